@@ -1,0 +1,12 @@
+#pragma once
+// Decimal rounding shared by the client and the server: half away from zero on the decimal
+// digits of the value (15 significant digits), never through printf's binary rounding.
+
+namespace belq {
+
+// Rounds to `places` decimals (0..15): 0.125 -> 0.13, -0.125 -> -0.13, 1.005 -> 1.01.
+double roundTo(double value, int places);
+inline double roundMoney(double value) { return roundTo(value, 2); }
+inline double roundPrice(double value) { return roundTo(value, 12); }
+
+}  // namespace belq

@@ -1,0 +1,592 @@
+#include "Wire.h"
+
+#include <cstring>
+
+namespace belq::wire {
+
+namespace {
+
+// Tags of our own for the kinds that plain CBOR does not tell apart.
+constexpr uint64_t kTagInt64 = 40001;
+constexpr uint64_t kTagDateTime = 40002;
+constexpr uint64_t kTagPacket = 40003;
+constexpr uint64_t kTagDelta = 40004;
+
+void putHead(QByteArray& out, uint8_t major, uint64_t value) {
+    const uint8_t m = uint8_t(major << 5);
+    if (value < 24) {
+        out.append(char(m | value));
+    } else if (value <= 0xFF) {
+        out.append(char(m | 24));
+        out.append(char(value));
+    } else if (value <= 0xFFFF) {
+        out.append(char(m | 25));
+        out.append(char(value >> 8));
+        out.append(char(value));
+    } else if (value <= 0xFFFFFFFFu) {
+        out.append(char(m | 26));
+        for (int s = 24; s >= 0; s -= 8) out.append(char(value >> s));
+    } else {
+        out.append(char(m | 27));
+        for (int s = 56; s >= 0; s -= 8) out.append(char(value >> s));
+    }
+}
+
+void putInt(QByteArray& out, int64_t v) {
+    if (v >= 0)
+        putHead(out, 0, uint64_t(v));
+    else
+        putHead(out, 1, uint64_t(-(v + 1)));
+}
+
+void putText(QByteArray& out, const QString& s) {
+    const QByteArray u = s.toUtf8();
+    putHead(out, 3, uint64_t(u.size()));
+    out.append(u);
+}
+
+void putFields(QByteArray& out, const QVector<FieldDef>& fields) {
+    putHead(out, 4, uint64_t(fields.size()));
+    for (const FieldDef& f : fields) {
+        putHead(out, 4, 4);
+        putText(out, f.name);
+        putInt(out, int(f.type));
+        putInt(out, f.size);
+        out.append(char(f.required ? 0xF5 : 0xF4));
+    }
+}
+
+void putList(QByteArray& out, const VariantList& l) {
+    putHead(out, 4, uint64_t(l.size()));
+    for (const Variant& v : l) encodeValue(v, out);
+}
+
+class Reader {
+public:
+    Reader(const char* p, qsizetype n) : p_(reinterpret_cast<const uint8_t*>(p)), end_(p_ + n) {}
+
+    bool fail(const char* what) {
+        if (error_.isEmpty()) error_ = QString::fromLatin1(what);
+        return false;
+    }
+    const QString& error() const { return error_; }
+    bool atEnd() const { return p_ == end_; }
+    qsizetype remaining() const { return end_ - p_; }
+
+    bool head(uint8_t* major, uint8_t* info, uint64_t* value) {
+        if (p_ >= end_) return fail("truncated input");
+        const uint8_t b = *p_++;
+        *major = b >> 5;
+        *info = b & 0x1F;
+        if (*info < 24) {
+            *value = *info;
+            return true;
+        }
+        int n = 0;
+        switch (*info) {
+        case 24: n = 1; break;
+        case 25: n = 2; break;
+        case 26: n = 4; break;
+        case 27: n = 8; break;
+        default: return fail("unsupported CBOR encoding");
+        }
+        if (remaining() < n) return fail("truncated input");
+        uint64_t v = 0;
+        for (int i = 0; i < n; ++i) v = (v << 8) | *p_++;
+        *value = v;
+        return true;
+    }
+
+    // A count of elements that follow: each element takes at least one byte.
+    bool count(uint64_t n, qint64 perElement = 1) {
+        if (n > uint64_t(remaining()) / uint64_t(perElement)) return fail("element count exceeds input");
+        elements_ += qint64(n);
+        if (elements_ > kMaxElements) return fail("too many elements");
+        return true;
+    }
+
+    bool text(QString* out) {
+        uint8_t major, info;
+        uint64_t len;
+        if (!head(&major, &info, &len)) return false;
+        if (major != 3) return fail("text expected");
+        if (len > uint64_t(remaining())) return fail("truncated text");
+        *out = QString::fromUtf8(reinterpret_cast<const char*>(p_), qsizetype(len));
+        p_ += len;
+        return true;
+    }
+
+    bool integer(int64_t* out) {
+        uint8_t major, info;
+        uint64_t v;
+        if (!head(&major, &info, &v)) return false;
+        if (major == 0) {
+            if (v > uint64_t(INT64_MAX)) return fail("integer out of range");
+            *out = int64_t(v);
+            return true;
+        }
+        if (major == 1) {
+            if (v > uint64_t(INT64_MAX)) return fail("integer out of range");
+            *out = -int64_t(v) - 1;
+            return true;
+        }
+        return fail("integer expected");
+    }
+
+    bool boolean(bool* out) {
+        if (p_ >= end_) return fail("truncated input");
+        if (*p_ == 0xF4 || *p_ == 0xF5) {
+            *out = *p_++ == 0xF5;
+            return true;
+        }
+        return fail("boolean expected");
+    }
+
+    bool arrayHead(uint64_t* n) {
+        uint8_t major, info;
+        if (!head(&major, &info, n)) return false;
+        if (major != 4) return fail("array expected");
+        return count(*n);
+    }
+
+    bool fields(QVector<FieldDef>* out) {
+        uint64_t n;
+        if (!arrayHead(&n)) return false;
+        out->reserve(qsizetype(n));
+        for (uint64_t i = 0; i < n; ++i) {
+            uint64_t m;
+            if (!arrayHead(&m)) return false;
+            if (m != 4) return fail("field definition expected");
+            FieldDef f;
+            int64_t type, size;
+            if (!text(&f.name) || !integer(&type) || !integer(&size) || !boolean(&f.required)) return false;
+            if (type < int(FieldType::String) || type > int(FieldType::Blob)) return fail("unknown field type");
+            if (size < 0 || size > 0x7FFFFFFF) return fail("bad field size");
+            f.type = FieldType(type);
+            f.size = int(size);
+            out->append(std::move(f));
+        }
+        return true;
+    }
+
+    bool list(VariantList* out, int depth) {
+        uint64_t n;
+        if (!arrayHead(&n)) return false;
+        out->reserve(size_t(n));
+        for (uint64_t i = 0; i < n; ++i) {
+            Variant v;
+            if (!value(&v, depth)) return false;
+            out->push_back(std::move(v));
+        }
+        return true;
+    }
+
+    // Rows of a packet or delta hold scalar values only.
+    bool scalarRow(VariantList* out, uint64_t n, int depth) {
+        out->reserve(size_t(n));
+        for (uint64_t i = 0; i < n; ++i) {
+            Variant v;
+            if (!value(&v, depth)) return false;
+            switch (v.kind()) {
+            case VariantKind::Array:
+            case VariantKind::Packet:
+            case VariantKind::Delta:
+                return fail("nested value inside a packet row");
+            default: break;
+            }
+            out->push_back(std::move(v));
+        }
+        return true;
+    }
+
+    bool packet(Variant* out, int depth) {
+        uint64_t n;
+        if (!arrayHead(&n)) return false;
+        if (n != 3) return fail("packet expected");
+        DataPacket p;
+        if (!fields(&p.fields)) return false;
+        int64_t rows;
+        if (!integer(&rows)) return false;
+        uint64_t cells;
+        if (!arrayHead(&cells)) return false;
+        const uint64_t width = uint64_t(p.fields.size());
+        if (rows < 0 || (width == 0 ? cells != 0 : (cells % width != 0 || cells / width != uint64_t(rows))))
+            return fail("packet cell count does not match");
+        if (width == 0 && rows > 0) return fail("packet rows without fields");
+        p.rows.resize(size_t(rows));
+        for (auto& row : p.rows)
+            if (!scalarRow(&row, width, depth)) return false;
+        *out = Variant(std::move(p));
+        return true;
+    }
+
+    bool delta(Variant* out, int depth) {
+        uint64_t n;
+        if (!arrayHead(&n)) return false;
+        if (n != 3) return fail("delta expected");
+        DeltaPacket d;
+        if (!text(&d.table) || !fields(&d.fields)) return false;
+        uint64_t rows;
+        if (!arrayHead(&rows)) return false;
+        const uint64_t width = uint64_t(d.fields.size());
+        d.rows.reserve(size_t(rows));
+        for (uint64_t r = 0; r < rows; ++r) {
+            uint64_t m;
+            if (!arrayHead(&m)) return false;
+            if (m != 4) return fail("delta row expected");
+            DeltaRow row;
+            int64_t kind;
+            if (!integer(&kind)) return false;
+            if (kind < 1 || kind > 3) return fail("unknown change kind");
+            row.kind = ChangeKind(kind);
+            uint64_t no, nc;
+            if (!arrayHead(&no) || !scalarRow(&row.original, no, depth)) return false;
+            if (!arrayHead(&nc) || !scalarRow(&row.current, nc, depth)) return false;
+            uint8_t major, info;
+            uint64_t len;
+            if (!head(&major, &info, &len)) return false;
+            if (major != 2 || len > uint64_t(remaining())) return fail("change mask expected");
+            const bool shapeOk = (row.kind == ChangeKind::Insert && no == 0 && nc == width) ||
+                                 (row.kind == ChangeKind::Delete && no == width && nc == 0) ||
+                                 (row.kind == ChangeKind::Modify && no == width && nc == width);
+            if (!shapeOk) return fail("delta row does not match its fields");
+            if (len != (row.kind == ChangeKind::Modify ? (width + 7) / 8 : 0)) return fail("bad change mask");
+            row.changed.assign(row.kind == ChangeKind::Modify ? size_t(width) : 0, false);
+            for (size_t i = 0; i < row.changed.size(); ++i) row.changed[i] = (p_[i / 8] >> (i % 8)) & 1;
+            p_ += len;
+            d.rows.push_back(std::move(row));
+        }
+        *out = Variant(std::move(d));
+        return true;
+    }
+
+    bool value(Variant* out, int depth) {
+        if (depth > kMaxDepth) return fail("nesting too deep");
+        uint8_t major, info;
+        uint64_t v;
+        if (!head(&major, &info, &v)) return false;
+        switch (major) {
+        case 0:
+            if (v <= uint64_t(INT32_MAX)) *out = Variant(int32_t(v));
+            else if (v <= uint64_t(INT64_MAX)) *out = Variant(int64_t(v));
+            else return fail("integer out of range");
+            return true;
+        case 1:
+            if (v <= uint64_t(INT32_MAX)) *out = Variant(int32_t(-int64_t(v) - 1));
+            else if (v <= uint64_t(INT64_MAX)) *out = Variant(int64_t(-int64_t(v) - 1));
+            else return fail("integer out of range");
+            return true;
+        case 2:
+            if (v > uint64_t(remaining())) return fail("truncated bytes");
+            *out = Variant(QByteArray(reinterpret_cast<const char*>(p_), qsizetype(v)));
+            p_ += v;
+            return true;
+        case 3:
+            if (v > uint64_t(remaining())) return fail("truncated text");
+            *out = Variant(QString::fromUtf8(reinterpret_cast<const char*>(p_), qsizetype(v)));
+            p_ += v;
+            return true;
+        case 4: {
+            if (!count(v)) return false;
+            VariantList l;
+            l.reserve(size_t(v));
+            for (uint64_t i = 0; i < v; ++i) {
+                Variant e;
+                if (!value(&e, depth + 1)) return false;
+                l.push_back(std::move(e));
+            }
+            *out = Variant(std::move(l));
+            return true;
+        }
+        case 6:
+            switch (v) {
+            case kTagInt64: {
+                int64_t i;
+                if (!integer(&i)) return false;
+                *out = Variant(i);
+                return true;
+            }
+            case kTagDateTime: {
+                int64_t ms;
+                if (!integer(&ms)) return false;
+                *out = Variant(DateTimeValue{ms});
+                return true;
+            }
+            case kTagPacket: return packet(out, depth + 1);
+            case kTagDelta: return delta(out, depth + 1);
+            default: return fail("unknown tag");
+            }
+        case 7:
+            if (info == 20 || info == 21) {
+                *out = Variant(info == 21);
+                return true;
+            }
+            if (info == 22) {
+                *out = Variant();
+                return true;
+            }
+            if (info == 27) {
+                uint64_t bits = v;
+                double d;
+                std::memcpy(&d, &bits, sizeof d);
+                *out = Variant(d);
+                return true;
+            }
+            return fail("unsupported simple value");
+        default:
+            return fail("unsupported CBOR major type");
+        }
+    }
+
+private:
+    const uint8_t* p_;
+    const uint8_t* end_;
+    qint64 elements_ = 0;
+    QString error_;
+};
+
+}  // namespace
+
+void encodeValue(const Variant& v, QByteArray& out) {
+    switch (v.kind()) {
+    case VariantKind::Null: out.append(char(0xF6)); break;
+    case VariantKind::Bool: out.append(char(*v.get_if<bool>() ? 0xF5 : 0xF4)); break;
+    case VariantKind::Int32: putInt(out, *v.get_if<int32_t>()); break;
+    case VariantKind::Int64:
+        putHead(out, 6, kTagInt64);
+        putInt(out, *v.get_if<int64_t>());
+        break;
+    case VariantKind::Double: {
+        const double d = *v.get_if<double>();
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        out.append(char(0xFB));
+        for (int s = 56; s >= 0; s -= 8) out.append(char(bits >> s));
+        break;
+    }
+    case VariantKind::Text: putText(out, *v.get_if<QString>()); break;
+    case VariantKind::DateTime:
+        putHead(out, 6, kTagDateTime);
+        putInt(out, v.get_if<DateTimeValue>()->msecs);
+        break;
+    case VariantKind::Bytes: {
+        const QByteArray& b = *v.get_if<QByteArray>();
+        putHead(out, 2, uint64_t(b.size()));
+        out.append(b);
+        break;
+    }
+    case VariantKind::Array: putList(out, v.list()); break;
+    case VariantKind::Packet: {
+        const DataPacket& p = *v.packet();
+        putHead(out, 6, kTagPacket);
+        putHead(out, 4, 3);
+        putFields(out, p.fields);
+        putInt(out, int64_t(p.rows.size()));
+        const size_t width = size_t(p.fields.size());
+        putHead(out, 4, uint64_t(p.rows.size() * width));
+        for (const VariantList& row : p.rows)
+            for (size_t i = 0; i < width; ++i) encodeValue(i < row.size() ? row[i] : Variant(), out);
+        break;
+    }
+    case VariantKind::Delta: {
+        const DeltaPacket& d = *v.delta();
+        putHead(out, 6, kTagDelta);
+        putHead(out, 4, 3);
+        putText(out, d.table);
+        putFields(out, d.fields);
+        putHead(out, 4, uint64_t(d.rows.size()));
+        const size_t width = size_t(d.fields.size());
+        for (const DeltaRow& r : d.rows) {
+            putHead(out, 4, 4);
+            putInt(out, int(r.kind));
+            const bool hasOrig = r.kind != ChangeKind::Insert;
+            const bool hasCur = r.kind != ChangeKind::Delete;
+            putHead(out, 4, hasOrig ? width : 0);
+            if (hasOrig)
+                for (size_t i = 0; i < width; ++i) encodeValue(i < r.original.size() ? r.original[i] : Variant(), out);
+            putHead(out, 4, hasCur ? width : 0);
+            if (hasCur)
+                for (size_t i = 0; i < width; ++i) encodeValue(i < r.current.size() ? r.current[i] : Variant(), out);
+            if (r.kind == ChangeKind::Modify) {
+                QByteArray mask(qsizetype((width + 7) / 8), '\0');
+                for (size_t i = 0; i < width && i < r.changed.size(); ++i)
+                    if (r.changed[i]) mask[qsizetype(i / 8)] = char(mask[qsizetype(i / 8)] | (1 << (i % 8)));
+                putHead(out, 2, uint64_t(mask.size()));
+                out.append(mask);
+            } else {
+                putHead(out, 2, 0);
+            }
+        }
+        break;
+    }
+    }
+}
+
+QByteArray encodeValue(const Variant& v) {
+    QByteArray out;
+    encodeValue(v, out);
+    return out;
+}
+
+bool decodeValue(const QByteArray& data, Variant* out, QString* error) {
+    if (data.size() > kMaxFrame) {
+        if (error) *error = QStringLiteral("value too large");
+        return false;
+    }
+    Reader r(data.constData(), data.size());
+    Variant v;
+    if (!r.value(&v, 0) || (!r.atEnd() && !r.fail("trailing bytes after value"))) {
+        if (error) *error = r.error();
+        return false;
+    }
+    *out = std::move(v);
+    return true;
+}
+
+Message Message::hello(const QString& object, const QString& guid, const QString& session) {
+    Message m;
+    m.kind = MessageKind::Hello;
+    m.objectName = object;
+    m.guid = guid;
+    m.sessionId = session;
+    return m;
+}
+
+Message Message::call(const QString& method, VariantList args) {
+    Message m;
+    m.kind = MessageKind::Call;
+    m.method = method;
+    m.args = std::move(args);
+    return m;
+}
+
+Message Message::reply(VariantList args, int status) {
+    Message m;
+    m.kind = MessageKind::Reply;
+    m.args = std::move(args);
+    m.status = status;
+    return m;
+}
+
+Message Message::exception(const QString& text) {
+    Message m;
+    m.kind = MessageKind::Exception;
+    m.text = text;
+    return m;
+}
+
+// A message is a CBOR array whose first element is its kind:
+//   [1, object, guid, session, version]  [2, method, [args]]  [3, status, [args]]  [4, text]
+QByteArray encodeMessage(const Message& m) {
+    QByteArray out;
+    switch (m.kind) {
+    case MessageKind::Hello:
+        putHead(out, 4, 5);
+        putInt(out, 1);
+        putText(out, m.objectName);
+        putText(out, m.guid);
+        putText(out, m.sessionId);
+        putInt(out, m.version);
+        break;
+    case MessageKind::Call:
+        putHead(out, 4, 3);
+        putInt(out, 2);
+        putText(out, m.method);
+        putList(out, m.args);
+        break;
+    case MessageKind::Reply:
+        putHead(out, 4, 3);
+        putInt(out, 3);
+        putInt(out, m.status);
+        putList(out, m.args);
+        break;
+    case MessageKind::Exception:
+        putHead(out, 4, 2);
+        putInt(out, 4);
+        putText(out, m.text);
+        break;
+    }
+    return out;
+}
+
+bool decodeMessage(const QByteArray& payload, Message* out, QString* error) {
+    auto failWith = [&](const QString& e) {
+        if (error) *error = e;
+        return false;
+    };
+    if (payload.size() > kMaxFrame) return failWith(QStringLiteral("message too large"));
+    Reader r(payload.constData(), payload.size());
+    uint64_t n;
+    int64_t kind;
+    if (!r.arrayHead(&n) || n < 2 || !r.integer(&kind)) return failWith(r.error().isEmpty() ? QStringLiteral("bad message") : r.error());
+    Message m;
+    bool ok = false;
+    switch (kind) {
+    case 1: {
+        int64_t version = 0;
+        m.kind = MessageKind::Hello;
+        ok = n == 5 && r.text(&m.objectName) && r.text(&m.guid) && r.text(&m.sessionId) && r.integer(&version);
+        if (ok && (version < 0 || version > 1000000)) ok = r.fail("bad protocol version");
+        m.version = int(version);
+        break;
+    }
+    case 2:
+        m.kind = MessageKind::Call;
+        ok = n == 3 && r.text(&m.method) && r.list(&m.args, 1);
+        break;
+    case 3: {
+        int64_t status = 0;
+        m.kind = MessageKind::Reply;
+        ok = n == 3 && r.integer(&status) && r.list(&m.args, 1);
+        if (ok && (status < INT32_MIN || status > INT32_MAX)) ok = r.fail("bad status");
+        m.status = int(status);
+        break;
+    }
+    case 4:
+        m.kind = MessageKind::Exception;
+        ok = n == 2 && r.text(&m.text);
+        break;
+    default:
+        return failWith(QStringLiteral("unknown message kind"));
+    }
+    if (ok && !r.atEnd()) ok = r.fail("trailing bytes after message");
+    if (!ok) return failWith(r.error().isEmpty() ? QStringLiteral("bad message") : r.error());
+    *out = std::move(m);
+    return true;
+}
+
+QByteArray frame(const QByteArray& payload) {
+    QByteArray out;
+    out.reserve(payload.size() + 4);
+    const quint32 n = quint32(payload.size());
+    out.append(char(n >> 24));
+    out.append(char(n >> 16));
+    out.append(char(n >> 8));
+    out.append(char(n));
+    out.append(payload);
+    return out;
+}
+
+FrameBuffer::Result FrameBuffer::take(QByteArray* payload, QString* error) {
+    if (buffered() < 4) return Result::NeedMore;
+    const auto* p = reinterpret_cast<const uint8_t*>(buf_.constData() + pos_);
+    const quint32 n = (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+    if (qsizetype(n) > kMaxFrame) {
+        if (error) *error = QStringLiteral("frame length %1 over the limit").arg(n);
+        return Result::Error;
+    }
+    if (buffered() < 4 + qsizetype(n)) return Result::NeedMore;
+    *payload = buf_.mid(pos_ + 4, qsizetype(n));
+    pos_ += 4 + qsizetype(n);
+    // Drop consumed bytes once they dominate the buffer, so a long connection does not grow.
+    if (pos_ > 65536 && pos_ * 2 > buf_.size()) {
+        buf_.remove(0, pos_);
+        pos_ = 0;
+    } else if (pos_ == buf_.size()) {
+        buf_.clear();
+        pos_ = 0;
+    }
+    return Result::Frame;
+}
+
+}  // namespace belq::wire

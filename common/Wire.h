@@ -1,0 +1,67 @@
+#pragma once
+// The wire format between the client and the application server: CBOR-encoded values and messages,
+// each message framed by a 4-byte big-endian length. Decoding is strict and bounded: every
+// malformed input becomes an error, never a crash or an unbounded allocation.
+
+#include "Variant.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace belq::wire {
+
+constexpr int kProtocolVersion = 1;
+constexpr qsizetype kMaxFrame = 64 * 1024 * 1024;   // bytes of one message
+constexpr int kMaxDepth = 32;                        // nesting of arrays and packets
+constexpr qint64 kMaxElements = 64 * 1024 * 1024;    // values in one message, all levels together
+
+// Values.
+void encodeValue(const Variant& v, QByteArray& out);
+QByteArray encodeValue(const Variant& v);
+bool decodeValue(const QByteArray& data, Variant* out, QString* error);
+
+// Messages.
+enum class MessageKind : int { Hello = 1, Call = 2, Reply = 3, Exception = 4 };
+
+struct Message {
+    MessageKind kind = MessageKind::Call;
+    // Hello: the server object asked for, its GUID, the session shared by a client's connections.
+    QString objectName;
+    QString guid;
+    QString sessionId;
+    int version = kProtocolVersion;
+    // Call: the method and its arguments. Reply: the arguments after the call (by-reference ones changed).
+    QString method;
+    VariantList args;
+    int status = 0;
+    // Exception: the error text.
+    QString text;
+
+    static Message hello(const QString& object, const QString& guid, const QString& session);
+    static Message call(const QString& method, VariantList args);
+    static Message reply(VariantList args, int status = 0);
+    static Message exception(const QString& text);
+};
+
+QByteArray encodeMessage(const Message& m);
+bool decodeMessage(const QByteArray& payload, Message* out, QString* error);
+
+// Framing.
+QByteArray frame(const QByteArray& payload);
+inline QByteArray frameMessage(const Message& m) { return frame(encodeMessage(m)); }
+
+// Accumulates received bytes and hands out whole frames.
+class FrameBuffer {
+public:
+    enum class Result { NeedMore, Frame, Error };
+    void append(const QByteArray& bytes) { buf_.append(bytes); }
+    void append(const char* data, qsizetype n) { buf_.append(data, n); }
+    Result take(QByteArray* payload, QString* error);
+    qsizetype buffered() const { return buf_.size() - pos_; }
+
+private:
+    QByteArray buf_;
+    qsizetype pos_ = 0;
+};
+
+}  // namespace belq::wire

@@ -1,0 +1,211 @@
+#include "Wire.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace belq;
+using namespace belq::wire;
+
+Q_DECLARE_METATYPE(belq::Variant)
+
+namespace {
+
+DataPacket samplePacket(int rows) {
+    DataPacket p;
+    p.fields = {{"IDX", FieldType::Integer, 0, true},
+                {"NAME", FieldType::WideString, 40, false},
+                {"PRICE", FieldType::Float, 0, false},
+                {"BILLDATE", FieldType::Date, 0, false},
+                {"AUDIT", FieldType::Boolean, 0, false},
+                {"PIC", FieldType::Blob, 0, false}};
+    for (int i = 0; i < rows; ++i) {
+        p.rows.push_back({Variant(int32_t(i + 1)), Variant(QStringLiteral("货品%1").arg(i)), Variant(i * 1.25),
+                          Variant(QDate(2026, 1, 1).addDays(i % 365)), Variant(i % 2 == 0),
+                          i % 3 ? Variant() : Variant(QByteArray("\x00\x01", 2))});
+    }
+    return p;
+}
+
+DeltaPacket sampleDelta() {
+    DeltaPacket d;
+    d.table = QStringLiteral("BEIM_GOODS");
+    d.fields = {{"IDX", FieldType::Integer, 0, true}, {"NAME", FieldType::String, 20, false}};
+    d.rows.push_back({ChangeKind::Insert, {}, {Variant(), Variant("新")}, {}});
+    d.rows.push_back({ChangeKind::Modify, {Variant(int32_t(7)), Variant("旧")}, {Variant(int32_t(7)), Variant("改")}, {false, true}});
+    d.rows.push_back({ChangeKind::Delete, {Variant(int32_t(9)), Variant("删")}, {}, {}});
+    return d;
+}
+
+QByteArray head(uint8_t major, uint64_t v) {
+    QByteArray out;
+    out.append(char((major << 5) | 27));
+    for (int s = 56; s >= 0; s -= 8) out.append(char(v >> s));
+    return out;
+}
+
+}  // namespace
+
+class TestWire : public QObject {
+    Q_OBJECT
+private slots:
+    void roundTrip_data() {
+        QTest::addColumn<Variant>("value");
+        QTest::newRow("null") << Variant();
+        QTest::newRow("true") << Variant(true);
+        QTest::newRow("false") << Variant(false);
+        QTest::newRow("int32 min") << Variant(int32_t(INT32_MIN));
+        QTest::newRow("int32 max") << Variant(int32_t(INT32_MAX));
+        QTest::newRow("int64 small stays int64") << Variant(int64_t(5));
+        QTest::newRow("int64 min") << Variant(int64_t(INT64_MIN));
+        QTest::newRow("double") << Variant(-1234.5678);
+        QTest::newRow("chinese text") << Variant(QStringLiteral("插入了重复记录"));
+        QTest::newRow("empty text") << Variant(QString());
+        QTest::newRow("date-time ms") << Variant(QDateTime(QDate(2026, 12, 14), QTime(23, 59, 58, 999)));
+        QTest::newRow("early date") << Variant(QDate(1899, 12, 30));
+        QTest::newRow("bytes") << Variant(QByteArray("\x00\xff\x10", 3));
+        QTest::newRow("nested arrays") << Variant(VariantList{Variant(int32_t(1)), Variant(VariantList{Variant("a"), Variant(VariantList{})})});
+        QTest::newRow("packet 0 rows") << Variant(samplePacket(0));
+        QTest::newRow("packet 10000 rows") << Variant(samplePacket(10000));
+        QTest::newRow("delta") << Variant(sampleDelta());
+        QTest::newRow("packet in array") << Variant(VariantList{Variant(samplePacket(3)), Variant(sampleDelta())});
+    }
+    void roundTrip() {
+        QFETCH(Variant, value);
+        Variant back;
+        QString err;
+        QVERIFY2(decodeValue(encodeValue(value), &back, &err), qPrintable(err));
+        QCOMPARE(back.kind(), value.kind());
+        QVERIFY(back == value);
+    }
+
+    void dateTimeText() {
+        const Variant v(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89)));
+        QCOMPARE(v.toString(), QStringLiteral("2026-03-04 05:06:07.089"));
+        QCOMPARE(Variant(QDate(2026, 3, 4)).toString(), QStringLiteral("2026-03-04"));
+        DateTimeValue dt;
+        QVERIFY(DateTimeValue::fromText("2026-03-04 05:06:07.089", &dt));
+        QCOMPARE(dt, v.toDateTime());
+        QVERIFY(!DateTimeValue::fromText("2026-13-04", &dt));
+    }
+
+    void messages() {
+        const Message msgs[] = {Message::hello("ServerBelq.ServerRDataModule", "{E4DB460D}", "s1"),
+                                Message::call("QDataByInt", {Variant(int32_t(1)), Variant(samplePacket(2)), Variant("QBSCEGetTradeunit"), Variant(false)}),
+                                Message::reply({Variant(true)}, 0), Message::exception("未知方法")};
+        for (const Message& m : msgs) {
+            Message back;
+            QString err;
+            QVERIFY2(decodeMessage(encodeMessage(m), &back, &err), qPrintable(err));
+            QCOMPARE(int(back.kind), int(m.kind));
+            QCOMPARE(back.objectName, m.objectName);
+            QCOMPARE(back.sessionId, m.sessionId);
+            QCOMPARE(back.method, m.method);
+            QVERIFY(back.args == m.args);
+            QCOMPARE(back.text, m.text);
+        }
+    }
+
+    void framing() {
+        FrameBuffer fb;
+        const QByteArray a = frame("hello"), b = frame(QByteArray(100000, 'x'));
+        const QByteArray all = a + b;
+        QByteArray payload;
+        // Byte by byte for the first frame, then the rest at once.
+        for (int i = 0; i < a.size() - 1; ++i) {
+            fb.append(all.constData() + i, 1);
+            QCOMPARE(fb.take(&payload, nullptr), FrameBuffer::Result::NeedMore);
+        }
+        fb.append(all.mid(a.size() - 1));
+        QCOMPARE(fb.take(&payload, nullptr), FrameBuffer::Result::Frame);
+        QCOMPARE(payload, QByteArray("hello"));
+        QCOMPARE(fb.take(&payload, nullptr), FrameBuffer::Result::Frame);
+        QCOMPARE(payload.size(), 100000);
+        QCOMPARE(fb.take(&payload, nullptr), FrameBuffer::Result::NeedMore);
+
+        FrameBuffer over;
+        over.append(QByteArray("\x04\x00\x00\x01", 4));  // 64 MiB + 1
+        QString err;
+        QCOMPARE(over.take(&payload, &err), FrameBuffer::Result::Error);
+        QVERIFY(!err.isEmpty());
+    }
+
+    void malformed_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray good = encodeValue(Variant(samplePacket(3)));
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("truncated packet") << good.left(good.size() - 1);
+        QTest::newRow("trailing byte") << good + '\x00';
+        QTest::newRow("huge array count") << head(4, 0xFFFFFFFFFFFFull);
+        QTest::newRow("huge text length") << head(3, 0x7FFFFFFFFFFFFFFFull);
+        QTest::newRow("indefinite length") << QByteArray("\x9f\x01\xff", 3);
+        QTest::newRow("unknown tag") << QByteArray("\xc1\x01", 2);
+        QTest::newRow("half float") << QByteArray("\xf9\x3c\x00", 3);
+        QTest::newRow("deep nesting") << QByteArray(200, '\x81') + '\x01';
+        QTest::newRow("packet with zero fields but rows") << QByteArray("\xd9\x9c\x43\x83\x80\x05\x80", 7);
+        QByteArray overflow("\xd9\x9c\x43\x83", 4);
+        overflow += QByteArray("\x82", 1);
+        for (int i = 0; i < 2; ++i) overflow += QByteArray("\x84\x61\x41\x03\x00\xf4", 6);
+        overflow += head(0, 0x8000000000000000ull >> 1);  // rows * width wraps around 64 bits
+        overflow += QByteArray("\x80", 1);
+        QTest::newRow("row count overflow") << overflow;
+        QTest::newRow("array inside packet row") << QByteArray("\xd9\x9c\x43\x83\x81\x84\x61\x41\x03\x00\xf4\x01\x81\x80", 14);
+        QTest::newRow("bad field type") << QByteArray("\xd9\x9c\x43\x83\x81\x84\x61\x41\x18\x63\x00\xf4\x00\x80", 14);
+        QTest::newRow("delta kind 9") << QByteArray("\xd9\x9c\x44\x83\x60\x80\x81\x84\x09\x80\x80\x40", 12);
+    }
+    void malformed() {
+        QFETCH(QByteArray, bytes);
+        Variant v;
+        QString err;
+        QVERIFY(!decodeValue(bytes, &v, &err));
+        QVERIFY(!err.isEmpty());
+    }
+
+    void malformedMessages() {
+        const QByteArray cases[] = {
+            encodeValue(Variant(int32_t(1))),                                                   // not an array
+            encodeValue(Variant(VariantList{Variant(int32_t(9)), Variant("x")})),               // unknown kind
+            encodeValue(Variant(VariantList{Variant(int32_t(2)), Variant(int32_t(5)), Variant(VariantList{})})),  // method not text
+            encodeValue(Variant(VariantList{Variant(int32_t(2)), Variant("m"), Variant("not a list")})),
+            encodeValue(Variant(VariantList{Variant(int32_t(3)), Variant(int64_t(1) << 40), Variant(VariantList{})})),
+        };
+        for (const QByteArray& c : cases) {
+            Message m;
+            QString err;
+            QVERIFY(!decodeMessage(c, &m, &err));
+        }
+    }
+
+    // Random and mutated inputs: always an answer, never a crash.
+    void randomInputs() {
+        QRandomGenerator rng(12345);
+        const QByteArray seeds[] = {encodeValue(Variant(samplePacket(4))), encodeValue(Variant(sampleDelta())),
+                                    encodeMessage(Message::call("QDataByInt", {Variant(int32_t(1)), Variant("x")}))};
+        int decoded = 0;
+        for (int i = 0; i < 10000; ++i) {
+            QByteArray bytes;
+            if (i % 2) {
+                bytes.resize(rng.bounded(64));
+                for (auto& c : bytes) c = char(rng.bounded(256));
+            } else {
+                bytes = seeds[i % 3];
+                const int flips = 1 + rng.bounded(4);
+                for (int f = 0; f < flips; ++f) bytes[rng.bounded(int(bytes.size()))] = char(rng.bounded(256));
+                if (rng.bounded(4) == 0) bytes.truncate(rng.bounded(int(bytes.size())));
+            }
+            Variant v;
+            QString err;
+            if (decodeValue(bytes, &v, &err)) {
+                ++decoded;
+                encodeValue(v);
+            } else {
+                QVERIFY(!err.isEmpty());
+            }
+            Message m;
+            decodeMessage(bytes, &m, &err);
+        }
+        QVERIFY(decoded < 10000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWire)
+#include "tst_wire.moc"

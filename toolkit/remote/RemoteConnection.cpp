@@ -1,0 +1,121 @@
+#include "RemoteConnection.h"
+
+#include "Wire.h"
+
+#include <QDeadlineTimer>
+#include <QTcpSocket>
+#include <QUuid>
+
+namespace belq {
+
+RemoteConnection::RemoteConnection(const QString& serverName, const QString& serverGuid)
+    : serverName_(serverName), serverGuid_(serverGuid), port_(defaultPort()), session_(processSessionId()) {}
+
+RemoteConnection::~RemoteConnection() { close(); }
+
+int RemoteConnection::defaultPort() {
+    bool ok = false;
+    const int p = qEnvironmentVariableIntValue("BELQ_PORT", &ok);
+    return ok && p > 0 && p < 65536 ? p : kDefaultPort;
+}
+
+QString RemoteConnection::processSessionId() {
+    static const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return id;
+}
+
+bool RemoteConnection::connected() const {
+    return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
+}
+
+void RemoteConnection::fail(const QString& what) {
+    close();
+    throw TransportError(what.toStdString());
+}
+
+void RemoteConnection::open() {
+    if (connected()) return;
+    close();
+    socket_ = std::make_unique<QTcpSocket>();
+    socket_->connectToHost(host_, quint16(port_));
+    if (!socket_->waitForConnected(qMin(timeoutMs_, 15000)))
+        fail(QStringLiteral("Socket error: cannot connect to %1:%2 (%3)").arg(host_).arg(port_).arg(socket_->errorString()));
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    send(wire::frameMessage(wire::Message::hello(serverName_, serverGuid_, session_)));
+    wire::Message m;
+    QString err;
+    if (!wire::decodeMessage(receiveFrame(), &m, &err)) fail(QStringLiteral("Bad reply from server: %1").arg(err));
+    if (m.kind == wire::MessageKind::Exception) {
+        const QString text = m.text;
+        close();
+        throw ServerError(text.toStdString());
+    }
+    if (m.kind != wire::MessageKind::Reply || m.status != 0) fail(QStringLiteral("Server refused the connection"));
+}
+
+void RemoteConnection::close() {
+    if (socket_) {
+        socket_->abort();
+        socket_.reset();
+    }
+    pending_.clear();
+}
+
+void RemoteConnection::send(const QByteArray& frame) {
+    qsizetype done = 0;
+    QDeadlineTimer deadline(timeoutMs_);
+    while (done < frame.size()) {
+        const qint64 n = socket_->write(frame.constData() + done, frame.size() - done);
+        if (n < 0) fail(QStringLiteral("Socket error: %1").arg(socket_->errorString()));
+        done += n;
+        while (socket_->bytesToWrite() > 0) {
+            if (deadline.hasExpired() || !socket_->waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))))
+                fail(QStringLiteral("Socket error: write failed (%1)").arg(socket_->errorString()));
+        }
+    }
+}
+
+QByteArray RemoteConnection::receiveFrame() {
+    wire::FrameBuffer buf;
+    buf.append(pending_);
+    pending_.clear();
+    QDeadlineTimer deadline(timeoutMs_);
+    for (;;) {
+        QByteArray payload;
+        QString err;
+        switch (buf.take(&payload, &err)) {
+        case wire::FrameBuffer::Result::Frame:
+            return payload;
+        case wire::FrameBuffer::Result::Error:
+            fail(QStringLiteral("Bad frame from server: %1").arg(err));
+        case wire::FrameBuffer::Result::NeedMore:
+            break;
+        }
+        if (socket_->bytesAvailable() == 0) {
+            if (deadline.hasExpired()) fail(QStringLiteral("Socket error: the server did not answer in time"));
+            if (!socket_->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
+                if (socket_->state() != QAbstractSocket::ConnectedState)
+                    fail(QStringLiteral("Socket error: connection closed by the server"));
+                if (deadline.hasExpired()) fail(QStringLiteral("Socket error: the server did not answer in time"));
+                continue;
+            }
+        }
+        buf.append(socket_->readAll());
+    }
+}
+
+int RemoteConnection::call(const QString& method, VariantList& args) {
+    open();
+    send(wire::frameMessage(wire::Message::call(method, args)));
+    wire::Message m;
+    QString err;
+    if (!wire::decodeMessage(receiveFrame(), &m, &err)) fail(QStringLiteral("Bad reply from server: %1").arg(err));
+    if (m.kind == wire::MessageKind::Exception) throw ServerError(m.text.toStdString());
+    if (m.kind != wire::MessageKind::Reply) fail(QStringLiteral("Bad reply from server"));
+    // By-reference arguments come back changed; the shape must match the call.
+    if (m.args.size() != args.size()) fail(QStringLiteral("Bad reply from server: argument count"));
+    args = std::move(m.args);
+    return m.status;
+}
+
+}  // namespace belq

@@ -1,0 +1,84 @@
+#pragma once
+// A blocking connection to one server object of the application server: TCP, framed CBOR messages.
+// The first message names the object, its GUID and the session shared by the client's connections;
+// then every call sends a method name with its arguments and waits for the reply, which carries the
+// arguments back (by-reference ones changed by the server) and a status.
+
+#include "Variant.h"
+
+#include <QString>
+
+#include <memory>
+#include <stdexcept>
+
+class QTcpSocket;
+
+namespace belq {
+
+// Base of the errors a remote call can raise.
+class RemoteException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+    QString text() const { return QString::fromUtf8(what()); }
+};
+
+// The connection could not be made, broke, timed out or carried garbage.
+class TransportError : public RemoteException {
+public:
+    using RemoteException::RemoteException;
+};
+
+// The server answered the call with an exception text (unknown method, wrong arguments, ...).
+class ServerError : public RemoteException {
+public:
+    using RemoteException::RemoteException;
+};
+
+class RemoteConnection {
+public:
+    static constexpr int kDefaultPort = 211;
+
+    RemoteConnection(const QString& serverName, const QString& serverGuid);
+    ~RemoteConnection();
+    RemoteConnection(const RemoteConnection&) = delete;
+    RemoteConnection& operator=(const RemoteConnection&) = delete;
+
+    // 211 unless the environment variable BELQ_PORT names another port.
+    static int defaultPort();
+    // One session id per client process, shared by all its connections unless set otherwise.
+    static QString processSessionId();
+
+    void setHost(const QString& host) { host_ = host; }
+    const QString& host() const { return host_; }
+    void setPort(int port) { port_ = port; }
+    int port() const { return port_; }
+    void setSessionId(const QString& id) { session_ = id; }
+    const QString& sessionId() const { return session_; }
+    void setTimeoutMs(int ms) { timeoutMs_ = ms; }
+    const QString& serverName() const { return serverName_; }
+    const QString& serverGuid() const { return serverGuid_; }
+
+    bool connected() const;
+    void open();    // throws TransportError or ServerError (object refused)
+    void close();
+
+    // Calls `method` with `args`; the arguments come back as the server left them. Opens the
+    // connection when it is closed. Returns the status of the reply (0 = success).
+    int call(const QString& method, VariantList& args);
+
+private:
+    void send(const QByteArray& frame);
+    QByteArray receiveFrame();
+    [[noreturn]] void fail(const QString& what);
+
+    QString serverName_;
+    QString serverGuid_;
+    QString host_ = QStringLiteral("127.0.0.1");
+    int port_;
+    QString session_;
+    int timeoutMs_ = 120000;
+    std::unique_ptr<QTcpSocket> socket_;
+    QByteArray pending_;
+};
+
+}  // namespace belq
