@@ -1,0 +1,77 @@
+#pragma once
+// Named commands of the main server object. Each command is described once, in the table of its
+// module file (BSCE.cpp, STOC.cpp, ...): its name, the method it comes through, read or write, the
+// rights object and bit it needs (0 = none) and its handler. The dispatcher checks the method, the
+// right and runs the handler inside one transaction (immediate for writes), rolled back on failure.
+
+#include "Variant.h"
+#include "net/Session.h"
+#include "store/Store.h"
+
+#include <QString>
+
+#include <span>
+
+namespace belq::server {
+
+struct ServerContext;
+
+enum class Access { Read, Write };
+
+struct CommandContext {
+    const QString& method;
+    VariantList& args;
+    const Identity& who;
+    DbPool& pool;
+    const ServerContext& server;
+    QString error;            // the failure text a handler leaves
+
+    // The session's account-set database (throws DbError when no account set is chosen).
+    sqlite3* accountDb();
+    bool fail(const QString& text) {
+        error = text;
+        return false;
+    }
+};
+
+using CommandHandler = bool (*)(CommandContext&);
+
+struct CommandDef {
+    const char* name;
+    const char* method;       // the server method the client calls it through
+    Access access;
+    int rightsObject;         // 0 = no right needed
+    int rightsBits;           // any of these bits of the rights mask passes
+    CommandHandler handler;
+};
+
+class CommandRegistry {
+public:
+    static const CommandRegistry& instance();
+    const CommandDef* find(const QString& name) const;   // without regard to case
+    void add(std::span<const CommandDef> table);
+    const QHash<QString, const CommandDef*>& all() const { return byName_; }
+
+private:
+    CommandRegistry();
+    QHash<QString, const CommandDef*> byName_;
+};
+
+// One function per module file.
+void registerBSCE(CommandRegistry&);
+void registerSTOC(CommandRegistry&);
+void registerSTOG(CommandRegistry&);
+void registerSTOR(CommandRegistry&);
+void registerSALE(CommandRegistry&);
+void registerBANK(CommandRegistry&);
+void registerACNT(CommandRegistry&);
+void registerSYST(CommandRegistry&);
+void registerUSER(CommandRegistry&);
+void registerQURY(CommandRegistry&);
+void registerSELE(CommandRegistry&);
+void registerREPT(CommandRegistry&);
+
+// Whether the user holds any of `bits` on a rights object (user 1 holds every right).
+bool userHasRight(sqlite3* accountDb, int userIdx, int rightsObject, int bits);
+
+}  // namespace belq::server

@@ -1,0 +1,49 @@
+#include "Command.h"
+
+namespace belq::server {
+
+sqlite3* CommandContext::accountDb() {
+    if (!who.hasAccount()) throw DbError(QStringLiteral("未选择帐套"));
+    return pool.get(who.databaseName);
+}
+
+CommandRegistry::CommandRegistry() {
+    registerBSCE(*this);
+    registerSTOC(*this);
+    registerSTOG(*this);
+    registerSTOR(*this);
+    registerSALE(*this);
+    registerBANK(*this);
+    registerACNT(*this);
+    registerSYST(*this);
+    registerUSER(*this);
+    registerQURY(*this);
+    registerSELE(*this);
+    registerREPT(*this);
+}
+
+const CommandRegistry& CommandRegistry::instance() {
+    static const CommandRegistry r;
+    return r;
+}
+
+void CommandRegistry::add(std::span<const CommandDef> table) {
+    for (const CommandDef& d : table) {
+        const QString key = QString::fromLatin1(d.name).toUpper();
+        Q_ASSERT_X(!byName_.contains(key), "CommandRegistry", d.name);
+        byName_.insert(key, &d);
+    }
+}
+
+const CommandDef* CommandRegistry::find(const QString& name) const { return byName_.value(name.toUpper(), nullptr); }
+
+bool userHasRight(sqlite3* db, int userIdx, int rightsObject, int bits) {
+    if (userIdx == 1 || rightsObject <= 0) return true;
+    Stmt st(db, QStringLiteral("SELECT PURVIEWIDX FROM STM_OPRATORPURVIEW WHERE OPRATORIDX = ?1 AND OBJECTIDX = ?2"));
+    st.bind(1, int64_t(userIdx)).bind(2, int64_t(rightsObject));
+    while (st.step())
+        if ((st.int64(0) & bits) != 0) return true;
+    return false;
+}
+
+}  // namespace belq::server

@@ -1,0 +1,105 @@
+// AppServer: the application server of the client, on SQLite.
+#include "net/Server.h"
+#include "store/Demo.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+#include <csignal>
+
+using namespace belq::server;
+
+static QString readScript(const QString& explicitPath) {
+    QStringList candidates;
+    if (!explicitPath.isEmpty()) candidates << explicitPath;
+    const QString app = QCoreApplication::applicationDirPath();
+    candidates << app + QStringLiteral("/InitAccount.sql") << app + QStringLiteral("/data/InitAccount.sql")
+               << app + QStringLiteral("/../data/InitAccount.sql");
+    for (const QString& p : candidates) {
+        QFile f(p);
+        if (f.open(QIODevice::ReadOnly)) return QString::fromUtf8(f.readAll());
+    }
+    return {};
+}
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("AppServer"));
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("The application server: both server objects, named commands, free SQL, SQLite storage."));
+    p.addHelpOption();
+    const QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("Data folder (default: data next to the program)."), QStringLiteral("DIR"));
+    const QCommandLineOption listenOpt(QStringLiteral("listen"), QStringLiteral("Address to listen on (default 127.0.0.1)."), QStringLiteral("ADDR"),
+                                       QStringLiteral("127.0.0.1"));
+    const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("TCP port (default 211; 0 = any free port, printed as PORT n)."),
+                                     QStringLiteral("N"), QStringLiteral("211"));
+    const QCommandLineOption demoOpt(QStringLiteral("demo"), QStringLiteral("Create (once) and keep the demo company, account set and super user."));
+    const QCommandLineOption demoPwOpt(QStringLiteral("demo-password"),
+                                       QStringLiteral("Password of the demo company account on its first start (default: $BELQ_DEMO_PASSWORD or demo)."),
+                                       QStringLiteral("TEXT"));
+    const QCommandLineOption scriptOpt(QStringLiteral("script"), QStringLiteral("Initial SQL script of a new account set."), QStringLiteral("FILE"));
+    const QCommandLineOption hooksOpt(QStringLiteral("test-hooks"), QStringLiteral("Enable the methods tests use to bind a session."));
+    const QCommandLineOption ioOpt(QStringLiteral("io-timeout"), QStringLiteral("Milliseconds a started frame may take (default 30000)."),
+                                   QStringLiteral("MS"), QStringLiteral("30000"));
+    p.addOptions({dataOpt, listenOpt, portOpt, demoOpt, demoPwOpt, scriptOpt, hooksOpt, ioOpt});
+    p.process(app);
+
+    ServerOptions o;
+    o.dataDir = p.isSet(dataOpt) ? p.value(dataOpt) : QCoreApplication::applicationDirPath() + QStringLiteral("/data");
+    if (!o.listen.setAddress(p.value(listenOpt))) {
+        fprintf(stderr, "AppServer: bad listen address\n");
+        return 2;
+    }
+    bool ok = false;
+    const int port = p.value(portOpt).toInt(&ok);
+    if (!ok || port < 0 || port > 65535) {
+        fprintf(stderr, "AppServer: bad port\n");
+        return 2;
+    }
+    o.port = quint16(port);
+    o.demo = p.isSet(demoOpt);
+    o.testHooks = p.isSet(hooksOpt);
+    o.ioTimeoutMs = qBound(100, p.value(ioOpt).toInt(), 3600000);
+
+    ServerContext ctx(o);
+    try {
+        ctx.store.initSystem();
+    } catch (const DbError& e) {
+        fprintf(stderr, "AppServer: cannot open the system database: %s\n", e.what());
+        return 1;
+    }
+    if (o.demo) {
+        QString pw = p.value(demoPwOpt);
+        if (pw.isEmpty()) pw = qEnvironmentVariable("BELQ_DEMO_PASSWORD", QStringLiteral("demo"));
+        const QString script = readScript(p.value(scriptOpt));
+        if (script.isEmpty()) {
+            fprintf(stderr, "AppServer: the initial SQL script was not found\n");
+            return 1;
+        }
+        DemoInfo info;
+        QString err;
+        if (!ensureDemo(ctx.store, script, pw, &info, &err)) {
+            fprintf(stderr, "AppServer: demo data failed: %s\n", err.toUtf8().constData());
+            return 1;
+        }
+        logLine(QStringLiteral("demo company %1, account set %2 (%3)%4")
+                    .arg(info.companyIdx)
+                    .arg(info.accountIdx)
+                    .arg(info.databaseName, info.created ? QStringLiteral(", created") : QString()));
+    }
+
+    AppServer server(ctx);
+    if (!server.listen(o.listen, o.port)) {
+        fprintf(stderr, "AppServer: cannot listen on %s:%d: %s\n", o.listen.toString().toUtf8().constData(), o.port,
+                server.errorString().toUtf8().constData());
+        return 1;
+    }
+    printf("PORT %d\n", server.serverPort());
+    fflush(stdout);
+    logLine(QStringLiteral("AppServer listening on %1:%2, data %3").arg(o.listen.toString()).arg(server.serverPort()).arg(QDir(o.dataDir).absolutePath()));
+    return app.exec();
+}

@@ -1,0 +1,442 @@
+#include "Server.h"
+
+#include "Methods.h"
+#include "Wire.h"
+#include "commands/Command.h"
+#include "query/QueryMethods.h"
+#include "store/Packet.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace belq::server {
+
+// ---------------------------------------------------------------- sessions, log
+
+std::shared_ptr<Session> SessionRegistry::attach(const QString& id) {
+    std::lock_guard<std::mutex> g(m_);
+    if (auto s = sessions_.value(id).lock()) return s;
+    auto s = std::make_shared<Session>(id);
+    sessions_.insert(id, s);
+    // Forget sessions whose connections are all gone.
+    if (sessions_.size() > 64 && sessions_.size() % 64 == 0) {
+        for (auto it = sessions_.begin(); it != sessions_.end();)
+            it = it.value().expired() ? sessions_.erase(it) : std::next(it);
+    }
+    return s;
+}
+
+int SessionRegistry::count() {
+    std::lock_guard<std::mutex> g(m_);
+    int n = 0;
+    for (const auto& w : std::as_const(sessions_)) n += w.expired() ? 0 : 1;
+    return n;
+}
+
+void logLine(const QString& line) {
+    static std::mutex m;
+    const QByteArray b = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + line).toUtf8();
+    std::lock_guard<std::mutex> g(m);
+    fprintf(stderr, "%s\n", b.constData());
+    fflush(stderr);
+}
+
+// ---------------------------------------------------------------- accept
+
+void AppServer::incomingConnection(qintptr fd) {
+    if (ctx_.connections.load() >= ctx_.options.maxConnections) {
+        logLine(QStringLiteral("refused a connection: %1 connections open").arg(ctx_.connections.load()));
+        ::close(int(fd));
+        return;
+    }
+    ++ctx_.connections;
+    ServerContext* ctx = &ctx_;
+    std::thread([ctx, fd] {
+        serveConnection(*ctx, int(fd));
+        --ctx->connections;
+    }).detach();
+}
+
+// ---------------------------------------------------------------- socket I/O
+
+namespace {
+
+struct Conn {
+    ServerContext& ctx;
+    int fd;
+    QString peer;
+    std::shared_ptr<Session> session;
+    bool mainObject = false;
+    std::unique_ptr<DbPool> pool;
+};
+
+// Waits until fd is readable; timeoutMs < 0 waits forever. False on timeout or error.
+bool waitReadable(int fd, qint64 timeoutMs) {
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, timeoutMs < 0 ? -1 : int(std::min<qint64>(timeoutMs, INT32_MAX)));
+        if (r > 0) return true;
+        if (r == 0) return false;
+        if (errno != EINTR) return false;
+    }
+}
+
+enum class ReadResult { Ok, Closed, Timeout, TooLarge, Error };
+
+// Reads one frame. The first byte may wait `idleMs` (-1 forever); the rest of the frame must arrive
+// within the I/O deadline. The buffer grows with the bytes that really arrive, never ahead of them.
+ReadResult readFrame(Conn& c, qint64 idleMs, qint64 limit, QByteArray* payload) {
+    unsigned char hdr[4];
+    size_t got = 0;
+    QElapsedTimer t;
+    while (got < 4) {
+        const qint64 wait = got == 0 ? idleMs : c.ctx.options.ioTimeoutMs - t.elapsed();
+        if (got > 0 && wait <= 0) return ReadResult::Timeout;
+        if (!waitReadable(c.fd, wait)) return got == 0 && idleMs >= 0 ? ReadResult::Timeout : got == 0 ? ReadResult::Error : ReadResult::Timeout;
+        const ssize_t n = ::recv(c.fd, hdr + got, 4 - got, 0);
+        if (n == 0) return ReadResult::Closed;
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return ReadResult::Error;
+        }
+        if (got == 0) t.start();
+        got += size_t(n);
+    }
+    const quint32 len = (quint32(hdr[0]) << 24) | (quint32(hdr[1]) << 16) | (quint32(hdr[2]) << 8) | quint32(hdr[3]);
+    if (qint64(len) > limit) return ReadResult::TooLarge;
+    // The whole frame must arrive in the I/O time plus one second per 256 KiB.
+    const qint64 deadline = c.ctx.options.ioTimeoutMs + (qint64(len) >> 18) * 1000;
+    struct Budget {
+        std::atomic<qint64>& b;
+        qint64 n = 0;
+        ~Budget() { b -= n; }
+    } budget{c.ctx.buffered};
+    payload->clear();
+    qint64 have = 0;
+    while (have < qint64(len)) {
+        const qint64 chunk = std::min<qint64>(qint64(len) - have, 1 << 20);
+        if (c.ctx.buffered.fetch_add(chunk) + chunk > c.ctx.options.maxBufferedBytes) {
+            c.ctx.buffered -= chunk;
+            return ReadResult::TooLarge;
+        }
+        budget.n += chunk;
+        payload->resize(have + chunk);
+        qint64 filled = 0;
+        while (filled < chunk) {
+            const qint64 left = deadline - t.elapsed();
+            if (left <= 0 || !waitReadable(c.fd, left)) return ReadResult::Timeout;
+            const ssize_t n = ::recv(c.fd, payload->data() + have + filled, size_t(chunk - filled), 0);
+            if (n == 0) return ReadResult::Closed;
+            if (n < 0) {
+                if (errno == EINTR || errno == EAGAIN) continue;
+                return ReadResult::Error;
+            }
+            filled += n;
+        }
+        have += chunk;
+    }
+    return ReadResult::Ok;
+}
+
+bool sendAll(Conn& c, const QByteArray& data) {
+    qsizetype done = 0;
+    QElapsedTimer t;
+    t.start();
+    while (done < data.size()) {
+        const ssize_t n = ::send(c.fd, data.constData() + done, size_t(data.size() - done), MSG_NOSIGNAL);
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && (errno == EINTR)) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const qint64 left = c.ctx.options.ioTimeoutMs * 4 - t.elapsed();
+            pollfd p{c.fd, POLLOUT, 0};
+            if (left <= 0 || ::poll(&p, 1, int(left)) <= 0) return false;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool sendMessage(Conn& c, const wire::Message& m) { return sendAll(c, wire::frameMessage(m)); }
+
+QString shortSession(const QString& id) { return id.left(8); }
+
+// ---------------------------------------------------------------- main object
+
+wire::Message callMain(Conn& c, const wire::Message& call) {
+    const MainMethod* m = findMainMethod(call.method);
+    if (!m || (m->testHook && !c.ctx.options.testHooks)) {
+        logLine(QStringLiteral("%1 unknown method %2").arg(c.peer, call.method.left(64)));
+        return wire::Message::exception(QStringLiteral("Method '%1' not supported by ServerBelq.ServerRDataModule").arg(call.method.left(64)));
+    }
+    QString shapeError;
+    if (!checkShape(m->name, m->shape, call.args, &shapeError)) {
+        logLine(QStringLiteral("%1 %2").arg(c.peer, shapeError));
+        return wire::Message::exception(shapeError);
+    }
+    VariantList args = call.args;
+    const Identity who = c.session->identity();
+
+    if (qstrcmp(m->name, "TestBindSession") == 0) {
+        QString err;
+        if (!bindSession(c.ctx, *c.pool, *c.session, args[0].toInt(), args[1].toInt(), args[2].toInt(), &err))
+            return wire::Message::exception(err);
+        return wire::Message::reply(args);
+    }
+    if (qstrcmp(m->name, "ServerIfCarried") == 0) {
+        // No month has been closed until the closing commands exist: the date lies in an open month.
+        args[2] = Variant(true);
+        args[3] = Variant(false);
+        restoreByValue(m->shape, call.args, args);
+        return wire::Message::reply(args);
+    }
+    if (m->commandArg < 0) {
+        logLine(QStringLiteral("%1 %2 not implemented yet").arg(c.peer, QLatin1String(m->name)));
+        return wire::Message::exception(QStringLiteral("%1: not implemented yet").arg(QLatin1String(m->name)));
+    }
+
+    const QString command = args[size_t(m->commandArg)].toString();
+    auto fail = [&](const QString& text) {
+        args[size_t(m->flagArg)] = Variant(false);
+        if (m->write) {
+            if (m->errorArg >= 0) args[size_t(m->errorArg)] = Variant(text);
+            if (m->messageArg >= 0) args[size_t(m->messageArg)] = Variant(text);
+        } else {
+            // A failed read answers its text in the first by-reference packet; the client shows nothing.
+            for (size_t i = 0; i < size_t(m->commandArg); ++i)
+                if (m->shape[i] == 'P') {
+                    args[i] = Variant(text);
+                    break;
+                }
+        }
+        logLine(QStringLiteral("%1 %2 %3 failed: %4").arg(c.peer, QLatin1String(m->name), command.left(64), text.left(300)));
+        restoreByValue(m->shape, call.args, args);
+        return wire::Message::reply(args);
+    };
+
+    const CommandDef* def = CommandRegistry::instance().find(command);
+    if (!def) return fail(QStringLiteral("未知的命令：%1").arg(command.left(64)));
+    if (call.method.compare(QLatin1String(def->method), Qt::CaseInsensitive) != 0)
+        return fail(QStringLiteral("命令 %1 不能通过 %2 调用").arg(QLatin1String(def->name), QLatin1String(m->name)));
+
+    CommandContext ctx{call.method, args, who, *c.pool, c.ctx, {}};
+    try {
+        sqlite3* db = nullptr;
+        if (def->rightsObject > 0) {
+            if (!who.hasUser()) return fail(QStringLiteral("用户未登录"));
+            db = ctx.accountDb();
+            if (!userHasRight(db, who.userIdx, def->rightsObject, def->rightsBits))
+                return fail(QStringLiteral("您没有执行该操作的权限！"));
+        }
+        bool ok;
+        if (who.hasAccount()) {
+            db = ctx.accountDb();
+            Transaction tx(db, def->access == Access::Write ? Transaction::Mode::Immediate : Transaction::Mode::Deferred);
+            ok = def->handler(ctx);
+            if (ok) tx.commit();
+        } else {
+            ok = def->handler(ctx);
+        }
+        if (!ok) return fail(ctx.error.isEmpty() ? QStringLiteral("命令 %1 执行失败").arg(QLatin1String(def->name)) : ctx.error);
+    } catch (const DbError& e) {
+        return fail(e.text());
+    } catch (const std::exception& e) {
+        return fail(QString::fromUtf8(e.what()));
+    }
+    args[size_t(m->flagArg)] = Variant(true);
+    restoreByValue(m->shape, call.args, args);
+    return wire::Message::reply(args);
+}
+
+// ---------------------------------------------------------------- query object
+
+wire::Message callQuery(Conn& c, const wire::Message& call) {
+    const QueryMethod* m = findQueryMethod(call.method);
+    if (!m) {
+        logLine(QStringLiteral("%1 unknown method %2").arg(c.peer, call.method.left(64)));
+        return wire::Message::exception(QStringLiteral("Method '%1' not supported by QueryMethod.QueryMethodServer").arg(call.method.left(64)));
+    }
+    QString shapeError;
+    if (!checkShape(m->name, m->shape, call.args, &shapeError)) {
+        logLine(QStringLiteral("%1 %2").arg(c.peer, shapeError));
+        return wire::Message::exception(shapeError);
+    }
+    if (!m->handler) {
+        logLine(QStringLiteral("%1 %2 not implemented yet").arg(c.peer, QLatin1String(m->name)));
+        return wire::Message::exception(QStringLiteral("%1: not implemented yet").arg(QLatin1String(m->name)));
+    }
+    VariantList args = call.args;
+    const Identity who = c.session->identity();
+    QueryContext q{args, who, *c.pool, c.ctx, {}};
+    try {
+        m->handler(q);
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("%1 %2 raised: %3").arg(c.peer, QLatin1String(m->name), QString::fromUtf8(e.what()).left(300)));
+        return wire::Message::exception(QString::fromUtf8(e.what()));
+    }
+    if (!q.failure.isEmpty()) logLine(QStringLiteral("%1 %2 failed: %3").arg(c.peer, QLatin1String(m->name), q.failure.left(300)));
+    restoreByValue(m->shape, call.args, args);
+    return wire::Message::reply(args);
+}
+
+const char* readResultText(ReadResult r) {
+    switch (r) {
+    case ReadResult::Closed: return "closed";
+    case ReadResult::Timeout: return "timed out";
+    case ReadResult::TooLarge: return "frame over the limit";
+    case ReadResult::Error: return "socket error";
+    default: return "ok";
+    }
+}
+
+}  // namespace
+
+void serveConnection(ServerContext& ctx, int fd) {
+    Conn c{ctx, fd, {}, {}, false, {}};
+    {
+        sockaddr_storage ss{};
+        socklen_t sl = sizeof ss;
+        char host[INET6_ADDRSTRLEN] = "?";
+        int port = 0;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&ss), &sl) == 0) {
+            if (ss.ss_family == AF_INET) {
+                auto* a = reinterpret_cast<sockaddr_in*>(&ss);
+                inet_ntop(AF_INET, &a->sin_addr, host, sizeof host);
+                port = ntohs(a->sin_port);
+            } else if (ss.ss_family == AF_INET6) {
+                auto* a = reinterpret_cast<sockaddr_in6*>(&ss);
+                inet_ntop(AF_INET6, &a->sin6_addr, host, sizeof host);
+                port = ntohs(a->sin6_port);
+            }
+        }
+        c.peer = QStringLiteral("%1:%2").arg(QLatin1String(host)).arg(port);
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+    }
+
+    // Hello: must arrive whole, small, within the I/O time.
+    QByteArray payload;
+    ReadResult rr = readFrame(c, ctx.options.ioTimeoutMs, ctx.options.maxHelloBytes, &payload);
+    if (rr != ReadResult::Ok) {
+        logLine(QStringLiteral("connection %1 dropped before hello: %2").arg(c.peer, QLatin1String(readResultText(rr))));
+        ::close(fd);
+        return;
+    }
+    wire::Message hello;
+    QString err;
+    if (!wire::decodeMessage(payload, &hello, &err) || hello.kind != wire::MessageKind::Hello) {
+        logLine(QStringLiteral("connection %1 refused: no hello (%2)").arg(c.peer, err.left(100)));
+        sendMessage(c, wire::Message::exception(QStringLiteral("Expected a hello")));
+        ::close(fd);
+        return;
+    }
+    auto sameGuid = [](const QString& a, const char* b) {
+        QString x = a.trimmed();
+        if (!x.startsWith(QLatin1Char('{'))) x = QLatin1Char('{') + x + QLatin1Char('}');
+        return x.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+    };
+    if (hello.objectName.compare(QLatin1String(kMainObject), Qt::CaseInsensitive) == 0 && sameGuid(hello.guid, kMainGuid))
+        c.mainObject = true;
+    else if (hello.objectName.compare(QLatin1String(kQueryObject), Qt::CaseInsensitive) == 0 && sameGuid(hello.guid, kQueryGuid))
+        c.mainObject = false;
+    else {
+        logLine(QStringLiteral("connection %1 refused: unknown object %2").arg(c.peer, hello.objectName.left(64)));
+        sendMessage(c, wire::Message::exception(QStringLiteral("Server object %1 %2 not registered").arg(hello.objectName.left(64), hello.guid.left(40))));
+        ::close(fd);
+        return;
+    }
+    if (hello.version != wire::kProtocolVersion || hello.sessionId.isEmpty() || hello.sessionId.size() > 64) {
+        logLine(QStringLiteral("connection %1 refused: bad session or version").arg(c.peer));
+        sendMessage(c, wire::Message::exception(QStringLiteral("Bad session id or protocol version")));
+        ::close(fd);
+        return;
+    }
+    c.session = ctx.sessions.attach(hello.sessionId);
+    c.pool = std::make_unique<DbPool>(ctx.store);
+    logLine(QStringLiteral("connection %1 %2 session %3").arg(c.peer, QLatin1String(c.mainObject ? kMainObject : kQueryObject),
+                                                           shortSession(hello.sessionId)));
+    if (!sendMessage(c, wire::Message::reply({}))) {
+        ::close(fd);
+        return;
+    }
+
+    for (;;) {
+        rr = readFrame(c, -1, wire::kMaxFrame, &payload);
+        if (rr != ReadResult::Ok) {
+            if (rr != ReadResult::Closed)
+                logLine(QStringLiteral("connection %1 dropped: %2").arg(c.peer, QLatin1String(readResultText(rr))));
+            break;
+        }
+        wire::Message call;
+        if (!wire::decodeMessage(payload, &call, &err) || call.kind != wire::MessageKind::Call) {
+            logLine(QStringLiteral("connection %1: bad message (%2)").arg(c.peer, err.left(100)));
+            if (!sendMessage(c, wire::Message::exception(QStringLiteral("Bad message: %1").arg(err.left(200))))) break;
+            continue;
+        }
+        payload.clear();
+        payload.squeeze();
+        const wire::Message reply = c.mainObject ? callMain(c, call) : callQuery(c, call);
+        if (!sendMessage(c, reply)) break;
+    }
+    c.pool.reset();
+    ::close(fd);
+    logLine(QStringLiteral("connection %1 closed").arg(c.peer));
+}
+
+// ---------------------------------------------------------------- session binding
+
+bool bindSession(ServerContext& ctx, DbPool& pool, Session& session, int company, int accountSet, int user, QString* error) {
+    try {
+        Identity id;
+        sqlite3* sys = pool.system();
+        {
+            Stmt st(sys, QStringLiteral("SELECT CORPCODE FROM DEIM_CORP WHERE IDX = ?1"));
+            st.bind(1, int64_t(company));
+            if (!st.step()) return *error = QStringLiteral("no such company"), false;
+            id.companyIdx = company;
+            id.companyCode = st.text(0);
+        }
+        if (accountSet > 0) {
+            Stmt st(sys, QStringLiteral("SELECT DATABASENAME FROM DEIM_SYSACT WHERE IDX = ?1 AND CORPIDX = ?2"));
+            st.bind(1, int64_t(accountSet)).bind(2, int64_t(company));
+            if (!st.step()) return *error = QStringLiteral("no such account set of the company"), false;
+            id.accountIdx = accountSet;
+            id.databaseName = st.text(0);
+            if (!Store::validName(id.databaseName)) return *error = QStringLiteral("bad database name"), false;
+        }
+        if (user > 0) {
+            if (!id.hasAccount()) return *error = QStringLiteral("a user needs an account set"), false;
+            sqlite3* db = pool.get(id.databaseName);
+            Stmt st(db, QStringLiteral("SELECT USRNAM, SYS, LOOKOTHERBILL, LOOKPRICE FROM STM_USR WHERE IDX = ?1"));
+            st.bind(1, int64_t(user));
+            if (!st.step()) return *error = QStringLiteral("no such user"), false;
+            id.userIdx = user;
+            id.userName = st.text(0).trimmed();
+            id.sysUser = st.int64(1) != 0;
+            id.lookOtherBill = st.int64(2) != 0;
+            id.lookPrice = st.int64(3) != 0;
+        }
+        session.setIdentity(id);
+        return true;
+    } catch (const DbError& e) {
+        *error = e.text();
+        return false;
+    }
+}
+
+}  // namespace belq::server

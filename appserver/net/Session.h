@@ -1,0 +1,60 @@
+#pragma once
+// Sessions: the client's two connections name the same session id in their hello; the session
+// carries the company, the account set and the user once their log-ins succeed. Handlers read the
+// identity from here, never from their arguments.
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+namespace belq::server {
+
+struct Identity {
+    int companyIdx = 0;
+    QString companyCode;
+    int accountIdx = 0;
+    QString databaseName;   // the account set's database; empty until an account set is chosen
+    int userIdx = 0;        // 0 until a user logged in; 1 is the super user
+    QString userName;
+    bool sysUser = false;
+    bool lookOtherBill = false;
+    bool lookPrice = false;
+
+    bool hasCompany() const { return companyIdx > 0; }
+    bool hasAccount() const { return accountIdx > 0 && !databaseName.isEmpty(); }
+    bool hasUser() const { return userIdx > 0; }
+};
+
+class Session {
+public:
+    explicit Session(QString id) : id_(std::move(id)) {}
+    const QString& id() const { return id_; }
+    Identity identity() const {
+        std::lock_guard<std::mutex> g(m_);
+        return identity_;
+    }
+    void setIdentity(const Identity& i) {
+        std::lock_guard<std::mutex> g(m_);
+        identity_ = i;
+    }
+
+private:
+    const QString id_;
+    mutable std::mutex m_;
+    Identity identity_;
+};
+
+// Sessions by id; a session lives while one of its connections does.
+class SessionRegistry {
+public:
+    std::shared_ptr<Session> attach(const QString& id);
+    int count();
+
+private:
+    std::mutex m_;
+    QHash<QString, std::weak_ptr<Session>> sessions_;
+};
+
+}  // namespace belq::server

@@ -1,0 +1,19 @@
+#pragma once
+// Bill numbers: prefix of the bill type + yyyyMMdd + a 4-digit counter from the per-prefix, per-day
+// rows of stm_idx (pfx, dte, idxval: idxval is the last number taken that day).
+
+#include <QDate>
+#include <QString>
+
+#include <sqlite3.h>
+
+namespace belq::server {
+
+// The number prefix of a bill type; empty for an unknown type.
+QString billPrefix(int billType);
+
+// The next number of the day. `take` false: a proposal, nothing is consumed; true: the counter is
+// advanced (inside the caller's immediate transaction). Throws DbError.
+QString billCode(sqlite3* db, int billType, const QDate& day, bool take);
+
+}  // namespace belq::server

@@ -1,0 +1,232 @@
+#include "Packet.h"
+
+#include "Store.h"
+
+#include <cstring>
+
+namespace belq::server {
+
+namespace {
+
+constexpr int64_t kMsPerDay = 86400000;
+
+// Days from 0001-01-01 (proleptic Gregorian) to y-m-d.
+int64_t daysFromYearOne(int y, int m, int d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * unsigned(m + (m > 2 ? -3 : 9)) + 2) / 5 + unsigned(d) - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + int64_t(doe) - 719468 + 719162;   // 1970-01-01 is day 719162
+}
+
+bool digits(const char* p, int n, int* out) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9') return false;
+        v = v * 10 + (p[i] - '0');
+    }
+    *out = v;
+    return true;
+}
+
+bool ieq(const char* a, const char* b, size_t n) { return strncasecmp(a, b, n) == 0; }
+
+}  // namespace
+
+bool parseDateTimeText(const char* p, int n, DateTimeValue* out) {
+    while (n > 0 && p[n - 1] == ' ') --n;
+    int y, mo, d, h = 0, mi = 0, s = 0, ms = 0;
+    if (n < 10 || p[4] != '-' || p[7] != '-') return false;
+    if (!digits(p, 4, &y) || !digits(p + 5, 2, &mo) || !digits(p + 8, 2, &d)) return false;
+    if (mo < 1 || mo > 12 || d < 1 || d > 31 || y < 1) return false;
+    if (n > 10) {
+        if ((p[10] != ' ' && p[10] != 'T') || n < 16 || p[13] != ':') return false;
+        if (!digits(p + 11, 2, &h) || !digits(p + 14, 2, &mi)) return false;
+        if (n > 16) {
+            if (n < 19 || p[16] != ':' || !digits(p + 17, 2, &s)) return false;
+            if (n > 19) {
+                if (p[19] != '.' || n > 23 || n < 21) return false;
+                int frac;
+                if (!digits(p + 20, n - 20, &frac)) return false;
+                ms = n - 20 == 1 ? frac * 100 : n - 20 == 2 ? frac * 10 : frac;
+            }
+        }
+        if (h > 23 || mi > 59 || s > 59) return false;
+    }
+    out->msecs = daysFromYearOne(y, mo, d) * kMsPerDay + ((h * 60 + mi) * 60 + s) * 1000 + ms;
+    return true;
+}
+
+QString dateTimeText(const DateTimeValue& v) { return v.toText(); }
+
+bool fieldTypeFromDecl(const char* decl, FieldType* type, int* size) {
+    *size = 0;
+    if (!decl || !*decl) return false;
+    while (*decl == ' ' || *decl == '"' || *decl == '[') ++decl;
+    const char* paren = strchr(decl, '(');
+    size_t len = paren ? size_t(paren - decl) : strlen(decl);
+    while (len > 0 && (decl[len - 1] == ' ' || decl[len - 1] == '"' || decl[len - 1] == ']')) --len;
+    auto is = [&](const char* name) { return len == strlen(name) && ieq(decl, name, len); };
+    int n = 0;
+    if (paren) n = atoi(paren + 1);
+    if (is("bit") || is("boolean") || is("bool")) *type = FieldType::Boolean;
+    else if (is("int") || is("integer") || is("tinyint") || is("mediumint")) *type = FieldType::Integer;
+    else if (is("smallint")) *type = FieldType::SmallInt;
+    else if (is("bigint")) *type = FieldType::LargeInt;
+    else if (is("money") || is("smallmoney")) *type = FieldType::Currency;
+    else if (is("decimal") || is("numeric") || is("float") || is("real") || is("double") || is("double precision"))
+        *type = FieldType::Float;
+    else if (is("datetime") || is("smalldatetime") || is("datetime2") || is("timestamp")) *type = FieldType::DateTime;
+    else if (is("date")) *type = FieldType::Date;
+    else if (is("varchar") || is("char")) {
+        *type = FieldType::String;
+        *size = n > 0 ? n : 8000;
+    } else if (is("nvarchar") || is("nchar")) {
+        *type = FieldType::WideString;
+        *size = n > 0 ? n : 4000;
+    } else if (is("text") || is("ntext") || is("clob")) *type = FieldType::Memo;
+    else if (is("image") || is("varbinary") || is("binary") || is("blob")) *type = FieldType::Blob;
+    else if (is("uniqueidentifier")) {
+        *type = FieldType::String;
+        *size = 38;
+    } else *type = FieldType::WideString, *size = n > 0 ? n : 255;
+    return true;
+}
+
+DataPacket stepToPacket(sqlite3_stmt* st) {
+    DataPacket p;
+    const int nc = sqlite3_column_count(st);
+    p.fields.resize(nc);
+    std::vector<char> typed(size_t(nc), 0);
+    for (int c = 0; c < nc; ++c) {
+        FieldDef& f = p.fields[c];
+        f.name = QString::fromUtf8(sqlite3_column_name(st, c));
+        typed[size_t(c)] = fieldTypeFromDecl(sqlite3_column_decltype(st, c), &f.type, &f.size) ? 1 : 0;
+    }
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) {
+            sqlite3* db = sqlite3_db_handle(st);
+            throw DbError(errorText(db), sqlite3_extended_errcode(db));
+        }
+        VariantList row;
+        row.reserve(size_t(nc));
+        for (int c = 0; c < nc; ++c) {
+            const int ct = sqlite3_column_type(st, c);
+            if (ct == SQLITE_NULL) {
+                row.emplace_back();
+                continue;
+            }
+            FieldType ft = p.fields[c].type;
+            if (!typed[size_t(c)]) {
+                // A computed column: the value's own type.
+                ft = ct == SQLITE_INTEGER ? FieldType::LargeInt
+                   : ct == SQLITE_FLOAT   ? FieldType::Float
+                   : ct == SQLITE_BLOB    ? FieldType::Blob
+                                          : FieldType::WideString;
+            }
+            switch (ft) {
+            case FieldType::Boolean:
+                row.emplace_back(sqlite3_column_int64(st, c) != 0);
+                break;
+            case FieldType::Integer:
+            case FieldType::SmallInt:
+                row.emplace_back(int32_t(sqlite3_column_int64(st, c)));
+                break;
+            case FieldType::LargeInt:
+                row.emplace_back(int64_t(sqlite3_column_int64(st, c)));
+                break;
+            case FieldType::Float:
+            case FieldType::Currency:
+                row.emplace_back(sqlite3_column_double(st, c));
+                break;
+            case FieldType::Date:
+            case FieldType::DateTime: {
+                if (ct == SQLITE_TEXT) {
+                    DateTimeValue dv;
+                    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                    if (parseDateTimeText(t, sqlite3_column_bytes(st, c), &dv)) row.emplace_back(dv);
+                    else row.emplace_back();
+                } else {
+                    row.emplace_back();
+                }
+                break;
+            }
+            case FieldType::Blob:
+                row.emplace_back(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
+                break;
+            default: {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                row.emplace_back(QString::fromUtf8(t, sqlite3_column_bytes(st, c)));
+                break;
+            }
+            }
+        }
+        p.rows.push_back(std::move(row));
+    }
+    // Computed columns take the type of their first non-null value; integers that fit stay 32-bit.
+    for (int c = 0; c < nc; ++c) {
+        if (typed[size_t(c)]) continue;
+        FieldDef& f = p.fields[c];
+        f.type = FieldType::WideString;
+        f.size = 1;
+        bool found = false, allInt32 = true;
+        for (auto& row : p.rows) {
+            const Variant& v = row[size_t(c)];
+            if (v.isNull()) continue;
+            if (!found) {
+                found = true;
+                switch (v.kind()) {
+                case VariantKind::Int64: f.type = FieldType::LargeInt; break;
+                case VariantKind::Double: f.type = FieldType::Float; break;
+                case VariantKind::Bytes: f.type = FieldType::Blob; break;
+                default: f.type = FieldType::WideString; break;
+                }
+            }
+            if (f.type == FieldType::WideString) f.size = std::max(f.size, int(v.toString().size()));
+            if (f.type == FieldType::LargeInt) {
+                const int64_t x = v.toInt64();
+                if (x < INT32_MIN || x > INT32_MAX) allInt32 = false;
+            }
+        }
+        if (f.type == FieldType::LargeInt && allInt32) {
+            f.type = FieldType::Integer;
+            for (auto& row : p.rows) {
+                Variant& v = row[size_t(c)];
+                if (v.kind() == VariantKind::Int64) v = Variant(int32_t(v.toInt64()));
+            }
+        }
+        if (f.type == FieldType::WideString && f.size == 0) f.size = 1;
+    }
+    return p;
+}
+
+void bindVariant(sqlite3_stmt* st, int i, const Variant& v) {
+    switch (v.kind()) {
+    case VariantKind::Null: sqlite3_bind_null(st, i); break;
+    case VariantKind::Bool: sqlite3_bind_int(st, i, v.toBool() ? 1 : 0); break;
+    case VariantKind::Int32:
+    case VariantKind::Int64: sqlite3_bind_int64(st, i, v.toInt64()); break;
+    case VariantKind::Double: sqlite3_bind_double(st, i, v.toDouble()); break;
+    case VariantKind::DateTime: {
+        const QByteArray t = v.get_if<DateTimeValue>()->toText().toUtf8();
+        sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case VariantKind::Bytes: {
+        const QByteArray& b = *v.get_if<QByteArray>();
+        sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case VariantKind::Text: {
+        const QByteArray t = v.get_if<QString>()->toUtf8();
+        sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: sqlite3_bind_null(st, i); break;
+    }
+}
+
+}  // namespace belq::server

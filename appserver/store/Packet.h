@@ -1,0 +1,27 @@
+#pragma once
+// Result packets from SQLite statements, and binding of client values as statement parameters.
+
+#include "Variant.h"
+
+#include <sqlite3.h>
+
+namespace belq::server {
+
+// Field type and size from a declared column type ("nvarchar(50)", "DATETIME", "bit", ...).
+// Returns false when the declared type is empty (a computed column).
+bool fieldTypeFromDecl(const char* decl, FieldType* type, int* size);
+
+// Steps a prepared statement to its end into a packet. Field types come from the declared column
+// types; computed columns are typed by their values. Throws DbError on a failed step.
+DataPacket stepToPacket(sqlite3_stmt* st);
+
+// Fast parse of the stored date-time text ('yyyy-MM-dd[ HH:mm[:ss[.zzz]]]', also with 'T').
+bool parseDateTimeText(const char* p, int n, DateTimeValue* out);
+
+// Binds a client value: dates as 'yyyy-MM-dd' (midnight) or 'yyyy-MM-dd HH:mm:ss.zzz', booleans as 0/1.
+void bindVariant(sqlite3_stmt* st, int index, const Variant& v);
+
+// The stored text form of a date-time.
+QString dateTimeText(const DateTimeValue& v);
+
+}  // namespace belq::server

@@ -1,0 +1,241 @@
+#include "Resolver.h"
+
+#include "Packet.h"
+#include "Store.h"
+
+#include <QHash>
+
+namespace belq::server {
+
+namespace {
+
+// References that refuse a delete, for tables whose links are not declared as foreign keys (their
+// "none" value is 0, which a foreign key would not accept): parent table, child table, child column.
+struct Reference {
+    const char* parent;
+    const char* child;
+    const char* column;
+};
+constexpr Reference kReferences[] = {
+    {"BEIM_UNIT", "BEIM_GOODSUB", "UNITIDX"},
+    {"BEIM_GOODS", "BEIM_STOINFOR", "GOODSIDX"},
+    {"DEIM_STM", "BEIM_STOINFOR", "STMIDX"},
+    {"DEIM_STM", "STM_USRSTM", "STMIDX"},
+    {"BEIM_TRADEUNIT", "STM_USRTRADEUNIT", "TRADEUNITIDX"},
+    {"STM_USRGROUP", "STM_USR", "GRPIDX"},
+    {"BEIM_GOODSORT", "BEIM_GOODS", "SORTIDX"},
+    {"BEIM_TRADEUNITSORT", "BEIM_TRADEUNIT", "SORTIDX"},
+};
+
+bool hasTable(sqlite3* db, const char* name) {
+    Stmt st(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE"));
+    st.bind(1, QString::fromLatin1(name));
+    return st.step();
+}
+
+void checkReferences(sqlite3* db, const QString& table, int64_t key) {
+    for (const Reference& r : kReferences) {
+        if (table.compare(QLatin1String(r.parent), Qt::CaseInsensitive) != 0) continue;
+        if (!hasTable(db, r.child)) continue;
+        if (!tableColumns(db, QString::fromLatin1(r.child)).contains(QString::fromLatin1(r.column))) continue;
+        Stmt st(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?1 LIMIT 1").arg(QLatin1String(r.child), QLatin1String(r.column)));
+        st.bind(1, key);
+        if (st.step())
+            throw DbError(QStringLiteral("DELETE 语句与 REFERENCE 约束冲突。该冲突发生于表 \"%1\", column '%2'。")
+                              .arg(QLatin1String(r.child), QLatin1String(r.column)),
+                          SQLITE_CONSTRAINT_FOREIGNKEY);
+    }
+}
+
+bool isAudit(const QString& upper) {
+    return upper == QLatin1String("BUILDPSN") || upper == QLatin1String("BUILDATE") || upper == QLatin1String("UPDATEPSN") ||
+           upper == QLatin1String("UPDATEDAY") || upper == QLatin1String("UPDATEDEGREE");
+}
+
+}  // namespace
+
+QString constraintText(int code, const QString& engineText, const QString& table, bool deleting) {
+    if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
+        return QStringLiteral("违反了 UNIQUE KEY 约束。不能在对象 '%1' 中插入重复键。(%2)").arg(table, engineText);
+    if (code == SQLITE_CONSTRAINT_FOREIGNKEY) {
+        if (deleting) return QStringLiteral("DELETE 语句与 REFERENCE 约束冲突。表 '%1'。").arg(table);
+        return QStringLiteral("语句与 FOREIGN KEY 约束冲突。表 '%1'。").arg(table);
+    }
+    return engineText;
+}
+
+int64_t takeKeys(sqlite3* db, const QString& table, int64_t count) {
+    if (!Store::validName(table)) throw DbError(QStringLiteral("无效的表名"));
+    int64_t next = 1;
+    {
+        Stmt st(db, QStringLiteral("SELECT max(IDXVAL) FROM stm_idx WHERE TBLNAM = ?1 COLLATE NOCASE"));
+        st.bind(1, table);
+        if (st.step() && !st.isNull(0)) next = st.int64(0);
+    }
+    {
+        Stmt st(db, QStringLiteral("SELECT max(IDX) FROM %1").arg(table));
+        if (st.step() && !st.isNull(0)) next = std::max(next, st.int64(0) + 1);
+    }
+    if (next < 1) next = 1;
+    Stmt up(db, QStringLiteral("UPDATE stm_idx SET IDXVAL = ?1, DTE = ?2 WHERE TBLNAM = ?3 COLLATE NOCASE"));
+    up.bind(1, next + count).bind(2, todayText()).bind(3, table);
+    up.step();
+    if (sqlite3_changes(db) == 0) {
+        Stmt ins(db, QStringLiteral("INSERT INTO stm_idx (TBLNAM, DTE, IDXVAL) VALUES (?1, ?2, ?3)"));
+        ins.bind(1, table).bind(2, todayText()).bind(3, next + count);
+        ins.step();
+    }
+    return next;
+}
+
+std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPacket& delta, const QString& user) {
+    std::vector<int64_t> keys;
+    if (!Store::validName(table)) throw DbError(QStringLiteral("无效的表名"));
+    const QHash<QString, QString> cols = tableColumns(db, table);
+    if (cols.isEmpty()) throw DbError(QStringLiteral("对象名 '%1' 无效。").arg(table));
+    const bool hasIdx = cols.contains(QStringLiteral("IDX"));
+
+    // Field i of the delta -> real column name, or empty when it is not written.
+    const int nf = int(delta.fields.size());
+    QVector<QString> colOf(nf);
+    int idxField = -1;
+    for (int i = 0; i < nf; ++i) {
+        const QString up = delta.fields[i].name.toUpper();
+        if (up == QLatin1String("IDX")) {
+            idxField = i;
+            continue;
+        }
+        if (isAudit(up)) continue;
+        auto it = cols.constFind(up);
+        if (it != cols.constEnd()) colOf[i] = it.value();
+    }
+    const bool hasBuildPsn = cols.contains(QStringLiteral("BUILDPSN"));
+    const bool hasBuildDate = cols.contains(QStringLiteral("BUILDATE"));
+    const bool hasUpdPsn = cols.contains(QStringLiteral("UPDATEPSN"));
+    const bool hasUpdDay = cols.contains(QStringLiteral("UPDATEDAY"));
+    const bool hasUpdDeg = cols.contains(QStringLiteral("UPDATEDEGREE"));
+    const QString now = nowText();
+
+    int64_t inserts = 0;
+    for (const DeltaRow& r : delta.rows)
+        if (r.kind == ChangeKind::Insert) ++inserts;
+    int64_t nextKey = 0;
+    if (inserts > 0 && hasIdx) nextKey = takeKeys(db, table, inserts);
+
+    QHash<QString, Stmt*> cache;
+    std::vector<std::unique_ptr<Stmt>> owned;
+    auto prepared = [&](const QString& sql) -> sqlite3_stmt* {
+        auto it = cache.find(sql);
+        if (it != cache.end()) {
+            sqlite3_reset(it.value()->get());
+            sqlite3_clear_bindings(it.value()->get());
+            return it.value()->get();
+        }
+        owned.push_back(std::make_unique<Stmt>(db, sql));
+        cache.insert(sql, owned.back().get());
+        return owned.back()->get();
+    };
+    auto run = [&](sqlite3_stmt* st, bool deleting) {
+        const int rc = sqlite3_step(st);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+            const int code = sqlite3_extended_errcode(db);
+            throw DbError(constraintText(code, errorText(db), table, deleting), code);
+        }
+    };
+    auto originalKey = [&](const DeltaRow& r, int64_t* key) {
+        const VariantList& src = r.original.empty() ? r.current : r.original;
+        if (idxField < 0 || size_t(idxField) >= src.size() || src[size_t(idxField)].isNull()) return false;
+        *key = src[size_t(idxField)].toInt64();
+        return true;
+    };
+
+    for (const DeltaRow& r : delta.rows) {
+        switch (r.kind) {
+        case ChangeKind::Insert: {
+            QString names, marks;
+            std::vector<const Variant*> vals;
+            auto add = [&](const QString& name) {
+                if (!names.isEmpty()) {
+                    names += QLatin1Char(',');
+                    marks += QLatin1Char(',');
+                }
+                names += name;
+                marks += QLatin1Char('?');
+            };
+            if (hasIdx) add(QStringLiteral("IDX"));
+            for (int i = 0; i < nf; ++i) {
+                if (colOf[i].isEmpty() || size_t(i) >= r.current.size() || r.current[size_t(i)].isNull()) continue;
+                add(colOf[i]);
+                vals.push_back(&r.current[size_t(i)]);
+            }
+            if (hasBuildPsn) add(QStringLiteral("BUILDPSN"));
+            if (hasBuildDate) add(QStringLiteral("BUILDATE"));
+            if (hasUpdDeg) add(QStringLiteral("UPDATEDEGREE"));
+            if (names.isEmpty()) throw DbError(QStringLiteral("没有可插入的字段"));
+            sqlite3_stmt* st = prepared(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names, marks));
+            int b = 1;
+            int64_t key = 0;
+            if (hasIdx) {
+                key = nextKey++;
+                sqlite3_bind_int64(st, b++, key);
+            }
+            for (const Variant* v : vals) bindVariant(st, b++, *v);
+            const QByteArray u = user.toUtf8();
+            if (hasBuildPsn) sqlite3_bind_text(st, b++, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+            if (hasBuildDate) {
+                const QByteArray t = now.toUtf8();
+                sqlite3_bind_text(st, b++, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            }
+            if (hasUpdDeg) sqlite3_bind_int(st, b++, 0);
+            run(st, false);
+            keys.push_back(hasIdx ? key : sqlite3_last_insert_rowid(db));
+            break;
+        }
+        case ChangeKind::Modify: {
+            int64_t key;
+            if (!hasIdx || !originalKey(r, &key)) throw DbError(QStringLiteral("修改的记录没有 IDX"));
+            QString sets;
+            std::vector<const Variant*> vals;
+            for (int i = 0; i < nf; ++i) {
+                if (colOf[i].isEmpty() || size_t(i) >= r.current.size()) continue;
+                bool changed;
+                if (size_t(i) < r.changed.size()) changed = r.changed[size_t(i)];
+                else changed = size_t(i) >= r.original.size() || !(r.original[size_t(i)] == r.current[size_t(i)]);
+                if (!changed) continue;
+                if (!sets.isEmpty()) sets += QLatin1Char(',');
+                sets += colOf[i] + QStringLiteral("=?");
+                vals.push_back(&r.current[size_t(i)]);
+            }
+            if (hasUpdPsn) sets += QString(sets.isEmpty() ? "" : ",") + QStringLiteral("UPDATEPSN=?");
+            if (hasUpdDay) sets += QString(sets.isEmpty() ? "" : ",") + QStringLiteral("UPDATEDAY=?");
+            if (hasUpdDeg) sets += QString(sets.isEmpty() ? "" : ",") + QStringLiteral("UPDATEDEGREE=ifnull(UPDATEDEGREE,0)+1");
+            if (vals.empty() && sets.isEmpty()) break;
+            sqlite3_stmt* st = prepared(QStringLiteral("UPDATE %1 SET %2 WHERE IDX=?").arg(table, sets));
+            int b = 1;
+            for (const Variant* v : vals) bindVariant(st, b++, *v);
+            const QByteArray u = user.toUtf8(), t = now.toUtf8();
+            if (hasUpdPsn) sqlite3_bind_text(st, b++, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+            if (hasUpdDay) sqlite3_bind_text(st, b++, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(st, b++, key);
+            run(st, false);
+            if (sqlite3_changes(db) == 0)
+                throw DbError(QStringLiteral("记录未找到或已被其他用户修改（表 %1，IDX %2）").arg(table).arg(key));
+            break;
+        }
+        case ChangeKind::Delete: {
+            int64_t key;
+            if (!hasIdx || !originalKey(r, &key)) throw DbError(QStringLiteral("删除的记录没有 IDX"));
+            checkReferences(db, table, key);
+            sqlite3_stmt* st = prepared(QStringLiteral("DELETE FROM %1 WHERE IDX=?").arg(table));
+            sqlite3_bind_int64(st, 1, key);
+            run(st, true);
+            if (sqlite3_changes(db) == 0)
+                throw DbError(QStringLiteral("记录未找到或已被其他用户删除（表 %1，IDX %2）").arg(table).arg(key));
+            break;
+        }
+        }
+    }
+    return keys;
+}
+
+}  // namespace belq::server

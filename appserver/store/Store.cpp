@@ -1,0 +1,254 @@
+#include "Store.h"
+
+#include "SqlText.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace belq::server {
+
+// ---------------------------------------------------------------- statements
+
+Stmt::Stmt(sqlite3* db, const QString& sql) {
+    const QByteArray u = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, u.constData(), int(u.size()), &st_, nullptr) != SQLITE_OK)
+        throw DbError(errorText(db), sqlite3_extended_errcode(db));
+}
+
+Stmt::~Stmt() {
+    if (st_) sqlite3_finalize(st_);
+}
+
+Stmt& Stmt::operator=(Stmt&& o) noexcept {
+    if (this != &o) {
+        if (st_) sqlite3_finalize(st_);
+        st_ = o.st_;
+        o.st_ = nullptr;
+    }
+    return *this;
+}
+
+Stmt& Stmt::bind(int i, int64_t v) {
+    sqlite3_bind_int64(st_, i, v);
+    return *this;
+}
+Stmt& Stmt::bind(int i, double v) {
+    sqlite3_bind_double(st_, i, v);
+    return *this;
+}
+Stmt& Stmt::bind(int i, const QString& v) {
+    const QByteArray u = v.toUtf8();
+    sqlite3_bind_text(st_, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+Stmt& Stmt::bindNull(int i) {
+    sqlite3_bind_null(st_, i);
+    return *this;
+}
+
+bool Stmt::step() {
+    const int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    sqlite3* db = sqlite3_db_handle(st_);
+    throw DbError(errorText(db), sqlite3_extended_errcode(db));
+}
+
+void Stmt::reset() {
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+}
+
+QString Stmt::text(int col) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, col));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(st_, col)) : QString();
+}
+
+QString errorText(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+
+void exec(sqlite3* db, const char* sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(err ? err : "SQL error");
+        sqlite3_free(err);
+        throw DbError(text, sqlite3_extended_errcode(db));
+    }
+}
+
+void exec(sqlite3* db, const QString& sql) { exec(db, sql.toUtf8().constData()); }
+
+// ---------------------------------------------------------------- transactions
+
+Transaction::Transaction(sqlite3* db, Mode mode) : db_(db) {
+    exec(db_, mode == Mode::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+    open_ = true;
+}
+
+Transaction::~Transaction() {
+    if (open_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit() {
+    if (!open_) return;
+    exec(db_, "COMMIT");
+    open_ = false;
+}
+
+QString todayText() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
+QString nowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }
+
+// ---------------------------------------------------------------- store
+
+Store::Store(const QString& dataDir) : dir_(QDir(dataDir).absolutePath()) { QDir().mkpath(dir_); }
+
+bool Store::validName(const QString& name) {
+    if (name.isEmpty() || name.size() > 64) return false;
+    for (QChar c : name) {
+        const ushort u = c.unicode();
+        if (!((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_')) return false;
+    }
+    return true;
+}
+
+QString Store::pathFor(const QString& dbName) const {
+    if (!validName(dbName)) return {};
+    return dir_ + QLatin1Char('/') + dbName + QStringLiteral(".db");
+}
+
+bool Store::databaseExists(const QString& dbName) const {
+    const QString p = pathFor(dbName);
+    return !p.isEmpty() && QFileInfo::exists(p);
+}
+
+sqlite3* Store::open(const QString& dbName, bool create) const {
+    const QString path = pathFor(dbName);
+    if (path.isEmpty()) throw DbError(QStringLiteral("无效的数据库名"));
+    if (!create && !QFileInfo::exists(path)) throw DbError(QStringLiteral("数据库 %1 不存在").arg(dbName));
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK) {
+        const QString t = db ? errorText(db) : QStringLiteral("cannot open database");
+        sqlite3_close(db);
+        throw DbError(t);
+    }
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_extended_result_codes(db, 1);
+    try {
+        exec(db, "PRAGMA journal_mode=WAL");
+        exec(db, "PRAGMA synchronous=NORMAL");
+        exec(db, "PRAGMA foreign_keys=ON");
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    registerSqlFunctions(db);
+    return db;
+}
+
+void Store::initSystem() {
+    sqlite3* db = open(QString::fromLatin1(kSystemName), true);
+    try {
+        exec(db, R"(
+CREATE TABLE IF NOT EXISTS DEIM_CORP (
+  IDX INTEGER PRIMARY KEY,
+  CORPCODE VARCHAR(50) NOT NULL COLLATE NOCASE UNIQUE,
+  CORPNAME NVARCHAR(100),
+  PWDHASH VARCHAR(255) NOT NULL,
+  EDITION INT NOT NULL DEFAULT 1,
+  BUILDATE DATETIME);
+CREATE TABLE IF NOT EXISTS DEIM_SYSACT (
+  IDX INTEGER PRIMARY KEY,
+  CORPIDX INT NOT NULL REFERENCES DEIM_CORP(IDX),
+  ACTNAME NVARCHAR(50) NOT NULL,
+  DATABASENAME VARCHAR(64) NOT NULL COLLATE NOCASE UNIQUE,
+  YEARD INT,
+  HASOPEN BIT NOT NULL DEFAULT 0,
+  OPENTIME DATETIME,
+  isFenCang BIT NOT NULL DEFAULT 0,
+  BillStyle INT NOT NULL DEFAULT 0,
+  BUILDATE DATETIME,
+  isDOWNZROE BIT NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS IX_SYSACT_CORP ON DEIM_SYSACT(CORPIDX);
+CREATE TABLE IF NOT EXISTS SYS_SETTING (
+  NAME VARCHAR(64) PRIMARY KEY COLLATE NOCASE,
+  VALUE NVARCHAR(255));
+)");
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    sqlite3_close(db);
+}
+
+bool Store::createDatabase(const QString& dbName, QString* error) const {
+    if (!validName(dbName) || dbName.compare(QLatin1String(kSystemName), Qt::CaseInsensitive) == 0) {
+        if (error) *error = QStringLiteral("无效的数据库名：%1").arg(dbName);
+        return false;
+    }
+    // File names are case-sensitive here, database names are not: refuse a name that differs only in case.
+    const QStringList existing = QDir(dir_).entryList({QStringLiteral("*.db")}, QDir::Files);
+    for (const QString& f : existing) {
+        if (f.chopped(3).compare(dbName, Qt::CaseInsensitive) == 0) {
+            if (error) *error = QStringLiteral("数据库 %1 已经存在").arg(dbName);
+            return false;
+        }
+    }
+    try {
+        sqlite3* db = open(dbName, true);
+        sqlite3_close(db);
+    } catch (const DbError& e) {
+        if (error) *error = e.text();
+        return false;
+    }
+    return true;
+}
+
+bool Store::runScript(const QString& dbName, const QString& script, QString* error) const {
+    sqlite3* db = nullptr;
+    try {
+        db = open(dbName);
+    } catch (const DbError& e) {
+        if (error) *error = e.text();
+        return false;
+    }
+    bool ok = true;
+    for (const QString& batch : splitGo(script)) {
+        if (!execTsqlBatch(db, batch, error)) {
+            ok = false;
+            break;
+        }
+    }
+    sqlite3_close(db);
+    return ok;
+}
+
+// ---------------------------------------------------------------- pool
+
+DbPool::~DbPool() {
+    for (sqlite3* db : std::as_const(open_)) sqlite3_close(db);
+}
+
+sqlite3* DbPool::get(const QString& dbName) {
+    const QString key = dbName.toUpper();
+    auto it = open_.find(key);
+    if (it != open_.end()) return it.value();
+    sqlite3* db = store_.open(dbName);
+    open_.insert(key, db);
+    return db;
+}
+
+QHash<QString, QString> tableColumns(sqlite3* db, const QString& table) {
+    QHash<QString, QString> cols;
+    if (!Store::validName(table)) return cols;
+    Stmt st(db, QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
+    st.bind(1, table);
+    while (st.step()) {
+        const QString n = st.text(0);
+        cols.insert(n.toUpper(), n);
+    }
+    return cols;
+}
+
+}  // namespace belq::server

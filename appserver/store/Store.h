@@ -1,0 +1,129 @@
+#pragma once
+// Storage of the application server: the data folder with the system database MySystem.db and one
+// SQLite file per account-set database. Names are checked against [A-Za-z0-9_] and every path is
+// built here; nothing from a client ever becomes a path.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+namespace belq::server {
+
+// An SQLite failure with the server's text (the message of the database engine).
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString& text, int code = SQLITE_ERROR)
+        : std::runtime_error(text.toStdString()), code_(code) {}
+    QString text() const { return QString::fromUtf8(what()); }
+    int code() const { return code_; }
+
+private:
+    int code_;
+};
+
+// A prepared statement that finalizes itself.
+class Stmt {
+public:
+    Stmt() = default;
+    Stmt(sqlite3* db, const QString& sql);
+    ~Stmt();
+    Stmt(Stmt&& o) noexcept : st_(o.st_) { o.st_ = nullptr; }
+    Stmt& operator=(Stmt&& o) noexcept;
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+
+    sqlite3_stmt* get() const { return st_; }
+    Stmt& bind(int i, int64_t v);
+    Stmt& bind(int i, double v);
+    Stmt& bind(int i, const QString& v);
+    Stmt& bindNull(int i);
+    bool step();      // true: a row; false: done; throws on error
+    void reset();
+    int64_t int64(int col) const { return sqlite3_column_int64(st_, col); }
+    QString text(int col) const;
+    bool isNull(int col) const { return sqlite3_column_type(st_, col) == SQLITE_NULL; }
+
+private:
+    sqlite3_stmt* st_ = nullptr;
+};
+
+void exec(sqlite3* db, const char* sql);
+void exec(sqlite3* db, const QString& sql);
+QString errorText(sqlite3* db);
+
+// One transaction: begun in the constructor (IMMEDIATE takes the write lock at once), rolled back
+// in the destructor unless committed.
+class Transaction {
+public:
+    enum class Mode { Deferred, Immediate };
+    explicit Transaction(sqlite3* db, Mode mode = Mode::Immediate);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    sqlite3* db_;
+    bool open_ = false;
+};
+
+// Today's date and the current time as the text forms the databases keep.
+QString todayText();
+QString nowText();
+
+class Store {
+public:
+    static constexpr const char* kSystemName = "MySystem";
+
+    explicit Store(const QString& dataDir);
+    const QString& dataDir() const { return dir_; }
+
+    // [A-Za-z0-9_], 1 to 64 characters.
+    static bool validName(const QString& name);
+    // The file of a database; empty for an invalid name.
+    QString pathFor(const QString& dbName) const;
+    bool databaseExists(const QString& dbName) const;
+
+    // Opens a connection with the server's settings (WAL, busy timeout, foreign keys, functions).
+    // Throws DbError. `create` allows a new file.
+    sqlite3* open(const QString& dbName, bool create = false) const;
+
+    // Creates the system database's tables when missing.
+    void initSystem();
+
+    // Creates an empty account-set database; false when it exists or the name is invalid.
+    bool createDatabase(const QString& dbName, QString* error) const;
+
+    // Runs a script in GO batches on a database, the way the client runs the initial script.
+    bool runScript(const QString& dbName, const QString& script, QString* error) const;
+
+private:
+    QString dir_;
+};
+
+// The connections of one worker thread, opened lazily per database and closed with the pool.
+class DbPool {
+public:
+    explicit DbPool(const Store& store) : store_(store) {}
+    ~DbPool();
+    DbPool(const DbPool&) = delete;
+    DbPool& operator=(const DbPool&) = delete;
+    sqlite3* get(const QString& dbName);   // throws DbError
+    sqlite3* system() { return get(QString::fromLatin1(Store::kSystemName)); }
+    const Store& store() const { return store_; }
+
+private:
+    const Store& store_;
+    QHash<QString, sqlite3*> open_;
+};
+
+// Names of the real columns of a table (upper-cased key -> declared name); empty when no such table.
+QHash<QString, QString> tableColumns(sqlite3* db, const QString& table);
+
+}  // namespace belq::server

@@ -1,0 +1,459 @@
+// The application server as a client sees it: both objects, every method shape, commands in one
+// transaction, keys and bill numbers under concurrency, free SQL rules, typed packets, and a live
+// server facing garbage, oversized and half-open connections.
+#include "TestServer.h"
+
+#include "Wire.h"
+#include "net/Methods.h"
+
+#include <QDate>
+#include <QSet>
+#include <QTcpSocket>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+using namespace belq;
+using namespace belq::test;
+
+namespace {
+
+const QString kDb = QStringLiteral("Quorvel_demo");
+
+Variant sample(char letter) {
+    switch (letter | 0x20) {
+    case 'i': return Variant(int32_t(0));
+    case 's': return Variant(QString());
+    case 'd': return Variant(QDate::currentDate());
+    case 'b': return Variant(false);
+    default: return Variant();
+    }
+}
+
+VariantList argsFor(const char* shape) {
+    VariantList a;
+    for (const char* p = shape; *p; ++p) a.push_back(sample(*p));
+    return a;
+}
+
+DeltaPacket unitDelta() {
+    DeltaPacket d;
+    d.table = QStringLiteral("BEIM_UNIT");
+    d.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false},
+                FieldDef{QStringLiteral("UNIT"), FieldType::WideString, 50, false},
+                FieldDef{QStringLiteral("BUILDPSN"), FieldType::WideString, 30, false}};
+    return d;
+}
+
+void addInsert(DeltaPacket& d, const QString& unit) {
+    DeltaRow r;
+    r.kind = ChangeKind::Insert;
+    r.current = {Variant(), Variant(unit), Variant(QStringLiteral("mallory"))};
+    d.rows.push_back(r);
+}
+
+// UDeltaData(account set, user name, delta, flag, parameter, command); returns the flag.
+bool updateUnits(RemoteConnection& c, const DeltaPacket& d, QString* error = nullptr) {
+    VariantList a{Variant(int32_t(1)), Variant(QStringLiteral("mallory")), Variant(d), Variant(false), Variant(),
+                  Variant(QStringLiteral("UBSCEUpdateUnitType"))};
+    c.call(QStringLiteral("UDeltaData"), a);
+    if (error) *error = a[4].toString();
+    return a[3].toBool();
+}
+
+DataPacket readUnits(RemoteConnection& c) {
+    VariantList a{Variant(int32_t(1)), Variant(int32_t(-1)), Variant(int32_t(1)), Variant(QStringLiteral("QBSCEGetUnitType")), Variant(false)};
+    c.call(QStringLiteral("QDataByInt"), a);
+    if (!a[4].toBool() || !a[2].packet()) return {};
+    return *a[2].packet();
+}
+
+bool querySql(RemoteConnection& q, const QString& db, const QString& sql, DataPacket* out, QString* error = nullptr) {
+    VariantList a{Variant(db), Variant(sql), Variant(), Variant(false)};
+    q.call(QStringLiteral("QuerySQL"), a);
+    if (a[3].toBool() && a[2].packet()) *out = *a[2].packet();
+    else if (error) *error = a[2].toString();
+    return a[3].toBool();
+}
+
+bool execSql(RemoteConnection& q, const QString& db, const QString& sql, QString* error = nullptr) {
+    VariantList a{Variant(db), Variant(sql), Variant(), Variant(false)};
+    q.call(QStringLiteral("ExecSQL"), a);
+    if (error) *error = a[2].toString();
+    return a[3].toBool();
+}
+
+// QTwoDataByIntAndDate(bill type, account set, date, 0, packet, packet, command, flag).
+QString billCode(RemoteConnection& c, int type, const QDate& day, bool take) {
+    VariantList a{Variant(int32_t(type)), Variant(int32_t(1)), Variant(day), Variant(0.0), Variant(), Variant(),
+                  Variant(QStringLiteral("QSYSTGetCodeByDJAndDate")), Variant(take)};
+    c.call(QStringLiteral("QTwoDataByIntAndDate"), a);
+    return a[7].toBool() ? a[4].toString() : QString();
+}
+
+}  // namespace
+
+class AppServerTest : public QObject {
+    Q_OBJECT
+    ServerProcess server;
+
+private slots:
+    void initTestCase() { QVERIFY2(server.start({QStringLiteral("--io-timeout"), QStringLiteral("1500")}), "AppServer did not start"); }
+
+    void helloChecksObjectAndGuid() {
+        RemoteConnection wrong(QString::fromLatin1(kMain), QString::fromLatin1(kQueryGuid));
+        wrong.setPort(server.port());
+        QVERIFY_THROWS_EXCEPTION(ServerError, wrong.open());
+        RemoteConnection unknown(QStringLiteral("Other.Object"), QString::fromLatin1(kMainGuid));
+        unknown.setPort(server.port());
+        QVERIFY_THROWS_EXCEPTION(ServerError, unknown.open());
+        Client c(server.port());
+        c.main.open();
+        c.query.open();
+        QVERIFY(c.main.connected() && c.query.connected());
+    }
+
+    // Every method of both objects: the right shape is dispatched (an unknown command answers flag false
+    // with its text), a wrong count or kind answers an exception.
+    void everyMethodShape() {
+        Client c(server.port());
+        c.bind();
+        for (int i = 0; i < server::mainMethodCount(); ++i) {
+            const server::MainMethod& m = server::mainMethodAt(i);
+            const QString name = QString::fromLatin1(m.name);
+            VariantList a = argsFor(m.shape);
+            if (m.testHook) continue;
+            if (m.commandArg >= 0) {
+                a[size_t(m.commandArg)] = Variant(QStringLiteral("QNOSUCHCommand"));
+                c.main.call(name, a);
+                QCOMPARE(a[size_t(m.flagArg)], Variant(false));
+                if (m.errorArg >= 0) QVERIFY2(a[size_t(m.errorArg)].toString().contains(QStringLiteral("未知的命令")), m.name);
+            } else if (name == QLatin1String("ServerIfCarried")) {
+                c.main.call(name, a);
+                QCOMPARE(a[3], Variant(false));
+            } else {
+                QVERIFY_THROWS_EXCEPTION(ServerError, c.main.call(name, a));
+            }
+            VariantList shortArgs = argsFor(m.shape);
+            shortArgs.pop_back();
+            QVERIFY_THROWS_EXCEPTION(ServerError, c.main.call(name, shortArgs));
+            VariantList wrongKind = argsFor(m.shape);
+            wrongKind[0] = Variant(QByteArray("x"));
+            QVERIFY_THROWS_EXCEPTION(ServerError, c.main.call(name, wrongKind));
+        }
+        for (int i = 0; i < server::queryMethodCount(); ++i) {
+            const server::QueryMethod& m = server::queryMethodAt(i);
+            const QString name = QString::fromLatin1(m.name);
+            VariantList a = argsFor(m.shape);
+            if (m.handler) {
+                c.query.call(name, a);   // an empty SQL text on an empty database name: refused, flag false
+                QCOMPARE(a.back(), Variant(false));
+            } else {
+                try {
+                    c.query.call(name, a);
+                    QFAIL(m.name);
+                } catch (const ServerError& e) {
+                    QVERIFY(e.text().contains(QStringLiteral("not implemented")));
+                }
+            }
+            VariantList longArgs = argsFor(m.shape);
+            longArgs.push_back(Variant(int32_t(1)));
+            QVERIFY_THROWS_EXCEPTION(ServerError, c.query.call(name, longArgs));
+        }
+        VariantList none;
+        QVERIFY_THROWS_EXCEPTION(ServerError, c.main.call(QStringLiteral("NoSuchMethod"), none));
+        QVERIFY_THROWS_EXCEPTION(ServerError, c.query.call(QStringLiteral("NoSuchMethod"), none));
+        // A command sent through another method than its own is refused like an unknown one.
+        VariantList a{Variant(int32_t(1)), Variant(int32_t(1)), Variant(), Variant(), Variant(QStringLiteral("QBSCEGetUnitType")), Variant(false)};
+        c.main.call(QStringLiteral("QTwoDataByTwoInt"), a);
+        QCOMPARE(a[5], Variant(false));
+    }
+
+    void deltaResolverAndTypedRead() {
+        Client c(server.port());
+        c.bind();
+        DeltaPacket d = unitDelta();
+        addInsert(d, QStringLiteral("个"));
+        addInsert(d, QStringLiteral("箱"));
+        QString err;
+        QVERIFY2(updateUnits(c.main, d, &err), qPrintable(err));
+        const DataPacket p = readUnits(c.main);
+        const int iIdx = p.fieldIndex(QStringLiteral("IDX")), iUnit = p.fieldIndex(QStringLiteral("UNIT")),
+                  iPsn = p.fieldIndex(QStringLiteral("BUILDPSN")), iDate = p.fieldIndex(QStringLiteral("BUILDATE"));
+        QVERIFY(iIdx >= 0 && iUnit >= 0 && iPsn >= 0 && iDate >= 0);
+        QCOMPARE(p.fields[iIdx].type, FieldType::Integer);
+        QCOMPARE(p.fields[iUnit].type, FieldType::WideString);
+        QCOMPARE(p.fields[iUnit].size, 50);
+        QCOMPARE(p.fields[iDate].type, FieldType::DateTime);
+        QVERIFY(p.rows.size() >= 2);
+        // The audit columns come from the session's user, not from the argument or the delta.
+        for (const auto& row : p.rows) {
+            QCOMPARE(row[size_t(iPsn)].toString(), QStringLiteral("admin"));
+            QCOMPARE(row[size_t(iDate)].kind(), VariantKind::DateTime);
+            QCOMPARE(row[size_t(iDate)].toDateTime().date(), QDate::currentDate());
+        }
+        // Modify writes only the changed field; delete by the original key.
+        DeltaPacket m = unitDelta();
+        DeltaRow mod;
+        mod.kind = ChangeKind::Modify;
+        mod.original = p.rows[0];
+        mod.original.resize(3);
+        mod.original[0] = p.rows[0][size_t(iIdx)];
+        mod.original[1] = p.rows[0][size_t(iUnit)];
+        mod.current = mod.original;
+        mod.current[1] = Variant(QStringLiteral("件"));
+        mod.changed = {false, true, false};
+        m.rows.push_back(mod);
+        DeltaRow del;
+        del.kind = ChangeKind::Delete;
+        del.original = {p.rows[1][size_t(iIdx)], p.rows[1][size_t(iUnit)], Variant()};
+        m.rows.push_back(del);
+        QVERIFY2(updateUnits(c.main, m, &err), qPrintable(err));
+        const DataPacket after = readUnits(c.main);
+        QCOMPARE(after.rows.size(), p.rows.size() - 1);
+        QCOMPARE(after.rows[0][size_t(iUnit)].toString(), QStringLiteral("件"));
+        QCOMPARE(after.rows[0][size_t(after.fieldIndex(QStringLiteral("UPDATEDEGREE")))].toInt(), 1);
+    }
+
+    // A failing command leaves no half-written row; the texts the client maps.
+    void failuresRollBackWhole() {
+        Client c(server.port());
+        c.bind();
+        const size_t before = readUnits(c.main).rows.size();
+        DeltaPacket d = unitDelta();
+        addInsert(d, QStringLiteral("新单位"));
+        DeltaRow ghost;
+        ghost.kind = ChangeKind::Modify;
+        ghost.original = {Variant(int32_t(987654)), Variant(QStringLiteral("x")), Variant()};
+        ghost.current = {Variant(int32_t(987654)), Variant(QStringLiteral("y")), Variant()};
+        ghost.changed = {false, true, false};
+        d.rows.push_back(ghost);
+        QString err;
+        QVERIFY(!updateUnits(c.main, d, &err));
+        QVERIFY(!err.isEmpty());
+        QCOMPARE(readUnits(c.main).rows.size(), before);
+
+        DeltaPacket dup = unitDelta();
+        addInsert(dup, QStringLiteral("双"));
+        addInsert(dup, QStringLiteral("双"));
+        QVERIFY(!updateUnits(c.main, dup, &err));
+        QVERIFY2(err.contains(QStringLiteral("重复键")), qPrintable(err));
+        QCOMPARE(readUnits(c.main).rows.size(), before);
+
+        // A unit used by a goods unit row cannot be deleted.
+        DeltaPacket one = unitDelta();
+        addInsert(one, QStringLiteral("被引用"));
+        QVERIFY(updateUnits(c.main, one, &err));
+        DataPacket p;
+        QVERIFY(querySql(c.query, kDb, QStringLiteral("select IDX from BEIM_UNIT where UNIT = '被引用'"), &p));
+        const int unitIdx = p.rows.at(0).at(0).toInt();
+        QVERIFY(execSql(c.query, kDb, QStringLiteral("insert into BEIM_GOODSUB (MAINTABLEIDX, UNITIDX, BASICUNIT, UNITRATE) values (1, %1, 1, 1)").arg(unitIdx), &err));
+        DeltaPacket del = unitDelta();
+        DeltaRow r;
+        r.kind = ChangeKind::Delete;
+        r.original = {Variant(int32_t(unitIdx)), Variant(QStringLiteral("被引用")), Variant()};
+        del.rows.push_back(r);
+        QVERIFY(!updateUnits(c.main, del, &err));
+        QVERIFY2(err.contains(QStringLiteral("DELETE")), qPrintable(err));
+    }
+
+    // Two clients inserting at once never get the same key.
+    void concurrentInsertsGetDistinctKeys() {
+        std::atomic<int> failures{0};
+        auto worker = [&](int id) {
+            try {
+                Client c(server.port());
+                c.bind();
+                for (int i = 0; i < 500; ++i) {
+                    DeltaPacket d = unitDelta();
+                    addInsert(d, QStringLiteral("w%1-%2").arg(id).arg(i));
+                    if (!updateUnits(c.main, d)) ++failures;
+                }
+            } catch (...) {
+                ++failures;
+            }
+        };
+        std::thread a(worker, 1), b(worker, 2);
+        a.join();
+        b.join();
+        QCOMPARE(failures.load(), 0);
+        Client c(server.port());
+        c.bind();
+        DataPacket p;
+        QVERIFY(querySql(c.query, kDb, QStringLiteral("select count(*) n, count(distinct IDX) d from BEIM_UNIT where UNIT like 'w%'"), &p));
+        QCOMPARE(p.rows[0][0].toInt(), 1000);
+        QCOMPARE(p.rows[0][1].toInt(), 1000);
+    }
+
+    void billNumbers() {
+        Client c(server.port());
+        c.bind();
+        const QDate day(2024, 3, 5);
+        const QString first = billCode(c.main, 14, day, false);
+        QCOMPARE(first, QStringLiteral("XSKD202403050001"));
+        QCOMPARE(billCode(c.main, 14, day, false), first);   // a proposal does not consume
+        QCOMPARE(billCode(c.main, 208, day, false), QStringLiteral("ZZD202403050001"));
+        QVERIFY(billCode(c.main, 3, day, true).isEmpty());   // no such bill type
+
+        QSet<QString> seen;
+        std::mutex m;
+        std::atomic<int> failures{0};
+        auto worker = [&] {
+            try {
+                Client w(server.port());
+                w.bind();
+                for (int i = 0; i < 200; ++i) {
+                    const QString code = billCode(w.main, 14, day, true);
+                    std::lock_guard<std::mutex> g(m);
+                    if (code.isEmpty() || seen.contains(code)) ++failures;
+                    seen.insert(code);
+                }
+            } catch (...) {
+                ++failures;
+            }
+        };
+        std::thread a(worker), b(worker);
+        a.join();
+        b.join();
+        QCOMPARE(failures.load(), 0);
+        QCOMPARE(seen.size(), 400);
+        QVERIFY(seen.contains(QStringLiteral("XSKD202403050001")) && seen.contains(QStringLiteral("XSKD202403050400")));
+        QCOMPARE(billCode(c.main, 14, day, false), QStringLiteral("XSKD202403050401"));
+        // The client's own bump after a renumbered save, and the key rows of the import, share the table.
+        QString err;
+        QVERIFY2(execSql(c.query, kDb, QStringLiteral("update stm_idx set idxval=idxval+1 where pfx='XSKD' and dte='2024-03-05'"), &err),
+                 qPrintable(err));
+        QCOMPARE(billCode(c.main, 14, day, false), QStringLiteral("XSKD202403050402"));
+        QVERIFY2(execSql(c.query, kDb, QStringLiteral("DELETE FROM STM_IDX WHERE TBLNAM = 'BEIM_UNIT' "), &err), qPrintable(err));
+        QVERIFY2(execSql(c.query, kDb, QStringLiteral("INSERT STM_IDX (TBLNAM,DTE,IDXVAL) select 'BEIM_UNIT','2024-03-05',isnull(max(idx),0)+1 from BEIM_UNIT"), &err),
+                 qPrintable(err));
+        DeltaPacket d = unitDelta();
+        addInsert(d, QStringLiteral("after-reset"));
+        QVERIFY(updateUnits(c.main, d, &err));
+    }
+
+    void typedQueryPackets() {
+        Client c(server.port());
+        c.bind();
+        DataPacket p;
+        QString err;
+        QVERIFY2(querySql(c.query, kDb,
+                          QStringLiteral("select IDX, USRCOD, USRNAM, SYS, BUILDATE, IDX * 2 as twice, 'x' + USRCOD as tag from STM_USR where IDX = 1"), &p, &err),
+                 qPrintable(err));
+        QCOMPARE(p.rows.size(), size_t(1));
+        QCOMPARE(p.fields[0].type, FieldType::Integer);
+        QCOMPARE(p.fields[1].type, FieldType::String);
+        QCOMPARE(p.fields[1].size, 50);
+        QCOMPARE(p.fields[2].type, FieldType::WideString);
+        QCOMPARE(p.fields[3].type, FieldType::Boolean);
+        QCOMPARE(p.rows[0][3], Variant(true));
+        QCOMPARE(p.fields[4].type, FieldType::DateTime);
+        QCOMPARE(p.fields[5].type, FieldType::Integer);
+        QCOMPARE(p.rows[0][5].toInt(), 2);
+        QCOMPARE(p.rows[0][6].toString(), QStringLiteral("xadmin"));
+        QVERIFY(querySql(c.query, kDb, QStringLiteral("select UNITRATE from BEIM_GOODSUB"), &p));
+        QCOMPARE(p.fields[0].type, FieldType::Float);
+        QVERIFY(!querySql(c.query, kDb, QStringLiteral("select * from NoSuchTable"), &p, &err));
+        QVERIFY(err.contains(QStringLiteral("NoSuchTable"), Qt::CaseInsensitive));
+    }
+
+    void freeSqlStaysInTheSession() {
+        Client c(server.port());
+        DataPacket p;
+        QString err;
+        QVERIFY(!querySql(c.query, kDb, QStringLiteral("select 1"), &p, &err));   // no account set bound yet
+        c.bind();
+        QVERIFY(!querySql(c.query, QStringLiteral("Quorvel_other"), QStringLiteral("select 1"), &p, &err));
+        QVERIFY(!err.isEmpty());
+        QVERIFY(!execSql(c.query, QStringLiteral("../MySystem"), QStringLiteral("select 1"), &err));
+        QVERIFY(!querySql(c.query, QStringLiteral("MySystem"), QStringLiteral("select * from DEIM_CORP"), &p, &err));
+        QVERIFY(!execSql(c.query, QStringLiteral("MySystem"), QStringLiteral("delete from DEIM_SYSACT"), &err));
+        QVERIFY(!execSql(c.query, QStringLiteral("MySystem"), QStringLiteral("Update DEIM_SYSACT Set BillStyle=2 Where IDX=7"), &err));
+        QVERIFY(!execSql(c.query, QStringLiteral("MySystem"), QStringLiteral("Update DEIM_SYSACT Set BillStyle=2 Where IDX=1; delete from DEIM_CORP"), &err));
+        QVERIFY2(execSql(c.query, QStringLiteral("MySystem"), QStringLiteral("Update DEIM_SYSACT Set BillStyle=2 Where IDX=1"), &err), qPrintable(err));
+    }
+
+    // Garbage, oversized frames and half-open connections do not stop the server serving others.
+    void survivesHostileConnections() {
+        std::vector<std::unique_ptr<QTcpSocket>> bad;
+        auto open = [&] {
+            auto s = std::make_unique<QTcpSocket>();
+            s->connectToHost(QStringLiteral("127.0.0.1"), quint16(server.port()));
+            QVERIFY(s->waitForConnected(5000));
+            bad.push_back(std::move(s));
+        };
+        // Garbage instead of a hello.
+        open();
+        bad.back()->write("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+        bad.back()->waitForBytesWritten(1000);
+        // A frame that announces 1 GiB.
+        open();
+        bad.back()->write(QByteArray::fromHex("40000000") + QByteArray(1000, 'x'));
+        bad.back()->waitForBytesWritten(1000);
+        // After a good hello: an oversized frame, then a frame of bad CBOR.
+        open();
+        bad.back()->write(wire::frameMessage(wire::Message::hello(QString::fromLatin1(kMain), QString::fromLatin1(kMainGuid), QStringLiteral("s1"))));
+        bad.back()->write(QByteArray::fromHex("7fffffff"));
+        bad.back()->waitForBytesWritten(1000);
+        // Half-open: two bytes of a header, and many that never send anything.
+        open();
+        bad.back()->write("\x00\x00", 2);
+        bad.back()->waitForBytesWritten(1000);
+        for (int i = 0; i < 40; ++i) open();
+
+        Client c(server.port());
+        c.bind();
+        QVERIFY(readUnits(c.main).rows.size() > 0);
+        // A bad message inside a good connection answers an exception and the connection lives on.
+        QTcpSocket s;
+        s.connectToHost(QStringLiteral("127.0.0.1"), quint16(server.port()));
+        QVERIFY(s.waitForConnected(5000));
+        s.write(wire::frameMessage(wire::Message::hello(QString::fromLatin1(kQuery), QString::fromLatin1(kQueryGuid), QStringLiteral("s2"))));
+        s.write(wire::frame(QByteArray("\xff\xff\xff", 3)));
+        wire::FrameBuffer fb;
+        QByteArray payload;
+        QString err;
+        int frames = 0;
+        QElapsedTimer t;
+        t.start();
+        wire::Message last;
+        while (frames < 2 && t.elapsed() < 10000) {
+            if (s.bytesAvailable() == 0) s.waitForReadyRead(500);
+            fb.append(s.readAll());
+            while (fb.take(&payload, &err) == wire::FrameBuffer::Result::Frame) {
+                ++frames;
+                QVERIFY(wire::decodeMessage(payload, &last, &err));
+            }
+        }
+        QCOMPARE(frames, 2);
+        QCOMPARE(last.kind, wire::MessageKind::Exception);
+
+        // Every hostile connection is closed by the server within its I/O time.
+        QElapsedTimer w;
+        w.start();
+        for (auto& b : bad) {
+            while (b->state() == QAbstractSocket::ConnectedState && w.elapsed() < 15000) b->waitForDisconnected(200);
+            QVERIFY(b->state() != QAbstractSocket::ConnectedState);
+        }
+        QVERIFY(server.running());
+        QVERIFY(readUnits(c.main).rows.size() > 0);
+    }
+
+    void sessionSharedAndIdentityFromSession() {
+        const QString session = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        Client a(server.port(), session);
+        a.bind();
+        // The query connection of the same session sees the binding made on the main one.
+        DataPacket p;
+        QVERIFY(querySql(a.query, kDb, QStringLiteral("select count(*) from STM_USR"), &p));
+        Client other(server.port());
+        QVERIFY(!querySql(other.query, kDb, QStringLiteral("select count(*) from STM_USR"), &p));
+        const QByteArray log = server.stderrText();
+        QVERIFY(log.contains("connection"));
+        QVERIFY(!log.contains("PWD"));
+    }
+};
+
+QTEST_GUILESS_MAIN(AppServerTest)
+#include "test_server.moc"

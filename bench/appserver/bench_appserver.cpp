@@ -1,0 +1,262 @@
+// Application-server figures, measured side by side in one run against a real AppServer child:
+// (a) trivial call round trip ÷ bare TCP echo of the same size, (b) 10,000 × 20 QuerySQL loaded into a
+// data set ÷ stepping the same query in-process, (c) 1,000-row insert delta ÷ the same inserts by one
+// prepared statement in one transaction, (d) 8 clients × 1,000 small commands: throughput ÷ one client's.
+#include "TestServer.h"
+
+#include "Wire.h"
+#include "store/Store.h"
+
+#if BELQ_HAVE_DATASET
+#include "ClientDataSet.h"
+#endif
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <cstdio>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace belq;
+using namespace belq::test;
+
+namespace {
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// A bare TCP echo server on 127.0.0.1 (any port): answers each read with the same bytes.
+struct Echo {
+    int lfd = -1;
+    int port = 0;
+    std::thread t;
+    Echo() {
+        lfd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(lfd, 4);
+        socklen_t l = sizeof a;
+        ::getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &l);
+        port = ntohs(a.sin_port);
+        t = std::thread([this] {
+            const int fd = ::accept(lfd, nullptr, nullptr);
+            if (fd < 0) return;
+            const int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            char buf[65536];
+            for (;;) {
+                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+                if (n <= 0) break;
+                ::send(fd, buf, size_t(n), MSG_NOSIGNAL);
+            }
+            ::close(fd);
+        });
+    }
+    ~Echo() {
+        ::shutdown(lfd, SHUT_RDWR);
+        ::close(lfd);
+        if (t.joinable()) t.join();
+    }
+};
+
+void ratio(const char* label, double num, double den, const char* unit, double target) {
+    printf("%-60s %10.3f %s  ÷ %10.3f %s  = %6.2f  (target ≤ %.0f)\n", label, num, unit, den, unit, den > 0 ? num / den : 0, target);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ServerProcess server;
+    if (!server.start()) {
+        fprintf(stderr, "AppServer did not start\n");
+        return 1;
+    }
+    const QString dbPath = server.dataDir() + QStringLiteral("/Quorvel_demo.db");
+    printf("bench_appserver: %u hardware threads\n", std::thread::hardware_concurrency());
+
+    // (a) Trivial call vs. echo of the same request size.
+    {
+        Client c(server.port());
+        c.bind();
+        VariantList args{Variant(int32_t(1)), Variant(QDate::currentDate()), Variant(false), Variant(false)};
+        const QByteArray req = wire::frameMessage(wire::Message::call(QStringLiteral("ServerIfCarried"), args));
+        const QByteArray rep = wire::frameMessage(wire::Message::reply(args));
+        std::vector<double> callUs, echoUs;
+        for (int i = 0; i < 200; ++i) {
+            VariantList a = args;
+            c.main.call(QStringLiteral("ServerIfCarried"), a);
+        }
+        for (int i = 0; i < 3000; ++i) {
+            VariantList a = args;
+            QElapsedTimer t;
+            t.start();
+            c.main.call(QStringLiteral("ServerIfCarried"), a);
+            callUs.push_back(t.nsecsElapsed() / 1000.0);
+        }
+        Echo echo;
+        QTcpSocket s;
+        s.connectToHost(QStringLiteral("127.0.0.1"), quint16(echo.port));
+        s.waitForConnected(5000);
+        s.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        const QByteArray payload(std::max(req.size(), rep.size()), 'x');
+        for (int i = 0; i < 3200; ++i) {
+            QElapsedTimer t;
+            t.start();
+            s.write(payload);
+            s.waitForBytesWritten(5000);
+            qsizetype got = 0;
+            while (got < payload.size()) {
+                if (s.bytesAvailable() == 0) s.waitForReadyRead(5000);
+                got += s.readAll().size();
+            }
+            if (i >= 200) echoUs.push_back(t.nsecsElapsed() / 1000.0);
+        }
+        s.close();
+        printf("(a) call frame %lld bytes, reply %lld bytes\n", (long long)req.size(), (long long)rep.size());
+        ratio("(a) trivial call round trip / bare TCP echo (median µs)", median(callUs), median(echoUs), "µs", 3);
+    }
+
+    // (b) A 10,000-row, 20-column query.
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(dbPath.toUtf8().constData(), &db);
+        sqlite3_busy_timeout(db, 10000);
+        server::exec(db, "CREATE TABLE BenchWide (IDX INTEGER PRIMARY KEY, S1 NVARCHAR(50), S2 NVARCHAR(50), S3 NVARCHAR(50), "
+                         "S4 VARCHAR(30), S5 VARCHAR(30), I1 INT, I2 INT, I3 INT, I4 INT, I5 INT, F1 DECIMAL(18,6), F2 DECIMAL(18,6), "
+                         "F3 DECIMAL(18,6), F4 DECIMAL(18,6), F5 DECIMAL(18,6), D1 DATETIME, D2 DATETIME, D3 DATETIME, B1 BIT)");
+        server::exec(db, "BEGIN");
+        {
+            server::Stmt ins(db, QStringLiteral("INSERT INTO BenchWide VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?1, ?1, ?1, ?1, ?1, ?7, ?7, ?7, ?7, ?7, "
+                                                "'2024-03-05', '2024-03-05 12:34:56.789', '2024-03-06', ?8)"));
+            for (int i = 1; i <= 10000; ++i) {
+                ins.reset();
+                ins.bind(1, int64_t(i)).bind(2, QStringLiteral("货品名称%1").arg(i)).bind(3, QStringLiteral("规格%1").arg(i))
+                    .bind(4, QStringLiteral("备注 %1").arg(i)).bind(5, QStringLiteral("G%1").arg(i, 6, 10, QLatin1Char('0')))
+                    .bind(6, QStringLiteral("TM%1").arg(i)).bind(7, i * 1.25).bind(8, int64_t(i % 2));
+                ins.step();
+            }
+        }
+        server::exec(db, "COMMIT");
+        const QString sql = QStringLiteral("select * from BenchWide");
+        std::vector<double> remoteMs, localMs;
+        Client c(server.port());
+        c.bind();
+        for (int rep = 0; rep < 7; ++rep) {
+            QElapsedTimer t;
+            t.start();
+            VariantList a{Variant(QStringLiteral("Quorvel_demo")), Variant(sql), Variant(), Variant(false)};
+            c.query.call(QStringLiteral("QuerySQL"), a);
+#if BELQ_HAVE_DATASET
+            ClientDataSet ds;
+            ds.setData(a[2]);
+            if (ds.recordCount() != 10000) fprintf(stderr, "unexpected record count %d\n", ds.recordCount());
+#else
+            if (!a[2].packet() || a[2].packet()->rows.size() != 10000) fprintf(stderr, "unexpected result\n");
+#endif
+            if (rep > 0) remoteMs.push_back(t.nsecsElapsed() / 1e6);
+
+            t.restart();
+            server::Stmt st(db, sql);
+            int64_t sink = 0;
+            while (st.step())
+                for (int col = 0; col < 20; ++col) {
+                    switch (sqlite3_column_type(st.get(), col)) {
+                    case SQLITE_TEXT: sink += sqlite3_column_bytes(st.get(), col); break;
+                    case SQLITE_FLOAT: sink += int64_t(sqlite3_column_double(st.get(), col)); break;
+                    default: sink += sqlite3_column_int64(st.get(), col); break;
+                    }
+                }
+            if (rep > 0) localMs.push_back(t.nsecsElapsed() / 1e6);
+            if (sink == 42) printf(" ");
+        }
+        sqlite3_close(db);
+#if BELQ_HAVE_DATASET
+        ratio("(b) 10,000×20 QuerySQL into a ClientDataSet / in-process step (ms)", median(remoteMs), median(localMs), "ms", 4);
+#else
+        ratio("(b) 10,000×20 QuerySQL decoded to a packet / in-process step (ms)", median(remoteMs), median(localMs), "ms", 4);
+#endif
+    }
+
+    // (c) 1,000 inserts through the delta resolver vs. one prepared statement in one transaction.
+    {
+        Client c(server.port());
+        c.bind();
+        std::vector<double> remoteMs, localMs;
+        QTemporaryDir tmp;
+        sqlite3* db = nullptr;
+        sqlite3_open((tmp.path() + QStringLiteral("/local.db")).toUtf8().constData(), &db);
+        server::exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        server::exec(db, "CREATE TABLE BEIM_UNIT (IDX INTEGER PRIMARY KEY AUTOINCREMENT, UNIT NVARCHAR(50) NOT NULL UNIQUE, "
+                         "BUILDPSN NVARCHAR(30), BUILDATE DATETIME, UPDATEPSN NVARCHAR(30), UPDATEDAY DATETIME, UPDATEDEGREE INT)");
+        for (int rep = 0; rep < 7; ++rep) {
+            DeltaPacket d;
+            d.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("UNIT"), FieldType::WideString, 50, false}};
+            for (int i = 0; i < 1000; ++i) {
+                DeltaRow r;
+                r.kind = ChangeKind::Insert;
+                r.current = {Variant(), Variant(QStringLiteral("u%1-%2").arg(rep).arg(i))};
+                d.rows.push_back(std::move(r));
+            }
+            QElapsedTimer t;
+            t.start();
+            VariantList a{Variant(int32_t(1)), Variant(QStringLiteral("admin")), Variant(d), Variant(false), Variant(),
+                          Variant(QStringLiteral("UBSCEUpdateUnitType"))};
+            c.main.call(QStringLiteral("UDeltaData"), a);
+            if (!a[3].toBool()) fprintf(stderr, "delta failed: %s\n", qPrintable(a[4].toString()));
+            remoteMs.push_back(t.nsecsElapsed() / 1e6);
+
+            t.restart();
+            server::exec(db, "BEGIN IMMEDIATE");
+            const QString now = server::nowText();
+            {
+                server::Stmt ins(db, QStringLiteral("INSERT INTO BEIM_UNIT (UNIT, BUILDPSN, BUILDATE, UPDATEDEGREE) VALUES (?1, ?2, ?3, 0)"));
+                for (int i = 0; i < 1000; ++i) {
+                    ins.reset();
+                    ins.bind(1, QStringLiteral("u%1-%2").arg(rep).arg(i)).bind(2, QStringLiteral("admin")).bind(3, now);
+                    ins.step();
+                }
+            }
+            server::exec(db, "COMMIT");
+            localMs.push_back(t.nsecsElapsed() / 1e6);
+        }
+        sqlite3_close(db);
+        ratio("(c) 1,000-row insert delta / one prepared statement (ms)", median(remoteMs), median(localMs), "ms", 3);
+    }
+
+    // (d) Throughput of 8 clients against one.
+    {
+        auto run = [&](int clients) {
+            std::vector<std::thread> ts;
+            QElapsedTimer t;
+            t.start();
+            for (int k = 0; k < clients; ++k)
+                ts.emplace_back([&] {
+                    Client c(server.port());
+                    c.bind();
+                    for (int i = 0; i < 1000; ++i) {
+                        VariantList a{Variant(int32_t(237)), Variant(int32_t(1)), Variant(int32_t(1)), Variant(QStringLiteral("Quorvel_demo")),
+                                      Variant(QStringLiteral("QSYSTPersonHasPur")), Variant(false)};
+                        c.main.call(QStringLiteral("QTwoDataByTwoInt"), a);
+                    }
+                });
+            for (auto& th : ts) th.join();
+            return clients * 1000 / (t.nsecsElapsed() / 1e9);
+        };
+        run(1);
+        const double one = run(1), eight = run(8);
+        printf("%-60s %10.0f /s  ÷ %10.0f /s  = %6.2f  (scaling on %u hardware threads)\n", "(d) 8 clients × 1,000 commands / one client (commands/s)",
+               eight, one, eight / one, std::thread::hardware_concurrency());
+    }
+    return 0;
+}
