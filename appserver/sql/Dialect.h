@@ -1,0 +1,47 @@
+// The T-SQL dialect layer: turns the SQL Server text that clients send into SQLite statements with
+// SQL Server's meaning, plus the SQLite functions those statements call.
+//
+// How `+` is decided: an addition whose operands are all provably numeric (number literals, arithmetic,
+// numeric functions) stays `+`; one whose operands are all provably text (string literals, text
+// functions) becomes `||`; every other `+` becomes the registered function tsql_plus(a, b), which looks at
+// the run-time storage class of its operands: two texts are concatenated, a text and a number are added
+// as numbers (the text converted like SQL Server converts it, an error when it is not a number), NULL
+// gives NULL. Since text columns have TEXT affinity and numeric columns numeric affinity, this follows the
+// declared column types without a schema lookup.
+#ifndef BELQ_APPSERVER_SQL_DIALECT_H
+#define BELQ_APPSERVER_SQL_DIALECT_H
+
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+
+namespace belq::sql {
+
+struct Translation {
+  QStringList statements;  // each runnable by sqlite3_prepare_v2; may be empty (a batch of SETs)
+  QString error;           // not empty when the batch cannot be translated
+};
+
+// One T-SQL batch (one or several statements, with or without ';') -> SQLite statements.
+Translation translate(const QString& tsql);
+
+// Registers the functions the translated statements call. Call once per connection.
+bool registerFunctions(sqlite3* db);
+
+// Translates and runs every statement of the batch. Returns the number of rows changed by its INSERT,
+// UPDATE and DELETE statements, or -1 with the translation or SQLite error in *error. Statements that
+// ran before a failing one stay done (as in a SQL Server batch without a transaction).
+int execBatch(sqlite3* db, const QString& tsql, QString* error);
+
+// Splits a script into batches: a line whose trimmed text, upper-cased, is "GO" separates batches.
+// A batch is the trimmed join of its lines with one blank; empty batches are dropped, and text after
+// the last separator is not a batch.
+QStringList splitGoBatches(const QString& script);
+
+// Current local time in the stored date-time form "yyyy-MM-dd HH:mm:ss.zzz".
+QString nowText();
+
+}  // namespace belq::sql
+
+#endif

@@ -1,0 +1,104 @@
+#include "Startup.h"
+
+#include "AppClient.h"
+#include "DataModule.h"
+#include "Globals.h"
+#include "LaunchMarker.h"
+#include "MsgBox.h"
+#include "QueryServer.h"
+#include "Settings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+
+#include <cstdio>
+
+namespace belq {
+
+StartupHooks& startupHooks() {
+    static StartupHooks hooks;
+    return hooks;
+}
+
+bool CompanyLogin() { return startupHooks().companyLogin && startupHooks().companyLogin(); }
+bool ChooseAccountSet() { return startupHooks().chooseAccountSet && startupHooks().chooseAccountSet(); }
+bool ShowUserLogin() { return startupHooks().showUserLogin && startupHooks().showUserLogin(); }
+
+int GetUpdateCheckAnswer() {
+    Variant data(QStringLiteral("111,") + QString::number(LoginEdition));
+    bool ok = false;
+    OleCheck(AppClientIntf->QDataByInt(AppClient->AccountIdx, AppClient->Edition, data, QStringLiteral("QUSERGetAct"),
+                                       ok));
+    return ok ? data.toInt() : 0;
+}
+
+bool UpdateCheckPasses(int expected) { return GetUpdateCheckAnswer() == expected; }
+
+void WriteLaunchMarker() { launchmarker::writeMarker(settings::programIniPath()); }
+
+QString MakeLaunchMarkerValue(char key) { return launchmarker::makeValue(key); }
+
+QString UpdaterProgramPath() { return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("Update")); }
+
+void HandOverToUpdater() {
+    WriteLaunchMarker();
+    if (launchmarker::updaterRunning()) return;
+    const QString program = UpdaterProgramPath();
+    if (startupHooks().startUpdater) startupHooks().startUpdater(program);
+    else QProcess::startDetached(program, {}, QCoreApplication::applicationDirPath());
+}
+
+namespace {
+void finish() {
+    delete AppClient;   // frees the connection and clears AppClientIntf
+    ReleaseQueryConnection();
+    settings::ClearCaches();
+    ClearGlobals();
+}
+}  // namespace
+
+int RunClient(QApplication& app) {
+    AppClient = new TAppClient(&app);
+    AppClientIntf = AppClient;
+    AppClient->Edition = 1;
+    QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
+    StartingUp = true;
+    // Dates are formatted by the client itself as "yyyy-MM-dd"; the user's settings stay as they are.
+
+    if (!CompanyLogin()) {
+        finish();
+        return 0;
+    }
+
+    bool passes = false;
+    try {
+        passes = UpdateCheckPasses(kUpdateCheckExpected);
+    } catch (const std::exception& e) {
+        const QString reason = AppClient->LastFailureText.isEmpty() ? QString::fromUtf8(e.what()) : AppClient->LastFailureText;
+        const QString text = QStringLiteral("启动检查失败，无法连接应用服务器：") + reason;
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        msgbox::ShowMsgBox(text, QStringLiteral("错误"), 2);
+        finish();
+        return 1;
+    }
+    if (!passes) {
+        HandOverToUpdater();
+        finish();
+        return 0;
+    }
+
+    if (!ChooseAccountSet() || !ShowUserLogin()) {
+        finish();
+        return 0;
+    }
+
+    new TBelquarDataModule(&app);
+    const bool haveMainWindow = startupHooks().createMainWindows && startupHooks().createMainWindows();
+    int rc = 0;
+    if (haveMainWindow) rc = app.exec();
+    finish();
+    return rc;
+}
+
+}  // namespace belq

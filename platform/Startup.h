@@ -1,0 +1,50 @@
+#pragma once
+// The start-up of the client program: the application-server client, the company log-in, the
+// server's start-up check (with the hand-over to the updater), the account-set choice, the user
+// log-in, then the long-lived windows and the message loop.
+
+#include <QString>
+
+#include <functional>
+
+class QApplication;
+
+namespace belq {
+
+// The dialogs and windows the start-up runs. Each is set by the unit that provides it; an unset
+// dialog answers false, so the program ends cleanly.
+struct StartupHooks {
+    std::function<bool()> companyLogin;
+    std::function<bool()> chooseAccountSet;
+    std::function<bool()> showUserLogin;
+    // Makes the main window, the unit-conversion picture window and the reconnect window after the
+    // data module; false when no main window was made.
+    std::function<bool()> createMainWindows;
+    // Starts the updater program (absolute path, no arguments, no wait).
+    std::function<void(const QString& program)> startUpdater;
+};
+StartupHooks& startupHooks();
+
+bool CompanyLogin();
+bool ChooseAccountSet();
+bool ShowUserLogin();
+
+// The server's answer to the start-up check (0 when its flag came back false). A transport failure
+// raises.
+int GetUpdateCheckAnswer();
+bool UpdateCheckPasses(int expected);
+inline constexpr int kUpdateCheckExpected = 3;
+
+// The launch marker for the updater, in program.ini next to the program.
+void WriteLaunchMarker();
+QString MakeLaunchMarkerValue(char key);
+
+// Absolute path of the updater program in the program's own folder.
+QString UpdaterProgramPath();
+// Writes the marker and starts the updater unless one is running.
+void HandOverToUpdater();
+
+// Runs the start-up after the application object exists; answers the process exit code.
+int RunClient(QApplication& app);
+
+}  // namespace belq

@@ -1,0 +1,125 @@
+#include "FakeServer.h"
+
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using namespace belq;
+
+namespace {
+QSemaphore* gReady = nullptr;
+}
+
+FakeServer::FakeServer(Handler handler) : handler_(std::move(handler)) {
+    QSemaphore ready;
+    gReady = &ready;
+    start();
+    ready.acquire();
+    gReady = nullptr;
+}
+
+FakeServer::~FakeServer() {
+    quit();
+    wait();
+}
+
+void FakeServer::setHandler(Handler handler) {
+    QMutexLocker l(&mutex_);
+    handler_ = std::move(handler);
+}
+
+void FakeServer::setDropAfterHello(bool drop) {
+    QMutexLocker l(&mutex_);
+    dropAfterHello_ = drop;
+}
+
+QVector<FakeServer::Call> FakeServer::calls() const {
+    QMutexLocker l(&mutex_);
+    return calls_;
+}
+
+QStringList FakeServer::methods() const {
+    QMutexLocker l(&mutex_);
+    QStringList out;
+    for (const Call& c : calls_) out << c.method;
+    return out;
+}
+
+int FakeServer::hellos(const QString& object) const {
+    QMutexLocker l(&mutex_);
+    return int(helloObjects_.count(object));
+}
+
+void FakeServer::clear() {
+    QMutexLocker l(&mutex_);
+    calls_.clear();
+    helloObjects_.clear();
+}
+
+void FakeServer::run() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    port_ = server.serverPort();
+    QSemaphore* ready = gReady;
+    connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
+        while (QTcpSocket* s = server.nextPendingConnection()) {
+            auto* buf = new wire::FrameBuffer;
+            auto* object = new QString;
+            connect(s, &QObject::destroyed, [buf, object] {
+                delete buf;
+                delete object;
+            });
+            connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            connect(s, &QTcpSocket::readyRead, s, [this, s, buf, object] {
+                buf->append(s->readAll());
+                for (;;) {
+                    QByteArray payload;
+                    QString err;
+                    const auto r = buf->take(&payload, &err);
+                    if (r != wire::FrameBuffer::Result::Frame) {
+                        if (r == wire::FrameBuffer::Result::Error) s->abort();
+                        return;
+                    }
+                    wire::Message m;
+                    if (!wire::decodeMessage(payload, &m, &err)) {
+                        s->abort();
+                        return;
+                    }
+                    if (m.kind == wire::MessageKind::Hello) {
+                        bool drop;
+                        {
+                            QMutexLocker l(&mutex_);
+                            helloObjects_ << m.objectName;
+                            drop = dropAfterHello_;
+                        }
+                        *object = m.objectName;
+                        if (drop) {
+                            s->abort();
+                            return;
+                        }
+                        s->write(wire::frameMessage(wire::Message::reply({})));
+                        continue;
+                    }
+                    Handler h;
+                    {
+                        QMutexLocker l(&mutex_);
+                        calls_.append({*object, m.method, m.args});
+                        h = handler_;
+                    }
+                    VariantList args = m.args;
+                    QString exceptionText;
+                    if (h) h(*object, m.method, args, exceptionText);
+                    else exceptionText = QStringLiteral("unknown command");
+                    if (exceptionText == QLatin1String(FakeServer::kDrop)) {
+                        s->abort();
+                        return;
+                    }
+                    s->write(wire::frameMessage(exceptionText.isEmpty() ? wire::Message::reply(args)
+                                                                        : wire::Message::exception(exceptionText)));
+                }
+            });
+        }
+    });
+    ready->release();
+    exec();
+}

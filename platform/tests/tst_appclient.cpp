@@ -1,0 +1,385 @@
+// The application-server client against a scripted server: error display after failed writes,
+// argument order, transport failures, ready-made calls and the open-window registry.
+#include "AppClient.h"
+#include "FakeServer.h"
+#include "MsgBox.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace belq;
+namespace mb = belq::msgbox;
+
+namespace {
+
+DataPacket shortagePacket() {
+    DataPacket p;
+    p.fields = {{QStringLiteral("GOODNAME"), FieldType::String, 50}, {QStringLiteral("QUENUM"), FieldType::Float, 0}};
+    p.rows.push_back({QStringLiteral("螺丝"), 3.0});
+    return p;
+}
+
+// A hosted window as the registry sees it.
+class FakeForm : public IFormInformation {
+public:
+    explicit FakeForm(QString name) : name_(std::move(name)) {}
+    QStringList log;
+    int left = -1, top = -1;
+    HResult SetParam(int, const Variant&) override { return kSOk; }
+    HResult BringToFront() override { return kSOk; }
+    HResult GetAvailable(bool& a) override { a = true; return kSOk; }
+    HResult Close() override { return kSOk; }
+    HResult Show() override { log << QStringLiteral("Show"); return kSOk; }
+    HResult GetName(QString& n) override { n = name_; return kSOk; }
+    HResult Maximize() override { return kSOk; }
+    HResult Minimize() override { return kSOk; }
+    HResult SetCaption(const QString&) override { return kSOk; }
+    HResult SetLeft(int l) override { left = l; log << QStringLiteral("SetLeft"); return kSOk; }
+    HResult SetTop(int t) override { top = t; log << QStringLiteral("SetTop"); return kSOk; }
+    HResult SetHeight(int) override { return kSOk; }
+    HResult SetWidth(int) override { return kSOk; }
+    HResult GetFormStyle(int& s) override { s = 1; return kSOk; }
+    HResult GetCaption(QString& c) override { c = name_; return kSOk; }
+    HResult BeforeShow() override { log << QStringLiteral("BeforeShow"); return kSOk; }
+    HResult SetAlignClient() override { return kSOk; }
+
+private:
+    QString name_;
+};
+
+}  // namespace
+
+class TestAppClient : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FakeServer> server_;
+    QVector<Variant> shortages_;
+
+    // Answers every write with a false flag and the given texts in the error/message positions.
+    void failWritesWith(const Variant& error, const QString& message) {
+        server_->setHandler([error, message](const QString&, const QString& method, VariantList& a, QString&) {
+            if (method == QLatin1String("UDeltaData")) { a[3] = false; a[4] = error; }
+            else if (method == QLatin1String("UTwoDeltaData")) { a[5] = false; a[6] = error; }
+            else if (method == QLatin1String("UDeltaDataAudit")) { a[3] = false; a[4] = error; a[5] = message; }
+        });
+    }
+
+private slots:
+    void initTestCase() {
+        server_ = std::make_unique<FakeServer>();
+        qputenv("BELQ_PORT", QByteArray::number(server_->port()));
+        stockShortageHandler() = [this](const Variant& p) { shortages_ << p; };
+    }
+
+    void init() {
+        mb::script::begin();
+        shortages_.clear();
+        server_->setDropAfterHello(false);
+        server_->setHandler({});
+        AppClient = new TAppClient;
+        AppClientIntf = AppClient;
+        AppClient->ServerHost = QStringLiteral("127.0.0.1");
+        AppClient->AccountIdx = 7;
+        AppClient->DatabaseName = QStringLiteral("demo_db");
+        AppClient->UserIdx = 5;
+        QVERIFY(AppClient->ConnectAppServer());
+        server_->clear();
+    }
+
+    void cleanup() {
+        delete AppClient;
+        QVERIFY(!AppClient);
+        QVERIFY(!AppClientIntf);
+        mainWindowHooks() = {};
+        mb::script::end();
+    }
+
+    void errorDisplay_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("serverText");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("caption");     // empty: no box
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("shortage");
+        const QString dup = QStringLiteral("不能在对象中插入重复键。");
+        const QString both = QStringLiteral("connection lost during DELETE");
+        const QString del = QStringLiteral("The DELETE statement conflicted with the REFERENCE constraint");
+        const QString other = QStringLiteral("货品编码不能为空");
+        const QString E = QStringLiteral("错误"), EP = QStringLiteral("错误提示"), EI = QStringLiteral("错误信息");
+        const QString dupShown = QStringLiteral("插入了重复记录"), conn = QStringLiteral("连接错误"),
+                      used = QStringLiteral("该记录已被引用");
+        // Display A: U and Q both map.
+        QTest::newRow("A U dup") << "UDeltaData" << "UBSCEGoods" << dup << "" << E << dupShown << false;
+        QTest::newRow("A U connection+DELETE") << "UDeltaData" << "UBSCEGoods" << both << "" << E << conn << false;
+        QTest::newRow("A U DELETE") << "UDeltaData" << "UBSCEGoods" << del << "" << E << used << false;
+        QTest::newRow("A U other") << "UDeltaData" << "UBSCEGoods" << other << "" << EP << other << false;
+        QTest::newRow("A U empty") << "UDeltaData" << "UBSCEGoods" << "" << "" << EP << "" << false;
+        QTest::newRow("A Q dup") << "UDeltaData" << "QBSCEGoods" << dup << "" << E << dupShown << false;
+        QTest::newRow("A lower-case delete") << "UDeltaData" << "UX" << "delete refused" << "" << EP << "delete refused" << false;
+        QTest::newRow("A other letter") << "UDeltaData" << "SBSCEGoods" << dup << "" << "" << "" << false;
+        // Display B: U maps, Q shows the raw text under 错误信息.
+        QTest::newRow("B U dup") << "UTwoDeltaData" << "USTOCBill" << dup << "" << E << dupShown << false;
+        QTest::newRow("B Q dup raw") << "UTwoDeltaData" << "QSTOCBill" << dup << "" << EI << dup << false;
+        QTest::newRow("B Q connection raw") << "UTwoDeltaData" << "QSTOCBill" << both << "" << EI << both << false;
+        QTest::newRow("B other letter") << "UTwoDeltaData" << "ZSTOCBill" << dup << "" << "" << "" << false;
+        // Display C: U shows the message, or the shortage list when it is empty; Q maps the error packet.
+        QTest::newRow("C U message") << "UDeltaDataAudit" << "USTOCAudit" << "" << del << E << used << false;
+        QTest::newRow("C U empty message") << "UDeltaDataAudit" << "USTOCAudit" << "" << "" << "" << "" << true;
+        QTest::newRow("C Q connection") << "UDeltaDataAudit" << "QSTOCAudit" << both << "" << E << conn << false;
+    }
+    void errorDisplay() {
+        QFETCH(QString, method);
+        QFETCH(QString, command);
+        QFETCH(QString, serverText);
+        QFETCH(QString, message);
+        QFETCH(QString, caption);
+        QFETCH(QString, text);
+        QFETCH(bool, shortage);
+        const Variant error = shortage ? Variant(shortagePacket()) : Variant(serverText);
+        failWritesWith(error, message);
+
+        bool ok = true;
+        Variant delta, delta2, err, param(QStringLiteral("param"));
+        QString msg;
+        if (method == QLatin1String("UDeltaData"))
+            OleCheck(AppClientIntf->UDeltaData(7, QStringLiteral("张三"), delta, ok, param, command));
+        else if (method == QLatin1String("UTwoDeltaData"))
+            OleCheck(AppClientIntf->UTwoDeltaData(1, 2, QStringLiteral("张三"), delta, delta2, ok, err, command));
+        else
+            OleCheck(AppClientIntf->UDeltaDataAudit(7, QStringLiteral("张三"), delta, ok, err, msg, command));
+        QVERIFY(!ok);
+
+        if (caption.isEmpty()) {
+            QCOMPARE(mb::script::count(), 0);
+        } else {
+            QCOMPARE(mb::script::count(), 1);
+            QCOMPARE(mb::script::last().caption, caption);
+            QCOMPARE(mb::script::last().text, text);
+            QCOMPARE(mb::script::last().kind, 0);
+        }
+        QCOMPARE(shortages_.size(), shortage ? 1 : 0);
+        if (shortage) QCOMPARE(*shortages_.first().packet(), shortagePacket());
+    }
+
+    // Successful writes and failed reads show nothing.
+    void silentPaths() {
+        server_->setHandler([](const QString&, const QString& method, VariantList& a, QString&) {
+            if (method == QLatin1String("UDeltaData")) { a[3] = true; a[4] = QStringLiteral("重复键"); }
+            if (method == QLatin1String("QDataByInt")) { a[2] = QStringLiteral("重复键"); a[4] = false; }
+        });
+        bool ok = false;
+        Variant d, p;
+        OleCheck(AppClientIntf->UDeltaData(7, QStringLiteral("u"), d, ok, p, QStringLiteral("UBSCE")));
+        QVERIFY(ok);
+        OleCheck(AppClientIntf->QDataByInt(7, 1, d, QStringLiteral("QBSCEGetTradeunit"), ok));
+        QVERIFY(!ok);
+        QCOMPARE(d.toString(), QStringLiteral("重复键"));
+        QCOMPARE(mb::script::count(), 0);
+    }
+
+    // Arguments travel in the interface's order; the two "ByStr" reads put the account set first.
+    void argumentOrder() {
+        server_->setHandler([](const QString&, const QString&, VariantList& a, QString&) { a.back() = true; });
+        bool ok = false;
+        Variant d;
+        OleCheck(AppClientIntf->QDataByStr(QStringLiteral("G001"), d, QStringLiteral("QBSCEIfExistByCode"), ok));
+        ok = false;
+        OleCheck(AppClientIntf->QDataByIntAndStr(3, QStringLiteral("x"), d, QStringLiteral("QCMD"), ok));
+        Variant d2;
+        ok = false;
+        OleCheck(AppClientIntf->QTwoDataByInt(9, d, d2, QStringLiteral("QCMD2"), ok));
+        const auto calls = server_->calls();
+        QCOMPARE(calls.size(), 3);
+        QCOMPARE(calls[0].object, kMainServerName);
+        QCOMPARE(calls[0].method, QStringLiteral("QDataByStr"));
+        QCOMPARE(calls[0].args, (VariantList{7, QStringLiteral("G001"), Variant(), QStringLiteral("QBSCEIfExistByCode"), false}));
+        QCOMPARE(calls[1].args, (VariantList{7, 3, QStringLiteral("x"), Variant(), QStringLiteral("QCMD"), false}));
+        QCOMPARE(calls[2].args, (VariantList{9, Variant(), Variant(), QStringLiteral("QCMD2"), false}));
+    }
+
+    // A transport or server failure is a failure code, which the caller turns into an exception.
+    void failuresBecomeExceptions() {
+        server_->setHandler([](const QString&, const QString&, VariantList&, QString& ex) { ex = QStringLiteral("boom"); });
+        bool ok = true;
+        Variant d, p;
+        QCOMPARE(AppClientIntf->QDataByInt(7, 1, d, QStringLiteral("QX"), ok), kEUnexpected);
+        QCOMPARE(AppClientIntf->UDeltaData(7, QStringLiteral("u"), d, ok, p, QStringLiteral("UX")), kEUnexpected);
+        QCOMPARE(mb::script::count(), 0);
+        QVERIFY_THROWS_EXCEPTION(OleSysError, AppClient->GetGoodCostPrice(1));
+
+        server_->setHandler([](const QString&, const QString&, VariantList&, QString& ex) { ex = QLatin1String(FakeServer::kDrop); });
+        QCOMPARE(AppClientIntf->QDataByInt(7, 1, d, QStringLiteral("QX"), ok), kEUnexpected);
+        QVERIFY_THROWS_EXCEPTION(OleSysError, AppClient->IsDateCarried(7, QDateTime::currentDateTime()));
+        QCOMPARE(mb::script::count(), 0);
+    }
+
+    void hasRight() {
+        server_->setHandler([](const QString&, const QString&, VariantList& a, QString&) { a[5] = a[2].toInt() == 5; });
+        AppClient->UserIdx = 1;
+        QVERIFY(AppClient->HasRight(99, 12, 2));
+        QVERIFY(server_->calls().isEmpty());
+        AppClient->UserIdx = 5;
+        QVERIFY(AppClient->HasRight(5, 12, 2));
+        QVERIFY(!AppClient->HasRight(6, 12, 2));
+        const auto calls = server_->calls();
+        QCOMPARE(calls.size(), 2);
+        QCOMPARE(calls[0].method, QStringLiteral("QTwoDataByTwoInt"));
+        QCOMPARE(calls[0].args, (VariantList{12, 2, 5, QStringLiteral("demo_db"), QStringLiteral("QSYSTPersonHasPur"), false}));
+    }
+
+    void isDateCarried_data() {
+        QTest::addColumn<bool>("f1");
+        QTest::addColumn<bool>("f2");
+        QTest::newRow("both") << true << true;
+        QTest::newRow("first only") << true << false;
+        QTest::newRow("second only") << false << true;
+        QTest::newRow("none") << false << false;
+    }
+    void isDateCarried() {
+        QFETCH(bool, f1);
+        QFETCH(bool, f2);
+        server_->setHandler([=](const QString&, const QString& method, VariantList& a, QString& ex) {
+            if (method != QLatin1String("ServerIfCarried")) { ex = QStringLiteral("unexpected"); return; }
+            a[2] = f1;
+            a[3] = f2;
+        });
+        const QDateTime d(QDate(2024, 3, 5), QTime(10, 0));
+        QCOMPARE(AppClient->IsDateCarried(7, d), f1 && f2);
+        QCOMPARE(server_->calls().first().args, (VariantList{7, d, false, false}));
+    }
+
+    void checkBillDate() {
+        AppClient->BooksOpened = false;
+        QVERIFY(!AppClient->CheckBillDate(QDateTime::currentDateTime()));
+        QCOMPARE(mb::script::last().text, QStringLiteral("系统未开帐!"));
+        QCOMPARE(mb::script::last().caption, QStringLiteral("提示信息"));
+        QCOMPARE(mb::script::last().kind, 1);
+
+        mb::script::clearShown();
+        AppClient->BooksOpened = true;
+        AppClient->OpenDate = QDateTime(QDate(2024, 1, 1), QTime(15, 30));
+        QVERIFY(AppClient->CheckBillDate(QDateTime(QDate(2024, 1, 1), QTime(0, 0))));
+        QVERIFY(AppClient->CheckBillDate(QDateTime(QDate(2024, 1, 1), QTime(23, 59, 59))));
+        QVERIFY(AppClient->CheckBillDate(QDateTime(QDate(2024, 6, 1), QTime(0, 0))));
+        QCOMPARE(mb::script::count(), 0);
+        QVERIFY(!AppClient->CheckBillDate(QDateTime(QDate(2023, 12, 31), QTime(23, 59))));
+        QCOMPARE(mb::script::last().text, QStringLiteral("日期不能选择开帐日期2024-01-01以前!"));
+    }
+
+    void readyMadeCalls() {
+        server_->setHandler([](const QString&, const QString& method, VariantList& a, QString&) {
+            const QString cmd = a[a.size() - 2].toString();
+            if (cmd == QLatin1String("QSYSTGetCodeByDJAndDate")) {
+                a[4] = a[7].toBool() ? QStringLiteral("XSKD-20240105-0002") : QStringLiteral("XSKD-20240105-0001");
+                a[7] = true;
+            } else if (cmd == QLatin1String("QSYSTGetUpdateIdValue")) {
+                a[4] = 42;
+                a[7] = true;
+            } else if (cmd == QLatin1String("QSYSTGetDataByBtAndId")) {
+                a[7] = a[5].toInt() == 5;
+            } else if (method == QLatin1String("UTwoDeltaData")) {
+                a[5] = true;
+            } else if (cmd == QLatin1String("QBSCEIfExistByCode")) {
+                a[2] = a[2].toInt() == 2 ? 1 : 0;
+                a[4] = true;
+            } else if (cmd == QLatin1String("QBSCEGetTradeunitben")) {
+                DataPacket p;
+                p.fields = {{QStringLiteral("UNITNAME"), FieldType::String, 50}, {QStringLiteral("dianhua"), FieldType::String, 50}};
+                p.rows.push_back({QStringLiteral("本公司"), QStringLiteral("010-1234")});
+                a[2] = p;
+                a[4] = true;
+            }
+        });
+        const QDateTime day(QDate(2024, 1, 5), QTime(0, 0));
+        QCOMPARE(AppClient->GetBillCode(12, 7, day), QStringLiteral("XSKD-20240105-0001"));
+        QCOMPARE(AppClient->GetBillCodeForSave(12, 7, day), QStringLiteral("XSKD-20240105-0002"));
+        QCOMPARE(server_->calls().first().args,
+                 (VariantList{12, 7, day, zeroDate(), Variant(), Variant(), QStringLiteral("QSYSTGetCodeByDJAndDate"), false}));
+        QCOMPARE(AppClient->GetUpdateIdValue(2, day), 42);
+
+        Variant master(7), detail;
+        bool ok = false;
+        AppClient->GetBillData(12, 2, 100, master, detail, ok);
+        QVERIFY(ok);
+        QCOMPARE(server_->calls().last().args.at(3), Variant(QString()));
+
+        server_->clear();
+        ok = false;
+        AppClient->VoidBill(12, 100, QStringLiteral("张三"), Variant(1), ok);
+        QVERIFY(ok);
+        QCOMPARE(server_->calls().first().args,
+                 (VariantList{12, 100, QStringLiteral("张三"), 1, 7, false, Variant(), QStringLiteral("USYSTUpdateCancleBill")}));
+
+        QCOMPARE(AppClient->CodeExists(QStringLiteral("1|G001"), 2), 1);
+        QCOMPARE(AppClient->CodeExists(QStringLiteral("G001"), 1), 0);
+
+        AppClient->LoadOwnCompanyInfo();
+        QCOMPARE(AppClient->CompanyName, QStringLiteral("本公司"));
+        QCOMPARE(AppClient->CompanyPhone, QStringLiteral("010-1234"));
+        QCOMPARE(AppClient->CompanyAddress, QString());
+    }
+
+    void openWindowRegistry() {
+        FakeForm goods(QStringLiteral("FRM_GOODS")), stock(QStringLiteral("FRM_STOCK"));
+        int made = 0;
+        QList<int> removed, activated;
+        mainWindowHooks().createFormByClass = [&](const QString& cls) -> IFormInformation* {
+            ++made;
+            if (cls == QLatin1String("TFRM_Goods")) return &goods;
+            if (cls == QLatin1String("TFRM_Stock")) return &stock;
+            return nullptr;
+        };
+        mainWindowHooks().splitterLeft = [] { return 25; };
+        mainWindowHooks().removeTab = [&](int i) { removed << i; };
+        mainWindowHooks().activateTab = [&](int i) { activated << i; };
+
+        QCOMPARE(AppClient->OpenClassForm(QStringLiteral("TFRM_Goods")), 0);
+        QCOMPARE(goods.log, (QStringList{QStringLiteral("SetLeft"), QStringLiteral("SetTop"), QStringLiteral("BeforeShow"), QStringLiteral("Show")}));
+        QCOMPARE(goods.left, 200);
+        QCOMPARE(goods.top, 0);
+        // Already open: same index, no second window, whatever the letter case.
+        QCOMPARE(AppClient->OpenClassForm(QStringLiteral("tfrm_goods")), 0);
+        QCOMPARE(made, 1);
+        QCOMPARE(AppClient->OpenClassForm(QStringLiteral("TFRM_Unknown")), -1);
+        QCOMPARE(AppClient->OpenClassForm(QStringLiteral("TFRM_Stock")), 1);
+        QCOMPARE(AppClient->RegisterOpenForm(QStringLiteral("TFRM_STOCK"), &goods), 1);
+        QCOMPARE(AppClient->OpenFormKeys.count(), 2);
+
+        IFormInformation* f = nullptr;
+        AppClient->GetOpenForm(1, f);
+        QCOMPARE(f, static_cast<IFormInformation*>(&stock));
+        AppClient->GetOpenForm(5, f);
+        QCOMPARE(f, static_cast<IFormInformation*>(&stock));
+
+        AppClient->UnregisterOpenForm(QStringLiteral("FRM_NOPE"));
+        QCOMPARE(AppClient->OpenFormNames.count(), 2);
+        QVERIFY(removed.isEmpty());
+
+        AppClient->UnregisterOpenForm(QStringLiteral("frm_goods"));
+        QCOMPARE(AppClient->OpenFormKeys.strings(), QStringList{QStringLiteral("TFRM_Stock")});
+        QCOMPARE(AppClient->OpenFormNames.strings(), QStringList{QStringLiteral("FRM_STOCK")});
+        QCOMPARE(removed, QList<int>{0});
+        QCOMPARE(activated, QList<int>{0});
+        AppClient->UnregisterOpenForm(QStringLiteral("FRM_STOCK"));
+        QCOMPARE(removed, (QList<int>{0, 0}));
+        QCOMPARE(activated, QList<int>{0});   // no tab left to activate
+
+        // Report windows are keyed by their number.
+        mainWindowHooks().createReportForm = [&](int no) -> IFormInformation* { return no == 23 ? &goods : nullptr; };
+        QCOMPARE(AppClient->OpenNumberedForm(23), 0);
+        QCOMPARE(AppClient->OpenFormKeys.at(0), QStringLiteral("23"));
+        QCOMPARE(AppClient->OpenNumberedForm(24), -1);
+    }
+
+    void messageServices() {
+        QCOMPARE(AppClient->ShowMsgBox(QStringLiteral("x"), QStringLiteral("c"), 6), 0);
+        QCOMPARE(mb::script::count(), 0);
+        mb::script::queue(mb::Cancel);
+        QCOMPARE(AppClient->ShowMsgBox(QStringLiteral("保存吗？"), QStringLiteral("c"), 5), int(mb::Cancel));
+        QCOMPARE(AppClient->ShowPromptBox(QStringLiteral("x"), 5), 0);
+        QCOMPARE(mb::script::count(), 1);
+    }
+};
+
+QTEST_MAIN(TestAppClient)
+#include "tst_appclient.moc"

@@ -1,0 +1,148 @@
+// The application-server client and the query-server routines against a real AppServer started by
+// the test (127.0.0.1, free port, temporary data folder, demo company). Commands the server does not
+// know yet are skipped with their name.
+#include "AppClient.h"
+#include "MsgBox.h"
+#include "QueryServer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <signal.h>
+#include <sys/prctl.h>
+
+using namespace belq;
+namespace mb = belq::msgbox;
+
+class TestLive : public QObject {
+    Q_OBJECT
+    QTemporaryDir data_;
+    QProcess server_;
+    int port_ = 0;
+
+    static bool unknown(const Variant& v) { return v.toString().contains(QStringLiteral("未知的命令")); }
+    static bool notOffered(const RemoteException& e) {
+        return e.text().contains(QStringLiteral("not implemented")) || e.text().contains(QStringLiteral("unknown")) ||
+               e.text().contains(QStringLiteral("未知的命令"));
+    }
+
+private slots:
+    void initTestCase() {
+        const QString exe = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("AppServer"));
+        if (!QFile::exists(exe)) QSKIP("AppServer is not built");
+        server_.setProgram(exe);
+        server_.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data_.path(),
+                              QStringLiteral("--demo"), QStringLiteral("--test-hooks")});
+        server_.setProcessChannelMode(QProcess::SeparateChannels);
+        // The server ends with the test, also when the test dies.
+        server_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        server_.start();
+        QVERIFY(server_.waitForStarted(10000));
+        QDeadlineTimer deadline(30000);
+        while (port_ == 0 && !deadline.hasExpired()) {
+            if (!server_.canReadLine() && !server_.waitForReadyRead(int(deadline.remainingTime()))) break;
+            while (server_.canReadLine()) {
+                const QByteArray line = server_.readLine().trimmed();
+                if (line.startsWith("PORT ")) port_ = line.mid(5).toInt();
+            }
+        }
+        QVERIFY2(port_ > 0, "AppServer printed no port");
+        qputenv("BELQ_PORT", QByteArray::number(port_));
+
+        AppClient = new TAppClient;
+        AppClientIntf = AppClient;
+        AppClient->ServerHost = QStringLiteral("127.0.0.1");
+        QVERIFY(AppClient->ConnectAppServer());
+        QVERIFY(ConnectQueryServer());
+        // Bind the session to the demo company, its account set and the super user.
+        VariantList bind{1, 1, 1};
+        try {
+            AppClient->Connection->call(QStringLiteral("TestBindSession"), bind);
+        } catch (const RemoteException& e) {
+            QSKIP(qPrintable(QStringLiteral("session binding refused: ") + e.text()));
+        }
+        AppClient->AccountIdx = 1;
+        AppClient->UserIdx = 1;
+        Variant sets;
+        try {
+            if (FetchAccountSets(1, 1, sets) && sets.packet() && !sets.packet()->rows.empty()) {
+                const DataPacket* p = sets.packet();
+                const int db = p->fieldIndex(QStringLiteral("DatabaseName"));
+                if (db >= 0) AppClient->DatabaseName = p->rows.front()[size_t(db)].toString();
+            }
+        } catch (const RemoteException& e) {
+            if (!notOffered(e)) throw;
+        }
+        // The demo account set's database, when the account-set list is not offered yet.
+        if (AppClient->DatabaseName.isEmpty()) AppClient->DatabaseName = QStringLiteral("Quorvel_demo");
+        mb::script::begin();
+    }
+
+    void cleanupTestCase() {
+        delete AppClient;
+        ReleaseQueryConnection();
+        if (server_.state() != QProcess::NotRunning) {
+            server_.terminate();
+            if (!server_.waitForFinished(10000)) server_.kill();
+        }
+        mb::script::end();
+    }
+
+    void startUpCheckAnswersThree() {
+        Variant data(QStringLiteral("111,1"));
+        bool ok = false;
+        OleCheck(AppClientIntf->QDataByInt(0, 1, data, QStringLiteral("QUSERGetAct"), ok));
+        if (!ok && unknown(data)) QSKIP("QUSERGetAct is not implemented");
+        QVERIFY(ok);
+        QCOMPARE(data.toInt(), 3);
+    }
+
+    void billNumbers() {
+        const QDateTime day(QDate::currentDate(), QTime(0, 0));
+        Variant p1, p2;
+        bool ok = false;
+        OleCheck(AppClientIntf->QTwoDataByIntAndDate(12, 1, day, zeroDate(), p1, p2,
+                                                     QStringLiteral("QSYSTGetCodeByDJAndDate"), ok));
+        if (!ok && unknown(p1)) QSKIP("QSYSTGetCodeByDJAndDate is not implemented");
+        const QString proposed = AppClient->GetBillCode(12, 1, day);
+        QVERIFY(!proposed.isEmpty());
+        QCOMPARE(AppClient->GetBillCode(12, 1, day), proposed);        // proposing does not consume
+        QCOMPARE(AppClient->GetBillCodeForSave(12, 1, day), proposed);  // taking does
+        QVERIFY(AppClient->GetBillCode(12, 1, day) != proposed);
+    }
+
+    void closedMonthQuestion() {
+        bool f1 = true, f2 = true;
+        OleCheck(AppClientIntf->ServerIfCarried(1, QDateTime::currentDateTime(), f1, f2));
+        QVERIFY(!AppClient->IsDateCarried(1, QDateTime::currentDateTime()));
+    }
+
+    void accountSql() {
+        Variant data;
+        try {
+            QVERIFY(QueryAccountSQL(QStringLiteral("select 1 as X"), data));
+        } catch (const RemoteException& e) {
+            if (notOffered(e)) QSKIP("QuerySQL is not implemented");
+            throw;
+        }
+        QVERIFY(data.packet());
+        QCOMPARE(data.packet()->rows.size(), size_t(1));
+        QVERIFY(!QueryAccountSQL(QStringLiteral("select nothing from NO_SUCH_TABLE"), data));
+        QVERIFY(mb::script::last().text.startsWith(QStringLiteral("::")));
+    }
+
+    // Last: the server goes away; the system SQL routine answers false without a message.
+    void execSystemSqlWhenServerStops() {
+        server_.terminate();
+        QVERIFY(server_.waitForFinished(10000));
+        mb::script::clearShown();
+        QVERIFY(!ExecSystemSQL(QStringLiteral("select 1")));
+        QCOMPARE(mb::script::count(), 0);
+    }
+};
+
+QTEST_MAIN(TestLive)
+#include "tst_live.moc"

@@ -1,0 +1,197 @@
+#include "MsgBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMutex>
+#include <QPushButton>
+#include <QQueue>
+
+namespace belq::msgbox {
+
+namespace {
+
+const QString kPromptCaption = QStringLiteral("提示信息");
+
+struct ScriptState {
+    QMutex mutex;
+    bool active = false;
+    QQueue<int> answers;
+    QVector<ShownBox> shown;
+};
+
+ScriptState& state() {
+    static ScriptState s;
+    return s;
+}
+
+int defaultAnswer(Buttons b) {
+    switch (b) {
+    case Buttons::Ok:
+    case Buttons::OkCancel: return Ok;
+    case Buttons::RetryCancel: return Retry;
+    case Buttons::YesNo:
+    case Buttons::YesNoCancel: return Yes;
+    }
+    return Ok;
+}
+
+int escapeAnswer(Buttons b) {
+    switch (b) {
+    case Buttons::Ok: return Ok;
+    case Buttons::YesNo: return No;
+    default: return Cancel;
+    }
+}
+
+int realBox(const QString& text, const QString& caption, Icon icon, Buttons buttons) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return defaultAnswer(buttons);
+    QWidget* owner = QApplication::activeWindow();
+    QMessageBox box(owner);
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (icon) {
+    case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case Icon::Information: box.setIcon(QMessageBox::Information); break;
+    case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case Icon::Error: box.setIcon(QMessageBox::Critical); break;
+    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    }
+    struct B { QMessageBox::StandardButton sb; int code; };
+    QVector<B> set;
+    switch (buttons) {
+    case Buttons::Ok: set = {{QMessageBox::Ok, Ok}}; break;
+    case Buttons::OkCancel: set = {{QMessageBox::Ok, Ok}, {QMessageBox::Cancel, Cancel}}; break;
+    case Buttons::RetryCancel: set = {{QMessageBox::Retry, Retry}, {QMessageBox::Cancel, Cancel}}; break;
+    case Buttons::YesNo: set = {{QMessageBox::Yes, Yes}, {QMessageBox::No, No}}; break;
+    case Buttons::YesNoCancel:
+        set = {{QMessageBox::Yes, Yes}, {QMessageBox::No, No}, {QMessageBox::Cancel, Cancel}};
+        break;
+    }
+    QMessageBox::StandardButtons sbs;
+    for (const B& b : set) sbs |= b.sb;
+    box.setStandardButtons(sbs);
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    for (const B& b : set)
+        if (clicked && clicked == box.button(b.sb)) return b.code;
+    return escapeAnswer(buttons);
+}
+
+}  // namespace
+
+int showBox(const QString& text, const QString& caption, Icon icon, Buttons buttons, int kind,
+            const char* routine) {
+    ScriptState& s = state();
+    {
+        QMutexLocker lock(&s.mutex);
+        if (s.active) {
+            ShownBox box;
+            box.caption = caption;
+            box.text = text;
+            box.icon = icon;
+            box.buttons = buttons;
+            box.kind = kind;
+            box.routine = QString::fromLatin1(routine);
+            box.answer = s.answers.isEmpty() ? defaultAnswer(buttons) : s.answers.dequeue();
+            s.shown.append(box);
+            return box.answer;
+        }
+    }
+    return realBox(text, caption, icon, buttons);
+}
+
+namespace {
+bool kindStyle(int kind, bool withYesNoCancel, Icon* icon, Buttons* buttons) {
+    switch (kind) {
+    case 0: *icon = Icon::Information; *buttons = Buttons::Ok; return true;
+    case 1: *icon = Icon::Warning; *buttons = Buttons::Ok; return true;
+    case 2: *icon = Icon::Error; *buttons = Buttons::Ok; return true;
+    case 3: *icon = Icon::Warning; *buttons = Buttons::RetryCancel; return true;
+    case 4: *icon = Icon::Information; *buttons = Buttons::YesNo; return true;
+    case 5:
+        if (!withYesNoCancel) return false;
+        *icon = Icon::Information;
+        *buttons = Buttons::YesNoCancel;
+        return true;
+    default: return false;
+    }
+}
+}  // namespace
+
+int ShowMessageBox(const QString& text, const QString& caption, int kind) {
+    Icon icon;
+    Buttons buttons;
+    if (!kindStyle(kind, false, &icon, &buttons)) return None;
+    return showBox(text, caption, icon, buttons, kind, "ShowMessageBox");
+}
+
+int ShowMsgBox(const QString& text, const QString& caption, int kind) {
+    Icon icon;
+    Buttons buttons;
+    if (!kindStyle(kind, true, &icon, &buttons)) return None;
+    return showBox(text, caption, icon, buttons, kind, "ShowMsgBox");
+}
+
+int ShowPromptBox(const QString& text, int kind) {
+    if (kind == 5) return None;
+    return ShowMsgBox(text, kPromptCaption, kind);
+}
+
+bool AskYesNo(const QString& text) {
+    return showBox(text, kPromptCaption, Icon::Question, Buttons::YesNo, -1, "AskYesNo") == Yes;
+}
+
+void ShowMessage(const QString& text) {
+    QString caption = QCoreApplication::applicationName();
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        if (!app->applicationDisplayName().isEmpty()) caption = app->applicationDisplayName();
+    showBox(text, caption, Icon::None, Buttons::Ok, -1, "ShowMessage");
+}
+
+namespace script {
+void begin() {
+    ScriptState& s = state();
+    QMutexLocker lock(&s.mutex);
+    s.active = true;
+    s.answers.clear();
+    s.shown.clear();
+}
+void end() {
+    ScriptState& s = state();
+    QMutexLocker lock(&s.mutex);
+    s.active = false;
+    s.answers.clear();
+}
+bool active() {
+    ScriptState& s = state();
+    QMutexLocker lock(&s.mutex);
+    return s.active;
+}
+void queue(int answer) {
+    ScriptState& s = state();
+    QMutexLocker lock(&s.mutex);
+    s.answers.enqueue(answer);
+}
+QVector<ShownBox> shown() {
+    ScriptState& s = state();
+    QMutexLocker lock(&s.mutex);
+    return s.shown;
+}
+ShownBox last() {
+    ScriptState& s = state();
+    QMutexLocker lock(&s.mutex);
+    return s.shown.isEmpty() ? ShownBox{} : s.shown.last();
+}
+int count() {
+    ScriptState& s = state();
+    QMutexLocker lock(&s.mutex);
+    return int(s.shown.size());
+}
+void clearShown() {
+    ScriptState& s = state();
+    QMutexLocker lock(&s.mutex);
+    s.shown.clear();
+}
+}  // namespace script
+
+}  // namespace belq::msgbox

@@ -1,0 +1,64 @@
+#pragma once
+// The one message-box layer of the client. Every notice and question goes through showBox(), which
+// either shows a modal QMessageBox owned by the active window or, while a script is active, records
+// the box and answers from the script without showing anything.
+
+#include <QString>
+#include <QVector>
+
+namespace belq::msgbox {
+
+// Button codes returned to callers.
+enum Button : int { None = 0, Ok = 1, Cancel = 2, Retry = 4, Yes = 6, No = 7 };
+
+enum class Icon : int { None = 0, Information, Warning, Error, Question };
+
+// Button sets.
+enum class Buttons : int { Ok = 0, OkCancel, RetryCancel, YesNo, YesNoCancel };
+
+// Everything a box would have shown.
+struct ShownBox {
+    QString caption;
+    QString text;
+    Icon icon = Icon::None;
+    Buttons buttons = Buttons::Ok;
+    int kind = -1;          // the kind number passed by the caller, -1 for AskYesNo and the plain dialog
+    QString routine;        // "ShowMessageBox", "ShowMsgBox", "AskYesNo", "ShowMessage"
+    int answer = 0;         // the code returned to the caller
+};
+
+// The core: shows (or scripts) one box and returns the pressed button's code. A box closed without
+// a button (Esc, window close) answers Cancel when the set has Cancel, No for Yes/No, else OK.
+int showBox(const QString& text, const QString& caption, Icon icon, Buttons buttons, int kind,
+            const char* routine);
+
+// Shared routine of the forms: kinds 0 information/OK, 1 warning/OK, 2 error/OK, 3 warning/Retry+Cancel,
+// 4 information/Yes+No. Any other kind shows nothing and answers 0.
+int ShowMessageBox(const QString& text, const QString& caption, int kind);
+
+// The application-server client's copy: the same kinds plus 5 information/Yes+No+Cancel.
+int ShowMsgBox(const QString& text, const QString& caption, int kind);
+
+// ShowMsgBox with the caption "提示信息", kinds 0 to 4 (5 and others show nothing, answer 0).
+int ShowPromptBox(const QString& text, int kind);
+
+// Yes/No question with the question icon under "提示信息"; true for Yes.
+bool AskYesNo(const QString& text);
+
+// The plain dialog: the application's title as caption, no icon, one OK button.
+void ShowMessage(const QString& text);
+
+// Scripting for tests. While active, no real box is ever shown: each box is recorded and answered
+// with the next queued code, or with its default (OK, Retry, Yes) when the queue is empty.
+namespace script {
+void begin();                   // activates scripting and clears queue and record
+void end();
+bool active();
+void queue(int answer);
+QVector<ShownBox> shown();
+ShownBox last();                // empty ShownBox when nothing was shown
+int count();
+void clearShown();
+}  // namespace script
+
+}  // namespace belq::msgbox

@@ -1,0 +1,103 @@
+#include "MsgBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace belq::msgbox;
+
+class TestMsgBox : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { script::begin(); }
+    void cleanup() { script::end(); }
+
+    void kinds_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("appClientCopy");
+        QTest::addColumn<bool>("shows");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("defaultAnswer");
+        const int info = int(Icon::Information), warn = int(Icon::Warning), err = int(Icon::Error);
+        for (bool copy : {false, true}) {
+            const char* r = copy ? "ShowMsgBox" : "ShowMessageBox";
+            QTest::addRow("%s 0", r) << 0 << copy << true << info << int(Buttons::Ok) << 1;
+            QTest::addRow("%s 1", r) << 1 << copy << true << warn << int(Buttons::Ok) << 1;
+            QTest::addRow("%s 2", r) << 2 << copy << true << err << int(Buttons::Ok) << 1;
+            QTest::addRow("%s 3", r) << 3 << copy << true << warn << int(Buttons::RetryCancel) << 4;
+            QTest::addRow("%s 4", r) << 4 << copy << true << info << int(Buttons::YesNo) << 6;
+            QTest::addRow("%s -1", r) << -1 << copy << false << 0 << 0 << 0;
+            QTest::addRow("%s 6", r) << 6 << copy << false << 0 << 0 << 0;
+        }
+        QTest::addRow("ShowMessageBox 5") << 5 << false << false << 0 << 0 << 0;
+        QTest::addRow("ShowMsgBox 5") << 5 << true << true << info << int(Buttons::YesNoCancel) << 6;
+    }
+    void kinds() {
+        QFETCH(int, kind);
+        QFETCH(bool, appClientCopy);
+        QFETCH(bool, shows);
+        const int answer = appClientCopy ? ShowMsgBox(QStringLiteral("正文"), QStringLiteral("标题"), kind)
+                                         : ShowMessageBox(QStringLiteral("正文"), QStringLiteral("标题"), kind);
+        if (!shows) {
+            QCOMPARE(answer, 0);
+            QCOMPARE(script::count(), 0);
+            return;
+        }
+        QFETCH(int, icon);
+        QFETCH(int, buttons);
+        QFETCH(int, defaultAnswer);
+        QCOMPARE(answer, defaultAnswer);
+        QCOMPARE(script::count(), 1);
+        const ShownBox b = script::last();
+        QCOMPARE(b.caption, QStringLiteral("标题"));
+        QCOMPARE(b.text, QStringLiteral("正文"));
+        QCOMPARE(int(b.icon), icon);
+        QCOMPARE(int(b.buttons), buttons);
+        QCOMPARE(b.kind, kind);
+    }
+
+    void queuedAnswersAndPrompt() {
+        script::queue(No);
+        script::queue(Yes);
+        QCOMPARE(ShowMessageBox(QStringLiteral("删除吗？"), QStringLiteral("提示信息"), 4), int(No));
+        QVERIFY(AskYesNo(QStringLiteral("继续吗？")));
+        QCOMPARE(script::last().caption, QStringLiteral("提示信息"));
+        QCOMPARE(script::last().icon, Icon::Question);
+        QCOMPARE(script::last().buttons, Buttons::YesNo);
+        script::queue(No);
+        QVERIFY(!AskYesNo(QStringLiteral("继续吗？")));
+
+        script::clearShown();
+        QCOMPARE(ShowPromptBox(QStringLiteral("x"), 5), 0);
+        QCOMPARE(script::count(), 0);
+        QCOMPARE(ShowPromptBox(QStringLiteral("x"), 2), 1);
+        QCOMPARE(script::last().caption, QStringLiteral("提示信息"));
+        QCOMPARE(script::last().icon, Icon::Error);
+
+        ShowMessage(QStringLiteral("::出错"));
+        QCOMPARE(script::last().routine, QStringLiteral("ShowMessage"));
+        QCOMPARE(script::last().icon, Icon::None);
+        QCOMPARE(script::last().text, QStringLiteral("::出错"));
+    }
+
+    // The real box (offscreen): Esc on Retry/Cancel answers Cancel, a click on No answers 7.
+    void realBoxCodes() {
+        script::end();
+        QTimer::singleShot(50, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box) QTest::keyClick(box, Qt::Key_Escape);
+        });
+        QCOMPARE(ShowMessageBox(QStringLiteral("重试？"), QStringLiteral("提示"), 3), int(Cancel));
+        QTimer::singleShot(50, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box) box->button(QMessageBox::No)->click();
+        });
+        QCOMPARE(ShowMessageBox(QStringLiteral("是否？"), QStringLiteral("提示"), 4), int(No));
+    }
+};
+
+QTEST_MAIN(TestMsgBox)
+#include "tst_msgbox.moc"
