@@ -8,6 +8,6 @@ jobs=$(nproc 2>/dev/null || echo 2)
 "$here/scripts/setup.sh" "$here/build"
 (cd "$here/build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
 
-"$here/scripts/setup.sh" "$here/build-asan" -DBELQ_SANITIZE=ON -DBELQ_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
+BELQ_TARGETS="common_wire" "$here/scripts/setup.sh" "$here/build-asan" -DBELQ_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 (cd "$here/build-asan" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" -L decoder)
 echo "All tests passed."

@@ -24,4 +24,9 @@ fi
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 fi
-cmake --build "$build"
+# BELQ_TARGETS limits the build to some targets (the sanitizer build of the decoder tests).
+if [ -n "${BELQ_TARGETS:-}" ]; then
+  cmake --build "$build" --target ${BELQ_TARGETS}
+else
+  cmake --build "$build"
+fi
