@@ -1,0 +1,760 @@
+#include "DBGrid.h"
+
+#include "DataSetModel.h"
+
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QLocale>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace belq {
+
+namespace {
+
+// Cells: column alignment and colour, the colour callback, read-only columns and pick lists.
+class DBGridDelegate : public QStyledItemDelegate {
+public:
+    explicit DBGridDelegate(DBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const DBGridColumn* col = grid_->columnOfModelColumn(index.column());
+        if (col) {
+            if (col->alignment) {
+                Qt::Alignment a = col->alignment;
+                if (!(a & Qt::AlignVertical_Mask))
+                    a |= Qt::AlignVCenter;
+                option->displayAlignment = a;
+            }
+            if (col->color.isValid())
+                option->backgroundBrush = col->color;
+        }
+        if (grid_->cellColorFunction()) {
+            QColor bg, fg;
+            grid_->cellColorFunction()(index, grid_->fieldNameOfModelColumn(index.column()), bg, fg);
+            if (bg.isValid())
+                option->backgroundBrush = bg;
+            if (fg.isValid()) {
+                option->palette.setColor(QPalette::Text, fg);
+                option->palette.setColor(QPalette::HighlightedText, fg);
+            }
+        }
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        const DBGridColumn* col = grid_->columnOfModelColumn(index.column());
+        if (col && col->readOnly)
+            return nullptr;
+        if (col && !col->pickList.isEmpty()) {
+            auto* combo = new QComboBox(parent);
+            combo->addItems(col->pickList);
+            combo->setFrame(false);
+            return combo;
+        }
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            const QString text = index.data(Qt::EditRole).toString();
+            combo->setCurrentIndex(combo->findText(text));
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            if (combo->currentIndex() >= 0)
+                model->setData(index, combo->currentText(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    DBGrid* grid_;
+};
+
+}  // namespace
+
+// The footer row, painted in the bottom viewport margin, cell for cell under the columns.
+class DBGridFooter : public QWidget {
+public:
+    explicit DBGridFooter(DBGrid* grid) : QWidget(grid), grid_(grid) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), grid_->footerColor_);
+        if (!grid_->model())
+            return;
+        const int xOffset = grid_->viewport()->x() - x();   // viewport left inside the footer
+        const int frozenRight = xOffset + grid_->frozenWidth();
+        const std::vector<int> cols = grid_->visibleModelColumnsInOrder();
+        // Scrolling columns first, clipped right of the frozen ones; frozen ones on top.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int mc : cols) {
+                const bool frozen = grid_->isFrozenModelColumn(mc);
+                if (frozen != (pass == 1))
+                    continue;
+                const int x = frozen ? grid_->frozenView_->viewport()->mapTo(grid_, QPoint()).x() - this->x() +
+                                           grid_->frozenView_->horizontalHeader()->sectionViewportPosition(mc)
+                                     : xOffset + grid_->horizontalHeader()->sectionViewportPosition(mc);
+                const QRect cell(x, 0, grid_->columnWidth(mc), height());
+                p.save();
+                if (!frozen && grid_->frozen_ > 0)
+                    p.setClipRect(QRect(frozenRight, 0, width() - frozenRight, height()));
+                drawCell(p, cell, mc);
+                p.restore();
+            }
+        }
+    }
+
+private:
+    void drawCell(QPainter& p, const QRect& cell, int mc) {
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawRect(cell.adjusted(0, 0, -1, -1));
+        const QString field = grid_->fieldNameOfModelColumn(mc);
+        const QString text = grid_->footerText(field);
+        if (text.isEmpty())
+            return;
+        const DBGridColumn* col = grid_->findColumn(field);
+        Qt::Alignment align = col ? col->footerAlignment : Qt::Alignment();
+        if (!align)
+            align = grid_->footerValue(field).isValid() ? Qt::AlignRight : Qt::AlignLeft;
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(cell.adjusted(3, 0, -3, 0), int(align | Qt::AlignVCenter), text);
+    }
+
+    DBGrid* grid_;
+};
+
+const QString& DBGrid::totalCaption() {
+    static const QString s = QStringLiteral("合计");
+    return s;
+}
+
+DBGridHeader::DBGridHeader(DBGrid* grid, QWidget* parent)
+    : QHeaderView(Qt::Horizontal, parent), grid_(grid) {
+    setSectionsClickable(true);
+    setHighlightSections(true);
+}
+
+void DBGridHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const {
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    if (const DBGridColumn* col = grid_->columnOfModelColumn(logicalIndex)) {
+        if (!col->title.isEmpty())
+            option->text = col->title;
+    }
+}
+
+bool DBGridHeader::viewportEvent(QEvent* e) {
+    if (e->type() == QEvent::ToolTip) {
+        auto* he = static_cast<QHelpEvent*>(e);
+        const int logical = logicalIndexAt(he->pos());
+        const DBGridColumn* col = logical >= 0 ? grid_->columnOfModelColumn(logical) : nullptr;
+        if (col && !col->titleHint.isEmpty()) {
+            QToolTip::showText(he->globalPos(), col->titleHint, this);
+            return true;
+        }
+    }
+    return QHeaderView::viewportEvent(e);
+}
+
+DBGrid::DBGrid(QWidget* parent) : QTableView(parent) {
+    setHorizontalHeader(new DBGridHeader(this, this));
+    setItemDelegate(new DBGridDelegate(this));
+    setHorizontalScrollMode(ScrollPerPixel);
+
+    frozenView_ = new QTableView(this);
+    frozenView_->setHorizontalHeader(new DBGridHeader(this, frozenView_));
+    frozenView_->setItemDelegate(itemDelegate());
+    frozenView_->setFocusPolicy(Qt::NoFocus);
+    frozenView_->verticalHeader()->hide();
+    frozenView_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    frozenView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozenView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozenView_->setHorizontalScrollMode(ScrollPerPixel);
+    frozenView_->setVerticalScrollMode(verticalScrollMode());
+    frozenView_->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
+    frozenView_->hide();
+    viewport()->stackUnder(frozenView_);
+
+    footer_ = new DBGridFooter(this);
+    footer_->hide();
+
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozenView_->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(frozenView_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(horizontalScrollBar(), &QAbstractSlider::valueChanged, footer_, qOverload<>(&QWidget::update));
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (frozenView_->horizontalHeader()->sectionSize(logical) != size)
+            frozenView_->setColumnWidth(logical, size);
+        if (!applying_) {
+            const QString f = fieldNameOfModelColumn(logical);
+            if (DBGridColumn* c = findColumn(f))
+                c->width = size;
+        }
+        layoutOverlays();
+        footer_->update();
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int, int, int) {
+        if (!applying_)
+            syncFromHeaderOrder();
+        updateFrozen();
+        footer_->update();
+    });
+    connect(verticalHeader(), &QHeaderView::sectionResized, this,
+            [this](int logical, int, int size) { frozenView_->setRowHeight(logical, size); });
+}
+
+DBGrid::~DBGrid() = default;
+
+void DBGrid::setModel(QAbstractItemModel* m) {
+    for (auto& c : modelConns_)
+        disconnect(c);
+    modelConns_.clear();
+    QTableView::setModel(m);
+    frozenView_->setModel(m);
+    frozenView_->setSelectionModel(selectionModel());
+    dsModel_ = qobject_cast<DataSetModel*>(m);
+    if (m) {
+        auto structural = [this] {
+            applyColumns();
+            markFooterDirty();
+        };
+        modelConns_.push_back(connect(m, &QAbstractItemModel::modelReset, this, structural));
+        modelConns_.push_back(connect(m, &QAbstractItemModel::columnsInserted, this, structural));
+        modelConns_.push_back(connect(m, &QAbstractItemModel::columnsRemoved, this, structural));
+        modelConns_.push_back(connect(m, &QAbstractItemModel::columnsMoved, this, structural));
+        modelConns_.push_back(connect(m, &QAbstractItemModel::headerDataChanged, this, structural));
+        modelConns_.push_back(connect(m, &QAbstractItemModel::dataChanged, this, [this] { markFooterDirty(); }));
+        modelConns_.push_back(connect(m, &QAbstractItemModel::rowsInserted, this, [this] { markFooterDirty(); }));
+        modelConns_.push_back(connect(m, &QAbstractItemModel::rowsRemoved, this, [this] { markFooterDirty(); }));
+        modelConns_.push_back(connect(m, &QAbstractItemModel::layoutChanged, this, [this] { markFooterDirty(); }));
+        if (dsModel_) {
+            modelConns_.push_back(connect(dsModel_, &DataSetModel::currentRowChanged, this, [this](int row) {
+                if (syncingCurrent_ || row < 0 || row >= model()->rowCount())
+                    return;
+                const int col = currentIndex().isValid() ? currentIndex().column()
+                                                         : (visibleModelColumnsInOrder().empty()
+                                                                ? 0
+                                                                : visibleModelColumnsInOrder().front());
+                syncingCurrent_ = true;
+                setCurrentIndex(model()->index(row, col));
+                syncingCurrent_ = false;
+            }));
+        }
+    }
+    applyColumns();
+    markFooterDirty();
+}
+
+void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (dsModel_ && !syncingCurrent_ && current.isValid() && current.row() != previous.row() &&
+        dsModel_->currentRow() != current.row()) {
+        syncingCurrent_ = true;
+        dsModel_->setCurrentRow(current.row());
+        syncingCurrent_ = false;
+    }
+}
+
+// ---- Field names
+
+QString DBGrid::fieldNameOfModelColumn(int mc) const {
+    if (!model() || mc < 0 || mc >= model()->columnCount())
+        return QString();
+    if (dsModel_)
+        return dsModel_->fieldOfColumn(mc);
+    const QVariant user = model()->headerData(mc, Qt::Horizontal, Qt::UserRole);
+    if (user.isValid() && !user.toString().isEmpty())
+        return user.toString();
+    return model()->headerData(mc, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
+int DBGrid::modelColumnOfField(const QString& field) const {
+    if (!model())
+        return -1;
+    const int n = model()->columnCount();
+    for (int i = 0; i < n; ++i)
+        if (fieldNameOfModelColumn(i).compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// ---- Column list
+
+void DBGrid::ensureColumns() {
+    if (!cols_.empty() || !model())
+        return;
+    const int n = model()->columnCount();
+    std::vector<int> order(n);
+    for (int i = 0; i < n; ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [this](int a, int b) {
+        return horizontalHeader()->visualIndex(a) < horizontalHeader()->visualIndex(b);
+    });
+    for (int mc : order) {
+        DBGridColumn c;
+        c.fieldName = fieldNameOfModelColumn(mc);
+        c.width = columnWidth(mc);
+        c.visible = !isColumnHidden(mc);
+        cols_.push_back(c);
+    }
+}
+
+DBGridColumn* DBGrid::findColumn(const QString& field) {
+    for (auto& c : cols_)
+        if (c.fieldName.compare(field, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+const DBGridColumn* DBGrid::findColumn(const QString& field) const {
+    return const_cast<DBGrid*>(this)->findColumn(field);
+}
+
+DBGridColumn& DBGrid::columnForEdit(const QString& field) {
+    ensureColumns();
+    if (DBGridColumn* c = findColumn(field))
+        return *c;
+    DBGridColumn c;
+    c.fieldName = field;
+    cols_.push_back(c);
+    return cols_.back();
+}
+
+const DBGridColumn* DBGrid::columnOfModelColumn(int mc) const {
+    if (cols_.empty())
+        return nullptr;
+    return findColumn(fieldNameOfModelColumn(mc));
+}
+
+void DBGrid::clearColumns() {
+    cols_.clear();
+    applyColumns();
+    markFooterDirty();
+}
+
+void DBGrid::addColumn(const DBGridColumn& column) {
+    cols_.push_back(column);
+    applyColumns();
+    markFooterDirty();
+}
+
+std::vector<DBGridColumn> DBGrid::columns() const {
+    return cols_;
+}
+
+std::optional<DBGridColumn> DBGrid::column(const QString& field) const {
+    if (const DBGridColumn* c = findColumn(field))
+        return *c;
+    return std::nullopt;
+}
+
+void DBGrid::setColumn(const DBGridColumn& column) {
+    columnForEdit(column.fieldName) = column;
+    applyColumns();
+    markFooterDirty();
+}
+
+void DBGrid::setColumnTitle(const QString& f, const QString& title) {
+    columnForEdit(f).title = title;
+    applyColumns();
+}
+void DBGrid::setColumnTitleHint(const QString& f, const QString& hint) {
+    columnForEdit(f).titleHint = hint;
+    applyColumns();
+}
+void DBGrid::setColumnWidthByField(const QString& f, int width) {
+    columnForEdit(f).width = width;
+    applyColumns();
+}
+void DBGrid::setColumnVisible(const QString& f, bool visible) {
+    columnForEdit(f).visible = visible;
+    applyColumns();
+    markFooterDirty();
+}
+void DBGrid::setColumnPosition(const QString& f, int position) {
+    columnForEdit(f);
+    auto it = std::find_if(cols_.begin(), cols_.end(),
+                           [&](const DBGridColumn& c) { return c.fieldName.compare(f, Qt::CaseInsensitive) == 0; });
+    DBGridColumn c = *it;
+    cols_.erase(it);
+    position = std::clamp(position, 0, int(cols_.size()));
+    cols_.insert(cols_.begin() + position, c);
+    applyColumns();
+    markFooterDirty();
+}
+void DBGrid::setColumnTag(const QString& f, int tag) {
+    columnForEdit(f).tag = tag;
+}
+void DBGrid::setColumnAlignment(const QString& f, Qt::Alignment a) {
+    columnForEdit(f).alignment = a;
+    applyColumns();
+}
+void DBGrid::setColumnColor(const QString& f, const QColor& color) {
+    columnForEdit(f).color = color;
+    applyColumns();
+}
+void DBGrid::setColumnReadOnly(const QString& f, bool readOnly) {
+    columnForEdit(f).readOnly = readOnly;
+}
+void DBGrid::setColumnPickList(const QString& f, const QStringList& items) {
+    columnForEdit(f).pickList = items;
+}
+void DBGrid::setColumnFooter(const QString& f, FooterKind kind, const QString& text) {
+    DBGridColumn& c = columnForEdit(f);
+    c.footer = kind;
+    c.footerText = text;
+    applyColumns();
+    markFooterDirty();
+}
+
+void DBGrid::applyColumns() {
+    QAbstractItemModel* m = model();
+    if (!m) {
+        updateFrozen();
+        return;
+    }
+    applying_ = true;
+    QHeaderView* h = horizontalHeader();
+    const int n = m->columnCount();
+    std::vector<int> order;
+    std::vector<bool> used(size_t(std::max(n, 0)), false);
+    for (const DBGridColumn& c : cols_) {
+        const int mc = modelColumnOfField(c.fieldName);
+        if (mc < 0 || used[mc])
+            continue;
+        used[mc] = true;
+        order.push_back(mc);
+        setColumnHidden(mc, !c.visible);
+        if (c.width > 0)
+            setColumnWidth(mc, c.width);
+    }
+    const bool customized = !cols_.empty();
+    for (int mc = 0; mc < n; ++mc) {
+        if (used[mc])
+            continue;
+        if (customized) {
+            order.push_back(mc);
+            setColumnHidden(mc, true);
+        } else {
+            setColumnHidden(mc, false);
+        }
+    }
+    if (customized) {
+        for (int i = 0; i < int(order.size()); ++i) {
+            const int from = h->visualIndex(order[i]);
+            if (from != i)
+                h->moveSection(from, i);
+        }
+    }
+    applying_ = false;
+    h->viewport()->update();
+    updateFrozen();
+}
+
+void DBGrid::syncFromHeaderOrder() {
+    if (cols_.empty())
+        return;
+    std::stable_sort(cols_.begin(), cols_.end(), [this](const DBGridColumn& a, const DBGridColumn& b) {
+        const int ma = modelColumnOfField(a.fieldName), mb = modelColumnOfField(b.fieldName);
+        const int va = ma < 0 ? INT32_MAX : horizontalHeader()->visualIndex(ma);
+        const int vb = mb < 0 ? INT32_MAX : horizontalHeader()->visualIndex(mb);
+        return va < vb;
+    });
+}
+
+std::vector<int> DBGrid::visibleModelColumnsInOrder() const {
+    std::vector<int> out;
+    if (!model())
+        return out;
+    const QHeaderView* h = horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int mc = h->logicalIndex(v);
+        if (!isColumnHidden(mc))
+            out.push_back(mc);
+    }
+    return out;
+}
+
+QString DBGrid::firstVisibleField() const {
+    const auto cols = visibleModelColumnsInOrder();
+    return cols.empty() ? QString() : fieldNameOfModelColumn(cols.front());
+}
+
+// ---- Frozen columns
+
+void DBGrid::setFrozenColumns(int count) {
+    frozen_ = std::max(0, count);
+    updateFrozen();
+}
+
+bool DBGrid::isFrozenModelColumn(int mc) const {
+    if (frozen_ <= 0)
+        return false;
+    const auto cols = visibleModelColumnsInOrder();
+    for (int i = 0; i < frozen_ && i < int(cols.size()); ++i)
+        if (cols[i] == mc)
+            return true;
+    return false;
+}
+
+int DBGrid::frozenWidth() const {
+    if (frozen_ <= 0)
+        return 0;
+    const auto cols = visibleModelColumnsInOrder();
+    int w = 0;
+    for (int i = 0; i < frozen_ && i < int(cols.size()); ++i)
+        w += columnWidth(cols[i]);
+    return w;
+}
+
+void DBGrid::updateFrozen() {
+    QAbstractItemModel* m = model();
+    if (!m || frozen_ <= 0) {
+        frozenView_->hide();
+        layoutOverlays();
+        return;
+    }
+    QHeaderView* src = horizontalHeader();
+    QHeaderView* dst = frozenView_->horizontalHeader();
+    for (int v = 0; v < src->count() && v < dst->count(); ++v) {
+        const int mc = src->logicalIndex(v);
+        const int from = dst->visualIndex(mc);
+        if (from != v)
+            dst->moveSection(from, v);
+    }
+    for (int mc = 0; mc < m->columnCount(); ++mc) {
+        frozenView_->setColumnHidden(mc, !isFrozenModelColumn(mc));
+        frozenView_->setColumnWidth(mc, columnWidth(mc));
+    }
+    frozenView_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    frozenView_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+    frozenView_->show();
+    layoutOverlays();
+}
+
+void DBGrid::layoutOverlays() {
+    if (!frozenView_ || !footer_)   // still being built
+        return;
+    const int fw = frameWidth();
+    if (frozenView_->isVisible() || (frozen_ > 0 && model())) {
+        frozenView_->setGeometry(verticalHeader()->width() + fw, fw, frozenWidth(),
+                                 viewport()->height() + horizontalHeader()->height());
+        frozenView_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    }
+    if (footerVisible()) {
+        footer_->setGeometry(fw, viewport()->y() + viewport()->height(), viewport()->x() + viewport()->width() - fw,
+                             footerHeight());
+        footer_->show();
+        footer_->raise();
+    } else {
+        footer_->hide();
+    }
+}
+
+QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    QModelIndex current = QTableView::moveCursor(action, modifiers);
+    if (frozen_ > 0 && action == MoveLeft && current.isValid() && !isFrozenModelColumn(current.column())) {
+        const int left = visualRect(current).left();
+        if (left < frozenWidth())
+            horizontalScrollBar()->setValue(horizontalScrollBar()->value() + left - frozenWidth());
+    }
+    return current;
+}
+
+void DBGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    if (frozen_ > 0 && index.isValid() && isFrozenModelColumn(index.column())) {
+        // Only the rows scroll for a frozen cell.
+        const int h = horizontalScrollBar()->value();
+        QTableView::scrollTo(index, hint);
+        horizontalScrollBar()->setValue(h);
+        return;
+    }
+    QTableView::scrollTo(index, hint);
+    if (frozen_ > 0 && index.isValid()) {
+        const int left = visualRect(index).left();
+        if (left < frozenWidth())
+            horizontalScrollBar()->setValue(horizontalScrollBar()->value() + left - frozenWidth());
+    }
+}
+
+// ---- Geometry
+
+int DBGrid::footerHeight() const {
+    return std::max(verticalHeader()->defaultSectionSize(), fontMetrics().height() + 6);
+}
+
+void DBGrid::updateGeometries() {
+    QTableView::updateGeometries();
+    if (inGeometry_ || !footer_)
+        return;
+    inGeometry_ = true;
+    const QMargins cur = viewportMargins();
+    const int bottom = footerVisible() ? footerHeight() : 0;
+    if (cur.bottom() != bottom)
+        setViewportMargins(cur.left(), cur.top(), cur.right(), bottom);
+    layoutOverlays();
+    inGeometry_ = false;
+}
+
+void DBGrid::resizeEvent(QResizeEvent* e) {
+    QTableView::resizeEvent(e);
+    layoutOverlays();
+}
+
+void DBGrid::setDataRowHeight(int height) {
+    verticalHeader()->setDefaultSectionSize(height);
+    frozenView_->verticalHeader()->setDefaultSectionSize(height);
+}
+
+void DBGrid::setTitleRowHeight(int height) {
+    horizontalHeader()->setFixedHeight(height);
+    frozenView_->horizontalHeader()->setFixedHeight(height);
+    updateGeometries();
+}
+
+void DBGrid::setCellColorFunction(CellColorFunction fn) {
+    cellColor_ = std::move(fn);
+    viewport()->update();
+    frozenView_->viewport()->update();
+}
+
+// ---- Footer
+
+void DBGrid::setFooterEnabled(bool enabled) {
+    footerEnabled_ = enabled;
+    updateGeometries();
+    footer_->update();
+}
+
+bool DBGrid::footerVisible() const {
+    if (!footerEnabled_ || !model())
+        return false;
+    for (const DBGridColumn& c : cols_) {
+        if (c.footer == FooterKind::None || !c.visible)
+            continue;
+        const int mc = modelColumnOfField(c.fieldName);
+        if (mc >= 0 && !isColumnHidden(mc))
+            return true;
+    }
+    return false;
+}
+
+void DBGrid::setFooterColor(const QColor& color) {
+    footerColor_ = color;
+    footer_->update();
+}
+
+void DBGrid::markFooterDirty() {
+    footerDirty_ = true;
+    if (!footer_)
+        return;
+    updateGeometries();
+    footer_->update();
+    emit footerChanged();
+}
+
+void DBGrid::computeFooter() const {
+    if (!footerDirty_)
+        return;
+    footerDirty_ = false;
+    footerValues_.clear();
+    QAbstractItemModel* m = model();
+    if (!m)
+        return;
+    const int n = m->columnCount(), rows = m->rowCount();
+    footerValues_.assign(size_t(n), QVariant());
+    for (const DBGridColumn& c : cols_) {
+        const int mc = modelColumnOfField(c.fieldName);
+        if (mc < 0)
+            continue;
+        switch (c.footer) {
+        case FooterKind::Count:
+            footerValues_[mc] = rows;
+            break;
+        case FooterKind::Sum:
+        case FooterKind::Average: {
+            double sum = 0;
+            bool done = false;
+            if (dsModel_ && dsModel_->dataSet() && dsModel_->fieldIndexOfColumn(mc) >= 0) {
+                try {
+                    sum = dsModel_->dataSet()->sum(c.fieldName);
+                    done = true;
+                } catch (const DataSetError&) {
+                    sum = 0;   // not summable there: read the cells below
+                }
+            }
+            if (!done) {
+                for (int r = 0; r < rows; ++r) {
+                    bool ok = false;
+                    const double v = m->data(m->index(r, mc), Qt::EditRole).toDouble(&ok);
+                    if (ok)
+                        sum += v;
+                }
+            }
+            if (c.footer == FooterKind::Sum)
+                footerValues_[mc] = sum;
+            else if (rows > 0)
+                footerValues_[mc] = sum / rows;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+QVariant DBGrid::footerValue(const QString& field) const {
+    const int mc = modelColumnOfField(field);
+    if (mc < 0)
+        return QVariant();
+    computeFooter();
+    return mc < int(footerValues_.size()) ? footerValues_[mc] : QVariant();
+}
+
+QString DBGrid::formatNumber(double v, int decimals) const {
+    if (decimals >= 0)
+        return QLocale::c().toString(v, 'f', decimals);
+    if (v == 0)
+        return QStringLiteral("0");
+    return QLocale::c().toString(v, 'g', 15);
+}
+
+QString DBGrid::footerText(const QString& field) const {
+    const DBGridColumn* c = findColumn(field);
+    const bool first = !field.isEmpty() && field.compare(firstVisibleField(), Qt::CaseInsensitive) == 0;
+    const FooterKind kind = c ? c->footer : FooterKind::None;
+    switch (kind) {
+    case FooterKind::Sum:
+    case FooterKind::Count:
+    case FooterKind::Average: {
+        const QVariant v = footerValue(field);
+        if (!v.isValid())
+            return QString();
+        if (kind == FooterKind::Count)
+            return QString::number(v.toInt());
+        return formatNumber(v.toDouble(), c->footerDecimals);
+    }
+    case FooterKind::Text:
+        return c->footerText;
+    case FooterKind::None:
+    case FooterKind::Blank:
+        return first && footerVisible() ? totalCaption() : QString();
+    }
+    return QString();
+}
+
+}  // namespace belq

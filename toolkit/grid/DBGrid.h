@@ -1,0 +1,184 @@
+#pragma once
+// The list and bill grid: a QTableView with a column list kept by field name, a footer row of totals,
+// frozen leading columns, column title hints, per-cell colours, column tags, pick lists and read-only
+// columns. Works with any QAbstractItemModel; with a DataSetModel it also follows the data set's cursor.
+//
+// Columns: while no column has been added, the grid shows every model column in model order. Once
+// columns are added (addColumn, or any setter by field name, which first takes the model's columns
+// as the list), the grid shows exactly the listed fields in list order; model columns not in the list
+// are hidden. The list is kept across model resets and applied again whenever the model's columns
+// change, so a stored layout can be applied before the data arrives.
+
+#include <QColor>
+#include <QHeaderView>
+#include <QStringList>
+#include <QTableView>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace belq {
+
+class DataSetModel;
+
+enum class FooterKind {
+    None,     // no footer cell
+    Sum,      // sum of the column's numbers
+    Count,    // number of rows
+    Average,  // sum / number of rows
+    Blank,    // a footer cell without a value (the first visible column then shows "合计")
+    Text      // the column's footerText
+};
+
+struct DBGridColumn {
+    QString fieldName;
+    QString title;                 // empty: the model's header text
+    QString titleHint;             // tooltip of the column title
+    int width = -1;                // -1: the view's default
+    bool visible = true;
+    int tag = 0;
+    Qt::Alignment alignment = {};  // cells; 0: the delegate's default
+    QColor color;                  // cell background; invalid: default
+    bool readOnly = false;
+    QStringList pickList;          // non-empty: cells are edited with a drop-down of these texts
+    FooterKind footer = FooterKind::None;
+    QString footerText;            // for FooterKind::Text
+    Qt::Alignment footerAlignment = {};   // 0: right for values, left for texts
+    int footerDecimals = -1;       // -1: general number form
+};
+
+class DBGrid;
+
+// Header of the grid: shows the column titles and title hints of the column list.
+class DBGridHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    DBGridHeader(DBGrid* grid, QWidget* parent);
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
+    bool viewportEvent(QEvent* e) override;
+
+private:
+    DBGrid* grid_;
+};
+
+class DBGrid : public QTableView {
+    Q_OBJECT
+public:
+    // The fixed text of the footer's first visible column when that column has no value of its own.
+    static const QString& totalCaption();
+
+    // Answers colours for one cell; leave a colour invalid to keep the default.
+    using CellColorFunction =
+        std::function<void(const QModelIndex& index, const QString& fieldName, QColor& background, QColor& foreground)>;
+
+    explicit DBGrid(QWidget* parent = nullptr);
+    ~DBGrid() override;
+
+    void setModel(QAbstractItemModel* model) override;
+
+    // ---- Field names
+    // The field shown by a model column: DataSetModel's field; else the header's Qt::UserRole text;
+    // else the header's display text.
+    QString fieldNameOfModelColumn(int modelColumn) const;
+    int modelColumnOfField(const QString& fieldName) const;   // -1 when the model has no such field
+
+    // ---- Column list
+    void clearColumns();
+    void addColumn(const DBGridColumn& column);
+    // The column list in display order, with the live widths.
+    std::vector<DBGridColumn> columns() const;
+    int columnListCount() const { return int(cols_.size()); }
+    std::optional<DBGridColumn> column(const QString& fieldName) const;
+    // Replaces the column of that field (adds it when missing).
+    void setColumn(const DBGridColumn& column);
+
+    void setColumnTitle(const QString& field, const QString& title);
+    void setColumnTitleHint(const QString& field, const QString& hint);
+    void setColumnWidthByField(const QString& field, int width);
+    void setColumnVisible(const QString& field, bool visible);
+    void setColumnPosition(const QString& field, int position);   // 0-based place in the list
+    void setColumnTag(const QString& field, int tag);
+    void setColumnAlignment(const QString& field, Qt::Alignment alignment);
+    void setColumnColor(const QString& field, const QColor& color);
+    void setColumnReadOnly(const QString& field, bool readOnly);
+    void setColumnPickList(const QString& field, const QStringList& items);
+    void setColumnFooter(const QString& field, FooterKind kind, const QString& text = QString());
+
+    // Model column of the column list entry `fieldName`, for views and delegates (nullptr if none).
+    const DBGridColumn* columnOfModelColumn(int modelColumn) const;
+
+    // ---- Frozen columns: the first n visible columns in display order do not scroll sideways.
+    void setFrozenColumns(int count);
+    int frozenColumns() const { return frozen_; }
+    QTableView* frozenView() const { return frozenView_; }
+
+    // ---- Footer
+    // The footer shows when it is enabled and at least one visible column has a footer kind.
+    void setFooterEnabled(bool enabled);
+    bool footerEnabled() const { return footerEnabled_; }
+    bool footerVisible() const;
+    void setFooterColor(const QColor& color);
+    QColor footerColor() const { return footerColor_; }
+    // The value of a column's footer (also for hidden columns); invalid for None, Blank and Text.
+    QVariant footerValue(const QString& field) const;
+    // The text the footer shows in that column ("" when nothing; "合计" where it applies).
+    QString footerText(const QString& field) const;
+    QWidget* footerWidget() const { return footer_; }
+    int footerHeight() const;
+
+    // ---- Rows and cells
+    void setDataRowHeight(int height);
+    void setTitleRowHeight(int height);
+    void setCellColorFunction(CellColorFunction fn);
+    const CellColorFunction& cellColorFunction() const { return cellColor_; }
+
+signals:
+    void footerChanged();
+
+protected:
+    void updateGeometries() override;
+    void resizeEvent(QResizeEvent* e) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    friend class DBGridFooter;
+    friend class DBGridHeader;
+    void ensureColumns();
+    DBGridColumn* findColumn(const QString& field);
+    const DBGridColumn* findColumn(const QString& field) const;
+    DBGridColumn& columnForEdit(const QString& field);
+    void applyColumns();
+    void updateFrozen();
+    void layoutOverlays();
+    void syncFromHeaderOrder();
+    void markFooterDirty();
+    void computeFooter() const;
+    int frozenWidth() const;
+    bool isFrozenModelColumn(int modelColumn) const;
+    std::vector<int> visibleModelColumnsInOrder() const;
+    QString firstVisibleField() const;
+    QString formatNumber(double v, int decimals) const;
+
+    std::vector<DBGridColumn> cols_;
+    QTableView* frozenView_ = nullptr;
+    QWidget* footer_ = nullptr;
+    DataSetModel* dsModel_ = nullptr;
+    int frozen_ = 0;
+    bool footerEnabled_ = true;
+    QColor footerColor_{228, 226, 222};
+    CellColorFunction cellColor_;
+    bool applying_ = false;
+    bool inGeometry_ = false;
+    bool syncingCurrent_ = false;
+    mutable bool footerDirty_ = true;
+    mutable std::vector<QVariant> footerValues_;   // per model column
+    std::vector<QMetaObject::Connection> modelConns_;
+};
+
+}  // namespace belq

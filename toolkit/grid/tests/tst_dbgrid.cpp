@@ -1,0 +1,271 @@
+#include "DBGrid.h"
+#include "DataSetModel.h"
+
+#include <QAbstractItemDelegate>
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QToolTip>
+
+using namespace belq;
+
+namespace {
+
+// Fields A, B, C, D; B and C hold numbers.
+QStandardItemModel* makeModel(QObject* parent) {
+    auto* m = new QStandardItemModel(0, 4, parent);
+    m->setHorizontalHeaderLabels({"A", "B", "C", "D"});
+    const double b[] = {1.5, 2.25, 3};
+    const int c[] = {10, 20, 30};
+    for (int r = 0; r < 3; ++r) {
+        QList<QStandardItem*> row;
+        row << new QStandardItem(QString("a%1").arg(r)) << new QStandardItem << new QStandardItem
+            << new QStandardItem(QString("d%1").arg(r));
+        row[1]->setData(b[r], Qt::EditRole);
+        row[2]->setData(c[r], Qt::EditRole);
+        m->appendRow(row);
+    }
+    return m;
+}
+
+DBGridColumn col(const QString& field, FooterKind footer = FooterKind::None, bool visible = true) {
+    DBGridColumn c;
+    c.fieldName = field;
+    c.footer = footer;
+    c.visible = visible;
+    return c;
+}
+
+}  // namespace
+
+class TestDBGrid : public QObject {
+    Q_OBJECT
+private slots:
+    // Which footer cells show what, and when the footer row shows at all.
+    void footerTotals_data() {
+        QTest::addColumn<QList<int>>("footers");    // FooterKind per A..D
+        QTest::addColumn<QList<bool>>("visible");   // per A..D
+        QTest::addColumn<bool>("footerShown");
+        QTest::addColumn<QStringList>("texts");     // footerText per A..D
+        const int N = int(FooterKind::None), S = int(FooterKind::Sum), B = int(FooterKind::Blank),
+                  C = int(FooterKind::Count), Av = int(FooterKind::Average);
+        QList<bool> all{true, true, true, true};
+        QTest::newRow("sum elsewhere: total caption in first column")
+            << QList<int>{N, S, N, N} << all << true << QStringList{"合计", "6.75", "", ""};
+        QTest::newRow("hidden first column: caption in the first visible one")
+            << QList<int>{S, N, S, N} << QList<bool>{false, true, true, true} << true
+            << QStringList{"0", "合计", "60", ""};
+        QTest::newRow("first visible has own sum")
+            << QList<int>{N, S, N, N} << QList<bool>{false, true, true, true} << true
+            << QStringList{"", "6.75", "", ""};
+        QTest::newRow("blank cell gets the caption")
+            << QList<int>{B, N, S, N} << all << true << QStringList{"合计", "", "60", ""};
+        QTest::newRow("count and average")
+            << QList<int>{N, Av, C, N} << all << true << QStringList{"合计", "2.25", "3", ""};
+        QTest::newRow("only hidden sum: no footer")
+            << QList<int>{N, S, N, N} << QList<bool>{true, false, true, true} << false
+            << QStringList{"", "6.75", "", ""};
+        QTest::newRow("no footers") << QList<int>{N, N, N, N} << all << false << QStringList{"", "", "", ""};
+    }
+    void footerTotals() {
+        QFETCH(QList<int>, footers);
+        QFETCH(QList<bool>, visible);
+        QFETCH(bool, footerShown);
+        QFETCH(QStringList, texts);
+        DBGrid grid;
+        auto* m = makeModel(&grid);
+        const QStringList fields{"A", "B", "C", "D"};
+        for (int i = 0; i < 4; ++i)
+            grid.addColumn(col(fields[i], FooterKind(footers[i]), visible[i]));
+        grid.setModel(m);
+        grid.resize(400, 200);
+        grid.show();
+        QCOMPARE(grid.footerVisible(), footerShown);
+        QCOMPARE(grid.footerWidget()->isVisible(), footerShown);
+        for (int i = 0; i < 4; ++i)   // a hidden column keeps its value
+            QCOMPARE(grid.footerText(fields[i]), texts[i]);
+        if (footerShown) {   // the footer sits right under the rows, not over them
+            QCOMPARE(grid.footerWidget()->geometry().top(), grid.viewport()->geometry().bottom() + 1);
+            QCOMPARE(grid.footerWidget()->height(), grid.footerHeight());
+        }
+    }
+
+    void footerFollowsModelAndVisibility() {
+        DBGrid grid;
+        auto* m = makeModel(&grid);
+        grid.setModel(m);   // no column list yet: every field shows
+        grid.setColumnFooter("C", FooterKind::Sum);
+        QCOMPARE(grid.columnListCount(), 4);
+        QCOMPARE(grid.footerValue("C").toDouble(), 60.0);
+        QCOMPARE(grid.footerText("A"), QString("合计"));
+        m->setData(m->index(0, 2), 15);
+        QCOMPARE(grid.footerValue("C").toDouble(), 65.0);
+        m->appendRow({new QStandardItem("x"), new QStandardItem, new QStandardItem("5"), new QStandardItem});
+        QCOMPARE(grid.footerValue("C").toDouble(), 70.0);
+        m->removeRow(1);
+        QCOMPARE(grid.footerValue("C").toDouble(), 50.0);
+        grid.setColumnVisible("A", false);
+        QCOMPARE(grid.footerText("A"), QString());
+        QCOMPARE(grid.footerText("B"), QString("合计"));
+        grid.setColumnVisible("C", false);
+        QVERIFY(!grid.footerVisible());
+        grid.setFooterEnabled(false);
+        grid.setColumnVisible("C", true);
+        QVERIFY(!grid.footerVisible());
+    }
+
+    void footerOverDataSet() {
+        ClientDataSet ds;
+        ds.createDataSet({{"NAME", FieldType::String, 20}, {"QTY", FieldType::Float}});
+        for (double q : {1.5, 2.5}) {
+            ds.append();
+            ds.fieldByName("NAME").setValue("n");
+            ds.fieldByName("QTY").setValue(q);
+            ds.post();
+        }
+        DataSetModel model(&ds);
+        DBGrid grid;
+        grid.addColumn(col("NAME"));
+        grid.addColumn(col("QTY", FooterKind::Sum));
+        grid.setModel(&model);
+        QCOMPARE(grid.footerText("QTY"), QString("4"));
+        QCOMPARE(grid.footerText("NAME"), QString("合计"));
+        ds.first();
+        ds.edit();
+        ds.fieldByName("QTY").setValue(10.0);
+        ds.post();
+        QCOMPARE(grid.footerValue("QTY").toDouble(), 12.5);
+        // The grid's current row follows the cursor and moves it.
+        ds.last();
+        QCOMPARE(grid.currentIndex().row(), 1);
+        grid.setCurrentIndex(model.index(0, 0));
+        QCOMPARE(ds.recNo(), 1);
+        grid.setModel(nullptr);
+    }
+
+    // A layout is kept by field name: set before the data, applied when the columns arrive.
+    void columnsByFieldName() {
+        DBGrid grid;
+        DBGridColumn c = col("C");
+        c.width = 77;
+        c.title = "数量";
+        c.titleHint = "QtyHint";
+        grid.addColumn(c);
+        grid.addColumn(col("a"));   // field names compare without regard to case
+        grid.addColumn(col("D", FooterKind::None, false));
+        grid.addColumn(col("NOSUCH"));
+        auto* m = makeModel(&grid);
+        grid.setModel(m);
+        QHeaderView* h = grid.horizontalHeader();
+        QCOMPARE(h->logicalIndex(0), 2);
+        QCOMPARE(h->logicalIndex(1), 0);
+        QVERIFY(grid.isColumnHidden(3));   // listed but hidden
+        QVERIFY(grid.isColumnHidden(1));   // not listed
+        QCOMPARE(grid.columnWidth(2), 77);
+        grid.setColumnPosition("a", 0);
+        QCOMPARE(h->logicalIndex(0), 0);
+        // The user drags and resizes: the list follows, so it can be stored.
+        h->moveSection(1, 0);
+        h->resizeSection(0, 55);
+        const auto cols = grid.columns();
+        QCOMPARE(cols.front().fieldName, QString("C"));
+        QCOMPARE(grid.column("A")->width, 55);
+        // A model reset keeps the layout.
+        m->setHorizontalHeaderLabels({"A", "B", "C", "D"});
+        QCOMPARE(h->logicalIndex(0), 2);
+        grid.clearColumns();
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(!grid.isColumnHidden(i));
+
+        // Title hint as tool tip.
+        grid.setColumnTitleHint("B", "HintB");
+        grid.resize(500, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        const QPoint p(h->sectionViewportPosition(1) + 5, h->height() / 2);
+        QHelpEvent he(QEvent::ToolTip, p, h->viewport()->mapToGlobal(p));
+        QApplication::sendEvent(h->viewport(), &he);
+        QTRY_COMPARE(QToolTip::text(), QString("HintB"));
+    }
+
+    void readOnlyAndPickList() {
+        DBGrid grid;
+        auto* m = makeModel(&grid);
+        grid.setModel(m);
+        grid.setColumnReadOnly("A", true);
+        grid.setColumnPickList("D", {"箱", "个", "件"});
+        QStyleOptionViewItem opt;
+        QAbstractItemDelegate* d = grid.itemDelegate();
+        QCOMPARE(d->createEditor(grid.viewport(), opt, m->index(0, 0)), nullptr);
+        QWidget* e = d->createEditor(grid.viewport(), opt, m->index(0, 3));
+        auto* combo = qobject_cast<QComboBox*>(e);
+        QVERIFY(combo);
+        QCOMPARE(combo->count(), 3);
+        QVERIFY(!combo->isEditable());
+        combo->setCurrentIndex(1);
+        d->setModelData(combo, m, m->index(0, 3));
+        QCOMPARE(m->index(0, 3).data().toString(), QString("个"));
+        delete e;
+        QWidget* plain = d->createEditor(grid.viewport(), opt, m->index(0, 1));
+        QVERIFY(plain && !qobject_cast<QComboBox*>(plain));
+        delete plain;
+        grid.setColumnTag("B", 5);
+        QCOMPARE(grid.column("B")->tag, 5);
+    }
+
+    void rowColours() {
+        DBGrid grid;
+        auto* m = makeModel(&grid);
+        grid.setModel(m);
+        grid.setCellColorFunction([](const QModelIndex& idx, const QString& field, QColor& bg, QColor&) {
+            if (idx.row() == 1 && field == "B")
+                bg = QColor(255, 0, 0);
+        });
+        grid.resize(500, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.clearSelection();
+        grid.setCurrentIndex(QModelIndex());
+        const QImage img = grid.viewport()->grab().toImage();
+        const QRect red = grid.visualRect(m->index(1, 1));
+        const QRect other = grid.visualRect(m->index(2, 1));
+        QCOMPARE(img.pixelColor(red.left() + 2, red.top() + 2), QColor(255, 0, 0));
+        QVERIFY(img.pixelColor(other.left() + 2, other.top() + 2) != QColor(255, 0, 0));
+    }
+
+    void frozenColumnsStayOnHorizontalScroll() {
+        DBGrid grid;
+        auto* m = makeModel(&grid);
+        grid.setModel(m);
+        for (int i = 0; i < 4; ++i)
+            grid.setColumnWidth(i, 200);
+        grid.setColumnVisible("A", false);   // frozen counts visible columns
+        grid.setFrozenColumns(1);
+        grid.setColumnFooter("C", FooterKind::Sum);
+        grid.resize(300, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QTableView* fv = grid.frozenView();
+        QVERIFY(fv->isVisible());
+        QVERIFY(fv->isColumnHidden(0) && !fv->isColumnHidden(1) && fv->isColumnHidden(2));
+        QCOMPARE(fv->width(), 200);
+        const QRect before = fv->geometry();
+        const int frozenX = fv->visualRect(m->index(0, 1)).x();
+        QVERIFY(grid.horizontalScrollBar()->maximum() > 0);
+        grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+        QCOMPARE(fv->geometry(), before);
+        QCOMPARE(fv->visualRect(m->index(0, 1)).x(), frozenX);
+        QVERIFY(grid.horizontalHeader()->sectionViewportPosition(1) < 0);   // the main view scrolled
+        // Rows scroll together; selection is shared.
+        grid.selectRow(2);
+        QVERIFY(fv->selectionModel()->isRowSelected(2, QModelIndex()));
+        // Setting fewer columns removes the overlay.
+        grid.setFrozenColumns(0);
+        QVERIFY(!fv->isVisible());
+    }
+};
+
+QTEST_MAIN(TestDBGrid)
+#include "tst_dbgrid.moc"
