@@ -274,10 +274,2606 @@ CREATE TABLE [dbo].[DEIM_BALANCEMODE] (
  CONSTRAINT [PK_DEIM_BALANCEMODE] PRIMARY KEY CLUSTERED ([IDX])
 ) ON [PRIMARY]
 GO
+CREATE TABLE [dbo].[BEIM_DEPARTMENT] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [DepartmentCode] [varchar] (30) NULL ,
+ [DepartmentName] [nvarchar] (30) NOT NULL ,
+ [SPLSHT] [varchar] (50) NULL ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_BEIM_DEPARTMENT] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[BEIM_EMPLOYEE] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [EMPLOYEENAME] [nvarchar] (50) NOT NULL ,
+ [EMPLOYEENUMBER] [varchar] (30) NOT NULL ,
+ [EMOLOYEESEX] [nvarchar] (10) NULL ,
+ [DEPARTMENTIDX] [int] NULL DEFAULT (0) ,
+ [PERSONSORTIDX] [int] NULL DEFAULT (0) ,
+ [PSNBIRTHDAY] [datetime] NULL ,
+ [PINYINCODE] [varchar] (50) NULL ,
+ [TELEPHONE] [varchar] (50) NULL ,
+ [MOBILE] [varchar] (50) NULL ,
+ [EMAIL] [varchar] (100) NULL ,
+ [HOMEADDRESS] [nvarchar] (500) NULL ,
+ [CONTACTADDRESS] [nvarchar] (500) NULL ,
+ [CARDCODE] [varchar] (50) NULL ,
+ [SCHOOLSTORY] [nvarchar] (20) NULL ,
+ [MARRIAGE] [nvarchar] (10) NULL ,
+ [AGE] [nvarchar] (10) NULL ,
+ [WORKDATE] [datetime] NULL ,
+ [TRYOUTDATE] [datetime] NULL ,
+ [TRYOUTPAY] [decimal] (18, 2) NULL ,
+ [INDUEDATE] [datetime] NULL ,
+ [INDUEPAY] [decimal] (18, 2) NULL ,
+ [INDUEPAYSTANDARD] [nvarchar] (500) NULL ,
+ [REMARK] [nvarchar] (500) NULL ,
+ [isstop] [bit] NOT NULL DEFAULT (0) ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_BEIM_EMPLOYEE] PRIMARY KEY CLUSTERED ([IDX]) ,
+CONSTRAINT [IX_BEIM_EMPLOYEE_NUMBER] UNIQUE ([EMPLOYEENUMBER])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[BEIM_TRADEUNITBEN] (
+ [idx] [int] IDENTITY (1, 1) NOT NULL ,
+ [unitname] [nvarchar] (50) NULL ,
+ [dianhua] [nvarchar] (50) NULL ,
+ [dizhi] [nvarchar] (100) NULL ,
+ [remark] [nvarchar] (100) NULL ,
+ CONSTRAINT [PK_BEIM_TRADEUNITBEN] PRIMARY KEY CLUSTERED ([idx])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[STM_USRPRICE] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [USERIDX] [int] NOT NULL ,
+ [STOCKORDERPRICE] [bit] NOT NULL DEFAULT (0) ,
+ [STOCKPRICE] [bit] NOT NULL DEFAULT (0) ,
+ [STOCKRECEDEPRICE] [bit] NOT NULL DEFAULT (0) ,
+ [SALEORDERPRICE] [bit] NOT NULL DEFAULT (0) ,
+ [SALEPRICE] [bit] NOT NULL DEFAULT (0) ,
+ [SALERECEDEPRICE] [bit] NOT NULL DEFAULT (0) ,
+ [DRAWPRICE] [bit] NOT NULL DEFAULT (0) ,
+ [RESTUFFPRICE] [bit] NOT NULL DEFAULT (0) ,
+ [BSCINPRICE] [bit] NOT NULL DEFAULT (0) ,
+ [BSCOUTPRICE] [bit] NOT NULL DEFAULT (0) ,
+ [PRODUCTINPRICE] [bit] NOT NULL DEFAULT (0) ,
+ [PANDIANPRICE] [bit] NOT NULL DEFAULT (0) ,
+ [DIAOBOPRICE] [bit] NOT NULL DEFAULT (0) ,
+ [ZUZHUANGPRICE] [bit] NOT NULL DEFAULT (0) ,
+ [CHAIXIEPRICE] [bit] NOT NULL DEFAULT (0) ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_STM_USRPRICE] PRIMARY KEY CLUSTERED ([IDX]) ,
+CONSTRAINT [IX_STM_USRPRICE_USERIDX] UNIQUE ([USERIDX])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_SALEBILLMTB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [BILLNUMBER] [nvarchar] (50) NULL ,
+ [BILLDATE] [datetime] NULL ,
+ [BILLTYPEIDX] [int] NULL ,
+ [DepartID] [int] NULL ,
+ [OperID] [int] NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [NUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [AUDIT] [bit] NOT NULL DEFAULT (0) ,
+ [ISCANCLE] [bit] NOT NULL DEFAULT (0) ,
+ [ishongchong] [int] NULL ,
+ [hcidx] [int] NULL ,
+ [memo] [nvarchar] (50) NULL ,
+ [BillManID] [int] NULL ,
+ [BillMan] [nvarchar] (50) NULL ,
+ [AuditManID] [int] NULL ,
+ [AuditMan] [nvarchar] (50) NULL ,
+ [AuditDate] [datetime] NULL ,
+ [TRADEUNITIDX] [int] NULL ,
+ [STMIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [INVOICETYPEIDX] [int] NULL ,
+ [INVOICECODE] [nvarchar] (30) NULL ,
+ [THISTIMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [BALANCEMODEIDX] [int] NULL ,
+ [GATHERINGPAYACCIDX] [int] NULL ,
+ [CHECKCODE] [nvarchar] (30) NULL ,
+ [TRANSPORTMODEIDX] [int] NULL ,
+ [BILLAGIO] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [HAVEPAYSUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [PROVIDERARREARAGE] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [PROMPT] [datetime] NULL ,
+ [PAYMENTDATE] [datetime] NULL ,
+ [DELIGOODSPLACE] [nvarchar] (200) NULL ,
+ [VOUCHERCODE] [nvarchar] (100) NULL ,
+ [LINKMAN] [nvarchar] (20) NULL ,
+ [CONTELNUMBER] [nvarchar] (50) NULL ,
+ [FAXNUMBER] [nvarchar] (50) NULL ,
+ [BARGAINCODE] [nvarchar] (100) NULL ,
+ [baozhuangfangshi] [nvarchar] (300) NULL ,
+ [tuoyungongsidianhua] [nvarchar] (300) NULL ,
+ [fahuofangshi] [nvarchar] (300) NULL ,
+ [yundanhao] [nvarchar] (300) NULL ,
+ [jiagetype] [nvarchar] (30) NULL ,
+ [SUNMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [AFDISCNTMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [FAVOURMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [SHOULDPAYSUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [RECEVEMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [RECEMONEYDATE] [datetime] NULL ,
+ [COSTPRICE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [SELLPRICE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [GROSSPROFIT] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [GROSSPROFITRATE] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_DEIM_SALEBILLMTB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_SALEBILLMTB_TYPE] ON [dbo].[DEIM_SALEBILLMTB]([BILLTYPEIDX], [IDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_SALEBILLSUB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [MAINTABLEIDX] [int] NOT NULL ,
+ [SNO] [int] NULL ,
+ [GoodID] [int] NULL ,
+ [GoodCode] [nvarchar] (50) NULL ,
+ [GoodName] [nvarchar] (100) NULL ,
+ [GoodSpec] [nvarchar] (100) NULL ,
+ [TiaoMa] [nvarchar] (50) NULL ,
+ [GoodUnit] [nvarchar] (20) NULL ,
+ [isMUnit] [bit] NOT NULL DEFAULT (0) ,
+ [unitrate] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [numbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [NUMBER] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [beunitpricebill] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [AGIO] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [UNITPRICEBILL] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [UNITPRICE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [MORELESSNUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [LEAVENUMbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [CostID] [int] NULL ,
+ [BatchID] [int] NULL ,
+ [Batch] [nvarchar] (50) NULL ,
+ [ZiDingYi1] [nvarchar] (100) NULL ,
+ [ZiDingYi2] [nvarchar] (100) NULL ,
+ [ZiDingYi3] [nvarchar] (100) NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [AFDISCOUNTMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [AFAGIOPRICE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [QuoteSubID] [int] NULL ,
+ [ADDUCTIONBILLCODE] [nvarchar] (100) NULL ,
+ CONSTRAINT [PK_DEIM_SALEBILLSUB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_SALEBILLSUB_MAIN] ON [dbo].[DEIM_SALEBILLSUB]([MAINTABLEIDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_SALEORDERMTB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [BILLNUMBER] [nvarchar] (50) NULL ,
+ [BILLDATE] [datetime] NULL ,
+ [BILLTYPEIDX] [int] NULL ,
+ [DepartID] [int] NULL ,
+ [OperID] [int] NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [NUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [AUDIT] [bit] NOT NULL DEFAULT (0) ,
+ [ISCANCLE] [bit] NOT NULL DEFAULT (0) ,
+ [ishongchong] [int] NULL ,
+ [hcidx] [int] NULL ,
+ [memo] [nvarchar] (50) NULL ,
+ [BillManID] [int] NULL ,
+ [BillMan] [nvarchar] (50) NULL ,
+ [AuditManID] [int] NULL ,
+ [AuditMan] [nvarchar] (50) NULL ,
+ [AuditDate] [datetime] NULL ,
+ [TRADEUNITIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [INVOICETYPEIDX] [int] NULL ,
+ [BALANCETYPEIDX] [int] NULL ,
+ [BALANCEACTIDX] [int] NULL ,
+ [PAYOUTDATE] [datetime] NULL ,
+ [jiaohuodate] [datetime] NULL ,
+ [CONSIGNMENTTIME] [datetime] NULL ,
+ [CONSIGNMENTPLACE] [nvarchar] (50) NULL ,
+ [TRANSITTYPEIDX] [int] NULL ,
+ [BARGAINCODE] [nvarchar] (50) NULL ,
+ [fukuanfangshi] [nvarchar] (300) NULL ,
+ [jiaohuofangshi] [nvarchar] (300) NULL ,
+ [zhiliangyaoqiu] [nvarchar] (300) NULL ,
+ [qitashiyi] [nvarchar] (300) NULL ,
+ [LINKMAN] [nvarchar] (20) NULL ,
+ [CONTACTTELNUMBER] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [FAX] [nvarchar] (100) NULL ,
+ [ISSTOP] [bit] NOT NULL DEFAULT (0) ,
+ [ARRAGEMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [NOWPAYMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [BILLDISCOUNT] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [SUMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [SELLPRICE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [COSTPRICE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [GROSSPROFIT] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [GROSSPROFITRATE] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [FAVOURMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_DEIM_SALEORDERMTB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_SALEORDERMTB_TYPE] ON [dbo].[DEIM_SALEORDERMTB]([BILLTYPEIDX], [IDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_SALEORDERSUB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [MAINTABLEIDX] [int] NOT NULL ,
+ [SNO] [int] NULL ,
+ [GoodID] [int] NULL ,
+ [GoodCode] [nvarchar] (50) NULL ,
+ [GoodName] [nvarchar] (100) NULL ,
+ [GoodSpec] [nvarchar] (100) NULL ,
+ [TiaoMa] [nvarchar] (50) NULL ,
+ [GoodUnit] [nvarchar] (20) NULL ,
+ [isMUnit] [bit] NOT NULL DEFAULT (0) ,
+ [unitrate] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [numbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [NUMBER] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [beunitpricebill] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [AGIO] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [UNITPRICEBILL] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [UNITPRICE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [MORELESSNUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [LEAVENUMbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [CostID] [int] NULL ,
+ [BatchID] [int] NULL ,
+ [Batch] [nvarchar] (50) NULL ,
+ [ZiDingYi1] [nvarchar] (100) NULL ,
+ [ZiDingYi2] [nvarchar] (100) NULL ,
+ [ZiDingYi3] [nvarchar] (100) NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [BEDISCOUNTMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [AFAGIOMOMEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [LEAVENUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ CONSTRAINT [PK_DEIM_SALEORDERSUB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_SALEORDERSUB_MAIN] ON [dbo].[DEIM_SALEORDERSUB]([MAINTABLEIDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_STOCKORDERMTB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [BILLNUMBER] [nvarchar] (50) NULL ,
+ [BILLDATE] [datetime] NULL ,
+ [BILLTYPEIDX] [int] NULL ,
+ [DepartID] [int] NULL ,
+ [OperID] [int] NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [NUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [AUDIT] [bit] NOT NULL DEFAULT (0) ,
+ [ISCANCLE] [bit] NOT NULL DEFAULT (0) ,
+ [ishongchong] [int] NULL ,
+ [hcidx] [int] NULL ,
+ [memo] [nvarchar] (50) NULL ,
+ [BillManID] [int] NULL ,
+ [BillMan] [nvarchar] (50) NULL ,
+ [AuditManID] [int] NULL ,
+ [AuditMan] [nvarchar] (50) NULL ,
+ [AuditDate] [datetime] NULL ,
+ [PRIVIDERIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [ARRICETIME] [datetime] NULL ,
+ [BALANCETYPEIDX] [int] NULL ,
+ [TRANSITTYPEIDX] [int] NULL ,
+ [BARGAINCODE] [nvarchar] (50) NULL ,
+ [fukuanfangshi] [nvarchar] (50) NULL ,
+ [jiaohuofangshi] [nvarchar] (50) NULL ,
+ [zhiliangyaoqiu] [nvarchar] (50) NULL ,
+ [INSTITUTION] [nvarchar] (50) NULL ,
+ [AFAGIOMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [IsStop] [bit] NOT NULL DEFAULT (0) ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_DEIM_STOCKORDERMTB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_STOCKORDERMTB_TYPE] ON [dbo].[DEIM_STOCKORDERMTB]([BILLTYPEIDX], [IDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_STOCKORDERSUB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [MAINTABLEIDX] [int] NOT NULL ,
+ [SNO] [int] NULL ,
+ [GoodID] [int] NULL ,
+ [GoodCode] [nvarchar] (50) NULL ,
+ [GoodName] [nvarchar] (100) NULL ,
+ [GoodSpec] [nvarchar] (100) NULL ,
+ [TiaoMa] [nvarchar] (50) NULL ,
+ [GoodUnit] [nvarchar] (20) NULL ,
+ [isMUnit] [bit] NOT NULL DEFAULT (0) ,
+ [unitrate] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [numbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [NUMBER] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [beunitpricebill] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [AGIO] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [UNITPRICEBILL] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [UNITPRICE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [MORELESSNUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [LEAVENUMbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [CostID] [int] NULL ,
+ [BatchID] [int] NULL ,
+ [Batch] [nvarchar] (50) NULL ,
+ [ZiDingYi1] [nvarchar] (100) NULL ,
+ [ZiDingYi2] [nvarchar] (100) NULL ,
+ [ZiDingYi3] [nvarchar] (100) NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [SERIALNUMBER] [int] NULL ,
+ [BEAGIOMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [LEAVENUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [SaleSubID] [int] NULL ,
+ [QUOTEBILLNUM] [nvarchar] (50) NULL ,
+ CONSTRAINT [PK_DEIM_STOCKORDERSUB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_STOCKORDERSUB_MAIN] ON [dbo].[DEIM_STOCKORDERSUB]([MAINTABLEIDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_STOCKMTB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [BILLNUMBER] [nvarchar] (50) NULL ,
+ [BILLDATE] [datetime] NULL ,
+ [BILLTYPEIDX] [int] NULL ,
+ [DepartID] [int] NULL ,
+ [OperID] [int] NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [NUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [AUDIT] [bit] NOT NULL DEFAULT (0) ,
+ [ISCANCLE] [bit] NOT NULL DEFAULT (0) ,
+ [ishongchong] [int] NULL ,
+ [hcidx] [int] NULL ,
+ [memo] [nvarchar] (50) NULL ,
+ [BillManID] [int] NULL ,
+ [BillMan] [nvarchar] (50) NULL ,
+ [AuditManID] [int] NULL ,
+ [AuditMan] [nvarchar] (50) NULL ,
+ [AuditDate] [datetime] NULL ,
+ [PROVIDERIDX] [int] NULL ,
+ [STORAGEIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [INVOICEIDX] [int] NULL ,
+ [INVOICENUMBER] [nvarchar] (50) NULL ,
+ [BALANCEACCOUNTIDX] [int] NULL ,
+ [BALANCETYPEIDX] [int] NULL ,
+ [BARGAINCODE] [nvarchar] (50) NULL ,
+ [PAYMENTDATE] [datetime] NULL ,
+ [PROMPT] [datetime] NULL ,
+ [MAKEINVOICE] [bit] NOT NULL DEFAULT (0) ,
+ [SHOULDPAYSUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [HAVEPAYSUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [PROVIDERARREARAGE] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [CHECKNUMBER] [nvarchar] (50) NULL ,
+ [DELIVERADDRESS] [nvarchar] (50) NULL ,
+ [VOUCHERCODE] [nvarchar] (50) NULL ,
+ [LINKMAN] [nvarchar] (50) NULL ,
+ [CONTACTTELNUMBER] [nvarchar] (50) NULL ,
+ [FAX] [nvarchar] (50) NULL ,
+ [TRANSTROTMODEIDX] [int] NULL ,
+ [BILLAGIO] [int] NULL ,
+ [AFDISCOUNTMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [FAVOURMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_DEIM_STOCKMTB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_STOCKMTB_TYPE] ON [dbo].[DEIM_STOCKMTB]([BILLTYPEIDX], [IDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_STOCKSUB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [MAINTABLEIDX] [int] NOT NULL ,
+ [SNO] [int] NULL ,
+ [GoodID] [int] NULL ,
+ [GoodCode] [nvarchar] (50) NULL ,
+ [GoodName] [nvarchar] (100) NULL ,
+ [GoodSpec] [nvarchar] (100) NULL ,
+ [TiaoMa] [nvarchar] (50) NULL ,
+ [GoodUnit] [nvarchar] (20) NULL ,
+ [isMUnit] [bit] NOT NULL DEFAULT (0) ,
+ [unitrate] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [numbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [NUMBER] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [beunitpricebill] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [AGIO] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [UNITPRICEBILL] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [UNITPRICE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [MORELESSNUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [LEAVENUMbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [CostID] [int] NULL ,
+ [BatchID] [int] NULL ,
+ [Batch] [nvarchar] (50) NULL ,
+ [ZiDingYi1] [nvarchar] (100) NULL ,
+ [ZiDingYi2] [nvarchar] (100) NULL ,
+ [ZiDingYi3] [nvarchar] (100) NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [CalMoney] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [AFDISCOUTPRICE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [QuoteSubID] [int] NULL ,
+ [QUOTEBILLNUM] [nvarchar] (50) NULL ,
+ [QuoteBillType] [int] NULL ,
+ CONSTRAINT [PK_DEIM_STOCKSUB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_STOCKSUB_MAIN] ON [dbo].[DEIM_STOCKSUB]([MAINTABLEIDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_RESTOCKMTB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [BILLNUMBER] [nvarchar] (50) NULL ,
+ [BILLDATE] [datetime] NULL ,
+ [BILLTYPEIDX] [int] NULL ,
+ [DepartID] [int] NULL ,
+ [OperID] [int] NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [NUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [AUDIT] [bit] NOT NULL DEFAULT (0) ,
+ [ISCANCLE] [bit] NOT NULL DEFAULT (0) ,
+ [ishongchong] [int] NULL ,
+ [hcidx] [int] NULL ,
+ [memo] [nvarchar] (50) NULL ,
+ [BillManID] [int] NULL ,
+ [BillMan] [nvarchar] (50) NULL ,
+ [AuditManID] [int] NULL ,
+ [AuditMan] [nvarchar] (50) NULL ,
+ [AuditDate] [datetime] NULL ,
+ [PROVIDERIDX] [int] NULL ,
+ [STORAGEIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [INVOICEIDX] [int] NULL ,
+ [BARGAINCODE] [nvarchar] (50) NULL ,
+ [PAYMENTDATE] [datetime] NULL ,
+ [SUMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [AFTERDISCMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [FAVOURMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [INVOICENUMBER] [nvarchar] (50) NULL ,
+ [CONTACTTELNUMBER] [nvarchar] (50) NULL ,
+ [FAX] [nvarchar] (50) NULL ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_DEIM_RESTOCKMTB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_RESTOCKMTB_TYPE] ON [dbo].[DEIM_RESTOCKMTB]([BILLTYPEIDX], [IDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_RESTOCKSUB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [MAINTABLEIDX] [int] NOT NULL ,
+ [SNO] [int] NULL ,
+ [GoodID] [int] NULL ,
+ [GoodCode] [nvarchar] (50) NULL ,
+ [GoodName] [nvarchar] (100) NULL ,
+ [GoodSpec] [nvarchar] (100) NULL ,
+ [TiaoMa] [nvarchar] (50) NULL ,
+ [GoodUnit] [nvarchar] (20) NULL ,
+ [isMUnit] [bit] NOT NULL DEFAULT (0) ,
+ [unitrate] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [numbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [NUMBER] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [beunitpricebill] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [AGIO] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [UNITPRICEBILL] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [UNITPRICE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [MORELESSNUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [LEAVENUMbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [CostID] [int] NULL ,
+ [BatchID] [int] NULL ,
+ [Batch] [nvarchar] (50) NULL ,
+ [ZiDingYi1] [nvarchar] (100) NULL ,
+ [ZiDingYi2] [nvarchar] (100) NULL ,
+ [ZiDingYi3] [nvarchar] (100) NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [BEAGIOMOMEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [AFAGIOMOMEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [STOCKSUBIDX] [int] NULL ,
+ [STOCKBILLNUMBER] [nvarchar] (50) NULL ,
+ CONSTRAINT [PK_DEIM_RESTOCKSUB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_RESTOCKSUB_MAIN] ON [dbo].[DEIM_RESTOCKSUB]([MAINTABLEIDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_SALERECEDEMTB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [BILLNUMBER] [nvarchar] (50) NULL ,
+ [BILLDATE] [datetime] NULL ,
+ [BILLTYPEIDX] [int] NULL ,
+ [DepartID] [int] NULL ,
+ [OperID] [int] NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [NUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [AUDIT] [bit] NOT NULL DEFAULT (0) ,
+ [ISCANCLE] [bit] NOT NULL DEFAULT (0) ,
+ [ishongchong] [int] NULL ,
+ [hcidx] [int] NULL ,
+ [memo] [nvarchar] (50) NULL ,
+ [BillManID] [int] NULL ,
+ [BillMan] [nvarchar] (50) NULL ,
+ [AuditManID] [int] NULL ,
+ [AuditMan] [nvarchar] (50) NULL ,
+ [AuditDate] [datetime] NULL ,
+ [TRADEUNITIDX] [int] NULL ,
+ [STMIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [INVOICEIDX] [int] NULL ,
+ [CHECKNUMBER] [nvarchar] (50) NULL ,
+ [GATHERINGTERM] [datetime] NULL ,
+ [BANLANCEACCOUNTIDX] [int] NULL ,
+ [BARGAINCODE] [nvarchar] (50) NULL ,
+ [SUMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [AFDISCOUNTMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [FAVOURMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [INVOICENUMBER] [nvarchar] (30) NULL ,
+ [DELIVERADDRESS] [nvarchar] (100) NULL ,
+ [BALANCECODE] [nvarchar] (30) NULL ,
+ [CONTACTTELNUMBER] [nvarchar] (30) NULL ,
+ [FAX] [nvarchar] (30) NULL ,
+ [ORIGINBILLNUMBER] [nvarchar] (50) NULL ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_DEIM_SALERECEDEMTB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_SALERECEDEMTB_TYPE] ON [dbo].[DEIM_SALERECEDEMTB]([BILLTYPEIDX], [IDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_SALERECEDESUB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [MAINTABLEIDX] [int] NOT NULL ,
+ [SNO] [int] NULL ,
+ [GoodID] [int] NULL ,
+ [GoodCode] [nvarchar] (50) NULL ,
+ [GoodName] [nvarchar] (100) NULL ,
+ [GoodSpec] [nvarchar] (100) NULL ,
+ [TiaoMa] [nvarchar] (50) NULL ,
+ [GoodUnit] [nvarchar] (20) NULL ,
+ [isMUnit] [bit] NOT NULL DEFAULT (0) ,
+ [unitrate] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [numbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [NUMBER] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [beunitpricebill] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [AGIO] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [UNITPRICEBILL] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [UNITPRICE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [MORELESSNUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [LEAVENUMbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [CostID] [int] NULL ,
+ [BatchID] [int] NULL ,
+ [Batch] [nvarchar] (50) NULL ,
+ [ZiDingYi1] [nvarchar] (100) NULL ,
+ [ZiDingYi2] [nvarchar] (100) NULL ,
+ [ZiDingYi3] [nvarchar] (100) NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [SUMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [AFDISCOUNTMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [SALESUBIDX] [int] NULL ,
+ [SALEBILLNUMBER] [nvarchar] (50) NULL ,
+ CONSTRAINT [PK_DEIM_SALERECEDESUB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_SALERECEDESUB_MAIN] ON [dbo].[DEIM_SALERECEDESUB]([MAINTABLEIDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_DRAWSTUFFMTB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [BILLNUMBER] [nvarchar] (50) NULL ,
+ [BILLDATE] [datetime] NULL ,
+ [BILLTYPEIDX] [int] NULL ,
+ [DepartID] [int] NULL ,
+ [OperID] [int] NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [NUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [AUDIT] [bit] NOT NULL DEFAULT (0) ,
+ [ISCANCLE] [bit] NOT NULL DEFAULT (0) ,
+ [ishongchong] [int] NULL ,
+ [hcidx] [int] NULL ,
+ [memo] [nvarchar] (50) NULL ,
+ [BillManID] [int] NULL ,
+ [BillMan] [nvarchar] (50) NULL ,
+ [AuditManID] [int] NULL ,
+ [AuditMan] [nvarchar] (50) NULL ,
+ [AuditDate] [datetime] NULL ,
+ [WORKSHOPIDX] [int] NULL ,
+ [STORAGEIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [MYBILLNUMBER] [nvarchar] (50) NULL ,
+ [INOUTYPEIDX] [int] NULL ,
+ [VOUCHERNO] [nvarchar] (50) NULL ,
+ [ORGANIDX] [int] NULL ,
+ [ALLMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_DEIM_DRAWSTUFFMTB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_DRAWSTUFFMTB_TYPE] ON [dbo].[DEIM_DRAWSTUFFMTB]([BILLTYPEIDX], [IDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_DRAWSTUFFSUB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [MAINTABLEIDX] [int] NOT NULL ,
+ [SNO] [int] NULL ,
+ [GoodID] [int] NULL ,
+ [GoodCode] [nvarchar] (50) NULL ,
+ [GoodName] [nvarchar] (100) NULL ,
+ [GoodSpec] [nvarchar] (100) NULL ,
+ [TiaoMa] [nvarchar] (50) NULL ,
+ [GoodUnit] [nvarchar] (20) NULL ,
+ [isMUnit] [bit] NOT NULL DEFAULT (0) ,
+ [unitrate] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [numbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [NUMBER] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [beunitpricebill] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [AGIO] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [UNITPRICEBILL] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [UNITPRICE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [MORELESSNUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [LEAVENUMbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [CostID] [int] NULL ,
+ [BatchID] [int] NULL ,
+ [Batch] [nvarchar] (50) NULL ,
+ [ZiDingYi1] [nvarchar] (100) NULL ,
+ [ZiDingYi2] [nvarchar] (100) NULL ,
+ [ZiDingYi3] [nvarchar] (100) NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [BILLNUMBER] [nvarchar] (50) NULL ,
+ CONSTRAINT [PK_DEIM_DRAWSTUFFSUB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_DRAWSTUFFSUB_MAIN] ON [dbo].[DEIM_DRAWSTUFFSUB]([MAINTABLEIDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_RECEDESTUFFMTB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [BILLNUMBER] [nvarchar] (50) NULL ,
+ [BILLDATE] [datetime] NULL ,
+ [BILLTYPEIDX] [int] NULL ,
+ [DepartID] [int] NULL ,
+ [OperID] [int] NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [NUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [AUDIT] [bit] NOT NULL DEFAULT (0) ,
+ [ISCANCLE] [bit] NOT NULL DEFAULT (0) ,
+ [ishongchong] [int] NULL ,
+ [hcidx] [int] NULL ,
+ [memo] [nvarchar] (50) NULL ,
+ [BillManID] [int] NULL ,
+ [BillMan] [nvarchar] (50) NULL ,
+ [AuditManID] [int] NULL ,
+ [AuditMan] [nvarchar] (50) NULL ,
+ [AuditDate] [datetime] NULL ,
+ [WORKSHOPIDX] [int] NULL ,
+ [STORAGEIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [OUTYPEIDX] [int] NULL ,
+ [VOUCHERNUM] [nvarchar] (50) NULL ,
+ [MYBILLNUMBER] [nvarchar] (50) NULL ,
+ [INOUTYPEIDX] [int] NULL ,
+ [VOUCHERNO] [nvarchar] (50) NULL ,
+ [ORGANIDX] [int] NULL ,
+ [ALLMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_DEIM_RECEDESTUFFMTB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_RECEDESTUFFMTB_TYPE] ON [dbo].[DEIM_RECEDESTUFFMTB]([BILLTYPEIDX], [IDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_RECEDESTUFFSUB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [MAINTABLEIDX] [int] NOT NULL ,
+ [SNO] [int] NULL ,
+ [GoodID] [int] NULL ,
+ [GoodCode] [nvarchar] (50) NULL ,
+ [GoodName] [nvarchar] (100) NULL ,
+ [GoodSpec] [nvarchar] (100) NULL ,
+ [TiaoMa] [nvarchar] (50) NULL ,
+ [GoodUnit] [nvarchar] (20) NULL ,
+ [isMUnit] [bit] NOT NULL DEFAULT (0) ,
+ [unitrate] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [numbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [NUMBER] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [beunitpricebill] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [AGIO] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [UNITPRICEBILL] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [UNITPRICE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [MORELESSNUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [LEAVENUMbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [CostID] [int] NULL ,
+ [BatchID] [int] NULL ,
+ [Batch] [nvarchar] (50) NULL ,
+ [ZiDingYi1] [nvarchar] (100) NULL ,
+ [ZiDingYi2] [nvarchar] (100) NULL ,
+ [ZiDingYi3] [nvarchar] (100) NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [BILLNUMBER] [nvarchar] (50) NULL ,
+ [DRAWBILLNUMBER] [nvarchar] (50) NULL ,
+ [DRAWSUBIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ CONSTRAINT [PK_DEIM_RECEDESTUFFSUB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_RECEDESTUFFSUB_MAIN] ON [dbo].[DEIM_RECEDESTUFFSUB]([MAINTABLEIDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_BSCOUTSTOMTB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [BILLNUMBER] [nvarchar] (50) NULL ,
+ [BILLDATE] [datetime] NULL ,
+ [BILLTYPEIDX] [int] NULL ,
+ [DepartID] [int] NULL ,
+ [OperID] [int] NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [NUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [AUDIT] [bit] NOT NULL DEFAULT (0) ,
+ [ISCANCLE] [bit] NOT NULL DEFAULT (0) ,
+ [ishongchong] [int] NULL ,
+ [hcidx] [int] NULL ,
+ [memo] [nvarchar] (50) NULL ,
+ [BillManID] [int] NULL ,
+ [BillMan] [nvarchar] (50) NULL ,
+ [AuditManID] [int] NULL ,
+ [AuditMan] [nvarchar] (50) NULL ,
+ [AuditDate] [datetime] NULL ,
+ [OUTINPSNIDX] [int] NULL ,
+ [STORAGEIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [MYBILLNUMBER] [nvarchar] (50) NULL ,
+ [AFDISCOUNTMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_DEIM_BSCOUTSTOMTB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_BSCOUTSTOMTB_TYPE] ON [dbo].[DEIM_BSCOUTSTOMTB]([BILLTYPEIDX], [IDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_BSCOUTSTOSUB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [MAINTABLEIDX] [int] NOT NULL ,
+ [SNO] [int] NULL ,
+ [GoodID] [int] NULL ,
+ [GoodCode] [nvarchar] (50) NULL ,
+ [GoodName] [nvarchar] (100) NULL ,
+ [GoodSpec] [nvarchar] (100) NULL ,
+ [TiaoMa] [nvarchar] (50) NULL ,
+ [GoodUnit] [nvarchar] (20) NULL ,
+ [isMUnit] [bit] NOT NULL DEFAULT (0) ,
+ [unitrate] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [numbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [NUMBER] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [beunitpricebill] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [AGIO] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [UNITPRICEBILL] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [UNITPRICE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [MORELESSNUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [LEAVENUMbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [CostID] [int] NULL ,
+ [BatchID] [int] NULL ,
+ [Batch] [nvarchar] (50) NULL ,
+ [ZiDingYi1] [nvarchar] (100) NULL ,
+ [ZiDingYi2] [nvarchar] (100) NULL ,
+ [ZiDingYi3] [nvarchar] (100) NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [Num] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [SumMoney] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [AFDISCOUNTMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ CONSTRAINT [PK_DEIM_BSCOUTSTOSUB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_BSCOUTSTOSUB_MAIN] ON [dbo].[DEIM_BSCOUTSTOSUB]([MAINTABLEIDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_BSCINSTOMTB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [BILLNUMBER] [nvarchar] (50) NULL ,
+ [BILLDATE] [datetime] NULL ,
+ [BILLTYPEIDX] [int] NULL ,
+ [DepartID] [int] NULL ,
+ [OperID] [int] NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [NUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [AUDIT] [bit] NOT NULL DEFAULT (0) ,
+ [ISCANCLE] [bit] NOT NULL DEFAULT (0) ,
+ [ishongchong] [int] NULL ,
+ [hcidx] [int] NULL ,
+ [memo] [nvarchar] (50) NULL ,
+ [BillManID] [int] NULL ,
+ [BillMan] [nvarchar] (50) NULL ,
+ [AuditManID] [int] NULL ,
+ [AuditMan] [nvarchar] (50) NULL ,
+ [AuditDate] [datetime] NULL ,
+ [STORAGEIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [OUTINPSNIDX] [int] NULL ,
+ [ALLMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [AFDISCOUNTMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [MYBILLNUMBER] [nvarchar] (50) NULL ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_DEIM_BSCINSTOMTB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_BSCINSTOMTB_TYPE] ON [dbo].[DEIM_BSCINSTOMTB]([BILLTYPEIDX], [IDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_BSCINSTOSUB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [MAINTABLEIDX] [int] NOT NULL ,
+ [SNO] [int] NULL ,
+ [GoodID] [int] NULL ,
+ [GoodCode] [nvarchar] (50) NULL ,
+ [GoodName] [nvarchar] (100) NULL ,
+ [GoodSpec] [nvarchar] (100) NULL ,
+ [TiaoMa] [nvarchar] (50) NULL ,
+ [GoodUnit] [nvarchar] (20) NULL ,
+ [isMUnit] [bit] NOT NULL DEFAULT (0) ,
+ [unitrate] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [numbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [NUMBER] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [beunitpricebill] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [AGIO] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [UNITPRICEBILL] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [UNITPRICE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [MORELESSNUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [LEAVENUMbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [CostID] [int] NULL ,
+ [BatchID] [int] NULL ,
+ [Batch] [nvarchar] (50) NULL ,
+ [ZiDingYi1] [nvarchar] (100) NULL ,
+ [ZiDingYi2] [nvarchar] (100) NULL ,
+ [ZiDingYi3] [nvarchar] (100) NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [Num] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [SumMoney] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [AFDISCOUNTMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ CONSTRAINT [PK_DEIM_BSCINSTOSUB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_BSCINSTOSUB_MAIN] ON [dbo].[DEIM_BSCINSTOSUB]([MAINTABLEIDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_STOADJUSTMTB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [BILLNUMBER] [nvarchar] (50) NULL ,
+ [BILLDATE] [datetime] NULL ,
+ [BILLTYPEIDX] [int] NULL ,
+ [DepartID] [int] NULL ,
+ [OperID] [int] NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [NUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [AUDIT] [bit] NOT NULL DEFAULT (0) ,
+ [ISCANCLE] [bit] NOT NULL DEFAULT (0) ,
+ [ishongchong] [int] NULL ,
+ [hcidx] [int] NULL ,
+ [memo] [nvarchar] (50) NULL ,
+ [BillManID] [int] NULL ,
+ [BillMan] [nvarchar] (50) NULL ,
+ [AuditManID] [int] NULL ,
+ [AuditMan] [nvarchar] (50) NULL ,
+ [AuditDate] [datetime] NULL ,
+ [OUTSTOIDX] [int] NULL ,
+ [INSTOIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [OutStmName] [nvarchar] (20) NULL ,
+ [InStmName] [nvarchar] (20) NULL ,
+ [MYBILLNUMBER] [nvarchar] (20) NULL ,
+ [TRANTYPEIDX] [int] NULL ,
+ [ADRESS] [nvarchar] (100) NULL ,
+ [VOUCHERNUM] [nvarchar] (50) NULL ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_DEIM_STOADJUSTMTB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_STOADJUSTMTB_TYPE] ON [dbo].[DEIM_STOADJUSTMTB]([BILLTYPEIDX], [IDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_STOADJUSTSUB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [MAINTABLEIDX] [int] NOT NULL ,
+ [SNO] [int] NULL ,
+ [GoodID] [int] NULL ,
+ [GoodCode] [nvarchar] (50) NULL ,
+ [GoodName] [nvarchar] (100) NULL ,
+ [GoodSpec] [nvarchar] (100) NULL ,
+ [TiaoMa] [nvarchar] (50) NULL ,
+ [GoodUnit] [nvarchar] (20) NULL ,
+ [isMUnit] [bit] NOT NULL DEFAULT (0) ,
+ [unitrate] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [numbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [NUMBER] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [beunitpricebill] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [AGIO] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [UNITPRICEBILL] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [UNITPRICE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [MORELESSNUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [LEAVENUMbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [CostID] [int] NULL ,
+ [BatchID] [int] NULL ,
+ [Batch] [nvarchar] (50) NULL ,
+ [ZiDingYi1] [nvarchar] (100) NULL ,
+ [ZiDingYi2] [nvarchar] (100) NULL ,
+ [ZiDingYi3] [nvarchar] (100) NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [BILLNUMBER] [nvarchar] (20) NULL ,
+ CONSTRAINT [PK_DEIM_STOADJUSTSUB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_STOADJUSTSUB_MAIN] ON [dbo].[DEIM_STOADJUSTSUB]([MAINTABLEIDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_PRODUCTINSTOMTB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [BILLNUMBER] [nvarchar] (50) NULL ,
+ [BILLDATE] [datetime] NULL ,
+ [BILLTYPEIDX] [int] NULL ,
+ [DepartID] [int] NULL ,
+ [OperID] [int] NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [NUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [AUDIT] [bit] NOT NULL DEFAULT (0) ,
+ [ISCANCLE] [bit] NOT NULL DEFAULT (0) ,
+ [ishongchong] [int] NULL ,
+ [hcidx] [int] NULL ,
+ [memo] [nvarchar] (50) NULL ,
+ [BillManID] [int] NULL ,
+ [BillMan] [nvarchar] (50) NULL ,
+ [AuditManID] [int] NULL ,
+ [AuditMan] [nvarchar] (50) NULL ,
+ [AuditDate] [datetime] NULL ,
+ [HANDLEMANIDX] [int] NULL ,
+ [STORAGEIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [MYBILLNUMBER] [nvarchar] (20) NULL ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_DEIM_PRODUCTINSTOMTB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_PRODUCTINSTOMTB_TYPE] ON [dbo].[DEIM_PRODUCTINSTOMTB]([BILLTYPEIDX], [IDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_PRODUCTINSTOSUB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [MAINTABLEIDX] [int] NOT NULL ,
+ [SNO] [int] NULL ,
+ [GoodID] [int] NULL ,
+ [GoodCode] [nvarchar] (50) NULL ,
+ [GoodName] [nvarchar] (100) NULL ,
+ [GoodSpec] [nvarchar] (100) NULL ,
+ [TiaoMa] [nvarchar] (50) NULL ,
+ [GoodUnit] [nvarchar] (20) NULL ,
+ [isMUnit] [bit] NOT NULL DEFAULT (0) ,
+ [unitrate] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [numbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [NUMBER] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [beunitpricebill] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [AGIO] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [UNITPRICEBILL] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [UNITPRICE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [MORELESSNUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [LEAVENUMbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [CostID] [int] NULL ,
+ [BatchID] [int] NULL ,
+ [Batch] [nvarchar] (50) NULL ,
+ [ZiDingYi1] [nvarchar] (100) NULL ,
+ [ZiDingYi2] [nvarchar] (100) NULL ,
+ [ZiDingYi3] [nvarchar] (100) NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [SUMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ CONSTRAINT [PK_DEIM_PRODUCTINSTOSUB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_PRODUCTINSTOSUB_MAIN] ON [dbo].[DEIM_PRODUCTINSTOSUB]([MAINTABLEIDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_STOADJUSTPRICEMTB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [BILLNUMBER] [nvarchar] (50) NULL ,
+ [BILLDATE] [datetime] NULL ,
+ [BILLTYPEIDX] [int] NULL ,
+ [DepartID] [int] NULL ,
+ [OperID] [int] NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [NUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [AUDIT] [bit] NOT NULL DEFAULT (0) ,
+ [ISCANCLE] [bit] NOT NULL DEFAULT (0) ,
+ [ishongchong] [int] NULL ,
+ [hcidx] [int] NULL ,
+ [memo] [nvarchar] (50) NULL ,
+ [BillManID] [int] NULL ,
+ [BillMan] [nvarchar] (50) NULL ,
+ [AuditManID] [int] NULL ,
+ [AuditMan] [nvarchar] (50) NULL ,
+ [AuditDate] [datetime] NULL ,
+ [STORAGEIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [ADJUSTFILECODE] [nvarchar] (30) NULL ,
+ [ADJUSTPRICERATE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [ADJUSTPRICESUBJECT] [nvarchar] (50) NULL ,
+ [VOUCHERCODE] [nvarchar] (30) NULL ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_DEIM_STOADJUSTPRICEMTB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_STOADJUSTPRICEMTB_TYPE] ON [dbo].[DEIM_STOADJUSTPRICEMTB]([BILLTYPEIDX], [IDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_STOADJUSTPRICESUB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [MAINTABLEIDX] [int] NOT NULL ,
+ [SNO] [int] NULL ,
+ [GoodID] [int] NULL ,
+ [GoodCode] [nvarchar] (50) NULL ,
+ [GoodName] [nvarchar] (100) NULL ,
+ [GoodSpec] [nvarchar] (100) NULL ,
+ [TiaoMa] [nvarchar] (50) NULL ,
+ [GoodUnit] [nvarchar] (20) NULL ,
+ [isMUnit] [bit] NOT NULL DEFAULT (0) ,
+ [unitrate] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [numbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [NUMBER] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [beunitpricebill] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [AGIO] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [UNITPRICEBILL] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [UNITPRICE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [MORELESSNUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [LEAVENUMbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [CostID] [int] NULL ,
+ [BatchID] [int] NULL ,
+ [Batch] [nvarchar] (50) NULL ,
+ [ZiDingYi1] [nvarchar] (100) NULL ,
+ [ZiDingYi2] [nvarchar] (100) NULL ,
+ [ZiDingYi3] [nvarchar] (100) NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [BEADJUSTPRICE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [AFADJUSTPRICE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [ChangePrice] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [SUMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ CONSTRAINT [PK_DEIM_STOADJUSTPRICESUB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_STOADJUSTPRICESUB_MAIN] ON [dbo].[DEIM_STOADJUSTPRICESUB]([MAINTABLEIDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_STOCHECKMTB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [BILLNUMBER] [nvarchar] (50) NULL ,
+ [BILLDATE] [datetime] NULL ,
+ [BILLTYPEIDX] [int] NULL ,
+ [DepartID] [int] NULL ,
+ [OperID] [int] NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [NUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [AUDIT] [bit] NOT NULL DEFAULT (0) ,
+ [ISCANCLE] [bit] NOT NULL DEFAULT (0) ,
+ [ishongchong] [int] NULL ,
+ [hcidx] [int] NULL ,
+ [memo] [nvarchar] (50) NULL ,
+ [BillManID] [int] NULL ,
+ [BillMan] [nvarchar] (50) NULL ,
+ [AuditManID] [int] NULL ,
+ [AuditMan] [nvarchar] (50) NULL ,
+ [AuditDate] [datetime] NULL ,
+ [STORAGEIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_DEIM_STOCHECKMTB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_STOCHECKMTB_TYPE] ON [dbo].[DEIM_STOCHECKMTB]([BILLTYPEIDX], [IDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_STOCHECKSUB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [MAINTABLEIDX] [int] NOT NULL ,
+ [SNO] [int] NULL ,
+ [GoodID] [int] NULL ,
+ [GoodCode] [nvarchar] (50) NULL ,
+ [GoodName] [nvarchar] (100) NULL ,
+ [GoodSpec] [nvarchar] (100) NULL ,
+ [TiaoMa] [nvarchar] (50) NULL ,
+ [GoodUnit] [nvarchar] (20) NULL ,
+ [isMUnit] [bit] NOT NULL DEFAULT (0) ,
+ [unitrate] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [numbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [NUMBER] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [beunitpricebill] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [AGIO] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [UNITPRICEBILL] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [UNITPRICE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [MORELESSNUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [LEAVENUMbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [CostID] [int] NULL ,
+ [BatchID] [int] NULL ,
+ [Batch] [nvarchar] (50) NULL ,
+ [ZiDingYi1] [nvarchar] (100) NULL ,
+ [ZiDingYi2] [nvarchar] (100) NULL ,
+ [ZiDingYi3] [nvarchar] (100) NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [ACCOUNTNUMBER] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [ACTUALNUMBER] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [MOREORLESSNUMBER] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ CONSTRAINT [PK_DEIM_STOCHECKSUB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_STOCHECKSUB_MAIN] ON [dbo].[DEIM_STOCHECKSUB]([MAINTABLEIDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_ZUZHUANGMTB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [BILLNUMBER] [nvarchar] (50) NULL ,
+ [BILLDATE] [datetime] NULL ,
+ [BILLTYPEIDX] [int] NULL ,
+ [DepartID] [int] NULL ,
+ [OperID] [int] NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [NUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [AUDIT] [bit] NOT NULL DEFAULT (0) ,
+ [ISCANCLE] [bit] NOT NULL DEFAULT (0) ,
+ [ishongchong] [int] NULL ,
+ [hcidx] [int] NULL ,
+ [memo] [nvarchar] (50) NULL ,
+ [BillManID] [int] NULL ,
+ [BillMan] [nvarchar] (50) NULL ,
+ [AuditManID] [int] NULL ,
+ [AuditMan] [nvarchar] (50) NULL ,
+ [AuditDate] [datetime] NULL ,
+ [WORKSHOPIDX] [int] NULL ,
+ [STMIDX] [int] NULL ,
+ [OUTSTMIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [GOODIDX] [int] NULL ,
+ [GOODNAME] [nvarchar] (50) NULL ,
+ [GOODCODE] [nvarchar] (100) NULL ,
+ [GOODSPEC] [nvarchar] (100) NULL ,
+ [GOODUNIT] [nvarchar] (100) NULL ,
+ [UPRICE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [CostCheckIdx] [int] NULL ,
+ [BATCHCODE] [nvarchar] (30) NULL ,
+ [INPRICEIDX] [int] NULL ,
+ [OutSTMNAME] [nvarchar] (50) NULL ,
+ [InSTMNAME] [nvarchar] (50) NULL ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_DEIM_ZUZHUANGMTB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_ZUZHUANGMTB_TYPE] ON [dbo].[DEIM_ZUZHUANGMTB]([BILLTYPEIDX], [IDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_ZUZHUANGSUB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [MAINTABLEIDX] [int] NOT NULL ,
+ [SNO] [int] NULL ,
+ [GoodID] [int] NULL ,
+ [GoodCode] [nvarchar] (50) NULL ,
+ [GoodName] [nvarchar] (100) NULL ,
+ [GoodSpec] [nvarchar] (100) NULL ,
+ [TiaoMa] [nvarchar] (50) NULL ,
+ [GoodUnit] [nvarchar] (20) NULL ,
+ [isMUnit] [bit] NOT NULL DEFAULT (0) ,
+ [unitrate] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [numbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [NUMBER] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [beunitpricebill] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [AGIO] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [UNITPRICEBILL] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [UNITPRICE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [MORELESSNUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [LEAVENUMbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [CostID] [int] NULL ,
+ [BatchID] [int] NULL ,
+ [Batch] [nvarchar] (50) NULL ,
+ [ZiDingYi1] [nvarchar] (100) NULL ,
+ [ZiDingYi2] [nvarchar] (100) NULL ,
+ [ZiDingYi3] [nvarchar] (100) NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [GOODIDX] [int] NULL ,
+ [CostCheckIdx] [int] NULL ,
+ [BATCHCODE] [nvarchar] (30) NULL ,
+ [INPRICEIDX] [int] NULL ,
+ [NUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [UPRICE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [KUCUNNUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [QUENUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [SHENGNUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ CONSTRAINT [PK_DEIM_ZUZHUANGSUB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_ZUZHUANGSUB_MAIN] ON [dbo].[DEIM_ZUZHUANGSUB]([MAINTABLEIDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_CHAIXIEMTB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [BILLNUMBER] [nvarchar] (50) NULL ,
+ [BILLDATE] [datetime] NULL ,
+ [BILLTYPEIDX] [int] NULL ,
+ [DepartID] [int] NULL ,
+ [OperID] [int] NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [NUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [AUDIT] [bit] NOT NULL DEFAULT (0) ,
+ [ISCANCLE] [bit] NOT NULL DEFAULT (0) ,
+ [ishongchong] [int] NULL ,
+ [hcidx] [int] NULL ,
+ [memo] [nvarchar] (50) NULL ,
+ [BillManID] [int] NULL ,
+ [BillMan] [nvarchar] (50) NULL ,
+ [AuditManID] [int] NULL ,
+ [AuditMan] [nvarchar] (50) NULL ,
+ [AuditDate] [datetime] NULL ,
+ [WORKSHOPIDX] [int] NULL ,
+ [STMIDX] [int] NULL ,
+ [INSTMIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [UPRICE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [BATCHCODE] [nvarchar] (30) NULL ,
+ [INPRICEIDX] [int] NULL ,
+ [GOODNAME] [nvarchar] (100) NULL ,
+ [GOODCODE] [nvarchar] (100) NULL ,
+ [GOODSPEC] [nvarchar] (100) NULL ,
+ [GOODIDX] [int] NULL ,
+ [GOODUNIT] [nvarchar] (100) NULL ,
+ [CostCheckIdx] [int] NULL ,
+ [OUTSTMIDX] [int] NULL ,
+ [OutSTMNAME] [nvarchar] (50) NULL ,
+ [InSTMNAME] [nvarchar] (50) NULL ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_DEIM_CHAIXIEMTB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_CHAIXIEMTB_TYPE] ON [dbo].[DEIM_CHAIXIEMTB]([BILLTYPEIDX], [IDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_CHAIXIESUB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [MAINTABLEIDX] [int] NOT NULL ,
+ [SNO] [int] NULL ,
+ [GoodID] [int] NULL ,
+ [GoodCode] [nvarchar] (50) NULL ,
+ [GoodName] [nvarchar] (100) NULL ,
+ [GoodSpec] [nvarchar] (100) NULL ,
+ [TiaoMa] [nvarchar] (50) NULL ,
+ [GoodUnit] [nvarchar] (20) NULL ,
+ [isMUnit] [bit] NOT NULL DEFAULT (0) ,
+ [unitrate] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [numbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [NUMBER] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [beunitpricebill] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [AGIO] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [UNITPRICEBILL] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [UNITPRICE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [MORELESSNUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [LEAVENUMbill] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [CostID] [int] NULL ,
+ [BatchID] [int] NULL ,
+ [Batch] [nvarchar] (50) NULL ,
+ [ZiDingYi1] [nvarchar] (100) NULL ,
+ [ZiDingYi2] [nvarchar] (100) NULL ,
+ [ZiDingYi3] [nvarchar] (100) NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [GOODIDX] [int] NULL ,
+ [CostCheckIdx] [int] NULL ,
+ [BATCHCODE] [nvarchar] (30) NULL ,
+ [INPRICEIDX] [int] NULL ,
+ [NUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [UPRICE] [decimal] (28, 12) NULL DEFAULT (0) ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [KUCUNNUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [QUENUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [SHENGNUM] [decimal] (18, 6) NULL DEFAULT (0) ,
+ CONSTRAINT [PK_DEIM_CHAIXIESUB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_CHAIXIESUB_MAIN] ON [dbo].[DEIM_CHAIXIESUB]([MAINTABLEIDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_EXPENSEMTB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [BILLNUMBER] [nvarchar] (100) NULL ,
+ [BILLDATE] [datetime] NULL ,
+ [BILLTYPEIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [DepartID] [int] NULL ,
+ [OperID] [int] NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [AUDIT] [bit] NOT NULL DEFAULT (0) ,
+ [ISCANCLE] [bit] NOT NULL DEFAULT (0) ,
+ [ishongchong] [int] NULL ,
+ [hcidx] [int] NULL ,
+ [memo] [nvarchar] (50) NULL ,
+ [BillManID] [int] NULL ,
+ [AuditManID] [int] NULL ,
+ [AuditDate] [datetime] NULL ,
+ [TRADEUNITIDX] [int] NULL ,
+ [BALANCETYPEIDX] [int] NULL ,
+ [BALANCEACTIDX] [int] NULL ,
+ [CHEQUENUM] [nvarchar] (50) NULL ,
+ [TRADER] [nvarchar] (100) NULL ,
+ [VOUCHERNUM] [nvarchar] (100) NULL ,
+ [LINKMAN] [nvarchar] (50) NULL ,
+ [AuditMan] [nvarchar] (50) NULL ,
+ [BillMan] [nvarchar] (100) NULL ,
+ [TRADEUNITNAME] [nvarchar] (100) NULL ,
+ [PayAccountName] [nvarchar] (50) NULL ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_DEIM_EXPENSEMTB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_EXPENSEMTB_TYPE] ON [dbo].[DEIM_EXPENSEMTB]([BILLTYPEIDX], [IDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_EXPENSESUB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [MAINTABLEIDX] [int] NOT NULL ,
+ [ACCOUNTCODE] [nvarchar] (50) NULL ,
+ [ACCOUNTNAME] [nvarchar] (50) NULL ,
+ [ACCOUNTIDX] [int] NULL ,
+ [ITEMIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [ItemName] [nvarchar] (50) NULL ,
+ [ItemNamen] [nvarchar] (100) NULL ,
+ CONSTRAINT [PK_DEIM_EXPENSESUB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_EXPENSESUB_MAIN] ON [dbo].[DEIM_EXPENSESUB]([MAINTABLEIDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_OTHERINCOMEMTB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [BILLNUMBER] [nvarchar] (100) NULL ,
+ [BILLDATE] [datetime] NULL ,
+ [BILLTYPEIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [DepartID] [int] NULL ,
+ [OperID] [int] NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [AUDIT] [bit] NOT NULL DEFAULT (0) ,
+ [ISCANCLE] [bit] NOT NULL DEFAULT (0) ,
+ [ishongchong] [int] NULL ,
+ [hcidx] [int] NULL ,
+ [memo] [nvarchar] (50) NULL ,
+ [BillManID] [int] NULL ,
+ [AuditManID] [int] NULL ,
+ [AuditDate] [datetime] NULL ,
+ [TRADEUNITIDX] [int] NULL ,
+ [BALANCETYPEIDX] [int] NULL ,
+ [BALANCEACTIDX] [int] NULL ,
+ [CHEQUENUM] [nvarchar] (50) NULL ,
+ [TRADER] [nvarchar] (100) NULL ,
+ [VOUCHERNUM] [nvarchar] (100) NULL ,
+ [LINKMAN] [nvarchar] (50) NULL ,
+ [AuditMan] [nvarchar] (50) NULL ,
+ [BillMan] [nvarchar] (100) NULL ,
+ [TRADEUNITNAME] [nvarchar] (100) NULL ,
+ [PayAccountName] [nvarchar] (50) NULL ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_DEIM_OTHERINCOMEMTB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_OTHERINCOMEMTB_TYPE] ON [dbo].[DEIM_OTHERINCOMEMTB]([BILLTYPEIDX], [IDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_OTHERINCOMESUB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [MAINTABLEIDX] [int] NOT NULL ,
+ [ACCOUNTCODE] [nvarchar] (50) NULL ,
+ [ACCOUNTNAME] [nvarchar] (50) NULL ,
+ [ACCOUNTIDX] [int] NULL ,
+ [ITEMIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [ItemName] [nvarchar] (50) NULL ,
+ [ItemNamen] [nvarchar] (100) NULL ,
+ CONSTRAINT [PK_DEIM_OTHERINCOMESUB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_OTHERINCOMESUB_MAIN] ON [dbo].[DEIM_OTHERINCOMESUB]([MAINTABLEIDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_GATHERMTB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [BILLNUMBER] [nvarchar] (100) NULL ,
+ [BILLDATE] [datetime] NULL ,
+ [BILLTYPEIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [DepartID] [int] NULL ,
+ [OperID] [int] NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [AUDIT] [bit] NOT NULL DEFAULT (0) ,
+ [ISCANCLE] [bit] NOT NULL DEFAULT (0) ,
+ [ishongchong] [int] NULL ,
+ [hcidx] [int] NULL ,
+ [memo] [nvarchar] (50) NULL ,
+ [BillManID] [int] NULL ,
+ [AuditManID] [int] NULL ,
+ [AuditDate] [datetime] NULL ,
+ [PAYUNITIDX] [int] NULL ,
+ [FAVOURMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [DISCOUNTMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [ASSIGNMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [yushou] [bit] NOT NULL DEFAULT (0) ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_DEIM_GATHERMTB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_GATHERMTB_TYPE] ON [dbo].[DEIM_GATHERMTB]([BILLTYPEIDX], [IDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_GATHERSUB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [MAINTABLEIDX] [int] NOT NULL ,
+ [ACCOUNTCODE] [nvarchar] (50) NULL ,
+ [ACCOUNTNAME] [nvarchar] (50) NULL ,
+ [ACCOUNTIDX] [int] NULL ,
+ [ITEMIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [REMARK] [nvarchar] (300) NULL ,
+ CONSTRAINT [PK_DEIM_GATHERSUB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_GATHERSUB_MAIN] ON [dbo].[DEIM_GATHERSUB]([MAINTABLEIDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_PAYMENTMTB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [BILLNUMBER] [nvarchar] (100) NULL ,
+ [BILLDATE] [datetime] NULL ,
+ [BILLTYPEIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [DepartID] [int] NULL ,
+ [OperID] [int] NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [AUDIT] [bit] NOT NULL DEFAULT (0) ,
+ [ISCANCLE] [bit] NOT NULL DEFAULT (0) ,
+ [ishongchong] [int] NULL ,
+ [hcidx] [int] NULL ,
+ [memo] [nvarchar] (50) NULL ,
+ [BillManID] [int] NULL ,
+ [AuditManID] [int] NULL ,
+ [AuditDate] [datetime] NULL ,
+ [GATHERUNITIDX] [int] NULL ,
+ [FAVOURMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [DISCOUNTMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [ASSIGNMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [yufu] [bit] NOT NULL DEFAULT (0) ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_DEIM_PAYMENTMTB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_PAYMENTMTB_TYPE] ON [dbo].[DEIM_PAYMENTMTB]([BILLTYPEIDX], [IDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_PAYMENTSUB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [MAINTABLEIDX] [int] NOT NULL ,
+ [ACCOUNTCODE] [nvarchar] (50) NULL ,
+ [ACCOUNTNAME] [nvarchar] (50) NULL ,
+ [ACCOUNTIDX] [int] NULL ,
+ [ITEMIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [REMARK] [nvarchar] (300) NULL ,
+ CONSTRAINT [PK_DEIM_PAYMENTSUB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_PAYMENTSUB_MAIN] ON [dbo].[DEIM_PAYMENTSUB]([MAINTABLEIDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_BANKINOUT] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [BILLNUMBER] [nvarchar] (100) NULL ,
+ [BILLDATE] [datetime] NULL ,
+ [BILLTYPEIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [DepartID] [int] NULL ,
+ [OperID] [int] NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [AUDIT] [bit] NOT NULL DEFAULT (0) ,
+ [ISCANCLE] [bit] NOT NULL DEFAULT (0) ,
+ [ishongchong] [int] NULL ,
+ [hcidx] [int] NULL ,
+ [memo] [nvarchar] (50) NULL ,
+ [BillManID] [int] NULL ,
+ [AuditManID] [int] NULL ,
+ [AuditDate] [datetime] NULL ,
+ [PAYACCOUNTIDX] [int] NULL ,
+ [RECACCOUNTIDX] [int] NULL ,
+ [INGROUPIDX] [int] NULL ,
+ [OUTGROUPIDX] [int] NULL ,
+ [INVOICENUM] [nvarchar] (50) NULL ,
+ [VOUCHERNUM] [nvarchar] (50) NULL ,
+ [USEWAY] [nvarchar] (200) NULL ,
+ [BillMan] [nvarchar] (100) NULL ,
+ [AuditMan] [nvarchar] (100) NULL ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_DEIM_BANKINOUT] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_BANKINOUT_TYPE] ON [dbo].[DEIM_BANKINOUT]([BILLTYPEIDX], [IDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_ADJUSTACCOUNTMTB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [BILLNUMBER] [nvarchar] (100) NULL ,
+ [BILLDATE] [datetime] NULL ,
+ [BILLTYPEIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [DepartID] [int] NULL ,
+ [OperID] [int] NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [AUDIT] [bit] NOT NULL DEFAULT (0) ,
+ [ISCANCLE] [bit] NOT NULL DEFAULT (0) ,
+ [ishongchong] [int] NULL ,
+ [hcidx] [int] NULL ,
+ [memo] [nvarchar] (50) NULL ,
+ [BillManID] [int] NULL ,
+ [AuditManID] [int] NULL ,
+ [AuditDate] [datetime] NULL ,
+ [TRADEUNITIDX] [int] NULL ,
+ [ACCOUNTIDX] [int] NULL ,
+ [ISADD] [bit] NOT NULL DEFAULT (0) ,
+ [AuditMan] [nvarchar] (50) NULL ,
+ [BillMan] [nvarchar] (50) NULL ,
+ [PayAccountName] [nvarchar] (50) NULL ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_DEIM_ADJUSTACCOUNTMTB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_ADJUSTACCOUNTMTB_TYPE] ON [dbo].[DEIM_ADJUSTACCOUNTMTB]([BILLTYPEIDX], [IDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_ADJUSTACCOUNTSUB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [MAINTABLEIDX] [int] NOT NULL ,
+ [ACCOUNTCODE] [nvarchar] (50) NULL ,
+ [ACCOUNTNAME] [nvarchar] (50) NULL ,
+ [ACCOUNTIDX] [int] NULL ,
+ [ITEMIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [ITEMCODE] [nvarchar] (50) NULL ,
+ [ITEMNAME] [nvarchar] (100) NULL ,
+ CONSTRAINT [PK_DEIM_ADJUSTACCOUNTSUB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_ADJUSTACCOUNTSUB_MAIN] ON [dbo].[DEIM_ADJUSTACCOUNTSUB]([MAINTABLEIDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_ADJUSTRECEPAYMTB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [BILLNUMBER] [nvarchar] (100) NULL ,
+ [BILLDATE] [datetime] NULL ,
+ [BILLTYPEIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [DepartID] [int] NULL ,
+ [OperID] [int] NULL ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [AUDIT] [bit] NOT NULL DEFAULT (0) ,
+ [ISCANCLE] [bit] NOT NULL DEFAULT (0) ,
+ [ishongchong] [int] NULL ,
+ [hcidx] [int] NULL ,
+ [memo] [nvarchar] (50) NULL ,
+ [BillManID] [int] NULL ,
+ [AuditManID] [int] NULL ,
+ [AuditDate] [datetime] NULL ,
+ [TRADEUNITIDX] [int] NULL ,
+ [OPRATEID] [int] NULL ,
+ [ACCOUNTIDX] [int] NULL ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_DEIM_ADJUSTRECEPAYMTB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_ADJUSTRECEPAYMTB_TYPE] ON [dbo].[DEIM_ADJUSTRECEPAYMTB]([BILLTYPEIDX], [IDX]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_ADJUSTRECEPAYSUB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [MAINTABLEIDX] [int] NOT NULL ,
+ [ACCOUNTCODE] [nvarchar] (50) NULL ,
+ [ACCOUNTNAME] [nvarchar] (50) NULL ,
+ [ACCOUNTIDX] [int] NULL ,
+ [ITEMIDX] [int] NULL ,
+ [SUMMONEY] [decimal] (18, 6) NULL DEFAULT (0) ,
+ [REMARK] [nvarchar] (300) NULL ,
+ [ItemName] [nvarchar] (100) NULL ,
+ [ITEMCODE] [nvarchar] (100) NULL ,
+ CONSTRAINT [PK_DEIM_ADJUSTRECEPAYSUB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_ADJUSTRECEPAYSUB_MAIN] ON [dbo].[DEIM_ADJUSTRECEPAYSUB]([MAINTABLEIDX]) ON [PRIMARY]
+GO
 SET IDENTITY_INSERT [dbo].[STM_USR] ON
 INSERT INTO [dbo].[STM_USR] ([IDX], [USRCOD], [USRNAM], [GRPIDX], [PWD], [SYS], [CNL], [LOOKPRICE], [LOOKOTHERBILL], [BUILDPSN], [BUILDATE], [UPDATEDEGREE])
 VALUES (1, 'admin', 'admin', 0, '', 1, 0, 1, 1, 'admin', getdate(), 0)
 SET IDENTITY_INSERT [dbo].[STM_USR] OFF
 GO
 INSERT INTO [dbo].[stm_idx] ([TBLNAM], [DTE], [IDXVAL]) VALUES ('STM_USR', convert(varchar(10), getdate(), 21), 2)
+GO
+CREATE TABLE [dbo].[GridGroup] (
+ [ID] [int] NOT NULL ,
+ [ListIndex] [int] NOT NULL DEFAULT (0) ,
+ [GroupName] [nvarchar] (50) NOT NULL ,
+ CONSTRAINT [PK_GridGroup] PRIMARY KEY CLUSTERED ([ID])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[GridList] (
+ [ID] [int] NOT NULL ,
+ [GroupID] [int] NOT NULL ,
+ [ListIndex] [int] NOT NULL DEFAULT (0) ,
+ [GridName] [nvarchar] (50) NOT NULL ,
+ [FixedCols] [int] NOT NULL DEFAULT (0) ,
+ [RecordLimit] [int] NOT NULL DEFAULT (-1) ,
+ CONSTRAINT [PK_GridList] PRIMARY KEY CLUSTERED ([ID])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[GridItem] (
+ [ID] [int] IDENTITY (1, 1) NOT NULL ,
+ [ListID] [int] NOT NULL ,
+ [ItemIndex] [int] NOT NULL DEFAULT (0) ,
+ [ItemName] [nvarchar] (40) NULL ,
+ [ShowName] [nvarchar] (40) NULL ,
+ [FieldName] [varchar] (50) NOT NULL ,
+ [Width] [int] NOT NULL DEFAULT (80) ,
+ [Color] [varchar] (10) NULL ,
+ [Visible] [bit] NOT NULL DEFAULT (1) ,
+ [SumType] [int] NOT NULL DEFAULT (0) ,
+ [FieldType] [int] NOT NULL DEFAULT (0) ,
+ CONSTRAINT [PK_GridItem] PRIMARY KEY CLUSTERED ([ID])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_GridItem_ListID] ON [dbo].[GridItem]([ListID], [ItemIndex])
+GO
+INSERT INTO GridGroup (ID, ListIndex, GroupName) VALUES (1, 1, '采购单据'), (2, 2, '销售单据'), (3, 3, '仓库单据'), (4, 4, '资金单据'), (5, 5, '采购报表'), (6, 6, '销售报表'), (7, 7, '仓库报表'), (8, 8, '综合查询')
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (1, 1, 1, '采购订单', 2, 500)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (1, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (1, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (1, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (1, 4, '条码', '条码', 'TiaoMa', 90, '', 0, 0, -100),
+ (1, 5, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (1, 6, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
+ (1, 7, '单价', '单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
+ (1, 8, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
+ (1, 9, '金额', '金额', 'CalMoney', 90, '', 1, 1, 1),
+ (1, 10, '批号', '批号', 'Batch', 80, '', 0, 0, -100),
+ (1, 11, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
+ (1, 12, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
+ (1, 13, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
+ (1, 14, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (2, 1, 2, '采购开单', 2, 500)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (2, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (2, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (2, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (2, 4, '条码', '条码', 'TiaoMa', 90, '', 0, 0, -100),
+ (2, 5, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (2, 6, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
+ (2, 7, '单价', '单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
+ (2, 8, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
+ (2, 9, '金额', '金额', 'CalMoney', 90, '', 1, 1, 1),
+ (2, 10, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1),
+ (2, 11, '引用单号', '引用单号', 'QUOTEBILLNUM', 110, '', 0, 0, -100),
+ (2, 12, '批号', '批号', 'Batch', 80, '', 0, 0, -100),
+ (2, 13, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
+ (2, 14, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
+ (2, 15, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
+ (2, 16, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (10, 1, 3, '采购退货', 2, 500)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (10, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (10, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (10, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (10, 4, '条码', '条码', 'TiaoMa', 90, '', 0, 0, -100),
+ (10, 5, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (10, 6, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
+ (10, 7, '单价', '单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
+ (10, 8, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
+ (10, 9, '金额', '金额', 'CalMoney', 90, '', 1, 1, 1),
+ (10, 10, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1),
+ (10, 11, '引用单号', '引用单号', 'QUOTEBILLNUM', 110, '', 0, 0, -100),
+ (10, 12, '批号', '批号', 'Batch', 80, '', 0, 0, -100),
+ (10, 13, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
+ (10, 14, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
+ (10, 15, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
+ (10, 16, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (15, 2, 1, '销售订单', 2, 500)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (15, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (15, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (15, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (15, 4, '条码', '条码', 'TiaoMa', 90, '', 0, 0, -100),
+ (15, 5, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (15, 6, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
+ (15, 7, '单价', '单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
+ (15, 8, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
+ (15, 9, '金额', '金额', 'CalMoney', 90, '', 1, 1, 1),
+ (15, 10, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1),
+ (15, 11, '批号', '批号', 'Batch', 80, '', 0, 0, -100),
+ (15, 12, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
+ (15, 13, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
+ (15, 14, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
+ (15, 15, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (14, 2, 2, '销售开单', 2, 500)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (14, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (14, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (14, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (14, 4, '条码', '条码', 'TiaoMa', 90, '', 0, 0, -100),
+ (14, 5, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (14, 6, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
+ (14, 7, '单价', '单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
+ (14, 8, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
+ (14, 9, '金额', '金额', 'CalMoney', 90, '', 1, 1, 1),
+ (14, 10, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1),
+ (14, 11, '引用单号', '引用单号', 'QUOTEBILLNUM', 110, '', 0, 0, -100),
+ (14, 12, '批号', '批号', 'Batch', 80, '', 0, 0, -100),
+ (14, 13, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
+ (14, 14, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
+ (14, 15, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
+ (14, 16, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (16, 2, 3, '销售退货', 2, 500)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (16, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (16, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (16, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (16, 4, '条码', '条码', 'TiaoMa', 90, '', 0, 0, -100),
+ (16, 5, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (16, 6, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
+ (16, 7, '单价', '单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
+ (16, 8, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
+ (16, 9, '金额', '金额', 'CalMoney', 90, '', 1, 1, 1),
+ (16, 10, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1),
+ (16, 11, '引用单号', '引用单号', 'QUOTEBILLNUM', 110, '', 0, 0, -100),
+ (16, 12, '批号', '批号', 'Batch', 80, '', 0, 0, -100),
+ (16, 13, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
+ (16, 14, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
+ (16, 15, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
+ (16, 16, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (5, 3, 1, '领料单', 2, 500)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (5, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (5, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (5, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (5, 4, '条码', '条码', 'TiaoMa', 90, '', 0, 0, -100),
+ (5, 5, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (5, 6, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
+ (5, 7, '单价', '单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
+ (5, 8, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
+ (5, 9, '金额', '金额', 'CalMoney', 90, '', 1, 1, 1),
+ (5, 10, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1),
+ (5, 11, '批号', '批号', 'Batch', 80, '', 0, 0, -100),
+ (5, 12, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
+ (5, 13, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
+ (5, 14, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
+ (5, 15, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (6, 3, 2, '退料单', 2, 500)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (6, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (6, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (6, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (6, 4, '条码', '条码', 'TiaoMa', 90, '', 0, 0, -100),
+ (6, 5, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (6, 6, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
+ (6, 7, '单价', '单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
+ (6, 8, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
+ (6, 9, '金额', '金额', 'CalMoney', 90, '', 1, 1, 1),
+ (6, 10, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1),
+ (6, 11, '批号', '批号', 'Batch', 80, '', 0, 0, -100),
+ (6, 12, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
+ (6, 13, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
+ (6, 14, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
+ (6, 15, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (7, 3, 3, '其他收货', 2, 500)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (7, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (7, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (7, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (7, 4, '条码', '条码', 'TiaoMa', 90, '', 0, 0, -100),
+ (7, 5, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (7, 6, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
+ (7, 7, '单价', '单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
+ (7, 8, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
+ (7, 9, '金额', '金额', 'CalMoney', 90, '', 1, 1, 1),
+ (7, 10, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1),
+ (7, 11, '批号', '批号', 'Batch', 80, '', 0, 0, -100),
+ (7, 12, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
+ (7, 13, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
+ (7, 14, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
+ (7, 15, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (8, 3, 4, '其他发货', 2, 500)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (8, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (8, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (8, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (8, 4, '条码', '条码', 'TiaoMa', 90, '', 0, 0, -100),
+ (8, 5, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (8, 6, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
+ (8, 7, '单价', '单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
+ (8, 8, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
+ (8, 9, '金额', '金额', 'CalMoney', 90, '', 1, 1, 1),
+ (8, 10, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1),
+ (8, 11, '批号', '批号', 'Batch', 80, '', 0, 0, -100),
+ (8, 12, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
+ (8, 13, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
+ (8, 14, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
+ (8, 15, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (9, 3, 5, '产品进仓', 2, 500)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (9, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (9, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (9, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (9, 4, '条码', '条码', 'TiaoMa', 90, '', 0, 0, -100),
+ (9, 5, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (9, 6, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
+ (9, 7, '单价', '单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
+ (9, 8, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
+ (9, 9, '金额', '金额', 'CalMoney', 90, '', 1, 1, 1),
+ (9, 10, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1),
+ (9, 11, '批号', '批号', 'Batch', 80, '', 0, 0, -100),
+ (9, 12, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
+ (9, 13, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
+ (9, 14, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
+ (9, 15, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (11, 3, 6, '库存调价', 2, 500)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (11, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (11, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (11, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (11, 4, '条码', '条码', 'TiaoMa', 90, '', 0, 0, -100),
+ (11, 5, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (11, 6, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
+ (11, 7, '调整前单价', '调整前单价', 'BEADJUSTPRICE', 90, '', 1, 0, 1),
+ (11, 8, '调整后单价', '调整后单价', 'AFADJUSTPRICE', 90, '', 1, 0, 1),
+ (11, 9, '差价', '差价', 'ChangePrice', 80, '', 1, 0, 1),
+ (11, 10, '调整金额', '调整金额', 'SUMONEY', 90, '', 1, 1, 1),
+ (11, 11, '批号', '批号', 'Batch', 80, '', 0, 0, -100),
+ (11, 12, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
+ (11, 13, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
+ (11, 14, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
+ (11, 15, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (12, 3, 7, '库存调拨', 2, 500)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (12, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (12, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (12, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (12, 4, '条码', '条码', 'TiaoMa', 90, '', 0, 0, -100),
+ (12, 5, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (12, 6, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
+ (12, 7, '单价', '单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
+ (12, 8, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
+ (12, 9, '金额', '金额', 'CalMoney', 90, '', 1, 1, 1),
+ (12, 10, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1),
+ (12, 11, '批号', '批号', 'Batch', 80, '', 0, 0, -100),
+ (12, 12, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
+ (12, 13, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
+ (12, 14, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
+ (12, 15, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (13, 3, 8, '库存盘点', 2, 500)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (13, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (13, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (13, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (13, 4, '条码', '条码', 'TiaoMa', 90, '', 0, 0, -100),
+ (13, 5, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (13, 6, '账面数量', '账面数量', 'ACCOUNTNUMBER', 80, '', 1, 1, 1),
+ (13, 7, '实盘数量', '实盘数量', 'ACTUALNUMBER', 80, '', 1, 1, 1),
+ (13, 8, '盈亏数量', '盈亏数量', 'MOREORLESSNUMBER', 80, '', 1, 1, 1),
+ (13, 9, '单价', '单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
+ (13, 10, '盈亏金额', '盈亏金额', 'SUMMONEY', 90, '', 1, 1, 1),
+ (13, 11, '批号', '批号', 'Batch', 80, '', 0, 0, -100),
+ (13, 12, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
+ (13, 13, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
+ (13, 14, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
+ (13, 15, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (208, 3, 9, '组装单', 2, 500)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (208, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (208, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (208, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (208, 4, '条码', '条码', 'TiaoMa', 90, '', 0, 0, -100),
+ (208, 5, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (208, 6, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
+ (208, 7, '单价', '单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
+ (208, 8, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
+ (208, 9, '金额', '金额', 'CalMoney', 90, '', 1, 1, 1),
+ (208, 10, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1),
+ (208, 11, '批号', '批号', 'Batch', 80, '', 0, 0, -100),
+ (208, 12, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
+ (208, 13, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
+ (208, 14, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
+ (208, 15, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (209, 3, 10, '拆卸单', 2, 500)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (209, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (209, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (209, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (209, 4, '条码', '条码', 'TiaoMa', 90, '', 0, 0, -100),
+ (209, 5, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (209, 6, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
+ (209, 7, '单价', '单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
+ (209, 8, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
+ (209, 9, '金额', '金额', 'CalMoney', 90, '', 1, 1, 1),
+ (209, 10, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1),
+ (209, 11, '批号', '批号', 'Batch', 80, '', 0, 0, -100),
+ (209, 12, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
+ (209, 13, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
+ (209, 14, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
+ (209, 15, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (17, 4, 1, '费用开支', 0, 500)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (17, 1, '费用项目', '费用项目', 'ItemName', 160, '', 1, 0, -100),
+ (17, 2, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1),
+ (17, 3, '备注', '备注', 'REMARK', 200, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (18, 4, 2, '其他收入', 0, 500)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (18, 1, '收入项目', '收入项目', 'ItemName', 160, '', 1, 0, -100),
+ (18, 2, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1),
+ (18, 3, '备注', '备注', 'REMARK', 200, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (19, 4, 3, '收款单', 0, 500)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (19, 1, '帐户编码', '帐户编码', 'ACCOUNTCODE', 90, '', 1, 0, -100),
+ (19, 2, '帐户名称', '帐户名称', 'ACCOUNTNAME', 160, '', 1, 0, -100),
+ (19, 3, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1),
+ (19, 4, '备注', '备注', 'REMARK', 200, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (20, 4, 4, '付款单', 0, 500)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (20, 1, '帐户编码', '帐户编码', 'ACCOUNTCODE', 90, '', 1, 0, -100),
+ (20, 2, '帐户名称', '帐户名称', 'ACCOUNTNAME', 160, '', 1, 0, -100),
+ (20, 3, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1),
+ (20, 4, '备注', '备注', 'REMARK', 200, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (21, 4, 5, '银行存取款', 0, 500)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (21, 1, '单据编号', '单据编号', 'BILLNUMBER', 120, '', 1, 0, -100),
+ (21, 2, '日期', '日期', 'BILLDATE', 80, '', 1, 0, 0),
+ (21, 3, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1),
+ (21, 4, '用途', '用途', 'USEWAY', 150, '', 1, 0, -100),
+ (21, 5, '备注', '备注', 'REMARK', 200, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (51, 4, 6, '资金增加', 0, 500)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (51, 1, '项目', '项目', 'ItemName', 160, '', 1, 0, -100),
+ (51, 2, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1),
+ (51, 3, '备注', '备注', 'REMARK', 200, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (52, 4, 7, '资金减少', 0, 500)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (52, 1, '项目', '项目', 'ItemName', 160, '', 1, 0, -100),
+ (52, 2, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1),
+ (52, 3, '备注', '备注', 'REMARK', 200, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (53, 4, 8, '应收增加', 0, 500)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (53, 1, '项目', '项目', 'ItemName', 160, '', 1, 0, -100),
+ (53, 2, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1),
+ (53, 3, '备注', '备注', 'REMARK', 200, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (54, 4, 9, '应收减少', 0, 500)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (54, 1, '项目', '项目', 'ItemName', 160, '', 1, 0, -100),
+ (54, 2, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1),
+ (54, 3, '备注', '备注', 'REMARK', 200, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (55, 4, 10, '应付增加', 0, 500)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (55, 1, '项目', '项目', 'ItemName', 160, '', 1, 0, -100),
+ (55, 2, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1),
+ (55, 3, '备注', '备注', 'REMARK', 200, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (56, 4, 11, '应付减少', 0, 500)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (56, 1, '项目', '项目', 'ItemName', 160, '', 1, 0, -100),
+ (56, 2, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1),
+ (56, 3, '备注', '备注', 'REMARK', 200, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (23, 5, 1, '采购订单汇总_单位', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (23, 1, '单位编码', '单位编码', 'UnitCode', 90, '', 1, 0, -100),
+ (23, 2, '单位名称', '单位名称', 'UnitName', 160, '', 1, 0, -100),
+ (23, 3, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (23, 4, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (24, 5, 2, '采购订单汇总_单号', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (24, 1, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
+ (24, 2, '日期', '日期', 'BillDate', 80, '', 1, 0, 0),
+ (24, 3, '单位名称', '单位名称', 'UnitName', 160, '', 1, 0, -100),
+ (24, 4, '仓库', '仓库', 'STMNAM', 90, '', 1, 0, -100),
+ (24, 5, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (24, 6, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (25, 5, 3, '采购开单汇总_单位', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (25, 1, '单位编码', '单位编码', 'UnitCode', 90, '', 1, 0, -100),
+ (25, 2, '单位名称', '单位名称', 'UnitName', 160, '', 1, 0, -100),
+ (25, 3, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (25, 4, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (26, 5, 4, '采购开单汇总_单号', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (26, 1, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
+ (26, 2, '日期', '日期', 'BillDate', 80, '', 1, 0, 0),
+ (26, 3, '单位名称', '单位名称', 'UnitName', 160, '', 1, 0, -100),
+ (26, 4, '仓库', '仓库', 'STMNAM', 90, '', 1, 0, -100),
+ (26, 5, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (26, 6, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (27, 5, 5, '采购订单汇总_货品', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (27, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (27, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (27, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (27, 4, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (27, 5, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (27, 6, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (28, 5, 6, '采购订单明细', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (28, 1, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
+ (28, 2, '日期', '日期', 'BillDate', 80, '', 1, 0, 0),
+ (28, 3, '单位名称', '单位名称', 'UnitName', 140, '', 1, 0, -100),
+ (28, 4, '仓库', '仓库', 'STMNAM', 90, '', 1, 0, -100),
+ (28, 5, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (28, 6, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (28, 7, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (28, 8, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (28, 9, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (28, 10, '单价', '单价', 'UNITPRICE', 80, '', 1, 0, 1),
+ (28, 11, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (29, 5, 7, '采购开单汇总_货品', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (29, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (29, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (29, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (29, 4, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (29, 5, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (29, 6, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (30, 5, 8, '采购开单明细', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (30, 1, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
+ (30, 2, '日期', '日期', 'BillDate', 80, '', 1, 0, 0),
+ (30, 3, '单位名称', '单位名称', 'UnitName', 140, '', 1, 0, -100),
+ (30, 4, '仓库', '仓库', 'STMNAM', 90, '', 1, 0, -100),
+ (30, 5, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (30, 6, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (30, 7, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (30, 8, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (30, 9, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (30, 10, '单价', '单价', 'UNITPRICE', 80, '', 1, 0, 1),
+ (30, 11, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (31, 5, 9, '采购退货汇总_单位', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (31, 1, '单位编码', '单位编码', 'UnitCode', 90, '', 1, 0, -100),
+ (31, 2, '单位名称', '单位名称', 'UnitName', 160, '', 1, 0, -100),
+ (31, 3, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (31, 4, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (32, 5, 10, '采购退货汇总_单号', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (32, 1, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
+ (32, 2, '日期', '日期', 'BillDate', 80, '', 1, 0, 0),
+ (32, 3, '单位名称', '单位名称', 'UnitName', 160, '', 1, 0, -100),
+ (32, 4, '仓库', '仓库', 'STMNAM', 90, '', 1, 0, -100),
+ (32, 5, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (32, 6, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (33, 5, 11, '采购退货汇总_货品', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (33, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (33, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (33, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (33, 4, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (33, 5, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (33, 6, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (34, 5, 12, '采购退货明细', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (34, 1, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
+ (34, 2, '日期', '日期', 'BillDate', 80, '', 1, 0, 0),
+ (34, 3, '单位名称', '单位名称', 'UnitName', 140, '', 1, 0, -100),
+ (34, 4, '仓库', '仓库', 'STMNAM', 90, '', 1, 0, -100),
+ (34, 5, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (34, 6, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (34, 7, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (34, 8, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (34, 9, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (34, 10, '单价', '单价', 'UNITPRICE', 80, '', 1, 0, 1),
+ (34, 11, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (35, 6, 1, '销售订单汇总_单位', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (35, 1, '单位编码', '单位编码', 'UnitCode', 90, '', 1, 0, -100),
+ (35, 2, '单位名称', '单位名称', 'UnitName', 160, '', 1, 0, -100),
+ (35, 3, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (35, 4, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (36, 6, 2, '销售订单汇总_单号', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (36, 1, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
+ (36, 2, '日期', '日期', 'BillDate', 80, '', 1, 0, 0),
+ (36, 3, '单位名称', '单位名称', 'UnitName', 160, '', 1, 0, -100),
+ (36, 4, '仓库', '仓库', 'STMNAM', 90, '', 1, 0, -100),
+ (36, 5, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (36, 6, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (37, 6, 3, '销售开单汇总_单位', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (37, 1, '单位编码', '单位编码', 'UnitCode', 90, '', 1, 0, -100),
+ (37, 2, '单位名称', '单位名称', 'UnitName', 160, '', 1, 0, -100),
+ (37, 3, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (37, 4, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (38, 6, 4, '销售开单汇总_单号', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (38, 1, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
+ (38, 2, '日期', '日期', 'BillDate', 80, '', 1, 0, 0),
+ (38, 3, '单位名称', '单位名称', 'UnitName', 160, '', 1, 0, -100),
+ (38, 4, '仓库', '仓库', 'STMNAM', 90, '', 1, 0, -100),
+ (38, 5, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (38, 6, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (39, 6, 5, '销售订单汇总_货品', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (39, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (39, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (39, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (39, 4, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (39, 5, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (39, 6, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (40, 6, 6, '销售订单明细', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (40, 1, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
+ (40, 2, '日期', '日期', 'BillDate', 80, '', 1, 0, 0),
+ (40, 3, '单位名称', '单位名称', 'UnitName', 140, '', 1, 0, -100),
+ (40, 4, '仓库', '仓库', 'STMNAM', 90, '', 1, 0, -100),
+ (40, 5, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (40, 6, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (40, 7, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (40, 8, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (40, 9, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (40, 10, '单价', '单价', 'UNITPRICE', 80, '', 1, 0, 1),
+ (40, 11, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (41, 6, 7, '销售开单汇总_货品', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (41, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (41, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (41, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (41, 4, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (41, 5, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (41, 6, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (42, 6, 8, '销售开单明细', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (42, 1, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
+ (42, 2, '日期', '日期', 'BillDate', 80, '', 1, 0, 0),
+ (42, 3, '单位名称', '单位名称', 'UnitName', 140, '', 1, 0, -100),
+ (42, 4, '仓库', '仓库', 'STMNAM', 90, '', 1, 0, -100),
+ (42, 5, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (42, 6, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (42, 7, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (42, 8, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (42, 9, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (42, 10, '单价', '单价', 'UNITPRICE', 80, '', 1, 0, 1),
+ (42, 11, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (43, 6, 9, '销售退货汇总_单位', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (43, 1, '单位编码', '单位编码', 'UnitCode', 90, '', 1, 0, -100),
+ (43, 2, '单位名称', '单位名称', 'UnitName', 160, '', 1, 0, -100),
+ (43, 3, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (43, 4, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (44, 6, 10, '销售退货汇总_单号', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (44, 1, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
+ (44, 2, '日期', '日期', 'BillDate', 80, '', 1, 0, 0),
+ (44, 3, '单位名称', '单位名称', 'UnitName', 160, '', 1, 0, -100),
+ (44, 4, '仓库', '仓库', 'STMNAM', 90, '', 1, 0, -100),
+ (44, 5, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (44, 6, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (45, 6, 11, '销售退货汇总_货品', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (45, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (45, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (45, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (45, 4, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (45, 5, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (45, 6, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (46, 6, 12, '销售退货明细', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (46, 1, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
+ (46, 2, '日期', '日期', 'BillDate', 80, '', 1, 0, 0),
+ (46, 3, '单位名称', '单位名称', 'UnitName', 140, '', 1, 0, -100),
+ (46, 4, '仓库', '仓库', 'STMNAM', 90, '', 1, 0, -100),
+ (46, 5, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (46, 6, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (46, 7, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (46, 8, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (46, 9, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (46, 10, '单价', '单价', 'UNITPRICE', 80, '', 1, 0, 1),
+ (46, 11, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (151, 7, 1, '领料汇总按仓库', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (151, 1, '仓库', '仓库', 'STMNAM', 120, '', 1, 0, -100),
+ (151, 2, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (151, 3, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (153, 7, 2, '领料汇总按货品', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (153, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (153, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (153, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (153, 4, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (153, 5, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (153, 6, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (154, 7, 3, '领料明细', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (154, 1, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
+ (154, 2, '日期', '日期', 'BillDate', 80, '', 1, 0, 0),
+ (154, 3, '单位名称', '单位名称', 'UnitName', 140, '', 1, 0, -100),
+ (154, 4, '仓库', '仓库', 'STMNAM', 90, '', 1, 0, -100),
+ (154, 5, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (154, 6, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (154, 7, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (154, 8, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (154, 9, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (154, 10, '单价', '单价', 'UNITPRICE', 80, '', 1, 0, 1),
+ (154, 11, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (155, 7, 4, '退料汇总按仓库', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (155, 1, '仓库', '仓库', 'STMNAM', 120, '', 1, 0, -100),
+ (155, 2, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (155, 3, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (157, 7, 5, '退料汇总按货品', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (157, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (157, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (157, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (157, 4, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (157, 5, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (157, 6, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (158, 7, 6, '退料明细', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (158, 1, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
+ (158, 2, '日期', '日期', 'BillDate', 80, '', 1, 0, 0),
+ (158, 3, '单位名称', '单位名称', 'UnitName', 140, '', 1, 0, -100),
+ (158, 4, '仓库', '仓库', 'STMNAM', 90, '', 1, 0, -100),
+ (158, 5, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (158, 6, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (158, 7, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (158, 8, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (158, 9, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (158, 10, '单价', '单价', 'UNITPRICE', 80, '', 1, 0, 1),
+ (158, 11, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (159, 7, 7, '其他收货汇总按仓库', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (159, 1, '仓库', '仓库', 'STMNAM', 120, '', 1, 0, -100),
+ (159, 2, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (159, 3, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (161, 7, 8, '其他收货汇总按货品', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (161, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (161, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (161, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (161, 4, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (161, 5, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (161, 6, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (162, 7, 9, '其他收货明细按货品', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (162, 1, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
+ (162, 2, '日期', '日期', 'BillDate', 80, '', 1, 0, 0),
+ (162, 3, '单位名称', '单位名称', 'UnitName', 140, '', 1, 0, -100),
+ (162, 4, '仓库', '仓库', 'STMNAM', 90, '', 1, 0, -100),
+ (162, 5, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (162, 6, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (162, 7, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (162, 8, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (162, 9, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (162, 10, '单价', '单价', 'UNITPRICE', 80, '', 1, 0, 1),
+ (162, 11, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (163, 7, 10, '其他发货汇总按仓库', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (163, 1, '仓库', '仓库', 'STMNAM', 120, '', 1, 0, -100),
+ (163, 2, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (163, 3, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (165, 7, 11, '其他发货汇总按货品', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (165, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (165, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (165, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (165, 4, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (165, 5, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (165, 6, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (166, 7, 12, '其他发货明细按仓库', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (166, 1, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
+ (166, 2, '日期', '日期', 'BillDate', 80, '', 1, 0, 0),
+ (166, 3, '单位名称', '单位名称', 'UnitName', 140, '', 1, 0, -100),
+ (166, 4, '仓库', '仓库', 'STMNAM', 90, '', 1, 0, -100),
+ (166, 5, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (166, 6, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (166, 7, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (166, 8, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (166, 9, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (166, 10, '单价', '单价', 'UNITPRICE', 80, '', 1, 0, 1),
+ (166, 11, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (167, 7, 13, '产品进仓汇总', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (167, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (167, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (167, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (167, 4, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (167, 5, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (167, 6, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (168, 7, 14, '产品进仓明细', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (168, 1, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
+ (168, 2, '日期', '日期', 'BillDate', 80, '', 1, 0, 0),
+ (168, 3, '单位名称', '单位名称', 'UnitName', 140, '', 1, 0, -100),
+ (168, 4, '仓库', '仓库', 'STMNAM', 90, '', 1, 0, -100),
+ (168, 5, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (168, 6, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (168, 7, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (168, 8, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (168, 9, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (168, 10, '单价', '单价', 'UNITPRICE', 80, '', 1, 0, 1),
+ (168, 11, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (169, 7, 15, '库存调拨汇总', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (169, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (169, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (169, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (169, 4, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (169, 5, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (169, 6, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (170, 7, 16, '库存调拨明细', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (170, 1, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
+ (170, 2, '日期', '日期', 'BillDate', 80, '', 1, 0, 0),
+ (170, 3, '单位名称', '单位名称', 'UnitName', 140, '', 1, 0, -100),
+ (170, 4, '仓库', '仓库', 'STMNAM', 90, '', 1, 0, -100),
+ (170, 5, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (170, 6, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (170, 7, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (170, 8, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (170, 9, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (170, 10, '单价', '单价', 'UNITPRICE', 80, '', 1, 0, 1),
+ (170, 11, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (171, 7, 17, '库存盘点汇总', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (171, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (171, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (171, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (171, 4, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (171, 5, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (171, 6, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (172, 7, 18, '库存盘点明细', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (172, 1, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
+ (172, 2, '日期', '日期', 'BillDate', 80, '', 1, 0, 0),
+ (172, 3, '单位名称', '单位名称', 'UnitName', 140, '', 1, 0, -100),
+ (172, 4, '仓库', '仓库', 'STMNAM', 90, '', 1, 0, -100),
+ (172, 5, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (172, 6, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (172, 7, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (172, 8, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (172, 9, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (172, 10, '单价', '单价', 'UNITPRICE', 80, '', 1, 0, 1),
+ (172, 11, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (173, 7, 19, '库存调价汇总', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (173, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (173, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (173, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (173, 4, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (173, 5, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (173, 6, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (174, 7, 20, '库存调价明细', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (174, 1, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
+ (174, 2, '日期', '日期', 'BillDate', 80, '', 1, 0, 0),
+ (174, 3, '单位名称', '单位名称', 'UnitName', 140, '', 1, 0, -100),
+ (174, 4, '仓库', '仓库', 'STMNAM', 90, '', 1, 0, -100),
+ (174, 5, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (174, 6, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (174, 7, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (174, 8, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (174, 9, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (174, 10, '单价', '单价', 'UNITPRICE', 80, '', 1, 0, 1),
+ (174, 11, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (193, 8, 1, '流水账', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (193, 1, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
+ (193, 2, '日期', '日期', 'BillDate', 80, '', 1, 0, 0),
+ (193, 3, '单据类型', '单据类型', 'BillTypeName', 90, '', 1, 0, -100),
+ (193, 4, '单位名称', '单位名称', 'UnitName', 140, '', 1, 0, -100),
+ (193, 5, '仓库', '仓库', 'STMNAM', 90, '', 1, 0, -100),
+ (193, 6, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1),
+ (193, 7, '制单人', '制单人', 'BillMan', 70, '', 1, 0, -100),
+ (193, 8, '审核人', '审核人', 'AuditMan', 70, '', 1, 0, -100),
+ (193, 9, '摘要', '摘要', 'memo', 150, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (210, 8, 2, '待处理', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (210, 1, '单据类型', '单据类型', 'BillTypeName', 90, '', 1, 0, -100),
+ (210, 2, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
+ (210, 3, '日期', '日期', 'BillDate', 80, '', 1, 0, 0),
+ (210, 4, '单位名称', '单位名称', 'UnitName', 140, '', 1, 0, -100),
+ (210, 5, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1),
+ (210, 6, '制单人', '制单人', 'BillMan', 70, '', 1, 0, -100)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (898, 7, 21, '货品批次明细', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (898, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (898, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (898, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (898, 4, '批号', '批号', 'Batch', 100, '', 1, 0, -100),
+ (898, 5, '仓库', '仓库', 'STMNAM', 90, '', 1, 0, -100),
+ (898, 6, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (898, 7, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
+ (898, 8, '日期', '日期', 'BillDate', 80, '', 1, 0, 0)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (899, 7, 22, '货品批次汇总', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (899, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (899, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (899, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (899, 4, '批号', '批号', 'Batch', 100, '', 1, 0, -100),
+ (899, 5, '仓库', '仓库', 'STMNAM', 90, '', 1, 0, -100),
+ (899, 6, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (996, 7, 23, '拆卸单明细', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (996, 1, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
+ (996, 2, '日期', '日期', 'BillDate', 80, '', 1, 0, 0),
+ (996, 3, '单位名称', '单位名称', 'UnitName', 140, '', 1, 0, -100),
+ (996, 4, '仓库', '仓库', 'STMNAM', 90, '', 1, 0, -100),
+ (996, 5, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (996, 6, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (996, 7, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (996, 8, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (996, 9, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (996, 10, '单价', '单价', 'UNITPRICE', 80, '', 1, 0, 1),
+ (996, 11, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (997, 7, 24, '拆卸单汇总', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (997, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (997, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (997, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (997, 4, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (997, 5, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (997, 6, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (998, 7, 25, '组装单明细', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (998, 1, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
+ (998, 2, '日期', '日期', 'BillDate', 80, '', 1, 0, 0),
+ (998, 3, '单位名称', '单位名称', 'UnitName', 140, '', 1, 0, -100),
+ (998, 4, '仓库', '仓库', 'STMNAM', 90, '', 1, 0, -100),
+ (998, 5, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (998, 6, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (998, 7, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (998, 8, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (998, 9, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (998, 10, '单价', '单价', 'UNITPRICE', 80, '', 1, 0, 1),
+ (998, 11, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (999, 7, 26, '组装单汇总', 0, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (999, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (999, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (999, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (999, 4, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
+ (999, 5, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
+ (999, 6, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
 GO

@@ -1,11 +1,127 @@
-// Commands of module ACNT.
+// Commands of module ACNT: creating, registering and deleting account sets.
 #include "Command.h"
+
+#include "net/Server.h"
+#include "store/Accounts.h"
+
+#include <QDateTime>
 
 namespace belq::server {
 
-void registerACNT(CommandRegistry& r) {
-    // Filled as the module's commands are built.
-    (void)r;
+namespace {
+
+bool registered(sqlite3* sys, const QString& database) {
+    Stmt st(sys, QStringLiteral("SELECT 1 FROM DEIM_SYSACT WHERE DATABASENAME = ?1 COLLATE NOCASE"));
+    st.bind(1, database);
+    return st.step();
 }
+
+// Removes the database this session created and has not registered.
+void dropPending(CommandContext& c) {
+    const QString pending = c.session.takePendingDatabase();
+    if (pending.isEmpty()) return;
+    c.pool.close(pending);
+    removeDatabaseFiles(c.pool.store(), pending);
+}
+
+// UDeltaData(0, user name, var delta = database name, var flag, var parameter, command): an empty
+// database for a new account set of the session's company. It stays this session's pending database:
+// the initial script runs on it through ExecSQL, UACNTADDACCOUNT registers it, and a failed batch, a
+// refused registration or the end of the session removes it.
+bool createDatabase(CommandContext& c) {
+    if (!c.who.hasCompany()) return c.fail(QStringLiteral("公司未登录"));
+    const QString name = c.args[2].toString().trimmed();
+    if (!Store::validName(name) || name.compare(QLatin1String(Store::kSystemName), Qt::CaseInsensitive) == 0)
+        return c.fail(QStringLiteral("无效的数据库名：%1（只能使用字母、数字和下划线）").arg(name.left(64)));
+    dropPending(c);
+    if (registered(c.pool.system(), name)) return c.fail(QStringLiteral("数据库 %1 已经存在").arg(name));
+    QString error;
+    if (!c.pool.store().createDatabase(name, &error)) return c.fail(error);
+    const Store* store = &c.pool.store();
+    c.session.setPendingDatabase(name, [store](const QString& db) { removeDatabaseFiles(*store, db); });
+    return true;
+}
+
+// UTwoDeltaData(year, company IDX, user name, var delta = database name, var delta = account-set name,
+// var flag (in: negative stock allowed), var parameter (in: initialisation code, its first digit 1 for
+// costing per warehouse; out: the error), command): registers the session's pending database as an
+// account set of the session's company. Any refusal removes that database.
+bool addAccount(CommandContext& c) {
+    const QString database = c.args[3].toString().trimmed();
+    const QString name = c.args[4].toString().trimmed();
+    const bool negativeStock = c.args[5].toBool();
+    const QString initCode = c.args[6].toString().trimmed();
+    const QString pending = c.session.pendingDatabase();
+    auto refuse = [&](const QString& text) {
+        dropPending(c);
+        return c.fail(text);
+    };
+    if (!c.who.hasCompany() || c.args[1].toInt() != c.who.companyIdx) return refuse(QStringLiteral("公司不符"));
+    if (pending.isEmpty() || pending.compare(database, Qt::CaseInsensitive) != 0) return refuse(QStringLiteral("数据库 %1 未创建").arg(database.left(64)));
+    if (name.isEmpty() || name.size() > 50) return refuse(QStringLiteral("帐套名称不能为空。"));
+    const int year = c.args[0].toInt();
+    if (year < 1900 || year > 9999) return refuse(QStringLiteral("数据转换发生错误——年份月份必须为整数！"));
+    sqlite3* sys = c.pool.system();
+    {
+        Stmt st(sys, QStringLiteral("SELECT 1 FROM DEIM_SYSACT WHERE CORPIDX = ?1 AND ACTNAME = ?2"));
+        st.bind(1, int64_t(c.who.companyIdx)).bind(2, name);
+        if (st.step()) return refuse(QStringLiteral("系统中已存在该帐套名称!"));
+    }
+    try {
+        // The initial script must have run: the account set's super user exists.
+        Stmt st(c.pool.get(pending), QStringLiteral("SELECT 1 FROM STM_USR WHERE IDX = 1"));
+        if (!st.step()) return refuse(QStringLiteral("帐套数据库没有初始化"));
+    } catch (const DbError&) {
+        return refuse(QStringLiteral("帐套数据库没有初始化"));
+    }
+    Stmt ins(sys, QStringLiteral("INSERT INTO DEIM_SYSACT (CORPIDX, ACTNAME, DATABASENAME, YEARD, HASOPEN, OPENTIME, isFenCang, BillStyle, "
+                                 "BUILDATE, isDOWNZROE) VALUES (?1, ?2, ?3, ?4, 0, NULL, ?5, 0, ?6, ?7)"));
+    ins.bind(1, int64_t(c.who.companyIdx)).bind(2, name).bind(3, pending).bind(4, int64_t(year));
+    ins.bind(5, int64_t(initCode.startsWith(QLatin1Char('1')) ? 1 : 0)).bind(6, nowText()).bind(7, int64_t(negativeStock ? 1 : 0));
+    ins.step();
+    c.session.takePendingDatabase();
+    return true;
+}
+
+// UDeltaData(account set, user name, var delta, var flag, var parameter, command): deletes an account
+// set of the session's company after this session confirmed its administrator password
+// (QUSERGetAdminPass). The set is backed up first; a failed backup stops the deletion.
+bool deleteAccount(CommandContext& c) {
+    const int idx = c.args[0].toInt();
+    const int confirmed = c.session.takeAdminConfirmed();
+    if (!c.who.hasCompany()) return c.fail(QStringLiteral("公司未登录"));
+    AccountSet a;
+    sqlite3* sys = c.pool.system();
+    if (!findAccountSet(sys, idx, &a) || a.company != c.who.companyIdx) return c.fail(QStringLiteral("帐套不属于当前公司"));
+    if (confirmed != idx) return c.fail(QStringLiteral("未确认管理员密码，不能删除帐套"));
+    const QString backup = a.database + QStringLiteral("_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral("_deleted");
+    QString error;
+    if (!c.pool.store().databaseExists(a.database) || !backupDatabase(c.pool.store(), c.pool.get(a.database), backup, &error))
+        return c.fail(QStringLiteral("自动备份失败，帐套未删除：%1").arg(error));
+    {
+        Transaction tx(sys);
+        Stmt del(sys, QStringLiteral("DELETE FROM DEIM_SYSACT WHERE IDX = ?1 AND CORPIDX = ?2"));
+        del.bind(1, int64_t(idx)).bind(2, int64_t(c.who.companyIdx));
+        del.step();
+        tx.commit();
+    }
+    c.pool.close(a.database);
+    if (!removeDatabaseFiles(c.pool.store(), a.database)) logLine(QStringLiteral("account set %1 deleted; its file could not be removed").arg(a.database));
+    if (c.who.accountIdx == idx) {
+        QString ignored;
+        bindSession(c.server, c.pool, c.session, c.who.companyIdx, 0, 0, &ignored);
+    }
+    return true;
+}
+
+constexpr CommandDef kCommands[] = {
+    {"UACNTCREATEDATABASE", "UDeltaData", Access::Write, 0, 0, &createDatabase, Scope::Own},
+    {"UACNTADDACCOUNT", "UTwoDeltaData", Access::Write, 0, 0, &addAccount, Scope::System},
+    {"UACNTDELETEACCOUNT", "UDeltaData", Access::Write, 0, 0, &deleteAccount, Scope::Own},
+};
+
+}  // namespace
+
+void registerACNT(CommandRegistry& r) { r.add(kCommands); }
 
 }  // namespace belq::server

@@ -1,6 +1,7 @@
 // Commands of module BSCE: master data.
 #include "Command.h"
 
+#include "store/Accounts.h"
 #include "store/Packet.h"
 #include "store/Resolver.h"
 
@@ -29,11 +30,77 @@ bool applyToTable(CommandContext& c, const char* table) {
 bool getUnitType(CommandContext& c) { return readTable(c, "BEIM_UNIT", 2); }
 bool updateUnitType(CommandContext& c) { return applyToTable(c, "BEIM_UNIT"); }
 
+// QDataByInt(account set, goods IDX, var price, command, var flag): the goods' cost price over its
+// warehouses, weighted by their stock; without stock the mean of the recorded cost prices; 0 for none.
+bool getGoodCostPrice(CommandContext& c) {
+    Stmt st(c.accountDb(), QStringLiteral("SELECT CASE WHEN sum(STORAGENUMBER) > 0 THEN CAST(sum(COSTPRICE * STORAGENUMBER) AS REAL) / sum(STORAGENUMBER) "
+                                          "ELSE avg(COSTPRICE) END FROM BEIM_STOINFOR WHERE GOODSIDX = ?1"));
+    st.bind(1, int64_t(c.args[1].toInt()));
+    c.args[2] = Variant(st.step() && !st.isNull(0) ? sqlite3_column_double(st.get(), 0) : 0.0);
+    return true;
+}
+
+// QDataByStr(account set, code or "IDX|code", var data (in: kind), command, var flag): how many other
+// records of the kind carry the code; the record named by the IDX before "|" does not count.
+bool ifExistByCode(CommandContext& c) {
+    struct Kind {
+        int kind;
+        const char* table;
+        const char* column;
+    };
+    static constexpr Kind kKinds[] = {
+        {1, "BEIM_GOODS", "GOODCODE"}, {2, "BEIM_TRADEUNIT", "UnitCode"}, {3, "BEIM_EMPLOYEE", "EMPLOYEENUMBER"}, {4, "STM_USR", "USRCOD"},
+    };
+    const int kind = c.args[2].toInt();
+    const Kind* k = nullptr;
+    for (const Kind& e : kKinds)
+        if (e.kind == kind) k = &e;
+    if (!k) return c.fail(QStringLiteral("未知的编码种类：%1").arg(kind));
+    QString code = c.args[1].toString();
+    int64_t self = 0;
+    const int bar = code.indexOf(QLatin1Char('|'));
+    if (bar > 0) {
+        bool ok = false;
+        const int64_t idx = code.left(bar).toLongLong(&ok);
+        if (ok) {
+            self = idx;
+            code = code.mid(bar + 1);
+        }
+    }
+    Stmt st(c.accountDb(), QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?1 COLLATE NOCASE AND IDX <> ?2").arg(QLatin1String(k->table), QLatin1String(k->column)));
+    st.bind(1, code.trimmed()).bind(2, self);
+    st.step();
+    c.args[2] = Variant(int32_t(st.int64(0)));
+    return true;
+}
+
+// QDataByInt(account set, -1, var packet, command, var flag): the own-company print data. Also asked
+// right after an account set was chosen, before a user logged in: the account set must then be one of
+// the session's company.
+bool getTradeunitben(CommandContext& c) {
+    const int account = c.args[0].toInt();
+    QString db;
+    if (c.who.hasAccount() && account == c.who.accountIdx) {
+        db = c.who.databaseName;
+    } else {
+        AccountSet a;
+        if (!c.who.hasCompany() || !findAccountSet(c.pool.system(), account, &a) || a.company != c.who.companyIdx)
+            return c.fail(QStringLiteral("帐套不属于当前公司"));
+        db = a.database;
+    }
+    Stmt st(c.pool.get(db), QStringLiteral("SELECT idx, unitname, dianhua, dizhi, remark FROM BEIM_TRADEUNITBEN ORDER BY idx"));
+    c.args[2] = Variant(stepToPacket(st.get()));
+    return true;
+}
+
 constexpr int roBscUnit = 237;
 
 constexpr CommandDef kCommands[] = {
     {"QBSCEGetUnitType", "QDataByInt", Access::Read, 0, 0, &getUnitType},
     {"UBSCEUpdateUnitType", "UDeltaData", Access::Write, roBscUnit, 2 | 4, &updateUnitType},
+    {"QBSCEGetGoodCostPrice", "QDataByInt", Access::Read, 0, 0, &getGoodCostPrice},
+    {"QBSCEIfExistByCode", "QDataByStr", Access::Read, 0, 0, &ifExistByCode},
+    {"QBSCEGetTradeunitben", "QDataByInt", Access::Read, 0, 0, &getTradeunitben, Scope::Own},
 };
 
 }  // namespace

@@ -2,7 +2,9 @@
 // Named commands of the main server object. Each command is described once, in the table of its
 // module file (BSCE.cpp, STOC.cpp, ...): its name, the method it comes through, read or write, the
 // rights object and bit it needs (0 = none) and its handler. The dispatcher checks the method, the
-// right and runs the handler inside one transaction (immediate for writes), rolled back on failure.
+// right and runs the handler inside one transaction (immediate for writes), rolled back on failure:
+// on the session's account-set database, or on the system database for the commands of companies and
+// account sets. Commands that create, copy or remove database files manage their own steps.
 
 #include "Variant.h"
 #include "net/Session.h"
@@ -18,12 +20,20 @@ struct ServerContext;
 
 enum class Access { Read, Write };
 
+// Where the dispatcher's transaction runs.
+enum class Scope {
+    Account,   // the session's account-set database (none before an account set is bound)
+    System,    // the system database
+    Own,       // no transaction of the dispatcher: the handler runs its own steps
+};
+
 struct CommandContext {
     const QString& method;
     VariantList& args;
     const Identity& who;
     DbPool& pool;
     const ServerContext& server;
+    Session& session;
     QString error;            // the failure text a handler leaves
 
     // The session's account-set database (throws DbError when no account set is chosen).
@@ -43,6 +53,7 @@ struct CommandDef {
     int rightsObject;         // 0 = no right needed
     int rightsBits;           // any of these bits of the rights mask passes
     CommandHandler handler;
+    Scope scope = Scope::Account;
 };
 
 class CommandRegistry {

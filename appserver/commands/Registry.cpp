@@ -2,6 +2,8 @@
 
 namespace belq::server {
 
+void registerBSCESorts(CommandRegistry&);   // commands/BSCE_sorts.cpp
+
 sqlite3* CommandContext::accountDb() {
     if (!who.hasAccount()) throw DbError(QStringLiteral("未选择帐套"));
     return pool.get(who.databaseName);
@@ -20,6 +22,7 @@ CommandRegistry::CommandRegistry() {
     registerQURY(*this);
     registerSELE(*this);
     registerREPT(*this);
+    registerBSCESorts(*this);
 }
 
 const CommandRegistry& CommandRegistry::instance() {

@@ -1,11 +1,141 @@
-// Commands of module USER.
+// Commands of module USER: the start-up check, the account list, the user log-in, the company password,
+// the administrator password check and the account-set backup.
 #include "Command.h"
+
+#include "net/Server.h"
+#include "store/Accounts.h"
+#include "store/Demo.h"
+#include "store/Packet.h"
+
+#include <QRegularExpression>
 
 namespace belq::server {
 
-void registerUSER(CommandRegistry& r) {
-    // Filled as the module's commands are built.
-    (void)r;
+namespace {
+
+// The version mark the start-up check of this client version sends ("111," + edition) and the answer
+// that lets it run.
+constexpr const char* kClientMark = "111";
+constexpr int kRunAnswer = 3;
+
+// The account set of the session's company that a call names; false with a text.
+bool companyAccount(CommandContext& c, int accountIdx, AccountSet* out) {
+    if (!c.who.hasCompany()) return c.fail(QStringLiteral("公司未登录"));
+    if (!findAccountSet(c.pool.system(), accountIdx, out) || out->company != c.who.companyIdx)
+        return c.fail(QStringLiteral("帐套不属于当前公司"));
+    return true;
 }
+
+// QDataByInt(account set, edition, var data, command, var flag), by the data going in:
+//   a text "111," + edition -> the start-up check: 3 lets a client of this version run, 0 sends it to
+//                              the updater (another mark, or an edition that is no number of 1 to 4);
+//   an integer             -> the account list of the session's company (the chooser sends the company
+//                              IDX, the name check of a new account set sends 1: both get the list).
+bool getAct(CommandContext& c) {
+    const Variant& data = c.args[2];
+    if (data.kind() == VariantKind::Text) {
+        static const QRegularExpression form(QStringLiteral(R"(^\s*(\d+)\s*,\s*(\d{1,9})\s*$)"));
+        const QRegularExpressionMatch m = form.match(data.toString());
+        const int edition = m.hasMatch() ? m.captured(2).toInt() : 0;
+        const bool current = m.hasMatch() && m.captured(1) == QLatin1String(kClientMark) && edition >= 1 && edition <= 4;
+        c.args[2] = Variant(int32_t(current ? kRunAnswer : 0));
+        return true;
+    }
+    if (data.kind() == VariantKind::Int32 || data.kind() == VariantKind::Int64) {
+        if (!c.who.hasCompany()) return c.fail(QStringLiteral("公司未登录"));
+        c.args[2] = Variant(accountSetList(c.pool.system(), c.who.companyIdx));
+        return true;
+    }
+    return c.fail(QStringLiteral("无效的参数"));
+}
+
+// QDataByIntAndStr(account set, user IDX, password digest, var user, command, var flag): the user log-in.
+// The client sends the digest of the typed password (empty for an empty password); the server compares
+// it with the stored one. Success binds the session to the account set and the user (within the
+// session's company) and answers the user's row without its digest; a refusal leaves the session as
+// it was. The checks keep the log-in's order: unknown user, stopped user, wrong password.
+bool checkLogin(CommandContext& c) {
+    AccountSet a;
+    if (!companyAccount(c, c.args[0].toInt(), &a)) return false;
+    const int user = c.args[1].toInt();
+    sqlite3* db = c.pool.get(a.database);
+    Transaction tx(db, Transaction::Mode::Deferred);
+    Stmt st(db, QStringLiteral("SELECT PWD, CNL FROM STM_USR WHERE IDX = ?1"));
+    st.bind(1, int64_t(user));
+    if (user <= 0 || !st.step()) return c.fail(QStringLiteral("请输入用户编码!"));
+    if (st.int64(1) != 0) return c.fail(QStringLiteral("该用户已停用，无法登录!"));
+    if (st.text(0).trimmed() != c.args[2].toString()) return c.fail(QStringLiteral("用户密码错误，请再次输入!"));
+    Stmt row(db, QStringLiteral("SELECT IDX, USRCOD, USRNAM, GRPIDX, ORGIDX, SYS, CNL, LOOKPRICE, LOOKOTHERBILL FROM STM_USR WHERE IDX = ?1"));
+    row.bind(1, int64_t(user));
+    DataPacket p = stepToPacket(row.get());
+    QString error;
+    if (!bindSession(c.server, c.pool, c.session, c.who.companyIdx, a.idx, user, &error)) return c.fail(error);
+    c.args[3] = Variant(std::move(p));
+    return true;
+}
+
+// QDataByInt(account set, 0, var data (in: the digest of the typed administrator password; out: whether
+// it matches), command, var flag). The administrator is user 1 of the account set, which must belong to
+// the session's company. A match lets this session delete that account set once; the stored digest is
+// never answered, and a failed look-up refuses.
+bool getAdminPass(CommandContext& c) {
+    c.session.setAdminConfirmed(0);
+    AccountSet a;
+    if (!companyAccount(c, c.args[0].toInt(), &a)) return false;
+    if (c.args[2].kind() != VariantKind::Text) return c.fail(QStringLiteral("请发送输入的管理员密码以验证"));
+    sqlite3* db = c.pool.get(a.database);
+    Transaction tx(db, Transaction::Mode::Deferred);
+    Stmt st(db, QStringLiteral("SELECT PWD FROM STM_USR WHERE IDX = 1"));
+    if (!st.step()) return c.fail(QStringLiteral("找不到帐套的管理员"));
+    const bool match = st.text(0).trimmed() == c.args[2].toString();
+    if (match) c.session.setAdminConfirmed(a.idx);
+    c.args[2] = Variant(match);
+    return true;
+}
+
+// UDeltaData(account set, old password, var delta = company account, var flag, var parameter = new
+// password, command): the company password change, verified against the old password.
+bool updateCorpPass(CommandContext& c) {
+    const QString code = c.args[2].toString().trimmed();
+    const QString oldPass = c.args[1].toString();
+    const QString newPass = c.args[4].toString();
+    sqlite3* sys = c.pool.system();
+    Stmt st(sys, QStringLiteral("SELECT IDX, PWDHASH FROM DEIM_CORP WHERE CORPCODE = ?1"));
+    st.bind(1, code);
+    if (code.isEmpty() || !st.step()) return c.fail(QStringLiteral("帐号不存在！"));
+    const int64_t idx = st.int64(0);
+    if (!verifyPassword(st.text(1), oldPass)) return c.fail(QStringLiteral("原密码错误！"));
+    if (newPass.isEmpty()) return c.fail(QStringLiteral("请输入新密码！"));
+    const QString hash = hashPassword(newPass);
+    if (hash.isEmpty()) return c.fail(QStringLiteral("密码加密失败"));
+    Stmt up(sys, QStringLiteral("UPDATE DEIM_CORP SET PWDHASH = ?1 WHERE IDX = ?2"));
+    up.bind(1, hash).bind(2, idx);
+    up.step();
+    return true;
+}
+
+// UDeltaData(account set, user name, var delta = backup name, var flag, var parameter, command): a copy
+// of the account set's database (one of the session's company) under the checked name.
+bool updateBackUp(CommandContext& c) {
+    AccountSet a;
+    if (!companyAccount(c, c.args[0].toInt(), &a)) return false;
+    const QString name = c.args[2].toString().trimmed();
+    if (!validBackupName(name)) return c.fail(QStringLiteral("无效的备份名称：%1").arg(name.left(100)));
+    QString error;
+    if (!backupDatabase(c.pool.store(), c.pool.get(a.database), name, &error)) return c.fail(QStringLiteral("数据库备份失败：%1").arg(error));
+    return true;
+}
+
+constexpr CommandDef kCommands[] = {
+    {"QUSERGetAct", "QDataByInt", Access::Read, 0, 0, &getAct, Scope::System},
+    {"QUSERCheckLogin", "QDataByIntAndStr", Access::Read, 0, 0, &checkLogin, Scope::Own},
+    {"QUSERGetAdminPass", "QDataByInt", Access::Read, 0, 0, &getAdminPass, Scope::Own},
+    {"UUSERUpdateCorpPass", "UDeltaData", Access::Write, 0, 0, &updateCorpPass, Scope::System},
+    {"UUSERUpdateBackUp", "UDeltaData", Access::Read, 0, 0, &updateBackUp, Scope::Own},
+};
+
+}  // namespace
+
+void registerUSER(CommandRegistry& r) { r.add(kCommands); }
 
 }  // namespace belq::server

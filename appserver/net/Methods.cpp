@@ -1,6 +1,7 @@
 #include "Methods.h"
 
 #include "query/QueryMethods.h"
+#include "query/ServiceMethods.h"
 
 #include <cstring>
 
@@ -42,20 +43,20 @@ constexpr QueryMethod kQuery[] = {
     {"ExecSQL", "sSPB", &queryExecSql},
     {"QuerySQL", "SSPB", &queryQuerySql},
     {"GetBOMGood", "ISIIIIPPB", nullptr},
-    {"GetGridData", "ISIIIIPB", nullptr},
+    {"GetGridData", "ISIIIIPB", &queryGetGridData},
     {"GetBillGood", "ISIIIIDDPPB", nullptr},
     {"QueryStorageGroup", "ISIDDIIIPB", nullptr},
     {"QuerySelectGood", "ISIbIISPPBIPIb", nullptr},
     {"GetBillRelation", "ISIIIIPB", nullptr},
     {"QueryTradeList", "ISIbSSSPB", nullptr},
     {"QueryReport", "ISIbbIPB", nullptr},
-    {"GetUserGroup", "SPPB", nullptr},
-    {"GetDepartOper", "SPPB", nullptr},
-    {"GetRealStorNum", "SIIPB", nullptr},
-    {"GetAccount", "IIPB", nullptr},
-    {"CheckSortHaveSub", "ISIIIB", nullptr},
-    {"GetLimitPrice", "ISIPPB", nullptr},
-    {"UpdateGridData", "ISIIIIPB", nullptr},
+    {"GetUserGroup", "SPPB", &queryGetUserGroup},
+    {"GetDepartOper", "SPPB", &queryGetDepartOper},
+    {"GetRealStorNum", "SIIPB", &queryGetRealStorNum},
+    {"GetAccount", "IIPB", &queryGetAccount},
+    {"CheckSortHaveSub", "ISIIIB", &queryCheckSortHaveSub},
+    {"GetLimitPrice", "ISIPPB", &queryGetLimitPrice},
+    {"UpdateGridData", "ISIIIIPB", &queryUpdateGridData},
     {"SaveReport", "SpB", nullptr},
 };
 

@@ -4,6 +4,7 @@
 #include "Wire.h"
 #include "commands/Command.h"
 #include "query/QueryMethods.h"
+#include "query/ServiceMethods.h"
 #include "store/Packet.h"
 
 #include <QDateTime>
@@ -197,6 +198,11 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
             return wire::Message::exception(err);
         return wire::Message::reply(args);
     }
+    if (qstrcmp(m->name, "GetDataBySqlStr") == 0) {
+        mainGetDataBySqlStr(args, who, *c.pool);
+        restoreByValue(m->shape, call.args, args);
+        return wire::Message::reply(args);
+    }
     if (qstrcmp(m->name, "ServerIfCarried") == 0) {
         // No month has been closed until the closing commands exist: the date lies in an open month.
         args[2] = Variant(true);
@@ -233,7 +239,7 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
     if (call.method.compare(QLatin1String(def->method), Qt::CaseInsensitive) != 0)
         return fail(QStringLiteral("命令 %1 不能通过 %2 调用").arg(QLatin1String(def->name), QLatin1String(m->name)));
 
-    CommandContext ctx{call.method, args, who, *c.pool, c.ctx, {}};
+    CommandContext ctx{call.method, args, who, *c.pool, c.ctx, *c.session, {}};
     try {
         sqlite3* db = nullptr;
         if (def->rightsObject > 0) {
@@ -242,10 +248,13 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
             if (!userHasRight(db, who.userIdx, def->rightsObject, def->rightsBits))
                 return fail(QStringLiteral("您没有执行该操作的权限！"));
         }
+        const Transaction::Mode mode = def->access == Access::Write ? Transaction::Mode::Immediate : Transaction::Mode::Deferred;
+        db = def->scope == Scope::System ? c.pool->system()
+             : def->scope == Scope::Account && who.hasAccount() ? ctx.accountDb()
+                                                                : nullptr;
         bool ok;
-        if (who.hasAccount()) {
-            db = ctx.accountDb();
-            Transaction tx(db, def->access == Access::Write ? Transaction::Mode::Immediate : Transaction::Mode::Deferred);
+        if (db) {
+            Transaction tx(db, mode);
             ok = def->handler(ctx);
             if (ok) tx.commit();
         } else {
@@ -281,7 +290,7 @@ wire::Message callQuery(Conn& c, const wire::Message& call) {
     }
     VariantList args = call.args;
     const Identity who = c.session->identity();
-    QueryContext q{args, who, *c.pool, c.ctx, {}};
+    QueryContext q{args, who, *c.pool, c.ctx, *c.session, {}};
     try {
         m->handler(q);
     } catch (const std::exception& e) {
@@ -400,7 +409,7 @@ void serveConnection(ServerContext& ctx, int fd) {
 
 // ---------------------------------------------------------------- session binding
 
-bool bindSession(ServerContext& ctx, DbPool& pool, Session& session, int company, int accountSet, int user, QString* error) {
+bool bindSession(const ServerContext& ctx, DbPool& pool, Session& session, int company, int accountSet, int user, QString* error) {
     try {
         Identity id;
         sqlite3* sys = pool.system();

@@ -53,9 +53,9 @@ private:
 // Serves one accepted socket until it closes (runs on the connection's own thread; closes fd).
 void serveConnection(ServerContext& ctx, int fd);
 
-// Binds a session's identity from the stored company, account set and user (the test hook and,
-// later, the log-in commands). False with a text when one of them does not exist.
-bool bindSession(ServerContext& ctx, DbPool& pool, Session& session, int company, int accountSet, int user, QString* error);
+// Binds a session's identity from the stored company, account set and user (the test hook and the
+// log-in commands). False with a text when one of them does not exist; the session is then unchanged.
+bool bindSession(const ServerContext& ctx, DbPool& pool, Session& session, int company, int accountSet, int user, QString* error);
 
 void logLine(const QString& line);
 

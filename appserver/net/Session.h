@@ -6,8 +6,10 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace belq::server {
 
@@ -30,6 +32,11 @@ struct Identity {
 class Session {
 public:
     explicit Session(QString id) : id_(std::move(id)) {}
+    ~Session() {
+        if (!pending_.isEmpty() && dropPending_) dropPending_(pending_);
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
     const QString& id() const { return id_; }
     Identity identity() const {
         std::lock_guard<std::mutex> g(m_);
@@ -40,10 +47,40 @@ public:
         identity_ = i;
     }
 
+    // Account-set creation: the database made by this session and not registered yet. The script runs
+    // on it; registering takes it; the session ending without that removes it through `drop`.
+    QString pendingDatabase() const {
+        std::lock_guard<std::mutex> g(m_);
+        return pending_;
+    }
+    void setPendingDatabase(const QString& name, std::function<void(const QString&)> drop) {
+        std::lock_guard<std::mutex> g(m_);
+        pending_ = name;
+        dropPending_ = std::move(drop);
+    }
+    QString takePendingDatabase() {
+        std::lock_guard<std::mutex> g(m_);
+        return std::exchange(pending_, QString());
+    }
+
+    // Account-set deletion: the account set whose administrator password this session confirmed last;
+    // a deletion takes it (once).
+    void setAdminConfirmed(int accountIdx) {
+        std::lock_guard<std::mutex> g(m_);
+        adminConfirmed_ = accountIdx;
+    }
+    int takeAdminConfirmed() {
+        std::lock_guard<std::mutex> g(m_);
+        return std::exchange(adminConfirmed_, 0);
+    }
+
 private:
     const QString id_;
     mutable std::mutex m_;
     Identity identity_;
+    QString pending_;
+    std::function<void(const QString&)> dropPending_;
+    int adminConfirmed_ = 0;
 };
 
 // Sessions by id; a session lives while one of its connections does.

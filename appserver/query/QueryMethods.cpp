@@ -1,5 +1,6 @@
 #include "QueryMethods.h"
 
+#include "store/Accounts.h"
 #include "store/Packet.h"
 #include "store/SqlText.h"
 
@@ -24,7 +25,150 @@ bool ownDatabase(const QueryContext& c, const QString& db, QString* error) {
     return true;
 }
 
+bool runOn(QueryContext& c, const QString& database, const QString& sql, QString* error) {
+    sqlite3* h = c.pool.get(database);
+    Transaction tx(h);
+    if (!execTsqlBatch(h, sql, error)) return false;
+    tx.commit();
+    return true;
+}
+
+// The common lead of the list methods (account set, database name, user IDX) must name the session's
+// account set, database and user.
+bool checkLead(const QueryContext& c, QString* error) {
+    if (!c.who.hasUser()) {
+        *error = QStringLiteral("用户未登录");
+        return false;
+    }
+    if (c.args[0].toInt() != c.who.accountIdx || c.args[1].toString().trimmed().compare(c.who.databaseName, Qt::CaseInsensitive) != 0 ||
+        c.args[2].toInt() != c.who.userIdx) {
+        *error = QStringLiteral("拒绝访问：只能查询当前帐套和当前用户");
+        return false;
+    }
+    return true;
+}
+
+// Runs a list method: `body` fills the by-reference arguments inside one read transaction; on a refusal
+// or error the text goes into the argument `errorArg` and the flag (the last argument) is false.
+template <class Body>
+void listMethod(QueryContext& c, size_t errorArg, const char* name, Body body) {
+    QString error;
+    bool ok = false;
+    try {
+        ok = body(&error);
+    } catch (const DbError& e) {
+        ok = false;
+        error = e.text();
+    }
+    if (!ok) {
+        c.args[errorArg] = Variant(error);
+        c.failure = QStringLiteral("%1: %2").arg(QLatin1String(name), error);
+    }
+    c.args.back() = Variant(ok);
+}
+
+DataPacket select(sqlite3* db, const QString& sql, std::initializer_list<int64_t> binds = {}) {
+    Stmt st(db, sql);
+    int i = 1;
+    for (int64_t b : binds) st.bind(i++, b);
+    return stepToPacket(st.get());
+}
+
 }  // namespace
+
+void queryGetAccount(QueryContext& c) {
+    listMethod(c, 2, "GetAccount", [&](QString* error) {
+        if (!c.who.hasCompany() || c.args[0].toInt() != c.who.companyIdx) {
+            *error = QStringLiteral("拒绝访问：只能列出当前公司的帐套");
+            return false;
+        }
+        sqlite3* sys = c.pool.system();
+        Transaction tx(sys, Transaction::Mode::Deferred);
+        c.args[2] = Variant(accountSetList(sys, c.who.companyIdx));
+        return true;
+    });
+}
+
+void queryGetUserGroup(QueryContext& c) {
+    listMethod(c, 1, "GetUserGroup", [&](QString* error) {
+        // Before the user log-in the account set is chosen but not bound: it must be one of the company's.
+        AccountSet a;
+        if (!c.who.hasCompany() || !findAccountSetByDatabase(c.pool.system(), c.who.companyIdx, c.args[0].toString(), &a)) {
+            *error = QStringLiteral("拒绝访问：帐套不属于当前公司");
+            return false;
+        }
+        sqlite3* db = c.pool.get(a.database);
+        Transaction tx(db, Transaction::Mode::Deferred);
+        c.args[1] = Variant(userGroupList(db));
+        c.args[2] = Variant(userList(db));
+        return true;
+    });
+}
+
+void queryGetDepartOper(QueryContext& c) {
+    listMethod(c, 1, "GetDepartOper", [&](QString* error) {
+        if (!ownDatabase(c, c.args[0].toString(), error)) return false;
+        sqlite3* db = c.pool.get(c.who.databaseName);
+        Transaction tx(db, Transaction::Mode::Deferred);
+        c.args[1] = Variant(select(db, QStringLiteral("SELECT IDX, DepartmentCode, DepartmentName FROM BEIM_DEPARTMENT ORDER BY IDX")));
+        c.args[2] = Variant(select(db, QStringLiteral("SELECT IDX, EMPLOYEENUMBER, EMPLOYEENAME, DEPARTMENTIDX, isstop FROM BEIM_EMPLOYEE ORDER BY DEPARTMENTIDX, IDX")));
+        return true;
+    });
+}
+
+void queryGetRealStorNum(QueryContext& c) {
+    listMethod(c, 3, "GetRealStorNum", [&](QString* error) {
+        if (!ownDatabase(c, c.args[0].toString(), error)) return false;
+        const int stm = c.args[2].toInt();
+        Stmt st(c.pool.get(c.who.databaseName),
+                QStringLiteral("SELECT coalesce(sum(STORAGENUMBER), 0) FROM BEIM_STOINFOR WHERE GOODSIDX = ?1%1").arg(stm > 0 ? QStringLiteral(" AND STMIDX = ?2") : QString()));
+        st.bind(1, int64_t(c.args[1].toInt())).bind(2, int64_t(stm));
+        st.step();
+        c.args[3] = Variant(sqlite3_column_double(st.get(), 0));
+        return true;
+    });
+}
+
+void queryCheckSortHaveSub(QueryContext& c) {
+    // The flag is the answer: whether goods (kind 1), partners (kind 2) or partners of an area (kind 3)
+    // are filed under the category.
+    QString error;
+    bool has = false;
+    try {
+        if (checkLead(c, &error)) {
+            static constexpr const char* kSql[] = {"SELECT 1 FROM BEIM_GOODS WHERE SORTIDX = ?1 LIMIT 1",
+                                                   "SELECT 1 FROM BEIM_TRADEUNIT WHERE SORTIDX = ?1 LIMIT 1",
+                                                   "SELECT 1 FROM BEIM_TRADEUNIT WHERE AREAIDX = ?1 LIMIT 1"};
+            const int kind = c.args[4].toInt();
+            if (kind >= 1 && kind <= 3 && c.args[3].toInt() != 0) {
+                Stmt st(c.pool.get(c.who.databaseName), QString::fromLatin1(kSql[kind - 1]));
+                st.bind(1, int64_t(c.args[3].toInt()));
+                has = st.step();
+            }
+        } else {
+            c.failure = QStringLiteral("CheckSortHaveSub: %1").arg(error);
+        }
+    } catch (const DbError& e) {
+        c.failure = QStringLiteral("CheckSortHaveSub: %1").arg(e.text());
+    }
+    c.args[5] = Variant(has);
+}
+
+void queryGetLimitPrice(QueryContext& c) {
+    listMethod(c, 3, "GetLimitPrice", [&](QString* error) {
+        if (!checkLead(c, error)) return false;
+        sqlite3* db = c.pool.get(c.who.databaseName);
+        Transaction tx(db, Transaction::Mode::Deferred);
+        const int64_t user = c.who.userIdx;
+        c.args[3] = Variant(select(db, QStringLiteral("SELECT OBJECTIDX, PURVIEWIDX FROM STM_OPRATORPURVIEW WHERE OPRATORIDX = ?1 ORDER BY OBJECTIDX"), {user}));
+        c.args[4] = Variant(select(db,
+                                   QStringLiteral("SELECT STOCKORDERPRICE, STOCKPRICE, STOCKRECEDEPRICE, SALEORDERPRICE, SALEPRICE, SALERECEDEPRICE, "
+                                                  "DRAWPRICE, RESTUFFPRICE, BSCINPRICE, BSCOUTPRICE, PRODUCTINPRICE, PANDIANPRICE, DIAOBOPRICE, "
+                                                  "ZUZHUANGPRICE, CHAIXIEPRICE FROM STM_USRPRICE WHERE USERIDX = ?1"),
+                                   {user}));
+        return true;
+    });
+}
 
 bool runSystemStatement(sqlite3* sys, const Identity& who, const QString& sql, QString* error) {
     // The account set's bill style, written back when the main window closes.
@@ -58,11 +202,16 @@ void queryExecSql(QueryContext& c) {
             Transaction tx(sys);
             ok = runSystemStatement(sys, c.who, sql, &error);
             if (ok) tx.commit();
+        } else if (const QString pending = c.session.pendingDatabase();
+                   !pending.isEmpty() && db.trimmed().compare(pending, Qt::CaseInsensitive) == 0) {
+            // The initial script of an account set being created: a failed batch removes the database.
+            ok = runOn(c, pending, sql, &error);
+            if (!ok && c.session.takePendingDatabase() == pending) {
+                c.pool.close(pending);
+                removeDatabaseFiles(c.pool.store(), pending);
+            }
         } else if (ownDatabase(c, db, &error)) {
-            sqlite3* h = c.pool.get(c.who.databaseName);
-            Transaction tx(h);
-            ok = execTsqlBatch(h, sql, &error);
-            if (ok) tx.commit();
+            ok = runOn(c, c.who.databaseName, sql, &error);
         }
     } catch (const DbError& e) {
         ok = false;

@@ -14,6 +14,7 @@ struct QueryContext {
     const Identity& who;
     DbPool& pool;
     const ServerContext& server;
+    Session& session;
     QString failure;   // a refusal or error worth a log line (never SQL text or packet contents)
 };
 
@@ -21,6 +22,18 @@ struct QueryContext {
 void queryExecSql(QueryContext& c);
 // QuerySQL(database, SQL text, var packet, var flag).
 void queryQuerySql(QueryContext& c);
+
+// The list methods: GetAccount(company, edition, var packet, var flag); GetUserGroup(database, var groups,
+// var users, var flag); GetDepartOper(database, var departments, var staff, var flag);
+// GetRealStorNum(database, goods, warehouse (0 = all), var quantity, var flag); CheckSortHaveSub(lead,
+// category, kind, var flag); GetLimitPrice(lead, var rights, var prices, var flag). The lead is
+// (account set, database, user) and must be the session's.
+void queryGetAccount(QueryContext& c);
+void queryGetUserGroup(QueryContext& c);
+void queryGetDepartOper(QueryContext& c);
+void queryGetRealStorNum(QueryContext& c);
+void queryCheckSortHaveSub(QueryContext& c);
+void queryGetLimitPrice(QueryContext& c);
 
 // The statement shapes accepted on the system database, bound to the session. Returns false
 // with a refusal text for anything else. Exposed for tests.

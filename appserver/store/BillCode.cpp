@@ -20,6 +20,41 @@ QString billPrefix(int billType) {
     return {};
 }
 
+const BillTables* billTables(int billType) {
+    static constexpr BillTables kTables[] = {
+        {1, "DEIM_STOCKORDERMTB", "DEIM_STOCKORDERSUB", false},
+        {2, "DEIM_STOCKMTB", "DEIM_STOCKSUB", false},
+        {5, "DEIM_DRAWSTUFFMTB", "DEIM_DRAWSTUFFSUB", false},
+        {6, "DEIM_RECEDESTUFFMTB", "DEIM_RECEDESTUFFSUB", false},
+        {7, "DEIM_BSCINSTOMTB", "DEIM_BSCINSTOSUB", false},
+        {8, "DEIM_BSCOUTSTOMTB", "DEIM_BSCOUTSTOSUB", false},
+        {9, "DEIM_PRODUCTINSTOMTB", "DEIM_PRODUCTINSTOSUB", false},
+        {10, "DEIM_RESTOCKMTB", "DEIM_RESTOCKSUB", false},
+        {11, "DEIM_STOADJUSTPRICEMTB", "DEIM_STOADJUSTPRICESUB", false},
+        {12, "DEIM_STOADJUSTMTB", "DEIM_STOADJUSTSUB", false},
+        {13, "DEIM_STOCHECKMTB", "DEIM_STOCHECKSUB", false},
+        {14, "DEIM_SALEBILLMTB", "DEIM_SALEBILLSUB", false},
+        {15, "DEIM_SALEORDERMTB", "DEIM_SALEORDERSUB", false},
+        {16, "DEIM_SALERECEDEMTB", "DEIM_SALERECEDESUB", false},
+        {17, "DEIM_EXPENSEMTB", "DEIM_EXPENSESUB", false},
+        {18, "DEIM_OTHERINCOMEMTB", "DEIM_OTHERINCOMESUB", false},
+        {19, "DEIM_GATHERMTB", "DEIM_GATHERSUB", false},
+        {20, "DEIM_PAYMENTMTB", "DEIM_PAYMENTSUB", false},
+        {21, "DEIM_BANKINOUT", nullptr, false},
+        {51, "DEIM_ADJUSTACCOUNTMTB", "DEIM_ADJUSTACCOUNTSUB", true},
+        {52, "DEIM_ADJUSTACCOUNTMTB", "DEIM_ADJUSTACCOUNTSUB", true},
+        {53, "DEIM_ADJUSTRECEPAYMTB", "DEIM_ADJUSTRECEPAYSUB", true},
+        {54, "DEIM_ADJUSTRECEPAYMTB", "DEIM_ADJUSTRECEPAYSUB", true},
+        {55, "DEIM_ADJUSTRECEPAYMTB", "DEIM_ADJUSTRECEPAYSUB", true},
+        {56, "DEIM_ADJUSTRECEPAYMTB", "DEIM_ADJUSTRECEPAYSUB", true},
+        {208, "DEIM_ZUZHUANGMTB", "DEIM_ZUZHUANGSUB", false},
+        {209, "DEIM_CHAIXIEMTB", "DEIM_CHAIXIESUB", false},
+    };
+    for (const BillTables& t : kTables)
+        if (t.type == billType) return &t;
+    return nullptr;
+}
+
 QString billCode(sqlite3* db, int billType, const QDate& day, bool take) {
     const QString pfx = billPrefix(billType);
     if (pfx.isEmpty()) throw DbError(QStringLiteral("未知的单据类型：%1").arg(billType));

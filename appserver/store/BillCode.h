@@ -12,6 +12,16 @@ namespace belq::server {
 // The number prefix of a bill type; empty for an unknown type.
 QString billPrefix(int billType);
 
+// The header and line tables of a bill type. `lines` is null for a bill without lines; `shared` marks a
+// header table that holds several bill types (told apart by BILLTYPEIDX).
+struct BillTables {
+    int type;
+    const char* header;
+    const char* lines;
+    bool shared;
+};
+const BillTables* billTables(int billType);
+
 // The next number of the day. `take` false: a proposal, nothing is consumed; true: the counter is
 // advanced (inside the caller's immediate transaction). Throws DbError.
 QString billCode(sqlite3* db, int billType, const QDate& day, bool take);

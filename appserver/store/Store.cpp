@@ -231,12 +231,27 @@ DbPool::~DbPool() {
 }
 
 sqlite3* DbPool::get(const QString& dbName) {
+    if (store_.removals() != removals_) {
+        removals_ = store_.removals();
+        for (auto it = open_.begin(); it != open_.end();) {
+            if (it.key() == QString::fromLatin1(Store::kSystemName).toUpper()) {
+                ++it;
+                continue;
+            }
+            sqlite3_close(it.value());
+            it = open_.erase(it);
+        }
+    }
     const QString key = dbName.toUpper();
     auto it = open_.find(key);
     if (it != open_.end()) return it.value();
     sqlite3* db = store_.open(dbName);
     open_.insert(key, db);
     return db;
+}
+
+void DbPool::close(const QString& dbName) {
+    if (sqlite3* db = open_.take(dbName.toUpper())) sqlite3_close(db);
 }
 
 QHash<QString, QString> tableColumns(sqlite3* db, const QString& table) {

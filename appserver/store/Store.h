@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -103,8 +104,14 @@ public:
     // Runs a script in GO batches on a database, the way the client runs the initial script.
     bool runScript(const QString& dbName, const QString& script, QString* error) const;
 
+    // Counts removed database files; connection pools drop their handles when it moves, so a name made
+    // again later never reaches the removed file through an old handle.
+    void noteRemoval() const { ++removals_; }
+    int removals() const { return removals_.load(); }
+
 private:
     QString dir_;
+    mutable std::atomic<int> removals_{0};
 };
 
 // The connections of one worker thread, opened lazily per database and closed with the pool.
@@ -117,10 +124,12 @@ public:
     sqlite3* get(const QString& dbName);   // throws DbError
     sqlite3* system() { return get(QString::fromLatin1(Store::kSystemName)); }
     const Store& store() const { return store_; }
+    void close(const QString& dbName);
 
 private:
     const Store& store_;
     QHash<QString, sqlite3*> open_;
+    int removals_ = 0;
 };
 
 // Names of the real columns of a table (upper-cased key -> declared name); empty when no such table.

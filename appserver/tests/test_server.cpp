@@ -132,6 +132,10 @@ private slots:
             } else if (name == QLatin1String("ServerIfCarried")) {
                 c.main.call(name, a);
                 QCOMPARE(a[3], Variant(false));
+            } else if (name == QLatin1String("GetDataBySqlStr")) {
+                // No table named: refused with the flag, not with an exception.
+                c.main.call(name, a);
+                QCOMPARE(a[8], Variant(false));
             } else {
                 QVERIFY_THROWS_EXCEPTION(ServerError, c.main.call(name, a));
             }

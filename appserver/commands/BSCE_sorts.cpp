@@ -1,0 +1,78 @@
+// Commands of the coded category trees: the changes of a tree (new, renamed, recoded and removed
+// categories) and the code format of a category table.
+#include "Command.h"
+
+#include "store/Resolver.h"
+
+#include <QRegularExpression>
+
+namespace belq::server {
+
+namespace {
+
+// Tree kind -> table (the name comes from here, never from the client).
+const char* sortTable(int kind) {
+    switch (kind) {
+    case 1: return "BEIM_GOODSORT";
+    case 2: return "BEIM_TRADEUNITSORT";
+    case 3: return "AreaSort";
+    default: return nullptr;
+    }
+}
+
+// UDeltaData(account set, user name, var delta, var flag, var tree kind, command): applies the delta
+// to the kind's category table in the dispatcher's one transaction. New rows get their keys from the
+// server's counter. A recode moves codes between siblings, so the codes of the modified rows are
+// first set aside (unique per key) and then written as sent: an exchange of two codes never collides.
+bool updateGoodsort(CommandContext& c) {
+    if (!c.who.hasUser()) return c.fail(QStringLiteral("用户未登录"));
+    const char* table = sortTable(c.args[4].toInt());
+    if (!table) return c.fail(QStringLiteral("未知的类别种类：%1").arg(c.args[4].toInt()));
+    const Variant& d = c.args[2];
+    if (d.isNull()) return true;
+    const DeltaPacket* delta = d.delta();
+    if (!delta) return c.fail(QStringLiteral("参数不是变更数据包"));
+    sqlite3* db = c.accountDb();
+    const int codeField = delta->fieldIndex(QStringLiteral("SortCode"));
+    const int idxField = delta->fieldIndex(QStringLiteral("IDX"));
+    if (codeField >= 0 && idxField >= 0) {
+        Stmt aside(db, QStringLiteral("UPDATE %1 SET SortCode = '#' || IDX WHERE IDX = ?1").arg(QLatin1String(table)));
+        for (const DeltaRow& r : delta->rows) {
+            if (r.kind != ChangeKind::Modify || size_t(codeField) >= r.changed.size() || !r.changed[size_t(codeField)])
+                continue;
+            aside.bind(1, r.original.at(size_t(idxField)).toInt64());
+            aside.step();
+            aside.reset();
+        }
+    }
+    applyDelta(db, QString::fromLatin1(table), *delta, c.who.userName);
+    // Every code must be digits again: a row set aside but not written back means a bad delta.
+    Stmt left(db, QStringLiteral("SELECT count(*) FROM %1 WHERE SortCode LIKE '#%'").arg(QLatin1String(table)));
+    left.step();
+    if (left.int64(0) > 0) return c.fail(QStringLiteral("类别编码不完整"));
+    return true;
+}
+
+// QDataByStr(account set, table, var data, command, var flag): the characters per level of the codes
+// of a category table, level 1 first. Every coded table of this system has three per level.
+bool getCodeFormat(CommandContext& c) {
+    static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    const QString table = c.args[1].toString().trimmed();
+    if (!ident.match(table).hasMatch() || tableColumns(c.accountDb(), table).isEmpty())
+        return c.fail(QStringLiteral("表 %1 不存在").arg(table.left(64)));
+    c.args[2] = Variant(QStringLiteral("3333333333"));
+    return true;
+}
+
+constexpr int roGoodsSort = 0;   // the windows check their own rights before they edit a tree
+
+constexpr CommandDef kCommands[] = {
+    {"UBSCEUpdateGoodsort", "UDeltaData", Access::Write, roGoodsSort, 0, &updateGoodsort},
+    {"QSYSTGetCodeFormat", "QDataByStr", Access::Read, 0, 0, &getCodeFormat},
+};
+
+}  // namespace
+
+void registerBSCESorts(CommandRegistry& r) { r.add(kCommands); }
+
+}  // namespace belq::server

@@ -1,0 +1,196 @@
+#include "ServiceMethods.h"
+
+#include "QueryMethods.h"
+#include "store/Packet.h"
+#include "store/SqlText.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+namespace belq::server {
+
+namespace {
+
+// The lead (account set, database, user) must name the session's own account set and user.
+bool leadIsSession(const QueryContext& c, QString* error) {
+    if (!c.who.hasAccount() || !c.who.hasUser()) {
+        *error = QStringLiteral("未选择帐套或用户未登录");
+        return false;
+    }
+    if (c.args[0].toInt() != c.who.accountIdx ||
+        c.args[1].toString().trimmed().compare(c.who.databaseName, Qt::CaseInsensitive) != 0 ||
+        c.args[2].toInt() != c.who.userIdx) {
+        *error = QStringLiteral("拒绝访问：只能访问当前帐套和当前用户的数据");
+        return false;
+    }
+    return true;
+}
+
+template <class Body>
+void guardedMethod(QueryContext& c, size_t errorArg, const char* name, Body body) {
+    QString error;
+    bool ok = false;
+    try {
+        ok = body(&error);
+    } catch (const DbError& e) {
+        ok = false;
+        error = e.text();
+    }
+    if (!ok) {
+        c.args[errorArg] = Variant(error);
+        c.failure = QStringLiteral("%1: %2").arg(QLatin1String(name), error);
+    }
+    c.args.back() = Variant(ok);
+}
+
+bool onlyBlanks(const char* p) {
+    for (; p && *p; ++p)
+        if (!isspace(static_cast<unsigned char>(*p))) return false;
+    return true;
+}
+
+}  // namespace
+
+void mainGetDataBySqlStr(VariantList& args, const Identity& who, DbPool& pool) {
+    QString error;
+    bool ok = false;
+    DataPacket result;
+    try {
+        static const QRegularExpression ident(QStringLiteral("^(?:\\[?dbo\\]?\\.)?\\[?([A-Za-z_][A-Za-z0-9_]*)\\]?$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = ident.match(args[0].toString().trimmed());
+        if (!who.hasAccount()) {
+            error = QStringLiteral("未选择帐套");
+        } else if (args[4].toInt() != who.accountIdx) {
+            error = QStringLiteral("拒绝访问：只能查询当前帐套");
+        } else if (!m.hasMatch()) {
+            error = QStringLiteral("表名不正确");
+        } else {
+            sqlite3* db = pool.get(who.databaseName);
+            const QString table = m.captured(1);
+            if (tableColumns(db, table).isEmpty()) {
+                error = QStringLiteral("表 %1 不存在").arg(table.left(64));
+            } else {
+                const QString tsql = QStringLiteral("select ") + args[1].toString() + QStringLiteral(" from ") + table +
+                                     args[2].toString() + args[3].toString();
+                QStringList statements;
+                if (translateBatch(tsql, &statements, &error)) {
+                    if (statements.size() != 1) {
+                        error = QStringLiteral("只能执行一条查询语句");
+                    } else {
+                        Transaction tx(db, Transaction::Mode::Deferred);
+                        const QByteArray u = statements.front().toUtf8();
+                        sqlite3_stmt* raw = nullptr;
+                        const char* tail = nullptr;
+                        if (sqlite3_prepare_v2(db, u.constData(), int(u.size()), &raw, &tail) != SQLITE_OK)
+                            throw DbError(errorText(db));
+                        struct Fin {
+                            sqlite3_stmt* s;
+                            ~Fin() { sqlite3_finalize(s); }
+                        } fin{raw};
+                        if (!raw || !onlyBlanks(tail) || !sqlite3_stmt_readonly(raw) || sqlite3_column_count(raw) == 0) {
+                            error = QStringLiteral("只能执行一条查询语句");
+                        } else {
+                            result = stepToPacket(raw);
+                            ok = true;
+                        }
+                        tx.commit();
+                    }
+                }
+            }
+        }
+    } catch (const DbError& e) {
+        ok = false;
+        error = e.text();
+    }
+    args[6] = ok ? Variant(std::move(result)) : Variant(error);
+    args[8] = Variant(ok);
+}
+
+void queryGetGridData(QueryContext& c) {
+    guardedMethod(c, 6, "GetGridData", [&](QString* error) {
+        if (!leadIsSession(c, error)) return false;
+        sqlite3* db = c.pool.get(c.who.databaseName);
+        Transaction tx(db, Transaction::Mode::Deferred);
+        const int64_t grid = c.args[3].toInt();
+        int frozen = 0;
+        int limit = -1;
+        {
+            Stmt st(db, QStringLiteral("SELECT FixedCols, RecordLimit FROM GridList WHERE ID = ?1"));
+            st.bind(1, grid);
+            if (st.step()) {
+                frozen = int(st.int64(0));
+                limit = st.isNull(1) ? -1 : int(st.int64(1));
+            }
+        }
+        Stmt items(db, QStringLiteral("SELECT ID, ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, "
+                                      "SumType, FieldType FROM GridItem WHERE ListID = ?1 ORDER BY ItemIndex, ID"));
+        items.bind(1, grid);
+        c.args[4] = Variant(int32_t(frozen));
+        c.args[5] = Variant(int32_t(limit));
+        c.args[6] = Variant(stepToPacket(items.get()));
+        tx.commit();
+        return true;
+    });
+}
+
+void queryUpdateGridData(QueryContext& c) {
+    guardedMethod(c, 6, "UpdateGridData", [&](QString* error) {
+        if (!leadIsSession(c, error)) return false;
+        const Variant& d = c.args[6];
+        const DeltaPacket* delta = d.delta();
+        if (!d.isNull() && !delta && !(d.packet() && d.packet()->rows.empty())) {
+            *error = QStringLiteral("参数不是变更数据包");
+            return false;
+        }
+        sqlite3* db = c.pool.get(c.who.databaseName);
+        Transaction tx(db, Transaction::Mode::Immediate);
+        const int64_t grid = c.args[3].toInt();
+        {
+            Stmt st(db, QStringLiteral("SELECT count(*) FROM GridList WHERE ID = ?1"));
+            st.bind(1, grid);
+            st.step();
+            if (st.int64(0) == 0) {
+                *error = QStringLiteral("单据格式 %1 不存在").arg(grid);
+                return false;
+            }
+        }
+        Stmt nums(db, QStringLiteral("UPDATE GridList SET FixedCols = ?1, RecordLimit = ?2 WHERE ID = ?3"));
+        nums.bind(1, int64_t(c.args[4].toInt())).bind(2, int64_t(c.args[5].toInt())).bind(3, grid);
+        nums.step();
+        if (delta) {
+            // The columns a layout editor may change; the item's key and grid never change.
+            static const QStringList editable{QStringLiteral("ItemIndex"), QStringLiteral("ItemName"), QStringLiteral("ShowName"),
+                                              QStringLiteral("FieldName"), QStringLiteral("Width"), QStringLiteral("Color"),
+                                              QStringLiteral("Visible"), QStringLiteral("SumType"), QStringLiteral("FieldType")};
+            const int idField = delta->fieldIndex(QStringLiteral("ID"));
+            if (idField < 0) {
+                *error = QStringLiteral("变更数据包缺少 ID");
+                return false;
+            }
+            for (const DeltaRow& r : delta->rows) {
+                if (r.kind != ChangeKind::Modify) {
+                    *error = QStringLiteral("单据格式只能修改已有的列");
+                    return false;
+                }
+                const int64_t id = r.original.at(size_t(idField)).toInt64();
+                for (const QString& col : editable) {
+                    const int f = delta->fieldIndex(col);
+                    if (f < 0 || size_t(f) >= r.changed.size() || !r.changed[size_t(f)]) continue;
+                    Stmt up(db, QStringLiteral("UPDATE GridItem SET %1 = ?1 WHERE ID = ?2 AND ListID = ?3").arg(col));
+                    bindVariant(up.get(), 1, r.current.at(size_t(f)));
+                    up.bind(2, id).bind(3, grid);
+                    up.step();
+                    if (sqlite3_changes(db) == 0) {
+                        *error = QStringLiteral("单据格式的列 %1 不属于该单据").arg(id);
+                        return false;
+                    }
+                }
+            }
+        }
+        tx.commit();
+        return true;
+    });
+}
+
+}  // namespace belq::server

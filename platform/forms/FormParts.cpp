@@ -1,0 +1,42 @@
+#include "FormParts.h"
+
+#include "AppClient.h"
+
+#include <QWidget>
+
+namespace belq {
+
+QAction* makeAction(QWidget* owner, const char* objectName, const QString& caption) {
+    auto* a = new QAction(caption, owner);
+    a->setObjectName(QString::fromLatin1(objectName));
+    owner->addAction(a);
+    return a;
+}
+
+void BillActions::create(QWidget* owner) {
+    ActADD = makeAction(owner, "ActADD", QStringLiteral("添加"));
+    ActModify = makeAction(owner, "ActModify", QStringLiteral("修改"));
+    ActDelete = makeAction(owner, "ActDelete", QStringLiteral("删除"));
+    ActRefresh = makeAction(owner, "ActRefresh", QStringLiteral("刷新"));
+    ActHelp = makeAction(owner, "ActHelp", QStringLiteral("帮助"));
+    ActExitForm = makeAction(owner, "ActExitForm", QStringLiteral("退出"));
+    actCanCel = makeAction(owner, "actCanCel", QStringLiteral("取消"));
+    actPrioB = makeAction(owner, "actPrioB", QStringLiteral("前一单"));
+    actNextB = makeAction(owner, "actNextB", QStringLiteral("后一单"));
+    actFirstB = makeAction(owner, "actFirstB", QStringLiteral("第一单"));
+    actLastB = makeAction(owner, "actLastB", QStringLiteral("最后一单"));
+    actCancleData = makeAction(owner, "actCancleData", QStringLiteral("作废"));
+    actUnCancleData = makeAction(owner, "actUnCancleData", QStringLiteral("反作废"));
+    actAuditData = makeAction(owner, "actAuditData", QStringLiteral("审核"));
+    actUnAuditData = makeAction(owner, "actUnAuditData", QStringLiteral("反审核"));
+    actSaveData = makeAction(owner, "actSaveData", QStringLiteral("保存"));
+}
+
+QVector<QAction*> BillActions::all() const {
+    return {ActADD,   ActModify, ActDelete, ActRefresh,    ActHelp,         ActExitForm,  actCanCel,      actPrioB,
+            actNextB, actFirstB, actLastB,  actCancleData, actUnCancleData, actAuditData, actUnAuditData, actSaveData};
+}
+
+void showOperationError(const QString& text) { TAppClient::ShowErrorText(text); }
+
+}  // namespace belq

@@ -1,0 +1,58 @@
+#pragma once
+// Pieces the window bases share: the standard action set of the bill-style windows and the
+// tool bar / status bar frame around a window's body.
+
+#include <QAction>
+#include <QString>
+#include <QVector>
+
+class QStatusBar;
+class QToolBar;
+class QVBoxLayout;
+class QWidget;
+
+namespace belq {
+
+// The 16 standard actions (captions as the windows show them). Owned by the window.
+struct BillActions {
+    QAction* ActADD = nullptr;          // 添加
+    QAction* ActModify = nullptr;       // 修改
+    QAction* ActDelete = nullptr;       // 删除
+    QAction* ActRefresh = nullptr;      // 刷新
+    QAction* ActHelp = nullptr;         // 帮助 (no behaviour)
+    QAction* ActExitForm = nullptr;     // 退出
+    QAction* actCanCel = nullptr;       // 取消
+    QAction* actPrioB = nullptr;        // 前一单
+    QAction* actNextB = nullptr;        // 后一单
+    QAction* actFirstB = nullptr;       // 第一单
+    QAction* actLastB = nullptr;        // 最后一单
+    QAction* actCancleData = nullptr;   // 作废
+    QAction* actUnCancleData = nullptr; // 反作废
+    QAction* actAuditData = nullptr;    // 审核
+    QAction* actUnAuditData = nullptr;  // 反审核
+    QAction* actSaveData = nullptr;     // 保存
+
+    void create(QWidget* owner);
+    QVector<QAction*> all() const;
+};
+
+// Makes an action with a caption and an object name, owned by `owner`.
+QAction* makeAction(QWidget* owner, const char* objectName, const QString& caption);
+
+// Runs an action's operation and shows any error it raised instead of letting it leave the slot.
+template <class F> void runGuarded(F&& f);
+void showOperationError(const QString& text);
+
+}  // namespace belq
+
+#include <exception>
+
+namespace belq {
+template <class F> void runGuarded(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        showOperationError(QString::fromUtf8(e.what()));
+    }
+}
+}  // namespace belq

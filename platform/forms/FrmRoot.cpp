@@ -1,0 +1,270 @@
+#include "FrmRoot.h"
+
+#include "AppClient.h"
+#include "FocusMover.h"
+#include "MsgBox.h"
+#include "ShellOpen.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <utility>
+
+namespace belq {
+
+namespace {
+
+// Runs f and turns any exception into a failure code (the interface never lets one escape).
+template <class F> HResult trapped(F&& f) { return guardedCall(std::forward<F>(f)); }
+
+}  // namespace
+
+THostedForm::THostedForm(QWidget* parent) : QDialog(parent) {
+    qApp->installEventFilter(this);
+}
+
+THostedForm::~THostedForm() {
+    if (qApp) qApp->removeEventFilter(this);
+}
+
+TFRM_ROOT::TFRM_ROOT(QWidget* parent) : THostedForm(parent) {
+    setWindowTitle(QStringLiteral("FRM_ROOT"));
+    SetKeyPreview(true);
+    actSaveControlSet = new QAction(QStringLiteral("保存界面"), this);
+    actSaveControlSet->setObjectName(QStringLiteral("actSaveControlSet"));
+    actClearControlSet = new QAction(QStringLiteral("清除界面"), this);
+    actClearControlSet->setObjectName(QStringLiteral("actClearControlSet"));
+    actSetIme = new QAction(QStringLiteral("输入法设置"), this);
+    actSetIme->setObjectName(QStringLiteral("actSetIme"));
+    dosMove_ = FocusMover::install(this);
+}
+
+QMdiSubWindow* THostedForm::HostFrame() const { return qobject_cast<QMdiSubWindow*>(parentWidget()); }
+
+QWidget* THostedForm::frame() const {
+    if (QMdiSubWindow* sub = HostFrame()) return sub;
+    return const_cast<THostedForm*>(this);
+}
+
+// ---- IFormInformation
+
+HResult THostedForm::SetParam(int, const Variant&) { return kSOk; }
+
+HResult THostedForm::BringToFront() {
+    return trapped([&] {
+        QWidget* f = frame();
+        f->raise();
+        if (QMdiSubWindow* sub = HostFrame()) {
+            if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+        }
+    });
+}
+
+HResult THostedForm::GetAvailable(bool& available) {
+    available = true;
+    return kSOk;
+}
+
+HResult THostedForm::Close() {
+    return trapped([&] { CloseWindow(); });
+}
+
+HResult THostedForm::Show() {
+    return trapped([&] {
+        hosted_ = true;
+        if (QMdiSubWindow* sub = HostFrame()) {
+            QWidget::show();
+            sub->show();
+        } else {
+            QWidget::show();
+        }
+    });
+}
+
+HResult THostedForm::GetName(QString& name) {
+    return trapped([&] {
+        if (!nameFixed_) {
+            // The registry keeps windows by name: a second window of the same class gets "_1", "_2"...
+            QString base = objectName().isEmpty() ? QString::fromLatin1(metaObject()->className()) : objectName();
+            base = base.mid(base.lastIndexOf(QLatin1Char(':')) + 1);
+            QString candidate = base;
+            for (int n = 1; AppClient && AppClient->OpenFormNames.indexOf(candidate) >= 0; ++n)
+                candidate = base + QLatin1Char('_') + QString::number(n);
+            setObjectName(candidate);
+            nameFixed_ = true;
+        }
+        name = objectName();
+    });
+}
+
+HResult THostedForm::Maximize() {
+    return trapped([&] {
+        frame()->showMaximized();
+        if (HostFrame()) QWidget::show();
+    });
+}
+
+HResult THostedForm::Minimize() {
+    return trapped([&] { frame()->showMinimized(); });
+}
+
+HResult THostedForm::SetCaption(const QString& caption) {
+    return trapped([&] { setWindowTitle(caption); });
+}
+
+HResult THostedForm::SetLeft(int left) {
+    return trapped([&] { frame()->move(left, frame()->y()); });
+}
+
+HResult THostedForm::SetTop(int top) {
+    return trapped([&] { frame()->move(frame()->x(), top); });
+}
+
+HResult THostedForm::SetHeight(int height) {
+    return trapped([&] { frame()->resize(frame()->width(), height); });
+}
+
+HResult THostedForm::SetWidth(int width) {
+    return trapped([&] { frame()->resize(width, frame()->height()); });
+}
+
+HResult THostedForm::GetFormStyle(int& style) {
+    style = windowFlags().testFlag(Qt::WindowStaysOnTopHint) ? 3 : 0;
+    return kSOk;
+}
+
+HResult THostedForm::GetCaption(QString& caption) {
+    return trapped([&] { caption = windowTitle(); });
+}
+
+HResult THostedForm::BeforeShow() { return kSOk; }
+
+HResult THostedForm::SetAlignClient() {
+    return trapped([&] {
+        QWidget* f = frame();
+        if (QWidget* p = f->parentWidget()) f->setGeometry(p->contentsRect());
+    });
+}
+
+// ---- Hooks and keys
+
+void THostedForm::TextHook(const QString&) {}
+
+QString THostedForm::HelpFilePath() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/Quorvelhelp.chm"));
+}
+
+void THostedForm::ShowHelpFile() {
+    if (!shell::HelpViewer::instance().open(HelpFilePath()))
+        msgbox::ShowMessage(helpBrokenText_);
+}
+
+void THostedForm::FormKeyDown(int& key, Qt::KeyboardModifiers) {
+    if (key == Qt::Key_F1) ShowHelpFile();
+}
+
+bool THostedForm::eventFilter(QObject* watched, QEvent* e) {
+    if (!keyPreview_ || e->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    // A key event travels up the parents when the control ignores it; preview it once, at the
+    // control that has the focus (or the window itself when nothing has it).
+    QWidget* focus = QApplication::focusWidget();
+    if (w != (focus ? focus : static_cast<QWidget*>(this))) return false;
+    if (w != this && !isAncestorOf(w)) return false;
+    // The innermost window owning the control previews it (a dialog inside a dialog).
+    for (QWidget* p = w; p && p != this; p = p->parentWidget())
+        if (qobject_cast<THostedForm*>(p)) return false;
+    auto* ke = static_cast<QKeyEvent*>(e);
+    int key = ke->key();
+    FormKeyDown(key, ke->modifiers());
+    return key == 0;
+}
+
+void THostedForm::keyPressEvent(QKeyEvent* e) {
+    // Escape does not close a window unless the window says so in FormKeyDown.
+    if (e->key() == Qt::Key_Escape && IsHosted()) {
+        e->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+// ---- Closing
+
+bool THostedForm::CloseWindow() {
+    QPointer<THostedForm> self(this);
+    if (QMdiSubWindow* sub = HostFrame()) {
+        // The frame asks this window first (its closeEvent closes the widget it hosts).
+        const bool closed = sub->close();
+        return closed || !self || !self->isVisible();
+    }
+    return close();
+}
+
+void THostedForm::done(int result) {
+    setResult(result);
+    if (!CloseWindow()) return;
+    emit finished(result);
+    if (result == QDialog::Accepted)
+        emit accepted();
+    else if (result == QDialog::Rejected)
+        emit rejected();
+}
+
+void THostedForm::FormCloseQuery(bool&) {}
+
+void THostedForm::FormClose(CloseAction&) {}
+
+void THostedForm::closeEvent(QCloseEvent* e) {
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (!canClose) {
+        e->ignore();
+        return;
+    }
+    CloseAction action = CloseAction::Hide;
+    FormClose(action);
+    switch (action) {
+    case CloseAction::None:
+        e->ignore();
+        return;
+    case CloseAction::Minimize:
+        e->ignore();
+        frame()->showMinimized();
+        return;
+    case CloseAction::Free:
+        // A modal dialog belongs to its opener (it reads the results after exec()); a hosted
+        // window is freed together with its work-area frame.
+        if (hosted_) {
+            setAttribute(Qt::WA_DeleteOnClose);
+            if (QMdiSubWindow* sub = HostFrame()) sub->deleteLater();
+        }
+        break;
+    case CloseAction::Hide:
+        break;
+    }
+    e->accept();
+}
+
+// ---- TFRM_JIBEN
+
+void FreeAndUnregister(IFormInformation* form, THostedForm::CloseAction& action) {
+    action = THostedForm::CloseAction::Free;
+    if (!AppClient) return;
+    QString name;
+    if (form->GetName(name) != kSOk) return;
+    AppClient->UnregisterOpenForm(name);
+}
+
+TFRM_JIBEN::TFRM_JIBEN(QWidget* parent) : TFRM_ROOT(parent) {
+    setWindowTitle(QStringLiteral("FRM_JIBEN"));
+    resize(408, 361);
+}
+
+void TFRM_JIBEN::FormClose(CloseAction& action) { FreeAndUnregister(this, action); }
+
+}  // namespace belq

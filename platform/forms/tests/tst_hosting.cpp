@@ -1,0 +1,314 @@
+// Hosting of the window bases in a work area: the order of interface calls at opening, one window
+// per key, tab bookkeeping on close, freeing; keys (Enter/Down/Up, F1) on a base window.
+#include "AppClient.h"
+#include "FrmRoot.h"
+#include "FrmXxx.h"
+#include "MsgBox.h"
+#include "NewForm.h"
+#include "ShellOpen.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace belq;
+namespace mb = belq::msgbox;
+
+namespace {
+
+QStringList callLog;
+
+// A plain dialog-base window that logs the interface calls it receives.
+class LoggedForm : public TFRM_JIBEN {
+public:
+    explicit LoggedForm(const QString& caption) { setWindowTitle(caption); }
+    HResult GetFormStyle(int& s) override { callLog << "GetFormStyle"; return TFRM_JIBEN::GetFormStyle(s); }
+    HResult SetLeft(int v) override { callLog << QStringLiteral("SetLeft %1").arg(v); return TFRM_JIBEN::SetLeft(v); }
+    HResult SetTop(int v) override { callLog << QStringLiteral("SetTop %1").arg(v); return TFRM_JIBEN::SetTop(v); }
+    HResult BeforeShow() override { callLog << "BeforeShow"; return TFRM_JIBEN::BeforeShow(); }
+    HResult Show() override { callLog << "Show"; return TFRM_JIBEN::Show(); }
+    HResult GetName(QString& n) override { callLog << "GetName"; return TFRM_JIBEN::GetName(n); }
+    HResult Maximize() override { callLog << "Maximize"; return TFRM_JIBEN::Maximize(); }
+};
+
+// The main window's part of hosting, reduced to a work area and a list of tab texts.
+struct FakeHost {
+    QMdiArea area;
+    QStringList tabs;
+    int current = -1;
+    int created = 0;
+    QStringList tabCalls;
+
+    FakeHost() {
+        area.resize(1000, 700);
+        MainWindowHooks& h = mainWindowHooks();
+        h.createFormByClass = [this](const QString& key) -> IFormInformation* {
+            ++created;
+            THostedForm* f = key.startsWith(QLatin1String("xxx")) ? static_cast<THostedForm*>(new TFRM_XXX)
+                                                                   : new LoggedForm(QStringLiteral("窗口") + key);
+            if (key.startsWith(QLatin1String("xxx"))) f->setWindowTitle(key);
+            area.addSubWindow(f);
+            return f;
+        };
+        h.splitterLeft = [] { return 10; };
+        h.removeTab = [this](int i) {
+            tabCalls << QStringLiteral("remove %1").arg(i);
+            tabs.removeAt(i);
+        };
+        h.activateTab = [this](int i) {
+            tabCalls << QStringLiteral("activate %1").arg(i);
+            current = i;
+        };
+        area.show();
+    }
+    ~FakeHost() { mainWindowHooks() = MainWindowHooks(); }
+
+    // Opens the window of a key the way the main window does.
+    int open(const QString& key) {
+        const int before = AppClient->OpenFormKeys.count();
+        const int i = AppClient->OpenClassForm(key);
+        IFormInformation* f = nullptr;
+        AppClient->GetOpenForm(i, f);
+        if (AppClient->OpenFormKeys.count() > before) {
+            QString caption;
+            OleCheck(f->GetCaption(caption));
+            tabs << caption;
+        } else {
+            OleCheck(f->Maximize());
+        }
+        current = i;
+        return i;
+    }
+    THostedForm* form(int i) {
+        IFormInformation* f = nullptr;
+        AppClient->GetOpenForm(i, f);
+        return dynamic_cast<THostedForm*>(f);
+    }
+};
+
+void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+}  // namespace
+
+class TestHosting : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        AppClient = new TAppClient;
+        AppClientIntf = AppClient;
+        mb::script::begin();
+    }
+    void cleanupTestCase() {
+        mb::script::end();
+        delete AppClient;
+        AppClient = nullptr;
+        AppClientIntf = nullptr;
+    }
+
+    void openReopenAndCloseKeepTabsInStep() {
+        FakeHost host;
+        callLog.clear();
+        QCOMPARE(host.open("A"), 0);
+        QCOMPARE(callLog, (QStringList{"GetFormStyle", "SetLeft 185", "SetTop 0", "BeforeShow", "Show", "GetName"}));
+        THostedForm* a = host.form(0);
+        QVERIFY(a && a->HostFrame());
+        QCOMPARE(a->HostFrame()->pos(), QPoint(185, 0));
+        QVERIFY(a->isVisible() && a->IsHosted());
+        QCOMPARE(host.tabs, QStringList{"窗口A"});
+
+        // Asking again maximises the open window and selects its tab; nothing new is made.
+        host.open("B");
+        callLog.clear();
+        QCOMPARE(host.open("A"), 0);
+        QCOMPARE(callLog, QStringList{"Maximize"});
+        QCOMPARE(host.created, 2);
+        QCOMPARE(host.current, 0);
+        QVERIFY(a->HostFrame()->isMaximized());
+        QCOMPARE(host.area.subWindowList().size(), 2);
+
+        // Windows of one class get distinct names, so closing one removes exactly its own entry.
+        host.open("C");
+        QCOMPARE(AppClient->OpenFormNames.strings(),
+                 (QStringList{"TFRM_JIBEN", "TFRM_JIBEN_1", "TFRM_JIBEN_2"}));
+
+        // The last window.
+        QPointer<THostedForm> c = host.form(2);
+        QCOMPARE(c->Close(), kSOk);
+        flushDeletes();
+        QVERIFY(c.isNull());
+        QCOMPARE(host.tabCalls, (QStringList{"remove 2", "activate 1"}));
+        QCOMPARE(host.tabs, (QStringList{"窗口A", "窗口B"}));
+        QCOMPARE(host.area.subWindowList().size(), 2);
+
+        // A middle window: the tab now at its index becomes current.
+        host.open("C");
+        host.tabCalls.clear();
+        QPointer<THostedForm> b = host.form(1);
+        QCOMPARE(b->Close(), kSOk);
+        flushDeletes();
+        QVERIFY(b.isNull());
+        QCOMPARE(host.tabCalls, (QStringList{"remove 1", "activate 1"}));
+        QCOMPARE(host.tabs, (QStringList{"窗口A", "窗口C"}));
+        QCOMPARE(AppClient->OpenFormKeys.strings(), (QStringList{"A", "C"}));
+
+        // Down to the only window: no tab is left to select.
+        QCOMPARE(host.form(0)->Close(), kSOk);
+        host.tabCalls.clear();
+        QPointer<THostedForm> only = host.form(0);
+        QCOMPARE(only->Close(), kSOk);
+        flushDeletes();
+        QVERIFY(only.isNull());
+        QCOMPARE(host.tabCalls, QStringList{"remove 0"});
+        QVERIFY(host.tabs.isEmpty());
+        QCOMPARE(AppClient->OpenFormNames.count(), 0);
+        QVERIFY(host.area.subWindowList().isEmpty());
+    }
+
+    void exitActionAndFrameCloseRunTheCloseRule() {
+        FakeHost host;
+        host.open("xxx1");
+        host.open("xxx2");
+        QPointer<TFRM_XXX> first = qobject_cast<TFRM_XXX*>(host.form(0));
+        QVERIFY(first);
+        // Every operation of a bill base that overrides nothing runs and changes nothing.
+        for (QAction* a : first->acts.all())
+            if (a != first->acts.ActExitForm) a->trigger();
+        QCOMPARE(AppClient->OpenFormKeys.count(), 2);
+        first->acts.ActExitForm->trigger();
+        flushDeletes();
+        QVERIFY(first.isNull());
+        QCOMPARE(AppClient->OpenFormKeys.strings(), QStringList{"xxx2"});
+        // Closing the work-area frame (its own close button) runs the window's close rule too.
+        QPointer<THostedForm> second = host.form(0);
+        second->HostFrame()->close();
+        flushDeletes();
+        QVERIFY(second.isNull());
+        QCOMPARE(AppClient->OpenFormKeys.count(), 0);
+        QVERIFY(host.tabs.isEmpty());
+    }
+
+    void modalDialogCloseChangesNoListAndIsNotFreed() {
+        FakeHost host;
+        host.open("A");
+        auto* dialog = new TFRM_JIBEN;   // shown by its opener, never registered
+        QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+        QCOMPARE(dialog->exec(), int(QDialog::Rejected));
+        flushDeletes();
+        QCOMPARE(AppClient->OpenFormKeys.count(), 1);
+        QVERIFY(!dialog->isVisible());
+        delete dialog;   // the opener frees it after reading the results
+        QCOMPARE(host.form(0)->Close(), kSOk);
+        flushDeletes();
+    }
+
+    void interfaceDefaults() {
+        TFRM_JIBEN f;
+        bool available = false;
+        QCOMPARE(f.GetAvailable(available), kSOk);
+        QVERIFY(available);
+        int style = -1;
+        QCOMPARE(f.GetFormStyle(style), kSOk);
+        QCOMPARE(style, 0);
+        QCOMPARE(f.SetParam(1, Variant(5)), kSOk);
+        QCOMPARE(f.BeforeShow(), kSOk);
+        QString caption;
+        QCOMPARE(f.GetCaption(caption), kSOk);
+        QCOMPARE(caption, QStringLiteral("FRM_JIBEN"));
+        QCOMPARE(f.size(), QSize(408, 361));
+    }
+
+    void newFormShowRestoresMinimised() {
+        TNewForm f;
+        f.showMinimized();
+        QCOMPARE(f.Show(), kSOk);
+        QVERIFY(!f.isMinimized());
+        f.showMaximized();
+        QCOMPARE(f.Show(), kSOk);
+        QVERIFY(f.isMaximized());
+    }
+
+    void enterDownUpMoveTheFocus() {
+        TFRM_JIBEN f;
+        auto* layout = new QVBoxLayout(&f);
+        QLineEdit* e[3];
+        for (auto*& edit : e) layout->addWidget(edit = new QLineEdit(&f));
+        f.show();
+        QApplication::setActiveWindow(&f);
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        e[0]->setFocus();
+        QTRY_VERIFY(e[0]->hasFocus());
+        QTest::keyClick(e[0], Qt::Key_Return);
+        QTRY_VERIFY(e[1]->hasFocus());
+        QTest::keyClick(e[1], Qt::Key_Down);
+        QTRY_VERIFY(e[2]->hasFocus());
+        QTest::keyClick(e[2], Qt::Key_Up);
+        QTRY_VERIFY(e[1]->hasFocus());
+        f.close();
+    }
+
+    void f1OpensTheHelpFileOrSaysItIsBroken() {
+        QList<QUrl> opened;
+        shell::setOpenHook([&](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+        shell::HelpViewer::instance().setViewerProgram(QString());
+        const QString helpFile = TFRM_ROOT::HelpFilePath();
+        QCOMPARE(helpFile, QDir(QCoreApplication::applicationDirPath()).filePath("help/Quorvelhelp.chm"));
+        const bool existed = QFile::exists(helpFile);
+
+        TFRM_JIBEN f;
+        auto* edit = new QLineEdit(&f);
+        (new QVBoxLayout(&f))->addWidget(edit);
+        f.show();
+        QApplication::setActiveWindow(&f);
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+
+        if (!existed) {
+            mb::script::clearShown();
+            QTest::keyClick(edit, Qt::Key_F1);
+            QCOMPARE(mb::script::count(), 1);
+            QCOMPARE(mb::script::last().text, QStringLiteral(" help.chm 帮助文件损坏！"));
+            QVERIFY(opened.isEmpty());
+            QVERIFY(QDir().mkpath(QFileInfo(helpFile).absolutePath()));
+            QFile file(helpFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("ITSF");
+        }
+        mb::script::clearShown();
+        QTest::keyClick(edit, Qt::Key_F1);
+        QCOMPARE(mb::script::count(), 0);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().toLocalFile(), helpFile);
+        if (!existed) {
+            QFile::remove(helpFile);
+            QDir().rmdir(QFileInfo(helpFile).absolutePath());
+        }
+
+        // The query base previews no keys unless the window asks for it.
+        TNewForm q;
+        auto* qedit = new QLineEdit(&q);
+        (new QVBoxLayout(&q))->addWidget(qedit);
+        q.show();
+        QApplication::setActiveWindow(&q);
+        QVERIFY(QTest::qWaitForWindowActive(&q));
+        qedit->setFocus();
+        QTRY_VERIFY(qedit->hasFocus());
+        opened.clear();
+        QTest::keyClick(qedit, Qt::Key_F1);
+        QVERIFY(opened.isEmpty());
+        shell::setOpenHook({});
+    }
+};
+
+QTEST_MAIN(TestHosting)
+#include "tst_hosting.moc"
