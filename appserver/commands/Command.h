@@ -77,6 +77,7 @@ void registerSALE(CommandRegistry&);
 void registerBANK(CommandRegistry&);
 void registerACNT(CommandRegistry&);
 void registerSYST(CommandRegistry&);
+void registerSYSTPrint(CommandRegistry&);   // SYST_print.cpp: bill-type grid configuration
 void registerUSER(CommandRegistry&);
 void registerQURY(CommandRegistry&);
 void registerSELE(CommandRegistry&);

@@ -18,6 +18,7 @@ CommandRegistry::CommandRegistry() {
     registerBANK(*this);
     registerACNT(*this);
     registerSYST(*this);
+    registerSYSTPrint(*this);
     registerUSER(*this);
     registerQURY(*this);
     registerSELE(*this);

@@ -1,6 +1,7 @@
 #include "Methods.h"
 
 #include "query/QueryMethods.h"
+#include "query/ReportMethods.h"
 #include "query/ServiceMethods.h"
 
 #include <cstring>
@@ -47,7 +48,7 @@ constexpr QueryMethod kQuery[] = {
     {"GetBillGood", "ISIIIIDDPPB", nullptr},
     {"QueryStorageGroup", "ISIDDIIIPB", nullptr},
     {"QuerySelectGood", "ISIbIISPPBIPIb", nullptr},
-    {"GetBillRelation", "ISIIIIPB", nullptr},
+    {"GetBillRelation", "ISIIIIPB", &queryGetBillRelation},
     {"QueryTradeList", "ISIbSSSPB", nullptr},
     {"QueryReport", "ISIbbIPB", nullptr},
     {"GetUserGroup", "SPPB", &queryGetUserGroup},
@@ -57,7 +58,7 @@ constexpr QueryMethod kQuery[] = {
     {"CheckSortHaveSub", "ISIIIB", &queryCheckSortHaveSub},
     {"GetLimitPrice", "ISIPPB", &queryGetLimitPrice},
     {"UpdateGridData", "ISIIIIPB", &queryUpdateGridData},
-    {"SaveReport", "SpB", nullptr},
+    {"SaveReport", "SpB", &querySaveReport},
 };
 
 bool kindFits(char letter, const Variant& v) {

@@ -1,0 +1,63 @@
+// Commands of module SYST for the bill-type grid configuration: the grid types, the columns of one
+// type, and saving the captions and visibility of columns.
+#include "Command.h"
+
+#include "store/Packet.h"
+#include "store/Resolver.h"
+
+namespace belq::server {
+
+namespace {
+
+constexpr int kGridConfigRights = 216;
+
+// QDataByInt(account set, 0, var packet, command, var flag): every grid type, by code.
+bool getGrideType(CommandContext& c) {
+    if (c.args[0].toInt() != 0 && c.args[0].toInt() != c.who.accountIdx) return c.fail(QStringLiteral("帐套不符"));
+    Stmt st(c.accountDb(), QStringLiteral("SELECT IDX, TYPECODE, TYPENAME, BUILDATE, BUILDPSN, UPDATEPSN, UPDATEDAY, UPDATEDEGREE "
+                                          "FROM STM_GRIDETYPE ORDER BY TYPECODE, IDX"));
+    c.args[2] = Variant(stepToPacket(st.get()));
+    return true;
+}
+
+// QDataByStr(account set, type code, var packet, command, var flag): the columns of the type with that code.
+bool getGrideByTypeCode(CommandContext& c) {
+    Stmt st(c.accountDb(), QStringLiteral("SELECT C.IDX, C.TYPEIDX, C.ITEMNAME, C.XIANSHINAME, C.NAMECAPTION, C.ISVISIBLE, C.BUILDATE, "
+                                          "C.BUILDPSN, C.UPDATEPSN, C.UPDATEDAY, C.UPDATEDEGREE FROM STM_GRIDECONFIG C "
+                                          "INNER JOIN STM_GRIDETYPE T ON C.TYPEIDX = T.IDX WHERE T.TYPECODE = ?1 ORDER BY C.IDX"));
+    st.bind(1, c.args[1].toString());
+    c.args[2] = Variant(stepToPacket(st.get()));
+    return true;
+}
+
+// UDeltaData(account set, user name, delta, var flag, var error, command): saves the caption and the
+// visibility of existing columns; a column is never added, removed, renamed or moved to another type.
+bool updateGride(CommandContext& c) {
+    if (c.args[0].toInt() != 0 && c.args[0].toInt() != c.who.accountIdx) return c.fail(QStringLiteral("帐套不符"));
+    const DeltaPacket* d = c.args[2].delta();
+    if (!d) return c.fail(QStringLiteral("参数不是变更数据包"));
+    static const QStringList editable{QStringLiteral("NAMECAPTION"), QStringLiteral("ISVISIBLE")};
+    DeltaPacket kept;
+    kept.fields = d->fields;
+    for (const DeltaRow& r : d->rows) {
+        if (r.kind != ChangeKind::Modify) return c.fail(QStringLiteral("单据配置只能修改已有的列"));
+        DeltaRow k = r;
+        for (int i = 0; i < int(d->fields.size()) && i < int(k.changed.size()); ++i)
+            if (!editable.contains(d->fields[i].name, Qt::CaseInsensitive)) k.changed[size_t(i)] = false;
+        kept.rows.push_back(std::move(k));
+    }
+    applyDelta(c.accountDb(), QStringLiteral("STM_GRIDECONFIG"), kept, c.who.userName);
+    return true;
+}
+
+constexpr CommandDef kCommands[] = {
+    {"QSYSTGetGrideType", "QDataByInt", Access::Read, kGridConfigRights, 1, &getGrideType},
+    {"QSYSTGetGrideByTypeCode", "QDataByStr", Access::Read, kGridConfigRights, 1, &getGrideByTypeCode},
+    {"UUSERUpdateGride", "UDeltaData", Access::Write, kGridConfigRights, 1, &updateGride},
+};
+
+}  // namespace
+
+void registerSYSTPrint(CommandRegistry& r) { r.add(kCommands); }
+
+}  // namespace belq::server

@@ -1,0 +1,168 @@
+#include "ReportMethods.h"
+
+#include "store/BillCode.h"
+#include "store/Packet.h"
+#include "store/SqlText.h"
+
+namespace belq::server {
+
+namespace {
+
+// Which lines point at which source: the lines of `target` carry in `link` the IDX of a line of the
+// `source` bill (or, where the lines have a QuoteBillType column, of the type named there).
+struct Relation {
+    int target;
+    const char* link;
+    int source;
+};
+constexpr Relation kRelations[] = {
+    {1, "SaleSubID", 15},  {2, "QuoteSubID", 1},   {10, "QuoteSubID", 2}, {14, "QuoteSubID", 15},
+    {16, "QuoteSubID", 14}, {19, "QuoteSubID", 14}, {20, "QuoteSubID", 2},
+};
+
+QString billTypeName(int type) {
+    switch (type) {
+    case 1: return QStringLiteral("采购订单");
+    case 2: return QStringLiteral("采购开单");
+    case 10: return QStringLiteral("采购退货");
+    case 14: return QStringLiteral("销售开单");
+    case 15: return QStringLiteral("销售订单");
+    case 16: return QStringLiteral("销售退货");
+    case 19: return QStringLiteral("收款单");
+    case 20: return QStringLiteral("付款单");
+    default: return QStringLiteral("单据%1").arg(type);
+    }
+}
+
+struct Found {
+    int64_t idx;
+    int type;
+};
+
+// The (header IDX) of the bills of `type` whose lines hold `lineIdxColumn` values from `sql`.
+void collect(sqlite3* db, const QString& sql, int64_t bind, int type, std::vector<Found>* out) {
+    Stmt st(db, sql);
+    st.bind(1, bind);
+    while (st.step()) {
+        const Found f{st.int64(0), type};
+        if (std::none_of(out->begin(), out->end(), [&](const Found& g) { return g.idx == f.idx && g.type == f.type; }))
+            out->push_back(f);
+    }
+}
+
+bool hasColumn(sqlite3* db, const char* table, const char* column) {
+    const auto cols = tableColumns(db, QString::fromLatin1(table));
+    for (auto it = cols.begin(); it != cols.end(); ++it)
+        if (it.key().compare(QLatin1String(column), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+DataPacket chainPacket(sqlite3* db, const std::vector<Found>& bills) {
+    DataPacket p;
+    p.fields = {{QStringLiteral("IDX"), FieldType::Integer, 0},       {QStringLiteral("BillTypeIDX"), FieldType::Integer, 0},
+                {QStringLiteral("BillType"), FieldType::String, 100}, {QStringLiteral("BillNumber"), FieldType::String, 100},
+                {QStringLiteral("BillDate"), FieldType::DateTime, 0}, {QStringLiteral("Audit"), FieldType::Boolean, 0},
+                {QStringLiteral("isCancle"), FieldType::Boolean, 0},  {QStringLiteral("isStop"), FieldType::Boolean, 0}};
+    for (const Found& f : bills) {
+        const BillTables* t = billTables(f.type);
+        if (!t) continue;
+        const bool stop = hasColumn(db, t->header, "IsStop");
+        Stmt st(db, QStringLiteral("SELECT BILLNUMBER, BILLDATE, AUDIT, ISCANCLE, %1 AS ISSTOP FROM %2 WHERE IDX = ?1")
+                        .arg(stop ? QStringLiteral("IsStop") : QStringLiteral("0"), QString::fromLatin1(t->header)));
+        st.bind(1, f.idx);
+        const DataPacket row = stepToPacket(st.get());
+        if (row.rows.empty()) continue;
+        const VariantList& v = row.rows.front();
+        p.rows.push_back(VariantList{int32_t(f.idx), int32_t(f.type), billTypeName(f.type), v[0].isNull() ? Variant(QString()) : Variant(v[0].toString()),
+                                     v[1], Variant(v[2].toBool()), Variant(v[3].toBool()), Variant(v[4].toBool())});
+    }
+    std::stable_sort(p.rows.begin(), p.rows.end(), [](const VariantList& a, const VariantList& b) { return a[3].toString() < b[3].toString(); });
+    return p;
+}
+
+}  // namespace
+
+void queryGetBillRelation(QueryContext& c) {
+    QString error;
+    bool ok = false;
+    try {
+        if (!c.who.hasAccount() || !c.who.hasUser() || c.args[0].toInt() != c.who.accountIdx ||
+            c.args[1].toString().trimmed().compare(c.who.databaseName, Qt::CaseInsensitive) != 0 || c.args[2].toInt() != c.who.userIdx) {
+            error = QStringLiteral("拒绝访问：只能查询当前帐套和当前用户");
+        } else {
+            const int kind = c.args[3].toInt();
+            const int type = c.args[4].toInt();
+            const int64_t idx = c.args[5].toInt();
+            sqlite3* db = c.pool.get(c.who.databaseName);
+            Transaction tx(db, Transaction::Mode::Deferred);
+            std::vector<Found> found;
+            for (const Relation& r : kRelations) {
+                if (kind == 1 && r.target == type) {
+                    // Made from: the sources of this bill's lines.
+                    const BillTables* tt = billTables(r.target);
+                    const BillTables* st = billTables(r.source);
+                    if (!tt || !st || !tt->lines || !st->lines || !hasColumn(db, tt->lines, r.link)) continue;
+                    const bool typed = hasColumn(db, tt->lines, "QuoteBillType");
+                    collect(db,
+                            QStringLiteral("SELECT DISTINCT S.MAINTABLEIDX FROM %1 L INNER JOIN %2 S ON S.IDX = L.%3 WHERE L.MAINTABLEIDX = ?1%4")
+                                .arg(QString::fromLatin1(tt->lines), QString::fromLatin1(st->lines), QString::fromLatin1(r.link),
+                                     typed ? QStringLiteral(" AND (L.QuoteBillType IS NULL OR L.QuoteBillType = %1)").arg(r.source) : QString()),
+                            idx, r.source, &found);
+                } else if (kind == 2 && r.source == type) {
+                    // Made into: the bills whose lines point at this bill's lines.
+                    const BillTables* tt = billTables(r.target);
+                    const BillTables* st = billTables(r.source);
+                    if (!tt || !st || !tt->lines || !st->lines || !hasColumn(db, tt->lines, r.link)) continue;
+                    const bool typed = hasColumn(db, tt->lines, "QuoteBillType");
+                    collect(db,
+                            QStringLiteral("SELECT DISTINCT L.MAINTABLEIDX FROM %1 L INNER JOIN %2 S ON S.IDX = L.%3 WHERE S.MAINTABLEIDX = ?1%4")
+                                .arg(QString::fromLatin1(tt->lines), QString::fromLatin1(st->lines), QString::fromLatin1(r.link),
+                                     typed ? QStringLiteral(" AND (L.QuoteBillType IS NULL OR L.QuoteBillType = %1)").arg(r.source) : QString()),
+                            idx, r.target, &found);
+                }
+            }
+            c.args[6] = Variant(chainPacket(db, found));
+            ok = true;
+        }
+    } catch (const DbError& e) {
+        error = e.text();
+    }
+    if (!ok) {
+        c.args[6] = Variant(error);
+        c.failure = QStringLiteral("GetBillRelation: %1").arg(error);
+    }
+    c.args[7] = Variant(ok);
+}
+
+void querySaveReport(QueryContext& c) {
+    bool ok = false;
+    try {
+        const QString db = c.args[0].toString().trimmed();
+        const DataPacket* p = c.args[1].packet();
+        if (c.who.hasAccount() && c.who.hasUser() && db.compare(c.who.databaseName, Qt::CaseInsensitive) == 0 && p) {
+            const int id = p->fieldIndex(QStringLiteral("ID"));
+            const int file = p->fieldIndex(QStringLiteral("ReportFile"));
+            if (id >= 0 && file >= 0 && !p->rows.empty()) {
+                sqlite3* h = c.pool.get(c.who.databaseName);
+                Transaction tx(h);
+                ok = true;
+                for (const VariantList& r : p->rows) {
+                    Stmt st(h, QStringLiteral("UPDATE Report SET ReportFile = ?1 WHERE ID = ?2"));
+                    const QByteArray bytes = r[size_t(file)].toBytes();
+                    sqlite3_bind_blob(st.get(), 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+                    st.bind(2, int64_t(r[size_t(id)].toInt()));
+                    st.step();
+                    if (sqlite3_changes(h) == 0) ok = false;
+                }
+                if (ok) tx.commit();
+            }
+        }
+        if (!ok) c.failure = QStringLiteral("SaveReport: refused");
+    } catch (const DbError& e) {
+        ok = false;
+        c.failure = QStringLiteral("SaveReport: %1").arg(e.text());
+    }
+    c.args[2] = Variant(ok);
+}
+
+}  // namespace belq::server

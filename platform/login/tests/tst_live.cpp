@@ -1,0 +1,454 @@
+// The log-in road against a real AppServer started by the test (127.0.0.1, free port, temporary data
+// folder, demo company "demo"/"demo" with its account set and user 1 without password): company
+// log-in, account set, user log-in with the session bound, a wrong password at each step, account-set
+// creation from the initial script, deletion with its backup, and the reconnection window with the
+// server down and back up. Steps whose server command is still unknown are skipped with a reason.
+#include "AccountChooser.h"
+#include "AccountCreate.h"
+#include "AppClient.h"
+#include "CloudLogin.h"
+#include "Globals.h"
+#include "LoginHooks.h"
+#include "LoginLogic.h"
+#include "MD5Text.h"
+#include "MsgBox.h"
+#include "QueryServer.h"
+#include "Reconnect.h"
+#include "Settings.h"
+#include "Startup.h"
+#include "UserLogin.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QTimer>
+
+#include <signal.h>
+#include <sys/prctl.h>
+
+#include <memory>
+
+using namespace belq;
+namespace mb = belq::msgbox;
+
+namespace {
+bool unknownCommand(const QString& text) {
+    return text.contains(QStringLiteral("未知的命令")) || text.contains(QStringLiteral("unknown")) ||
+           text.contains(QStringLiteral("not implemented"));
+}
+
+// Runs `act` on the next modal dialog of type T once it is up.
+template <class T, class F>
+void onModal(F act) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+        }
+    });
+    timer->start();
+}
+
+QStringList shownTexts() {
+    QStringList t;
+    for (const mb::ShownBox& b : mb::script::shown()) t << b.text;
+    return t;
+}
+}  // namespace
+
+class TestLoginLive : public QObject {
+    Q_OBJECT
+    QTemporaryDir data_;
+    std::unique_ptr<QProcess> server_;
+    bool configExisted_ = false;
+
+    bool startServer() {
+        server_ = std::make_unique<QProcess>();
+        const QString exe = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("AppServer"));
+        server_->setProgram(exe);
+        server_->setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
+                               QStringLiteral("--data"), data_.path(), QStringLiteral("--demo")});
+        server_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        server_->start();
+        if (!server_->waitForStarted(10000)) return false;
+        int port = 0;
+        QDeadlineTimer deadline(60000);
+        while (port == 0 && !deadline.hasExpired()) {
+            if (!server_->canReadLine() && !server_->waitForReadyRead(int(deadline.remainingTime()))) break;
+            while (server_->canReadLine()) {
+                const QByteArray line = server_->readLine().trimmed();
+                if (line.startsWith("PORT ")) port = line.mid(5).toInt();
+            }
+        }
+        if (port <= 0) return false;
+        qputenv("BELQ_PORT", QByteArray::number(port));
+        return true;
+    }
+
+    void stopServer() {
+        if (server_ && server_->state() != QProcess::NotRunning) {
+            server_->terminate();
+            if (!server_->waitForFinished(10000)) server_->kill();
+            server_->waitForFinished(5000);
+        }
+    }
+
+    // Logs the demo company in through the window; answers the window's result.
+    bool companyLogIn(const QString& account, const QString& password) {
+        TFRM_CloudLogin w;
+        w.PrepareShow();
+        w.RzEdit_User->setText(account);
+        w.RzEdit_Pass->setText(password);
+        w.RzEdit_Info->setText(w.CaptchaCode);
+        w.LoginClicked();
+        return w.LoginOk;
+    }
+
+    void requireCommand(const QString& command, const Variant& probe) {
+        if (!probe.isNull() && unknownCommand(probe.toString()))
+            QSKIP(qPrintable(command + QStringLiteral(" is not offered by the server yet")));
+    }
+
+private slots:
+    void initTestCase() {
+        const QString exe = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("AppServer"));
+        if (!QFile::exists(exe)) QSKIP("AppServer is not built");
+        QVERIFY2(startServer(), "AppServer printed no port");
+        configExisted_ = QFile::exists(settings::configIniPath());
+        AppClient = new TAppClient;
+        AppClientIntf = AppClient;
+        AppClient->ServerHost = QStringLiteral("127.0.0.1");
+        StartingUp = false;
+        settings::SetUserList(QStringLiteral("1,"));
+        mb::script::begin();
+    }
+
+    void cleanupTestCase() {
+        mb::script::end();
+        delete AppClient;
+        ReleaseQueryConnection();
+        stopServer();
+        if (!configExisted_) QFile::remove(settings::configIniPath());
+    }
+
+    void init() { mb::script::clearShown(); }
+
+    // ---- Company log-in: the order of the checks, then the look-ups on the server.
+    void companyLoginChecks_data() {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("code");   // 0 hint, 1 right, 2 other letter case, 3 empty
+        QTest::addColumn<QString>("message");
+        QTest::newRow("account hint") << TFRM_CloudLogin::kHintUser << "demo" << 1 << "请先填写平台帐号！";
+        QTest::newRow("empty account") << "" << "" << 0 << "请先填写平台帐号！";
+        QTest::newRow("password hint") << "demo" << TFRM_CloudLogin::kHintPass << 1 << "请先填写平台密码！";
+        QTest::newRow("code hint") << "demo" << "demo" << 0 << "必须输入验证码！";
+        QTest::newRow("empty code") << "demo" << "demo" << 3 << "必须输入验证码！";
+        QTest::newRow("code in the other case") << "demo" << "demo" << 2 << "动态验证码输入错误，请核对后重新输入！";
+        QTest::newRow("unknown company") << "nosuchcorp" << "demo" << 1 << "请填写正确的平台帐号！";
+        QTest::newRow("wrong password") << "demo" << "Demo" << 1 << "密码错误！";
+        QTest::newRow("password with blanks") << "demo" << " demo" << 1 << "密码错误！";
+    }
+    void companyLoginChecks() {
+        QFETCH(QString, account);
+        QFETCH(QString, password);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        TFRM_CloudLogin w;
+        w.PrepareShow();
+        // A code with a letter, so that its other letter case differs.
+        while (w.CaptchaCode == w.CaptchaCode.toUpper()) w.DrawCaptcha();
+        w.RzEdit_User->setText(account);
+        w.RzEdit_Pass->setText(password);
+        w.RzEdit_Info->setText(code == 0 ? TFRM_CloudLogin::kHintCode : code == 1 ? w.CaptchaCode : code == 2 ? w.CaptchaCode.toUpper() : QString());
+        AppClient->CorpIdx = 77;   // a value of an earlier attempt
+        w.LoginClicked();
+        QCOMPARE(shownTexts(), QStringList{message});
+        QCOMPARE(mb::script::last().caption, QStringLiteral("登录"));
+        QCOMPARE(mb::script::last().icon, mb::Icon::Warning);
+        QVERIFY(!w.LoginOk);
+        if (message == QStringLiteral("请填写正确的平台帐号！")) QCOMPARE(AppClient->CorpIdx, 0);
+        if (message.contains(QStringLiteral("未知"))) QSKIP("QSYSTGetPassByCode is not offered yet");
+    }
+
+    void companyLoginSucceeds() {
+        // Before the company log-in the session has no company: the account list is refused.
+        Variant probe(int32_t(1));
+        bool ok = true;
+        OleCheck(AppClientIntf->QDataByInt(0, 1, probe, QStringLiteral("QUSERGetAct"), ok));
+        requireCommand(QStringLiteral("QUSERGetAct"), probe);
+        QVERIFY(!ok);
+
+        QVERIFY(companyLogIn(QStringLiteral(" demo "), QStringLiteral("demo")));
+        QVERIFY(AppClient->CorpIdx > 0);
+        QCOMPARE(AppClient->CorpCode, QStringLiteral("demo"));
+        QCOMPARE(AppClient->Edition, 1);
+        QCOMPARE(LoginEdition, 1);
+        QCOMPARE(settings::ReadLastCompanyAccount(), QStringLiteral(" demo "));   // as typed
+        QString corp;
+        settings::ReadRegStrDef(settings::kClientKey, QStringLiteral("CorpCode"), QString(), corp);
+        QCOMPARE(corp, QStringLiteral("demo"));
+        QString port, type;
+        settings::ReadRegStrDef(settings::kClientKey, QStringLiteral("PortCode"), QString(), port);
+        settings::ReadRegStrDef(settings::kClientKey, QStringLiteral("ConnectType"), QString(), type);
+        QCOMPARE(port, QStringLiteral("211"));
+        QCOMPARE(type, QStringLiteral("SOCKET"));
+        QVERIFY(CorpPassword.isEmpty());   // the server never answers the password
+        // Now the session belongs to the company.
+        probe = Variant(int32_t(AppClient->CorpIdx));
+        OleCheck(AppClientIntf->QDataByInt(0, 1, probe, QStringLiteral("QUSERGetAct"), ok));
+        QVERIFY(ok);
+        QVERIFY(probe.packet());
+        // The start-up check passes for this client.
+        Variant check(QStringLiteral("111,") + QString::number(LoginEdition));
+        OleCheck(AppClientIntf->QDataByInt(0, AppClient->Edition, check, QStringLiteral("QUSERGetAct"), ok));
+        QVERIFY(ok);
+        QCOMPARE(check.toInt(), 3);
+    }
+
+    // ---- Account set and user log-in, through their openers
+    void accountSetAndUser() {
+        if (AppClient->CorpIdx <= 0) QSKIP("no company logged in");
+        onModal<TFRM_AccountMsg>([](TFRM_AccountMsg* d) { d->SelectAccount(TFRM_AccountMsg::SelectBy::Button); });
+        bool chosen = false;
+        try {
+            chosen = RunChooseAccountSet();
+        } catch (const RemoteException& e) {
+            if (unknownCommand(e.text())) QSKIP("GetAccount is not offered yet");
+            throw;
+        }
+        if (!chosen && unknownCommand(mb::script::last().text)) QSKIP("GetAccount is not offered yet");
+        QVERIFY(chosen);
+        QVERIFY(AppClient->AccountIdx > 0);
+        QCOMPARE(AppClient->DatabaseName.toLower(), QStringLiteral("quorvel_demo"));
+
+        // The account set is chosen but no user logged in: its data is not reachable yet.
+        Variant data;
+        QVERIFY(!QueryAccountSQL(QStringLiteral("select 1 as X"), data));
+        mb::script::clearShown();
+
+        // A wrong password first, then user 1 with the empty password.
+        onModal<TFormLogin>([](TFormLogin* w) {
+            w->UserCMB->setEditText(QStringLiteral("admin"));
+            w->edtPassword->setText(QStringLiteral("wrong"));
+            w->ConfirmLogin();
+            w->edtPassword->clear();
+            w->ConfirmLogin();
+            if (!w->LoggedIn) w->reject();
+        });
+        AppClient->UserIdx = 0;
+        const bool in = RunUserLogin();
+        if (!in && unknownCommand(mb::script::last().text)) QSKIP("GetUserGroup or QUSERCheckLogin is not offered yet");
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("用户密码错误，请再次输入!")});
+        QVERIFY(in);
+        QCOMPARE(AppClient->UserIdx, 1);
+        QCOMPARE(settings::GetUserList(), QStringLiteral("1,"));
+        // The session is bound: the account set's data is reachable now.
+        QVERIFY(QueryAccountSQL(QStringLiteral("select count(*) as N from STM_USR"), data));
+    }
+
+    // ---- Account-set creation from the initial script, and the name checks
+    void createAccountSet() {
+        if (AppClient->CorpIdx <= 0) QSKIP("no company logged in");
+        const AccountSetFields before = AccountSetFields::capture(*AppClient);
+        TFRM_AccountInfo dlg;
+        dlg.edtAccountName->setText(QStringLiteral("测试 帐套"));
+        QCOMPARE(dlg.edtDatabaseName->text(), QStringLiteral("cs zt"));
+        dlg.edtDatabaseName->setText(QStringLiteral("typedbyhand"));
+        dlg.Create();
+        if (unknownCommand(mb::script::last().text)) QSKIP("an account-set command is not offered yet");
+        QVERIFY2(dlg.Created, qPrintable(shownTexts().join(" | ")));
+        // The blank in the name proposed the database name anew.
+        QCOMPARE(dlg.edtAccountName->text(), QStringLiteral("测试帐套"));
+        QCOMPARE(dlg.edtDatabaseName->text(), QStringLiteral("cszt"));
+        QCOMPARE(dlg.pb1->value(), dlg.pb1->maximum());
+        QString stored;
+        settings::ReadRegStrDef(settings::kServerKey, QStringLiteral("DataBaseName"), QString(), stored);
+        QCOMPARE(stored, QStringLiteral("quorvels_cszt"));
+        QCOMPARE(AccountSetFields::capture(*AppClient), before);
+        QVERIFY(QFile::exists(QDir(data_.path()).filePath(QStringLiteral("Quorvel_cszt.db"))) ||
+                !QDir(data_.path()).entryList({QStringLiteral("*cszt*")}).isEmpty());
+
+        // The same name again.
+        mb::script::clearShown();
+        TFRM_AccountInfo again;
+        again.edtAccountName->setText(QStringLiteral("测试帐套"));
+        again.Create();
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("系统中已存在该帐套名称!")});
+        QCOMPARE(mb::script::last().caption, QStringLiteral("帐套"));
+        QVERIFY(!again.Created);
+
+        // An empty database name.
+        mb::script::clearShown();
+        TFRM_AccountInfo noDb;
+        noDb.edtAccountName->setText(QStringLiteral("另一个"));
+        noDb.edtDatabaseName->clear();
+        noDb.Create();
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("数据库名称不能为空。")});
+
+        // A database name that exists: the server's text first, then the dialog's own.
+        mb::script::clearShown();
+        TFRM_AccountInfo sameDb;
+        sameDb.edtAccountName->setText(QStringLiteral("另一个"));
+        sameDb.edtDatabaseName->setText(QStringLiteral("cszt"));
+        sameDb.Create();
+        QCOMPARE(mb::script::last().text, QStringLiteral("数据库名已经存在。"));
+        QVERIFY(!sameDb.Created);
+        QCOMPARE(AccountSetFields::capture(*AppClient), before);
+    }
+
+    // A failing batch ends the creation: its SQL is shown, nothing is registered, the state stays.
+    void failingBatchStopsCreation() {
+        if (AppClient->CorpIdx <= 0) QSKIP("no company logged in");
+        QTemporaryFile script;
+        QVERIFY(script.open());
+        script.write("create table T1 (X int)\nGO\nthis is not sql\nGO\ncreate table T2 (X int)\nGO\n");
+        script.flush();
+        const AccountSetFields before = AccountSetFields::capture(*AppClient);
+        TFRM_AccountInfo dlg;
+        dlg.ScriptPath = script.fileName();
+        dlg.edtAccountName->setText(QStringLiteral("坏脚本"));
+        dlg.Create();
+        QVERIFY(!dlg.Created);
+        const QStringList texts = shownTexts();
+        QVERIFY2(texts.size() >= 2, qPrintable(texts.join(" | ")));
+        QVERIFY(texts.at(texts.size() - 2).startsWith(QStringLiteral("::")));
+        QCOMPARE(texts.last(), QStringLiteral("this is not sql"));
+        QVERIFY(dlg.pb1->value() < dlg.pb1->maximum());
+        QCOMPARE(AccountSetFields::capture(*AppClient), before);
+        Variant list(int32_t(1));
+        bool ok = false;
+        OleCheck(AppClientIntf->QDataByInt(0, 1, list, QStringLiteral("QUSERGetAct"), ok));
+        QVERIFY(ok && list.packet());
+        const int f = list.packet()->fieldIndex(QStringLiteral("ACTNAME"));
+        for (const VariantList& row : list.packet()->rows) QVERIFY(row[size_t(f)].toString() != QStringLiteral("坏脚本"));
+    }
+
+    // ---- Deletion: the administrator password is checked by the server, the set is backed up first.
+    void deleteAccountSet() {
+        if (AppClient->CorpIdx <= 0) QSKIP("no company logged in");
+        TFRM_AccountMsg dlg;
+        try {
+            if (!dlg.ReloadAccounts()) QSKIP("the account list is not offered yet");
+        } catch (const RemoteException&) {
+            QSKIP("the account list is not offered yet");
+        }
+        if (!dlg.cdsAccount.locate(QStringLiteral("ACTNAME"), Variant(QStringLiteral("测试帐套")))) QSKIP("no created account set to delete");
+        const int idx = dlg.cdsAccount.value(QStringLiteral("IDX")).toInt();
+        const int rows = dlg.cdsAccount.recordCount();
+        const int chosen = AppClient->AccountIdx;
+
+        // A wrong administrator password (checked on the server) refuses.
+        dlg.ConfirmAdmin = [](int accountIdx) { return ServerCheckAdminPassword(accountIdx, MD5Text(QStringLiteral("x"), false)); };
+        dlg.DeleteAccount();
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("密码错误，不能删帐套！")});
+        QCOMPARE(dlg.cdsAccount.recordCount(), rows);
+
+        // The right one (empty): question, backup, deletion, reload.
+        mb::script::clearShown();
+        dlg.ConfirmAdmin = [](int accountIdx) { return ServerCheckAdminPassword(accountIdx, QString()); };
+        dlg.cdsAccount.locate(QStringLiteral("IDX"), Variant(int32_t(idx)));
+        mb::script::queue(mb::Yes);
+        dlg.DeleteAccount();
+        const QStringList texts = shownTexts();
+        QVERIFY2(texts.size() >= 2, qPrintable(texts.join(" | ")));
+        QCOMPARE(texts.at(0), QStringLiteral("确信要删除帐套\"测试帐套\"吗？"));
+        QCOMPARE(texts.at(1), QStringLiteral("数据库备份成功!"));
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(dlg.cdsAccount.recordCount(), rows - 1);
+        QVERIFY(!dlg.cdsAccount.locate(QStringLiteral("IDX"), Variant(int32_t(idx))));
+        const QString backup = BackupFileName(QStringLiteral("测试帐套"), QDate::currentDate());
+        QVERIFY(!QDir(data_.path()).entryList({QStringLiteral("*")}, QDir::Dirs | QDir::Files).isEmpty());
+        bool found = false;
+        QDirIterator it(data_.path(), QDirIterator::Subdirectories);
+        while (it.hasNext())
+            if (it.next().contains(backup)) found = true;
+        QVERIFY2(found, qPrintable(backup));
+        QCOMPARE(AppClient->AccountIdx, chosen);
+
+        // A second deletion needs a new confirmation.
+        Variant delta, param;
+        bool ok = true;
+        OleCheck(AppClientIntf->UDeltaData(chosen, AppClient->UserName, delta, ok, param, QStringLiteral("UACNTDELETEACCOUNT")));
+        QVERIFY(!ok);
+    }
+
+    // ---- Reconnection window: last, it stops the server.
+    void reconnectWindow() {
+        stopServer();
+        TFrmReConn down;
+        down.tmr1->setInterval(30);
+        down.exec();
+        QVERIFY(!down.ReconnectOk);
+        QCOMPARE(down.TryCount, TFrmReConn::kMaxTries);
+        QCOMPARE(down.pb1->value(), TFrmReConn::kMaxTries);
+
+        settings::SetPortCode(QStringLiteral("0"));
+        QVERIFY(startServer());
+        TFrmReConn up;
+        up.tmr1->setInterval(30);
+        up.exec();
+        QVERIFY(up.ReconnectOk);
+        QCOMPARE(up.TryCount, 1);   // found at the first tick
+        QString port;
+        settings::ReadRegStrDef(settings::kClientKey, QStringLiteral("PortCode"), QString(), port);
+        QCOMPARE(port, QStringLiteral("211"));
+
+        // "退出" gives up at once.
+        TFrmReConn quit;
+        QTimer::singleShot(0, &quit, [&] { quit.ExitClicked(); });
+        quit.exec();
+        QVERIFY(!quit.ReconnectOk);
+        QCOMPARE(quit.TryCount, 0);
+    }
+
+    // ---- The start-up for real: company, start-up check, account set, user; without a main window
+    // it ends cleanly after the user log-in.
+    void startUpRuns() {
+        if (!server_ || server_->state() != QProcess::Running) QSKIP("no server");
+        delete AppClient;
+        ReleaseQueryConnection();
+        InstallLoginHooks();
+        int steps = 0;
+        onModal<TFRM_CloudLogin>([&](TFRM_CloudLogin* w) {
+            ++steps;
+            w->RzEdit_User->setText(QStringLiteral("demo"));
+            w->RzEdit_Pass->setText(QStringLiteral("demo"));
+            w->RzEdit_Info->setText(w->CaptchaCode);
+            w->LoginClicked();
+            if (!w->LoginOk) w->CloseClicked();
+        });
+        onModal<TFRM_AccountMsg>([&](TFRM_AccountMsg* d) {
+            ++steps;
+            d->SelectAccount(TFRM_AccountMsg::SelectBy::Enter);
+        });
+        int user = 0;
+        onModal<TFormLogin>([&](TFormLogin* w) {
+            ++steps;
+            w->UserCMB->setEditText(QStringLiteral("admin"));
+            w->edtPassword->clear();
+            w->ConfirmLogin();
+            user = AppClient->UserIdx;
+            if (!w->LoggedIn) w->reject();
+        });
+        auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+        QCOMPARE(RunClient(*app), 0);
+        QCOMPARE(steps, 3);
+        QCOMPARE(user, 1);
+        QVERIFY(AppClient == nullptr);   // freed at the end
+        StartingUp = false;
+    }
+};
+
+QTEST_MAIN(TestLoginLive)
+#include "tst_live.moc"

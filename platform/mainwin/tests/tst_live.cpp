@@ -1,0 +1,141 @@
+// The client's road to the main window against a real AppServer with its demo data: the company
+// log-in ("demo"/"demo"), the account-set chooser, the user log-in (the super user, empty
+// password), the start-up notices, then the main window with the demo account set.
+//
+// BELQ_MAINWIN_SCREENSHOT=<file.png> also saves a picture of the main window.
+#include "AccountChooser.h"
+#include "AppClient.h"
+#include "CloudLogin.h"
+#include "Dispatcher.h"
+#include "LoginHooks.h"
+#include "LoginPictures.h"
+#include "MainForm.h"
+#include "MsgBox.h"
+#include "Reconnect.h"
+#include "Startup.h"
+#include "StartupNotices.h"
+#include "UserLogin.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <signal.h>
+#include <sys/prctl.h>
+
+using namespace belq;
+using namespace belq::mainwin;
+
+class TestMainWindowLive : public QObject {
+    Q_OBJECT
+    QTemporaryDir data_;
+    QProcess server_;
+
+private slots:
+    void initTestCase() {
+        const QString exe = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("AppServer"));
+        if (!QFile::exists(exe)) QSKIP("AppServer is not built");
+        server_.setProgram(exe);
+        server_.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--listen"),
+                              QStringLiteral("127.0.0.1"), QStringLiteral("--data"), data_.path(),
+                              QStringLiteral("--demo")});
+        server_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        server_.start();
+        QVERIFY(server_.waitForStarted(10000));
+        int port = 0;
+        QDeadlineTimer deadline(30000);
+        while (port == 0 && !deadline.hasExpired()) {
+            if (!server_.canReadLine() && !server_.waitForReadyRead(int(deadline.remainingTime()))) break;
+            while (server_.canReadLine()) {
+                const QByteArray line = server_.readLine().trimmed();
+                if (line.startsWith("PORT ")) port = line.mid(5).toInt();
+            }
+        }
+        QVERIFY2(port > 0, "AppServer printed no port");
+        qputenv("BELQ_PORT", QByteArray::number(port));
+    }
+
+    void cleanupTestCase() {
+        if (server_.state() != QProcess::NotRunning) {
+            server_.terminate();
+            if (!server_.waitForFinished(10000)) server_.kill();
+        }
+    }
+
+    void reachesTheMainWindow() {
+        InstallLoginHooks();
+        startupHooks().createMainWindows = CreateMainWindows;
+        mainFormServices().showDateReminder = [](const QString& text) { ShowDateReminder(MainForm, text); };
+        mainFormServices().showFirstStepsTip = [] { ShowFirstStepsTip(); };
+        mainFormServices().showReconnect = [] { return ShowReconnect(); };
+
+        QStringList seen, boxes;
+        QString account, user;
+        bool grabbed = false;
+        QTimer driver;
+        QElapsedTimer mainShown;
+        driver.setInterval(100);
+        connect(&driver, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible()) continue;
+                if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                    boxes << box->text();
+                    box->defaultButton() ? box->defaultButton()->click() : box->buttons().value(0)->click();
+                } else if (auto* login = qobject_cast<TFRM_CloudLogin*>(w)) {
+                    if (seen.contains(QStringLiteral("company"))) continue;
+                    seen << QStringLiteral("company");
+                    login->RzEdit_User->setText(QStringLiteral("demo"));
+                    login->RzEdit_Pass->setText(QStringLiteral("demo"));
+                    login->RzEdit_Info->setText(login->CaptchaCode);
+                    emit login->img9->clicked();
+                } else if (auto* chooser = qobject_cast<TFRM_AccountMsg*>(w)) {
+                    if (!seen.contains(QStringLiteral("account set"))) seen << QStringLiteral("account set");
+                    emit chooser->btnSelect->clicked();
+                } else if (auto* userLogin = qobject_cast<TFormLogin*>(w)) {
+                    if (!seen.contains(QStringLiteral("user"))) seen << QStringLiteral("user");
+                    const int admin = userLogin->UserCMB->findText(QStringLiteral("admin"), Qt::MatchContains);
+                    if (admin >= 0) userLogin->UserCMB->setCurrentIndex(admin);
+                    userLogin->edtPassword->clear();
+                    emit userLogin->btnOk->clicked();
+                } else if (qobject_cast<TFRM_TimeTishi*>(w) || qobject_cast<TFRM_JIBEN1*>(w)) {
+                    seen << QString::fromLatin1(w->metaObject()->className());
+                    w->close();
+                } else if (auto* main = qobject_cast<TMainForm*>(w)) {
+                    if (main->MQSTATU()->text().isEmpty()) continue;
+                    if (!mainShown.isValid()) mainShown.start();
+                    if (mainShown.elapsed() < 1500) continue;   // the alert check runs 500 ms after showing
+                    account = main->MQSTATU()->text();
+                    user = main->fsOperationAction()->text();
+                    const QString file = qEnvironmentVariable("BELQ_MAINWIN_SCREENSHOT");
+                    if (!file.isEmpty() && !grabbed) grabbed = main->grab().save(file);
+                    msgbox::script::begin();
+                    msgbox::script::queue(msgbox::Yes);   // "你真的要退出本系统吗？"
+                    main->close();
+                    msgbox::script::end();
+                }
+            }
+        });
+        QTimer::singleShot(90000, [] { QApplication::exit(3); });
+        driver.start();
+        const int rc = RunClient(*qApp);
+        driver.stop();
+        qInfo() << "dialogs" << seen << "boxes" << boxes;
+        QCOMPARE(rc, 0);
+        QVERIFY(seen.contains(QStringLiteral("company")));
+        QVERIFY(seen.contains(QStringLiteral("user")));
+        QVERIFY2(account.startsWith(QStringLiteral("当前使用账套： ")), qPrintable(account));
+        QVERIFY2(user.startsWith(QStringLiteral("当前制单人：")), qPrintable(user));
+        qInfo() << account << user;
+    }
+};
+
+QTEST_MAIN(TestMainWindowLive)
+#include "tst_live.moc"

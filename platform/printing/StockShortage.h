@@ -1,0 +1,42 @@
+#pragma once
+// The stock-shortage list "明细库存情况": the goods that a refused audit or red reversal would take
+// short, with their export to an Excel workbook.
+
+#include "FrmRoot.h"
+#include "Variant.h"
+
+class QPushButton;
+
+namespace belq {
+class ClientDataSet;
+class DBGrid;
+class DataSetModel;
+}  // namespace belq
+
+namespace belq::printing {
+
+class TFRM_StoSubQinDan : public TFRM_JIBEN {
+    Q_OBJECT
+public:
+    explicit TFRM_StoSubQinDan(QWidget* parent = nullptr);
+    ~TFRM_StoSubQinDan() override;
+
+    void load(const Variant& packet);
+    // "导出": asks for the file and writes the sheet "库存提示清单"; true when a workbook was written.
+    bool exportList();
+
+    DBGrid* grid = nullptr;
+    ClientDataSet* data = nullptr;
+    QPushButton* btnExport = nullptr;   // "导出"
+    QPushButton* btnExit = nullptr;     // "退出"
+
+private:
+    DataSetModel* model_ = nullptr;
+};
+
+// Copies the packet, shows the list modally and frees it.
+void ShowStockShortage(const Variant& packet);
+// The list while it is open (tests), nullptr otherwise.
+TFRM_StoSubQinDan* CurrentStockShortage();
+
+}  // namespace belq::printing

@@ -1,0 +1,560 @@
+// Printing, layouts, the grid editors, the reference chain and the stock-shortage list against a real
+// AppServer (127.0.0.1, port 0, temporary data folder, demo company) started by the test.
+#include "AppClient.h"
+#include "BillRelation.h"
+#include "ClientDataSet.h"
+#include "DBGrid.h"
+#include "Designer.h"
+#include "FileAsk.h"
+#include "GridConfigEditor.h"
+#include "GrideConfig.h"
+#include "MsgBox.h"
+#include "PrintStyles.h"
+#include "QueryServer.h"
+#include "Report.h"
+#include "ShellOpen.h"
+#include "SmallDialogs.h"
+#include "StockShortage.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QToolButton>
+#include <QDir>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <freexl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+
+using namespace belq;
+using namespace belq::printing;
+namespace mb = belq::msgbox;
+
+namespace {
+
+void later(std::function<void()> f) { QTimer::singleShot(0, qApp, std::move(f)); }
+
+Variant query(const QString& sql) {
+    Variant data;
+    if (!QueryAccountSQL(sql, data)) return {};
+    return data;
+}
+
+int scalar(const QString& sql) {
+    const Variant v = query(sql);
+    return v.packet() && !v.packet()->rows.empty() ? v.packet()->rows.front()[0].toInt() : -1;
+}
+
+QString pdfText(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+bool shownText(const QString& text) {
+    for (const mb::ShownBox& b : mb::script::shown())
+        if (b.text == text) return true;
+    return false;
+}
+
+}  // namespace
+
+class TestPrintingLive : public QObject {
+    Q_OBJECT
+    QTemporaryDir data_;
+    QTemporaryDir work_;
+    QProcess server_;
+
+private slots:
+    void initTestCase() {
+        const QString exe = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("AppServer"));
+        if (!QFile::exists(exe)) QSKIP("AppServer is not built");
+        server_.setProgram(exe);
+        server_.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data_.path(),
+                              QStringLiteral("--demo"), QStringLiteral("--test-hooks")});
+        server_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        server_.start();
+        QVERIFY(server_.waitForStarted(10000));
+        int port = 0;
+        QDeadlineTimer deadline(60000);
+        while (port == 0 && !deadline.hasExpired()) {
+            if (!server_.canReadLine() && !server_.waitForReadyRead(int(deadline.remainingTime()))) break;
+            while (server_.canReadLine()) {
+                const QByteArray line = server_.readLine().trimmed();
+                if (line.startsWith("PORT ")) port = line.mid(5).toInt();
+            }
+        }
+        QVERIFY2(port > 0, "AppServer printed no port");
+        qputenv("BELQ_PORT", QByteArray::number(port));
+        AppClient = new TAppClient;
+        AppClientIntf = AppClient;
+        AppClient->ServerHost = QStringLiteral("127.0.0.1");
+        QVERIFY(AppClient->ConnectAppServer());
+        QVERIFY(ConnectQueryServer());
+        VariantList bind{1, 1, 1};
+        AppClient->Connection->call(QStringLiteral("TestBindSession"), bind);
+        AppClient->AccountIdx = 1;
+        AppClient->UserIdx = 1;
+        AppClient->UserName = QStringLiteral("admin");
+        AppClient->CompanyName = QStringLiteral("百川商贸 ");
+        AppClient->CompanyPhone = QStringLiteral("010-12345678");
+        Variant sets;
+        if (FetchAccountSets(1, 1, sets) && sets.packet() && !sets.packet()->rows.empty()) {
+            const int db = sets.packet()->fieldIndex(QStringLiteral("DatabaseName"));
+            if (db >= 0) AppClient->DatabaseName = sets.packet()->rows.front()[size_t(db)].toString();
+        }
+        QVERIFY(!AppClient->DatabaseName.isEmpty());
+        mb::script::begin();
+        SetReportsFolder(work_.filePath(QStringLiteral("Reports")));
+        QVERIFY2(scalar(QStringLiteral("SELECT count(*) FROM Report WHERE isBasic = 1")) >= 20, "base styles are not seeded");
+    }
+
+    void cleanupTestCase() {
+        report::Report::setPrintDialogHook({});
+        fileask::setHook({});
+        shell::setOpenHook({});
+        delete AppClient;
+        AppClient = nullptr;
+        ReleaseQueryConnection();
+        if (server_.state() != QProcess::NotRunning) {
+            server_.terminate();
+            if (!server_.waitForFinished(10000)) server_.kill();
+        }
+        mb::script::end();
+    }
+
+    // Preselection, base styles hidden not deleted, the name check including hidden styles, the
+    // groups of assembly and disassembly bills, "调整样式" refused on a base style.
+    void styleChooserRules() {
+        QCOMPARE(PrintGroupOfBillType(208), 200);
+        QCOMPARE(PrintGroupOfBillType(209), 201);
+        QCOMPARE(PrintGroupOfBillType(14), 14);
+        std::vector<PrintStyle> styles;
+        QVERIFY(LoadPrintStyles(200, styles));
+        QCOMPARE(int(styles.size()), 1);
+        QCOMPARE(styles[0].name, QStringLiteral("组装单基本样式"));
+        QVERIFY(LoadPrintStyles(201, styles));
+        QCOMPARE(styles[0].name, QStringLiteral("拆卸单基本样式"));
+
+        // A new style of group 14 copied from the base style: MaxRow + 1, the layout copied.
+        QVERIFY(LoadPrintStyles(14, styles));
+        const int base = styles[0].id;
+        later([] {
+            TAddPrintStyleForm* f = CurrentAddPrintStyle();
+            f->nameEdit->setText(QStringLiteral("销售开单基本样式"));   // taken
+            f->confirm();
+            f->nameEdit->setText(QStringLiteral("客户's 样式"));         // a quote in the name
+            f->confirm();
+        });
+        mb::script::clearShown();
+        QVERIFY(AddPrintStyle(14));
+        QVERIFY(shownText(QStringLiteral("该打印样式名称已存在！")));
+        QVERIFY(LoadPrintStyles(14, styles));
+        QCOMPARE(int(styles.size()), 2);
+        const PrintStyle added = styles[1];
+        QCOMPARE(added.name, QStringLiteral("客户's 样式"));
+        QCOMPARE(added.maxRow, 2);
+        QVERIFY(!added.isBasic);
+
+        // Preselect: the last default by ID; with two defaults the higher ID.
+        QCOMPARE(PreselectedStyle(styles), 0);
+        QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE Report SET isDefault = 1 WHERE ID = ") + QString::number(added.id)));
+        QVERIFY(LoadPrintStyles(14, styles));
+        QCOMPARE(PreselectedStyle(styles), 1);
+        QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE Report SET isDefault = 0 WHERE GroupID = 14")));
+        QVERIFY(LoadPrintStyles(14, styles));
+        QCOMPARE(PreselectedStyle(styles), 0);
+
+        // The chooser: without the print-setup right no style menu; "调整样式" refused on a base style;
+        // deleting the base style hides it, deleting the other removes the row.
+        later([base] {
+            TPrintMainForm* f = CurrentPrintStyles();
+            QVERIFY(f->styleMenuButton->isHidden());
+            QCOMPARE(f->styleBox->count(), 2);
+            f->styleBox->setCurrentIndex(0);
+            QCOMPARE(f->chosen()->id, base);
+            f->designChosen();
+            f->reject();
+        });
+        mb::script::clearShown();
+        ShowPrintStyles(14, Variant(), Variant(), false);
+        QCOMPARE(mb::script::last().text, QStringLiteral("基本样式不可调整！请新增样式后调整！"));
+
+        later([base] {
+            TPrintMainForm* f = CurrentPrintStyles();
+            QVERIFY(!f->styleMenuButton->isHidden());
+            f->styleBox->setCurrentIndex(0);
+            f->deleteChosen();   // the base style: hidden
+            QCOMPARE(f->styleBox->count(), 1);
+            f->reject();
+        });
+        mb::script::clearShown();
+        ShowPrintStyles(14, Variant(), Variant(), true);
+        QVERIFY(shownText(QStringLiteral("确定要删除\"销售开单基本样式\"吗？")));
+        QVERIFY(shownText(QStringLiteral("删除完成！")));
+        QCOMPARE(scalar(QStringLiteral("SELECT isDelete FROM Report WHERE ID = ") + QString::number(base)), 1);
+
+        // The hidden base style's name still counts.
+        QVERIFY(IsPrintStyleNameTaken(14, QStringLiteral("销售开单基本样式"), QStringLiteral("-1")));
+        QVERIFY(!IsPrintStyleNameTaken(14, QStringLiteral("客户's 样式"), QString::number(added.id)));
+
+        const int other = scalar(QStringLiteral("SELECT max(ID) FROM Report WHERE GroupID = 14"));
+        later([] {
+            TPrintMainForm* f = CurrentPrintStyles();
+            f->styleBox->setCurrentIndex(0);
+            f->deleteChosen();
+            QCOMPARE(f->styleBox->count(), 0);
+            f->printChosen();   // nothing chosen: nothing happens
+            f->reject();
+        });
+        ShowPrintStyles(14, Variant(), Variant(), true);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM Report WHERE ID = ") + QString::number(other)), 0);
+        QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE Report SET isDelete = 0 WHERE ID = ") + QString::number(base)));
+    }
+
+    // Design a new style, save, upload; the cache goes away; print to PDF after the download; the
+    // PDF has the bill's number and lines. A print makes the style the default in its group only,
+    // and a cancelled print changes nothing.
+    void layoutRoundTrip() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) QSKIP("pdftotext is not installed");
+        later([] {
+            TAddPrintStyleForm* f = CurrentAddPrintStyle();
+            f->nameEdit->setText(QStringLiteral("带单号样式"));
+            f->confirm();
+        });
+        QVERIFY(AddPrintStyle(2));
+        const int id = scalar(QStringLiteral("SELECT max(ID) FROM Report WHERE GroupID = 2"));
+        later([] {
+            TReportPrintForm* w = CurrentPrintWindow();
+            QVERIFY(w);
+            report::Designer* d = w->designer();
+            QVERIFY(d->items->rowCount() > 0);   // the copied base layout
+            d->appendItem(QStringLiteral("表头"), QStringLiteral("文字"), QStringLiteral("NO.{{BILLNUMBER}}"), 120, 0, 70, 6);
+            QTest::mouseClick(d->save, Qt::LeftButton);
+            w->accept();
+        });
+        QVERIFY(RunReportStyle(Variant(), Variant(), id, QStringLiteral("Design"), false, 2));
+        QVERIFY(QFile::remove(ReportCacheFile(id)));   // the server has it now
+
+        // The bill: header and lines as the bill load returns them.
+        DataPacket head;
+        head.fields = {{QStringLiteral("BILLNUMBER"), FieldType::String, 50}, {QStringLiteral("BILLDATE"), FieldType::DateTime, 0},
+                       {QStringLiteral("REMARK"), FieldType::String, 300}};
+        head.rows.push_back(VariantList{QStringLiteral("CGKD-20261214-0007"), Variant(QDate(2026, 12, 14)), QStringLiteral("加急")});
+        DataPacket lines;
+        lines.fields = {{QStringLiteral("SNO"), FieldType::Integer, 0},      {QStringLiteral("GoodCode"), FieldType::String, 50},
+                        {QStringLiteral("GoodName"), FieldType::String, 100}, {QStringLiteral("NUMBER"), FieldType::Float, 0},
+                        {QStringLiteral("UNITPRICE"), FieldType::Float, 0},   {QStringLiteral("SUMMONEY"), FieldType::Float, 0}};
+        lines.rows.push_back(VariantList{int32_t(1), QStringLiteral("G001"), QStringLiteral("不锈钢螺丝"), 10.0, 1.5, 15.0});
+        lines.rows.push_back(VariantList{int32_t(2), QStringLiteral("G002"), QStringLiteral("六角扳手"), 2.0, 20.0, 40.0});
+
+        // Other groups keep their default; a cancelled print changes nothing.
+        QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE Report SET isDefault = 1 WHERE GroupID = 1")));
+        QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE Report SET isDefault = 0 WHERE ID = ") + QString::number(id)));
+        report::Report::setPrintDialogHook([](QPrinter&) { return false; });
+        QVERIFY(!RunReportStyle(Variant(head), Variant(lines), id, QStringLiteral("Print"), false, 2));
+        QCOMPARE(scalar(QStringLiteral("SELECT isDefault FROM Report WHERE ID = ") + QString::number(id)), 0);
+
+        const QString pdf = work_.filePath(QStringLiteral("bill.pdf"));
+        report::Report::setPrintDialogHook([pdf](QPrinter& p) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf);
+            return true;
+        });
+        QVERIFY(RunReportStyle(Variant(head), Variant(lines), id, QStringLiteral("Print"), false, 2));
+        report::Report::setPrintDialogHook({});
+        QCOMPARE(scalar(QStringLiteral("SELECT isDefault FROM Report WHERE ID = ") + QString::number(id)), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM Report WHERE GroupID = 2 AND isDefault = 1")), 1);
+        QVERIFY(scalar(QStringLiteral("SELECT count(*) FROM Report WHERE GroupID = 1 AND isDefault = 1")) >= 1);
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("NO.CGKD-20261214-0007")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("单据编号：CGKD-20261214-0007")));
+        QVERIFY(text.contains(QStringLiteral("不锈钢螺丝")));
+        QVERIFY(text.contains(QStringLiteral("六角扳手")));
+        QVERIFY(text.contains(QStringLiteral("55.00")));           // the total
+        QVERIFY(text.contains(QStringLiteral("百川商贸")));          // the own company, trimmed
+        QVERIFY(text.contains(QStringLiteral("2026-12-14")));
+
+        // Export and import through the chooser: the messages only after the step succeeded.
+        const QString exported = work_.filePath(QStringLiteral("exported.grf"));
+        fileask::setHook([exported](const fileask::Request& r) { return r.save ? exported : QString(); });
+        later([id] {
+            TPrintMainForm* f = CurrentPrintStyles();
+            f->styleBox->setCurrentIndex(f->styleBox->findData(id));
+            f->exportChosen();
+            f->reject();
+        });
+        ShowPrintStyles(2, Variant(), Variant(), true);
+        fileask::setHook({});
+        QCOMPARE(mb::script::last().text, QStringLiteral("导出完成！"));
+        report::Report check;
+        QVERIFY(check.loadFromFile(exported));
+    }
+
+    // A damaged layout: refused on import with a message, and a damaged stored layout prints nothing
+    // and says why.
+    void damagedLayout() {
+        const int id = scalar(QStringLiteral("SELECT max(ID) FROM Report WHERE GroupID = 2"));
+        const QString bad = work_.filePath(QStringLiteral("bad.grf"));
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"format\": \"belq-report\", \"version\": 1, \"header\": {\"items\": [{\"type\": \"exec\"}]}}");
+        f.close();
+        fileask::setHook([bad](const fileask::Request&) { return bad; });
+        mb::script::clearShown();
+        later([id] {
+            TPrintMainForm* c = CurrentPrintStyles();
+            c->styleBox->setCurrentIndex(c->styleBox->findData(id));
+            c->importChosen();
+            c->reject();
+        });
+        ShowPrintStyles(2, Variant(), Variant(), true);
+        fileask::setHook({});
+        QVERIFY(mb::script::last().text.startsWith(QStringLiteral("报表格式文件无效：")));
+        QVERIFY(!shownText(QStringLiteral("导入完成！")));
+
+        // Stored damaged bytes reach the cache by download; the print run stops with the message.
+        QDir().mkpath(ReportsFolder());
+        QFile cache(ReportCacheFile(id));
+        QVERIFY(cache.open(QIODevice::WriteOnly));
+        cache.write("\x89PNG not a layout");
+        cache.close();
+        QVERIFY(UploadReportFile(QString::number(id)));
+        QFile::remove(ReportCacheFile(id));
+        bool asked = false;
+        report::Report::setPrintDialogHook([&](QPrinter&) { asked = true; return false; });
+        mb::script::clearShown();
+        QVERIFY(!RunReportStyle(Variant(), Variant(), id, QStringLiteral("Print"), false, 2));
+        report::Report::setPrintDialogHook({});
+        QVERIFY(!asked);
+        QVERIFY(mb::script::last().text.startsWith(QStringLiteral("报表格式文件无效：")));
+    }
+
+    // Frozen columns at most the rows, record limit 1 to 1000, renumbering, move buttons.
+    void gridEditorLimits() {
+        const int grid = scalar(QStringLiteral("SELECT min(ListID) FROM GridItem"));
+        if (grid <= 0) QSKIP("no grid layouts seeded");
+        QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE GridList SET RecordLimit = 500 WHERE ID = ") + QString::number(grid)));
+        const int rows = scalar(QStringLiteral("SELECT count(*) FROM GridItem WHERE ListID = ") + QString::number(grid));
+        QVERIFY(rows >= 3);
+        // Items numbered with a gap at the end are renumbered 1..n on load.
+        QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE GridItem SET ItemIndex = ItemIndex + 2 WHERE ListID = ") + QString::number(grid) +
+                               QStringLiteral(" AND ItemIndex = ") + QString::number(rows)));
+        TGridConfigForm form;
+        QVERIFY(form.SelectGrid(grid));
+        QCOMPARE(form.gridId(), grid);
+        form.items->last();
+        QCOMPARE(form.items->value(QStringLiteral("ItemIndex")).toInt(), rows);
+        form.items->first();
+        form.UpdateButtons();
+        QVERIFY(!form.btnUp->isEnabled());
+        QVERIFY(form.btnDown->isEnabled());
+        form.MoveDown();
+        QCOMPARE(form.items->value(QStringLiteral("ItemIndex")).toInt(), 2);
+        form.items->last();
+        form.UpdateButtons();
+        QVERIFY(!form.btnDown->isEnabled());
+
+        struct Case {
+            QString frozen, limit;
+            QString message;   // empty: accepted
+        };
+        const QString frozenText = QStringLiteral("请输入正确的左固定列数！");
+        const QString limitText = QStringLiteral("请输入正确的单据记录上限！\r\n单据记录范围: 1 ～ 1000。");
+        const Case cases[] = {{QString::number(rows + 1), QStringLiteral("500"), frozenText},
+                              {QStringLiteral("abc"), QStringLiteral("500"), frozenText},
+                              {QStringLiteral("1"), QStringLiteral("0"), limitText},
+                              {QStringLiteral("1"), QStringLiteral("1001"), limitText},
+                              {QString::number(rows), QStringLiteral("1000"), QString()},
+                              {QStringLiteral("0"), QStringLiteral("1"), QString()}};
+        for (const Case& c : cases) {
+            form.frozenEdit->setText(c.frozen);
+            form.limitEdit->setText(c.limit);
+            mb::script::clearShown();
+            const bool saved = form.SaveGridItems();
+            QCOMPARE(saved, c.message.isEmpty());
+            if (!c.message.isEmpty()) QCOMPARE(mb::script::last().text, c.message);
+        }
+        QCOMPARE(scalar(QStringLiteral("SELECT RecordLimit FROM GridList WHERE ID = ") + QString::number(grid)), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT max(ItemIndex) FROM GridItem WHERE ListID = ") + QString::number(grid)), rows);
+        // Nothing changed: nothing sent, nothing shown.
+        mb::script::clearShown();
+        QVERIFY(!form.SaveGridItems());
+        QCOMPARE(mb::script::count(), 0);
+    }
+
+    // Tabs per bill type, counts, order by number, state colours.
+    void referenceChain() {
+        QCOMPARE(RelationTabsOfBillType(1), 3);
+        QCOMPARE(RelationTabsOfBillType(15), 2);
+        QCOMPARE(RelationTabsOfBillType(19), 1);
+        QCOMPARE(RelationTabsOfBillType(12), 0);
+        QCOMPARE(BillStateColor(false, true), QColor(Qt::red));
+        QCOMPARE(BillStateColor(true, true), BillStateColor(true, false));
+        QVERIFY(BillStateColor(true, false) != QColor(Qt::red) && BillStateColor(true, false) != QColor(Qt::black));
+        QCOMPARE(BillStateColor(false, false), QColor(Qt::black));
+        {
+            TBillRelationForm none(12, 1);
+            QVERIFY(none.tabs->isHidden());
+            TBillRelationForm order(15, 1);
+            QCOMPARE(order.tabs->count(), 1);
+            QCOMPARE(order.tabs->tabText(0), QStringLiteral(" 被引用过程 "));
+            TBillRelationForm receipt(19, 1);
+            QCOMPARE(receipt.tabs->tabText(0), QStringLiteral(" 引用过程 "));
+        }
+        // A purchase order with two purchase bills made from it (one voided, one audited).
+        QVERIFY(ExecAccountSQL(QStringLiteral("INSERT INTO DEIM_STOCKORDERMTB (BILLNUMBER, BILLDATE, BILLTYPEIDX) VALUES ('CGDD-T-1', getdate(), 1)")));
+        const int order = scalar(QStringLiteral("SELECT max(IDX) FROM DEIM_STOCKORDERMTB"));
+        QVERIFY(ExecAccountSQL(QStringLiteral("INSERT INTO DEIM_STOCKORDERSUB (MAINTABLEIDX) VALUES (") + QString::number(order) + QStringLiteral(")")));
+        const int orderLine = scalar(QStringLiteral("SELECT max(IDX) FROM DEIM_STOCKORDERSUB"));
+        const std::pair<const char*, const char*> bills[] = {{"CGKD-T-2", "AUDIT = 1"}, {"CGKD-T-1", "ISCANCLE = 1"}};
+        for (const auto& [number, state] : bills) {
+            QVERIFY(ExecAccountSQL(QStringLiteral("INSERT INTO DEIM_STOCKMTB (BILLNUMBER, BILLDATE, BILLTYPEIDX) VALUES ('%1', getdate(), 2)").arg(QLatin1String(number))));
+            const int bill = scalar(QStringLiteral("SELECT max(IDX) FROM DEIM_STOCKMTB"));
+            QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE DEIM_STOCKMTB SET %1 WHERE IDX = %2").arg(QLatin1String(state)).arg(bill)));
+            QVERIFY(ExecAccountSQL(QStringLiteral("INSERT INTO DEIM_STOCKSUB (MAINTABLEIDX, QuoteSubID, QuoteBillType) VALUES (%1, %2, 1)").arg(bill).arg(orderLine)));
+        }
+        TBillRelationForm form(1, order);
+        form.LoadTabs();
+        QCOMPARE(form.tabs->tabText(1), QStringLiteral(" 被引用过程(2) "));
+        QCOMPARE(form.tabs->tabText(0), QStringLiteral(" 引用过程(0) "));
+        ClientDataSet* made = form.chains[1];
+        QCOMPARE(made->valueAt(0, made->fieldIndex(QStringLiteral("BillNumber"))).toString(), QStringLiteral("CGKD-T-1"));
+        QCOMPARE(made->valueAt(1, made->fieldIndex(QStringLiteral("BillNumber"))).toString(), QStringLiteral("CGKD-T-2"));
+        QColor bg, fg;
+        form.grids[1]->cellColorFunction()(form.grids[1]->model()->index(0, 0), QStringLiteral("BillState"), bg, fg);
+        QCOMPARE(fg, QColor(Qt::red));
+        form.grids[1]->cellColorFunction()(form.grids[1]->model()->index(1, 0), QStringLiteral("BillState"), bg, fg);
+        QCOMPARE(fg, BillStateColor(true, false));
+        // Made from, seen from the purchase bill.
+        const int bill = scalar(QStringLiteral("SELECT max(IDX) FROM DEIM_STOCKMTB"));
+        TBillRelationForm back(2, bill);
+        back.LoadTabs();
+        QCOMPARE(back.tabs->tabText(0), QStringLiteral(" 引用过程(1) "));
+        // An empty list ignores a double click.
+        form.OpenRow(0, 0);
+    }
+
+    // The bill-type grid configuration: saving a caption; making 批号 visible asks to apply it to
+    // every type; the batch and barcode switch on the grid layouts.
+    void grideConfigAndSwitch() {
+        QVERIFY(ExecAccountSQL(QStringLiteral("INSERT INTO STM_GRIDETYPE (TYPECODE, TYPENAME) VALUES ('01', '采购订单') "
+                                              "INSERT INTO STM_GRIDETYPE (TYPECODE, TYPENAME) VALUES ('02', '销售开单')")));
+        const int t1 = scalar(QStringLiteral("SELECT IDX FROM STM_GRIDETYPE WHERE TYPECODE = '01'"));
+        const int t2 = scalar(QStringLiteral("SELECT IDX FROM STM_GRIDETYPE WHERE TYPECODE = '02'"));
+        for (int t : {t1, t2})
+            QVERIFY(ExecAccountSQL(QStringLiteral("INSERT INTO STM_GRIDECONFIG (TYPEIDX, ITEMNAME, XIANSHINAME, NAMECAPTION, ISVISIBLE) VALUES "
+                                                  "(%1, 'Batch', '批号', '批号', 0) "
+                                                  "INSERT INTO STM_GRIDECONFIG (TYPEIDX, ITEMNAME, XIANSHINAME, NAMECAPTION, ISVISIBLE) VALUES "
+                                                  "(%1, 'Batch2', '批号2', '批号2', 0) "
+                                                  "INSERT INTO STM_GRIDECONFIG (TYPEIDX, ITEMNAME, XIANSHINAME, NAMECAPTION, ISVISIBLE) VALUES "
+                                                  "(%1, 'Name', '名称', '名称', 1)").arg(t)));
+        TFRM_GRIDECONFIG* w = ShowGrideConfig(t1);
+        QVERIFY(w);
+        QVERIFY(w->columns.active());
+        QCOMPARE(w->columns.recordCount(), 3);
+        QVERIFY(!w->batchVisible);
+        // No change: nothing saved.
+        QVERIFY(!w->SaveColumns());
+        // A caption only: saved, no question.
+        w->columns.locate(QStringLiteral("XIANSHINAME"), Variant(QStringLiteral("名称")));
+        w->columns.edit();
+        w->columns.fieldByName(QStringLiteral("NAMECAPTION")).setValue(QStringLiteral("品名"));
+        w->columns.post();
+        mb::script::clearShown();
+        w->SaveItem();
+        QCOMPARE(mb::script::count(), 1);
+        QCOMPARE(mb::script::last().text, QStringLiteral("保存成功！"));
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM STM_GRIDECONFIG WHERE NAMECAPTION = '品名'")), 1);
+        // 批号 visible: the question, and yes sets every type's rows beginning with 批号.
+        w->columns.locate(QStringLiteral("XIANSHINAME"), Variant(QStringLiteral("批号")));
+        w->columns.edit();
+        w->columns.fieldByName(QStringLiteral("ISVISIBLE")).setValue(true);
+        w->columns.post();
+        mb::script::clearShown();
+        mb::script::queue(mb::Ok);
+        mb::script::queue(mb::Yes);
+        w->SaveItem();
+        QVERIFY(shownText(QStringLiteral("是否希望设置所有 批号 可见？")));
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM STM_GRIDECONFIG WHERE XIANSHINAME LIKE '批号%' AND ISVISIBLE = 0")), 0);
+        delete w;
+
+        // The switch dialog: barcode page, hide.
+        QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE GridItem SET Visible = 1 WHERE ItemName = '条码'")));
+        later([] {
+            TSetGridPHandTMForm* d = CurrentColumnSwitch();
+            QCOMPARE(d->windowTitle(), QStringLiteral("条码 显示设置"));
+            d->hideChoice->setChecked(true);
+            d->confirm();
+        });
+        QVERIFY(SetBillColumnVisibility(2));
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM GridItem WHERE ItemName = '条码' AND Visible = 1")), 0);
+        later([] { CurrentColumnSwitch()->reject(); });
+        QVERIFY(!SetBillColumnVisibility(1));
+    }
+
+    // The list of a refused audit: empty list exports nothing; an export writes the sheet
+    // "库存提示清单" and opens the workbook.
+    void stockShortageList() {
+        DataPacket p;
+        p.fields = {{QStringLiteral("GOODNAME"), FieldType::String, 100}, {QStringLiteral("GOODCODE"), FieldType::String, 50},
+                    {QStringLiteral("GOODSPEC"), FieldType::String, 50},  {QStringLiteral("OUTNUM"), FieldType::Float, 0},
+                    {QStringLiteral("STORAGENUM"), FieldType::Float, 0},  {QStringLiteral("QUENUM"), FieldType::Float, 0}};
+        p.rows.push_back(VariantList{QStringLiteral("不锈钢螺丝"), QStringLiteral("G001"), QStringLiteral("M6"), 10.0, 4.0, 6.0});
+        const QString file = work_.filePath(QStringLiteral("short.xls"));
+        QStringList opened;
+        shell::setOpenHook([&](const QUrl& u) { opened << u.toLocalFile(); return true; });
+        int asked = 0;
+        fileask::setHook([&](const fileask::Request& r) {
+            ++asked;
+            return r.filter == QStringLiteral("Excel文件(*.xls)|*.xls") ? file : QString();
+        });
+        later([] {
+            TFRM_StoSubQinDan* l = CurrentStockShortage();
+            QCOMPARE(l->windowTitle(), QStringLiteral("明细库存情况"));
+            QVERIFY(l->exportList());
+            l->close();
+        });
+        printing::ShowStockShortage(Variant(p));
+        later([] {
+            TFRM_StoSubQinDan* l = CurrentStockShortage();
+            QVERIFY(!l->exportList());   // empty
+            l->close();
+        });
+        p.rows.clear();
+        printing::ShowStockShortage(Variant(p));
+        shell::setOpenHook({});
+        fileask::setHook({});
+        QCOMPARE(asked, 1);
+        QCOMPARE(opened, QStringList{file});
+        const void* h = nullptr;
+        QCOMPARE(freexl_open(QFile::encodeName(file).constData(), &h), FREEXL_OK);
+        const char* name = nullptr;
+        QCOMPARE(freexl_get_worksheet_name(h, 0, &name), FREEXL_OK);
+        QCOMPARE(QString::fromUtf8(name), QStringLiteral("库存提示清单"));
+        QCOMPARE(freexl_select_active_worksheet(h, 0), FREEXL_OK);
+        FreeXL_CellValue v;
+        QCOMPARE(freexl_get_cell_value(h, 0, 5, &v), FREEXL_OK);
+        QCOMPARE(QString::fromUtf8(v.value.text_value), QStringLiteral("差数量"));
+        QCOMPARE(freexl_get_cell_value(h, 1, 0, &v), FREEXL_OK);
+        QCOMPARE(QString::fromUtf8(v.value.text_value), QStringLiteral("不锈钢螺丝"));
+        QCOMPARE(freexl_get_cell_value(h, 1, 5, &v), FREEXL_OK);
+        QCOMPARE(v.value.double_value, 6.0);
+        freexl_close(h);
+    }
+};
+
+QTEST_MAIN(TestPrintingLive)
+#include "tst_printing_live.moc"

@@ -1,0 +1,146 @@
+#include "Rights.h"
+
+#include "AppClient.h"
+#include "DataModule.h"
+#include "QueryServer.h"
+#include "Rounding.h"
+
+namespace belq {
+
+QString PriceFormat;
+QString NumberFormat;
+QString MoneyFormat;
+
+void SetFormatTexts() {
+    PriceFormat = QStringLiteral("#0.000000000000");
+    NumberFormat = QStringLiteral("#0.000000000000");
+    MoneyFormat = QStringLiteral("#0.00");
+}
+
+bool IsSuperUser() { return AppClient && AppClient->UserIdx == 1; }
+
+// ---------------------------------------------------------------------------------------------
+// Rights
+
+bool LoadRightsAndPrices() {
+    if (IsSuperUser()) return true;
+    Variant rights, prices;
+    if (!LoadRightsAndPrices(rights, prices)) return false;   // the server's text was shown
+    if (BelquarDataModule) {
+        ClientDataSet& limit = BelquarDataModule->cdsLimit;
+        limit.setData(rights);
+        if (limit.active() && limit.fieldIndex(QStringLiteral("OBJECTIDX")) >= 0)
+            limit.setIndexFieldNames(QStringLiteral("OBJECTIDX"));
+        BelquarDataModule->cdsPrice.setData(prices);
+    }
+    return true;
+}
+
+TRightsMask GetRightsMask(TRightsObject object) {
+    if (IsSuperUser() || !BelquarDataModule) return 0;
+    ClientDataSet& limit = BelquarDataModule->cdsLimit;
+    if (!limit.active() || limit.fieldIndex(QStringLiteral("OBJECTIDX")) < 0 ||
+        limit.fieldIndex(QStringLiteral("PURVIEWIDX")) < 0)
+        return 0;
+    const Variant mask = limit.lookup(QStringLiteral("OBJECTIDX"), Variant(object), QStringLiteral("PURVIEWIDX"));
+    return mask.isNull() ? 0 : mask.toInt();
+}
+
+bool HasRightBit(int mask, int right) { return (mask & right) == right; }
+
+bool CheckRight(TRightsMask mask, int right) {
+    if (IsSuperUser() || HasRightBit(mask, right)) return true;
+    if (right != kRightDesign) TAppClient::ShowMsgBox(GetRightRefusalText(right), QStringLiteral("提示信息"), 1);
+    return false;
+}
+
+QString GetRightTick(int mask, int right) { return HasRightBit(mask, right) ? QStringLiteral("√") : QString(); }
+
+QString GetRightRefusalText(int right) {
+    const char16_t* name = nullptr;
+    switch (right) {
+    case kRightLook: name = u"查看"; break;
+    case kRightAdd: name = u"添加"; break;
+    case kRightModify: name = u"修改"; break;
+    case kRightPrint: name = u"打印"; break;
+    case kRightDesign: name = u"打印设置"; break;
+    case kRightExport: name = u"导出"; break;
+    case kRightAudit: name = u"审核"; break;
+    case kRightUnAudit: name = u"反审核"; break;
+    case kRightCancle: name = u"作废"; break;
+    case kRightUnCancle: name = u"反作废"; break;
+    default: return QString();
+    }
+    return QStringLiteral("您没有【") + QString::fromUtf16(name) + QStringLiteral("】该单据的权限！");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Prices
+
+QString PriceColumnOf(int billType) {
+    switch (billType) {
+    case 1: return QStringLiteral("STOCKORDERPRICE");
+    case 2: return QStringLiteral("STOCKPRICE");
+    case 5: return QStringLiteral("DRAWPRICE");
+    case 6: return QStringLiteral("RESTUFFPRICE");
+    case 7: return QStringLiteral("BSCINPRICE");
+    case 8: return QStringLiteral("BSCOUTPRICE");
+    case 9: return QStringLiteral("PRODUCTINPRICE");
+    case 10: return QStringLiteral("STOCKRECEDEPRICE");
+    case 12: return QStringLiteral("DIAOBOPRICE");
+    case 13: return QStringLiteral("PANDIANPRICE");
+    case 14: return QStringLiteral("SALEPRICE");
+    case 15: return QStringLiteral("SALEORDERPRICE");
+    case 16: return QStringLiteral("SALERECEDEPRICE");
+    case 208: return QStringLiteral("ZUZHUANGPRICE");
+    case 209: return QStringLiteral("CHAIXIEPRICE");
+    default: return QString();
+    }
+}
+
+bool CanSeePrices(int billType) {
+    if (IsSuperUser() || billType == 193) return true;
+    const QString column = PriceColumnOf(billType);
+    if (column.isEmpty() || !BelquarDataModule) return false;
+    ClientDataSet& price = BelquarDataModule->cdsPrice;
+    if (!price.active() || price.isEmpty() || price.fieldIndex(column) < 0) return false;
+    return price.valueAt(0, price.fieldIndex(column)).toBool();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rounding
+
+double RoundPrice(double value) { return roundPrice(value); }
+double RoundMoney(double value) { return roundMoney(value); }
+
+// ---------------------------------------------------------------------------------------------
+// Bill dates
+
+bool ValidateBillDate(const QDateTime& billDate) {
+    if (!AppClient) return false;
+    if (!AppClient->BooksOpened) {
+        TAppClient::ShowMsgBox(QStringLiteral("系统未开帐，请先开帐!"), QStringLiteral("提示信息"), 1);
+        return false;
+    }
+    // With the books opened, the application-server client's date check is the opening-day rule.
+    return AppClient->CheckBillDate(billDate);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts
+
+QString GetBillStateText(bool audited, bool voided, bool stopped) {
+    QString text = voided ? QStringLiteral("已作废") : audited ? QStringLiteral("已审核") : QStringLiteral("未审核");
+    if (stopped) text += QStringLiteral("(已终止)");
+    return text;
+}
+
+QString GetCostMethodName(int costMethod) {
+    switch (costMethod) {
+    case kCostMovingAverage: return QStringLiteral("移动加权");
+    case kCostByBatch: return QStringLiteral("个别计价");
+    default: return QString();
+    }
+}
+
+}  // namespace belq

@@ -1,0 +1,95 @@
+#include "BillHelpers.h"
+
+#include "AppClient.h"
+#include "ClientDataSet.h"
+#include "DBGrid.h"
+#include "QueryServer.h"
+#include "SmallDialogs.h"
+
+namespace belq {
+
+bool NavigateBill(int& billIdx, int billType, int mode, ClientDataSet& header, ClientDataSet& lines) {
+    Variant master(int32_t(AppClient->AccountIdx));
+    Variant detail;
+    bool ok = false;
+    AppClient->GetBillData(billType, mode, billIdx, master, detail, ok);
+    if (ok) {
+        if (header.readOnly()) header.setReadOnly(false);
+        if (lines.readOnly()) lines.setReadOnly(false);
+        header.setData(master);
+        lines.setData(detail);
+        if (header.active() && !header.isEmpty()) billIdx = header.fieldByName(QStringLiteral("IDX")).asInteger();
+        return true;
+    }
+    QString text;
+    switch (mode) {
+    case 1: text = QStringLiteral("此单为第一单"); break;
+    case 2: text = QStringLiteral("此单为最后一单"); break;
+    case 3:
+    case 4: text = QStringLiteral("无单据信息"); break;
+    default: break;
+    }
+    if (!text.isEmpty()) TAppClient::ShowMsgBox(text, QStringLiteral("提示信息"), 0);
+    return false;
+}
+
+bool HasPendingLineChanges(const ClientDataSet&, const ClientDataSet& lines) {
+    return lines.changeCount() > 0 || lines.state() == DataSetState::Insert ||
+           (lines.state() == DataSetState::Edit && lines.modified());
+}
+
+bool ConfirmLeaveBill() {
+    return TAppClient::ShowMsgBox(QStringLiteral("是否确定退出单据？"), QStringLiteral("提示信息"), 4) == 6;
+}
+
+bool IsBlankId(ClientDataSet& ds, const QString& fieldName) {
+    const Field f = ds.fieldByName(fieldName);
+    return f.isNull() || f.asInteger() < 1;
+}
+
+bool HasDiscountLines(const Variant& lines) {
+    if (lines.isNull()) return false;
+    ClientDataSet ds;
+    ds.setData(lines);
+    if (!ds.active() || ds.fieldIndex(QStringLiteral("Agio")) < 0) return false;
+    ds.setFilter(QStringLiteral("Agio <> 1"));
+    ds.setFiltered(true);
+    if (ds.isEmpty()) return false;
+    TAppClient::ShowMsgBox(QStringLiteral("单据明细中有折扣，无法切换单据格式！"), QStringLiteral("提示信息"), 0);
+    return true;
+}
+
+void RefreshLineStock(ClientDataSet& lines, int warehouseIdx, const QString& goodsField, const QString& batchCodeField,
+                      const QString& batchIdxField) {
+    BeginProgress(lines.recordCount(), QStringLiteral("正在刷新库存数量..."));
+    struct End {
+        ~End() { EndProgress(); }
+    } end;
+    for (lines.first(); !lines.eof(); lines.next()) {
+        const int goods = lines.fieldByName(goodsField).asInteger();
+        const double rate = lines.fieldByName(QStringLiteral("UnitRate")).asFloat();
+        const double number = lines.fieldByName(QStringLiteral("NumBill")).asFloat();
+        const double stock = FetchStockQuantity(goods, warehouseIdx);
+        lines.edit();
+        if (!batchCodeField.isEmpty()) lines.fieldByName(batchCodeField).setValue(Variant(QString()));
+        if (!batchIdxField.isEmpty()) lines.fieldByName(batchIdxField).setValue(Variant(int32_t(0)));
+        // A line without a unit rate counts in base units.
+        const double inLineUnit = rate != 0.0 ? stock / rate : stock;
+        lines.fieldByName(QStringLiteral("MoreLessNum")).setValue(Variant(inLineUnit - number));
+        lines.post();
+        StepProgress();
+    }
+}
+
+bool IsNavigationKey(int keyCode) { return keyCode == 9 || (keyCode >= 37 && keyCode <= 40) || keyCode == 45; }
+
+void GetSelectedFieldKey(const DBGrid* grid, QString& key) {
+    QString field;
+    if (grid && grid->model()) {
+        const QModelIndex cur = grid->currentIndex();
+        if (cur.isValid()) field = grid->fieldNameOfModelColumn(cur.column());
+    }
+    key = QStringLiteral(",") + field.toUpper() + QStringLiteral(",");
+}
+
+}  // namespace belq

@@ -1,0 +1,28 @@
+#pragma once
+// Small routines shared by the goods bill windows: loading a bill or one of its neighbours, the
+// leave question, the discount test before a layout switch, the stock figure of every line, and
+// tests used by the bill grids' key handlers.
+
+#include "Variant.h"
+
+#include <QString>
+
+namespace belq {
+
+class ClientDataSet;
+class DBGrid;
+
+// Modes: 0 the bill itself, 1 previous, 2 next, 3 first, 4 last.
+bool NavigateBill(int& billIdx, int billType, int mode, ClientDataSet& header, ClientDataSet& lines);
+bool HasPendingLineChanges(const ClientDataSet& header, const ClientDataSet& lines);
+bool ConfirmLeaveBill();
+bool IsBlankId(ClientDataSet& dataSet, const QString& fieldName);
+bool HasDiscountLines(const Variant& lines);
+// MoreLessNum := stock / UnitRate - NumBill for every line; a line with unit rate 0 takes the stock
+// itself as the rate-free figure (stock - NumBill).
+void RefreshLineStock(ClientDataSet& lines, int warehouseIdx, const QString& goodsField, const QString& batchCodeField,
+                      const QString& batchIdxField);
+bool IsNavigationKey(int keyCode);
+void GetSelectedFieldKey(const DBGrid* grid, QString& key);
+
+}  // namespace belq

@@ -1,0 +1,82 @@
+#pragma once
+// The opener table of the shared services: the windows, dialogs and pickers that other units build
+// (master data, bills, stock queries, reports, grid layout editor) and that the shared routines open
+// for the bill and report windows. Each unit fills its entries when it is linked in (usually from its
+// registration routine). An empty entry opens nothing: a picker answers "nothing chosen", an opener
+// answers no window.
+
+#include "FormInformation.h"
+#include "Variant.h"
+
+#include <QDate>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+
+namespace belq {
+
+class DBGrid;
+
+// A goods line handed to the batch editor.
+struct TGoodInfo {
+    int goodsIdx = 0;
+    QString goodsCode;
+    QString goodsName;
+    QString goodsSpec;
+    QString goodsUnit;
+};
+
+// A bill window opener: (open-existing flag, bill IDX, further argument) -> the window, not shown yet,
+// or nullptr after its own refusal. The caller shows it modally and frees it.
+using BillOpener = std::function<QWidget*(bool openExisting, int billIdx, int further)>;
+
+// A window built from arguments handed through unchanged (stock in/out query modes).
+using ArgsWindowOpener = std::function<QWidget*(const VariantList& args)>;
+
+struct SharedOpeners {
+    // ---- Bill windows by opener name ("ShowStockOrder", "ShowSaleBill", ...; see BillOpenerName).
+    std::map<QString, BillOpener> bills;
+
+    // ---- Record cards and editors
+    std::function<void(int tradeUnitIdx)> openTradeUnit;                 // read-only partner card
+    std::function<void(int goodsIdx)> showGoodsInfo;                     // read-only goods viewer
+    std::function<bool(int tradeUnitIdx, int sortIdx, bool readOnly)> showTradeUnitInfo;   // true when saved
+    std::function<bool(int goodsIdx, int sortIdx, bool readOnly)> editGoods;               // true when saved
+    // The category name dialog: true when confirmed (name holds the typed name).
+    std::function<bool(QString& name)> editSortName;
+
+    // ---- Bill reference chain and stock in/out query
+    std::function<void(int billType, int billIdx)> showBillRelation;
+    ArgsWindowOpener storageGroupQuery, storageGoodsSummary, storageGoodsDetail;
+
+    // ---- Pickers (true when something was chosen)
+    std::function<bool(int& idx, QString& name)> selectTradeUnit;         // single partner
+    std::function<bool(int& idx, QString& name)> selectWarehouse;
+    std::function<bool(QString& idxList, QString& nameList)> selectTradeUnitList;
+    std::function<bool(int& idx, QString& name)> selectArea, selectTradeUnitSort, selectGoodsSort;
+    // Answers the chosen batch's IDX (0 or less: nothing chosen).
+    std::function<int(int warehouseIdx, int goodsIdx, QString& batchCode, double& usable, double& price, int flag)>
+        selectBatch;
+    std::function<bool(int warehouseIdx, int goodsIdx, Variant& batches)> selectBatches;
+
+    // ---- Numbered reports and their condition dialogs
+    std::function<IFormInformation*(int reportNo)> showNumberedReport;
+    std::function<QWidget*(int reportNo, const Variant& conditions)> showNumberedReportWith;
+    std::function<bool(int callerCode, Variant& conditions)> editQueryConditions;
+    std::function<bool(Variant& conditions, const Variant& further)> editQueryParams;
+
+    // ---- Grid layout editor
+    std::function<void(int gridId, DBGrid* liveGrid)> showGridConfig;
+    std::function<void(int gridId, DBGrid* liveGrid)> saveGridLayout;
+};
+
+// The one table of the program.
+SharedOpeners& sharedOpeners();
+
+// Shows a window modally and frees it when it closes (a dialog through exec, any other window as an
+// application-modal window with its own event loop).
+void ShowModalAndFree(QWidget* window);
+
+}  // namespace belq

@@ -1,0 +1,289 @@
+#include "SharedRoutines.h"
+
+#include "AppClient.h"
+#include "ClientDataSet.h"
+#include "QueryServer.h"
+#include "SmallDialogs.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QEvent>
+#include <QEventLoop>
+#include <QPointer>
+
+namespace belq {
+
+// ---------------------------------------------------------------- opener table
+
+SharedOpeners& sharedOpeners() {
+    static SharedOpeners table;
+    return table;
+}
+
+void ShowModalAndFree(QWidget* window) {
+    if (!window) return;
+    if (auto* dialog = qobject_cast<QDialog*>(window)) {
+        dialog->exec();
+        delete dialog;
+        return;
+    }
+    QPointer<QWidget> guard(window);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    struct Watch : QObject {
+        QEventLoop* loop;
+        explicit Watch(QEventLoop* l) : loop(l) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Close || e->type() == QEvent::Hide) loop->quit();
+            return false;
+        }
+    } watch(&loop);
+    window->installEventFilter(&watch);
+    QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    window->show();
+    if (window->isVisible()) loop.exec();
+    if (guard) {
+        guard->removeEventFilter(&watch);
+        delete guard.data();
+    }
+}
+
+// ---------------------------------------------------------------- goods picker parameters
+
+TGetGoodParam FindGoodsParams;
+
+void ResetFindGoodsParams() { FindGoodsParams = TGetGoodParam{}; }
+
+void SetGoodsSearchField(const QString& key) {
+    TGetGoodParam& p = FindGoodsParams;
+    if (key == QLatin1String(",GOODNAME,")) p.FindGoodsByName = true;
+    else if (key == QLatin1String(",GOODCODE,")) p.FindGoodsByCode = true;
+    else if (key == QLatin1String(",TIAOMA,")) p.FindGoodsByBarcode = true;
+    else if (key == QLatin1String(",GOODSPEC,")) p.FindGoodsBySpec = true;
+    else if (key == QLatin1String(",ZIDINGYI1,")) p.FindGoodsByZiDingYi1 = true;
+    else if (key == QLatin1String(",ZIDINGYI2,")) p.FindGoodsByZiDingYi2 = true;
+    else if (key == QLatin1String(",ZIDINGYI3,")) p.FindGoodsByZiDingYi3 = true;
+}
+
+// ---------------------------------------------------------------- cards and editors
+
+namespace {
+int toIdx(const QString& text) {
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+}  // namespace
+
+void OpenTradeUnitCard(const QString& tradeUnitIdx) {
+    const int idx = toIdx(tradeUnitIdx);
+    if (idx > 0 && sharedOpeners().openTradeUnit) sharedOpeners().openTradeUnit(idx);
+}
+
+void OpenGoodsCard(const QString& goodsIdx) {
+    const int idx = toIdx(goodsIdx);
+    if (idx > 0 && sharedOpeners().showGoodsInfo) sharedOpeners().showGoodsInfo(idx);
+}
+
+bool EditTradeUnitRecord(int tradeUnitIdx, int sortIdx) {
+    const auto& f = sharedOpeners().showTradeUnitInfo;
+    return f ? f(tradeUnitIdx, sortIdx, false) : false;
+}
+
+bool EditGoodsRecord(int goodsIdx, int sortIdx) {
+    const auto& f = sharedOpeners().editGoods;
+    return f ? f(goodsIdx, sortIdx, false) : false;
+}
+
+// ---------------------------------------------------------------- bills
+
+const std::array<BillOpenerEntry, 27>& BillOpenerTable() {
+    static const std::array<BillOpenerEntry, 27> table{{
+        {1, "ShowStockOrder", true},        {2, "ShowStock", true},           {5, "ShowDrawStuff", false},
+        {6, "ShowRecedeStuff", false},      {7, "ShowBscInStorage", true},    {8, "ShowBscOutStorage", true},
+        {9, "ShowPutInSto", false},         {10, "ShowReStock", true},        {11, "ShowStoAdjustPrice", false},
+        {12, "ShowStoAdjust", false},       {13, "ShowStoCheck", false},      {14, "ShowSaleBill", true},
+        {15, "ShowSaleOrder", true},        {16, "ShowRecedeSale", true},     {17, "ShowOutCharge", false},
+        {18, "ShowOtherInCharge", false},   {19, "ShowGather", false},        {20, "ShowPayment", false},
+        {21, "ShowBankAccessMoney", false}, {51, "ShowAdjustAccount", false}, {52, "ShowAdjustAccDe", false},
+        {53, "ShowReceveAdd", false},       {54, "ShowReceveDe", false},      {55, "ShowPayAdd", false},
+        {56, "ShowPayReceDe", false},       {208, "ShowZuZhuang", false},     {209, "ShowChaiXie", false},
+    }};
+    return table;
+}
+
+QString BillOpenerName(int billType) {
+    for (const BillOpenerEntry& e : BillOpenerTable())
+        if (e.billType == billType) return QString::fromLatin1(e.opener);
+    return QString();
+}
+
+bool OpenBillByType(int billType, int billIdx) {
+    for (const BillOpenerEntry& e : BillOpenerTable()) {
+        if (e.billType != billType) continue;
+        const auto it = sharedOpeners().bills.find(QString::fromLatin1(e.opener));
+        if (it == sharedOpeners().bills.end() || !it->second) return false;
+        QWidget* window = it->second(true, billIdx, e.further ? 1 : 0);
+        if (!window) return false;
+        ShowModalAndFree(window);
+        return true;
+    }
+    return false;
+}
+
+void OpenBillRelations(int billType, int billIdx) {
+    if (billIdx > 0 && sharedOpeners().showBillRelation) sharedOpeners().showBillRelation(billType, billIdx);
+}
+
+namespace {
+bool openWith(const ArgsWindowOpener& opener, const VariantList& args) {
+    if (!opener) return false;
+    QWidget* w = opener(args);
+    if (!w) return false;
+    ShowModalAndFree(w);
+    return true;
+}
+}  // namespace
+
+bool OpenStorageGroupQuery(const VariantList& args) { return openWith(sharedOpeners().storageGroupQuery, args); }
+bool OpenStorageGoodsSummary(const VariantList& args) { return openWith(sharedOpeners().storageGoodsSummary, args); }
+bool OpenStorageGoodsDetail(const VariantList& args) { return openWith(sharedOpeners().storageGoodsDetail, args); }
+
+// ---------------------------------------------------------------- pickers into a data set
+
+namespace {
+bool pickInto(ClientDataSet& ds, const QString& idxField, const QString& nameField,
+              const std::function<bool(int&, QString&)>& picker, bool reEdit) {
+    if (ds.readOnly()) return false;
+    const int current = toIdx(ds.fieldByName(idxField).asString());
+    if (!picker) return false;
+    int idx = current;
+    QString name;
+    if (!picker(idx, name) || idx == current) return false;
+    ds.edit();
+    ds.fieldByName(idxField).setValue(Variant(int32_t(idx)));
+    if (reEdit && ds.state() != DataSetState::Edit && ds.state() != DataSetState::Insert) ds.edit();
+    ds.fieldByName(nameField).setValue(Variant(name));
+    return true;
+}
+}  // namespace
+
+bool PickTradeUnitInto(ClientDataSet& ds, const QString& idxField, const QString& nameField) {
+    return pickInto(ds, idxField, nameField, sharedOpeners().selectTradeUnit, false);
+}
+
+bool PickWarehouseInto(ClientDataSet& ds, const QString& idxField, const QString& nameField) {
+    return pickInto(ds, idxField, nameField, sharedOpeners().selectWarehouse, true);
+}
+
+// ---------------------------------------------------------------- forwarding pickers
+
+bool PickTradeUnitsForQuery(QString& idxList, QString& nameList) {
+    const auto& f = sharedOpeners().selectTradeUnitList;
+    return f ? f(idxList, nameList) : false;
+}
+bool PickArea(int& idx, QString& name) {
+    const auto& f = sharedOpeners().selectArea;
+    return f ? f(idx, name) : false;
+}
+bool PickTradeUnitSort(int& idx, QString& name) {
+    const auto& f = sharedOpeners().selectTradeUnitSort;
+    return f ? f(idx, name) : false;
+}
+bool PickGoodsSort(int& idx, QString& name) {
+    const auto& f = sharedOpeners().selectGoodsSort;
+    return f ? f(idx, name) : false;
+}
+bool PickBatch(int warehouseIdx, int goodsIdx, int& batchIdx, QString& batchCode, double& usable, double& price) {
+    const auto& f = sharedOpeners().selectBatch;
+    if (!f) return false;
+    batchIdx = f(warehouseIdx, goodsIdx, batchCode, usable, price, 0);
+    return batchIdx > 0;
+}
+bool PickBatches(int warehouseIdx, int goodsIdx, Variant& batches) {
+    const auto& f = sharedOpeners().selectBatches;
+    return f ? f(warehouseIdx, goodsIdx, batches) : false;
+}
+bool AskValue(const QString& caption, const QString& prompt, QString& value, QString& checkValue,
+              const QString& checkCaption, bool showCheck) {
+    return InputEditValue(caption, prompt, value, checkValue, checkCaption, showCheck);
+}
+
+// ---------------------------------------------------------------- loaders
+
+bool LoadUsers(Variant& packet) {
+    bool ok = false;
+    OleCheck(AppClientIntf->QDataByInt(AppClient->AccountIdx, 0, packet, QStringLiteral("QUSERGetUser"), ok));
+    return ok;
+}
+
+namespace {
+// Items "text / object IDX" from a query; `noneSelected` leaves the combo without a selection.
+void fillCombo(QComboBox* combo, const QString& sql, const QString& textField, bool withAll, bool noneSelected) {
+    combo->clear();
+    if (withAll) combo->addItem(QStringLiteral("全部仓库"), 0);
+    Variant data;
+    if (QueryAccountSQL(sql, data) && data.packet()) {
+        const DataPacket* p = data.packet();
+        const int idx = p->fieldIndex(QStringLiteral("IDX"));
+        const int text = p->fieldIndex(textField);
+        if (idx >= 0 && text >= 0)
+            for (const VariantList& r : p->rows) combo->addItem(r[size_t(text)].toString(), r[size_t(idx)].toInt());
+    }
+    if (noneSelected) {
+        combo->setCurrentIndex(-1);
+        if (combo->isEditable()) combo->setEditText(QString());
+    } else if (combo->count() > 0) {
+        combo->setCurrentIndex(0);
+    }
+}
+
+void loadInto(ClientDataSet& ds, const QString& sql) {
+    Variant data;
+    if (QueryAccountSQL(sql, data)) ds.setData(data);
+}
+
+void loadByCommand(ClientDataSet& ds, const QString& command) {
+    Variant data;
+    bool ok = false;
+    OleCheck(AppClientIntf->QDataByInt(AppClient->AccountIdx, 0, data, command, ok));
+    if (ok) ds.setData(data);
+}
+}  // namespace
+
+void FillWarehouseCombo(QComboBox* combo, bool withAll) {
+    fillCombo(combo, QStringLiteral("SELECT IDX, STMNAM FROM DEIM_STM WHERE IsStop = 0"), QStringLiteral("STMNAM"), withAll, false);
+}
+
+void FillDepartmentCombo(QComboBox* combo) {
+    fillCombo(combo, QStringLiteral("SELECT IDX, DepartmentName FROM BEIM_DEPARTMENT"), QStringLiteral("DepartmentName"), false, true);
+}
+
+void FillEmployeeCombo(QComboBox* combo, int departmentIdx) {
+    QString sql = QStringLiteral("SELECT IDX, EMPLOYEENAME FROM BEIM_EMPLOYEE WHERE IsStop = 0");
+    if (departmentIdx > 0) sql += QStringLiteral(" AND DEPARTMENTIDX = ") + QString::number(departmentIdx);
+    fillCombo(combo, sql, QStringLiteral("EMPLOYEENAME"), false, true);
+}
+
+void FillUserCombo(QComboBox* combo) {
+    fillCombo(combo, QStringLiteral("SELECT IDX, USRNAM FROM STM_USR"), QStringLiteral("USRNAM"), false, true);
+}
+
+void LoadWarehouses(ClientDataSet& ds) { loadInto(ds, QStringLiteral("SELECT IDX,STMNAM FROM DEIM_STM")); }
+void LoadUnits(ClientDataSet& ds) { loadInto(ds, QStringLiteral("SELECT IDX,UNIT FROM BEIM_UNIT")); }
+void LoadCostMethods(ClientDataSet& ds) { loadInto(ds, QStringLiteral("SELECT IDX,COSTCOMPUTE,isDefault FROM BEIM_COSTCOMPUTE")); }
+
+void LoadDepartmentsAndOperators(ClientDataSet& departments, ClientDataSet& operators) {
+    Variant d, o;
+    if (FetchDepartmentsAndOperators(d, o)) {
+        departments.setData(d);
+        operators.setData(o);
+    }
+}
+
+void LoadInvoiceTypes(ClientDataSet& ds) { loadByCommand(ds, QStringLiteral("QBSCEGetInvoiceType")); }
+void LoadPaymentAccounts(ClientDataSet& ds) { loadByCommand(ds, QStringLiteral("QBSCEGetPaymentAccount")); }
+void LoadBalanceModes(ClientDataSet& ds) { loadByCommand(ds, QStringLiteral("QBSCEGetBalanceMode")); }
+
+}  // namespace belq

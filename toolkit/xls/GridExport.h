@@ -1,0 +1,90 @@
+#pragma once
+// Exports of grids and data sets to .xls workbooks with the BIFF writer: the "导出Excel" window with
+// its progress bar, estimate and cancel button, and the plain export that the list windows use before
+// they open the saved workbook with the desktop's default program.
+
+#include "XlsWriter.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace belq {
+class ClientDataSet;
+class DBGrid;
+}
+
+namespace belq::xls {
+
+// One exported column: the title cell's text and the data field it shows.
+struct ExportColumn {
+    QString title;
+    QString fieldName;
+};
+
+enum class ExportResult { Done, Cancelled, Failed };
+
+// Called after the file was created, after BOF and after every data row with the progress position
+// (0 .. total), the total (record count + 4) and the estimate text; answering false cancels.
+using ExportStep = std::function<bool(int position, int total, const QString& estimate)>;
+
+// The visible columns of a grid in display order, titled with their title hints (the item names).
+std::vector<ExportColumn> visibleGridColumns(const DBGrid& grid);
+
+// The data set behind a grid (nullptr when the grid does not show a data set).
+ClientDataSet* gridDataSet(const DBGrid& grid);
+
+// Writes the title row and one row per record (at most kMaxDataRows). A column whose field is
+// missing fails the export. The data set's cursor does not move. Nothing is left on disk unless the
+// result is Done.
+ExportResult exportDataSet(ClientDataSet& dataSet, const std::vector<ExportColumn>& columns, const QString& path,
+                           const QString& sheetName, const ExportStep& step, QString* error,
+                           FileForm form = FileForm::Workbook);
+
+// "预计剩余时间: " + seconds + " 秒。"
+QString estimateText(qint64 elapsedMs, int rowsWritten, int recordCount);
+
+// Exports and then opens the saved workbook with the desktop's default program (through the
+// shell-open layer). False when the export failed (the text is shown by the caller).
+bool exportAndOpen(ClientDataSet& dataSet, const std::vector<ExportColumn>& columns, const QString& path,
+                   const QString& sheetName, QString* error);
+
+// The modal export window "导出Excel".
+class TExcelExportForm : public QDialog {
+    Q_OBJECT
+public:
+    TExcelExportForm(const DBGrid* grid, const QString& fileName, QWidget* parent = nullptr);
+    ExportResult result() const { return result_; }
+    QString errorText() const { return error_; }
+
+    QLabel* label = nullptr;
+    QProgressBar* progress = nullptr;
+    QPushButton* cancelButton = nullptr;   // "取 消"
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void run();
+    const DBGrid* grid_;
+    QString fileName_;
+    QTimer* timer_ = nullptr;
+    bool cancel_ = false;
+    ExportResult result_ = ExportResult::Failed;
+    QString error_;
+};
+
+// Shows the export window modally for a grid and a file; returns how it ended. A failure shows its
+// text through the message-box layer.
+ExportResult ExportGridToExcel(const DBGrid& grid, const QString& fileName);
+// Asks for the file (save dialog, extension "xls", the grid's tool tip proposed) and exports.
+ExportResult SaveGridToExcel(const DBGrid& grid);
+
+}  // namespace belq::xls

@@ -1,0 +1,252 @@
+// Workbooks written by the BIFF writer and the grid export, read back with FreeXL; the bare record
+// stream checked byte by byte where the record layout matters.
+#include "ClientDataSet.h"
+#include "DBGrid.h"
+#include "DataSetModel.h"
+#include "FileAsk.h"
+#include "GridExport.h"
+#include "MsgBox.h"
+#include "XlsWriter.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <freexl.h>
+
+using namespace belq;
+using namespace belq::xls;
+
+namespace {
+
+struct Cell {
+    int type = FREEXL_CELL_NULL;
+    QString text;
+    double number = 0;
+    qint64 integer = 0;
+};
+
+// Reads the first sheet; empty optional on any FreeXL error.
+struct Book {
+    bool ok = false;
+    QString sheetName;
+    unsigned rows = 0;
+    unsigned short cols = 0;
+    std::vector<std::vector<Cell>> cells;
+};
+
+Book readBook(const QString& path, unsigned maxRows = 100000) {
+    Book b;
+    const void* h = nullptr;
+    if (freexl_open(QFile::encodeName(path).constData(), &h) != FREEXL_OK) return b;
+    const char* name = nullptr;
+    if (freexl_get_worksheet_name(h, 0, &name) == FREEXL_OK && name) b.sheetName = QString::fromUtf8(name);
+    if (freexl_select_active_worksheet(h, 0) != FREEXL_OK || freexl_worksheet_dimensions(h, &b.rows, &b.cols) != FREEXL_OK) {
+        freexl_close(h);
+        return b;
+    }
+    for (unsigned r = 0; r < b.rows && r < maxRows; ++r) {
+        std::vector<Cell> row;
+        for (unsigned short c = 0; c < b.cols; ++c) {
+            FreeXL_CellValue v;
+            Cell cell;
+            if (freexl_get_cell_value(h, r, c, &v) == FREEXL_OK) {
+                cell.type = v.type;
+                if (v.type == FREEXL_CELL_INT) cell.integer = v.value.int_value;
+                else if (v.type == FREEXL_CELL_DOUBLE) cell.number = v.value.double_value;
+                else if (v.type == FREEXL_CELL_TEXT || v.type == FREEXL_CELL_SST_TEXT) cell.text = QString::fromUtf8(v.value.text_value);
+            }
+            row.push_back(cell);
+        }
+        b.cells.push_back(row);
+    }
+    freexl_close(h);
+    b.ok = true;
+    return b;
+}
+
+// The records of a bare stream: (id, body).
+std::vector<std::pair<int, QByteArray>> records(const QByteArray& bytes) {
+    std::vector<std::pair<int, QByteArray>> out;
+    int p = 0;
+    while (p + 4 <= bytes.size()) {
+        const int id = qFromLittleEndian<quint16>(bytes.constData() + p);
+        const int len = qFromLittleEndian<quint16>(bytes.constData() + p + 2);
+        out.push_back({id, bytes.mid(p + 4, len)});
+        p += 4 + len;
+    }
+    return out;
+}
+
+QVector<FieldDef> sampleFields() {
+    return {{QStringLiteral("NAME"), FieldType::String, 40}, {QStringLiteral("HIDDEN"), FieldType::String, 10},
+            {QStringLiteral("QTY"), FieldType::Integer, 0},  {QStringLiteral("PRICE"), FieldType::Float, 0},
+            {QStringLiteral("OK"), FieldType::Boolean, 0},   {QStringLiteral("NOTE"), FieldType::String, 20}};
+}
+
+}  // namespace
+
+class TestXls : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+
+private slots:
+    void initTestCase() { msgbox::script::begin(); }
+
+    // Chinese text, integers (also beyond the RK range), doubles, booleans, empties and nulls; a
+    // hidden middle column leaves no gap; the title row holds the title hints.
+    void gridExportReadsBack() {
+        ClientDataSet ds;
+        ds.createDataSet(sampleFields());
+        auto add = [&](const VariantList& v) {
+            ds.append();
+            for (int i = 0; i < int(v.size()); ++i) ds.field(i).setValue(v[size_t(i)]);
+            ds.post();
+        };
+        add({QStringLiteral("螺丝刀"), QStringLiteral("x"), int32_t(-3), 12.5, true, QString()});
+        add({QStringLiteral("扳手"), QStringLiteral("y"), int32_t(5), 0.25, false, QStringLiteral("备注")});
+        add({Variant(), Variant(), Variant(), Variant(), Variant(), Variant()});
+        ds.append();
+        ds.field(0).setValue(QStringLiteral("big"));
+        ds.post();
+        DataSetModel model(&ds);
+        DBGrid grid;
+        grid.setModel(&model);
+        const QStringList names{"NAME", "HIDDEN", "QTY", "PRICE", "OK", "NOTE"};
+        for (const QString& n : names) {
+            DBGridColumn c;
+            c.fieldName = n;
+            c.title = n + QStringLiteral("-caption");
+            c.titleHint = n == QLatin1String("NOTE") ? QString() : QStringLiteral("标题") + n;
+            c.visible = n != QLatin1String("HIDDEN");
+            grid.addColumn(c);
+        }
+        const QString path = dir_.filePath(QStringLiteral("grid.xls"));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(100000, 'x'));   // an older file is replaced, not appended to
+        old.close();
+        QCOMPARE(ExportGridToExcel(grid, path), ExportResult::Done);
+        const Book b = readBook(path);
+        QVERIFY(b.ok);
+        QCOMPARE(b.cols, (unsigned short)5);
+        QCOMPARE(b.rows, 5u);
+        QCOMPARE(b.cells[0][0].text, QStringLiteral("标题NAME"));
+        QCOMPARE(b.cells[0][1].text, QStringLiteral("标题QTY"));   // no gap for the hidden column
+        QCOMPARE(b.cells[0][4].type, FREEXL_CELL_NULL);            // empty hint: BLANK
+        QCOMPARE(b.cells[1][0].text, QStringLiteral("螺丝刀"));
+        QCOMPARE(b.cells[1][1].type, FREEXL_CELL_INT);
+        QCOMPARE(b.cells[1][1].integer, -3);
+        QCOMPARE(b.cells[1][2].number, 12.5);
+        QCOMPARE(b.cells[1][3].text, QStringLiteral("是"));
+        QCOMPARE(b.cells[2][3].type, FREEXL_CELL_NULL);   // false: BLANK
+        QCOMPARE(b.cells[2][4].text, QStringLiteral("备注"));
+        QCOMPARE(b.cells[3][1].integer, 0);               // null integer: 0
+        QCOMPARE(b.cells[3][2].number, 0.0);              // null float: 0
+        QCOMPARE(b.cells[3][0].type, FREEXL_CELL_NULL);   // null text: BLANK
+    }
+
+    // The record layout of the bare stream: BOF and EOF bytes, RK values, NUMBER for large integers,
+    // BLANK with format 23, the LABEL body length.
+    void recordLayout() {
+        const QString path = dir_.filePath(QStringLiteral("plain.xls"));
+        BiffWriter w;
+        QVERIFY(w.open(path, QString(), FileForm::PlainStream));
+        w.writeInteger(0, 0, -3);
+        w.writeInteger(0, 1, 5);
+        w.writeInteger(0, 2, kRkMax + 1);
+        w.writeInteger(0, 3, kRkMin);
+        w.writeBlank(1, 0);
+        w.writeLabel(1, 1, QStringLiteral("中文abcdef"));   // 10 GBK bytes
+        QVERIFY(w.commit());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QCOMPARE(bytes.left(12), QByteArray::fromHex("090808000000100000000000"));
+        QCOMPARE(bytes.right(4), QByteArray::fromHex("0A000000"));
+        const auto recs = records(bytes);
+        QCOMPARE(int(recs.size()), 8);
+        QCOMPARE(recs[1].first, 0x027E);
+        QCOMPARE(qFromLittleEndian<qint32>(recs[1].second.constData() + 6), -10);
+        QCOMPARE(qFromLittleEndian<qint32>(recs[2].second.constData() + 6), 22);
+        QCOMPARE(recs[3].first, 0x0203);   // outside the RK range
+        double d;
+        quint64 bits = qFromLittleEndian<quint64>(recs[3].second.constData() + 6);
+        memcpy(&d, &bits, 8);
+        QCOMPARE(d, double(kRkMax + 1));
+        QCOMPARE(recs[4].first, 0x027E);   // the lowest RK integer still fits
+        QCOMPARE(recs[5].first, 0x0201);
+        QCOMPARE(qFromLittleEndian<quint16>(recs[5].second.constData() + 4), quint16(23));
+        QCOMPARE(recs[6].first, 0x0204);
+        QCOMPARE(recs[6].second.size(), 18);
+    }
+
+    // An empty data set gives the title row alone; a cancelled or failing export leaves no file.
+    void emptyCancelledAndFailed() {
+        ClientDataSet ds;
+        ds.createDataSet(sampleFields());
+        const std::vector<ExportColumn> cols{{QStringLiteral("名称"), QStringLiteral("NAME")}};
+        const QString path = dir_.filePath(QStringLiteral("empty.xls"));
+        QCOMPARE(exportDataSet(ds, cols, path, QStringLiteral("库存提示清单"), {}, nullptr), ExportResult::Done);
+        Book b = readBook(path);
+        QVERIFY(b.ok);
+        QCOMPARE(b.sheetName, QStringLiteral("库存提示清单"));
+        QCOMPARE(b.rows, 1u);
+        QCOMPARE(b.cells[0][0].text, QStringLiteral("名称"));
+
+        for (int i = 0; i < 10; ++i) {
+            ds.append();
+            ds.field(0).setValue(QString::number(i));
+            ds.post();
+        }
+        const QString cancelled = dir_.filePath(QStringLiteral("cancelled.xls"));
+        QFile::copy(path, cancelled);
+        int steps = 0;
+        QCOMPARE(exportDataSet(ds, cols, cancelled, QString(), [&](int, int, const QString&) { return ++steps < 5; }, nullptr),
+                 ExportResult::Cancelled);
+        QVERIFY(!QFile::exists(cancelled));
+        QString error;
+        const QString bad = dir_.filePath(QStringLiteral("bad.xls"));
+        QCOMPARE(exportDataSet(ds, {{QStringLiteral("x"), QStringLiteral("NO_FIELD")}}, bad, QString(), {}, &error),
+                 ExportResult::Failed);
+        QVERIFY(error.contains(QStringLiteral("NO_FIELD")));
+        QVERIFY(!QFile::exists(bad));
+        QCOMPARE(exportDataSet(ds, cols, dir_.filePath(QStringLiteral("no/such/dir/x.xls")), QString(), {}, &error),
+                 ExportResult::Failed);
+    }
+
+    // 70,000 records: the title row and rows 1 to 65,535.
+    void rowCap() {
+        ClientDataSet ds;
+        ds.createDataSet({{QStringLiteral("N"), FieldType::Integer, 0}});
+        DataPacket p;
+        p.fields = ds.fields();
+        for (int i = 0; i < 70000; ++i) p.rows.push_back(VariantList{int32_t(i + 1)});
+        QVERIFY(ds.loadPacket(p));
+        const QString path = dir_.filePath(QStringLiteral("cap.xls"));
+        int lastTotal = 0;
+        QCOMPARE(exportDataSet(ds, {{QStringLiteral("N"), QStringLiteral("N")}}, path, QString(),
+                               [&](int, int total, const QString&) { lastTotal = total; return true; }, nullptr),
+                 ExportResult::Done);
+        QCOMPARE(lastTotal, 70004);
+        const Book b = readBook(path, 0);
+        QVERIFY(b.ok);
+        QCOMPARE(b.rows, 65536u);
+        const void* h = nullptr;
+        QCOMPARE(freexl_open(QFile::encodeName(path).constData(), &h), FREEXL_OK);
+        QCOMPARE(freexl_select_active_worksheet(h, 0), FREEXL_OK);
+        FreeXL_CellValue v;
+        QCOMPARE(freexl_get_cell_value(h, 65535, 0, &v), FREEXL_OK);
+        QCOMPARE(v.value.int_value, 65535);
+        freexl_close(h);
+    }
+
+    void estimateFormat() {
+        QCOMPARE(estimateText(1000, 2, 9), QStringLiteral("预计剩余时间: 4.0 秒。"));
+        QCOMPARE(estimateText(0, 1, 0), QStringLiteral("预计剩余时间: 0.0 秒。"));
+    }
+};
+
+QTEST_MAIN(TestXls)
+#include "tst_xls.moc"
