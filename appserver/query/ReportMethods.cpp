@@ -39,7 +39,7 @@ struct Found {
     int type;
 };
 
-// The (header IDX) of the bills of `type` whose lines hold `lineIdxColumn` values from `sql`.
+// Adds the header IDX of each row that `sql` answers, as a bill of `type`, once.
 void collect(sqlite3* db, const QString& sql, int64_t bind, int type, std::vector<Found>* out) {
     Stmt st(db, sql);
     st.bind(1, bind);

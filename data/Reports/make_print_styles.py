@@ -1,9 +1,34 @@
 #!/usr/bin/env python3
-"""Prints the base print styles of a new account set as SQL batches (the block at the end of
-data/InitAccount.sql between the markers "-- base print styles" and "-- end of base print styles").
+"""Prints the base print styles of a new account set as SQL batches: the block at the end of
+data/InitAccount.sql from "SET IDENTITY_INSERT [dbo].[Report] ON" on (no comment lines: the script
+runner joins the lines of a batch).
 One base style per print group: the goods bills print header, goods lines and totals; the money bills
 print their account lines. Every style shows the own company's print data."""
 import json
+import os
+import re
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCRIPT = os.path.join(HERE, '..', 'InitAccount.sql')
+
+# The line table of each group, to print only columns the lines really have.
+LINE_TABLES = {1: 'DEIM_STOCKORDERSUB', 2: 'DEIM_STOCKSUB', 5: 'DEIM_DRAWSTUFFSUB', 6: 'DEIM_RECEDESTUFFSUB',
+               7: 'DEIM_BSCINSTOSUB', 8: 'DEIM_BSCOUTSTOSUB', 9: 'DEIM_PRODUCTINSTOSUB', 10: 'DEIM_RESTOCKSUB',
+               11: 'DEIM_STOADJUSTPRICESUB', 12: 'DEIM_STOADJUSTSUB', 13: 'DEIM_STOCHECKSUB', 14: 'DEIM_SALEBILLSUB',
+               15: 'DEIM_SALEORDERSUB', 16: 'DEIM_SALERECEDESUB', 17: 'DEIM_EXPENSESUB', 18: 'DEIM_OTHERINCOMESUB',
+               19: 'DEIM_GATHERSUB', 20: 'DEIM_PAYMENTSUB', 200: 'DEIM_ZUZHUANGSUB', 201: 'DEIM_CHAIXIESUB'}
+
+
+def table_columns():
+    """Column names (lower case) of every table of the initial script, without the seed block."""
+    text = open(SCRIPT, encoding='utf-8').read()
+    cut = text.find('SET IDENTITY_INSERT [dbo].[Report] ON')
+    if cut >= 0:
+        text = text[:cut]
+    tables = {}
+    for m in re.finditer(r'CREATE TABLE \[dbo\]\.\[(\w+)\] \((.*?)\n\) ON', text, re.S):
+        tables[m.group(1).upper()] = {c.lower() for c in re.findall(r'^ \[(\w+)\]', m.group(2), re.M)}
+    return tables
 
 GOODS = [(1, '采购订单'), (2, '采购开单'), (5, '领料单'), (6, '退料单'), (7, '其他入库单'), (8, '其他出库单'),
          (9, '产品进仓单'), (10, '采购退货单'), (11, '库存调价单'), (12, '库存调拨单'), (13, '库存盘点单'),
@@ -43,16 +68,24 @@ GOODS_COLUMNS = [col('SNO', '序号', 12, 'center'), col('GoodCode', '货品编�
 MONEY_COLUMNS = [col('ACCOUNTCODE', '编码', 30), col('ACCOUNTNAME', '名称', 60),
                  col('SUMMONEY', '金额', 35, 'right', 2, True), col('REMARK', '备注', 65)]
 
-print('-- base print styles (made by data/Reports/make_print_styles.py)')
 print('SET IDENTITY_INSERT [dbo].[Report] ON')
 i = 0
+TABLES = table_columns()
+MONEY_FIELDS = ['SUMMONEY', 'CalMoney', 'AFDISCOUNTMONEY', 'SUMONEY', 'BEDISCOUNTMONEY', 'MONEY']
 for group, name in GOODS + MONEY:
     i += 1
-    cols = MONEY_COLUMNS if (group, name) in MONEY else GOODS_COLUMNS
+    have = TABLES.get(LINE_TABLES[group].upper(), set())
+    cols = []
+    for c in (MONEY_COLUMNS if (group, name) in MONEY else GOODS_COLUMNS):
+        field = c['field']
+        if field == 'SUMMONEY':
+            field = next((f for f in MONEY_FIELDS if f.lower() in have), field)
+        if have and field.lower() not in have:
+            continue
+        cols.append(dict(c, field=field))
     doc = json.dumps(layout(name, cols), ensure_ascii=False, separators=(',', ':'))
     assert "'" not in doc
     print("INSERT INTO [dbo].[Report] ([ID], [GroupID], [ReportName], [isDefault], [isBasic], [MaxRow], [FillSpace], [isDelete], [ReportFile]) "
           f"VALUES ({i}, {group}, N'{name}基本样式', 1, 1, 1, 0, 0, '{doc}')")
 print('SET IDENTITY_INSERT [dbo].[Report] OFF')
 print('GO')
-print('-- end of base print styles')

@@ -165,8 +165,12 @@ TFRM_GRIDECONFIG* ShowGrideConfig(int typeIdx) {
     auto* w = new TFRM_GRIDECONFIG;
     try {
         w->InitTree();
-        if (w->FCodeFormat.isEmpty()) {
-            // Two characters a level when the server names no format for the table.
+        int nodes = 0;
+        for (QTreeWidgetItemIterator it(w->tvwCtg); *it; ++it) ++nodes;
+        if (w->cltdsCtg.active() && nodes - 1 < w->cltdsCtg.recordCount()) {
+            // Grid type codes have two characters a level; the tree is built again with that format
+            // when the table's format left types unplaced.
+            w->tvwCtg->clear();
             w->FCodeFormat = QStringLiteral("2222222222");
             w->BuildCategoryTree();
         }

@@ -4,6 +4,7 @@
 #include "BillRelation.h"
 #include "ClientDataSet.h"
 #include "DBGrid.h"
+#include "DataSetModel.h"
 #include "Designer.h"
 #include "FileAsk.h"
 #include "GridConfigEditor.h"
@@ -14,6 +15,8 @@
 #include "Report.h"
 #include "ShellOpen.h"
 #include "SmallDialogs.h"
+#include <QCheckBox>
+#include <QLabel>
 #include "StockShortage.h"
 
 #include <QApplication>
@@ -256,7 +259,7 @@ private slots:
         DataPacket lines;
         lines.fields = {{QStringLiteral("SNO"), FieldType::Integer, 0},      {QStringLiteral("GoodCode"), FieldType::String, 50},
                         {QStringLiteral("GoodName"), FieldType::String, 100}, {QStringLiteral("NUMBER"), FieldType::Float, 0},
-                        {QStringLiteral("UNITPRICE"), FieldType::Float, 0},   {QStringLiteral("SUMMONEY"), FieldType::Float, 0}};
+                        {QStringLiteral("UNITPRICE"), FieldType::Float, 0},   {QStringLiteral("CalMoney"), FieldType::Float, 0}};
         lines.rows.push_back(VariantList{int32_t(1), QStringLiteral("G001"), QStringLiteral("不锈钢螺丝"), 10.0, 1.5, 15.0});
         lines.rows.push_back(VariantList{int32_t(2), QStringLiteral("G002"), QStringLiteral("六角扳手"), 2.0, 20.0, 40.0});
 
@@ -301,6 +304,102 @@ private slots:
         QCOMPARE(mb::script::last().text, QStringLiteral("导出完成！"));
         report::Report check;
         QVERIFY(check.loadFromFile(exported));
+    }
+
+    // Rename: a name another style has is refused (also when that style is hidden), the new name is
+    // stored with its quote intact, and the question comes back until cancelled.
+    void renameStyle() {
+        later([] {
+            TAddPrintStyleForm* f = CurrentAddPrintStyle();
+            f->nameEdit->setText(QStringLiteral("待改名"));
+            f->confirm();
+        });
+        QVERIFY(AddPrintStyle(15));
+        const int id = scalar(QStringLiteral("SELECT max(ID) FROM Report WHERE GroupID = 15"));
+        QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE Report SET isDelete = 1 WHERE GroupID = 15 AND isBasic = 1")));
+        const QStringList answers{QStringLiteral("销售订单基本样式"), QStringLiteral("O'Brien 样式"), QString()};
+        int step = 0;
+        QStringList proposed;
+        QTimer driver;
+        driver.setInterval(10);
+        connect(&driver, &QTimer::timeout, this, [&] {
+            TInputEditForm* f = CurrentInputEditForm();
+            if (!f || !f->isVisible()) return;
+            proposed << f->edt1->text();
+            if (step >= answers.size() || answers[step].isEmpty()) {
+                ++step;
+                f->btn2->click();
+                return;
+            }
+            f->edt1->setText(answers[step++]);
+            f->btn1->click();
+        });
+        driver.start();
+        later([id] {
+            TPrintMainForm* c = CurrentPrintStyles();
+            c->styleBox->setCurrentIndex(c->styleBox->findData(id));
+            c->renameChosen();
+            QCOMPARE(c->styleBox->currentText(), QStringLiteral("O'Brien 样式"));
+            c->reject();
+        });
+        mb::script::clearShown();
+        ShowPrintStyles(15, Variant(), Variant(), true);
+        driver.stop();
+        QVERIFY(shownText(QStringLiteral("该打印样式名称已存在！")));
+        QCOMPARE(proposed.value(0), QStringLiteral("待改名"));
+        QCOMPARE(proposed.value(2), QStringLiteral("O'Brien 样式"));
+        const Variant v = query(QStringLiteral("SELECT ReportName FROM Report WHERE ID = ") + QString::number(id));
+        QCOMPARE(v.packet()->rows.front()[0].toString(), QStringLiteral("O'Brien 样式"));
+        QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE Report SET isDelete = 0 WHERE GroupID = 15")));
+    }
+
+    // The report header: the own company's print data trimmed, the dates of condition row 1.
+    void printHeader() {
+        DataPacket cond;
+        cond.fields = {{QStringLiteral("ID"), FieldType::Integer, 0}, {QStringLiteral("QueryVal1"), FieldType::String, 20},
+                       {QStringLiteral("QueryVal2"), FieldType::String, 20}};
+        cond.rows.push_back(VariantList{int32_t(2), QStringLiteral("x"), QStringLiteral("y")});
+        cond.rows.push_back(VariantList{int32_t(1), QStringLiteral("2026-12-01"), QStringLiteral("2026-12-31")});
+        const Variant h = BuildPrintHeader(Variant(cond));
+        const DataPacket* p = h.packet();
+        QVERIFY(p);
+        QCOMPARE(p->fields.size(), 6);
+        QCOMPARE(p->fields[0].name, QStringLiteral("表头公司名"));
+        QCOMPARE(p->fields[4].size, 12);
+        QCOMPARE(p->rows.front()[0].toString(), QStringLiteral("百川商贸"));
+        QCOMPARE(p->rows.front()[4].toString(), QStringLiteral("2026-12-01"));
+        QCOMPARE(p->rows.front()[5].toString(), QStringLiteral("2026-12-31"));
+        const Variant empty = BuildPrintHeader(Variant());
+        QCOMPARE(empty.packet()->rows.front()[4].toString(), QString());
+
+        // The detail packet of a report: one field per grid column (hidden ones too), named by the
+        // title hint, typed like the data field, rows copied in order.
+        DataPacket data;
+        data.fields = {{QStringLiteral("A"), FieldType::String, 30}, {QStringLiteral("B"), FieldType::Float, 0}};
+        data.rows.push_back(VariantList{QStringLiteral("甲"), 1.5});
+        data.rows.push_back(VariantList{QStringLiteral("乙"), 2.5});
+        ClientDataSet ds;
+        ds.loadPacket(data);
+        DataSetModel model(&ds);
+        DBGrid grid;
+        grid.setModel(&model);
+        DBGridColumn b, a;
+        b.fieldName = QStringLiteral("B");
+        b.titleHint = QStringLiteral("金额");
+        b.visible = false;
+        a.fieldName = QStringLiteral("A");
+        a.titleHint = QStringLiteral("名称");
+        grid.addColumn(b);
+        grid.addColumn(a);
+        const Variant detail = BuildPrintDataFromGrid(grid, Variant(data));
+        const DataPacket* d = detail.packet();
+        QCOMPARE(d->fields.size(), 2);
+        QCOMPARE(d->fields[0].name, QStringLiteral("金额"));
+        QCOMPARE(d->fields[0].type, FieldType::Float);
+        QCOMPARE(d->fields[1].size, 30);
+        QCOMPARE(d->rows.size(), size_t(2));
+        QCOMPARE(d->rows[1][0].toDouble(), 2.5);
+        QCOMPARE(d->rows[1][1].toString(), QStringLiteral("乙"));
     }
 
     // A damaged layout: refused on import with a message, and a damaged stored layout prints nothing
@@ -395,6 +494,39 @@ private slots:
         QCOMPARE(mb::script::count(), 0);
     }
 
+    // A caller's grid with its columns reordered and resized: the editor takes the live order and
+    // widths over, and saving stores them.
+    void gridEditorTakesLiveColumns() {
+        const int grid = scalar(QStringLiteral("SELECT max(ListID) FROM GridItem"));
+        if (grid <= 0) QSKIP("no grid layouts seeded");
+        const Variant items = query(QStringLiteral("SELECT FieldName FROM GridItem WHERE ListID = %1 ORDER BY ItemIndex").arg(grid));
+        QVERIFY(items.packet() && items.packet()->rows.size() >= 2);
+        const QString first = items.packet()->rows[0][0].toString();
+        const QString second = items.packet()->rows[1][0].toString();
+        ClientDataSet ds;
+        ds.createDataSet({{first, FieldType::String, 20}, {second, FieldType::String, 20}});
+        DataSetModel model(&ds);
+        DBGrid live;
+        live.setModel(&model);
+        DBGridColumn a, b;
+        a.fieldName = second.toLower();   // field names compare without regard to case
+        a.width = 133;
+        b.fieldName = first;
+        b.width = 77;
+        live.addColumn(a);
+        live.addColumn(b);
+        mb::script::clearShown();
+        SaveGridLayout(grid, &live);
+        QCOMPARE(mb::script::last().text, QStringLiteral("保存完成！"));
+        QCOMPARE(scalar(QStringLiteral("SELECT ItemIndex FROM GridItem WHERE ListID = %1 AND FieldName = '%2'").arg(grid).arg(second)), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT Width FROM GridItem WHERE ListID = %1 AND FieldName = '%2'").arg(grid).arg(second)), 133);
+        QCOMPARE(scalar(QStringLiteral("SELECT ItemIndex FROM GridItem WHERE ListID = %1 AND FieldName = '%2'").arg(grid).arg(first)), 2);
+        // The same again: nothing changed, nothing saved, no message.
+        mb::script::clearShown();
+        SaveGridLayout(grid, &live);
+        QCOMPARE(mb::script::count(), 0);
+    }
+
     // Tabs per bill type, counts, order by number, state colours.
     void referenceChain() {
         QCOMPARE(RelationTabsOfBillType(1), 3);
@@ -445,6 +577,48 @@ private slots:
         QCOMPARE(back.tabs->tabText(0), QStringLiteral(" 引用过程(1) "));
         // An empty list ignores a double click.
         form.OpenRow(0, 0);
+    }
+
+    // A stored bill printed by type and IDX: the bill load (move 9) feeds the chooser of its group.
+    void printBillByTypeAndIdx() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) QSKIP("pdftotext is not installed");
+        QVERIFY(ExecAccountSQL(QStringLiteral("INSERT INTO DEIM_STOCKMTB (BILLNUMBER, BILLDATE, BILLTYPEIDX, REMARK) VALUES ('CGKD-P-9', getdate(), 2, '')")));
+        const int bill = scalar(QStringLiteral("SELECT max(IDX) FROM DEIM_STOCKMTB"));
+        QVERIFY(ExecAccountSQL(QStringLiteral("INSERT INTO DEIM_STOCKSUB (MAINTABLEIDX, SNO, GoodCode, GoodName, NUMBER, UNITPRICE, CalMoney) "
+                                              "VALUES (%1, 1, 'A1', '铜管接头', 3, 2, 6)").arg(bill)));
+        const QString pdf = work_.filePath(QStringLiteral("stored.pdf"));
+        report::Report::setPrintDialogHook([pdf](QPrinter& p) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf);
+            return true;
+        });
+        int group = 0;
+        later([&group] {
+            TPrintMainForm* c = CurrentPrintStyles();
+            QVERIFY(c);
+            group = c->chosen() ? scalar(QStringLiteral("SELECT GroupID FROM Report WHERE ID = ") + QString::number(c->chosen()->id)) : -1;
+            c->styleBox->setCurrentIndex(0);   // the base style
+            c->printChosen();
+            c->reject();
+        });
+        PrintBill(2, bill, false);
+        report::Report::setPrintDialogHook({});
+        QCOMPARE(group, 2);
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("CGKD-P-9")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("铜管接头")));
+        QVERIFY(text.contains(QStringLiteral("6.00")));
+        // A bill that does not exist prints nothing and opens nothing.
+        bool opened = false;
+        later([&opened] {
+            if (TPrintMainForm* c = CurrentPrintStyles()) {
+                opened = true;
+                c->reject();
+            }
+        });
+        PrintBill(2, 999999, false);
+        QCoreApplication::processEvents();
+        QVERIFY(!opened);
     }
 
     // The bill-type grid configuration: saving a caption; making 批号 visible asks to apply it to

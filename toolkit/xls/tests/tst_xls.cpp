@@ -9,6 +9,7 @@
 #include "XlsWriter.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -239,6 +240,24 @@ private slots:
         FreeXL_CellValue v;
         QCOMPARE(freexl_get_cell_value(h, 65535, 0, &v), FREEXL_OK);
         QCOMPARE(v.value.int_value, 65535);
+        freexl_close(h);
+    }
+
+    // A workbook beyond 7 MB needs the extra FAT index sectors of the compound file; it still reads back.
+    void largeWorkbook() {
+        const QString path = dir_.filePath(QStringLiteral("large.xls"));
+        BiffWriter w;
+        QVERIFY(w.open(path, QStringLiteral("货品")));
+        for (int r = 0; r <= kMaxDataRows; ++r)
+            for (int c = 0; c < 10; ++c) w.writeLabel(r, c, QStringLiteral("货品名称%1-%2").arg(r).arg(c));
+        QVERIFY(w.commit());
+        QVERIFY(QFileInfo(path).size() > 109 * 128 * 512);
+        const void* h = nullptr;
+        QCOMPARE(freexl_open(QFile::encodeName(path).constData(), &h), FREEXL_OK);
+        QCOMPARE(freexl_select_active_worksheet(h, 0), FREEXL_OK);
+        FreeXL_CellValue v;
+        QCOMPARE(freexl_get_cell_value(h, kMaxDataRows, 9, &v), FREEXL_OK);
+        QCOMPARE(QString::fromUtf8(v.value.text_value), QStringLiteral("货品名称65535-9"));
         freexl_close(h);
     }
 
