@@ -33,40 +33,6 @@ bool runOn(QueryContext& c, const QString& database, const QString& sql, QString
     return true;
 }
 
-// The common lead of the list methods (account set, database name, user IDX) must name the session's
-// account set, database and user.
-bool checkLead(const QueryContext& c, QString* error) {
-    if (!c.who.hasUser()) {
-        *error = QStringLiteral("用户未登录");
-        return false;
-    }
-    if (c.args[0].toInt() != c.who.accountIdx || c.args[1].toString().trimmed().compare(c.who.databaseName, Qt::CaseInsensitive) != 0 ||
-        c.args[2].toInt() != c.who.userIdx) {
-        *error = QStringLiteral("拒绝访问：只能查询当前帐套和当前用户");
-        return false;
-    }
-    return true;
-}
-
-// Runs a list method: `body` fills the by-reference arguments inside one read transaction; on a refusal
-// or error the text goes into the argument `errorArg` and the flag (the last argument) is false.
-template <class Body>
-void listMethod(QueryContext& c, size_t errorArg, const char* name, Body body) {
-    QString error;
-    bool ok = false;
-    try {
-        ok = body(&error);
-    } catch (const DbError& e) {
-        ok = false;
-        error = e.text();
-    }
-    if (!ok) {
-        c.args[errorArg] = Variant(error);
-        c.failure = QStringLiteral("%1: %2").arg(QLatin1String(name), error);
-    }
-    c.args.back() = Variant(ok);
-}
-
 DataPacket select(sqlite3* db, const QString& sql, std::initializer_list<int64_t> binds = {}) {
     Stmt st(db, sql);
     int i = 1;
@@ -77,7 +43,7 @@ DataPacket select(sqlite3* db, const QString& sql, std::initializer_list<int64_t
 }  // namespace
 
 void queryGetAccount(QueryContext& c) {
-    listMethod(c, 2, "GetAccount", [&](QString* error) {
+    guardedMethod(c, 2, "GetAccount", [&](QString* error) {
         if (!c.who.hasCompany() || c.args[0].toInt() != c.who.companyIdx) {
             *error = QStringLiteral("拒绝访问：只能列出当前公司的帐套");
             return false;
@@ -90,7 +56,7 @@ void queryGetAccount(QueryContext& c) {
 }
 
 void queryGetUserGroup(QueryContext& c) {
-    listMethod(c, 1, "GetUserGroup", [&](QString* error) {
+    guardedMethod(c, 1, "GetUserGroup", [&](QString* error) {
         // Before the user log-in the account set is chosen but not bound: it must be one of the company's.
         AccountSet a;
         if (!c.who.hasCompany() || !findAccountSetByDatabase(c.pool.system(), c.who.companyIdx, c.args[0].toString(), &a)) {
@@ -106,7 +72,7 @@ void queryGetUserGroup(QueryContext& c) {
 }
 
 void queryGetDepartOper(QueryContext& c) {
-    listMethod(c, 1, "GetDepartOper", [&](QString* error) {
+    guardedMethod(c, 1, "GetDepartOper", [&](QString* error) {
         if (!ownDatabase(c, c.args[0].toString(), error)) return false;
         sqlite3* db = c.pool.get(c.who.databaseName);
         Transaction tx(db, Transaction::Mode::Deferred);
@@ -117,7 +83,7 @@ void queryGetDepartOper(QueryContext& c) {
 }
 
 void queryGetRealStorNum(QueryContext& c) {
-    listMethod(c, 3, "GetRealStorNum", [&](QString* error) {
+    guardedMethod(c, 3, "GetRealStorNum", [&](QString* error) {
         if (!ownDatabase(c, c.args[0].toString(), error)) return false;
         const int stm = c.args[2].toInt();
         Stmt st(c.pool.get(c.who.databaseName),
@@ -135,7 +101,7 @@ void queryCheckSortHaveSub(QueryContext& c) {
     QString error;
     bool has = false;
     try {
-        if (checkLead(c, &error)) {
+        if (leadIsSession(c, &error)) {
             static constexpr const char* kSql[] = {"SELECT 1 FROM BEIM_GOODS WHERE SORTIDX = ?1 LIMIT 1",
                                                    "SELECT 1 FROM BEIM_TRADEUNIT WHERE SORTIDX = ?1 LIMIT 1",
                                                    "SELECT 1 FROM BEIM_TRADEUNIT WHERE AREAIDX = ?1 LIMIT 1"};
@@ -155,8 +121,8 @@ void queryCheckSortHaveSub(QueryContext& c) {
 }
 
 void queryGetLimitPrice(QueryContext& c) {
-    listMethod(c, 3, "GetLimitPrice", [&](QString* error) {
-        if (!checkLead(c, error)) return false;
+    guardedMethod(c, 3, "GetLimitPrice", [&](QString* error) {
+        if (!leadIsSession(c, error)) return false;
         sqlite3* db = c.pool.get(c.who.databaseName);
         Transaction tx(db, Transaction::Mode::Deferred);
         const int64_t user = c.who.userIdx;
@@ -272,6 +238,20 @@ void queryQuerySql(QueryContext& c) {
     c.args[2] = ok ? Variant(std::move(result)) : Variant(error);
     c.args[3] = Variant(ok);
     if (!ok) c.failure = QStringLiteral("QuerySQL on %1: %2").arg(db.left(64), error);
+}
+
+bool leadIsSession(const QueryContext& c, QString* error) {
+    if (!c.who.hasAccount() || !c.who.hasUser()) {
+        *error = QStringLiteral("未选择帐套或用户未登录");
+        return false;
+    }
+    if (c.args[0].toInt() != c.who.accountIdx ||
+        c.args[1].toString().trimmed().compare(c.who.databaseName, Qt::CaseInsensitive) != 0 ||
+        c.args[2].toInt() != c.who.userIdx) {
+        *error = QStringLiteral("拒绝访问：只能访问当前帐套和当前用户的数据");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace belq::server

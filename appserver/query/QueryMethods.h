@@ -18,6 +18,30 @@ struct QueryContext {
     QString failure;   // a refusal or error worth a log line (never SQL text or packet contents)
 };
 
+// The lead of the list methods (account set, database name, user IDX) must name the session's own
+// account set, database and user. Returns false with the refusal text otherwise.
+bool leadIsSession(const QueryContext& c, QString* error);
+
+// Runs a method body that fills the by-reference arguments; on a refusal or a database error the text
+// goes into the argument `errorArg`, the failure is logged by name, and the flag (the last argument)
+// is false.
+template <class Body>
+void guardedMethod(QueryContext& c, size_t errorArg, const char* name, Body body) {
+    QString error;
+    bool ok = false;
+    try {
+        ok = body(&error);
+    } catch (const DbError& e) {
+        ok = false;
+        error = e.text();
+    }
+    if (!ok) {
+        c.args[errorArg] = Variant(error);
+        c.failure = QStringLiteral("%1: %2").arg(QLatin1String(name), error);
+    }
+    c.args.back() = Variant(ok);
+}
+
 // ExecSQL(database, SQL text, var error, var flag).
 void queryExecSql(QueryContext& c);
 // QuerySQL(database, SQL text, var packet, var flag).

@@ -83,55 +83,34 @@ DataPacket chainPacket(sqlite3* db, const std::vector<Found>& bills) {
 }  // namespace
 
 void queryGetBillRelation(QueryContext& c) {
-    QString error;
-    bool ok = false;
-    try {
-        if (!c.who.hasAccount() || !c.who.hasUser() || c.args[0].toInt() != c.who.accountIdx ||
-            c.args[1].toString().trimmed().compare(c.who.databaseName, Qt::CaseInsensitive) != 0 || c.args[2].toInt() != c.who.userIdx) {
-            error = QStringLiteral("拒绝访问：只能查询当前帐套和当前用户");
-        } else {
-            const int kind = c.args[3].toInt();
-            const int type = c.args[4].toInt();
-            const int64_t idx = c.args[5].toInt();
-            sqlite3* db = c.pool.get(c.who.databaseName);
-            Transaction tx(db, Transaction::Mode::Deferred);
-            std::vector<Found> found;
-            for (const Relation& r : kRelations) {
-                if (kind == 1 && r.target == type) {
-                    // Made from: the sources of this bill's lines.
-                    const BillTables* tt = billTables(r.target);
-                    const BillTables* st = billTables(r.source);
-                    if (!tt || !st || !tt->lines || !st->lines || !hasColumn(db, tt->lines, r.link)) continue;
-                    const bool typed = hasColumn(db, tt->lines, "QuoteBillType");
-                    collect(db,
-                            QStringLiteral("SELECT DISTINCT S.MAINTABLEIDX FROM %1 L INNER JOIN %2 S ON S.IDX = L.%3 WHERE L.MAINTABLEIDX = ?1%4")
-                                .arg(QString::fromLatin1(tt->lines), QString::fromLatin1(st->lines), QString::fromLatin1(r.link),
-                                     typed ? QStringLiteral(" AND (L.QuoteBillType IS NULL OR L.QuoteBillType = %1)").arg(r.source) : QString()),
-                            idx, r.source, &found);
-                } else if (kind == 2 && r.source == type) {
-                    // Made into: the bills whose lines point at this bill's lines.
-                    const BillTables* tt = billTables(r.target);
-                    const BillTables* st = billTables(r.source);
-                    if (!tt || !st || !tt->lines || !st->lines || !hasColumn(db, tt->lines, r.link)) continue;
-                    const bool typed = hasColumn(db, tt->lines, "QuoteBillType");
-                    collect(db,
-                            QStringLiteral("SELECT DISTINCT L.MAINTABLEIDX FROM %1 L INNER JOIN %2 S ON S.IDX = L.%3 WHERE S.MAINTABLEIDX = ?1%4")
-                                .arg(QString::fromLatin1(tt->lines), QString::fromLatin1(st->lines), QString::fromLatin1(r.link),
-                                     typed ? QStringLiteral(" AND (L.QuoteBillType IS NULL OR L.QuoteBillType = %1)").arg(r.source) : QString()),
-                            idx, r.target, &found);
-                }
-            }
-            c.args[6] = Variant(chainPacket(db, found));
-            ok = true;
+    guardedMethod(c, 6, "GetBillRelation", [&](QString* error) {
+        if (!leadIsSession(c, error)) return false;
+        const int kind = c.args[3].toInt();
+        const int type = c.args[4].toInt();
+        const int64_t idx = c.args[5].toInt();
+        sqlite3* db = c.pool.get(c.who.databaseName);
+        Transaction tx(db, Transaction::Mode::Deferred);
+        std::vector<Found> found;
+        for (const Relation& r : kRelations) {
+            // kind 1: the sources of this bill's lines; kind 2: the bills whose lines point at this bill's.
+            const bool madeFrom = kind == 1 && r.target == type;
+            const bool madeInto = kind == 2 && r.source == type;
+            if (!madeFrom && !madeInto) continue;
+            const BillTables* tt = billTables(r.target);
+            const BillTables* st = billTables(r.source);
+            if (!tt || !st || !tt->lines || !st->lines || !hasColumn(db, tt->lines, r.link)) continue;
+            const bool typed = hasColumn(db, tt->lines, "QuoteBillType");
+            collect(db,
+                    QStringLiteral("SELECT DISTINCT %5 FROM %1 L INNER JOIN %2 S ON S.IDX = L.%3 WHERE %6 = ?1%4")
+                        .arg(QString::fromLatin1(tt->lines), QString::fromLatin1(st->lines), QString::fromLatin1(r.link),
+                             typed ? QStringLiteral(" AND (L.QuoteBillType IS NULL OR L.QuoteBillType = %1)").arg(r.source) : QString(),
+                             madeFrom ? QStringLiteral("S.MAINTABLEIDX") : QStringLiteral("L.MAINTABLEIDX"),
+                             madeFrom ? QStringLiteral("L.MAINTABLEIDX") : QStringLiteral("S.MAINTABLEIDX")),
+                    idx, madeFrom ? r.source : r.target, &found);
         }
-    } catch (const DbError& e) {
-        error = e.text();
-    }
-    if (!ok) {
-        c.args[6] = Variant(error);
-        c.failure = QStringLiteral("GetBillRelation: %1").arg(error);
-    }
-    c.args[7] = Variant(ok);
+        c.args[6] = Variant(chainPacket(db, found));
+        return true;
+    });
 }
 
 void querySaveReport(QueryContext& c) {

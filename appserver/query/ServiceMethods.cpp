@@ -11,38 +11,6 @@ namespace belq::server {
 
 namespace {
 
-// The lead (account set, database, user) must name the session's own account set and user.
-bool leadIsSession(const QueryContext& c, QString* error) {
-    if (!c.who.hasAccount() || !c.who.hasUser()) {
-        *error = QStringLiteral("未选择帐套或用户未登录");
-        return false;
-    }
-    if (c.args[0].toInt() != c.who.accountIdx ||
-        c.args[1].toString().trimmed().compare(c.who.databaseName, Qt::CaseInsensitive) != 0 ||
-        c.args[2].toInt() != c.who.userIdx) {
-        *error = QStringLiteral("拒绝访问：只能访问当前帐套和当前用户的数据");
-        return false;
-    }
-    return true;
-}
-
-template <class Body>
-void guardedMethod(QueryContext& c, size_t errorArg, const char* name, Body body) {
-    QString error;
-    bool ok = false;
-    try {
-        ok = body(&error);
-    } catch (const DbError& e) {
-        ok = false;
-        error = e.text();
-    }
-    if (!ok) {
-        c.args[errorArg] = Variant(error);
-        c.failure = QStringLiteral("%1: %2").arg(QLatin1String(name), error);
-    }
-    c.args.back() = Variant(ok);
-}
-
 bool onlyBlanks(const char* p) {
     for (; p && *p; ++p)
         if (!isspace(static_cast<unsigned char>(*p))) return false;
