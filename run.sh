@@ -20,7 +20,12 @@ mkdir -p "$data"
 "$bin/AppServer" --data "$data" --listen 127.0.0.1 --port "$port" --demo &
 server=$!
 trap 'kill $server 2>/dev/null || true' EXIT
-sleep 1
+# The first start builds the demo account set; wait until the server accepts connections.
+for _ in $(seq 1 100); do
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
+  if ! kill -0 $server 2>/dev/null; then echo "AppServer did not start (is port $port free?)."; exit 1; fi
+  sleep 0.2
+done
 echo "AppServer listens on 127.0.0.1 port $port (data in $data)."
 echo "Demo log-in: company account \"demo\", password \"${BELQ_DEMO_PASSWORD:-demo}\"; user \"admin\" with an empty password."
 if [ -x "$bin/Belquarin" ]; then
