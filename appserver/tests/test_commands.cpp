@@ -1,7 +1,10 @@
 // Commands of the running client: bill loading by moves over every bill table, void and unvoid with
 // their state rules and rights, code checks that exclude the record itself, the rights and price
 // columns of the session's user, and the small look-ups.
-#include "TestServer.h"
+#include "LiveAppServer.h"
+#include "ServerSession.h"
+
+#include <QTest>
 
 using namespace belq;
 using namespace belq::test;
@@ -10,10 +13,6 @@ namespace {
 
 const QString kDb = QStringLiteral("Quorvel_demo");
 
-VariantList call(RemoteConnection& c, const char* method, VariantList a) {
-    c.call(QString::fromLatin1(method), a);
-    return a;
-}
 bool execSql(Client& c, const QString& sql) {
     const VariantList r = call(c.query, "ExecSQL", {Variant(kDb), Variant(sql), Variant(), Variant(false)});
     if (!r[3].toBool()) qWarning("%s", qPrintable(r[2].toString()));
@@ -47,7 +46,7 @@ int codeExists(Client& c, const QString& code, int kind) {
 
 class CommandsTest : public QObject {
     Q_OBJECT
-    ServerProcess server;
+    LiveAppServer server;
     int user2 = 0;
 
 private slots:

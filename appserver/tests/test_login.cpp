@@ -1,7 +1,8 @@
 // The log-in road against a live server: company, account set and user, each with a wrong password;
 // the start-up check; account-set creation from the initial script with its name checks and its
 // atomicity; deletion with the administrator check and the automatic backup.
-#include "TestServer.h"
+#include "LiveAppServer.h"
+#include "ServerSession.h"
 
 #include "store/SqlText.h"
 #include "store/Store.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 
 using namespace belq;
 using namespace belq::test;
@@ -16,11 +18,6 @@ using namespace belq::test;
 namespace {
 
 const QString kDemoPassword = QStringLiteral("demo-pw ");   // a trailing blank belongs to the password
-
-VariantList call(RemoteConnection& c, const char* method, VariantList a) {
-    c.call(QString::fromLatin1(method), a);
-    return a;
-}
 
 // QSYSTGetPassByCode through QDataByStr(account set, code, data, command, flag).
 VariantList companyLookup(Client& c, const QString& code, const Variant& data) {
@@ -79,7 +76,7 @@ QString initialScript() {
 
 class LoginTest : public QObject {
     Q_OBJECT
-    ServerProcess server;
+    LiveAppServer server;
 
     QString dbFile(const QString& db) const { return server.dataDir() + QLatin1Char('/') + db + QStringLiteral(".db"); }
 

@@ -2,7 +2,8 @@
 // (a) trivial call round trip ÷ bare TCP echo of the same size, (b) 10,000 × 20 QuerySQL loaded into a
 // data set ÷ stepping the same query in-process, (c) 1,000-row insert delta ÷ the same inserts by one
 // prepared statement in one transaction, (d) 8 clients × 1,000 small commands: throughput ÷ one client's.
-#include "TestServer.h"
+#include "LiveAppServer.h"
+#include "ServerSession.h"
 
 #include "Wire.h"
 #include "store/Store.h"
@@ -77,7 +78,7 @@ void ratio(const char* label, double num, double den, const char* unit, double t
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    ServerProcess server;
+    LiveAppServer server;
     if (!server.start()) {
         fprintf(stderr, "AppServer did not start\n");
         return 1;

@@ -3,6 +3,7 @@
 #include "AppClient.h"
 #include "FakeServer.h"
 #include "MsgBox.h"
+#include "TestAppClient.h"
 
 #include <QApplication>
 #include <QTest>
@@ -66,7 +67,7 @@ class TestAppClient : public QObject {
 private slots:
     void initTestCase() {
         server_ = std::make_unique<FakeServer>();
-        qputenv("BELQ_PORT", QByteArray::number(server_->port()));
+        test::exportPort(server_->port());
         stockShortageHandler() = [this](const Variant& p) { shortages_ << p; };
     }
 
@@ -75,9 +76,7 @@ private slots:
         shortages_.clear();
         server_->setDropAfterHello(false);
         server_->setHandler({});
-        AppClient = new TAppClient;
-        AppClientIntf = AppClient;
-        AppClient->ServerHost = QStringLiteral("127.0.0.1");
+        test::newLocalAppClient();
         AppClient->AccountIdx = 7;
         AppClient->DatabaseName = QStringLiteral("demo_db");
         AppClient->UserIdx = 5;

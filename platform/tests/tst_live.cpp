@@ -2,26 +2,20 @@
 // the test (127.0.0.1, free port, temporary data folder, demo company). Commands the server does not
 // know yet are skipped with their name.
 #include "AppClient.h"
+#include "LiveAppServer.h"
 #include "MsgBox.h"
 #include "QueryServer.h"
+#include "TestAppClient.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <signal.h>
-#include <sys/prctl.h>
 
 using namespace belq;
 namespace mb = belq::msgbox;
 
 class TestLive : public QObject {
     Q_OBJECT
-    QTemporaryDir data_;
-    QProcess server_;
-    int port_ = 0;
+    test::LiveAppServer server_{{.exportPort = true}};
 
     static bool unknown(const Variant& v) { return v.toString().contains(QStringLiteral("未知的命令")); }
     static bool notOffered(const RemoteException& e) {
@@ -31,41 +25,17 @@ class TestLive : public QObject {
 
 private slots:
     void initTestCase() {
-        const QString exe = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("AppServer"));
-        if (!QFile::exists(exe)) QSKIP("AppServer is not built");
-        server_.setProgram(exe);
-        server_.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data_.path(),
-                              QStringLiteral("--demo"), QStringLiteral("--test-hooks")});
-        server_.setProcessChannelMode(QProcess::SeparateChannels);
-        // The server ends with the test, also when the test dies.
-        server_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        server_.start();
-        QVERIFY(server_.waitForStarted(10000));
-        QDeadlineTimer deadline(30000);
-        while (port_ == 0 && !deadline.hasExpired()) {
-            if (!server_.canReadLine() && !server_.waitForReadyRead(int(deadline.remainingTime()))) break;
-            while (server_.canReadLine()) {
-                const QByteArray line = server_.readLine().trimmed();
-                if (line.startsWith("PORT ")) port_ = line.mid(5).toInt();
-            }
-        }
-        QVERIFY2(port_ > 0, "AppServer printed no port");
-        qputenv("BELQ_PORT", QByteArray::number(port_));
-
-        AppClient = new TAppClient;
-        AppClientIntf = AppClient;
-        AppClient->ServerHost = QStringLiteral("127.0.0.1");
+        if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
+        QVERIFY2(server_.start(), qPrintable(server_.errorString()));
+        test::newLocalAppClient();
         QVERIFY(AppClient->ConnectAppServer());
         QVERIFY(ConnectQueryServer());
         // Bind the session to the demo company, its account set and the super user.
-        VariantList bind{1, 1, 1};
         try {
-            AppClient->Connection->call(QStringLiteral("TestBindSession"), bind);
+            test::bindDemoSession(*AppClient);
         } catch (const RemoteException& e) {
             QSKIP(qPrintable(QStringLiteral("session binding refused: ") + e.text()));
         }
-        AppClient->AccountIdx = 1;
-        AppClient->UserIdx = 1;
         Variant sets;
         try {
             if (FetchAccountSets(1, 1, sets) && sets.packet() && !sets.packet()->rows.empty()) {
@@ -84,10 +54,7 @@ private slots:
     void cleanupTestCase() {
         delete AppClient;
         ReleaseQueryConnection();
-        if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();
-            if (!server_.waitForFinished(10000)) server_.kill();
-        }
+        server_.stop();
         mb::script::end();
     }
 
@@ -136,8 +103,7 @@ private slots:
 
     // Last: the server goes away; the system SQL routine answers false without a message.
     void execSystemSqlWhenServerStops() {
-        server_.terminate();
-        QVERIFY(server_.waitForFinished(10000));
+        QVERIFY(server_.stop());
         mb::script::clearShown();
         QVERIFY(!ExecSystemSQL(QStringLiteral("select 1")));
         QCOMPARE(mb::script::count(), 0);

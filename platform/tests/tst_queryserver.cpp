@@ -4,6 +4,7 @@
 #include "FakeServer.h"
 #include "MsgBox.h"
 #include "QueryServer.h"
+#include "TestAppClient.h"
 
 #include <QApplication>
 #include <QTcpServer>
@@ -27,16 +28,14 @@ class TestQueryServer : public QObject {
 private slots:
     void initTestCase() {
         server_ = std::make_unique<FakeServer>();
-        qputenv("BELQ_PORT", QByteArray::number(server_->port()));
+        test::exportPort(server_->port());
     }
 
     void init() {
         mb::script::begin();
         server_->setDropAfterHello(false);
         server_->setHandler({});
-        AppClient = new TAppClient;
-        AppClientIntf = AppClient;
-        AppClient->ServerHost = QStringLiteral("127.0.0.1");
+        test::newLocalAppClient();
         AppClient->AccountIdx = 3;
         AppClient->DatabaseName = QStringLiteral("acct_2024");
         AppClient->UserIdx = 4;
@@ -97,9 +96,9 @@ private slots:
         probe.close();
         QueryConnection()->close();
         QueryConnection()->setPort(dead);
-        qputenv("BELQ_PORT", QByteArray::number(dead));
+        test::exportPort(dead);
         const bool ok = ExecSystemSQL(QStringLiteral("select 1"));
-        qputenv("BELQ_PORT", QByteArray::number(server_->port()));
+        test::exportPort(server_->port());
         QVERIFY(!ok);
         QCOMPARE(mb::script::count(), 0);
         QVERIFY(!QueryConnection()->connected());

@@ -4,6 +4,7 @@
 #include "Globals.h"
 #include "LaunchMarker.h"
 #include "MsgBox.h"
+#include "ServerSession.h"
 #include "Settings.h"
 #include "Startup.h"
 
@@ -57,7 +58,7 @@ private slots:
     void initTestCase() {
         qputenv("XDG_RUNTIME_DIR", runtime_.path().toUtf8());
         server_ = std::make_unique<FakeServer>();
-        qputenv("BELQ_PORT", QByteArray::number(server_->port()));
+        test::exportPort(server_->port());
     }
 
     void init() {

@@ -6,8 +6,9 @@
 #include "DBGrid.h"
 #include "DataSetModel.h"
 #include "FrmDanyi.h"
+#include "LiveAppServer.h"
 #include "MsgBox.h"
-#include "TestServer.h"
+#include "TestAppClient.h"
 
 #include <QPointer>
 #include <QTest>
@@ -51,7 +52,7 @@ void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::Deferr
 
 class TestDanyiLive : public QObject {
     Q_OBJECT
-    test::ServerProcess server_;
+    test::LiveAppServer server_{{.exportPort = true}};
 
     QStringList serverUnits() {
         TFRM_DANYI probe;
@@ -63,15 +64,9 @@ class TestDanyiLive : public QObject {
 private slots:
     void initTestCase() {
         if (!server_.start()) QSKIP("AppServer could not be started");
-        qputenv("BELQ_PORT", QByteArray::number(server_.port()));
-        AppClient = new TAppClient;
-        AppClientIntf = AppClient;
-        AppClient->ServerHost = QStringLiteral("127.0.0.1");
+        test::newLocalAppClient();
         QVERIFY(AppClient->ConnectAppServer());
-        VariantList bind{1, 1, 1};
-        AppClient->Connection->call(QStringLiteral("TestBindSession"), bind);
-        AppClient->AccountIdx = 1;
-        AppClient->UserIdx = 1;
+        test::bindDemoSession(*AppClient);
         AppClient->UserName = QStringLiteral("admin");
         mb::script::begin();
     }

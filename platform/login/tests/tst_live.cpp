@@ -8,6 +8,7 @@
 #include "AppClient.h"
 #include "CloudLogin.h"
 #include "Globals.h"
+#include "LiveAppServer.h"
 #include "LoginHooks.h"
 #include "LoginLogic.h"
 #include "MD5Text.h"
@@ -16,6 +17,7 @@
 #include "Reconnect.h"
 #include "Settings.h"
 #include "Startup.h"
+#include "TestAppClient.h"
 #include "UserLogin.h"
 
 #include <QApplication>
@@ -23,17 +25,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QLineEdit>
-#include <QProcess>
 #include <QProgressBar>
-#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
-
-#include <signal.h>
-#include <sys/prctl.h>
-
-#include <memory>
 
 using namespace belq;
 namespace mb = belq::msgbox;
@@ -68,40 +63,8 @@ QStringList shownTexts() {
 
 class TestLoginLive : public QObject {
     Q_OBJECT
-    QTemporaryDir data_;
-    std::unique_ptr<QProcess> server_;
+    test::LiveAppServer server_{{.testHooks = false, .exportPort = true}};
     bool configExisted_ = false;
-
-    bool startServer() {
-        server_ = std::make_unique<QProcess>();
-        const QString exe = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("AppServer"));
-        server_->setProgram(exe);
-        server_->setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
-                               QStringLiteral("--data"), data_.path(), QStringLiteral("--demo")});
-        server_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        server_->start();
-        if (!server_->waitForStarted(10000)) return false;
-        int port = 0;
-        QDeadlineTimer deadline(60000);
-        while (port == 0 && !deadline.hasExpired()) {
-            if (!server_->canReadLine() && !server_->waitForReadyRead(int(deadline.remainingTime()))) break;
-            while (server_->canReadLine()) {
-                const QByteArray line = server_->readLine().trimmed();
-                if (line.startsWith("PORT ")) port = line.mid(5).toInt();
-            }
-        }
-        if (port <= 0) return false;
-        qputenv("BELQ_PORT", QByteArray::number(port));
-        return true;
-    }
-
-    void stopServer() {
-        if (server_ && server_->state() != QProcess::NotRunning) {
-            server_->terminate();
-            if (!server_->waitForFinished(10000)) server_->kill();
-            server_->waitForFinished(5000);
-        }
-    }
 
     // Logs the demo company in through the window; answers the window's result.
     bool companyLogIn(const QString& account, const QString& password) {
@@ -121,13 +84,10 @@ class TestLoginLive : public QObject {
 
 private slots:
     void initTestCase() {
-        const QString exe = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("AppServer"));
-        if (!QFile::exists(exe)) QSKIP("AppServer is not built");
-        QVERIFY2(startServer(), "AppServer printed no port");
+        if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
+        QVERIFY2(server_.start(), qPrintable(server_.errorString()));
         configExisted_ = QFile::exists(settings::configIniPath());
-        AppClient = new TAppClient;
-        AppClientIntf = AppClient;
-        AppClient->ServerHost = QStringLiteral("127.0.0.1");
+        test::newLocalAppClient();
         StartingUp = false;
         settings::SetUserList(QStringLiteral("1,"));
         mb::script::begin();
@@ -137,7 +97,7 @@ private slots:
         mb::script::end();
         delete AppClient;
         ReleaseQueryConnection();
-        stopServer();
+        server_.stop();
         if (!configExisted_) QFile::remove(settings::configIniPath());
     }
 
@@ -276,8 +236,8 @@ private slots:
         settings::ReadRegStrDef(settings::kServerKey, QStringLiteral("DataBaseName"), QString(), stored);
         QCOMPARE(stored, QStringLiteral("quorvels_cszt"));
         QCOMPARE(AccountSetFields::capture(*AppClient), before);
-        QVERIFY(QFile::exists(QDir(data_.path()).filePath(QStringLiteral("Quorvel_cszt.db"))) ||
-                !QDir(data_.path()).entryList({QStringLiteral("*cszt*")}).isEmpty());
+        QVERIFY(QFile::exists(QDir(server_.dataDir()).filePath(QStringLiteral("Quorvel_cszt.db"))) ||
+                !QDir(server_.dataDir()).entryList({QStringLiteral("*cszt*")}).isEmpty());
 
         // The same name again.
         mb::script::clearShown();
@@ -368,9 +328,9 @@ private slots:
         QCOMPARE(dlg.cdsAccount.recordCount(), rows - 1);
         QVERIFY(!dlg.cdsAccount.locate(QStringLiteral("IDX"), Variant(int32_t(idx))));
         const QString backup = BackupFileName(QStringLiteral("测试帐套"), QDate::currentDate());
-        QVERIFY(!QDir(data_.path()).entryList({QStringLiteral("*")}, QDir::Dirs | QDir::Files).isEmpty());
+        QVERIFY(!QDir(server_.dataDir()).entryList({QStringLiteral("*")}, QDir::Dirs | QDir::Files).isEmpty());
         bool found = false;
-        QDirIterator it(data_.path(), QDirIterator::Subdirectories);
+        QDirIterator it(server_.dataDir(), QDirIterator::Subdirectories);
         while (it.hasNext())
             if (it.next().contains(backup)) found = true;
         QVERIFY2(found, qPrintable(backup));
@@ -385,7 +345,7 @@ private slots:
 
     // ---- Reconnection window: last, it stops the server.
     void reconnectWindow() {
-        stopServer();
+        server_.stop();
         TFrmReConn down;
         down.tmr1->setInterval(30);
         down.exec();
@@ -394,7 +354,7 @@ private slots:
         QCOMPARE(down.pb1->value(), TFrmReConn::kMaxTries);
 
         settings::SetPortCode(QStringLiteral("0"));
-        QVERIFY(startServer());
+        QVERIFY(server_.start());
         TFrmReConn up;
         up.tmr1->setInterval(30);
         up.exec();
@@ -415,7 +375,7 @@ private slots:
     // ---- The start-up for real: company, start-up check, account set, user; without a main window
     // it ends cleanly after the user log-in.
     void startUpRuns() {
-        if (!server_ || server_->state() != QProcess::Running) QSKIP("no server");
+        if (!server_.running()) QSKIP("no server");
         delete AppClient;
         ReleaseQueryConnection();
         InstallLoginHooks();

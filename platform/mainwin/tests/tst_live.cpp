@@ -7,6 +7,7 @@
 #include "AppClient.h"
 #include "CloudLogin.h"
 #include "Dispatcher.h"
+#include "LiveAppServer.h"
 #include "LoginHooks.h"
 #include "LoginPictures.h"
 #include "MainForm.h"
@@ -19,56 +20,26 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <signal.h>
-#include <sys/prctl.h>
 
 using namespace belq;
 using namespace belq::mainwin;
 
 class TestMainWindowLive : public QObject {
     Q_OBJECT
-    QTemporaryDir data_;
-    QProcess server_;
+    test::LiveAppServer server_{{.testHooks = false, .exportPort = true}};
 
 private slots:
     void initTestCase() {
-        const QString exe = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("AppServer"));
-        if (!QFile::exists(exe)) QSKIP("AppServer is not built");
-        server_.setProgram(exe);
-        server_.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--listen"),
-                              QStringLiteral("127.0.0.1"), QStringLiteral("--data"), data_.path(),
-                              QStringLiteral("--demo")});
-        server_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        server_.start();
-        QVERIFY(server_.waitForStarted(10000));
-        int port = 0;
-        QDeadlineTimer deadline(30000);
-        while (port == 0 && !deadline.hasExpired()) {
-            if (!server_.canReadLine() && !server_.waitForReadyRead(int(deadline.remainingTime()))) break;
-            while (server_.canReadLine()) {
-                const QByteArray line = server_.readLine().trimmed();
-                if (line.startsWith("PORT ")) port = line.mid(5).toInt();
-            }
-        }
-        QVERIFY2(port > 0, "AppServer printed no port");
-        qputenv("BELQ_PORT", QByteArray::number(port));
+        if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
+        QVERIFY2(server_.start(), qPrintable(server_.errorString()));
     }
 
-    void cleanupTestCase() {
-        if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();
-            if (!server_.waitForFinished(10000)) server_.kill();
-        }
-    }
+    void cleanupTestCase() { server_.stop(); }
 
     void reachesTheMainWindow() {
         InstallLoginHooks();

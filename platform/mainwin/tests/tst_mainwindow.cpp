@@ -11,6 +11,7 @@
 #include "MsgBox.h"
 #include "QueryServer.h"
 #include "Startup.h"
+#include "TestAppClient.h"
 
 #include <QAction>
 #include <QApplication>
@@ -133,15 +134,13 @@ class TestMainWindow : public QObject {
 private slots:
     void initTestCase() {
         server_ = std::make_unique<FakeServer>();
-        qputenv("BELQ_PORT", QByteArray::number(server_->port()));
+        test::exportPort(server_->port());
     }
 
     void init() {
         mb::script::begin();
         server_->setHandler({});
-        AppClient = new TAppClient;
-        AppClientIntf = AppClient;
-        AppClient->ServerHost = QStringLiteral("127.0.0.1");
+        test::newLocalAppClient();
         AppClient->AccountIdx = 1;
         AppClient->AccountName = QStringLiteral("演示帐套");
         AppClient->AccountYear = 2024;

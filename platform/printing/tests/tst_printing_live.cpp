@@ -9,6 +9,7 @@
 #include "FileAsk.h"
 #include "GridConfigEditor.h"
 #include "GrideConfig.h"
+#include "LiveAppServer.h"
 #include "MsgBox.h"
 #include "PrintStyles.h"
 #include "QueryServer.h"
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include "StockShortage.h"
+#include "TestAppClient.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -37,8 +39,6 @@
 #include <QTreeWidget>
 
 #include <freexl.h>
-#include <signal.h>
-#include <sys/prctl.h>
 
 using namespace belq;
 using namespace belq::printing;
@@ -76,40 +76,17 @@ bool shownText(const QString& text) {
 
 class TestPrintingLive : public QObject {
     Q_OBJECT
-    QTemporaryDir data_;
+    test::LiveAppServer server_{{.exportPort = true}};
     QTemporaryDir work_;
-    QProcess server_;
 
 private slots:
     void initTestCase() {
-        const QString exe = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("AppServer"));
-        if (!QFile::exists(exe)) QSKIP("AppServer is not built");
-        server_.setProgram(exe);
-        server_.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data_.path(),
-                              QStringLiteral("--demo"), QStringLiteral("--test-hooks")});
-        server_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        server_.start();
-        QVERIFY(server_.waitForStarted(10000));
-        int port = 0;
-        QDeadlineTimer deadline(60000);
-        while (port == 0 && !deadline.hasExpired()) {
-            if (!server_.canReadLine() && !server_.waitForReadyRead(int(deadline.remainingTime()))) break;
-            while (server_.canReadLine()) {
-                const QByteArray line = server_.readLine().trimmed();
-                if (line.startsWith("PORT ")) port = line.mid(5).toInt();
-            }
-        }
-        QVERIFY2(port > 0, "AppServer printed no port");
-        qputenv("BELQ_PORT", QByteArray::number(port));
-        AppClient = new TAppClient;
-        AppClientIntf = AppClient;
-        AppClient->ServerHost = QStringLiteral("127.0.0.1");
+        if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
+        QVERIFY2(server_.start(), qPrintable(server_.errorString()));
+        test::newLocalAppClient();
         QVERIFY(AppClient->ConnectAppServer());
         QVERIFY(ConnectQueryServer());
-        VariantList bind{1, 1, 1};
-        AppClient->Connection->call(QStringLiteral("TestBindSession"), bind);
-        AppClient->AccountIdx = 1;
-        AppClient->UserIdx = 1;
+        test::bindDemoSession(*AppClient);
         AppClient->UserName = QStringLiteral("admin");
         AppClient->CompanyName = QStringLiteral("百川商贸 ");
         AppClient->CompanyPhone = QStringLiteral("010-12345678");
@@ -131,10 +108,7 @@ private slots:
         delete AppClient;
         AppClient = nullptr;
         ReleaseQueryConnection();
-        if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();
-            if (!server_.waitForFinished(10000)) server_.kill();
-        }
+        server_.stop();
         mb::script::end();
     }
 

@@ -5,6 +5,7 @@
 #include "MsgBox.h"
 #include "QueryServer.h"
 #include "Rights.h"
+#include "TestAppClient.h"
 
 #include <QApplication>
 #include <QTest>
@@ -42,15 +43,13 @@ class TestRights : public QObject {
 private slots:
     void initTestCase() {
         server_ = std::make_unique<FakeServer>();
-        qputenv("BELQ_PORT", QByteArray::number(server_->port()));
+        test::exportPort(server_->port());
     }
 
     void init() {
         mb::script::begin();
         server_->setHandler({});
-        AppClient = new TAppClient;
-        AppClientIntf = AppClient;
-        AppClient->ServerHost = QStringLiteral("127.0.0.1");
+        test::newLocalAppClient();
         AppClient->AccountIdx = 1;
         AppClient->DatabaseName = QStringLiteral("demo");
         AppClient->UserIdx = 2;

@@ -13,6 +13,7 @@
 #include "QueryServer.h"
 #include "ReportConditions.h"
 #include "SharedRoutines.h"
+#include "TestAppClient.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -106,10 +107,8 @@ class TestServicesCore : public QObject {
 private slots:
     void initTestCase() {
         server_ = std::make_unique<FakeServer>();
-        qputenv("BELQ_PORT", QByteArray::number(server_->port()));
-        AppClient = new TAppClient;
-        AppClientIntf = AppClient;
-        AppClient->ServerHost = QStringLiteral("127.0.0.1");
+        test::exportPort(server_->port());
+        test::newLocalAppClient();
         AppClient->AccountIdx = 7;
         AppClient->DatabaseName = QStringLiteral("demo_db");
         AppClient->UserIdx = 5;

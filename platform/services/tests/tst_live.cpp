@@ -3,32 +3,26 @@
 #include "AppClient.h"
 #include "DataModule.h"
 #include "GridLayout.h"
+#include "LiveAppServer.h"
 #include "MsgBox.h"
 #include "Openers.h"
 #include "QueryServer.h"
 #include "ReportConditions.h"
 #include "SharedRoutines.h"
 #include "SortTree.h"
+#include "TestAppClient.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
-
-#include <signal.h>
-#include <sys/prctl.h>
 
 using namespace belq;
 namespace mb = belq::msgbox;
 
 class TestServicesLive : public QObject {
     Q_OBJECT
-    QTemporaryDir data_;
-    QProcess server_;
-    int port_ = 0;
+    test::LiveAppServer server_{{.exportPort = true}};
     TBelquarDataModule* module_ = nullptr;
     QStringList names_;   // answers of the category name dialog, in order
 
@@ -57,34 +51,12 @@ class TestServicesLive : public QObject {
 
 private slots:
     void initTestCase() {
-        const QString exe = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("AppServer"));
-        if (!QFile::exists(exe)) QSKIP("AppServer is not built");
-        server_.setProgram(exe);
-        server_.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data_.path(),
-                              QStringLiteral("--demo"), QStringLiteral("--test-hooks")});
-        server_.setProcessChannelMode(QProcess::SeparateChannels);
-        server_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        server_.start();
-        QVERIFY(server_.waitForStarted(10000));
-        QDeadlineTimer deadline(60000);
-        while (port_ == 0 && !deadline.hasExpired()) {
-            if (!server_.canReadLine() && !server_.waitForReadyRead(int(deadline.remainingTime()))) break;
-            while (server_.canReadLine()) {
-                const QByteArray line = server_.readLine().trimmed();
-                if (line.startsWith("PORT ")) port_ = line.mid(5).toInt();
-            }
-        }
-        QVERIFY2(port_ > 0, "AppServer printed no port");
-        qputenv("BELQ_PORT", QByteArray::number(port_));
-        AppClient = new TAppClient;
-        AppClientIntf = AppClient;
-        AppClient->ServerHost = QStringLiteral("127.0.0.1");
+        if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
+        QVERIFY2(server_.start(), qPrintable(server_.errorString()));
+        test::newLocalAppClient();
         QVERIFY(AppClient->ConnectAppServer());
         QVERIFY(ConnectQueryServer());
-        VariantList bind{1, 1, 1};
-        AppClient->Connection->call(QStringLiteral("TestBindSession"), bind);
-        AppClient->AccountIdx = 1;
-        AppClient->UserIdx = 1;
+        test::bindDemoSession(*AppClient);
         AppClient->UserName = QStringLiteral("admin");
         AppClient->DatabaseName = QStringLiteral("Quorvel_demo");
         module_ = new TBelquarDataModule;
@@ -103,10 +75,7 @@ private slots:
         AppClient = nullptr;
         AppClientIntf = nullptr;
         ReleaseQueryConnection();
-        if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();
-            if (!server_.waitForFinished(10000)) server_.kill();
-        }
+        server_.stop();
         mb::script::end();
     }
 

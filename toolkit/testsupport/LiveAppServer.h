@@ -1,0 +1,152 @@
+#pragma once
+// A real AppServer child process for tests: 127.0.0.1, port 0 (the server prints the port it got as
+// "PORT n"), a temporary data folder that lives as long as this object. Only the child started here is
+// ever stopped; it also ends when the test process dies.
+
+#include "ServerSession.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#ifdef Q_OS_LINUX
+#include <signal.h>
+#include <sys/prctl.h>
+#endif
+
+namespace belq::test {
+
+struct LiveAppServerOptions {
+    bool demo = true;         // --demo: the demo company, its account set and super user
+    bool testHooks = true;    // --test-hooks: the hidden session-binding method
+    bool exportPort = false;  // after each start, BELQ_PORT names the port (the client's default port)
+};
+
+class LiveAppServer {
+public:
+    explicit LiveAppServer(const LiveAppServerOptions& options = LiveAppServerOptions());
+    ~LiveAppServer();
+    LiveAppServer(const LiveAppServer&) = delete;
+    LiveAppServer& operator=(const LiveAppServer&) = delete;
+
+    // The AppServer program of this build: $BELQ_BUILD_DIR/bin/AppServer, else next to the test.
+    static QString program();
+    static bool built();
+
+    // Starts the server (again, in the same data folder) with extraArgs after the usual ones and waits
+    // for its port. On failure the child is stopped and errorString() tells why.
+    bool start(const QStringList& extraArgs = {});
+    // Asks the server to end (terminate) and waits for it, killing it after waitMs. Answers whether a
+    // running server ended on the request within waitMs.
+    bool stop(int waitMs = 10000);
+
+    bool running() const { return proc_.state() == QProcess::Running; }
+    int port() const { return port_; }
+    QString dataDir() const;
+    // What the server wrote on its error output so far (all its starts).
+    QByteArray stderrText() const;
+    QString errorString() const { return error_; }
+
+private:
+    QString logPath() const;
+
+    LiveAppServerOptions options_;
+    QTemporaryDir root_;   // data/ and the server's log beside it
+    QProcess proc_;
+    int port_ = 0;
+    QString error_;
+};
+
+// ---- implementation (header-only, so that code which only has this folder on its include path can use it)
+
+inline LiveAppServer::LiveAppServer(const LiveAppServerOptions& options) : options_(options) {
+    if (root_.isValid()) QDir(root_.path()).mkpath(QStringLiteral("data"));
+}
+
+inline LiveAppServer::~LiveAppServer() { stop(); }
+
+inline QString LiveAppServer::program() {
+    const QString build = qEnvironmentVariable("BELQ_BUILD_DIR");
+    return build.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("AppServer"))
+                           : build + QStringLiteral("/bin/AppServer");
+}
+
+inline bool LiveAppServer::built() { return QFileInfo::exists(program()); }
+
+inline QString LiveAppServer::dataDir() const { return root_.filePath(QStringLiteral("data")); }
+
+inline QString LiveAppServer::logPath() const { return root_.filePath(QStringLiteral("server.log")); }
+
+inline QByteArray LiveAppServer::stderrText() const {
+    QFile f(logPath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline bool LiveAppServer::start(const QStringList& extraArgs) {
+    port_ = 0;
+    error_.clear();
+    if (running()) {
+        error_ = QStringLiteral("AppServer is already running");
+        return false;
+    }
+    if (!root_.isValid()) {
+        error_ = QStringLiteral("no temporary folder: ") + root_.errorString();
+        return false;
+    }
+    const QString exe = program();
+    if (!QFileInfo::exists(exe)) {
+        error_ = QStringLiteral("AppServer is not built: ") + exe;
+        return false;
+    }
+    QStringList args{QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QStringLiteral("0"),
+                     QStringLiteral("--data"),   dataDir()};
+    if (options_.demo) args << QStringLiteral("--demo");
+    if (options_.testHooks) args << QStringLiteral("--test-hooks");
+    args += extraArgs;
+    proc_.setProgram(exe);
+    proc_.setArguments(args);
+    proc_.setProcessChannelMode(QProcess::SeparateChannels);
+    proc_.setStandardErrorFile(logPath(), QIODevice::Append);
+#ifdef Q_OS_LINUX
+    // The server ends with the test, also when the test dies.
+    proc_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
+    proc_.start();
+    if (!proc_.waitForStarted(10000)) {
+        error_ = QStringLiteral("AppServer did not start: ") + proc_.errorString();
+        return false;
+    }
+    QDeadlineTimer deadline(60000);
+    while (port_ == 0 && !deadline.hasExpired()) {
+        if (!proc_.canReadLine() && !proc_.waitForReadyRead(int(deadline.remainingTime()))) break;
+        while (proc_.canReadLine()) {
+            const QByteArray line = proc_.readLine().trimmed();
+            if (line.startsWith("PORT ")) port_ = line.mid(5).toInt();
+        }
+    }
+    if (port_ <= 0) {
+        port_ = 0;
+        stop();
+        error_ = QStringLiteral("AppServer printed no port: ") + QString::fromUtf8(stderrText().right(2000));
+        return false;
+    }
+    if (options_.exportPort) exportPort(port_);
+    return true;
+}
+
+inline bool LiveAppServer::stop(int waitMs) {
+    if (proc_.state() == QProcess::NotRunning) return false;
+    proc_.terminate();
+    if (proc_.waitForFinished(waitMs)) return true;
+    proc_.kill();
+    proc_.waitForFinished(5000);
+    return false;
+}
+
+}  // namespace belq::test

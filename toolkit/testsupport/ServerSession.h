@@ -1,0 +1,52 @@
+#pragma once
+// Client sessions on a live AppServer for tests: the two connections of one session, a session bound
+// to the demo data through the hidden TestBindSession method (the server runs with --test-hooks), a
+// call that answers the arguments as the server left them, and the client's default port.
+
+#include "RemoteConnection.h"
+
+#include <QString>
+#include <QUuid>
+
+namespace belq::test {
+
+inline const char* kMain = "ServerBelq.ServerRDataModule";
+inline const char* kMainGuid = "{E4DB460D-1D71-48F7-9498-B2B84F404F6D}";
+inline const char* kQuery = "QueryMethod.QueryMethodServer";
+inline const char* kQueryGuid = "{3DDEDFD0-7612-47AA-88D7-521FC542431F}";
+
+// Binds the session of `main` to a company, its account set and a user (the demo company 1, its
+// account set 1 and the super user 1 by default). Throws RemoteException when the server refuses.
+inline void bindSession(RemoteConnection& main, int company = 1, int account = 1, int user = 1) {
+    VariantList a{Variant(int32_t(company)), Variant(int32_t(account)), Variant(int32_t(user))};
+    main.call(QStringLiteral("TestBindSession"), a);
+}
+
+// Calls `method` on `c` and answers the arguments as the server left them.
+inline VariantList call(RemoteConnection& c, const char* method, VariantList args) {
+    c.call(QString::fromLatin1(method), args);
+    return args;
+}
+
+// Makes `port` the default port of connections made afterwards (BELQ_PORT).
+inline void exportPort(int port) { qputenv("BELQ_PORT", QByteArray::number(port)); }
+
+// The two connections of one client session.
+struct Client {
+    explicit Client(int port, const QString& session = QUuid::createUuid().toString(QUuid::WithoutBraces))
+        : main(QString::fromLatin1(kMain), QString::fromLatin1(kMainGuid)),
+          query(QString::fromLatin1(kQuery), QString::fromLatin1(kQueryGuid)) {
+        main.setPort(port);
+        query.setPort(port);
+        main.setSessionId(session);
+        query.setSessionId(session);
+        main.setTimeoutMs(60000);
+        query.setTimeoutMs(60000);
+    }
+    // Binds the session to the demo company 1, its account set 1 and the given user.
+    void bind(int user = 1) { bindSession(main, 1, 1, user); }
+    RemoteConnection main;
+    RemoteConnection query;
+};
+
+}  // namespace belq::test
