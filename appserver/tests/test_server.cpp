@@ -1,14 +1,18 @@
 // The application server as a client sees it: both objects, every method shape, commands in one
 // transaction, keys and bill numbers under concurrency, free SQL rules, typed packets, and a live
 // server facing garbage, oversized and half-open connections.
-#include "TestServer.h"
+#include "LiveAppServer.h"
+#include "ServerSession.h"
 
 #include "Wire.h"
 #include "net/Methods.h"
 
 #include <QDate>
 #include <QSet>
+#include <QDir>
+#include <QFileInfo>
 #include <QTcpSocket>
+#include <QTest>
 
 #include <atomic>
 #include <cstring>
@@ -96,7 +100,7 @@ QString billCode(RemoteConnection& c, int type, const QDate& day, bool take) {
 
 class AppServerTest : public QObject {
     Q_OBJECT
-    ServerProcess server;
+    LiveAppServer server;
 
 private slots:
     void initTestCase() { QVERIFY2(server.start({QStringLiteral("--io-timeout"), QStringLiteral("1500")}), "AppServer did not start"); }
@@ -376,6 +380,14 @@ private slots:
         QVERIFY(!execSql(c.query, QStringLiteral("MySystem"), QStringLiteral("Update DEIM_SYSACT Set BillStyle=2 Where IDX=7"), &err));
         QVERIFY(!execSql(c.query, QStringLiteral("MySystem"), QStringLiteral("Update DEIM_SYSACT Set BillStyle=2 Where IDX=1; delete from DEIM_CORP"), &err));
         QVERIFY2(execSql(c.query, QStringLiteral("MySystem"), QStringLiteral("Update DEIM_SYSACT Set BillStyle=2 Where IDX=1"), &err), qPrintable(err));
+        // Free SQL on the own database cannot reach other files.
+        const QString outside = QDir(server.dataDir()).absoluteFilePath(QStringLiteral("../outside.db"));
+        for (const QString& sql : {QStringLiteral("ATTACH DATABASE '%1' AS x").arg(outside), QStringLiteral("VACUUM INTO '%1'").arg(outside),
+                                   QStringLiteral("select load_extension('%1')").arg(outside)}) {
+            QVERIFY2(!execSql(c.query, kDb, sql, &err), qPrintable(sql));
+            QVERIFY(!querySql(c.query, kDb, sql, &p, &err));
+        }
+        QVERIFY(!QFileInfo::exists(outside));
     }
 
     // Garbage, oversized frames and half-open connections do not stop the server serving others.
