@@ -1,5 +1,7 @@
 #include "Wire.h"
 
+#include <QStringEncoder>
+
 #include <cstring>
 
 namespace belq::wire {
@@ -39,10 +41,44 @@ void putInt(QByteArray& out, int64_t v) {
         putHead(out, 1, uint64_t(-(v + 1)));
 }
 
+// Makes room for `extra` more bytes with geometric growth (QByteArray::resize alone grows exactly).
+void grow(QByteArray& out, qsizetype extra) {
+    const qsizetype need = out.size() + extra;
+    if (need > out.capacity()) out.reserve(qMax(need, out.capacity() * 2));
+}
+
 void putText(QByteArray& out, const QString& s) {
-    const QByteArray u = s.toUtf8();
-    putHead(out, 3, uint64_t(u.size()));
-    out.append(u);
+    // Plain ASCII (codes, numbers, most names) is copied byte for byte; other texts are encoded straight
+    // into the output after a head sized for the longest possible encoding, then the head is fixed up.
+    const qsizetype n = s.size();
+    const char16_t* u = reinterpret_cast<const char16_t*>(s.utf16());
+    qsizetype i = 0;
+    while (i < n && u[i] < 0x80) ++i;
+    if (i == n) {
+        grow(out, n + 9);
+        putHead(out, 3, uint64_t(n));
+        const qsizetype at = out.size();
+        out.resize(at + n);
+        char* d = out.data() + at;
+        for (qsizetype k = 0; k < n; ++k) d[k] = char(u[k]);
+        return;
+    }
+    const qsizetype maxBytes = n * 3;
+    grow(out, maxBytes + 5);
+    const qsizetype headAt = out.size();
+    out.append(char(0x7A));  // text, 4-byte length
+    out.append(4, '\0');
+    const qsizetype at = out.size();
+    out.resize(at + maxBytes);
+    QStringEncoder enc(QStringEncoder::Utf8);
+    char* end = enc.appendToBuffer(out.data() + at, QStringView(s));
+    const qsizetype len = end - (out.data() + at);
+    out.resize(at + len);
+    char* h = out.data() + headAt + 1;
+    h[0] = char(len >> 24);
+    h[1] = char(len >> 16);
+    h[2] = char(len >> 8);
+    h[3] = char(len);
 }
 
 void putFields(QByteArray& out, const QVector<FieldDef>& fields) {
