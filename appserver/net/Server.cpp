@@ -27,6 +27,7 @@ namespace belq::server {
 
 std::shared_ptr<Session> SessionRegistry::attach(const QString& id) {
     std::lock_guard<std::mutex> g(m_);
+    purgeLocked();
     if (auto s = sessions_.value(id).lock()) return s;
     auto s = std::make_shared<Session>(id);
     sessions_.insert(id, s);
@@ -36,6 +37,21 @@ std::shared_ptr<Session> SessionRegistry::attach(const QString& id) {
             it = it.value().expired() ? sessions_.erase(it) : std::next(it);
     }
     return s;
+}
+
+void SessionRegistry::release(std::shared_ptr<Session>& session) {
+    if (!session) return;
+    if (session->identity().hasUser() && !session->hasPendingDatabase()) {
+        std::lock_guard<std::mutex> g(m_);
+        retained_.insert(session->id(), {session, QDateTime::currentMSecsSinceEpoch() + qint64(kGraceSeconds) * 1000});
+    }
+    session.reset();
+}
+
+void SessionRegistry::purgeLocked() {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (auto it = retained_.begin(); it != retained_.end();)
+        it = it.value().until < now ? retained_.erase(it) : std::next(it);
 }
 
 int SessionRegistry::count() {
@@ -403,6 +419,7 @@ void serveConnection(ServerContext& ctx, int fd) {
         if (!sendMessage(c, reply)) break;
     }
     c.pool.reset();
+    ctx.sessions.release(c.session);
     ::close(fd);
     logLine(QStringLiteral("connection %1 closed").arg(c.peer));
 }

@@ -58,6 +58,10 @@ public:
         pending_ = name;
         dropPending_ = std::move(drop);
     }
+    bool hasPendingDatabase() const {
+        std::lock_guard<std::mutex> g(m_);
+        return !pending_.isEmpty();
+    }
     QString takePendingDatabase() {
         std::lock_guard<std::mutex> g(m_);
         return std::exchange(pending_, QString());
@@ -83,15 +87,29 @@ private:
     int adminConfirmed_ = 0;
 };
 
-// Sessions by id; a session lives while one of its connections does.
+// Sessions by id. A session lives while one of its connections does; a session with a logged-in user
+// and nothing pending also outlives its connections for a while, so that a client whose connections
+// broke reconnects into the same log-in.
 class SessionRegistry {
 public:
+    static constexpr int kGraceSeconds = 30 * 60;
+
     std::shared_ptr<Session> attach(const QString& id);
+    // A connection ends: drops its reference, keeping the session for the grace period when it
+    // carries a logged-in user.
+    void release(std::shared_ptr<Session>& session);
     int count();
 
 private:
+    void purgeLocked();
+
     std::mutex m_;
     QHash<QString, std::weak_ptr<Session>> sessions_;
+    struct Retained {
+        std::shared_ptr<Session> session;
+        qint64 until;   // msecs since the epoch
+    };
+    QHash<QString, Retained> retained_;
 };
 
 }  // namespace belq::server

@@ -469,6 +469,27 @@ private slots:
         QVERIFY(log.contains("connection"));
         QVERIFY(!log.contains("PWD"));
     }
+
+    // Both connections break and the client reconnects with its session id: the log-in is still there.
+    // A session without a logged-in user is not kept.
+    void reconnectKeepsTheLogIn() {
+        const QString session = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString anonymous = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        DataPacket p;
+        {
+            Client a(server.port(), session);
+            a.bind();
+            Client b(server.port(), anonymous);
+            QVERIFY(querySql(b.query, kDb, QStringLiteral("select 1"), &p) == false);
+            a.main.close();
+            a.query.close();
+        }
+        QTest::qWait(200);   // the server notices the closed connections
+        Client again(server.port(), session);
+        QVERIFY(querySql(again.query, kDb, QStringLiteral("select count(*) from STM_USR"), &p));
+        Client stranger(server.port(), anonymous);
+        QVERIFY(!querySql(stranger.query, kDb, QStringLiteral("select count(*) from STM_USR"), &p));
+    }
 };
 
 QTEST_GUILESS_MAIN(AppServerTest)
