@@ -96,7 +96,7 @@ bool deleteAccount(CommandContext& c) {
     if (confirmed != idx) return c.fail(QStringLiteral("未确认管理员密码，不能删除帐套"));
     const QString backup = a.database + QStringLiteral("_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral("_deleted");
     QString error;
-    if (!c.pool.store().databaseExists(a.database) || !backupDatabase(c.pool.store(), c.pool.get(a.database), backup, &error))
+    if (!c.pool.store().databaseExists(a.database) || !backupDatabase(c.pool.store(), a.company, c.pool.get(a.database), backup, &error))
         return c.fail(QStringLiteral("自动备份失败，帐套未删除：%1").arg(error));
     {
         Transaction tx(sys);

@@ -120,9 +120,11 @@ bool updateBackUp(CommandContext& c) {
     AccountSet a;
     if (!companyAccount(c, c.args[0].toInt(), &a)) return false;
     const QString name = c.args[2].toString().trimmed();
-    if (!validBackupName(name)) return c.fail(QStringLiteral("无效的备份名称：%1").arg(name.left(100)));
+    // Names ending in "_deleted" belong to the automatic backups of deleted account sets.
+    if (!validBackupName(name) || name.endsWith(QLatin1String("_deleted"), Qt::CaseInsensitive))
+        return c.fail(QStringLiteral("无效的备份名称：%1").arg(name.left(100)));
     QString error;
-    if (!backupDatabase(c.pool.store(), c.pool.get(a.database), name, &error)) return c.fail(QStringLiteral("数据库备份失败：%1").arg(error));
+    if (!backupDatabase(c.pool.store(), a.company, c.pool.get(a.database), name, &error)) return c.fail(QStringLiteral("数据库备份失败：%1").arg(error));
     return true;
 }
 

@@ -28,7 +28,10 @@ bool ownDatabase(const QueryContext& c, const QString& db, QString* error) {
 bool runOn(QueryContext& c, const QString& database, const QString& sql, QString* error) {
     sqlite3* h = c.pool.get(database);
     Transaction tx(h);
-    if (!execTsqlBatch(h, sql, error)) return false;
+    {
+        const FreeSqlGuard guard(h);
+        if (!execTsqlBatch(h, sql, error)) return false;
+    }
     tx.commit();
     return true;
 }
@@ -202,6 +205,7 @@ void queryQuerySql(QueryContext& c) {
             QStringList statements;
             if (translateBatch(sql, &statements, &error)) {
                 Transaction tx(h, Transaction::Mode::Deferred);
+                const FreeSqlGuard guard(h);
                 bool got = false;
                 for (const QString& s : statements) {
                     const QByteArray u = s.toUtf8();

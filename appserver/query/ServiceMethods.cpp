@@ -47,6 +47,7 @@ void mainGetDataBySqlStr(VariantList& args, const Identity& who, DbPool& pool) {
                         error = QStringLiteral("只能执行一条查询语句");
                     } else {
                         Transaction tx(db, Transaction::Mode::Deferred);
+                        const FreeSqlGuard guard(db);
                         const QByteArray u = statements.front().toUtf8();
                         sqlite3_stmt* raw = nullptr;
                         const char* tail = nullptr;

@@ -58,9 +58,10 @@ bool validBackupName(const QString& name) {
     return true;
 }
 
-bool backupDatabase(const Store& store, sqlite3* source, const QString& name, QString* error) {
+bool backupDatabase(const Store& store, int company, sqlite3* source, const QString& name, QString* error) {
     if (!validBackupName(name)) return *error = QStringLiteral("无效的备份名称"), false;
-    const QString dir = store.dataDir() + QStringLiteral("/backup");
+    if (company <= 0) return *error = QStringLiteral("公司未登录"), false;
+    const QString dir = store.dataDir() + QStringLiteral("/backup/") + QString::number(company);
     if (!QDir().mkpath(dir)) return *error = QStringLiteral("不能创建备份目录"), false;
     const QString target = dir + QLatin1Char('/') + name + QStringLiteral(".db");
     const QString temp = target + QStringLiteral(".part");

@@ -28,9 +28,10 @@ DataPacket userGroupList(sqlite3* db);
 
 // Backup names: letters (any script), digits, '-' and '_', 1 to 100 characters.
 bool validBackupName(const QString& name);
-// Copies a database into <data>/backup/<name>.db through SQLite's backup API (written beside, then
-// renamed over an older backup of that name). False with the text on any failure.
-bool backupDatabase(const Store& store, sqlite3* source, const QString& name, QString* error);
+// Copies a database into <data>/backup/<company IDX>/<name>.db through SQLite's backup API (written
+// beside, then renamed over an older backup of that name): each company's backups have their own
+// folder, so no company can overwrite another's. False with the text on any failure.
+bool backupDatabase(const Store& store, int company, sqlite3* source, const QString& name, QString* error);
 // Removes an account-set database file with its WAL and shared-memory files.
 bool removeDatabaseFiles(const Store& store, const QString& database);
 

@@ -1,6 +1,7 @@
 #include "Packet.h"
 
 #include "Store.h"
+#include "Wire.h"
 
 #include <cstring>
 
@@ -104,6 +105,8 @@ DataPacket stepToPacket(sqlite3_stmt* st) {
         f.name = QString::fromUtf8(sqlite3_column_name(st, c));
         typed[size_t(c)] = fieldTypeFromDecl(sqlite3_column_decltype(st, c), &f.type, &f.size) ? 1 : 0;
     }
+    // One answer travels in one frame: a result that cannot is refused before it exhausts memory.
+    int64_t bytes = 0;
     for (;;) {
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_DONE) break;
@@ -115,6 +118,7 @@ DataPacket stepToPacket(sqlite3_stmt* st) {
         row.reserve(size_t(nc));
         for (int c = 0; c < nc; ++c) {
             const int ct = sqlite3_column_type(st, c);
+            bytes += 9 + (ct == SQLITE_TEXT || ct == SQLITE_BLOB ? sqlite3_column_bytes(st, c) : 0);
             if (ct == SQLITE_NULL) {
                 row.emplace_back();
                 continue;
@@ -165,6 +169,7 @@ DataPacket stepToPacket(sqlite3_stmt* st) {
             }
         }
         p.rows.push_back(std::move(row));
+        if (bytes > wire::kMaxFrame) throw DbError(QStringLiteral("查询结果过大（超过 %1 MB），请缩小查询范围").arg(wire::kMaxFrame >> 20));
     }
     // Computed columns take the type of their first non-null value; integers that fit stay 32-bit.
     for (int c = 0; c < nc; ++c) {

@@ -79,6 +79,18 @@ class LoginTest : public QObject {
     LiveAppServer server;
 
     QString dbFile(const QString& db) const { return server.dataDir() + QLatin1Char('/') + db + QStringLiteral(".db"); }
+    // The company an account set belongs to, from the system database.
+    int accountCompany(int account) const {
+        sqlite3* sys = server::Store(server.dataDir()).open(QStringLiteral("MySystem"));
+        int company = 0;
+        {
+            server::Stmt st(sys, QStringLiteral("SELECT CORPIDX FROM DEIM_SYSACT WHERE IDX = ?1"));
+            st.bind(1, int64_t(account));
+            if (st.step()) company = int(st.int64(0));
+        }
+        sqlite3_close(sys);
+        return company;
+    }
 
     // Creates a database, runs the script on it and registers it; the step that fails answers its text.
     QString createAccount(Client& c, const QString& db, const QString& name) {
@@ -276,18 +288,30 @@ private slots:
         QVERIFY(accountNames(c).contains(QStringLiteral("Quorvel_del")));
         QVERIFY(QFile::remove(blocker.fileName()));
 
+        // Each company's backups have their own folder: a name another company used is not overwritten,
+        // and the names of the automatic backups of deleted sets are not taken by hand.
+        QVERIFY(QDir().mkpath(server.dataDir() + QStringLiteral("/backup/50")));
+        QFile theirs(server.dataDir() + QStringLiteral("/backup/50/待删帐套2024-05-01Data.db"));
+        QVERIFY(theirs.open(QIODevice::WriteOnly));
+        theirs.write("their backup");
+        theirs.close();
+        QVERIFY(!udelta(c, "UUSERUpdateBackUp", idx, Variant("Quorvel_del_20240501_120000_deleted")).first);
         QVERIFY(udelta(c, "UUSERUpdateBackUp", idx, Variant("待删帐套2024-05-01Data")).first);
-        QVERIFY(QFile::exists(server.dataDir() + QStringLiteral("/backup/待删帐套2024-05-01Data.db")));
+        const QString own = server.dataDir() + QStringLiteral("/backup/%1").arg(accountCompany(idx));
+        QVERIFY(QFile::exists(own + QStringLiteral("/待删帐套2024-05-01Data.db")));
+        QVERIFY(theirs.open(QIODevice::ReadOnly));
+        QCOMPARE(theirs.readAll(), QByteArray("their backup"));
+        theirs.close();
         QVERIFY(confirm(idx, Variant(""))[2].toBool());
         std::tie(ok, text) = udelta(c, "UACNTDELETEACCOUNT", idx, Variant());
         QVERIFY2(ok, qPrintable(text));
         QVERIFY(!accountNames(c).contains(QStringLiteral("Quorvel_del")));
         QVERIFY(!QFile::exists(dbFile(QStringLiteral("Quorvel_del"))));
-        const QStringList backups = QDir(server.dataDir() + QStringLiteral("/backup")).entryList({QStringLiteral("Quorvel_del_*_deleted.db")});
+        const QStringList backups = QDir(own).entryList({QStringLiteral("Quorvel_del_*_deleted.db")});
         QCOMPARE(backups.size(), 1);
         // The backup is a whole database of the deleted set.
         sqlite3* b = nullptr;
-        QCOMPARE(sqlite3_open_v2((server.dataDir() + QStringLiteral("/backup/") + backups[0]).toUtf8().constData(), &b, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_open_v2((own + QLatin1Char('/') + backups[0]).toUtf8().constData(), &b, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
         server::Stmt st(b, QStringLiteral("SELECT USRCOD FROM STM_USR WHERE IDX = 1"));
         QVERIFY(st.step());
         QCOMPARE(st.text(0), QStringLiteral("admin"));

@@ -118,6 +118,23 @@ private slots:
         QVERIFY(c.main.connected() && c.query.connected());
     }
 
+    // Without --test-hooks the session-binding method does not exist, on either object, and a session
+    // it would have bound stays without an account set.
+    void testHookNeedsTheFlag() {
+        LiveAppServerOptions o;
+        o.testHooks = false;
+        LiveAppServer plain(o);
+        QVERIFY2(plain.start(), "AppServer did not start");
+        Client c(plain.port());
+        QVERIFY_THROWS_EXCEPTION(ServerError, c.bind());
+        VariantList a{Variant(int32_t(1)), Variant(int32_t(1)), Variant(int32_t(1))};
+        QVERIFY_THROWS_EXCEPTION(ServerError, c.query.call(QStringLiteral("TestBindSession"), a));
+        DataPacket p;
+        QString err;
+        QVERIFY(!querySql(c.query, kDb, QStringLiteral("select 1"), &p, &err));
+        QVERIFY(plain.stop());
+    }
+
     // Every method of both objects: the right shape is dispatched (an unknown command answers flag false
     // with its text), a wrong count or kind answers an exception.
     void everyMethodShape() {
@@ -388,6 +405,25 @@ private slots:
             QVERIFY(!querySql(c.query, kDb, sql, &p, &err));
         }
         QVERIFY(!QFileInfo::exists(outside));
+
+        // No composed text carries a password digest out: read directly, copied by ExecSQL, or picked
+        // through GetDataBySqlStr, the column reads as NULL; as a filter it matches nothing.
+        QVERIFY2(querySql(c.query, kDb, QStringLiteral("select USRCOD, PWD from STM_USR where IDX = 1"), &p, &err), qPrintable(err));
+        QCOMPARE(p.rows.size(), size_t(1));
+        QCOMPARE(p.rows[0][0].toString(), QStringLiteral("admin"));
+        QVERIFY(p.rows[0][1].isNull());
+        QVERIFY(querySql(c.query, kDb, QStringLiteral("select count(*) from STM_USR where PWD is not null"), &p, &err));
+        QCOMPARE(p.rows[0][0].toInt(), 0);
+        QVERIFY2(execSql(c.query, kDb, QStringLiteral("create table PwdCopy (p varchar(64)); insert into PwdCopy select PWD from STM_USR"), &err), qPrintable(err));
+        QVERIFY(querySql(c.query, kDb, QStringLiteral("select count(*) from PwdCopy where p is not null"), &p, &err));
+        QCOMPARE(p.rows[0][0].toInt(), 0);
+        VariantList a{Variant(QStringLiteral("STM_USR")), Variant(QStringLiteral("IDX, PWD")), Variant(QStringLiteral(" where IDX = 1")), Variant(QString()),
+                      Variant(int32_t(1)), Variant(int32_t(0)), Variant(), Variant(), Variant(false)};
+        c.main.call(QStringLiteral("GetDataBySqlStr"), a);
+        QVERIFY2(a[8].toBool() && a[6].packet(), qPrintable(a[6].toString()));
+        QCOMPARE(a[6].packet()->rows.size(), size_t(1));
+        QVERIFY(a[6].packet()->rows[0][1].isNull());
+        QVERIFY(execSql(c.query, kDb, QStringLiteral("drop table PwdCopy"), &err));
     }
 
     // Garbage, oversized frames and half-open connections do not stop the server serving others.
