@@ -305,42 +305,21 @@ QString sqlText(const Seq& seq) {
   return out;
 }
 
-Node word(const QString& text) {
+namespace {
+Node leaf(Kind kind, const QString& text) {
   Node n;
-  n.kind = Kind::Word;
+  n.kind = kind;
   n.text = text;
   return n;
 }
-Node raw(const QString& text) {
-  Node n;
-  n.kind = Kind::Raw;
-  n.text = text;
-  return n;
-}
-Node str(const QString& value) {
-  Node n;
-  n.kind = Kind::String;
-  n.text = value;
-  return n;
-}
-Node name(const QString& value) {
-  Node n;
-  n.kind = Kind::Name;
-  n.text = value;
-  return n;
-}
-Node op(const QString& text) {
-  Node n;
-  n.kind = Kind::Op;
-  n.text = text;
-  return n;
-}
-Node comma() {
-  Node n;
-  n.kind = Kind::Comma;
-  n.text = QStringLiteral(",");
-  return n;
-}
+}  // namespace
+
+Node word(const QString& text) { return leaf(Kind::Word, text); }
+Node raw(const QString& text) { return leaf(Kind::Raw, text); }
+Node str(const QString& value) { return leaf(Kind::String, value); }
+Node name(const QString& value) { return leaf(Kind::Name, value); }
+Node op(const QString& text) { return leaf(Kind::Op, text); }
+Node comma() { return leaf(Kind::Comma, QStringLiteral(",")); }
 Node group(Seq kids) {
   Node n;
   n.kind = Kind::Group;
