@@ -33,6 +33,35 @@ void centreOn(QWidget* w, const QWidget* over) {
         w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
 }
 
+// The "确定"/"取消" actions and their button row of the entry dialogs.
+struct OkCancelRow {
+    QAction* ok;
+    QAction* cancel;
+    QPushButton* okButton;
+    QPushButton* cancelButton;
+};
+
+OkCancelRow addOkCancelRow(QDialog* dlg, QVBoxLayout* lay, bool alignRight) {
+    OkCancelRow r;
+    r.ok = new QAction(QStringLiteral("确定"), dlg);
+    r.ok->setObjectName(QStringLiteral("actOk"));
+    r.cancel = new QAction(QStringLiteral("取消"), dlg);
+    r.cancel->setObjectName(QStringLiteral("actCancle"));
+    auto* buttons = new QHBoxLayout;
+    if (alignRight) buttons->addStretch();
+    r.okButton = new QPushButton(r.ok->text(), dlg);
+    r.cancelButton = new QPushButton(r.cancel->text(), dlg);
+    r.okButton->setAutoDefault(false);
+    r.cancelButton->setAutoDefault(false);
+    buttons->addWidget(r.okButton);
+    buttons->addWidget(r.cancelButton);
+    lay->addLayout(buttons);
+    QObject::connect(r.okButton, &QPushButton::clicked, r.ok, &QAction::trigger);
+    QObject::connect(r.cancelButton, &QPushButton::clicked, r.cancel, &QAction::trigger);
+    QObject::connect(r.cancel, &QAction::triggered, dlg, &QDialog::reject);
+    return r;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- progress window
@@ -161,26 +190,15 @@ TFRM_WriteText::TFRM_WriteText(QWidget* parent) : QDialog(parent, Qt::Dialog | Q
     mmoText = new QPlainTextEdit(this);
     mmoText->setObjectName(QStringLiteral("mmoText"));
     lay->addWidget(mmoText);
-    actOk = new QAction(QStringLiteral("确定"), this);
-    actOk->setObjectName(QStringLiteral("actOk"));
-    actCancle = new QAction(QStringLiteral("取消"), this);
-    actCancle->setObjectName(QStringLiteral("actCancle"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnOk = new QPushButton(actOk->text(), this);
-    btnCancel = new QPushButton(actCancle->text(), this);
-    btnOk->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    lay->addLayout(buttons);
-    connect(btnOk, &QPushButton::clicked, actOk, &QAction::trigger);
-    connect(btnCancel, &QPushButton::clicked, actCancle, &QAction::trigger);
+    const OkCancelRow row = addOkCancelRow(this, lay, true);
+    actOk = row.ok;
+    actCancle = row.cancel;
+    btnOk = row.okButton;
+    btnCancel = row.cancelButton;
     connect(actOk, &QAction::triggered, this, [this] {
         result_ = mmoText->toPlainText();
         accept();
     });
-    connect(actCancle, &QAction::triggered, this, &QDialog::reject);
     resize(360, 220);
 }
 
@@ -214,22 +232,12 @@ TWriteNumber::TWriteNumber(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::F
     EdtInputNumber->setObjectName(QStringLiteral("EdtInputNumber"));
     EdtInputNumber->installEventFilter(this);
     lay->addWidget(EdtInputNumber);
-    actOk = new QAction(QStringLiteral("确定"), this);
-    actOk->setObjectName(QStringLiteral("actOk"));
-    actCancle = new QAction(QStringLiteral("取消"), this);
-    actCancle->setObjectName(QStringLiteral("actCancle"));
-    auto* buttons = new QHBoxLayout;
-    btnOk = new QPushButton(actOk->text(), this);
-    btnCancel = new QPushButton(actCancle->text(), this);
-    btnOk->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    lay->addLayout(buttons);
-    connect(btnOk, &QPushButton::clicked, actOk, &QAction::trigger);
-    connect(btnCancel, &QPushButton::clicked, actCancle, &QAction::trigger);
+    const OkCancelRow row = addOkCancelRow(this, lay, false);
+    actOk = row.ok;
+    actCancle = row.cancel;
+    btnOk = row.okButton;
+    btnCancel = row.cancelButton;
     connect(actOk, &QAction::triggered, this, [this] { confirm(); });
-    connect(actCancle, &QAction::triggered, this, &QDialog::reject);
     resize(220, 70);
 }
 
