@@ -66,16 +66,19 @@ private slots:
                     login->RzEdit_User->setText(QStringLiteral("demo"));
                     login->RzEdit_Pass->setText(QStringLiteral("demo"));
                     login->RzEdit_Info->setText(login->CaptchaCode);
-                    emit login->img9->clicked();
+                    // Clicks are posted: a modal box opened by the click must not stall this driver.
+                    QMetaObject::invokeMethod(login, [login] { emit login->img9->clicked(); }, Qt::QueuedConnection);
                 } else if (auto* chooser = qobject_cast<TFRM_AccountMsg*>(w)) {
                     if (!seen.contains(QStringLiteral("account set"))) seen << QStringLiteral("account set");
-                    emit chooser->btnSelect->clicked();
+                    QMetaObject::invokeMethod(chooser, [chooser] { emit chooser->btnSelect->clicked(); },
+                                              Qt::QueuedConnection);
                 } else if (auto* userLogin = qobject_cast<TFormLogin*>(w)) {
                     if (!seen.contains(QStringLiteral("user"))) seen << QStringLiteral("user");
-                    const int admin = userLogin->UserCMB->findText(QStringLiteral("admin"), Qt::MatchContains);
-                    if (admin >= 0) userLogin->UserCMB->setCurrentIndex(admin);
+                    // The recent-user list may name other users: the code is typed.
+                    userLogin->UserCMB->setEditText(QStringLiteral("admin"));
                     userLogin->edtPassword->clear();
-                    emit userLogin->btnOk->clicked();
+                    QMetaObject::invokeMethod(userLogin, [userLogin] { emit userLogin->btnOk->clicked(); },
+                                              Qt::QueuedConnection);
                 } else if (qobject_cast<TFRM_TimeTishi*>(w) || qobject_cast<TFRM_JIBEN1*>(w)) {
                     seen << QString::fromLatin1(w->metaObject()->className());
                     w->close();
