@@ -6,6 +6,10 @@
 #include <cstring>
 #include <iconv.h>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------------------
@@ -74,9 +78,12 @@ constexpr std::size_t litLen(const char* s) {
     return n;
 }
 
-// Initial per pair (lead, trail), both in 0xA1-0xFF; 0 where the pair stays unchanged.
-constexpr std::array<unsigned char, kSpan * kSpan> buildPairTable() {
-    std::array<unsigned char, kSpan * kSpan> t{};
+// Initial per pair (lead, trail), both in 0xA1-0xFF; 0 where the pair stays unchanged. Four spare bytes at
+// the end let the vector path read a 32-bit word at the last entry.
+constexpr std::size_t kPairTableSize = kSpan * kSpan + 4;
+
+constexpr std::array<unsigned char, kPairTableSize> buildPairTable() {
+    std::array<unsigned char, kPairTableSize> t{};
     for (unsigned lead = kLow; lead <= 0xFF; ++lead) {
         for (unsigned trail = kLow; trail <= 0xFF; ++trail) {
             const unsigned code = lead * 256 + trail;
@@ -103,9 +110,56 @@ constexpr bool level2LinesComplete() {
 static_assert(level2LinesComplete(), "each level-2 line holds 94 cells");
 static_assert(kLevel1[0].first == 0xB0A1 && kLevel1[22].last == 0xD7F9, "level-1 span");
 
-constexpr auto kPairTable = buildPairTable();
+alignas(64) constexpr auto kPairTable = buildPairTable();
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// The level-1 block per lead byte 0xB0-0xD7, for the vector path: the row (index into kLevel1, or 23 for
+// "no initial") of the second byte 0xA1, and the at most two second bytes after which the next row begins
+// (0xFF: none). 64 entries each, so one byte permute looks them up.
+constexpr unsigned kLevel1Lead = 0xB0;
+constexpr unsigned kLevel1Leads = 0xD7 - kLevel1Lead + 1;
+constexpr unsigned kNoRow = sizeof kLevel1 / sizeof kLevel1[0];
+
+struct Level1LeadTables {
+    std::array<unsigned char, 64> firstRow{};
+    std::array<unsigned char, 64> step1{};
+    std::array<unsigned char, 64> step2{};
+    std::array<unsigned char, 64> letter{};  // by row; 0 for kNoRow
+    bool fits = true;                        // no lead byte has more than two row changes
+};
+
+constexpr unsigned rowOf(unsigned code) {
+    for (unsigned r = 0; r < kNoRow; ++r)
+        if (code >= kLevel1[r].first && code <= kLevel1[r].last) return r;
+    return kNoRow;
+}
+
+constexpr Level1LeadTables buildLevel1LeadTables() {
+    Level1LeadTables t{};
+    for (unsigned r = 0; r < kNoRow; ++r) t.letter[r] = static_cast<unsigned char>(kLevel1[r].letter);
+    for (unsigned i = 0; i < 64; ++i) {
+        t.step1[i] = t.step2[i] = 0xFF;
+        if (i >= kLevel1Leads) continue;
+        const unsigned lead = kLevel1Lead + i;
+        t.firstRow[i] = static_cast<unsigned char>(rowOf(lead * 256 + kLow));
+        unsigned changes = 0;
+        for (unsigned trail = kLow + 1; trail <= 0xFF; ++trail) {
+            const unsigned row = rowOf(lead * 256 + trail);
+            if (row == rowOf(lead * 256 + trail - 1)) continue;
+            // Rows only go up by one inside a lead byte (or end once at the span's end).
+            if (row != (changes == 0 ? t.firstRow[i] : rowOf(lead * 256 + trail - 1)) + 1u) t.fits = false;
+            if (changes == 0) t.step1[i] = static_cast<unsigned char>(trail - 1);
+            else if (changes == 1) t.step2[i] = static_cast<unsigned char>(trail - 1);
+            else t.fits = false;
+            ++changes;
+        }
+    }
+    return t;
+}
+
+constexpr Level1LeadTables kLevel1ByLead = buildLevel1LeadTables();
+static_assert(kLevel1ByLead.fits, "each level-1 lead byte holds at most two row changes, one row apart");
 
 // ---------------------------------------------------------------------------------------------------------
 // iconv helpers. Each thread keeps its own descriptors (an iconv_t must not be shared between threads);
@@ -191,11 +245,12 @@ std::size_t utf8Length(const unsigned char* p, std::size_t left) {
 // -------------------------------------------------------------------------------------------------------------
 // Conversion
 
-extern "C" size_t pindrel_hz_to_py(const unsigned char* in, size_t len, unsigned char* out) {
+namespace {
+
+// The byte-at-a-time conversion of in[i..len) to out[o..), for input that starts outside a pair.
+size_t hzToPyScalar(const unsigned char* in, size_t len, unsigned char* out, size_t i, size_t o) {
     // A byte above 0xA0 waits for a partner; since any byte at or below 0xA0 cancels it and the end drops
     // it, a run of such bytes converts as consecutive pairs, and an odd last byte of the run is dropped.
-    size_t i = 0;
-    size_t o = 0;
     while (i < len) {
         // Eight plain ASCII bytes at a time.
         while (i + 8 <= len) {
@@ -229,6 +284,156 @@ extern "C" size_t pindrel_hz_to_py(const unsigned char* in, size_t len, unsigned
         i += 2;
     }
     return o;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PINDREL_HAVE_VECTOR_PATH 1
+// The compiler's AVX-512 headers trip this warning on their own undefined-vector helpers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#define PINDREL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")))
+
+// Initials of up to 16 pairs given by their first and second bytes; 0 for pairs that stay unchanged.
+PINDREL_AVX512 inline __m128i lookupInitials(__m128i leads, __m128i trails, unsigned n) {
+    const __m512i idx = _mm512_sub_epi32(
+        _mm512_add_epi32(_mm512_mullo_epi32(_mm512_cvtepu8_epi32(leads), _mm512_set1_epi32(kSpan)),
+                         _mm512_cvtepu8_epi32(trails)),
+        _mm512_set1_epi32(kLow * kSpan + kLow));
+    const __mmask16 active = static_cast<__mmask16>(n >= 16 ? 0xFFFFu : (1u << n) - 1u);
+    const __m512i words = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), active, idx, kPairTable.data(), 1);
+    return _mm512_cvtepi32_epi8(words);
+}
+
+// The same for up to 8 pairs, with a narrower gather.
+PINDREL_AVX512 inline __m128i lookupInitials8(__m128i leads, __m128i trails, unsigned n) {
+    const __m256i idx = _mm256_sub_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_cvtepu8_epi32(leads), _mm256_set1_epi32(kSpan)),
+                         _mm256_cvtepu8_epi32(trails)),
+        _mm256_set1_epi32(kLow * kSpan + kLow));
+    const __mmask8 active = static_cast<__mmask8>((1u << n) - 1u);
+    const __m256i words = _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), active, idx, kPairTable.data(), 1);
+    return _mm256_cvtepi32_epi8(words);
+}
+
+// 64 bytes per step with AVX-512 (BW; VBMI for byte permutes, VBMI2 for byte compress and expand).
+//
+// The bytes above 0xA0 form runs; inside a run the pairs start at even distances from the run's first
+// byte. Runs that start at an odd position are found with one addition (a carry runs through a run of
+// ones and stops behind it), which gives the pair starts of the whole block without a loop. A pair may
+// end in the next block's first byte: that byte is then carried over as taken. Blocks always advance by
+// 64 bytes, so the loads never wait for the previous block's result.
+// Level-1 initials (most of real text) come from byte permutes over small per-lead tables, level-2 ones
+// from the pair table through a gather. The kept bytes are packed with a compress.
+PINDREL_AVX512 size_t hzToPyAvx512(const unsigned char* in, size_t len, unsigned char* out) {
+    constexpr std::uint64_t kEven = 0x5555555555555555ull;
+    constexpr std::uint64_t kOdd = ~kEven;
+    const __m512i above = _mm512_set1_epi8(static_cast<char>(0xA0));
+    const __m512i level1Lead = _mm512_set1_epi8(static_cast<char>(kLevel1Lead));
+    const __m512i level1Last = _mm512_set1_epi8(static_cast<char>(kLevel1Leads - 1));
+    const __m512i level2Lead = _mm512_set1_epi8(static_cast<char>(0xD8));
+    const __m512i level2Last = _mm512_set1_epi8(static_cast<char>(0xF7 - 0xD8));
+    const __m512i minusOne = _mm512_set1_epi8(-1);
+    const __m512i firstRow = _mm512_loadu_si512(kLevel1ByLead.firstRow.data());
+    const __m512i step1 = _mm512_loadu_si512(kLevel1ByLead.step1.data());
+    const __m512i step2 = _mm512_loadu_si512(kLevel1ByLead.step2.data());
+    const __m512i letterOfRow = _mm512_loadu_si512(kLevel1ByLead.letter.data());
+
+    size_t i = 0;
+    size_t o = 0;
+    std::uint64_t carried = 0;  // 1: the block's first byte ends a pair that began in the block before
+    std::uint64_t carriedKept = 0;  // 1: and that pair stays unchanged, so the byte is kept
+    while (i + 65 <= len) {  // the second byte of a pair is read one byte further on
+        const __m512i v = _mm512_loadu_si512(in + i);
+        const __m512i v1 = _mm512_loadu_si512(in + i + 1);  // the byte after each position
+        const std::uint64_t high = _mm512_cmpgt_epu8_mask(v, above);
+        const std::uint64_t nextHigh = _mm512_cmpgt_epu8_mask(v1, above);
+        if ((high | carried) == 0) {
+            _mm512_storeu_si512(out + o, v);
+            i += 64;
+            o += 64;
+            continue;
+        }
+        const std::uint64_t free = high & ~carried;  // high bytes not taken by the pair carried in
+        const std::uint64_t starts = free & ~(free << 1);
+        const std::uint64_t oddRuns = free & ~(free + (starts & kOdd));
+        const std::uint64_t leads = (oddRuns & kOdd) | (free & ~oddRuns & kEven);
+        const std::uint64_t pairs = leads & nextHigh;  // leads followed by a partner, maybe in the next block
+
+        __m512i placed = _mm512_setzero_si512();
+        if (pairs != 0) {
+            // Level 1 at every position at once: the row from the lead byte's tables, stepped by the second byte.
+            const __m512i lead = _mm512_sub_epi8(v, level1Lead);
+            const std::uint64_t level1 = pairs & _mm512_cmple_epu8_mask(lead, level1Last);
+            __m512i row = _mm512_permutexvar_epi8(lead, firstRow);
+            row = _mm512_mask_sub_epi8(row, _mm512_cmpgt_epu8_mask(v1, _mm512_permutexvar_epi8(lead, step1)), row,
+                                       minusOne);
+            row = _mm512_mask_sub_epi8(row, _mm512_cmpgt_epu8_mask(v1, _mm512_permutexvar_epi8(lead, step2)), row,
+                                       minusOne);
+            placed = _mm512_maskz_permutexvar_epi8(level1, row, letterOfRow);
+            // Level 2 through the pair table; the other rows (symbols) have no initials.
+            const std::uint64_t level2 =
+                pairs & _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, level2Lead), level2Last);
+            if (level2 != 0) {
+                const unsigned count = static_cast<unsigned>(__builtin_popcountll(level2));
+                const __m512i leadBytes = _mm512_maskz_compress_epi8(level2, v);
+                const __m512i trailBytes = _mm512_maskz_compress_epi8(level2, v1);
+                __m128i lo, hi = _mm_setzero_si128();
+                if (count <= 8) {
+                    lo = lookupInitials8(_mm512_castsi512_si128(leadBytes), _mm512_castsi512_si128(trailBytes),
+                                         count);
+                } else {
+                    lo = lookupInitials(_mm512_castsi512_si128(leadBytes), _mm512_castsi512_si128(trailBytes),
+                                        count);
+                    if (count > 16)
+                        hi = lookupInitials(_mm512_extracti32x4_epi32(leadBytes, 1),
+                                            _mm512_extracti32x4_epi32(trailBytes, 1), count - 16);
+                }
+                placed = _mm512_mask_expand_epi8(placed, level2, _mm512_castsi256_si512(_mm256_set_m128i(hi, lo)));
+            }
+        }
+        // Pairs without an initial stay whole.
+        const std::uint64_t unchanged = pairs & _mm512_cmpeq_epi8_mask(placed, _mm512_setzero_si512());
+        const __m512i result = _mm512_mask_blend_epi8(pairs & ~unchanged, v, placed);
+        // Low bytes, the initial (or the first byte of an unchanged pair) and the second byte of an
+        // unchanged pair stay; second bytes of converted pairs and unpaired bytes go.
+        const std::uint64_t keep = ~high | pairs | (unchanged << 1) | carriedKept;
+        // A whole 64-byte store: it ends at or before the end of the input already read (o <= i), so it
+        // neither runs past the buffer nor overwrites unread input when converting in place.
+        const unsigned kept = static_cast<unsigned>(__builtin_popcountll(keep));
+        _mm512_storeu_si512(out + o, _mm512_maskz_compress_epi8(keep, result));
+        o += kept;
+        i += 64;
+        carried = pairs >> 63;
+        carriedKept = unchanged >> 63;
+    }
+    if (carried) {  // the second byte of the last block's pair
+        if (carriedKept) out[o++] = in[i];
+        ++i;
+    }
+    return hzToPyScalar(in, len, out, i, o);
+}
+
+bool haveAvx512Path() {
+    static const bool have = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+                             __builtin_cpu_supports("avx512vbmi") &&
+                             __builtin_cpu_supports("avx512vbmi2");
+    return have;
+}
+#pragma GCC diagnostic pop
+#endif
+
+}  // namespace
+
+extern "C" size_t pindrel_hz_to_py(const unsigned char* in, size_t len, unsigned char* out) {
+#ifdef PINDREL_HAVE_VECTOR_PATH
+    if (len >= 65 && haveAvx512Path()) return hzToPyAvx512(in, len, out);
+#endif
+    return hzToPyScalar(in, len, out, 0, 0);
+}
+
+extern "C" size_t pindrel_hz_to_py_portable(const unsigned char* in, size_t len, unsigned char* out) {
+    return hzToPyScalar(in, len, out, 0, 0);
 }
 
 std::u16string pindrel_gbk_to_utf16(std::string_view gbk) {

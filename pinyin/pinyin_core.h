@@ -10,14 +10,19 @@ extern "C" {
 #endif
 
 // Converts the GBK text in[0..len) to its pinyin initials and writes the result to out, which must have
-// room for len bytes (the result is never longer than the input). Returns the number of bytes written.
-// out may be the same buffer as in.
+// room for len bytes (the result is never longer than the input). Returns the number of bytes of the
+// result; bytes of out past it may have been overwritten. out may be the same buffer as in.
 //
 // Bytes at or below 0xA0 are copied and cancel a pending byte. A byte above 0xA0 waits for the next byte;
 // if that one is above 0xA0 too, the pair becomes the lower-case initial of the character (GB2312 level-1
 // and level-2 characters) or is copied unchanged (symbols, radicals, other codes). A byte above 0xA0 that
 // finds no partner (followed by a byte at or below 0xA0, or at the end) is dropped.
+//
+// On x86-64 processors with AVX-512 (BW, VBMI, VBMI2) long texts take a vector path with the same result.
 size_t pindrel_hz_to_py(const unsigned char* in, size_t len, unsigned char* out);
+
+// The same conversion, always byte by byte.
+size_t pindrel_hz_to_py_portable(const unsigned char* in, size_t len, unsigned char* out);
 
 #ifdef __cplusplus
 }  // extern "C"

@@ -1,5 +1,5 @@
 // Throughput of the pinyin-initials conversion over 1 MB of mixed GBK text, beside a plain copy of the
-// same buffer. Prints medians over several runs and the ratio conversion / copy.
+// same buffer. Prints medians over several rounds and the median ratio conversion / copy.
 #include "pinyin/Pindrel.h"
 #include "pinyin/pinyin_core.h"
 
@@ -14,7 +14,7 @@
 namespace {
 
 constexpr size_t kSize = 1 << 20;
-constexpr int kRuns = 21;
+constexpr int kRuns = 41;
 
 // Names and addresses as they occur in master data: Chinese characters from both GB2312 levels,
 // Latin words, digits, blanks and full-width punctuation.
@@ -48,17 +48,16 @@ std::vector<unsigned char> makeText() {
 }
 
 template <typename F>
-double medianMBps(F&& f) {
-    std::vector<double> rates;
-    for (int r = 0; r < kRuns; ++r) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        const auto t1 = std::chrono::steady_clock::now();
-        const double s = std::chrono::duration<double>(t1 - t0).count();
-        rates.push_back(static_cast<double>(kSize) / (1024.0 * 1024.0) / s);
-    }
-    std::sort(rates.begin(), rates.end());
-    return rates[rates.size() / 2];
+double mbps(F&& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    const auto t1 = std::chrono::steady_clock::now();
+    return static_cast<double>(kSize) / (1024.0 * 1024.0) / std::chrono::duration<double>(t1 - t0).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 volatile unsigned char sink;
@@ -74,26 +73,37 @@ int main() {
     std::memcpy(out.data(), text.data(), kSize);
     outLen = pindrel_hz_to_py(text.data(), kSize, out.data());
 
-    const double copy = medianMBps([&] {
-        std::memcpy(out.data(), text.data(), kSize);
-        sink = out[kSize / 2];
-    });
-    const double conv = medianMBps([&] {
-        outLen = pindrel_hz_to_py(text.data(), kSize, out.data());
-        sink = out[outLen / 2];
-    });
+    // Copy and conversion run in turns, so that each round sees the same machine; the ratio is taken
+    // per round.
+    std::vector<double> copyRates, convRates, convRatios, exportRates;
+    for (int r = 0; r < kRuns; ++r) {
+        const double copy = mbps([&] {
+            std::memcpy(out.data(), text.data(), kSize);
+            sink = out[kSize / 2];
+        });
+        const double conv = mbps([&] {
+            outLen = pindrel_hz_to_py(text.data(), kSize, out.data());
+            sink = out[outLen / 2];
+        });
+        copyRates.push_back(copy);
+        convRates.push_back(conv);
+        convRatios.push_back(conv / copy);
+    }
     // The library export also decodes its result to UTF-16 (code page 936) and allocates it.
-    const double exported = medianMBps([&] {
-        size_t n = 0;
-        char16_t* w = HzToPy(reinterpret_cast<const char*>(text.data()), kSize, &n);
-        sink = static_cast<unsigned char>(n);
-        std::free(w);
-    });
+    for (int r = 0; r < kRuns; ++r) {
+        exportRates.push_back(mbps([&] {
+            size_t n = 0;
+            char16_t* w = HzToPy(reinterpret_cast<const char*>(text.data()), kSize, &n);
+            sink = static_cast<unsigned char>(n);
+            std::free(w);
+        }));
+    }
 
-    std::printf("input: %zu bytes of mixed GBK text, result %zu bytes; median of %d runs\n", kSize, outLen, kRuns);
-    std::printf("memcpy                     %10.1f MB/s\n", copy);
-    std::printf("pindrel_hz_to_py           %10.1f MB/s   ratio to memcpy %.3f (target >= 0.100)\n", conv,
-                conv / copy);
-    std::printf("HzToPy export (+UTF-16)    %10.1f MB/s   ratio to memcpy %.3f\n", exported, exported / copy);
+    std::printf("input: %zu bytes of mixed GBK text, result %zu bytes; median of %d rounds\n", kSize, outLen, kRuns);
+    std::printf("memcpy                     %10.1f MB/s\n", median(copyRates));
+    std::printf("pindrel_hz_to_py           %10.1f MB/s   ratio to memcpy %.3f (target >= 0.100)\n",
+                median(convRates), median(convRatios));
+    std::printf("HzToPy export (+UTF-16)    %10.1f MB/s   ratio to memcpy %.3f\n", median(exportRates),
+                median(exportRates) / median(copyRates));
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <map>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -39,6 +40,7 @@ private slots:
     void convertsGbk_data();
     void convertsGbk();
     void convertsInPlace();
+    void longTextsMatchBytewise();
     void level2LetterCountsAndRadicals();
     void utf8Wrapper_data();
     void utf8Wrapper();
@@ -144,6 +146,55 @@ void PinyinCoreTest::convertsInPlace() {
     auto* p = reinterpret_cast<unsigned char*>(buf.data());
     buf.truncate(static_cast<qsizetype>(pindrel_hz_to_py(p, static_cast<size_t>(buf.size()), p)));
     QCOMPARE(buf, QByteArray("Azg0123456789\xD8\xAD" "Az"));
+}
+
+// Long texts may take a vector path: it must give exactly what the byte-wise conversion gives, for texts
+// whose pairs and odd bytes fall on every position of a 64-byte block, in place too.
+void PinyinCoreTest::longTextsMatchBytewise() {
+    auto check = [](const QByteArray& in, const char* what) {
+        const auto* src = reinterpret_cast<const unsigned char*>(in.constData());
+        const auto n = static_cast<size_t>(in.size());
+        QByteArray expected(in.size(), '\0');
+        expected.truncate(static_cast<qsizetype>(
+            pindrel_hz_to_py_portable(src, n, reinterpret_cast<unsigned char*>(expected.data()))));
+        QByteArray inPlace = in;
+        auto* p = reinterpret_cast<unsigned char*>(inPlace.data());
+        inPlace.truncate(static_cast<qsizetype>(pindrel_hz_to_py(p, n, p)));
+        if (convert(in) == expected && inPlace == expected) return true;
+        qWarning("%s, %lld bytes: differs from the byte-wise result", what, static_cast<long long>(in.size()));
+        return false;
+    };
+
+    // Every pair of 0xA1-0xFF bytes, once starting on an even and once on an odd position.
+    QByteArray all;
+    for (unsigned lead = 0xA1; lead <= 0xFF; ++lead)
+        for (unsigned trail = 0xA1; trail <= 0xFF; ++trail) all += pair(lead * 256 + trail);
+    QVERIFY(check(all, "all pairs"));
+    QVERIFY(check("x" + all, "all pairs, shifted"));
+
+    // Random texts drawn from byte mixes around the 0xA0 boundary.
+    struct Mix {
+        const char* what;
+        int highPercent;
+    };
+    const Mix mixes[] = {{"mostly ASCII", 10}, {"mixed", 55}, {"mostly high", 90}, {"all high", 100}};
+    const int lengths[] = {64, 65, 66, 127, 128, 129, 130, 191, 256, 1000, 4099};
+    std::mt19937 rng(7);
+    for (const Mix& mix : mixes) {
+        for (int len : lengths) {
+            for (int round = 0; round < 20; ++round) {
+                QByteArray text(len, '\0');
+                for (char& c : text) {
+                    const bool high = int(rng() % 100) < mix.highPercent;
+                    const unsigned r = rng() % 8;
+                    unsigned b = high ? (r == 0 ? 0xA1u : r == 1 ? 0xFFu : 0xA1u + rng() % 95) :
+                                        (r == 0 ? 0xA0u : r == 1 ? 0x80u : rng() % 0x80);
+                    c = char(b);
+                }
+                QVERIFY(check(text, mix.what));
+            }
+        }
+    }
 }
 
 // Every cell of the level-2 block: the letters add up to the known per-letter counts, and exactly the
