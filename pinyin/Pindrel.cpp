@@ -20,15 +20,6 @@
 
 namespace {
 
-// Copies text into a malloc'd, 0-terminated UTF-16 buffer.
-char16_t* newText(std::u16string_view text) {
-    auto* p = static_cast<char16_t*>(std::malloc((text.size() + 1) * sizeof(char16_t)));
-    if (p == nullptr) return nullptr;
-    std::memcpy(p, text.data(), text.size() * sizeof(char16_t));
-    p[text.size()] = u'\0';
-    return p;
-}
-
 char16_t* newAsciiText(std::string_view text) {
     auto* p = static_cast<char16_t*>(std::malloc((text.size() + 1) * sizeof(char16_t)));
     if (p == nullptr) return nullptr;
@@ -67,20 +58,19 @@ std::vector<Adapter> listAdapters() {
 
 PINDREL_EXPORT char16_t* HzToPy(const char* text, size_t len, size_t* out_len) {
     if (out_len != nullptr) *out_len = 0;
-    try {
-        std::string bytes;
-        if (text != nullptr && len > 0) {
-            bytes.assign(text, len);
-            auto* p = reinterpret_cast<unsigned char*>(bytes.data());
-            bytes.resize(pindrel_hz_to_py(p, bytes.size(), p));
-        }
-        const std::u16string wide = pindrel_gbk_to_utf16(bytes);
-        char16_t* result = newText(wide);
-        if (result != nullptr && out_len != nullptr) *out_len = wide.size();
-        return result;
-    } catch (...) {  // out of memory: nothing may leave the C interface
-        return nullptr;
+    if (text == nullptr) len = 0;
+    // The initials (never longer than the input) go to a scratch buffer, then decode into the result.
+    auto* bytes = static_cast<unsigned char*>(std::malloc(len > 0 ? len : 1));
+    if (bytes == nullptr) return nullptr;
+    const size_t n = len > 0 ? pindrel_hz_to_py(reinterpret_cast<const unsigned char*>(text), len, bytes) : 0;
+    auto* result = static_cast<char16_t*>(std::malloc((n + 1) * sizeof(char16_t)));
+    if (result != nullptr) {
+        const size_t units = pindrel_gbk_decode_utf16(bytes, n, result);
+        result[units] = u'\0';
+        if (out_len != nullptr) *out_len = units;
     }
+    std::free(bytes);
+    return result;
 }
 
 PINDREL_EXPORT char16_t* GetNetMac(int32_t index) {

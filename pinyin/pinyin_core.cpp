@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <iconv.h>
+#include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace {
@@ -436,19 +439,108 @@ extern "C" size_t pindrel_hz_to_py_portable(const unsigned char* in, size_t len,
     return hzToPyScalar(in, len, out, 0, 0);
 }
 
-std::u16string pindrel_gbk_to_utf16(std::string_view gbk) {
-    thread_local Iconv dec(kUtf16, kGbk);
-    std::u16string out;
-    if (!dec.ok()) {  // no GBK converter installed: keep ASCII, replace the rest
-        for (unsigned char c : gbk) out.push_back(c < 0x80 ? char16_t(c) : u'?');
-        return out;
+namespace {
+
+// Code page 936 decoding as a table, read once from the system's converter: one unit per single byte
+// and per pair of bytes, 0 where the converter refuses the byte or the pair.
+struct GbkDecodeTable {
+    bool ok = false;
+    std::array<char16_t, 256> single{};
+    std::vector<char16_t> pair = std::vector<char16_t>(0x10000);
+};
+
+GbkDecodeTable buildGbkDecodeTable() {
+    GbkDecodeTable t;
+    Iconv dec(kUtf16, kGbk);
+    if (!dec.ok()) return t;
+    t.ok = true;
+    auto unitOf = [&](const unsigned char* bytes, std::size_t n) -> char16_t {
+        dec.reset();
+        char* in = reinterpret_cast<char*>(const_cast<unsigned char*>(bytes));
+        std::size_t inLeft = n;
+        char16_t units[4];
+        char* outp = reinterpret_cast<char*>(units);
+        std::size_t outLeft = sizeof units;
+        if (iconv(dec.get(), &in, &inLeft, &outp, &outLeft) == static_cast<std::size_t>(-1)) return 0;
+        return inLeft == 0 && outLeft == sizeof units - 2 ? units[0] : char16_t(0);
+    };
+    for (unsigned b = 0; b < 0x80; ++b) t.single[b] = static_cast<char16_t>(b);
+    for (unsigned b = 0x80; b <= 0xFF; ++b) {
+        const unsigned char one = static_cast<unsigned char>(b);
+        t.single[b] = unitOf(&one, 1);
     }
-    // Work in bytes, then move into the UTF-16 string.
-    std::string bytes;
-    const char16_t q = u'?';
-    decodeGbk(dec, gbk, bytes, reinterpret_cast<const char*>(&q), sizeof q, 2);
-    out.resize(bytes.size() / 2);
-    std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            const unsigned char two[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
+            t.pair[lead * 256 + trail] = unitOf(two, 2);
+        }
+    }
+    return t;
+}
+
+const GbkDecodeTable& gbkDecodeTable() {
+    static const GbkDecodeTable table = buildGbkDecodeTable();
+    return table;
+}
+
+}  // namespace
+
+size_t pindrel_gbk_decode_utf16(const unsigned char* gbk, size_t len, char16_t* out) {
+    const GbkDecodeTable& t = gbkDecodeTable();
+    size_t i = 0;
+    size_t o = 0;
+    if (!t.ok) {  // no GBK converter installed: keep ASCII, replace the rest
+        for (; i < len; ++i) out[i] = gbk[i] < 0x80 ? char16_t(gbk[i]) : u'?';
+        return len;
+    }
+    while (i < len) {
+        // Sixteen plain ASCII bytes at a time.
+#if defined(__SSE2__)
+        // The units are stored for all sixteen; those past the first byte above 0x7F are written again
+        // below (o + 16 <= i + 16 <= len keeps the store inside out).
+        while (i + 16 <= len) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gbk + i));
+            const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + 8), _mm_unpackhi_epi8(bytes, _mm_setzero_si128()));
+            const unsigned ascii = high == 0 ? 16u : static_cast<unsigned>(__builtin_ctz(high));
+            i += ascii;
+            o += ascii;
+            if (high != 0) break;
+        }
+#else
+        while (i + 8 <= len) {
+            std::uint64_t w;
+            std::memcpy(&w, gbk + i, 8);
+            if (w & kHighBits) break;
+            for (unsigned k = 0; k < 8; ++k) out[o + k] = gbk[i + k];
+            i += 8;
+            o += 8;
+        }
+#endif
+        if (i >= len) break;
+        const unsigned c = gbk[i];
+        if (const char16_t u = t.single[c]; u != 0 || c == 0) {
+            out[o++] = u;
+            ++i;
+            continue;
+        }
+        if (i + 1 < len) {
+            if (const char16_t u = t.pair[c * 256 + gbk[i + 1]]; u != 0) {
+                out[o++] = u;
+                i += 2;
+                continue;
+            }
+        }
+        out[o++] = u'?';
+        i += badGbkLength(gbk + i, len - i);
+    }
+    return o;
+}
+
+std::u16string pindrel_gbk_to_utf16(std::string_view gbk) {
+    std::u16string out(gbk.size(), u'\0');
+    out.resize(pindrel_gbk_decode_utf16(reinterpret_cast<const unsigned char*>(gbk.data()), gbk.size(), out.data()));
     return out;
 }
 

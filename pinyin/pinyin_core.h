@@ -40,8 +40,11 @@ size_t pindrel_hz_to_py_portable(const unsigned char* in, size_t len, unsigned c
 std::string pindrel_initials_utf8(std::string_view utf8);
 
 // Decodes GBK (code page 936) bytes to UTF-16 with the same '?' rule as above. Used by the library
-// export, which answers UTF-16 text.
+// export, which answers UTF-16 text. The decoding is a table read once from the system's converter.
 std::u16string pindrel_gbk_to_utf16(std::string_view gbk);
+
+// The same into out, which must have room for len units; returns the number of units written.
+size_t pindrel_gbk_decode_utf16(const unsigned char* gbk, size_t len, char16_t* out);
 
 // The same decoding to UTF-8.
 std::string pindrel_gbk_to_utf8(std::string_view gbk);

@@ -41,6 +41,7 @@ private slots:
     void convertsGbk();
     void convertsInPlace();
     void longTextsMatchBytewise();
+    void decodingTableMatchesConverter();
     void level2LetterCountsAndRadicals();
     void utf8Wrapper_data();
     void utf8Wrapper();
@@ -195,6 +196,29 @@ void PinyinCoreTest::longTextsMatchBytewise() {
             }
         }
     }
+}
+
+// The UTF-16 decoding reads a table built once from the system converter; the UTF-8 decoding runs the
+// converter itself. Both must agree on every pair of bytes (valid, invalid, cut off) and on mixed texts.
+void PinyinCoreTest::decodingTableMatchesConverter() {
+    auto same = [](const std::string& gbk) {
+        return QString::fromStdU16String(pindrel_gbk_to_utf16(gbk)) == QString::fromUtf8(pindrel_gbk_to_utf8(gbk));
+    };
+    for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
+        QVERIFY2(same(std::string(1, char(lead))), qPrintable(QString::number(lead, 16)));
+        for (unsigned trail = 0; trail <= 0xFF; ++trail) {
+            const std::string two{char(lead), char(trail)};
+            if (!same(two) || !same("a" + two + "b"))
+                QFAIL(qPrintable(QStringLiteral("%1 %2").arg(lead, 0, 16).arg(trail, 0, 16)));
+        }
+    }
+    std::mt19937 rng(11);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text(rng() % 60, '\0');
+        for (char& c : text) c = char(rng() % 3 == 0 ? rng() % 0x80 : 0x80 + rng() % 0x80);
+        QVERIFY(same(text));
+    }
+    QCOMPARE(QString::fromStdU16String(pindrel_gbk_to_utf16("A\xD6\xD0\xB9\xFA")), QStringLiteral("A中国"));
 }
 
 // Every cell of the level-2 block: the letters add up to the known per-letter counts, and exactly the

@@ -89,6 +89,8 @@ void PinyinLibraryTest::hzToPyExport_data() {
     QTest::newRow("embedded zero byte") << QByteArray("a\0\xD6\xD0", 4) << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("z"));
     // A byte of the result that code page 936 cannot decode becomes '?'.
     QTest::newRow("undecodable") << QByteArray("\xB0\xFF\xA0 \xAA\xA1") << QStringLiteral("b? ?");
+    QTest::newRow("long text") << QByteArray("Name \xD6\xD0\xB9\xFA\xA3\xAC\xD8\xAD 0123456789").repeated(300)
+                               << QStringLiteral("Name zg，丨 0123456789").repeated(300);
 }
 
 void PinyinLibraryTest::hzToPyExport() {
