@@ -8,6 +8,10 @@ namespace belq {
 namespace {
 constexpr int64_t kMsPerDay = 86400000;
 constexpr int64_t kJulianDayOfYearOne = 1721426;  // 0001-01-01
+// Days from 0001-01-01 whose milliseconds fit in 64 bits (some 290 million years either way).
+constexpr int64_t kMaxDays = std::numeric_limits<int64_t>::max() / kMsPerDay - 1;
+
+bool daysInRange(int64_t days) { return days >= -kMaxDays && days <= kMaxDays; }
 
 const VariantList& emptyList() {
     static const VariantList empty;
@@ -17,12 +21,16 @@ const VariantList& emptyList() {
 
 DateTimeValue DateTimeValue::fromDate(const QDate& d) {
     if (!d.isValid()) return {};
-    return {(d.toJulianDay() - kJulianDayOfYearOne) * kMsPerDay};
+    const int64_t days = d.toJulianDay() - kJulianDayOfYearOne;
+    if (!daysInRange(days)) return {};
+    return {days * kMsPerDay};
 }
 
 DateTimeValue DateTimeValue::fromQDateTime(const QDateTime& dt) {
     if (!dt.isValid()) return {};
-    return {(dt.date().toJulianDay() - kJulianDayOfYearOne) * kMsPerDay + dt.time().msecsSinceStartOfDay()};
+    const int64_t days = dt.date().toJulianDay() - kJulianDayOfYearOne;
+    if (!daysInRange(days)) return {};
+    return {days * kMsPerDay + dt.time().msecsSinceStartOfDay()};
 }
 
 QDate DateTimeValue::date() const {

@@ -97,6 +97,14 @@ void putList(QByteArray& out, const VariantList& l) {
     for (const Variant& v : l) encodeValue(v, out);
 }
 
+// Strict UTF-8: a malformed sequence makes the text (and so the message) invalid instead of
+// turning into replacement characters; a leading U+FEFF is text like any other.
+bool decodeUtf8(const uint8_t* p, qsizetype n, QString* out) {
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    *out = dec.decode(QByteArrayView(p, n));
+    return !dec.hasError();
+}
+
 class Reader {
 public:
     Reader(const char* p, qsizetype n) : p_(reinterpret_cast<const uint8_t*>(p)), end_(p_ + n) {}
@@ -136,7 +144,12 @@ public:
     // A count of elements that follow: each element takes at least one byte.
     bool count(uint64_t n, qint64 perElement = 1) {
         if (n > uint64_t(remaining()) / uint64_t(perElement)) return fail("element count exceeds input");
-        elements_ += qint64(n);
+        return charge(qint64(n));
+    }
+
+    // Adds to the message's element budget.
+    bool charge(qint64 n) {
+        elements_ += n;
         if (elements_ > kMaxElements) return fail("too many elements");
         return true;
     }
@@ -147,7 +160,7 @@ public:
         if (!head(&major, &info, &len)) return false;
         if (major != 3) return fail("text expected");
         if (len > uint64_t(remaining())) return fail("truncated text");
-        *out = QString::fromUtf8(reinterpret_cast<const char*>(p_), qsizetype(len));
+        if (!decodeUtf8(p_, qsizetype(len), out)) return fail("invalid UTF-8 in text");
         p_ += len;
         return true;
     }
@@ -182,7 +195,7 @@ public:
         uint8_t major, info;
         if (!head(&major, &info, n)) return false;
         if (major != 4) return fail("array expected");
-        return count(*n);
+        return charge(kContainerWeight) && count(*n);
     }
 
     bool fields(QVector<FieldDef>* out) {
@@ -249,6 +262,7 @@ public:
         if (rows < 0 || (width == 0 ? cells != 0 : (cells % width != 0 || cells / width != uint64_t(rows))))
             return fail("packet cell count does not match");
         if (width == 0 && rows > 0) return fail("packet rows without fields");
+        if (!charge(rows * kContainerWeight)) return false;
         p.rows.resize(size_t(rows));
         for (auto& row : p.rows)
             if (!scalarRow(&row, width, depth)) return false;
@@ -317,13 +331,16 @@ public:
             *out = Variant(QByteArray(reinterpret_cast<const char*>(p_), qsizetype(v)));
             p_ += v;
             return true;
-        case 3:
+        case 3: {
             if (v > uint64_t(remaining())) return fail("truncated text");
-            *out = Variant(QString::fromUtf8(reinterpret_cast<const char*>(p_), qsizetype(v)));
+            QString t;
+            if (!decodeUtf8(p_, qsizetype(v), &t)) return fail("invalid UTF-8 in text");
+            *out = Variant(std::move(t));
             p_ += v;
             return true;
+        }
         case 4: {
-            if (!count(v)) return false;
+            if (!charge(kContainerWeight) || !count(v)) return false;
             VariantList l;
             l.reserve(size_t(v));
             for (uint64_t i = 0; i < v; ++i) {

@@ -13,7 +13,12 @@ namespace belq::wire {
 constexpr int kProtocolVersion = 1;
 constexpr qsizetype kMaxFrame = 64 * 1024 * 1024;   // bytes of one message
 constexpr int kMaxDepth = 32;                        // nesting of arrays and packets
-constexpr qint64 kMaxElements = 64 * 1024 * 1024;    // values in one message, all levels together
+// Values in one message, all levels together; an array or a packet row also counts as
+// kContainerWeight values, for the memory it takes beyond its elements. This bounds what one
+// hostile frame can make the decoder allocate (a frame of empty arrays would otherwise cost some
+// eighty times its size).
+constexpr qint64 kMaxElements = 16 * 1024 * 1024;
+constexpr qint64 kContainerWeight = 4;
 
 // Values.
 void encodeValue(const Variant& v, QByteArray& out);

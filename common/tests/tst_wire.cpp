@@ -60,6 +60,7 @@ private slots:
         QTest::newRow("double") << Variant(-1234.5678);
         QTest::newRow("chinese text") << Variant(QStringLiteral("插入了重复记录"));
         QTest::newRow("empty text") << Variant(QString());
+        QTest::newRow("text led by U+FEFF") << Variant(QStringLiteral("\uFEFF编号"));
         QTest::newRow("date-time ms") << Variant(QDateTime(QDate(2026, 12, 14), QTime(23, 59, 58, 999)));
         QTest::newRow("early date") << Variant(QDate(1899, 12, 30));
         QTest::newRow("bytes") << Variant(QByteArray("\x00\xff\x10", 3));
@@ -86,6 +87,11 @@ private slots:
         QVERIFY(DateTimeValue::fromText("2026-03-04 05:06:07.089", &dt));
         QCOMPARE(dt, v.toDateTime());
         QVERIFY(!DateTimeValue::fromText("2026-13-04", &dt));
+        // Dates whose milliseconds do not fit in 64 bits become the empty date instead of overflowing.
+        QVERIFY(QDate(2000000000, 1, 1).isValid());
+        QCOMPARE(DateTimeValue::fromDate(QDate(2000000000, 1, 1)).msecs, 0);
+        QCOMPARE(DateTimeValue::fromQDateTime(QDateTime(QDate(-2000000000, 1, 1), QTime(1, 0))).msecs, 0);
+        QCOMPARE(DateTimeValue::fromDate(QDate(200000000, 1, 1)).date(), QDate(200000000, 1, 1));
     }
 
     void messages() {
@@ -150,7 +156,19 @@ private slots:
         QTest::newRow("row count overflow") << overflow;
         QTest::newRow("array inside packet row") << QByteArray("\xd9\x9c\x43\x83\x81\x84\x61\x41\x03\x00\xf4\x01\x81\x80", 14);
         QTest::newRow("bad field type") << QByteArray("\xd9\x9c\x43\x83\x81\x84\x61\x41\x18\x63\x00\xf4\x00\x80", 14);
+        QTest::newRow("invalid UTF-8") << QByteArray("\x63\x61\xff\x62", 4);
+        QTest::newRow("UTF-8 cut inside a character") << QByteArray("\x62\xe4\xb8", 3);
+        QTest::newRow("overlong UTF-8 in a field name") << QByteArray("\xd9\x9c\x43\x83\x81\x84\x62\xc0\x80\x03\x00\xf4\x00\x80", 14);
         QTest::newRow("delta kind 9") << QByteArray("\xd9\x9c\x44\x83\x60\x80\x81\x84\x09\x80\x80\x40", 12);
+        // Element budget: refused from the counts, before the values are built.
+        const qint64 overBudget = kMaxElements + 1;
+        QTest::newRow("array over the element budget")
+            << head(4, uint64_t(overBudget)) + QByteArray(qsizetype(overBudget), '\xf6');
+        // One-field packet whose rows, each a container of its own, exceed the budget though its cells do not.
+        const qint64 rows = kMaxElements / kContainerWeight;
+        QByteArray manyRows("\xd9\x9c\x43\x83\x81\x84\x61\x41\x03\x00\xf4", 11);
+        manyRows += head(0, uint64_t(rows)) + head(4, uint64_t(rows)) + QByteArray(qsizetype(rows), '\xf6');
+        QTest::newRow("packet rows over the element budget") << manyRows;
     }
     void malformed() {
         QFETCH(QByteArray, bytes);
@@ -158,6 +176,18 @@ private slots:
         QString err;
         QVERIFY(!decodeValue(bytes, &v, &err));
         QVERIFY(!err.isEmpty());
+        if (QByteArray(QTest::currentDataTag()).contains("budget")) QCOMPARE(err, QStringLiteral("too many elements"));
+    }
+
+    // The budget still admits large real results: 100,000 rows of 20 fields.
+    void largePacketWithinBudget() {
+        DataPacket p;
+        for (int f = 0; f < 20; ++f) p.fields.append({QStringLiteral("F%1").arg(f), FieldType::Integer, 0, false});
+        p.rows.assign(100000, VariantList(20, Variant(int32_t(1))));
+        Variant back;
+        QString err;
+        QVERIFY2(decodeValue(encodeValue(Variant(p)), &back, &err), qPrintable(err));
+        QCOMPARE(back.packet()->rows.size(), size_t(100000));
     }
 
     void malformedMessages() {

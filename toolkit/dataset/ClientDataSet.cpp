@@ -292,7 +292,7 @@ struct ClientDataSet::FilterNode {
     };
     Op op = And;
     Cat cat = Cat::Text;
-    std::unique_ptr<FilterNode> a, b;
+    std::vector<std::unique_ptr<FilterNode>> kids;   // AND and OR: two or more terms; NOT: one
     Operand l, r;
 };
 
@@ -301,7 +301,10 @@ struct ClientDataSet::FilterNode {
 //   primary := '(' or ')' | operand (= <> < > <= >= LIKE) operand | operand IS [NOT] NULL
 //   operand := field | [field] | 'text' | number
 // A comparison with a null is unknown, as in SQL: the row passes only when the whole is true.
+// A run of ORs (or ANDs) becomes one node with all its terms, so long generated lists of
+// conditions neither deepen the tree nor the evaluation; nesting by parentheses and NOT is limited.
 struct ClientDataSet::FilterParser {
+    static constexpr int kMaxNesting = 200;
     enum Tok { End, LParen, RParen, Op, Text, Number, Ident, Name };
     const ClientDataSet& ds;
     const QString& s;
@@ -309,6 +312,7 @@ struct ClientDataSet::FilterParser {
     Tok tok = End;
     QString text;
     qsizetype tokPos = 0;
+    int nesting = 0;
 
     [[noreturn]] void fail(const QString& what) const { throw DataSetError(msg::filterSyntax(what, int(tokPos))); }
 
@@ -386,36 +390,45 @@ struct ClientDataSet::FilterParser {
         return n;
     }
 
-    std::unique_ptr<FilterNode> binary(FilterNode::Op op, std::unique_ptr<FilterNode> a, std::unique_ptr<FilterNode> b) {
-        auto n = std::make_unique<FilterNode>();
-        n->op = op;
-        n->a = std::move(a);
-        n->b = std::move(b);
-        return n;
+    void enter() {
+        if (++nesting > kMaxNesting) fail(QStringLiteral("嵌套层数过多"));
     }
 
     std::unique_ptr<FilterNode> parseOr() {
-        auto n = parseAnd();
+        auto first = parseAnd();
+        if (!keyword("OR")) return first;
+        auto n = std::make_unique<FilterNode>();
+        n->op = FilterNode::Or;
+        n->kids.push_back(std::move(first));
         while (keyword("OR")) {
             advance();
-            n = binary(FilterNode::Or, std::move(n), parseAnd());
+            n->kids.push_back(parseAnd());
         }
         return n;
     }
 
     std::unique_ptr<FilterNode> parseAnd() {
-        auto n = parseNot();
+        auto first = parseNot();
+        if (!keyword("AND")) return first;
+        auto n = std::make_unique<FilterNode>();
+        n->op = FilterNode::And;
+        n->kids.push_back(std::move(first));
         while (keyword("AND")) {
             advance();
-            n = binary(FilterNode::And, std::move(n), parseNot());
+            n->kids.push_back(parseNot());
         }
         return n;
     }
 
     std::unique_ptr<FilterNode> parseNot() {
         if (keyword("NOT")) {
+            enter();
             advance();
-            return binary(FilterNode::Not, parseNot(), nullptr);
+            auto n = std::make_unique<FilterNode>();
+            n->op = FilterNode::Not;
+            n->kids.push_back(parseNot());
+            --nesting;
+            return n;
         }
         return parsePrimary();
     }
@@ -464,10 +477,12 @@ struct ClientDataSet::FilterParser {
 
     std::unique_ptr<FilterNode> parsePrimary() {
         if (tok == LParen) {
+            enter();
             advance();
             auto n = parseOr();
             if (tok != RParen) fail(QStringLiteral("缺少 ')'"));
             advance();
+            --nesting;
             return n;
         }
         auto n = std::make_unique<FilterNode>();
@@ -1408,7 +1423,7 @@ void ClientDataSet::setIndexName(const QString& name) {
 }
 
 std::unique_ptr<ClientDataSet::FilterNode> ClientDataSet::compileFilter(const QString& text) const {
-    FilterParser p{*this, text, 0, FilterParser::End, QString(), 0};
+    FilterParser p{*this, text, 0, FilterParser::End, QString(), 0, 0};
     return p.parse();
 }
 
@@ -1416,19 +1431,25 @@ int ClientDataSet::evalFilter(const FilterNode& n, int id) {
     enum { F = 0, T = 1, U = 2 };   // false, true, unknown
     switch (n.op) {
     case FilterNode::And: {
-        const int a = evalFilter(*n.a, id);
-        if (a == F) return F;
-        const int b = evalFilter(*n.b, id);
-        return b == F ? F : (a == U || b == U) ? U : T;
+        int r = T;
+        for (const auto& k : n.kids) {
+            const int v = evalFilter(*k, id);
+            if (v == F) return F;
+            if (v == U) r = U;
+        }
+        return r;
     }
     case FilterNode::Or: {
-        const int a = evalFilter(*n.a, id);
-        if (a == T) return T;
-        const int b = evalFilter(*n.b, id);
-        return b == T ? T : (a == U || b == U) ? U : F;
+        int r = F;
+        for (const auto& k : n.kids) {
+            const int v = evalFilter(*k, id);
+            if (v == T) return T;
+            if (v == U) r = U;
+        }
+        return r;
     }
     case FilterNode::Not: {
-        const int a = evalFilter(*n.a, id);
+        const int a = evalFilter(*n.kids.front(), id);
         return a == U ? U : a == T ? F : T;
     }
     default: break;

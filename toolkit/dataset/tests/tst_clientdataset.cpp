@@ -189,6 +189,16 @@ void ClientDataSetTest::misuseRaises() {
              ds.setFilter("NAME = 'a");
          },
          QStringLiteral("过滤条件有误：文本缺少结尾的引号（第 8 个字符）")},
+        {"filter nested too deep", [](ClientDataSet& ds) {
+             ds.setFiltered(true);
+             ds.setFilter(QString(100000, QLatin1Char('(')) + "ID = 1" + QString(100000, QLatin1Char(')')));
+         },
+         QStringLiteral("过滤条件有误：嵌套层数过多（第 201 个字符）")},
+        {"filter NOT nested too deep", [](ClientDataSet& ds) {
+             ds.setFiltered(true);
+             ds.setFilter(QStringLiteral("NOT ").repeated(100000) + "ID = 1");
+         },
+         QStringLiteral("过滤条件有误：嵌套层数过多（第 801 个字符）")},
         {"index on unknown field", [](ClientDataSet& ds) { ds.setIndexFieldNames("ID;FOO"); },
          QStringLiteral("找不到字段 'FOO'")},
         {"unknown index", [](ClientDataSet& ds) { ds.setIndexName("nope"); }, QStringLiteral("找不到索引 'nope'")},
@@ -323,6 +333,15 @@ void ClientDataSetTest::filter_data() {
     QTest::newRow("negative number") << "QTY > -1 AND ID <= 2" << QList<int>{1, 2};
     QTest::newRow("field against field") << "ID < QTY" << QList<int>{1, 2, 4, 6};
     QTest::newRow("literal on the left") << "3 >= ID" << QList<int>{1, 2, 3};
+    QTest::newRow("unknown OR true is true, unknown OR false stays out") << "QTY > 6 OR OK = 1" << QList<int>{1, 3, 4, 5, 6};
+    QTest::newRow("unknown AND false is false, NOT of it passes") << "NOT (QTY > 1 AND OK = 1 AND ID = 3)" << QList<int>{1, 2, 4, 5, 6};
+    // Generated lists of conditions: long, but only as deep as their parentheses.
+    QString many = QStringLiteral("ID = 100000");
+    for (int i = 0; i < 100000; ++i) many += QStringLiteral(" OR ID = %1").arg(i * 2);
+    QTest::newRow("100000 ORs") << many << QList<int>{2, 4, 6};
+    QString manyAnd = QStringLiteral("ID > 1");
+    for (int i = 0; i < 100000; ++i) manyAnd += QStringLiteral(" AND ID <> %1").arg(i * 3 + 100);
+    QTest::newRow("100000 ANDs inside parentheses") << "(" + manyAnd + ") AND (NAME IS NULL OR ID < 3)" << QList<int>{2, 6};
 }
 
 void ClientDataSetTest::filter() {
