@@ -352,6 +352,12 @@ void serveConnection(ServerContext& ctx, int fd) {
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+        // A peer that vanished without closing (a half-open connection) is found within about two
+        // minutes instead of the system's two hours, so its thread and slot are given back.
+        const int idle = 60, interval = 10, probes = 6;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+        ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+        ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
     }
 
     // Hello: must arrive whole, small, within the I/O time.

@@ -169,7 +169,10 @@ DataPacket stepToPacket(sqlite3_stmt* st) {
             }
         }
         p.rows.push_back(std::move(row));
-        if (bytes > wire::kMaxFrame) throw DbError(QStringLiteral("查询结果过大（超过 %1 MB），请缩小查询范围").arg(wire::kMaxFrame >> 20));
+        // The client's decoder refuses a message over either limit, so the answer is refused here.
+        if (bytes > wire::kMaxFrame ||
+            qint64(p.rows.size()) * (nc + wire::kContainerWeight) > wire::kMaxElements)
+            throw DbError(QStringLiteral("查询结果过大（超过 %1 MB），请缩小查询范围").arg(wire::kMaxFrame >> 20));
     }
     // Computed columns take the type of their first non-null value; integers that fit stay 32-bit.
     for (int c = 0; c < nc; ++c) {

@@ -58,8 +58,9 @@ QString constraintText(int code, const QString& engineText, const QString& table
     if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
         return QStringLiteral("违反了 UNIQUE KEY 约束。不能在对象 '%1' 中插入重复键。(%2)").arg(table, engineText);
     if (code == SQLITE_CONSTRAINT_FOREIGNKEY) {
-        if (deleting) return QStringLiteral("DELETE 语句与 REFERENCE 约束冲突。表 '%1'。").arg(table);
-        return QStringLiteral("语句与 FOREIGN KEY 约束冲突。表 '%1'。").arg(table);
+        const QString where = table.isEmpty() ? QString() : QStringLiteral("表 '%1'。").arg(table);
+        if (deleting) return QStringLiteral("DELETE 语句与 REFERENCE 约束冲突。") + where;
+        return QStringLiteral("语句与 FOREIGN KEY 约束冲突。") + where;
     }
     return engineText;
 }

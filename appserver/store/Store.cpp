@@ -1,5 +1,6 @@
 #include "Store.h"
 
+#include "Resolver.h"
 #include "SqlText.h"
 
 #include <QDateTime>
@@ -53,7 +54,16 @@ bool Stmt::step() {
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     sqlite3* db = sqlite3_db_handle(st_);
-    throw DbError(errorText(db), sqlite3_extended_errcode(db));
+    const int code = sqlite3_extended_errcode(db);
+    const QString engine = errorText(db);
+    if ((code & 0xff) != SQLITE_CONSTRAINT) throw DbError(engine, code);
+    // A unique or reference violation of a command's own statement answers the texts the client maps,
+    // like the delta resolver does.
+    static const QRegularExpression failedOn(QStringLiteral(R"(constraint failed: ([A-Za-z0-9_]+)\.)"));
+    const QString table = failedOn.match(engine).captured(1);
+    const QString sql = QString::fromUtf8(sqlite3_sql(st_)).trimmed();
+    const bool deleting = sql.startsWith(QLatin1String("DELETE"), Qt::CaseInsensitive);
+    throw DbError(constraintText(code, engine, table, deleting), code);
 }
 
 void Stmt::reset() {

@@ -1,0 +1,68 @@
+// Storage helpers in-process: a command's own statements that break a unique key or a reference answer
+// the same texts as the delta resolver, so the client's mapping of them holds for every command.
+#include "store/Store.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace belq::server;
+
+class StoreTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    std::unique_ptr<Store> store;
+    sqlite3* db = nullptr;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir.isValid());
+        store = std::make_unique<Store>(dir.path());
+        QString err;
+        QVERIFY2(store->createDatabase(QStringLiteral("Fixture"), &err), qPrintable(err));
+        db = store->open(QStringLiteral("Fixture"));
+        exec(db, "CREATE TABLE Parent (IDX INTEGER PRIMARY KEY, CODE VARCHAR(20) UNIQUE);"
+                 "CREATE TABLE Child (IDX INTEGER PRIMARY KEY, PARENTIDX INT REFERENCES Parent(IDX));"
+                 "INSERT INTO Parent VALUES (1, 'A'); INSERT INTO Child VALUES (1, 1);");
+    }
+    void cleanupTestCase() { sqlite3_close(db); }
+
+    void constraintTexts_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<QString>("absent");
+        QTest::newRow("unique key") << "INSERT INTO Parent (IDX, CODE) VALUES (2, 'A')" << "重复键" << "DELETE";
+        QTest::newRow("primary key") << "INSERT INTO Parent (IDX, CODE) VALUES (1, 'B')" << "重复键" << "DELETE";
+        QTest::newRow("referenced row deleted") << "DELETE FROM Parent WHERE IDX = 1" << "DELETE" << "重复键";
+        QTest::newRow("reference to nothing") << "INSERT INTO Child VALUES (2, 99)" << "FOREIGN KEY" << "DELETE";
+    }
+    void constraintTexts() {
+        QFETCH(QString, sql);
+        QFETCH(QString, marker);
+        QFETCH(QString, absent);
+        Transaction tx(db);
+        try {
+            Stmt st(db, sql);
+            st.step();
+            QFAIL("the statement was not refused");
+        } catch (const DbError& e) {
+            QVERIFY2(e.text().contains(marker), qPrintable(e.text()));
+            QVERIFY2(!e.text().contains(absent), qPrintable(e.text()));
+            QCOMPARE(e.code() & 0xff, SQLITE_CONSTRAINT);
+        }
+    }
+
+    // Other failures keep the engine's own text.
+    void otherErrorsUnchanged() {
+        Transaction tx(db);
+        try {
+            Stmt st(db, QStringLiteral("SELECT abs(-9223372036854775807 - 1)"));
+            st.step();
+            QFAIL("no error");
+        } catch (const DbError& e) {
+            QVERIFY2(e.text().contains(QStringLiteral("integer overflow")), qPrintable(e.text()));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(StoreTest)
+#include "test_store.moc"
