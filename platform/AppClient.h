@@ -186,6 +186,9 @@ public:
     double GetGoodCostPrice(int goodsIdx);
     void GetGridConfig(int gridType, Variant& packet);
     int CodeExists(const QString& code, int kind);
+    // The server never hands out a password digest: asked without a typed digest it refuses and this
+    // answers its refusal text, which matches no digest. Confirmations send the typed digest to the
+    // server instead (ServerCheckAdminPassword).
     QString GetAdminPassword();
     bool HasRight(int userIdx, int rightsObject, int bit);
     void LoadOwnCompanyInfo();

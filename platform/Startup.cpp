@@ -49,6 +49,25 @@ void HandOverToUpdater() {
     else QProcess::startDetached(program, {}, QCoreApplication::applicationDirPath());
 }
 
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ShowApplicationException(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ShowApplicationException(QStringLiteral("未知的错误"));
+    }
+    return false;
+}
+
+void ShowApplicationException(const QString& text) {
+    QString caption = QApplication::applicationDisplayName();
+    if (caption.isEmpty()) caption = QCoreApplication::applicationName();
+    msgbox::showBox(text, caption, msgbox::Icon::Error, msgbox::Buttons::Ok, -1, "ShowException");
+}
+
 namespace {
 void finish() {
     delete AppClient;   // frees the connection and clears AppClientIntf

@@ -3,11 +3,10 @@
 // server's start-up check (with the hand-over to the updater), the account-set choice, the user
 // log-in, then the long-lived windows and the message loop.
 
+#include <QApplication>
 #include <QString>
 
 #include <functional>
-
-class QApplication;
 
 namespace belq {
 
@@ -43,6 +42,20 @@ QString MakeLaunchMarkerValue(char key);
 QString UpdaterProgramPath();
 // Writes the marker and starts the updater unless one is running.
 void HandOverToUpdater();
+
+// The client's application object. An exception that reaches the event loop (a failed server call
+// outside a window opener, which catches its own) is shown by ShowApplicationException and the
+// loop goes on.
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    TApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The application's default display of an exception: its text in an error box under the
+// application's title.
+void ShowApplicationException(const QString& text);
 
 // Runs the start-up after the application object exists; answers the process exit code.
 int RunClient(QApplication& app);

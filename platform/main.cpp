@@ -12,7 +12,7 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    belq::TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Belquarin"));
     belq::InstallLoginHooks();
     belq::printing::RegisterPrinting();

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
+#include <QTimer>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -162,7 +164,43 @@ private slots:
         QCOMPARE(steps_, (QStringList{QStringLiteral("company"), QStringLiteral("account"), QStringLiteral("user"),
                                       QStringLiteral("main")}));
     }
+
+    // A failure code that no window catches reaches the application object, which shows it under
+    // the application's title; the event loop carries on.
+    void uncaughtExceptionIsShownByTheApplication() {
+        QPushButton button;
+        int clicks = 0;
+        QObject::connect(&button, &QPushButton::clicked, [&clicks] {
+            ++clicks;
+            OleCheck(kEUnexpected);
+        });
+        button.show();
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicks, 1);
+        QCOMPARE(mb::script::count(), 1);
+        QCOMPARE(mb::script::last().routine, QStringLiteral("ShowException"));
+        QCOMPARE(mb::script::last().text, systemErrorText(kEUnexpected));
+        QCOMPARE(mb::script::last().caption, QApplication::applicationDisplayName());
+        QCOMPARE(mb::script::last().icon, mb::Icon::Error);
+
+        // A timer slot that throws: shown the same way, and later events are still delivered.
+        bool later = false;
+        QTimer::singleShot(0, [] { throw std::runtime_error("boom"); });
+        QTimer::singleShot(0, [&later] { later = true; });
+        QTRY_VERIFY(later);
+        QCOMPARE(mb::script::count(), 2);
+        QCOMPARE(mb::script::last().text, QStringLiteral("boom"));
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicks, 2);
+    }
 };
 
-QTEST_MAIN(TestStartup)
+// The client's own application object, so that its exception display is what the tests see.
+int main(int argc, char** argv) {
+    TApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestStartup t;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_startup.moc"

@@ -23,7 +23,7 @@ struct ShownBox {
     Icon icon = Icon::None;
     Buttons buttons = Buttons::Ok;
     int kind = -1;          // the kind number passed by the caller, -1 for AskYesNo and the plain dialog
-    QString routine;        // "ShowMessageBox", "ShowMsgBox", "AskYesNo", "ShowMessage"
+    QString routine;        // "ShowMessageBox", "ShowMsgBox", "AskYesNo", "ShowMessage", "ShowException"
     int answer = 0;         // the code returned to the caller
 };
 

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 using namespace belq::msgbox;
 
 class TestMsgBox : public QObject {
@@ -86,16 +88,25 @@ private slots:
     // The real box (offscreen): Esc on Retry/Cancel answers Cancel, a click on No answers 7.
     void realBoxCodes() {
         script::end();
-        QTimer::singleShot(50, [] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box) QTest::keyClick(box, Qt::Key_Escape);
-        });
+        whenBoxShows([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
         QCOMPARE(ShowMessageBox(QStringLiteral("重试？"), QStringLiteral("提示"), 3), int(Cancel));
-        QTimer::singleShot(50, [] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box) box->button(QMessageBox::No)->click();
-        });
+        whenBoxShows([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
         QCOMPARE(ShowMessageBox(QStringLiteral("是否？"), QStringLiteral("提示"), 4), int(No));
+    }
+
+private:
+    // Polls until the modal box is up, then answers it once (queued, outside the timer's slot).
+    static void whenBoxShows(std::function<void(QMessageBox*)> answer) {
+        auto* poll = new QTimer(qApp);
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            poll->stop();
+            poll->deleteLater();
+            QMetaObject::invokeMethod(box, [box, answer] { answer(box); }, Qt::QueuedConnection);
+        });
+        poll->start();
     }
 };
 
