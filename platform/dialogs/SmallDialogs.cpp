@@ -144,9 +144,10 @@ TProgressForm* CurrentProgressForm() {
 
 // ---------------------------------------------------------------- save choice
 
-TFRM_SetDialog::TFRM_SetDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint) {
+TFRM_SetDialog::TFRM_SetDialog(QWidget* parent) : TFRM_JIBEN(parent) {
+    // Only the close box on the border.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
     setObjectName(QStringLiteral("FRM_SetDialog"));
     setWindowTitle(QStringLiteral("过账提示"));
     auto* lay = new QVBoxLayout(this);
@@ -183,7 +184,8 @@ int ShowSetDialog() {
 
 // ---------------------------------------------------------------- free text
 
-TFRM_WriteText::TFRM_WriteText(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+TFRM_WriteText::TFRM_WriteText(QWidget* parent) : TFRM_JIBEN(parent) {
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setObjectName(QStringLiteral("FRM_WriteText"));
     setWindowTitle(QStringLiteral("请填写"));
     auto* lay = new QVBoxLayout(this);
@@ -224,13 +226,15 @@ QString FloatToText(double value) {
     return QLocale::c().toString(value, 'g', 15);
 }
 
-TWriteNumber::TWriteNumber(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+TWriteNumber::TWriteNumber(QWidget* parent) : TFRM_JIBEN(parent) {
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setObjectName(QStringLiteral("WriteNumber"));
     setWindowTitle(QString());
     auto* lay = new QVBoxLayout(this);
     EdtInputNumber = new QLineEdit(this);
     EdtInputNumber->setObjectName(QStringLiteral("EdtInputNumber"));
-    EdtInputNumber->installEventFilter(this);
+    // The key filter runs in eventFilter: the window already watches the keys of its controls (key
+    // preview), so no filter of its own is put on the edit.
     lay->addWidget(EdtInputNumber);
     const OkCancelRow row = addOkCancelRow(this, lay, false);
     actOk = row.ok;
@@ -268,7 +272,7 @@ bool TWriteNumber::eventFilter(QObject* watched, QEvent* e) {
                 return true;   // dropped
         }
     }
-    return QDialog::eventFilter(watched, e);
+    return TFRM_JIBEN::eventFilter(watched, e);
 }
 
 void TWriteNumber::confirm() {

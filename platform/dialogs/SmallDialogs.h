@@ -2,6 +2,10 @@
 // The small shared dialogs: the progress window of long loops, the save choice of the bills, the
 // free-text, number and one-value inputs. Each entry routine creates its window, shows it (modally,
 // except the progress window) and hands the answer back; modal windows are freed by their routines.
+// The save choice, the text and the number input sit on the plain dialog base, so Enter/Down and Up
+// move the focus between their controls and F1 opens the help file there as in every other window.
+
+#include "FrmRoot.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -39,7 +43,7 @@ TProgressForm* CurrentProgressForm();
 
 // ---------------------------------------------------------------- save choice
 
-class TFRM_SetDialog : public QDialog {
+class TFRM_SetDialog : public TFRM_JIBEN {
     Q_OBJECT
 public:
     // Answers of ShowSetDialog.
@@ -61,7 +65,7 @@ int ShowSetDialog();
 
 // ---------------------------------------------------------------- free text
 
-class TFRM_WriteText : public QDialog {
+class TFRM_WriteText : public TFRM_JIBEN {
     Q_OBJECT
 public:
     explicit TFRM_WriteText(QWidget* parent = nullptr);
@@ -83,7 +87,7 @@ void InputText(const QString& text, QString& resultText);
 
 // ---------------------------------------------------------------- number
 
-class TWriteNumber : public QDialog {
+class TWriteNumber : public TFRM_JIBEN {
     Q_OBJECT
 public:
     explicit TWriteNumber(QWidget* parent = nullptr);

@@ -41,6 +41,10 @@ TFRM_ROOT::TFRM_ROOT(QWidget* parent) : THostedForm(parent) {
     actSetIme = new QAction(QStringLiteral("输入法设置"), this);
     actSetIme->setObjectName(QStringLiteral("actSetIme"));
     dosMove_ = FocusMover::install(this);
+    // The window previews a key before the focus mover sees it: a key that FormKeyDown takes (sets to
+    // 0) moves no focus. The filter installed last runs first.
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
 }
 
 QMdiSubWindow* THostedForm::HostFrame() const { return qobject_cast<QMdiSubWindow*>(parentWidget()); }

@@ -25,6 +25,21 @@ TreeComboBox::TreeComboBox(QWidget* parent) : QComboBox(parent) {
     popup_->installEventFilter(this);
     connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) { choose(item); });
     connect(tree_, &QObject::destroyed, this, [this] { tree_ = nullptr; selected_ = nullptr; });
+    // Callers refill the tree: a chosen node that was removed is forgotten (its text and key stay).
+    connect(tree_->model(), &QAbstractItemModel::rowsRemoved, this, [this] { forgetRemovedSelection(); });
+    connect(tree_->model(), &QAbstractItemModel::modelReset, this, [this] { forgetRemovedSelection(); });
+}
+
+void TreeComboBox::forgetRemovedSelection() {
+    if (!selected_)
+        return;
+    if (tree_) {
+        // Compares addresses only: the node may already be gone.
+        for (QTreeWidgetItemIterator it(tree_); *it; ++it)
+            if (*it == selected_)
+                return;
+    }
+    selected_ = nullptr;
 }
 
 TreeComboBox::~TreeComboBox() = default;

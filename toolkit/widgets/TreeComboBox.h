@@ -45,6 +45,7 @@ protected:
 
 private:
     void choose(QTreeWidgetItem* item);
+    void forgetRemovedSelection();
 
     QFrame* popup_ = nullptr;
     QTreeWidget* tree_ = nullptr;

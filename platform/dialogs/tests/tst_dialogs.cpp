@@ -1,4 +1,5 @@
 #include "DBGrid.h"
+#include "FrmRoot.h"
 #include "ImportDuplicatedList.h"
 #include "MsgBox.h"
 #include "SmallDialogs.h"
@@ -11,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QTimer>
@@ -143,6 +145,42 @@ private slots:
         QTest::keyClick(dlg.EdtInputNumber, Qt::Key_Left);
         QTest::keyClick(dlg.EdtInputNumber, Qt::Key_Delete);
         QCOMPARE(dlg.EdtInputNumber->text(), QString("12"));
+    }
+
+    // The entry dialogs are windows of the root: Enter and Down move on from the edit, Up moves back,
+    // and the memo keeps Enter for its new lines.
+    void entryDialogsMoveTheFocus() {
+        TWriteNumber dlg;
+        QVERIFY(qobject_cast<TFRM_JIBEN*>(&dlg));
+        dlg.setValue(3);
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        dlg.EdtInputNumber->setFocus();
+        QTRY_VERIFY(dlg.EdtInputNumber->hasFocus());
+        QTest::keyClick(dlg.EdtInputNumber, Qt::Key_Return);
+        QTRY_VERIFY(dlg.btnOk->hasFocus());
+        QVERIFY(dlg.isVisible());
+        QTest::keyClick(dlg.btnOk, Qt::Key_Up);
+        QTRY_VERIFY(dlg.EdtInputNumber->hasFocus());
+        QCOMPARE(dlg.EdtInputNumber->text(), QString("3"));
+        dlg.close();
+
+        TFRM_WriteText text;
+        QVERIFY(qobject_cast<TFRM_JIBEN*>(&text));
+        text.setText("a");
+        text.show();
+        QApplication::setActiveWindow(&text);
+        QVERIFY(QTest::qWaitForWindowActive(&text));
+        text.mmoText->setFocus();
+        QTRY_VERIFY(text.mmoText->hasFocus());
+        text.mmoText->moveCursor(QTextCursor::End);
+        QTest::keyClick(text.mmoText, Qt::Key_Return);
+        QVERIFY(text.mmoText->hasFocus());
+        QCOMPARE(text.mmoText->toPlainText(), QString("a\n"));
+        text.close();
+
+        QVERIFY(qobject_cast<TFRM_JIBEN*>(new TFRM_SetDialog(&dlg)));
     }
 
     void inputNumberAnswers_data() {

@@ -38,6 +38,19 @@ public:
     HResult Maximize() override { callLog << "Maximize"; return TFRM_JIBEN::Maximize(); }
 };
 
+// A window whose key handler takes Enter for itself.
+class EnterTaker : public TFRM_JIBEN {
+public:
+    int enters = 0;
+    void FormKeyDown(int& key, Qt::KeyboardModifiers shift) override {
+        TFRM_JIBEN::FormKeyDown(key, shift);
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ++enters;
+            key = 0;
+        }
+    }
+};
+
 // The main window's part of hosting, reduced to a work area and a list of tab texts.
 struct FakeHost {
     QMdiArea area;
@@ -251,6 +264,24 @@ private slots:
         QTest::keyClick(e[2], Qt::Key_Up);
         QTRY_VERIFY(e[1]->hasFocus());
         f.close();
+
+        // The window sees the key first: Enter taken by its key handler moves nothing, Down still moves.
+        EnterTaker g;
+        auto* gl = new QVBoxLayout(&g);
+        QLineEdit* ge[2];
+        for (auto*& edit : ge) gl->addWidget(edit = new QLineEdit(&g));
+        g.show();
+        QApplication::setActiveWindow(&g);
+        QVERIFY(QTest::qWaitForWindowActive(&g));
+        ge[0]->setFocus();
+        QTRY_VERIFY(ge[0]->hasFocus());
+        QTest::keyClick(ge[0], Qt::Key_Return);
+        QCOMPARE(g.enters, 1);
+        QVERIFY(ge[0]->hasFocus());
+        QTest::keyClick(ge[0], Qt::Key_Down);
+        QTRY_VERIFY(ge[1]->hasFocus());
+        QCOMPARE(g.enters, 1);
+        g.close();
     }
 
     void f1OpensTheHelpFileOrSaysItIsBroken() {

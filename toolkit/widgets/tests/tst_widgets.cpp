@@ -176,6 +176,21 @@ private slots:
         QCOMPARE(combo.findItemByKey(QString("999")), nullptr);
         combo.setSelectedItem(nullptr);
         QVERIFY(combo.text().isEmpty() && !combo.key().isValid());
+
+        // Refilling the tree forgets a chosen node that went with it; its text and key stay, and the
+        // drop-down opens again without touching the removed node.
+        combo.setSelectedItem(combo.findItemByKey(QString("001002")));
+        delete combo.findItemByKey(QString("001002"));
+        QCOMPARE(combo.selectedItem(), nullptr);
+        QCOMPARE(combo.key().toString(), QString("001002"));
+        combo.setSelectedItem(combo.findItemByKey(QString("002")));
+        tree->clear();
+        QCOMPARE(combo.selectedItem(), nullptr);
+        fillTree(tree);
+        combo.showPopup();
+        QVERIFY(combo.isPopupVisible());
+        combo.hidePopup();
+        QCOMPARE(combo.text(), QString("(002)"));
     }
 
     void dragAndDrop() {
