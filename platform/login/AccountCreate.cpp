@@ -155,6 +155,14 @@ bool TFRM_AccountInfo::createSteps() {
         return false;
     }
     const QString database = kDatabasePrefix + d;
+    // The script is read before the database is made: a script that cannot be read leaves no empty
+    // database behind on the server.
+    QStringList lines;
+    QString error;
+    if (!ReadScriptLines(ScriptPath, &lines, &error)) {
+        msgbox::ShowMessage(error);
+        return false;
+    }
     {
         Variant delta(database), param;
         bool ok = false;
@@ -163,12 +171,6 @@ bool TFRM_AccountInfo::createSteps() {
             warn(QStringLiteral("数据库名已经存在。"));
             return false;
         }
-    }
-    QStringList lines;
-    QString error;
-    if (!ReadScriptLines(ScriptPath, &lines, &error)) {
-        msgbox::ShowMessage(error);
-        return false;
     }
     pb1->setRange(0, int(lines.size()));
     pb1->setValue(0);

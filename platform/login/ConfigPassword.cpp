@@ -36,9 +36,9 @@ TFRM_ConfigPassWord::TFRM_ConfigPassWord(QWidget* parent) : TFRM_JIBEN(parent) {
     v->addLayout(row);
     v->addStretch(1);
     v->addLayout(buttons);
-    // Enter in the password confirms.
+    // Enter in the password confirms through the default button "确定" (once: the edit's own
+    // returnPressed is not connected as well, so one Enter makes one check).
     FocusMover::keepKeys(edtPassWord);
-    connect(edtPassWord, &QLineEdit::returnPressed, this, &TFRM_ConfigPassWord::Confirm);
     connect(btn1, &QPushButton::clicked, this, &TFRM_ConfigPassWord::Confirm);
     connect(Button1, &QPushButton::clicked, this, &TFRM_ConfigPassWord::CancelConfirm);
     edtPassWord->setFocus();

@@ -10,10 +10,12 @@
 #include "QueryServer.h"
 #include "Settings.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -103,6 +105,22 @@ TFormLogin::TFormLogin(QWidget* parent) : QDialog(parent) {
 void TFormLogin::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     edtPassword->setFocus();   // the window opens with the focus in the password
+}
+
+void TFormLogin::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        e->accept();
+        CancelLogin();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void TFormLogin::closeEvent(QCloseEvent* e) {
+    // A close that accept() or reject() started, or one after a log-in, passes; any other is a cancel.
+    if (closing_ || LoggedIn || !isVisible()) return QDialog::closeEvent(e);
+    e->ignore();
+    CancelLogin();
 }
 
 void TFormLogin::LoadLists(const Variant& groups, const Variant& users) {
@@ -195,6 +213,7 @@ void TFormLogin::ConfirmLogin() {
     }
     SaveRecentUser(userIdx);
     LoggedIn = true;
+    closing_ = true;
     accept();
 }
 
@@ -209,6 +228,7 @@ void TFormLogin::CancelLogin() {
         EndProcessAtOnce();
         return;
     }
+    closing_ = true;
     reject();
 }
 
@@ -221,7 +241,13 @@ void TFormLogin::SaveRecentUser(int userIdx) {
 bool RunUserLogin(QWidget* parent) {
     TFormLogin w(parent);
     Variant groups, users;
-    if (!FetchUsersAndGroups(groups, users)) return false;
+    try {
+        if (!FetchUsersAndGroups(groups, users)) return false;
+    } catch (const std::exception& e) {
+        // A lost connection: the text is shown and the log-in answers false (the start-up then ends).
+        msgbox::ShowMessage(QString::fromUtf8(e.what()));
+        return false;
+    }
     w.LoadLists(groups, users);
     w.FillRecentUsers();
     w.exec();

@@ -47,10 +47,15 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    // Escape and closing the window by the system are the Cancel picture: the account set chosen
+    // before comes back (and at start-up the process ends).
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     int findUserRow(const QString& code) const;
     QString groupName(int groupIdx) const;
+    bool closing_ = false;   // accept() or reject() of this window is under way
 };
 
 // The recent-users list as last read (process-wide).

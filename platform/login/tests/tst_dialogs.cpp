@@ -296,6 +296,76 @@ private slots:
         EndProcessHook() = nullptr;
     }
 
+    // Escape and a close by the system are the Cancel picture: at a re-login the previous account set
+    // comes back; at start-up the process ends.
+    void escapeAndCloseCancelTheLogIn() {
+        AccountSetFields prev;
+        prev.accountIdx = 2;
+        prev.accountName = "prev";
+        prev.databaseName = "Quorvel_prev";
+        PreviousAccountSet() = prev;
+        for (const bool byEscape : {true, false}) {
+            AppClient->PrevAccountIdx = 2;
+            AppClient->AccountIdx = 9;
+            AppClient->AccountName = "chosen";
+            AppClient->DatabaseName = "Quorvel_chosen";
+            TFormLogin w;
+            w.LoadLists(groupPacket(), userPacket());
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            if (byEscape) QTest::keyClick(w.edtPassword, Qt::Key_Escape);
+            else w.close();
+            QTRY_VERIFY(!w.isVisible());
+            QVERIFY(!w.LoggedIn);
+            QCOMPARE(AccountSetFields::capture(*AppClient), prev);
+        }
+
+        int ended = 0;
+        EndProcessHook() = [&] { ++ended; };
+        StartingUp = true;
+        TFormLogin w;
+        w.LoadLists(groupPacket(), userPacket());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::keyClick(w.edtPassword, Qt::Key_Escape);
+        QCOMPARE(ended, 1);
+        StartingUp = false;
+        EndProcessHook() = nullptr;
+        w.reject();
+    }
+
+    // Users and groups that cannot be fetched (no connection): one message, no window, false.
+    void userLoginWithoutConnection() {
+        QVERIFY(!RunUserLogin());
+        QCOMPARE(mb::script::count(), 1);
+        QVERIFY(!mb::script::last().text.isEmpty());
+    }
+
+    // One Enter in the shown dialog makes one check: a wrong password is refused once, the right one
+    // closes the dialog.
+    void confirmPasswordByEnter() {
+        TFRM_ConfigPassWord dlg;
+        int checks = 0;
+        dlg.setCheck([&](const QString& typed) {
+            ++checks;
+            return typed == MD5Text("pw", false);
+        });
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.edtPassWord->setFocus();
+        dlg.edtPassWord->setText("bad");
+        QTest::keyClick(dlg.edtPassWord, Qt::Key_Return);
+        QCOMPARE(checks, 1);
+        QCOMPARE(mb::script::count(), 1);
+        QCOMPARE(mb::script::last().text, QStringLiteral("密码错误！"));
+        QVERIFY(dlg.isVisible());
+        dlg.edtPassWord->setText("pw");
+        QTest::keyClick(dlg.edtPassWord, Qt::Key_Return);
+        QCOMPARE(checks, 2);
+        QVERIFY(dlg.Result());
+        QTRY_VERIFY(!dlg.isVisible());
+    }
+
     // ---- Password confirmation
     void confirmPassword() {
         TFRM_ConfigPassWord dlg;

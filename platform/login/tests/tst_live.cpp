@@ -292,6 +292,20 @@ private slots:
         QVERIFY(ok && list.packet());
         const int f = list.packet()->fieldIndex(QStringLiteral("ACTNAME"));
         for (const VariantList& row : list.packet()->rows) QVERIFY(row[size_t(f)].toString() != QStringLiteral("坏脚本"));
+        const QDir data(server_.dataDir());
+        QVERIFY(data.entryList({QStringLiteral("*hjb*")}).isEmpty());   // no half-made database stays
+
+        // A script that cannot be read: its error, and no empty database on the server.
+        mb::script::clearShown();
+        TFRM_AccountInfo noScript;
+        noScript.ScriptPath = data.filePath(QStringLiteral("no-such-script.sql"));
+        noScript.edtAccountName->setText(QStringLiteral("无脚本"));
+        noScript.Create();
+        QVERIFY(!noScript.Created);
+        QCOMPARE(mb::script::count(), 1);
+        QVERIFY(mb::script::last().text.contains(QStringLiteral("no-such-script.sql")));
+        QVERIFY(data.entryList({QStringLiteral("*wjb*")}).isEmpty());
+        QCOMPARE(AccountSetFields::capture(*AppClient), before);
     }
 
     // ---- Deletion: the administrator password is checked by the server, the set is backed up first.
