@@ -835,7 +835,16 @@ bool TMainForm::Relogin() {
     // Every window closes first, so that nothing it saves on closing lands in the next account set.
     if (!closeAllWindows()) return false;
     const LoginState before = LoginState::of(*AppClient);
-    if (!ChooseAccountSet() || !ShowUserLogin()) {
+    bool chosen = false;
+    try {
+        chosen = ChooseAccountSet() && ShowUserLogin();
+    } catch (...) {
+        // A broken connection inside a dialog leaves the log-in as it was; the failure is shown by
+        // the caller.
+        before.restore(*AppClient);
+        throw;
+    }
+    if (!chosen) {
         before.restore(*AppClient);
         return false;
     }

@@ -52,7 +52,6 @@ private slots:
         QString account, user;
         bool grabbed = false;
         QTimer driver;
-        QElapsedTimer mainShown;
         driver.setInterval(100);
         connect(&driver, &QTimer::timeout, [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -83,9 +82,8 @@ private slots:
                     seen << QString::fromLatin1(w->metaObject()->className());
                     w->close();
                 } else if (auto* main = qobject_cast<TMainForm*>(w)) {
-                    if (main->MQSTATU()->text().isEmpty()) continue;
-                    if (!mainShown.isValid()) mainShown.start();
-                    if (mainShown.elapsed() < 1500) continue;   // the alert check runs 500 ms after showing
+                    // Shown (status texts written), and the start-up alert check has run.
+                    if (main->MQSTATU()->text().isEmpty() || main->tmr2()->isActive()) continue;
                     account = main->MQSTATU()->text();
                     user = main->fsOperationAction()->text();
                     const QString file = qEnvironmentVariable("BELQ_MAINWIN_SCREENSHOT");

@@ -10,6 +10,7 @@
 #include "MainForm.h"
 #include "MsgBox.h"
 #include "QueryServer.h"
+#include "RemoteConnection.h"
 #include "Startup.h"
 #include "TestAppClient.h"
 
@@ -482,6 +483,24 @@ private slots:
         QCOMPARE(dialogs, 0);
         QCOMPARE(tabTexts(), QStringList{QStringLiteral("销售订单")});
         QCOMPARE(AppClient->AccountIdx, 1);
+    }
+
+    void reloginBrokenInTheUserLogInKeepsTheOldLogIn() {
+        startupHooks().chooseAccountSet = [] {
+            AppClient->AccountIdx = 2;
+            AppClient->DatabaseName = QStringLiteral("acct2");
+            return true;
+        };
+        startupHooks().showUserLogin = []() -> bool {
+            AppClient->UserIdx = 7;
+            throw TransportError("connection lost");
+        };
+        form_->action(QStringLiteral("act203"))->trigger();   // 系统管理 > 重新登陆
+        QCOMPARE(mb::script::count(), 1);                      // the failure is shown once
+        QCOMPARE(AppClient->AccountIdx, 1);
+        QCOMPARE(AppClient->DatabaseName, QStringLiteral("demo"));
+        QCOMPARE(AppClient->UserIdx, 1);
+        QVERIFY(exits_.isEmpty());
     }
 
     void reloginWhoseRightsFailEndsTheProcess() {
