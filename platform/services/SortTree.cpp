@@ -91,7 +91,15 @@ bool insertSort(int kind, int parentIdx, const QString& code, const QString& nam
 // Steps 2 to 8 of an addition once the parent node is known and checked.
 void addUnder(int kind, QTreeWidget* tree, QTreeWidgetItem* parentNode) {
     auto* placeholder = new QTreeWidgetItem(parentNode, QStringList{QStringLiteral("类别1")});
-    const SortRow parent = lookupSort(kind, nodeName(tree, parentNode));
+    const QString parentName = nodeName(tree, parentNode);
+    const SortRow parent = lookupSort(kind, parentName);
+    // A parent that is not in the cache (renamed since the last load) would file the new category
+    // at the first level while the tree shows it under that parent.
+    if (!parentName.isEmpty() && parent.idx <= 0) {
+        delete placeholder;
+        msgbox::ShowMessage(QStringLiteral("新增类别失败！"));
+        return;
+    }
     QString name;
     const auto& ask = sharedOpeners().editSortName;
     if (!ask || !ask(name)) {
@@ -305,11 +313,15 @@ bool DeleteSortNode(int kind, QTreeWidget* tree, bool renumber) {
 void RecodeSortNode(const QString& nodeName, const QString& parentName, ClientDataSet& cache, int position) {
     int parentIdx = 0;
     QString parentCode;
-    if (!parentName.isEmpty() && cache.locate(QStringLiteral("SortName"), Variant(parentName))) {
+    if (!parentName.isEmpty()) {
+        // A parent missing from the cache would move the node to the first level: leave it as it is.
+        if (!cache.locate(QStringLiteral("SortName"), Variant(parentName))) return;
         parentIdx = cache.fieldByName(QStringLiteral("IDX")).asInteger();
         parentCode = cache.fieldByName(QStringLiteral("SortCode")).asString();
     }
-    const QString code = parentCode + SortLevelCode(position);
+    const QString level = SortLevelCode(position);
+    if (level.isEmpty()) return;   // no three-digit code beyond 999 siblings
+    const QString code = parentCode + level;
     if (!cache.locate(QStringLiteral("SortName"), Variant(nodeName))) return;
     cache.edit();
     cache.fieldByName(QStringLiteral("SortCode")).setValue(Variant(code));

@@ -170,14 +170,31 @@ private slots:
         QCOMPARE(sortRow(QStringLiteral("洗衣机'滚筒")).value(QStringLiteral("SORTCODE")).toString(), QStringLiteral("001001"));
         QVERIFY(node(tree, QStringLiteral("洗衣机'滚筒")));
 
+        // Until the cache is reloaded it holds the old names: a child of a renamed category is
+        // refused rather than filed at the first level, and a recode leaves the children of a
+        // renamed category where they are.
+        mb::script::clearShown();
+        names_ = QStringList{QStringLiteral("迷你")};
+        AddSortChild(skGoods, &tree);
+        QCOMPARE(mb::script::last().text, QStringLiteral("新增类别失败！"));
+        QVERIFY(sortRow(QStringLiteral("迷你")).isEmpty());
+        QCOMPARE(node(tree, QStringLiteral("洗衣机'滚筒"))->childCount(), 0);
+        select(tree, QStringLiteral("冰箱"));
+        names_ = QStringList{QStringLiteral("冰柜")};
+        RenameSortNode(skGoods, &tree);
+        QVERIFY(SaveSortOrder(&tree, skGoods));
+        QCOMPARE(sortRow(QStringLiteral("双门")).value(QStringLiteral("SORTCODE")).toString(), QStringLiteral("001002001"));
+        QCOMPARE(sortRow(QStringLiteral("冰柜")).value(QStringLiteral("SORTCODE")).toString(), QStringLiteral("001002"));
+        names_.clear();
+
         // Two siblings exchange their codes in one command.
         LoadSortTree(&tree, skGoods);
         parent = node(tree, QStringLiteral("家电"));
-        moved = node(tree, QStringLiteral("冰箱"));
+        moved = node(tree, QStringLiteral("冰柜"));
         parent->takeChild(parent->indexOfChild(moved));
         parent->insertChild(0, moved);
         QVERIFY(SaveSortOrder(&tree, skGoods));
-        QCOMPARE(sortRow(QStringLiteral("冰箱")).value(QStringLiteral("SORTCODE")).toString(), QStringLiteral("001001"));
+        QCOMPARE(sortRow(QStringLiteral("冰柜")).value(QStringLiteral("SORTCODE")).toString(), QStringLiteral("001001"));
         QCOMPARE(sortRow(QStringLiteral("双门")).value(QStringLiteral("SORTCODE")).toString(), QStringLiteral("001001001"));
         QCOMPARE(sortRow(QStringLiteral("洗衣机'滚筒")).value(QStringLiteral("SORTCODE")).toString(), QStringLiteral("001002"));
     }
@@ -241,6 +258,20 @@ private slots:
         Variant out;
         QVERIFY(ask(QStringLiteral(" BEIM_GOODSORT "), QStringLiteral(" Max(IDX) IDX "), QStringLiteral("  "), QStringLiteral("  "), 1, out));
         QVERIFY(out.packet() && out.packet()->rows.front().front().toInt() > 0);
+        // The report windows' date header: named values selected over a table that only supplies a row.
+        QVERIFY(ExecAccountSQL(QStringLiteral("INSERT INTO DEIM_STM (IDX,STMNAM) VALUES (901,'一号仓')")));
+        QVERIFY(ExecAccountSQL(QStringLiteral("INSERT INTO DEIM_STM (IDX,STMNAM) VALUES (902,'二号仓')")));
+        QVERIFY(ask(QStringLiteral("  DEIM_STM"), QStringLiteral(" distinct begindate = '2026-01-01', enddate = '2026-01-31'"), QString(),
+                    QString(), 1, out));
+        QVERIFY(out.packet() && out.packet()->rows.size() == 1);
+        QCOMPARE(out.packet()->fieldIndex(QStringLiteral("begindate")), 0);
+        QCOMPARE(out.packet()->rows.front()[1].toString(), QStringLiteral("2026-01-31"));
+        // A select list that unites several tables, the given table closing the last part.
+        QVERIFY(ask(QStringLiteral(" DEIM_ADJUSTACCOUNTMTB "),
+                    QStringLiteral(" idx,BILLTYPEIDX,REMARK from DEIM_PAYMENTMTB  union select idx,BILLTYPEIDX,REMARK from DEIM_GATHERMTB "
+                                   " union select idx,BILLTYPEIDX,REMARK  "),
+                    QString(), QString(), 1, out));
+        QVERIFY(out.packet() && out.packet()->fieldIndex(QStringLiteral("BILLTYPEIDX")) == 1);
         QVERIFY(!ask(QStringLiteral(" NO_SUCH_TABLE "), QStringLiteral("*"), QString(), QString(), 1, out));
         QVERIFY(!ask(QStringLiteral(" BEIM_GOODSORT "), QStringLiteral("IDX"), QString(), QStringLiteral("; DELETE FROM BEIM_GOODSORT"), 1, out));
         QVERIFY(!ask(QStringLiteral(" BEIM_GOODSORT "), QStringLiteral("IDX"), QString(), QString(), 2, out));
