@@ -3,6 +3,7 @@
 #include "ClientDataSet.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
+#include "MsgBox.h"
 #include "QueryServer.h"
 #include "Rights.h"
 #include "SharedRoutines.h"
@@ -10,6 +11,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <exception>
 
 namespace belq::printing {
 
@@ -62,7 +65,14 @@ TBillRelationForm::TBillRelationForm(int billType, int billIdx, QWidget* parent)
             fg = BillStateColor(ds->valueAt(index.row(), ds->fieldIndex(QStringLiteral("Audit"))).toBool(),
                                 ds->valueAt(index.row(), ds->fieldIndex(QStringLiteral("isCancle"))).toBool());
         });
-        connect(grids[i], &QAbstractItemView::doubleClicked, this, [this, i](const QModelIndex& index) { OpenRow(i, index.row()); });
+        connect(grids[i], &QAbstractItemView::doubleClicked, this, [this, i](const QModelIndex& index) {
+            // A failure of the server call underneath (a lost connection) is shown, not thrown on.
+            try {
+                OpenRow(i, index.row());
+            } catch (const std::exception& e) {
+                msgbox::ShowMessage(QString::fromUtf8(e.what()));
+            }
+        });
         pages[i] = grids[i];
         if (HasRightBit(bits, i == 0 ? 1 : 2)) tabs->addTab(grids[i], kCaptions[i]);
     }

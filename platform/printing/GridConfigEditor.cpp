@@ -18,6 +18,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <exception>
+
 namespace belq::printing {
 
 namespace {
@@ -45,6 +47,17 @@ QColor colorOf(const QString& name) {
         return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
     }
     return QColor::isValidColorName(n) ? QColor::fromString(n) : QApplication::palette().color(QPalette::Base);
+}
+
+// Runs a user action of the editor; a failure of the server call underneath (a lost connection)
+// is shown instead of leaving the event loop.
+template <class F>
+void guarded(F&& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        msgbox::ShowMessage(QString::fromUtf8(e.what()));
+    }
 }
 
 QString colorName(const QColor& c) {
@@ -101,21 +114,34 @@ TGridConfigForm::TGridConfigForm(QWidget* parent) : QDialog(parent) {
     connect(btnDown, &QPushButton::clicked, this, &TGridConfigForm::MoveDown);
     connect(btnColor, &QPushButton::clicked, this, &TGridConfigForm::chooseColor);
     connect(btnSave, &QPushButton::clicked, this, [this] {
-        if (SaveGridItems()) LoadGridItems(gridId_);
+        guarded([this] {
+            if (SaveGridItems()) LoadGridItems(gridId_);
+        });
     });
     connect(btnBatch, &QPushButton::clicked, this, [this] {
-        if (SetBillColumnVisibility(1)) LoadGridItems(gridId_);
+        guarded([this] {
+            if (SetBillColumnVisibility(1)) LoadGridItems(gridId_);
+        });
     });
     connect(btnBarcode, &QPushButton::clicked, this, [this] {
-        if (SetBillColumnVisibility(2)) LoadGridItems(gridId_);
+        guarded([this] {
+            if (SetBillColumnVisibility(2)) LoadGridItems(gridId_);
+        });
     });
-    connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* cur) { nodeChosen(cur); });
+    connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* cur) { guarded([&] { nodeChosen(cur); }); });
     connect(model_, &DataSetModel::currentRowChanged, this, [this] { UpdateButtons(); });
 
     Variant packet;
     if (QuerySortRows(QStringLiteral("BillSort"), packet)) {
         treeData_->setData(packet);
         BuildSortTree(tree, packet);
+        // Group nodes in bold.
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if (levelOf(*it) == 1) {
+                QFont f = (*it)->font(0);
+                f.setBold(true);
+                (*it)->setFont(0, f);
+            }
         tree->expandAll();
     }
     UpdateButtons();
@@ -296,18 +322,22 @@ void TGridConfigForm::chooseColor() {
 }
 
 void ShowGridConfig(int gridId, DBGrid* liveGrid) {
-    TGridConfigForm form(QApplication::activeWindow());
-    gEditor = &form;
-    if (gridId > 0 && form.SelectGrid(gridId) && liveGrid) form.TakeLiveColumns(*liveGrid);
-    form.exec();
-    gEditor = nullptr;
+    guarded([&] {
+        TGridConfigForm form(QApplication::activeWindow());
+        gEditor = &form;
+        if (gridId > 0 && form.SelectGrid(gridId) && liveGrid) form.TakeLiveColumns(*liveGrid);
+        form.exec();
+        gEditor = nullptr;
+    });
 }
 
 int SaveGridLayout(int gridId, DBGrid* liveGrid) {
-    TGridConfigForm form;
-    if (!form.SelectGrid(gridId)) return 0;
-    if (liveGrid) form.TakeLiveColumns(*liveGrid);
-    if (form.SaveGridItems()) msgbox::ShowMessage(QStringLiteral("保存完成！"));
+    guarded([&] {
+        TGridConfigForm form;
+        if (!form.SelectGrid(gridId)) return;
+        if (liveGrid) form.TakeLiveColumns(*liveGrid);
+        if (form.SaveGridItems()) msgbox::ShowMessage(QStringLiteral("保存完成！"));
+    });
     return 0;
 }
 

@@ -15,10 +15,23 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <exception>
+
 namespace belq::printing {
 
 namespace {
 TSetGridPHandTMForm* gSwitch = nullptr;
+
+// Runs a user action of the window; a failure of the server call underneath (a lost connection)
+// is shown instead of leaving the event loop.
+template <class F>
+void guarded(F&& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        msgbox::ShowMessage(QString::fromUtf8(e.what()));
+    }
+}
 
 // The ISVISIBLE of the row named exactly `name`; `keep` when there is no such row.
 bool visibleOf(ClientDataSet& ds, const QString& name, bool keep, bool* found = nullptr) {
@@ -63,13 +76,19 @@ TFRM_GRIDECONFIG::TFRM_GRIDECONFIG(QWidget* parent) : TFRM_Sxjg(parent) {
         tlbr_main->addWidget(btnBarcode);
     }
     connect(btnBatch, &QPushButton::clicked, this, [this] {
-        if (SetBillColumnVisibility(1)) RefreshItems();
+        guarded([this] {
+            if (SetBillColumnVisibility(1)) RefreshItems();
+        });
     });
     connect(btnBarcode, &QPushButton::clicked, this, [this] {
-        if (SetBillColumnVisibility(2)) RefreshItems();
+        guarded([this] {
+            if (SetBillColumnVisibility(2)) RefreshItems();
+        });
     });
     connect(tvwCtg, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* cur) {
-        if (cur) LoadItemsOfCategory(CodeOfNodeText(cur->text(0)));
+        guarded([&] {
+            if (cur) LoadItemsOfCategory(CodeOfNodeText(cur->text(0)));
+        });
     });
 }
 
@@ -216,7 +235,7 @@ TSetGridPHandTMForm::TSetGridPHandTMForm(int kind, QWidget* parent) : QDialog(pa
     row->addWidget(btnOk);
     row->addWidget(btnCancel);
     lay->addLayout(row);
-    connect(btnOk, &QPushButton::clicked, this, &TSetGridPHandTMForm::confirm);
+    connect(btnOk, &QPushButton::clicked, this, [this] { guarded([this] { confirm(); }); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

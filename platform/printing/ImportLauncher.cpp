@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <exception>
+
 namespace belq::printing {
 
 QString ImportInstructions() {
@@ -48,10 +50,21 @@ TFRM_Daoru::TFRM_Daoru(QWidget* parent) : TFRM_XXX(parent) {
     connect(btnUnitsImport, &QPushButton::clicked, this, &TFRM_Daoru::openImport);
 }
 
-void TFRM_Daoru::openTemplate(const QString& fileName) { shell::open(QDir(ReportsFolder()).filePath(fileName)); }
+void TFRM_Daoru::openTemplate(const QString& fileName) {
+    // The desktop layer refuses a missing file without a word of its own: say which file it was.
+    const QString path = QDir(ReportsFolder()).filePath(fileName);
+    if (!shell::open(path)) msgbox::ShowMessage(QStringLiteral("无法打开文件：") + QDir::toNativeSeparators(path));
+}
 
 void TFRM_Daoru::openImport() {
-    IFormInformation* f = mainwin::CreateFormByClass(QStringLiteral("TFRM_DATAINPORT"));
+    IFormInformation* f = nullptr;
+    try {
+        f = mainwin::CreateFormByClass(QStringLiteral("TFRM_DATAINPORT"));
+    } catch (const std::exception& e) {
+        // The opener's failure (a lost connection during its right check) is shown, not thrown on.
+        msgbox::ShowMessage(QString::fromUtf8(e.what()));
+        return;
+    }
     auto* w = dynamic_cast<QWidget*>(f);
     if (!w) return;
     if (auto* d = qobject_cast<QDialog*>(w)) d->exec();

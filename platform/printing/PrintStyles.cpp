@@ -55,6 +55,17 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return f.commit();
 }
 
+// Runs a user action of the print windows; a failure of the server call underneath (a lost
+// connection) is shown instead of leaving the event loop.
+template <class F>
+void guarded(F&& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        msgbox::ShowMessage(QString::fromUtf8(e.what()));
+    }
+}
+
 bool copyOver(const QString& from, const QString& to) {
     QFile src(from);
     if (!src.open(QIODevice::ReadOnly)) return false;
@@ -158,7 +169,8 @@ void UploadMissingReportFiles() {
 // Shared functions
 
 void PrintBill(int billType, int billIdx, bool canDesign) {
-    Variant master(AppClient ? AppClient->AccountIdx : 0), detail;
+    if (!AppClient) return;
+    Variant master(AppClient->AccountIdx), detail;
     bool ok = false;
     try {
         AppClient->GetBillData(billType, 9, billIdx, master, detail, ok);
@@ -188,8 +200,9 @@ Variant BuildPrintHeader(const Variant& conditionPacket) {
             }
     }
     const TAppClient* a = AppClient;
-    p.rows.push_back(VariantList{a ? a->CompanyName.trimmed() : QString(), a ? a->CompanyPhone.trimmed() : QString(),
-                                 a ? a->CompanyAddress.trimmed() : QString(), a ? a->CompanyNote.trimmed() : QString(),
+    // Each text within the size of its field.
+    p.rows.push_back(VariantList{a ? a->CompanyName.trimmed().left(100) : QString(), a ? a->CompanyPhone.trimmed().left(100) : QString(),
+                                 a ? a->CompanyAddress.trimmed().left(100) : QString(), a ? a->CompanyNote.trimmed().left(100) : QString(),
                                  begin.left(12), end.left(12)});
     return Variant(std::move(p));
 }
@@ -224,11 +237,13 @@ bool RunReport(const Variant& mainPacket, const Variant& detailPacket, int style
 bool NewPrintStyle(int group) { return AddPrintStyle(group); }
 
 void ShowPrintStyles(int group, const Variant& mainPacket, const Variant& detailPacket, bool canDesign) {
-    TPrintMainForm form(group, mainPacket, detailPacket, canDesign, QApplication::activeWindow());
-    if (!form.LoadStyles()) return;
-    gChooser = &form;
-    form.exec();
-    gChooser = nullptr;
+    guarded([&] {
+        TPrintMainForm form(group, mainPacket, detailPacket, canDesign, QApplication::activeWindow());
+        if (!form.LoadStyles()) return;
+        gChooser = &form;
+        form.exec();
+        gChooser = nullptr;
+    });
 }
 
 bool RunReportStyle(const Variant& mainPacket, const Variant& detailPacket, int styleId, const QString& mode, bool fillSpace,
@@ -283,12 +298,12 @@ TPrintMainForm::TPrintMainForm(int group, const Variant& mainPacket, const Varia
     styleMenuButton->setText(QStringLiteral("打印样式"));
     styleMenuButton->setPopupMode(QToolButton::InstantPopup);
     styleMenu = new QMenu(styleMenuButton);
-    styleMenu->addAction(QStringLiteral("新增样式"), this, &TPrintMainForm::addStyle);
-    styleMenu->addAction(QStringLiteral("调整样式"), this, &TPrintMainForm::designChosen);
-    styleMenu->addAction(QStringLiteral("编辑样式名称"), this, &TPrintMainForm::renameChosen);
-    styleMenu->addAction(QStringLiteral("导入样式"), this, &TPrintMainForm::importChosen);
-    styleMenu->addAction(QStringLiteral("导出样式"), this, &TPrintMainForm::exportChosen);
-    styleMenu->addAction(QStringLiteral("删除"), this, &TPrintMainForm::deleteChosen);
+    styleMenu->addAction(QStringLiteral("新增样式"), this, [this] { guarded([this] { addStyle(); }); });
+    styleMenu->addAction(QStringLiteral("调整样式"), this, [this] { guarded([this] { designChosen(); }); });
+    styleMenu->addAction(QStringLiteral("编辑样式名称"), this, [this] { guarded([this] { renameChosen(); }); });
+    styleMenu->addAction(QStringLiteral("导入样式"), this, [this] { guarded([this] { importChosen(); }); });
+    styleMenu->addAction(QStringLiteral("导出样式"), this, [this] { guarded([this] { exportChosen(); }); });
+    styleMenu->addAction(QStringLiteral("删除"), this, [this] { guarded([this] { deleteChosen(); }); });
     styleMenu->addAction(QStringLiteral("保存所有样式"), this, [] { UploadMissingReportFiles(); });
     styleMenuButton->setMenu(styleMenu);
     styleMenuButton->setVisible(canDesign_);
@@ -302,8 +317,8 @@ TPrintMainForm::TPrintMainForm(int group, const Variant& mainPacket, const Varia
     buttons->addWidget(btnPreview);
     buttons->addWidget(btnExit);
     lay->addLayout(buttons);
-    connect(btnPrint, &QPushButton::clicked, this, &TPrintMainForm::printChosen);
-    connect(btnPreview, &QPushButton::clicked, this, &TPrintMainForm::previewChosen);
+    connect(btnPrint, &QPushButton::clicked, this, [this] { guarded([this] { printChosen(); }); });
+    connect(btnPreview, &QPushButton::clicked, this, [this] { guarded([this] { previewChosen(); }); });
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -526,8 +541,19 @@ void TReportPrintForm::Design() {
 
 bool TReportPrintForm::SaveDesign() {
     designer_->commit();
+    // A layout that would not load again is not saved: the style stays printable.
+    report::Layout check;
+    QString why;
+    if (!report::Layout::parse(report_->layout().toJson(), &check, &why)) {
+        msgbox::ShowMessage(report::invalidLayoutText(why));
+        return false;
+    }
     QDir().mkpath(ReportsFolder());
-    return report_->saveToFile(ReportCacheFile(styleId_));
+    if (!report_->saveToFile(ReportCacheFile(styleId_))) {
+        msgbox::ShowMessage(QStringLiteral("无法写入报表文件 %1").arg(ReportCacheFile(styleId_)));
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -560,7 +586,7 @@ TAddPrintStyleForm::TAddPrintStyleForm(int group, QWidget* parent) : QDialog(par
     row->addWidget(btnOk);
     row->addWidget(cancel);
     lay->addLayout(row);
-    connect(btnOk, &QPushButton::clicked, this, &TAddPrintStyleForm::confirm);
+    connect(btnOk, &QPushButton::clicked, this, [this] { guarded([this] { confirm(); }); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -53,7 +53,7 @@ Designer::Designer(QWidget* parent) : QWidget(parent) {
     footerHeight = new QDoubleSpinBox(this);
     rowHeight = new QDoubleSpinBox(this);
     for (QDoubleSpinBox* s : {headerHeight, footerHeight, rowHeight}) s->setRange(0, 500);
-    rowHeight->setMinimum(2);
+    rowHeight->setRange(2, 100);   // the bounds a layout file allows
     form->addWidget(new QLabel(QStringLiteral("表头高度(毫米)："), this));
     form->addWidget(headerHeight);
     form->addWidget(new QLabel(QStringLiteral("表尾高度："), this));

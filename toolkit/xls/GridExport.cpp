@@ -8,6 +8,7 @@
 #include "ShellOpen.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
@@ -127,6 +128,23 @@ void TExcelExportForm::showEvent(QShowEvent* e) {
     timer_->start();
 }
 
+void TExcelExportForm::reject() {
+    if (running_) {
+        cancel_ = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+void TExcelExportForm::closeEvent(QCloseEvent* e) {
+    if (running_) {
+        cancel_ = true;
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
 void TExcelExportForm::run() {
     timer_->stop();
     cancel_ = false;
@@ -137,6 +155,7 @@ void TExcelExportForm::run() {
         done(QDialog::Rejected);
         return;
     }
+    running_ = true;
     result_ = exportDataSet(*ds, visibleGridColumns(*grid_), fileName_, QStringLiteral("Sheet1"),
                             [this](int position, int total, const QString& estimate) {
                                 progress->setMaximum(total);
@@ -146,6 +165,7 @@ void TExcelExportForm::run() {
                                 return !cancel_;
                             },
                             &error_);
+    running_ = false;
     if (result_ == ExportResult::Done) {
         label->setText(QStringLiteral("导出完成！"));
         progress->setValue(progress->maximum());
@@ -159,6 +179,8 @@ TExcelExportForm*& current() {
     return f;
 }
 }  // namespace
+
+TExcelExportForm* CurrentExcelExport() { return current(); }
 
 ExportResult ExportGridToExcel(const DBGrid& grid, const QString& fileName) {
     TExcelExportForm form(&grid, fileName, const_cast<DBGrid&>(grid).window());

@@ -68,8 +68,12 @@ public:
     QProgressBar* progress = nullptr;
     QPushButton* cancelButton = nullptr;   // "取 消"
 
+    // While the export runs, Escape and closing the window only ask to cancel, like "取 消".
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void run();
@@ -77,9 +81,13 @@ private:
     QString fileName_;
     QTimer* timer_ = nullptr;
     bool cancel_ = false;
-    ExportResult result_ = ExportResult::Failed;
+    bool running_ = false;
+    ExportResult result_ = ExportResult::Cancelled;   // closed before the export started
     QString error_;
 };
+
+// The export window while it is open (for the tests that drive it), nullptr otherwise.
+TExcelExportForm* CurrentExcelExport();
 
 // Shows the export window modally for a grid and a file; returns how it ended. A failure shows its
 // text through the message-box layer.

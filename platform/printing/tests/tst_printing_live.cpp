@@ -9,6 +9,8 @@
 #include "FileAsk.h"
 #include "GridConfigEditor.h"
 #include "GrideConfig.h"
+#include "Dispatcher.h"
+#include "ImportLauncher.h"
 #include "LiveAppServer.h"
 #include "MsgBox.h"
 #include "PrintStyles.h"
@@ -25,6 +27,7 @@
 #include <QComboBox>
 #include <QToolButton>
 #include <QDir>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
@@ -415,6 +418,35 @@ private slots:
         QVERIFY(mb::script::last().text.startsWith(QStringLiteral("报表格式文件无效：")));
     }
 
+    // The designer's save refuses a layout that would not load again; the stored layout stays usable.
+    void designerRefusesUnloadableLayout() {
+        later([] {
+            TAddPrintStyleForm* f = CurrentAddPrintStyle();
+            f->nameEdit->setText(QStringLiteral("项目过多"));
+            f->confirm();
+        });
+        QVERIFY(AddPrintStyle(16));
+        const int id = scalar(QStringLiteral("SELECT max(ID) FROM Report WHERE GroupID = 16"));
+        QString shown;
+        later([&shown] {
+            TReportPrintForm* w = CurrentPrintWindow();
+            QVERIFY(w);
+            report::Designer* d = w->designer();
+            for (int i = 0; i < 501; ++i) d->appendItem(QStringLiteral("表头"), QStringLiteral("文字"), QStringLiteral("x"), 0, 0, 10, 6);
+            mb::script::clearShown();
+            QTest::mouseClick(d->save, Qt::LeftButton);
+            shown = mb::script::last().text;
+            w->accept();
+        });
+        QVERIFY(RunReportStyle(Variant(), Variant(), id, QStringLiteral("Design"), false, 2));
+        QVERIFY2(shown.startsWith(QStringLiteral("报表格式文件无效：")), qPrintable(shown));
+        QVERIFY(QFile::remove(ReportCacheFile(id)));
+        report::Report check;
+        QVERIFY(DownloadReportFile(QString::number(id)));
+        QVERIFY2(check.loadFromFile(ReportCacheFile(id)), qPrintable(check.loadError()));
+        QVERIFY(!check.layout().columns.empty());   // the copied base layout
+    }
+
     // Frozen columns at most the rows, record limit 1 to 1000, renumbering, move buttons.
     void gridEditorLimits() {
         const int grid = scalar(QStringLiteral("SELECT min(ListID) FROM GridItem"));
@@ -653,6 +685,61 @@ private slots:
         QVERIFY(!SetBillColumnVisibility(1));
     }
 
+    // The import launcher: each template button hands its file of "Reports/" to the desktop's default
+    // program; both import buttons open the one data-import window, modally, and free it afterwards;
+    // without an import window nothing opens. The shipped templates are workbooks.
+    void importLauncher() {
+        TFRM_Daoru* w = ShowDaoru();
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("导入模块"));
+        QVERIFY(w->instructions->text().startsWith(QStringLiteral("第一步. 商品类别")));
+        const QStringList templates{QStringLiteral("货品资料基本信息.xls"), QStringLiteral("往来单位信息.xls")};
+        const QDir folder(ReportsFolder());
+        QVERIFY(folder.mkpath(QStringLiteral(".")));
+        QFile::remove(folder.filePath(templates[1]));
+        QFile goods(folder.filePath(templates[0]));
+        QVERIFY(goods.open(QIODevice::WriteOnly));
+        goods.close();
+        QStringList opened;
+        shell::setOpenHook([&](const QUrl& u) { opened << u.toLocalFile(); return true; });
+        mb::script::clearShown();
+        w->btnGoodsTemplate->click();
+        QCOMPARE(mb::script::count(), 0);
+        w->btnUnitsTemplate->click();   // missing: nothing opens, the message names the file
+        shell::setOpenHook({});
+        QCOMPARE(opened, QStringList{folder.absoluteFilePath(templates[0])});
+        QVERIFY(mb::script::last().text.contains(templates[1]));
+
+        int calls = 0;
+        QPointer<TFRM_Daoru> shown;
+        QVERIFY(mainwin::RegisterFormOpener(QStringLiteral("TFRM_DATAINPORT"), [&]() -> IFormInformation* {
+            ++calls;
+            if (calls == 2) return nullptr;   // refused: nothing more happens
+            shown = new TFRM_Daoru;
+            later([&shown] {
+                QVERIFY(shown && shown->isVisible() && shown->isModal());
+                shown->reject();
+            });
+            return shown.data();
+        }));
+        w->btnGoodsImport->click();
+        QVERIFY(shown.isNull());   // freed after the modal run
+        w->btnUnitsImport->click();
+        w->btnUnitsImport->click();
+        QVERIFY(shown.isNull());
+        mainwin::UnregisterFormOpener(QStringLiteral("TFRM_DATAINPORT"));
+        QCOMPARE(calls, 3);
+        delete w;
+
+        const QDir shipped(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Reports")));
+        for (const QString& t : templates) {
+            if (!shipped.exists(t)) QSKIP("the templates are not next to the test program");
+            const void* h = nullptr;
+            QCOMPARE(freexl_open(QFile::encodeName(shipped.filePath(t)).constData(), &h), FREEXL_OK);
+            freexl_close(h);
+        }
+    }
+
     // The list of a refused audit: empty list exports nothing; an export writes the sheet
     // "库存提示清单" and opens the workbook.
     void stockShortageList() {
@@ -701,6 +788,32 @@ private slots:
         QCOMPARE(freexl_get_cell_value(h, 1, 5, &v), FREEXL_OK);
         QCOMPARE(v.value.double_value, 6.0);
         freexl_close(h);
+    }
+
+    // A lost query connection (kept last): the print and layout windows show the failure instead
+    // of throwing out of their buttons, and the chooser does not open.
+    void lostQueryConnection() {
+        TPrintMainForm chooser(2, Variant(), Variant(), true);
+        QVERIFY(chooser.LoadStyles());
+        QVERIFY(chooser.chosen());
+        ReleaseQueryConnection();
+        mb::script::clearShown();
+        chooser.btnPreview->click();   // the layout download fails
+        QCOMPARE(mb::script::count(), 1);
+        bool opened = false;
+        later([&opened] {
+            if (TPrintMainForm* c = CurrentPrintStyles()) {
+                opened = true;
+                c->reject();
+            }
+        });
+        ShowPrintStyles(2, Variant(), Variant(), true);
+        QCoreApplication::processEvents();
+        QVERIFY(!opened);
+        QCOMPARE(mb::script::count(), 2);
+        SaveGridLayout(1, nullptr);
+        QVERIFY(!CurrentGridConfig());
+        QVERIFY(ConnectQueryServer());
     }
 };
 

@@ -165,6 +165,13 @@ private slots:
         QCOMPARE(again.layout().rowHeight, 8.0);
         QCOMPARE(again.layout().footer.items.size(), size_t(2));
         QVERIFY(again.parameterNames().contains(QStringLiteral("MAKER")));
+
+        // Whatever the designer's fields let through still loads: its largest values too.
+        for (QDoubleSpinBox* s : {d.headerHeight, d.footerHeight, d.rowHeight}) s->setValue(s->maximum());
+        saved = false;
+        QTest::mouseClick(d.save, Qt::LeftButton);
+        QVERIFY(saved);
+        QVERIFY2(again.loadFromFile(dir_.filePath(QStringLiteral("d.grf"))), qPrintable(again.loadError()));
     }
 };
 

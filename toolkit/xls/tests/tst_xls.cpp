@@ -11,7 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 
 #include <freexl.h>
@@ -215,6 +218,43 @@ private slots:
         QVERIFY(!QFile::exists(bad));
         QCOMPARE(exportDataSet(ds, cols, dir_.filePath(QStringLiteral("no/such/dir/x.xls")), QString(), {}, &error),
                  ExportResult::Failed);
+    }
+
+    // The export window: Escape while the export runs cancels it like "取 消" (the window does not
+    // just hide while the export goes on); either way nothing stays on disk.
+    void exportWindowCancel() {
+        ClientDataSet ds;
+        ds.createDataSet({{QStringLiteral("N"), FieldType::Integer, 0}});
+        DataPacket p;
+        p.fields = ds.fields();
+        for (int i = 0; i < 20000; ++i) p.rows.push_back(VariantList{int32_t(i)});
+        QVERIFY(ds.loadPacket(p));
+        DataSetModel model(&ds);
+        DBGrid grid;
+        grid.setModel(&model);
+        DBGridColumn c;
+        c.fieldName = QStringLiteral("N");
+        c.titleHint = QStringLiteral("序号");
+        grid.addColumn(c);
+        for (const bool escape : {true, false}) {
+            const QString path = dir_.filePath(escape ? QStringLiteral("escape.xls") : QStringLiteral("button.xls"));
+            bool asked = false;
+            QTimer driver;
+            driver.setInterval(1);
+            connect(&driver, &QTimer::timeout, this, [&] {
+                TExcelExportForm* f = CurrentExcelExport();
+                if (asked || !f || f->progress->value() < 10) return;
+                asked = true;   // both only set the cancel flag: no box can open here
+                if (escape) QTest::keyClick(f, Qt::Key_Escape);
+                else f->cancelButton->click();
+            });
+            driver.start();
+            QCOMPARE(ExportGridToExcel(grid, path), ExportResult::Cancelled);
+            driver.stop();
+            QVERIFY(asked);
+            QVERIFY(!QFile::exists(path));
+            QVERIFY(!CurrentExcelExport());
+        }
     }
 
     // 70,000 records: the title row and rows 1 to 65,535.
