@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace belq::server {
 
 namespace {
@@ -204,7 +206,14 @@ void queryQuerySql(QueryContext& c) {
             sqlite3* h = c.pool.get(c.who.databaseName);
             QStringList statements;
             if (translateBatch(sql, &statements, &error)) {
-                Transaction tx(h, Transaction::Mode::Deferred);
+                // A batch that also writes takes the write lock at once: a read transaction that later
+                // wants to write fails at once when another client wrote in between.
+                const bool readsOnly = std::all_of(statements.cbegin(), statements.cend(), [](const QString& s) {
+                    const QString head = s.trimmed().section(QLatin1Char(' '), 0, 0).section(QLatin1Char('('), 0, 0);
+                    return head.compare(QLatin1String("select"), Qt::CaseInsensitive) == 0 ||
+                           head.compare(QLatin1String("with"), Qt::CaseInsensitive) == 0;
+                });
+                Transaction tx(h, readsOnly ? Transaction::Mode::Deferred : Transaction::Mode::Immediate);
                 const FreeSqlGuard guard(h);
                 bool got = false;
                 for (const QString& s : statements) {
