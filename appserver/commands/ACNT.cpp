@@ -94,6 +94,9 @@ bool deleteAccount(CommandContext& c) {
     sqlite3* sys = c.pool.system();
     if (!findAccountSet(sys, idx, &a) || a.company != c.who.companyIdx) return c.fail(QStringLiteral("帐套不属于当前公司"));
     if (confirmed != idx) return c.fail(QStringLiteral("未确认管理员密码，不能删除帐套"));
+    // Like a database server that will not drop a database in use: a connected session working in the
+    // set (this one included) would lose it under its feet.
+    if (c.server.sessions.anyBoundTo(a.database)) return c.fail(QStringLiteral("帐套正在使用中，不能删除"));
     const QString backup = a.database + QStringLiteral("_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral("_deleted");
     QString error;
     if (!c.pool.store().databaseExists(a.database) || !backupDatabase(c.pool.store(), a.company, c.pool.get(a.database), backup, &error))
@@ -107,10 +110,6 @@ bool deleteAccount(CommandContext& c) {
     }
     c.pool.close(a.database);
     if (!removeDatabaseFiles(c.pool.store(), a.database)) logLine(QStringLiteral("account set %1 deleted; its file could not be removed").arg(a.database));
-    if (c.who.accountIdx == idx) {
-        QString ignored;
-        bindSession(c.server, c.pool, c.session, c.who.companyIdx, 0, 0, &ignored);
-    }
     return true;
 }
 

@@ -28,8 +28,12 @@ namespace belq::server {
 std::shared_ptr<Session> SessionRegistry::attach(const QString& id) {
     std::lock_guard<std::mutex> g(m_);
     purgeLocked();
-    if (auto s = sessions_.value(id).lock()) return s;
+    if (auto s = sessions_.value(id).lock()) {
+        ++s->connections_;
+        return s;
+    }
     auto s = std::make_shared<Session>(id);
+    ++s->connections_;
     sessions_.insert(id, s);
     // Forget sessions whose connections are all gone.
     if (sessions_.size() > 64 && sessions_.size() % 64 == 0) {
@@ -41,6 +45,7 @@ std::shared_ptr<Session> SessionRegistry::attach(const QString& id) {
 
 void SessionRegistry::release(std::shared_ptr<Session>& session) {
     if (!session) return;
+    --session->connections_;
     if (session->identity().hasUser() && !session->hasPendingDatabase()) {
         std::lock_guard<std::mutex> g(m_);
         retained_.insert(session->id(), {session, QDateTime::currentMSecsSinceEpoch() + qint64(kGraceSeconds) * 1000});
@@ -59,6 +64,17 @@ int SessionRegistry::count() {
     int n = 0;
     for (const auto& w : std::as_const(sessions_)) n += w.expired() ? 0 : 1;
     return n;
+}
+
+bool SessionRegistry::anyBoundTo(const QString& database) const {
+    std::lock_guard<std::mutex> g(m_);
+    for (const auto& w : std::as_const(sessions_)) {
+        const auto s = w.lock();
+        if (!s || s->connections() == 0) continue;
+        const Identity who = s->identity();
+        if (who.hasAccount() && who.databaseName.compare(database, Qt::CaseInsensitive) == 0) return true;
+    }
+    return false;
 }
 
 void logLine(const QString& line) {

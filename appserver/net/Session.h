@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -78,8 +79,13 @@ public:
         return std::exchange(adminConfirmed_, 0);
     }
 
+    // Connections open on the session (its registry counts them).
+    int connections() const { return connections_.load(); }
+
 private:
+    friend class SessionRegistry;
     const QString id_;
+    std::atomic<int> connections_{0};
     mutable std::mutex m_;
     Identity identity_;
     QString pending_;
@@ -99,11 +105,13 @@ public:
     // carries a logged-in user.
     void release(std::shared_ptr<Session>& session);
     int count();
+    // Whether a session with an open connection has the account-set database chosen.
+    bool anyBoundTo(const QString& database) const;
 
 private:
     void purgeLocked();
 
-    std::mutex m_;
+    mutable std::mutex m_;
     QHash<QString, std::weak_ptr<Session>> sessions_;
     struct Retained {
         std::shared_ptr<Session> session;

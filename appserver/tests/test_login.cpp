@@ -302,8 +302,24 @@ private slots:
         QVERIFY(theirs.open(QIODevice::ReadOnly));
         QCOMPARE(theirs.readAll(), QByteArray("their backup"));
         theirs.close();
-        QVERIFY(confirm(idx, Variant(""))[2].toBool());
-        std::tie(ok, text) = udelta(c, "UACNTDELETEACCOUNT", idx, Variant());
+        // A set that a connected session works in is not deleted (this session's own included); once
+        // that session's connections are gone it is.
+        {
+            Client other(server.port());
+            QVERIFY(companyLogin(other, QStringLiteral("demo"), kDemoPassword));
+            QVERIFY(userLogin(other, idx, 1, QString())[5].toBool());
+            QVERIFY(confirm(idx, Variant(""))[2].toBool());
+            std::tie(ok, text) = udelta(c, "UACNTDELETEACCOUNT", idx, Variant());
+            QVERIFY(!ok);
+            QVERIFY2(text.contains(QStringLiteral("正在使用")), qPrintable(text));
+            QVERIFY(QFile::exists(dbFile(QStringLiteral("Quorvel_del"))));
+        }
+        QElapsedTimer gone;
+        gone.start();
+        do {
+            QVERIFY(confirm(idx, Variant(""))[2].toBool());
+            std::tie(ok, text) = udelta(c, "UACNTDELETEACCOUNT", idx, Variant());
+        } while (!ok && text.contains(QStringLiteral("正在使用")) && gone.elapsed() < 10000 && (QTest::qWait(50), true));
         QVERIFY2(ok, qPrintable(text));
         QVERIFY(!accountNames(c).contains(QStringLiteral("Quorvel_del")));
         QVERIFY(!QFile::exists(dbFile(QStringLiteral("Quorvel_del"))));
