@@ -319,96 +319,113 @@ PINDREL_AVX512 inline __m128i lookupInitials8(__m128i leads, __m128i trails, uns
     return _mm256_cvtepi32_epi8(words);
 }
 
-// 64 bytes per step with AVX-512 (BW; VBMI for byte permutes, VBMI2 for byte compress and expand).
-//
+// The constants of the block analysis.
+struct BlockTables {
+    __m512i above, level1Lead, level1Last, level2Lead, level2Last, minusOne, firstRow, step1, step2, letterOfRow;
+};
+
+PINDREL_AVX512 inline BlockTables blockTables() {
+    return {_mm512_set1_epi8(static_cast<char>(0xA0)),
+            _mm512_set1_epi8(static_cast<char>(kLevel1Lead)),
+            _mm512_set1_epi8(static_cast<char>(kLevel1Leads - 1)),
+            _mm512_set1_epi8(static_cast<char>(0xD8)),
+            _mm512_set1_epi8(static_cast<char>(0xF7 - 0xD8)),
+            _mm512_set1_epi8(-1),
+            _mm512_loadu_si512(kLevel1ByLead.firstRow.data()),
+            _mm512_loadu_si512(kLevel1ByLead.step1.data()),
+            _mm512_loadu_si512(kLevel1ByLead.step2.data()),
+            _mm512_loadu_si512(kLevel1ByLead.letter.data())};
+}
+
+// One 64-byte block: v holds its bytes, v1 the byte after each of them.
+struct BlockPairs {
+    std::uint64_t high;       // bytes above 0xA0
+    std::uint64_t pairs;      // first bytes of pairs (the second may be the next block's first byte)
+    std::uint64_t unchanged;  // pairs without an initial
+    __m512i placed;           // the initial at the first byte of each pair that has one, else 0
+};
+
 // The bytes above 0xA0 form runs; inside a run the pairs start at even distances from the run's first
 // byte. Runs that start at an odd position are found with one addition (a carry runs through a run of
-// ones and stops behind it), which gives the pair starts of the whole block without a loop. A pair may
-// end in the next block's first byte: that byte is then carried over as taken. Blocks always advance by
-// 64 bytes, so the loads never wait for the previous block's result.
+// ones and stops behind it), which gives the pair starts of the whole block without a loop. `carried`
+// is 1 when the block's first byte ends a pair that began in the block before.
 // Level-1 initials (most of real text) come from byte permutes over small per-lead tables, level-2 ones
-// from the pair table through a gather. The kept bytes are packed with a compress.
-PINDREL_AVX512 size_t hzToPyAvx512(const unsigned char* in, size_t len, unsigned char* out) {
+// from the pair table through a gather.
+PINDREL_AVX512 inline BlockPairs analyseBlock(const BlockTables& t, __m512i v, __m512i v1, std::uint64_t carried) {
     constexpr std::uint64_t kEven = 0x5555555555555555ull;
     constexpr std::uint64_t kOdd = ~kEven;
-    const __m512i above = _mm512_set1_epi8(static_cast<char>(0xA0));
-    const __m512i level1Lead = _mm512_set1_epi8(static_cast<char>(kLevel1Lead));
-    const __m512i level1Last = _mm512_set1_epi8(static_cast<char>(kLevel1Leads - 1));
-    const __m512i level2Lead = _mm512_set1_epi8(static_cast<char>(0xD8));
-    const __m512i level2Last = _mm512_set1_epi8(static_cast<char>(0xF7 - 0xD8));
-    const __m512i minusOne = _mm512_set1_epi8(-1);
-    const __m512i firstRow = _mm512_loadu_si512(kLevel1ByLead.firstRow.data());
-    const __m512i step1 = _mm512_loadu_si512(kLevel1ByLead.step1.data());
-    const __m512i step2 = _mm512_loadu_si512(kLevel1ByLead.step2.data());
-    const __m512i letterOfRow = _mm512_loadu_si512(kLevel1ByLead.letter.data());
+    BlockPairs b;
+    b.high = _mm512_cmpgt_epu8_mask(v, t.above);
+    const std::uint64_t nextHigh = _mm512_cmpgt_epu8_mask(v1, t.above);
+    const std::uint64_t free = b.high & ~carried;  // high bytes not taken by the pair carried in
+    const std::uint64_t starts = free & ~(free << 1);
+    const std::uint64_t oddRuns = free & ~(free + (starts & kOdd));
+    const std::uint64_t leads = (oddRuns & kOdd) | (free & ~oddRuns & kEven);
+    b.pairs = leads & nextHigh;  // leads followed by a partner, maybe in the next block
+    b.placed = _mm512_setzero_si512();
+    if (b.pairs != 0) {
+        const __m512i lead = _mm512_sub_epi8(v, t.level1Lead);
+        const std::uint64_t level1 = b.pairs & _mm512_cmple_epu8_mask(lead, t.level1Last);
+        __m512i row = _mm512_permutexvar_epi8(lead, t.firstRow);
+        row = _mm512_mask_sub_epi8(row, _mm512_cmpgt_epu8_mask(v1, _mm512_permutexvar_epi8(lead, t.step1)), row,
+                                   t.minusOne);
+        row = _mm512_mask_sub_epi8(row, _mm512_cmpgt_epu8_mask(v1, _mm512_permutexvar_epi8(lead, t.step2)), row,
+                                   t.minusOne);
+        b.placed = _mm512_maskz_permutexvar_epi8(level1, row, t.letterOfRow);
+        // Level 2 through the pair table; the other rows (symbols) have no initials.
+        const std::uint64_t level2 = b.pairs & _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, t.level2Lead), t.level2Last);
+        if (level2 != 0) {
+            const unsigned count = static_cast<unsigned>(__builtin_popcountll(level2));
+            const __m512i leadBytes = _mm512_maskz_compress_epi8(level2, v);
+            const __m512i trailBytes = _mm512_maskz_compress_epi8(level2, v1);
+            __m128i lo, hi = _mm_setzero_si128();
+            if (count <= 8) {
+                lo = lookupInitials8(_mm512_castsi512_si128(leadBytes), _mm512_castsi512_si128(trailBytes), count);
+            } else {
+                lo = lookupInitials(_mm512_castsi512_si128(leadBytes), _mm512_castsi512_si128(trailBytes), count);
+                if (count > 16)
+                    hi = lookupInitials(_mm512_extracti32x4_epi32(leadBytes, 1),
+                                        _mm512_extracti32x4_epi32(trailBytes, 1), count - 16);
+            }
+            b.placed = _mm512_mask_expand_epi8(b.placed, level2, _mm512_castsi256_si512(_mm256_set_m128i(hi, lo)));
+        }
+    }
+    b.unchanged = b.pairs & _mm512_cmpeq_epi8_mask(b.placed, _mm512_setzero_si512());
+    return b;
+}
 
+// 64 bytes per step with AVX-512 (BW; VBMI for byte permutes, VBMI2 for byte compress and expand). A
+// pair may end in the next block's first byte: that byte is then carried over as taken. Blocks always
+// advance by 64 bytes, so the loads never wait for the previous block's result. The kept bytes are
+// packed with a compress.
+PINDREL_AVX512 size_t hzToPyAvx512(const unsigned char* in, size_t len, unsigned char* out) {
+    const BlockTables t = blockTables();
     size_t i = 0;
     size_t o = 0;
-    std::uint64_t carried = 0;  // 1: the block's first byte ends a pair that began in the block before
+    std::uint64_t carried = 0;      // 1: the block's first byte ends a pair that began in the block before
     std::uint64_t carriedKept = 0;  // 1: and that pair stays unchanged, so the byte is kept
     while (i + 65 <= len) {  // the second byte of a pair is read one byte further on
         const __m512i v = _mm512_loadu_si512(in + i);
-        const __m512i v1 = _mm512_loadu_si512(in + i + 1);  // the byte after each position
-        const std::uint64_t high = _mm512_cmpgt_epu8_mask(v, above);
-        const std::uint64_t nextHigh = _mm512_cmpgt_epu8_mask(v1, above);
-        if ((high | carried) == 0) {
+        const __m512i v1 = _mm512_loadu_si512(in + i + 1);
+        const BlockPairs b = analyseBlock(t, v, v1, carried);
+        if ((b.high | carried) == 0) {
             _mm512_storeu_si512(out + o, v);
             i += 64;
             o += 64;
             continue;
         }
-        const std::uint64_t free = high & ~carried;  // high bytes not taken by the pair carried in
-        const std::uint64_t starts = free & ~(free << 1);
-        const std::uint64_t oddRuns = free & ~(free + (starts & kOdd));
-        const std::uint64_t leads = (oddRuns & kOdd) | (free & ~oddRuns & kEven);
-        const std::uint64_t pairs = leads & nextHigh;  // leads followed by a partner, maybe in the next block
-
-        __m512i placed = _mm512_setzero_si512();
-        if (pairs != 0) {
-            // Level 1 at every position at once: the row from the lead byte's tables, stepped by the second byte.
-            const __m512i lead = _mm512_sub_epi8(v, level1Lead);
-            const std::uint64_t level1 = pairs & _mm512_cmple_epu8_mask(lead, level1Last);
-            __m512i row = _mm512_permutexvar_epi8(lead, firstRow);
-            row = _mm512_mask_sub_epi8(row, _mm512_cmpgt_epu8_mask(v1, _mm512_permutexvar_epi8(lead, step1)), row,
-                                       minusOne);
-            row = _mm512_mask_sub_epi8(row, _mm512_cmpgt_epu8_mask(v1, _mm512_permutexvar_epi8(lead, step2)), row,
-                                       minusOne);
-            placed = _mm512_maskz_permutexvar_epi8(level1, row, letterOfRow);
-            // Level 2 through the pair table; the other rows (symbols) have no initials.
-            const std::uint64_t level2 =
-                pairs & _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, level2Lead), level2Last);
-            if (level2 != 0) {
-                const unsigned count = static_cast<unsigned>(__builtin_popcountll(level2));
-                const __m512i leadBytes = _mm512_maskz_compress_epi8(level2, v);
-                const __m512i trailBytes = _mm512_maskz_compress_epi8(level2, v1);
-                __m128i lo, hi = _mm_setzero_si128();
-                if (count <= 8) {
-                    lo = lookupInitials8(_mm512_castsi512_si128(leadBytes), _mm512_castsi512_si128(trailBytes),
-                                         count);
-                } else {
-                    lo = lookupInitials(_mm512_castsi512_si128(leadBytes), _mm512_castsi512_si128(trailBytes),
-                                        count);
-                    if (count > 16)
-                        hi = lookupInitials(_mm512_extracti32x4_epi32(leadBytes, 1),
-                                            _mm512_extracti32x4_epi32(trailBytes, 1), count - 16);
-                }
-                placed = _mm512_mask_expand_epi8(placed, level2, _mm512_castsi256_si512(_mm256_set_m128i(hi, lo)));
-            }
-        }
-        // Pairs without an initial stay whole.
-        const std::uint64_t unchanged = pairs & _mm512_cmpeq_epi8_mask(placed, _mm512_setzero_si512());
-        const __m512i result = _mm512_mask_blend_epi8(pairs & ~unchanged, v, placed);
+        const __m512i result = _mm512_mask_blend_epi8(b.pairs & ~b.unchanged, v, b.placed);
         // Low bytes, the initial (or the first byte of an unchanged pair) and the second byte of an
         // unchanged pair stay; second bytes of converted pairs and unpaired bytes go.
-        const std::uint64_t keep = ~high | pairs | (unchanged << 1) | carriedKept;
+        const std::uint64_t keep = ~b.high | b.pairs | (b.unchanged << 1) | carriedKept;
         // A whole 64-byte store: it ends at or before the end of the input already read (o <= i), so it
         // neither runs past the buffer nor overwrites unread input when converting in place.
         const unsigned kept = static_cast<unsigned>(__builtin_popcountll(keep));
         _mm512_storeu_si512(out + o, _mm512_maskz_compress_epi8(keep, result));
         o += kept;
         i += 64;
-        carried = pairs >> 63;
-        carriedKept = unchanged >> 63;
+        carried = b.pairs >> 63;
+        carriedKept = b.unchanged >> 63;
     }
     if (carried) {  // the second byte of the last block's pair
         if (carriedKept) out[o++] = in[i];
