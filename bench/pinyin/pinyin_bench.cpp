@@ -89,14 +89,27 @@ int main() {
         convRates.push_back(conv);
         convRatios.push_back(conv / copy);
     }
-    // The library export also decodes its result to UTF-16 (code page 936) and allocates it.
+    // The library export also decodes its result to UTF-16 (code page 936) and answers it in new memory;
+    // beside it, a copy into new memory of the result's size (malloc, memcpy, free), in turns.
+    std::vector<double> freshCopyRates, exportRatios;
+    const size_t resultBytes = (outLen + 1) * sizeof(char16_t);
     for (int r = 0; r < kRuns; ++r) {
-        exportRates.push_back(mbps([&] {
+        const double fresh = mbps([&] {
+            auto* p = static_cast<unsigned char*>(std::malloc(resultBytes));
+            std::memcpy(p, text.data(), std::min(resultBytes, kSize));
+            if (resultBytes > kSize) std::memset(p + kSize, 0, resultBytes - kSize);
+            sink = p[resultBytes / 2];
+            std::free(p);
+        });
+        const double exported = mbps([&] {
             size_t n = 0;
             char16_t* w = HzToPy(reinterpret_cast<const char*>(text.data()), kSize, &n);
             sink = static_cast<unsigned char>(n);
             std::free(w);
-        }));
+        });
+        freshCopyRates.push_back(fresh);
+        exportRates.push_back(exported);
+        exportRatios.push_back(exported / fresh);
     }
 
     std::printf("input: %zu bytes of mixed GBK text, result %zu bytes; median of %d rounds\n", kSize, outLen, kRuns);
@@ -105,5 +118,8 @@ int main() {
                 median(convRates), median(convRatios));
     std::printf("HzToPy export (+UTF-16)    %10.1f MB/s   ratio to memcpy %.3f\n", median(exportRates),
                 median(exportRates) / median(copyRates));
+    std::printf("copy into new memory       %10.1f MB/s   (malloc, memcpy, free of the export's result size)\n",
+                median(freshCopyRates));
+    std::printf("HzToPy export / new-memory copy        ratio %.3f\n", median(exportRatios));
     return 0;
 }
