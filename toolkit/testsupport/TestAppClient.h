@@ -3,6 +3,8 @@
 // server on 127.0.0.1, and its session bound to the demo data on a live AppServer.
 
 #include "AppClient.h"
+#include "LiveAppServer.h"
+#include "QueryServer.h"
 #include "ServerSession.h"
 
 namespace belq::test {
@@ -22,6 +24,29 @@ inline void bindDemoSession(TAppClient& client) {
     bindSession(*client.Connection);
     client.AccountIdx = 1;
     client.UserIdx = 1;
+}
+
+// Starts the server, makes the global client, connects both of its connections and binds the session
+// to the demo data as the super user "admin" of the account set "Quorvel_demo". Answers what failed,
+// empty when all went well.
+inline QString startDemoClient(LiveAppServer& server) {
+    if (!server.start()) return server.errorString();
+    newLocalAppClient();
+    if (!AppClient->ConnectAppServer()) return QStringLiteral("no connection to the application server");
+    if (!ConnectQueryServer()) return QStringLiteral("no connection to the query server");
+    bindDemoSession(*AppClient);
+    AppClient->UserName = QStringLiteral("admin");
+    AppClient->DatabaseName = QStringLiteral("Quorvel_demo");
+    return QString();
+}
+
+// Frees the global client and its query connection, then stops the server.
+inline void stopDemoClient(LiveAppServer& server) {
+    delete AppClient;
+    AppClient = nullptr;
+    AppClientIntf = nullptr;
+    ReleaseQueryConnection();
+    server.stop();
 }
 
 }  // namespace belq::test

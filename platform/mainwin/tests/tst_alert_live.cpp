@@ -42,13 +42,8 @@ class TestAlertLive : public QObject {
 private slots:
     void initTestCase() {
         if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
-        QVERIFY2(server_.start(), qPrintable(server_.errorString()));
-        test::newLocalAppClient();
-        QVERIFY(AppClient->ConnectAppServer());
-        QVERIFY(ConnectQueryServer());
-        test::bindDemoSession(*AppClient);
-        AppClient->UserName = QStringLiteral("admin");
-        AppClient->DatabaseName = QStringLiteral("Quorvel_demo");
+        const QString failed = test::startDemoClient(server_);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         AppClient->SysUser = true;
         module_ = new TBelquarDataModule;
         mb::script::begin();
@@ -66,11 +61,7 @@ private slots:
         delete form_;
         mainFormServices() = MainFormServices{};
         delete module_;
-        delete AppClient;
-        AppClient = nullptr;
-        AppClientIntf = nullptr;
-        ReleaseQueryConnection();
-        server_.stop();
+        test::stopDemoClient(server_);
         mb::script::end();
     }
 

@@ -85,12 +85,8 @@ class TestPrintingLive : public QObject {
 private slots:
     void initTestCase() {
         if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
-        QVERIFY2(server_.start(), qPrintable(server_.errorString()));
-        test::newLocalAppClient();
-        QVERIFY(AppClient->ConnectAppServer());
-        QVERIFY(ConnectQueryServer());
-        test::bindDemoSession(*AppClient);
-        AppClient->UserName = QStringLiteral("admin");
+        const QString failed = test::startDemoClient(server_);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         AppClient->CompanyName = QStringLiteral("百川商贸 ");
         AppClient->CompanyPhone = QStringLiteral("010-12345678");
         Variant sets;
@@ -108,10 +104,7 @@ private slots:
         report::Report::setPrintDialogHook({});
         fileask::setHook({});
         shell::setOpenHook({});
-        delete AppClient;
-        AppClient = nullptr;
-        ReleaseQueryConnection();
-        server_.stop();
+        test::stopDemoClient(server_);
         mb::script::end();
     }
 

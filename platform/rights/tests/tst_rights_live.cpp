@@ -24,23 +24,15 @@ class TestRightsLive : public QObject {
 private slots:
     void initTestCase() {
         if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
-        QVERIFY2(server_.start(), qPrintable(server_.errorString()));
-        test::newLocalAppClient();
-        QVERIFY(AppClient->ConnectAppServer());
-        QVERIFY(ConnectQueryServer());
-        test::bindDemoSession(*AppClient);
-        AppClient->DatabaseName = QStringLiteral("Quorvel_demo");
+        const QString failed = test::startDemoClient(server_);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         module_ = new TBelquarDataModule;
         mb::script::begin();
     }
 
     void cleanupTestCase() {
         delete module_;
-        delete AppClient;
-        AppClient = nullptr;
-        AppClientIntf = nullptr;
-        ReleaseQueryConnection();
-        server_.stop();
+        test::stopDemoClient(server_);
         mb::script::end();
     }
 

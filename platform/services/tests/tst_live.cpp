@@ -52,13 +52,8 @@ class TestServicesLive : public QObject {
 private slots:
     void initTestCase() {
         if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
-        QVERIFY2(server_.start(), qPrintable(server_.errorString()));
-        test::newLocalAppClient();
-        QVERIFY(AppClient->ConnectAppServer());
-        QVERIFY(ConnectQueryServer());
-        test::bindDemoSession(*AppClient);
-        AppClient->UserName = QStringLiteral("admin");
-        AppClient->DatabaseName = QStringLiteral("Quorvel_demo");
+        const QString failed = test::startDemoClient(server_);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         module_ = new TBelquarDataModule;
         sharedOpeners().editSortName = [this](QString& name) {
             if (names_.isEmpty()) return false;
@@ -71,11 +66,7 @@ private slots:
     void cleanupTestCase() {
         sharedOpeners() = SharedOpeners{};
         delete module_;
-        delete AppClient;
-        AppClient = nullptr;
-        AppClientIntf = nullptr;
-        ReleaseQueryConnection();
-        server_.stop();
+        test::stopDemoClient(server_);
         mb::script::end();
     }
 
