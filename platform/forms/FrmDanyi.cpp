@@ -32,23 +32,8 @@ const QString kIdx = QStringLiteral("IDX");
 TFRM_DANYI::TFRM_DANYI(QWidget* parent) : TFRM_ROOT(parent) {
     setWindowTitle(QStringLiteral("FRM_DANYI"));
 
-    ActADD = makeAction(this, "ActADD", QStringLiteral("添加"));
-    ActModify = makeAction(this, "ActModify", QStringLiteral("修改"));
-    ActDelete = makeAction(this, "ActDelete", QStringLiteral("删除"));
-    ActRefresh = makeAction(this, "ActRefresh", QStringLiteral("刷新"));
-    ActHelp = makeAction(this, "ActHelp", QStringLiteral("帮助"));
-    ActExitForm = makeAction(this, "ActExitForm", QStringLiteral("退出"));
+    acts.create(this);
     actSave = makeAction(this, "actSave", QStringLiteral("保存"));
-    actCanCel = makeAction(this, "actCanCel", QStringLiteral("取消"));
-    actPrioB = makeAction(this, "actPrioB", QStringLiteral("前一单"));
-    actNextB = makeAction(this, "actNextB", QStringLiteral("后一单"));
-    actFirstB = makeAction(this, "actFirstB", QStringLiteral("第一单"));
-    actLastB = makeAction(this, "actLastB", QStringLiteral("最后一单"));
-    actCancleData = makeAction(this, "actCancleData", QStringLiteral("作废"));
-    actUnCancleData = makeAction(this, "actUnCancleData", QStringLiteral("反作废"));
-    actAuditData = makeAction(this, "actAuditData", QStringLiteral("审核"));
-    actUnAuditData = makeAction(this, "actUnAuditData", QStringLiteral("反审核"));
-    actSaveData = makeAction(this, "actSaveData", QStringLiteral("保存"));
     actActExportToXLS = makeAction(this, "actActExportToXLS", QStringLiteral("导出"));
     actsign = makeAction(this, "actsign", QStringLiteral("actsign"));
     actcopy = makeAction(this, "actcopy", QStringLiteral("actcopy"));
@@ -58,8 +43,8 @@ TFRM_DANYI::TFRM_DANYI(QWidget* parent) : TFRM_ROOT(parent) {
     mm1 = new QMenuBar(this);
     mm1->setObjectName(QStringLiteral("mm1"));
     QMenu* basic = mm1->addMenu(QStringLiteral("基本操作"));
-    const QList<QAction*> menuActions{ActADD, ActDelete, ActModify, actSave, actCanCel,
-                                      ActRefresh, ActExitForm, ActHelp, actActExportToXLS};
+    const QList<QAction*> menuActions{acts.ActADD, acts.ActDelete, acts.ActModify, actSave, acts.actCanCel,
+                                      acts.ActRefresh, acts.ActExitForm, acts.ActHelp, actActExportToXLS};
     basic->addActions(menuActions);
     tlbr_main = new QToolBar(this);
     tlbr_main->setObjectName(QStringLiteral("tlbr_main"));
@@ -71,9 +56,9 @@ TFRM_DANYI::TFRM_DANYI(QWidget* parent) : TFRM_ROOT(parent) {
     // Pop-up menu for the derived windows' grids; its "取消" is bound to nothing.
     CM_PopupMenu1 = new QMenu(this);
     CM_PopupMenu1->setObjectName(QStringLiteral("CM_PopupMenu1"));
-    CM_PopupMenu1->addActions({ActADD, ActDelete, ActModify});
+    CM_PopupMenu1->addActions({acts.ActADD, acts.ActDelete, acts.ActModify});
     CM_PopupMenu1->addAction(QStringLiteral("取消"));
-    CM_PopupMenu1->addActions({ActExitForm, actSave, actSaveControlSet, actClearControlSet});
+    CM_PopupMenu1->addActions({acts.ActExitForm, actSave, actSaveControlSet, actClearControlSet});
 
     body = new QWidget(this);
     auto* bodyLayout = new QVBoxLayout(body);
@@ -105,22 +90,22 @@ TFRM_DANYI::TFRM_DANYI(QWidget* parent) : TFRM_ROOT(parent) {
     const auto bind = [this](QAction* a, bool (TFRM_DANYI::*op)()) {
         connect(a, &QAction::triggered, this, [this, op] { runGuarded([&] { (this->*op)(); }); });
     };
-    bind(ActADD, &TFRM_DANYI::AddRecord);
-    bind(ActModify, &TFRM_DANYI::ModifyRecord);
-    bind(ActDelete, &TFRM_DANYI::DeleteRecord);
-    bind(ActRefresh, &TFRM_DANYI::RefreshData);
+    bind(acts.ActADD, &TFRM_DANYI::AddRecord);
+    bind(acts.ActModify, &TFRM_DANYI::ModifyRecord);
+    bind(acts.ActDelete, &TFRM_DANYI::DeleteRecord);
+    bind(acts.ActRefresh, &TFRM_DANYI::RefreshData);
     bind(actSave, &TFRM_DANYI::SaveData);
-    bind(actSaveData, &TFRM_DANYI::SaveData);
-    bind(actCanCel, &TFRM_DANYI::CancelEdit);
-    bind(actPrioB, &TFRM_DANYI::PriorRecord);
-    bind(actNextB, &TFRM_DANYI::NextRecord);
-    bind(actFirstB, &TFRM_DANYI::FirstRecord);
-    bind(actLastB, &TFRM_DANYI::LastRecord);
-    bind(actCancleData, &TFRM_DANYI::VoidRecord);
-    bind(actUnCancleData, &TFRM_DANYI::UnvoidRecord);
-    bind(actAuditData, &TFRM_DANYI::AuditRecord);
-    bind(actUnAuditData, &TFRM_DANYI::UnauditRecord);
-    connect(ActExitForm, &QAction::triggered, this, [this] { CloseWindow(); });
+    bind(acts.actSaveData, &TFRM_DANYI::SaveData);
+    bind(acts.actCanCel, &TFRM_DANYI::CancelEdit);
+    bind(acts.actPrioB, &TFRM_DANYI::PriorRecord);
+    bind(acts.actNextB, &TFRM_DANYI::NextRecord);
+    bind(acts.actFirstB, &TFRM_DANYI::FirstRecord);
+    bind(acts.actLastB, &TFRM_DANYI::LastRecord);
+    bind(acts.actCancleData, &TFRM_DANYI::VoidRecord);
+    bind(acts.actUnCancleData, &TFRM_DANYI::UnvoidRecord);
+    bind(acts.actAuditData, &TFRM_DANYI::AuditRecord);
+    bind(acts.actUnAuditData, &TFRM_DANYI::UnauditRecord);
+    connect(acts.ActExitForm, &QAction::triggered, this, [this] { CloseWindow(); });
 
     cltdsMain.setReadOnly(true);
     UpdateActionStates();
@@ -203,12 +188,12 @@ bool TFRM_DANYI::SaveData() {
 
 void TFRM_DANYI::UpdateActionStates() {
     const bool editing = !cltdsMain.readOnly();
-    ActADD->setEnabled(true);
-    ActDelete->setEnabled(true);
-    ActModify->setEnabled(!editing);
+    acts.ActADD->setEnabled(true);
+    acts.ActDelete->setEnabled(true);
+    acts.ActModify->setEnabled(!editing);
     actSave->setEnabled(editing);
-    actCanCel->setEnabled(editing);
-    ActRefresh->setEnabled(!editing);
+    acts.actCanCel->setEnabled(editing);
+    acts.ActRefresh->setEnabled(!editing);
     actpaste->setEnabled(editing);
 }
 

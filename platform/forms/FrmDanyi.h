@@ -9,6 +9,7 @@
 // error text is never loaded as data. A save with no pending change sends nothing.
 
 #include "ClientDataSet.h"
+#include "FormParts.h"
 #include "FrmRoot.h"
 
 class QLabel;
@@ -41,23 +42,8 @@ public:
     DBGrid* grdMain = nullptr;          // the list's grid (derived windows set its columns)
 
     // ---- Actions
-    QAction* ActADD = nullptr;          // 添加
-    QAction* ActModify = nullptr;       // 修改
-    QAction* ActDelete = nullptr;       // 删除
-    QAction* ActRefresh = nullptr;      // 刷新
-    QAction* ActHelp = nullptr;         // 帮助
-    QAction* ActExitForm = nullptr;     // 退出
+    BillActions acts;                   // the 16 standard actions
     QAction* actSave = nullptr;         // 保存 (menu and pop-up menu)
-    QAction* actCanCel = nullptr;       // 取消
-    QAction* actPrioB = nullptr;        // 前一单
-    QAction* actNextB = nullptr;        // 后一单
-    QAction* actFirstB = nullptr;       // 第一单
-    QAction* actLastB = nullptr;        // 最后一单
-    QAction* actCancleData = nullptr;   // 作废
-    QAction* actUnCancleData = nullptr; // 反作废
-    QAction* actAuditData = nullptr;    // 审核
-    QAction* actUnAuditData = nullptr;  // 反审核
-    QAction* actSaveData = nullptr;     // 保存
     QAction* actActExportToXLS = nullptr;  // 导出 (bound by derived windows)
     QAction* actsign = nullptr;
     QAction* actcopy = nullptr;

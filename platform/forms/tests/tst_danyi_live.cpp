@@ -82,14 +82,14 @@ private slots:
         QPointer<TFRM_DANYI> f = openUnits();
         QVERIFY(f->cltdsMain.active());
         QVERIFY(f->cltdsMain.readOnly());
-        QVERIFY(f->ActModify->isEnabled() && f->ActRefresh->isEnabled() && !f->actSave->isEnabled());
+        QVERIFY(f->acts.ActModify->isEnabled() && f->acts.ActRefresh->isEnabled() && !f->actSave->isEnabled());
         const int before = f->cltdsMain.recordCount();
         QVERIFY(!(f->dsMain->flags(f->dsMain->index(0, 0)) & Qt::ItemIsEditable) || before == 0);
 
         // 添加: a new row typed in place, saved, back after the reload, list read-only again.
         QVERIFY(f->AddRecord());
         QVERIFY(f->Editing());
-        QVERIFY(!f->ActModify->isEnabled() && f->actSave->isEnabled());
+        QVERIFY(!f->acts.ActModify->isEnabled() && f->actSave->isEnabled());
         QVERIFY(typeInto(f, "UNIT", QStringLiteral("试箱")));
         QVERIFY(f->SaveData());
         QVERIFY(f->cltdsMain.readOnly());
