@@ -8,6 +8,9 @@
 #include "Reconnect.h"
 #include "StartupNotices.h"
 #include "Startup.h"
+#include "MasterdataRegister.h"
+#include "TradingRegister.h"
+#include "AdminRegister.h"
 
 #include <QApplication>
 
@@ -16,6 +19,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Belquarin"));
     belq::InstallLoginHooks();
     belq::printing::RegisterPrinting();
+    belq::masterdata::Register();
+    belq::trading::Register();
+    belq::admin::Register();
     // The main window and the notices and windows it runs.
     belq::startupHooks().createMainWindows = belq::mainwin::CreateMainWindows;
     auto& mainServices = belq::mainwin::mainFormServices();

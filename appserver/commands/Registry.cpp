@@ -3,6 +3,11 @@
 namespace belq::server {
 
 void registerBSCESorts(CommandRegistry&);   // commands/BSCE_sorts.cpp
+void registerBSCEGoods(CommandRegistry&);   // commands/BSCE_goods.cpp
+void registerBSCEPartners(CommandRegistry&);   // commands/BSCE_partners.cpp
+void registerBSCELists(CommandRegistry&);   // commands/BSCE_lists.cpp
+void registerBillCommands(CommandRegistry&);   // posting/BillCommands.cpp
+void registerUSERAdmin(CommandRegistry&);   // commands/USER_admin.cpp
 
 sqlite3* CommandContext::accountDb() {
     if (!who.hasAccount()) throw DbError(QStringLiteral("未选择帐套"));
@@ -24,6 +29,11 @@ CommandRegistry::CommandRegistry() {
     registerSELE(*this);
     registerREPT(*this);
     registerBSCESorts(*this);
+    registerBSCEGoods(*this);
+    registerBSCEPartners(*this);
+    registerBSCELists(*this);
+    registerBillCommands(*this);
+    registerUSERAdmin(*this);
 }
 
 const CommandRegistry& CommandRegistry::instance() {

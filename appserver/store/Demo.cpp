@@ -22,6 +22,20 @@ bool verifyPassword(const QString& hash, const QString& password) {
     return crypto_pwhash_str_verify(h.constData(), pw.constData(), quint64(pw.size())) == 0;
 }
 
+// The business data of a new demo account set, all or nothing.
+static bool seedDemoBusiness(const Store& store, const QString& dbName, QString* error) {
+    sqlite3* db = store.open(dbName);
+    struct Closer {
+        sqlite3* db;
+        ~Closer() { sqlite3_close(db); }
+    } closer{db};
+    Transaction tx(db);
+    for (auto seed : {seedDemoLists, seedDemoGoods, seedDemoPartners, seedDemoAdmin, seedDemoPostings})
+        if (!seed(db, error)) return false;
+    tx.commit();
+    return true;
+}
+
 bool ensureDemo(const Store& store, const QString& script, const QString& password, DemoInfo* out, QString* error) {
     const QString dbName = QStringLiteral("Quorvel_demo");
     sqlite3* sys = nullptr;
@@ -67,6 +81,7 @@ bool ensureDemo(const Store& store, const QString& script, const QString& passwo
         act.step();
         const int64_t accountIdx = sqlite3_last_insert_rowid(sys);
         tx.commit();
+        if (!seedDemoBusiness(store, dbName, error)) return false;
         out->companyIdx = int(corp);
         out->accountIdx = int(accountIdx);
         out->databaseName = dbName;

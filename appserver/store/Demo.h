@@ -16,6 +16,14 @@ struct DemoInfo {
 // set whose database is built by running the initial script in GO batches, and its super user.
 bool ensureDemo(const Store& store, const QString& script, const QString& password, DemoInfo* out, QString* error);
 
+// The demo account set's business data, seeded once when the demo is created, in this order, each
+// through the same routines the commands use. False with a text stops the seeding.
+bool seedDemoLists(sqlite3* db, QString* error);   // store/DemoLists.cpp
+bool seedDemoGoods(sqlite3* db, QString* error);   // store/DemoGoods.cpp
+bool seedDemoPartners(sqlite3* db, QString* error);   // store/DemoPartners.cpp
+bool seedDemoPostings(sqlite3* db, QString* error);   // posting/DemoPostings.cpp
+bool seedDemoAdmin(sqlite3* db, QString* error);   // store/DemoAdmin.cpp
+
 // Salted password hashes of the company accounts.
 QString hashPassword(const QString& password);
 bool verifyPassword(const QString& hash, const QString& password);

@@ -1,0 +1,9 @@
+#include "AdminRegister.h"
+
+namespace belq::admin {
+
+void Register() {
+    registerUsers();
+}
+
+}  // namespace belq::admin

@@ -1,0 +1,7 @@
+#include "AdminRegister.h"
+
+namespace belq::admin {
+
+void registerUsers() {}
+
+}  // namespace belq::admin

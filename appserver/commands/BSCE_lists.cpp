@@ -1,0 +1,7 @@
+#include "commands/Command.h"
+
+namespace belq::server {
+
+void registerBSCELists(CommandRegistry&) {}
+
+}  // namespace belq::server

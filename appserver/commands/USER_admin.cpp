@@ -1,0 +1,7 @@
+#include "commands/Command.h"
+
+namespace belq::server {
+
+void registerUSERAdmin(CommandRegistry&) {}
+
+}  // namespace belq::server

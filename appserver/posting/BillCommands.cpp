@@ -1,0 +1,7 @@
+#include "commands/Command.h"
+
+namespace belq::server {
+
+void registerBillCommands(CommandRegistry&) {}
+
+}  // namespace belq::server

@@ -1,0 +1,7 @@
+#include "store/Demo.h"
+
+namespace belq::server {
+
+bool seedDemoAdmin(sqlite3*, QString*) { return true; }
+
+}  // namespace belq::server

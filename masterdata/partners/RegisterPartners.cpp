@@ -1,0 +1,7 @@
+#include "MasterdataRegister.h"
+
+namespace belq::masterdata {
+
+void registerPartners() {}
+
+}  // namespace belq::masterdata

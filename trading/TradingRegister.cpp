@@ -1,0 +1,9 @@
+#include "TradingRegister.h"
+
+namespace belq::trading {
+
+void Register() {
+    registerBills();
+}
+
+}  // namespace belq::trading

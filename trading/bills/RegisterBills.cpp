@@ -1,0 +1,7 @@
+#include "TradingRegister.h"
+
+namespace belq::trading {
+
+void registerBills() {}
+
+}  // namespace belq::trading
