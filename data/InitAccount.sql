@@ -245,15 +245,43 @@ CONSTRAINT [IX_BEIM_STOINFOR] UNIQUE ([GOODSIDX], [STMIDX])
 GO
 CREATE TABLE [dbo].[BEIM_TRADEUNIT] (
  [IDX] [int] IDENTITY (1, 1) NOT NULL ,
- [UnitCode] [varchar] (30) NOT NULL ,
- [UnitName] [nvarchar] (100) NOT NULL ,
+ [UNITNAME] [nvarchar] (100) NOT NULL ,
+ [UNITCODE] [varchar] (30) NOT NULL ,
  [SPELLCODE] [varchar] (50) NULL ,
- [SORTIDX] [int] NULL DEFAULT (0) ,
  [AREAIDX] [int] NULL DEFAULT (0) ,
- [LINKMAN] [nvarchar] (50) NULL ,
- [TEL] [varchar] (50) NULL ,
- [ADDRESS] [nvarchar] (100) NULL ,
- [MEMO] [nvarchar] (100) NULL ,
+ [LINKMAN] [nvarchar] (20) NULL ,
+ [SORTIDX] [int] NULL DEFAULT (0) ,
+ [TELEPHONE] [varchar] (30) NULL ,
+ [HANDSET] [varchar] (30) NULL ,
+ [FAX] [varchar] (30) NULL ,
+ [ADRRESS] [nvarchar] (200) NULL ,
+ [RECEIVE] [float] NULL DEFAULT (0) ,
+ [TRANSITTYPEIDX] [int] NULL ,
+ [DEAL] [float] NULL DEFAULT (0) ,
+ [OPENBANK] [nvarchar] (30) NULL ,
+ [OPENACCOUNT] [varchar] (30) NULL ,
+ [SHORTNAME] [nvarchar] (20) NULL ,
+ [RETEPAYINGID] [varchar] (30) NULL ,
+ [ALLNAME] [nvarchar] (200) NULL ,
+ [FOLLWDEPART] [nvarchar] (20) NULL ,
+ [EFFICIALPSN] [nvarchar] (20) NULL ,
+ [PASSCODE] [varchar] (20) NULL ,
+ [DILIVERADDRESS] [nvarchar] (200) NULL ,
+ [MEMBERCODE] [nvarchar] (200) NULL ,
+ [UNITRADE] [int] NULL ,
+ [TRADETYPE] [nvarchar] (20) NULL ,
+ [STANDBYTELE] [varchar] (50) NULL ,
+ [CREDITDAY] [float] NULL ,
+ [CREDITBALANCE] [float] NULL ,
+ [NETADDRESS] [varchar] (50) NULL ,
+ [PREPAYMENT] [float] NULL ,
+ [COMEGOBALANCE] [float] NULL ,
+ [OFFSETDEPART] [nvarchar] (30) NULL ,
+ [EMAIL] [varchar] (100) NULL ,
+ [REMARK] [nvarchar] (200) NULL ,
+ [DEFINVOICEYTPEIDX] [int] NULL ,
+ [DEFSTRIKEWAYIDX] [int] NULL ,
+ [ISPROVIDER] [bit] NULL DEFAULT (0) ,
  [STOPUSE] [bit] NOT NULL DEFAULT (0) ,
  [BUILDPSN] [nvarchar] (30) NULL ,
  [BUILDATE] [datetime] NULL ,
@@ -261,7 +289,7 @@ CREATE TABLE [dbo].[BEIM_TRADEUNIT] (
  [UPDATEDAY] [datetime] NULL ,
  [UPDATEDEGREE] [int] NULL ,
  CONSTRAINT [PK_BEIM_TRADEUNIT] PRIMARY KEY CLUSTERED ([IDX]) ,
-CONSTRAINT [IX_BEIM_TRADEUNIT_UnitCode] UNIQUE ([UnitCode])
+CONSTRAINT [IX_BEIM_TRADEUNIT_UnitCode] UNIQUE ([UNITCODE])
 ) ON [PRIMARY]
 GO
 CREATE TABLE [dbo].[DEIM_BALANCEMODE] (
@@ -321,6 +349,22 @@ CREATE TABLE [dbo].[BEIM_EMPLOYEE] (
  [UPDATEDEGREE] [int] NULL ,
  CONSTRAINT [PK_BEIM_EMPLOYEE] PRIMARY KEY CLUSTERED ([IDX]) ,
 CONSTRAINT [IX_BEIM_EMPLOYEE_NUMBER] UNIQUE ([EMPLOYEENUMBER])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[BEIM_EMPLOYEESORT] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [EmployeeSortCode] [varchar] (20) NOT NULL ,
+ [EmployeeSortName] [nvarchar] (50) NULL ,
+ [LEVLE] [int] NULL DEFAULT (1) ,
+ [PAREANTIDX] [int] NULL DEFAULT (0) ,
+ [SPLSHT] [varchar] (50) NULL ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_BEIM_EMPLOYEESORT] PRIMARY KEY CLUSTERED ([IDX]) ,
+CONSTRAINT [IX_BEIM_EMPLOYEESORT_Code] UNIQUE ([EmployeeSortCode])
 ) ON [PRIMARY]
 GO
 CREATE TABLE [dbo].[BEIM_TRADEUNITBEN] (

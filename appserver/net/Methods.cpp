@@ -3,6 +3,7 @@
 #include "query/QueryMethods.h"
 #include "query/ReportMethods.h"
 #include "query/ServiceMethods.h"
+#include "query/TradeList.h"
 
 #include <cstring>
 
@@ -49,7 +50,7 @@ constexpr QueryMethod kQuery[] = {
     {"QueryStorageGroup", "ISIDDIIIPB", nullptr},
     {"QuerySelectGood", "ISIbIISPPBIPIb", nullptr},
     {"GetBillRelation", "ISIIIIPB", &queryGetBillRelation},
-    {"QueryTradeList", "ISIbSSSPB", nullptr},
+    {"QueryTradeList", "ISIbSSSPB", &queryTradeList},
     {"QueryReport", "ISIbbIPB", nullptr},
     {"GetUserGroup", "SPPB", &queryGetUserGroup},
     {"GetDepartOper", "SPPB", &queryGetDepartOper},

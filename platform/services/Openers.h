@@ -45,7 +45,7 @@ struct SharedOpeners {
     std::function<bool(int tradeUnitIdx, int sortIdx, bool readOnly)> showTradeUnitInfo;   // true when saved
     std::function<bool(int goodsIdx, int sortIdx, bool readOnly)> editGoods;               // true when saved
     // The category name dialog: true when confirmed (name holds the typed name).
-    std::function<bool(QString& name)> editSortName;
+    std::function<bool(int treeKind, QString& name)> editSortName;
 
     // ---- Bill reference chain and stock in/out query
     std::function<void(int billType, int billIdx)> showBillRelation;
