@@ -475,7 +475,7 @@ public:
         const int f = cmbField->currentIndex();
         // A new search text replaces the stopped filter until the next load or click of the box.
         cdsEmploy.setFilter(text.isEmpty() || f < 0 ? QString()
-                                                    : QStringLiteral("%1 LIKE '%%2%'").arg(QLatin1String(kFields[f]), sqlQuote(text)));
+                                                    : QLatin1String(kFields[f]) + QStringLiteral(" LIKE ") + sqlQuote(QLatin1Char('%') + text + QLatin1Char('%')));
         cdsEmploy.setFiltered(true);
     }
 

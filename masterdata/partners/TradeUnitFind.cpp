@@ -264,8 +264,8 @@ private:
     }
     void storeField(int i) {
         if (restoring_ || i < 0 || AppClient->TableFlag == -1) return;
-        ExecAccountSQL(QStringLiteral(" update UserCustom set OperFlag2 = '") + QString::number(i) + QStringLiteral("',OperName2 = '") +
-                       sqlQuote(cmbField->itemText(i)) + QStringLiteral("' ") + QStringLiteral(" where OPERID = ") + QString::number(AppClient->UserIdx) +
+        ExecAccountSQL(QStringLiteral(" update UserCustom set OperFlag2 = '") + QString::number(i) + QStringLiteral("',OperName2 = ") +
+                       sqlQuote(cmbField->itemText(i)) + QStringLiteral(" ") + QStringLiteral(" where OPERID = ") + QString::number(AppClient->UserIdx) +
                        QStringLiteral(" and TableFlag = ") + QString::number(AppClient->TableFlag));
     }
     void setColumns() {

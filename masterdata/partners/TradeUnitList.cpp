@@ -230,7 +230,7 @@ public:
         const QString text = edtSearch->text().trimmed();
         const int f = cmbField->currentIndex();
         if (!text.isEmpty() && f >= 0)
-            parts << QStringLiteral("%1 LIKE '%%2%'").arg(QLatin1String(kSearch[f].column), sqlQuote(text));
+            parts << QLatin1String(kSearch[f].column) + QStringLiteral(" LIKE ") + sqlQuote(QLatin1Char('%') + text + QLatin1Char('%'));
         cltdsMain.setFilter(parts.join(QStringLiteral(" AND ")));
         cltdsMain.setFiltered(!parts.isEmpty());
         cltdsMain.setReadOnly(true);
@@ -306,7 +306,7 @@ private:
     }
     void storeField() {
         const QString caption = sqlQuote(cmbField->currentText());
-        ExecAccountSQL(QStringLiteral(" update UserCustom set OperFlag2 = '") + caption + QStringLiteral("',OperName2 = '") + caption + QStringLiteral("' ") +
+        ExecAccountSQL(QStringLiteral(" update UserCustom set OperFlag2 = ") + caption + QStringLiteral(",OperName2 = ") + caption + QStringLiteral(" ") +
                        QStringLiteral(" where OPERID = ") + QString::number(AppClient->UserIdx) + QStringLiteral(" and TableFlag = 235"));
     }
     static bool balanceOf(int idx, double& rece, double& pay) {
