@@ -138,9 +138,6 @@ bool seedDemoPartners(sqlite3* db, QString* error) {
                 st.reset();
             }
         }
-        if (countRows(db, "BEIM_TRADEUNITBEN") == 0)
-            exec(db, QStringLiteral("INSERT INTO BEIM_TRADEUNITBEN (unitname, dianhua, dizhi, remark) VALUES "
-                                    "('演示公司', '021-60000000', '上海市黄浦区南京东路1号', '谢谢惠顾')"));
         return true;
     } catch (const DbError& e) {
         *error = e.text();

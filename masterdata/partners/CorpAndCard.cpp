@@ -53,11 +53,7 @@ public:
 
     void load() {
         if (!LoadByInt(cds, QStringLiteral("QBSCEGetTradeunitben"), -1)) return;
-        if (cds.isEmpty()) {   // no row yet: the first save inserts it
-            cds.append();
-            cds.post();
-            cds.mergeChangeLog();
-        }
+        if (cds.isEmpty()) cds.append();   // no row yet: the first save inserts it
         binder.load();
         AppClient->CompanyName = FieldText(cds, QStringLiteral("unitname"));
         AppClient->CompanyPhone = FieldText(cds, QStringLiteral("dianhua"));
@@ -89,7 +85,8 @@ protected:
     void FormClose(CloseAction& action) override {
         TFRM_JIBEN::FormClose(action);
         if (!cds.active()) return;
-        binder.store();
+        const bool typed = binder.store();
+        if (cds.state() == DataSetState::Insert && !typed) return cds.cancel();   // the blank row of an empty table
         if (cds.state() != DataSetState::Browse) cds.post();
         if (cds.changeCount() > 0 &&
             TAppClient::ShowMsgBox(QStringLiteral("数据发生改变，保存数据？"), QStringLiteral("本公司打印信息设置"), 4) == msgbox::Yes)
