@@ -1,5 +1,6 @@
 #include "Methods.h"
 
+#include "query/GoodsQuery.h"
 #include "query/QueryMethods.h"
 #include "query/ReportMethods.h"
 #include "query/ServiceMethods.h"
@@ -47,7 +48,7 @@ constexpr QueryMethod kQuery[] = {
     {"GetGridData", "ISIIIIPB", &queryGetGridData},
     {"GetBillGood", "ISIIIIDDPPB", nullptr},
     {"QueryStorageGroup", "ISIDDIIIPB", nullptr},
-    {"QuerySelectGood", "ISIbIISPPBIPIb", nullptr},
+    {"QuerySelectGood", "ISIbIISPPBIPIb", &querySelectGood},
     {"GetBillRelation", "ISIIIIPB", &queryGetBillRelation},
     {"QueryTradeList", "ISIbSSSPB", nullptr},
     {"QueryReport", "ISIbbIPB", nullptr},

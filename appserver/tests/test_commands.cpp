@@ -183,7 +183,7 @@ private slots:
                 .toBool();
         };
         QVERIFY(sortHas(7, 1));
-        QVERIFY(!sortHas(8, 1));
+        QVERIFY(!sortHas(998, 1));   // a category that holds no goods
         QVERIFY(!sortHas(7, 2));
         QVERIFY(execSql(c, QStringLiteral("insert into BEIM_DEPARTMENT (IDX, DepartmentName) values (1, '销售部')")));
         QVERIFY(execSql(c, QStringLiteral("insert into BEIM_EMPLOYEE (EMPLOYEENAME, EMPLOYEENUMBER, DEPARTMENTIDX) values ('张三', 'E1', 1)")));
