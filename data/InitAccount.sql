@@ -2920,6 +2920,26 @@ CREATE INDEX [IX_DEIM_STOCKORDERSUB_GOOD] ON [dbo].[DEIM_STOCKORDERSUB]([GoodID]
 GO
 CREATE INDEX [IX_DEIM_SALEORDERSUB_GOOD] ON [dbo].[DEIM_SALEORDERSUB]([GoodID]) ON [PRIMARY]
 GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (234, 8, 90, '货品维护', 2, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (234, 1, '类别', '类别', 'SortName', 80, '', 1, 0, -100),
+ (234, 2, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (234, 3, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (234, 4, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (234, 5, '条码', '条码', 'TiaoMa', 100, '', 1, 0, -100),
+ (234, 6, '单位', '单位', 'GoodUnit', 50, '', 1, 0, -100),
+ (234, 7, '库存数量', '库存数量', 'StorageNumber', 80, '', 1, 0, 1),
+ (234, 8, '成本价', '成本价', 'MovePrice', 80, '', 1, 0, 1),
+ (234, 9, '零售价', '零售价', 'LingShouJia', 70, '', 1, 0, 1),
+ (234, 10, '批发价', '批发价', 'PiFaJia', 70, '', 1, 0, 1),
+ (234, 11, '促销价', '促销价', 'CuXiaoJia', 70, '', 1, 0, 1),
+ (234, 12, '会员价', '会员价', 'HuiYuanJia', 70, '', 1, 0, 1),
+ (234, 13, '拼音码', '拼音码', 'PinYinCode', 80, '', 1, 0, -100),
+ (234, 14, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 1, 0, -100),
+ (234, 15, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 1, 0, -100),
+ (234, 16, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 1, 0, -100),
+ (234, 17, '停用', '停用', 'StopUse', 40, '', 1, 0, 0)
+GO
 CREATE TABLE [dbo].[BEIM_ALARMCOMPUTE] (
  [IDX] [int] IDENTITY (1, 1) NOT NULL ,
  [ALARMCOMPUTE] [nvarchar] (50) NOT NULL ,
