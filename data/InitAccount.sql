@@ -195,6 +195,11 @@ CREATE TABLE [dbo].[BEIM_GOODS] (
  [SortCode] [varchar] (20) NULL ,
  [UnitRate] [decimal] (18, 6) NULL DEFAULT (1) ,
  [isMUnit] [bit] NOT NULL DEFAULT (0) ,
+ [LingShouJia] [decimal] (28, 12) NOT NULL DEFAULT (0) ,
+ [PiFaJia] [decimal] (28, 12) NOT NULL DEFAULT (0) ,
+ [CuXiaoJia] [decimal] (28, 12) NOT NULL DEFAULT (0) ,
+ [HuiYuanJia] [decimal] (28, 12) NOT NULL DEFAULT (0) ,
+ [CaiGouJia] [decimal] (28, 12) NOT NULL DEFAULT (0) ,
  [BUILDPSN] [nvarchar] (30) NULL ,
  [BUILDATE] [datetime] NULL ,
  [UPDATEPSN] [nvarchar] (30) NULL ,
@@ -2927,6 +2932,56 @@ INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, C
  (999, 4, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
  (999, 5, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
  (999, 6, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+CREATE TABLE [dbo].[BEIM_COSTCOMPUTE] (
+ [IDX] [int] NOT NULL ,
+ [COSTCOMPUTE] [nvarchar] (30) NOT NULL ,
+ [isDefault] [bit] NOT NULL DEFAULT (0) ,
+ CONSTRAINT [PK_BEIM_COSTCOMPUTE] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+INSERT INTO BEIM_COSTCOMPUTE (IDX, COSTCOMPUTE, isDefault) VALUES (10002, '移动加权', 1)
+INSERT INTO BEIM_COSTCOMPUTE (IDX, COSTCOMPUTE, isDefault) VALUES (10003, '个别计价', 0)
+GO
+CREATE INDEX [IX_BEIM_GOODSUB_MAIN] ON [dbo].[BEIM_GOODSUB]([MAINTABLEIDX]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_BEIM_GOODS_SORTIDX] ON [dbo].[BEIM_GOODS]([SORTIDX]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_BEIM_GOODS_TIAOMA] ON [dbo].[BEIM_GOODS]([TIAOMA]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_UserCustom_OPER] ON [dbo].[UserCustom]([OPERID], [TableFlag]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_STOCKSUB_GOOD] ON [dbo].[DEIM_STOCKSUB]([GoodID]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_RESTOCKSUB_GOOD] ON [dbo].[DEIM_RESTOCKSUB]([GoodID]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_SALEBILLSUB_GOOD] ON [dbo].[DEIM_SALEBILLSUB]([GoodID]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_SALERECEDESUB_GOOD] ON [dbo].[DEIM_SALERECEDESUB]([GoodID]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_STOCKORDERSUB_GOOD] ON [dbo].[DEIM_STOCKORDERSUB]([GoodID]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_SALEORDERSUB_GOOD] ON [dbo].[DEIM_SALEORDERSUB]([GoodID]) ON [PRIMARY]
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (234, 8, 90, '货品维护', 2, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (234, 1, '类别', '类别', 'SortName', 80, '', 1, 0, -100),
+ (234, 2, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (234, 3, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (234, 4, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (234, 5, '条码', '条码', 'TiaoMa', 100, '', 1, 0, -100),
+ (234, 6, '单位', '单位', 'GoodUnit', 50, '', 1, 0, -100),
+ (234, 7, '库存数量', '库存数量', 'StorageNumber', 80, '', 1, 0, 1),
+ (234, 8, '成本价', '成本价', 'MovePrice', 80, '', 1, 0, 1),
+ (234, 9, '零售价', '零售价', 'LingShouJia', 70, '', 1, 0, 1),
+ (234, 10, '批发价', '批发价', 'PiFaJia', 70, '', 1, 0, 1),
+ (234, 11, '促销价', '促销价', 'CuXiaoJia', 70, '', 1, 0, 1),
+ (234, 12, '会员价', '会员价', 'HuiYuanJia', 70, '', 1, 0, 1),
+ (234, 13, '拼音码', '拼音码', 'PinYinCode', 80, '', 1, 0, -100),
+ (234, 14, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 1, 0, -100),
+ (234, 15, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 1, 0, -100),
+ (234, 16, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 1, 0, -100),
+ (234, 17, '停用', '停用', 'StopUse', 40, '', 1, 0, 0)
 GO
 CREATE TABLE [dbo].[BEIM_ALARMCOMPUTE] (
  [IDX] [int] IDENTITY (1, 1) NOT NULL ,

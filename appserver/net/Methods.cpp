@@ -1,6 +1,7 @@
 #include "Methods.h"
 
 #include "query/BillGood.h"
+#include "query/GoodsQuery.h"
 #include "query/QueryMethods.h"
 #include "query/ReportMethods.h"
 #include "query/ServiceMethods.h"
@@ -49,7 +50,7 @@ constexpr QueryMethod kQuery[] = {
     {"GetGridData", "ISIIIIPB", &queryGetGridData},
     {"GetBillGood", "ISIIIIDDPPB", &queryGetBillGood},
     {"QueryStorageGroup", "ISIDDIIIPB", nullptr},
-    {"QuerySelectGood", "ISIbIISPPBIPIb", nullptr},
+    {"QuerySelectGood", "ISIbIISPPBIPIb", &querySelectGood},
     {"GetBillRelation", "ISIIIIPB", &queryGetBillRelation},
     {"QueryTradeList", "ISIbSSSPB", &queryTradeList},
     {"QueryReport", "ISIbbIPB", nullptr},

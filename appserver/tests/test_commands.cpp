@@ -183,7 +183,7 @@ private slots:
                 .toBool();
         };
         QVERIFY(sortHas(7, 1));
-        QVERIFY(!sortHas(8, 1));
+        QVERIFY(!sortHas(998, 1));   // a category that holds no goods
         QVERIFY(!sortHas(7, 2));
         // One department and one employee of its own in place of the demo's.
         QVERIFY(execSql(c, QStringLiteral("delete from BEIM_EMPLOYEE")));

@@ -60,6 +60,8 @@ struct SharedOpeners {
     std::function<int(int warehouseIdx, int goodsIdx, QString& batchCode, double& usable, double& price, int flag)>
         selectBatch;
     std::function<bool(int warehouseIdx, int goodsIdx, Variant& batches)> selectBatches;
+    // The goods picker over FindGoodsParams: the packet of picked goods rows (see FindGoods).
+    std::function<void(Variant& picked)> findGoods;
 
     // ---- Numbered reports and their condition dialogs
     std::function<IFormInformation*(int reportNo)> showNumberedReport;
