@@ -18,6 +18,7 @@
 #include "partners/Partners.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -274,6 +275,17 @@ private slots:
         QVERIFY(list);
         auto* search = list->findChild<QLineEdit*>(QStringLiteral("edtSearch"));
         list->findChild<QComboBox*>(QStringLiteral("cmbField"))->setCurrentIndex(0);
+        search->setText(QStringLiteral("KH002"));
+        auto* model = list->findChild<QAbstractItemView*>(QStringLiteral("dbgrdMain"))->model();
+        QCOMPARE(model->rowCount(), 1);
+        // A stopped partner stays hidden while the search text changes, unless stopped ones are shown.
+        QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE BEIM_TRADEUNIT SET STOPUSE = 1 WHERE UNITCODE = 'KH005'")));
+        list->RefreshItems();
+        search->setText(QStringLiteral("KH00"));
+        const int shown = model->rowCount();
+        list->findChild<QCheckBox*>(QStringLiteral("chkStopped"))->setChecked(true);
+        QCOMPARE(model->rowCount(), shown + 1);
+        list->findChild<QCheckBox*>(QStringLiteral("chkStopped"))->setChecked(false);
         search->setText(QStringLiteral("KH002"));
         mb::script::queue(mb::Yes);
         QVERIFY(!list->DeleteItem());
