@@ -12,6 +12,7 @@
 #include "Openers.h"
 #include "QueryServer.h"
 #include "SharedRoutines.h"
+#include "SortTree.h"
 #include "TestAppClient.h"
 #include "MasterdataRegister.h"
 #include "partners/CategoryEditor.h"
@@ -336,6 +337,23 @@ private slots:
         click(w, "btnOk");
         QCOMPARE(mb::script::last().text, QStringLiteral("请填写公司简称！"));
         delete w;
+    }
+
+    void sortNameDialog() {
+        if (!live_) QSKIP("AppServer is not built");
+        RefreshSortCache(2);
+        // The unchanged name passes although the tree holds it; another category's name does not.
+        QString name = QStringLiteral("客户");
+        onModal([](QWidget* d) { click(d, "btnSave"); });
+        QVERIFY(EditSortName(2, name));
+        QCOMPARE(name, QStringLiteral("客户"));
+        onModal([](QWidget* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("供应商"));
+            click(d, "btnSave");
+            click(d, "btnCancel");
+        });
+        QVERIFY(!EditSortName(2, name));
+        QCOMPARE(mb::script::last().text, QStringLiteral("改类别名称已存在！"));
     }
 
     void cardShowsThePartner() {
