@@ -518,7 +518,12 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
         const int fIdx = header->fieldIndex(QStringLiteral("IDX"));
         if (r.kind == ChangeKind::Insert) {
             if (!mayAdd) return *error = QStringLiteral("您没有新增该单据的权限！"), false;
-            const DeltaPacket clean = withoutFields(*header, serverOwned);
+            DeltaPacket clean = withoutFields(*header, serverOwned);
+            // A number that another bill of the type holds is not stored: the bill takes the next one.
+            const int fNo = clean.fieldIndex(QStringLiteral("BILLNUMBER"));
+            if (fNo >= 0 && size_t(fNo) < r.current.size() && !r.current[size_t(fNo)].isNull() &&
+                numberTaken(db, *t, r.current[size_t(fNo)].toString().trimmed(), -1))
+                clean.rows.front().current[size_t(fNo)] = Variant();
             const auto keys = applyDelta(db, headerTable(*t), clean, who.userName);
             bill = keys.front();
             inserted = true;
