@@ -99,11 +99,22 @@ struct Poster {
     int64_t oper = 0;
     int64_t trade = 0;
     QHash<int64_t, int> costMethod;
+    QHash<QString, std::shared_ptr<Stmt>> prepared;
+
+    // A statement prepared once per posting, reset and unbound for each use.
+    Stmt& sql(const QString& text) {
+        auto it = prepared.find(text);
+        if (it == prepared.end()) it = prepared.insert(text, std::make_shared<Stmt>(db, text));
+        Stmt& st = *it.value();
+        st.reset();
+        sqlite3_clear_bindings(st.get());
+        return st;
+    }
 
     int methodOf(int64_t goods) {
         auto it = costMethod.find(goods);
         if (it != costMethod.end()) return it.value();
-        Stmt st(db, QStringLiteral("SELECT COSTCHECKIDX FROM BEIM_GOODS WHERE IDX = ?1"));
+        Stmt& st = sql(QStringLiteral("SELECT COSTCHECKIDX FROM BEIM_GOODS WHERE IDX = ?1"));
         st.bind(1, goods);
         const int m = st.step() && !st.isNull(0) ? int(st.int64(0)) : 10002;
         costMethod.insert(goods, m);
@@ -111,21 +122,21 @@ struct Poster {
     }
 
     double stockOf(int64_t goods, int64_t stm) {
-        Stmt st(db, QStringLiteral("SELECT STORAGENUMBER FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND STMIDX = ?2"));
+        Stmt& st = sql(QStringLiteral("SELECT STORAGENUMBER FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND STMIDX = ?2"));
         st.bind(1, goods).bind(2, stm);
         return st.step() ? sqlite3_column_double(st.get(), 0) : 0.0;
     }
 
     // The current unit cost of the goods in the warehouse (per goods: any of its rows, they agree).
     double costOf(int64_t goods, int64_t stm) {
-        Stmt st(db, s.perWarehouse ? QStringLiteral("SELECT COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND STMIDX = ?2")
+        Stmt& st = sql(s.perWarehouse ? QStringLiteral("SELECT COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND STMIDX = ?2")
                                    : QStringLiteral("SELECT COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 ORDER BY (STMIDX = ?2) DESC, IDX LIMIT 1"));
         st.bind(1, goods).bind(2, stm);
         return st.step() ? sqlite3_column_double(st.get(), 0) : 0.0;
     }
 
     bool batchRow(int64_t batch, int64_t goods, int64_t stm, double* usable, double* price) {
-        Stmt st(db, QStringLiteral("SELECT USABLENUMBER, STOCKPRICE FROM DEIM_INPRICETAB WHERE IDX = ?1 AND GOODSIDX = ?2 AND STMIDX = ?3"));
+        Stmt& st = sql(QStringLiteral("SELECT USABLENUMBER, STOCKPRICE FROM DEIM_INPRICETAB WHERE IDX = ?1 AND GOODSIDX = ?2 AND STMIDX = ?3"));
         st.bind(1, batch).bind(2, goods).bind(3, stm);
         if (!st.step()) return false;
         if (usable) *usable = sqlite3_column_double(st.get(), 0);
@@ -149,7 +160,7 @@ struct Poster {
                         FieldDef{QStringLiteral("STORAGENUM"), FieldType::Float, 0, false},
                         FieldDef{QStringLiteral("QUENUM"), FieldType::Float, 0, false}};
         auto addRow = [&](int64_t goods, double need, double have) {
-            Stmt g(db, QStringLiteral("SELECT GOODNAME, GOODCODE, GOODSPEC FROM BEIM_GOODS WHERE IDX = ?1"));
+            Stmt& g = sql(QStringLiteral("SELECT GOODNAME, GOODCODE, GOODSPEC FROM BEIM_GOODS WHERE IDX = ?1"));
             g.bind(1, goods);
             const bool found = g.step();
             rows->rows.push_back({Variant(found ? g.text(0) : QString()), Variant(found ? g.text(1) : QString()), Variant(found ? g.text(2) : QString()),
@@ -162,7 +173,7 @@ struct Poster {
         for (const auto& [batch, need] : batchOut) {
             double have = 0;
             int64_t goods = 0;
-            Stmt st(db, QStringLiteral("SELECT USABLENUMBER, GOODSIDX FROM DEIM_INPRICETAB WHERE IDX = ?1"));
+            Stmt& st = sql(QStringLiteral("SELECT USABLENUMBER, GOODSIDX FROM DEIM_INPRICETAB WHERE IDX = ?1"));
             st.bind(1, batch);
             if (st.step()) {
                 have = sqlite3_column_double(st.get(), 0);
@@ -186,11 +197,11 @@ struct Poster {
         // Batches of goods costed by batch.
         if (batchGoods) {
             if (batchExists) {
-                Stmt up(db, QStringLiteral("UPDATE DEIM_INPRICETAB SET USABLENUMBER = round(USABLENUMBER + ?1, 6) WHERE IDX = ?2"));
+                Stmt& up = sql(QStringLiteral("UPDATE DEIM_INPRICETAB SET USABLENUMBER = round(USABLENUMBER + ?1, 6) WHERE IDX = ?2"));
                 up.bind(1, delta).bind(2, m.batchId);
                 up.step();
             } else if (delta > 0) {
-                Stmt ins(db, QStringLiteral("INSERT INTO DEIM_INPRICETAB (GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE, STOCKNUMBER, USABLENUMBER, INDATE, "
+                Stmt& ins = sql(QStringLiteral("INSERT INTO DEIM_INPRICETAB (GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE, STOCKNUMBER, USABLENUMBER, INDATE, "
                                             "BILLTYPE, BILLIDX, BILLNUMBER, TRADEUNITIDX) VALUES (?1, ?2, ?3, ?4, ?5, ?5, ?6, ?7, ?8, ?9, ?10)"));
                 ins.bind(1, m.goods).bind(2, m.stm).bind(3, m.batchCode).bind(4, m.price).bind(5, delta).bind(6, billDate);
                 ins.bind(7, int64_t(t.type)).bind(8, billIdx).bind(9, billNo).bind(10, trade);
@@ -204,7 +215,7 @@ struct Poster {
         double q = 0, c = 0;
         bool exists = false;
         {
-            Stmt st(db, QStringLiteral("SELECT STORAGENUMBER, COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND STMIDX = ?2"));
+            Stmt& st = sql(QStringLiteral("SELECT STORAGENUMBER, COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND STMIDX = ?2"));
             st.bind(1, m.goods).bind(2, m.stm);
             if (st.step()) {
                 exists = true;
@@ -213,7 +224,7 @@ struct Poster {
             }
         }
         if (!s.perWarehouse) {
-            Stmt st(db, QStringLiteral("SELECT ifnull(sum(STORAGENUMBER), 0), max(COSTPRICE) FROM BEIM_STOINFOR WHERE GOODSIDX = ?1"));
+            Stmt& st = sql(QStringLiteral("SELECT ifnull(sum(STORAGENUMBER), 0), max(COSTPRICE) FROM BEIM_STOINFOR WHERE GOODSIDX = ?1"));
             st.bind(1, m.goods);
             if (st.step()) {
                 q = sqlite3_column_double(st.get(), 0);
@@ -226,17 +237,17 @@ struct Poster {
         else if (delta > 0) c2 = m.price;
         c2 = roundPrice(c2);
         if (!exists) {
-            Stmt ins(db, QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) VALUES (?1, ?2, 0, ?3)"));
+            Stmt& ins = sql(QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) VALUES (?1, ?2, 0, ?3)"));
             ins.bind(1, m.goods).bind(2, m.stm).bind(3, c2);
             ins.step();
         }
         {
-            Stmt up(db, QStringLiteral("UPDATE BEIM_STOINFOR SET STORAGENUMBER = round(STORAGENUMBER + ?1, 6) WHERE GOODSIDX = ?2 AND STMIDX = ?3"));
+            Stmt& up = sql(QStringLiteral("UPDATE BEIM_STOINFOR SET STORAGENUMBER = round(STORAGENUMBER + ?1, 6) WHERE GOODSIDX = ?2 AND STMIDX = ?3"));
             up.bind(1, delta).bind(2, m.goods).bind(3, m.stm);
             up.step();
         }
         if (std::fabs(c2 - c) > 0 || !s.perWarehouse) {
-            Stmt up(db, s.perWarehouse ? QStringLiteral("UPDATE BEIM_STOINFOR SET COSTPRICE = ?1 WHERE GOODSIDX = ?2 AND STMIDX = ?3")
+            Stmt& up = sql(s.perWarehouse ? QStringLiteral("UPDATE BEIM_STOINFOR SET COSTPRICE = ?1 WHERE GOODSIDX = ?2 AND STMIDX = ?3")
                                        : QStringLiteral("UPDATE BEIM_STOINFOR SET COSTPRICE = ?1 WHERE GOODSIDX = ?2"));
             up.bind(1, c2).bind(2, m.goods).bind(3, m.stm);
             up.step();
@@ -245,7 +256,7 @@ struct Poster {
     }
 
     void log(const Move& m) {
-        Stmt ins(db, QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, "
+        Stmt& ins = sql(QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, "
                                     "TradeID, InOutType, BillType, Amount) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"));
         ins.bind(1, billNo).bind(2, billDate).bind(3, billIdx).bind(4, m.line).bind(5, m.goods).bind(6, m.stm).bind(7, oper);
         ins.bind(8, m.batchCode).bind(9, m.batchId).bind(10, m.qty).bind(11, m.price).bind(12, trade).bind(13, int64_t(m.inout));
@@ -261,21 +272,21 @@ struct Poster {
         const QString where = s.perWarehouse && stm > 0 ? QStringLiteral(" WHERE GOODSIDX = ?1 AND STMIDX = ?2") : QStringLiteral(" WHERE GOODSIDX = ?1");
         std::vector<std::pair<int64_t, std::pair<double, double>>> rows;
         {
-            Stmt st(db, QStringLiteral("SELECT STMIDX, STORAGENUMBER, COSTPRICE FROM BEIM_STOINFOR") + where);
+            Stmt& st = sql(QStringLiteral("SELECT STMIDX, STORAGENUMBER, COSTPRICE FROM BEIM_STOINFOR") + where);
             st.bind(1, goods).bind(2, stm);
             while (st.step()) rows.push_back({st.int64(0), {sqlite3_column_double(st.get(), 1), sqlite3_column_double(st.get(), 2)}});
         }
         if (rows.empty() && stm > 0) {
-            Stmt ins(db, QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) VALUES (?1, ?2, 0, ?3)"));
+            Stmt& ins = sql(QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) VALUES (?1, ?2, 0, ?3)"));
             ins.bind(1, goods).bind(2, stm).bind(3, price);
             ins.step();
             rows.push_back({stm, {0.0, 0.0}});
         }
-        Stmt up(db, QStringLiteral("UPDATE BEIM_STOINFOR SET COSTPRICE = ?3") + where);
+        Stmt& up = sql(QStringLiteral("UPDATE BEIM_STOINFOR SET COSTPRICE = ?3") + where);
         up.bind(1, goods).bind(2, stm).bind(3, price);
         up.step();
         if (batch > 0) {
-            Stmt b(db, QStringLiteral("UPDATE DEIM_INPRICETAB SET STOCKPRICE = ?1 WHERE IDX = ?2 AND GOODSIDX = ?3"));
+            Stmt& b = sql(QStringLiteral("UPDATE DEIM_INPRICETAB SET STOCKPRICE = ?1 WHERE IDX = ?2 AND GOODSIDX = ?3"));
             b.bind(1, price).bind(2, batch).bind(3, goods);
             b.step();
         }
@@ -289,7 +300,7 @@ struct Poster {
             m.line = line;
             m.batchId = batch;
             // Amount of a revaluation row: the change of the stock's value.
-            Stmt ins(db, QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, "
+            Stmt& ins = sql(QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, "
                                         "TradeID, InOutType, BillType, Amount) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, '', ?8, ?9, ?10, 0, 3, ?11, ?12)"));
             ins.bind(1, billNo).bind(2, billDate).bind(3, billIdx).bind(4, line).bind(5, goods).bind(6, wh).bind(7, oper).bind(8, batch);
             ins.bind(9, qc.first).bind(10, price).bind(11, int64_t(t.type)).bind(12, roundMoney(qc.first * (price - qc.second)));
@@ -309,9 +320,17 @@ Row loadHeader(sqlite3* db, const BillType& t, int64_t idx, bool* found) {
     return rows.empty() ? Row() : rows.front();
 }
 
-std::vector<Row> loadLines(sqlite3* db, const BillType& t, int64_t idx) {
-    const bool sno = hasColumn(db, lineTable(t), "SNO");
-    return readRows(db, QStringLiteral("SELECT * FROM %1 WHERE MAINTABLEIDX = ?1 ORDER BY %2IDX").arg(lineTable(t), sno ? QStringLiteral("SNO, ") : QString()), idx);
+// The lines of a bill in SNO order: every column, or (`posting`) only those an audit reads.
+std::vector<Row> loadLines(sqlite3* db, const BillType& t, int64_t idx, bool posting = false) {
+    const QString lt = lineTable(t);
+    const bool sno = hasColumn(db, lt, "SNO");
+    QString cols = QStringLiteral("*");
+    if (posting) {
+        cols = QStringLiteral("IDX");
+        for (const char* c : {"SNO", t.goods, t.qty, t.price, t.amount, t.batchId, t.batchCode, t.quote.lineColumn})
+            if (hasColumn(db, lt, c)) cols += QStringLiteral(", ") + L(c);
+    }
+    return readRows(db, QStringLiteral("SELECT %1 FROM %2 WHERE MAINTABLEIDX = ?1 ORDER BY %3IDX").arg(cols, lt, sno ? QStringLiteral("SNO, ") : QString()), idx);
 }
 
 bool stopped(sqlite3* db, const BillType& t, const Row& h) { return t.stopColumn && hasColumn(db, headerTable(t), t.stopColumn) && truthy(h.get(t.stopColumn)); }
@@ -721,7 +740,7 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
     if (stopped(db, t, h)) return out->error = QStringLiteral("订单已终止，不能审核！"), false;
     const QDate day = dayOf(h.get("BILLDATE"));
     if (t.periodChecked && !checkPeriod(db, s, day, &out->error)) return false;
-    const std::vector<Row> lines = loadLines(db, t, idx);
+    const std::vector<Row> lines = loadLines(db, t, idx, true);
     if (t.effect != StockEffect::None) {
         if (t.effect == StockEffect::Assemble || t.effect == StockEffect::Disassemble) {
             if (h.id("GOODIDX") <= 0 || h.num("NUM") <= kEps) return out->error = QStringLiteral("请选择组装/拆卸的货品和数量！"), false;
@@ -764,18 +783,18 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
             p.apply(m);
             if (t.effect == StockEffect::Assemble && m.inout == 2) {
                 componentCost += roundMoney(m.qty * m.price);
-                Stmt up(db, QStringLiteral("UPDATE %1 SET UPRICE = ?1, SUMMONEY = ?2 WHERE IDX = ?3").arg(lineTable(t)));
+                Stmt& up = p.sql(QStringLiteral("UPDATE %1 SET UPRICE = ?1, SUMMONEY = ?2 WHERE IDX = ?3").arg(lineTable(t)));
                 up.bind(1, m.price).bind(2, roundMoney(m.qty * m.price)).bind(3, m.line);
                 up.step();
             }
             if (t.effect == StockEffect::Assemble && m.line == 0) setHeader(db, t, idx, {{"UPRICE", Variant(m.price)}, {"SUMMONEY", Variant(roundMoney(componentCost))}});
             if (m.line > 0 && t.costColumn) {
-                Stmt up(db, QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(lineTable(t), L(t.costColumn)));
+                Stmt& up = p.sql(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(lineTable(t), L(t.costColumn)));
                 up.bind(1, m.price).bind(2, m.line);
                 up.step();
             }
             if (m.line > 0 && m.inout == 1 && t.effect != StockEffect::Transfer && t.effect != StockEffect::Count && m.batchId > 0 && t.batchId) {
-                Stmt up(db, QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(lineTable(t), L(t.batchId)));
+                Stmt& up = p.sql(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(lineTable(t), L(t.batchId)));
                 up.bind(1, m.batchId).bind(2, m.line);
                 up.step();
             }
