@@ -24,7 +24,8 @@ QString L(const char* s) { return QString::fromLatin1(s); }
 // the server runs).
 const QHash<QString, QString>& columnsOf(sqlite3* db, const QString& table) {
     thread_local QHash<QString, QHash<QString, QString>> cache;
-    const QString key = QString::number(quintptr(db)) + QLatin1Char('|') + table.toUpper();
+    const char* file = sqlite3_db_filename(db, "main");
+    const QString key = QString::number(quintptr(db)) + QLatin1Char('|') + QString::fromUtf8(file ? file : "") + QLatin1Char('|') + table.toUpper();
     auto it = cache.find(key);
     if (it == cache.end()) it = cache.insert(key, tableColumns(db, table));
     return it.value();

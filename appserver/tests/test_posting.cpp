@@ -6,6 +6,7 @@
 #include "ServerSession.h"
 
 #include "posting/BillTypes.h"
+#include "store/Demo.h"
 #include "store/Store.h"
 
 #include <QTest>
@@ -269,6 +270,46 @@ private slots:
         QCOMPARE(f->num(QStringLiteral("SELECT LEAVENUM FROM DEIM_SALEORDERSUB WHERE IDX = %1").arg(orderLine)), 50.0);
         QCOMPARE(qty(g, w1), 150.0);
         QCOMPARE(cost(g, w1), 11.0);
+        // The load answers the display columns the bill window reads.
+        const VariantList r = call(c.main, "QTwoDataByThreeIntAndStr", {Variant(int32_t(14)), Variant(int32_t(0)), Variant(int32_t(s.idx)), Variant(""),
+                                                                       Variant(int32_t(1)), Variant(int32_t(1)), Variant("QSYSTGetDataByBtAndId"), Variant(false)});
+        QVERIFY(r[7].toBool());
+        const DataPacket* head = r[4].packet();
+        QCOMPARE(head->rows[0][size_t(head->fieldIndex(QStringLiteral("ProvideName")))].toString(), QStringLiteral("往来一"));
+        QCOMPARE(head->rows[0][size_t(head->fieldIndex(QStringLiteral("STMNAME")))].toString(), QStringLiteral("一号仓"));
+        QCOMPARE(int(r[5].packet()->rows.size()), 1);
+        // A sales return brings goods back at the cost typed for it (rows keyed by the line's SNO), else
+        // at the quoted sale's stored cost.
+        const BillType& ret = typeOf(16);
+        const int saleLine = int(f->num(QStringLiteral("SELECT IDX FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(s.idx)));
+        const Answer back = saveNew(c, 16, header(ret, 0, w1),
+                                    {line(ret, 1, g, 10, 20) + Fields{{QStringLiteral("SALESUBIDX"), Variant(int64_t(saleLine))}}, line(ret, 2, g, 10, 20)});
+        DataPacket costs;
+        costs.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("MAINTABLEIDX"), FieldType::Integer, 0, false},
+                        FieldDef{QStringLiteral("price"), FieldType::Float, 0, false}};
+        costs.rows.push_back({Variant(int32_t(2)), Variant(int32_t(back.idx)), Variant(14.0)});
+        QVERIFY(audit(c, ret, back.idx, Variant(costs)).ok);
+        QCOMPARE(f->num(QStringLiteral("SELECT CostPrice FROM DEIM_SALERECEDESUB WHERE MAINTABLEIDX = %1 AND SNO = 1").arg(back.idx)), 11.0);
+        QCOMPARE(f->num(QStringLiteral("SELECT CostPrice FROM DEIM_SALERECEDESUB WHERE MAINTABLEIDX = %1 AND SNO = 2").arg(back.idx)), 14.0);
+        QCOMPARE(cost(g, w1), (150 * 11.0 + 10 * 11 + 10 * 14) / 170);
+    }
+
+    // Costing per warehouse keeps a cost per goods and warehouse; per goods one cost across warehouses.
+    void costPerWarehouse() {
+        Client c(server.port());
+        c.bind();
+        const BillType& buy = typeOf(2);
+        const int64_t g = newGoods(), h = newGoods();
+        f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET isFenCang = 1"), f->sys);
+        for (auto [stm, price] : {std::pair{w1, 10.0}, std::pair{w2, 20.0}})
+            QVERIFY(audit(c, buy, saveNew(c, 2, header(buy, 0, stm), {line(buy, 1, g, 10, price)}).idx).ok);
+        f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET isFenCang = 0"), f->sys);
+        QCOMPARE(cost(g, w1), 10.0);
+        QCOMPARE(cost(g, w2), 20.0);
+        for (auto [stm, price] : {std::pair{w1, 10.0}, std::pair{w2, 20.0}})
+            QVERIFY(audit(c, buy, saveNew(c, 2, header(buy, 0, stm), {line(buy, 1, h, 10, price)}).idx).ok);
+        QCOMPARE(cost(h, w1), 15.0);
+        QCOMPARE(cost(h, w2), 15.0);
     }
 
     // Goods costed by batch: each incoming line opens a batch at its price; a sale draws on its batch at
@@ -464,6 +505,20 @@ private slots:
         QCOMPARE(f->text(QStringLiteral("SELECT BillMan FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(mine.idx)), QStringLiteral("店员"));
         QVERIFY(!audit(u, sell, mine.idx).ok);
         QVERIFY(!saveNew(u, 2, header(typeOf(2), w1, w1), {line(typeOf(2), 1, g, 1, 1)}).ok);
+    }
+
+    // The demo's first postings run through the same routines: a purchase and a sale of the first goods.
+    void demoPostings() {
+        const double before = f->num(QStringLiteral("SELECT count(*) FROM StorLog"));
+        {
+            server::Transaction tx(f->db);
+            QString error;
+            QVERIFY2(server::seedDemoPostings(f->db, &error), qPrintable(error));
+            tx.commit();
+        }
+        QVERIFY(f->num(QStringLiteral("SELECT count(*) FROM StorLog")) > before);
+        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLMTB WHERE REMARK = '演示数据' AND AUDIT = 1")), 1.0);
+        QVERIFY(f->num(QStringLiteral("SELECT sum(ReceMoney) FROM RecePayLog WHERE BillType = 14")) > 0);
     }
 };
 
