@@ -508,7 +508,32 @@ void settleNumber(sqlite3* db, const BillType& t, int64_t idx, const QDate& oldD
     const QDate day = dayOf(h.get("BILLDATE"));
     const QString number = h.text("BILLNUMBER").trimmed();
     const bool moved = oldDay.isValid() && day.isValid() && day != oldDay;
-    if (!number.isEmpty() && !moved && !numberTaken(db, t, number, idx)) return;
+    if (!number.isEmpty() && !moved && !numberTaken(db, t, number, idx)) {
+        // A number of the day's series that was only proposed is consumed here, so that nobody takes
+        // it again.
+        const QString pfx = billPrefix(t.type);
+        if (day.isValid() && number.size() == pfx.size() + 12 && number.startsWith(pfx, Qt::CaseInsensitive) &&
+            number.mid(pfx.size(), 8) == day.toString(QStringLiteral("yyyyMMdd"))) {
+            bool ok = false;
+            const int n = number.right(4).toInt(&ok);
+            const QString dte = day.toString(QStringLiteral("yyyy-MM-dd"));
+            if (ok) {
+                Stmt st(db, QStringLiteral("SELECT max(idxval) FROM stm_idx WHERE pfx = ?1 AND dte = ?2"));
+                st.bind(1, pfx).bind(2, dte);
+                const bool known = st.step() && !st.isNull(0);
+                if (!known) {
+                    Stmt ins(db, QStringLiteral("INSERT INTO stm_idx (pfx, dte, idxval) VALUES (?1, ?2, ?3)"));
+                    ins.bind(1, pfx).bind(2, dte).bind(3, int64_t(n));
+                    ins.step();
+                } else if (st.int64(0) < n) {
+                    Stmt up(db, QStringLiteral("UPDATE stm_idx SET idxval = ?1 WHERE pfx = ?2 AND dte = ?3"));
+                    up.bind(1, int64_t(n)).bind(2, pfx).bind(3, dte);
+                    up.step();
+                }
+            }
+        }
+        return;
+    }
     QString fresh;
     do fresh = billCode(db, t.type, day.isValid() ? day : QDate::currentDate(), true);
     while (numberTaken(db, t, fresh, idx));

@@ -424,6 +424,10 @@ private slots:
         const Answer a = saveNew(c, 14, h + Fields{{QStringLiteral("BILLNUMBER"), Variant(taken)}}, {line(sell, 1, g, 1, 1)});
         QVERIFY(a.ok);
         QCOMPARE(f->text(QStringLiteral("SELECT BILLNUMBER FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(a.idx)), taken);
+        // A number that was only proposed is consumed by the save that stores it.
+        const QString onlyProposed = code(day, false);
+        QVERIFY(saveNew(c, 14, h + Fields{{QStringLiteral("BILLNUMBER"), Variant(onlyProposed)}}, {}).ok);
+        QVERIFY(code(day, false) != onlyProposed);
         // The same number again, and none at all: the next numbers of the day.
         const Answer dup = saveNew(c, 14, h + Fields{{QStringLiteral("BILLNUMBER"), Variant(taken)}}, {});
         const Answer none = saveNew(c, 14, h, {});
@@ -494,6 +498,16 @@ private slots:
         const Answer closed = audit(c, sell, early.idx);
         f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 1"), f->sys);
         QCOMPARE(closed.error, QStringLiteral("系统未开帐，请先开帐!"));
+        // A bill dated in a closed month is not posted.
+        const QDate today = QDate::currentDate();
+        Fields inClosed = header(sell, w1, 0);
+        inClosed[0].second = Variant(today.addDays(-1));
+        const Answer old = saveNew(c, 14, inClosed, {line(sell, 1, g, 1, 1)});
+        f->exec(QStringLiteral("INSERT INTO MonthClose (YEARMONTH, BEGINDATE, ENDDATE) VALUES (1, '%1', '%2')")
+                    .arg(today.addDays(-40).toString(Qt::ISODate), today.addDays(-1).toString(Qt::ISODate)));
+        const Answer carried = audit(c, sell, old.idx);
+        f->exec(QStringLiteral("DELETE FROM MonthClose"));
+        QCOMPARE(carried.error, QStringLiteral("已经月结，不能审核！"));
         // A user with the add right but not the audit right saves and cannot audit.
         f->exec(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL) VALUES ('clerk', '店员', '', 0, 0)"));
         const int clerk = int(f->num(QStringLiteral("SELECT IDX FROM STM_USR WHERE USRCOD = 'clerk'")));
