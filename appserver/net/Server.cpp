@@ -3,6 +3,7 @@
 #include "Methods.h"
 #include "Wire.h"
 #include "commands/Command.h"
+#include "posting/Posting.h"
 #include "query/QueryMethods.h"
 #include "query/ServiceMethods.h"
 #include "store/Packet.h"
@@ -236,9 +237,15 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
         return wire::Message::reply(args);
     }
     if (qstrcmp(m->name, "ServerIfCarried") == 0) {
-        // No month has been closed until the closing commands exist: the date lies in an open month.
+        // (account set, date, var flag, var flag): both set when the date lies in a closed month.
+        bool carried = false;
+        try {
+            if (who.hasAccount()) carried = posting::inClosedMonth(c.pool->get(who.databaseName), args[1].toDateTime().date());
+        } catch (const DbError&) {
+            carried = false;   // an account set without the closing tables has no closed month
+        }
         args[2] = Variant(true);
-        args[3] = Variant(false);
+        args[3] = Variant(carried);
         restoreByValue(m->shape, call.args, args);
         return wire::Message::reply(args);
     }

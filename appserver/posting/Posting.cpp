@@ -341,11 +341,7 @@ bool checkPeriod(sqlite3* db, const Settings& s, const QDate& day, QString* erro
     if (!day.isValid()) return *error = QStringLiteral("单据日期无效"), false;
     if (s.openDay.isValid() && day < s.openDay)
         return *error = QStringLiteral("日期不能选择开帐日期") + s.openDay.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("以前!"), false;
-    Stmt st(db, QStringLiteral("SELECT max(ENDDATE) FROM MonthClose"));
-    if (st.step() && !st.isNull(0)) {
-        DateTimeValue end;
-        if (DateTimeValue::fromText(st.text(0), &end) && day <= end.date()) return *error = QStringLiteral("已经月结，不能审核！"), false;
-    }
+    if (inClosedMonth(db, day)) return *error = QStringLiteral("已经月结，不能审核！"), false;
     return true;
 }
 
@@ -421,6 +417,12 @@ QHash<int64_t, double> returnCosts(const Variant& packet) {
 }  // namespace
 
 // ---------------------------------------------------------------- settings and display
+
+bool inClosedMonth(sqlite3* db, const QDate& day) {
+    Stmt st(db, QStringLiteral("SELECT max(ENDDATE) FROM MonthClose"));
+    DateTimeValue end;
+    return st.step() && !st.isNull(0) && DateTimeValue::fromText(st.text(0), &end) && day.isValid() && day <= end.date();
+}
 
 Settings accountSettings(sqlite3* sys, int accountIdx) {
     Settings s;

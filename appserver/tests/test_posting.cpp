@@ -506,6 +506,12 @@ private slots:
         f->exec(QStringLiteral("INSERT INTO MonthClose (YEARMONTH, BEGINDATE, ENDDATE) VALUES (1, '%1', '%2')")
                     .arg(today.addDays(-40).toString(Qt::ISODate), today.addDays(-1).toString(Qt::ISODate)));
         const Answer carried = audit(c, sell, old.idx);
+        auto isCarried = [&](const QDate& d) {
+            const VariantList r = call(c.main, "ServerIfCarried", {Variant(int32_t(1)), Variant(d), Variant(false), Variant(false)});
+            return r[2].toBool() && r[3].toBool();
+        };
+        QVERIFY(isCarried(today.addDays(-1)));
+        QVERIFY(!isCarried(today));
         f->exec(QStringLiteral("DELETE FROM MonthClose"));
         QCOMPARE(carried.error, QStringLiteral("已经月结，不能审核！"));
         // A user with the add right but not the audit right saves and cannot audit.
