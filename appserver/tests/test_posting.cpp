@@ -207,6 +207,9 @@ private slots:
                 QVERIFY2(std::fabs(qty(e.goods, e.stm) - e.qty) < 1e-6, qPrintable(what + QStringLiteral(": qty %1").arg(qty(e.goods, e.stm))));
                 QVERIFY2(std::fabs(cost(e.goods, e.stm) - e.cost) < 1e-9, qPrintable(what + QStringLiteral(": cost %1").arg(cost(e.goods, e.stm), 0, 'g', 15)));
             }
+            // The unit cost the line was posted at stays on the line where the bill type keeps one.
+            if (t.costColumn)
+                QCOMPARE(f->num(QStringLiteral("SELECT %1 FROM %2 WHERE MAINTABLEIDX = %3").arg(QLatin1String(t.costColumn), QLatin1String(t.lines)).arg(s.idx)), 10.0);
             const double logRows = f->num(QStringLiteral("SELECT count(*) FROM StorLog WHERE BillType = %1 AND BillID = %2").arg(t.type).arg(s.idx));
             QVERIFY2((t.effect == StockEffect::None) == (logRows == 0), qPrintable(what));
             const double money = f->num(QStringLiteral("SELECT ifnull(sum(ReceMoney + PayMoney), 0) FROM RecePayLog WHERE BillType = %1 AND BillID = %2").arg(t.type).arg(s.idx));
