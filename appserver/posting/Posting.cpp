@@ -830,6 +830,18 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
         }
         lowerQuoted(db, t, lines);
         postMoney(db, t, h, lines, date);
+        // A sale keeps its cost, sales value and gross profit on its header.
+        if (t.effect == StockEffect::Out && t.money == MoneyEffect::Receivable && hasColumn(db, headerTable(t), "GROSSPROFIT")) {
+            double costTotal = 0, sold = 0;
+            for (const Move& m : moves) costTotal += roundMoney(m.qty * m.price);
+            for (const Row& l : lines) sold += l.num(t.amount);
+            costTotal = roundMoney(costTotal);
+            sold = roundMoney(sold);
+            const double profit = roundMoney(sold - costTotal);
+            setHeader(db, t, idx,
+                      {{"COSTPRICE", Variant(costTotal)}, {"SELLPRICE", Variant(sold)}, {"GROSSPROFIT", Variant(profit)},
+                       {"GROSSPROFITRATE", Variant(std::fabs(sold) > kEps ? roundTo(profit / sold * 100, 2) : 0.0)}});
+        }
     }
     setHeader(db, t, idx, {{"AUDIT", Variant(int64_t(1))}, {"AuditManID", Variant(int64_t(who.userIdx))}, {"AuditMan", Variant(who.userName)}, {"AuditDate", Variant(nowText())}});
     return true;
@@ -839,9 +851,10 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
 
 namespace {
 
-bool negated(const QString& upperName) {
+bool negated(const QString& upperName, bool header) {
+    if (header && upperName == QLatin1String("COSTPRICE")) return true;   // the header's cost total
     static const QStringList names = {QStringLiteral("NUMBER"), QStringLiteral("NUMBILL"), QStringLiteral("NUM"), QStringLiteral("AFAGIOPRICE"),
-                                      QStringLiteral("AFDISCOUTPRICE"), QStringLiteral("COSTPRICE_TOTAL"), QStringLiteral("SELLPRICE"),
+                                      QStringLiteral("AFDISCOUTPRICE"), QStringLiteral("SELLPRICE"),
                                       QStringLiteral("GROSSPROFIT"), QStringLiteral("SHOULDPAYSUM"), QStringLiteral("HAVEPAYSUM"),
                                       QStringLiteral("ACTUALNUMBER"), QStringLiteral("ACCOUNTNUMBER"), QStringLiteral("MOREORLESSNUMBER")};
     return upperName.contains(QLatin1String("MONEY")) || upperName.contains(QLatin1String("MOMEY")) || names.contains(upperName);
@@ -849,7 +862,7 @@ bool negated(const QString& upperName) {
 
 // Copies a row of `table` into a new row with a new key; the columns in `set` take the given values and
 // the quantity and amount columns are negated.
-int64_t copyRow(sqlite3* db, const QString& table, const Row& src, const QHash<QString, Variant>& set, bool negate) {
+int64_t copyRow(sqlite3* db, const QString& table, const Row& src, const QHash<QString, Variant>& set, bool header) {
     const int64_t key = takeKeys(db, table);
     QString names, marks;
     std::vector<Variant> vals;
@@ -860,7 +873,7 @@ int64_t copyRow(sqlite3* db, const QString& table, const Row& src, const QHash<Q
         else if (set.contains(up)) v = set.value(up);
         else {
             v = src.v.value(up);
-            if (negate && negated(up) && (v.kind() == VariantKind::Double || v.kind() == VariantKind::Int64)) v = Variant(-v.toDouble());
+            if (negated(up, header) && (v.kind() == VariantKind::Double || v.kind() == VariantKind::Int64)) v = Variant(-v.toDouble());
         }
         if (v.isNull()) continue;
         if (!names.isEmpty()) {
@@ -929,7 +942,7 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
             lset.insert(QStringLiteral("LEAVENUM"), Variant(0.0));
             lset.insert(QStringLiteral("LEAVENUMBILL"), Variant(0.0));
         }
-        const int64_t k = copyRow(db, lineTable(t), l, lset, true);
+        const int64_t k = copyRow(db, lineTable(t), l, lset, false);
         lineMap.insert(l.id("IDX"), k);
         Row r = l;
         r.v.insert(QStringLiteral("IDX"), Variant(k));

@@ -266,6 +266,9 @@ private slots:
         QCOMPARE(f->num(QStringLiteral("SELECT CostPrice FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(s.idx)), 11.0);
         QCOMPARE(f->num(QStringLiteral("SELECT Amount FROM StorLog WHERE BillType = 14 AND BillID = %1 AND InOutType = 2").arg(s.idx)), 330.0);
         QCOMPARE(f->num(QStringLiteral("SELECT ReceMoney FROM RecePayLog WHERE BillType = 14 AND BillID = %1").arg(s.idx)), 600.0);
+        QCOMPARE(f->num(QStringLiteral("SELECT COSTPRICE FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(s.idx)), 330.0);
+        QCOMPARE(f->num(QStringLiteral("SELECT GROSSPROFIT FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(s.idx)), 270.0);
+        QCOMPARE(f->num(QStringLiteral("SELECT GROSSPROFITRATE FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(s.idx)), 45.0);
         QCOMPARE(f->num(QStringLiteral("SELECT LEAVENUM FROM DEIM_SALEORDERSUB WHERE IDX = %1").arg(orderLine)), 20.0);
         // An order that was drawn on is not reversed.
         QCOMPARE(reverse(c, order, o.idx).error, QStringLiteral("订单已被引用，不能红冲！"));
