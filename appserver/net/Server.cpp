@@ -211,6 +211,16 @@ QString shortSession(const QString& id) { return id.left(8); }
 
 // ---------------------------------------------------------------- main object
 
+// One lock per database for the main object's writing commands (the empty name: the system database).
+std::mutex& writerLock(const QString& database) {
+    static std::mutex guard;
+    static QHash<QString, std::shared_ptr<std::mutex>> locks;
+    std::lock_guard<std::mutex> g(guard);
+    auto& l = locks[database.toUpper()];
+    if (!l) l = std::make_shared<std::mutex>();
+    return *l;
+}
+
 wire::Message callMain(Conn& c, const wire::Message& call) {
     const MainMethod* m = findMainMethod(call.method);
     if (!m || (m->testHook && !c.ctx.options.testHooks)) {
@@ -293,6 +303,9 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
                                                                 : nullptr;
         bool ok;
         if (db) {
+            // Writers of one database queue here instead of sleeping in SQLite's busy handler.
+            std::unique_lock<std::mutex> writer;
+            if (mode == Transaction::Mode::Immediate) writer = std::unique_lock<std::mutex>(writerLock(def->scope == Scope::System ? QString() : who.databaseName));
             Transaction tx(db, mode);
             ok = def->handler(ctx);
             if (ok) tx.commit();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <latch>
 #include <thread>
 
 using namespace belq;
@@ -158,21 +159,25 @@ int main(int argc, char** argv) {
     printf("    per line: purchase %.1f µs, sale %.1f µs (aim ≤ 57 µs per line)\n", median(buy), median(sell));
 
     // (c) Throughput: bills audited per second by one client, then by 8 clients at once.
-    constexpr int kPerClient = 6;
+    constexpr int kPerClient = 10;
     auto run = [&](int clients) {
         std::vector<std::vector<int>> bills{size_t(clients)};
         for (int k = 0; k < clients; ++k)
             for (int i = 0; i < kPerClient; ++i) bills[size_t(k)].push_back(saveBill(c, fx, 14));
-        QElapsedTimer t;
-        t.start();
+        // Every client connects first; the clock runs from the moment all of them are ready.
+        std::latch ready(clients + 1);
         std::vector<std::thread> threads;
         const int port = server.port();
         for (int k = 0; k < clients; ++k)
             threads.emplace_back([&, k] {
                 Client own(port);
                 own.bind();
+                ready.arrive_and_wait();
                 for (int idx : bills[size_t(k)]) auditBill(own, 14, idx);
             });
+        ready.arrive_and_wait();
+        QElapsedTimer t;
+        t.start();
         for (auto& th : threads) th.join();
         return clients * kPerClient / (double(t.nsecsElapsed()) / 1e9);
     };
