@@ -98,6 +98,9 @@ struct BillType {
     const char* unaudit;
     const char* unauditMethod;
     const char* stop;
+    // Orders: the line column the open quantity LEAVENUM starts from when the order is audited (the sales
+    // order keeps it in the bill unit, the purchase order in base units); LEAVENUMbill starts at numbill.
+    const char* openFrom = nullptr;
 };
 
 // The 16 goods bills; null for another type.

@@ -783,6 +783,12 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
     p.oper = h.id("OPERID");
     p.trade = t.counterpart && t.tradeUnit ? h.id(t.counterpart) : 0;
 
+    if (t.openFrom) {
+        // An order becomes open for its whole quantity when it is audited.
+        Stmt& up = p.sql(QStringLiteral("UPDATE %1 SET LEAVENUMbill = numbill, LEAVENUM = %2 WHERE MAINTABLEIDX = ?1").arg(lineTable(t), L(t.openFrom)));
+        up.bind(1, idx);
+        up.step();
+    }
     if (t.effect == StockEffect::Revalue) {
         const int64_t stm = t.whIn ? h.id(t.whIn) : 0;
         if (s.perWarehouse && stm <= 0) return out->error = QStringLiteral("请选择仓库！"), false;

@@ -254,7 +254,8 @@ private slots:
         QCOMPARE(qty(g, w1), 150.0);
         QCOMPARE(cost(g, w1), 11.0);
         const BillType& order = typeOf(15);
-        const Answer o = saveNew(c, 15, header(order, 0, 0), {line(order, 1, g, 50, 20) + Fields{{QStringLiteral("LEAVENUM"), Variant(50.0)}, {QStringLiteral("LEAVENUMbill"), Variant(50.0)}}});
+        // The order line arrives without open quantities: its audit opens the whole quantity.
+        const Answer o = saveNew(c, 15, header(order, 0, 0), {line(order, 1, g, 50, 20)});
         QVERIFY(o.ok);
         QVERIFY(audit(c, order, o.idx).ok);
         const int orderLine = int(f->num(QStringLiteral("SELECT IDX FROM DEIM_SALEORDERSUB WHERE MAINTABLEIDX = %1").arg(o.idx)));
