@@ -98,8 +98,9 @@ struct BillType {
     const char* unaudit;
     const char* unauditMethod;
     const char* stop;
-    // Orders: the line column the open quantity LEAVENUM starts from when the order is audited (the sales
-    // order keeps it in the bill unit, the purchase order in base units); LEAVENUMbill starts at numbill.
+    // Bills that later bills quote (orders, and the purchase and sales bills their returns quote): when
+    // audited, LEAVENUMbill starts at numbill and LEAVENUM, where the table has it, at this column (the
+    // sales order keeps it in the bill unit, the purchase order in base units). A red reversal closes them.
     const char* openFrom = nullptr;
 };
 

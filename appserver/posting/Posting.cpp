@@ -784,8 +784,9 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
     p.trade = t.counterpart && t.tradeUnit ? h.id(t.counterpart) : 0;
 
     if (t.openFrom) {
-        // An order becomes open for its whole quantity when it is audited.
-        Stmt& up = p.sql(QStringLiteral("UPDATE %1 SET LEAVENUMbill = numbill, LEAVENUM = %2 WHERE MAINTABLEIDX = ?1").arg(lineTable(t), L(t.openFrom)));
+        // A bill becomes open to quoting for its whole quantity when it is audited.
+        const QString leave = hasColumn(db, lineTable(t), "LEAVENUM") ? QStringLiteral(", LEAVENUM = ") + L(t.openFrom) : QString();
+        Stmt& up = p.sql(QStringLiteral("UPDATE %1 SET LEAVENUMbill = numbill%2 WHERE MAINTABLEIDX = ?1").arg(lineTable(t), leave));
         up.bind(1, idx);
         up.step();
     }
@@ -944,10 +945,8 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
     for (const Row& l : lines) {
         QHash<QString, Variant> lset;
         lset.insert(QStringLiteral("MAINTABLEIDX"), Variant(rev));
-        if (t.effect == StockEffect::None) {
-            lset.insert(QStringLiteral("LEAVENUM"), Variant(0.0));
-            lset.insert(QStringLiteral("LEAVENUMBILL"), Variant(0.0));
-        }
+        lset.insert(QStringLiteral("LEAVENUM"), Variant(0.0));
+        lset.insert(QStringLiteral("LEAVENUMBILL"), Variant(0.0));
         const int64_t k = copyRow(db, lineTable(t), l, lset, false);
         lineMap.insert(l.id("IDX"), k);
         Row r = l;
@@ -958,11 +957,14 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
     }
     setHeader(db, t, idx, {{"ishongchong", Variant(int64_t(1))}, {"hcidx", Variant(rev)}, {"memo", Variant(QStringLiteral("已红冲，红冲单：") + number)}});
 
-    if (t.effect == StockEffect::None) {
+    // The reversed bill is no longer open to quoting.
+    if (hasColumn(db, lineTable(t), "LEAVENUMBILL")) {
         Stmt up(db, QStringLiteral("UPDATE %1 SET %2 WHERE MAINTABLEIDX = ?1")
                         .arg(lineTable(t), hasColumn(db, lineTable(t), "LEAVENUM") ? QStringLiteral("LEAVENUMbill = 0, LEAVENUM = 0") : QStringLiteral("LEAVENUMbill = 0")));
         up.bind(1, idx);
         up.step();
+    }
+    if (t.effect == StockEffect::None) {
         out->idx = rev;
         return true;
     }

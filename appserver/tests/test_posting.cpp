@@ -273,7 +273,11 @@ private slots:
         QCOMPARE(f->num(QStringLiteral("SELECT LEAVENUM FROM DEIM_SALEORDERSUB WHERE IDX = %1").arg(orderLine)), 20.0);
         // An order that was drawn on is not reversed.
         QCOMPARE(reverse(c, order, o.idx).error, QStringLiteral("订单已被引用，不能红冲！"));
+        // The audited sale is open to its returns for its whole quantity; its reversal closes it.
+        const QString saleOpen = QStringLiteral("SELECT LEAVENUMbill FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(s.idx);
+        QCOMPARE(f->num(saleOpen), 30.0);
         QVERIFY(reverse(c, sell, s.idx).ok);
+        QCOMPARE(f->num(saleOpen), 0.0);
         QCOMPARE(f->num(QStringLiteral("SELECT LEAVENUM FROM DEIM_SALEORDERSUB WHERE IDX = %1").arg(orderLine)), 50.0);
         QCOMPARE(qty(g, w1), 150.0);
         QCOMPARE(cost(g, w1), 11.0);
