@@ -677,8 +677,8 @@ std::vector<Move> movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& 
                 else {
                     double sold = -1;
                     const int64_t link = t.quote.lineColumn ? l.id(t.quote.lineColumn) : 0;
-                    if (link > 0) {
-                        Stmt st(db, QStringLiteral("SELECT CostPrice FROM DEIM_SALEBILLSUB WHERE IDX = ?1"));
+                    if (link > 0 && t.costColumn) {
+                        Stmt st(db, QStringLiteral("SELECT %1 FROM %2 WHERE IDX = ?1").arg(L(t.costColumn), L(t.quote.source)));
                         st.bind(1, link);
                         if (st.step() && !st.isNull(0)) sold = sqlite3_column_double(st.get(), 0);
                     }
@@ -688,7 +688,8 @@ std::vector<Move> movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& 
             m.price = price;
             m.priceKnown = true;
             // An incoming line of goods costed by batch opens its own batch.
-            if (p.methodOf(m.goods) == kBatchCost && t.type != 16 && t.type != 6) m.batchId = 0;
+            // (Returns go back into the batch they name when it is in this warehouse.)
+            if (p.methodOf(m.goods) == kBatchCost && t.inCost == InCost::LinePrice) m.batchId = 0;
             moves.push_back(m);
             break;
         }
