@@ -352,6 +352,21 @@ private slots:
         QVERIFY(!refused.ok && refused.error.isEmpty() && refused.packet.packet());
         // Reversing the purchase would take batch B below what was sold from it.
         QVERIFY(!reverse(c, buy, s.idx).ok);
+        // A transfer moves part of batch A into a batch of the same code and price in the other warehouse;
+        // its reversal puts it back.
+        const int64_t batchA = int64_t(f->num(QStringLiteral("SELECT IDX FROM DEIM_INPRICETAB WHERE GOODSIDX = %1 AND BATCHCODE = 'A'").arg(g)));
+        const BillType& move = typeOf(12);
+        const Answer tr = saveNew(c, 12, header(move, w1, w2), {line(move, 1, g, 2, 0) + Fields{{QStringLiteral("BatchID"), Variant(batchA)}, {QStringLiteral("Batch"), Variant("A")}}});
+        QVERIFY(audit(c, move, tr.idx).ok);
+        QCOMPARE(f->num(QStringLiteral("SELECT USABLENUMBER FROM DEIM_INPRICETAB WHERE IDX = %1").arg(batchA)), 8.0);
+        const auto inW2 = [&](const char* col) {
+            return f->num(QStringLiteral("SELECT %1 FROM DEIM_INPRICETAB WHERE GOODSIDX = %2 AND STMIDX = %3 AND BATCHCODE = 'A'").arg(QLatin1String(col)).arg(g).arg(w2));
+        };
+        QCOMPARE(inW2("USABLENUMBER"), 2.0);
+        QCOMPARE(inW2("STOCKPRICE"), 5.0);
+        QVERIFY(reverse(c, move, tr.idx).ok);
+        QCOMPARE(f->num(QStringLiteral("SELECT USABLENUMBER FROM DEIM_INPRICETAB WHERE IDX = %1").arg(batchA)), 10.0);
+        QCOMPARE(inW2("USABLENUMBER"), 0.0);
     }
 
     // Without negative stock a short posting answers TStockShortageRow rows and changes nothing; with
