@@ -1,7 +1,8 @@
 #pragma once
-// The bill-type table of the posting engine: one row per bill type. The save, load, audit, red
-// reversal, stop and void commands of every goods bill are generated from these rows (BillCommands.cpp);
-// a bill type is a row here, never a copy of code.
+// The bill-type table: one row per bill type of the system (27), with its tables and number prefix; the
+// goods bills' rows also carry their posting columns. Numbering and loading (store/BillCode.cpp) read it,
+// and the save, audit, red reversal and stop commands of every goods bill are generated from these rows
+// (BillCommands.cpp); a bill type is a row here, never a copy of code.
 //
 // Command shapes (what the client sends; identity, account set and rights always come from the session,
 // the "user IDX|account-set IDX" texts and user names in the arguments are ignored for identity):
@@ -124,11 +125,15 @@ struct BillType {
     // audited, LEAVENUMbill starts at numbill and LEAVENUM, where the table has it, at this column (the
     // sales order keeps it in the bill unit, the purchase order in base units). A red reversal closes them.
     const char* openFrom = nullptr;
+    const char* prefix = nullptr;  // the bill number prefix
+    bool shared = false;           // the header table holds several bill types (told apart by BILLTYPEIDX)
 };
 
-// The 16 goods bills; null for another type.
+// Every bill type (the 16 goods bills, then the money bills); null for an unknown type.
+const BillType* billType(int type);
+const BillType* billTypes(int* count);
+// The goods bills (rows with goods columns); null for another type.
 const BillType* goodsBillType(int type);
-// All goods bill rows.
 const BillType* goodsBillTypes(int* count);
 
 }  // namespace belq::server::posting
