@@ -1,56 +1,27 @@
 #include "BillCode.h"
 
 #include "Store.h"
+#include "posting/BillTypes.h"
+
+#include <vector>
 
 namespace belq::server {
 
+// Both read the one bill-type table (posting/BillTypes.cpp).
 QString billPrefix(int billType) {
-    struct Entry {
-        int type;
-        const char* prefix;
-    };
-    static constexpr Entry kPrefixes[] = {
-        {1, "CGDD"},   {2, "CGKD"},  {5, "LLD"},   {6, "TLD"},   {7, "QTRK"},  {8, "QTCK"},  {9, "CPJC"},
-        {10, "CGTH"},  {11, "KCTJ"}, {12, "KCDB"}, {13, "KCPD"}, {14, "XSKD"}, {15, "XSDD"}, {16, "XSTH"},
-        {17, "FYKZ"},  {18, "QTSR"}, {19, "SKD"},  {20, "FKD"},  {21, "YHCQK"}, {51, "ZJZJ"}, {52, "ZJJS"},
-        {53, "YSZJ"},  {54, "YSJS"}, {55, "YFZJ"}, {56, "YFJS"}, {208, "ZZD"}, {209, "CXD"},
-    };
-    for (const Entry& e : kPrefixes)
-        if (e.type == billType) return QString::fromLatin1(e.prefix);
-    return {};
+    const posting::BillType* t = posting::billType(billType);
+    return t && t->prefix ? QString::fromLatin1(t->prefix) : QString();
 }
 
 const BillTables* billTables(int billType) {
-    static constexpr BillTables kTables[] = {
-        {1, "DEIM_STOCKORDERMTB", "DEIM_STOCKORDERSUB", false},
-        {2, "DEIM_STOCKMTB", "DEIM_STOCKSUB", false},
-        {5, "DEIM_DRAWSTUFFMTB", "DEIM_DRAWSTUFFSUB", false},
-        {6, "DEIM_RECEDESTUFFMTB", "DEIM_RECEDESTUFFSUB", false},
-        {7, "DEIM_BSCINSTOMTB", "DEIM_BSCINSTOSUB", false},
-        {8, "DEIM_BSCOUTSTOMTB", "DEIM_BSCOUTSTOSUB", false},
-        {9, "DEIM_PRODUCTINSTOMTB", "DEIM_PRODUCTINSTOSUB", false},
-        {10, "DEIM_RESTOCKMTB", "DEIM_RESTOCKSUB", false},
-        {11, "DEIM_STOADJUSTPRICEMTB", "DEIM_STOADJUSTPRICESUB", false},
-        {12, "DEIM_STOADJUSTMTB", "DEIM_STOADJUSTSUB", false},
-        {13, "DEIM_STOCHECKMTB", "DEIM_STOCHECKSUB", false},
-        {14, "DEIM_SALEBILLMTB", "DEIM_SALEBILLSUB", false},
-        {15, "DEIM_SALEORDERMTB", "DEIM_SALEORDERSUB", false},
-        {16, "DEIM_SALERECEDEMTB", "DEIM_SALERECEDESUB", false},
-        {17, "DEIM_EXPENSEMTB", "DEIM_EXPENSESUB", false},
-        {18, "DEIM_OTHERINCOMEMTB", "DEIM_OTHERINCOMESUB", false},
-        {19, "DEIM_GATHERMTB", "DEIM_GATHERSUB", false},
-        {20, "DEIM_PAYMENTMTB", "DEIM_PAYMENTSUB", false},
-        {21, "DEIM_BANKINOUT", nullptr, false},
-        {51, "DEIM_ADJUSTACCOUNTMTB", "DEIM_ADJUSTACCOUNTSUB", true},
-        {52, "DEIM_ADJUSTACCOUNTMTB", "DEIM_ADJUSTACCOUNTSUB", true},
-        {53, "DEIM_ADJUSTRECEPAYMTB", "DEIM_ADJUSTRECEPAYSUB", true},
-        {54, "DEIM_ADJUSTRECEPAYMTB", "DEIM_ADJUSTRECEPAYSUB", true},
-        {55, "DEIM_ADJUSTRECEPAYMTB", "DEIM_ADJUSTRECEPAYSUB", true},
-        {56, "DEIM_ADJUSTRECEPAYMTB", "DEIM_ADJUSTRECEPAYSUB", true},
-        {208, "DEIM_ZUZHUANGMTB", "DEIM_ZUZHUANGSUB", false},
-        {209, "DEIM_CHAIXIEMTB", "DEIM_CHAIXIESUB", false},
-    };
-    for (const BillTables& t : kTables)
+    static const std::vector<BillTables> tables = [] {
+        std::vector<BillTables> v;
+        int n = 0;
+        const posting::BillType* rows = posting::billTypes(&n);
+        for (int i = 0; i < n; ++i) v.push_back({rows[i].type, rows[i].header, rows[i].lines, rows[i].shared});
+        return v;
+    }();
+    for (const BillTables& t : tables)
         if (t.type == billType) return &t;
     return nullptr;
 }
