@@ -2938,7 +2938,8 @@ INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, C
  (234, 14, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 1, 0, -100),
  (234, 15, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 1, 0, -100),
  (234, 16, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 1, 0, -100),
- (234, 17, '停用', '停用', 'StopUse', 40, '', 1, 0, 0)
+ (234, 17, '停用', '停用', 'StopUse', 40, '', 1, 0, 0),
+ (234, 18, '核算方式', '核算方式', 'CostName', 70, '', 1, 0, -100)
 GO
 CREATE TABLE [dbo].[BEIM_ALARMCOMPUTE] (
  [IDX] [int] IDENTITY (1, 1) NOT NULL ,

@@ -331,6 +331,7 @@ private slots:
         list->LoadKind(2);
         QCOMPARE(list->cltdsMain.recordCount(), 1);
         QCOMPARE(list->cltdsMain.value(QStringLiteral("GoodCode")).toString(), QStringLiteral("RY0001"));
+        QCOMPARE(list->cltdsMain.value(QStringLiteral("CostName")).toString(), QStringLiteral("移动加权"));
 
         // A retail price typed in the grid and saved; only the prices change.
         setValue(list->cltdsMain, "LingShouJia", Variant(4.75));
