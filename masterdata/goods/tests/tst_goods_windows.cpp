@@ -3,7 +3,9 @@
 // barcode entry with no, one and several hits, ticks across pages, the price proposal, and the goods
 // list's search and delete.
 #include "AppClient.h"
+#include "AreaForm.h"
 #include "DataModule.h"
+#include "DragTreeWidget.h"
 #include "FindGoods.h"
 #include "GoodsEditor.h"
 #include "GoodsList.h"
@@ -11,6 +13,7 @@
 #include "MasterdataRegister.h"
 #include "MsgBox.h"
 #include "QueryServer.h"
+#include "Rights.h"
 #include "SharedRoutines.h"
 #include "TestAppClient.h"
 
@@ -353,6 +356,51 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("select count(*) from BEIM_GOODS where IDX = %1").arg(chk)).toInt(), 0);
         QCOMPARE(scalar(QStringLiteral("select count(*) from BEIM_GOODSUB where MAINTABLEIDX = %1").arg(chk)).toInt(), 0);
         QCOMPARE(list->cltdsMain.recordCount(), 0);
+    }
+
+    void categoryPickers() {
+        // Choosing a category answers its IDX and name; the root answers 0 and "类别".
+        TAreaForm f(1, true, QStringLiteral("货品类别选择"), 0);
+        f.Prepare();
+        QVERIFY(f.pmPmMain);   // the super user may edit the tree
+        QTreeWidgetItem* leaf = f.AreaSort->findItems(QStringLiteral("饼干糕点"), Qt::MatchExactly | Qt::MatchRecursive).value(0);
+        QVERIFY(leaf);
+        f.AreaSort->setCurrentItem(leaf);
+        f.ConfirmSelection();
+        QVERIFY(f.picked());
+        QCOMPARE(f.pickedIdx(), leafSort);
+        QCOMPARE(f.pickedName(), QStringLiteral("饼干糕点"));
+        TAreaForm root(1, true, QStringLiteral("货品类别选择"), 0);
+        root.Prepare();
+        root.AreaSort->setCurrentItem(root.AreaSort->topLevelItem(0));
+        root.ConfirmSelection();
+        QCOMPARE(root.pickedIdx(), 0);
+        QCOMPARE(root.pickedName(), QStringLiteral("类别"));
+
+        // Closed with the close box: false, the caller's values unchanged.
+        int idx = 77;
+        QString name = QStringLiteral("旧");
+        onNextModal([](QWidget*) {});
+        QVERIFY(!SelectGoodsSort(idx, name));
+        QCOMPARE(idx, 77);
+        QCOMPARE(name, QStringLiteral("旧"));
+
+        // Another user without the modify right gets the tree without any menu.
+        const int user = AppClient->UserIdx;
+        AppClient->UserIdx = 5;
+        TAreaForm other(3, false, QStringLiteral("地区管理"), kRightLook);
+        other.Prepare();
+        AppClient->UserIdx = user;
+        QVERIFY(!other.pmPmMain);
+        QVERIFY(!other.RzPanel1->isVisibleTo(&other));
+
+        // Reordering switches the menu and drags a node before another.
+        TAreaForm areas(1, false, QStringLiteral("地区管理"), 0);
+        areas.Prepare();
+        areas.StartReorder();
+        QVERIFY(areas.AreaSort->nodeDragEnabled() && areas.N23->isEnabled() && !areas.N1->isEnabled());
+        areas.CancelReorder();
+        QVERIFY(!areas.AreaSort->nodeDragEnabled() && !areas.N23->isEnabled() && areas.N22->isEnabled());
     }
 
     void costMethodAndUnits() {
