@@ -15,6 +15,7 @@
 #include "QueryServer.h"
 #include "Rights.h"
 #include "SharedRoutines.h"
+#include "SmallDialogs.h"
 #include "TestAppClient.h"
 
 #include <QApplication>
@@ -288,6 +289,37 @@ private slots:
         QCOMPARE(f.PickedCount(), 3);
         f.ReturnSelection();
         QCOMPARE(f.Result().packet()->rows.size(), size_t(3));
+    }
+
+    void selectAllStopsAtAGoodsWithoutUnit() {
+        QVERIFY(ExecAccountSQL(QStringLiteral("insert into BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, SORTIDX, COSTCHECKIDX) values "
+                                              "(6001, 'NOUNIT1', '有单位一', 0, %1, 10002), (6002, 'NOUNIT2', '无单位', 0, %1, 10002), "
+                                              "(6003, 'NOUNIT3', '有单位三', 0, %1, 10002); "
+                                              "insert into BEIM_GOODSUB (MAINTABLEIDX, UNITIDX, BASICUNIT, UNITRATE) values (6001, %2, 1, 1), (6003, %2, 1, 1)")
+                                   .arg(leafSort)
+                                   .arg(unitGe)));
+        ResetFindGoodsParams();
+        AppClient->TableFlag = -1;
+        TFRM_FINDGOODS f;
+        f.PresetCodeField();
+        f.GLNR->setText(QStringLiteral("NOUNIT"));
+        f.SearchGoods(false);
+        QCOMPARE(f.cdsMain.recordCount(), 3);
+        mb::script::clearShown();
+        f.SelectAll();
+        QCOMPARE(f.PickedCount(), 1);
+        QVERIFY(mb::script::last().text.startsWith(QStringLiteral("货品“无单位”没有单位信息")));
+        QVERIFY(!CurrentProgressForm());
+        // Ticking the goods without a unit shows the message and picks nothing.
+        mb::script::clearShown();
+        f.SetTick(1, true);
+        QCOMPARE(f.PickedCount(), 1);
+        QCOMPARE(mb::script::count(), 1);
+        // A new search lists the picked goods ticked and does not pick them twice.
+        f.SearchGoods(false);
+        QVERIFY(f.cdsMain.valueAt(0, f.cdsMain.fieldIndex(QStringLiteral("SEL"))).toBool());
+        f.SelectAll();
+        QCOMPARE(f.PickedCount(), 1);
     }
 
     void priceProposal_data() {
