@@ -16,6 +16,7 @@
 #include "Rights.h"
 #include "SharedRoutines.h"
 #include "SmallDialogs.h"
+#include "SortTree.h"
 #include "TestAppClient.h"
 
 #include <QApplication>
@@ -184,6 +185,12 @@ private slots:
         setValue(e->cdsGoodSub, "UNITNAME", Variant(QStringLiteral("箱")));
         setValue(e->cdsGoodSub, "UNITRATE", Variant(12.0));
         QCOMPARE(e->UnitRelationText(), QStringLiteral("当前单位关系： 1 箱 = 12 个"));
+        if (const QString file = qEnvironmentVariable("BELQ_GOODS_EDITOR_SCREENSHOT"); !file.isEmpty()) {
+            e->show();
+            e->ShowUnitRelation();
+            e->grab().save(file);
+            e->hide();
+        }
         setValue(e->cltdsMain, "TIAOMA", Variant(QStringLiteral("NEWBAR1")));
         e->SaveAndNew();
         QCOMPARE(e->cltdsMain.value(QStringLiteral("GOODCODE")).toString(), QStringLiteral("NEW0100"));
@@ -270,6 +277,12 @@ private slots:
         f.SetTick(3, true);
         QCOMPARE(f.pager.key(), key);
         QCOMPARE(f.PickedCount(), 2);
+        if (const QString file = qEnvironmentVariable("BELQ_GOODS_PICKER_SCREENSHOT"); !file.isEmpty()) {
+            LoadSortTree(f.tvwCtg, skGoods);
+            f.show();
+            f.grab().save(file);
+            f.hide();
+        }
         // Walking down past 96 % loads the next page after the loaded rows.
         f.cdsMain.setRecNo(49);
         QCOMPARE(f.cdsMain.recordCount(), 100);
