@@ -184,14 +184,14 @@ int main(int argc, char** argv) {
     }
     QString middleCode;   // 20 pages of 50 in, by hand
     for (int i = 0; i < 20; ++i) handPage(db, kHandPicker, middleCode, false, QString(), &middleCode);
-    const QString spec = goodsfilter::byText(QStringLiteral("GOODSPEC"), QStringLiteral("规格99"));
+    const QString byStandard = goodsfilter::byText(QStringLiteral("GOODSPEC"), QStringLiteral("规格99"));
     const QString like = goodsfilter::containsPattern(QStringLiteral("规格99"));
 
     struct Figures {
         std::vector<double> server, hand;
     } pickFirst, pickNext, listFirst, listNext;
     QString listKey;
-    serverPage(2, 2, 0, spec, QString(), &listKey);
+    serverPage(2, 2, 0, byStandard, QString(), &listKey);
     QString listCode;
     handPage(db, kHandList, QString(), false, like, &listCode);
     const int rounds = 41;
@@ -201,9 +201,9 @@ int main(int argc, char** argv) {
         pickFirst.hand.push_back(handPage(db, kHandPicker, QString(), true, QString()));
         pickNext.server.push_back(serverPage(1, 5, 3, QString(), middleKey, nullptr));
         pickNext.hand.push_back(handPage(db, kHandPicker, middleCode, false, QString()));
-        listFirst.server.push_back(serverPage(2, 2, 0, spec, QString(), nullptr));
+        listFirst.server.push_back(serverPage(2, 2, 0, byStandard, QString(), nullptr));
         listFirst.hand.push_back(handPage(db, kHandList, QString(), true, like));
-        listNext.server.push_back(serverPage(2, 2, 0, spec, listKey, nullptr));
+        listNext.server.push_back(serverPage(2, 2, 0, byStandard, listKey, nullptr));
         listNext.hand.push_back(handPage(db, kHandList, listCode, false, like));
     }
     auto line = [](const char* label, const Figures& f) {
