@@ -196,6 +196,10 @@ private slots:
             QVERIFY2(p.ok, qPrintable(p.error));
             QVERIFY2(p.total == k.hits, qPrintable(QStringLiteral("%1 %2: %3").arg(QLatin1String(k.field), k.text).arg(p.total)));
         }
+        // A search that fits one page counts itself: G0991..G0999 in use (G0990 is stopped), stock 2 + 3
+        // each, 2 of it in warehouse 1.
+        QCOMPARE(select(*c, 2, 2, 0, goodsfilter::byText(QStringLiteral("GOODCODE"), QStringLiteral("G099")), QString(), 50).quantity, 45.0);
+        QCOMPARE(select(*c, 1, -1, 1, goodsfilter::byText(QStringLiteral("GOODCODE"), QStringLiteral("G099")), QString(), 50).quantity, 18.0);
         // Only the fields of the list, and never a raw condition.
         QVERIFY(!select(*c, 2, 2, 0, QStringLiteral("STOPUSE:1"), QString(), 50).ok);
         QVERIFY(!select(*c, 2, 2, 0, QStringLiteral(" AND A.GoodCode LIKE '%1%' "), QString(), 50).ok);
