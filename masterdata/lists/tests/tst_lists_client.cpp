@@ -93,6 +93,37 @@ private slots:
     }
     void init() { mb::script::clearShown(); }
 
+    // Every list opens through the dispatcher's key with the rows the server holds; the lists with a
+    // rights object refuse a clerk without the view right, the others open for him.
+    void everyListOpens() {
+        for (const ListConfig& c : listConfigs()) {
+            auto* f = dynamic_cast<TMasterList*>(mainwin::CreateFormByClass(QString::fromLatin1(c.key)));
+            QVERIFY2(f, c.key);
+            QVERIFY2(f->cltdsMain.active(), c.key);
+            QCOMPARE(f->windowTitle(), QString::fromUtf8(c.caption));
+            f->CloseWindow();
+        }
+        asUser(clerk_, false);
+        const struct {
+            const char* key;
+            bool opens;
+        } cases[] = {{"TFRM_BSC_Department", false}, {"TFRM_BSC_Storge", false}, {"TFRM_BSC_PAYMENTACCOUNT", false}, {"TFRM_BSC_Area", true},
+                     {"TFM_SAVEGOODTYPE", true},       {"TFRM_BSC_USERSTM", true}};
+        for (const auto& k : cases) {
+            mb::script::clearShown();
+            IFormInformation* f = mainwin::CreateFormByClass(QString::fromLatin1(k.key));
+            QVERIFY2((f != nullptr) == k.opens, k.key);
+            if (f) dynamic_cast<TMasterList*>(f)->CloseWindow();
+            else QCOMPARE(mb::script::last().text, QStringLiteral("您没有查看该单据的权限！"));
+        }
+        QVERIFY(!mainwin::CreateFormByClass(QStringLiteral("TFRM_ACCOUNTMANAGE")));
+        asUser(1, true);
+        IFormInformation* tree = mainwin::CreateFormByClass(QStringLiteral("TFRM_ACCOUNTMANAGE"));
+        QVERIFY(tree);
+        QVERIFY(dynamic_cast<TFRM_ACCOUNTMANAGE*>(tree)->TreeTexts().contains(QStringLiteral("费用支出(0203)")));
+        dynamic_cast<TFRM_ACCOUNTMANAGE*>(tree)->CloseWindow();
+    }
+
     void warehouseList() {
         auto* f = dynamic_cast<TFRM_BSC_Storge*>(mainwin::CreateFormByClass(QStringLiteral("TFRM_BSC_Storge")));
         QVERIFY(f);
