@@ -322,6 +322,63 @@ private slots:
         QCOMPARE(SelectAccountItem(2), 0);
     }
 
+    // The line picker: a double click on a requisition opens its lines; ticks are real and come back
+    // with every line; 选择 answers true.
+    void billLinePicker() {
+        QVERIFY(exec(QStringLiteral("insert into DEIM_DRAWSTUFFMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, STORAGEIDX, AUDIT, ISCANCLE, REMARK) values "
+                                    "(951, 'LL-1', '2026-01-05', 5, 811, 1, 0, '领料'), (952, 'LL-2', '2026-01-06', 5, 812, 0, 0, '')")));
+        QVERIFY(exec(QStringLiteral("insert into DEIM_DRAWSTUFFSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodCode, NUMBER) values "
+                                    "(9511, 951, 1, 1, 'G1', 2), (9512, 951, 2, 2, 'G2', 3)")));
+        whenShown<TListPicker>([](TListPicker* outer) {
+            // Only audited bills are offered.
+            QCOMPARE(column(outer->cds, "BILLNUMBER"), QStringList{QStringLiteral("LL-1")});
+            QCOMPARE(column(outer->cds, "STMNAM"), QStringList{QStringLiteral("调拨仓")});
+            whenShown<TListPicker>([](TListPicker* inner) {
+                QCOMPARE(inner->windowTitle(), QStringLiteral("选择明细"));
+                QVERIFY(inner->cds.locate(QStringLiteral("IDX"), Variant(int32_t(9512))));
+                QTest::keyClick(inner->grid, Qt::Key_Space);
+                press(inner, QStringLiteral("选择"));
+            });
+            outer->onChoose();
+        });
+        int bill = 0;
+        Variant lines;
+        QVERIFY(SelectSaleMtb(5, bill, lines));
+        QCOMPARE(bill, 951);
+        ClientDataSet got;
+        got.setData(lines);
+        QCOMPARE(column(got, "IDX"), (QStringList{"9511", "9512"}));
+        QCOMPARE(column(got, "SEL"), (QStringList{"False", "True"}));
+        // 退出 of the bill list: false, no lines.
+        whenShown<TListPicker>([](TListPicker* outer) { press(outer, QStringLiteral("退出")); });
+        lines = Variant();
+        QVERIFY(!SelectSaleMtb(5, bill, lines));
+        QVERIFY(lines.isNull() || !lines.packet() || lines.packet()->rows.empty());
+    }
+
+    // Ticks of a list picker survive its search filter and come back with their rows.
+    void ticksSurviveFilter() {
+        TListPicker p(QStringLiteral("批次选择"));
+        p.tickField = QStringLiteral("Sel");
+        DataPacket d;
+        d.fields = {{QStringLiteral("Sel"), FieldType::Boolean, 0}, {QStringLiteral("IDX"), FieldType::Integer, 0}, {QStringLiteral("BATCHCODE"), FieldType::WideString, 50}};
+        d.rows = {{Variant(false), Variant(int32_t(1)), Variant("AB-1")}, {Variant(false), Variant(int32_t(2)), Variant("CD-2")}, {Variant(false), Variant(int32_t(3)), Variant("AB-3")}};
+        p.load(Variant(d));
+        QVERIFY(p.cds.locate(QStringLiteral("IDX"), Variant(int32_t(2))));
+        p.toggleCurrent();
+        auto code = [](const QString& t) {
+            return [t](const ClientDataSet& all, int r) { return all.valueAt(r, all.fieldIndex(QStringLiteral("BATCHCODE"))).toString().toUpper().contains(t); };
+        };
+        p.filterRows(code(QStringLiteral("AB")));
+        QCOMPARE(p.cds.recordCount(), 2);
+        QVERIFY(p.cds.locate(QStringLiteral("IDX"), Variant(int32_t(3))));
+        p.toggleCurrent();
+        p.filterRows(code(QString()));
+        ClientDataSet ticked;
+        ticked.setData(p.rows(true));
+        QCOMPARE(column(ticked, "IDX"), (QStringList{"2", "3"}));
+    }
+
     void childCodes() {
         const struct {
             QStringList children;
