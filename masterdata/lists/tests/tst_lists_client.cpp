@@ -101,6 +101,11 @@ private slots:
             QVERIFY2(f, c.key);
             QVERIFY2(f->cltdsMain.active(), c.key);
             QCOMPARE(f->windowTitle(), QString::fromUtf8(c.caption));
+            // BELQ_LISTS_SCREENSHOTS=<folder> keeps a picture of each list.
+            if (const QString dir = qEnvironmentVariable("BELQ_LISTS_SCREENSHOTS"); !dir.isEmpty()) {
+                f->resize(650, 440);
+                f->grab().save(dir + QLatin1Char('/') + QLatin1String(c.key) + QStringLiteral(".png"));
+            }
             f->CloseWindow();
         }
         asUser(clerk_, false);
@@ -204,15 +209,33 @@ private slots:
         asUser(clerk_, false);
         auto* f = dynamic_cast<TMasterList*>(mainwin::CreateFormByClass(QStringLiteral("TFRM_BSC_USERSTM")));
         QVERIFY(f);
-        QVERIFY(f->AddClicked());
-        f->cltdsMain.fieldByName(QStringLiteral("USERIDX")).setValue(Variant(int32_t(clerk_)));
-        f->cltdsMain.fieldByName(QStringLiteral("STORAGEIDX")).setValue(Variant(int32_t(811)));
+        // The user and the warehouse are chosen by name in the two lookup columns.
+        auto choose = [](TMasterList* f, const char* userName, const char* stmName) {
+            auto* links = dynamic_cast<TUserLinkList*>(f);
+            QVERIFY(links && f->AddClicked());
+            DataSetModel* m = links->linkModel();
+            const int row = m->currentRow();
+            QVERIFY(m->flags(m->index(row, m->columnOfField(QStringLiteral("USERNAME")))) & Qt::ItemIsEditable);
+            QVERIFY(m->setData(m->index(row, m->columnOfField(QStringLiteral("USERNAME"))), QString::fromUtf8(userName)));
+            QVERIFY(m->setData(m->index(row, m->columnOfField(QStringLiteral("StmName"))), QString::fromUtf8(stmName)));
+            QVERIFY(!m->setData(m->index(row, m->columnOfField(QStringLiteral("StmName"))), QStringLiteral("没有这个仓")));
+        };
+        choose(f, "店员", "调拨仓");
+        QCOMPARE(f->cltdsMain.value("STORAGEIDX").toInt(), 811);
+        QCOMPARE(f->cltdsMain.value("USERIDX").toInt(), clerk_);
         QVERIFY(!f->SaveData());
         QVERIFY(mb::script::last().text.contains(QStringLiteral("系统用户")));
         f->cltdsMain.cancelUpdates();
         f->CloseWindow();
         asUser(1, true);
         QCOMPARE(scalar(QStringLiteral("select count(*) from BEIM_USERSTM")), 0);
+        // The system user links him; the list shows the names.
+        f = dynamic_cast<TMasterList*>(mainwin::CreateFormByClass(QStringLiteral("TFRM_BSC_USERSTM")));
+        choose(f, "店员", "调拨仓");
+        QVERIFY(f->SaveClicked());
+        QCOMPARE(scalar(QStringLiteral("select count(*) from BEIM_USERSTM where USERIDX = %1 and STORAGEIDX = 811").arg(clerk_)), 1);
+        QCOMPARE(column(f->cltdsMain, "StmName"), QStringList{QStringLiteral("调拨仓")});
+        f->CloseWindow();
     }
 
     void billFinder() {
