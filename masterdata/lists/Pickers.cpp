@@ -392,10 +392,10 @@ public:
 
 }  // namespace
 
-void QuoteOrder(int partnerIdx, int warehouseIdx, int kind, Variant& lines) {
+bool QuoteOrder(int partnerIdx, int warehouseIdx, int kind, Variant& lines) {
     lines = Variant();
     auto* w = new TQuotePicker;
-    runPicker(w, [&](TQuotePicker* p) {
+    return runPicker(w, [&](TQuotePicker* p) {
         p->partner = partnerIdx;
         p->warehouse = warehouseIdx;
         p->kind = kind;
@@ -433,7 +433,7 @@ void QuoteOrder(int partnerIdx, int warehouseIdx, int kind, Variant& lines) {
         p->exec();
         if (confirmed || cancelled) lines = result;
         delete p;
-        return 0;
+        return confirmed;
     });
 }
 

@@ -30,7 +30,8 @@ enum TQuoteKind { qkPurchaseOrders = 1, qkPurchaseBills = 2, qkSalesOrdersForPur
 // The REMARK of the bill row that was current at the last confirmed quotation.
 extern QString QuotedOrderRemark;
 int FindBill(int billType);   // -1: nothing chosen
-void QuoteOrder(int partnerIdx, int warehouseIdx, int kind, Variant& lines);
+// True after "确定" (then QuotedOrderRemark holds the remark).
+bool QuoteOrder(int partnerIdx, int warehouseIdx, int kind, Variant& lines);
 
 // ---- Accounts, batches, settlement lists
 int SelectAccount(const Variant& accounts, int userIdx);   // 0: cancelled

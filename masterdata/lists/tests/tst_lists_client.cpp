@@ -283,7 +283,7 @@ private slots:
             press(q, QStringLiteral("确定"));
         });
         Variant lines;
-        QuoteOrder(7, 0, qkSalesOrders, lines);
+        QVERIFY(QuoteOrder(7, 0, qkSalesOrders, lines));
         QVERIFY(lines.packet());
         ClientDataSet got;
         got.setData(lines);
@@ -292,7 +292,7 @@ private slots:
         QCOMPARE(QuotedOrderRemark, QStringLiteral("乙单"));
         // 取消: an empty packet, the remark kept.
         whenShown<TListPicker>([](TListPicker* p) { press(p, QStringLiteral("取消")); });
-        QuoteOrder(7, 0, qkSalesOrders, lines);
+        QVERIFY(!QuoteOrder(7, 0, qkSalesOrders, lines));
         QVERIFY(lines.packet() && lines.packet()->rows.empty());
         QCOMPARE(QuotedOrderRemark, QStringLiteral("乙单"));
     }
