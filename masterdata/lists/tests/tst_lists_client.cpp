@@ -9,6 +9,7 @@
 #include "MasterdataRegister.h"
 #include "MsgBox.h"
 #include "Pickers.h"
+#include "SharedRoutines.h"
 #include "TestAppClient.h"
 
 #include <QApplication>
@@ -322,6 +323,35 @@ private slots:
         QCOMPARE(SelectStm(Variant(), 1), 0);
     }
 
+    // The bills' shared routines reach the warehouse and batch pickers.
+    void throughSharedRoutines() {
+        ClientDataSet bill;
+        bill.createDataSet({{QStringLiteral("STORAGEIDX"), FieldType::Integer, 0}, {QStringLiteral("STMNAM"), FieldType::WideString, 50}});
+        bill.append();
+        bill.setReadOnly(false);
+        whenShown<TListPicker>([](TListPicker* p) {
+            QVERIFY(p->cds.locate(QStringLiteral("IDX"), Variant(int32_t(811))));
+            QTest::keyClick(p->grid, Qt::Key_Tab);
+        });
+        QVERIFY(PickWarehouseInto(bill, QStringLiteral("STORAGEIDX"), QStringLiteral("STMNAM")));
+        QCOMPARE(bill.value("STORAGEIDX").toInt(), 811);
+        QCOMPARE(bill.value("STMNAM").toString(), QStringLiteral("调拨仓"));
+        // A cancelled batch choice writes the empty code and zeros.
+        whenShown<TListPicker>([](TListPicker* p) {
+            QCOMPARE(p->windowTitle(), QStringLiteral("批次选择"));
+            QVERIFY(p->option && !p->option->isChecked());
+            press(p, QStringLiteral("取消"));
+        });
+        int batch = 7;
+        QString code = QStringLiteral("B");
+        double usable = 1, price = 2;
+        QVERIFY(!PickBatch(811, 1, batch, code, usable, price));
+        QCOMPARE(batch, 0);
+        QCOMPARE(code, QString());
+        QCOMPARE(usable, 0.0);
+        QCOMPARE(price, 0.0);
+    }
+
     void accountItemPicker() {
         whenShown<TFRM_ACCOUNTMANAGE>([](TFRM_ACCOUNTMANAGE* w) {
             QCOMPARE(w->TreeTexts(), (QStringList{"类别", "收入(01)", "其他收入(0103)"}));
@@ -400,6 +430,31 @@ private slots:
         ClientDataSet ticked;
         ticked.setData(p.rows(true));
         QCOMPARE(column(ticked, "IDX"), (QStringList{"2", "3"}));
+    }
+
+    // Settlement lists: 确定 without a tick keeps the window; 全选 then 确定 hands every row back ticked.
+    void settlementList() {
+        DataPacket d;
+        d.fields = {{QStringLiteral("SEL"), FieldType::Boolean, 0}, {QStringLiteral("IDX"), FieldType::Integer, 0}, {QStringLiteral("BILLNUMBER"), FieldType::WideString, 30},
+                    {QStringLiteral("WJJE"), FieldType::Float, 0}};
+        d.rows = {{Variant(false), Variant(int32_t(1)), Variant("XS-1"), Variant(10.0)}, {Variant(false), Variant(int32_t(2)), Variant("XS-2"), Variant(5.0)}};
+        whenShown<TListPicker>([](TListPicker* p) {
+            mb::script::clearShown();
+            press(p, QStringLiteral("确定"));
+            QCOMPARE(mb::script::last().text, QStringLiteral("请查询选取数据!"));
+            QVERIFY(p->isVisible());
+            press(p, QStringLiteral("全选"));
+            press(p, QStringLiteral("确定"));
+        });
+        Variant result;
+        FindSaleBill(Variant(d), result);
+        ClientDataSet got;
+        got.setData(result);
+        QCOMPARE(column(got, "SEL"), (QStringList{"True", "True"}));
+        whenShown<TListPicker>([](TListPicker* p) { press(p, QStringLiteral("退出")); });
+        Variant untouched = Variant(int32_t(3));
+        FindStockBill(Variant(d), untouched);
+        QCOMPARE(untouched.toInt(), 3);
     }
 
     void childCodes() {
