@@ -323,6 +323,24 @@ private slots:
         QCOMPARE(SelectStm(Variant(), 1), 0);
     }
 
+    // The report-condition warehouse picker: 取消 empties the name even after a move; the close box
+    // takes the current row's name.
+    void reportWarehousePicker() {
+        whenShown<TListPicker>([](TListPicker* p) {
+            QVERIFY(p->cds.locate(QStringLiteral("IDX"), Variant(int32_t(811))));
+            press(p, QStringLiteral("取消"));
+        });
+        QString name = QStringLiteral("旧名");
+        SelectStorge(name);
+        QCOMPARE(name, QString());
+        whenShown<TListPicker>([](TListPicker* p) {
+            QVERIFY(p->cds.locate(QStringLiteral("IDX"), Variant(int32_t(811))));
+            p->close();
+        });
+        SelectStorge(name);
+        QCOMPARE(name, QStringLiteral("调拨仓"));
+    }
+
     // The bills' shared routines reach the warehouse and batch pickers.
     void throughSharedRoutines() {
         ClientDataSet bill;
