@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -473,6 +474,54 @@ private slots:
         Variant untouched = Variant(int32_t(3));
         FindStockBill(Variant(d), untouched);
         QCOMPARE(untouched.toInt(), 3);
+    }
+
+    // The maintenance window: a child category under 0203 through the category dialog, items refused
+    // in a category with children and taken in a leaf; the protected items stay.
+    void accountMaintenance() {
+        auto* w = dynamic_cast<TFRM_ACCOUNTMANAGE*>(mainwin::CreateFormByClass(QStringLiteral("TFRM_ACCOUNTMANAGE")));
+        QVERIFY(w);
+        auto select = [w](const QString& text) {
+            const auto found = w->tvwCtg->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+            QVERIFY2(!found.isEmpty(), qPrintable(text));
+            w->tvwCtg->setCurrentItem(found.first());
+        };
+        auto fill = [](QDialog* d, const QStringList& texts) {
+            const QList<QLineEdit*> edits = d->findChildren<QLineEdit*>();
+            int i = 0;
+            for (QLineEdit* e : edits)
+                if (!e->isReadOnly() && i < texts.size()) e->setText(texts[i++]);
+            press(d, QStringLiteral("保存"));
+        };
+        select(QStringLiteral("收入(01)"));
+        QVERIFY(!w->AddChildCategory());   // children only under 0203
+        select(QStringLiteral("费用支出(0203)"));
+        QCOMPARE(w->ProposeChildCode(), QStringLiteral("020301"));
+        whenShown<QDialog>([fill](QDialog* d) { fill(d, {QStringLiteral("差旅")}); });
+        QVERIFY(w->AddChildCategory());
+        QVERIFY(w->TreeTexts().contains(QStringLiteral("差旅(020301)")));
+        // 0203 now has a child: an item there is refused by the server.
+        select(QStringLiteral("费用支出(0203)"));
+        whenShown<QDialog>([fill](QDialog* d) {
+            fill(d, {QStringLiteral("房租"), QStringLiteral("F1")});
+            d->reject();
+        });
+        QVERIFY(!w->AddItem());
+        QVERIFY(mb::script::last().text.contains(QStringLiteral("当前类别不是最末级结点！")));
+        select(QStringLiteral("差旅(020301)"));
+        whenShown<QDialog>([fill](QDialog* d) { fill(d, {QStringLiteral("机票"), QStringLiteral("J1")}); });
+        QVERIFY(w->AddItem());
+        QCOMPARE(column(w->cdsMain, "ITEMNAME"), QStringList{QStringLiteral("机票")});
+        // Deleting item 60 does nothing; a category with items cannot go.
+        select(QStringLiteral("差旅(020301)"));
+        w->LoadItemsOfCategory(QStringLiteral("0101"));
+        QVERIFY(w->cdsMain.locate(QStringLiteral("IDX"), Variant(int32_t(60))));
+        QVERIFY(!w->DeleteItem());
+        select(QStringLiteral("差旅(020301)"));
+        mb::script::queue(mb::Yes);
+        QVERIFY(!w->DeleteCategory());
+        QCOMPARE(mb::script::last().text, QStringLiteral("该结点已被其它表引用，无法删除！"));
+        w->CloseWindow();
     }
 
     void childCodes() {
