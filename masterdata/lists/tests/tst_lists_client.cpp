@@ -399,8 +399,31 @@ private slots:
     void billLinePicker() {
         QVERIFY(exec(QStringLiteral("insert into DEIM_DRAWSTUFFMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, STORAGEIDX, AUDIT, ISCANCLE, REMARK) values "
                                     "(951, 'LL-1', '2026-01-05', 5, 811, 1, 0, '领料'), (952, 'LL-2', '2026-01-06', 5, 812, 0, 0, '')")));
-        QVERIFY(exec(QStringLiteral("insert into DEIM_DRAWSTUFFSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodCode, NUMBER) values "
-                                    "(9511, 951, 1, 1, 'G1', 2), (9512, 951, 2, 2, 'G2', 3)")));
+        QVERIFY(exec(QStringLiteral("insert into DEIM_DRAWSTUFFSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodCode, NUMBER, REMARK) values "
+                                    "(9511, 951, 1, 1, 'G1', 2, ''), (9512, 951, 2, 2, 'G2', 3, '退回一半')")));
+        // The line conditions test the bill's lines; a condition that matches nothing empties the list.
+        TSelectConditions cond;
+        selectConditionDialog() = [&cond](TSelectConditions& c) {
+            c = cond;
+            return true;
+        };
+        const struct {
+            TSelectConditions c;
+            int rows;
+        } filters[] = {{{.lineRemark = QStringLiteral("退回")}, 1}, {{.lineRemark = QStringLiteral("无此")}, 0}, {{.goodsIdx = 2}, 1},
+                       {{.goodsIdx = 3}, 0}, {{.remark = QStringLiteral("领")}, 1}, {{}, 1}};
+        for (const auto& f : filters) {
+            cond = f.c;
+            whenShown<TListPicker>([&f](TListPicker* outer) {
+                press(outer, QStringLiteral("查询条件"));
+                QCOMPARE(outer->cds.recordCount(), f.rows);
+                press(outer, QStringLiteral("退出"));
+            });
+            int unused = 0;
+            Variant none;
+            SelectSaleMtb(5, unused, none);
+        }
+        selectConditionDialog() = {};
         whenShown<TListPicker>([](TListPicker* outer) {
             // Only audited bills are offered.
             QCOMPARE(column(outer->cds, "BILLNUMBER"), QStringList{QStringLiteral("LL-1")});
