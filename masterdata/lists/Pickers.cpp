@@ -488,13 +488,19 @@ public:
     bool several = false;
     ClientDataSet warehouses;
 
+    QSet<int64_t> ticked;   // the ticked batches, also those a reload or a filter does not show
+
     void loadBatches() {
         Variant list, second = Variant(int32_t(AppClient->AccountIdx));
         bool flag = !option->isChecked();
         OleCheck(client().QTwoDataByTwoInt(warehouse, goods, list, second, QStringLiteral("QSALEGetBatchData"), flag));
         if (!flag || !list.packet()) return;
-        // The warehouse name of each batch.
+        rememberTicks();
+        // The warehouse name of each batch; the ticks kept across reloads.
         DataPacket p = *list.packet();
+        const int sel = p.fieldIndex(QStringLiteral("Sel")), key = p.fieldIndex(QStringLiteral("IDX"));
+        for (VariantList& r : p.rows)
+            if (sel >= 0 && key >= 0) r[size_t(sel)] = Variant(ticked.contains(r[size_t(key)].toInt64()));
         p.fields.push_back(FieldDef{QStringLiteral("STMNAME"), FieldType::WideString, 50});
         const int stm = p.fieldIndex(QStringLiteral("STORAGEIDX"));
         for (VariantList& r : p.rows) {
@@ -507,6 +513,22 @@ public:
         if (several) cols.insert(cols.begin(), {"Sel", "选择", 42});
         setColumns(cols);
         applySearch();
+    }
+    // The ticks as the list shows them now, over those of batches it does not show.
+    void rememberTicks() {
+        const Variant now = rows(false);
+        const DataPacket* p = now.packet();
+        if (!p) return;
+        const int sel = p->fieldIndex(QStringLiteral("Sel")), key = p->fieldIndex(QStringLiteral("IDX"));
+        for (const VariantList& r : p->rows) {
+            if (sel < 0 || key < 0) continue;
+            if (r[size_t(sel)].toBool()) ticked.insert(r[size_t(key)].toInt64());
+            else ticked.remove(r[size_t(key)].toInt64());
+        }
+    }
+    // The whole list unfiltered (the ticks of hidden rows count).
+    void applySearchAll() {
+        filterRows([](const ClientDataSet&, int) { return true; });
     }
     void applySearch() {
         const QString t = search->text().trimmed().toUpper();
@@ -541,6 +563,7 @@ bool runBatchPicker(int warehouseIdx, int goodsIdx, bool several, const Variant&
             const int g = c.fieldIndex(QStringLiteral("GoodID")), b = c.fieldIndex(QStringLiteral("BatchID"));
             for (const VariantList& r : c.rows) {
                 if (g < 0 || b < 0 || r[size_t(g)].toInt() != goodsIdx) continue;
+                p->ticked.insert(r[size_t(b)].toInt64());
                 if (p->cds.locate(QStringLiteral("IDX"), r[size_t(b)]) && !p->cds.value("Sel").toBool()) p->toggleCurrent();
             }
             p->cds.first();
@@ -551,6 +574,7 @@ bool runBatchPicker(int warehouseIdx, int goodsIdx, bool several, const Variant&
         auto confirm = [&, p] {
             if (!p->cds.active() || p->cds.isEmpty()) return;
             if (p->several) {
+                p->applySearchAll();
                 result = p->rows(true);
             } else {
                 idx = p->cds.value("IDX").toInt();

@@ -371,6 +371,48 @@ private slots:
         QCOMPARE(price, 0.0);
     }
 
+    // Several batches: the caller's batches of this goods come ticked, zero-stock batches only on
+    // request, the search matches lower case, ticks survive reloads and searches.
+    void severalBatches() {
+        Variant probe;
+        if (!QueryAccountSQL(QStringLiteral("select count(*) from sqlite_master where name = 'DEIM_INPRICETAB'"), probe)) QFAIL("no answer");
+        if (probe.packet()->rows[0][0].toInt() == 0 &&
+            !exec(QStringLiteral("CREATE TABLE DEIM_INPRICETAB (IDX int NOT NULL PRIMARY KEY, GOODSIDX int NOT NULL, STMIDX int NOT NULL, BATCHCODE nvarchar(50), "
+                                 "STOCKPRICE decimal(28,12) DEFAULT 0, USABLENUMBER decimal(18,6) DEFAULT 0, INDATE datetime, BILLNUMBER nvarchar(50))")))
+            QSKIP("the account set has no batch table");
+        QVERIFY(exec(QStringLiteral("insert into DEIM_INPRICETAB (IDX, GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE, USABLENUMBER, INDATE, BILLNUMBER) values "
+                                    "(81, 5, 811, 'PA-1', 2.5, 4, '2026-01-02', 'CG-1'), (82, 5, 811, 'PA-2', 3, 0, '2026-01-03', 'CG-2'), "
+                                    "(83, 5, 811, 'QB-3', 3, 1, '2026-01-04', 'CG-3')")));
+        DataPacket chosen;
+        chosen.fields = {{QStringLiteral("GoodID"), FieldType::Integer, 0}, {QStringLiteral("BatchID"), FieldType::Integer, 0}};
+        chosen.rows = {{Variant(int32_t(5)), Variant(int32_t(82))}, {Variant(int32_t(6)), Variant(int32_t(83))}};
+        whenShown<TListPicker>([](TListPicker* p) {
+            QCOMPARE(column(p->cds, "BATCHCODE"), (QStringList{"PA-1", "QB-3"}));
+            QCOMPARE(column(p->cds, "Sel"), (QStringList{"False", "False"}));   // 82 hidden, 83 belongs to other goods
+            QCOMPARE(column(p->cds, "STMNAME"), (QStringList{"调拨仓", "调拨仓"}));
+            p->option->click();   // 显示0库存批次
+            QCOMPARE(column(p->cds, "BATCHCODE"), (QStringList{"PA-1", "PA-2", "QB-3"}));
+            QCOMPARE(column(p->cds, "Sel"), (QStringList{"False", "True", "False"}));
+            p->search->setText(QStringLiteral("qb"));
+            QCOMPARE(p->cds.recordCount(), 1);
+            QTest::keyClick(p->grid, Qt::Key_Space);   // tick QB-3
+            p->search->clear();
+            p->option->click();   // zero stock hidden again: PA-2 keeps its tick out of sight
+            QCOMPARE(column(p->cds, "BATCHCODE"), (QStringList{"PA-1", "QB-3"}));
+            press(p, QStringLiteral("确定"));
+        });
+        Variant batches(chosen);
+        QVERIFY(SelectBatches(811, 5, batches));
+        ClientDataSet got;
+        got.setData(batches);
+        QCOMPARE(column(got, "IDX"), QStringList{QStringLiteral("83")});
+        // Cancel leaves the caller's packet as it was.
+        whenShown<TListPicker>([](TListPicker* p) { press(p, QStringLiteral("取消")); });
+        Variant untouched(chosen);
+        QVERIFY(!SelectBatches(811, 5, untouched));
+        QCOMPARE(untouched.packet()->rows.size(), size_t(2));
+    }
+
     void accountItemPicker() {
         whenShown<TFRM_ACCOUNTMANAGE>([](TFRM_ACCOUNTMANAGE* w) {
             QCOMPARE(w->TreeTexts(), (QStringList{"类别", "收入(01)", "其他收入(0103)"}));
