@@ -413,6 +413,23 @@ private slots:
         QCOMPARE(untouched.packet()->rows.size(), size_t(2));
     }
 
+    void accountPickers() {
+        whenShown<TListPicker>([](TListPicker* p) {
+            p->cds.close();   // "选中" on an empty list does nothing
+            press(p, QStringLiteral("选中"));
+            QVERIFY(p->isVisible());
+            press(p, QStringLiteral("取消"));
+        });
+        QCOMPARE(SelectAccount(Variant(), 1), 0);
+        whenShown<TListPicker>([](TListPicker* p) {
+            QVERIFY(p->cds.locate(QStringLiteral("ACCOUNTCODE"), Variant("002")));
+            press(p, QStringLiteral("选中"));
+        });
+        QCOMPARE(SelectAccount(Variant(), 1), 2);
+        whenShown<TListPicker>([](TListPicker* p) { press(p, QStringLiteral("退出")); });
+        QCOMPARE(FindAccount(), 1);
+    }
+
     void accountItemPicker() {
         whenShown<TFRM_ACCOUNTMANAGE>([](TFRM_ACCOUNTMANAGE* w) {
             QCOMPARE(w->TreeTexts(), (QStringList{"类别", "收入(01)", "其他收入(0103)"}));
