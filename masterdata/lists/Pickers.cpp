@@ -763,7 +763,12 @@ void ChooseTradeSort(int kind, QString& code) {
         RefreshSortCache(3);
         tree->expandAll();
         ClientDataSet copy;
-        if (ClientDataSet* cache = SortCache(sortKind); cache && cache->active()) copy.setData(cache->data());
+        if (ClientDataSet* cache = SortCache(sortKind); cache && cache->active()) {
+            copy.setData(cache->data());
+        } else {
+            Variant rows;
+            if (QuerySortRows(GetSortTableName(sortKind), rows)) copy.setData(rows);
+        }
         auto* layout = new QVBoxLayout(d);
         layout->addWidget(tree);
         auto* row = new QHBoxLayout;

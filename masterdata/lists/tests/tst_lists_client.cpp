@@ -413,6 +413,32 @@ private slots:
         QCOMPARE(untouched.packet()->rows.size(), size_t(2));
     }
 
+    // The category picker: goods categories for -99, partner categories otherwise; the root gives
+    // the empty code.
+    void categoryPicker() {
+        QVERIFY(exec(QStringLiteral("insert into BEIM_GOODSORT (IDX, PareantIDX, SortCode, SortName) values (901, 0, '901', '饮料'), (902, 901, '901001', '果汁')")));
+        auto pick = [](int kind, const QString& node, QString* caption) {
+            QTimer::singleShot(0, [node, caption] {
+                auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                QVERIFY(d);
+                *caption = d->windowTitle();
+                auto* tree = d->findChild<QTreeWidget*>(QStringLiteral("tree"));
+                const auto found = tree->findItems(node, Qt::MatchExactly | Qt::MatchRecursive);
+                if (!found.isEmpty()) tree->setCurrentItem(found.first());
+                press(d, QStringLiteral("选择"));
+            });
+            QString code = QStringLiteral("旧");
+            ChooseTradeSort(kind, code);
+            return code;
+        };
+        QString caption;
+        QCOMPARE(pick(-99, QStringLiteral("果汁"), &caption), QStringLiteral("901001"));
+        QCOMPARE(caption, QStringLiteral("货品类别选择"));
+        QCOMPARE(pick(-99, QStringLiteral("类别"), &caption), QString());
+        pick(0, QStringLiteral("果汁"), &caption);
+        QCOMPARE(caption, QStringLiteral("单位类别选择"));
+    }
+
     void accountPickers() {
         whenShown<TListPicker>([](TListPicker* p) {
             p->cds.close();   // "选中" on an empty list does nothing
