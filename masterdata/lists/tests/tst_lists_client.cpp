@@ -175,6 +175,15 @@ private slots:
         QCOMPARE(CheckWarehouseInput(QStringLiteral("a1"), QStringLiteral("新仓"), existing), QString());
         QCOMPARE(CheckWarehouseInput(QString(), QStringLiteral("新仓"), existing), QStringLiteral("请填写完整的信息！"));
         QCOMPARE(CheckWarehouseInput(QStringLiteral("  "), QStringLiteral(" "), existing), QString());
+        // Department and workshop codes: letter case ignored, blanks count.
+        const QString dup = QStringLiteral("该编码的部门已经存在，请重新填写!");
+        const struct {
+            const char* code;
+            const char* name;
+            const char* refusal;
+        } cases[] = {{"d1", "新部门", "该编码的部门已经存在，请重新填写!"}, {"D1 ", "新部门", ""}, {"D2", "", "请输入完整的信息再保存!"}, {"D2", "销售部", ""}};
+        for (const auto& c : cases)
+            QCOMPARE(CheckCodeNameInput(QString::fromUtf8(c.code), QString::fromUtf8(c.name), {QStringLiteral("D1")}, dup), QString::fromUtf8(c.refusal));
     }
 
     void moneyAccountList() {
