@@ -113,7 +113,57 @@ bool deleteAccount(CommandContext& c) {
     return true;
 }
 
+// UDeltaData(account set, user name, var opening date-time, var flag, var error, command): opens the books
+// of the session's account set from that date-time. Books already opened are not opened again.
+bool openBooks(CommandContext& c) {
+    if (!c.who.hasUser()) return c.fail(QStringLiteral("用户未登录"));
+    if (c.args[0].toInt() != 0 && c.args[0].toInt() != c.who.accountIdx) return c.fail(QStringLiteral("帐套不符"));
+    const Variant& when = c.args[2];
+    QDateTime open;
+    if (when.kind() == VariantKind::DateTime) open = when.toDateTime().toQDateTime();
+    else {
+        DateTimeValue dt;
+        if (!when.isNull() && DateTimeValue::fromText(when.toString(), &dt)) open = dt.toQDateTime();
+    }
+    if (!open.isValid()) return c.fail(QStringLiteral("开帐日期无效"));
+    sqlite3* sys = c.pool.system();
+    {
+        Stmt st(sys, QStringLiteral("SELECT HASOPEN FROM DEIM_SYSACT WHERE IDX = ?1 AND CORPIDX = ?2"));
+        st.bind(1, int64_t(c.who.accountIdx)).bind(2, int64_t(c.who.companyIdx));
+        if (!st.step()) return c.fail(QStringLiteral("帐套不存在"));
+        if (st.int64(0) != 0) return c.fail(QStringLiteral("帐套已开帐！"));
+    }
+    Stmt up(sys, QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 1, OPENTIME = ?1 WHERE IDX = ?2"));
+    up.bind(1, open.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).bind(2, int64_t(c.who.accountIdx));
+    up.step();
+    return true;
+}
+
+// UDeltaData(account set, user name, var value, var flag, var error, command): takes the opening back.
+// Refused once a bill has been posted: its stock and balances rest on the opening.
+bool unopenBooks(CommandContext& c) {
+    if (!c.who.hasUser()) return c.fail(QStringLiteral("用户未登录"));
+    if (c.args[0].toInt() != 0 && c.args[0].toInt() != c.who.accountIdx) return c.fail(QStringLiteral("帐套不符"));
+    sqlite3* sys = c.pool.system();
+    {
+        Stmt st(sys, QStringLiteral("SELECT HASOPEN FROM DEIM_SYSACT WHERE IDX = ?1 AND CORPIDX = ?2"));
+        st.bind(1, int64_t(c.who.accountIdx)).bind(2, int64_t(c.who.companyIdx));
+        if (!st.step()) return c.fail(QStringLiteral("帐套不存在"));
+        if (st.int64(0) == 0) return c.fail(QStringLiteral("帐套未开帐！"));
+    }
+    {
+        Stmt st(c.accountDb(), QStringLiteral("SELECT 1 FROM StorLog WHERE BillType > 0 UNION ALL SELECT 1 FROM RecePayLog LIMIT 1"));
+        if (st.step()) return c.fail(QStringLiteral("已有审核过账的单据，不能反开帐！"));
+    }
+    Stmt up(sys, QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 0 WHERE IDX = ?1"));
+    up.bind(1, int64_t(c.who.accountIdx));
+    up.step();
+    return true;
+}
+
 constexpr CommandDef kCommands[] = {
+    {"UACNTOPENSYSACCOUT", "UDeltaData", Access::Write, 224, 1, &openBooks, Scope::System},
+    {"UACNTUNOPENSYSACCOUT", "UDeltaData", Access::Write, 224, 1, &unopenBooks, Scope::System},
     {"UACNTCREATEDATABASE", "UDeltaData", Access::Write, 0, 0, &createDatabase, Scope::Own},
     {"UACNTADDACCOUNT", "UTwoDeltaData", Access::Write, 0, 0, &addAccount, Scope::System},
     {"UACNTDELETEACCOUNT", "UDeltaData", Access::Write, 0, 0, &deleteAccount, Scope::Own},

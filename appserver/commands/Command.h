@@ -35,6 +35,10 @@ struct CommandContext {
     const ServerContext& server;
     Session& session;
     QString error;            // the failure text a handler leaves
+    // A refusal that answers a packet: the dispatcher puts it where the failure text would go and leaves
+    // the message empty (UDeltaDataAudit's stock shortage rows).
+    bool failWithPacket = false;
+    Variant failPacket;
 
     // The session's account-set database (throws DbError when no account set is chosen).
     sqlite3* accountDb();

@@ -3,6 +3,7 @@
 #include "Command.h"
 
 #include "net/Server.h"
+#include "posting/Posting.h"
 #include "store/BillCode.h"
 #include "store/Demo.h"
 #include "store/Packet.h"
@@ -86,7 +87,7 @@ bool getDataByBtAndId(CommandContext& c) {
         if (!st.step()) return c.fail(QStringLiteral("无单据信息"));
         found = st.int64(0);
     }
-    Stmt h(db, QStringLiteral("SELECT * FROM %1 WHERE IDX = ?1").arg(header));
+    Stmt h(db, posting::headerSelect(type, header));
     h.bind(1, found);
     DataPacket head = stepToPacket(h.get());
     DataPacket lines;

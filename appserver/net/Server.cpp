@@ -292,6 +292,14 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
         } else {
             ok = def->handler(ctx);
         }
+        if (!ok && ctx.failWithPacket && m->write && m->errorArg >= 0) {
+            args[size_t(m->flagArg)] = Variant(false);
+            args[size_t(m->errorArg)] = ctx.failPacket;
+            if (m->messageArg >= 0) args[size_t(m->messageArg)] = Variant(QString());
+            logLine(QStringLiteral("%1 %2 %3 refused with a packet").arg(c.peer, QLatin1String(m->name), command.left(64)));
+            restoreByValue(m->shape, call.args, args);
+            return wire::Message::reply(args);
+        }
         if (!ok) return fail(ctx.error.isEmpty() ? QStringLiteral("命令 %1 执行失败").arg(QLatin1String(def->name)) : ctx.error);
     } catch (const DbError& e) {
         return fail(e.text());

@@ -76,8 +76,9 @@ bool ensureDemo(const Store& store, const QString& script, const QString& passwo
             corp = sqlite3_last_insert_rowid(sys);
         }
         Stmt act(sys, QStringLiteral("INSERT INTO DEIM_SYSACT (CORPIDX, ACTNAME, DATABASENAME, YEARD, HASOPEN, OPENTIME, isFenCang, "
-                                     "BillStyle, BUILDATE, isDOWNZROE) VALUES (?1, ?2, ?3, ?4, 0, NULL, 0, 0, ?5, 0)"));
+                                     "BillStyle, BUILDATE, isDOWNZROE) VALUES (?1, ?2, ?3, ?4, 1, ?6, 0, 0, ?5, 0)"));
         act.bind(1, corp).bind(2, QStringLiteral("演示帐套")).bind(3, dbName).bind(4, int64_t(QDate::currentDate().year())).bind(5, nowText());
+        act.bind(6, demoOpeningDay().toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
         act.step();
         const int64_t accountIdx = sqlite3_last_insert_rowid(sys);
         tx.commit();

@@ -3,6 +3,8 @@
 
 #include "Store.h"
 
+#include <QDate>
+
 namespace belq::server {
 
 struct DemoInfo {
@@ -22,6 +24,8 @@ bool seedDemoLists(sqlite3* db, QString* error);   // store/DemoLists.cpp
 bool seedDemoGoods(sqlite3* db, QString* error);   // store/DemoGoods.cpp
 bool seedDemoPartners(sqlite3* db, QString* error);   // store/DemoPartners.cpp
 bool seedDemoPostings(sqlite3* db, QString* error);   // posting/DemoPostings.cpp
+// The demo account set's books are opened on the first day of the year it is created in.
+QDate demoOpeningDay();   // posting/DemoPostings.cpp
 bool seedDemoAdmin(sqlite3* db, QString* error);   // store/DemoAdmin.cpp
 
 // Salted password hashes of the company accounts.

@@ -1,0 +1,108 @@
+#pragma once
+// The bill-type table of the posting engine: one row per bill type. The save, load, audit, red
+// reversal, stop and void commands of every goods bill are generated from these rows (BillCommands.cpp);
+// a bill type is a row here, never a copy of code.
+//
+// Command shapes (what the client sends; identity, account set and rights always come from the session,
+// the "user IDX|account-set IDX" texts and user names in the arguments are ignored for identity):
+//
+//   save   "USTOGUpdateProductInSto" through UTwoDeltaDataAndOutInt(account set, 0 or -1, bill date,
+//          user name, var header delta (or empty), var lines delta (or empty), var IDX (in: -1, or the
+//          bill's IDX when the header is unchanged; out: the saved bill's IDX), var ok, var parameter
+//          (in: the bill type; out: the error text), command).
+//          One transaction: the header row (inserted, modified or deleted), then the lines (inserted rows
+//          get their keys from the server whatever negative placeholder they carry, and MAINTABLEIDX :=
+//          the header's IDX; modified and deleted lines must belong to the bill). A new bill without a
+//          number, or with a number another bill of the type holds, takes the next number of its day; a
+//          saved bill whose day changed takes the new day's number (the server consumes it: the client
+//          sends no counter update). AUDIT, ISCANCLE, stop, reversal and auditor columns are the server's.
+//          Both deltas empty: accepted, nothing written, the IDX answered as sent. Refused: an audited,
+//          void or stopped bill; a user without the bill type's add (2) or modify (4) right.
+//   load   "QSYSTGetDataByBtAndId" through QTwoDataByThreeIntAndStr (SYST.cpp); the header packet carries
+//          the display columns ProvideName (the trade unit's UNITNAME) and STMNAME (the warehouse's STMNAM)
+//          besides the stored columns.
+//   audit / red reversal: UDeltaData(bill IDX, user name, var "uid|acc" or account set, var ok, var
+//          packet in (the sales return's cost rows) / error text out, command), or
+//          UDeltaDataAudit(bill IDX, user name, var parameter, var ok, var packet, var message, command):
+//          a refusal because stock would go short answers ok false, an empty message and a packet of
+//          TStockShortageRow rows (GOODNAME, GOODCODE, GOODSPEC, OUTNUM, STORAGENUM, QUENUM).
+//          Rights: audit 64, red reversal 128 on the bill type's rights object.
+//          The sales return's cost packet: rows IDX (= the line's SNO), MAINTABLEIDX, price (per base unit).
+//   stop   UDeltaData(order IDX, user name, account set, var ok, var error, command); audit right 64.
+//   void / unvoid: "USYSTUpdateCancleBill" (SYST.cpp), unaudited bills only.
+//   books  "UACNTOPENSYSACCOUT" UDeltaData(account set, user name, var opening date-time, var ok, var
+//          error, command); "UACNTUNOPENSYSACCOUT" the same without a date (ACNT.cpp). Right: object 224.
+
+namespace belq::server::posting {
+
+// What an audit does to stock.
+enum class StockEffect {
+    None,          // orders: the audit only marks the bill
+    In,            // lines come into the in-warehouse
+    Out,           // lines leave the out-warehouse
+    Transfer,      // out of the out-warehouse, into the in-warehouse at the same cost
+    Count,         // set to the counted quantity
+    Revalue,       // a new unit cost for the stock on hand
+    Assemble,      // components out, the header's goods in at their cost
+    Disassemble,   // the header's goods out, components in at the prices of the lines
+};
+
+// Unit cost of an incoming line.
+enum class InCost {
+    LinePrice,       // the line's price column
+    LinePriceOrCost, // the line's price, or the current cost when it is 0
+    ReturnCost,      // sales return: the cost packet, the quoted sale's stored cost, else the current cost
+};
+
+// Receivables (customers) and payables (suppliers): the sign of the bill's amount in the money ledger.
+enum class MoneyEffect { None, Receivable, Payable };
+
+// Open quantities that an audit lowers on the lines a bill quotes.
+struct QuoteLink {
+    const char* lineColumn = nullptr;   // the line column holding the quoted line's IDX
+    const char* source = nullptr;       // the quoted line table
+    const char* open = nullptr;         // the open quantity kept in the bill unit of the quoted line
+    const char* openBase = nullptr;     // an open quantity kept in base units (or null)
+    bool openInBillUnits = false;       // `openBase` is really in the quoted line's bill unit
+};
+
+struct BillType {
+    int type;
+    const char* caption;
+    const char* header;
+    const char* lines;
+    const char* counterpart;     // header column of the partner / workshop (null: none)
+    bool tradeUnit;              // the counterpart is a customer or supplier (display ProvideName)
+    const char* whOut;           // header warehouse the goods leave (null: none)
+    const char* whIn;            // header warehouse the goods enter (null: none)
+    // line columns
+    const char* goods;
+    const char* qty;             // quantity in base units
+    const char* price;           // unit price per base unit of an incoming line
+    const char* amount;          // line amount after discount (money ledger)
+    const char* batchId;
+    const char* batchCode;
+    const char* costColumn;      // where the audit stores the line's unit cost (null: only in StorLog)
+    StockEffect effect;
+    InCost inCost;
+    MoneyEffect money;
+    int moneySign;               // +1 raises the receivable / payable, -1 lowers it
+    const char* favour;          // header rebate deducted from the amount (null: none)
+    QuoteLink quote;
+    const char* stopColumn;      // orders: the stop flag
+    bool reversible;
+    bool periodChecked;          // audits need opened books and a date on or after the opening date
+    // commands and the server methods they come through
+    const char* audit;
+    const char* auditMethod;
+    const char* unaudit;
+    const char* unauditMethod;
+    const char* stop;
+};
+
+// The 16 goods bills; null for another type.
+const BillType* goodsBillType(int type);
+// All goods bill rows.
+const BillType* goodsBillTypes(int* count);
+
+}  // namespace belq::server::posting

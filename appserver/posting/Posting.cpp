@@ -1,0 +1,954 @@
+#include "Posting.h"
+
+#include "Rounding.h"
+#include "store/BillCode.h"
+#include "store/Packet.h"
+#include "store/Resolver.h"
+#include "commands/Command.h"
+
+#include <QHash>
+
+#include <cmath>
+#include <map>
+
+namespace belq::server::posting {
+
+namespace {
+
+constexpr double kEps = 1e-9;
+constexpr int kBatchCost = 10003;
+
+QString L(const char* s) { return QString::fromLatin1(s); }
+
+// The real columns of a table, cached per connection (the posting tables' schema does not change while
+// the server runs).
+const QHash<QString, QString>& columnsOf(sqlite3* db, const QString& table) {
+    thread_local QHash<QString, QHash<QString, QString>> cache;
+    const QString key = QString::number(quintptr(db)) + QLatin1Char('|') + table.toUpper();
+    auto it = cache.find(key);
+    if (it == cache.end()) it = cache.insert(key, tableColumns(db, table));
+    return it.value();
+}
+bool hasColumn(sqlite3* db, const QString& table, const char* col) {
+    return col && columnsOf(db, table).contains(QString::fromLatin1(col).toUpper());
+}
+
+// One row read by column name (upper case).
+struct Row {
+    QHash<QString, Variant> v;
+    Variant get(const char* name) const { return name ? v.value(QString::fromLatin1(name).toUpper()) : Variant(); }
+    double num(const char* name) const { return get(name).toDouble(); }
+    int64_t id(const char* name) const { return get(name).toInt64(); }
+    QString text(const char* name) const { return get(name).toString(); }
+};
+
+Variant columnValue(sqlite3_stmt* st, int i) {
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: return Variant(int64_t(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT: return Variant(sqlite3_column_double(st, i));
+    case SQLITE_TEXT: return Variant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i)));
+    default: return Variant();
+    }
+}
+
+std::vector<Row> readRows(sqlite3* db, const QString& sql, int64_t bind1) {
+    Stmt st(db, sql);
+    st.bind(1, bind1);
+    std::vector<Row> rows;
+    const int n = sqlite3_column_count(st.get());
+    while (st.step()) {
+        Row r;
+        for (int i = 0; i < n; ++i) r.v.insert(QString::fromUtf8(sqlite3_column_name(st.get(), i)).toUpper(), columnValue(st.get(), i));
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+QDate dayOf(const Variant& v) {
+    if (v.isNull()) return {};
+    if (v.kind() == VariantKind::DateTime) return v.toDateTime().date();
+    DateTimeValue dt;
+    if (DateTimeValue::fromText(v.toString(), &dt)) return dt.date();
+    return {};
+}
+
+bool truthy(const Variant& v) { return !v.isNull() && v.toDouble() != 0; }
+
+// ---------------------------------------------------------------- stock
+
+struct Move {
+    int64_t goods = 0;
+    int64_t stm = 0;
+    int inout = 1;          // 1 in, 2 out, 3 revaluation
+    double qty = 0;         // as on the bill: negative on a reversing bill
+    double price = 0;       // unit cost; for a normal outgoing move found when it is applied
+    bool priceKnown = false;
+    int64_t batchId = 0;
+    QString batchCode;
+    int64_t line = 0;       // the bill line (0: the header's goods)
+    double delta() const { return inout == 1 ? qty : inout == 2 ? -qty : 0; }
+};
+
+struct Poster {
+    sqlite3* db;
+    const Settings& s;
+    const BillType& t;
+    int64_t billIdx;
+    QString billNo;
+    QString billDate;   // stored text
+    int64_t oper = 0;
+    int64_t trade = 0;
+    QHash<int64_t, int> costMethod;
+
+    int methodOf(int64_t goods) {
+        auto it = costMethod.find(goods);
+        if (it != costMethod.end()) return it.value();
+        Stmt st(db, QStringLiteral("SELECT COSTCHECKIDX FROM BEIM_GOODS WHERE IDX = ?1"));
+        st.bind(1, goods);
+        const int m = st.step() && !st.isNull(0) ? int(st.int64(0)) : 10002;
+        costMethod.insert(goods, m);
+        return m;
+    }
+
+    double stockOf(int64_t goods, int64_t stm) {
+        Stmt st(db, QStringLiteral("SELECT STORAGENUMBER FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND STMIDX = ?2"));
+        st.bind(1, goods).bind(2, stm);
+        return st.step() ? sqlite3_column_double(st.get(), 0) : 0.0;
+    }
+
+    // The current unit cost of the goods in the warehouse (per goods: any of its rows, they agree).
+    double costOf(int64_t goods, int64_t stm) {
+        Stmt st(db, s.perWarehouse ? QStringLiteral("SELECT COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND STMIDX = ?2")
+                                   : QStringLiteral("SELECT COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 ORDER BY (STMIDX = ?2) DESC, IDX LIMIT 1"));
+        st.bind(1, goods).bind(2, stm);
+        return st.step() ? sqlite3_column_double(st.get(), 0) : 0.0;
+    }
+
+    bool batchRow(int64_t batch, int64_t goods, int64_t stm, double* usable, double* price) {
+        Stmt st(db, QStringLiteral("SELECT USABLENUMBER, STOCKPRICE FROM DEIM_INPRICETAB WHERE IDX = ?1 AND GOODSIDX = ?2 AND STMIDX = ?3"));
+        st.bind(1, batch).bind(2, goods).bind(3, stm);
+        if (!st.step()) return false;
+        if (usable) *usable = sqlite3_column_double(st.get(), 0);
+        if (price) *price = sqlite3_column_double(st.get(), 1);
+        return true;
+    }
+
+    // Stock and batches that the moves would take below zero: TStockShortageRow rows.
+    bool shortages(const std::vector<Move>& moves, DataPacket* rows) {
+        std::map<std::pair<int64_t, int64_t>, double> out;
+        std::map<int64_t, double> batchOut;
+        for (const Move& m : moves) {
+            if (m.delta() >= -kEps) continue;
+            out[{m.goods, m.stm}] += -m.delta();
+            if (m.batchId > 0 && methodOf(m.goods) == kBatchCost) batchOut[m.batchId] += -m.delta();
+        }
+        rows->fields = {FieldDef{QStringLiteral("GOODNAME"), FieldType::WideString, 100, false},
+                        FieldDef{QStringLiteral("GOODCODE"), FieldType::String, 30, false},
+                        FieldDef{QStringLiteral("GOODSPEC"), FieldType::WideString, 100, false},
+                        FieldDef{QStringLiteral("OUTNUM"), FieldType::Float, 0, false},
+                        FieldDef{QStringLiteral("STORAGENUM"), FieldType::Float, 0, false},
+                        FieldDef{QStringLiteral("QUENUM"), FieldType::Float, 0, false}};
+        auto addRow = [&](int64_t goods, double need, double have) {
+            Stmt g(db, QStringLiteral("SELECT GOODNAME, GOODCODE, GOODSPEC FROM BEIM_GOODS WHERE IDX = ?1"));
+            g.bind(1, goods);
+            const bool found = g.step();
+            rows->rows.push_back({Variant(found ? g.text(0) : QString()), Variant(found ? g.text(1) : QString()), Variant(found ? g.text(2) : QString()),
+                                  Variant(need), Variant(have), Variant(need - have)});
+        };
+        for (const auto& [key, need] : out) {
+            const double have = stockOf(key.first, key.second);
+            if (need - have > kEps) addRow(key.first, need, have);
+        }
+        for (const auto& [batch, need] : batchOut) {
+            double have = 0;
+            int64_t goods = 0;
+            Stmt st(db, QStringLiteral("SELECT USABLENUMBER, GOODSIDX FROM DEIM_INPRICETAB WHERE IDX = ?1"));
+            st.bind(1, batch);
+            if (st.step()) {
+                have = sqlite3_column_double(st.get(), 0);
+                goods = st.int64(1);
+            }
+            if (need - have > kEps) addRow(goods, need, have);
+        }
+        return !rows->rows.empty();
+    }
+
+    // Applies one move; answers the unit cost it was posted at.
+    void apply(Move& m) {
+        const bool batchGoods = methodOf(m.goods) == kBatchCost;
+        const double delta = m.delta();
+        double batchPrice = 0;
+        const bool batchExists = m.batchId > 0 && batchRow(m.batchId, m.goods, m.stm, nullptr, &batchPrice);
+        if (!m.priceKnown) {
+            m.price = batchGoods && batchExists ? batchPrice : costOf(m.goods, m.stm);
+            m.priceKnown = true;
+        }
+        // Batches of goods costed by batch.
+        if (batchGoods) {
+            if (batchExists) {
+                Stmt up(db, QStringLiteral("UPDATE DEIM_INPRICETAB SET USABLENUMBER = round(USABLENUMBER + ?1, 6) WHERE IDX = ?2"));
+                up.bind(1, delta).bind(2, m.batchId);
+                up.step();
+            } else if (delta > 0) {
+                Stmt ins(db, QStringLiteral("INSERT INTO DEIM_INPRICETAB (GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE, STOCKNUMBER, USABLENUMBER, INDATE, "
+                                            "BILLTYPE, BILLIDX, BILLNUMBER, TRADEUNITIDX) VALUES (?1, ?2, ?3, ?4, ?5, ?5, ?6, ?7, ?8, ?9, ?10)"));
+                ins.bind(1, m.goods).bind(2, m.stm).bind(3, m.batchCode).bind(4, m.price).bind(5, delta).bind(6, billDate);
+                ins.bind(7, int64_t(t.type)).bind(8, billIdx).bind(9, billNo).bind(10, trade);
+                ins.step();
+                m.batchId = sqlite3_last_insert_rowid(db);
+            } else {
+                throw DbError(QStringLiteral("请输入批号！"));
+            }
+        }
+        // Quantity and moving-average cost.
+        double q = 0, c = 0;
+        bool exists = false;
+        {
+            Stmt st(db, QStringLiteral("SELECT STORAGENUMBER, COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND STMIDX = ?2"));
+            st.bind(1, m.goods).bind(2, m.stm);
+            if (st.step()) {
+                exists = true;
+                q = sqlite3_column_double(st.get(), 0);
+                c = sqlite3_column_double(st.get(), 1);
+            }
+        }
+        if (!s.perWarehouse) {
+            Stmt st(db, QStringLiteral("SELECT ifnull(sum(STORAGENUMBER), 0), max(COSTPRICE) FROM BEIM_STOINFOR WHERE GOODSIDX = ?1"));
+            st.bind(1, m.goods);
+            if (st.step()) {
+                q = sqlite3_column_double(st.get(), 0);
+                if (!exists && !st.isNull(1)) c = sqlite3_column_double(st.get(), 1);
+            }
+        }
+        const double q2 = q + delta;
+        double c2 = c;
+        if (q2 > kEps) c2 = (q * c + delta * m.price) / q2;
+        else if (delta > 0) c2 = m.price;
+        c2 = roundPrice(c2);
+        if (!exists) {
+            Stmt ins(db, QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) VALUES (?1, ?2, 0, ?3)"));
+            ins.bind(1, m.goods).bind(2, m.stm).bind(3, c2);
+            ins.step();
+        }
+        {
+            Stmt up(db, QStringLiteral("UPDATE BEIM_STOINFOR SET STORAGENUMBER = round(STORAGENUMBER + ?1, 6) WHERE GOODSIDX = ?2 AND STMIDX = ?3"));
+            up.bind(1, delta).bind(2, m.goods).bind(3, m.stm);
+            up.step();
+        }
+        if (std::fabs(c2 - c) > 0 || !s.perWarehouse) {
+            Stmt up(db, s.perWarehouse ? QStringLiteral("UPDATE BEIM_STOINFOR SET COSTPRICE = ?1 WHERE GOODSIDX = ?2 AND STMIDX = ?3")
+                                       : QStringLiteral("UPDATE BEIM_STOINFOR SET COSTPRICE = ?1 WHERE GOODSIDX = ?2"));
+            up.bind(1, c2).bind(2, m.goods).bind(3, m.stm);
+            up.step();
+        }
+        log(m);
+    }
+
+    void log(const Move& m) {
+        Stmt ins(db, QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, "
+                                    "TradeID, InOutType, BillType, Amount) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"));
+        ins.bind(1, billNo).bind(2, billDate).bind(3, billIdx).bind(4, m.line).bind(5, m.goods).bind(6, m.stm).bind(7, oper);
+        ins.bind(8, m.batchCode).bind(9, m.batchId).bind(10, m.qty).bind(11, m.price).bind(12, trade).bind(13, int64_t(m.inout));
+        ins.bind(14, int64_t(t.type));
+        const double amount = m.inout == 3 ? m.price : roundMoney(m.qty * m.price);
+        ins.bind(15, amount);
+        ins.step();
+    }
+
+    // A new unit cost for the stock on hand: one StorLog row per stock row with the change of value.
+    void revalue(int64_t goods, int64_t stm, double price, int64_t batch, int64_t line) {
+        price = roundPrice(price);
+        const QString where = s.perWarehouse && stm > 0 ? QStringLiteral(" WHERE GOODSIDX = ?1 AND STMIDX = ?2") : QStringLiteral(" WHERE GOODSIDX = ?1");
+        std::vector<std::pair<int64_t, std::pair<double, double>>> rows;
+        {
+            Stmt st(db, QStringLiteral("SELECT STMIDX, STORAGENUMBER, COSTPRICE FROM BEIM_STOINFOR") + where);
+            st.bind(1, goods).bind(2, stm);
+            while (st.step()) rows.push_back({st.int64(0), {sqlite3_column_double(st.get(), 1), sqlite3_column_double(st.get(), 2)}});
+        }
+        if (rows.empty() && stm > 0) {
+            Stmt ins(db, QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) VALUES (?1, ?2, 0, ?3)"));
+            ins.bind(1, goods).bind(2, stm).bind(3, price);
+            ins.step();
+            rows.push_back({stm, {0.0, 0.0}});
+        }
+        Stmt up(db, QStringLiteral("UPDATE BEIM_STOINFOR SET COSTPRICE = ?3") + where);
+        up.bind(1, goods).bind(2, stm).bind(3, price);
+        up.step();
+        if (batch > 0) {
+            Stmt b(db, QStringLiteral("UPDATE DEIM_INPRICETAB SET STOCKPRICE = ?1 WHERE IDX = ?2 AND GOODSIDX = ?3"));
+            b.bind(1, price).bind(2, batch).bind(3, goods);
+            b.step();
+        }
+        for (const auto& [wh, qc] : rows) {
+            Move m;
+            m.goods = goods;
+            m.stm = wh;
+            m.inout = 3;
+            m.qty = qc.first;
+            m.price = price;
+            m.line = line;
+            m.batchId = batch;
+            // Amount of a revaluation row: the change of the stock's value.
+            Stmt ins(db, QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, "
+                                        "TradeID, InOutType, BillType, Amount) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, '', ?8, ?9, ?10, 0, 3, ?11, ?12)"));
+            ins.bind(1, billNo).bind(2, billDate).bind(3, billIdx).bind(4, line).bind(5, goods).bind(6, wh).bind(7, oper).bind(8, batch);
+            ins.bind(9, qc.first).bind(10, price).bind(11, int64_t(t.type)).bind(12, roundMoney(qc.first * (price - qc.second)));
+            ins.step();
+        }
+    }
+};
+
+// ---------------------------------------------------------------- helpers of the bill tables
+
+QString headerTable(const BillType& t) { return L(t.header); }
+QString lineTable(const BillType& t) { return L(t.lines); }
+
+Row loadHeader(sqlite3* db, const BillType& t, int64_t idx, bool* found) {
+    auto rows = readRows(db, QStringLiteral("SELECT * FROM %1 WHERE IDX = ?1").arg(headerTable(t)), idx);
+    *found = !rows.empty();
+    return rows.empty() ? Row() : rows.front();
+}
+
+std::vector<Row> loadLines(sqlite3* db, const BillType& t, int64_t idx) {
+    const bool sno = hasColumn(db, lineTable(t), "SNO");
+    return readRows(db, QStringLiteral("SELECT * FROM %1 WHERE MAINTABLEIDX = ?1 ORDER BY %2IDX").arg(lineTable(t), sno ? QStringLiteral("SNO, ") : QString()), idx);
+}
+
+bool stopped(sqlite3* db, const BillType& t, const Row& h) { return t.stopColumn && hasColumn(db, headerTable(t), t.stopColumn) && truthy(h.get(t.stopColumn)); }
+
+bool checkPeriod(sqlite3* db, const Settings& s, const QDate& day, QString* error) {
+    if (!s.booksOpen) return *error = QStringLiteral("系统未开帐，请先开帐!"), false;
+    if (!day.isValid()) return *error = QStringLiteral("单据日期无效"), false;
+    if (s.openDay.isValid() && day < s.openDay)
+        return *error = QStringLiteral("日期不能选择开帐日期") + s.openDay.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("以前!"), false;
+    Stmt st(db, QStringLiteral("SELECT max(ENDDATE) FROM MonthClose"));
+    if (st.step() && !st.isNull(0)) {
+        DateTimeValue end;
+        if (DateTimeValue::fromText(st.text(0), &end) && day <= end.date()) return *error = QStringLiteral("已经月结，不能审核！"), false;
+    }
+    return true;
+}
+
+void setHeader(sqlite3* db, const BillType& t, int64_t idx, const QList<std::pair<const char*, Variant>>& values) {
+    QString sets;
+    std::vector<Variant> vals;
+    for (const auto& [col, v] : values) {
+        if (!hasColumn(db, headerTable(t), col)) continue;
+        if (!sets.isEmpty()) sets += QLatin1Char(',');
+        sets += L(col) + QStringLiteral(" = ?") + QString::number(vals.size() + 2);
+        vals.push_back(v);
+    }
+    if (sets.isEmpty()) return;
+    Stmt st(db, QStringLiteral("UPDATE %1 SET %2 WHERE IDX = ?1").arg(headerTable(t), sets));
+    st.bind(1, idx);
+    for (size_t i = 0; i < vals.size(); ++i) bindVariant(st.get(), int(i + 2), vals[i]);
+    st.step();
+}
+
+// Lowers (a negative quantity raises) the open quantities of the lines a bill quotes.
+void lowerQuoted(sqlite3* db, const BillType& t, const std::vector<Row>& lines) {
+    const QuoteLink& q = t.quote;
+    if (!q.lineColumn || !hasColumn(db, lineTable(t), q.lineColumn)) return;
+    const QString src = L(q.source);
+    for (const Row& l : lines) {
+        const int64_t link = l.id(q.lineColumn);
+        const double n = l.num(t.qty);
+        if (link <= 0 || std::fabs(n) < kEps) continue;
+        double rate = 1;
+        {
+            Stmt st(db, QStringLiteral("SELECT unitrate FROM %1 WHERE IDX = ?1").arg(src));
+            st.bind(1, link);
+            if (!st.step()) continue;
+            const double r = sqlite3_column_double(st.get(), 0);
+            if (r > kEps) rate = r;
+        }
+        QString sets = L(q.open) + QStringLiteral(" = round(ifnull(") + L(q.open) + QStringLiteral(", 0) - ?1, 6)");
+        if (q.openBase) sets += QStringLiteral(", ") + L(q.openBase) + QStringLiteral(" = round(ifnull(") + L(q.openBase) + QStringLiteral(", 0) - ?2, 6)");
+        Stmt up(db, QStringLiteral("UPDATE %1 SET %2 WHERE IDX = ?3").arg(src, sets));
+        up.bind(1, n / rate).bind(2, q.openInBillUnits ? n / rate : n).bind(3, link);
+        up.step();
+    }
+}
+
+// The money ledger row of a bill: the partner's receivable or payable moves by the bill's amount.
+void postMoney(sqlite3* db, const BillType& t, const Row& h, const std::vector<Row>& lines, const QString& date) {
+    if (t.money == MoneyEffect::None || !t.counterpart) return;
+    const int64_t trade = h.id(t.counterpart);
+    if (trade <= 0) return;
+    double amount = 0;
+    for (const Row& l : lines) amount += l.num(t.amount);
+    amount = roundMoney(roundMoney(amount) - (t.favour ? h.num(t.favour) : 0.0)) * t.moneySign;
+    Stmt ins(db, QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney, OperID, DepartID, REMARK) "
+                                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"));
+    ins.bind(1, int64_t(t.type)).bind(2, h.id("IDX")).bind(3, h.text("BILLNUMBER")).bind(4, date).bind(5, trade);
+    ins.bind(6, t.money == MoneyEffect::Receivable ? amount : 0.0).bind(7, t.money == MoneyEffect::Payable ? amount : 0.0);
+    ins.bind(8, h.id("OPERID")).bind(9, h.id("DEPARTID")).bind(10, h.text("REMARK"));
+    ins.step();
+}
+
+// The cost rows a sales return sends: line SNO -> unit cost.
+QHash<int64_t, double> returnCosts(const Variant& packet) {
+    QHash<int64_t, double> out;
+    const DataPacket* p = packet.packet();
+    if (!p) return out;
+    const int fi = p->fieldIndex(QStringLiteral("IDX")), fp = p->fieldIndex(QStringLiteral("price"));
+    if (fi < 0 || fp < 0) return out;
+    for (const VariantList& r : p->rows)
+        if (size_t(std::max(fi, fp)) < r.size() && !r[size_t(fp)].isNull()) out.insert(r[size_t(fi)].toInt64(), r[size_t(fp)].toDouble());
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- settings and display
+
+Settings accountSettings(sqlite3* sys, int accountIdx) {
+    Settings s;
+    Stmt st(sys, QStringLiteral("SELECT HASOPEN, OPENTIME, isFenCang, isDOWNZROE FROM DEIM_SYSACT WHERE IDX = ?1"));
+    st.bind(1, int64_t(accountIdx));
+    if (st.step()) {
+        s.booksOpen = st.int64(0) != 0;
+        DateTimeValue dt;
+        if (!st.isNull(1) && DateTimeValue::fromText(st.text(1), &dt)) s.openDay = dt.date();
+        s.perWarehouse = st.int64(2) != 0;
+        s.allowNegative = st.int64(3) != 0;
+    }
+    return s;
+}
+
+QString headerSelect(int type, const QString& header) {
+    const BillType* t = goodsBillType(type);
+    if (!t) return QStringLiteral("SELECT * FROM %1 WHERE IDX = ?1").arg(header);
+    QString cols = QStringLiteral("A.*");
+    QString joins;
+    if (t->counterpart && t->tradeUnit) {
+        cols += QStringLiteral(", B.UNITNAME AS ProvideName");
+        joins += QStringLiteral(" LEFT JOIN BEIM_TRADEUNIT B ON B.IDX = A.%1").arg(L(t->counterpart));
+    }
+    const bool two = t->whOut && t->whIn && qstrcmp(t->whOut, t->whIn) != 0;
+    const char* wh = two ? nullptr : t->whOut ? t->whOut : t->whIn;
+    if (wh) {
+        cols += QStringLiteral(", C.STMNAM AS STMNAME");
+        joins += QStringLiteral(" LEFT JOIN DEIM_STM C ON C.IDX = A.%1").arg(L(wh));
+    }
+    return QStringLiteral("SELECT %1 FROM %2 A%3 WHERE A.IDX = ?1").arg(cols, header, joins);
+}
+
+// ---------------------------------------------------------------- save
+
+namespace {
+
+// A copy of a delta whose fields named in `blocked` are never written.
+DeltaPacket withoutFields(const DeltaPacket& d, const QStringList& blocked) {
+    DeltaPacket out = d;
+    for (int i = 0; i < out.fields.size(); ++i) {
+        if (!blocked.contains(out.fields[i].name.toUpper())) continue;
+        for (DeltaRow& r : out.rows) {
+            if (r.kind != ChangeKind::Modify) continue;
+            if (r.changed.size() < size_t(out.fields.size())) {
+                r.changed.resize(size_t(out.fields.size()));
+                for (size_t k = 0; k < r.changed.size(); ++k)
+                    r.changed[k] = k >= r.original.size() || k >= r.current.size() || !(r.original[k] == r.current[k]);
+            }
+            r.changed[size_t(i)] = false;
+        }
+        for (DeltaRow& r : out.rows)
+            if (r.kind == ChangeKind::Insert && size_t(i) < r.current.size()) r.current[size_t(i)] = Variant();
+    }
+    return out;
+}
+
+const DeltaPacket* deltaOf(const Variant& v) {
+    const DeltaPacket* d = v.delta();
+    return d && !d->rows.empty() ? d : nullptr;
+}
+
+// Refuses edits of a bill that is audited, void or stopped.
+bool editable(sqlite3* db, const BillType& t, int64_t idx, QString* error) {
+    bool found = false;
+    const Row h = loadHeader(db, t, idx, &found);
+    if (!found) return *error = QStringLiteral("单据不存在"), false;
+    if (truthy(h.get("AUDIT"))) return *error = QStringLiteral("单据已审核，不能修改！"), false;
+    if (truthy(h.get("ISCANCLE"))) return *error = QStringLiteral("单据已作废，不能修改！"), false;
+    if (stopped(db, t, h)) return *error = QStringLiteral("订单已终止，不能修改！"), false;
+    return true;
+}
+
+bool numberTaken(sqlite3* db, const BillType& t, const QString& number, int64_t self) {
+    Stmt st(db, QStringLiteral("SELECT 1 FROM %1 WHERE BILLNUMBER = ?1 AND IDX <> ?2 LIMIT 1").arg(headerTable(t)));
+    st.bind(1, number).bind(2, self);
+    return st.step();
+}
+
+// Gives the bill the next number of its day when it has none, holds another bill's, or its day moved.
+void settleNumber(sqlite3* db, const BillType& t, int64_t idx, const QDate& oldDay) {
+    bool found = false;
+    const Row h = loadHeader(db, t, idx, &found);
+    if (!found) return;
+    const QDate day = dayOf(h.get("BILLDATE"));
+    const QString number = h.text("BILLNUMBER").trimmed();
+    const bool moved = oldDay.isValid() && day.isValid() && day != oldDay;
+    if (!number.isEmpty() && !moved && !numberTaken(db, t, number, idx)) return;
+    QString fresh;
+    do fresh = billCode(db, t.type, day.isValid() ? day : QDate::currentDate(), true);
+    while (numberTaken(db, t, fresh, idx));
+    setHeader(db, t, idx, {{"BILLNUMBER", Variant(fresh)}});
+}
+
+}  // namespace
+
+bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV, const Variant& linesV, int64_t* idx, QString* error) {
+    const BillType* t = goodsBillType(type);
+    if (!t) return *error = QStringLiteral("未知的单据类型：%1").arg(type), false;
+    const DeltaPacket* header = deltaOf(headerV);
+    const DeltaPacket* lines = deltaOf(linesV);
+    if (!header && !lines) return true;   // nothing changed
+    const QStringList serverOwned = {QStringLiteral("IDX"),      QStringLiteral("AUDIT"),      QStringLiteral("ISCANCLE"),   QStringLiteral("ISHONGCHONG"),
+                                     QStringLiteral("HCIDX"),    QStringLiteral("AUDITMANID"), QStringLiteral("AUDITMAN"),   QStringLiteral("AUDITDATE"),
+                                     QStringLiteral("BILLMANID"), QStringLiteral("BILLMAN"),   QStringLiteral("BILLTYPEIDX"), QStringLiteral("ISSTOP"),
+                                     QStringLiteral("MEMO")};
+    const bool mayAdd = userHasRight(db, who.userIdx, type, 2);
+    const bool mayEdit = mayAdd || userHasRight(db, who.userIdx, type, 4);
+    int64_t bill = *idx;
+    QDate oldDay;
+    bool inserted = false;
+    if (header) {
+        if (header->rows.size() != 1) return *error = QStringLiteral("单据表头只能有一行"), false;
+        const DeltaRow& r = header->rows.front();
+        const int fIdx = header->fieldIndex(QStringLiteral("IDX"));
+        if (r.kind == ChangeKind::Insert) {
+            if (!mayAdd) return *error = QStringLiteral("您没有新增该单据的权限！"), false;
+            DeltaPacket clean = withoutFields(*header, serverOwned);
+            // A number that another bill of the type holds is not stored: the bill takes the next one.
+            const int fNo = clean.fieldIndex(QStringLiteral("BILLNUMBER"));
+            if (fNo >= 0 && size_t(fNo) < r.current.size() && !r.current[size_t(fNo)].isNull() &&
+                numberTaken(db, *t, r.current[size_t(fNo)].toString().trimmed(), -1))
+                clean.rows.front().current[size_t(fNo)] = Variant();
+            const auto keys = applyDelta(db, headerTable(*t), clean, who.userName);
+            bill = keys.front();
+            inserted = true;
+            setHeader(db, *t, bill,
+                      {{"BILLTYPEIDX", Variant(int64_t(type))}, {"AUDIT", Variant(int64_t(0))}, {"ISCANCLE", Variant(int64_t(0))},
+                       {"ishongchong", Variant(int64_t(0))}, {"hcidx", Variant(int64_t(0))}, {"BillManID", Variant(int64_t(who.userIdx))},
+                       {"BillMan", Variant(who.userName)}, {"AuditManID", Variant()}, {"AuditMan", Variant()}, {"AuditDate", Variant()}});
+            if (t->stopColumn) setHeader(db, *t, bill, {{t->stopColumn, Variant(int64_t(0))}});
+            bool found = false;
+            if (!dayOf(loadHeader(db, *t, bill, &found).get("BILLDATE")).isValid()) return *error = QStringLiteral("单据日期不能为空"), false;
+        } else {
+            if (!mayEdit) return *error = QStringLiteral("您没有修改该单据的权限！"), false;
+            const VariantList& orig = r.original.empty() ? r.current : r.original;
+            if (fIdx < 0 || size_t(fIdx) >= orig.size() || orig[size_t(fIdx)].isNull()) return *error = QStringLiteral("修改的记录没有 IDX"), false;
+            bill = orig[size_t(fIdx)].toInt64();
+            if (!editable(db, *t, bill, error)) return false;
+            bool found = false;
+            oldDay = dayOf(loadHeader(db, *t, bill, &found).get("BILLDATE"));
+            if (r.kind == ChangeKind::Delete) {
+                Stmt del(db, QStringLiteral("DELETE FROM %1 WHERE MAINTABLEIDX = ?1").arg(lineTable(*t)));
+                del.bind(1, bill);
+                del.step();
+                applyDelta(db, headerTable(*t), *header, who.userName);
+                *idx = bill;
+                return true;
+            }
+            applyDelta(db, headerTable(*t), withoutFields(*header, serverOwned), who.userName);
+        }
+    } else {
+        if (bill <= 0) return *error = QStringLiteral("没有单据表头"), false;
+        if (!mayEdit) return *error = QStringLiteral("您没有修改该单据的权限！"), false;
+        if (!editable(db, *t, bill, error)) return false;
+    }
+    if (lines) {
+        const QString lt = lineTable(*t);
+        DeltaPacket d = withoutFields(*lines, {QStringLiteral("IDX"), QStringLiteral("MAINTABLEIDX")});
+        int fMain = d.fieldIndex(QStringLiteral("MAINTABLEIDX"));
+        if (fMain < 0) {
+            d.fields.push_back(FieldDef{QStringLiteral("MAINTABLEIDX"), FieldType::Integer, 0, false});
+            fMain = int(d.fields.size() - 1);
+            for (DeltaRow& r : d.rows) {
+                if (!r.original.empty()) r.original.resize(size_t(d.fields.size()));
+                if (!r.current.empty()) r.current.resize(size_t(d.fields.size()));
+                if (!r.changed.empty()) r.changed.resize(size_t(d.fields.size()), false);
+            }
+        }
+        const int fIdx = d.fieldIndex(QStringLiteral("IDX"));
+        const int fGoods = d.fieldIndex(L(t->goods));
+        std::vector<DeltaRow> kept;
+        for (DeltaRow& r : d.rows) {
+            if (r.kind == ChangeKind::Insert) {
+                // A blank line (no goods) is not stored.
+                if (fGoods >= 0 && (size_t(fGoods) >= r.current.size() || r.current[size_t(fGoods)].toInt64() < 1)) continue;
+                r.current[size_t(fMain)] = Variant(bill);
+            } else {
+                const VariantList& orig = r.original.empty() ? r.current : r.original;
+                if (fIdx < 0 || size_t(fIdx) >= orig.size()) return *error = QStringLiteral("修改的记录没有 IDX"), false;
+                Stmt st(db, QStringLiteral("SELECT MAINTABLEIDX FROM %1 WHERE IDX = ?1").arg(lt));
+                st.bind(1, orig[size_t(fIdx)].toInt64());
+                if (!st.step() || st.int64(0) != bill) return *error = QStringLiteral("明细记录不属于该单据"), false;
+            }
+            kept.push_back(std::move(r));
+        }
+        d.rows = std::move(kept);
+        if (!d.rows.empty()) applyDelta(db, lt, d, who.userName);
+    }
+    if (inserted || header) settleNumber(db, *t, bill, oldDay);
+    *idx = bill;
+    return true;
+}
+
+// ---------------------------------------------------------------- audit
+
+namespace {
+
+std::vector<Move> movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& h, const std::vector<Row>& lines, const QHash<int64_t, double>& costs) {
+    std::vector<Move> moves;
+    const int64_t out = t.whOut ? h.id(t.whOut) : 0;
+    const int64_t in = t.whIn ? h.id(t.whIn) : 0;
+    auto lineMove = [&](const Row& l, int64_t stm, int inout) {
+        Move m;
+        m.goods = l.id(t.goods);
+        m.stm = stm;
+        m.inout = inout;
+        m.qty = l.num(t.qty);
+        m.batchId = l.id(t.batchId);
+        m.batchCode = l.text(t.batchCode);
+        m.line = l.id("IDX");
+        return m;
+    };
+    for (const Row& l : lines) {
+        if (l.id(t.goods) <= 0 || std::fabs(l.num(t.qty)) < kEps) {
+            if (t.effect != StockEffect::Count && t.effect != StockEffect::Revalue) continue;
+            if (l.id(t.goods) <= 0) continue;
+        }
+        switch (t.effect) {
+        case StockEffect::In: {
+            Move m = lineMove(l, in, 1);
+            double price = l.num(t.price);
+            if (t.inCost == InCost::LinePriceOrCost && std::fabs(price) < kEps) price = p.costOf(m.goods, m.stm);
+            if (t.inCost == InCost::ReturnCost) {
+                const auto c = costs.find(l.id("SNO"));
+                if (c != costs.end()) price = c.value();
+                else {
+                    double sold = -1;
+                    const int64_t link = t.quote.lineColumn ? l.id(t.quote.lineColumn) : 0;
+                    if (link > 0) {
+                        Stmt st(db, QStringLiteral("SELECT CostPrice FROM DEIM_SALEBILLSUB WHERE IDX = ?1"));
+                        st.bind(1, link);
+                        if (st.step() && !st.isNull(0)) sold = sqlite3_column_double(st.get(), 0);
+                    }
+                    price = sold >= 0 ? sold : p.costOf(m.goods, m.stm);
+                }
+            }
+            m.price = price;
+            m.priceKnown = true;
+            // An incoming line of goods costed by batch opens its own batch.
+            if (p.methodOf(m.goods) == kBatchCost && t.type != 16 && t.type != 6) m.batchId = 0;
+            moves.push_back(m);
+            break;
+        }
+        case StockEffect::Out: moves.push_back(lineMove(l, out, 2)); break;
+        case StockEffect::Transfer: {
+            Move o = lineMove(l, out, 2);
+            moves.push_back(o);
+            Move i = lineMove(l, in, 1);
+            i.batchId = -1;   // priced and batched from its outgoing half when applied
+            moves.push_back(i);
+            break;
+        }
+        case StockEffect::Count: {
+            const int64_t goods = l.id(t.goods);
+            const bool batch = p.methodOf(goods) == kBatchCost && l.id(t.batchId) > 0;
+            double have = 0;
+            if (batch) p.batchRow(l.id(t.batchId), goods, in, &have, nullptr);
+            else have = p.stockOf(goods, in);
+            const double diff = l.num(t.qty) - have;
+            Stmt up(db, QStringLiteral("UPDATE %1 SET ACCOUNTNUMBER = ?1, MOREORLESSNUMBER = ?2 WHERE IDX = ?3").arg(lineTable(t)));
+            up.bind(1, have).bind(2, diff).bind(3, l.id("IDX"));
+            up.step();
+            if (std::fabs(diff) < kEps) break;
+            Move m = lineMove(l, in, diff > 0 ? 1 : 2);
+            m.qty = std::fabs(diff);
+            if (!batch) m.batchId = 0;
+            if (diff > 0 && batch) {
+                p.batchRow(m.batchId, goods, in, nullptr, &m.price);
+                m.priceKnown = true;
+            }
+            moves.push_back(m);
+            break;
+        }
+        case StockEffect::Assemble: moves.push_back(lineMove(l, out, 2)); break;
+        case StockEffect::Disassemble: {
+            Move m = lineMove(l, in, 1);
+            m.price = l.num(t.price);
+            m.priceKnown = true;
+            if (p.methodOf(m.goods) == kBatchCost) m.batchId = 0;
+            moves.push_back(m);
+            break;
+        }
+        case StockEffect::Revalue:
+        case StockEffect::None: break;
+        }
+    }
+    // The header's goods of an assembly (in, priced after its components) and a disassembly (out).
+    if (t.effect == StockEffect::Assemble || t.effect == StockEffect::Disassemble) {
+        Move m;
+        m.goods = h.id("GOODIDX");
+        m.qty = h.num("NUM");
+        m.batchCode = h.text("BATCHCODE");
+        m.batchId = h.id("INPRICEIDX");
+        m.line = 0;
+        if (t.effect == StockEffect::Assemble) {
+            m.stm = in;
+            m.inout = 1;
+            m.batchId = 0;
+            moves.push_back(m);
+        } else {
+            m.stm = out;
+            m.inout = 2;
+            moves.insert(moves.begin(), m);
+        }
+    }
+    return moves;
+}
+
+}  // namespace
+
+bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillType& t, int64_t idx, const Variant& costRows, Outcome* out) {
+    bool found = false;
+    const Row h = loadHeader(db, t, idx, &found);
+    if (!found) return out->error = QStringLiteral("单据不存在"), false;
+    if (truthy(h.get("ISCANCLE"))) return out->error = QStringLiteral("单据已作废，不能审核！"), false;
+    if (truthy(h.get("AUDIT"))) return out->error = QStringLiteral("单据已审核，不能重复审核！"), false;
+    if (stopped(db, t, h)) return out->error = QStringLiteral("订单已终止，不能审核！"), false;
+    const QDate day = dayOf(h.get("BILLDATE"));
+    if (t.periodChecked && !checkPeriod(db, s, day, &out->error)) return false;
+    const std::vector<Row> lines = loadLines(db, t, idx);
+    if (t.effect != StockEffect::None) {
+        if (t.effect == StockEffect::Assemble || t.effect == StockEffect::Disassemble) {
+            if (h.id("GOODIDX") <= 0 || h.num("NUM") <= kEps) return out->error = QStringLiteral("请选择组装/拆卸的货品和数量！"), false;
+        } else if (lines.empty()) {
+            return out->error = QStringLiteral("货品信息不能为空!"), false;
+        }
+        if (t.whOut && h.id(t.whOut) <= 0) return out->error = QStringLiteral("请选择仓库！"), false;
+        if (t.whIn && t.effect != StockEffect::Revalue && h.id(t.whIn) <= 0) return out->error = QStringLiteral("请选择仓库！"), false;
+    }
+    const QString date = h.text("BILLDATE");
+    Poster p{db, s, t, idx, h.text("BILLNUMBER"), date};
+    p.oper = h.id("OPERID");
+    p.trade = t.counterpart && t.tradeUnit ? h.id(t.counterpart) : 0;
+
+    if (t.effect == StockEffect::Revalue) {
+        const int64_t stm = t.whIn ? h.id(t.whIn) : 0;
+        if (s.perWarehouse && stm <= 0) return out->error = QStringLiteral("请选择仓库！"), false;
+        for (const Row& l : lines)
+            if (l.id(t.goods) > 0) p.revalue(l.id(t.goods), stm, l.num(t.price), l.id(t.batchId), l.id("IDX"));
+    } else if (t.effect != StockEffect::None) {
+        std::vector<Move> moves = movesOf(db, p, t, h, lines, returnCosts(costRows));
+        for (const Move& m : moves)
+            if (m.delta() < 0 && p.methodOf(m.goods) == kBatchCost && m.batchId <= 0)
+                return out->error = QStringLiteral("请输入批号！"), false;
+        if (!s.allowNegative && p.shortages(moves, &out->rows)) return out->shortage = true, false;
+        double componentCost = 0;
+        for (size_t i = 0; i < moves.size(); ++i) {
+            Move& m = moves[i];
+            if (t.effect == StockEffect::Transfer && m.inout == 1 && i > 0) {
+                const Move& o = moves[i - 1];
+                m.price = o.price;
+                m.priceKnown = true;
+                m.batchId = 0;
+                m.batchCode = o.batchCode;
+            }
+            if (t.effect == StockEffect::Assemble && m.line == 0 && m.inout == 1) {
+                m.price = m.qty > kEps ? componentCost / m.qty : 0;
+                m.priceKnown = true;
+            }
+            p.apply(m);
+            if (t.effect == StockEffect::Assemble && m.inout == 2) {
+                componentCost += roundMoney(m.qty * m.price);
+                Stmt up(db, QStringLiteral("UPDATE %1 SET UPRICE = ?1, SUMMONEY = ?2 WHERE IDX = ?3").arg(lineTable(t)));
+                up.bind(1, m.price).bind(2, roundMoney(m.qty * m.price)).bind(3, m.line);
+                up.step();
+            }
+            if (t.effect == StockEffect::Assemble && m.line == 0) setHeader(db, t, idx, {{"UPRICE", Variant(m.price)}, {"SUMMONEY", Variant(roundMoney(componentCost))}});
+            if (m.line > 0 && t.costColumn) {
+                Stmt up(db, QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(lineTable(t), L(t.costColumn)));
+                up.bind(1, m.price).bind(2, m.line);
+                up.step();
+            }
+            if (m.line > 0 && m.inout == 1 && t.effect != StockEffect::Transfer && t.effect != StockEffect::Count && m.batchId > 0 && t.batchId) {
+                Stmt up(db, QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(lineTable(t), L(t.batchId)));
+                up.bind(1, m.batchId).bind(2, m.line);
+                up.step();
+            }
+            if (t.effect == StockEffect::Assemble && m.line == 0 && m.batchId > 0) setHeader(db, t, idx, {{"INPRICEIDX", Variant(m.batchId)}});
+        }
+        lowerQuoted(db, t, lines);
+        postMoney(db, t, h, lines, date);
+    }
+    setHeader(db, t, idx, {{"AUDIT", Variant(int64_t(1))}, {"AuditManID", Variant(int64_t(who.userIdx))}, {"AuditMan", Variant(who.userName)}, {"AuditDate", Variant(nowText())}});
+    return true;
+}
+
+// ---------------------------------------------------------------- red reversal
+
+namespace {
+
+bool negated(const QString& upperName) {
+    static const QStringList names = {QStringLiteral("NUMBER"), QStringLiteral("NUMBILL"), QStringLiteral("NUM"), QStringLiteral("AFAGIOPRICE"),
+                                      QStringLiteral("AFDISCOUTPRICE"), QStringLiteral("COSTPRICE_TOTAL"), QStringLiteral("SELLPRICE"),
+                                      QStringLiteral("GROSSPROFIT"), QStringLiteral("SHOULDPAYSUM"), QStringLiteral("HAVEPAYSUM"),
+                                      QStringLiteral("ACTUALNUMBER"), QStringLiteral("ACCOUNTNUMBER"), QStringLiteral("MOREORLESSNUMBER")};
+    return upperName.contains(QLatin1String("MONEY")) || upperName.contains(QLatin1String("MOMEY")) || names.contains(upperName);
+}
+
+// Copies a row of `table` into a new row with a new key; the columns in `set` take the given values and
+// the quantity and amount columns are negated.
+int64_t copyRow(sqlite3* db, const QString& table, const Row& src, const QHash<QString, Variant>& set, bool negate) {
+    const int64_t key = takeKeys(db, table);
+    QString names, marks;
+    std::vector<Variant> vals;
+    for (auto it = columnsOf(db, table).constBegin(); it != columnsOf(db, table).constEnd(); ++it) {
+        const QString up = it.key();
+        Variant v;
+        if (up == QLatin1String("IDX")) v = Variant(key);
+        else if (set.contains(up)) v = set.value(up);
+        else {
+            v = src.v.value(up);
+            if (negate && negated(up) && (v.kind() == VariantKind::Double || v.kind() == VariantKind::Int64)) v = Variant(-v.toDouble());
+        }
+        if (v.isNull()) continue;
+        if (!names.isEmpty()) {
+            names += QLatin1Char(',');
+            marks += QLatin1Char(',');
+        }
+        names += it.value();
+        marks += QStringLiteral("?");
+        vals.push_back(v);
+    }
+    Stmt st(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names, marks));
+    for (size_t i = 0; i < vals.size(); ++i) bindVariant(st.get(), int(i + 1), vals[i]);
+    st.step();
+    return key;
+}
+
+}  // namespace
+
+bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const BillType& t, int64_t idx, const QDate& today, Outcome* out) {
+    if (!t.reversible) return out->error = QStringLiteral("%1不能红冲！").arg(QString::fromUtf8(t.caption)), false;
+    bool found = false;
+    const Row h = loadHeader(db, t, idx, &found);
+    if (!found) return out->error = QStringLiteral("单据不存在"), false;
+    if (!truthy(h.get("AUDIT"))) return out->error = QStringLiteral("单据未审核，不能红冲！"), false;
+    const int64_t hc = h.id("ISHONGCHONG");
+    if (hc == 1) return out->error = QStringLiteral("单据已红冲，不能再次红冲！"), false;
+    if (hc == 2) return out->error = QStringLiteral("红冲单不能红冲！"), false;
+    if (stopped(db, t, h)) return out->error = QStringLiteral("订单已终止，不能红冲！"), false;
+    const QDate billDay = dayOf(h.get("BILLDATE"));
+    const QDate day = billDay.isValid() && billDay > today ? billDay : today;
+    if (t.periodChecked && !checkPeriod(db, s, day, &out->error)) return false;
+    const std::vector<Row> lines = loadLines(db, t, idx);
+    // An order whose lines were drawn on cannot be reversed.
+    if (t.effect == StockEffect::None && hasColumn(db, lineTable(t), "LEAVENUMBILL")) {
+        for (const Row& l : lines)
+            if (l.num("LEAVENUMBILL") + kEps < l.num("NUMBILL")) return out->error = QStringLiteral("订单已被引用，不能红冲！"), false;
+    }
+
+    const QString number = billCode(db, t.type, day, true);
+    const QString dateText = day.toString(QStringLiteral("yyyy-MM-dd"));
+    QHash<QString, Variant> hset;
+    hset.insert(QStringLiteral("BILLNUMBER"), Variant(number));
+    hset.insert(QStringLiteral("BILLDATE"), Variant(dateText));
+    hset.insert(QStringLiteral("AUDIT"), Variant(int64_t(1)));
+    hset.insert(QStringLiteral("ISCANCLE"), Variant(int64_t(0)));
+    hset.insert(QStringLiteral("ISHONGCHONG"), Variant(int64_t(2)));
+    hset.insert(QStringLiteral("HCIDX"), Variant(idx));
+    hset.insert(QStringLiteral("MEMO"), Variant(QStringLiteral("红冲单，原单：") + h.text("BILLNUMBER")));
+    hset.insert(QStringLiteral("BILLMANID"), Variant(int64_t(who.userIdx)));
+    hset.insert(QStringLiteral("BILLMAN"), Variant(who.userName));
+    hset.insert(QStringLiteral("AUDITMANID"), Variant(int64_t(who.userIdx)));
+    hset.insert(QStringLiteral("AUDITMAN"), Variant(who.userName));
+    hset.insert(QStringLiteral("AUDITDATE"), Variant(nowText()));
+    hset.insert(QStringLiteral("BUILDPSN"), Variant(who.userName));
+    hset.insert(QStringLiteral("BUILDATE"), Variant(nowText()));
+    hset.insert(QStringLiteral("UPDATEPSN"), Variant());
+    hset.insert(QStringLiteral("UPDATEDAY"), Variant());
+    hset.insert(QStringLiteral("UPDATEDEGREE"), Variant(int64_t(0)));
+    const int64_t rev = copyRow(db, headerTable(t), h, hset, true);
+    QHash<int64_t, int64_t> lineMap;
+    std::vector<Row> revLines;
+    for (const Row& l : lines) {
+        QHash<QString, Variant> lset;
+        lset.insert(QStringLiteral("MAINTABLEIDX"), Variant(rev));
+        if (t.effect == StockEffect::None) {
+            lset.insert(QStringLiteral("LEAVENUM"), Variant(0.0));
+            lset.insert(QStringLiteral("LEAVENUMBILL"), Variant(0.0));
+        }
+        const int64_t k = copyRow(db, lineTable(t), l, lset, true);
+        lineMap.insert(l.id("IDX"), k);
+        Row r = l;
+        r.v.insert(QStringLiteral("IDX"), Variant(k));
+        const QString q = QString::fromLatin1(t.qty).toUpper();
+        r.v.insert(q, Variant(-l.num(t.qty)));
+        revLines.push_back(std::move(r));
+    }
+    setHeader(db, t, idx, {{"ishongchong", Variant(int64_t(1))}, {"hcidx", Variant(rev)}, {"memo", Variant(QStringLiteral("已红冲，红冲单：") + number)}});
+
+    if (t.effect == StockEffect::None) {
+        Stmt up(db, QStringLiteral("UPDATE %1 SET %2 WHERE MAINTABLEIDX = ?1")
+                        .arg(lineTable(t), hasColumn(db, lineTable(t), "LEAVENUM") ? QStringLiteral("LEAVENUMbill = 0, LEAVENUM = 0") : QStringLiteral("LEAVENUMbill = 0")));
+        up.bind(1, idx);
+        up.step();
+        out->idx = rev;
+        return true;
+    }
+
+    // The original's stock moves, negated at their own unit costs.
+    Poster p{db, s, t, rev, number, dateText};
+    p.oper = h.id("OPERID");
+    p.trade = t.counterpart && t.tradeUnit ? h.id(t.counterpart) : 0;
+    std::vector<Move> moves;
+    {
+        Stmt st(db, QStringLiteral("SELECT GoodID, StmID, InOutType, Number, UnitPrice, BatchID, Batch, SubID FROM StorLog WHERE BillType = ?1 AND BillID = ?2 "
+                                   "AND InOutType IN (1, 2) ORDER BY IDX"));
+        st.bind(1, int64_t(t.type)).bind(2, idx);
+        while (st.step()) {
+            Move m;
+            m.goods = st.int64(0);
+            m.stm = st.int64(1);
+            m.inout = int(st.int64(2));
+            m.qty = -sqlite3_column_double(st.get(), 3);
+            m.price = sqlite3_column_double(st.get(), 4);
+            m.priceKnown = true;
+            m.batchId = st.int64(5);
+            m.batchCode = st.text(6);
+            m.line = lineMap.value(st.int64(7), 0);
+            moves.push_back(m);
+        }
+    }
+    if (!s.allowNegative && p.shortages(moves, &out->rows)) return out->shortage = true, false;
+    for (Move& m : moves) p.apply(m);
+    lowerQuoted(db, t, revLines);
+    {
+        Stmt st(db, QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney, OperID, DepartID, REMARK) "
+                                   "SELECT BillType, ?1, ?2, ?3, TradeID, -ReceMoney, -PayMoney, OperID, DepartID, REMARK FROM RecePayLog "
+                                   "WHERE BillType = ?4 AND BillID = ?5"));
+        st.bind(1, rev).bind(2, number).bind(3, dateText).bind(4, int64_t(t.type)).bind(5, idx);
+        st.step();
+    }
+    out->idx = rev;
+    return true;
+}
+
+bool stopOrder(sqlite3* db, const Identity&, const BillType& t, int64_t idx, Outcome* out) {
+    if (!t.stopColumn) return out->error = QStringLiteral("该单据不能中止"), false;
+    bool found = false;
+    const Row h = loadHeader(db, t, idx, &found);
+    if (!found) return out->error = QStringLiteral("单据不存在"), false;
+    if (truthy(h.get("ISCANCLE"))) return out->error = QStringLiteral("单据已作废，不能中止！"), false;
+    if (!truthy(h.get("AUDIT"))) return out->error = QStringLiteral("单据没审核，不能中止！"), false;
+    if (h.id("ISHONGCHONG") != 0) return out->error = QStringLiteral("单据已红冲，不能中止！"), false;
+    if (stopped(db, t, h)) return out->error = QStringLiteral("订单已终止！"), false;
+    setHeader(db, t, idx, {{t.stopColumn, Variant(int64_t(1))}});
+    return true;
+}
+
+}  // namespace belq::server::posting

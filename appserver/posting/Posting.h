@@ -1,0 +1,61 @@
+#pragma once
+// The posting engine: the generic save of a goods bill, and its audit, red reversal and order stop,
+// driven by the rows of BillTypes.h. Every routine runs inside the caller's immediate transaction and
+// throws DbError or answers false with a text; the caller rolls back on either.
+//
+// An audit checks the state (saved, not audited, not void, not stopped), the books (opened, the bill
+// date on or after the opening day, not in a closed month), then turns the bill into stock moves,
+// refuses a move that would make stock or a batch negative unless the account set allows negative
+// stock (answering TStockShortageRow rows), and applies each move in line order:
+//   BEIM_STOINFOR quantity and moving-average cost (per goods and warehouse when the account set costs
+//   per warehouse, else per goods across its warehouses), DEIM_INPRICETAB batches of goods costed by
+//   batch (an incoming line opens a batch, an outgoing line draws on its batch at the batch's price),
+//   one StorLog row per move (InOutType 1 in, 2 out, 3 revaluation; the unit cost of the move), the unit
+//   cost on the line where the bill type keeps one.
+// Then the open quantities of the quoted lines, one RecePayLog row for the partner's receivable or
+// payable, and AUDIT with the auditor.
+// A red reversal writes the reversing bill (ishongchong 2, quantities and amounts negated, hcidx both
+// ways, the original becomes 1) and posts the original's StorLog and RecePayLog rows negated at the
+// original's unit costs, so the stock, the cost and the balances return exactly to what they would be
+// without the original.
+
+#include "BillTypes.h"
+
+#include "Variant.h"
+#include "net/Session.h"
+#include "store/Store.h"
+
+#include <QDate>
+#include <QDateTime>
+
+namespace belq::server::posting {
+
+// The account set's switches (system database, DEIM_SYSACT).
+struct Settings {
+    bool booksOpen = false;
+    QDate openDay;
+    bool perWarehouse = false;   // isFenCang
+    bool allowNegative = false;  // isDOWNZROE
+};
+Settings accountSettings(sqlite3* sys, int accountIdx);
+
+struct Outcome {
+    QString error;          // the refusal text; empty with shortage rows
+    bool shortage = false;  // refused because stock would go short: `rows` holds TStockShortageRow rows
+    DataPacket rows;
+    int64_t idx = 0;        // the reversing bill of a red reversal
+};
+
+// The generic save of every goods bill. `idx` in: the bill's IDX when the header delta is empty; out:
+// the saved bill's IDX.
+bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& header, const Variant& lines, int64_t* idx, QString* error);
+
+bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillType& t, int64_t idx, const Variant& costRows, Outcome* out);
+bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const BillType& t, int64_t idx, const QDate& today, Outcome* out);
+bool stopOrder(sqlite3* db, const Identity& who, const BillType& t, int64_t idx, Outcome* out);
+
+// The header select of a bill with its display columns (ProvideName, STMNAME) for QSYSTGetDataByBtAndId;
+// "SELECT * FROM <header>" for other bill types. ?1 binds the IDX.
+QString headerSelect(int type, const QString& header);
+
+}  // namespace belq::server::posting

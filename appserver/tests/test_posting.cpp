@@ -1,0 +1,471 @@
+// The posting engine against a live server: every goods bill type's audit and red reversal (stock,
+// cost, batch and ledger rows, the reversal restoring exactly), moving-average and batch costs, stock
+// shortage answers and the negative-stock switch, concurrent sales, bill numbers, the save's rules and
+// the opening of the books.
+#include "LiveAppServer.h"
+#include "ServerSession.h"
+
+#include "posting/BillTypes.h"
+#include "store/Store.h"
+
+#include <QTest>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using namespace belq;
+using namespace belq::test;
+using belq::server::posting::BillType;
+using belq::server::posting::StockEffect;
+
+namespace {
+
+const QString kDb = QStringLiteral("Quorvel_demo");
+using Fields = QList<std::pair<QString, Variant>>;
+
+// Direct access to the server's databases for fixtures and checks (WAL lets both work at once).
+struct Files {
+    explicit Files(const QString& dir) : store(dir), db(store.open(kDb)), sys(store.open(QString::fromLatin1(server::Store::kSystemName))) {}
+    ~Files() {
+        sqlite3_close(db);
+        sqlite3_close(sys);
+    }
+    server::Store store;
+    sqlite3* db;
+    sqlite3* sys;
+    double num(const QString& sql, sqlite3* on = nullptr) {
+        server::Stmt st(on ? on : db, sql);
+        return st.step() ? sqlite3_column_double(st.get(), 0) : -99999;
+    }
+    QString text(const QString& sql) {
+        server::Stmt st(db, sql);
+        return st.step() ? st.text(0) : QString();
+    }
+    void exec(const QString& sql, sqlite3* on = nullptr) { server::exec(on ? on : db, sql); }
+    int64_t insert(const QString& sql) {
+        exec(sql);
+        return sqlite3_last_insert_rowid(db);
+    }
+};
+
+DeltaPacket inserts(const std::vector<Fields>& rows) {
+    DeltaPacket d;
+    if (rows.empty()) return d;
+    for (const auto& f : rows.front()) d.fields.push_back(FieldDef{f.first, FieldType::String, 0, false});
+    for (const Fields& r : rows) {
+        DeltaRow row;
+        row.kind = ChangeKind::Insert;
+        for (const auto& f : r) row.current.push_back(f.second);
+        d.rows.push_back(std::move(row));
+    }
+    return d;
+}
+
+struct Answer {
+    bool ok = false;
+    int idx = 0;
+    QString error;
+    Variant packet;
+};
+
+// USTOGUpdateProductInSto with a header delta (or none) and a lines delta (or none).
+Answer save(Client& c, int type, const Variant& header, const Variant& lines, int idx = -1, const QDate& day = QDate::currentDate()) {
+    const VariantList r = call(c.main, "UTwoDeltaDataAndOutInt",
+                               {Variant(int32_t(1)), Variant(int32_t(0)), Variant(day), Variant("admin"), header, lines, Variant(int32_t(idx)), Variant(false),
+                                Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
+    return {r[7].toBool(), r[6].toInt(), r[8].toString(), {}};
+}
+
+Answer saveNew(Client& c, int type, const Fields& header, const std::vector<Fields>& lines) {
+    return save(c, type, Variant(inserts({header})), lines.empty() ? Variant() : Variant(inserts(lines)));
+}
+
+// An audit, red reversal or stop through the method the command is registered with.
+Answer post(Client& c, const char* command, const char* method, int idx, const Variant& packet = Variant()) {
+    if (qstrcmp(method, "UDeltaDataAudit") == 0) {
+        const VariantList r = call(c.main, "UDeltaDataAudit",
+                                   {Variant(int32_t(idx)), Variant("admin"), Variant("1|1"), Variant(false), Variant(), Variant(""), Variant(command)});
+        return {r[3].toBool(), idx, r[5].toString(), r[4]};
+    }
+    const VariantList r = call(c.main, "UDeltaData", {Variant(int32_t(idx)), Variant("admin"), Variant("1|1"), Variant(false), packet, Variant(command)});
+    return {r[3].toBool(), idx, r[4].toString(), r[4]};
+}
+
+Answer audit(Client& c, const BillType& t, int idx, const Variant& packet = Variant()) { return post(c, t.audit, t.auditMethod, idx, packet); }
+Answer reverse(Client& c, const BillType& t, int idx) { return post(c, t.unaudit, t.unauditMethod, idx); }
+
+const BillType& typeOf(int type) { return *server::posting::goodsBillType(type); }
+
+}  // namespace
+
+class PostingTest : public QObject {
+    Q_OBJECT
+    LiveAppServer server;
+    std::unique_ptr<Files> f;
+    int64_t w1 = 0, w2 = 0, partner = 0;
+    int goodsSeq = 0;
+
+    int64_t newGoods(int costMethod = 10002) {
+        ++goodsSeq;
+        return f->insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, COSTCHECKIDX) VALUES ('T%1', '货品%1', '规格%1', %2)")
+                             .arg(goodsSeq)
+                             .arg(costMethod));
+    }
+    void setStock(int64_t goods, int64_t stm, double qty, double cost) {
+        f->exec(QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) VALUES (%1, %2, %3, %4)").arg(goods).arg(stm).arg(qty).arg(cost));
+    }
+    double qty(int64_t goods, int64_t stm) { return f->num(QStringLiteral("SELECT ifnull(sum(STORAGENUMBER), 0) FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(goods).arg(stm)); }
+    double cost(int64_t goods, int64_t stm) { return f->num(QStringLiteral("SELECT COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(goods).arg(stm)); }
+    // All stock rows of some goods: (warehouse, quantity, cost).
+    QList<std::tuple<int64_t, double, double>> stockOf(const QList<int64_t>& goods) {
+        QList<std::tuple<int64_t, double, double>> out;
+        for (int64_t g : goods) {
+            server::Stmt st(f->db, QStringLiteral("SELECT STMIDX, STORAGENUMBER, COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = %1 ORDER BY STMIDX").arg(g));
+            while (st.step()) out.append({st.int64(0), sqlite3_column_double(st.get(), 1), sqlite3_column_double(st.get(), 2)});
+        }
+        return out;
+    }
+    // The same stock, a row that the posting opened and its reversal emptied counting as no row.
+    static bool sameStock(QList<std::tuple<int64_t, double, double>> a, QList<std::tuple<int64_t, double, double>> b) {
+        const auto dropEmpty = [](QList<std::tuple<int64_t, double, double>>& l) {
+            l.removeIf([](const auto& r) { return std::fabs(std::get<1>(r)) < 1e-9; });
+        };
+        dropEmpty(a);
+        dropEmpty(b);
+        if (a.size() != b.size()) return false;
+        for (int i = 0; i < a.size(); ++i)
+            if (std::get<0>(a[i]) != std::get<0>(b[i]) || std::fabs(std::get<1>(a[i]) - std::get<1>(b[i])) > 1e-6 ||
+                std::fabs(std::get<2>(a[i]) - std::get<2>(b[i])) > 1e-9)
+                return false;
+        return true;
+    }
+    Fields header(const BillType& t, int64_t out, int64_t in) {
+        Fields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(int64_t(1))}};
+        if (t.counterpart) h.append({QString::fromLatin1(t.counterpart), Variant(partner)});
+        if (t.whOut) h.append({QString::fromLatin1(t.whOut), Variant(out)});
+        if (t.whIn && (!t.whOut || qstrcmp(t.whOut, t.whIn) != 0)) h.append({QString::fromLatin1(t.whIn), Variant(in)});
+        return h;
+    }
+    Fields line(const BillType& t, int sno, int64_t goods, double q, double price) {
+        return {{QStringLiteral("IDX"), Variant(int64_t(-sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))}, {QString::fromLatin1(t.goods), Variant(goods)},
+                {QString::fromLatin1(t.qty), Variant(q)},           {QStringLiteral("numbill"), Variant(q)},      {QStringLiteral("unitrate"), Variant(1.0)},
+                {QString::fromLatin1(t.price), Variant(price)},    {QString::fromLatin1(t.amount), Variant(q * price)}};
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(server.start(), "AppServer did not start");
+        f = std::make_unique<Files>(server.dataDir());
+        w1 = f->insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('一号仓')"));
+        w2 = f->insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('二号仓')"));
+        partner = f->insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('P1', '往来一')"));
+    }
+
+    // Every goods bill type: audit moves stock as its row says, writes ledger rows, and the red reversal
+    // brings stock, cost and balances back exactly.
+    void everyBillType() {
+        Client c(server.port());
+        c.bind();
+        int n = 0;
+        const BillType* types = server::posting::goodsBillTypes(&n);
+        QCOMPARE(n, 16);
+        for (int i = 0; i < n; ++i) {
+            const BillType& t = types[i];
+            const QString what = QStringLiteral("type %1").arg(t.type);
+            const int64_t g = newGoods(), fin = newGoods();
+            setStock(g, w1, 100, 10);
+            setStock(fin, w1, 100, 50);
+            Fields h = header(t, w1, t.whOut ? w2 : w1);
+            const bool kit = t.effect == StockEffect::Assemble || t.effect == StockEffect::Disassemble;
+            if (kit) h += Fields{{QStringLiteral("GOODIDX"), Variant(fin)}, {QStringLiteral("NUM"), Variant(1.0)}};
+            const double q = t.effect == StockEffect::Count ? 80 : 5;
+            const Answer s = saveNew(c, t.type, h, {line(t, 1, g, q, 12)});
+            QVERIFY2(s.ok && s.idx > 0, qPrintable(what + s.error));
+            const auto before = stockOf({g, fin});
+            const Answer a = audit(c, t, s.idx);
+            QVERIFY2(a.ok, qPrintable(what + QStringLiteral(": ") + a.error));
+            QCOMPARE(f->num(QStringLiteral("SELECT AUDIT FROM %1 WHERE IDX = %2").arg(QLatin1String(t.header)).arg(s.idx)), 1.0);
+            QVERIFY2(!audit(c, t, s.idx).ok, qPrintable(what + QStringLiteral(": audited twice")));
+            struct Expect {
+                int64_t goods, stm;
+                double qty, cost;
+            };
+            QList<Expect> expect;
+            switch (t.effect) {
+            case StockEffect::In: expect = {{g, w1, 105, t.inCost == server::posting::InCost::ReturnCost ? 10.0 : (1000.0 + 60) / 105}}; break;
+            case StockEffect::Out: expect = {{g, w1, 95, 10}}; break;
+            case StockEffect::Transfer: expect = {{g, w1, 95, 10}, {g, w2, 5, 10}}; break;
+            case StockEffect::Count: expect = {{g, w1, 80, 10}}; break;
+            case StockEffect::Revalue: expect = {{g, w1, 100, 12}}; break;
+            case StockEffect::Assemble: expect = {{g, w1, 95, 10}, {fin, w1, 100, 50}, {fin, w2, 1, (5000.0 + 50) / 101}}; break;
+            case StockEffect::Disassemble: expect = {{fin, w1, 99, 50}, {g, w1, 100, (1000.0 + 60) / 105}, {g, w2, 5, (1000.0 + 60) / 105}}; break;
+            case StockEffect::None: expect = {{g, w1, 100, 10}}; break;
+            }
+            for (const Expect& e : expect) {
+                QVERIFY2(std::fabs(qty(e.goods, e.stm) - e.qty) < 1e-6, qPrintable(what + QStringLiteral(": qty %1").arg(qty(e.goods, e.stm))));
+                QVERIFY2(std::fabs(cost(e.goods, e.stm) - e.cost) < 1e-9, qPrintable(what + QStringLiteral(": cost %1").arg(cost(e.goods, e.stm), 0, 'g', 15)));
+            }
+            const double logRows = f->num(QStringLiteral("SELECT count(*) FROM StorLog WHERE BillType = %1 AND BillID = %2").arg(t.type).arg(s.idx));
+            QVERIFY2((t.effect == StockEffect::None) == (logRows == 0), qPrintable(what));
+            const double money = f->num(QStringLiteral("SELECT ifnull(sum(ReceMoney + PayMoney), 0) FROM RecePayLog WHERE BillType = %1 AND BillID = %2").arg(t.type).arg(s.idx));
+            QCOMPARE(money, t.money == server::posting::MoneyEffect::None ? 0.0 : 60.0 * t.moneySign);
+            if (t.stop) {
+                QVERIFY(post(c, t.stop, "UDeltaData", s.idx).ok);
+                QVERIFY(!post(c, t.stop, "UDeltaData", s.idx).ok);
+                QVERIFY(!reverse(c, t, s.idx).ok);
+                continue;
+            }
+            if (!t.unaudit) continue;
+            const Answer r = reverse(c, t, s.idx);
+            QVERIFY2(r.ok, qPrintable(what + QStringLiteral(" reversal: ") + r.error));
+            QVERIFY2(sameStock(before, stockOf({g, fin})), qPrintable(what + QStringLiteral(": reversal did not restore the stock")));
+            const int rev = int(f->num(QStringLiteral("SELECT hcidx FROM %1 WHERE IDX = %2").arg(QLatin1String(t.header)).arg(s.idx)));
+            QCOMPARE(f->num(QStringLiteral("SELECT ishongchong FROM %1 WHERE IDX = %2").arg(QLatin1String(t.header)).arg(s.idx)), 1.0);
+            QCOMPARE(f->num(QStringLiteral("SELECT ishongchong FROM %1 WHERE IDX = %2").arg(QLatin1String(t.header)).arg(rev)), 2.0);
+            QCOMPARE(int(f->num(QStringLiteral("SELECT hcidx FROM %1 WHERE IDX = %2").arg(QLatin1String(t.header)).arg(rev))), s.idx);
+            QCOMPARE(f->num(QStringLiteral("SELECT -sum(%1) FROM %2 WHERE MAINTABLEIDX = %3").arg(QLatin1String(t.qty), QLatin1String(t.lines)).arg(rev)), q);
+            QCOMPARE(f->num(QStringLiteral("SELECT ifnull(sum(ReceMoney + PayMoney), 0) FROM RecePayLog WHERE BillType = %1 AND BillID IN (%2, %3)")
+                                .arg(t.type)
+                                .arg(s.idx)
+                                .arg(rev)),
+                     0.0);
+            QVERIFY2(!reverse(c, t, s.idx).ok && !reverse(c, t, rev).ok, qPrintable(what + QStringLiteral(": reversed twice")));
+        }
+    }
+
+    // 100 @ 10, then 50 @ 13: 150 @ 11; a sale of 30 leaves at cost 11, stored on the line; the sale
+    // lowers the open quantity of the order line it quotes, its reversal raises it again.
+    void movingAverageAndQuotes() {
+        Client c(server.port());
+        c.bind();
+        const int64_t g = newGoods();
+        const BillType& buy = typeOf(2);
+        const BillType& sell = typeOf(14);
+        for (auto [q, p] : {std::pair{100.0, 10.0}, std::pair{50.0, 13.0}}) {
+            const Answer s = saveNew(c, 2, header(buy, w1, w1), {line(buy, 1, g, q, p)});
+            QVERIFY(s.ok);
+            QVERIFY(audit(c, buy, s.idx).ok);
+        }
+        QCOMPARE(qty(g, w1), 150.0);
+        QCOMPARE(cost(g, w1), 11.0);
+        const BillType& order = typeOf(15);
+        const Answer o = saveNew(c, 15, header(order, 0, 0), {line(order, 1, g, 50, 20) + Fields{{QStringLiteral("LEAVENUM"), Variant(50.0)}, {QStringLiteral("LEAVENUMbill"), Variant(50.0)}}});
+        QVERIFY(o.ok);
+        QVERIFY(audit(c, order, o.idx).ok);
+        const int orderLine = int(f->num(QStringLiteral("SELECT IDX FROM DEIM_SALEORDERSUB WHERE MAINTABLEIDX = %1").arg(o.idx)));
+        const Answer s = saveNew(c, 14, header(sell, w1, 0), {line(sell, 1, g, 30, 20) + Fields{{QStringLiteral("QuoteSubID"), Variant(int64_t(orderLine))}}});
+        QVERIFY(s.ok);
+        QVERIFY(audit(c, sell, s.idx).ok);
+        QCOMPARE(qty(g, w1), 120.0);
+        QCOMPARE(cost(g, w1), 11.0);
+        QCOMPARE(f->num(QStringLiteral("SELECT CostPrice FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(s.idx)), 11.0);
+        QCOMPARE(f->num(QStringLiteral("SELECT Amount FROM StorLog WHERE BillType = 14 AND BillID = %1 AND InOutType = 2").arg(s.idx)), 330.0);
+        QCOMPARE(f->num(QStringLiteral("SELECT ReceMoney FROM RecePayLog WHERE BillType = 14 AND BillID = %1").arg(s.idx)), 600.0);
+        QCOMPARE(f->num(QStringLiteral("SELECT LEAVENUM FROM DEIM_SALEORDERSUB WHERE IDX = %1").arg(orderLine)), 20.0);
+        // An order that was drawn on is not reversed.
+        QCOMPARE(reverse(c, order, o.idx).error, QStringLiteral("订单已被引用，不能红冲！"));
+        QVERIFY(reverse(c, sell, s.idx).ok);
+        QCOMPARE(f->num(QStringLiteral("SELECT LEAVENUM FROM DEIM_SALEORDERSUB WHERE IDX = %1").arg(orderLine)), 50.0);
+        QCOMPARE(qty(g, w1), 150.0);
+        QCOMPARE(cost(g, w1), 11.0);
+    }
+
+    // Goods costed by batch: each incoming line opens a batch at its price; a sale draws on its batch at
+    // the batch's price; an outgoing batch line without a batch is refused.
+    void batchCost() {
+        Client c(server.port());
+        c.bind();
+        const int64_t g = newGoods(10003);
+        const BillType& buy = typeOf(2);
+        const BillType& sell = typeOf(14);
+        const Answer s = saveNew(c, 2, header(buy, w1, w1),
+                                 {line(buy, 1, g, 10, 5) + Fields{{QStringLiteral("Batch"), Variant("A")}},
+                                  line(buy, 2, g, 10, 7) + Fields{{QStringLiteral("Batch"), Variant("B")}}});
+        QVERIFY(s.ok);
+        QVERIFY(audit(c, buy, s.idx).ok);
+        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_INPRICETAB WHERE GOODSIDX = %1").arg(g)), 2.0);
+        const int64_t batchB = int64_t(f->num(QStringLiteral("SELECT IDX FROM DEIM_INPRICETAB WHERE GOODSIDX = %1 AND BATCHCODE = 'B'").arg(g)));
+        QCOMPARE(int64_t(f->num(QStringLiteral("SELECT BatchID FROM DEIM_STOCKSUB WHERE MAINTABLEIDX = %1 AND SNO = 2").arg(s.idx))), batchB);
+        QCOMPARE(cost(g, w1), 6.0);
+        const Answer noBatch = saveNew(c, 14, header(sell, w1, 0), {line(sell, 1, g, 4, 9)});
+        QCOMPARE(audit(c, sell, noBatch.idx).error, QStringLiteral("请输入批号！"));
+        const Answer sale = saveNew(c, 14, header(sell, w1, 0), {line(sell, 1, g, 4, 9) + Fields{{QStringLiteral("BatchID"), Variant(batchB)}}});
+        QVERIFY(audit(c, sell, sale.idx).ok);
+        QCOMPARE(f->num(QStringLiteral("SELECT CostPrice FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(sale.idx)), 7.0);
+        QCOMPARE(f->num(QStringLiteral("SELECT USABLENUMBER FROM DEIM_INPRICETAB WHERE IDX = %1").arg(batchB)), 6.0);
+        // More than the batch holds is short even though the warehouse holds enough.
+        const Answer big = saveNew(c, 14, header(sell, w1, 0), {line(sell, 1, g, 7, 9) + Fields{{QStringLiteral("BatchID"), Variant(batchB)}}});
+        const Answer refused = audit(c, sell, big.idx);
+        QVERIFY(!refused.ok && refused.error.isEmpty() && refused.packet.packet());
+        // Reversing the purchase would take batch B below what was sold from it.
+        QVERIFY(!reverse(c, buy, s.idx).ok);
+    }
+
+    // Without negative stock a short posting answers TStockShortageRow rows and changes nothing; with
+    // the account set's switch it posts.
+    void shortageAndSwitch() {
+        Client c(server.port());
+        c.bind();
+        const int64_t g = newGoods();
+        setStock(g, w1, 3, 10);
+        const BillType& sell = typeOf(14);
+        const Answer s = saveNew(c, 14, header(sell, w1, 0), {line(sell, 1, g, 2, 20), line(sell, 2, g, 3, 20)});
+        const Answer a = audit(c, sell, s.idx);
+        QVERIFY(!a.ok);
+        QVERIFY(a.error.isEmpty());
+        const DataPacket* rows = a.packet.packet();
+        QVERIFY(rows);
+        QCOMPARE(int(rows->rows.size()), 1);
+        const auto col = [&](const char* n) { return rows->rows[0][size_t(rows->fieldIndex(QString::fromLatin1(n)))]; };
+        QCOMPARE(col("GOODCODE").toString(), QStringLiteral("T%1").arg(goodsSeq));
+        QCOMPARE(col("OUTNUM").toDouble(), 5.0);
+        QCOMPARE(col("STORAGENUM").toDouble(), 3.0);
+        QCOMPARE(col("QUENUM").toDouble(), 2.0);
+        QCOMPARE(qty(g, w1), 3.0);
+        QCOMPARE(f->num(QStringLiteral("SELECT AUDIT FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(s.idx)), 0.0);
+        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM StorLog WHERE BillType = 14 AND BillID = %1").arg(s.idx)), 0.0);
+        f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET isDOWNZROE = 1"), f->sys);
+        const Answer allowed = audit(c, sell, s.idx);
+        f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET isDOWNZROE = 0"), f->sys);
+        QVERIFY2(allowed.ok, qPrintable(allowed.error));
+        QCOMPARE(qty(g, w1), -2.0);
+    }
+
+    // 20 clients each audit a sale of 10 against 100 in stock at once: exactly 10 succeed.
+    void concurrentSales() {
+        const int64_t g = newGoods();
+        setStock(g, w1, 100, 10);
+        const BillType& sell = typeOf(14);
+        std::vector<int> bills;
+        {
+            Client c(server.port());
+            c.bind();
+            for (int i = 0; i < 20; ++i) bills.push_back(saveNew(c, 14, header(sell, w1, 0), {line(sell, 1, g, 10, 20)}).idx);
+        }
+        std::atomic<int> ok{0}, refused{0};
+        std::vector<std::thread> threads;
+        const int port = server.port();
+        for (int idx : bills)
+            threads.emplace_back([&, idx] {
+                Client c(port);
+                c.bind();
+                const Answer a = audit(c, sell, idx);
+                (a.ok ? ok : refused)++;
+            });
+        for (auto& t : threads) t.join();
+        QCOMPARE(ok.load(), 10);
+        QCOMPARE(refused.load(), 10);
+        QCOMPARE(qty(g, w1), 0.0);
+        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM StorLog WHERE GoodID = %1").arg(g)), 10.0);
+    }
+
+    // Numbers: a proposal takes nothing, a save keeps a consumed number, a duplicate or missing number
+    // gets the next one, a bill moved to another day gets that day's next number and the day's counter
+    // moves by exactly one. The save's refusals and the empty save.
+    void numberingAndSaveRules() {
+        Client c(server.port());
+        c.bind();
+        const QDate day(QDate::currentDate().year(), 6, 15), moved = day.addDays(1);
+        auto code = [&](const QDate& d, bool take) {
+            const VariantList r = call(c.main, "QTwoDataByIntAndDate", {Variant(int32_t(14)), Variant(int32_t(1)), Variant(d), Variant(int32_t(0)), Variant(), Variant(),
+                                                                     Variant("QSYSTGetCodeByDJAndDate"), Variant(take)});
+            return r[4].toString();
+        };
+        const QString proposed = code(day, false);
+        QCOMPARE(code(day, false), proposed);
+        const QString taken = code(day, true);
+        QCOMPARE(taken, proposed);
+        const BillType& sell = typeOf(14);
+        const int64_t g = newGoods();
+        Fields h = header(sell, w1, 0);
+        h[0].second = Variant(day);
+        const Answer a = saveNew(c, 14, h + Fields{{QStringLiteral("BILLNUMBER"), Variant(taken)}}, {line(sell, 1, g, 1, 1)});
+        QVERIFY(a.ok);
+        QCOMPARE(f->text(QStringLiteral("SELECT BILLNUMBER FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(a.idx)), taken);
+        // The same number again, and none at all: the next numbers of the day.
+        const Answer dup = saveNew(c, 14, h + Fields{{QStringLiteral("BILLNUMBER"), Variant(taken)}}, {});
+        const Answer none = saveNew(c, 14, h, {});
+        QVERIFY(dup.ok && none.ok);
+        const QString dupNo = f->text(QStringLiteral("SELECT BILLNUMBER FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(dup.idx));
+        const QString noneNo = f->text(QStringLiteral("SELECT BILLNUMBER FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(none.idx));
+        QVERIFY(dupNo != taken && noneNo != taken && dupNo != noneNo);
+        QVERIFY(dupNo.startsWith(QStringLiteral("XSKD") + day.toString(QStringLiteral("yyyyMMdd"))));
+        // Moving a saved bill to another day.
+        const QString next = code(moved, false);
+        DeltaPacket mod;
+        mod.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("BILLDATE"), FieldType::DateTime, 0, false},
+                      FieldDef{QStringLiteral("AUDIT"), FieldType::Boolean, 0, false}};
+        DeltaRow r;
+        r.kind = ChangeKind::Modify;
+        r.original = {Variant(int32_t(a.idx)), Variant(day), Variant(false)};
+        r.current = {Variant(int32_t(a.idx)), Variant(moved), Variant(true)};
+        r.changed = {false, true, true};
+        mod.rows.push_back(r);
+        QVERIFY(save(c, 14, Variant(mod), Variant(), a.idx).ok);
+        QCOMPARE(f->text(QStringLiteral("SELECT BILLNUMBER FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(a.idx)), next);
+        QCOMPARE(code(moved, false), next.left(next.size() - 4) + QStringLiteral("%1").arg(next.right(4).toInt() + 1, 4, 10, QLatin1Char('0')));
+        // AUDIT is the server's: the edit did not audit the bill.
+        QCOMPARE(f->num(QStringLiteral("SELECT AUDIT FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(a.idx)), 0.0);
+        // Both deltas empty: accepted, the IDX answered as sent.
+        const Answer empty = save(c, 14, Variant(), Variant(), a.idx);
+        QVERIFY(empty.ok);
+        QCOMPARE(empty.idx, a.idx);
+        // Lines of another bill are not edited through this one; audited and void bills are not edited.
+        DeltaPacket lineMod;
+        lineMod.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("NUMBER"), FieldType::Float, 0, false}};
+        DeltaRow lr;
+        lr.kind = ChangeKind::Modify;
+        const int otherLine = int(f->num(QStringLiteral("SELECT min(IDX) FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX <> %1").arg(a.idx)));
+        lr.original = {Variant(int32_t(otherLine)), Variant(1.0)};
+        lr.current = {Variant(int32_t(otherLine)), Variant(99.0)};
+        lr.changed = {false, true};
+        lineMod.rows.push_back(lr);
+        QCOMPARE(save(c, 14, Variant(), Variant(lineMod), a.idx).error, QStringLiteral("明细记录不属于该单据"));
+        setStock(g, w1, 10, 1);
+        QVERIFY(audit(c, sell, a.idx).ok);
+        const Answer late = save(c, 14, Variant(), Variant(inserts({line(sell, 2, g, 1, 1)})), a.idx);
+        QCOMPARE(late.error, QStringLiteral("单据已审核，不能修改！"));
+        // A new bill's inserted lines take server keys and the header's IDX, whatever they carried.
+        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1 AND IDX > 0").arg(a.idx)), 1.0);
+    }
+
+    // Opening the books: postings need opened books and a date on or after the opening day; taking the
+    // opening back is refused once bills were posted; rights come from the session's user.
+    void booksAndRights() {
+        Client c(server.port());
+        c.bind();
+        auto books = [&](const char* command, const Variant& when) {
+            const VariantList r = call(c.main, "UDeltaData", {Variant(int32_t(1)), Variant("admin"), when, Variant(false), Variant(), Variant(command)});
+            return std::make_pair(r[3].toBool(), r[4].toString());
+        };
+        QCOMPARE(books("UACNTOPENSYSACCOUT", Variant(QDateTime::currentDateTime())).second, QStringLiteral("帐套已开帐！"));
+        QCOMPARE(books("UACNTUNOPENSYSACCOUT", Variant()).second, QStringLiteral("已有审核过账的单据，不能反开帐！"));
+        const BillType& sell = typeOf(14);
+        const int64_t g = newGoods();
+        setStock(g, w1, 10, 1);
+        Fields h = header(sell, w1, 0);
+        h[0].second = Variant(QDate(QDate::currentDate().year() - 1, 12, 31));
+        const Answer early = saveNew(c, 14, h, {line(sell, 1, g, 1, 1)});
+        QVERIFY(early.ok);
+        QVERIFY(audit(c, sell, early.idx).error.startsWith(QStringLiteral("日期不能选择开帐日期")));
+        f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 0"), f->sys);
+        const Answer closed = audit(c, sell, early.idx);
+        f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 1"), f->sys);
+        QCOMPARE(closed.error, QStringLiteral("系统未开帐，请先开帐!"));
+        // A user with the add right but not the audit right saves and cannot audit.
+        f->exec(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL) VALUES ('clerk', '店员', '', 0, 0)"));
+        const int clerk = int(f->num(QStringLiteral("SELECT IDX FROM STM_USR WHERE USRCOD = 'clerk'")));
+        f->exec(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) VALUES (14, %1, 3)").arg(clerk));
+        Client u(server.port());
+        u.bind(clerk);
+        const Answer mine = saveNew(u, 14, header(sell, w1, 0), {line(sell, 1, g, 1, 1)});
+        QVERIFY(mine.ok);
+        QCOMPARE(f->text(QStringLiteral("SELECT BillMan FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(mine.idx)), QStringLiteral("店员"));
+        QVERIFY(!audit(u, sell, mine.idx).ok);
+        QVERIFY(!saveNew(u, 2, header(typeOf(2), w1, w1), {line(typeOf(2), 1, g, 1, 1)}).ok);
+    }
+};
+
+QTEST_GUILESS_MAIN(PostingTest)
+#include "test_posting.moc"
