@@ -293,7 +293,9 @@ TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFR
     GrdDetail->setContextMenuPolicy(Qt::ActionsContextMenu);
     GrdDetail->addActions({actAddLine, actDeleteLine, actReceiptStyle, actDiscountStyle, actSaveLayout, actLayout});
     GrdDetail->setCellColorFunction([this](const QModelIndex& index, const QString&, QColor& back, QColor&) {
-        if (!missingBatch || !CdsDetail.active()) return;
+        if (!missingBatch || !CdsDetail.active() || CdsDetail.fieldIndex(QStringLiteral("CostID")) < 0 ||
+            CdsDetail.fieldIndex(QStringLiteral("Batch")) < 0)
+            return;
         const int cost = CdsDetail.valueAt(index.row(), CdsDetail.fieldIndex(QStringLiteral("CostID"))).toInt();
         const QString batch =
             CdsDetail.valueAt(index.row(), CdsDetail.fieldIndex(QStringLiteral("Batch"))).toString().trimmed();
@@ -334,7 +336,7 @@ TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFR
     edtMemo->setReadOnly(true);
     totals->addWidget(lblMemo);
     totals->addWidget(edtMemo);
-    bindings_.push_back({QStringLiteral("memo"), edtMemo});
+    bindings_.push_back({QStringLiteral("memo"), edtMemo, nullptr, {}, {}});
     v->addLayout(totals);
 
     bottomBar_ = new QWidget(body);
@@ -407,7 +409,7 @@ QLineEdit* TGoodsBillForm::addEdit(const QString& label, const QString& field, b
         connect(e, &QLineEdit::editingFinished, this, [this, e, field] {
             if (!refreshing_) runGuarded([&] { SetHeaderValue(field, Variant(e->text())); });
         });
-    bindings_.push_back({field, e});
+    bindings_.push_back({field, e, nullptr, {}, {}});
     return e;
 }
 
@@ -427,7 +429,7 @@ QDateEdit* TGoodsBillForm::addDate(const QString& label, const QString& field) {
             else SetHeaderValue(field, Variant(QDateTime(day, QTime(0, 0))));
         });
     });
-    bindings_.push_back({field, d});
+    bindings_.push_back({field, d, nullptr, {}, {}});
     return d;
 }
 
@@ -458,7 +460,7 @@ QComboBox* TGoodsBillForm::addChoice(const QString& label, const QString& field,
     connect(c, &QComboBox::activated, this, [this, c, field](int index) {
         if (!refreshing_) runGuarded([&] { SetHeaderValue(field, Variant(c->itemText(index))); });
     });
-    bindings_.push_back({field, c});
+    bindings_.push_back({field, c, nullptr, {}, {}});
     return c;
 }
 
@@ -484,7 +486,7 @@ QLineEdit* TGoodsBillForm::addPicker(const QString& label, const QString& field,
     e->installEventFilter(this);
     e->setProperty("belqPick", true);
     pickers_.push_back({e, std::move(pick)});
-    bindings_.push_back({field, e});
+    bindings_.push_back({field, e, nullptr, {}, {}});
     return e;
 }
 
@@ -534,7 +536,6 @@ void TGoodsBillForm::RefreshHeaderControls() {
                 c->setCurrentIndex(at < 0 ? 0 : at);
             }
         }
-        b.control->setEnabled(true);
     }
     if (edtTotalNum) edtTotalNum->setText(open ? FloatToText(num(CdsMain, QStringLiteral("NUM"))) : QString());
     if (edtTotalBefore) edtTotalBefore->setText(open ? FloatToText(num(CdsMain, kind_.totalBeforeField)) : QString());
@@ -744,6 +745,7 @@ bool TGoodsBillForm::LoadBill(int move) {
     if (!AppClient->HasRight(AppClient->UserIdx, kind_.billType, kRightAdd)) {
         CdsMain.setReadOnly(true);
         CdsDetail.setReadOnly(true);
+        UpdateControlsEnabled();
     }
     return true;
 }
@@ -771,6 +773,19 @@ void TGoodsBillForm::ShowBillState() {
     if (CdsMain.active()) CdsMain.setReadOnly(v.readOnly);
     if (CdsDetail.active()) CdsDetail.setReadOnly(v.readOnly);
     ApplyStateExtras(v);
+    UpdateControlsEnabled();
+}
+
+void TGoodsBillForm::UpdateControlsEnabled() {
+    const bool writable = CdsMain.active() && !CdsMain.readOnly();
+    for (const Binding& b : bindings_) {
+        if (b.control == edtMemo || b.control == edtBillNumber) continue;
+        if (auto* e = qobject_cast<QLineEdit*>(b.control); e && e->isReadOnly() && !e->property("belqPick").toBool())
+            continue;
+        b.control->setEnabled(writable);
+        if (QWidget* box = b.control->parentWidget(); box && box != body) box->setEnabled(writable);
+    }
+    edtBarcode->setEnabled(writable);
 }
 
 void TGoodsBillForm::ApplyStateExtras(const BillStateView&) {}
@@ -982,13 +997,12 @@ void TGoodsBillForm::RefreshUnitPickList() {
     if (goods < 1 || !val(CdsDetail, QStringLiteral("isMUnit")).toBool() ||
         intOf(CdsDetail, QStringLiteral("QuoteSubID")) >= 1)
         return;
-    static QStringList cached;
     if (goods != unitListGoods) {
-        cached.clear();
-        FillUnitPickList(goods, cached, cdsUnits);
+        unitPickList_.clear();
+        FillUnitPickList(goods, unitPickList_, cdsUnits);
         unitListGoods = goods;
     }
-    GrdDetail->setColumnPickList(QStringLiteral("GoodUnit"), cached);
+    GrdDetail->setColumnPickList(QStringLiteral("GoodUnit"), unitPickList_);
 }
 
 double TGoodsBillForm::PickedPrice(ClientDataSet& picked) { return num(picked, QStringLiteral("UNITPRICE")); }
@@ -1512,8 +1526,17 @@ void TGoodsBillForm::CopyLines(const Variant& lines, bool salesFamily) {
 // ---------------------------------------------------------------- keys, mouse, closing
 
 bool TGoodsBillForm::GridKey(int key) {
-    if (key == Qt::Key_Tab || key == Qt::Key_Backtab || IsNavigationKey(key == Qt::Key_Left ? 37 : key == Qt::Key_Up ? 38 : key == Qt::Key_Right ? 39 : key == Qt::Key_Down ? 40 : key == Qt::Key_Insert ? 45 : 0))
-        return false;
+    // Tab, the arrows and Insert are never filtered.
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+    case Qt::Key_Insert: return false;
+    default: break;
+    }
     const QModelIndex cur = GrdDetail->currentIndex();
     if (!cur.isValid() || !CdsDetail.active()) return false;
     const QString field = model_->fieldOfColumn(cur.column());
@@ -1552,6 +1575,7 @@ bool TGoodsBillForm::GridKey(int key) {
 }
 
 bool TGoodsBillForm::eventFilter(QObject* watched, QEvent* e) {
+    if (!GrdDetail || !lblMemo) return TFRM_XXX::eventFilter(watched, e);
     if (watched == GrdDetail && e->type() == QEvent::KeyPress) {
         bool used = false;
         runGuarded([&] { used = GridKey(static_cast<QKeyEvent*>(e)->key()); });

@@ -240,6 +240,8 @@ public:
     void RemoveBlankLines();
     void RenumberLines();
     void RefreshUnitPickList();
+    // Header controls follow the header's read-only state.
+    void UpdateControlsEnabled();
     // The header's new-bill defaults that differ per bill (after the common ones).
     virtual void NewBillDefaults() {}
     // Runs after a bill is loaded or started, before the state is shown.
@@ -313,6 +315,7 @@ protected:
     };
     std::vector<Binding> bindings_;
     std::vector<std::pair<QLineEdit*, std::function<void()>>> pickers_;
+    QStringList unitPickList_;
 };
 
 // The shared steps of a bill opener and copier: rights, price flag, the window, its first bill.

@@ -148,7 +148,7 @@ BillStateView BillStateFor(const BillStateInput& in) {
     v.label = v.text == QStringLiteral("未审核") ? QString() : v.text;
     v.save = !in.audited && !in.voided;
     v.audit = !in.audited && !in.voided && in.idx > 0;
-    v.reversal = in.audited && in.hongchong == 0;
+    v.reversal = in.audited && !in.voided && in.hongchong == 0;
     v.voidBill = !in.audited && !in.voided && in.idx > 0;
     v.unvoid = in.voided;
     v.print = in.idx > 0;

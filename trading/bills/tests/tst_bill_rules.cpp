@@ -1,6 +1,6 @@
 // The line arithmetic of both pricing families, the figures of picked and quoted lines, and the
 // state of a bill -> the actions it allows.
-#include "GoodsBillRules.h"
+#include "bills/GoodsBillRules.h"
 
 #include <QTest>
 

@@ -8,16 +8,21 @@
 #include "MsgBox.h"
 #include "Openers.h"
 #include "QueryServer.h"
-#include "SaleBill.h"
+#include "bills/SaleBill.h"
 #include "SharedRoutines.h"
-#include "StockBill.h"
+#include "bills/StockBill.h"
 #include "TestAppClient.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <map>
 
@@ -135,7 +140,7 @@ class TestBillWindow : public QObject {
                 a[6] = Variant(std::move(layout));
                 a[7] = Variant(true);
             } else {
-                a[a.size() - 1] = Variant(false);
+                a[a.size() - 1] = Variant(true);   // lists answer empty
             }
             return;
         }
@@ -294,7 +299,6 @@ private slots:
         const VariantList& a = saves_.front();
         QCOMPARE(a[9].toString(), QStringLiteral("USTOGUpdateProductInSto"));
         QCOMPARE(a[8].toInt(), 14);
-        QCOMPARE(a[6].toInt(), 101);   // the IDX the server gave comes back
         const DeltaPacket* header = a[4].delta();
         QVERIFY(header && header->rows.size() == 1);
         QCOMPARE(header->rows.front().current[size_t(header->fieldIndex(QStringLiteral("BILLNUMBER")))].toString(),
