@@ -1,8 +1,11 @@
 #include "Methods.h"
 
+#include "query/BillGood.h"
+#include "query/GoodsQuery.h"
 #include "query/QueryMethods.h"
 #include "query/ReportMethods.h"
 #include "query/ServiceMethods.h"
+#include "query/TradeList.h"
 
 #include <cstring>
 
@@ -45,11 +48,11 @@ constexpr QueryMethod kQuery[] = {
     {"QuerySQL", "SSPB", &queryQuerySql},
     {"GetBOMGood", "ISIIIIPPB", nullptr},
     {"GetGridData", "ISIIIIPB", &queryGetGridData},
-    {"GetBillGood", "ISIIIIDDPPB", nullptr},
+    {"GetBillGood", "ISIIIIDDPPB", &queryGetBillGood},
     {"QueryStorageGroup", "ISIDDIIIPB", nullptr},
-    {"QuerySelectGood", "ISIbIISPPBIPIb", nullptr},
+    {"QuerySelectGood", "ISIbIISPPBIPIb", &querySelectGood},
     {"GetBillRelation", "ISIIIIPB", &queryGetBillRelation},
-    {"QueryTradeList", "ISIbSSSPB", nullptr},
+    {"QueryTradeList", "ISIbSSSPB", &queryTradeList},
     {"QueryReport", "ISIbbIPB", nullptr},
     {"GetUserGroup", "SPPB", &queryGetUserGroup},
     {"GetDepartOper", "SPPB", &queryGetDepartOper},
