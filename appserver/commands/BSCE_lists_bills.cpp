@@ -119,7 +119,7 @@ bool getBatchData(CommandContext& c) {
         if (hideEmpty) where += QStringLiteral(" AND t.%1 <> 0").arg(usable);
         Stmt st(db, QStringLiteral("SELECT 0 AS Sel, t.IDX, %1, %2, %3, %4, %5, %6, %7 FROM DEIM_INPRICETAB t WHERE %8 ORDER BY t.IDX")
                         .arg(col({"STORAGEIDX", "STMIDX"}, "STORAGEIDX"), col({"BATCHCODE"}, "BATCHCODE"), col({"BILLNUMBER"}, "BILLNUMBER"),
-                             col({"QUOTENUMBER"}, "QUOTENUMBER"), col({"USABLENUMBER"}, "USABLENUMBER"), col({"STOCKTIME"}, "STOCKTIME"),
+                             col({"QUOTENUMBER"}, "QUOTENUMBER"), col({"USABLENUMBER"}, "USABLENUMBER"), col({"STOCKTIME", "INDATE"}, "STOCKTIME"),
                              col({"STOCKPRICE"}, "STOCKPRICE"), where));
         st.bind(1, c.args[0].toInt64()).bind(2, c.args[1].toInt64());
         p = stepToPacket(st.get());

@@ -176,6 +176,13 @@ bool hasColumn(sqlite3* db, const char* table, const char* column) {
 
 QHash<int64_t, double> moneyBalances(sqlite3* db) {
     QHash<int64_t, double> out;
+    // The money ledger of the posting engine, where there is one, holds every movement.
+    const QHash<QString, QString> ledger = tableColumns(db, QStringLiteral("AccountLog"));
+    if (ledger.contains(QStringLiteral("ACCOUNTID")) && ledger.contains(QStringLiteral("INMONEY")) && ledger.contains(QStringLiteral("OUTMONEY"))) {
+        Stmt st(db, QStringLiteral("SELECT AccountID, total(InMoney) - total(OutMoney) FROM AccountLog GROUP BY AccountID"));
+        while (st.step()) out[st.int64(0)] = std::round(sqlite3_column_double(st.get(), 1) * 100.0) / 100.0;
+        return out;
+    }
     for (const Movement& m : kMovements) {
         if (!hasColumn(db, m.table, m.account)) continue;
         const bool sub = m.header[0] != 0;

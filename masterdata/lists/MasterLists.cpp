@@ -427,10 +427,18 @@ bool TFRM_BSC_Storge::StopChanged() {
 bool TFRM_BSC_Storge::SaveData() {
     if (cltdsMain.active()) {
         PostPending();
+        // Every row is checked, also those the stop filter hides.
+        struct Unfilter {
+            ClientDataSet& ds;
+            bool was;
+            explicit Unfilter(ClientDataSet& d) : ds(d), was(d.filtered()) { ds.setFiltered(false); }
+            ~Unfilter() { ds.setFiltered(was); }
+        } unfilter(cltdsMain);
         const int idxCol = cltdsMain.fieldIndex(QStringLiteral("IDX")), stopCol = cltdsMain.fieldIndex(QStringLiteral("isstop"));
         for (int r = 0; idxCol >= 0 && stopCol >= 0 && r < cltdsMain.recordCount(); ++r) {
             const int idx = cltdsMain.valueAt(r, idxCol).toInt();
-            if (idx == 0 || !cltdsMain.valueAt(r, stopCol).toBool()) continue;
+            // Rows stopped before this edit were checked when they were stopped.
+            if (idx == 0 || !cltdsMain.valueAt(r, stopCol).toBool() || loadedStop_.value(idx, false)) continue;
             LoadStockQuantity(idx);
             if (FStockQuantity > 0) {
                 TAppClient::ShowMsgBox(QStringLiteral("仓库有库存！"), QStringLiteral("仓库维护"), 1);
@@ -511,18 +519,26 @@ bool TFRM_BSC_PAYMENTACCOUNT::StopCellClicked() {
 bool TFRM_BSC_PAYMENTACCOUNT::SaveData() {
     if (cltdsMain.active()) {
         PostPending();
+        // Every row is checked, also those the stop filter hides.
+        struct Unfilter {
+            ClientDataSet& ds;
+            bool was;
+            explicit Unfilter(ClientDataSet& d) : ds(d), was(d.filtered()) { ds.setFiltered(false); }
+            ~Unfilter() { ds.setFiltered(was); }
+        } unfilter(cltdsMain);
         const int idxCol = cltdsMain.fieldIndex(QStringLiteral("IDX")), stopCol = cltdsMain.fieldIndex(QStringLiteral("isstop"));
         const int nameCol = cltdsMain.fieldIndex(QStringLiteral("GATHERINGPAYMENTACCOUNT"));
         for (int r = 0; idxCol >= 0 && stopCol >= 0 && r < cltdsMain.recordCount(); ++r) {
             const int idx = cltdsMain.valueAt(r, idxCol).toInt();
-            if (idx == 0 || !cltdsMain.valueAt(r, stopCol).toBool()) continue;
+            // Rows stopped before this edit were checked when they were stopped.
+            if (idx == 0 || !cltdsMain.valueAt(r, stopCol).toBool() || loadedStop_.value(idx, false)) continue;
             LoadReferenceCount(idx);
             if (FReferenceCount > 0) {
                 TAppClient::ShowMsgBox(QStringLiteral("该账户已被引用！"), QStringLiteral("收付款账户"), 1);
                 return false;
             }
             // A stop set in this edit also waits for a zero balance (the cell click is not the only way in).
-            if (!loadedStop_.value(idx, false) && Balance(cltdsMain.valueAt(r, nameCol).toString()) != 0) {
+            if (Balance(cltdsMain.valueAt(r, nameCol).toString()) != 0) {
                 TAppClient::ShowMsgBox(QStringLiteral("该账户尚有余额，不能停用！"), QStringLiteral("收付款账户"), 1);
                 return false;
             }

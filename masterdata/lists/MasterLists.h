@@ -154,5 +154,8 @@ QStringList InputCodeName(const QString& caption, const QString& codeLabel, cons
                           const QString& duplicateText);
 QStringList InputSingleName(const QString& caption, const QString& label);
 QStringList InputPaymentAccount(ClientDataSet& list);
+// The add dialogs' checks: the refusal text, empty when the input is taken.
+QString CheckWarehouseInput(const QString& code, const QString& name, ClientDataSet& storages);
+QString CheckCodeNameInput(const QString& code, const QString& name, const QStringList& codes, const QString& duplicateText);
 
 }  // namespace belq::masterdata
