@@ -75,8 +75,6 @@ struct SharedOpeners {
     std::function<void(int gridId, DBGrid* liveGrid)> saveGridLayout;
 
     // ---- Pickers and hand-overs of the goods bills
-    // The goods picker run with FindGoodsParams: the picked rows, or an empty value when nothing was picked.
-    std::function<void(Variant& picked)> findGoods;
     // The bill finder of a bill type: the chosen bill's IDX, or -1.
     std::function<int(int billType)> findBill;
     // The quote dialog over a partner's quotable bills of a kind: the ticked lines (a packet, possibly

@@ -4,6 +4,7 @@
 #include "Openers.h"
 #include "SaleBill.h"
 #include "StockBill.h"
+#include "lists/Pickers.h"
 
 namespace belq::trading {
 
@@ -19,6 +20,13 @@ void registerBills() {
     bills[QStringLiteral("ShowStock")] = [](bool openExisting, int idx, int) { return ShowStock(openExisting, idx); };
     bills[QStringLiteral("CopySaleBill")] = [](bool, int idx, int) { return CopySaleBill(idx); };
     bills[QStringLiteral("CopyStock")] = [](bool, int idx, int) { return CopyStock(idx); };
+
+    SharedOpeners& o = sharedOpeners();
+    o.findBill = [](int billType) { return masterdata::FindBill(billType); };
+    o.quoteOrder = [](int partnerIdx, int warehouseIdx, int kind, Variant& lines, QString& remark) {
+        masterdata::QuoteOrder(partnerIdx, warehouseIdx, kind, lines);
+        remark = masterdata::QuotedOrderRemark;
+    };
 }
 
 }  // namespace belq::trading

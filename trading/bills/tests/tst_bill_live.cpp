@@ -5,7 +5,9 @@
 #include "AppClient.h"
 #include "DBGrid.h"
 #include "LiveAppServer.h"
+#include "Dispatcher.h"
 #include "MsgBox.h"
+#include "TradingRegister.h"
 #include "Openers.h"
 #include "SharedRoutines.h"
 #include "QueryServer.h"
@@ -93,7 +95,7 @@ private slots:
         // a stock row (cost 8) in the warehouse, and a sales bill with one line of each.
         QVERIFY(exec(QStringLiteral(
             "INSERT INTO BEIM_TRADEUNIT (IDX, UnitCode, UnitName, STOPUSE) VALUES (901, 'K901', N'客户九零一', 0)")));
-        QVERIFY(exec(QStringLiteral("INSERT INTO DEIM_STM (IDX, STMCODE, STMNAM, STOPUSE) VALUES (902, 'C902', N'九号仓', 0)")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO DEIM_STM (IDX, STMCOD, STMNAM) VALUES (902, 'C902', N'九号仓')")));
         QVERIFY(exec(QStringLiteral(
             "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, COSTCHECKIDX, GoodUnit, UnitRate, isMUnit) "
             "VALUES (903, 'G903', N'有库存', 0, 10002, N'个', 1, 0)")));
@@ -233,6 +235,31 @@ private slots:
         QVERIFY(sale->CurrentBillIdx() != original);
         QCOMPARE(sale->lblState->text(), QStringLiteral("红冲单"));
         QVERIFY(!sale->acts.actUnAuditData->isEnabled());
+        sharedOpeners() = SharedOpeners{};
+    }
+
+    // The main window's keys and the open-bill-by-type table reach the two bills.
+    void dispatcherAndBillTypes() {
+        registerBills();
+        IFormInformation* f = mainwin::CreateFormByClass(QStringLiteral("TFM_SALEBILL"));
+        QVERIFY(f);
+        auto* sale = dynamic_cast<TFM_SALEBILL*>(f);
+        QVERIFY(sale);
+        QCOMPARE(sale->CurrentBillIdx(), -1);
+        if (!qEnvironmentVariableIsEmpty("BELQ_TRADING_SHOT")) {
+            sale->resize(1100, 640);
+            sale->show();
+            QVERIFY(QTest::qWaitForWindowExposed(sale));
+            sale->grab().save(qEnvironmentVariable("BELQ_TRADING_SHOT"));
+        }
+        delete sale;
+        f = mainwin::CreateFormByClass(QStringLiteral("TFRM_STOCK"));
+        QVERIFY(dynamic_cast<TFRM_STOCK*>(f));
+        delete dynamic_cast<QWidget*>(f);
+        const auto& bills = sharedOpeners().bills;
+        QVERIFY(bills.count(BillOpenerName(14)) && bills.count(BillOpenerName(2)));
+        std::unique_ptr<QWidget> w(bills.at(BillOpenerName(14))(true, 906, 1));
+        QCOMPARE(qobject_cast<TFM_SALEBILL*>(w.get())->CurrentBillIdx(), 906);
         sharedOpeners() = SharedOpeners{};
     }
 

@@ -4,6 +4,8 @@
 // the missing-batch refusal of the audit, the validation order and the corrections of typed values.
 #include "AppClient.h"
 #include "DBGrid.h"
+#include "DataSetModel.h"
+#include "bills/CostPriceDialog.h"
 #include "FakeServer.h"
 #include "MsgBox.h"
 #include "Openers.h"
@@ -575,6 +577,36 @@ private slots:
         w->SetHeaderValue(QStringLiteral("REMARK"), Variant(QStringLiteral("改")));
         w->PrintAction();
         QCOMPARE(mb::script::last().text, QStringLiteral("单据未保存，先保存单据!"));
+    }
+
+    // The cost-price dialog: only the price column is editable, a price still being typed belongs to
+    // the answer, every row comes back with its keys; closing without "确定" answers nothing.
+    void costPriceDialog() {
+        DataPacket p;
+        p.fields = {F("IDX", FieldType::Integer), F("MAINTABLEIDX", FieldType::Integer), F("GoodCode", FieldType::String, 30),
+                    F("GoodName", FieldType::String, 50), F("GoodSpec", FieldType::String, 50), F("Batch", FieldType::String, 50),
+                    F("price", FieldType::Float)};
+        p.rows.push_back({Variant(int32_t(11)), Variant(int32_t(5)), Variant("A"), Variant("甲"), Variant(""), Variant("B1"), Variant(0.0)});
+        p.rows.push_back({Variant(int32_t(12)), Variant(int32_t(5)), Variant("B"), Variant("乙"), Variant(""), Variant(""), Variant(0.0)});
+        TForm2 dialog;
+        dialog.CdsDetail.setData(Variant(p));
+        auto* model = static_cast<DataSetModel*>(dialog.GrdDetail->model());
+        QVERIFY(dialog.GrdDetail->column(QStringLiteral("GoodName"))->readOnly);
+        QVERIFY(!dialog.GrdDetail->column(QStringLiteral("price"))->readOnly);
+        QVERIFY(model->setData(model->index(1, model->columnOfField(QStringLiteral("price"))), 7.5, Qt::EditRole));
+        QCOMPARE(dialog.CdsDetail.state(), DataSetState::Edit);   // not posted yet
+        dialog.BitBtn1Click();
+        QVERIFY(dialog.confirmed());
+        const DataPacket* out = dialog.confirmedPacket().packet();
+        QVERIFY(out && out->rows.size() == 2);
+        QCOMPARE(out->rows[0][0].toInt(), 11);
+        QCOMPARE(out->rows[1][1].toInt(), 5);
+        QCOMPARE(out->rows[1][6].toDouble(), 7.5);
+        QCOMPARE(out->rows[0][6].toDouble(), 0.0);
+        TForm2 closed;
+        closed.CdsDetail.setData(Variant(p));
+        closed.reject();
+        QVERIFY(!closed.confirmed());
     }
 
     void receiptStyleRefusedWithDiscountLines() {
