@@ -8,6 +8,7 @@
 #include "Dispatcher.h"
 #include "MsgBox.h"
 #include "TradingRegister.h"
+#include "goods/FindGoods.h"
 #include "Openers.h"
 #include "SharedRoutines.h"
 #include "QueryServer.h"
@@ -235,6 +236,32 @@ private slots:
         QVERIFY(sale->CurrentBillIdx() != original);
         QCOMPARE(sale->lblState->text(), QStringLiteral("红冲单"));
         QVERIFY(!sale->acts.actUnAuditData->isEnabled());
+        sharedOpeners() = SharedOpeners{};
+    }
+
+    // Barcode entry through the real goods picker: one hit is taken without a window, a second scan
+    // of the same goods raises its line by one, a code without goods is refused by the picker.
+    void barcodeThroughTheGoodsPicker() {
+        std::unique_ptr<QWidget> w(ShowSaleBill(false, -1));
+        auto* sale = qobject_cast<TFM_SALEBILL*>(w.get());
+        QVERIFY(sale);
+        writeBill(sale, 1, 1);   // partner, warehouse, department and operator; one line of goods 903
+        sharedOpeners().findGoods = [](Variant& picked) { masterdata::RunFindGoods(picked); };
+        for (int i = 0; i < 2; ++i) {
+            sale->edtBarcode->setText(QStringLiteral("6901234500011"));
+            sale->BarcodeEntered();
+        }
+        QCOMPARE(sale->CdsDetail.recordCount(), 2);
+        sale->CdsDetail.last();
+        QCOMPARE(sale->CdsDetail.fieldByName(QStringLiteral("GoodName")).asString(), QStringLiteral("苏打饼干"));
+        QCOMPARE(sale->CdsDetail.fieldByName(QStringLiteral("NUMBER")).asFloat(), 2.0);
+        QCOMPARE(sale->CdsDetail.fieldByName(QStringLiteral("numbill")).asFloat(), 2.0);
+        QCOMPARE(AppClient->TableFlag, 14);
+        mb::script::clearShown();
+        sale->edtBarcode->setText(QStringLiteral("0000000"));
+        sale->BarcodeEntered();
+        QCOMPARE(mb::script::last().text, QStringLiteral("未找到符合条件的货品！"));
+        QCOMPARE(sale->CdsDetail.recordCount(), 2);
         sharedOpeners() = SharedOpeners{};
     }
 
