@@ -84,14 +84,14 @@ struct StoredBill {
 };
 
 // The goods rows the fake goods picker hands back.
-DataPacket pickedGoods(int goods, int cost, double price, double stock) {
+DataPacket pickedGoods(int goods, int cost, double price, double stock, bool multiUnit = false) {
     DataPacket p;
     p.fields = {F("GOODSIDX", FieldType::Integer), F("GOODCODE", FieldType::String, 30), F("GOODNAME", FieldType::String, 50),
                 F("GOODUNIT", FieldType::String, 10), F("COSTCHCKIDX", FieldType::Integer), F("isMUnit", FieldType::Boolean),
                 F("UnitRate", FieldType::Float), F("NUMBER", FieldType::Float), F("UNITPRICE", FieldType::Float),
                 F("AGIO", FieldType::Float), F("PIFAJIA", FieldType::Float)};
     p.rows.push_back({Variant(int32_t(goods)), Variant(QStringLiteral("G%1").arg(goods)), Variant(QStringLiteral("货品%1").arg(goods)),
-                      Variant(QStringLiteral("个")), Variant(int32_t(cost)), Variant(false), Variant(1.0), Variant(stock),
+                      Variant(QStringLiteral("个")), Variant(int32_t(cost)), Variant(multiUnit), Variant(1.0), Variant(stock),
                       Variant(price), Variant(1.0), Variant(price * 2)});
     return p;
 }
@@ -121,7 +121,10 @@ class TestBillWindow : public QObject {
             if (method == QLatin1String("QuerySQL")) {
                 const QString sql = a[1].toString();
                 DataPacket p;
-                if (sql.contains(QLatin1String("WHERE 1 = 0"))) {
+                if (sql.contains(QLatin1String("BEIM_GOODSUB"))) {
+                    p.fields = {F("Unit", FieldType::String, 10), F("UnitRate", FieldType::Float)};
+                    p.rows = {{Variant(QStringLiteral("个")), Variant(1.0)}, {Variant(QStringLiteral("箱")), Variant(12.0)}};
+                } else if (sql.contains(QLatin1String("WHERE 1 = 0"))) {
                     const bool header = sql.contains(QLatin1String("MTB"));
                     p.fields = header ? headerFields(sales_) : lineFields(sales_);
                 }
@@ -607,6 +610,82 @@ private slots:
         closed.CdsDetail.setData(Variant(p));
         closed.reject();
         QVERIFY(!closed.confirmed());
+    }
+
+    // Three batches chosen for the batch line between two other goods take its place, numbered on
+    // without gaps, each with the clicked line's figures and its batch's stock.
+    void batchLinesReplaceTheClickedLine() {
+        std::unique_ptr<TFM_SALEBILL> w(open<TFM_SALEBILL>());
+        fillHeader(w.get());
+        for (int goods : {5, 6, 7}) {
+            pickerGives(goods, goods == 6 ? 10003 : 10002, 10, 50);
+            w->AddPickedGoods();
+        }
+        QVERIFY(w->CdsDetail.locate(QStringLiteral("GoodID"), Variant(int32_t(6))));
+        sharedOpeners().selectBatches = [](int warehouse, int goods, Variant& batches) {
+            if (warehouse != 2 || goods != 6) return false;
+            DataPacket p;
+            p.fields = {F("IDX", FieldType::Integer), F("BatchCode", FieldType::String, 50), F("StockPrice", FieldType::Float),
+                        F("USABLENUMBER", FieldType::Float)};
+            for (int i = 1; i <= 3; ++i)
+                p.rows.push_back({Variant(int32_t(70 + i)), Variant(QStringLiteral("B%1").arg(i)), Variant(4.0), Variant(10.0 * i)});
+            batches = Variant(std::move(p));
+            return true;
+        };
+        w->PickLineBatches();
+        QCOMPARE(w->CdsDetail.recordCount(), 5);
+        QStringList got;
+        ClientDataSet& l = w->CdsDetail;
+        for (l.first(); !l.eof(); l.next())
+            got << QStringLiteral("%1:%2:%3:%4")
+                       .arg(l.fieldByName(QStringLiteral("SNO")).asInteger())
+                       .arg(l.fieldByName(QStringLiteral("GoodID")).asInteger())
+                       .arg(l.fieldByName(QStringLiteral("Batch")).asString())
+                       .arg(l.fieldByName(QStringLiteral("MORELESSNUM")).asFloat());
+        QCOMPARE(got, (QStringList{QStringLiteral("1:5::49"), QStringLiteral("2:6:B1:9"), QStringLiteral("3:6:B2:19"),
+                                   QStringLiteral("4:6:B3:29"), QStringLiteral("5:7::49")}));
+    }
+
+    // A line in pieces changed to boxes of 12: the quantity stays, NUMBER and the price follow.
+    void unitChangeOnAMultiUnitLine() {
+        std::unique_ptr<TFM_SALEBILL> w(open<TFM_SALEBILL>());
+        fillHeader(w.get());
+        sharedOpeners().findGoods = [](Variant& picked) { picked = Variant(pickedGoods(5, 10002, 10, 60, true)); };
+        w->AddPickedGoods();
+        w->RefreshUnitPickList();
+        QCOMPARE(w->GrdDetail->column(QStringLiteral("GoodUnit"))->pickList,
+                 (QStringList{QStringLiteral("个"), QStringLiteral("箱")}));
+        auto* model = static_cast<DataSetModel*>(w->GrdDetail->model());
+        QVERIFY(model->setData(model->index(0, model->columnOfField(QStringLiteral("numbill"))), 2, Qt::EditRole));
+        QVERIFY(model->setData(model->index(0, model->columnOfField(QStringLiteral("GoodUnit"))), QStringLiteral("箱"),
+                               Qt::EditRole));
+        QCOMPARE(lineValue(w.get(), 0, "unitrate"), 12.0);
+        QCOMPARE(lineValue(w.get(), 0, "numbill"), 2.0);
+        QCOMPARE(lineValue(w.get(), 0, "NUMBER"), 24.0);
+        QCOMPARE(lineValue(w.get(), 0, "beunitpricebill"), 120.0);
+        QCOMPARE(lineValue(w.get(), 0, "MORELESSNUM"), 60.0 / 12 - 2);
+    }
+
+    // Enter walks quantity -> price -> the next line's quantity; the unit column takes no typing.
+    void gridKeys() {
+        std::unique_ptr<TFM_SALEBILL> w(open<TFM_SALEBILL>());
+        fillHeader(w.get());
+        pickerGives(5, 10002);
+        w->AddPickedGoods();
+        pickerGives(6, 10002);
+        w->AddPickedGoods();
+        auto* model = static_cast<DataSetModel*>(w->GrdDetail->model());
+        const auto at = [&](int row, const char* f) { return model->index(row, model->columnOfField(QString::fromLatin1(f))); };
+        w->GrdDetail->setCurrentIndex(at(0, "numbill"));
+        QVERIFY(w->GridKey(Qt::Key_Return));
+        QCOMPARE(w->GrdDetail->currentIndex(), at(0, "beunitpricebill"));
+        QVERIFY(w->GridKey(Qt::Key_Return));
+        QCOMPARE(w->GrdDetail->currentIndex(), at(1, "numbill"));
+        w->GrdDetail->setCurrentIndex(at(1, "GoodUnit"));
+        QVERIFY(w->GridKey(Qt::Key_A));     // dropped
+        QVERIFY(!w->GridKey(Qt::Key_Tab));  // never filtered
+        w->GrdDetail->setCurrentIndex(at(1, "GoodName"));
+        QVERIFY(w->GridKey(Qt::Key_A));     // a line with goods takes no typing in its goods columns
     }
 
     void receiptStyleRefusedWithDiscountLines() {
