@@ -114,6 +114,7 @@ class TestBillWindow : public QObject {
     QVector<VariantList> saves_;
     QStringList postings_;               // commands of audits and reversals
     QStringList freeSql_;                // ExecSQL texts
+    bool shortage_ = false;              // the shortage query finds a goods
 
     void handle(const QString& object, const QString& method, VariantList& a, QString& error) {
         Q_UNUSED(error);
@@ -121,7 +122,10 @@ class TestBillWindow : public QObject {
             if (method == QLatin1String("QuerySQL")) {
                 const QString sql = a[1].toString();
                 DataPacket p;
-                if (sql.contains(QLatin1String("BEIM_GOODSUB"))) {
+                if (sql.contains(QLatin1String("LLNumber"))) {   // the client-side shortage question
+                    p.fields = {F("IDX", FieldType::Integer), F("LLNumber", FieldType::Float)};
+                    if (shortage_) p.rows = {{Variant(int32_t(5)), Variant(3.0)}};
+                } else if (sql.contains(QLatin1String("BEIM_GOODSUB"))) {
                     p.fields = {F("Unit", FieldType::String, 10), F("UnitRate", FieldType::Float)};
                     p.rows = {{Variant(QStringLiteral("个")), Variant(1.0)}, {Variant(QStringLiteral("箱")), Variant(12.0)}};
                 } else if (sql.contains(QLatin1String("WHERE 1 = 0"))) {
@@ -274,7 +278,9 @@ private slots:
         saves_.clear();
         postings_.clear();
         freeSql_.clear();
+        shortage_ = false;
         AppClient->BillStyle = 1;
+        AppClient->AllowNegativeStock = false;
     }
     void cleanup() {
         mb::script::end();
@@ -686,6 +692,71 @@ private slots:
         QVERIFY(!w->GridKey(Qt::Key_Tab));  // never filtered
         w->GrdDetail->setCurrentIndex(at(1, "GoodName"));
         QVERIFY(w->GridKey(Qt::Key_A));     // a line with goods takes no typing in its goods columns
+    }
+
+    // With negative stock allowed the audit first asks when the stored lines would go short; No stops it.
+    void shortageQuestion() {
+        std::unique_ptr<TFM_SALEBILL> w(open<TFM_SALEBILL>());
+        fillHeader(w.get());
+        pickerGives(5, 10002);
+        w->AddPickedGoods();
+        QVERIFY(w->SaveBill());
+        AppClient->AllowNegativeStock = true;
+        shortage_ = true;
+        mb::script::queue(mb::No);
+        QVERIFY(!w->AuditBill());
+        QCOMPARE(mb::script::last().text, QStringLiteral("当前为允许负库存！有货品库存不足！是否继续审核!"));
+        QVERIFY(postings_.isEmpty());
+        mb::script::queue(mb::Yes);
+        QVERIFY(w->AuditBill());
+        QCOMPARE(postings_, QStringList{QStringLiteral("USALEUpdateAuditBill")});
+        // Nothing short: nothing asked.
+        shortage_ = false;
+        mb::script::clearShown();
+        QVERIFY(w->AuditBill());
+        QCOMPARE(mb::script::count(), 0);
+    }
+
+    // Quoting purchase-order lines: the order's figures, the remark of the order, the link to the
+    // order line; a batch goods already on the bill is not quoted twice.
+    void purchaseQuote() {
+        sales_ = false;
+        std::unique_ptr<TFRM_STOCK> w(open<TFRM_STOCK>());
+        w->SetHeaderValue(QStringLiteral("STORAGEIDX"), Variant(int32_t(2)));
+        w->SetHeaderValue(QStringLiteral("PROVIDERIDX"), Variant(int32_t(3)));
+        int quotedKind = 0;
+        sharedOpeners().quoteOrder = [&quotedKind](int partner, int warehouse, int kind, Variant& lines, QString& remark) {
+            quotedKind = partner == 3 && warehouse == 0 ? kind : -1;
+            DataPacket p;
+            p.fields = {F("IDX", FieldType::Integer), F("BillNumber", FieldType::String, 30), F("GOODSIDX", FieldType::Integer),
+                        F("GOODNAME", FieldType::String, 50), F("GOODUNIT", FieldType::String, 10), F("CostCheckIDX", FieldType::Integer),
+                        F("UNITPRICE", FieldType::Float), F("AGIO", FieldType::Float), F("UnitRate", FieldType::Float),
+                        F("LEAVENUM", FieldType::Float), F("REMARK", FieldType::String, 300)};
+            p.rows.push_back({Variant(int32_t(41)), Variant("CGDD-1"), Variant(int32_t(5)), Variant("甲"), Variant("箱"),
+                              Variant(int32_t(10002)), Variant(24.0), Variant(0.9), Variant(12.0), Variant(5.0), Variant("行")});
+            p.rows.push_back({Variant(int32_t(42)), Variant("CGDD-1"), Variant(int32_t(6)), Variant("乙"), Variant("个"),
+                              Variant(int32_t(10003)), Variant(2.0), Variant(1.0), Variant(1.0), Variant(3.0), Variant("")});
+            lines = Variant(std::move(p));
+            remark = QStringLiteral("订单摘要");
+        };
+        w->QuoteBills();
+        QCOMPARE(quotedKind, 1);
+        QCOMPARE(w->CdsMain.fieldByName(QStringLiteral("REMARK")).asString(), QStringLiteral("订单摘要"));
+        QCOMPARE(w->CdsDetail.recordCount(), 2);
+        // The discount style shows the AGIO column, so the order's discount is taken.
+        QCOMPARE(lineValue(w.get(), 0, "numbill"), 5.0);
+        QCOMPARE(lineValue(w.get(), 0, "NUMBER"), 60.0);
+        QCOMPARE(lineValue(w.get(), 0, "beunitpricebill"), 24.0);
+        QCOMPARE(lineValue(w.get(), 0, "UNITPRICEBILL"), 21.6);
+        QCOMPARE(lineValue(w.get(), 0, "UNITPRICE"), 1.8);
+        QCOMPARE(lineValue(w.get(), 0, "CalMoney"), 120.0);
+        QCOMPARE(lineValue(w.get(), 0, "AFDISCOUTPRICE"), 108.0);
+        QCOMPARE(lineValue(w.get(), 0, "QuoteSubID"), 41.0);
+        QCOMPARE(w->CdsDetail.valueAt(0, w->CdsDetail.fieldIndex(QStringLiteral("QUOTEBILLNUM"))).toString(), QStringLiteral("CGDD-1"));
+        QVERIFY(!w->CdsDetail.valueAt(0, w->CdsDetail.fieldIndex(QStringLiteral("isMUnit"))).toBool());
+        w->QuoteBills();
+        QCOMPARE(w->CdsDetail.recordCount(), 3);   // the moving-average goods again, the batch goods not
+        QCOMPARE(w->CdsMain.fieldByName(QStringLiteral("AFDISCOUNTMONEY")).asFloat(), 108.0 + 108.0 + 6.0);
     }
 
     void receiptStyleRefusedWithDiscountLines() {
