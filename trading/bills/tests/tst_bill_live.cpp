@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QComboBox>
 #include <QTest>
 #include <QToolButton>
 #include <QToolButton>
@@ -138,6 +139,13 @@ private slots:
             QVERIFY2(bill->CdsMain.fieldIndex(QString::fromLatin1(f)) >= 0, f);
         QVERIFY(bill->CdsDetail.fieldIndex(QStringLiteral("ADDUCTIONBILLCODE")) >= 0);
         QVERIFY(texts().isEmpty());
+        // The department list of the account set; the operators follow the chosen department.
+        QVERIFY(bill->cmbDepart->count() > 1);
+        bill->SetHeaderValue(QStringLiteral("DepartID"), Variant(int32_t(1)));
+        const int sales = bill->cmbOper->count();
+        bill->SetHeaderValue(QStringLiteral("DepartID"), Variant(int32_t(2)));
+        QVERIFY(sales > 1 && bill->cmbOper->count() > 1);
+        QCOMPARE(bill->CdsMain.fieldByName(QStringLiteral("OperID")).asInteger(), 0);
 
         std::unique_ptr<QWidget> p(ShowStock(false, -1));
         auto* stock = qobject_cast<TFRM_STOCK*>(p.get());
