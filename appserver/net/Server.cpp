@@ -3,6 +3,7 @@
 #include "Methods.h"
 #include "Wire.h"
 #include "commands/Command.h"
+#include "posting/Posting.h"
 #include "query/QueryMethods.h"
 #include "query/ServiceMethods.h"
 #include "store/Packet.h"
@@ -210,6 +211,16 @@ QString shortSession(const QString& id) { return id.left(8); }
 
 // ---------------------------------------------------------------- main object
 
+// One lock per database for the main object's writing commands (the empty name: the system database).
+std::mutex& writerLock(const QString& database) {
+    static std::mutex guard;
+    static QHash<QString, std::shared_ptr<std::mutex>> locks;
+    std::lock_guard<std::mutex> g(guard);
+    auto& l = locks[database.toUpper()];
+    if (!l) l = std::make_shared<std::mutex>();
+    return *l;
+}
+
 wire::Message callMain(Conn& c, const wire::Message& call) {
     const MainMethod* m = findMainMethod(call.method);
     if (!m || (m->testHook && !c.ctx.options.testHooks)) {
@@ -236,9 +247,15 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
         return wire::Message::reply(args);
     }
     if (qstrcmp(m->name, "ServerIfCarried") == 0) {
-        // No month has been closed until the closing commands exist: the date lies in an open month.
+        // (account set, date, var flag, var flag): both set when the date lies in a closed month.
+        bool carried = false;
+        try {
+            if (who.hasAccount()) carried = posting::inClosedMonth(c.pool->get(who.databaseName), args[1].toDateTime().date());
+        } catch (const DbError&) {
+            carried = false;   // an account set without the closing tables has no closed month
+        }
         args[2] = Variant(true);
-        args[3] = Variant(false);
+        args[3] = Variant(carried);
         restoreByValue(m->shape, call.args, args);
         return wire::Message::reply(args);
     }
@@ -286,6 +303,9 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
                                                                 : nullptr;
         bool ok;
         if (db) {
+            // Writers of one database queue here instead of sleeping in SQLite's busy handler.
+            std::unique_lock<std::mutex> writer;
+            if (mode == Transaction::Mode::Immediate) writer = std::unique_lock<std::mutex>(writerLock(def->scope == Scope::System ? QString() : who.databaseName));
             Transaction tx(db, mode);
             ok = def->handler(ctx);
             if (ok) tx.commit();

@@ -32,6 +32,28 @@
 //   void / unvoid: "USYSTUpdateCancleBill" (SYST.cpp), unaudited bills only.
 //   books  "UACNTOPENSYSACCOUT" UDeltaData(account set, user name, var opening date-time, var ok, var
 //          error, command); "UACNTUNOPENSYSACCOUT" the same without a date (ACNT.cpp). Right: object 224.
+//          Opening twice is refused ("帐套已开帐！"), taking it back once a bill was posted too.
+//   closed months: ServerIfCarried answers from MonthClose, and audits refuse those dates.
+//
+// What an audit leaves for the windows and the reports:
+//   BEIM_STOINFOR  STORAGENUMBER and COSTPRICE (moving average per goods, or per goods and warehouse when
+//                  the account set's isFenCang is set);
+//   DEIM_INPRICETAB one row per inbound batch: IDX, GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE (per base unit),
+//                  STOCKNUMBER, USABLENUMBER, INDATE, BILLTYPE, BILLIDX, BILLNUMBER, TRADEUNITIDX; the
+//                  incoming line's BatchID is set to its batch;
+//   StorLog        one row per move: BillNo, BillDate, BillID, SubID (line IDX), GoodID, StmID, OperID, Batch,
+//                  BatchID, Number (negative on a reversing bill), UnitPrice, TradeID, InOutType (1 in,
+//                  2 out, 3 revaluation: Amount is the change of value), BillType, Amount;
+//   RecePayLog     one row per sale, purchase or return: TradeID, ReceMoney (+ sale, - sales return),
+//                  PayMoney (+ purchase, - purchase return) = line amounts - FAVOURMONEY;
+//   CostPrice      the unit cost on the lines of the outgoing bills (and of the sales return); the sales
+//                  header gets COSTPRICE, SELLPRICE, GROSSPROFIT and GROSSPROFITRATE (percent);
+//   open quantities: an audited order opens LEAVENUMbill = numbill and LEAVENUM (sales order: bill unit,
+//                  purchase order: base units); an audited purchase or sales bill opens LEAVENUMbill for
+//                  its returns; quoting lines lower them by their quantity, reversals raise them back, a
+//                  reversed bill is closed (0).
+// The server consumes bill numbers itself (a new bill's number, and the new day's number of a moved
+// bill): a client needs no counter update of its own after a save.
 
 namespace belq::server::posting {
 
@@ -98,6 +120,10 @@ struct BillType {
     const char* unaudit;
     const char* unauditMethod;
     const char* stop;
+    // Bills that later bills quote (orders, and the purchase and sales bills their returns quote): when
+    // audited, LEAVENUMbill starts at numbill and LEAVENUM, where the table has it, at this column (the
+    // sales order keeps it in the bill unit, the purchase order in base units). A red reversal closes them.
+    const char* openFrom = nullptr;
 };
 
 // The 16 goods bills; null for another type.

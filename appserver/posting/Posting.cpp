@@ -24,7 +24,8 @@ QString L(const char* s) { return QString::fromLatin1(s); }
 // the server runs).
 const QHash<QString, QString>& columnsOf(sqlite3* db, const QString& table) {
     thread_local QHash<QString, QHash<QString, QString>> cache;
-    const QString key = QString::number(quintptr(db)) + QLatin1Char('|') + table.toUpper();
+    const char* file = sqlite3_db_filename(db, "main");
+    const QString key = QString::number(quintptr(db)) + QLatin1Char('|') + QString::fromUtf8(file ? file : "") + QLatin1Char('|') + table.toUpper();
     auto it = cache.find(key);
     if (it == cache.end()) it = cache.insert(key, tableColumns(db, table));
     return it.value();
@@ -99,11 +100,22 @@ struct Poster {
     int64_t oper = 0;
     int64_t trade = 0;
     QHash<int64_t, int> costMethod;
+    QHash<QString, std::shared_ptr<Stmt>> prepared;
+
+    // A statement prepared once per posting, reset and unbound for each use.
+    Stmt& sql(const QString& text) {
+        auto it = prepared.find(text);
+        if (it == prepared.end()) it = prepared.insert(text, std::make_shared<Stmt>(db, text));
+        Stmt& st = *it.value();
+        st.reset();
+        sqlite3_clear_bindings(st.get());
+        return st;
+    }
 
     int methodOf(int64_t goods) {
         auto it = costMethod.find(goods);
         if (it != costMethod.end()) return it.value();
-        Stmt st(db, QStringLiteral("SELECT COSTCHECKIDX FROM BEIM_GOODS WHERE IDX = ?1"));
+        Stmt& st = sql(QStringLiteral("SELECT COSTCHECKIDX FROM BEIM_GOODS WHERE IDX = ?1"));
         st.bind(1, goods);
         const int m = st.step() && !st.isNull(0) ? int(st.int64(0)) : 10002;
         costMethod.insert(goods, m);
@@ -111,21 +123,21 @@ struct Poster {
     }
 
     double stockOf(int64_t goods, int64_t stm) {
-        Stmt st(db, QStringLiteral("SELECT STORAGENUMBER FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND STMIDX = ?2"));
+        Stmt& st = sql(QStringLiteral("SELECT STORAGENUMBER FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND STMIDX = ?2"));
         st.bind(1, goods).bind(2, stm);
         return st.step() ? sqlite3_column_double(st.get(), 0) : 0.0;
     }
 
     // The current unit cost of the goods in the warehouse (per goods: any of its rows, they agree).
     double costOf(int64_t goods, int64_t stm) {
-        Stmt st(db, s.perWarehouse ? QStringLiteral("SELECT COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND STMIDX = ?2")
+        Stmt& st = sql(s.perWarehouse ? QStringLiteral("SELECT COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND STMIDX = ?2")
                                    : QStringLiteral("SELECT COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 ORDER BY (STMIDX = ?2) DESC, IDX LIMIT 1"));
         st.bind(1, goods).bind(2, stm);
         return st.step() ? sqlite3_column_double(st.get(), 0) : 0.0;
     }
 
     bool batchRow(int64_t batch, int64_t goods, int64_t stm, double* usable, double* price) {
-        Stmt st(db, QStringLiteral("SELECT USABLENUMBER, STOCKPRICE FROM DEIM_INPRICETAB WHERE IDX = ?1 AND GOODSIDX = ?2 AND STMIDX = ?3"));
+        Stmt& st = sql(QStringLiteral("SELECT USABLENUMBER, STOCKPRICE FROM DEIM_INPRICETAB WHERE IDX = ?1 AND GOODSIDX = ?2 AND STMIDX = ?3"));
         st.bind(1, batch).bind(2, goods).bind(3, stm);
         if (!st.step()) return false;
         if (usable) *usable = sqlite3_column_double(st.get(), 0);
@@ -149,7 +161,7 @@ struct Poster {
                         FieldDef{QStringLiteral("STORAGENUM"), FieldType::Float, 0, false},
                         FieldDef{QStringLiteral("QUENUM"), FieldType::Float, 0, false}};
         auto addRow = [&](int64_t goods, double need, double have) {
-            Stmt g(db, QStringLiteral("SELECT GOODNAME, GOODCODE, GOODSPEC FROM BEIM_GOODS WHERE IDX = ?1"));
+            Stmt& g = sql(QStringLiteral("SELECT GOODNAME, GOODCODE, GOODSPEC FROM BEIM_GOODS WHERE IDX = ?1"));
             g.bind(1, goods);
             const bool found = g.step();
             rows->rows.push_back({Variant(found ? g.text(0) : QString()), Variant(found ? g.text(1) : QString()), Variant(found ? g.text(2) : QString()),
@@ -162,7 +174,7 @@ struct Poster {
         for (const auto& [batch, need] : batchOut) {
             double have = 0;
             int64_t goods = 0;
-            Stmt st(db, QStringLiteral("SELECT USABLENUMBER, GOODSIDX FROM DEIM_INPRICETAB WHERE IDX = ?1"));
+            Stmt& st = sql(QStringLiteral("SELECT USABLENUMBER, GOODSIDX FROM DEIM_INPRICETAB WHERE IDX = ?1"));
             st.bind(1, batch);
             if (st.step()) {
                 have = sqlite3_column_double(st.get(), 0);
@@ -186,11 +198,11 @@ struct Poster {
         // Batches of goods costed by batch.
         if (batchGoods) {
             if (batchExists) {
-                Stmt up(db, QStringLiteral("UPDATE DEIM_INPRICETAB SET USABLENUMBER = round(USABLENUMBER + ?1, 6) WHERE IDX = ?2"));
+                Stmt& up = sql(QStringLiteral("UPDATE DEIM_INPRICETAB SET USABLENUMBER = round(USABLENUMBER + ?1, 6) WHERE IDX = ?2"));
                 up.bind(1, delta).bind(2, m.batchId);
                 up.step();
             } else if (delta > 0) {
-                Stmt ins(db, QStringLiteral("INSERT INTO DEIM_INPRICETAB (GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE, STOCKNUMBER, USABLENUMBER, INDATE, "
+                Stmt& ins = sql(QStringLiteral("INSERT INTO DEIM_INPRICETAB (GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE, STOCKNUMBER, USABLENUMBER, INDATE, "
                                             "BILLTYPE, BILLIDX, BILLNUMBER, TRADEUNITIDX) VALUES (?1, ?2, ?3, ?4, ?5, ?5, ?6, ?7, ?8, ?9, ?10)"));
                 ins.bind(1, m.goods).bind(2, m.stm).bind(3, m.batchCode).bind(4, m.price).bind(5, delta).bind(6, billDate);
                 ins.bind(7, int64_t(t.type)).bind(8, billIdx).bind(9, billNo).bind(10, trade);
@@ -204,7 +216,7 @@ struct Poster {
         double q = 0, c = 0;
         bool exists = false;
         {
-            Stmt st(db, QStringLiteral("SELECT STORAGENUMBER, COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND STMIDX = ?2"));
+            Stmt& st = sql(QStringLiteral("SELECT STORAGENUMBER, COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND STMIDX = ?2"));
             st.bind(1, m.goods).bind(2, m.stm);
             if (st.step()) {
                 exists = true;
@@ -213,7 +225,7 @@ struct Poster {
             }
         }
         if (!s.perWarehouse) {
-            Stmt st(db, QStringLiteral("SELECT ifnull(sum(STORAGENUMBER), 0), max(COSTPRICE) FROM BEIM_STOINFOR WHERE GOODSIDX = ?1"));
+            Stmt& st = sql(QStringLiteral("SELECT ifnull(sum(STORAGENUMBER), 0), max(COSTPRICE) FROM BEIM_STOINFOR WHERE GOODSIDX = ?1"));
             st.bind(1, m.goods);
             if (st.step()) {
                 q = sqlite3_column_double(st.get(), 0);
@@ -226,17 +238,17 @@ struct Poster {
         else if (delta > 0) c2 = m.price;
         c2 = roundPrice(c2);
         if (!exists) {
-            Stmt ins(db, QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) VALUES (?1, ?2, 0, ?3)"));
+            Stmt& ins = sql(QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) VALUES (?1, ?2, 0, ?3)"));
             ins.bind(1, m.goods).bind(2, m.stm).bind(3, c2);
             ins.step();
         }
         {
-            Stmt up(db, QStringLiteral("UPDATE BEIM_STOINFOR SET STORAGENUMBER = round(STORAGENUMBER + ?1, 6) WHERE GOODSIDX = ?2 AND STMIDX = ?3"));
+            Stmt& up = sql(QStringLiteral("UPDATE BEIM_STOINFOR SET STORAGENUMBER = round(STORAGENUMBER + ?1, 6) WHERE GOODSIDX = ?2 AND STMIDX = ?3"));
             up.bind(1, delta).bind(2, m.goods).bind(3, m.stm);
             up.step();
         }
         if (std::fabs(c2 - c) > 0 || !s.perWarehouse) {
-            Stmt up(db, s.perWarehouse ? QStringLiteral("UPDATE BEIM_STOINFOR SET COSTPRICE = ?1 WHERE GOODSIDX = ?2 AND STMIDX = ?3")
+            Stmt& up = sql(s.perWarehouse ? QStringLiteral("UPDATE BEIM_STOINFOR SET COSTPRICE = ?1 WHERE GOODSIDX = ?2 AND STMIDX = ?3")
                                        : QStringLiteral("UPDATE BEIM_STOINFOR SET COSTPRICE = ?1 WHERE GOODSIDX = ?2"));
             up.bind(1, c2).bind(2, m.goods).bind(3, m.stm);
             up.step();
@@ -245,7 +257,7 @@ struct Poster {
     }
 
     void log(const Move& m) {
-        Stmt ins(db, QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, "
+        Stmt& ins = sql(QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, "
                                     "TradeID, InOutType, BillType, Amount) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"));
         ins.bind(1, billNo).bind(2, billDate).bind(3, billIdx).bind(4, m.line).bind(5, m.goods).bind(6, m.stm).bind(7, oper);
         ins.bind(8, m.batchCode).bind(9, m.batchId).bind(10, m.qty).bind(11, m.price).bind(12, trade).bind(13, int64_t(m.inout));
@@ -261,21 +273,21 @@ struct Poster {
         const QString where = s.perWarehouse && stm > 0 ? QStringLiteral(" WHERE GOODSIDX = ?1 AND STMIDX = ?2") : QStringLiteral(" WHERE GOODSIDX = ?1");
         std::vector<std::pair<int64_t, std::pair<double, double>>> rows;
         {
-            Stmt st(db, QStringLiteral("SELECT STMIDX, STORAGENUMBER, COSTPRICE FROM BEIM_STOINFOR") + where);
+            Stmt& st = sql(QStringLiteral("SELECT STMIDX, STORAGENUMBER, COSTPRICE FROM BEIM_STOINFOR") + where);
             st.bind(1, goods).bind(2, stm);
             while (st.step()) rows.push_back({st.int64(0), {sqlite3_column_double(st.get(), 1), sqlite3_column_double(st.get(), 2)}});
         }
         if (rows.empty() && stm > 0) {
-            Stmt ins(db, QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) VALUES (?1, ?2, 0, ?3)"));
+            Stmt& ins = sql(QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) VALUES (?1, ?2, 0, ?3)"));
             ins.bind(1, goods).bind(2, stm).bind(3, price);
             ins.step();
             rows.push_back({stm, {0.0, 0.0}});
         }
-        Stmt up(db, QStringLiteral("UPDATE BEIM_STOINFOR SET COSTPRICE = ?3") + where);
+        Stmt& up = sql(QStringLiteral("UPDATE BEIM_STOINFOR SET COSTPRICE = ?3") + where);
         up.bind(1, goods).bind(2, stm).bind(3, price);
         up.step();
         if (batch > 0) {
-            Stmt b(db, QStringLiteral("UPDATE DEIM_INPRICETAB SET STOCKPRICE = ?1 WHERE IDX = ?2 AND GOODSIDX = ?3"));
+            Stmt& b = sql(QStringLiteral("UPDATE DEIM_INPRICETAB SET STOCKPRICE = ?1 WHERE IDX = ?2 AND GOODSIDX = ?3"));
             b.bind(1, price).bind(2, batch).bind(3, goods);
             b.step();
         }
@@ -289,7 +301,7 @@ struct Poster {
             m.line = line;
             m.batchId = batch;
             // Amount of a revaluation row: the change of the stock's value.
-            Stmt ins(db, QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, "
+            Stmt& ins = sql(QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, "
                                         "TradeID, InOutType, BillType, Amount) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, '', ?8, ?9, ?10, 0, 3, ?11, ?12)"));
             ins.bind(1, billNo).bind(2, billDate).bind(3, billIdx).bind(4, line).bind(5, goods).bind(6, wh).bind(7, oper).bind(8, batch);
             ins.bind(9, qc.first).bind(10, price).bind(11, int64_t(t.type)).bind(12, roundMoney(qc.first * (price - qc.second)));
@@ -309,9 +321,17 @@ Row loadHeader(sqlite3* db, const BillType& t, int64_t idx, bool* found) {
     return rows.empty() ? Row() : rows.front();
 }
 
-std::vector<Row> loadLines(sqlite3* db, const BillType& t, int64_t idx) {
-    const bool sno = hasColumn(db, lineTable(t), "SNO");
-    return readRows(db, QStringLiteral("SELECT * FROM %1 WHERE MAINTABLEIDX = ?1 ORDER BY %2IDX").arg(lineTable(t), sno ? QStringLiteral("SNO, ") : QString()), idx);
+// The lines of a bill in SNO order: every column, or (`posting`) only those an audit reads.
+std::vector<Row> loadLines(sqlite3* db, const BillType& t, int64_t idx, bool posting = false) {
+    const QString lt = lineTable(t);
+    const bool sno = hasColumn(db, lt, "SNO");
+    QString cols = QStringLiteral("*");
+    if (posting) {
+        cols = QStringLiteral("IDX");
+        for (const char* c : {"SNO", t.goods, t.qty, t.price, t.amount, t.batchId, t.batchCode, t.quote.lineColumn})
+            if (hasColumn(db, lt, c)) cols += QStringLiteral(", ") + L(c);
+    }
+    return readRows(db, QStringLiteral("SELECT %1 FROM %2 WHERE MAINTABLEIDX = ?1 ORDER BY %3IDX").arg(cols, lt, sno ? QStringLiteral("SNO, ") : QString()), idx);
 }
 
 bool stopped(sqlite3* db, const BillType& t, const Row& h) { return t.stopColumn && hasColumn(db, headerTable(t), t.stopColumn) && truthy(h.get(t.stopColumn)); }
@@ -321,11 +341,7 @@ bool checkPeriod(sqlite3* db, const Settings& s, const QDate& day, QString* erro
     if (!day.isValid()) return *error = QStringLiteral("单据日期无效"), false;
     if (s.openDay.isValid() && day < s.openDay)
         return *error = QStringLiteral("日期不能选择开帐日期") + s.openDay.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("以前!"), false;
-    Stmt st(db, QStringLiteral("SELECT max(ENDDATE) FROM MonthClose"));
-    if (st.step() && !st.isNull(0)) {
-        DateTimeValue end;
-        if (DateTimeValue::fromText(st.text(0), &end) && day <= end.date()) return *error = QStringLiteral("已经月结，不能审核！"), false;
-    }
+    if (inClosedMonth(db, day)) return *error = QStringLiteral("已经月结，不能审核！"), false;
     return true;
 }
 
@@ -401,6 +417,12 @@ QHash<int64_t, double> returnCosts(const Variant& packet) {
 }  // namespace
 
 // ---------------------------------------------------------------- settings and display
+
+bool inClosedMonth(sqlite3* db, const QDate& day) {
+    Stmt st(db, QStringLiteral("SELECT max(ENDDATE) FROM MonthClose"));
+    DateTimeValue end;
+    return st.step() && !st.isNull(0) && DateTimeValue::fromText(st.text(0), &end) && day.isValid() && day <= end.date();
+}
 
 Settings accountSettings(sqlite3* sys, int accountIdx) {
     Settings s;
@@ -488,7 +510,32 @@ void settleNumber(sqlite3* db, const BillType& t, int64_t idx, const QDate& oldD
     const QDate day = dayOf(h.get("BILLDATE"));
     const QString number = h.text("BILLNUMBER").trimmed();
     const bool moved = oldDay.isValid() && day.isValid() && day != oldDay;
-    if (!number.isEmpty() && !moved && !numberTaken(db, t, number, idx)) return;
+    if (!number.isEmpty() && !moved && !numberTaken(db, t, number, idx)) {
+        // A number of the day's series that was only proposed is consumed here, so that nobody takes
+        // it again.
+        const QString pfx = billPrefix(t.type);
+        if (day.isValid() && number.size() == pfx.size() + 12 && number.startsWith(pfx, Qt::CaseInsensitive) &&
+            number.mid(pfx.size(), 8) == day.toString(QStringLiteral("yyyyMMdd"))) {
+            bool ok = false;
+            const int n = number.right(4).toInt(&ok);
+            const QString dte = day.toString(QStringLiteral("yyyy-MM-dd"));
+            if (ok) {
+                Stmt st(db, QStringLiteral("SELECT max(idxval) FROM stm_idx WHERE pfx = ?1 AND dte = ?2"));
+                st.bind(1, pfx).bind(2, dte);
+                const bool known = st.step() && !st.isNull(0);
+                if (!known) {
+                    Stmt ins(db, QStringLiteral("INSERT INTO stm_idx (pfx, dte, idxval) VALUES (?1, ?2, ?3)"));
+                    ins.bind(1, pfx).bind(2, dte).bind(3, int64_t(n));
+                    ins.step();
+                } else if (st.int64(0) < n) {
+                    Stmt up(db, QStringLiteral("UPDATE stm_idx SET idxval = ?1 WHERE pfx = ?2 AND dte = ?3"));
+                    up.bind(1, int64_t(n)).bind(2, pfx).bind(3, dte);
+                    up.step();
+                }
+            }
+        }
+        return;
+    }
     QString fresh;
     do fresh = billCode(db, t.type, day.isValid() ? day : QDate::currentDate(), true);
     while (numberTaken(db, t, fresh, idx));
@@ -630,8 +677,8 @@ std::vector<Move> movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& 
                 else {
                     double sold = -1;
                     const int64_t link = t.quote.lineColumn ? l.id(t.quote.lineColumn) : 0;
-                    if (link > 0) {
-                        Stmt st(db, QStringLiteral("SELECT CostPrice FROM DEIM_SALEBILLSUB WHERE IDX = ?1"));
+                    if (link > 0 && t.costColumn) {
+                        Stmt st(db, QStringLiteral("SELECT %1 FROM %2 WHERE IDX = ?1").arg(L(t.costColumn), L(t.quote.source)));
                         st.bind(1, link);
                         if (st.step() && !st.isNull(0)) sold = sqlite3_column_double(st.get(), 0);
                     }
@@ -641,7 +688,8 @@ std::vector<Move> movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& 
             m.price = price;
             m.priceKnown = true;
             // An incoming line of goods costed by batch opens its own batch.
-            if (p.methodOf(m.goods) == kBatchCost && t.type != 16 && t.type != 6) m.batchId = 0;
+            // (Returns go back into the batch they name when it is in this warehouse.)
+            if (p.methodOf(m.goods) == kBatchCost && t.inCost == InCost::LinePrice) m.batchId = 0;
             moves.push_back(m);
             break;
         }
@@ -721,7 +769,7 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
     if (stopped(db, t, h)) return out->error = QStringLiteral("订单已终止，不能审核！"), false;
     const QDate day = dayOf(h.get("BILLDATE"));
     if (t.periodChecked && !checkPeriod(db, s, day, &out->error)) return false;
-    const std::vector<Row> lines = loadLines(db, t, idx);
+    const std::vector<Row> lines = loadLines(db, t, idx, true);
     if (t.effect != StockEffect::None) {
         if (t.effect == StockEffect::Assemble || t.effect == StockEffect::Disassemble) {
             if (h.id("GOODIDX") <= 0 || h.num("NUM") <= kEps) return out->error = QStringLiteral("请选择组装/拆卸的货品和数量！"), false;
@@ -736,6 +784,13 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
     p.oper = h.id("OPERID");
     p.trade = t.counterpart && t.tradeUnit ? h.id(t.counterpart) : 0;
 
+    if (t.openFrom) {
+        // A bill becomes open to quoting for its whole quantity when it is audited.
+        const QString leave = hasColumn(db, lineTable(t), "LEAVENUM") ? QStringLiteral(", LEAVENUM = ") + L(t.openFrom) : QString();
+        Stmt& up = p.sql(QStringLiteral("UPDATE %1 SET LEAVENUMbill = numbill%2 WHERE MAINTABLEIDX = ?1").arg(lineTable(t), leave));
+        up.bind(1, idx);
+        up.step();
+    }
     if (t.effect == StockEffect::Revalue) {
         const int64_t stm = t.whIn ? h.id(t.whIn) : 0;
         if (s.perWarehouse && stm <= 0) return out->error = QStringLiteral("请选择仓库！"), false;
@@ -764,18 +819,18 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
             p.apply(m);
             if (t.effect == StockEffect::Assemble && m.inout == 2) {
                 componentCost += roundMoney(m.qty * m.price);
-                Stmt up(db, QStringLiteral("UPDATE %1 SET UPRICE = ?1, SUMMONEY = ?2 WHERE IDX = ?3").arg(lineTable(t)));
+                Stmt& up = p.sql(QStringLiteral("UPDATE %1 SET UPRICE = ?1, SUMMONEY = ?2 WHERE IDX = ?3").arg(lineTable(t)));
                 up.bind(1, m.price).bind(2, roundMoney(m.qty * m.price)).bind(3, m.line);
                 up.step();
             }
             if (t.effect == StockEffect::Assemble && m.line == 0) setHeader(db, t, idx, {{"UPRICE", Variant(m.price)}, {"SUMMONEY", Variant(roundMoney(componentCost))}});
             if (m.line > 0 && t.costColumn) {
-                Stmt up(db, QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(lineTable(t), L(t.costColumn)));
+                Stmt& up = p.sql(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(lineTable(t), L(t.costColumn)));
                 up.bind(1, m.price).bind(2, m.line);
                 up.step();
             }
             if (m.line > 0 && m.inout == 1 && t.effect != StockEffect::Transfer && t.effect != StockEffect::Count && m.batchId > 0 && t.batchId) {
-                Stmt up(db, QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(lineTable(t), L(t.batchId)));
+                Stmt& up = p.sql(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(lineTable(t), L(t.batchId)));
                 up.bind(1, m.batchId).bind(2, m.line);
                 up.step();
             }
@@ -783,6 +838,18 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
         }
         lowerQuoted(db, t, lines);
         postMoney(db, t, h, lines, date);
+        // A sale keeps its cost, sales value and gross profit on its header.
+        if (t.effect == StockEffect::Out && t.money == MoneyEffect::Receivable && hasColumn(db, headerTable(t), "GROSSPROFIT")) {
+            double costTotal = 0, sold = 0;
+            for (const Move& m : moves) costTotal += roundMoney(m.qty * m.price);
+            for (const Row& l : lines) sold += l.num(t.amount);
+            costTotal = roundMoney(costTotal);
+            sold = roundMoney(sold);
+            const double profit = roundMoney(sold - costTotal);
+            setHeader(db, t, idx,
+                      {{"COSTPRICE", Variant(costTotal)}, {"SELLPRICE", Variant(sold)}, {"GROSSPROFIT", Variant(profit)},
+                       {"GROSSPROFITRATE", Variant(std::fabs(sold) > kEps ? roundTo(profit / sold * 100, 2) : 0.0)}});
+        }
     }
     setHeader(db, t, idx, {{"AUDIT", Variant(int64_t(1))}, {"AuditManID", Variant(int64_t(who.userIdx))}, {"AuditMan", Variant(who.userName)}, {"AuditDate", Variant(nowText())}});
     return true;
@@ -792,9 +859,10 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
 
 namespace {
 
-bool negated(const QString& upperName) {
+bool negated(const QString& upperName, bool header) {
+    if (header && upperName == QLatin1String("COSTPRICE")) return true;   // the header's cost total
     static const QStringList names = {QStringLiteral("NUMBER"), QStringLiteral("NUMBILL"), QStringLiteral("NUM"), QStringLiteral("AFAGIOPRICE"),
-                                      QStringLiteral("AFDISCOUTPRICE"), QStringLiteral("COSTPRICE_TOTAL"), QStringLiteral("SELLPRICE"),
+                                      QStringLiteral("AFDISCOUTPRICE"), QStringLiteral("SELLPRICE"),
                                       QStringLiteral("GROSSPROFIT"), QStringLiteral("SHOULDPAYSUM"), QStringLiteral("HAVEPAYSUM"),
                                       QStringLiteral("ACTUALNUMBER"), QStringLiteral("ACCOUNTNUMBER"), QStringLiteral("MOREORLESSNUMBER")};
     return upperName.contains(QLatin1String("MONEY")) || upperName.contains(QLatin1String("MOMEY")) || names.contains(upperName);
@@ -802,7 +870,7 @@ bool negated(const QString& upperName) {
 
 // Copies a row of `table` into a new row with a new key; the columns in `set` take the given values and
 // the quantity and amount columns are negated.
-int64_t copyRow(sqlite3* db, const QString& table, const Row& src, const QHash<QString, Variant>& set, bool negate) {
+int64_t copyRow(sqlite3* db, const QString& table, const Row& src, const QHash<QString, Variant>& set, bool header) {
     const int64_t key = takeKeys(db, table);
     QString names, marks;
     std::vector<Variant> vals;
@@ -813,7 +881,7 @@ int64_t copyRow(sqlite3* db, const QString& table, const Row& src, const QHash<Q
         else if (set.contains(up)) v = set.value(up);
         else {
             v = src.v.value(up);
-            if (negate && negated(up) && (v.kind() == VariantKind::Double || v.kind() == VariantKind::Int64)) v = Variant(-v.toDouble());
+            if (negated(up, header) && (v.kind() == VariantKind::Double || v.kind() == VariantKind::Int64)) v = Variant(-v.toDouble());
         }
         if (v.isNull()) continue;
         if (!names.isEmpty()) {
@@ -878,11 +946,9 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
     for (const Row& l : lines) {
         QHash<QString, Variant> lset;
         lset.insert(QStringLiteral("MAINTABLEIDX"), Variant(rev));
-        if (t.effect == StockEffect::None) {
-            lset.insert(QStringLiteral("LEAVENUM"), Variant(0.0));
-            lset.insert(QStringLiteral("LEAVENUMBILL"), Variant(0.0));
-        }
-        const int64_t k = copyRow(db, lineTable(t), l, lset, true);
+        lset.insert(QStringLiteral("LEAVENUM"), Variant(0.0));
+        lset.insert(QStringLiteral("LEAVENUMBILL"), Variant(0.0));
+        const int64_t k = copyRow(db, lineTable(t), l, lset, false);
         lineMap.insert(l.id("IDX"), k);
         Row r = l;
         r.v.insert(QStringLiteral("IDX"), Variant(k));
@@ -892,11 +958,14 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
     }
     setHeader(db, t, idx, {{"ishongchong", Variant(int64_t(1))}, {"hcidx", Variant(rev)}, {"memo", Variant(QStringLiteral("已红冲，红冲单：") + number)}});
 
-    if (t.effect == StockEffect::None) {
+    // The reversed bill is no longer open to quoting.
+    if (hasColumn(db, lineTable(t), "LEAVENUMBILL")) {
         Stmt up(db, QStringLiteral("UPDATE %1 SET %2 WHERE MAINTABLEIDX = ?1")
                         .arg(lineTable(t), hasColumn(db, lineTable(t), "LEAVENUM") ? QStringLiteral("LEAVENUMbill = 0, LEAVENUM = 0") : QStringLiteral("LEAVENUMbill = 0")));
         up.bind(1, idx);
         up.step();
+    }
+    if (t.effect == StockEffect::None) {
         out->idx = rev;
         return true;
     }

@@ -54,6 +54,9 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
 bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const BillType& t, int64_t idx, const QDate& today, Outcome* out);
 bool stopOrder(sqlite3* db, const Identity& who, const BillType& t, int64_t idx, Outcome* out);
 
+// Whether the day lies in a closed month (on or before the end of the last month in MonthClose).
+bool inClosedMonth(sqlite3* db, const QDate& day);
+
 // The header select of a bill with its display columns (ProvideName, STMNAME) for QSYSTGetDataByBtAndId;
 // "SELECT * FROM <header>" for other bill types. ?1 binds the IDX.
 QString headerSelect(int type, const QString& header);

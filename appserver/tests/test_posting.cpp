@@ -6,6 +6,7 @@
 #include "ServerSession.h"
 
 #include "posting/BillTypes.h"
+#include "store/Demo.h"
 #include "store/Store.h"
 
 #include <QTest>
@@ -206,6 +207,9 @@ private slots:
                 QVERIFY2(std::fabs(qty(e.goods, e.stm) - e.qty) < 1e-6, qPrintable(what + QStringLiteral(": qty %1").arg(qty(e.goods, e.stm))));
                 QVERIFY2(std::fabs(cost(e.goods, e.stm) - e.cost) < 1e-9, qPrintable(what + QStringLiteral(": cost %1").arg(cost(e.goods, e.stm), 0, 'g', 15)));
             }
+            // The unit cost the line was posted at stays on the line where the bill type keeps one.
+            if (t.costColumn)
+                QCOMPARE(f->num(QStringLiteral("SELECT %1 FROM %2 WHERE MAINTABLEIDX = %3").arg(QLatin1String(t.costColumn), QLatin1String(t.lines)).arg(s.idx)), 10.0);
             const double logRows = f->num(QStringLiteral("SELECT count(*) FROM StorLog WHERE BillType = %1 AND BillID = %2").arg(t.type).arg(s.idx));
             QVERIFY2((t.effect == StockEffect::None) == (logRows == 0), qPrintable(what));
             const double money = f->num(QStringLiteral("SELECT ifnull(sum(ReceMoney + PayMoney), 0) FROM RecePayLog WHERE BillType = %1 AND BillID = %2").arg(t.type).arg(s.idx));
@@ -250,7 +254,8 @@ private slots:
         QCOMPARE(qty(g, w1), 150.0);
         QCOMPARE(cost(g, w1), 11.0);
         const BillType& order = typeOf(15);
-        const Answer o = saveNew(c, 15, header(order, 0, 0), {line(order, 1, g, 50, 20) + Fields{{QStringLiteral("LEAVENUM"), Variant(50.0)}, {QStringLiteral("LEAVENUMbill"), Variant(50.0)}}});
+        // The order line arrives without open quantities: its audit opens the whole quantity.
+        const Answer o = saveNew(c, 15, header(order, 0, 0), {line(order, 1, g, 50, 20)});
         QVERIFY(o.ok);
         QVERIFY(audit(c, order, o.idx).ok);
         const int orderLine = int(f->num(QStringLiteral("SELECT IDX FROM DEIM_SALEORDERSUB WHERE MAINTABLEIDX = %1").arg(o.idx)));
@@ -262,13 +267,60 @@ private slots:
         QCOMPARE(f->num(QStringLiteral("SELECT CostPrice FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(s.idx)), 11.0);
         QCOMPARE(f->num(QStringLiteral("SELECT Amount FROM StorLog WHERE BillType = 14 AND BillID = %1 AND InOutType = 2").arg(s.idx)), 330.0);
         QCOMPARE(f->num(QStringLiteral("SELECT ReceMoney FROM RecePayLog WHERE BillType = 14 AND BillID = %1").arg(s.idx)), 600.0);
+        QCOMPARE(f->num(QStringLiteral("SELECT COSTPRICE FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(s.idx)), 330.0);
+        QCOMPARE(f->num(QStringLiteral("SELECT GROSSPROFIT FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(s.idx)), 270.0);
+        QCOMPARE(f->num(QStringLiteral("SELECT GROSSPROFITRATE FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(s.idx)), 45.0);
         QCOMPARE(f->num(QStringLiteral("SELECT LEAVENUM FROM DEIM_SALEORDERSUB WHERE IDX = %1").arg(orderLine)), 20.0);
         // An order that was drawn on is not reversed.
         QCOMPARE(reverse(c, order, o.idx).error, QStringLiteral("订单已被引用，不能红冲！"));
+        // The audited sale is open to its returns for its whole quantity; its reversal closes it.
+        const QString saleOpen = QStringLiteral("SELECT LEAVENUMbill FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(s.idx);
+        QCOMPARE(f->num(saleOpen), 30.0);
         QVERIFY(reverse(c, sell, s.idx).ok);
+        QCOMPARE(f->num(saleOpen), 0.0);
         QCOMPARE(f->num(QStringLiteral("SELECT LEAVENUM FROM DEIM_SALEORDERSUB WHERE IDX = %1").arg(orderLine)), 50.0);
         QCOMPARE(qty(g, w1), 150.0);
         QCOMPARE(cost(g, w1), 11.0);
+        // The load answers the display columns the bill window reads.
+        const VariantList r = call(c.main, "QTwoDataByThreeIntAndStr", {Variant(int32_t(14)), Variant(int32_t(0)), Variant(int32_t(s.idx)), Variant(""),
+                                                                       Variant(int32_t(1)), Variant(int32_t(1)), Variant("QSYSTGetDataByBtAndId"), Variant(false)});
+        QVERIFY(r[7].toBool());
+        const DataPacket* head = r[4].packet();
+        QCOMPARE(head->rows[0][size_t(head->fieldIndex(QStringLiteral("ProvideName")))].toString(), QStringLiteral("往来一"));
+        QCOMPARE(head->rows[0][size_t(head->fieldIndex(QStringLiteral("STMNAME")))].toString(), QStringLiteral("一号仓"));
+        QCOMPARE(int(r[5].packet()->rows.size()), 1);
+        // A sales return brings goods back at the cost typed for it (rows keyed by the line's SNO), else
+        // at the quoted sale's stored cost.
+        const BillType& ret = typeOf(16);
+        const int saleLine = int(f->num(QStringLiteral("SELECT IDX FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(s.idx)));
+        const Answer back = saveNew(c, 16, header(ret, 0, w1),
+                                    {line(ret, 1, g, 10, 20) + Fields{{QStringLiteral("SALESUBIDX"), Variant(int64_t(saleLine))}}, line(ret, 2, g, 10, 20)});
+        DataPacket costs;
+        costs.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("MAINTABLEIDX"), FieldType::Integer, 0, false},
+                        FieldDef{QStringLiteral("price"), FieldType::Float, 0, false}};
+        costs.rows.push_back({Variant(int32_t(2)), Variant(int32_t(back.idx)), Variant(14.0)});
+        QVERIFY(audit(c, ret, back.idx, Variant(costs)).ok);
+        QCOMPARE(f->num(QStringLiteral("SELECT CostPrice FROM DEIM_SALERECEDESUB WHERE MAINTABLEIDX = %1 AND SNO = 1").arg(back.idx)), 11.0);
+        QCOMPARE(f->num(QStringLiteral("SELECT CostPrice FROM DEIM_SALERECEDESUB WHERE MAINTABLEIDX = %1 AND SNO = 2").arg(back.idx)), 14.0);
+        QCOMPARE(cost(g, w1), (150 * 11.0 + 10 * 11 + 10 * 14) / 170);
+    }
+
+    // Costing per warehouse keeps a cost per goods and warehouse; per goods one cost across warehouses.
+    void costPerWarehouse() {
+        Client c(server.port());
+        c.bind();
+        const BillType& buy = typeOf(2);
+        const int64_t g = newGoods(), h = newGoods();
+        f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET isFenCang = 1"), f->sys);
+        for (auto [stm, price] : {std::pair{w1, 10.0}, std::pair{w2, 20.0}})
+            QVERIFY(audit(c, buy, saveNew(c, 2, header(buy, 0, stm), {line(buy, 1, g, 10, price)}).idx).ok);
+        f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET isFenCang = 0"), f->sys);
+        QCOMPARE(cost(g, w1), 10.0);
+        QCOMPARE(cost(g, w2), 20.0);
+        for (auto [stm, price] : {std::pair{w1, 10.0}, std::pair{w2, 20.0}})
+            QVERIFY(audit(c, buy, saveNew(c, 2, header(buy, 0, stm), {line(buy, 1, h, 10, price)}).idx).ok);
+        QCOMPARE(cost(h, w1), 15.0);
+        QCOMPARE(cost(h, w2), 15.0);
     }
 
     // Goods costed by batch: each incoming line opens a batch at its price; a sale draws on its batch at
@@ -300,6 +352,21 @@ private slots:
         QVERIFY(!refused.ok && refused.error.isEmpty() && refused.packet.packet());
         // Reversing the purchase would take batch B below what was sold from it.
         QVERIFY(!reverse(c, buy, s.idx).ok);
+        // A transfer moves part of batch A into a batch of the same code and price in the other warehouse;
+        // its reversal puts it back.
+        const int64_t batchA = int64_t(f->num(QStringLiteral("SELECT IDX FROM DEIM_INPRICETAB WHERE GOODSIDX = %1 AND BATCHCODE = 'A'").arg(g)));
+        const BillType& move = typeOf(12);
+        const Answer tr = saveNew(c, 12, header(move, w1, w2), {line(move, 1, g, 2, 0) + Fields{{QStringLiteral("BatchID"), Variant(batchA)}, {QStringLiteral("Batch"), Variant("A")}}});
+        QVERIFY(audit(c, move, tr.idx).ok);
+        QCOMPARE(f->num(QStringLiteral("SELECT USABLENUMBER FROM DEIM_INPRICETAB WHERE IDX = %1").arg(batchA)), 8.0);
+        const auto inW2 = [&](const char* col) {
+            return f->num(QStringLiteral("SELECT %1 FROM DEIM_INPRICETAB WHERE GOODSIDX = %2 AND STMIDX = %3 AND BATCHCODE = 'A'").arg(QLatin1String(col)).arg(g).arg(w2));
+        };
+        QCOMPARE(inW2("USABLENUMBER"), 2.0);
+        QCOMPARE(inW2("STOCKPRICE"), 5.0);
+        QVERIFY(reverse(c, move, tr.idx).ok);
+        QCOMPARE(f->num(QStringLiteral("SELECT USABLENUMBER FROM DEIM_INPRICETAB WHERE IDX = %1").arg(batchA)), 10.0);
+        QCOMPARE(inW2("USABLENUMBER"), 0.0);
     }
 
     // Without negative stock a short posting answers TStockShortageRow rows and changes nothing; with
@@ -383,6 +450,10 @@ private slots:
         const Answer a = saveNew(c, 14, h + Fields{{QStringLiteral("BILLNUMBER"), Variant(taken)}}, {line(sell, 1, g, 1, 1)});
         QVERIFY(a.ok);
         QCOMPARE(f->text(QStringLiteral("SELECT BILLNUMBER FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(a.idx)), taken);
+        // A number that was only proposed is consumed by the save that stores it.
+        const QString onlyProposed = code(day, false);
+        QVERIFY(saveNew(c, 14, h + Fields{{QStringLiteral("BILLNUMBER"), Variant(onlyProposed)}}, {}).ok);
+        QVERIFY(code(day, false) != onlyProposed);
         // The same number again, and none at all: the next numbers of the day.
         const Answer dup = saveNew(c, 14, h + Fields{{QStringLiteral("BILLNUMBER"), Variant(taken)}}, {});
         const Answer none = saveNew(c, 14, h, {});
@@ -453,6 +524,22 @@ private slots:
         const Answer closed = audit(c, sell, early.idx);
         f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 1"), f->sys);
         QCOMPARE(closed.error, QStringLiteral("系统未开帐，请先开帐!"));
+        // A bill dated in a closed month is not posted.
+        const QDate today = QDate::currentDate();
+        Fields inClosed = header(sell, w1, 0);
+        inClosed[0].second = Variant(today.addDays(-1));
+        const Answer old = saveNew(c, 14, inClosed, {line(sell, 1, g, 1, 1)});
+        f->exec(QStringLiteral("INSERT INTO MonthClose (YEARMONTH, BEGINDATE, ENDDATE) VALUES (1, '%1', '%2')")
+                    .arg(today.addDays(-40).toString(Qt::ISODate), today.addDays(-1).toString(Qt::ISODate)));
+        const Answer carried = audit(c, sell, old.idx);
+        auto isCarried = [&](const QDate& d) {
+            const VariantList r = call(c.main, "ServerIfCarried", {Variant(int32_t(1)), Variant(d), Variant(false), Variant(false)});
+            return r[2].toBool() && r[3].toBool();
+        };
+        QVERIFY(isCarried(today.addDays(-1)));
+        QVERIFY(!isCarried(today));
+        f->exec(QStringLiteral("DELETE FROM MonthClose"));
+        QCOMPARE(carried.error, QStringLiteral("已经月结，不能审核！"));
         // A user with the add right but not the audit right saves and cannot audit.
         f->exec(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL) VALUES ('clerk', '店员', '', 0, 0)"));
         const int clerk = int(f->num(QStringLiteral("SELECT IDX FROM STM_USR WHERE USRCOD = 'clerk'")));
@@ -464,6 +551,20 @@ private slots:
         QCOMPARE(f->text(QStringLiteral("SELECT BillMan FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(mine.idx)), QStringLiteral("店员"));
         QVERIFY(!audit(u, sell, mine.idx).ok);
         QVERIFY(!saveNew(u, 2, header(typeOf(2), w1, w1), {line(typeOf(2), 1, g, 1, 1)}).ok);
+    }
+
+    // The demo's first postings run through the same routines: a purchase and a sale of the first goods.
+    void demoPostings() {
+        const double before = f->num(QStringLiteral("SELECT count(*) FROM StorLog"));
+        {
+            server::Transaction tx(f->db);
+            QString error;
+            QVERIFY2(server::seedDemoPostings(f->db, &error), qPrintable(error));
+            tx.commit();
+        }
+        QVERIFY(f->num(QStringLiteral("SELECT count(*) FROM StorLog")) > before);
+        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLMTB WHERE REMARK = '演示数据' AND AUDIT = 1")), 1.0);
+        QVERIFY(f->num(QStringLiteral("SELECT sum(ReceMoney) FROM RecePayLog WHERE BillType = 14")) > 0);
     }
 };
 
