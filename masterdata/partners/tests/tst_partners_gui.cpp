@@ -12,12 +12,14 @@
 #include "Openers.h"
 #include "QueryServer.h"
 #include "SharedRoutines.h"
+#include "SortTree.h"
 #include "TestAppClient.h"
 #include "MasterdataRegister.h"
 #include "partners/CategoryEditor.h"
 #include "partners/Partners.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -275,6 +277,17 @@ private slots:
         auto* search = list->findChild<QLineEdit*>(QStringLiteral("edtSearch"));
         list->findChild<QComboBox*>(QStringLiteral("cmbField"))->setCurrentIndex(0);
         search->setText(QStringLiteral("KH002"));
+        auto* model = list->findChild<QAbstractItemView*>(QStringLiteral("dbgrdMain"))->model();
+        QCOMPARE(model->rowCount(), 1);
+        // A stopped partner stays hidden while the search text changes, unless stopped ones are shown.
+        QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE BEIM_TRADEUNIT SET STOPUSE = 1 WHERE UNITCODE = 'KH005'")));
+        list->RefreshItems();
+        search->setText(QStringLiteral("KH00"));
+        const int shown = model->rowCount();
+        list->findChild<QCheckBox*>(QStringLiteral("chkStopped"))->setChecked(true);
+        QCOMPARE(model->rowCount(), shown + 1);
+        list->findChild<QCheckBox*>(QStringLiteral("chkStopped"))->setChecked(false);
+        search->setText(QStringLiteral("KH002"));
         mb::script::queue(mb::Yes);
         QVERIFY(!list->DeleteItem());
         QVERIFY(mb::script::last().text.contains(QStringLiteral("往来单位已再单据中使用，无法删除！")));
@@ -324,6 +337,23 @@ private slots:
         click(w, "btnOk");
         QCOMPARE(mb::script::last().text, QStringLiteral("请填写公司简称！"));
         delete w;
+    }
+
+    void sortNameDialog() {
+        if (!live_) QSKIP("AppServer is not built");
+        RefreshSortCache(2);
+        // The unchanged name passes although the tree holds it; another category's name does not.
+        QString name = QStringLiteral("客户");
+        onModal([](QWidget* d) { click(d, "btnSave"); });
+        QVERIFY(EditSortName(2, name));
+        QCOMPARE(name, QStringLiteral("客户"));
+        onModal([](QWidget* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("供应商"));
+            click(d, "btnSave");
+            click(d, "btnCancel");
+        });
+        QVERIFY(!EditSortName(2, name));
+        QCOMPARE(mb::script::last().text, QStringLiteral("改类别名称已存在！"));
     }
 
     void cardShowsThePartner() {
