@@ -138,11 +138,25 @@ class TUserLinkList : public TMasterList {
     Q_OBJECT
 public:
     TUserLinkList(const ListConfig& config, bool warehouses, QWidget* parent = nullptr);
+    ~TUserLinkList() override;
     ClientDataSet cdsUser, cdsOther;
     void LoadLookupLists();
+    void LoadData(bool readOnly) override;
+
+    // A name column, the lookup set it is chosen from, the name there, and the key it sets.
+    struct Lookup {
+        QString nameColumn;
+        ClientDataSet* set;
+        QString nameField;
+        QString keyField;
+    };
+    const Lookup* lookupOf(const QString& field) const;
+    DataSetModel* linkModel() const { return linkModel_; }
 
 private:
     bool warehouses_;
+    std::vector<Lookup> lookups_;
+    DataSetModel* linkModel_ = nullptr;
 };
 
 // Openers by key (the dispatcher's), answering the window or nothing.

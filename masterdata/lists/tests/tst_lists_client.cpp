@@ -9,12 +9,14 @@
 #include "MasterdataRegister.h"
 #include "MsgBox.h"
 #include "Pickers.h"
+#include "SharedRoutines.h"
 #include "TestAppClient.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -101,6 +103,11 @@ private slots:
             QVERIFY2(f, c.key);
             QVERIFY2(f->cltdsMain.active(), c.key);
             QCOMPARE(f->windowTitle(), QString::fromUtf8(c.caption));
+            // BELQ_LISTS_SCREENSHOTS=<folder> keeps a picture of each list.
+            if (const QString dir = qEnvironmentVariable("BELQ_LISTS_SCREENSHOTS"); !dir.isEmpty()) {
+                f->resize(650, 440);
+                f->grab().save(dir + QLatin1Char('/') + QLatin1String(c.key) + QStringLiteral(".png"));
+            }
             f->CloseWindow();
         }
         asUser(clerk_, false);
@@ -204,15 +211,33 @@ private slots:
         asUser(clerk_, false);
         auto* f = dynamic_cast<TMasterList*>(mainwin::CreateFormByClass(QStringLiteral("TFRM_BSC_USERSTM")));
         QVERIFY(f);
-        QVERIFY(f->AddClicked());
-        f->cltdsMain.fieldByName(QStringLiteral("USERIDX")).setValue(Variant(int32_t(clerk_)));
-        f->cltdsMain.fieldByName(QStringLiteral("STORAGEIDX")).setValue(Variant(int32_t(811)));
+        // The user and the warehouse are chosen by name in the two lookup columns.
+        auto choose = [](TMasterList* f, const char* userName, const char* stmName) {
+            auto* links = dynamic_cast<TUserLinkList*>(f);
+            QVERIFY(links && f->AddClicked());
+            DataSetModel* m = links->linkModel();
+            const int row = m->currentRow();
+            QVERIFY(m->flags(m->index(row, m->columnOfField(QStringLiteral("USERNAME")))) & Qt::ItemIsEditable);
+            QVERIFY(m->setData(m->index(row, m->columnOfField(QStringLiteral("USERNAME"))), QString::fromUtf8(userName)));
+            QVERIFY(m->setData(m->index(row, m->columnOfField(QStringLiteral("StmName"))), QString::fromUtf8(stmName)));
+            QVERIFY(!m->setData(m->index(row, m->columnOfField(QStringLiteral("StmName"))), QStringLiteral("没有这个仓")));
+        };
+        choose(f, "店员", "调拨仓");
+        QCOMPARE(f->cltdsMain.value("STORAGEIDX").toInt(), 811);
+        QCOMPARE(f->cltdsMain.value("USERIDX").toInt(), clerk_);
         QVERIFY(!f->SaveData());
         QVERIFY(mb::script::last().text.contains(QStringLiteral("系统用户")));
         f->cltdsMain.cancelUpdates();
         f->CloseWindow();
         asUser(1, true);
         QCOMPARE(scalar(QStringLiteral("select count(*) from BEIM_USERSTM")), 0);
+        // The system user links him; the list shows the names.
+        f = dynamic_cast<TMasterList*>(mainwin::CreateFormByClass(QStringLiteral("TFRM_BSC_USERSTM")));
+        choose(f, "店员", "调拨仓");
+        QVERIFY(f->SaveClicked());
+        QCOMPARE(scalar(QStringLiteral("select count(*) from BEIM_USERSTM where USERIDX = %1 and STORAGEIDX = 811").arg(clerk_)), 1);
+        QCOMPARE(column(f->cltdsMain, "StmName"), QStringList{QStringLiteral("调拨仓")});
+        f->CloseWindow();
     }
 
     void billFinder() {
@@ -260,7 +285,7 @@ private slots:
             press(q, QStringLiteral("确定"));
         });
         Variant lines;
-        QuoteOrder(7, 0, qkSalesOrders, lines);
+        QVERIFY(QuoteOrder(7, 0, qkSalesOrders, lines));
         QVERIFY(lines.packet());
         ClientDataSet got;
         got.setData(lines);
@@ -269,7 +294,7 @@ private slots:
         QCOMPARE(QuotedOrderRemark, QStringLiteral("乙单"));
         // 取消: an empty packet, the remark kept.
         whenShown<TListPicker>([](TListPicker* p) { press(p, QStringLiteral("取消")); });
-        QuoteOrder(7, 0, qkSalesOrders, lines);
+        QVERIFY(!QuoteOrder(7, 0, qkSalesOrders, lines));
         QVERIFY(lines.packet() && lines.packet()->rows.empty());
         QCOMPARE(QuotedOrderRemark, QStringLiteral("乙单"));
     }
@@ -299,6 +324,53 @@ private slots:
         QCOMPARE(SelectStm(Variant(), 1), 0);
     }
 
+    // The report-condition warehouse picker: 取消 empties the name even after a move; the close box
+    // takes the current row's name.
+    void reportWarehousePicker() {
+        whenShown<TListPicker>([](TListPicker* p) {
+            QVERIFY(p->cds.locate(QStringLiteral("IDX"), Variant(int32_t(811))));
+            press(p, QStringLiteral("取消"));
+        });
+        QString name = QStringLiteral("旧名");
+        SelectStorge(name);
+        QCOMPARE(name, QString());
+        whenShown<TListPicker>([](TListPicker* p) {
+            QVERIFY(p->cds.locate(QStringLiteral("IDX"), Variant(int32_t(811))));
+            p->close();
+        });
+        SelectStorge(name);
+        QCOMPARE(name, QStringLiteral("调拨仓"));
+    }
+
+    // The bills' shared routines reach the warehouse and batch pickers.
+    void throughSharedRoutines() {
+        ClientDataSet bill;
+        bill.createDataSet({{QStringLiteral("STORAGEIDX"), FieldType::Integer, 0}, {QStringLiteral("STMNAM"), FieldType::WideString, 50}});
+        bill.append();
+        bill.setReadOnly(false);
+        whenShown<TListPicker>([](TListPicker* p) {
+            QVERIFY(p->cds.locate(QStringLiteral("IDX"), Variant(int32_t(811))));
+            QTest::keyClick(p->grid, Qt::Key_Tab);
+        });
+        QVERIFY(PickWarehouseInto(bill, QStringLiteral("STORAGEIDX"), QStringLiteral("STMNAM")));
+        QCOMPARE(bill.value("STORAGEIDX").toInt(), 811);
+        QCOMPARE(bill.value("STMNAM").toString(), QStringLiteral("调拨仓"));
+        // A cancelled batch choice writes the empty code and zeros.
+        whenShown<TListPicker>([](TListPicker* p) {
+            QCOMPARE(p->windowTitle(), QStringLiteral("批次选择"));
+            QVERIFY(p->option && !p->option->isChecked());
+            press(p, QStringLiteral("取消"));
+        });
+        int batch = 7;
+        QString code = QStringLiteral("B");
+        double usable = 1, price = 2;
+        QVERIFY(!PickBatch(811, 1, batch, code, usable, price));
+        QCOMPARE(batch, 0);
+        QCOMPARE(code, QString());
+        QCOMPARE(usable, 0.0);
+        QCOMPARE(price, 0.0);
+    }
+
     void accountItemPicker() {
         whenShown<TFRM_ACCOUNTMANAGE>([](TFRM_ACCOUNTMANAGE* w) {
             QCOMPARE(w->TreeTexts(), (QStringList{"类别", "收入(01)", "其他收入(0103)"}));
@@ -320,6 +392,159 @@ private slots:
             w->reject();
         });
         QCOMPARE(SelectAccountItem(2), 0);
+    }
+
+    // The line picker: a double click on a requisition opens its lines; ticks are real and come back
+    // with every line; 选择 answers true.
+    void billLinePicker() {
+        QVERIFY(exec(QStringLiteral("insert into DEIM_DRAWSTUFFMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, STORAGEIDX, AUDIT, ISCANCLE, REMARK) values "
+                                    "(951, 'LL-1', '2026-01-05', 5, 811, 1, 0, '领料'), (952, 'LL-2', '2026-01-06', 5, 812, 0, 0, '')")));
+        QVERIFY(exec(QStringLiteral("insert into DEIM_DRAWSTUFFSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodCode, NUMBER, REMARK) values "
+                                    "(9511, 951, 1, 1, 'G1', 2, ''), (9512, 951, 2, 2, 'G2', 3, '退回一半')")));
+        // The line conditions test the bill's lines; a condition that matches nothing empties the list.
+        TSelectConditions cond;
+        selectConditionDialog() = [&cond](TSelectConditions& c) {
+            c = cond;
+            return true;
+        };
+        const struct {
+            TSelectConditions c;
+            int rows;
+        } filters[] = {{{.lineRemark = QStringLiteral("退回")}, 1}, {{.lineRemark = QStringLiteral("无此")}, 0}, {{.goodsIdx = 2}, 1},
+                       {{.goodsIdx = 3}, 0}, {{.remark = QStringLiteral("领")}, 1}, {{}, 1}};
+        for (const auto& f : filters) {
+            cond = f.c;
+            whenShown<TListPicker>([&f](TListPicker* outer) {
+                press(outer, QStringLiteral("查询条件"));
+                QCOMPARE(outer->cds.recordCount(), f.rows);
+                press(outer, QStringLiteral("退出"));
+            });
+            int unused = 0;
+            Variant none;
+            SelectSaleMtb(5, unused, none);
+        }
+        selectConditionDialog() = {};
+        whenShown<TListPicker>([](TListPicker* outer) {
+            // Only audited bills are offered.
+            QCOMPARE(column(outer->cds, "BILLNUMBER"), QStringList{QStringLiteral("LL-1")});
+            QCOMPARE(column(outer->cds, "STMNAM"), QStringList{QStringLiteral("调拨仓")});
+            whenShown<TListPicker>([](TListPicker* inner) {
+                QCOMPARE(inner->windowTitle(), QStringLiteral("选择明细"));
+                QVERIFY(inner->cds.locate(QStringLiteral("IDX"), Variant(int32_t(9512))));
+                QTest::keyClick(inner->grid, Qt::Key_Space);
+                press(inner, QStringLiteral("选择"));
+            });
+            outer->onChoose();
+        });
+        int bill = 0;
+        Variant lines;
+        QVERIFY(SelectSaleMtb(5, bill, lines));
+        QCOMPARE(bill, 951);
+        ClientDataSet got;
+        got.setData(lines);
+        QCOMPARE(column(got, "IDX"), (QStringList{"9511", "9512"}));
+        QCOMPARE(column(got, "SEL"), (QStringList{"False", "True"}));
+        // 退出 of the bill list: false, no lines.
+        whenShown<TListPicker>([](TListPicker* outer) { press(outer, QStringLiteral("退出")); });
+        lines = Variant();
+        QVERIFY(!SelectSaleMtb(5, bill, lines));
+        QVERIFY(lines.isNull() || !lines.packet() || lines.packet()->rows.empty());
+    }
+
+    // Ticks of a list picker survive its search filter and come back with their rows.
+    void ticksSurviveFilter() {
+        TListPicker p(QStringLiteral("批次选择"));
+        p.tickField = QStringLiteral("Sel");
+        DataPacket d;
+        d.fields = {{QStringLiteral("Sel"), FieldType::Boolean, 0}, {QStringLiteral("IDX"), FieldType::Integer, 0}, {QStringLiteral("BATCHCODE"), FieldType::WideString, 50}};
+        d.rows = {{Variant(false), Variant(int32_t(1)), Variant("AB-1")}, {Variant(false), Variant(int32_t(2)), Variant("CD-2")}, {Variant(false), Variant(int32_t(3)), Variant("AB-3")}};
+        p.load(Variant(d));
+        QVERIFY(p.cds.locate(QStringLiteral("IDX"), Variant(int32_t(2))));
+        p.toggleCurrent();
+        auto code = [](const QString& t) {
+            return [t](const ClientDataSet& all, int r) { return all.valueAt(r, all.fieldIndex(QStringLiteral("BATCHCODE"))).toString().toUpper().contains(t); };
+        };
+        p.filterRows(code(QStringLiteral("AB")));
+        QCOMPARE(p.cds.recordCount(), 2);
+        QVERIFY(p.cds.locate(QStringLiteral("IDX"), Variant(int32_t(3))));
+        p.toggleCurrent();
+        p.filterRows(code(QString()));
+        ClientDataSet ticked;
+        ticked.setData(p.rows(true));
+        QCOMPARE(column(ticked, "IDX"), (QStringList{"2", "3"}));
+    }
+
+    // Settlement lists: 确定 without a tick keeps the window; 全选 then 确定 hands every row back ticked.
+    void settlementList() {
+        DataPacket d;
+        d.fields = {{QStringLiteral("SEL"), FieldType::Boolean, 0}, {QStringLiteral("IDX"), FieldType::Integer, 0}, {QStringLiteral("BILLNUMBER"), FieldType::WideString, 30},
+                    {QStringLiteral("WJJE"), FieldType::Float, 0}};
+        d.rows = {{Variant(false), Variant(int32_t(1)), Variant("XS-1"), Variant(10.0)}, {Variant(false), Variant(int32_t(2)), Variant("XS-2"), Variant(5.0)}};
+        whenShown<TListPicker>([](TListPicker* p) {
+            mb::script::clearShown();
+            press(p, QStringLiteral("确定"));
+            QCOMPARE(mb::script::last().text, QStringLiteral("请查询选取数据!"));
+            QVERIFY(p->isVisible());
+            press(p, QStringLiteral("全选"));
+            press(p, QStringLiteral("确定"));
+        });
+        Variant result;
+        FindSaleBill(Variant(d), result);
+        ClientDataSet got;
+        got.setData(result);
+        QCOMPARE(column(got, "SEL"), (QStringList{"True", "True"}));
+        whenShown<TListPicker>([](TListPicker* p) { press(p, QStringLiteral("退出")); });
+        Variant untouched = Variant(int32_t(3));
+        FindStockBill(Variant(d), untouched);
+        QCOMPARE(untouched.toInt(), 3);
+    }
+
+    // The maintenance window: a child category under 0203 through the category dialog, items refused
+    // in a category with children and taken in a leaf; the protected items stay.
+    void accountMaintenance() {
+        auto* w = dynamic_cast<TFRM_ACCOUNTMANAGE*>(mainwin::CreateFormByClass(QStringLiteral("TFRM_ACCOUNTMANAGE")));
+        QVERIFY(w);
+        auto select = [w](const QString& text) {
+            const auto found = w->tvwCtg->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+            QVERIFY2(!found.isEmpty(), qPrintable(text));
+            w->tvwCtg->setCurrentItem(found.first());
+        };
+        auto fill = [](QDialog* d, const QStringList& texts) {
+            const QList<QLineEdit*> edits = d->findChildren<QLineEdit*>();
+            int i = 0;
+            for (QLineEdit* e : edits)
+                if (!e->isReadOnly() && i < texts.size()) e->setText(texts[i++]);
+            press(d, QStringLiteral("保存"));
+        };
+        select(QStringLiteral("收入(01)"));
+        QVERIFY(!w->AddChildCategory());   // children only under 0203
+        select(QStringLiteral("费用支出(0203)"));
+        QCOMPARE(w->ProposeChildCode(), QStringLiteral("020301"));
+        whenShown<QDialog>([fill](QDialog* d) { fill(d, {QStringLiteral("差旅")}); });
+        QVERIFY(w->AddChildCategory());
+        QVERIFY(w->TreeTexts().contains(QStringLiteral("差旅(020301)")));
+        // 0203 now has a child: an item there is refused by the server.
+        select(QStringLiteral("费用支出(0203)"));
+        whenShown<QDialog>([fill](QDialog* d) {
+            fill(d, {QStringLiteral("房租"), QStringLiteral("F1")});
+            d->reject();
+        });
+        QVERIFY(!w->AddItem());
+        QVERIFY(mb::script::last().text.contains(QStringLiteral("当前类别不是最末级结点！")));
+        select(QStringLiteral("差旅(020301)"));
+        whenShown<QDialog>([fill](QDialog* d) { fill(d, {QStringLiteral("机票"), QStringLiteral("J1")}); });
+        QVERIFY(w->AddItem());
+        QCOMPARE(column(w->cdsMain, "ITEMNAME"), QStringList{QStringLiteral("机票")});
+        // Deleting item 60 does nothing; a category with items cannot go.
+        select(QStringLiteral("差旅(020301)"));
+        w->LoadItemsOfCategory(QStringLiteral("0101"));
+        QVERIFY(w->cdsMain.locate(QStringLiteral("IDX"), Variant(int32_t(60))));
+        QVERIFY(!w->DeleteItem());
+        select(QStringLiteral("差旅(020301)"));
+        mb::script::queue(mb::Yes);
+        QVERIFY(!w->DeleteCategory());
+        QCOMPARE(mb::script::last().text, QStringLiteral("该结点已被其它表引用，无法删除！"));
+        w->CloseWindow();
     }
 
     void childCodes() {
