@@ -721,8 +721,9 @@ bool TGoodsBillForm::LoadBill(int move) {
             }
             CdsMain.setData(Variant(std::move(p)));
         }
-        CdsDetail.setIndexFieldNames(QStringLiteral("SNO"));
-        CdsDetail.first();
+        if (CdsDetail.active() && CdsDetail.fieldIndex(QStringLiteral("SNO")) >= 0)
+            CdsDetail.setIndexFieldNames(QStringLiteral("SNO"));
+        if (CdsDetail.active()) CdsDetail.first();
         storedDay_ = val(CdsMain, QStringLiteral("BILLDATE")).toDateTime().date();
         storedNumber_ = text(CdsMain, QStringLiteral("BILLNUMBER"));
         dateMoved = false;
@@ -1300,10 +1301,14 @@ bool TGoodsBillForm::SaveBill() {
                                                    QStringLiteral("USTOGUpdateProductInSto")));
     if (!ok) return false;
     FBillIdx = idx;
-    CdsMain.mergeChangeLog();
-    CdsDetail.mergeChangeLog();
     // The server took the new day's number inside the save of a moved bill; nothing more to count.
     dateMoved = false;
+    // Read the stored bill back, so that the window holds the keys the server gave the header and
+    // the lines: a later save of this screen then changes those rows instead of sending placeholders.
+    if (!LoadBill(0)) {
+        CdsMain.mergeChangeLog();
+        CdsDetail.mergeChangeLog();
+    }
     return true;
 }
 

@@ -187,19 +187,26 @@ class TestBillWindow : public QObject {
             a[7] = Variant(found != 0);
         } else if (method == QLatin1String("UTwoDeltaDataAndOutInt")) {   // save
             saves_.push_back(a);
-            const int idx = 100 + int(saves_.size());
-            StoredBill b;
-            if (const DeltaPacket* d = a[4].delta()) {
-                b.header.fields = d->fields;
-                for (const DeltaRow& r : d->rows) b.header.rows.push_back(r.current);
+            // A new header gets the next IDX; a changed one keeps its bill; unchanged lines stay.
+            int idx = a[6].toInt();
+            const DeltaPacket* h = a[4].delta();
+            if (h && !h->rows.empty() && h->rows.front().kind == ChangeKind::Modify)
+                idx = h->rows.front().original[size_t(h->fieldIndex(QStringLiteral("IDX")))].toInt();
+            else if (h)
+                idx = 100 + int(saves_.size());
+            StoredBill& b = bills_[idx];
+            if (h) {
+                b.header.fields = h->fields;
+                b.header.rows.clear();
+                for (const DeltaRow& r : h->rows) b.header.rows.push_back(r.current);
                 const int i = b.header.fieldIndex(QStringLiteral("IDX"));
                 for (VariantList& r : b.header.rows) r[size_t(i)] = Variant(int32_t(idx));
             }
             if (const DeltaPacket* d = a[5].delta()) {
                 b.lines.fields = d->fields;
-                for (const DeltaRow& r : d->rows) b.lines.rows.push_back(r.current);
+                for (const DeltaRow& r : d->rows)
+                    if (r.kind == ChangeKind::Insert) b.lines.rows.push_back(r.current);
             }
-            bills_[idx] = b;
             a[6] = Variant(int32_t(idx));
             a[7] = Variant(true);
         } else if (method == QLatin1String("UDeltaDataAudit")) {
@@ -316,6 +323,8 @@ private slots:
                  QStringLiteral("NO-3"));
         QVERIFY(a[5].delta() && a[5].delta()->rows.size() == 1);
         QCOMPARE(w->CurrentBillIdx(), 101);
+        // The saved bill is read back: the header holds its key, so a later change is sent as such.
+        QCOMPARE(w->CdsMain.fieldByName(QStringLiteral("IDX")).asInteger(), 101);
         // A second save without changes sends nothing.
         QVERIFY(w->SaveBill());
         QCOMPARE(saves_.size(), 1);
