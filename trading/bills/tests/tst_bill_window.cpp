@@ -12,6 +12,7 @@
 #include "QueryServer.h"
 #include "bills/SaleBill.h"
 #include "SharedRoutines.h"
+#include "SmallDialogs.h"
 #include "bills/StockBill.h"
 #include "TestAppClient.h"
 
@@ -23,7 +24,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <map>
@@ -328,6 +331,39 @@ private slots:
         // A second save without changes sends nothing.
         QVERIFY(w->SaveBill());
         QCOMPARE(saves_.size(), 1);
+    }
+
+    // "过账提示": "保存单据" saves and reports, "审核过账" saves and audits, "取消操作" does nothing.
+    void saveChoice() {
+        std::unique_ptr<TFM_SALEBILL> w(open<TFM_SALEBILL>());
+        fillHeader(w.get());
+        pickerGives(7, 10002);
+        w->AddPickedGoods();
+        const auto answer = [](const char* button) {
+            QTimer::singleShot(0, [button] {
+                for (QWidget* t : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<TFRM_SetDialog*>(t)) {
+                        QPushButton* b = QByteArray(button) == "audit" ? d->btnAudit
+                                         : QByteArray(button) == "save" ? d->btnSave
+                                                                        : d->btnCancel;
+                        b->click();
+                    }
+            });
+        };
+        answer("cancel");
+        w->SaveChoice();
+        QVERIFY(saves_.isEmpty());
+        answer("save");
+        w->SaveChoice();
+        QCOMPARE(saves_.size(), 1);
+        QCOMPARE(mb::script::last().text, QStringLiteral("保存成功！"));
+        w->SetHeaderValue(QStringLiteral("REMARK"), Variant(QStringLiteral("再存")));
+        mb::script::clearShown();
+        answer("audit");
+        w->SaveChoice();
+        QCOMPARE(saves_.size(), 2);
+        QCOMPARE(postings_, QStringList{QStringLiteral("USALEUpdateAuditBill")});
+        QVERIFY(texts().contains(QStringLiteral("审核成功！")));
     }
 
     void movedSavedBillCountsNothingItself() {
