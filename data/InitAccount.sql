@@ -2067,17 +2067,19 @@ INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, C
  (2, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
  (2, 4, '条码', '条码', 'TiaoMa', 90, '', 0, 0, -100),
  (2, 5, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
- (2, 6, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
- (2, 7, '单价', '单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
- (2, 8, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
- (2, 9, '金额', '金额', 'CalMoney', 90, '', 1, 1, 1),
- (2, 10, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1),
- (2, 11, '引用单号', '引用单号', 'QUOTEBILLNUM', 110, '', 0, 0, -100),
- (2, 12, '批号', '批号', 'Batch', 80, '', 0, 0, -100),
- (2, 13, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
- (2, 14, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
- (2, 15, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
- (2, 16, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
+ (2, 6, '批号', '批号', 'Batch', 80, '', 1, 0, -100),
+ (2, 7, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
+ (2, 8, '折前单价', '折前单价', 'beunitpricebill', 80, '', 1, 0, 1),
+ (2, 9, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
+ (2, 10, '折后单价', '折后单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
+ (2, 11, '金额', '金额', 'AFDISCOUTPRICE', 90, '', 1, 1, 1),
+ (2, 12, '折前金额', '折前金额', 'CalMoney', 90, '', 0, 1, 1),
+ (2, 13, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1),
+ (2, 14, '引用单号', '引用单号', 'QUOTEBILLNUM', 110, '', 0, 0, -100),
+ (2, 15, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
+ (2, 16, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
+ (2, 17, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
+ (2, 18, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
 GO
 INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (10, 1, 3, '采购退货', 2, 500)
 INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
@@ -2123,17 +2125,19 @@ INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, C
  (14, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
  (14, 4, '条码', '条码', 'TiaoMa', 90, '', 0, 0, -100),
  (14, 5, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
- (14, 6, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
- (14, 7, '单价', '单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
- (14, 8, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
- (14, 9, '金额', '金额', 'CalMoney', 90, '', 1, 1, 1),
- (14, 10, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1),
- (14, 11, '引用单号', '引用单号', 'QUOTEBILLNUM', 110, '', 0, 0, -100),
- (14, 12, '批号', '批号', 'Batch', 80, '', 0, 0, -100),
- (14, 13, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
- (14, 14, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
- (14, 15, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
- (14, 16, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
+ (14, 6, '批号', '批号', 'Batch', 80, '', 1, 0, -100),
+ (14, 7, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
+ (14, 8, '折前单价', '折前单价', 'beunitpricebill', 80, '', 1, 0, 1),
+ (14, 9, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
+ (14, 10, '单价', '单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
+ (14, 11, '折后金额', '折后金额', 'AFDISCOUNTMONEY', 90, '', 1, 1, 1),
+ (14, 12, '折前金额', '折前金额', 'AFAGIOPRICE', 90, '', 0, 1, 1),
+ (14, 13, '库存', '库存', 'MORELESSNUM', 70, '', 0, 0, 1),
+ (14, 14, '引用单号', '引用单号', 'ADDUCTIONBILLCODE', 110, '', 0, 0, -100),
+ (14, 15, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
+ (14, 16, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
+ (14, 17, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
+ (14, 18, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
 GO
 INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (16, 2, 3, '销售退货', 2, 500)
 INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
