@@ -50,6 +50,9 @@ int realBox(const QString& text, const QString& caption, Icon icon, Buttons butt
     QWidget* owner = QApplication::activeWindow();
     if (!owner) owner = QApplication::activeModalWidget();
     QMessageBox box(owner);
+    // A caption with the close box only: a message box is neither minimised nor maximised.
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowCloseButtonHint);
     box.setWindowTitle(caption);
     box.setText(text);
     switch (icon) {

@@ -11,13 +11,16 @@
 namespace belq::look {
 
 namespace {
-// The client's style: the platform's own, with "*" as the password character.
+// The client's style: the platform's own, with "*" as the password character and drop-down lists
+// that open under their boxes.
 class ClientStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override {
         if (hint == SH_LineEdit_PasswordCharacter) return '*';
+        // A drop-down list opens under its box, not over it.
+        if (hint == SH_ComboBox_Popup) return 0;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };

@@ -2,7 +2,7 @@
 // How every window of the client looks and speaks, set once on the application object:
 //  - Qt's own Chinese translations (the standard buttons of message boxes and dialogs read
 //    确定/取消/是/否/重试), loaded from Qt's translations folder;
-//  - password fields echo "*";
+//  - password fields echo "*"; drop-down lists open under their boxes;
 //  - the application's icon, which windows without an icon of their own (hosted windows included)
 //    carry in their title bars.
 // Window titles stay exactly as the windows set them: the application's title is kept apart

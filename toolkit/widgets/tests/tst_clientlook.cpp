@@ -2,7 +2,9 @@
 // "*" as the password character (also under a style sheet), and the application's icon.
 #include "ClientLook.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -42,6 +44,22 @@ private slots:
             QCOMPARE(e->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, e), int('*'));
             QCOMPARE(e->displayText(), QStringLiteral("***"));
         }
+    }
+
+    void dropDownOpensUnderItsBox() {
+        QWidget w;
+        auto* box = new QComboBox(&w);
+        box->addItems({QStringLiteral("南方服务器"), QStringLiteral("北方服务器")});
+        box->setCurrentIndex(1);
+        w.resize(300, 200);
+        box->setGeometry(20, 20, 200, 28);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        box->showPopup();
+        QWidget* popup = box->view()->window();
+        QTRY_VERIFY(popup->isVisible());
+        QVERIFY(popup->geometry().top() >= box->mapToGlobal(QPoint(0, box->height())).y() - 1);
+        box->hidePopup();
     }
 
     void applicationIcon() {
