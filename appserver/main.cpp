@@ -1,4 +1,5 @@
 // AppServer: the application server of the client, on SQLite.
+#include "Wire.h"
 #include "net/Server.h"
 #include "store/Demo.h"
 
@@ -27,6 +28,7 @@ static QString readScript(const QString& explicitPath) {
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
+    belq::wire::keepMemoryForLargeMessages();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("AppServer"));
     QCommandLineParser p;

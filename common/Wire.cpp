@@ -1,5 +1,8 @@
 #include "Wire.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <QStringEncoder>
 
 #include <cstring>
@@ -620,6 +623,13 @@ QByteArray frame(const QByteArray& payload) {
     return out;
 }
 
+void keepMemoryForLargeMessages() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
+}
+
 FrameBuffer::Result FrameBuffer::take(QByteArray* payload, QString* error) {
     if (buffered() < 4) return Result::NeedMore;
     const auto* p = reinterpret_cast<const uint8_t*>(buf_.constData() + pos_);
@@ -628,7 +638,10 @@ FrameBuffer::Result FrameBuffer::take(QByteArray* payload, QString* error) {
         if (error) *error = QStringLiteral("frame length %1 over the limit").arg(n);
         return Result::Error;
     }
-    if (buffered() < 4 + qsizetype(n)) return Result::NeedMore;
+    if (buffered() < 4 + qsizetype(n)) {
+        buf_.reserve(pos_ + 4 + qsizetype(n));   // the rest of the frame arrives without reallocations
+        return Result::NeedMore;
+    }
     *payload = buf_.mid(pos_ + 4, qsizetype(n));
     pos_ += 4 + qsizetype(n);
     // Drop consumed bytes once they dominate the buffer, so a long connection does not grow.

@@ -12,10 +12,12 @@
 #include "TradingRegister.h"
 #include "AdminRegister.h"
 #include "ClientLook.h"
+#include "Wire.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    belq::wire::keepMemoryForLargeMessages();
     belq::TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Belquarin"));
     belq::look::InstallClientLook(app);

@@ -19,6 +19,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <latch>
 #include <memory>
 #include <cstdio>
 #include <netinet/in.h>
@@ -80,6 +81,7 @@ void ratio(const char* label, double num, double den, const char* unit, double t
 }  // namespace
 
 int main(int argc, char** argv) {
+    wire::keepMemoryForLargeMessages();   // as the client program does
     QCoreApplication app(argc, argv);
     LiveAppServer server;
     if (!server.start()) {
@@ -243,23 +245,25 @@ int main(int argc, char** argv) {
     // (d) Throughput of 8 clients against one: every client logged in first, then all start together.
     if (part("d")) {
         auto run = [&](int clients) {
-            std::vector<std::unique_ptr<Client>> cs;
-            for (int k = 0; k < clients; ++k) {
-                cs.push_back(std::make_unique<Client>(server.port()));
-                cs.back()->bind();
-            }
+            // Each client connects and logs in on its own thread; the clock starts when all are ready.
+            std::latch ready(clients), go(1);
             std::vector<std::thread> ts;
-            QElapsedTimer t;
-            t.start();
             for (int k = 0; k < clients; ++k)
-                ts.emplace_back([&, k] {
-                    Client& c = *cs[size_t(k)];
+                ts.emplace_back([&] {
+                    Client c(server.port());
+                    c.bind();
+                    ready.count_down();
+                    go.wait();
                     for (int i = 0; i < 1000; ++i) {
                         VariantList a{Variant(int32_t(237)), Variant(int32_t(1)), Variant(int32_t(1)), Variant(QStringLiteral("Quorvel_demo")),
                                       Variant(QStringLiteral("QSYSTPersonHasPur")), Variant(false)};
                         c.main.call(QStringLiteral("QTwoDataByTwoInt"), a);
                     }
                 });
+            ready.wait();
+            QElapsedTimer t;
+            t.start();
+            go.count_down();
             for (auto& th : ts) th.join();
             return clients * 1000 / (t.nsecsElapsed() / 1e9);
         };
