@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <sqlite3.h>
 #include <csignal>
 
 using namespace belq::server;
@@ -29,6 +30,9 @@ static QString readScript(const QString& explicitPath) {
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     belq::wire::keepMemoryForLargeMessages();
+    // Every connection has its own database handles; without memory statistics SQLite's allocations
+    // take no process-wide lock, so connections do not wait for each other there.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("AppServer"));
     QCommandLineParser p;

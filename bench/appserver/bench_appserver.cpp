@@ -205,7 +205,8 @@ int main(int argc, char** argv) {
         sqlite3* db = nullptr;
         sqlite3_open((tmp.path() + QStringLiteral("/local.db")).toUtf8().constData(), &db);
         server::exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
-        server::exec(db, "CREATE TABLE BEIM_UNIT (IDX INTEGER PRIMARY KEY AUTOINCREMENT, UNIT NVARCHAR(50) NOT NULL UNIQUE, "
+        // The same table as the account set's (text columns compare without regard to case).
+        server::exec(db, "CREATE TABLE BEIM_UNIT (IDX INTEGER PRIMARY KEY AUTOINCREMENT, UNIT NVARCHAR(50) NOT NULL COLLATE NOCASE UNIQUE, "
                          "BUILDPSN NVARCHAR(30), BUILDATE DATETIME, UPDATEPSN NVARCHAR(30), UPDATEDAY DATETIME, UPDATEDEGREE INT)");
         for (int rep = 0; rep < 7; ++rep) {
             DeltaPacket d;
