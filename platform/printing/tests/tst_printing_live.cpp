@@ -3,6 +3,7 @@
 #include "AppClient.h"
 #include "BillRelation.h"
 #include "ClientDataSet.h"
+#include "ColorText.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
 #include "Designer.h"
@@ -466,6 +467,20 @@ private slots:
         form.items->last();
         form.UpdateButtons();
         QVERIFY(!form.btnDown->isEnabled());
+        // The colour box reads a stored colour text as the grid does (the layout's own names and
+        // hexadecimal values, not the toolkit's colour names).
+        const Variant storedColor = form.items->value(QStringLiteral("Color"));
+        for (const QString& text : {QStringLiteral("clMoneyGreen"), QStringLiteral("clSkyBlue"), QStringLiteral("$00123456"),
+                                    QStringLiteral("255")}) {
+            form.items->edit();
+            form.items->fieldByName(QStringLiteral("Color")).setValue(text);
+            form.items->post();
+            form.UpdateButtons();
+            QCOMPARE(form.colorBox->palette().color(QPalette::Window), ColorFromText(text));
+        }
+        form.items->edit();
+        form.items->fieldByName(QStringLiteral("Color")).setValue(storedColor);
+        form.items->post();
 
         struct Case {
             QString frozen, limit;
