@@ -53,7 +53,7 @@ bool decodeMessage(const QByteArray& payload, Message* out, QString* error);
 
 // Framing.
 QByteArray frame(const QByteArray& payload);
-inline QByteArray frameMessage(const Message& m) { return frame(encodeMessage(m)); }
+QByteArray frameMessage(const Message& m);   // frame(encodeMessage(m)) without the copy
 
 // Accumulates received bytes and hands out whole frames.
 // Keeps the memory of large messages for reuse: a result of some megabytes is decoded into many
