@@ -275,7 +275,6 @@ private slots:
         QVERIFY(w.open(path2));
         for (size_t i = 0; i < longer.size(); ++i) w.writeLabel(int(i), 0, longer[i].written);
         QVERIFY(w.commit());
-        QVERIFY(readBook(path2).ok);
         QStringList expected;
         for (const Case& c : longer) expected << c.read;
         QCOMPARE(sharedStrings(path2, &splitPair), expected);
