@@ -1,4 +1,5 @@
 // AppServer: the application server of the client, on SQLite.
+#include "Wire.h"
 #include "net/Server.h"
 #include "store/Demo.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <sqlite3.h>
 #include <csignal>
 
 using namespace belq::server;
@@ -27,6 +29,10 @@ static QString readScript(const QString& explicitPath) {
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
+    belq::wire::keepMemoryForLargeMessages();
+    // Every connection has its own database handles; without memory statistics SQLite's allocations
+    // take no process-wide lock, so connections do not wait for each other there.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("AppServer"));
     QCommandLineParser p;

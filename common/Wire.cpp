@@ -1,5 +1,8 @@
 #include "Wire.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <QStringEncoder>
 
 #include <cstring>
@@ -14,24 +17,33 @@ constexpr uint64_t kTagDateTime = 40002;
 constexpr uint64_t kTagPacket = 40003;
 constexpr uint64_t kTagDelta = 40004;
 
+// The head of an item, written with one append (the output grows geometrically, see grow()).
 void putHead(QByteArray& out, uint8_t major, uint64_t value) {
     const uint8_t m = uint8_t(major << 5);
+    char b[9];
+    int n;
     if (value < 24) {
-        out.append(char(m | value));
+        b[0] = char(m | value);
+        n = 1;
     } else if (value <= 0xFF) {
-        out.append(char(m | 24));
-        out.append(char(value));
+        b[0] = char(m | 24);
+        b[1] = char(value);
+        n = 2;
     } else if (value <= 0xFFFF) {
-        out.append(char(m | 25));
-        out.append(char(value >> 8));
-        out.append(char(value));
+        b[0] = char(m | 25);
+        b[1] = char(value >> 8);
+        b[2] = char(value);
+        n = 3;
     } else if (value <= 0xFFFFFFFFu) {
-        out.append(char(m | 26));
-        for (int s = 24; s >= 0; s -= 8) out.append(char(value >> s));
+        b[0] = char(m | 26);
+        for (int i = 0; i < 4; ++i) b[1 + i] = char(value >> (24 - 8 * i));
+        n = 5;
     } else {
-        out.append(char(m | 27));
-        for (int s = 56; s >= 0; s -= 8) out.append(char(value >> s));
+        b[0] = char(m | 27);
+        for (int i = 0; i < 8; ++i) b[1 + i] = char(value >> (56 - 8 * i));
+        n = 9;
     }
+    out.append(b, n);
 }
 
 void putInt(QByteArray& out, int64_t v) {
@@ -413,8 +425,10 @@ void encodeValue(const Variant& v, QByteArray& out) {
         const double d = *v.get_if<double>();
         uint64_t bits;
         std::memcpy(&bits, &d, sizeof bits);
-        out.append(char(0xFB));
-        for (int s = 56; s >= 0; s -= 8) out.append(char(bits >> s));
+        char b[9];
+        b[0] = char(0xFB);
+        for (int i = 0; i < 8; ++i) b[1 + i] = char(bits >> (56 - 8 * i));
+        out.append(b, 9);
         break;
     }
     case VariantKind::Text: putText(out, *v.get_if<QString>()); break;
@@ -437,6 +451,7 @@ void encodeValue(const Variant& v, QByteArray& out) {
         putInt(out, int64_t(p.rows.size()));
         const size_t width = size_t(p.fields.size());
         putHead(out, 4, uint64_t(p.rows.size() * width));
+        grow(out, qsizetype(p.rows.size() * width) * 4);   // a first guess of the size; texts add to it
         for (const VariantList& row : p.rows)
             for (size_t i = 0; i < width; ++i) encodeValue(i < row.size() ? row[i] : Variant(), out);
         break;
@@ -530,8 +545,8 @@ Message Message::exception(const QString& text) {
 
 // A message is a CBOR array whose first element is its kind:
 //   [1, object, guid, session, version]  [2, method, [args]]  [3, status, [args]]  [4, text]
-QByteArray encodeMessage(const Message& m) {
-    QByteArray out;
+namespace {
+void encodeMessageInto(const Message& m, QByteArray& out) {
     switch (m.kind) {
     case MessageKind::Hello:
         putHead(out, 4, 5);
@@ -559,6 +574,25 @@ QByteArray encodeMessage(const Message& m) {
         putText(out, m.text);
         break;
     }
+}
+}  // namespace
+
+QByteArray encodeMessage(const Message& m) {
+    QByteArray out;
+    encodeMessageInto(m, out);
+    return out;
+}
+
+QByteArray frameMessage(const Message& m) {
+    // The message is encoded behind room for its length, which is filled in afterwards: a large
+    // answer is not copied once more into a frame.
+    QByteArray out(4, '\0');
+    encodeMessageInto(m, out);
+    const quint32 n = quint32(out.size() - 4);
+    out[0] = char(n >> 24);
+    out[1] = char(n >> 16);
+    out[2] = char(n >> 8);
+    out[3] = char(n);
     return out;
 }
 
@@ -620,6 +654,13 @@ QByteArray frame(const QByteArray& payload) {
     return out;
 }
 
+void keepMemoryForLargeMessages() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
+}
+
 FrameBuffer::Result FrameBuffer::take(QByteArray* payload, QString* error) {
     if (buffered() < 4) return Result::NeedMore;
     const auto* p = reinterpret_cast<const uint8_t*>(buf_.constData() + pos_);
@@ -628,7 +669,10 @@ FrameBuffer::Result FrameBuffer::take(QByteArray* payload, QString* error) {
         if (error) *error = QStringLiteral("frame length %1 over the limit").arg(n);
         return Result::Error;
     }
-    if (buffered() < 4 + qsizetype(n)) return Result::NeedMore;
+    if (buffered() < 4 + qsizetype(n)) {
+        buf_.reserve(pos_ + 4 + qsizetype(n));   // the rest of the frame arrives without reallocations
+        return Result::NeedMore;
+    }
     *payload = buf_.mid(pos_ + 4, qsizetype(n));
     pos_ += 4 + qsizetype(n);
     // Drop consumed bytes once they dominate the buffer, so a long connection does not grow.

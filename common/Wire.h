@@ -53,9 +53,15 @@ bool decodeMessage(const QByteArray& payload, Message* out, QString* error);
 
 // Framing.
 QByteArray frame(const QByteArray& payload);
-inline QByteArray frameMessage(const Message& m) { return frame(encodeMessage(m)); }
+QByteArray frameMessage(const Message& m);   // frame(encodeMessage(m)) without the copy
 
 // Accumulates received bytes and hands out whole frames.
+// Keeps the memory of large messages for reuse: a result of some megabytes is decoded into many
+// small values, and handing those pages back to the system after each call makes the next call
+// fault them in again. Raises the allocator's thresholds for returning memory (glibc; no effect
+// elsewhere). Call once at process start, before threads start.
+void keepMemoryForLargeMessages();
+
 class FrameBuffer {
 public:
     enum class Result { NeedMore, Frame, Error };

@@ -97,9 +97,9 @@ TAppClient::~TAppClient() {
 }
 
 void TAppClient::callServer(const QString& method, VariantList& args) {
-    if (!Connection) throw TransportError("not connected to the application server");
+    if (!Connection) throw TransportError(text::kNotConnected.toStdString());
     const int status = Connection->call(method, args);
-    if (status != 0) throw ServerError(QStringLiteral("%1 failed (status %2)").arg(method).arg(status).toStdString());
+    if (status != 0) throw ServerError(QStringLiteral("服务器方法 %1 执行失败（状态 %2）").arg(method).arg(status).toStdString());
 }
 
 template <class F>
@@ -110,7 +110,7 @@ HResult TAppClient::guarded(F&& f) {
     } catch (const std::exception& e) {
         LastFailureText = QString::fromUtf8(e.what());
     } catch (...) {
-        LastFailureText = QStringLiteral("unknown failure");
+        LastFailureText = QStringLiteral("未知的错误");
     }
     return kEUnexpected;
 }

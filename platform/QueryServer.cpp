@@ -18,7 +18,7 @@ std::unique_ptr<RemoteConnection>& connectionSlot() {
 // Calls a method of the query server; every failure of the transport or the server raises.
 void queryCall(const QString& method, VariantList& args) {
     RemoteConnection* c = QueryConnection();
-    if (!c) throw TransportError("not connected to the query server");
+    if (!c) throw TransportError(text::kNotConnected.toStdString());
     const int status = c->call(method, args);
     if (status != 0) throw ServerError(QStringLiteral("%1 failed (status %2)").arg(method).arg(status).toStdString());
 }

@@ -63,9 +63,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void ShowApplicationException(const QString& text) {
-    QString caption = QApplication::applicationDisplayName();
-    if (caption.isEmpty()) caption = QCoreApplication::applicationName();
-    msgbox::showBox(text, caption, msgbox::Icon::Error, msgbox::Buttons::Ok, -1, "ShowException");
+    msgbox::showBox(text, msgbox::ApplicationTitle(), msgbox::Icon::Error, msgbox::Buttons::Ok, -1, "ShowException");
 }
 
 namespace {
@@ -81,7 +79,7 @@ int RunClient(QApplication& app) {
     AppClient = new TAppClient(&app);
     AppClientIntf = AppClient;
     AppClient->Edition = 1;
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
+    msgbox::SetApplicationTitle(kApplicationTitle);
     StartingUp = true;
     // Dates are formatted by the client itself as "yyyy-MM-dd"; the user's settings stay as they are.
 

@@ -24,6 +24,9 @@ struct StartupHooks {
 };
 StartupHooks& startupHooks();
 
+// The application's title: the caption of plain messages, never appended to window titles.
+inline const QString kApplicationTitle = QStringLiteral("Quorvel");
+
 bool CompanyLogin();
 bool ChooseAccountSet();
 bool ShowUserLogin();

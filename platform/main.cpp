@@ -11,12 +11,16 @@
 #include "MasterdataRegister.h"
 #include "TradingRegister.h"
 #include "AdminRegister.h"
+#include "ClientLook.h"
+#include "Wire.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    belq::wire::keepMemoryForLargeMessages();
     belq::TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Belquarin"));
+    belq::look::InstallClientLook(app);
     belq::InstallLoginHooks();
     belq::printing::RegisterPrinting();
     belq::masterdata::Register();

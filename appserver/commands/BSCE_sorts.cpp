@@ -54,15 +54,25 @@ bool updateGoodsort(CommandContext& c) {
 }
 
 // QDataByStr(account set, table, var data, command, var flag): the characters per level of the codes
-// of a category table, level 1 first. The coded tables have three per level, the employee categories
-// two.
+// of a category table, level 1 first. The coded tables have three per level, except those listed.
 bool getCodeFormat(CommandContext& c) {
     static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    struct Format {
+        const char* table;
+        const char* format;
+    };
+    static constexpr Format kFormats[] = {
+        {"STM_GRIDETYPE", "2222222222"},   // grid types: two characters a level
+        {"BEIM_EMPLOYEESORT", "2222222222"},
+        {"BEIM_ACCOUNTNSORT", "2222222222"},
+    };
     const QString table = c.args[1].toString().trimmed();
     if (!ident.match(table).hasMatch() || tableColumns(c.accountDb(), table).isEmpty())
         return c.fail(QStringLiteral("表 %1 不存在").arg(table.left(64)));
-    const bool twoPerLevel = table.compare(QLatin1String("BEIM_EMPLOYEESORT"), Qt::CaseInsensitive) == 0;
-    c.args[2] = Variant(twoPerLevel ? QStringLiteral("2222222222") : QStringLiteral("3333333333"));
+    QString format = QStringLiteral("3333333333");
+    for (const Format& f : kFormats)
+        if (table.compare(QLatin1String(f.table), Qt::CaseInsensitive) == 0) format = QString::fromLatin1(f.format);
+    c.args[2] = Variant(format);
     return true;
 }
 

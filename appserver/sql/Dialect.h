@@ -42,6 +42,16 @@ QStringList splitGoBatches(const QString& script);
 // Current local time in the stored date-time form "yyyy-MM-dd HH:mm:ss.zzz".
 QString nowText();
 
+// A date literal in one of SQL Server's usual forms ('20261214', '2026-12-14', '2026/12/14', each with
+// an optional time) -> the stored form of that moment: "yyyy-MM-dd" for a whole day, else
+// "yyyy-MM-dd HH:mm:ss.zzz". False for any other text (a time alone included).
+bool storedDateOfLiteral(const QString& literal, QString* stored);
+
+// How ISNUMERIC and the conversions to numbers read a text, as SQL Server does: blanks around,
+// a currency sign, a sign before or after it, digits with thousands commas, a decimal point, an
+// exponent. A sign, a currency sign or a point without digits reads as 0. False for other texts.
+bool lenientNumberText(const QString& text, double* value);
+
 }  // namespace belq::sql
 
 #endif

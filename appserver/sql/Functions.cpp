@@ -18,6 +18,59 @@ namespace belq::sql {
 
 QString nowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }
 
+bool lenientNumberText(const QString& raw, double* value) {
+  // [blanks] [sign] [currency] [sign] digits-with-commas [. digits] [e [sign] digits] [blanks]
+  const QString s = raw.trimmed();
+  static const QString currencies = QStringLiteral("$¥￥£€");
+  int i = 0;
+  const int n = s.size();
+  double sign = 1;
+  bool signSeen = false;
+  auto takeSign = [&] {
+    if (!signSeen && i < n && (s[i] == u'+' || s[i] == u'-')) {
+      if (s[i] == u'-') sign = -1;
+      signSeen = true;
+      ++i;
+    }
+  };
+  takeSign();
+  if (i < n && currencies.contains(s[i])) ++i;
+  takeSign();
+  QString digits;
+  int count = 0;
+  bool point = false;
+  while (i < n && (s[i].isDigit() || s[i] == u',')) {
+    if (s[i] != u',') digits += s[i], ++count;
+    ++i;
+  }
+  if (i < n && s[i] == u'.') {
+    point = true;
+    digits += u'.';
+    ++i;
+    while (i < n && s[i].isDigit()) digits += s[i], ++count, ++i;
+  }
+  if (count > 0 && i < n && (s[i] == u'e' || s[i] == u'E')) {
+    int j = i + 1;
+    if (j < n && (s[j] == u'+' || s[j] == u'-')) ++j;
+    const int expStart = j;
+    while (j < n && s[j].isDigit()) ++j;
+    if (j == expStart) return false;
+    digits += s.mid(i, j - i);
+    i = j;
+  }
+  if (i != n) return false;
+  // SQL Server's money reading takes a bare sign, currency sign or point as 0.
+  if (count == 0) {
+    if (value) *value = 0;
+    return signSeen || point || (n > 0 && currencies.contains(s[0])) || (n > 1 && currencies.contains(s[1]));
+  }
+  bool ok = false;
+  const double d = digits.toDouble(&ok);
+  if (!ok) return false;
+  if (value) *value = sign * d;
+  return true;
+}
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------------
@@ -214,6 +267,24 @@ QString storedText(const Moment& m) {
   if (m.time == QTime(0, 0)) return m.date.toString(QStringLiteral("yyyy-MM-dd"));
   return fullText(m);
 }
+
+}  // namespace
+
+bool storedDateOfLiteral(const QString& literal, QString* stored) {
+  const QString t = literal.trimmed();
+  // A year of four digits first, then a separator or the rest of eight digits: no time alone.
+  if (t.size() < 8) return false;
+  for (int k = 0; k < 4; ++k)
+    if (!t[k].isDigit()) return false;
+  const bool eightDigits = t.size() == 8 || (t.size() > 8 && (t[8] == u' ' || t[8] == u'T'));
+  if (!eightDigits && t[4] != u'-' && t[4] != u'/' && t[4] != u'.') return false;
+  Moment m;
+  if (!parseMoment(t, &m)) return false;
+  if (stored) *stored = storedText(m);
+  return true;
+}
+
+namespace {
 
 enum class Unit { Year, Quarter, Month, DayOfYear, Day, Week, Weekday, Hour, Minute, Second, Millisecond, Bad };
 
@@ -530,7 +601,13 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const QString s = text(v).trimmed();
     if (s.isEmpty()) return sqlite3_result_int64(ctx, 0);
     bool ok = false;
-    const qint64 n = s.toLongLong(&ok);
+    qint64 n = s.toLongLong(&ok);
+    double d = 0;
+    // A text ISNUMERIC accepts converts too: a bare sign, "$12", "1,000" (whole numbers only).
+    if (!ok && lenientNumberText(s, &d) && d == std::trunc(d) && std::fabs(d) < 9.2e18) {
+      ok = true;
+      n = static_cast<qint64>(d);
+    }
     if (!ok)
       return resultError(ctx, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type %2.")
                                   .arg(text(v), t.base));
@@ -551,7 +628,7 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     double d = 0;
     if (vt == SQLITE_INTEGER || vt == SQLITE_FLOAT) {
       d = sqlite3_value_double(v);
-    } else if (!numericText(text(v), &d, nullptr)) {
+    } else if (!numericText(text(v), &d, nullptr) && !lenientNumberText(text(v), &d)) {
       return resultError(ctx, QStringLiteral("Error converting data type varchar to %1.").arg(t.base));
     }
     if (t.base == QLatin1String("float") || t.base == QLatin1String("real")) return sqlite3_result_double(ctx, d);
@@ -605,10 +682,18 @@ void fnPlus(sqlite3_context* ctx, int, sqlite3_value** argv) {
       return true;
     }
     bool integral = false;
-    if (!numericText(s, d, &integral)) return false;
+    if (!numericText(s, d, &integral)) {
+      // The forms ISNUMERIC accepts ("$12", "1,000", a bare sign) add as their value.
+      if (!lenientNumberText(s, d)) return false;
+      integral = *d == std::trunc(*d) && std::fabs(*d) < 9.2e18 && !s.contains(u'.');
+    }
     if (wantInt && !integral) return false;
     *isInt = integral;
-    if (integral) *i = s.toLongLong();
+    if (integral) {
+      bool whole = false;
+      const qint64 exact = s.toLongLong(&whole);
+      *i = whole ? exact : static_cast<qint64>(*d);
+    }
     return true;
   };
   double da = 0, db = 0;
@@ -631,7 +716,7 @@ void fnIsnumeric(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const int t = sqlite3_value_type(argv[0]);
   if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) return sqlite3_result_int(ctx, 1);
   if (t == SQLITE_NULL) return sqlite3_result_int(ctx, 0);
-  sqlite3_result_int(ctx, numericText(text(argv[0]), nullptr, nullptr) ? 1 : 0);
+  sqlite3_result_int(ctx, lenientNumberText(text(argv[0]), nullptr) ? 1 : 0);
 }
 
 void fnLen(sqlite3_context* ctx, int, sqlite3_value** argv) {

@@ -149,6 +149,7 @@ class Translator {
   bool functionCall(const Node& fn, const Node& args, Seq& out);
   void foldCase(Seq& s);
   bool plusPass(Seq& s);
+  void datePass(Seq& s);
 
   // statements
   bool selectStmt(Seq& s);
@@ -375,6 +376,9 @@ bool isNumericType(const QString& t) {
 
 bool Translator::functionCall(const Node& fn, const Node& argsNode, Seq& out) {
   const QString u = fn.upper();
+  if (u == QLatin1String("OPENDATASOURCE") || u == QLatin1String("OPENROWSET") || u == QLatin1String("OPENQUERY"))
+    return fail(QStringLiteral("%1 is not supported: this server reads no external data sources (workbooks, other servers).")
+                    .arg(u));
   std::vector<Seq> args = splitTop(argsNode.kids, Kind::Comma);
   auto rewriteArgs = [&](size_t from) {
     for (size_t i = from; i < args.size(); ++i)
@@ -483,10 +487,85 @@ bool Translator::rx(Seq& s) {
     }
     out.push_back(n);
   }
+  datePass(out);
   foldCase(out);
   if (!plusPass(out)) return false;
   s = std::move(out);
   return true;
+}
+
+// Date literals compared with a column: SQL Server converts '20261214', '2026-12-14' or
+// '2026-12-14 00:00:00' to the date, so each equals a day stored as "2026-12-14". Here the literal is
+// written in the stored form: in a range comparison (< <= > >= BETWEEN) it stands for the moment;
+// an equality (= <> !=) keeps the literal as written beside it (col IN ('20261214', '2026-12-14')), so
+// a text column holding that very text still matches. Literals that are not dates, and comparisons of
+// anything but a plain column, stay as they are.
+void Translator::datePass(Seq& s) {
+  auto isColumnPart = [](const Node& n) { return (n.kind == Kind::Word && !isKeyword(n)) || n.kind == Kind::Name; };
+  // [begin, end) of a column reference ending just before `end` / starting at `begin`; empty when none.
+  auto columnBefore = [&](size_t end) -> size_t {
+    if (end == 0 || !isColumnPart(s[end - 1])) return end;
+    size_t b = end - 1;
+    while (b >= 2 && s[b - 1].kind == Kind::Dot && isColumnPart(s[b - 2])) b -= 2;
+    if (b > 0 && (s[b - 1].kind == Kind::Dot || s[b - 1].kind == Kind::Group)) return end;
+    return b;
+  };
+  auto columnAfter = [&](size_t begin) -> size_t {
+    if (begin >= s.size() || !isColumnPart(s[begin])) return begin;
+    size_t e = begin + 1;
+    while (e + 1 < s.size() && s[e].kind == Kind::Dot && isColumnPart(s[e + 1])) e += 2;
+    if (e < s.size() && (s[e].kind == Kind::Group || s[e].kind == Kind::Dot)) return begin;   // a call
+    return e;
+  };
+  auto stored = [](const Node& n, QString* out) { return n.kind == Kind::String && storedDateOfLiteral(n.text, out); };
+  auto inList = [](const Seq& column, const QString& written, const QString& day, bool negate) {
+    Seq r = column;
+    if (negate) r.push_back(word(QStringLiteral("NOT")));
+    r.push_back(word(QStringLiteral("IN")));
+    r.push_back(group({str(written), comma(), str(day)}));
+    return r;
+  };
+  for (size_t k = 0; k < s.size(); ++k) {
+    const Node& o = s[k];
+    QString day;
+    if (o.isWord("BETWEEN")) {
+      if (columnBefore(k) == k) continue;
+      for (size_t j = k + 1; j < s.size() && j <= k + 3; j += 2)
+        if (stored(s[j], &day)) s[j] = str(day);
+      continue;
+    }
+    if (o.kind != Kind::Op) continue;
+    const bool equality = o.isOp("=") || o.isOp("<>") || o.isOp("!=");
+    const bool range = o.isOp("<") || o.isOp("<=") || o.isOp(">") || o.isOp(">=");
+    if (!equality && !range) continue;
+    const size_t colBegin = columnBefore(k);
+    if (colBegin < k && k + 1 < s.size() && stored(s[k + 1], &day)) {
+      // column op 'literal'; a literal followed by more of an expression is left alone
+      if (k + 2 < s.size() && (s[k + 2].kind == Kind::Op || s[k + 2].kind == Kind::Dot)) continue;
+      if (range || day == s[k + 1].text) {
+        s[k + 1] = str(day);
+      } else {
+        const Seq r = inList(slice(s, colBegin, k), s[k + 1].text, day, !o.isOp("="));
+        s.erase(s.begin() + long(colBegin), s.begin() + long(k) + 2);
+        s.insert(s.begin() + long(colBegin), r.begin(), r.end());
+        k = colBegin + r.size() - 1;
+      }
+      continue;
+    }
+    const size_t colEnd = columnAfter(k + 1);
+    if (colEnd > k + 1 && k > 0 && stored(s[k - 1], &day)) {
+      // 'literal' op column
+      if (k >= 2 && (s[k - 2].kind == Kind::Op || s[k - 2].kind == Kind::Dot)) continue;
+      if (range || day == s[k - 1].text) {
+        s[k - 1] = str(day);
+      } else {
+        const Seq r = inList(slice(s, k + 1, colEnd), s[k - 1].text, day, !o.isOp("="));
+        s.erase(s.begin() + long(k) - 1, s.begin() + long(colEnd));
+        s.insert(s.begin() + long(k) - 1, r.begin(), r.end());
+        k = k - 1 + r.size() - 1;
+      }
+    }
+  }
 }
 
 // CASE ... END becomes one node (Raw, its text the whole block, its parts kept in kids) so that it is one

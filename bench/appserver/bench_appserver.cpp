@@ -1,7 +1,9 @@
 // Application-server figures, measured side by side in one run against a real AppServer child:
 // (a) trivial call round trip ÷ bare TCP echo of the same size, (b) 10,000 × 20 QuerySQL loaded into a
 // data set ÷ stepping the same query in-process, (c) 1,000-row insert delta ÷ the same inserts by one
-// prepared statement in one transaction, (d) 8 clients × 1,000 small commands: throughput ÷ one client's.
+// prepared statement in one transaction, (d) 8 clients × 1,000 small commands: throughput ÷ one client's
+// (the clients log in before the clock starts: a log-in verifies a password hash, which is slow by design).
+// Arguments: the parts to run ("a", "b", "c", "d"); all when none is given.
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
@@ -17,6 +19,8 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <latch>
+#include <memory>
 #include <cstdio>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -71,12 +75,13 @@ struct Echo {
 };
 
 void ratio(const char* label, double num, double den, const char* unit, double target) {
-    printf("%-60s %10.3f %s  ÷ %10.3f %s  = %6.2f  (target ≤ %.0f)\n", label, num, unit, den, unit, den > 0 ? num / den : 0, target);
+    printf("%-60s %10.3f %s  ÷ %10.3f %s  = %6.2f  (target ≤ %.1f)\n", label, num, unit, den, unit, den > 0 ? num / den : 0, target);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    wire::keepMemoryForLargeMessages();   // as the client program does
     QCoreApplication app(argc, argv);
     LiveAppServer server;
     if (!server.start()) {
@@ -85,9 +90,11 @@ int main(int argc, char** argv) {
     }
     const QString dbPath = server.dataDir() + QStringLiteral("/Quorvel_demo.db");
     printf("bench_appserver: %u hardware threads\n", std::thread::hardware_concurrency());
+    const QStringList parts = app.arguments().mid(1);
+    auto part = [&](const char* name) { return parts.isEmpty() || parts.contains(QString::fromLatin1(name)); };
 
     // (a) Trivial call vs. echo of the same request size.
-    {
+    if (part("a")) {
         Client c(server.port());
         c.bind();
         VariantList args{Variant(int32_t(1)), Variant(QDate::currentDate()), Variant(false), Variant(false)};
@@ -129,7 +136,7 @@ int main(int argc, char** argv) {
     }
 
     // (b) A 10,000-row, 20-column query.
-    {
+    if (part("b")) {
         sqlite3* db = nullptr;
         sqlite3_open(dbPath.toUtf8().constData(), &db);
         sqlite3_busy_timeout(db, 10000);
@@ -183,14 +190,14 @@ int main(int argc, char** argv) {
         }
         sqlite3_close(db);
 #if BELQ_HAVE_DATASET
-        ratio("(b) 10,000×20 QuerySQL into a ClientDataSet / in-process step (ms)", median(remoteMs), median(localMs), "ms", 4);
+        ratio("(b) 10,000×20 QuerySQL into a ClientDataSet / in-process step (ms)", median(remoteMs), median(localMs), "ms", 2);
 #else
-        ratio("(b) 10,000×20 QuerySQL decoded to a packet / in-process step (ms)", median(remoteMs), median(localMs), "ms", 4);
+        ratio("(b) 10,000×20 QuerySQL decoded to a packet / in-process step (ms)", median(remoteMs), median(localMs), "ms", 2);
 #endif
     }
 
     // (c) 1,000 inserts through the delta resolver vs. one prepared statement in one transaction.
-    {
+    if (part("c")) {
         Client c(server.port());
         c.bind();
         std::vector<double> remoteMs, localMs;
@@ -198,7 +205,8 @@ int main(int argc, char** argv) {
         sqlite3* db = nullptr;
         sqlite3_open((tmp.path() + QStringLiteral("/local.db")).toUtf8().constData(), &db);
         server::exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
-        server::exec(db, "CREATE TABLE BEIM_UNIT (IDX INTEGER PRIMARY KEY AUTOINCREMENT, UNIT NVARCHAR(50) NOT NULL UNIQUE, "
+        // The same table as the account set's (text columns compare without regard to case).
+        server::exec(db, "CREATE TABLE BEIM_UNIT (IDX INTEGER PRIMARY KEY AUTOINCREMENT, UNIT NVARCHAR(50) NOT NULL COLLATE NOCASE UNIQUE, "
                          "BUILDPSN NVARCHAR(30), BUILDATE DATETIME, UPDATEPSN NVARCHAR(30), UPDATEDAY DATETIME, UPDATEDEGREE INT)");
         for (int rep = 0; rep < 7; ++rep) {
             DeltaPacket d;
@@ -232,32 +240,43 @@ int main(int argc, char** argv) {
             localMs.push_back(t.nsecsElapsed() / 1e6);
         }
         sqlite3_close(db);
-        ratio("(c) 1,000-row insert delta / one prepared statement (ms)", median(remoteMs), median(localMs), "ms", 3);
+        ratio("(c) 1,000-row insert delta / one prepared statement (ms)", median(remoteMs), median(localMs), "ms", 1.5);
     }
 
-    // (d) Throughput of 8 clients against one.
-    {
+    // (d) Throughput of 8 clients against one: every client logged in first, then all start together.
+    if (part("d")) {
         auto run = [&](int clients) {
+            // Each client connects and logs in on its own thread; the clock starts when all are ready.
+            std::latch ready(clients), go(1);
             std::vector<std::thread> ts;
-            QElapsedTimer t;
-            t.start();
             for (int k = 0; k < clients; ++k)
                 ts.emplace_back([&] {
                     Client c(server.port());
                     c.bind();
+                    ready.count_down();
+                    go.wait();
                     for (int i = 0; i < 1000; ++i) {
                         VariantList a{Variant(int32_t(237)), Variant(int32_t(1)), Variant(int32_t(1)), Variant(QStringLiteral("Quorvel_demo")),
                                       Variant(QStringLiteral("QSYSTPersonHasPur")), Variant(false)};
                         c.main.call(QStringLiteral("QTwoDataByTwoInt"), a);
                     }
                 });
+            ready.wait();
+            QElapsedTimer t;
+            t.start();
+            go.count_down();
             for (auto& th : ts) th.join();
             return clients * 1000 / (t.nsecsElapsed() / 1e9);
         };
         run(1);
-        const double one = run(1), eight = run(8);
-        printf("%-60s %10.0f /s  ÷ %10.0f /s  = %6.2f  (scaling on %u hardware threads)\n", "(d) 8 clients × 1,000 commands / one client (commands/s)",
-               eight, one, eight / one, std::thread::hardware_concurrency());
+        std::vector<double> ones, eights;
+        for (int rep = 0; rep < 3; ++rep) {
+            ones.push_back(run(1));
+            eights.push_back(run(8));
+        }
+        const double one = median(ones), eight = median(eights);
+        printf("%-60s %10.0f /s  ÷ %10.0f /s  = %6.2f  (target ≥ 4, on %u hardware threads)\n",
+               "(d) 8 clients × 1,000 commands / one client (commands/s)", eight, one, eight / one, std::thread::hardware_concurrency());
     }
     return 0;
 }

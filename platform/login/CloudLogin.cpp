@@ -20,6 +20,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -354,6 +356,23 @@ void TFRM_CloudLogin::PrepareShow() {
 void TFRM_CloudLogin::showEvent(QShowEvent* e) {
     TFRM_JIBEN::showEvent(e);
     if (!prepared_) PrepareShow();
+}
+
+void TFRM_CloudLogin::setVisible(bool visible) {
+    if (visible && !isVisible()) {
+        // Placed before it maps, centred on the screen: the window system then knows where the
+        // frameless window is from the first show, and the pop-ups and message boxes that open
+        // relative to it (the server list, the boxes centred on it) open where they belong.
+        if (!placed_) {
+            if (QScreen* screen = QGuiApplication::primaryScreen())
+                move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+            placed_ = true;
+        }
+        // No edit takes the focus when the window opens, so the account hint stays readable until
+        // the user clicks into an edit.
+        if (!focusWidget()) setFocus(Qt::OtherFocusReason);
+    }
+    TFRM_JIBEN::setVisible(visible);
 }
 
 void TFRM_CloudLogin::DrawCaptcha() {

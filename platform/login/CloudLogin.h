@@ -108,6 +108,8 @@ public:
     void setPage(int page);
     void setHovers(int login, int close);
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -118,6 +120,7 @@ private:
     void showHint(QLineEdit* edit, const QString& hint, bool password);
     void clearHint(QLineEdit* edit, bool password);
     bool prepared_ = false;
+    bool placed_ = false;
 };
 
 // True when a company logged in (the start-up hook CompanyLogin).

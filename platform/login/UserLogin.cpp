@@ -10,6 +10,7 @@
 #include "QueryServer.h"
 #include "Settings.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
@@ -18,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace belq {
@@ -60,9 +62,12 @@ TFormLogin::TFormLogin(QWidget* parent) : QDialog(parent) {
     auto* grid = new QGridLayout;
     grid->setContentsMargins(36, 14, 36, 0);
     grid->setVerticalSpacing(8);
-    grid->addWidget(new QLabel(QStringLiteral("用户编码："), this), 0, 0);
-    grid->addWidget(UserCMB, 0, 1);
-    grid->addWidget(Label3, 1, 1);
+    // The name and group above the box: the list that drops down while typing covers what lies
+    // below the box, and the user reads the name while choosing.
+    Label3->setObjectName(QStringLiteral("Label3"));
+    grid->addWidget(Label3, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("用户编码："), this), 1, 0);
+    grid->addWidget(UserCMB, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("登录密码："), this), 2, 0);
     grid->addWidget(edtPassword, 2, 1);
     auto* buttons = new QHBoxLayout;
@@ -99,7 +104,28 @@ TFormLogin::TFormLogin(QWidget* parent) : QDialog(parent) {
     connect(btnOk, &TPictureLabel::clicked, this, &TFormLogin::ConfirmLogin);
     connect(btnCancel, &TPictureLabel::clicked, this, &TFormLogin::CancelLogin);
     CheckPassword = &ServerCheckUserPassword;
+    // A click outside the drop-down list closes it; one on the password edit also goes on there (a
+    // pop-up would otherwise swallow the click that closes it).
+    UserCMB->completer()->popup()->installEventFilter(this);
     edtPassword->setFocus();
+}
+
+bool TFormLogin::eventFilter(QObject* watched, QEvent* e) {
+    QAbstractItemView* popup = UserCMB->completer()->popup();
+    if (watched == popup && e->type() == QEvent::MouseButtonPress) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        const QPoint global = m->globalPosition().toPoint();
+        if (!popup->rect().contains(popup->mapFromGlobal(global))) {
+            popup->hide();
+            const QPoint inEdit = edtPassword->mapFromGlobal(global);
+            if (edtPassword->isVisible() && edtPassword->rect().contains(inEdit)) {
+                edtPassword->setFocus(Qt::MouseFocusReason);
+                edtPassword->setCursorPosition(edtPassword->cursorPositionAt(inEdit));
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
 }
 
 void TFormLogin::showEvent(QShowEvent* e) {

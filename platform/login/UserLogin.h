@@ -51,6 +51,7 @@ protected:
     // before comes back (and at start-up the process ends).
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     int findUserRow(const QString& code) const;

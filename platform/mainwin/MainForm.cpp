@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "AppClient.h"
+#include "ClientLook.h"
 #include "Dispatcher.h"
 #include "Globals.h"
 #include "MsgBox.h"
@@ -232,6 +233,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     remoteButton_->setAutoRaise(true);
     remoteButton_->setFixedWidth(140);
     connect(remoteButton_, &QToolButton::clicked, this, [this] { startRemoteAssistant(); });
+    // A maximised hosted window puts its buttons into the menu bar's right corner: the button moves
+    // left of them.
+    menuBar()->installEventFilter(this);
 
     tmr1_ = new QTimer(this);
     tmr1_->setObjectName(QStringLiteral("tmr1"));
@@ -492,6 +496,9 @@ void TMainForm::host(IFormInformation* form) {
     auto* w = dynamic_cast<QWidget*>(form);
     if (!w || qobject_cast<QMdiSubWindow*>(w->parentWidget())) return;
     QMdiSubWindow* sub = workArea_->addSubWindow(w);
+    // The application's icon in the frame's title bar (not the toolkit's logo).
+    static const QIcon icon = look::ApplicationIcon();
+    sub->setWindowIcon(icon);
     // The window decides what its close does (it frees its frame when it frees itself).
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
 }
@@ -580,7 +587,7 @@ void TMainForm::FormShow() {
     if (mainFormServices().showDateReminder) mainFormServices().showDateReminder(FormatShortDate(QDate::currentDate()));
     tmr2_->start();
     ShowLoginInfo();
-    remoteButton_->move(width() - 146, 0);
+    placeRemoteButton();
     SelectPage(2);
 }
 
@@ -603,10 +610,43 @@ void TMainForm::SelectPage(int page) {
 void TMainForm::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
     layoutShortcutBar();
-    if (shown_) remoteButton_->move(width() - 146, 0);
+    if (shown_) placeRemoteButton();
+}
+
+void TMainForm::placeRemoteButton() {
+    QMenuBar* bar = menuBar();
+    int right = bar->width();
+    QWidget* corner = bar->cornerWidget(Qt::TopRightCorner);
+    if (corner && corner != watchedCorner_) {
+        corner->installEventFilter(this);
+        watchedCorner_ = corner;
+    }
+    if (corner && corner->isVisible()) right = std::min(right, corner->geometry().left());
+    remoteButton_->move(right - 146, 0);
+    remoteButton_->raise();
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
+    if ((watched == menuBar() || (watchedCorner_ && watched == watchedCorner_.data())) && remoteButton_) {
+        switch (e->type()) {
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved:
+        case QEvent::LayoutRequest:
+            if (!placePending_) {
+                placePending_ = true;
+                QTimer::singleShot(0, this, [this] {
+                    placePending_ = false;
+                    placeRemoteButton();
+                });
+            }
+            break;
+        default: break;
+        }
+    }
     if (workArea_ && mainPage_ && watched == workArea_->viewport() && e->type() == QEvent::Resize) {
         mainPage_->setGeometry(workArea_->viewport()->rect());
     } else if (watched == shortcutBar_ && e->type() == QEvent::Resize) {

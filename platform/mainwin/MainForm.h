@@ -134,6 +134,7 @@ private:
     void buildShortcutBar();
     void buildStatusBar();
     void layoutShortcutBar();
+    void placeRemoteButton();   // at the menu bar's right end, left of a maximised window's buttons
     void host(IFormInformation* form);
     IFormInformation* formAt(int index) const;
     void bringSelectedToFront();
@@ -158,6 +159,8 @@ private:
     ScrollingPane* statusUser_ = nullptr;
     QLabel* clock_ = nullptr;
     QToolButton* remoteButton_ = nullptr;
+    QPointer<QWidget> watchedCorner_;
+    bool placePending_ = false;
     QMenu* popTabs_ = nullptr;
     QTimer* tmr1_ = nullptr;
     QTimer* tmr2_ = nullptr;

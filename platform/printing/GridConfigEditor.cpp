@@ -1,4 +1,5 @@
 #include "GridConfigEditor.h"
+#include "ColorText.h"
 
 #include "ClientDataSet.h"
 #include "DBGrid.h"
@@ -37,16 +38,10 @@ int wholeNumber(const QString& text) {
     return ok ? v : -1;
 }
 
-QColor colorOf(const QString& name) {
-    if (name.trimmed().isEmpty() || name == QLatin1String("clWindow")) return QApplication::palette().color(QPalette::Base);
-    QString n = name.trimmed();
-    if (n.startsWith(QLatin1String("cl"))) n = n.mid(2);
-    if (n.startsWith(QLatin1Char('$'))) {
-        // $00BBGGRR
-        const uint v = n.mid(1).toUInt(nullptr, 16);
-        return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
-    }
-    return QColor::isValidColorName(n) ? QColor::fromString(n) : QApplication::palette().color(QPalette::Base);
+// The colour a row's text gives, as the grid shows it: no colour is the window colour.
+QColor colorOf(const QString& text) {
+    const QColor c = ColorFromText(text);
+    return c.isValid() ? c : QApplication::palette().color(QPalette::Base);
 }
 
 // Runs a user action of the editor; a failure of the server call underneath (a lost connection)
@@ -60,9 +55,6 @@ void guarded(F&& action) {
     }
 }
 
-QString colorName(const QColor& c) {
-    return QStringLiteral("$00%1%2%3").arg(c.blue(), 2, 16, QLatin1Char('0')).arg(c.green(), 2, 16, QLatin1Char('0')).arg(c.red(), 2, 16, QLatin1Char('0')).toUpper();
-}
 }  // namespace
 
 TGridConfigForm::TGridConfigForm(QWidget* parent) : QDialog(parent) {
@@ -316,7 +308,7 @@ void TGridConfigForm::chooseColor() {
     const QColor c = QColorDialog::getColor(colorOf(items->value(QStringLiteral("Color")).toString()), this);
     if (!c.isValid()) return;
     items->edit();
-    items->fieldByName(QStringLiteral("Color")).setValue(colorName(c));
+    items->fieldByName(QStringLiteral("Color")).setValue(ColorToText(c));
     items->post();
     UpdateButtons();
 }

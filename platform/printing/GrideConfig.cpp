@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolBar>
@@ -71,10 +72,22 @@ TFRM_GRIDECONFIG::TFRM_GRIDECONFIG(QWidget* parent) : TFRM_Sxjg(parent) {
     lay->addWidget(grid);
     btnBatch = new QPushButton(QStringLiteral("批号 显示设置"), this);
     btnBarcode = new QPushButton(QStringLiteral("条码 显示设置"), this);
-    if (tlbr_main) {
-        tlbr_main->addWidget(btnBatch);
-        tlbr_main->addWidget(btnBarcode);
-    }
+    // 修改 and 保存 on the tool bar and in the list's menu; the list is also edited in place.
+    tlbr_main->addAction(acts.ActModify);
+    tlbr_main->addAction(acts.actSaveData);
+    tlbr_main->addSeparator();
+    tlbr_main->addWidget(btnBatch);
+    tlbr_main->addWidget(btnBarcode);
+    tlbr_main->addSeparator();
+    tlbr_main->addAction(acts.ActExitForm);
+    tlbr_main->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    listMenu = new QMenu(this);
+    listMenu->setObjectName(QStringLiteral("pmList"));
+    listMenu->addAction(acts.ActModify);
+    listMenu->addAction(acts.actSaveData);
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { listMenu->popup(grid->viewport()->mapToGlobal(pos)); });
     connect(btnBatch, &QPushButton::clicked, this, [this] {
         guarded([this] {
             if (SetBillColumnVisibility(1)) RefreshItems();
@@ -183,16 +196,7 @@ TFRM_GRIDECONFIG* ShowGrideConfig(int typeIdx) {
     }
     auto* w = new TFRM_GRIDECONFIG;
     try {
-        w->InitTree();
-        int nodes = 0;
-        for (QTreeWidgetItemIterator it(w->tvwCtg); *it; ++it) ++nodes;
-        if (w->cltdsCtg.active() && nodes - 1 < w->cltdsCtg.recordCount()) {
-            // Grid type codes have two characters a level; the tree is built again with that format
-            // when the table's format left types unplaced.
-            w->tvwCtg->clear();
-            w->FCodeFormat = QStringLiteral("2222222222");
-            w->BuildCategoryTree();
-        }
+        w->InitTree();   // the code format of the grid types comes from the server
         w->tvwCtg->expandAll();
         w->Preselect(typeIdx);
     } catch (...) {

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
@@ -39,6 +40,7 @@ public:
     DBGrid* grid = nullptr;
     QPushButton* btnBatch = nullptr;     // "批号 显示设置"
     QPushButton* btnBarcode = nullptr;   // "条码 显示设置"
+    QMenu* listMenu = nullptr;           // the list's menu: 修改, 保存
     bool batchVisible = false;
     bool barcodeVisible = false;
 

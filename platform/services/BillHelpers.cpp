@@ -81,7 +81,17 @@ void RefreshLineStock(ClientDataSet& lines, int warehouseIdx, const QString& goo
     }
 }
 
-bool IsNavigationKey(int keyCode) { return keyCode == 9 || (keyCode >= 37 && keyCode <= 40) || keyCode == 45; }
+bool IsNavigationKey(int keyCode) {
+    switch (keyCode) {
+    case Qt::Key_Tab:
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+    case Qt::Key_Insert: return true;
+    default: return false;
+    }
+}
 
 void GetSelectedFieldKey(const DBGrid* grid, QString& key) {
     QString field;

@@ -22,6 +22,8 @@ bool HasDiscountLines(const Variant& lines);
 // itself as the rate-free figure (stock - NumBill).
 void RefreshLineStock(ClientDataSet& lines, int warehouseIdx, const QString& goodsField, const QString& batchCodeField,
                       const QString& batchIdxField);
+// True for the keys a bill grid keeps for moving between cells: Tab, the four arrows and Insert
+// (Qt key codes, as QKeyEvent::key() gives them).
 bool IsNavigationKey(int keyCode);
 void GetSelectedFieldKey(const DBGrid* grid, QString& key);
 

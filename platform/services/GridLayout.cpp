@@ -11,34 +11,7 @@ namespace belq {
 
 namespace {
 const char* kRecordLimit = "recordLimit";
-
-QColor bgr(uint32_t v) { return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)); }
 }  // namespace
-
-QColor ColorFromText(const QString& text) {
-    static const QHash<QString, uint32_t> names{
-        {QStringLiteral("clblack"), 0x000000},  {QStringLiteral("clmaroon"), 0x000080}, {QStringLiteral("clgreen"), 0x008000},
-        {QStringLiteral("clolive"), 0x008080},  {QStringLiteral("clnavy"), 0x800000},   {QStringLiteral("clpurple"), 0x800080},
-        {QStringLiteral("clteal"), 0x808000},   {QStringLiteral("clgray"), 0x808080},   {QStringLiteral("clsilver"), 0xC0C0C0},
-        {QStringLiteral("clred"), 0x0000FF},    {QStringLiteral("cllime"), 0x00FF00},   {QStringLiteral("clyellow"), 0x00FFFF},
-        {QStringLiteral("clblue"), 0xFF0000},   {QStringLiteral("clfuchsia"), 0xFF00FF}, {QStringLiteral("claqua"), 0xFFFF00},
-        {QStringLiteral("clwhite"), 0xFFFFFF},  {QStringLiteral("clmoneygreen"), 0xC0DCC0}, {QStringLiteral("clskyblue"), 0xF0CAA6},
-        {QStringLiteral("clcream"), 0xF0FBFF},  {QStringLiteral("clmedgray"), 0xA4A0A0}, {QStringLiteral("clwindow"), 0xFFFFFF},
-        {QStringLiteral("clbtnface"), 0xF0F0F0}, {QStringLiteral("clinfobk"), 0xE1FFFF}, {QStringLiteral("clltgray"), 0xC0C0C0},
-        {QStringLiteral("cldkgray"), 0x808080},
-    };
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return QColor();
-    const auto it = names.constFind(t.toLower());
-    if (it != names.constEnd()) return bgr(*it);
-    bool ok = false;
-    uint32_t v = 0;
-    if (t.startsWith(QLatin1Char('$'))) v = t.mid(1).toUInt(&ok, 16);
-    else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) v = t.mid(2).toUInt(&ok, 16);
-    else v = uint32_t(t.toInt(&ok));
-    if (!ok || (v & 0xFF000000u) != 0) return QColor();   // system colours and garbage are not read
-    return bgr(v);
-}
 
 int GridRecordLimit(const DBGrid* grid) {
     const QVariant v = grid ? grid->property(kRecordLimit) : QVariant();

@@ -2,6 +2,7 @@
 // Grid layouts: a grid's columns built from the layout stored on the query server for its grid id,
 // and the two entries into the grid layout editor.
 
+#include "ColorText.h"   // ColorFromText: the colour texts of layouts
 #include "Variant.h"
 
 #include <QColor>
@@ -22,8 +23,5 @@ void ApplyGridLayout(DBGrid* grid, const Variant& layout, int frozenColumns);
 void EditGridLayout(int gridId, DBGrid* liveGrid);
 int SaveGridColumns(int gridId, DBGrid* liveGrid);
 
-// A stored colour text: a colour name ("clRed", "clWindow", ...) or "$" with eight hexadecimal digits
-// in blue-green-red order, or a plain number. Invalid colour for any other text.
-QColor ColorFromText(const QString& text);
 
 }  // namespace belq

@@ -1,10 +1,12 @@
 // The application-server client against a scripted server: error display after failed writes,
 // argument order, transport failures, ready-made calls and the open-window registry.
+#include "RemoteConnection.h"
 #include "AppClient.h"
 #include "FakeServer.h"
 #include "MsgBox.h"
 #include "TestAppClient.h"
 
+#include <QTcpServer>
 #include <QApplication>
 #include <QTest>
 
@@ -210,6 +212,34 @@ private slots:
         QCOMPARE(AppClientIntf->QDataByInt(7, 1, d, QStringLiteral("QX"), ok), kEUnexpected);
         QVERIFY_THROWS_EXCEPTION(OleSysError, AppClient->IsDateCarried(7, QDateTime::currentDateTime()));
         QCOMPARE(mb::script::count(), 0);
+    }
+
+    // What a window can show of a transport failure is Chinese, never the socket layer's English.
+    void transportFailuresReadChinese() {
+        auto isChinese = [](const QString& t) {
+            for (QChar c : t)
+                if (c.isLetter() && c.unicode() < 0x80) return false;
+            return !t.isEmpty();
+        };
+        bool ok = true;
+        Variant d;
+        // The server drops the connection in the middle of a call.
+        server_->setHandler([](const QString&, const QString&, VariantList&, QString& ex) { ex = QLatin1String(FakeServer::kDrop); });
+        QCOMPARE(AppClientIntf->QDataByInt(7, 1, d, QStringLiteral("QX"), ok), kEUnexpected);
+        QVERIFY2(isChinese(AppClient->LastFailureText), qPrintable(AppClient->LastFailureText));
+        // Nobody listens at the address.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        RemoteConnection c(QStringLiteral("ServerBelq.ServerRDataModule"), QStringLiteral("{E4DB460D-1D71-48F7-9498-B2B84F404F6D}"));
+        c.setPort(port);
+        try {
+            c.open();
+            QFAIL("connected to a closed port");
+        } catch (const TransportError& e) {
+            QCOMPARE(e.text(), QStringLiteral("连接服务器失败！"));
+        }
     }
 
     void hasRight() {

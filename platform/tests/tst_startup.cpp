@@ -87,7 +87,10 @@ private slots:
         QVERIFY(server_->calls().isEmpty());
         QVERIFY(!QFile::exists(settings::programIniPath()));
         QVERIFY(started_.isEmpty());
-        QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("Quorvel"));
+        // The title is the caption of plain messages; Qt's display name stays unset, so no window
+        // title gets it appended.
+        QCOMPARE(mb::ApplicationTitle(), QStringLiteral("Quorvel"));
+        QVERIFY(!QApplication::applicationDisplayName().contains(QStringLiteral("Quorvel")));
         QVERIFY(StartingUp);
     }
 
@@ -180,7 +183,7 @@ private slots:
         QCOMPARE(mb::script::count(), 1);
         QCOMPARE(mb::script::last().routine, QStringLiteral("ShowException"));
         QCOMPARE(mb::script::last().text, systemErrorText(kEUnexpected));
-        QCOMPARE(mb::script::last().caption, QApplication::applicationDisplayName());
+        QCOMPARE(mb::script::last().caption, mb::ApplicationTitle());
         QCOMPARE(mb::script::last().icon, mb::Icon::Error);
 
         // A timer slot that throws: shown the same way, and later events are still delivered.

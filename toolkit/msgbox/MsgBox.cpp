@@ -45,8 +45,14 @@ int escapeAnswer(Buttons b) {
 
 int realBox(const QString& text, const QString& caption, Icon icon, Buttons buttons) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return defaultAnswer(buttons);
+    // Centred on the window the user works in: the active one, else the modal dialog on top (a
+    // frameless window that the window manager has not activated yet).
     QWidget* owner = QApplication::activeWindow();
+    if (!owner) owner = QApplication::activeModalWidget();
     QMessageBox box(owner);
+    // A caption with the close box only: a message box is neither minimised nor maximised.
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowCloseButtonHint);
     box.setWindowTitle(caption);
     box.setText(text);
     switch (icon) {
@@ -141,12 +147,20 @@ bool AskYesNo(const QString& text) {
     return showBox(text, kPromptCaption, Icon::Question, Buttons::YesNo, -1, "AskYesNo") == Yes;
 }
 
-void ShowMessage(const QString& text) {
-    QString caption = QCoreApplication::applicationName();
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        if (!app->applicationDisplayName().isEmpty()) caption = app->applicationDisplayName();
-    showBox(text, caption, Icon::None, Buttons::Ok, -1, "ShowMessage");
+namespace {
+QString& titleStore() {
+    static QString title;
+    return title;
 }
+}  // namespace
+
+void SetApplicationTitle(const QString& title) { titleStore() = title; }
+
+QString ApplicationTitle() {
+    return titleStore().isEmpty() ? QCoreApplication::applicationName() : titleStore();
+}
+
+void ShowMessage(const QString& text) { showBox(text, ApplicationTitle(), Icon::None, Buttons::Ok, -1, "ShowMessage"); }
 
 namespace script {
 void begin() {

@@ -48,6 +48,11 @@ bool AskYesNo(const QString& text);
 // The plain dialog: the application's title as caption, no icon, one OK button.
 void ShowMessage(const QString& text);
 
+// The application's title (the caption of plain dialogs and of the default exception box). It is
+// kept here rather than as Qt's display name, which Qt would append to every window title.
+void SetApplicationTitle(const QString& title);
+QString ApplicationTitle();   // the program's name until a title is set
+
 // Scripting for tests. While active, no real box is ever shown: each box is recorded and answered
 // with the next queued code, or with its default (OK, Retry, Yes) when the queue is empty.
 namespace script {

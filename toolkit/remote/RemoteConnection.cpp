@@ -30,7 +30,7 @@ bool RemoteConnection::connected() const {
 
 void RemoteConnection::fail(const QString& what) {
     close();
-    throw TransportError(what.toStdString());
+    throw TransportError(what.toUtf8().toStdString());
 }
 
 void RemoteConnection::open() {
@@ -39,18 +39,18 @@ void RemoteConnection::open() {
     socket_ = std::make_unique<QTcpSocket>();
     socket_->connectToHost(host_, quint16(port_));
     if (!socket_->waitForConnected(qMin(timeoutMs_, 15000)))
-        fail(QStringLiteral("Socket error: cannot connect to %1:%2 (%3)").arg(host_).arg(port_).arg(socket_->errorString()));
+        fail(text::kCannotConnect);
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     send(wire::frameMessage(wire::Message::hello(serverName_, serverGuid_, session_)));
     wire::Message m;
     QString err;
-    if (!wire::decodeMessage(receiveFrame(), &m, &err)) fail(QStringLiteral("Bad reply from server: %1").arg(err));
+    if (!wire::decodeMessage(receiveFrame(), &m, &err)) fail(text::kBadReply);
     if (m.kind == wire::MessageKind::Exception) {
         const QString text = m.text;
         close();
         throw ServerError(text.toStdString());
     }
-    if (m.kind != wire::MessageKind::Reply || m.status != 0) fail(QStringLiteral("Server refused the connection"));
+    if (m.kind != wire::MessageKind::Reply || m.status != 0) fail(text::kRefused);
 }
 
 void RemoteConnection::close() {
@@ -66,11 +66,11 @@ void RemoteConnection::send(const QByteArray& frame) {
     QDeadlineTimer deadline(timeoutMs_);
     while (done < frame.size()) {
         const qint64 n = socket_->write(frame.constData() + done, frame.size() - done);
-        if (n < 0) fail(QStringLiteral("Socket error: %1").arg(socket_->errorString()));
+        if (n < 0) fail(text::kBroken);
         done += n;
         while (socket_->bytesToWrite() > 0) {
             if (deadline.hasExpired() || !socket_->waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))))
-                fail(QStringLiteral("Socket error: write failed (%1)").arg(socket_->errorString()));
+                fail(text::kBroken);
         }
     }
 }
@@ -87,16 +87,16 @@ QByteArray RemoteConnection::receiveFrame() {
         case wire::FrameBuffer::Result::Frame:
             return payload;
         case wire::FrameBuffer::Result::Error:
-            fail(QStringLiteral("Bad frame from server: %1").arg(err));
+            fail(text::kBadReply);
         case wire::FrameBuffer::Result::NeedMore:
             break;
         }
         if (socket_->bytesAvailable() == 0) {
-            if (deadline.hasExpired()) fail(QStringLiteral("Socket error: the server did not answer in time"));
+            if (deadline.hasExpired()) fail(text::kTimedOut);
             if (!socket_->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
                 if (socket_->state() != QAbstractSocket::ConnectedState)
-                    fail(QStringLiteral("Socket error: connection closed by the server"));
-                if (deadline.hasExpired()) fail(QStringLiteral("Socket error: the server did not answer in time"));
+                    fail(text::kBroken);
+                if (deadline.hasExpired()) fail(text::kTimedOut);
                 continue;
             }
         }
@@ -109,11 +109,11 @@ int RemoteConnection::call(const QString& method, VariantList& args) {
     send(wire::frameMessage(wire::Message::call(method, args)));
     wire::Message m;
     QString err;
-    if (!wire::decodeMessage(receiveFrame(), &m, &err)) fail(QStringLiteral("Bad reply from server: %1").arg(err));
+    if (!wire::decodeMessage(receiveFrame(), &m, &err)) fail(text::kBadReply);
     if (m.kind == wire::MessageKind::Exception) throw ServerError(m.text.toStdString());
-    if (m.kind != wire::MessageKind::Reply) fail(QStringLiteral("Bad reply from server"));
+    if (m.kind != wire::MessageKind::Reply) fail(text::kBadReply);
     // By-reference arguments come back changed; the shape must match the call.
-    if (m.args.size() != args.size()) fail(QStringLiteral("Bad reply from server: argument count"));
+    if (m.args.size() != args.size()) fail(text::kBadReply);
     args = std::move(m.args);
     return m.status;
 }

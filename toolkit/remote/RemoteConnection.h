@@ -15,6 +15,17 @@ class QTcpSocket;
 
 namespace belq {
 
+// The texts of transport failures, as the user reads them (the socket layer's own English texts
+// never reach a window).
+namespace text {
+inline const QString kCannotConnect = QStringLiteral("连接服务器失败！");
+inline const QString kBroken = QStringLiteral("网络连接中断，请检查网络后重试！");
+inline const QString kTimedOut = QStringLiteral("服务器没有应答，请稍后重试！");
+inline const QString kBadReply = QStringLiteral("服务器应答有误，连接已断开！");
+inline const QString kRefused = QStringLiteral("服务器拒绝了连接！");
+inline const QString kNotConnected = QStringLiteral("尚未连接服务器！");
+}  // namespace text
+
 // Base of the errors a remote call can raise.
 class RemoteException : public std::runtime_error {
 public:

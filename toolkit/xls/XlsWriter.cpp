@@ -1,7 +1,10 @@
 #include "XlsWriter.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTextCodec>
 #include <QtEndian>
 
@@ -15,7 +18,8 @@ namespace {
 
 constexpr uint16_t kBof = 0x0809, kEof = 0x000A, kLabel = 0x0204, kNumber = 0x0203, kRk = 0x027E,
                    kBlank = 0x0201, kDimensions = 0x0200, kCodePage = 0x0042, kFont = 0x0031, kXf = 0x00E0,
-                   kBoundSheet = 0x0085, kWindow1 = 0x003D;
+                   kBoundSheet = 0x0085, kWindow1 = 0x003D, kSst = 0x00FC, kContinue = 0x003C, kLabelSst = 0x00FD;
+constexpr int kMaxRecordBody = 8224;
 constexpr uint16_t kBlankFormat = 0x0017;
 
 constexpr uint32_t kFreeSect = 0xFFFFFFFF, kEndOfChain = 0xFFFFFFFE, kFatSect = 0xFFFFFFFD, kDifSect = 0xFFFFFFFC,
@@ -66,8 +70,44 @@ QByteArray unicodeString(const QString& text, bool shortCount) {
     return b;
 }
 
+// The shared string table: SST with its counts, then the strings (count, flags 1, UTF-16 units),
+// continued in CONTINUE records. A string's head never splits; a string that runs over a record
+// boundary goes on in the next record after a repeated flags byte, and never between the two
+// halves of a surrogate pair.
+QByteArray sstRecords(const QStringList& strings, uint32_t refs) {
+    QByteArray out, body;
+    uint16_t id = kSst;
+    put32(body, refs);
+    put32(body, uint32_t(strings.size()));
+    auto flush = [&] {
+        out += rec(id, body);
+        body.clear();
+        id = kContinue;
+    };
+    for (const QString& s : strings) {
+        if (body.size() + 3 + (s.isEmpty() ? 0 : 4) > kMaxRecordBody) flush();
+        put16(body, uint16_t(s.size()));
+        body.append(char(1));
+        qsizetype i = 0;
+        while (i < s.size()) {
+            qsizetype room = (kMaxRecordBody - body.size()) / 2;
+            if (room < 2) {
+                flush();
+                body.append(char(1));
+                room = (kMaxRecordBody - 1) / 2;
+            }
+            qsizetype n = std::min(room, s.size() - i);
+            if (i + n < s.size() && s[i + n - 1].isHighSurrogate()) --n;
+            for (qsizetype k = i; k < i + n; ++k) put16(body, s[k].unicode());
+            i += n;
+        }
+    }
+    if (!body.isEmpty()) flush();
+    return out;
+}
+
 // Workbook globals of a one-sheet BIFF8 workbook; the sheet's BOF follows right after them.
-QByteArray workbookGlobals(const QString& sheetName) {
+QByteArray workbookGlobals(const QString& sheetName, const QByteArray& sst) {
     QByteArray g;
     g += rec(kBof, fromHex("0006050000000000" "0000000006000000"));
     QByteArray cp;
@@ -96,6 +136,7 @@ QByteArray workbookGlobals(const QString& sheetName) {
     bs.append(unicodeString(name, true));
     const int boundAt = g.size() + 4;
     g += rec(kBoundSheet, bs);
+    g += sst;
     g += rec(kEof, {});
     const uint32_t sheetAt = uint32_t(g.size());
     qToLittleEndian(sheetAt, g.data() + boundAt);
@@ -105,6 +146,13 @@ QByteArray workbookGlobals(const QString& sheetName) {
 }  // namespace
 
 uint32_t rkValue(int32_t value) { return uint32_t(value) * 4u + 2u; }
+
+QString cellText(const QString& text, int limit) {
+    if (text.size() <= limit) return text;
+    qsizetype n = limit;
+    if (n > 0 && text[n - 1].isHighSurrogate()) --n;
+    return text.left(n);
+}
 
 BiffWriter::BiffWriter() = default;
 
@@ -141,13 +189,20 @@ bool BiffWriter::open(const QString& path, const QString& sheetName, FileForm fo
         return false;
     }
     if (form_ == FileForm::Workbook) {
-        file_->write(QByteArray(kSector, '\0'));   // the compound header, written at commit
-        const QByteArray g = workbookGlobals(sheetName);
-        file_->write(g);
-        streamSize_ = g.size();
-        sheetOffset_ = g.size();
-    }
-    if (form_ == FileForm::Workbook) {
+        // The sheet's records wait in a temporary file next to the target until the globals, which
+        // hold the shared strings, can be written in front of them.
+        sheetName_ = sheetName;
+        sst_.clear();
+        sstIndex_.clear();
+        sstRefs_ = 0;
+        sheet_ = std::make_unique<QTemporaryFile>(QFileInfo(path).absoluteDir().absoluteFilePath(QStringLiteral(".xls-sheet-XXXXXX")));
+        if (!sheet_->open()) {
+            error_ = sheet_->errorString();
+            sheet_.reset();
+            file_->cancelWriting();
+            file_.reset();
+            return false;
+        }
         record(kBof, fromHex("0006100000000000" "0000000006000000"));
         record(kDimensions, QByteArray(14, '\0'));   // patched at commit
     } else {
@@ -164,7 +219,8 @@ bool BiffWriter::open(const QString& path, const QString& sheetName, FileForm fo
 void BiffWriter::record(uint16_t id, const QByteArray& body) {
     if (!file_) return;
     const QByteArray r = rec(id, body);
-    file_->write(r);
+    if (sheet_) sheet_->write(r);
+    else file_->write(r);
     streamSize_ += r.size();
 }
 
@@ -184,8 +240,19 @@ void BiffWriter::writeLabel(int row, int col, const QString& text) {
     QByteArray b;
     cellHead(b, row, col, 0);
     if (form_ == FileForm::Workbook) {
-        // A record body holds at most 8224 bytes: 6 + 3 + 2 per character.
-        b.append(unicodeString(text.left(4107), false));
+        const QString t = cellText(text);
+        if (t.size() > kMaxLabelChars) {
+            auto it = sstIndex_.constFind(t);
+            if (it == sstIndex_.constEnd()) {
+                it = sstIndex_.insert(t, int(sst_.size()));
+                sst_.append(t);
+            }
+            ++sstRefs_;
+            put32(b, uint32_t(*it));
+            record(kLabelSst, b);
+            return;
+        }
+        b.append(unicodeString(t, false));
     } else {
         const QByteArray bytes = labelBytes(text);
         put16(b, uint16_t(bytes.size()));
@@ -221,13 +288,14 @@ void BiffWriter::writeBlank(int row, int col) {
 void BiffWriter::discard() {
     if (file_) file_->cancelWriting();
     file_.reset();
+    sheet_.reset();
 }
 
 bool BiffWriter::commit() {
     if (!file_) return false;
     record(kEof, {});
     bool ok = true;
-    if (form_ == FileForm::Workbook) ok = finishCompound();
+    if (form_ == FileForm::Workbook) ok = writeWorkbookStream() && finishCompound();
     if (ok && file_->error() != QFileDevice::NoError) ok = false;
     if (ok) ok = file_->commit();
     if (!ok) {
@@ -235,7 +303,31 @@ bool BiffWriter::commit() {
         file_->cancelWriting();
     }
     file_.reset();
+    sheet_.reset();
     return ok;
+}
+
+// The compound header's sector (written last), the globals with the shared strings, then the sheet's
+// records with their DIMENSIONS filled in.
+bool BiffWriter::writeWorkbookStream() {
+    QByteArray dim;
+    put32(dim, 0);
+    put32(dim, uint32_t(maxRow_ + 1));
+    put16(dim, 0);
+    put16(dim, uint16_t(maxCol_ + 1));
+    put16(dim, 0);
+    // The sheet's BOF (4 + 16 bytes) is followed by the DIMENSIONS record (4 + 14 bytes).
+    if (!sheet_->seek(20 + 4) || sheet_->write(dim) != dim.size() || !sheet_->flush()) return false;
+    const QByteArray g = workbookGlobals(sheetName_, sst_.isEmpty() ? QByteArray() : sstRecords(sst_, sstRefs_));
+    file_->write(QByteArray(kSector, '\0'));
+    file_->write(g);
+    sheetOffset_ = g.size();
+    if (!sheet_->seek(0)) return false;
+    QByteArray chunk;
+    while (!(chunk = sheet_->read(1 << 20)).isEmpty()) file_->write(chunk);
+    if (sheet_->error() != QFileDevice::NoError) return false;
+    streamSize_ = g.size() + sheet_->size();
+    return true;
 }
 
 // Lays the compound document around the stream written from sector 0 on: [mini FAT] directory, FAT,
@@ -343,15 +435,6 @@ bool BiffWriter::finishCompound() {
     if (!file_->seek(0)) return false;
     file_->write(h);
 
-    // The sheet's DIMENSIONS: BOF of the sheet (12 bytes) is followed by the record (4 + 10 bytes).
-    QByteArray dim;
-    put32(dim, 0);
-    put32(dim, uint32_t(maxRow_ + 1));
-    put16(dim, 0);
-    put16(dim, uint16_t(maxCol_ + 1));
-    put16(dim, 0);
-    if (!file_->seek(kSector + sheetOffset_ + 20 + 4)) return false;
-    file_->write(dim);
     return true;
 }
 

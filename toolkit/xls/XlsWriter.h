@@ -7,16 +7,25 @@
 //    workbook: globals with the sheet's name, then the worksheet with the same cell records, texts
 //    in UTF-16 (BIFF8 has no 8-bit code-page texts). Every spreadsheet program and FreeXL read it,
 //    also with 65,536 rows (the 16-bit row bounds of older BIFF versions end one row short).
+//    A text keeps up to the cell limit of 32,767 UTF-16 units. One that does not fit a LABEL record
+//    (more than 4,107 units) goes into the shared string table of the globals (SST, continued over
+//    CONTINUE records) and the cell refers to it (LABELSST); the globals are therefore written at
+//    commit, in front of the sheet's records, which are kept in a temporary file until then.
+//    A text is never cut, nor split between records, inside a surrogate pair: a lone half makes the
+//    string invalid UTF-16, and readers refuse the whole file.
 // The data go to a temporary file next to the target and replace it only at commit(): an export
 // that is cancelled or fails leaves no file behind (an older file of that name is removed at open()).
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
 
 class QSaveFile;
+class QTemporaryFile;
 class QTextCodec;
 
 namespace belq::xls {
@@ -28,6 +37,14 @@ constexpr int64_t kRkMin = -536870912;
 constexpr int64_t kRkMax = 536870911;
 // A LABEL carries at most this many bytes of text; longer texts are cut at a character boundary.
 constexpr int kMaxLabelBytes = 65527;
+// A workbook cell holds at most this many UTF-16 units; longer texts are cut, never inside a pair.
+constexpr int kMaxCellChars = 32767;
+// The most UTF-16 units a BIFF8 LABEL record carries (body limit 8,224 bytes: 9 + 2 per unit).
+constexpr int kMaxLabelChars = 4107;
+
+// The text as a workbook cell keeps it: at most `limit` units, one less when the cut would leave
+// the first half of a surrogate pair.
+QString cellText(const QString& text, int limit = kMaxCellChars);
 // Rows of a worksheet: the title row 0 and at most this many data rows after it.
 constexpr int kMaxDataRows = 65535;
 
@@ -63,9 +80,15 @@ public:
 private:
     void record(uint16_t id, const QByteArray& body);
     void cellHead(QByteArray& b, int row, int col, uint16_t xf);
+    bool writeWorkbookStream();
     bool finishCompound();
 
     std::unique_ptr<QSaveFile> file_;
+    std::unique_ptr<QTemporaryFile> sheet_;   // workbook form: the sheet's records until commit
+    QString sheetName_;
+    QStringList sst_;                         // the shared strings (texts too long for a LABEL)
+    QHash<QString, int> sstIndex_;
+    uint32_t sstRefs_ = 0;
     FileForm form_ = FileForm::Workbook;
     QString error_;
     qint64 streamSize_ = 0;   // bytes of the BIFF stream written

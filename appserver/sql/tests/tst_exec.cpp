@@ -92,6 +92,7 @@ const char* kSchema[] = {
     "CREATE TABLE BEIM_GOODSORT (IDX int NOT NULL, PareantIDX int NOT NULL, SortCode varchar(30), SortName nvarchar(30))",
     "CREATE TABLE UserCustom (OPERID int, TableFlag int, TableName varchar(50), OperFlag1 varchar(50), "
     "OperName1 nvarchar(50), OperFlag2 varchar(50), OperName2 nvarchar(50))",
+    "CREATE TABLE DateFix (IDX int NOT NULL, D datetime NULL, C nvarchar(20) NULL)",
 };
 
 const char* kData[] = {
@@ -125,6 +126,9 @@ const char* kData[] = {
     "insert GridList values (11, 1, 3, N'采购订单') insert GridList values (21, 2, 1, N'销售开单')",
     "insert BEIM_GOODSORT values (1, 0, '001', 'A') insert BEIM_GOODSORT values (2, 1, '001001', 'B') "
     "insert BEIM_GOODSORT values (3, 1, '001007', 'C') insert BEIM_GOODSORT values (4, 0, '002', 'D')",
+    // dates stored as the server stores them; C holds texts that look like dates
+    "INSERT INTO DateFix VALUES (1, '2026-12-14', '2026-12-14') INSERT INTO DateFix VALUES (2, '2026-12-15', '20261214') "
+    "INSERT INTO DateFix VALUES (3, '2026-12-14 08:30:00.000', '20261399')",
 };
 
 }  // namespace
@@ -143,6 +147,10 @@ class ExecTest : public QObject {
   void batchCountsChanges();
   void defaultsAndTemporaryTable();
   void errors();
+  void dateLiterals_data();
+  void dateLiterals();
+  void isnumericAndLaterConversions();
+  void externalSourcesRefused();
 
  private:
   sqlite3* db_ = nullptr;
@@ -433,6 +441,84 @@ void ExecTest::errors() {
   QVERIFY2(err.contains("no such table"), qPrintable(err));
   QCOMPARE(execBatch(db_, "declare @n int", &err), -1);
   QVERIFY2(err.contains("Variables"), qPrintable(err));
+}
+
+
+// Date literals in SQL Server's usual forms against a day-only stored date, and a text column that
+// holds the same characters as a literal (it still matches what it holds).
+void ExecTest::dateLiterals_data() {
+  QTest::addColumn<QString>("where");
+  QTest::addColumn<QStringList>("ids");
+  const QStringList first{"1"};
+  QTest::newRow("yyyyMMdd") << "D = '20261214'" << first;
+  QTest::newRow("iso day") << "D = '2026-12-14'" << first;
+  QTest::newRow("iso with midnight") << "D = '2026-12-14 00:00:00'" << first;
+  QTest::newRow("iso with midnight and ms") << "D = '2026-12-14 00:00:00.000'" << first;
+  QTest::newRow("slashes") << "D = '2026/12/14'" << first;
+  QTest::newRow("literal first") << "'20261214' = T.D" << first;
+  QTest::newRow("qualified column") << "T.D = '20261214'" << first;
+  QTest::newRow("with a time") << "D = '2026-12-14 08:30:00'" << QStringList{"3"};
+  QTest::newRow("not equal") << "D <> '20261214'" << QStringList{"2", "3"};
+  QTest::newRow("range") << "D >= '20261214' AND D < '20261215'" << QStringList{"1", "3"};
+  QTest::newRow("range, literal first") << "'20261215' > D" << QStringList{"1", "3"};
+  QTest::newRow("between") << "D BETWEEN '20261201' AND '2026-12-14 23:59:59'" << QStringList{"1", "3"};
+  // A text column still matches the text it holds; the literal's date form matches too (an equality
+  // keeps both forms, since the column's type is not known here).
+  QTest::newRow("text column keeps its text") << "C = '20261214'" << QStringList{"1", "2"};
+  QTest::newRow("text column, iso") << "C = '2026-12-14'" << QStringList{"1"};
+  QTest::newRow("not a date") << "C = '20261399'" << QStringList{"3"};
+  QTest::newRow("a converted column is compared as text")
+      << "CONVERT(varchar(10), D, 112) = '20261214'" << QStringList{"1", "3"};
+}
+
+void ExecTest::dateLiterals() {
+  QFETCH(QString, where);
+  QFETCH(QStringList, ids);
+  QCOMPARE(rows(db_, "SELECT T.IDX FROM DateFix T WHERE " + where + " ORDER BY T.IDX"), ids);
+}
+
+// ISNUMERIC as SQL Server answers it for the forms the client's texts meet, and a conversion guarded by
+// it does not fail afterwards.
+void ExecTest::isnumericAndLaterConversions() {
+  struct Case {
+    const char* text;
+    int isNumeric;
+    const char* money;   // CONVERT(money, ...) when numeric
+  };
+  const Case cases[] = {
+      {"-", 1, "0"},    {"+", 1, "0"},          {"$12", 1, "12"}, {"1,000", 1, "1000"}, {".", 1, "0"},
+      {"-$3.5", 1, "-3.5"}, {" 42 ", 1, "42"}, {"1e2", 1, "100"}, {"", 0, nullptr},     {"abc", 0, nullptr},
+      {"$", 1, "0"},      {"1.2.3", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    const QString lit = QStringLiteral("'%1'").arg(QString::fromUtf8(c.text));
+    QCOMPARE(rows(db_, "SELECT ISNUMERIC(" + lit + ")"), QStringList{QString::number(c.isNumeric)});
+    const QStringList guarded = rows(db_, "SELECT CASE WHEN ISNUMERIC(" + lit + ") = 1 THEN CONVERT(money, " + lit + ") ELSE -1 END");
+    QCOMPARE(guarded.size(), 1);
+    QVERIFY2(!guarded[0].startsWith("ERROR"), qPrintable(guarded[0]));
+    QCOMPARE(guarded[0].toDouble(), c.money ? QByteArray(c.money).toDouble() : -1.0);
+    if (c.isNumeric) {
+      // decimal and float targets, and the implicit conversion of an addition, read it the same way
+      QVERIFY2(!rows(db_, "SELECT CONVERT(decimal(18,2), " + lit + ")").join(QString()).startsWith("ERROR"), c.text);
+      QVERIFY2(!rows(db_, "SELECT CAST(" + lit + " AS float) + 1").join(QString()).startsWith("ERROR"), c.text);
+    }
+  }
+  // Where SQL Server itself would still fail (int from "1,000"), the text converts as ISNUMERIC read it.
+  QCOMPARE(rows(db_, "SELECT CONVERT(int, '1,000'), CONVERT(int, '-')"), QStringList{"1000|0"});
+  QVERIFY(rows(db_, "SELECT CONVERT(int, 'abc')").join(QString()).startsWith("ERROR"));
+}
+
+// Reading a workbook through the database server is refused with a text that says so.
+void ExecTest::externalSourcesRefused() {
+  const QString sql = QStringLiteral(
+      "INSERT INTO GoodTemp (GoodCode,GoodName) SELECT 货品编码,货品名称 FROM OpenDataSource('Microsoft.Jet.OLEDB.4.0', "
+      "'Data Source=C:\\x.xls;User ID=Admin;Password=;Extended Properties=\"Excel 8.0;IMEX=1\"')...[货品资料基本信息$] ");
+  const auto t = translate(sql);
+  QVERIFY(t.error.contains(QStringLiteral("OPENDATASOURCE is not supported")));
+  QString err;
+  QCOMPARE(execBatch(db_, sql, &err), -1);
+  QVERIFY2(err.contains(QStringLiteral("not supported")), qPrintable(err));
+  QVERIFY(translate("SELECT * FROM OPENROWSET('x', 'y', 'z')").error.contains(QStringLiteral("OPENROWSET is not supported")));
 }
 
 QTEST_GUILESS_MAIN(ExecTest)

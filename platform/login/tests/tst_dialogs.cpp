@@ -16,8 +16,12 @@
 #include "StartupNotices.h"
 #include "UserLogin.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QFile>
+#include <QScreen>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -264,6 +268,52 @@ private slots:
         QCOMPARE(w.Label3->text(), QStringLiteral("系统管理员[管理组]"));
         w.UserCMB->setEditText("nobody");
         QCOMPARE(w.Label3->text(), QString());
+    }
+
+    // The list that drops down while typing a user code covers neither the name label, and a click on
+    // the password edit while it is open closes it and puts the focus there.
+    void recentUserPopUp() {
+        settings::SetUserList("1,2,");
+        TFormLogin w;
+        w.LoadLists(groupPacket(), userPacket());
+        w.FillRecentUsers();
+        w.CheckPassword = [](int, const QString&) { return false; };
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.UserCMB->lineEdit()->clear();
+        w.UserCMB->setFocus();
+        QTest::keyClicks(w.UserCMB->lineEdit(), QStringLiteral("z"));
+        QAbstractItemView* popup = w.UserCMB->completer()->popup();
+        QTRY_VERIFY(popup->isVisible());
+        const QRect popupArea(popup->mapToGlobal(QPoint(0, 0)), popup->size());
+        const QRect labelArea(w.Label3->mapToGlobal(QPoint(0, 0)), w.Label3->size());
+        QVERIFY(!popupArea.intersects(labelArea));
+        // The click that closes the list lands where the user clicked.
+        const QPoint onPassword = w.edtPassword->mapToGlobal(w.edtPassword->rect().center());
+        QTest::mouseClick(popup, Qt::LeftButton, {}, popup->mapFromGlobal(onPassword));
+        QTRY_VERIFY(!popup->isVisible());
+        QTRY_VERIFY(w.edtPassword->hasFocus());
+        w.LoggedIn = true;   // lets the window close without the cancel path
+        w.close();
+    }
+
+    // The frameless company log-in opens centred, with no edit holding the focus: the account hint
+    // shows at first start; the password edit echoes "*" once it holds a password.
+    void companyLoginFirstShow() {
+        QFile::remove(settings::configIniPath());
+        TFRM_CloudLogin w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(w.RzEdit_User->text(), TFRM_CloudLogin::kHintUser);
+        QVERIFY(!w.RzEdit_User->hasFocus());
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(qAbs(w.geometry().center().x() - screen.center().x()) <= 1);
+        QVERIFY(qAbs(w.geometry().center().y() - screen.center().y()) <= 1);
+        QTest::mouseClick(w.RzEdit_Pass, Qt::LeftButton);
+        QTRY_VERIFY(w.RzEdit_Pass->hasFocus());
+        QCOMPARE(w.RzEdit_Pass->text(), QString());
+        QCOMPARE(w.RzEdit_Pass->echoMode(), QLineEdit::Password);
+        w.CloseClicked();
     }
 
     // A cancelled log-in puts back every account-set field of the previous choice; at start-up it

@@ -19,6 +19,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
@@ -199,6 +201,30 @@ private slots:
         QCOMPARE(tabTexts().size(), 1);
         QCOMPARE(w->maximized, 1);
         QCOMPARE(form_->tbcFrmControl()->currentIndex(), 0);
+    }
+
+    // A maximised hosted window: its buttons go into the menu bar's corner and the remote-assistant
+    // button stays visible beside them; the frame carries the application's icon.
+    void maximisedWindowLeavesRemoteButtonVisible() {
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_));
+        QToolButton* remote = form_->SpeedButton1();
+        form_->action(QStringLiteral("act302"))->trigger();
+        FakeForm* w = made_.value(QStringLiteral("TFRM_STOCK"));
+        QVERIFY(w);
+        auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        QVERIFY(sub);
+        QVERIFY(!sub->windowIcon().isNull());
+        w->Maximize();
+        QWidget* corner = nullptr;
+        QTRY_VERIFY((corner = form_->menuBar()->cornerWidget(Qt::TopRightCorner)) && corner->isVisible());
+        QTRY_VERIFY(!remote->geometry().intersects(corner->geometry()));
+        QVERIFY(remote->isVisible());
+        QVERIFY(remote->geometry().left() >= 0);
+        QCOMPARE(remote->text(), QStringLiteral("QOX远程助手"));
+        // Restored: the button goes back to the right end.
+        sub->showNormal();
+        QTRY_COMPARE(remote->geometry().right() + 1, form_->menuBar()->width() - 6);
     }
 
     void closingTabs() {

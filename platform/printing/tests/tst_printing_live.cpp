@@ -3,6 +3,7 @@
 #include "AppClient.h"
 #include "BillRelation.h"
 #include "ClientDataSet.h"
+#include "ColorText.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
 #include "Designer.h"
@@ -39,6 +40,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QMenu>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include <freexl.h>
@@ -464,6 +467,20 @@ private slots:
         form.items->last();
         form.UpdateButtons();
         QVERIFY(!form.btnDown->isEnabled());
+        // The colour box reads a stored colour text as the grid does (the layout's own names and
+        // hexadecimal values, not the toolkit's colour names).
+        const Variant storedColor = form.items->value(QStringLiteral("Color"));
+        for (const QString& text : {QStringLiteral("clMoneyGreen"), QStringLiteral("clSkyBlue"), QStringLiteral("$00123456"),
+                                    QStringLiteral("255")}) {
+            form.items->edit();
+            form.items->fieldByName(QStringLiteral("Color")).setValue(text);
+            form.items->post();
+            form.UpdateButtons();
+            QCOMPARE(form.colorBox->palette().color(QPalette::Window), ColorFromText(text));
+        }
+        form.items->edit();
+        form.items->fieldByName(QStringLiteral("Color")).setValue(storedColor);
+        form.items->post();
 
         struct Case {
             QString frozen, limit;
@@ -624,6 +641,7 @@ private slots:
     // every type; the batch and barcode switch on the grid layouts.
     void grideConfigAndSwitch() {
         QVERIFY(ExecAccountSQL(QStringLiteral("INSERT INTO STM_GRIDETYPE (TYPECODE, TYPENAME) VALUES ('01', '采购订单') "
+                                              "INSERT INTO STM_GRIDETYPE (TYPECODE, TYPENAME) VALUES ('0101', '采购明细') "
                                               "INSERT INTO STM_GRIDETYPE (TYPECODE, TYPENAME) VALUES ('02', '销售开单')")));
         const int t1 = scalar(QStringLiteral("SELECT IDX FROM STM_GRIDETYPE WHERE TYPECODE = '01'"));
         const int t2 = scalar(QStringLiteral("SELECT IDX FROM STM_GRIDETYPE WHERE TYPECODE = '02'"));
@@ -636,18 +654,28 @@ private slots:
                                                   "(%1, 'Name', '名称', '名称', 1)").arg(t)));
         TFRM_GRIDECONFIG* w = ShowGrideConfig(t1);
         QVERIFY(w);
+        // The grid types' own code format, two characters a level, from the server: "0101" sits under "01".
+        QCOMPARE(w->FCodeFormat, QStringLiteral("2222222222"));
+        QTreeWidgetItem* sub = w->FindNodeByCode(QStringLiteral("0101"));
+        QVERIFY(sub && sub->parent());
+        QCOMPARE(sub->parent()->text(0), QStringLiteral("(01)采购订单"));
         QVERIFY(w->columns.active());
         QCOMPARE(w->columns.recordCount(), 3);
         QVERIFY(!w->batchVisible);
+        // 修改 and 保存 on the tool bar and in the list's menu.
+        for (QAction* a : {w->acts.ActModify, w->acts.actSaveData}) {
+            QVERIFY(w->tlbr_main->actions().contains(a));
+            QVERIFY(w->listMenu->actions().contains(a));
+        }
         // No change: nothing saved.
         QVERIFY(!w->SaveColumns());
-        // A caption only: saved, no question.
+        // A caption only, through 修改 and 保存: saved, no question.
         w->columns.locate(QStringLiteral("XIANSHINAME"), Variant(QStringLiteral("名称")));
-        w->columns.edit();
+        w->acts.ActModify->trigger();
+        QVERIFY(w->columns.state() == DataSetState::Edit);
         w->columns.fieldByName(QStringLiteral("NAMECAPTION")).setValue(QStringLiteral("品名"));
-        w->columns.post();
         mb::script::clearShown();
-        w->SaveItem();
+        w->acts.actSaveData->trigger();
         QCOMPARE(mb::script::count(), 1);
         QCOMPARE(mb::script::last().text, QStringLiteral("保存成功！"));
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM STM_GRIDECONFIG WHERE NAMECAPTION = '品名'")), 1);

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -575,8 +576,19 @@ private slots:
     }
 
     void smallTests() {
-        for (int k : {9, 37, 38, 39, 40, 45}) QVERIFY(IsNavigationKey(k));
-        for (int k : {13, 36, 41, 46, 0}) QVERIFY(!IsNavigationKey(k));
+        // Qt key codes: a grid's key handler hands over QKeyEvent::key().
+        for (int k : {int(Qt::Key_Tab), int(Qt::Key_Left), int(Qt::Key_Up), int(Qt::Key_Right), int(Qt::Key_Down), int(Qt::Key_Insert)})
+            QVERIFY2(IsNavigationKey(k), qPrintable(QString::number(k, 16)));
+        // Enter, Home, Delete, Backtab, and the characters whose codes equal the old key numbers
+        // ('%' '&' '(' '-' and the Tab character): none moves between cells.
+        for (int k : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Home), int(Qt::Key_Delete), int(Qt::Key_Backtab), 9, 37, 38,
+                      40, 45, 0})
+            QVERIFY2(!IsNavigationKey(k), qPrintable(QString::number(k, 16)));
+        {
+            // A real key press in a grid reaches the test with the event's own code.
+            QKeyEvent ev(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QVERIFY(IsNavigationKey(ev.key()));
+        }
         Variant lines(packetOf({{QStringLiteral("Agio"), FieldType::Float, 0}}, {{1.0}, {1.0}}));
         QVERIFY(!HasDiscountLines(lines));
         QCOMPARE(mb::script::count(), 0);

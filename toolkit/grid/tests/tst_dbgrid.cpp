@@ -1,3 +1,4 @@
+#include "ColorText.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
 
@@ -43,6 +44,38 @@ DBGridColumn col(const QString& field, FooterKind footer = FooterKind::None, boo
 class TestDBGrid : public QObject {
     Q_OBJECT
 private slots:
+    // Colour texts of layouts: one reading for the grid and the layout editor.
+    void colorText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("color");   // invalid: no colour
+        QTest::addColumn<QString>("written");
+        QTest::newRow("name") << "clRed" << QColor(255, 0, 0) << "clRed";
+        QTest::newRow("name, other case") << " clred " << QColor(255, 0, 0) << "clRed";
+        QTest::newRow("own name") << "clMoneyGreen" << QColor(0xC0, 0xDC, 0xC0) << "clMoneyGreen";
+        QTest::newRow("own name, not the web colour") << "clSkyBlue" << QColor(0xA6, 0xCA, 0xF0) << "clSkyBlue";
+        QTest::newRow("window") << "clWindow" << QColor(255, 255, 255) << "clWhite";
+        QTest::newRow("hex in BGR order") << "$000000FF" << QColor(255, 0, 0) << "clRed";
+        QTest::newRow("hex, other value") << "$00123456" << QColor(0x56, 0x34, 0x12) << "$00123456";
+        QTest::newRow("0x form") << "0x00FF0000" << QColor(0, 0, 255) << "clBlue";
+        QTest::newRow("decimal") << "32768" << QColor(0, 128, 0) << "clGreen";
+        QTest::newRow("empty") << "" << QColor() << "";
+        QTest::newRow("system colour") << "$80000005" << QColor() << "";
+        QTest::newRow("web name") << "red" << QColor() << "";
+        QTest::newRow("garbage") << "$zz" << QColor() << "";
+        QTest::newRow("negative") << "-1" << QColor() << "";
+    }
+    void colorText() {
+        QFETCH(QString, text);
+        QFETCH(QColor, color);
+        QFETCH(QString, written);
+        const QColor c = ColorFromText(text);
+        QCOMPARE(c.isValid(), color.isValid());
+        if (color.isValid()) QCOMPARE(c, color);
+        QCOMPARE(ColorToText(c), written);
+        // What is written reads back as the same colour.
+        if (color.isValid()) QCOMPARE(ColorFromText(ColorToText(c)), color);
+    }
+
     // Which footer cells show what, and when the footer row shows at all.
     void footerTotals_data() {
         QTest::addColumn<QList<int>>("footers");    // FooterKind per A..D

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <QDir>
+
 #include <freexl.h>
 
 using namespace belq;
@@ -79,6 +81,46 @@ std::vector<std::pair<int, QByteArray>> records(const QByteArray& bytes) {
         const int len = qFromLittleEndian<quint16>(bytes.constData() + p + 2);
         out.push_back({id, bytes.mid(p + 4, len)});
         p += 4 + len;
+    }
+    return out;
+}
+
+// The shared strings of a workbook this writer made (its stream starts right after the 512-byte
+// compound header): SST and its CONTINUE records put together. `splitPair` tells whether a record
+// boundary fell between the two halves of a surrogate pair.
+QStringList sharedStrings(const QString& path, bool* splitPair) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const auto recs = records(f.readAll().mid(512));
+    QStringList out;
+    *splitPair = false;
+    size_t k = 0;
+    while (k < recs.size() && recs[k].first != 0x00FC) {
+        if (recs[k].first == 0x000A && k > 0) break;   // the globals' EOF: no SST
+        ++k;
+    }
+    if (k >= recs.size() || recs[k].first != 0x00FC) return out;
+    QByteArray body = recs[k].second;
+    int pos = 8;
+    const quint32 unique = qFromLittleEndian<quint32>(body.constData() + 4);
+    for (quint32 n = 0; n < unique; ++n) {
+        if (pos >= body.size()) {   // the next string starts a CONTINUE record
+            body = recs[++k].second;
+            pos = 0;
+        }
+        const int count = qFromLittleEndian<quint16>(body.constData() + pos);
+        pos += 3;   // count, flags
+        QString str;
+        while (str.size() < count) {
+            if (pos >= body.size()) {
+                body = recs[++k].second;
+                pos = 1;   // the repeated flags byte
+                if (!str.isEmpty() && str.back().isHighSurrogate()) *splitPair = true;
+            }
+            str += QChar(qFromLittleEndian<quint16>(body.constData() + pos));
+            pos += 2;
+        }
+        out << str;
     }
     return out;
 }
@@ -184,6 +226,63 @@ private slots:
         QCOMPARE(qFromLittleEndian<quint16>(recs[5].second.constData() + 4), quint16(23));
         QCOMPARE(recs[6].first, 0x0204);
         QCOMPARE(recs[6].second.size(), 18);
+    }
+
+    // Long texts: up to 32,767 units through the shared string table, never cut or split between
+    // records inside a surrogate pair; the file stays readable.
+    void longTextsAndSurrogatePairs() {
+        const QString smile = QStringLiteral("\U0001F600");
+        struct Case {
+            QString written;
+            QString read;
+        };
+        const QString straddle = QString(4105, u'z') + smile + QString(100, u'z');   // pair on the first SST record's edge
+        const QString fiveK(5000, u'a');
+        const std::vector<Case> cases{
+            {straddle, straddle},
+            {fiveK, fiveK},
+            {QString(kMaxLabelChars, u'b'), QString(kMaxLabelChars, u'b')},                      // the longest LABEL
+            {QString(kMaxLabelChars - 1, u'c') + smile, QString(kMaxLabelChars - 1, u'c') + smile},   // one unit over: SST
+            {fiveK, fiveK},                                                                       // a repeated shared string
+            {QStringLiteral("短") + smile, QStringLiteral("短") + smile},
+        };
+        // FreeXL reads back every cell (it reads no shared string beyond some 18,000 bytes, so the
+        // texts up to the cell limit are checked in the records below).
+        const QString path = dir_.filePath(QStringLiteral("long.xls"));
+        BiffWriter w;
+        QVERIFY(w.open(path));
+        for (size_t i = 0; i < cases.size(); ++i) w.writeLabel(int(i), 0, cases[i].written);
+        w.writeInteger(int(cases.size()), 1, 7);
+        QVERIFY(w.commit());
+        const Book b = readBook(path);
+        QVERIFY(b.ok);
+        QCOMPARE(b.rows, unsigned(cases.size() + 1));
+        for (size_t i = 0; i < cases.size(); ++i) QCOMPARE(b.cells[i][0].text.size(), cases[i].read.size());
+        for (size_t i = 0; i < cases.size(); ++i) QCOMPARE(b.cells[i][0].text, cases[i].read);
+        QCOMPARE(b.cells[cases.size()][1].integer, 7);
+        bool splitPair = true;
+        QCOMPARE(sharedStrings(path, &splitPair), (QStringList{straddle, fiveK, cases[3].read}));
+        QVERIFY(!splitPair);
+
+        // Up to the cell limit: whole, each once, cut only at the limit and never inside a pair.
+        const std::vector<Case> longer{
+            {QString(40000, QChar(0x4E2D)), QString(kMaxCellChars, QChar(0x4E2D))},
+            {QString(kMaxCellChars - 1, u'y') + smile, QString(kMaxCellChars - 1, u'y')},   // the cut drops the whole pair
+            {QString(9000, u'x') + smile + QString(9000, u'x'), QString(9000, u'x') + smile + QString(9000, u'x')},
+            {QString(kMaxLabelChars - 1, u'd') + smile + QStringLiteral("e"), QString(kMaxLabelChars - 1, u'd') + smile + QStringLiteral("e")},
+        };
+        const QString path2 = dir_.filePath(QStringLiteral("longer.xls"));
+        QVERIFY(w.open(path2));
+        for (size_t i = 0; i < longer.size(); ++i) w.writeLabel(int(i), 0, longer[i].written);
+        QVERIFY(w.commit());
+        QStringList expected;
+        for (const Case& c : longer) expected << c.read;
+        QCOMPARE(sharedStrings(path2, &splitPair), expected);
+        QVERIFY(!splitPair);
+        // No stray temporary file beside the workbooks.
+        QCOMPARE(QDir(dir_.path()).entryList(QStringList{QStringLiteral(".xls-sheet-*")}, QDir::Files | QDir::Hidden).size(), 0);
+        QCOMPARE(cellText(QStringLiteral("ab") + smile, 3), QStringLiteral("ab"));
+        QCOMPARE(cellText(QStringLiteral("ab") + smile, 4), QStringLiteral("ab") + smile);
     }
 
     // An empty data set gives the title row alone; a cancelled or failing export leaves no file.

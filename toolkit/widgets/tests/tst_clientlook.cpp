@@ -1,0 +1,74 @@
+// The client's look on a real application object: Qt's Chinese catalogue for the standard buttons,
+// "*" as the password character (also under a style sheet), and the application's icon.
+#include "ClientLook.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QTest>
+
+using namespace belq;
+
+class TestClientLook : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { look::InstallClientLook(*qApp); }
+
+    void standardButtonsSpeakChinese() {
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No | QMessageBox::Retry);
+        const std::pair<QMessageBox::StandardButton, const char*> expected[] = {
+            {QMessageBox::Ok, "确定"}, {QMessageBox::Cancel, "取消"}, {QMessageBox::Yes, "是"}, {QMessageBox::No, "否"},
+            {QMessageBox::Retry, "重试"}};
+        for (const auto& [button, text] : expected) {
+            // Qt marks the mnemonic with "&" and may add it in brackets: "是(&Y)".
+            QString shown = box.button(button)->text();
+            shown.remove(QRegularExpression(QStringLiteral("\\(&.\\)|&")));
+            QCOMPARE(shown, QString::fromUtf8(text));
+        }
+    }
+
+    void passwordsEchoStars() {
+        QLineEdit plain;
+        plain.setEchoMode(QLineEdit::Password);
+        QLineEdit styled;
+        styled.setEchoMode(QLineEdit::Password);
+        styled.setStyleSheet(QStringLiteral("QLineEdit { background: transparent; font-size: 14px; }"));
+        for (QLineEdit* e : {&plain, &styled}) {
+            e->setText(QStringLiteral("abc"));
+            QCOMPARE(e->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, e), int('*'));
+            QCOMPARE(e->displayText(), QStringLiteral("***"));
+        }
+    }
+
+    void dropDownOpensUnderItsBox() {
+        QWidget w;
+        auto* box = new QComboBox(&w);
+        box->addItems({QStringLiteral("南方服务器"), QStringLiteral("北方服务器")});
+        box->setCurrentIndex(1);
+        w.resize(300, 200);
+        box->setGeometry(20, 20, 200, 28);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        box->showPopup();
+        QWidget* popup = box->view()->window();
+        QTRY_VERIFY(popup->isVisible());
+        QVERIFY(popup->geometry().top() >= box->mapToGlobal(QPoint(0, box->height())).y() - 1);
+        box->hidePopup();
+    }
+
+    void applicationIcon() {
+        QVERIFY(!QApplication::windowIcon().isNull());
+        QVERIFY(!look::ApplicationIcon().pixmap(32, 32).isNull());
+        QWidget w;   // a window without an icon of its own carries the application's
+        QCOMPARE(w.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+    }
+};
+
+QTEST_MAIN(TestClientLook)
+#include "tst_clientlook.moc"
