@@ -438,8 +438,7 @@ void TVemrakFtpClient::HandleReply(int code, const QString& text) {
     }
     if (code >= 400 || code == 0) {
         // A reply about a data transfer that this side ended itself (a segment needs no more bytes).
-        if ((lastCommand_ == QLatin1String("RETR") || lastCommand_ == QLatin1String("STOR")) && threadEnded_ &&
-            (segmentComplete() || FOwner->FStopped))
+        if ((lastCommand_ == QLatin1String("RETR") || lastCommand_ == QLatin1String("STOR")) && (segmentComplete() || FOwner->FStopped))
             return;
         if (code == 0) return;
         FOwner->Fail(QStringLiteral("FTP服务器拒绝了 %1 命令：%2").arg(lastCommand_, text.trimmed()));
@@ -505,7 +504,7 @@ void TVemrakFtpClient::SocketError() {
     default: kind = TVemrakFtp::ekGeneral; break;
     }
     // The server may close a control connection whose segment is already complete.
-    if (kind == TVemrakFtp::ekDisconnect && threadEnded_ && segmentComplete()) return;
+    if (kind == TVemrakFtp::ekDisconnect && segmentComplete()) return;
     FOwner->ControlError(this, kind, FSocket->errorString());
 }
 
