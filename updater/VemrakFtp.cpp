@@ -203,23 +203,6 @@ void TReadWriteThread::waitWhilePaused() {
     while (paused_ && !stop_) pauseWake_.wait(&pauseLock_);
 }
 
-bool TReadWriteThread::waitReadable(bool* stop) {
-    const int total = FOwner->stallTimeoutMs_;
-    for (int waited = 0; waited < total;) {
-        const int slice = qMin(100, total - waited);
-        pollfd pfd{fd_, POLLIN, 0};
-        const int rc = ::poll(&pfd, 1, slice);
-        if (rc > 0) return true;
-        if (rc < 0 && errno != EINTR) return true;   // the read reports the error
-        if (stop_) {
-            *stop = true;
-            return false;
-        }
-        waited += slice;
-    }
-    return false;
-}
-
 bool TReadWriteThread::HandleStall() {
     ++stalls_;
     bool retry = true;
@@ -227,6 +210,7 @@ bool TReadWriteThread::HandleStall() {
         retry = false;
         FOwner->OnRetryQuery(retry);
     }
+    FOwner->lastProgressPost_ = 0;
     FOwner->postProgress();
     if (!retry || stalls_ > kMaxStallRetries) {
         FOwner->setError(QStringLiteral("连续 %1 次等待数据超时，传输中止").arg(stalls_));
@@ -255,6 +239,10 @@ void TReadWriteThread::DownloadLoop() {
         if (o) segStart += o->FSegmentSize;
     }
     QByteArray buf(kBlockSize, Qt::Uninitialized);
+    const int slice = qBound(1, FOwner->stallTimeoutMs_, 100);
+    int waited = 0;
+    timeval tv{slice / 1000, (slice % 1000) * 1000};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     auto fail = [&](const QString& text) {
         FOwner->setError(text);
         FOwner->FStatus = tsFailed;
@@ -264,14 +252,20 @@ void TReadWriteThread::DownloadLoop() {
         if (c->FSegmentDone.load() >= c->FSegmentSize) break;   // nothing (more) to fetch
         waitWhilePaused();
         if (stop_) break;
-        bool stopRequested = false;
-        if (!waitReadable(&stopRequested)) {
-            if (stopRequested || !HandleStall()) break;
+        // One block, or what came before the receive time-out of one slice; a stall after the whole
+        // wait time without data. A stop request is seen after each slice.
+        const ssize_t n = ::recv(fd_, buf.data(), size_t(kBlockSize), MSG_WAITALL);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            waited += slice;
+            if (stop_) break;
+            if (waited < FOwner->stallTimeoutMs_) continue;
+            waited = 0;
+            if (!HandleStall()) break;
             continue;
         }
-        const ssize_t n = ::recv(fd_, buf.data(), size_t(kBlockSize), 0);
+        waited = 0;
         if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
+            if (errno == EINTR) continue;
             fail(QStringLiteral("数据连接读取失败：") + QString::fromUtf8(std::strerror(errno)));
             break;
         }
@@ -291,7 +285,7 @@ void TReadWriteThread::DownloadLoop() {
                     break;
                 }
                 c->FSegmentDone = done + count;
-                FOwner->checkpoint();
+                FOwner->checkpoint(false);
             } else {
                 c->FBuffer.append(buf.constData(), count);
                 c->FSegmentDone = done + count;
@@ -484,7 +478,7 @@ void TVemrakFtpClient::onSize(const QString& reply) {
     if (FOwner->FSaveInPlace) {
         QMutexLocker lock(&FOwner->FLock);
         if (!FOwner->FDataFile.resize(total)) return FOwner->Fail(QStringLiteral("无法分配文件：") + FOwner->FDataFile.fileName());
-        FOwner->checkpoint();
+        FOwner->checkpoint(true);
     }
     for (int i = 1; i < n; ++i) FOwner->FConnections[i]->Open();
     SendCommand(QStringLiteral("REST"), QStringLiteral("0"));
@@ -621,7 +615,12 @@ void TVemrakFtp::ControlError(TVemrakFtpClient* c, int kind, const QString& deta
 }
 
 void TVemrakFtp::postProgress() {
+    // One report pending at a time, and at most one every kProgressMs: the window repaints at that
+    // pace anyway, and the data threads do not wake the interface thread for every block.
+    const qint64 t = nowMs();
+    if (t - lastProgressPost_.load() < kProgressMs) return;
     if (progressPending_.exchange(true)) return;
+    lastProgressPost_ = t;
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -682,10 +681,18 @@ void TVemrakFtp::fillSegmentSettings() {
     }
 }
 
-// The trailer behind the data area, rewritten after every block: recorded progress never runs ahead of
+// The trailer behind the data area, rewritten as the data comes in: recorded progress never runs ahead of
 // the data written before it, so a process that dies at any point leaves a file that resumes correctly.
-void TVemrakFtp::checkpoint() {
+void TVemrakFtp::checkpoint(bool now) {
     if (FTotalSize <= 0) return;
+    // At most every kCheckpointBytes of data or kCheckpointMs, whichever comes first.
+    const qint64 t = nowMs();
+    qint64 done = 0;
+    for (const TVemrakFtpClient* c : FConnections)
+        if (c) done += c->FSegmentDone.load();
+    if (!now && done - checkpointDone_ < kCheckpointBytes && t - checkpointTick_ < kCheckpointMs) return;
+    checkpointDone_ = done;
+    checkpointTick_ = t;
     fillSegmentSettings();
     const QByteArray trailer = buildTrailer(FResumeIni.toText());
     if (writeAt(FTotalSize, trailer.constData(), trailer.size()) && FDataFile.size() > FTotalSize + trailer.size())
@@ -745,6 +752,9 @@ void TVemrakFtp::Download(const QString& address, const QString& target, bool sa
     FStartTick = 0;
     FStatus = tsCompleted;
     FTargetFile = target;
+    lastProgressPost_ = 0;
+    checkpointDone_ = 0;
+    checkpointTick_ = 0;
 
     QByteArray memoryData;
     const LookupResult found = resumeLookup(saveInPlace, &memoryData);
@@ -806,7 +816,7 @@ void TVemrakFtp::Download(const QString& address, const QString& target, bool sa
                 // Earlier trailers go; the data area keeps its place and a fresh trailer follows it.
                 QMutexLocker lock(&FLock);
                 FDataFile.resize(FTotalSize);
-                checkpoint();
+                checkpoint(true);
             }
             running_ = true;
             if (OnProgress) OnProgress(0.0f, float(double(FStartDone) / double(FTotalSize)), FTotalSize, FStartDone);

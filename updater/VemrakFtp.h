@@ -14,7 +14,8 @@
 //        segment is complete
 //     -> all data threads ended -> SaveResult -> OnComplete(status, total, bytes)
 // Save-in-place: the data goes straight into "<target>~Cfg", sized to the total, and a trailer behind
-// the data area records every segment's progress as it goes, so that even a killed process leaves a
+// the data area records every segment's progress as it goes (at least every megabyte or quarter
+// second, never ahead of the data written), so that even a killed process leaves a
 // resumable file; at the end the file is cut to the total size (or keeps its trailer when stopped) and
 // renamed to the target. Memory mode: each connection keeps its bytes until the end.
 //
@@ -91,8 +92,6 @@ private:
     void UploadLoop();
     // After a wait or read that gave nothing: true to go on with the next pass.
     bool HandleStall();
-    // Waits up to the stall time for data; false on a stall. Wakes early for a stop request.
-    bool waitReadable(bool* stop);
     void waitWhilePaused();
 
     int fd_ = -1;
@@ -201,7 +200,11 @@ private:
     void postProgress();          // from a data thread: one pending progress report at a time
     void threadEnded();
     bool writeAt(qint64 offset, const char* data, qint64 n);   // save-in-place, under FLock
-    void checkpoint();            // save-in-place, under FLock: the trailer behind the data area
+    void checkpoint(bool now);    // save-in-place, under FLock: the trailer behind the data area
+    static constexpr qint64 kCheckpointBytes = 1 << 20;
+    static constexpr qint64 kCheckpointMs = 250;
+    qint64 checkpointDone_ = 0;
+    qint64 checkpointTick_ = 0;
     void fillSegmentSettings();
     void setError(const QString& text);
 
@@ -222,6 +225,8 @@ private:
     bool running_ = false;        // between the start of a transfer and its completion event
     bool finishing_ = false;
     std::atomic<bool> progressPending_{false};
+    std::atomic<qint64> lastProgressPost_{0};
+    static constexpr qint64 kProgressMs = 20;
     mutable QMutex errorLock_;
     QString lastError_;
     QString defaultUser_ = kDefaultFtpUser, defaultPassword_ = kDefaultFtpPassword;
