@@ -4,12 +4,14 @@
 #include "FtpPeer.h"
 #include "LaunchMarker.h"
 #include "MsgBox.h"
+#include "Processes.h"
 
 #include <QProgressBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QScopeGuard>
 
 using namespace belq::updater;
 using namespace belq::updater::test;
@@ -103,6 +105,50 @@ private slots:
             QCOMPARE(snapshot(folder.path()), before);
             QVERIFY(!QFile::exists(QDir(folder.path()).filePath(QStringLiteral("../evil"))));
         }
+    }
+
+    // Only this user's programs of this folder are asked to close, whatever the letter case of their
+    // name; one that refuses keeps running, the update goes on, and no second client is started.
+    void clientsOfThisFolder() {
+        QTemporaryDir folder, other;
+        makeFolder(folder.path(), peer_.port, key_.publicHex());
+        publish({{"Belquarin", "new client", 0100755}}, "good");
+        auto place = [](const QString& from, const QString& to) {
+            QFile::remove(to);
+            return QFile::copy(from, to) && QFile(to).setPermissions(QFile(from).permissions());
+        };
+        // A client that refuses to close (ignores the request), one that closes, and a program of the
+        // same name in another folder.
+        QVERIFY(place(QStringLiteral("/bin/sh"), folder.filePath(QStringLiteral("Belquarin"))));
+        QVERIFY(place(QStringLiteral("/bin/cat"), folder.filePath(QStringLiteral("belquarin"))));
+        QVERIFY(place(QStringLiteral("/bin/cat"), other.filePath(QStringLiteral("Belquarin"))));
+        QProcess refusing, closing, elsewhere;
+        refusing.start(folder.filePath(QStringLiteral("Belquarin")), {QStringLiteral("-c"), QStringLiteral("trap '' TERM; read x")});
+        closing.start(folder.filePath(QStringLiteral("belquarin")), {});
+        elsewhere.start(other.filePath(QStringLiteral("Belquarin")), {});
+        const auto stopAll = qScopeGuard([&] {
+            for (QProcess* p : {&refusing, &closing, &elsewhere}) {
+                p->kill();
+                p->waitForFinished();
+            }
+        });
+        for (QProcess* p : {&refusing, &closing, &elsewhere}) QVERIFY(p->waitForStarted());
+        QTRY_COMPARE(FindPrograms(folder.path(), QStringLiteral("Belquarin")).size(), 2);
+
+        TForm2::clientCloseGraceMs = 3000;
+        mb::script::clearShown();
+        QStringList started;
+        TForm2 form(folder.path());
+        TForm2::clientCloseGraceMs = 0;
+        form.startProgram = [&started](const QString& p) { started << p; };
+        form.show();
+        QVERIFY(closing.waitForFinished(5000));
+        QCOMPARE(refusing.state(), QProcess::Running);
+        QCOMPARE(elsewhere.state(), QProcess::Running);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible() || mb::script::count() > 0, 30000);
+        QCOMPARE(mb::script::count(), 0);
+        QCOMPARE(readFile(folder.filePath(QStringLiteral("Belquarin"))), QByteArray("new client"));
+        QVERIFY(started.isEmpty());   // a client of this folder still runs
     }
 
     // A failed download is reported and leaves no restart behind.
