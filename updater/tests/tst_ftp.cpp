@@ -55,7 +55,7 @@ ResumeSettings trailerOf(const QString& path, bool* found) {
 class TestFtp : public QObject {
     Q_OBJECT
     FtpPeer peer_;        // plain
-    FtpPeer slow_;        // sends 1 MB/s, so that a transfer can be stopped midway
+    FtpPeer slow_;        // sends 400 KB/s per connection, so that a transfer can be stopped midway
     QTemporaryDir local_;
     QByteArray big_;
 
@@ -71,7 +71,7 @@ private slots:
         peer_.put(QStringLiteral("a/b/deep.bin"), "deep file");
         slow_.put(QStringLiteral("Update.zip"), big_);
         QVERIFY(peer_.start());
-        QVERIFY(slow_.start({QStringLiteral("--rate"), QStringLiteral("1000000")}));
+        QVERIFY(slow_.start({QStringLiteral("--rate"), QStringLiteral("400000")}));
         mb::script::begin();
     }
     void cleanupTestCase() { mb::script::end(); }
@@ -332,6 +332,7 @@ private slots:
 
     void pauseAndResume() {
         TVemrakFtp ftp;
+        ftp.SetConnectionCount(3);
         Run r;
         watch(ftp, r);
         ftp.Download(slow_.url(QStringLiteral("Update.zip")), target(), true);
