@@ -340,7 +340,16 @@ TVemrakFtpClient::TVemrakFtpClient(TVemrakFtp* owner, const FtpAddress& a, int i
       FFileName(a.fileName), FHost(a.server), FPort(a.port), FSocket(new QTcpSocket(this)) {
     connect(FSocket, &QTcpSocket::readyRead, this, &TVemrakFtpClient::SocketRead);
     connect(FSocket, &QTcpSocket::errorOccurred, this, &TVemrakFtpClient::SocketError);
+    replyTimer_.setSingleShot(true);
+    connect(&replyTimer_, &QTimer::timeout, this, [this] {
+        if (FOwner->FConnections.contains(this))
+            FOwner->Fail(lastCommand_.isEmpty() ? QStringLiteral("FTP服务器没有应答")
+                                                : QStringLiteral("FTP服务器没有应答 %1 命令").arg(lastCommand_));
+    });
 }
+
+// A control connection waits for a reply at most as long as a data connection may stall in all.
+void TVemrakFtpClient::awaitReply() { replyTimer_.start(FOwner->stallTimeoutMs_ * (kMaxStallRetries + 1)); }
 
 TVemrakFtpClient::~TVemrakFtpClient() {
     if (FThread) {
@@ -356,13 +365,16 @@ void TVemrakFtpClient::Connect() {
 }
 
 void TVemrakFtpClient::Open() {
-    if (FSocket->state() == QAbstractSocket::UnconnectedState) FSocket->connectToHost(FHost.trimmed(), FPort);
+    if (FSocket->state() != QAbstractSocket::UnconnectedState) return;
+    awaitReply();
+    FSocket->connectToHost(FHost.trimmed(), FPort);
 }
 
 bool TVemrakFtpClient::socketOpen() const { return FSocket->state() != QAbstractSocket::UnconnectedState; }
 
 void TVemrakFtpClient::SendCommand(const QString& command, const QString& argument) {
     lastCommand_ = command;
+    awaitReply();
     FSocket->write((command + QLatin1Char(' ') + argument + QStringLiteral("\r\n")).toUtf8());
 }
 
@@ -401,6 +413,7 @@ void TVemrakFtpClient::SocketRead() {
 
 void TVemrakFtpClient::HandleReply(int code, const QString& text) {
     if (!FOwner->running_ || FOwner->finishing_) return;
+    replyTimer_.stop();
     switch (code) {
     case 220: SendCommand(QStringLiteral("USER"), FUser); return;
     case 331: SendCommand(QStringLiteral("PASS"), FPassword); return;
@@ -430,13 +443,16 @@ void TVemrakFtpClient::HandleReply(int code, const QString& text) {
         return;
     default: break;
     }
-    if (code >= 400 || code == 0) {
+    if (code >= 300) {
         // A reply about a data transfer that this side ended itself (a segment needs no more bytes).
         if ((lastCommand_ == QLatin1String("RETR") || lastCommand_ == QLatin1String("STOR")) && (segmentComplete() || FOwner->FStopped))
             return;
-        if (code == 0) return;
-        FOwner->Fail(QStringLiteral("FTP服务器拒绝了 %1 命令：%2").arg(lastCommand_, text.trimmed()));
+        // An error, or a request this client cannot answer (an account, say): the transfer ends.
+        FOwner->Fail(QStringLiteral("FTP服务器拒绝了 %1 命令：%2").arg(lastCommand_.isEmpty() ? QStringLiteral("连接") : lastCommand_, text.trimmed()));
+        return;
     }
+    // A preliminary or other positive reply while a command still waits for its answer.
+    if (code < 200 && !lastCommand_.isEmpty() && !FThread) awaitReply();
 }
 
 void TVemrakFtpClient::onPassive(const QString& reply) {

@@ -21,7 +21,8 @@
 //
 // Failures end the transfer, never wait for ever: an FTP error reply (log-in refused, missing file,
 // refused restart, no passive mode), a size reply of 0 or no number, a lost control or data
-// connection, and a stall that outlasts kMaxStallRetries retries all finish with status tsFailed and
+// connection, a stall that outlasts kMaxStallRetries retries, and a server that leaves a command
+// unanswered as long as that (kMaxStallRetries + 1 stall times) all finish with status tsFailed and
 // a text in LastError(); progress already received is kept as resume data.
 //
 // Threads: everything here runs on the user-interface thread except the data threads' loops and the
@@ -34,6 +35,7 @@
 #include <QObject>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 #include <QVector>
 #include <QWaitCondition>
 
@@ -138,7 +140,10 @@ private:
     void onSize(const QString& reply);
     bool segmentComplete() const { return FSegmentDone.load() >= FSegmentSize; }
 
+    void awaitReply();
+
     QTcpSocket* FSocket;
+    QTimer replyTimer_;
     QByteArray pending_;
     QString lastCommand_;
     bool threadEnded_ = false;

@@ -5,6 +5,7 @@
 #include "VemrakFtp.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 #include <fcntl.h>
@@ -276,6 +277,21 @@ private slots:
         QVERIFY(!ftp.Busy());
         QVERIFY(!QFile::exists(target()));
         QVERIFY(!QFile::exists(target() + kResumeSuffix));
+    }
+
+    // A server that accepts the connection and then says nothing.
+    void unansweredServer() {
+        QTcpServer mute;
+        QVERIFY(mute.listen(QHostAddress::LocalHost, 0));
+        TVemrakFtp ftp;
+        ftp.setStallTimeout(20);
+        Run r;
+        watch(ftp, r);
+        ftp.Download(QStringLiteral("ftp://127.0.0.1:%1/Update.zip").arg(mute.serverPort()), target(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done, 20000);
+        QCOMPARE(r.status, tsFailed);
+        QVERIFY2(ftp.LastError().contains(QStringLiteral("没有应答")), qPrintable(ftp.LastError()));
+        QVERIFY(!ftp.Busy());
     }
 
     void refusedConnection() {
