@@ -711,6 +711,7 @@ void TVemrakFtp::checkpoint(bool now) {
     checkpointTick_ = t;
     fillSegmentSettings();
     const QByteArray trailer = buildTrailer(FResumeIni.toText());
+    // Written over the old trailer first, then anything behind it cut: the file always ends in a trailer.
     if (writeAt(FTotalSize, trailer.constData(), trailer.size()) && FDataFile.size() > FTotalSize + trailer.size())
         FDataFile.resize(FTotalSize + trailer.size());
 }
@@ -831,7 +832,6 @@ void TVemrakFtp::Download(const QString& address, const QString& target, bool sa
             if (saveInPlace) {
                 // Earlier trailers go; the data area keeps its place and a fresh trailer follows it.
                 QMutexLocker lock(&FLock);
-                FDataFile.resize(FTotalSize);
                 checkpoint(true);
             }
             running_ = true;
@@ -927,9 +927,8 @@ void TVemrakFtp::SaveResult(qint64* bytes) {
         if (FStopped) {
             if (FTotalSize > 0) {
                 fillSegmentSettings();
-                FDataFile.resize(FTotalSize);
                 const QByteArray trailer = buildTrailer(FResumeIni.toText());
-                writeAt(FTotalSize, trailer.constData(), trailer.size());
+                if (writeAt(FTotalSize, trailer.constData(), trailer.size())) FDataFile.resize(FTotalSize + trailer.size());
             }
             *bytes = FTotalSize;
         } else {
