@@ -60,6 +60,8 @@ private slots:
         QCOMPARE(form.Label7->text(), QStringLiteral("4.00/1.02 MB"));
         QCOMPARE(form.windowTitle(), QStringLiteral("系统正在更新，请耐心等待，不要关闭......"));
         QCOMPARE(form.size(), QSize(353, 78));
+        const QString shot = qEnvironmentVariable("BELQ_UPDATER_SCREENSHOT");
+        if (!shot.isEmpty()) form.grab().save(shot);
     }
 
     void update_data() {
