@@ -51,7 +51,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption hooksOpt(QStringLiteral("test-hooks"), QStringLiteral("Enable the methods tests use to bind a session."));
     const QCommandLineOption ioOpt(QStringLiteral("io-timeout"), QStringLiteral("Milliseconds a started frame may take (default 30000)."),
                                    QStringLiteral("MS"), QStringLiteral("30000"));
-    p.addOptions({dataOpt, listenOpt, portOpt, demoOpt, demoPwOpt, scriptOpt, hooksOpt, ioOpt});
+    const QCommandLineOption markOpt(QStringLiteral("client-mark"),
+                                     QStringLiteral("Version mark of the clients allowed to run (default 111); others are told to renew."),
+                                     QStringLiteral("MARK"), QStringLiteral("111"));
+    p.addOptions({dataOpt, listenOpt, portOpt, demoOpt, demoPwOpt, scriptOpt, hooksOpt, ioOpt, markOpt});
     p.process(app);
 
     ServerOptions o;
@@ -70,6 +73,7 @@ int main(int argc, char** argv) {
     o.demo = p.isSet(demoOpt);
     o.testHooks = p.isSet(hooksOpt);
     o.ioTimeoutMs = qBound(100, p.value(ioOpt).toInt(), 3600000);
+    o.clientMark = p.value(markOpt).trimmed();
 
     ServerContext ctx(o);
     try {

@@ -12,9 +12,16 @@
 #include <QDir>
 #include <QProcess>
 
+#include <QSocketNotifier>
+
+#include <csignal>
 #include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace belq {
+
+QString ClientVersionMark = QStringLiteral("111");
 
 StartupHooks& startupHooks() {
     static StartupHooks hooks;
@@ -26,7 +33,7 @@ bool ChooseAccountSet() { return startupHooks().chooseAccountSet && startupHooks
 bool ShowUserLogin() { return startupHooks().showUserLogin && startupHooks().showUserLogin(); }
 
 int GetUpdateCheckAnswer() {
-    Variant data(QStringLiteral("111,") + QString::number(LoginEdition));
+    Variant data(ClientVersionMark + QLatin1Char(',') + QString::number(LoginEdition));
     bool ok = false;
     OleCheck(AppClientIntf->QDataByInt(AppClient->AccountIdx, AppClient->Edition, data, QStringLiteral("QUSERGetAct"),
                                        ok));
@@ -67,6 +74,29 @@ void ShowApplicationException(const QString& text) {
 }
 
 namespace {
+int closeRequestPipe[2] = {-1, -1};
+void onCloseRequest(int) {
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(closeRequestPipe[1], &c, 1);
+}
+}  // namespace
+
+void InstallCloseRequestHandler(QApplication& app) {
+    if (closeRequestPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, closeRequestPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(closeRequestPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char c;
+        [[maybe_unused]] const ssize_t n = ::read(closeRequestPipe[0], &c, 1);
+        QApplication::closeAllWindows();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onCloseRequest;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+}
+
+namespace {
 void finish() {
     delete AppClient;   // frees the connection and clears AppClientIntf
     ReleaseQueryConnection();
@@ -76,6 +106,7 @@ void finish() {
 }  // namespace
 
 int RunClient(QApplication& app) {
+    InstallCloseRequestHandler(app);
     AppClient = new TAppClient(&app);
     AppClientIntf = AppClient;
     AppClient->Edition = 1;

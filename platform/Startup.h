@@ -31,6 +31,10 @@ bool CompanyLogin();
 bool ChooseAccountSet();
 bool ShowUserLogin();
 
+// The version mark this client sends with the start-up check ("111"); a server that serves another
+// version answers that the client must be renewed.
+extern QString ClientVersionMark;
+
 // The server's answer to the start-up check (0 when its flag came back false). A transport failure
 // raises.
 int GetUpdateCheckAnswer();
@@ -59,6 +63,10 @@ public:
 // The application's default display of an exception: its text in an error box under the
 // application's title.
 void ShowApplicationException(const QString& text);
+
+// A request to close (SIGTERM, sent by the updater before it replaces the program) closes the
+// windows as the user would: a window with unsaved work may ask and refuse, and the client then runs on.
+void InstallCloseRequestHandler(QApplication& app);
 
 // Runs the start-up after the application object exists; answers the process exit code.
 int RunClient(QApplication& app);

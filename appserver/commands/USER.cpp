@@ -13,9 +13,8 @@ namespace belq::server {
 
 namespace {
 
-// The version mark the start-up check of this client version sends ("111," + edition) and the answer
-// that lets it run.
-constexpr const char* kClientMark = "111";
+// The answer of the start-up check that lets a client run. The version mark it expects ("111" unless
+// the server was started with another --client-mark) is a server option.
 constexpr int kRunAnswer = 3;
 
 // The account set of the session's company that a call names; false with a text.
@@ -27,7 +26,7 @@ bool companyAccount(CommandContext& c, int accountIdx, AccountSet* out) {
 }
 
 // QDataByInt(account set, edition, var data, command, var flag), by the data going in:
-//   a text "111," + edition -> the start-up check: 3 lets a client of this version run, 0 sends it to
+//   a text mark + "," + edition -> the start-up check: 3 lets a client of this version run, 0 sends it to
 //                              the updater (another mark, or an edition that is no number of 1 to 4);
 //   an integer             -> the account list of the session's company (the chooser sends the company
 //                              IDX, the name check of a new account set sends 1: both get the list).
@@ -37,7 +36,7 @@ bool getAct(CommandContext& c) {
         static const QRegularExpression form(QStringLiteral(R"(^\s*(\d+)\s*,\s*(\d{1,9})\s*$)"));
         const QRegularExpressionMatch m = form.match(data.toString());
         const int edition = m.hasMatch() ? m.captured(2).toInt() : 0;
-        const bool current = m.hasMatch() && m.captured(1) == QLatin1String(kClientMark) && edition >= 1 && edition <= 4;
+        const bool current = m.hasMatch() && m.captured(1) == c.server.options.clientMark && edition >= 1 && edition <= 4;
         c.args[2] = Variant(int32_t(current ? kRunAnswer : 0));
         return true;
     }

@@ -22,6 +22,7 @@ struct ServerOptions {
     int maxConnections = 512;
     qint64 maxBufferedBytes = 512ll << 20; // bytes of incoming frames held by all connections together
     qint64 maxHelloBytes = 64 * 1024;      // the first frame of a connection
+    QString clientMark = QStringLiteral("111");   // the client version the start-up check lets run
 };
 
 struct ServerContext {

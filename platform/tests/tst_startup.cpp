@@ -9,6 +9,7 @@
 #include "Startup.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QPushButton>
 #include <QTimer>
@@ -16,6 +17,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 using namespace belq;
 namespace mb = belq::msgbox;
@@ -195,6 +198,29 @@ private slots:
         QCOMPARE(mb::script::last().text, QStringLiteral("boom"));
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(clicks, 2);
+    }
+
+    // A request to close (what the updater sends before it replaces the program) closes the windows
+    // as the user would; a window that refuses, as one with unsaved work may, stays open.
+    void closeRequestClosesWindows() {
+        struct Refusing : QWidget {
+            bool asked = false;
+            void closeEvent(QCloseEvent* e) override {
+                asked = true;
+                e->ignore();
+            }
+        };
+        InstallCloseRequestHandler(*static_cast<QApplication*>(QCoreApplication::instance()));
+        QWidget plain;
+        plain.show();
+        QCOMPARE(::raise(SIGTERM), 0);
+        QTRY_VERIFY(!plain.isVisible());
+
+        Refusing refusing;
+        refusing.show();
+        QCOMPARE(::raise(SIGTERM), 0);
+        QTRY_VERIFY(refusing.asked);
+        QVERIFY(refusing.isVisible());
     }
 };
 

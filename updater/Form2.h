@@ -1,0 +1,87 @@
+#pragma once
+// The updater's window. On creation it asks the running clients of this folder to close, builds the
+// download address from "Update.ini" and starts the download of "Update.zip" from a one-shot timer;
+// it shows speed, percentage and sizes while the transfer runs. When the package is complete it
+// fetches "Update.zip.sig" from the same server, checks the signature, extracts the package over the
+// program folder, deletes it, starts the client again and closes. A refused signature or a failed
+// extraction is shown and leaves the program files as they were; the client is then not restarted,
+// so a bad package never makes the client and the updater start each other in a loop.
+
+#include "VemrakFtp.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QPanel;
+
+namespace belq::updater {
+
+inline const QString kClientProgram = QStringLiteral("Belquarin");
+inline const QString kPackageName = QStringLiteral("Update.zip");
+inline const QString kSignatureName = QStringLiteral("Update.zip.sig");
+
+// The retry question of the updater: always yes (the manager still gives up after its bounded retries).
+void AlwaysRetry(bool& retry);
+
+class TForm2 : public QWidget {
+    Q_OBJECT
+public:
+    // `folder`: the program folder (the folder of the running program file by default).
+    explicit TForm2(const QString& folder = QString(), QWidget* parent = nullptr);
+    ~TForm2() override;
+
+    QString folder() const { return folder_; }
+
+    QLabel* Label1 = nullptr;   // speed
+    QLabel* Label2 = nullptr;   // percentage
+    QLabel* Label7 = nullptr;   // sizes
+    QProgressBar* ProgressBar1 = nullptr;
+    QLineEdit* Edit1 = nullptr;  // download address
+    QLineEdit* Edit2 = nullptr;  // local target
+    QLineEdit* Edit3 = nullptr;  // upload address
+    QLineEdit* Edit4 = nullptr;  // upload file
+    QTimer* tmr1 = nullptr;
+    QPushButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr,
+                *Button6 = nullptr, *Button7 = nullptr, *Button8 = nullptr, *Button9 = nullptr, *Button10 = nullptr,
+                *Button11 = nullptr, *Button12 = nullptr, *Button13 = nullptr, *Button14 = nullptr;
+    TVemrakFtp* Ftp() const { return FFtp; }
+    TVemrakFtp* SignatureFtp() const { return FSigFtp; }
+
+    void ShowProgress(float speed, float fraction, qint64 total, qint64 done);
+    void DownloadFinished(TTransferStatus status, qint64 total, qint64 bytes);
+    void Button1Click();
+    void Button14Click();
+    void Button12Click();
+    void Button13Click();
+    // Extraction of the archive into the folder; packing is not offered.
+    bool ZipFolder(bool extract, int blockSize, const QString& folder, const QString& archive, QString* error);
+
+    // How the client is started again (absolute path, no arguments, no wait); tests replace it.
+    std::function<void(const QString& program)> startProgram;
+    // Milliseconds the running clients get to close when asked (0: do not wait).
+    static int clientCloseGraceMs;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void FormCreate();
+    void tmr1Timer();
+    void SignatureFinished(TTransferStatus status);
+    void refusePackage(const QString& reason);
+    void startClientUnlessRunning();
+    void showPlain(const QString& text);
+
+    QString folder_;
+    TVemrakFtp* FFtp = nullptr;
+    TVemrakFtp* FSigFtp = nullptr;
+    QString publicKey_;
+};
+
+}  // namespace belq::updater

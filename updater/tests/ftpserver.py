@@ -1,0 +1,50 @@
+# FTP peer of the updater's tests: pyftpdlib on 127.0.0.1, a free port printed as "PORT n".
+#   --root DIR --user U --password P   the one account and its folder
+#   --rate BYTES      limit what the server sends per second
+#   --silent          accept data connections but never send a byte
+#   --log FILE        append each command received (the password masked)
+import argparse
+import logging
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
+from pyftpdlib.servers import FTPServer
+
+p = argparse.ArgumentParser()
+p.add_argument("--root", required=True)
+p.add_argument("--user", required=True)
+p.add_argument("--password", required=True)
+p.add_argument("--rate", type=int, default=0)
+p.add_argument("--silent", action="store_true")
+p.add_argument("--log")
+a = p.parse_args()
+
+logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
+auth = DummyAuthorizer()
+auth.add_user(a.user, a.password, a.root, perm="elradfmwMT")
+
+
+class Handler(FTPHandler):
+    def pre_process_command(self, line, cmd, arg):
+        if a.log:
+            with open(a.log, "a") as f:
+                f.write("%s %s\n" % (cmd, "***" if cmd == "PASS" else arg))
+        return super().pre_process_command(line, cmd, arg)
+
+
+Handler.authorizer = auth
+Handler.banner = "ready."
+if a.silent:
+    class Silent(DTPHandler):
+        def push_with_producer(self, producer):
+            pass
+    Handler.dtp_handler = Silent
+elif a.rate > 0:
+    class Throttled(ThrottledDTPHandler):
+        write_limit = a.rate
+    Handler.dtp_handler = Throttled
+
+server = FTPServer(("127.0.0.1", 0), Handler)
+print("PORT %d" % server.address[1], flush=True)
+server.serve_forever(handle_exit=True)

@@ -1,0 +1,365 @@
+// The FTP transfer manager against a real FTP server (pyftpdlib on 127.0.0.1, free port).
+#include "FtpPeer.h"
+#include "MsgBox.h"
+#include "ResumeFile.h"
+#include "VemrakFtp.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace belq::updater;
+using namespace belq::updater::test;
+namespace mb = belq::msgbox;
+
+namespace {
+
+struct Run {
+    bool done = false;
+    TTransferStatus status = tsCompleted;
+    qint64 total = -1, bytes = -1;
+    QList<QPair<qint64, qint64>> segments;   // (offset, count) per OnSegmentStart, by index
+    QList<QList<double>> progress;           // speed, fraction, total, done
+};
+
+// Binds the events of a manager to a Run.
+void watch(TVemrakFtp& ftp, Run& r) {
+    r = Run{};
+    ftp.OnComplete = [&r](TTransferStatus s, qint64 t, qint64 b) {
+        r.done = true;
+        r.status = s;
+        r.total = t;
+        r.bytes = b;
+    };
+    ftp.OnSegmentStart = [&r](TVemrakFtpClient*, int i, qint64 off, qint64 n) {
+        while (r.segments.size() <= i) r.segments.append({-1, -1});
+        r.segments[i] = {off, n};
+    };
+    ftp.OnProgress = [&r](float s, float f, qint64 t, qint64 d) { r.progress.append({double(s), double(f), double(t), double(d)}); };
+}
+
+ResumeSettings trailerOf(const QString& path, bool* found) {
+    ResumeSettings s;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    QByteArray text;
+    *found = fd >= 0 && readTrailer(fd, QFileInfo(path).size(), &text);
+    if (fd >= 0) ::close(fd);
+    if (*found) s.fromText(text);
+    return s;
+}
+
+}  // namespace
+
+class TestFtp : public QObject {
+    Q_OBJECT
+    FtpPeer peer_;        // plain
+    FtpPeer slow_;        // sends 400 KB/s per connection, so that a transfer can be stopped midway
+    QTemporaryDir local_;
+    QByteArray big_;
+
+    QString target(const QString& name = QStringLiteral("Update.zip")) const { return local_.filePath(name); }
+
+private slots:
+    void initTestCase() {
+        big_ = randomBytes(3 * 1024 * 1024 + 17, 42);
+        peer_.put(QStringLiteral("Update.zip"), big_);
+        peer_.put(QStringLiteral("ten.bin"), "0123456789");
+        peer_.put(QStringLiteral("one.bin"), "Z");
+        peer_.put(QStringLiteral("empty.bin"), QByteArray());
+        peer_.put(QStringLiteral("a/b/deep.bin"), "deep file");
+        slow_.put(QStringLiteral("Update.zip"), big_);
+        QVERIFY(peer_.start());
+        QVERIFY(slow_.start({QStringLiteral("--rate"), QStringLiteral("400000")}));
+        mb::script::begin();
+    }
+    void cleanupTestCase() { mb::script::end(); }
+    void init() {
+        for (const QString& f : QDir(local_.path()).entryList(QDir::Files | QDir::Hidden)) QFile::remove(local_.filePath(f));
+        mb::script::clearShown();
+    }
+
+    // Command order of a single-connection download with the built-in log-in taken from the settings.
+    void commandsAndLogin() {
+        TVemrakFtp ftp;
+        ftp.SetConnectionCount(1);
+        ftp.setDefaultLogin(kUser, kPassword);
+        Run r;
+        watch(ftp, r);
+        const int before = int(peer_.commands().size());
+        ftp.Download(peer_.url(QStringLiteral("a/b/deep.bin"), false), target(QStringLiteral("deep.bin")), true);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done, 20000);
+        QVERIFY2(r.status == tsCompleted, qPrintable(ftp.LastError()));
+        QCOMPARE(readFile(target(QStringLiteral("deep.bin"))), QByteArray("deep file"));
+        const QStringList cmds = peer_.commands().mid(before);
+        QCOMPARE(cmds.mid(0, 8), (QStringList{"USER release", "PASS ***", "CWD /a/b", "TYPE i", "PASV ", "SIZE deep.bin", "REST 0", "RETR deep.bin"}));
+        QVERIFY(!QFile::exists(target(QStringLiteral("deep.bin~Cfg"))));
+    }
+
+    // Segments over N connections, in both modes; the file equals the source byte for byte.
+    void segments_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<QList<qint64>>("offsets");
+        QTest::addColumn<QList<qint64>>("counts");
+        QTest::newRow("10 bytes over 3") << "ten.bin" << 3 << true << QList<qint64>{0, 4, 7} << QList<qint64>{4, 3, 3};
+        QTest::newRow("1 byte over 2") << "one.bin" << 2 << true << QList<qint64>{0, 1} << QList<qint64>{1, 0};
+        QTest::newRow("3 MB over 1") << "Update.zip" << 1 << true << QList<qint64>{0} << QList<qint64>{big_.size()};
+        const qint64 u = big_.size() / 4;
+        QTest::newRow("3 MB over 4") << "Update.zip" << 4 << true << QList<qint64>{0, big_.size() - 3 * u, big_.size() - 2 * u, big_.size() - u}
+                                     << QList<qint64>{big_.size() - 3 * u, u, u, u};
+        QTest::newRow("3 MB over 3, memory") << "Update.zip" << 3 << false << QList<qint64>{0, big_.size() - 2 * (big_.size() / 3), big_.size() - big_.size() / 3}
+                                             << QList<qint64>{big_.size() - 2 * (big_.size() / 3), big_.size() / 3, big_.size() / 3};
+    }
+    void segments() {
+        QFETCH(QString, file);
+        QFETCH(int, n);
+        QFETCH(bool, inPlace);
+        QFETCH(QList<qint64>, offsets);
+        QFETCH(QList<qint64>, counts);
+        TVemrakFtp ftp;
+        ftp.SetConnectionCount(n);
+        Run r;
+        watch(ftp, r);
+        ftp.Download(peer_.url(file), target(file), inPlace);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done, 30000);
+        QVERIFY2(r.status == tsCompleted, qPrintable(ftp.LastError()));
+        QCOMPARE(r.segments.size(), n);
+        for (int i = 0; i < n; ++i) {
+            QCOMPARE(r.segments[i].first, offsets[i]);
+            QCOMPARE(r.segments[i].second, counts[i]);
+        }
+        QCOMPARE(readFile(target(file)), readFile(peer_.root.filePath(file)));
+        QCOMPARE(r.bytes, QFileInfo(target(file)).size());
+        QVERIFY(!QFile::exists(target(file) + kResumeSuffix));
+        QVERIFY(!r.progress.isEmpty());
+        QCOMPARE(r.progress.last()[3], double(QFileInfo(target(file)).size()));
+    }
+
+    // Stopped midway: the target holds the data area and a trailer; the next download resumes every
+    // segment where it stopped (one progress event with speed 0 first) and ends with the exact file.
+    void stopAndResume_data() {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("in place, 1") << 1 << true;
+        QTest::newRow("in place, 3") << 3 << true;
+        QTest::newRow("memory, 2") << 2 << false;
+    }
+    void stopAndResume() {
+        QFETCH(int, n);
+        QFETCH(bool, inPlace);
+        TVemrakFtp ftp;
+        ftp.SetConnectionCount(n);
+        Run r;
+        watch(ftp, r);
+        ftp.Download(slow_.url(QStringLiteral("Update.zip")), target(), inPlace);
+        QTRY_VERIFY_WITH_TIMEOUT(!r.progress.isEmpty() && r.progress.last()[3] > 100000, 20000);
+        ftp.StopAll();
+        QTRY_VERIFY_WITH_TIMEOUT(r.done, 20000);
+        QCOMPARE(r.status, tsStoppedByUser);
+        const QString resumeFile = inPlace ? target() : target() + kResumeSuffix;
+        bool found = false;
+        const ResumeSettings s = trailerOf(resumeFile, &found);
+        QVERIFY(found);
+        QCOMPARE(s.intValue(kSecConnection, kKeyCount, 0), qint64(n));
+        qint64 done = 0, total = 0;
+        for (int i = 0; i < n; ++i) {
+            done += s.intValue(QStringLiteral("连接%1").arg(i), kKeySegmentDone, -1);
+            total += s.intValue(QStringLiteral("连接%1").arg(i), kKeySegmentSize, -1);
+        }
+        QCOMPARE(total, qint64(big_.size()));
+        QVERIFY(done > 0 && done < total);
+
+        // A manager set to one connection continues with the recorded count.
+        TVemrakFtp again;
+        again.SetConnectionCount(1);
+        Run r2;
+        watch(again, r2);
+        again.Download(peer_.url(QStringLiteral("Update.zip")), target(), inPlace);
+        QVERIFY(!r2.progress.isEmpty());
+        QCOMPARE(r2.progress.first()[0], 0.0);
+        QCOMPARE(qint64(r2.progress.first()[3]), done);
+        QTRY_VERIFY_WITH_TIMEOUT(r2.done, 30000);
+        QVERIFY2(r2.status == tsCompleted, qPrintable(again.LastError()));
+        QCOMPARE(r2.segments.size(), n);
+        QVERIFY(r2.segments[0].first > 0);
+        QCOMPARE(readFile(target()), big_);
+    }
+
+    // Interrupted at random points, by a stop or by the manager vanishing as a killed process would
+    // (only the running trailer survives), and resumed each time: the result equals the source.
+    void interruptedAtRandomPoints() {
+        QRandomGenerator g(2026);
+        bool complete = false;
+        for (int round = 0; round < 12 && !complete; ++round) {
+            auto ftp = std::make_unique<TVemrakFtp>();
+            ftp->SetConnectionCount(1 + int(g.bounded(3)));
+            Run r;
+            watch(*ftp, r);
+            ftp->Download(slow_.url(QStringLiteral("Update.zip")), target(), true);
+            const int events = int(r.progress.size()) + 1 + int(g.bounded(6));
+            QTRY_VERIFY_WITH_TIMEOUT(r.done || r.progress.size() >= events, 30000);
+            if (r.done) {
+                complete = true;
+                break;
+            }
+            if (round % 2 == 0) {
+                ftp->StopAll();
+                QTRY_VERIFY_WITH_TIMEOUT(r.done, 20000);
+                QVERIFY(r.status == tsStoppedByUser || r.status == tsCompleted);
+                complete = r.status == tsCompleted;
+            } else {
+                ftp.reset();   // no completion, no final trailer
+                QVERIFY(QFile::exists(target() + kResumeSuffix));
+            }
+        }
+        if (!complete) {
+            TVemrakFtp last;
+            Run r;
+            watch(last, r);
+            last.Download(peer_.url(QStringLiteral("Update.zip")), target(), true);
+            QTRY_VERIFY_WITH_TIMEOUT(r.done, 30000);
+            QVERIFY2(r.status == tsCompleted, qPrintable(last.LastError()));
+        }
+        QCOMPARE(readFile(target()), big_);
+    }
+
+    // Files left there that are no resume data: the download starts afresh and overwrites them.
+    void notResumeData_data() {
+        QTest::addColumn<QByteArray>("left");
+        QByteArray wrongSig = QByteArray(1000, 'q') + buildTrailer("[x]\r\n");
+        wrongSig[wrongSig.size() - 15] = 'v';
+        QTest::newRow("small") << QByteArray(200, 'q');
+        QTest::newRow("wrong signature") << wrongSig;
+        ResumeSettings zeroLast;
+        zeroLast.setInt(kSecConnection, kKeyCount, 2);
+        zeroLast.setInt(QStringLiteral("连接0"), kKeySegmentSize, 1000);
+        zeroLast.setInt(QStringLiteral("连接0"), kKeySegmentDone, 1000);
+        zeroLast.setInt(QStringLiteral("连接1"), kKeySegmentSize, 0);
+        QTest::newRow("last segment size 0") << QByteArray(1000, 'q') + buildTrailer(zeroLast.toText());
+    }
+    void notResumeData() {
+        QFETCH(QByteArray, left);
+        writeFile(target(), left);
+        TVemrakFtp ftp;
+        Run r;
+        watch(ftp, r);
+        ftp.Download(peer_.url(QStringLiteral("Update.zip")), target(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done, 30000);
+        QVERIFY2(r.status == tsCompleted, qPrintable(ftp.LastError()));
+        QVERIFY(r.segments[0].first == 0);
+        QCOMPARE(readFile(target()), big_);
+    }
+
+    // Failures end the transfer with a text; nothing loops, nothing is left that looks like a file.
+    void failures_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("wrong password") << QStringLiteral("ftp://release:nope@127.0.0.1:%1/Update.zip") << "PASS";
+        QTest::newRow("missing file") << QStringLiteral("ftp://release:s3cret-ftp@127.0.0.1:%1/Nothing.zip") << "SIZE";
+        QTest::newRow("missing folder") << QStringLiteral("ftp://release:s3cret-ftp@127.0.0.1:%1/no/Update.zip") << "CWD";
+        QTest::newRow("zero size") << QStringLiteral("ftp://release:s3cret-ftp@127.0.0.1:%1/empty.bin") << "大小";
+    }
+    void failures() {
+        QFETCH(QString, address);
+        QFETCH(QString, why);
+        TVemrakFtp ftp;
+        Run r;
+        watch(ftp, r);
+        ftp.Download(address.arg(peer_.port), target(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done, 20000);
+        QCOMPARE(r.status, tsFailed);
+        QVERIFY2(ftp.LastError().contains(why), qPrintable(ftp.LastError()));
+        QVERIFY(!ftp.LastError().contains(kPassword));
+        QVERIFY(!ftp.Busy());
+        QVERIFY(!QFile::exists(target()));
+        QVERIFY(!QFile::exists(target() + kResumeSuffix));
+    }
+
+    // A server that accepts the connection and then says nothing.
+    void unansweredServer() {
+        QTcpServer mute;
+        QVERIFY(mute.listen(QHostAddress::LocalHost, 0));
+        TVemrakFtp ftp;
+        ftp.setStallTimeout(20);
+        Run r;
+        watch(ftp, r);
+        ftp.Download(QStringLiteral("ftp://127.0.0.1:%1/Update.zip").arg(mute.serverPort()), target(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done, 20000);
+        QCOMPARE(r.status, tsFailed);
+        QVERIFY2(ftp.LastError().contains(QStringLiteral("没有应答")), qPrintable(ftp.LastError()));
+        QVERIFY(!ftp.Busy());
+    }
+
+    void refusedConnection() {
+        FtpPeer gone;
+        QVERIFY(gone.start());
+        const int port = gone.port;
+        gone.stop();
+        TVemrakFtp ftp;
+        Run r;
+        watch(ftp, r);
+        ftp.Download(QStringLiteral("ftp://127.0.0.1:%1/Update.zip").arg(port), target(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done, 20000);
+        QCOMPARE(r.status, tsFailed);
+        QCOMPARE(mb::script::last().text, QStringLiteral("连接错误"));
+        QCOMPARE(mb::script::last().caption, QStringLiteral("错误"));
+    }
+
+    // A server that never sends: even a retry answer of "always yes" gives up after the bounded
+    // retries, with progress reported after every wait; what came is kept.
+    void stallGivesUp() {
+        FtpPeer silent;
+        silent.put(QStringLiteral("Update.zip"), "abc");
+        QVERIFY(silent.start({QStringLiteral("--silent")}));
+        TVemrakFtp ftp;
+        ftp.SetConnectionCount(1);
+        ftp.setStallTimeout(50);
+        std::atomic<int> asked{0};
+        Run r;
+        watch(ftp, r);
+        ftp.OnRetryQuery = [&asked](bool& retry) {
+            ++asked;
+            retry = true;
+        };
+        ftp.Download(silent.url(QStringLiteral("Update.zip")), target(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done, 20000);
+        QCOMPARE(r.status, tsFailed);
+        QCOMPARE(asked.load(), kMaxStallRetries + 1);
+        QVERIFY(ftp.LastError().contains(QStringLiteral("超时")));
+    }
+
+    void upload() {
+        TVemrakFtp ftp;
+        Run r;
+        watch(ftp, r);
+        const QString local = target(QStringLiteral("up.bin"));
+        const QByteArray data = randomBytes(700000, 9);
+        writeFile(local, data);
+        ftp.Upload(local, peer_.url(QString()));
+        QTRY_VERIFY_WITH_TIMEOUT(r.done, 20000);
+        QVERIFY2(r.status == tsCompleted, qPrintable(ftp.LastError()));
+        QCOMPARE(r.bytes, qint64(data.size()));
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(peer_.root.filePath(QStringLiteral("up.bin"))), data, 10000);
+    }
+
+    void pauseAndResume() {
+        TVemrakFtp ftp;
+        ftp.SetConnectionCount(3);
+        Run r;
+        watch(ftp, r);
+        ftp.Download(slow_.url(QStringLiteral("Update.zip")), target(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(!r.progress.isEmpty() && r.progress.last()[3] > 0, 20000);
+        ftp.PauseAll();
+        ftp.ResumeAll();
+        QTRY_VERIFY_WITH_TIMEOUT(r.done, 30000);
+        QVERIFY2(r.status == tsCompleted, qPrintable(ftp.LastError()));
+        QCOMPARE(readFile(target()), big_);
+    }
+};
+
+QTEST_MAIN(TestFtp)
+#include "tst_ftp.moc"

@@ -1,0 +1,260 @@
+// The updater's pieces that need no server: launch marker, port formula and address, the FTP address
+// parser and reply helpers, the resume trailer, the signature check, the safe extraction, the packer.
+#include "FtpPeer.h"
+#include "LaunchCheck.h"
+#include "LaunchMarker.h"
+#include "Package.h"
+#include "ResumeFile.h"
+#include "VemrakFtp.h"
+
+#include <QSettings>
+#include <QtEndian>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace belq::updater;
+using namespace belq::updater::test;
+Q_DECLARE_METATYPE(QList<belq::updater::test::ZipItem>)
+
+class TestUnits : public QObject {
+    Q_OBJECT
+
+    static QString markerValue(char key) { return belq::launchmarker::makeValue(key); }
+
+private slots:
+    void launchMarker_data() {
+        QTest::addColumn<QStringList>("values");   // A..G; "-" = key missing
+        QTest::addColumn<bool>("accepted");
+        QStringList good;
+        for (char k : {'A', 'B', 'C', 'D', 'E', 'F', 'G'}) good << markerValue(k);
+        QTest::newRow("marker") << good << true;
+        QStringList wrong = good;
+        wrong[2][16] = QLatin1Char(wrong[2][16] == QLatin1Char('5') ? '4' : '5');
+        QTest::newRow("one digit wrong") << wrong << false;
+        QStringList missing = good;
+        missing[6] = QStringLiteral("-");
+        QTest::newRow("key G missing") << missing << false;
+        QStringList shortValue = good;
+        shortValue[3] = shortValue[3].left(1);   // D's group stands at 0..1
+        QTest::newRow("short value") << shortValue << false;
+        QStringList scrambled;
+        for (int i = 0; i < 7; ++i) scrambled << RandomDigits();
+        QTest::newRow("scrambled") << scrambled << false;
+    }
+    void launchMarker() {
+        QFETCH(QStringList, values);
+        QFETCH(bool, accepted);
+        QTemporaryDir dir;
+        {
+            QSettings ini(dir.filePath(QStringLiteral("program.ini")), QSettings::IniFormat);
+            const char keys[] = "ABCDEFG";
+            for (int i = 0; i < 7; ++i)
+                if (values[i] != QLatin1String("-")) ini.setValue(QStringLiteral("Ps/") + QLatin1Char(keys[i]), values[i]);
+        }
+        QCOMPARE(CheckLaunchMarker(dir.path()), accepted);
+        if (!accepted) return;
+        // Accepted once: scrambled, the values are new 20-digit texts and the marker is gone.
+        QVERIFY(ScrambleLaunchMarker(dir.path()));
+        QSettings ini(dir.filePath(QStringLiteral("program.ini")), QSettings::IniFormat);
+        for (const char k : {'A', 'B', 'C', 'D', 'E', 'F', 'G'}) {
+            const QString v = ini.value(QStringLiteral("Ps/") + QLatin1Char(k)).toString();
+            QCOMPARE(v.size(), 20);
+            QVERIFY(v.contains(QRegularExpression(QStringLiteral("^[0-9]{20}$"))));
+        }
+        QVERIFY(!CheckLaunchMarker(dir.path()));
+    }
+
+    void portAndAddress_data() {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("url");   // empty: refused
+        QTest::newRow("no port, blanks") << "[IP]\nI=  ftp.example.com  \n" << "ftp://ftp.example.com/Update.zip";
+        QTest::newRow("port 2121") << "[IP]\nI= 10.0.0.5 \n[Remark]\nR=19654\n" << "ftp://10.0.0.5:2121/Update.zip";
+        QTest::newRow("port 21") << "[IP]\nI=host\n[Remark]\nR=-7646\n" << "ftp://host:21/Update.zip";
+        QTest::newRow("fraction") << "[IP]\nI=host\n[Remark]\nR=1\n" << "ftp://host:609.2307692307693/Update.zip";
+        QTest::newRow("no file") << "" << "ftp:///Update.zip";
+        QTest::newRow("R no number") << "[IP]\nI=host\n[Remark]\nR=abc\n" << "";
+    }
+    void portAndAddress() {
+        QFETCH(QString, ini);
+        QFETCH(QString, url);
+        QTemporaryDir dir;
+        if (!ini.isEmpty()) writeFile(dir.filePath(QStringLiteral("Update.ini")), ini.toUtf8());
+        QString got, error;
+        QCOMPARE(UpdateUrl(dir.path(), &got, &error), !url.isEmpty());
+        if (!url.isEmpty()) QCOMPARE(got, url);
+        else QVERIFY(!error.isEmpty());
+    }
+    void portInverse() {
+        for (int port : {1, 21, 2121, 8021, 65535}) {
+            QString text;
+            QVERIFY(PortFromRemark(RemarkForPort(port), &text));
+            QCOMPARE(text, QString::number(port));
+        }
+    }
+
+    void parseFtpUrl_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("parts");   // user, password, port, directory, file, server
+        QTest::newRow("defaults") << "ftp://host/Update.zip" << int(ParseResult::Ok)
+                                  << QStringList{kDefaultFtpUser, kDefaultFtpPassword, "2121", "/", "Update.zip", "host"};
+        QTest::newRow("full, upper-case scheme") << "FTP://u:p@host:21/a/b/f.zip" << int(ParseResult::Ok)
+                                                 << QStringList{"u", "p", "21", "/a/b", "f.zip", "host"};
+        QTest::newRow("user without password") << "ftp://u@host/f" << int(ParseResult::Ok) << QStringList{"u", "", "2121", "/", "f", "host"};
+        QTest::newRow("password with @") << "ftp://u:p@x@host/f" << int(ParseResult::Ok) << QStringList{"u", "p@x", "2121", "/", "f", "host"};
+        QTest::newRow("no slash") << "ftp://host" << int(ParseResult::NoServer) << QStringList{};
+        QTest::newRow("no server") << "ftp:///Update.zip" << int(ParseResult::NoServer) << QStringList{};
+        QTest::newRow("port no number") << "ftp://host:21.5/f" << int(ParseResult::BadPort) << QStringList{};
+    }
+    void parseFtpUrl() {
+        QFETCH(QString, address);
+        QFETCH(int, result);
+        QFETCH(QStringList, parts);
+        FtpAddress a;
+        QCOMPARE(int(ParseFtpUrl(address, &a)), result);
+        if (result != int(ParseResult::Ok)) return;
+        QCOMPARE((QStringList{a.user, a.password, QString::number(a.port), a.directory, a.fileName, a.server}), parts);
+    }
+
+    void replyHelpers() {
+        QCOMPARE(ParsePasvPort(QStringLiteral("227 Entering Passive Mode (127,0,0,1,195,80).\r\n")), quint16(195 * 256 + 80));
+        QCOMPARE(ParsePasvPort(QStringLiteral("227 nothing\r\n")), quint16(0));
+        QCOMPARE(ParseSizeReply(QStringLiteral("213 4194304\r\n")), qint64(4194304));
+        QCOMPARE(ParseSizeReply(QStringLiteral("213 5000000000\r\n")), qint64(5000000000));   // beyond 32 bits
+        QCOMPARE(ParseSizeReply(QStringLiteral("213 x\r\n")), qint64(0));
+        QCOMPARE(ReplyCode(QStringLiteral("550 No such file")), 550);
+        QCOMPARE(ReplyCode(QStringLiteral("ab")), 0);
+        QCOMPARE(LastPos(QStringLiteral(","), QStringLiteral("a,b,c"), -1), 4);
+        QCOMPARE(LastPos(QStringLiteral(","), QStringLiteral("a,b,c"), 3), 2);
+        QCOMPARE(LastPos(QStringLiteral(","), QStringLiteral("a,b"), 5), 0);
+    }
+
+    // Trailer round trip, and which files count as resume files.
+    void resumeTrailer() {
+        ResumeSettings s;
+        s.setInt(kSecConnection, kKeyCount, 2);
+        s.setInt(QStringLiteral("连接0"), kKeySegmentSize, 5000000000);
+        s.setInt(QStringLiteral("连接0"), kKeySegmentDone, 123);
+        const QByteArray text = s.toText();
+        QVERIFY(text.contains("\r\n"));
+        QVERIFY(text.contains(QByteArray::fromHex("c1acbdd3c9e8d6c3")));   // "连接设置" in GBK
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("f"));
+        auto check = [&](const QByteArray& content) {
+            writeFile(path, content);
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+            QByteArray got;
+            const bool ok = readTrailer(fd, content.size(), &got);
+            ::close(fd);
+            return ok ? got : QByteArray("-");
+        };
+        const QByteArray data(300, 'x');
+        QCOMPARE(check(data + buildTrailer(text)), text);
+        ResumeSettings back;
+        back.fromText(check(data + buildTrailer(text)));
+        QCOMPARE(back.intValue(QStringLiteral("连接0"), kKeySegmentSize, 0), qint64(5000000000));
+        QCOMPARE(back.intValue(kSecConnection, kKeyCount, 0), qint64(2));
+        // Two trailers: the last counts.
+        ResumeSettings later = s;
+        later.setInt(QStringLiteral("连接0"), kKeySegmentDone, 456);
+        back.fromText(check(data + buildTrailer(text) + buildTrailer(later.toText())));
+        QCOMPARE(back.intValue(QStringLiteral("连接0"), kKeySegmentDone, 0), qint64(456));
+        // Not resume files: 240 bytes or less, one character of the signature wrong.
+        const QByteArray small = QByteArray(240 - buildTrailer("a=1").size(), 'x') + buildTrailer("a=1");
+        QCOMPARE(small.size(), 240);
+        QCOMPARE(check(small), QByteArray("-"));
+        QByteArray bad = data + buildTrailer(text);
+        bad[bad.size() - 1] = 'T';
+        QCOMPARE(check(bad), QByteArray("-"));
+    }
+
+    void signature() {
+        QTemporaryDir dir;
+        ReleaseKey key, other;
+        const QString file = dir.filePath(QStringLiteral("Update.zip"));
+        const QString sig = file + QStringLiteral(".sig");
+        writeFile(file, randomBytes(3 << 20, 7));
+        writeFile(sig, key.sign(file));
+        QString error;
+        QVERIFY2(VerifyPackage(file, sig, key.publicHex(), &error), qPrintable(error));
+        QVERIFY(!VerifyPackage(file, sig, other.publicHex(), &error));
+        QVERIFY(!VerifyPackage(file, sig, QString(), &error));   // no key configured
+        QByteArray changed = readFile(file);
+        changed[1000] = char(changed[1000] ^ 1);
+        writeFile(file, changed);
+        QVERIFY(!VerifyPackage(file, sig, key.publicHex(), &error));
+        QFile::remove(sig);
+        QVERIFY(!VerifyPackage(file, sig, key.publicHex(), &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void extract_data() {
+        QTest::addColumn<QList<ZipItem>>("items");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("files");   // what the folder holds afterwards (besides old.txt)
+        QTest::newRow("flat") << QList<ZipItem>{{"Belquarin", "new client", 0100755}, {"sub/dir/readme.txt", "r"}, {"sub/", "", 040755}}
+                              << true << QStringList{"Belquarin", "readme.txt"};
+        QTest::newRow("replaces") << QList<ZipItem>{{"old.txt", "replaced"}} << true << QStringList{};
+        QTest::newRow("dot-dot") << QList<ZipItem>{{"a.txt", "a"}, {"../evil.txt", "x"}} << false << QStringList{};
+        QTest::newRow("dot-dot inside") << QList<ZipItem>{{"sub/../../evil.txt", "x"}} << false << QStringList{};
+        QTest::newRow("backslash dot-dot") << QList<ZipItem>{{"..\\evil.txt", "x"}} << false << QStringList{};
+        QTest::newRow("absolute") << QList<ZipItem>{{"/tmp/evil.txt", "x"}} << false << QStringList{};
+        QTest::newRow("drive") << QList<ZipItem>{{"C:/evil.txt", "x"}} << false << QStringList{};
+        QTest::newRow("link") << QList<ZipItem>{{"a.txt", "a"}, {"link", "/etc/passwd", 0120777}} << false << QStringList{};
+    }
+    void extract() {
+        QFETCH(QList<ZipItem>, items);
+        QFETCH(bool, ok);
+        QFETCH(QStringList, files);
+        QTemporaryDir work, folder;
+        const QString archive = work.filePath(QStringLiteral("Update.zip"));
+        QVERIFY(makeZip(archive, items));
+        writeFile(folder.filePath(QStringLiteral("old.txt")), "old");
+        const auto before = snapshot(folder.path());
+        QString error;
+        QCOMPARE(SafeExtract(archive, folder.path(), &error), ok);
+        if (!ok) {
+            QVERIFY(!error.isEmpty());
+            QCOMPARE(snapshot(folder.path()), before);   // nothing written, no leftovers
+            QVERIFY(!QFile::exists(QDir(work.path()).filePath(QStringLiteral("../evil.txt"))));
+            return;
+        }
+        const auto after = snapshot(folder.path());
+        QStringList expect = files;
+        expect << QStringLiteral("old.txt");
+        expect.sort();
+        QCOMPARE(after.keys(), expect);   // no temporary file left beside
+        for (const ZipItem& it : items)
+            if (!it.name.endsWith(QLatin1Char('/'))) QCOMPARE(after.value(it.name.split(QLatin1Char('/')).last()), it.data);
+        if (files.contains(QStringLiteral("Belquarin")))
+            QVERIFY(QFileInfo(folder.filePath(QStringLiteral("Belquarin"))).isExecutable());
+    }
+    void extractNotAZip() {
+        QTemporaryDir folder;
+        const QString archive = folder.filePath(QStringLiteral("Update.zip"));
+        writeFile(archive, QByteArray(0, '\0'));
+        QString error;
+        QVERIFY(!SafeExtract(archive, folder.path(), &error));
+        writeFile(archive, "PK\x03\x04 not really");
+        QVERIFY(!SafeExtract(archive, folder.path(), &error));
+    }
+
+    void packer() {
+        for (const QByteArray& plain : {QByteArray(), QByteArray("a"), randomBytes(100000, 3), QByteArray(1 << 20, 'z')}) {
+            QByteArray d = plain;
+            CompressStream(d);
+            if (plain.isEmpty()) QVERIFY(d.isEmpty());
+            else QCOMPARE(qFromLittleEndian<qint32>(d.constData()), qint32(plain.size()));
+            QVERIFY(DecompressStream(d));
+            QCOMPARE(d, plain);
+        }
+        QByteArray broken("\x10\x00\x00\x00garbage", 11);
+        QVERIFY(!DecompressStream(broken));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUnits)
+#include "tst_units.moc"

@@ -1,0 +1,224 @@
+// The updater window against a real FTP server: download, signature, extraction, restart; and the
+// program Update itself, started in a program folder of its own.
+#include "Form2.h"
+#include "FtpPeer.h"
+#include "LaunchMarker.h"
+#include "MsgBox.h"
+#include "Processes.h"
+
+#include <QProgressBar>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QScopeGuard>
+
+using namespace belq::updater;
+using namespace belq::updater::test;
+namespace mb = belq::msgbox;
+
+Q_DECLARE_METATYPE(QList<belq::updater::test::ZipItem>)
+
+class TestWindow : public QObject {
+    Q_OBJECT
+    FtpPeer peer_;
+    ReleaseKey key_;
+    QTemporaryDir work_;
+
+    // Puts a package (and its signature: "good", "bad" or "none") on the server.
+    void publish(const QList<ZipItem>& items, const QString& sign) {
+        const QString zip = work_.filePath(QStringLiteral("Update.zip"));
+        QVERIFY(makeZip(zip, items));
+        peer_.put(QStringLiteral("Update.zip"), readFile(zip));
+        QFile::remove(peer_.root.filePath(QStringLiteral("Update.zip.sig")));
+        if (sign == QLatin1String("good")) peer_.put(QStringLiteral("Update.zip.sig"), key_.sign(zip));
+        if (sign == QLatin1String("bad")) peer_.put(QStringLiteral("Update.zip.sig"), ReleaseKey().sign(zip));
+    }
+
+    static void makeFolder(const QString& folder, int port, const QString& publicKey) {
+        writeFile(QDir(folder).filePath(QStringLiteral("Belquarin")), "old client");
+        writeFile(QDir(folder).filePath(QStringLiteral("keep.txt")), "kept");
+        writeUpdateIni(folder, port, publicKey);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(peer_.start());
+        mb::script::begin();
+        TForm2::clientCloseGraceMs = 0;
+    }
+    void cleanupTestCase() { mb::script::end(); }
+
+    void progressTexts() {
+        QTemporaryDir folder;
+        TForm2 form(folder.path());
+        form.tmr1->stop();
+        form.ShowProgress(100.5f, float(1069548.0 / 4194304.0), 4194304, 1069548);
+        QCOMPARE(form.ProgressBar1->value(), 25);
+        QCOMPARE(form.Label2->text(), QStringLiteral("25%"));
+        QCOMPARE(form.Label1->text(), QStringLiteral("100.50KB/s"));
+        QCOMPARE(form.Label7->text(), QStringLiteral("4.00/1.02 MB"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("系统正在更新，请耐心等待，不要关闭......"));
+        QCOMPARE(form.size(), QSize(353, 78));
+        const QString shot = qEnvironmentVariable("BELQ_UPDATER_SCREENSHOT");
+        if (!shot.isEmpty()) form.grab().save(shot);
+    }
+
+    void update_data() {
+        QTest::addColumn<QList<ZipItem>>("items");
+        QTest::addColumn<QString>("sign");
+        QTest::addColumn<QString>("message");   // empty: the update goes through
+        const QList<ZipItem> good{{"Belquarin", "new client", 0100755}, {"pictures/readme.txt", "read me"}};
+        QTest::newRow("signed package") << good << "good" << "";
+        QTest::newRow("bad signature") << good << "bad" << "签名";
+        QTest::newRow("missing signature") << good << "none" << "签名";
+        QTest::newRow("entry outside the folder") << QList<ZipItem>{{"Belquarin", "new client", 0100755}, {"../../evil", "x"}} << "good"
+                                                  << "解压失败";
+    }
+    void update() {
+        QFETCH(QList<ZipItem>, items);
+        QFETCH(QString, sign);
+        QFETCH(QString, message);
+        publish(items, sign);
+        QTemporaryDir folder;
+        makeFolder(folder.path(), peer_.port, key_.publicHex());
+        const auto before = snapshot(folder.path());
+        mb::script::clearShown();
+        QStringList started;
+        TForm2 form(folder.path());
+        form.startProgram = [&started](const QString& p) { started << p; };
+        form.show();
+        QCOMPARE(form.Edit1->text(), QStringLiteral("ftp://127.0.0.1:%1/Update.zip").arg(peer_.port));
+        QCOMPARE(form.Edit2->text(), QDir(folder.path()).filePath(QStringLiteral("Update.zip")));
+        QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty() || mb::script::count() > 0, 30000);
+        if (message.isEmpty()) {
+            QCOMPARE(mb::script::count(), 0);
+            QCOMPARE(started, QStringList{QDir(folder.path()).filePath(QStringLiteral("Belquarin"))});
+            QVERIFY(!form.isVisible());
+            const auto after = snapshot(folder.path());
+            QCOMPARE(after.keys(), (QStringList{"Belquarin", "Update.ini", "keep.txt", "readme.txt"}));
+            QCOMPARE(after.value(QStringLiteral("Belquarin")), QByteArray("new client"));
+            QCOMPARE(after.value(QStringLiteral("readme.txt")), QByteArray("read me"));
+            QVERIFY(QFileInfo(folder.filePath(QStringLiteral("Belquarin"))).isExecutable());
+        } else {
+            QVERIFY2(mb::script::last().text.contains(message), qPrintable(mb::script::last().text));
+            QVERIFY(started.isEmpty());
+            QVERIFY(form.isVisible());
+            QCOMPARE(snapshot(folder.path()), before);
+            QVERIFY(!QFile::exists(QDir(folder.path()).filePath(QStringLiteral("../evil"))));
+        }
+    }
+
+    // Only this user's programs of this folder are asked to close, whatever the letter case of their
+    // name; one that refuses keeps running, the update goes on, and no second client is started.
+    void clientsOfThisFolder() {
+        QTemporaryDir folder, other;
+        makeFolder(folder.path(), peer_.port, key_.publicHex());
+        publish({{"Belquarin", "new client", 0100755}}, "good");
+        auto place = [](const QString& from, const QString& to) {
+            QFile::remove(to);
+            return QFile::copy(from, to) && QFile(to).setPermissions(QFile(from).permissions());
+        };
+        // A client that refuses to close (ignores the request), one that closes, and a program of the
+        // same name in another folder.
+        QVERIFY(place(QStringLiteral("/bin/sh"), folder.filePath(QStringLiteral("Belquarin"))));
+        QVERIFY(place(QStringLiteral("/bin/cat"), folder.filePath(QStringLiteral("belquarin"))));
+        QVERIFY(place(QStringLiteral("/bin/cat"), other.filePath(QStringLiteral("Belquarin"))));
+        QProcess refusing, closing, elsewhere;
+        refusing.start(folder.filePath(QStringLiteral("Belquarin")), {QStringLiteral("-c"), QStringLiteral("trap '' TERM; read x")});
+        closing.start(folder.filePath(QStringLiteral("belquarin")), {});
+        elsewhere.start(other.filePath(QStringLiteral("Belquarin")), {});
+        const auto stopAll = qScopeGuard([&] {
+            for (QProcess* p : {&refusing, &closing, &elsewhere}) {
+                p->kill();
+                p->waitForFinished();
+            }
+        });
+        for (QProcess* p : {&refusing, &closing, &elsewhere}) QVERIFY(p->waitForStarted());
+        QTRY_COMPARE(FindPrograms(folder.path(), QStringLiteral("Belquarin")).size(), 2);
+
+        TForm2::clientCloseGraceMs = 3000;
+        mb::script::clearShown();
+        QStringList started;
+        TForm2 form(folder.path());
+        TForm2::clientCloseGraceMs = 0;
+        form.startProgram = [&started](const QString& p) { started << p; };
+        form.show();
+        QVERIFY(closing.waitForFinished(5000));
+        QCOMPARE(refusing.state(), QProcess::Running);
+        QCOMPARE(elsewhere.state(), QProcess::Running);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible() || mb::script::count() > 0, 30000);
+        QCOMPARE(mb::script::count(), 0);
+        QCOMPARE(readFile(folder.filePath(QStringLiteral("Belquarin"))), QByteArray("new client"));
+        QVERIFY(started.isEmpty());   // a client of this folder still runs
+    }
+
+    // A failed download is reported and leaves no restart behind.
+    void failedDownload() {
+        QTemporaryDir folder;
+        makeFolder(folder.path(), peer_.port, key_.publicHex());
+        writeFile(folder.filePath(QStringLiteral("Update.ini")),
+                  QStringLiteral("[IP]\nI=127.0.0.1\n[Remark]\nR=%1\n[FTP]\nUser=%2\nPassword=wrong\n").arg(RemarkForPort(peer_.port), kUser).toUtf8());
+        mb::script::clearShown();
+        QStringList started;
+        TForm2 form(folder.path());
+        form.startProgram = [&started](const QString& p) { started << p; };
+        QTRY_VERIFY_WITH_TIMEOUT(mb::script::count() > 0, 30000);
+        QVERIFY(mb::script::last().text.startsWith(QStringLiteral("操作数据错误中止")));
+        QVERIFY(!mb::script::last().text.contains(QStringLiteral("wrong")));
+        QVERIFY(started.isEmpty());
+    }
+
+    // A scrambled port in "Update.ini" that is no number: the error is shown and nothing starts.
+    void remarkNotANumber() {
+        QTemporaryDir folder;
+        writeFile(folder.filePath(QStringLiteral("Update.ini")), "[IP]\nI=127.0.0.1\n[Remark]\nR=x1\n");
+        mb::script::clearShown();
+        TForm2 form(folder.path());
+        QCOMPARE(mb::script::count(), 1);
+        QCOMPARE(form.Edit1->text(), QStringLiteral("ftp://"));
+        QTRY_VERIFY(!form.tmr1->isActive());
+        QVERIFY(!form.Ftp()->Busy());
+    }
+
+    // The program itself: refused starts change nothing; an accepted start consumes the marker,
+    // updates the folder and starts the new client.
+    void program() {
+        const QString built = qEnvironmentVariable("BELQ_BUILD_DIR") + QStringLiteral("/bin/Update");
+        if (!QFile::exists(built)) QSKIP("Update is not built");
+        QTemporaryDir folder;
+        const QString updater = folder.filePath(QStringLiteral("Update"));
+        QVERIFY(QFile::copy(built, updater));
+        makeFolder(folder.path(), peer_.port, key_.publicHex());
+        QTemporaryDir runtime;   // the updater's per-user lock, apart from other tests
+        auto run = [&] {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+            p.setProcessEnvironment(env);
+            p.start(updater, {});
+            return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        };
+        // No marker file.
+        auto before = snapshot(folder.path());
+        QCOMPARE(run(), 0);
+        QCOMPARE(snapshot(folder.path()), before);
+        // Scrambled values.
+        const QString ini = folder.filePath(QStringLiteral("program.ini"));
+        writeFile(ini, QStringLiteral("[Ps]\nA=%1\nB=%1\nC=%1\nD=%1\nE=%1\nF=%1\nG=%1\n").arg(RandomDigits()).toUtf8());
+        before = snapshot(folder.path());
+        QCOMPARE(run(), 0);
+        QCOMPARE(snapshot(folder.path()), before);
+        // Accepted: the package's client is a script that leaves a mark when it runs.
+        publish({{"Belquarin", "#!/bin/sh\necho started > \"$(dirname \"$0\")/started.txt\"\n", 0100755}}, "good");
+        QVERIFY(belq::launchmarker::writeMarker(ini));
+        QCOMPARE(run(), 0);
+        QVERIFY(!QFile::exists(ini));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder.filePath(QStringLiteral("started.txt"))), 30000);
+        QVERIFY(readFile(folder.filePath(QStringLiteral("Belquarin"))).startsWith("#!/bin/sh"));
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("Update.zip"))));
+    }
+};
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
