@@ -35,6 +35,7 @@ struct CommandContext {
     const ServerContext& server;
     Session& session;
     QString error;            // the failure text a handler leaves
+    QString peerAddress;      // the client's address (throttling of password checks)
 
     // The session's account-set database (throws DbError when no account set is chosen).
     sqlite3* accountDb();

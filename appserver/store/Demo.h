@@ -1,6 +1,7 @@
 #pragma once
 // The demo company: created on the first start with --demo, reused afterwards.
 
+#include "Passwords.h"
 #include "Store.h"
 
 namespace belq::server {
@@ -24,8 +25,5 @@ bool seedDemoPartners(sqlite3* db, QString* error);   // store/DemoPartners.cpp
 bool seedDemoPostings(sqlite3* db, QString* error);   // posting/DemoPostings.cpp
 bool seedDemoAdmin(sqlite3* db, QString* error);   // store/DemoAdmin.cpp
 
-// Salted password hashes of the company accounts.
-QString hashPassword(const QString& password);
-bool verifyPassword(const QString& hash, const QString& password);
 
 }  // namespace belq::server

@@ -41,12 +41,11 @@ private slots:
             QCOMPARE(first("SELECT PWD FROM STM_USR"), QStringLiteral("<null>"));
             QCOMPARE(first("SELECT pwd FROM main.stm_usr"), QStringLiteral("<null>"));
             QCOMPARE(first("SELECT count(*) FROM STM_USR WHERE PWD = 'ABCDEF0123456789'"), QStringLiteral("0"));
-            exec(db, "CREATE TEMP VIEW v AS SELECT PWD AS p FROM STM_USR");
-            QCOMPARE(first("SELECT p FROM v"), QStringLiteral("<null>"));
-            exec(db, "CREATE TABLE leak AS SELECT PWD AS p FROM STM_USR");
             QCOMPARE(first("SELECT USRCOD FROM STM_USR"), QStringLiteral("admin"));   // other columns as they are
+            // Views and tables that could carry it elsewhere are not made at all.
+            QVERIFY_THROWS_EXCEPTION(DbError, exec(db, "CREATE TEMP VIEW v AS SELECT PWD AS p FROM STM_USR"));
+            QVERIFY_THROWS_EXCEPTION(DbError, exec(db, "CREATE TABLE leak AS SELECT PWD AS p FROM STM_USR"));
         }
-        QCOMPARE(first("SELECT p FROM leak"), QStringLiteral("<null>"));
         // The server's own statements, outside the guard, still see the digest (the log-in compares it).
         QCOMPARE(first("SELECT PWD FROM STM_USR"), QStringLiteral("ABCDEF0123456789"));
     }
