@@ -92,7 +92,8 @@ private slots:
         QFile crashed(server.dataDir() + QStringLiteral("/Quorvel_crashed.db"));
         QVERIFY(crashed.open(QIODevice::WriteOnly));
         crashed.close();
-        QVERIFY2(server.start({QStringLiteral("--login-timeout"), QStringLiteral("1500"), QStringLiteral("--max-per-address"), QStringLiteral("24"),
+        QVERIFY2(server.start({QStringLiteral("--login-timeout"), QStringLiteral("1500"), QStringLiteral("--idle-timeout"), QStringLiteral("3000"),
+                               QStringLiteral("--max-per-address"), QStringLiteral("24"),
                                QStringLiteral("--frame-budget"), QStringLiteral("16"), QStringLiteral("--throttle-ms"), QStringLiteral("1"),
                                QStringLiteral("--backups-per-hour"), QStringLiteral("2")}),
                  qPrintable(server.errorString()));
@@ -304,6 +305,20 @@ private slots:
             again = answer.kind == wire::MessageKind::Reply;
         }
         QVERIFY(again);
+    }
+
+    // A session without a call for the idle time loses its connections; the client reconnects into the
+    // same log-in with its issued id.
+    void idleConnectionsClose() {
+        Client c(server.port());
+        QVERIFY(companyLogin(c, QStringLiteral("demo"), kDemoPassword));
+        wire::Message answer;
+        auto raw = rawHello(server.port(), c.main.sessionId(), &answer);
+        QCOMPARE(answer.kind, wire::MessageKind::Reply);
+        QVERIFY(closedByServer(*raw, 20000));
+        const VariantList r = call(c.main, "QDataByInt", {Variant(int32_t(0)), Variant(int32_t(1)), Variant(int32_t(1)), Variant("QUSERGetAct"), Variant(false)});
+        QVERIFY2(r[4].toBool(), qPrintable(r[2].toString()));
+        QVERIFY(r[2].packet());
     }
 
     // Manual backups: a logged-in user with the right, within the company's quota (2 an hour here);
