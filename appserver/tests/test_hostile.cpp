@@ -7,6 +7,7 @@
 #include "Wire.h"
 #include "net/Server.h"
 #include "sql/Dialect.h"
+#include "store/Packet.h"
 #include "store/Passwords.h"
 #include "store/Store.h"
 
@@ -322,7 +323,7 @@ private slots:
     }
 
     // Manual backups: a logged-in user with the right, within the company's quota (2 an hour here);
-    // bill numbers only for dates of 1900 to 9999.
+    // bill numbers and stored rows only with dates of 1900 to 9999.
     void backupsAndDates() {
         Client anonymous(server.port());
         QVERIFY(companyLogin(anonymous, QStringLiteral("demo"), kDemoPassword));
@@ -341,7 +342,20 @@ private slots:
             const VariantList r = call(c.main, "QTwoDataByIntAndDate", {Variant(int32_t(14)), Variant(int32_t(1)), day, Variant(0.0), Variant(), Variant(),
                                                                          Variant("QSYSTGetCodeByDJAndDate"), Variant(false)});
             QVERIFY(!r[7].toBool());
+        }        // Rows: no date of another era is stored, whatever command carries it.
+        sqlite3* mem = nullptr;
+        QCOMPARE(sqlite3_open(":memory:", &mem), SQLITE_OK);
+        {
+            server::Stmt st(mem, QStringLiteral("SELECT ?1"));
+            for (const DateTimeValue& far : {DateTimeValue{qint64(9.2e18)}, DateTimeValue{qint64(-9.2e18)}, DateTimeValue::fromDate(QDate(10000, 1, 1)),
+                                              DateTimeValue::fromDate(QDate(1899, 12, 30))}) {
+                QVERIFY_THROWS_EXCEPTION(server::DbError, server::bindVariant(st.get(), 1, Variant(far)));
+            }
+            server::bindVariant(st.get(), 1, Variant(DateTimeValue::fromDate(QDate(2024, 3, 5))));
+            QVERIFY(st.step());
+            QCOMPARE(st.text(0), QStringLiteral("2024-03-05"));
         }
+        sqlite3_close(mem);
     }
 
     // Names go into the log escaped: a line break in a method name forges no line.
