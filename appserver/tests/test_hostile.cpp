@@ -136,10 +136,11 @@ private slots:
         const auto ok = belq::sql::translate(QStringLiteral("select ") + QString(100, u'(') + QStringLiteral("1") + QString(100, u')'));
         QVERIFY2(ok.error.isEmpty(), qPrintable(ok.error));
         QString flat = QStringLiteral("select 0");
-        for (int i = 0; i < 20000; ++i) flat += QStringLiteral(" + case when 1=1 then 1 else 0 end");
+        for (int i = 0; i < 5000; ++i) flat += QStringLiteral(", case when x = %1 then 1 else 0 end").arg(i);
         flat += QStringLiteral(" from T");
         const auto t = belq::sql::translate(flat);
-        QVERIFY(t.error.isEmpty() || t.error.contains(QStringLiteral("1000 operators")));
+        QVERIFY2(t.error.isEmpty(), qPrintable(t.error));
+        QCOMPARE(t.statements.size(), 1);
     }
 
     // Every user, the super user too, stays inside the policy: no schema change, no pragma, no internal
