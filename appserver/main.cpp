@@ -1,6 +1,7 @@
 // AppServer: the application server of the client, on SQLite.
 #include "Wire.h"
 #include "net/Server.h"
+#include "store/Accounts.h"
 #include "store/Demo.h"
 
 #include <QCommandLineParser>
@@ -54,8 +55,33 @@ int main(int argc, char** argv) {
     const QCommandLineOption markOpt(QStringLiteral("client-mark"),
                                      QStringLiteral("Version mark of the clients allowed to run (default 111); others are told to renew."),
                                      QStringLiteral("MARK"), QStringLiteral("111"));
-    p.addOptions({dataOpt, listenOpt, portOpt, demoOpt, demoPwOpt, scriptOpt, hooksOpt, ioOpt, markOpt});
+    const QCommandLineOption loginOpt(QStringLiteral("login-timeout"),
+                                      QStringLiteral("Milliseconds a new session has to log its company in (default 60000)."), QStringLiteral("MS"),
+                                      QStringLiteral("60000"));
+    const QCommandLineOption idleOpt(QStringLiteral("idle-timeout"),
+                                     QStringLiteral("Milliseconds without a call after which a session's connections close (default 900000)."),
+                                     QStringLiteral("MS"), QStringLiteral("900000"));
+    const QCommandLineOption perAddressOpt(QStringLiteral("max-per-address"), QStringLiteral("Connections open from one address (default 64)."),
+                                           QStringLiteral("N"), QStringLiteral("64"));
+    const QCommandLineOption bufferedOpt(QStringLiteral("frame-budget"),
+                                         QStringLiteral("MiB of large incoming frames held by all connections together (default 512)."),
+                                         QStringLiteral("MIB"), QStringLiteral("512"));
+    const QCommandLineOption throttleOpt(QStringLiteral("throttle-ms"),
+                                         QStringLiteral("First delay after repeated failed password checks, doubling (default 100)."),
+                                         QStringLiteral("MS"), QStringLiteral("100"));
+    const QCommandLineOption backupsOpt(QStringLiteral("backups-per-hour"), QStringLiteral("Manual backups of one company per hour (default 10)."),
+                                        QStringLiteral("N"), QStringLiteral("10"));
+    const QCommandLineOption logOpt(QStringLiteral("log"), QStringLiteral("Log file (default: the error output), rotated by size."),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption logSizeOpt(QStringLiteral("log-max-kb"), QStringLiteral("Size at which the log file is rotated (default 16384)."),
+                                        QStringLiteral("KB"), QStringLiteral("16384"));
+    p.addOptions({dataOpt, listenOpt, portOpt, demoOpt, demoPwOpt, scriptOpt, hooksOpt, ioOpt, loginOpt, idleOpt, perAddressOpt, bufferedOpt,
+                  throttleOpt, backupsOpt, logOpt, logSizeOpt, markOpt});
     p.process(app);
+    if (p.isSet(logOpt) && !setLogFile(p.value(logOpt), qint64(qBound(16, p.value(logSizeOpt).toInt(), 4 * 1024 * 1024)) * 1024)) {
+        fprintf(stderr, "AppServer: cannot open the log file\n");
+        return 2;
+    }
 
     ServerOptions o;
     o.dataDir = p.isSet(dataOpt) ? p.value(dataOpt) : QCoreApplication::applicationDirPath() + QStringLiteral("/data");
@@ -74,12 +100,25 @@ int main(int argc, char** argv) {
     o.testHooks = p.isSet(hooksOpt);
     o.ioTimeoutMs = qBound(100, p.value(ioOpt).toInt(), 3600000);
     o.clientMark = p.value(markOpt).trimmed();
+    o.loginTimeoutMs = qBound(100, p.value(loginOpt).toInt(), 3600000);
+    o.idleTimeoutMs = qBound(100, p.value(idleOpt).toInt(), 24 * 3600000);
+    o.maxPerAddress = qBound(1, p.value(perAddressOpt).toInt(), o.maxConnections);
+    o.maxBufferedBytes = qint64(qBound(1, p.value(bufferedOpt).toInt(), 65536)) << 20;
+    o.throttleBaseMs = qBound(0, p.value(throttleOpt).toInt(), 10000);
+    o.backupsPerHour = qBound(1, p.value(backupsOpt).toInt(), 100000);
 
     ServerContext ctx(o);
     try {
         ctx.store.initSystem();
     } catch (const DbError& e) {
         fprintf(stderr, "AppServer: cannot open the system database: %s\n", e.what());
+        return 1;
+    }
+    try {
+        for (const QString& name : removeUnregisteredDatabases(ctx.store))
+            logLine(QStringLiteral("removed the database %1, which no account set names (an interrupted creation)").arg(name));
+    } catch (const DbError& e) {
+        fprintf(stderr, "AppServer: cannot read the account sets: %s\n", e.what());
         return 1;
     }
     if (o.demo) {

@@ -28,6 +28,11 @@ bool decodeValue(const QByteArray& data, Variant* out, QString* error);
 // Messages.
 enum class MessageKind : int { Hello = 1, Call = 2, Reply = 3, Exception = 4 };
 
+// Sessions: a client's first hello names no session; the server's reply to it carries the session id it
+// issued (the reply's only argument), and the client's other connections and reconnects name that id.
+// A hello naming an id the server does not know is refused with this exception text.
+constexpr const char* kUnknownSession = "Unknown session";
+
 struct Message {
     MessageKind kind = MessageKind::Call;
     // Hello: the server object asked for, its GUID, the session shared by a client's connections.

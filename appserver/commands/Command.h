@@ -39,6 +39,7 @@ struct CommandContext {
     // the message empty (UDeltaDataAudit's stock shortage rows).
     bool failWithPacket = false;
     Variant failPacket;
+    QString peerAddress;      // the client's address (throttling of password checks)
 
     // The session's account-set database (throws DbError when no account set is chosen).
     sqlite3* accountDb();

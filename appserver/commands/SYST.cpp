@@ -3,6 +3,7 @@
 #include "Command.h"
 
 #include "net/Server.h"
+#include "net/Throttle.h"
 #include "posting/Posting.h"
 #include "store/BillCode.h"
 #include "store/Demo.h"
@@ -184,7 +185,12 @@ bool getPassByCode(CommandContext& c) {
         }
     }
     if (data.kind() == VariantKind::Array && data.list().size() == 1 && data.list()[0].kind() == VariantKind::Text) {
-        const bool match = idx > 0 && verifyPassword(hash, data.list()[0].toString());
+        // Every check is counted, also for an account that does not exist, so that guessing learns nothing.
+        const QString typed = data.list()[0].toString();
+        const CheckResult r = throttledCheck(c.server, c.peerAddress, companyKey(code), QStringLiteral("company log-in"),
+                                             [&] { return idx > 0 && verifyPassword(hash, typed); });
+        if (r == CheckResult::Locked) return c.fail(lockedText());
+        const bool match = r == CheckResult::Match;
         if (match) {
             QString error;
             if (!bindSession(c.server, c.pool, c.session, int(idx), 0, 0, &error)) return c.fail(error);

@@ -3,10 +3,13 @@
 #include "Command.h"
 
 #include "net/Server.h"
+#include "net/Throttle.h"
+#include "store/Passwords.h"
 #include "store/Accounts.h"
 #include "store/Demo.h"
 #include "store/Packet.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 namespace belq::server {
@@ -16,6 +19,11 @@ namespace {
 // The answer of the start-up check that lets a client run. The version mark it expects ("111" unless
 // the server was started with another --client-mark) is a server option.
 constexpr int kRunAnswer = 3;
+// The rights object of the backup window.
+constexpr int kBackupRight = 219;
+
+// The throttle's key of a user of an account set.
+QString userKey(const QString& database, int user) { return QStringLiteral("user:%1:%2").arg(database.toUpper()).arg(user); }
 
 // The account set of the session's company that a call names; false with a text.
 bool companyAccount(CommandContext& c, int accountIdx, AccountSet* out) {
@@ -58,12 +66,23 @@ bool checkLogin(CommandContext& c) {
     if (!companyAccount(c, c.args[0].toInt(), &a)) return false;
     const int user = c.args[1].toInt();
     sqlite3* db = c.pool.get(a.database);
+    QString stored;
+    {
+        Transaction tx(db, Transaction::Mode::Deferred);
+        Stmt st(db, QStringLiteral("SELECT PWD, CNL FROM STM_USR WHERE IDX = ?1"));
+        st.bind(1, int64_t(user));
+        if (user <= 0 || !st.step()) return c.fail(QStringLiteral("请输入用户编码!"));
+        if (st.int64(1) != 0) return c.fail(QStringLiteral("该用户已停用，无法登录!"));
+        stored = st.text(0);
+    }
+    const QString digest = c.args[2].toString();
+    switch (throttledCheck(c.server, c.peerAddress, userKey(a.database, user), QStringLiteral("user log-in"),
+                           [&] { return verifyUserDigest(stored, digest); })) {
+    case CheckResult::Locked: return c.fail(lockedText());
+    case CheckResult::Mismatch: return c.fail(QStringLiteral("用户密码错误，请再次输入!"));
+    case CheckResult::Match: break;
+    }
     Transaction tx(db, Transaction::Mode::Deferred);
-    Stmt st(db, QStringLiteral("SELECT PWD, CNL FROM STM_USR WHERE IDX = ?1"));
-    st.bind(1, int64_t(user));
-    if (user <= 0 || !st.step()) return c.fail(QStringLiteral("请输入用户编码!"));
-    if (st.int64(1) != 0) return c.fail(QStringLiteral("该用户已停用，无法登录!"));
-    if (st.text(0).trimmed() != c.args[2].toString()) return c.fail(QStringLiteral("用户密码错误，请再次输入!"));
     Stmt row(db, QStringLiteral("SELECT IDX, USRCOD, USRNAM, GRPIDX, ORGIDX, SYS, CNL, LOOKPRICE, LOOKOTHERBILL FROM STM_USR WHERE IDX = ?1"));
     row.bind(1, int64_t(user));
     DataPacket p = stepToPacket(row.get());
@@ -75,18 +94,26 @@ bool checkLogin(CommandContext& c) {
 
 // QDataByInt(account set, 0, var data (in: the digest of the typed administrator password; out: whether
 // it matches), command, var flag). The administrator is user 1 of the account set, which must belong to
-// the session's company. A match lets this session delete that account set once; the stored digest is
-// never answered, and a failed look-up refuses.
+// the session's company. A match lets this session delete that account set once; the stored hash is
+// never answered, and a failed look-up refuses. Wrong guesses are throttled like user log-ins.
 bool getAdminPass(CommandContext& c) {
     c.session.setAdminConfirmed(0);
     AccountSet a;
     if (!companyAccount(c, c.args[0].toInt(), &a)) return false;
     if (c.args[2].kind() != VariantKind::Text) return c.fail(QStringLiteral("请发送输入的管理员密码以验证"));
     sqlite3* db = c.pool.get(a.database);
-    Transaction tx(db, Transaction::Mode::Deferred);
-    Stmt st(db, QStringLiteral("SELECT PWD FROM STM_USR WHERE IDX = 1"));
-    if (!st.step()) return c.fail(QStringLiteral("找不到帐套的管理员"));
-    const bool match = st.text(0).trimmed() == c.args[2].toString();
+    QString stored;
+    {
+        Transaction tx(db, Transaction::Mode::Deferred);
+        Stmt st(db, QStringLiteral("SELECT PWD FROM STM_USR WHERE IDX = 1"));
+        if (!st.step()) return c.fail(QStringLiteral("找不到帐套的管理员"));
+        stored = st.text(0);
+    }
+    const QString digest = c.args[2].toString();
+    const CheckResult r = throttledCheck(c.server, c.peerAddress, userKey(a.database, 1), QStringLiteral("administrator password check"),
+                                         [&] { return verifyUserDigest(stored, digest); });
+    if (r == CheckResult::Locked) return c.fail(lockedText());
+    const bool match = r == CheckResult::Match;
     if (match) c.session.setAdminConfirmed(a.idx);
     c.args[2] = Variant(match);
     return true;
@@ -103,7 +130,13 @@ bool updateCorpPass(CommandContext& c) {
     st.bind(1, code);
     if (code.isEmpty() || !st.step()) return c.fail(QStringLiteral("帐号不存在！"));
     const int64_t idx = st.int64(0);
-    if (!verifyPassword(st.text(1), oldPass)) return c.fail(QStringLiteral("原密码错误！"));
+    const QString stored = st.text(1);
+    switch (throttledCheck(c.server, c.peerAddress, companyKey(code), QStringLiteral("company password check (change)"),
+                           [&] { return verifySecret(stored, oldPass); })) {
+    case CheckResult::Locked: return c.fail(lockedText());
+    case CheckResult::Mismatch: return c.fail(QStringLiteral("原密码错误！"));
+    case CheckResult::Match: break;
+    }
     if (newPass.isEmpty()) return c.fail(QStringLiteral("请输入新密码！"));
     const QString hash = hashPassword(newPass);
     if (hash.isEmpty()) return c.fail(QStringLiteral("密码加密失败"));
@@ -113,15 +146,33 @@ bool updateCorpPass(CommandContext& c) {
     return true;
 }
 
+// Counts a manual backup of the company against its hourly quota; false when the quota is spent.
+bool takeBackupQuota(const ServerContext& server, int company) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    std::lock_guard<std::mutex> g(server.backupMutex);
+    QList<qint64>& times = server.backupTimes[company];
+    times.removeIf([now](qint64 t) { return t + 3600 * 1000 <= now; });
+    if (times.size() >= server.options.backupsPerHour) return false;
+    times.append(now);
+    return true;
+}
+
 // UDeltaData(account set, user name, var delta = backup name, var flag, var parameter, command): a copy
-// of the account set's database (one of the session's company) under the checked name.
+// of the account set's database (one of the session's company) under the checked name. It needs a user
+// logged in to that set with the backup right (rights object 219, view bit), or the set's administrator
+// password confirmed by this session, and the company's hourly quota.
 bool updateBackUp(CommandContext& c) {
     AccountSet a;
     if (!companyAccount(c, c.args[0].toInt(), &a)) return false;
+    // A user logged in to the set with the backup right, or the session that has just confirmed the
+    // set's administrator password (the chooser backs a set up before it deletes it).
+    const bool asUser = c.who.hasUser() && a.idx == c.who.accountIdx && userHasRight(c.pool.get(a.database), c.who.userIdx, kBackupRight, 1);
+    if (!asUser && c.session.adminConfirmed() != a.idx) return c.fail(QStringLiteral("您没有备份该帐套的权限！"));
     const QString name = c.args[2].toString().trimmed();
     // Names ending in "_deleted" belong to the automatic backups of deleted account sets.
     if (!validBackupName(name) || name.endsWith(QLatin1String("_deleted"), Qt::CaseInsensitive))
         return c.fail(QStringLiteral("无效的备份名称：%1").arg(name.left(100)));
+    if (!takeBackupQuota(c.server, a.company)) return c.fail(QStringLiteral("备份太频繁：每小时最多备份 %1 次").arg(c.server.options.backupsPerHour));
     QString error;
     if (!backupDatabase(c.pool.store(), a.company, c.pool.get(a.database), name, &error)) return c.fail(QStringLiteral("数据库备份失败：%1").arg(error));
     return true;

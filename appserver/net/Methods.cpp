@@ -41,6 +41,9 @@ constexpr MainMethod kMain[] = {
     {"ServerIfCarried", "IDBB", -1, 2, -1, -1, false, false},
     // Binds a session to (company, account set, user) for tests; absent unless --test-hooks.
     {"TestBindSession", "iii", -1, -1, -1, -1, false, true},
+    // Runs a T-SQL batch on the session's account-set database outside the free-SQL policy, as the
+    // server's own statements run (tests make their fixtures with it); absent unless --test-hooks.
+    {"TestExecSQL", "s", -1, -1, -1, -1, false, true},
 };
 
 constexpr QueryMethod kQuery[] = {

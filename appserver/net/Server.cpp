@@ -7,9 +7,12 @@
 #include "query/QueryMethods.h"
 #include "query/ServiceMethods.h"
 #include "store/Packet.h"
+#include "store/SqlText.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
+
+#include <sodium.h>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -26,15 +29,30 @@ namespace belq::server {
 
 // ---------------------------------------------------------------- sessions, log
 
+void Session::touch() { lastActivity_ = QDateTime::currentMSecsSinceEpoch(); }
+
 std::shared_ptr<Session> SessionRegistry::attach(const QString& id) {
     std::lock_guard<std::mutex> g(m_);
     purgeLocked();
     if (auto s = sessions_.value(id).lock()) {
         ++s->connections_;
+        s->touch();
         return s;
     }
+    return nullptr;
+}
+
+std::shared_ptr<Session> SessionRegistry::create() {
+    static const bool sodiumReady = sodium_init() >= 0;
+    Q_UNUSED(sodiumReady);
+    unsigned char raw[16];
+    randombytes_buf(raw, sizeof raw);
+    const QString id = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(raw), sizeof raw).toHex());
+    std::lock_guard<std::mutex> g(m_);
+    purgeLocked();
     auto s = std::make_shared<Session>(id);
     ++s->connections_;
+    s->touch();
     sessions_.insert(id, s);
     // Forget sessions whose connections are all gone.
     if (sessions_.size() > 64 && sessions_.size() % 64 == 0) {
@@ -47,7 +65,7 @@ std::shared_ptr<Session> SessionRegistry::attach(const QString& id) {
 void SessionRegistry::release(std::shared_ptr<Session>& session) {
     if (!session) return;
     --session->connections_;
-    if (session->identity().hasUser() && !session->hasPendingDatabase()) {
+    if (session->identity().hasCompany() && !session->hasPendingDatabase()) {
         std::lock_guard<std::mutex> g(m_);
         retained_.insert(session->id(), {session, QDateTime::currentMSecsSinceEpoch() + qint64(kGraceSeconds) * 1000});
     }
@@ -78,15 +96,119 @@ bool SessionRegistry::anyBoundTo(const QString& database) const {
     return false;
 }
 
+QString escapeLogText(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar ch : text) {
+        const ushort u = ch.unicode();
+        if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0) || u == 0x2028 || u == 0x2029)
+            out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+        else if (u == '\\')
+            out += QStringLiteral("\\\\");
+        else
+            out += ch;
+    }
+    return out;
+}
+
+namespace {
+
+struct LogState {
+    std::mutex m;
+    FILE* file = nullptr;   // nullptr: the error output
+    QString path;
+    qint64 maxBytes = 0;
+    qint64 written = 0;
+    qint64 second = 0;      // the current second (msecs since the epoch / 1000)
+    int lines = 0;          // lines written in it
+    int suppressed = 0;     // lines dropped in it
+};
+
+LogState& logState() {
+    static LogState s;
+    return s;
+}
+
+void writeLocked(LogState& st, const QByteArray& b) {
+    FILE* out = st.file ? st.file : stderr;
+    fprintf(out, "%s\n", b.constData());
+    fflush(out);
+    if (!st.file) return;
+    st.written += b.size() + 1;
+    if (st.maxBytes > 0 && st.written >= st.maxBytes) {
+        fclose(st.file);
+        st.file = nullptr;
+        const QByteArray p = st.path.toUtf8();
+        for (int i = 2; i >= 1; --i)
+            ::rename((p + '.' + QByteArray::number(i)).constData(), (p + '.' + QByteArray::number(i + 1)).constData());
+        ::rename(p.constData(), (p + ".1").constData());
+        st.file = fopen(p.constData(), "a");
+        st.written = 0;
+    }
+}
+
+}  // namespace
+
+bool setLogFile(const QString& path, qint64 maxBytes) {
+    LogState& st = logState();
+    std::lock_guard<std::mutex> g(st.m);
+    FILE* f = fopen(path.toUtf8().constData(), "a");
+    if (!f) return false;
+    if (st.file) fclose(st.file);
+    st.file = f;
+    st.path = path;
+    st.maxBytes = maxBytes;
+    st.written = ftell(f);
+    return true;
+}
+
 void logLine(const QString& line) {
-    static std::mutex m;
-    const QByteArray b = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + line).toUtf8();
-    std::lock_guard<std::mutex> g(m);
-    fprintf(stderr, "%s\n", b.constData());
-    fflush(stderr);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QByteArray b = (now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + escapeLogText(line)).toUtf8();
+    LogState& st = logState();
+    std::lock_guard<std::mutex> g(st.m);
+    const qint64 second = now.toMSecsSinceEpoch() / 1000;
+    if (second != st.second) {
+        if (st.suppressed > 0)
+            writeLocked(st, (now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) +
+                             QStringLiteral("%1 log lines suppressed (more than %2 in one second)").arg(st.suppressed).arg(kLogLinesPerSecond))
+                                .toUtf8());
+        st.second = second;
+        st.lines = 0;
+        st.suppressed = 0;
+    }
+    if (++st.lines > kLogLinesPerSecond) {
+        ++st.suppressed;
+        return;
+    }
+    writeLocked(st, b);
 }
 
 // ---------------------------------------------------------------- accept
+
+namespace {
+
+// The peer's address and port of a socket ("?" when unknown).
+QString peerHost(int fd, int* port) {
+    sockaddr_storage ss{};
+    socklen_t sl = sizeof ss;
+    char host[INET6_ADDRSTRLEN] = "?";
+    *port = 0;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&ss), &sl) == 0) {
+        if (ss.ss_family == AF_INET) {
+            auto* a = reinterpret_cast<sockaddr_in*>(&ss);
+            inet_ntop(AF_INET, &a->sin_addr, host, sizeof host);
+            *port = ntohs(a->sin_port);
+        } else if (ss.ss_family == AF_INET6) {
+            auto* a = reinterpret_cast<sockaddr_in6*>(&ss);
+            inet_ntop(AF_INET6, &a->sin6_addr, host, sizeof host);
+            *port = ntohs(a->sin6_port);
+        }
+    }
+    return QString::fromLatin1(host);
+}
+
+}  // namespace
 
 void AppServer::incomingConnection(qintptr fd) {
     if (ctx_.connections.load() >= ctx_.options.maxConnections) {
@@ -94,11 +216,28 @@ void AppServer::incomingConnection(qintptr fd) {
         ::close(int(fd));
         return;
     }
+    int port = 0;
+    const QString host = peerHost(int(fd), &port);
+    int open = -1;
+    {
+        std::lock_guard<std::mutex> g(ctx_.addressMutex);
+        AddressUse& use = ctx_.addresses[host];
+        if (use.connections >= ctx_.options.maxPerAddress) open = use.connections;
+        else ++use.connections;
+    }
+    if (open >= 0) {
+        logLine(QStringLiteral("refused a connection from %1: %2 connections open from that address").arg(host).arg(open));
+        ::close(int(fd));
+        return;
+    }
     ++ctx_.connections;
     ServerContext* ctx = &ctx_;
-    std::thread([ctx, fd] {
+    std::thread([ctx, fd, host] {
         serveConnection(*ctx, int(fd));
         --ctx->connections;
+        std::lock_guard<std::mutex> g(ctx->addressMutex);
+        auto it = ctx->addresses.find(host);
+        if (it != ctx->addresses.end() && --it->connections <= 0 && it->buffered <= 0) ctx->addresses.erase(it);
     }).detach();
 }
 
@@ -110,6 +249,7 @@ struct Conn {
     ServerContext& ctx;
     int fd;
     QString peer;
+    QString host;
     std::shared_ptr<Session> session;
     bool mainObject = false;
     std::unique_ptr<DbPool> pool;
@@ -126,7 +266,7 @@ bool waitReadable(int fd, qint64 timeoutMs) {
     }
 }
 
-enum class ReadResult { Ok, Closed, Timeout, TooLarge, Error };
+enum class ReadResult { Ok, Closed, Idle, Timeout, TooLarge, Error };
 
 // Reads one frame. The first byte may wait `idleMs` (-1 forever); the rest of the frame must arrive
 // within the I/O deadline. The buffer grows with the bytes that really arrive, never ahead of them.
@@ -137,7 +277,7 @@ ReadResult readFrame(Conn& c, qint64 idleMs, qint64 limit, QByteArray* payload) 
     while (got < 4) {
         const qint64 wait = got == 0 ? idleMs : c.ctx.options.ioTimeoutMs - t.elapsed();
         if (got > 0 && wait <= 0) return ReadResult::Timeout;
-        if (!waitReadable(c.fd, wait)) return got == 0 && idleMs >= 0 ? ReadResult::Timeout : got == 0 ? ReadResult::Error : ReadResult::Timeout;
+        if (!waitReadable(c.fd, wait)) return got == 0 && idleMs >= 0 ? ReadResult::Idle : got == 0 ? ReadResult::Error : ReadResult::Timeout;
         const ssize_t n = ::recv(c.fd, hdr + got, 4 - got, 0);
         if (n == 0) return ReadResult::Closed;
         if (n < 0) {
@@ -151,20 +291,37 @@ ReadResult readFrame(Conn& c, qint64 idleMs, qint64 limit, QByteArray* payload) 
     if (qint64(len) > limit) return ReadResult::TooLarge;
     // The whole frame must arrive in the I/O time plus one second per 256 KiB.
     const qint64 deadline = c.ctx.options.ioTimeoutMs + (qint64(len) >> 18) * 1000;
+    // Frames up to the small size never wait for or fail on the budget, so log-ins, heartbeats and
+    // ordinary calls go through while others send large frames; a large frame draws on the shared
+    // budget, of which one address may hold a quarter.
+    const bool large = qint64(len) > c.ctx.options.maxHelloBytes;
+    if (large && qint64(len) > c.ctx.options.maxBufferedBytes / 4) return ReadResult::TooLarge;
     struct Budget {
-        std::atomic<qint64>& b;
+        ServerContext& ctx;
+        const QString& host;
         qint64 n = 0;
-        ~Budget() { b -= n; }
-    } budget{c.ctx.buffered};
+        ~Budget() {
+            if (n == 0) return;
+            ctx.buffered -= n;
+            std::lock_guard<std::mutex> g(ctx.addressMutex);
+            ctx.addresses[host].buffered -= n;
+        }
+    } budget{c.ctx, c.host};
     payload->clear();
     qint64 have = 0;
     while (have < qint64(len)) {
         const qint64 chunk = std::min<qint64>(qint64(len) - have, 1 << 20);
-        if (c.ctx.buffered.fetch_add(chunk) + chunk > c.ctx.options.maxBufferedBytes) {
-            c.ctx.buffered -= chunk;
-            return ReadResult::TooLarge;
+        if (large) {
+            std::lock_guard<std::mutex> g(c.ctx.addressMutex);
+            AddressUse& use = c.ctx.addresses[c.host];
+            if (use.buffered + chunk > c.ctx.options.maxBufferedBytes / 4) return ReadResult::TooLarge;
+            if (c.ctx.buffered.fetch_add(chunk) + chunk > c.ctx.options.maxBufferedBytes) {
+                c.ctx.buffered -= chunk;
+                return ReadResult::TooLarge;
+            }
+            use.buffered += chunk;
+            budget.n += chunk;
         }
-        budget.n += chunk;
         payload->resize(have + chunk);
         qint64 filled = 0;
         while (filled < chunk) {
@@ -241,6 +398,19 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
             return wire::Message::exception(err);
         return wire::Message::reply(args);
     }
+    if (qstrcmp(m->name, "TestExecSQL") == 0) {
+        QString err;
+        try {
+            if (!who.hasAccount()) return wire::Message::exception(QStringLiteral("no account set"));
+            sqlite3* db = c.pool->get(who.databaseName);
+            Transaction tx(db);
+            if (!execTsqlBatch(db, args[0].toString(), &err)) return wire::Message::exception(err);
+            tx.commit();
+        } catch (const DbError& e) {
+            return wire::Message::exception(e.text());
+        }
+        return wire::Message::reply(args);
+    }
     if (qstrcmp(m->name, "GetDataBySqlStr") == 0) {
         mainGetDataBySqlStr(args, who, *c.pool);
         restoreByValue(m->shape, call.args, args);
@@ -288,7 +458,7 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
     if (call.method.compare(QLatin1String(def->method), Qt::CaseInsensitive) != 0)
         return fail(QStringLiteral("命令 %1 不能通过 %2 调用").arg(QLatin1String(def->name), QLatin1String(m->name)));
 
-    CommandContext ctx{call.method, args, who, *c.pool, c.ctx, *c.session, {}};
+    CommandContext ctx{call.method, args, who, *c.pool, c.ctx, *c.session, {}, c.host};
     try {
         sqlite3* db = nullptr;
         if (def->rightsObject > 0) {
@@ -366,6 +536,7 @@ const char* readResultText(ReadResult r) {
     switch (r) {
     case ReadResult::Closed: return "closed";
     case ReadResult::Timeout: return "timed out";
+    case ReadResult::Idle: return "idle";
     case ReadResult::TooLarge: return "frame over the limit";
     case ReadResult::Error: return "socket error";
     default: return "ok";
@@ -375,24 +546,11 @@ const char* readResultText(ReadResult r) {
 }  // namespace
 
 void serveConnection(ServerContext& ctx, int fd) {
-    Conn c{ctx, fd, {}, {}, false, {}};
+    Conn c{ctx, fd, {}, {}, {}, false, {}};
     {
-        sockaddr_storage ss{};
-        socklen_t sl = sizeof ss;
-        char host[INET6_ADDRSTRLEN] = "?";
         int port = 0;
-        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&ss), &sl) == 0) {
-            if (ss.ss_family == AF_INET) {
-                auto* a = reinterpret_cast<sockaddr_in*>(&ss);
-                inet_ntop(AF_INET, &a->sin_addr, host, sizeof host);
-                port = ntohs(a->sin_port);
-            } else if (ss.ss_family == AF_INET6) {
-                auto* a = reinterpret_cast<sockaddr_in6*>(&ss);
-                inet_ntop(AF_INET6, &a->sin6_addr, host, sizeof host);
-                port = ntohs(a->sin6_port);
-            }
-        }
-        c.peer = QStringLiteral("%1:%2").arg(QLatin1String(host)).arg(port);
+        c.host = peerHost(fd, &port);
+        c.peer = QStringLiteral("%1:%2").arg(c.host).arg(port);
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
@@ -412,6 +570,8 @@ void serveConnection(ServerContext& ctx, int fd) {
         ::close(fd);
         return;
     }
+    QElapsedTimer sinceHello;
+    sinceHello.start();
     wire::Message hello;
     QString err;
     if (!wire::decodeMessage(payload, &hello, &err) || hello.kind != wire::MessageKind::Hello) {
@@ -435,28 +595,48 @@ void serveConnection(ServerContext& ctx, int fd) {
         ::close(fd);
         return;
     }
-    if (hello.version != wire::kProtocolVersion || hello.sessionId.isEmpty() || hello.sessionId.size() > 64) {
-        logLine(QStringLiteral("connection %1 refused: bad session or version").arg(c.peer));
-        sendMessage(c, wire::Message::exception(QStringLiteral("Bad session id or protocol version")));
+    if (hello.version != wire::kProtocolVersion) {
+        logLine(QStringLiteral("connection %1 refused: bad protocol version").arg(c.peer));
+        sendMessage(c, wire::Message::exception(QStringLiteral("Bad protocol version")));
         ::close(fd);
         return;
     }
-    c.session = ctx.sessions.attach(hello.sessionId);
+    // No id: a new session with an id of the server's; an id: only one the server issued and still keeps.
+    c.session = hello.sessionId.isEmpty() ? ctx.sessions.create() : ctx.sessions.attach(hello.sessionId);
+    if (!c.session) {
+        logLine(QStringLiteral("connection %1 refused: unknown session %2").arg(c.peer, shortSession(hello.sessionId)));
+        sendMessage(c, wire::Message::exception(QString::fromLatin1(wire::kUnknownSession)));
+        ::close(fd);
+        return;
+    }
     c.pool = std::make_unique<DbPool>(ctx.store);
     logLine(QStringLiteral("connection %1 %2 session %3").arg(c.peer, QLatin1String(c.mainObject ? kMainObject : kQueryObject),
-                                                           shortSession(hello.sessionId)));
-    if (!sendMessage(c, wire::Message::reply({}))) {
+                                                           shortSession(c.session->id())));
+    if (!sendMessage(c, wire::Message::reply({Variant(c.session->id())}))) {
+        c.pool.reset();
+        ctx.sessions.release(c.session);
         ::close(fd);
         return;
     }
 
     for (;;) {
-        rr = readFrame(c, -1, wire::kMaxFrame, &payload);
+        // Until the company has logged in (on any connection of the session) frames stay small and the
+        // log-in must come within its time; afterwards the session's idle limit applies.
+        const bool loggedIn = c.session->identity().hasCompany();
+        const qint64 left = loggedIn ? c.session->lastActivity() + ctx.options.idleTimeoutMs - QDateTime::currentMSecsSinceEpoch()
+                                     : ctx.options.loginTimeoutMs - sinceHello.elapsed();
+        if (left <= 0) {
+            logLine(QStringLiteral("connection %1 closed: %2").arg(c.peer, loggedIn ? QStringLiteral("idle") : QStringLiteral("no log-in in time")));
+            break;
+        }
+        rr = readFrame(c, left, loggedIn ? wire::kMaxFrame : ctx.options.maxHelloBytes, &payload);
+        if (rr == ReadResult::Idle) continue;
         if (rr != ReadResult::Ok) {
             if (rr != ReadResult::Closed)
                 logLine(QStringLiteral("connection %1 dropped: %2").arg(c.peer, QLatin1String(readResultText(rr))));
             break;
         }
+        c.session->touch();
         wire::Message call;
         if (!wire::decodeMessage(payload, &call, &err) || call.kind != wire::MessageKind::Call) {
             logLine(QStringLiteral("connection %1: bad message (%2)").arg(c.peer, err.left(100)));
@@ -466,6 +646,7 @@ void serveConnection(ServerContext& ctx, int fd) {
         payload.clear();
         payload.squeeze();
         const wire::Message reply = c.mainObject ? callMain(c, call) : callQuery(c, call);
+        c.session->touch();
         if (!sendMessage(c, reply)) break;
     }
     c.pool.reset();

@@ -3,12 +3,14 @@
 // one of the two server objects, and the dispatch of calls by method name.
 
 #include "net/Session.h"
+#include "net/Throttle.h"
 #include "store/Store.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
 
 #include <atomic>
+#include <mutex>
 
 namespace belq::server {
 
@@ -20,18 +22,38 @@ struct ServerOptions {
     bool testHooks = false;
     int ioTimeoutMs = 30000;               // a started frame (or the hello) must arrive whole within this
     int maxConnections = 512;
-    qint64 maxBufferedBytes = 512ll << 20; // bytes of incoming frames held by all connections together
-    qint64 maxHelloBytes = 64 * 1024;      // the first frame of a connection
+    int maxPerAddress = 64;                // connections open from one peer address
+    int loginTimeoutMs = 60000;            // after its hello, a session must log its company in within this
+    int idleTimeoutMs = 15 * 60000;        // a session without any call this long loses its connections
+                                           // (the client's heartbeat calls every 20 seconds)
+    qint64 maxBufferedBytes = 512ll << 20; // bytes of large incoming frames held by all connections together
+    qint64 maxHelloBytes = 64 * 1024;      // the first frame, and every frame before the company log-in;
+                                           // frames up to this size never draw on the shared budget
+    int throttleBaseMs = 100;              // the first delay after repeated failed password checks
+    int backupsPerHour = 10;               // manual backups of one company within an hour
     QString clientMark = QStringLiteral("111");   // the client version the start-up check lets run
 };
 
+// What one peer address holds: its open connections and its large frames being read. One address may
+// hold at most a quarter of the shared frame budget.
+struct AddressUse {
+    int connections = 0;
+    qint64 buffered = 0;
+};
+
 struct ServerContext {
-    explicit ServerContext(const ServerOptions& o) : options(o), store(o.dataDir) {}
+    explicit ServerContext(const ServerOptions& o) : options(o), store(o.dataDir), throttle(o.throttleBaseMs) {}
     ServerOptions options;
     Store store;
     SessionRegistry sessions;
+    LoginThrottle throttle;
     std::atomic<int> connections{0};
     std::atomic<qint64> buffered{0};
+    mutable std::mutex addressMutex;
+    QHash<QString, AddressUse> addresses;
+    // Manual backups per company in the current hour (company IDX -> times, msecs since the epoch).
+    mutable std::mutex backupMutex;
+    mutable QHash<int, QList<qint64>> backupTimes;
 };
 
 constexpr const char* kMainObject = "ServerBelq.ServerRDataModule";
@@ -58,6 +80,15 @@ void serveConnection(ServerContext& ctx, int fd);
 // log-in commands). False with a text when one of them does not exist; the session is then unchanged.
 bool bindSession(const ServerContext& ctx, DbPool& pool, Session& session, int company, int accountSet, int user, QString* error);
 
+// Writes one line of the server log. Every control character of the line (line breaks included) is
+// written escaped as \xNN, so nothing a client sends can forge a line; beyond kLogLinesPerSecond lines
+// in one second the rest of that second is counted and reported by one line; a log file (setLogFile)
+// is rotated by size into FILE.1, FILE.2, FILE.3.
 void logLine(const QString& line);
+constexpr int kLogLinesPerSecond = 50;
+// Sends the log to a file instead of the error output; false when it cannot be opened.
+bool setLogFile(const QString& path, qint64 maxBytes);
+// The line as it is written (escaped).
+QString escapeLogText(const QString& text);
 
 }  // namespace belq::server

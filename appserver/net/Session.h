@@ -1,7 +1,9 @@
 #pragma once
-// Sessions: the client's two connections name the same session id in their hello; the session
-// carries the company, the account set and the user once their log-ins succeed. Handlers read the
-// identity from here, never from their arguments.
+// Sessions: the server issues the session id (128 random bits, as 32 hexadecimal digits) in its answer
+// to a hello that names none; the client's other connection and its reconnects present that id. An id
+// the server did not issue, or whose session is gone, is refused. The session carries the company, the
+// account set and the user once their log-ins succeed. Handlers read the identity from here, never from
+// their arguments.
 
 #include <QHash>
 #include <QString>
@@ -74,6 +76,10 @@ public:
         std::lock_guard<std::mutex> g(m_);
         adminConfirmed_ = accountIdx;
     }
+    int adminConfirmed() const {
+        std::lock_guard<std::mutex> g(m_);
+        return adminConfirmed_;
+    }
     int takeAdminConfirmed() {
         std::lock_guard<std::mutex> g(m_);
         return std::exchange(adminConfirmed_, 0);
@@ -82,10 +88,16 @@ public:
     // Connections open on the session (its registry counts them).
     int connections() const { return connections_.load(); }
 
+    // The last call on any of the session's connections (msecs since the epoch); the idle limit of a
+    // connection counts from here, so that the heartbeat on one connection keeps the other open too.
+    void touch();
+    qint64 lastActivity() const { return lastActivity_.load(); }
+
 private:
     friend class SessionRegistry;
     const QString id_;
     std::atomic<int> connections_{0};
+    std::atomic<qint64> lastActivity_{0};
     mutable std::mutex m_;
     Identity identity_;
     QString pending_;
@@ -93,13 +105,16 @@ private:
     int adminConfirmed_ = 0;
 };
 
-// Sessions by id. A session lives while one of its connections does; a session with a logged-in user
-// and nothing pending also outlives its connections for a while, so that a client whose connections
-// broke reconnects into the same log-in.
+// Sessions by id. A session lives while one of its connections does; a session whose company logged in
+// and that has nothing pending also outlives its connections for a while, so that a client whose
+// connections broke (or were closed while idle) reconnects into the same log-in with its issued id.
 class SessionRegistry {
 public:
     static constexpr int kGraceSeconds = 30 * 60;
 
+    // A new session with a fresh id, attached to the calling connection.
+    std::shared_ptr<Session> create();
+    // The live (or retained) session of an id the server issued; nullptr for any other id.
     std::shared_ptr<Session> attach(const QString& id);
     // A connection ends: drops its reference, keeping the session for the grace period when it
     // carries a logged-in user.

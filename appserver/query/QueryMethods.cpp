@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <optional>
+
 #include <algorithm>
 
 namespace belq::server {
@@ -27,11 +29,11 @@ bool ownDatabase(const QueryContext& c, const QString& db, QString* error) {
     return true;
 }
 
-bool runOn(QueryContext& c, const QString& database, const QString& sql, QString* error) {
+bool runOn(QueryContext& c, const QString& database, const QString& sql, FreeSqlMode mode, QString* error) {
     sqlite3* h = c.pool.get(database);
     Transaction tx(h);
     {
-        const FreeSqlGuard guard(h);
+        const FreeSqlGuard guard(h, mode);
         if (!execTsqlBatch(h, sql, error)) return false;
     }
     tx.commit();
@@ -176,13 +178,13 @@ void queryExecSql(QueryContext& c) {
         } else if (const QString pending = c.session.pendingDatabase();
                    !pending.isEmpty() && db.trimmed().compare(pending, Qt::CaseInsensitive) == 0) {
             // The initial script of an account set being created: a failed batch removes the database.
-            ok = runOn(c, pending, sql, &error);
+            ok = runOn(c, pending, sql, FreeSqlMode::AccountCreation, &error);
             if (!ok && c.session.takePendingDatabase() == pending) {
                 c.pool.close(pending);
                 removeDatabaseFiles(c.pool.store(), pending);
             }
         } else if (ownDatabase(c, db, &error)) {
-            ok = runOn(c, c.who.databaseName, sql, &error);
+            ok = runOn(c, c.who.databaseName, sql, FreeSqlMode::Client, &error);
         }
     } catch (const DbError& e) {
         ok = false;
@@ -214,7 +216,7 @@ void queryQuerySql(QueryContext& c) {
                            head.compare(QLatin1String("with"), Qt::CaseInsensitive) == 0;
                 });
                 Transaction tx(h, readsOnly ? Transaction::Mode::Deferred : Transaction::Mode::Immediate);
-                const FreeSqlGuard guard(h);
+                std::optional<FreeSqlGuard> guard(std::in_place, h);   // ends before the server commits
                 bool got = false;
                 for (const QString& s : statements) {
                     const QByteArray u = s.toUtf8();
@@ -239,6 +241,7 @@ void queryQuerySql(QueryContext& c) {
                         }
                     }
                 }
+                guard.reset();
                 tx.commit();
                 ok = got;
                 if (!got) error = QStringLiteral("查询没有返回结果集");

@@ -5,6 +5,8 @@
 #include "store/SqlText.h"
 
 #include <QRegularExpression>
+
+#include <optional>
 #include <QSet>
 
 namespace belq::server {
@@ -47,7 +49,7 @@ void mainGetDataBySqlStr(VariantList& args, const Identity& who, DbPool& pool) {
                         error = QStringLiteral("只能执行一条查询语句");
                     } else {
                         Transaction tx(db, Transaction::Mode::Deferred);
-                        const FreeSqlGuard guard(db);
+                        std::optional<FreeSqlGuard> guard(std::in_place, db);   // ends before the server commits
                         const QByteArray u = statements.front().toUtf8();
                         sqlite3_stmt* raw = nullptr;
                         const char* tail = nullptr;
@@ -63,6 +65,7 @@ void mainGetDataBySqlStr(VariantList& args, const Identity& who, DbPool& pool) {
                             result = stepToPacket(raw);
                             ok = true;
                         }
+                        guard.reset();
                         tx.commit();
                     }
                 }

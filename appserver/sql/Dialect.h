@@ -23,11 +23,22 @@ struct Translation {
   QString error;           // not empty when the batch cannot be translated
 };
 
+// The bounds of one batch. Longer text or deeper nesting (parentheses and CASE blocks counted together)
+// is refused before any rewriting, and a rewrite still running after kMaxTranslateMs is abandoned, so
+// no text can exhaust the stack or hold a thread: the work is linear in the text times the nesting.
+constexpr int kMaxBatchChars = 1 << 20;
+constexpr int kMaxNesting = 128;
+constexpr int kMaxTranslateMs = 5000;
+
 // One T-SQL batch (one or several statements, with or without ';') -> SQLite statements.
 Translation translate(const QString& tsql);
 
 // Registers the functions the translated statements call. Call once per connection.
 bool registerFunctions(sqlite3* db);
+
+// Whether `name` is one of the registered functions and whether it is internal: an internal function
+// (one that changes the schema) serves only the dialect's own rewrites of account-set creation.
+bool isDialectFunction(const char* name, bool* internal);
 
 // Translates and runs every statement of the batch. Returns the number of rows changed by its INSERT,
 // UPDATE and DELETE statements, or -1 with the translation or SQLite error in *error. Statements that

@@ -900,6 +900,24 @@ void fnSetDefault(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
   sqlite3_finalize(st);
   if (createSql.isEmpty()) return resultError(ctx, QStringLiteral("Invalid object name '%1'.").arg(table));
+  {
+    // The default goes into the stored table text: it must be one complete expression, nothing more.
+    const QByteArray probe = (QStringLiteral("SELECT (") + expr + QStringLiteral(")")).toUtf8();
+    const char* tail = nullptr;
+    sqlite3_stmt* check = nullptr;
+    const int rc = sqlite3_prepare_v2(db, probe.constData(), static_cast<int>(probe.size()), &check, &tail);
+    bool single = rc == SQLITE_OK && check && sqlite3_column_count(check) == 1 && (!tail || QByteArray(tail).trimmed().isEmpty());
+    sqlite3_finalize(check);
+    detail::Seq tokens;
+    int depth = 0;
+    single = single && detail::tokenize(expr, tokens, nullptr);
+    for (const detail::Node& t : tokens) {
+      if (t.kind == detail::Kind::Group) depth += t.text == QLatin1String("(") ? 1 : -1;
+      single = single && depth >= 0 && t.kind != detail::Kind::Semicolon && (t.kind != detail::Kind::Comma || depth > 0);
+    }
+    single = single && depth == 0;
+    if (!single) return resultError(ctx, QStringLiteral("Incorrect default expression '%1'.").arg(expr.left(100)));
+  }
   QString newSql, err;
   if (!withDefault(createSql, column, expr, &newSql, &err)) return resultError(ctx, err);
   int version = 0;
@@ -922,11 +940,39 @@ struct Fn {
   int args;
   void (*fn)(sqlite3_context*, int, sqlite3_value**);
   bool pure;
+  bool internal = false;  // changes the schema: never callable from client SQL
 };
+
+const Fn* functionTable(size_t* count);
 
 }  // namespace
 
 bool registerFunctions(sqlite3* db) {
+  size_t n = 0;
+  const Fn* fns = functionTable(&n);
+  for (size_t i = 0; i < n; ++i) {
+    const Fn& f = fns[i];
+    const int flags = SQLITE_UTF8 | (f.pure ? SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS : 0) | (f.internal ? SQLITE_DIRECTONLY : 0);
+    if (sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.fn, nullptr, nullptr, nullptr) != SQLITE_OK)
+      return false;
+  }
+  return true;
+}
+
+bool isDialectFunction(const char* name, bool* internal) {
+  size_t n = 0;
+  const Fn* fns = functionTable(&n);
+  for (size_t i = 0; i < n; ++i)
+    if (sqlite3_stricmp(fns[i].name, name) == 0) {
+      if (internal) *internal = fns[i].internal;
+      return true;
+    }
+  return false;
+}
+
+namespace {
+
+const Fn* functionTable(size_t* count) {
   static const Fn fns[] = {
       {"getdate", 0, fnGetdate, false},
       {"datediff", 3, fnDatediff, true},
@@ -950,14 +996,12 @@ bool registerFunctions(sqlite3* db) {
 #ifdef BELQ_HAVE_PINYIN_CORE
       {"fun_GetPY", 1, fnGetPy, true},
 #endif
-      {"tsql_set_default", 3, fnSetDefault, false},
+      {"tsql_set_default", 3, fnSetDefault, false, true},
   };
-  for (const Fn& f : fns) {
-    const int flags = SQLITE_UTF8 | (f.pure ? SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS : 0);
-    if (sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.fn, nullptr, nullptr, nullptr) != SQLITE_OK)
-      return false;
-  }
-  return true;
+  *count = std::size(fns);
+  return fns;
 }
+
+}  // namespace
 
 }  // namespace belq::sql

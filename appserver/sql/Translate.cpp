@@ -2,6 +2,7 @@
 #include "Dialect.h"
 #include "Tokenizer.h"
 
+#include <QDeadlineTimer>
 #include <QSet>
 
 namespace belq::sql {
@@ -130,6 +131,17 @@ class Translator {
  private:
   QString err_;
   QStringList* out_ = nullptr;
+  QDeadlineTimer deadline_{kMaxTranslateMs};
+  unsigned ticks_ = 0;
+
+  // True once the time of the batch is spent (then err_ holds the refusal); checked in every loop.
+  bool overTime() {
+    if ((++ticks_ & 1023) != 0 || !deadline_.hasExpired()) return !err_.isEmpty() && timedOut_;
+    timedOut_ = true;
+    fail(QStringLiteral("The batch is too complex: its translation took longer than %1 seconds.").arg(kMaxTranslateMs / 1000));
+    return true;
+  }
+  bool timedOut_ = false;
 
   bool fail(const QString& msg) {
     if (err_.isEmpty()) err_ = msg;
@@ -168,10 +180,27 @@ class Translator {
 
 bool Translator::run(const QString& tsql, QStringList& out, QString& error) {
   out_ = &out;
+  if (tsql.size() > kMaxBatchChars) {
+    error = QStringLiteral("The batch is too long: %1 characters, at most %2.").arg(tsql.size()).arg(kMaxBatchChars);
+    return false;
+  }
   Seq flat;
   if (!tokenize(tsql, flat, &err_)) {
     error = err_;
     return false;
+  }
+  {
+    // Nesting is counted on the flat tokens, before any step that recurses into it.
+    int depth = 0, cases = 0;
+    for (const Node& t : flat) {
+      if (t.kind == Kind::Group) depth += t.text == QLatin1String("(") ? 1 : -1;
+      else if (t.isWord("CASE")) ++depth, ++cases;
+      else if (t.isWord("END") && cases > 0) --depth, --cases;
+      if (depth > kMaxNesting) {
+        error = QStringLiteral("The batch is nested too deeply: at most %1 levels of parentheses and CASE.").arg(kMaxNesting);
+        return false;
+      }
+    }
   }
   stripSchemas(flat);
   Seq tree;
@@ -180,7 +209,7 @@ bool Translator::run(const QString& tsql, QStringList& out, QString& error) {
     return false;
   }
   std::vector<Seq> stmts = splitStatements(tree);
-  for (size_t i = 0; i < stmts.size() && err_.isEmpty(); ++i) {
+  for (size_t i = 0; i < stmts.size() && err_.isEmpty() && !overTime(); ++i) {
     Seq& s = stmts[i];
     if (s[0].isWord("IF")) {
       if (i + 1 >= stmts.size()) {
@@ -432,6 +461,7 @@ bool Translator::functionCall(const Node& fn, const Node& argsNode, Seq& out) {
 bool Translator::rx(Seq& s) {
   Seq out;
   for (size_t i = 0; i < s.size(); ++i) {
+    if (overTime()) return false;
     Node& n = s[i];
     const bool callable = n.kind == Kind::Word && !isKeyword(n) && i + 1 < s.size() && s[i + 1].kind == Kind::Group;
     if (callable) {
@@ -571,28 +601,40 @@ void Translator::datePass(Seq& s) {
 // CASE ... END becomes one node (Raw, its text the whole block, its parts kept in kids) so that it is one
 // operand for the `+` decision; its inside gets the `+` pass of its own.
 void Translator::foldCase(Seq& s) {
+  // One pass that copies each node once; a block's inside is folded by the recursion, which the
+  // nesting limit bounds.
+  Seq out;
+  out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
-    if (!s[i].isWord("CASE")) continue;
+    if (overTime()) return;
+    if (!s[i].isWord("CASE")) {
+      out.push_back(std::move(s[i]));
+      continue;
+    }
     int depth = 0;
     size_t j = i;
     for (; j < s.size(); ++j) {
       if (s[j].isWord("CASE")) ++depth;
       else if (s[j].isWord("END") && --depth == 0) break;
     }
-    if (j >= s.size()) return;  // unbalanced: leave it to SQLite's error
-    Seq inner = slice(s, i + 1, j);
+    if (j >= s.size()) {  // unbalanced: leave the rest to SQLite's error
+      for (; i < s.size(); ++i) out.push_back(std::move(s[i]));
+      break;
+    }
+    Seq inner(std::make_move_iterator(s.begin() + static_cast<long>(i) + 1), std::make_move_iterator(s.begin() + static_cast<long>(j)));
     foldCase(inner);
     plusPass(inner);
     Node block;
     block.kind = Kind::Raw;
-    Seq whole{s[i]};
+    Seq whole{std::move(s[i])};
     append(whole, inner);
-    whole.push_back(s[j]);
+    whole.push_back(std::move(s[j]));
     block.text = sqlText(whole);
     block.kids = std::move(whole);
-    s.erase(s.begin() + static_cast<long>(i), s.begin() + static_cast<long>(j) + 1);
-    s.insert(s.begin() + static_cast<long>(i), block);
+    out.push_back(std::move(block));
+    i = j;
   }
+  s = std::move(out);
 }
 
 namespace plus {
@@ -713,11 +755,14 @@ bool Translator::plusPass(Seq& s) {
   Seq out;
   size_t i = 0;
   while (i < s.size()) {
+    if (overTime()) return false;
     if (plus::termEnd(s, i) == i) {
       out.push_back(s[i++]);
       continue;
     }
     const plus::Chain c = plus::parseChain(s, i);
+    // A mixed chain becomes nested calls, one level per `+`: as deep as SQLite lets an expression be.
+    if (c.ops.size() >= 1000) return fail(QStringLiteral("The expression is too long: at most 1000 operators in a row."));
     bool hasPlus = false;
     for (const Node& o : c.ops) hasPlus = hasPlus || o.isOp("+");
     if (!hasPlus) {
@@ -742,18 +787,18 @@ bool Translator::plusPass(Seq& s) {
       Seq acc = c.terms[0];
       for (size_t k = 0; k < c.ops.size(); ++k) {
         if (c.ops[k].isOp("+")) {
-          Seq args = acc;
+          Seq args = std::move(acc);
           args.push_back(comma());
           append(args, c.terms[k + 1]);
-          acc = Seq{word(QStringLiteral("tsql_plus")), group(args)};
+          acc = Seq{word(QStringLiteral("tsql_plus")), group(std::move(args))};
         } else {
           bool binary = false;  // acc holds a binary operator: keep the left-to-right order explicit
           for (size_t x = 1; x < acc.size(); ++x)
             binary = binary || (acc[x].kind == Kind::Op && acc[x - 1].kind != Kind::Op);
-          Seq next = binary ? Seq{group(acc)} : acc;
+          Seq next = binary ? Seq{group(std::move(acc))} : std::move(acc);
           next.push_back(c.ops[k]);
           append(next, c.terms[k + 1]);
-          acc = next;
+          acc = std::move(next);
         }
       }
       append(out, acc);

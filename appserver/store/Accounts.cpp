@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 namespace belq::server {
 
@@ -102,6 +103,28 @@ bool removeDatabaseFiles(const Store& store, const QString& database) {
     QFile::remove(path + QStringLiteral("-wal"));
     QFile::remove(path + QStringLiteral("-shm"));
     return !QFile::exists(path) || QFile::remove(path);
+}
+
+QStringList removeUnregisteredDatabases(const Store& store) {
+    QStringList removed;
+    sqlite3* sys = store.open(QString::fromLatin1(Store::kSystemName));
+    struct Closer {
+        sqlite3* db;
+        ~Closer() { sqlite3_close(db); }
+    } closer{sys};
+    QSet<QString> registered;
+    {
+        Stmt st(sys, QStringLiteral("SELECT DATABASENAME FROM DEIM_SYSACT"));
+        while (st.step()) registered.insert(st.text(0).toUpper());
+    }
+    const QStringList files = QDir(store.dataDir()).entryList({QStringLiteral("*.db")}, QDir::Files);
+    for (const QString& f : files) {
+        const QString name = f.chopped(3);
+        if (!Store::validName(name) || name.compare(QLatin1String(Store::kSystemName), Qt::CaseInsensitive) == 0) continue;
+        if (registered.contains(name.toUpper())) continue;
+        if (removeDatabaseFiles(store, name)) removed << name;
+    }
+    return removed;
 }
 
 }  // namespace belq::server

@@ -35,4 +35,8 @@ bool backupDatabase(const Store& store, int company, sqlite3* source, const QStr
 // Removes an account-set database file with its WAL and shared-memory files.
 bool removeDatabaseFiles(const Store& store, const QString& database);
 
+// At start: removes the database files that no account set names (the pending databases of creations
+// that a crash interrupted). Answers the names removed.
+QStringList removeUnregisteredDatabases(const Store& store);
+
 }  // namespace belq::server

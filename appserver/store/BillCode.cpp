@@ -29,7 +29,7 @@ const BillTables* billTables(int billType) {
 QString billCode(sqlite3* db, int billType, const QDate& day, bool take) {
     const QString pfx = billPrefix(billType);
     if (pfx.isEmpty()) throw DbError(QStringLiteral("未知的单据类型：%1").arg(billType));
-    if (!day.isValid()) throw DbError(QStringLiteral("无效的单据日期"));
+    if (!day.isValid() || day.year() < 1900 || day.year() > 9999) throw DbError(QStringLiteral("无效的单据日期（只能是1900至9999年）"));
     const QString dte = day.toString(QStringLiteral("yyyy-MM-dd"));
     int64_t last = 0;
     {

@@ -2,25 +2,8 @@
 
 #include <QDate>
 
-#include <sodium.h>
 
 namespace belq::server {
-
-QString hashPassword(const QString& password) {
-    if (sodium_init() < 0) return {};
-    const QByteArray pw = password.toUtf8();
-    char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, pw.constData(), quint64(pw.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        return {};
-    return QString::fromLatin1(out);
-}
-
-bool verifyPassword(const QString& hash, const QString& password) {
-    if (sodium_init() < 0) return false;
-    const QByteArray h = hash.toLatin1(), pw = password.toUtf8();
-    return crypto_pwhash_str_verify(h.constData(), pw.constData(), quint64(pw.size())) == 0;
-}
 
 // The business data of a new demo account set, all or nothing.
 static bool seedDemoBusiness(const Store& store, const QString& dbName, QString* error) {

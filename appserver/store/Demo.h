@@ -1,6 +1,7 @@
 #pragma once
 // The demo company: created on the first start with --demo, reused afterwards.
 
+#include "Passwords.h"
 #include "Store.h"
 
 #include <QDate>
@@ -28,8 +29,5 @@ bool seedDemoPostings(sqlite3* db, QString* error);   // posting/DemoPostings.cp
 QDate demoOpeningDay();   // posting/DemoPostings.cpp
 bool seedDemoAdmin(sqlite3* db, QString* error);   // store/DemoAdmin.cpp
 
-// Salted password hashes of the company accounts.
-QString hashPassword(const QString& password);
-bool verifyPassword(const QString& hash, const QString& password);
 
 }  // namespace belq::server

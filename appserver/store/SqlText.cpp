@@ -64,26 +64,7 @@ QString rewrite(QString s) {
 }
 #endif
 
-int hidePasswords(void*, int action, const char* table, const char* column, const char*, const char*) {
-    if (action == SQLITE_READ && table && column && sqlite3_stricmp(table, "STM_USR") == 0 && sqlite3_stricmp(column, "PWD") == 0)
-        return SQLITE_IGNORE;
-    return SQLITE_OK;
-}
-
-int pastDeadline(void* deadline) { return QDateTime::currentMSecsSinceEpoch() > *static_cast<qint64*>(deadline) ? 1 : 0; }
-
 }  // namespace
-
-FreeSqlGuard::FreeSqlGuard(sqlite3* db, int seconds)
-    : db_(db), deadline_(QDateTime::currentMSecsSinceEpoch() + qint64(seconds) * 1000) {
-    sqlite3_set_authorizer(db_, hidePasswords, nullptr);
-    sqlite3_progress_handler(db_, 10000, pastDeadline, &deadline_);
-}
-
-FreeSqlGuard::~FreeSqlGuard() {
-    sqlite3_progress_handler(db_, 0, nullptr, nullptr);
-    sqlite3_set_authorizer(db_, nullptr, nullptr);
-}
 
 bool registerSqlFunctions(sqlite3* db) {
     bool ok = sqlite3_create_function_v2(db, "fun_GetPY", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, funGetPy,

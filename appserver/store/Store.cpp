@@ -2,6 +2,7 @@
 
 #include "Resolver.h"
 #include "SqlText.h"
+#include "Wire.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -148,6 +149,16 @@ sqlite3* Store::open(const QString& dbName, bool create) const {
     // Free SQL runs on this handle: it must not reach other files (ATTACH, VACUUM INTO) or load code.
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    // No value, statement or row may grow beyond what one answer can carry: a value over the limit is
+    // refused before it is allocated.
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, int(wire::kMaxFrame));
+    sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, int(wire::kMaxFrame));
+    sqlite3_limit(db, SQLITE_LIMIT_EXPR_DEPTH, 1000);
+    sqlite3_limit(db, SQLITE_LIMIT_COLUMN, 2000);
+    sqlite3_limit(db, SQLITE_LIMIT_COMPOUND_SELECT, 500);
+    sqlite3_limit(db, SQLITE_LIMIT_FUNCTION_ARG, 100);
+    sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, 32766);
+    sqlite3_limit(db, SQLITE_LIMIT_TRIGGER_DEPTH, 100);
     try {
         exec(db, "PRAGMA journal_mode=WAL");
         exec(db, "PRAGMA synchronous=NORMAL");

@@ -13,10 +13,16 @@ namespace {
 
 const QString kDb = QStringLiteral("Quorvel_demo");
 
+// Fixtures: the server's own statements on the session's database (the test hook), since rights, users
+// and bills are not tables a client may write with its own SQL.
 bool execSql(Client& c, const QString& sql) {
-    const VariantList r = call(c.query, "ExecSQL", {Variant(kDb), Variant(sql), Variant(), Variant(false)});
-    if (!r[3].toBool()) qWarning("%s", qPrintable(r[2].toString()));
-    return r[3].toBool();
+    try {
+        call(c.main, "TestExecSQL", {Variant(sql)});
+        return true;
+    } catch (const RemoteException& e) {
+        qWarning("%s", e.what());
+        return false;
+    }
 }
 int scalar(Client& c, const QString& sql) {
     const VariantList r = call(c.query, "QuerySQL", {Variant(kDb), Variant(sql), Variant(), Variant(false)});

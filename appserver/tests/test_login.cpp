@@ -4,6 +4,7 @@
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
+#include "store/Passwords.h"
 #include "store/SqlText.h"
 #include "store/Store.h"
 
@@ -168,10 +169,11 @@ private slots:
         QCOMPARE(u[3].packet()->fieldIndex(QStringLiteral("PWD")), -1);
         QVERIFY(querySql(c, QStringLiteral("Quorvel_demo"), QStringLiteral("select 1")));
 
-        // A user with a password (the digest of "abc") and a stopped user.
-        QVERIFY(execSql(c, QStringLiteral("Quorvel_demo"),
-                        QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL) values ('u2', '用户二', '3CD24FB0D6963F7D', 0, 0)")));
-        QVERIFY(execSql(c, QStringLiteral("Quorvel_demo"), QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL) values ('u3', '停用', '', 0, 1)")));
+        // A user with a password (the digest of "abc", kept as its salted hash) and a stopped user.
+        call(c.main, "TestExecSQL",
+             {Variant(QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL) values ('u2', '用户二', '%1', 0, 0)")
+                          .arg(server::hashUserDigest(QStringLiteral("3CD24FB0D6963F7D"))))});
+        call(c.main, "TestExecSQL", {Variant(QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL) values ('u3', '停用', '', 0, 1)"))});
         DataPacket ids;
         QVERIFY(querySql(c, QStringLiteral("Quorvel_demo"), QStringLiteral("select IDX from STM_USR where USRCOD in ('u2','u3') order by USRCOD"), &ids));
         const int u2 = ids.rows[0][0].toInt(), u3 = ids.rows[1][0].toInt();
@@ -295,6 +297,7 @@ private slots:
         QVERIFY(theirs.open(QIODevice::WriteOnly));
         theirs.write("their backup");
         theirs.close();
+        QVERIFY(confirm(idx, Variant(""))[2].toBool());   // a backup needs the right or the administrator's password
         QVERIFY(!udelta(c, "UUSERUpdateBackUp", idx, Variant("Quorvel_del_20240501_120000_deleted")).first);
         QVERIFY(udelta(c, "UUSERUpdateBackUp", idx, Variant("待删帐套2024-05-01Data")).first);
         const QString own = server.dataDir() + QStringLiteral("/backup/%1").arg(accountCompany(idx));

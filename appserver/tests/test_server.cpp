@@ -280,7 +280,7 @@ private slots:
         DataPacket p;
         QVERIFY(querySql(c.query, kDb, QStringLiteral("select IDX from BEIM_UNIT where UNIT = '被引用'"), &p));
         const int unitIdx = p.rows.at(0).at(0).toInt();
-        QVERIFY(execSql(c.query, kDb, QStringLiteral("insert into BEIM_GOODSUB (MAINTABLEIDX, UNITIDX, BASICUNIT, UNITRATE) values (1, %1, 1, 1)").arg(unitIdx), &err));
+        call(c.main, "TestExecSQL", {Variant(QStringLiteral("insert into BEIM_GOODSUB (MAINTABLEIDX, UNITIDX, BASICUNIT, UNITRATE) values (1, %1, 1, 1)").arg(unitIdx))});
         DeltaPacket del = unitDelta();
         DeltaRow r;
         r.kind = ChangeKind::Delete;
@@ -421,16 +421,14 @@ private slots:
         QVERIFY(p.rows[0][1].isNull());
         QVERIFY(querySql(c.query, kDb, QStringLiteral("select count(*) from STM_USR where PWD is not null"), &p, &err));
         QCOMPARE(p.rows[0][0].toInt(), 0);
-        QVERIFY2(execSql(c.query, kDb, QStringLiteral("create table PwdCopy (p varchar(64)); insert into PwdCopy select PWD from STM_USR"), &err), qPrintable(err));
-        QVERIFY(querySql(c.query, kDb, QStringLiteral("select count(*) from PwdCopy where p is not null"), &p, &err));
-        QCOMPARE(p.rows[0][0].toInt(), 0);
+        // Copying it into a table of one's own is no way out: free SQL makes no tables.
+        QVERIFY(!execSql(c.query, kDb, QStringLiteral("create table PwdCopy (p varchar(64)); insert into PwdCopy select PWD from STM_USR"), &err));
         VariantList a{Variant(QStringLiteral("STM_USR")), Variant(QStringLiteral("IDX, PWD")), Variant(QStringLiteral(" where IDX = 1")), Variant(QString()),
                       Variant(int32_t(1)), Variant(int32_t(0)), Variant(), Variant(), Variant(false)};
         c.main.call(QStringLiteral("GetDataBySqlStr"), a);
         QVERIFY2(a[8].toBool() && a[6].packet(), qPrintable(a[6].toString()));
         QCOMPARE(a[6].packet()->rows.size(), size_t(1));
         QVERIFY(a[6].packet()->rows[0][1].isNull());
-        QVERIFY(execSql(c.query, kDb, QStringLiteral("drop table PwdCopy"), &err));
     }
 
     // Garbage, oversized frames and half-open connections do not stop the server serving others.
@@ -452,7 +450,7 @@ private slots:
         bad.back()->waitForBytesWritten(1000);
         // After a good hello: an oversized frame, then a frame of bad CBOR.
         open();
-        bad.back()->write(wire::frameMessage(wire::Message::hello(QString::fromLatin1(kMain), QString::fromLatin1(kMainGuid), QStringLiteral("s1"))));
+        bad.back()->write(wire::frameMessage(wire::Message::hello(QString::fromLatin1(kMain), QString::fromLatin1(kMainGuid), QString())));
         bad.back()->write(QByteArray::fromHex("7fffffff"));
         bad.back()->waitForBytesWritten(1000);
         // Half-open: two bytes of a header, and many that never send anything.
@@ -468,7 +466,7 @@ private slots:
         QTcpSocket s;
         s.connectToHost(QStringLiteral("127.0.0.1"), quint16(server.port()));
         QVERIFY(s.waitForConnected(5000));
-        s.write(wire::frameMessage(wire::Message::hello(QString::fromLatin1(kQuery), QString::fromLatin1(kQueryGuid), QStringLiteral("s2"))));
+        s.write(wire::frameMessage(wire::Message::hello(QString::fromLatin1(kQuery), QString::fromLatin1(kQueryGuid), QString())));
         s.write(wire::frame(QByteArray("\xff\xff\xff", 3)));
         wire::FrameBuffer fb;
         QByteArray payload;
@@ -500,38 +498,43 @@ private slots:
     }
 
     void sessionSharedAndIdentityFromSession() {
-        const QString session = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        Client a(server.port(), session);
+        Client a(server.port());
         a.bind();
+        QCOMPARE(a.main.sessionId().size(), 32);   // issued by the server
         // The query connection of the same session sees the binding made on the main one.
         DataPacket p;
         QVERIFY(querySql(a.query, kDb, QStringLiteral("select count(*) from STM_USR"), &p));
+        QCOMPARE(a.query.sessionId(), a.main.sessionId());
         Client other(server.port());
         QVERIFY(!querySql(other.query, kDb, QStringLiteral("select count(*) from STM_USR"), &p));
+        QVERIFY(other.query.sessionId() != a.main.sessionId());
         const QByteArray log = server.stderrText();
         QVERIFY(log.contains("connection"));
         QVERIFY(!log.contains("PWD"));
     }
 
     // Both connections break and the client reconnects with its session id: the log-in is still there.
-    // A session without a logged-in user is not kept.
+    // A session without a logged-in user is not kept: its id starts a new, empty session.
     void reconnectKeepsTheLogIn() {
-        const QString session = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        const QString anonymous = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QString session, anonymous;
         DataPacket p;
         {
-            Client a(server.port(), session);
+            Client a(server.port());
             a.bind();
-            Client b(server.port(), anonymous);
+            session = a.main.sessionId();
+            Client b(server.port());
             QVERIFY(querySql(b.query, kDb, QStringLiteral("select 1"), &p) == false);
+            anonymous = b.query.sessionId();
             a.main.close();
             a.query.close();
         }
         QTest::qWait(200);   // the server notices the closed connections
         Client again(server.port(), session);
         QVERIFY(querySql(again.query, kDb, QStringLiteral("select count(*) from STM_USR"), &p));
+        QCOMPARE(again.query.sessionId(), session);
         Client stranger(server.port(), anonymous);
         QVERIFY(!querySql(stranger.query, kDb, QStringLiteral("select count(*) from STM_USR"), &p));
+        QVERIFY(stranger.query.sessionId() != anonymous);
     }
 };
 

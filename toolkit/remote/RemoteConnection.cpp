@@ -4,12 +4,11 @@
 
 #include <QDeadlineTimer>
 #include <QTcpSocket>
-#include <QUuid>
 
 namespace belq {
 
 RemoteConnection::RemoteConnection(const QString& serverName, const QString& serverGuid)
-    : serverName_(serverName), serverGuid_(serverGuid), port_(defaultPort()), session_(processSessionId()) {}
+    : serverName_(serverName), serverGuid_(serverGuid), port_(defaultPort()), session_(processSession()) {}
 
 RemoteConnection::~RemoteConnection() { close(); }
 
@@ -19,10 +18,12 @@ int RemoteConnection::defaultPort() {
     return ok && p > 0 && p < 65536 ? p : kDefaultPort;
 }
 
-QString RemoteConnection::processSessionId() {
-    static const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    return id;
+std::shared_ptr<RemoteConnection::SessionToken> RemoteConnection::processSession() {
+    static const std::shared_ptr<SessionToken> token = std::make_shared<SessionToken>();
+    return token;
 }
+
+QString RemoteConnection::processSessionId() { return processSession()->id; }
 
 bool RemoteConnection::connected() const {
     return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
@@ -41,16 +42,28 @@ void RemoteConnection::open() {
     if (!socket_->waitForConnected(qMin(timeoutMs_, 15000)))
         fail(text::kCannotConnect);
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    send(wire::frameMessage(wire::Message::hello(serverName_, serverGuid_, session_)));
+    handshake();
+}
+
+void RemoteConnection::handshake() {
+    const QString presented = session_->id;
+    send(wire::frameMessage(wire::Message::hello(serverName_, serverGuid_, presented)));
     wire::Message m;
     QString err;
     if (!wire::decodeMessage(receiveFrame(), &m, &err)) fail(text::kBadReply);
     if (m.kind == wire::MessageKind::Exception) {
         const QString text = m.text;
         close();
+        // The server no longer knows the session (it restarted, or the session ended): start a new one.
+        if (!presented.isEmpty() && text == QLatin1String(wire::kUnknownSession) && session_->id == presented) {
+            session_->id.clear();
+            open();
+            return;
+        }
         throw ServerError(text.toStdString());
     }
     if (m.kind != wire::MessageKind::Reply || m.status != 0) fail(text::kRefused);
+    if (!m.args.empty() && m.args.front().kind() == VariantKind::Text) session_->id = m.args.front().toString();
 }
 
 void RemoteConnection::close() {
@@ -105,6 +118,11 @@ QByteArray RemoteConnection::receiveFrame() {
 }
 
 int RemoteConnection::call(const QString& method, VariantList& args) {
+    if (socket_) {
+        // A connection the server closed while it was idle, or one with stray bytes, starts afresh.
+        socket_->waitForReadyRead(0);
+        if (socket_->state() != QAbstractSocket::ConnectedState || socket_->bytesAvailable() > 0) close();
+    }
     open();
     send(wire::frameMessage(wire::Message::call(method, args)));
     wire::Message m;

@@ -56,15 +56,24 @@ public:
 
     // 211 unless the environment variable BELQ_PORT names another port.
     static int defaultPort();
-    // One session id per client process, shared by all its connections unless set otherwise.
+    // The session id the server issued to this process's connections (empty before the first hello).
     static QString processSessionId();
 
     void setHost(const QString& host) { host_ = host; }
     const QString& host() const { return host_; }
     void setPort(int port) { port_ = port; }
     int port() const { return port_; }
-    void setSessionId(const QString& id) { session_ = id; }
-    const QString& sessionId() const { return session_; }
+    // Sessions: the server issues the id in its answer to a hello that names none; every connection
+    // sharing this connection's session presents it afterwards. By default all connections of the
+    // process share one session; a connection can start a session of its own or join another's.
+    const QString& sessionId() const { return session_->id; }
+    void useNewSession() { session_ = std::make_shared<SessionToken>(); }
+    // Presents `id` (one the server issued earlier) in the next hello, in a session token of its own.
+    void useSession(const QString& id) {
+        useNewSession();
+        session_->id = id;
+    }
+    void shareSessionWith(const RemoteConnection& other) { session_ = other.session_; }
     void setTimeoutMs(int ms) { timeoutMs_ = ms; }
     const QString& serverName() const { return serverName_; }
     const QString& serverGuid() const { return serverGuid_; }
@@ -86,7 +95,13 @@ private:
     QString serverGuid_;
     QString host_ = QStringLiteral("127.0.0.1");
     int port_;
-    QString session_;
+    struct SessionToken {
+        QString id;
+    };
+    static std::shared_ptr<SessionToken> processSession();
+    void handshake();
+
+    std::shared_ptr<SessionToken> session_;
     int timeoutMs_ = 120000;
     std::unique_ptr<QTcpSocket> socket_;
     QByteArray pending_;

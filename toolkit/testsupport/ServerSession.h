@@ -6,7 +6,6 @@
 #include "RemoteConnection.h"
 
 #include <QString>
-#include <QUuid>
 
 namespace belq::test {
 
@@ -31,15 +30,16 @@ inline VariantList call(RemoteConnection& c, const char* method, VariantList arg
 // Makes `port` the default port of connections made afterwards (BELQ_PORT).
 inline void exportPort(int port) { qputenv("BELQ_PORT", QByteArray::number(port)); }
 
-// The two connections of one client session.
+// The two connections of one client session: a new session the server issues to the first connection
+// that opens, or the session of an id it issued earlier.
 struct Client {
-    explicit Client(int port, const QString& session = QUuid::createUuid().toString(QUuid::WithoutBraces))
+    explicit Client(int port, const QString& session = QString())
         : main(QString::fromLatin1(kMain), QString::fromLatin1(kMainGuid)),
           query(QString::fromLatin1(kQuery), QString::fromLatin1(kQueryGuid)) {
         main.setPort(port);
         query.setPort(port);
-        main.setSessionId(session);
-        query.setSessionId(session);
+        main.useSession(session);
+        query.shareSessionWith(main);
         main.setTimeoutMs(60000);
         query.setTimeoutMs(60000);
     }
