@@ -2854,7 +2854,7 @@ INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) 
 INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
  (193, 1, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
  (193, 2, '日期', '日期', 'BillDate', 80, '', 1, 0, 0),
- (193, 3, '单据类型', '单据类型', 'BillTypeName', 90, '', 1, 0, -100),
+ (193, 3, '单据类型', '单据类型', 'billtype', 90, '', 1, 0, -100),
  (193, 4, '单位名称', '单位名称', 'UnitName', 140, '', 1, 0, -100),
  (193, 5, '仓库', '仓库', 'STMNAM', 90, '', 1, 0, -100),
  (193, 6, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1),
@@ -2864,7 +2864,7 @@ INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, C
 GO
 INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (210, 8, 2, '待处理', 0, -1)
 INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
- (210, 1, '单据类型', '单据类型', 'BillTypeName', 90, '', 1, 0, -100),
+ (210, 1, '单据类型', '单据类型', 'billtype', 90, '', 1, 0, -100),
  (210, 2, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
  (210, 3, '日期', '日期', 'BillDate', 80, '', 1, 0, 0),
  (210, 4, '单位名称', '单位名称', 'UnitName', 140, '', 1, 0, -100),

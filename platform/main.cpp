@@ -11,6 +11,7 @@
 #include "MasterdataRegister.h"
 #include "TradingRegister.h"
 #include "AdminRegister.h"
+#include "ReportsRegister.h"
 #include "ClientLook.h"
 #include "Wire.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     belq::masterdata::Register();
     belq::trading::Register();
     belq::admin::Register();
+    belq::reports::Register();
     // The main window and the notices and windows it runs.
     belq::startupHooks().createMainWindows = belq::mainwin::CreateMainWindows;
     auto& mainServices = belq::mainwin::mainFormServices();

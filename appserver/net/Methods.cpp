@@ -4,6 +4,7 @@
 #include "query/GoodsQuery.h"
 #include "query/QueryMethods.h"
 #include "query/ReportMethods.h"
+#include "query/ReportRunner.h"
 #include "query/ServiceMethods.h"
 #include "query/TradeList.h"
 
@@ -56,7 +57,7 @@ constexpr QueryMethod kQuery[] = {
     {"QuerySelectGood", "ISIbIISPPBIPIb", &querySelectGood},
     {"GetBillRelation", "ISIIIIPB", &queryGetBillRelation},
     {"QueryTradeList", "ISIbSSSPB", &queryTradeList},
-    {"QueryReport", "ISIbbIPB", nullptr},
+    {"QueryReport", "ISIbbIPB", &queryQueryReport},
     {"GetUserGroup", "SPPB", &queryGetUserGroup},
     {"GetDepartOper", "SPPB", &queryGetDepartOper},
     {"GetRealStorNum", "SIIPB", &queryGetRealStorNum},
