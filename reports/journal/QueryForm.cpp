@@ -189,9 +189,8 @@ void TQueryForm::showEvent(QShowEvent* e) {
 }
 
 bool TQueryForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == MainGrid->viewport() && event->type() == QEvent::MouseMove)
-        MouseY = static_cast<QMouseEvent*>(event)->position().toPoint().y() + MainGrid->horizontalHeader()->height();
-    if (watched == MainGrid->viewport() && event->type() == QEvent::MouseButtonDblClick)
+    // The pointer's height over the whole grid, title row included.
+    if (MainGrid && watched == MainGrid->viewport() && (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonDblClick))
         MouseY = static_cast<QMouseEvent*>(event)->position().toPoint().y() + MainGrid->horizontalHeader()->height();
     return TNewForm::eventFilter(watched, event);
 }
