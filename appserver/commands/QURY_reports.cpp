@@ -1,7 +1,10 @@
-// Commands of module QURY for the report windows: the pending-bills centre and the stock alert list.
+// Commands of module QURY for the report windows: the pending-bills centre, the stock alert list and
+// the settlement per bill.
 #include "Command.h"
 #include "query/ReportRunner.h"
 #include "store/Packet.h"
+
+#include "Rounding.h"
 
 namespace belq::server {
 
@@ -87,7 +90,47 @@ bool getKucunBaojin(CommandContext& c) {
     return true;
 }
 
+// QTwoDataByIntAndDate(account set, user IDX, begin, end, var rows, 0, command, var flag): the audited
+// sales bills of the range (whole days) with what they come to after discounts (their receivable), what
+// was settled on them and what is still open, ordered by date and number. Without LOOKOTHERBILL only
+// the user's own bills.
+bool getShouKuanQK(CommandContext& c) {
+    sqlite3* db = c.accountDb();
+    const DateTimeValue begin = c.args[2].toDateTime(), end = c.args[3].toDateTime();
+    const bool own = !c.who.sysUser && !c.who.lookOtherBill && c.who.userIdx != 1;
+    Stmt st(db, QStringLiteral(
+                    "SELECT H.BILLTYPEIDX AS BILLTYPEIDX, '销售开单' AS BILLOFDOCUTYPE, H.BILLNUMBER AS BILLNUMBER, "
+                    "CAST(ifnull((SELECT sum(R.ReceMoney) FROM RecePayLog R WHERE R.BillType = 14 AND R.BillID = H.IDX), ifnull(H.AFDISCNTMONEY, 0)) AS REAL) "
+                    "AS AFDISCNTMONEY, CAST(ifnull(H.RECEVEMONEY, 0) AS REAL) AS RECEVEMONEY, 0.0 AS LeftJieSuan, H.BILLDATE AS BILLDATE, "
+                    "U.UNITNAME AS UNITNAME FROM DEIM_SALEBILLMTB H LEFT JOIN BEIM_TRADEUNIT U ON U.IDX = H.TRADEUNITIDX "
+                    "WHERE H.AUDIT <> 0 AND H.ISCANCLE = 0 AND substr(H.BILLDATE, 1, 10) >= ?1 AND substr(H.BILLDATE, 1, 10) <= ?2 "
+                    "AND (?3 = 0 OR H.BillManID = ?4) ORDER BY H.BILLDATE, H.BILLNUMBER"));
+    st.bind(1, begin.toQDateTime().date().toString(QStringLiteral("yyyy-MM-dd")));
+    st.bind(2, end.toQDateTime().date().toString(QStringLiteral("yyyy-MM-dd")));
+    st.bind(3, int64_t(own ? 1 : 0));
+    st.bind(4, int64_t(c.who.userIdx));
+    DataPacket p = stepToPacket(st.get());
+    const int fType = p.fieldIndex(QStringLiteral("BILLTYPEIDX")), fAmount = p.fieldIndex(QStringLiteral("AFDISCNTMONEY")),
+              fDone = p.fieldIndex(QStringLiteral("RECEVEMONEY")), fLeft = p.fieldIndex(QStringLiteral("LeftJieSuan")),
+              fDate = p.fieldIndex(QStringLiteral("BILLDATE"));
+    p.fields[fType] = {QStringLiteral("BILLTYPEIDX"), FieldType::Integer, 0, false};
+    for (int f : {fAmount, fDone, fLeft}) p.fields[f] = {p.fields[f].name, FieldType::Float, 0, false};
+    p.fields[fDate] = {QStringLiteral("BILLDATE"), FieldType::DateTime, 0, false};
+    for (VariantList& r : p.rows) {
+        r[size_t(fType)] = Variant(int32_t(14));
+        const double amount = r[size_t(fAmount)].toDouble(), done = r[size_t(fDone)].toDouble();
+        r[size_t(fAmount)] = Variant(amount);
+        r[size_t(fDone)] = Variant(done);
+        r[size_t(fLeft)] = Variant(roundMoney(amount - done));
+        DateTimeValue dt;
+        if (r[size_t(fDate)].kind() == VariantKind::Text && DateTimeValue::fromText(r[size_t(fDate)].toString(), &dt)) r[size_t(fDate)] = Variant(dt);
+    }
+    c.args[4] = Variant(std::move(p));
+    return true;
+}
+
 constexpr CommandDef kCommands[] = {
+    {"QQURYGetShouKuanQK", "QTwoDataByIntAndDate", Access::Read, 231, 1, &getShouKuanQK},
     {"QQURYGetGlideBill", "QTwoDataByIntAndDate", Access::Read, 210, 1, &getGlideBill},
     {"QQURYGetKucunBaojin", "QTwoDataByIntAndDate", Access::Read, 233, 1, &getKucunBaojin},
 };
