@@ -153,6 +153,7 @@ private slots:
         s1 = bill(admin, 14, unitA, {{goodsA, 2, 10}, {goodsB, 3, 5}});
         bill(admin, 14, unitB, {{goodsA, 1, 10}});
         bill(admin, 14, unitA, {{goodsB, 4, 5}}, false);   // saved, not audited
+        bill(admin, 5, 1, {{goodsA, 1, 4}});                // a requisition from the same warehouse
         Client c(server.port());
         c.bind(int(clerk));
         bill(c, 14, unitA, {{goodsB, 1, 5}});
@@ -188,6 +189,9 @@ private slots:
             {"purchases by goods", 29, {{2, a, {}}, {5, ga, {}}}, 1, 10, 40},
             {"purchase detail", 30, {{2, a, {}}}, 2, 20, 60},
             {"sales orders: none posted", 40, {{2, a, {}}}, 0, 0, 0},
+            {"requisitions by warehouse", 151, {{3, QString::number(stm), {}}}, 1, 1, 4},
+            {"requisitions by goods", 153, {{3, QString::number(stm), {}}, {5, ga, {}}}, 1, 1, 4},
+            {"requisition detail", 154, {{3, QString::number(stm), {}}}, 1, 1, 4},
             {"journal of the unit", 193, {{2, a, {}}}, 4, 0, 120},
             {"journal, sales bills only", 193, {{2, a, {}}, {6, QStringLiteral("14"), {}}}, 3, 0, 60},
             {"journal, audited only", 193, {{2, a, {}}, {7, QStringLiteral("1"), {}}}, 3, 0, 100},
@@ -294,7 +298,7 @@ private slots:
         QStringList ours;
         for (const VariantList& row : stock.rows.rows)
             if (row[size_t(code)].toString().startsWith(QStringLiteral("RG"))) ours << QStringLiteral("%1:%2").arg(row[size_t(code)].toString()).arg(row[size_t(zc)].toDouble());
-        QCOMPARE(ours, (QStringList{QStringLiteral("RGA:-93"), QStringLiteral("RGB:5")}));
+        QCOMPARE(ours, (QStringList{QStringLiteral("RGA:-94"), QStringLiteral("RGB:5")}));
         // The clerk holds no right on the stock alert list.
         QVERIFY(!command(clerkClient, "QQURYGetKucunBaojin", Variant(int32_t(0)))[7].toBool());
 
