@@ -5,6 +5,7 @@
 #include "Openers.h"
 #include "ReportConditions.h"
 #include "ReportsRegister.h"
+#include "SelectBillTypeForm.h"
 #include "SharedRoutines.h"
 
 #include <QComboBox>
@@ -93,7 +94,13 @@ TQueryParamForm::TQueryParamForm(const Variant& packet, QWidget* parent) : QDial
     RzButtonEdit7 = goodsE;
     auto [batchW, batchE] = buttonEdit({});
     RzButtonEdit2 = batchE;
-    auto [typesW, typesE] = buttonEdit({});
+    auto [typesW, typesE] = buttonEdit([this](QLineEdit* e) {
+        QString ids = hints_[e], names = e->text();
+        if (SelectBillTypes(ids, names)) {
+            hints_[e] = ids;
+            e->setText(names);
+        }
+    });
     edtBillType = typesE;
     cbbStorage = new QComboBox(this);
     cbStorIn = new QComboBox(this);

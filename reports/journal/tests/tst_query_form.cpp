@@ -9,6 +9,7 @@
 #include "journal/QueryForm.h"
 #include "ReportConditions.h"
 #include "ReportsRegister.h"
+#include "conditions/SelectBillTypeForm.h"
 #include "TestAppClient.h"
 
 #include <QPushButton>
@@ -131,6 +132,26 @@ private slots:
         QCOMPARE(msgbox::script::last().text, QStringLiteral("红冲单不能复制！！"));
         QCOMPARE(msgbox::script::last().caption, QStringLiteral("流水账"));
         msgbox::script::end();
+    }
+
+    // The bill-type choice's texts: some, all, none, and the preset read back from them.
+    void billTypeTexts() {
+        std::vector<bool> some(27, false);
+        some[1] = some[4] = true;   // 采购开单 2, 销售开单 14
+        QString ids, names;
+        reports::BillTypeSelectionTexts(some, &ids, &names);
+        QCOMPARE(ids, QStringLiteral(",2,14,"));
+        QCOMPARE(names, QStringLiteral("采购开单,销售开单"));
+        QCOMPARE(reports::BillTypeSelectionPreset(ids, names), some);
+        reports::BillTypeSelectionTexts(std::vector<bool>(27, true), &ids, &names);
+        QCOMPARE(ids, QString());
+        QCOMPARE(names, QStringLiteral("全部单据"));
+        QCOMPARE(reports::BillTypeSelectionPreset(ids, names), std::vector<bool>(27, true));
+        reports::BillTypeSelectionTexts(std::vector<bool>(27, false), &ids, &names);
+        QVERIFY(ids.isEmpty() && names.isEmpty());
+        // ",1," must not tick 10 nor 11.
+        const std::vector<bool> one = reports::BillTypeSelectionPreset(QStringLiteral(",1,"), QStringLiteral("采购订单"));
+        QCOMPARE(std::count(one.begin(), one.end(), true), 1);
     }
 
     // 210 opens without asking; another number opens only when the dialog is confirmed.
