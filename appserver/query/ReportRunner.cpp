@@ -381,7 +381,8 @@ DataPacket runReport(sqlite3* db, const Identity& who, int number, const DataPac
             "G.GOODCODE AS GoodCode, G.GOODNAME AS GoodName, G.GOODSPEC AS GoodSpec, GS.SortCode AS sortCode, L.StmID AS stmIdx, "
             "S.STMNAM AS STMNAM, L.BatchID AS batchIdx, L.Batch AS Batch, "
             "CAST(CASE WHEN L.InOutType = 2 THEN -ifnull(L.Number, 0) WHEN L.InOutType = 3 THEN 0 ELSE ifnull(L.Number, 0) END AS REAL) AS qty, "
-            "CAST(ifnull(L.UnitPrice, 0) AS REAL) AS price, CAST(ifnull(L.Amount, 0) AS REAL) AS amount, L.SubID AS subIdx "
+            "CAST(ifnull(L.UnitPrice, 0) AS REAL) AS price, "
+            "CAST(CASE WHEN L.InOutType = 2 THEN -ifnull(L.Amount, 0) ELSE ifnull(L.Amount, 0) END AS REAL) AS amount, L.SubID AS subIdx "
             "FROM StorLog L LEFT JOIN BEIM_GOODS G ON G.IDX = L.GoodID LEFT JOIN BEIM_GOODSORT GS ON GS.IDX = G.SORTIDX "
             "LEFT JOIN DEIM_STM S ON S.IDX = L.StmID WHERE ifnull(L.BatchID, 0) <> 0");
         break;

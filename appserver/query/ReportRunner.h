@@ -19,7 +19,7 @@
 //   batch summary (899): IDX (goods), GoodCode, GoodName, GoodSpec, StmID, StmName, STMNAM, BatchID,
 //                   BatchCode, Batch, NUMBER (stock of the batch), UNITPRICE, SUMMONEY
 //   batch detail (898): the moves of the batches: IDX (bill), BillTypeIDX, BillNumber, BillDate, GoodCode,
-//                   GoodName, GoodSpec, STMNAM, Batch, NUMBER (signed), UNITPRICE, SUMMONEY
+//                   GoodName, GoodSpec, STMNAM, Batch, NUMBER and SUMMONEY (both negative going out), UNITPRICE
 //
 // The goods families count audited, not void bills; the journal every bill that is not void unless the
 // bill-state row asks otherwise (0 all, 1 audited, 2 void, 3 reversed, 4 reversing); the pending bills are

@@ -88,7 +88,7 @@ class ReportRunnerTest : public QObject {
     Q_OBJECT
     LiveAppServer server;
     sqlite3* db = nullptr;
-    int64_t stm = 0, unitA = 0, unitB = 0, goodsA = 0, goodsB = 0;
+    int64_t stm = 0, unitA = 0, unitB = 0, goodsA = 0, goodsB = 0, goodsC = 0, batchC = 0;
     QString s1;   // the number of the first sale to A
     int64_t clerk = 0;
 
@@ -97,7 +97,8 @@ class ReportRunnerTest : public QObject {
         return sqlite3_last_insert_rowid(db);
     }
     // Saves a bill of `type` to `unit` with (goods, quantity, price) lines; audits it unless asked not to.
-    QString bill(Client& c, int type, int64_t unit, const QList<std::tuple<int64_t, double, double>>& lines, bool auditIt = true) {
+    QString bill(Client& c, int type, int64_t unit, const QList<std::tuple<int64_t, double, double>>& lines, bool auditIt = true,
+                 const QString& batchCode = QString(), int64_t batchId = 0) {
         const BillType& t = *server::posting::goodsBillType(type);
         Fields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QString::fromLatin1(t.counterpart), Variant(unit)},
                  {QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(int64_t(1))}};
@@ -113,6 +114,8 @@ class ReportRunnerTest : public QObject {
             ls.push_back({{QStringLiteral("IDX"), Variant(int64_t(-sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))}, {QString::fromLatin1(t.goods), Variant(g)},
                           {QString::fromLatin1(t.qty), Variant(q)}, {QStringLiteral("numbill"), Variant(q)}, {QStringLiteral("unitrate"), Variant(1.0)},
                           {QString::fromLatin1(t.price), Variant(p)}, {QString::fromLatin1(t.amount), Variant(q * p)}});
+            if (!batchCode.isEmpty()) ls.back().append({QString::fromLatin1(t.batchCode), Variant(batchCode)});
+            if (batchId > 0) ls.back().append({QString::fromLatin1(t.batchId), Variant(batchId)});
         }
         const VariantList s = call(c.main, "UTwoDeltaDataAndOutInt",
                                    {Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDate::currentDate()), Variant("x"), Variant(inserts({h})), Variant(inserts(ls)),
@@ -154,6 +157,15 @@ private slots:
         bill(admin, 14, unitB, {{goodsA, 1, 10}});
         bill(admin, 14, unitA, {{goodsB, 4, 5}}, false);   // saved, not audited
         bill(admin, 5, 1, {{goodsA, 1, 4}});                // a requisition from the same warehouse
+        // Goods costed by batch: 5 in under batch "RB1", 2 of them sold from it.
+        goodsC = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, COSTCHECKIDX) VALUES ('RGC', '报表批货', '', 10003)"));
+        bill(admin, 2, unitB, {{goodsC, 5, 3}}, true, QStringLiteral("RB1"));
+        {
+            server::Stmt st(db, QStringLiteral("SELECT IDX FROM DEIM_INPRICETAB WHERE GOODSIDX = %1").arg(goodsC));
+            if (st.step()) batchC = st.int64(0);
+        }
+        QVERIFY(batchC > 0);
+        bill(admin, 14, unitB, {{goodsC, 2, 6}}, true, QStringLiteral("RB1"), batchC);
         Client c(server.port());
         c.bind(int(clerk));
         bill(c, 14, unitA, {{goodsB, 1, 5}});
@@ -176,7 +188,7 @@ private slots:
         };
         const QList<Case> cases{
             {"sales by unit", 37, {{2, a, {}}}, 1, 6, 40},
-            {"sales by unit, two units", 37, {{2, a + QStringLiteral(",") + QString::number(unitB), {}}}, 2, 7, 50},
+            {"sales by unit, two units", 37, {{2, a + QStringLiteral(",") + QString::number(unitB), {}}}, 2, 9, 62},
             {"sales by bill", 38, {{2, a, {}}}, 2, 6, 40},
             {"sales by goods, one goods, today", 41, {{5, ga, {}}, {1, today, today}}, 1, 3, 30},
             {"sales detail, unit and goods", 42, {{2, a, {}}, {5, gb, {}}}, 2, 4, 20},
@@ -184,11 +196,13 @@ private slots:
             {"sales detail, one bill number", 42, {{2, a, {}}, {100, s1, {}, QStringLiteral("BillNumber"), 2, QStringLiteral("等于")}}, 2, 5, 35},
             {"sales detail, goods name contains", 42, {{2, a, {}}, {105, QStringLiteral("货乙"), {}, QStringLiteral("GoodName"), 2, QStringLiteral("包含")}}, 2, 4, 20},
             {"sales detail, quantity above 1", 42, {{2, a, {}}, {108, QStringLiteral("1"), {}, QStringLiteral("NUMBER"), 1, QStringLiteral("大于")}}, 2, 5, 35},
-            {"sales detail, the warehouse", 42, {{3, QString::number(stm), {}}}, 4, 7, 50},
+            {"sales detail, the warehouse", 42, {{3, QString::number(stm), {}}}, 5, 9, 62},
             {"purchases by unit", 25, {{2, a, {}}}, 1, 20, 60},
             {"purchases by goods", 29, {{2, a, {}}, {5, ga, {}}}, 1, 10, 40},
             {"purchase detail", 30, {{2, a, {}}}, 2, 20, 60},
             {"sales orders: none posted", 40, {{2, a, {}}}, 0, 0, 0},
+            {"batch summary of one goods", 899, {{5, QString::number(goodsC), {}}}, 1, 3, 9},
+            {"batch detail of the batch", 898, {{5, QString::number(goodsC), {}}, {16, QString::number(batchC), {}}, {99, {}, {}}}, 2, 3, 15 - 6},
             {"requisitions by warehouse", 151, {{3, QString::number(stm), {}}}, 1, 1, 4},
             {"requisitions by goods", 153, {{3, QString::number(stm), {}}, {5, ga, {}}}, 1, 1, 4},
             {"requisition detail", 154, {{3, QString::number(stm), {}}}, 1, 1, 4},
