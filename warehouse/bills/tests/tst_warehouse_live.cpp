@@ -417,6 +417,16 @@ private slots:
         pick(r.get(), 903, 10002, 8, before);
         QVERIFY(r->SaveBill());
         const int idx = r->CurrentBillIdx();
+        // Moved to another day: a new number, and after the save no moved flag is left behind.
+        const QString firstNumber = r->edtBillNumber->text();
+        const QDate moved = QDate::currentDate().addDays(QDate::currentDate().day() > 1 ? -1 : 1);
+        r->DateChanged(moved);
+        QVERIFY(r->dateMoved);
+        QVERIFY(r->SaveBill());
+        QVERIFY(!r->dateMoved);
+        QCOMPARE(r->CurrentBillIdx(), idx);
+        QVERIFY(r->edtBillNumber->text() != firstNumber);
+        QCOMPARE(QDate::fromString(r->CdsMain.fieldByName(QStringLiteral("BILLDATE")).asString().left(10), Qt::ISODate), moved);
         const auto rows = [idx] { return scalar(QStringLiteral("SELECT count(*) FROM DEIM_RECEDESTUFFMTB WHERE IDX = %1").arg(idx)); };
         mb::script::clearShown();
         mb::script::queue(mb::No);
