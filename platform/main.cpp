@@ -10,6 +10,7 @@
 #include "Startup.h"
 #include "MasterdataRegister.h"
 #include "TradingRegister.h"
+#include "bills/WarehouseBillsRegister.h"
 #include "AdminRegister.h"
 #include "ReportsRegister.h"
 #include "ClientLook.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     belq::printing::RegisterPrinting();
     belq::masterdata::Register();
     belq::trading::Register();
+    belq::warehouse::registerWarehouseBills();
     belq::admin::Register();
     belq::reports::Register();
     // The main window and the notices and windows it runs.

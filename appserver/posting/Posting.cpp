@@ -336,10 +336,12 @@ std::vector<Row> loadLines(sqlite3* db, const BillType& t, int64_t idx, bool pos
 
 bool stopped(sqlite3* db, const BillType& t, const Row& h) { return t.stopColumn && hasColumn(db, headerTable(t), t.stopColumn) && truthy(h.get(t.stopColumn)); }
 
-bool checkPeriod(sqlite3* db, const Settings& s, const QDate& day, QString* error) {
-    if (!s.booksOpen) return *error = QStringLiteral("系统未开帐，请先开帐!"), false;
+bool checkPeriod(sqlite3* db, const Settings& s, const QDate& day, QString* error, bool openingStock = false) {
+    // Opening stock entered before the books are opened carries any date; a closed month still refuses it.
+    const bool opening = openingStock && !s.booksOpen;
+    if (!s.booksOpen && !opening) return *error = QStringLiteral("系统未开帐，请先开帐!"), false;
     if (!day.isValid()) return *error = QStringLiteral("单据日期无效"), false;
-    if (s.openDay.isValid() && day < s.openDay)
+    if (!opening && s.openDay.isValid() && day < s.openDay)
         return *error = QStringLiteral("日期不能选择开帐日期") + s.openDay.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("以前!"), false;
     if (inClosedMonth(db, day)) return *error = QStringLiteral("已经月结，不能审核！"), false;
     return true;
@@ -768,7 +770,7 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
     if (truthy(h.get("AUDIT"))) return out->error = QStringLiteral("单据已审核，不能重复审核！"), false;
     if (stopped(db, t, h)) return out->error = QStringLiteral("订单已终止，不能审核！"), false;
     const QDate day = dayOf(h.get("BILLDATE"));
-    if (t.periodChecked && !checkPeriod(db, s, day, &out->error)) return false;
+    if (t.periodChecked && !checkPeriod(db, s, day, &out->error, t.openingStock)) return false;
     const std::vector<Row> lines = loadLines(db, t, idx, true);
     if (t.effect != StockEffect::None) {
         if (t.effect == StockEffect::Assemble || t.effect == StockEffect::Disassemble) {
@@ -781,6 +783,13 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
     }
     const QString date = h.text("BILLDATE");
     Poster p{db, s, t, idx, h.text("BILLNUMBER"), date};
+    if (t.effect == StockEffect::Transfer || t.effect == StockEffect::Count || t.effect == StockEffect::Revalue) {
+        for (const Row& l : lines) {
+            if (l.id(t.goods) <= 0) continue;
+            if (t.effect == StockEffect::Count && l.num(t.qty) < 0) return out->error = QStringLiteral("盘点数量不能小于0！"), false;
+            if (p.methodOf(l.id(t.goods)) == kBatchCost && l.id(t.batchId) <= 0) return out->error = QStringLiteral("请输入批号！"), false;
+        }
+    }
     p.oper = h.id("OPERID");
     p.trade = t.counterpart && t.tradeUnit ? h.id(t.counterpart) : 0;
 
@@ -912,7 +921,7 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
     if (stopped(db, t, h)) return out->error = QStringLiteral("订单已终止，不能红冲！"), false;
     const QDate billDay = dayOf(h.get("BILLDATE"));
     const QDate day = billDay.isValid() && billDay > today ? billDay : today;
-    if (t.periodChecked && !checkPeriod(db, s, day, &out->error)) return false;
+    if (t.periodChecked && !checkPeriod(db, s, day, &out->error, t.openingStock)) return false;
     const std::vector<Row> lines = loadLines(db, t, idx);
     // An order whose lines were drawn on cannot be reversed.
     if (t.effect == StockEffect::None && hasColumn(db, lineTable(t), "LEAVENUMBILL")) {
