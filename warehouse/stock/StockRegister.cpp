@@ -1,0 +1,7 @@
+#include "WarehouseRegister.h"
+
+namespace belq::warehouse {
+
+void registerStock() {}
+
+}  // namespace belq::warehouse
