@@ -10,6 +10,7 @@
 #include "Startup.h"
 #include "MasterdataRegister.h"
 #include "TradingRegister.h"
+#include "WarehouseRegister.h"
 #include "AdminRegister.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     belq::printing::RegisterPrinting();
     belq::masterdata::Register();
     belq::trading::Register();
+    belq::warehouse::Register();
     belq::admin::Register();
     // The main window and the notices and windows it runs.
     belq::startupHooks().createMainWindows = belq::mainwin::CreateMainWindows;
