@@ -113,6 +113,13 @@ bool updateBom(CommandContext& c) {
     if (header) {
         const DeltaRow& r = header->rows.front();
         if (adding) {
+            // One BOM per finished good: told apart from other unique failures by its own text.
+            const int f = header->fieldIndex(QStringLiteral("GOODIDX"));
+            if (f >= 0 && size_t(f) < r.current.size()) {
+                Stmt st(db, QStringLiteral("SELECT 1 FROM BEIM_GOODPEIZHIMTB WHERE GOODIDX = ?1"));
+                st.bind(1, r.current[size_t(f)].toInt64());
+                if (st.step()) return c.fail(QStringLiteral("该货品已经配置！"));
+            }
             bom = applyDelta(db, QStringLiteral("BEIM_GOODPEIZHIMTB"), *header, c.who.userName).front();
         } else {
             bom = originalIdx(*header, r);
