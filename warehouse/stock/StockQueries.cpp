@@ -190,7 +190,7 @@ bool TStorageGroupQueryForm::CategoryHasChildren(int categoryIdx) const {
 }
 
 void TStorageGroupQueryForm::ApplyPriceRule() {
-    const bool look = AppClient && (AppClient->LookPrice || AppClient->UserIdx == 1);
+    const bool look = AppClient && AppClient->LookPrice;
     for (const DBGridColumn& c : DBGridEh1->columns())
         if (c.tag > 1) DBGridEh1->setColumnVisible(c.fieldName, look && c.visible);
     if (mode_ == 3) {
@@ -494,7 +494,7 @@ TFRM_STORAGESELECT::TFRM_STORAGESELECT(bool perWarehouse, QWidget* parent) : TFR
     });
     connect(grid, &DBGrid::footerChanged, this, [this] { UpdateTotals(); });
 
-    lookPrice = AppClient && (AppClient->LookPrice || AppClient->UserIdx == 1);
+    lookPrice = AppClient && AppClient->LookPrice;
     // Column visibility from the user's grid settings, then the price rule.
     if (AppClient) {
         Variant cfg;
