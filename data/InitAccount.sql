@@ -3155,6 +3155,81 @@ CREATE UNIQUE INDEX [UX_DEIM_ZUZHUANGMTB_BILLNUMBER] ON [dbo].[DEIM_ZUZHUANGMTB]
 GO
 CREATE UNIQUE INDEX [UX_DEIM_CHAIXIEMTB_BILLNUMBER] ON [dbo].[DEIM_CHAIXIEMTB]([BILLNUMBER]) ON [PRIMARY]
 GO
+CREATE TABLE [dbo].[BEIM_GOODPEIZHIMTB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [GOODIDX] [int] NOT NULL ,
+ [GOODNAME] [nvarchar] (100) NULL ,
+ [GOODCODE] [nvarchar] (100) NULL ,
+ [GOODSPEC] [nvarchar] (100) NULL ,
+ [GOODUNIT] [nvarchar] (50) NULL ,
+ [NUM] [decimal] (18, 6) NULL DEFAULT (1) ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_BEIM_GOODPEIZHIMTB] PRIMARY KEY CLUSTERED ([IDX]) ,
+CONSTRAINT [IX_BEIM_GOODPEIZHIMTB_GOODIDX] UNIQUE ([GOODIDX])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[BEIM_GOODPEIZHISUB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [MAINTABLEIDX] [int] NOT NULL ,
+ [GOODIDX] [int] NOT NULL ,
+ [GOODNAME] [nvarchar] (100) NULL ,
+ [GOODCODE] [nvarchar] (100) NULL ,
+ [GOODSPEC] [nvarchar] (100) NULL ,
+ [GOODUNIT] [nvarchar] (50) NULL ,
+ [NUM] [decimal] (18, 6) NULL DEFAULT (1) ,
+ CONSTRAINT [PK_BEIM_GOODPEIZHISUB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_BEIM_GOODPEIZHISUB_MAIN] ON [dbo].[BEIM_GOODPEIZHISUB]([MAINTABLEIDX], [GOODIDX]) ON [PRIMARY]
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (191, 7, 27, '库存进出汇总', 2, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (191, 1, '类别编码', '类别编码', 'SortCode', 90, '', 1, 0, -100),
+ (191, 2, '类别名称', '类别名称', 'SortName', 140, '', 1, 0, -100),
+ (191, 3, '期初数量', '期初数量', 'BeginNum', 80, '', 1, 1, 1),
+ (191, 4, '期初金额', '期初金额', 'BeginAmount', 90, '', 1, 1, 2),
+ (191, 5, '入库数量', '入库数量', 'InNum', 80, '', 1, 1, 1),
+ (191, 6, '入库金额', '入库金额', 'InAmount', 90, '', 1, 1, 2),
+ (191, 7, '出库数量', '出库数量', 'OutNum', 80, '', 1, 1, 1),
+ (191, 8, '出库金额', '出库金额', 'OutAmount', 90, '', 1, 1, 2),
+ (191, 9, '结存数量', '结存数量', 'EndNum', 80, '', 1, 1, 1),
+ (191, 10, '结存金额', '结存金额', 'EndAmount', 90, '', 1, 1, 2)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (501, 7, 28, '库存进出货品汇总', 3, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (501, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (501, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (501, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (501, 4, '单位', '单位', 'GoodUnit', 50, '', 1, 0, -100),
+ (501, 5, '期初数量', '期初数量', 'BeginNum', 80, '', 1, 1, 1),
+ (501, 6, '期初金额', '期初金额', 'BeginAmount', 90, '', 1, 1, 2),
+ (501, 7, '入库数量', '入库数量', 'InNum', 80, '', 1, 1, 1),
+ (501, 8, '入库金额', '入库金额', 'InAmount', 90, '', 1, 1, 2),
+ (501, 9, '出库数量', '出库数量', 'OutNum', 80, '', 1, 1, 1),
+ (501, 10, '出库金额', '出库金额', 'OutAmount', 90, '', 1, 1, 2),
+ (501, 11, '结存数量', '结存数量', 'EndNum', 80, '', 1, 1, 1),
+ (501, 12, '结存金额', '结存金额', 'EndAmount', 90, '', 1, 1, 2)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (502, 7, 29, '库存进出明细', 2, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (502, 1, '日期', '日期', 'DoDate', 90, '', 1, 0, -100),
+ (502, 2, '单据类型', '单据类型', 'BillTypeName', 90, '', 1, 0, -100),
+ (502, 3, '单据编号', '单据编号', 'BillNo', 130, '', 1, 0, -100),
+ (502, 4, '仓库', '仓库', 'StmName', 90, '', 1, 0, -100),
+ (502, 5, '入库数量', '入库数量', 'InNum', 80, '', 1, 1, 1),
+ (502, 6, '入库单价', '入库单价', 'InPrice', 80, '', 1, 0, 2),
+ (502, 7, '入库金额', '入库金额', 'InAmount', 90, '', 1, 1, 2),
+ (502, 8, '出库数量', '出库数量', 'OutNum', 80, '', 1, 1, 1),
+ (502, 9, '出库单价', '出库单价', 'OutPrice', 80, '', 1, 0, 2),
+ (502, 10, '出库金额', '出库金额', 'OutAmount', 90, '', 1, 1, 2),
+ (502, 11, '结存数量', '结存数量', 'BalanceNum', 80, '', 1, 0, 1),
+ (502, 12, '结存单价', '结存单价', 'NowPrice', 80, '', 1, 0, 2),
+ (502, 13, '结存金额', '结存金额', 'NowAmount', 90, '', 1, 0, 2)
+GO
 CREATE TABLE [dbo].[BEIM_ALARMCOMPUTE] (
  [IDX] [int] IDENTITY (1, 1) NOT NULL ,
  [ALARMCOMPUTE] [nvarchar] (50) NOT NULL ,

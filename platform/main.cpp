@@ -11,6 +11,7 @@
 #include "MasterdataRegister.h"
 #include "TradingRegister.h"
 #include "bills/WarehouseBillsRegister.h"
+#include "WarehouseRegister.h"
 #include "AdminRegister.h"
 #include "ReportsRegister.h"
 #include "ClientLook.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     belq::masterdata::Register();
     belq::trading::Register();
     belq::warehouse::registerWarehouseBills();
+    belq::warehouse::Register();
     belq::admin::Register();
     belq::reports::Register();
     // The main window and the notices and windows it runs.

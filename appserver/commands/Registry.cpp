@@ -9,6 +9,8 @@ void registerBSCELists(CommandRegistry&);   // commands/BSCE_lists.cpp
 void registerBillCommands(CommandRegistry&);   // posting/BillCommands.cpp
 void registerUSERAdmin(CommandRegistry&);   // commands/USER_admin.cpp
 void registerQURYReports(CommandRegistry&);   // commands/QURY_reports.cpp
+void registerBSCEBom(CommandRegistry&);   // commands/BSCE_bom.cpp
+void registerQURYStock(CommandRegistry&);   // query/StockQuery.cpp
 
 sqlite3* CommandContext::accountDb() {
     if (!who.hasAccount()) throw DbError(QStringLiteral("未选择帐套"));
@@ -36,6 +38,8 @@ CommandRegistry::CommandRegistry() {
     registerBillCommands(*this);
     registerUSERAdmin(*this);
     registerQURYReports(*this);
+    registerBSCEBom(*this);
+    registerQURYStock(*this);
 }
 
 const CommandRegistry& CommandRegistry::instance() {
