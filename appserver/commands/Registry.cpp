@@ -8,6 +8,8 @@ void registerBSCEPartners(CommandRegistry&);   // commands/BSCE_partners.cpp
 void registerBSCELists(CommandRegistry&);   // commands/BSCE_lists.cpp
 void registerBillCommands(CommandRegistry&);   // posting/BillCommands.cpp
 void registerUSERAdmin(CommandRegistry&);   // commands/USER_admin.cpp
+void registerClosing(CommandRegistry&);   // posting/Closing.cpp
+void registerBSCEOpening(CommandRegistry&);   // commands/BSCE_opening.cpp
 
 sqlite3* CommandContext::accountDb() {
     if (!who.hasAccount()) throw DbError(QStringLiteral("未选择帐套"));
@@ -34,6 +36,8 @@ CommandRegistry::CommandRegistry() {
     registerBSCELists(*this);
     registerBillCommands(*this);
     registerUSERAdmin(*this);
+    registerClosing(*this);
+    registerBSCEOpening(*this);
 }
 
 const CommandRegistry& CommandRegistry::instance() {
