@@ -2,7 +2,8 @@
 // (DEIM_OUGHTPAYINI), one row per account or partner; and the partner categories of their lists.
 //
 // The three lists are rows of one table below and share their commands' handlers:
-//   query   QDataByInt(account set, -1 or user IDX, var packet, command, var ok): the stored rows;
+//   query   QDataByInt(account set, -1 or user IDX, var packet, command, var ok): the stored rows with
+//           the account's or partner's name;
 //   save    UDeltaData(account set, user name, var delta, var ok, var error, command): the list's
 //           changes. An empty delta writes nothing and succeeds. Refused: a change or deletion of an
 //           audited row ("数据已审核!"), a row without its account or partner, or one naming an account
@@ -46,14 +47,16 @@ struct OpeningList {
     const char* ledgerAmount;
     const char* billNo;
     const char* keyCaption;
+    const char* nameColumn;   // the account's or partner's name in keyTable
+    const char* nameAlias;    // the name's column in the list
 };
 
 constexpr OpeningList kMoney{"DEIM_ACCOUNTINI", "ACCOUNTIDX", "BEIM_PAYMENTACCOUNT", "SUMMONEY", "AUDIT", nullptr, nullptr,
-                             229, -1, "AccountLog", "AccountID", "InMoney", "期初余额", "帐户"};
+                             229, -1, "AccountLog", "AccountID", "InMoney", "期初余额", "帐户", "GATHERINGPAYMENTACCOUNT", "ACCOUNTNAME"};
 constexpr OpeningList kReceivable{"DEIM_SHOUDRECEVEINI", "TRADEUNITIDX", "BEIM_TRADEUNIT", "ACCOUNTBALANCE", "AUDIT", "AUDITPSN", nullptr,
-                                  226, -2, "RecePayLog", "TradeID", "ReceMoney", "期初应收", "往来单位"};
+                                  226, -2, "RecePayLog", "TradeID", "ReceMoney", "期初应收", "往来单位", "UNITNAME", "TradeUnitName"};
 constexpr OpeningList kPayable{"DEIM_OUGHTPAYINI", "PROVIDERIDX", "BEIM_TRADEUNIT", "ACCOUNTSUM", "AUDITING", "AUDITINGMAN", "AUDITINGDATE",
-                               227, -3, "RecePayLog", "TradeID", "PayMoney", "期初应付", "供应商"};
+                               227, -3, "RecePayLog", "TradeID", "PayMoney", "期初应付", "供应商", "UNITNAME", "TRADEUNITName"};
 
 QString L(const char* s) { return QString::fromLatin1(s); }
 
@@ -64,7 +67,9 @@ bool anyClosedMonth(sqlite3* db) {
 
 template <const OpeningList& T>
 bool getRows(CommandContext& c) {
-    Stmt st(c.accountDb(), QStringLiteral("SELECT * FROM %1 ORDER BY IDX").arg(L(T.table)));
+    // The name rides along for the list's display and search; a save ignores it.
+    Stmt st(c.accountDb(), QStringLiteral("SELECT I.*, K.%1 AS %2 FROM %3 I LEFT JOIN %4 K ON K.IDX = I.%5 ORDER BY I.IDX")
+                               .arg(L(T.nameColumn), L(T.nameAlias), L(T.table), L(T.keyTable), L(T.key)));
     answer(c, st, 2);
     return true;
 }
