@@ -258,8 +258,10 @@ private slots:
         // Month closing: refusals first.
         QCOMPARE(closeMonth(today).error, QStringLiteral("请选择今天以前的日期月结！"));
         QVERIFY(!closeMonth(QDate(open.year(), 12, 20)).ok);   // already closed
+        const QByteArray beforeMonth = f->digest(ledgers);
         const Answer closed = closeMonth(octEnd);
         QVERIFY2(closed.ok, qPrintable(closed.error));
+        QCOMPARE(f->digest(ledgers), beforeMonth);   // a closing reads the ledgers, it never changes them
         QCOMPARE(closed.value, octEnd.year() * 100 + octEnd.month());
         QVERIFY(!closeMonth(octEnd.addDays(-3)).ok);
 
