@@ -16,6 +16,7 @@
 #include "ReportsRegister.h"
 #include "ClientLook.h"
 #include "Wire.h"
+#include "periods/PeriodsRegister.h"
 
 #include <QApplication>
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     belq::warehouse::Register();
     belq::admin::Register();
     belq::reports::Register();
+    belq::money::registerPeriods();
     // The main window and the notices and windows it runs.
     belq::startupHooks().createMainWindows = belq::mainwin::CreateMainWindows;
     auto& mainServices = belq::mainwin::mainFormServices();

@@ -11,6 +11,8 @@ void registerUSERAdmin(CommandRegistry&);   // commands/USER_admin.cpp
 void registerQURYReports(CommandRegistry&);   // commands/QURY_reports.cpp
 void registerBSCEBom(CommandRegistry&);   // commands/BSCE_bom.cpp
 void registerQURYStock(CommandRegistry&);   // query/StockQuery.cpp
+void registerClosing(CommandRegistry&);   // posting/Closing.cpp
+void registerBSCEOpening(CommandRegistry&);   // commands/BSCE_opening.cpp
 
 sqlite3* CommandContext::accountDb() {
     if (!who.hasAccount()) throw DbError(QStringLiteral("未选择帐套"));
@@ -40,6 +42,8 @@ CommandRegistry::CommandRegistry() {
     registerQURYReports(*this);
     registerBSCEBom(*this);
     registerQURYStock(*this);
+    registerClosing(*this);
+    registerBSCEOpening(*this);
 }
 
 const CommandRegistry& CommandRegistry::instance() {

@@ -495,6 +495,7 @@ bool editable(sqlite3* db, const BillType& t, int64_t idx, QString* error) {
     if (truthy(h.get("AUDIT"))) return *error = QStringLiteral("单据已审核，不能修改！"), false;
     if (truthy(h.get("ISCANCLE"))) return *error = QStringLiteral("单据已作废，不能修改！"), false;
     if (stopped(db, t, h)) return *error = QStringLiteral("订单已终止，不能修改！"), false;
+    if (inClosedMonth(db, dayOf(h.get("BILLDATE")))) return *error = QStringLiteral("单据所在月份已经月结，不能修改！"), false;
     return true;
 }
 
@@ -639,7 +640,13 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
         d.rows = std::move(kept);
         if (!d.rows.empty()) applyDelta(db, lt, d, who.userName);
     }
-    if (inserted || header) settleNumber(db, *t, bill, oldDay);
+    if (inserted || header) {
+        // Neither a new bill nor a moved one may land in a closed month.
+        bool found = false;
+        if (inClosedMonth(db, dayOf(loadHeader(db, *t, bill, &found).get("BILLDATE"))))
+            return *error = QStringLiteral("单据日期所在月份已经月结，不能保存！"), false;
+        settleNumber(db, *t, bill, oldDay);
+    }
     *idx = bill;
     return true;
 }

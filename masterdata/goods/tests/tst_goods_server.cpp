@@ -227,6 +227,8 @@ private slots:
 
     void lastPricesOfThePartner() {
         // Partner 5 bought G0001 twice (the later one counts), partner 6 once; a void bill does not count.
+        // Only these bills: the demo's own posted purchase and sale go first.
+        QVERIFY(execSql(*c, QStringLiteral("delete from DEIM_SALEBILLSUB; delete from DEIM_SALEBILLMTB; delete from DEIM_STOCKSUB; delete from DEIM_STOCKMTB")));
         QVERIFY(execSql(*c, QStringLiteral(
                                 "insert into DEIM_SALEBILLMTB (IDX, BILLDATE, TRADEUNITIDX, ISCANCLE) values (901, '2026-01-01', 5, 0), (902, '2026-02-01', 5, 0), "
                                 "(903, '2026-03-01', 6, 0), (904, '2026-04-01', 5, 1); "
