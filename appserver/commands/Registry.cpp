@@ -8,6 +8,7 @@ void registerBSCEPartners(CommandRegistry&);   // commands/BSCE_partners.cpp
 void registerBSCELists(CommandRegistry&);   // commands/BSCE_lists.cpp
 void registerBillCommands(CommandRegistry&);   // posting/BillCommands.cpp
 void registerUSERAdmin(CommandRegistry&);   // commands/USER_admin.cpp
+void registerBSCEImport(CommandRegistry&);   // commands/BSCE_import.cpp
 
 sqlite3* CommandContext::accountDb() {
     if (!who.hasAccount()) throw DbError(QStringLiteral("未选择帐套"));
@@ -34,6 +35,7 @@ CommandRegistry::CommandRegistry() {
     registerBSCELists(*this);
     registerBillCommands(*this);
     registerUSERAdmin(*this);
+    registerBSCEImport(*this);
 }
 
 const CommandRegistry& CommandRegistry::instance() {
