@@ -389,6 +389,19 @@ private slots:
         QCOMPARE(counts(*c)[6], before[6] + 2);
     }
 
+    // An account set made before the work table was part of the initial script gets it on import.
+    void workTableMadeWhenMissing() {
+        {
+            sqlite3* db = server::Store(server.dataDir()).open(kDb);
+            server::exec(db, "DROP TABLE GoodTemp");
+            sqlite3_close(db);
+        }
+        const Answer a = importGoods(*c, book(kGoodsSheet, goodsHeader, {goods("W1", "甲", {}, {}, 10002, 1, 1, "个"), goods("W1", "乙", {}, {}, 10002, 1, 1, "个")}), 2, 1);
+        QVERIFY2(a.ok, qPrintable(a.error));
+        QCOMPARE(a.status, -1);
+        QCOMPARE(scalar(*c, QStringLiteral("select count(*) from GoodTemp")).toInt(), 0);
+    }
+
     // The import right (rights object 223) is the server's to check.
     void importNeedsTheRight() {
         {
