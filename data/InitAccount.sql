@@ -3535,3 +3535,26 @@ CREATE TABLE [dbo].[YearClose] (
 CONSTRAINT [IX_YearClose] UNIQUE ([YEARNO])
 ) ON [PRIMARY]
 GO
+CREATE TABLE [dbo].[GoodTemp] (
+ [IDX] [int] NOT NULL ,
+ [GoodCode] [nvarchar] (100) NULL ,
+ [GoodName] [nvarchar] (100) NULL ,
+ [GoodSpec] [nvarchar] (100) NULL ,
+ [PinYinCode] [nvarchar] (100) NULL ,
+ [TiaoMa] [nvarchar] (100) NULL ,
+ [CostID] [nvarchar] (10) NULL ,
+ [jqj] [nvarchar] (20) NULL ,
+ [num] [nvarchar] (20) NULL ,
+ [Unit] [nvarchar] (20) NULL ,
+ [UnitIDX] [int] NULL ,
+ [lsj] [nvarchar] (20) NULL ,
+ [pfj] [nvarchar] (20) NULL ,
+ [hyj] [nvarchar] (20) NULL ,
+ [cxj] [nvarchar] (20) NULL ,
+ CONSTRAINT [PK_GoodTemp] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_GoodTemp_GoodCode] ON [dbo].[GoodTemp]([GoodCode]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_GoodTemp_TiaoMa] ON [dbo].[GoodTemp]([TiaoMa]) ON [PRIMARY]
+GO

@@ -13,6 +13,7 @@ void registerBSCEBom(CommandRegistry&);   // commands/BSCE_bom.cpp
 void registerQURYStock(CommandRegistry&);   // query/StockQuery.cpp
 void registerClosing(CommandRegistry&);   // posting/Closing.cpp
 void registerBSCEOpening(CommandRegistry&);   // commands/BSCE_opening.cpp
+void registerBSCEImport(CommandRegistry&);   // commands/BSCE_import.cpp
 
 sqlite3* CommandContext::accountDb() {
     if (!who.hasAccount()) throw DbError(QStringLiteral("未选择帐套"));
@@ -44,6 +45,7 @@ CommandRegistry::CommandRegistry() {
     registerQURYStock(*this);
     registerClosing(*this);
     registerBSCEOpening(*this);
+    registerBSCEImport(*this);
 }
 
 const CommandRegistry& CommandRegistry::instance() {
