@@ -215,12 +215,11 @@ CREATE TABLE [dbo].[BEIM_GOODSUB] (
 GO
 CREATE TABLE [dbo].[DEIM_STM] (
  [IDX] [int] IDENTITY (1, 1) NOT NULL ,
- [STMCODE] [varchar] (20) NULL ,
+ [STMCOD] [varchar] (50) NULL ,
  [STMNAM] [nvarchar] (50) NOT NULL ,
- [PINYINCODE] [varchar] (50) NULL ,
- [ADDRESS] [nvarchar] (100) NULL ,
- [MEMO] [nvarchar] (100) NULL ,
- [STOPUSE] [bit] NOT NULL DEFAULT (0) ,
+ [isstop] [bit] NOT NULL DEFAULT (0) ,
+ [SPLSHT] [varchar] (50) NULL ,
+ [FVESHT] [varchar] (50) NULL ,
  [BUILDPSN] [nvarchar] (30) NULL ,
  [BUILDATE] [datetime] NULL ,
  [UPDATEPSN] [nvarchar] (30) NULL ,
@@ -266,7 +265,7 @@ CONSTRAINT [IX_BEIM_TRADEUNIT_UnitCode] UNIQUE ([UnitCode])
 GO
 CREATE TABLE [dbo].[DEIM_BALANCEMODE] (
  [IDX] [int] IDENTITY (1, 1) NOT NULL ,
- [MODENAME] [nvarchar] (50) NOT NULL ,
+ [BALANCEMODE] [nvarchar] (50) NULL ,
  [BUILDPSN] [nvarchar] (30) NULL ,
  [BUILDATE] [datetime] NULL ,
  [UPDATEPSN] [nvarchar] (30) NULL ,
@@ -2919,4 +2918,216 @@ INSERT INTO [dbo].[Report] ([ID], [GroupID], [ReportName], [isDefault], [isBasic
 INSERT INTO [dbo].[Report] ([ID], [GroupID], [ReportName], [isDefault], [isBasic], [MaxRow], [FillSpace], [isDelete], [ReportFile]) VALUES (19, 19, N'收款单基本样式', 1, 1, 1, 0, 0, '{"format":"belq-report","version":1,"page":{"width":210,"height":297,"landscape":false,"margins":[10,10,10,10]},"header":{"height":33,"items":[{"type":"text","text":"{{表头公司名}}","x":0,"y":0,"w":190,"h":8,"fontSize":14,"bold":true,"align":"center"},{"type":"text","text":"收款单","x":0,"y":9,"w":190,"h":7,"fontSize":12,"bold":true,"align":"center"},{"type":"text","text":"单据编号：{{BILLNUMBER}}","x":0,"y":18,"w":90,"h":6,"fontSize":9,"bold":false,"align":"left"},{"type":"text","text":"日期：{{BILLDATE}}","x":100,"y":18,"w":90,"h":6,"fontSize":9,"bold":false,"align":"left"},{"type":"text","text":"备注：{{REMARK}}","x":0,"y":25,"w":190,"h":6,"fontSize":9,"bold":false,"align":"left"}]},"detail":{"rowHeight":7,"titleHeight":8,"fontSize":9,"border":true,"columns":[{"field":"ACCOUNTCODE","title":"编码","width":30,"align":"left","decimals":-1,"sum":false},{"field":"ACCOUNTNAME","title":"名称","width":60,"align":"left","decimals":-1,"sum":false},{"field":"SUMMONEY","title":"金额","width":35,"align":"right","decimals":2,"sum":true},{"field":"REMARK","title":"备注","width":65,"align":"left","decimals":-1,"sum":false}]},"footer":{"height":22,"items":[{"type":"text","text":"制单人：{{BillMan}}","x":0,"y":2,"w":60,"h":6,"fontSize":9,"bold":false,"align":"left"},{"type":"text","text":"审核人：{{AuditMan}}","x":65,"y":2,"w":60,"h":6,"fontSize":9,"bold":false,"align":"left"},{"type":"text","text":"第{{#PAGE}}页 共{{#PAGES}}页","x":150,"y":2,"w":40,"h":6,"fontSize":9,"bold":false,"align":"right"},{"type":"text","text":"电话：{{公司电话}}  地址：{{公司地址}}","x":0,"y":9,"w":190,"h":6,"fontSize":9,"bold":false,"align":"left"},{"type":"text","text":"{{公司备注信息}}","x":0,"y":15,"w":190,"h":6,"fontSize":9,"bold":false,"align":"left"}]}}')
 INSERT INTO [dbo].[Report] ([ID], [GroupID], [ReportName], [isDefault], [isBasic], [MaxRow], [FillSpace], [isDelete], [ReportFile]) VALUES (20, 20, N'付款单基本样式', 1, 1, 1, 0, 0, '{"format":"belq-report","version":1,"page":{"width":210,"height":297,"landscape":false,"margins":[10,10,10,10]},"header":{"height":33,"items":[{"type":"text","text":"{{表头公司名}}","x":0,"y":0,"w":190,"h":8,"fontSize":14,"bold":true,"align":"center"},{"type":"text","text":"付款单","x":0,"y":9,"w":190,"h":7,"fontSize":12,"bold":true,"align":"center"},{"type":"text","text":"单据编号：{{BILLNUMBER}}","x":0,"y":18,"w":90,"h":6,"fontSize":9,"bold":false,"align":"left"},{"type":"text","text":"日期：{{BILLDATE}}","x":100,"y":18,"w":90,"h":6,"fontSize":9,"bold":false,"align":"left"},{"type":"text","text":"备注：{{REMARK}}","x":0,"y":25,"w":190,"h":6,"fontSize":9,"bold":false,"align":"left"}]},"detail":{"rowHeight":7,"titleHeight":8,"fontSize":9,"border":true,"columns":[{"field":"ACCOUNTCODE","title":"编码","width":30,"align":"left","decimals":-1,"sum":false},{"field":"ACCOUNTNAME","title":"名称","width":60,"align":"left","decimals":-1,"sum":false},{"field":"SUMMONEY","title":"金额","width":35,"align":"right","decimals":2,"sum":true},{"field":"REMARK","title":"备注","width":65,"align":"left","decimals":-1,"sum":false}]},"footer":{"height":22,"items":[{"type":"text","text":"制单人：{{BillMan}}","x":0,"y":2,"w":60,"h":6,"fontSize":9,"bold":false,"align":"left"},{"type":"text","text":"审核人：{{AuditMan}}","x":65,"y":2,"w":60,"h":6,"fontSize":9,"bold":false,"align":"left"},{"type":"text","text":"第{{#PAGE}}页 共{{#PAGES}}页","x":150,"y":2,"w":40,"h":6,"fontSize":9,"bold":false,"align":"right"},{"type":"text","text":"电话：{{公司电话}}  地址：{{公司地址}}","x":0,"y":9,"w":190,"h":6,"fontSize":9,"bold":false,"align":"left"},{"type":"text","text":"{{公司备注信息}}","x":0,"y":15,"w":190,"h":6,"fontSize":9,"bold":false,"align":"left"}]}}')
 SET IDENTITY_INSERT [dbo].[Report] OFF
+GO
+CREATE TABLE [dbo].[BEIM_AREA] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [AreaCode] [varchar] (30) NULL ,
+ [AreaName] [nvarchar] (30) NULL ,
+ [SPLSHT] [varchar] (50) NULL ,
+ [BUILDPSN] [nvarchar] (50) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (50) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_BEIM_AREA] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[BEIM_WORKSHOP] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [WorkShopCode] [varchar] (30) NULL ,
+ [WorkShopName] [nvarchar] (50) NULL ,
+ [SPLSHT] [varchar] (50) NULL ,
+ [BUILDPSN] [nvarchar] (50) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (50) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_BEIM_WORKSHOP] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[BEIM_InvoiceType] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [INVOICETYPE] [nvarchar] (50) NULL ,
+ [BUILDPSN] [nvarchar] (50) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (50) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_BEIM_InvoiceType] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[BEIM_PAYMENTACCOUNT] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [GATHERINGPAYMENTACCOUNT] [nvarchar] (40) NULL ,
+ [ACCOUNTCODE] [varchar] (30) NULL ,
+ [isstop] [bit] NOT NULL DEFAULT (0) ,
+ [BUILDPSN] [nvarchar] (50) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (50) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_BEIM_PAYMENTACCOUNT] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[BEIM_INCOMPAYSORT] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [INCOMEPAYOUTTYPENAME] [nvarchar] (50) NULL ,
+ [INCOMEPAYOUTTYPECODE] [varchar] (30) NULL ,
+ [BUILDPSN] [nvarchar] (50) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (50) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_BEIM_INCOMPAYSORT] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[BEIM_SAVEGOODTYPE] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [SAVEGOODTYPE] [nvarchar] (30) NULL ,
+ [BUILDPSN] [nvarchar] (50) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (50) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_BEIM_SAVEGOODTYPE] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[BEIM_INOUTYPE] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [INOUTYPE] [nvarchar] (30) NULL ,
+ [OUTSTORAGE] [bit] NOT NULL DEFAULT (0) ,
+ [BUILDPSN] [nvarchar] (50) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (50) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_BEIM_INOUTYPE] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[BEIM_EXPENSEITEM] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [EXPENITEMNAME] [nvarchar] (50) NULL ,
+ [BUILDPSN] [nvarchar] (50) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (50) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_BEIM_EXPENSEITEM] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[BEIM_OTHERINCOMEITM] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [OTHERINITMNAME] [nvarchar] (50) NULL ,
+ [BUILDPSN] [nvarchar] (50) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (50) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_BEIM_OTHERINCOMEITM] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[BEIM_USERSTM] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [USERIDX] [int] NOT NULL ,
+ [STORAGEIDX] [int] NOT NULL ,
+ [BUILDPSN] [nvarchar] (50) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (50) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_BEIM_USERSTM] PRIMARY KEY CLUSTERED ([IDX]) ,
+CONSTRAINT [IX_BEIM_USERSTM] UNIQUE ([USERIDX], [STORAGEIDX])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[BEIM_USERTRADEUNIT] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [USERIDX] [int] NOT NULL ,
+ [TRADEUNITIDX] [int] NOT NULL ,
+ [BUILDPSN] [nvarchar] (50) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (50) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_BEIM_USERTRADEUNIT] PRIMARY KEY CLUSTERED ([IDX]) ,
+CONSTRAINT [IX_BEIM_USERTRADEUNIT] UNIQUE ([USERIDX], [TRADEUNITIDX])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[BEIM_ACCOUNTNSORT] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [ITEMSORTCODE] [varchar] (100) NOT NULL ,
+ [SORTNAME] [nvarchar] (100) NULL ,
+ [PAREANTIDX] [int] NULL DEFAULT (0) ,
+ [LEVLE] [int] NULL DEFAULT (1) ,
+ [SPLSHT] [varchar] (50) NULL ,
+ [BUILDPSN] [nvarchar] (50) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (50) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_BEIM_ACCOUNTNSORT] PRIMARY KEY CLUSTERED ([IDX]) ,
+CONSTRAINT [IX_BEIM_ACCOUNTNSORT_CODE] UNIQUE ([ITEMSORTCODE])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[BEIM_ACCOUNTITEM] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [ITEMNAME] [nvarchar] (100) NOT NULL ,
+ [SORTIDX] [int] NOT NULL ,
+ [SPLSHT] [varchar] (50) NULL ,
+ [ITEMCODE] [varchar] (50) NULL ,
+ [BUILDPSN] [nvarchar] (50) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (50) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_BEIM_ACCOUNTITEM] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+SET IDENTITY_INSERT [dbo].[BEIM_PAYMENTACCOUNT] ON
+INSERT INTO [dbo].[BEIM_PAYMENTACCOUNT] ([IDX], [ACCOUNTCODE], [GATHERINGPAYMENTACCOUNT], [isstop], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (1, N'001', N'现金', 0, N'admin', getdate(), 0)
+INSERT INTO [dbo].[BEIM_PAYMENTACCOUNT] ([IDX], [ACCOUNTCODE], [GATHERINGPAYMENTACCOUNT], [isstop], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (2, N'002', N'银行存款', 0, N'admin', getdate(), 0)
+INSERT INTO [dbo].[BEIM_PAYMENTACCOUNT] ([IDX], [ACCOUNTCODE], [GATHERINGPAYMENTACCOUNT], [isstop], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (3, N'003', N'其他货币资金', 0, N'admin', getdate(), 0)
+SET IDENTITY_INSERT [dbo].[BEIM_PAYMENTACCOUNT] OFF
+GO
+SET IDENTITY_INSERT [dbo].[BEIM_ACCOUNTNSORT] ON
+INSERT INTO [dbo].[BEIM_ACCOUNTNSORT] ([IDX], [ITEMSORTCODE], [SORTNAME], [PAREANTIDX], [LEVLE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (1, N'01', N'收入', 0, 1, N'admin', getdate(), 0)
+INSERT INTO [dbo].[BEIM_ACCOUNTNSORT] ([IDX], [ITEMSORTCODE], [SORTNAME], [PAREANTIDX], [LEVLE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (2, N'0101', N'销售收入', 1, 2, N'admin', getdate(), 0)
+INSERT INTO [dbo].[BEIM_ACCOUNTNSORT] ([IDX], [ITEMSORTCODE], [SORTNAME], [PAREANTIDX], [LEVLE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (3, N'0102', N'应收款收入', 1, 2, N'admin', getdate(), 0)
+INSERT INTO [dbo].[BEIM_ACCOUNTNSORT] ([IDX], [ITEMSORTCODE], [SORTNAME], [PAREANTIDX], [LEVLE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (4, N'0103', N'其他收入', 1, 2, N'admin', getdate(), 0)
+INSERT INTO [dbo].[BEIM_ACCOUNTNSORT] ([IDX], [ITEMSORTCODE], [SORTNAME], [PAREANTIDX], [LEVLE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (5, N'02', N'支出', 0, 1, N'admin', getdate(), 0)
+INSERT INTO [dbo].[BEIM_ACCOUNTNSORT] ([IDX], [ITEMSORTCODE], [SORTNAME], [PAREANTIDX], [LEVLE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (6, N'0201', N'采购支出', 5, 2, N'admin', getdate(), 0)
+INSERT INTO [dbo].[BEIM_ACCOUNTNSORT] ([IDX], [ITEMSORTCODE], [SORTNAME], [PAREANTIDX], [LEVLE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (7, N'0202', N'应付款支出', 5, 2, N'admin', getdate(), 0)
+INSERT INTO [dbo].[BEIM_ACCOUNTNSORT] ([IDX], [ITEMSORTCODE], [SORTNAME], [PAREANTIDX], [LEVLE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (8, N'0203', N'费用支出', 5, 2, N'admin', getdate(), 0)
+SET IDENTITY_INSERT [dbo].[BEIM_ACCOUNTNSORT] OFF
+GO
+SET IDENTITY_INSERT [dbo].[BEIM_ACCOUNTITEM] ON
+INSERT INTO [dbo].[BEIM_ACCOUNTITEM] ([IDX], [ITEMNAME], [SORTIDX], [ITEMCODE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (59, N'销售收入', 2, N'010101', N'admin', getdate(), 0)
+INSERT INTO [dbo].[BEIM_ACCOUNTITEM] ([IDX], [ITEMNAME], [SORTIDX], [ITEMCODE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (60, N'销售退货', 2, N'010102', N'admin', getdate(), 0)
+INSERT INTO [dbo].[BEIM_ACCOUNTITEM] ([IDX], [ITEMNAME], [SORTIDX], [ITEMCODE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (61, N'收款', 3, N'010201', N'admin', getdate(), 0)
+INSERT INTO [dbo].[BEIM_ACCOUNTITEM] ([IDX], [ITEMNAME], [SORTIDX], [ITEMCODE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (62, N'应收款增加', 3, N'010202', N'admin', getdate(), 0)
+INSERT INTO [dbo].[BEIM_ACCOUNTITEM] ([IDX], [ITEMNAME], [SORTIDX], [ITEMCODE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (63, N'应收款减少', 3, N'010203', N'admin', getdate(), 0)
+INSERT INTO [dbo].[BEIM_ACCOUNTITEM] ([IDX], [ITEMNAME], [SORTIDX], [ITEMCODE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (64, N'利息收入', 4, N'010301', N'admin', getdate(), 0)
+INSERT INTO [dbo].[BEIM_ACCOUNTITEM] ([IDX], [ITEMNAME], [SORTIDX], [ITEMCODE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (65, N'其他收入', 4, N'010302', N'admin', getdate(), 0)
+INSERT INTO [dbo].[BEIM_ACCOUNTITEM] ([IDX], [ITEMNAME], [SORTIDX], [ITEMCODE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (66, N'采购支出', 6, N'020101', N'admin', getdate(), 0)
+INSERT INTO [dbo].[BEIM_ACCOUNTITEM] ([IDX], [ITEMNAME], [SORTIDX], [ITEMCODE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (67, N'采购退货', 6, N'020102', N'admin', getdate(), 0)
+INSERT INTO [dbo].[BEIM_ACCOUNTITEM] ([IDX], [ITEMNAME], [SORTIDX], [ITEMCODE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (68, N'付款', 7, N'020201', N'admin', getdate(), 0)
+INSERT INTO [dbo].[BEIM_ACCOUNTITEM] ([IDX], [ITEMNAME], [SORTIDX], [ITEMCODE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (69, N'应付款增加', 7, N'020202', N'admin', getdate(), 0)
+INSERT INTO [dbo].[BEIM_ACCOUNTITEM] ([IDX], [ITEMNAME], [SORTIDX], [ITEMCODE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (70, N'应付款减少', 7, N'020203', N'admin', getdate(), 0)
+INSERT INTO [dbo].[BEIM_ACCOUNTITEM] ([IDX], [ITEMNAME], [SORTIDX], [ITEMCODE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (71, N'办公费', 8, N'020301', N'admin', getdate(), 0)
+INSERT INTO [dbo].[BEIM_ACCOUNTITEM] ([IDX], [ITEMNAME], [SORTIDX], [ITEMCODE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (72, N'差旅费', 8, N'020302', N'admin', getdate(), 0)
+INSERT INTO [dbo].[BEIM_ACCOUNTITEM] ([IDX], [ITEMNAME], [SORTIDX], [ITEMCODE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (73, N'运输费', 8, N'020303', N'admin', getdate(), 0)
+INSERT INTO [dbo].[BEIM_ACCOUNTITEM] ([IDX], [ITEMNAME], [SORTIDX], [ITEMCODE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (74, N'其他费用', 8, N'020304', N'admin', getdate(), 0)
+SET IDENTITY_INSERT [dbo].[BEIM_ACCOUNTITEM] OFF
+GO
+SET IDENTITY_INSERT [dbo].[BEIM_InvoiceType] ON
+INSERT INTO [dbo].[BEIM_InvoiceType] ([IDX], [INVOICETYPE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (1, N'收据', N'admin', getdate(), 0)
+INSERT INTO [dbo].[BEIM_InvoiceType] ([IDX], [INVOICETYPE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (2, N'普通发票', N'admin', getdate(), 0)
+INSERT INTO [dbo].[BEIM_InvoiceType] ([IDX], [INVOICETYPE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (3, N'增值税专用发票', N'admin', getdate(), 0)
+SET IDENTITY_INSERT [dbo].[BEIM_InvoiceType] OFF
+GO
+SET IDENTITY_INSERT [dbo].[DEIM_BALANCEMODE] ON
+INSERT INTO [dbo].[DEIM_BALANCEMODE] ([IDX], [BALANCEMODE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (1, N'现金', N'admin', getdate(), 0)
+INSERT INTO [dbo].[DEIM_BALANCEMODE] ([IDX], [BALANCEMODE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (2, N'支票', N'admin', getdate(), 0)
+INSERT INTO [dbo].[DEIM_BALANCEMODE] ([IDX], [BALANCEMODE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (3, N'电汇', N'admin', getdate(), 0)
+INSERT INTO [dbo].[DEIM_BALANCEMODE] ([IDX], [BALANCEMODE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (4, N'银行汇票', N'admin', getdate(), 0)
+SET IDENTITY_INSERT [dbo].[DEIM_BALANCEMODE] OFF
 GO

@@ -1,7 +1,546 @@
-#include "commands/Command.h"
+// Commands of the master lists: warehouses, areas, departments, workshops, invoice types, balance
+// modes, money accounts, the five simple item lists, the user-warehouse and user-partner links, and the
+// income and expense categories and items.
+//
+// Every write takes the rights of its list per row (an inserted row needs 添加, a changed or deleted row
+// 修改) and refuses a delete of a row that another table still names, with the "DELETE" text the client
+// maps to "该记录已被引用". The lists' own refusals (a warehouse in use or holding stock, a money
+// account that must stay, a category code off its level) say why in their text.
+#include "BSCE_lists_util.h"
+
+#include "store/Resolver.h"
+
+#include <QRegularExpression>
 
 namespace belq::server {
 
-void registerBSCELists(CommandRegistry&) {}
+void registerBSCEListsBills(CommandRegistry&);   // BSCE_lists_bills.cpp
+
+namespace {
+
+using namespace lists;
+
+constexpr int roBscStorge = 236;
+constexpr int roBscWorkShop = 239;
+constexpr int roBscInvoiceType = 240;
+constexpr int roBscBalanceMode = 241;
+constexpr int roBscPaymentAccount = 242;
+constexpr int roAccountManage = 243;
+constexpr int roBscDepartment = 245;
+constexpr int kAdd = 2, kModify = 4;
+
+// A list kept through one read and one write command.
+struct ListTable {
+    const char* table;
+    const char* order;      // ORDER BY of the read
+    int rightsObject;       // 0: any user may change it
+    const char* usedBy;     // columns in other tables that name a row ("" for none), comma-separated
+};
+
+// Keep in the order of the List enum.
+enum List { Area, Department, WorkShop, InvoiceType, BalanceMode, IncomPaySort, SaveGoodType, InOutType, ExpenseItem, OtherIncome };
+constexpr ListTable kLists[] = {
+    {"BEIM_AREA", "IDX", 0, "AREAIDX"},
+    {"BEIM_DEPARTMENT", "IDX", roBscDepartment, "DepartID,DEPARTMENTIDX"},
+    {"BEIM_WORKSHOP", "IDX", roBscWorkShop, "WORKSHOPIDX"},
+    {"BEIM_InvoiceType", "IDX", roBscInvoiceType, "INVOICETYPEIDX,INVOICEIDX,DEFINVOICEYTPEIDX"},
+    {"DEIM_BALANCEMODE", "IDX", roBscBalanceMode, "BALANCEMODEIDX,BALANCETYPEIDX"},
+    {"BEIM_INCOMPAYSORT", "IDX", 0, ""},
+    {"BEIM_SAVEGOODTYPE", "IDX", 0, ""},
+    {"BEIM_INOUTYPE", "IDX", 0, "INOUTYPEIDX"},
+    {"BEIM_EXPENSEITEM", "IDX", 0, ""},
+    {"BEIM_OTHERINCOMEITM", "IDX", 0, ""},
+};
+
+// The right a delta row needs on the list's rights object.
+bool rowsAllowed(CommandContext& c, const DeltaPacket& d, int rightsObject) {
+    if (!c.who.hasUser()) return c.fail(QStringLiteral("用户未登录"));
+    if (rightsObject <= 0) return true;
+    sqlite3* db = c.accountDb();
+    bool needAdd = false, needModify = false;
+    for (const DeltaRow& r : d.rows) (r.kind == ChangeKind::Insert ? needAdd : needModify) = true;
+    if (needAdd && !userHasRight(db, c.who.userIdx, rightsObject, kAdd)) return c.fail(QStringLiteral("您没有添加该单据的权限！"));
+    if (needModify && !userHasRight(db, c.who.userIdx, rightsObject, kModify)) return c.fail(QStringLiteral("您没有修改该单据的权限！"));
+    return true;
+}
+
+// The delta argument of UDeltaData; nullptr (and true in *empty) when nothing was sent.
+const DeltaPacket* deltaArg(CommandContext& c, bool* bad) {
+    *bad = false;
+    const Variant& d = c.args[2];
+    if (d.isNull()) return nullptr;
+    const DeltaPacket* delta = d.delta();
+    if (!delta) *bad = true;
+    return delta;
+}
+
+[[noreturn]] void refuseDelete(const QString& table, const QString& where) {
+    throw DbError(QStringLiteral("DELETE 语句与 REFERENCE 约束冲突。该冲突发生于表 \"%1\"（%2）。").arg(table, where), SQLITE_CONSTRAINT_FOREIGNKEY);
+}
+
+// Deletes of rows that another table names are refused before anything is written.
+void checkDeletes(sqlite3* db, const DeltaPacket& d, const char* table, const char* usedBy) {
+    const QStringList cols = QString::fromLatin1(usedBy).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (cols.isEmpty()) return;
+    for (const DeltaRow& r : d.rows) {
+        if (r.kind != ChangeKind::Delete) continue;
+        const int64_t key = valueBefore(d, r, QStringLiteral("IDX")).toInt64();
+        if (const auto use = firstUse(db, cols, key, {QString::fromLatin1(table)})) refuseDelete(QString::fromLatin1(table), *use);
+    }
+}
+
+template <int N>
+bool readList(CommandContext& c) {
+    const ListTable& t = kLists[N];
+    Stmt st(c.accountDb(), QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(QLatin1String(t.table), QLatin1String(t.order)));
+    answer(c, st, 2);
+    return true;
+}
+
+template <int N>
+bool updateList(CommandContext& c) {
+    const ListTable& t = kLists[N];
+    bool bad = false;
+    const DeltaPacket* d = deltaArg(c, &bad);
+    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
+    if (!d) return true;
+    if (!rowsAllowed(c, *d, t.rightsObject)) return false;
+    sqlite3* db = c.accountDb();
+    checkDeletes(db, *d, t.table, t.usedBy);
+    applyDelta(db, QString::fromLatin1(t.table), *d, c.who.userName);
+    return true;
+}
+
+// ---- Warehouses
+
+// Why a warehouse may not be deleted or stopped; empty when it may. Every table that names a
+// warehouse (bills of every type, their lines, the stock ledger) counts, and so does stock.
+QString warehouseRefusal(sqlite3* db, int64_t idx, const QString& name, bool deleting) {
+    static const QStringList cols{QStringLiteral("STORAGEIDX"), QStringLiteral("STMIDX"), QStringLiteral("OUTSTOIDX"),
+                                  QStringLiteral("INSTOIDX"), QStringLiteral("OUTSTMIDX"), QStringLiteral("INSTMIDX"),
+                                  QStringLiteral("STMID")};
+    static const QStringList skip{QStringLiteral("DEIM_STM"), QStringLiteral("BEIM_STOINFOR"), QStringLiteral("STM_USRSTM"), QStringLiteral("BEIM_USERSTM")};
+    const QString act = deleting ? QStringLiteral("删除") : QStringLiteral("停用");
+    if (const auto use = firstUse(db, cols, idx, skip))
+        return QStringLiteral("仓库“%1”已被单据引用（%2），不能%3！").arg(name, *use, act);
+    const double stock = warehouseStock(db, idx);
+    if (stock != 0) return QStringLiteral("仓库“%1”有库存，不能%2！").arg(name, act);
+    return {};
+}
+
+QString warehouseName(sqlite3* db, int64_t idx) {
+    Stmt st(db, QStringLiteral("SELECT STMNAM FROM DEIM_STM WHERE IDX = ?1"));
+    st.bind(1, idx);
+    return st.step() ? st.text(0).trimmed() : QString::number(idx);
+}
+
+// QDataByInt(account set, user IDX, var packet, command, var flag (in: true to narrow the list to the
+// session user's warehouses)). The add dialog asks with -1 for every warehouse.
+bool getStorageInfo(CommandContext& c) {
+    sqlite3* db = c.accountDb();
+    const bool narrow = c.args[4].toBool() && c.args[1].toInt() != -1;
+    const auto keys = narrow ? grantedKeys(db, c.who.userIdx, c.who.sysUser, GrantKind::Warehouse) : std::nullopt;
+    const QString where = keys ? QStringLiteral(" WHERE IDX ") + inList(*keys) : QString();
+    Stmt st(db, QStringLiteral("SELECT * FROM DEIM_STM%1 ORDER BY IDX").arg(where));
+    answer(c, st, 2);
+    return true;
+}
+
+// QDataByInt(account set, user IDX, var packet, command, var flag): the warehouses the session's user
+// may use (every warehouse for a system user).
+bool getStorInfByUsr(CommandContext& c) {
+    sqlite3* db = c.accountDb();
+    const auto keys = grantedKeys(db, c.who.userIdx, c.who.sysUser, GrantKind::Warehouse);
+    const QString where = keys ? QStringLiteral(" WHERE IDX ") + inList(*keys) : QString();
+    Stmt st(db, QStringLiteral("SELECT * FROM DEIM_STM%1 ORDER BY IDX").arg(where));
+    answer(c, st, 2);
+    return true;
+}
+
+// QDataByInt(account set, user IDX, var packet, command, var flag): the warehouses granted to a user,
+// with the user and warehouse keys of the grant. Only a system user may ask for another user.
+bool openUsrCangku(CommandContext& c) {
+    sqlite3* db = c.accountDb();
+    int user = c.args[1].toInt();
+    if (user <= 0) user = c.who.userIdx;
+    if (user != c.who.userIdx && !c.who.sysUser && c.who.userIdx != 1) return c.fail(QStringLiteral("只有系统用户才能查看其他用户的仓库授权"));
+    bool sys = false;
+    {
+        Stmt st(db, QStringLiteral("SELECT SYS FROM STM_USR WHERE IDX = ?1"));
+        st.bind(1, int64_t(user));
+        sys = st.step() && st.int64(0) != 0;
+    }
+    const auto keys = grantedKeys(db, user, sys, GrantKind::Warehouse);
+    const QString where = keys ? QStringLiteral(" WHERE IDX ") + inList(*keys) : QString();
+    Stmt st(db, QStringLiteral("SELECT *, %1 AS USERIDX, IDX AS STMIDX FROM DEIM_STM%2 ORDER BY IDX").arg(user).arg(where));
+    answer(c, st, 2);
+    return true;
+}
+
+// QDataByInt(account set, IDX, var data, command, var flag), by the data going in:
+//   -999    -> how many bills name the money account IDX;
+//   other   -> the stock held in the warehouse IDX (see warehouseStock).
+bool getCkNumber(CommandContext& c) {
+    sqlite3* db = c.accountDb();
+    const int64_t idx = c.args[1].toInt64();
+    if (c.args[2].isNumber() && c.args[2].toInt() == -999)
+        c.args[2] = Variant(double(moneyAccountUses(db, idx)));
+    else
+        c.args[2] = Variant(warehouseStock(db, idx));
+    return true;
+}
+
+// UDeltaData(account set, user text, var delta, var flag, var database name, command): the warehouse
+// list's changes. A delete, or a change that stops a warehouse, is refused while a bill names the
+// warehouse or it holds stock; the text says which. The goods' zero stock rows of a deleted warehouse
+// go with it.
+bool updateStorageInfo(CommandContext& c) {
+    bool bad = false;
+    const DeltaPacket* d = deltaArg(c, &bad);
+    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
+    if (!d) return true;
+    if (!rowsAllowed(c, *d, roBscStorge)) return false;
+    sqlite3* db = c.accountDb();
+    const QString stopField = QStringLiteral("isstop");
+    for (const DeltaRow& r : d->rows) {
+        if (r.kind != ChangeKind::Insert && valueBefore(*d, r, QStringLiteral("IDX")).isNull()) return c.fail(QStringLiteral("仓库记录缺少 IDX"));
+        const int64_t idx = r.kind == ChangeKind::Insert ? 0 : valueBefore(*d, r, QStringLiteral("IDX")).toInt64();
+        if (r.kind != ChangeKind::Delete) {
+            if (valueAfter(*d, r, QStringLiteral("STMNAM")).toString().trimmed().isEmpty() && (r.kind == ChangeKind::Insert || changes(*d, r, QStringLiteral("STMNAM"))))
+                return c.fail(QStringLiteral("仓库名称不能为空！"));
+        }
+        const bool stopping = r.kind == ChangeKind::Modify && changes(*d, r, stopField) && valueAfter(*d, r, stopField).toBool() &&
+                              !valueBefore(*d, r, stopField).toBool();
+        if (r.kind == ChangeKind::Delete || stopping) {
+            const QString why = warehouseRefusal(db, idx, warehouseName(db, idx), r.kind == ChangeKind::Delete);
+            if (!why.isEmpty()) return c.fail(why);
+        }
+        if (r.kind == ChangeKind::Delete) {
+            Stmt del(db, QStringLiteral("DELETE FROM BEIM_STOINFOR WHERE STMIDX = ?1 AND STORAGENUMBER = 0"));
+            del.bind(1, idx);
+            del.step();
+        }
+    }
+    applyDelta(db, QStringLiteral("DEIM_STM"), *d, c.who.userName);
+    return true;
+}
+
+// ---- Money accounts
+
+bool protectedAccountCode(const QString& code) {
+    return code == QLatin1String("001") || code == QLatin1String("002") || code == QLatin1String("003");
+}
+
+bool getPaymentAccount(CommandContext& c) {
+    Stmt st(c.accountDb(), QStringLiteral("SELECT * FROM BEIM_PAYMENTACCOUNT ORDER BY IDX"));
+    answer(c, st, 2);
+    return true;
+}
+
+// The money accounts the session's user may use (every account for a system user).
+bool getPaymentAccByUsr(CommandContext& c) {
+    sqlite3* db = c.accountDb();
+    const auto keys = grantedKeys(db, c.who.userIdx, c.who.sysUser, GrantKind::MoneyAccount);
+    const QString where = keys ? QStringLiteral(" WHERE IDX ") + inList(*keys) : QString();
+    Stmt st(db, QStringLiteral("SELECT * FROM BEIM_PAYMENTACCOUNT%1 ORDER BY IDX").arg(where));
+    answer(c, st, 2);
+    return true;
+}
+
+// UDeltaData(account set, user text, var delta, var flag, var database name, command): the accounts
+// 001 to 003 are never deleted nor recoded, an account that bills name is never deleted, and an account
+// is not stopped while its balance is not 0.
+bool updatePaymentAccount(CommandContext& c) {
+    bool bad = false;
+    const DeltaPacket* d = deltaArg(c, &bad);
+    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
+    if (!d) return true;
+    if (!rowsAllowed(c, *d, roBscPaymentAccount)) return false;
+    sqlite3* db = c.accountDb();
+    QHash<int64_t, double> balances;
+    bool balancesRead = false;
+    for (const DeltaRow& r : d->rows) {
+        if (r.kind == ChangeKind::Insert) continue;
+        const int64_t idx = valueBefore(*d, r, QStringLiteral("IDX")).toInt64();
+        QString code, name;
+        {
+            Stmt st(db, QStringLiteral("SELECT ACCOUNTCODE, GATHERINGPAYMENTACCOUNT FROM BEIM_PAYMENTACCOUNT WHERE IDX = ?1"));
+            st.bind(1, idx);
+            if (st.step()) {
+                code = st.text(0).trimmed();
+                name = st.text(1).trimmed();
+            }
+        }
+        if (r.kind == ChangeKind::Delete) {
+            if (protectedAccountCode(code)) return c.fail(QStringLiteral("帐户“%1”（%2）是系统帐户，无法删除！").arg(name, code));
+            if (moneyAccountUses(db, idx) > 0) return c.fail(QStringLiteral("帐户“%1”已被单据引用，无法删除！").arg(name));
+            continue;
+        }
+        if (protectedAccountCode(code) && changes(*d, r, QStringLiteral("ACCOUNTCODE")) &&
+            valueAfter(*d, r, QStringLiteral("ACCOUNTCODE")).toString().trimmed() != code)
+            return c.fail(QStringLiteral("帐户“%1”（%2）是系统帐户，编码不能修改！").arg(name, code));
+        if (changes(*d, r, QStringLiteral("isstop")) && valueAfter(*d, r, QStringLiteral("isstop")).toBool()) {
+            if (!balancesRead) {
+                balances = moneyBalances(db);
+                balancesRead = true;
+            }
+            if (balances.value(idx) != 0) return c.fail(QStringLiteral("帐户“%1”尚有余额，不能停用！").arg(name));
+        }
+    }
+    applyDelta(db, QStringLiteral("BEIM_PAYMENTACCOUNT"), *d, c.who.userName);
+    return true;
+}
+
+// ---- User links (only a system user changes them)
+
+template <bool Warehouse>
+bool getUserLinks(CommandContext& c) {
+    Stmt st(c.accountDb(), QStringLiteral("SELECT * FROM %1 ORDER BY IDX").arg(Warehouse ? QLatin1String("BEIM_USERSTM") : QLatin1String("BEIM_USERTRADEUNIT")));
+    answer(c, st, 2);
+    return true;
+}
+
+template <bool Warehouse>
+bool updateUserLinks(CommandContext& c) {
+    if (!c.who.hasUser() || (!c.who.sysUser && c.who.userIdx != 1)) return c.fail(QStringLiteral("只有系统用户才能修改用户与%1的关系！").arg(Warehouse ? QStringLiteral("仓库") : QStringLiteral("往来单位")));
+    bool bad = false;
+    const DeltaPacket* d = deltaArg(c, &bad);
+    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
+    if (!d) return true;
+    const QString table = Warehouse ? QStringLiteral("BEIM_USERSTM") : QStringLiteral("BEIM_USERTRADEUNIT");
+    const QString keyField = Warehouse ? QStringLiteral("STORAGEIDX") : QStringLiteral("TRADEUNITIDX");
+    const QString keyTable = Warehouse ? QStringLiteral("DEIM_STM") : QStringLiteral("BEIM_TRADEUNIT");
+    sqlite3* db = c.accountDb();
+    auto exists = [&](const QString& t, int64_t idx) {
+        Stmt st(db, QStringLiteral("SELECT 1 FROM %1 WHERE IDX = ?1").arg(t));
+        st.bind(1, idx);
+        return st.step();
+    };
+    for (const DeltaRow& r : d->rows) {
+        if (r.kind == ChangeKind::Delete) continue;
+        const Variant user = valueAfter(*d, r, QStringLiteral("USERIDX"));
+        const Variant key = valueAfter(*d, r, keyField);
+        if (user.isNull() || key.isNull() || user.toInt64() <= 0 || key.toInt64() <= 0)
+            return c.fail(Warehouse ? QStringLiteral("请选择用户和仓库！") : QStringLiteral("请选择用户和往来单位！"));
+        if (!exists(QStringLiteral("STM_USR"), user.toInt64())) return c.fail(QStringLiteral("用户不存在：%1").arg(user.toInt64()));
+        if (!exists(keyTable, key.toInt64()))
+            return c.fail((Warehouse ? QStringLiteral("仓库不存在：%1") : QStringLiteral("往来单位不存在：%1")).arg(key.toInt64()));
+    }
+    applyDelta(db, table, *d, c.who.userName);
+    return true;
+}
+
+// QDataByInt(account set, 0, var packet, command, var flag): the users, their key and name only.
+bool getUser(CommandContext& c) {
+    Stmt st(c.accountDb(), QStringLiteral("SELECT IDX, USRNAM FROM STM_USR ORDER BY IDX"));
+    answer(c, st, 2);
+    return true;
+}
+
+// ---- Income and expense categories and items
+
+// The fixed categories: never renamed, recoded nor deleted.
+bool fixedSortCode(const QString& code) {
+    static const QStringList fixed{QStringLiteral("01"), QStringLiteral("0101"), QStringLiteral("0102"), QStringLiteral("0103"),
+                                   QStringLiteral("02"), QStringLiteral("0201"), QStringLiteral("0202"), QStringLiteral("0203")};
+    return fixed.contains(code);
+}
+constexpr int64_t kFirstProtectedItem = 59, kLastProtectedItem = 74;
+
+// QDataByInt(account set, category IDX (0: all), var packet, command, var flag).
+bool getAccountSort(CommandContext& c) {
+    const int64_t idx = c.args[1].toInt64();
+    Stmt st(c.accountDb(), idx == 0 ? QStringLiteral("SELECT * FROM BEIM_ACCOUNTNSORT ORDER BY ITEMSORTCODE")
+                                     : QStringLiteral("SELECT * FROM BEIM_ACCOUNTNSORT WHERE IDX = ?1 ORDER BY ITEMSORTCODE"));
+    if (idx != 0) st.bind(1, idx);
+    answer(c, st, 2);
+    return true;
+}
+
+// UDeltaData(account set, user name, var delta, var flag, var parameter, command). A new category
+// takes a code of its parent's code plus two digits (01 to 99) under the expense category 0203; the
+// server fills its parent and level. The eight fixed categories stay as they are; a category with
+// items or children is not deleted.
+bool updateAccountSort(CommandContext& c) {
+    bool bad = false;
+    const DeltaPacket* d = deltaArg(c, &bad);
+    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
+    if (!d) return true;
+    if (!rowsAllowed(c, *d, roAccountManage)) return false;
+    sqlite3* db = c.accountDb();
+    static const QRegularExpression twoDigits(QStringLiteral("^([0-9]{2})+$"));
+    QList<QPair<int, QString>> placed;   // row index, code whose parent and level are filled after the write
+    for (int i = 0; i < int(d->rows.size()); ++i) {
+        const DeltaRow& r = d->rows[size_t(i)];
+        const QString before = valueBefore(*d, r, QStringLiteral("ITEMSORTCODE")).toString().trimmed();
+        if (r.kind != ChangeKind::Insert) {
+            Stmt st(db, QStringLiteral("SELECT ITEMSORTCODE FROM BEIM_ACCOUNTNSORT WHERE IDX = ?1"));
+            st.bind(1, valueBefore(*d, r, QStringLiteral("IDX")).toInt64());
+            const QString stored = st.step() ? st.text(0).trimmed() : before;
+            if (fixedSortCode(stored)) return c.fail(QStringLiteral("类别“%1”是固定类别，不能修改或删除！").arg(stored));
+        }
+        if (r.kind == ChangeKind::Delete) {
+            const int64_t idx = valueBefore(*d, r, QStringLiteral("IDX")).toInt64();
+            Stmt items(db, QStringLiteral("SELECT count(*) FROM BEIM_ACCOUNTITEM WHERE SORTIDX = ?1"));
+            items.bind(1, idx);
+            items.step();
+            if (items.int64(0) > 0) refuseDelete(QStringLiteral("BEIM_ACCOUNTITEM"), QStringLiteral("该类别下有项目"));
+            Stmt kids(db, QStringLiteral("SELECT count(*) FROM BEIM_ACCOUNTNSORT WHERE PAREANTIDX = ?1"));
+            kids.bind(1, idx);
+            kids.step();
+            if (kids.int64(0) > 0) return c.fail(QStringLiteral("非末结点不能删除！"));
+            continue;
+        }
+        if (!changes(*d, r, QStringLiteral("ITEMSORTCODE"))) continue;
+        const QString code = valueAfter(*d, r, QStringLiteral("ITEMSORTCODE")).toString().trimmed();
+        if (!twoDigits.match(code).hasMatch() || code.size() <= 4 || !code.startsWith(QLatin1String("0203")) || code.endsWith(QLatin1String("00")))
+            return c.fail(QStringLiteral("类别编码“%1”无效：子类别只能建在“0203”下，每级两位数字（01至99）！").arg(code.left(100)));
+        Stmt parent(db, QStringLiteral("SELECT IDX FROM BEIM_ACCOUNTNSORT WHERE ITEMSORTCODE = ?1"));
+        parent.bind(1, code.left(code.size() - 2));
+        if (!parent.step()) return c.fail(QStringLiteral("类别编码“%1”的上级类别不存在！").arg(code));
+        placed << qMakePair(i, code);
+    }
+    applyDelta(db, QStringLiteral("BEIM_ACCOUNTNSORT"), *d, c.who.userName);
+    for (const auto& p : placed) {
+        Stmt st(db, QStringLiteral("UPDATE BEIM_ACCOUNTNSORT SET PAREANTIDX = (SELECT IDX FROM BEIM_ACCOUNTNSORT WHERE ITEMSORTCODE = ?1), LEVLE = ?2 "
+                                   "WHERE ITEMSORTCODE = ?3"));
+        st.bind(1, p.second.left(p.second.size() - 2)).bind(2, int64_t(p.second.size() / 2)).bind(3, p.second);
+        st.step();
+    }
+    return true;
+}
+
+// QDataByInt(account set, item IDX (-1: none, the empty layout), var packet, command, var flag).
+bool getAccountItem(CommandContext& c) {
+    Stmt st(c.accountDb(), QStringLiteral("SELECT * FROM BEIM_ACCOUNTITEM WHERE IDX = ?1"));
+    st.bind(1, c.args[1].toInt64());
+    answer(c, st, 2);
+    return true;
+}
+
+// QDataByStr(account set, category code, var packet, command, var flag): the items of the category
+// and its sub-categories (all items for an empty code), with the category's name.
+bool getAccountBySortCode(CommandContext& c) {
+    const QString code = c.args[1].toString().trimmed();
+    Stmt st(c.accountDb(), QStringLiteral("SELECT i.*, s.SORTNAME, s.ITEMSORTCODE FROM BEIM_ACCOUNTITEM i LEFT JOIN BEIM_ACCOUNTNSORT s ON s.IDX = i.SORTIDX "
+                                          "WHERE ?1 = '' OR substr(s.ITEMSORTCODE, 1, length(?1)) = ?1 ORDER BY s.ITEMSORTCODE, i.ITEMCODE, i.IDX"));
+    st.bind(1, code);
+    answer(c, st, 2);
+    return true;
+}
+
+// UDeltaData(account set, user name, var delta, var flag, var parameter, command): items go only into
+// a category without sub-categories; the items 59 to 74 are never deleted.
+bool updateAccountItem(CommandContext& c) {
+    bool bad = false;
+    const DeltaPacket* d = deltaArg(c, &bad);
+    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
+    if (!d) return true;
+    if (!rowsAllowed(c, *d, roAccountManage)) return false;
+    sqlite3* db = c.accountDb();
+    for (const DeltaRow& r : d->rows) {
+        if (r.kind == ChangeKind::Delete) {
+            const int64_t idx = valueBefore(*d, r, QStringLiteral("IDX")).toInt64();
+            if (idx >= kFirstProtectedItem && idx <= kLastProtectedItem) return c.fail(QStringLiteral("系统项目不能删除！"));
+            if (const auto use = firstUse(db, {QStringLiteral("ITEMIDX")}, idx, {QStringLiteral("BEIM_ACCOUNTITEM")}))
+                refuseDelete(QStringLiteral("BEIM_ACCOUNTITEM"), *use);
+            continue;
+        }
+        if (valueAfter(*d, r, QStringLiteral("ITEMNAME")).toString().trimmed().isEmpty()) return c.fail(QStringLiteral("项目名称，编码必须不能为空！"));
+        if (!changes(*d, r, QStringLiteral("SORTIDX")) && r.kind != ChangeKind::Insert) continue;
+        const int64_t sort = valueAfter(*d, r, QStringLiteral("SORTIDX")).toInt64();
+        Stmt s(db, QStringLiteral("SELECT count(*) FROM BEIM_ACCOUNTNSORT WHERE IDX = ?1"));
+        s.bind(1, sort);
+        s.step();
+        if (s.int64(0) == 0) return c.fail(QStringLiteral("必须选择项目类别！"));
+        Stmt kids(db, QStringLiteral("SELECT count(*) FROM BEIM_ACCOUNTNSORT WHERE PAREANTIDX = ?1"));
+        kids.bind(1, sort);
+        kids.step();
+        if (kids.int64(0) > 0) return c.fail(QStringLiteral("当前类别不是最末级结点！"));
+    }
+    applyDelta(db, QStringLiteral("BEIM_ACCOUNTITEM"), *d, c.who.userName);
+    return true;
+}
+
+// QDataByInt(account set, category IDX, var count, command, var flag): the items and sub-categories
+// under the category.
+bool getAccQtyBySortID(CommandContext& c) {
+    sqlite3* db = c.accountDb();
+    const int64_t idx = c.args[1].toInt64();
+    Stmt st(db, QStringLiteral("SELECT (SELECT count(*) FROM BEIM_ACCOUNTITEM WHERE SORTIDX = ?1) + (SELECT count(*) FROM BEIM_ACCOUNTNSORT WHERE PAREANTIDX = ?1)"));
+    st.bind(1, idx);
+    st.step();
+    c.args[2] = Variant(int32_t(st.int64(0)));
+    return true;
+}
+
+// QDataByIntAndStr(account set, level, code, var packet, command, var flag): the categories of the
+// level (two characters a level) under the code, in code order.
+bool getBrotherItem(CommandContext& c) {
+    const int level = c.args[1].toInt();
+    const QString code = c.args[2].toString().trimmed();
+    Stmt st(c.accountDb(), QStringLiteral("SELECT * FROM BEIM_ACCOUNTNSORT WHERE length(ITEMSORTCODE) = ?1 AND substr(ITEMSORTCODE, 1, length(?2)) = ?2 "
+                                          "ORDER BY ITEMSORTCODE"));
+    st.bind(1, int64_t(level) * 2).bind(2, code);
+    answer(c, st, 3);
+    return true;
+}
+
+constexpr int roNone = 0;
+
+constexpr CommandDef kCommands[] = {
+    // Warehouses
+    {"QBSCEGetStorageInfo", "QDataByInt", Access::Read, roNone, 0, &getStorageInfo},
+    {"QBSCEGetStorInfByUsr", "QDataByInt", Access::Read, roNone, 0, &getStorInfByUsr},
+    {"QUSEROpenUsrCangku", "QDataByInt", Access::Read, roNone, 0, &openUsrCangku},
+    {"QBSCEGetcknumber", "QDataByInt", Access::Read, roNone, 0, &getCkNumber},
+    {"UBSCEUpdateStorageInfo", "UDeltaData", Access::Write, roNone, 0, &updateStorageInfo},
+    // Areas, departments, workshops, invoice types, balance modes, simple item lists
+    {"QBSCEGetAreaInfo", "QDataByInt", Access::Read, roNone, 0, &readList<Area>},
+    {"UBSCEUpdateAreaInfo", "UDeltaData", Access::Write, roNone, 0, &updateList<Area>},
+    {"QBSCEGetDepartmentInfo", "QDataByInt", Access::Read, roNone, 0, &readList<Department>},
+    {"UBSCEUpdateDepartmentInfo", "UDeltaData", Access::Write, roNone, 0, &updateList<Department>},
+    {"QBSCEGetWorkShopInfo", "QDataByInt", Access::Read, roNone, 0, &readList<WorkShop>},
+    {"UBSCEUpdateWorkShopInfo", "UDeltaData", Access::Write, roNone, 0, &updateList<WorkShop>},
+    {"QBSCEGetInvoiceType", "QDataByInt", Access::Read, roNone, 0, &readList<InvoiceType>},
+    {"UBSCEUpdateInvoiceType", "UDeltaData", Access::Write, roNone, 0, &updateList<InvoiceType>},
+    {"QBSCEGetBalanceMode", "QDataByInt", Access::Read, roNone, 0, &readList<BalanceMode>},
+    {"UBSCEUpdateBalanceMode", "UDeltaData", Access::Write, roNone, 0, &updateList<BalanceMode>},
+    {"QBSCEGetIncomPaySort", "QDataByInt", Access::Read, roNone, 0, &readList<IncomPaySort>},
+    {"UBSCEUpdateIncomPaySort", "UDeltaData", Access::Write, roNone, 0, &updateList<IncomPaySort>},
+    {"QBSCEGetSaveGoodType", "QDataByInt", Access::Read, roNone, 0, &readList<SaveGoodType>},
+    {"UBSCEUpdateSaveGdType", "UDeltaData", Access::Write, roNone, 0, &updateList<SaveGoodType>},
+    {"QBSCEGetOutInStoType", "QDataByInt", Access::Read, roNone, 0, &readList<InOutType>},
+    {"UBSCEUpdateOutInStoType", "UDeltaData", Access::Write, roNone, 0, &updateList<InOutType>},
+    {"QBSCEGetExpenSeitmInfo", "QDataByInt", Access::Read, roNone, 0, &readList<ExpenseItem>},
+    {"UBSCEUpdateExpenSeitmInfo", "UDeltaData", Access::Write, roNone, 0, &updateList<ExpenseItem>},
+    {"QBSCEGetOtherInCome", "QDataByInt", Access::Read, roNone, 0, &readList<OtherIncome>},
+    {"UBSCEUpdateOtherInCome", "UDeltaData", Access::Write, roNone, 0, &updateList<OtherIncome>},
+    // Money accounts
+    {"QBSCEGetPaymentAccount", "QDataByInt", Access::Read, roNone, 0, &getPaymentAccount},
+    {"QBSCEGetPAYMENTACCByUsr", "QDataByInt", Access::Read, roNone, 0, &getPaymentAccByUsr},
+    {"UBSCEUpdatePaymentAccount", "UDeltaData", Access::Write, roNone, 0, &updatePaymentAccount},
+    // User links
+    {"QBSCEGetUserStm", "QDataByInt", Access::Read, roNone, 0, &getUserLinks<true>},
+    {"UBSCEUpdateUserStm", "UDeltaData", Access::Write, roNone, 0, &updateUserLinks<true>},
+    {"QBSCEGetUserTradeUnt", "QDataByInt", Access::Read, roNone, 0, &getUserLinks<false>},
+    {"UBSCEUpdateUserTradeUnt", "UDeltaData", Access::Write, roNone, 0, &updateUserLinks<false>},
+    {"QUSERGetUser", "QDataByInt", Access::Read, roNone, 0, &getUser},
+    // Income and expense categories and items
+    {"QBSCEGetAccountSort", "QDataByInt", Access::Read, roNone, 0, &getAccountSort},
+    {"UBSCEUpdateAccountSort", "UDeltaData", Access::Write, roNone, 0, &updateAccountSort},
+    {"QBSCEGetAccountItem", "QDataByInt", Access::Read, roNone, 0, &getAccountItem},
+    {"QBSCEGetAccountBySortCode", "QDataByStr", Access::Read, roNone, 0, &getAccountBySortCode},
+    {"UBSCEUpdateAccountItem", "UDeltaData", Access::Write, roNone, 0, &updateAccountItem},
+    {"QBSCEGetAccQtyBySortID", "QDataByInt", Access::Read, roNone, 0, &getAccQtyBySortID},
+    {"QBSCEGetBrotherItem", "QDataByIntAndStr", Access::Read, roNone, 0, &getBrotherItem},
+};
+
+}  // namespace
+
+void registerBSCELists(CommandRegistry& r) {
+    r.add(kCommands);
+    registerBSCEListsBills(r);
+}
 
 }  // namespace belq::server

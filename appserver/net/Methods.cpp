@@ -1,5 +1,6 @@
 #include "Methods.h"
 
+#include "query/BillGood.h"
 #include "query/QueryMethods.h"
 #include "query/ReportMethods.h"
 #include "query/ServiceMethods.h"
@@ -48,7 +49,7 @@ constexpr QueryMethod kQuery[] = {
     {"QuerySQL", "SSPB", &queryQuerySql},
     {"GetBOMGood", "ISIIIIPPB", nullptr},
     {"GetGridData", "ISIIIIPB", &queryGetGridData},
-    {"GetBillGood", "ISIIIIDDPPB", nullptr},
+    {"GetBillGood", "ISIIIIDDPPB", &queryGetBillGood},
     {"QueryStorageGroup", "ISIDDIIIPB", nullptr},
     {"QuerySelectGood", "ISIbIISPPBIPIb", nullptr},
     {"GetBillRelation", "ISIIIIPB", &queryGetBillRelation},

@@ -1,0 +1,159 @@
+// Commands of the bill pickers: the bill finder's list of one bill type over dates, the inbound
+// batches of a goods in a warehouse, the bills and lines a later bill takes over, and the balances of
+// the money accounts.
+#include "BSCE_lists_util.h"
+
+#include "BSCE_lists_billtypes.h"
+
+namespace belq::server {
+
+namespace {
+
+using namespace lists;
+
+// Makes a computed column a boolean one (false in every row, for the pickers' tick columns).
+void tickColumn(DataPacket& p, const QString& name) {
+    const int i = p.fieldIndex(name);
+    if (i < 0) return;
+    p.fields[i].type = FieldType::Boolean;
+    p.fields[i].size = 0;
+    for (VariantList& r : p.rows) r[size_t(i)] = Variant(false);
+}
+
+// QTwoDataByIntAndDate(bill type, account set, begin, end, var bills (in: user IDX), var packet,
+// command, var flag): the bills of the type dated from begin to end (whole days), newest last. A user
+// who may not see other users' bills gets his own only.
+bool getBillByDate(CommandContext& c) {
+    const BillTable* t = billTable(c.args[0].toInt());
+    if (!t) return c.fail(QStringLiteral("未知的单据类型：%1").arg(c.args[0].toInt()));
+    sqlite3* db = c.accountDb();
+    const QHash<QString, QString> cols = tableColumns(db, QString::fromLatin1(t->header));
+    QString where = QStringLiteral("date(BILLDATE) BETWEEN ?1 AND ?2");
+    if (cols.contains(QStringLiteral("BILLTYPEIDX"))) where += QStringLiteral(" AND (BILLTYPEIDX = ?3 OR BILLTYPEIDX IS NULL)");
+    if (!c.who.sysUser && c.who.userIdx != 1 && !c.who.lookOtherBill && cols.contains(QStringLiteral("BILLMANID")))
+        where += QStringLiteral(" AND BillManID = ?4");
+    Stmt st(db, QStringLiteral("SELECT IDX, BILLNUMBER, BILLDATE, AUDIT, ISCANCLE, REMARK AS remark FROM %1 WHERE %2 ORDER BY BILLDATE, IDX")
+                    .arg(QLatin1String(t->header), where));
+    st.bind(1, dayText(c.args[2])).bind(2, dayText(c.args[3])).bind(3, int64_t(t->type)).bind(4, int64_t(c.who.userIdx));
+    answer(c, st, 4);
+    return true;
+}
+
+// The first of the columns the table has, as "h.<column>"; "NULL" when none.
+QString firstColumn(const QHash<QString, QString>& cols, std::initializer_list<const char*> names) {
+    for (const char* n : names) {
+        const auto it = cols.find(QString::fromLatin1(n).toUpper());
+        if (it != cols.end()) return QStringLiteral("h.") + it.value();
+    }
+    return QStringLiteral("NULL");
+}
+
+// QTwoDataByIntAndDate(account set, bill IDX (0: the list), now, tomorrow, var bills (in: bill type),
+// var packet (in: 1 for the one bill), command, var flag): the audited, not voided bills of a type
+// that a later bill can take lines from, with partner, salesman and warehouse names; with 1 in the
+// second packet only the bill of that IDX, whatever its state.
+bool qqGetBillByDate(CommandContext& c) {
+    const BillTable* t = billTable(c.args[4].toInt());
+    if (!t) return c.fail(QStringLiteral("未知的单据类型：%1").arg(c.args[4].toInt()));
+    sqlite3* db = c.accountDb();
+    const QHash<QString, QString> cols = tableColumns(db, QString::fromLatin1(t->header));
+    const QString partner = firstColumn(cols, {"PROVIDERIDX", "PRIVIDERIDX", "TRADEUNITIDX", "PAYUNITIDX", "GATHERUNITIDX"});
+    const QString stm = firstColumn(cols, {"STORAGEIDX", "STMIDX", "OUTSTOIDX"});
+    const QString oper = firstColumn(cols, {"OperID"});
+    const bool one = c.args[5].toInt() == 1;
+    QString where = one ? QStringLiteral("h.IDX = ?1") : QStringLiteral("h.AUDIT <> 0 AND h.ISCANCLE = 0");
+    if (cols.contains(QStringLiteral("BILLTYPEIDX"))) where += QStringLiteral(" AND (h.BILLTYPEIDX = ?2 OR h.BILLTYPEIDX IS NULL)");
+    Stmt st(db, QStringLiteral("SELECT h.IDX, h.BILLNUMBER, h.BILLDATE, h.REMARK, u.UnitName AS UNITNAME, e.EMPLOYEENAME, s.STMNAM, "
+                               "%1 AS STORAGEIDX, %2 AS PROVIDERIDX, %3 AS OPRATEPSNIDX FROM %4 h "
+                               "LEFT JOIN BEIM_TRADEUNIT u ON u.IDX = %2 LEFT JOIN BEIM_EMPLOYEE e ON e.IDX = %3 LEFT JOIN DEIM_STM s ON s.IDX = %1 "
+                               "WHERE %5 ORDER BY h.BILLDATE DESC, h.IDX DESC")
+                    .arg(stm, partner, oper, QLatin1String(t->header), where));
+    st.bind(1, c.args[1].toInt64()).bind(2, int64_t(t->type));
+    answer(c, st, 4);
+    return true;
+}
+
+// QTwoDataByIntAndDate(account set, bill IDX, now, tomorrow, var lines (in: bill type), var packet,
+// command, var flag): the lines of one bill with an unticked SEL column.
+bool qqGetBillDetailByDate(CommandContext& c) {
+    const BillTable* t = billTable(c.args[4].toInt());
+    if (!t || !*t->lines) return c.fail(QStringLiteral("未知的单据类型：%1").arg(c.args[4].toInt()));
+    sqlite3* db = c.accountDb();
+    Stmt st(db, QStringLiteral("SELECT 0 AS SEL, a.GoodCode AS GOODCODE, a.GoodName AS GOODNAME, a.NUMBER, a.AGIO, a.Batch AS BATCHCODE, "
+                               "a.GoodID AS GOODIDX, a.CostID AS COSTCHECKIDX, a.UNITPRICE AS UPRICE, a.BatchID AS INPRICEIDX, a.IDX "
+                               "FROM %1 a WHERE a.MAINTABLEIDX = ?1 ORDER BY a.SNO, a.IDX")
+                    .arg(QLatin1String(t->lines)));
+    st.bind(1, c.args[1].toInt64());
+    DataPacket p = stepToPacket(st.get());
+    tickColumn(p, QStringLiteral("SEL"));
+    c.args[4] = Variant(std::move(p));
+    return true;
+}
+
+// QTwoDataByTwoInt(warehouse IDX, goods IDX, var batches, var packet (in: account set), command, var
+// flag (in: true to leave out batches without usable stock)): the inbound batches of the goods in the
+// warehouse (every warehouse for 0), oldest first.
+bool getBatchData(CommandContext& c) {
+    sqlite3* db = c.accountDb();
+    const bool hideEmpty = c.args[5].toBool();
+    const QHash<QString, QString> cols = tableColumns(db, QStringLiteral("DEIM_INPRICETAB"));
+    auto col = [&](std::initializer_list<const char*> names, const char* as) {
+        for (const char* n : names) {
+            const auto it = cols.find(QString::fromLatin1(n).toUpper());
+            if (it != cols.end()) return QStringLiteral("t.%1 AS %2").arg(it.value(), QLatin1String(as));
+        }
+        return QStringLiteral("NULL AS %1").arg(QLatin1String(as));
+    };
+    DataPacket p;
+    if (cols.isEmpty()) {
+        // No batch has been received yet: the empty layout.
+        Stmt st(db, QStringLiteral("SELECT 0 AS Sel, 0 AS IDX, 0 AS STORAGEIDX, '' AS BATCHCODE, '' AS BILLNUMBER, 0.0 AS QUOTENUMBER, "
+                                   "0.0 AS USABLENUMBER, '' AS STOCKTIME, 0.0 AS STOCKPRICE WHERE 0"));
+        p = stepToPacket(st.get());
+    } else {
+        const QString stm = cols.value(QStringLiteral("STORAGEIDX"), cols.value(QStringLiteral("STMIDX"), QStringLiteral("STORAGEIDX")));
+        const QString goods = cols.value(QStringLiteral("GOODSIDX"), cols.value(QStringLiteral("GOODID"), QStringLiteral("GOODSIDX")));
+        const QString usable = cols.value(QStringLiteral("USABLENUMBER"), QStringLiteral("USABLENUMBER"));
+        QString where = QStringLiteral("t.%1 = ?2").arg(goods);
+        if (c.args[0].toInt() > 0) where += QStringLiteral(" AND t.%1 = ?1").arg(stm);
+        if (hideEmpty) where += QStringLiteral(" AND t.%1 <> 0").arg(usable);
+        Stmt st(db, QStringLiteral("SELECT 0 AS Sel, t.IDX, %1, %2, %3, %4, %5, %6, %7 FROM DEIM_INPRICETAB t WHERE %8 ORDER BY t.IDX")
+                        .arg(col({"STORAGEIDX", "STMIDX"}, "STORAGEIDX"), col({"BATCHCODE"}, "BATCHCODE"), col({"BILLNUMBER"}, "BILLNUMBER"),
+                             col({"QUOTENUMBER"}, "QUOTENUMBER"), col({"USABLENUMBER"}, "USABLENUMBER"), col({"STOCKTIME", "INDATE"}, "STOCKTIME"),
+                             col({"STOCKPRICE"}, "STOCKPRICE"), where));
+        st.bind(1, c.args[0].toInt64()).bind(2, c.args[1].toInt64());
+        p = stepToPacket(st.get());
+    }
+    tickColumn(p, QStringLiteral("Sel"));
+    c.args[2] = Variant(std::move(p));
+    return true;
+}
+
+// QTwoDataByIntAndDate(account set, 0, date, date, var balances, var packet, command, var flag): every
+// money account with its balance from the audited money bills (ACCOUNTID, GATHERINGPAYMENTACCOUNT,
+// SUMMONEY).
+bool getMoneyAccMtb(CommandContext& c) {
+    sqlite3* db = c.accountDb();
+    const QHash<int64_t, double> balances = moneyBalances(db);
+    DataPacket p;
+    p.fields = {{QStringLiteral("ACCOUNTID"), FieldType::Integer, 0}, {QStringLiteral("GATHERINGPAYMENTACCOUNT"), FieldType::WideString, 40},
+                {QStringLiteral("SUMMONEY"), FieldType::Float, 0}};
+    Stmt st(db, QStringLiteral("SELECT IDX, GATHERINGPAYMENTACCOUNT FROM BEIM_PAYMENTACCOUNT ORDER BY IDX"));
+    while (st.step()) p.rows.push_back({Variant(int32_t(st.int64(0))), Variant(st.text(1)), Variant(balances.value(st.int64(0)))});
+    c.args[4] = Variant(std::move(p));
+    return true;
+}
+
+constexpr CommandDef kCommands[] = {
+    {"QSTOCGetBillByDate", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getBillByDate},
+    {"QSALEGetBatchData", "QTwoDataByTwoInt", Access::Read, 0, 0, &getBatchData},
+    {"QQURYGetBillByDate", "QTwoDataByIntAndDate", Access::Read, 0, 0, &qqGetBillByDate},
+    {"QQURYGetBillDetailByDate", "QTwoDataByIntAndDate", Access::Read, 0, 0, &qqGetBillDetailByDate},
+    {"QQURYGetMoneyAccMtb", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getMoneyAccMtb},
+};
+
+}  // namespace
+
+void registerBSCEListsBills(CommandRegistry& r) { r.add(kCommands); }
+
+}  // namespace belq::server

@@ -1,0 +1,217 @@
+#include "BSCE_lists_util.h"
+
+#include <QDate>
+
+#include <cmath>
+
+namespace belq::server::lists {
+
+namespace {
+
+int fieldOf(const DeltaPacket& d, const QString& field) { return d.fieldIndex(field); }
+
+QStringList allTables(sqlite3* db) {
+    QStringList out;
+    Stmt st(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name"));
+    while (st.step()) out << st.text(0);
+    return out;
+}
+
+}  // namespace
+
+Variant valueAfter(const DeltaPacket& d, const DeltaRow& r, const QString& field) {
+    const int i = fieldOf(d, field);
+    if (i < 0) return {};
+    const size_t k = size_t(i);
+    if (r.kind == ChangeKind::Insert) return k < r.current.size() ? r.current[k] : Variant();
+    if (r.kind == ChangeKind::Modify && k < r.changed.size() && r.changed[k] && k < r.current.size()) return r.current[k];
+    return k < r.original.size() ? r.original[k] : Variant();
+}
+
+Variant valueBefore(const DeltaPacket& d, const DeltaRow& r, const QString& field) {
+    const int i = fieldOf(d, field);
+    if (i < 0 || r.kind == ChangeKind::Insert) return {};
+    return size_t(i) < r.original.size() ? r.original[size_t(i)] : Variant();
+}
+
+bool changes(const DeltaPacket& d, const DeltaRow& r, const QString& field) {
+    const int i = fieldOf(d, field);
+    if (i < 0) return false;
+    if (r.kind == ChangeKind::Insert) return true;
+    return r.kind == ChangeKind::Modify && size_t(i) < r.changed.size() && r.changed[size_t(i)];
+}
+
+std::optional<QString> firstUse(sqlite3* db, const QStringList& columns, int64_t key, const QStringList& skipTables) {
+    for (const QString& table : allTables(db)) {
+        if (skipTables.contains(table, Qt::CaseInsensitive)) continue;
+        const QHash<QString, QString> cols = tableColumns(db, table);
+        for (const QString& col : columns) {
+            const auto it = cols.find(col.toUpper());
+            if (it == cols.end()) continue;
+            const bool numbered = cols.contains(QStringLiteral("BILLNUMBER"));
+            Stmt st(db, QStringLiteral("SELECT %1 FROM \"%2\" WHERE \"%3\" = ?1 LIMIT 1")
+                            .arg(numbered ? QStringLiteral("BILLNUMBER") : QStringLiteral("1"), table, it.value()));
+            st.bind(1, key);
+            if (st.step()) {
+                const QString number = numbered ? st.text(0).trimmed() : QString();
+                return number.isEmpty() ? tableCaption(table) : tableCaption(table) + QStringLiteral(" ") + number;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+QString tableCaption(const QString& table) {
+    static const QHash<QString, QString> names{
+        {QStringLiteral("DEIM_STOCKORDERMTB"), QStringLiteral("采购订单")},   {QStringLiteral("DEIM_STOCKMTB"), QStringLiteral("采购单")},
+        {QStringLiteral("DEIM_RESTOCKMTB"), QStringLiteral("采购退货单")},    {QStringLiteral("DEIM_SALEORDERMTB"), QStringLiteral("销售订单")},
+        {QStringLiteral("DEIM_SALEBILLMTB"), QStringLiteral("销售单")},       {QStringLiteral("DEIM_SALERECEDEMTB"), QStringLiteral("销售退货单")},
+        {QStringLiteral("DEIM_DRAWSTUFFMTB"), QStringLiteral("领料单")},      {QStringLiteral("DEIM_RECEDESTUFFMTB"), QStringLiteral("退料单")},
+        {QStringLiteral("DEIM_BSCOUTSTOMTB"), QStringLiteral("其他出库单")},  {QStringLiteral("DEIM_BSCINSTOMTB"), QStringLiteral("其他入库单")},
+        {QStringLiteral("DEIM_STOADJUSTMTB"), QStringLiteral("调拨单")},      {QStringLiteral("DEIM_PRODUCTINSTOMTB"), QStringLiteral("产品进仓单")},
+        {QStringLiteral("DEIM_STOADJUSTPRICEMTB"), QStringLiteral("调价单")}, {QStringLiteral("DEIM_STOCHECKMTB"), QStringLiteral("盘点单")},
+        {QStringLiteral("DEIM_ZUZHUANGMTB"), QStringLiteral("组装单")},       {QStringLiteral("DEIM_CHAIXIEMTB"), QStringLiteral("拆卸单")},
+        {QStringLiteral("DEIM_EXPENSEMTB"), QStringLiteral("费用开支单")},    {QStringLiteral("DEIM_OTHERINCOMEMTB"), QStringLiteral("其他收入单")},
+        {QStringLiteral("DEIM_GATHERMTB"), QStringLiteral("收款单")},         {QStringLiteral("DEIM_PAYMENTMTB"), QStringLiteral("付款单")},
+        {QStringLiteral("DEIM_BANKINOUT"), QStringLiteral("存取款单")},       {QStringLiteral("DEIM_ADJUSTACCOUNTMTB"), QStringLiteral("资金调整单")},
+        {QStringLiteral("DEIM_ADJUSTRECEPAYMTB"), QStringLiteral("往来调整单")}, {QStringLiteral("BEIM_EMPLOYEE"), QStringLiteral("员工资料")},
+        {QStringLiteral("BEIM_TRADEUNIT"), QStringLiteral("往来单位")},       {QStringLiteral("BEIM_STOINFOR"), QStringLiteral("货品库存")},
+    };
+    return names.value(table.toUpper(), table);
+}
+
+std::optional<QList<int64_t>> grantedKeys(sqlite3* db, int userIdx, bool sysUser, GrantKind kind) {
+    if (sysUser || userIdx == 1) return std::nullopt;
+    QString allFlag;
+    QStringList keyCols;
+    switch (kind) {
+    case GrantKind::Warehouse:
+        allFlag = QStringLiteral("LOOKCANGKU");
+        keyCols = {QStringLiteral("STMIDX"), QStringLiteral("STORAGEIDX")};
+        break;
+    case GrantKind::MoneyAccount:
+        allFlag = QStringLiteral("LOOKZHANGHU");
+        keyCols = {QStringLiteral("ACCOUNTIDX")};
+        break;
+    case GrantKind::TradeUnit:
+        allFlag = QStringLiteral("LOOKDANWEI");
+        keyCols = {QStringLiteral("TRADEUNITIDX")};
+        break;
+    }
+    const QHash<QString, QString> userCols = tableColumns(db, QStringLiteral("STM_USR"));
+    if (userCols.contains(allFlag)) {
+        Stmt st(db, QStringLiteral("SELECT %1 FROM STM_USR WHERE IDX = ?1").arg(userCols.value(allFlag)));
+        st.bind(1, int64_t(userIdx));
+        if (st.step() && st.int64(0) != 0) return std::nullopt;
+    }
+    QList<int64_t> keys;
+    for (const QString& table : allTables(db)) {
+        if (!table.startsWith(QLatin1String("STM_USR"), Qt::CaseInsensitive) && !table.startsWith(QLatin1String("BEIM_USER"), Qt::CaseInsensitive))
+            continue;
+        const QHash<QString, QString> cols = tableColumns(db, table);
+        const QString user = cols.value(QStringLiteral("USERIDX"), cols.value(QStringLiteral("USRIDX")));
+        if (user.isEmpty()) continue;
+        for (const QString& k : keyCols) {
+            if (!cols.contains(k)) continue;
+            Stmt st(db, QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE \"%3\" = ?1").arg(cols.value(k), table, user));
+            st.bind(1, int64_t(userIdx));
+            while (st.step())
+                if (!keys.contains(st.int64(0))) keys << st.int64(0);
+            break;
+        }
+    }
+    return keys;
+}
+
+QString inList(const QList<int64_t>& keys) {
+    if (keys.isEmpty()) return QStringLiteral("IN (NULL)");
+    QStringList parts;
+    for (int64_t k : keys) parts << QString::number(k);
+    return QStringLiteral("IN (") + parts.join(QLatin1Char(',')) + QStringLiteral(")");
+}
+
+double warehouseStock(sqlite3* db, int64_t warehouseIdx) {
+    Stmt st(db, QStringLiteral("SELECT total(abs(STORAGENUMBER)) FROM BEIM_STOINFOR WHERE STMIDX = ?1"));
+    st.bind(1, warehouseIdx);
+    return st.step() ? sqlite3_column_double(st.get(), 0) : 0.0;
+}
+
+namespace {
+
+// A money movement: the account column of a table, the amount, its sign, and the header that holds
+// the audit and void flags (the table itself when empty).
+struct Movement {
+    const char* table;
+    const char* header;
+    const char* account;
+    const char* amount;   // an expression over the row (alias a) and its header (alias h)
+};
+constexpr Movement kMovements[] = {
+    {"DEIM_GATHERSUB", "DEIM_GATHERMTB", "ACCOUNTIDX", "a.SUMMONEY"},
+    {"DEIM_PAYMENTSUB", "DEIM_PAYMENTMTB", "ACCOUNTIDX", "-a.SUMMONEY"},
+    {"DEIM_BANKINOUT", "", "RECACCOUNTIDX", "a.SUMMONEY"},
+    {"DEIM_BANKINOUT", "", "PAYACCOUNTIDX", "-a.SUMMONEY"},
+    {"DEIM_EXPENSEMTB", "", "BALANCEACTIDX", "-a.SUMMONEY"},
+    {"DEIM_OTHERINCOMEMTB", "", "BALANCEACTIDX", "a.SUMMONEY"},
+    {"DEIM_ADJUSTACCOUNTMTB", "", "ACCOUNTIDX", "CASE WHEN a.ISADD <> 0 THEN a.SUMMONEY ELSE -a.SUMMONEY END"},
+};
+
+// Columns of bills that name a money account (audited or not).
+struct AccountUse {
+    const char* table;
+    const char* column;
+};
+constexpr AccountUse kAccountUses[] = {
+    {"DEIM_GATHERSUB", "ACCOUNTIDX"},          {"DEIM_PAYMENTSUB", "ACCOUNTIDX"},        {"DEIM_BANKINOUT", "RECACCOUNTIDX"},
+    {"DEIM_BANKINOUT", "PAYACCOUNTIDX"},       {"DEIM_EXPENSEMTB", "BALANCEACTIDX"},     {"DEIM_OTHERINCOMEMTB", "BALANCEACTIDX"},
+    {"DEIM_ADJUSTACCOUNTMTB", "ACCOUNTIDX"},   {"DEIM_ADJUSTACCOUNTSUB", "ACCOUNTIDX"},  {"DEIM_SALEBILLMTB", "GATHERINGPAYACCIDX"},
+    {"DEIM_SALEORDERMTB", "BALANCEACTIDX"},    {"DEIM_STOCKMTB", "BALANCEACCOUNTIDX"},   {"DEIM_SALERECEDEMTB", "BANLANCEACCOUNTIDX"},
+};
+
+bool hasColumn(sqlite3* db, const char* table, const char* column) {
+    return tableColumns(db, QString::fromLatin1(table)).contains(QString::fromLatin1(column).toUpper());
+}
+
+}  // namespace
+
+QHash<int64_t, double> moneyBalances(sqlite3* db) {
+    QHash<int64_t, double> out;
+    // The money ledger of the posting engine, where there is one, holds every movement.
+    const QHash<QString, QString> ledger = tableColumns(db, QStringLiteral("AccountLog"));
+    if (ledger.contains(QStringLiteral("ACCOUNTID")) && ledger.contains(QStringLiteral("INMONEY")) && ledger.contains(QStringLiteral("OUTMONEY"))) {
+        Stmt st(db, QStringLiteral("SELECT AccountID, total(InMoney) - total(OutMoney) FROM AccountLog GROUP BY AccountID"));
+        while (st.step()) out[st.int64(0)] = std::round(sqlite3_column_double(st.get(), 1) * 100.0) / 100.0;
+        return out;
+    }
+    for (const Movement& m : kMovements) {
+        if (!hasColumn(db, m.table, m.account)) continue;
+        const bool sub = m.header[0] != 0;
+        if (sub && !hasColumn(db, m.header, "AUDIT")) continue;
+        const QString from = sub ? QStringLiteral("%1 a JOIN %2 h ON h.IDX = a.MAINTABLEIDX").arg(QLatin1String(m.table), QLatin1String(m.header))
+                                 : QStringLiteral("%1 a").arg(QLatin1String(m.table));
+        const QString flags = sub ? QStringLiteral("h.AUDIT <> 0 AND h.ISCANCLE = 0") : QStringLiteral("a.AUDIT <> 0 AND a.ISCANCLE = 0");
+        Stmt st(db, QStringLiteral("SELECT a.%1, total(%2) FROM %3 WHERE %4 AND a.%1 IS NOT NULL GROUP BY a.%1")
+                        .arg(QLatin1String(m.account), QLatin1String(m.amount), from, flags));
+        while (st.step()) out[st.int64(0)] += sqlite3_column_double(st.get(), 1);
+    }
+    for (auto it = out.begin(); it != out.end(); ++it) it.value() = std::round(it.value() * 100.0) / 100.0;
+    return out;
+}
+
+int64_t moneyAccountUses(sqlite3* db, int64_t accountIdx) {
+    int64_t n = 0;
+    for (const AccountUse& u : kAccountUses) {
+        if (!hasColumn(db, u.table, u.column)) continue;
+        Stmt st(db, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?1").arg(QLatin1String(u.table), QLatin1String(u.column)));
+        st.bind(1, accountIdx);
+        if (st.step()) n += st.int64(0);
+    }
+    return n;
+}
+
+QString dayText(const Variant& v) {
+    const QDate d = v.toDateTime().date();
+    return d.isValid() ? d.toString(Qt::ISODate) : QString();
+}
+
+}  // namespace belq::server::lists
