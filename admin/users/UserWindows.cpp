@@ -406,13 +406,20 @@ bool EditUserInformation(int user, int group) {
     return d.FResult;
 }
 
+std::function<bool(QString&)>& GroupNamePrompt() {
+    static std::function<bool(QString&)> f = [](QString& name) {
+        bool ok = false;
+        name = QInputDialog::getText(nullptr, QStringLiteral("用户组"), QStringLiteral("用户组名：  "), QLineEdit::Normal, name, &ok);
+        return ok;
+    };
+    return f;
+}
+
 bool EditUserGroup(int kind, int group) {
     ClientDataSet ds;
     if (!ReadByInt(kind == 1 ? -1 : group, ds, QStringLiteral("QUSERGetGroupByGroupID"))) return false;
-    bool ok = false;
-    const QString name = QInputDialog::getText(nullptr, QStringLiteral("用户组"), QStringLiteral("用户组名：  "), QLineEdit::Normal,
-                                               kind == 2 ? ds.value(QStringLiteral("GRPNAM")).toString().trimmed() : QString(), &ok);
-    if (!ok) return false;
+    QString name = kind == 2 ? ds.value(QStringLiteral("GRPNAM")).toString().trimmed() : QString();
+    if (!GroupNamePrompt()(name)) return false;
     if (kind == 1) ds.append();
     else ds.edit();
     ds.fieldByName(QStringLiteral("GRPNAM")).setValue(Variant(name.trimmed()));

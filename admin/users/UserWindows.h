@@ -90,6 +90,8 @@ private:
 
 bool EditUserInformation(int user, int group);
 bool EditUserGroup(int kind, int group);
+// The group dialog's name entry ("用户组名：  ", "确定" / "取消"); tests replace it.
+std::function<bool(QString& name)>& GroupNamePrompt();
 IFormInformation* ShowUserPowerManage();
 
 // ---- Operator rights
