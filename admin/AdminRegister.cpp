@@ -4,6 +4,7 @@ namespace belq::admin {
 
 void Register() {
     registerUsers();
+    registerSystem();
 }
 
 }  // namespace belq::admin

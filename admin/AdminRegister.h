@@ -6,5 +6,6 @@ namespace belq::admin {
 
 void Register();
 void registerUsers();   // users/
+void registerSystem();  // system/
 
 }  // namespace belq::admin
