@@ -27,7 +27,7 @@ CREATE TABLE [dbo].[STM_USR] (
  [USRNAM] [nvarchar] (50) NOT NULL ,
  [GRPIDX] [int] NULL DEFAULT (0) ,
  [ORGIDX] [int] NULL DEFAULT (0) ,
- [PWD] [varchar] (50) NULL DEFAULT ('') ,
+ [PWD] [varchar] (255) NULL DEFAULT ('') ,
  [SYS] [bit] NOT NULL DEFAULT (0) ,
  [CNL] [bit] NOT NULL DEFAULT (0) ,
  [NAMPIC] [image] NULL ,

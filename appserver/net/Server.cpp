@@ -64,7 +64,7 @@ std::shared_ptr<Session> SessionRegistry::create() {
 void SessionRegistry::release(std::shared_ptr<Session>& session) {
     if (!session) return;
     --session->connections_;
-    if (session->identity().hasUser() && !session->hasPendingDatabase()) {
+    if (session->identity().hasCompany() && !session->hasPendingDatabase()) {
         std::lock_guard<std::mutex> g(m_);
         retained_.insert(session->id(), {session, QDateTime::currentMSecsSinceEpoch() + qint64(kGraceSeconds) * 1000});
     }

@@ -105,9 +105,9 @@ private:
     int adminConfirmed_ = 0;
 };
 
-// Sessions by id. A session lives while one of its connections does; a session with a logged-in user
-// and nothing pending also outlives its connections for a while, so that a client whose connections
-// broke reconnects into the same log-in.
+// Sessions by id. A session lives while one of its connections does; a session whose company logged in
+// and that has nothing pending also outlives its connections for a while, so that a client whose
+// connections broke (or were closed while idle) reconnects into the same log-in with its issued id.
 class SessionRegistry {
 public:
     static constexpr int kGraceSeconds = 30 * 60;

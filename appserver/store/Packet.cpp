@@ -219,7 +219,13 @@ void bindVariant(sqlite3_stmt* st, int i, const Variant& v) {
     case VariantKind::Int64: sqlite3_bind_int64(st, i, v.toInt64()); break;
     case VariantKind::Double: sqlite3_bind_double(st, i, v.toDouble()); break;
     case VariantKind::DateTime: {
-        const QByteArray t = v.get_if<DateTimeValue>()->toText().toUtf8();
+        // A date a row keeps lies in the years 1900 to 9999; anything else is a client's error, refused
+        // before it is stored as text that no date routine reads back.
+        const DateTimeValue& dt = *v.get_if<DateTimeValue>();
+        const QDate day = dt.date();
+        if (!day.isValid() || day.year() < 1900 || day.year() > 9999)
+            throw DbError(QStringLiteral("日期超出范围：只能是1900年至9999年的日期"));
+        const QByteArray t = dt.toText().toUtf8();
         sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
         break;
     }

@@ -19,6 +19,7 @@ DataPacket stepToPacket(sqlite3_stmt* st);
 bool parseDateTimeText(const char* p, int n, DateTimeValue* out);
 
 // Binds a client value: dates as 'yyyy-MM-dd' (midnight) or 'yyyy-MM-dd HH:mm:ss.zzz', booleans as 0/1.
+// Throws DbError for a date outside the years 1900 to 9999.
 void bindVariant(sqlite3_stmt* st, int index, const Variant& v);
 
 // The stored text form of a date-time.

@@ -50,6 +50,27 @@ private slots:
         QCOMPARE(first("SELECT PWD FROM STM_USR"), QStringLiteral("ABCDEF0123456789"));
     }
 
+    // The schema rewrite behind ALTER TABLE ... DEFAULT serves account-set creation only, and even there
+    // takes nothing but one whole expression: the stored table text stays readable.
+    void defaultRewriteGuarded() {
+        QVERIFY(registerSqlFunctions(db));
+        {
+            const FreeSqlGuard guard(db);
+            QVERIFY_THROWS_EXCEPTION(DbError, first("SELECT tsql_set_default('STM_USR', 'PWD', '''x''')"));
+        }
+        {
+            const FreeSqlGuard guard(db, FreeSqlMode::AccountCreation);
+            for (const char* bad : {"SELECT tsql_set_default('STM_USR', 'PWD', '1) , (2')", "SELECT tsql_set_default('STM_USR', 'PWD', '1); DROP TABLE x; --')",
+                                    "SELECT tsql_set_default('STM_USR', 'PWD', '1, garbage')"})
+                QVERIFY_THROWS_EXCEPTION(DbError, first(bad));
+            QCOMPARE(first("SELECT tsql_set_default('STM_USR', 'PWD', '''none''')"), QStringLiteral("1"));
+            // Pragmas stay closed in creation too, but the one the rewrite needs.
+            QVERIFY_THROWS_EXCEPTION(DbError, first("PRAGMA database_list"));
+        }
+        exec(db, "INSERT INTO STM_USR (IDX, USRCOD) VALUES (2, 'u2')");
+        QCOMPARE(first("SELECT PWD FROM STM_USR WHERE IDX = 2"), QStringLiteral("none"));
+    }
+
     void endlessStatementStops() {
         QElapsedTimer t;
         t.start();

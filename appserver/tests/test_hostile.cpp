@@ -7,6 +7,7 @@
 #include "Wire.h"
 #include "net/Server.h"
 #include "sql/Dialect.h"
+#include "store/Packet.h"
 #include "store/Passwords.h"
 #include "store/Store.h"
 
@@ -92,7 +93,8 @@ private slots:
         QFile crashed(server.dataDir() + QStringLiteral("/Quorvel_crashed.db"));
         QVERIFY(crashed.open(QIODevice::WriteOnly));
         crashed.close();
-        QVERIFY2(server.start({QStringLiteral("--login-timeout"), QStringLiteral("1500"), QStringLiteral("--max-per-address"), QStringLiteral("24"),
+        QVERIFY2(server.start({QStringLiteral("--login-timeout"), QStringLiteral("1500"), QStringLiteral("--idle-timeout"), QStringLiteral("3000"),
+                               QStringLiteral("--max-per-address"), QStringLiteral("24"),
                                QStringLiteral("--frame-budget"), QStringLiteral("16"), QStringLiteral("--throttle-ms"), QStringLiteral("1"),
                                QStringLiteral("--backups-per-hour"), QStringLiteral("2")}),
                  qPrintable(server.errorString()));
@@ -134,10 +136,11 @@ private slots:
         const auto ok = belq::sql::translate(QStringLiteral("select ") + QString(100, u'(') + QStringLiteral("1") + QString(100, u')'));
         QVERIFY2(ok.error.isEmpty(), qPrintable(ok.error));
         QString flat = QStringLiteral("select 0");
-        for (int i = 0; i < 20000; ++i) flat += QStringLiteral(" + case when 1=1 then 1 else 0 end");
+        for (int i = 0; i < 5000; ++i) flat += QStringLiteral(", case when x = %1 then 1 else 0 end").arg(i);
         flat += QStringLiteral(" from T");
         const auto t = belq::sql::translate(flat);
-        QVERIFY(t.error.isEmpty() || t.error.contains(QStringLiteral("1000 operators")));
+        QVERIFY2(t.error.isEmpty(), qPrintable(t.error));
+        QCOMPARE(t.statements.size(), 1);
     }
 
     // Every user, the super user too, stays inside the policy: no schema change, no pragma, no internal
@@ -306,8 +309,22 @@ private slots:
         QVERIFY(again);
     }
 
+    // A session without a call for the idle time loses its connections; the client reconnects into the
+    // same log-in with its issued id.
+    void idleConnectionsClose() {
+        Client c(server.port());
+        QVERIFY(companyLogin(c, QStringLiteral("demo"), kDemoPassword));
+        wire::Message answer;
+        auto raw = rawHello(server.port(), c.main.sessionId(), &answer);
+        QCOMPARE(answer.kind, wire::MessageKind::Reply);
+        QVERIFY(closedByServer(*raw, 20000));
+        const VariantList r = call(c.main, "QDataByInt", {Variant(int32_t(0)), Variant(int32_t(1)), Variant(int32_t(1)), Variant("QUSERGetAct"), Variant(false)});
+        QVERIFY2(r[4].toBool(), qPrintable(r[2].toString()));
+        QVERIFY(r[2].packet());
+    }
+
     // Manual backups: a logged-in user with the right, within the company's quota (2 an hour here);
-    // bill numbers only for dates of 1900 to 9999.
+    // bill numbers and stored rows only with dates of 1900 to 9999.
     void backupsAndDates() {
         Client anonymous(server.port());
         QVERIFY(companyLogin(anonymous, QStringLiteral("demo"), kDemoPassword));
@@ -326,7 +343,20 @@ private slots:
             const VariantList r = call(c.main, "QTwoDataByIntAndDate", {Variant(int32_t(14)), Variant(int32_t(1)), day, Variant(0.0), Variant(), Variant(),
                                                                          Variant("QSYSTGetCodeByDJAndDate"), Variant(false)});
             QVERIFY(!r[7].toBool());
+        }        // Rows: no date of another era is stored, whatever command carries it.
+        sqlite3* mem = nullptr;
+        QCOMPARE(sqlite3_open(":memory:", &mem), SQLITE_OK);
+        {
+            server::Stmt st(mem, QStringLiteral("SELECT ?1"));
+            for (const DateTimeValue& far : {DateTimeValue{qint64(9.2e18)}, DateTimeValue{qint64(-9.2e18)}, DateTimeValue::fromDate(QDate(10000, 1, 1)),
+                                              DateTimeValue::fromDate(QDate(1899, 12, 30))}) {
+                QVERIFY_THROWS_EXCEPTION(server::DbError, server::bindVariant(st.get(), 1, Variant(far)));
+            }
+            server::bindVariant(st.get(), 1, Variant(DateTimeValue::fromDate(QDate(2024, 3, 5))));
+            QVERIFY(st.step());
+            QCOMPARE(st.text(0), QStringLiteral("2024-03-05"));
         }
+        sqlite3_close(mem);
     }
 
     // Names go into the log escaped: a line break in a method name forges no line.

@@ -6,6 +6,7 @@
 #include "ServerSession.h"
 
 #include "Wire.h"
+#include "store/FreeSqlPolicy.h"
 #include "store/Store.h"
 
 #if BELQ_HAVE_DATASET
@@ -258,6 +259,40 @@ int main(int argc, char** argv) {
         const double one = run(1), eight = run(8);
         printf("%-60s %10.0f /s  ÷ %10.0f /s  = %6.2f  (scaling on %u hardware threads)\n", "(d) 8 clients × 1,000 commands / one client (commands/s)",
                eight, one, eight / one, std::thread::hardware_concurrency());
+    }
+
+    // (e) The free-SQL policy: the same 10,000-row query prepared and stepped under the authorizer and
+    // without it, in turns on one connection.
+    {
+        const server::Store store(server.dataDir());
+        sqlite3* db = store.open(QStringLiteral("Quorvel_demo"));
+        const QString sql = QStringLiteral("select IDX, upper(S1), ifnull(S2, ''), round(F1, 2), I1 + I2, D1 from BenchWide "
+                                           "where S1 like '货品%' and coalesce(I3, 0) >= 0 order by IDX");
+        auto pass = [&] {
+            QElapsedTimer t;
+            t.start();
+            server::Stmt st(db, sql);
+            int64_t sink = 0;
+            while (st.step()) sink += st.int64(0);
+            if (sink == 42) printf(" ");
+            return t.nsecsElapsed() / 1e6;
+        };
+        std::vector<double> guarded, plain;
+        for (int rep = 0; rep < 15; ++rep) {
+            const double p = pass();
+            double g;
+            {
+                const server::FreeSqlGuard guard(db);
+                g = pass();
+            }
+            if (rep > 0) {
+                plain.push_back(p);
+                guarded.push_back(g);
+            }
+        }
+        sqlite3_close(db);
+        printf("%-60s %10.3f ms  ÷ %10.3f ms  = %6.3f  (target ≤ 1.10)\n", "(e) 10,000-row query under the free-SQL policy / without",
+               median(guarded), median(plain), median(plain) > 0 ? median(guarded) / median(plain) : 0);
     }
     return 0;
 }

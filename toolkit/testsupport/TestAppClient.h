@@ -26,6 +26,20 @@ inline void bindDemoSession(TAppClient& client) {
     client.UserIdx = 1;
 }
 
+// Test fixtures: a T-SQL batch run by the server itself on the session's account set (the hidden
+// TestExecSQL method), for rows of tables the client never writes with its own SQL (users, bills,
+// rights). Answers whether it ran; the server's text goes to the test log.
+inline bool ExecFixtureSQL(const QString& sql) {
+    try {
+        VariantList a{Variant(sql)};
+        AppClient->Connection->call(QStringLiteral("TestExecSQL"), a);
+        return true;
+    } catch (const std::exception& e) {
+        qWarning("%s", e.what());
+        return false;
+    }
+}
+
 // Starts the server, makes the global client, connects both of its connections and binds the session
 // to the demo data as the super user "admin" of the account set "Quorvel_demo". Answers what failed,
 // empty when all went well.

@@ -34,7 +34,7 @@ class TestAlertLive : public QObject {
     TMainForm* form_ = nullptr;
     QList<std::array<int, 5>> lists_;
 
-    void exec(const QString& sql) { QVERIFY2(ExecAccountSQL(sql), qPrintable(sql)); }
+    void exec(const QString& sql) { QVERIFY2(test::ExecFixtureSQL(sql), qPrintable(sql)); }
     void setDays(const QString& item, int days) {
         exec(QStringLiteral("UPDATE BEIM_ALARMCOMPUTE SET daycount=%1 WHERE ALARMCOMPUTE=").arg(days) + sqlQuote(item));
     }

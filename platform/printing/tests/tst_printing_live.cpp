@@ -143,10 +143,10 @@ private slots:
 
         // Preselect: the last default by ID; with two defaults the higher ID.
         QCOMPARE(PreselectedStyle(styles), 0);
-        QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE Report SET isDefault = 1 WHERE ID = ") + QString::number(added.id)));
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("UPDATE Report SET isDefault = 1 WHERE ID = ") + QString::number(added.id)));
         QVERIFY(LoadPrintStyles(14, styles));
         QCOMPARE(PreselectedStyle(styles), 1);
-        QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE Report SET isDefault = 0 WHERE GroupID = 14")));
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("UPDATE Report SET isDefault = 0 WHERE GroupID = 14")));
         QVERIFY(LoadPrintStyles(14, styles));
         QCOMPARE(PreselectedStyle(styles), 0);
 
@@ -194,7 +194,7 @@ private slots:
         });
         ShowPrintStyles(14, Variant(), Variant(), true);
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM Report WHERE ID = ") + QString::number(other)), 0);
-        QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE Report SET isDelete = 0 WHERE ID = ") + QString::number(base)));
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("UPDATE Report SET isDelete = 0 WHERE ID = ") + QString::number(base)));
     }
 
     // Design a new style, save, upload; the cache goes away; print to PDF after the download; the
@@ -234,8 +234,8 @@ private slots:
         lines.rows.push_back(VariantList{int32_t(2), QStringLiteral("G002"), QStringLiteral("六角扳手"), 2.0, 20.0, 40.0});
 
         // Other groups keep their default; a cancelled print changes nothing.
-        QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE Report SET isDefault = 1 WHERE GroupID = 1")));
-        QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE Report SET isDefault = 0 WHERE ID = ") + QString::number(id)));
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("UPDATE Report SET isDefault = 1 WHERE GroupID = 1")));
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("UPDATE Report SET isDefault = 0 WHERE ID = ") + QString::number(id)));
         report::Report::setPrintDialogHook([](QPrinter&) { return false; });
         QVERIFY(!RunReportStyle(Variant(head), Variant(lines), id, QStringLiteral("Print"), false, 2));
         QCOMPARE(scalar(QStringLiteral("SELECT isDefault FROM Report WHERE ID = ") + QString::number(id)), 0);
@@ -286,7 +286,7 @@ private slots:
         });
         QVERIFY(AddPrintStyle(15));
         const int id = scalar(QStringLiteral("SELECT max(ID) FROM Report WHERE GroupID = 15"));
-        QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE Report SET isDelete = 1 WHERE GroupID = 15 AND isBasic = 1")));
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("UPDATE Report SET isDelete = 1 WHERE GroupID = 15 AND isBasic = 1")));
         const QStringList answers{QStringLiteral("销售订单基本样式"), QStringLiteral("O'Brien 样式"), QString()};
         int step = 0;
         QStringList proposed;
@@ -320,7 +320,7 @@ private slots:
         QCOMPARE(proposed.value(2), QStringLiteral("O'Brien 样式"));
         const Variant v = query(QStringLiteral("SELECT ReportName FROM Report WHERE ID = ") + QString::number(id));
         QCOMPARE(v.packet()->rows.front()[0].toString(), QStringLiteral("O'Brien 样式"));
-        QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE Report SET isDelete = 0 WHERE GroupID = 15")));
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("UPDATE Report SET isDelete = 0 WHERE GroupID = 15")));
     }
 
     // The report header: the own company's print data trimmed, the dates of condition row 1.
@@ -444,11 +444,11 @@ private slots:
     void gridEditorLimits() {
         const int grid = scalar(QStringLiteral("SELECT min(ListID) FROM GridItem"));
         if (grid <= 0) QSKIP("no grid layouts seeded");
-        QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE GridList SET RecordLimit = 500 WHERE ID = ") + QString::number(grid)));
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("UPDATE GridList SET RecordLimit = 500 WHERE ID = ") + QString::number(grid)));
         const int rows = scalar(QStringLiteral("SELECT count(*) FROM GridItem WHERE ListID = ") + QString::number(grid));
         QVERIFY(rows >= 3);
         // Items numbered with a gap at the end are renumbered 1..n on load.
-        QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE GridItem SET ItemIndex = ItemIndex + 2 WHERE ListID = ") + QString::number(grid) +
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("UPDATE GridItem SET ItemIndex = ItemIndex + 2 WHERE ListID = ") + QString::number(grid) +
                                QStringLiteral(" AND ItemIndex = ") + QString::number(rows)));
         TGridConfigForm form;
         QVERIFY(form.SelectGrid(grid));
@@ -546,16 +546,16 @@ private slots:
             QCOMPARE(receipt.tabs->tabText(0), QStringLiteral(" 引用过程 "));
         }
         // A purchase order with two purchase bills made from it (one voided, one audited).
-        QVERIFY(ExecAccountSQL(QStringLiteral("INSERT INTO DEIM_STOCKORDERMTB (BILLNUMBER, BILLDATE, BILLTYPEIDX) VALUES ('CGDD-T-1', getdate(), 1)")));
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_STOCKORDERMTB (BILLNUMBER, BILLDATE, BILLTYPEIDX) VALUES ('CGDD-T-1', getdate(), 1)")));
         const int order = scalar(QStringLiteral("SELECT max(IDX) FROM DEIM_STOCKORDERMTB"));
-        QVERIFY(ExecAccountSQL(QStringLiteral("INSERT INTO DEIM_STOCKORDERSUB (MAINTABLEIDX) VALUES (") + QString::number(order) + QStringLiteral(")")));
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_STOCKORDERSUB (MAINTABLEIDX) VALUES (") + QString::number(order) + QStringLiteral(")")));
         const int orderLine = scalar(QStringLiteral("SELECT max(IDX) FROM DEIM_STOCKORDERSUB"));
         const std::pair<const char*, const char*> bills[] = {{"CGKD-T-2", "AUDIT = 1"}, {"CGKD-T-1", "ISCANCLE = 1"}};
         for (const auto& [number, state] : bills) {
-            QVERIFY(ExecAccountSQL(QStringLiteral("INSERT INTO DEIM_STOCKMTB (BILLNUMBER, BILLDATE, BILLTYPEIDX) VALUES ('%1', getdate(), 2)").arg(QLatin1String(number))));
+            QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_STOCKMTB (BILLNUMBER, BILLDATE, BILLTYPEIDX) VALUES ('%1', getdate(), 2)").arg(QLatin1String(number))));
             const int bill = scalar(QStringLiteral("SELECT max(IDX) FROM DEIM_STOCKMTB"));
-            QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE DEIM_STOCKMTB SET %1 WHERE IDX = %2").arg(QLatin1String(state)).arg(bill)));
-            QVERIFY(ExecAccountSQL(QStringLiteral("INSERT INTO DEIM_STOCKSUB (MAINTABLEIDX, QuoteSubID, QuoteBillType) VALUES (%1, %2, 1)").arg(bill).arg(orderLine)));
+            QVERIFY(test::ExecFixtureSQL(QStringLiteral("UPDATE DEIM_STOCKMTB SET %1 WHERE IDX = %2").arg(QLatin1String(state)).arg(bill)));
+            QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_STOCKSUB (MAINTABLEIDX, QuoteSubID, QuoteBillType) VALUES (%1, %2, 1)").arg(bill).arg(orderLine)));
         }
         TBillRelationForm form(1, order);
         form.LoadTabs();
@@ -581,9 +581,9 @@ private slots:
     // A stored bill printed by type and IDX: the bill load (move 9) feeds the chooser of its group.
     void printBillByTypeAndIdx() {
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) QSKIP("pdftotext is not installed");
-        QVERIFY(ExecAccountSQL(QStringLiteral("INSERT INTO DEIM_STOCKMTB (BILLNUMBER, BILLDATE, BILLTYPEIDX, REMARK) VALUES ('CGKD-P-9', getdate(), 2, '')")));
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_STOCKMTB (BILLNUMBER, BILLDATE, BILLTYPEIDX, REMARK) VALUES ('CGKD-P-9', getdate(), 2, '')")));
         const int bill = scalar(QStringLiteral("SELECT max(IDX) FROM DEIM_STOCKMTB"));
-        QVERIFY(ExecAccountSQL(QStringLiteral("INSERT INTO DEIM_STOCKSUB (MAINTABLEIDX, SNO, GoodCode, GoodName, NUMBER, UNITPRICE, CalMoney) "
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_STOCKSUB (MAINTABLEIDX, SNO, GoodCode, GoodName, NUMBER, UNITPRICE, CalMoney) "
                                               "VALUES (%1, 1, 'A1', '铜管接头', 3, 2, 6)").arg(bill)));
         const QString pdf = work_.filePath(QStringLiteral("stored.pdf"));
         report::Report::setPrintDialogHook([pdf](QPrinter& p) {
@@ -623,12 +623,12 @@ private slots:
     // The bill-type grid configuration: saving a caption; making 批号 visible asks to apply it to
     // every type; the batch and barcode switch on the grid layouts.
     void grideConfigAndSwitch() {
-        QVERIFY(ExecAccountSQL(QStringLiteral("INSERT INTO STM_GRIDETYPE (TYPECODE, TYPENAME) VALUES ('01', '采购订单') "
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO STM_GRIDETYPE (TYPECODE, TYPENAME) VALUES ('01', '采购订单') "
                                               "INSERT INTO STM_GRIDETYPE (TYPECODE, TYPENAME) VALUES ('02', '销售开单')")));
         const int t1 = scalar(QStringLiteral("SELECT IDX FROM STM_GRIDETYPE WHERE TYPECODE = '01'"));
         const int t2 = scalar(QStringLiteral("SELECT IDX FROM STM_GRIDETYPE WHERE TYPECODE = '02'"));
         for (int t : {t1, t2})
-            QVERIFY(ExecAccountSQL(QStringLiteral("INSERT INTO STM_GRIDECONFIG (TYPEIDX, ITEMNAME, XIANSHINAME, NAMECAPTION, ISVISIBLE) VALUES "
+            QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO STM_GRIDECONFIG (TYPEIDX, ITEMNAME, XIANSHINAME, NAMECAPTION, ISVISIBLE) VALUES "
                                                   "(%1, 'Batch', '批号', '批号', 0) "
                                                   "INSERT INTO STM_GRIDECONFIG (TYPEIDX, ITEMNAME, XIANSHINAME, NAMECAPTION, ISVISIBLE) VALUES "
                                                   "(%1, 'Batch2', '批号2', '批号2', 0) "
@@ -665,7 +665,7 @@ private slots:
         delete w;
 
         // The switch dialog: barcode page, hide.
-        QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE GridItem SET Visible = 1 WHERE ItemName = '条码'")));
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("UPDATE GridItem SET Visible = 1 WHERE ItemName = '条码'")));
         later([] {
             TSetGridPHandTMForm* d = CurrentColumnSwitch();
             QCOMPARE(d->windowTitle(), QStringLiteral("条码 显示设置"));

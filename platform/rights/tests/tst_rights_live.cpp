@@ -19,7 +19,7 @@ class TestRightsLive : public QObject {
     test::LiveAppServer server_{{.exportPort = true}};
     TBelquarDataModule* module_ = nullptr;
 
-    void exec(const QString& sql) { QVERIFY2(ExecAccountSQL(sql), qPrintable(sql)); }
+    void exec(const QString& sql) { QVERIFY2(test::ExecFixtureSQL(sql), qPrintable(sql)); }
 
 private slots:
     void initTestCase() {

@@ -72,7 +72,7 @@ private slots:
 
     // Codes of new categories, a drag that recodes descendants, and the refusals that send no SQL.
     void categoryCodes() {
-        QVERIFY(ExecAccountSQL(QStringLiteral("INSERT INTO BEIM_GOODSORT (IDX,PareantIDX,SortCode,SortName) VALUES (40,0,'004','家电')")));
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO BEIM_GOODSORT (IDX,PareantIDX,SortCode,SortName) VALUES (40,0,'004','家电')")));
         QTreeWidget tree;
         LoadSortTree(&tree, skGoods);
         QCOMPARE(tree.topLevelItem(0)->text(0), QStringLiteral("类别"));
@@ -89,7 +89,7 @@ private slots:
         QVERIFY(LocateSortByName(QStringLiteral("冰箱"), skGoods));   // the cache was refreshed
 
         // Next sibling after 004001 and 004007: the largest plus one.
-        QVERIFY(ExecAccountSQL(QStringLiteral("INSERT INTO BEIM_GOODSORT (IDX,PareantIDX,SortCode,SortName) VALUES (47,40,'004007','空调')")));
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO BEIM_GOODSORT (IDX,PareantIDX,SortCode,SortName) VALUES (47,40,'004007','空调')")));
         LoadSortTree(&tree, skGoods);
         select(tree, QStringLiteral("冰箱"));
         names_ = QStringList{QStringLiteral("洗衣机")};
@@ -130,7 +130,7 @@ private slots:
 
         // Goods filed under a leaf: deleting and adding a child are refused.
         const int leaf = sortRow(QStringLiteral("双门")).value(QStringLiteral("IDX")).toInt();
-        QVERIFY(ExecAccountSQL(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE,GOODNAME,SORTIDX) VALUES ('T-SORT-1','测试货品',") +
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE,GOODNAME,SORTIDX) VALUES ('T-SORT-1','测试货品',") +
                                QString::number(leaf) + QStringLiteral(")")));
         mb::script::clearShown();
         select(tree, QStringLiteral("双门"));
@@ -250,8 +250,8 @@ private slots:
         QVERIFY(ask(QStringLiteral(" BEIM_GOODSORT "), QStringLiteral(" Max(IDX) IDX "), QStringLiteral("  "), QStringLiteral("  "), 1, out));
         QVERIFY(out.packet() && out.packet()->rows.front().front().toInt() > 0);
         // The report windows' date header: named values selected over a table that only supplies a row.
-        QVERIFY(ExecAccountSQL(QStringLiteral("INSERT INTO DEIM_STM (IDX,STMNAM) VALUES (901,'一号仓')")));
-        QVERIFY(ExecAccountSQL(QStringLiteral("INSERT INTO DEIM_STM (IDX,STMNAM) VALUES (902,'二号仓')")));
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_STM (IDX,STMNAM) VALUES (901,'一号仓')")));
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_STM (IDX,STMNAM) VALUES (902,'二号仓')")));
         QVERIFY(ask(QStringLiteral("  DEIM_STM"), QStringLiteral(" distinct begindate = '2026-01-01', enddate = '2026-01-31'"), QString(),
                     QString(), 1, out));
         QVERIFY(out.packet() && out.packet()->rows.size() == 1);
