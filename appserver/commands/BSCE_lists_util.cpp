@@ -99,7 +99,8 @@ std::optional<QList<int64_t>> grantedKeys(sqlite3* db, int userIdx, bool sysUser
         break;
     }
     const QHash<QString, QString> userCols = tableColumns(db, QStringLiteral("STM_USR"));
-    if (userCols.contains(allFlag)) {
+    const bool hasFlag = userCols.contains(allFlag);
+    if (hasFlag) {
         Stmt st(db, QStringLiteral("SELECT %1 FROM STM_USR WHERE IDX = ?1").arg(userCols.value(allFlag)));
         st.bind(1, int64_t(userIdx));
         if (st.step() && st.int64(0) != 0) return std::nullopt;
@@ -120,6 +121,8 @@ std::optional<QList<int64_t>> grantedKeys(sqlite3* db, int userIdx, bool sysUser
             break;
         }
     }
+    // Without an "all" flag in the user records, a user without any grant is not narrowed.
+    if (!hasFlag && keys.isEmpty()) return std::nullopt;
     return keys;
 }
 

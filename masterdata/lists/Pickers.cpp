@@ -43,11 +43,6 @@ Variant readByInt(int value, Variant data, const QString& command, bool flag = f
     return ok && data.packet() ? data : Variant();
 }
 
-QString text(const DataPacket& p, const VariantList& row, const char* field) {
-    const int i = p.fieldIndex(QString::fromLatin1(field));
-    return i >= 0 ? row[size_t(i)].toString() : QString();
-}
-
 // Runs a picker modally and frees it afterwards, whatever happens on the way.
 template <class Picker, class Body>
 auto runPicker(Picker* picker, Body body) {
@@ -493,13 +488,19 @@ public:
     bool several = false;
     ClientDataSet warehouses;
 
+    QSet<int64_t> ticked;   // the ticked batches, also those a reload or a filter does not show
+
     void loadBatches() {
         Variant list, second = Variant(int32_t(AppClient->AccountIdx));
         bool flag = !option->isChecked();
         OleCheck(client().QTwoDataByTwoInt(warehouse, goods, list, second, QStringLiteral("QSALEGetBatchData"), flag));
         if (!flag || !list.packet()) return;
-        // The warehouse name of each batch.
+        rememberTicks();
+        // The warehouse name of each batch; the ticks kept across reloads.
         DataPacket p = *list.packet();
+        const int sel = p.fieldIndex(QStringLiteral("Sel")), key = p.fieldIndex(QStringLiteral("IDX"));
+        for (VariantList& r : p.rows)
+            if (sel >= 0 && key >= 0) r[size_t(sel)] = Variant(ticked.contains(r[size_t(key)].toInt64()));
         p.fields.push_back(FieldDef{QStringLiteral("STMNAME"), FieldType::WideString, 50});
         const int stm = p.fieldIndex(QStringLiteral("STORAGEIDX"));
         for (VariantList& r : p.rows) {
@@ -512,6 +513,22 @@ public:
         if (several) cols.insert(cols.begin(), {"Sel", "选择", 42});
         setColumns(cols);
         applySearch();
+    }
+    // The ticks as the list shows them now, over those of batches it does not show.
+    void rememberTicks() {
+        const Variant now = rows(false);
+        const DataPacket* p = now.packet();
+        if (!p) return;
+        const int sel = p->fieldIndex(QStringLiteral("Sel")), key = p->fieldIndex(QStringLiteral("IDX"));
+        for (const VariantList& r : p->rows) {
+            if (sel < 0 || key < 0) continue;
+            if (r[size_t(sel)].toBool()) ticked.insert(r[size_t(key)].toInt64());
+            else ticked.remove(r[size_t(key)].toInt64());
+        }
+    }
+    // The whole list unfiltered (the ticks of hidden rows count).
+    void applySearchAll() {
+        filterRows([](const ClientDataSet&, int) { return true; });
     }
     void applySearch() {
         const QString t = search->text().trimmed().toUpper();
@@ -546,6 +563,7 @@ bool runBatchPicker(int warehouseIdx, int goodsIdx, bool several, const Variant&
             const int g = c.fieldIndex(QStringLiteral("GoodID")), b = c.fieldIndex(QStringLiteral("BatchID"));
             for (const VariantList& r : c.rows) {
                 if (g < 0 || b < 0 || r[size_t(g)].toInt() != goodsIdx) continue;
+                p->ticked.insert(r[size_t(b)].toInt64());
                 if (p->cds.locate(QStringLiteral("IDX"), r[size_t(b)]) && !p->cds.value("Sel").toBool()) p->toggleCurrent();
             }
             p->cds.first();
@@ -556,6 +574,7 @@ bool runBatchPicker(int warehouseIdx, int goodsIdx, bool several, const Variant&
         auto confirm = [&, p] {
             if (!p->cds.active() || p->cds.isEmpty()) return;
             if (p->several) {
+                p->applySearchAll();
                 result = p->rows(true);
             } else {
                 idx = p->cds.value("IDX").toInt();
@@ -744,7 +763,12 @@ void ChooseTradeSort(int kind, QString& code) {
         RefreshSortCache(3);
         tree->expandAll();
         ClientDataSet copy;
-        if (ClientDataSet* cache = SortCache(sortKind); cache && cache->active()) copy.setData(cache->data());
+        if (ClientDataSet* cache = SortCache(sortKind); cache && cache->active()) {
+            copy.setData(cache->data());
+        } else {
+            Variant rows;
+            if (QuerySortRows(GetSortTableName(sortKind), rows)) copy.setData(rows);
+        }
         auto* layout = new QVBoxLayout(d);
         layout->addWidget(tree);
         auto* row = new QHBoxLayout;
@@ -805,11 +829,29 @@ void SelectSaleSub(int billType, int billIdx, bool& chosen, Variant& lines) {
     });
 }
 
-namespace {
-struct BillConditions {
-    QString partner, salesman, warehouse, number, remark;
-};
-}  // namespace
+std::function<bool(TSelectConditions&)>& selectConditionDialog() {
+    static std::function<bool(TSelectConditions&)> dialog;
+    return dialog;
+}
+
+bool BillPassesConditions(const ClientDataSet& bills, int row, const TSelectConditions& c) {
+    auto field = [&](const char* name) {
+        const int i = bills.fieldIndex(QString::fromLatin1(name));
+        return i >= 0 ? bills.valueAt(row, i).toString() : QString();
+    };
+    const std::pair<const QString*, const char*> texts[] = {{&c.partner, "UNITNAME"},   {&c.salesman, "EMPLOYEENAME"}, {&c.warehouse, "STMNAM"},
+                                                            {&c.billNumber, "BILLNUMBER"}, {&c.remark, "REMARK"},        {&c.lineRemark, "SUBREMARK"},
+                                                            {&c.spec, "SUBSPEC"}};
+    for (const auto& [want, name] : texts)
+        if (!want->isEmpty() && !field(name).contains(*want)) return false;
+    if (c.goodsIdx > 0 && !field("SUBGOODS").contains(QStringLiteral(",%1,").arg(c.goodsIdx))) return false;
+    if (c.price != 0) {
+        bool found = false;
+        for (const QString& p : field("SUBPRICE").split(QLatin1Char(','), Qt::SkipEmptyParts)) found = found || qAbs(p.toDouble() - c.price) < 1e-9;
+        if (!found) return false;
+    }
+    return true;
+}
 
 bool SelectSaleMtb(int billType, int& billIdx, Variant& lines) {
     auto* w = new TListPicker(QStringLiteral("选择单据"));
@@ -825,26 +867,10 @@ bool SelectSaleMtb(int billType, int& billIdx, Variant& lines) {
         p->setColumns({{"BILLNUMBER", "单据编号", 188}, {"BILLDATE", "单据日期", 109}, {"REMARK", "备注", 100}, {"UNITNAME", "单位", 100},
                        {"EMPLOYEENAME", "业务员", 100}, {"STMNAM", "仓库", 100}});
         p->addButton(QStringLiteral("查询条件"), [p] {
-            const auto& edit = sharedOpeners().editQueryParams;
-            Variant conditions;
-            if (!edit || !edit(conditions, Variant(true))) return;
-            // Each non-empty text must occur in its column, compared as typed.
-            BillConditions c;
-            if (const DataPacket* q = conditions.packet(); q && !q->rows.empty()) {
-                const VariantList& r = q->rows.front();
-                c.partner = text(*q, r, "UNITNAME");
-                c.salesman = text(*q, r, "EMPLOYEENAME");
-                c.warehouse = text(*q, r, "STMNAM");
-                c.number = text(*q, r, "BILLNUMBER");
-                c.remark = text(*q, r, "REMARK");
-            }
-            p->filterRows([&](const ClientDataSet& all, int row) {
-                const std::pair<const QString*, const char*> tests[] = {
-                    {&c.partner, "UNITNAME"}, {&c.salesman, "EMPLOYEENAME"}, {&c.warehouse, "STMNAM"}, {&c.number, "BILLNUMBER"}, {&c.remark, "REMARK"}};
-                for (const auto& [want, field] : tests)
-                    if (!want->isEmpty() && !all.valueAt(row, all.fieldIndex(QString::fromLatin1(field))).toString().contains(*want)) return false;
-                return true;
-            });
+            TSelectConditions c;
+            if (!selectConditionDialog() || !selectConditionDialog()(c)) return;
+            // The conditions stay in force until the next use of "查询条件".
+            p->filterRows([&](const ClientDataSet& all, int row) { return BillPassesConditions(all, row, c); });
         });
         p->onChoose = [&, p] {
             if (!p->cds.active() || p->cds.isEmpty()) return;

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -174,6 +175,15 @@ private slots:
         QCOMPARE(CheckWarehouseInput(QStringLiteral("a1"), QStringLiteral("新仓"), existing), QString());
         QCOMPARE(CheckWarehouseInput(QString(), QStringLiteral("新仓"), existing), QStringLiteral("请填写完整的信息！"));
         QCOMPARE(CheckWarehouseInput(QStringLiteral("  "), QStringLiteral(" "), existing), QString());
+        // Department and workshop codes: letter case ignored, blanks count.
+        const QString dup = QStringLiteral("该编码的部门已经存在，请重新填写!");
+        const struct {
+            const char* code;
+            const char* name;
+            const char* refusal;
+        } cases[] = {{"d1", "新部门", "该编码的部门已经存在，请重新填写!"}, {"D1 ", "新部门", ""}, {"D2", "", "请输入完整的信息再保存!"}, {"D2", "销售部", ""}};
+        for (const auto& c : cases)
+            QCOMPARE(CheckCodeNameInput(QString::fromUtf8(c.code), QString::fromUtf8(c.name), {QStringLiteral("D1")}, dup), QString::fromUtf8(c.refusal));
     }
 
     void moneyAccountList() {
@@ -323,6 +333,24 @@ private slots:
         QCOMPARE(SelectStm(Variant(), 1), 0);
     }
 
+    // The report-condition warehouse picker: 取消 empties the name even after a move; the close box
+    // takes the current row's name.
+    void reportWarehousePicker() {
+        whenShown<TListPicker>([](TListPicker* p) {
+            QVERIFY(p->cds.locate(QStringLiteral("IDX"), Variant(int32_t(811))));
+            press(p, QStringLiteral("取消"));
+        });
+        QString name = QStringLiteral("旧名");
+        SelectStorge(name);
+        QCOMPARE(name, QString());
+        whenShown<TListPicker>([](TListPicker* p) {
+            QVERIFY(p->cds.locate(QStringLiteral("IDX"), Variant(int32_t(811))));
+            p->close();
+        });
+        SelectStorge(name);
+        QCOMPARE(name, QStringLiteral("调拨仓"));
+    }
+
     // The bills' shared routines reach the warehouse and batch pickers.
     void throughSharedRoutines() {
         ClientDataSet bill;
@@ -350,6 +378,91 @@ private slots:
         QCOMPARE(code, QString());
         QCOMPARE(usable, 0.0);
         QCOMPARE(price, 0.0);
+    }
+
+    // Several batches: the caller's batches of this goods come ticked, zero-stock batches only on
+    // request, the search matches lower case, ticks survive reloads and searches.
+    void severalBatches() {
+        Variant probe;
+        if (!QueryAccountSQL(QStringLiteral("select count(*) from sqlite_master where name = 'DEIM_INPRICETAB'"), probe)) QFAIL("no answer");
+        if (probe.packet()->rows[0][0].toInt() == 0 &&
+            !exec(QStringLiteral("CREATE TABLE DEIM_INPRICETAB (IDX int NOT NULL PRIMARY KEY, GOODSIDX int NOT NULL, STMIDX int NOT NULL, BATCHCODE nvarchar(50), "
+                                 "STOCKPRICE decimal(28,12) DEFAULT 0, USABLENUMBER decimal(18,6) DEFAULT 0, INDATE datetime, BILLNUMBER nvarchar(50))")))
+            QSKIP("the account set has no batch table");
+        QVERIFY(exec(QStringLiteral("insert into DEIM_INPRICETAB (IDX, GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE, USABLENUMBER, INDATE, BILLNUMBER) values "
+                                    "(81, 5, 811, 'PA-1', 2.5, 4, '2026-01-02', 'CG-1'), (82, 5, 811, 'PA-2', 3, 0, '2026-01-03', 'CG-2'), "
+                                    "(83, 5, 811, 'QB-3', 3, 1, '2026-01-04', 'CG-3')")));
+        DataPacket chosen;
+        chosen.fields = {{QStringLiteral("GoodID"), FieldType::Integer, 0}, {QStringLiteral("BatchID"), FieldType::Integer, 0}};
+        chosen.rows = {{Variant(int32_t(5)), Variant(int32_t(82))}, {Variant(int32_t(6)), Variant(int32_t(83))}};
+        whenShown<TListPicker>([](TListPicker* p) {
+            QCOMPARE(column(p->cds, "BATCHCODE"), (QStringList{"PA-1", "QB-3"}));
+            QCOMPARE(column(p->cds, "Sel"), (QStringList{"False", "False"}));   // 82 hidden, 83 belongs to other goods
+            QCOMPARE(column(p->cds, "STMNAME"), (QStringList{"调拨仓", "调拨仓"}));
+            p->option->click();   // 显示0库存批次
+            QCOMPARE(column(p->cds, "BATCHCODE"), (QStringList{"PA-1", "PA-2", "QB-3"}));
+            QCOMPARE(column(p->cds, "Sel"), (QStringList{"False", "True", "False"}));
+            p->search->setText(QStringLiteral("qb"));
+            QCOMPARE(p->cds.recordCount(), 1);
+            QTest::keyClick(p->grid, Qt::Key_Space);   // tick QB-3
+            p->search->clear();
+            p->option->click();   // zero stock hidden again: PA-2 keeps its tick out of sight
+            QCOMPARE(column(p->cds, "BATCHCODE"), (QStringList{"PA-1", "QB-3"}));
+            press(p, QStringLiteral("确定"));
+        });
+        Variant batches(chosen);
+        QVERIFY(SelectBatches(811, 5, batches));
+        ClientDataSet got;
+        got.setData(batches);
+        QCOMPARE(column(got, "IDX"), QStringList{QStringLiteral("83")});
+        // Cancel leaves the caller's packet as it was.
+        whenShown<TListPicker>([](TListPicker* p) { press(p, QStringLiteral("取消")); });
+        Variant untouched(chosen);
+        QVERIFY(!SelectBatches(811, 5, untouched));
+        QCOMPARE(untouched.packet()->rows.size(), size_t(2));
+    }
+
+    // The category picker: goods categories for -99, partner categories otherwise; the root gives
+    // the empty code.
+    void categoryPicker() {
+        QVERIFY(exec(QStringLiteral("insert into BEIM_GOODSORT (IDX, PareantIDX, SortCode, SortName) values (901, 0, '901', '饮料'), (902, 901, '901001', '果汁')")));
+        auto pick = [](int kind, const QString& node, QString* caption) {
+            QTimer::singleShot(0, [node, caption] {
+                auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                QVERIFY(d);
+                *caption = d->windowTitle();
+                auto* tree = d->findChild<QTreeWidget*>(QStringLiteral("tree"));
+                const auto found = tree->findItems(node, Qt::MatchExactly | Qt::MatchRecursive);
+                if (!found.isEmpty()) tree->setCurrentItem(found.first());
+                press(d, QStringLiteral("选择"));
+            });
+            QString code = QStringLiteral("旧");
+            ChooseTradeSort(kind, code);
+            return code;
+        };
+        QString caption;
+        QCOMPARE(pick(-99, QStringLiteral("果汁"), &caption), QStringLiteral("901001"));
+        QCOMPARE(caption, QStringLiteral("货品类别选择"));
+        QCOMPARE(pick(-99, QStringLiteral("类别"), &caption), QString());
+        pick(0, QStringLiteral("果汁"), &caption);
+        QCOMPARE(caption, QStringLiteral("单位类别选择"));
+    }
+
+    void accountPickers() {
+        whenShown<TListPicker>([](TListPicker* p) {
+            p->cds.close();   // "选中" on an empty list does nothing
+            press(p, QStringLiteral("选中"));
+            QVERIFY(p->isVisible());
+            press(p, QStringLiteral("取消"));
+        });
+        QCOMPARE(SelectAccount(Variant(), 1), 0);
+        whenShown<TListPicker>([](TListPicker* p) {
+            QVERIFY(p->cds.locate(QStringLiteral("ACCOUNTCODE"), Variant("002")));
+            press(p, QStringLiteral("选中"));
+        });
+        QCOMPARE(SelectAccount(Variant(), 1), 2);
+        whenShown<TListPicker>([](TListPicker* p) { press(p, QStringLiteral("退出")); });
+        QCOMPARE(FindAccount(), 1);
     }
 
     void accountItemPicker() {
@@ -380,8 +493,31 @@ private slots:
     void billLinePicker() {
         QVERIFY(exec(QStringLiteral("insert into DEIM_DRAWSTUFFMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, STORAGEIDX, AUDIT, ISCANCLE, REMARK) values "
                                     "(951, 'LL-1', '2026-01-05', 5, 811, 1, 0, '领料'), (952, 'LL-2', '2026-01-06', 5, 812, 0, 0, '')")));
-        QVERIFY(exec(QStringLiteral("insert into DEIM_DRAWSTUFFSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodCode, NUMBER) values "
-                                    "(9511, 951, 1, 1, 'G1', 2), (9512, 951, 2, 2, 'G2', 3)")));
+        QVERIFY(exec(QStringLiteral("insert into DEIM_DRAWSTUFFSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodCode, NUMBER, REMARK) values "
+                                    "(9511, 951, 1, 1, 'G1', 2, ''), (9512, 951, 2, 2, 'G2', 3, '退回一半')")));
+        // The line conditions test the bill's lines; a condition that matches nothing empties the list.
+        TSelectConditions cond;
+        selectConditionDialog() = [&cond](TSelectConditions& c) {
+            c = cond;
+            return true;
+        };
+        const struct {
+            TSelectConditions c;
+            int rows;
+        } filters[] = {{{.lineRemark = QStringLiteral("退回")}, 1}, {{.lineRemark = QStringLiteral("无此")}, 0}, {{.goodsIdx = 2}, 1},
+                       {{.goodsIdx = 3}, 0}, {{.remark = QStringLiteral("领")}, 1}, {{}, 1}};
+        for (const auto& f : filters) {
+            cond = f.c;
+            whenShown<TListPicker>([&f](TListPicker* outer) {
+                press(outer, QStringLiteral("查询条件"));
+                QCOMPARE(outer->cds.recordCount(), f.rows);
+                press(outer, QStringLiteral("退出"));
+            });
+            int unused = 0;
+            Variant none;
+            SelectSaleMtb(5, unused, none);
+        }
+        selectConditionDialog() = {};
         whenShown<TListPicker>([](TListPicker* outer) {
             // Only audited bills are offered.
             QCOMPARE(column(outer->cds, "BILLNUMBER"), QStringList{QStringLiteral("LL-1")});
@@ -455,6 +591,54 @@ private slots:
         Variant untouched = Variant(int32_t(3));
         FindStockBill(Variant(d), untouched);
         QCOMPARE(untouched.toInt(), 3);
+    }
+
+    // The maintenance window: a child category under 0203 through the category dialog, items refused
+    // in a category with children and taken in a leaf; the protected items stay.
+    void accountMaintenance() {
+        auto* w = dynamic_cast<TFRM_ACCOUNTMANAGE*>(mainwin::CreateFormByClass(QStringLiteral("TFRM_ACCOUNTMANAGE")));
+        QVERIFY(w);
+        auto select = [w](const QString& text) {
+            const auto found = w->tvwCtg->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+            QVERIFY2(!found.isEmpty(), qPrintable(text));
+            w->tvwCtg->setCurrentItem(found.first());
+        };
+        auto fill = [](QDialog* d, const QStringList& texts) {
+            const QList<QLineEdit*> edits = d->findChildren<QLineEdit*>();
+            int i = 0;
+            for (QLineEdit* e : edits)
+                if (!e->isReadOnly() && i < texts.size()) e->setText(texts[i++]);
+            press(d, QStringLiteral("保存"));
+        };
+        select(QStringLiteral("收入(01)"));
+        QVERIFY(!w->AddChildCategory());   // children only under 0203
+        select(QStringLiteral("费用支出(0203)"));
+        QCOMPARE(w->ProposeChildCode(), QStringLiteral("020301"));
+        whenShown<QDialog>([fill](QDialog* d) { fill(d, {QStringLiteral("差旅")}); });
+        QVERIFY(w->AddChildCategory());
+        QVERIFY(w->TreeTexts().contains(QStringLiteral("差旅(020301)")));
+        // 0203 now has a child: an item there is refused by the server.
+        select(QStringLiteral("费用支出(0203)"));
+        whenShown<QDialog>([fill](QDialog* d) {
+            fill(d, {QStringLiteral("房租"), QStringLiteral("F1")});
+            d->reject();
+        });
+        QVERIFY(!w->AddItem());
+        QVERIFY(mb::script::last().text.contains(QStringLiteral("当前类别不是最末级结点！")));
+        select(QStringLiteral("差旅(020301)"));
+        whenShown<QDialog>([fill](QDialog* d) { fill(d, {QStringLiteral("机票"), QStringLiteral("J1")}); });
+        QVERIFY(w->AddItem());
+        QCOMPARE(column(w->cdsMain, "ITEMNAME"), QStringList{QStringLiteral("机票")});
+        // Deleting item 60 does nothing; a category with items cannot go.
+        select(QStringLiteral("差旅(020301)"));
+        w->LoadItemsOfCategory(QStringLiteral("0101"));
+        QVERIFY(w->cdsMain.locate(QStringLiteral("IDX"), Variant(int32_t(60))));
+        QVERIFY(!w->DeleteItem());
+        select(QStringLiteral("差旅(020301)"));
+        mb::script::queue(mb::Yes);
+        QVERIFY(!w->DeleteCategory());
+        QCOMPARE(mb::script::last().text, QStringLiteral("该结点已被其它表引用，无法删除！"));
+        w->CloseWindow();
     }
 
     void childCodes() {

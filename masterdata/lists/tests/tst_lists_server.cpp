@@ -179,7 +179,8 @@ private slots:
         auto [ok, text] = update(me, "UBSCEUpdateUserStm", delta(ChangeKind::Insert, {}, link));
         QVERIFY(!ok);
         QVERIFY2(text.contains(QStringLiteral("系统用户")), qPrintable(text));
-        QCOMPARE(readList(me, "QBSCEGetStorInfByUsr").rows.size(), size_t(0));
+        // Without any link (and without an "all" flag in the user records) nothing is narrowed.
+        QVERIFY(column(readList(me, "QBSCEGetStorInfByUsr"), "STMNAM").size() > 1);
         QVERIFY(update(admin, "UBSCEUpdateUserStm", delta(ChangeKind::Insert, {}, link)).first);
         std::tie(ok, text) = update(admin, "UBSCEUpdateUserStm", delta(ChangeKind::Insert, {}, link));
         QVERIFY(!ok && text.contains(QStringLiteral("重复键")));
@@ -264,6 +265,33 @@ private slots:
                                                                Variant(int32_t(1)), Variant(QDate::currentDate()), Variant(QDate::currentDate()), Variant(int32_t(0)),
                                                                Variant(false), Variant(false)});
         QVERIFY(!bad[10].toBool());
+    }
+
+    // Batches of a goods in a warehouse, with or without those whose usable stock is gone.
+    void batches() {
+        Client c(server.port());
+        c.bind();
+        if (scalar(c, QStringLiteral("select count(*) from sqlite_master where name = 'DEIM_INPRICETAB'")).toInt() == 0 &&
+            !execSql(c, QStringLiteral("CREATE TABLE DEIM_INPRICETAB (IDX int NOT NULL PRIMARY KEY, GOODSIDX int NOT NULL, STMIDX int NOT NULL, BATCHCODE nvarchar(50), "
+                                       "STOCKPRICE decimal(28,12) DEFAULT 0, USABLENUMBER decimal(18,6) DEFAULT 0, INDATE datetime, BILLNUMBER nvarchar(50))")))
+            QSKIP("the account set has no batch table");
+        QVERIFY(execSql(c, QStringLiteral("insert into DEIM_INPRICETAB (IDX, GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE, USABLENUMBER, INDATE, BILLNUMBER) values "
+                                          "(71, 5, 801, 'P-1', 2.5, 4, '2026-01-02', 'CG-1'), (72, 5, 801, 'P-2', 3, 0, '2026-01-03', 'CG-2'), "
+                                          "(73, 5, 802, 'P-3', 3, 1, '2026-01-04', 'CG-3'), (74, 6, 801, 'X-1', 1, 9, '2026-01-04', 'CG-4')")));
+        auto list = [&](int warehouse, bool hideEmpty) {
+            const VariantList r = call(c.main, "QTwoDataByTwoInt", {Variant(int32_t(warehouse)), Variant(int32_t(5)), Variant(), Variant(int32_t(1)),
+                                                                    Variant("QSALEGetBatchData"), Variant(hideEmpty)});
+            return r[5].toBool() ? column(*r[2].packet(), "BATCHCODE") : QStringList{QStringLiteral("failed")};
+        };
+        QCOMPARE(list(801, true), QStringList{QStringLiteral("P-1")});
+        QCOMPARE(list(801, false), (QStringList{"P-1", "P-2"}));
+        QCOMPARE(list(0, true), (QStringList{"P-1", "P-3"}));
+        const VariantList r = call(c.main, "QTwoDataByTwoInt", {Variant(int32_t(801)), Variant(int32_t(5)), Variant(), Variant(int32_t(1)),
+                                                                Variant("QSALEGetBatchData"), Variant(true)});
+        const DataPacket* p = r[2].packet();
+        for (const char* f : {"Sel", "IDX", "STORAGEIDX", "BATCHCODE", "BILLNUMBER", "USABLENUMBER", "STOCKTIME", "STOCKPRICE"}) QVERIFY2(p->fieldIndex(QString::fromLatin1(f)) >= 0, f);
+        QCOMPARE(p->fields[p->fieldIndex(QStringLiteral("Sel"))].type, FieldType::Boolean);
+        QCOMPARE(p->rows[0][size_t(p->fieldIndex(QStringLiteral("STOCKPRICE")))].toDouble(), 2.5);
     }
 
     void billFinderList() {
