@@ -199,6 +199,11 @@ CREATE TABLE [dbo].[BEIM_GOODS] (
  [SortCode] [varchar] (20) NULL ,
  [UnitRate] [decimal] (18, 6) NULL DEFAULT (1) ,
  [isMUnit] [bit] NOT NULL DEFAULT (0) ,
+ [LingShouJia] [decimal] (28, 12) NOT NULL DEFAULT (0) ,
+ [PiFaJia] [decimal] (28, 12) NOT NULL DEFAULT (0) ,
+ [CuXiaoJia] [decimal] (28, 12) NOT NULL DEFAULT (0) ,
+ [HuiYuanJia] [decimal] (28, 12) NOT NULL DEFAULT (0) ,
+ [CaiGouJia] [decimal] (28, 12) NOT NULL DEFAULT (0) ,
  [BUILDPSN] [nvarchar] (30) NULL ,
  [BUILDATE] [datetime] NULL ,
  [UPDATEPSN] [nvarchar] (30) NULL ,
@@ -248,15 +253,43 @@ CONSTRAINT [IX_BEIM_STOINFOR] UNIQUE ([GOODSIDX], [STMIDX])
 GO
 CREATE TABLE [dbo].[BEIM_TRADEUNIT] (
  [IDX] [int] IDENTITY (1, 1) NOT NULL ,
- [UnitCode] [varchar] (30) NOT NULL ,
- [UnitName] [nvarchar] (100) NOT NULL ,
+ [UNITNAME] [nvarchar] (100) NOT NULL ,
+ [UNITCODE] [varchar] (30) NOT NULL ,
  [SPELLCODE] [varchar] (50) NULL ,
- [SORTIDX] [int] NULL DEFAULT (0) ,
  [AREAIDX] [int] NULL DEFAULT (0) ,
- [LINKMAN] [nvarchar] (50) NULL ,
- [TEL] [varchar] (50) NULL ,
- [ADDRESS] [nvarchar] (100) NULL ,
- [MEMO] [nvarchar] (100) NULL ,
+ [LINKMAN] [nvarchar] (20) NULL ,
+ [SORTIDX] [int] NULL DEFAULT (0) ,
+ [TELEPHONE] [varchar] (30) NULL ,
+ [HANDSET] [varchar] (30) NULL ,
+ [FAX] [varchar] (30) NULL ,
+ [ADRRESS] [nvarchar] (200) NULL ,
+ [RECEIVE] [float] NULL DEFAULT (0) ,
+ [TRANSITTYPEIDX] [int] NULL ,
+ [DEAL] [float] NULL DEFAULT (0) ,
+ [OPENBANK] [nvarchar] (30) NULL ,
+ [OPENACCOUNT] [varchar] (30) NULL ,
+ [SHORTNAME] [nvarchar] (20) NULL ,
+ [RETEPAYINGID] [varchar] (30) NULL ,
+ [ALLNAME] [nvarchar] (200) NULL ,
+ [FOLLWDEPART] [nvarchar] (20) NULL ,
+ [EFFICIALPSN] [nvarchar] (20) NULL ,
+ [PASSCODE] [varchar] (20) NULL ,
+ [DILIVERADDRESS] [nvarchar] (200) NULL ,
+ [MEMBERCODE] [nvarchar] (200) NULL ,
+ [UNITRADE] [int] NULL ,
+ [TRADETYPE] [nvarchar] (20) NULL ,
+ [STANDBYTELE] [varchar] (50) NULL ,
+ [CREDITDAY] [float] NULL ,
+ [CREDITBALANCE] [float] NULL ,
+ [NETADDRESS] [varchar] (50) NULL ,
+ [PREPAYMENT] [float] NULL ,
+ [COMEGOBALANCE] [float] NULL ,
+ [OFFSETDEPART] [nvarchar] (30) NULL ,
+ [EMAIL] [varchar] (100) NULL ,
+ [REMARK] [nvarchar] (200) NULL ,
+ [DEFINVOICEYTPEIDX] [int] NULL ,
+ [DEFSTRIKEWAYIDX] [int] NULL ,
+ [ISPROVIDER] [bit] NULL DEFAULT (0) ,
  [STOPUSE] [bit] NOT NULL DEFAULT (0) ,
  [BUILDPSN] [nvarchar] (30) NULL ,
  [BUILDATE] [datetime] NULL ,
@@ -264,7 +297,7 @@ CREATE TABLE [dbo].[BEIM_TRADEUNIT] (
  [UPDATEDAY] [datetime] NULL ,
  [UPDATEDEGREE] [int] NULL ,
  CONSTRAINT [PK_BEIM_TRADEUNIT] PRIMARY KEY CLUSTERED ([IDX]) ,
-CONSTRAINT [IX_BEIM_TRADEUNIT_UnitCode] UNIQUE ([UnitCode])
+CONSTRAINT [IX_BEIM_TRADEUNIT_UnitCode] UNIQUE ([UNITCODE])
 ) ON [PRIMARY]
 GO
 CREATE TABLE [dbo].[DEIM_BALANCEMODE] (
@@ -324,6 +357,22 @@ CREATE TABLE [dbo].[BEIM_EMPLOYEE] (
  [UPDATEDEGREE] [int] NULL ,
  CONSTRAINT [PK_BEIM_EMPLOYEE] PRIMARY KEY CLUSTERED ([IDX]) ,
 CONSTRAINT [IX_BEIM_EMPLOYEE_NUMBER] UNIQUE ([EMPLOYEENUMBER])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[BEIM_EMPLOYEESORT] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [EmployeeSortCode] [varchar] (20) NOT NULL ,
+ [EmployeeSortName] [nvarchar] (50) NULL ,
+ [LEVLE] [int] NULL DEFAULT (1) ,
+ [PAREANTIDX] [int] NULL DEFAULT (0) ,
+ [SPLSHT] [varchar] (50) NULL ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_BEIM_EMPLOYEESORT] PRIMARY KEY CLUSTERED ([IDX]) ,
+CONSTRAINT [IX_BEIM_EMPLOYEESORT_Code] UNIQUE ([EmployeeSortCode])
 ) ON [PRIMARY]
 GO
 CREATE TABLE [dbo].[BEIM_TRADEUNITBEN] (
@@ -2887,6 +2936,56 @@ INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, C
  (999, 4, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
  (999, 5, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
  (999, 6, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
+GO
+CREATE TABLE [dbo].[BEIM_COSTCOMPUTE] (
+ [IDX] [int] NOT NULL ,
+ [COSTCOMPUTE] [nvarchar] (30) NOT NULL ,
+ [isDefault] [bit] NOT NULL DEFAULT (0) ,
+ CONSTRAINT [PK_BEIM_COSTCOMPUTE] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+INSERT INTO BEIM_COSTCOMPUTE (IDX, COSTCOMPUTE, isDefault) VALUES (10002, '移动加权', 1)
+INSERT INTO BEIM_COSTCOMPUTE (IDX, COSTCOMPUTE, isDefault) VALUES (10003, '个别计价', 0)
+GO
+CREATE INDEX [IX_BEIM_GOODSUB_MAIN] ON [dbo].[BEIM_GOODSUB]([MAINTABLEIDX]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_BEIM_GOODS_SORTIDX] ON [dbo].[BEIM_GOODS]([SORTIDX]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_BEIM_GOODS_TIAOMA] ON [dbo].[BEIM_GOODS]([TIAOMA]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_UserCustom_OPER] ON [dbo].[UserCustom]([OPERID], [TableFlag]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_STOCKSUB_GOOD] ON [dbo].[DEIM_STOCKSUB]([GoodID]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_RESTOCKSUB_GOOD] ON [dbo].[DEIM_RESTOCKSUB]([GoodID]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_SALEBILLSUB_GOOD] ON [dbo].[DEIM_SALEBILLSUB]([GoodID]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_SALERECEDESUB_GOOD] ON [dbo].[DEIM_SALERECEDESUB]([GoodID]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_STOCKORDERSUB_GOOD] ON [dbo].[DEIM_STOCKORDERSUB]([GoodID]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_SALEORDERSUB_GOOD] ON [dbo].[DEIM_SALEORDERSUB]([GoodID]) ON [PRIMARY]
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (234, 8, 90, '货品维护', 2, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (234, 1, '类别', '类别', 'SortName', 80, '', 1, 0, -100),
+ (234, 2, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (234, 3, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (234, 4, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (234, 5, '条码', '条码', 'TiaoMa', 100, '', 1, 0, -100),
+ (234, 6, '单位', '单位', 'GoodUnit', 50, '', 1, 0, -100),
+ (234, 7, '库存数量', '库存数量', 'StorageNumber', 80, '', 1, 0, 1),
+ (234, 8, '成本价', '成本价', 'MovePrice', 80, '', 1, 0, 1),
+ (234, 9, '零售价', '零售价', 'LingShouJia', 70, '', 1, 0, 1),
+ (234, 10, '批发价', '批发价', 'PiFaJia', 70, '', 1, 0, 1),
+ (234, 11, '促销价', '促销价', 'CuXiaoJia', 70, '', 1, 0, 1),
+ (234, 12, '会员价', '会员价', 'HuiYuanJia', 70, '', 1, 0, 1),
+ (234, 13, '拼音码', '拼音码', 'PinYinCode', 80, '', 1, 0, -100),
+ (234, 14, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 1, 0, -100),
+ (234, 15, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 1, 0, -100),
+ (234, 16, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 1, 0, -100),
+ (234, 17, '停用', '停用', 'StopUse', 40, '', 1, 0, 0)
 GO
 CREATE TABLE [dbo].[BEIM_ALARMCOMPUTE] (
  [IDX] [int] IDENTITY (1, 1) NOT NULL ,

@@ -1,7 +1,334 @@
-#include "commands/Command.h"
+// Commands of partners (customers and suppliers), their categories, the own-company print data,
+// employees and employee categories, and the open receivables and payables per partner.
+//
+// Rules the server keeps whatever the client sends:
+// - a partner is filed only under a leaf category, its code is unique (without regard to case), and
+//   it cannot be stopped while its receivable or payable is not 0;
+// - a partner is removed only by "UBSCEDeleteTradeUnit" (or a delete row of "UBSCEUpdateTradeUt"),
+//   which refuses a partner with open balances or one that any bill, opening balance or adjustment
+//   names, and removes the partner with its user links and price tracks in the same transaction;
+// - an employee is filed only under a leaf employee category and its number is unique;
+// - a user who is not a system user sees only the partners granted to him (BEIM_USERTRADEUNIT).
+#include "Command.h"
+
+#include "query/TradeList.h"
+#include "store/Packet.h"
+#include "store/Resolver.h"
 
 namespace belq::server {
 
-void registerBSCEPartners(CommandRegistry&) {}
+namespace {
+
+constexpr int roReceveStan = 175;
+constexpr int roBscTradeUnit = 235;
+constexpr int roEmployManage = 238;
+
+int64_t argInt(const Variant& v) { return v.toInt64(); }
+
+DataPacket query(sqlite3* db, const QString& sql, const std::vector<Variant>& binds = {}) {
+    Stmt st(db, sql);
+    for (size_t i = 0; i < binds.size(); ++i) bindVariant(st.get(), int(i + 1), binds[i]);
+    return stepToPacket(st.get());
+}
+
+int64_t count(sqlite3* db, const QString& sql, const std::vector<Variant>& binds = {}) {
+    Stmt st(db, sql);
+    for (size_t i = 0; i < binds.size(); ++i) bindVariant(st.get(), int(i + 1), binds[i]);
+    return st.step() ? st.int64(0) : 0;
+}
+
+// The value a delta row leaves in a field: the new value where the row has one, else the original.
+Variant valueOf(const DeltaPacket& d, const DeltaRow& r, const char* field) {
+    const int i = d.fieldIndex(QString::fromLatin1(field));
+    if (i < 0) return Variant();
+    const size_t k = size_t(i);
+    if (r.kind == ChangeKind::Insert) return k < r.current.size() ? r.current[k] : Variant();
+    if (r.kind == ChangeKind::Delete) return k < r.original.size() ? r.original[k] : Variant();
+    if (k < r.changed.size() && r.changed[k] && k < r.current.size()) return r.current[k];
+    return k < r.original.size() ? r.original[k] : Variant();
+}
+
+bool changedField(const DeltaPacket& d, const DeltaRow& r, const char* field) {
+    if (r.kind == ChangeKind::Insert) return true;
+    const int i = d.fieldIndex(QString::fromLatin1(field));
+    return i >= 0 && size_t(i) < r.changed.size() && r.changed[size_t(i)];
+}
+
+int64_t rowKey(const DeltaPacket& d, const DeltaRow& r) {
+    const int i = d.fieldIndex(QStringLiteral("IDX"));
+    if (i < 0 || size_t(i) >= r.original.size()) return 0;
+    return r.original[size_t(i)].toInt64();
+}
+
+// ------------------------------------------------------------------------------------ employees
+
+// QDataByInt: -1 or 0 all categories, else the category of that IDX.
+bool getEmployeeSortInfo(CommandContext& c) {
+    const int64_t key = argInt(c.args[1]);
+    c.args[2] = Variant(key <= 0 ? query(c.accountDb(), QStringLiteral("SELECT * FROM BEIM_EMPLOYEESORT ORDER BY EmployeeSortCode"))
+                                 : query(c.accountDb(), QStringLiteral("SELECT * FROM BEIM_EMPLOYEESORT WHERE IDX = ?1"), {Variant(key)}));
+    return true;
+}
+
+// QDataByStr: the employees of the categories whose code begins with the code; all for an empty code.
+bool getEmployeeBySort(CommandContext& c) {
+    const QString code = c.args[1].toString().trimmed();
+    c.args[2] = Variant(query(c.accountDb(),
+                              QStringLiteral("SELECT E.* FROM BEIM_EMPLOYEE E WHERE ?1 = '' OR E.PERSONSORTIDX IN "
+                                             "(SELECT IDX FROM BEIM_EMPLOYEESORT WHERE substr(EmployeeSortCode, 1, length(?1)) = ?1 COLLATE NOCASE) "
+                                             "ORDER BY E.EMPLOYEENUMBER"),
+                              {Variant(code)}));
+    return true;
+}
+
+// QDataByInt: -1 an empty record (the structure), -2 all employees, else the employee of that IDX.
+bool getEmployee(CommandContext& c) {
+    const int64_t key = argInt(c.args[1]);
+    sqlite3* db = c.accountDb();
+    if (key == -1)
+        c.args[2] = Variant(query(db, QStringLiteral("SELECT * FROM BEIM_EMPLOYEE WHERE 0")));
+    else if (key == -2)
+        c.args[2] = Variant(query(db, QStringLiteral("SELECT * FROM BEIM_EMPLOYEE ORDER BY EMPLOYEENUMBER")));
+    else
+        c.args[2] = Variant(query(db, QStringLiteral("SELECT * FROM BEIM_EMPLOYEE WHERE IDX = ?1"), {Variant(key)}));
+    return true;
+}
+
+// QDataByIntAndStr(account set, level, parent code, var packet): the categories of that level under
+// the parent code, ordered by code (the last row holds the highest code).
+bool getBrotherEmploy(CommandContext& c) {
+    const int64_t level = argInt(c.args[1]);
+    const QString parent = c.args[2].toString().trimmed();
+    c.args[3] = Variant(query(c.accountDb(),
+                              QStringLiteral("SELECT * FROM BEIM_EMPLOYEESORT WHERE LEVLE = ?1 AND substr(EmployeeSortCode, 1, length(?2)) = ?2 "
+                                             "COLLATE NOCASE ORDER BY length(EmployeeSortCode), EmployeeSortCode"),
+                              {Variant(level), Variant(parent)}));
+    return true;
+}
+
+// QDataByInt: the number of employees filed under the category.
+bool getEplQtyBySortId(CommandContext& c) {
+    c.args[2] = Variant(int32_t(count(c.accountDb(), QStringLiteral("SELECT count(*) FROM BEIM_EMPLOYEE WHERE PERSONSORTIDX = ?1"),
+                                      {Variant(argInt(c.args[1]))})));
+    return true;
+}
+
+// True when another employee category's code begins with the code of category `idx`.
+bool employeeSortHasChildren(sqlite3* db, int64_t idx) {
+    return count(db,
+                 QStringLiteral("SELECT count(*) FROM BEIM_EMPLOYEESORT C, BEIM_EMPLOYEESORT P WHERE P.IDX = ?1 AND C.IDX <> P.IDX "
+                                "AND substr(C.EmployeeSortCode, 1, length(P.EmployeeSortCode)) = P.EmployeeSortCode COLLATE NOCASE"),
+                 {Variant(idx)}) > 0;
+}
+
+bool updateEmployee(CommandContext& c) {
+    const Variant& d = c.args[2];
+    if (d.isNull()) return true;
+    const DeltaPacket* delta = d.delta();
+    if (!delta) return c.fail(QStringLiteral("参数不是变更数据包"));
+    sqlite3* db = c.accountDb();
+    for (const DeltaRow& r : delta->rows) {
+        if (r.kind == ChangeKind::Delete) continue;
+        if (valueOf(*delta, r, "EMPLOYEENAME").toString().trimmed().isEmpty() ||
+            valueOf(*delta, r, "EMPLOYEENUMBER").toString().trimmed().isEmpty())
+            return c.fail(QStringLiteral("员工名称，编码必须不能为空！"));
+        const QString number = valueOf(*delta, r, "EMPLOYEENUMBER").toString().trimmed();
+        if (changedField(*delta, r, "EMPLOYEENUMBER") &&
+            count(db, QStringLiteral("SELECT count(*) FROM BEIM_EMPLOYEE WHERE EMPLOYEENUMBER = ?1 COLLATE NOCASE AND IDX <> ?2"),
+                  {Variant(number), Variant(r.kind == ChangeKind::Insert ? int64_t(0) : rowKey(*delta, r))}) > 0)
+            return c.fail(QStringLiteral("该编号已经存在！（重复键 %1）").arg(number.left(30)));
+        if (!changedField(*delta, r, "PERSONSORTIDX")) continue;
+        const int64_t sort = valueOf(*delta, r, "PERSONSORTIDX").toInt64();
+        if (sort <= 0 || count(db, QStringLiteral("SELECT count(*) FROM BEIM_EMPLOYEESORT WHERE IDX = ?1"), {Variant(sort)}) == 0)
+            return c.fail(QStringLiteral("必须选择员工类别！"));
+        if (employeeSortHasChildren(db, sort)) return c.fail(QStringLiteral("当前类别不是最末级结点！"));
+    }
+    applyDelta(db, QStringLiteral("BEIM_EMPLOYEE"), *delta, c.who.userName);
+    return true;
+}
+
+// Category changes: a category with sub-categories or employees is not removed.
+bool updateEmployeeSort(CommandContext& c) {
+    const Variant& d = c.args[2];
+    if (d.isNull()) return true;
+    const DeltaPacket* delta = d.delta();
+    if (!delta) return c.fail(QStringLiteral("参数不是变更数据包"));
+    sqlite3* db = c.accountDb();
+    for (const DeltaRow& r : delta->rows) {
+        if (r.kind != ChangeKind::Delete) {
+            if (valueOf(*delta, r, "EmployeeSortCode").toString().trimmed().isEmpty()) return c.fail(QStringLiteral("编码不符合规范!"));
+            continue;
+        }
+        const int64_t key = rowKey(*delta, r);
+        if (employeeSortHasChildren(db, key)) return c.fail(QStringLiteral("非末结点不能删除！"));
+        if (count(db, QStringLiteral("SELECT count(*) FROM BEIM_EMPLOYEE WHERE PERSONSORTIDX = ?1"), {Variant(key)}) > 0)
+            return c.fail(QStringLiteral("该结点已被其它表引用，无法删除！"));
+    }
+    applyDelta(db, QStringLiteral("BEIM_EMPLOYEESORT"), *delta, c.who.userName);
+    return true;
+}
+
+// ------------------------------------------------------------------------------------ partners
+
+// QDataByInt: -1 the structure of an empty partner record, else the partner of that IDX.
+bool getTradutByTrdUtID(CommandContext& c) {
+    c.args[2] = Variant(query(c.accountDb(), QStringLiteral("SELECT * FROM BEIM_TRADEUNIT WHERE IDX = ?1"), {Variant(argInt(c.args[1]))}));
+    return true;
+}
+
+// QDataByInt: -1 or 0 every partner category, else the category of that IDX.
+bool getTraUnitSortByStId(CommandContext& c) {
+    const int64_t key = argInt(c.args[1]);
+    const QString cols = QStringLiteral("SELECT IDX, PareantIDX, SortCode, SortName FROM BEIM_TRADEUNITSORT");
+    c.args[2] = Variant(key <= 0 ? query(c.accountDb(), cols + QStringLiteral(" ORDER BY SortCode"))
+                                 : query(c.accountDb(), cols + QStringLiteral(" WHERE IDX = ?1"), {Variant(key)}));
+    return true;
+}
+
+// QDataByInt: the partner card (one partner; every partner for 0 or less). An unknown IDX answers
+// an empty packet.
+bool getTradeunit(CommandContext& c) {
+    const int64_t key = argInt(c.args[1]);
+    const QString cols = QStringLiteral(
+        "SELECT IDX, UNITNAME, UNITCODE, SPELLCODE, AREAIDX, LINKMAN, SORTIDX, TELEPHONE, HANDSET, FAX, ADRRESS, RECEIVE, "
+        "TRANSITTYPEIDX, DEAL, OPENBANK, OPENACCOUNT, RETEPAYINGID, SHORTNAME FROM BEIM_TRADEUNIT");
+    c.args[2] = Variant(key <= 0 ? query(c.accountDb(), cols + QStringLiteral(" ORDER BY UNITCODE"))
+                                 : query(c.accountDb(), cols + QStringLiteral(" WHERE IDX = ?1"), {Variant(key)}));
+    return true;
+}
+
+// The list rows of the partner list window for a code: empty = every partner; "," + field number +
+// "," + text = the partners whose field holds the text; otherwise a category code and its subtree.
+bool listPartners(CommandContext& c, const QString& code, int packetArg) {
+    sqlite3* db = c.accountDb();
+    PartnerFilter f;
+    f.visibleTo = c.who.userIdx;
+    QString error;
+    if (!parseListCode(code, &f, &error)) return c.fail(error);
+    c.args[size_t(packetArg)] = Variant(partnerListRows(db, f));
+    return true;
+}
+
+bool getTraUnitBySortCode(CommandContext& c) { return listPartners(c, c.args[1].toString(), 2); }
+bool getProvideInfo(CommandContext& c) { return listPartners(c, QString(), 2); }
+
+// QDataByInt: the number of partners filed under the category.
+bool getTraUtQTyBySortID(CommandContext& c) {
+    c.args[2] = Variant(int32_t(count(c.accountDb(), QStringLiteral("SELECT count(*) FROM BEIM_TRADEUNIT WHERE SORTIDX = ?1"),
+                                      {Variant(argInt(c.args[1]))})));
+    return true;
+}
+
+bool updateTradeUt(CommandContext& c) {
+    const Variant& d = c.args[2];
+    if (d.isNull()) return true;   // nothing changed: a successful no-op
+    const DeltaPacket* delta = d.delta();
+    if (!delta) return c.fail(QStringLiteral("参数不是变更数据包"));
+    sqlite3* db = c.accountDb();
+    DeltaPacket rest = *delta;
+    rest.rows.clear();
+    for (const DeltaRow& r : delta->rows) {
+        if (r.kind == ChangeKind::Delete) {
+            QString error;
+            if (!deletePartner(db, rowKey(*delta, r), &error)) return c.fail(error);
+            continue;
+        }
+        const QString name = valueOf(*delta, r, "UNITNAME").toString().trimmed();
+        const QString code = valueOf(*delta, r, "UNITCODE").toString().trimmed();
+        if (name.isEmpty() || code.isEmpty()) return c.fail(QStringLiteral("单位名称，编码必须不能为空！"));
+        const int64_t self = r.kind == ChangeKind::Insert ? 0 : rowKey(*delta, r);
+        if (changedField(*delta, r, "UNITCODE") &&
+            count(db, QStringLiteral("SELECT count(*) FROM BEIM_TRADEUNIT WHERE UNITCODE = ?1 COLLATE NOCASE AND IDX <> ?2"),
+                  {Variant(code), Variant(self)}) > 0)
+            return c.fail(QStringLiteral("该编号已经存在！（重复键 %1）").arg(code.left(30)));
+        if (changedField(*delta, r, "SORTIDX")) {
+            QString error;
+            if (!partnerSortIsLeaf(db, valueOf(*delta, r, "SORTIDX").toInt64(), &error)) return c.fail(error);
+        }
+        if (r.kind == ChangeKind::Modify && changedField(*delta, r, "STOPUSE") && valueOf(*delta, r, "STOPUSE").toBool()) {
+            const PartnerBalance b = partnerBalance(db, self);
+            if (b.receivable != 0.0 || b.payable != 0.0) return c.fail(QStringLiteral("有往来账不能停用！"));
+        }
+        rest.rows.push_back(r);
+    }
+    if (!rest.rows.empty()) applyDelta(db, QStringLiteral("BEIM_TRADEUNIT"), rest, c.who.userName);
+    return true;
+}
+
+// UDeltaData(account set, user name, var delta (unused), var flag, var IDX of the partner, command).
+bool deleteTradeUnit(CommandContext& c) {
+    const int64_t idx = c.args[4].toInt64();
+    if (idx <= 0) return c.fail(QStringLiteral("没有指定往来单位"));
+    QString error;
+    if (!deletePartner(c.accountDb(), idx, &error)) return c.fail(error);
+    return true;
+}
+
+// UDeltaData with an empty delta: the pinyin initials of every partner name.
+bool updateGoodsPinyin(CommandContext& c) {
+    exec(c.accountDb(), "UPDATE BEIM_TRADEUNIT SET SPELLCODE = fun_GetPY(UNITNAME)");
+    return true;
+}
+
+bool updateTradeUtben(CommandContext& c) {
+    if (!c.who.hasUser()) return c.fail(QStringLiteral("用户未登录"));
+    const Variant& d = c.args[2];
+    if (d.isNull()) return true;
+    const DeltaPacket* delta = d.delta();
+    if (!delta) return c.fail(QStringLiteral("参数不是变更数据包"));
+    for (const DeltaRow& r : delta->rows)
+        if (r.kind != ChangeKind::Delete && valueOf(*delta, r, "unitname").toString().trimmed().isEmpty())
+            return c.fail(QStringLiteral("请填写公司简称！"));
+    applyDelta(c.accountDb(), QStringLiteral("BEIM_TRADEUNITBEN"), *delta, c.who.userName);
+    return true;
+}
+
+// QTwoDataByIntAndDate(account set, user, begin, end, var search kind / rows, var search text,
+// command, var flag): the open receivable and payable of every partner the session's user may see.
+// Search kind 1 pinyin initials, 2 code, 3 name; an empty text lists all.
+bool getShouldReceAndPay(CommandContext& c) {
+    PartnerFilter f;
+    f.visibleTo = c.who.userIdx;
+    const int kind = c.args[4].toInt();
+    const QString text = c.args[5].toString().trimmed();
+    if (!text.isEmpty()) {
+        switch (kind) {
+        case 1: f.field = QStringLiteral("SPELLCODE"); break;
+        case 2: f.field = QStringLiteral("UNITCODE"); break;
+        case 3: f.field = QStringLiteral("UNITNAME"); break;
+        default: return c.fail(QStringLiteral("未知的查询方式：%1").arg(kind));
+        }
+        f.text = text;
+    }
+    c.args[4] = Variant(balanceRows(c.accountDb(), f));
+    return true;
+}
+
+constexpr CommandDef kCommands[] = {
+    {"QBSCEGetEmployeeSortInfo", "QDataByInt", Access::Read, 0, 0, &getEmployeeSortInfo},
+    {"QBSCEGetEmployeeBySort", "QDataByStr", Access::Read, 0, 0, &getEmployeeBySort},
+    {"QBSCEGetEmployee", "QDataByInt", Access::Read, 0, 0, &getEmployee},
+    {"QBSCEGetBrotherEmploy", "QDataByIntAndStr", Access::Read, 0, 0, &getBrotherEmploy},
+    {"QBSCEGetEplQtyBySortId", "QDataByInt", Access::Read, 0, 0, &getEplQtyBySortId},
+    {"UBSCEUpdateEmployee", "UDeltaData", Access::Write, roEmployManage, 2 | 4, &updateEmployee},
+    {"UBSCEUpdateEmployeeSortInfo", "UDeltaData", Access::Write, roEmployManage, 2 | 4, &updateEmployeeSort},
+    {"QBSCEGetTradutByTrdUtID", "QDataByInt", Access::Read, 0, 0, &getTradutByTrdUtID},
+    {"QBSCEGetTraUnitSortByStId", "QDataByInt", Access::Read, 0, 0, &getTraUnitSortByStId},
+    {"QBSCEGetTradeunit", "QDataByInt", Access::Read, 0, 0, &getTradeunit},
+    {"QBSCEGetTraUnitBySortCode", "QDataByStr", Access::Read, 0, 0, &getTraUnitBySortCode},
+    {"QBSCEGetTraUnitBySDUSRID", "QDataByStr", Access::Read, 0, 0, &getTraUnitBySortCode},
+    {"QBSCEGetProvideInfo", "QDataByInt", Access::Read, 0, 0, &getProvideInfo},
+    {"QBSCEGetTraUtQTyBySortID", "QDataByInt", Access::Read, 0, 0, &getTraUtQTyBySortID},
+    {"UBSCEUpdateTradeUt", "UDeltaData", Access::Write, roBscTradeUnit, 2 | 4, &updateTradeUt},
+    // There is no delete bit in a rights mask: removing a partner takes the right to change partners.
+    {"UBSCEDeleteTradeUnit", "UDeltaData", Access::Write, roBscTradeUnit, 4, &deleteTradeUnit},
+    {"UBSCEUpdateGoodsPinyin", "UDeltaData", Access::Write, roBscTradeUnit, 2 | 4, &updateGoodsPinyin},
+    {"UBSCEUpdateTradeUtben", "UDeltaData", Access::Write, 0, 0, &updateTradeUtben},
+    {"QQURYGetShouldReceAndPayx", "QTwoDataByIntAndDate", Access::Read, roReceveStan, 1, &getShouldReceAndPay},
+};
+
+}  // namespace
+
+void registerBSCEPartners(CommandRegistry& r) { r.add(kCommands); }
 
 }  // namespace belq::server

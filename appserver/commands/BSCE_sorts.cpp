@@ -54,13 +54,15 @@ bool updateGoodsort(CommandContext& c) {
 }
 
 // QDataByStr(account set, table, var data, command, var flag): the characters per level of the codes
-// of a category table, level 1 first. Every coded table of this system has three per level.
+// of a category table, level 1 first. The coded tables have three per level, the employee categories
+// two.
 bool getCodeFormat(CommandContext& c) {
     static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     const QString table = c.args[1].toString().trimmed();
     if (!ident.match(table).hasMatch() || tableColumns(c.accountDb(), table).isEmpty())
         return c.fail(QStringLiteral("表 %1 不存在").arg(table.left(64)));
-    c.args[2] = Variant(QStringLiteral("3333333333"));
+    const bool twoPerLevel = table.compare(QLatin1String("BEIM_EMPLOYEESORT"), Qt::CaseInsensitive) == 0;
+    c.args[2] = Variant(twoPerLevel ? QStringLiteral("2222222222") : QStringLiteral("3333333333"));
     return true;
 }
 

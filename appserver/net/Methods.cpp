@@ -1,9 +1,11 @@
 #include "Methods.h"
 
 #include "query/BillGood.h"
+#include "query/GoodsQuery.h"
 #include "query/QueryMethods.h"
 #include "query/ReportMethods.h"
 #include "query/ServiceMethods.h"
+#include "query/TradeList.h"
 
 #include <cstring>
 
@@ -51,9 +53,9 @@ constexpr QueryMethod kQuery[] = {
     {"GetGridData", "ISIIIIPB", &queryGetGridData},
     {"GetBillGood", "ISIIIIDDPPB", &queryGetBillGood},
     {"QueryStorageGroup", "ISIDDIIIPB", nullptr},
-    {"QuerySelectGood", "ISIbIISPPBIPIb", nullptr},
+    {"QuerySelectGood", "ISIbIISPPBIPIb", &querySelectGood},
     {"GetBillRelation", "ISIIIIPB", &queryGetBillRelation},
-    {"QueryTradeList", "ISIbSSSPB", nullptr},
+    {"QueryTradeList", "ISIbSSSPB", &queryTradeList},
     {"QueryReport", "ISIbbIPB", nullptr},
     {"GetUserGroup", "SPPB", &queryGetUserGroup},
     {"GetDepartOper", "SPPB", &queryGetDepartOper},

@@ -189,8 +189,11 @@ private slots:
                 .toBool();
         };
         QVERIFY(sortHas(7, 1));
-        QVERIFY(!sortHas(8, 1));
+        QVERIFY(!sortHas(998, 1));   // a category that holds no goods
         QVERIFY(!sortHas(7, 2));
+        // One department and one employee of its own in place of the demo's.
+        QVERIFY(execSql(c, QStringLiteral("delete from BEIM_EMPLOYEE")));
+        QVERIFY(execSql(c, QStringLiteral("delete from BEIM_DEPARTMENT")));
         QVERIFY(execSql(c, QStringLiteral("insert into BEIM_DEPARTMENT (IDX, DepartmentName) values (1, '销售部')")));
         QVERIFY(execSql(c, QStringLiteral("insert into BEIM_EMPLOYEE (EMPLOYEENAME, EMPLOYEENUMBER, DEPARTMENTIDX) values ('张三', 'E1', 1)")));
         r = call(c.query, "GetDepartOper", {Variant(kDb), Variant(), Variant(), Variant(false)});

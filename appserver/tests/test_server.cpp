@@ -199,8 +199,8 @@ private slots:
         Client c(server.port());
         c.bind();
         DeltaPacket d = unitDelta();
-        addInsert(d, QStringLiteral("个"));
-        addInsert(d, QStringLiteral("箱"));
+        addInsert(d, QStringLiteral("测试个"));
+        addInsert(d, QStringLiteral("测试箱"));
         QString err;
         QVERIFY2(updateUnits(c.main, d, &err), qPrintable(err));
         const DataPacket p = readUnits(c.main);
@@ -212,6 +212,13 @@ private slots:
         QCOMPARE(p.fields[iUnit].size, 50);
         QCOMPARE(p.fields[iDate].type, FieldType::DateTime);
         QVERIFY(p.rows.size() >= 2);
+        // The two rows inserted here (the demo account set has units of its own).
+        int r0 = -1, r1 = -1;
+        for (int i = 0; i < int(p.rows.size()); ++i) {
+            if (p.rows[size_t(i)][size_t(iUnit)].toString() == QStringLiteral("测试个")) r0 = i;
+            if (p.rows[size_t(i)][size_t(iUnit)].toString() == QStringLiteral("测试箱")) r1 = i;
+        }
+        QVERIFY(r0 >= 0 && r1 >= 0);
         // The audit columns come from the session's user, not from the argument or the delta.
         for (const auto& row : p.rows) {
             QCOMPARE(row[size_t(iPsn)].toString(), QStringLiteral("admin"));
@@ -222,23 +229,23 @@ private slots:
         DeltaPacket m = unitDelta();
         DeltaRow mod;
         mod.kind = ChangeKind::Modify;
-        mod.original = p.rows[0];
+        mod.original = p.rows[size_t(r0)];
         mod.original.resize(3);
-        mod.original[0] = p.rows[0][size_t(iIdx)];
-        mod.original[1] = p.rows[0][size_t(iUnit)];
+        mod.original[0] = p.rows[size_t(r0)][size_t(iIdx)];
+        mod.original[1] = p.rows[size_t(r0)][size_t(iUnit)];
         mod.current = mod.original;
-        mod.current[1] = Variant(QStringLiteral("件"));
+        mod.current[1] = Variant(QStringLiteral("测试件"));
         mod.changed = {false, true, false};
         m.rows.push_back(mod);
         DeltaRow del;
         del.kind = ChangeKind::Delete;
-        del.original = {p.rows[1][size_t(iIdx)], p.rows[1][size_t(iUnit)], Variant()};
+        del.original = {p.rows[size_t(r1)][size_t(iIdx)], p.rows[size_t(r1)][size_t(iUnit)], Variant()};
         m.rows.push_back(del);
         QVERIFY2(updateUnits(c.main, m, &err), qPrintable(err));
         const DataPacket after = readUnits(c.main);
         QCOMPARE(after.rows.size(), p.rows.size() - 1);
-        QCOMPARE(after.rows[0][size_t(iUnit)].toString(), QStringLiteral("件"));
-        QCOMPARE(after.rows[0][size_t(after.fieldIndex(QStringLiteral("UPDATEDEGREE")))].toInt(), 1);
+        QCOMPARE(after.rows[size_t(r0)][size_t(iUnit)].toString(), QStringLiteral("测试件"));
+        QCOMPARE(after.rows[size_t(r0)][size_t(after.fieldIndex(QStringLiteral("UPDATEDEGREE")))].toInt(), 1);
     }
 
     // A failing command leaves no half-written row; the texts the client maps.

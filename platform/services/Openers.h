@@ -45,7 +45,7 @@ struct SharedOpeners {
     std::function<bool(int tradeUnitIdx, int sortIdx, bool readOnly)> showTradeUnitInfo;   // true when saved
     std::function<bool(int goodsIdx, int sortIdx, bool readOnly)> editGoods;               // true when saved
     // The category name dialog: true when confirmed (name holds the typed name).
-    std::function<bool(QString& name)> editSortName;
+    std::function<bool(int treeKind, QString& name)> editSortName;
 
     // ---- Bill reference chain and stock in/out query
     std::function<void(int billType, int billIdx)> showBillRelation;
@@ -60,6 +60,8 @@ struct SharedOpeners {
     std::function<int(int warehouseIdx, int goodsIdx, QString& batchCode, double& usable, double& price, int flag)>
         selectBatch;
     std::function<bool(int warehouseIdx, int goodsIdx, Variant& batches)> selectBatches;
+    // The goods picker over FindGoodsParams: the packet of picked goods rows (see FindGoods).
+    std::function<void(Variant& picked)> findGoods;
 
     // ---- Numbered reports and their condition dialogs
     std::function<IFormInformation*(int reportNo)> showNumberedReport;

@@ -66,6 +66,11 @@ void SetGoodsSearchField(const QString& key) {
     else if (key == QLatin1String(",ZIDINGYI3,")) p.FindGoodsByZiDingYi3 = true;
 }
 
+void FindGoods(Variant& picked) {
+    if (sharedOpeners().findGoods) sharedOpeners().findGoods(picked);
+    ResetFindGoodsParams();
+}
+
 // ---------------------------------------------------------------- cards and editors
 
 namespace {

@@ -36,6 +36,11 @@ extern TGetGoodParam FindGoodsParams;
 void ResetFindGoodsParams();
 // key = "," + upper-case field name + ","; sets the matching flag, never clears one.
 void SetGoodsSearchField(const QString& fieldKey);
+// Runs the goods picker with FindGoodsParams and resets them. The packet holds the picked goods, one
+// row per goods (GOODSIDX, GOODCODE, GOODNAME, GOODUNIT, COSTPRICE, AGIO, COSTCHCKIDX, UNITPRICE,
+// GOODSPEC, NUMBER, PINYINCODE, tiaoma, zidingyi1-3, LINGSHOUJIA, PIFAJIA, HUIYUANJIA, CUXIAOJIA,
+// CAIGOUJIA, UnitRate, isMUnit); no row when nothing was picked.
+void FindGoods(Variant& picked);
 
 // ---- Record cards and editors
 void OpenTradeUnitCard(const QString& tradeUnitIdx);

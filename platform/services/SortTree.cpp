@@ -102,7 +102,7 @@ void addUnder(int kind, QTreeWidget* tree, QTreeWidgetItem* parentNode) {
     }
     QString name;
     const auto& ask = sharedOpeners().editSortName;
-    if (!ask || !ask(name)) {
+    if (!ask || !ask(kind, name)) {
         delete placeholder;
         return;
     }
@@ -265,7 +265,7 @@ void RenameSortNode(int kind, QTreeWidget* tree) {
     const QString old = sel->text(0);
     QString name = old;
     const auto& ask = sharedOpeners().editSortName;
-    if (!ask || !ask(name) || name == old) return;
+    if (!ask || !ask(kind, name) || name == old) return;
     const SortRow row = lookupSort(kind, old);
     if (row.idx <= 0) {
         msgbox::ShowMessage(QStringLiteral("更新类别失败！"));

@@ -55,7 +55,7 @@ private slots:
         const QString failed = test::startDemoClient(server_);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         module_ = new TBelquarDataModule;
-        sharedOpeners().editSortName = [this](QString& name) {
+        sharedOpeners().editSortName = [this](int, QString& name) {
             if (names_.isEmpty()) return false;
             name = names_.takeFirst();
             return true;

@@ -1,0 +1,208 @@
+#include "GoodsQuery.h"
+
+#include "GoodsFilter.h"
+#include "store/Packet.h"
+
+namespace belq::server {
+
+namespace {
+
+// The last price and discount of a goods to the bill's partner, per price kind: the line table, its
+// header and the header's partner column.
+struct LastPrice {
+    const char* line;
+    const char* head;
+    const char* partner;
+    const char* price;   // output columns
+    const char* agio;
+};
+constexpr LastPrice kLastPrices[] = {
+    {"DEIM_STOCKSUB", "DEIM_STOCKMTB", "PROVIDERIDX", "LASTSTOCKPRICE", "STOCKAGIO"},
+    {"DEIM_RESTOCKSUB", "DEIM_RESTOCKMTB", "PROVIDERIDX", "LASTRESTOPRICE", "RESTOCKAGIO"},
+    {"DEIM_SALEBILLSUB", "DEIM_SALEBILLMTB", "TRADEUNITIDX", "LASTSALEPRICE", "SALEAGIO"},
+    {"DEIM_SALERECEDESUB", "DEIM_SALERECEDEMTB", "TRADEUNITIDX", "LASTRESALEPRICE", "RESALEAGIO"},
+    {"DEIM_STOCKORDERSUB", "DEIM_STOCKORDERMTB", "PRIVIDERIDX", "LASTSTOCKORPRRI", "STOCKORDERAGIO"},
+    {"DEIM_SALEORDERSUB", "DEIM_SALEORDERMTB", "TRADEUNITIDX", "LASTSALEORDPRI", "SALEORDERAGIO"},
+};
+
+// The paging key: the last goods code sent, in a form the client only carries back.
+QString makeKey(const QString& code) {
+    return QStringLiteral("G") + QString::fromLatin1(code.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
+}
+bool readKey(const QString& key, QString* code) {
+    if (key.isEmpty()) return code->clear(), true;
+    if (!key.startsWith(QLatin1Char('G')) || key.size() > 400) return false;
+    const auto r = QByteArray::fromBase64Encoding(key.mid(1).toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!r) return false;
+    *code = QString::fromUtf8(*r);
+    return true;
+}
+
+// Cost price: the warehouse's own when the bill names one that holds the goods, else the average
+// over the warehouses weighted by their stock.
+const char* kMovePrice =
+    "coalesce((SELECT CAST(COSTPRICE AS REAL) FROM BEIM_STOINFOR WHERE GOODSIDX = G.IDX AND STMIDX = :stm AND STORAGENUMBER <> 0), "
+    "(SELECT CASE WHEN total(STORAGENUMBER) > 0 THEN total(COSTPRICE * STORAGENUMBER) / total(STORAGENUMBER) "
+    "ELSE ifnull(max(CAST(COSTPRICE AS REAL)), 0.0) END FROM BEIM_STOINFOR WHERE GOODSIDX = G.IDX))";
+const char* kUnitName =
+    "ifnull((SELECT U.UNIT FROM BEIM_GOODSUB S JOIN BEIM_UNIT U ON U.IDX = S.UNITIDX WHERE S.MAINTABLEIDX = G.IDX ORDER BY S.IDX LIMIT 1), '')";
+const char* kSortName = "ifnull((SELECT SortName FROM BEIM_GOODSORT WHERE IDX = G.SORTIDX), '')";
+const char* kTotalStock = "(SELECT total(STORAGENUMBER) FROM BEIM_STOINFOR WHERE GOODSIDX = G.IDX)";
+
+struct Select {
+    QString where;   // on BEIM_GOODS G, without the paging condition
+    QString likeText, sortCode;
+};
+
+void bindNamed(sqlite3_stmt* st, const char* name, const QString& v) {
+    const int i = sqlite3_bind_parameter_index(st, name);
+    if (i > 0) {
+        const QByteArray u = v.toUtf8();
+        sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    }
+}
+void bindNamed(sqlite3_stmt* st, const char* name, int64_t v) {
+    const int i = sqlite3_bind_parameter_index(st, name);
+    if (i > 0) sqlite3_bind_int64(st, i, v);
+}
+
+}  // namespace
+
+void querySelectGood(QueryContext& c) {
+    // The flag is argument 9 (the last argument is a by-value flag of the caller's).
+    QString failure;
+    bool done = false;
+    try {
+        done = [&](QString* error) {
+        if (!c.who.hasAccount() || !c.who.hasUser()) return *error = QStringLiteral("未选择帐套或用户未登录"), false;
+        if (c.args[1].toString().trimmed().compare(c.who.databaseName, Qt::CaseInsensitive) != 0 || c.args[2].toInt() != c.who.userIdx)
+            return *error = QStringLiteral("拒绝访问：只能访问当前帐套和当前用户的数据"), false;
+        const int mode = c.args[0].toInt();
+        if (mode != 1 && mode != 2) return *error = QStringLiteral("未知的查询方式：%1").arg(mode), false;
+        const int arg4 = c.args[4].toInt();
+        const int64_t stm = mode == 1 ? c.args[5].toInt() : 0;
+        const int pageSize = c.args[12].toInt();
+        const bool withStopped = c.args[13].toBool();
+        const bool lookPrice = c.who.userIdx == 1 || c.who.lookPrice;
+
+        const goodsfilter::Parsed cond = goodsfilter::parse(c.args[6].toString());
+        if (cond.kind == goodsfilter::Parsed::Invalid) return *error = QStringLiteral("查询条件无效"), false;
+        QString after;
+        if (!readKey(c.args[7].toString(), &after)) return *error = QStringLiteral("分页标记无效"), false;
+
+        QStringList where;
+        if (mode == 2 && arg4 == 4) where << QStringLiteral("G.STOPUSE = 1");
+        else if (!withStopped && !(mode == 2 && arg4 == 0)) where << QStringLiteral("G.STOPUSE = 0");
+        if (cond.kind == goodsfilter::Parsed::Sort)
+            where << QStringLiteral("G.SORTIDX IN (SELECT IDX FROM BEIM_GOODSORT WHERE SortCode LIKE :sort)");
+        else if (cond.kind == goodsfilter::Parsed::Text)
+            where << QStringLiteral("G.%1 LIKE :text ESCAPE '\\'").arg(QLatin1String(cond.column));
+        const QString sortPattern = cond.value + QLatin1Char('%');
+        const QString textPattern = goodsfilter::containsPattern(cond.value);
+        const QString whereText = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+
+        auto bindAll = [&](sqlite3_stmt* st) {
+            bindNamed(st, ":sort", sortPattern);
+            bindNamed(st, ":text", textPattern);
+            bindNamed(st, ":stm", stm);
+            bindNamed(st, ":after", after);
+            bindNamed(st, ":partner", int64_t(arg4));
+            bindNamed(st, ":limit", int64_t(pageSize > 0 ? pageSize : -1));
+        };
+
+        sqlite3* db = c.pool.get(c.who.databaseName);
+        Transaction tx(db, Transaction::Mode::Deferred);
+
+        if (after.isEmpty()) {
+            Stmt count(db, QStringLiteral("SELECT count(*) FROM BEIM_GOODS G") + whereText);
+            bindAll(count.get());
+            count.step();
+            c.args[10] = Variant(int32_t(count.int64(0)));
+            Stmt qty(db, QStringLiteral("SELECT total(S.STORAGENUMBER) FROM BEIM_STOINFOR S JOIN BEIM_GOODS G ON G.IDX = S.GOODSIDX") +
+                             (whereText.isEmpty() ? QStringLiteral(" WHERE 1") : whereText) + (stm > 0 ? QStringLiteral(" AND S.STMIDX = :stm") : QString()));
+            bindAll(qty.get());
+            qty.step();
+            c.args[11] = Variant(sqlite3_column_double(qty.get(), 0));
+        }
+
+        const QString page = QStringLiteral("SELECT * FROM BEIM_GOODS G") +
+                             (whereText.isEmpty() ? QStringLiteral(" WHERE ") : whereText + QStringLiteral(" AND ")) +
+                             (after.isEmpty() ? QStringLiteral("1") : QStringLiteral("G.GOODCODE > :after")) +
+                             QStringLiteral(" ORDER BY G.GOODCODE LIMIT :limit");
+        QString sql;
+        if (mode == 1) {
+            QStringList cols{QStringLiteral("G.IDX"), QStringLiteral("G.GOODCODE"), QStringLiteral("G.GOODNAME"), QStringLiteral("G.GOODSPEC"),
+                             QStringLiteral("G.TIAOMA"), QStringLiteral("G.PINYINCODE"), QStringLiteral("%1 AS SortName").arg(QLatin1String(kSortName)),
+                             QStringLiteral("%1 AS UnitName").arg(QLatin1String(kUnitName)), QStringLiteral("G.COSTCHECKIDX = 10003 AS BatchNumber"),
+                             QStringLiteral("G.COSTCHECKIDX"), QStringLiteral("G.SORTIDX")};
+            if (lookPrice) cols << QStringLiteral("%1 AS MOVEPRICE").arg(QLatin1String(kMovePrice));
+            cols << QStringLiteral("G.ZIDINGYI1 AS zidingyi1") << QStringLiteral("G.ZIDINGYI2 AS zidingyi2") << QStringLiteral("G.ZIDINGYI3 AS zidingyi3")
+                 << QStringLiteral("%1 AS FACTSTORAGE").arg(QLatin1String(kTotalStock))
+                 << QStringLiteral("(SELECT total(STORAGENUMBER) FROM BEIM_STOINFOR WHERE GOODSIDX = G.IDX AND STMIDX = :stm) AS StmStorageNum")
+                 << QStringLiteral(":stm AS STMIDX") << QStringLiteral("G.LingShouJia") << QStringLiteral("G.PiFaJia") << QStringLiteral("G.HuiYuanJia")
+                 << QStringLiteral("G.CuXiaoJia") << QStringLiteral("G.CaiGouJia") << QStringLiteral("CAST(G.CaiGouJia AS REAL) AS LASTBUYPRICE")
+                 << QStringLiteral("CAST(G.PiFaJia AS REAL) AS CONSULTSELLPRICE") << QStringLiteral("CAST(G.LingShouJia AS REAL) AS LASTSPRICE")
+                 << QStringLiteral("CAST(G.CaiGouJia AS REAL) AS CONSULTBUYPRICE");
+            QStringList outer{QStringLiteral("P.*")};
+            QString joins;
+            for (size_t i = 0; i < std::size(kLastPrices); ++i) {
+                const LastPrice& l = kLastPrices[i];
+                if (arg4 >= 1) {
+                    cols << QStringLiteral("(SELECT S.IDX FROM %1 S JOIN %2 M ON M.IDX = S.MAINTABLEIDX WHERE S.GoodID = G.IDX AND M.%3 = :partner "
+                                           "AND M.ISCANCLE = 0 ORDER BY M.BILLDATE DESC, M.IDX DESC, S.IDX DESC LIMIT 1) AS L%4")
+                                .arg(QLatin1String(l.line), QLatin1String(l.head), QLatin1String(l.partner))
+                                .arg(i);
+                    joins += QStringLiteral(" LEFT JOIN %1 S%2 ON S%2.IDX = P.L%2").arg(QLatin1String(l.line)).arg(i);
+                    outer << QStringLiteral("CAST(ifnull(S%1.UNITPRICE, 0) AS REAL) AS %2").arg(i).arg(QLatin1String(l.price))
+                          << QStringLiteral("CAST(ifnull(S%1.AGIO, 0) AS REAL) AS %2").arg(i).arg(QLatin1String(l.agio));
+                } else {
+                    outer << QStringLiteral("0.0 AS %1").arg(QLatin1String(l.price)) << QStringLiteral("0.0 AS %1").arg(QLatin1String(l.agio));
+                }
+            }
+            outer << QStringLiteral("1.0 AS UnitRate") << QStringLiteral("P.NUNITS > 1 AS isMUnit");
+            cols << QStringLiteral("(SELECT count(*) FROM BEIM_GOODSUB WHERE MAINTABLEIDX = G.IDX) AS NUNITS");
+            // The outer list names P's columns one by one, so the helper columns stay out of the packet.
+            QStringList named;
+            for (const QString& col : cols) {
+                const int as = col.lastIndexOf(QLatin1String(" AS "));
+                const QString name = as >= 0 ? col.mid(as + 4) : col.section(QLatin1Char('.'), -1);
+                if (name == QLatin1String("NUNITS") || (name.startsWith(QLatin1Char('L')) && name.size() == 2 && name[1].isDigit())) continue;
+                named << QStringLiteral("P.") + name;
+            }
+            outer.removeFirst();
+            sql = QStringLiteral("SELECT %1, %2 FROM (SELECT %3 FROM (%4) G) P%5 ORDER BY P.GOODCODE")
+                      .arg(named.join(QStringLiteral(", ")), outer.join(QStringLiteral(", ")), cols.join(QStringLiteral(", ")), page, joins);
+        } else {
+            QStringList cols{QStringLiteral("G.IDX"), QStringLiteral("%1 AS SortName").arg(QLatin1String(kSortName)),
+                             QStringLiteral("G.GOODCODE AS GoodCode"), QStringLiteral("G.GOODNAME AS GoodName"),
+                             QStringLiteral("G.GOODSPEC AS GoodSpec"), QStringLiteral("G.TIAOMA AS TiaoMa"),
+                             QStringLiteral("%1 AS GoodUnit").arg(QLatin1String(kUnitName)),
+                             QStringLiteral("%1 AS StorageNumber").arg(QLatin1String(kTotalStock))};
+            if (lookPrice) cols << QStringLiteral("%1 AS MovePrice").arg(QLatin1String(kMovePrice));
+            cols << QStringLiteral("G.LingShouJia") << QStringLiteral("G.PiFaJia") << QStringLiteral("G.CuXiaoJia") << QStringLiteral("G.HuiYuanJia")
+                 << QStringLiteral("G.PINYINCODE AS PinYinCode") << QStringLiteral("G.ZIDINGYI1 AS ZiDingYi1") << QStringLiteral("G.ZIDINGYI2 AS ZiDingYi2")
+                 << QStringLiteral("G.ZIDINGYI3 AS ZiDingYi3") << QStringLiteral("G.STOPUSE AS StopUse") << QStringLiteral("G.COSTCHECKIDX AS CostCheckIDX");
+            sql = QStringLiteral("SELECT %1 FROM (%2) G ORDER BY G.GOODCODE").arg(cols.join(QStringLiteral(", ")), page);
+        }
+        Stmt st(db, sql);
+        bindAll(st.get());
+        DataPacket rows = stepToPacket(st.get());
+        if (!rows.rows.empty()) {
+            const int codeField = rows.fieldIndex(QStringLiteral("GOODCODE"));
+            c.args[7] = Variant(makeKey(rows.rows.back()[size_t(codeField)].toString()));
+        }
+        c.args[8] = Variant(std::move(rows));
+        return true;
+        }(&failure);
+    } catch (const DbError& e) {
+        done = false;
+        failure = e.text();
+    }
+    if (!done) {
+        c.args[8] = Variant(failure);
+        c.failure = QStringLiteral("QuerySelectGood: %1").arg(failure);
+    }
+    c.args[9] = Variant(done);
+}
+
+}  // namespace belq::server

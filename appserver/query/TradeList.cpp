@@ -1,0 +1,311 @@
+#include "TradeList.h"
+
+#include "commands/Command.h"
+#include "store/Packet.h"
+
+#include <QRegularExpression>
+
+#include <array>
+
+namespace belq::server {
+
+namespace {
+
+// The columns a search may name, with the spellings the two windows send.
+struct SearchField {
+    int listNumber;        // the partner list's ",n,text" number (0: not offered there)
+    const char* name;      // the picker's spelling (empty: not offered there)
+    const char* column;
+};
+constexpr std::array<SearchField, 5> kSearchFields{{
+    {1, "UnitCode", "UNITCODE"},
+    {2, "UnitName", "UNITNAME"},
+    {3, "", "TELEPHONE"},
+    {4, "SPELLCODE", "SPELLCODE"},
+    {5, "", "HANDSET"},
+}};
+
+bool hasColumns(sqlite3* db, const char* table, std::initializer_list<const char*> columns) {
+    const QHash<QString, QString> cols = tableColumns(db, QString::fromLatin1(table));
+    if (cols.isEmpty()) return false;
+    for (const char* c : columns)
+        if (!cols.contains(QString::fromLatin1(c).toUpper())) return false;
+    return true;
+}
+
+// The open receivable and payable of the partner T.IDX as SQL expressions. The opening balances are
+// the only source so far; ledgers of posted bills add their movements here.
+std::pair<QString, QString> balanceExpressions(sqlite3* db) {
+    QString rece = QStringLiteral("0.0"), pay = QStringLiteral("0.0");
+    if (hasColumns(db, "DEIM_SHOUDRECEVEINI", {"TRADEUNITIDX", "ACCOUNTBALANCE"}))
+        rece = QStringLiteral("(SELECT CAST(ifnull(sum(ACCOUNTBALANCE), 0) AS REAL) FROM DEIM_SHOUDRECEVEINI WHERE TRADEUNITIDX = T.IDX)");
+    if (hasColumns(db, "DEIM_OUGHTPAYINI", {"PROVIDERIDX", "ACCOUNTSUM"}))
+        pay = QStringLiteral("(SELECT CAST(ifnull(sum(ACCOUNTSUM), 0) AS REAL) FROM DEIM_OUGHTPAYINI WHERE PROVIDERIDX = T.IDX)");
+    return {rece, pay};
+}
+
+bool isSystemUser(sqlite3* db, int userIdx) {
+    if (userIdx == 1) return true;
+    Stmt st(db, QStringLiteral("SELECT SYS FROM STM_USR WHERE IDX = ?1"));
+    st.bind(1, int64_t(userIdx));
+    return st.step() && st.int64(0) != 0;
+}
+
+// FROM and WHERE of every partner list, with the values to bind in order.
+struct Where {
+    QString sql;
+    std::vector<QString> binds;
+};
+
+Where whereOf(sqlite3* db, const PartnerFilter& f) {
+    Where w;
+    w.sql = QStringLiteral(" FROM BEIM_TRADEUNIT T LEFT JOIN BEIM_TRADEUNITSORT S ON S.IDX = T.SORTIDX "
+                           "LEFT JOIN AreaSort A ON A.IDX = T.AREAIDX WHERE 1 = 1");
+    auto bind = [&](const QString& v) {
+        w.binds.push_back(v);
+        return QStringLiteral("?%1").arg(w.binds.size());
+    };
+    if (!f.sortCode.isEmpty()) {
+        const QString p = bind(f.sortCode);
+        w.sql += QStringLiteral(" AND substr(S.SortCode, 1, length(%1)) = %1 COLLATE NOCASE").arg(p);
+    }
+    if (!f.areaCode.isEmpty()) {
+        const QString p = bind(f.areaCode);
+        w.sql += QStringLiteral(" AND substr(A.SortCode, 1, length(%1)) = %1 COLLATE NOCASE").arg(p);
+    }
+    if (!f.field.isEmpty()) {
+        // The column comes from the fixed list only.
+        const char* column = nullptr;
+        for (const SearchField& s : kSearchFields)
+            if (f.field.compare(QLatin1String(s.column), Qt::CaseInsensitive) == 0) column = s.column;
+        if (!column) throw DbError(QStringLiteral("无效的查询字段"));
+        w.sql += QStringLiteral(" AND instr(lower(ifnull(T.%1, '')), lower(%2)) > 0").arg(QLatin1String(column), bind(f.text));
+    }
+    if (!isSystemUser(db, f.visibleTo)) {
+        if (hasColumns(db, "BEIM_USERTRADEUNIT", {"USERIDX", "TRADEUNITIDX"}))
+            w.sql += QStringLiteral(" AND T.IDX IN (SELECT TRADEUNITIDX FROM BEIM_USERTRADEUNIT WHERE USERIDX = %1)").arg(bind(QString::number(f.visibleTo)));
+    }
+    return w;
+}
+
+DataPacket run(sqlite3* db, const QString& sql, const Where& w) {
+    Stmt st(db, sql);
+    for (size_t i = 0; i < w.binds.size(); ++i) st.bind(int(i + 1), w.binds[i]);
+    return stepToPacket(st.get());
+}
+
+// Gives a computed column its type (its values follow).
+void retype(DataPacket& p, const char* name, FieldType type) {
+    const int i = p.fieldIndex(QString::fromLatin1(name));
+    if (i < 0) return;
+    p.fields[i].type = type;
+    p.fields[i].size = 0;
+    for (VariantList& row : p.rows) {
+        Variant& v = row[size_t(i)];
+        switch (type) {
+        case FieldType::Boolean: v = Variant(!v.isNull() && v.toInt64() != 0); break;
+        case FieldType::Float: v = Variant(v.isNull() ? 0.0 : v.toDouble()); break;
+        case FieldType::Integer: v = Variant(int32_t(v.toInt64())); break;
+        default: break;
+        }
+    }
+}
+
+void textColumn(DataPacket& p, const char* name, int size) {
+    const int i = p.fieldIndex(QString::fromLatin1(name));
+    if (i < 0) return;
+    p.fields[i].type = FieldType::WideString;
+    p.fields[i].size = size;
+}
+
+}  // namespace
+
+bool parseListCode(const QString& code, PartnerFilter* f, QString* error) {
+    if (!code.startsWith(QLatin1Char(','))) {
+        f->sortCode = code.trimmed();
+        return true;
+    }
+    const int second = code.indexOf(QLatin1Char(','), 1);
+    if (second < 0) {
+        *error = QStringLiteral("无效的查询条件");
+        return false;
+    }
+    const QString number = code.mid(1, second - 1).trimmed();
+    f->text = code.mid(second + 1).trimmed();
+    for (const SearchField& s : kSearchFields)
+        if (number == QString::number(s.listNumber)) f->field = QString::fromLatin1(s.column);
+    if (f->field.isEmpty()) {
+        *error = QStringLiteral("无效的查询字段：%1").arg(number.left(10));
+        return false;
+    }
+    if (f->text.isEmpty()) f->field.clear();
+    return true;
+}
+
+bool parseTradeCondition(const QString& condition, PartnerFilter* f, QString* error) {
+    if (condition.trimmed().isEmpty()) return true;
+    static const QRegularExpression shape(QStringLiteral("^\\s*([A-Za-z]+)\\s+LIKE\\s+'%(.*)%'\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = shape.match(condition);
+    if (m.hasMatch()) {
+        for (const SearchField& s : kSearchFields) {
+            if (*s.name && m.captured(1).compare(QLatin1String(s.name), Qt::CaseInsensitive) == 0) {
+                f->field = QString::fromLatin1(s.column);
+                f->text = m.captured(2);
+                return true;
+            }
+        }
+    }
+    *error = QStringLiteral("无效的查询条件");
+    return false;
+}
+
+DataPacket partnerListRows(sqlite3* db, const PartnerFilter& f) {
+    const Where w = whereOf(db, f);
+    DataPacket p = run(db, QStringLiteral("SELECT T.*, S.SortName AS SORTNAME, A.SortName AS AREANAME") + w.sql +
+                               QStringLiteral(" ORDER BY T.UNITCODE"),
+                       w);
+    textColumn(p, "SORTNAME", 50);
+    textColumn(p, "AREANAME", 50);
+    return p;
+}
+
+DataPacket tradeListRows(sqlite3* db, const PartnerFilter& f, bool withBalances) {
+    const Where w = whereOf(db, f);
+    QString cols = QStringLiteral("SELECT T.IDX, 0 AS Sel, T.UNITCODE AS UnitCode, T.UNITNAME AS UnitName");
+    if (withBalances) {
+        const auto [rece, pay] = balanceExpressions(db);
+        cols += QStringLiteral(", %1 AS Receivable, %2 AS Payable").arg(rece, pay);
+    }
+    cols += QStringLiteral(", T.SPELLCODE, S.SortName AS SortName, A.SortName AS AreaName");
+    DataPacket p = run(db, cols + w.sql + QStringLiteral(" ORDER BY T.UNITCODE"), w);
+    retype(p, "Sel", FieldType::Boolean);
+    retype(p, "Receivable", FieldType::Float);
+    retype(p, "Payable", FieldType::Float);
+    textColumn(p, "SortName", 50);
+    textColumn(p, "AreaName", 50);
+    return p;
+}
+
+DataPacket balanceRows(sqlite3* db, const PartnerFilter& f) {
+    const Where w = whereOf(db, f);
+    const auto [rece, pay] = balanceExpressions(db);
+    DataPacket p = run(db,
+                       QStringLiteral("SELECT row_number() OVER (ORDER BY T.UNITCODE) AS SNO, T.UNITNAME, T.UNITCODE, T.IDX AS TRADEUNITIDX, "
+                                      "%1 AS SHOUDRECEVEBLN, 0.0 AS HAVERECEVEBLN, %1 AS LEFTSHOUDRECEVE, "
+                                      "%2 AS ADDUPARREARAGESUM, 0.0 AS ADDUPGIVEBACKSUM, %2 AS LEFTOUGHTPAY, "
+                                      "%1 AS SHOUDRECEVE, %2 AS SHOUDPAY")
+                               .arg(rece, pay) +
+                           w.sql + QStringLiteral(" ORDER BY T.UNITCODE"),
+                       w);
+    retype(p, "SNO", FieldType::Integer);
+    retype(p, "TRADEUNITIDX", FieldType::Integer);
+    for (const char* n : {"SHOUDRECEVEBLN", "HAVERECEVEBLN", "LEFTSHOUDRECEVE", "ADDUPARREARAGESUM", "ADDUPGIVEBACKSUM", "LEFTOUGHTPAY",
+                          "SHOUDRECEVE", "SHOUDPAY"})
+        retype(p, n, FieldType::Float);
+    return p;
+}
+
+PartnerBalance partnerBalance(sqlite3* db, int64_t idx) {
+    const auto [rece, pay] = balanceExpressions(db);
+    Stmt st(db, QStringLiteral("SELECT %1, %2 FROM BEIM_TRADEUNIT T WHERE T.IDX = ?1").arg(rece, pay));
+    st.bind(1, idx);
+    PartnerBalance b;
+    if (st.step()) {
+        b.receivable = sqlite3_column_double(st.get(), 0);
+        b.payable = sqlite3_column_double(st.get(), 1);
+    }
+    return b;
+}
+
+bool partnerSortIsLeaf(sqlite3* db, int64_t sortIdx, QString* error) {
+    Stmt st(db, QStringLiteral("SELECT (SELECT count(*) FROM BEIM_TRADEUNITSORT C WHERE C.IDX <> P.IDX AND "
+                               "substr(C.SortCode, 1, length(P.SortCode)) = P.SortCode COLLATE NOCASE) FROM BEIM_TRADEUNITSORT P WHERE P.IDX = ?1"));
+    st.bind(1, sortIdx);
+    if (sortIdx <= 0 || !st.step()) {
+        *error = QStringLiteral("必须选择单位类别！");
+        return false;
+    }
+    if (st.int64(0) > 0) {
+        *error = QStringLiteral("当前类别不是最末级结点！");
+        return false;
+    }
+    return true;
+}
+
+bool deletePartner(sqlite3* db, int64_t idx, QString* error) {
+    {
+        Stmt st(db, QStringLiteral("SELECT count(*) FROM BEIM_TRADEUNIT WHERE IDX = ?1"));
+        st.bind(1, idx);
+        st.step();
+        if (st.int64(0) == 0) {
+            *error = QStringLiteral("往来单位不存在");
+            return false;
+        }
+    }
+    const PartnerBalance b = partnerBalance(db, idx);
+    if (b.receivable != 0.0 || b.payable != 0.0) {
+        *error = QStringLiteral("有往来账不能删除！");
+        return false;
+    }
+    // Rows that go with the partner.
+    struct Owned {
+        const char* table;
+        const char* column;
+    };
+    static constexpr Owned kOwned[] = {{"BEIM_USERTRADEUNIT", "TRADEUNITIDX"}, {"STM_USRTRADEUNIT", "TRADEUNITIDX"}, {"C_PriceTrack", "TradeUnitID"}};
+    auto owned = [](const QString& table) {
+        for (const Owned& o : kOwned)
+            if (table.compare(QLatin1String(o.table), Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+    // Every other table with a partner column refuses: bill headers and lines of every type, opening
+    // balances, adjustments, ledgers.
+    static const QStringList kPartnerColumns{QStringLiteral("TRADEUNITIDX"), QStringLiteral("PROVIDERIDX"), QStringLiteral("PRIVIDERIDX"),
+                                             QStringLiteral("PAYUNITIDX"), QStringLiteral("GATHERUNITIDX"), QStringLiteral("TRADEUNITID")};
+    QStringList tables;
+    {
+        Stmt st(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name"));
+        while (st.step()) tables << st.text(0);
+    }
+    for (const QString& table : tables) {
+        if (owned(table) || table.compare(QLatin1String("BEIM_TRADEUNIT"), Qt::CaseInsensitive) == 0) continue;
+        const QHash<QString, QString> cols = tableColumns(db, table);
+        for (const QString& c : kPartnerColumns) {
+            if (!cols.contains(c)) continue;
+            Stmt st(db, QStringLiteral("SELECT 1 FROM \"%1\" WHERE \"%2\" = ?1 LIMIT 1").arg(table, cols.value(c)));
+            st.bind(1, idx);
+            if (st.step()) {
+                *error = QStringLiteral("往来单位已再单据中使用，无法删除！");
+                return false;
+            }
+        }
+    }
+    for (const Owned& o : kOwned) {
+        if (!hasColumns(db, o.table, {o.column})) continue;
+        Stmt st(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(QLatin1String(o.table), QLatin1String(o.column)));
+        st.bind(1, idx);
+        st.step();
+    }
+    Stmt st(db, QStringLiteral("DELETE FROM BEIM_TRADEUNIT WHERE IDX = ?1"));
+    st.bind(1, idx);
+    st.step();
+    return true;
+}
+
+void queryTradeList(QueryContext& c) {
+    guardedMethod(c, 7, "QueryTradeList", [&](QString* error) {
+        if (!leadIsSession(c, error)) return false;
+        PartnerFilter f;
+        f.visibleTo = c.who.userIdx;
+        f.areaCode = c.args[4].toString().trimmed();
+        f.sortCode = c.args[5].toString().trimmed();
+        if (!parseTradeCondition(c.args[6].toString(), &f, error)) return false;
+        sqlite3* db = c.pool.get(c.who.databaseName);
+        Transaction tx(db, Transaction::Mode::Deferred);
+        c.args[7] = Variant(tradeListRows(db, f, userHasRight(db, c.who.userIdx, 175, 1)));
+        return true;
+    });
+}
+
+}  // namespace belq::server

@@ -1,0 +1,381 @@
+// The goods record and the paged goods search on a real AppServer: what the server refuses even when
+// a client skips its own checks, paging over a fixture of 1,000 goods, search texts that carry SQL
+// characters, cost columns left out without the cost-price visibility, the partner's last prices, the
+// goods delete with its reference checks, units and the default cost method.
+#include "GoodsFilter.h"
+#include "LiveAppServer.h"
+#include "ServerSession.h"
+
+#include <QTest>
+
+using namespace belq;
+using namespace belq::test;
+
+namespace {
+
+const QString kDb = QStringLiteral("Quorvel_demo");
+
+bool execSql(Client& c, const QString& sql) {
+    const VariantList r = call(c.query, "ExecSQL", {Variant(kDb), Variant(sql), Variant(), Variant(false)});
+    if (!r[3].toBool()) qWarning("%s", qPrintable(r[2].toString()));
+    return r[3].toBool();
+}
+Variant scalar(Client& c, const QString& sql) {
+    const VariantList r = call(c.query, "QuerySQL", {Variant(kDb), Variant(sql), Variant(), Variant(false)});
+    return r[3].toBool() && !r[2].packet()->rows.empty() ? r[2].packet()->rows[0][0] : Variant();
+}
+
+struct Page {
+    bool ok = false;
+    QString key;
+    int total = 0;
+    double quantity = 0;
+    DataPacket rows;
+    QString error;
+    QStringList column(const char* name) const {
+        QStringList out;
+        const int f = rows.fieldIndex(QLatin1String(name));
+        for (const VariantList& r : rows.rows) out << (f >= 0 ? r[size_t(f)].toString() : QString());
+        return out;
+    }
+    Variant cell(int row, const char* name) const {
+        const int f = rows.fieldIndex(QLatin1String(name));
+        return f >= 0 ? rows.rows.at(size_t(row))[size_t(f)] : Variant();
+    }
+};
+
+Page select(Client& c, int mode, int partnerOrKind, int stm, const QString& cond, const QString& key, int pageSize, bool flag = false,
+            int user = 1) {
+    const VariantList r = call(c.query, "QuerySelectGood",
+                               {Variant(int32_t(mode)), Variant(kDb), Variant(int32_t(user)), Variant(true), Variant(int32_t(partnerOrKind)),
+                                Variant(int32_t(stm)), Variant(cond), Variant(key), Variant(), Variant(false), Variant(int32_t(0)), Variant(0.0),
+                                Variant(int32_t(pageSize)), Variant(flag)});
+    Page p;
+    p.ok = r[9].toBool();
+    p.key = r[7].toString();
+    p.total = r[10].toInt();
+    p.quantity = r[11].toDouble();
+    if (p.ok && r[8].packet()) p.rows = *r[8].packet();
+    else p.error = r[8].toString();
+    return p;
+}
+
+FieldDef fd(const char* name, FieldType t = FieldType::Integer) { return FieldDef{QLatin1String(name), t, t == FieldType::WideString ? 100 : 0, false}; }
+
+// A delta of inserted rows: fields and one value list per row.
+Variant inserts(QVector<FieldDef> fields, std::vector<VariantList> rows) {
+    DeltaPacket d;
+    d.fields = std::move(fields);
+    for (VariantList& r : rows) d.rows.push_back(DeltaRow{ChangeKind::Insert, {}, std::move(r), {}});
+    return Variant(std::move(d));
+}
+Variant oneRow(ChangeKind kind, QVector<FieldDef> fields, VariantList original, VariantList current) {
+    DeltaPacket d;
+    d.fields = std::move(fields);
+    std::vector<bool> changed;
+    if (kind == ChangeKind::Modify)
+        for (size_t i = 0; i < current.size(); ++i) changed.push_back(original[i] != current[i]);
+    d.rows.push_back(DeltaRow{kind, std::move(original), std::move(current), std::move(changed)});
+    return Variant(std::move(d));
+}
+
+struct Save {
+    bool ok;
+    QString error;
+};
+Save updateGoods(Client& c, int idx, const Variant& goods, const Variant& units, const Variant& stock) {
+    const VariantList r = call(c.main, "UTwoDeltaData", {Variant(int32_t(idx)), Variant(int32_t(1)), Variant("1"), goods, units, Variant(false), stock,
+                                                         Variant("UBSCEUpdateGoods")});
+    return {r[5].toBool(), r[6].toString()};
+}
+
+const QVector<FieldDef> kGoodsFields{fd("GOODCODE", FieldType::WideString), fd("GOODNAME", FieldType::WideString), fd("SORTIDX"),
+                                     fd("COSTCHECKIDX"), fd("TIAOMA", FieldType::WideString)};
+const QVector<FieldDef> kUnitFields{fd("UNITIDX"), fd("BASICUNIT", FieldType::Boolean), fd("UNITRATE", FieldType::Float)};
+const QVector<FieldDef> kStockFields{fd("STMIDX"), fd("STOUP", FieldType::Float), fd("STODOWN", FieldType::Float),
+                                     fd("STORAGENUMBER", FieldType::Float)};
+
+}  // namespace
+
+class GoodsServerTest : public QObject {
+    Q_OBJECT
+    LiveAppServer server;
+    std::unique_ptr<Client> c;
+    int unitA = 0, unitB = 0, unitC = 0, sort = 0;
+
+    Variant goodsRow(const QString& code, const QString& barcode = QString(), int cost = 10002) {
+        return inserts(kGoodsFields, {{Variant(code), Variant(QStringLiteral("货品") + code), Variant(int32_t(sort)), Variant(int32_t(cost)),
+                                       barcode.isEmpty() ? Variant() : Variant(barcode)}});
+    }
+    Variant baseUnit(int unit = 0) { return inserts(kUnitFields, {{Variant(int32_t(unit ? unit : unitA)), Variant(true), Variant(1.0)}}); }
+    int goodsIdx(const QString& code) { return scalar(*c, QStringLiteral("select IDX from BEIM_GOODS where GOODCODE = '%1'").arg(code)).toInt(); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        c = std::make_unique<Client>(server.port());
+        c->bind();
+        // Fixture: warehouses 1 and 2, three units, category tree 001 > 001001, 1,000 goods G0000..G0999
+        // in 001001 (every tenth stopped), stock 2 in warehouse 1 and 3 in warehouse 2 for each goods.
+        QVERIFY(execSql(*c, QStringLiteral("delete from BEIM_STOINFOR; delete from BEIM_GOODSUB; delete from BEIM_GOODS; delete from BEIM_GOODSORT; "
+                                           "delete from DEIM_STM; delete from BEIM_UNIT")));
+        QVERIFY(execSql(*c, QStringLiteral("insert into DEIM_STM (IDX, STMNAM) values (1, '一号库'), (2, '二号库')")));
+        QVERIFY(execSql(*c, QStringLiteral("insert into BEIM_UNIT (IDX, UNIT) values (1, '个'), (2, '箱'), (3, '包')")));
+        unitA = 1, unitB = 2, unitC = 3;
+        QVERIFY(execSql(*c, QStringLiteral("insert into BEIM_GOODSORT (IDX, PareantIDX, SortCode, SortName) values (1, 0, '001', '食品'), (2, 1, '001001', '饼干'), "
+                                           "(3, 0, '002', '饮料')")));
+        sort = 2;
+        QString values, units, stock;
+        for (int i = 0; i < 1000; ++i) {
+            const QString code = QStringLiteral("G%1").arg(i, 4, 10, QLatin1Char('0'));
+            values += QStringLiteral("%1(%2, '%3', '饼干%4', %5, 2, 10002, 1.5, %6)").arg(i ? "," : "").arg(10 + i).arg(code).arg(i).arg(i % 10 == 0 ? 1 : 0).arg(i);
+            units += QStringLiteral("%1(%2, 1, 1, 1)").arg(i ? "," : "").arg(10 + i);
+            stock += QStringLiteral("%1(%2, 1, 2, 4), (%2, 2, 3, 4)").arg(i ? "," : "").arg(10 + i);
+        }
+        QVERIFY(execSql(*c, QStringLiteral("insert into BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, SORTIDX, COSTCHECKIDX, LingShouJia, CaiGouJia) values ") + values));
+        QVERIFY(execSql(*c, QStringLiteral("insert into BEIM_GOODSUB (MAINTABLEIDX, UNITIDX, BASICUNIT, UNITRATE) values ") + units));
+        QVERIFY(execSql(*c, QStringLiteral("insert into BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) values ") + stock));
+    }
+
+    void pagingWalksEveryGoodsOnce() {
+        // The picker's pages of 50 over the 900 goods in use, then the list's kind 0 with every goods.
+        QStringList seen;
+        Page p = select(*c, 1, -1, 1, goodsfilter::bySortCode(QStringLiteral("001")), QString(), 50);
+        QVERIFY2(p.ok, qPrintable(p.error));
+        QCOMPARE(p.total, 900);
+        QCOMPARE(p.quantity, 900 * 2.0);   // stock of warehouse 1
+        QCOMPARE(p.rows.rows.size(), size_t(50));
+        QCOMPARE(p.cell(0, "StmStorageNum").toDouble(), 2.0);
+        QCOMPARE(p.cell(0, "FACTSTORAGE").toDouble(), 5.0);
+        seen += p.column("GOODCODE");
+        while (seen.size() < 900) {
+            const QString key = p.key;
+            QVERIFY(!key.isEmpty());
+            p = select(*c, 1, -1, 1, goodsfilter::bySortCode(QStringLiteral("001")), key, 50);
+            QVERIFY2(p.ok && !p.rows.rows.empty(), qPrintable(p.error));
+            seen += p.column("GOODCODE");
+        }
+        QCOMPARE(seen.size(), 900);
+        QCOMPARE(QSet<QString>(seen.begin(), seen.end()).size(), 900);
+        QVERIFY(!seen.contains(QStringLiteral("G0010")));   // stopped
+        QStringList sorted = seen;
+        sorted.sort();
+        QCOMPARE(seen, sorted);
+        // After the last page: nothing more.
+        QCOMPARE(select(*c, 1, -1, 1, goodsfilter::bySortCode(QStringLiteral("001")), p.key, 50).rows.rows.size(), size_t(0));
+
+        // Page size 0 after the first page sends all the rest; kind 0 lists stopped goods too; kind 4 only them.
+        Page first = select(*c, 2, 0, 0, QString(), QString(), 50);
+        QCOMPARE(first.total, 1000);
+        QCOMPARE(first.quantity, 5000.0);
+        Page rest = select(*c, 2, 0, 0, QString(), first.key, 0);
+        QCOMPARE(rest.rows.rows.size(), size_t(950));
+        Page stopped = select(*c, 2, 4, 0, QString(), QString(), 50);
+        QCOMPARE(stopped.total, 100);
+        // A category without goods, and a key that is not the server's.
+        QCOMPARE(select(*c, 1, -1, -1, goodsfilter::bySortCode(QStringLiteral("002")), QString(), 50).total, 0);
+        QVERIFY(!select(*c, 1, -1, -1, QString(), QStringLiteral("' or 1=1 --"), 50).ok);
+    }
+
+    void searchTextIsOnlySearchedFor() {
+        QVERIFY(execSql(*c, QStringLiteral("update BEIM_GOODS set GOODSPEC = 'a''b%c' where IDX = 15; update BEIM_GOODS set GOODSPEC = 'axb' where IDX = 16")));
+        struct Case {
+            const char* field;
+            QString text;
+            int hits;
+        };
+        const Case cases[] = {
+            {"GOODSPEC", QStringLiteral("'b%"), 1},        // the quote and the percent sign are data
+            {"GOODSPEC", QStringLiteral("a_b"), 0},        // '_' is no wildcard either
+            {"GOODSPEC", QStringLiteral("' OR 1=1 --"), 0},
+            {"GOODCODE", QStringLiteral("g099"), 10},      // G0990..G0999, without regard to case
+            {"GOODNAME", QStringLiteral("饼干12"), 11},     // 12, 120..129
+        };
+        for (const Case& k : cases) {
+            const Page p = select(*c, 2, 2, 0, goodsfilter::byText(QLatin1String(k.field), k.text), QString(), 50, true);
+            QVERIFY2(p.ok, qPrintable(p.error));
+            QVERIFY2(p.total == k.hits, qPrintable(QStringLiteral("%1 %2: %3").arg(QLatin1String(k.field), k.text).arg(p.total)));
+        }
+        // Only the fields of the list, and never a raw condition.
+        QVERIFY(!select(*c, 2, 2, 0, QStringLiteral("STOPUSE:1"), QString(), 50).ok);
+        QVERIFY(!select(*c, 2, 2, 0, QStringLiteral(" AND A.GoodCode LIKE '%1%' "), QString(), 50).ok);
+        QVERIFY(!select(*c, 2, 1, 0, QStringLiteral("SORT:001' or '1"), QString(), 50).ok);
+        QCOMPARE(scalar(*c, QStringLiteral("select count(*) from BEIM_GOODS")).toInt(), 1000);
+    }
+
+    void costColumnsNeedTheVisibility() {
+        QVERIFY(execSql(*c, QStringLiteral("insert into STM_USR (IDX, USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL) values "
+                                           "(7, 'np', '无价', '', 0, 0, 0, 0)")));
+        Client other(server.port());
+        other.bind(7);
+        for (int mode : {1, 2}) {
+            const Page seeing = select(*c, mode, mode == 1 ? -1 : 0, 0, QString(), QString(), 5);
+            const Page blind = select(other, mode, mode == 1 ? -1 : 0, 0, QString(), QString(), 5, false, 7);
+            QVERIFY2(seeing.ok && blind.ok, qPrintable(seeing.error + blind.error));
+            QVERIFY(seeing.rows.fieldIndex(QStringLiteral("MOVEPRICE")) >= 0);
+            QCOMPARE(blind.rows.fieldIndex(QStringLiteral("MOVEPRICE")), -1);
+            QCOMPARE(blind.rows.rows.size(), size_t(5));
+        }
+        QCOMPARE(select(*c, 1, -1, 0, QString(), QString(), 1).cell(0, "MOVEPRICE").toDouble(), 4.0);
+        // Another user's identity is refused.
+        QVERIFY(!select(other, 1, -1, 0, QString(), QString(), 5, false, 1).ok);
+    }
+
+    void lastPricesOfThePartner() {
+        // Partner 5 bought G0001 twice (the later one counts), partner 6 once; a void bill does not count.
+        QVERIFY(execSql(*c, QStringLiteral(
+                                "insert into DEIM_SALEBILLMTB (IDX, BILLDATE, TRADEUNITIDX, ISCANCLE) values (1, '2026-01-01', 5, 0), (2, '2026-02-01', 5, 0), "
+                                "(3, '2026-03-01', 6, 0), (4, '2026-04-01', 5, 1); "
+                                "insert into DEIM_SALEBILLSUB (MAINTABLEIDX, GoodID, UNITPRICE, AGIO) values (1, 11, 7, 1), (2, 11, 8, 0.9), (3, 11, 9, 1), (4, 11, 99, 1); "
+                                "insert into DEIM_STOCKMTB (IDX, BILLDATE, PROVIDERIDX, ISCANCLE) values (1, '2026-01-01', 5, 0); "
+                                "insert into DEIM_STOCKSUB (MAINTABLEIDX, GoodID, UNITPRICE, AGIO) values (1, 11, 3, 0.8)")));
+        const QString g1 = goodsfilter::byText(QStringLiteral("GOODCODE"), QStringLiteral("G0001"));
+        Page p = select(*c, 1, 5, 1, g1, QString(), 50);
+        QVERIFY(p.ok);
+        QCOMPARE(p.rows.rows.size(), size_t(1));
+        QCOMPARE(p.cell(0, "LASTSALEPRICE").toDouble(), 8.0);
+        QCOMPARE(p.cell(0, "SALEAGIO").toDouble(), 0.9);
+        QCOMPARE(p.cell(0, "LASTSTOCKPRICE").toDouble(), 3.0);
+        QCOMPARE(p.cell(0, "STOCKAGIO").toDouble(), 0.8);
+        QCOMPARE(p.cell(0, "LASTRESALEPRICE").toDouble(), 0.0);
+        QCOMPARE(p.cell(0, "LASTSPRICE").toDouble(), 1.5);
+        QCOMPARE(p.cell(0, "UnitName").toString(), QStringLiteral("个"));
+        QCOMPARE(select(*c, 1, 6, 1, g1, QString(), 50).cell(0, "LASTSALEPRICE").toDouble(), 9.0);
+        QCOMPARE(select(*c, 1, -1, 1, g1, QString(), 50).cell(0, "LASTSALEPRICE").toDouble(), 0.0);
+    }
+
+    void goodsSaveEnforcesItsRules() {
+        // A new goods with two units and a limit row per warehouse: the children get the new key.
+        Save s = updateGoods(*c, 0, goodsRow(QStringLiteral("N1"), QStringLiteral("690001")),
+                             inserts(kUnitFields, {{Variant(int32_t(unitA)), Variant(true), Variant(1.0)}, {Variant(int32_t(unitB)), Variant(false), Variant(10.0)}}),
+                             inserts(kStockFields, {{Variant(int32_t(1)), Variant(10.0), Variant(2.0), Variant(50.0)}, {Variant(int32_t(2)), Variant(0.0), Variant(0.0), Variant()}}));
+        QVERIFY2(s.ok, qPrintable(s.error));
+        const int n1 = goodsIdx(QStringLiteral("N1"));
+        QVERIFY(n1 > 0);
+        QCOMPARE(scalar(*c, QStringLiteral("select count(*) from BEIM_GOODSUB where MAINTABLEIDX = %1").arg(n1)).toInt(), 2);
+        QCOMPARE(scalar(*c, QStringLiteral("select count(*) from BEIM_STOINFOR where GOODSIDX = %1").arg(n1)).toInt(), 2);
+        QCOMPARE(scalar(*c, QStringLiteral("select sum(STORAGENUMBER) from BEIM_STOINFOR where GOODSIDX = %1").arg(n1)).toDouble(), 0.0);   // not the client's
+        QCOMPARE(scalar(*c, QStringLiteral("select GoodUnit from BEIM_GOODS where IDX = %1").arg(n1)).toString(), QStringLiteral("个"));
+        QCOMPARE(scalar(*c, QStringLiteral("select isMUnit from BEIM_GOODS where IDX = %1").arg(n1)).toInt(), 1);
+        QCOMPARE(scalar(*c, QStringLiteral("select SortCode from BEIM_GOODS where IDX = %1").arg(n1)).toString(), QStringLiteral("001001"));
+
+        // Refusals, each leaving nothing behind.
+        struct Case {
+            const char* what;
+            Variant goods, units, stock;
+            const char* text;
+        };
+        const Case cases[] = {
+            {"same barcode", goodsRow(QStringLiteral("N2"), QStringLiteral(" 690001")), baseUnit(), Variant(), "条码已经存在"},
+            {"same code", goodsRow(QStringLiteral("n1")), baseUnit(), Variant(), "重复键"},
+            {"no unit", goodsRow(QStringLiteral("N3")), Variant(), Variant(), "必须维护货品单位"},
+            {"three units", goodsRow(QStringLiteral("N4")),
+             inserts(kUnitFields, {{Variant(int32_t(unitA)), Variant(true), Variant(1.0)}, {Variant(int32_t(unitB)), Variant(false), Variant(2.0)},
+                                   {Variant(int32_t(unitC)), Variant(false), Variant(3.0)}}),
+             Variant(), "两个单位"},
+            {"base unit second", goodsRow(QStringLiteral("N5")),
+             inserts(kUnitFields, {{Variant(int32_t(unitB)), Variant(false), Variant(10.0)}, {Variant(int32_t(unitA)), Variant(true), Variant(1.0)}}),
+             Variant(), "基本单位"},
+            {"one unit twice", goodsRow(QStringLiteral("N6")),
+             inserts(kUnitFields, {{Variant(int32_t(unitA)), Variant(true), Variant(1.0)}, {Variant(int32_t(unitA)), Variant(false), Variant(10.0)}}),
+             Variant(), "不可重复"},
+            {"limits of the second row", goodsRow(QStringLiteral("N7")), baseUnit(),
+             inserts(kStockFields, {{Variant(int32_t(1)), Variant(5.0), Variant(1.0), Variant()}, {Variant(int32_t(2)), Variant(1.0), Variant(5.0), Variant()}}),
+             "上限必须大于下限"},
+        };
+        for (const Case& k : cases) {
+            const int before = scalar(*c, QStringLiteral("select count(*) from BEIM_GOODS")).toInt();
+            const Save r = updateGoods(*c, 0, k.goods, k.units, k.stock);
+            QVERIFY2(!r.ok, k.what);
+            QVERIFY2(r.error.contains(QString::fromUtf8(k.text)), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(k.what), r.error)));
+            QCOMPARE(scalar(*c, QStringLiteral("select count(*) from BEIM_GOODS")).toInt(), before);
+        }
+
+        // Units of another goods cannot be reached through this one.
+        const int otherUnit = scalar(*c, QStringLiteral("select IDX from BEIM_GOODSUB where MAINTABLEIDX = 10")).toInt();
+        s = updateGoods(*c, n1, Variant(), oneRow(ChangeKind::Delete, {fd("IDX")}, {Variant(int32_t(otherUnit))}, {}), Variant());
+        QVERIFY(!s.ok);
+        QCOMPARE(scalar(*c, QStringLiteral("select count(*) from BEIM_GOODSUB where IDX = %1").arg(otherUnit)).toInt(), 1);
+
+        // The code stays; the cost method is fixed once a bill used the goods (G0001 is on sales lines).
+        const QVector<FieldDef> codeFields{fd("IDX"), fd("GOODCODE", FieldType::WideString)};
+        QVERIFY(!updateGoods(*c, n1, oneRow(ChangeKind::Modify, codeFields, {Variant(int32_t(n1)), Variant("N1")}, {Variant(int32_t(n1)), Variant("N1X")}),
+                             Variant(), Variant())
+                     .ok);
+        const QVector<FieldDef> costFields{fd("IDX"), fd("COSTCHECKIDX")};
+        const Save used = updateGoods(*c, 11, oneRow(ChangeKind::Modify, costFields, {Variant(int32_t(11)), Variant(int32_t(10002))},
+                                                     {Variant(int32_t(11)), Variant(int32_t(10003))}),
+                                      Variant(), Variant());
+        QVERIFY(!used.ok);
+        QVERIFY(updateGoods(*c, n1, oneRow(ChangeKind::Modify, costFields, {Variant(int32_t(n1)), Variant(int32_t(10002))}, {Variant(int32_t(n1)), Variant(int32_t(10003))}),
+                            Variant(), Variant())
+                    .ok);
+    }
+
+    void deleteChecksEveryReference() {
+        auto del = [&](int idx) { return updateGoods(*c, idx, oneRow(ChangeKind::Delete, {fd("IDX")}, {Variant(int32_t(idx))}, {}), Variant(), Variant()); };
+        // G0001 (IDX 11) is on bill lines; G0002 (12) holds stock; G0003 (13) is on an assembly bill header only.
+        QVERIFY(execSql(*c, QStringLiteral("insert into DEIM_ZUZHUANGMTB (IDX, GOODIDX) values (1, 13); "
+                                           "update BEIM_STOINFOR set STORAGENUMBER = 0 where GOODSIDX in (11, 13, 14)")));
+        for (int idx : {11, 12, 13}) {
+            const Save r = del(idx);
+            QVERIFY(!r.ok);
+            QCOMPARE(scalar(*c, QStringLiteral("select count(*) from BEIM_GOODSUB where MAINTABLEIDX = %1").arg(idx)).toInt(), 1);
+            QCOMPARE(scalar(*c, QStringLiteral("select count(*) from BEIM_STOINFOR where GOODSIDX = %1").arg(idx)).toInt(), 2);
+        }
+        QVERIFY(del(11).error.contains(QStringLiteral("DELETE")));
+        QVERIFY(del(12).error.contains(QStringLiteral("库存")));
+        // A goods without stock and without references goes with its units and limit rows.
+        const Save ok = del(14);
+        QVERIFY2(ok.ok, qPrintable(ok.error));
+        QCOMPARE(scalar(*c, QStringLiteral("select count(*) from BEIM_GOODS where IDX = 14")).toInt(), 0);
+        QCOMPARE(scalar(*c, QStringLiteral("select count(*) from BEIM_GOODSUB where MAINTABLEIDX = 14")).toInt(), 0);
+        QCOMPARE(scalar(*c, QStringLiteral("select count(*) from BEIM_STOINFOR where GOODSIDX = 14")).toInt(), 0);
+    }
+
+    void unitsBarcodeAndCostMethod() {
+        // A unit name twice, and a used unit, are refused by the server.
+        const VariantList dup = call(c->main, "UDeltaData", {Variant(int32_t(1)), Variant("admin"), inserts({fd("UNIT", FieldType::WideString)}, {{Variant("箱")}}),
+                                                             Variant(false), Variant(), Variant("UBSCEUpdateUnitType")});
+        QVERIFY(!dup[3].toBool());
+        QVERIFY(dup[4].toString().contains(QStringLiteral("重复键")));
+        const VariantList used = call(c->main, "UDeltaData", {Variant(int32_t(1)), Variant("admin"), oneRow(ChangeKind::Delete, {fd("IDX")}, {Variant(int32_t(unitA))}, {}),
+                                                              Variant(false), Variant(), Variant("UBSCEUpdateUnitType")});
+        QVERIFY(!used[3].toBool());
+        QVERIFY(used[4].toString().contains(QStringLiteral("DELETE")));
+
+        // The barcode check answers true only for another goods' barcode.
+        auto tiaoma = [&](int idx, const char* code) {
+            return call(c->main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(idx)), Variant(code), Variant("QBSCEIsHaveTiaoma"), Variant(false)})[4].toBool();
+        };
+        const int n1 = goodsIdx(QStringLiteral("N1"));
+        QVERIFY(tiaoma(0, "690001"));
+        QVERIFY(!tiaoma(n1, "690001"));
+        QVERIFY(!tiaoma(0, "nothing"));
+
+        // One default cost method at a time.
+        auto costs = [&](int method) {
+            return call(c->main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(method)), Variant(), Variant("QBSCEGetCostCompute"), Variant(false)});
+        };
+        QCOMPARE(costs(0)[2].packet()->rows.size(), size_t(2));
+        QVERIFY(costs(10003)[4].toBool());
+        QCOMPARE(scalar(*c, QStringLiteral("select IDX from BEIM_COSTCOMPUTE where isDefault = 1")).toInt(), 10003);
+        QCOMPARE(scalar(*c, QStringLiteral("select count(*) from BEIM_COSTCOMPUTE where isDefault = 1")).toInt(), 1);
+        QVERIFY(!costs(4711)[4].toBool());
+        QCOMPARE(scalar(*c, QStringLiteral("select IDX from BEIM_COSTCOMPUTE where isDefault = 1")).toInt(), 10003);
+    }
+
+    void listPricesOnly() {
+        const QVector<FieldDef> f{fd("IDX"), fd("LingShouJia", FieldType::Float), fd("GOODNAME", FieldType::WideString)};
+        const VariantList r = call(c->main, "UDeltaData",
+                                   {Variant(int32_t(1)), Variant("admin"),
+                                    oneRow(ChangeKind::Modify, f, {Variant(int32_t(20)), Variant(1.5), Variant("饼干10")}, {Variant(int32_t(20)), Variant(2.25), Variant("改名")}),
+                                    Variant(false), Variant(), Variant("UBSCEUpdateGoodJia")});
+        QVERIFY2(r[3].toBool(), qPrintable(r[4].toString()));
+        QCOMPARE(scalar(*c, QStringLiteral("select LingShouJia from BEIM_GOODS where IDX = 20")).toDouble(), 2.25);
+        QCOMPARE(scalar(*c, QStringLiteral("select GOODNAME from BEIM_GOODS where IDX = 20")).toString(), QStringLiteral("饼干10"));
+    }
+};
+
+QTEST_GUILESS_MAIN(GoodsServerTest)
+#include "tst_goods_server.moc"

@@ -1,0 +1,305 @@
+// TFRM_TradeUnitInfo: the modal partner record dialog ("往来单位信息"). The code is fixed once the
+// partner is saved, the category must be a leaf, codes are unique, a partner with an open balance is
+// not stopped, and after each save the dialog proposes the next code in the same category.
+#include "Partners.h"
+
+#include "AppClient.h"
+#include "DataModule.h"
+#include "FrmZlItem.h"
+#include "Globals.h"
+#include "MsgBox.h"
+#include "pinyin/PinyinClient.h"
+#include "SharedRoutines.h"
+#include "SortTree.h"
+
+#include <QCheckBox>
+#include <QPointer>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace belq {
+
+namespace {
+
+class TFRM_TradeUnitInfo : public TFRM_ZLITEM {
+public:
+    explicit TFRM_TradeUnitInfo(QWidget* parent = nullptr) : TFRM_ZLITEM(parent), binder(cltdsMain) {
+        setObjectName(QStringLiteral("FRM_TradeUnitInfo"));
+        setWindowTitle(QStringLiteral("往来单位信息"));
+        resize(600, 430);
+        FCodeField = QStringLiteral("UNITCODE");
+        CM_Button3->hide();
+        auto* top = new QVBoxLayout(PnlTop);
+        auto* head = new QGridLayout;
+        edtName = edit("edtName", "UNITNAME");
+        edtCode = edit("edtCode", "UNITCODE");
+        head->addWidget(new QLabel(QStringLiteral("单位名称")), 0, 0);
+        head->addWidget(edtName, 0, 1);
+        head->addWidget(new QLabel(QStringLiteral("单位编码")), 0, 2);
+        head->addWidget(edtCode, 0, 3);
+        top->addLayout(head);
+        pages = new QTabWidget(PnlTop);
+        pages->setObjectName(QStringLiteral("pages"));
+        auto* basic = new QWidget;
+        auto* other = new QWidget;
+        pages->addTab(basic, QStringLiteral("基本信息"));
+        pages->addTab(other, QStringLiteral("其他信息"));
+        top->addWidget(pages, 1);
+
+        auto* b = new QGridLayout(basic);
+        int row = 0;
+        const auto pair = [&](QGridLayout* g, const char* l1, QWidget* w1, const char* l2, QWidget* w2) {
+            g->addWidget(new QLabel(QString::fromUtf8(l1)), row, 0);
+            g->addWidget(w1, row, 1);
+            if (w2) {
+                g->addWidget(new QLabel(QString::fromUtf8(l2)), row, 2);
+                g->addWidget(w2, row, 3);
+            }
+            ++row;
+        };
+        edtArea = new QLineEdit;
+        edtArea->setObjectName(QStringLiteral("edtArea"));
+        edtArea->setReadOnly(true);
+        btnArea = new QPushButton(QStringLiteral("..."));
+        btnArea->setObjectName(QStringLiteral("btnArea"));
+        edtSort = new QLineEdit;
+        edtSort->setObjectName(QStringLiteral("edtSort"));
+        edtSort->setReadOnly(true);
+        btnSort = new QPushButton(QStringLiteral("..."));
+        btnSort->setObjectName(QStringLiteral("btnSort"));
+        auto* areaBox = new QWidget;
+        auto* al = new QHBoxLayout(areaBox);
+        al->setContentsMargins(0, 0, 0, 0);
+        al->addWidget(edtArea);
+        al->addWidget(btnArea);
+        auto* sortBox = new QWidget;
+        auto* sl = new QHBoxLayout(sortBox);
+        sl->setContentsMargins(0, 0, 0, 0);
+        sl->addWidget(edtSort);
+        sl->addWidget(btnSort);
+        chkStop = new QCheckBox(QStringLiteral("停用"));
+        chkStop->setObjectName(QStringLiteral("chkStop"));
+        binder.bind(chkStop, QStringLiteral("STOPUSE"));
+        pair(b, "联 系 人", edit("edtLinkman", "LINKMAN"), "常用电话", edit("edtTelephone", "TELEPHONE"));
+        pair(b, "联系手机", edit("edtHandset", "HANDSET"), "备用电话", edit("edtStandby", "STANDBYTELE"));
+        pair(b, "传真号码", edit("edtFax", "FAX"), "邮政编码", edit("edtPasscode", "PASSCODE"));
+        pair(b, "通讯地址", edit("edtAddress", "ADRRESS"), "送货地址", edit("edtDeliver", "DILIVERADDRESS"));
+        pair(b, "所属地区", areaBox, "法人代表", edit("edtEfficial", "EFFICIALPSN"));
+        pair(b, "单位类别", sortBox, "", chkStop);
+        b->setRowStretch(row, 1);
+
+        row = 0;
+        auto* o = new QGridLayout(other);
+        edtPinyin = new QLineEdit;
+        edtPinyin->setObjectName(QStringLiteral("edtPinyin"));
+        edtPinyin->setReadOnly(true);
+        pair(o, "往来余额：", edit("edtBalance", "COMEGOBALANCE"), "拼 音 码", edtPinyin);
+        pair(o, "单位全称", edit("edtAllName", "ALLNAME"), "纳 税 号", edit("edtTax", "RETEPAYINGID"));
+        pair(o, "开户银行", edit("edtBank", "OPENBANK"), "银行账号", edit("edtAccount", "OPENACCOUNT"));
+        pair(o, "网    址", edit("edtNet", "NETADDRESS"), "电子邮件", edit("edtEmail", "EMAIL"));
+        pair(o, "备注信息", edit("edtRemark", "REMARK"), "", nullptr);
+        o->setRowStretch(row, 1);
+
+        connect(edtName, &QLineEdit::textChanged, this, [this](const QString& t) { edtPinyin->setText(HzToPyText(t)); });
+        connect(btnArea, &QPushButton::clicked, this, [this] { pick(3); });
+        connect(btnSort, &QPushButton::clicked, this, [this] { pick(2); });
+    }
+
+    // Opening: the lookup lists, then the record.
+    void prepare(int idx, bool readOnly, int sortIdx) {
+        LoadByInt(cdsSortLeaf, QStringLiteral("QBSCEGetTraUnitSortByStId"), -1);
+        LoadByInt(cdsSortLookup, QStringLiteral("QBSCEGetTraUnitSortByStId"), 0);
+        LoadByInt(cdsInvoice, QStringLiteral("QBSCEGetInvoiceType"), 0);
+        LoadByInt(cdsBalanceMode, QStringLiteral("QBSCEGetBalanceMode"), 0);
+        RefreshSortCache(skArea);
+        readOnly_ = readOnly;
+        if (idx != -1) {
+            LoadRecord(idx);
+            edtCode->setEnabled(false);
+        } else {
+            if (NewRecord()) setField("SORTIDX", sortIdx > 0 ? Variant(int32_t(sortIdx)) : Variant());
+            showRecord();
+        }
+        binder.setReadOnly(readOnly);
+        btnArea->setEnabled(!readOnly);
+        btnSort->setEnabled(!readOnly);
+        cltdsMain.setReadOnly(readOnly);
+    }
+
+    bool saved = false;
+
+    void LoadRecord(int idx) override {
+        if (LoadByInt(cltdsMain, QStringLiteral("QBSCEGetTradutByTrdUtID"), idx)) showRecord();
+    }
+
+    void actSaveRecExecute() override {
+        if (readOnly_) return;
+        TFRM_ZLITEM::actSaveRecExecute();
+        if (edtName->text().trimmed().isEmpty() || edtCode->text().trimmed().isEmpty())
+            return warn(QStringLiteral("单位名称，编码必须不能为空！"), QStringLiteral("往来单位！"));
+        binder.store();
+        if (cltdsMain.isEmpty() || cltdsMain.value(QStringLiteral("SORTIDX")).isNull())
+            return warn(QStringLiteral("必须选择单位类别！"), QStringLiteral("往来单位"));
+        const int idx = FieldInt(cltdsMain, QStringLiteral("IDX"));
+        const QString code = edtCode->text().trimmed();
+        const QString key = idx > 0 ? QString::number(idx) + QLatin1Char('|') + code : code;
+        if (AppClient->CodeExists(key, 2) != 0) return warn(QStringLiteral("该编号已经存在！"), QStringLiteral("往来单位"));
+        if (!SaveRecord()) return;
+        if (NewRecord()) {
+            setField("SORTIDX", nextSort_ > 0 ? Variant(int32_t(nextSort_)) : Variant());
+            setField("UNITCODE", Variant(NextTradeUnitCode(code)));
+        }
+        showRecord();
+        pages->setCurrentIndex(0);
+    }
+
+    bool SaveRecord() override {
+        binder.store();
+        if (FieldText(cltdsMain, QStringLiteral("UNITNAME")).trimmed().isEmpty() || FieldText(cltdsMain, QStringLiteral("UNITCODE")).trimmed().isEmpty()) {
+            warn(QStringLiteral("单位名称，编码必须不能为空！"), QStringLiteral("往来单位！"));
+            return false;
+        }
+        if (cltdsMain.value(QStringLiteral("SORTIDX")).isNull()) {
+            warn(QStringLiteral("必须选择单位类别！"), QStringLiteral("往来单位"));
+            return false;
+        }
+        // Leaf category: no other category's code begins with its code.
+        const int sort = FieldInt(cltdsMain, QStringLiteral("SORTIDX"));
+        const QString sortCode = cdsSortLookup.lookup(QStringLiteral("IDX"), Variant(int32_t(sort)), QStringLiteral("SortCode")).toString();
+        int under = 0;
+        const int codeField = cdsSortLeaf.fieldIndex(QStringLiteral("SortCode"));
+        for (int r = 0; codeField >= 0 && !sortCode.isEmpty() && r < cdsSortLeaf.recordCount(); ++r)
+            if (cdsSortLeaf.valueAt(r, codeField).toString().startsWith(sortCode, Qt::CaseInsensitive)) ++under;
+        if (under >= 2) {
+            warn(QStringLiteral("当前类别不是最末级结点！"), QStringLiteral("往来单位"));
+            return false;
+        }
+        const int idx = FieldInt(cltdsMain, QStringLiteral("IDX"));
+        if (idx != 0 && FieldText(cltdsMain, QStringLiteral("STOPUSE")) != QString() && cltdsMain.value(QStringLiteral("STOPUSE")).toBool()) {
+            double rece = 0, pay = 0;
+            if (!partnerBalance(idx, rece, pay)) {
+                warn(QStringLiteral("往来余额查询失败，不能停用！"), QStringLiteral("往来单位"));
+                return false;
+            }
+            if (rece != 0 || pay != 0) {
+                warn(QStringLiteral("有往来账不能停用！"), QStringLiteral("往来单位"));
+                return false;
+            }
+        }
+        if (cltdsMain.state() != DataSetState::Browse) cltdsMain.post();
+        nextSort_ = sort;
+        Variant delta;
+        if (cltdsMain.changeCount() > 0) {
+            cltdsMain.edit();
+            cltdsMain.fieldByName(QStringLiteral("SPELLCODE")).setValue(Variant(HzToPyText(FieldText(cltdsMain, QStringLiteral("UNITNAME")))));
+            cltdsMain.post();
+            delta = cltdsMain.delta();
+        }
+        bool ok = false;
+        Variant param(AppClient->DatabaseName);
+        OleCheck(AppClientIntf->UDeltaData(AppClient->AccountIdx, QString::number(AppClient->UserIdx), delta, ok, param,
+                                           QStringLiteral("UBSCEUpdateTradeUt")));
+        if (ok) {
+            cltdsMain.mergeChangeLog();
+            TAppClient::ShowMsgBox(QStringLiteral("保存成功！"), QStringLiteral("提示"), 0);
+        } else {
+            TAppClient::ShowMsgBox(QStringLiteral("保存失败！"), QStringLiteral("提示"), 2);
+        }
+        saved = ok;
+        return ok;
+    }
+
+private:
+    QLineEdit* edit(const char* name, const char* field) {
+        auto* e = new QLineEdit;
+        e->setObjectName(QString::fromLatin1(name));
+        binder.bind(e, QString::fromLatin1(field));
+        return e;
+    }
+    void warn(const QString& text, const QString& caption) { TAppClient::ShowMsgBox(text, caption, 1); }
+    void setField(const char* field, const Variant& v) {
+        if (cltdsMain.isEmpty()) return;
+        if (cltdsMain.state() == DataSetState::Browse) cltdsMain.edit();
+        cltdsMain.fieldByName(QString::fromLatin1(field)).setValue(v);
+    }
+    void showRecord() {
+        binder.load();
+        const int area = FieldInt(cltdsMain, QStringLiteral("AREAIDX"));
+        ClientDataSet* areas = SortCache(skArea);
+        edtArea->setText(areas && area > 0 ? areas->lookup(QStringLiteral("IDX"), Variant(int32_t(area)), QStringLiteral("SortName")).toString() : QString());
+        const int sort = FieldInt(cltdsMain, QStringLiteral("SORTIDX"));
+        edtSort->setText(sort > 0 ? cdsSortLookup.lookup(QStringLiteral("IDX"), Variant(int32_t(sort)), QStringLiteral("SortName")).toString() : QString());
+        edtPinyin->setText(HzToPyText(edtName->text()));
+    }
+    void pick(int kind) {
+        int idx = 0;
+        QString name;
+        if (!(kind == skArea ? PickArea(idx, name) : PickTradeUnitSort(idx, name)) || idx <= 0) return;
+        binder.store();
+        if (kind == skArea) {
+            RefreshSortCache(skArea);
+            setField("AREAIDX", Variant(int32_t(idx)));
+        } else {
+            setField("SORTIDX", Variant(int32_t(idx)));
+        }
+        if (cltdsMain.state() != DataSetState::Browse) cltdsMain.post();
+        showRecord();
+    }
+    // The partner's open receivable and payable; false when the query failed.
+    static bool partnerBalance(int idx, double& rece, double& pay) {
+        Variant first{int32_t(1)}, second{QString()};
+        bool flag = AppClient->SysUser;
+        const QDateTime zero;
+        if (AppClientIntf->QTwoDataByIntAndDate(AppClient->AccountIdx, AppClient->UserIdx, zero, zero, first, second,
+                                                QStringLiteral("QQURYGetShouldReceAndPayx"), flag) != kSOk ||
+            !flag || !first.packet())
+            return false;
+        ClientDataSet b;
+        b.setData(first);
+        const Variant row = b.lookup(QStringLiteral("TRADEUNITIDX"), Variant(int32_t(idx)), QStringLiteral("SHOUDRECEVE;SHOUDPAY"));
+        if (const VariantList& l = row.list(); l.size() == 2) {
+            rece = l[0].toDouble();
+            pay = l[1].toDouble();
+        }
+        return true;
+    }
+
+    FieldBinder binder;
+    QLineEdit *edtName = nullptr, *edtCode = nullptr, *edtArea = nullptr, *edtSort = nullptr, *edtPinyin = nullptr;
+    QPushButton *btnArea = nullptr, *btnSort = nullptr;
+    QCheckBox* chkStop = nullptr;
+    QTabWidget* pages = nullptr;
+    ClientDataSet cdsSortLeaf, cdsSortLookup, cdsInvoice, cdsBalanceMode;
+    bool readOnly_ = false;
+    int nextSort_ = 0;
+};
+
+}  // namespace
+
+bool ShowTradeUnitInfo(int tradeUnitIdx, bool readOnly, int sortIdx) {
+    auto* dlg = new TFRM_TradeUnitInfo;
+    bool saved = false;
+    try {
+        dlg->prepare(tradeUnitIdx, readOnly, sortIdx);
+        // The dialog may free itself when it closes: its answer is read as it finishes.
+        QPointer<TFRM_TradeUnitInfo> guard(dlg);
+        bool* out = &saved;
+        QObject::connect(dlg, &QDialog::finished, dlg, [dlg, out](int) { *out = dlg->saved; });
+        dlg->exec();
+        if (guard) {
+            saved = guard->saved;
+            delete guard.data();
+        }
+    } catch (...) {
+        delete dlg;
+        return false;
+    }
+    return saved;
+}
+
+}  // namespace belq

@@ -1,0 +1,372 @@
+// The partner and employee windows: code proposals, the category editor's refusal order, and against
+// a live server the partner editor (save, code proposal, fixed code), the picker (text search with a
+// quote, several partners ticked), the list's removal refusals, the card, employees ("员工增加成功！"
+// only after an add) and the company print data copied into the print header values.
+#include "AppClient.h"
+#include "DataModule.h"
+#include "DataSetModel.h"
+#include "Dispatcher.h"
+#include "FrmSxjg.h"
+#include "LiveAppServer.h"
+#include "MsgBox.h"
+#include "Openers.h"
+#include "QueryServer.h"
+#include "SharedRoutines.h"
+#include "SortTree.h"
+#include "TestAppClient.h"
+#include "MasterdataRegister.h"
+#include "partners/CategoryEditor.h"
+#include "partners/Partners.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+
+using namespace belq;
+namespace mb = belq::msgbox;
+
+namespace {
+
+// Runs `step` on the next modal dialog as soon as it shows.
+void onModal(std::function<void(QWidget*)> step) {
+    QTimer::singleShot(0, [step] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) {
+            onModal(step);
+            return;
+        }
+        step(w);
+    });
+}
+
+template <class T> T* child(QWidget* w, const char* name) { return w->findChild<T*>(QString::fromLatin1(name)); }
+
+void click(QWidget* w, const char* button) {
+    auto* b = child<QPushButton>(w, button);
+    QVERIFY2(b, button);
+    b->click();
+}
+
+// A tree owner with fixed categories for the category editor.
+class Owner : public TFRM_Sxjg {
+public:
+    Owner() {
+        FCodeField = QStringLiteral("SortCode");
+        FNameField = QStringLiteral("SortName");
+        FCodeFormat = QStringLiteral("3333333333");
+        cltdsCtg.createDataSet({FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0}, FieldDef{QStringLiteral("SortCode"), FieldType::String, 20},
+                                FieldDef{QStringLiteral("SortName"), FieldType::WideString, 50}});
+        int idx = 1;
+        for (const char* code : {"001", "001001", "002"}) {
+            cltdsCtg.append();
+            cltdsCtg.fieldByName(QStringLiteral("IDX")).setValue(Variant(int32_t(idx++)));
+            cltdsCtg.fieldByName(QStringLiteral("SortCode")).setValue(Variant(QString::fromLatin1(code)));
+            cltdsCtg.fieldByName(QStringLiteral("SortName")).setValue(Variant(QStringLiteral("类") + QString::fromLatin1(code)));
+            cltdsCtg.post();
+        }
+        BuildCategoryTree();
+    }
+    bool CategoryIsUnused(const QString& code) override { return code != QLatin1String("002"); }   // 002 holds items
+};
+
+class Editor : public TFRM_ZLLB {
+public:
+    Editor() {
+        FCodeField = QStringLiteral("SortCode");
+        FNameField = QStringLiteral("SortName");
+    }
+    void LoadCategories() override {
+        cltdsMain.createDataSet({FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0}, FieldDef{QStringLiteral("SortCode"), FieldType::String, 20},
+                                 FieldDef{QStringLiteral("SortName"), FieldType::WideString, 50}, FieldDef{QStringLiteral("PAREANTIDX"), FieldType::Integer, 0},
+                                 FieldDef{QStringLiteral("LEVLE"), FieldType::Integer, 0}});
+        cltdsMain.append();
+        cltdsMain.fieldByName(QStringLiteral("IDX")).setValue(Variant(int32_t(1)));
+        cltdsMain.fieldByName(QStringLiteral("SortCode")).setValue(Variant(QStringLiteral("001")));
+        cltdsMain.fieldByName(QStringLiteral("SortName")).setValue(Variant(QStringLiteral("类001")));
+        cltdsMain.post();
+    }
+    bool SendCategoryDelta() override { return ++sent, true; }
+    int sent = 0;
+};
+
+}  // namespace
+
+class PartnersGuiTest : public QObject {
+    Q_OBJECT
+    test::LiveAppServer server_{{.exportPort = true}};
+    TBelquarDataModule* module_ = nullptr;
+    bool live_ = false;
+
+    QString value(const QString& sql) {
+        Variant d;
+        if (!QueryAccountSQL(sql, d) || !d.packet() || d.packet()->rows.empty()) return QString();
+        return d.packet()->rows.front()[0].toString();
+    }
+    int sortIdx(const char* code) { return value(QStringLiteral("SELECT IDX FROM BEIM_TRADEUNITSORT WHERE SortCode = '%1'").arg(QLatin1String(code))).toInt(); }
+
+private slots:
+    void initTestCase() {
+        mb::script::begin();
+        module_ = new TBelquarDataModule;
+        masterdata::registerPartners();
+        if (!test::LiveAppServer::built()) return;
+        const QString failed = test::startDemoClient(server_);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        AppClient->SysUser = true;
+        live_ = true;
+    }
+    void cleanupTestCase() {
+        if (live_) test::stopDemoClient(server_);
+        delete module_;
+        mb::script::end();
+    }
+    void init() { mb::script::clearShown(); }
+
+    void codeProposals() {
+        const QStringList partner[][2] = {{{"KH001"}, {"KH002"}}, {{"A9"}, {"A10"}}, {{"A09"}, {"A10"}}, {{"KH099"}, {"KH100"}},
+                                          {{"0012"}, {"0013"}}, {{"ABC"}, {"ABC"}},  {{"99"}, {"100"}},   {{"X12345678901239"}, {"X12345678901240"}}};
+        for (const auto& k : partner) QCOMPARE(NextTradeUnitCode(k[0].front()), k[1].front());
+        // Employee categories 01, 02, 0101: the root's child 03, 01's child 0102, 02's child 0201, 0101's sibling 0102.
+        const struct {
+            const char *prefix, *last, *code;
+        } sorts[] = {{"", "02", "03"}, {"01", "0101", "0102"}, {"02", "", "0201"}, {"01", "0101", "0102"}, {"", "09", "10"}, {"", "", "01"}};
+        for (const auto& k : sorts) QCOMPARE(NewEmployeeSortCode(QString::fromLatin1(k.prefix), QString::fromLatin1(k.last)), QString::fromLatin1(k.code));
+        QCOMPARE(EmployeeAge(QDateTime::currentDateTime().addDays(-730), QDateTime::currentDateTime()), 2);
+    }
+
+    void categoryEditorRefusalOrder() {
+        const struct {
+            bool isNew;
+            const char* oldCode;
+            const char* code;
+            const char* name;
+            const char* refusal;   // empty: saved
+        } cases[] = {
+            {true, "", "001", "a(b", "类别名称中包含了不规则字符（'('')'）!"},
+            {true, "", "0010", "x)", "类别名称中包含了不规则字符（'('')'）!"},   // the name is checked before the code
+            {true, "", "0010", "新", "编码不符合规范!"},
+            {true, "", "003001", "新", "上级编码不存在"},
+            {true, "", "001001", "新", "编码已经存在"},
+            {true, "", "002001", "新", "该记录上一级结点已被其它表引用，无法添加！"},
+            {true, "", "001002", "", ""},   // a new category may have an empty name
+            {false, "001", "003", "改", "非末结点不能修改代码！"},
+            {false, "001001", "001001001", "改", "上级编码不存在"},   // would become its own child
+            {false, "001001", "001", "改", "编码已经存在"},
+            {false, "001", "001", " ", "名称必须填写！"},
+            {false, "001", "001", "新名", ""},
+        };
+        for (const auto& k : cases) {
+            Owner owner;
+            Editor e;
+            e.setWindowTitle(QStringLiteral("员工类别"));
+            e.FOwnerTree = &owner;
+            e.FOldCode = QString::fromLatin1(k.oldCode);
+            QVERIFY(k.isNew ? e.NewCategory() : e.EditCategory());
+            e.dbedt_code->setText(QString::fromLatin1(k.code));
+            e.dbedt_name->setText(QString::fromUtf8(k.name));
+            mb::script::clearShown();
+            const bool saved = e.SaveCategory();
+            const QString expected = QString::fromUtf8(k.refusal);
+            QVERIFY2(saved == expected.isEmpty(), k.code);
+            QCOMPARE(mb::script::last().text, expected);
+            QCOMPARE(e.sent, saved ? 1 : 0);
+            if (saved) QVERIFY(owner.FindNodeByCode(QString::fromLatin1(k.code)));
+        }
+    }
+
+    void editorSavesAndProposesTheNextCode() {
+        if (!live_) QSKIP("AppServer is not built");
+        const int leaf = sortIdx("001001");
+        QString proposed;
+        bool codeEnabled = true;
+        onModal([&](QWidget* d) {
+            child<QLineEdit>(d, "edtName")->setText(QStringLiteral("测试客户'甲"));
+            child<QLineEdit>(d, "edtCode")->setText(QStringLiteral("T09"));
+            child<QLineEdit>(d, "edtLinkman")->setText(QStringLiteral("小李"));
+            click(d, "CM_Button1");
+            proposed = child<QLineEdit>(d, "edtCode")->text();
+            click(d, "CM_Button2");
+        });
+        QVERIFY(EditTradeUnitRecord(-1, leaf));
+        QCOMPARE(proposed, QStringLiteral("T10"));
+        QCOMPARE(mb::script::last().text, QStringLiteral("保存成功！"));
+        const int idx = value(QStringLiteral("SELECT IDX FROM BEIM_TRADEUNIT WHERE UNITCODE = 'T09'")).toInt();
+        QVERIFY(idx > 0);
+        QCOMPARE(value(QStringLiteral("SELECT LINKMAN FROM BEIM_TRADEUNIT WHERE IDX = %1").arg(idx)), QStringLiteral("小李"));
+        QCOMPARE(value(QStringLiteral("SELECT SORTIDX FROM BEIM_TRADEUNIT WHERE IDX = %1").arg(idx)).toInt(), leaf);
+        QVERIFY(!value(QStringLiteral("SELECT SPELLCODE FROM BEIM_TRADEUNIT WHERE IDX = %1").arg(idx)).isEmpty());
+
+        // Opened on the saved partner: the code is fixed; another partner's code is refused.
+        onModal([&](QWidget* d) {
+            codeEnabled = child<QLineEdit>(d, "edtCode")->isEnabled();
+            child<QLineEdit>(d, "edtCode")->setText(QStringLiteral("KH001"));
+            click(d, "CM_Button1");
+            click(d, "CM_Button2");
+        });
+        QVERIFY(!EditTradeUnitRecord(idx, 0));
+        QVERIFY(!codeEnabled);
+        QCOMPARE(mb::script::last().text, QStringLiteral("该编号已经存在！"));
+
+        // A category with sub-categories is refused before anything is sent.
+        onModal([&](QWidget* d) {
+            child<QLineEdit>(d, "edtName")->setText(QStringLiteral("非末级"));
+            child<QLineEdit>(d, "edtCode")->setText(QStringLiteral("T99"));
+            click(d, "CM_Button1");
+            click(d, "CM_Button2");
+        });
+        QVERIFY(!EditTradeUnitRecord(-1, sortIdx("001")));
+        QCOMPARE(mb::script::last().text, QStringLiteral("当前类别不是最末级结点！"));
+    }
+
+    void pickerFindsByTextAndTicksSeveral() {
+        if (!live_) QSKIP("AppServer is not built");
+        AppClient->TableFlag = -1;   // the pinyin field, no per-user row
+        int idx = 0;
+        QString name;
+        onModal([&](QWidget* d) {
+            auto* field = child<QComboBox>(d, "cmbField");
+            field->setCurrentIndex(1);
+            child<QLineEdit>(d, "edtText")->setText(QStringLiteral("客户'甲"));
+            click(d, "btnQuery");
+            click(d, "btnOk");
+        });
+        QVERIFY(SelectTradeUnitIdxName(idx, name));
+        QCOMPARE(name, QStringLiteral("测试客户'甲"));
+        QCOMPARE(idx, value(QStringLiteral("SELECT IDX FROM BEIM_TRADEUNIT WHERE UNITCODE = 'T09'")).toInt());
+
+        // Several partners: two rows ticked by clicks on their "选择" cells.
+        QString idxList, nameList;
+        onModal([&](QWidget* d) {
+            child<QComboBox>(d, "cmbField")->setCurrentIndex(0);
+            child<QLineEdit>(d, "edtText")->setText(QStringLiteral("GYS00"));
+            click(d, "btnQuery");
+            auto* grid = child<QAbstractItemView>(d, "grid");
+            auto* model = qobject_cast<DataSetModel*>(grid->model());
+            const int sel = model->columnOfField(QStringLiteral("Sel"));
+            QVERIFY(sel >= 0);
+            for (int row : {0, 2}) {
+                const QModelIndex i = model->index(row, sel);
+                grid->setCurrentIndex(i);
+                emit grid->clicked(i);
+            }
+            click(d, "btnOk");
+        });
+        QVERIFY(SelectTradeUnitList(idxList, nameList));
+        QCOMPARE(nameList, QStringLiteral("江苏宏远原料厂,河北鑫盛材料"));
+        QCOMPARE(idxList.split(QLatin1Char(',')).size(), 2);
+
+        // Cancelled: nothing chosen.
+        onModal([&](QWidget* d) { d->close(); });
+        QCOMPARE(SelectTradeUnit(Variant()), 0);
+    }
+
+    void listRefusesRemovalOfAUsedPartner() {
+        if (!live_) QSKIP("AppServer is not built");
+        const int used = value(QStringLiteral("SELECT IDX FROM BEIM_TRADEUNIT WHERE UNITCODE = 'KH002'")).toInt();
+        QVERIFY(ExecAccountSQL(QStringLiteral("INSERT INTO DEIM_SALEBILLMTB (IDX, BILLNUMBER, TRADEUNITIDX) VALUES (7001, 'XS7001', %1)").arg(used)));
+        IFormInformation* form = mainwin::CreateFormByClass(QStringLiteral("TFRM_TRADUNIT"));
+        auto* list = dynamic_cast<TFRM_Sxjg*>(form);
+        QVERIFY(list);
+        auto* search = list->findChild<QLineEdit*>(QStringLiteral("edtSearch"));
+        list->findChild<QComboBox*>(QStringLiteral("cmbField"))->setCurrentIndex(0);
+        search->setText(QStringLiteral("KH002"));
+        auto* model = list->findChild<QAbstractItemView*>(QStringLiteral("dbgrdMain"))->model();
+        QCOMPARE(model->rowCount(), 1);
+        // A stopped partner stays hidden while the search text changes, unless stopped ones are shown.
+        QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE BEIM_TRADEUNIT SET STOPUSE = 1 WHERE UNITCODE = 'KH005'")));
+        list->RefreshItems();
+        search->setText(QStringLiteral("KH00"));
+        const int shown = model->rowCount();
+        list->findChild<QCheckBox*>(QStringLiteral("chkStopped"))->setChecked(true);
+        QCOMPARE(model->rowCount(), shown + 1);
+        list->findChild<QCheckBox*>(QStringLiteral("chkStopped"))->setChecked(false);
+        search->setText(QStringLiteral("KH002"));
+        mb::script::queue(mb::Yes);
+        QVERIFY(!list->DeleteItem());
+        QVERIFY(mb::script::last().text.contains(QStringLiteral("往来单位已再单据中使用，无法删除！")));
+        QVERIFY(!value(QStringLiteral("SELECT IDX FROM BEIM_TRADEUNIT WHERE IDX = %1").arg(used)).isEmpty());
+        delete list;
+    }
+
+    void employeeAddedMessageOnlyAfterAnAdd() {
+        if (!live_) QSKIP("AppServer is not built");
+        const int sales = value(QStringLiteral("SELECT IDX FROM BEIM_EMPLOYEESORT WHERE EmployeeSortCode = '0201'")).toInt();
+        onModal([&](QWidget* d) {
+            child<QLineEdit>(d, "edtName")->setText(QStringLiteral("赵新"));
+            child<QLineEdit>(d, "edtNumber")->setText(QStringLiteral("E900"));
+            child<QComboBox>(d, "cmbDepartment")->setCurrentIndex(0);
+            click(d, "CM_Button1");
+            click(d, "CM_Button2");
+        });
+        QVERIFY(EditEmployee(-1, false, sales));
+        QCOMPARE(mb::script::last().text, QStringLiteral("员工增加成功！"));
+        const int idx = value(QStringLiteral("SELECT IDX FROM BEIM_EMPLOYEE WHERE EMPLOYEENUMBER = 'E900'")).toInt();
+        QVERIFY(idx > 0);
+        QCOMPARE(value(QStringLiteral("SELECT PERSONSORTIDX FROM BEIM_EMPLOYEE WHERE IDX = %1").arg(idx)).toInt(), sales);
+        mb::script::clearShown();
+        onModal([&](QWidget* d) {
+            child<QLineEdit>(d, "edtName")->setText(QStringLiteral("赵新改"));
+            click(d, "CM_Button1");
+            click(d, "CM_Button2");
+        });
+        QVERIFY(EditEmployee(idx, false, -1));
+        QCOMPARE(value(QStringLiteral("SELECT EMPLOYEENAME FROM BEIM_EMPLOYEE WHERE IDX = %1").arg(idx)), QStringLiteral("赵新改"));
+        for (const mb::ShownBox& b : mb::script::shown()) QVERIFY(b.text != QStringLiteral("员工增加成功！"));
+    }
+
+    void companyPrintDataReachesThePrintHeader() {
+        if (!live_) QSKIP("AppServer is not built");
+        IFormInformation* form = mainwin::CreateFormByClass(QStringLiteral("TFrm_CorpSetting"));
+        auto* w = dynamic_cast<QWidget*>(form);
+        QVERIFY(w);
+        child<QLineEdit>(w, "edtName")->setText(QStringLiteral("新公司"));
+        child<QLineEdit>(w, "edtPhone")->setText(QStringLiteral("123-456"));
+        click(w, "btnOk");
+        QCOMPARE(mb::script::last().text, QStringLiteral("保存成功！"));
+        QCOMPARE(AppClient->CompanyName, QStringLiteral("新公司"));
+        QCOMPARE(AppClient->CompanyPhone, QStringLiteral("123-456"));
+        QCOMPARE(value(QStringLiteral("SELECT unitname FROM BEIM_TRADEUNITBEN")), QStringLiteral("新公司"));
+        child<QLineEdit>(w, "edtName")->clear();
+        click(w, "btnOk");
+        QCOMPARE(mb::script::last().text, QStringLiteral("请填写公司简称！"));
+        delete w;
+    }
+
+    void sortNameDialog() {
+        if (!live_) QSKIP("AppServer is not built");
+        RefreshSortCache(2);
+        // The unchanged name passes although the tree holds it; another category's name does not.
+        QString name = QStringLiteral("客户");
+        onModal([](QWidget* d) { click(d, "btnSave"); });
+        QVERIFY(EditSortName(2, name));
+        QCOMPARE(name, QStringLiteral("客户"));
+        onModal([](QWidget* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("供应商"));
+            click(d, "btnSave");
+            click(d, "btnCancel");
+        });
+        QVERIFY(!EditSortName(2, name));
+        QCOMPARE(mb::script::last().text, QStringLiteral("改类别名称已存在！"));
+    }
+
+    void cardShowsThePartner() {
+        if (!live_) QSKIP("AppServer is not built");
+        QString shown;
+        onModal([&](QWidget* d) {
+            shown = child<QLineEdit>(d, "edtUNITNAME")->text();
+            click(d, "btnOk");
+        });
+        OpenTradeUnitCard(value(QStringLiteral("SELECT IDX FROM BEIM_TRADEUNIT WHERE UNITCODE = 'KH001'")));
+        QCOMPARE(shown, QStringLiteral("上海恒达贸易有限公司"));
+    }
+};
+
+QTEST_MAIN(PartnersGuiTest)
+#include "tst_partners_gui.moc"
