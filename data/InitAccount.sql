@@ -2947,6 +2947,8 @@ GO
 INSERT INTO BEIM_COSTCOMPUTE (IDX, COSTCOMPUTE, isDefault) VALUES (10002, '移动加权', 1)
 INSERT INTO BEIM_COSTCOMPUTE (IDX, COSTCOMPUTE, isDefault) VALUES (10003, '个别计价', 0)
 GO
+CREATE INDEX [IX_BEIM_STOINFOR_QTY] ON [dbo].[BEIM_STOINFOR]([GOODSIDX], [STMIDX], [STORAGENUMBER]) ON [PRIMARY]
+GO
 CREATE INDEX [IX_BEIM_GOODSUB_MAIN] ON [dbo].[BEIM_GOODSUB]([MAINTABLEIDX]) ON [PRIMARY]
 GO
 CREATE INDEX [IX_BEIM_GOODS_SORTIDX] ON [dbo].[BEIM_GOODS]([SORTIDX]) ON [PRIMARY]
@@ -2985,7 +2987,8 @@ INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, C
  (234, 14, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 1, 0, -100),
  (234, 15, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 1, 0, -100),
  (234, 16, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 1, 0, -100),
- (234, 17, '停用', '停用', 'StopUse', 40, '', 1, 0, 0)
+ (234, 17, '停用', '停用', 'StopUse', 40, '', 1, 0, 0),
+ (234, 18, '核算方式', '核算方式', 'CostName', 70, '', 1, 0, -100)
 GO
 CREATE TABLE [dbo].[BEIM_ALARMCOMPUTE] (
  [IDX] [int] IDENTITY (1, 1) NOT NULL ,

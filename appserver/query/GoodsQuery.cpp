@@ -113,7 +113,7 @@ void querySelectGood(QueryContext& c) {
         sqlite3* db = c.pool.get(c.who.databaseName);
         Transaction tx(db, Transaction::Mode::Deferred);
 
-        if (after.isEmpty()) {
+        auto countTotals = [&] {
             Stmt count(db, QStringLiteral("SELECT count(*) FROM BEIM_GOODS G") + whereText);
             bindAll(count.get());
             count.step();
@@ -123,7 +123,7 @@ void querySelectGood(QueryContext& c) {
             bindAll(qty.get());
             qty.step();
             c.args[11] = Variant(sqlite3_column_double(qty.get(), 0));
-        }
+        };
 
         const QString page = QStringLiteral("SELECT * FROM BEIM_GOODS G") +
                              (whereText.isEmpty() ? QStringLiteral(" WHERE ") : whereText + QStringLiteral(" AND ")) +
@@ -187,6 +187,18 @@ void querySelectGood(QueryContext& c) {
         Stmt st(db, sql);
         bindAll(st.get());
         DataPacket rows = stepToPacket(st.get());
+        if (after.isEmpty()) {
+            if (pageSize <= 0 || int(rows.rows.size()) < pageSize) {
+                // The first page holds the whole search: its totals are the page's own.
+                const int q = rows.fieldIndex(QLatin1String(mode == 1 ? (stm > 0 ? "StmStorageNum" : "FACTSTORAGE") : "StorageNumber"));
+                double sum = 0;
+                for (const VariantList& r : rows.rows) sum += r[size_t(q)].toDouble();
+                c.args[10] = Variant(int32_t(rows.rows.size()));
+                c.args[11] = Variant(sum);
+            } else {
+                countTotals();
+            }
+        }
         if (!rows.rows.empty()) {
             const int codeField = rows.fieldIndex(QStringLiteral("GOODCODE"));
             c.args[7] = Variant(makeKey(rows.rows.back()[size_t(codeField)].toString()));

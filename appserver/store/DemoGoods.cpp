@@ -35,7 +35,7 @@ constexpr const char* kUnits[] = {"个", "包", "条", "箱", "瓶", "盒", "台
 struct DemoGoods {
     const char* code;
     const char* name;
-    const char* spec;
+    const char* standard;   // GOODSPEC
     const char* barcode;
     const char* sort;    // category code
     const char* unit;    // base unit
@@ -118,7 +118,7 @@ bool seedDemoGoods(sqlite3* db, QString* error) {
     for (const DemoGoods& g : kGoods) {
         const QString name = QString::fromUtf8(g.name);
         const QString pinyin = QString::fromStdString(pindrel_initials_utf8(name.toStdString()));
-        const Variant goods = insertRows(goodsFields, {{Variant(QLatin1String(g.code)), Variant(name), Variant(QString::fromUtf8(g.spec)),
+        const Variant goods = insertRows(goodsFields, {{Variant(QLatin1String(g.code)), Variant(name), Variant(QString::fromUtf8(g.standard)),
                                                         Variant(QLatin1String(g.barcode)), Variant(pinyin), Variant(sortIdx.value(QLatin1String(g.sort))),
                                                         Variant(false), Variant(int32_t(g.cost)), Variant(g.retail), Variant(g.wholesale),
                                                         Variant(g.promotion), Variant(g.member), Variant(g.purchase)}});

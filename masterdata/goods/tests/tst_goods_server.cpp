@@ -196,6 +196,10 @@ private slots:
             QVERIFY2(p.ok, qPrintable(p.error));
             QVERIFY2(p.total == k.hits, qPrintable(QStringLiteral("%1 %2: %3").arg(QLatin1String(k.field), k.text).arg(p.total)));
         }
+        // A search that fits one page counts itself: G0991..G0999 in use (G0990 is stopped), stock 2 + 3
+        // each, 2 of it in warehouse 1.
+        QCOMPARE(select(*c, 2, 2, 0, goodsfilter::byText(QStringLiteral("GOODCODE"), QStringLiteral("G099")), QString(), 50).quantity, 45.0);
+        QCOMPARE(select(*c, 1, -1, 1, goodsfilter::byText(QStringLiteral("GOODCODE"), QStringLiteral("G099")), QString(), 50).quantity, 18.0);
         // Only the fields of the list, and never a raw condition.
         QVERIFY(!select(*c, 2, 2, 0, QStringLiteral("STOPUSE:1"), QString(), 50).ok);
         QVERIFY(!select(*c, 2, 2, 0, QStringLiteral(" AND A.GoodCode LIKE '%1%' "), QString(), 50).ok);
@@ -325,6 +329,13 @@ private slots:
         }
         QVERIFY(del(11).error.contains(QStringLiteral("DELETE")));
         QVERIFY(del(12).error.contains(QStringLiteral("库存")));
+        // A clerk with only the add right may not remove a goods.
+        QVERIFY(execSql(*c, QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (234, 7, 3)")));
+        Client clerk(server.port());
+        clerk.bind(7);
+        const Save refused = updateGoods(clerk, 14, oneRow(ChangeKind::Delete, {fd("IDX")}, {Variant(int32_t(14))}, {}), Variant(), Variant());
+        QVERIFY(!refused.ok);
+        QCOMPARE(scalar(*c, QStringLiteral("select count(*) from BEIM_GOODS where IDX = 14")).toInt(), 1);
         // A goods without stock and without references goes with its units and limit rows.
         const Save ok = del(14);
         QVERIFY2(ok.ok, qPrintable(ok.error));
