@@ -227,6 +227,8 @@ private slots:
         for (const auto& k : checks) QVERIFY2(hasRight(c, k.object, k.bit) == k.granted, qPrintable(QStringLiteral("%1/%2").arg(k.object).arg(k.bit)));
         QCOMPARE(column(read(c, "QBSCEGetStorInfByUsr", clerk).second, "IDX"), QStringList{QString::number(stmA)});
         QCOMPARE(column(read(c, "QUSEROpenUsrCangku", clerk).second, "STMIDX"), QStringList{QString::number(stmA)});
+        // The partner lists narrowed to his granted partner.
+        QCOMPARE(column(read(c, "QBSCEGetProvideInfo", 0).second, "IDX"), QStringList{QString::number(unitA)});
         // His own record, without any password.
         const auto [mine, rec] = read(c, "QUSERGetUserByUserId", clerk);
         QVERIFY(mine);
