@@ -6,6 +6,9 @@
 // passes leave the grants of items not shown alone.
 #include "UserWindows.h"
 
+#include "AdminRegister.h"
+#include "Dispatcher.h"
+
 #include "MD5Text.h"
 #include "MsgBox.h"
 #include "TestAppClient.h"
@@ -79,6 +82,16 @@ private slots:
     void cleanupTestCase() {
         mb::end();
         test::stopDemoClient(server_);
+    }
+
+    // Every window of the administration menus opens through the main window's dispatcher.
+    void windowsOpenByTheirKeys() {
+        admin::Register();
+        for (const char* key : {"TFrm_UserPower", "TFRM_OpraPurview", "TFRM_Jbxxsq", "TFRM_UserBillPrice", "TFM_USERGRPFRM", "TFRM_ModifyPass",
+                                "TFRM_PARAMETERConfi", "TFRM_SYSDESC", "TFRM_DataBackUp", "TFRM_ReBackUp", "TFrm_CleanData", "TSQLExec"}) {
+            std::unique_ptr<IFormInformation> form(mainwin::CreateFormByClass(QString::fromLatin1(key)));
+            QVERIFY2(form, key);
+        }
     }
 
     void groupAndClerkThroughTheUserWindow() {
