@@ -5,6 +5,7 @@ namespace belq::admin {
 void Register() {
     registerUsers();
     registerImport();
+    registerSystem();
 }
 
 }  // namespace belq::admin

@@ -7,5 +7,6 @@ namespace belq::admin {
 void Register();
 void registerUsers();   // users/
 void registerImport();  // import/
+void registerSystem();  // system/
 
 }  // namespace belq::admin
