@@ -11,6 +11,7 @@
 #include "MasterdataRegister.h"
 #include "TradingRegister.h"
 #include "AdminRegister.h"
+#include "MoneyRegister.h"
 
 #include <QApplication>
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     belq::masterdata::Register();
     belq::trading::Register();
     belq::admin::Register();
+    belq::money::Register();
     // The main window and the notices and windows it runs.
     belq::startupHooks().createMainWindows = belq::mainwin::CreateMainWindows;
     auto& mainServices = belq::mainwin::mainFormServices();

@@ -1,0 +1,6 @@
+namespace belq::money {
+
+// The money bill windows' openers.
+void registerBills() {}
+
+}  // namespace belq::money
