@@ -2067,17 +2067,19 @@ INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, C
  (2, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
  (2, 4, '条码', '条码', 'TiaoMa', 90, '', 0, 0, -100),
  (2, 5, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
- (2, 6, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
- (2, 7, '单价', '单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
- (2, 8, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
- (2, 9, '金额', '金额', 'CalMoney', 90, '', 1, 1, 1),
- (2, 10, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1),
- (2, 11, '引用单号', '引用单号', 'QUOTEBILLNUM', 110, '', 0, 0, -100),
- (2, 12, '批号', '批号', 'Batch', 80, '', 0, 0, -100),
- (2, 13, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
- (2, 14, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
- (2, 15, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
- (2, 16, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
+ (2, 6, '批号', '批号', 'Batch', 80, '', 1, 0, -100),
+ (2, 7, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
+ (2, 8, '折前单价', '折前单价', 'beunitpricebill', 80, '', 1, 0, 1),
+ (2, 9, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
+ (2, 10, '折后单价', '折后单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
+ (2, 11, '金额', '金额', 'AFDISCOUTPRICE', 90, '', 1, 1, 1),
+ (2, 12, '折前金额', '折前金额', 'CalMoney', 90, '', 0, 1, 1),
+ (2, 13, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1),
+ (2, 14, '引用单号', '引用单号', 'QUOTEBILLNUM', 110, '', 0, 0, -100),
+ (2, 15, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
+ (2, 16, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
+ (2, 17, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
+ (2, 18, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
 GO
 INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (10, 1, 3, '采购退货', 2, 500)
 INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
@@ -2123,17 +2125,19 @@ INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, C
  (14, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
  (14, 4, '条码', '条码', 'TiaoMa', 90, '', 0, 0, -100),
  (14, 5, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
- (14, 6, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
- (14, 7, '单价', '单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
- (14, 8, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
- (14, 9, '金额', '金额', 'CalMoney', 90, '', 1, 1, 1),
- (14, 10, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1),
- (14, 11, '引用单号', '引用单号', 'QUOTEBILLNUM', 110, '', 0, 0, -100),
- (14, 12, '批号', '批号', 'Batch', 80, '', 0, 0, -100),
- (14, 13, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
- (14, 14, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
- (14, 15, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
- (14, 16, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
+ (14, 6, '批号', '批号', 'Batch', 80, '', 1, 0, -100),
+ (14, 7, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
+ (14, 8, '折前单价', '折前单价', 'beunitpricebill', 80, '', 1, 0, 1),
+ (14, 9, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
+ (14, 10, '单价', '单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
+ (14, 11, '折后金额', '折后金额', 'AFDISCOUNTMONEY', 90, '', 1, 1, 1),
+ (14, 12, '折前金额', '折前金额', 'AFAGIOPRICE', 90, '', 0, 1, 1),
+ (14, 13, '库存', '库存', 'MORELESSNUM', 70, '', 0, 0, 1),
+ (14, 14, '引用单号', '引用单号', 'ADDUCTIONBILLCODE', 110, '', 0, 0, -100),
+ (14, 15, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
+ (14, 16, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
+ (14, 17, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
+ (14, 18, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
 GO
 INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (16, 2, 3, '销售退货', 2, 500)
 INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
@@ -2933,56 +2937,6 @@ INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, C
  (999, 5, '数量', '数量', 'NUMBER', 80, '', 1, 1, 1),
  (999, 6, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1)
 GO
-CREATE TABLE [dbo].[BEIM_COSTCOMPUTE] (
- [IDX] [int] NOT NULL ,
- [COSTCOMPUTE] [nvarchar] (30) NOT NULL ,
- [isDefault] [bit] NOT NULL DEFAULT (0) ,
- CONSTRAINT [PK_BEIM_COSTCOMPUTE] PRIMARY KEY CLUSTERED ([IDX])
-) ON [PRIMARY]
-GO
-INSERT INTO BEIM_COSTCOMPUTE (IDX, COSTCOMPUTE, isDefault) VALUES (10002, '移动加权', 1)
-INSERT INTO BEIM_COSTCOMPUTE (IDX, COSTCOMPUTE, isDefault) VALUES (10003, '个别计价', 0)
-GO
-CREATE INDEX [IX_BEIM_GOODSUB_MAIN] ON [dbo].[BEIM_GOODSUB]([MAINTABLEIDX]) ON [PRIMARY]
-GO
-CREATE INDEX [IX_BEIM_GOODS_SORTIDX] ON [dbo].[BEIM_GOODS]([SORTIDX]) ON [PRIMARY]
-GO
-CREATE INDEX [IX_BEIM_GOODS_TIAOMA] ON [dbo].[BEIM_GOODS]([TIAOMA]) ON [PRIMARY]
-GO
-CREATE INDEX [IX_UserCustom_OPER] ON [dbo].[UserCustom]([OPERID], [TableFlag]) ON [PRIMARY]
-GO
-CREATE INDEX [IX_DEIM_STOCKSUB_GOOD] ON [dbo].[DEIM_STOCKSUB]([GoodID]) ON [PRIMARY]
-GO
-CREATE INDEX [IX_DEIM_RESTOCKSUB_GOOD] ON [dbo].[DEIM_RESTOCKSUB]([GoodID]) ON [PRIMARY]
-GO
-CREATE INDEX [IX_DEIM_SALEBILLSUB_GOOD] ON [dbo].[DEIM_SALEBILLSUB]([GoodID]) ON [PRIMARY]
-GO
-CREATE INDEX [IX_DEIM_SALERECEDESUB_GOOD] ON [dbo].[DEIM_SALERECEDESUB]([GoodID]) ON [PRIMARY]
-GO
-CREATE INDEX [IX_DEIM_STOCKORDERSUB_GOOD] ON [dbo].[DEIM_STOCKORDERSUB]([GoodID]) ON [PRIMARY]
-GO
-CREATE INDEX [IX_DEIM_SALEORDERSUB_GOOD] ON [dbo].[DEIM_SALEORDERSUB]([GoodID]) ON [PRIMARY]
-GO
-INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (234, 8, 90, '货品维护', 2, -1)
-INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
- (234, 1, '类别', '类别', 'SortName', 80, '', 1, 0, -100),
- (234, 2, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
- (234, 3, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
- (234, 4, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
- (234, 5, '条码', '条码', 'TiaoMa', 100, '', 1, 0, -100),
- (234, 6, '单位', '单位', 'GoodUnit', 50, '', 1, 0, -100),
- (234, 7, '库存数量', '库存数量', 'StorageNumber', 80, '', 1, 0, 1),
- (234, 8, '成本价', '成本价', 'MovePrice', 80, '', 1, 0, 1),
- (234, 9, '零售价', '零售价', 'LingShouJia', 70, '', 1, 0, 1),
- (234, 10, '批发价', '批发价', 'PiFaJia', 70, '', 1, 0, 1),
- (234, 11, '促销价', '促销价', 'CuXiaoJia', 70, '', 1, 0, 1),
- (234, 12, '会员价', '会员价', 'HuiYuanJia', 70, '', 1, 0, 1),
- (234, 13, '拼音码', '拼音码', 'PinYinCode', 80, '', 1, 0, -100),
- (234, 14, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 1, 0, -100),
- (234, 15, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 1, 0, -100),
- (234, 16, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 1, 0, -100),
- (234, 17, '停用', '停用', 'StopUse', 40, '', 1, 0, 0)
-GO
 CREATE TABLE [dbo].[StorLog] (
  [IDX] [int] IDENTITY (1, 1) NOT NULL ,
  [BillNo] [nvarchar] (50) NULL ,
@@ -3147,6 +3101,59 @@ GO
 CREATE UNIQUE INDEX [UX_DEIM_ZUZHUANGMTB_BILLNUMBER] ON [dbo].[DEIM_ZUZHUANGMTB]([BILLNUMBER]) ON [PRIMARY]
 GO
 CREATE UNIQUE INDEX [UX_DEIM_CHAIXIEMTB_BILLNUMBER] ON [dbo].[DEIM_CHAIXIEMTB]([BILLNUMBER]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[BEIM_COSTCOMPUTE] (
+ [IDX] [int] NOT NULL ,
+ [COSTCOMPUTE] [nvarchar] (30) NOT NULL ,
+ [isDefault] [bit] NOT NULL DEFAULT (0) ,
+ CONSTRAINT [PK_BEIM_COSTCOMPUTE] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+INSERT INTO BEIM_COSTCOMPUTE (IDX, COSTCOMPUTE, isDefault) VALUES (10002, '移动加权', 1)
+INSERT INTO BEIM_COSTCOMPUTE (IDX, COSTCOMPUTE, isDefault) VALUES (10003, '个别计价', 0)
+GO
+CREATE INDEX [IX_BEIM_STOINFOR_QTY] ON [dbo].[BEIM_STOINFOR]([GOODSIDX], [STMIDX], [STORAGENUMBER]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_BEIM_GOODSUB_MAIN] ON [dbo].[BEIM_GOODSUB]([MAINTABLEIDX]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_BEIM_GOODS_SORTIDX] ON [dbo].[BEIM_GOODS]([SORTIDX]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_BEIM_GOODS_TIAOMA] ON [dbo].[BEIM_GOODS]([TIAOMA]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_UserCustom_OPER] ON [dbo].[UserCustom]([OPERID], [TableFlag]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_STOCKSUB_GOOD] ON [dbo].[DEIM_STOCKSUB]([GoodID]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_RESTOCKSUB_GOOD] ON [dbo].[DEIM_RESTOCKSUB]([GoodID]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_SALEBILLSUB_GOOD] ON [dbo].[DEIM_SALEBILLSUB]([GoodID]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_SALERECEDESUB_GOOD] ON [dbo].[DEIM_SALERECEDESUB]([GoodID]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_STOCKORDERSUB_GOOD] ON [dbo].[DEIM_STOCKORDERSUB]([GoodID]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_DEIM_SALEORDERSUB_GOOD] ON [dbo].[DEIM_SALEORDERSUB]([GoodID]) ON [PRIMARY]
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (234, 8, 90, '货品维护', 2, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (234, 1, '类别', '类别', 'SortName', 80, '', 1, 0, -100),
+ (234, 2, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (234, 3, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (234, 4, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (234, 5, '条码', '条码', 'TiaoMa', 100, '', 1, 0, -100),
+ (234, 6, '单位', '单位', 'GoodUnit', 50, '', 1, 0, -100),
+ (234, 7, '库存数量', '库存数量', 'StorageNumber', 80, '', 1, 0, 1),
+ (234, 8, '成本价', '成本价', 'MovePrice', 80, '', 1, 0, 1),
+ (234, 9, '零售价', '零售价', 'LingShouJia', 70, '', 1, 0, 1),
+ (234, 10, '批发价', '批发价', 'PiFaJia', 70, '', 1, 0, 1),
+ (234, 11, '促销价', '促销价', 'CuXiaoJia', 70, '', 1, 0, 1),
+ (234, 12, '会员价', '会员价', 'HuiYuanJia', 70, '', 1, 0, 1),
+ (234, 13, '拼音码', '拼音码', 'PinYinCode', 80, '', 1, 0, -100),
+ (234, 14, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 1, 0, -100),
+ (234, 15, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 1, 0, -100),
+ (234, 16, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 1, 0, -100),
+ (234, 17, '停用', '停用', 'StopUse', 40, '', 1, 0, 0),
+ (234, 18, '核算方式', '核算方式', 'CostName', 70, '', 1, 0, -100)
 GO
 CREATE TABLE [dbo].[BEIM_ALARMCOMPUTE] (
  [IDX] [int] IDENTITY (1, 1) NOT NULL ,

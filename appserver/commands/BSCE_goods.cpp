@@ -249,6 +249,11 @@ namespace {
 // UTwoDeltaData(goods IDX (0 for a new goods), account set, user, var goods delta, var unit delta,
 // var flag, var stock-limit delta (the error text on the way back), command).
 bool updateGoods(CommandContext& c) {
+    // Removing a goods takes the modify right, not only the add right.
+    if (const DeltaPacket* d = c.args[3].delta())
+        for (const DeltaRow& r : d->rows)
+            if (r.kind == ChangeKind::Delete && !userHasRight(c.accountDb(), c.who.userIdx, roBscGoods, 4))
+                return c.fail(QStringLiteral("您没有执行该操作的权限！"));
     GoodsSave saved;
     QString error;
     if (!saveGoods(c.accountDb(), c.who.userName, c.args[0].toInt(), c.args[3], c.args[4], c.args[6], &saved, &error))

@@ -117,7 +117,8 @@ bool updateList(CommandContext& c) {
 // warehouse (bills of every type, their lines, the stock ledger) counts, and so does stock.
 QString warehouseRefusal(sqlite3* db, int64_t idx, const QString& name, bool deleting) {
     static const QStringList cols{QStringLiteral("STORAGEIDX"), QStringLiteral("STMIDX"), QStringLiteral("OUTSTOIDX"),
-                                  QStringLiteral("INSTOIDX"), QStringLiteral("OUTSTMIDX"), QStringLiteral("INSTMIDX")};
+                                  QStringLiteral("INSTOIDX"), QStringLiteral("OUTSTMIDX"), QStringLiteral("INSTMIDX"),
+                                  QStringLiteral("STMID")};
     static const QStringList skip{QStringLiteral("DEIM_STM"), QStringLiteral("BEIM_STOINFOR"), QStringLiteral("STM_USRSTM"), QStringLiteral("BEIM_USERSTM")};
     const QString act = deleting ? QStringLiteral("删除") : QStringLiteral("停用");
     if (const auto use = firstUse(db, cols, idx, skip))

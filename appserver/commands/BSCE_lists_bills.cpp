@@ -63,11 +63,20 @@ bool qqGetBillByDate(CommandContext& c) {
     const bool one = c.args[5].toInt() == 1;
     QString where = one ? QStringLiteral("h.IDX = ?1") : QStringLiteral("h.AUDIT <> 0 AND h.ISCANCLE = 0");
     if (cols.contains(QStringLiteral("BILLTYPEIDX"))) where += QStringLiteral(" AND (h.BILLTYPEIDX = ?2 OR h.BILLTYPEIDX IS NULL)");
+    // What the lines hold, for the picker's line conditions: their remarks, specifications, goods and
+    // prices, each as one text ("," around every goods IDX and price).
+    QString lineColumns = QStringLiteral("'' AS SUBREMARK, '' AS SUBSPEC, '' AS SUBGOODS, '' AS SUBPRICE");
+    if (*t->lines)
+        lineColumns = QStringLiteral("(SELECT group_concat(ifnull(l.REMARK, ''), char(10)) FROM %1 l WHERE l.MAINTABLEIDX = h.IDX) AS SUBREMARK, "
+                                     "(SELECT group_concat(ifnull(l.GoodSpec, ''), char(10)) FROM %1 l WHERE l.MAINTABLEIDX = h.IDX) AS SUBSPEC, "
+                                     "',' || (SELECT group_concat(l.GoodID, ',') FROM %1 l WHERE l.MAINTABLEIDX = h.IDX) || ',' AS SUBGOODS, "
+                                     "',' || (SELECT group_concat(CAST(l.UNITPRICE AS REAL), ',') FROM %1 l WHERE l.MAINTABLEIDX = h.IDX) || ',' AS SUBPRICE")
+                          .arg(QLatin1String(t->lines));
     Stmt st(db, QStringLiteral("SELECT h.IDX, h.BILLNUMBER, h.BILLDATE, h.REMARK, u.UnitName AS UNITNAME, e.EMPLOYEENAME, s.STMNAM, "
-                               "%1 AS STORAGEIDX, %2 AS PROVIDERIDX, %3 AS OPRATEPSNIDX FROM %4 h "
+                               "%1 AS STORAGEIDX, %2 AS PROVIDERIDX, %3 AS OPRATEPSNIDX, %6 FROM %4 h "
                                "LEFT JOIN BEIM_TRADEUNIT u ON u.IDX = %2 LEFT JOIN BEIM_EMPLOYEE e ON e.IDX = %3 LEFT JOIN DEIM_STM s ON s.IDX = %1 "
                                "WHERE %5 ORDER BY h.BILLDATE DESC, h.IDX DESC")
-                    .arg(stm, partner, oper, QLatin1String(t->header), where));
+                    .arg(stm, partner, oper, QLatin1String(t->header), where, lineColumns));
     st.bind(1, c.args[1].toInt64()).bind(2, int64_t(t->type));
     answer(c, st, 4);
     return true;
@@ -119,7 +128,7 @@ bool getBatchData(CommandContext& c) {
         if (hideEmpty) where += QStringLiteral(" AND t.%1 <> 0").arg(usable);
         Stmt st(db, QStringLiteral("SELECT 0 AS Sel, t.IDX, %1, %2, %3, %4, %5, %6, %7 FROM DEIM_INPRICETAB t WHERE %8 ORDER BY t.IDX")
                         .arg(col({"STORAGEIDX", "STMIDX"}, "STORAGEIDX"), col({"BATCHCODE"}, "BATCHCODE"), col({"BILLNUMBER"}, "BILLNUMBER"),
-                             col({"QUOTENUMBER"}, "QUOTENUMBER"), col({"USABLENUMBER"}, "USABLENUMBER"), col({"STOCKTIME"}, "STOCKTIME"),
+                             col({"QUOTENUMBER"}, "QUOTENUMBER"), col({"USABLENUMBER"}, "USABLENUMBER"), col({"STOCKTIME", "INDATE"}, "STOCKTIME"),
                              col({"STOCKPRICE"}, "STOCKPRICE"), where));
         st.bind(1, c.args[0].toInt64()).bind(2, c.args[1].toInt64());
         p = stepToPacket(st.get());

@@ -99,7 +99,8 @@ std::optional<QList<int64_t>> grantedKeys(sqlite3* db, int userIdx, bool sysUser
         break;
     }
     const QHash<QString, QString> userCols = tableColumns(db, QStringLiteral("STM_USR"));
-    if (userCols.contains(allFlag)) {
+    const bool hasFlag = userCols.contains(allFlag);
+    if (hasFlag) {
         Stmt st(db, QStringLiteral("SELECT %1 FROM STM_USR WHERE IDX = ?1").arg(userCols.value(allFlag)));
         st.bind(1, int64_t(userIdx));
         if (st.step() && st.int64(0) != 0) return std::nullopt;
@@ -120,6 +121,8 @@ std::optional<QList<int64_t>> grantedKeys(sqlite3* db, int userIdx, bool sysUser
             break;
         }
     }
+    // Without an "all" flag in the user records, a user without any grant is not narrowed.
+    if (!hasFlag && keys.isEmpty()) return std::nullopt;
     return keys;
 }
 
@@ -176,6 +179,13 @@ bool hasColumn(sqlite3* db, const char* table, const char* column) {
 
 QHash<int64_t, double> moneyBalances(sqlite3* db) {
     QHash<int64_t, double> out;
+    // The money ledger of the posting engine, where there is one, holds every movement.
+    const QHash<QString, QString> ledger = tableColumns(db, QStringLiteral("AccountLog"));
+    if (ledger.contains(QStringLiteral("ACCOUNTID")) && ledger.contains(QStringLiteral("INMONEY")) && ledger.contains(QStringLiteral("OUTMONEY"))) {
+        Stmt st(db, QStringLiteral("SELECT AccountID, total(InMoney) - total(OutMoney) FROM AccountLog GROUP BY AccountID"));
+        while (st.step()) out[st.int64(0)] = std::round(sqlite3_column_double(st.get(), 1) * 100.0) / 100.0;
+        return out;
+    }
     for (const Movement& m : kMovements) {
         if (!hasColumn(db, m.table, m.account)) continue;
         const bool sub = m.header[0] != 0;

@@ -263,14 +263,18 @@ void TFRM_FINDGOODS::SearchGoods(bool nextPage) {
     loading_ = false;
     if (!ok) return;
     loadedOnce_ = true;
-    // Picked goods stay ticked in a new search.
-    if (!nextPage) {
+    // Goods picked in an earlier search show ticked, on every page.
+    {
+        const int at = cdsMain.recNo();
         batch_ = true;
-        const int idxF = cdsMain.fieldIndex(QStringLiteral("IDX"));
+        const int idxF = cdsMain.fieldIndex(QStringLiteral("IDX")), selF = cdsMain.fieldIndex(QStringLiteral("SEL"));
         for (int r = 0; r < cdsMain.recordCount(); ++r)
-            if (cdsSelectGood.lookup(QStringLiteral("GOODSIDX"), cdsMain.valueAt(r, idxF), QStringLiteral("GOODSIDX")).isNull() == false) SetTick(r, true);
+            if (!cdsMain.valueAt(r, selF).toBool() &&
+                !cdsSelectGood.lookup(QStringLiteral("GOODSIDX"), cdsMain.valueAt(r, idxF), QStringLiteral("GOODSIDX")).isNull())
+                SetTick(r, true);
         batch_ = false;
-        cdsMain.first();
+        if (nextPage && at > 0) cdsMain.setRecNo(at);
+        else cdsMain.first();
     }
     lblQuantity->setText(QString::number(pager.totalQuantity()));
     lblStatus->setText(pager.statusText());

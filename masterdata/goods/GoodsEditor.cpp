@@ -83,6 +83,7 @@ TFRM_EIM_GOODSGOOD::TFRM_EIM_GOODSGOOD(int goodsIdx, bool readOnly, int sortIdx,
     setWindowTitle(QStringLiteral("货品添加删除"));
     setObjectName(QStringLiteral("TFRM_EIM_GOODSGOOD"));
     setMinimumSize(570, 390);
+    resize(760, 620);
     FCodeField = QStringLiteral("GOODCODE");
     CM_Button3->hide();
     CM_Button3->setEnabled(false);
@@ -120,6 +121,11 @@ TFRM_EIM_GOODSGOOD::TFRM_EIM_GOODSGOOD(int goodsIdx, bool readOnly, int sortIdx,
     form->addRow(QStringLiteral("自定义字段1"), edit(edtZdy1));
     form->addRow(QStringLiteral("自定义字段2"), edit(edtZdy2));
     form->addRow(QStringLiteral("自定义字段3"), edit(edtZdy3));
+    // Required fields have blue captions.
+    for (QWidget* w : {static_cast<QWidget*>(edtName), static_cast<QWidget*>(edtCode)})
+        if (auto* l = qobject_cast<QLabel*>(form->labelForField(w))) l->setStyleSheet(QStringLiteral("color: blue"));
+    for (QLayout* row : {static_cast<QLayout*>(costRow), static_cast<QLayout*>(sortRow)})
+        if (auto* l = qobject_cast<QLabel*>(form->labelForField(row))) l->setStyleSheet(QStringLiteral("color: blue"));
     chkStop = new QCheckBox(QStringLiteral("停用"), basic);
     form->addRow(QString(), chkStop);
     auto* basicLayout = new QHBoxLayout(basic);
@@ -127,6 +133,7 @@ TFRM_EIM_GOODSGOOD::TFRM_EIM_GOODSGOOD(int goodsIdx, bool readOnly, int sortIdx,
     left->addLayout(form);
     left->addWidget(new QLabel(QStringLiteral("* 以上蓝色为必填数据信息！"), basic));
     grdUnits = new DBGrid(basic);
+    grdUnits->setMinimumHeight(90);
     left->addWidget(grdUnits, 1);
     auto* unitButtons = new QHBoxLayout;
     btnAddRow = new QPushButton(QStringLiteral("添加行"), basic);

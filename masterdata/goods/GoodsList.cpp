@@ -150,6 +150,10 @@ TFRM_BSC_GOODS::TFRM_BSC_GOODS(int rightsMask, QWidget* parent) : TFRM_Sxjg(pare
         else if (!on) chkStopped->setChecked(true);
     });
     cltdsMain.afterScroll = [this](ClientDataSet&) { afterScroll(); };
+    cltdsMain.addCalcField(FieldDef{QStringLiteral("CostName"), FieldType::WideString, 10, false});
+    cltdsMain.onCalcFields = [](ClientDataSet& ds) {
+        ds.fieldByName(QStringLiteral("CostName")).setValue(Variant(GetCostMethodName(ds.value(QStringLiteral("CostCheckIDX")).toInt())));
+    };
 }
 
 void TFRM_BSC_GOODS::setReorder(bool on) {

@@ -70,9 +70,9 @@ std::vector<ListConfig> makeConfigs() {
                  {{"OTHERINITMNAME", "其他收入项目名称", 250}}});
     // User links
     v.push_back({"TFRM_BSC_USERSTM", "用户与仓库关系", "QBSCEGetUserStm", nullptr, "UBSCEUpdateUserStm", "BEIM_USERSTM", 0, "",
-                 {{"USERNAME", "用户名", 150, true}, {"StmName", "仓库", 200, true}, {"USERIDX", "用户ID", 70}, {"STORAGEIDX", "仓库ID", 70}}});
+                 {{"USERNAME", "用户名", 150}, {"StmName", "仓库", 200}}});
     v.push_back({"TFRM_BSC_USERTRADEUNT", "用户与往来单位关系维护", "QBSCEGetUserTradeUnt", nullptr, "UBSCEUpdateUserTradeUnt", "BEIM_USERTRADEUNIT", 0, "",
-                 {{"UserName", "用户名称", 150, true}, {"TradeUnitName", "往来单位", 200, true}, {"USERIDX", "用户ID", 70}, {"TRADEUNITIDX", "单位ID", 70}}});
+                 {{"UserName", "用户名称", 150}, {"TradeUnitName", "往来单位", 200}}});
     return v;
 }
 
@@ -427,10 +427,18 @@ bool TFRM_BSC_Storge::StopChanged() {
 bool TFRM_BSC_Storge::SaveData() {
     if (cltdsMain.active()) {
         PostPending();
+        // Every row is checked, also those the stop filter hides.
+        struct Unfilter {
+            ClientDataSet& ds;
+            bool was;
+            explicit Unfilter(ClientDataSet& d) : ds(d), was(d.filtered()) { ds.setFiltered(false); }
+            ~Unfilter() { ds.setFiltered(was); }
+        } unfilter(cltdsMain);
         const int idxCol = cltdsMain.fieldIndex(QStringLiteral("IDX")), stopCol = cltdsMain.fieldIndex(QStringLiteral("isstop"));
         for (int r = 0; idxCol >= 0 && stopCol >= 0 && r < cltdsMain.recordCount(); ++r) {
             const int idx = cltdsMain.valueAt(r, idxCol).toInt();
-            if (idx == 0 || !cltdsMain.valueAt(r, stopCol).toBool()) continue;
+            // Rows stopped before this edit were checked when they were stopped.
+            if (idx == 0 || !cltdsMain.valueAt(r, stopCol).toBool() || loadedStop_.value(idx, false)) continue;
             LoadStockQuantity(idx);
             if (FStockQuantity > 0) {
                 TAppClient::ShowMsgBox(QStringLiteral("仓库有库存！"), QStringLiteral("仓库维护"), 1);
@@ -511,18 +519,26 @@ bool TFRM_BSC_PAYMENTACCOUNT::StopCellClicked() {
 bool TFRM_BSC_PAYMENTACCOUNT::SaveData() {
     if (cltdsMain.active()) {
         PostPending();
+        // Every row is checked, also those the stop filter hides.
+        struct Unfilter {
+            ClientDataSet& ds;
+            bool was;
+            explicit Unfilter(ClientDataSet& d) : ds(d), was(d.filtered()) { ds.setFiltered(false); }
+            ~Unfilter() { ds.setFiltered(was); }
+        } unfilter(cltdsMain);
         const int idxCol = cltdsMain.fieldIndex(QStringLiteral("IDX")), stopCol = cltdsMain.fieldIndex(QStringLiteral("isstop"));
         const int nameCol = cltdsMain.fieldIndex(QStringLiteral("GATHERINGPAYMENTACCOUNT"));
         for (int r = 0; idxCol >= 0 && stopCol >= 0 && r < cltdsMain.recordCount(); ++r) {
             const int idx = cltdsMain.valueAt(r, idxCol).toInt();
-            if (idx == 0 || !cltdsMain.valueAt(r, stopCol).toBool()) continue;
+            // Rows stopped before this edit were checked when they were stopped.
+            if (idx == 0 || !cltdsMain.valueAt(r, stopCol).toBool() || loadedStop_.value(idx, false)) continue;
             LoadReferenceCount(idx);
             if (FReferenceCount > 0) {
                 TAppClient::ShowMsgBox(QStringLiteral("该账户已被引用！"), QStringLiteral("收付款账户"), 1);
                 return false;
             }
             // A stop set in this edit also waits for a zero balance (the cell click is not the only way in).
-            if (!loadedStop_.value(idx, false) && Balance(cltdsMain.valueAt(r, nameCol).toString()) != 0) {
+            if (Balance(cltdsMain.valueAt(r, nameCol).toString()) != 0) {
                 TAppClient::ShowMsgBox(QStringLiteral("该账户尚有余额，不能停用！"), QStringLiteral("收付款账户"), 1);
                 return false;
             }
@@ -535,6 +551,35 @@ bool TFRM_BSC_PAYMENTACCOUNT::SaveData() {
 
 // ---------------------------------------------------------------------------------------------
 // User links
+
+namespace {
+// The link list's model: the two name columns are chosen from drop-downs of names, and a chosen name
+// sets the key it stands for.
+class TLinkModel : public DataSetModel {
+public:
+    TLinkModel(ClientDataSet* ds, QObject* parent, TUserLinkList* list) : DataSetModel(ds, parent), list_(list) {}
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        Qt::ItemFlags f = DataSetModel::flags(index);
+        if (dataSet() && !dataSet()->readOnly() && list_->lookupOf(fieldOfColumn(index.column()))) f |= Qt::ItemIsEditable;
+        return f;
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        const auto* l = list_->lookupOf(fieldOfColumn(index.column()));
+        if (!l || role != Qt::EditRole) return DataSetModel::setData(index, value, role);
+        ClientDataSet* ds = dataSet();
+        if (!ds || ds->readOnly()) return false;
+        const Variant key = l->set->active() ? l->set->lookup(l->nameField, Variant(value.toString()), QStringLiteral("IDX")) : Variant();
+        if (key.isNull()) return false;
+        setCurrentRow(index.row());
+        if (ds->state() == DataSetState::Browse) ds->edit();
+        ds->fieldByName(l->keyField).setValue(key);
+        return true;
+    }
+
+private:
+    TUserLinkList* list_;
+};
+}  // namespace
 
 TUserLinkList::TUserLinkList(const ListConfig& config, bool warehouses, QWidget* parent)
     : TMasterList(config, parent), warehouses_(warehouses) {
@@ -551,6 +596,33 @@ TUserLinkList::TUserLinkList(const ListConfig& config, bool warehouses, QWidget*
         ds.fieldByName(userField).setValue(Variant(user.toString()));
         ds.fieldByName(otherField).setValue(Variant(other.toString()));
     };
+    lookups_ = {{userField, &cdsUser, QStringLiteral("USRNAM"), QStringLiteral("USERIDX")},
+                {otherField, &cdsOther, warehouses_ ? QStringLiteral("STMNAM") : QStringLiteral("UNITNAME"),
+                 warehouses_ ? QStringLiteral("STORAGEIDX") : QStringLiteral("TRADEUNITIDX")}};
+    linkModel_ = new TLinkModel(&cltdsMain, nullptr, this);
+    grdMain->setModel(linkModel_);
+}
+
+TUserLinkList::~TUserLinkList() {
+    grdMain->setModel(dsMain);
+    delete linkModel_;
+}
+
+const TUserLinkList::Lookup* TUserLinkList::lookupOf(const QString& field) const {
+    for (const Lookup& l : lookups_)
+        if (field.compare(l.nameColumn, Qt::CaseInsensitive) == 0) return &l;
+    return nullptr;
+}
+
+void TUserLinkList::LoadData(bool readOnly) {
+    TMasterList::LoadData(readOnly);
+    for (const Lookup& l : lookups_) {
+        QStringList names;
+        const int c = l.set->fieldIndex(l.nameField);
+        for (int r = 0; l.set->active() && c >= 0 && r < l.set->recordCount(); ++r) names << l.set->valueAt(r, c).toString();
+        grdMain->setColumnPickList(l.nameColumn, names);
+        grdMain->setColumnReadOnly(l.nameColumn, false);
+    }
 }
 
 void TUserLinkList::LoadLookupLists() {

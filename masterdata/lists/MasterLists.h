@@ -138,11 +138,25 @@ class TUserLinkList : public TMasterList {
     Q_OBJECT
 public:
     TUserLinkList(const ListConfig& config, bool warehouses, QWidget* parent = nullptr);
+    ~TUserLinkList() override;
     ClientDataSet cdsUser, cdsOther;
     void LoadLookupLists();
+    void LoadData(bool readOnly) override;
+
+    // A name column, the lookup set it is chosen from, the name there, and the key it sets.
+    struct Lookup {
+        QString nameColumn;
+        ClientDataSet* set;
+        QString nameField;
+        QString keyField;
+    };
+    const Lookup* lookupOf(const QString& field) const;
+    DataSetModel* linkModel() const { return linkModel_; }
 
 private:
     bool warehouses_;
+    std::vector<Lookup> lookups_;
+    DataSetModel* linkModel_ = nullptr;
 };
 
 // Openers by key (the dispatcher's), answering the window or nothing.
@@ -154,5 +168,8 @@ QStringList InputCodeName(const QString& caption, const QString& codeLabel, cons
                           const QString& duplicateText);
 QStringList InputSingleName(const QString& caption, const QString& label);
 QStringList InputPaymentAccount(ClientDataSet& list);
+// The add dialogs' checks: the refusal text, empty when the input is taken.
+QString CheckWarehouseInput(const QString& code, const QString& name, ClientDataSet& storages);
+QString CheckCodeNameInput(const QString& code, const QString& name, const QStringList& codes, const QString& duplicateText);
 
 }  // namespace belq::masterdata

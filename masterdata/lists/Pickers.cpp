@@ -43,11 +43,6 @@ Variant readByInt(int value, Variant data, const QString& command, bool flag = f
     return ok && data.packet() ? data : Variant();
 }
 
-QString text(const DataPacket& p, const VariantList& row, const char* field) {
-    const int i = p.fieldIndex(QString::fromLatin1(field));
-    return i >= 0 ? row[size_t(i)].toString() : QString();
-}
-
 // Runs a picker modally and frees it afterwards, whatever happens on the way.
 template <class Picker, class Body>
 auto runPicker(Picker* picker, Body body) {
@@ -392,10 +387,10 @@ public:
 
 }  // namespace
 
-void QuoteOrder(int partnerIdx, int warehouseIdx, int kind, Variant& lines) {
+bool QuoteOrder(int partnerIdx, int warehouseIdx, int kind, Variant& lines) {
     lines = Variant();
     auto* w = new TQuotePicker;
-    runPicker(w, [&](TQuotePicker* p) {
+    return runPicker(w, [&](TQuotePicker* p) {
         p->partner = partnerIdx;
         p->warehouse = warehouseIdx;
         p->kind = kind;
@@ -433,7 +428,7 @@ void QuoteOrder(int partnerIdx, int warehouseIdx, int kind, Variant& lines) {
         p->exec();
         if (confirmed || cancelled) lines = result;
         delete p;
-        return 0;
+        return confirmed;
     });
 }
 
@@ -805,11 +800,29 @@ void SelectSaleSub(int billType, int billIdx, bool& chosen, Variant& lines) {
     });
 }
 
-namespace {
-struct BillConditions {
-    QString partner, salesman, warehouse, number, remark;
-};
-}  // namespace
+std::function<bool(TSelectConditions&)>& selectConditionDialog() {
+    static std::function<bool(TSelectConditions&)> dialog;
+    return dialog;
+}
+
+bool BillPassesConditions(const ClientDataSet& bills, int row, const TSelectConditions& c) {
+    auto field = [&](const char* name) {
+        const int i = bills.fieldIndex(QString::fromLatin1(name));
+        return i >= 0 ? bills.valueAt(row, i).toString() : QString();
+    };
+    const std::pair<const QString*, const char*> texts[] = {{&c.partner, "UNITNAME"},   {&c.salesman, "EMPLOYEENAME"}, {&c.warehouse, "STMNAM"},
+                                                            {&c.billNumber, "BILLNUMBER"}, {&c.remark, "REMARK"},        {&c.lineRemark, "SUBREMARK"},
+                                                            {&c.spec, "SUBSPEC"}};
+    for (const auto& [want, name] : texts)
+        if (!want->isEmpty() && !field(name).contains(*want)) return false;
+    if (c.goodsIdx > 0 && !field("SUBGOODS").contains(QStringLiteral(",%1,").arg(c.goodsIdx))) return false;
+    if (c.price != 0) {
+        bool found = false;
+        for (const QString& p : field("SUBPRICE").split(QLatin1Char(','), Qt::SkipEmptyParts)) found = found || qAbs(p.toDouble() - c.price) < 1e-9;
+        if (!found) return false;
+    }
+    return true;
+}
 
 bool SelectSaleMtb(int billType, int& billIdx, Variant& lines) {
     auto* w = new TListPicker(QStringLiteral("选择单据"));
@@ -825,26 +838,10 @@ bool SelectSaleMtb(int billType, int& billIdx, Variant& lines) {
         p->setColumns({{"BILLNUMBER", "单据编号", 188}, {"BILLDATE", "单据日期", 109}, {"REMARK", "备注", 100}, {"UNITNAME", "单位", 100},
                        {"EMPLOYEENAME", "业务员", 100}, {"STMNAM", "仓库", 100}});
         p->addButton(QStringLiteral("查询条件"), [p] {
-            const auto& edit = sharedOpeners().editQueryParams;
-            Variant conditions;
-            if (!edit || !edit(conditions, Variant(true))) return;
-            // Each non-empty text must occur in its column, compared as typed.
-            BillConditions c;
-            if (const DataPacket* q = conditions.packet(); q && !q->rows.empty()) {
-                const VariantList& r = q->rows.front();
-                c.partner = text(*q, r, "UNITNAME");
-                c.salesman = text(*q, r, "EMPLOYEENAME");
-                c.warehouse = text(*q, r, "STMNAM");
-                c.number = text(*q, r, "BILLNUMBER");
-                c.remark = text(*q, r, "REMARK");
-            }
-            p->filterRows([&](const ClientDataSet& all, int row) {
-                const std::pair<const QString*, const char*> tests[] = {
-                    {&c.partner, "UNITNAME"}, {&c.salesman, "EMPLOYEENAME"}, {&c.warehouse, "STMNAM"}, {&c.number, "BILLNUMBER"}, {&c.remark, "REMARK"}};
-                for (const auto& [want, field] : tests)
-                    if (!want->isEmpty() && !all.valueAt(row, all.fieldIndex(QString::fromLatin1(field))).toString().contains(*want)) return false;
-                return true;
-            });
+            TSelectConditions c;
+            if (!selectConditionDialog() || !selectConditionDialog()(c)) return;
+            // The conditions stay in force until the next use of "查询条件".
+            p->filterRows([&](const ClientDataSet& all, int row) { return BillPassesConditions(all, row, c); });
         });
         p->onChoose = [&, p] {
             if (!p->cds.active() || p->cds.isEmpty()) return;

@@ -30,7 +30,8 @@ enum TQuoteKind { qkPurchaseOrders = 1, qkPurchaseBills = 2, qkSalesOrdersForPur
 // The REMARK of the bill row that was current at the last confirmed quotation.
 extern QString QuotedOrderRemark;
 int FindBill(int billType);   // -1: nothing chosen
-void QuoteOrder(int partnerIdx, int warehouseIdx, int kind, Variant& lines);
+// True after "确定" (then QuotedOrderRemark holds the remark).
+bool QuoteOrder(int partnerIdx, int warehouseIdx, int kind, Variant& lines);
 
 // ---- Accounts, batches, settlement lists
 int SelectAccount(const Variant& accounts, int userIdx);   // 0: cancelled
@@ -48,6 +49,17 @@ void SelectDepartment(QString& name);
 void ChooseTradeSort(int kind, QString& code);
 
 // ---- Bill-line pickers
+// The conditions the query-condition dialog answers for the bill picker.
+struct TSelectConditions {
+    QString partner, salesman, warehouse, billNumber, remark, lineRemark, spec;
+    double price = 0;
+    int goodsIdx = 0;
+};
+// The query-condition dialog (set by the reports subsystem); unset: "查询条件" does nothing.
+std::function<bool(TSelectConditions& conditions)>& selectConditionDialog();
+// Whether a bill row (of "QQURYGetBillByDate") passes the conditions: each non-empty text occurs in
+// its field as typed; the line remark, spec, goods and price conditions test the bill's lines.
+bool BillPassesConditions(const ClientDataSet& bills, int row, const TSelectConditions& c);
 bool SelectSaleMtb(int billType, int& billIdx, Variant& lines);
 void SelectSaleSub(int billType, int billIdx, bool& chosen, Variant& lines);
 

@@ -8,6 +8,19 @@
 
 namespace belq::masterdata {
 
+namespace {
+// The bill finder and the quotation for the goods bills, in the opener table's slots where the table
+// has them.
+template <class Table>
+void setBillPickers(Table& o) {
+    if constexpr (requires { o.findBill; }) o.findBill = [](int billType) { return FindBill(billType); };
+    if constexpr (requires { o.quoteOrder; })
+        o.quoteOrder = [](int partner, int warehouse, int kind, Variant& lines, QString& remark) {
+            if (QuoteOrder(partner, warehouse, kind, lines)) remark = QuotedOrderRemark;
+        };
+}
+}  // namespace
+
 void registerLists() {
     for (const ListConfig& c : listConfigs()) {
         const QString key = QString::fromLatin1(c.key);
@@ -20,6 +33,7 @@ void registerLists() {
         return SelectBatch(warehouse, goods, code, usable, price, flag != 0);
     };
     o.selectBatches = [](int warehouse, int goods, Variant& batches) { return SelectBatches(warehouse, goods, batches); };
+    setBillPickers(o);
 }
 
 }  // namespace belq::masterdata

@@ -15,6 +15,11 @@ void registerBills() {
         mainwin::RegisterFormOpener(QString::fromLatin1(kinds[i].className), [type]() -> IFormInformation* { return ShowMoneyBill(type, false, -1); });
         sharedOpeners().bills[QString::fromLatin1(kinds[i].opener)] = [type](bool open, int idx, int) -> QWidget* { return ShowMoneyBill(type, open, idx); };
     }
+    // The cash buttons of the goods bills.
+    sharedOpeners().newGatherFromSale = &NewGatherFromSale;
+    sharedOpeners().newGatherFromRecedeSale = &NewGatherFromRecedeSale;
+    sharedOpeners().newPaymentFromStock = &NewPaymentFromStock;
+    sharedOpeners().newPaymentFromReStock = &NewPaymentFromReStock;
 }
 
 }  // namespace belq::money

@@ -318,9 +318,6 @@ void TMoneyBillForm::LoadSettleBills(int idx) {
             Grd2->addColumn(c);
         }
     }
-    // The amount settled now keeps its balance beside it.
-    static thread_local bool hooked = false;
-    (void)hooked;
 }
 
 void TMoneyBillForm::loadAll(int idx) {
@@ -954,21 +951,19 @@ void TMoneyBillForm::FormClose(CloseAction& action) { TFRM_XXX::FormClose(action
 
 void TMoneyBillForm::FillFromGoodsBill(ClientDataSet& source, bool isReturn) {
     auto src = [&](const char* name) { return value(source, name); };
-    setHeader(kind_.partner, Variant(int32_t(src(kind_.type == 19 ? "TRADEUNITIDX" : "PROVIDERIDX").toInt64())));
-    if (src(kind_.type == 19 ? "TRADEUNITIDX" : "PROVIDERIDX").isNull()) setHeader(kind_.partner, src("TRADEUNITIDX"));
+    const bool receipt = kind_.type == 19;
+    setHeader(kind_.partner, src(receipt ? "TRADEUNITIDX" : "PROVIDERIDX"));
     setHeader("DepartID", src("DepartID"));
     setHeader("OperID", src("OperID"));
-    double amount = 0;
-    if (kind_.type == 19) amount = (isReturn ? src("AFDISCOUNTMONEY") : src("AFDISCNTMONEY")).toDouble() - src("FAVOURMONEY").toDouble();
-    else amount = (isReturn ? src("AFAGIOMOMEY") : src("AFDISCOUTPRICE")).toDouble() - src("FAVOURMONEY").toDouble();
-    // The header total of a goods bill, when the window keeps one under another name.
-    if (std::fabs(amount) < 1e-9) amount = src("SUMMONEY").toDouble() - src("FAVOURMONEY").toDouble();
+    // The source's amount after discount, less its rebate.
+    const char* total = receipt ? (isReturn ? "AFDISCOUNTMONEY" : "AFDISCNTMONEY") : (isReturn ? "AFTERDISCMONEY" : "AFDISCOUNTMONEY");
+    double amount = src(total).toDouble() - src("FAVOURMONEY").toDouble();
     if (isReturn) amount = -amount;
     cdsDetail.setReadOnly(false);
     if (cdsDetail.isEmpty()) cdsDetail.append();
     else cdsDetail.edit();
     if (!isReturn) {
-        const Variant acc = src(kind_.type == 19 ? "GATHERINGPAYACCIDX" : "PAYACCOUNTIDX");
+        const Variant acc = src(receipt ? "GATHERINGPAYACCIDX" : "BALANCEACCOUNTIDX");
         if (!acc.isNull() && acc.toInt64() > 0) {
             cdsDetail.fieldByName(QStringLiteral("ACCOUNTIDX")).setValue(acc);
             if (cdsAccount.locate(QStringLiteral("IDX"), Variant(int32_t(acc.toInt64())))) {

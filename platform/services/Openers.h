@@ -17,6 +17,7 @@
 
 namespace belq {
 
+class ClientDataSet;
 class DBGrid;
 
 // A goods line handed to the batch editor.
@@ -72,6 +73,17 @@ struct SharedOpeners {
     // ---- Grid layout editor
     std::function<void(int gridId, DBGrid* liveGrid)> showGridConfig;
     std::function<void(int gridId, DBGrid* liveGrid)> saveGridLayout;
+
+    // ---- Pickers and hand-overs of the goods bills
+    // The bill finder of a bill type: the chosen bill's IDX, or -1.
+    std::function<int(int billType)> findBill;
+    // The quote dialog over a partner's quotable bills of a kind: the ticked lines (a packet, possibly
+    // without rows) and the remark of the bill selected; `lines` stays unassigned when it was closed.
+    std::function<void(int partnerIdx, int warehouseIdx, int quoteKind, Variant& lines, QString& remark)> quoteOrder;
+    // A new receipt for a sales bill, a new payment for a purchase bill, shown modally: 1 when shown.
+    std::function<int(ClientDataSet& header, bool openExisting, int billIdx)> newGatherFromSale, newPaymentFromStock;
+    // The same for a sales return (a receipt paying money back) and a purchase return.
+    std::function<int(ClientDataSet& header, bool openExisting, int billIdx)> newGatherFromRecedeSale, newPaymentFromReStock;
 };
 
 // The one table of the program.

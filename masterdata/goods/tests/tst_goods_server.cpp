@@ -325,6 +325,13 @@ private slots:
         }
         QVERIFY(del(11).error.contains(QStringLiteral("DELETE")));
         QVERIFY(del(12).error.contains(QStringLiteral("库存")));
+        // A clerk with only the add right may not remove a goods.
+        QVERIFY(execSql(*c, QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (234, 7, 3)")));
+        Client clerk(server.port());
+        clerk.bind(7);
+        const Save refused = updateGoods(clerk, 14, oneRow(ChangeKind::Delete, {fd("IDX")}, {Variant(int32_t(14))}, {}), Variant(), Variant());
+        QVERIFY(!refused.ok);
+        QCOMPARE(scalar(*c, QStringLiteral("select count(*) from BEIM_GOODS where IDX = 14")).toInt(), 1);
         // A goods without stock and without references goes with its units and limit rows.
         const Save ok = del(14);
         QVERIFY2(ok.ok, qPrintable(ok.error));

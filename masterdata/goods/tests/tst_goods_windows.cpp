@@ -3,7 +3,9 @@
 // barcode entry with no, one and several hits, ticks across pages, the price proposal, and the goods
 // list's search and delete.
 #include "AppClient.h"
+#include "AreaForm.h"
 #include "DataModule.h"
+#include "DragTreeWidget.h"
 #include "FindGoods.h"
 #include "GoodsEditor.h"
 #include "GoodsList.h"
@@ -11,7 +13,10 @@
 #include "MasterdataRegister.h"
 #include "MsgBox.h"
 #include "QueryServer.h"
+#include "Rights.h"
 #include "SharedRoutines.h"
+#include "SmallDialogs.h"
+#include "SortTree.h"
 #include "TestAppClient.h"
 
 #include <QApplication>
@@ -180,6 +185,12 @@ private slots:
         setValue(e->cdsGoodSub, "UNITNAME", Variant(QStringLiteral("箱")));
         setValue(e->cdsGoodSub, "UNITRATE", Variant(12.0));
         QCOMPARE(e->UnitRelationText(), QStringLiteral("当前单位关系： 1 箱 = 12 个"));
+        if (const QString file = qEnvironmentVariable("BELQ_GOODS_EDITOR_SCREENSHOT"); !file.isEmpty()) {
+            e->show();
+            e->ShowUnitRelation();
+            e->grab().save(file);
+            e->hide();
+        }
         setValue(e->cltdsMain, "TIAOMA", Variant(QStringLiteral("NEWBAR1")));
         e->SaveAndNew();
         QCOMPARE(e->cltdsMain.value(QStringLiteral("GOODCODE")).toString(), QStringLiteral("NEW0100"));
@@ -266,6 +277,12 @@ private slots:
         f.SetTick(3, true);
         QCOMPARE(f.pager.key(), key);
         QCOMPARE(f.PickedCount(), 2);
+        if (const QString file = qEnvironmentVariable("BELQ_GOODS_PICKER_SCREENSHOT"); !file.isEmpty()) {
+            LoadSortTree(f.tvwCtg, skGoods);
+            f.show();
+            f.grab().save(file);
+            f.hide();
+        }
         // Walking down past 96 % loads the next page after the loaded rows.
         f.cdsMain.setRecNo(49);
         QCOMPARE(f.cdsMain.recordCount(), 100);
@@ -285,6 +302,37 @@ private slots:
         QCOMPARE(f.PickedCount(), 3);
         f.ReturnSelection();
         QCOMPARE(f.Result().packet()->rows.size(), size_t(3));
+    }
+
+    void selectAllStopsAtAGoodsWithoutUnit() {
+        QVERIFY(ExecAccountSQL(QStringLiteral("insert into BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, SORTIDX, COSTCHECKIDX) values "
+                                              "(6001, 'NOUNIT1', '有单位一', 0, %1, 10002), (6002, 'NOUNIT2', '无单位', 0, %1, 10002), "
+                                              "(6003, 'NOUNIT3', '有单位三', 0, %1, 10002); "
+                                              "insert into BEIM_GOODSUB (MAINTABLEIDX, UNITIDX, BASICUNIT, UNITRATE) values (6001, %2, 1, 1), (6003, %2, 1, 1)")
+                                   .arg(leafSort)
+                                   .arg(unitGe)));
+        ResetFindGoodsParams();
+        AppClient->TableFlag = -1;
+        TFRM_FINDGOODS f;
+        f.PresetCodeField();
+        f.GLNR->setText(QStringLiteral("NOUNIT"));
+        f.SearchGoods(false);
+        QCOMPARE(f.cdsMain.recordCount(), 3);
+        mb::script::clearShown();
+        f.SelectAll();
+        QCOMPARE(f.PickedCount(), 1);
+        QVERIFY(mb::script::last().text.startsWith(QStringLiteral("货品“无单位”没有单位信息")));
+        QVERIFY(!CurrentProgressForm());
+        // Ticking the goods without a unit shows the message and picks nothing.
+        mb::script::clearShown();
+        f.SetTick(1, true);
+        QCOMPARE(f.PickedCount(), 1);
+        QCOMPARE(mb::script::count(), 1);
+        // A new search lists the picked goods ticked and does not pick them twice.
+        f.SearchGoods(false);
+        QVERIFY(f.cdsMain.valueAt(0, f.cdsMain.fieldIndex(QStringLiteral("SEL"))).toBool());
+        f.SelectAll();
+        QCOMPARE(f.PickedCount(), 1);
     }
 
     void priceProposal_data() {
@@ -331,6 +379,7 @@ private slots:
         list->LoadKind(2);
         QCOMPARE(list->cltdsMain.recordCount(), 1);
         QCOMPARE(list->cltdsMain.value(QStringLiteral("GoodCode")).toString(), QStringLiteral("RY0001"));
+        QCOMPARE(list->cltdsMain.value(QStringLiteral("CostName")).toString(), QStringLiteral("移动加权"));
 
         // A retail price typed in the grid and saved; only the prices change.
         setValue(list->cltdsMain, "LingShouJia", Variant(4.75));
@@ -352,6 +401,51 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("select count(*) from BEIM_GOODS where IDX = %1").arg(chk)).toInt(), 0);
         QCOMPARE(scalar(QStringLiteral("select count(*) from BEIM_GOODSUB where MAINTABLEIDX = %1").arg(chk)).toInt(), 0);
         QCOMPARE(list->cltdsMain.recordCount(), 0);
+    }
+
+    void categoryPickers() {
+        // Choosing a category answers its IDX and name; the root answers 0 and "类别".
+        TAreaForm f(1, true, QStringLiteral("货品类别选择"), 0);
+        f.Prepare();
+        QVERIFY(f.pmPmMain);   // the super user may edit the tree
+        QTreeWidgetItem* leaf = f.AreaSort->findItems(QStringLiteral("饼干糕点"), Qt::MatchExactly | Qt::MatchRecursive).value(0);
+        QVERIFY(leaf);
+        f.AreaSort->setCurrentItem(leaf);
+        f.ConfirmSelection();
+        QVERIFY(f.picked());
+        QCOMPARE(f.pickedIdx(), leafSort);
+        QCOMPARE(f.pickedName(), QStringLiteral("饼干糕点"));
+        TAreaForm root(1, true, QStringLiteral("货品类别选择"), 0);
+        root.Prepare();
+        root.AreaSort->setCurrentItem(root.AreaSort->topLevelItem(0));
+        root.ConfirmSelection();
+        QCOMPARE(root.pickedIdx(), 0);
+        QCOMPARE(root.pickedName(), QStringLiteral("类别"));
+
+        // Closed with the close box: false, the caller's values unchanged.
+        int idx = 77;
+        QString name = QStringLiteral("旧");
+        onNextModal([](QWidget*) {});
+        QVERIFY(!SelectGoodsSort(idx, name));
+        QCOMPARE(idx, 77);
+        QCOMPARE(name, QStringLiteral("旧"));
+
+        // Another user without the modify right gets the tree without any menu.
+        const int user = AppClient->UserIdx;
+        AppClient->UserIdx = 5;
+        TAreaForm other(3, false, QStringLiteral("地区管理"), kRightLook);
+        other.Prepare();
+        AppClient->UserIdx = user;
+        QVERIFY(!other.pmPmMain);
+        QVERIFY(!other.RzPanel1->isVisibleTo(&other));
+
+        // Reordering switches the menu and drags a node before another.
+        TAreaForm areas(1, false, QStringLiteral("地区管理"), 0);
+        areas.Prepare();
+        areas.StartReorder();
+        QVERIFY(areas.AreaSort->nodeDragEnabled() && areas.N23->isEnabled() && !areas.N1->isEnabled());
+        areas.CancelReorder();
+        QVERIFY(!areas.AreaSort->nodeDragEnabled() && !areas.N23->isEnabled() && areas.N22->isEnabled());
     }
 
     void costMethodAndUnits() {

@@ -179,7 +179,8 @@ private slots:
         auto [ok, text] = update(me, "UBSCEUpdateUserStm", delta(ChangeKind::Insert, {}, link));
         QVERIFY(!ok);
         QVERIFY2(text.contains(QStringLiteral("系统用户")), qPrintable(text));
-        QCOMPARE(readList(me, "QBSCEGetStorInfByUsr").rows.size(), size_t(0));
+        // Without any link (and without an "all" flag in the user records) nothing is narrowed.
+        QVERIFY(column(readList(me, "QBSCEGetStorInfByUsr"), "STMNAM").size() > 1);
         QVERIFY(update(admin, "UBSCEUpdateUserStm", delta(ChangeKind::Insert, {}, link)).first);
         std::tie(ok, text) = update(admin, "UBSCEUpdateUserStm", delta(ChangeKind::Insert, {}, link));
         QVERIFY(!ok && text.contains(QStringLiteral("重复键")));

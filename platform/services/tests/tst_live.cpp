@@ -72,6 +72,8 @@ private slots:
 
     // Codes of new categories, a drag that recodes descendants, and the refusals that send no SQL.
     void categoryCodes() {
+        // The tree of this test starts empty: the demo catalogue's goods and categories go first.
+        QVERIFY(ExecAccountSQL(QStringLiteral("DELETE FROM BEIM_GOODSUB; DELETE FROM BEIM_STOINFOR; DELETE FROM BEIM_GOODS; DELETE FROM BEIM_GOODSORT")));
         QVERIFY(ExecAccountSQL(QStringLiteral("INSERT INTO BEIM_GOODSORT (IDX,PareantIDX,SortCode,SortName) VALUES (40,0,'004','家电')")));
         QTreeWidget tree;
         LoadSortTree(&tree, skGoods);

@@ -1,0 +1,560 @@
+// The master-list windows and the pickers in the client against a real AppServer: warehouse and
+// money-account refusals, a clerk granting himself a warehouse, the bill finder, the quotation with
+// ticks across bills, the warehouse picker's search, and the income and expense item picker's tree.
+#include "AccountManage.h"
+#include "DBGrid.h"
+#include "DataSetModel.h"
+#include "Dispatcher.h"
+#include "MasterLists.h"
+#include "MasterdataRegister.h"
+#include "MsgBox.h"
+#include "Pickers.h"
+#include "SharedRoutines.h"
+#include "TestAppClient.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace belq;
+using namespace belq::masterdata;
+namespace mb = belq::msgbox;
+
+namespace {
+
+bool exec(const QString& sql) { return ExecAccountSQL(sql); }
+int scalar(const QString& sql) {
+    Variant d;
+    if (!QueryAccountSQL(sql, d) || !d.packet() || d.packet()->rows.empty()) return -1;
+    return d.packet()->rows[0][0].toInt();
+}
+
+// Runs `act` on the modal dialog that the next call opens.
+template <class Dialog>
+void whenShown(std::function<void(Dialog*)> act) {
+    QTimer::singleShot(0, [act] {
+        auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        QVERIFY2(d, "no modal dialog");
+        act(d);
+    });
+}
+
+void press(QWidget* w, const QString& text) {
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (b->text() == text) {
+            b->click();
+            return;
+        }
+    QFAIL(qPrintable(QStringLiteral("no button ") + text));
+}
+
+QStringList column(ClientDataSet& ds, const char* field) {
+    QStringList out;
+    const int c = ds.fieldIndex(QString::fromLatin1(field));
+    for (int r = 0; ds.active() && c >= 0 && r < ds.recordCount(); ++r) out << ds.valueAt(r, c).toString();
+    return out;
+}
+
+}  // namespace
+
+class ListsClientTest : public QObject {
+    Q_OBJECT
+    test::LiveAppServer server_{{.exportPort = true}};
+    int clerk_ = 0;
+
+    void asUser(int user, bool sys) {
+        test::bindSession(*AppClient->Connection, 1, 1, user);
+        AppClient->UserIdx = user;
+        AppClient->SysUser = sys;
+    }
+
+private slots:
+    void initTestCase() {
+        const QString failed = test::startDemoClient(server_);
+        if (!failed.isEmpty()) QSKIP(qPrintable(failed));
+        AppClient->SysUser = true;
+        masterdata::registerLists();
+        mb::script::begin();
+        QVERIFY(exec(QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL) values ('clerk2', '店员', '', 0, 0)")));
+        clerk_ = scalar(QStringLiteral("select IDX from STM_USR where USRCOD = 'clerk2'"));
+        QVERIFY(exec(QStringLiteral("insert into DEIM_STM (IDX, STMCOD, STMNAM, isstop) values (811, 'C1', '调拨仓', 0), (812, 'C2', '负仓', 0), "
+                                    "(813, 'C3', '停用仓', 1), (814, 'c4', '小写仓  ', 0)")));
+        QVERIFY(exec(QStringLiteral("insert into DEIM_STOADJUSTMTB (IDX, BILLNUMBER, BILLTYPEIDX, OUTSTOIDX, INSTOIDX) values (911, 'DB-9', 12, 811, 1)")));
+        QVERIFY(exec(QStringLiteral("insert into BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER) values (1, 812, -3)")));
+    }
+    void cleanupTestCase() {
+        mb::script::end();
+        if (AppClient) test::stopDemoClient(server_);
+    }
+    void init() { mb::script::clearShown(); }
+
+    // Every list opens through the dispatcher's key with the rows the server holds; the lists with a
+    // rights object refuse a clerk without the view right, the others open for him.
+    void everyListOpens() {
+        for (const ListConfig& c : listConfigs()) {
+            auto* f = dynamic_cast<TMasterList*>(mainwin::CreateFormByClass(QString::fromLatin1(c.key)));
+            QVERIFY2(f, c.key);
+            QVERIFY2(f->cltdsMain.active(), c.key);
+            QCOMPARE(f->windowTitle(), QString::fromUtf8(c.caption));
+            // BELQ_LISTS_SCREENSHOTS=<folder> keeps a picture of each list.
+            if (const QString dir = qEnvironmentVariable("BELQ_LISTS_SCREENSHOTS"); !dir.isEmpty()) {
+                f->resize(650, 440);
+                f->grab().save(dir + QLatin1Char('/') + QLatin1String(c.key) + QStringLiteral(".png"));
+            }
+            f->CloseWindow();
+        }
+        asUser(clerk_, false);
+        const struct {
+            const char* key;
+            bool opens;
+        } cases[] = {{"TFRM_BSC_Department", false}, {"TFRM_BSC_Storge", false}, {"TFRM_BSC_PAYMENTACCOUNT", false}, {"TFRM_BSC_Area", true},
+                     {"TFM_SAVEGOODTYPE", true},       {"TFRM_BSC_USERSTM", true}};
+        for (const auto& k : cases) {
+            mb::script::clearShown();
+            IFormInformation* f = mainwin::CreateFormByClass(QString::fromLatin1(k.key));
+            QVERIFY2((f != nullptr) == k.opens, k.key);
+            if (f) dynamic_cast<TMasterList*>(f)->CloseWindow();
+            else QCOMPARE(mb::script::last().text, QStringLiteral("您没有查看该单据的权限！"));
+        }
+        QVERIFY(!mainwin::CreateFormByClass(QStringLiteral("TFRM_ACCOUNTMANAGE")));
+        asUser(1, true);
+        IFormInformation* tree = mainwin::CreateFormByClass(QStringLiteral("TFRM_ACCOUNTMANAGE"));
+        QVERIFY(tree);
+        QVERIFY(dynamic_cast<TFRM_ACCOUNTMANAGE*>(tree)->TreeTexts().contains(QStringLiteral("费用支出(0203)")));
+        dynamic_cast<TFRM_ACCOUNTMANAGE*>(tree)->CloseWindow();
+    }
+
+    void warehouseList() {
+        auto* f = dynamic_cast<TFRM_BSC_Storge*>(mainwin::CreateFormByClass(QStringLiteral("TFRM_BSC_Storge")));
+        QVERIFY(f);
+        // Stopped warehouses are hidden until the box is cleared.
+        QVERIFY(!column(f->cltdsMain, "STMNAM").contains(QStringLiteral("停用仓")));
+        f->chk1->click();
+        QVERIFY(column(f->cltdsMain, "STMNAM").contains(QStringLiteral("停用仓")));
+        const struct {
+            int idx;
+            const char* text;
+        } refusals[] = {{811, "仓库已被引用，不能删除！"}, {812, "仓库有库存！"}};
+        for (const auto& r : refusals) {
+            QVERIFY(f->cltdsMain.locate(QStringLiteral("IDX"), Variant(int32_t(r.idx))));
+            mb::script::clearShown();
+            QVERIFY(!f->DeleteRecord());
+            QCOMPARE(mb::script::last().text, QString::fromUtf8(r.text));
+        }
+        // Stopping a transfer's warehouse takes the tick back.
+        QVERIFY(f->cltdsMain.locate(QStringLiteral("IDX"), Variant(int32_t(811))));
+        f->ModifyClicked();
+        f->cltdsMain.fieldByName(QStringLiteral("isstop")).setValue(Variant(true));
+        QVERIFY(!f->StopChanged());
+        QCOMPARE(mb::script::last().text, QStringLiteral("仓库已被引用，不能停用！"));
+        QVERIFY(!f->cltdsMain.value("isstop").toBool());
+        QVERIFY(f->SaveClicked());
+        // Adding: the dialog's code and name as typed.
+        TMasterList::setAddDialogHook([](TMasterList&) { return QStringList{QStringLiteral(" W9 "), QStringLiteral("九号仓")}; });
+        QVERIFY(f->AddClicked());
+        TMasterList::setAddDialogHook({});
+        QCOMPARE(scalar(QStringLiteral("select count(*) from DEIM_STM where STMCOD = ' W9 ' and STMNAM = '九号仓'")), 1);
+        QVERIFY(f->btnAdd->isEnabled());
+        f->CloseWindow();
+    }
+
+    void warehouseAddDialogChecks() {
+        ClientDataSet existing;
+        DataPacket p;
+        p.fields = {{QStringLiteral("STMCOD"), FieldType::WideString, 50}, {QStringLiteral("STMNAM"), FieldType::WideString, 50}};
+        p.rows = {{Variant("A1"), Variant("一号仓")}};
+        existing.loadPacket(p);
+        QCOMPARE(CheckWarehouseInput(QStringLiteral(" A1 "), QStringLiteral("新仓"), existing), QStringLiteral("该仓库信息已经存在！"));
+        QCOMPARE(CheckWarehouseInput(QStringLiteral("a1"), QStringLiteral("新仓"), existing), QString());
+        QCOMPARE(CheckWarehouseInput(QString(), QStringLiteral("新仓"), existing), QStringLiteral("请填写完整的信息！"));
+        QCOMPARE(CheckWarehouseInput(QStringLiteral("  "), QStringLiteral(" "), existing), QString());
+    }
+
+    void moneyAccountList() {
+        QVERIFY(exec(QStringLiteral("insert into BEIM_PAYMENTACCOUNT (IDX, ACCOUNTCODE, GATHERINGPAYMENTACCOUNT, isstop) values (21, '021', '有余额', 0)")));
+        QVERIFY(exec(QStringLiteral("insert into DEIM_PAYMENTMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE) values (921, 'FK-1', 20, 1, 0)")));
+        QVERIFY(exec(QStringLiteral("insert into DEIM_PAYMENTSUB (MAINTABLEIDX, ACCOUNTIDX, SUMMONEY) values (921, 2, 10), (921, 21, 10)")));
+        auto* f = dynamic_cast<TFRM_BSC_PAYMENTACCOUNT*>(mainwin::CreateFormByClass(QStringLiteral("TFRM_BSC_PAYMENTACCOUNT")));
+        QVERIFY(f);
+        QVERIFY(f->cltdsMain.locate(QStringLiteral("ACCOUNTCODE"), Variant("003")));
+        QVERIFY(!f->DeleteRecord());
+        QCOMPARE(mb::script::last().text, QStringLiteral("该账户无法删除！"));
+        QVERIFY(f->cltdsMain.locate(QStringLiteral("ACCOUNTCODE"), Variant("002")));
+        QVERIFY(!f->DeleteRecord());
+        QCOMPARE(mb::script::last().text, QStringLiteral("该账户已被引用！"));
+        // The 停用 cell of an account with a balance is refused; a stop set anyway is refused at save.
+        QVERIFY(f->cltdsMain.locate(QStringLiteral("ACCOUNTCODE"), Variant("021")));
+        mb::script::clearShown();
+        QVERIFY(!f->StopCellClicked());
+        QCOMPARE(mb::script::shown().first().text, QStringLiteral("需要先点修改按钮才能停用！"));
+        QVERIFY(mb::script::last().text.contains(QStringLiteral("该账户尚有余额，不能停用！")));
+        f->ModifyClicked();
+        f->cltdsMain.fieldByName(QStringLiteral("isstop")).setValue(Variant(true));
+        f->cltdsMain.post();
+        mb::script::clearShown();
+        QVERIFY(!f->SaveData());
+        QCOMPARE(mb::script::last().text, QStringLiteral("该账户已被引用！"));
+        QCOMPARE(scalar(QStringLiteral("select isstop from BEIM_PAYMENTACCOUNT where IDX = 21")), 0);
+        f->cltdsMain.cancelUpdates();
+        f->CloseWindow();
+    }
+
+    // A clerk cannot grant himself a warehouse: the server refuses the write.
+    void clerkCannotGrantHimself() {
+        asUser(clerk_, false);
+        auto* f = dynamic_cast<TMasterList*>(mainwin::CreateFormByClass(QStringLiteral("TFRM_BSC_USERSTM")));
+        QVERIFY(f);
+        // The user and the warehouse are chosen by name in the two lookup columns.
+        auto choose = [](TMasterList* f, const char* userName, const char* stmName) {
+            auto* links = dynamic_cast<TUserLinkList*>(f);
+            QVERIFY(links && f->AddClicked());
+            DataSetModel* m = links->linkModel();
+            const int row = m->currentRow();
+            QVERIFY(m->flags(m->index(row, m->columnOfField(QStringLiteral("USERNAME")))) & Qt::ItemIsEditable);
+            QVERIFY(m->setData(m->index(row, m->columnOfField(QStringLiteral("USERNAME"))), QString::fromUtf8(userName)));
+            QVERIFY(m->setData(m->index(row, m->columnOfField(QStringLiteral("StmName"))), QString::fromUtf8(stmName)));
+            QVERIFY(!m->setData(m->index(row, m->columnOfField(QStringLiteral("StmName"))), QStringLiteral("没有这个仓")));
+        };
+        choose(f, "店员", "调拨仓");
+        QCOMPARE(f->cltdsMain.value("STORAGEIDX").toInt(), 811);
+        QCOMPARE(f->cltdsMain.value("USERIDX").toInt(), clerk_);
+        QVERIFY(!f->SaveData());
+        QVERIFY(mb::script::last().text.contains(QStringLiteral("系统用户")));
+        f->cltdsMain.cancelUpdates();
+        f->CloseWindow();
+        asUser(1, true);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from BEIM_USERSTM")), 0);
+        // The system user links him; the list shows the names.
+        f = dynamic_cast<TMasterList*>(mainwin::CreateFormByClass(QStringLiteral("TFRM_BSC_USERSTM")));
+        choose(f, "店员", "调拨仓");
+        QVERIFY(f->SaveClicked());
+        QCOMPARE(scalar(QStringLiteral("select count(*) from BEIM_USERSTM where USERIDX = %1 and STORAGEIDX = 811").arg(clerk_)), 1);
+        QCOMPARE(column(f->cltdsMain, "StmName"), QStringList{QStringLiteral("调拨仓")});
+        f->CloseWindow();
+    }
+
+    void billFinder() {
+        const QDate today = QDate::currentDate();
+        QVERIFY(exec(QStringLiteral("insert into DEIM_STOCHECKMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE) values (931, 'PD-1', '%1', 13, 0, 0)")
+                         .arg(today.addDays(-3).toString(Qt::ISODate))));
+        // Opens with seven days to today and an empty list; 取消 gives -1.
+        whenShown<TListPicker>([today](TListPicker* p) {
+            QCOMPARE(p->findChild<QDateEdit*>(QStringLiteral("dateFrom"))->date(), today.addDays(-7));
+            QCOMPARE(p->findChild<QDateEdit*>(QStringLiteral("dateTo"))->date(), today);
+            QVERIFY(!p->cds.active() || p->cds.isEmpty());
+            press(p, QStringLiteral("取消"));
+        });
+        QCOMPARE(FindBill(13), -1);
+        // 查找 and a double click take the bill.
+        whenShown<TListPicker>([](TListPicker* p) {
+            press(p, QStringLiteral("查找"));
+            QCOMPARE(column(p->cds, "BILLNUMBER"), QStringList{QStringLiteral("PD-1")});
+            p->onChoose();
+        });
+        QCOMPARE(FindBill(13), 931);
+    }
+
+    void quotation() {
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        QVERIFY(exec(QStringLiteral("insert into DEIM_SALEORDERMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, TRADEUNITIDX, AUDIT, ISCANCLE, REMARK) values "
+                                    "(941, 'XD-1', '%1', 15, 7, 1, 0, '甲单'), (942, 'XD-2', '%1', 15, 7, 1, 0, '乙单')").arg(today)));
+        QVERIFY(exec(QStringLiteral("insert into DEIM_SALEORDERSUB (IDX, MAINTABLEIDX, SNO, GoodID, NUMBER, LEAVENUM) values "
+                                    "(9411, 941, 1, 1, 5, 5), (9412, 941, 2, 2, 4, 1), (9421, 942, 1, 1, 3, 3)")));
+        QuotedOrderRemark = QStringLiteral("旧");
+        whenShown<TListPicker>([](TListPicker* p) {
+            auto* q = p;
+            // Tick both bills (each ticks its lines), then take one line back by hand.
+            QVERIFY(q->cds.locate(QStringLiteral("IDX"), Variant(int32_t(941))));
+            q->onChoose();
+            QVERIFY(q->cds.locate(QStringLiteral("IDX"), Variant(int32_t(942))));
+            q->onChoose();
+            QVERIFY(q->cds.locate(QStringLiteral("IDX"), Variant(int32_t(941))));
+            auto* detail = q->findChild<DBGrid*>(QStringLiteral("gridDetail"));
+            QVERIFY(detail);
+            auto* lines = static_cast<DataSetModel*>(detail->model())->dataSet();
+            QVERIFY(lines->locate(QStringLiteral("IDX"), Variant(int32_t(9412))));
+            emit detail->doubleClicked(detail->model()->index(lines->recNo() - 1, 0));
+            QVERIFY(q->cds.locate(QStringLiteral("IDX"), Variant(int32_t(942))));
+            press(q, QStringLiteral("确定"));
+        });
+        Variant lines;
+        QVERIFY(QuoteOrder(7, 0, qkSalesOrders, lines));
+        QVERIFY(lines.packet());
+        ClientDataSet got;
+        got.setData(lines);
+        QCOMPARE(column(got, "IDX"), (QStringList{"9411", "9421"}));
+        QCOMPARE(column(got, "LEAVENUM"), (QStringList{"5", "3"}));
+        QCOMPARE(QuotedOrderRemark, QStringLiteral("乙单"));
+        // 取消: an empty packet, the remark kept.
+        whenShown<TListPicker>([](TListPicker* p) { press(p, QStringLiteral("取消")); });
+        QVERIFY(!QuoteOrder(7, 0, qkSalesOrders, lines));
+        QVERIFY(lines.packet() && lines.packet()->rows.empty());
+        QCOMPARE(QuotedOrderRemark, QStringLiteral("乙单"));
+    }
+
+    void warehousePicker() {
+        // Cancel: 0, the variables untouched; a choice comes back trimmed; the search compares as typed.
+        whenShown<TListPicker>([](TListPicker* p) { press(p, QStringLiteral("取消")); });
+        int idx = 5;
+        QString name = QStringLiteral("x");
+        QVERIFY(!SelectStmIdxName(idx, name));
+        QCOMPARE(idx, 5);
+        whenShown<TListPicker>([](TListPicker* p) {
+            p->searchField->setCurrentIndex(1);
+            p->search->setText(QStringLiteral("C4"));
+            emit p->search->returnPressed();
+            QCOMPARE(p->cds.recordCount(), 0);
+            p->search->setText(QStringLiteral("c4"));
+            emit p->search->returnPressed();
+            QCOMPARE(p->cds.recordCount(), 1);
+            press(p, QStringLiteral("选中"));
+        });
+        QVERIFY(SelectStmIdxName(idx, name));
+        QCOMPARE(idx, 814);
+        QCOMPARE(name, QStringLiteral("小写仓"));
+        // The shared routine goes through the same picker.
+        whenShown<TListPicker>([](TListPicker* p) { press(p, QStringLiteral("取消")); });
+        QCOMPARE(SelectStm(Variant(), 1), 0);
+    }
+
+    // The report-condition warehouse picker: 取消 empties the name even after a move; the close box
+    // takes the current row's name.
+    void reportWarehousePicker() {
+        whenShown<TListPicker>([](TListPicker* p) {
+            QVERIFY(p->cds.locate(QStringLiteral("IDX"), Variant(int32_t(811))));
+            press(p, QStringLiteral("取消"));
+        });
+        QString name = QStringLiteral("旧名");
+        SelectStorge(name);
+        QCOMPARE(name, QString());
+        whenShown<TListPicker>([](TListPicker* p) {
+            QVERIFY(p->cds.locate(QStringLiteral("IDX"), Variant(int32_t(811))));
+            p->close();
+        });
+        SelectStorge(name);
+        QCOMPARE(name, QStringLiteral("调拨仓"));
+    }
+
+    // The bills' shared routines reach the warehouse and batch pickers.
+    void throughSharedRoutines() {
+        ClientDataSet bill;
+        bill.createDataSet({{QStringLiteral("STORAGEIDX"), FieldType::Integer, 0}, {QStringLiteral("STMNAM"), FieldType::WideString, 50}});
+        bill.append();
+        bill.setReadOnly(false);
+        whenShown<TListPicker>([](TListPicker* p) {
+            QVERIFY(p->cds.locate(QStringLiteral("IDX"), Variant(int32_t(811))));
+            QTest::keyClick(p->grid, Qt::Key_Tab);
+        });
+        QVERIFY(PickWarehouseInto(bill, QStringLiteral("STORAGEIDX"), QStringLiteral("STMNAM")));
+        QCOMPARE(bill.value("STORAGEIDX").toInt(), 811);
+        QCOMPARE(bill.value("STMNAM").toString(), QStringLiteral("调拨仓"));
+        // A cancelled batch choice writes the empty code and zeros.
+        whenShown<TListPicker>([](TListPicker* p) {
+            QCOMPARE(p->windowTitle(), QStringLiteral("批次选择"));
+            QVERIFY(p->option && !p->option->isChecked());
+            press(p, QStringLiteral("取消"));
+        });
+        int batch = 7;
+        QString code = QStringLiteral("B");
+        double usable = 1, price = 2;
+        QVERIFY(!PickBatch(811, 1, batch, code, usable, price));
+        QCOMPARE(batch, 0);
+        QCOMPARE(code, QString());
+        QCOMPARE(usable, 0.0);
+        QCOMPARE(price, 0.0);
+    }
+
+    void accountItemPicker() {
+        whenShown<TFRM_ACCOUNTMANAGE>([](TFRM_ACCOUNTMANAGE* w) {
+            QCOMPARE(w->TreeTexts(), (QStringList{"类别", "收入(01)", "其他收入(0103)"}));
+            QCOMPARE(w->SelectedCode(), QStringLiteral("0103"));
+            // An item of another category is refused.
+            w->LoadItemsOfCategory(QStringLiteral("0101"));
+            QVERIFY(!w->ItemChosen());
+            QCOMPARE(mb::script::last().text, QStringLiteral("请选择“其他收入”类别的项目！"));
+            w->LoadItemsOfCategory(QStringLiteral("0103"));
+            QVERIFY(w->cdsMain.locate(QStringLiteral("IDX"), Variant(int32_t(64))));
+            QVERIFY(w->ItemChosen());
+        });
+        QCOMPARE(SelectAccountItem(1), 64);
+        whenShown<TFRM_ACCOUNTMANAGE>([](TFRM_ACCOUNTMANAGE* w) {
+            QCOMPARE(w->TreeTexts().mid(0, 3), (QStringList{"类别", "支出(02)", "费用支出(0203)"}));
+            w->LoadItemsOfCategory(QStringLiteral("0201"));
+            QVERIFY(!w->ItemChosen());
+            QCOMPARE(mb::script::last().text, QStringLiteral("请选择“费用支出”类别下的项目！"));
+            w->reject();
+        });
+        QCOMPARE(SelectAccountItem(2), 0);
+    }
+
+    // The line picker: a double click on a requisition opens its lines; ticks are real and come back
+    // with every line; 选择 answers true.
+    void billLinePicker() {
+        QVERIFY(exec(QStringLiteral("insert into DEIM_DRAWSTUFFMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, STORAGEIDX, AUDIT, ISCANCLE, REMARK) values "
+                                    "(951, 'LL-1', '2026-01-05', 5, 811, 1, 0, '领料'), (952, 'LL-2', '2026-01-06', 5, 812, 0, 0, '')")));
+        QVERIFY(exec(QStringLiteral("insert into DEIM_DRAWSTUFFSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodCode, NUMBER, REMARK) values "
+                                    "(9511, 951, 1, 1, 'G1', 2, ''), (9512, 951, 2, 2, 'G2', 3, '退回一半')")));
+        // The line conditions test the bill's lines; a condition that matches nothing empties the list.
+        TSelectConditions cond;
+        selectConditionDialog() = [&cond](TSelectConditions& c) {
+            c = cond;
+            return true;
+        };
+        const struct {
+            TSelectConditions c;
+            int rows;
+        } filters[] = {{{.lineRemark = QStringLiteral("退回")}, 1}, {{.lineRemark = QStringLiteral("无此")}, 0}, {{.goodsIdx = 2}, 1},
+                       {{.goodsIdx = 3}, 0}, {{.remark = QStringLiteral("领")}, 1}, {{}, 1}};
+        for (const auto& f : filters) {
+            cond = f.c;
+            whenShown<TListPicker>([&f](TListPicker* outer) {
+                press(outer, QStringLiteral("查询条件"));
+                QCOMPARE(outer->cds.recordCount(), f.rows);
+                press(outer, QStringLiteral("退出"));
+            });
+            int unused = 0;
+            Variant none;
+            SelectSaleMtb(5, unused, none);
+        }
+        selectConditionDialog() = {};
+        whenShown<TListPicker>([](TListPicker* outer) {
+            // Only audited bills are offered.
+            QCOMPARE(column(outer->cds, "BILLNUMBER"), QStringList{QStringLiteral("LL-1")});
+            QCOMPARE(column(outer->cds, "STMNAM"), QStringList{QStringLiteral("调拨仓")});
+            whenShown<TListPicker>([](TListPicker* inner) {
+                QCOMPARE(inner->windowTitle(), QStringLiteral("选择明细"));
+                QVERIFY(inner->cds.locate(QStringLiteral("IDX"), Variant(int32_t(9512))));
+                QTest::keyClick(inner->grid, Qt::Key_Space);
+                press(inner, QStringLiteral("选择"));
+            });
+            outer->onChoose();
+        });
+        int bill = 0;
+        Variant lines;
+        QVERIFY(SelectSaleMtb(5, bill, lines));
+        QCOMPARE(bill, 951);
+        ClientDataSet got;
+        got.setData(lines);
+        QCOMPARE(column(got, "IDX"), (QStringList{"9511", "9512"}));
+        QCOMPARE(column(got, "SEL"), (QStringList{"False", "True"}));
+        // 退出 of the bill list: false, no lines.
+        whenShown<TListPicker>([](TListPicker* outer) { press(outer, QStringLiteral("退出")); });
+        lines = Variant();
+        QVERIFY(!SelectSaleMtb(5, bill, lines));
+        QVERIFY(lines.isNull() || !lines.packet() || lines.packet()->rows.empty());
+    }
+
+    // Ticks of a list picker survive its search filter and come back with their rows.
+    void ticksSurviveFilter() {
+        TListPicker p(QStringLiteral("批次选择"));
+        p.tickField = QStringLiteral("Sel");
+        DataPacket d;
+        d.fields = {{QStringLiteral("Sel"), FieldType::Boolean, 0}, {QStringLiteral("IDX"), FieldType::Integer, 0}, {QStringLiteral("BATCHCODE"), FieldType::WideString, 50}};
+        d.rows = {{Variant(false), Variant(int32_t(1)), Variant("AB-1")}, {Variant(false), Variant(int32_t(2)), Variant("CD-2")}, {Variant(false), Variant(int32_t(3)), Variant("AB-3")}};
+        p.load(Variant(d));
+        QVERIFY(p.cds.locate(QStringLiteral("IDX"), Variant(int32_t(2))));
+        p.toggleCurrent();
+        auto code = [](const QString& t) {
+            return [t](const ClientDataSet& all, int r) { return all.valueAt(r, all.fieldIndex(QStringLiteral("BATCHCODE"))).toString().toUpper().contains(t); };
+        };
+        p.filterRows(code(QStringLiteral("AB")));
+        QCOMPARE(p.cds.recordCount(), 2);
+        QVERIFY(p.cds.locate(QStringLiteral("IDX"), Variant(int32_t(3))));
+        p.toggleCurrent();
+        p.filterRows(code(QString()));
+        ClientDataSet ticked;
+        ticked.setData(p.rows(true));
+        QCOMPARE(column(ticked, "IDX"), (QStringList{"2", "3"}));
+    }
+
+    // Settlement lists: 确定 without a tick keeps the window; 全选 then 确定 hands every row back ticked.
+    void settlementList() {
+        DataPacket d;
+        d.fields = {{QStringLiteral("SEL"), FieldType::Boolean, 0}, {QStringLiteral("IDX"), FieldType::Integer, 0}, {QStringLiteral("BILLNUMBER"), FieldType::WideString, 30},
+                    {QStringLiteral("WJJE"), FieldType::Float, 0}};
+        d.rows = {{Variant(false), Variant(int32_t(1)), Variant("XS-1"), Variant(10.0)}, {Variant(false), Variant(int32_t(2)), Variant("XS-2"), Variant(5.0)}};
+        whenShown<TListPicker>([](TListPicker* p) {
+            mb::script::clearShown();
+            press(p, QStringLiteral("确定"));
+            QCOMPARE(mb::script::last().text, QStringLiteral("请查询选取数据!"));
+            QVERIFY(p->isVisible());
+            press(p, QStringLiteral("全选"));
+            press(p, QStringLiteral("确定"));
+        });
+        Variant result;
+        FindSaleBill(Variant(d), result);
+        ClientDataSet got;
+        got.setData(result);
+        QCOMPARE(column(got, "SEL"), (QStringList{"True", "True"}));
+        whenShown<TListPicker>([](TListPicker* p) { press(p, QStringLiteral("退出")); });
+        Variant untouched = Variant(int32_t(3));
+        FindStockBill(Variant(d), untouched);
+        QCOMPARE(untouched.toInt(), 3);
+    }
+
+    // The maintenance window: a child category under 0203 through the category dialog, items refused
+    // in a category with children and taken in a leaf; the protected items stay.
+    void accountMaintenance() {
+        auto* w = dynamic_cast<TFRM_ACCOUNTMANAGE*>(mainwin::CreateFormByClass(QStringLiteral("TFRM_ACCOUNTMANAGE")));
+        QVERIFY(w);
+        auto select = [w](const QString& text) {
+            const auto found = w->tvwCtg->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+            QVERIFY2(!found.isEmpty(), qPrintable(text));
+            w->tvwCtg->setCurrentItem(found.first());
+        };
+        auto fill = [](QDialog* d, const QStringList& texts) {
+            const QList<QLineEdit*> edits = d->findChildren<QLineEdit*>();
+            int i = 0;
+            for (QLineEdit* e : edits)
+                if (!e->isReadOnly() && i < texts.size()) e->setText(texts[i++]);
+            press(d, QStringLiteral("保存"));
+        };
+        select(QStringLiteral("收入(01)"));
+        QVERIFY(!w->AddChildCategory());   // children only under 0203
+        select(QStringLiteral("费用支出(0203)"));
+        QCOMPARE(w->ProposeChildCode(), QStringLiteral("020301"));
+        whenShown<QDialog>([fill](QDialog* d) { fill(d, {QStringLiteral("差旅")}); });
+        QVERIFY(w->AddChildCategory());
+        QVERIFY(w->TreeTexts().contains(QStringLiteral("差旅(020301)")));
+        // 0203 now has a child: an item there is refused by the server.
+        select(QStringLiteral("费用支出(0203)"));
+        whenShown<QDialog>([fill](QDialog* d) {
+            fill(d, {QStringLiteral("房租"), QStringLiteral("F1")});
+            d->reject();
+        });
+        QVERIFY(!w->AddItem());
+        QVERIFY(mb::script::last().text.contains(QStringLiteral("当前类别不是最末级结点！")));
+        select(QStringLiteral("差旅(020301)"));
+        whenShown<QDialog>([fill](QDialog* d) { fill(d, {QStringLiteral("机票"), QStringLiteral("J1")}); });
+        QVERIFY(w->AddItem());
+        QCOMPARE(column(w->cdsMain, "ITEMNAME"), QStringList{QStringLiteral("机票")});
+        // Deleting item 60 does nothing; a category with items cannot go.
+        select(QStringLiteral("差旅(020301)"));
+        w->LoadItemsOfCategory(QStringLiteral("0101"));
+        QVERIFY(w->cdsMain.locate(QStringLiteral("IDX"), Variant(int32_t(60))));
+        QVERIFY(!w->DeleteItem());
+        select(QStringLiteral("差旅(020301)"));
+        mb::script::queue(mb::Yes);
+        QVERIFY(!w->DeleteCategory());
+        QCOMPARE(mb::script::last().text, QStringLiteral("该结点已被其它表引用，无法删除！"));
+        w->CloseWindow();
+    }
+
+    void childCodes() {
+        const struct {
+            QStringList children;
+            const char* next;
+        } cases[] = {{{}, "020301"}, {{"020301", "020302"}, "020303"}, {{"020309"}, "020310"}, {{"020398"}, "020399"}, {{"020399"}, ""}, {{"02030101"}, "020301"}};
+        for (const auto& c : cases) QCOMPARE(NextChildCode(QStringLiteral("0203"), c.children), QString::fromLatin1(c.next));
+    }
+};
+
+QTEST_MAIN(ListsClientTest)
+#include "tst_lists_client.moc"

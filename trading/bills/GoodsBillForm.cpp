@@ -1,0 +1,1682 @@
+#include "GoodsBillForm.h"
+
+#include "AppClient.h"
+#include "BatchEditor.h"
+#include "BillHelpers.h"
+#include "DBGrid.h"
+#include "GridExport.h"
+#include "GridLayout.h"
+#include "HResult.h"
+#include "MsgBox.h"
+#include "Openers.h"
+#include "PrintStyles.h"
+#include "QueryServer.h"
+#include "Rights.h"
+#include "Rounding.h"
+#include "SharedRoutines.h"
+#include "SmallDialogs.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace belq::trading {
+
+namespace {
+
+const QString kInfo = QStringLiteral("提示信息");
+
+bool same(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+
+bool hasField(ClientDataSet& ds, const QString& name) { return ds.active() && ds.fieldIndex(name) >= 0; }
+
+Variant val(ClientDataSet& ds, const QString& name) {
+    return hasField(ds, name) && !ds.isEmpty() ? ds.fieldByName(name).asVariant() : Variant();
+}
+double num(ClientDataSet& ds, const QString& name) {
+    return hasField(ds, name) && !ds.isEmpty() ? ds.fieldByName(name).asFloat() : 0.0;
+}
+int intOf(ClientDataSet& ds, const QString& name) {
+    return hasField(ds, name) && !ds.isEmpty() ? ds.fieldByName(name).asInteger() : 0;
+}
+QString text(ClientDataSet& ds, const QString& name) {
+    return hasField(ds, name) && !ds.isEmpty() ? ds.fieldByName(name).asString() : QString();
+}
+// Writes a field that the data set has; a bill without that column ignores it.
+void put(ClientDataSet& ds, const QString& name, const Variant& v) {
+    if (hasField(ds, name)) ds.fieldByName(name).setValue(v);
+}
+
+// Field lists of the bill tables, read once per table from the server.
+std::map<QString, QVector<FieldDef>>& tableShapes() {
+    static std::map<QString, QVector<FieldDef>> shapes;
+    return shapes;
+}
+
+QVector<FieldDef> shapeOf(const QString& table, const QVector<FieldDef>& fallback) {
+    auto& shapes = tableShapes();
+    const auto it = shapes.find(table.toUpper());
+    if (it != shapes.end()) return it->second;
+    Variant data;
+    if (QueryAccountSQL(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table), data) && data.packet() &&
+        !data.packet()->fields.isEmpty()) {
+        shapes[table.toUpper()] = data.packet()->fields;
+        return data.packet()->fields;
+    }
+    return fallback;
+}
+
+FieldDef fd(const char* name, FieldType type, int size = 0) { return FieldDef{QString::fromLatin1(name), type, size, false}; }
+
+QVector<FieldDef> fallbackHeader(const GoodsBillKind& k) {
+    QVector<FieldDef> f{fd("IDX", FieldType::Integer),       fd("BILLNUMBER", FieldType::String, 50),
+                        fd("BILLDATE", FieldType::DateTime), fd("BILLTYPEIDX", FieldType::Integer),
+                        fd("DepartID", FieldType::Integer),  fd("OperID", FieldType::Integer),
+                        fd("REMARK", FieldType::String, 300), fd("NUM", FieldType::Float),
+                        fd("AUDIT", FieldType::Boolean),     fd("ISCANCLE", FieldType::Boolean),
+                        fd("ishongchong", FieldType::Integer), fd("hcidx", FieldType::Integer),
+                        fd("memo", FieldType::String, 50),   fd("BillManID", FieldType::Integer),
+                        fd("BillMan", FieldType::String, 50), fd("AuditManID", FieldType::Integer),
+                        fd("AuditMan", FieldType::String, 50)};
+    for (const QString& n : {k.counterpartField, k.warehouseField})
+        if (!n.isEmpty()) f.append(FieldDef{n, FieldType::Integer, 0, false});
+    for (const QString& n : {k.totalBeforeField, k.totalAfterField})
+        if (!n.isEmpty()) f.append(FieldDef{n, FieldType::Float, 0, false});
+    return f;
+}
+
+QVector<FieldDef> fallbackLines(const GoodsBillKind& k) {
+    QVector<FieldDef> f{fd("IDX", FieldType::Integer),        fd("MAINTABLEIDX", FieldType::Integer),
+                        fd("SNO", FieldType::Integer),        fd("GoodID", FieldType::Integer),
+                        fd("GoodCode", FieldType::String, 30), fd("GoodName", FieldType::String, 50),
+                        fd("GoodSpec", FieldType::String, 50), fd("TiaoMa", FieldType::String, 50),
+                        fd("GoodUnit", FieldType::String, 10), fd("isMUnit", FieldType::Boolean),
+                        fd("unitrate", FieldType::Float),     fd("numbill", FieldType::Float),
+                        fd("NUMBER", FieldType::Float),       fd("beunitpricebill", FieldType::Float),
+                        fd("AGIO", FieldType::Float),         fd("UNITPRICEBILL", FieldType::Float),
+                        fd("UNITPRICE", FieldType::Float),    fd("MORELESSNUM", FieldType::Float),
+                        fd("LEAVENUMbill", FieldType::Float), fd("CostID", FieldType::Integer),
+                        fd("BatchID", FieldType::Integer),    fd("Batch", FieldType::String, 50),
+                        fd("ZiDingYi1", FieldType::String, 100), fd("ZiDingYi2", FieldType::String, 100),
+                        fd("ZiDingYi3", FieldType::String, 100), fd("REMARK", FieldType::String, 300),
+                        fd("QuoteSubID", FieldType::Integer)};
+    for (const QString& n : {k.lineBeforeField, k.lineAfterField})
+        if (!n.isEmpty()) f.append(FieldDef{n, FieldType::Float, 0, false});
+    if (!k.quoteNumberField.isEmpty()) f.append(FieldDef{k.quoteNumberField, FieldType::String, 100, false});
+    return f;
+}
+
+QString firstText(ClientDataSet&, const QString& sql) {
+    Variant data;
+    if (!QueryAccountSQL(sql, data) || !data.packet() || data.packet()->rows.empty()) return QString();
+    return data.packet()->rows.front().front().toString().trimmed();
+}
+
+}  // namespace
+
+const QString& GoodsIdentityKeys() {
+    static const QString k = QStringLiteral(",GOODCODE,GOODNAME,GOODSPEC,TIAOMA,ZIDINGYI1,ZIDINGYI2,ZIDINGYI3,");
+    return k;
+}
+
+const QString& PickOnlyKeys() {
+    static const QString k =
+        QStringLiteral(",GOODUNIT,BATCH,QUOTEBILLNUM,STOCKBILLNUMBER,ADDUCTIONBILLCODE,SALEBILLNUMBER,");
+    return k;
+}
+
+Variant RunFindGoods() {
+    Variant picked;
+    if (sharedOpeners().findGoods) sharedOpeners().findGoods(picked);
+    ResetFindGoodsParams();
+    return picked;
+}
+
+// ---------------------------------------------------------------- model
+
+BillLineModel::BillLineModel(ClientDataSet* lines, TGoodsBillForm* form) : DataSetModel(lines, form), form_(form) {}
+
+bool BillLineModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !index.isValid()) return DataSetModel::setData(index, value, role);
+    const QString field = fieldOfColumn(index.column());
+    const QString key = QLatin1Char(',') + field.toUpper() + QLatin1Char(',');
+    ClientDataSet* ds = dataSet();
+    setCurrentRow(index.row());
+    const bool blank = ds->isEmpty() || IsBlankId(*ds, QStringLiteral("GoodID"));
+    if (GoodsIdentityKeys().contains(key)) {
+        // A goods column takes no typing once the line has goods; typed into a blank line it searches.
+        if (!blank) return false;
+        form_->SearchGoodsFromCell(field, value.toString());
+        return true;
+    }
+    if (!DataSetModel::setData(index, value, role)) return false;
+    form_->LineFieldEdited(field);
+    return true;
+}
+
+Qt::ItemFlags BillLineModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = DataSetModel::flags(index);
+    if (dataSet() && dataSet()->readOnly()) f &= ~Qt::ItemIsEditable;
+    return f;
+}
+
+// ---------------------------------------------------------------- window
+
+TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFRM_XXX(parent), kind_(kind) {
+    FBillType = kind.billType;
+    FBillIdx = -1;
+    setWindowTitle(kind.caption);
+    resize(900, 600);
+
+    // The save, audit, reversal and void actions run the window's own handlers (with their messages).
+    for (QAction* a : {acts.actSaveData, acts.actAuditData, acts.actUnAuditData, acts.actCancleData,
+                       acts.actUnCancleData})
+        a->disconnect(this);
+    acts.ActADD->setText(QStringLiteral("新增单据"));
+    acts.actUnAuditData->setText(QStringLiteral("红冲"));
+    connect(acts.actSaveData, &QAction::triggered, this, [this] { runGuarded([&] { SaveChoice(); }); });
+    connect(acts.actAuditData, &QAction::triggered, this, [this] { runGuarded([&] { AuditAction(); }); });
+    connect(acts.actUnAuditData, &QAction::triggered, this, [this] { runGuarded([&] { ReversalAction(); }); });
+    connect(acts.actCancleData, &QAction::triggered, this, [this] { runGuarded([&] { VoidAction(); }); });
+    connect(acts.actUnCancleData, &QAction::triggered, this, [this] { runGuarded([&] { UnvoidAction(); }); });
+
+    const auto action = [this](const char* name, const QString& caption, std::function<void()> run) {
+        QAction* a = makeAction(this, name, caption);
+        connect(a, &QAction::triggered, this, [run] { runGuarded(run); });
+        return a;
+    };
+    actFind = action("actFind", QStringLiteral("单据查询"), [this] { SearchBill(); });
+    actQuote = action("actQuote", QStringLiteral("订单引用"), [this] { QuoteBills(); });
+    actCash = action("actCash", QString(), [this] { CashBill(); });
+    actPrint = action("actPrint", QStringLiteral("打印"), [this] { PrintAction(); });
+    actExport = action("actExport", QStringLiteral("导出"), [this] { ExportAction(); });
+    actAddLine = action("actAddLine", QStringLiteral("添加明细"), [this] { AppendDetailRow(); });
+    actDeleteLine = action("actDeleteLine", QStringLiteral("删除明细"), [this] { DeleteDetailRow(); });
+    actReceiptStyle = action("actReceiptStyle", QStringLiteral("收据单"), [this] { SetBillStyle(0); });
+    actDiscountStyle = action("actDiscountStyle", QStringLiteral("折扣单"), [this] { SetBillStyle(1); });
+    actSaveLayout = action("actSaveLayout", QStringLiteral("保存当前单据格式"),
+                           [this] { SaveGridColumns(kind_.billType, GrdDetail); });
+    actLayout = action("actLayout", QStringLiteral("单据配置"), [this] {
+        EditGridLayout(kind_.billType, GrdDetail);
+        SetupDetailGrid();
+    });
+    actRelations = action("actRelations", QStringLiteral("引用过程"), [this] { OpenBillRelations(kind_.billType, FBillIdx); });
+    actPartnerCard = action("actPartnerCard", QStringLiteral("客户信息查看"),
+                            [this] { OpenTradeUnitCard(text(CdsMain, kind_.counterpartField)); });
+    actGoodsCard = action("actGoodsCard", QStringLiteral("货品信息查看"),
+                          [this] { OpenGoodsCard(text(CdsDetail, QStringLiteral("GoodID"))); });
+
+    // Tool bar: the window's menus.
+    auto* opMenu = new QMenu(QStringLiteral("操作菜单"), this);
+    opMenu->addAction(acts.ActADD);
+    opMenu->addAction(acts.actAuditData);
+    opMenu->addAction(acts.actUnAuditData);
+    opMenu->addAction(actFind);
+    opMenu->addSeparator();
+    opMenu->addActions({acts.actFirstB, acts.actPrioB, acts.actNextB, acts.actLastB});
+    opMenu->addSeparator();
+    opMenu->addActions({acts.actCancleData, acts.actUnCancleData, actQuote, actRelations});
+    opMenu->addSeparator();
+    opMenu->addAction(acts.ActExitForm);
+    auto* infoMenu = new QMenu(QStringLiteral("基本信息"), this);
+    infoMenu->addActions({actPartnerCard, actGoodsCard});
+    for (QMenu* m : {opMenu, infoMenu}) {
+        auto* b = new QToolButton(tlbr_main);
+        b->setText(m->title());
+        b->setMenu(m);
+        b->setPopupMode(QToolButton::InstantPopup);
+        tlbr_main->addWidget(b);
+    }
+
+    // Body: header panel, state, grid with barcode and style row, totals, bottom buttons.
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(4, 4, 4, 4);
+    auto* headerBox = new QWidget(body);
+    headerGrid_ = new QGridLayout(headerBox);
+    headerGrid_->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(headerBox);
+
+    lblState = new QLabel(body);
+    lblState->setObjectName(QStringLiteral("lblState"));
+    lblState->setStyleSheet(QStringLiteral("color: red; font-size: 18px; font-weight: bold;"));
+    headerGrid_->addWidget(lblState, 0, 8, 2, 1);
+
+    edtBillNumber = addEdit(QStringLiteral("编    号"), QStringLiteral("BILLNUMBER"), true);
+    dtpBillDate = addDate(QStringLiteral("日    期"), QStringLiteral("BILLDATE"));
+
+    auto* tools = new QHBoxLayout;
+    tools->addWidget(new QLabel(QStringLiteral("  条码扫描：    "), body));
+    edtBarcode = new QLineEdit(body);
+    edtBarcode->setObjectName(QStringLiteral("edtBarcode"));
+    edtBarcode->setMaximumWidth(220);
+    connect(edtBarcode, &QLineEdit::returnPressed, this, [this] { runGuarded([&] { BarcodeEntered(); }); });
+    tools->addWidget(edtBarcode);
+    chkNoMerge = new QCheckBox(QStringLiteral("不合并"), body);
+    chkNoMerge->setObjectName(QStringLiteral("chkNoMerge"));
+    tools->addWidget(chkNoMerge);
+    tools->addStretch(1);
+    btnReceiptStyle = new QToolButton(body);
+    btnReceiptStyle->setDefaultAction(actReceiptStyle);
+    btnReceiptStyle->setCheckable(true);
+    btnDiscountStyle = new QToolButton(body);
+    btnDiscountStyle->setDefaultAction(actDiscountStyle);
+    btnDiscountStyle->setCheckable(true);
+    tools->addWidget(btnReceiptStyle);
+    tools->addWidget(btnDiscountStyle);
+    btnLayout = new QPushButton(QStringLiteral("单据配置"), body);
+    connect(btnLayout, &QPushButton::clicked, actLayout, &QAction::trigger);
+    tools->addWidget(btnLayout);
+    v->addLayout(tools);
+
+    GrdDetail = new DBGrid(body);
+    GrdDetail->setObjectName(QStringLiteral("GrdDetail"));
+    GrdDetail->setToolTip(kind.caption);
+    model_ = new BillLineModel(&CdsDetail, this);
+    GrdDetail->setModel(model_);
+    GrdDetail->installEventFilter(this);
+    GrdDetail->viewport()->installEventFilter(this);
+    GrdDetail->setContextMenuPolicy(Qt::ActionsContextMenu);
+    GrdDetail->addActions({actAddLine, actDeleteLine, actReceiptStyle, actDiscountStyle, actSaveLayout, actLayout});
+    GrdDetail->setCellColorFunction([this](const QModelIndex& index, const QString&, QColor& back, QColor&) {
+        if (!missingBatch || !CdsDetail.active() || CdsDetail.fieldIndex(QStringLiteral("CostID")) < 0 ||
+            CdsDetail.fieldIndex(QStringLiteral("Batch")) < 0)
+            return;
+        const int cost = CdsDetail.valueAt(index.row(), CdsDetail.fieldIndex(QStringLiteral("CostID"))).toInt();
+        const QString batch =
+            CdsDetail.valueAt(index.row(), CdsDetail.fieldIndex(QStringLiteral("Batch"))).toString().trimmed();
+        if (cost == kCostByBatch && batch.isEmpty()) back = QColor(Qt::red);
+    });
+    connect(GrdDetail, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        runGuarded([&] {
+            const QString key = QLatin1Char(',') + model_->fieldOfColumn(index.column()).toUpper() + QLatin1Char(',');
+            if (key == QStringLiteral(",BATCH,")) {
+                PickLineBatches();
+            } else if (GoodsIdentityKeys().contains(key) && CanPickGoods()) {
+                SetGoodsSearchField(key);
+                AddPickedGoods();
+            }
+        });
+    });
+    v->addWidget(GrdDetail, 1);
+
+    auto* totals = new QHBoxLayout;
+    const auto totalEdit = [&](const QString& caption, QLabel** label) {
+        auto* l = new QLabel(caption, body);
+        if (label) *label = l;
+        auto* e = new QLineEdit(body);
+        e->setReadOnly(true);
+        e->setMaximumWidth(140);
+        totals->addWidget(l);
+        totals->addWidget(e);
+        return e;
+    };
+    edtTotalNum = totalEdit(QStringLiteral("货品数量"), nullptr);
+    edtTotalBefore = totalEdit(QStringLiteral("折前金额"), &lblTotalBefore);
+    edtTotalAfter = totalEdit(QStringLiteral("折后金额"), &lblTotalAfter);
+    totals->addStretch(1);
+    lblMemo = new QLabel(QStringLiteral("备    注"), body);
+    lblMemo->setObjectName(QStringLiteral("lblMemo"));
+    lblMemo->installEventFilter(this);
+    edtMemo = new QLineEdit(body);
+    edtMemo->setReadOnly(true);
+    totals->addWidget(lblMemo);
+    totals->addWidget(edtMemo);
+    bindings_.push_back({QStringLiteral("memo"), edtMemo, nullptr, {}, {}});
+    v->addLayout(totals);
+
+    bottomBar_ = new QWidget(body);
+    auto* bottom = new QHBoxLayout(bottomBar_);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->addStretch(1);
+    v->addWidget(bottomBar_);
+    const auto button = [&](const QString& caption, QAction* a) {
+        auto* b = new QPushButton(caption, bottomBar_);
+        connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        addBottomButton(b);
+        return b;
+    };
+    btnNew = button(QStringLiteral("新增单据"), acts.ActADD);
+    btnSave = button(QStringLiteral("保存"), acts.actSaveData);
+    btnPrior = button(QStringLiteral("前一单"), acts.actPrioB);
+    btnNext = button(QStringLiteral("后一单"), acts.actNextB);
+    btnQuote = button(QStringLiteral("引用单据"), actQuote);
+    btnCash = button(QString(), actCash);
+    btnPrint = button(QStringLiteral("打印"), actPrint);
+    btnExport = button(QStringLiteral("导出"), actExport);
+    btnExit = button(QStringLiteral("退出"), acts.ActExitForm);
+
+    CdsDetail.afterScroll = [this](ClientDataSet&) {
+        if (!loading) RefreshUnitPickList();
+    };
+    linesListener_ = CdsDetail.addListener([this](const DataSetEvent& ev) {
+        switch (ev.kind) {
+        case DataSetEvent::RowChanged:
+        case DataSetEvent::EndInsertRow:
+        case DataSetEvent::EndRemoveRow:
+        case DataSetEvent::EndReset:
+            if (!loading) UpdateTotals();
+            break;
+        default: break;
+        }
+    });
+}
+
+TGoodsBillForm::~TGoodsBillForm() {
+    CdsDetail.removeListener(linesListener_);
+    CdsDetail.afterScroll = nullptr;
+}
+
+void TGoodsBillForm::addBottomButton(QPushButton* b) {
+    auto* layout = static_cast<QHBoxLayout*>(bottomBar_->layout());
+    b->setParent(bottomBar_);
+    layout->addWidget(b);
+}
+
+// ---------------------------------------------------------------- header controls
+
+namespace {
+QLabel* headerLabel(const QString& caption, QWidget* parent) {
+    auto* l = new QLabel(caption, parent);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+}  // namespace
+
+QLineEdit* TGoodsBillForm::addEdit(const QString& label, const QString& field, bool readOnly) {
+    const int row = headerSlot_ / 4, col = (headerSlot_ % 4) * 2;
+    ++headerSlot_;
+    auto* e = new QLineEdit(body);
+    e->setObjectName(QStringLiteral("edt") + field);
+    e->setReadOnly(readOnly);
+    headerGrid_->addWidget(headerLabel(label, body), row, col);
+    headerGrid_->addWidget(e, row, col + 1);
+    if (!readOnly)
+        connect(e, &QLineEdit::editingFinished, this, [this, e, field] {
+            if (!refreshing_) runGuarded([&] { SetHeaderValue(field, Variant(e->text())); });
+        });
+    bindings_.push_back({field, e, nullptr, {}, {}});
+    return e;
+}
+
+QDateEdit* TGoodsBillForm::addDate(const QString& label, const QString& field) {
+    const int row = headerSlot_ / 4, col = (headerSlot_ % 4) * 2;
+    ++headerSlot_;
+    auto* d = new QDateEdit(body);
+    d->setObjectName(QStringLiteral("dtp") + field);
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    d->setCalendarPopup(true);
+    headerGrid_->addWidget(headerLabel(label, body), row, col);
+    headerGrid_->addWidget(d, row, col + 1);
+    connect(d, &QDateEdit::dateChanged, this, [this, field](const QDate& day) {
+        if (refreshing_) return;
+        runGuarded([&] {
+            if (same(field, "BILLDATE")) DateChanged(day);
+            else SetHeaderValue(field, Variant(QDateTime(day, QTime(0, 0))));
+        });
+    });
+    bindings_.push_back({field, d, nullptr, {}, {}});
+    return d;
+}
+
+QComboBox* TGoodsBillForm::addLookup(const QString& label, const QString& field, ClientDataSet* list,
+                                     const QString& keyField, const QStringList& textFields) {
+    const int row = headerSlot_ / 4, col = (headerSlot_ % 4) * 2;
+    ++headerSlot_;
+    auto* c = new QComboBox(body);
+    c->setObjectName(QStringLiteral("cmb") + field);
+    headerGrid_->addWidget(headerLabel(label, body), row, col);
+    headerGrid_->addWidget(c, row, col + 1);
+    connect(c, &QComboBox::activated, this, [this, c, field](int index) {
+        if (!refreshing_) runGuarded([&] { SetHeaderValue(field, Variant(int32_t(c->itemData(index).toInt()))); });
+    });
+    bindings_.push_back({field, c, list, keyField, textFields});
+    return c;
+}
+
+QComboBox* TGoodsBillForm::addChoice(const QString& label, const QString& field, const QStringList& items) {
+    const int row = headerSlot_ / 4, col = (headerSlot_ % 4) * 2;
+    ++headerSlot_;
+    auto* c = new QComboBox(body);
+    c->setObjectName(QStringLiteral("cmb") + field);
+    c->addItem(QString());
+    c->addItems(items);
+    headerGrid_->addWidget(headerLabel(label, body), row, col);
+    headerGrid_->addWidget(c, row, col + 1);
+    connect(c, &QComboBox::activated, this, [this, c, field](int index) {
+        if (!refreshing_) runGuarded([&] { SetHeaderValue(field, Variant(c->itemText(index))); });
+    });
+    bindings_.push_back({field, c, nullptr, {}, {}});
+    return c;
+}
+
+QLineEdit* TGoodsBillForm::addPicker(const QString& label, const QString& field, std::function<void()> pick) {
+    const int row = headerSlot_ / 4, col = (headerSlot_ % 4) * 2;
+    ++headerSlot_;
+    auto* box = new QWidget(body);
+    auto* h = new QHBoxLayout(box);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(1);
+    auto* e = new QLineEdit(box);
+    e->setObjectName(QStringLiteral("edt") + field);
+    e->setReadOnly(true);
+    auto* b = new QToolButton(box);
+    b->setObjectName(QStringLiteral("btn") + field);
+    b->setText(QStringLiteral(">>"));
+    h->addWidget(e, 1);
+    h->addWidget(b);
+    headerGrid_->addWidget(headerLabel(label, body), row, col);
+    headerGrid_->addWidget(box, row, col + 1);
+    connect(b, &QToolButton::clicked, this, [pick] { runGuarded(pick); });
+    // Clicking the empty name field runs the button.
+    e->installEventFilter(this);
+    e->setProperty("belqPick", true);
+    pickers_.push_back({e, std::move(pick)});
+    bindings_.push_back({field, e, nullptr, {}, {}});
+    return e;
+}
+
+QLineEdit* TGoodsBillForm::addTextDialog(const QString& label, const QString& field) {
+    QLineEdit* e = addPicker(label, field, [this, field] {
+        if (!CdsMain.active() || CdsMain.readOnly()) return;
+        QString result;
+        InputText(text(CdsMain, field), result);
+        SetHeaderValue(field, Variant(result));
+    });
+    return e;
+}
+
+void TGoodsBillForm::RefreshHeaderControls() {
+    refreshing_ = true;
+    const bool open = CdsMain.active() && !CdsMain.isEmpty();
+    for (const Binding& b : bindings_) {
+        const Variant v = open ? val(CdsMain, b.field) : Variant();
+        if (auto* e = qobject_cast<QLineEdit*>(b.control)) {
+            if (v.kind() == VariantKind::Double) e->setText(FloatToText(v.toDouble()));
+            else e->setText(v.isNull() ? QString() : v.toString());
+        } else if (auto* d = qobject_cast<QDateEdit*>(b.control)) {
+            d->setDate(v.isNull() ? QDate::currentDate() : v.toDateTime().date());
+        } else if (auto* c = qobject_cast<QComboBox*>(b.control)) {
+            if (b.list) {
+                c->clear();
+                c->addItem(QString(), 0);
+                ClientDataSet* list = b.list;
+                const bool operators = b.control == cmbOper;
+                const int depart = intOf(CdsMain, QStringLiteral("DepartID"));
+                if (list->active()) {
+                    for (list->first(); !list->eof(); list->next()) {
+                        if (operators && depart > 0 && intOf(*list, QStringLiteral("DEPARTMENTIDX")) != depart) continue;
+                        QString t;
+                        for (const QString& tf : b.textFields)
+                            if (hasField(*list, tf)) {
+                                t = list->fieldByName(tf).asString().trimmed();
+                                break;
+                            }
+                        c->addItem(t, intOf(*list, b.keyField));
+                    }
+                }
+                const int at = c->findData(v.isNull() ? 0 : v.toInt());
+                c->setCurrentIndex(at < 0 ? 0 : at);
+            } else {
+                const int at = c->findText(v.toString().trimmed());
+                c->setCurrentIndex(at < 0 ? 0 : at);
+            }
+        }
+    }
+    if (edtTotalNum) edtTotalNum->setText(open ? FloatToText(num(CdsMain, QStringLiteral("NUM"))) : QString());
+    if (edtTotalBefore) edtTotalBefore->setText(open ? FloatToText(num(CdsMain, kind_.totalBeforeField)) : QString());
+    if (edtTotalAfter) edtTotalAfter->setText(open ? FloatToText(num(CdsMain, kind_.totalAfterField)) : QString());
+    refreshing_ = false;
+}
+
+void TGoodsBillForm::SetHeaderValue(const QString& field, const Variant& value) {
+    if (!CdsMain.active() || CdsMain.readOnly() || CdsMain.isEmpty()) {
+        RefreshHeaderControls();
+        return;
+    }
+    CdsMain.edit();
+    put(CdsMain, field, value);
+    if (same(field, "DepartID")) put(CdsMain, QStringLiteral("OperID"), Variant(int32_t(0)));
+    CdsMain.post();
+    HeaderFieldChanged(field);
+    RefreshHeaderControls();
+}
+
+void TGoodsBillForm::HeaderFieldChanged(const QString&) {}
+
+void TGoodsBillForm::DateChanged(const QDate& day) {
+    if (!CdsMain.active() || CdsMain.readOnly() || CdsMain.isEmpty()) return;
+    const QDateTime when(day, QTime(0, 0));
+    CdsMain.edit();
+    put(CdsMain, QStringLiteral("BILLDATE"), Variant(when));
+    if (FBillIdx <= 0) {
+        put(CdsMain, QStringLiteral("BILLNUMBER"),
+            Variant(AppClient->GetBillCode(kind_.billType, AppClient->AccountIdx, when)));
+    } else {
+        dateMoved = false;
+        if (day != storedDay_) {
+            put(CdsMain, QStringLiteral("BILLNUMBER"),
+                Variant(AppClient->GetBillCode(kind_.billType, AppClient->AccountIdx, when)));
+            dateMoved = true;
+        } else {
+            put(CdsMain, QStringLiteral("BILLNUMBER"), Variant(storedNumber_));
+        }
+    }
+    CdsMain.post();
+    RefreshHeaderControls();
+}
+
+void TGoodsBillForm::PickCounterpart() {
+    if (PickTradeUnitInto(CdsMain, kind_.counterpartField, kind_.counterpartNameField)) {
+        if (CdsMain.state() != DataSetState::Browse) CdsMain.post();
+        HeaderFieldChanged(kind_.counterpartField);
+    }
+    RefreshHeaderControls();
+}
+
+void TGoodsBillForm::PickWarehouse() {
+    if (PickWarehouseInto(CdsMain, kind_.warehouseField, kind_.warehouseNameField)) {
+        if (CdsMain.state() != DataSetState::Browse) CdsMain.post();
+        HeaderFieldChanged(kind_.warehouseField);
+    }
+    RefreshHeaderControls();
+}
+
+// ---------------------------------------------------------------- data sets
+
+QVector<FieldDef> TGoodsBillForm::ExtraHeaderFields() const {
+    QVector<FieldDef> f;
+    if (!kind_.counterpartField.isEmpty()) f.append(FieldDef{kind_.counterpartNameField, FieldType::String, 50, false});
+    if (!kind_.warehouseField.isEmpty()) f.append(FieldDef{kind_.warehouseNameField, FieldType::String, 50, false});
+    return f;
+}
+
+QVector<FieldDef> TGoodsBillForm::ExtraLineFields() const { return {}; }
+
+namespace {
+// Adds the fields of `extra` that `fields` lacks.
+void addMissing(QVector<FieldDef>& fields, const QVector<FieldDef>& extra) {
+    for (const FieldDef& e : extra) {
+        bool found = false;
+        for (const FieldDef& f : fields)
+            if (f.name.compare(e.name, Qt::CaseInsensitive) == 0) found = true;
+        if (!found) fields.append(e);
+    }
+}
+}  // namespace
+
+void TGoodsBillForm::CreateEmptyDataSets() {
+    QVector<FieldDef> header = shapeOf(kind_.headerTable, fallbackHeader(kind_));
+    addMissing(header, ExtraHeaderFields());
+    QVector<FieldDef> lines = shapeOf(kind_.lineTable, fallbackLines(kind_));
+    addMissing(lines, ExtraLineFields());
+    loading = true;
+    CdsMain.close();
+    CdsDetail.close();
+    CdsMain.createDataSet(header);
+    CdsDetail.createDataSet(lines);
+    CdsMain.setReadOnly(false);
+    CdsDetail.setReadOnly(false);
+    CdsDetail.setIndexFieldNames(QStringLiteral("SNO"));
+    loading = false;
+}
+
+// ---------------------------------------------------------------- operations
+
+bool TGoodsBillForm::NewBill() {
+    if (!CheckRight(rightsMask, kRightAdd)) return false;
+    if (!ConfirmNewBill()) return false;
+    missingBatch = false;
+    FBillIdx = -1;
+    CreateEmptyDataSets();
+    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    CdsMain.append();
+    put(CdsMain, QStringLiteral("BILLDATE"), Variant(today));
+    put(CdsMain, QStringLiteral("BILLTYPEIDX"), Variant(int32_t(kind_.billType)));
+    put(CdsMain, QStringLiteral("BILLNUMBER"),
+        Variant(AppClient->GetBillCode(kind_.billType, AppClient->AccountIdx, today)));
+    put(CdsMain, QStringLiteral("BillMan"), Variant(AppClient->UserName));
+    put(CdsMain, QStringLiteral("BillManID"), Variant(int32_t(AppClient->UserIdx)));
+    put(CdsMain, QStringLiteral("AUDIT"), Variant(false));
+    put(CdsMain, QStringLiteral("ISCANCLE"), Variant(false));
+    put(CdsMain, QStringLiteral("ishongchong"), Variant(int32_t(0)));
+    NewBillDefaults();
+    CdsMain.post();
+    dateMoved = false;
+    storedDay_ = QDate();
+    storedNumber_.clear();
+    unitListGoods = 0;
+    AfterBillLoaded();
+    RefreshHeaderControls();
+    ShowBillState();
+    return true;
+}
+
+bool TGoodsBillForm::ConfirmNewBill() {
+    // A bill with unsaved changes: Yes saves it first, and a failed save keeps it on screen.
+    if (CdsMain.active()) CdsMain.checkBrowseMode();
+    const bool pending = CdsMain.active() && !CdsMain.readOnly() && CdsMain.changeCount() > 0 &&
+                         (FBillIdx > 0 || !CdsDetail.isEmpty());
+    if (pending && TAppClient::ShowMsgBox(QStringLiteral("数据没有保存, 保存数据？"), windowTitle(), 4) == 6)
+        return SaveBill();
+    return true;
+}
+
+bool TGoodsBillForm::ModifyBill() {
+    if (!CheckRight(rightsMask, kRightModify)) return false;
+    if (!CdsMain.active() || !CdsDetail.active()) return false;
+    CdsMain.edit();
+    return true;
+}
+
+bool TGoodsBillForm::CancelEdit() {
+    CdsMain.cancelUpdates();
+    CdsDetail.cancelUpdates();
+    return FBillIdx > 0 ? LoadBill(0) : NewBill();
+}
+
+bool TGoodsBillForm::LoadBill(int move) {
+    if (move != 0 && !CanLeaveBill()) return false;
+    loading = true;
+    bool ok = false;
+    try {
+        ok = NavigateBill(FBillIdx, kind_.billType, move, CdsMain, CdsDetail);
+    } catch (...) {
+        loading = false;
+        throw;
+    }
+    if (ok) {
+        // Display columns that the loaded header lacks are filled from the master lists.
+        QVector<FieldDef> missing;
+        for (const FieldDef& f : ExtraHeaderFields())
+            if (CdsMain.fieldIndex(f.name) < 0) missing.append(f);
+        if (!missing.isEmpty() && CdsMain.active()) {
+            DataPacket p = CdsMain.dataPacket();
+            for (const FieldDef& f : missing) {
+                p.fields.append(f);
+                QString name;
+                if (!p.rows.empty()) {
+                    if (f.name.compare(kind_.counterpartNameField, Qt::CaseInsensitive) == 0)
+                        name = firstText(CdsMain, QStringLiteral("SELECT UNITNAME FROM BEIM_TRADEUNIT WHERE IDX = %1")
+                                                      .arg(intOf(CdsMain, kind_.counterpartField)));
+                    else if (f.name.compare(kind_.warehouseNameField, Qt::CaseInsensitive) == 0)
+                        name = firstText(CdsMain, QStringLiteral("SELECT STMNAM FROM DEIM_STM WHERE IDX = %1")
+                                                      .arg(intOf(CdsMain, kind_.warehouseField)));
+                }
+                for (VariantList& r : p.rows) r.push_back(Variant(name));
+            }
+            CdsMain.setData(Variant(std::move(p)));
+        }
+        if (CdsDetail.active() && CdsDetail.fieldIndex(QStringLiteral("SNO")) >= 0)
+            CdsDetail.setIndexFieldNames(QStringLiteral("SNO"));
+        if (CdsDetail.active()) CdsDetail.first();
+        storedDay_ = val(CdsMain, QStringLiteral("BILLDATE")).toDateTime().date();
+        storedNumber_ = text(CdsMain, QStringLiteral("BILLNUMBER"));
+        dateMoved = false;
+    }
+    loading = false;
+    if (!ok) return false;
+    if (move >= 1 && move <= 4) missingBatch = false;
+    unitListGoods = 0;
+    AfterBillLoaded();
+    RefreshHeaderControls();
+    ShowBillState();
+    RefreshUnitPickList();
+    if (missingBatch) {
+        for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next())
+            if (intOf(CdsDetail, QStringLiteral("CostID")) == kCostByBatch &&
+                text(CdsDetail, QStringLiteral("Batch")).trimmed().isEmpty())
+                break;
+        GrdDetail->viewport()->update();
+    }
+    if (!AppClient->HasRight(AppClient->UserIdx, kind_.billType, kRightAdd)) {
+        CdsMain.setReadOnly(true);
+        CdsDetail.setReadOnly(true);
+        UpdateControlsEnabled();
+    }
+    return true;
+}
+
+void TGoodsBillForm::ShowBillState() {
+    BillStateInput in;
+    in.headerOpen = CdsMain.active() && !CdsMain.isEmpty();
+    in.audited = val(CdsMain, QStringLiteral("AUDIT")).toBool();
+    in.voided = val(CdsMain, QStringLiteral("ISCANCLE")).toBool();
+    in.hongchong = intOf(CdsMain, QStringLiteral("ishongchong"));
+    in.idx = FBillIdx;
+    const BillStateView v = BillStateFor(in);
+    stbr_main->showMessage(v.text);
+    lblState->setText(v.label);
+    acts.actSaveData->setEnabled(v.save);
+    btnSave->setEnabled(v.save);
+    acts.actAuditData->setEnabled(v.audit);
+    acts.actUnAuditData->setEnabled(v.reversal);
+    acts.actCancleData->setEnabled(v.voidBill);
+    acts.actUnCancleData->setEnabled(v.unvoid);
+    actPrint->setEnabled(v.print);
+    btnPrint->setEnabled(v.print);
+    lblMemo->setVisible(v.memoVisible);
+    edtMemo->setVisible(v.memoVisible);
+    if (CdsMain.active()) CdsMain.setReadOnly(v.readOnly);
+    if (CdsDetail.active()) CdsDetail.setReadOnly(v.readOnly);
+    ApplyStateExtras(v);
+    UpdateControlsEnabled();
+}
+
+void TGoodsBillForm::UpdateControlsEnabled() {
+    const bool writable = CdsMain.active() && !CdsMain.readOnly();
+    for (const Binding& b : bindings_) {
+        if (b.control == edtMemo || b.control == edtBillNumber) continue;
+        if (auto* e = qobject_cast<QLineEdit*>(b.control); e && e->isReadOnly() && !e->property("belqPick").toBool())
+            continue;
+        b.control->setEnabled(writable);
+        if (QWidget* box = b.control->parentWidget(); box && box != body) box->setEnabled(writable);
+    }
+    edtBarcode->setEnabled(writable);
+}
+
+void TGoodsBillForm::ApplyStateExtras(const BillStateView&) {}
+
+bool TGoodsBillForm::SearchBill() {
+    if (!sharedOpeners().findBill) return false;
+    const int idx = sharedOpeners().findBill(kind_.billType);
+    if (idx == -1) return false;
+    FBillIdx = idx;
+    return LoadBill(0);
+}
+
+void TGoodsBillForm::LoadLookupLists() {
+    LoadDepartmentsAndOperators(cdsDepart, cdsOper);
+}
+
+bool TGoodsBillForm::CanLeaveBill() {
+    if (HasPendingLineChanges(CdsMain, CdsDetail)) return ConfirmLeaveBill();
+    return true;
+}
+
+bool TGoodsBillForm::CanPickGoods() {
+    if (!CdsMain.active() || CdsMain.isEmpty()) return false;
+    if (val(CdsMain, QStringLiteral("AUDIT")).toBool() || val(CdsMain, QStringLiteral("ISCANCLE")).toBool()) return false;
+    if (CdsMain.readOnly() || CdsDetail.readOnly()) return false;
+    if (!kind_.counterpartField.isEmpty() && intOf(CdsMain, kind_.counterpartField) == 0) {
+        TAppClient::ShowMsgBox(CounterpartMissingText(), windowTitle(), 1);
+        return false;
+    }
+    if (!kind_.warehouseField.isEmpty() && intOf(CdsMain, kind_.warehouseField) == 0) {
+        TAppClient::ShowMsgBox(QStringLiteral("请选择仓库！"), windowTitle(), 1);
+        return false;
+    }
+    return true;
+}
+
+QString TGoodsBillForm::CounterpartMissingText() const { return QStringLiteral("请选择往来单位！"); }
+
+// ---------------------------------------------------------------- lines
+
+int TGoodsBillForm::LineLimit() const { return GridRecordLimit(GrdDetail); }
+
+bool TGoodsBillForm::LineLimitReached() const {
+    const int limit = LineLimit();
+    return limit > 0 && CdsDetail.active() && !CdsDetail.isEmpty() && CdsDetail.recordCount() >= limit;
+}
+
+bool TGoodsBillForm::AgioColumnVisible() const {
+    const auto c = GrdDetail->column(QStringLiteral("AGIO"));
+    return c && c->visible;
+}
+
+bool TGoodsBillForm::AppendDetailRow() {
+    if (!CdsDetail.active() || CdsDetail.readOnly() || val(CdsMain, QStringLiteral("AUDIT")).toBool()) return false;
+    CdsDetail.checkBrowseMode();
+    CdsDetail.append();
+    return true;
+}
+
+void TGoodsBillForm::RenumberLines() {
+    const bool wasLoading = loading;
+    loading = true;
+    // Forward: a line only ever moves down to a number its predecessors no longer hold.
+    int n = 0;
+    CdsDetail.first();
+    while (!CdsDetail.eof()) {
+        ++n;
+        if (intOf(CdsDetail, QStringLiteral("SNO")) != n) {
+            CdsDetail.edit();
+            put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(n)));
+            CdsDetail.post();
+            CdsDetail.setRecNo(n);
+        }
+        CdsDetail.next();
+    }
+    loading = wasLoading;
+}
+
+void TGoodsBillForm::RemoveBlankLines() {
+    if (!CdsDetail.active() || CdsDetail.readOnly()) return;
+    CdsDetail.checkBrowseMode();
+    bool removed = false;
+    loading = true;
+    CdsDetail.first();
+    while (!CdsDetail.eof()) {
+        if (IsBlankId(CdsDetail, QStringLiteral("GoodID"))) {
+            CdsDetail.deleteRecord();
+            removed = true;
+        } else {
+            CdsDetail.next();
+        }
+    }
+    if (removed) RenumberLines();
+    loading = false;
+}
+
+bool TGoodsBillForm::DeleteDetailRow() {
+    if (!CdsDetail.active() || CdsDetail.readOnly() || CdsDetail.isEmpty()) return false;
+    if (val(CdsMain, QStringLiteral("AUDIT")).toBool()) return false;
+    if (TAppClient::ShowMsgBox(QStringLiteral("确信要删除这条记录吗？"), windowTitle(), 4) != 6) return false;
+    CdsDetail.checkBrowseMode();
+    CdsDetail.deleteRecord();
+    RemoveBlankLines();
+    RenumberLines();
+    UpdateTotals();
+    ShowBillState();
+    return true;
+}
+
+LineFigures TGoodsBillForm::ReadFigures() {
+    LineFigures f;
+    f.unitrate = num(CdsDetail, QStringLiteral("unitrate"));
+    f.numbill = num(CdsDetail, QStringLiteral("numbill"));
+    f.beunitpricebill = num(CdsDetail, QStringLiteral("beunitpricebill"));
+    f.NUMBER = num(CdsDetail, QStringLiteral("NUMBER"));
+    f.UNITPRICE = num(CdsDetail, QStringLiteral("UNITPRICE"));
+    f.AGIO = num(CdsDetail, QStringLiteral("AGIO"));
+    f.MORELESSNUM = num(CdsDetail, QStringLiteral("MORELESSNUM"));
+    f.UNITPRICEBILL = num(CdsDetail, QStringLiteral("UNITPRICEBILL"));
+    f.amountBefore = num(CdsDetail, kind_.lineBeforeField);
+    f.amountAfter = num(CdsDetail, kind_.lineAfterField);
+    f.LEAVENUMbill = num(CdsDetail, QStringLiteral("LEAVENUMbill"));
+    return f;
+}
+
+void TGoodsBillForm::WriteFigures(const LineFigures& f) {
+    put(CdsDetail, QStringLiteral("unitrate"), Variant(f.unitrate));
+    put(CdsDetail, QStringLiteral("numbill"), Variant(f.numbill));
+    put(CdsDetail, QStringLiteral("beunitpricebill"), Variant(f.beunitpricebill));
+    put(CdsDetail, QStringLiteral("NUMBER"), Variant(f.NUMBER));
+    put(CdsDetail, QStringLiteral("UNITPRICE"), Variant(f.UNITPRICE));
+    put(CdsDetail, QStringLiteral("AGIO"), Variant(f.AGIO));
+    if (kind_.pricing == LinePricing::BeforeDiscount) put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant(f.MORELESSNUM));
+    put(CdsDetail, QStringLiteral("UNITPRICEBILL"), Variant(f.UNITPRICEBILL));
+    put(CdsDetail, kind_.lineBeforeField, Variant(f.amountBefore));
+    put(CdsDetail, kind_.lineAfterField, Variant(f.amountAfter));
+    put(CdsDetail, QStringLiteral("LEAVENUMbill"), Variant(f.LEAVENUMbill));
+}
+
+void TGoodsBillForm::LineFieldEdited(const QString& field) {
+    if (same(field, "numbill")) RecalcDetailLine(QStringLiteral("Number"));
+    else if (same(field, "beunitpricebill")) RecalcDetailLine(QStringLiteral("Price"));
+    else if (same(field, "AGIO")) RecalcDetailLine(QStringLiteral("Agio"));
+    else if (same(field, "GoodUnit")) RecalcDetailLine(QStringLiteral("Unit"));
+}
+
+void TGoodsBillForm::RecalcDetailLine(const QString& field) {
+    if (loading || !CdsDetail.active() || CdsDetail.isEmpty()) return;
+    if (IsBlankId(CdsDetail, QStringLiteral("GoodID"))) return;
+    LineField which;
+    if (field == QLatin1String("Number")) which = LineField::Number;
+    else if (field == QLatin1String("Price")) which = LineField::Price;
+    else if (field == QLatin1String("Agio")) which = LineField::Agio;
+    else if (field == QLatin1String("Unit")) which = LineField::Unit;
+    else if (field == QLatin1String("UnitNum")) which = LineField::UnitNum;
+    else return;
+    if (which == LineField::Unit && !val(CdsDetail, QStringLiteral("isMUnit")).toBool()) return;
+    loading = true;
+    struct Clear {
+        bool& flag;
+        ~Clear() { flag = false; }
+    } clear{loading};
+    std::optional<double> rate;
+    if (which == LineField::Unit && cdsUnits.active()) {
+        const QString unit = text(CdsDetail, QStringLiteral("GoodUnit")).trimmed();
+        for (cdsUnits.first(); !cdsUnits.eof(); cdsUnits.next())
+            if (text(cdsUnits, QStringLiteral("Unit")).trimmed() == unit) {
+                rate = num(cdsUnits, QStringLiteral("UnitRate"));
+                break;
+            }
+    }
+    LineFigures f = ReadFigures();
+    const QString message = RecalcLine(kind_.pricing, which, f, rate);
+    if (!message.isEmpty()) TAppClient::ShowMsgBox(message, kInfo, 1);
+    CdsDetail.edit();
+    WriteFigures(f);
+    if (kind_.pricing == LinePricing::BeforeDiscount || which == LineField::UnitNum)
+        put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant(f.MORELESSNUM));
+    CdsDetail.post();
+    loading = false;
+    UpdateTotals();
+}
+
+void TGoodsBillForm::UpdateTotals() {
+    if (loading || !CdsMain.active() || CdsMain.isEmpty() || CdsMain.readOnly() || !CdsDetail.active()) return;
+    const double n = roundTo(CdsDetail.sum(QStringLiteral("NUMBER")), 4);
+    const double before = kind_.lineBeforeField.isEmpty() ? 0 : roundTo(CdsDetail.sum(kind_.lineBeforeField), 4);
+    const double after = kind_.lineAfterField.isEmpty() ? 0 : roundTo(CdsDetail.sum(kind_.lineAfterField), 4);
+    if (num(CdsMain, QStringLiteral("NUM")) != n || num(CdsMain, kind_.totalBeforeField) != before ||
+        num(CdsMain, kind_.totalAfterField) != after) {
+        CdsMain.edit();
+        put(CdsMain, QStringLiteral("NUM"), Variant(n));
+        put(CdsMain, kind_.totalBeforeField, Variant(before));
+        put(CdsMain, kind_.totalAfterField, Variant(after));
+        CdsMain.post();
+    }
+    if (!refreshing_) {
+        edtTotalNum->setText(FloatToText(n));
+        edtTotalBefore->setText(FloatToText(before));
+        edtTotalAfter->setText(FloatToText(after));
+    }
+}
+
+void TGoodsBillForm::RefreshUnitPickList() {
+    if (loading || !GrdDetail) return;
+    GrdDetail->setColumnPickList(QStringLiteral("GoodUnit"), {});
+    if (!CdsDetail.active() || CdsDetail.isEmpty()) return;
+    const int goods = intOf(CdsDetail, QStringLiteral("GoodID"));
+    if (goods < 1 || !val(CdsDetail, QStringLiteral("isMUnit")).toBool() ||
+        intOf(CdsDetail, QStringLiteral("QuoteSubID")) >= 1)
+        return;
+    if (goods != unitListGoods) {
+        unitPickList_.clear();
+        FillUnitPickList(goods, unitPickList_, cdsUnits);
+        unitListGoods = goods;
+    }
+    GrdDetail->setColumnPickList(QStringLiteral("GoodUnit"), unitPickList_);
+}
+
+double TGoodsBillForm::PickedPrice(ClientDataSet& picked) { return num(picked, QStringLiteral("UNITPRICE")); }
+
+void TGoodsBillForm::AddPickedGoods() {
+    if (LineLimitReached()) return;
+    FindGoodsParams.FindGoodsTradeUnitIdx = intOf(CdsMain, kind_.counterpartField);
+    FindGoodsParams.FindGoodsStmIdx = intOf(CdsMain, kind_.warehouseField);
+    FindGoodsParams.FindGoodsPriceKind = kind_.pickPriceKind;
+    ClientDataSet picked;
+    picked.setData(RunFindGoods());
+    if (!picked.active() || picked.isEmpty()) return;
+
+    RemoveBlankLines();
+    const int before = CdsDetail.recordCount();
+    lineCounter = before;
+    loading = true;
+    GrdDetail->setUpdatesEnabled(false);
+    BeginProgress(picked.recordCount(), QStringLiteral("正在加载选择的货品..."));
+    struct End {
+        TGoodsBillForm* w;
+        ~End() {
+            EndProgress();
+            w->GrdDetail->setUpdatesEnabled(true);
+            w->loading = false;
+        }
+    } end{this};
+    bool merged = false;
+    for (picked.first(); !picked.eof(); picked.next()) {
+        const int goods = intOf(picked, QStringLiteral("GOODSIDX"));
+        const int cost = intOf(picked, QStringLiteral("COSTCHCKIDX"));
+        if (kind_.pricing == LinePricing::BeforeDiscount) {
+            if (mergeFlag && cost != kCostByBatch && CdsDetail.locate(QStringLiteral("GoodID"), Variant(int32_t(goods)))) {
+                CdsDetail.edit();
+                put(CdsDetail, QStringLiteral("NUMBER"), Variant(num(CdsDetail, QStringLiteral("NUMBER")) + 1));
+                CdsDetail.post();
+                loading = false;
+                RecalcDetailLine(QStringLiteral("UnitNum"));
+                merged = true;
+                break;
+            }
+        } else if (cost != kCostMovingAverage &&
+                   CdsDetail.locate(QStringLiteral("GoodID"), Variant(int32_t(goods)))) {
+            continue;   // a batch goods is on the bill once; its batches are given in the batch editor
+        }
+        CdsDetail.append();
+        ++lineCounter;
+        put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(lineCounter)));
+        put(CdsDetail, QStringLiteral("IDX"), Variant(int32_t(-lineCounter)));
+        put(CdsDetail, QStringLiteral("GoodID"), Variant(int32_t(goods)));
+        put(CdsDetail, QStringLiteral("GoodCode"), val(picked, QStringLiteral("GOODCODE")));
+        put(CdsDetail, QStringLiteral("GoodName"), val(picked, QStringLiteral("GOODNAME")));
+        put(CdsDetail, QStringLiteral("GoodUnit"), val(picked, QStringLiteral("GOODUNIT")));
+        put(CdsDetail, QStringLiteral("GoodSpec"), val(picked, QStringLiteral("GOODSPEC")));
+        put(CdsDetail, QStringLiteral("TiaoMa"), val(picked, QStringLiteral("TIAOMA")));
+        put(CdsDetail, QStringLiteral("CostID"), Variant(int32_t(cost)));
+        put(CdsDetail, QStringLiteral("isMUnit"), Variant(val(picked, QStringLiteral("isMUnit")).toBool()));
+        put(CdsDetail, QStringLiteral("BatchID"), Variant(int32_t(0)));
+        put(CdsDetail, QStringLiteral("Batch"), Variant(QString()));
+        put(CdsDetail, QStringLiteral("QuoteSubID"), Variant(int32_t(0)));
+        for (const char* z : {"ZiDingYi1", "ZiDingYi2", "ZiDingYi3"})
+            put(CdsDetail, QString::fromLatin1(z), val(picked, QString::fromLatin1(z)));
+        const double a = AgioColumnVisible() ? num(picked, QStringLiteral("AGIO")) : 1.0;
+        double rate = num(picked, QStringLiteral("UnitRate"));
+        if (rate == 0) rate = 1;
+        WriteFigures(PickedLine(kind_.pricing, PickedPrice(picked), a, rate, num(picked, QStringLiteral("NUMBER"))));
+        CdsDetail.post();
+        StepProgress();
+        if (LineLimitReached()) break;
+    }
+    loading = false;
+    if (!merged) {
+        CdsDetail.locate(QStringLiteral("SNO"), Variant(int32_t(before + 1)));
+        const int col = model_->columnOfField(QStringLiteral("numbill"));
+        if (col >= 0) GrdDetail->setCurrentIndex(model_->index(CdsDetail.recNo() - 1, col));
+    }
+    RefreshUnitPickList();
+    UpdateTotals();
+}
+
+void TGoodsBillForm::SearchGoodsFromCell(const QString& field, const QString& cellText) {
+    if (!CanPickGoods()) return;
+    FindGoodsParams.FindGoodsText = cellText.trimmed();
+    SetGoodsSearchField(QLatin1Char(',') + field.toUpper() + QLatin1Char(','));
+    AddPickedGoods();
+}
+
+void TGoodsBillForm::BarcodeEntered() {
+    const QString code = edtBarcode->text().trimmed();
+    if (!CanPickGoods() || code.isEmpty()) return;
+    FindGoodsParams.FindGoodsText = code;
+    FindGoodsParams.FindGoodsByBarcode = true;
+    FindGoodsParams.FindGoodsShowWindow = false;
+    mergeFlag = kind_.pricing == LinePricing::BeforeDiscount && !chkNoMerge->isChecked();
+    AppClient->TableFlag = -1;
+    struct Restore {
+        TGoodsBillForm* w;
+        ~Restore() {
+            AppClient->TableFlag = w->kind_.billType;
+            w->mergeFlag = false;
+        }
+    } restore{this};
+    AddPickedGoods();
+    edtBarcode->clear();
+    edtBarcode->setFocus();
+}
+
+void TGoodsBillForm::PickLineBatches() {
+    if (!CdsDetail.active() || CdsDetail.readOnly() || CdsDetail.isEmpty()) return;
+    if (intOf(CdsDetail, QStringLiteral("CostID")) != kCostByBatch) return;
+    const int goods = intOf(CdsDetail, QStringLiteral("GoodID"));
+    Variant batches = CdsDetail.data();
+    if (!PickBatches(intOf(CdsMain, kind_.warehouseField), goods, batches)) return;
+    ClientDataSet chosen;
+    chosen.setData(batches);
+    if (!chosen.active() || chosen.isEmpty()) return;
+
+    // The clicked line's values, then every line of the goods out, the rest opened up at its place.
+    CdsDetail.checkBrowseMode();
+    const int clickedSno = intOf(CdsDetail, QStringLiteral("SNO"));
+    const QVector<FieldDef> fields = CdsDetail.fields();
+    VariantList clicked;
+    for (int i = 0; i < fields.size(); ++i) clicked.push_back(CdsDetail.value(i));
+    loading = true;
+    CdsDetail.first();
+    while (!CdsDetail.eof()) {
+        if (intOf(CdsDetail, QStringLiteral("GoodID")) == goods) CdsDetail.deleteRecord();
+        else CdsDetail.next();
+    }
+    int k = 0;
+    for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next())
+        if (intOf(CdsDetail, QStringLiteral("SNO")) < clickedSno) ++k;
+    RenumberLines();
+    const int remaining = CdsDetail.recordCount();
+    const int added = chosen.recordCount();
+    // From the last line upwards, so that every moved line stays behind the ones not moved yet.
+    for (int pos = remaining; pos > k; --pos) {
+        CdsDetail.setRecNo(pos);
+        CdsDetail.edit();
+        put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(pos + added)));
+        CdsDetail.post();
+    }
+    int n = 0;
+    const double rate = [&] {
+        const int i = CdsDetail.fieldIndex(QStringLiteral("unitrate"));
+        const double r = i >= 0 ? clicked[size_t(i)].toDouble() : 1.0;
+        return r == 0 ? 1.0 : r;
+    }();
+    for (chosen.first(); !chosen.eof(); chosen.next()) {
+        ++n;
+        CdsDetail.append();
+        for (int i = 0; i < fields.size(); ++i) {
+            const QString& name = fields[i].name;
+            if (same(name, "IDX") || same(name, "SNO") || same(name, "Batch")) continue;
+            CdsDetail.field(i).setValue(clicked[size_t(i)]);
+        }
+        put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(k + n)));
+        put(CdsDetail, QStringLiteral("IDX"), Variant(int32_t(-(remaining + n))));
+        put(CdsDetail, QStringLiteral("Batch"), val(chosen, QStringLiteral("BatchCode")));
+        put(CdsDetail, QStringLiteral("BatchID"), Variant(int32_t(intOf(chosen, QStringLiteral("IDX")))));
+        put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant(num(chosen, QStringLiteral("USABLENUMBER")) / rate - 1));
+        CdsDetail.post();
+    }
+    loading = false;
+    CdsDetail.locate(QStringLiteral("SNO"), Variant(int32_t(k + 1)));
+    UpdateTotals();
+}
+
+void TGoodsBillForm::QuoteBills() {}
+
+void TGoodsBillForm::AddQuotedLines(const Variant& quoted, bool stopAtLimit, bool skipRepeatedBatchGoods) {
+    ClientDataSet rows;
+    rows.setData(quoted);
+    if (!rows.active() || rows.isEmpty()) return;
+    RemoveBlankLines();
+    int n = CdsDetail.recordCount();
+    const int first = n + 1;
+    loading = true;
+    GrdDetail->setUpdatesEnabled(false);
+    BeginProgress(rows.recordCount(), QStringLiteral("正在加载选择的货品..."));
+    struct End {
+        TGoodsBillForm* w;
+        ~End() {
+            EndProgress();
+            w->GrdDetail->setUpdatesEnabled(true);
+            w->loading = false;
+        }
+    } end{this};
+    const bool agio = AgioColumnVisible();
+    for (rows.first(); !rows.eof(); rows.next()) {
+        const int goods = intOf(rows, QStringLiteral("GOODSIDX"));
+        const int cost = intOf(rows, QStringLiteral("CostCheckIDX"));
+        if (skipRepeatedBatchGoods && cost != kCostMovingAverage &&
+            CdsDetail.locate(QStringLiteral("GoodID"), Variant(int32_t(goods))))
+            continue;
+        CdsDetail.append();
+        ++n;
+        put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(n)));
+        put(CdsDetail, QStringLiteral("IDX"), Variant(int32_t(-n)));
+        put(CdsDetail, QStringLiteral("GoodID"), Variant(int32_t(goods)));
+        put(CdsDetail, QStringLiteral("GoodCode"), val(rows, QStringLiteral("GOODCODE")));
+        put(CdsDetail, QStringLiteral("GoodName"), val(rows, QStringLiteral("GOODNAME")));
+        put(CdsDetail, QStringLiteral("GoodUnit"), val(rows, QStringLiteral("GOODUNIT")));
+        put(CdsDetail, QStringLiteral("GoodSpec"), val(rows, QStringLiteral("GOODSPEC")));
+        put(CdsDetail, QStringLiteral("TiaoMa"), val(rows, QStringLiteral("TIAOMA")));
+        put(CdsDetail, QStringLiteral("CostID"), Variant(int32_t(cost)));
+        put(CdsDetail, QStringLiteral("BatchID"), Variant(int32_t(0)));
+        put(CdsDetail, QStringLiteral("Batch"), Variant(QString()));
+        put(CdsDetail, QStringLiteral("isMUnit"), Variant(false));
+        for (const char* z : {"ZiDingYi1", "ZiDingYi2", "ZiDingYi3"})
+            put(CdsDetail, QString::fromLatin1(z), val(rows, QString::fromLatin1(z)));
+        double rate = num(rows, QStringLiteral("UnitRate"));
+        if (rate == 0) rate = 1;
+        const double a = agio ? num(rows, QStringLiteral("AGIO")) : 1.0;
+        const LineFigures f = QuotedLine(kind_.pricing, num(rows, QStringLiteral("UNITPRICE")), a, rate,
+                                         num(rows, QStringLiteral("LEAVENUM")), num(rows, QStringLiteral("StorageNum")));
+        WriteFigures(f);
+        if (kind_.pricing == LinePricing::AfterDiscount) put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant());
+        put(CdsDetail, QStringLiteral("QuoteSubID"), Variant(int32_t(intOf(rows, QStringLiteral("IDX")))));
+        put(CdsDetail, kind_.quoteNumberField, val(rows, QStringLiteral("BillNumber")));
+        put(CdsDetail, QStringLiteral("REMARK"), val(rows, QStringLiteral("REMARK")));
+        CdsDetail.post();
+        StepProgress();
+        if (stopAtLimit && LineLimitReached()) break;
+    }
+    loading = false;
+    CdsDetail.locate(QStringLiteral("SNO"), Variant(int32_t(first)));
+    const int col = model_->columnOfField(QStringLiteral("numbill"));
+    if (col >= 0) GrdDetail->setCurrentIndex(model_->index(CdsDetail.recNo() - 1, col));
+    RefreshUnitPickList();
+    UpdateTotals();
+}
+
+// ---------------------------------------------------------------- style and grid
+
+void TGoodsBillForm::SetBillStyle(int style) {
+    if (style == 1) {
+        AppClient->BillStyle = 1;
+    } else if (!HasDiscountLines(CdsDetail.data())) {
+        AppClient->BillStyle = 0;
+    }
+    ApplyBillStyle();
+}
+
+void TGoodsBillForm::ApplyBillStyle() {
+    const bool discount = AppClient->BillStyle == 1;
+    btnDiscountStyle->setChecked(discount);
+    btnReceiptStyle->setChecked(!discount);
+    actDiscountStyle->setCheckable(true);
+    actReceiptStyle->setCheckable(true);
+    actDiscountStyle->setChecked(discount);
+    actReceiptStyle->setChecked(!discount);
+    GrdDetail->setColumnVisible(QStringLiteral("AGIO"), priceFlag && discount);
+    GrdDetail->setColumnVisible(QStringLiteral("UNITPRICEBILL"), priceFlag && discount);
+    GrdDetail->setColumnVisible(kind_.lineAfterField, priceFlag);
+    GrdDetail->setColumnVisible(QStringLiteral("beunitpricebill"), priceFlag);
+    lblTotalAfter->setVisible(priceFlag && discount);
+    edtTotalAfter->setVisible(priceFlag && discount);
+    lblTotalBefore->setVisible(priceFlag);
+    edtTotalBefore->setVisible(priceFlag);
+    lblTotalBefore->setText(discount ? QStringLiteral("折前金额") : QStringLiteral("总 金 额"));
+}
+
+void TGoodsBillForm::SetupDetailGrid() {
+    LoadGridLayout(kind_.billType, GrdDetail);
+    ApplyBillStyle();
+    GrdDetail->setColumnReadOnly(kind_.lineAfterField, true);
+    GrdDetail->setColumnReadOnly(QStringLiteral("MORELESSNUM"), true);
+    GrdDetail->setColumnReadOnly(QStringLiteral("UNITPRICEBILL"), true);
+    gridSetUp_ = true;
+}
+
+// ---------------------------------------------------------------- validation, save and posting
+
+QString TGoodsBillForm::PostingParameter() {
+    return QString::number(AppClient->UserIdx) + QLatin1Char('|') + QString::number(AppClient->AccountIdx);
+}
+
+bool TGoodsBillForm::SaveBill() {
+    if (CdsMain.active()) CdsMain.checkBrowseMode();
+    RemoveBlankLines();
+    const QDateTime billDate = val(CdsMain, QStringLiteral("BILLDATE")).toDateTime().toQDateTime();
+    if (!ValidateBill()) return false;
+    const bool headerChanged = CdsMain.changeCount() > 0;
+    const bool linesChanged = CdsDetail.changeCount() > 0;
+    if (!headerChanged && !linesChanged) return true;
+    Variant header = headerChanged ? CdsMain.delta() : Variant();
+    Variant lines = linesChanged ? CdsDetail.delta() : Variant();
+    int idx = headerChanged ? -1 : FBillIdx;
+    bool ok = false;
+    Variant param(int32_t(kind_.billType));
+    const QDateTime day = billDate.isValid() ? billDate : QDateTime(dtpBillDate->date(), QTime(0, 0));
+    OleCheck(AppClientIntf->UTwoDeltaDataAndOutInt(AppClient->AccountIdx, kind_.saveIntArg, day, AppClient->UserName,
+                                                   header, lines, idx, ok, param,
+                                                   QStringLiteral("USTOGUpdateProductInSto")));
+    if (!ok) return false;
+    FBillIdx = idx;
+    // The server took the new day's number inside the save of a moved bill; nothing more to count.
+    dateMoved = false;
+    // Read the stored bill back, so that the window holds the keys the server gave the header and
+    // the lines: a later save of this screen then changes those rows instead of sending placeholders.
+    if (!LoadBill(0)) {
+        CdsMain.mergeChangeLog();
+        CdsDetail.mergeChangeLog();
+    }
+    return true;
+}
+
+void TGoodsBillForm::SaveChoice() {
+    switch (ShowSetDialog()) {
+    case 1:
+        if (SaveBill()) {
+            TAppClient::ShowMsgBox(QStringLiteral("保存成功！"), kInfo, 0);
+            LoadBill(0);
+        }
+        break;
+    case 2:
+        if (AppClient->HasRight(AppClient->UserIdx, kind_.billType, kRightAdd)) {
+            if (!SaveBill()) return;
+        }
+        AuditAction();
+        break;
+    default: break;
+    }
+}
+
+bool TGoodsBillForm::Post(const QString& command, bool takesStock) {
+    bool ok = false;
+    Variant param(PostingParameter());
+    Variant result;
+    if (takesStock) {
+        QString message;
+        OleCheck(AppClientIntf->UDeltaDataAudit(FBillIdx, AppClient->UserName, param, ok, result, message, command));
+    } else {
+        OleCheck(AppClientIntf->UDeltaData(FBillIdx, AppClient->UserName, param, ok, result, command));
+    }
+    return ok;
+}
+
+bool TGoodsBillForm::AskShortage() {
+    if (!AppClient->AllowNegativeStock || !kind_.auditTakesStock) return true;
+    const QString sql =
+        QStringLiteral("SELECT B.IDX,B.GoodCode,B.GoodName,B.GoodSpec,a.LLNumber,c.STORAGENUMBER FROM (SELECT GoodID,"
+                       "Sum(Number) LLNumber FROM %1 WHERE MAINTABLEIDX = %2 AND CostID = 10002 GROUP BY GoodID) A "
+                       "INNER JOIN BEIM_GOODS B ON A.GoodID = B.IDX "
+                       "INNER JOIN BEIM_STOINFOR C ON ((C.GOODSIDX = A.GoodID) AND (C.StmIDX=%3)) "
+                       "WHERE (a.LLNumber-c.STORAGENUMBER)>0.000000001")
+            .arg(kind_.lineTable)
+            .arg(FBillIdx)
+            .arg(intOf(CdsMain, kind_.warehouseField));
+    Variant data;
+    if (!QueryAccountSQL(sql, data) || !data.packet() || data.packet()->rows.empty()) return true;
+    return TAppClient::ShowMsgBox(QStringLiteral("当前为允许负库存！有货品库存不足！是否继续审核!"), kInfo, 4) == 6;
+}
+
+bool TGoodsBillForm::CheckMissingBatches() {
+    missingBatch = false;
+    if (!CdsDetail.active()) return true;
+    for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next()) {
+        if (intOf(CdsDetail, QStringLiteral("CostID")) == kCostByBatch &&
+            text(CdsDetail, QStringLiteral("Batch")).trimmed().isEmpty()) {
+            TAppClient::ShowMsgBox(QStringLiteral("请输入批号！"), kInfo, 1);
+            missingBatch = true;
+            const int col = model_->columnOfField(QStringLiteral("Batch"));
+            if (col >= 0) GrdDetail->setCurrentIndex(model_->index(CdsDetail.recNo() - 1, col));
+            GrdDetail->viewport()->update();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TGoodsBillForm::AuditBill() {
+    if (!CheckRight(rightsMask, kRightAudit)) return false;
+    if (!ValidateBillDate(val(CdsMain, QStringLiteral("BILLDATE")).toDateTime().toQDateTime())) return false;
+    if (!AuditOwnChecks()) return false;
+    if (!AskShortage()) return false;
+    if (!CheckMissingBatches()) return false;
+    return Post(kind_.auditCommand, kind_.auditTakesStock);
+}
+
+bool TGoodsBillForm::AuditOwnChecks() { return true; }
+
+void TGoodsBillForm::AuditAction() {
+    if (AuditBill()) {
+        LoadBill(0);
+        TAppClient::ShowMsgBox(QStringLiteral("审核成功！"), kInfo, 0);
+        return;
+    }
+    if (!missingBatch) TAppClient::ShowMsgBox(QStringLiteral("审核失败！"), kInfo, 0);
+    if (FBillIdx > 0 && ReloadAfterRefusedAudit()) LoadBill(0);
+}
+
+bool TGoodsBillForm::ReloadAfterRefusedAudit() { return true; }
+
+bool TGoodsBillForm::UnauditBill() {
+    if (!CheckRight(rightsMask, kRightUnAudit)) return false;
+    // Only an audited bill that is neither reversed nor itself a reversing bill is reversed.
+    if (!val(CdsMain, QStringLiteral("AUDIT")).toBool() || intOf(CdsMain, QStringLiteral("ishongchong")) != 0)
+        return false;
+    return Post(kind_.reversalCommand, kind_.reversalTakesStock);
+}
+
+void TGoodsBillForm::ReversalAction() {
+    if (UnauditBill()) {
+        CdsMain.setReadOnly(false);
+        CdsDetail.setReadOnly(false);
+        LoadBill(0);
+        TAppClient::ShowMsgBox(QStringLiteral("红冲成功！"), kInfo, 0);
+    } else {
+        TAppClient::ShowMsgBox(QStringLiteral("红冲失败！"), kInfo, 0);
+    }
+}
+
+bool TGoodsBillForm::VoidBill() {
+    if (!CheckRight(rightsMask, kRightCancle)) return false;
+    bool ok = false;
+    AppClient->VoidBill(kind_.billType, intOf(CdsMain, QStringLiteral("IDX")), AppClient->UserName, Variant(int32_t(1)), ok);
+    return ok;
+}
+
+bool TGoodsBillForm::UnvoidBill() {
+    if (!CheckRight(rightsMask, kRightUnCancle)) return false;
+    bool ok = false;
+    AppClient->VoidBill(kind_.billType, intOf(CdsMain, QStringLiteral("IDX")), AppClient->UserName, Variant(int32_t(2)), ok);
+    return ok;
+}
+
+void TGoodsBillForm::VoidAction() {
+    if (!CheckRight(rightsMask, kRightCancle)) return;
+    if (VoidBill()) {
+        LoadBill(0);
+        msgbox::ShowMessage(QStringLiteral("作废成功！"));
+    } else {
+        msgbox::ShowMessage(QStringLiteral("作废失败！"));
+    }
+}
+
+void TGoodsBillForm::UnvoidAction() {
+    if (!CheckRight(rightsMask, kRightUnCancle)) return;
+    if (UnvoidBill()) {
+        FBillIdx = intOf(CdsMain, QStringLiteral("IDX"));
+        LoadBill(0);
+        msgbox::ShowMessage(QStringLiteral("反作废成功！"));
+    } else {
+        msgbox::ShowMessage(QStringLiteral("反作废失败！"));
+    }
+}
+
+void TGoodsBillForm::PrintAction() {
+    if (!CheckRight(rightsMask, kRightPrint)) return;
+    const bool design = CheckRight(rightsMask, kRightDesign);
+    if (FBillIdx <= 0) return;
+    if ((CdsMain.state() != DataSetState::Browse && CdsMain.modified()) || CdsMain.changeCount() > 0 ||
+        HasPendingLineChanges(CdsMain, CdsDetail)) {
+        msgbox::ShowMessage(QStringLiteral("单据未保存，先保存单据!"));
+        return;
+    }
+    printing::PrintBill(kind_.billType, FBillIdx, design);
+}
+
+void TGoodsBillForm::ExportAction() {
+    if (!CheckRight(rightsMask, kRightExport)) return;
+    if (!CdsDetail.active() || CdsDetail.isEmpty()) return;
+    xls::SaveGridToExcel(*GrdDetail);
+}
+
+void TGoodsBillForm::OpenPairedBill() {
+    const int paired = intOf(CdsMain, QStringLiteral("hcidx"));
+    if (intOf(CdsMain, QStringLiteral("ishongchong")) <= 0 || paired <= 0) return;
+    if (!CanLeaveBill()) return;
+    FBillIdx = paired;
+    LoadBill(0);
+}
+
+void TGoodsBillForm::CopyHeaderFields(ClientDataSet& source, const QStringList& always, const QStringList& whenSet) {
+    CdsMain.edit();
+    for (const QString& f : always)
+        if (hasField(source, f)) put(CdsMain, f, source.fieldByName(f).asVariant());
+    for (const QString& f : whenSet)
+        if (hasField(source, f) && !source.fieldByName(f).isNull()) put(CdsMain, f, source.fieldByName(f).asVariant());
+    CdsMain.post();
+}
+
+void TGoodsBillForm::CopyLines(const Variant& lines, bool salesFamily) {
+    ClientDataSet src;
+    src.setData(lines);
+    if (!src.active()) return;
+    int n = CdsDetail.recordCount();
+    GrdDetail->setUpdatesEnabled(false);
+    loading = true;
+    for (src.first(); !src.eof(); src.next()) {
+        CdsDetail.append();
+        ++n;
+        put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(n)));
+        for (const char* f : {"GoodID", "GoodUnit", "GoodCode", "GoodName", "GoodSpec", "CostID", "BatchID", "Batch",
+                              "NUMBER", "UNITPRICE", "REMARK", "unitrate", "beunitpricebill", "UNITPRICEBILL", "numbill",
+                              "AGIO", "LEAVENUMbill", "TiaoMa", "isMUnit"})
+            put(CdsDetail, QString::fromLatin1(f), val(src, QString::fromLatin1(f)));
+        put(CdsDetail, kind_.lineBeforeField, val(src, kind_.lineBeforeField));
+        put(CdsDetail, kind_.lineAfterField, val(src, kind_.lineAfterField));
+        if (salesFamily) {
+            const bool batch = intOf(src, QStringLiteral("CostID")) == kCostByBatch;
+            const double stock = num(src, batch ? QStringLiteral("usablenumber") : QStringLiteral("storagenumber"));
+            put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant(stock - num(src, QStringLiteral("NUMBER"))));
+        }
+        LineFigures f = ReadFigures();
+        if (f.unitrate == 0) f.unitrate = 1;
+        const double leave = f.LEAVENUMbill;
+        // The price, the quantity and the discount arrive in this order, each recalculating the line.
+        RecalcLine(kind_.pricing, LineField::Price, f);
+        RecalcLine(kind_.pricing, LineField::Number, f);
+        RecalcLine(kind_.pricing, LineField::Agio, f);
+        if (!salesFamily) f.LEAVENUMbill = leave;
+        WriteFigures(f);
+        if (salesFamily) put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant(f.MORELESSNUM));
+        CdsDetail.post();
+    }
+    loading = false;
+    GrdDetail->setUpdatesEnabled(true);
+    CdsDetail.first();
+    UpdateTotals();
+}
+
+// ---------------------------------------------------------------- keys, mouse, closing
+
+bool TGoodsBillForm::GridKey(int key) {
+    // Tab, the arrows and Insert are never filtered.
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+    case Qt::Key_Insert: return false;
+    default: break;
+    }
+    const QModelIndex cur = GrdDetail->currentIndex();
+    if (!cur.isValid() || !CdsDetail.active()) return false;
+    const QString field = model_->fieldOfColumn(cur.column());
+    const QString fkey = QLatin1Char(',') + field.toUpper() + QLatin1Char(',');
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (PickOnlyKeys().contains(fkey) && !enter) return true;
+    const bool blank = CdsDetail.isEmpty() || IsBlankId(CdsDetail, QStringLiteral("GoodID"));
+    if (GoodsIdentityKeys().contains(fkey)) {
+        if (!blank && !enter) return true;
+        if (blank && enter) {
+            SearchGoodsFromCell(field, CdsDetail.isEmpty() ? QString() : text(CdsDetail, field));
+            return true;
+        }
+    }
+    if (!enter || blank) return false;
+    const auto moveTo = [&](int row, const QString& f) {
+        const int col = model_->columnOfField(f);
+        const auto c = GrdDetail->column(f);
+        if (col < 0 || (c && !c->visible)) return false;
+        GrdDetail->setCurrentIndex(model_->index(row, col));
+        return true;
+    };
+    if (same(field, "numbill")) {
+        if (moveTo(cur.row(), QStringLiteral("beunitpricebill"))) return true;
+    } else if (same(field, "beunitpricebill")) {
+        if (cur.row() + 1 < model_->rowCount()) {
+            if (moveTo(cur.row() + 1, QStringLiteral("numbill"))) return true;
+        } else if (AppendDetailRow()) {
+            moveTo(model_->rowCount() - 1, QStringLiteral("GoodName"));
+            return true;
+        }
+    }
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(GrdDetail, &tab);
+    return true;
+}
+
+bool TGoodsBillForm::eventFilter(QObject* watched, QEvent* e) {
+    if (!GrdDetail || !lblMemo) return TFRM_XXX::eventFilter(watched, e);
+    if (watched == GrdDetail && e->type() == QEvent::KeyPress) {
+        bool used = false;
+        runGuarded([&] { used = GridKey(static_cast<QKeyEvent*>(e)->key()); });
+        if (used) return true;
+    } else if (watched == GrdDetail->viewport() && e->type() == QEvent::MouseButtonPress) {
+        // A click below the last line appends a line (the first on an empty bill).
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (!GrdDetail->indexAt(me->pos()).isValid() && !val(CdsMain, QStringLiteral("AUDIT")).toBool() &&
+            CdsDetail.active() && !CdsDetail.readOnly())
+            runGuarded([&] { AppendDetailRow(); });
+    } else if (watched == lblMemo && e->type() == QEvent::MouseButtonDblClick) {
+        runGuarded([&] { OpenPairedBill(); });
+        return true;
+    } else if (e->type() == QEvent::MouseButtonPress) {
+        for (const auto& p : pickers_)
+            if (p.first == watched && p.first->text().isEmpty()) {
+                runGuarded(p.second);
+                return true;
+            }
+    }
+    return TFRM_XXX::eventFilter(watched, e);
+}
+
+void TGoodsBillForm::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
+    TFRM_XXX::FormKeyDown(key, shift);
+    if (key == Qt::Key_Escape) {
+        key = 0;
+        CloseWindow();
+    }
+}
+
+void TGoodsBillForm::FormCloseQuery(bool& canClose) {
+    canClose = true;
+    runGuarded([&] { canClose = CanLeaveBill(); });
+}
+
+void TGoodsBillForm::FormClose(CloseAction& action) {
+    TFRM_XXX::FormClose(action);
+    if (AppClient) AppClient->TableFlag = -1;
+}
+
+void TGoodsBillForm::showEvent(QShowEvent* e) {
+    TFRM_XXX::showEvent(e);
+}
+
+// ---------------------------------------------------------------- openers
+
+TGoodsBillForm* OpenGoodsBill(int billType, bool openExisting, int billIdx,
+                              const std::function<TGoodsBillForm*()>& make) {
+    AppClient->TableFlag = billType;
+    const int mask = GetRightsMask(billType);
+    if (!CheckRight(mask, kRightLook)) return nullptr;
+    const bool prices = CanSeePrices(billType);
+    TGoodsBillForm* w = nullptr;
+    try {
+        w = make();
+        w->rightsMask = mask;
+        w->priceFlag = prices;
+        w->LoadLookupLists();
+        w->SetupDetailGrid();
+        if (openExisting) {
+            w->FBillIdx = billIdx;
+            w->LoadBill(0);
+        } else if (AppClient->HasRight(AppClient->UserIdx, billType, kRightAdd)) {
+            w->NewBill();
+        } else {
+            w->CdsMain.setReadOnly(true);
+            w->CdsDetail.setReadOnly(true);
+            w->LastBill();
+        }
+    } catch (...) {
+        delete w;
+        return nullptr;
+    }
+    return w;
+}
+
+TGoodsBillForm* CopyGoodsBill(int billType, int sourceIdx, const std::function<TGoodsBillForm*()>& make) {
+    AppClient->TableFlag = billType;
+    const int mask = GetRightsMask(billType);
+    if (!CheckRight(mask, kRightLook) || !CheckRight(mask, kRightAdd)) return nullptr;
+    const bool prices = CanSeePrices(billType);
+    TGoodsBillForm* w = nullptr;
+    try {
+        w = make();
+        w->rightsMask = mask;
+        w->priceFlag = prices;
+        w->LoadLookupLists();
+        w->SetupDetailGrid();
+        w->NewBill();
+        w->CopyFromBill(sourceIdx);
+    } catch (...) {
+        delete w;
+        return nullptr;
+    }
+    return w;
+}
+
+}  // namespace belq::trading

@@ -1,0 +1,335 @@
+#pragma once
+// TGoodsBillForm: the window every goods bill derives from. One header row (CdsMain) and its lines
+// (CdsDetail, ordered by SNO), bound to a header panel and the lines grid GrdDetail.
+//
+// Life of a bill in the window:
+//   new (IDX -1, a proposed number)  --save-->  saved, not audited  --audit-->  audited  --red reversal-->  reversed
+//   saved, not audited  --void-->  void  --unvoid-->  saved, not audited
+// The number shown for a new bill, or after its date changed, is a proposal; the number is taken
+// (consumed on the server) right before the first save. A saved bill moved to another day gets the
+// new day's number proposed; the server takes that day's number inside the save itself.
+// Editing is possible exactly while save is enabled (neither audited nor void) and only for a user
+// with the add right; every load asks the server for that right again.
+//
+// A bill class gives its kind (tables, columns, commands, picker and quote kinds), builds its header
+// controls with the add* helpers, and overrides what differs: validation, the audit's own checks, the
+// line arithmetic's pricing, picking rules, batches and copying.
+
+#include "FrmXxx.h"
+#include "GoodsBillRules.h"
+
+#include "ClientDataSet.h"
+#include "DataSetModel.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace belq {
+class DBGrid;
+}
+
+namespace belq::trading {
+
+// What tells one goods bill from another.
+struct GoodsBillKind {
+    int billType = 0;
+    QString caption;                 // "销售开单"
+    QString prefix;                  // "XSKD"
+    QString headerTable, lineTable;  // DEIM_SALEBILLMTB, DEIM_SALEBILLSUB
+    QString counterpartField;        // TRADEUNITIDX / PROVIDERIDX; empty when the bill has none
+    QString counterpartNameField = QStringLiteral("ProvideName");
+    QString warehouseField;          // STMIDX / STORAGEIDX
+    QString warehouseNameField = QStringLiteral("STMNAME");
+    QString lineBeforeField, lineAfterField;     // line amounts before and after discount
+    QString totalBeforeField, totalAfterField;   // header totals of those
+    QString quoteNumberField;        // line column with the quoted bill's number
+    QString auditCommand;
+    bool auditTakesStock = false;    // UDeltaDataAudit (shortage rows) instead of UDeltaData
+    QString reversalCommand;
+    bool reversalTakesStock = false;
+    LinePricing pricing = LinePricing::BeforeDiscount;
+    int pickPriceKind = 0;           // FindGoodsPriceKind
+    int quoteKind = 0;               // QuoteOrder kind
+    int saveIntArg = 0;              // second argument of the save
+};
+
+class TGoodsBillForm;
+
+// The lines grid's model: an edit of quantity, price, discount or unit runs the window's arithmetic,
+// and typing into a goods column of a line without goods searches the goods instead of writing.
+class BillLineModel : public DataSetModel {
+    Q_OBJECT
+public:
+    BillLineModel(ClientDataSet* lines, TGoodsBillForm* form);
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    TGoodsBillForm* form_;
+};
+
+class TGoodsBillForm : public TFRM_XXX {
+    Q_OBJECT
+public:
+    TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent = nullptr);
+    ~TGoodsBillForm() override;
+
+    const GoodsBillKind& kind() const { return kind_; }
+
+    // ---- Data
+    ClientDataSet CdsMain;
+    ClientDataSet CdsDetail;
+    ClientDataSet cdsUnits;        // units and rates of the goods of the current line
+    ClientDataSet cdsDepart, cdsOper, cdsInvoiceType, cdsPayAccount, cdsBalanceMode;
+    DBGrid* GrdDetail = nullptr;
+
+    // ---- Window state
+    int rightsMask = 0;
+    bool priceFlag = true;
+    bool dateMoved = false;
+    bool loading = false;
+    bool mergeFlag = false;
+    bool missingBatch = false;
+    int lineCounter = 0;
+    int unitListGoods = 0;
+
+    int CurrentBillIdx() const { return FBillIdx; }
+
+    // ---- Controls every bill has
+    QDateEdit* dtpBillDate = nullptr;
+    QLineEdit* edtBillNumber = nullptr;
+    QLineEdit* edtCounterpart = nullptr;
+    QLineEdit* edtWarehouse = nullptr;
+    QComboBox* cmbDepart = nullptr;
+    QComboBox* cmbOper = nullptr;
+    QLabel* lblState = nullptr;
+    QLabel* lblMemo = nullptr;
+    QLineEdit* edtMemo = nullptr;
+    QLineEdit* edtBarcode = nullptr;
+    QCheckBox* chkNoMerge = nullptr;     // sales family only
+    QLabel* lblTotalBefore = nullptr;    // "折前金额" / "总 金 额"
+    QLineEdit* edtTotalNum = nullptr;
+    QLineEdit* edtTotalBefore = nullptr;
+    QLabel* lblTotalAfter = nullptr;
+    QLineEdit* edtTotalAfter = nullptr;
+    QPushButton* btnNew = nullptr;
+    QPushButton* btnSave = nullptr;
+    QPushButton* btnPrior = nullptr;
+    QPushButton* btnNext = nullptr;
+    QPushButton* btnQuote = nullptr;
+    QPushButton* btnCash = nullptr;
+    QPushButton* btnPrint = nullptr;
+    QPushButton* btnExport = nullptr;
+    QPushButton* btnExit = nullptr;
+    QToolButton* btnReceiptStyle = nullptr;    // "收据单"
+    QToolButton* btnDiscountStyle = nullptr;   // "折扣单"
+    QPushButton* btnLayout = nullptr;          // "单据配置"
+
+    QAction* actFind = nullptr;
+    QAction* actQuote = nullptr;
+    QAction* actCash = nullptr;
+    QAction* actPrint = nullptr;
+    QAction* actExport = nullptr;
+    QAction* actAddLine = nullptr;
+    QAction* actDeleteLine = nullptr;
+    QAction* actReceiptStyle = nullptr;
+    QAction* actDiscountStyle = nullptr;
+    QAction* actSaveLayout = nullptr;
+    QAction* actLayout = nullptr;
+    QAction* actRelations = nullptr;
+    QAction* actPartnerCard = nullptr;
+    QAction* actGoodsCard = nullptr;
+
+    // ---- Operations of the base
+    bool NewBill() override;
+    bool ModifyBill() override;
+    bool CancelEdit() override;
+    bool PriorBill() override { return LoadBill(1); }
+    bool NextBill() override { return LoadBill(2); }
+    bool FirstBill() override { return LoadBill(3); }
+    bool LastBill() override { return LoadBill(4); }
+    bool VoidBill() override;
+    bool UnvoidBill() override;
+    bool AuditBill() override;
+    bool UnauditBill() override;
+    bool SaveBill() override;
+
+    // ---- Operations of the goods bills
+    virtual bool AppendDetailRow();
+    virtual bool DeleteDetailRow();
+    virtual bool SearchBill();
+    virtual bool ValidateBill() = 0;
+    virtual void ShowBillState();
+    // 0 reload, 1 previous, 2 next, 3 first, 4 last.
+    virtual bool LoadBill(int move);
+    virtual void LoadLookupLists();
+    // "Number", "Price", "Agio", "Unit", "UnitNum".
+    virtual void RecalcDetailLine(const QString& field);
+    virtual void AddPickedGoods();
+    virtual void PickLineBatches();
+    virtual void ApplyBillStyle();
+    virtual void SetupDetailGrid();
+    virtual bool CanLeaveBill();
+    virtual bool CanPickGoods();
+    virtual void CopyFromBill(int sourceIdx) = 0;
+    // The text when the counterpart is missing at picking ("请选择往来单位！").
+    virtual QString CounterpartMissingText() const;
+    // The price s of a picked goods row (the picker's proposal unless the bill chooses another).
+    virtual double PickedPrice(ClientDataSet& picked);
+    // The audit's own checks of a bill (after the date check), false to stop the audit.
+    virtual bool AuditOwnChecks();
+    // After a refused audit: reload the stored bill?
+    virtual bool ReloadAfterRefusedAudit();
+    // Enables the bill's own buttons with the state.
+    virtual void ApplyStateExtras(const BillStateView& view);
+    // The bill's own quoting (bound to "引用单据" / "订单引用").
+    virtual void QuoteBills();
+    // Writes the quoted lines into the bill (after the quote dialog); the first quoted line becomes current.
+    void AddQuotedLines(const Variant& quoted, bool stopAtLimit, bool skipRepeatedBatchGoods);
+    // Before a new bill replaces the one on screen: false keeps it.
+    virtual bool ConfirmNewBill();
+    // The cash button of the bill ("现款销售", "现款采购").
+    virtual void CashBill() {}
+
+    // ---- Actions with their messages
+    void SaveChoice();       // "保存": 过账提示
+    void AuditAction();      // "审核"
+    void ReversalAction();   // "红冲"
+    void VoidAction();
+    void UnvoidAction();
+    void PrintAction();
+    void ExportAction();
+    void SetBillStyle(int style);   // 0 "收据单", 1 "折扣单"
+    void BarcodeEntered();
+    void OpenPairedBill();
+
+    // ---- Hooks for the arithmetic and the grid
+    // A line field was edited in the grid (the model calls it after writing).
+    void LineFieldEdited(const QString& field);
+    // A goods column of a line without goods got text: search the goods with it.
+    void SearchGoodsFromCell(const QString& field, const QString& text);
+    // Keys of the grid; answers true when the key is used up.
+    bool GridKey(int key);
+    // Header field writes (edit, set, post) and what follows them.
+    void SetHeaderValue(const QString& field, const Variant& value);
+    virtual void HeaderFieldChanged(const QString& field);
+    void DateChanged(const QDate& day);
+    void RefreshHeaderControls();
+    void UpdateTotals();
+    bool LineLimitReached() const;
+    int LineLimit() const;
+    // True when the grid shows the AGIO column.
+    bool AgioColumnVisible() const;
+    // Removes lines without goods (a blank line is not kept) and renumbers SNO from 1.
+    void RemoveBlankLines();
+    void RenumberLines();
+    void RefreshUnitPickList();
+    // Header controls follow the header's read-only state.
+    void UpdateControlsEnabled();
+    // The header's new-bill defaults that differ per bill (after the common ones).
+    virtual void NewBillDefaults() {}
+    // Runs after a bill is loaded or started, before the state is shown.
+    virtual void AfterBillLoaded() {}
+
+    // The shortage question of a bill that takes stock out (only with negative stock allowed): false
+    // when the user does not go on.
+    bool AskShortage();
+    // The first line of a batch-costed goods without a batch: sets the missing-batch flag and says so.
+    bool CheckMissingBatches();
+    // The posting parameter: user IDX + "|" + account-set IDX.
+    static QString PostingParameter();
+    // Sends an audit or reversal command; ok from the server.
+    bool Post(const QString& command, bool takesStock);
+
+    // Copy helpers: fields of a source row copied into the header / a new line.
+    void CopyHeaderFields(ClientDataSet& source, const QStringList& always, const QStringList& whenSet);
+    // Appends the source lines (in their order) as new lines: goods, unit, rate, quantities, prices,
+    // discount, batch and note; no line IDX, quote link or custom fields. The figures are recalculated
+    // from the bill price, quantity, discount and rate. The sales family takes the stock left from the
+    // source's warehouse (storagenumber / usablenumber); the purchase family keeps the source's open quantity.
+    void CopyLines(const Variant& lines, bool salesFamily);
+
+protected:
+    // Header controls of a bill class, placed row by row in four label/control pairs.
+    QLineEdit* addEdit(const QString& label, const QString& field, bool readOnly = false);
+    QDateEdit* addDate(const QString& label, const QString& field);
+    QComboBox* addLookup(const QString& label, const QString& field, ClientDataSet* list, const QString& keyField,
+                         const QStringList& textFields);
+    QComboBox* addChoice(const QString& label, const QString& field, const QStringList& items);
+    QLineEdit* addPicker(const QString& label, const QString& field, std::function<void()> pick);
+    // A text field edited in the free-text dialog.
+    QLineEdit* addTextDialog(const QString& label, const QString& field);
+    void addBottomButton(QPushButton* button);
+
+    void FormKeyDown(int& key, Qt::KeyboardModifiers shift) override;
+    void FormCloseQuery(bool& canClose) override;
+    void FormClose(CloseAction& action) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+    // Field definitions of an empty header and lines (the table's columns and the display columns).
+    void CreateEmptyDataSets();
+    virtual QVector<FieldDef> ExtraHeaderFields() const;
+    virtual QVector<FieldDef> ExtraLineFields() const;
+    // Writes picked or quoted figures into the current line.
+    void WriteFigures(const LineFigures& f);
+    LineFigures ReadFigures();
+    void PickCounterpart();
+    void PickWarehouse();
+    void FillOperators();
+
+    GoodsBillKind kind_;
+    BillLineModel* model_ = nullptr;
+    QGridLayout* headerGrid_ = nullptr;
+    QWidget* bottomBar_ = nullptr;
+    int headerSlot_ = 0;
+    bool gridSetUp_ = false;
+    bool refreshing_ = false;
+    bool closing_ = false;
+    QDate storedDay_;
+    QString storedNumber_;
+    int linesListener_ = 0;
+
+    struct Binding {
+        QString field;
+        QWidget* control;
+        ClientDataSet* list = nullptr;
+        QString keyField;
+        QStringList textFields;
+    };
+    std::vector<Binding> bindings_;
+    std::vector<std::pair<QLineEdit*, std::function<void()>>> pickers_;
+    QStringList unitPickList_;
+};
+
+// The shared steps of a bill opener and copier: rights, price flag, the window, its first bill.
+// `make` creates the window; answers it, or nullptr after a refusal or a failure (the window freed).
+TGoodsBillForm* OpenGoodsBill(int billType, bool openExisting, int billIdx,
+                              const std::function<TGoodsBillForm*()>& make);
+TGoodsBillForm* CopyGoodsBill(int billType, int sourceIdx, const std::function<TGoodsBillForm*()>& make);
+
+// The goods picker with the parameters set; the parameters are reset afterwards.
+Variant RunFindGoods();
+
+// Columns of the goods identity (no typing on a line that has goods).
+const QString& GoodsIdentityKeys();
+// Columns that take only Enter and Tab.
+const QString& PickOnlyKeys();
+
+}  // namespace belq::trading

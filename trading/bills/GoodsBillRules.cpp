@@ -1,0 +1,160 @@
+#include "GoodsBillRules.h"
+
+#include "Rights.h"
+
+#include <QLocale>
+
+namespace belq::trading {
+
+double CutQuantity(double value) {
+    // Formatted with six decimals and read back, as the quantity is stored.
+    return QString::number(value, 'f', 6).toDouble();
+}
+
+namespace {
+
+void commonTail(LinePricing pricing, LineFigures& f) {
+    f.LEAVENUMbill = f.numbill;
+    f.amountBefore = f.beunitpricebill * f.numbill;
+    f.amountAfter = pricing == LinePricing::BeforeDiscount ? f.NUMBER * f.UNITPRICE * f.AGIO : f.NUMBER * f.UNITPRICE;
+}
+
+// UNITPRICEBILL and UNITPRICE from the typed bill-unit price and the discount.
+void pricesFromTyped(LinePricing pricing, LineFigures& f) {
+    f.UNITPRICEBILL = f.beunitpricebill * f.AGIO;
+    const double base = pricing == LinePricing::BeforeDiscount ? f.beunitpricebill : f.UNITPRICEBILL;
+    f.UNITPRICE = f.unitrate != 0 ? base / f.unitrate : 0;
+}
+
+}  // namespace
+
+QString RecalcLine(LinePricing pricing, LineField field, LineFigures& f, std::optional<double> newRate) {
+    QString message;
+    const bool sales = pricing == LinePricing::BeforeDiscount;
+    switch (field) {
+    case LineField::UnitNum: {
+        // NUMBER was changed by code (a scan merged into the line): the bill quantity follows it.
+        double m = f.MORELESSNUM + f.numbill;
+        f.numbill = f.unitrate != 0 ? f.NUMBER / f.unitrate : f.NUMBER;
+        f.MORELESSNUM = m - f.numbill;
+        break;
+    }
+    case LineField::Unit: {
+        if (!newRate || *newRate == 0) break;
+        if (sales) {
+            const double oldQty = f.unitrate != 0 ? f.NUMBER / f.unitrate : 0;
+            const double stockBase = (oldQty + f.MORELESSNUM) * f.unitrate;
+            f.unitrate = *newRate;
+            f.NUMBER = CutQuantity(f.unitrate * f.numbill);
+            f.MORELESSNUM = stockBase / f.unitrate - f.numbill;
+            if (f.AGIO != 0) {
+                f.UNITPRICEBILL = f.AGIO * f.UNITPRICE * f.unitrate;
+                f.beunitpricebill = f.UNITPRICEBILL / f.AGIO;
+            } else {
+                f.UNITPRICEBILL = f.beunitpricebill = f.UNITPRICE = 0;
+            }
+        } else {
+            f.unitrate = *newRate;
+            f.NUMBER = CutQuantity(f.numbill * f.unitrate);
+            if (f.AGIO != 0) {
+                f.UNITPRICEBILL = f.UNITPRICE * f.unitrate;
+                f.beunitpricebill = f.UNITPRICEBILL / f.AGIO;
+            } else {
+                f.UNITPRICEBILL = f.beunitpricebill = f.UNITPRICE = 0;
+            }
+        }
+        break;
+    }
+    case LineField::Agio:
+        if (f.AGIO < 0) {
+            message = QStringLiteral("折扣不可小于0！");
+            f.AGIO = 1;
+        }
+        pricesFromTyped(pricing, f);
+        break;
+    case LineField::Number:
+        if (f.numbill <= 0) {
+            message = QStringLiteral("数量不可小于等于0！");
+            f.numbill = 1;
+        }
+        if (sales) {
+            const double stock = (f.unitrate != 0 ? f.NUMBER / f.unitrate : 0) + f.MORELESSNUM;
+            f.NUMBER = CutQuantity(f.unitrate * f.numbill);
+            f.MORELESSNUM = stock - f.numbill;
+        } else {
+            f.NUMBER = f.numbill * f.unitrate;
+        }
+        break;
+    case LineField::Price:
+        if (f.beunitpricebill < 0) {
+            message = QStringLiteral("单价不可小于0！");
+            f.beunitpricebill = 0;
+        }
+        pricesFromTyped(pricing, f);
+        break;
+    }
+    commonTail(pricing, f);
+    return message;
+}
+
+LineFigures PickedLine(LinePricing pricing, double s, double a, double rate, double stock) {
+    LineFigures f;
+    f.AGIO = a;
+    f.NUMBER = 1;
+    f.numbill = 1;
+    f.unitrate = rate;
+    f.LEAVENUMbill = 1;
+    f.MORELESSNUM = stock - 1;
+    if (pricing == LinePricing::BeforeDiscount) {
+        f.UNITPRICE = RoundPrice(s);
+        f.UNITPRICEBILL = RoundPrice(s * a);
+        f.beunitpricebill = RoundPrice(s);
+        f.amountBefore = RoundMoney(s);
+        f.amountAfter = RoundMoney(s * a);
+    } else {
+        // The purchase picker proposes the price after discount.
+        f.UNITPRICE = RoundPrice(s);
+        f.UNITPRICEBILL = RoundPrice(f.UNITPRICE);
+        f.beunitpricebill = a != 0 ? RoundPrice(f.UNITPRICE / a) : RoundPrice(f.UNITPRICE);
+        f.amountBefore = a != 0 ? RoundMoney(f.UNITPRICE / a) : RoundMoney(f.UNITPRICE);
+        f.amountAfter = RoundMoney(f.UNITPRICE);
+    }
+    return f;
+}
+
+LineFigures QuotedLine(LinePricing pricing, double p, double a, double rate, double q, double stock) {
+    LineFigures f;
+    f.AGIO = a;
+    f.unitrate = rate;
+    f.NUMBER = q * rate;
+    f.numbill = q;
+    f.LEAVENUMbill = q;
+    f.UNITPRICEBILL = RoundPrice(p * a);
+    f.beunitpricebill = RoundPrice(p);
+    f.amountBefore = RoundMoney(p * q);
+    f.amountAfter = RoundMoney(p * q * a);
+    const double r = rate != 0 ? rate : 1;
+    f.UNITPRICE = pricing == LinePricing::BeforeDiscount ? RoundPrice(p / r) : RoundPrice(p * a / r);
+    f.MORELESSNUM = stock / r - q;
+    return f;
+}
+
+BillStateView BillStateFor(const BillStateInput& in) {
+    BillStateView v;
+    if (!in.headerOpen) return v;
+    v.text = GetBillStateText(in.audited, in.voided, in.stopped);
+    if (in.hongchong == 1) v.text = QStringLiteral("已红冲");
+    else if (in.hongchong == 2) v.text = QStringLiteral("红冲单");
+    v.label = v.text == QStringLiteral("未审核") ? QString() : v.text;
+    v.save = !in.audited && !in.voided;
+    v.audit = !in.audited && !in.voided && in.idx > 0;
+    v.reversal = in.audited && !in.voided && in.hongchong == 0;
+    v.voidBill = !in.audited && !in.voided && in.idx > 0;
+    v.unvoid = in.voided;
+    v.print = in.idx > 0;
+    v.memoVisible = in.hongchong > 0;
+    v.readOnly = !v.save;
+    return v;
+}
+
+}  // namespace belq::trading

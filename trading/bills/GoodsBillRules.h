@@ -1,0 +1,91 @@
+#pragma once
+// The rules of the goods bills that need no window: the line arithmetic with units and discount, the
+// figures of a picked or quoted line, and which actions each state of a bill allows.
+//
+// Line figures (names of the line columns):
+//   unitrate         base units per bill unit
+//   numbill          quantity in the bill unit (typed)          NUMBER  quantity in base units
+//   beunitpricebill  price per bill unit before discount (typed)
+//   AGIO             discount factor (1 none, 0.9 ten per cent off, never below 0)
+//   UNITPRICEBILL    price per bill unit after discount
+//   UNITPRICE        price per base unit: before discount in the sales family, after it in the purchase family
+//   MORELESSNUM      stock left after this line, in bill units (the sales family keeps it in step)
+//   amounts          before discount and after discount (column names differ per bill)
+// Only NUMBER is cut to six decimals, and only where a rule says so; prices and amounts written by the
+// arithmetic are not rounded, those of a picked or quoted line are (prices 12 places, money 2).
+
+#include <QString>
+
+#include <optional>
+
+namespace belq::trading {
+
+// How a bill keeps UNITPRICE.
+enum class LinePricing {
+    BeforeDiscount,   // sales: UNITPRICE = beunitpricebill / unitrate; after-discount amount = NUMBER × UNITPRICE × AGIO
+    AfterDiscount,    // purchase: UNITPRICE = UNITPRICEBILL / unitrate; after-discount amount = NUMBER × UNITPRICE
+};
+
+// The field whose change asks for the arithmetic.
+enum class LineField { Number, Price, Agio, Unit, UnitNum };
+
+struct LineFigures {
+    double unitrate = 1;
+    double numbill = 0;
+    double beunitpricebill = 0;
+    double NUMBER = 0;
+    double UNITPRICE = 0;
+    double AGIO = 1;
+    double MORELESSNUM = 0;
+    double UNITPRICEBILL = 0;
+    double amountBefore = 0;
+    double amountAfter = 0;
+    double LEAVENUMbill = 0;
+};
+
+// A quantity cut to six decimals the way the bills store NUMBER.
+double CutQuantity(double value);
+
+// Recalculates a line after `field` changed. `newRate` is the rate of the line's new unit for
+// LineField::Unit (nullopt: the unit is not in the goods' list, so only the common tail runs).
+// Answers the refusal text shown before a corrected value ("数量不可小于等于0！", "单价不可小于0！",
+// "折扣不可小于0！"), empty when the typed value stood.
+QString RecalcLine(LinePricing pricing, LineField field, LineFigures& f, std::optional<double> newRate = std::nullopt);
+
+// A line made by the goods picker: price s (per base unit, the picker's proposal, after discount in
+// the purchase family), discount a, unit rate, and the goods' stock in the warehouse.
+LineFigures PickedLine(LinePricing pricing, double price, double agio, double rate, double stock);
+
+// A line made from a quoted order line: p the order's price per bill unit before discount, a its
+// discount, rate its unit rate, q the open quantity in that unit, stock the goods' stock in base units.
+LineFigures QuotedLine(LinePricing pricing, double price, double agio, double rate, double open, double stock);
+
+// ---- States and actions
+
+struct BillStateInput {
+    bool headerOpen = true;   // a header row is loaded or being made
+    bool audited = false;
+    bool voided = false;
+    bool stopped = false;     // a stopped order
+    int hongchong = 0;        // 0 normal, 1 reversed, 2 the reversing bill
+    int idx = 0;              // 0 or less: never saved
+};
+
+struct BillStateView {
+    QString text;        // status bar: "未审核", "已审核", "已作废", "已红冲", "红冲单"; empty without a header
+    QString label;       // the large state label: as text, but empty for "未审核"
+    bool save = false;
+    bool audit = false;
+    bool reversal = false;
+    bool voidBill = false;
+    bool unvoid = false;
+    bool print = false;
+    bool memoVisible = false;
+    bool readOnly = true;   // both data sets
+};
+
+// The state display of a purchasing or sales bill. Red reversal needs an audited bill that is neither
+// reversed nor itself a reversing bill.
+BillStateView BillStateFor(const BillStateInput& in);
+
+}  // namespace belq::trading

@@ -1,0 +1,319 @@
+// The sales and purchase bills against a real AppServer: the table shapes and the number proposal
+// of a new bill, loading a stored bill with its display names, the copier (a line whose goods has no
+// stock row in the warehouse is kept, the whole-bill discount keeps its decimals), the cost check of
+// the sales audit (the price after discount against the cost), void and unvoid.
+#include "AppClient.h"
+#include "DBGrid.h"
+#include "LiveAppServer.h"
+#include "Dispatcher.h"
+#include "MsgBox.h"
+#include "TradingRegister.h"
+#include "goods/FindGoods.h"
+#include "Openers.h"
+#include "SharedRoutines.h"
+#include "QueryServer.h"
+#include "bills/SaleBill.h"
+#include "bills/StockBill.h"
+#include "TestAppClient.h"
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QComboBox>
+#include <QTest>
+#include <QToolButton>
+#include <QToolButton>
+
+using namespace belq;
+using namespace belq::trading;
+namespace mb = belq::msgbox;
+
+namespace {
+
+bool exec(const QString& sql) { return ExecAccountSQL(sql); }
+
+double scalar(const QString& sql) {
+    Variant data;
+    if (!QueryAccountSQL(sql, data) || !data.packet() || data.packet()->rows.empty()) return -1;
+    return data.packet()->rows.front().front().toDouble();
+}
+
+// A goods row as the goods picker hands it back.
+DataPacket picked(int goods, double price) {
+    DataPacket p;
+    p.fields = {{QStringLiteral("GOODSIDX"), FieldType::Integer, 0}, {QStringLiteral("GOODCODE"), FieldType::String, 30},
+                {QStringLiteral("GOODNAME"), FieldType::String, 50},  {QStringLiteral("GOODUNIT"), FieldType::String, 10},
+                {QStringLiteral("COSTCHCKIDX"), FieldType::Integer, 0}, {QStringLiteral("UnitRate"), FieldType::Float, 0},
+                {QStringLiteral("UNITPRICE"), FieldType::Float, 0},   {QStringLiteral("AGIO"), FieldType::Float, 0}};
+    p.rows.push_back({Variant(int32_t(goods)), Variant(QStringLiteral("G%1").arg(goods)), Variant(QStringLiteral("有库存")),
+                      Variant(QStringLiteral("个")), Variant(int32_t(10002)), Variant(1.0), Variant(price), Variant(1.0)});
+    return p;
+}
+
+// Partner 901, warehouse 902, a department and an operator, one line of goods 903 with `qty` at `price`.
+void writeBill(TGoodsBillForm* w, double qty, double price) {
+    sharedOpeners().selectTradeUnit = [](int& idx, QString& name) {
+        idx = 901;
+        name = QStringLiteral("客户九零一");
+        return true;
+    };
+    sharedOpeners().selectWarehouse = [](int& idx, QString& name) {
+        idx = 902;
+        name = QStringLiteral("九号仓");
+        return true;
+    };
+    sharedOpeners().findGoods = [price](Variant& out) { out = Variant(picked(903, price)); };
+    w->findChild<QToolButton*>(QStringLiteral("btnProvideName"))->click();
+    w->findChild<QToolButton*>(QStringLiteral("btnSTMNAME"))->click();
+    w->SetHeaderValue(QStringLiteral("DepartID"), Variant(int32_t(1)));
+    w->SetHeaderValue(QStringLiteral("OperID"), Variant(int32_t(2)));
+    w->AddPickedGoods();
+    auto* model = static_cast<DataSetModel*>(w->GrdDetail->model());
+    model->setData(model->index(0, model->columnOfField(QStringLiteral("numbill"))), qty, Qt::EditRole);
+}
+
+QStringList texts() {
+    QStringList out;
+    for (const mb::ShownBox& b : mb::script::shown()) out << b.text;
+    return out;
+}
+
+}  // namespace
+
+class TestBillLive : public QObject {
+    Q_OBJECT
+    test::LiveAppServer server_{{.exportPort = true}};
+
+private slots:
+    void initTestCase() {
+        if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
+        const QString failed = test::startDemoClient(server_);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        AppClient->BooksOpened = true;
+        AppClient->OpenDate = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+        mb::script::begin();
+        // Master data of the fixture: a customer, a warehouse, two goods of which only the first has
+        // a stock row (cost 8) in the warehouse, and a sales bill with one line of each.
+        QVERIFY(exec(QStringLiteral(
+            "INSERT INTO BEIM_TRADEUNIT (IDX, UnitCode, UnitName, STOPUSE) VALUES (901, 'K901', N'客户九零一', 0)")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO DEIM_STM (IDX, STMCOD, STMNAM) VALUES (902, 'C902', N'九号仓')")));
+        QVERIFY(exec(QStringLiteral(
+            "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, COSTCHECKIDX, GoodUnit, UnitRate, isMUnit) "
+            "VALUES (903, 'G903', N'有库存', 0, 10002, N'个', 1, 0)")));
+        QVERIFY(exec(QStringLiteral(
+            "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, COSTCHECKIDX, GoodUnit, UnitRate, isMUnit) "
+            "VALUES (904, 'G904', N'无库存', 0, 10002, N'个', 1, 0)")));
+        QVERIFY(exec(QStringLiteral(
+            "INSERT INTO BEIM_STOINFOR (IDX, GOODSIDX, STMIDX, STOUP, STODOWN, USEDNUM, FACTNUM, COSTPRICE, STORAGENUMBER) "
+            "VALUES (905, 903, 902, 0, 0, 0, 0, 8, 40)")));
+        QVERIFY(exec(QStringLiteral(
+            "INSERT INTO DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, TRADEUNITIDX, STMIDX, BILLAGIO, DepartID, "
+            "OperID, AUDIT, ISCANCLE, ishongchong) VALUES (906, 'XSKD-T-1', '2026-03-02', 14, 901, 902, 0.85, 1, 2, 0, 0, 0)")));
+        // 10 a piece before a 50 % discount: 5 after it, below the cost of 8.
+        QVERIFY(exec(QStringLiteral(
+            "INSERT INTO DEIM_SALEBILLSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodName, GoodUnit, unitrate, numbill, NUMBER, "
+            "beunitpricebill, AGIO, UNITPRICEBILL, UNITPRICE, AFAGIOPRICE, AFDISCOUNTMONEY, CostID, LEAVENUMbill) VALUES "
+            "(907, 906, 1, 903, N'有库存', N'个', 1, 3, 3, 10, 0.5, 5, 10, 30, 15, 10002, 3)")));
+        QVERIFY(exec(QStringLiteral(
+            "INSERT INTO DEIM_SALEBILLSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodName, GoodUnit, unitrate, numbill, NUMBER, "
+            "beunitpricebill, AGIO, UNITPRICEBILL, UNITPRICE, AFAGIOPRICE, AFDISCOUNTMONEY, CostID, LEAVENUMbill) VALUES "
+            "(908, 906, 2, 904, N'无库存', N'个', 1, 2, 2, 20, 1, 20, 20, 40, 40, 10002, 2)")));
+    }
+    void cleanupTestCase() {
+        mb::script::end();
+        if (AppClient) test::stopDemoClient(server_);
+    }
+    void init() { mb::script::clearShown(); }
+
+    void newBillFromTheRealTables() {
+        std::unique_ptr<QWidget> w(ShowSaleBill(false, -1));
+        auto* bill = qobject_cast<TFM_SALEBILL*>(w.get());
+        QVERIFY(bill);
+        QVERIFY(bill->edtBillNumber->text().startsWith(QStringLiteral("XSKD")));
+        // A proposal does not take the number: the next proposal for the day is the same.
+        const QString again = AppClient->GetBillCode(14, AppClient->AccountIdx, QDateTime(QDate::currentDate(), QTime(0, 0)));
+        QCOMPARE(again, bill->edtBillNumber->text());
+        // The header has the table's own columns and the display columns.
+        for (const char* f : {"BILLAGIO", "jiagetype", "GATHERINGPAYACCIDX", "ProvideName", "STMNAME"})
+            QVERIFY2(bill->CdsMain.fieldIndex(QString::fromLatin1(f)) >= 0, f);
+        QVERIFY(bill->CdsDetail.fieldIndex(QStringLiteral("ADDUCTIONBILLCODE")) >= 0);
+        QVERIFY(texts().isEmpty());
+        // The department list of the account set; the operators follow the chosen department.
+        QVERIFY(bill->cmbDepart->count() > 1);
+        bill->SetHeaderValue(QStringLiteral("DepartID"), Variant(int32_t(1)));
+        const int sales = bill->cmbOper->count();
+        bill->SetHeaderValue(QStringLiteral("DepartID"), Variant(int32_t(2)));
+        QVERIFY(sales > 1 && bill->cmbOper->count() > 1);
+        QCOMPARE(bill->CdsMain.fieldByName(QStringLiteral("OperID")).asInteger(), 0);
+
+        std::unique_ptr<QWidget> p(ShowStock(false, -1));
+        auto* stock = qobject_cast<TFRM_STOCK*>(p.get());
+        QVERIFY(stock);
+        QVERIFY(stock->edtBillNumber->text().startsWith(QStringLiteral("CGKD")));
+        QVERIFY(stock->CdsDetail.fieldIndex(QStringLiteral("AFDISCOUTPRICE")) >= 0);
+    }
+
+    void storedBillLoadsWithNames() {
+        std::unique_ptr<QWidget> w(ShowSaleBill(true, 906));
+        auto* bill = qobject_cast<TFM_SALEBILL*>(w.get());
+        QVERIFY(bill);
+        QCOMPARE(bill->CurrentBillIdx(), 906);
+        QCOMPARE(bill->edtCounterpart->text(), QStringLiteral("客户九零一"));
+        QCOMPARE(bill->edtWarehouse->text(), QStringLiteral("九号仓"));
+        QCOMPARE(bill->CdsDetail.recordCount(), 2);
+        QVERIFY(bill->acts.actCancleData->isEnabled());
+    }
+
+    void copyKeepsLinesWithoutStockRow() {
+        std::unique_ptr<QWidget> w(CopySaleBill(906));
+        auto* bill = qobject_cast<TFM_SALEBILL*>(w.get());
+        QVERIFY(bill);
+        QCOMPARE(bill->CurrentBillIdx(), -1);
+        QCOMPARE(bill->CdsMain.fieldByName(QStringLiteral("TRADEUNITIDX")).asInteger(), 901);
+        QCOMPARE(bill->CdsMain.fieldByName(QStringLiteral("BILLAGIO")).asFloat(), 0.85);
+        QCOMPARE(bill->edtCounterpart->text(), QStringLiteral("客户九零一"));
+        QCOMPARE(bill->CdsDetail.recordCount(), 2);
+        ClientDataSet& l = bill->CdsDetail;
+        l.first();
+        QCOMPARE(l.fieldByName(QStringLiteral("GoodID")).asInteger(), 903);
+        QCOMPARE(l.fieldByName(QStringLiteral("MORELESSNUM")).asFloat(), 37.0);   // 40 in stock - 3
+        QCOMPARE(l.fieldByName(QStringLiteral("AFDISCOUNTMONEY")).asFloat(), 15.0);
+        QVERIFY(l.fieldByName(QStringLiteral("IDX")).isNull());
+        l.next();
+        QCOMPARE(l.fieldByName(QStringLiteral("GoodID")).asInteger(), 904);
+        QCOMPARE(l.fieldByName(QStringLiteral("GoodName")).asString(), QStringLiteral("无库存"));
+        QCOMPARE(bill->CdsMain.fieldByName(QStringLiteral("AFDISCNTMONEY")).asFloat(), 55.0);
+    }
+
+    void costCheckComparesThePriceAfterDiscount() {
+        std::unique_ptr<QWidget> w(ShowSaleBill(true, 906));
+        auto* bill = qobject_cast<TFM_SALEBILL*>(w.get());
+        QVERIFY(bill);
+        mb::script::queue(mb::Cancel);
+        QVERIFY(!bill->AuditBill());
+        QVERIFY(texts().first().startsWith(QStringLiteral("共计有 1 个货品销售价格低于成本价！")));
+        // Above the cost after discount nothing is asked.
+        QVERIFY(exec(QStringLiteral("UPDATE DEIM_SALEBILLSUB SET AGIO = 0.9 WHERE IDX = 907")));
+        Variant rows;
+        QVERIFY(QueryAccountSQL(TFM_SALEBILL::CostCheckSql(906, 902), rows));
+        QVERIFY(rows.packet() && rows.packet()->rows.empty());
+        QVERIFY(exec(QStringLiteral("UPDATE DEIM_SALEBILLSUB SET AGIO = 0.5 WHERE IDX = 907")));
+    }
+
+    // Purchase 10 at 12 into a warehouse holding 40 at 8, sell 5, reverse the sale: the stock and the
+    // cost on the server follow, and the reversed sale offers no second reversal.
+    void purchaseSaleAndReversal() {
+        std::unique_ptr<QWidget> p(ShowStock(false, -1));
+        auto* stock = qobject_cast<TFRM_STOCK*>(p.get());
+        QVERIFY(stock);
+        writeBill(stock, 10, 12);
+        QVERIFY(stock->SaveBill());
+        const int purchase = stock->CurrentBillIdx();
+        QVERIFY(purchase > 0);
+        QVERIFY(stock->LoadBill(0));
+        QVERIFY(stock->edtBillNumber->text().startsWith(QStringLiteral("CGKD")));
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM DEIM_STOCKSUB WHERE MAINTABLEIDX = %1").arg(purchase)), 1.0);
+        QCOMPARE(scalar(QStringLiteral("SELECT AFDISCOUNTMONEY FROM DEIM_STOCKMTB WHERE IDX = %1").arg(purchase)), 120.0);
+        stock->AuditAction();
+        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QCOMPARE(stock->lblState->text(), QStringLiteral("已审核"));
+        QCOMPARE(scalar(QStringLiteral("SELECT STORAGENUMBER FROM BEIM_STOINFOR WHERE GOODSIDX = 903 AND STMIDX = 902")), 50.0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = 903 AND STMIDX = 902")), 8.8);
+
+        mb::script::clearShown();
+        std::unique_ptr<QWidget> s(ShowSaleBill(false, -1));
+        auto* sale = qobject_cast<TFM_SALEBILL*>(s.get());
+        QVERIFY(sale);
+        writeBill(sale, 5, 20);
+        QVERIFY(sale->SaveBill());
+        QVERIFY(sale->LoadBill(0));
+        sale->AuditAction();
+        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QCOMPARE(scalar(QStringLiteral("SELECT STORAGENUMBER FROM BEIM_STOINFOR WHERE GOODSIDX = 903 AND STMIDX = 902")), 45.0);
+        QVERIFY(sale->acts.actUnAuditData->isEnabled());
+        sale->ReversalAction();
+        QVERIFY2(texts().contains(QStringLiteral("红冲成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QCOMPARE(sale->lblState->text(), QStringLiteral("已红冲"));
+        QVERIFY(!sale->acts.actUnAuditData->isEnabled());
+        QVERIFY(!sale->lblMemo->isHidden());
+        QCOMPARE(scalar(QStringLiteral("SELECT STORAGENUMBER FROM BEIM_STOINFOR WHERE GOODSIDX = 903 AND STMIDX = 902")), 50.0);
+        // The paired bill: the reversing bill, itself not reversible.
+        const int original = sale->CurrentBillIdx();
+        sale->OpenPairedBill();
+        QVERIFY(sale->CurrentBillIdx() != original);
+        QCOMPARE(sale->lblState->text(), QStringLiteral("红冲单"));
+        QVERIFY(!sale->acts.actUnAuditData->isEnabled());
+        sharedOpeners() = SharedOpeners{};
+    }
+
+    // Barcode entry through the real goods picker: one hit is taken without a window, a second scan
+    // of the same goods raises its line by one, a code without goods is refused by the picker.
+    void barcodeThroughTheGoodsPicker() {
+        std::unique_ptr<QWidget> w(ShowSaleBill(false, -1));
+        auto* sale = qobject_cast<TFM_SALEBILL*>(w.get());
+        QVERIFY(sale);
+        writeBill(sale, 1, 1);   // partner, warehouse, department and operator; one line of goods 903
+        sharedOpeners().findGoods = [](Variant& picked) { masterdata::RunFindGoods(picked); };
+        for (int i = 0; i < 2; ++i) {
+            sale->edtBarcode->setText(QStringLiteral("6901234500011"));
+            sale->BarcodeEntered();
+        }
+        QCOMPARE(sale->CdsDetail.recordCount(), 2);
+        sale->CdsDetail.last();
+        QCOMPARE(sale->CdsDetail.fieldByName(QStringLiteral("GoodName")).asString(), QStringLiteral("苏打饼干"));
+        QCOMPARE(sale->CdsDetail.fieldByName(QStringLiteral("NUMBER")).asFloat(), 2.0);
+        QCOMPARE(sale->CdsDetail.fieldByName(QStringLiteral("numbill")).asFloat(), 2.0);
+        QCOMPARE(AppClient->TableFlag, 14);
+        mb::script::clearShown();
+        sale->edtBarcode->setText(QStringLiteral("0000000"));
+        sale->BarcodeEntered();
+        QCOMPARE(mb::script::last().text, QStringLiteral("未找到符合条件的货品！"));
+        QCOMPARE(sale->CdsDetail.recordCount(), 2);
+        sharedOpeners() = SharedOpeners{};
+    }
+
+    // The main window's keys and the open-bill-by-type table reach the two bills.
+    void dispatcherAndBillTypes() {
+        registerBills();
+        IFormInformation* f = mainwin::CreateFormByClass(QStringLiteral("TFM_SALEBILL"));
+        QVERIFY(f);
+        auto* sale = dynamic_cast<TFM_SALEBILL*>(f);
+        QVERIFY(sale);
+        QCOMPARE(sale->CurrentBillIdx(), -1);
+        if (!qEnvironmentVariableIsEmpty("BELQ_TRADING_SHOT")) {
+            sale->resize(1100, 640);
+            sale->show();
+            QVERIFY(QTest::qWaitForWindowExposed(sale));
+            sale->grab().save(qEnvironmentVariable("BELQ_TRADING_SHOT"));
+        }
+        delete sale;
+        f = mainwin::CreateFormByClass(QStringLiteral("TFRM_STOCK"));
+        QVERIFY(dynamic_cast<TFRM_STOCK*>(f));
+        delete dynamic_cast<QWidget*>(f);
+        const auto& bills = sharedOpeners().bills;
+        QVERIFY(bills.count(BillOpenerName(14)) && bills.count(BillOpenerName(2)));
+        std::unique_ptr<QWidget> w(bills.at(BillOpenerName(14))(true, 906, 1));
+        QCOMPARE(qobject_cast<TFM_SALEBILL*>(w.get())->CurrentBillIdx(), 906);
+        sharedOpeners() = SharedOpeners{};
+    }
+
+    void voidAndUnvoid() {
+        std::unique_ptr<QWidget> w(ShowSaleBill(true, 906));
+        auto* bill = qobject_cast<TFM_SALEBILL*>(w.get());
+        QVERIFY(bill);
+        bill->VoidAction();
+        QCOMPARE(mb::script::last().text, QStringLiteral("作废成功！"));
+        QCOMPARE(bill->lblState->text(), QStringLiteral("已作废"));
+        QVERIFY(bill->CdsMain.readOnly());
+        QVERIFY(bill->acts.actUnCancleData->isEnabled());
+        QVERIFY(!bill->acts.actSaveData->isEnabled());
+        bill->UnvoidAction();
+        QCOMPARE(mb::script::last().text, QStringLiteral("反作废成功！"));
+        QCOMPARE(bill->lblState->text(), QString());
+        QVERIFY(!bill->CdsMain.readOnly());
+    }
+};
+
+QTEST_MAIN(TestBillLive)
+#include "tst_bill_live.moc"
