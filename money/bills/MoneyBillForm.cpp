@@ -960,8 +960,10 @@ void TMoneyBillForm::FillFromGoodsBill(ClientDataSet& source, bool isReturn) {
     double amount = src(total).toDouble() - src("FAVOURMONEY").toDouble();
     if (isReturn) amount = -amount;
     cdsDetail.setReadOnly(false);
-    if (cdsDetail.isEmpty()) cdsDetail.append();
-    else cdsDetail.edit();
+    if (!inEdit(cdsDetail)) {
+        if (cdsDetail.isEmpty()) cdsDetail.append();
+        else cdsDetail.edit();
+    }
     if (!isReturn) {
         const Variant acc = src(receipt ? "GATHERINGPAYACCIDX" : "BALANCEACCOUNTIDX");
         if (!acc.isNull() && acc.toInt64() > 0) {
