@@ -307,6 +307,16 @@ private slots:
         QCOMPARE(openOf(c, "QBANKGetGatherSaleMtb", p, sale), 600.0);
         QCOMPARE(rece(p), 1000.0 - 400.0);
 
+        // The partner's balance now counts the ledger: a partner with an open receivable is not deleted,
+        // one without movements is.
+        const auto removePartner = [&](int64_t who) {
+            const VariantList r = call(c.main, "UDeltaData", {Variant(int32_t(1)), Variant("admin"), Variant(), Variant(false), Variant(int32_t(who)),
+                                                              Variant("UBSCEDeleteTradeUnit")});
+            return r[3].toBool() ? QString() : r[4].toString();
+        };
+        QVERIFY2(removePartner(p).contains(QStringLiteral("有往来账")), qPrintable(removePartner(p)));
+        QCOMPARE(removePartner(f->insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('M9', '无往来')"))), QString());
+
         // A sales return is settled with negative amounts, by a receipt paying money back.
         const QString back = postedBill(16, "DEIM_SALERECEDEMTB", "TRADEUNITIDX", p, -300);
         QCOMPARE(openOf(c, "QBANKGetGatherSaleMtb", p, back), -300.0);
