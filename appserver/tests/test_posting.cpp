@@ -556,6 +556,7 @@ private slots:
     // The demo's first postings run through the same routines: a purchase and a sale of the first goods.
     void demoPostings() {
         const double before = f->num(QStringLiteral("SELECT count(*) FROM StorLog"));
+        const double sales = f->num(QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLMTB WHERE REMARK = '演示数据' AND AUDIT = 1"));
         {
             server::Transaction tx(f->db);
             QString error;
@@ -563,7 +564,7 @@ private slots:
             tx.commit();
         }
         QVERIFY(f->num(QStringLiteral("SELECT count(*) FROM StorLog")) > before);
-        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLMTB WHERE REMARK = '演示数据' AND AUDIT = 1")), 1.0);
+        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLMTB WHERE REMARK = '演示数据' AND AUDIT = 1")), sales + 1);
         QVERIFY(f->num(QStringLiteral("SELECT sum(ReceMoney) FROM RecePayLog WHERE BillType = 14")) > 0);
     }
 };
