@@ -153,7 +153,8 @@ private slots:
     }
 
     // A receipt built from a sales bill: one line and one settled row of the amount after the rebate,
-    // with the sale's receiving account; from a sales return, the negated amount and no account.
+    // with the sale's receiving account, which saved and posted settles the sale; from a sales return,
+    // the negated amount and no account.
     void builtFromSale() {
         ClientDataSet sale;
         sale.createDataSet({FieldDef{QStringLiteral("TRADEUNITIDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("DepartID"), FieldType::Integer, 0, false},
@@ -169,8 +170,14 @@ private slots:
         set(sale, "AFDISCNTMONEY", Variant(1000.0));
         set(sale, "AFDISCOUNTMONEY", Variant(300.0));
         set(sale, "FAVOURMONEY", Variant(50.0));
-        set(sale, "BILLNUMBER", Variant(QStringLiteral("XSKD202612140001")));
+        set(sale, "BILLNUMBER", Variant(QStringLiteral("XSKDW0001")));
         sale.post();
+        // The audited sale on the server, as its posting leaves it.
+        const int64_t saleIdx = db->insert(QStringLiteral("INSERT INTO DEIM_SALEBILLMTB (BILLNUMBER, BILLDATE, BILLTYPEIDX, TRADEUNITIDX, AUDIT, ISCANCLE, ishongchong) "
+                                                          "VALUES ('XSKDW0001', date('now'), 14, %1, 1, 0, 0)").arg(partner));
+        db->insert(QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney) VALUES (14, %1, 'XSKDW0001', date('now'), %2, 950, 0)")
+                       .arg(saleIdx)
+                       .arg(partner));
         for (const bool isReturn : {false, true}) {
             std::unique_ptr<TMoneyBillForm> w(ShowMoneyBill(19, false, -1));
             w->FillFromGoodsBill(sale, isReturn);
@@ -183,6 +190,15 @@ private slots:
             QCOMPARE(w->cdsReceMoneyBill.fieldByName(QStringLiteral("RECEMONEY")).asFloat(), a);
             QCOMPARE(w->cdsMain.fieldByName(QStringLiteral("PAYUNITIDX")).asInteger(), int(partner));
             QCOMPARE(w->cdsMain.fieldByName(QStringLiteral("OperID")).asInteger(), 1);
+            if (isReturn) continue;
+            // Saved and posted as it stands, the receipt settles the sale in full.
+            mb::script::clearShown();
+            QVERIFY2(w->SaveBill(), qPrintable(lastText()));
+            QVERIFY2(w->AuditBill(), qPrintable(lastText()));
+            QCOMPARE(db->num(QStringLiteral("SELECT sum(S.RECEMONEY) FROM DEIM_RECEMONEYBILL S JOIN DEIM_GATHERMTB G ON G.IDX = S.MAINTABLEIDX "
+                                            "WHERE G.AUDIT = 1 AND S.SETTLEBILLTYPE = 14 AND S.SETTLEBILLIDX = %1").arg(saleIdx)),
+                     950.0);
+            QCOMPARE(db->num(QStringLiteral("SELECT sum(ReceMoney) FROM RecePayLog WHERE TradeID = %1").arg(partner)), 0.0);
         }
     }
 };
