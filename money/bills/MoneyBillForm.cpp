@@ -4,6 +4,7 @@
 #include "DBGrid.h"
 #include "DataSetModel.h"
 #include "MsgBox.h"
+#include "PrintStyles.h"
 #include "QueryServer.h"
 #include "SharedRoutines.h"
 #include "SmallDialogs.h"
@@ -178,6 +179,15 @@ TMoneyBillForm::TMoneyBillForm(const MoneyBillKind& kind, QWidget* parent) : TFR
                        acts.actCancleData, acts.actUnCancleData, acts.ActRefresh, acts.ActExitForm})
         tlbr_main->addAction(a);
     acts.actUnAuditData->setText(QStringLiteral("红冲"));
+    actPrint = makeAction(this, "actPrint", QStringLiteral("打印"));
+    connect(actPrint, &QAction::triggered, this, [this] { runGuarded([this] { PrintMoneyBill(); }); });
+    auto* actRelations = makeAction(this, "actRelations", QStringLiteral("引用过程"));
+    connect(actRelations, &QAction::triggered, this, [this] {
+        FCurBillIdx = idOf(cdsMain, "IDX") > 0 ? idOf(cdsMain, "IDX") : FCurBillIdx;
+        OpenBillRelations(kind_.type, idOf(cdsMain, "IDX"));
+    });
+    tlbr_main->addAction(actPrint);
+    tlbr_main->addAction(actRelations);
     // The save action goes through the save choice, as the button does.
     disconnect(acts.actSaveData, nullptr, nullptr, nullptr);
     connect(acts.actSaveData, &QAction::triggered, this, [this] { runGuarded([this] { SaveHandler(); }); });
@@ -480,6 +490,7 @@ void TMoneyBillForm::ShowBillState() {
         set(acts.actUnAuditData, f.unaudit);
         set(acts.actCancleData, f.voidIt);
         set(acts.actUnCancleData, f.unvoid);
+        set(actPrint, f.print);
         setButton(btnDelLine, f.linesDel);
         setButton(btnAddLine, f.linesDel);
         setButton(btnDelSettled, f.settledDel);
@@ -524,6 +535,8 @@ void TMoneyBillForm::ShowBillState() {
         readOnly(false);
     }
     if (!LabSign->text().isEmpty()) stbr_main->showMessage(LabSign->text());
+    // The receipt and the payment print any stored bill.
+    if (kind_.settledAmount && cdsMain.active()) actPrint->setEnabled(idOf(cdsMain, "IDX") != 0);
     lblMemo->setVisible(hc > 0);
     if (!right(2)) {
         cdsMain.setReadOnly(true);
@@ -896,6 +909,21 @@ bool TMoneyBillForm::UnauditBill() {
     headerToControls();
     ShowBillState();
     return true;
+}
+
+void TMoneyBillForm::PrintMoneyBill() {
+    if (!right(8)) {
+        TAppClient::ShowMsgBox(QStringLiteral("您没有打印该单据的权限！"), QString::fromUtf8(kind_.caption), 1);
+        return;
+    }
+    const bool design = right(16);
+    const bool unsent = cdsMain.state() == DataSetState::Edit || (cdsDetail.active() && cdsDetail.changeCount() > 0) ||
+                        (cdsReceMoneyBill.active() && cdsReceMoneyBill.changeCount() > 0) || idOf(cdsMain, "IDX") <= 0;
+    if (unsent) {
+        msgbox::ShowMessageBox(QStringLiteral("单据未保存，先保存单据!"), QString(), 0);
+        return;
+    }
+    printing::PrintBill(kind_.type, idOf(cdsMain, "IDX"), design);
 }
 
 bool TMoneyBillForm::VoidBill() {

@@ -107,6 +107,7 @@ public:
     void PickSettleBills();
     void SpreadAmount();        // 自动分配
     void SaveHandler();         // the button "保存": the save choice
+    void PrintMoneyBill();      // "打印"
     // The state text shown ("未审核", "已审核", ...).
     QString stateText() const;
 
@@ -132,6 +133,7 @@ public:
     QPushButton* btnPickBills = nullptr;
     QPushButton* btnSpread = nullptr;
     QPushButton* btnDelSettled = nullptr;
+    QAction* actPrint = nullptr;
     QAction* actDelLine = nullptr;
     QAction* actDelSettled = nullptr;
 
