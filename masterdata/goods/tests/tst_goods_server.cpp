@@ -223,6 +223,8 @@ private slots:
 
     void lastPricesOfThePartner() {
         // Partner 5 bought G0001 twice (the later one counts), partner 6 once; a void bill does not count.
+        // The demo's own posted sales and purchases go first.
+        QVERIFY(execSql(*c, QStringLiteral("delete from DEIM_SALEBILLSUB; delete from DEIM_SALEBILLMTB; delete from DEIM_STOCKSUB; delete from DEIM_STOCKMTB")));
         QVERIFY(execSql(*c, QStringLiteral(
                                 "insert into DEIM_SALEBILLMTB (IDX, BILLDATE, TRADEUNITIDX, ISCANCLE) values (1, '2026-01-01', 5, 0), (2, '2026-02-01', 5, 0), "
                                 "(3, '2026-03-01', 6, 0), (4, '2026-04-01', 5, 1); "
