@@ -16,6 +16,7 @@
 #include "ReportsRegister.h"
 #include "ClientLook.h"
 #include "Wire.h"
+#include "MoneyRegister.h"
 #include "periods/PeriodsRegister.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     belq::warehouse::Register();
     belq::admin::Register();
     belq::reports::Register();
+    belq::money::Register();
     belq::money::registerPeriods();
     // The main window and the notices and windows it runs.
     belq::startupHooks().createMainWindows = belq::mainwin::CreateMainWindows;

@@ -1,11 +1,208 @@
-// Commands of module BANK.
+// Commands of module BANK: the money bills. Every load, save, audit and red reversal of the eleven money
+// bills comes from their rows in the bill-type table (posting/BillTypes.h, MoneyBill), so a money bill
+// is a row there, not a copy of code here.
+//
+//   loads     QDataByInt(account set, bill IDX, var packet, command, var ok): the header (a bill of a
+//             shared table only under its own type; -1 gives the empty set with its columns), the lines,
+//             the settled rows (receipt "QBANKGetReceMoneyBill", payment "QBANKGetPayMenMoneyBill").
+//   open      QDataByInt(account set, partner IDX, var packet, command, var ok): the partner's audited,
+//             not reversed sales bills and sales returns ("QBANKGetGatherSaleMtb"), or purchase bills and
+//             purchase returns ("QBANKGetPayMentStockMtb"), that are still open: SEL, IDX, BILLTYPEIDX,
+//             BILLNUMBER, BILLDATE, REMARK, WJJE (the bill's amount less what audited receipts or
+//             payments settled; negative for returns), tradeunitidx.
+//   save      UTwoDeltaDataAndOutInt(account set, -1 or 0, bill date, user name, var header delta, var
+//             lines delta, var IDX, var ok, var settled delta in / error out, command): the generic save
+//             of the posting engine; refused while the books are not opened or for a date before the
+//             opening day. The server writes SUMMONEY from the lines, ISADD and OPRATEID of the shared
+//             tables, and checks each settled row against its bill's open amount.
+//   audit, red reversal: UDeltaData(bill IDX, user name, var "uid|acc", var ok, var error, command);
+//             identity and account set come from the session, the text is not read.
+// Rights: the bill type is the rights object (save 2 or 4, audit 64, red reversal 128), checked by the
+// dispatcher and again by the engine's save.
 #include "Command.h"
+
+#include "Rounding.h"
+#include "posting/BillTypes.h"
+#include "posting/Posting.h"
+#include "store/Packet.h"
+
+#include <deque>
 
 namespace belq::server {
 
+namespace {
+
+using namespace posting;
+
+QString L(const char* s) { return QString::fromLatin1(s); }
+
+enum class Part { Header, Lines, Settled, Open, Save, Audit, Reverse };
+
+// The money bill and the part of it a command name stands for.
+const BillType* moneyCommand(const QString& name, Part* part) {
+    int n = 0;
+    const BillType* types = billTypes(&n);
+    auto is = [&](const char* c) { return c && name.compare(QLatin1String(c), Qt::CaseInsensitive) == 0; };
+    for (int i = 0; i < n; ++i) {
+        const MoneyBill* m = types[i].cash;
+        if (!m) continue;
+        if (is(m->loadHeader)) return *part = Part::Header, &types[i];
+        if (is(m->loadLines)) return *part = Part::Lines, &types[i];
+        if (is(m->settledLoad)) return *part = Part::Settled, &types[i];
+        if (is(m->openList)) return *part = Part::Open, &types[i];
+        if (is(m->save)) return *part = Part::Save, &types[i];
+        if (is(m->audit)) return *part = Part::Audit, &types[i];
+        if (is(m->unaudit)) return *part = Part::Reverse, &types[i];
+    }
+    return nullptr;
+}
+
+void retype(DataPacket& p, const char* name, FieldType type) {
+    const int i = p.fieldIndex(L(name));
+    if (i < 0) return;
+    p.fields[i].type = type;
+    p.fields[i].size = 0;
+    for (VariantList& row : p.rows) {
+        Variant& v = row[size_t(i)];
+        switch (type) {
+        case FieldType::Boolean: v = Variant(!v.isNull() && v.toInt64() != 0); break;
+        case FieldType::Float: v = Variant(v.isNull() ? 0.0 : v.toDouble()); break;
+        case FieldType::Integer: v = Variant(int32_t(v.toInt64())); break;
+        case FieldType::DateTime: {
+            DateTimeValue dt;
+            if (!v.isNull() && v.kind() != VariantKind::DateTime && DateTimeValue::fromText(v.toString(), &dt)) v = Variant(dt);
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+// The open bills of a partner that a receipt or payment may settle.
+DataPacket openBills(sqlite3* db, const MoneyBill& m, const BillType& own, int64_t partner) {
+    QStringList parts;
+    for (int st : m.settles) {
+        const BillType* s = billType(st);
+        if (!s || !s->counterpart) continue;
+        parts << QStringLiteral("SELECT 0 AS SEL, H.IDX AS IDX, %1 AS BILLTYPEIDX, H.BILLNUMBER AS BILLNUMBER, H.BILLDATE AS BILLDATE, H.REMARK AS REMARK, "
+                                "round((SELECT ifnull(sum(%2), 0) FROM RecePayLog WHERE BillType = %1 AND BillID = H.IDX) - "
+                                "(SELECT ifnull(sum(S.%3), 0) FROM %4 S JOIN %5 G ON G.IDX = S.MAINTABLEIDX "
+                                "WHERE S.SETTLEBILLTYPE = %1 AND S.SETTLEBILLIDX = H.IDX AND G.AUDIT <> 0), 2) AS WJJE, "
+                                "H.%6 AS tradeunitidx FROM %7 H WHERE H.%6 = ?1 AND H.AUDIT <> 0 AND H.ISCANCLE = 0 AND ifnull(H.ishongchong, 0) = 0")
+                     .arg(QString::number(st), m.ledger == MoneyEffect::Payable ? QStringLiteral("PayMoney") : QStringLiteral("ReceMoney"),
+                          L(m.settledAmount), L(m.settled), L(own.header), L(s->counterpart), L(s->header));
+    }
+    Stmt st(db, QStringLiteral("SELECT * FROM (%1) WHERE abs(WJJE) >= 0.005 ORDER BY BILLDATE, BILLNUMBER").arg(parts.join(QStringLiteral(" UNION ALL "))));
+    st.bind(1, partner);
+    DataPacket p = stepToPacket(st.get());
+    retype(p, "SEL", FieldType::Boolean);
+    retype(p, "IDX", FieldType::Integer);
+    retype(p, "BILLTYPEIDX", FieldType::Integer);
+    retype(p, "WJJE", FieldType::Float);
+    retype(p, "BILLDATE", FieldType::DateTime);
+    retype(p, "tradeunitidx", FieldType::Integer);
+    for (const char* text : {"BILLNUMBER", "REMARK"}) {
+        const int i = p.fieldIndex(L(text));
+        if (i >= 0) {
+            p.fields[i].type = FieldType::WideString;
+            p.fields[i].size = text[0] == 'B' ? 100 : 300;
+        }
+    }
+    return p;
+}
+
+// QDataByInt(account set, IDX, var packet, command, var ok).
+bool loadMoney(CommandContext& c) {
+    Part part;
+    const BillType* t = moneyCommand(c.args[3].toString(), &part);
+    if (!t) return c.fail(QStringLiteral("未知的命令"));
+    const int account = c.args[0].toInt();
+    if (account != 0 && account != c.who.accountIdx) return c.fail(QStringLiteral("帐套不符"));
+    sqlite3* db = c.accountDb();
+    const MoneyBill& m = *t->cash;
+    const int64_t idx = c.args[1].toInt64();
+    const QString ownType = t->shared ? QStringLiteral(" AND BILLTYPEIDX = %1").arg(t->type) : QString();
+    QString sql;
+    switch (part) {
+    case Part::Header: sql = QStringLiteral("SELECT * FROM %1 WHERE IDX = ?1%2").arg(L(t->header), ownType); break;
+    case Part::Lines:
+    case Part::Settled:
+        sql = QStringLiteral("SELECT * FROM %1 WHERE MAINTABLEIDX = ?1 AND EXISTS (SELECT 1 FROM %2 WHERE IDX = ?1%3) ORDER BY IDX")
+                  .arg(L(part == Part::Lines ? t->lines : m.settled), L(t->header), ownType);
+        break;
+    case Part::Open: c.args[2] = Variant(openBills(db, m, *t, idx)); return true;
+    default: return c.fail(QStringLiteral("未知的命令"));
+    }
+    Stmt st(db, sql);
+    st.bind(1, idx);
+    c.args[2] = Variant(stepToPacket(st.get()));
+    return true;
+}
+
+// UTwoDeltaDataAndOutInt(account set, -1 or 0, bill date, user name, var header delta, var lines delta,
+// var IDX, var ok, var settled delta / error, command).
+bool saveMoney(CommandContext& c) {
+    if (!c.who.hasUser()) return c.fail(QStringLiteral("用户未登录"));
+    Part part;
+    const BillType* t = moneyCommand(c.args[9].toString(), &part);
+    if (!t || part != Part::Save) return c.fail(QStringLiteral("未知的命令"));
+    const int account = c.args[0].toInt();
+    if (account != 0 && account != c.who.accountIdx) return c.fail(QStringLiteral("帐套不符"));
+    sqlite3* db = c.accountDb();
+    const Settings s = accountSettings(c.pool.system(), c.who.accountIdx);
+    if (!s.booksOpen) return c.fail(QStringLiteral("系统未开帐，请先开帐!"));
+    int64_t idx = c.args[6].isNull() ? -1 : c.args[6].toInt64();
+    QString error;
+    if (!saveBill(db, c.who, t->type, c.args[4], c.args[5], &idx, &error, c.args[8])) return c.fail(error);
+    if (idx > 0 && s.openDay.isValid()) {
+        Stmt st(db, QStringLiteral("SELECT BILLDATE FROM %1 WHERE IDX = ?1").arg(L(t->header)));
+        st.bind(1, idx);
+        DateTimeValue dt;
+        if (st.step() && !st.isNull(0) && DateTimeValue::fromText(st.text(0), &dt) && dt.date() < s.openDay)
+            return c.fail(QStringLiteral("日期不能选择开帐日期") + s.openDay.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("以前!"));
+    }
+    c.args[6] = Variant(int32_t(idx));
+    c.args[8] = Variant();
+    return true;
+}
+
+// UDeltaData(bill IDX, user name, var "uid|acc", var ok, var error, command).
+bool postMoney(CommandContext& c) {
+    if (!c.who.hasUser()) return c.fail(QStringLiteral("用户未登录"));
+    Part part;
+    const BillType* t = moneyCommand(c.args.back().toString(), &part);
+    if (!t || (part != Part::Audit && part != Part::Reverse)) return c.fail(QStringLiteral("未知的命令"));
+    sqlite3* db = c.accountDb();
+    const Settings s = accountSettings(c.pool.system(), c.who.accountIdx);
+    Outcome out;
+    const int64_t idx = c.args[0].toInt64();
+    const bool ok = part == Part::Audit ? auditMoneyBill(db, s, c.who, *t, idx, &out) : reverseMoneyBill(db, s, c.who, *t, idx, QDate::currentDate(), &out);
+    if (!ok) return c.fail(out.error);
+    c.args[4] = Variant();
+    return true;
+}
+
+}  // namespace
+
 void registerBANK(CommandRegistry& r) {
-    // Filled as the module's commands are built.
-    (void)r;
+    static std::deque<CommandDef> defs;
+    if (defs.empty()) {
+        int n = 0;
+        const BillType* types = billTypes(&n);
+        for (int i = 0; i < n; ++i) {
+            const MoneyBill* m = types[i].cash;
+            if (!m) continue;
+            const int type = types[i].type;
+            defs.push_back({m->loadHeader, "QDataByInt", Access::Read, 0, 0, &loadMoney});
+            if (m->loadLines) defs.push_back({m->loadLines, "QDataByInt", Access::Read, 0, 0, &loadMoney});
+            if (m->settledLoad) defs.push_back({m->settledLoad, "QDataByInt", Access::Read, 0, 0, &loadMoney});
+            if (m->openList) defs.push_back({m->openList, "QDataByInt", Access::Read, 0, 0, &loadMoney});
+            defs.push_back({m->save, "UTwoDeltaDataAndOutInt", Access::Write, type, 2 | 4, &saveMoney});
+            defs.push_back({m->audit, "UDeltaData", Access::Write, type, 64, &postMoney});
+            defs.push_back({m->unaudit, "UDeltaData", Access::Write, type, 128, &postMoney});
+        }
+    }
+    for (const CommandDef& d : defs) r.add(std::span<const CommandDef>(&d, 1));
 }
 
 }  // namespace belq::server

@@ -10,6 +10,34 @@ using M = MoneyEffect;
 
 constexpr QuoteLink kNoQuote{};
 
+using A = AccountFrom;
+// clang-format off
+constexpr MoneyBill kExpense{"QBANKGetExpenseMtb", "QBANKGetExpenseSub", "UBANKUpdateExpense", "UBANKUpdateExpenseAudit", "UBANKUpdateExpenseUnAudit",
+    "ITEMIDX", nullptr, M::None, 0, A::Header, "BALANCEACTIDX", nullptr, -1, nullptr, nullptr, nullptr, nullptr, {0, 0}, -1, 0};
+constexpr MoneyBill kOtherIncome{"QBANKGetOtherIncomeMtb", "QBANKGetOtherIncomeSub", "UBANKUpdateOtherIncome", "UBANKUpdateOtherIncomeAudit",
+    "UBANKUpdateOtherIncomeUnAudit", "ITEMIDX", nullptr, M::None, 0, A::Header, "BALANCEACTIDX", nullptr, 1, nullptr, nullptr, nullptr, nullptr, {0, 0}, -1, 0};
+constexpr MoneyBill kGather{"QBANKGetGatherMtb", "QBANKGetGatherSub", "UBANKUpdateGather", "UBANKUpdateGatherAudit", "UBANKUpdateGatherUnAudit",
+    "ACCOUNTIDX", "PAYUNITIDX", M::Receivable, -1, A::Lines, "ACCOUNTIDX", nullptr, 1,
+    "DEIM_RECEMONEYBILL", "RECEMONEY", "QBANKGetReceMoneyBill", "QBANKGetGatherSaleMtb", {14, 16}, -1, 0};
+constexpr MoneyBill kPayment{"QBANKGetPayMentMtb", "QBANKGetPayMentSub", "UBANKUpdatePayMent", "UBANKUpdatePayMentAudit", "UBANKUpdatePayMentUnAudit",
+    "ACCOUNTIDX", "GATHERUNITIDX", M::Payable, -1, A::Lines, "ACCOUNTIDX", nullptr, -1,
+    "DEIM_PAYMENMONEYBILL", "BALANCEMONEY", "QBANKGetPayMenMoneyBill", "QBANKGetPayMentStockMtb", {2, 10}, -1, 0};
+constexpr MoneyBill kBank{"QBANKGetAccessMoneyMtb", nullptr, "QBANKUpdateAccessMoney", "UBANKUpdateAccMoneyAudit", "UBANKUpdateAccMoneyUnAudit",
+    nullptr, nullptr, M::None, 0, A::Transfer, "PAYACCOUNTIDX", "RECACCOUNTIDX", 1, nullptr, nullptr, nullptr, nullptr, {0, 0}, -1, 0};
+constexpr MoneyBill kFundUp{"QBANKGetAdJustAccMtb", "QBANKGetAdJustAccSub", "UBANKUpdateAdJustAcc", "UBANKUpdateAdJustAccAudit", "UBANKUpdateAdJustAccUnAudit",
+    "ITEMIDX", nullptr, M::None, 0, A::Header, "ACCOUNTIDX", nullptr, 1, nullptr, nullptr, nullptr, nullptr, {0, 0}, 1, 0};
+constexpr MoneyBill kFundDown{"QBANKGetJustAccdeMtb", "QBANKGetJustAccdeSub", "UBANKUpdateJustAccde", "UBANKUpdateJustAccdeAudit", "UBANKUpdateJustAccdeUnAudit",
+    "ITEMIDX", nullptr, M::None, 0, A::Header, "ACCOUNTIDX", nullptr, -1, nullptr, nullptr, nullptr, nullptr, {0, 0}, 0, 0};
+constexpr MoneyBill kReceUp{"QBANKGetAdjustRaddMtb", "QBANKGetAdjustRaddSub", "UBANKUpdateAdjustRadd", "UBANKUpdateAdjustRaddAudit", "UBANKUpdateAdjustRaddUnAudit",
+    "ITEMIDX", "TRADEUNITIDX", M::Receivable, 1, A::None, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, {0, 0}, -1, 1};
+constexpr MoneyBill kReceDown{"QBANKGetAdjustReceMtb", "QBANKGetAdjustReceSub", "UBANKUpdateAdjustRece", "UBANKUpdateAdjustReceAudit", "UBANKUpdateAdjustReceUnAudit",
+    "ITEMIDX", "TRADEUNITIDX", M::Receivable, -1, A::None, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, {0, 0}, -1, 2};
+constexpr MoneyBill kPayUp{"QBANKGetPayAddMtb", "QBANKGetPayAddSub", "UBANKUpdatePayAdd", "UBANKPayAddAudit", "UBANKPayAddUnAudit",
+    "ITEMIDX", "TRADEUNITIDX", M::Payable, 1, A::None, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, {0, 0}, -1, 3};
+constexpr MoneyBill kPayDown{"QBANKGetPayReceDeMtb", "QBANKGetPayReceDeSub", "UBANKUpdatePayReceDe", "UBANKPayReceDeAudit", "UBANKPayReceDeUnAudit",
+    "ITEMIDX", "TRADEUNITIDX", M::Payable, -1, A::None, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, {0, 0}, -1, 4};
+// clang-format on
+
 // clang-format off
 constexpr BillType kTypes[] = {
     // type caption header lines
@@ -114,62 +142,62 @@ constexpr BillType kTypes[] = {
      E::Disassemble, C::LinePrice, M::None, 0, nullptr,
      kNoQuote, nullptr, true, true,
      "USTOCUpdateAuditCXD", "UDeltaDataAudit", "USTOCUpdateUnAuditCXd", "UDeltaDataAudit", nullptr, nullptr, "CXD"},
-    // The money bills: numbering and loading; their posting columns come with the money bills.
+    // The money bills: numbering, loading and their money side (reversible, audits check the period).
     {17, "费用开支单", "DEIM_EXPENSEMTB", "DEIM_EXPENSESUB", nullptr, false, nullptr, nullptr,
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      E::None, C::LinePrice, M::None, 0, nullptr,
-     kNoQuote, nullptr, false, false,
-     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "FYKZ", false},
+     kNoQuote, nullptr, true, true,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "FYKZ", false, &kExpense},
     {18, "其他收入单", "DEIM_OTHERINCOMEMTB", "DEIM_OTHERINCOMESUB", nullptr, false, nullptr, nullptr,
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      E::None, C::LinePrice, M::None, 0, nullptr,
-     kNoQuote, nullptr, false, false,
-     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "QTSR", false},
+     kNoQuote, nullptr, true, true,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "QTSR", false, &kOtherIncome},
     {19, "收款单", "DEIM_GATHERMTB", "DEIM_GATHERSUB", nullptr, false, nullptr, nullptr,
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      E::None, C::LinePrice, M::None, 0, nullptr,
-     kNoQuote, nullptr, false, false,
-     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "SKD", false},
+     kNoQuote, nullptr, true, true,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "SKD", false, &kGather},
     {20, "付款单", "DEIM_PAYMENTMTB", "DEIM_PAYMENTSUB", nullptr, false, nullptr, nullptr,
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      E::None, C::LinePrice, M::None, 0, nullptr,
-     kNoQuote, nullptr, false, false,
-     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "FKD", false},
+     kNoQuote, nullptr, true, true,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "FKD", false, &kPayment},
     {21, "银行存取款", "DEIM_BANKINOUT", nullptr, nullptr, false, nullptr, nullptr,
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      E::None, C::LinePrice, M::None, 0, nullptr,
-     kNoQuote, nullptr, false, false,
-     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "YHCQK", false},
+     kNoQuote, nullptr, true, true,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "YHCQK", false, &kBank},
     {51, "资金增加", "DEIM_ADJUSTACCOUNTMTB", "DEIM_ADJUSTACCOUNTSUB", nullptr, false, nullptr, nullptr,
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      E::None, C::LinePrice, M::None, 0, nullptr,
-     kNoQuote, nullptr, false, false,
-     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "ZJZJ", true},
+     kNoQuote, nullptr, true, true,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "ZJZJ", true, &kFundUp},
     {52, "资金减少", "DEIM_ADJUSTACCOUNTMTB", "DEIM_ADJUSTACCOUNTSUB", nullptr, false, nullptr, nullptr,
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      E::None, C::LinePrice, M::None, 0, nullptr,
-     kNoQuote, nullptr, false, false,
-     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "ZJJS", true},
+     kNoQuote, nullptr, true, true,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "ZJJS", true, &kFundDown},
     {53, "应收增加", "DEIM_ADJUSTRECEPAYMTB", "DEIM_ADJUSTRECEPAYSUB", nullptr, false, nullptr, nullptr,
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      E::None, C::LinePrice, M::None, 0, nullptr,
-     kNoQuote, nullptr, false, false,
-     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "YSZJ", true},
+     kNoQuote, nullptr, true, true,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "YSZJ", true, &kReceUp},
     {54, "应收减少", "DEIM_ADJUSTRECEPAYMTB", "DEIM_ADJUSTRECEPAYSUB", nullptr, false, nullptr, nullptr,
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      E::None, C::LinePrice, M::None, 0, nullptr,
-     kNoQuote, nullptr, false, false,
-     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "YSJS", true},
+     kNoQuote, nullptr, true, true,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "YSJS", true, &kReceDown},
     {55, "应付增加", "DEIM_ADJUSTRECEPAYMTB", "DEIM_ADJUSTRECEPAYSUB", nullptr, false, nullptr, nullptr,
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      E::None, C::LinePrice, M::None, 0, nullptr,
-     kNoQuote, nullptr, false, false,
-     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "YFZJ", true},
+     kNoQuote, nullptr, true, true,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "YFZJ", true, &kPayUp},
     {56, "应付减少", "DEIM_ADJUSTRECEPAYMTB", "DEIM_ADJUSTRECEPAYSUB", nullptr, false, nullptr, nullptr,
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      E::None, C::LinePrice, M::None, 0, nullptr,
-     kNoQuote, nullptr, false, false,
-     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "YFJS", true},
+     kNoQuote, nullptr, true, true,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "YFJS", true, &kPayDown},
 };
 // clang-format on
 
@@ -191,6 +219,11 @@ const BillType* billTypes(int* count) {
 const BillType* goodsBillType(int type) {
     const BillType* t = billType(type);
     return t && t->goods ? t : nullptr;
+}
+
+const BillType* moneyBillType(int type) {
+    const BillType* t = billType(type);
+    return t && t->cash ? t : nullptr;
 }
 
 const BillType* goodsBillTypes(int* count) {

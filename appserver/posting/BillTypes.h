@@ -92,6 +92,42 @@ struct QuoteLink {
     bool openInBillUnits = false;       // `openBase` is really in the quoted line's bill unit
 };
 
+// Where a money bill's audit moves money accounts.
+enum class AccountFrom {
+    None,       // receivable and payable adjustments: no account moves
+    Lines,      // each line names its account (receipt, payment)
+    Header,     // one header account for the whole bill (expense, other income, fund adjustments)
+    Transfer,   // out of one header account into another (bank deposit and withdrawal)
+};
+
+// The money side of a money bill's row. Its audit books the bill's amount (the sum of its lines, or
+// the header's SUMMONEY for a bill without lines) into AccountLog (InMoney - OutMoney is an account's
+// balance) and, for a partner, into RecePayLog; settled rows lower the open amount of each bill they
+// settle. A red reversal writes the reversing bill with every amount negated, settled rows included,
+// so that balances and open amounts come back.
+struct MoneyBill {
+    const char* loadHeader;       // QDataByInt commands: the header, the lines
+    const char* loadLines;
+    const char* save;             // UTwoDeltaDataAndOutInt
+    const char* audit;            // UDeltaData
+    const char* unaudit;          // UDeltaData
+    const char* lineKey;          // the line column a stored line needs (null: no lines)
+    const char* partner;          // header column of the trade unit (null: none)
+    MoneyEffect ledger;           // the partner's receivable or payable
+    int ledgerSign;               // +1 raises it, -1 lowers it
+    AccountFrom account;
+    const char* accountColumn;    // Lines: the line column; Header: the header column; Transfer: the out-account
+    const char* accountIn;        // Transfer: the in-account
+    int accountSign;              // +1 money comes in, -1 it goes out
+    const char* settled;          // the settled-bill table (null: settles nothing)
+    const char* settledAmount;    // its column of the amount settled now
+    const char* settledLoad;      // QDataByInt command loading a bill's settled rows
+    const char* openList;         // QDataByInt command listing a partner's open bills with WJJE
+    int settles[2];               // the bill types it settles (the second one with negative amounts)
+    int isAdd;                    // ISADD written by the save (-1: no such column)
+    int oprate;                   // OPRATEID written by the save (0: none)
+};
+
 struct BillType {
     int type;
     const char* caption;
@@ -134,6 +170,7 @@ struct BillType {
     // opened books nor a date on or after the opening date (it is the opening stock itself); once the
     // books are opened it is checked like every other bill. A closed month is refused either way.
     bool openingStock = false;
+    const MoneyBill* cash = nullptr;  // money bills: what their audit books
 };
 
 // Every bill type (the 16 goods bills, then the money bills); null for an unknown type.
@@ -142,5 +179,7 @@ const BillType* billTypes(int* count);
 // The goods bills (rows with goods columns); null for another type.
 const BillType* goodsBillType(int type);
 const BillType* goodsBillTypes(int* count);
+// The money bills (rows with a money side); null for another type.
+const BillType* moneyBillType(int type);
 
 }  // namespace belq::server::posting

@@ -491,7 +491,7 @@ const DeltaPacket* deltaOf(const Variant& v) {
 bool editable(sqlite3* db, const BillType& t, int64_t idx, QString* error) {
     bool found = false;
     const Row h = loadHeader(db, t, idx, &found);
-    if (!found) return *error = QStringLiteral("单据不存在"), false;
+    if (!found || (t.shared && h.id("BILLTYPEIDX") != t.type)) return *error = QStringLiteral("单据不存在"), false;
     if (truthy(h.get("AUDIT"))) return *error = QStringLiteral("单据已审核，不能修改！"), false;
     if (truthy(h.get("ISCANCLE"))) return *error = QStringLiteral("单据已作废，不能修改！"), false;
     if (stopped(db, t, h)) return *error = QStringLiteral("订单已终止，不能修改！"), false;
@@ -545,14 +545,91 @@ void settleNumber(sqlite3* db, const BillType& t, int64_t idx, const QDate& oldD
     setHeader(db, t, idx, {{"BILLNUMBER", Variant(fresh)}});
 }
 
+// ---------------------------------------------------------------- money bills: save
+
+// The settled bill a settled row names: its type and IDX among the types the money bill settles, of
+// the money bill's partner.
+bool resolveSettled(sqlite3* db, const MoneyBill& m, const QString& number, int64_t partner, int* type, int64_t* idx) {
+    for (int st : m.settles) {
+        const BillType* s = billType(st);
+        if (!s || !s->counterpart) continue;
+        Stmt q(db, QStringLiteral("SELECT IDX FROM %1 WHERE BILLNUMBER = ?1 AND %2 = ?2").arg(L(s->header), L(s->counterpart)));
+        q.bind(1, number).bind(2, partner);
+        if (q.step()) {
+            *type = st;
+            *idx = q.int64(0);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Checks the settled rows of a money bill against the open amounts of their bills (rounded to the
+// cent), and the settled total against the bill's amount. `refresh` writes the open amount seen now
+// into SHOUDPAYMONEY and LEAVEMONEY (the save); the audit only checks.
+bool checkSettled(sqlite3* db, const BillType& t, int64_t bill, int64_t partner, double amount, bool refresh, QString* error) {
+    const MoneyBill& m = *t.cash;
+    if (!m.settled) return true;
+    const QString table = L(m.settled), col = L(m.settledAmount);
+    const auto rows = readRows(db, QStringLiteral("SELECT IDX, BILLNUMBER, %1 AS AMT FROM %2 WHERE MAINTABLEIDX = ?1 ORDER BY IDX").arg(col, table), bill);
+    if (rows.empty()) return true;
+    QHash<QString, double> taken;   // per settled bill: what this bill takes
+    double total = 0;
+    for (const Row& r : rows) {
+        int type = 0;
+        int64_t idx = 0;
+        const QString number = r.text("BILLNUMBER").trimmed();
+        if (!resolveSettled(db, m, number, partner, &type, &idx)) return *error = QStringLiteral("结算单据%1不存在或不属于该单位！").arg(number), false;
+        const double amt = roundMoney(r.num("AMT"));
+        const double open = roundMoney(openAmount(db, m, type, idx, bill));
+        const QString key = QString::number(type) + QLatin1Char('|') + QString::number(idx);
+        const double sum = roundMoney(taken.value(key) + amt);
+        taken.insert(key, sum);
+        total = roundMoney(total + amt);
+        if (std::fabs(sum) > std::fabs(open) + kEps || (sum > 0 && open < 0) || (sum < 0 && open > 0))
+            return *error = QStringLiteral("结算金额不可大于单据金额!"), false;
+        if (refresh) {
+            Stmt up(db, QStringLiteral("UPDATE %1 SET SETTLEBILLTYPE = ?1, SETTLEBILLIDX = ?2, SHOUDPAYMONEY = ?3, LEAVEMONEY = ?4, tradeunitidx = ?5 "
+                                       "WHERE IDX = ?6").arg(table));
+            up.bind(1, int64_t(type)).bind(2, idx).bind(3, open).bind(4, roundMoney(open - amt)).bind(5, partner).bind(6, r.id("IDX"));
+            up.step();
+        }
+    }
+    if (std::fabs(total - roundMoney(amount)) > kEps) return *error = QStringLiteral("金额不一致!"), false;
+    return true;
+}
+
+// What the server writes after a money bill's deltas: its type flags, its amount from its lines, and
+// the checked settled rows.
+bool finishMoneySave(sqlite3* db, const BillType& t, int64_t bill, QString* error) {
+    const MoneyBill& m = *t.cash;
+    if (m.isAdd >= 0) setHeader(db, t, bill, {{"ISADD", Variant(int64_t(m.isAdd))}});
+    if (m.oprate > 0) setHeader(db, t, bill, {{"OPRATEID", Variant(int64_t(m.oprate))}});
+    if (t.lines) {
+        Stmt st(db, QStringLiteral("SELECT ifnull(sum(SUMMONEY), 0) FROM %1 WHERE MAINTABLEIDX = ?1").arg(lineTable(t)));
+        st.bind(1, bill);
+        const double sum = st.step() ? roundMoney(sqlite3_column_double(st.get(), 0)) : 0.0;
+        setHeader(db, t, bill, {{"SUMMONEY", Variant(sum)}});
+    }
+    bool found = false;
+    const Row h = loadHeader(db, t, bill, &found);
+    if (!found) return true;   // deleted
+    if (t.cash->account == AccountFrom::Transfer && h.id(m.accountColumn) > 0 && h.id(m.accountColumn) == h.id(m.accountIn))
+        return *error = QStringLiteral("付款账户和收款账户不能相同！"), false;
+    return checkSettled(db, t, bill, m.partner ? h.id(m.partner) : 0, h.num("SUMMONEY"), true, error);
+}
+
 }  // namespace
 
-bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV, const Variant& linesV, int64_t* idx, QString* error) {
-    const BillType* t = goodsBillType(type);
-    if (!t) return *error = QStringLiteral("未知的单据类型：%1").arg(type), false;
+bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV, const Variant& linesV, int64_t* idx, QString* error,
+              const Variant& settledV) {
+    const BillType* t = billType(type);
+    if (!t || (!t->goods && !t->cash)) return *error = QStringLiteral("未知的单据类型：%1").arg(type), false;
     const DeltaPacket* header = deltaOf(headerV);
     const DeltaPacket* lines = deltaOf(linesV);
-    if (!header && !lines) return true;   // nothing changed
+    const DeltaPacket* settled = t->cash && t->cash->settled ? deltaOf(settledV) : nullptr;
+    if (lines && !t->lines) return *error = QStringLiteral("该单据没有明细"), false;
+    if (!header && !lines && !settled) return true;   // nothing changed
     const QStringList serverOwned = {QStringLiteral("IDX"),      QStringLiteral("AUDIT"),      QStringLiteral("ISCANCLE"),   QStringLiteral("ISHONGCHONG"),
                                      QStringLiteral("HCIDX"),    QStringLiteral("AUDITMANID"), QStringLiteral("AUDITMAN"),   QStringLiteral("AUDITDATE"),
                                      QStringLiteral("BILLMANID"), QStringLiteral("BILLMAN"),   QStringLiteral("BILLTYPEIDX"), QStringLiteral("ISSTOP"),
@@ -593,9 +670,12 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
             bool found = false;
             oldDay = dayOf(loadHeader(db, *t, bill, &found).get("BILLDATE"));
             if (r.kind == ChangeKind::Delete) {
-                Stmt del(db, QStringLiteral("DELETE FROM %1 WHERE MAINTABLEIDX = ?1").arg(lineTable(*t)));
-                del.bind(1, bill);
-                del.step();
+                for (const char* sub : {t->lines, t->cash ? t->cash->settled : nullptr}) {
+                    if (!sub) continue;
+                    Stmt del(db, QStringLiteral("DELETE FROM %1 WHERE MAINTABLEIDX = ?1").arg(L(sub)));
+                    del.bind(1, bill);
+                    del.step();
+                }
                 applyDelta(db, headerTable(*t), *header, who.userName);
                 *idx = bill;
                 return true;
@@ -607,9 +687,8 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
         if (!mayEdit) return *error = QStringLiteral("您没有修改该单据的权限！"), false;
         if (!editable(db, *t, bill, error)) return false;
     }
-    if (lines) {
-        const QString lt = lineTable(*t);
-        DeltaPacket d = withoutFields(*lines, {QStringLiteral("IDX"), QStringLiteral("MAINTABLEIDX")});
+    auto saveSub = [&](const DeltaPacket* delta, const QString& lt, const char* key) -> bool {
+        DeltaPacket d = withoutFields(*delta, {QStringLiteral("IDX"), QStringLiteral("MAINTABLEIDX")});
         int fMain = d.fieldIndex(QStringLiteral("MAINTABLEIDX"));
         if (fMain < 0) {
             d.fields.push_back(FieldDef{QStringLiteral("MAINTABLEIDX"), FieldType::Integer, 0, false});
@@ -621,12 +700,16 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
             }
         }
         const int fIdx = d.fieldIndex(QStringLiteral("IDX"));
-        const int fGoods = d.fieldIndex(L(t->goods));
+        const int fGoods = d.fieldIndex(L(key));
         std::vector<DeltaRow> kept;
         for (DeltaRow& r : d.rows) {
             if (r.kind == ChangeKind::Insert) {
-                // A blank line (no goods) is not stored.
-                if (fGoods >= 0 && (size_t(fGoods) >= r.current.size() || r.current[size_t(fGoods)].toInt64() < 1)) continue;
+                // A blank line (no goods, account, item or settled bill) is not stored.
+                if (fGoods >= 0 && (size_t(fGoods) >= r.current.size() || r.current[size_t(fGoods)].isNull() ||
+                                    (d.fields[size_t(fGoods)].type != FieldType::String && d.fields[size_t(fGoods)].type != FieldType::WideString &&
+                                     r.current[size_t(fGoods)].toInt64() < 1) ||
+                                    r.current[size_t(fGoods)].toString().trimmed().isEmpty()))
+                    continue;
                 r.current[size_t(fMain)] = Variant(bill);
             } else {
                 const VariantList& orig = r.original.empty() ? r.current : r.original;
@@ -639,7 +722,10 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
         }
         d.rows = std::move(kept);
         if (!d.rows.empty()) applyDelta(db, lt, d, who.userName);
-    }
+        return true;
+    };
+    if (lines && !saveSub(lines, lineTable(*t), t->goods ? t->goods : t->cash->lineKey)) return false;
+    if (settled && !saveSub(settled, L(t->cash->settled), "BILLNUMBER")) return false;
     if (inserted || header) {
         // Neither a new bill nor a moved one may land in a closed month.
         bool found = false;
@@ -647,6 +733,7 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
             return *error = QStringLiteral("单据日期所在月份已经月结，不能保存！"), false;
         settleNumber(db, *t, bill, oldDay);
     }
+    if (t->cash && !finishMoneySave(db, *t, bill, error)) return false;
     *idx = bill;
     return true;
 }
@@ -1033,6 +1120,172 @@ bool stopOrder(sqlite3* db, const Identity&, const BillType& t, int64_t idx, Out
     if (h.id("ISHONGCHONG") != 0) return out->error = QStringLiteral("单据已红冲，不能中止！"), false;
     if (stopped(db, t, h)) return out->error = QStringLiteral("订单已终止！"), false;
     setHeader(db, t, idx, {{t.stopColumn, Variant(int64_t(1))}});
+    return true;
+}
+
+// ---------------------------------------------------------------- money bills: audit and red reversal
+
+double openAmount(sqlite3* db, const MoneyBill& m, int settledType, int64_t settledIdx, int64_t exceptBill) {
+    const BillType* s = billType(settledType);
+    if (!s || !m.settled) return 0;
+    {
+        Stmt st(db, QStringLiteral("SELECT AUDIT, ISCANCLE, ifnull(ishongchong, 0) FROM %1 WHERE IDX = ?1").arg(L(s->header)));
+        st.bind(1, settledIdx);
+        if (!st.step() || st.int64(0) == 0 || st.int64(1) != 0 || st.int64(2) != 0) return 0;
+    }
+    double amount = 0;
+    {
+        Stmt st(db, QStringLiteral("SELECT ifnull(sum(%1), 0) FROM RecePayLog WHERE BillType = ?1 AND BillID = ?2")
+                        .arg(m.ledger == MoneyEffect::Payable ? QStringLiteral("PayMoney") : QStringLiteral("ReceMoney")));
+        st.bind(1, int64_t(settledType)).bind(2, settledIdx);
+        if (st.step()) amount = sqlite3_column_double(st.get(), 0);
+    }
+    const BillType* own = nullptr;
+    int n = 0;
+    const BillType* all = billTypes(&n);
+    for (int i = 0; i < n; ++i)
+        if (all[i].cash == &m) own = &all[i];
+    if (!own) return roundMoney(amount);
+    Stmt st(db, QStringLiteral("SELECT ifnull(sum(S.%1), 0) FROM %2 S JOIN %3 H ON H.IDX = S.MAINTABLEIDX "
+                               "WHERE S.SETTLEBILLTYPE = ?1 AND S.SETTLEBILLIDX = ?2 AND H.AUDIT <> 0 AND H.IDX <> ?3")
+                    .arg(L(m.settledAmount), L(m.settled), L(own->header)));
+    st.bind(1, int64_t(settledType)).bind(2, settledIdx).bind(3, exceptBill);
+    const double taken = st.step() ? sqlite3_column_double(st.get(), 0) : 0.0;
+    return roundMoney(amount - taken);
+}
+
+namespace {
+
+void accountRow(sqlite3* db, const BillType& t, const Row& h, int64_t account, double in, double out) {
+    Stmt ins(db, QStringLiteral("INSERT INTO AccountLog (BillType, BillID, BillNo, BillDate, AccountID, InMoney, OutMoney, TradeID, REMARK) "
+                                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
+    ins.bind(1, int64_t(t.type)).bind(2, h.id("IDX")).bind(3, h.text("BILLNUMBER")).bind(4, h.text("BILLDATE")).bind(5, account);
+    ins.bind(6, roundMoney(in)).bind(7, roundMoney(out)).bind(8, t.cash->partner ? h.id(t.cash->partner) : 0).bind(9, h.text("REMARK"));
+    ins.step();
+}
+
+}  // namespace
+
+bool auditMoneyBill(sqlite3* db, const Settings& s, const Identity& who, const BillType& t, int64_t idx, Outcome* out) {
+    const MoneyBill& m = *t.cash;
+    bool found = false;
+    const Row h = loadHeader(db, t, idx, &found);
+    if (!found || (t.shared && h.id("BILLTYPEIDX") != t.type)) return out->error = QStringLiteral("单据不存在"), false;
+    if (truthy(h.get("ISCANCLE"))) return out->error = QStringLiteral("单据已作废，不能审核！"), false;
+    if (truthy(h.get("AUDIT"))) return out->error = QStringLiteral("单据已审核，不能重复审核！"), false;
+    if (!checkPeriod(db, s, dayOf(h.get("BILLDATE")), &out->error)) return false;
+    const std::vector<Row> lines = t.lines ? loadLines(db, t, idx) : std::vector<Row>();
+    double amount = 0;
+    if (t.lines) {
+        for (const Row& l : lines) amount += l.num("SUMMONEY");
+        amount = roundMoney(amount);
+    } else {
+        amount = roundMoney(h.num("SUMMONEY"));
+    }
+    if (std::fabs(amount) < 0.005) return out->error = QStringLiteral("金额不能为零！"), false;
+    const int64_t partner = m.partner ? h.id(m.partner) : 0;
+    if (m.ledger != MoneyEffect::None && partner <= 0) return out->error = QStringLiteral("往来单位不能为空!"), false;
+    // The open amounts are read again here, inside the audit's write transaction: a concurrent
+    // settlement of the same bill is either fully before this one or sees it.
+    if (!checkSettled(db, t, idx, partner, amount, false, &out->error)) return false;
+
+    switch (m.account) {
+    case AccountFrom::None: break;
+    case AccountFrom::Lines:
+        for (const Row& l : lines)
+            if (l.id(m.accountColumn) <= 0) return out->error = QStringLiteral("账户信息不能为空!"), false;
+        for (const Row& l : lines) {
+            const double v = roundMoney(l.num("SUMMONEY"));
+            accountRow(db, t, h, l.id(m.accountColumn), m.accountSign > 0 ? v : 0.0, m.accountSign > 0 ? 0.0 : v);
+        }
+        break;
+    case AccountFrom::Header:
+        if (h.id(m.accountColumn) <= 0) return out->error = QStringLiteral("账户信息不能为空!"), false;
+        accountRow(db, t, h, h.id(m.accountColumn), m.accountSign > 0 ? amount : 0.0, m.accountSign > 0 ? 0.0 : amount);
+        break;
+    case AccountFrom::Transfer: {
+        const int64_t from = h.id(m.accountColumn), to = h.id(m.accountIn);
+        if (from <= 0 || to <= 0) return out->error = QStringLiteral("账户信息不能为空!"), false;
+        if (from == to) return out->error = QStringLiteral("付款账户和收款账户不能相同！"), false;
+        accountRow(db, t, h, from, 0.0, amount);
+        accountRow(db, t, h, to, amount, 0.0);
+        break;
+    }
+    }
+    if (m.ledger != MoneyEffect::None) {
+        const double v = roundMoney(amount * m.ledgerSign);
+        Stmt ins(db, QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney, OperID, DepartID, REMARK) "
+                                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"));
+        ins.bind(1, int64_t(t.type)).bind(2, idx).bind(3, h.text("BILLNUMBER")).bind(4, h.text("BILLDATE")).bind(5, partner);
+        ins.bind(6, m.ledger == MoneyEffect::Receivable ? v : 0.0).bind(7, m.ledger == MoneyEffect::Payable ? v : 0.0);
+        ins.bind(8, h.id("OPERID")).bind(9, h.id("DEPARTID")).bind(10, h.text("REMARK"));
+        ins.step();
+    }
+    setHeader(db, t, idx, {{"SUMMONEY", Variant(amount)}, {"AUDIT", Variant(int64_t(1))}, {"AuditManID", Variant(int64_t(who.userIdx))},
+                           {"AuditMan", Variant(who.userName)}, {"AuditDate", Variant(nowText())}});
+    return true;
+}
+
+bool reverseMoneyBill(sqlite3* db, const Settings& s, const Identity& who, const BillType& t, int64_t idx, const QDate& today, Outcome* out) {
+    const MoneyBill& m = *t.cash;
+    bool found = false;
+    const Row h = loadHeader(db, t, idx, &found);
+    if (!found || (t.shared && h.id("BILLTYPEIDX") != t.type)) return out->error = QStringLiteral("单据不存在"), false;
+    if (!truthy(h.get("AUDIT"))) return out->error = QStringLiteral("单据未审核，不能红冲！"), false;
+    const int64_t hc = h.id("ISHONGCHONG");
+    if (hc == 1) return out->error = QStringLiteral("单据已红冲，不能再次红冲！"), false;
+    if (hc == 2) return out->error = QStringLiteral("红冲单不能红冲！"), false;
+    const QDate billDay = dayOf(h.get("BILLDATE"));
+    const QDate day = billDay.isValid() && billDay > today ? billDay : today;
+    if (!checkPeriod(db, s, day, &out->error)) return false;
+
+    const QString number = billCode(db, t.type, day, true);
+    const QString dateText = day.toString(QStringLiteral("yyyy-MM-dd"));
+    QHash<QString, Variant> hset;
+    hset.insert(QStringLiteral("BILLNUMBER"), Variant(number));
+    hset.insert(QStringLiteral("BILLDATE"), Variant(dateText));
+    hset.insert(QStringLiteral("AUDIT"), Variant(int64_t(1)));
+    hset.insert(QStringLiteral("ISCANCLE"), Variant(int64_t(0)));
+    hset.insert(QStringLiteral("ISHONGCHONG"), Variant(int64_t(2)));
+    hset.insert(QStringLiteral("HCIDX"), Variant(idx));
+    hset.insert(QStringLiteral("MEMO"), Variant(QStringLiteral("红冲单，原单：") + h.text("BILLNUMBER")));
+    hset.insert(QStringLiteral("BILLMANID"), Variant(int64_t(who.userIdx)));
+    hset.insert(QStringLiteral("BILLMAN"), Variant(who.userName));
+    hset.insert(QStringLiteral("AUDITMANID"), Variant(int64_t(who.userIdx)));
+    hset.insert(QStringLiteral("AUDITMAN"), Variant(who.userName));
+    hset.insert(QStringLiteral("AUDITDATE"), Variant(nowText()));
+    hset.insert(QStringLiteral("BUILDPSN"), Variant(who.userName));
+    hset.insert(QStringLiteral("BUILDATE"), Variant(nowText()));
+    hset.insert(QStringLiteral("UPDATEPSN"), Variant());
+    hset.insert(QStringLiteral("UPDATEDAY"), Variant());
+    hset.insert(QStringLiteral("UPDATEDEGREE"), Variant(int64_t(0)));
+    const int64_t rev = copyRow(db, headerTable(t), h, hset, true);
+    // Lines and settled rows, amounts negated: the settled rows of the reversing bill give the open
+    // amounts back.
+    for (const char* sub : {t.lines, m.settled}) {
+        if (!sub) continue;
+        for (const Row& l : readRows(db, QStringLiteral("SELECT * FROM %1 WHERE MAINTABLEIDX = ?1 ORDER BY IDX").arg(L(sub)), idx)) {
+            QHash<QString, Variant> lset;
+            lset.insert(QStringLiteral("MAINTABLEIDX"), Variant(rev));
+            copyRow(db, L(sub), l, lset, false);
+        }
+    }
+    setHeader(db, t, idx, {{"ishongchong", Variant(int64_t(1))}, {"hcidx", Variant(rev)}, {"memo", Variant(QStringLiteral("已红冲，红冲单：") + number)}});
+    {
+        Stmt st(db, QStringLiteral("INSERT INTO AccountLog (BillType, BillID, BillNo, BillDate, AccountID, InMoney, OutMoney, TradeID, REMARK) "
+                                   "SELECT BillType, ?1, ?2, ?3, AccountID, -InMoney, -OutMoney, TradeID, REMARK FROM AccountLog "
+                                   "WHERE BillType = ?4 AND BillID = ?5"));
+        st.bind(1, rev).bind(2, number).bind(3, dateText).bind(4, int64_t(t.type)).bind(5, idx);
+        st.step();
+    }
+    {
+        Stmt st(db, QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney, OperID, DepartID, REMARK) "
+                                   "SELECT BillType, ?1, ?2, ?3, TradeID, -ReceMoney, -PayMoney, OperID, DepartID, REMARK FROM RecePayLog "
+                                   "WHERE BillType = ?4 AND BillID = ?5"));
+        st.bind(1, rev).bind(2, number).bind(3, dateText).bind(4, int64_t(t.type)).bind(5, idx);
+        st.step();
+    }
+    out->idx = rev;
     return true;
 }
 

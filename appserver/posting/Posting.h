@@ -48,10 +48,22 @@ struct Outcome {
 
 // The generic save of every goods bill. `idx` in: the bill's IDX when the header delta is empty; out:
 // the saved bill's IDX.
-bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& header, const Variant& lines, int64_t* idx, QString* error);
+// Money bills come through the same save with a third delta of settled rows (receipt, payment).
+bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& header, const Variant& lines, int64_t* idx, QString* error,
+              const Variant& settled = Variant());
 
 bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillType& t, int64_t idx, const Variant& costRows, Outcome* out);
 bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const BillType& t, int64_t idx, const QDate& today, Outcome* out);
+// The money bills' audit and red reversal (BillTypes.h, MoneyBill). An audit re-checks, under the
+// write lock it runs in, that no settled row takes more than its bill's open amount, so two bills
+// settling one sale at once cannot both take the same amount.
+bool auditMoneyBill(sqlite3* db, const Settings& s, const Identity& who, const BillType& t, int64_t idx, Outcome* out);
+bool reverseMoneyBill(sqlite3* db, const Settings& s, const Identity& who, const BillType& t, int64_t idx, const QDate& today, Outcome* out);
+// The open amount (WJJE) of an audited bill of a settled type: its amount in RecePayLog less what the
+// audited settled rows of other bills took (0 for a bill not audited, void or reversed). `exceptBill`
+// leaves one money bill's own rows out.
+double openAmount(sqlite3* db, const MoneyBill& m, int settledType, int64_t settledIdx, int64_t exceptBill = -1);
+
 bool stopOrder(sqlite3* db, const Identity& who, const BillType& t, int64_t idx, Outcome* out);
 
 // Whether the day lies in a closed month (on or before the end of the last month in MonthClose).

@@ -43,8 +43,8 @@ std::pair<QString, QString> balanceExpressions(sqlite3* db) {
     if (hasColumns(db, "DEIM_OUGHTPAYINI", {"PROVIDERIDX", "ACCOUNTSUM"}))
         pay = QStringLiteral("(SELECT CAST(ifnull(sum(ACCOUNTSUM), 0) AS REAL) FROM DEIM_OUGHTPAYINI WHERE PROVIDERIDX = T.IDX)");
     if (hasColumns(db, "RecePayLog", {"TradeID", "ReceMoney", "PayMoney", "BillType"})) {
-        rece = QStringLiteral("(%1 + (SELECT total(ReceMoney) FROM RecePayLog WHERE TradeID = T.IDX AND BillType > 0))").arg(rece);
-        pay = QStringLiteral("(%1 + (SELECT total(PayMoney) FROM RecePayLog WHERE TradeID = T.IDX AND BillType > 0))").arg(pay);
+        rece = QStringLiteral("(%1 + (SELECT round(total(ReceMoney), 6) FROM RecePayLog WHERE TradeID = T.IDX AND BillType > 0))").arg(rece);
+        pay = QStringLiteral("(%1 + (SELECT round(total(PayMoney), 6) FROM RecePayLog WHERE TradeID = T.IDX AND BillType > 0))").arg(pay);
     }
     return {rece, pay};
 }

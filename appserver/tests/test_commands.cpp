@@ -61,6 +61,9 @@ private slots:
         Client c(server.port());
         c.bind();
         // Sales bills 10, 20, 30 (20 by user 2, 30 audited); fund adjustments of types 51 and 52 share a table.
+        // The demo's own sales go first, so that the moves meet only these.
+        QVERIFY(execSql(c, QStringLiteral("delete from DEIM_SALEBILLSUB")));
+        QVERIFY(execSql(c, QStringLiteral("delete from DEIM_SALEBILLMTB")));
         QVERIFY(execSql(c, QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKOTHERBILL) values ('u2', '二号', '', 0, 0, 0)")));
         user2 = scalar(c, QStringLiteral("select IDX from STM_USR where USRCOD = 'u2'"));
         // Only the bills below move: the demo's own sales go first.

@@ -82,6 +82,8 @@ struct SharedOpeners {
     std::function<void(int partnerIdx, int warehouseIdx, int quoteKind, Variant& lines, QString& remark)> quoteOrder;
     // A new receipt for a sales bill, a new payment for a purchase bill, shown modally: 1 when shown.
     std::function<int(ClientDataSet& header, bool openExisting, int billIdx)> newGatherFromSale, newPaymentFromStock;
+    // The same for a sales return (a receipt paying money back) and a purchase return.
+    std::function<int(ClientDataSet& header, bool openExisting, int billIdx)> newGatherFromRecedeSale, newPaymentFromReStock;
 };
 
 // The one table of the program.
