@@ -59,6 +59,9 @@ struct GoodsBillKind {
     QString lineBeforeField, lineAfterField;     // line amounts before and after discount
     QString totalBeforeField, totalAfterField;   // header totals of those
     QString quoteNumberField;        // line column with the quoted bill's number
+    QString quoteLinkField = QStringLiteral("QuoteSubID");   // line column with the quoted line's IDX
+    bool quoteKeepsBatch = false;    // quoted lines take the source line's batch (returns)
+    QString stopField;               // orders: the header's stop flag (ISSTOP / IsStop)
     QString auditCommand;
     bool auditTakesStock = false;    // UDeltaDataAudit (shortage rows) instead of UDeltaData
     QString reversalCommand;
