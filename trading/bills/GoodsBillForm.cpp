@@ -1219,7 +1219,7 @@ void TGoodsBillForm::AddQuotedLines(const Variant& quoted, bool stopAtLimit, boo
         double rate = num(rows, QStringLiteral("UnitRate"));
         if (rate == 0) rate = 1;
         const double a = agio ? num(rows, QStringLiteral("AGIO")) : 1.0;
-        const LineFigures f = QuotedLine(kind_.pricing, num(rows, QStringLiteral("UNITPRICE")), a, rate,
+        const LineFigures f = QuotedLine(kind_.pricing, QuotedPrice(num(rows, QStringLiteral("UNITPRICE")), a, rate), a, rate,
                                          num(rows, QStringLiteral("LEAVENUM")), num(rows, QStringLiteral("StorageNum")));
         WriteFigures(f);
         if (kind_.pricing == LinePricing::AfterDiscount) put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant());

@@ -205,6 +205,10 @@ public:
     virtual void QuoteBills();
     // Writes the quoted lines into the bill (after the quote dialog); the first quoted line becomes current.
     void AddQuotedLines(const Variant& quoted, bool stopAtLimit, bool skipRepeatedBatchGoods);
+    // The price p of a quoted row for the quoted-line arithmetic, from the row's UNITPRICE, its
+    // discount (1 when the AGIO column is hidden) and its unit rate: the row's price unless the bill
+    // derives another.
+    virtual double QuotedPrice(double unitPrice, double agio, double rate) const { return unitPrice; }
     // Before a new bill replaces the one on screen: false keeps it.
     virtual bool ConfirmNewBill();
     // The cash button of the bill ("现款销售", "现款采购").

@@ -110,6 +110,20 @@ void copyQuoteLinks(ClientDataSet& lines, int first, const Variant& source, cons
 
 // ======================================================================== orders
 
+namespace {
+double priceBeforeDiscountPerBillUnit(double unitPrice, double agio, double rate) {
+    return agio != 0 ? unitPrice / agio * rate : 0.0;
+}
+}  // namespace
+
+double TOrderBillForm::QuotedPrice(double unitPrice, double agio, double rate) const {
+    return priceBeforeDiscountPerBillUnit(unitPrice, agio, rate);
+}
+
+double TReturnBillForm::QuotedPrice(double unitPrice, double agio, double rate) const {
+    return priceBeforeDiscountPerBillUnit(unitPrice, agio, rate);
+}
+
 TOrderBillForm::TOrderBillForm(const GoodsBillKind& kind, QWidget* parent) : TGoodsBillForm(kind, parent) {
     actStop = new QAction(QStringLiteral("订单中止"), this);
     actStop->setObjectName(QStringLiteral("actStop"));
@@ -480,8 +494,10 @@ void TReturnBillForm::QuoteBills() {
     if (!CanPickGoods() || !sharedOpeners().quoteOrder) return;
     Variant lines;
     QString remark;
-    sharedOpeners().quoteOrder(idOf(CdsMain, kind_.counterpartField), idOf(CdsMain, kind_.warehouseField), kind_.quoteKind,
-                               lines, remark);
+    // A purchase return takes its goods and batches back out of its own warehouse, so it quotes that
+    // warehouse's purchases; a sales return quotes the customer's sales from any warehouse.
+    const int warehouse = kind_.quoteKeepsBatch ? idOf(CdsMain, kind_.warehouseField) : 0;
+    sharedOpeners().quoteOrder(idOf(CdsMain, kind_.counterpartField), warehouse, kind_.quoteKind, lines, remark);
     // The quoted bill's remark is not copied into a return.
     if (!lines.packet() || lines.packet()->rows.empty()) return;
     AddQuotedLines(lines, false, true);
@@ -621,7 +637,6 @@ GoodsBillKind TFM_RECEDESALE::Kind() {
     k.totalAfterField = QStringLiteral("AFDISCOUNTMONEY");
     k.quoteNumberField = QStringLiteral("SALEBILLNUMBER");
     k.quoteLinkField = QStringLiteral("SALESUBIDX");
-    k.quoteKeepsBatch = true;
     k.auditCommand = QStringLiteral("USALEUpdateSaleRecedeAudit");
     k.reversalCommand = QStringLiteral("USALEUpdateSaleRecedeUnAudit");
     k.reversalTakesStock = true;
@@ -658,6 +673,8 @@ void TFM_RECEDESALE::LoadLookupLists() {
 std::function<int(ClientDataSet&, bool, int)> TFM_RECEDESALE::MoneyOpener() const {
     return sharedOpeners().newGatherFromSale;
 }
+
+double TFM_RECEDESALE::QuotedPrice(double unitPrice, double, double rate) const { return unitPrice * rate; }
 
 std::function<bool(Variant& packet)>& TFM_RECEDESALE::costInput() {
     static std::function<bool(Variant&)> input = [](Variant& packet) { return InputCostPrice(packet); };

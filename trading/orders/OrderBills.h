@@ -28,6 +28,8 @@ public:
     void ApplyStateExtras(const BillStateView& view) override;
     void RecalcDetailLine(const QString& field) override;
     bool CanPickGoods() override;
+    // The quoted row's UNITPRICE is per base unit after discount: p = UNITPRICE / AGIO × rate.
+    double QuotedPrice(double unitPrice, double agio, double rate) const override;
     bool ConfirmNewBill() override { return true; }
 
     // "订单中止": an audited, unstopped order that the user may modify.
@@ -81,6 +83,8 @@ public:
     void RecalcDetailLine(const QString& field) override;
     bool ConfirmNewBill() override { return true; }
     void CashBill() override;            // "现款退货"
+    // The quoted row's UNITPRICE is per base unit after discount: p = UNITPRICE / AGIO × rate.
+    double QuotedPrice(double unitPrice, double agio, double rate) const override;
 
     // Quoted lines asking for more than their source line still holds: one text per line, empty
     // when every line fits.
@@ -118,6 +122,8 @@ public:
     void LoadLookupLists() override;
     void CopyFromBill(int sourceIdx) override;
     bool AuditBill() override;
+    // A sales line's UNITPRICE is per base unit before discount: p = UNITPRICE × rate.
+    double QuotedPrice(double unitPrice, double agio, double rate) const override;
 
     // The cost rows of the audit: lines of batch-costed goods, and lines whose goods have neither
     // stock nor a cost in the warehouse. Rows: IDX (the line's IDX), MAINTABLEIDX, GoodCode,

@@ -307,6 +307,7 @@ private slots:
         QVERIFY(again->SaveBill());
         QVERIFY(!again->AuditBill());
         // Reversing the audited return gives its 3 back.
+        QVERIFY(ok->LoadBill(0));
         QVERIFY(ok->UnauditBill());
         QCOMPARE(scalar(returnable), 5.0);
     }
