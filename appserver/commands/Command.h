@@ -35,11 +35,11 @@ struct CommandContext {
     const ServerContext& server;
     Session& session;
     QString error;            // the failure text a handler leaves
+    QString peerAddress;      // the client's address (throttling of password checks)
     // A refusal that answers a packet: the dispatcher puts it where the failure text would go and leaves
     // the message empty (UDeltaDataAudit's stock shortage rows).
     bool failWithPacket = false;
     Variant failPacket;
-    QString peerAddress;      // the client's address (throttling of password checks)
 
     // The session's account-set database (throws DbError when no account set is chosen).
     sqlite3* accountDb();
