@@ -458,7 +458,7 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
     if (call.method.compare(QLatin1String(def->method), Qt::CaseInsensitive) != 0)
         return fail(QStringLiteral("命令 %1 不能通过 %2 调用").arg(QLatin1String(def->name), QLatin1String(m->name)));
 
-    CommandContext ctx{call.method, args, who, *c.pool, c.ctx, *c.session, {}, false, {}, c.host};
+    CommandContext ctx{call.method, args, who, *c.pool, c.ctx, *c.session, {}, c.host};
     try {
         sqlite3* db = nullptr;
         if (def->rightsObject > 0) {
