@@ -10,6 +10,7 @@
 #include "Openers.h"
 #include "QueryServer.h"
 #include "TestAppClient.h"
+#include "bills/SaleBill.h"
 #include "bills/StockBill.h"
 #include "orders/OrderBills.h"
 
@@ -350,6 +351,53 @@ private slots:
         // An audited return offers neither the quote nor the cash return again.
         QVERIFY(!ret->btnCash->isEnabled());
         QVERIFY(!ret->btnQuote->isEnabled());
+    }
+
+    // A sale of 2 at 10 with a 0.8 discount, quoted by a sales return: the line's price before
+    // discount and its discount come back, the whole 2 is returnable once, and no more after that.
+    void salesReturnQuotesTheSale() {
+        std::unique_ptr<QWidget> sw(ShowSaleBill(false, -1));
+        auto* sale = qobject_cast<TFM_SALEBILL*>(sw.get());
+        writeBill(sale, {913}, 10);
+        setNumber(sale, 0, 2);
+        auto* model = static_cast<DataSetModel*>(sale->GrdDetail->model());
+        QVERIFY(model->setData(model->index(0, model->columnOfField(QStringLiteral("AGIO"))), 0.8, Qt::EditRole));
+        QVERIFY(sale->SaveBill());
+        mb::script::clearShown();
+        sale->AuditAction();
+        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        const int saleIdx = sale->CurrentBillIdx();
+        sharedOpeners().quoteOrder = [saleIdx](int partner, int warehouse, int kind, Variant& lines, QString& remark) {
+            QCOMPARE(warehouse, 0);
+            Variant bills;
+            const QDateTime today(QDate::currentDate(), QTime(0, 0));
+            QVERIFY(FetchQuotableBills(partner, warehouse, kind, today, today, bills, lines));
+            DataPacket p = *lines.packet();
+            const int fm = p.fieldIndex(QStringLiteral("MAINTABLEIDX"));
+            std::erase_if(p.rows, [&](const VariantList& row) { return row[size_t(fm)].toInt() != saleIdx; });
+            lines = Variant(std::move(p));
+            remark.clear();
+        };
+        auto quoted = [&] {
+            auto* r = qobject_cast<TFM_RECEDESALE*>(ShowRecedeSale(false, -1));
+            writeBill(r, {}, 0);
+            r->QuoteBills();
+            return r;
+        };
+        std::unique_ptr<TFM_RECEDESALE> ret(quoted());
+        QCOMPARE(ret->CdsDetail.recordCount(), 1);
+        QCOMPARE(line(ret.get(), "numbill"), 2.0);
+        QCOMPARE(line(ret.get(), "beunitpricebill"), 10.0);
+        QCOMPARE(line(ret.get(), "AGIO"), 0.8);
+        QCOMPARE(line(ret.get(), "UNITPRICEBILL"), 8.0);
+        QCOMPARE(line(ret.get(), "AFDISCOUNTMONEY"), 16.0);
+        QVERIFY(ret->SaveBill());
+        QVERIFY(ret->AuditBill());
+        const QString returnable = QStringLiteral("SELECT LEAVENUMbill FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(saleIdx);
+        QCOMPARE(scalar(returnable), 0.0);
+        // Nothing is offered any more.
+        std::unique_ptr<TFM_RECEDESALE> none(quoted());
+        QCOMPARE(none->CdsDetail.recordCount(), 0);
     }
 };
 
