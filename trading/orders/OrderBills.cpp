@@ -475,6 +475,39 @@ QStringList TReturnBillForm::OverReturnedLines() {
     return out;
 }
 
+void TReturnBillForm::PickLineBatches() {
+    if (!CdsDetail.active() || CdsDetail.isEmpty() || CdsDetail.readOnly()) return;
+    const int goods = idOf(CdsDetail, QStringLiteral("GoodID"));
+    const int before = CdsDetail.recordCount();
+    QList<int> oldBatches;
+    for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next())
+        if (idOf(CdsDetail, QStringLiteral("GoodID")) == goods) oldBatches << idOf(CdsDetail, QStringLiteral("IDX"));
+    TGoodsBillForm::PickLineBatches();
+    // Nothing chosen: the lines are as they were.
+    QList<int> now;
+    for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next())
+        if (idOf(CdsDetail, QStringLiteral("GoodID")) == goods) now << idOf(CdsDetail, QStringLiteral("SNO"));
+    if (CdsDetail.recordCount() == before && now.size() == oldBatches.size()) {
+        bool same = true;
+        for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next())
+            if (idOf(CdsDetail, QStringLiteral("GoodID")) == goods && !oldBatches.contains(idOf(CdsDetail, QStringLiteral("IDX"))))
+                same = false;
+        if (same) return;
+    }
+    for (int sno : now) {
+        if (!CdsDetail.locate(QStringLiteral("SNO"), Variant(int32_t(sno)))) continue;
+        // One bill unit: NUMBER with it, so that the recalculation keeps the batch's stock figure.
+        const double rate = numOf(CdsDetail, QStringLiteral("unitrate")) != 0 ? numOf(CdsDetail, QStringLiteral("unitrate")) : 1.0;
+        CdsDetail.edit();
+        put(CdsDetail, QStringLiteral("numbill"), Variant(1.0));
+        put(CdsDetail, QStringLiteral("NUMBER"), Variant(rate));
+        CdsDetail.post();
+        RecalcDetailLine(QStringLiteral("Number"));
+    }
+    if (!now.isEmpty()) CdsDetail.locate(QStringLiteral("SNO"), Variant(int32_t(now.front())));
+    UpdateTotals();
+}
+
 bool TReturnBillForm::ValidateBill() {
     if (!CheckRight(rightsMask, kRightAdd)) return false;
     CdsMain.checkBrowseMode();

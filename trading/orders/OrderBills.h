@@ -83,6 +83,9 @@ public:
     void RecalcDetailLine(const QString& field) override;
     bool ConfirmNewBill() override { return true; }
     void CashBill() override;            // "现款退货"
+    // The batch choice: each line of the chosen batches starts at 1 in the bill unit, with its
+    // quantity in base units and its amounts recomputed (not the clicked line's figures).
+    void PickLineBatches() override;
     // The quoted row's UNITPRICE is per base unit after discount: p = UNITPRICE / AGIO × rate.
     double QuotedPrice(double unitPrice, double agio, double rate) const override;
 

@@ -1,7 +1,8 @@
 // Orders and returns against a real AppServer: the purchase order's quote of a sales-order line in
 // boxes of 12, open quantities lowered by a quoting purchase bill and raised by its reversal, order
-// stop preconditions, the returnable quantity cap of a purchase return with its 2-place amounts, and
-// the sales return's cost rows (membership, cancel, the typed price stored as the line's cost).
+// stop preconditions, the returnable quantity cap of a purchase return with its 2-place amounts, the
+// sales return's cost rows (membership, cancel, the typed price stored as the line's cost), the sales
+// return's quote of a discounted sale, and a return line split over batches.
 #include "AppClient.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
@@ -41,7 +42,7 @@ QStringList texts() {
 }
 
 // Goods rows as the goods picker hands them back.
-DataPacket picked(const QList<int>& goods, double price) {
+DataPacket picked(const QList<int>& goods, double price, int costMethod = 10002) {
     DataPacket p;
     p.fields = {{QStringLiteral("GOODSIDX"), FieldType::Integer, 0}, {QStringLiteral("GOODCODE"), FieldType::String, 30},
                 {QStringLiteral("GOODNAME"), FieldType::String, 50},  {QStringLiteral("GOODUNIT"), FieldType::String, 10},
@@ -49,7 +50,7 @@ DataPacket picked(const QList<int>& goods, double price) {
                 {QStringLiteral("UNITPRICE"), FieldType::Float, 0},   {QStringLiteral("AGIO"), FieldType::Float, 0}};
     for (int g : goods)
         p.rows.push_back({Variant(int32_t(g)), Variant(QStringLiteral("G%1").arg(g)), Variant(QStringLiteral("货%1").arg(g)),
-                          Variant(QStringLiteral("个")), Variant(int32_t(10002)), Variant(1.0), Variant(price), Variant(1.0)});
+                          Variant(QStringLiteral("个")), Variant(int32_t(costMethod)), Variant(1.0), Variant(price), Variant(1.0)});
     return p;
 }
 
@@ -398,6 +399,38 @@ private slots:
         // Nothing is offered any more.
         std::unique_ptr<TFM_RECEDESALE> none(quoted());
         QCOMPARE(none->CdsDetail.recordCount(), 0);
+    }
+
+    // A line of 4 split over two batches: each batch line starts at 1 with its own amount and stock.
+    void batchSplitRecomputesTheLines() {
+        std::unique_ptr<QWidget> w(ShowReStock(false, -1));
+        auto* ret = qobject_cast<TFRM_ReStock*>(w.get());
+        writeBill(ret, {}, 0);
+        sharedOpeners().findGoods = [](Variant& out) { out = Variant(picked({913}, 5, 10003)); };
+        ret->AddPickedGoods();
+        setNumber(ret, 0, 4);
+        QCOMPARE(line(ret, "AFAGIOMOMEY"), 20.0);
+        sharedOpeners().selectBatches = [](int, int, Variant& batches) {
+            DataPacket p;
+            p.fields = {{QStringLiteral("IDX"), FieldType::Integer, 0}, {QStringLiteral("BatchCode"), FieldType::String, 50},
+                        {QStringLiteral("USABLENUMBER"), FieldType::Float, 0}};
+            p.rows.push_back({Variant(int32_t(31)), Variant(QStringLiteral("P1")), Variant(6.0)});
+            p.rows.push_back({Variant(int32_t(32)), Variant(QStringLiteral("P2")), Variant(9.0)});
+            batches = Variant(std::move(p));
+            return true;
+        };
+        ret->CdsDetail.first();
+        ret->PickLineBatches();
+        QCOMPARE(ret->CdsDetail.recordCount(), 2);
+        const double stock[] = {5.0, 8.0};
+        int i = 0;
+        for (ret->CdsDetail.first(); !ret->CdsDetail.eof(); ret->CdsDetail.next(), ++i) {
+            QCOMPARE(line(ret, "numbill"), 1.0);
+            QCOMPARE(line(ret, "NUMBER"), 1.0);
+            QCOMPARE(line(ret, "AFAGIOMOMEY"), 5.0);
+            QCOMPARE(line(ret, "MORELESSNUM"), stock[i]);
+        }
+        QCOMPARE(ret->CdsMain.fieldByName(QStringLiteral("AFTERDISCMONEY")).asFloat(), 10.0);
     }
 };
 
