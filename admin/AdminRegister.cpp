@@ -4,6 +4,8 @@ namespace belq::admin {
 
 void Register() {
     registerUsers();
+    registerImport();
+    registerSystem();
 }
 
 }  // namespace belq::admin

@@ -6,5 +6,7 @@ namespace belq::admin {
 
 void Register();
 void registerUsers();   // users/
+void registerImport();  // import/
+void registerSystem();  // system/
 
 }  // namespace belq::admin

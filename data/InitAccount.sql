@@ -33,6 +33,10 @@ CREATE TABLE [dbo].[STM_USR] (
  [NAMPIC] [image] NULL ,
  [LOOKPRICE] [bit] NOT NULL DEFAULT (1) ,
  [LOOKOTHERBILL] [bit] NOT NULL DEFAULT (1) ,
+ [LOOKDanwei] [bit] NOT NULL DEFAULT (0) ,
+ [LOOKGoods] [bit] NOT NULL DEFAULT (0) ,
+ [LOOKCangku] [bit] NOT NULL DEFAULT (0) ,
+ [LOOKZhanghu] [bit] NOT NULL DEFAULT (0) ,
  [BUILDPSN] [nvarchar] (30) NULL ,
  [BUILDATE] [datetime] NULL ,
  [UPDATEPSN] [nvarchar] (30) NULL ,
@@ -2854,7 +2858,7 @@ INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) 
 INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
  (193, 1, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
  (193, 2, '日期', '日期', 'BillDate', 80, '', 1, 0, 0),
- (193, 3, '单据类型', '单据类型', 'BillTypeName', 90, '', 1, 0, -100),
+ (193, 3, '单据类型', '单据类型', 'billtype', 90, '', 1, 0, -100),
  (193, 4, '单位名称', '单位名称', 'UnitName', 140, '', 1, 0, -100),
  (193, 5, '仓库', '仓库', 'STMNAM', 90, '', 1, 0, -100),
  (193, 6, '金额', '金额', 'SUMMONEY', 100, '', 1, 1, 1),
@@ -2864,7 +2868,7 @@ INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, C
 GO
 INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (210, 8, 2, '待处理', 0, -1)
 INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
- (210, 1, '单据类型', '单据类型', 'BillTypeName', 90, '', 1, 0, -100),
+ (210, 1, '单据类型', '单据类型', 'billtype', 90, '', 1, 0, -100),
  (210, 2, '单据编号', '单据编号', 'BillNumber', 120, '', 1, 0, -100),
  (210, 3, '日期', '日期', 'BillDate', 80, '', 1, 0, 0),
  (210, 4, '单位名称', '单位名称', 'UnitName', 140, '', 1, 0, -100),
@@ -3155,6 +3159,81 @@ CREATE UNIQUE INDEX [UX_DEIM_ZUZHUANGMTB_BILLNUMBER] ON [dbo].[DEIM_ZUZHUANGMTB]
 GO
 CREATE UNIQUE INDEX [UX_DEIM_CHAIXIEMTB_BILLNUMBER] ON [dbo].[DEIM_CHAIXIEMTB]([BILLNUMBER]) ON [PRIMARY]
 GO
+CREATE TABLE [dbo].[BEIM_GOODPEIZHIMTB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [GOODIDX] [int] NOT NULL ,
+ [GOODNAME] [nvarchar] (100) NULL ,
+ [GOODCODE] [nvarchar] (100) NULL ,
+ [GOODSPEC] [nvarchar] (100) NULL ,
+ [GOODUNIT] [nvarchar] (50) NULL ,
+ [NUM] [decimal] (18, 6) NULL DEFAULT (1) ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL ,
+ CONSTRAINT [PK_BEIM_GOODPEIZHIMTB] PRIMARY KEY CLUSTERED ([IDX]) ,
+CONSTRAINT [IX_BEIM_GOODPEIZHIMTB_GOODIDX] UNIQUE ([GOODIDX])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[BEIM_GOODPEIZHISUB] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [MAINTABLEIDX] [int] NOT NULL ,
+ [GOODIDX] [int] NOT NULL ,
+ [GOODNAME] [nvarchar] (100) NULL ,
+ [GOODCODE] [nvarchar] (100) NULL ,
+ [GOODSPEC] [nvarchar] (100) NULL ,
+ [GOODUNIT] [nvarchar] (50) NULL ,
+ [NUM] [decimal] (18, 6) NULL DEFAULT (1) ,
+ CONSTRAINT [PK_BEIM_GOODPEIZHISUB] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_BEIM_GOODPEIZHISUB_MAIN] ON [dbo].[BEIM_GOODPEIZHISUB]([MAINTABLEIDX], [GOODIDX]) ON [PRIMARY]
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (191, 7, 27, '库存进出汇总', 2, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (191, 1, '类别编码', '类别编码', 'SortCode', 90, '', 1, 0, -100),
+ (191, 2, '类别名称', '类别名称', 'SortName', 140, '', 1, 0, -100),
+ (191, 3, '期初数量', '期初数量', 'BeginNum', 80, '', 1, 1, 1),
+ (191, 4, '期初金额', '期初金额', 'BeginAmount', 90, '', 1, 1, 2),
+ (191, 5, '入库数量', '入库数量', 'InNum', 80, '', 1, 1, 1),
+ (191, 6, '入库金额', '入库金额', 'InAmount', 90, '', 1, 1, 2),
+ (191, 7, '出库数量', '出库数量', 'OutNum', 80, '', 1, 1, 1),
+ (191, 8, '出库金额', '出库金额', 'OutAmount', 90, '', 1, 1, 2),
+ (191, 9, '结存数量', '结存数量', 'EndNum', 80, '', 1, 1, 1),
+ (191, 10, '结存金额', '结存金额', 'EndAmount', 90, '', 1, 1, 2)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (501, 7, 28, '库存进出货品汇总', 3, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (501, 1, '货品编码', '货品编码', 'GoodCode', 90, '', 1, 0, -100),
+ (501, 2, '货品名称', '货品名称', 'GoodName', 140, '', 1, 0, -100),
+ (501, 3, '规格', '规格', 'GoodSpec', 90, '', 1, 0, -100),
+ (501, 4, '单位', '单位', 'GoodUnit', 50, '', 1, 0, -100),
+ (501, 5, '期初数量', '期初数量', 'BeginNum', 80, '', 1, 1, 1),
+ (501, 6, '期初金额', '期初金额', 'BeginAmount', 90, '', 1, 1, 2),
+ (501, 7, '入库数量', '入库数量', 'InNum', 80, '', 1, 1, 1),
+ (501, 8, '入库金额', '入库金额', 'InAmount', 90, '', 1, 1, 2),
+ (501, 9, '出库数量', '出库数量', 'OutNum', 80, '', 1, 1, 1),
+ (501, 10, '出库金额', '出库金额', 'OutAmount', 90, '', 1, 1, 2),
+ (501, 11, '结存数量', '结存数量', 'EndNum', 80, '', 1, 1, 1),
+ (501, 12, '结存金额', '结存金额', 'EndAmount', 90, '', 1, 1, 2)
+GO
+INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (502, 7, 29, '库存进出明细', 2, -1)
+INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
+ (502, 1, '日期', '日期', 'DoDate', 90, '', 1, 0, -100),
+ (502, 2, '单据类型', '单据类型', 'BillTypeName', 90, '', 1, 0, -100),
+ (502, 3, '单据编号', '单据编号', 'BillNo', 130, '', 1, 0, -100),
+ (502, 4, '仓库', '仓库', 'StmName', 90, '', 1, 0, -100),
+ (502, 5, '入库数量', '入库数量', 'InNum', 80, '', 1, 1, 1),
+ (502, 6, '入库单价', '入库单价', 'InPrice', 80, '', 1, 0, 2),
+ (502, 7, '入库金额', '入库金额', 'InAmount', 90, '', 1, 1, 2),
+ (502, 8, '出库数量', '出库数量', 'OutNum', 80, '', 1, 1, 1),
+ (502, 9, '出库单价', '出库单价', 'OutPrice', 80, '', 1, 0, 2),
+ (502, 10, '出库金额', '出库金额', 'OutAmount', 90, '', 1, 1, 2),
+ (502, 11, '结存数量', '结存数量', 'BalanceNum', 80, '', 1, 0, 1),
+ (502, 12, '结存单价', '结存单价', 'NowPrice', 80, '', 1, 0, 2),
+ (502, 13, '结存金额', '结存金额', 'NowAmount', 90, '', 1, 0, 2)
+GO
 CREATE TABLE [dbo].[BEIM_ALARMCOMPUTE] (
  [IDX] [int] IDENTITY (1, 1) NOT NULL ,
  [ALARMCOMPUTE] [nvarchar] (50) NOT NULL ,
@@ -3401,4 +3480,357 @@ INSERT INTO [dbo].[DEIM_BALANCEMODE] ([IDX], [BALANCEMODE], [BUILDPSN], [BUILDAT
 INSERT INTO [dbo].[DEIM_BALANCEMODE] ([IDX], [BALANCEMODE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (3, N'电汇', N'admin', getdate(), 0)
 INSERT INTO [dbo].[DEIM_BALANCEMODE] ([IDX], [BALANCEMODE], [BUILDPSN], [BUILDATE], [UPDATEDEGREE]) VALUES (4, N'银行汇票', N'admin', getdate(), 0)
 SET IDENTITY_INSERT [dbo].[DEIM_BALANCEMODE] OFF
+GO
+CREATE TABLE [dbo].[DEIM_ACCOUNTINI] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [ACCOUNTIDX] [int] NOT NULL ,
+ [SUMMONEY] [decimal] (18, 2) NULL DEFAULT (0) ,
+ [AUDIT] [bit] NOT NULL DEFAULT (0) ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [UPDATEPSN] [nvarchar] (30) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL DEFAULT (0) ,
+ CONSTRAINT [PK_DEIM_ACCOUNTINI] PRIMARY KEY CLUSTERED ([IDX]) ,
+CONSTRAINT [IX_DEIM_ACCOUNTINI] UNIQUE ([ACCOUNTIDX])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_SHOUDRECEVEINI] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [BOOKINDATE] [datetime] NULL ,
+ [TRADEUNITIDX] [int] NOT NULL ,
+ [ACCOUNTBALANCE] [decimal] (18, 2) NULL DEFAULT (0) ,
+ [INVOICEBALANCE] [decimal] (18, 2) NULL DEFAULT (0) ,
+ [AUDIT] [bit] NOT NULL DEFAULT (0) ,
+ [AUDITPSN] [nvarchar] (20) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ [BUILDPSN] [nvarchar] (20) NULL ,
+ [UPDATEPSN] [nvarchar] (20) NULL ,
+ [UPDATEDAY] [datetime] NULL ,
+ [UPDATEDEGREE] [int] NULL DEFAULT (0) ,
+ [SORTIDX] [int] NULL ,
+ [PINYING] [nvarchar] (20) NULL ,
+ CONSTRAINT [PK_DEIM_SHOUDRECEVEINI] PRIMARY KEY CLUSTERED ([IDX]) ,
+CONSTRAINT [IX_DEIM_SHOUDRECEVEINI] UNIQUE ([TRADEUNITIDX])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[DEIM_OUGHTPAYINI] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [BOOKINDATE] [datetime] NULL ,
+ [PROVIDERIDX] [int] NOT NULL ,
+ [ACCOUNTSUM] [decimal] (18, 2) NULL DEFAULT (0) ,
+ [BILLSUM] [decimal] (18, 2) NULL DEFAULT (0) ,
+ [AUDITINGMAN] [nvarchar] (20) NULL ,
+ [AUDITINGDATE] [datetime] NULL ,
+ [AUDITING] [bit] NOT NULL DEFAULT (0) ,
+ [SORTIDX] [int] NULL ,
+ [PINYING] [nvarchar] (20) NULL ,
+ CONSTRAINT [PK_DEIM_OUGHTPAYINI] PRIMARY KEY CLUSTERED ([IDX]) ,
+CONSTRAINT [IX_DEIM_OUGHTPAYINI] UNIQUE ([PROVIDERIDX])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[YearClose] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [YEARNO] [int] NOT NULL ,
+ [ENDDATE] [datetime] NOT NULL ,
+ [CLOSEPSN] [nvarchar] (50) NULL ,
+ [CLOSEDATE] [datetime] NULL ,
+ CONSTRAINT [PK_YearClose] PRIMARY KEY CLUSTERED ([IDX]) ,
+CONSTRAINT [IX_YearClose] UNIQUE ([YEARNO])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[GoodTemp] (
+ [IDX] [int] NOT NULL ,
+ [GoodCode] [nvarchar] (100) NULL ,
+ [GoodName] [nvarchar] (100) NULL ,
+ [GoodSpec] [nvarchar] (100) NULL ,
+ [PinYinCode] [nvarchar] (100) NULL ,
+ [TiaoMa] [nvarchar] (100) NULL ,
+ [CostID] [nvarchar] (10) NULL ,
+ [jqj] [nvarchar] (20) NULL ,
+ [num] [nvarchar] (20) NULL ,
+ [Unit] [nvarchar] (20) NULL ,
+ [UnitIDX] [int] NULL ,
+ [lsj] [nvarchar] (20) NULL ,
+ [pfj] [nvarchar] (20) NULL ,
+ [hyj] [nvarchar] (20) NULL ,
+ [cxj] [nvarchar] (20) NULL ,
+ CONSTRAINT [PK_GoodTemp] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE INDEX [IX_GoodTemp_GoodCode] ON [dbo].[GoodTemp]([GoodCode]) ON [PRIMARY]
+GO
+CREATE INDEX [IX_GoodTemp_TiaoMa] ON [dbo].[GoodTemp]([TiaoMa]) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[STM_RIGHTTYPE] (
+ [idx] [int] NOT NULL ,
+ [OBJECTTYPECODE] [varchar] (50) NOT NULL ,
+ [OBJECTTYPENAME] [nvarchar] (50) NOT NULL ,
+ CONSTRAINT [PK_STM_RIGHTTYPE] PRIMARY KEY CLUSTERED ([idx])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[STM_RIGHTOBJECT] (
+ [OBJECTIDX] [int] NOT NULL ,
+ [TYPEIDX] [int] NOT NULL ,
+ [ObjectCode] [varchar] (10) NOT NULL ,
+ [OBJECTNAME] [nvarchar] (50) NOT NULL ,
+ [LimitType] [int] NOT NULL DEFAULT (1023) ,
+ CONSTRAINT [PK_STM_RIGHTOBJECT] PRIMARY KEY CLUSTERED ([OBJECTIDX])
+) ON [PRIMARY]
+GO
+INSERT INTO [dbo].[STM_RIGHTTYPE] ([idx], [OBJECTTYPECODE], [OBJECTTYPENAME]) VALUES
+ (1, '01', N'采购管理'),
+ (2, '02', N'销售管理'),
+ (3, '03', N'仓库管理'),
+ (4, '04', N'资金管理'),
+ (5, '05', N'查询统计'),
+ (6, '06', N'基础数据'),
+ (7, '07', N'系统管理'),
+ (8, '08', N'帐套管理')
+GO
+INSERT INTO [dbo].[STM_RIGHTOBJECT] ([OBJECTIDX], [TYPEIDX], [ObjectCode], [OBJECTNAME], [LimitType]) VALUES
+ (1, 1, '010001', N'采购订单', 1023),
+ (2, 1, '010002', N'采购开单', 1023),
+ (10, 1, '010010', N'采购退货', 1023),
+ (15, 2, '020015', N'销售订单', 1023),
+ (14, 2, '020014', N'销售开单', 1023),
+ (16, 2, '020016', N'销售退货', 1023),
+ (5, 3, '030005', N'领料单', 1023),
+ (6, 3, '030006', N'退料单', 1023),
+ (7, 3, '030007', N'其它收货', 1023),
+ (8, 3, '030008', N'其它发货', 1023),
+ (9, 3, '030009', N'产品进仓', 1023),
+ (11, 3, '030011', N'库存调价', 1023),
+ (12, 3, '030012', N'库存调拨', 1023),
+ (13, 3, '030013', N'库存盘点', 1023),
+ (208, 3, '030208', N'组装单', 1023),
+ (209, 3, '030209', N'拆卸单', 1023),
+ (17, 4, '040017', N'收款单', 1023),
+ (18, 4, '040018', N'付款单', 1023),
+ (19, 4, '040019', N'费用开支', 1023),
+ (20, 4, '040020', N'其他收入', 1023),
+ (21, 4, '040021', N'银行存取款', 1023),
+ (51, 4, '040051', N'资金增加', 1023),
+ (52, 4, '040052', N'资金减少', 1023),
+ (53, 4, '040053', N'应收款增加', 1023),
+ (54, 4, '040054', N'应收款减少', 1023),
+ (55, 4, '040055', N'应付款增加', 1023),
+ (56, 4, '040056', N'应付款减少', 1023),
+ (23, 5, '050023', N'采购订单汇总_按单位', 57),
+ (25, 5, '050025', N'采购开单汇总_按单位', 57),
+ (27, 5, '050027', N'采购订单汇总_按货品', 57),
+ (28, 5, '050028', N'采购订单执行状况表', 57),
+ (29, 5, '050029', N'采购开单汇总_按货品', 57),
+ (30, 5, '050030', N'采购开单明细', 57),
+ (31, 5, '050031', N'采购退货汇总_按单位', 57),
+ (33, 5, '050033', N'采购退货汇总_按货品', 57),
+ (34, 5, '050034', N'采购退货明细', 57),
+ (35, 5, '050035', N'销售订单汇总_按单位', 57),
+ (37, 5, '050037', N'销售开单汇总_按单位', 57),
+ (39, 5, '050039', N'销售订单汇总_按货品', 57),
+ (40, 5, '050040', N'销售订单执行状况表', 57),
+ (41, 5, '050041', N'销售开单汇总_按货品', 57),
+ (42, 5, '050042', N'销售开单明细', 57),
+ (43, 5, '050043', N'销售退货汇总_按单位', 57),
+ (45, 5, '050045', N'销售退货汇总_按货品', 57),
+ (46, 5, '050046', N'销售退货明细', 57),
+ (151, 5, '050151', N'领料汇总_按仓库', 57),
+ (153, 5, '050153', N'领料汇总_按货品', 57),
+ (154, 5, '050154', N'领料明细', 57),
+ (155, 5, '050155', N'退料汇总_按仓库', 57),
+ (157, 5, '050157', N'退料汇总_按货品', 57),
+ (158, 5, '050158', N'退料明细', 57),
+ (159, 5, '050159', N'其它收货汇总_按仓库', 57),
+ (161, 5, '050161', N'其它收货汇总_按货品', 57),
+ (162, 5, '050162', N'其它收货明细', 57),
+ (163, 5, '050163', N'其它发货汇总_按仓库', 57),
+ (165, 5, '050165', N'其它发货汇总_按货品', 57),
+ (166, 5, '050166', N'其它发货明细', 57),
+ (167, 5, '050167', N'产品进仓汇总', 57),
+ (168, 5, '050168', N'产品进仓库明细', 57),
+ (169, 5, '050169', N'库存调拨汇总', 57),
+ (170, 5, '050170', N'库存调拨明细', 57),
+ (171, 5, '050171', N'库存盘点汇总', 57),
+ (172, 5, '050172', N'库存盘点明细', 57),
+ (173, 5, '050173', N'库存调价汇总', 57),
+ (174, 5, '050174', N'库存调价明细', 57),
+ (193, 5, '050193', N'流水账查询', 57),
+ (898, 5, '050898', N'货品批次明细', 57),
+ (899, 5, '050899', N'货品批次汇总', 57),
+ (996, 5, '050996', N'拆卸单明细', 57),
+ (997, 5, '050997', N'拆卸单货品汇总查询', 57),
+ (998, 5, '050998', N'组装单明细', 57),
+ (999, 5, '050999', N'组装单货品汇总查询', 57),
+ (47, 5, '050047', N'客户销售排行', 57),
+ (49, 5, '050049', N'单品销售分析', 57),
+ (50, 5, '050050', N'业务员销售排行', 57),
+ (175, 5, '050175', N'应收应付余额', 57),
+ (176, 5, '050176', N'库存汇总', 57),
+ (177, 5, '050177', N'收入汇总', 57),
+ (178, 5, '050178', N'收入明细', 57),
+ (179, 5, '050179', N'支出汇总', 57),
+ (180, 5, '050180', N'支出明细', 57),
+ (181, 5, '050181', N'现金银行汇总', 57),
+ (182, 5, '050182', N'现金银行明细', 57),
+ (183, 5, '050183', N'业务员毛利汇总', 57),
+ (184, 5, '050184', N'业务员毛利明细', 57),
+ (185, 5, '050185', N'货品毛利汇总', 57),
+ (186, 5, '050186', N'货品毛利明细', 57),
+ (187, 5, '050187', N'单位毛利汇总', 57),
+ (188, 5, '050188', N'销售毛利明细', 57),
+ (190, 5, '050190', N'库存查询导出', 57),
+ (191, 5, '050191', N'出入库查询', 57),
+ (204, 5, '050204', N'收款汇总', 57),
+ (205, 5, '050205', N'收款明细', 57),
+ (206, 5, '050206', N'付款汇总', 57),
+ (207, 5, '050207', N'付款明细', 57),
+ (230, 5, '050230', N'分仓库存', 57),
+ (231, 5, '050231', N'单据收款查询', 57),
+ (232, 5, '050232', N'经营状况', 57),
+ (233, 5, '050233', N'库存报警', 57),
+ (502, 5, '050502', N'货品出入库明细', 57),
+ (210, 5, '050210', N'待处理单据', 57),
+ (211, 3, '030211', N'组装拆卸清单', 63),
+ (234, 6, '060234', N'货品', 63),
+ (235, 6, '060235', N'往来单位', 63),
+ (236, 6, '060236', N'仓库', 63),
+ (237, 6, '060237', N'计量单位', 63),
+ (238, 6, '060238', N'员工', 63),
+ (239, 6, '060239', N'车间', 63),
+ (240, 6, '060240', N'发票类型', 63),
+ (241, 6, '060241', N'结算方式', 63),
+ (242, 6, '060242', N'收付款帐户', 63),
+ (243, 6, '060243', N'收入支出项目', 63),
+ (244, 6, '060244', N'地区', 63),
+ (245, 6, '060245', N'部门', 63),
+ (223, 6, '060223', N'资料导入', 7),
+ (212, 7, '070212', N'用户管理', 7),
+ (213, 7, '070213', N'用户组模块授权', 7),
+ (214, 7, '070214', N'操作员权限管理', 7),
+ (215, 7, '070215', N'基本信息授权', 7),
+ (216, 7, '070216', N'系统单据配置', 7),
+ (217, 7, '070217', N'用户单价配置', 7),
+ (219, 7, '070219', N'数据备份', 1),
+ (220, 7, '070220', N'数据恢复', 1),
+ (246, 7, '070246', N'SQL执行器', 1),
+ (224, 8, '080224', N'开帐', 7),
+ (225, 8, '080225', N'月结', 7),
+ (226, 8, '080226', N'应收初始化', 7),
+ (227, 8, '080227', N'应付初始化', 7),
+ (229, 8, '080229', N'资金初始化', 7)
+GO
+CREATE TABLE [dbo].[STM_MENUFORM] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [FRMNAME] [varchar] (30) NOT NULL ,
+ [FRMCAP] [nvarchar] (30) NOT NULL ,
+ [ORDERNO] [int] NOT NULL ,
+ CONSTRAINT [PK_STM_MENUFORM] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[STM_USRGRPFORM] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [USERGROUPIDX] [int] NOT NULL ,
+ [MENUFRMORDER] [int] NOT NULL ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ CONSTRAINT [PK_STM_USRGRPFORM] PRIMARY KEY CLUSTERED ([IDX]) ,
+CONSTRAINT [IX_STM_USRGRPFORM] UNIQUE ([USERGROUPIDX], [MENUFRMORDER])
+) ON [PRIMARY]
+GO
+SET IDENTITY_INSERT [dbo].[STM_MENUFORM] ON
+INSERT INTO [dbo].[STM_MENUFORM] ([IDX], [FRMNAME], [FRMCAP], [ORDERNO]) VALUES
+ (1, 'TFrm_UserPower', N'用户管理', 1),
+ (2, 'TFRM_OpraPurview', N'操作员权限管理', 2),
+ (3, 'TFRM_Jbxxsq', N'基本信息授权', 3),
+ (4, 'TFRM_UserBillPrice', N'用户单价配置', 4),
+ (5, 'TFRM_DataBackUp', N'数据备份', 5),
+ (6, 'TFRM_ReBackUp', N'数据恢复', 6),
+ (7, 'TFRM_ModifyPass', N'修改密码', 7),
+ (8, 'TFRM_STOCK_Order', N'采购订单', 8),
+ (9, 'TFRM_STOCK', N'采购开单', 9),
+ (10, 'TFRM_ReStock', N'采购退货', 10),
+ (11, 'TFRM_SaleOrder', N'销售订单', 11),
+ (12, 'TFM_SALEBILL', N'销售开单', 12),
+ (13, 'TFM_RECEDESALE', N'销售退货', 13),
+ (14, 'TFRM_DrawStuff', N'领料单', 14),
+ (15, 'TFM_RECEDESTUFF', N'退料单', 15),
+ (16, 'TFM_BSCINSTORAGE', N'其它收货', 16),
+ (17, 'TFM_BSCOUTSTORAGE', N'其它发货', 17),
+ (18, 'TFM_STOADJUST', N'库存调拨', 18),
+ (19, 'TFM_STOADJUSTPRICE', N'库存调价', 19),
+ (20, 'TFM_PUTINSTO', N'产品进仓', 20),
+ (21, 'TFM_STOCHECK', N'库存盘点', 21),
+ (22, 'TFRM_GATHER', N'收款单', 22),
+ (23, 'TFRM_PAYMENT', N'付款单', 23),
+ (24, 'TFM_OUTCHARGE', N'费用开支', 24),
+ (25, 'TFM_OTHERINCHARGE', N'其他收入', 25),
+ (26, 'TFRM_BANKACCESSMONEY', N'银行存取款', 26),
+ (27, 'TFRM_BSC_GOODS', N'货品维护', 27),
+ (28, 'TFRM_TRADUNIT', N'往来单位', 28),
+ (29, 'TFRM_BSC_Storge', N'仓库维护', 29),
+ (30, 'TFRM_EMPLOYMANAGE', N'员工管理', 30),
+ (31, 'TFRM_OPENACCOUNT', N'开帐', 31),
+ (32, 'TFRM_MONTHBANANCE', N'月结', 32)
+SET IDENTITY_INSERT [dbo].[STM_MENUFORM] OFF
+GO
+CREATE TABLE [dbo].[STM_USRGOODS] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [USERIDX] [int] NOT NULL ,
+ [GOODSIDX] [int] NOT NULL ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ CONSTRAINT [PK_STM_USRGOODS] PRIMARY KEY CLUSTERED ([IDX]) ,
+CONSTRAINT [IX_STM_USRGOODS] UNIQUE ([USERIDX], [GOODSIDX])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[STM_USRACCOUNT] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [USRIDX] [int] NOT NULL ,
+ [ACCOUNTIDX] [int] NOT NULL ,
+ [BUILDPSN] [nvarchar] (30) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ CONSTRAINT [PK_STM_USRACCOUNT] PRIMARY KEY CLUSTERED ([IDX]) ,
+CONSTRAINT [IX_STM_USRACCOUNT] UNIQUE ([USRIDX], [ACCOUNTIDX])
+) ON [PRIMARY]
+GO
+CREATE TABLE [dbo].[STM_SYSPARA] (
+ [PARANAME] [nvarchar] (50) NOT NULL ,
+ [PARAVALUE] [nvarchar] (100) NULL ,
+ [PARATYPE] [nvarchar] (50) NULL ,
+ [PARADESCRIBE] [nvarchar] (100) NULL ,
+ [BUILDATE] [datetime] NULL ,
+ CONSTRAINT [PK_STM_SYSPARA] PRIMARY KEY CLUSTERED ([PARANAME])
+) ON [PRIMARY]
+GO
+INSERT INTO [dbo].[STM_SYSPARA] ([PARANAME], [PARAVALUE], [PARATYPE], [PARADESCRIBE], [BUILDATE]) VALUES
+ (N'价格小数位', N'12', N'整数', N'单价保留的小数位数', getdate()),
+ (N'金额小数位', N'2', N'整数', N'金额保留的小数位数', getdate()),
+ (N'成本计算方法', N'10002', N'整数', N'10002 移动加权，10003 个别计价', getdate())
+GO
+CREATE TABLE [dbo].[STM_SYSDESC] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [PARAMDESC] [nvarchar] (50) NOT NULL ,
+ [ISALLOW] [bit] NOT NULL DEFAULT (0) ,
+ [BUILDATE] [datetime] NULL ,
+ CONSTRAINT [PK_STM_SYSDESC] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
+GO
+SET IDENTITY_INSERT [dbo].[STM_SYSDESC] ON
+INSERT INTO [dbo].[STM_SYSDESC] ([IDX], [PARAMDESC], [ISALLOW], [BUILDATE]) VALUES
+ (1, N'允许负库存出库', 0, getdate()),
+ (2, N'单据保存后立即审核', 0, getdate()),
+ (3, N'允许修改他人单据', 0, getdate()),
+ (4, N'销售低于成本价时提示', 1, getdate())
+SET IDENTITY_INSERT [dbo].[STM_SYSDESC] OFF
+GO
+CREATE TABLE [dbo].[STM_SQLLOG] (
+ [IDX] [int] IDENTITY (1, 1) NOT NULL ,
+ [USERIDX] [int] NOT NULL ,
+ [USRNAM] [nvarchar] (50) NULL ,
+ [EXECTIME] [datetime] NOT NULL ,
+ [SQLTEXT] [nvarchar] (4000) NULL ,
+ [SUCCEEDED] [bit] NOT NULL DEFAULT (0) ,
+ [ERRORTEXT] [nvarchar] (300) NULL ,
+ CONSTRAINT [PK_STM_SQLLOG] PRIMARY KEY CLUSTERED ([IDX])
+) ON [PRIMARY]
 GO

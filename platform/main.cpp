@@ -10,9 +10,13 @@
 #include "Startup.h"
 #include "MasterdataRegister.h"
 #include "TradingRegister.h"
+#include "bills/WarehouseBillsRegister.h"
+#include "WarehouseRegister.h"
 #include "AdminRegister.h"
+#include "ReportsRegister.h"
 #include "ClientLook.h"
 #include "Wire.h"
+#include "periods/PeriodsRegister.h"
 
 #include <QApplication>
 
@@ -25,7 +29,11 @@ int main(int argc, char** argv) {
     belq::printing::RegisterPrinting();
     belq::masterdata::Register();
     belq::trading::Register();
+    belq::warehouse::registerWarehouseBills();
+    belq::warehouse::Register();
     belq::admin::Register();
+    belq::reports::Register();
+    belq::money::registerPeriods();
     // The main window and the notices and windows it runs.
     belq::startupHooks().createMainWindows = belq::mainwin::CreateMainWindows;
     auto& mainServices = belq::mainwin::mainFormServices();

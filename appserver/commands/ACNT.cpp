@@ -140,7 +140,7 @@ bool openBooks(CommandContext& c) {
 }
 
 // UDeltaData(account set, user name, var value, var flag, var error, command): takes the opening back.
-// Refused once a bill has been posted: its stock and balances rest on the opening.
+// Refused once a bill has been posted or a month closed: their stock and balances rest on the opening.
 bool unopenBooks(CommandContext& c) {
     if (!c.who.hasUser()) return c.fail(QStringLiteral("用户未登录"));
     if (c.args[0].toInt() != 0 && c.args[0].toInt() != c.who.accountIdx) return c.fail(QStringLiteral("帐套不符"));
@@ -152,8 +152,14 @@ bool unopenBooks(CommandContext& c) {
         if (st.int64(0) == 0) return c.fail(QStringLiteral("帐套未开帐！"));
     }
     {
-        Stmt st(c.accountDb(), QStringLiteral("SELECT 1 FROM StorLog WHERE BillType > 0 UNION ALL SELECT 1 FROM RecePayLog LIMIT 1"));
+        // Opening balances (negative bill types) do not rest on the opening date; posted bills do.
+        Stmt st(c.accountDb(), QStringLiteral("SELECT 1 FROM StorLog WHERE BillType > 0 UNION ALL SELECT 1 FROM RecePayLog WHERE BillType > 0 "
+                                              "UNION ALL SELECT 1 FROM AccountLog WHERE BillType > 0 LIMIT 1"));
         if (st.step()) return c.fail(QStringLiteral("已有审核过账的单据，不能反开帐！"));
+    }
+    {
+        Stmt st(c.accountDb(), QStringLiteral("SELECT 1 FROM MonthClose LIMIT 1"));
+        if (st.step()) return c.fail(QStringLiteral("已有月结的月份，不能反开帐！"));
     }
     Stmt up(sys, QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 0 WHERE IDX = ?1"));
     up.bind(1, int64_t(c.who.accountIdx));

@@ -8,6 +8,12 @@ void registerBSCEPartners(CommandRegistry&);   // commands/BSCE_partners.cpp
 void registerBSCELists(CommandRegistry&);   // commands/BSCE_lists.cpp
 void registerBillCommands(CommandRegistry&);   // posting/BillCommands.cpp
 void registerUSERAdmin(CommandRegistry&);   // commands/USER_admin.cpp
+void registerQURYReports(CommandRegistry&);   // commands/QURY_reports.cpp
+void registerBSCEBom(CommandRegistry&);   // commands/BSCE_bom.cpp
+void registerQURYStock(CommandRegistry&);   // query/StockQuery.cpp
+void registerClosing(CommandRegistry&);   // posting/Closing.cpp
+void registerBSCEOpening(CommandRegistry&);   // commands/BSCE_opening.cpp
+void registerBSCEImport(CommandRegistry&);   // commands/BSCE_import.cpp
 
 sqlite3* CommandContext::accountDb() {
     if (!who.hasAccount()) throw DbError(QStringLiteral("未选择帐套"));
@@ -34,6 +40,12 @@ CommandRegistry::CommandRegistry() {
     registerBSCELists(*this);
     registerBillCommands(*this);
     registerUSERAdmin(*this);
+    registerQURYReports(*this);
+    registerBSCEBom(*this);
+    registerQURYStock(*this);
+    registerClosing(*this);
+    registerBSCEOpening(*this);
+    registerBSCEImport(*this);
 }
 
 const CommandRegistry& CommandRegistry::instance() {

@@ -121,13 +121,17 @@ bool updateCancleBill(CommandContext& c) {
     const QString header = QString::fromLatin1(t->header);
     const int64_t idx = c.args[1].toInt64();
     bool audited = false, cancelled = false;
+    QDate billDay;
     {
-        Stmt st(db, QStringLiteral("SELECT AUDIT, ISCANCLE FROM %1 WHERE IDX = ?1%2").arg(header, t->shared ? QStringLiteral(" AND BILLTYPEIDX = ?2") : QString()));
+        Stmt st(db, QStringLiteral("SELECT AUDIT, ISCANCLE, BILLDATE FROM %1 WHERE IDX = ?1%2").arg(header, t->shared ? QStringLiteral(" AND BILLTYPEIDX = ?2") : QString()));
         st.bind(1, idx).bind(2, int64_t(type));
         if (!st.step()) return c.fail(QStringLiteral("单据不存在"));
         audited = st.int64(0) != 0;
         cancelled = st.int64(1) != 0;
+        DateTimeValue dt;
+        if (!st.isNull(2) && DateTimeValue::fromText(st.text(2), &dt)) billDay = dt.date();
     }
+    if (posting::inClosedMonth(db, billDay)) return c.fail(QStringLiteral("单据所在月份已经月结，不能作废！"));
     if (action == 1 && audited) return c.fail(QStringLiteral("单据已审核，不能作废！"));
     if (action == 1 && cancelled) return c.fail(QStringLiteral("单据已作废！"));
     if (action == 2 && !cancelled) return c.fail(QStringLiteral("单据未作废，不能反作废！"));

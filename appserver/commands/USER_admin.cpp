@@ -1,7 +1,807 @@
-#include "commands/Command.h"
+// Commands of the administration windows: users and groups, operator rights, basic-information grants,
+// per-user price columns, group menu-form grants, password change, system parameters and switches,
+// restore, data clearing and the logged SQL executor.
+//
+// Rules the server keeps whatever the client sends:
+// - no reply carries a password or a digest: user records answer PWD as the empty text; a digest the
+//   client sends (MD5Text, 16 upper-case hexadecimal characters, or empty for no password) is stored
+//   as a salted hash (store/Passwords.h);
+// - adding needs the Add bit, changing or deleting the Modify bit of the window's rights object; a
+//   user who is not an administrator (user 1 or a SYS user) changes nothing of his own rights, grants,
+//   price columns or user record but his password; user 1 is changed only by user 1, keeps every right,
+//   is never stopped and no user is deleted (users are stopped instead);
+// - the SYS flag changes only when the delta marks it changed, and only by an administrator;
+// - menu-form grants need a chosen group; restore and clearing need the administrator's password
+//   confirmed on the server by this session (QUSERGetAdminPass), clearing also a backup that succeeded;
+// - the SQL executor runs only for administrators with its right, only on the session's own
+//   account-set database, and writes one STM_SQLLOG row per statement batch (user, time, text, outcome).
+// Keys of inserted rows come from the server's counters (takeKeys), inside the command's transaction.
+#include "BSCE_lists_util.h"
+#include "Command.h"
+
+#include "net/Server.h"
+#include "net/Throttle.h"
+#include "store/Accounts.h"
+#include "store/Packet.h"
+#include "store/Passwords.h"
+#include "store/Resolver.h"
+#include "store/SqlText.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cstring>
 
 namespace belq::server {
 
-void registerUSERAdmin(CommandRegistry&) {}
+namespace {
+
+using lists::changes;
+using lists::valueAfter;
+using lists::valueBefore;
+
+constexpr int roUserPowerManage = 212, roUserGrpForm = 213, roOpraPurview = 214, roJbxxsq = 215, roUserBillPrice = 217,
+              roReBackUp = 220, roSqlExec = 246;
+constexpr int kLook = 1, kAdd = 2, kModify = 4;
+
+bool isAdmin(const Identity& who) { return who.userIdx == 1 || who.sysUser; }
+
+bool has(CommandContext& c, int object, int bit) { return userHasRight(c.accountDb(), c.who.userIdx, object, bit); }
+
+// The delta argument; nullptr when nothing was sent, a failure text when it is not a delta.
+const DeltaPacket* deltaOf(CommandContext& c, size_t arg, bool* bad) {
+    *bad = false;
+    const Variant& d = c.args[arg];
+    if (d.isNull()) return nullptr;
+    const DeltaPacket* delta = d.delta();
+    if (!delta) *bad = true;
+    return delta;
+}
+
+// Add for inserted rows, Modify for changed and deleted ones.
+bool rowsAllowed(CommandContext& c, const DeltaPacket& d, int object) {
+    bool add = false, modify = false;
+    for (const DeltaRow& r : d.rows) (r.kind == ChangeKind::Insert ? add : modify) = true;
+    if (add && !has(c, object, kAdd)) return c.fail(QStringLiteral("您没有添加该单据的权限！"));
+    if (modify && !has(c, object, kModify)) return c.fail(QStringLiteral("您没有修改该单据的权限！"));
+    return true;
+}
+
+bool userExists(sqlite3* db, int64_t idx) {
+    Stmt st(db, QStringLiteral("SELECT 1 FROM STM_USR WHERE IDX = ?1"));
+    st.bind(1, idx);
+    return st.step();
+}
+
+DataPacket select(sqlite3* db, const QString& sql, std::initializer_list<int64_t> binds = {}) {
+    Stmt st(db, sql);
+    int i = 1;
+    for (int64_t b : binds) st.bind(i++, b);
+    return stepToPacket(st.get());
+}
+
+// Gives a computed column a type and one value in every row (SEL ticks arrive false, PWD empty).
+void fixColumn(DataPacket& p, const char* name, FieldType type, int size, const Variant& value) {
+    const int i = p.fieldIndex(QString::fromLatin1(name));
+    if (i < 0) return;
+    p.fields[i].type = type;
+    p.fields[i].size = size;
+    for (VariantList& row : p.rows) row[size_t(i)] = value;
+}
+
+// A digest as the client makes it: 16 upper-case hexadecimal characters, or empty for no password.
+bool validDigest(const QString& d) {
+    static const QRegularExpression form(QStringLiteral("^[0-9A-F]{16}$"));
+    return d.isEmpty() || form.match(d).hasMatch();
+}
+
+// Creates the missing rights rows (mask 0) of a user for every object of the catalogue.
+void fillRightsRows(sqlite3* db, int64_t user, const QString& by) {
+    QList<int64_t> missing;
+    {
+        Stmt st(db, QStringLiteral("SELECT OBJECTIDX FROM STM_RIGHTOBJECT WHERE OBJECTIDX NOT IN "
+                                   "(SELECT OBJECTIDX FROM STM_OPRATORPURVIEW WHERE OPRATORIDX = ?1) ORDER BY OBJECTIDX"));
+        st.bind(1, user);
+        while (st.step()) missing << st.int64(0);
+    }
+    if (missing.isEmpty()) return;
+    int64_t key = takeKeys(db, QStringLiteral("STM_OPRATORPURVIEW"), missing.size());
+    Stmt ins(db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (IDX, OBJECTIDX, OPRATORIDX, PURVIEWIDX, BUILDPSN, BUILDATE) VALUES (?1, ?2, ?3, 0, ?4, ?5)"));
+    for (int64_t object : missing) {
+        ins.reset();
+        ins.bind(1, key++).bind(2, object).bind(3, user).bind(4, by).bind(5, nowText());
+        ins.step();
+    }
+}
+
+// ---------------------------------------------------------------- users and groups
+
+const QString kUserColumns = QStringLiteral(
+    "IDX, USRCOD, USRNAM, GRPIDX, ORGIDX, '' AS PWD, SYS, CNL, NAMPIC, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu");
+
+void answerUsers(CommandContext& c, const QString& where, std::initializer_list<int64_t> binds) {
+    DataPacket p = select(c.accountDb(), QStringLiteral("SELECT %1 FROM STM_USR %2").arg(kUserColumns, where), binds);
+    fixColumn(p, "PWD", FieldType::String, 50, Variant(QString()));
+    c.args[2] = Variant(std::move(p));
+}
+
+// QDataByInt(account set, group IDX or -1 for every group, var packet, command, var flag).
+bool getUserByGroupId(CommandContext& c) {
+    const int64_t group = c.args[1].toInt64();
+    if (group == -1) answerUsers(c, QStringLiteral("ORDER BY USRCOD"), {});
+    else answerUsers(c, QStringLiteral("WHERE GRPIDX = ?1 ORDER BY USRCOD"), {group});
+    return true;
+}
+
+// QDataByInt(account set, user IDX (-1: the empty record set), var packet, command, var flag): the
+// session's own record always; another's with the view right of the user management.
+bool getUserByUserId(CommandContext& c) {
+    const int64_t user = c.args[1].toInt64();
+    if (user != c.who.userIdx && user != -1 && !has(c, roUserPowerManage, kLook)) return c.fail(QStringLiteral("您没有查看该单据的权限！"));
+    answerUsers(c, QStringLiteral("WHERE IDX = ?1"), {user});
+    return true;
+}
+
+bool getUserGroup(CommandContext& c) {
+    c.args[2] = Variant(select(c.accountDb(), QStringLiteral("SELECT IDX, GRPNAM FROM STM_USRGROUP ORDER BY IDX")));
+    return true;
+}
+
+bool getGroupByGroupId(CommandContext& c) {
+    c.args[2] = Variant(select(c.accountDb(), QStringLiteral("SELECT IDX, GRPNAM FROM STM_USRGROUP WHERE IDX = ?1"), {c.args[1].toInt64()}));
+    return true;
+}
+
+// UDeltaData(account set, user name, var delta, var flag, var parameter, command): the user records.
+bool updateUser(CommandContext& c) {
+    bool bad = false;
+    const DeltaPacket* in = deltaOf(c, 2, &bad);
+    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
+    if (!in) return true;
+    if (!rowsAllowed(c, *in, roUserPowerManage)) return false;
+    sqlite3* db = c.accountDb();
+    DeltaPacket d = *in;
+    const int pwd = d.fieldIndex(QStringLiteral("PWD"));
+    static const QStringList ownEditable{QStringLiteral("PWD"), QStringLiteral("IDX")};
+    for (DeltaRow& r : d.rows) {
+        if (r.kind == ChangeKind::Delete) return c.fail(QStringLiteral("用户不能删除，请将其停用！"));
+        const int64_t idx = r.kind == ChangeKind::Insert ? 0 : valueBefore(d, r, QStringLiteral("IDX")).toInt64();
+        if (r.kind == ChangeKind::Modify && !userExists(db, idx)) return c.fail(QStringLiteral("用户不存在：%1").arg(idx));
+        // Fields this row really changes (a value set to what it was is no change).
+        QStringList changed;
+        for (int i = 0; i < d.fields.size(); ++i) {
+            const QString& f = d.fields[i].name;
+            if (r.kind == ChangeKind::Insert ? (size_t(i) < r.current.size() && !r.current[size_t(i)].isNull())
+                                             : changes(d, r, f) && !(valueBefore(d, r, f) == valueAfter(d, r, f)))
+                changed << f.toUpper();
+        }
+        if (idx == 1 && c.who.userIdx != 1) return c.fail(QStringLiteral("只有超级用户本人才能修改超级用户！"));
+        const bool own = idx == c.who.userIdx && idx != 0;
+        if ((idx == 1 || (own && !isAdmin(c.who))))
+            for (const QString& f : changed)
+                if (!ownEditable.contains(f)) return c.fail(idx == 1 ? QStringLiteral("超级用户只能修改密码！") : QStringLiteral("不能修改自己的用户资料（密码除外）！"));
+        // The SYS flag stays unless the row changes it, and only an administrator changes it.
+        if (changed.contains(QStringLiteral("SYS")) && !isAdmin(c.who) && (r.kind == ChangeKind::Modify || valueAfter(d, r, QStringLiteral("SYS")).toBool()))
+            return c.fail(QStringLiteral("只有管理员才能设置管理员！"));
+        if (valueAfter(d, r, QStringLiteral("USRCOD")).toString().trimmed().isEmpty() ||
+            valueAfter(d, r, QStringLiteral("USRNAM")).toString().trimmed().isEmpty())
+            return c.fail(QStringLiteral("用户名或编号不能为空！"));
+        if (pwd >= 0 && changed.contains(QStringLiteral("PWD"))) {
+            const QString digest = r.current[size_t(pwd)].toString().trimmed();
+            if (!validDigest(digest)) return c.fail(QStringLiteral("密码格式无效"));
+            const QString stored = hashUserDigest(digest);
+            if (!digest.isEmpty() && stored.isEmpty()) return c.fail(QStringLiteral("密码加密失败"));
+            r.current[size_t(pwd)] = Variant(stored);
+        }
+    }
+    // The field list may be shared: a delta without PWD has no digest to hash. A null PWD of an insert
+    // leaves the column's default (no password).
+    const std::vector<int64_t> keys = applyDelta(db, QStringLiteral("STM_USR"), d, c.who.userName);
+    {
+        Stmt st(db, QStringLiteral("UPDATE STM_USR SET CNL = 0, SYS = 1 WHERE IDX = 1"));
+        st.step();
+    }
+    size_t k = 0;
+    for (const DeltaRow& r : d.rows)
+        if (r.kind == ChangeKind::Insert && k < keys.size()) fillRightsRows(db, keys[k++], c.who.userName);
+    return true;
+}
+
+// UDeltaData(account set, user name, var delta, var flag, var parameter, command): the groups. A group
+// that users still name is not deleted; a deleted group's menu-form grants go with it.
+bool updateUsrGroup(CommandContext& c) {
+    bool bad = false;
+    const DeltaPacket* d = deltaOf(c, 2, &bad);
+    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
+    if (!d) return true;
+    if (!rowsAllowed(c, *d, roUserPowerManage)) return false;
+    sqlite3* db = c.accountDb();
+    for (const DeltaRow& r : d->rows) {
+        if (r.kind == ChangeKind::Delete) {
+            Stmt st(db, QStringLiteral("DELETE FROM STM_USRGRPFORM WHERE USERGROUPIDX = ?1"));
+            st.bind(1, valueBefore(*d, r, QStringLiteral("IDX")).toInt64());
+            st.step();
+            continue;
+        }
+        if (valueAfter(*d, r, QStringLiteral("GRPNAM")).toString().trimmed().isEmpty()) return c.fail(QStringLiteral("用户组名不能为空！"));
+    }
+    applyDelta(db, QStringLiteral("STM_USRGROUP"), *d, c.who.userName);
+    return true;
+}
+
+// ---------------------------------------------------------------- operator rights
+
+bool getOprpurType(CommandContext& c) {
+    c.args[2] = Variant(select(c.accountDb(), QStringLiteral("SELECT idx, OBJECTTYPECODE, OBJECTTYPENAME FROM STM_RIGHTTYPE ORDER BY idx")));
+    return true;
+}
+
+// QDataByInt(account set, operator IDX, var packet, command, var flag): one row per rights object of
+// the catalogue (rows missing for the operator are made first, with no rights).
+bool getOpraPruview(CommandContext& c) {
+    const int64_t user = c.args[1].toInt64();
+    if (user != c.who.userIdx && !has(c, roOpraPurview, kLook)) return c.fail(QStringLiteral("您没有查看该单据的权限！"));
+    sqlite3* db = c.accountDb();
+    if (!userExists(db, user)) return c.fail(QStringLiteral("用户不存在：%1").arg(user));
+    fillRightsRows(db, user, c.who.userName);
+    c.args[2] = Variant(select(db,
+                               QStringLiteral("SELECT p.IDX, o.TYPEIDX, o.ObjectCode, o.OBJECTNAME, o.LimitType, p.PURVIEWIDX FROM STM_OPRATORPURVIEW p "
+                                              "JOIN STM_RIGHTOBJECT o ON o.OBJECTIDX = p.OBJECTIDX WHERE p.OPRATORIDX = ?1 ORDER BY o.ObjectCode"),
+                               {user}));
+    return true;
+}
+
+// The operator whose rights a session may change: not user 1, not the session's own unless it is user 1.
+bool operatorChangeable(CommandContext& c, int64_t op) {
+    if (op == 1) return c.fail(QStringLiteral("超级用户不可以更改权限!"));
+    if (op == c.who.userIdx && c.who.userIdx != 1) return c.fail(QStringLiteral("不能修改自己的权限！"));
+    if (!userExists(c.accountDb(), op)) return c.fail(QStringLiteral("用户不存在：%1").arg(op));
+    return true;
+}
+
+// UTwoDeltaData(0, 0, '', var rows (IDX, LimitVal), var account set, var flag, var error, command): the
+// new masks of rights rows, each narrowed to the bits that apply to its object.
+bool updateOpraPruview(CommandContext& c) {
+    const DataPacket* p = c.args[3].packet();
+    if (!p) return c.fail(QStringLiteral("参数不是数据包"));
+    const int fi = p->fieldIndex(QStringLiteral("IDX")), fv = p->fieldIndex(QStringLiteral("LimitVal"));
+    if (fi < 0 || fv < 0) return c.fail(QStringLiteral("数据包缺少 IDX 或 LimitVal"));
+    sqlite3* db = c.accountDb();
+    for (const VariantList& row : p->rows) {
+        const int64_t idx = row[size_t(fi)].toInt64();
+        int64_t op = 0, limit = 0;
+        {
+            Stmt st(db, QStringLiteral("SELECT p.OPRATORIDX, ifnull(o.LimitType, 0) FROM STM_OPRATORPURVIEW p LEFT JOIN STM_RIGHTOBJECT o ON o.OBJECTIDX = p.OBJECTIDX WHERE p.IDX = ?1"));
+            st.bind(1, idx);
+            if (!st.step()) return c.fail(QStringLiteral("权限记录不存在：%1").arg(idx));
+            op = st.int64(0);
+            limit = st.int64(1);
+        }
+        if (!operatorChangeable(c, op)) return false;
+        Stmt up(db, QStringLiteral("UPDATE STM_OPRATORPURVIEW SET PURVIEWIDX = ?1, UPDATEPSN = ?2, UPDATEDAY = ?3, UPDATEDEGREE = ifnull(UPDATEDEGREE, 0) + 1 WHERE IDX = ?4"));
+        up.bind(1, row[size_t(fv)].toInt64() & limit & 1023).bind(2, c.who.userName).bind(3, nowText()).bind(4, idx);
+        up.step();
+    }
+    return true;
+}
+
+// UTwoDeltaData(kind (1 set all, 2 clear all, 3 copy), operator IDX, '', var source operator (copy),
+// var account set, var flag, var error, command): every right that applies, none, or the source's mask
+// for each object both operators have a row for.
+bool updateAllPruview(CommandContext& c) {
+    const int kind = c.args[0].toInt();
+    const int64_t op = c.args[1].toInt64();
+    if (kind < 1 || kind > 3) return c.fail(QStringLiteral("无效的操作"));
+    if (!operatorChangeable(c, op)) return false;
+    sqlite3* db = c.accountDb();
+    fillRightsRows(db, op, c.who.userName);
+    if (kind == 3) {
+        const int64_t source = c.args[3].toInt64();
+        if (source == op || !userExists(db, source)) return c.fail(QStringLiteral("请选择一个已经配置好的用户!"));
+        Stmt st(db, QStringLiteral("UPDATE STM_OPRATORPURVIEW SET PURVIEWIDX = (SELECT s.PURVIEWIDX FROM STM_OPRATORPURVIEW s WHERE s.OPRATORIDX = ?1 "
+                                   "AND s.OBJECTIDX = STM_OPRATORPURVIEW.OBJECTIDX) WHERE OPRATORIDX = ?2 AND OBJECTIDX IN "
+                                   "(SELECT OBJECTIDX FROM STM_OPRATORPURVIEW WHERE OPRATORIDX = ?1)"));
+        st.bind(1, source).bind(2, op);
+        st.step();
+        return true;
+    }
+    Stmt st(db, kind == 1 ? QStringLiteral("UPDATE STM_OPRATORPURVIEW SET PURVIEWIDX = ifnull((SELECT o.LimitType FROM STM_RIGHTOBJECT o "
+                                           "WHERE o.OBJECTIDX = STM_OPRATORPURVIEW.OBJECTIDX), 0) & 1023 WHERE OPRATORIDX = ?1")
+                          : QStringLiteral("UPDATE STM_OPRATORPURVIEW SET PURVIEWIDX = 0 WHERE OPRATORIDX = ?1"));
+    st.bind(1, op);
+    st.step();
+    return true;
+}
+
+// ---------------------------------------------------------------- basic-information grants
+
+struct GrantPage {
+    const char* table;       // where new grants go
+    const char* userColumn;
+    const char* keyColumn;
+    const char* items;       // the granted items' table
+    const char* alsoTable;   // a second grant table of the same kind that the lists also read ("" none)
+    const char* alsoUser;
+    const char* alsoKey;
+};
+constexpr GrantPage kPages[] = {
+    {"BEIM_USERTRADEUNIT", "USERIDX", "TRADEUNITIDX", "BEIM_TRADEUNIT", "", "", ""},
+    {"STM_USRSTM", "UserIDX", "STMIDX", "DEIM_STM", "BEIM_USERSTM", "USERIDX", "STORAGEIDX"},
+    {"STM_USRGOODS", "USERIDX", "GOODSIDX", "BEIM_GOODS", "", "", ""},
+    {"STM_USRACCOUNT", "USRIDX", "ACCOUNTIDX", "BEIM_PAYMENTACCOUNT", "", "", ""},
+};
+
+template <int Page>
+bool openChoice(CommandContext& c) {
+    static constexpr const char* kSql[] = {
+        "SELECT T.IDX, 0 AS SEL, T.UnitName AS UNITNAME, T.UnitCode AS UNITCODE, T.LINKMAN, T.TEL AS TELEPHONE, S.SortCode AS SORTCODE "
+        "FROM BEIM_TRADEUNIT T LEFT JOIN BEIM_TRADEUNITSORT S ON S.IDX = T.SORTIDX ORDER BY T.UnitCode",
+        "SELECT IDX, 0 AS SEL, STMCOD, STMNAM FROM DEIM_STM ORDER BY STMCOD, IDX",
+        "SELECT IDX, 0 AS SEL, GOODNAME, GOODCODE, GOODSPEC, SortCode AS SORTCODE FROM BEIM_GOODS ORDER BY GOODCODE",
+        "SELECT IDX, 0 AS SEL, ACCOUNTCODE, GATHERINGPAYMENTACCOUNT FROM BEIM_PAYMENTACCOUNT ORDER BY ACCOUNTCODE, IDX",
+    };
+    DataPacket p = select(c.accountDb(), QString::fromUtf8(kSql[Page]));
+    fixColumn(p, "SEL", FieldType::Boolean, 0, Variant(false));
+    c.args[2] = Variant(std::move(p));
+    return true;
+}
+
+template <int Page>
+bool openGrants(CommandContext& c) {
+    const int64_t user = c.args[1].toInt64();
+    if (user != c.who.userIdx && !has(c, roJbxxsq, kLook)) return c.fail(QStringLiteral("您没有查看该单据的权限！"));
+    const GrantPage& g = kPages[Page];
+    c.args[2] = Variant(select(c.accountDb(),
+                               QStringLiteral("SELECT IDX, %1, %2 FROM %3 WHERE %1 = ?1 ORDER BY IDX")
+                                   .arg(QLatin1String(g.userColumn), QLatin1String(g.keyColumn), QLatin1String(g.table)),
+                               {user}));
+    return true;
+}
+
+// UDeltaData(user IDX, page "0" to "3", var grant delta, var flag, var account set, command). Rows are
+// taken by the granted item's key: an inserted row grants the item to the user (once), a deleted row
+// takes the item's grant away (from every grant table of the kind); the user is the one named, never a
+// value of the rows.
+bool updateJbxxqx(CommandContext& c) {
+    const int64_t user = c.args[0].toInt64();
+    bool pageOk = false;
+    const int page = c.args[1].toString().trimmed().toInt(&pageOk);
+    if (!pageOk || page < 0 || page > 3) return c.fail(QStringLiteral("无效的授权页"));
+    bool bad = false;
+    const DeltaPacket* d = deltaOf(c, 2, &bad);
+    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
+    if (!d) return true;
+    if (!rowsAllowed(c, *d, roJbxxsq)) return false;
+    sqlite3* db = c.accountDb();
+    if (user <= 0 || !userExists(db, user)) return c.fail(QStringLiteral("请先选择用户!"));
+    if (user == c.who.userIdx && !isAdmin(c.who)) return c.fail(QStringLiteral("不能修改自己的授权！"));
+    const GrantPage& g = kPages[page];
+    const QString key = QString::fromLatin1(g.keyColumn);
+    for (const DeltaRow& r : d->rows) {
+        if (r.kind == ChangeKind::Modify) return c.fail(QStringLiteral("授权记录只能添加或删除"));
+        const int64_t item = (r.kind == ChangeKind::Insert ? valueAfter(*d, r, key) : valueBefore(*d, r, key)).toInt64();
+        if (r.kind == ChangeKind::Delete) {
+            Stmt del(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?1 AND %3 = ?2").arg(QLatin1String(g.table), QLatin1String(g.userColumn), key));
+            del.bind(1, user).bind(2, item);
+            del.step();
+            if (*g.alsoTable) {
+                Stmt also(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?1 AND %3 = ?2").arg(QLatin1String(g.alsoTable), QLatin1String(g.alsoUser), QLatin1String(g.alsoKey)));
+                also.bind(1, user).bind(2, item);
+                also.step();
+            }
+            continue;
+        }
+        {
+            Stmt st(db, QStringLiteral("SELECT 1 FROM %1 WHERE IDX = ?1").arg(QLatin1String(g.items)));
+            st.bind(1, item);
+            if (!st.step()) return c.fail(QStringLiteral("授权的项目不存在：%1").arg(item));
+        }
+        {
+            Stmt st(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?1 AND %3 = ?2").arg(QLatin1String(g.table), QLatin1String(g.userColumn), key));
+            st.bind(1, user).bind(2, item);
+            if (st.step()) continue;
+        }
+        Stmt ins(db, QStringLiteral("INSERT INTO %1 (IDX, %2, %3, BUILDPSN, BUILDATE) VALUES (?1, ?2, ?3, ?4, ?5)").arg(QLatin1String(g.table), QLatin1String(g.userColumn), key));
+        ins.bind(1, takeKeys(db, QString::fromLatin1(g.table))).bind(2, user).bind(3, item).bind(4, c.who.userName).bind(5, nowText());
+        ins.step();
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- price columns
+
+bool getUsrPriceByUsrId(CommandContext& c) {
+    const int64_t user = c.args[1].toInt64();
+    if (user != c.who.userIdx && !has(c, roUserBillPrice, kLook)) return c.fail(QStringLiteral("您没有查看该单据的权限！"));
+    c.args[2] = Variant(select(c.accountDb(), QStringLiteral("SELECT * FROM STM_USRPRICE WHERE USERIDX = ?1"), {user}));
+    return true;
+}
+
+// UDeltaData(account set, user name, var delta, var flag, var parameter, command): a user's price row;
+// a new row's flags left empty take the table's defaults (no prices shown).
+bool updateUsrPrice(CommandContext& c) {
+    bool bad = false;
+    const DeltaPacket* d = deltaOf(c, 2, &bad);
+    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
+    if (!d) return true;
+    if (!rowsAllowed(c, *d, roUserBillPrice)) return false;
+    sqlite3* db = c.accountDb();
+    for (const DeltaRow& r : d->rows) {
+        if (r.kind == ChangeKind::Delete) return c.fail(QStringLiteral("单价配置不能删除"));
+        const int64_t user = valueAfter(*d, r, QStringLiteral("USERIDX")).toInt64();
+        if (r.kind == ChangeKind::Modify) {
+            Stmt st(db, QStringLiteral("SELECT USERIDX FROM STM_USRPRICE WHERE IDX = ?1"));
+            st.bind(1, valueBefore(*d, r, QStringLiteral("IDX")).toInt64());
+            if (!st.step() || st.int64(0) != user) return c.fail(QStringLiteral("单价配置的用户不能改变"));
+        }
+        if (!userExists(db, user)) return c.fail(QStringLiteral("用户不存在：%1").arg(user));
+        if (user == c.who.userIdx && !isAdmin(c.who)) return c.fail(QStringLiteral("不能修改自己的单价配置！"));
+    }
+    applyDelta(db, QStringLiteral("STM_USRPRICE"), *d, c.who.userName);
+    return true;
+}
+
+// ---------------------------------------------------------------- group menu forms
+
+bool openForm(CommandContext& c) {
+    DataPacket p = select(c.accountDb(), QStringLiteral("SELECT IDX, FRMNAME, FRMCAP, ORDERNO, 0 AS SEL FROM STM_MENUFORM ORDER BY ORDERNO"));
+    fixColumn(p, "SEL", FieldType::Boolean, 0, Variant(false));
+    c.args[2] = Variant(std::move(p));
+    return true;
+}
+
+bool openGrpForm(CommandContext& c) {
+    c.args[2] = Variant(select(c.accountDb(), QStringLiteral("SELECT USERGROUPIDX, MENUFRMORDER, IDX FROM STM_USRGRPFORM WHERE USERGROUPIDX = ?1 ORDER BY IDX"),
+                               {c.args[1].toInt64()}));
+    return true;
+}
+
+// UDeltaData(group IDX, user name, var grant delta, var flag, var account set, command): refused while
+// no group is chosen; every row belongs to that group.
+bool updateGrpForm(CommandContext& c) {
+    const int64_t group = c.args[0].toInt64();
+    bool bad = false;
+    const DeltaPacket* d = deltaOf(c, 2, &bad);
+    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
+    if (!d) return true;
+    sqlite3* db = c.accountDb();
+    {
+        Stmt st(db, QStringLiteral("SELECT 1 FROM STM_USRGROUP WHERE IDX = ?1"));
+        st.bind(1, group);
+        if (group <= 0 || !st.step()) return c.fail(QStringLiteral("请先选择用户组！"));
+    }
+    if (!rowsAllowed(c, *d, roUserGrpForm)) return false;
+    for (const DeltaRow& r : d->rows) {
+        if (r.kind == ChangeKind::Modify) return c.fail(QStringLiteral("授权记录只能添加或删除"));
+        if (r.kind == ChangeKind::Insert && valueAfter(*d, r, QStringLiteral("USERGROUPIDX")).toInt64() != group)
+            return c.fail(QStringLiteral("授权记录不属于所选用户组"));
+        if (r.kind == ChangeKind::Delete) {
+            Stmt st(db, QStringLiteral("SELECT USERGROUPIDX FROM STM_USRGRPFORM WHERE IDX = ?1"));
+            st.bind(1, valueBefore(*d, r, QStringLiteral("IDX")).toInt64());
+            if (st.step() && st.int64(0) != group) return c.fail(QStringLiteral("授权记录不属于所选用户组"));
+        }
+    }
+    applyDelta(db, QStringLiteral("STM_USRGRPFORM"), *d, c.who.userName);
+    return true;
+}
+
+// ---------------------------------------------------------------- password, parameters, switches
+
+QString userKey(const QString& database, int64_t user) { return QStringLiteral("user:%1:%2").arg(database.toUpper()).arg(user); }
+
+// UDeltaData(user IDX, new digest, var account set, var flag, var old digest, command). The session's
+// own password changes only against the old one; another user's is reset by an administrator with the
+// modify right of the user management (user 1's only by user 1).
+bool updateNewPass(CommandContext& c) {
+    const int64_t user = c.args[0].toInt64();
+    const QString digest = c.args[1].toString().trimmed();
+    if (!validDigest(digest)) return c.fail(QStringLiteral("密码格式无效"));
+    sqlite3* db = c.accountDb();
+    QString stored;
+    {
+        Stmt st(db, QStringLiteral("SELECT PWD FROM STM_USR WHERE IDX = ?1"));
+        st.bind(1, user);
+        if (!st.step()) return c.fail(QStringLiteral("用户不存在：%1").arg(user));
+        stored = st.text(0);
+    }
+    if (user == c.who.userIdx) {
+        const QString old = c.args[4].isNull() ? QString() : c.args[4].toString().trimmed();
+        switch (throttledCheck(c.server, c.peerAddress, userKey(c.who.databaseName, user), QStringLiteral("password change"),
+                               [&] { return verifyUserDigest(stored, old); })) {
+        case CheckResult::Locked: return c.fail(lockedText());
+        case CheckResult::Mismatch: return c.fail(QStringLiteral("原密码填写错误！"));
+        case CheckResult::Match: break;
+        }
+    } else {
+        if (user == 1) return c.fail(QStringLiteral("只有超级用户本人才能修改超级用户的密码！"));
+        if (!isAdmin(c.who) || !has(c, roUserPowerManage, kModify)) return c.fail(QStringLiteral("只能修改自己的密码！"));
+    }
+    const QString hash = hashUserDigest(digest);
+    if (!digest.isEmpty() && hash.isEmpty()) return c.fail(QStringLiteral("密码加密失败"));
+    Stmt up(db, QStringLiteral("UPDATE STM_USR SET PWD = ?1, UPDATEPSN = ?2, UPDATEDAY = ?3 WHERE IDX = ?4"));
+    up.bind(1, hash).bind(2, c.who.userName).bind(3, nowText()).bind(4, user);
+    up.step();
+    return true;
+}
+
+bool getSysPara(CommandContext& c) {
+    c.args[2] = Variant(select(c.accountDb(), QStringLiteral("SELECT PARANAME, PARAVALUE, PARATYPE, PARADESCRIBE, BUILDATE FROM STM_SYSPARA ORDER BY PARANAME")));
+    return true;
+}
+
+bool getDesc(CommandContext& c) {
+    c.args[2] = Variant(select(c.accountDb(), QStringLiteral("SELECT IDX, PARAMDESC, ISALLOW, BUILDATE FROM STM_SYSDESC ORDER BY IDX")));
+    return true;
+}
+
+// UDeltaData(0, user name, var delta, var flag, var account set, command): only the allowed flags of
+// existing switches change, and only by an administrator.
+bool updateDesc(CommandContext& c) {
+    if (!isAdmin(c.who)) return c.fail(QStringLiteral("只有管理员才能修改系统设置！"));
+    bool bad = false;
+    const DeltaPacket* d = deltaOf(c, 2, &bad);
+    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
+    if (!d) return true;
+    for (const DeltaRow& r : d->rows) {
+        if (r.kind != ChangeKind::Modify) return c.fail(QStringLiteral("系统设置只能修改"));
+        for (const FieldDef& f : d->fields)
+            if (f.name.compare(QLatin1String("ISALLOW"), Qt::CaseInsensitive) != 0 && f.name.compare(QLatin1String("IDX"), Qt::CaseInsensitive) != 0 &&
+                changes(*d, r, f.name))
+                return c.fail(QStringLiteral("只能修改“是否允许”"));
+    }
+    applyDelta(c.accountDb(), QStringLiteral("STM_SYSDESC"), *d, c.who.userName);
+    return true;
+}
+
+// ---------------------------------------------------------------- restore and clearing
+
+// The account set of the session's call, with the company's administrator confirmation taken (once).
+bool confirmedAccount(CommandContext& c, AccountSet* a) {
+    if (!c.who.hasUser() || !c.who.hasAccount()) return c.fail(QStringLiteral("用户未登录"));
+    if (c.args[0].toInt() != c.who.accountIdx) return c.fail(QStringLiteral("帐套不符"));
+    if (!findAccountSet(c.pool.system(), c.who.accountIdx, a) || a->company != c.who.companyIdx) return c.fail(QStringLiteral("帐套不属于当前公司"));
+    if (c.session.takeAdminConfirmed() != a->idx) return c.fail(QStringLiteral("请先输入管理员密码确认身份！"));
+    return true;
+}
+
+// A backup name as typed ("name" or "name.bak"): the checked name without the suffix; empty when it is
+// no valid name or names the system database.
+QString restoreName(const QString& typed) {
+    QString name = typed.trimmed();
+    for (const char* suffix : {".bak", ".db"})
+        if (name.endsWith(QLatin1String(suffix), Qt::CaseInsensitive)) name.chop(int(strlen(suffix)));
+    if (!validBackupName(name) || name.compare(QLatin1String(Store::kSystemName), Qt::CaseInsensitive) == 0) return {};
+    return name;
+}
+
+// UDeltaData(account set, user name, var backup name, var flag, var parameter, command): replaces the
+// session's account-set database with a backup of the company. Needs the restore right and the
+// administrator's password confirmed by this session. The backup API writes the pages under the
+// database's write lock, so a command of another client finishes first; afterwards every session,
+// this one too, is logged out of the database.
+bool updateReBackUp(CommandContext& c) {
+    AccountSet a;
+    if (!confirmedAccount(c, &a)) return false;
+    sqlite3* db = c.accountDb();
+    if (!userHasRight(db, c.who.userIdx, roReBackUp, 1023)) return c.fail(QStringLiteral("您没有恢复数据库的权限！"));
+    const QString name = restoreName(c.args[2].toString());
+    if (name.isEmpty()) return c.fail(QStringLiteral("无效的备份名称：%1").arg(c.args[2].toString().left(100)));
+    const QString file = c.pool.store().dataDir() + QStringLiteral("/backup/%1/%2.db").arg(a.company).arg(name);
+    if (!QFile::exists(file)) return c.fail(QStringLiteral("备份文件不存在：%1").arg(name));
+    sqlite3* src = nullptr;
+    QString error;
+    bool ok = false;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &src, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        bool looksRight = false;
+        {
+            Stmt st(src, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'STM_USR' COLLATE NOCASE"));
+            looksRight = st.step();
+        }
+        if (looksRight) {
+            sqlite3_backup* b = sqlite3_backup_init(db, "main", src, "main");
+            int rc = SQLITE_ERROR;
+            if (b) {
+                do {
+                    rc = sqlite3_backup_step(b, 256);
+                    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(20);
+                } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+                sqlite3_backup_finish(b);
+            }
+            ok = rc == SQLITE_DONE;
+            if (!ok) error = errorText(db);
+        } else {
+            error = QStringLiteral("不是帐套的备份");
+        }
+    } else {
+        error = src ? errorText(src) : QStringLiteral("不能打开备份文件");
+    }
+    sqlite3_close(src);
+    if (!ok) return c.fail(QStringLiteral("数据库恢复失败：%1").arg(error));
+    // Nobody goes on working on the replaced database, this session neither: each logs in again.
+    const int out = c.server.sessions.unbindDatabase(a.database);
+    logLine(QStringLiteral("account set %1 restored from backup %2 by user %3; %4 sessions logged out").arg(a.database, name).arg(c.who.userIdx).arg(out));
+    return true;
+}
+
+// The bill tables of the account set: headers and lines (DEIM_*MTB, DEIM_*SUB) and the bank transfer.
+QStringList billTables(sqlite3* db) {
+    QStringList out;
+    Stmt st(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND (name LIKE 'DEIM\\_%MTB' ESCAPE '\\' OR "
+                               "name LIKE 'DEIM\\_%SUB' ESCAPE '\\' OR upper(name) = 'DEIM_BANKINOUT') ORDER BY name"));
+    while (st.step()) out << st.text(0);
+    return out;
+}
+
+// UDeltaData(account set, user name, var flag rows (DaiChuLi, KuCun, YingShouYingFu, XianJinYinHang),
+// var flag, var parameter, command): clears the business data of the session's account set. Only user
+// 1, with the administrator's password confirmed by this session, and only after a backup that
+// succeeded; the clearing is one transaction. The last flag row is the choice.
+bool updateQingkong(CommandContext& c) {
+    if (c.who.userIdx != 1) return c.fail(QStringLiteral("只有超级管理员才可执行此操作！"));
+    AccountSet a;
+    if (!confirmedAccount(c, &a)) return false;
+    const DataPacket* p = c.args[2].packet();
+    bool keepPending = false, keepStock = false;
+    if (p && !p->rows.empty()) {
+        const VariantList& last = p->rows.back();
+        auto flag = [&](const char* name) {
+            const int i = p->fieldIndex(QString::fromLatin1(name));
+            return i >= 0 && last[size_t(i)].toBool();
+        };
+        keepPending = flag("DaiChuLi");
+        keepStock = flag("KuCun");
+    }
+    sqlite3* db = c.accountDb();
+    const QString backup = QStringLiteral("%1_clean_%2").arg(a.database, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")));
+    QString error;
+    if (!backupDatabase(c.pool.store(), a.company, db, backup, &error)) return c.fail(QStringLiteral("清空前备份失败，未清空：%1").arg(error));
+    Transaction tx(db);
+    const QStringList tables = billTables(db);
+    // Lines first, so that a kept pending bill keeps its lines.
+    for (const QString& t : tables) {
+        if (!t.endsWith(QLatin1String("SUB"), Qt::CaseInsensitive)) continue;
+        const QString header = t.chopped(3) + QStringLiteral("MTB");
+        const bool paired = tables.contains(header, Qt::CaseInsensitive) && tableColumns(db, t).contains(QStringLiteral("MAINTABLEIDX"));
+        const QHash<QString, QString> hc = tableColumns(db, header);
+        if (keepPending && paired && hc.contains(QStringLiteral("AUDIT")) && hc.contains(QStringLiteral("ISCANCLE")))
+            exec(db, QStringLiteral("DELETE FROM %1 WHERE MAINTABLEIDX NOT IN (SELECT IDX FROM %2 WHERE AUDIT = 0 AND ISCANCLE = 0)").arg(t, header));
+        else
+            exec(db, QStringLiteral("DELETE FROM %1").arg(t));
+    }
+    for (const QString& t : tables) {
+        if (t.endsWith(QLatin1String("SUB"), Qt::CaseInsensitive)) continue;
+        const QHash<QString, QString> hc = tableColumns(db, t);
+        if (keepPending && hc.contains(QStringLiteral("AUDIT")) && hc.contains(QStringLiteral("ISCANCLE")))
+            exec(db, QStringLiteral("DELETE FROM %1 WHERE NOT (AUDIT = 0 AND ISCANCLE = 0)").arg(t));
+        else
+            exec(db, QStringLiteral("DELETE FROM %1").arg(t));
+    }
+    if (!keepStock) exec(db, QStringLiteral("UPDATE BEIM_STOINFOR SET STORAGENUMBER = 0, USEDNUM = 0, FACTNUM = 0"));
+    tx.commit();
+    logLine(QStringLiteral("account set %1 cleared by user 1 after backup %2").arg(a.database, backup));
+    return true;
+}
+
+// ---------------------------------------------------------------- SQL executor
+
+// What the executor's SQL may not do even for an administrator: reach another database, run pragmas
+// or extensions, take over the server's transaction, or touch its own log.
+int executorAuthorizer(void*, int action, const char* a3, const char* a4, const char*, const char*) {
+    switch (action) {
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+        return SQLITE_DENY;
+    case SQLITE_PRAGMA:
+        // The dialect's default rewrite of CREATE TABLE reads and bumps the schema version.
+        return a3 && sqlite3_stricmp(a3, "schema_version") == 0 ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_VTABLE:
+        return SQLITE_DENY;
+    case SQLITE_FUNCTION:
+        return a4 && (sqlite3_stricmp(a4, "load_extension") == 0 || sqlite3_strnicmp(a4, "sqlite_", 7) == 0 ||
+                      sqlite3_stricmp(a4, "fts3_tokenizer") == 0)
+                   ? SQLITE_DENY
+                   : SQLITE_OK;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_ALTER_TABLE:
+        return a3 && (sqlite3_stricmp(a3, "STM_SQLLOG") == 0 || (action == SQLITE_ALTER_TABLE && a4 && sqlite3_stricmp(a4, "STM_SQLLOG") == 0)) ? SQLITE_DENY
+                                                                                                                                              : SQLITE_OK;
+    default: return SQLITE_OK;
+    }
+}
+
+// UDeltaData(account set, user name, var statement text, var flag, var error (out), command): runs the
+// text as one batch on the session's account-set database. Every call is logged first (user, time, text)
+// and its outcome written after; a failed batch changes nothing but the log.
+bool execSql(CommandContext& c) {
+    if (!c.who.hasUser() || !c.who.hasAccount()) return c.fail(QStringLiteral("用户未登录"));
+    if (c.args[0].toInt() != c.who.accountIdx) return c.fail(QStringLiteral("只能在当前帐套的数据库上执行 SQL"));
+    sqlite3* db = c.accountDb();
+    if (!isAdmin(c.who) || !userHasRight(db, c.who.userIdx, roSqlExec, 1)) return c.fail(QStringLiteral("只有具有SQL执行器权限的系统用户才能执行 SQL！"));
+    const QString sql = c.args[2].toString();
+    if (sql.trimmed().isEmpty()) return c.fail(QStringLiteral("没有要执行的语句"));
+    int64_t logIdx = 0;
+    {
+        Transaction tx(db);
+        logIdx = takeKeys(db, QStringLiteral("STM_SQLLOG"));
+        Stmt st(db, QStringLiteral("INSERT INTO STM_SQLLOG (IDX, USERIDX, USRNAM, EXECTIME, SQLTEXT, SUCCEEDED) VALUES (?1, ?2, ?3, ?4, ?5, 0)"));
+        st.bind(1, logIdx).bind(2, int64_t(c.who.userIdx)).bind(3, c.who.userName).bind(4, nowText()).bind(5, sql.left(4000));
+        st.step();
+        tx.commit();
+    }
+    QString error;
+    bool ok = false;
+    try {
+        Transaction tx(db);
+        sqlite3_set_authorizer(db, executorAuthorizer, nullptr);
+        ok = execTsqlBatch(db, sql, &error);
+        sqlite3_set_authorizer(db, nullptr, nullptr);
+        if (ok) tx.commit();
+    } catch (const DbError& e) {
+        sqlite3_set_authorizer(db, nullptr, nullptr);
+        error = e.text();
+    }
+    {
+        Transaction tx(db);
+        Stmt st(db, QStringLiteral("UPDATE STM_SQLLOG SET SUCCEEDED = ?1, ERRORTEXT = ?2 WHERE IDX = ?3"));
+        st.bind(1, int64_t(ok ? 1 : 0)).bind(2, error.left(300)).bind(3, logIdx);
+        st.step();
+        tx.commit();
+    }
+    logLine(QStringLiteral("SQL executor: user %1 on %2, %3").arg(c.who.userIdx).arg(c.who.databaseName, ok ? QStringLiteral("ok") : QStringLiteral("failed")));
+    if (!ok) return c.fail(error);
+    return true;
+}
+
+constexpr CommandDef kCommands[] = {
+    // Users and groups
+    {"QUSERGetUserGroup", "QDataByInt", Access::Read, 0, 0, &getUserGroup},
+    {"QUSERGetGroup", "QDataByInt", Access::Read, 0, 0, &getUserGroup},
+    {"QUSERGetUserByGroupId", "QDataByInt", Access::Read, roUserPowerManage, kLook, &getUserByGroupId},
+    {"QUSERGetUserByUserId", "QDataByInt", Access::Read, 0, 0, &getUserByUserId},
+    {"QUSERGetGroupByGroupID", "QDataByInt", Access::Read, 0, 0, &getGroupByGroupId},
+    {"UUSERUpdateUser", "UDeltaData", Access::Write, roUserPowerManage, kAdd | kModify, &updateUser},
+    {"UUSERUpdateUsrGroup", "UDeltaData", Access::Write, roUserPowerManage, kAdd | kModify, &updateUsrGroup},
+    // Operator rights
+    {"QSYSTGetOprpurType", "QDataByInt", Access::Read, 0, 0, &getOprpurType},
+    {"QSYSTGetOpraPruview", "QDataByInt", Access::Write, 0, 0, &getOpraPruview},
+    {"USYSTUpdateOpraPruview", "UTwoDeltaData", Access::Write, roOpraPurview, kModify, &updateOpraPruview},
+    {"USYSTUpdateAllPruview", "UTwoDeltaData", Access::Write, roOpraPurview, kModify, &updateAllPruview},
+    // Basic-information grants (the warehouse grants are read through QUSEROpenUsrCangku)
+    {"QUSEROpenFormTradeUnit", "QDataByInt", Access::Read, roJbxxsq, kLook, &openChoice<0>},
+    {"QUSEROpenFormStm", "QDataByInt", Access::Read, roJbxxsq, kLook, &openChoice<1>},
+    {"QUSEROpenFormGoods", "QDataByInt", Access::Read, roJbxxsq, kLook, &openChoice<2>},
+    {"QUSEROpenFormZhanghu", "QDataByInt", Access::Read, roJbxxsq, kLook, &openChoice<3>},
+    {"QUSEROpenUsrDanwei", "QDataByInt", Access::Read, 0, 0, &openGrants<0>},
+    {"QUSEROpenUsrHuopin", "QDataByInt", Access::Read, 0, 0, &openGrants<2>},
+    {"QUSEROpenUsrZhanghu", "QDataByInt", Access::Read, 0, 0, &openGrants<3>},
+    {"UUSERUpdateJBXXQX", "UDeltaData", Access::Write, roJbxxsq, kAdd | kModify, &updateJbxxqx},
+    // Price columns
+    {"QSYSTGetUsrPriceByUsrId", "QDataByInt", Access::Read, 0, 0, &getUsrPriceByUsrId},
+    {"UUSERUpdateUsrPrice", "UDeltaData", Access::Write, roUserBillPrice, kAdd | kModify, &updateUsrPrice},
+    // Group menu forms
+    {"QUSEROpenForm", "QDataByInt", Access::Read, roUserGrpForm, kLook, &openForm},
+    {"QUSEROpenGrpForm", "QDataByInt", Access::Read, roUserGrpForm, kLook, &openGrpForm},
+    {"UUSERUpdateGrpForm", "UDeltaData", Access::Write, roUserGrpForm, kAdd | kModify, &updateGrpForm},
+    // Password, parameters, switches
+    {"UUSERUpdateNewPass", "UDeltaData", Access::Write, 0, 0, &updateNewPass},
+    {"QSYSTGetSysPara", "QDataByStr", Access::Read, 0, 0, &getSysPara},
+    {"QSYSTGetDesc", "QDataByInt", Access::Read, 0, 0, &getDesc},
+    {"UUSERUpdateDesc", "UDeltaData", Access::Write, 0, 0, &updateDesc},
+    // Restore, clearing, SQL executor
+    {"UUSERUpdateReBackUp", "UDeltaData", Access::Write, 0, 0, &updateReBackUp, Scope::Own},
+    {"UUSERUpdateQingkong", "UDeltaData", Access::Write, 0, 0, &updateQingkong, Scope::Own},
+    {"UUSERExecSQL", "UDeltaData", Access::Write, 0, 0, &execSql, Scope::Own},
+};
+
+}  // namespace
+
+void registerUSERAdmin(CommandRegistry& r) { r.add(kCommands); }
 
 }  // namespace belq::server

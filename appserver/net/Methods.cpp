@@ -1,10 +1,13 @@
 #include "Methods.h"
 
+#include "commands/BSCE_bom.h"
 #include "query/BillGood.h"
 #include "query/GoodsQuery.h"
 #include "query/QueryMethods.h"
 #include "query/ReportMethods.h"
+#include "query/ReportRunner.h"
 #include "query/ServiceMethods.h"
+#include "query/StockQuery.h"
 #include "query/TradeList.h"
 
 #include <cstring>
@@ -49,14 +52,14 @@ constexpr MainMethod kMain[] = {
 constexpr QueryMethod kQuery[] = {
     {"ExecSQL", "sSPB", &queryExecSql},
     {"QuerySQL", "SSPB", &queryQuerySql},
-    {"GetBOMGood", "ISIIIIPPB", nullptr},
+    {"GetBOMGood", "ISIIIIPPB", &queryGetBOMGood},
     {"GetGridData", "ISIIIIPB", &queryGetGridData},
     {"GetBillGood", "ISIIIIDDPPB", &queryGetBillGood},
-    {"QueryStorageGroup", "ISIDDIIIPB", nullptr},
+    {"QueryStorageGroup", "ISIDDIIIPB", &queryStorageGroup},
     {"QuerySelectGood", "ISIbIISPPBIPIb", &querySelectGood},
     {"GetBillRelation", "ISIIIIPB", &queryGetBillRelation},
     {"QueryTradeList", "ISIbSSSPB", &queryTradeList},
-    {"QueryReport", "ISIbbIPB", nullptr},
+    {"QueryReport", "ISIbbIPB", &queryQueryReport},
     {"GetUserGroup", "SPPB", &queryGetUserGroup},
     {"GetDepartOper", "SPPB", &queryGetDepartOper},
     {"GetRealStorNum", "SIIPB", &queryGetRealStorNum},

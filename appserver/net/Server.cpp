@@ -85,6 +85,24 @@ int SessionRegistry::count() {
     return n;
 }
 
+int SessionRegistry::unbindDatabase(const QString& database) const {
+    std::lock_guard<std::mutex> g(m_);
+    int n = 0;
+    auto unbind = [&](const std::shared_ptr<Session>& s) {
+        if (!s) return;
+        Identity who = s->identity();
+        if (!who.hasAccount() || who.databaseName.compare(database, Qt::CaseInsensitive) != 0) return;
+        Identity out;
+        out.companyIdx = who.companyIdx;
+        out.companyCode = who.companyCode;
+        s->setIdentity(out);
+        ++n;
+    };
+    for (const auto& w : std::as_const(sessions_)) unbind(w.lock());
+    for (const auto& r : std::as_const(retained_)) unbind(r.session);
+    return n;
+}
+
 bool SessionRegistry::anyBoundTo(const QString& database) const {
     std::lock_guard<std::mutex> g(m_);
     for (const auto& w : std::as_const(sessions_)) {

@@ -122,6 +122,9 @@ public:
     int count();
     // Whether a session with an open connection has the account-set database chosen.
     bool anyBoundTo(const QString& database) const;
+    // Logs every session (live or retained) out of an account-set database, keeping its company log-in;
+    // answers how many there were. A restore replaces the database under them.
+    int unbindDatabase(const QString& database) const;
 
 private:
     void purgeLocked();

@@ -36,6 +36,9 @@
 //          error, command); "UACNTUNOPENSYSACCOUT" the same without a date (ACNT.cpp). Right: object 224.
 //          Opening twice is refused ("帐套已开帐！"), taking it back once a bill was posted too.
 //   closed months: ServerIfCarried answers from MonthClose, and audits refuse those dates.
+//   batches: an audit refuses a line of goods costed by batch (10003) without a batch ("请输入批号！")
+//          whenever the line takes stock out, and on every line of a transfer, a count and a revaluation
+//          (their figures belong to one batch). A count refuses a counted quantity below 0.
 //
 // What an audit leaves for the windows and the reports:
 //   BEIM_STOINFOR  STORAGENUMBER and COSTPRICE (moving average per goods, or per goods and warehouse when
@@ -129,6 +132,10 @@ struct BillType {
     const char* openFrom = nullptr;
     const char* prefix = nullptr;  // the bill number prefix
     bool shared = false;           // the header table holds several bill types (told apart by BILLTYPEIDX)
+    // The bill also enters opening stock: while the books are not opened yet its audit needs neither
+    // opened books nor a date on or after the opening date (it is the opening stock itself); once the
+    // books are opened it is checked like every other bill. A closed month is refused either way.
+    bool openingStock = false;
 };
 
 // Every bill type (the 16 goods bills, then the money bills); null for an unknown type.

@@ -336,10 +336,12 @@ std::vector<Row> loadLines(sqlite3* db, const BillType& t, int64_t idx, bool pos
 
 bool stopped(sqlite3* db, const BillType& t, const Row& h) { return t.stopColumn && hasColumn(db, headerTable(t), t.stopColumn) && truthy(h.get(t.stopColumn)); }
 
-bool checkPeriod(sqlite3* db, const Settings& s, const QDate& day, QString* error) {
-    if (!s.booksOpen) return *error = QStringLiteral("系统未开帐，请先开帐!"), false;
+bool checkPeriod(sqlite3* db, const Settings& s, const QDate& day, QString* error, bool openingStock = false) {
+    // Opening stock entered before the books are opened carries any date; a closed month still refuses it.
+    const bool opening = openingStock && !s.booksOpen;
+    if (!s.booksOpen && !opening) return *error = QStringLiteral("系统未开帐，请先开帐!"), false;
     if (!day.isValid()) return *error = QStringLiteral("单据日期无效"), false;
-    if (s.openDay.isValid() && day < s.openDay)
+    if (!opening && s.openDay.isValid() && day < s.openDay)
         return *error = QStringLiteral("日期不能选择开帐日期") + s.openDay.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("以前!"), false;
     if (inClosedMonth(db, day)) return *error = QStringLiteral("已经月结，不能审核！"), false;
     return true;
@@ -525,6 +527,7 @@ bool editable(sqlite3* db, const BillType& t, int64_t idx, QString* error) {
     if (truthy(h.get("AUDIT"))) return *error = QStringLiteral("单据已审核，不能修改！"), false;
     if (truthy(h.get("ISCANCLE"))) return *error = QStringLiteral("单据已作废，不能修改！"), false;
     if (stopped(db, t, h)) return *error = QStringLiteral("订单已终止，不能修改！"), false;
+    if (inClosedMonth(db, dayOf(h.get("BILLDATE")))) return *error = QStringLiteral("单据所在月份已经月结，不能修改！"), false;
     return true;
 }
 
@@ -669,7 +672,13 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
         d.rows = std::move(kept);
         if (!d.rows.empty()) applyDelta(db, lt, d, who.userName);
     }
-    if (inserted || header) settleNumber(db, *t, bill, oldDay);
+    if (inserted || header) {
+        // Neither a new bill nor a moved one may land in a closed month.
+        bool found = false;
+        if (inClosedMonth(db, dayOf(loadHeader(db, *t, bill, &found).get("BILLDATE"))))
+            return *error = QStringLiteral("单据日期所在月份已经月结，不能保存！"), false;
+        settleNumber(db, *t, bill, oldDay);
+    }
     *idx = bill;
     return true;
 }
@@ -800,7 +809,7 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
     if (truthy(h.get("AUDIT"))) return out->error = QStringLiteral("单据已审核，不能重复审核！"), false;
     if (stopped(db, t, h)) return out->error = QStringLiteral("订单已终止，不能审核！"), false;
     const QDate day = dayOf(h.get("BILLDATE"));
-    if (t.periodChecked && !checkPeriod(db, s, day, &out->error)) return false;
+    if (t.periodChecked && !checkPeriod(db, s, day, &out->error, t.openingStock)) return false;
     const std::vector<Row> lines = loadLines(db, t, idx, true);
     if (!withinReturnable(db, t, lines, &out->error)) return false;
     if (t.effect != StockEffect::None) {
@@ -814,6 +823,13 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
     }
     const QString date = h.text("BILLDATE");
     Poster p{db, s, t, idx, h.text("BILLNUMBER"), date};
+    if (t.effect == StockEffect::Transfer || t.effect == StockEffect::Count || t.effect == StockEffect::Revalue) {
+        for (const Row& l : lines) {
+            if (l.id(t.goods) <= 0) continue;
+            if (t.effect == StockEffect::Count && l.num(t.qty) < 0) return out->error = QStringLiteral("盘点数量不能小于0！"), false;
+            if (p.methodOf(l.id(t.goods)) == kBatchCost && l.id(t.batchId) <= 0) return out->error = QStringLiteral("请输入批号！"), false;
+        }
+    }
     p.oper = h.id("OPERID");
     p.trade = t.counterpart && t.tradeUnit ? h.id(t.counterpart) : 0;
 
@@ -945,7 +961,7 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
     if (stopped(db, t, h)) return out->error = QStringLiteral("订单已终止，不能红冲！"), false;
     const QDate billDay = dayOf(h.get("BILLDATE"));
     const QDate day = billDay.isValid() && billDay > today ? billDay : today;
-    if (t.periodChecked && !checkPeriod(db, s, day, &out->error)) return false;
+    if (t.periodChecked && !checkPeriod(db, s, day, &out->error, t.openingStock)) return false;
     const std::vector<Row> lines = loadLines(db, t, idx);
     // An order whose lines were drawn on cannot be reversed.
     if (t.effect == StockEffect::None && hasColumn(db, lineTable(t), "LEAVENUMBILL")) {

@@ -33,14 +33,19 @@ bool hasColumns(sqlite3* db, const char* table, std::initializer_list<const char
     return true;
 }
 
-// The open receivable and payable of the partner T.IDX as SQL expressions. The opening balances are
-// the only source so far; ledgers of posted bills add their movements here.
+// The open receivable and payable of the partner T.IDX as SQL expressions: the opening balances
+// (entered, audited or not) plus the movements of posted bills in RecePayLog. The ledger rows that an
+// opening balance's audit writes (negative bill types) are left out: the opening row counts already.
 std::pair<QString, QString> balanceExpressions(sqlite3* db) {
     QString rece = QStringLiteral("0.0"), pay = QStringLiteral("0.0");
     if (hasColumns(db, "DEIM_SHOUDRECEVEINI", {"TRADEUNITIDX", "ACCOUNTBALANCE"}))
         rece = QStringLiteral("(SELECT CAST(ifnull(sum(ACCOUNTBALANCE), 0) AS REAL) FROM DEIM_SHOUDRECEVEINI WHERE TRADEUNITIDX = T.IDX)");
     if (hasColumns(db, "DEIM_OUGHTPAYINI", {"PROVIDERIDX", "ACCOUNTSUM"}))
         pay = QStringLiteral("(SELECT CAST(ifnull(sum(ACCOUNTSUM), 0) AS REAL) FROM DEIM_OUGHTPAYINI WHERE PROVIDERIDX = T.IDX)");
+    if (hasColumns(db, "RecePayLog", {"TradeID", "ReceMoney", "PayMoney", "BillType"})) {
+        rece = QStringLiteral("(%1 + (SELECT total(ReceMoney) FROM RecePayLog WHERE TradeID = T.IDX AND BillType > 0))").arg(rece);
+        pay = QStringLiteral("(%1 + (SELECT total(PayMoney) FROM RecePayLog WHERE TradeID = T.IDX AND BillType > 0))").arg(pay);
+    }
     return {rece, pay};
 }
 

@@ -63,6 +63,8 @@ private slots:
         // Sales bills 10, 20, 30 (20 by user 2, 30 audited); fund adjustments of types 51 and 52 share a table.
         QVERIFY(execSql(c, QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKOTHERBILL) values ('u2', '二号', '', 0, 0, 0)")));
         user2 = scalar(c, QStringLiteral("select IDX from STM_USR where USRCOD = 'u2'"));
+        // Only the bills below move: the demo's own sales go first.
+        QVERIFY(execSql(c, QStringLiteral("delete from DEIM_SALEBILLSUB; delete from DEIM_SALEBILLMTB")));
         QVERIFY(execSql(c, QStringLiteral("insert into DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE, BillManID) values "
                                           "(10, 'XSKD1', 14, 0, 0, 1), (20, 'XSKD2', 14, 0, 0, %1), (30, 'XSKD3', 14, 1, 0, 1)").arg(user2)));
         QVERIFY(execSql(c, QStringLiteral("insert into DEIM_SALEBILLSUB (MAINTABLEIDX, SNO, GoodID) values (10, 2, 1), (10, 1, 2), (20, 1, 1)")));

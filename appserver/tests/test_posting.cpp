@@ -562,9 +562,64 @@ private slots:
         QVERIFY(!saveNew(u, 2, header(typeOf(2), w1, w1), {line(typeOf(2), 1, g, 1, 1)}).ok);
     }
 
+    // The finished-product receipt is also the opening stock: before the books are opened it posts at
+    // any date, afterwards it is dated like every bill; a closed month refuses it either way.
+    void openingStock() {
+        Client c(server.port());
+        c.bind();
+        const BillType& in = typeOf(9);
+        const int64_t g = newGoods();
+        Fields h = header(in, 0, w1);
+        const QDate lastYear(QDate::currentDate().year() - 1, 12, 31);
+        h[0].second = Variant(lastYear);
+        const Answer early = saveNew(c, 9, h, {line(in, 1, g, 3, 4)});
+        QVERIFY(early.ok);
+        QVERIFY(audit(c, in, early.idx).error.startsWith(QStringLiteral("日期不能选择开帐日期")));
+        f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 0"), f->sys);
+        f->exec(QStringLiteral("INSERT INTO MonthClose (YEARMONTH, BEGINDATE, ENDDATE) VALUES (2, '%1', '%2')")
+                    .arg(lastYear.addDays(-30).toString(Qt::ISODate), lastYear.toString(Qt::ISODate)));
+        const Answer carried = audit(c, in, early.idx);
+        f->exec(QStringLiteral("DELETE FROM MonthClose"));
+        const Answer opening = audit(c, in, early.idx);
+        const Answer sale = saveNew(c, 14, header(typeOf(14), w1, 0), {line(typeOf(14), 1, g, 1, 9)});
+        const Answer notOpened = audit(c, typeOf(14), sale.idx);
+        f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 1"), f->sys);
+        QCOMPARE(carried.error, QStringLiteral("已经月结，不能审核！"));
+        QVERIFY2(opening.ok, qPrintable(opening.error));
+        QCOMPARE(qty(g, w1), 3.0);
+        QCOMPARE(notOpened.error, QStringLiteral("系统未开帐，请先开帐!"));
+    }
+
+    // Transfers, counts and revaluations of batch-costed goods name their batch; a count is never below 0.
+    void batchAndCountRefusals() {
+        Client c(server.port());
+        c.bind();
+        const int64_t g = newGoods(10003);
+        const int64_t m = newGoods();
+        setStock(m, w1, 5, 2);
+        const BillType& move = typeOf(12);
+        const BillType& count = typeOf(13);
+        const BillType& revalue = typeOf(11);
+        const Answer tr = saveNew(c, 12, header(move, w1, w2), {line(move, 1, g, 1, 0)});
+        QCOMPARE(audit(c, move, tr.idx).error, QStringLiteral("请输入批号！"));
+        // A count above the book quantity would open stock without a batch.
+        const Answer up = saveNew(c, 13, header(count, w1, w1), {line(count, 1, g, 4, 1)});
+        QCOMPARE(audit(c, count, up.idx).error, QStringLiteral("请输入批号！"));
+        const Answer rv = saveNew(c, 11, header(revalue, 0, w1), {line(revalue, 1, g, 0, 3)});
+        QCOMPARE(audit(c, revalue, rv.idx).error, QStringLiteral("请输入批号！"));
+        const Answer below = saveNew(c, 13, header(count, w1, w1), {line(count, 1, m, -1, 2)});
+        QCOMPARE(audit(c, count, below.idx).error, QStringLiteral("盘点数量不能小于0！"));
+        QCOMPARE(qty(m, w1), 5.0);
+        const Answer fine = saveNew(c, 13, header(count, w1, w1), {line(count, 1, m, 0, 2)});
+        QVERIFY(audit(c, count, fine.idx).ok);
+        QCOMPARE(qty(m, w1), 0.0);
+    }
+
     // The demo's first postings run through the same routines: a purchase and a sale of the first goods.
     void demoPostings() {
         const double before = f->num(QStringLiteral("SELECT count(*) FROM StorLog"));
+        // The server's own demo seeding may have posted them once already.
+        const double sales = f->num(QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLMTB WHERE REMARK = '演示数据' AND AUDIT = 1"));
         {
             server::Transaction tx(f->db);
             QString error;
@@ -572,7 +627,7 @@ private slots:
             tx.commit();
         }
         QVERIFY(f->num(QStringLiteral("SELECT count(*) FROM StorLog")) > before);
-        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLMTB WHERE REMARK = '演示数据' AND AUDIT = 1")), 1.0);
+        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLMTB WHERE REMARK = '演示数据' AND AUDIT = 1")), sales + 1);
         QVERIFY(f->num(QStringLiteral("SELECT sum(ReceMoney) FROM RecePayLog WHERE BillType = 14")) > 0);
     }
 };

@@ -973,7 +973,7 @@ void TGoodsBillForm::RecalcDetailLine(const QString& field) {
 
 void TGoodsBillForm::UpdateTotals() {
     if (loading || !CdsMain.active() || CdsMain.isEmpty() || CdsMain.readOnly() || !CdsDetail.active()) return;
-    const double n = roundTo(CdsDetail.sum(QStringLiteral("NUMBER")), 4);
+    const double n = roundTo(CdsDetail.sum(kind_.totalQtySource), 4);
     const double before = kind_.lineBeforeField.isEmpty() ? 0 : roundTo(CdsDetail.sum(kind_.lineBeforeField), 4);
     const double after = kind_.lineAfterField.isEmpty() ? 0 : roundTo(CdsDetail.sum(kind_.lineAfterField), 4);
     if (num(CdsMain, QStringLiteral("NUM")) != n || num(CdsMain, kind_.totalBeforeField) != before ||

@@ -58,6 +58,7 @@ struct GoodsBillKind {
     QString warehouseNameField = QStringLiteral("STMNAME");
     QString lineBeforeField, lineAfterField;     // line amounts before and after discount
     QString totalBeforeField, totalAfterField;   // header totals of those
+    QString totalQtySource = QStringLiteral("NUMBER");   // line column summed into the header's NUM
     QString quoteNumberField;        // line column with the quoted bill's number
     QString quoteLinkField = QStringLiteral("QuoteSubID");   // line column with the quoted line's IDX
     bool quoteKeepsBatch = false;    // quoted lines take the source line's batch (returns)
@@ -228,7 +229,7 @@ public:
 
     // ---- Hooks for the arithmetic and the grid
     // A line field was edited in the grid (the model calls it after writing).
-    void LineFieldEdited(const QString& field);
+    virtual void LineFieldEdited(const QString& field);
     // A goods column of a line without goods got text: search the goods with it.
     void SearchGoodsFromCell(const QString& field, const QString& text);
     // Keys of the grid; answers true when the key is used up.

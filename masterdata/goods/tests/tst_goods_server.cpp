@@ -227,12 +227,14 @@ private slots:
 
     void lastPricesOfThePartner() {
         // Partner 5 bought G0001 twice (the later one counts), partner 6 once; a void bill does not count.
+        // Only these bills: the demo's own posted purchase and sale go first.
+        QVERIFY(execSql(*c, QStringLiteral("delete from DEIM_SALEBILLSUB; delete from DEIM_SALEBILLMTB; delete from DEIM_STOCKSUB; delete from DEIM_STOCKMTB")));
         QVERIFY(execSql(*c, QStringLiteral(
-                                "insert into DEIM_SALEBILLMTB (IDX, BILLDATE, TRADEUNITIDX, ISCANCLE) values (1, '2026-01-01', 5, 0), (2, '2026-02-01', 5, 0), "
-                                "(3, '2026-03-01', 6, 0), (4, '2026-04-01', 5, 1); "
-                                "insert into DEIM_SALEBILLSUB (MAINTABLEIDX, GoodID, UNITPRICE, AGIO) values (1, 11, 7, 1), (2, 11, 8, 0.9), (3, 11, 9, 1), (4, 11, 99, 1); "
-                                "insert into DEIM_STOCKMTB (IDX, BILLDATE, PROVIDERIDX, ISCANCLE) values (1, '2026-01-01', 5, 0); "
-                                "insert into DEIM_STOCKSUB (MAINTABLEIDX, GoodID, UNITPRICE, AGIO) values (1, 11, 3, 0.8)")));
+                                "insert into DEIM_SALEBILLMTB (IDX, BILLDATE, TRADEUNITIDX, ISCANCLE) values (901, '2026-01-01', 5, 0), (902, '2026-02-01', 5, 0), "
+                                "(903, '2026-03-01', 6, 0), (904, '2026-04-01', 5, 1); "
+                                "insert into DEIM_SALEBILLSUB (MAINTABLEIDX, GoodID, UNITPRICE, AGIO) values (901, 11, 7, 1), (902, 11, 8, 0.9), (903, 11, 9, 1), (904, 11, 99, 1); "
+                                "insert into DEIM_STOCKMTB (IDX, BILLDATE, PROVIDERIDX, ISCANCLE) values (901, '2026-01-01', 5, 0); "
+                                "insert into DEIM_STOCKSUB (MAINTABLEIDX, GoodID, UNITPRICE, AGIO) values (901, 11, 3, 0.8)")));
         const QString g1 = goodsfilter::byText(QStringLiteral("GOODCODE"), QStringLiteral("G0001"));
         Page p = select(*c, 1, 5, 1, g1, QString(), 50);
         QVERIFY(p.ok);
@@ -319,7 +321,7 @@ private slots:
     void deleteChecksEveryReference() {
         auto del = [&](int idx) { return updateGoods(*c, idx, oneRow(ChangeKind::Delete, {fd("IDX")}, {Variant(int32_t(idx))}, {}), Variant(), Variant()); };
         // G0001 (IDX 11) is on bill lines; G0002 (12) holds stock; G0003 (13) is on an assembly bill header only.
-        QVERIFY(execSql(*c, QStringLiteral("insert into DEIM_ZUZHUANGMTB (IDX, GOODIDX) values (1, 13); "
+        QVERIFY(execSql(*c, QStringLiteral("insert into DEIM_ZUZHUANGMTB (IDX, GOODIDX) values (901, 13); "
                                            "update BEIM_STOINFOR set STORAGENUMBER = 0 where GOODSIDX in (11, 13, 14)")));
         for (int idx : {11, 12, 13}) {
             const Save r = del(idx);

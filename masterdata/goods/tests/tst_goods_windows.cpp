@@ -174,7 +174,8 @@ private slots:
         QVERIFY(idx > 0);
         QCOMPARE(scalar(QStringLiteral("select PINYINCODE from BEIM_GOODS where IDX = %1").arg(idx)).toString(), QStringLiteral("cshp"));
         QCOMPARE(scalar(QStringLiteral("select GoodUnit from BEIM_GOODS where IDX = %1").arg(idx)).toString(), QStringLiteral("个"));
-        QCOMPARE(scalar(QStringLiteral("select count(*) from BEIM_STOINFOR where GOODSIDX = %1").arg(idx)).toInt(), 2);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from BEIM_STOINFOR where GOODSIDX = %1").arg(idx)).toInt(),
+                 scalar(QStringLiteral("select count(*) from DEIM_STM")).toInt());
         QCOMPARE(scalar(QStringLiteral("select UNITRATE from BEIM_GOODSUB where MAINTABLEIDX = %1").arg(idx)).toDouble(), 1.0);
     }
 

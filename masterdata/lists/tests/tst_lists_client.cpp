@@ -190,6 +190,8 @@ private slots:
         QVERIFY(exec(QStringLiteral("insert into BEIM_PAYMENTACCOUNT (IDX, ACCOUNTCODE, GATHERINGPAYMENTACCOUNT, isstop) values (21, '021', '有余额', 0)")));
         QVERIFY(exec(QStringLiteral("insert into DEIM_PAYMENTMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE) values (921, 'FK-1', 20, 1, 0)")));
         QVERIFY(exec(QStringLiteral("insert into DEIM_PAYMENTSUB (MAINTABLEIDX, ACCOUNTIDX, SUMMONEY) values (921, 2, 10), (921, 21, 10)")));
+        // The money ledger rows its audit leaves.
+        QVERIFY(exec(QStringLiteral("insert into AccountLog (BillType, BillID, BillNo, AccountID, OutMoney) values (20, 921, 'FK-1', 2, 10), (20, 921, 'FK-1', 21, 10)")));
         auto* f = dynamic_cast<TFRM_BSC_PAYMENTACCOUNT*>(mainwin::CreateFormByClass(QStringLiteral("TFRM_BSC_PAYMENTACCOUNT")));
         QVERIFY(f);
         QVERIFY(f->cltdsMain.locate(QStringLiteral("ACCOUNTCODE"), Variant("003")));

@@ -139,6 +139,8 @@ private slots:
                                           "(11, '011', '已用帐户', 0), (12, '012', '空帐户', 0)")));
         QVERIFY(execSql(c, QStringLiteral("insert into DEIM_GATHERMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE) values (901, 'SK-1', 19, 1, 0)")));
         QVERIFY(execSql(c, QStringLiteral("insert into DEIM_GATHERSUB (MAINTABLEIDX, ACCOUNTIDX, SUMMONEY) values (901, 11, 250.5)")));
+        // The money ledger row its audit leaves.
+        QVERIFY(execSql(c, QStringLiteral("insert into AccountLog (BillType, BillID, BillNo, AccountID, InMoney) values (19, 901, 'SK-1', 11, 250.5)")));
         auto key = [](int idx, const char* code) {
             return Row{{QStringLiteral("IDX"), Variant(int32_t(idx))}, {QStringLiteral("ACCOUNTCODE"), Variant(code)}, {QStringLiteral("isstop"), Variant(false)}};
         };

@@ -1,0 +1,385 @@
+#include "SystemWindows.h"
+
+#include "AccountChooser.h"
+#include "AdminRegister.h"
+#include "AppClient.h"
+#include "ConfigPassword.h"
+#include "DBGrid.h"
+#include "DataSetModel.h"
+#include "Dispatcher.h"
+#include "FormParts.h"
+#include "Globals.h"
+#include "MD5Text.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace belq::admin {
+
+namespace {
+
+IAppClient& client() {
+    if (!AppClient || !AppClientIntf) throw std::runtime_error("no application-server client");
+    return *AppClientIntf;
+}
+
+const QString kTip = QStringLiteral("提示信息");
+
+QPushButton* button(QWidget* owner, const QString& text, const std::function<void()>& run) {
+    auto* b = new QPushButton(text, owner);
+    QObject::connect(b, &QPushButton::clicked, owner, [run] { runGuarded(run); });
+    return b;
+}
+
+QString digestOf(const QString& typed) { return typed.isEmpty() ? QString() : MD5Text(typed, false); }
+
+// UDeltaData with a value in the delta's place; the server's refusal has been shown by the client.
+bool send(int first, const QString& text, const Variant& value, const Variant& param, const QString& command) {
+    Variant d = value, p = param;
+    bool ok = false;
+    OleCheck(client().UDeltaData(first, text, d, ok, p, command));
+    return ok;
+}
+
+template <class W, class Fill>
+IFormInformation* build(Fill&& fill) {
+    auto* w = new W;
+    try {
+        fill(*w);
+        return w;
+    } catch (...) {
+        delete w;
+        throw;
+    }
+}
+
+}  // namespace
+
+std::function<bool()>& AdminPasswordConfirmation() {
+    static std::function<bool()> f = [] {
+        const int account = AppClient->AccountIdx;
+        return ConfirmAdminPassword(nullptr, PasswordCheck([account](const QString& digest) { return ServerCheckAdminPassword(account, digest); }));
+    };
+    return f;
+}
+
+// ================================================================ password
+
+TFRM_ModifyPass::TFRM_ModifyPass(QWidget* parent) : TFRM_JIBEN(parent) {
+    setWindowTitle(QStringLiteral("修改密码"));
+    OldPass = new QLineEdit(this);
+    NewPass = new QLineEdit(this);
+    AgainPass = new QLineEdit(this);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("原密码        "), OldPass);
+    form->addRow(QStringLiteral("新密码     "), NewPass);
+    form->addRow(QStringLiteral("确认密码    "), AgainPass);
+    for (QLineEdit* e : {OldPass, NewPass, AgainPass}) e->setEchoMode(QLineEdit::Password);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(button(this, QStringLiteral("保存"), [this] { SaveClicked(); }));
+    row->addWidget(button(this, QStringLiteral("关闭"), [this] { CloseWindow(); }));
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(row);
+}
+
+// The old password is checked by the server (no digest ever comes to the client); the confirmation is
+// compared here first. Blanks around a typed password are removed, as the log-in removes them.
+bool TFRM_ModifyPass::SaveClicked() {
+    const QString caption = QStringLiteral("修改密码");
+    if (NewPass->text().trimmed() != AgainPass->text().trimmed()) {
+        TAppClient::ShowMsgBox(QStringLiteral("您输入的密码不一致！"), caption, 1);
+        return false;
+    }
+    const bool ok = send(AppClient->UserIdx, digestOf(NewPass->text().trimmed()), Variant(int32_t(AppClient->AccountIdx)),
+                         Variant(digestOf(OldPass->text().trimmed())), QStringLiteral("UUSERUpdateNewPass"));
+    if (!ok) {
+        TAppClient::ShowMsgBox(QStringLiteral("密码修改失败！"), caption, 1);
+        return false;
+    }
+    TAppClient::ShowMsgBox(QStringLiteral("密码修改成功！"), caption, 1);
+    CloseWindow();
+    return true;
+}
+
+IFormInformation* ShowModifyPass() { return AppClient ? new TFRM_ModifyPass : nullptr; }
+
+// ================================================================ parameters and switches
+
+TFRM_PARAMETERConfi::TFRM_PARAMETERConfi(QWidget* parent) : TFRM_JIBEN(parent) {
+    setWindowTitle(QStringLiteral("系统参数配置"));
+    model = new DataSetModel(&cdsPara, this);
+    auto* grid = new DBGrid(this);
+    grid->setModel(model);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(grid);
+    resize(640, 400);
+}
+
+IFormInformation* ShowParameterConfig() {
+    if (!AppClient) return nullptr;
+    return build<TFRM_PARAMETERConfi>([](TFRM_PARAMETERConfi& w) {
+        Variant data;
+        bool ok = false;
+        OleCheck(client().QDataByStr(QString(), data, QStringLiteral("QSYSTGetSysPara"), ok));
+        if (!ok || !data.packet()) return;
+        w.cdsPara.setData(data);
+        const std::pair<const char*, const char*> captions[] = {{"PARANAME", "参数名"}, {"PARAVALUE", "参数值"}, {"PARATYPE", "参数类型"}, {"PARADESCRIBE", "参数描述"}};
+        for (auto [f, t] : captions) w.model->setColumnCaption(QString::fromLatin1(f), QString::fromUtf8(t));
+        w.model->setColumnVisible(QStringLiteral("BUILDATE"), false);
+    });
+}
+
+TFRM_SYSDESC::TFRM_SYSDESC(QWidget* parent) : TFRM_JIBEN(parent) {
+    setWindowTitle(QStringLiteral("系统设置"));
+    model = new DataSetModel(&cdsDesc, this);
+    auto* pages = new QTabWidget(this);
+    for (const char* page : {"录账设置", "查账设置", "其它设置"}) {
+        auto* grid = new DBGrid;
+        grid->setModel(model);
+        pages->addTab(grid, QString::fromUtf8(page));
+    }
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(button(this, QStringLiteral("保    存"), [this] { SaveClicked(); }));
+    row->addWidget(button(this, QStringLiteral("取    消"), [this] { CloseWindow(); }));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("系统设置"), this));
+    layout->addWidget(pages);
+    layout->addLayout(row);
+    resize(560, 420);
+}
+
+bool TFRM_SYSDESC::LoadSwitches() {
+    Variant data;
+    bool ok = false;
+    OleCheck(client().QDataByInt(AppClient->AccountIdx, 0, data, QStringLiteral("QSYSTGetDesc"), ok));
+    if (!ok || !data.packet()) return false;
+    cdsDesc.setData(data);
+    for (const char* hidden : {"IDX", "BUILDATE"}) model->setColumnVisible(QString::fromLatin1(hidden), false);
+    model->setColumnCaption(QStringLiteral("PARAMDESC"), QStringLiteral("参数描述"));
+    model->setColumnCaption(QStringLiteral("ISALLOW"), QStringLiteral("是否允许"));
+    return true;
+}
+
+// Every change since the last load goes, also one posted by moving to another row.
+bool TFRM_SYSDESC::SaveSwitches() {
+    if (!cdsDesc.active()) return false;
+    cdsDesc.checkBrowseMode();
+    if (cdsDesc.changeCount() == 0) return false;
+    Variant delta = cdsDesc.delta(), param(int32_t(AppClient->AccountIdx));
+    bool ok = false;
+    OleCheck(client().UDeltaData(0, AppClient->UserName, delta, ok, param, QStringLiteral("UUSERUpdateDesc")));
+    if (ok) LoadSwitches();
+    return ok;
+}
+
+void TFRM_SYSDESC::SaveClicked() {
+    TAppClient::ShowMsgBox(SaveSwitches() ? QStringLiteral("更新成功。") : QStringLiteral("更新失败。"), QStringLiteral("系统设置"), 1);
+}
+
+IFormInformation* ShowSysDesc() {
+    if (!AppClient) return nullptr;
+    return build<TFRM_SYSDESC>([](TFRM_SYSDESC& w) { w.LoadSwitches(); });
+}
+
+// ================================================================ backup and restore
+
+TFRM_DataBackUp::TFRM_DataBackUp(QWidget* parent) : TFRM_JIBEN(parent) {
+    setWindowTitle(QStringLiteral("数据备份"));
+    edtBackUp = new QLineEdit(this);
+    auto* form = new QFormLayout;
+    form->addRow(new QLabel(QStringLiteral("手动备份"), this));
+    form->addRow(QStringLiteral("备份文件名：  "), edtBackUp);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(button(this, QStringLiteral("确定"), [this] { BackUpClicked(); }));
+    row->addWidget(button(this, QStringLiteral("退出"), [this] { CloseWindow(); }));
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(row);
+    layout->addWidget(new QLabel(QStringLiteral("备份文件存放在服务器根目录下的backup文件夹里。"), this));
+}
+
+bool TFRM_DataBackUp::BackUpClicked() {
+    const QString name = edtBackUp->text().trimmed();
+    if (name.isEmpty()) {
+        TAppClient::ShowMsgBox(QStringLiteral("请输入文件名!"), kTip, 1);
+        return false;
+    }
+    const bool ok = send(AppClient->AccountIdx, AppClient->UserName, Variant(AppClient->AccountName + name), Variant(), QStringLiteral("UUSERUpdateBackUp"));
+    TAppClient::ShowMsgBox(ok ? QStringLiteral("数据库备份成功!") : QStringLiteral("数据库备份失败!"), kTip, 1);
+    return ok;
+}
+
+IFormInformation* ShowDataBackUp() {
+    if (!AppClient) return nullptr;
+    if (!AppClient->HasRight(AppClient->UserIdx, 219, 1)) {
+        TAppClient::ShowMsgBox(QStringLiteral("您没有该权限！"), QStringLiteral("数据备份"), 1);
+        return nullptr;
+    }
+    return new TFRM_DataBackUp;
+}
+
+TFRM_ReBackUp::TFRM_ReBackUp(QWidget* parent) : TFRM_JIBEN(parent) {
+    setWindowTitle(QStringLiteral("系统恢复"));
+    edtReBackUp = new QLineEdit(this);
+    auto* note = new QLabel(QStringLiteral("   备注： 请把备份文件拷贝到服务器目录中的backup\r\n\r\n文件夹中，必须包含两个文件：\"XXX\".bak和mysystem.bak"), this);
+    QFont bold = note->font();
+    bold.setBold(true);
+    note->setFont(bold);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(button(this, QStringLiteral("数据库恢复"), [this] { RestoreClicked(); }));
+    row->addWidget(button(this, QStringLiteral("关闭"), [this] { CloseWindow(); }));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("  请输入要恢复的备份文件名(如：\"XXX\".bak),必须包含后缀.bak 非mysystem     "), this));
+    layout->addWidget(edtReBackUp);
+    layout->addWidget(note);
+    layout->addLayout(row);
+}
+
+// The name is checked again by the server, which refuses the system database in any letter case.
+bool TFRM_ReBackUp::RestoreClicked() {
+    const QString text = edtReBackUp->text();
+    if (text.isEmpty()) {
+        TAppClient::ShowMsgBox(QStringLiteral("请选择要还原的数据库文件!"), kTip, 1);
+        return false;
+    }
+    if (text.right(12).contains(QLatin1String("MySystem"), Qt::CaseInsensitive)) {
+        TAppClient::ShowMsgBox(QStringLiteral("请选择其它数据库文件!"), kTip, 1);
+        return false;
+    }
+    if (text.trimmed().isEmpty()) {
+        TAppClient::ShowMsgBox(QStringLiteral("请输入要恢复的备份!"), kTip, 1);
+        return false;
+    }
+    if (!AdminPasswordConfirmation()()) return false;
+    const bool ok = send(AppClient->AccountIdx, AppClient->UserName, Variant(text.trimmed()), Variant(), QStringLiteral("UUSERUpdateReBackUp"));
+    TAppClient::ShowMsgBox(ok ? QStringLiteral("数据库恢复成功!") : QStringLiteral("数据库恢复失败!"), kTip, 1);
+    return ok;
+}
+
+IFormInformation* ShowReBackUp() {
+    if (!AppClient) return nullptr;
+    if (!AppClient->HasRight(AppClient->UserIdx, 220, 1)) {
+        TAppClient::ShowMsgBox(QStringLiteral("您没有查看该单据的权限！"), QStringLiteral("系统恢复"), 1);
+        return nullptr;
+    }
+    return new TFRM_ReBackUp;
+}
+
+// ================================================================ clearing
+
+TFrm_CleanData::TFrm_CleanData(QWidget* parent) : TFRM_JIBEN(parent) {
+    setWindowTitle(QStringLiteral("数据清空"));
+    chkDaiChuLi = new QCheckBox(QStringLiteral("保留处理中心单据"), this);
+    chkStrinfo = new QCheckBox(QStringLiteral("保留库存结存数"), this);
+    chkYingShouYingfu = new QCheckBox(QStringLiteral("保留应收应付结存数"), this);
+    chkXianjinBank = new QCheckBox(QStringLiteral("保留现金银行结存数"), this);
+    auto* warn = new QLabel(QStringLiteral("       注意：数据清空将会把之前的所有业务单据\r\n清除，请谨慎操作！（默认只保留基本信息）"), this);
+    warn->setAlignment(Qt::AlignCenter);
+    auto* row = new QHBoxLayout;
+    row->addWidget(button(this, QStringLiteral("清    空"), [this] { CleanClicked(); }));
+    row->addWidget(button(this, QStringLiteral("取    消"), [this] { CloseWindow(); }));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("清理数据库"), this));
+    layout->addWidget(warn);
+    for (QCheckBox* b : {chkDaiChuLi, chkStrinfo, chkYingShouYingfu, chkXianjinBank}) layout->addWidget(b);
+    layout->addLayout(row);
+    resize(326, 308);
+}
+
+// Only the current choice goes (one flag row); a failed safety backup stops the clearing, and the server
+// clears only after its own backup succeeded.
+bool TFrm_CleanData::CleanClicked() {
+    const QString caption = QStringLiteral("数据清空");
+    if (AppClient->UserIdx != 1) {
+        TAppClient::ShowMsgBox(QStringLiteral("只有超级管理员才可执行此操作！"), caption, 2);
+        return false;
+    }
+    if (!AdminPasswordConfirmation()()) {
+        TAppClient::ShowMsgBox(QStringLiteral("密码错误,清空失败！"), caption, 2);
+        return false;
+    }
+    if (!send(AppClient->AccountIdx, AppClient->UserName, Variant(AppClient->AccountName + QString::number(AppClient->AccountIdx)), Variant(),
+              QStringLiteral("UUSERUpdateBackUp"))) {
+        TAppClient::ShowMsgBox(QStringLiteral("数据清空失败！"), caption, 1);
+        return false;
+    }
+    ClientDataSet flags;
+    flags.createDataSet({{QStringLiteral("DaiChuLi"), FieldType::Boolean, 0},
+                         {QStringLiteral("KuCun"), FieldType::Boolean, 0},
+                         {QStringLiteral("YingShouYingFu"), FieldType::Boolean, 0},
+                         {QStringLiteral("XianJinYinHang"), FieldType::Boolean, 0}});
+    flags.append();
+    flags.fieldByName(QStringLiteral("XianJinYinHang")).setValue(Variant(chkXianjinBank->isChecked()));
+    flags.fieldByName(QStringLiteral("YingShouYingFu")).setValue(Variant(chkYingShouYingfu->isChecked()));
+    flags.fieldByName(QStringLiteral("KuCun")).setValue(Variant(chkStrinfo->isChecked()));
+    flags.fieldByName(QStringLiteral("DaiChuLi")).setValue(Variant(chkDaiChuLi->isChecked()));
+    flags.post();
+    const bool ok = send(AppClient->AccountIdx, AppClient->UserName, flags.data(), Variant(), QStringLiteral("UUSERUpdateQingkong"));
+    TAppClient::ShowMsgBox(ok ? QStringLiteral("数据已清空！") : QStringLiteral("数据清空失败！"), caption, 1);
+    return ok;
+}
+
+IFormInformation* ShowCleanData() { return AppClient ? new TFrm_CleanData : nullptr; }
+
+// ================================================================ SQL executor
+
+TSQLExecForm::TSQLExecForm(QWidget* parent) : TFRM_JIBEN(parent) {
+    setWindowTitle(QStringLiteral("SQL执行器"));
+    Memo1 = new QPlainTextEdit(this);
+    Memo2 = new QPlainTextEdit(this);
+    Memo2->setReadOnly(true);
+    Memo2->setFixedHeight(60);
+    auto* row = new QHBoxLayout;
+    row->addWidget(button(this, QStringLiteral("执行"), [this] { ExecuteClicked(); }));
+    row->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addWidget(Memo1, 1);
+    layout->addWidget(Memo2);
+    resize(727, 570);
+}
+
+void TSQLExecForm::ExecuteClicked() {
+    QString sql = Memo1->textCursor().selectedText().replace(QChar(0x2029), QLatin1Char('\n')).trimmed();
+    if (sql.isEmpty()) sql = Memo1->toPlainText().trimmed();
+    if (sql.isEmpty()) return;
+    ExecuteStatement(sql);
+}
+
+// Runs through the server's logged executor command (its own right check, the session's own database).
+bool TSQLExecForm::ExecuteStatement(const QString& sql) {
+    const bool ok = send(AppClient->AccountIdx, AppClient->UserName, Variant(sql), Variant(), QStringLiteral("UUSERExecSQL"));
+    Memo2->setPlainText(ok ? QStringLiteral("执行完成") : QStringLiteral("执行失败"));
+    return ok;
+}
+
+IFormInformation* ShowSQLExec() { return AppClient ? new TSQLExecForm : nullptr; }
+
+// ================================================================ registration
+
+void registerSystem() {
+    mainwin::RegisterFormOpener(QStringLiteral("TFRM_ModifyPass"), [] { return ShowModifyPass(); });
+    mainwin::RegisterFormOpener(QStringLiteral("TFRM_PARAMETERConfi"), [] { return ShowParameterConfig(); });
+    mainwin::RegisterFormOpener(QStringLiteral("TFRM_SYSDESC"), [] { return ShowSysDesc(); });
+    mainwin::RegisterFormOpener(QStringLiteral("TFRM_DataBackUp"), [] { return ShowDataBackUp(); });
+    mainwin::RegisterFormOpener(QStringLiteral("TFRM_ReBackUp"), [] { return ShowReBackUp(); });
+    mainwin::RegisterFormOpener(QStringLiteral("TFrm_CleanData"), [] { return ShowCleanData(); });
+    mainwin::RegisterFormOpener(QStringLiteral("TSQLExec"), [] { return ShowSQLExec(); });
+}
+
+}  // namespace belq::admin

@@ -1,0 +1,92 @@
+#pragma once
+// The small system windows: password change, the system parameters, the switches, backup, restore,
+// data clearing and the SQL executor. The server does the work and every check that matters (the old
+// password, the administrator's password, the backup before a clearing, the executor's right and log);
+// these windows collect the input, send one command and report the answer.
+
+#include "ClientDataSet.h"
+#include "FrmRoot.h"
+
+#include <functional>
+
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace belq {
+class DataSetModel;
+}
+
+namespace belq::admin {
+
+class TFRM_ModifyPass : public TFRM_JIBEN {
+    Q_OBJECT
+public:
+    explicit TFRM_ModifyPass(QWidget* parent = nullptr);
+    QLineEdit *OldPass = nullptr, *NewPass = nullptr, *AgainPass = nullptr;
+    bool SaveClicked();   // true when the server took the new password
+};
+IFormInformation* ShowModifyPass();
+
+class TFRM_PARAMETERConfi : public TFRM_JIBEN {
+    Q_OBJECT
+public:
+    explicit TFRM_PARAMETERConfi(QWidget* parent = nullptr);
+    ClientDataSet cdsPara;
+    DataSetModel* model = nullptr;
+};
+IFormInformation* ShowParameterConfig();
+
+class TFRM_SYSDESC : public TFRM_JIBEN {
+    Q_OBJECT
+public:
+    explicit TFRM_SYSDESC(QWidget* parent = nullptr);
+    ClientDataSet cdsDesc;
+    DataSetModel* model = nullptr;
+    bool LoadSwitches();
+    bool SaveSwitches();
+    void SaveClicked();
+};
+IFormInformation* ShowSysDesc();
+
+class TFRM_DataBackUp : public TFRM_JIBEN {
+    Q_OBJECT
+public:
+    explicit TFRM_DataBackUp(QWidget* parent = nullptr);
+    QLineEdit* edtBackUp = nullptr;
+    bool BackUpClicked();
+};
+IFormInformation* ShowDataBackUp();
+
+class TFRM_ReBackUp : public TFRM_JIBEN {
+    Q_OBJECT
+public:
+    explicit TFRM_ReBackUp(QWidget* parent = nullptr);
+    QLineEdit* edtReBackUp = nullptr;
+    bool RestoreClicked();
+};
+IFormInformation* ShowReBackUp();
+
+class TFrm_CleanData : public TFRM_JIBEN {
+    Q_OBJECT
+public:
+    explicit TFrm_CleanData(QWidget* parent = nullptr);
+    QCheckBox *chkDaiChuLi = nullptr, *chkStrinfo = nullptr, *chkYingShouYingfu = nullptr, *chkXianjinBank = nullptr;
+    bool CleanClicked();
+};
+IFormInformation* ShowCleanData();
+
+class TSQLExecForm : public TFRM_JIBEN {
+    Q_OBJECT
+public:
+    explicit TSQLExecForm(QWidget* parent = nullptr);
+    QPlainTextEdit *Memo1 = nullptr, *Memo2 = nullptr;
+    void ExecuteClicked();
+    bool ExecuteStatement(const QString& sql);
+};
+IFormInformation* ShowSQLExec();
+
+// The administrator's password confirmation, checked by the server; tests replace it.
+std::function<bool()>& AdminPasswordConfirmation();
+
+}  // namespace belq::admin

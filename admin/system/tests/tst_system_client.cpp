@@ -1,0 +1,147 @@
+// The system windows against a real AppServer, driven the way their buttons drive them: the password
+// change checked by the server against the old password, the switches saved only with a pending edit,
+// the SQL executor logged, clearing refused to anyone but the super user and done after a backup, and a
+// backup restored over a changed account set.
+#include "SystemWindows.h"
+
+#include "AccountChooser.h"
+#include "MD5Text.h"
+#include "MsgBox.h"
+#include "TestAppClient.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace belq;
+using namespace belq::admin;
+namespace mb = belq::msgbox::script;
+
+namespace {
+
+QString scalar(const QString& sql) {
+    test::Client c(QString::fromLocal8Bit(qgetenv("BELQ_PORT")).toInt());
+    c.bind();
+    const VariantList r = test::call(c.query, "QuerySQL", {Variant(QStringLiteral("Quorvel_demo")), Variant(sql), Variant(), Variant(false)});
+    if (!r[3].toBool() || r[2].packet()->rows.empty()) return QStringLiteral("<none>");
+    return r[2].packet()->rows[0][0].toString();
+}
+
+bool hook(const QString& sql) {
+    test::Client c(QString::fromLocal8Bit(qgetenv("BELQ_PORT")).toInt());
+    c.bind();
+    try {
+        test::call(c.main, "TestExecSQL", {Variant(sql)});
+        return true;
+    } catch (const RemoteException&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+class SystemClientTest : public QObject {
+    Q_OBJECT
+    test::LiveAppServer server_{{.exportPort = true}};
+
+private slots:
+    void initTestCase() {
+        const QString failed = test::startDemoClient(server_);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        AppClient->AccountName = QStringLiteral("acct");
+        AdminPasswordConfirmation() = [] { return ServerCheckAdminPassword(AppClient->AccountIdx, QString()); };
+        mb::begin();
+    }
+    void cleanupTestCase() {
+        mb::end();
+        test::stopDemoClient(server_);
+    }
+
+    void passwordChange() {
+        TFRM_ModifyPass w;
+        const struct {
+            const char *old, *pw, *again, *text;
+            bool ok;
+        } cases[] = {{"", "n1", "n2", "您输入的密码不一致！", false},
+                     {"wrong", "n1", "n1", "密码修改失败！", false},
+                     {"", "n1", "n1", "密码修改成功！", true},
+                     {"n1", "", "", "密码修改成功！", true}};
+        for (const auto& k : cases) {
+            w.OldPass->setText(QString::fromLatin1(k.old));
+            w.NewPass->setText(QString::fromLatin1(k.pw));
+            w.AgainPass->setText(QString::fromLatin1(k.again));
+            mb::clearShown();
+            QCOMPARE(w.SaveClicked(), k.ok);
+            QCOMPARE(mb::last().text, QString::fromUtf8(k.text));
+        }
+        // Back to no password: stored empty, not as the digest of the empty text.
+        QCOMPARE(scalar(QStringLiteral("select length(ifnull(PWD, '')) from STM_USR where IDX = 1")), QStringLiteral("0"));
+    }
+
+    void switchesNeedAPendingEdit() {
+        std::unique_ptr<IFormInformation> form(ShowSysDesc());
+        auto* w = dynamic_cast<TFRM_SYSDESC*>(form.get());
+        QVERIFY(w);
+        ClientDataSet& d = w->cdsDesc;
+        d.first();
+        const bool was = d.value(QStringLiteral("ISALLOW")).toBool();
+        QVERIFY(!w->SaveSwitches());   // nothing changed
+        d.edit();
+        d.fieldByName(QStringLiteral("ISALLOW")).setValue(Variant(!was));
+        QVERIFY(w->SaveSwitches());
+        QCOMPARE(scalar(QStringLiteral("select ISALLOW from STM_SYSDESC where IDX = 1")), was ? QStringLiteral("False") : QStringLiteral("True"));
+    }
+
+    void sqlExecutorLogs() {
+        TSQLExecForm w;
+        w.Memo1->setPlainText(QStringLiteral("update DEIM_STM set STMNAM = STMNAM where 1 = 0"));
+        w.ExecuteClicked();
+        QCOMPARE(w.Memo2->toPlainText(), QStringLiteral("执行完成"));
+        mb::clearShown();
+        QVERIFY(!w.ExecuteStatement(QStringLiteral("update nowhere set x = 1")));
+        QCOMPARE(w.Memo2->toPlainText(), QStringLiteral("执行失败"));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from STM_SQLLOG where USERIDX = 1")), QStringLiteral("2"));
+    }
+
+    void clearing() {
+        QVERIFY(hook(QStringLiteral("insert into DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE) values (81, 'XSKD81', 14, 0, 0), (82, 'XSKD82', 14, 1, 0)")));
+        TFrm_CleanData w;
+        AppClient->UserIdx = 2;
+        mb::clearShown();
+        QVERIFY(!w.CleanClicked());
+        QCOMPARE(mb::last().text, QStringLiteral("只有超级管理员才可执行此操作！"));
+        AppClient->UserIdx = 1;
+        w.chkDaiChuLi->setChecked(true);   // the pending bill stays
+        QVERIFY(w.CleanClicked());
+        QCOMPARE(mb::last().text, QStringLiteral("数据已清空！"));
+        QCOMPARE(scalar(QStringLiteral("select group_concat(IDX) from DEIM_SALEBILLMTB")), QStringLiteral("81"));
+    }
+
+    void backupThenRestore() {
+        TFRM_DataBackUp b;
+        b.edtBackUp->setText(QStringLiteral("  r1 "));
+        QVERIFY(b.BackUpClicked());
+        QVERIFY(hook(QStringLiteral("insert into DEIM_STM (IDX, STMCOD, STMNAM) values (777, 'Z', '后来的仓')")));
+        TFRM_ReBackUp r;
+        const struct {
+            const char* name;
+            const char* text;
+        } refused[] = {{"", "请选择要还原的数据库文件!"}, {"xMySystem.bak", "请选择其它数据库文件!"}, {"   ", "请输入要恢复的备份!"}};
+        for (const auto& k : refused) {
+            r.edtReBackUp->setText(QString::fromLatin1(k.name));
+            mb::clearShown();
+            QVERIFY(!r.RestoreClicked());
+            QCOMPARE(mb::last().text, QString::fromUtf8(k.text));
+        }
+        // The lower-case system name passes the window's check and is refused by the server.
+        r.edtReBackUp->setText(QStringLiteral("mysystem.bak"));
+        QVERIFY(!r.RestoreClicked());
+        r.edtReBackUp->setText(QStringLiteral("acctr1.bak"));
+        QVERIFY(r.RestoreClicked());
+        QCOMPARE(scalar(QStringLiteral("select count(*) from DEIM_STM where IDX = 777")), QStringLiteral("0"));
+    }
+};
+
+QTEST_MAIN(SystemClientTest)
+#include "tst_system_client.moc"

@@ -1,0 +1,241 @@
+// The user windows against a real AppServer, driven the way their buttons drive them: the administrator
+// makes a group and a clerk in the user management, ticks his rights in the operator rights grid and a
+// warehouse in the grants; the clerk, logged in for real on his own session, gets exactly those. Also:
+// adding a user under the root group is refused, an existing user saved without a typed password keeps
+// his password and his SYS flag, ticks of bits that do not apply are refused, and the grant delta's two
+// passes leave the grants of items not shown alone.
+#include "UserWindows.h"
+
+#include "AdminRegister.h"
+#include "Dispatcher.h"
+
+#include "MD5Text.h"
+#include "MsgBox.h"
+#include "TestAppClient.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace belq;
+using namespace belq::admin;
+namespace mb = belq::msgbox::script;
+
+namespace {
+
+QString scalar(const QString& sql) {
+    test::Client c(QString::fromLocal8Bit(qgetenv("BELQ_PORT")).toInt());
+    c.bind();
+    const VariantList r = test::call(c.query, "QuerySQL", {Variant(QStringLiteral("Quorvel_demo")), Variant(sql), Variant(), Variant(false)});
+    if (!r[3].toBool() || r[2].packet()->rows.empty()) return QStringLiteral("<none>");
+    return r[2].packet()->rows[0][0].toString();
+}
+
+bool hook(const QString& sql) {
+    test::Client c(QString::fromLocal8Bit(qgetenv("BELQ_PORT")).toInt());
+    c.bind();
+    try {
+        test::call(c.main, "TestExecSQL", {Variant(sql)});
+        return true;
+    } catch (const RemoteException&) {
+        return false;
+    }
+}
+
+// The clerk's own session: the company log-in, then his user log-in with the digest of his password.
+bool clerkLogIn(test::Client& c, int user, const QString& password) {
+    VariantList r = test::call(c.main, "QDataByStr", {Variant(int32_t(0)), Variant("demo"), Variant(VariantList{Variant("demo")}),
+                                                      Variant("QSYSTGetPassByCode"), Variant(false)});
+    if (!(r[4].toBool() && r[2] == Variant(true))) return false;
+    r = test::call(c.main, "QDataByIntAndStr", {Variant(int32_t(1)), Variant(int32_t(user)), Variant(MD5Text(password, false)), Variant(),
+                                                Variant("QUSERCheckLogin"), Variant(false)});
+    return r[5].toBool();
+}
+bool clerkHas(test::Client& c, int object, int bit) {
+    const VariantList r = test::call(c.main, "QTwoDataByTwoInt", {Variant(int32_t(object)), Variant(int32_t(bit)), Variant(), Variant("Quorvel_demo"),
+                                                                  Variant("QSYSTPersonHasPur"), Variant(false)});
+    return r[5].toBool();
+}
+
+void selectNode(QTreeWidget* tree, const QString& text) {
+    const auto items = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    QVERIFY2(!items.isEmpty(), qPrintable(text));
+    tree->setCurrentItem(items.first());
+}
+
+}  // namespace
+
+class AdminClientTest : public QObject {
+    Q_OBJECT
+    test::LiveAppServer server_{{.exportPort = true}};
+    int clerk_ = 0;
+
+private slots:
+    void initTestCase() {
+        const QString failed = test::startDemoClient(server_);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QVERIFY(hook(QStringLiteral("insert into DEIM_STM (IDX, STMCOD, STMNAM) values (701, 'A', '甲仓'), (702, 'B', '乙仓'), (703, 'C', '丙仓')")));
+        mb::begin();
+    }
+    void cleanupTestCase() {
+        mb::end();
+        test::stopDemoClient(server_);
+    }
+
+    // Every window of the administration menus opens through the main window's dispatcher.
+    void windowsOpenByTheirKeys() {
+        admin::Register();
+        for (const char* key : {"TFrm_UserPower", "TFRM_OpraPurview", "TFRM_Jbxxsq", "TFRM_UserBillPrice", "TFM_USERGRPFRM", "TFRM_ModifyPass",
+                                "TFRM_PARAMETERConfi", "TFRM_SYSDESC", "TFRM_DataBackUp", "TFRM_ReBackUp", "TFrm_CleanData", "TSQLExec"}) {
+            std::unique_ptr<IFormInformation> form(mainwin::CreateFormByClass(QString::fromLatin1(key)));
+            QVERIFY2(form, key);
+        }
+    }
+
+    void groupAndClerkThroughTheUserWindow() {
+        std::unique_ptr<IFormInformation> form(ShowUserPowerManage());
+        auto* w = dynamic_cast<TFrm_UserPower*>(form.get());
+        QVERIFY(w);
+        // Under the root no user is added.
+        mb::clearShown();
+        w->AddUser();
+        QCOMPARE(mb::last().text, QStringLiteral("请选择一个用户组"));
+        // A group through the group dialog's name entry.
+        GroupNamePrompt() = [](QString& name) {
+            name = QStringLiteral("门店");
+            return true;
+        };
+        w->AddGroup();
+        selectNode(w->TvwUserGroup, QStringLiteral("门店"));
+        const int group = w->SelectedGroupIdx();
+        QVERIFY(group > 0);
+        // The clerk: a new record starts with every "all" grant; the administrator unticks them.
+        QString confirmed;
+        TFRM_UserInformation::confirmPassword() = [&](const QString& expected) {
+            confirmed = expected;
+            return true;
+        };
+        TFrm_UserPower::userEditor() = [&](int user, int grp) {
+            TFRM_UserInformation d;
+            if (!d.LoadRecord(user, grp)) return false;
+            if (user == -1) {
+                for (const char* f : {"LOOKPRICE", "LOOKOTHERBILL", "LOOKGoods", "LOOKDanwei", "LOOKZhanghu", "LOOKCangku"})
+                    if (!d.boxes.value(QString::fromLatin1(f))->isChecked()) return false;
+                d.edtCode->setText(QStringLiteral("k01"));
+                d.edtName->setText(QStringLiteral("店员甲"));
+                d.edtPass->setText(QStringLiteral(" pw1 "));
+                for (const char* f : {"LOOKCangku", "LOOKDanwei"}) d.boxes.value(QString::fromLatin1(f))->setChecked(false);
+            } else {
+                d.edtName->setText(QStringLiteral("店员甲二"));
+            }
+            return d.SaveClicked();
+        };
+        w->AddUser();
+        QCOMPARE(confirmed, MD5Text(QStringLiteral("pw1"), false));
+        clerk_ = scalar(QStringLiteral("select IDX from STM_USR where USRCOD = 'k01'")).toInt();
+        QVERIFY(clerk_ > 1);
+        QCOMPARE(w->cltcdsUser.value(QStringLiteral("GrpName")).toString(), QStringLiteral("门店"));
+        QCOMPARE(w->cltcdsUser.value(QStringLiteral("PWD")).toString(), QString());
+        QCOMPARE(scalar(QStringLiteral("select LOOKCangku * 10 + LOOKGoods from STM_USR where IDX = %1").arg(clerk_)), QStringLiteral("1"));
+        // Saved again without a password typed: the password and a SYS flag set meanwhile stay.
+        QVERIFY(hook(QStringLiteral("update STM_USR set SYS = 1 where IDX = %1").arg(clerk_)));
+        confirmed = QStringLiteral("not asked");
+        w->ModifyUser();
+        QCOMPARE(confirmed, QStringLiteral("not asked"));
+        QCOMPARE(scalar(QStringLiteral("select USRNAM || SYS from STM_USR where IDX = %1").arg(clerk_)), QStringLiteral("店员甲二1"));
+        QVERIFY(hook(QStringLiteral("update STM_USR set SYS = 0 where IDX = %1").arg(clerk_)));
+        test::Client c(server_.port());
+        QVERIFY(clerkLogIn(c, clerk_, QStringLiteral("pw1")));
+    }
+
+    void rightsTickedInTheGridAndHonoured() {
+        QVERIFY(clerk_ > 1);
+        std::unique_ptr<IFormInformation> form(ShowOpraPurview(clerk_));
+        auto* w = dynamic_cast<TFRM_OpraPurview*>(form.get());
+        QVERIFY(w);
+        QCOMPARE(w->CurrentOperator(), clerk_);
+        ClientDataSet& g = w->cdsPsnAllPur;
+        g.setFiltered(false);
+        QVERIFY(g.locate(QStringLiteral("MODULE"), Variant(QStringLiteral("销售开单"))));
+        w->ToggleCell(1);
+        w->ToggleCell(2);
+        QVERIFY(g.locate(QStringLiteral("MODULE"), Variant(QStringLiteral("库存汇总"))));
+        w->SetRow(true);   // only view, print, design and export apply to a report
+        QCOMPARE(g.value(QStringLiteral("Add")).toString(), QString());
+        QCOMPARE(g.value(QStringLiteral("Look")).toString(), QStringLiteral("√"));
+        w->ToggleCell(2);
+        QCOMPARE(g.value(QStringLiteral("Add")).toString(), QString());
+        mb::clearShown();
+        QVERIFY(w->SaveOperatorRights());
+        QCOMPARE(mb::last().text, QStringLiteral("保存成功!"));
+        test::Client c(server_.port());
+        QVERIFY(clerkLogIn(c, clerk_, QStringLiteral("pw1")));
+        const struct {
+            int object, bit;
+            bool granted;
+        } checks[] = {{14, 1, true}, {14, 2, true}, {14, 4, false}, {176, 1, true}, {176, 8, true}, {176, 2, false}, {15, 1, false}};
+        for (const auto& k : checks) QVERIFY2(clerkHas(c, k.object, k.bit) == k.granted, qPrintable(QStringLiteral("%1/%2").arg(k.object).arg(k.bit)));
+        // Nothing changed: saving sends nothing and still answers saved.
+        QVERIFY(w->SaveOperatorRights());
+        // The super user's rights are not saved from here.
+        w->cdsOprator.locate(QStringLiteral("IDX"), Variant(int32_t(1)));
+        w->OperatorChosen();
+        QVERIFY(!w->SaveOperatorRights());
+    }
+
+    void warehouseGrantWithTheTwoPasses() {
+        QVERIFY(clerk_ > 1);
+        QVERIFY(hook(QStringLiteral("insert into STM_USRSTM (IDX, UserIDX, STMIDX) values (9001, %1, 703)").arg(clerk_)));
+        std::unique_ptr<IFormInformation> form(ShowJbxxsq());
+        auto* w = dynamic_cast<TFRM_Jbxxsq*>(form.get());
+        QVERIFY(w);
+        mb::clearShown();
+        w->JbxxPageCon->setCurrentIndex(1);   // before a user: nothing loads
+        QCOMPARE(mb::last().text, QStringLiteral("请先选择用户!"));
+        selectNode(w->tvUser, QStringLiteral("店员甲二"));
+        QCOMPARE(w->FUserIdx, clerk_);
+        ClientDataSet& choice = w->choice[1];
+        QVERIFY(choice.locate(QStringLiteral("IDX"), Variant(int32_t(703))));
+        QVERIFY(choice.value(QStringLiteral("SEL")).toBool());
+        // Only A and B are shown: A ticked, B unticked; C (granted, not shown) keeps its grant.
+        choice.setFilter(QStringLiteral("IDX < 703"));
+        choice.setFiltered(true);
+        w->SelectAll(false);
+        QVERIFY(choice.locate(QStringLiteral("IDX"), Variant(int32_t(701))));
+        choice.edit();
+        choice.fieldByName(QStringLiteral("SEL")).setValue(Variant(true));
+        choice.post();
+        QVERIFY(w->SaveGrants());
+        QCOMPARE(scalar(QStringLiteral("select group_concat(STMIDX) from (select STMIDX from STM_USRSTM where UserIDX = %1 order by STMIDX)").arg(clerk_)),
+                 QStringLiteral("701,703"));
+        // Saving again with nothing changed sends nothing.
+        QVERIFY(w->SaveGrants());
+        test::Client c(server_.port());
+        QVERIFY(clerkLogIn(c, clerk_, QStringLiteral("pw1")));
+        const VariantList r = test::call(c.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(clerk_)), Variant(), Variant("QBSCEGetStorInfByUsr"), Variant(false)});
+        QVERIFY(r[4].toBool());
+        QStringList ids;
+        for (const VariantList& row : r[2].packet()->rows) ids << row[size_t(r[2].packet()->fieldIndex(QStringLiteral("IDX")))].toString();
+        QCOMPARE(ids, (QStringList{QStringLiteral("701"), QStringLiteral("703")}));
+    }
+
+    void menuFormsWaitForAGroup() {
+        std::unique_ptr<IFormInformation> form(ShowUserGrpForm());
+        auto* w = dynamic_cast<TFM_USERGRPFRM*>(form.get());
+        QVERIFY(w);
+        w->SelectAll(true);
+        mb::clearShown();
+        QVERIFY(!w->SaveGroupForms());
+        QCOMPARE(scalar(QStringLiteral("select count(*) from STM_USRGRPFORM")), QStringLiteral("0"));
+        selectNode(w->tvUserGrp, QStringLiteral("门店"));
+        QVERIFY(w->FGroupIdx > 0);
+        w->SelectAll(true);
+        QVERIFY(w->SaveGroupForms());
+        QCOMPARE(scalar(QStringLiteral("select count(*) from STM_USRGRPFORM")), scalar(QStringLiteral("select count(*) from STM_MENUFORM")));
+    }
+};
+
+QTEST_MAIN(AdminClientTest)
+#include "tst_admin_client.moc"

@@ -1,0 +1,45 @@
+#pragma once
+// The Excel import of goods on the server. The client sends the workbook itself; the server keeps it
+// in a temporary file of its own naming, reads the goods sheet with FreeXL into the work table GoodTemp,
+// checks every row, and writes the missing units, the goods with their pinyin codes, their base-unit
+// rows, one stock row per warehouse and one opening stock-ledger row per stock row, all inside the
+// caller's transaction. GoodTemp is emptied before the command ends, whatever the outcome, so no
+// staged row is ever seen by another command or imported twice.
+
+#include "Variant.h"
+
+#include <QString>
+
+#include <sqlite3.h>
+
+namespace belq::server {
+
+// What an import answered besides a refusal text.
+enum GoodsImportStatus : int {
+    kGoodsImported = 0,            // everything was written; `rows` is empty
+    kGoodsRejected = -1,           // rows failed the checks; `rows` = 编号 (sheet row), 错误描述; nothing written
+    kGoodsAskSpecific = 99,        // goods costed by batch need the user's consent; `rows` = 序号, 货品名称; nothing written
+};
+
+struct GoodsImportRequest {
+    QString workbookPath;          // a file of the server's own naming
+    int64_t sortIdx = 0;           // the leaf goods category of the new goods
+    bool goOnWithSpecific = false; // the user agreed that goods costed by batch start with no stock
+    QString user;                  // the session's user name (audit columns)
+    bool perWarehouse = false;     // the account set costs per warehouse
+};
+
+struct GoodsImportResult {
+    int status = kGoodsImported;
+    DataPacket rows;
+    int goods = 0;                 // goods written
+    int newUnits = 0;              // units added to BEIM_UNIT
+    int stockRows = 0;             // BEIM_STOINFOR rows written (as many StorLog rows)
+};
+
+// Runs the whole goods import inside the caller's immediate transaction. False with the refusal text
+// (no such category or not a leaf, no warehouse, not a readable workbook, no goods sheet, a missing
+// column, no data rows, too many rows); the caller rolls back. Throws DbError.
+bool importGoods(sqlite3* db, const GoodsImportRequest& request, GoodsImportResult* result, QString* error);
+
+}  // namespace belq::server

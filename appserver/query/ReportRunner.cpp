@@ -1,0 +1,518 @@
+#include "ReportRunner.h"
+
+#include "commands/Command.h"
+#include "posting/BillTypes.h"
+#include "store/Packet.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+namespace belq::server {
+
+using posting::BillType;
+
+namespace {
+
+using K = ReportDef::Kind;
+
+// clang-format off
+constexpr ReportDef kReports[] = {
+    {23, 1, K::ByUnit}, {24, 1, K::ByBill}, {27, 1, K::ByGoods}, {28, 1, K::Detail},
+    {25, 2, K::ByUnit}, {26, 2, K::ByBill}, {29, 2, K::ByGoods}, {30, 2, K::Detail},
+    {31, 10, K::ByUnit}, {32, 10, K::ByBill}, {33, 10, K::ByGoods}, {34, 10, K::Detail},
+    {35, 15, K::ByUnit}, {36, 15, K::ByBill}, {39, 15, K::ByGoods}, {40, 15, K::Detail},
+    {37, 14, K::ByUnit}, {38, 14, K::ByBill}, {41, 14, K::ByGoods}, {42, 14, K::Detail},
+    {43, 16, K::ByUnit}, {44, 16, K::ByBill}, {45, 16, K::ByGoods}, {46, 16, K::Detail},
+    {151, 5, K::ByWarehouse}, {153, 5, K::ByGoods}, {154, 5, K::Detail},
+    {155, 6, K::ByWarehouse}, {157, 6, K::ByGoods}, {158, 6, K::Detail},
+    {159, 7, K::ByWarehouse}, {161, 7, K::ByGoods}, {162, 7, K::Detail},
+    {163, 8, K::ByWarehouse}, {165, 8, K::ByGoods}, {166, 8, K::Detail},
+    {167, 9, K::ByGoods}, {168, 9, K::Detail},
+    {169, 12, K::ByGoods}, {170, 12, K::Detail},
+    {171, 13, K::ByGoods}, {172, 13, K::Detail},
+    {173, 11, K::ByGoods}, {174, 11, K::Detail},
+    {997, 209, K::ByGoods}, {996, 209, K::Detail},
+    {999, 208, K::ByGoods}, {998, 208, K::Detail},
+    {193, 193, K::Journal}, {210, 210, K::Pending},
+    {899, 899, K::BatchSummary}, {898, 898, K::BatchDetail},
+};
+// clang-format on
+
+// The user's price-visibility column of a bill type (STM_USRPRICE).
+const char* priceColumnOf(int billType) {
+    switch (billType) {
+    case 1: return "STOCKORDERPRICE";
+    case 2: return "STOCKPRICE";
+    case 5: return "DRAWPRICE";
+    case 6: return "RESTUFFPRICE";
+    case 7: return "BSCINPRICE";
+    case 8: return "BSCOUTPRICE";
+    case 9: return "PRODUCTINPRICE";
+    case 10: return "STOCKRECEDEPRICE";
+    case 12: return "DIAOBOPRICE";
+    case 13: return "PANDIANPRICE";
+    case 14: return "SALEPRICE";
+    case 15: return "SALEORDERPRICE";
+    case 16: return "SALERECEDEPRICE";
+    case 208: return "ZUZHUANGPRICE";
+    case 209: return "CHAIXIEPRICE";
+    default: return nullptr;
+    }
+}
+
+bool pricesVisible(sqlite3* db, const Identity& who, int billType) {
+    if (who.userIdx == 1 || billType == 193) return true;
+    const char* column = priceColumnOf(billType);
+    if (!column) return false;   // revaluations, pending bills and batches: the super user only
+    Stmt st(db, QStringLiteral("SELECT %1 FROM STM_USRPRICE WHERE USERIDX = ?1").arg(QLatin1String(column)));
+    st.bind(1, int64_t(who.userIdx));
+    return st.step() && st.int64(0) != 0;
+}
+
+// The journal's name of a bill type (the copy of a bill chooses its copier by it).
+QString journalName(const BillType& t) {
+    if (t.type == 7) return QStringLiteral("其他入库");
+    if (t.type == 8) return QStringLiteral("其他出库");
+    return QString::fromUtf8(t.caption);
+}
+
+QString lit(const QString& s) { return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); }
+QString col(const char* alias, const char* column) {
+    return column ? QStringLiteral("%1.%2").arg(QLatin1String(alias), QLatin1String(column)) : QStringLiteral("NULL");
+}
+
+bool hasColumn(sqlite3* db, const char* table, const char* column) {
+    return tableColumns(db, QString::fromLatin1(table)).contains(QString::fromLatin1(column).toUpper());
+}
+
+// The line-level rows of one goods bill type, every column a condition or a report may name.
+QString lineSource(const BillType& t) {
+    const char* wh = t.whOut ? t.whOut : t.whIn;
+    const char* whIn = (t.whOut && t.whIn && qstrcmp(t.whOut, t.whIn) != 0) ? t.whIn : nullptr;
+    const QString unit = t.tradeUnit ? col("H", t.counterpart) : QStringLiteral("NULL");
+    QString sql = QStringLiteral(
+                      "SELECT H.IDX AS hidx, %1 AS btype, H.BILLNUMBER AS BillNumber, H.BILLDATE AS BillDate, "
+                      "%2 AS unitIdx, U.UNITCODE AS UnitCode, U.UNITNAME AS UnitName, %3 AS stmIdx, S.STMNAM AS STMNAM, "
+                      "%4 AS stmInIdx, S2.STMNAM AS InSTMNAM, L.%5 AS goodsIdx, G.GOODCODE AS GoodCode, G.GOODNAME AS GoodName, "
+                      "G.GOODSPEC AS GoodSpec, G.GoodUnit AS GoodUnit, GS.SortCode AS sortCode, L.%6 AS batchIdx, L.%7 AS Batch, "
+                      "CAST(ifnull(L.%8, 0) AS REAL) AS qty, CAST(ifnull(L.%9, 0) AS REAL) AS price, CAST(ifnull(L.%10, 0) AS REAL) AS amount, "
+                      "H.DepartID AS dept, H.OperID AS oper, H.BillManID AS maker, H.AuditManID AS auditor, H.AUDIT AS audit, "
+                      "H.ISCANCLE AS void, ifnull(H.ishongchong, 0) AS hc "
+                      "FROM %11 L JOIN %12 H ON H.IDX = L.MAINTABLEIDX "
+                      "LEFT JOIN BEIM_TRADEUNIT U ON U.IDX = %2 LEFT JOIN DEIM_STM S ON S.IDX = %3 LEFT JOIN DEIM_STM S2 ON S2.IDX = %4 "
+                      "LEFT JOIN BEIM_GOODS G ON G.IDX = L.%5 LEFT JOIN BEIM_GOODSORT GS ON GS.IDX = G.SORTIDX")
+                      .arg(t.type)
+                      .arg(unit, col("H", wh), col("H", whIn), QLatin1String(t.goods), QLatin1String(t.batchId), QLatin1String(t.batchCode),
+                           QLatin1String(t.qty), QLatin1String(t.price), QLatin1String(t.amount), QLatin1String(t.lines), QLatin1String(t.header));
+    if (t.shared) sql += QStringLiteral(" WHERE H.BILLTYPEIDX = %1").arg(t.type);
+    return sql;
+}
+
+// The header-level rows of every bill type whose header the journal can read.
+QString headerSource(sqlite3* db) {
+    QStringList parts;
+    int n = 0;
+    const BillType* types = posting::billTypes(&n);
+    for (int i = 0; i < n; ++i) {
+        const BillType& t = types[i];
+        if (!t.header) continue;
+        bool ok = true;
+        for (const char* c : {"IDX", "BILLNUMBER", "BILLDATE", "AUDIT", "ISCANCLE", "ishongchong", "BillManID", "AuditManID", "DepartID", "OperID"})
+            ok = ok && hasColumn(db, t.header, c);
+        if (!ok) continue;
+        const char* wh = t.whOut ? t.whOut : t.whIn;
+        const char* whIn = (t.whOut && t.whIn && qstrcmp(t.whOut, t.whIn) != 0) ? t.whIn : nullptr;
+        const QString unit = t.tradeUnit ? col("H", t.counterpart) : QStringLiteral("NULL");
+        const auto opt = [&](const char* c) { return hasColumn(db, t.header, c) ? col("H", c) : QStringLiteral("NULL"); };
+        QString part = QStringLiteral(
+                           "SELECT H.IDX AS hidx, %1 AS btype, %2 AS billtype, H.BILLNUMBER AS BillNumber, H.BILLDATE AS BillDate, "
+                           "%3 AS unitIdx, U.UNITNAME AS UnitName, %4 AS stmIdx, S.STMNAM AS STMNAM, %5 AS stmInIdx, "
+                           "CAST(ifnull(%6, 0) AS REAL) AS amount, %7 AS BillMan, %8 AS AuditMan, %9 AS memo, "
+                           "H.DepartID AS dept, H.OperID AS oper, H.BillManID AS maker, H.AuditManID AS auditor, H.AUDIT AS audit, "
+                           "H.ISCANCLE AS void, ifnull(H.ishongchong, 0) AS hc "
+                           "FROM %10 H LEFT JOIN BEIM_TRADEUNIT U ON U.IDX = %3 LEFT JOIN DEIM_STM S ON S.IDX = %4")
+                           .arg(t.type)
+                           .arg(lit(journalName(t)), unit, col("H", wh), col("H", whIn), opt("SUMMONEY"), opt("BillMan"), opt("AuditMan"), opt("memo"),
+                                QLatin1String(t.header));
+        if (t.shared) part += QStringLiteral(" WHERE H.BILLTYPEIDX = %1").arg(t.type);
+        parts << part;
+    }
+    return parts.join(QStringLiteral(" UNION ALL "));
+}
+
+// A condition row of the packet.
+struct Cond {
+    int id = 0;
+    QString field, op, v1, v2, str;
+    int queryType = 0;
+};
+
+std::vector<Cond> readConditions(const DataPacket* p) {
+    std::vector<Cond> out;
+    if (!p) return out;
+    const int iId = p->fieldIndex(QStringLiteral("ID")), iUse = p->fieldIndex(QStringLiteral("isUse")),
+              iField = p->fieldIndex(QStringLiteral("FieldName")), iType = p->fieldIndex(QStringLiteral("QueryType")),
+              iOp = p->fieldIndex(QStringLiteral("QueryTypeStr")), iV1 = p->fieldIndex(QStringLiteral("QueryVal1")),
+              iV2 = p->fieldIndex(QStringLiteral("QueryVal2")), iStr = p->fieldIndex(QStringLiteral("QueryStr"));
+    if (iId < 0) return out;
+    auto at = [](const VariantList& r, int i) { return i >= 0 && size_t(i) < r.size() && !r[size_t(i)].isNull() ? r[size_t(i)] : Variant(); };
+    for (const VariantList& r : p->rows) {
+        Cond c;
+        c.id = at(r, iId).toInt();
+        // A row the dialog marked unused carries no condition.
+        const Variant use = at(r, iUse);
+        if (!use.isNull() && !use.toBool() && c.id >= 100) continue;
+        c.field = at(r, iField).toString().trimmed();
+        c.queryType = at(r, iType).toInt();
+        c.op = at(r, iOp).toString().trimmed();
+        c.v1 = at(r, iV1).toString().trimmed();
+        c.v2 = at(r, iV2).toString().trimmed();
+        c.str = at(r, iStr).toString().trimmed();
+        out.push_back(c);
+    }
+    return out;
+}
+
+// A WHERE clause under construction with its bound values.
+struct Where {
+    QStringList terms;
+    std::vector<Variant> binds;
+    QString bind(const Variant& v) {
+        binds.push_back(v);
+        return QStringLiteral("?%1").arg(binds.size());
+    }
+    QString sql() const { return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND ")); }
+};
+
+bool positiveId(const QString& v, int64_t* out) {
+    bool ok = false;
+    const int64_t n = v.toLongLong(&ok);
+    if (!ok || n <= 0) return false;
+    *out = n;
+    return true;
+}
+
+QString dateOf(const QString& v) {
+    const QDate d = QDate::fromString(v.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid()) throw DbError(QStringLiteral("查询日期无效：%1").arg(v.left(20)));
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// The fixed condition rows over the columns of a source (`lineLevel`: goods, category and batch exist).
+void fixedConditions(sqlite3* db, const std::vector<Cond>& conds, bool lineLevel, Where* w) {
+    int64_t id = 0;
+    for (const Cond& c : conds) {
+        switch (c.id) {
+        case 1:
+            if (!c.v1.isEmpty()) w->terms << QStringLiteral("substr(BillDate, 1, 10) >= %1").arg(w->bind(dateOf(c.v1)));
+            if (!c.v2.isEmpty()) w->terms << QStringLiteral("substr(BillDate, 1, 10) <= %1").arg(w->bind(dateOf(c.v2)));
+            break;
+        case 2: {
+            // One trade unit or several, their IDX values joined by ",".
+            QStringList ids;
+            for (const QString& part : c.v1.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                if (positiveId(part.trimmed(), &id)) ids << w->bind(id);
+            if (!ids.isEmpty()) w->terms << QStringLiteral("unitIdx IN (%1)").arg(ids.join(QLatin1Char(',')));
+            break;
+        }
+        case 3:
+            if (c.str != QLatin1String("NoFenCang") && positiveId(c.v1, &id)) w->terms << QStringLiteral("stmIdx = %1").arg(w->bind(id));
+            break;
+        case 15:
+            if (positiveId(c.v1, &id)) w->terms << QStringLiteral("stmInIdx = %1").arg(w->bind(id));
+            break;
+        case 4:
+            if (lineLevel && positiveId(c.v1, &id)) {
+                Stmt st(db, QStringLiteral("SELECT SortCode FROM BEIM_GOODSORT WHERE IDX = ?1"));
+                st.bind(1, id);
+                const QString code = st.step() ? st.text(0) : QString();
+                if (code.isEmpty()) {
+                    w->terms << QStringLiteral("0");   // a category that is gone holds nothing
+                } else {
+                    const QString p = w->bind(code);
+                    w->terms << QStringLiteral("substr(sortCode, 1, length(%1)) = %1 COLLATE NOCASE").arg(p);
+                }
+            }
+            break;
+        case 5:
+            if (lineLevel && positiveId(c.v1, &id)) w->terms << QStringLiteral("goodsIdx = %1").arg(w->bind(id));
+            break;
+        case 16:
+            if (lineLevel && positiveId(c.v1, &id)) w->terms << QStringLiteral("batchIdx = %1").arg(w->bind(id));
+            break;
+        case 6: {
+            if (c.v1.isEmpty()) break;
+            QStringList types;
+            for (const QString& part : c.v1.split(QRegularExpression(QStringLiteral("[,;|\\s]+")), Qt::SkipEmptyParts)) {
+                bool ok = false;
+                const int t = part.toInt(&ok);
+                if (!ok) throw DbError(QStringLiteral("单据类型条件无效"));
+                types << QString::number(t);
+            }
+            if (!types.isEmpty()) w->terms << QStringLiteral("btype IN (%1)").arg(types.join(QLatin1Char(',')));
+            break;
+        }
+        case 7:
+            switch (c.v1.toInt()) {
+            case 1: w->terms << QStringLiteral("audit <> 0 AND void = 0"); break;
+            case 2: w->terms << QStringLiteral("void <> 0"); break;
+            case 3: w->terms << QStringLiteral("hc = 1"); break;
+            case 4: w->terms << QStringLiteral("hc = 2"); break;
+            default: break;
+            }
+            break;
+        case 10:
+            if (positiveId(c.v1, &id)) w->terms << QStringLiteral("dept = %1").arg(w->bind(id));
+            break;
+        case 11:
+            if (positiveId(c.v1, &id)) w->terms << QStringLiteral("oper = %1").arg(w->bind(id));
+            break;
+        case 12:
+            if (positiveId(c.v1, &id)) w->terms << QStringLiteral("maker = %1").arg(w->bind(id));
+            break;
+        case 13:
+            if (positiveId(c.v1, &id)) w->terms << QStringLiteral("auditor = %1").arg(w->bind(id));
+            break;
+        default: break;
+        }
+    }
+}
+
+// Column rows: a filter on a field the report answers, with the dialog's operators.
+void columnConditions(const std::vector<Cond>& conds, const QStringList& fields, Where* w) {
+    for (const Cond& c : conds) {
+        if (c.id < 100 || c.v1.isEmpty()) continue;
+        QString field;
+        for (const QString& f : fields)
+            if (f.compare(c.field, Qt::CaseInsensitive) == 0) field = f;
+        if (field.isEmpty()) continue;   // a column of the layout that this report does not answer
+        const QString f = QStringLiteral("R.\"%1\"").arg(field);
+        if (c.queryType == 1) {
+            bool ok = false;
+            const double v = c.v1.toDouble(&ok);
+            if (!ok) throw DbError(QStringLiteral("请输入正确的数值！"));
+            static const QHash<QString, QString> ops{{QStringLiteral("等于"), QStringLiteral("=")},    {QStringLiteral("大于"), QStringLiteral(">")},
+                                                     {QStringLiteral("大于等于"), QStringLiteral(">=")}, {QStringLiteral("小于"), QStringLiteral("<")},
+                                                     {QStringLiteral("小于等于"), QStringLiteral("<=")}, {QStringLiteral("不等于"), QStringLiteral("<>")}};
+            const QString op = ops.value(c.op, QStringLiteral("="));
+            w->terms << QStringLiteral("CAST(%1 AS REAL) %2 %3").arg(f, op, w->bind(v));
+        } else {
+            const QString p = w->bind(c.v1);
+            const QString text = QStringLiteral("ifnull(CAST(%1 AS TEXT), '')").arg(f);
+            if (c.op == QLatin1String("等于"))
+                w->terms << QStringLiteral("%1 = %2 COLLATE NOCASE").arg(text, p);
+            else if (c.op == QLatin1String("不等于"))
+                w->terms << QStringLiteral("%1 <> %2 COLLATE NOCASE").arg(text, p);
+            else if (c.op == QLatin1String("前包含"))
+                w->terms << QStringLiteral("substr(%1, 1, length(%2)) = %2 COLLATE NOCASE").arg(text, p);
+            else if (c.op == QLatin1String("不包含"))
+                w->terms << QStringLiteral("instr(lower(%1), lower(%2)) = 0").arg(text, p);
+            else
+                w->terms << QStringLiteral("instr(lower(%1), lower(%2)) > 0").arg(text, p);
+        }
+    }
+}
+
+DataPacket runSql(sqlite3* db, const QString& sql, const std::vector<Variant>& binds) {
+    Stmt st(db, sql);
+    for (size_t i = 0; i < binds.size(); ++i) bindVariant(st.get(), int(i + 1), binds[i]);
+    return stepToPacket(st.get());
+}
+
+// Gives a column its type whatever its values were (sums of nothing, ids of missing rows).
+void retype(DataPacket& p, const char* name, FieldType type, int size = 0) {
+    const int i = p.fieldIndex(QString::fromLatin1(name));
+    if (i < 0) return;
+    p.fields[i].type = type;
+    p.fields[i].size = size;
+    for (VariantList& row : p.rows) {
+        Variant& v = row[size_t(i)];
+        if (type == FieldType::Float) v = v.isNull() ? Variant() : Variant(v.toDouble());
+        else if (type == FieldType::Integer) v = Variant(int32_t(v.toInt64()));
+        else if (type == FieldType::WideString) v = v.isNull() ? Variant(QString()) : Variant(v.toString());
+    }
+}
+
+void blank(DataPacket& p, const char* name) {
+    const int i = p.fieldIndex(QString::fromLatin1(name));
+    if (i < 0) return;
+    for (VariantList& row : p.rows) row[size_t(i)] = Variant();
+}
+
+}  // namespace
+
+const ReportDef* reportDef(int number) {
+    for (const ReportDef& r : kReports)
+        if (r.number == number) return &r;
+    return nullptr;
+}
+
+const ReportDef* reportDefs(int* count) {
+    *count = int(std::size(kReports));
+    return kReports;
+}
+
+DataPacket runReport(sqlite3* db, const Identity& who, int number, const DataPacket* conditions, int rightsObject) {
+    const ReportDef* r = reportDef(number);
+    if (!r) throw DbError(QStringLiteral("报表编号无效：%1").arg(number));
+    if (!userHasRight(db, who.userIdx, rightsObject > 0 ? rightsObject : number, 1)) throw DbError(QStringLiteral("您没有【查看】该单据的权限！"));
+    const std::vector<Cond> conds = readConditions(conditions);
+
+    Where w;   // over the source rows
+    QString source, select, group, order;
+    bool lineLevel = true;
+    switch (r->kind) {
+    case K::Journal:
+    case K::Pending:
+        lineLevel = false;
+        source = headerSource(db);
+        break;
+    case K::BatchSummary:
+        source = QStringLiteral(
+            "SELECT B.IDX AS batchIdx, B.GOODSIDX AS goodsIdx, G.GOODCODE AS GoodCode, G.GOODNAME AS GoodName, G.GOODSPEC AS GoodSpec, "
+            "GS.SortCode AS sortCode, B.STMIDX AS stmIdx, S.STMNAM AS STMNAM, B.BATCHCODE AS Batch, "
+            "CAST(ifnull(B.USABLENUMBER, 0) AS REAL) AS qty, CAST(ifnull(B.STOCKPRICE, 0) AS REAL) AS price, B.INDATE AS BillDate "
+            "FROM DEIM_INPRICETAB B LEFT JOIN BEIM_GOODS G ON G.IDX = B.GOODSIDX LEFT JOIN BEIM_GOODSORT GS ON GS.IDX = G.SORTIDX "
+            "LEFT JOIN DEIM_STM S ON S.IDX = B.STMIDX");
+        break;
+    case K::BatchDetail:
+        source = QStringLiteral(
+            "SELECT L.BillID AS hidx, L.BillType AS btype, L.BillNo AS BillNumber, L.BillDate AS BillDate, L.GoodID AS goodsIdx, "
+            "G.GOODCODE AS GoodCode, G.GOODNAME AS GoodName, G.GOODSPEC AS GoodSpec, GS.SortCode AS sortCode, L.StmID AS stmIdx, "
+            "S.STMNAM AS STMNAM, L.BatchID AS batchIdx, L.Batch AS Batch, "
+            "CAST(CASE WHEN L.InOutType = 2 THEN -ifnull(L.Number, 0) WHEN L.InOutType = 3 THEN 0 ELSE ifnull(L.Number, 0) END AS REAL) AS qty, "
+            "CAST(ifnull(L.UnitPrice, 0) AS REAL) AS price, "
+            "CAST(CASE WHEN L.InOutType = 2 THEN -ifnull(L.Amount, 0) ELSE ifnull(L.Amount, 0) END AS REAL) AS amount, L.SubID AS subIdx "
+            "FROM StorLog L LEFT JOIN BEIM_GOODS G ON G.IDX = L.GoodID LEFT JOIN BEIM_GOODSORT GS ON GS.IDX = G.SORTIDX "
+            "LEFT JOIN DEIM_STM S ON S.IDX = L.StmID WHERE ifnull(L.BatchID, 0) <> 0");
+        break;
+    default: {
+        const BillType* t = posting::goodsBillType(r->billType);
+        if (!t) throw DbError(QStringLiteral("报表编号无效：%1").arg(number));
+        source = lineSource(*t);
+        w.terms << QStringLiteral("audit <> 0 AND void = 0");
+        break;
+    }
+    }
+    if (r->kind == K::Pending) w.terms << QStringLiteral("audit = 0 AND void = 0");
+    if (r->kind == K::Journal && std::none_of(conds.begin(), conds.end(), [](const Cond& c) { return c.id == 7 && c.v1.toInt() != 0; }))
+        w.terms << QStringLiteral("void = 0");
+    // The batch reports have no bill-maker columns and no header rows to filter.
+    const bool billRows = r->kind != K::BatchSummary && r->kind != K::BatchDetail;
+    if (billRows && !who.sysUser && !who.lookOtherBill && who.userIdx != 1) w.terms << QStringLiteral("maker = %1").arg(w.bind(int64_t(who.userIdx)));
+    fixedConditions(db, conds, lineLevel, &w);
+
+    switch (r->kind) {
+    case K::ByUnit:
+        select = QStringLiteral("unitIdx AS IDX, max(UnitCode) AS UnitCode, max(UnitName) AS UnitName, sum(qty) AS NUMBER, sum(amount) AS SUMMONEY");
+        group = QStringLiteral(" GROUP BY unitIdx");
+        order = QStringLiteral("UnitCode, IDX");
+        break;
+    case K::ByBill:
+        select = QStringLiteral(
+            "hidx AS IDX, max(btype) AS BillTypeIDX, max(BillNumber) AS BillNumber, max(BillDate) AS BillDate, max(UnitName) AS UnitName, "
+            "max(STMNAM) AS STMNAM, sum(qty) AS NUMBER, sum(amount) AS SUMMONEY, max(hc) AS ishongchong");
+        group = QStringLiteral(" GROUP BY hidx");
+        order = QStringLiteral("BillDate, BillNumber");
+        break;
+    case K::ByGoods:
+        select = QStringLiteral(
+            "goodsIdx AS IDX, max(GoodCode) AS GoodCode, max(GoodName) AS GoodName, max(GoodSpec) AS GoodSpec, max(GoodUnit) AS GoodUnit, "
+            "sum(qty) AS NUMBER, sum(amount) AS SUMMONEY");
+        group = QStringLiteral(" GROUP BY goodsIdx");
+        order = QStringLiteral("GoodCode, IDX");
+        break;
+    case K::ByWarehouse:
+        select = QStringLiteral("stmIdx AS IDX, max(STMNAM) AS STMNAM, max(STMNAM) AS StmName, sum(qty) AS NUMBER, sum(amount) AS SUMMONEY");
+        group = QStringLiteral(" GROUP BY stmIdx");
+        order = QStringLiteral("STMNAM, IDX");
+        break;
+    case K::Detail:
+        select = QStringLiteral(
+            "hidx AS IDX, btype AS BillTypeIDX, BillNumber, BillDate, UnitName, STMNAM, InSTMNAM, GoodCode, GoodName, GoodSpec, GoodUnit, Batch, "
+            "qty AS NUMBER, price AS UNITPRICE, amount AS SUMMONEY, hc AS ishongchong");
+        order = QStringLiteral("BillDate, BillNumber, IDX");
+        break;
+    case K::Journal:
+    case K::Pending:
+        select = QStringLiteral(
+            "hidx AS IDX, btype AS BillTypeIDX, billtype, BillNumber, BillDate, UnitName, STMNAM, amount AS SUMMONEY, BillMan, AuditMan, memo, "
+            "audit AS AUDIT, void AS ISCANCLE, hc AS ishongchong");
+        order = QStringLiteral("BillDate, BillNumber, BillTypeIDX, IDX");
+        break;
+    case K::BatchSummary:
+        select = QStringLiteral(
+            "goodsIdx AS IDX, max(GoodCode) AS GoodCode, max(GoodName) AS GoodName, max(GoodSpec) AS GoodSpec, stmIdx AS StmID, "
+            "max(STMNAM) AS StmName, max(STMNAM) AS STMNAM, batchIdx AS BatchID, max(Batch) AS BatchCode, max(Batch) AS Batch, sum(qty) AS NUMBER, "
+            "max(price) AS UNITPRICE, sum(qty * price) AS SUMMONEY");
+        group = QStringLiteral(" GROUP BY goodsIdx, stmIdx, batchIdx");
+        order = QStringLiteral("GoodCode, StmName, Batch");
+        break;
+    case K::BatchDetail:
+        select = QStringLiteral(
+            "hidx AS IDX, btype AS BillTypeIDX, BillNumber, BillDate, GoodCode, GoodName, GoodSpec, STMNAM, Batch, qty AS NUMBER, "
+            "price AS UNITPRICE, amount AS SUMMONEY");
+        order = QStringLiteral("BillDate, BillNumber, subIdx");
+        break;
+    }
+    if (r->kind == K::BatchDetail) select += QStringLiteral(", subIdx");
+    QString inner = QStringLiteral("SELECT %1 FROM (%2) B%3%4").arg(select, source, w.sql(), group);
+
+    // The fields the report answers, for the column rows.
+    QStringList fields;
+    {
+        Stmt probe(db, QStringLiteral("SELECT * FROM (%1) R LIMIT 0").arg(inner));
+        for (int i = 0; i < sqlite3_column_count(probe.get()); ++i) fields << QString::fromUtf8(sqlite3_column_name(probe.get(), i));
+    }
+    Where outer;
+    outer.binds = w.binds;
+    columnConditions(conds, fields, &outer);
+    DataPacket p = runSql(db, QStringLiteral("SELECT * FROM (%1) R%2 ORDER BY %3").arg(inner, outer.sql(), order), outer.binds);
+
+    for (const char* n : {"IDX", "BillTypeIDX", "ishongchong", "StmID", "BatchID", "subIdx"}) retype(p, n, FieldType::Integer);
+    for (const char* n : {"NUMBER", "UNITPRICE", "SUMMONEY"}) retype(p, n, FieldType::Float);
+    for (const char* n : {"UnitCode", "UnitName", "STMNAM", "StmName", "InSTMNAM", "GoodCode", "GoodName", "GoodSpec", "GoodUnit", "Batch", "BatchCode",
+                          "billtype", "BillNumber", "BillMan", "AuditMan", "memo"})
+        retype(p, n, FieldType::WideString, 100);
+    for (const char* n : {"AUDIT", "ISCANCLE"}) {
+        const int i = p.fieldIndex(QString::fromLatin1(n));
+        if (i < 0) continue;
+        p.fields[i].type = FieldType::Boolean;
+        for (VariantList& row : p.rows) row[size_t(i)] = Variant(row[size_t(i)].toInt64() != 0);
+    }
+    {
+        const int i = p.fieldIndex(QStringLiteral("BillDate"));
+        if (i >= 0) {
+            p.fields[i].type = FieldType::DateTime;
+            p.fields[i].size = 0;
+            for (VariantList& row : p.rows) {
+                Variant& v = row[size_t(i)];
+                DateTimeValue dt;
+                if (v.kind() == VariantKind::Text && DateTimeValue::fromText(v.toString(), &dt)) v = Variant(dt);
+            }
+        }
+    }
+    if (!pricesVisible(db, who, r->billType))
+        for (const char* n : {"UNITPRICE", "SUMMONEY"}) blank(p, n);
+    return p;
+}
+
+void queryQueryReport(QueryContext& c) {
+    guardedMethod(c, 6, "QueryReport", [&](QString* error) {
+        if (!leadIsSession(c, error)) return false;
+        // SYS and LOOKOTHERBILL (arguments 4 and 5) are the session's, whatever the client sent.
+        const int number = c.args[5].toInt();
+        const DataPacket* conditions = c.args[6].packet();
+        sqlite3* db = c.pool.get(c.who.databaseName);
+        Transaction tx(db, Transaction::Mode::Deferred);
+        try {
+            c.args[6] = Variant(runReport(db, c.who, number, conditions));
+        } catch (const DbError& e) {
+            *error = e.text();
+            return false;
+        }
+        return true;
+    });
+}
+
+}  // namespace belq::server

@@ -1,0 +1,171 @@
+// The period windows and the opening-balance lists in the client against a real AppServer: the
+// lists complete themselves with every account or partner, audit exactly the row the user stands on
+// and lock it; opening the books follows the client's state; month closing refuses today and closes
+// yesterday; the year-end closing asks first.
+#include "Dispatcher.h"
+#include "MsgBox.h"
+#include "OpeningLists.h"
+#include "PeriodWindows.h"
+#include "PeriodsRegister.h"
+#include "SharedRoutines.h"
+#include "TestAppClient.h"
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+
+using namespace belq;
+using namespace belq::money;
+namespace mb = belq::msgbox;
+
+namespace {
+
+double scalar(const QString& sql) {
+    Variant d;
+    if (!QueryAccountSQL(sql, d) || !d.packet() || d.packet()->rows.empty()) return -1;
+    return d.packet()->rows[0][0].toDouble();
+}
+
+template <class W>
+std::unique_ptr<W> open(const char* key) {
+    return std::unique_ptr<W>(dynamic_cast<W*>(mainwin::CreateFormByClass(QString::fromLatin1(key))));
+}
+
+}  // namespace
+
+class PeriodsClientTest : public QObject {
+    Q_OBJECT
+    test::LiveAppServer server_{{.exportPort = true}};
+
+private slots:
+    void initTestCase() {
+        const QString failed = test::startDemoClient(server_);
+        if (!failed.isEmpty()) QSKIP(qPrintable(failed));
+        AppClient->SysUser = true;
+        registerPeriods();
+        mb::script::begin();
+    }
+    void cleanupTestCase() {
+        mb::script::end();
+        if (AppClient) test::stopDemoClient(server_);
+    }
+    void init() { mb::script::clearShown(); }
+
+    // The receivable list: one row per trade unit, the amount typed on one row, 审核 saves and audits
+    // that row only; the audited row is locked until 反审核; the pinyin search narrows the rows.
+    void receivableList() {
+        auto w = open<TOpeningList>("TFRM_SHLDRECEVEINI");
+        QVERIFY(w);
+        const int units = int(scalar(QStringLiteral("select count(*) from BEIM_TRADEUNIT")));
+        QVERIFY(units >= 2);
+        QCOMPARE(w->cltdsMain.recordCount(), units);
+        QVERIFY(w->cltdsMain.changeCount() > 0);   // the added rows wait for the save
+        // The second trade unit gets 55.
+        w->cltdsMain.setRecNo(2);
+        const int unit = w->cltdsMain.fieldByName(QStringLiteral("TRADEUNITIDX")).asInteger();
+        QVERIFY(w->ModifyRecord());
+        w->cltdsMain.fieldByName(QStringLiteral("ACCOUNTBALANCE")).setValue(Variant(55.0));
+        QVERIFY(w->AuditRecord());
+        QCOMPARE(mb::script::last().text, QStringLiteral("审核成功！"));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from DEIM_SHOUDRECEVEINI")), double(units));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from DEIM_SHOUDRECEVEINI where AUDIT = 1")), 1.0);
+        QCOMPARE(scalar(QStringLiteral("select ACCOUNTBALANCE from DEIM_SHOUDRECEVEINI where AUDIT = 1 and TRADEUNITIDX = %1").arg(unit)), 55.0);
+        QCOMPARE(scalar(QStringLiteral("select total(ReceMoney) from RecePayLog where BillType < 0 and TradeID = %1").arg(unit)), 55.0);
+        // The window stays on the audited row: locked.
+        QCOMPARE(w->cltdsMain.fieldByName(QStringLiteral("TRADEUNITIDX")).asInteger(), unit);
+        QVERIFY(!w->btnAuditData->isEnabled());
+        QVERIFY(w->btnUnAuditData->isEnabled());
+        QVERIFY(!w->ModifyRecord());
+        QCOMPARE(mb::script::last().text, QStringLiteral("数据已审核!"));
+        QVERIFY(w->UnauditRecord());
+        QCOMPARE(mb::script::last().text, QStringLiteral("反审核成功！"));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from RecePayLog where BillType < 0 and TradeID = %1").arg(unit)), 0.0);
+        QVERIFY(w->btnAuditData->isEnabled());
+        // Search by pinyin: only rows whose code holds the text.
+        const QString code = w->cltdsMain.fieldByName(QStringLiteral("PINYING")).asString();
+        if (!code.isEmpty()) {
+            w->GLNR->setText(code);
+            w->RzComboBox1->setCurrentText(QStringLiteral("拼音码"));
+            w->Search();
+            QVERIFY(w->cltdsMain.recordCount() >= 1 && w->cltdsMain.recordCount() <= units);
+            for (int r = 0; r < w->cltdsMain.recordCount(); ++r)
+                QVERIFY(w->cltdsMain.valueAt(r, w->cltdsMain.fieldIndex(QStringLiteral("PINYING"))).toString().contains(code, Qt::CaseInsensitive));
+            w->GLNR->clear();
+            w->Search();
+            QCOMPARE(w->cltdsMain.recordCount(), units);
+        }
+        w->cltdsMain.cancelUpdates();
+    }
+
+    // The cash and bank list: one row per money account with empty amounts; 审核 stores them as 0 and
+    // audits the current row.
+    void cashAndBankList() {
+        auto w = open<TOpeningList>("TFRM_BankMoneyInitia");
+        QVERIFY(w);
+        const int accounts = int(scalar(QStringLiteral("select count(*) from BEIM_PAYMENTACCOUNT")));
+        QCOMPARE(w->cltdsMain.recordCount(), accounts);
+        QVERIFY(w->cltdsMain.fieldByName(QStringLiteral("SUMMONEY")).isNull());
+        w->cltdsMain.first();
+        const int account = w->cltdsMain.fieldByName(QStringLiteral("ACCOUNTIDX")).asInteger();
+        w->btnAuditData->click();
+        QCOMPARE(mb::script::last().text, QStringLiteral("审核成功！"));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from DEIM_ACCOUNTINI where SUMMONEY = 0")), double(accounts));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from DEIM_ACCOUNTINI where AUDIT = 1")), 1.0);
+        QCOMPARE(scalar(QStringLiteral("select AUDIT from DEIM_ACCOUNTINI where ACCOUNTIDX = %1").arg(account)), 1.0);
+        QVERIFY(!w->btnModify->isEnabled());
+    }
+
+    // 开帐 follows the client's state; the month window refuses today and closes yesterday, and takes
+    // the closing back; the year-end closing asks first and sends nothing on No.
+    void periodWindows() {
+        AppClient->BooksOpened = true;
+        {
+            auto w = open<TFRM_OPENACCOUNT>("TFRM_OPENACCOUNT");
+            QVERIFY(w);
+            w->FormShow();
+            QVERIFY(w->btnUnOpen->isEnabled());
+            QVERIFY(!w->btnOpen->isEnabled());
+            w->btnUnOpen->click();   // the demo has posted bills: refused
+            QCOMPARE(mb::script::last().text, QStringLiteral("反开帐失败！"));
+            QVERIFY(AppClient->BooksOpened);
+            QVERIFY(!w->btnOpen->isEnabled());
+        }
+        {
+            auto w = open<TFRM_MONTHBANANCE>("TFRM_MONTHBANANCE");
+            QVERIFY(w);
+            QCOMPARE(w->EndDateP->date(), QDate::currentDate());
+            w->btnMonth->click();
+            QCOMPARE(mb::script::last().text, QStringLiteral("请选择今天以前的日期月结！"));
+            QCOMPARE(scalar(QStringLiteral("select count(*) from MonthClose")), 0.0);
+            // The demo's books open on 1 January: a closing on 1 January or later is accepted.
+            const QDate end = std::max(QDate::currentDate().addDays(-1), QDate(QDate::currentDate().year(), 1, 1));
+            if (end < QDate::currentDate()) {
+                w->EndDateP->setDate(end);
+                w->btnMonth->click();
+                QCOMPARE(mb::script::last().text, QStringLiteral("月结转成功！"));
+                QCOMPARE(scalar(QStringLiteral("select count(*) from MonthClose")), 1.0);
+                QVERIFY(IsDateCarriedHook(end));
+                w->btnUnMonth->click();
+                QCOMPARE(mb::script::last().text, QStringLiteral("反月结成功！"));
+                QCOMPARE(scalar(QStringLiteral("select count(*) from MonthClose")), 0.0);
+            }
+        }
+        {
+            auto w = open<TFRM_YEARBALANCE>("TFRM_YEARBALANCE");
+            QVERIFY(w);
+            mb::script::clearShown();
+            mb::script::queue(mb::No);
+            w->btnYear->click();
+            QCOMPARE(mb::script::count(), 1);   // the question only
+            QCOMPARE(scalar(QStringLiteral("select count(*) from YearClose")), 0.0);
+        }
+    }
+
+private:
+    static bool IsDateCarriedHook(const QDate& d) { return AppClient->IsDateCarried(AppClient->AccountIdx, QDateTime(d, QTime(0, 0))); }
+};
+
+QTEST_MAIN(PeriodsClientTest)
+#include "tst_periods_client.moc"

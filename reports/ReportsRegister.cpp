@@ -1,0 +1,10 @@
+#include "ReportsRegister.h"
+
+namespace belq::reports {
+
+void Register() {
+    registerConditions();
+    registerJournal();
+}
+
+}  // namespace belq::reports

@@ -1,0 +1,11 @@
+#pragma once
+// Reports and queries: registers the openers of this folder's windows and dialogs with the shared
+// opener table. Called once at start-up, before the main window exists.
+
+namespace belq::reports {
+
+void Register();
+void registerJournal();      // journal/: the numbered report window
+void registerConditions();   // conditions/: the condition dialogs
+
+}  // namespace belq::reports

@@ -1,0 +1,350 @@
+// The numbered reports against a live server: purchase and sales bills saved and audited through the
+// server commands by the super user and by a clerk, then every family's summaries and detail queried
+// with condition rows, the journal and the pending bills, the clerk's view, rights and price hiding,
+// and condition values that try to change the SQL.
+#include "LiveAppServer.h"
+#include "ServerSession.h"
+
+#include "posting/BillTypes.h"
+#include "query/ReportRunner.h"
+#include "store/Store.h"
+
+#include <QTest>
+
+#include <cmath>
+
+using namespace belq;
+using namespace belq::test;
+using belq::server::posting::BillType;
+
+namespace {
+
+const QString kDb = QStringLiteral("Quorvel_demo");
+using Fields = QList<std::pair<QString, Variant>>;
+
+DeltaPacket inserts(const std::vector<Fields>& rows) {
+    DeltaPacket d;
+    for (const auto& f : rows.front()) d.fields.push_back(FieldDef{f.first, FieldType::String, 0, false});
+    for (const Fields& r : rows) {
+        DeltaRow row;
+        row.kind = ChangeKind::Insert;
+        for (const auto& f : r) row.current.push_back(f.second);
+        d.rows.push_back(std::move(row));
+    }
+    return d;
+}
+
+// A condition packet: rows (ID, QueryVal1, QueryVal2, FieldName, QueryType, QueryTypeStr, QueryStr).
+struct Row {
+    int id;
+    QString v1, v2, field;
+    int type = 0;
+    QString op, str;
+};
+Variant conditions(const QList<Row>& rows) {
+    DataPacket p;
+    p.fields = {{QStringLiteral("ID"), FieldType::Integer, 0},         {QStringLiteral("isUse"), FieldType::Boolean, 0},
+                {QStringLiteral("FieldName"), FieldType::String, 100}, {QStringLiteral("ShowName"), FieldType::String, 100},
+                {QStringLiteral("QueryType"), FieldType::Integer, 0},  {QStringLiteral("QueryTypeStr"), FieldType::String, 100},
+                {QStringLiteral("QueryVal1"), FieldType::String, 100}, {QStringLiteral("QueryVal2"), FieldType::String, 100},
+                {QStringLiteral("QueryStr"), FieldType::String, 200}};
+    for (const Row& r : rows)
+        p.rows.push_back({Variant(int32_t(r.id)), Variant(true), Variant(r.field), Variant(r.field), Variant(int32_t(r.type)), Variant(r.op), Variant(r.v1),
+                          Variant(r.v2), Variant(r.str)});
+    return Variant(std::move(p));
+}
+
+struct Answer {
+    bool ok = false;
+    QString error;
+    DataPacket rows;
+    double sum(const char* field) const {
+        const int i = rows.fieldIndex(QString::fromLatin1(field));
+        double s = 0;
+        for (const VariantList& r : rows.rows) s += r[size_t(i)].toDouble();
+        return s;
+    }
+    QStringList texts(const char* field) const {
+        const int i = rows.fieldIndex(QString::fromLatin1(field));
+        QStringList out;
+        for (const VariantList& r : rows.rows) out << (i < 0 ? QStringLiteral("<no field>") : r[size_t(i)].toString());
+        return out;
+    }
+};
+
+Answer report(Client& c, int user, int number, const Variant& packet, bool sys = false, bool lookOther = false) {
+    const VariantList r = call(c.query, "QueryReport",
+                               {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(user)), Variant(sys), Variant(lookOther), Variant(int32_t(number)), packet, Variant(false)});
+    Answer a;
+    a.ok = r[7].toBool();
+    if (a.ok && r[6].packet()) a.rows = *r[6].packet();
+    else a.error = r[6].toString();
+    return a;
+}
+
+}  // namespace
+
+class ReportRunnerTest : public QObject {
+    Q_OBJECT
+    LiveAppServer server;
+    sqlite3* db = nullptr;
+    int64_t stm = 0, unitA = 0, unitB = 0, goodsA = 0, goodsB = 0, goodsC = 0, batchC = 0;
+    QString s1;   // the number of the first sale to A
+    int64_t clerk = 0;
+
+    int64_t insert(const QString& sql) {
+        server::exec(db, sql);
+        return sqlite3_last_insert_rowid(db);
+    }
+    // Saves a bill of `type` to `unit` with (goods, quantity, price) lines; audits it unless asked not to.
+    QString bill(Client& c, int type, int64_t unit, const QList<std::tuple<int64_t, double, double>>& lines, bool auditIt = true,
+                 const QString& batchCode = QString(), int64_t batchId = 0) {
+        const BillType& t = *server::posting::goodsBillType(type);
+        Fields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QString::fromLatin1(t.counterpart), Variant(unit)},
+                 {QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(int64_t(1))}};
+        if (t.whOut) h.append({QString::fromLatin1(t.whOut), Variant(stm)});
+        if (t.whIn) h.append({QString::fromLatin1(t.whIn), Variant(stm)});
+        double total = 0;
+        for (const auto& [g, q, p] : lines) total += q * p;
+        h.append({QStringLiteral("SUMMONEY"), Variant(total)});
+        std::vector<Fields> ls;
+        int sno = 0;
+        for (const auto& [g, q, p] : lines) {
+            ++sno;
+            ls.push_back({{QStringLiteral("IDX"), Variant(int64_t(-sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))}, {QString::fromLatin1(t.goods), Variant(g)},
+                          {QString::fromLatin1(t.qty), Variant(q)}, {QStringLiteral("numbill"), Variant(q)}, {QStringLiteral("unitrate"), Variant(1.0)},
+                          {QString::fromLatin1(t.price), Variant(p)}, {QString::fromLatin1(t.amount), Variant(q * p)}});
+            if (!batchCode.isEmpty()) ls.back().append({QString::fromLatin1(t.batchCode), Variant(batchCode)});
+            if (batchId > 0) ls.back().append({QString::fromLatin1(t.batchId), Variant(batchId)});
+        }
+        const VariantList s = call(c.main, "UTwoDeltaDataAndOutInt",
+                                   {Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDate::currentDate()), Variant("x"), Variant(inserts({h})), Variant(inserts(ls)),
+                                    Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
+        if (!s[7].toBool()) qFatal("save of type %d failed: %s", type, qPrintable(s[8].toString()));
+        const int idx = s[6].toInt();
+        if (auditIt) {
+            VariantList r;
+            if (qstrcmp(t.auditMethod, "UDeltaDataAudit") == 0)
+                r = call(c.main, "UDeltaDataAudit", {Variant(int32_t(idx)), Variant("x"), Variant("1|1"), Variant(false), Variant(), Variant(""), Variant(t.audit)});
+            else
+                r = call(c.main, "UDeltaData", {Variant(int32_t(idx)), Variant("x"), Variant("1|1"), Variant(false), Variant(), Variant(t.audit)});
+            if (!r[3].toBool()) qFatal("audit of type %d failed", type);
+        }
+        server::Stmt st(db, QStringLiteral("SELECT BILLNUMBER FROM %1 WHERE IDX = %2").arg(QLatin1String(t.header)).arg(idx));
+        st.step();
+        return st.text(0);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(server.start(), "AppServer did not start");
+        server::Store store(server.dataDir());
+        db = store.open(kDb);
+        stm = insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('报表仓')"));
+        unitA = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('RA', '报表甲')"));
+        unitB = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('RB', '报表乙')"));
+        goodsA = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC) VALUES ('RGA', '报表货甲', '大')"));
+        goodsB = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC) VALUES ('RGB', '报表货乙', '')"));
+        clerk = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL) VALUES ('rclerk', '开单员', 0, 1, 0)"));
+        for (const auto& [object, bits] : QList<std::pair<int, int>>{{14, 2 | 64}, {37, 1}, {38, 1}, {41, 1}, {42, 1}, {193, 1}, {210, 1}})
+            server::exec(db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, %3)").arg(clerk).arg(object).arg(bits));
+        server::exec(db, QStringLiteral("INSERT INTO STM_USRPRICE (USERIDX, SALEPRICE) VALUES (%1, 1)").arg(clerk));
+
+        Client admin(server.port());
+        admin.bind();
+        bill(admin, 2, unitA, {{goodsA, 10, 4}, {goodsB, 10, 2}});
+        s1 = bill(admin, 14, unitA, {{goodsA, 2, 10}, {goodsB, 3, 5}});
+        bill(admin, 14, unitB, {{goodsA, 1, 10}});
+        bill(admin, 14, unitA, {{goodsB, 4, 5}}, false);   // saved, not audited
+        bill(admin, 5, 1, {{goodsA, 1, 4}});                // a requisition from the same warehouse
+        // Goods costed by batch: 5 in under batch "RB1", 2 of them sold from it.
+        goodsC = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, COSTCHECKIDX) VALUES ('RGC', '报表批货', '', 10003)"));
+        bill(admin, 2, unitB, {{goodsC, 5, 3}}, true, QStringLiteral("RB1"));
+        {
+            server::Stmt st(db, QStringLiteral("SELECT IDX FROM DEIM_INPRICETAB WHERE GOODSIDX = %1").arg(goodsC));
+            if (st.step()) batchC = st.int64(0);
+        }
+        QVERIFY(batchC > 0);
+        bill(admin, 14, unitB, {{goodsC, 2, 6}}, true, QStringLiteral("RB1"), batchC);
+        Client c(server.port());
+        c.bind(int(clerk));
+        bill(c, 14, unitA, {{goodsB, 1, 5}});
+    }
+    void cleanupTestCase() { sqlite3_close(db); }
+
+    // One summary and the detail of each family, narrowed by the condition rows.
+    void familiesAndConditions() {
+        Client c(server.port());
+        c.bind();
+        const QString a = QString::number(unitA), ga = QString::number(goodsA), gb = QString::number(goodsB);
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        const QString tomorrow = QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+        struct Case {
+            const char* what;
+            int number;
+            QList<Row> rows;
+            int count;
+            double number_, money;
+        };
+        const QList<Case> cases{
+            {"sales by unit", 37, {{2, a, {}}}, 1, 6, 40},
+            {"sales by unit, two units", 37, {{2, a + QStringLiteral(",") + QString::number(unitB), {}}}, 2, 9, 62},
+            {"sales by bill", 38, {{2, a, {}}}, 2, 6, 40},
+            {"sales by goods, one goods, today", 41, {{5, ga, {}}, {1, today, today}}, 1, 3, 30},
+            {"sales detail, unit and goods", 42, {{2, a, {}}, {5, gb, {}}}, 2, 4, 20},
+            {"sales detail, a date range after the bills", 42, {{2, a, {}}, {1, tomorrow, tomorrow}}, 0, 0, 0},
+            {"sales detail, one bill number", 42, {{2, a, {}}, {100, s1, {}, QStringLiteral("BillNumber"), 2, QStringLiteral("等于")}}, 2, 5, 35},
+            {"sales detail, goods name contains", 42, {{2, a, {}}, {105, QStringLiteral("货乙"), {}, QStringLiteral("GoodName"), 2, QStringLiteral("包含")}}, 2, 4, 20},
+            {"sales detail, quantity above 1", 42, {{2, a, {}}, {108, QStringLiteral("1"), {}, QStringLiteral("NUMBER"), 1, QStringLiteral("大于")}}, 2, 5, 35},
+            {"sales detail, the warehouse", 42, {{3, QString::number(stm), {}}}, 5, 9, 62},
+            {"purchases by unit", 25, {{2, a, {}}}, 1, 20, 60},
+            {"purchases by goods", 29, {{2, a, {}}, {5, ga, {}}}, 1, 10, 40},
+            {"purchase detail", 30, {{2, a, {}}}, 2, 20, 60},
+            {"sales orders: none posted", 40, {{2, a, {}}}, 0, 0, 0},
+            {"batch summary of one goods", 899, {{5, QString::number(goodsC), {}}}, 1, 3, 9},
+            {"batch detail of the batch", 898, {{5, QString::number(goodsC), {}}, {16, QString::number(batchC), {}}, {99, {}, {}}}, 2, 3, 15 - 6},
+            {"requisitions by warehouse", 151, {{3, QString::number(stm), {}}}, 1, 1, 4},
+            {"requisitions by goods", 153, {{3, QString::number(stm), {}}, {5, ga, {}}}, 1, 1, 4},
+            {"requisition detail", 154, {{3, QString::number(stm), {}}}, 1, 1, 4},
+            {"journal of the unit", 193, {{2, a, {}}}, 4, 0, 120},
+            {"journal, sales bills only", 193, {{2, a, {}}, {6, QStringLiteral("14"), {}}}, 3, 0, 60},
+            {"journal, audited only", 193, {{2, a, {}}, {7, QStringLiteral("1"), {}}}, 3, 0, 100},
+            {"pending bills of the unit", 210, {{2, a, {}}}, 1, 0, 20},
+            {"a quoted value stays a value", 42, {{2, a, {}}, {106, QStringLiteral("x' OR '1'='1"), {}, QStringLiteral("GoodName"), 2, QStringLiteral("包含")}}, 0, 0, 0},
+            {"a field the report lacks is no filter", 42, {{2, a, {}}, {107, QStringLiteral("1"), {}, QStringLiteral("NUMBER) OR (1"), 1, QStringLiteral("等于")}}, 3, 6, 40},
+        };
+        for (const Case& k : cases) {
+            const Answer r = report(c, 1, k.number, conditions(k.rows));
+            QVERIFY2(r.ok, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(k.what), r.error)));
+            QVERIFY2(r.rows.rows.size() == size_t(k.count), qPrintable(QStringLiteral("%1: %2 rows").arg(QLatin1String(k.what)).arg(r.rows.rows.size())));
+            if (r.rows.fieldIndex(QStringLiteral("NUMBER")) >= 0) QVERIFY2(std::fabs(r.sum("NUMBER") - k.number_) < 1e-9, k.what);
+            QVERIFY2(std::fabs(r.sum("SUMMONEY") - k.money) < 1e-9, qPrintable(QStringLiteral("%1: money %2").arg(QLatin1String(k.what)).arg(r.sum("SUMMONEY"))));
+        }
+    }
+
+    // The fields the report window reads to drill down, open bills and colour rows.
+    void fieldsForDrillDown() {
+        Client c(server.port());
+        c.bind();
+        const Variant unit = conditions({{2, QString::number(unitA), {}}});
+        const Answer byUnit = report(c, 1, 37, unit);
+        QCOMPARE(byUnit.texts("IDX"), QStringList{QString::number(unitA)});
+        QCOMPARE(byUnit.texts("UnitName"), QStringList{QStringLiteral("报表甲")});
+        const Answer detail = report(c, 1, 42, unit);
+        for (const char* f : {"IDX", "BillTypeIDX", "BillNumber", "ishongchong", "GoodName", "GoodSpec", "UNITPRICE"})
+            QVERIFY2(detail.rows.fieldIndex(QString::fromLatin1(f)) >= 0, f);
+        QCOMPARE(detail.texts("BillTypeIDX").first(), QStringLiteral("14"));
+        const Answer journal = report(c, 1, 193, unit);
+        QVERIFY(journal.texts("billtype").contains(QStringLiteral("销售开单")));
+        QVERIFY(journal.texts("billtype").contains(QStringLiteral("采购开单")));
+        QVERIFY(journal.rows.fieldIndex(QStringLiteral("ishongchong")) >= 0);
+        // A goods summary's drill-down carries the goods IDX.
+        const Answer goods = report(c, 1, 41, unit);
+        QCOMPARE(goods.texts("IDX"), (QStringList{QString::number(goodsA), QString::number(goodsB)}));
+    }
+
+    // A clerk without LOOKOTHERBILL sees only his own bills, whatever flags he sends; a report he
+    // holds no right to is refused; without the price right the amounts are empty.
+    void clerkView() {
+        Client c(server.port());
+        c.bind(int(clerk));
+        const Variant unit = conditions({{2, QString::number(unitA), {}}});
+        for (const bool claim : {false, true}) {
+            const Answer d = report(c, int(clerk), 42, unit, claim, claim);
+            QVERIFY2(d.ok, qPrintable(d.error));
+            QCOMPARE(d.rows.rows.size(), size_t(1));
+            QCOMPARE(d.sum("NUMBER"), 1.0);
+            QCOMPARE(report(c, int(clerk), 37, unit, claim, claim).sum("SUMMONEY"), 5.0);
+            QCOMPARE(report(c, int(clerk), 193, unit, claim, claim).rows.rows.size(), size_t(1));
+        }
+        const Answer refused = report(c, int(clerk), 30, unit);
+        QVERIFY(!refused.ok);
+        QVERIFY2(refused.error.contains(QStringLiteral("权限")), qPrintable(refused.error));
+        // Another user's lead is refused.
+        QVERIFY(!report(c, 1, 42, unit).ok);
+
+        server::exec(db, QStringLiteral("UPDATE STM_USRPRICE SET SALEPRICE = 0 WHERE USERIDX = %1").arg(clerk));
+        const Answer hidden = report(c, int(clerk), 42, unit);
+        QVERIFY(hidden.ok);
+        QCOMPARE(hidden.texts("SUMMONEY"), QStringList{QString()});
+        QCOMPARE(hidden.texts("UNITPRICE"), QStringList{QString()});
+        QCOMPARE(hidden.sum("NUMBER"), 1.0);
+        server::exec(db, QStringLiteral("UPDATE STM_USRPRICE SET SALEPRICE = 1 WHERE USERIDX = %1").arg(clerk));
+    }
+
+    // The pending-bills centre and the stock alert list through their commands.
+    void centreAndStockAlerts() {
+        auto command = [&](Client& c, const char* name, const Variant& packet) {
+            return call(c.main, "QTwoDataByIntAndDate",
+                        {Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDate::currentDate().addDays(-3000)), Variant(QDate::currentDate()), Variant(int32_t(1)),
+                         packet, Variant(name), Variant(false)});
+        };
+        DataPacket centre;
+        centre.fields = {{QStringLiteral("IDX"), FieldType::Integer, 0}, {QStringLiteral("QueryCode"), FieldType::String, 10},
+                         {QStringLiteral("QueryVal"), FieldType::String, 200}, {QStringLiteral("QueryVal1"), FieldType::String, 200},
+                         {QStringLiteral("QueryText"), FieldType::String, 200}};
+        centre.rows.push_back({Variant(int32_t(3)), Variant(QString()), Variant(QStringLiteral("0")), Variant(QStringLiteral("DCL")), Variant(QStringLiteral("全部"))});
+        Client admin(server.port());
+        admin.bind();
+        VariantList r = command(admin, "QQURYGetGlideBill", Variant(centre));
+        QVERIFY2(r[7].toBool(), qPrintable(r[4].toString()));
+        Answer a;
+        a.rows = *r[4].packet();
+        QVERIFY(!a.rows.rows.empty());
+        QVERIFY(a.texts("Audit").indexOf(QStringLiteral("true")) < 0);
+        for (const char* f : {"BILLDATE", "UNITNAME", "BILLOFDOCUTYPE", "BILLNUMBER", "BILLMan", "Amount", "REMARK", "IDX", "BILLTYPEIDX", "Audit"})
+            QVERIFY2(a.rows.fieldIndex(QString::fromLatin1(f)) >= 0, f);
+        QVERIFY(a.texts("UNITNAME").contains(QStringLiteral("报表甲")));
+        // The clerk's only bill is audited: nothing waits for him, and no one else's bill shows.
+        Client clerkClient(server.port());
+        clerkClient.bind(int(clerk));
+        r = command(clerkClient, "QQURYGetGlideBill", Variant(centre));
+        QVERIFY(r[7].toBool());
+        QCOMPARE(r[4].packet()->rows.size(), size_t(0));
+
+        server::exec(db, QStringLiteral("UPDATE BEIM_STOINFOR SET STODOWN = 100 WHERE GOODSIDX = %1 AND STMIDX = %2").arg(goodsA).arg(stm));
+        server::exec(db, QStringLiteral("UPDATE BEIM_STOINFOR SET STOUP = 1 WHERE GOODSIDX = %1 AND STMIDX = %2").arg(goodsB).arg(stm));
+        r = command(admin, "QQURYGetKucunBaojin", Variant(int32_t(0)));
+        QVERIFY2(r[7].toBool(), qPrintable(r[4].toString()));
+        Answer stock;
+        stock.rows = *r[4].packet();
+        const int code = stock.rows.fieldIndex(QStringLiteral("GoodCode")), zc = stock.rows.fieldIndex(QStringLiteral("ZCNum"));
+        QStringList ours;
+        for (const VariantList& row : stock.rows.rows)
+            if (row[size_t(code)].toString().startsWith(QStringLiteral("RG"))) ours << QStringLiteral("%1:%2").arg(row[size_t(code)].toString()).arg(row[size_t(zc)].toDouble());
+        QCOMPARE(ours, (QStringList{QStringLiteral("RGA:-94"), QStringLiteral("RGB:5")}));
+        // The clerk holds no right on the stock alert list.
+        QVERIFY(!command(clerkClient, "QQURYGetKucunBaojin", Variant(int32_t(0)))[7].toBool());
+
+        // Settlement per bill: what the bill comes to, what was settled on it, what is open.
+        server::exec(db, QStringLiteral("UPDATE DEIM_SALEBILLMTB SET RECEVEMONEY = 15 WHERE BILLNUMBER = '%1'").arg(s1));
+        r = command(admin, "QQURYGetShouKuanQK", Variant(int32_t(0)));
+        QVERIFY2(r[7].toBool(), qPrintable(r[4].toString()));
+        Answer settle;
+        settle.rows = *r[4].packet();
+        const int at = settle.texts("BILLNUMBER").indexOf(s1);
+        QVERIFY(at >= 0);
+        QCOMPARE(settle.texts("AFDISCNTMONEY")[at].toDouble(), 35.0);
+        QCOMPARE(settle.texts("LeftJieSuan")[at].toDouble(), 20.0);
+        QCOMPARE(settle.texts("UNITNAME")[at], QStringLiteral("报表甲"));
+        QVERIFY(!command(clerkClient, "QQURYGetShouKuanQK", Variant(int32_t(0)))[7].toBool());
+    }
+
+    // Every report number answers, with nothing but the date row.
+    void everyNumberAnswers() {
+        Client c(server.port());
+        c.bind();
+        int n = 0;
+        const server::ReportDef* defs = server::reportDefs(&n);
+        QCOMPARE(n, 52);
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        for (int i = 0; i < n; ++i) {
+            const Answer r = report(c, 1, defs[i].number, conditions({{1, today, today}, {99, {}, {}}}));
+            QVERIFY2(r.ok, qPrintable(QStringLiteral("%1: %2").arg(defs[i].number).arg(r.error)));
+        }
+        QVERIFY(!report(c, 1, 152, conditions({})).ok);
+    }
+};
+
+QTEST_GUILESS_MAIN(ReportRunnerTest)
+#include "tst_report_runner.moc"

@@ -1,0 +1,1087 @@
+#include "WarehouseBill.h"
+
+#include "WarehouseLineRules.h"
+
+#include "AppClient.h"
+#include "AppClientIntf.h"
+#include "BatchEditor.h"
+#include "BillHelpers.h"
+#include "DBGrid.h"
+#include "DataSetModel.h"
+#include "SmallDialogs.h"
+#include "GridLayout.h"
+#include "HResult.h"
+#include "MsgBox.h"
+#include "Openers.h"
+#include "QueryServer.h"
+#include "Rights.h"
+#include "Rounding.h"
+#include "SharedRoutines.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace belq::warehouse {
+
+using trading::GoodsBillKind;
+using trading::LineField;
+using trading::LineFigures;
+using trading::LinePricing;
+
+namespace {
+
+const QString kInfo = QStringLiteral("提示信息");
+
+QString S(const char16_t* s) { return QString::fromUtf16(s); }
+
+bool has(ClientDataSet& ds, const QString& f) { return ds.active() && !f.isEmpty() && ds.fieldIndex(f) >= 0; }
+Variant val(ClientDataSet& ds, const QString& f) { return has(ds, f) && !ds.isEmpty() ? ds.fieldByName(f).asVariant() : Variant(); }
+double num(ClientDataSet& ds, const QString& f) { return has(ds, f) && !ds.isEmpty() ? ds.fieldByName(f).asFloat() : 0.0; }
+int idOf(ClientDataSet& ds, const QString& f) { return has(ds, f) && !ds.isEmpty() ? ds.fieldByName(f).asInteger() : 0; }
+QString txt(ClientDataSet& ds, const QString& f) { return has(ds, f) && !ds.isEmpty() ? ds.fieldByName(f).asString() : QString(); }
+void put(ClientDataSet& ds, const QString& f, const Variant& v) {
+    if (has(ds, f)) ds.fieldByName(f).setValue(v);
+}
+
+GoodsBillKind kindOf(int type, const char16_t* caption, const char* prefix, const char* table, const char* warehouse,
+                     const char* lineAmount, const char* headerAmount, const char* audit, bool auditOut,
+                     const char* reversal, bool reversalOut, int saveArg) {
+    GoodsBillKind k;
+    k.billType = type;
+    k.caption = S(caption);
+    k.prefix = QString::fromLatin1(prefix);
+    k.headerTable = QStringLiteral("DEIM_%1MTB").arg(QLatin1String(table));
+    k.lineTable = QStringLiteral("DEIM_%1SUB").arg(QLatin1String(table));
+    k.warehouseField = QString::fromLatin1(warehouse);
+    k.lineAfterField = QString::fromLatin1(lineAmount);
+    k.totalAfterField = QString::fromLatin1(headerAmount);
+    k.auditCommand = QString::fromLatin1(audit);
+    k.auditTakesStock = auditOut;
+    k.reversalCommand = reversal ? QString::fromLatin1(reversal) : QString();
+    k.reversalTakesStock = reversalOut;
+    k.pricing = LinePricing::AfterDiscount;
+    k.saveIntArg = saveArg;
+    return k;
+}
+
+CheckStep step(Check c, const char16_t* text, const char16_t* caption = u"提示信息") { return {c, S(text), S(caption)}; }
+
+std::vector<WarehouseBillSpec> makeSpecs() {
+    std::vector<WarehouseBillSpec> all;
+    const auto dateStep = CheckStep{Check::BillDate, {}, {}};
+    const auto lines = step(Check::Lines, u"货品信息不能为空!");
+    const auto oper = step(Check::Operator, u"业务员信息不能为空!");
+    const auto pick = step(Check::Warehouse, u"请选择仓库！", u"信息提示");
+
+    {   // material requisition
+        WarehouseBillSpec s;
+        s.kind = kindOf(5, u"领料单", "LLD", "DRAWSTUFF", "STORAGEIDX", "SUMMONEY", "ALLMONEY",
+                        "USTORUpdateAuditDrawStuff", true, "USTORUpdateUnAuditDrawStuff", false, 0);
+        s.kind.totalQtySource = QStringLiteral("numbill");
+        s.className = QStringLiteral("TFRM_DrawStuff");
+        s.opener = QStringLiteral("ShowDrawStuff");
+        s.repeat = RepeatRule::Raise;
+        s.operatorLabel = S(u"领料人");
+        s.workshop = true;
+        s.workshopListArg = -1;
+        s.selectBatchFlag = 0;
+        s.checks = {step(Check::Department, u"请选择部门！", u"领料单"), step(Check::BooksOpened, u"系统未开帐，请先开帐!"),
+                    step(Check::Warehouse, u"仓库不能为空!"), step(Check::Workshop, u"生产车间不能为空!"), lines,
+                    step(Check::Operator, u"领料人信息不能为空!"), dateStep};
+        all.push_back(s);
+    }
+    {   // material return
+        WarehouseBillSpec s;
+        s.kind = kindOf(6, u"退料单", "TLD", "RECEDESTUFF", "STORAGEIDX", "SUMMONEY", "ALLMONEY",
+                        "USTORRecedeStuffAudit", false, "USTORRecedeStuffUnAudit", true, 0);
+        s.kind.totalQtySource = QStringLiteral("numbill");
+        s.className = QStringLiteral("TFM_RECEDESTUFF");
+        s.opener = QStringLiteral("ShowRecedeStuff");
+        s.repeat = RepeatRule::Raise;
+        s.operatorLabel = S(u"退料人");
+        s.workshop = true;
+        s.workshopListArg = 0;
+        s.deletable = true;
+        s.batchEditor = true;
+        s.checks = {dateStep, step(Check::Warehouse, u"仓库不能为空!"), step(Check::Workshop, u"生产车间不能为空!"), lines,
+                    step(Check::Operator, u"退料人信息不能为空!"), step(Check::Department, u"请选择部门！", u"退料单")};
+        all.push_back(s);
+    }
+    for (const bool out : {true, false}) {   // other issue and other receipt
+        WarehouseBillSpec s;
+        s.kind = out ? kindOf(8, u"其它发货", "QTCK", "BSCOUTSTO", "STORAGEIDX", "SumMoney", "SUMMONEY",
+                              "USTORUpdateBscOutAudit", true, "USTORUpdateBscOutUnAudit", false, -1)
+                     : kindOf(7, u"其它收货", "QTRK", "BSCINSTO", "STORAGEIDX", "SumMoney", "ALLMONEY",
+                              "USTORUpdateBscInAudit", false, "USTORUpdateBscInUnAudit", true, -1);
+        s.kind.lineBeforeField = QStringLiteral("AFDISCOUNTMONEY");
+        s.kind.totalBeforeField = QStringLiteral("AFDISCOUNTMONEY");
+        s.kind.totalQtySource = QStringLiteral("Num");
+        s.className = out ? QStringLiteral("TFM_BSCOUTSTORAGE") : QStringLiteral("TFM_BSCINSTORAGE");
+        s.opener = out ? QStringLiteral("ShowBscOutStorage") : QStringLiteral("ShowBscInStorage");
+        s.rule = LineRule::Discount;
+        s.repeat = RepeatRule::Raise;
+        s.qtyField = QStringLiteral("Num");
+        s.beforeField = QStringLiteral("AFDISCOUNTMONEY");
+        s.discountStyle = true;
+        s.lineStockFollowsWarehouse = out;
+        s.batchEditor = !out;
+        s.checks = {dateStep, pick, step(Check::Department, u"请选择部门！", out ? u"其它发货单" : u"其它收货单"), lines, oper};
+        all.push_back(s);
+    }
+    {   // stock transfer
+        WarehouseBillSpec s;
+        s.kind = kindOf(12, u"库存调拨", "KCDB", "STOADJUST", "OUTSTOIDX", "SUMMONEY", "SUMMONEY",
+                        "USTOGUpdateAdjustAudit", true, "USTOGUpdateAdjustUnAudit", true, -1);
+        s.kind.warehouseNameField = QStringLiteral("OutStmName");
+        s.kind.totalQtySource = QStringLiteral("numbill");
+        s.className = QStringLiteral("TFM_STOADJUST");
+        s.opener = QStringLiteral("ShowStoAdjust");
+        s.warehouseLabel = S(u"调出仓库");
+        s.inWarehouseField = QStringLiteral("INSTOIDX");
+        s.inWarehouseNameField = QStringLiteral("InStmName");
+        s.lineStockFollowsWarehouse = true;
+        s.checks = {dateStep, pick, step(Check::Department, u"请选择部门！", u"库存调拨单"),
+                    step(Check::DifferentWarehouses, u"两个仓库不能相同!"), lines, oper};
+        all.push_back(s);
+    }
+    {   // finished-product receipt (also the opening stock: the server decides on the books and dates)
+        WarehouseBillSpec s;
+        s.kind = kindOf(9, u"产品进仓", "CPJC", "PRODUCTINSTO", "STORAGEIDX", "SUMONEY", "SUMMONEY",
+                        "USTOGUpdateProductInStoAudit", false, "USTOGUpdateProductInStoUnAudit", true, -1);
+        s.className = QStringLiteral("TFM_PUTINSTO");
+        s.opener = QStringLiteral("ShowPutInSto");
+        s.rule = LineRule::Priced;
+        s.repeat = RepeatRule::Separate;
+        s.dateChecked = false;
+        s.batchEditor = true;
+        s.checks = {pick, step(Check::Department, u"请选择部门！", u"产品进仓单"), lines, oper};
+        all.push_back(s);
+    }
+    {   // stock revaluation
+        WarehouseBillSpec s;
+        s.kind = kindOf(11, u"库存调价", "KCTJ", "STOADJUSTPRICE", "STORAGEIDX", "SUMONEY", "SUMMONEY",
+                        "USTOGUpdateAuditAdPrice", false, nullptr, false, 0);
+        s.className = QStringLiteral("TFM_STOADJUSTPRICE");
+        s.opener = QStringLiteral("ShowStoAdjustPrice");
+        s.rule = LineRule::Revalue;
+        s.myNumber = false;
+        s.batchCheck = false;
+        s.selectBatchFlag = 0;
+        s.linesFollowWarehouse = true;
+        s.noReversalText = S(u"调价单不能红冲！");
+        s.checks = {dateStep, step(Check::Department, u"请选择部门！", u"库存调价单"), lines, oper};
+        all.push_back(s);
+    }
+    {   // stock count
+        WarehouseBillSpec s;
+        s.kind = kindOf(13, u"库存盘点", "KCPD", "STOCHECK", "STORAGEIDX", "SUMMONEY", "SUMMONEY",
+                        "USTOGUpdateStoChkAudit", true, nullptr, false, 0);
+        s.kind.totalQtySource = QStringLiteral("ACTUALNUMBER");
+        s.className = QStringLiteral("TFM_STOCHECK");
+        s.opener = QStringLiteral("ShowStoCheck");
+        s.rule = LineRule::Count;
+        s.qtyField = QStringLiteral("ACTUALNUMBER");
+        s.operatorLabel = S(u"经手人");
+        s.myNumber = false;
+        s.batchCheck = false;
+        s.exportable = true;
+        s.selectBatchFlag = 1;
+        s.linesFollowWarehouse = true;
+        s.noReversalText = S(u"盘点单不能红冲！");
+        s.checks = {dateStep, pick, step(Check::Department, u"请选择部门！", u"库存盘点单"), lines,
+                    step(Check::Operator, u"经手人不能为空!")};
+        all.push_back(s);
+    }
+    return all;
+}
+
+}  // namespace
+
+const std::vector<WarehouseBillSpec>& WarehouseBillSpecs() {
+    static const std::vector<WarehouseBillSpec> specs = makeSpecs();
+    return specs;
+}
+
+const WarehouseBillSpec* WarehouseBillSpecOf(int billType) {
+    for (const WarehouseBillSpec& s : WarehouseBillSpecs())
+        if (s.kind.billType == billType) return &s;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- window
+
+TWarehouseBillForm::TWarehouseBillForm(const WarehouseBillSpec& spec, QWidget* parent)
+    : TGoodsBillForm(spec.kind, parent), spec_(spec) {
+    setObjectName(spec.className.mid(1));
+    edtWarehouse = addPicker(spec.warehouseLabel, kind_.warehouseNameField, [this] { PickWarehouse(); });
+    if (!spec.inWarehouseField.isEmpty())
+        edtInWarehouse = addPicker(S(u"调入仓库"), spec.inWarehouseNameField, [this] { PickInWarehouse(); });
+    if (spec.workshop)
+        cmbWorkshop = addLookup(S(u"生产车间"), QStringLiteral("WORKSHOPIDX"), &cdsWorkshop, QStringLiteral("IDX"),
+                                {QStringLiteral("WorkShopName")});
+    cmbDepart = addLookup(S(u"部门"), QStringLiteral("DepartID"), &cdsDepart, QStringLiteral("IDX"),
+                          {QStringLiteral("DepartmentName")});
+    cmbOper = addLookup(spec.operatorLabel, QStringLiteral("OperID"), &cdsOper, QStringLiteral("IDX"),
+                        {QStringLiteral("EMPLOYEENAME")});
+    addTextDialog(S(u"摘    要"), QStringLiteral("REMARK"));
+    if (spec.myNumber) addEdit(S(u"单    号"), QStringLiteral("MYBILLNUMBER"));
+    addEdit(S(u"制 单 人"), QStringLiteral("BillMan"), true);
+    addEdit(S(u"审 核 人"), QStringLiteral("AuditMan"), true);
+
+    // Nothing to quote, no cash, no partner in these bills.
+    chkNoMerge->hide();
+    btnQuote->hide();
+    btnCash->hide();
+    for (QAction* a : {actQuote, actCash, actRelations, actPartnerCard}) a->setVisible(false);
+    acts.actAuditData->setVisible(false);   // the audit runs through the save choice
+    if (!spec.exportable) {
+        btnExport->hide();
+        actExport->setVisible(false);
+    }
+    if (!spec.discountStyle) {
+        btnReceiptStyle->hide();
+        btnDiscountStyle->hide();
+        actReceiptStyle->setVisible(false);
+        actDiscountStyle->setVisible(false);
+    }
+    // The bills without reversal only say so; the others keep the base's reversal with its messages.
+    acts.actUnAuditData->disconnect(this);
+    connect(acts.actUnAuditData, &QAction::triggered, this, [this] { runGuarded([&] { ReversalWithMessages(); }); });
+    acts.ActDelete->disconnect(this);
+    connect(acts.ActDelete, &QAction::triggered, this, [this] { runGuarded([&] { DeleteAction(); }); });
+    if (spec.deletable) tlbr_main->addAction(acts.ActDelete);
+    if (spec.rule == LineRule::Revalue && AppClient && !AppClient->CostPerWarehouse) {
+        // Without costing per warehouse the stock of every warehouse is revalued: no warehouse to choose.
+        edtWarehouse->parentWidget()->hide();
+        for (int i = 0; i < headerGrid_->count(); ++i)
+            if (auto* l = qobject_cast<QLabel*>(headerGrid_->itemAt(i)->widget()); l && l->text() == spec.warehouseLabel) l->hide();
+    }
+}
+
+QVector<FieldDef> TWarehouseBillForm::ExtraHeaderFields() const {
+    QVector<FieldDef> f = TGoodsBillForm::ExtraHeaderFields();
+    if (!spec_.inWarehouseNameField.isEmpty()) f.append(FieldDef{spec_.inWarehouseNameField, FieldType::String, 50, false});
+    return f;
+}
+
+bool TWarehouseBillForm::headerIs(const QString& field) const {
+    return const_cast<TWarehouseBillForm*>(this)->CdsMain.fieldIndex(field) >= 0;
+}
+
+void TWarehouseBillForm::LoadLookupLists() {
+    TGoodsBillForm::LoadLookupLists();
+    if (!spec_.workshop) return;
+    Variant data;
+    bool ok = false;
+    OleCheck(AppClientIntf->QDataByInt(AppClient->AccountIdx, spec_.workshopListArg, data,
+                                       QStringLiteral("QBSCEGetWorkShopInfo"), ok));
+    if (ok) cdsWorkshop.setData(data);
+}
+
+void TWarehouseBillForm::PickInWarehouse() {
+    if (PickWarehouseInto(CdsMain, spec_.inWarehouseField, spec_.inWarehouseNameField)) {
+        if (CdsMain.state() != DataSetState::Browse) CdsMain.post();
+    }
+    RefreshHeaderControls();
+}
+
+void TWarehouseBillForm::HeaderFieldChanged(const QString& field) {
+    if (field.compare(kind_.warehouseField, Qt::CaseInsensitive) != 0 || !CdsDetail.active() || CdsDetail.readOnly())
+        return;
+    if (spec_.linesFollowWarehouse) {
+        // Book quantities and costs belong to one warehouse: its lines go with it.
+        loading = true;
+        CdsDetail.checkBrowseMode();
+        while (!CdsDetail.isEmpty()) {
+            CdsDetail.first();
+            CdsDetail.deleteRecord();
+        }
+        loading = false;
+        UpdateTotals();
+    } else if (spec_.lineStockFollowsWarehouse && !CdsDetail.isEmpty()) {
+        loading = true;
+        RefreshLineStock(CdsDetail, idOf(CdsMain, kind_.warehouseField), QStringLiteral("GoodID"), QStringLiteral("Batch"),
+                         QStringLiteral("BatchID"));
+        loading = false;
+    }
+}
+
+// ---------------------------------------------------------------- state
+
+void TWarehouseBillForm::ShowBillState() {
+    closedMonth = false;
+    const bool open = CdsMain.active() && !CdsMain.isEmpty();
+    if (open && FBillIdx > 0) {
+        const Variant day = val(CdsMain, QStringLiteral("BILLDATE"));
+        if (!day.isNull()) closedMonth = AppClient->IsDateCarried(AppClient->AccountIdx, day.toDateTime().toQDateTime());
+    }
+    TGoodsBillForm::ShowBillState();
+    if (!closedMonth) return;
+    const bool audited = val(CdsMain, QStringLiteral("AUDIT")).toBool();
+    const bool voided = val(CdsMain, QStringLiteral("ISCANCLE")).toBool();
+    if (audited) {
+        // An audited bill of a closed month can only be printed.
+        const QString t = S(u"审核已结转");
+        stbr_main->showMessage(t);
+        lblState->setText(t);
+        for (QAction* a : {acts.ActADD, acts.actSaveData, acts.actUnAuditData, acts.actCancleData, acts.actUnCancleData,
+                           actAddLine, actDeleteLine})
+            a->setEnabled(false);
+        btnSave->setEnabled(false);
+        btnNew->setEnabled(false);
+        CdsMain.setReadOnly(true);
+        CdsDetail.setReadOnly(true);
+        UpdateControlsEnabled();
+    } else if (!voided) {
+        const QString t = S(u"未审核且月结");
+        stbr_main->showMessage(t);
+        lblState->setText(t);
+        acts.actAuditData->setEnabled(false);
+        actAddLine->setEnabled(false);
+    }
+}
+
+bool TWarehouseBillForm::AppendDetailRow() {
+    if (closedMonth) return false;
+    return TGoodsBillForm::AppendDetailRow();
+}
+
+// ---------------------------------------------------------------- save and audit
+
+bool TWarehouseBillForm::ValidateBill() {
+    CdsMain.checkBrowseMode();
+    CdsDetail.checkBrowseMode();
+    if (spec_.rule != LineRule::Count && spec_.rule != LineRule::Revalue && CdsDetail.active()) {
+        for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next())
+            if (CdsDetail.fieldByName(QStringLiteral("UNITPRICEBILL")).isNull()) {
+                TAppClient::ShowMsgBox(S(u"单价不可为空！"), kInfo, 1);
+                return false;
+            }
+    }
+    if (!CheckRight(rightsMask, kRightAdd)) return false;
+    if (!CdsMain.active() || !CdsDetail.active() || CdsMain.readOnly() || CdsDetail.readOnly()) return false;
+    const auto refuse = [](const CheckStep& s) {
+        TAppClient::ShowMsgBox(s.text, s.caption, 1);
+        return false;
+    };
+    for (const CheckStep& s : spec_.checks) {
+        switch (s.check) {
+        case Check::BillDate:
+            if (!ValidateBillDate(val(CdsMain, QStringLiteral("BILLDATE")).toDateTime().toQDateTime())) return false;
+            break;
+        case Check::BooksOpened:
+            if (!AppClient->BooksOpened) return refuse(s);
+            break;
+        case Check::Department:
+            if (idOf(CdsMain, QStringLiteral("DepartID")) == 0) return refuse(s);
+            break;
+        case Check::Warehouse:
+            if (idOf(CdsMain, kind_.warehouseField) < 1) return refuse(s);
+            if (!spec_.inWarehouseField.isEmpty() && idOf(CdsMain, spec_.inWarehouseField) < 1) return refuse(s);
+            break;
+        case Check::DifferentWarehouses:
+            if (idOf(CdsMain, kind_.warehouseField) == idOf(CdsMain, spec_.inWarehouseField)) return refuse(s);
+            break;
+        case Check::Workshop:
+            if (idOf(CdsMain, QStringLiteral("WORKSHOPIDX")) < 1) return refuse(s);
+            break;
+        case Check::Lines:
+            if (CdsDetail.isEmpty()) return refuse(s);
+            break;
+        case Check::Operator:
+            if (idOf(CdsMain, QStringLiteral("OperID")) < 1) return refuse(s);
+            break;
+        }
+    }
+    if (idOf(CdsMain, QStringLiteral("IDX")) <= 0 && FBillIdx <= 0) {
+        CdsMain.edit();
+        put(CdsMain, QStringLiteral("BILLNUMBER"),
+            Variant(AppClient->GetBillCodeForSave(kind_.billType, AppClient->AccountIdx,
+                                                  QDateTime(dtpBillDate->date(), QTime(0, 0)))));
+        CdsMain.post();
+    }
+    return true;
+}
+
+bool TWarehouseBillForm::AuditBill() {
+    if (!CheckRight(rightsMask, kRightAudit)) return false;
+    if (spec_.dateChecked && !ValidateBillDate(val(CdsMain, QStringLiteral("BILLDATE")).toDateTime().toQDateTime()))
+        return false;
+    if (CdsMain.active()) CdsMain.checkBrowseMode();
+    if (FBillIdx <= 0 || CdsMain.changeCount() > 0 || HasPendingLineChanges(CdsMain, CdsDetail)) {
+        TAppClient::ShowMsgBox(S(u"请先保存单据！"), S(u"系统提示"), 1);
+        return false;
+    }
+    if (!AskShortage()) return false;
+    if (spec_.batchCheck && !CheckMissingBatches()) return false;
+    return Post(kind_.auditCommand, kind_.auditTakesStock);
+}
+
+bool TWarehouseBillForm::UnauditBill() {
+    if (!spec_.noReversalText.isEmpty()) {
+        if (CheckRight(rightsMask, kRightUnAudit)) TAppClient::ShowMsgBox(spec_.noReversalText, kInfo, 0);
+        return false;
+    }
+    if (CdsMain.active()) CdsMain.checkBrowseMode();
+    if (CdsMain.active() && CdsMain.changeCount() > 0 &&
+        TAppClient::ShowMsgBox(S(u"数据没有保存,保存数据？"), windowTitle(), 4) == 6)
+        return false;
+    return TGoodsBillForm::UnauditBill();
+}
+
+void TWarehouseBillForm::ReversalWithMessages() {
+    if (!spec_.noReversalText.isEmpty()) {
+        UnauditBill();
+        return;
+    }
+    ReversalAction();
+}
+
+bool TWarehouseBillForm::DeleteBill() {
+    if (!CdsMain.active() || CdsMain.isEmpty() || FBillIdx <= 0) return false;
+    if (val(CdsMain, QStringLiteral("AUDIT")).toBool() || val(CdsMain, QStringLiteral("ISCANCLE")).toBool()) {
+        TAppClient::ShowMsgBox(S(u"已审核或已作废的单据不能删除！"), kInfo, 1);
+        return false;
+    }
+    if (!CheckRight(rightsMask, kRightAdd)) return false;
+    if (TAppClient::ShowMsgBox(S(u"确信要删除这张单据吗？"), windowTitle(), 4) != 6) return false;
+    CdsMain.cancelUpdates();
+    CdsDetail.cancelUpdates();
+    CdsMain.first();
+    CdsMain.setReadOnly(false);
+    CdsMain.deleteRecord();
+    Variant header = CdsMain.delta();
+    Variant lines;
+    int idx = FBillIdx;
+    bool ok = false;
+    Variant param(int32_t(kind_.billType));
+    OleCheck(AppClientIntf->UTwoDeltaDataAndOutInt(AppClient->AccountIdx, kind_.saveIntArg,
+                                                   QDateTime(dtpBillDate->date(), QTime(0, 0)), AppClient->UserName,
+                                                   header, lines, idx, ok, param, QStringLiteral("USTOGUpdateProductInSto")));
+    if (!ok) {
+        LoadBill(0);
+        return false;
+    }
+    CdsMain.mergeChangeLog();
+    // The neighbour before it, else the one after it, else a new bill.
+    if (LoadBill(1) || LoadBill(2)) return true;
+    FBillIdx = -1;
+    NewBill();
+    return true;
+}
+
+void TWarehouseBillForm::DeleteAction() { DeleteBill(); }
+
+// ---------------------------------------------------------------- lines
+
+void TWarehouseBillForm::LineFieldEdited(const QString& field) {
+    const auto is = [&](const char* f) { return field.compare(QLatin1String(f), Qt::CaseInsensitive) == 0; };
+    if (spec_.rule == LineRule::Count && is("ACTUALNUMBER")) {
+        RecalcDetailLine(QStringLiteral("Counted"));
+    } else if (spec_.rule == LineRule::Revalue && is("AFADJUSTPRICE")) {
+        RecalcDetailLine(QStringLiteral("NewCost"));
+    } else {
+        TGoodsBillForm::LineFieldEdited(field);
+    }
+}
+
+void TWarehouseBillForm::RecalcDetailLine(const QString& field) {
+    if (loading || !CdsDetail.active() || CdsDetail.isEmpty()) return;
+    if (IsBlankId(CdsDetail, QStringLiteral("GoodID"))) return;
+    if (spec_.rule == LineRule::Count) {
+        if (field != QLatin1String("Counted")) return;
+        CountLine c;
+        c.account = num(CdsDetail, QStringLiteral("ACCOUNTNUMBER"));
+        c.actual = num(CdsDetail, QStringLiteral("ACTUALNUMBER"));
+        c.price = num(CdsDetail, QStringLiteral("UNITPRICE"));
+        CdsDetail.edit();
+        if (RecalcCountLine(c)) {
+            put(CdsDetail, QStringLiteral("MOREORLESSNUMBER"), Variant(c.difference));
+            put(CdsDetail, QStringLiteral("SUMMONEY"), Variant(c.amount));
+        } else {
+            // The counted quantity before the edit (book + difference) comes back.
+            put(CdsDetail, QStringLiteral("ACTUALNUMBER"),
+                Variant(c.account + num(CdsDetail, QStringLiteral("MOREORLESSNUMBER"))));
+            CdsDetail.post();
+            TAppClient::ShowMsgBox(S(u"盘点数量不能小于0！"), kInfo, 1);
+            return;
+        }
+        CdsDetail.post();
+        UpdateTotals();
+        return;
+    }
+    if (spec_.rule == LineRule::Revalue) {
+        if (field != QLatin1String("NewCost")) return;
+        RevalueLine r;
+        r.number = num(CdsDetail, QStringLiteral("NUMBER"));
+        r.before = num(CdsDetail, QStringLiteral("BEADJUSTPRICE"));
+        r.after = num(CdsDetail, QStringLiteral("AFADJUSTPRICE"));
+        CdsDetail.edit();
+        if (RecalcRevalueLine(r)) {
+            put(CdsDetail, QStringLiteral("ChangePrice"), Variant(r.change));
+            put(CdsDetail, QStringLiteral("SUMONEY"), Variant(r.amount));
+        } else {
+            put(CdsDetail, QStringLiteral("AFADJUSTPRICE"),
+                Variant(r.before + num(CdsDetail, QStringLiteral("ChangePrice"))));
+        }
+        CdsDetail.post();
+        UpdateTotals();
+        return;
+    }
+
+    LineField which;
+    if (field == QLatin1String("Number")) which = LineField::Number;
+    else if (field == QLatin1String("Price")) which = LineField::Price;
+    else if (field == QLatin1String("Agio")) which = LineField::Agio;
+    else if (field == QLatin1String("Unit")) which = LineField::Unit;
+    else return;
+    if (which == LineField::Unit && !val(CdsDetail, QStringLiteral("isMUnit")).toBool()) return;
+    if (spec_.rule == LineRule::Stock && (which == LineField::Price || which == LineField::Agio)) return;
+    std::optional<double> rate;
+    if (which == LineField::Unit && cdsUnits.active()) {
+        const QString unit = txt(CdsDetail, QStringLiteral("GoodUnit")).trimmed();
+        for (cdsUnits.first(); !cdsUnits.eof(); cdsUnits.next())
+            if (txt(cdsUnits, QStringLiteral("Unit")).trimmed() == unit) {
+                rate = num(cdsUnits, QStringLiteral("UnitRate"));
+                break;
+            }
+    }
+    loading = true;
+    struct Clear {
+        bool& flag;
+        ~Clear() { flag = false; }
+    } clear{loading};
+    QString message;
+    CdsDetail.edit();
+    if (spec_.rule == LineRule::Discount) {
+        LineFigures f;
+        f.unitrate = num(CdsDetail, QStringLiteral("unitrate"));
+        if (f.unitrate == 0) f.unitrate = 1;
+        f.numbill = num(CdsDetail, QStringLiteral("numbill"));
+        f.NUMBER = num(CdsDetail, spec_.qtyField);
+        f.beunitpricebill = num(CdsDetail, QStringLiteral("beunitpricebill"));
+        f.AGIO = num(CdsDetail, QStringLiteral("AGIO"));
+        f.UNITPRICEBILL = num(CdsDetail, QStringLiteral("UNITPRICEBILL"));
+        f.UNITPRICE = num(CdsDetail, QStringLiteral("UNITPRICE"));
+        f.MORELESSNUM = num(CdsDetail, QStringLiteral("MORELESSNUM"));
+        const double stockBase = (f.NUMBER / f.unitrate + f.MORELESSNUM) * f.unitrate;
+        message = trading::RecalcLine(LinePricing::AfterDiscount, which, f, rate);
+        put(CdsDetail, QStringLiteral("unitrate"), Variant(f.unitrate));
+        put(CdsDetail, QStringLiteral("numbill"), Variant(f.numbill));
+        put(CdsDetail, spec_.qtyField, Variant(f.NUMBER));
+        put(CdsDetail, QStringLiteral("NUMBER"), Variant(f.NUMBER));
+        put(CdsDetail, QStringLiteral("beunitpricebill"), Variant(f.beunitpricebill));
+        put(CdsDetail, QStringLiteral("AGIO"), Variant(f.AGIO));
+        put(CdsDetail, QStringLiteral("UNITPRICEBILL"), Variant(f.UNITPRICEBILL));
+        put(CdsDetail, QStringLiteral("UNITPRICE"), Variant(f.UNITPRICE));
+        put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant(stockBase / f.unitrate - f.numbill));
+        put(CdsDetail, kind_.lineAfterField, Variant(roundMoney(f.NUMBER * f.UNITPRICE)));
+        put(CdsDetail, spec_.beforeField, Variant(roundMoney(f.numbill * f.beunitpricebill)));
+    } else {
+        StockLine f;
+        f.unitrate = num(CdsDetail, QStringLiteral("unitrate"));
+        f.numbill = num(CdsDetail, QStringLiteral("numbill"));
+        f.NUMBER = num(CdsDetail, QStringLiteral("NUMBER"));
+        f.beunitpricebill = num(CdsDetail, QStringLiteral("beunitpricebill"));
+        f.UNITPRICE = num(CdsDetail, QStringLiteral("UNITPRICE"));
+        f.UNITPRICEBILL = num(CdsDetail, QStringLiteral("UNITPRICEBILL"));
+        f.MORELESSNUM = num(CdsDetail, QStringLiteral("MORELESSNUM"));
+        message = spec_.rule == LineRule::Priced ? RecalcPricedLine(which, f, rate) : RecalcStockLine(which, f, rate);
+        put(CdsDetail, QStringLiteral("unitrate"), Variant(f.unitrate));
+        put(CdsDetail, QStringLiteral("numbill"), Variant(f.numbill));
+        put(CdsDetail, QStringLiteral("NUMBER"), Variant(f.NUMBER));
+        put(CdsDetail, QStringLiteral("beunitpricebill"), Variant(f.beunitpricebill));
+        put(CdsDetail, QStringLiteral("UNITPRICE"), Variant(f.UNITPRICE));
+        put(CdsDetail, QStringLiteral("UNITPRICEBILL"), Variant(f.UNITPRICEBILL));
+        if (spec_.rule == LineRule::Stock) put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant(f.MORELESSNUM));
+        put(CdsDetail, kind_.lineAfterField, Variant(f.amount));
+    }
+    put(CdsDetail, QStringLiteral("LEAVENUMbill"), Variant(num(CdsDetail, QStringLiteral("numbill"))));
+    CdsDetail.post();
+    if (!message.isEmpty()) TAppClient::ShowMsgBox(message, kInfo, 1);
+    loading = false;
+    UpdateTotals();
+}
+
+int TWarehouseBillForm::warehouseForPicking() const {
+    auto& main = const_cast<TWarehouseBillForm*>(this)->CdsMain;
+    // A revaluation without per-warehouse costing revalues the stock of all warehouses.
+    if (spec_.rule == LineRule::Revalue && !AppClient->CostPerWarehouse) return -1;
+    return idOf(main, kind_.warehouseField);
+}
+
+bool TWarehouseBillForm::CanPickGoods() {
+    if (!CdsMain.active() || CdsMain.isEmpty()) return false;
+    if (val(CdsMain, QStringLiteral("AUDIT")).toBool() || val(CdsMain, QStringLiteral("ISCANCLE")).toBool()) return false;
+    if (CdsMain.readOnly() || CdsDetail.readOnly()) return false;
+    if (warehouseForPicking() == 0) {
+        TAppClient::ShowMsgBox(S(u"请选择仓库！"), kind_.caption, 1);
+        return false;
+    }
+    return true;
+}
+
+void TWarehouseBillForm::AddPickedGoods() {
+    if (!CanPickGoods()) return;
+    if (LineLimitReached()) return;
+    FindGoodsParams.FindGoodsStmIdx = warehouseForPicking();
+    ClientDataSet picked;
+    picked.setData(trading::RunFindGoods());
+    if (!picked.active() || picked.isEmpty()) return;
+
+    RemoveBlankLines();
+    const int before = CdsDetail.recordCount();
+    lineCounter = before;
+    loading = true;
+    GrdDetail->setUpdatesEnabled(false);
+    BeginProgress(picked.recordCount(), S(u"正在加载选择的货品..."));
+    struct End {
+        TWarehouseBillForm* w;
+        ~End() {
+            EndProgress();
+            w->GrdDetail->setUpdatesEnabled(true);
+            w->loading = false;
+        }
+    } end{this};
+    const bool hadLines = before > 0;
+    for (picked.first(); !picked.eof(); picked.next()) {
+        const int goods = idOf(picked, QStringLiteral("GOODSIDX"));
+        const int cost = idOf(picked, QStringLiteral("COSTCHCKIDX"));
+        const bool onBill = CdsDetail.locate(QStringLiteral("GoodID"), Variant(int32_t(goods)));
+        if (spec_.repeat == RepeatRule::Separate) {
+            if (cost == kCostByBatch && onBill) continue;
+        } else if (hadLines && cost != kCostByBatch && onBill) {
+            if (spec_.repeat == RepeatRule::Raise) {
+                CdsDetail.edit();
+                put(CdsDetail, QStringLiteral("numbill"), Variant(num(CdsDetail, QStringLiteral("numbill")) + 1));
+                CdsDetail.post();
+                loading = false;
+                RecalcDetailLine(QStringLiteral("Number"));
+                loading = true;
+            }
+            continue;
+        }
+        CdsDetail.append();
+        ++lineCounter;
+        put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(lineCounter)));
+        put(CdsDetail, QStringLiteral("IDX"), Variant(int32_t(-lineCounter)));
+        put(CdsDetail, QStringLiteral("GoodID"), Variant(int32_t(goods)));
+        put(CdsDetail, QStringLiteral("GoodCode"), val(picked, QStringLiteral("GOODCODE")));
+        put(CdsDetail, QStringLiteral("GoodName"), val(picked, QStringLiteral("GOODNAME")));
+        put(CdsDetail, QStringLiteral("GoodUnit"), val(picked, QStringLiteral("GOODUNIT")));
+        put(CdsDetail, QStringLiteral("GoodSpec"), val(picked, QStringLiteral("GOODSPEC")));
+        put(CdsDetail, QStringLiteral("TiaoMa"), val(picked, QStringLiteral("TIAOMA")));
+        put(CdsDetail, QStringLiteral("CostID"), Variant(int32_t(cost)));
+        put(CdsDetail, QStringLiteral("isMUnit"), Variant(val(picked, QStringLiteral("isMUnit")).toBool()));
+        put(CdsDetail, QStringLiteral("BatchID"), Variant(int32_t(0)));
+        put(CdsDetail, QStringLiteral("Batch"), Variant(QString()));
+        for (const char* z : {"ZiDingYi1", "ZiDingYi2", "ZiDingYi3"})
+            put(CdsDetail, QString::fromLatin1(z), val(picked, QString::fromLatin1(z)));
+        double rate = num(picked, QStringLiteral("UnitRate"));
+        if (rate == 0) rate = 1;
+        const double stock = num(picked, QStringLiteral("NUMBER"));
+        const double price = roundPrice(has(picked, QStringLiteral("COSTPRICE")) ? num(picked, QStringLiteral("COSTPRICE"))
+                                                                                : num(picked, QStringLiteral("UNITPRICE")));
+        put(CdsDetail, QStringLiteral("unitrate"), Variant(rate));
+        switch (spec_.rule) {
+        case LineRule::Count:
+            put(CdsDetail, QStringLiteral("ACCOUNTNUMBER"), Variant(stock));
+            put(CdsDetail, QStringLiteral("ACTUALNUMBER"), Variant(stock));
+            put(CdsDetail, QStringLiteral("MOREORLESSNUMBER"), Variant(0.0));
+            put(CdsDetail, QStringLiteral("UNITPRICE"), Variant(price));
+            put(CdsDetail, QStringLiteral("SUMMONEY"), Variant(0.0));
+            break;
+        case LineRule::Revalue:
+            put(CdsDetail, QStringLiteral("NUMBER"), Variant(stock));
+            put(CdsDetail, QStringLiteral("BEADJUSTPRICE"), Variant(price));
+            put(CdsDetail, QStringLiteral("AFADJUSTPRICE"), Variant(price));
+            put(CdsDetail, QStringLiteral("ChangePrice"), Variant(0.0));
+            put(CdsDetail, QStringLiteral("SUMONEY"), Variant(0.0));
+            break;
+        default:
+            // One bill unit at the goods' cost.
+            put(CdsDetail, QStringLiteral("numbill"), Variant(1.0));
+            put(CdsDetail, QStringLiteral("LEAVENUMbill"), Variant(1.0));
+            put(CdsDetail, QStringLiteral("NUMBER"), Variant(rate));
+            put(CdsDetail, spec_.qtyField, Variant(rate));
+            put(CdsDetail, QStringLiteral("UNITPRICE"), Variant(roundPrice(price / rate)));
+            put(CdsDetail, QStringLiteral("UNITPRICEBILL"), Variant(price));
+            put(CdsDetail, QStringLiteral("beunitpricebill"), Variant(price));
+            put(CdsDetail, QStringLiteral("AGIO"), Variant(1.0));
+            put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant(stock / rate - 1));
+            put(CdsDetail, kind_.lineAfterField, Variant(roundMoney(price)));
+            put(CdsDetail, spec_.beforeField, Variant(roundMoney(price)));
+            break;
+        }
+        CdsDetail.post();
+        StepProgress();
+        if (LineLimitReached()) break;
+    }
+    loading = false;
+    const QString focus = spec_.rule == LineRule::Count     ? QStringLiteral("ACTUALNUMBER")
+                          : spec_.rule == LineRule::Revalue ? QStringLiteral("AFADJUSTPRICE")
+                                                            : QStringLiteral("numbill");
+    if (CdsDetail.locate(QStringLiteral("SNO"), Variant(int32_t(before + 1)))) {
+        const int col = model_->columnOfField(focus);
+        if (col >= 0) GrdDetail->setCurrentIndex(model_->index(CdsDetail.recNo() - 1, col));
+    }
+    RefreshUnitPickList();
+    UpdateTotals();
+}
+
+void TWarehouseBillForm::PickLineBatches() {
+    if (!CdsDetail.active() || CdsDetail.readOnly() || CdsDetail.isEmpty()) return;
+    if (idOf(CdsDetail, QStringLiteral("CostID")) != kCostByBatch) return;
+    if (spec_.batchEditor) EditIncomingBatches();
+    else if (spec_.selectBatchFlag >= 0) ChooseOneBatch();
+    else SplitOverBatches();
+}
+
+void TWarehouseBillForm::ChooseOneBatch() {
+    if (!sharedOpeners().selectBatch) return;
+    QString code;
+    double usable = 0, price = 0;
+    const int stm = spec_.rule == LineRule::Revalue && !AppClient->CostPerWarehouse ? 0 : idOf(CdsMain, kind_.warehouseField);
+    const int batch = sharedOpeners().selectBatch(stm, idOf(CdsDetail, QStringLiteral("GoodID")), code, usable, price,
+                                                  spec_.selectBatchFlag);
+    if (batch <= 0) return;
+    loading = true;
+    CdsDetail.edit();
+    put(CdsDetail, QStringLiteral("Batch"), Variant(code));
+    put(CdsDetail, QStringLiteral("BatchID"), Variant(int32_t(batch)));
+    switch (spec_.rule) {
+    case LineRule::Count:
+        // The batch's own book quantity and cost: counted equal to it until the user types otherwise.
+        put(CdsDetail, QStringLiteral("UNITPRICE"), Variant(price));
+        put(CdsDetail, QStringLiteral("ACCOUNTNUMBER"), Variant(usable));
+        put(CdsDetail, QStringLiteral("ACTUALNUMBER"), Variant(usable));
+        put(CdsDetail, QStringLiteral("MOREORLESSNUMBER"), Variant(0.0));
+        put(CdsDetail, QStringLiteral("SUMMONEY"), Variant(0.0));
+        break;
+    case LineRule::Revalue: {
+        const double p = QString::number(price, 'f', 12).toDouble();
+        put(CdsDetail, QStringLiteral("BEADJUSTPRICE"), Variant(p));
+        put(CdsDetail, QStringLiteral("AFADJUSTPRICE"), Variant(p));
+        put(CdsDetail, QStringLiteral("ChangePrice"), Variant(0.0));
+        put(CdsDetail, QStringLiteral("NUMBER"), Variant(usable));
+        put(CdsDetail, QStringLiteral("SUMONEY"), Variant(0.0));
+        break;
+    }
+    default: {
+        double rate = num(CdsDetail, QStringLiteral("unitrate"));
+        if (rate == 0) rate = 1;
+        put(CdsDetail, QStringLiteral("UNITPRICE"), Variant(price));
+        put(CdsDetail, QStringLiteral("UNITPRICEBILL"), Variant(price * rate));
+        put(CdsDetail, QStringLiteral("beunitpricebill"), Variant(price * rate));
+        put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant(usable / rate - num(CdsDetail, QStringLiteral("numbill"))));
+        put(CdsDetail, kind_.lineAfterField, Variant(roundMoney(price * rate * num(CdsDetail, QStringLiteral("numbill")))));
+        break;
+    }
+    }
+    CdsDetail.post();
+    loading = false;
+    UpdateTotals();
+}
+
+void TWarehouseBillForm::SplitOverBatches() {
+    const int goods = idOf(CdsDetail, QStringLiteral("GoodID"));
+    Variant batches = CdsDetail.data();
+    if (!PickBatches(idOf(CdsMain, kind_.warehouseField), goods, batches)) return;
+    ClientDataSet chosen;
+    chosen.setData(batches);
+    if (!chosen.active() || chosen.isEmpty()) return;
+
+    // The clicked line's values; every line of the goods goes, the chosen batches take their place.
+    CdsDetail.checkBrowseMode();
+    const int clickedSno = idOf(CdsDetail, QStringLiteral("SNO"));
+    const QVector<FieldDef> fields = CdsDetail.fields();
+    VariantList clicked;
+    for (int i = 0; i < fields.size(); ++i) clicked.push_back(CdsDetail.value(i));
+    double rate = num(CdsDetail, QStringLiteral("unitrate"));
+    if (rate == 0) rate = 1;
+    loading = true;
+    CdsDetail.first();
+    while (!CdsDetail.eof()) {
+        if (idOf(CdsDetail, QStringLiteral("GoodID")) == goods) CdsDetail.deleteRecord();
+        else CdsDetail.next();
+    }
+    int k = 0;
+    for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next())
+        if (idOf(CdsDetail, QStringLiteral("SNO")) < clickedSno) ++k;
+    RenumberLines();
+    const int remaining = CdsDetail.recordCount();
+    const int added = chosen.recordCount();
+    for (int pos = remaining; pos > k; --pos) {
+        CdsDetail.setRecNo(pos);
+        CdsDetail.edit();
+        put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(pos + added)));
+        CdsDetail.post();
+    }
+    int n = 0;
+    for (chosen.first(); !chosen.eof(); chosen.next()) {
+        ++n;
+        CdsDetail.append();
+        for (int i = 0; i < fields.size(); ++i) {
+            const QString& name = fields[i].name;
+            if (name.compare(QLatin1String("IDX"), Qt::CaseInsensitive) == 0 ||
+                name.compare(QLatin1String("SNO"), Qt::CaseInsensitive) == 0)
+                continue;
+            CdsDetail.field(i).setValue(clicked[size_t(i)]);
+        }
+        const double price = num(chosen, QStringLiteral("StockPrice"));
+        put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(k + n)));
+        put(CdsDetail, QStringLiteral("IDX"), Variant(int32_t(-(remaining + n))));
+        put(CdsDetail, QStringLiteral("Batch"), val(chosen, QStringLiteral("BatchCode")));
+        put(CdsDetail, QStringLiteral("BatchID"), Variant(int32_t(idOf(chosen, QStringLiteral("IDX")))));
+        // One bill unit of each batch at the batch's cost; the user sets the quantities.
+        put(CdsDetail, QStringLiteral("numbill"), Variant(1.0));
+        put(CdsDetail, QStringLiteral("LEAVENUMbill"), Variant(1.0));
+        put(CdsDetail, QStringLiteral("NUMBER"), Variant(rate));
+        put(CdsDetail, spec_.qtyField, Variant(rate));
+        put(CdsDetail, QStringLiteral("UNITPRICE"), Variant(price));
+        put(CdsDetail, QStringLiteral("beunitpricebill"), Variant(price * rate));
+        const double agio = spec_.rule == LineRule::Discount ? num(CdsDetail, QStringLiteral("AGIO")) : 1.0;
+        put(CdsDetail, QStringLiteral("UNITPRICEBILL"), Variant(price * rate * agio));
+        if (spec_.rule == LineRule::Discount) put(CdsDetail, QStringLiteral("UNITPRICE"), Variant(price * agio));
+        put(CdsDetail, kind_.lineAfterField, Variant(roundMoney(price * rate * agio)));
+        put(CdsDetail, spec_.beforeField, Variant(roundMoney(price * rate)));
+        put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant(num(chosen, QStringLiteral("USABLENUMBER")) / rate - 1));
+        CdsDetail.post();
+    }
+    loading = false;
+    CdsDetail.locate(QStringLiteral("SNO"), Variant(int32_t(k + 1)));
+    UpdateTotals();
+}
+
+void TWarehouseBillForm::EditIncomingBatches() {
+    if (idOf(CdsDetail, QStringLiteral("GoodID")) < 1) return;
+    CdsDetail.checkBrowseMode();
+    TGoodInfo info;
+    info.goodsIdx = idOf(CdsDetail, QStringLiteral("GoodID"));
+    info.goodsCode = txt(CdsDetail, QStringLiteral("GoodCode"));
+    info.goodsName = txt(CdsDetail, QStringLiteral("GoodName"));
+    info.goodsSpec = txt(CdsDetail, QStringLiteral("GoodSpec"));
+    info.goodsUnit = txt(CdsDetail, QStringLiteral("GoodUnit"));
+    const QVector<FieldDef> fields = CdsDetail.fields();
+    VariantList clicked;
+    for (int i = 0; i < fields.size(); ++i) clicked.push_back(CdsDetail.value(i));
+    int onBill = 0, lastSno = 0;
+    for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next())
+        if (idOf(CdsDetail, QStringLiteral("GoodID")) == info.goodsIdx) {
+            ++onBill;
+            lastSno = idOf(CdsDetail, QStringLiteral("SNO"));
+        }
+    const int limit = LineLimit() > 0 ? LineLimit() - CdsDetail.recordCount() + onBill : 1000;
+    Variant packet = CdsDetail.data();
+    if (!EditBatches(info, limit, packet)) return;
+    ClientDataSet rows;
+    rows.setData(packet);
+    if (!rows.active() || rows.isEmpty()) return;
+    rows.setIndexFieldNames(QStringLiteral("SNO"));
+    int added = 0;
+    for (rows.first(); !rows.eof(); rows.next())
+        if (rows.fieldByName(QStringLiteral("isNew")).asBoolean()) ++added;
+    loading = true;
+    // New batch lines follow the goods' last line: the lines behind it move down, the last one first.
+    for (int pos = CdsDetail.recordCount(); added > 0 && pos >= 1; --pos) {
+        CdsDetail.setRecNo(pos);
+        const int sno = idOf(CdsDetail, QStringLiteral("SNO"));
+        if (sno <= lastSno) break;
+        CdsDetail.edit();
+        put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(sno + added)));
+        CdsDetail.post();
+    }
+    int count = CdsDetail.recordCount();
+    for (rows.first(); !rows.eof(); rows.next()) {
+        const int sno = rows.fieldByName(QStringLiteral("SNO")).asInteger();
+        if (rows.fieldByName(QStringLiteral("isNew")).asBoolean()) {
+            CdsDetail.append();
+            ++count;
+            for (int i = 0; i < fields.size(); ++i) {
+                const QString& name = fields[i].name;
+                if (name.compare(QLatin1String("IDX"), Qt::CaseInsensitive) == 0 ||
+                    name.compare(QLatin1String("SNO"), Qt::CaseInsensitive) == 0 ||
+                    name.compare(QLatin1String("Batch"), Qt::CaseInsensitive) == 0)
+                    continue;
+                CdsDetail.field(i).setValue(clicked[size_t(i)]);
+            }
+            put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(sno)));
+            put(CdsDetail, QStringLiteral("IDX"), Variant(int32_t(-count)));
+            CdsDetail.post();
+        } else if (!CdsDetail.locate(QStringLiteral("SNO"), Variant(int32_t(sno)))) {
+            continue;
+        }
+        CdsDetail.edit();
+        put(CdsDetail, QStringLiteral("Batch"), Variant(rows.fieldByName(QStringLiteral("Batch")).asString()));
+        put(CdsDetail, QStringLiteral("numbill"), Variant(rows.fieldByName(QStringLiteral("Number")).asFloat()));
+        CdsDetail.post();
+        loading = false;
+        RecalcDetailLine(QStringLiteral("Number"));
+        loading = true;
+    }
+    loading = false;
+    RenumberLines();
+    UpdateTotals();
+}
+
+// ---------------------------------------------------------------- grid
+
+void TWarehouseBillForm::ApplyBillStyle() {
+    if (spec_.discountStyle) {
+        TGoodsBillForm::ApplyBillStyle();
+        return;
+    }
+    // One amount: the lines' total beside "金    额", shown with the price flag.
+    lblTotalBefore->setVisible(false);
+    edtTotalBefore->setVisible(false);
+    lblTotalAfter->setText(S(u"金    额"));
+    lblTotalAfter->setVisible(priceFlag);
+    edtTotalAfter->setVisible(priceFlag);
+    for (const char* c : {"AGIO", "beunitpricebill"})
+        GrdDetail->setColumnVisible(QString::fromLatin1(c), spec_.rule == LineRule::Priced && priceFlag);
+    if (spec_.rule != LineRule::Revalue) {
+        GrdDetail->setColumnVisible(kind_.lineAfterField, priceFlag);
+        GrdDetail->setColumnVisible(QStringLiteral("UNITPRICEBILL"), priceFlag && spec_.rule != LineRule::Count);
+        GrdDetail->setColumnVisible(QStringLiteral("UNITPRICE"), priceFlag);
+    }
+}
+
+void TWarehouseBillForm::SetupDetailGrid() {
+    TGoodsBillForm::SetupDetailGrid();
+    QStringList readOnly{kind_.lineAfterField, QStringLiteral("MORELESSNUM"), QStringLiteral("UNITPRICEBILL")};
+    switch (spec_.rule) {
+    case LineRule::Count:
+        readOnly << QStringLiteral("UNITPRICE") << QStringLiteral("ACCOUNTNUMBER") << QStringLiteral("MOREORLESSNUMBER");
+        break;
+    case LineRule::Revalue:
+        readOnly << QStringLiteral("BEADJUSTPRICE") << QStringLiteral("NUMBER") << QStringLiteral("ChangePrice");
+        break;
+    case LineRule::Stock: readOnly << QStringLiteral("UNITPRICE"); break;
+    default: break;
+    }
+    for (const QString& c : readOnly) GrdDetail->setColumnReadOnly(c, true);
+}
+
+// ---------------------------------------------------------------- copy
+
+void TWarehouseBillForm::CopyFromBill(int sourceIdx) {
+    Variant head;
+    if (!QueryAccountSQL(QStringLiteral(" SELECT A.* FROM %1 A WHERE A.IDX = %2").arg(kind_.headerTable).arg(sourceIdx), head) ||
+        !head.packet() || head.packet()->rows.empty())
+        return;
+    ClientDataSet src;
+    src.setData(head);
+    // Everything but the identity, number, date, state and maker of the source.
+    static const QStringList own{QStringLiteral("IDX"),        QStringLiteral("BILLNUMBER"),  QStringLiteral("BILLDATE"),
+                                 QStringLiteral("BILLTYPEIDX"), QStringLiteral("AUDIT"),       QStringLiteral("ISCANCLE"),
+                                 QStringLiteral("ishongchong"), QStringLiteral("hcidx"),       QStringLiteral("memo"),
+                                 QStringLiteral("BillManID"),   QStringLiteral("BillMan"),     QStringLiteral("AuditManID"),
+                                 QStringLiteral("AuditMan"),    QStringLiteral("AuditDate"),   QStringLiteral("BUILDPSN"),
+                                 QStringLiteral("BUILDATE"),    QStringLiteral("UPDATEPSN"),   QStringLiteral("UPDATEDAY"),
+                                 QStringLiteral("UPDATEDEGREE")};
+    QStringList fields;
+    for (const FieldDef& f : src.fields()) {
+        bool skip = false;
+        for (const QString& o : own) skip = skip || o.compare(f.name, Qt::CaseInsensitive) == 0;
+        if (!skip) fields << f.name;
+    }
+    CopyHeaderFields(src, fields, {});
+    const auto nameOf = [](int stm) {
+        Variant d;
+        if (stm <= 0 || !QueryAccountSQL(QStringLiteral("SELECT STMNAM FROM DEIM_STM WHERE IDX = %1").arg(stm), d) ||
+            !d.packet() || d.packet()->rows.empty())
+            return QString();
+        return d.packet()->rows.front().front().toString().trimmed();
+    };
+    CdsMain.edit();
+    put(CdsMain, kind_.warehouseNameField, Variant(nameOf(idOf(CdsMain, kind_.warehouseField))));
+    if (!spec_.inWarehouseField.isEmpty())
+        put(CdsMain, spec_.inWarehouseNameField, Variant(nameOf(idOf(CdsMain, spec_.inWarehouseField))));
+    CdsMain.post();
+
+    // Lines with the goods' current cost method and the stock of the copy's warehouse today.
+    const int stm = idOf(CdsMain, kind_.warehouseField);
+    Variant lines;
+    const QString sql = QStringLiteral(
+                            " SELECT A.*, B.CostCheckIDX CURCOSTID, B.isMUnit CURMUNIT, isnull(S.STORAGENUMBER, 0) CURSTOCK "
+                            "FROM %1 A INNER JOIN BEIM_GOODS B ON A.GoodID = B.IDX "
+                            "LEFT JOIN BEIM_STOINFOR S ON S.GOODSIDX = A.GoodID AND S.STMIDX = %2 "
+                            "WHERE A.MainTableIDX = %3 ORDER BY A.SNO")
+                            .arg(kind_.lineTable)
+                            .arg(stm)
+                            .arg(sourceIdx);
+    if (!QueryAccountSQL(sql, lines)) return;
+    ClientDataSet rows;
+    rows.setData(lines);
+    if (!rows.active()) return;
+    const QVector<FieldDef> target = CdsDetail.fields();
+    int n = CdsDetail.recordCount();
+    loading = true;
+    for (rows.first(); !rows.eof(); rows.next()) {
+        CdsDetail.append();
+        ++n;
+        for (const FieldDef& f : target) {
+            if (f.name.compare(QLatin1String("IDX"), Qt::CaseInsensitive) == 0 ||
+                f.name.compare(QLatin1String("MAINTABLEIDX"), Qt::CaseInsensitive) == 0 || !has(rows, f.name))
+                continue;
+            put(CdsDetail, f.name, val(rows, f.name));
+        }
+        put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(n)));
+        put(CdsDetail, QStringLiteral("IDX"), Variant(int32_t(-n)));
+        put(CdsDetail, QStringLiteral("CostID"), val(rows, QStringLiteral("CURCOSTID")));
+        put(CdsDetail, QStringLiteral("isMUnit"), val(rows, QStringLiteral("CURMUNIT")));
+        const double stock = num(rows, QStringLiteral("CURSTOCK"));
+        const bool batch = idOf(rows, QStringLiteral("BatchID")) > 0;
+        double rate = num(rows, QStringLiteral("unitrate"));
+        if (rate == 0) rate = 1;
+        if (spec_.rule == LineRule::Count && !batch) {
+            // The count compares with the book quantity of today.
+            CountLine c;
+            c.account = stock;
+            c.actual = num(rows, QStringLiteral("ACTUALNUMBER"));
+            c.price = num(rows, QStringLiteral("UNITPRICE"));
+            RecalcCountLine(c);
+            put(CdsDetail, QStringLiteral("ACCOUNTNUMBER"), Variant(c.account));
+            put(CdsDetail, QStringLiteral("MOREORLESSNUMBER"), Variant(c.difference));
+            put(CdsDetail, QStringLiteral("SUMMONEY"), Variant(c.amount));
+        } else if ((spec_.rule == LineRule::Stock || spec_.rule == LineRule::Discount) && !batch) {
+            put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant(stock / rate - num(rows, QStringLiteral("numbill"))));
+        }
+        CdsDetail.post();
+    }
+    loading = false;
+    CdsDetail.first();
+    UpdateTotals();
+    RefreshHeaderControls();
+    ShowBillState();
+}
+
+// ---------------------------------------------------------------- openers
+
+QWidget* ShowWarehouseBill(int billType, bool openExisting, int billIdx) {
+    const WarehouseBillSpec* spec = WarehouseBillSpecOf(billType);
+    if (!spec) return nullptr;
+    QWidget* w = trading::OpenGoodsBill(billType, openExisting, billIdx, [spec] { return new TWarehouseBillForm(*spec); });
+    // The warehouse bills leave the table flag alone.
+    if (AppClient) AppClient->TableFlag = -1;
+    return w;
+}
+
+QWidget* CopyWarehouseBill(int billType, int sourceIdx) {
+    const WarehouseBillSpec* spec = WarehouseBillSpecOf(billType);
+    if (!spec) return nullptr;
+    QWidget* w = trading::CopyGoodsBill(billType, sourceIdx, [spec] { return new TWarehouseBillForm(*spec); });
+    if (AppClient) AppClient->TableFlag = -1;
+    return w;
+}
+
+}  // namespace belq::warehouse

@@ -1,0 +1,532 @@
+// The eight warehouse bills against a real AppServer: their menu keys, picture buttons and openers,
+// the order of the save checks, a transfer at cost with a batch split, a count that sets the stock, a
+// revaluation that moves the cost and not the quantity, a requisition audited and reversed, a return
+// deleted only after the question, a finished-product receipt and its copy, and the closed month.
+#include "AppClient.h"
+#include "Commands.h"
+#include "DBGrid.h"
+#include "DataSetModel.h"
+#include "Dispatcher.h"
+#include "MsgBox.h"
+#include "Openers.h"
+#include "QueryServer.h"
+#include "SharedRoutines.h"
+#include "TestAppClient.h"
+#include "bills/WarehouseBill.h"
+#include "bills/WarehouseBillsRegister.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace belq;
+using namespace belq::warehouse;
+namespace mb = belq::msgbox;
+
+namespace {
+
+bool fixture(const QString& sql) { return test::ExecFixtureSQL(sql); }
+
+double scalar(const QString& sql) {
+    Variant data;
+    if (!QueryAccountSQL(sql, data) || !data.packet() || data.packet()->rows.empty()) return -1;
+    return data.packet()->rows.front().front().toDouble();
+}
+
+double stock(int goods, int stm) {
+    return scalar(QStringLiteral("SELECT STORAGENUMBER FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(goods).arg(stm));
+}
+
+// A goods row as the goods picker hands it back: its cost and its stock in the bill's warehouse.
+DataPacket picked(int goods, int costMethod, double cost, double inStock) {
+    DataPacket p;
+    p.fields = {{QStringLiteral("GOODSIDX"), FieldType::Integer, 0},  {QStringLiteral("GOODCODE"), FieldType::String, 30},
+                {QStringLiteral("GOODNAME"), FieldType::String, 50},  {QStringLiteral("GOODUNIT"), FieldType::String, 10},
+                {QStringLiteral("COSTCHCKIDX"), FieldType::Integer, 0}, {QStringLiteral("UnitRate"), FieldType::Float, 0},
+                {QStringLiteral("COSTPRICE"), FieldType::Float, 0},   {QStringLiteral("UNITPRICE"), FieldType::Float, 0},
+                {QStringLiteral("NUMBER"), FieldType::Float, 0},      {QStringLiteral("AGIO"), FieldType::Float, 0}};
+    p.rows.push_back({Variant(int32_t(goods)), Variant(QStringLiteral("G%1").arg(goods)), Variant(QStringLiteral("货品%1").arg(goods)),
+                      Variant(QStringLiteral("个")), Variant(int32_t(costMethod)), Variant(1.0), Variant(cost), Variant(cost),
+                      Variant(inStock), Variant(1.0)});
+    return p;
+}
+
+void pick(TWarehouseBillForm* w, int goods, int costMethod, double cost, double inStock) {
+    sharedOpeners().findGoods = [=](Variant& out) { out = Variant(picked(goods, costMethod, cost, inStock)); };
+    w->AddPickedGoods();
+}
+
+// Types into the cell of the current bill's line `row` as a user does.
+void type(TWarehouseBillForm* w, int row, const char* field, double value) {
+    auto* model = static_cast<DataSetModel*>(w->GrdDetail->model());
+    const int col = model->columnOfField(QString::fromLatin1(field));
+    QVERIFY2(col >= 0, field);
+    QVERIFY(model->setData(model->index(row, col), value, Qt::EditRole));
+}
+
+double line(TWarehouseBillForm* w, int sno, const char* field) {
+    ClientDataSet& l = w->CdsDetail;
+    if (!l.locate(QStringLiteral("SNO"), Variant(int32_t(sno)))) return -999;
+    return l.fieldByName(QString::fromLatin1(field)).asFloat();
+}
+
+// The header of a bill in warehouse 902, department 1 and operator 2 (and workshop 920 where it has one).
+void header(TWarehouseBillForm* w, int warehouse = 902) {
+    w->SetHeaderValue(w->kind().warehouseField, Variant(int32_t(warehouse)));
+    w->SetHeaderValue(QStringLiteral("DepartID"), Variant(int32_t(1)));
+    w->SetHeaderValue(QStringLiteral("OperID"), Variant(int32_t(2)));
+    if (w->spec().workshop) w->SetHeaderValue(QStringLiteral("WORKSHOPIDX"), Variant(int32_t(920)));
+}
+
+std::unique_ptr<TWarehouseBillForm> open(int type, bool existing = false, int idx = -1) {
+    return std::unique_ptr<TWarehouseBillForm>(qobject_cast<TWarehouseBillForm*>(ShowWarehouseBill(type, existing, idx)));
+}
+
+QStringList texts() {
+    QStringList out;
+    for (const mb::ShownBox& b : mb::script::shown()) out << b.text;
+    return out;
+}
+
+}  // namespace
+
+class TestWarehouseLive : public QObject {
+    Q_OBJECT
+    test::LiveAppServer server_{{.exportPort = true}};
+
+private slots:
+    void initTestCase() {
+        if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
+        const QString failed = test::startDemoClient(server_);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        AppClient->BooksOpened = true;
+        AppClient->OpenDate = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+        mb::script::begin();
+        // Two warehouses; goods 903 by moving average (40 at 8 in 902), goods 913 by batch (batch B1: 10
+        // at 5 in 902), goods 923 by moving average (4 at 10 in 902); a workshop.
+        for (const char* sql :
+             {"INSERT INTO DEIM_STM (IDX, STMCOD, STMNAM) VALUES (902, 'C902', N'九号仓')",
+              "INSERT INTO DEIM_STM (IDX, STMCOD, STMNAM) VALUES (912, 'C912', N'十二号仓')",
+              "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, COSTCHECKIDX, GoodUnit, UnitRate, isMUnit) "
+              "VALUES (903, 'G903', N'货品903', 0, 10002, N'个', 1, 0)",
+              "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, COSTCHECKIDX, GoodUnit, UnitRate, isMUnit) "
+              "VALUES (913, 'G913', N'货品913', 0, 10003, N'个', 1, 0)",
+              "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, COSTCHECKIDX, GoodUnit, UnitRate, isMUnit) "
+              "VALUES (923, 'G923', N'货品923', 0, 10002, N'个', 1, 0)",
+              "INSERT INTO BEIM_STOINFOR (IDX, GOODSIDX, STMIDX, STOUP, STODOWN, USEDNUM, FACTNUM, COSTPRICE, STORAGENUMBER) "
+              "VALUES (905, 903, 902, 0, 0, 0, 0, 8, 40)",
+              "INSERT INTO BEIM_STOINFOR (IDX, GOODSIDX, STMIDX, STOUP, STODOWN, USEDNUM, FACTNUM, COSTPRICE, STORAGENUMBER) "
+              "VALUES (906, 913, 902, 0, 0, 0, 0, 5, 10)",
+              "INSERT INTO BEIM_STOINFOR (IDX, GOODSIDX, STMIDX, STOUP, STODOWN, USEDNUM, FACTNUM, COSTPRICE, STORAGENUMBER) "
+              "VALUES (907, 923, 902, 0, 0, 0, 0, 10, 4)",
+              "INSERT INTO DEIM_INPRICETAB (IDX, GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE, STOCKNUMBER, USABLENUMBER) "
+              "VALUES (915, 913, 902, 'B1', 5, 10, 10)",
+              "INSERT INTO BEIM_WORKSHOP (IDX, WorkShopCode, WorkShopName) VALUES (920, 'W920', N'一车间')"})
+            QVERIFY2(fixture(QString::fromUtf8(sql)), sql);
+        registerWarehouseBills();
+    }
+    void cleanupTestCase() {
+        mb::script::end();
+        sharedOpeners() = SharedOpeners{};
+        if (AppClient) test::stopDemoClient(server_);
+    }
+    void init() { mb::script::clearShown(); }
+
+    // Every bill opens from its menu key with a number of its prefix; the opener table, the copiers,
+    // the picture page and "库存初始化" reach them.
+    void menuKeysOpenersAndButtons() {
+        QStringList pageKeys;
+        for (const mainwin::PageDef& page : mainwin::PageTable())
+            for (const mainwin::PageRow& row : page.rows)
+                for (const mainwin::PageButton& b : row.buttons)
+                    if (b.command.key) pageKeys << QString::fromLatin1(b.command.key);
+        for (const WarehouseBillSpec& s : WarehouseBillSpecs()) {
+            IFormInformation* f = mainwin::CreateFormByClass(s.className);
+            auto* w = dynamic_cast<TWarehouseBillForm*>(f);
+            QVERIFY2(w, qPrintable(s.className));
+            std::unique_ptr<TWarehouseBillForm> owned(w);
+            QCOMPARE(w->CurrentBillIdx(), -1);
+            QCOMPARE(w->kind().billType, s.kind.billType);
+            QVERIFY2(w->edtBillNumber->text().startsWith(s.kind.prefix), qPrintable(w->edtBillNumber->text()));
+            QVERIFY(pageKeys.contains(s.className));
+            QVERIFY(sharedOpeners().bills.count(BillOpenerName(s.kind.billType)));
+            QVERIFY(sharedOpeners().bills.count(QStringLiteral("Copy") + s.opener.mid(4)));
+        }
+        bool opening = false;
+        for (const mainwin::MenuEntry& e : mainwin::MenuTable())
+            if (QString::fromUtf16(e.entry) == QStringLiteral("库存初始化")) {
+                opening = true;
+                std::unique_ptr<QWidget> w(dynamic_cast<QWidget*>(mainwin::CreateFormByClass(QString::fromLatin1(e.command.key))));
+                auto* bill = qobject_cast<TWarehouseBillForm*>(w.get());
+                QVERIFY(bill);
+                QCOMPARE(bill->kind().billType, 9);
+            }
+        QVERIFY(opening);
+        QVERIFY(texts().isEmpty());
+    }
+
+    // The first failing check wins, in each bill's own order.
+    void saveChecksInOrder() {
+        struct Case {
+            int type;
+            std::function<void(TWarehouseBillForm*)> setup;
+            QString text;
+        };
+        const auto noop = [](TWarehouseBillForm*) {};
+        const auto dept = [](TWarehouseBillForm* w) { w->SetHeaderValue(QStringLiteral("DepartID"), Variant(int32_t(1))); };
+        const std::vector<Case> cases{
+            {5, noop, QStringLiteral("请选择部门！")},
+            {5, [&](TWarehouseBillForm* w) { dept(w); }, QStringLiteral("仓库不能为空!")},
+            {5, [&](TWarehouseBillForm* w) {
+                 dept(w);
+                 w->SetHeaderValue(QStringLiteral("STORAGEIDX"), Variant(int32_t(902)));
+             }, QStringLiteral("生产车间不能为空!")},
+            {6, noop, QStringLiteral("仓库不能为空!")},
+            {8, noop, QStringLiteral("请选择仓库！")},
+            {8, [](TWarehouseBillForm* w) { w->SetHeaderValue(QStringLiteral("STORAGEIDX"), Variant(int32_t(902))); },
+             QStringLiteral("请选择部门！")},
+            {12, [](TWarehouseBillForm* w) { w->SetHeaderValue(QStringLiteral("OUTSTOIDX"), Variant(int32_t(902))); },
+             QStringLiteral("请选择仓库！")},
+            {12, [&](TWarehouseBillForm* w) {
+                 dept(w);
+                 w->SetHeaderValue(QStringLiteral("OUTSTOIDX"), Variant(int32_t(902)));
+                 w->SetHeaderValue(QStringLiteral("INSTOIDX"), Variant(int32_t(902)));
+             }, QStringLiteral("两个仓库不能相同!")},
+            {9, noop, QStringLiteral("请选择仓库！")},
+            {11, noop, QStringLiteral("请选择部门！")},
+            {11, [&](TWarehouseBillForm* w) { dept(w); }, QStringLiteral("货品信息不能为空!")},
+            {13, [&](TWarehouseBillForm* w) {
+                 header(w);
+                 w->SetHeaderValue(QStringLiteral("OperID"), Variant(int32_t(0)));
+                 pick(w, 903, 10002, 8, 40);
+             }, QStringLiteral("经手人不能为空!")},
+        };
+        for (const Case& c : cases) {
+            auto w = open(c.type);
+            QVERIFY(w);
+            c.setup(w.get());
+            mb::script::clearShown();
+            QVERIFY(!w->ValidateBill());
+            QCOMPARE(mb::script::last().text, c.text);
+            QCOMPARE(mb::script::shown().size(), qsizetype(1));
+        }
+        // The requisition tests the books itself, the finished-product receipt not at all.
+        AppClient->BooksOpened = false;
+        {
+            auto w = open(5);
+            dept(w.get());
+            QVERIFY(!w->ValidateBill());
+            QCOMPARE(mb::script::last().text, QStringLiteral("系统未开帐，请先开帐!"));
+            auto p = open(9);
+            header(p.get());
+            pick(p.get(), 903, 10002, 8, 40);
+            mb::script::clearShown();
+            QVERIFY(p->ValidateBill());
+            QVERIFY(texts().isEmpty());
+        }
+        AppClient->BooksOpened = true;
+    }
+
+    // 5 of goods 903 and 4 of batch B1 from 902 to 912: the batch line is refused until its batch is
+    // chosen, the split line carries the batch's cost, and the receiving side gets both at cost.
+    void transferAtCostWithBatches() {
+        auto w = open(12);
+        QVERIFY(w);
+        header(w.get());
+        w->SetHeaderValue(QStringLiteral("INSTOIDX"), Variant(int32_t(912)));
+        pick(w.get(), 903, 10002, 8, 40);
+        QCOMPARE(line(w.get(), 1, "MORELESSNUM"), 39.0);
+        type(w.get(), 0, "numbill", 5);
+        QCOMPARE(line(w.get(), 1, "NUMBER"), 5.0);
+        QCOMPARE(line(w.get(), 1, "MORELESSNUM"), 35.0);
+        QCOMPARE(line(w.get(), 1, "SUMMONEY"), 40.0);
+        pick(w.get(), 913, 10003, 5, 10);
+        QCOMPARE(w->CdsDetail.recordCount(), 2);
+        QVERIFY(w->SaveBill());
+        const int idx = w->CurrentBillIdx();
+        QVERIFY(idx > 0);
+        w->AuditAction();
+        QCOMPARE(texts(), QStringList{QStringLiteral("请输入批号！")});
+        QVERIFY(w->missingBatch);
+        QCOMPARE(stock(903, 902), 40.0);
+
+        // The batch picker gives B1: the line takes it, one unit at the batch's price; SNO stays 1..n.
+        sharedOpeners().selectBatches = [](int stm, int goods, Variant& out) {
+            if (stm != 902 || goods != 913) return false;
+            DataPacket p;
+            p.fields = {{QStringLiteral("IDX"), FieldType::Integer, 0}, {QStringLiteral("BatchCode"), FieldType::String, 50},
+                        {QStringLiteral("StockPrice"), FieldType::Float, 0}, {QStringLiteral("USABLENUMBER"), FieldType::Float, 0}};
+            p.rows.push_back({Variant(int32_t(915)), Variant(QStringLiteral("B1")), Variant(5.0), Variant(10.0)});
+            out = Variant(p);
+            return true;
+        };
+        QVERIFY(w->CdsDetail.locate(QStringLiteral("SNO"), Variant(int32_t(2))));
+        w->PickLineBatches();
+        QCOMPARE(w->CdsDetail.recordCount(), 2);
+        QVERIFY(w->CdsDetail.locate(QStringLiteral("BatchID"), Variant(int32_t(915))));
+        QCOMPARE(w->CdsDetail.fieldByName(QStringLiteral("SNO")).asInteger(), 2);
+        QCOMPARE(w->CdsDetail.fieldByName(QStringLiteral("Batch")).asString(), QStringLiteral("B1"));
+        type(w.get(), w->CdsDetail.recNo() - 1, "numbill", 4);
+        QCOMPARE(line(w.get(), 2, "SUMMONEY"), 20.0);
+        QCOMPARE(line(w.get(), 2, "MORELESSNUM"), 6.0);
+        QCOMPARE(w->CdsMain.fieldByName(QStringLiteral("SUMMONEY")).asFloat(), 60.0);
+        mb::script::clearShown();
+        QVERIFY(w->SaveBill());
+        QVERIFY(!w->dateMoved);
+        w->AuditAction();
+        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QCOMPARE(stock(903, 902), 35.0);
+        QCOMPARE(stock(903, 912), 5.0);
+        QCOMPARE(scalar(QStringLiteral("SELECT UnitPrice FROM StorLog WHERE BillID = %1 AND BillType = 12 AND GoodID = 903 "
+                                       "AND StmID = 912").arg(idx)), 8.0);
+        QCOMPARE(scalar(QStringLiteral("SELECT USABLENUMBER FROM DEIM_INPRICETAB WHERE IDX = 915")), 6.0);
+        QCOMPARE(scalar(QStringLiteral("SELECT USABLENUMBER FROM DEIM_INPRICETAB WHERE GOODSIDX = 913 AND STMIDX = 912 "
+                                       "AND BATCHCODE = 'B1'")), 4.0);
+        QCOMPARE(scalar(QStringLiteral("SELECT STOCKPRICE FROM DEIM_INPRICETAB WHERE GOODSIDX = 913 AND STMIDX = 912")), 5.0);
+
+        // The red reversal brings everything back.
+        mb::script::clearShown();
+        w->acts.actUnAuditData->trigger();
+        QVERIFY2(texts().contains(QStringLiteral("红冲成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QCOMPARE(w->lblState->text(), QStringLiteral("已红冲"));
+        QCOMPARE(stock(903, 902), 40.0);
+        QCOMPARE(stock(903, 912), 0.0);
+        QCOMPARE(scalar(QStringLiteral("SELECT USABLENUMBER FROM DEIM_INPRICETAB WHERE IDX = 915")), 10.0);
+
+        // Its copy: a new bill of the same warehouses and lines.
+        std::unique_ptr<QWidget> c(CopyWarehouseBill(12, idx));
+        auto* copy = qobject_cast<TWarehouseBillForm*>(c.get());
+        QVERIFY(copy);
+        QCOMPARE(copy->CurrentBillIdx(), -1);
+        QCOMPARE(copy->CdsMain.fieldByName(QStringLiteral("INSTOIDX")).asInteger(), 912);
+        QCOMPARE(copy->edtInWarehouse->text(), QStringLiteral("十二号仓"));
+        QCOMPARE(copy->edtWarehouse->text(), QStringLiteral("九号仓"));
+        QCOMPARE(copy->CdsDetail.recordCount(), 2);
+        QCOMPARE(line(copy, 1, "numbill"), 5.0);
+        QCOMPARE(line(copy, 1, "MORELESSNUM"), 35.0);
+        QVERIFY(line(copy, 1, "IDX") < 0);
+        sharedOpeners().selectBatches = nullptr;
+    }
+
+    // Count 37 against 40 on the books at 8: -3 and -24.00; the audit sets the stock to the counted
+    // quantity. A counted quantity below 0 is refused by the window and by the server.
+    void countSetsStock() {
+        auto w = open(13);
+        QVERIFY(w);
+        header(w.get());
+        pick(w.get(), 903, 10002, 8, stock(903, 902));
+        QCOMPARE(line(w.get(), 1, "ACCOUNTNUMBER"), 40.0);
+        QCOMPARE(line(w.get(), 1, "ACTUALNUMBER"), 40.0);
+        type(w.get(), 0, "ACTUALNUMBER", 37);
+        QCOMPARE(line(w.get(), 1, "MOREORLESSNUMBER"), -3.0);
+        QCOMPARE(line(w.get(), 1, "SUMMONEY"), -24.0);
+        type(w.get(), 0, "ACTUALNUMBER", -2);
+        QCOMPARE(mb::script::last().text, QStringLiteral("盘点数量不能小于0！"));
+        QCOMPARE(line(w.get(), 1, "ACTUALNUMBER"), 37.0);
+        QCOMPARE(line(w.get(), 1, "MOREORLESSNUMBER"), -3.0);
+        QVERIFY(w->SaveBill());
+        mb::script::clearShown();
+        w->AuditAction();
+        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QCOMPARE(stock(903, 902), 37.0);
+        QCOMPARE(scalar(QStringLiteral("SELECT MOREORLESSNUMBER FROM DEIM_STOCHECKSUB WHERE MAINTABLEIDX = %1")
+                            .arg(w->CurrentBillIdx())), -3.0);
+        mb::script::clearShown();
+        w->acts.actUnAuditData->trigger();
+        QCOMPARE(texts(), QStringList{QStringLiteral("盘点单不能红冲！")});
+        QCOMPARE(stock(903, 902), 37.0);
+
+        // Stored without the window: a negative count, and a batch goods without its batch.
+        QVERIFY(fixture(QStringLiteral(
+            "INSERT INTO DEIM_STOCHECKMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, STORAGEIDX, DepartID, OperID, AUDIT, ISCANCLE) "
+            "VALUES (930, 'KCPD-T-1', '%1', 13, 902, 1, 2, 0, 0)").arg(QDate::currentDate().toString(Qt::ISODate))));
+        QVERIFY(fixture(QStringLiteral(
+            "INSERT INTO DEIM_STOCHECKSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodName, unitrate, ACCOUNTNUMBER, ACTUALNUMBER, "
+            "UNITPRICE, CostID) VALUES (931, 930, 1, 903, N'货品903', 1, 37, -1, 8, 10002)")));
+        auto s = open(13, true, 930);
+        QVERIFY(s);
+        mb::script::clearShown();
+        QVERIFY(!s->AuditBill());
+        QVERIFY2(texts().contains(QStringLiteral("盘点数量不能小于0！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY(fixture(QStringLiteral("UPDATE DEIM_STOCHECKSUB SET GoodID = 913, CostID = 10003, ACTUALNUMBER = 3 WHERE IDX = 931")));
+        mb::script::clearShown();
+        QVERIFY(!s->AuditBill());
+        QVERIFY2(texts().contains(QStringLiteral("请输入批号！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QCOMPARE(stock(913, 902), 10.0);
+        QCOMPARE(scalar(QStringLiteral("SELECT AUDIT FROM DEIM_STOCHECKMTB WHERE IDX = 930")), 0.0);
+    }
+
+    // A new cost of 12.5 for the 4 units at 10: change 2.5 a unit, 10.00 in all; the audit moves the
+    // cost, not the quantity, and the bill is never reversed.
+    void revaluationMovesCost() {
+        auto w = open(11);
+        QVERIFY(w);
+        header(w.get());
+        pick(w.get(), 923, 10002, 10, 4);
+        QCOMPARE(line(w.get(), 1, "BEADJUSTPRICE"), 10.0);
+        QCOMPARE(line(w.get(), 1, "AFADJUSTPRICE"), 10.0);
+        QCOMPARE(line(w.get(), 1, "SUMONEY"), 0.0);
+        type(w.get(), 0, "AFADJUSTPRICE", 12.5);
+        QCOMPARE(line(w.get(), 1, "ChangePrice"), 2.5);
+        QCOMPARE(line(w.get(), 1, "SUMONEY"), 10.0);
+        type(w.get(), 0, "AFADJUSTPRICE", -3);
+        QCOMPARE(line(w.get(), 1, "AFADJUSTPRICE"), 12.5);
+        QVERIFY(w->SaveBill());
+        mb::script::clearShown();
+        w->AuditAction();
+        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QCOMPARE(scalar(QStringLiteral("SELECT COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = 923 AND STMIDX = 902")), 12.5);
+        QCOMPARE(stock(923, 902), 4.0);
+        mb::script::clearShown();
+        w->acts.actUnAuditData->trigger();
+        QCOMPARE(texts(), QStringList{QStringLiteral("调价单不能红冲！")});
+    }
+
+    // Draw 2 of goods 903, audit and reverse; a material return is deleted only after Yes, and an
+    // audited one not at all.
+    void requisitionAndReturn() {
+        const double before = stock(903, 902);
+        auto w = open(5);
+        QVERIFY(w);
+        QVERIFY(w->cmbWorkshop && w->cmbWorkshop->count() > 1);
+        header(w.get());
+        pick(w.get(), 903, 10002, 8, before);
+        // Picking it again raises the line instead of adding one.
+        pick(w.get(), 903, 10002, 8, before);
+        QCOMPARE(w->CdsDetail.recordCount(), 1);
+        QCOMPARE(line(w.get(), 1, "numbill"), 2.0);
+        QCOMPARE(line(w.get(), 1, "SUMMONEY"), 16.0);
+        QCOMPARE(w->CdsMain.fieldByName(QStringLiteral("ALLMONEY")).asFloat(), 16.0);
+        QVERIFY(w->SaveBill());
+        mb::script::clearShown();
+        w->AuditAction();
+        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QCOMPARE(stock(903, 902), before - 2);
+        mb::script::clearShown();
+        w->acts.actUnAuditData->trigger();
+        QVERIFY2(texts().contains(QStringLiteral("红冲成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QCOMPARE(stock(903, 902), before);
+
+        auto r = open(6);
+        QVERIFY(r);
+        header(r.get());
+        pick(r.get(), 903, 10002, 8, before);
+        QVERIFY(r->SaveBill());
+        const int idx = r->CurrentBillIdx();
+        // Moved to another day: a new number, and after the save no moved flag is left behind.
+        const QString firstNumber = r->edtBillNumber->text();
+        const QDate moved = QDate::currentDate().addDays(QDate::currentDate().day() > 1 ? -1 : 1);
+        r->DateChanged(moved);
+        QVERIFY(r->dateMoved);
+        QVERIFY(r->SaveBill());
+        QVERIFY(!r->dateMoved);
+        QCOMPARE(r->CurrentBillIdx(), idx);
+        QVERIFY(r->edtBillNumber->text() != firstNumber);
+        QCOMPARE(QDate::fromString(r->CdsMain.fieldByName(QStringLiteral("BILLDATE")).asString().left(10), Qt::ISODate), moved);
+        const auto rows = [idx] { return scalar(QStringLiteral("SELECT count(*) FROM DEIM_RECEDESTUFFMTB WHERE IDX = %1").arg(idx)); };
+        mb::script::clearShown();
+        mb::script::queue(mb::No);
+        r->acts.ActDelete->trigger();
+        QCOMPARE(mb::script::last().text, QStringLiteral("确信要删除这张单据吗？"));
+        QCOMPARE(rows(), 1.0);
+        mb::script::queue(mb::Yes);
+        r->acts.ActDelete->trigger();
+        QCOMPARE(rows(), 0.0);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM DEIM_RECEDESTUFFSUB WHERE MAINTABLEIDX = %1").arg(idx)), 0.0);
+
+        auto a = open(6);
+        header(a.get());
+        pick(a.get(), 903, 10002, 8, before);
+        QVERIFY(a->SaveBill());
+        a->AuditAction();
+        QCOMPARE(stock(903, 902), before + 1);
+        mb::script::clearShown();
+        a->acts.ActDelete->trigger();
+        QCOMPARE(texts(), QStringList{QStringLiteral("已审核或已作废的单据不能删除！")});
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM DEIM_RECEDESTUFFMTB WHERE IDX = %1").arg(a->CurrentBillIdx())), 1.0);
+    }
+
+    // A receipt of 3 at a typed 9 into 912, and the other receipt and issue with their discount columns.
+    void receiptsAndIssue() {
+        auto p = open(9);
+        QVERIFY(p);
+        header(p.get(), 912);
+        pick(p.get(), 903, 10002, 8, 0);
+        type(p.get(), 0, "beunitpricebill", 9);
+        type(p.get(), 0, "numbill", 3);
+        QCOMPARE(line(p.get(), 1, "NUMBER"), 3.0);
+        QCOMPARE(line(p.get(), 1, "SUMONEY"), 27.0);
+        QVERIFY(p->SaveBill());
+        p->AuditAction();
+        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QCOMPARE(stock(903, 912), 3.0);
+
+        const double before = stock(903, 902);
+        auto o = open(8);
+        header(o.get());
+        pick(o.get(), 903, 10002, 8, before);
+        type(o.get(), 0, "numbill", 2);
+        QCOMPARE(line(o.get(), 1, "Num"), 2.0);
+        QCOMPARE(line(o.get(), 1, "SumMoney"), 16.0);
+        QCOMPARE(line(o.get(), 1, "MORELESSNUM"), before - 2);
+        QCOMPARE(o->CdsMain.fieldByName(QStringLiteral("NUM")).asFloat(), 2.0);
+        QVERIFY(o->SaveBill());
+        mb::script::clearShown();
+        o->AuditAction();
+        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QCOMPARE(stock(903, 902), before - 2);
+
+        auto i = open(7);
+        header(i.get());
+        pick(i.get(), 903, 10002, 8, 0);
+        type(i.get(), 0, "numbill", 2);
+        QVERIFY(i->SaveBill());
+        i->AuditAction();
+        QCOMPARE(stock(903, 902), before);
+    }
+
+    // A bill dated in a closed month: the unaudited one stays editable, its audit is refused by the
+    // server; the audited one is read-only.
+    void closedMonth() {
+        const QDate day = QDate::currentDate().addDays(-1);
+        if (day.year() != QDate::currentDate().year()) QSKIP("the day before is before the demo opening day");
+        const QString d = day.toString(Qt::ISODate);
+        QVERIFY(fixture(QStringLiteral("INSERT INTO MonthClose (YEARMONTH, BEGINDATE, ENDDATE) VALUES (%1, '%2', '%3')")
+                            .arg(day.year() * 100 + day.month())
+                            .arg(QDate(day.year(), day.month(), 1).toString(Qt::ISODate), d)));
+        QVERIFY(fixture(QStringLiteral(
+            "INSERT INTO DEIM_BSCOUTSTOMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, STORAGEIDX, DepartID, OperID, AUDIT, ISCANCLE, "
+            "ishongchong) VALUES (940, 'QTCK-T-1', '%1', 8, 902, 1, 2, 0, 0, 0)").arg(d)));
+        QVERIFY(fixture(QStringLiteral(
+            "INSERT INTO DEIM_BSCOUTSTOSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodName, unitrate, numbill, Num, UNITPRICEBILL, "
+            "UnitPrice, SumMoney, CostID) VALUES (941, 940, 1, 903, N'货品903', 1, 1, 1, 8, 8, 8, 10002)")));
+        QVERIFY(fixture(QStringLiteral(
+            "INSERT INTO DEIM_BSCOUTSTOMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, STORAGEIDX, DepartID, OperID, AUDIT, ISCANCLE, "
+            "ishongchong) VALUES (942, 'QTCK-T-2', '%1', 8, 902, 1, 2, 1, 0, 0)").arg(d)));
+        const double before = stock(903, 902);
+        auto w = open(8, true, 940);
+        QVERIFY(w);
+        QCOMPARE(w->lblState->text(), QStringLiteral("未审核且月结"));
+        QVERIFY(!w->CdsMain.readOnly());
+        QVERIFY(w->acts.actSaveData->isEnabled());
+        QVERIFY(!w->actAddLine->isEnabled());
+        mb::script::clearShown();
+        QVERIFY(!w->AuditBill());
+        QVERIFY2(texts().contains(QStringLiteral("已经月结，不能审核！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QCOMPARE(stock(903, 902), before);
+
+        auto a = open(8, true, 942);
+        QCOMPARE(a->lblState->text(), QStringLiteral("审核已结转"));
+        QVERIFY(a->CdsMain.readOnly());
+        QVERIFY(!a->acts.actUnAuditData->isEnabled());
+        QVERIFY(!a->acts.actSaveData->isEnabled());
+        QVERIFY(fixture(QStringLiteral("DELETE FROM MonthClose")));
+    }
+};
+
+QTEST_MAIN(TestWarehouseLive)
+#include "tst_warehouse_live.moc"

@@ -1,0 +1,10 @@
+#include "Bom.h"
+#include "WarehouseRegister.h"
+
+#include "Dispatcher.h"
+
+namespace belq::warehouse {
+
+void registerBom() { mainwin::RegisterFormOpener(QStringLiteral("TFRM_ZUCHAIGood"), [] { return ShowZuChaiGood(); }); }
+
+}  // namespace belq::warehouse
