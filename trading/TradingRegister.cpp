@@ -4,6 +4,7 @@ namespace belq::trading {
 
 void Register() {
     registerBills();
+    registerOrders();
 }
 
 }  // namespace belq::trading

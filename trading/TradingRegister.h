@@ -6,5 +6,6 @@ namespace belq::trading {
 
 void Register();
 void registerBills();   // bills/
+void registerOrders();  // orders/
 
 }  // namespace belq::trading

@@ -91,7 +91,8 @@ void registerBillCommands(CommandRegistry& r) {
             const BillType& t = types[i];
             defs.push_back({t.audit, t.auditMethod, Access::Write, t.type, 64, &postGoodsBill});
             if (t.unaudit) defs.push_back({t.unaudit, t.unauditMethod, Access::Write, t.type, 128, &postGoodsBill});
-            if (t.stop) defs.push_back({t.stop, "UDeltaData", Access::Write, t.type, 64, &postGoodsBill});
+            // Stopping an order changes it: the order's modify right.
+            if (t.stop) defs.push_back({t.stop, "UDeltaData", Access::Write, t.type, 4, &postGoodsBill});
         }
     }
     for (const CommandDef& d : defs) r.add(std::span<const CommandDef>(&d, 1));

@@ -28,8 +28,9 @@
 //          a refusal because stock would go short answers ok false, an empty message and a packet of
 //          TStockShortageRow rows (GOODNAME, GOODCODE, GOODSPEC, OUTNUM, STORAGENUM, QUENUM).
 //          Rights: audit 64, red reversal 128 on the bill type's rights object.
-//          The sales return's cost packet: rows IDX (= the line's SNO), MAINTABLEIDX, price (per base unit).
-//   stop   UDeltaData(order IDX, user name, account set, var ok, var error, command); audit right 64.
+//          The sales return's cost packet: rows IDX (= the line's IDX), MAINTABLEIDX, price (per base unit).
+//          A return's audit is refused when a line would take more than its source line still holds.
+//   stop   UDeltaData(order IDX, user name, account set, var ok, var error, command); modify right 4.
 //   void / unvoid: "USYSTUpdateCancleBill" (SYST.cpp), unaudited bills only.
 //   books  "UACNTOPENSYSACCOUT" UDeltaData(account set, user name, var opening date-time, var ok, var
 //          error, command); "UACNTUNOPENSYSACCOUT" the same without a date (ACNT.cpp). Right: object 224.
@@ -90,6 +91,7 @@ struct QuoteLink {
     const char* open = nullptr;         // the open quantity kept in the bill unit of the quoted line
     const char* openBase = nullptr;     // an open quantity kept in base units (or null)
     bool openInBillUnits = false;       // `openBase` is really in the quoted line's bill unit
+    bool capped = false;                // returns: the audit refuses more than `open` still holds
 };
 
 // Where a money bill's audit moves money accounts.

@@ -364,6 +364,37 @@ void setHeader(sqlite3* db, const BillType& t, int64_t idx, const QList<std::pai
 }
 
 // Lowers (a negative quantity raises) the open quantities of the lines a bill quotes.
+// A return takes no more from a source line than it still holds (in the source's bill unit; several
+// lines of one return may draw on one source line). False with the message otherwise.
+bool withinReturnable(sqlite3* db, const BillType& t, const std::vector<Row>& lines, QString* error) {
+    const QuoteLink& q = t.quote;
+    if (!q.capped || !q.lineColumn || !hasColumn(db, lineTable(t), q.lineColumn)) return true;
+    QHash<int64_t, double> taken;
+    QHash<int64_t, QString> names;
+    for (const Row& l : lines) {
+        const int64_t link = l.id(q.lineColumn);
+        if (link <= 0 || std::fabs(l.num(t.qty)) < kEps) continue;
+        Stmt st(db, QStringLiteral("SELECT unitrate FROM %1 WHERE IDX = ?1").arg(L(q.source)));
+        st.bind(1, link);
+        if (!st.step()) return *error = QStringLiteral("退货引用的单据明细不存在"), false;
+        const double r = sqlite3_column_double(st.get(), 0);
+        taken[link] += l.num(t.qty) / (r > kEps ? r : 1.0);
+        if (!names.contains(link)) {
+            Stmt g(db, QStringLiteral("SELECT GOODNAME FROM BEIM_GOODS WHERE IDX = ?1"));
+            g.bind(1, l.id(t.goods));
+            names.insert(link, g.step() ? g.text(0) : QString());
+        }
+    }
+    for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
+        Stmt st(db, QStringLiteral("SELECT ifnull(%1, 0) FROM %2 WHERE IDX = ?1").arg(L(q.open), L(q.source)));
+        st.bind(1, it.key());
+        const double left = st.step() ? sqlite3_column_double(st.get(), 0) : 0.0;
+        if (it.value() > left + 1e-6)
+            return *error = QStringLiteral("退货数量超过可退数量：%1（可退 %2）").arg(names.value(it.key())).arg(left), false;
+    }
+    return true;
+}
+
 void lowerQuoted(sqlite3* db, const BillType& t, const std::vector<Row>& lines) {
     const QuoteLink& q = t.quote;
     if (!q.lineColumn || !hasColumn(db, lineTable(t), q.lineColumn)) return;
@@ -404,7 +435,7 @@ void postMoney(sqlite3* db, const BillType& t, const Row& h, const std::vector<R
     ins.step();
 }
 
-// The cost rows a sales return sends: line SNO -> unit cost.
+// The cost rows a sales return sends: line IDX -> unit cost (rows without a price above 0 are not taken).
 QHash<int64_t, double> returnCosts(const Variant& packet) {
     QHash<int64_t, double> out;
     const DataPacket* p = packet.packet();
@@ -412,7 +443,8 @@ QHash<int64_t, double> returnCosts(const Variant& packet) {
     const int fi = p->fieldIndex(QStringLiteral("IDX")), fp = p->fieldIndex(QStringLiteral("price"));
     if (fi < 0 || fp < 0) return out;
     for (const VariantList& r : p->rows)
-        if (size_t(std::max(fi, fp)) < r.size() && !r[size_t(fp)].isNull()) out.insert(r[size_t(fi)].toInt64(), r[size_t(fp)].toDouble());
+        if (size_t(std::max(fi, fp)) < r.size() && !r[size_t(fp)].isNull() && r[size_t(fp)].toDouble() > 0)
+            out.insert(r[size_t(fi)].toInt64(), r[size_t(fp)].toDouble());
     return out;
 }
 
@@ -768,7 +800,7 @@ std::vector<Move> movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& 
             double price = l.num(t.price);
             if (t.inCost == InCost::LinePriceOrCost && std::fabs(price) < kEps) price = p.costOf(m.goods, m.stm);
             if (t.inCost == InCost::ReturnCost) {
-                const auto c = costs.find(l.id("SNO"));
+                const auto c = costs.find(l.id("IDX"));
                 if (c != costs.end()) price = c.value();
                 else {
                     double sold = -1;
@@ -866,6 +898,7 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
     const QDate day = dayOf(h.get("BILLDATE"));
     if (t.periodChecked && !checkPeriod(db, s, day, &out->error, t.openingStock)) return false;
     const std::vector<Row> lines = loadLines(db, t, idx, true);
+    if (!withinReturnable(db, t, lines, &out->error)) return false;
     if (t.effect != StockEffect::None) {
         if (t.effect == StockEffect::Assemble || t.effect == StockEffect::Disassemble) {
             if (h.id("GOODIDX") <= 0 || h.num("NUM") <= kEps) return out->error = QStringLiteral("请选择组装/拆卸的货品和数量！"), false;

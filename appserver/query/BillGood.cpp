@@ -10,9 +10,10 @@ namespace belq::server {
 namespace {
 
 // What each quote kind offers: the source bills, the partner and warehouse columns they are chosen
-// by, and where their open quantity comes from: the source line's LEAVENUM, which audits of quoting
+// by, and where their open quantity comes from: the source line's LEAVENUMbill, which audits of quoting
 // bills lower, or, for source lines without one, the line's quantity less what audited quoting
-// bills (linked through `quoteLink`) already took.
+// bills (linked through `quoteLink`) already took. Open and quoted quantities are answered in the
+// source line's own unit (numbill), whatever its rate: the quoting bill multiplies by the rate.
 struct QuoteKind {
     int kind;
     const char* header;
@@ -66,11 +67,11 @@ void queryGetBillGood(QueryContext& c) {
 
         QString open;
         if (*k->quoteLines) {
-            open = QStringLiteral("(a.NUMBER - coalesce((SELECT total(q.NUMBER) FROM %1 q JOIN %2 qh ON qh.IDX = q.MAINTABLEIDX "
-                                  "WHERE q.%3 = a.IDX AND qh.AUDIT <> 0 AND qh.ISCANCLE = 0), 0))")
+            open = QStringLiteral("((a.NUMBER - coalesce((SELECT total(q.NUMBER) FROM %1 q JOIN %2 qh ON qh.IDX = q.MAINTABLEIDX "
+                                  "WHERE q.%3 = a.IDX AND qh.AUDIT <> 0 AND qh.ISCANCLE = 0), 0)) / coalesce(nullif(a.unitrate, 0), 1))")
                        .arg(QLatin1String(k->quoteLines), QLatin1String(k->quoteHeader), QLatin1String(k->quoteLink));
         } else {
-            open = QStringLiteral("coalesce(a.LEAVENUM, 0)");
+            open = QStringLiteral("coalesce(a.LEAVENUMbill, a.LEAVENUM, 0)");
         }
         QString where = QStringLiteral("h.AUDIT <> 0 AND h.ISCANCLE = 0 AND coalesce(h.ishongchong, 0) = 0 AND date(h.BILLDATE) BETWEEN ?1 AND ?2");
         if (hcols.contains(QStringLiteral("ISSTOP"))) where += QStringLiteral(" AND h.") + hcols.value(QStringLiteral("ISSTOP")) + QStringLiteral(" = 0");
@@ -84,7 +85,7 @@ void queryGetBillGood(QueryContext& c) {
         // Lines with something left to quote, of the bills in range.
         const QString lineSql =
             QStringLiteral("SELECT 0 AS SEL, a.IDX, a.MAINTABLEIDX, a.GoodID AS GOODSIDX, a.GoodUnit AS GOODUNIT, a.NUMBER, a.UNITPRICE, a.AGIO, "
-                           "a.NUMBER - %1 AS QUOTENUM, %1 AS LEAVENUM, a.GoodCode AS GOODCODE, a.REMARK, a.GoodSpec AS GOODSPEC, "
+                           "coalesce(a.numbill, a.NUMBER) - %1 AS QUOTENUM, %1 AS LEAVENUM, a.GoodCode AS GOODCODE, a.REMARK, a.GoodSpec AS GOODSPEC, "
                            "a.ZiDingYi3 AS zidingyi3, a.ZiDingYi2 AS zidingyi2, a.ZiDingYi1 AS zidingyi1, a.GoodName AS GOODNAME, "
                            "coalesce(g.COSTCHECKIDX, a.CostID) AS CostCheckIDX, a.TiaoMa, a.unitrate AS UnitRate, h.BILLNUMBER AS BillNumber, "
                            "a.BatchID AS InPriceIDX, a.Batch AS BatchCode, "

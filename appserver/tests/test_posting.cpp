@@ -289,20 +289,29 @@ private slots:
         QCOMPARE(head->rows[0][size_t(head->fieldIndex(QStringLiteral("ProvideName")))].toString(), QStringLiteral("往来一"));
         QCOMPARE(head->rows[0][size_t(head->fieldIndex(QStringLiteral("STMNAME")))].toString(), QStringLiteral("一号仓"));
         QCOMPARE(int(r[5].packet()->rows.size()), 1);
-        // A sales return brings goods back at the cost typed for it (rows keyed by the line's SNO), else
+        // A sales return brings goods back at the cost typed for it (rows keyed by the line's IDX), else
         // at the quoted sale's stored cost.
         const BillType& ret = typeOf(16);
-        const int saleLine = int(f->num(QStringLiteral("SELECT IDX FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(s.idx)));
+        // Nothing is left to return on the reversed sale's line.
+        const int reversedLine = int(f->num(QStringLiteral("SELECT IDX FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(s.idx)));
+        const Answer refused = saveNew(c, 16, header(ret, 0, w1),
+                                       {line(ret, 1, g, 1, 20) + Fields{{QStringLiteral("SALESUBIDX"), Variant(int64_t(reversedLine))}}});
+        QVERIFY(!audit(c, ret, refused.idx).ok);
+        const Answer s2 = saveNew(c, 14, header(sell, w1, 0), {line(sell, 1, g, 30, 20)});
+        QVERIFY(audit(c, sell, s2.idx).ok);
+        const int saleLine = int(f->num(QStringLiteral("SELECT IDX FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(s2.idx)));
         const Answer back = saveNew(c, 16, header(ret, 0, w1),
                                     {line(ret, 1, g, 10, 20) + Fields{{QStringLiteral("SALESUBIDX"), Variant(int64_t(saleLine))}}, line(ret, 2, g, 10, 20)});
         DataPacket costs;
         costs.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("MAINTABLEIDX"), FieldType::Integer, 0, false},
                         FieldDef{QStringLiteral("price"), FieldType::Float, 0, false}};
-        costs.rows.push_back({Variant(int32_t(2)), Variant(int32_t(back.idx)), Variant(14.0)});
+        const int secondLine = int(f->num(QStringLiteral("SELECT IDX FROM DEIM_SALERECEDESUB WHERE MAINTABLEIDX = %1 AND SNO = 2").arg(back.idx)));
+        costs.rows.push_back({Variant(int32_t(secondLine)), Variant(int32_t(back.idx)), Variant(14.0)});
         QVERIFY(audit(c, ret, back.idx, Variant(costs)).ok);
         QCOMPARE(f->num(QStringLiteral("SELECT CostPrice FROM DEIM_SALERECEDESUB WHERE MAINTABLEIDX = %1 AND SNO = 1").arg(back.idx)), 11.0);
         QCOMPARE(f->num(QStringLiteral("SELECT CostPrice FROM DEIM_SALERECEDESUB WHERE MAINTABLEIDX = %1 AND SNO = 2").arg(back.idx)), 14.0);
-        QCOMPARE(cost(g, w1), (150 * 11.0 + 10 * 11 + 10 * 14) / 170);
+        QCOMPARE(cost(g, w1), (120 * 11.0 + 10 * 11 + 10 * 14) / 140);
+        QCOMPARE(f->num(QStringLiteral("SELECT LEAVENUMbill FROM DEIM_SALEBILLSUB WHERE IDX = %1").arg(saleLine)), 20.0);
     }
 
     // Costing per warehouse keeps a cost per goods and warehouse; per goods one cost across warehouses.

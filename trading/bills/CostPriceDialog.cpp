@@ -2,6 +2,7 @@
 
 #include "DBGrid.h"
 #include "DataSetModel.h"
+#include "AppClient.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -65,6 +66,12 @@ void TForm2::BitBtn1Click() {
                                   Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
     }
     CdsDetail.checkBrowseMode();
+    // Every row needs a cost above 0: a row left at 0 would bring the goods back at no cost.
+    for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next())
+        if (CdsDetail.fieldByName(QStringLiteral("price")).asFloat() <= 0) {
+            TAppClient::ShowMsgBox(QStringLiteral("成本价必须大于0！"), windowTitle(), 1);
+            return;
+        }
     packet_ = CdsDetail.data();
     confirmed_ = true;
     accept();

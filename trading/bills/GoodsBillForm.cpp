@@ -757,6 +757,7 @@ void TGoodsBillForm::ShowBillState() {
     in.audited = val(CdsMain, QStringLiteral("AUDIT")).toBool();
     in.voided = val(CdsMain, QStringLiteral("ISCANCLE")).toBool();
     in.hongchong = intOf(CdsMain, QStringLiteral("ishongchong"));
+    in.stopped = !kind_.stopField.isEmpty() && val(CdsMain, kind_.stopField).toBool();
     in.idx = FBillIdx;
     const BillStateView v = BillStateFor(in);
     stbr_main->showMessage(v.text);
@@ -996,7 +997,7 @@ void TGoodsBillForm::RefreshUnitPickList() {
     if (!CdsDetail.active() || CdsDetail.isEmpty()) return;
     const int goods = intOf(CdsDetail, QStringLiteral("GoodID"));
     if (goods < 1 || !val(CdsDetail, QStringLiteral("isMUnit")).toBool() ||
-        intOf(CdsDetail, QStringLiteral("QuoteSubID")) >= 1)
+        intOf(CdsDetail, kind_.quoteLinkField) >= 1)
         return;
     if (goods != unitListGoods) {
         unitPickList_.clear();
@@ -1063,7 +1064,7 @@ void TGoodsBillForm::AddPickedGoods() {
         put(CdsDetail, QStringLiteral("isMUnit"), Variant(val(picked, QStringLiteral("isMUnit")).toBool()));
         put(CdsDetail, QStringLiteral("BatchID"), Variant(int32_t(0)));
         put(CdsDetail, QStringLiteral("Batch"), Variant(QString()));
-        put(CdsDetail, QStringLiteral("QuoteSubID"), Variant(int32_t(0)));
+        put(CdsDetail, kind_.quoteLinkField, Variant(int32_t(0)));
         for (const char* z : {"ZiDingYi1", "ZiDingYi2", "ZiDingYi3"})
             put(CdsDetail, QString::fromLatin1(z), val(picked, QString::fromLatin1(z)));
         const double a = AgioColumnVisible() ? num(picked, QStringLiteral("AGIO")) : 1.0;
@@ -1218,11 +1219,15 @@ void TGoodsBillForm::AddQuotedLines(const Variant& quoted, bool stopAtLimit, boo
         double rate = num(rows, QStringLiteral("UnitRate"));
         if (rate == 0) rate = 1;
         const double a = agio ? num(rows, QStringLiteral("AGIO")) : 1.0;
-        const LineFigures f = QuotedLine(kind_.pricing, num(rows, QStringLiteral("UNITPRICE")), a, rate,
+        const LineFigures f = QuotedLine(kind_.pricing, QuotedPrice(num(rows, QStringLiteral("UNITPRICE")), a, rate), a, rate,
                                          num(rows, QStringLiteral("LEAVENUM")), num(rows, QStringLiteral("StorageNum")));
         WriteFigures(f);
         if (kind_.pricing == LinePricing::AfterDiscount) put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant());
-        put(CdsDetail, QStringLiteral("QuoteSubID"), Variant(int32_t(intOf(rows, QStringLiteral("IDX")))));
+        put(CdsDetail, kind_.quoteLinkField, Variant(int32_t(intOf(rows, QStringLiteral("IDX")))));
+        if (kind_.quoteKeepsBatch) {
+            put(CdsDetail, QStringLiteral("BatchID"), Variant(int32_t(intOf(rows, QStringLiteral("InPriceIDX")))));
+            put(CdsDetail, QStringLiteral("Batch"), val(rows, QStringLiteral("BatchCode")));
+        }
         put(CdsDetail, kind_.quoteNumberField, val(rows, QStringLiteral("BillNumber")));
         put(CdsDetail, QStringLiteral("REMARK"), val(rows, QStringLiteral("REMARK")));
         CdsDetail.post();

@@ -60,6 +60,9 @@ struct GoodsBillKind {
     QString totalBeforeField, totalAfterField;   // header totals of those
     QString totalQtySource = QStringLiteral("NUMBER");   // line column summed into the header's NUM
     QString quoteNumberField;        // line column with the quoted bill's number
+    QString quoteLinkField = QStringLiteral("QuoteSubID");   // line column with the quoted line's IDX
+    bool quoteKeepsBatch = false;    // quoted lines take the source line's batch (returns)
+    QString stopField;               // orders: the header's stop flag (ISSTOP / IsStop)
     QString auditCommand;
     bool auditTakesStock = false;    // UDeltaDataAudit (shortage rows) instead of UDeltaData
     QString reversalCommand;
@@ -203,6 +206,10 @@ public:
     virtual void QuoteBills();
     // Writes the quoted lines into the bill (after the quote dialog); the first quoted line becomes current.
     void AddQuotedLines(const Variant& quoted, bool stopAtLimit, bool skipRepeatedBatchGoods);
+    // The price p of a quoted row for the quoted-line arithmetic, from the row's UNITPRICE, its
+    // discount (1 when the AGIO column is hidden) and its unit rate: the row's price unless the bill
+    // derives another.
+    virtual double QuotedPrice(double unitPrice, double agio, double rate) const { return unitPrice; }
     // Before a new bill replaces the one on screen: false keeps it.
     virtual bool ConfirmNewBill();
     // The cash button of the bill ("现款销售", "现款采购").

@@ -146,9 +146,9 @@ BillStateView BillStateFor(const BillStateInput& in) {
     if (in.hongchong == 1) v.text = QStringLiteral("已红冲");
     else if (in.hongchong == 2) v.text = QStringLiteral("红冲单");
     v.label = v.text == QStringLiteral("未审核") ? QString() : v.text;
-    v.save = !in.audited && !in.voided;
+    v.save = !in.audited && !in.voided && !in.stopped;
     v.audit = !in.audited && !in.voided && in.idx > 0;
-    v.reversal = in.audited && !in.voided && in.hongchong == 0;
+    v.reversal = in.audited && !in.voided && !in.stopped && in.hongchong == 0;
     v.voidBill = !in.audited && !in.voided && in.idx > 0;
     v.unvoid = in.voided;
     v.print = in.idx > 0;

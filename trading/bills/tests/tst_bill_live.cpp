@@ -31,7 +31,7 @@ namespace mb = belq::msgbox;
 
 namespace {
 
-bool exec(const QString& sql) { return ExecAccountSQL(sql); }
+bool exec(const QString& sql) { return test::ExecFixtureSQL(sql); }
 
 double scalar(const QString& sql) {
     Variant data;

@@ -634,7 +634,8 @@ private slots:
     }
 
     // The cost-price dialog: only the price column is editable, a price still being typed belongs to
-    // the answer, every row comes back with its keys; closing without "确定" answers nothing.
+    // the answer, a price of 0 or less is refused, every row comes back with its keys; closing without
+    // "确定" answers nothing.
     void costPriceDialog() {
         DataPacket p;
         p.fields = {F("IDX", FieldType::Integer), F("MAINTABLEIDX", FieldType::Integer), F("GoodCode", FieldType::String, 30),
@@ -649,6 +650,11 @@ private slots:
         QVERIFY(!dialog.GrdDetail->column(QStringLiteral("price"))->readOnly);
         QVERIFY(model->setData(model->index(1, model->columnOfField(QStringLiteral("price"))), 7.5, Qt::EditRole));
         QCOMPARE(dialog.CdsDetail.state(), DataSetState::Edit);   // not posted yet
+        // A row still at 0 is refused: the dialog stays.
+        dialog.BitBtn1Click();
+        QVERIFY(!dialog.confirmed());
+        QCOMPARE(mb::script::last().text, QStringLiteral("成本价必须大于0！"));
+        QVERIFY(model->setData(model->index(0, model->columnOfField(QStringLiteral("price"))), 2.25, Qt::EditRole));
         dialog.BitBtn1Click();
         QVERIFY(dialog.confirmed());
         const DataPacket* out = dialog.confirmedPacket().packet();
@@ -656,7 +662,7 @@ private slots:
         QCOMPARE(out->rows[0][0].toInt(), 11);
         QCOMPARE(out->rows[1][1].toInt(), 5);
         QCOMPARE(out->rows[1][6].toDouble(), 7.5);
-        QCOMPARE(out->rows[0][6].toDouble(), 0.0);
+        QCOMPARE(out->rows[0][6].toDouble(), 2.25);
         TForm2 closed;
         closed.CdsDetail.setData(Variant(p));
         closed.reject();

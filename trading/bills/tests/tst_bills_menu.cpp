@@ -49,6 +49,7 @@ private slots:
 
     void menusReachTheBills() {
         trading::registerBills();
+        trading::registerOrders();
         InstallLoginHooks();
         startupHooks().createMainWindows = CreateMainWindows;
         mainFormServices().showDateReminder = [](const QString& text) { ShowDateReminder(MainForm, text); };
@@ -90,7 +91,7 @@ private slots:
                     if (done || main->MQSTATU()->text().isEmpty() || main->tmr2()->isActive()) continue;
                     done = true;
                     const QString dir = qEnvironmentVariable("BELQ_BILLS_SCREENSHOT");
-                    for (const char* act : {"act302", "act502"}) {
+                    for (const char* act : {"act302", "act502", "act301", "act303", "act501", "act503"}) {
                         main->action(QString::fromLatin1(act))->trigger();
                         for (QWidget* t : QApplication::allWidgets()) {
                             auto* bill = qobject_cast<trading::TGoodsBillForm*>(t);
@@ -115,6 +116,11 @@ private slots:
         QVERIFY(seen.contains(QStringLiteral("user")));
         QVERIFY2(numbers.value(QStringLiteral("采购开单")).startsWith(QStringLiteral("CGKD")), "purchase bill with its number");
         QVERIFY2(numbers.value(QStringLiteral("销售开单")).startsWith(QStringLiteral("XSKD")), "sales bill with its number");
+        // Orders and returns from their menu entries.
+        QVERIFY2(numbers.value(QStringLiteral("采购订单")).startsWith(QStringLiteral("CGDD")), "purchase order with its number");
+        QVERIFY2(numbers.value(QStringLiteral("采购退货")).startsWith(QStringLiteral("CGTH")), "purchase return with its number");
+        QVERIFY2(numbers.value(QStringLiteral("销售订单")).startsWith(QStringLiteral("XSDD")), "sales order with its number");
+        QVERIFY2(numbers.value(QStringLiteral("销售退货")).startsWith(QStringLiteral("XSTH")), "sales return with its number");
     }
 };
 

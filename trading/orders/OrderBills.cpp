@@ -1,0 +1,835 @@
+#include "OrderBills.h"
+
+#include "AppClient.h"
+#include "DBGrid.h"
+#include "MsgBox.h"
+#include "Openers.h"
+#include "QueryServer.h"
+#include "Rights.h"
+#include "SharedRoutines.h"
+#include "bills/CostPriceDialog.h"
+
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QMap>
+#include <QMenu>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace belq::trading {
+
+namespace {
+const QString kInfo = QStringLiteral("提示信息");
+
+bool has(ClientDataSet& ds, const QString& f) { return ds.active() && ds.fieldIndex(f) >= 0 && !ds.isEmpty(); }
+QString txt(ClientDataSet& ds, const QString& f) { return has(ds, f) ? ds.fieldByName(f).asString() : QString(); }
+int idOf(ClientDataSet& ds, const QString& f) { return has(ds, f) ? ds.fieldByName(f).asInteger() : 0; }
+double numOf(ClientDataSet& ds, const QString& f) { return has(ds, f) ? ds.fieldByName(f).asFloat() : 0.0; }
+bool flag(ClientDataSet& ds, const QString& f) { return has(ds, f) && ds.fieldByName(f).asVariant().toBool(); }
+void put(ClientDataSet& ds, const QString& f, const Variant& v) {
+    if (ds.active() && ds.fieldIndex(f) >= 0) ds.fieldByName(f).setValue(v);
+}
+
+GoodsBillKind baseKind(int type, const char* caption, const char* prefix, const char* header, const char* lines) {
+    GoodsBillKind k;
+    k.billType = type;
+    k.caption = QString::fromUtf8(caption);
+    k.prefix = QString::fromLatin1(prefix);
+    k.headerTable = QString::fromLatin1(header);
+    k.lineTable = QString::fromLatin1(lines);
+    k.pricing = LinePricing::AfterDiscount;
+    k.saveIntArg = -1;
+    return k;
+}
+
+// The checks every order and return makes before a save; false after the message.
+bool commonChecks(TGoodsBillForm* w) {
+    ClientDataSet& h = w->CdsMain;
+    if (txt(h, QStringLiteral("ProvideName")).trimmed().isEmpty()) {
+        TAppClient::ShowMsgBox(QStringLiteral("往来单位不能为空!"), kInfo, 1);
+        return false;
+    }
+    if (!w->kind().warehouseField.isEmpty() && idOf(h, w->kind().warehouseField) < 1) {
+        TAppClient::ShowMsgBox(QStringLiteral("请选择仓库！"), w->windowTitle(), 1);
+        return false;
+    }
+    if (w->CdsDetail.isEmpty()) {
+        TAppClient::ShowMsgBox(QStringLiteral("货品信息不能为空!"), kInfo, 1);
+        return false;
+    }
+    if (idOf(h, QStringLiteral("DepartID")) == 0) {
+        TAppClient::ShowMsgBox(QStringLiteral("请选择部门！"), w->windowTitle(), 1);
+        return false;
+    }
+    if (idOf(h, QStringLiteral("OperID")) < 1) {
+        TAppClient::ShowMsgBox(QStringLiteral("业务员信息不能为空!"), kInfo, 1);
+        return false;
+    }
+    for (w->CdsDetail.first(); !w->CdsDetail.eof(); w->CdsDetail.next())
+        if (w->CdsDetail.fieldByName(QStringLiteral("beunitpricebill")).isNull()) {
+            TAppClient::ShowMsgBox(QStringLiteral("单价不可为空！"), kInfo, 1);
+            return false;
+        }
+    return true;
+}
+
+// A new bill takes its number right before its first save.
+void takeNumber(TGoodsBillForm* w) {
+    if (idOf(w->CdsMain, QStringLiteral("IDX")) > 0 || w->CurrentBillIdx() > 0) return;
+    w->CdsMain.edit();
+    w->CdsMain.fieldByName(QStringLiteral("BILLNUMBER"))
+        .setValue(Variant(AppClient->GetBillCodeForSave(w->kind().billType, AppClient->AccountIdx,
+                                                        QDateTime(w->dtpBillDate->date(), QTime(0, 0)))));
+    w->CdsMain.post();
+}
+
+QMenu* operationsMenu(QWidget* w) {
+    for (QMenu* m : w->findChildren<QMenu*>())
+        if (m->title() == QStringLiteral("操作菜单")) return m;
+    return nullptr;
+}
+
+// Copies the quote link of the source lines onto the lines a copy appended from `first` (1-based).
+void copyQuoteLinks(ClientDataSet& lines, int first, const Variant& source, const QString& link, const QString& number) {
+    ClientDataSet src;
+    src.setData(source);
+    if (!src.active()) return;
+    int rec = first;
+    for (src.first(); !src.eof() && rec <= lines.recordCount(); src.next(), ++rec) {
+        lines.setRecNo(rec);
+        lines.edit();
+        put(lines, link, Variant(int32_t(idOf(src, link))));
+        if (!number.isEmpty()) put(lines, number, Variant(txt(src, number)));
+        lines.post();
+    }
+}
+}  // namespace
+
+// ======================================================================== orders
+
+namespace {
+double priceBeforeDiscountPerBillUnit(double unitPrice, double agio, double rate) {
+    return agio != 0 ? unitPrice / agio * rate : 0.0;
+}
+}  // namespace
+
+double TOrderBillForm::QuotedPrice(double unitPrice, double agio, double rate) const {
+    return priceBeforeDiscountPerBillUnit(unitPrice, agio, rate);
+}
+
+double TReturnBillForm::QuotedPrice(double unitPrice, double agio, double rate) const {
+    return priceBeforeDiscountPerBillUnit(unitPrice, agio, rate);
+}
+
+TOrderBillForm::TOrderBillForm(const GoodsBillKind& kind, QWidget* parent) : TGoodsBillForm(kind, parent) {
+    actStop = new QAction(QStringLiteral("订单中止"), this);
+    actStop->setObjectName(QStringLiteral("actStop"));
+    connect(actStop, &QAction::triggered, this, [this] { StopOrder(); });
+    if (QMenu* m = operationsMenu(this)) m->insertAction(acts.actCancleData, actStop);
+    addAction(actStop);
+    // An order moves no stock: no warehouse, no batches, no cash bill, no merging, no export.
+    btnCash->hide();
+    actCash->setVisible(false);
+    chkNoMerge->hide();
+    btnExport->hide();
+    actExport->setVisible(false);
+}
+
+bool TOrderBillForm::CanPickGoods() {
+    if (!CdsMain.active() || CdsMain.isEmpty() || CdsMain.readOnly() || CdsDetail.readOnly()) return false;
+    if (flag(CdsMain, QStringLiteral("AUDIT")) || flag(CdsMain, QStringLiteral("ISCANCLE"))) return false;
+    if (idOf(CdsMain, kind_.counterpartField) < 1) {
+        TAppClient::ShowMsgBox(CounterpartMissingText(), windowTitle(), 1);
+        return false;
+    }
+    return true;
+}
+
+void TOrderBillForm::SyncOpenQuantities() {
+    if (!CdsDetail.active() || CdsDetail.readOnly()) return;
+    const int rec = CdsDetail.recNo();
+    for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next()) {
+        const double q = numOf(CdsDetail, QStringLiteral("numbill"));
+        const double open = OpenInBaseUnits() ? numOf(CdsDetail, QStringLiteral("NUMBER")) : q;
+        if (numOf(CdsDetail, QStringLiteral("LEAVENUMbill")) == q && numOf(CdsDetail, QStringLiteral("LEAVENUM")) == open &&
+            !CdsDetail.fieldByName(QStringLiteral("LEAVENUM")).isNull())
+            continue;
+        CdsDetail.edit();
+        put(CdsDetail, QStringLiteral("LEAVENUMbill"), Variant(q));
+        put(CdsDetail, QStringLiteral("LEAVENUM"), Variant(open));
+        CdsDetail.post();
+    }
+    if (rec > 0 && rec <= CdsDetail.recordCount()) CdsDetail.setRecNo(rec);
+}
+
+void TOrderBillForm::RecalcDetailLine(const QString& field) {
+    TGoodsBillForm::RecalcDetailLine(field);
+    if (loading || !CdsDetail.active() || CdsDetail.isEmpty() || CdsDetail.readOnly()) return;
+    const double q = numOf(CdsDetail, QStringLiteral("numbill"));
+    CdsDetail.edit();
+    put(CdsDetail, QStringLiteral("LEAVENUMbill"), Variant(q));
+    put(CdsDetail, QStringLiteral("LEAVENUM"), Variant(OpenInBaseUnits() ? numOf(CdsDetail, QStringLiteral("NUMBER")) : q));
+    CdsDetail.post();
+}
+
+bool TOrderBillForm::ValidateBill() {
+    CdsMain.checkBrowseMode();
+    CdsDetail.checkBrowseMode();
+    if (!CheckRight(rightsMask, kRightAdd)) return false;
+    // Orders check neither the opening of the books nor closed months.
+    if (!commonChecks(this)) return false;
+    SyncOpenQuantities();
+    takeNumber(this);
+    return true;
+}
+
+bool TOrderBillForm::AuditBill() {
+    if (!CheckRight(rightsMask, kRightAudit)) return false;
+    return Post(kind_.auditCommand, false);
+}
+
+void TOrderBillForm::ApplyStateExtras(const BillStateView& view) {
+    const bool audited = flag(CdsMain, QStringLiteral("AUDIT"));
+    const bool stopped = flag(CdsMain, kind_.stopField);
+    actStop->setEnabled(audited && !stopped && !flag(CdsMain, QStringLiteral("ISCANCLE")) &&
+                        idOf(CdsMain, QStringLiteral("ishongchong")) == 0);
+    actQuote->setEnabled(view.save);
+    btnQuote->setEnabled(view.save);
+}
+
+bool TOrderBillForm::StopOrder() {
+    const QString caption = windowTitle();
+    if (!CdsMain.active() || CdsMain.isEmpty()) return false;
+    if (CdsMain.changeCount() > 0 || CdsDetail.changeCount() > 0 || FBillIdx < 1) {
+        TAppClient::ShowMsgBox(QStringLiteral("请先保存单据！"), caption, 1);
+        return false;
+    }
+    if (!flag(CdsMain, QStringLiteral("AUDIT"))) {
+        TAppClient::ShowMsgBox(QStringLiteral("单据没审核，不能中止！"), caption, 1);
+        return false;
+    }
+    if (flag(CdsMain, kind_.stopField)) {
+        TAppClient::ShowMsgBox(QStringLiteral("订单已终止！"), caption, 1);
+        return false;
+    }
+    // Stopping changes the order: the modify right.
+    if (!CheckRight(rightsMask, kRightModify)) return false;
+    bool ok = false;
+    Variant param(int32_t(AppClient->AccountIdx));
+    Variant error;
+    OleCheck(AppClientIntf->UDeltaData(FBillIdx, AppClient->UserName, param, ok, error, stopCommand_));
+    if (!ok) {
+        TAppClient::ShowMsgBox(QStringLiteral("订单中止失败!"), caption, 0);
+        return false;
+    }
+    LoadBill(0);
+    TAppClient::ShowMsgBox(QStringLiteral("订单中止成功!"), caption, 0);
+    return true;
+}
+
+// ------------------------------------------------------------------ sales order
+
+GoodsBillKind TFRM_SaleOrder::Kind() {
+    GoodsBillKind k = baseKind(15, "销售订单", "XSDD", "DEIM_SALEORDERMTB", "DEIM_SALEORDERSUB");
+    k.counterpartField = QStringLiteral("TRADEUNITIDX");
+    k.lineBeforeField = QStringLiteral("BEDISCOUNTMONEY");
+    k.lineAfterField = QStringLiteral("AFAGIOMOMEY");
+    k.totalBeforeField = QStringLiteral("SUMONEY");
+    k.totalAfterField = QStringLiteral("SELLPRICE");
+    k.auditCommand = QStringLiteral("QSALEUpdateSaleOrderAudit");
+    k.reversalCommand = QStringLiteral("QSALEUpdateSaleOrderUnAudit");
+    k.pickPriceKind = 2;
+    k.stopField = QStringLiteral("ISSTOP");
+    return k;
+}
+
+TFRM_SaleOrder::TFRM_SaleOrder(QWidget* parent) : TOrderBillForm(Kind(), parent) {
+    setObjectName(QStringLiteral("FRM_SaleOrder"));
+    stopCommand_ = QStringLiteral("USALEUpdateOrderStop");
+    edtCounterpart = addPicker(QStringLiteral("客　　户"), QStringLiteral("ProvideName"), [this] { PickCounterpart(); });
+    addLookup(QStringLiteral("发票类型"), QStringLiteral("INVOICETYPEIDX"), &cdsInvoiceType, QStringLiteral("IDX"),
+              {QStringLiteral("INVOICETYPE"), QStringLiteral("INVOICENAME"), QStringLiteral("NAME")});
+    addLookup(QStringLiteral("结算帐户"), QStringLiteral("BALANCEACTIDX"), &cdsPayAccount, QStringLiteral("IDX"),
+              {QStringLiteral("GATHERINGPAYMENTACCOUNT"), QStringLiteral("ACCOUNTNAME")});
+    addDate(QStringLiteral("交货日期"), QStringLiteral("jiaohuodate"));
+    addTextDialog(QStringLiteral("合 同 号"), QStringLiteral("BARGAINCODE"));
+    addTextDialog(QStringLiteral("摘　　要"), QStringLiteral("REMARK"));
+    addEdit(QStringLiteral("付款方式"), QStringLiteral("fukuanfangshi"));
+    addEdit(QStringLiteral("交货方式"), QStringLiteral("jiaohuofangshi"));
+    addEdit(QStringLiteral("质量要求 "), QStringLiteral("zhiliangyaoqiu"));
+    cmbDepart = addLookup(QStringLiteral("部门"), QStringLiteral("DepartID"), &cdsDepart, QStringLiteral("IDX"),
+                          {QStringLiteral("DepartmentName")});
+    cmbOper = addLookup(QStringLiteral("业务员"), QStringLiteral("OperID"), &cdsOper, QStringLiteral("IDX"),
+                        {QStringLiteral("EMPLOYEENAME")});
+    addEdit(QStringLiteral("制 单 人"), QStringLiteral("BillMan"), true);
+    addEdit(QStringLiteral("审 核 人"), QStringLiteral("AuditMan"), true);
+    // No quoting in the sales order.
+    btnQuote->hide();
+    actQuote->setVisible(false);
+    actPartnerCard->setText(QStringLiteral("客户信息查看"));
+}
+
+void TFRM_SaleOrder::LoadLookupLists() {
+    TGoodsBillForm::LoadLookupLists();
+    LoadInvoiceTypes(cdsInvoiceType);
+    LoadPaymentAccounts(cdsPayAccount);
+}
+
+void TFRM_SaleOrder::NewBillDefaults() {
+    const Variant today(QDateTime(QDate::currentDate(), QTime(0, 0)));
+    put(CdsMain, QStringLiteral("PAYOUTDATE"), today);
+    put(CdsMain, QStringLiteral("jiaohuodate"), today);
+    put(CdsMain, QStringLiteral("ISSTOP"), Variant(false));
+}
+
+void TFRM_SaleOrder::CopyFromBill(int sourceIdx) {
+    Variant head;
+    const QString headSql = QStringLiteral(" SELECT A.*, B.UNITNAME ProvideName  FROM DEIM_SALEORDERMTB A INNER JOIN "
+                                           "BEIM_TradeUnit B ON A.TRADEUNITIDX=B.IDX WHERE A.IDX = %1")
+                                .arg(sourceIdx);
+    if (!QueryAccountSQL(headSql, head) || !head.packet() || head.packet()->rows.empty()) return;
+    ClientDataSet src;
+    src.setData(head);
+    CopyHeaderFields(src,
+                     {QStringLiteral("TRADEUNITIDX"), QStringLiteral("BALANCETYPEIDX"), QStringLiteral("BARGAINCODE"),
+                      QStringLiteral("CONSIGNMENTTIME"), QStringLiteral("PAYOUTDATE"), QStringLiteral("JIAOHUODATE"),
+                      QStringLiteral("BILLDISCOUNT"), QStringLiteral("TRANSITTYPEIDX"), QStringLiteral("CONSIGNMENTPLACE"),
+                      QStringLiteral("BALANCEACTIDX"), QStringLiteral("LINKMAN"), QStringLiteral("fukuanfangshi"),
+                      QStringLiteral("jiaohuofangshi"), QStringLiteral("qitashiyi"), QStringLiteral("zhiliangyaoqiu"),
+                      QStringLiteral("CONTACTTELNUMBER"), QStringLiteral("INVOICETYPEIDX"), QStringLiteral("FAX"),
+                      QStringLiteral("ARRAGEMONEY"), QStringLiteral("NOWPAYMONEY"), QStringLiteral("DepartID"),
+                      QStringLiteral("OperID"), QStringLiteral("REMARK"), QStringLiteral("SUMONEY"),
+                      QStringLiteral("COSTPRICE"), QStringLiteral("SELLPRICE"), QStringLiteral("GROSSPROFIT"),
+                      QStringLiteral("GROSSPROFITRATE"), QStringLiteral("NUM"), QStringLiteral("FAVOURMONEY"),
+                      QStringLiteral("ProvideName")},
+                     {});
+    Variant lines;
+    const QString linesSql =
+        QStringLiteral(" SELECT A.*, B.GoodName,B.GoodCode,B.GoodSpec,B.TiaoMa,B.CostCheckIDX CostID,B.ZiDingYi1,"
+                       "B.ZiDingYi2,B.ZiDingYi3,B.isMUnit FROM DEIM_SALEORDERSUB A INNER JOIN BEIM_GOODS     B ON "
+                       "A.GoodID=B.IDX WHERE A.MainTableIDX = %1 ORDER BY A.SNO")
+            .arg(sourceIdx);
+    if (QueryAccountSQL(linesSql, lines)) CopyLines(lines, false);
+    SyncOpenQuantities();
+    UpdateTotals();
+    RefreshHeaderControls();
+    ShowBillState();
+}
+
+// --------------------------------------------------------------- purchase order
+
+GoodsBillKind TFRM_STOCK_Order::Kind() {
+    GoodsBillKind k = baseKind(1, "采购订单", "CGDD", "DEIM_STOCKORDERMTB", "DEIM_STOCKORDERSUB");
+    k.counterpartField = QStringLiteral("PRIVIDERIDX");
+    k.lineBeforeField = QStringLiteral("BEAGIOMONEY");
+    k.lineAfterField = QStringLiteral("SUMMONEY");
+    k.totalBeforeField = QStringLiteral("SUMMONEY");
+    k.totalAfterField = QStringLiteral("AFAGIOMONEY");
+    k.quoteNumberField = QStringLiteral("QUOTEBILLNUM");
+    k.quoteLinkField = QStringLiteral("SaleSubID");
+    k.auditCommand = QStringLiteral("USTOCUpdateAuditStockOrder");
+    k.reversalCommand = QStringLiteral("USTOCUpdateUnAuditStockOrder");
+    k.pickPriceKind = 0;
+    k.quoteKind = 100;
+    k.stopField = QStringLiteral("IsStop");
+    return k;
+}
+
+TFRM_STOCK_Order::TFRM_STOCK_Order(QWidget* parent) : TOrderBillForm(Kind(), parent) {
+    setObjectName(QStringLiteral("FRM_STOCK_Order"));
+    stopCommand_ = QStringLiteral("USTOCUpdateOrderStop");
+    edtCounterpart = addPicker(QStringLiteral("供 应 商"), QStringLiteral("ProvideName"), [this] { PickCounterpart(); });
+    addDate(QStringLiteral("到货时间"), QStringLiteral("ARRICETIME"));
+    addTextDialog(QStringLiteral("合 同 号"), QStringLiteral("BARGAINCODE"));
+    addTextDialog(QStringLiteral("摘　　要"), QStringLiteral("REMARK"));
+    addEdit(QStringLiteral("付款方式"), QStringLiteral("fukuanfangshi"));
+    addEdit(QStringLiteral("交货方式"), QStringLiteral("jiaohuofangshi"));
+    addEdit(QStringLiteral("质量要求"), QStringLiteral("zhiliangyaoqiu"));
+    cmbDepart = addLookup(QStringLiteral("部门"), QStringLiteral("DepartID"), &cdsDepart, QStringLiteral("IDX"),
+                          {QStringLiteral("DepartmentName")});
+    cmbOper = addLookup(QStringLiteral("业务员"), QStringLiteral("OperID"), &cdsOper, QStringLiteral("IDX"),
+                        {QStringLiteral("EMPLOYEENAME")});
+    addEdit(QStringLiteral("制 单 人"), QStringLiteral("BillMan"), true);
+    addEdit(QStringLiteral("审 核 人"), QStringLiteral("AuditMan"), true);
+    btnQuote->setText(QStringLiteral("引用销售订单"));
+    actQuote->setText(QStringLiteral("引用销售订单"));
+    actPartnerCard->setText(QStringLiteral("客户信息查看"));
+}
+
+QString TFRM_STOCK_Order::CounterpartMissingText() const { return QStringLiteral("请选择供应商！"); }
+
+void TFRM_STOCK_Order::NewBillDefaults() {
+    put(CdsMain, QStringLiteral("ARRICETIME"), Variant(QDateTime(QDate::currentDate(), QTime(0, 0))));
+    put(CdsMain, QStringLiteral("IsStop"), Variant(false));
+}
+
+void TFRM_STOCK_Order::QuoteBills() {
+    if (LineLimitReached() || !CdsMain.active() || CdsMain.readOnly() || CdsMain.isEmpty()) return;
+    if (!sharedOpeners().quoteOrder) return;
+    Variant lines;
+    QString remark;
+    sharedOpeners().quoteOrder(idOf(CdsMain, kind_.counterpartField), 0, kind_.quoteKind, lines, remark);
+    // A cancelled or empty quote keeps the order's own remark.
+    if (!lines.packet() || lines.packet()->rows.empty()) return;
+    SetHeaderValue(QStringLiteral("REMARK"), Variant(remark));
+    AddQuotedLines(lines, true, true);
+    SyncOpenQuantities();
+}
+
+void TFRM_STOCK_Order::CopyFromBill(int sourceIdx) {
+    Variant head;
+    const QString headSql = QStringLiteral(" SELECT A.*, B.UNITNAME ProvideName FROM DEIM_STOCKORDERMTB A INNER JOIN "
+                                           "BEIM_TradeUnit B ON A.PRIVIDERIDX=B.IDX WHERE A.IDX = %1")
+                                .arg(sourceIdx);
+    if (!QueryAccountSQL(headSql, head) || !head.packet() || head.packet()->rows.empty()) return;
+    ClientDataSet src;
+    src.setData(head);
+    CopyHeaderFields(src,
+                     {QStringLiteral("PRIVIDERIDX"), QStringLiteral("ARRICETIME"), QStringLiteral("BALANCETYPEIDX"),
+                      QStringLiteral("TRANSITTYPEIDX"), QStringLiteral("BARGAINCODE"), QStringLiteral("fukuanfangshi"),
+                      QStringLiteral("jiaohuofangshi"), QStringLiteral("zhiliangyaoqiu"), QStringLiteral("INSTITUTION"),
+                      QStringLiteral("DepartID"), QStringLiteral("OperID"), QStringLiteral("REMARK"),
+                      QStringLiteral("ProvideName")},
+                     {});
+    Variant lines;
+    const QString linesSql =
+        QStringLiteral(" SELECT A.*, B.GoodName,B.GoodCode,B.GoodSpec,B.TiaoMa,B.CostCheckIDX CostID,B.ZiDingYi1,"
+                       "B.ZiDingYi2,B.ZiDingYi3,B.isMUnit FROM DEIM_STOCKORDERSUB A INNER JOIN BEIM_GOODS B ON "
+                       "A.GoodID=B.IDX WHERE A.MainTableIDX = %1 ORDER BY A.SNO")
+            .arg(sourceIdx);
+    if (QueryAccountSQL(linesSql, lines)) {
+        const int first = CdsDetail.recordCount() + 1;
+        CopyLines(lines, false);
+        // The copy keeps the quote links of the source lines.
+        copyQuoteLinks(CdsDetail, first, lines, kind_.quoteLinkField, kind_.quoteNumberField);
+    }
+    SyncOpenQuantities();
+    UpdateTotals();
+    RefreshHeaderControls();
+    ShowBillState();
+}
+
+// ======================================================================== returns
+
+TReturnBillForm::TReturnBillForm(const GoodsBillKind& kind, QWidget* parent) : TGoodsBillForm(kind, parent) {
+    btnQuote->setText(QStringLiteral("按单退货"));
+    actQuote->setText(QStringLiteral("按单退货"));
+    btnCash->setText(QStringLiteral("现款退货"));
+    actCash->setText(QStringLiteral("现款退货"));
+    chkNoMerge->hide();
+    btnExport->hide();
+    actExport->setVisible(false);
+    // The audit is reached through the save choice and the cash return.
+    acts.actAuditData->setVisible(false);
+}
+
+void TReturnBillForm::ApplyStateExtras(const BillStateView& view) {
+    // Quoting and the cash return only while the bill can still be saved: an audited return is
+    // never audited again.
+    actQuote->setEnabled(view.save);
+    btnQuote->setEnabled(view.save);
+    actCash->setEnabled(view.save);
+    btnCash->setEnabled(view.save);
+}
+
+void TReturnBillForm::RecalcDetailLine(const QString& field) {
+    TGoodsBillForm::RecalcDetailLine(field);
+    if (loading || !CdsDetail.active() || CdsDetail.isEmpty() || CdsDetail.readOnly()) return;
+    // Line amounts of a return are money: two places.
+    CdsDetail.edit();
+    for (const QString& f : {kind_.lineBeforeField, kind_.lineAfterField})
+        put(CdsDetail, f, Variant(RoundMoney(numOf(CdsDetail, f))));
+    CdsDetail.post();
+    UpdateTotals();
+}
+
+QStringList TReturnBillForm::OverReturnedLines() {
+    QStringList out;
+    if (!CdsDetail.active() || CdsDetail.isEmpty()) return out;
+    // Quantities per source line, in the source's unit (several lines may share one source line).
+    QMap<int, double> taken;
+    QMap<int, QString> names;
+    for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next()) {
+        const int link = idOf(CdsDetail, kind_.quoteLinkField);
+        if (link < 1) continue;
+        taken[link] += numOf(CdsDetail, QStringLiteral("NUMBER"));
+        names[link] = txt(CdsDetail, QStringLiteral("GoodName"));
+    }
+    for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
+        Variant rows;
+        if (!QueryAccountSQL(QStringLiteral("SELECT ifnull(LEAVENUMbill, 0), ifnull(nullif(unitrate, 0), 1) FROM %1 WHERE IDX = %2")
+                                 .arg(SourceLineTable())
+                                 .arg(it.key()),
+                             rows) ||
+            !rows.packet() || rows.packet()->rows.empty())
+            continue;
+        const double left = rows.packet()->rows.front()[0].toDouble();
+        const double rate = rows.packet()->rows.front()[1].toDouble();
+        const double want = it.value() / (rate > 0 ? rate : 1.0);
+        if (want > left + 1e-6)
+            out << QStringLiteral("%1：退货 %2，可退 %3").arg(names.value(it.key())).arg(want).arg(left);
+    }
+    return out;
+}
+
+void TReturnBillForm::PickLineBatches() {
+    if (!CdsDetail.active() || CdsDetail.isEmpty() || CdsDetail.readOnly()) return;
+    const int goods = idOf(CdsDetail, QStringLiteral("GoodID"));
+    const int before = CdsDetail.recordCount();
+    QList<int> oldBatches;
+    for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next())
+        if (idOf(CdsDetail, QStringLiteral("GoodID")) == goods) oldBatches << idOf(CdsDetail, QStringLiteral("IDX"));
+    TGoodsBillForm::PickLineBatches();
+    // Nothing chosen: the lines are as they were.
+    QList<int> now;
+    for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next())
+        if (idOf(CdsDetail, QStringLiteral("GoodID")) == goods) now << idOf(CdsDetail, QStringLiteral("SNO"));
+    if (CdsDetail.recordCount() == before && now.size() == oldBatches.size()) {
+        bool same = true;
+        for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next())
+            if (idOf(CdsDetail, QStringLiteral("GoodID")) == goods && !oldBatches.contains(idOf(CdsDetail, QStringLiteral("IDX"))))
+                same = false;
+        if (same) return;
+    }
+    for (int sno : now) {
+        if (!CdsDetail.locate(QStringLiteral("SNO"), Variant(int32_t(sno)))) continue;
+        // One bill unit: NUMBER with it, so that the recalculation keeps the batch's stock figure.
+        const double rate = numOf(CdsDetail, QStringLiteral("unitrate")) != 0 ? numOf(CdsDetail, QStringLiteral("unitrate")) : 1.0;
+        CdsDetail.edit();
+        put(CdsDetail, QStringLiteral("numbill"), Variant(1.0));
+        put(CdsDetail, QStringLiteral("NUMBER"), Variant(rate));
+        CdsDetail.post();
+        RecalcDetailLine(QStringLiteral("Number"));
+    }
+    if (!now.isEmpty()) CdsDetail.locate(QStringLiteral("SNO"), Variant(int32_t(now.front())));
+    UpdateTotals();
+}
+
+bool TReturnBillForm::ValidateBill() {
+    if (!CheckRight(rightsMask, kRightAdd)) return false;
+    CdsMain.checkBrowseMode();
+    CdsDetail.checkBrowseMode();
+    if (!ValidateBillDate(CdsMain.fieldByName(QStringLiteral("BILLDATE")).asDateTime())) return false;
+    if (!commonChecks(this)) return false;
+    // The server refuses to audit more than is returnable; say so before saving.
+    const QStringList over = OverReturnedLines();
+    if (!over.isEmpty())
+        TAppClient::ShowMsgBox(QStringLiteral("退货数量超过可退数量，审核时将被拒绝：\n") + over.join(QLatin1Char('\n')),
+                               windowTitle(), 1);
+    takeNumber(this);
+    return true;
+}
+
+void TReturnBillForm::QuoteBills() {
+    if (!CanPickGoods() || !sharedOpeners().quoteOrder) return;
+    Variant lines;
+    QString remark;
+    // A purchase return takes its goods and batches back out of its own warehouse, so it quotes that
+    // warehouse's purchases; a sales return quotes the customer's sales from any warehouse.
+    const int warehouse = kind_.quoteKeepsBatch ? idOf(CdsMain, kind_.warehouseField) : 0;
+    sharedOpeners().quoteOrder(idOf(CdsMain, kind_.counterpartField), warehouse, kind_.quoteKind, lines, remark);
+    // The quoted bill's remark is not copied into a return.
+    if (!lines.packet() || lines.packet()->rows.empty()) return;
+    AddQuotedLines(lines, false, true);
+    const int rec = CdsDetail.recNo();
+    loading = true;
+    for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next()) {
+        CdsDetail.edit();
+        for (const QString& f : {kind_.lineBeforeField, kind_.lineAfterField})
+            put(CdsDetail, f, Variant(RoundMoney(numOf(CdsDetail, f))));
+        CdsDetail.post();
+    }
+    loading = false;
+    if (rec > 0) CdsDetail.setRecNo(rec);
+    UpdateTotals();
+}
+
+void TReturnBillForm::CashBill() {
+    if (!CdsMain.active() || CdsMain.isEmpty()) return;
+    if (flag(CdsMain, QStringLiteral("AUDIT")) || flag(CdsMain, QStringLiteral("ISCANCLE"))) return;
+    if (!SaveBill()) return;
+    if (!AuditBill()) {
+        TAppClient::ShowMsgBox(QStringLiteral("审核失败！"), kInfo, 0);
+        return;
+    }
+    LoadBill(0);
+    TAppClient::ShowMsgBox(QStringLiteral("审核成功！"), kInfo, 0);
+    if (!AppClient->HasRight(AppClient->UserIdx, MoneyObject(), kRightLook)) {
+        TAppClient::ShowMsgBox(QStringLiteral("您没有查看该单据的权限！"), MoneyCaption(), 1);
+        return;
+    }
+    const auto open = MoneyOpener();
+    if (!open) {
+        TAppClient::ShowMsgBox(MoneyCaption() + QStringLiteral("窗口不可用，请另行开具。"), kInfo, 1);
+        return;
+    }
+    open(CdsMain, false, -1);
+}
+
+// -------------------------------------------------------------- purchase return
+
+GoodsBillKind TFRM_ReStock::Kind() {
+    GoodsBillKind k = baseKind(10, "采购退货", "CGTH", "DEIM_RESTOCKMTB", "DEIM_RESTOCKSUB");
+    k.counterpartField = QStringLiteral("PROVIDERIDX");
+    k.warehouseField = QStringLiteral("STORAGEIDX");
+    k.lineBeforeField = QStringLiteral("BEAGIOMOMEY");
+    k.lineAfterField = QStringLiteral("AFAGIOMOMEY");
+    k.totalBeforeField = QStringLiteral("SUMONEY");
+    k.totalAfterField = QStringLiteral("AFTERDISCMONEY");
+    k.quoteNumberField = QStringLiteral("STOCKBILLNUMBER");
+    k.quoteLinkField = QStringLiteral("STOCKSUBIDX");
+    k.quoteKeepsBatch = true;
+    k.auditCommand = QStringLiteral("USTOCUpdateReStockAudit");
+    k.auditTakesStock = true;
+    k.reversalCommand = QStringLiteral("USTOCUpdateReStockUnAudit");
+    k.pickPriceKind = 1;
+    k.quoteKind = 2;
+    return k;
+}
+
+TFRM_ReStock::TFRM_ReStock(QWidget* parent) : TReturnBillForm(Kind(), parent) {
+    setObjectName(QStringLiteral("FRM_ReStock"));
+    edtCounterpart = addPicker(QStringLiteral("供 应 商"), QStringLiteral("ProvideName"), [this] { PickCounterpart(); });
+    edtWarehouse = addPicker(QStringLiteral("仓　　库"), QStringLiteral("STMNAME"), [this] { PickWarehouse(); });
+    addLookup(QStringLiteral("发票类型"), QStringLiteral("INVOICEIDX"), &cdsInvoiceType, QStringLiteral("IDX"),
+              {QStringLiteral("INVOICETYPE"), QStringLiteral("INVOICENAME"), QStringLiteral("NAME")});
+    addEdit(QStringLiteral("发 票 号"), QStringLiteral("INVOICENUMBER"));
+    addTextDialog(QStringLiteral("合 同 号"), QStringLiteral("BARGAINCODE"));
+    addTextDialog(QStringLiteral("摘　　要"), QStringLiteral("REMARK"));
+    addDate(QStringLiteral("付款期限"), QStringLiteral("PAYMENTDATE"));
+    cmbDepart = addLookup(QStringLiteral("部门"), QStringLiteral("DepartID"), &cdsDepart, QStringLiteral("IDX"),
+                          {QStringLiteral("DepartmentName")});
+    cmbOper = addLookup(QStringLiteral("业务员"), QStringLiteral("OperID"), &cdsOper, QStringLiteral("IDX"),
+                        {QStringLiteral("EMPLOYEENAME")});
+    addEdit(QStringLiteral("制 单 人"), QStringLiteral("BillMan"), true);
+    addEdit(QStringLiteral("审 核 人"), QStringLiteral("AuditMan"), true);
+}
+
+QString TFRM_ReStock::CounterpartMissingText() const { return QStringLiteral("请选择供应商！"); }
+
+void TFRM_ReStock::LoadLookupLists() {
+    TGoodsBillForm::LoadLookupLists();
+    LoadInvoiceTypes(cdsInvoiceType);
+}
+
+void TFRM_ReStock::NewBillDefaults() {
+    put(CdsMain, QStringLiteral("DepartID"), Variant(int32_t(0)));
+    put(CdsMain, QStringLiteral("PAYMENTDATE"), Variant(QDateTime(QDate::currentDate(), QTime(0, 0))));
+}
+
+std::function<int(ClientDataSet&, bool, int)> TFRM_ReStock::MoneyOpener() const {
+    return sharedOpeners().newPaymentFromStock;
+}
+
+void TFRM_ReStock::CopyFromBill(int sourceIdx) {
+    Variant head;
+    const QString headSql =
+        QStringLiteral(" SELECT A.*, B.UNITNAME ProvideName, C.STMNAM STMName FROM DEIM_RESTOCKMTB A INNER JOIN "
+                       "BEIM_TradeUnit B ON A.PROVIDERIDX=B.IDX INNER JOIN DEIM_STM C ON A.STORAGEIDX=C.IDX WHERE A.IDX = %1")
+            .arg(sourceIdx);
+    if (!QueryAccountSQL(headSql, head) || !head.packet() || head.packet()->rows.empty()) return;
+    ClientDataSet src;
+    src.setData(head);
+    CopyHeaderFields(src,
+                     {QStringLiteral("PROVIDERIDX"), QStringLiteral("STORAGEIDX"), QStringLiteral("INVOICEIDX"),
+                      QStringLiteral("INVOICENUMBER"), QStringLiteral("BARGAINCODE"), QStringLiteral("PAYMENTDATE"),
+                      QStringLiteral("CONTACTTELNUMBER"), QStringLiteral("FAX"), QStringLiteral("FAVOURMONEY"),
+                      QStringLiteral("DepartID"), QStringLiteral("OperID"), QStringLiteral("REMARK"),
+                      QStringLiteral("ProvideName"), QStringLiteral("STMName")},
+                     {});
+    const QString linesSql =
+        QStringLiteral(" SELECT A.*,s.storagenumber,t.usablenumber, B.GoodName,B.GoodCode,B.GoodSpec,B.TiaoMa,"
+                       "B.CostCheckIDX CostID,B.ZiDingYi1,B.ZiDingYi2,B.ZiDingYi3,B.isMUnit FROM DEIM_RESTOCKSUB A "
+                       "INNER JOIN BEIM_GOODS     B ON A.GoodID=B.IDX inner join beim_stoinfor S on b.idx=s.goodsidx and "
+                       "s.stmidx=%1 left join DEIM_INPRICETAB t on a.batchid=t.idx  WHERE A.MainTableIDX = %2 ORDER BY A.SNO")
+            .arg(idOf(src, QStringLiteral("STORAGEIDX")))
+            .arg(sourceIdx);
+    Variant lines;
+    if (QueryAccountSQL(linesSql, lines)) {
+        const int first = CdsDetail.recordCount() + 1;
+        CopyLines(lines, true);
+        copyQuoteLinks(CdsDetail, first, lines, kind_.quoteLinkField, kind_.quoteNumberField);
+    }
+    UpdateTotals();
+    RefreshHeaderControls();
+    ShowBillState();
+}
+
+// ------------------------------------------------------------------ sales return
+
+GoodsBillKind TFM_RECEDESALE::Kind() {
+    GoodsBillKind k = baseKind(16, "销售退货", "XSTH", "DEIM_SALERECEDEMTB", "DEIM_SALERECEDESUB");
+    k.counterpartField = QStringLiteral("TRADEUNITIDX");
+    k.warehouseField = QStringLiteral("STMIDX");
+    k.lineBeforeField = QStringLiteral("SUMONEY");
+    k.lineAfterField = QStringLiteral("AFDISCOUNTMONEY");
+    k.totalBeforeField = QStringLiteral("SUMONEY");
+    k.totalAfterField = QStringLiteral("AFDISCOUNTMONEY");
+    k.quoteNumberField = QStringLiteral("SALEBILLNUMBER");
+    k.quoteLinkField = QStringLiteral("SALESUBIDX");
+    k.auditCommand = QStringLiteral("USALEUpdateSaleRecedeAudit");
+    k.reversalCommand = QStringLiteral("USALEUpdateSaleRecedeUnAudit");
+    k.reversalTakesStock = true;
+    k.pickPriceKind = 3;
+    k.quoteKind = 102;
+    return k;
+}
+
+TFM_RECEDESALE::TFM_RECEDESALE(QWidget* parent) : TReturnBillForm(Kind(), parent) {
+    setObjectName(QStringLiteral("FM_RECEDESALE"));
+    edtCounterpart = addPicker(QStringLiteral("客　　户"), QStringLiteral("ProvideName"), [this] { PickCounterpart(); });
+    edtWarehouse = addPicker(QStringLiteral("仓　　库"), QStringLiteral("STMNAME"), [this] { PickWarehouse(); });
+    addLookup(QStringLiteral("发票类型"), QStringLiteral("INVOICEIDX"), &cdsInvoiceType, QStringLiteral("IDX"),
+              {QStringLiteral("INVOICETYPE"), QStringLiteral("INVOICENAME"), QStringLiteral("NAME")});
+    addLookup(QStringLiteral("结算账户"), QStringLiteral("BANLANCEACCOUNTIDX"), &cdsPayAccount, QStringLiteral("IDX"),
+              {QStringLiteral("GATHERINGPAYMENTACCOUNT"), QStringLiteral("ACCOUNTNAME")});
+    addEdit(QStringLiteral("发 票 号"), QStringLiteral("INVOICENUMBER"));
+    addTextDialog(QStringLiteral("合 同 号"), QStringLiteral("BARGAINCODE"));
+    addTextDialog(QStringLiteral("摘　　要"), QStringLiteral("REMARK"));
+    cmbDepart = addLookup(QStringLiteral("部门"), QStringLiteral("DepartID"), &cdsDepart, QStringLiteral("IDX"),
+                          {QStringLiteral("DepartmentName")});
+    cmbOper = addLookup(QStringLiteral("业务员"), QStringLiteral("OperID"), &cdsOper, QStringLiteral("IDX"),
+                        {QStringLiteral("EMPLOYEENAME")});
+    addEdit(QStringLiteral("制 单 人"), QStringLiteral("BillMan"), true);
+    addEdit(QStringLiteral("审 核 人"), QStringLiteral("AuditMan"), true);
+}
+
+void TFM_RECEDESALE::LoadLookupLists() {
+    TGoodsBillForm::LoadLookupLists();
+    LoadInvoiceTypes(cdsInvoiceType);
+    LoadPaymentAccounts(cdsPayAccount);
+}
+
+std::function<int(ClientDataSet&, bool, int)> TFM_RECEDESALE::MoneyOpener() const {
+    return sharedOpeners().newGatherFromSale;
+}
+
+double TFM_RECEDESALE::QuotedPrice(double unitPrice, double, double rate) const { return unitPrice * rate; }
+
+std::function<bool(Variant& packet)>& TFM_RECEDESALE::costInput() {
+    static std::function<bool(Variant&)> input = [](Variant& packet) { return InputCostPrice(packet); };
+    return input;
+}
+
+Variant TFM_RECEDESALE::BuildCostRows() {
+    DataPacket p;
+    p.fields = {{QStringLiteral("IDX"), FieldType::Integer, 0},       {QStringLiteral("MAINTABLEIDX"), FieldType::Integer, 0},
+                {QStringLiteral("GoodCode"), FieldType::String, 30},  {QStringLiteral("GoodName"), FieldType::String, 50},
+                {QStringLiteral("GoodSpec"), FieldType::String, 50},  {QStringLiteral("Batch"), FieldType::String, 50},
+                {QStringLiteral("price"), FieldType::Float, 0}};
+    const int stm = idOf(CdsMain, kind_.warehouseField);
+    for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next()) {
+        const int goods = idOf(CdsDetail, QStringLiteral("GoodID"));
+        if (goods < 1) continue;
+        bool ask = idOf(CdsDetail, QStringLiteral("CostID")) == kCostByBatch;
+        if (!ask) {
+            Variant probe;
+            if (!QueryAccountSQL(QStringLiteral("select (STORAGENUMBER+COSTPRICE) as aa from BEIM_STOINFOR where GOODSIDX=%1 "
+                                                "and STMIDX=%2")
+                                     .arg(goods)
+                                     .arg(stm),
+                                 probe))
+                continue;
+            // No stock row counts as 0.
+            const double sum = probe.packet() && !probe.packet()->rows.empty() ? probe.packet()->rows.front()[0].toDouble() : 0.0;
+            ask = std::fabs(sum) < 1e-9;
+        }
+        if (!ask) continue;
+        // Rows are keyed by the line's own key, which the saved bill holds.
+        p.rows.push_back({Variant(int32_t(idOf(CdsDetail, QStringLiteral("IDX")))), Variant(int32_t(FBillIdx)),
+                          Variant(txt(CdsDetail, QStringLiteral("GoodCode"))), Variant(txt(CdsDetail, QStringLiteral("GoodName"))),
+                          Variant(txt(CdsDetail, QStringLiteral("GoodSpec"))), Variant(txt(CdsDetail, QStringLiteral("Batch"))),
+                          Variant(0.0)});
+    }
+    return Variant(std::move(p));
+}
+
+bool TFM_RECEDESALE::AuditBill() {
+    if (!CheckRight(rightsMask, kRightAudit)) return false;
+    if (!ValidateBillDate(CdsMain.fieldByName(QStringLiteral("BILLDATE")).asDateTime())) return false;
+    if (!CheckMissingBatches()) return false;
+    Variant costs = BuildCostRows();
+    if (costs.packet() && !costs.packet()->rows.empty()) {
+        if (!costInput()(costs)) return false;
+        // Prices not typed (0 or less) are not sent: the server then takes the sale's own cost.
+        DataPacket typed;
+        if (const DataPacket* p = costs.packet()) {
+            typed.fields = p->fields;
+            const int fp = p->fieldIndex(QStringLiteral("price"));
+            for (const VariantList& r : p->rows)
+                if (fp >= 0 && size_t(fp) < r.size() && r[size_t(fp)].toDouble() > 0) typed.rows.push_back(r);
+        }
+        costs = typed.rows.empty() ? Variant() : Variant(std::move(typed));
+    } else {
+        costs = Variant();
+    }
+    bool ok = false;
+    Variant param(PostingParameter());
+    OleCheck(AppClientIntf->UDeltaData(FBillIdx, AppClient->UserName, param, ok, costs, kind_.auditCommand));
+    return ok;
+}
+
+void TFM_RECEDESALE::CopyFromBill(int sourceIdx) {
+    Variant head;
+    const QString headSql =
+        QStringLiteral(" SELECT A.*, B.UNITNAME ProvideName, C.STMNAM STMName FROM DEIM_SALERECEDEMTB A INNER JOIN "
+                       "BEIM_TradeUnit B ON A.TRADEUNITIDX=B.IDX INNER JOIN DEIM_STM C ON A.STMIDX=C.IDX WHERE A.IDX = %1")
+            .arg(sourceIdx);
+    if (!QueryAccountSQL(headSql, head) || !head.packet() || head.packet()->rows.empty()) return;
+    ClientDataSet src;
+    src.setData(head);
+    CopyHeaderFields(src,
+                     {QStringLiteral("TRADEUNITIDX"), QStringLiteral("STMIDX"), QStringLiteral("INVOICEIDX"),
+                      QStringLiteral("INVOICENUMBER"), QStringLiteral("CHECKNUMBER"), QStringLiteral("GATHERINGTERM"),
+                      QStringLiteral("BANLANCEACCOUNTIDX"), QStringLiteral("BARGAINCODE"), QStringLiteral("DELIVERADDRESS"),
+                      QStringLiteral("BALANCECODE"), QStringLiteral("CONTACTTELNUMBER"), QStringLiteral("FAX"),
+                      QStringLiteral("FAVOURMONEY"), QStringLiteral("DepartID"), QStringLiteral("OperID"),
+                      QStringLiteral("REMARK"), QStringLiteral("ProvideName"), QStringLiteral("STMName")},
+                     {});
+    const QString linesSql =
+        QStringLiteral(" SELECT A.*, B.GoodName,B.GoodCode,B.GoodSpec,B.TiaoMa,B.CostCheckIDX CostID,B.ZiDingYi1,"
+                       "B.ZiDingYi2,B.ZiDingYi3,B.isMUnit FROM DEIM_SALERECEDESUB A INNER JOIN BEIM_GOODS     B ON A.GoodID "
+                       "= B.IDX WHERE A.MainTableIDX = %1 ORDER BY A.SNO")
+            .arg(sourceIdx);
+    Variant lines;
+    if (QueryAccountSQL(linesSql, lines)) {
+        const int first = CdsDetail.recordCount() + 1;
+        CopyLines(lines, false);
+        copyQuoteLinks(CdsDetail, first, lines, kind_.quoteLinkField, kind_.quoteNumberField);
+    }
+    UpdateTotals();
+    RefreshHeaderControls();
+    ShowBillState();
+}
+
+// ======================================================================== openers
+
+QWidget* ShowSaleOrder(bool openExisting, int billIdx) {
+    return OpenGoodsBill(15, openExisting, billIdx, [] { return new TFRM_SaleOrder; });
+}
+QWidget* CopySaleOrder(int sourceIdx) {
+    return CopyGoodsBill(15, sourceIdx, [] { return new TFRM_SaleOrder; });
+}
+QWidget* ShowStockOrder(bool openExisting, int billIdx) {
+    return OpenGoodsBill(1, openExisting, billIdx, [] { return new TFRM_STOCK_Order; });
+}
+QWidget* CopyStockOrder(int sourceIdx) {
+    return CopyGoodsBill(1, sourceIdx, [] { return new TFRM_STOCK_Order; });
+}
+QWidget* ShowReStock(bool openExisting, int billIdx) {
+    return OpenGoodsBill(10, openExisting, billIdx, [] { return new TFRM_ReStock; });
+}
+QWidget* CopyReStock(int sourceIdx) {
+    return CopyGoodsBill(10, sourceIdx, [] { return new TFRM_ReStock; });
+}
+QWidget* ShowRecedeSale(bool openExisting, int billIdx) {
+    return OpenGoodsBill(16, openExisting, billIdx, [] { return new TFM_RECEDESALE; });
+}
+QWidget* CopyRecedeSale(int sourceIdx) {
+    return CopyGoodsBill(16, sourceIdx, [] { return new TFM_RECEDESALE; });
+}
+
+}  // namespace belq::trading

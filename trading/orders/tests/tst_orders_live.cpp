@@ -1,0 +1,438 @@
+// Orders and returns against a real AppServer: the purchase order's quote of a sales-order line in
+// boxes of 12, open quantities lowered by a quoting purchase bill and raised by its reversal, order
+// stop preconditions, the returnable quantity cap of a purchase return with its 2-place amounts, the
+// sales return's cost rows (membership, cancel, the typed price stored as the line's cost), the sales
+// return's quote of a discounted sale, and a return line split over batches.
+#include "AppClient.h"
+#include "DBGrid.h"
+#include "DataSetModel.h"
+#include "LiveAppServer.h"
+#include "MsgBox.h"
+#include "Openers.h"
+#include "QueryServer.h"
+#include "TestAppClient.h"
+#include "bills/SaleBill.h"
+#include "bills/StockBill.h"
+#include "orders/OrderBills.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace belq;
+using namespace belq::trading;
+namespace mb = belq::msgbox;
+
+namespace {
+
+bool fixture(const QString& sql) { return test::ExecFixtureSQL(sql); }
+
+double scalar(const QString& sql) {
+    Variant data;
+    if (!QueryAccountSQL(sql, data) || !data.packet() || data.packet()->rows.empty()) return -1;
+    return data.packet()->rows.front().front().toDouble();
+}
+
+QStringList texts() {
+    QStringList out;
+    for (const mb::ShownBox& b : mb::script::shown()) out << b.text;
+    return out;
+}
+
+// Goods rows as the goods picker hands them back.
+DataPacket picked(const QList<int>& goods, double price, int costMethod = 10002) {
+    DataPacket p;
+    p.fields = {{QStringLiteral("GOODSIDX"), FieldType::Integer, 0}, {QStringLiteral("GOODCODE"), FieldType::String, 30},
+                {QStringLiteral("GOODNAME"), FieldType::String, 50},  {QStringLiteral("GOODUNIT"), FieldType::String, 10},
+                {QStringLiteral("COSTCHCKIDX"), FieldType::Integer, 0}, {QStringLiteral("UnitRate"), FieldType::Float, 0},
+                {QStringLiteral("UNITPRICE"), FieldType::Float, 0},   {QStringLiteral("AGIO"), FieldType::Float, 0}};
+    for (int g : goods)
+        p.rows.push_back({Variant(int32_t(g)), Variant(QStringLiteral("G%1").arg(g)), Variant(QStringLiteral("货%1").arg(g)),
+                          Variant(QStringLiteral("个")), Variant(int32_t(costMethod)), Variant(1.0), Variant(price), Variant(1.0)});
+    return p;
+}
+
+// The quote dialog answered by the server's own quotable lines of today (every line ticked).
+void quoteFromServer() {
+    sharedOpeners().quoteOrder = [](int partner, int warehouse, int kind, Variant& lines, QString& remark) {
+        Variant bills;
+        const QDateTime today(QDate::currentDate(), QTime(0, 0));
+        QVERIFY(FetchQuotableBills(partner, warehouse, kind, today, today, bills, lines));
+        remark = QStringLiteral("引用的备注");
+    };
+}
+
+void setNumber(TGoodsBillForm* w, int row, double q) {
+    auto* model = static_cast<DataSetModel*>(w->GrdDetail->model());
+    QVERIFY(model->setData(model->index(row, model->columnOfField(QStringLiteral("numbill"))), q, Qt::EditRole));
+}
+
+// Partner 911, warehouse 912 (when the bill has one), department and operator, and the picked goods.
+void writeBill(TGoodsBillForm* w, const QList<int>& goods, double price) {
+    sharedOpeners().selectTradeUnit = [](int& idx, QString& name) {
+        idx = 911;
+        name = QStringLiteral("往来九一一");
+        return true;
+    };
+    sharedOpeners().selectWarehouse = [](int& idx, QString& name) {
+        idx = 912;
+        name = QStringLiteral("九一二仓");
+        return true;
+    };
+    sharedOpeners().findGoods = [goods, price](Variant& out) { out = Variant(picked(goods, price)); };
+    w->findChild<QToolButton*>(QStringLiteral("btnProvideName"))->click();
+    if (auto* b = w->findChild<QToolButton*>(QStringLiteral("btnSTMNAME"))) b->click();
+    w->SetHeaderValue(QStringLiteral("DepartID"), Variant(int32_t(1)));
+    w->SetHeaderValue(QStringLiteral("OperID"), Variant(int32_t(2)));
+    w->AddPickedGoods();
+}
+
+double line(TGoodsBillForm* w, const char* field) { return w->CdsDetail.fieldByName(QString::fromLatin1(field)).asFloat(); }
+
+}  // namespace
+
+class TestOrdersLive : public QObject {
+    Q_OBJECT
+    test::LiveAppServer server_{{.exportPort = true}};
+
+private slots:
+    void initTestCase() {
+        if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
+        const QString failed = test::startDemoClient(server_);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        AppClient->BooksOpened = true;
+        AppClient->OpenDate = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+        AppClient->BillStyle = 1;   // the discount style shows the AGIO column
+        mb::script::begin();
+        QVERIFY(fixture(QStringLiteral(
+            "INSERT INTO BEIM_TRADEUNIT (IDX, UnitCode, UnitName, STOPUSE) VALUES (911, 'K911', N'往来九一一', 0)")));
+        QVERIFY(fixture(QStringLiteral("INSERT INTO DEIM_STM (IDX, STMCOD, STMNAM) VALUES (912, 'C912', N'九一二仓')")));
+        QVERIFY(fixture(QStringLiteral(
+            "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, COSTCHECKIDX, GoodUnit, UnitRate, isMUnit) VALUES "
+            "(913, 'G913', N'货913', 0, 10002, N'个', 1, 0), (915, 'G915', N'货915', 0, 10002, N'个', 1, 0)")));
+        // An audited sales order of 5 boxes of 12 at 1.8 a piece after a 0.9 discount.
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        QVERIFY(fixture(QStringLiteral(
+            "INSERT INTO DEIM_SALEORDERMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, TRADEUNITIDX, AUDIT, ISCANCLE, ishongchong, ISSTOP, REMARK) "
+            "VALUES (921, 'XSDD-T-1', '%1', 15, 911, 1, 0, 0, 0, N'订单备注')").arg(today)));
+        QVERIFY(fixture(QStringLiteral(
+            "INSERT INTO DEIM_SALEORDERSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodName, GoodUnit, unitrate, numbill, NUMBER, "
+            "beunitpricebill, AGIO, UNITPRICEBILL, UNITPRICE, LEAVENUMbill, LEAVENUM, CostID) VALUES "
+            "(9211, 921, 1, 913, N'货913', N'箱', 12, 5, 60, 24, 0.9, 21.6, 1.8, 5, 5, 10002)")));
+    }
+    void cleanupTestCase() {
+        mb::script::end();
+        if (AppClient) test::stopDemoClient(server_);
+    }
+    void init() { mb::script::clearShown(); }
+
+    // The quote packet holds the open quantity in the order's own unit: 5 boxes, 60 pieces.
+    void purchaseOrderQuotesSalesOrderInBoxes() {
+        quoteFromServer();
+        std::unique_ptr<QWidget> w(ShowStockOrder(false, -1));
+        auto* order = qobject_cast<TFRM_STOCK_Order*>(w.get());
+        QVERIFY(order);
+        writeBill(order, {}, 0);
+        order->SetHeaderValue(QStringLiteral("REMARK"), Variant(QStringLiteral("自己的")));
+        // A cancelled quote keeps the remark.
+        sharedOpeners().quoteOrder = [](int, int, int, Variant& lines, QString& remark) {
+            lines = Variant();
+            remark = QStringLiteral("别的");
+        };
+        order->QuoteBills();
+        QCOMPARE(order->CdsMain.fieldByName(QStringLiteral("REMARK")).asString(), QStringLiteral("自己的"));
+        quoteFromServer();
+        QVERIFY(order->AgioColumnVisible());
+        order->QuoteBills();
+        QCOMPARE(order->CdsDetail.recordCount(), 1);
+        order->CdsDetail.first();
+        QCOMPARE(order->CdsDetail.fieldByName(QStringLiteral("SaleSubID")).asInteger(), 9211);
+        QCOMPARE(line(order, "beunitpricebill"), 24.0);
+        QCOMPARE(line(order, "UNITPRICEBILL"), 21.6);
+        QCOMPARE(line(order, "UNITPRICE"), 1.8);
+        QCOMPARE(line(order, "numbill"), 5.0);
+        QCOMPARE(line(order, "NUMBER"), 60.0);
+        QCOMPARE(line(order, "BEAGIOMONEY"), 120.0);
+        QCOMPARE(line(order, "SUMMONEY"), 108.0);
+        QCOMPARE(order->CdsMain.fieldByName(QStringLiteral("REMARK")).asString(), QStringLiteral("引用的备注"));
+        // Saved and audited: the order opens LEAVENUMbill 5 and LEAVENUM 60 (pieces).
+        QVERIFY(order->SaveBill());
+        QVERIFY(order->AuditBill());
+        const int idx = order->CurrentBillIdx();
+        QCOMPARE(scalar(QStringLiteral("SELECT LEAVENUMbill FROM DEIM_STOCKORDERSUB WHERE MAINTABLEIDX = %1").arg(idx)), 5.0);
+        QCOMPARE(scalar(QStringLiteral("SELECT LEAVENUM FROM DEIM_STOCKORDERSUB WHERE MAINTABLEIDX = %1").arg(idx)), 60.0);
+        // Quoted again by kind 1 the order offers its 5 boxes, not 60.
+        Variant bills, lines;
+        const QDateTime today(QDate::currentDate(), QTime(0, 0));
+        QVERIFY(FetchQuotableBills(911, 0, 1, today, today, bills, lines));
+        ClientDataSet l;
+        l.setData(lines);
+        QVERIFY(l.locate(QStringLiteral("MAINTABLEIDX"), Variant(int32_t(idx))));
+        QCOMPARE(l.fieldByName(QStringLiteral("LEAVENUM")).asFloat(), 5.0);
+    }
+
+    void orderStopPreconditions() {
+        std::unique_ptr<QWidget> w(ShowSaleOrder(false, -1));
+        auto* order = qobject_cast<TFRM_SaleOrder*>(w.get());
+        QVERIFY(order);
+        writeBill(order, {913}, 3);
+        // Unsaved, then saved but not audited.
+        QVERIFY(!order->StopOrder());
+        QCOMPARE(mb::script::last().text, QStringLiteral("请先保存单据！"));
+        QVERIFY(order->SaveBill());
+        QVERIFY(!order->actStop->isEnabled());
+        QVERIFY(!order->StopOrder());
+        QCOMPARE(mb::script::last().text, QStringLiteral("单据没审核，不能中止！"));
+        // The server refuses an unaudited stop as well.
+        bool ok = true;
+        Variant param(int32_t(AppClient->AccountIdx)), error;
+        try {
+            AppClientIntf->UDeltaData(order->CurrentBillIdx(), AppClient->UserName, param, ok, error,
+                                      QStringLiteral("USALEUpdateOrderStop"));
+        } catch (...) {
+            ok = false;
+        }
+        QVERIFY(!ok);
+        order->AuditAction();
+        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY(order->actStop->isEnabled());
+        QVERIFY(order->StopOrder());
+        QCOMPARE(mb::script::last().text, QStringLiteral("订单中止成功!"));
+        QCOMPARE(order->lblState->text(), QStringLiteral("已审核(已终止)"));
+        QVERIFY(!order->btnSave->isEnabled());
+        QVERIFY(!order->acts.actUnAuditData->isEnabled());
+        QVERIFY(!order->actStop->isEnabled());
+        // A stopped order offers nothing to quote.
+        Variant bills, lines;
+        const QDateTime today(QDate::currentDate(), QTime(0, 0));
+        QVERIFY(FetchQuotableBills(911, 0, 101, today, today, bills, lines));
+        ClientDataSet l;
+        l.setData(lines);
+        QVERIFY(!l.locate(QStringLiteral("MAINTABLEIDX"), Variant(int32_t(order->CurrentBillIdx()))));
+    }
+
+    // A purchase order of 10, a purchase bill quoting 4 of it, the bill reversed; then a purchase
+    // return drawing on that bill's line.
+    void openQuantitiesAndReturnCap() {
+        quoteFromServer();
+        std::unique_ptr<QWidget> ow(ShowStockOrder(false, -1));
+        auto* order = qobject_cast<TFRM_STOCK_Order*>(ow.get());
+        writeBill(order, {913}, 2);
+        setNumber(order, 0, 10);
+        QVERIFY(order->SaveBill());
+        QVERIFY(order->AuditBill());
+        const int orderIdx = order->CurrentBillIdx();
+        const QString open = QStringLiteral("SELECT LEAVENUMbill FROM DEIM_STOCKORDERSUB WHERE MAINTABLEIDX = %1").arg(orderIdx);
+        QCOMPARE(scalar(open), 10.0);
+
+        std::unique_ptr<QWidget> pw(ShowStock(false, -1));
+        auto* purchase = qobject_cast<TFRM_STOCK*>(pw.get());
+        writeBill(purchase, {}, 0);
+        sharedOpeners().quoteOrder = [orderIdx](int partner, int, int kind, Variant& lines, QString& remark) {
+            Variant bills;
+            const QDateTime today(QDate::currentDate(), QTime(0, 0));
+            QVERIFY(FetchQuotableBills(partner, 0, kind, today, today, bills, lines));
+            // Only this test's order.
+            DataPacket p = *lines.packet();
+            const int fm = p.fieldIndex(QStringLiteral("MAINTABLEIDX"));
+            std::erase_if(p.rows, [&](const VariantList& r) { return r[size_t(fm)].toInt() != orderIdx; });
+            lines = Variant(std::move(p));
+            remark.clear();
+        };
+        purchase->QuoteBills();
+        QCOMPARE(purchase->CdsDetail.recordCount(), 1);
+        QCOMPARE(line(purchase, "numbill"), 10.0);
+        setNumber(purchase, 0, 4);
+        QVERIFY(purchase->SaveBill());
+        purchase->AuditAction();
+        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QCOMPARE(scalar(open), 6.0);
+        purchase->ReversalAction();
+        QVERIFY2(texts().contains(QStringLiteral("红冲成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QCOMPARE(scalar(open), 10.0);
+
+        // A fresh purchase bill of 5 at 3.333, then returns against its line.
+        mb::script::clearShown();
+        std::unique_ptr<QWidget> bw(ShowStock(false, -1));
+        auto* bill = qobject_cast<TFRM_STOCK*>(bw.get());
+        writeBill(bill, {913}, 3.333);
+        setNumber(bill, 0, 5);
+        QVERIFY(bill->SaveBill());
+        bill->AuditAction();
+        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        const int billIdx = bill->CurrentBillIdx();
+        const QString returnable = QStringLiteral("SELECT LEAVENUMbill FROM DEIM_STOCKSUB WHERE MAINTABLEIDX = %1").arg(billIdx);
+        QCOMPARE(scalar(returnable), 5.0);
+
+        auto returnOf = [&](double q) {
+            auto* r = qobject_cast<TFRM_ReStock*>(ShowReStock(false, -1));
+            writeBill(r, {}, 0);
+            sharedOpeners().quoteOrder = [billIdx](int partner, int warehouse, int kind, Variant& lines, QString& remark) {
+                Variant bills;
+                const QDateTime today(QDate::currentDate(), QTime(0, 0));
+                QVERIFY(FetchQuotableBills(partner, warehouse, kind, today, today, bills, lines));
+                DataPacket p = *lines.packet();
+                const int fm = p.fieldIndex(QStringLiteral("MAINTABLEIDX"));
+                std::erase_if(p.rows, [&](const VariantList& row) { return row[size_t(fm)].toInt() != billIdx; });
+                lines = Variant(std::move(p));
+                remark = QStringLiteral("不抄");
+            };
+            r->SetHeaderValue(QStringLiteral("REMARK"), Variant(QStringLiteral("退货")));
+            r->QuoteBills();
+            if (r->CdsDetail.recordCount() == 1) setNumber(r, 0, q);
+            return r;
+        };
+        // 7 of 5: the window warns at the save, the server refuses the audit.
+        std::unique_ptr<TFRM_ReStock> over(returnOf(7));
+        QCOMPARE(over->CdsDetail.recordCount(), 1);
+        QCOMPARE(over->CdsMain.fieldByName(QStringLiteral("REMARK")).asString(), QStringLiteral("退货"));
+        QCOMPARE(over->CdsDetail.fieldByName(QStringLiteral("STOCKSUBIDX")).asInteger(),
+                 int(scalar(QStringLiteral("SELECT IDX FROM DEIM_STOCKSUB WHERE MAINTABLEIDX = %1").arg(billIdx))));
+        mb::script::clearShown();
+        QVERIFY(over->SaveBill());
+        QVERIFY2(texts().join(QLatin1Char('|')).contains(QStringLiteral("退货数量超过可退数量")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY(!over->AuditBill());
+        QCOMPARE(scalar(returnable), 5.0);
+        QCOMPARE(scalar(QStringLiteral("SELECT AUDIT FROM DEIM_RESTOCKMTB WHERE IDX = %1").arg(over->CurrentBillIdx())), 0.0);
+        // 3 of 5: amounts in two places (3 × 3.333 = 9.999 → 10.00), audited, 2 left.
+        std::unique_ptr<TFRM_ReStock> ok(returnOf(3));
+        QCOMPARE(line(ok.get(), "AFAGIOMOMEY"), 10.0);
+        QCOMPARE(line(ok.get(), "BEAGIOMOMEY"), 10.0);
+        QVERIFY(ok->SaveBill());
+        QVERIFY(ok->AuditBill());
+        QCOMPARE(scalar(returnable), 2.0);
+        // The same line again for 3: only 2 are left.
+        std::unique_ptr<TFRM_ReStock> again(returnOf(3));
+        QCOMPARE(line(again.get(), "numbill"), 3.0);
+        QVERIFY(again->SaveBill());
+        QVERIFY(!again->AuditBill());
+        // Reversing the audited return gives its 3 back.
+        QVERIFY(ok->LoadBill(0));
+        QVERIFY(ok->UnauditBill());
+        QCOMPARE(scalar(returnable), 5.0);
+    }
+
+    // Goods 913 has stock and cost in the warehouse, goods 915 none: only 915's line is asked for.
+    void salesReturnCostRows() {
+        std::unique_ptr<QWidget> w(ShowRecedeSale(false, -1));
+        auto* ret = qobject_cast<TFM_RECEDESALE*>(w.get());
+        QVERIFY(ret);
+        writeBill(ret, {913, 915}, 9);
+        QCOMPARE(ret->CdsDetail.recordCount(), 2);
+        QVERIFY(ret->SaveBill());
+        QVERIFY(ret->LoadBill(0));
+        QVERIFY(ret->CdsDetail.locate(QStringLiteral("GoodID"), Variant(int32_t(915))));
+        const int lineIdx = ret->CdsDetail.fieldByName(QStringLiteral("IDX")).asInteger();
+        QVERIFY(lineIdx > 0);
+        Variant asked;
+        TFM_RECEDESALE::costInput() = [&](Variant& packet) {
+            asked = packet;
+            return false;
+        };
+        mb::script::clearShown();
+        ret->AuditAction();
+        QVERIFY(asked.packet());
+        QCOMPARE(asked.packet()->rows.size(), size_t(1));
+        QCOMPARE(asked.packet()->rows.front()[0].toInt(), lineIdx);
+        QVERIFY(texts().contains(QStringLiteral("审核失败！")));
+        QCOMPARE(scalar(QStringLiteral("SELECT AUDIT FROM DEIM_SALERECEDEMTB WHERE IDX = %1").arg(ret->CurrentBillIdx())), 0.0);
+        // Confirmed with 7: stored as the line's cost.
+        TFM_RECEDESALE::costInput() = [](Variant& packet) {
+            DataPacket p = *packet.packet();
+            p.rows.front()[size_t(p.fieldIndex(QStringLiteral("price")))] = Variant(7.0);
+            packet = Variant(std::move(p));
+            return true;
+        };
+        mb::script::clearShown();
+        ret->AuditAction();
+        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QCOMPARE(scalar(QStringLiteral("SELECT CostPrice FROM DEIM_SALERECEDESUB WHERE IDX = %1").arg(lineIdx)), 7.0);
+        // An audited return offers neither the quote nor the cash return again.
+        QVERIFY(!ret->btnCash->isEnabled());
+        QVERIFY(!ret->btnQuote->isEnabled());
+    }
+
+    // A sale of 2 at 10 with a 0.8 discount, quoted by a sales return: the line's price before
+    // discount and its discount come back, the whole 2 is returnable once, and no more after that.
+    void salesReturnQuotesTheSale() {
+        std::unique_ptr<QWidget> sw(ShowSaleBill(false, -1));
+        auto* sale = qobject_cast<TFM_SALEBILL*>(sw.get());
+        writeBill(sale, {913}, 10);
+        setNumber(sale, 0, 2);
+        auto* model = static_cast<DataSetModel*>(sale->GrdDetail->model());
+        QVERIFY(model->setData(model->index(0, model->columnOfField(QStringLiteral("AGIO"))), 0.8, Qt::EditRole));
+        QVERIFY(sale->SaveBill());
+        mb::script::clearShown();
+        sale->AuditAction();
+        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        const int saleIdx = sale->CurrentBillIdx();
+        sharedOpeners().quoteOrder = [saleIdx](int partner, int warehouse, int kind, Variant& lines, QString& remark) {
+            QCOMPARE(warehouse, 0);
+            Variant bills;
+            const QDateTime today(QDate::currentDate(), QTime(0, 0));
+            QVERIFY(FetchQuotableBills(partner, warehouse, kind, today, today, bills, lines));
+            DataPacket p = *lines.packet();
+            const int fm = p.fieldIndex(QStringLiteral("MAINTABLEIDX"));
+            std::erase_if(p.rows, [&](const VariantList& row) { return row[size_t(fm)].toInt() != saleIdx; });
+            lines = Variant(std::move(p));
+            remark.clear();
+        };
+        auto quoted = [&] {
+            auto* r = qobject_cast<TFM_RECEDESALE*>(ShowRecedeSale(false, -1));
+            writeBill(r, {}, 0);
+            r->QuoteBills();
+            return r;
+        };
+        std::unique_ptr<TFM_RECEDESALE> ret(quoted());
+        QCOMPARE(ret->CdsDetail.recordCount(), 1);
+        QCOMPARE(line(ret.get(), "numbill"), 2.0);
+        QCOMPARE(line(ret.get(), "beunitpricebill"), 10.0);
+        QCOMPARE(line(ret.get(), "AGIO"), 0.8);
+        QCOMPARE(line(ret.get(), "UNITPRICEBILL"), 8.0);
+        QCOMPARE(line(ret.get(), "AFDISCOUNTMONEY"), 16.0);
+        QVERIFY(ret->SaveBill());
+        QVERIFY(ret->AuditBill());
+        const QString returnable = QStringLiteral("SELECT LEAVENUMbill FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(saleIdx);
+        QCOMPARE(scalar(returnable), 0.0);
+        // Nothing is offered any more.
+        std::unique_ptr<TFM_RECEDESALE> none(quoted());
+        QCOMPARE(none->CdsDetail.recordCount(), 0);
+    }
+
+    // A line of 4 split over two batches: each batch line starts at 1 with its own amount and stock.
+    void batchSplitRecomputesTheLines() {
+        std::unique_ptr<QWidget> w(ShowReStock(false, -1));
+        auto* ret = qobject_cast<TFRM_ReStock*>(w.get());
+        writeBill(ret, {}, 0);
+        sharedOpeners().findGoods = [](Variant& out) { out = Variant(picked({913}, 5, 10003)); };
+        ret->AddPickedGoods();
+        setNumber(ret, 0, 4);
+        QCOMPARE(line(ret, "AFAGIOMOMEY"), 20.0);
+        sharedOpeners().selectBatches = [](int, int, Variant& batches) {
+            DataPacket p;
+            p.fields = {{QStringLiteral("IDX"), FieldType::Integer, 0}, {QStringLiteral("BatchCode"), FieldType::String, 50},
+                        {QStringLiteral("USABLENUMBER"), FieldType::Float, 0}};
+            p.rows.push_back({Variant(int32_t(31)), Variant(QStringLiteral("P1")), Variant(6.0)});
+            p.rows.push_back({Variant(int32_t(32)), Variant(QStringLiteral("P2")), Variant(9.0)});
+            batches = Variant(std::move(p));
+            return true;
+        };
+        ret->CdsDetail.first();
+        ret->PickLineBatches();
+        QCOMPARE(ret->CdsDetail.recordCount(), 2);
+        const double stock[] = {5.0, 8.0};
+        int i = 0;
+        for (ret->CdsDetail.first(); !ret->CdsDetail.eof(); ret->CdsDetail.next(), ++i) {
+            QCOMPARE(line(ret, "numbill"), 1.0);
+            QCOMPARE(line(ret, "NUMBER"), 1.0);
+            QCOMPARE(line(ret, "AFAGIOMOMEY"), 5.0);
+            QCOMPARE(line(ret, "MORELESSNUM"), stock[i]);
+        }
+        QCOMPARE(ret->CdsMain.fieldByName(QStringLiteral("AFTERDISCMONEY")).asFloat(), 10.0);
+    }
+};
+
+QTEST_MAIN(TestOrdersLive)
+#include "tst_orders_live.moc"
