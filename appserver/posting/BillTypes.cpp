@@ -117,7 +117,7 @@ constexpr BillType kTypes[] = {
      E::In, C::LinePrice, M::None, 0, nullptr,
      kNoQuote, nullptr, true, true,
      "USTOGUpdateProductInStoAudit", "UDeltaData", "USTOGUpdateProductInStoUnAudit", "UDeltaDataAudit", nullptr, nullptr, "CPJC",
-     false, true},
+     false, nullptr, true},
     {11, "库存调价", "DEIM_STOADJUSTPRICEMTB", "DEIM_STOADJUSTPRICESUB",
      nullptr, false, nullptr, "STORAGEIDX",
      "GoodID", "NUMBER", "AFADJUSTPRICE", "SUMONEY", "BatchID", "Batch", nullptr,

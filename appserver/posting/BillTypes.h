@@ -168,11 +168,11 @@ struct BillType {
     const char* openFrom = nullptr;
     const char* prefix = nullptr;  // the bill number prefix
     bool shared = false;           // the header table holds several bill types (told apart by BILLTYPEIDX)
+    const MoneyBill* cash = nullptr;  // money bills: what their audit books
     // The bill also enters opening stock: while the books are not opened yet its audit needs neither
     // opened books nor a date on or after the opening date (it is the opening stock itself); once the
     // books are opened it is checked like every other bill. A closed month is refused either way.
     bool openingStock = false;
-    const MoneyBill* cash = nullptr;  // money bills: what their audit books
 };
 
 // Every bill type (the 16 goods bills, then the money bills); null for an unknown type.

@@ -16,9 +16,14 @@ namespace {
 const QString kDb = QStringLiteral("Quorvel_demo");
 
 bool execSql(Client& c, const QString& sql) {
-    const VariantList r = call(c.query, "ExecSQL", {Variant(kDb), Variant(sql), Variant(), Variant(false)});
-    if (!r[3].toBool()) qWarning("%s", qPrintable(r[2].toString()));
-    return r[3].toBool();
+    // Fixture rows go through the server's test hook: free SQL may not write these tables.
+    try {
+        call(c.main, "TestExecSQL", {Variant(sql)});
+        return true;
+    } catch (const std::exception& e) {
+        qWarning("%s", e.what());
+        return false;
+    }
 }
 Variant scalar(Client& c, const QString& sql) {
     const VariantList r = call(c.query, "QuerySQL", {Variant(kDb), Variant(sql), Variant(), Variant(false)});

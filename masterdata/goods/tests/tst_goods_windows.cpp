@@ -91,7 +91,7 @@ private slots:
         parentSort = scalar(QStringLiteral("select IDX from BEIM_GOODSORT where SortCode = '001'")).toInt();
         unitGe = scalar(QStringLiteral("select IDX from BEIM_UNIT where UNIT = '个'")).toInt();
         QVERIFY(leafSort > 0 && parentSort > 0 && unitGe > 0);
-        QVERIFY(ExecAccountSQL(QStringLiteral("insert into DEIM_STM (IDX, STMNAM) values (1, '一号库'), (2, '二号库')")));
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("insert into DEIM_STM (IDX, STMNAM) values (1, '一号库'), (2, '二号库')")));
     }
     void cleanupTestCase() {
         mb::script::end();
@@ -262,8 +262,8 @@ private slots:
             values += QStringLiteral("%1(%2, 'PG%3', '分页%3', 0, %4, 10002)").arg(i ? "," : "").arg(5000 + i).arg(i, 3, 10, QLatin1Char('0')).arg(leafSort);
             units += QStringLiteral("%1(%2, %3, 1, 1)").arg(i ? "," : "").arg(5000 + i).arg(unitGe);
         }
-        QVERIFY(ExecAccountSQL(QStringLiteral("insert into BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, SORTIDX, COSTCHECKIDX) values ") + values));
-        QVERIFY(ExecAccountSQL(QStringLiteral("insert into BEIM_GOODSUB (MAINTABLEIDX, UNITIDX, BASICUNIT, UNITRATE) values ") + units));
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("insert into BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, SORTIDX, COSTCHECKIDX) values ") + values));
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("insert into BEIM_GOODSUB (MAINTABLEIDX, UNITIDX, BASICUNIT, UNITRATE) values ") + units));
         ResetFindGoodsParams();
         AppClient->TableFlag = -1;
         TFRM_FINDGOODS f;
@@ -306,7 +306,7 @@ private slots:
     }
 
     void selectAllStopsAtAGoodsWithoutUnit() {
-        QVERIFY(ExecAccountSQL(QStringLiteral("insert into BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, SORTIDX, COSTCHECKIDX) values "
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("insert into BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, SORTIDX, COSTCHECKIDX) values "
                                               "(6001, 'NOUNIT1', '有单位一', 0, %1, 10002), (6002, 'NOUNIT2', '无单位', 0, %1, 10002), "
                                               "(6003, 'NOUNIT3', '有单位三', 0, %1, 10002); "
                                               "insert into BEIM_GOODSUB (MAINTABLEIDX, UNITIDX, BASICUNIT, UNITRATE) values (6001, %2, 1, 1), (6003, %2, 1, 1)")
@@ -389,7 +389,7 @@ private slots:
 
         // Used on a bill line: refused, units kept. Unused: gone with its units.
         const int used = scalar(QStringLiteral("select IDX from BEIM_GOODS where GOODCODE = 'RY0001'")).toInt();
-        QVERIFY(ExecAccountSQL(QStringLiteral("insert into DEIM_STOCKSUB (MAINTABLEIDX, GoodID) values (1, %1)").arg(used)));
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("insert into DEIM_STOCKSUB (MAINTABLEIDX, GoodID) values (1, %1)").arg(used)));
         mb::script::clearShown();
         QVERIFY(!list->DeleteItem());
         QCOMPARE(scalar(QStringLiteral("select count(*) from BEIM_GOODSUB where MAINTABLEIDX = %1").arg(used)).toInt(), 2);

@@ -29,7 +29,7 @@ namespace mb = belq::msgbox;
 
 namespace {
 
-bool exec(const QString& sql) { return ExecAccountSQL(sql); }
+bool exec(const QString& sql) { return test::ExecFixtureSQL(sql); }
 int scalar(const QString& sql) {
     Variant d;
     if (!QueryAccountSQL(sql, d) || !d.packet() || d.packet()->rows.empty()) return -1;
@@ -276,8 +276,8 @@ private slots:
         const QString today = QDate::currentDate().toString(Qt::ISODate);
         QVERIFY(exec(QStringLiteral("insert into DEIM_SALEORDERMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, TRADEUNITIDX, AUDIT, ISCANCLE, REMARK) values "
                                     "(941, 'XD-1', '%1', 15, 7, 1, 0, '甲单'), (942, 'XD-2', '%1', 15, 7, 1, 0, '乙单')").arg(today)));
-        QVERIFY(exec(QStringLiteral("insert into DEIM_SALEORDERSUB (IDX, MAINTABLEIDX, SNO, GoodID, NUMBER, LEAVENUM) values "
-                                    "(9411, 941, 1, 1, 5, 5), (9412, 941, 2, 2, 4, 1), (9421, 942, 1, 1, 3, 3)")));
+        QVERIFY(exec(QStringLiteral("insert into DEIM_SALEORDERSUB (IDX, MAINTABLEIDX, SNO, GoodID, NUMBER, LEAVENUM, numbill, LEAVENUMbill) values "
+                                    "(9411, 941, 1, 1, 5, 5, 5, 5), (9412, 941, 2, 2, 4, 1, 4, 1), (9421, 942, 1, 1, 3, 3, 3, 3)")));
         QuotedOrderRemark = QStringLiteral("旧");
         whenShown<TListPicker>([](TListPicker* p) {
             auto* q = p;

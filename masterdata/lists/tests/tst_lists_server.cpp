@@ -16,9 +16,14 @@ namespace {
 const QString kDb = QStringLiteral("Quorvel_demo");
 
 bool execSql(Client& c, const QString& sql) {
-    const VariantList r = call(c.query, "ExecSQL", {Variant(kDb), Variant(sql), Variant(), Variant(false)});
-    if (!r[3].toBool()) qWarning("%s", qPrintable(r[2].toString()));
-    return r[3].toBool();
+    // Fixture rows go through the server's test hook: free SQL may not write these tables.
+    try {
+        call(c.main, "TestExecSQL", {Variant(sql)});
+        return true;
+    } catch (const std::exception& e) {
+        qWarning("%s", e.what());
+        return false;
+    }
 }
 QVariant scalar(Client& c, const QString& sql) {
     const VariantList r = call(c.query, "QuerySQL", {Variant(kDb), Variant(sql), Variant(), Variant(false)});
@@ -181,8 +186,8 @@ private slots:
         auto [ok, text] = update(me, "UBSCEUpdateUserStm", delta(ChangeKind::Insert, {}, link));
         QVERIFY(!ok);
         QVERIFY2(text.contains(QStringLiteral("系统用户")), qPrintable(text));
-        // Without any link (and without an "all" flag in the user records) nothing is narrowed.
-        QVERIFY(column(readList(me, "QBSCEGetStorInfByUsr"), "STMNAM").size() > 1);
+        // Without any link and without the "all warehouses" flag the clerk sees no warehouse.
+        QVERIFY(column(readList(me, "QBSCEGetStorInfByUsr"), "STMNAM").isEmpty());
         QVERIFY(update(admin, "UBSCEUpdateUserStm", delta(ChangeKind::Insert, {}, link)).first);
         std::tie(ok, text) = update(admin, "UBSCEUpdateUserStm", delta(ChangeKind::Insert, {}, link));
         QVERIFY(!ok && text.contains(QStringLiteral("重复键")));
@@ -236,8 +241,8 @@ private slots:
         QVERIFY(execSql(c, QStringLiteral("insert into DEIM_STOCKORDERMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, PRIVIDERIDX, AUDIT, ISCANCLE, REMARK) values "
                                           "(701, 'CD-1', '%1', 1, 5, 1, 0, '第一单'), (702, 'CD-2', '%1', 1, 5, 1, 0, '第二单'), (703, 'CD-3', '%1', 1, 5, 0, 0, ''), "
                                           "(704, 'CD-4', '%1', 1, 6, 1, 0, '')").arg(today)));
-        QVERIFY(execSql(c, QStringLiteral("insert into DEIM_STOCKORDERSUB (IDX, MAINTABLEIDX, SNO, GoodID, NUMBER, LEAVENUM) values "
-                                          "(7011, 701, 1, 1, 10, 4), (7012, 701, 2, 2, 5, 0), (7021, 702, 1, 1, 8, 8), (7031, 703, 1, 1, 3, 3), (7041, 704, 1, 1, 2, 2)")));
+        QVERIFY(execSql(c, QStringLiteral("insert into DEIM_STOCKORDERSUB (IDX, MAINTABLEIDX, SNO, GoodID, NUMBER, LEAVENUM, numbill, LEAVENUMbill) values "
+                                          "(7011, 701, 1, 1, 10, 4, 10, 4), (7012, 701, 2, 2, 5, 0, 5, 0), (7021, 702, 1, 1, 8, 8, 8, 8), (7031, 703, 1, 1, 3, 3, 3, 3), (7041, 704, 1, 1, 2, 2, 2, 2)")));
         auto quote = [&](int partner, int warehouse, int kind, Variant bills = Variant(int32_t(0))) {
             const VariantList r = call(c.query, "GetBillGood", {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(1)), Variant(int32_t(partner)), Variant(int32_t(warehouse)),
                                                                  Variant(int32_t(kind)), Variant(QDate::currentDate()), Variant(QDate::currentDate()), bills,

@@ -270,7 +270,7 @@ private slots:
     void listRefusesRemovalOfAUsedPartner() {
         if (!live_) QSKIP("AppServer is not built");
         const int used = value(QStringLiteral("SELECT IDX FROM BEIM_TRADEUNIT WHERE UNITCODE = 'KH002'")).toInt();
-        QVERIFY(ExecAccountSQL(QStringLiteral("INSERT INTO DEIM_SALEBILLMTB (IDX, BILLNUMBER, TRADEUNITIDX) VALUES (7001, 'XS7001', %1)").arg(used)));
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_SALEBILLMTB (IDX, BILLNUMBER, TRADEUNITIDX) VALUES (7001, 'XS7001', %1)").arg(used)));
         IFormInformation* form = mainwin::CreateFormByClass(QStringLiteral("TFRM_TRADUNIT"));
         auto* list = dynamic_cast<TFRM_Sxjg*>(form);
         QVERIFY(list);
@@ -280,7 +280,7 @@ private slots:
         auto* model = list->findChild<QAbstractItemView*>(QStringLiteral("dbgrdMain"))->model();
         QCOMPARE(model->rowCount(), 1);
         // A stopped partner stays hidden while the search text changes, unless stopped ones are shown.
-        QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE BEIM_TRADEUNIT SET STOPUSE = 1 WHERE UNITCODE = 'KH005'")));
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("UPDATE BEIM_TRADEUNIT SET STOPUSE = 1 WHERE UNITCODE = 'KH005'")));
         list->RefreshItems();
         search->setText(QStringLiteral("KH00"));
         const int shown = model->rowCount();
