@@ -3,19 +3,10 @@
 // a new bill with a proposed number of its prefix.
 //
 // BELQ_MONEY_SCREENSHOT=<folder> also saves a picture of each window.
-#include "AccountChooser.h"
-#include "AppClient.h"
-#include "CloudLogin.h"
-#include "Dispatcher.h"
 #include "LiveAppServer.h"
-#include "LoginHooks.h"
-#include "LoginPictures.h"
+#include "LoginRoad.h"
 #include "MainForm.h"
 #include "MsgBox.h"
-#include "Reconnect.h"
-#include "Startup.h"
-#include "StartupNotices.h"
-#include "UserLogin.h"
 #include "MoneyRegister.h"
 #include "bills/MoneyBillForm.h"
 
@@ -45,67 +36,21 @@ private slots:
 
     void menusReachTheMoneyBills() {
         money::Register();
-        InstallLoginHooks();
-        startupHooks().createMainWindows = CreateMainWindows;
-        mainFormServices().showDateReminder = [](const QString& text) { ShowDateReminder(MainForm, text); };
-        mainFormServices().showFirstStepsTip = [] { ShowFirstStepsTip(); };
-        mainFormServices().showReconnect = [] { return ShowReconnect(); };
 
         QStringList seen, boxes;
         QMap<QString, QString> numbers;
-        bool done = false;
-        QTimer driver;
-        driver.setInterval(100);
-        connect(&driver, &QTimer::timeout, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (!w->isVisible()) continue;
-                if (auto* box = qobject_cast<QMessageBox*>(w)) {
-                    boxes << box->text();
-                    box->defaultButton() ? box->defaultButton()->click() : box->buttons().value(0)->click();
-                } else if (auto* login = qobject_cast<TFRM_CloudLogin*>(w)) {
-                    if (seen.contains(QStringLiteral("company"))) continue;
-                    seen << QStringLiteral("company");
-                    login->RzEdit_User->setText(QStringLiteral("demo"));
-                    login->RzEdit_Pass->setText(QStringLiteral("demo"));
-                    login->RzEdit_Info->setText(login->CaptchaCode);
-                    QMetaObject::invokeMethod(login, [login] { emit login->img9->clicked(); }, Qt::QueuedConnection);
-                } else if (auto* chooser = qobject_cast<TFRM_AccountMsg*>(w)) {
-                    if (!seen.contains(QStringLiteral("account set"))) seen << QStringLiteral("account set");
-                    QMetaObject::invokeMethod(chooser, [chooser] { emit chooser->btnSelect->clicked(); },
-                                              Qt::QueuedConnection);
-                } else if (auto* userLogin = qobject_cast<TFormLogin*>(w)) {
-                    if (!seen.contains(QStringLiteral("user"))) seen << QStringLiteral("user");
-                    userLogin->UserCMB->setEditText(QStringLiteral("admin"));
-                    userLogin->edtPassword->clear();
-                    QMetaObject::invokeMethod(userLogin, [userLogin] { emit userLogin->btnOk->clicked(); },
-                                              Qt::QueuedConnection);
-                } else if (qobject_cast<TFRM_TimeTishi*>(w) || qobject_cast<TFRM_JIBEN1*>(w)) {
-                    seen << QString::fromLatin1(w->metaObject()->className());
-                    w->close();
-                } else if (auto* main = qobject_cast<TMainForm*>(w)) {
-                    if (done || main->MQSTATU()->text().isEmpty() || main->tmr2()->isActive()) continue;
-                    done = true;
-                    const QString dir = qEnvironmentVariable("BELQ_MONEY_SCREENSHOT");
-                    for (const char* act : {"act602", "act603", "act604", "act605", "act606", "act738", "act739", "act740", "act741", "act742", "act743"}) {
-                        main->action(QString::fromLatin1(act))->trigger();
-                        for (QWidget* t : QApplication::allWidgets()) {
-                            auto* bill = qobject_cast<money::TMoneyBillForm*>(t);
-                            if (bill && bill->isVisible()) numbers.insert(QString::fromLatin1(bill->kind().prefix), bill->lblNumber->text());
-                        }
-                        if (!dir.isEmpty())
-                            main->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(act) + QStringLiteral(".png"));
-                    }
-                    msgbox::script::begin();
-                    msgbox::script::queue(msgbox::Yes);   // "你真的要退出本系统吗？"
-                    main->close();
-                    msgbox::script::end();
+        const int rc = test::RunLoginRoad([&](TMainForm* main) {
+            const QString dir = qEnvironmentVariable("BELQ_MONEY_SCREENSHOT");
+            for (const char* act : {"act602", "act603", "act604", "act605", "act606", "act738", "act739", "act740", "act741", "act742", "act743"}) {
+                main->action(QString::fromLatin1(act))->trigger();
+                for (QWidget* t : QApplication::allWidgets()) {
+                    auto* bill = qobject_cast<money::TMoneyBillForm*>(t);
+                    if (bill && bill->isVisible()) numbers.insert(QString::fromLatin1(bill->kind().prefix), bill->lblNumber->text());
                 }
+                if (!dir.isEmpty())
+                    main->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(act) + QStringLiteral(".png"));
             }
-        });
-        QTimer::singleShot(90000, [] { QApplication::exit(3); });
-        driver.start();
-        const int rc = RunClient(*qApp);
-        driver.stop();
+        }, &seen, &boxes);
         qInfo() << "dialogs" << seen << "boxes" << boxes << "bills" << numbers;
         QCOMPARE(rc, 0);
         QVERIFY(seen.contains(QStringLiteral("user")));

@@ -1,0 +1,100 @@
+// The whole road of a user in the running client, for live GUI tests: the company log-in (demo/demo
+// and the captcha), the account set, the user log-in (admin, empty password), the start-up notices,
+// then the main window once it is ready. Message boxes on the way are answered with their default
+// button. The test's own steps run once on the ready main window; then the window is closed, its
+// "really quit" box answered with Yes.
+#pragma once
+
+#include "AccountChooser.h"
+#include "AppClient.h"
+#include "CloudLogin.h"
+#include "Dispatcher.h"
+#include "LoginHooks.h"
+#include "LoginPictures.h"
+#include "MainForm.h"
+#include "MsgBox.h"
+#include "Reconnect.h"
+#include "Startup.h"
+#include "StartupNotices.h"
+#include "UserLogin.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+namespace belq::test {
+
+// Sets up the client's log-in hooks, runs the client and drives it down the road; `onMainWindow` is
+// called once on the ready main window. `seen` collects the dialogs passed ("company", "account set",
+// "user" and the class names of the notices closed), `boxes` the texts of the message boxes answered.
+// Returns the client's exit code: 0 after a normal close, 3 when the road took longer than timeoutMs.
+inline int RunLoginRoad(const std::function<void(mainwin::TMainForm*)>& onMainWindow, QStringList* seen = nullptr,
+                        QStringList* boxes = nullptr, int timeoutMs = 90000) {
+    using namespace belq::mainwin;
+    InstallLoginHooks();
+    startupHooks().createMainWindows = CreateMainWindows;
+    mainFormServices().showDateReminder = [](const QString& text) { ShowDateReminder(MainForm, text); };
+    mainFormServices().showFirstStepsTip = [] { ShowFirstStepsTip(); };
+    mainFormServices().showReconnect = [] { return ShowReconnect(); };
+
+    QStringList seenHere, boxesHere;
+    QStringList& passed = seen ? *seen : seenHere;
+    QStringList& answered = boxes ? *boxes : boxesHere;
+    bool done = false;
+    QTimer driver;
+    driver.setInterval(100);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible()) continue;
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                answered << box->text();
+                box->defaultButton() ? box->defaultButton()->click() : box->buttons().value(0)->click();
+            } else if (auto* login = qobject_cast<TFRM_CloudLogin*>(w)) {
+                if (passed.contains(QStringLiteral("company"))) continue;
+                passed << QStringLiteral("company");
+                login->RzEdit_User->setText(QStringLiteral("demo"));
+                login->RzEdit_Pass->setText(QStringLiteral("demo"));
+                login->RzEdit_Info->setText(login->CaptchaCode);
+                // Clicks are posted: a modal box opened by the click must not stall this driver.
+                QMetaObject::invokeMethod(login, [login] { emit login->img9->clicked(); }, Qt::QueuedConnection);
+            } else if (auto* chooser = qobject_cast<TFRM_AccountMsg*>(w)) {
+                if (!passed.contains(QStringLiteral("account set"))) passed << QStringLiteral("account set");
+                QMetaObject::invokeMethod(chooser, [chooser] { emit chooser->btnSelect->clicked(); },
+                                          Qt::QueuedConnection);
+            } else if (auto* userLogin = qobject_cast<TFormLogin*>(w)) {
+                if (!passed.contains(QStringLiteral("user"))) passed << QStringLiteral("user");
+                // The recent-user list may name other users: the code is typed.
+                userLogin->UserCMB->setEditText(QStringLiteral("admin"));
+                userLogin->edtPassword->clear();
+                QMetaObject::invokeMethod(userLogin, [userLogin] { emit userLogin->btnOk->clicked(); },
+                                          Qt::QueuedConnection);
+            } else if (qobject_cast<TFRM_TimeTishi*>(w) || qobject_cast<TFRM_JIBEN1*>(w)) {
+                passed << QString::fromLatin1(w->metaObject()->className());
+                w->close();
+            } else if (auto* main = qobject_cast<TMainForm*>(w)) {
+                // Shown (status texts written), and the start-up alert check has run.
+                if (done || main->MQSTATU()->text().isEmpty() || main->tmr2()->isActive()) continue;
+                done = true;
+                if (onMainWindow) onMainWindow(main);
+                msgbox::script::begin();
+                msgbox::script::queue(msgbox::Yes);   // "你真的要退出本系统吗？"
+                main->close();
+                msgbox::script::end();
+            }
+        }
+    });
+    QTimer::singleShot(timeoutMs, [] { QApplication::exit(3); });
+    driver.start();
+    const int rc = RunClient(*qApp);
+    driver.stop();
+    return rc;
+}
+
+}  // namespace belq::test
