@@ -643,11 +643,12 @@ void serveConnection(ServerContext& ctx, int fd) {
         const bool loggedIn = c.session->identity().hasCompany();
         const qint64 left = loggedIn ? c.session->lastActivity() + ctx.options.idleTimeoutMs - QDateTime::currentMSecsSinceEpoch()
                                      : ctx.options.loginTimeoutMs - sinceHello.elapsed();
-        if (left <= 0) {
+        // A call that arrived just as the limit ran out is served, not dropped with its connection.
+        if (left <= 0 && !waitReadable(c.fd, 0)) {
             logLine(QStringLiteral("connection %1 closed: %2").arg(c.peer, loggedIn ? QStringLiteral("idle") : QStringLiteral("no log-in in time")));
             break;
         }
-        rr = readFrame(c, left, loggedIn ? wire::kMaxFrame : ctx.options.maxHelloBytes, &payload);
+        rr = readFrame(c, qMax<qint64>(left, 0), loggedIn ? wire::kMaxFrame : ctx.options.maxHelloBytes, &payload);
         if (rr == ReadResult::Idle) continue;
         if (rr != ReadResult::Ok) {
             if (rr != ReadResult::Closed)
