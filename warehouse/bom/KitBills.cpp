@@ -3,6 +3,7 @@
 #include "Bom.h"
 
 #include "AppClient.h"
+#include "DBGrid.h"
 #include "AppClientIntf.h"
 #include "BillHelpers.h"
 #include "MsgBox.h"
@@ -382,6 +383,41 @@ void TKitBillForm::CopyFromBill(int sourceIdx) {
     CdsDetail.first();
     UpdateTotals();
     RefreshHeaderControls();
+}
+
+void TKitBillForm::SetupDetailGrid() {
+    TWarehouseBillForm::SetupDetailGrid();
+    // A layout stored for these bills keeps its columns; without one the grid shows the component
+    // columns, every one read-only but the quantity (and the disassembly's amounts, the user's split).
+    if (!GrdDetail->column(kNum)) {
+        const bool assembly = kitKind_ == kit::Kind::Assembly;
+        GrdDetail->clearColumns();
+        const auto add = [&](const char* field, const char16_t* title, int width, bool editable = false) {
+            DBGridColumn c;
+            c.fieldName = QString::fromLatin1(field);
+            c.title = S(title);
+            c.width = width;
+            c.readOnly = !editable;
+            GrdDetail->addColumn(c);
+        };
+        add("GOODCODE", u"货品编码", 90);
+        add("GOODNAME", u"货品名称", 140);
+        add("GoodSpec", u"规格", 90);
+        add("GOODUNIT", u"单位", 50);
+        add("NUM", u"数量", 70, true);
+        add("UPRICE", u"单价", 80, !assembly);
+        add("SUMMONEY", u"金额", 90, !assembly);
+        if (assembly) {
+            add("KUCUNNUM", u"出库数量", 70);
+            add("QUENUM", u"缺数量", 70);
+            add("SHENGNUM", u"剩余数量", 70);
+        }
+        add("BATCHCODE", u"批号", 80);
+    }
+    if (!priceFlag) {
+        GrdDetail->setColumnVisible(QStringLiteral("UPRICE"), false);
+        GrdDetail->setColumnVisible(QStringLiteral("SUMMONEY"), false);
+    }
 }
 
 QWidget* ShowKitBill(int billType, bool openExisting, int billIdx) {

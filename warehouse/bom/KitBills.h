@@ -41,6 +41,7 @@ public:
     void AddPickedGoods() override;
     void CopyFromBill(int sourceIdx) override;
     void AfterBillLoaded() override;
+    void SetupDetailGrid() override;
 
 private:
     QString goodsWarehouseField() const;   // the header's goods: STMIDX in both bills

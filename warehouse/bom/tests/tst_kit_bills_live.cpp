@@ -3,6 +3,8 @@
 // auditing (components out, the finished good in at their cost), the red reversal, the disassembly's
 // balance refusal and its posting back, and a new bill losing the closed-month flag.
 #include "AppClient.h"
+#include "DBGrid.h"
+#include "DataSetModel.h"
 #include "Dispatcher.h"
 #include "MsgBox.h"
 #include "Openers.h"
@@ -149,6 +151,19 @@ private slots:
         w->SetHeaderValue(QStringLiteral("NUM"), Variant(4.0));
         QCOMPARE(line(w.get(), 932, "NUM"), 6.0);
         QCOMPARE(line(w.get(), 932, "QUENUM"), 0.0);
+        QCOMPARE(head(w.get(), "SUMMONEY"), 23.0);
+
+        // Typing a part's quantity in the grid reprices that line and the finished good; the amount
+        // column takes no typing.
+        auto* model = static_cast<DataSetModel*>(w->GrdDetail->model());
+        QVERIFY(w->CdsDetail.locate(QStringLiteral("GOODIDX"), Variant(int32_t(933))));
+        const int row = w->CdsDetail.recNo() - 1;
+        QVERIFY(model->setData(model->index(row, model->columnOfField(QStringLiteral("NUM"))), 3.0, Qt::EditRole));
+        QCOMPARE(line(w.get(), 933, "SUMMONEY"), 12.0);
+        QCOMPARE(head(w.get(), "SUMMONEY"), 27.0);
+        QVERIFY(w->GrdDetail->column(QStringLiteral("SUMMONEY")).has_value());
+        QVERIFY(w->GrdDetail->column(QStringLiteral("SUMMONEY"))->readOnly);
+        QVERIFY(model->setData(model->index(row, model->columnOfField(QStringLiteral("NUM"))), 2.0, Qt::EditRole));
         QCOMPARE(head(w.get(), "SUMMONEY"), 23.0);
 
         QVERIFY(w->SaveBill());
