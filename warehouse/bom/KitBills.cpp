@@ -168,9 +168,9 @@ bool TKitBillForm::FillFromBom(int goodsIdx) {
     put(CdsMain, kNum, Variant(baseNum));
     if (kitKind_ == kit::Kind::Disassembly) {
         // The goods taken apart leave at their cost; the user may split it over the parts.
-        const double price = roundPrice(num(h, QStringLiteral("CostPrice")));
+        const double price = num(h, QStringLiteral("CostPrice"));
         put(CdsMain, QStringLiteral("UPRICE"), Variant(price));
-        put(CdsMain, QStringLiteral("SUMMONEY"), Variant(roundMoney(price * baseNum)));
+        put(CdsMain, QStringLiteral("SUMMONEY"), Variant(price * baseNum));
     }
     CdsMain.post();
     for (p.first(); !p.eof(); p.next()) appendPart(p, QStringLiteral("IDX"), num(p, kNum));
@@ -197,13 +197,15 @@ void TKitBillForm::recalcCurrentLine() {
 
 void TKitBillForm::RecalcDetailLine(const QString& field) {
     if (loading || !CdsDetail.active() || CdsDetail.isEmpty() || CdsDetail.readOnly()) return;
-    if (field.compare(kNum, Qt::CaseInsensitive) != 0 && field != QLatin1String("Number")) return;
+    const bool price = kitKind_ == kit::Kind::Disassembly && field.compare(QStringLiteral("UPRICE"), Qt::CaseInsensitive) == 0;
+    if (field.compare(kNum, Qt::CaseInsensitive) != 0 && field != QLatin1String("Number") && !price) return;
     recalcCurrentLine();
     CdsDetail.post();
 }
 
 void TKitBillForm::LineFieldEdited(const QString& field) {
-    if (field.compare(kNum, Qt::CaseInsensitive) == 0) RecalcDetailLine(kNum);
+    if (field.compare(kNum, Qt::CaseInsensitive) == 0 || field.compare(QStringLiteral("UPRICE"), Qt::CaseInsensitive) == 0)
+        RecalcDetailLine(field);
     UpdateTotals();
 }
 
@@ -221,8 +223,8 @@ void TKitBillForm::HeaderFieldChanged(const QString& field) {
         const kit::Rescale r = kit::rescale(baseNum, num(CdsMain, kNum), lines, kitKind_);
         CdsMain.edit();
         put(CdsMain, kNum, Variant(r.num));
-        if (kitKind_ == kit::Kind::Disassembly)
-            put(CdsMain, QStringLiteral("SUMMONEY"), Variant(roundMoney(r.num * num(CdsMain, QStringLiteral("UPRICE")))));
+        if (kitKind_ == kit::Kind::Disassembly && r.linesChanged)
+            put(CdsMain, QStringLiteral("SUMMONEY"), Variant(r.num * num(CdsMain, QStringLiteral("UPRICE"))));
         CdsMain.post();
         if (r.linesChanged) {
             loading = true;
@@ -241,6 +243,14 @@ void TKitBillForm::HeaderFieldChanged(const QString& field) {
             CdsDetail.first();
         }
         UpdateTotals();
+        return;
+    }
+    // The disassembly's amount taken apart follows its unit cost.
+    if (kitKind_ == kit::Kind::Disassembly && field.compare(QStringLiteral("UPRICE"), Qt::CaseInsensitive) == 0) {
+        CdsDetail.checkBrowseMode();
+        CdsMain.edit();
+        put(CdsMain, QStringLiteral("SUMMONEY"), Variant(num(CdsMain, kNum) * num(CdsMain, QStringLiteral("UPRICE"))));
+        CdsMain.post();
         return;
     }
     // A new outgoing warehouse of the assembly takes the lines with it.
@@ -388,7 +398,7 @@ void TKitBillForm::CopyFromBill(int sourceIdx) {
 void TKitBillForm::SetupDetailGrid() {
     TWarehouseBillForm::SetupDetailGrid();
     // A layout stored for these bills keeps its columns; without one the grid shows the component
-    // columns, every one read-only but the quantity (and the disassembly's amounts, the user's split).
+    // columns, every one read-only but the quantity (and the disassembly's unit costs, the user's split).
     if (!GrdDetail->column(kNum)) {
         const bool assembly = kitKind_ == kit::Kind::Assembly;
         GrdDetail->clearColumns();
@@ -406,7 +416,7 @@ void TKitBillForm::SetupDetailGrid() {
         add("GOODUNIT", u"单位", 50);
         add("NUM", u"数量", 70, true);
         add("UPRICE", u"单价", 80, !assembly);
-        add("SUMMONEY", u"金额", 90, !assembly);
+        add("SUMMONEY", u"金额", 90);
         if (assembly) {
             add("KUCUNNUM", u"出库数量", 70);
             add("QUENUM", u"缺数量", 70);

@@ -208,23 +208,25 @@ private slots:
         QCOMPARE(head(w.get(), "SUMMONEY"), 11.5);
         QCOMPARE(line(w.get(), 932, "SUMMONEY"), 7.5);
 
-        // The user moves a cent from one part to the other: still balanced. One cent off: refused.
-        QVERIFY(w->CdsDetail.locate(QStringLiteral("GOODIDX"), Variant(int32_t(933))));
-        w->CdsDetail.edit();
-        w->CdsDetail.fieldByName(QStringLiteral("SUMMONEY")).setValue(Variant(4.01));
-        w->CdsDetail.post();
+        // The user splits the cost by typing the parts' unit costs: a cent too much is refused, the
+        // cent taken from the other part balances again.
+        auto* model = static_cast<DataSetModel*>(w->GrdDetail->model());
+        const auto typePrice = [&](int goods, double price) {
+            QVERIFY(w->CdsDetail.locate(QStringLiteral("GOODIDX"), Variant(int32_t(goods))));
+            const int row = w->CdsDetail.recNo() - 1;
+            QVERIFY(model->setData(model->index(row, model->columnOfField(QStringLiteral("UPRICE"))), price, Qt::EditRole));
+        };
+        typePrice(933, 4.01);
+        QCOMPARE(line(w.get(), 933, "SUMMONEY"), 4.01);
         mb::script::clearShown();
         QVERIFY(!w->SaveBill());
         QVERIFY2(texts().contains(QStringLiteral("被拆金额和明细总额应该一致!")), qPrintable(texts().join(QLatin1Char('|'))));
-        QVERIFY(w->CdsDetail.locate(QStringLiteral("GOODIDX"), Variant(int32_t(932))));
-        w->CdsDetail.edit();
-        w->CdsDetail.fieldByName(QStringLiteral("SUMMONEY")).setValue(Variant(7.49));
-        w->CdsDetail.fieldByName(QStringLiteral("UPRICE")).setValue(Variant(7.49 / 3));
-        w->CdsDetail.post();
-        QVERIFY(w->CdsDetail.locate(QStringLiteral("GOODIDX"), Variant(int32_t(933))));
-        w->CdsDetail.edit();
-        w->CdsDetail.fieldByName(QStringLiteral("UPRICE")).setValue(Variant(4.01));
-        w->CdsDetail.post();
+        typePrice(932, 7.49 / 3);
+        // A new unit cost of the goods moves the amount taken apart.
+        w->SetHeaderValue(QStringLiteral("UPRICE"), Variant(6.0));
+        QCOMPARE(head(w.get(), "SUMMONEY"), 12.0);
+        w->SetHeaderValue(QStringLiteral("UPRICE"), Variant(5.75));
+        QCOMPARE(head(w.get(), "SUMMONEY"), 11.5);
         QVERIFY(w->SaveBill());
         mb::script::clearShown();
         w->AuditAction();
