@@ -7,6 +7,7 @@
 #include "AppClientIntf.h"
 #include "BillHelpers.h"
 #include "MsgBox.h"
+#include "Openers.h"
 #include "QueryServer.h"
 #include "Rights.h"
 #include "Rounding.h"
@@ -393,6 +394,26 @@ void TKitBillForm::CopyFromBill(int sourceIdx) {
     CdsDetail.first();
     UpdateTotals();
     RefreshHeaderControls();
+}
+
+// A batch-costed component takes one batch of the warehouse its stock leaves (the assembly's
+// OUTSTMIDX; the disassembly looks in STMIDX): its code, its IDX and its stock price.
+void TKitBillForm::PickLineBatches() {
+    if (!CdsDetail.active() || CdsDetail.isEmpty() || CdsDetail.readOnly() || !sharedOpeners().selectBatch) return;
+    if (idOf(CdsDetail, QStringLiteral("CostCheckIdx")) != 10003) return;
+    QString code;
+    double usable = 0, price = 0;
+    const int batch = sharedOpeners().selectBatch(idOf(CdsMain, kind_.warehouseField), idOf(CdsDetail, kGoods), code, usable, price, 0);
+    if (batch <= 0) return;
+    CdsDetail.edit();
+    put(CdsDetail, QStringLiteral("BATCHCODE"), Variant(code));
+    put(CdsDetail, QStringLiteral("INPRICEIDX"), Variant(int32_t(batch)));
+    put(CdsDetail, QStringLiteral("UPRICE"), Variant(price));
+    if (kitKind_ == kit::Kind::Assembly) put(CdsDetail, QStringLiteral("KUCUNNUM"), Variant(usable));
+    recalcCurrentLine();
+    put(CdsDetail, QStringLiteral("SUMMONEY"), Variant(roundMoney(num(CdsDetail, kNum) * price)));
+    CdsDetail.post();
+    UpdateTotals();
 }
 
 void TKitBillForm::SetupDetailGrid() {

@@ -42,6 +42,7 @@ public:
     void CopyFromBill(int sourceIdx) override;
     void AfterBillLoaded() override;
     void SetupDetailGrid() override;
+    void PickLineBatches() override;
 
 private:
     QString goodsWarehouseField() const;   // the header's goods: STMIDX in both bills

@@ -243,6 +243,39 @@ private slots:
         QCOMPARE(stock(933, 902), 8.0);
     }
 
+    // A batch-costed component takes the chosen batch with its price and usable stock; other lines
+    // never ask for a batch.
+    void componentBatch() {
+        auto w = open(208);
+        QVERIFY(w);
+        header(w.get(), "STMIDX", 902, 912);
+        QVERIFY(w->FillFromBom(931));
+        int asked = 0;
+        sharedOpeners().selectBatch = [&](int stm, int goods, QString& code, double& usable, double& price, int) {
+            ++asked;
+            if (stm != 902 || goods != 932) return 0;
+            code = QStringLiteral("B7");
+            usable = 2;
+            price = 3.333;
+            return 977;
+        };
+        QVERIFY(w->CdsDetail.locate(QStringLiteral("GOODIDX"), Variant(int32_t(933))));
+        w->PickLineBatches();
+        QCOMPARE(asked, 0);
+        QVERIFY(w->CdsDetail.locate(QStringLiteral("GOODIDX"), Variant(int32_t(932))));
+        w->CdsDetail.edit();
+        w->CdsDetail.fieldByName(QStringLiteral("CostCheckIdx")).setValue(Variant(int32_t(10003)));
+        w->CdsDetail.post();
+        w->PickLineBatches();
+        QCOMPARE(asked, 1);
+        QCOMPARE(w->CdsDetail.fieldByName(QStringLiteral("BATCHCODE")).asString(), QStringLiteral("B7"));
+        QCOMPARE(line(w.get(), 932, "INPRICEIDX"), 977.0);
+        QCOMPARE(line(w.get(), 932, "SUMMONEY"), 10.0);   // 3 x 3.333 to the cent
+        QCOMPARE(line(w.get(), 932, "QUENUM"), 1.0);      // 3 wanted, 2 in the batch
+        QCOMPARE(head(w.get(), "SUMMONEY"), 14.0);
+        sharedOpeners().selectBatch = nullptr;
+    }
+
     // A bill of a closed month refuses the audit; a new bill starts without the flag.
     void closedMonthFlag() {
         auto w = open(208);
