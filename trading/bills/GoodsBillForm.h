@@ -239,7 +239,7 @@ public:
     virtual void HeaderFieldChanged(const QString& field);
     void DateChanged(const QDate& day);
     void RefreshHeaderControls();
-    void UpdateTotals();
+    virtual void UpdateTotals();
     bool LineLimitReached() const;
     int LineLimit() const;
     // True when the grid shows the AGIO column.

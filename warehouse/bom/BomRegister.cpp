@@ -1,10 +1,29 @@
 #include "Bom.h"
+#include "KitBills.h"
 #include "WarehouseRegister.h"
 
 #include "Dispatcher.h"
+#include "FormInformation.h"
+#include "Openers.h"
 
 namespace belq::warehouse {
 
-void registerBom() { mainwin::RegisterFormOpener(QStringLiteral("TFRM_ZUCHAIGood"), [] { return ShowZuChaiGood(); }); }
+void registerBom() {
+    mainwin::RegisterFormOpener(QStringLiteral("TFRM_ZUCHAIGood"), [] { return ShowZuChaiGood(); });
+    auto& bills = sharedOpeners().bills;
+    const struct {
+        int type;
+        const char* key;
+        const char* opener;
+        const char* copier;
+    } kits[] = {{208, "TFRM_ZuZhuang", "ShowZuZhuang", "CopyZuZhuang"}, {209, "TFRM_chaixie", "ShowChaiXie", "CopyChaiXie"}};
+    for (const auto& k : kits) {
+        const int type = k.type;
+        mainwin::RegisterFormOpener(QString::fromLatin1(k.key),
+                                    [type] { return dynamic_cast<IFormInformation*>(ShowKitBill(type, false, -1)); });
+        bills[QString::fromLatin1(k.opener)] = [type](bool openExisting, int idx, int) { return ShowKitBill(type, openExisting, idx); };
+        bills[QString::fromLatin1(k.copier)] = [type](bool, int idx, int) { return CopyKitBill(type, idx); };
+    }
+}
 
 }  // namespace belq::warehouse

@@ -1,0 +1,470 @@
+#include "KitBills.h"
+
+#include "Bom.h"
+
+#include "AppClient.h"
+#include "DBGrid.h"
+#include "AppClientIntf.h"
+#include "BillHelpers.h"
+#include "MsgBox.h"
+#include "Openers.h"
+#include "QueryServer.h"
+#include "Rights.h"
+#include "Rounding.h"
+#include "SharedRoutines.h"
+#include "SmallDialogs.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+
+namespace belq::warehouse {
+
+namespace {
+
+QString S(const char16_t* s) { return QString::fromUtf16(s); }
+const QString kInfo = QStringLiteral("提示信息");
+
+bool has(ClientDataSet& ds, const QString& f) { return ds.active() && !f.isEmpty() && ds.fieldIndex(f) >= 0; }
+Variant val(ClientDataSet& ds, const QString& f) { return has(ds, f) && !ds.isEmpty() ? ds.fieldByName(f).asVariant() : Variant(); }
+double num(ClientDataSet& ds, const QString& f) { return has(ds, f) && !ds.isEmpty() ? ds.fieldByName(f).asFloat() : 0.0; }
+int idOf(ClientDataSet& ds, const QString& f) { return has(ds, f) && !ds.isEmpty() ? ds.fieldByName(f).asInteger() : 0; }
+QString txt(ClientDataSet& ds, const QString& f) { return has(ds, f) && !ds.isEmpty() ? ds.fieldByName(f).asString() : QString(); }
+void put(ClientDataSet& ds, const QString& f, const Variant& v) {
+    if (has(ds, f)) ds.fieldByName(f).setValue(v);
+}
+const QString kNum = QStringLiteral("NUM");
+const QString kGoods = QStringLiteral("GOODIDX");
+
+WarehouseBillSpec kitSpec(bool assembly) {
+    WarehouseBillSpec s;
+    trading::GoodsBillKind& k = s.kind;
+    k.billType = assembly ? 208 : 209;
+    k.caption = assembly ? S(u"组装单") : S(u"拆卸单");
+    k.prefix = assembly ? QStringLiteral("ZZD") : QStringLiteral("CXD");
+    const QString table = assembly ? QStringLiteral("ZUZHUANG") : QStringLiteral("CHAIXIE");
+    k.headerTable = QStringLiteral("DEIM_%1MTB").arg(table);
+    k.lineTable = QStringLiteral("DEIM_%1SUB").arg(table);
+    // The bill's first warehouse is where stock leaves; the second where it enters.
+    k.warehouseField = assembly ? QStringLiteral("OUTSTMIDX") : QStringLiteral("STMIDX");
+    k.warehouseNameField = QStringLiteral("OutSTMNAME");
+    k.lineAfterField = QStringLiteral("SUMMONEY");
+    k.totalAfterField = QStringLiteral("SUMMONEY");
+    k.totalQtySource = kNum;
+    k.auditCommand = assembly ? QStringLiteral("USTOCUpdateAuditZZD") : QStringLiteral("USTOCUpdateAuditCXD");
+    k.reversalCommand = assembly ? QStringLiteral("USTOCUpdateUnAuditzzd") : QStringLiteral("USTOCUpdateUnAuditCXd");
+    k.auditTakesStock = true;
+    k.reversalTakesStock = true;
+    k.saveIntArg = 0;
+    s.className = assembly ? QStringLiteral("TFRM_ZuZhuang") : QStringLiteral("TFRM_chaixie");
+    s.opener = assembly ? QStringLiteral("ShowZuZhuang") : QStringLiteral("ShowChaiXie");
+    s.rule = LineRule::Priced;
+    s.qtyField = kNum;
+    s.warehouseLabel = S(u"出　　库");
+    s.inWarehouseField = assembly ? QStringLiteral("STMIDX") : QStringLiteral("INSTMIDX");
+    s.inWarehouseNameField = QStringLiteral("InSTMNAME");
+    s.workshop = true;
+    s.workshopListArg = -1;
+    s.myNumber = false;
+    s.exportable = true;
+    s.selectBatchFlag = 0;
+    s.lineStockFollowsWarehouse = false;
+    const QString cap = k.caption;
+    s.checks = {{Check::BillDate, {}, {}},
+                {Check::Warehouse, S(u"请选择仓库！"), cap},
+                {Check::Lines, S(u"货品信息不能为空!"), kInfo},
+                {Check::Department, S(u"部门信息不能为空!"), kInfo},
+                {Check::Operator, S(u"业务员信息不能为空!"), kInfo}};
+    return s;
+}
+
+const WarehouseBillSpec& specOf(int billType) {
+    static const WarehouseBillSpec assembly = kitSpec(true), disassembly = kitSpec(false);
+    return billType == 208 ? assembly : disassembly;
+}
+
+}  // namespace
+
+TKitBillForm::TKitBillForm(const WarehouseBillSpec& spec, kit::Kind kitKind, QWidget* parent)
+    : TWarehouseBillForm(spec, parent), kitKind_(kitKind) {
+    const bool assembly = kitKind == kit::Kind::Assembly;
+    // The base names the second warehouse after a transfer; here it is the receiving one.
+    for (int i = 0; i < headerGrid_->count(); ++i)
+        if (auto* l = qobject_cast<QLabel*>(headerGrid_->itemAt(i)->widget()); l && l->text() == S(u"调入仓库"))
+            l->setText(S(u"入　　库"));
+    edtGood = addPicker(assembly ? S(u"组装货品") : S(u"拆卸货品"), QStringLiteral("GOODNAME"), [this] { PickBOM(); });
+    edtNum = addEdit(assembly ? S(u"组装数量") : S(u"拆卸数量"), kNum);
+    edtAmount = addEdit(S(u"金    额"), QStringLiteral("SUMMONEY"), assembly);
+    edtBatch = addEdit(S(u"批    号"), QStringLiteral("BATCHCODE"));
+}
+
+QString TKitBillForm::goodsWarehouseField() const { return QStringLiteral("STMIDX"); }
+QString TKitBillForm::partsWarehouseField() const {
+    return kitKind_ == kit::Kind::Assembly ? QStringLiteral("OUTSTMIDX") : QStringLiteral("INSTMIDX");
+}
+
+void TKitBillForm::AfterBillLoaded() { baseNum = num(CdsMain, kNum); }
+
+void TKitBillForm::PickBOM() {
+    if (!CdsMain.active() || CdsMain.readOnly() || CdsMain.isEmpty()) return;
+    if (kitKind_ == kit::Kind::Assembly && idOf(CdsMain, QStringLiteral("OUTSTMIDX")) <= 0) {
+        TAppClient::ShowMsgBox(S(u"请选择出库仓库！"), kind_.caption, 1);
+        return;
+    }
+    double bomNum = 0;
+    const int goods = SelectZuChaiGood(bomNum);
+    if (goods == 0) return;
+    FillFromBom(goods);
+}
+
+void TKitBillForm::appendPart(ClientDataSet& row, const QString& idxField, double qty) {
+    CdsDetail.append();
+    put(CdsDetail, QStringLiteral("IDX"), Variant(int32_t(-(++lineCounter))));
+    put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(CdsDetail.recordCount() + 1)));
+    put(CdsDetail, kGoods, Variant(int32_t(idOf(row, idxField))));
+    put(CdsDetail, QStringLiteral("GoodID"), Variant(int32_t(idOf(row, idxField))));
+    put(CdsDetail, QStringLiteral("GOODCODE"), Variant(txt(row, QStringLiteral("GOODCODE"))));
+    put(CdsDetail, QStringLiteral("GOODNAME"), Variant(txt(row, QStringLiteral("GOODNAME"))));
+    put(CdsDetail, QStringLiteral("GoodSpec"), Variant(txt(row, QStringLiteral("GOODSPEC"))));
+    const QString unit = has(row, QStringLiteral("UnitName")) ? txt(row, QStringLiteral("UnitName")) : txt(row, QStringLiteral("GOODUNIT"));
+    put(CdsDetail, QStringLiteral("GOODUNIT"), Variant(unit));
+    const QString cost = has(row, QStringLiteral("CostCheckIDX")) ? QStringLiteral("CostCheckIDX") : QStringLiteral("COSTCHCKIDX");
+    put(CdsDetail, QStringLiteral("CostCheckIdx"), Variant(int32_t(idOf(row, cost))));
+    put(CdsDetail, QStringLiteral("INPRICEIDX"), Variant(int32_t(0)));
+    const QString stock = has(row, QStringLiteral("StorageNum")) ? QStringLiteral("StorageNum") : QStringLiteral("NUMBER");
+    put(CdsDetail, QStringLiteral("KUCUNNUM"), Variant(num(row, stock)));
+    put(CdsDetail, QStringLiteral("UPRICE"), Variant(roundPrice(num(row, QStringLiteral("CostPrice")))));
+    for (const char* z : {"zidingyi1", "zidingyi2", "zidingyi3"})
+        put(CdsDetail, QString::fromLatin1(z), Variant(txt(row, QString::fromLatin1(z))));
+    put(CdsDetail, kNum, Variant(qty));
+    recalcCurrentLine();
+    CdsDetail.post();
+}
+
+bool TKitBillForm::FillFromBom(int goodsIdx) {
+    if (!CdsMain.active() || CdsMain.readOnly() || CdsMain.isEmpty() || CdsDetail.readOnly()) return false;
+    Variant head, parts;
+    // Fetched before anything is touched: a failed read keeps the lines on screen.
+    if (!FetchBOMGoods(idOf(CdsMain, goodsWarehouseField()), idOf(CdsMain, partsWarehouseField()), goodsIdx, head, parts))
+        return false;
+    ClientDataSet h, p;
+    h.setData(head);
+    p.setData(parts);
+    if (h.isEmpty()) return false;
+    loading = true;
+    CdsDetail.checkBrowseMode();
+    while (!CdsDetail.isEmpty()) {
+        CdsDetail.first();
+        CdsDetail.deleteRecord();
+    }
+    CdsMain.edit();
+    put(CdsMain, kGoods, Variant(int32_t(idOf(h, QStringLiteral("GoodIDX")))));
+    put(CdsMain, QStringLiteral("GOODNAME"), Variant(txt(h, QStringLiteral("GoodName"))));
+    put(CdsMain, QStringLiteral("GOODCODE"), Variant(txt(h, QStringLiteral("GoodCode"))));
+    put(CdsMain, QStringLiteral("GOODSPEC"), Variant(txt(h, QStringLiteral("GoodSpec"))));
+    put(CdsMain, QStringLiteral("GOODUNIT"), Variant(txt(h, QStringLiteral("UnitName"))));
+    put(CdsMain, QStringLiteral("CostCheckIdx"), Variant(int32_t(idOf(h, QStringLiteral("CostCheckIDX")))));
+    baseNum = num(h, kNum);
+    put(CdsMain, kNum, Variant(baseNum));
+    if (kitKind_ == kit::Kind::Disassembly) {
+        // The goods taken apart leave at their cost; the user may split it over the parts.
+        const double price = num(h, QStringLiteral("CostPrice"));
+        put(CdsMain, QStringLiteral("UPRICE"), Variant(price));
+        put(CdsMain, QStringLiteral("SUMMONEY"), Variant(price * baseNum));
+    }
+    CdsMain.post();
+    for (p.first(); !p.eof(); p.next()) appendPart(p, QStringLiteral("IDX"), num(p, kNum));
+    loading = false;
+    CdsDetail.first();
+    UpdateTotals();
+    RefreshHeaderControls();
+    return true;
+}
+
+void TKitBillForm::recalcCurrentLine() {
+    kit::Line l;
+    l.num = num(CdsDetail, kNum);
+    l.price = num(CdsDetail, QStringLiteral("UPRICE"));
+    l.stock = num(CdsDetail, QStringLiteral("KUCUNNUM"));
+    kit::recalcLine(l, kitKind_);
+    CdsDetail.edit();
+    put(CdsDetail, QStringLiteral("SUMMONEY"), Variant(l.amount));
+    if (kitKind_ == kit::Kind::Assembly) {
+        put(CdsDetail, QStringLiteral("QUENUM"), Variant(l.shortage));
+        put(CdsDetail, QStringLiteral("SHENGNUM"), Variant(l.left));
+    }
+}
+
+void TKitBillForm::RecalcDetailLine(const QString& field) {
+    if (loading || !CdsDetail.active() || CdsDetail.isEmpty() || CdsDetail.readOnly()) return;
+    const bool price = kitKind_ == kit::Kind::Disassembly && field.compare(QStringLiteral("UPRICE"), Qt::CaseInsensitive) == 0;
+    if (field.compare(kNum, Qt::CaseInsensitive) != 0 && field != QLatin1String("Number") && !price) return;
+    recalcCurrentLine();
+    CdsDetail.post();
+}
+
+void TKitBillForm::LineFieldEdited(const QString& field) {
+    if (field.compare(kNum, Qt::CaseInsensitive) == 0 || field.compare(QStringLiteral("UPRICE"), Qt::CaseInsensitive) == 0)
+        RecalcDetailLine(field);
+    UpdateTotals();
+}
+
+void TKitBillForm::HeaderFieldChanged(const QString& field) {
+    if (field.compare(kNum, Qt::CaseInsensitive) == 0) {
+        if (!CdsDetail.active() || CdsDetail.readOnly()) return;
+        std::vector<kit::Line> lines;
+        for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next()) {
+            kit::Line l;
+            l.num = num(CdsDetail, kNum);
+            l.price = num(CdsDetail, QStringLiteral("UPRICE"));
+            l.stock = num(CdsDetail, QStringLiteral("KUCUNNUM"));
+            lines.push_back(l);
+        }
+        const kit::Rescale r = kit::rescale(baseNum, num(CdsMain, kNum), lines, kitKind_);
+        CdsMain.edit();
+        put(CdsMain, kNum, Variant(r.num));
+        if (kitKind_ == kit::Kind::Disassembly && r.linesChanged)
+            put(CdsMain, QStringLiteral("SUMMONEY"), Variant(r.num * num(CdsMain, QStringLiteral("UPRICE"))));
+        CdsMain.post();
+        if (r.linesChanged) {
+            loading = true;
+            size_t i = 0;
+            for (CdsDetail.first(); !CdsDetail.eof() && i < lines.size(); CdsDetail.next(), ++i) {
+                CdsDetail.edit();
+                put(CdsDetail, kNum, Variant(lines[i].num));
+                put(CdsDetail, QStringLiteral("SUMMONEY"), Variant(lines[i].amount));
+                if (kitKind_ == kit::Kind::Assembly) {
+                    put(CdsDetail, QStringLiteral("QUENUM"), Variant(lines[i].shortage));
+                    put(CdsDetail, QStringLiteral("SHENGNUM"), Variant(lines[i].left));
+                }
+                CdsDetail.post();
+            }
+            loading = false;
+            CdsDetail.first();
+        }
+        UpdateTotals();
+        return;
+    }
+    // The disassembly's amount taken apart follows its unit cost.
+    if (kitKind_ == kit::Kind::Disassembly && field.compare(QStringLiteral("UPRICE"), Qt::CaseInsensitive) == 0) {
+        CdsDetail.checkBrowseMode();
+        CdsMain.edit();
+        put(CdsMain, QStringLiteral("SUMMONEY"), Variant(num(CdsMain, kNum) * num(CdsMain, QStringLiteral("UPRICE"))));
+        CdsMain.post();
+        return;
+    }
+    // A new outgoing warehouse of the assembly takes the lines with it.
+    if (kitKind_ == kit::Kind::Assembly && field.compare(QStringLiteral("OUTSTMIDX"), Qt::CaseInsensitive) == 0 &&
+        CdsDetail.active() && !CdsDetail.readOnly() && !CdsDetail.isEmpty()) {
+        loading = true;
+        CdsDetail.checkBrowseMode();
+        while (!CdsDetail.isEmpty()) {
+            CdsDetail.first();
+            CdsDetail.deleteRecord();
+        }
+        loading = false;
+        UpdateTotals();
+    }
+}
+
+void TKitBillForm::UpdateTotals() {
+    if (loading || !CdsMain.active() || CdsMain.isEmpty() || CdsMain.readOnly() || !CdsDetail.active()) return;
+    const double sum = roundTo(CdsDetail.sum(QStringLiteral("SUMMONEY")), 4);
+    if (kitKind_ == kit::Kind::Assembly) {
+        std::vector<kit::Line> lines(1);
+        lines[0].amount = sum;
+        const kit::Cost c = kit::assemblyCost(lines, num(CdsMain, kNum));
+        if (num(CdsMain, QStringLiteral("SUMMONEY")) != c.amount || num(CdsMain, QStringLiteral("UPRICE")) != c.unitPrice) {
+            CdsMain.edit();
+            put(CdsMain, QStringLiteral("SUMMONEY"), Variant(c.amount));
+            if (num(CdsMain, kNum) > 0) put(CdsMain, QStringLiteral("UPRICE"), Variant(c.unitPrice));
+            CdsMain.post();
+        }
+    }
+    if (edtTotalNum) edtTotalNum->setText(FloatToText(CdsDetail.sum(kNum)));
+    if (edtTotalAfter) edtTotalAfter->setText(FloatToText(sum));
+}
+
+void TKitBillForm::AddPickedGoods() {
+    if (!CanPickGoods()) return;
+    const bool audited = val(CdsMain, QStringLiteral("AUDIT")).toBool();
+    const bool voided = val(CdsMain, QStringLiteral("ISCANCLE")).toBool();
+    if (audited || voided || CdsMain.readOnly() || CdsDetail.readOnly()) return;
+    const int stm = idOf(CdsMain, partsWarehouseField());
+    if (kitKind_ == kit::Kind::Assembly && stm <= 0) {
+        TAppClient::ShowMsgBox(S(u"请选择仓库！"), kInfo, 1);
+        return;
+    }
+    FindGoodsParams.FindGoodsStmIdx = stm;
+    ClientDataSet picked;
+    picked.setData(trading::RunFindGoods());
+    if (!picked.active() || picked.isEmpty()) return;
+    const int finished = idOf(CdsMain, kGoods);
+    for (picked.first(); !picked.eof(); picked.next()) {
+        const int goods = idOf(picked, QStringLiteral("GOODSIDX"));
+        if (goods == finished) continue;
+        if (idOf(picked, QStringLiteral("COSTCHCKIDX")) != 10003 && CdsDetail.locate(kGoods, Variant(int32_t(goods)))) continue;
+        appendPart(picked, QStringLiteral("GOODSIDX"), 1);
+    }
+    CdsDetail.first();
+    UpdateTotals();
+}
+
+bool TKitBillForm::ValidateBill() {
+    CdsMain.checkBrowseMode();
+    CdsDetail.checkBrowseMode();
+    if (!CheckRight(rightsMask, kRightAdd)) return false;
+    if (!ValidateBillDate(val(CdsMain, QStringLiteral("BILLDATE")).toDateTime().toQDateTime())) return false;
+    if (!CdsMain.active() || !CdsDetail.active() || CdsMain.readOnly() || CdsDetail.readOnly()) return false;
+    const auto refuse = [](const QString& text, const QString& caption, int kind = 1) {
+        TAppClient::ShowMsgBox(text, caption, kind);
+        return false;
+    };
+    if (idOf(CdsMain, QStringLiteral("STMIDX")) <= 0) return refuse(S(u"请选择仓库！"), kind_.caption);
+    if (idOf(CdsMain, QStringLiteral("CostCheckIdx")) == 10003 && txt(CdsMain, QStringLiteral("BATCHCODE")).trimmed().isEmpty())
+        return refuse(S(u"个别计价货品，请输入批号"), kind_.caption, 2);
+    if (CdsDetail.isEmpty()) return refuse(S(u"货品信息不能为空!"), kInfo);
+    if (idOf(CdsMain, QStringLiteral("DepartID")) <= 0) return refuse(S(u"部门信息不能为空!"), kInfo);
+    if (idOf(CdsMain, QStringLiteral("OperID")) <= 0) return refuse(S(u"业务员信息不能为空!"), kInfo);
+    if (kitKind_ == kit::Kind::Disassembly) {
+        std::vector<kit::Line> lines;
+        for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next()) {
+            kit::Line l;
+            l.amount = num(CdsDetail, QStringLiteral("SUMMONEY"));
+            lines.push_back(l);
+        }
+        if (!kit::disassemblyBalanced(lines, num(CdsMain, QStringLiteral("SUMMONEY"))))
+            return refuse(S(u"被拆金额和明细总额应该一致!"), kInfo);
+    }
+    return true;
+}
+
+bool TKitBillForm::AuditBill() {
+    if (!AppClient->BooksOpened) {
+        TAppClient::ShowMsgBox(S(u"系统未开帐，请先开帐!"), kInfo, 1);
+        return false;
+    }
+    if (!CheckRight(rightsMask, kRightAudit)) return false;
+    if (closedMonth) {
+        TAppClient::ShowMsgBox(S(u"已经月结，不能审核！"), kind_.caption, 1);
+        return false;
+    }
+    if (CdsMain.active()) CdsMain.checkBrowseMode();
+    if (FBillIdx <= 0 || CdsMain.changeCount() > 0 || HasPendingLineChanges(CdsMain, CdsDetail)) {
+        TAppClient::ShowMsgBox(S(u"请先保存单据！"), kind_.caption, 1);
+        return false;
+    }
+    // The server decides on stock and batches.
+    return Post(kind_.auditCommand, kind_.auditTakesStock);
+}
+
+void TKitBillForm::CopyFromBill(int sourceIdx) {
+    Variant head, rows;
+    if (!QueryAccountSQL(QStringLiteral(" SELECT A.* FROM %1 A WHERE A.IDX = %2").arg(kind_.headerTable).arg(sourceIdx), head) ||
+        !head.packet() || head.packet()->rows.empty())
+        return;
+    ClientDataSet src;
+    src.setData(head);
+    CopyHeaderFields(src,
+                     {QStringLiteral("GOODIDX"), QStringLiteral("GOODNAME"), QStringLiteral("GOODCODE"), QStringLiteral("GOODSPEC"),
+                      QStringLiteral("GOODUNIT"), QStringLiteral("NUM"), QStringLiteral("UPRICE"), QStringLiteral("SUMMONEY"),
+                      QStringLiteral("CostCheckIdx"), QStringLiteral("BATCHCODE"), QStringLiteral("INPRICEIDX"),
+                      QStringLiteral("STMIDX"), QStringLiteral("OUTSTMIDX"), QStringLiteral("INSTMIDX"), QStringLiteral("OutSTMNAME"),
+                      QStringLiteral("InSTMNAME"), QStringLiteral("WORKSHOPIDX"), QStringLiteral("DepartID"), QStringLiteral("OperID"),
+                      QStringLiteral("REMARK")},
+                     {});
+    baseNum = num(CdsMain, kNum);
+    if (!QueryAccountSQL(QStringLiteral(" SELECT B.* FROM %1 B WHERE B.MAINTABLEIDX = %2 ORDER BY B.SNO, B.IDX").arg(kind_.lineTable).arg(sourceIdx),
+                         rows))
+        return;
+    ClientDataSet lines;
+    lines.setData(rows);
+    loading = true;
+    for (lines.first(); !lines.eof(); lines.next()) {
+        appendPart(lines, kGoods, num(lines, kNum));
+        CdsDetail.edit();
+        put(CdsDetail, QStringLiteral("UPRICE"), Variant(num(lines, QStringLiteral("UPRICE"))));
+        put(CdsDetail, QStringLiteral("SUMMONEY"), Variant(num(lines, QStringLiteral("SUMMONEY"))));
+        put(CdsDetail, QStringLiteral("BATCHCODE"), Variant(txt(lines, QStringLiteral("BATCHCODE"))));
+        put(CdsDetail, QStringLiteral("INPRICEIDX"), Variant(int32_t(idOf(lines, QStringLiteral("INPRICEIDX")))));
+        CdsDetail.post();
+    }
+    loading = false;
+    CdsDetail.first();
+    UpdateTotals();
+    RefreshHeaderControls();
+}
+
+// A batch-costed component takes one batch of the warehouse its stock leaves (the assembly's
+// OUTSTMIDX; the disassembly looks in STMIDX): its code, its IDX and its stock price.
+void TKitBillForm::PickLineBatches() {
+    if (!CdsDetail.active() || CdsDetail.isEmpty() || CdsDetail.readOnly() || !sharedOpeners().selectBatch) return;
+    if (idOf(CdsDetail, QStringLiteral("CostCheckIdx")) != 10003) return;
+    QString code;
+    double usable = 0, price = 0;
+    const int batch = sharedOpeners().selectBatch(idOf(CdsMain, kind_.warehouseField), idOf(CdsDetail, kGoods), code, usable, price, 0);
+    if (batch <= 0) return;
+    CdsDetail.edit();
+    put(CdsDetail, QStringLiteral("BATCHCODE"), Variant(code));
+    put(CdsDetail, QStringLiteral("INPRICEIDX"), Variant(int32_t(batch)));
+    put(CdsDetail, QStringLiteral("UPRICE"), Variant(price));
+    if (kitKind_ == kit::Kind::Assembly) put(CdsDetail, QStringLiteral("KUCUNNUM"), Variant(usable));
+    recalcCurrentLine();
+    put(CdsDetail, QStringLiteral("SUMMONEY"), Variant(roundMoney(num(CdsDetail, kNum) * price)));
+    CdsDetail.post();
+    UpdateTotals();
+}
+
+void TKitBillForm::SetupDetailGrid() {
+    TWarehouseBillForm::SetupDetailGrid();
+    // A layout stored for these bills keeps its columns; without one the grid shows the component
+    // columns, every one read-only but the quantity (and the disassembly's unit costs, the user's split).
+    if (!GrdDetail->column(kNum)) {
+        const bool assembly = kitKind_ == kit::Kind::Assembly;
+        GrdDetail->clearColumns();
+        const auto add = [&](const char* field, const char16_t* title, int width, bool editable = false) {
+            DBGridColumn c;
+            c.fieldName = QString::fromLatin1(field);
+            c.title = S(title);
+            c.width = width;
+            c.readOnly = !editable;
+            GrdDetail->addColumn(c);
+        };
+        add("GOODCODE", u"货品编码", 90);
+        add("GOODNAME", u"货品名称", 140);
+        add("GoodSpec", u"规格", 90);
+        add("GOODUNIT", u"单位", 50);
+        add("NUM", u"数量", 70, true);
+        add("UPRICE", u"单价", 80, !assembly);
+        add("SUMMONEY", u"金额", 90);
+        if (assembly) {
+            add("KUCUNNUM", u"出库数量", 70);
+            add("QUENUM", u"缺数量", 70);
+            add("SHENGNUM", u"剩余数量", 70);
+        }
+        add("BATCHCODE", u"批号", 80);
+    }
+    if (!priceFlag) {
+        GrdDetail->setColumnVisible(QStringLiteral("UPRICE"), false);
+        GrdDetail->setColumnVisible(QStringLiteral("SUMMONEY"), false);
+    }
+}
+
+QWidget* ShowKitBill(int billType, bool openExisting, int billIdx) {
+    const WarehouseBillSpec& spec = specOf(billType);
+    const kit::Kind k = billType == 208 ? kit::Kind::Assembly : kit::Kind::Disassembly;
+    QWidget* w = trading::OpenGoodsBill(billType, openExisting, billIdx, [&spec, k] { return new TKitBillForm(spec, k); });
+    if (AppClient) AppClient->TableFlag = -1;
+    return w;
+}
+
+QWidget* CopyKitBill(int billType, int sourceIdx) {
+    const WarehouseBillSpec& spec = specOf(billType);
+    const kit::Kind k = billType == 208 ? kit::Kind::Assembly : kit::Kind::Disassembly;
+    QWidget* w = trading::CopyGoodsBill(billType, sourceIdx, [&spec, k] { return new TKitBillForm(spec, k); });
+    if (AppClient) AppClient->TableFlag = -1;
+    return w;
+}
+
+}  // namespace belq::warehouse

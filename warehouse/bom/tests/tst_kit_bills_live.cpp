@@ -1,0 +1,294 @@
+// The assembly and disassembly windows against a real AppServer: the menu keys and bill openers, a
+// BOM read into the lines (a failed read keeps them), rescaling by the header quantity, saving and
+// auditing (components out, the finished good in at their cost), the red reversal, the disassembly's
+// balance refusal and its posting back, and a new bill losing the closed-month flag.
+#include "AppClient.h"
+#include "DBGrid.h"
+#include "DataSetModel.h"
+#include "Dispatcher.h"
+#include "MsgBox.h"
+#include "Openers.h"
+#include "QueryServer.h"
+#include "SharedRoutines.h"
+#include "TestAppClient.h"
+#include "bom/KitBills.h"
+#include "WarehouseRegister.h"
+
+#include <QAction>
+#include <QTest>
+
+#include <memory>
+
+using namespace belq;
+using namespace belq::warehouse;
+namespace mb = belq::msgbox;
+
+namespace {
+
+double scalar(const QString& sql) {
+    Variant data;
+    if (!QueryAccountSQL(sql, data) || !data.packet() || data.packet()->rows.empty()) return -1;
+    return data.packet()->rows.front().front().toDouble();
+}
+
+double stock(int goods, int stm) {
+    return scalar(QStringLiteral("SELECT coalesce(sum(STORAGENUMBER), 0) FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(goods).arg(stm));
+}
+
+double line(TKitBillForm* w, int goods, const char* field) {
+    ClientDataSet& l = w->CdsDetail;
+    if (!l.locate(QStringLiteral("GOODIDX"), Variant(int32_t(goods)))) return -999;
+    return l.fieldByName(QString::fromLatin1(field)).asFloat();
+}
+
+double head(TKitBillForm* w, const char* field) { return w->CdsMain.fieldByName(QString::fromLatin1(field)).asFloat(); }
+
+std::unique_ptr<TKitBillForm> open(int type) {
+    return std::unique_ptr<TKitBillForm>(qobject_cast<TKitBillForm*>(ShowKitBill(type, false, -1)));
+}
+
+QStringList texts() {
+    QStringList out;
+    for (const mb::ShownBox& b : mb::script::shown()) out << b.text;
+    return out;
+}
+
+void header(TKitBillForm* w, const char* second, int out, int in) {
+    w->SetHeaderValue(w->kind().warehouseField, Variant(int32_t(out)));
+    w->SetHeaderValue(QString::fromLatin1(second), Variant(int32_t(in)));
+    w->SetHeaderValue(QStringLiteral("DepartID"), Variant(int32_t(1)));
+    w->SetHeaderValue(QStringLiteral("OperID"), Variant(int32_t(2)));
+    w->SetHeaderValue(QStringLiteral("WORKSHOPIDX"), Variant(int32_t(920)));
+}
+
+}  // namespace
+
+class TestKitBillsLive : public QObject {
+    Q_OBJECT
+    test::LiveAppServer server_{{.exportPort = true}};
+
+private slots:
+    void initTestCase() {
+        if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
+        const QString failed = test::startDemoClient(server_);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        AppClient->BooksOpened = true;
+        AppClient->OpenDate = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+        mb::script::begin();
+        // Parts in warehouse 902: goods 932 (20 at 2.5), goods 933 (10 at 4). The finished good 931 is
+        // assembled into warehouse 912; its BOM makes 2 of it from 3 of 932 and 1 of 933.
+        for (const char* sql :
+             {"INSERT INTO DEIM_STM (IDX, STMCOD, STMNAM) VALUES (902, 'C902', N'九号仓')",
+              "INSERT INTO DEIM_STM (IDX, STMCOD, STMNAM) VALUES (912, 'C912', N'十二号仓')",
+              "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, COSTCHECKIDX, GoodUnit, UnitRate, isMUnit) "
+              "VALUES (931, 'G931', N'成品931', 0, 10002, N'个', 1, 0)",
+              "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, COSTCHECKIDX, GoodUnit, UnitRate, isMUnit) "
+              "VALUES (932, 'G932', N'零件932', 0, 10002, N'个', 1, 0)",
+              "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, COSTCHECKIDX, GoodUnit, UnitRate, isMUnit) "
+              "VALUES (933, 'G933', N'零件933', 0, 10002, N'个', 1, 0)",
+              "INSERT INTO BEIM_STOINFOR (IDX, GOODSIDX, STMIDX, STOUP, STODOWN, USEDNUM, FACTNUM, COSTPRICE, STORAGENUMBER) "
+              "VALUES (935, 932, 902, 0, 0, 0, 0, 2.5, 20)",
+              "INSERT INTO BEIM_STOINFOR (IDX, GOODSIDX, STMIDX, STOUP, STODOWN, USEDNUM, FACTNUM, COSTPRICE, STORAGENUMBER) "
+              "VALUES (936, 933, 902, 0, 0, 0, 0, 4, 10)",
+              "INSERT INTO BEIM_GOODPEIZHIMTB (IDX, GOODIDX, GOODNAME, GOODCODE, NUM) VALUES (940, 931, N'成品931', 'G931', 2)",
+              "INSERT INTO BEIM_GOODPEIZHISUB (IDX, MAINTABLEIDX, GOODIDX, GOODNAME, GOODCODE, NUM) VALUES (941, 940, 932, N'零件932', 'G932', 3)",
+              "INSERT INTO BEIM_GOODPEIZHISUB (IDX, MAINTABLEIDX, GOODIDX, GOODNAME, GOODCODE, NUM) VALUES (942, 940, 933, N'零件933', 'G933', 1)",
+              "INSERT INTO BEIM_WORKSHOP (IDX, WorkShopCode, WorkShopName) VALUES (920, 'W920', N'一车间')"})
+            QVERIFY2(test::ExecFixtureSQL(QString::fromUtf8(sql)), sql);
+        registerBom();
+    }
+    void cleanupTestCase() {
+        mb::script::end();
+        sharedOpeners() = SharedOpeners{};
+        if (AppClient) test::stopDemoClient(server_);
+    }
+    void init() { mb::script::clearShown(); }
+
+    // Both windows open from their menu keys and from the bill openers, with a number of their prefix.
+    void openers() {
+        for (const auto& [key, opener, prefix] : {std::tuple{"TFRM_ZuZhuang", "ShowZuZhuang", "ZZD"}, std::tuple{"TFRM_chaixie", "ShowChaiXie", "CXD"}}) {
+            std::unique_ptr<TKitBillForm> f(dynamic_cast<TKitBillForm*>(mainwin::CreateFormByClass(QString::fromLatin1(key))));
+            auto* w = f.get();
+            QVERIFY2(w, key);
+            QVERIFY(w->CdsMain.fieldByName(QStringLiteral("BILLNUMBER")).asString().startsWith(QLatin1String(prefix)));
+            QVERIFY(sharedOpeners().bills.count(QString::fromLatin1(opener)));
+            QVERIFY(sharedOpeners().bills.count(QStringLiteral("Copy") + QString::fromLatin1(opener).mid(4)));
+        }
+    }
+
+    // Assembly: the BOM fills the lines at cost, a quantity rescales them, the audit moves the stock
+    // and the reversal moves it back.
+    void assembly() {
+        auto w = open(208);
+        QVERIFY(w);
+        header(w.get(), "STMIDX", 902, 912);
+        QVERIFY(w->FillFromBom(931));
+        QCOMPARE(head(w.get(), "NUM"), 2.0);
+        QCOMPARE(w->CdsDetail.recordCount(), 2);
+        QCOMPARE(line(w.get(), 932, "NUM"), 3.0);
+        QCOMPARE(line(w.get(), 932, "KUCUNNUM"), 20.0);
+        QCOMPARE(line(w.get(), 933, "SUMMONEY"), 4.0);
+        QCOMPARE(head(w.get(), "SUMMONEY"), 11.5);
+
+        // A goods without a BOM: its text, and the lines stay.
+        QVERIFY(!w->FillFromBom(932));
+        QVERIFY(!texts().isEmpty());
+        QCOMPARE(w->CdsDetail.recordCount(), 2);
+        QCOMPARE(head(w.get(), "NUM"), 2.0);
+
+        // 2 -> 8: four times the parts; 933 runs short (8 wanted, 10 there: none short; 932: 12 of 20).
+        // Then 0 falls back to the previous quantity and leaves the lines.
+        w->SetHeaderValue(QStringLiteral("NUM"), Variant(8.0));
+        QCOMPARE(line(w.get(), 932, "NUM"), 12.0);
+        QCOMPARE(line(w.get(), 932, "SHENGNUM"), 8.0);
+        QCOMPARE(line(w.get(), 933, "NUM"), 4.0);
+        QCOMPARE(head(w.get(), "SUMMONEY"), 46.0);
+        QCOMPARE(head(w.get(), "UPRICE"), 5.75);
+        w->SetHeaderValue(QStringLiteral("NUM"), Variant(0.0));
+        QCOMPARE(head(w.get(), "NUM"), 8.0);
+        QCOMPARE(line(w.get(), 932, "NUM"), 12.0);
+        // 8 -> 4: half again, with a shortage figure when it exceeds the stock (none here).
+        w->SetHeaderValue(QStringLiteral("NUM"), Variant(4.0));
+        QCOMPARE(line(w.get(), 932, "NUM"), 6.0);
+        QCOMPARE(line(w.get(), 932, "QUENUM"), 0.0);
+        QCOMPARE(head(w.get(), "SUMMONEY"), 23.0);
+
+        // Typing a part's quantity in the grid reprices that line and the finished good; the amount
+        // column takes no typing.
+        auto* model = static_cast<DataSetModel*>(w->GrdDetail->model());
+        QVERIFY(w->CdsDetail.locate(QStringLiteral("GOODIDX"), Variant(int32_t(933))));
+        const int row = w->CdsDetail.recNo() - 1;
+        QVERIFY(model->setData(model->index(row, model->columnOfField(QStringLiteral("NUM"))), 3.0, Qt::EditRole));
+        QCOMPARE(line(w.get(), 933, "SUMMONEY"), 12.0);
+        QCOMPARE(head(w.get(), "SUMMONEY"), 27.0);
+        QVERIFY(w->GrdDetail->column(QStringLiteral("SUMMONEY")).has_value());
+        QVERIFY(w->GrdDetail->column(QStringLiteral("SUMMONEY"))->readOnly);
+        QVERIFY(model->setData(model->index(row, model->columnOfField(QStringLiteral("NUM"))), 2.0, Qt::EditRole));
+        QCOMPARE(head(w.get(), "SUMMONEY"), 23.0);
+
+        QVERIFY(w->SaveBill());
+        const int idx = w->CurrentBillIdx();
+        QVERIFY(idx > 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM DEIM_ZUZHUANGSUB WHERE MAINTABLEIDX = %1").arg(idx)), 2.0);
+        mb::script::clearShown();
+        w->AuditAction();
+        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QCOMPARE(stock(932, 902), 14.0);
+        QCOMPARE(stock(933, 902), 8.0);
+        QCOMPARE(stock(931, 912), 4.0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = 931 AND STMIDX = 912")), 5.75);
+
+        mb::script::clearShown();
+        w->acts.actUnAuditData->trigger();
+        QVERIFY2(texts().contains(QStringLiteral("红冲成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QCOMPARE(stock(932, 902), 20.0);
+        QCOMPARE(stock(933, 902), 10.0);
+        QCOMPARE(stock(931, 912), 0.0);
+    }
+
+    // Disassembly: the goods leave at their cost, the parts must add up to it to the cent, and come in
+    // at the user's split.
+    void disassembly() {
+        // Four finished goods at 5.75 to take apart.
+        {
+            auto a = open(208);
+            QVERIFY(a);
+            header(a.get(), "STMIDX", 902, 912);
+            QVERIFY(a->FillFromBom(931));
+            a->SetHeaderValue(QStringLiteral("NUM"), Variant(4.0));
+            QVERIFY(a->SaveBill());
+            a->AuditAction();
+            QCOMPARE(stock(931, 912), 4.0);
+        }
+        auto w = open(209);
+        QVERIFY(w);
+        header(w.get(), "INSTMIDX", 912, 902);
+        QVERIFY(w->FillFromBom(931));
+        QCOMPARE(head(w.get(), "UPRICE"), 5.75);
+        QCOMPARE(head(w.get(), "SUMMONEY"), 11.5);
+        QCOMPARE(line(w.get(), 932, "SUMMONEY"), 7.5);
+
+        // The user splits the cost by typing the parts' unit costs: a cent too much is refused, the
+        // cent taken from the other part balances again.
+        auto* model = static_cast<DataSetModel*>(w->GrdDetail->model());
+        const auto typePrice = [&](int goods, double price) {
+            QVERIFY(w->CdsDetail.locate(QStringLiteral("GOODIDX"), Variant(int32_t(goods))));
+            const int row = w->CdsDetail.recNo() - 1;
+            QVERIFY(model->setData(model->index(row, model->columnOfField(QStringLiteral("UPRICE"))), price, Qt::EditRole));
+        };
+        typePrice(933, 4.01);
+        QCOMPARE(line(w.get(), 933, "SUMMONEY"), 4.01);
+        mb::script::clearShown();
+        QVERIFY(!w->SaveBill());
+        QVERIFY2(texts().contains(QStringLiteral("被拆金额和明细总额应该一致!")), qPrintable(texts().join(QLatin1Char('|'))));
+        typePrice(932, 7.49 / 3);
+        // A new unit cost of the goods moves the amount taken apart.
+        w->SetHeaderValue(QStringLiteral("UPRICE"), Variant(6.0));
+        QCOMPARE(head(w.get(), "SUMMONEY"), 12.0);
+        w->SetHeaderValue(QStringLiteral("UPRICE"), Variant(5.75));
+        QCOMPARE(head(w.get(), "SUMMONEY"), 11.5);
+        QVERIFY(w->SaveBill());
+        mb::script::clearShown();
+        w->AuditAction();
+        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QCOMPARE(stock(931, 912), 2.0);
+        QCOMPARE(stock(932, 902), 17.0);
+        QCOMPARE(stock(933, 902), 9.0);
+
+        mb::script::clearShown();
+        w->acts.actUnAuditData->trigger();
+        QVERIFY2(texts().contains(QStringLiteral("红冲成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QCOMPARE(stock(931, 912), 4.0);
+        QCOMPARE(stock(932, 902), 14.0);
+        QCOMPARE(stock(933, 902), 8.0);
+    }
+
+    // A batch-costed component takes the chosen batch with its price and usable stock; other lines
+    // never ask for a batch.
+    void componentBatch() {
+        auto w = open(208);
+        QVERIFY(w);
+        header(w.get(), "STMIDX", 902, 912);
+        QVERIFY(w->FillFromBom(931));
+        int asked = 0;
+        sharedOpeners().selectBatch = [&](int stm, int goods, QString& code, double& usable, double& price, int) {
+            ++asked;
+            if (stm != 902 || goods != 932) return 0;
+            code = QStringLiteral("B7");
+            usable = 2;
+            price = 3.333;
+            return 977;
+        };
+        QVERIFY(w->CdsDetail.locate(QStringLiteral("GOODIDX"), Variant(int32_t(933))));
+        w->PickLineBatches();
+        QCOMPARE(asked, 0);
+        QVERIFY(w->CdsDetail.locate(QStringLiteral("GOODIDX"), Variant(int32_t(932))));
+        w->CdsDetail.edit();
+        w->CdsDetail.fieldByName(QStringLiteral("CostCheckIdx")).setValue(Variant(int32_t(10003)));
+        w->CdsDetail.post();
+        w->PickLineBatches();
+        QCOMPARE(asked, 1);
+        QCOMPARE(w->CdsDetail.fieldByName(QStringLiteral("BATCHCODE")).asString(), QStringLiteral("B7"));
+        QCOMPARE(line(w.get(), 932, "INPRICEIDX"), 977.0);
+        QCOMPARE(line(w.get(), 932, "SUMMONEY"), 10.0);   // 3 x 3.333 to the cent
+        QCOMPARE(line(w.get(), 932, "QUENUM"), 1.0);      // 3 wanted, 2 in the batch
+        QCOMPARE(head(w.get(), "SUMMONEY"), 14.0);
+        sharedOpeners().selectBatch = nullptr;
+    }
+
+    // A bill of a closed month refuses the audit; a new bill starts without the flag.
+    void closedMonthFlag() {
+        auto w = open(208);
+        QVERIFY(w);
+        w->closedMonth = true;
+        w->CdsMain.checkBrowseMode();
+        mb::script::clearShown();
+        QVERIFY(!w->AuditBill());
+        QCOMPARE(mb::script::last().text, QStringLiteral("已经月结，不能审核！"));
+        QVERIFY(w->NewBill());
+        QVERIFY(!w->closedMonth);
+    }
+};
+
+QTEST_MAIN(TestKitBillsLive)
+#include "tst_kit_bills_live.moc"
