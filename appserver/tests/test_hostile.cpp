@@ -318,6 +318,8 @@ private slots:
         auto raw = rawHello(server.port(), c.main.sessionId(), &answer);
         QCOMPARE(answer.kind, wire::MessageKind::Reply);
         QVERIFY(closedByServer(*raw, 20000));
+        // The session's other connection goes the same way; the client then reconnects by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(c.main.closedByPeer(), 20000);
         const VariantList r = call(c.main, "QDataByInt", {Variant(int32_t(0)), Variant(int32_t(1)), Variant(int32_t(1)), Variant("QUSERGetAct"), Variant(false)});
         QVERIFY2(r[4].toBool(), qPrintable(r[2].toString()));
         QVERIFY(r[2].packet());

@@ -29,6 +29,12 @@ bool RemoteConnection::connected() const {
     return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
 }
 
+bool RemoteConnection::closedByPeer() {
+    if (!socket_) return true;
+    socket_->waitForReadyRead(0);
+    return socket_->state() != QAbstractSocket::ConnectedState;
+}
+
 void RemoteConnection::fail(const QString& what) {
     close();
     throw TransportError(what.toUtf8().toStdString());

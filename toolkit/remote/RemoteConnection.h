@@ -79,6 +79,8 @@ public:
     const QString& serverGuid() const { return serverGuid_; }
 
     bool connected() const;
+    // Takes in what the socket has received so far; true when the server has closed the connection.
+    bool closedByPeer();
     void open();    // throws TransportError or ServerError (object refused)
     void close();
 
