@@ -6,7 +6,7 @@
 // Rules of a saved BOM (checked on the server after the deltas are applied, so that a refusal rolls
 // everything back): one BOM per finished good, at least one component, no component equal to the
 // finished good, no component twice, quantities above 0. Adding a BOM takes the add right (2) of
-// rights object 211, changing or removing one the modify right (4). Names, codes, specifications
+// rights object 211, changing or removing one the modify right (4). Names, codes, models (GoodSpec)
 // and units are taken from the goods records.
 
 namespace belq::server {

@@ -63,7 +63,7 @@ bool qqGetBillByDate(CommandContext& c) {
     const bool one = c.args[5].toInt() == 1;
     QString where = one ? QStringLiteral("h.IDX = ?1") : QStringLiteral("h.AUDIT <> 0 AND h.ISCANCLE = 0");
     if (cols.contains(QStringLiteral("BILLTYPEIDX"))) where += QStringLiteral(" AND (h.BILLTYPEIDX = ?2 OR h.BILLTYPEIDX IS NULL)");
-    // What the lines hold, for the picker's line conditions: their remarks, specifications, goods and
+    // What the lines hold, for the picker's line conditions: their remarks, models (GoodSpec), goods and
     // prices, each as one text ("," around every goods IDX and price).
     QString lineColumns = QStringLiteral("'' AS SUBREMARK, '' AS SUBSPEC, '' AS SUBGOODS, '' AS SUBPRICE");
     if (*t->lines)

@@ -21,7 +21,7 @@
 // user without price visibility.
 //
 // The two stock commands take the search as a kind digit (0 code, 1 name, 2 pinyin code, 3
-// specification, 4 barcode) followed by the text, which is bound as a parameter ("contains"), and
+// model (GoodSpec), 4 barcode) followed by the text, which is bound as a parameter ("contains"), and
 // a category code (the goods of that category and below it).
 
 namespace belq::server {
