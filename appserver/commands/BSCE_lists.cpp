@@ -134,28 +134,26 @@ QString warehouseName(sqlite3* db, int64_t idx) {
     return st.step() ? st.text(0).trimmed() : QString::number(idx);
 }
 
-// QDataByInt(account set, user IDX, var packet, command, var flag (in: true to narrow the list to the
-// session user's warehouses)). The add dialog asks with -1 for every warehouse.
-bool getStorageInfo(CommandContext& c) {
+// The rows of a master table (warehouses, money accounts) as the packet argument 2, narrowed to the
+// session user's grants when `narrow` is set (a system user is never narrowed).
+bool answerGrantedRows(CommandContext& c, const char* table, GrantKind kind, bool narrow) {
     sqlite3* db = c.accountDb();
-    const bool narrow = c.args[4].toBool() && c.args[1].toInt() != -1;
-    const auto keys = narrow ? grantedKeys(db, c.who.userIdx, c.who.sysUser, GrantKind::Warehouse) : std::nullopt;
+    const auto keys = narrow ? grantedKeys(db, c.who.userIdx, c.who.sysUser, kind) : std::nullopt;
     const QString where = keys ? QStringLiteral(" WHERE IDX ") + inList(*keys) : QString();
-    Stmt st(db, QStringLiteral("SELECT * FROM DEIM_STM%1 ORDER BY IDX").arg(where));
+    Stmt st(db, QStringLiteral("SELECT * FROM %1%2 ORDER BY IDX").arg(QLatin1String(table), where));
     answer(c, st, 2);
     return true;
 }
 
+// QDataByInt(account set, user IDX, var packet, command, var flag (in: true to narrow the list to the
+// session user's warehouses)). The add dialog asks with -1 for every warehouse.
+bool getStorageInfo(CommandContext& c) {
+    return answerGrantedRows(c, "DEIM_STM", GrantKind::Warehouse, c.args[4].toBool() && c.args[1].toInt() != -1);
+}
+
 // QDataByInt(account set, user IDX, var packet, command, var flag): the warehouses the session's user
 // may use (every warehouse for a system user).
-bool getStorInfByUsr(CommandContext& c) {
-    sqlite3* db = c.accountDb();
-    const auto keys = grantedKeys(db, c.who.userIdx, c.who.sysUser, GrantKind::Warehouse);
-    const QString where = keys ? QStringLiteral(" WHERE IDX ") + inList(*keys) : QString();
-    Stmt st(db, QStringLiteral("SELECT * FROM DEIM_STM%1 ORDER BY IDX").arg(where));
-    answer(c, st, 2);
-    return true;
-}
+bool getStorInfByUsr(CommandContext& c) { return answerGrantedRows(c, "DEIM_STM", GrantKind::Warehouse, true); }
 
 // QDataByInt(account set, user IDX, var packet, command, var flag): the warehouses granted to a user,
 // with the user and warehouse keys of the grant. Only a system user may ask for another user.
@@ -238,14 +236,7 @@ bool getPaymentAccount(CommandContext& c) {
 }
 
 // The money accounts the session's user may use (every account for a system user).
-bool getPaymentAccByUsr(CommandContext& c) {
-    sqlite3* db = c.accountDb();
-    const auto keys = grantedKeys(db, c.who.userIdx, c.who.sysUser, GrantKind::MoneyAccount);
-    const QString where = keys ? QStringLiteral(" WHERE IDX ") + inList(*keys) : QString();
-    Stmt st(db, QStringLiteral("SELECT * FROM BEIM_PAYMENTACCOUNT%1 ORDER BY IDX").arg(where));
-    answer(c, st, 2);
-    return true;
-}
+bool getPaymentAccByUsr(CommandContext& c) { return answerGrantedRows(c, "BEIM_PAYMENTACCOUNT", GrantKind::MoneyAccount, true); }
 
 // UDeltaData(account set, user text, var delta, var flag, var database name, command): the accounts
 // 001 to 003 are never deleted nor recoded, an account that bills name is never deleted, and an account
