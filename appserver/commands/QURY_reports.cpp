@@ -1,6 +1,7 @@
 // Commands of module QURY for the report windows: the pending-bills centre, the stock alert list and
 // the settlement per bill.
 #include "Command.h"
+#include "query/ReportKit.h"
 #include "query/ReportRunner.h"
 #include "store/Packet.h"
 
@@ -97,7 +98,7 @@ bool getKucunBaojin(CommandContext& c) {
 bool getShouKuanQK(CommandContext& c) {
     sqlite3* db = c.accountDb();
     const DateTimeValue begin = c.args[2].toDateTime(), end = c.args[3].toDateTime();
-    const bool own = !c.who.sysUser && !c.who.lookOtherBill && c.who.userIdx != 1;
+    const bool own = report::ownBillsOnly(c.who);
     Stmt st(db, QStringLiteral(
                     "SELECT H.BILLTYPEIDX AS BILLTYPEIDX, '销售开单' AS BILLOFDOCUTYPE, H.BILLNUMBER AS BILLNUMBER, "
                     "CAST(ifnull((SELECT sum(R.ReceMoney) FROM RecePayLog R WHERE R.BillType = 14 AND R.BillID = H.IDX), ifnull(H.AFDISCNTMONEY, 0)) AS REAL) "

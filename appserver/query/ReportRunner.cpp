@@ -3,6 +3,7 @@
 #include "commands/Command.h"
 #include "posting/BillTypes.h"
 #include "store/Packet.h"
+#include "ReportKit.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -10,6 +11,10 @@
 namespace belq::server {
 
 using posting::BillType;
+using report::blank;
+using report::pricesVisible;
+using report::retype;
+using report::runSql;
 
 namespace {
 
@@ -37,37 +42,6 @@ constexpr ReportDef kReports[] = {
     {899, 899, K::BatchSummary}, {898, 898, K::BatchDetail},
 };
 // clang-format on
-
-// The user's price-visibility column of a bill type (STM_USRPRICE).
-const char* priceColumnOf(int billType) {
-    switch (billType) {
-    case 1: return "STOCKORDERPRICE";
-    case 2: return "STOCKPRICE";
-    case 5: return "DRAWPRICE";
-    case 6: return "RESTUFFPRICE";
-    case 7: return "BSCINPRICE";
-    case 8: return "BSCOUTPRICE";
-    case 9: return "PRODUCTINPRICE";
-    case 10: return "STOCKRECEDEPRICE";
-    case 12: return "DIAOBOPRICE";
-    case 13: return "PANDIANPRICE";
-    case 14: return "SALEPRICE";
-    case 15: return "SALEORDERPRICE";
-    case 16: return "SALERECEDEPRICE";
-    case 208: return "ZUZHUANGPRICE";
-    case 209: return "CHAIXIEPRICE";
-    default: return nullptr;
-    }
-}
-
-bool pricesVisible(sqlite3* db, const Identity& who, int billType) {
-    if (who.userIdx == 1 || billType == 193) return true;
-    const char* column = priceColumnOf(billType);
-    if (!column) return false;   // revaluations, pending bills and batches: the super user only
-    Stmt st(db, QStringLiteral("SELECT %1 FROM STM_USRPRICE WHERE USERIDX = ?1").arg(QLatin1String(column)));
-    st.bind(1, int64_t(who.userIdx));
-    return st.step() && st.int64(0) != 0;
-}
 
 // The journal's name of a bill type (the copy of a bill chooses its copier by it).
 QString journalName(const BillType& t) {
@@ -313,32 +287,6 @@ void columnConditions(const std::vector<Cond>& conds, const QStringList& fields,
     }
 }
 
-DataPacket runSql(sqlite3* db, const QString& sql, const std::vector<Variant>& binds) {
-    Stmt st(db, sql);
-    for (size_t i = 0; i < binds.size(); ++i) bindVariant(st.get(), int(i + 1), binds[i]);
-    return stepToPacket(st.get());
-}
-
-// Gives a column its type whatever its values were (sums of nothing, ids of missing rows).
-void retype(DataPacket& p, const char* name, FieldType type, int size = 0) {
-    const int i = p.fieldIndex(QString::fromLatin1(name));
-    if (i < 0) return;
-    p.fields[i].type = type;
-    p.fields[i].size = size;
-    for (VariantList& row : p.rows) {
-        Variant& v = row[size_t(i)];
-        if (type == FieldType::Float) v = v.isNull() ? Variant() : Variant(v.toDouble());
-        else if (type == FieldType::Integer) v = Variant(int32_t(v.toInt64()));
-        else if (type == FieldType::WideString) v = v.isNull() ? Variant(QString()) : Variant(v.toString());
-    }
-}
-
-void blank(DataPacket& p, const char* name) {
-    const int i = p.fieldIndex(QString::fromLatin1(name));
-    if (i < 0) return;
-    for (VariantList& row : p.rows) row[size_t(i)] = Variant();
-}
-
 }  // namespace
 
 const ReportDef* reportDef(int number) {
@@ -399,7 +347,7 @@ DataPacket runReport(sqlite3* db, const Identity& who, int number, const DataPac
         w.terms << QStringLiteral("void = 0");
     // The batch reports have no bill-maker columns and no header rows to filter.
     const bool billRows = r->kind != K::BatchSummary && r->kind != K::BatchDetail;
-    if (billRows && !who.sysUser && !who.lookOtherBill && who.userIdx != 1) w.terms << QStringLiteral("maker = %1").arg(w.bind(int64_t(who.userIdx)));
+    if (billRows && report::ownBillsOnly(who)) w.terms << QStringLiteral("maker = %1").arg(w.bind(int64_t(who.userIdx)));
     fixedConditions(db, conds, lineLevel, &w);
 
     switch (r->kind) {

@@ -47,6 +47,7 @@ public:
     bool step();      // true: a row; false: done; throws on error
     void reset();
     int64_t int64(int col) const { return sqlite3_column_int64(st_, col); }
+    double real(int col) const { return sqlite3_column_double(st_, col); }
     QString text(int col) const;
     bool isNull(int col) const { return sqlite3_column_type(st_, col) == SQLITE_NULL; }
 

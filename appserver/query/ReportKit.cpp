@@ -1,0 +1,154 @@
+#include "ReportKit.h"
+
+#include "net/Session.h"
+
+namespace belq::server::report {
+
+DataPacket runSql(sqlite3* db, const QString& sql, const std::vector<Variant>& binds) {
+    Stmt st(db, sql);
+    for (size_t i = 0; i < binds.size(); ++i) bindVariant(st.get(), int(i + 1), binds[i]);
+    return stepToPacket(st.get());
+}
+
+void retype(DataPacket& p, const char* name, FieldType type, int size) {
+    const int i = p.fieldIndex(QString::fromLatin1(name));
+    if (i < 0) return;
+    p.fields[i].type = type;
+    p.fields[i].size = size;
+    for (VariantList& row : p.rows) {
+        Variant& v = row[size_t(i)];
+        switch (type) {
+        case FieldType::Float: v = v.isNull() ? Variant() : Variant(v.toDouble()); break;
+        case FieldType::Integer: v = Variant(int32_t(v.toInt64())); break;
+        case FieldType::Boolean: v = Variant(v.toInt64() != 0); break;
+        case FieldType::WideString:
+        case FieldType::String: v = v.isNull() ? Variant(QString()) : Variant(v.toString()); break;
+        case FieldType::DateTime: {
+            DateTimeValue dt;
+            if (v.kind() == VariantKind::Text && DateTimeValue::fromText(v.toString(), &dt)) v = Variant(dt);
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+void retype(DataPacket& p, std::initializer_list<const char*> names, FieldType type, int size) {
+    for (const char* n : names) retype(p, n, type, size);
+}
+
+void blank(DataPacket& p, const char* name) {
+    const int i = p.fieldIndex(QString::fromLatin1(name));
+    if (i < 0) return;
+    for (VariantList& row : p.rows) row[size_t(i)] = Variant();
+}
+
+void rename(DataPacket& p, const char* from, const char* to) {
+    const int i = p.fieldIndex(QString::fromLatin1(from));
+    if (i >= 0) p.fields[i].name = QString::fromLatin1(to);
+}
+
+bool ownBillsOnly(const Identity& who) { return !who.sysUser && !who.lookOtherBill && who.userIdx != 1; }
+
+namespace {
+
+// The user's price-visibility column of a goods bill type (STM_USRPRICE).
+const char* priceColumnOf(int billType) {
+    switch (billType) {
+    case 1: return "STOCKORDERPRICE";
+    case 2: return "STOCKPRICE";
+    case 5: return "DRAWPRICE";
+    case 6: return "RESTUFFPRICE";
+    case 7: return "BSCINPRICE";
+    case 8: return "BSCOUTPRICE";
+    case 9: return "PRODUCTINPRICE";
+    case 10: return "STOCKRECEDEPRICE";
+    case 12: return "DIAOBOPRICE";
+    case 13: return "PANDIANPRICE";
+    case 14: return "SALEPRICE";
+    case 15: return "SALEORDERPRICE";
+    case 16: return "SALERECEDEPRICE";
+    case 208: return "ZUZHUANGPRICE";
+    case 209: return "CHAIXIEPRICE";
+    default: return nullptr;
+    }
+}
+
+bool isMoneyBill(int billType) { return (billType >= 17 && billType <= 21) || (billType >= 51 && billType <= 56) || billType < 0; }
+
+}  // namespace
+
+bool pricesVisible(sqlite3* db, const Identity& who, int billType) {
+    if (who.userIdx == 1 || billType == 193) return true;
+    // Money bills carry amounts, not prices: the report's own right guards them.
+    if (isMoneyBill(billType)) return true;
+    const char* column = priceColumnOf(billType);
+    if (!column) return who.lookPrice;
+    Stmt st(db, QStringLiteral("SELECT %1 FROM STM_USRPRICE WHERE USERIDX = ?1").arg(QLatin1String(column)));
+    st.bind(1, int64_t(who.userIdx));
+    return st.step() && st.int64(0) != 0;
+}
+
+bool costsVisible(sqlite3*, const Identity& who) { return who.userIdx == 1 || who.lookPrice; }
+
+QString day(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+
+QDate dayOf(const Variant& v) {
+    if (v.isNull()) return {};
+    if (v.kind() == VariantKind::Text) {
+        DateTimeValue dt;
+        return DateTimeValue::fromText(v.toString(), &dt) ? dt.date() : QDate();
+    }
+    return v.toDateTime().toQDateTime().date();
+}
+
+Snapshot snapshotBefore(sqlite3* db, const QDate& d) {
+    Snapshot s;
+    if (!d.isValid()) return s;
+    Stmt st(db, QStringLiteral("SELECT YEARMONTH, ENDDATE FROM MonthClose WHERE ENDDATE < ?1 ORDER BY ENDDATE DESC LIMIT 1"));
+    st.bind(1, day(d));
+    if (!st.step()) return s;
+    DateTimeValue dt;
+    if (!DateTimeValue::fromText(st.text(1), &dt)) return s;
+    s.yearMonth = int(st.int64(0));
+    s.end = dt.date();
+    return s;
+}
+
+QHash<int, PartnerBalance> partnerBalancesBefore(sqlite3* db, const QDate& d, int tradeId) {
+    QHash<int, PartnerBalance> out;
+    if (!d.isValid()) return out;
+    const Snapshot s = snapshotBefore(db, d);
+    if (s.yearMonth) {
+        Stmt st(db, QStringLiteral("SELECT TradeID, ReceBalance, PayBalance FROM RecePayMonth WHERE YEARMONTH = ?1 AND (?2 = 0 OR TradeID = ?2)"));
+        st.bind(1, int64_t(s.yearMonth)).bind(2, int64_t(tradeId));
+        while (st.step()) out[int(st.int64(0))] = {st.real(1), st.real(2)};
+    }
+    Stmt st(db, QStringLiteral("SELECT TradeID, total(ReceMoney), total(PayMoney) FROM RecePayLog WHERE BillDate >= ?1 AND BillDate < ?2 "
+                               "AND (?3 = 0 OR TradeID = ?3) GROUP BY TradeID"));
+    st.bind(1, s.after()).bind(2, day(d)).bind(3, int64_t(tradeId));
+    while (st.step()) {
+        PartnerBalance& b = out[int(st.int64(0))];
+        b.rece += st.real(1);
+        b.pay += st.real(2);
+    }
+    return out;
+}
+
+QHash<int, double> accountBalancesBefore(sqlite3* db, const QDate& d, int accountId) {
+    QHash<int, double> out;
+    if (!d.isValid()) return out;
+    const Snapshot s = snapshotBefore(db, d);
+    if (s.yearMonth) {
+        Stmt st(db, QStringLiteral("SELECT AccountID, Balance FROM AccountMonth WHERE YEARMONTH = ?1 AND (?2 = 0 OR AccountID = ?2)"));
+        st.bind(1, int64_t(s.yearMonth)).bind(2, int64_t(accountId));
+        while (st.step()) out[int(st.int64(0))] = st.real(1);
+    }
+    Stmt st(db, QStringLiteral("SELECT AccountID, total(InMoney) - total(OutMoney) FROM AccountLog WHERE BillDate >= ?1 AND BillDate < ?2 "
+                               "AND (?3 = 0 OR AccountID = ?3) GROUP BY AccountID"));
+    st.bind(1, s.after()).bind(2, day(d)).bind(3, int64_t(accountId));
+    while (st.step()) out[int(st.int64(0))] += st.real(1);
+    return out;
+}
+
+}  // namespace belq::server::report

@@ -1,0 +1,73 @@
+#pragma once
+// Shared pieces of every report the server computes: running report SQL with bound values, typing the
+// answer's columns, the user's view of other users' bills and of prices, and the balances that the
+// ledgers give at the start of a day (from the last month snapshot before it, plus the ledger rows
+// after that snapshot).
+//
+// Dates: ledger and bill dates are stored as text "yyyy-MM-dd hh:mm:ss", so "before day D" is
+// `BillDate < 'D'` and "on or before day D" is `BillDate < 'D+1'`.
+
+#include "store/Store.h"
+#include "store/Packet.h"
+#include "Variant.h"
+
+#include <QDate>
+#include <QHash>
+
+#include <vector>
+
+namespace belq::server {
+
+struct Identity;
+
+namespace report {
+
+// Runs `sql` with ?1.. bound to `binds` and answers the rows.
+DataPacket runSql(sqlite3* db, const QString& sql, const std::vector<Variant>& binds);
+
+// Gives a column its type whatever its values were (sums of nothing, ids of missing rows); text
+// columns get `size`. Date-time columns convert their stored text.
+void retype(DataPacket& p, const char* name, FieldType type, int size = 0);
+// Several columns at once.
+void retype(DataPacket& p, std::initializer_list<const char*> names, FieldType type, int size = 0);
+// Empties a column in every row (a figure the user may not see).
+void blank(DataPacket& p, const char* name);
+// Renames a column (when the window reads another name than the SQL answers).
+void rename(DataPacket& p, const char* from, const char* to);
+
+// True when the user sees only the bills he made (neither a system user, nor LOOKOTHERBILL, nor the
+// super user). Always from the session.
+bool ownBillsOnly(const Identity& who);
+
+// True when the user may see prices and amounts of `billType` (STM_USRPRICE; the super user always).
+// Money bills and the bill types without a price column: the super user, or a user with LookPrice.
+bool pricesVisible(sqlite3* db, const Identity& who, int billType);
+// True when the user may see costs and profits (the purchase-price column of STM_USRPRICE).
+bool costsVisible(sqlite3* db, const Identity& who);
+
+// "yyyy-MM-dd" of a date.
+QString day(const QDate& d);
+// The day of a date-time argument (invalid: none given).
+QDate dayOf(const Variant& v);
+
+// The last month snapshot whose end lies before `day` (YEARMONTH 0 and an invalid end when none).
+struct Snapshot {
+    int yearMonth = 0;
+    QDate end;
+    // The first ledger day the snapshot does not cover ("" when there is no snapshot).
+    QString after() const { return end.isValid() ? day(end.addDays(1)) : QString(); }
+};
+Snapshot snapshotBefore(sqlite3* db, const QDate& day);
+
+// Receivable (ReceMoney) and payable (PayMoney) of every partner with a ledger row before `day`:
+// the snapshot's balances plus the ledger rows from the snapshot's end to the day. Invalid `day`:
+// nothing. Opening balances are ledger rows (negative bill types) once audited.
+struct PartnerBalance {
+    double rece = 0, pay = 0;
+};
+QHash<int, PartnerBalance> partnerBalancesBefore(sqlite3* db, const QDate& day, int tradeId = 0);
+// The balance of every money account before `day` (in - out), the same way.
+QHash<int, double> accountBalancesBefore(sqlite3* db, const QDate& day, int accountId = 0);
+
+}  // namespace report
+}  // namespace belq::server
