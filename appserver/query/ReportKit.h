@@ -19,6 +19,9 @@
 namespace belq::server {
 
 struct Identity;
+namespace posting {
+struct BillType;
+}
 
 namespace report {
 
@@ -68,6 +71,15 @@ struct PartnerBalance {
 QHash<int, PartnerBalance> partnerBalancesBefore(sqlite3* db, const QDate& day, int tradeId = 0);
 // The balance of every money account before `day` (in - out), the same way.
 QHash<int, double> accountBalancesBefore(sqlite3* db, const QDate& day, int accountId = 0);
+
+// The lines of one goods bill type with their header, one row per line; the columns every report
+// and condition may name: hidx (bill IDX), btype, BillNumber, BillDate, unitIdx, UnitCode, UnitName,
+// stmIdx, STMNAM, stmInIdx, InSTMNAM, goodsIdx, GoodCode, GoodName, GoodSpec, GoodUnit, sortCode,
+// batchIdx, Batch, qty, price, amount (after discount), dept, oper (salesman), maker, auditor, audit,
+// void, hc (ishongchong), subIdx (line IDX), cost (the unit cost stored at audit times the quantity; 0
+// for a type that stores none). A reversing bill's lines carry negated quantities and amounts, so sums
+// over the audited, not void lines net reversals out.
+QString billLineSource(const posting::BillType& t);
 
 }  // namespace report
 }  // namespace belq::server

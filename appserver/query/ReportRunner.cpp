@@ -10,6 +10,39 @@
 
 namespace belq::server {
 
+namespace report {
+
+// The line-level rows of one goods bill type, every column a condition or a report may name.
+QString billLineSource(const posting::BillType& t) {
+    const auto col = [](const char* alias, const char* column) {
+        return column ? QStringLiteral("%1.%2").arg(QLatin1String(alias), QLatin1String(column)) : QStringLiteral("NULL");
+    };
+    const char* wh = t.whOut ? t.whOut : t.whIn;
+    const char* whIn = (t.whOut && t.whIn && qstrcmp(t.whOut, t.whIn) != 0) ? t.whIn : nullptr;
+    const QString unit = t.tradeUnit ? col("H", t.counterpart) : QStringLiteral("NULL");
+    QString sql = QStringLiteral(
+                      "SELECT H.IDX AS hidx, %1 AS btype, H.BILLNUMBER AS BillNumber, H.BILLDATE AS BillDate, "
+                      "%2 AS unitIdx, U.UNITCODE AS UnitCode, U.UNITNAME AS UnitName, %3 AS stmIdx, S.STMNAM AS STMNAM, "
+                      "%4 AS stmInIdx, S2.STMNAM AS InSTMNAM, L.%5 AS goodsIdx, G.GOODCODE AS GoodCode, G.GOODNAME AS GoodName, "
+                      "G.GOODSPEC AS GoodSpec, G.GoodUnit AS GoodUnit, GS.SortCode AS sortCode, L.%6 AS batchIdx, L.%7 AS Batch, "
+                      "CAST(ifnull(L.%8, 0) AS REAL) AS qty, CAST(ifnull(L.%9, 0) AS REAL) AS price, CAST(ifnull(L.%10, 0) AS REAL) AS amount, "
+                      "H.DepartID AS dept, H.OperID AS oper, H.BillManID AS maker, H.AuditManID AS auditor, H.AUDIT AS audit, "
+                      "H.ISCANCLE AS void, ifnull(H.ishongchong, 0) AS hc, L.IDX AS subIdx, %13 AS cost "
+                      "FROM %11 L JOIN %12 H ON H.IDX = L.MAINTABLEIDX "
+                      "LEFT JOIN BEIM_TRADEUNIT U ON U.IDX = %2 LEFT JOIN DEIM_STM S ON S.IDX = %3 LEFT JOIN DEIM_STM S2 ON S2.IDX = %4 "
+                      "LEFT JOIN BEIM_GOODS G ON G.IDX = L.%5 LEFT JOIN BEIM_GOODSORT GS ON GS.IDX = G.SORTIDX")
+                      .arg(t.type)
+                      .arg(unit, col("H", wh), col("H", whIn), QLatin1String(t.goods), QLatin1String(t.batchId), QLatin1String(t.batchCode),
+                           QLatin1String(t.qty), QLatin1String(t.price), QLatin1String(t.amount), QLatin1String(t.lines), QLatin1String(t.header),
+                           t.costColumn ? QStringLiteral("CAST(ifnull(L.%1, 0) * ifnull(L.%2, 0) AS REAL)").arg(QLatin1String(t.costColumn), QLatin1String(t.qty))
+                                        : QStringLiteral("0.0"));
+    if (t.shared) sql += QStringLiteral(" WHERE H.BILLTYPEIDX = %1").arg(t.type);
+    return sql;
+}
+
+}  // namespace report
+
+
 using posting::BillType;
 using report::blank;
 using report::pricesVisible;
@@ -57,29 +90,6 @@ QString col(const char* alias, const char* column) {
 
 bool hasColumn(sqlite3* db, const char* table, const char* column) {
     return tableColumns(db, QString::fromLatin1(table)).contains(QString::fromLatin1(column).toUpper());
-}
-
-// The line-level rows of one goods bill type, every column a condition or a report may name.
-QString lineSource(const BillType& t) {
-    const char* wh = t.whOut ? t.whOut : t.whIn;
-    const char* whIn = (t.whOut && t.whIn && qstrcmp(t.whOut, t.whIn) != 0) ? t.whIn : nullptr;
-    const QString unit = t.tradeUnit ? col("H", t.counterpart) : QStringLiteral("NULL");
-    QString sql = QStringLiteral(
-                      "SELECT H.IDX AS hidx, %1 AS btype, H.BILLNUMBER AS BillNumber, H.BILLDATE AS BillDate, "
-                      "%2 AS unitIdx, U.UNITCODE AS UnitCode, U.UNITNAME AS UnitName, %3 AS stmIdx, S.STMNAM AS STMNAM, "
-                      "%4 AS stmInIdx, S2.STMNAM AS InSTMNAM, L.%5 AS goodsIdx, G.GOODCODE AS GoodCode, G.GOODNAME AS GoodName, "
-                      "G.GOODSPEC AS GoodSpec, G.GoodUnit AS GoodUnit, GS.SortCode AS sortCode, L.%6 AS batchIdx, L.%7 AS Batch, "
-                      "CAST(ifnull(L.%8, 0) AS REAL) AS qty, CAST(ifnull(L.%9, 0) AS REAL) AS price, CAST(ifnull(L.%10, 0) AS REAL) AS amount, "
-                      "H.DepartID AS dept, H.OperID AS oper, H.BillManID AS maker, H.AuditManID AS auditor, H.AUDIT AS audit, "
-                      "H.ISCANCLE AS void, ifnull(H.ishongchong, 0) AS hc "
-                      "FROM %11 L JOIN %12 H ON H.IDX = L.MAINTABLEIDX "
-                      "LEFT JOIN BEIM_TRADEUNIT U ON U.IDX = %2 LEFT JOIN DEIM_STM S ON S.IDX = %3 LEFT JOIN DEIM_STM S2 ON S2.IDX = %4 "
-                      "LEFT JOIN BEIM_GOODS G ON G.IDX = L.%5 LEFT JOIN BEIM_GOODSORT GS ON GS.IDX = G.SORTIDX")
-                      .arg(t.type)
-                      .arg(unit, col("H", wh), col("H", whIn), QLatin1String(t.goods), QLatin1String(t.batchId), QLatin1String(t.batchCode),
-                           QLatin1String(t.qty), QLatin1String(t.price), QLatin1String(t.amount), QLatin1String(t.lines), QLatin1String(t.header));
-    if (t.shared) sql += QStringLiteral(" WHERE H.BILLTYPEIDX = %1").arg(t.type);
-    return sql;
 }
 
 // The header-level rows of every bill type whose header the journal can read.
@@ -337,7 +347,7 @@ DataPacket runReport(sqlite3* db, const Identity& who, int number, const DataPac
     default: {
         const BillType* t = posting::goodsBillType(r->billType);
         if (!t) throw DbError(QStringLiteral("报表编号无效：%1").arg(number));
-        source = lineSource(*t);
+        source = report::billLineSource(*t);
         w.terms << QStringLiteral("audit <> 0 AND void = 0");
         break;
     }
