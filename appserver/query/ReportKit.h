@@ -81,5 +81,12 @@ QHash<int, double> accountBalancesBefore(sqlite3* db, const QDate& day, int acco
 // over the audited, not void lines net reversals out.
 QString billLineSource(const posting::BillType& t);
 
+// The lines gross profit is computed from: the audited, not void lines of the sales bills (btype 14)
+// and of the sales returns (btype 16), with the columns of billLineSource; for a return qty, amount
+// and cost are negated, so that any sum nets sales, returns and red reversals. Gross profit is
+// amount - cost (amount is the line's amount after discount; cost the unit cost stored at audit times
+// the quantity).
+QString profitLineSource();
+
 }  // namespace report
 }  // namespace belq::server

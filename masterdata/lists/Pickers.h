@@ -50,10 +50,19 @@ void ChooseTradeSort(int kind, QString& code);
 
 // ---- Bill-line pickers
 // The conditions the query-condition dialog answers for the bill picker.
+// `remark` is the summary ("摘要"), `lineRemark` the remark ("备注"); `showPrice` (in) shows the
+// specification and price rows.
 struct TSelectConditions {
     QString partner, salesman, warehouse, billNumber, remark, lineRemark, spec;
     double price = 0;
     int goodsIdx = 0;
+    QString goodsSort, contract, tradeSort, department, batch;
+    bool showPrice = true;
+    bool any() const {
+        return !partner.isEmpty() || !salesman.isEmpty() || !warehouse.isEmpty() || !billNumber.isEmpty() || !remark.isEmpty() ||
+               !lineRemark.isEmpty() || !spec.isEmpty() || price != 0 || goodsIdx > 0 || !goodsSort.isEmpty() || !contract.isEmpty() ||
+               !tradeSort.isEmpty() || !department.isEmpty() || !batch.isEmpty();
+    }
 };
 // The query-condition dialog (set by the reports subsystem); unset: "查询条件" does nothing.
 std::function<bool(TSelectConditions& conditions)>& selectConditionDialog();

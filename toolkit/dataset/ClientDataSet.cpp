@@ -808,7 +808,7 @@ void ClientDataSet::mergeChangeLog() {
     pristine_ = false;   // originals now partly live outside the loaded packet
     resetDerived();
     rebuildKeys();
-    if (filterTree_) {
+    if (filtering()) {
         match_.assign(rows_.size(), 0);
         for (int id : view_) match_[size_t(id)] = 1;
     }
@@ -1170,7 +1170,7 @@ void ClientDataSet::deleteRecord() {
 void ClientDataSet::placePostedRow(int id) {
     const int oldPos = pos_;
     bool visible = true;
-    if (filterTree_) {
+    if (filtering()) {
         if (match_.size() < rows_.size()) match_.resize(rows_.size(), 0);
         match_[size_t(id)] = passes(id) ? 1 : 0;
         visible = match_[size_t(id)] != 0;
@@ -1187,7 +1187,7 @@ void ClientDataSet::placePostedRow(int id) {
         order_.insert(at, id);
     }
     std::vector<int> nv;
-    if (filterTree_) {
+    if (filtering()) {
         nv.reserve(view_.size());
         for (int x : order_)
             if (match_[size_t(x)]) nv.push_back(x);
@@ -1347,7 +1347,7 @@ void ClientDataSet::applyOrderAndFilter(int keepRowId) {
                                        (keys_.size() == 3 && sortPacked<3>(order_, keys_)));
         if (!done) std::stable_sort(order_.begin(), order_.end(), [this](int a, int b) { return keyLess(a, b); });
     }
-    if (filterTree_) {
+    if (filtering()) {
         match_.assign(rows_.size(), 0);
         view_.clear();
         for (int id : order_) {
@@ -1479,7 +1479,15 @@ int ClientDataSet::evalFilter(const FilterNode& n, int id) {
     return r ? T : F;
 }
 
-bool ClientDataSet::passes(int id) { return !filterTree_ || evalFilter(*filterTree_, id) == 1; }
+bool ClientDataSet::passes(int id) {
+    if (filterTree_ && evalFilter(*filterTree_, id) != 1) return false;
+    return !filtered_ || !onFilterRecord || onFilterRecord(*this, id);
+}
+
+Variant ClientDataSet::valueOfRow(int rowId, int field) const {
+    if (rowId < 0 || size_t(rowId) >= rows_.size() || field < 0 || field >= fieldCount()) return Variant();
+    return const_cast<ClientDataSet*>(this)->fieldValue(rowId, field);
+}
 
 void ClientDataSet::setFilter(const QString& filter) {
     if (!active() || !filtered_) {

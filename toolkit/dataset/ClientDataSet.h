@@ -184,6 +184,11 @@ public:
     const QString& filter() const { return filterText_; }
     void setFiltered(bool filtered);
     bool filtered() const { return filtered_; }
+    // A row test of the owner's, applied with the expression while filtering is on (row ids as
+    // valueOfRow takes them). Set it before switching filtering on, or switch filtering off and on.
+    std::function<bool(const ClientDataSet& ds, int rowId)> onFilterRecord;
+    // The value of a field of a row by its id (visible or not).
+    Variant valueOfRow(int rowId, int fieldIndex) const;
 
     // ---- Searching and totals (over the visible rows)
     // `values`: one value, or an array with one value per field of "A;B".
@@ -237,6 +242,7 @@ private:
     std::unique_ptr<FilterNode> compileFilter(const QString& text) const;
     int evalFilter(const FilterNode& n, int rowId);   // 0 false, 1 true, 2 unknown
     bool passes(int rowId);
+    bool filtering() const { return filterTree_ || (filtered_ && onFilterRecord); }
     void placePostedRow(int rowId);
     std::vector<int> resolveFields(const QString& names) const;
     int findRow(const std::vector<int>& fieldIdx, const VariantList& values, LocateOptions options);
