@@ -1,13 +1,8 @@
-// The money reports against a live server. A small book of money bills in March 2001, saved and audited
-// through the server's commands (a fund increase, expenses, other income, a fund decrease, a receipt, a
-// payment, a transfer, a reversed expense, a clerk's expense and an expense never audited), plus a
-// purchase and a sale for the business status; then every report's rows against figures worked out by
-// hand, the account summary against its ledger, the clerk's own-bills view and the rights.
+// The money reports against a live server over the book of MoneyBook.h: every report's rows against
+// figures worked out by hand, the account summary against its ledger, the clerk's own-bills view and
+// the rights.
 #include "LiveAppServer.h"
-#include "ServerSession.h"
-
-#include "posting/BillTypes.h"
-#include "store/Store.h"
+#include "MoneyBook.h"
 
 #include <QTest>
 
@@ -16,22 +11,7 @@ using namespace belq::test;
 
 namespace {
 
-const QString kDb = QStringLiteral("Quorvel_demo");
-using Fields = QList<std::pair<QString, Variant>>;
-
-DeltaPacket inserts(const std::vector<Fields>& rows) {
-    DeltaPacket d;
-    for (const auto& f : rows.front()) d.fields.push_back(FieldDef{f.first, FieldType::String, 0, false});
-    for (const Fields& r : rows) {
-        DeltaRow row;
-        row.kind = ChangeKind::Insert;
-        for (const auto& f : r) row.current.push_back(f.second);
-        d.rows.push_back(std::move(row));
-    }
-    return d;
-}
-
-const QDate d1(2001, 3, 1), d2(2001, 3, 5), d3(2001, 3, 10);
+const QDate d1 = MoneyBook::d1, d2 = MoneyBook::d2, d3 = MoneyBook::d3;
 
 struct Answer {
     bool ok = false;
@@ -43,7 +23,7 @@ struct Answer {
         for (size_t r = 0; r < p.rows.size(); ++r) s += at(r, f).toDouble();
         return s;
     }
-    // The value of `f` in the row whose `keyField` holds `key` (NaN-like -99999 when none).
+    // The value of `f` in the row whose `keyField` holds `key` (-99999 when none).
     double where(const char* keyField, const QString& key, const char* f) const {
         for (size_t r = 0; r < p.rows.size(); ++r)
             if (at(r, keyField).toString() == key) return at(r, f).toDouble();
@@ -67,99 +47,19 @@ Answer query(Client& c, const char* command, const QDate& begin, const QDate& en
 class MoneyReportsServerTest : public QObject {
     Q_OBJECT
     LiveAppServer server;
+    MoneyBook book;
     sqlite3* db = nullptr;
-    int64_t accA = 0, accB = 0, partner = 0, clerk = 0, stm = 0, goods = 0, oper = 0;
-    QString reversedNumber;
-
-    int64_t insert(const QString& sql) {
-        server::exec(db, sql);
-        return sqlite3_last_insert_rowid(db);
-    }
-
-    bool post(Client& c, const char* method, const char* command, int idx) {
-        VariantList r = qstrcmp(method, "UDeltaDataAudit") == 0
-                            ? call(c.main, method, {Variant(int32_t(idx)), Variant("x"), Variant("1|1"), Variant(false), Variant(), Variant(""), Variant(command)})
-                            : call(c.main, method, {Variant(int32_t(idx)), Variant("x"), Variant("1|1"), Variant(false), Variant(), Variant(command)});
-        return r[3].toBool();
-    }
-
-    // Saves a money bill (header fields, then lines of (key column, key, amount)) and audits it.
-    int money(Client& c, const char* save, const char* audit, const QDate& day, Fields header, const char* lineKey,
-              const QList<std::pair<int64_t, double>>& lines, bool auditIt = true) {
-        header += Fields{{QStringLiteral("BILLDATE"), Variant(day)}, {QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(oper)},
-                         {QStringLiteral("REMARK"), Variant(QStringLiteral("摘要%1").arg(save))}};
-        std::vector<Fields> ls;
-        for (const auto& [key, amount] : lines)
-            ls.push_back({{QString::fromLatin1(lineKey), Variant(key)}, {QStringLiteral("SUMMONEY"), Variant(amount)}, {QStringLiteral("REMARK"), Variant("行备注")}});
-        const VariantList s = call(c.main, "UTwoDeltaDataAndOutInt",
-                                   {Variant(int32_t(1)), Variant(int32_t(-1)), Variant(day), Variant("x"), Variant(inserts({header})),
-                                    ls.empty() ? Variant() : Variant(inserts(ls)), Variant(int32_t(-1)), Variant(false), Variant(), Variant(save)});
-        if (!s[7].toBool()) qFatal("%s failed: %s", save, qPrintable(s[8].toString()));
-        const int idx = s[6].toInt();
-        if (auditIt && !post(c, "UDeltaData", audit, idx)) qFatal("%s failed", audit);
-        return idx;
-    }
-
-    int goodsBill(Client& c, int type, const QDate& day, double qty, double price) {
-        const server::posting::BillType& t = *server::posting::goodsBillType(type);
-        Fields h{{QStringLiteral("BILLDATE"), Variant(day)}, {QString::fromLatin1(t.counterpart), Variant(partner)}, {QStringLiteral("DepartID"), Variant(int64_t(1))},
-                 {QStringLiteral("OperID"), Variant(oper)}, {QStringLiteral("SUMMONEY"), Variant(qty * price)}};
-        if (t.whOut) h.append({QString::fromLatin1(t.whOut), Variant(stm)});
-        if (t.whIn) h.append({QString::fromLatin1(t.whIn), Variant(stm)});
-        const Fields line{{QStringLiteral("IDX"), Variant(int64_t(-1))},           {QStringLiteral("SNO"), Variant(int64_t(1))},
-                          {QString::fromLatin1(t.goods), Variant(goods)},          {QString::fromLatin1(t.qty), Variant(qty)},
-                          {QStringLiteral("numbill"), Variant(qty)},               {QStringLiteral("unitrate"), Variant(1.0)},
-                          {QString::fromLatin1(t.price), Variant(price)},          {QString::fromLatin1(t.amount), Variant(qty * price)}};
-        const VariantList s = call(c.main, "UTwoDeltaDataAndOutInt",
-                                   {Variant(int32_t(1)), Variant(int32_t(0)), Variant(day), Variant("x"), Variant(inserts({h})), Variant(inserts({line})),
-                                    Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
-        if (!s[7].toBool()) qFatal("save of type %d failed: %s", type, qPrintable(s[8].toString()));
-        if (!post(c, t.auditMethod, t.audit, s[6].toInt())) qFatal("audit of type %d failed", type);
-        return s[6].toInt();
-    }
+    int64_t accA = 0, accB = 0, clerk = 0;
 
 private slots:
     void initTestCase() {
         QVERIFY2(server.start(), "AppServer did not start");
-        server::Store store(server.dataDir());
-        db = store.open(kDb);
-        sqlite3* sys = store.open(QString::fromLatin1(server::Store::kSystemName));
-        server::exec(sys, QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 1, OPENTIME = '2000-01-01'"));
-        sqlite3_close(sys);
-        accA = insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('报表现金', 'T1')"));
-        accB = insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('报表银行', 'T2')"));
-        partner = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('MR', '报表往来')"));
-        oper = insert(QStringLiteral("INSERT INTO BEIM_EMPLOYEE (EMPLOYEENAME, EMPLOYEENUMBER) VALUES ('报表员', 'E77')"));
-        stm = insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('报表仓')"));
-        goods = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC) VALUES ('MRG', '报表货', '')"));
-        clerk = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL) VALUES ('mclerk', '出纳员', 0, 1, 0)"));
-        for (int object : {177, 178, 179, 180, 182, 232})
-            server::exec(db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, 1)").arg(clerk).arg(object));
-
-        Client c(server.port());
-        c.bind();
-        const Fields onA{{QStringLiteral("BALANCEACTIDX"), Variant(accA)}}, onB{{QStringLiteral("BALANCEACTIDX"), Variant(accB)}};
-        money(c, "UBANKUpdateAdJustAcc", "UBANKUpdateAdJustAccAudit", d1, {{QStringLiteral("ACCOUNTIDX"), Variant(accA)}}, "ITEMIDX", {{65, 1000}});
-        money(c, "UBANKUpdateExpense", "UBANKUpdateExpenseAudit", d2, onA, "ITEMIDX", {{71, 120}, {72, 80}});
-        // The clerk's expense: his own bill.
-        const int own = money(c, "UBANKUpdateExpense", "UBANKUpdateExpenseAudit", d2, onA, "ITEMIDX", {{73, 40}});
-        server::exec(db, QStringLiteral("UPDATE DEIM_EXPENSEMTB SET BillManID = %1 WHERE IDX = %2").arg(clerk).arg(own));
-        // Reversed: the reversing bill is dated today, outside March 2001.
-        const int reversed = money(c, "UBANKUpdateExpense", "UBANKUpdateExpenseAudit", d2, onA, "ITEMIDX", {{74, 60}});
-        QVERIFY(post(c, "UDeltaData", "UBANKUpdateExpenseUnAudit", reversed));
-        money(c, "UBANKUpdateExpense", "UBANKUpdateExpenseAudit", d2, onA, "ITEMIDX", {{71, 999}}, false);   // never audited
-        money(c, "UBANKUpdateOtherIncome", "UBANKUpdateOtherIncomeAudit", d2, onB, "ITEMIDX", {{64, 50}});
-        money(c, "UBANKUpdateJustAccde", "UBANKUpdateJustAccdeAudit", d3, {{QStringLiteral("ACCOUNTIDX"), Variant(accB)}}, "ITEMIDX", {{71, 30}});
-        money(c, "UBANKUpdateGather", "UBANKUpdateGatherAudit", d3, {{QStringLiteral("PAYUNITIDX"), Variant(partner)}}, "ACCOUNTIDX", {{accB, 300}});
-        money(c, "UBANKUpdatePayMent", "UBANKUpdatePayMentAudit", d3, {{QStringLiteral("GATHERUNITIDX"), Variant(partner)}}, "ACCOUNTIDX", {{accA, 100}});
-        money(c, "QBANKUpdateAccessMoney", "UBANKUpdateAccMoneyAudit", d3,
-              {{QStringLiteral("PAYACCOUNTIDX"), Variant(accA)}, {QStringLiteral("RECACCOUNTIDX"), Variant(accB)}, {QStringLiteral("SUMMONEY"), Variant(250.0)}},
-              "", {});
-        // 10 in at 4, 3 sold at 10: sales 30, cost 12.
-        goodsBill(c, 2, d1, 10, 4);
-        goodsBill(c, 14, d3, 3, 10);
+        book.build(server.dataDir(), server.port());
+        db = book.db;
+        accA = book.accA;
+        accB = book.accB;
+        clerk = book.clerk;
     }
-    void cleanupTestCase() { sqlite3_close(db); }
 
     // Expense and income per item and per line over March 2001: audited lines only, reversals netted
     // (the reversing bill lies outside the range), both bill types of each side.
