@@ -201,6 +201,14 @@ void printWithSetup(TReportForm& f, int group) {
 
 // ---- Income detail
 
+TFRM_PutInSub::TFRM_PutInSub(const ReportSpec& spec) : TReportForm(spec) {
+    connect(filterEdits.front(), &QLineEdit::returnPressed, this, &TFRM_PutInSub::ItemEditEnter);
+    BtnPrint->disconnect();
+    connect(BtnPrint, &QPushButton::clicked, this, [this] {
+        if (cdsMain.active() && !cdsMain.isEmpty()) PrintRows();
+    });
+}
+
 void TFRM_PutInSub::ItemEditEnter() {
     if (!cdsMain.active() || cdsMain.isEmpty()) return;
     static const char* const kColumns[] = {"ITEMNAME", "EMPLOYEENAME", "UNITNAME"};
@@ -340,11 +348,7 @@ void RegisterMoneyReports() {
     RegisterReport(spec(0));
     RegisterReport(spec(1));
     RegisterReport(spec(2));
-    RegisterReport(spec(3), [](const ReportSpec& s) -> TReportForm* {
-        auto* f = new TFRM_PutInSub(s);
-        QObject::connect(f->filterEdits.front(), &QLineEdit::returnPressed, f, &TFRM_PutInSub::ItemEditEnter);
-        return f;
-    });
+    RegisterReport(spec(3), [](const ReportSpec& s) -> TReportForm* { return new TFRM_PutInSub(s); });
     RegisterReport(spec(4), [](const ReportSpec& s) -> TReportForm* { return new TFRM_MoneyAccMtb(s); });
     RegisterReport(spec(5), [](const ReportSpec& s) -> TReportForm* { return new TFRM_MoneyAccSub(s); });
     RegisterReport(spec(6), [](const ReportSpec& s) -> TReportForm* {

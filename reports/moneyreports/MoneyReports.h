@@ -13,11 +13,12 @@ class QLabel;
 namespace belq::reports {
 
 // The income detail: Enter in the item edit filters by a prefix of the first of the item, salesman
-// and trade-unit texts that is not empty.
+// and trade-unit texts that is not empty; its print returns silently on no rows before it asks for
+// the print right.
 class TFRM_PutInSub : public TReportForm {
     Q_OBJECT
 public:
-    using TReportForm::TReportForm;
+    explicit TFRM_PutInSub(const ReportSpec& spec);
     void ItemEditEnter();
 };
 

@@ -243,6 +243,36 @@ private slots:
         QVERIFY(out->RunQuery());
         QCOMPARE(out->cdsMain.recordCount(), 5);
     }
+
+    // The print rows by their captions: the income detail carries the amount as text, the business
+    // status prints its own rows.
+    void printRows() {
+        struct Case {
+            const char* className;
+            const char* caption;   // a print field and its type
+            FieldType type;
+            int fields;
+        };
+        const Case cases[] = {
+            {"TFRM_PutInSub", "金额", FieldType::WideString, 11}, {"TFRM_PutOutSub", "金额", FieldType::Float, 10},
+            {"TFRM_PutOutSub", "单据日期", FieldType::DateTime, 10}, {"TFRM_MoneyAccSub", "剩余金额", FieldType::Float, 8},
+            {"TFRM_FARESTATUSMTB", "SORTIDX", FieldType::Integer, 6},
+        };
+        for (const Case& k : cases) {
+            std::unique_ptr<TReportForm> f(reports::ShowReport(QString::fromLatin1(k.className), -1, QStringLiteral("2001-03-01"), QStringLiteral("2001-03-10")));
+            QVERIFY(f && f->RunQuery());
+            const Variant v = f->PrintData();
+            const DataPacket* p = v.packet();
+            QVERIFY2(p && p->fields.size() == k.fields, k.className);
+            const int i = p->fieldIndex(QString::fromUtf8(k.caption));
+            QVERIFY2(i >= 0 && p->fields[i].type == k.type, k.className);
+            QCOMPARE(int(p->rows.size()), f->cdsMain.recordCount());
+        }
+        // Opened with an item, the detail queries at once.
+        std::unique_ptr<TReportForm> all(reports::ShowReport(QStringLiteral("TFRM_PutInSub"), 65, QStringLiteral("2001-03-01"), QStringLiteral("2001-03-10")));
+        const DataPacket p = *all->PrintData().packet();
+        QCOMPARE(p.rows[0][size_t(p.fieldIndex(QStringLiteral("金额")))].toString(), QStringLiteral("1000"));
+    }
 };
 
 QTEST_MAIN(MoneyReportsWindowsTest)
