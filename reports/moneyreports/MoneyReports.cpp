@@ -55,7 +55,7 @@ ReportSpec itemDetail(bool expense) {
     if (expense) {
         s.beginLabel = QStringLiteral("起始日期:");
         s.endLabel = QStringLiteral("终止日期：");
-        s.columns = {C{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")},         C{QStringLiteral("BILLNUMBER"), number, 120},
+        s.columns = {C{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")},         C{QStringLiteral("BILLNUMBER"), number, 160},
                      C{QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 120},    C{QStringLiteral("ITEMNAME"), QStringLiteral("项目名称"), 100},
                      C{QStringLiteral("SORTNAME"), QStringLiteral("项目类别")},         C{QStringLiteral("SUMMONEY"), QStringLiteral("金额")},
                      C{QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员")},       C{QStringLiteral("DepartmentName"), QStringLiteral("部门")},
@@ -74,7 +74,7 @@ ReportSpec itemDetail(bool expense) {
         s.endLabel = QStringLiteral("结束日期  ");
         s.queryCaption = QStringLiteral("查找");
         s.columns = {C{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")},         C{QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型")},
-                     C{QStringLiteral("BILLNUMBER"), number, 120},                       C{QStringLiteral("ITEMNAME"), QStringLiteral("项目名称"), 100},
+                     C{QStringLiteral("BILLNUMBER"), number, 160},                       C{QStringLiteral("ITEMNAME"), QStringLiteral("项目名称"), 100},
                      C{QStringLiteral("SORTNAME"), QStringLiteral("项目类别")},         C{QStringLiteral("SUMMONEY"), QStringLiteral("金额")},
                      C{QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员")},       C{QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 120},
                      C{QStringLiteral("DepartmentName"), QStringLiteral("部门")},       C{QStringLiteral("ZHUREMARK"), QStringLiteral("摘要"), 140},
@@ -116,7 +116,7 @@ ReportSpec accountLedger() {
     s.rightsObject = 182;
     s.beginLabel = QStringLiteral("开始日期  ");
     s.endLabel = QStringLiteral("结束日期  ");
-    s.columns = {C{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")},       C{QStringLiteral("BILLNUMBER"), QStringLiteral("单据编号"), 120},
+    s.columns = {C{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")},       C{QStringLiteral("BILLNUMBER"), QStringLiteral("单据编号"), 160},
                  C{QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型")}, C{QStringLiteral("ITEMNAME"), QStringLiteral("项目名称"), 110},
                  C{QStringLiteral("ADDMONEY"), QStringLiteral("增加金额")},       C{QStringLiteral("DECMONEY"), QStringLiteral("减少金额")},
                  C{QStringLiteral("LEFTMONEY"), QStringLiteral("剩余金额")},      C{QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员")},
@@ -165,7 +165,7 @@ ReportSpec fareStatusItem() {
     s.caption = QStringLiteral("经营状况项目分析");
     s.command = QStringLiteral("QQURYGetFareStatusItem");
     s.secondInt = ReportSpec::Key;
-    s.columns = {C{QStringLiteral("ITEMNAME"), QStringLiteral("项目名称"), 110},  C{QStringLiteral("BILLNUMBER"), QStringLiteral("单据编号"), 120},
+    s.columns = {C{QStringLiteral("ITEMNAME"), QStringLiteral("项目名称"), 110},  C{QStringLiteral("BILLNUMBER"), QStringLiteral("单据编号"), 160},
                  C{QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型")}, C{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")},
                  C{QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员")},     C{QStringLiteral("ADDMONEY"), QStringLiteral("增加金额")},
                  C{QStringLiteral("DEMONEY"), QStringLiteral("减少金额"), 90, false}};
