@@ -7,5 +7,6 @@ namespace belq::reports {
 void Register();
 void registerJournal();      // journal/: the numbered report window
 void registerConditions();   // conditions/: the condition dialogs
+void registerReceipts();     // receipts/: receipt and payment queries, sales rankings, goods analysis
 
 }  // namespace belq::reports
