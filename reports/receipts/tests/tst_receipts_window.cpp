@@ -5,6 +5,7 @@
 #include "DBGrid.h"
 #include "DataSetModel.h"
 #include "Dispatcher.h"
+#include "MsgBox.h"
 #include "Openers.h"
 #include "ReportsRegister.h"
 #include "TestAppClient.h"
@@ -177,6 +178,30 @@ private slots:
         QCOMPARE(total, QColor(172, 255, 172));
         QCOMPARE(even, QColor(233, 242, 252));
         QVERIFY(!odd.isValid());
+    }
+
+    // Refusals under each window's own caption: the salesman ranking's view, the customer ranking's
+    // export, the receipt summary's view, for a user who holds only the customer ranking's view.
+    void refusals() {
+        QVERIFY(ExecFixtureSQL(QStringLiteral(
+            "INSERT INTO STM_USR (IDX, USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL) VALUES (9101, 'wview', '窗看员', 0, 1, 1)\n"
+            "INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (9101, 47, 1)")));
+        bindSession(*AppClient->Connection, 1, 1, 9101);
+        AppClient->UserIdx = 9101;
+        msgbox::script::begin();
+        QVERIFY(!mainwin::CreateFormByClass(QStringLiteral("TFRM_OperatorSaleConpo")));
+        QCOMPARE(msgbox::script::last().text, QStringLiteral("您没有查看该单据的权限！"));
+        QCOMPARE(msgbox::script::last().caption, QStringLiteral("业务员销售排行"));
+        std::unique_ptr<TReportForm> f(dynamic_cast<TReportForm*>(mainwin::CreateFormByClass(QStringLiteral("TFRM_CustorSaleConpo"))));
+        QVERIFY(f);
+        f->BtnExcel->click();
+        QCOMPARE(msgbox::script::last().text, QStringLiteral("您没有导出该单据的权限！"));
+        QCOMPARE(msgbox::script::last().caption, QStringLiteral("销售排行_按客户"));
+        QVERIFY(!reports::ShowShouKuanMtb());
+        QCOMPARE(msgbox::script::last().caption, QStringLiteral("收款汇总"));
+        msgbox::script::end();
+        bindSession(*AppClient->Connection);
+        AppClient->UserIdx = 1;
     }
 };
 
