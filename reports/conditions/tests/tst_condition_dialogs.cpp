@@ -1,12 +1,15 @@
-// The condition dialogs offscreen, without a server: what GetSelectCondition answers after "确定",
-// "取消" and the close box (with picks standing in for the pickers), the price that is not a number,
-// the hook the bill picker and the reports call, and the pending bills' packet rows.
+// The condition dialogs offscreen against a live server (the trade-unit list and the pickers): what
+// GetSelectCondition answers after "确定", "取消" and the close box, a picker's choice and its
+// cancellation, the price that is not a number, the hook the bill picker and the reports call, and
+// the pending bills' packet rows.
 #include "conditions/QuerySetForm.h"
 #include "conditions/SelectCondition.h"
 #include "MsgBox.h"
 #include "Openers.h"
 #include "ReportConditions.h"
 #include "ReportsRegister.h"
+#include "TestAppClient.h"
+#include "lists/Pickers.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -62,12 +65,52 @@ QStringList rowsOf(const Variant& packet) {
 
 class ConditionDialogsTest : public QObject {
     Q_OBJECT
+    test::LiveAppServer server{{.exportPort = true}};
+
 private slots:
     void initTestCase() {
+        const QString failed = test::startDemoClient(server);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         msgbox::script::begin();
         Register();
     }
-    void cleanupTestCase() { msgbox::script::end(); }
+    void cleanupTestCase() {
+        msgbox::script::end();
+        test::stopDemoClient(server);
+    }
+
+    // The warehouse picker: its choice goes into the edit and the condition; a cancelled pick empties
+    // both; "确定" answers what stands.
+    void pickers() {
+        QString picked;
+        whenShown<TFRM_SelectCondition>([&picked](TFRM_SelectCondition* d) {
+            auto* button = d->findChild<QPushButton*>(QStringLiteral("btn_edtStm"));
+            QVERIFY(button);
+            whenShown<masterdata::TListPicker>([&picked](masterdata::TListPicker* p) {
+                QCOMPARE(p->windowTitle(), QStringLiteral("仓库选择"));
+                QVERIFY(p->cds.active() && !p->cds.isEmpty());
+                picked = p->cds.value("STMNAM").toString();
+                p->onChoose();
+            });
+            button->click();
+            QVERIFY(!picked.isEmpty());
+            QCOMPARE(d->edtStm->text(), picked);
+            QCOMPARE(d->Result.warehouse, picked);
+            whenShown<masterdata::TListPicker>([](masterdata::TListPicker* p) {
+                for (QPushButton* b : p->findChildren<QPushButton*>())
+                    if (b->text() == QStringLiteral("取消")) b->click();
+            });
+            button->click();
+            QCOMPARE(d->edtStm->text(), QString());
+            QCOMPARE(d->Result.warehouse, QString());
+            whenShown<masterdata::TListPicker>([](masterdata::TListPicker* p) { p->onChoose(); });
+            button->click();
+            d->btnOk->click();
+        });
+        masterdata::TSelectConditions c;
+        GetSelectCondition(c);
+        QCOMPARE(c.warehouse, picked);
+    }
 
     // What each way of closing answers, through the literal parameter list.
     void closingWays() {
