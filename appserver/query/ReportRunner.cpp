@@ -118,8 +118,15 @@ QString headerSource(sqlite3* db) {
         if (!ok) continue;
         const char* wh = t.whOut ? t.whOut : t.whIn;
         const char* whIn = (t.whOut && t.whIn && qstrcmp(t.whOut, t.whIn) != 0) ? t.whIn : nullptr;
-        const QString unit = t.tradeUnit ? col("H", t.counterpart) : QStringLiteral("NULL");
         const auto opt = [&](const char* c) { return hasColumn(db, t.header, c) ? col("H", c) : QStringLiteral("NULL"); };
+        // The partner: a goods bill's counterpart, a money bill's partner column.
+        const char* partner = t.tradeUnit ? t.counterpart : (t.cash && t.cash->partner ? t.cash->partner : nullptr);
+        const QString unit = partner ? opt(partner) : QStringLiteral("NULL");
+        // A header that keeps no name of its maker or auditor names them by their user IDX.
+        const auto person = [&](const char* name, const char* id) {
+            const QString byId = QStringLiteral("(SELECT USRNAM FROM STM_USR WHERE IDX = H.%1)").arg(QLatin1String(id));
+            return hasColumn(db, t.header, name) ? QStringLiteral("ifnull(H.%1, %2)").arg(QLatin1String(name), byId) : byId;
+        };
         QString part = QStringLiteral(
                            "SELECT H.IDX AS hidx, %1 AS btype, %2 AS billtype, H.BILLNUMBER AS BillNumber, H.BILLDATE AS BillDate, "
                            "%3 AS unitIdx, U.UNITNAME AS UnitName, %4 AS stmIdx, S.STMNAM AS STMNAM, %5 AS stmInIdx, "
@@ -128,7 +135,7 @@ QString headerSource(sqlite3* db) {
                            "H.ISCANCLE AS void, ifnull(H.ishongchong, 0) AS hc "
                            "FROM %10 H LEFT JOIN BEIM_TRADEUNIT U ON U.IDX = %3 LEFT JOIN DEIM_STM S ON S.IDX = %4")
                            .arg(t.type)
-                           .arg(lit(journalName(t)), unit, col("H", wh), col("H", whIn), opt("SUMMONEY"), opt("BillMan"), opt("AuditMan"), opt("memo"),
+                           .arg(lit(journalName(t)), unit, col("H", wh), col("H", whIn), opt("SUMMONEY"), person("BillMan", "BillManID"), person("AuditMan", "AuditManID"), opt("memo"),
                                 QLatin1String(t.header), opt("REMARK"));
         if (t.shared) part += QStringLiteral(" WHERE H.BILLTYPEIDX = %1").arg(t.type);
         parts << part;

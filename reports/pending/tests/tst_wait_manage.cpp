@@ -105,8 +105,8 @@ private slots:
                  "(9104, 'PC-S4', '2001-02-10', 14, 0, 0, 0, 9101, 1, 'admin', 400, '')\n"
                  "INSERT INTO DEIM_STOCKMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE, ishongchong, PROVIDERIDX, BillManID, BillMan, SUMMONEY) "
                  "VALUES (9105, 'PC-P1', '2001-03-08', 2, 0, 0, 0, 9101, %1, '店员', 50)\n"
-                 "INSERT INTO DEIM_GATHERMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE, ishongchong, BillManID, SUMMONEY) "
-                 "VALUES (9106, 'PC-G1', '2001-03-09', 19, 0, 0, 0, %1, 30)")
+                 "INSERT INTO DEIM_GATHERMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE, ishongchong, PAYUNITIDX, BillManID, SUMMONEY) "
+                 "VALUES (9106, 'PC-G1', '2001-03-09', 19, 0, 0, 0, 9101, %1, 30)")
                  .arg(clerk));
     }
     void cleanupTestCase() {
@@ -150,6 +150,9 @@ private slots:
         QVERIFY(glide(conditions(QStringLiteral("2001-03-01"), QStringLiteral("2001-03-31"), QString()), ds));
         QCOMPARE(column(ds, "BILLNUMBER"), (QStringList{"PC-P1", "PC-G1"}));
         QCOMPARE(column(ds, "Amount"), (QStringList{"", "30"}));
+        // A receipt names its partner, and its maker by the user IDX (its header keeps no name).
+        QCOMPARE(column(ds, "UNITNAME"), (QStringList{"待办客户", "待办客户"}));
+        QCOMPARE(column(ds, "BILLMan"), (QStringList{"店员", "店员"}));
         actAs(outsider);
         ClientDataSet none;
         QVERIFY(!glide(conditions(QStringLiteral("2001-03-01"), QStringLiteral("2001-03-31"), QString()), none));
