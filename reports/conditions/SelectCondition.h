@@ -23,7 +23,7 @@ namespace belq::reports {
 class TFRM_SelectCondition : public QDialog {
     Q_OBJECT
 public:
-    // priceMode non-zero shows the specification and price rows.
+    // priceMode non-zero shows the 规格 and 价格 rows.
     explicit TFRM_SelectCondition(int priceMode, QWidget* parent = nullptr);
 
     // The answer, written by whichever way the dialog closed.

@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kCentre = 210;
 
-const ReportSpec& spec() {
+const ReportSpec& centreRow() {
     static const ReportSpec s = [] {
         ReportSpec r;
         r.className = QStringLiteral("TFRM_WAITMANAGE");
@@ -94,7 +94,7 @@ TReportForm* ShowWaitManage() {
     if (!AskQuerySetConditions(kCentre, WaitManageConditions())) return nullptr;
     TFRM_WAITMANAGE* form = nullptr;
     try {
-        form = new TFRM_WAITMANAGE(spec());
+        form = new TFRM_WAITMANAGE(centreRow());
         form->RunQuery();
     } catch (const std::exception&) {
         delete form;
@@ -104,9 +104,9 @@ TReportForm* ShowWaitManage() {
 }
 
 void registerPending() {
-    RegisterReport(spec(), [](const ReportSpec& s) -> TReportForm* { return new TFRM_WAITMANAGE(s); });
+    RegisterReport(centreRow(), [](const ReportSpec& s) -> TReportForm* { return new TFRM_WAITMANAGE(s); });
     // The centre opens through its own road (rights, dialog, query), not the frame's plain opener.
-    mainwin::RegisterFormOpener(spec().className, []() -> IFormInformation* { return ShowWaitManage(); });
+    mainwin::RegisterFormOpener(centreRow().className, []() -> IFormInformation* { return ShowWaitManage(); });
 }
 
 }  // namespace belq::reports
