@@ -7,5 +7,6 @@ namespace belq::reports {
 void Register();
 void registerJournal();      // journal/: the numbered report window
 void registerConditions();   // conditions/: the condition dialogs
+void RegisterProfitUnits();  // profit/: gross profit by trade unit, bill and salesman
 
 }  // namespace belq::reports
