@@ -131,6 +131,8 @@ TProfitBillsForm::TProfitBillsForm(const ReportSpec& spec) : TReportForm(spec) {
     }
 }
 
+void TProfitBillsForm::keyPressEvent(QKeyEvent* e) { TFRM_XXX::keyPressEvent(e); }
+
 void TProfitBillsForm::AfterLoad() {
     KeptFilters.clear();
     for (QLineEdit* e : filterEdits) KeptFilters << e->text().trimmed();
@@ -155,6 +157,8 @@ void TFRM_PROFITBILLSUB::QueryArguments(int& second, Variant& first, Variant& se
     TReportForm::QueryArguments(second, first, second2);
     first = Variant(KeyName);
 }
+
+void TFRM_PROFITBILLSUB::keyPressEvent(QKeyEvent* e) { TFRM_XXX::keyPressEvent(e); }
 
 bool ShowProfitBillSub(const QString& billNumber, const QString& begin, const QString& end) {
     if (billNumber.isEmpty()) return ShowReportModal(QStringLiteral("TFRM_PROFITBILLSUB"), -1, QString(), QString(), QString());

@@ -35,6 +35,7 @@ public:
 protected:
     void AfterLoad() override;
     void OpenCurrent() override;
+    void keyPressEvent(QKeyEvent* e) override;   // no keys of its own: Esc does not close it
 };
 
 // The goods lines of one bill, asked for by its number (the window's key name).
@@ -45,6 +46,7 @@ public:
 
 protected:
     void QueryArguments(int& second, Variant& first, Variant& second2) override;
+    void keyPressEvent(QKeyEvent* e) override;   // no keys of its own: Esc does not close it
 };
 
 // Opens the lines of a bill modally (no number: the window waits for "查询" with its own dates).

@@ -7,6 +7,7 @@
 //   PW-R   U1    S1        return of 1 @ 10, cost 4       -10    -4     -6
 //   PW-2   U2    S2        1 @ 5, cost 3 (goods sort 0207)  5     3      2
 #include "AppClient.h"
+#include "MsgBox.h"
 #include "Dispatcher.h"
 #include "Openers.h"
 #include "ReportsRegister.h"
@@ -180,6 +181,36 @@ private slots:
             QVERIFY2(f->cdsMain.recordCount() == k.rows, k.what);
         }
         dialog = saved;
+    }
+
+    // A user without the rights: each guarded window refuses under its own caption and opens nothing;
+    // the lines of a bill open, but the server answers them to the holders of a summary's right only.
+    void refusals() {
+        QVERIFY(ExecFixtureSQL(QStringLiteral("INSERT INTO STM_USR (IDX, USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL) VALUES (9101, 'pnone', 'pnone', 0, 1, 1)")));
+        bindSession(*AppClient->Connection, 1, 1, 9101);
+        AppClient->UserIdx = 9101;
+        struct Case {
+            const char* className;
+            const char* caption;
+        };
+        const QList<Case> cases{{"TFRM_SaleProfitGather", "销售毛利汇总"},
+                                {"TFRM_RESTOCKPROFITMTB", "销售毛利汇总"},
+                                {"TFRM_ProfitByEmployMtb", "销售毛利汇总_按业务员"},
+                                {"TFRM_ProfitByEmplySub", "销售毛利明细按业务员"}};
+        msgbox::script::begin();
+        for (const Case& k : cases) {
+            std::unique_ptr<TReportForm> f(ShowReport(QString::fromLatin1(k.className), 9101, kDayText, kDayText));
+            QVERIFY2(!f, k.className);
+            QCOMPARE(msgbox::script::last().text, QStringLiteral("您没有查看该单据的权限！"));
+            QCOMPARE(msgbox::script::last().caption, QString::fromUtf8(k.caption));
+        }
+        msgbox::script::end();
+        std::unique_ptr<TReportForm> lines(ShowReport(QStringLiteral("TFRM_PROFITBILLSUB"), 0, kDayText, kDayText, QStringLiteral("PW-1")));
+        QVERIFY(lines);
+        QVERIFY(!lines->RunQuery());
+        QCOMPARE(lines->cdsMain.recordCount(), 0);
+        bindSession(*AppClient->Connection);
+        AppClient->UserIdx = 1;
     }
 };
 
