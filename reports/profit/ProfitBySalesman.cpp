@@ -110,7 +110,11 @@ bool TFRM_ProfitByEmplySub::RowPasses(const ClientDataSet& ds, int row) const {
 }
 
 void registerProfitBySalesman() {
-    RegisterReport(salesmanSummarySpec());
+    RegisterReport(salesmanSummarySpec(), [](const ReportSpec& s) {
+        auto* f = new TReportForm(s);
+        OnEmptyDoubleClick(f, [f] { ShowReportModal(f->spec().detailClass, 0, f->BeginText(), f->EndText(), QString()); });
+        return f;
+    });
     RegisterReport(salesmanBillsSpec(), [](const ReportSpec& s) {
         auto* f = new TProfitBillsForm(s);
         // The edits hold at every query; there is no filter button of its own.

@@ -3,6 +3,9 @@
 #include "lists/Pickers.h"
 #include "partners/Partners.h"
 
+#include "DBGrid.h"
+
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +18,20 @@ using C = ReportColumn;
 using P = PrintField;
 
 const QString kProfitLabel = QStringLiteral("总 毛 利");
+
+class EmptyDoubleClick : public QObject {
+public:
+    EmptyDoubleClick(TReportForm* form, std::function<void()> act) : QObject(form), form_(form), act_(std::move(act)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::MouseButtonDblClick || (form_->cdsMain.active() && !form_->cdsMain.isEmpty())) return false;
+        act_();
+        return true;
+    }
+
+private:
+    TReportForm* form_;
+    std::function<void()> act_;
+};
 
 const ReportSpec& unitSummarySpec() {
     static const ReportSpec s = [] {
@@ -110,6 +127,7 @@ TFRM_SaleProfitGather::TFRM_SaleProfitGather(const ReportSpec& spec) : TReportFo
     connect(btnQuery, &QPushButton::clicked, this, [this] { SetFilterExpression(QString()); });
     connect(btnCondition, &QPushButton::clicked, this, [this] { ChooseTradeUnit(); });
     pickTradeUnit = [] { return SelectTradeUnit(Variant()); };
+    OnEmptyDoubleClick(this, [this] { ShowReportModal(spec_.detailClass, 0, BeginText(), EndText(), QString()); });
 }
 
 void TFRM_SaleProfitGather::ChooseTradeUnit() {
@@ -129,6 +147,7 @@ TProfitBillsForm::TProfitBillsForm(const ReportSpec& spec) : TReportForm(spec) {
             if (pickName) filterEdits.front()->setText(pickName());
         });
     }
+    OnEmptyDoubleClick(this, [this] { ShowProfitBillSub(QString(), BeginText(), EndText()); });
 }
 
 void TProfitBillsForm::keyPressEvent(QKeyEvent* e) { TFRM_XXX::keyPressEvent(e); }
@@ -159,6 +178,10 @@ void TFRM_PROFITBILLSUB::QueryArguments(int& second, Variant& first, Variant& se
 }
 
 void TFRM_PROFITBILLSUB::keyPressEvent(QKeyEvent* e) { TFRM_XXX::keyPressEvent(e); }
+
+void OnEmptyDoubleClick(TReportForm* form, std::function<void()> act) {
+    form->dgMain->viewport()->installEventFilter(new EmptyDoubleClick(form, std::move(act)));
+}
 
 bool ShowProfitBillSub(const QString& billNumber, const QString& begin, const QString& end) {
     if (billNumber.isEmpty()) return ShowReportModal(QStringLiteral("TFRM_PROFITBILLSUB"), -1, QString(), QString(), QString());

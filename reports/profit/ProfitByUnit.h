@@ -49,6 +49,10 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;   // no keys of its own: Esc does not close it
 };
 
+// A double click on the grid of an empty window runs `act` (the drill-down with no row: key 0 for a
+// summary, no bill number for the bills).
+void OnEmptyDoubleClick(TReportForm* form, std::function<void()> act);
+
 // Opens the lines of a bill modally (no number: the window waits for "查询" with its own dates).
 bool ShowProfitBillSub(const QString& billNumber, const QString& begin, const QString& end);
 

@@ -7,6 +7,7 @@
 //   PW-R   U1    S1        return of 1 @ 10, cost 4       -10    -4     -6
 //   PW-2   U2    S2        1 @ 5, cost 3 (goods sort 0207)  5     3      2
 #include "AppClient.h"
+#include "DBGrid.h"
 #include "MsgBox.h"
 #include "Dispatcher.h"
 #include "Openers.h"
@@ -133,6 +134,34 @@ private slots:
         QCOMPARE(bills, (QStringList{"PW-1 20/8/12", "PW-R -10/-4/-6"}));
         QCOMPARE(lines, QStringList{"窗利货 20/8/12"});
         QCOMPARE(billsOpened, (std::vector<std::pair<int, int>>{{14, 9101}}));
+    }
+
+    // A double click on an empty summary opens the bills of key 0, which query at once; one on empty
+    // bills opens the lines without a bill number, which wait for "查询".
+    void emptyDoubleClicks() {
+        struct Case {
+            const char *summary, *detail;
+            bool queried;
+        };
+        for (const Case& k : {Case{"TFRM_SaleProfitGather", "TFRM_RESTOCKPROFITMTB", true}, Case{"TFRM_ProfitByEmployMtb", "TFRM_RESTOCKPROFITSUB", true},
+                              Case{"TFRM_RESTOCKPROFITSUB", "TFRM_PROFITBILLSUB", false}}) {
+            std::unique_ptr<TReportForm> f(ShowReport(QString::fromLatin1(k.summary), -1));
+            QVERIFY(f);
+            f->show();
+            QVERIFY(f->cdsMain.isEmpty() || !f->cdsMain.active());
+            int key = -2;
+            bool active = !k.queried;
+            QTimer::singleShot(0, [&] {
+                if (TReportForm* d = shown(k.detail)) {
+                    key = d->Key;
+                    active = d->cdsMain.active();
+                    d->Close();
+                }
+            });
+            QTest::mouseDClick(f->dgMain->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+            QVERIFY2(key == (k.queried ? 0 : -1), k.summary);
+            QVERIFY2(active == k.queried, k.summary);
+        }
     }
 
     // The salesman's bills: the edits hold at every query.
