@@ -47,6 +47,8 @@ CommandRegistry::CommandRegistry() {
     registerClosing(*this);
     registerBSCEOpening(*this);
     registerBSCEImport(*this);
+    registerQURYReceipts(*this);
+    registerSELERankings(*this);
     registerQURYProfitUnits(*this);
 }
 
