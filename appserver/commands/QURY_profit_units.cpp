@@ -103,7 +103,8 @@ DataPacket profitRows(sqlite3* db, const Identity& who, const VariantList& args,
     return p;
 }
 
-// The bill-type text, the profit type (1 a profit or none, 2 a loss) and what the user may see.
+// The bill-type text, the profit type (the bill type the profit comes from: 14 a sale, 16 a return)
+// and what the user may see.
 void finish(DataPacket& p, sqlite3* db, const Identity& who, bool lineTypes) {
     const bool costs = report::costsVisible(db, who);
     const bool sales = report::pricesVisible(db, who, 14), returns = report::pricesVisible(db, who, 16);
@@ -120,15 +121,9 @@ void finish(DataPacket& p, sqlite3* db, const Identity& who, bool lineTypes) {
         const bool money = type == 14 ? sales : type == 16 ? returns : (sales && returns);
         if (lineTypes) {
             const posting::BillType* t = posting::goodsBillType(type);
-            const bool loss = r[size_t(fProfit)].toDouble() < 0;
             r.push_back(Variant(t ? QString::fromUtf8(t->caption) : QString()));
-            Variant kind, kindName;
-            if (costs && money) {
-                kind = Variant(int32_t(loss ? 2 : 1));
-                kindName = Variant(loss ? QStringLiteral("负毛利") : QStringLiteral("正常毛利"));
-            }
-            r.push_back(std::move(kind));
-            r.push_back(std::move(kindName));
+            r.push_back(Variant(int32_t(type)));
+            r.push_back(Variant(type == 16 ? QStringLiteral("退货毛利") : QStringLiteral("销售毛利")));
         }
         if (!money) r[size_t(fMoney)] = Variant();
         if (!costs) r[size_t(fCost)] = Variant();

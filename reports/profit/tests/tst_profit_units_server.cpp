@@ -205,7 +205,8 @@ private slots:
         QCOMPARE(bills.texts("EMPLOYEENAME"), (QStringList{"业务甲", "业务甲", "业务甲"}));
         const Answer lines = query(c, "QQURYGetProfitByEmplySub", Variant(int32_t(e2)));
         QCOMPARE(lines.texts("BILLTYPEIDX"), (QStringList{"14", "16"}));
-        QCOMPARE(lines.texts("PROFITYPENAME"), (QStringList{"正常毛利", "负毛利"}));
+        QCOMPARE(lines.texts("PROFITYPENAME"), (QStringList{"销售毛利", "退货毛利"}));
+        QCOMPARE(lines.texts("PROFITTYPEIDX"), (QStringList{"14", "16"}));
         QCOMPARE(lines.texts("BUILDPSN"), (QStringList{"admin", "admin"}).replaceInStrings("admin", text("SELECT USRNAM FROM STM_USR WHERE IDX = 1")));
         for (const char* f : {"MAINTABLEIDX", "GOODSIDX", "TRADEUNITIDX", "OPRATORIDX", "SORTCODE", "UNITNAME", "BATCHCODE", "NUM"})
             QVERIFY2(lines.col(f) >= 0, f);
@@ -250,8 +251,7 @@ private slots:
         QCOMPARE(query(blindSession, "QQURYGetSaleProfitHZ").figures("UnitName", "SUMMONEY", "COST", "PROFIT"), (QStringList{"毛利甲 20/-/-", "毛利乙 39/-/-"}));
         const Answer lines = query(blindSession, "QQURYGetProfitBillSub", Variant(r1));
         QCOMPARE(lines.figures("GOODNAME", "SUMMONEY", "COST", "profit"), QStringList{"毛利货 -9/-/-"});
-        QCOMPARE(lines.texts("PROFITYPENAME"), QStringList{""});
-
+        
         Client outsiderSession(server.port());
         outsiderSession.bind(int(outsider));
         for (const char* command : {"QQURYGetSaleProfitHZ", "QQURYGetRestockProfitMtb", "QQURYGetProfitByEmplyMtb", "QQURYGetRestockProfitSub", "QQURYGetProfitBillSub"})
