@@ -1,6 +1,8 @@
 #include "ProfitBySalesman.h"
 
 #include "ProfitByUnit.h"
+#include "AppClient.h"
+#include "Rights.h"
 #include "partners/Partners.h"
 
 #include <QPushButton>
@@ -17,7 +19,7 @@ const ReportSpec& salesmanSummarySpec() {
         ReportSpec r;
         r.className = QStringLiteral("TFRM_ProfitByEmployMtb");
         r.caption = QStringLiteral("毛利汇总_按业务员");
-        r.refusalCaption = QStringLiteral("销售毛利汇总_按业务员");
+        r.refusalCaption = QStringLiteral("销售毛利汇总按业务员");
         r.command = QStringLiteral("QQURYGetProfitByEmplyMtb");
         r.rightsObject = 183;
         r.kind = ReportSpec::Summary;
@@ -102,6 +104,22 @@ const ReportSpec& salesmanLinesSpec() {
     return s;
 }
 
+// Export and print refuse under another caption than the opening does.
+void refuseActionsUnder(TReportForm* f, const QString& caption) {
+    const auto guard = [f, caption](QPushButton* button, int bit, const QString& text, void (TReportForm::*act)()) {
+        QObject::disconnect(button, nullptr, f, nullptr);
+        QObject::connect(button, &QPushButton::clicked, f, [f, caption, bit, text, act] {
+            if (!f->HasReportRight(bit)) {
+                TAppClient::ShowMsgBox(text, caption, 1);
+                return;
+            }
+            (f->*act)();
+        });
+    };
+    guard(f->BtnExcel, kRightExport, QStringLiteral("您没有导出该单据的权限！"), &TReportForm::ExportRows);
+    guard(f->BtnPrint, kRightPrint, QStringLiteral("您没有打印该单据的权限！"), &TReportForm::PrintRows);
+}
+
 }  // namespace
 
 bool TFRM_ProfitByEmplySub::RowPasses(const ClientDataSet& ds, int row) const {
@@ -112,6 +130,7 @@ bool TFRM_ProfitByEmplySub::RowPasses(const ClientDataSet& ds, int row) const {
 void registerProfitBySalesman() {
     RegisterReport(salesmanSummarySpec(), [](const ReportSpec& s) {
         auto* f = new TReportForm(s);
+        refuseActionsUnder(f, QStringLiteral("销售毛利汇总_按业务员"));
         OnEmptyDoubleClick(f, [f] { ShowReportModal(f->spec().detailClass, 0, f->BeginText(), f->EndText(), QString()); });
         return f;
     });
@@ -126,7 +145,11 @@ void registerProfitBySalesman() {
         };
         return f;
     });
-    RegisterReport(salesmanLinesSpec(), [](const ReportSpec& s) { return new TFRM_ProfitByEmplySub(s); });
+    RegisterReport(salesmanLinesSpec(), [](const ReportSpec& s) {
+        auto* f = new TFRM_ProfitByEmplySub(s);
+        refuseActionsUnder(f, QStringLiteral("销售毛利明细_按业务员"));
+        return f;
+    });
 }
 
 }  // namespace belq::reports

@@ -224,7 +224,7 @@ private slots:
         };
         const QList<Case> cases{{"TFRM_SaleProfitGather", "销售毛利汇总"},
                                 {"TFRM_RESTOCKPROFITMTB", "销售毛利汇总"},
-                                {"TFRM_ProfitByEmployMtb", "销售毛利汇总_按业务员"},
+                                {"TFRM_ProfitByEmployMtb", "销售毛利汇总按业务员"},
                                 {"TFRM_ProfitByEmplySub", "销售毛利明细按业务员"}};
         msgbox::script::begin();
         for (const Case& k : cases) {
@@ -233,11 +233,23 @@ private slots:
             QCOMPARE(msgbox::script::last().text, QStringLiteral("您没有查看该单据的权限！"));
             QCOMPARE(msgbox::script::last().caption, QString::fromUtf8(k.caption));
         }
-        msgbox::script::end();
         std::unique_ptr<TReportForm> lines(ShowReport(QStringLiteral("TFRM_PROFITBILLSUB"), 0, kDayText, kDayText, QStringLiteral("PW-1")));
         QVERIFY(lines);
         QVERIFY(!lines->RunQuery());
         QCOMPARE(lines->cdsMain.recordCount(), 0);
+        // With the view right only: export and print refuse under the caption of their own.
+        QVERIFY(ExecFixtureSQL(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (9101, 183, 1), (9101, 184, 1)")));
+        for (const auto& [className, caption] : QList<std::pair<const char*, const char*>>{{"TFRM_ProfitByEmployMtb", "销售毛利汇总_按业务员"},
+                                                                                          {"TFRM_ProfitByEmplySub", "销售毛利明细_按业务员"}}) {
+            std::unique_ptr<TReportForm> f(ShowReport(QString::fromLatin1(className), -1));
+            QVERIFY2(f, className);
+            for (const auto& [button, text] : {std::pair{f->BtnExcel, "您没有导出该单据的权限！"}, std::pair{f->BtnPrint, "您没有打印该单据的权限！"}}) {
+                button->click();
+                QCOMPARE(msgbox::script::last().text, QString::fromUtf8(text));
+                QCOMPARE(msgbox::script::last().caption, QString::fromUtf8(caption));
+            }
+        }
+        msgbox::script::end();
         bindSession(*AppClient->Connection);
         AppClient->UserIdx = 1;
     }
