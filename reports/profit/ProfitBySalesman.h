@@ -7,7 +7,7 @@
 
 namespace belq::reports {
 
-// The lines with their salesman. A warehouse, summary or specification condition, or any price, lets
+// The lines with their salesman. A warehouse, summary or goods-size (规格) condition, or any price, lets
 // no row pass: the lines carry none of them.
 class TFRM_ProfitByEmplySub : public TReportForm {
     Q_OBJECT
