@@ -8,6 +8,7 @@ void Register() {
     registerPending();
     registerReceipts();
     RegisterMoneyReports();
+    RegisterProfitUnits();
 }
 
 }  // namespace belq::reports

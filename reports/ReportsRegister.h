@@ -10,5 +10,6 @@ void registerConditions();   // conditions/: the condition dialogs
 void registerPending();      // pending/: the pending-bills centre
 void registerReceipts();     // receipts/: receipt and payment queries, sales rankings, goods analysis
 void RegisterMoneyReports();   // moneyreports/: expenses, income, cash and bank, business status
+void RegisterProfitUnits();  // profit/: gross profit by trade unit, bill and salesman
 
 }  // namespace belq::reports

@@ -15,6 +15,7 @@ void registerClosing(CommandRegistry&);   // posting/Closing.cpp
 void registerBSCEOpening(CommandRegistry&);   // commands/BSCE_opening.cpp
 void registerBSCEImport(CommandRegistry&);   // commands/BSCE_import.cpp
 void registerQURYMoney(CommandRegistry&);   // commands/QURY_money.cpp
+void registerQURYProfitUnits(CommandRegistry&);   // commands/QURY_profit_units.cpp
 
 sqlite3* CommandContext::accountDb() {
     if (!who.hasAccount()) throw DbError(QStringLiteral("未选择帐套"));
@@ -50,6 +51,7 @@ CommandRegistry::CommandRegistry() {
     registerQURYReceipts(*this);
     registerSELERankings(*this);
     registerQURYMoney(*this);
+    registerQURYProfitUnits(*this);
 }
 
 const CommandRegistry& CommandRegistry::instance() {
