@@ -87,6 +87,7 @@ void registerUSER(CommandRegistry&);
 void registerQURY(CommandRegistry&);
 void registerSELE(CommandRegistry&);
 void registerREPT(CommandRegistry&);
+void registerQURYLedgers(CommandRegistry&);   // QURY_ledgers.cpp: receivable and payable reports
 
 // Whether the user holds any of `bits` on a rights object (user 1 holds every right).
 bool userHasRight(sqlite3* accountDb, int userIdx, int rightsObject, int bits);

@@ -152,3 +152,12 @@ QHash<int, double> accountBalancesBefore(sqlite3* db, const QDate& d, int accoun
 }
 
 }  // namespace belq::server::report
+
+namespace belq::server::report {
+
+QString partnerBalanceSql(bool receivable, const QString& tradeIdExpr) {
+    return QStringLiteral("(SELECT round(total(%1), 6) FROM RecePayLog WHERE TradeID = %2)")
+        .arg(receivable ? QStringLiteral("ReceMoney") : QStringLiteral("PayMoney"), tradeIdExpr);
+}
+
+}  // namespace belq::server::report
