@@ -5,6 +5,7 @@ namespace belq::reports {
 void Register() {
     registerConditions();
     registerJournal();
+    registerLedgers();
 }
 
 }  // namespace belq::reports

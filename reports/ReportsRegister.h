@@ -7,5 +7,6 @@ namespace belq::reports {
 void Register();
 void registerJournal();      // journal/: the numbered report window
 void registerConditions();   // conditions/: the condition dialogs
+void registerLedgers();      // ledgers/: receivable and payable balances, ledgers and summaries
 
 }  // namespace belq::reports
