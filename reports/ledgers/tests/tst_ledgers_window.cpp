@@ -164,6 +164,21 @@ private slots:
         // The filter texts are emptied afterwards: the next query shows every row.
         QVERIFY(d->RunQuery());
         QCOMPARE(d->cdsMain.recordCount(), 5);
+
+        // Whatever the server sent after the first row is recomputed, in date and number order,
+        // rows of one bill keeping their order.
+        DataPacket p;
+        p.fields = {{QStringLiteral("HAPPENDATE"), FieldType::DateTime, 0}, {QStringLiteral("BILLNUMBER"), FieldType::WideString, 30},
+                    {QStringLiteral("ADDMONEY"), FieldType::Float, 0},      {QStringLiteral("DECREEMONEY"), FieldType::Float, 0},
+                    {QStringLiteral("RECEVEMONEY"), FieldType::Float, 0}};
+        const auto day = [](int n) { return Variant(DateTimeValue::fromDate(QDate(2025, 3, n))); };
+        p.rows = {{day(9), Variant(QStringLiteral("C")), Variant(5.0), Variant(0.0), Variant(-1.0)},
+                  {day(2), Variant(QStringLiteral("B")), Variant(100.0), Variant(30.0), Variant(999.0)},
+                  {day(1), Variant(QString()), Variant(0.0), Variant(0.0), Variant(50.0)},
+                  {day(2), Variant(QStringLiteral("B")), Variant(0.0), Variant(20.0), Variant(7.0)}};
+        d->cdsMain.loadPacket(p);
+        d->AfterLoad();
+        QCOMPARE(rowsOf(d->cdsMain, {"BILLNUMBER", "DECREEMONEY", "RECEVEMONEY"}), (QStringList{"|0|50", "B|30|120", "B|20|100", "C|0|105"}));
     }
 
     // The balances window: search by code, the two totals; a double click asks which ledger (the
