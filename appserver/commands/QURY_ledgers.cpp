@@ -86,10 +86,14 @@ QString headerColumn(const char* column) {
 }
 
 QString typeName(int type) {
-    if (type == kOpeningRece) return QStringLiteral("期初应收");
-    if (type == kOpeningPay) return QStringLiteral("期初应付");
-    const BillType* t = posting::billType(type);
-    return t ? QString::fromUtf8(t->caption) : QString();
+    static const QHash<int, QString> names = [] {
+        QHash<int, QString> h{{kOpeningRece, QStringLiteral("期初应收")}, {kOpeningPay, QStringLiteral("期初应付")}};
+        int n = 0;
+        const BillType* all = posting::billTypes(&n);
+        for (int i = 0; i < n; ++i) h.insert(all[i].type, QString::fromUtf8(all[i].caption));
+        return h;
+    }();
+    return names.value(type);
 }
 
 // What the session's user may see.
@@ -202,9 +206,14 @@ struct Range {
 };
 Range rangeOf(const CommandContext& c) { return {report::dayOf(c.args[2]), report::dayOf(c.args[3])}; }
 
+// The date-time value of a ledger day, parsed once per day of an answer (rows share their days).
 Variant dateValue(const QString& text) {
+    thread_local QHash<QString, Variant> days;
+    if (days.size() > 100000) days.clear();
+    auto it = days.constFind(text);
+    if (it != days.constEnd()) return *it;
     DateTimeValue dt;
-    return DateTimeValue::fromText(text, &dt) ? Variant(dt) : Variant();
+    return days.insert(text, DateTimeValue::fromText(text, &dt) ? Variant(dt) : Variant()).value();
 }
 
 // A packet with its fields declared up front.
@@ -318,14 +327,15 @@ bool getLedger(CommandContext& c) {
         balance = openingOf(v, S, partner, range.begin);
         const double opening = balance;
         for (const LedgerRow& r : ledgerRows(v, S, partner, range.from(), range.to())) {
-            balance = roundMoney(balance + r.amount);
+            const double amount = roundMoney(r.amount);
+            balance = roundMoney(balance + amount);
             // The running balance covers every row; the summary filter only chooses which rows show.
             if (!filter.isEmpty() && r.remark.contains(filter, Qt::CaseInsensitive) != contains) continue;
             const bool shown = v.amountsVisible(r.type);
             p.rows.push_back({dateValue(r.date), Variant(typeName(r.type)), Variant(int32_t(r.partner)), Variant(r.billNo),
-                              shown ? money(r.amount) : Variant(), Variant(int32_t(r.billId)),
-                              shown ? money(r.amount > 0 ? r.amount : 0.0) : Variant(), shown ? money(r.amount < 0 ? -r.amount : 0.0) : Variant(),
-                              Variant(balance), Variant(int32_t(r.type)), Variant(r.remark), Variant(int32_t(r.hc))});
+                              shown ? Variant(amount) : Variant(), Variant(int32_t(r.billId)), shown ? Variant(amount > 0 ? amount : 0.0) : Variant(),
+                              shown ? Variant(amount < 0 ? -amount : 0.0) : Variant(), Variant(balance), Variant(int32_t(r.type)), Variant(r.remark),
+                              Variant(int32_t(r.hc))});
         }
         balance = opening;
     }

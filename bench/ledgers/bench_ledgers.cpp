@@ -3,7 +3,9 @@
 //   (a) the balances list of every partner ("QQURYGetShouldReceAndPayx") over the network ÷ one
 //       hand-written GROUP BY over the same rows read in-process;
 //   (b) the receivable ledger of the busiest partner (all its history, then one year) over the network
-//       ÷ the same rows and running balance read in-process by one prepared statement;
+//       ÷ the same rows and running balance read in-process by one prepared statement; and the same
+//       call with a summary filter that keeps no row, which is the server's work without the transfer
+//       of the rows;
 //   (c) the ledger of one month of that partner after 1, 4 and 8 years of history, with month
 //       snapshots and without them: with snapshots the month's time stays flat, without them the
 //       opening balance reads the whole history before the month.
@@ -159,6 +161,15 @@ int main(int argc, char** argv) {
             r.push_back(remote("QQURYGetShouldReceveSub", b, e, Variant(int32_t(kBusy)), Variant(QString()), &rr));
             h.push_back(handLedger(b, e, &hr));
         }
+        std::vector<double> z;
+        size_t zr = 0;
+        for (int i = 0; i < kRounds; ++i) {
+            VariantList a{Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDateTime(b, QTime(0, 0))), Variant(QDateTime(e, QTime(0, 0))), Variant(int32_t(kBusy)),
+                          Variant(QStringLiteral("zzz")), Variant("QQURYGetShouldReceveSub"), Variant(true)};
+            z.push_back(timed([&] { c.main.call(QStringLiteral("QTwoDataByIntAndDate"), a); }));
+            zr = a[4].packet() ? a[4].packet()->rows.size() : 0;
+        }
+        printf("    (the same without sending its rows: %zu rows, %.1f ms)\n", zr, median(z));
         printf("(b) ledger of one partner, %s (%zu rows, hand %zu)  %8.1f ms ÷ %8.1f ms = %5.2f\n", label, rr, hr, median(r), median(h),
                median(r) / std::max(0.001, median(h)));
     }
