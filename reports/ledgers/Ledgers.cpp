@@ -404,16 +404,18 @@ void TShouldLedgerForm::ExportLedger() {
         cdsMain.fieldByName(QStringLiteral("BILLNUMBER")).setValue(Variant(lblUnit->text()));
         cdsMain.post();
     }
+    const auto dropNameRow = [&] {
+        if (!rows) return;
+        cdsMain.last();
+        cdsMain.deleteRecord();
+    };
     try {
         xls::SaveGridToExcel(*dgMain);
     } catch (...) {
-        if (rows) cdsMain.deleteRecord();
+        dropNameRow();
         throw;
     }
-    if (rows) {
-        cdsMain.last();
-        cdsMain.deleteRecord();
-    }
+    dropNameRow();
 }
 
 void TShouldLedgerForm::OpenReconciliation() {

@@ -4,6 +4,7 @@
 // window's double click through the ledger choice to the ledger, a summary's unit condition, and the
 // drill-down from a ledger row to its bill.
 #include "DBGrid.h"
+#include "FileAsk.h"
 #include "Dispatcher.h"
 #include "MsgBox.h"
 #include "Openers.h"
@@ -144,6 +145,21 @@ private slots:
         openedBills.clear();
         l->DrillDown();
         QCOMPARE(openedBills, (QList<std::pair<int, int>>{{19, 9101}}));
+
+        // Export: the sheet ends with a row naming the partner; cancelled or done, the window keeps
+        // its rows.
+        QStringList lastRow;
+        QString proposed;
+        fileask::setHook([&](const fileask::Request& r) {
+            proposed = r.proposedName;
+            lastRow = rowsOf(l->cdsMain, {"BILLNUMBER"});
+            return QString();
+        });
+        l->BtnExcel->click();
+        fileask::setHook({});
+        QCOMPARE(proposed, QStringLiteral("应收明细帐本"));
+        QCOMPARE(lastRow, (QStringList{"SK-9101", "窗口客户"}));
+        QCOMPARE(rowsOf(l->cdsMain, {"BILLNUMBER", "RECEVEMONEY"}), QStringList{"SK-9101|270"});
     }
 
     // The reconciliation detail: the opening row, one row per goods line and the rebate, the receipt;
