@@ -239,6 +239,19 @@ private slots:
         QCOMPARE(ledgerClass, QStringLiteral("TFRM_ShouldReceveDetail"));
         QCOMPARE(ledgerUnit, QStringLiteral("窗口客户"));
         QCOMPARE(ledgerKey, 9101);
+
+        // A row without a receivable preselects the payable ledger; cancelling opens nothing.
+        bool payPreselected = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* choice = qobject_cast<TSelectShouFuForm*>(QApplication::activeModalWidget());
+            if (!choice) return;
+            payPreselected = choice->rbPay->isChecked();
+            choice->reject();
+        });
+        b->cdsMain.setRecNo(2);
+        b->DrillDown();
+        QVERIFY(payPreselected);
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     // The receivable summary over March; its condition keeps the chosen unit's row across queries; its
