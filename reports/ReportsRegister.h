@@ -7,6 +7,8 @@ namespace belq::reports {
 void Register();
 void registerJournal();      // journal/: the numbered report window
 void registerConditions();   // conditions/: the condition dialogs
+void registerPending();      // pending/: the pending-bills centre
+void registerReceipts();     // receipts/: receipt and payment queries, sales rankings, goods analysis
 void registerLedgers();      // ledgers/: receivable and payable balances, ledgers and summaries
 
 }  // namespace belq::reports

@@ -46,6 +46,8 @@ CommandRegistry::CommandRegistry() {
     registerClosing(*this);
     registerBSCEOpening(*this);
     registerBSCEImport(*this);
+    registerQURYReceipts(*this);
+    registerSELERankings(*this);
     registerQURYLedgers(*this);
 }
 
