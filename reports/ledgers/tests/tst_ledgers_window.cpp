@@ -278,6 +278,27 @@ private slots:
         d->cdsMain.setRecNo(2);
         d->DrillDown();   // a receipt is not among this window's bill types
         QCOMPARE(openedBills, (QList<std::pair<int, int>>{{14, 9101}}));
+
+        // The detail's conditions: a salesman rejects every row, a department is not used, the unit
+        // and the bill number are tested; the next query shows every row again.
+        const struct {
+            masterdata::TSelectConditions cond;
+            int rows;
+        } cases[] = {{{.salesman = QStringLiteral("张")}, 0},
+                     {{.department = QStringLiteral("销售部")}, 2},
+                     {{.billNumber = QStringLiteral("SK-")}, 1},
+                     {{.partner = QStringLiteral("别家")}, 0}};
+        for (const auto& k : cases) {
+            masterdata::selectConditionDialog() = [&](masterdata::TSelectConditions& c) {
+                c = k.cond;
+                return true;
+            };
+            d->MYC_Button1->click();
+            QCOMPARE(d->cdsMain.recordCount(), k.rows);
+        }
+        masterdata::selectConditionDialog() = {};
+        QVERIFY(d->RunQuery());
+        QCOMPARE(d->cdsMain.recordCount(), 2);
     }
 };
 
