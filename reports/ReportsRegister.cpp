@@ -9,6 +9,7 @@ void Register() {
     registerReceipts();
     RegisterMoneyReports();
     RegisterProfitUnits();
+    registerLedgers();
 }
 
 }  // namespace belq::reports

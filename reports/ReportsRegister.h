@@ -11,5 +11,6 @@ void registerPending();      // pending/: the pending-bills centre
 void registerReceipts();     // receipts/: receipt and payment queries, sales rankings, goods analysis
 void RegisterMoneyReports();   // moneyreports/: expenses, income, cash and bank, business status
 void RegisterProfitUnits();  // profit/: gross profit by trade unit, bill and salesman
+void registerLedgers();      // ledgers/: receivable and payable balances, ledgers and summaries
 
 }  // namespace belq::reports

@@ -19,7 +19,6 @@ namespace belq::server {
 
 namespace {
 
-constexpr int roReceveStan = 175;
 constexpr int roBscTradeUnit = 235;
 constexpr int roEmployManage = 238;
 
@@ -283,27 +282,6 @@ bool updateTradeUtben(CommandContext& c) {
     return true;
 }
 
-// QTwoDataByIntAndDate(account set, user, begin, end, var search kind / rows, var search text,
-// command, var flag): the open receivable and payable of every partner the session's user may see.
-// Search kind 1 pinyin initials, 2 code, 3 name; an empty text lists all.
-bool getShouldReceAndPay(CommandContext& c) {
-    PartnerFilter f;
-    f.visibleTo = c.who.userIdx;
-    const int kind = c.args[4].toInt();
-    const QString text = c.args[5].toString().trimmed();
-    if (!text.isEmpty()) {
-        switch (kind) {
-        case 1: f.field = QStringLiteral("SPELLCODE"); break;
-        case 2: f.field = QStringLiteral("UNITCODE"); break;
-        case 3: f.field = QStringLiteral("UNITNAME"); break;
-        default: return c.fail(QStringLiteral("未知的查询方式：%1").arg(kind));
-        }
-        f.text = text;
-    }
-    c.args[4] = Variant(balanceRows(c.accountDb(), f));
-    return true;
-}
-
 constexpr CommandDef kCommands[] = {
     {"QBSCEGetEmployeeSortInfo", "QDataByInt", Access::Read, 0, 0, &getEmployeeSortInfo},
     {"QBSCEGetEmployeeBySort", "QDataByStr", Access::Read, 0, 0, &getEmployeeBySort},
@@ -324,7 +302,6 @@ constexpr CommandDef kCommands[] = {
     {"UBSCEDeleteTradeUnit", "UDeltaData", Access::Write, roBscTradeUnit, 4, &deleteTradeUnit},
     {"UBSCEUpdateGoodsPinyin", "UDeltaData", Access::Write, roBscTradeUnit, 2 | 4, &updateGoodsPinyin},
     {"UBSCEUpdateTradeUtben", "UDeltaData", Access::Write, 0, 0, &updateTradeUtben},
-    {"QQURYGetShouldReceAndPayx", "QTwoDataByIntAndDate", Access::Read, roReceveStan, 1, &getShouldReceAndPay},
 };
 
 }  // namespace

@@ -52,6 +52,7 @@ CommandRegistry::CommandRegistry() {
     registerSELERankings(*this);
     registerQURYMoney(*this);
     registerQURYProfitUnits(*this);
+    registerQURYLedgers(*this);
 }
 
 const CommandRegistry& CommandRegistry::instance() {

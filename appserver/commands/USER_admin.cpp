@@ -677,18 +677,12 @@ void carryEntry(sqlite3* db, const QString& table, const QString& insertEntry, c
 }
 
 void carryPartners(sqlite3* db, bool keep, const QString& user) {
-    // The balance of the partner lists: the opening entries plus the movements of posted bills.
+    // The balance of every partner figure (report::partnerBalanceSql): every row of the money ledger,
+    // the audited opening balances' rows among them.
     QMap<int64_t, std::pair<double, double>> balance;
     if (keep) {
-        Stmt r(db, QStringLiteral("SELECT TRADEUNITIDX, total(ACCOUNTBALANCE) FROM DEIM_SHOUDRECEVEINI GROUP BY TRADEUNITIDX"));
-        while (r.step()) balance[r.int64(0)].first += r.real(1);
-        Stmt p(db, QStringLiteral("SELECT PROVIDERIDX, total(ACCOUNTSUM) FROM DEIM_OUGHTPAYINI GROUP BY PROVIDERIDX"));
-        while (p.step()) balance[p.int64(0)].second += p.real(1);
-        Stmt l(db, QStringLiteral("SELECT TradeID, total(ReceMoney), total(PayMoney) FROM RecePayLog WHERE BillType > 0 GROUP BY TradeID"));
-        while (l.step()) {
-            balance[l.int64(0)].first += l.real(1);
-            balance[l.int64(0)].second += l.real(2);
-        }
+        Stmt l(db, QStringLiteral("SELECT TradeID, total(ReceMoney), total(PayMoney) FROM RecePayLog GROUP BY TradeID"));
+        while (l.step()) balance[l.int64(0)] = {l.real(1), l.real(2)};
     }
     for (const char* t : {"RecePayLog", "DEIM_SHOUDRECEVEINI", "DEIM_OUGHTPAYINI"}) exec(db, QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
     for (auto it = balance.cbegin(); it != balance.cend(); ++it) {

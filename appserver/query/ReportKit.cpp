@@ -120,12 +120,16 @@ QHash<int, PartnerBalance> partnerBalancesBefore(sqlite3* db, const QDate& d, in
     if (!d.isValid()) return out;
     const Snapshot s = snapshotBefore(db, d);
     if (s.yearMonth) {
-        Stmt st(db, QStringLiteral("SELECT TradeID, ReceBalance, PayBalance FROM RecePayMonth WHERE YEARMONTH = ?1 AND (?2 = 0 OR TradeID = ?2)"));
+        Stmt st(db, tradeId ? QStringLiteral("SELECT TradeID, ReceBalance, PayBalance FROM RecePayMonth WHERE YEARMONTH = ?1 AND TradeID = ?2")
+                            : QStringLiteral("SELECT TradeID, ReceBalance, PayBalance FROM RecePayMonth WHERE YEARMONTH = ?1 AND ?2 = 0"));
         st.bind(1, int64_t(s.yearMonth)).bind(2, int64_t(tradeId));
         while (st.step()) out[int(st.int64(0))] = {st.real(1), st.real(2)};
     }
-    Stmt st(db, QStringLiteral("SELECT TradeID, total(ReceMoney), total(PayMoney) FROM RecePayLog WHERE BillDate >= ?1 AND BillDate < ?2 "
-                               "AND (?3 = 0 OR TradeID = ?3) GROUP BY TradeID"));
+    // One partner reads its own index range (TradeID, BillDate); "?3 = 0 OR ..." would scan the ledger.
+    Stmt st(db, tradeId ? QStringLiteral("SELECT TradeID, total(ReceMoney), total(PayMoney) FROM RecePayLog WHERE TradeID = ?3 AND BillDate >= ?1 "
+                                         "AND BillDate < ?2 GROUP BY TradeID")
+                        : QStringLiteral("SELECT TradeID, total(ReceMoney), total(PayMoney) FROM RecePayLog WHERE BillDate >= ?1 AND BillDate < ?2 "
+                                         "AND ?3 = 0 GROUP BY TradeID"));
     st.bind(1, s.after()).bind(2, day(d)).bind(3, int64_t(tradeId));
     while (st.step()) {
         PartnerBalance& b = out[int(st.int64(0))];
@@ -149,6 +153,15 @@ QHash<int, double> accountBalancesBefore(sqlite3* db, const QDate& d, int accoun
     st.bind(1, s.after()).bind(2, day(d)).bind(3, int64_t(accountId));
     while (st.step()) out[int(st.int64(0))] += st.real(1);
     return out;
+}
+
+}  // namespace belq::server::report
+
+namespace belq::server::report {
+
+QString partnerBalanceSql(bool receivable, const QString& tradeIdExpr) {
+    return QStringLiteral("(SELECT round(total(%1), 6) FROM RecePayLog WHERE TradeID = %2)")
+        .arg(receivable ? QStringLiteral("ReceMoney") : QStringLiteral("PayMoney"), tradeIdExpr);
 }
 
 }  // namespace belq::server::report

@@ -90,3 +90,16 @@ QString profitLineSource();
 
 }  // namespace report
 }  // namespace belq::server
+
+// ---- Partner ledgers (receivables and payables)
+namespace belq::server::report {
+
+// The one balance rule of every partner figure (lists, pickers, balances, ledgers, summaries): a
+// partner's receivable (payable) is the sum of its RecePayLog rows, that is the posted sales,
+// purchases, returns, receipts, payments and adjustments, plus its opening balance once audited (the
+// audit writes the row, dated 1900-01-01). An opening balance not yet audited is a draft, like an
+// unaudited bill, and counts nowhere; month snapshots, settlements and reports read the same rows.
+// `tradeIdExpr` is the SQL naming the partner (e.g. "T.IDX").
+QString partnerBalanceSql(bool receivable, const QString& tradeIdExpr);
+
+}  // namespace belq::server::report

@@ -2,6 +2,7 @@
 
 #include "commands/Command.h"
 #include "store/Packet.h"
+#include "ReportKit.h"
 
 #include <QRegularExpression>
 
@@ -33,20 +34,10 @@ bool hasColumns(sqlite3* db, const char* table, std::initializer_list<const char
     return true;
 }
 
-// The open receivable and payable of the partner T.IDX as SQL expressions: the opening balances
-// (entered, audited or not) plus the movements of posted bills in RecePayLog. The ledger rows that an
-// opening balance's audit writes (negative bill types) are left out: the opening row counts already.
-std::pair<QString, QString> balanceExpressions(sqlite3* db) {
-    QString rece = QStringLiteral("0.0"), pay = QStringLiteral("0.0");
-    if (hasColumns(db, "DEIM_SHOUDRECEVEINI", {"TRADEUNITIDX", "ACCOUNTBALANCE"}))
-        rece = QStringLiteral("(SELECT CAST(ifnull(sum(ACCOUNTBALANCE), 0) AS REAL) FROM DEIM_SHOUDRECEVEINI WHERE TRADEUNITIDX = T.IDX)");
-    if (hasColumns(db, "DEIM_OUGHTPAYINI", {"PROVIDERIDX", "ACCOUNTSUM"}))
-        pay = QStringLiteral("(SELECT CAST(ifnull(sum(ACCOUNTSUM), 0) AS REAL) FROM DEIM_OUGHTPAYINI WHERE PROVIDERIDX = T.IDX)");
-    if (hasColumns(db, "RecePayLog", {"TradeID", "ReceMoney", "PayMoney", "BillType"})) {
-        rece = QStringLiteral("(%1 + (SELECT round(total(ReceMoney), 6) FROM RecePayLog WHERE TradeID = T.IDX AND BillType > 0))").arg(rece);
-        pay = QStringLiteral("(%1 + (SELECT round(total(PayMoney), 6) FROM RecePayLog WHERE TradeID = T.IDX AND BillType > 0))").arg(pay);
-    }
-    return {rece, pay};
+// The open receivable and payable of the partner T.IDX as SQL expressions: the balance rule shared
+// by every partner figure (report::partnerBalanceSql).
+std::pair<QString, QString> balanceExpressions() {
+    return {report::partnerBalanceSql(true, QStringLiteral("T.IDX")), report::partnerBalanceSql(false, QStringLiteral("T.IDX"))};
 }
 
 bool isSystemUser(sqlite3* db, int userIdx) {
@@ -179,7 +170,7 @@ DataPacket tradeListRows(sqlite3* db, const PartnerFilter& f, bool withBalances)
     const Where w = whereOf(db, f);
     QString cols = QStringLiteral("SELECT T.IDX, 0 AS Sel, T.UNITCODE AS UnitCode, T.UNITNAME AS UnitName");
     if (withBalances) {
-        const auto [rece, pay] = balanceExpressions(db);
+        const auto [rece, pay] = balanceExpressions();
         cols += QStringLiteral(", %1 AS Receivable, %2 AS Payable").arg(rece, pay);
     }
     cols += QStringLiteral(", T.SPELLCODE, S.SortName AS SortName, A.SortName AS AreaName");
@@ -192,27 +183,8 @@ DataPacket tradeListRows(sqlite3* db, const PartnerFilter& f, bool withBalances)
     return p;
 }
 
-DataPacket balanceRows(sqlite3* db, const PartnerFilter& f) {
-    const Where w = whereOf(db, f);
-    const auto [rece, pay] = balanceExpressions(db);
-    DataPacket p = run(db,
-                       QStringLiteral("SELECT row_number() OVER (ORDER BY T.UNITCODE) AS SNO, T.UNITNAME, T.UNITCODE, T.IDX AS TRADEUNITIDX, "
-                                      "%1 AS SHOUDRECEVEBLN, 0.0 AS HAVERECEVEBLN, %1 AS LEFTSHOUDRECEVE, "
-                                      "%2 AS ADDUPARREARAGESUM, 0.0 AS ADDUPGIVEBACKSUM, %2 AS LEFTOUGHTPAY, "
-                                      "%1 AS SHOUDRECEVE, %2 AS SHOUDPAY")
-                               .arg(rece, pay) +
-                           w.sql + QStringLiteral(" ORDER BY T.UNITCODE"),
-                       w);
-    retype(p, "SNO", FieldType::Integer);
-    retype(p, "TRADEUNITIDX", FieldType::Integer);
-    for (const char* n : {"SHOUDRECEVEBLN", "HAVERECEVEBLN", "LEFTSHOUDRECEVE", "ADDUPARREARAGESUM", "ADDUPGIVEBACKSUM", "LEFTOUGHTPAY",
-                          "SHOUDRECEVE", "SHOUDPAY"})
-        retype(p, n, FieldType::Float);
-    return p;
-}
-
 PartnerBalance partnerBalance(sqlite3* db, int64_t idx) {
-    const auto [rece, pay] = balanceExpressions(db);
+    const auto [rece, pay] = balanceExpressions();
     Stmt st(db, QStringLiteral("SELECT %1, %2 FROM BEIM_TRADEUNIT T WHERE T.IDX = ?1").arg(rece, pay));
     st.bind(1, idx);
     PartnerBalance b;

@@ -33,11 +33,8 @@ DataPacket partnerListRows(sqlite3* db, const PartnerFilter& f);
 // Rows of the partner picker: IDX, Sel, UnitCode, UnitName, [Receivable, Payable,] SPELLCODE,
 // SortName, AreaName. The balance columns are in the packet only when asked for.
 DataPacket tradeListRows(sqlite3* db, const PartnerFilter& f, bool withBalances);
-// Rows of the receivable and payable balances.
-DataPacket balanceRows(sqlite3* db, const PartnerFilter& f);
 
-// The open receivable and payable of one partner. Until posted bills keep ledgers these are the
-// opening balances (DEIM_SHOUDRECEVEINI, DEIM_OUGHTPAYINI) where those tables exist, else 0.
+// The open receivable and payable of one partner (report::partnerBalanceSql).
 struct PartnerBalance {
     double receivable = 0;
     double payable = 0;

@@ -412,14 +412,14 @@ private slots:
         QVERIFY(!QDir(folder).entryList({QStringLiteral("*_clean_*.db")}).isEmpty());
 
         // The keep flags: a kept balance reads the same after the clearing, carried as an opening
-        // balance; one not kept is gone. Ledger rows of a partner (opening 100 entered, a sale of 50,
+        // balance; one not kept is gone. Ledger rows of a partner (opening 100 audited, a sale of 50,
         // a payable of 30), an account (opening 200 audited, a receipt of 50) and a batch of stock.
         const QString ledgers = QStringLiteral(
             "delete from RecePayLog; delete from AccountLog; delete from StorLog; delete from DEIM_SHOUDRECEVEINI; "
             "delete from DEIM_OUGHTPAYINI; delete from DEIM_ACCOUNTINI; "
-            "insert into DEIM_SHOUDRECEVEINI (IDX, TRADEUNITIDX, ACCOUNTBALANCE, AUDIT) values (901, 77, 100, 0); "
+            "insert into DEIM_SHOUDRECEVEINI (IDX, TRADEUNITIDX, ACCOUNTBALANCE, AUDIT) values (901, 77, 100, 1); "
             "insert into RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney) values "
-            "(14, 70, 'XSKD70', '2026-01-05 00:00:00', 77, 50, 0), (2, 71, 'CGKD71', '2026-01-06 00:00:00', 77, 0, 30); "
+            "(-2, 901, '期初应收', '1900-01-01 00:00:00', 77, 100, 0), (14, 70, 'XSKD70', '2026-01-05 00:00:00', 77, 50, 0), (2, 71, 'CGKD71', '2026-01-06 00:00:00', 77, 0, 30); "
             "insert into DEIM_ACCOUNTINI (IDX, ACCOUNTIDX, SUMMONEY, AUDIT) values (902, 1, 200, 1); "
             "insert into AccountLog (BillType, BillID, BillNo, BillDate, AccountID, InMoney, OutMoney) values "
             "(-1, 902, '期初余额', '1900-01-01 00:00:00', 1, 200, 0), (19, 72, 'SK72', '2026-01-07 00:00:00', 1, 50, 0); "

@@ -146,7 +146,10 @@ private slots:
         c.bind();
         QVERIFY(update(c, "UBSCEUpdateTradeUt", newPartner(c, QStringLiteral("S1"), QStringLiteral("欠款户"), leafA)).first);
         const int s1 = idxOfCode(QStringLiteral("S1"));
+        // An audited opening balance: its row and the ledger row its audit writes.
         sql(QStringLiteral("INSERT INTO DEIM_SHOUDRECEVEINI (TRADEUNITIDX, ACCOUNTBALANCE) VALUES (%1, 120.5)").arg(s1));
+        sql(QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney) "
+                           "VALUES (-2, 0, '期初应收', '1900-01-01 00:00:00', %1, 120.5, 0)").arg(s1));
         auto r = update(c, "UBSCEUpdateTradeUt", changePartner(c, s1, "STOPUSE", Variant(true)));
         QVERIFY2(!r.first && r.second.contains(QStringLiteral("有往来账不能停用")), qPrintable(r.second));
         QCOMPARE(scalar(QStringLiteral("SELECT STOPUSE FROM BEIM_TRADEUNIT WHERE IDX = %1").arg(s1)), 0);
@@ -161,6 +164,7 @@ private slots:
         QCOMPARE(p->rows[0][size_t(p->fieldIndex(QStringLiteral("SHOUDRECEVE")))].toDouble(), 120.5);
         QCOMPARE(p->rows[0][size_t(p->fieldIndex(QStringLiteral("SHOUDPAY")))].toDouble(), 0.0);
         sql(QStringLiteral("DELETE FROM DEIM_SHOUDRECEVEINI WHERE TRADEUNITIDX = %1").arg(s1));
+        sql(QStringLiteral("DELETE FROM RecePayLog WHERE TradeID = %1").arg(s1));
         r = update(c, "UBSCEUpdateTradeUt", changePartner(c, s1, "STOPUSE", Variant(true)));
         QVERIFY2(r.first, qPrintable(r.second));
         QCOMPARE(scalar(QStringLiteral("SELECT STOPUSE FROM BEIM_TRADEUNIT WHERE IDX = %1").arg(s1)), 1);
@@ -230,6 +234,8 @@ private slots:
         const int free = idxOfCode(QStringLiteral("KH003"));
         sql(QStringLiteral("INSERT INTO DEIM_SALEORDERMTB (IDX, BILLNUMBER, TRADEUNITIDX) VALUES (901, 'XSDD901', %1)").arg(used));
         sql(QStringLiteral("INSERT INTO DEIM_OUGHTPAYINI (PROVIDERIDX, ACCOUNTSUM) VALUES (%1, -3)").arg(owing));
+        sql(QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney) "
+                           "VALUES (-3, 0, '期初应付', '1900-01-01 00:00:00', %1, 0, -3)").arg(owing));
         sql(QStringLiteral("INSERT INTO BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) VALUES (%1, %2)").arg(user2).arg(free));
         sql(QStringLiteral("INSERT INTO C_PriceTrack (TradeUnitID, GoodsID) VALUES (%1, 1)").arg(free));
         const struct {

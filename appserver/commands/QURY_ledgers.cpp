@@ -1,0 +1,514 @@
+// Receivable and payable reports: the balances of every partner, the ledger of one partner with its
+// running balance, its reconciliation at goods-line level, and the summaries and details of the
+// receivables and payables per partner over a range.
+//
+// Every figure is read from the money ledger RecePayLog (ReceMoney for the receivable side, PayMoney
+// for the payable side) under the balance rule of report::partnerBalanceSql, so the reports agree:
+//   balance in the balances list = the last running balance of the partner's ledger from the first
+//   day = the sum of the partner's summary rows from the first day (opening balances are dated
+//   1900-01-01) = what the partner lists and pickers show;
+//   and for any range: ledger opening (the balance before the begin day) + the range's rows = the
+//   balance at the end day; a summary row is the range's movement.
+// The opening balance of a range comes from the last month snapshot before it plus the ledger rows
+// after the snapshot (report::partnerBalancesBefore), so a month's ledger does not read the history
+// before it.
+//
+// Who sees what, always from the session:
+// - a user who is not a system user sees only the partners granted to him (BEIM_USERTRADEUNIT), as
+//   in every partner list;
+// - a user without LOOKOTHERBILL sees only the rows of the bills he made (report::ownBillsOnly); his
+//   balances, openings and running balances are sums of those rows only, so his reports agree with
+//   each other too (opening balances are nobody's bill and are left out of his view);
+// - the amounts of a goods bill's rows are blank for a user who may not see that bill type's prices
+//   (report::pricesVisible); balances and totals stay, they are the partner's money figures.
+//
+// Commands (QTwoDataByIntAndDate: [0] account set, [1] second integer, [2] begin, [3] end, [4] first
+// packet, [5] second packet, [6] command, [7] flag; begin and end count as whole days):
+//   QQURYGetShouldReceAndPayx  [4] search kind (1 pinyin, 2 code, 3 name), [5] search text; answers
+//       the balance rows in [4]. The user IDX and the SYS flag the client sends are not read.
+//   QQURYGetShouldReceveSub / QQURYGetShouldPaySub  [4] partner IDX, [5] summary text (empty: none),
+//       [7] true: keep the rows whose summary contains the text, false: the rows whose summary does not;
+//       answers the ledger rows in [4] and the balance before the begin day as text in [5].
+//   QQURYGetShouldReceveSubGood  [4] partner IDX, [7] true receivable, false payable; answers one row
+//       per goods line of the partner's goods bills (one row for a money bill), after an opening row
+//       that carries the balance before the begin day.
+//   QQURYGetShoudReceveMtb / QQURYGetShoudPayMtb  the movement of the range per partner.
+//   QQURYGetShoudReceveSub / QQURYGetShoudPaySub  [4] partner IDX (-1: all): the rows behind it.
+#include "Command.h"
+
+#include "Rounding.h"
+#include "posting/BillTypes.h"
+#include "query/ReportKit.h"
+#include "query/TradeList.h"
+#include "store/Packet.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <cmath>
+#include <optional>
+
+namespace belq::server {
+
+namespace {
+
+using posting::BillType;
+
+constexpr int roReceveStan = 175;
+// The bill types the opening balances' ledger rows carry.
+constexpr int kOpeningRece = -2, kOpeningPay = -3;
+
+enum class Side { Rece, Pay };
+
+QString moneyColumn(Side s) { return s == Side::Rece ? QStringLiteral("ReceMoney") : QStringLiteral("PayMoney"); }
+
+// The bill types that write partner ledger rows: goods bills with a money effect, money bills with a
+// partner side.
+std::vector<const BillType*> ledgerTypes() {
+    std::vector<const BillType*> out;
+    int n = 0;
+    const BillType* all = posting::billTypes(&n);
+    for (int i = 0; i < n; ++i) {
+        const BillType& t = all[i];
+        if (t.money != posting::MoneyEffect::None || (t.cash && t.cash->ledger != posting::MoneyEffect::None)) out.push_back(&t);
+    }
+    return out;
+}
+
+// SQL: a header column of the bill a ledger row L comes from (0 for an opening balance).
+QString headerColumn(const char* column) {
+    QString sql = QStringLiteral("CASE L.BillType");
+    for (const BillType* t : ledgerTypes())
+        sql += QStringLiteral(" WHEN %1 THEN (SELECT ifnull(H.%2, 0) FROM %3 H WHERE H.IDX = L.BillID)")
+                   .arg(t->type)
+                   .arg(QLatin1String(column), QLatin1String(t->header));
+    return sql + QStringLiteral(" ELSE 0 END");
+}
+
+QString typeName(int type) {
+    static const QHash<int, QString> names = [] {
+        QHash<int, QString> h{{kOpeningRece, QStringLiteral("期初应收")}, {kOpeningPay, QStringLiteral("期初应付")}};
+        int n = 0;
+        const BillType* all = posting::billTypes(&n);
+        for (int i = 0; i < n; ++i) h.insert(all[i].type, QString::fromUtf8(all[i].caption));
+        return h;
+    }();
+    return names.value(type);
+}
+
+// What the session's user may see.
+struct View {
+    sqlite3* db = nullptr;
+    const Identity* who = nullptr;
+    bool own = false;                    // only the rows of his own bills
+    std::optional<QSet<int>> partners;   // granted partners (none: all)
+    mutable QHash<int, bool> prices;
+
+    bool partnerVisible(int idx) const { return !partners || partners->contains(idx); }
+    bool amountsVisible(int type) const {
+        if (type <= 0) return true;
+        auto it = prices.constFind(type);
+        if (it == prices.constEnd()) it = prices.insert(type, report::pricesVisible(db, *who, type));
+        return *it;
+    }
+};
+
+View viewOf(CommandContext& c) {
+    View v;
+    v.db = c.accountDb();
+    v.who = &c.who;
+    v.own = report::ownBillsOnly(c.who);
+    if (!c.who.sysUser && c.who.userIdx != 1) {
+        PartnerFilter f;
+        f.visibleTo = c.who.userIdx;
+        const DataPacket p = partnerListRows(v.db, f);
+        const int fi = p.fieldIndex(QStringLiteral("IDX"));
+        QSet<int> s;
+        for (const VariantList& r : p.rows) s.insert(int(r[size_t(fi)].toInt64()));
+        v.partners = std::move(s);
+    }
+    return v;
+}
+
+// The WHERE terms of a ledger read, with their bound values.
+struct Where {
+    QString sql = QStringLiteral(" WHERE 1 = 1");
+    std::vector<Variant> binds;
+    QString bind(const Variant& v) {
+        binds.push_back(v);
+        return QStringLiteral("?%1").arg(binds.size());
+    }
+};
+
+// The terms every ledger read shares: one side's non-zero rows, the partner (0: all), the day range
+// ["from", "to") ("": open), and the user's own bills.
+Where ledgerWhere(const View& v, Side side, int partner, const QString& from, const QString& to) {
+    Where w;
+    w.sql += QStringLiteral(" AND L.%1 <> 0").arg(moneyColumn(side));
+    if (partner > 0) w.sql += QStringLiteral(" AND L.TradeID = %1").arg(w.bind(Variant(int64_t(partner))));
+    if (!from.isEmpty()) w.sql += QStringLiteral(" AND L.BillDate >= %1").arg(w.bind(Variant(from)));
+    if (!to.isEmpty()) w.sql += QStringLiteral(" AND L.BillDate < %1").arg(w.bind(Variant(to)));
+    if (v.own) w.sql += QStringLiteral(" AND L.BillType > 0 AND %1 = %2").arg(headerColumn("BillManID"), w.bind(Variant(int64_t(v.who->userIdx))));
+    return w;
+}
+
+struct LedgerRow {
+    int type = 0;
+    int billId = 0;
+    QString billNo;
+    QString date;
+    int partner = 0;
+    double amount = 0;
+    QString remark;
+    int hc = 0;
+};
+
+std::vector<LedgerRow> ledgerRows(const View& v, Side side, int partner, const QString& from, const QString& to) {
+    Where w = ledgerWhere(v, side, partner, from, to);
+    Stmt st(v.db, QStringLiteral("SELECT L.BillType, L.BillID, L.BillNo, L.BillDate, L.TradeID, L.%1, L.REMARK, %2 FROM RecePayLog L")
+                          .arg(moneyColumn(side), headerColumn("ishongchong")) +
+                      w.sql + QStringLiteral(" ORDER BY L.BillDate, L.IDX"));
+    for (size_t i = 0; i < w.binds.size(); ++i) bindVariant(st.get(), int(i + 1), w.binds[i]);
+    std::vector<LedgerRow> out;
+    while (st.step()) {
+        LedgerRow r;
+        r.type = int(st.int64(0));
+        r.billId = int(st.int64(1));
+        r.billNo = st.text(2);
+        r.date = st.text(3);
+        r.partner = int(st.int64(4));
+        r.amount = st.real(5);
+        r.remark = st.text(6);
+        r.hc = int(st.int64(7));
+        if (v.partnerVisible(r.partner)) out.push_back(std::move(r));
+    }
+    return out;
+}
+
+// The partner's balance before the day `from` ("" : nothing before).
+double openingOf(const View& v, Side side, int partner, const QDate& from) {
+    if (!from.isValid()) return 0;
+    if (!v.own) {
+        const report::PartnerBalance b = report::partnerBalancesBefore(v.db, from, partner).value(partner);
+        return roundMoney(side == Side::Rece ? b.rece : b.pay);
+    }
+    Where w = ledgerWhere(v, side, partner, QString(), report::day(from));
+    Stmt st(v.db, QStringLiteral("SELECT total(L.%1) FROM RecePayLog L").arg(moneyColumn(side)) + w.sql);
+    for (size_t i = 0; i < w.binds.size(); ++i) bindVariant(st.get(), int(i + 1), w.binds[i]);
+    return st.step() ? roundMoney(st.real(0)) : 0.0;
+}
+
+// The day range of the arguments: [begin day, end day + 1).
+struct Range {
+    QDate begin, end;
+    QString from() const { return begin.isValid() ? report::day(begin) : QString(); }
+    QString to() const { return end.isValid() ? report::day(end.addDays(1)) : QString(); }
+};
+Range rangeOf(const CommandContext& c) { return {report::dayOf(c.args[2]), report::dayOf(c.args[3])}; }
+
+// The date-time value of a ledger day, parsed once per day of an answer (rows share their days).
+Variant dateValue(const QString& text) {
+    thread_local QHash<QString, Variant> days;
+    if (days.size() > 100000) days.clear();
+    auto it = days.constFind(text);
+    if (it != days.constEnd()) return *it;
+    DateTimeValue dt;
+    return days.insert(text, DateTimeValue::fromText(text, &dt) ? Variant(dt) : Variant()).value();
+}
+
+// A packet with its fields declared up front.
+struct Col {
+    const char* name;
+    FieldType type;
+    int size = 0;
+};
+DataPacket packetOf(std::initializer_list<Col> cols) {
+    DataPacket p;
+    for (const Col& c : cols) p.fields.push_back(FieldDef{QString::fromLatin1(c.name), c.type, c.size, false});
+    return p;
+}
+
+Variant money(double v) { return Variant(roundMoney(v)); }
+
+int partnerArg(const Variant& v) { return v.isNull() ? -1 : int(v.toInt64()); }
+
+// ---------------------------------------------------------------- the balances of every partner
+
+bool getShouldReceAndPay(CommandContext& c) {
+    PartnerFilter f;
+    f.visibleTo = c.who.userIdx;
+    const int kind = c.args[4].toInt();
+    const QString text = c.args[5].toString().trimmed();
+    if (!text.isEmpty()) {
+        switch (kind) {
+        case 1: f.field = QStringLiteral("SPELLCODE"); break;
+        case 2: f.field = QStringLiteral("UNITCODE"); break;
+        case 3: f.field = QStringLiteral("UNITNAME"); break;
+        default: return c.fail(QStringLiteral("未知的查询方式：%1").arg(kind));
+        }
+        f.text = text.left(100);
+    }
+    const View v = viewOf(c);
+    const DataPacket partners = partnerListRows(v.db, f);
+
+    // One pass over the ledger: per partner, what raised each side (opening balances, sales,
+    // purchases, increases), what lowered it (receipts, payments, returns, decreases) and the balance.
+    QStringList raiseRece{QString::number(kOpeningRece)}, raisePay{QString::number(kOpeningPay)};
+    for (const BillType* t : ledgerTypes()) {
+        const bool rece = t->cash ? t->cash->ledger == posting::MoneyEffect::Receivable : t->money == posting::MoneyEffect::Receivable;
+        const int sign = t->cash ? t->cash->ledgerSign : t->moneySign;
+        if (sign > 0) (rece ? raiseRece : raisePay) << QString::number(t->type);
+    }
+    Where w;
+    if (v.own) w.sql += QStringLiteral(" AND L.BillType > 0 AND %1 = %2").arg(headerColumn("BillManID"), w.bind(Variant(int64_t(v.who->userIdx))));
+    Stmt st(v.db, QStringLiteral("SELECT L.TradeID, total(CASE WHEN L.BillType IN (%1) THEN L.ReceMoney END), total(L.ReceMoney), "
+                                 "total(CASE WHEN L.BillType IN (%2) THEN L.PayMoney END), total(L.PayMoney) FROM RecePayLog L")
+                          .arg(raiseRece.join(QLatin1Char(',')), raisePay.join(QLatin1Char(','))) +
+                      w.sql + QStringLiteral(" GROUP BY L.TradeID"));
+    for (size_t i = 0; i < w.binds.size(); ++i) bindVariant(st.get(), int(i + 1), w.binds[i]);
+    struct Sums {
+        double raisedRece = 0, rece = 0, raisedPay = 0, pay = 0;
+    };
+    QHash<int, Sums> sums;
+    while (st.step()) sums.insert(int(st.int64(0)), {st.real(1), st.real(2), st.real(3), st.real(4)});
+
+    DataPacket p = packetOf({{"SNO", FieldType::Integer},
+                             {"UNITNAME", FieldType::WideString, 50},
+                             {"UNITCODE", FieldType::WideString, 50},
+                             {"TRADEUNITIDX", FieldType::Integer},
+                             {"SHOUDRECEVEBLN", FieldType::Float},
+                             {"HAVERECEVEBLN", FieldType::Float},
+                             {"LEFTSHOUDRECEVE", FieldType::Float},
+                             {"ADDUPARREARAGESUM", FieldType::Float},
+                             {"ADDUPGIVEBACKSUM", FieldType::Float},
+                             {"LEFTOUGHTPAY", FieldType::Float},
+                             {"SHOUDRECEVE", FieldType::Float},
+                             {"SHOUDPAY", FieldType::Float}});
+    const int fi = partners.fieldIndex(QStringLiteral("IDX")), fn = partners.fieldIndex(QStringLiteral("UNITNAME")),
+              fc = partners.fieldIndex(QStringLiteral("UNITCODE"));
+    int sno = 0;
+    for (const VariantList& r : partners.rows) {
+        const int idx = int(r[size_t(fi)].toInt64());
+        const Sums s = sums.value(idx);
+        const double rece = roundMoney(s.rece), pay = roundMoney(s.pay);
+        const double raisedRece = roundMoney(s.raisedRece), raisedPay = roundMoney(s.raisedPay);
+        p.rows.push_back({Variant(int32_t(++sno)), Variant(r[size_t(fn)].toString()), Variant(r[size_t(fc)].toString()), Variant(int32_t(idx)),
+                          Variant(raisedRece), money(raisedRece - rece), Variant(rece), Variant(raisedPay), money(raisedPay - pay), Variant(pay),
+                          Variant(rece), Variant(pay)});
+    }
+    c.args[4] = Variant(std::move(p));
+    return true;
+}
+
+// ---------------------------------------------------------------- the ledger of one partner
+
+template <Side S>
+bool getLedger(CommandContext& c) {
+    const View v = viewOf(c);
+    const int partner = partnerArg(c.args[4]);
+    const Range range = rangeOf(c);
+    const QString filter = c.args[5].toString().trimmed().left(200);
+    const bool contains = c.args[7].toBool();
+
+    DataPacket p = packetOf({{"HAPPENDATE", FieldType::DateTime},
+                             {"BILLTYPE", FieldType::WideString, 30},
+                             {"TRADEUNITIDX", FieldType::Integer},
+                             {"BILLNUMBER", FieldType::WideString, 30},
+                             {"HAPPENMONEY", FieldType::Float},
+                             {"MAINTABLEIDX", FieldType::Integer},
+                             {"ADDMONEY", FieldType::Float},
+                             {"DECREEMONEY", FieldType::Float},
+                             {"RECEVEMONEY", FieldType::Float},
+                             {"BILLTYPEIDX", FieldType::Integer},
+                             {"remark", FieldType::WideString, 200},
+                             {"ishongchong", FieldType::Integer}});
+    double balance = 0;
+    if (partner > 0 && v.partnerVisible(partner)) {
+        balance = openingOf(v, S, partner, range.begin);
+        const double opening = balance;
+        for (const LedgerRow& r : ledgerRows(v, S, partner, range.from(), range.to())) {
+            const double amount = roundMoney(r.amount);
+            balance = roundMoney(balance + amount);
+            // The running balance covers every row; the summary filter only chooses which rows show.
+            if (!filter.isEmpty() && r.remark.contains(filter, Qt::CaseInsensitive) != contains) continue;
+            const bool shown = v.amountsVisible(r.type);
+            p.rows.push_back({dateValue(r.date), Variant(typeName(r.type)), Variant(int32_t(r.partner)), Variant(r.billNo),
+                              shown ? Variant(amount) : Variant(), Variant(int32_t(r.billId)), shown ? Variant(amount > 0 ? amount : 0.0) : Variant(),
+                              shown ? Variant(amount < 0 ? -amount : 0.0) : Variant(), Variant(balance), Variant(int32_t(r.type)), Variant(r.remark),
+                              Variant(int32_t(r.hc))});
+        }
+        balance = opening;
+    }
+    c.args[4] = Variant(std::move(p));
+    c.args[5] = Variant(QString::number(balance, 'f', 2));
+    return true;
+}
+
+// ---------------------------------------------------------------- the reconciliation detail
+
+bool getReconciliation(CommandContext& c) {
+    const View v = viewOf(c);
+    const Side side = c.args[7].toBool() ? Side::Rece : Side::Pay;
+    const int partner = partnerArg(c.args[4]);
+    const Range range = rangeOf(c);
+
+    DataPacket p = packetOf({{"HAPPENDATE", FieldType::DateTime},
+                             {"BILLNUMBER", FieldType::WideString, 50},
+                             {"TRADEUNITIDX", FieldType::Integer},
+                             {"HAPPENMONEY", FieldType::Float},
+                             {"MAINTABLEIDX", FieldType::Integer},
+                             {"ADDMONEY", FieldType::Float},
+                             {"DECREEMONEY", FieldType::Float},
+                             {"RECEVEMONEY", FieldType::Float},
+                             {"BILLTYPEIDX", FieldType::Integer},
+                             {"BILLTYPE", FieldType::WideString, 30},
+                             {"GOODNAME", FieldType::WideString, 100},
+                             {"GOODCODE", FieldType::WideString, 50},
+                             {"GOODSPEC", FieldType::WideString, 50},
+                             {"UPRICE", FieldType::Float},
+                             {"NUM", FieldType::Float},
+                             {"ZIDINGYI1", FieldType::WideString, 50},
+                             {"ZIDINGYI2", FieldType::WideString, 50},
+                             {"ZIDINGYI3", FieldType::WideString, 50},
+                             {"ishongchong", FieldType::Integer}});
+    if (partner <= 0 || !v.partnerVisible(partner)) {
+        c.args[4] = Variant(std::move(p));
+        return true;
+    }
+    double balance = openingOf(v, side, partner, range.begin);
+    // The opening row: the window starts its running balance from the first row's balance.
+    p.rows.push_back({range.begin.isValid() ? Variant(DateTimeValue::fromDate(range.begin)) : Variant(), Variant(QString()),
+                      Variant(int32_t(partner)), Variant(0.0), Variant(int32_t(0)), Variant(0.0), Variant(0.0), Variant(balance), Variant(int32_t(0)),
+                      Variant(QStringLiteral("期初余额")), Variant(), Variant(), Variant(), Variant(), Variant(), Variant(), Variant(), Variant(),
+                      Variant(int32_t(0))});
+    const auto push = [&](const LedgerRow& r, double amount, const Variant& name, const Variant& code, const Variant& spec, const Variant& price,
+                          const Variant& qty, const Variant& z1, const Variant& z2, const Variant& z3) {
+        const bool shown = v.amountsVisible(r.type);
+        balance = roundMoney(balance + amount);
+        p.rows.push_back({dateValue(r.date), Variant(r.billNo), Variant(int32_t(r.partner)), shown ? money(amount) : Variant(), Variant(int32_t(r.billId)),
+                          shown ? money(amount > 0 ? amount : 0.0) : Variant(), shown ? money(amount < 0 ? -amount : 0.0) : Variant(), Variant(balance),
+                          Variant(int32_t(r.type)), Variant(typeName(r.type)), name, code, spec, shown ? price : Variant(), qty, z1, z2, z3,
+                          Variant(int32_t(r.hc))});
+    };
+    for (const LedgerRow& r : ledgerRows(v, side, partner, range.from(), range.to())) {
+        const BillType* t = posting::goodsBillType(r.type);
+        if (!t) {
+            push(r, r.amount, Variant(), Variant(), Variant(), Variant(), Variant(), Variant(), Variant(), Variant());
+            continue;
+        }
+        // One row per goods line, signed like the ledger row; a rebate of the header (the ledger row
+        // is the lines less it) follows as a row of its own, so the rows add up to the ledger.
+        Stmt st(v.db, QStringLiteral("SELECT S.amount, S.GoodName, S.GoodCode, S.GoodSpec, S.price, S.qty, G.ZIDINGYI1, G.ZIDINGYI2, G.ZIDINGYI3 "
+                                     "FROM (%1) S LEFT JOIN BEIM_GOODS G ON G.IDX = S.goodsIdx WHERE S.hidx = ?1 ORDER BY S.subIdx")
+                          .arg(report::billLineSource(*t)));
+        st.bind(1, int64_t(r.billId));
+        double lines = 0;
+        const auto text = [&](int col) { return st.isNull(col) ? Variant() : Variant(st.text(col)); };
+        while (st.step()) {
+            const double amount = st.real(0) * t->moneySign;
+            lines += amount;
+            push(r, amount, text(1), text(2), text(3), Variant(st.real(4)), Variant(st.real(5) * t->moneySign), text(6), text(7), text(8));
+        }
+        const double rest = roundMoney(r.amount - lines);
+        if (std::fabs(rest) >= 0.005) push(r, rest, Variant(), Variant(), Variant(), Variant(), Variant(), Variant(), Variant(), Variant());
+    }
+    c.args[4] = Variant(std::move(p));
+    return true;
+}
+
+// ---------------------------------------------------------------- summaries and their details
+
+// The partner's name of each partner IDX.
+QHash<int, QString> partnerNames(sqlite3* db) {
+    QHash<int, QString> out;
+    Stmt st(db, QStringLiteral("SELECT IDX, UNITNAME FROM BEIM_TRADEUNIT"));
+    while (st.step()) out.insert(int(st.int64(0)), st.text(1));
+    return out;
+}
+
+template <Side S>
+bool getSummary(CommandContext& c) {
+    const View v = viewOf(c);
+    const Range range = rangeOf(c);
+    Where w = ledgerWhere(v, S, 0, range.from(), range.to());
+    Stmt st(v.db, QStringLiteral("SELECT L.TradeID, total(L.%1) FROM RecePayLog L").arg(moneyColumn(S)) + w.sql +
+                      QStringLiteral(" GROUP BY L.TradeID"));
+    for (size_t i = 0; i < w.binds.size(); ++i) bindVariant(st.get(), int(i + 1), w.binds[i]);
+    const QHash<int, QString> names = partnerNames(v.db);
+    struct Row {
+        QString name;
+        int idx;
+        double sum;
+    };
+    std::vector<Row> rows;
+    while (st.step()) {
+        const int idx = int(st.int64(0));
+        if (v.partnerVisible(idx)) rows.push_back({names.value(idx), idx, roundMoney(st.real(1))});
+    }
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.name != b.name ? a.name < b.name : a.idx < b.idx; });
+    DataPacket p = S == Side::Rece ? packetOf({{"TRADEUNITIDX", FieldType::Integer}, {"SUMMONEY", FieldType::Float}, {"UNITNAME", FieldType::WideString, 50}})
+                                   : packetOf({{"PROVIDERIDX", FieldType::Integer}, {"UNITNAME", FieldType::WideString, 50}, {"SUMMONEY", FieldType::Float}});
+    for (const Row& r : rows) {
+        if (S == Side::Rece) p.rows.push_back({Variant(int32_t(r.idx)), Variant(r.sum), Variant(r.name)});
+        else p.rows.push_back({Variant(int32_t(r.idx)), Variant(r.name), Variant(r.sum)});
+    }
+    c.args[4] = Variant(std::move(p));
+    return true;
+}
+
+template <Side S>
+bool getSummaryDetail(CommandContext& c) {
+    const View v = viewOf(c);
+    const Range range = rangeOf(c);
+    const int partner = partnerArg(c.args[4]);
+    const QHash<int, QString> names = partnerNames(v.db);
+    DataPacket p = S == Side::Rece ? packetOf({{"TRADEUNITIDX", FieldType::Integer},
+                                               {"HAPPENMONEY", FieldType::Float},
+                                               {"BILLTYPEIDX", FieldType::Integer},
+                                               {"BILLOFDOCUTYPE", FieldType::WideString, 30},
+                                               {"UNITNAME", FieldType::WideString, 50},
+                                               {"BILLNUMBER", FieldType::WideString, 50},
+                                               {"MAINTABLEIDX", FieldType::Integer},
+                                               {"HAPPENDATE", FieldType::DateTime},
+                                               {"ishongchong", FieldType::Integer}})
+                                   : packetOf({{"PROVIDERIDX", FieldType::Integer},
+                                               {"UNITNAME", FieldType::WideString, 50},
+                                               {"OCCURACCOUNT", FieldType::Float},
+                                               {"BILLTYPEIDX", FieldType::Integer},
+                                               {"BILLOFDOCUTYPE", FieldType::WideString, 30},
+                                               {"BILLNUMBER", FieldType::WideString, 50},
+                                               {"MAINTABLEIDX", FieldType::Integer},
+                                               {"OCCURDATE", FieldType::DateTime},
+                                               {"ishongchong", FieldType::Integer}});
+    if (partner == -1 || partner > 0) {
+        for (const LedgerRow& r : ledgerRows(v, S, partner > 0 ? partner : 0, range.from(), range.to())) {
+            const Variant amount = v.amountsVisible(r.type) ? money(r.amount) : Variant();
+            const Variant name(names.value(r.partner));
+            if (S == Side::Rece)
+                p.rows.push_back({Variant(int32_t(r.partner)), amount, Variant(int32_t(r.type)), Variant(typeName(r.type)), name, Variant(r.billNo),
+                                  Variant(int32_t(r.billId)), dateValue(r.date), Variant(int32_t(r.hc))});
+            else
+                p.rows.push_back({Variant(int32_t(r.partner)), name, amount, Variant(int32_t(r.type)), Variant(typeName(r.type)), Variant(r.billNo),
+                                  Variant(int32_t(r.billId)), dateValue(r.date), Variant(int32_t(r.hc))});
+        }
+    }
+    c.args[4] = Variant(std::move(p));
+    return true;
+}
+
+constexpr CommandDef kCommands[] = {
+    {"QQURYGetShouldReceAndPayx", "QTwoDataByIntAndDate", Access::Read, roReceveStan, 1, &getShouldReceAndPay},
+    {"QQURYGetShouldReceveSub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getLedger<Side::Rece>},
+    {"QQURYGetShouldPaySub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getLedger<Side::Pay>},
+    {"QQURYGetShouldReceveSubGood", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getReconciliation},
+    {"QQURYGetShoudReceveMtb", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getSummary<Side::Rece>},
+    {"QQURYGetShoudPayMtb", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getSummary<Side::Pay>},
+    {"QQURYGetShoudReceveSub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getSummaryDetail<Side::Rece>},
+    {"QQURYGetShoudPaySub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getSummaryDetail<Side::Pay>},
+};
+
+}  // namespace
+
+void registerQURYLedgers(CommandRegistry& r) { r.add(kCommands); }
+
+}  // namespace belq::server

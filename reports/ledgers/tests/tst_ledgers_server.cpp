@@ -1,0 +1,436 @@
+// The receivable and payable reports against a live server over a small posted fixture: opening
+// balances, purchases, sales with a rebate, returns, receipts, payments, the four adjustments and a
+// red reversal, all saved and audited through the server's own commands. Each report's rows against
+// hand-computed figures; the reports agree with each other and with the partner list; a clerk without
+// LOOKOTHERBILL sees only his own bills (and no sales amounts without the price right); a month
+// closing in the middle changes no figure.
+#include "LiveAppServer.h"
+#include "ServerSession.h"
+
+#include "posting/BillTypes.h"
+#include "store/Store.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace belq;
+using namespace belq::test;
+using belq::server::posting::BillType;
+
+namespace {
+
+const QString kDb = QStringLiteral("Quorvel_demo");
+using Fields = QList<std::pair<QString, Variant>>;
+
+DeltaPacket inserts(const std::vector<Fields>& rows) {
+    DeltaPacket d;
+    for (const auto& f : rows.front()) d.fields.push_back(FieldDef{f.first, FieldType::String, 0, false});
+    for (const Fields& r : rows) {
+        DeltaRow row;
+        row.kind = ChangeKind::Insert;
+        for (const auto& f : r) row.current.push_back(f.second);
+        d.rows.push_back(std::move(row));
+    }
+    return d;
+}
+
+struct Line {
+    int64_t goods;
+    double qty, price;
+};
+
+// A packet's rows as texts "a|b|c" over the given columns (numbers as %g, dates as MM-dd, null "-").
+QStringList rowsOf(const Variant& v, const QStringList& cols) {
+    QStringList out;
+    const DataPacket* p = v.packet();
+    if (!p) return {QStringLiteral("no packet")};
+    for (const VariantList& r : p->rows) {
+        QStringList cells;
+        for (const QString& c : cols) {
+            const int i = p->fieldIndex(c);
+            if (i < 0) {
+                cells << QStringLiteral("?") + c;
+                continue;
+            }
+            const Variant& x = r[size_t(i)];
+            switch (x.kind()) {
+            case VariantKind::Null: cells << QStringLiteral("-"); break;
+            case VariantKind::DateTime: cells << x.toDateTime().date().toString(QStringLiteral("MM-dd")); break;
+            case VariantKind::Double: cells << QString::number(x.toDouble(), 'g', 12); break;
+            default: cells << x.toString(); break;
+            }
+        }
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+double cell(const Variant& v, int row, const char* col) {
+    const DataPacket* p = v.packet();
+    if (!p || row < 0 || size_t(row) >= p->rows.size()) return -99999;
+    return p->rows[size_t(row)][size_t(p->fieldIndex(QString::fromLatin1(col)))].toDouble();
+}
+
+}  // namespace
+
+class LedgersServerTest : public QObject {
+    Q_OBJECT
+    LiveAppServer server;
+    sqlite3* db = nullptr;
+    std::unique_ptr<Client> admin, clerk;
+    int64_t wh = 0, customer = 0, supplier = 0, account = 0, g1 = 0, g2 = 0, clerkIdx = 0;
+    int year = 0;
+
+    QDate d(int month, int day) const { return QDate(year, month, day); }
+    void exec(const QString& sql) { server::exec(db, sql); }
+    int64_t insert(const QString& sql) {
+        exec(sql);
+        return sqlite3_last_insert_rowid(db);
+    }
+
+    // The call every report window makes.
+    VariantList report(Client& c, const char* command, const QDate& begin, const QDate& end, const Variant& first, const Variant& second = Variant(),
+                       bool flag = false) {
+        return call(c.main, "QTwoDataByIntAndDate",
+                    {Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDateTime(begin, QTime(0, 0))), Variant(QDateTime(end, QTime(0, 0))), first, second,
+                     Variant(command), Variant(flag)});
+    }
+
+    int saveGoods(int type, const QDate& day, const std::vector<Line>& lines, double favour = 0) {
+        const BillType& t = *server::posting::goodsBillType(type);
+        Fields h{{QStringLiteral("BILLDATE"), Variant(day)}, {QString::fromLatin1(t.counterpart), Variant(type == 14 || type == 16 ? customer : supplier)}};
+        h.append({QString::fromLatin1(t.whOut ? t.whOut : t.whIn), Variant(wh)});
+        if (favour != 0) h.append({QStringLiteral("FAVOURMONEY"), Variant(favour)});
+        std::vector<Fields> rows;
+        int sno = 0;
+        for (const Line& l : lines)
+            rows.push_back({{QStringLiteral("IDX"), Variant(int64_t(-1 - sno))},
+                            {QStringLiteral("SNO"), Variant(int64_t(++sno))},
+                            {QString::fromLatin1(t.goods), Variant(l.goods)},
+                            {QString::fromLatin1(t.qty), Variant(l.qty)},
+                            {QStringLiteral("numbill"), Variant(l.qty)},
+                            {QStringLiteral("unitrate"), Variant(1.0)},
+                            {QString::fromLatin1(t.price), Variant(l.price)},
+                            {QString::fromLatin1(t.amount), Variant(l.qty * l.price)}});
+        const VariantList r = call(admin->main, "UTwoDeltaDataAndOutInt",
+                                   {Variant(int32_t(1)), Variant(int32_t(0)), Variant(day), Variant("admin"), Variant(inserts({h})), Variant(inserts(rows)),
+                                    Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
+        if (!r[7].toBool()) qWarning() << "save" << type << r[8].toString();
+        const int idx = r[6].toInt();
+        const bool audit = qstrcmp(t.auditMethod, "UDeltaDataAudit") == 0;
+        const VariantList a = audit ? call(admin->main, "UDeltaDataAudit",
+                                           {Variant(int32_t(idx)), Variant("admin"), Variant("1|1"), Variant(false), Variant(), Variant(""), Variant(t.audit)})
+                                    : call(admin->main, "UDeltaData", {Variant(int32_t(idx)), Variant("admin"), Variant("1|1"), Variant(false), Variant(), Variant(t.audit)});
+        if (!a[3].toBool()) qWarning() << "audit" << type << a[4].toString() << a[5].toString();
+        return a[3].toBool() ? idx : 0;
+    }
+
+    // A money bill of one line: save and audit (or, with `reverse`, audit and red-reverse).
+    int saveMoney(int type, const QDate& day, double amount, const QString& remark = QString()) {
+        struct K {
+            int type;
+            const char* save;
+            const char* audit;
+            const char* partner;
+            const char* lineKey;
+        };
+        static const K kinds[] = {{19, "UBANKUpdateGather", "UBANKUpdateGatherAudit", "PAYUNITIDX", "ACCOUNTIDX"},
+                                  {20, "UBANKUpdatePayMent", "UBANKUpdatePayMentAudit", "GATHERUNITIDX", "ACCOUNTIDX"},
+                                  {53, "UBANKUpdateAdjustRadd", "UBANKUpdateAdjustRaddAudit", "TRADEUNITIDX", "ITEMIDX"},
+                                  {54, "UBANKUpdateAdjustRece", "UBANKUpdateAdjustReceAudit", "TRADEUNITIDX", "ITEMIDX"},
+                                  {55, "UBANKUpdatePayAdd", "UBANKPayAddAudit", "TRADEUNITIDX", "ITEMIDX"},
+                                  {56, "UBANKUpdatePayReceDe", "UBANKPayReceDeAudit", "TRADEUNITIDX", "ITEMIDX"}};
+        const K* k = nullptr;
+        for (const K& x : kinds)
+            if (x.type == type) k = &x;
+        const int64_t partner = type == 19 || type == 53 || type == 54 ? customer : supplier;
+        const Fields h{{QStringLiteral("BILLDATE"), Variant(day)}, {QString::fromLatin1(k->partner), Variant(partner)}, {QStringLiteral("REMARK"), Variant(remark)}};
+        const Fields l{{QString::fromLatin1(k->lineKey), Variant(type <= 20 ? account : int64_t(71))}, {QStringLiteral("SUMMONEY"), Variant(amount)}};
+        const VariantList r = call(admin->main, "UTwoDeltaDataAndOutInt",
+                                   {Variant(int32_t(1)), Variant(int32_t(-1)), Variant(day), Variant("admin"), Variant(inserts({h})), Variant(inserts({l})),
+                                    Variant(int32_t(-1)), Variant(false), Variant(), Variant(k->save)});
+        if (!r[7].toBool()) qWarning() << "save" << type << r[8].toString();
+        const int idx = r[6].toInt();
+        const VariantList a = call(admin->main, "UDeltaData", {Variant(int32_t(idx)), Variant("admin"), Variant("1|1"), Variant(false), Variant(), Variant(k->audit)});
+        if (!a[3].toBool()) qWarning() << "audit" << type << a[4].toString();
+        return a[3].toBool() ? idx : 0;
+    }
+
+    bool opening(const char* save, const char* audit, const char* table, const char* key, const char* amountColumn, int64_t partner, double amount) {
+        const VariantList s = call(admin->main, "UDeltaData",
+                                   {Variant(int32_t(1)), Variant("admin"),
+                                    Variant(inserts({{{QString::fromLatin1(key), Variant(partner)}, {QString::fromLatin1(amountColumn), Variant(amount)}}})),
+                                    Variant(false), Variant(), Variant(save)});
+        if (!s[3].toBool()) return false;
+        server::Stmt st(db, QStringLiteral("SELECT IDX FROM %1 WHERE %2 = %3").arg(QLatin1String(table), QLatin1String(key)).arg(partner));
+        if (!st.step()) return false;
+        const VariantList a = call(admin->main, "UDeltaData", {Variant(int32_t(st.int64(0))), Variant("admin"), Variant(int32_t(1)), Variant(false), Variant(), Variant(audit)});
+        return a[3].toBool();
+    }
+
+    // Every answer of the fixture's reports, for comparing before and after a month closing.
+    QStringList everything(Client& c) {
+        QStringList out;
+        const QDate today = QDate::currentDate();
+        const QList<std::pair<QDate, QDate>> ranges{{d(3, 1), d(4, 30)}, {d(5, 1), d(6, 30)}, {QDate(1900, 1, 1), today}, {d(4, 15), today}};
+        const QStringList ledger{"HAPPENDATE", "BILLTYPE", "BILLNUMBER", "HAPPENMONEY", "ADDMONEY", "DECREEMONEY", "RECEVEMONEY", "BILLTYPEIDX", "remark", "ishongchong"};
+        for (const auto& [b, e] : ranges) {
+            for (const char* cmd : {"QQURYGetShouldReceveSub", "QQURYGetShouldPaySub"}) {
+                const VariantList r = report(c, cmd, b, e, Variant(int32_t(qstrcmp(cmd, "QQURYGetShouldPaySub") == 0 ? supplier : customer)), Variant(QString()));
+                out << rowsOf(r[4], ledger) << r[5].toString();
+            }
+            out << rowsOf(report(c, "QQURYGetShouldReceveSubGood", b, e, Variant(int32_t(customer)), Variant(), true)[4],
+                          {"HAPPENDATE", "BILLTYPE", "GOODCODE", "NUM", "UPRICE", "HAPPENMONEY", "RECEVEMONEY"});
+            out << rowsOf(report(c, "QQURYGetShoudReceveMtb", b, e, Variant())[4], {"TRADEUNITIDX", "UNITNAME", "SUMMONEY"});
+            out << rowsOf(report(c, "QQURYGetShoudPayMtb", b, e, Variant())[4], {"PROVIDERIDX", "UNITNAME", "SUMMONEY"});
+        }
+        out << rowsOf(report(c, "QQURYGetShouldReceAndPayx", QDate(), QDate(), Variant(int32_t(2)), Variant(QStringLiteral("LZ")), false)[4],
+                      {"UNITCODE", "SHOUDRECEVEBLN", "HAVERECEVEBLN", "LEFTSHOUDRECEVE", "ADDUPARREARAGESUM", "ADDUPGIVEBACKSUM", "LEFTOUGHTPAY", "SHOUDRECEVE", "SHOUDPAY"});
+        return out;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(server.start(), "AppServer did not start");
+        server::Store store(server.dataDir());
+        db = store.open(kDb);
+        sqlite3_busy_timeout(db, 10000);
+        {
+            sqlite3* sys = store.open(QString::fromLatin1(server::Store::kSystemName));
+            server::exec(sys, QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 1, OPENTIME = '2000-01-01 00:00:00'"));
+            sqlite3_close(sys);
+        }
+        admin = std::make_unique<Client>(server.port());
+        admin->bind();
+        year = QDate::currentDate().year() - 1;
+        wh = insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('往来仓')"));
+        customer = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName, SPELLCODE) VALUES ('LZ1', '账本客户', 'zbkh')"));
+        supplier = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName, SPELLCODE) VALUES ('LZ2', '账本供应商', 'zbgys')"));
+        account = insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('账本现金', 'LZA')"));
+        g1 = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, COSTCHECKIDX, ZIDINGYI1) VALUES ('LG1', '螺丝', 'M6', 10002, '甲')"));
+        g2 = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, COSTCHECKIDX) VALUES ('LG2', '螺母', 'M8', 10002)"));
+
+        // Opening balances, audited; an unaudited one of another partner counts nowhere.
+        QVERIFY(opening("UBSCEUpdateShouRece", "UBANKUpdateShouReceAudit", "DEIM_SHOUDRECEVEINI", "TRADEUNITIDX", "ACCOUNTBALANCE", customer, 500));
+        QVERIFY(opening("UBSCEUpdateShouPay", "UBANKUpdateShouPayAudit", "DEIM_OUGHTPAYINI", "PROVIDERIDX", "ACCOUNTSUM", supplier, 300));
+        // Supplier: purchase 210, payment 100, purchase return 24, payable increase 50, decrease 20.
+        QVERIFY(saveGoods(2, d(3, 1), {{g1, 20, 8}, {g2, 10, 5}}));
+        QVERIFY(saveMoney(20, d(3, 25), 100, QStringLiteral("付货款")));
+        QVERIFY(saveGoods(10, d(4, 12), {{g1, 3, 8}}));
+        QVERIFY(saveMoney(55, d(5, 3), 50));
+        QVERIFY(saveMoney(56, d(6, 8), 20));
+        // Customer: sale 260 less a rebate of 10, receipt 150, sales return 40, receivable increase
+        // 30, one of 70 red-reversed (the reversal is dated today), then the clerk's sale 100 and
+        // decrease 10.
+        QVERIFY(saveGoods(14, d(3, 5), {{g1, 10, 20}, {g2, 5, 12}}, 10));
+        QVERIFY(saveMoney(19, d(3, 20), 150, QStringLiteral("预收款")));
+        QVERIFY(saveGoods(16, d(4, 10), {{g1, 2, 20}}));
+        QVERIFY(saveMoney(53, d(4, 25), 30));
+        const int reversed = saveMoney(53, d(4, 28), 70);
+        QVERIFY(reversed);
+        const VariantList rv = call(admin->main, "UDeltaData",
+                                    {Variant(int32_t(reversed)), Variant("admin"), Variant("1|1"), Variant(false), Variant(), Variant("UBANKUpdateAdjustRaddUnAudit")});
+        QVERIFY2(rv[3].toBool(), qPrintable(rv[4].toString()));
+        const int clerkSale = saveGoods(14, d(6, 5), {{g1, 5, 20}});
+        const int clerkDecrease = saveMoney(54, d(6, 15), 10);
+        QVERIFY(clerkSale && clerkDecrease);
+
+        // The clerk: no system user, no LOOKOTHERBILL, no sales prices; the balances right and both
+        // partners granted; the two bills are his.
+        exec(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, LOOKOTHERBILL, LOOKPRICE) VALUES ('lzclerk', '记账员', '', 0, 0, 0)"));
+        server::Stmt st(db, QStringLiteral("SELECT IDX FROM STM_USR WHERE USRCOD = 'lzclerk'"));
+        QVERIFY(st.step());
+        clerkIdx = st.int64(0);
+        for (int64_t p : {customer, supplier}) exec(QStringLiteral("INSERT INTO BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) VALUES (%1, %2)").arg(clerkIdx).arg(p));
+        exec(QStringLiteral("UPDATE DEIM_SALEBILLMTB SET BillManID = %1 WHERE IDX = %2").arg(clerkIdx).arg(clerkSale));
+        exec(QStringLiteral("UPDATE DEIM_ADJUSTRECEPAYMTB SET BillManID = %1 WHERE IDX = %2").arg(clerkIdx).arg(clerkDecrease));
+        clerk = std::make_unique<Client>(server.port());
+        clerk->bind(int(clerkIdx));
+    }
+    void cleanupTestCase() { sqlite3_close(db); }
+
+    // The ledgers of March and April: the opening balance in the second packet, one row per bill with
+    // the balance after it; the summary filter keeps or drops rows without changing the balances.
+    void ledgerRows_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("contains");
+        QTest::addColumn<QString>("opening");
+        QTest::addColumn<QStringList>("rows");
+        const QStringList rece{"03-05|销售开单|250|0|750|14|0", "03-20|收款单|0|150|600|19|0", "04-10|销售退货|0|40|560|16|0",
+                               "04-25|应收增加|30|0|590|53|0", "04-28|应收增加|70|0|660|53|1"};
+        QTest::newRow("receivable") << "QQURYGetShouldReceveSub" << QString() << false << "500.00" << rece;
+        QTest::newRow("only with the summary") << "QQURYGetShouldReceveSub" << QStringLiteral("预收") << true << "500.00" << QStringList{rece[1]};
+        QTest::newRow("without the summary") << "QQURYGetShouldReceveSub" << QStringLiteral("预收") << false << "500.00"
+                                              << QStringList{rece[0], rece[2], rece[3], rece[4]};
+        QTest::newRow("payable") << "QQURYGetShouldPaySub" << QString() << false << "300.00"
+                                 << QStringList{"03-01|采购开单|210|0|510|2|0", "03-25|付款单|0|100|410|20|0", "04-12|采购退货|0|24|386|10|0"};
+    }
+    void ledgerRows() {
+        QFETCH(QString, command);
+        QFETCH(QString, filter);
+        QFETCH(bool, contains);
+        QFETCH(QString, opening);
+        QFETCH(QStringList, rows);
+        const bool pay = command.contains(QLatin1String("Pay"));
+        const VariantList r = report(*admin, qPrintable(command), d(3, 1), d(4, 30), Variant(int32_t(pay ? supplier : customer)), Variant(filter), contains);
+        QVERIFY(r[7].toBool());
+        QCOMPARE(r[5].toString(), opening);
+        QCOMPARE(rowsOf(r[4], {"HAPPENDATE", "BILLTYPE", "ADDMONEY", "DECREEMONEY", "RECEVEMONEY", "BILLTYPEIDX", "ishongchong"}), rows);
+        // Each row names its bill: the header's IDX and number.
+        const DataPacket* p = r[4].packet();
+        const int fi = p->fieldIndex(QStringLiteral("MAINTABLEIDX")), fn = p->fieldIndex(QStringLiteral("BILLNUMBER")), ft = p->fieldIndex(QStringLiteral("BILLTYPEIDX"));
+        for (const VariantList& row : p->rows) {
+            const BillType* t = server::posting::billType(row[size_t(ft)].toInt());
+            server::Stmt st(db, QStringLiteral("SELECT BILLNUMBER FROM %1 WHERE IDX = %2").arg(QLatin1String(t->header)).arg(row[size_t(fi)].toInt()));
+            QVERIFY(st.step());
+            QCOMPARE(st.text(0), row[size_t(fn)].toString());
+        }
+    }
+
+    // The reconciliation detail: an opening row, then one row per goods line (the sale's rebate as a
+    // row of its own) and one per money bill, with the running balance.
+    void reconciliationRows() {
+        const VariantList r = report(*admin, "QQURYGetShouldReceveSubGood", d(3, 1), d(4, 26), Variant(int32_t(customer)), Variant(), true);
+        QVERIFY(r[7].toBool());
+        QCOMPARE(rowsOf(r[4], {"HAPPENDATE", "BILLTYPE", "GOODCODE", "GOODSPEC", "ZIDINGYI1", "NUM", "UPRICE", "ADDMONEY", "DECREEMONEY", "RECEVEMONEY"}),
+                 (QStringList{"03-01|期初余额|-|-|-|-|-|0|0|500", "03-05|销售开单|LG1|M6|甲|10|20|200|0|700", "03-05|销售开单|LG2|M8|-|5|12|60|0|760",
+                              "03-05|销售开单|-|-|-|-|-|0|10|750", "03-20|收款单|-|-|-|-|-|0|150|600", "04-10|销售退货|LG1|M6|甲|-2|20|0|40|560",
+                              "04-25|应收增加|-|-|-|-|-|30|0|590"}));
+        // The payable side of the same partner has nothing.
+        const VariantList p = report(*admin, "QQURYGetShouldReceveSubGood", d(3, 1), d(4, 26), Variant(int32_t(customer)), Variant(), false);
+        QCOMPARE(p[4].packet()->rows.size(), size_t(1));
+    }
+
+    // The summaries: the movement of the range per partner, and the rows behind one partner or all.
+    void summaries_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("which");   // 0 summary, 1 the customer, 2 the supplier, -1 all
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("receivable summary") << "QQURYGetShoudReceveMtb" << 0 << QStringList{"账本客户|160"};
+        QTest::newRow("payable summary") << "QQURYGetShoudPayMtb" << 0 << QStringList{"账本供应商|86"};
+        QTest::newRow("receivable detail") << "QQURYGetShoudReceveSub" << 1
+                                           << QStringList{"账本客户|250|14|销售开单|03-05", "账本客户|-150|19|收款单|03-20", "账本客户|-40|16|销售退货|04-10",
+                                                          "账本客户|30|53|应收增加|04-25", "账本客户|70|53|应收增加|04-28"};
+        QTest::newRow("payable detail") << "QQURYGetShoudPaySub" << 2
+                                        << QStringList{"账本供应商|210|2|采购开单|03-01", "账本供应商|-100|20|付款单|03-25", "账本供应商|-24|10|采购退货|04-12"};
+        QTest::newRow("payable detail of a customer") << "QQURYGetShoudPaySub" << 1 << QStringList{};
+    }
+    void summaries() {
+        QFETCH(QString, command);
+        QFETCH(int, which);
+        QFETCH(QStringList, rows);
+        const bool pay = command.contains(QLatin1String("Pay"));
+        const Variant key = which == 0 ? Variant() : Variant(int32_t(which == 1 ? customer : which == 2 ? supplier : -1));
+        const VariantList r = report(*admin, qPrintable(command), d(3, 1), d(4, 30), key);
+        QVERIFY(r[7].toBool());
+        const QString money = pay ? (which ? QStringLiteral("OCCURACCOUNT") : QStringLiteral("SUMMONEY")) : (which ? QStringLiteral("HAPPENMONEY") : QStringLiteral("SUMMONEY"));
+        QStringList cols{QStringLiteral("UNITNAME"), money};
+        if (which) cols << QStringLiteral("BILLTYPEIDX") << QStringLiteral("BILLOFDOCUTYPE") << (pay ? QStringLiteral("OCCURDATE") : QStringLiteral("HAPPENDATE"));
+        QStringList got = rowsOf(r[4], cols);
+        // Other partners of the demo may move in the range too: keep the fixture's.
+        got = got.filter(QRegularExpression(QStringLiteral("^账本")));
+        QCOMPARE(got, rows);
+    }
+
+    // The balances list: the hidden accumulations (raised, settled, left) and the two balances.
+    void balances() {
+        const VariantList r = report(*admin, "QQURYGetShouldReceAndPayx", QDate(), QDate(), Variant(int32_t(3)), Variant(QStringLiteral("账本")), true);
+        QVERIFY(r[7].toBool());
+        QCOMPARE(rowsOf(r[4], {"SNO", "UNITCODE", "SHOUDRECEVEBLN", "HAVERECEVEBLN", "LEFTSHOUDRECEVE", "ADDUPARREARAGESUM", "ADDUPGIVEBACKSUM", "LEFTOUGHTPAY",
+                               "SHOUDRECEVE", "SHOUDPAY"}),
+                 (QStringList{"1|LZ1|880|200|680|0|0|0|680|0", "2|LZ2|0|0|0|560|144|416|0|416"}));
+        // The search kinds: pinyin initials, code, name; an unknown kind is refused.
+        QCOMPARE(rowsOf(report(*admin, "QQURYGetShouldReceAndPayx", QDate(), QDate(), Variant(int32_t(1)), Variant(QStringLiteral("ZBG")))[4], {"UNITCODE"}),
+                 QStringList{"LZ2"});
+        QCOMPARE(rowsOf(report(*admin, "QQURYGetShouldReceAndPayx", QDate(), QDate(), Variant(int32_t(2)), Variant(QStringLiteral("lz1")))[4], {"UNITCODE"}),
+                 QStringList{"LZ1"});
+        QVERIFY(!report(*admin, "QQURYGetShouldReceAndPayx", QDate(), QDate(), Variant(int32_t(7)), Variant(QStringLiteral("x")))[7].toBool());
+    }
+
+    // Every report agrees on a partner's balance: the balances list, the last running balance of the
+    // ledger from the first day, the sum of the summary from the first day, and the partner picker.
+    // For the clerk the same holds over his own bills.
+    void reportsAgree_data() {
+        QTest::addColumn<bool>("asClerk");
+        QTest::addColumn<double>("receivable");
+        QTest::addColumn<double>("payable");
+        QTest::newRow("admin") << false << 680.0 << 416.0;
+        QTest::newRow("clerk") << true << 90.0 << 0.0;
+    }
+    void reportsAgree() {
+        QFETCH(bool, asClerk);
+        QFETCH(double, receivable);
+        QFETCH(double, payable);
+        if (asClerk) exec(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, 175, 1)").arg(clerkIdx));
+        Client& c = asClerk ? *clerk : *admin;
+        const QDate first(1900, 1, 1), today = QDate::currentDate();
+        const VariantList list = report(c, "QQURYGetShouldReceAndPayx", QDate(), QDate(), Variant(int32_t(2)), Variant(QStringLiteral("LZ")), true);
+        QVERIFY(list[7].toBool());
+        QCOMPARE(cell(list[4], 0, "SHOUDRECEVE"), receivable);
+        QCOMPARE(cell(list[4], 1, "SHOUDPAY"), payable);
+        for (const auto& [partner, side, expected] : {std::tuple{customer, 0, receivable}, std::tuple{supplier, 1, payable}}) {
+            const char* ledgerCmd = side ? "QQURYGetShouldPaySub" : "QQURYGetShouldReceveSub";
+            const VariantList l = report(c, ledgerCmd, first, today, Variant(int32_t(partner)), Variant(QString()));
+            const int n = int(l[4].packet()->rows.size());
+            QCOMPARE(l[5].toString(), QStringLiteral("0.00"));
+            QCOMPARE(n ? cell(l[4], n - 1, "RECEVEMONEY") : 0.0, expected);
+            const VariantList s = report(c, side ? "QQURYGetShoudPayMtb" : "QQURYGetShoudReceveMtb", first, today, Variant());
+            double sum = 0;
+            const DataPacket* sp = s[4].packet();
+            const int fk = sp->fieldIndex(QString::fromLatin1(side ? "PROVIDERIDX" : "TRADEUNITIDX")), fm = sp->fieldIndex(QStringLiteral("SUMMONEY"));
+            for (const VariantList& row : sp->rows)
+                if (row[size_t(fk)].toInt() == partner) sum += row[size_t(fm)].toDouble();
+            QCOMPARE(sum, expected);
+            // A range in the middle: its opening and its rows make the balance at its end.
+            const VariantList m = report(c, ledgerCmd, d(4, 1), d(6, 10), Variant(int32_t(partner)), Variant(QString()));
+            const VariantList after = report(c, ledgerCmd, d(6, 11), today, Variant(int32_t(partner)), Variant(QString()));
+            const int mn = int(m[4].packet()->rows.size());
+            QCOMPARE(QString::number(mn ? cell(m[4], mn - 1, "RECEVEMONEY") : m[5].toString().toDouble(), 'f', 2), after[5].toString());
+        }
+        if (asClerk) {
+            // The clerk's own rows only; his sale shows no amount without the sales price right.
+            const VariantList l = report(c, "QQURYGetShouldReceveSub", first, today, Variant(int32_t(customer)), Variant(QString()));
+            QCOMPARE(rowsOf(l[4], {"HAPPENDATE", "BILLTYPEIDX", "HAPPENMONEY", "ADDMONEY", "RECEVEMONEY"}), (QStringList{"06-05|14|-|-|100", "06-15|54|-10|0|90"}));
+            return;
+        }
+        // The partner picker of the bills (the query server's QueryTradeList) shows the same balances.
+        VariantList t{Variant(int32_t(1)), Variant(kDb), Variant(int32_t(1)), Variant(true), Variant(QString()), Variant(QString()),
+                      Variant(QStringLiteral("UnitCode LIKE '%LZ%'")), Variant(), Variant(false)};
+        admin->query.call(QStringLiteral("QueryTradeList"), t);
+        QVERIFY(t[8].toBool());
+        QCOMPARE(cell(t[7], 0, "Receivable"), receivable);
+        QCOMPARE(cell(t[7], 1, "Payable"), payable);
+    }
+
+    // Without the balances right the list is refused; without a partner's grant its ledger is empty.
+    void refusals() {
+        exec(QStringLiteral("DELETE FROM STM_OPRATORPURVIEW WHERE OPRATORIDX = %1 AND OBJECTIDX = 175").arg(clerkIdx));
+        QVERIFY(!report(*clerk, "QQURYGetShouldReceAndPayx", QDate(), QDate(), Variant(int32_t(2)), Variant(QString()))[7].toBool());
+        exec(QStringLiteral("DELETE FROM BEIM_USERTRADEUNIT WHERE USERIDX = %1 AND TRADEUNITIDX = %2").arg(clerkIdx).arg(customer));
+        const VariantList l = report(*clerk, "QQURYGetShouldReceveSub", QDate(1900, 1, 1), QDate::currentDate(), Variant(int32_t(customer)), Variant(QString()));
+        QVERIFY(l[7].toBool());
+        QCOMPARE(l[4].packet()->rows.size(), size_t(0));
+        exec(QStringLiteral("INSERT INTO BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) VALUES (%1, %2)").arg(clerkIdx).arg(customer));
+    }
+
+    // A month closing in the middle of the fixture writes snapshots and changes no figure of any
+    // report; taking it back changes none either.
+    void monthClosingChangesNothing() {
+        const QStringList before = everything(*admin);
+        const VariantList r = call(admin->main, "UTwoDeltaDataAndOutInt",
+                                   {Variant(int32_t(1)), Variant(int32_t(-1)), Variant(QDateTime(d(4, 30), QTime(0, 0))), Variant("admin"), Variant(), Variant(),
+                                    Variant(int32_t(0)), Variant(false), Variant(), Variant("UACNTMONTHBALANCE")});
+        QVERIFY2(r[7].toBool(), qPrintable(r[8].toString()));
+        server::Stmt st(db, QStringLiteral("SELECT ReceBalance FROM RecePayMonth WHERE TradeID = %1").arg(customer));
+        QVERIFY(st.step());
+        QCOMPARE(st.real(0), 660.0);
+        QCOMPARE(everything(*admin), before);
+        const VariantList u = call(admin->main, "UDeltaData", {Variant(int32_t(1)), Variant("admin"), Variant(), Variant(false), Variant(), Variant("UACNTUNBALANMONTH")});
+        QVERIFY2(u[3].toBool(), qPrintable(u[4].toString()));
+        QCOMPARE(everything(*admin), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(LedgersServerTest)
+#include "tst_ledgers_server.moc"
