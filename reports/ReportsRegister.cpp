@@ -5,6 +5,7 @@ namespace belq::reports {
 void Register() {
     registerConditions();
     registerJournal();
+    registerAlerts();
 }
 
 }  // namespace belq::reports

@@ -7,5 +7,6 @@ namespace belq::reports {
 void Register();
 void registerJournal();      // journal/: the numbered report window
 void registerConditions();   // conditions/: the condition dialogs
+void registerAlerts();       // alerts/: the alerts and the settlement per bill
 
 }  // namespace belq::reports
