@@ -229,6 +229,10 @@ private slots:
             {"reminder 2", QStringLiteral("开机提醒"), QStringLiteral("2"), QStringLiteral("开机提醒只能是0或1！")},
             {"unknown item", QStringLiteral("x' or '1'='1"), QStringLiteral("1"), QStringLiteral("报警项目“x' or '1'='1”不存在！")},
         };
+        // Free SQL does not write the settings: only the command does, after its checks.
+        VariantList sql{Variant(kDb), Variant(QStringLiteral("update BEIM_ALARMCOMPUTE set daycount=99 where ALARMCOMPUTE='应收款'")), Variant(), Variant(false)};
+        c.query.call(QStringLiteral("ExecSQL"), sql);
+        QVERIFY(!sql[3].toBool());
         for (const auto& b : bad) {
             // A good row first: it must not be written either.
             QCOMPARE(saveSettings(c, {{QStringLiteral("采购订单"), QStringLiteral("77")}, {b.item, b.days}}), b.error);
