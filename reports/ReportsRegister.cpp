@@ -5,6 +5,8 @@ namespace belq::reports {
 void Register() {
     registerConditions();
     registerJournal();
+    registerPending();
+    registerReceipts();
     registerAlerts();
 }
 

@@ -7,6 +7,8 @@ namespace belq::reports {
 void Register();
 void registerJournal();      // journal/: the numbered report window
 void registerConditions();   // conditions/: the condition dialogs
+void registerPending();      // pending/: the pending-bills centre
+void registerReceipts();     // receipts/: receipt and payment queries, sales rankings, goods analysis
 void registerAlerts();       // alerts/: the alerts and the settlement per bill
 
 }  // namespace belq::reports

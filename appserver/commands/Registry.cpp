@@ -48,6 +48,8 @@ CommandRegistry::CommandRegistry() {
     registerClosing(*this);
     registerBSCEOpening(*this);
     registerBSCEImport(*this);
+    registerQURYReceipts(*this);
+    registerSELERankings(*this);
 }
 
 const CommandRegistry& CommandRegistry::instance() {

@@ -498,7 +498,8 @@ TReportForm* ShowReport(const QString& className, int key, const QString& begin,
         form->Key = key;
         form->KeyName = name;
         if (spec.kind == ReportSpec::Detail && key != -1) form->RunQuery();
-    } catch (const std::exception&) {
+    } catch (const std::exception& ex) {
+        qWarning("report opener: %s", ex.what());
         delete form;
         return nullptr;
     }
