@@ -10,6 +10,7 @@ void Register() {
     RegisterMoneyReports();
     RegisterProfitUnits();
     registerLedgers();
+    registerAlerts();
 }
 
 }  // namespace belq::reports

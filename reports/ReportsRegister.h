@@ -12,5 +12,6 @@ void registerReceipts();     // receipts/: receipt and payment queries, sales ra
 void RegisterMoneyReports();   // moneyreports/: expenses, income, cash and bank, business status
 void RegisterProfitUnits();  // profit/: gross profit by trade unit, bill and salesman
 void registerLedgers();      // ledgers/: receivable and payable balances, ledgers and summaries
+void registerAlerts();       // alerts/: the alerts and the settlement per bill
 
 }  // namespace belq::reports

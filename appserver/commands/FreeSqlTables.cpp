@@ -14,8 +14,6 @@ const QSet<QString>& freeSqlWritableTables() {
         QStringLiteral("STM_IDX"),
         // per-user picker and grid customisation
         QStringLiteral("USERCUSTOM"),
-        // alert day counts
-        QStringLiteral("BEIM_ALARMCOMPUTE"),
         // grid layouts: bill-type columns and the batch/barcode column switch
         QStringLiteral("STM_GRIDECONFIG"),
         QStringLiteral("GRIDITEM"),

@@ -1,7 +1,8 @@
-// Commands of module QURY for the report windows: the pending-bills centre, the stock alert list and
-// the settlement per bill.
+// Commands of module QURY for the report windows: the pending-bills centre and the settlement per bill
+// (the stock alert list is with the alerts, QURY_alerts.cpp).
 #include "Command.h"
 #include "query/ReportKit.h"
+#include "posting/BillTypes.h"
 #include "query/ReportRunner.h"
 #include "store/Packet.h"
 
@@ -66,66 +67,42 @@ bool getGlideBill(CommandContext& c) {
     return true;
 }
 
-// QTwoDataByIntAndDate(account set, user IDX, zero, zero, var rows, 0, command, var flag): the stock rows
-// outside their lower or upper limit (a limit of 0 is no limit), ordered by warehouse and goods code.
-// ZCNum is how far the stock lies outside: negative below the lower limit, positive above the upper.
-bool getKucunBaojin(CommandContext& c) {
-    sqlite3* db = c.accountDb();
-    Stmt st(db, QStringLiteral(
-                    "SELECT S.STMNAM AS STMName, G.GOODCODE AS GoodCode, G.GOODNAME AS GoodName, G.GOODSPEC AS GoodSpec, G.GoodUnit AS GoodUnit, "
-                    "CAST(I.STODOWN AS REAL) AS DownNum, CAST(I.STOUP AS REAL) AS UpNum, CAST(I.STORAGENUMBER AS REAL) AS Number, "
-                    "CAST(CASE WHEN I.STODOWN > 0 AND I.STORAGENUMBER < I.STODOWN THEN I.STORAGENUMBER - I.STODOWN "
-                    "ELSE I.STORAGENUMBER - I.STOUP END AS REAL) AS ZCNum, "
-                    "G.ZIDINGYI1 AS zidingyi1, G.ZIDINGYI2 AS zidingyi2, G.ZIDINGYI3 AS zidingyi3 "
-                    "FROM BEIM_STOINFOR I JOIN BEIM_GOODS G ON G.IDX = I.GOODSIDX JOIN DEIM_STM S ON S.IDX = I.STMIDX "
-                    "WHERE (I.STODOWN > 0 AND I.STORAGENUMBER < I.STODOWN) OR (I.STOUP > 0 AND I.STORAGENUMBER > I.STOUP) "
-                    "ORDER BY S.STMNAM, G.GOODCODE"));
-    DataPacket p = stepToPacket(st.get());
-    for (const char* n : {"DownNum", "UpNum", "Number", "ZCNum"}) {
-        const int i = p.fieldIndex(QString::fromLatin1(n));
-        if (i < 0) continue;
-        p.fields[i] = {QString::fromLatin1(n), FieldType::Float, 0, false};
-        for (VariantList& r : p.rows) r[size_t(i)] = Variant(r[size_t(i)].toDouble());
-    }
-    c.args[4] = Variant(std::move(p));
-    return true;
-}
-
-// QTwoDataByIntAndDate(account set, user IDX, begin, end, var rows, 0, command, var flag): the audited
-// sales bills of the range (whole days) with what they come to after discounts (their receivable), what
-// was settled on them and what is still open, ordered by date and number. Without LOOKOTHERBILL only
-// the user's own bills.
+// QTwoDataByIntAndDate(account set, user IDX, begin, end, var rows, 0, command, var flag): the audited,
+// not void and not red-reversed sales bills and sales returns of the range (whole days), each with its
+// amount (its own receivable in the ledger: negative for a return), what audited receipts settled on it
+// and what is still open (the open amount the receipt's settlement picker lists), ordered by date and
+// number. Without LOOKOTHERBILL only the user's own bills (from the session; the user IDX argument is
+// not read). Right: view on object 231.
 bool getShouKuanQK(CommandContext& c) {
     sqlite3* db = c.accountDb();
-    const DateTimeValue begin = c.args[2].toDateTime(), end = c.args[3].toDateTime();
-    const bool own = report::ownBillsOnly(c.who);
-    Stmt st(db, QStringLiteral(
-                    "SELECT H.BILLTYPEIDX AS BILLTYPEIDX, '销售开单' AS BILLOFDOCUTYPE, H.BILLNUMBER AS BILLNUMBER, "
-                    "CAST(ifnull((SELECT sum(R.ReceMoney) FROM RecePayLog R WHERE R.BillType = 14 AND R.BillID = H.IDX), ifnull(H.AFDISCNTMONEY, 0)) AS REAL) "
-                    "AS AFDISCNTMONEY, CAST(ifnull(H.RECEVEMONEY, 0) AS REAL) AS RECEVEMONEY, 0.0 AS LeftJieSuan, H.BILLDATE AS BILLDATE, "
-                    "U.UNITNAME AS UNITNAME FROM DEIM_SALEBILLMTB H LEFT JOIN BEIM_TRADEUNIT U ON U.IDX = H.TRADEUNITIDX "
-                    "WHERE H.AUDIT <> 0 AND H.ISCANCLE = 0 AND substr(H.BILLDATE, 1, 10) >= ?1 AND substr(H.BILLDATE, 1, 10) <= ?2 "
-                    "AND (?3 = 0 OR H.BillManID = ?4) ORDER BY H.BILLDATE, H.BILLNUMBER"));
-    st.bind(1, begin.toQDateTime().date().toString(QStringLiteral("yyyy-MM-dd")));
-    st.bind(2, end.toQDateTime().date().toString(QStringLiteral("yyyy-MM-dd")));
-    st.bind(3, int64_t(own ? 1 : 0));
-    st.bind(4, int64_t(c.who.userIdx));
-    DataPacket p = stepToPacket(st.get());
-    const int fType = p.fieldIndex(QStringLiteral("BILLTYPEIDX")), fAmount = p.fieldIndex(QStringLiteral("AFDISCNTMONEY")),
-              fDone = p.fieldIndex(QStringLiteral("RECEVEMONEY")), fLeft = p.fieldIndex(QStringLiteral("LeftJieSuan")),
-              fDate = p.fieldIndex(QStringLiteral("BILLDATE"));
-    p.fields[fType] = {QStringLiteral("BILLTYPEIDX"), FieldType::Integer, 0, false};
-    for (int f : {fAmount, fDone, fLeft}) p.fields[f] = {p.fields[f].name, FieldType::Float, 0, false};
-    p.fields[fDate] = {QStringLiteral("BILLDATE"), FieldType::DateTime, 0, false};
-    for (VariantList& r : p.rows) {
-        r[size_t(fType)] = Variant(int32_t(14));
-        const double amount = r[size_t(fAmount)].toDouble(), done = r[size_t(fDone)].toDouble();
-        r[size_t(fAmount)] = Variant(amount);
-        r[size_t(fDone)] = Variant(done);
-        r[size_t(fLeft)] = Variant(roundMoney(amount - done));
-        DateTimeValue dt;
-        if (r[size_t(fDate)].kind() == VariantKind::Text && DateTimeValue::fromText(r[size_t(fDate)].toString(), &dt)) r[size_t(fDate)] = Variant(dt);
+    const posting::BillType& gather = *posting::billType(19);
+    QStringList halves;
+    for (int type : {14, 16}) {
+        const posting::BillType& t = *posting::billType(type);
+        halves << QStringLiteral(
+                      "SELECT %1 AS BILLTYPEIDX, '%2' AS BILLOFDOCUTYPE, H.BILLNUMBER AS BILLNUMBER, "
+                      "round((SELECT ifnull(sum(R.ReceMoney), 0) FROM RecePayLog R WHERE R.BillType = %1 AND R.BillID = H.IDX), 2) AS AFDISCNTMONEY, "
+                      "round((SELECT ifnull(sum(S.%3), 0) FROM %4 S JOIN %5 G ON G.IDX = S.MAINTABLEIDX "
+                      "WHERE S.SETTLEBILLTYPE = %1 AND S.SETTLEBILLIDX = H.IDX AND G.AUDIT <> 0), 2) AS RECEVEMONEY, "
+                      "0.0 AS LeftJieSuan, H.BILLDATE AS BILLDATE, U.UNITNAME AS UNITNAME, H.IDX AS MAINTABLEIDX "
+                      "FROM %6 H LEFT JOIN BEIM_TRADEUNIT U ON U.IDX = H.TRADEUNITIDX "
+                      "WHERE H.AUDIT <> 0 AND H.ISCANCLE = 0 AND ifnull(H.ishongchong, 0) = 0 "
+                      "AND substr(H.BILLDATE, 1, 10) >= ?1 AND substr(H.BILLDATE, 1, 10) <= ?2 AND (?3 = 0 OR H.BillManID = ?4)")
+                      .arg(QString::number(type), QString::fromUtf8(t.caption), QLatin1String(gather.cash->settledAmount),
+                           QLatin1String(gather.cash->settled), QLatin1String(gather.header), QLatin1String(t.header));
     }
+    DataPacket p = report::runSql(db, halves.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY BILLDATE, BILLNUMBER"),
+                                  {Variant(report::day(report::dayOf(c.args[2]))), Variant(report::day(report::dayOf(c.args[3]))),
+                                   Variant(int64_t(report::ownBillsOnly(c.who))), Variant(int64_t(c.who.userIdx))});
+    report::retype(p, {"BILLTYPEIDX", "MAINTABLEIDX"}, FieldType::Integer);
+    report::retype(p, "BILLOFDOCUTYPE", FieldType::String, 20);
+    report::retype(p, "BILLNUMBER", FieldType::String, 50);
+    report::retype(p, "UNITNAME", FieldType::String, 100);
+    report::retype(p, {"AFDISCNTMONEY", "RECEVEMONEY", "LeftJieSuan"}, FieldType::Float);
+    report::retype(p, "BILLDATE", FieldType::DateTime);
+    const int fAmount = p.fieldIndex(QStringLiteral("AFDISCNTMONEY")), fDone = p.fieldIndex(QStringLiteral("RECEVEMONEY")),
+              fLeft = p.fieldIndex(QStringLiteral("LeftJieSuan"));
+    for (VariantList& r : p.rows) r[size_t(fLeft)] = Variant(roundMoney(r[size_t(fAmount)].toDouble() - r[size_t(fDone)].toDouble()));
     c.args[4] = Variant(std::move(p));
     return true;
 }
@@ -133,7 +110,6 @@ bool getShouKuanQK(CommandContext& c) {
 constexpr CommandDef kCommands[] = {
     {"QQURYGetShouKuanQK", "QTwoDataByIntAndDate", Access::Read, 231, 1, &getShouKuanQK},
     {"QQURYGetGlideBill", "QTwoDataByIntAndDate", Access::Read, 210, 1, &getGlideBill},
-    {"QQURYGetKucunBaojin", "QTwoDataByIntAndDate", Access::Read, 233, 1, &getKucunBaojin},
 };
 
 }  // namespace

@@ -9,6 +9,7 @@ void registerBSCELists(CommandRegistry&);   // commands/BSCE_lists.cpp
 void registerBillCommands(CommandRegistry&);   // posting/BillCommands.cpp
 void registerUSERAdmin(CommandRegistry&);   // commands/USER_admin.cpp
 void registerQURYReports(CommandRegistry&);   // commands/QURY_reports.cpp
+void registerQURYAlerts(CommandRegistry&);   // commands/QURY_alerts.cpp
 void registerBSCEBom(CommandRegistry&);   // commands/BSCE_bom.cpp
 void registerQURYStock(CommandRegistry&);   // query/StockQuery.cpp
 void registerClosing(CommandRegistry&);   // posting/Closing.cpp
@@ -43,6 +44,7 @@ CommandRegistry::CommandRegistry() {
     registerBillCommands(*this);
     registerUSERAdmin(*this);
     registerQURYReports(*this);
+    registerQURYAlerts(*this);
     registerBSCEBom(*this);
     registerQURYStock(*this);
     registerClosing(*this);

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace belq::mainwin {
 
@@ -50,6 +51,9 @@ struct MainFormServices {
     // The alert list with the counts of purchase-order lines, sales-order lines, receivables,
     // payables and stock records, shown modally.
     std::function<void(const std::array<int, 5>& counts)> showAlertList;
+    // The five counts as the alert windows' server commands compute them (nullopt: the call failed);
+    // unset, the main window counts with its own queries.
+    std::function<std::optional<std::array<int, 5>>()> alertCounts;
     // The modal grid layout editor with no grid preselected ("系统单据配置").
     std::function<void()> editGridLayout;
     // The modal system-date reminder with the text handed over.

@@ -762,6 +762,10 @@ QString within(const QString& column, int days) {
 std::optional<std::array<int, 5>> TMainForm::AlertCounts() {
     int days = 0;
     if (!alertDays(QStringLiteral("开机提醒"), days) || days != 1) return std::nullopt;
+    if (mainFormServices().alertCounts) {
+        const auto counted = mainFormServices().alertCounts();
+        return counted ? *counted : std::array<int, 5>{0, 0, 0, 0, 0};
+    }
     std::array<int, 5> counts{0, 0, 0, 0, 0};
 
     alertDays(QStringLiteral("采购订单"), days);

@@ -316,7 +316,8 @@ private slots:
         // The clerk holds no right on the stock alert list.
         QVERIFY(!command(clerkClient, "QQURYGetKucunBaojin", Variant(int32_t(0)))[7].toBool());
 
-        // Settlement per bill: what the bill comes to, what was settled on it, what is open.
+        // Settlement per bill: what the bill comes to, what receipts settled on it (none here), what is
+        // open; the header's own RECEVEMONEY is not what settles a bill.
         server::exec(db, QStringLiteral("UPDATE DEIM_SALEBILLMTB SET RECEVEMONEY = 15 WHERE BILLNUMBER = '%1'").arg(s1));
         r = command(admin, "QQURYGetShouKuanQK", Variant(int32_t(0)));
         QVERIFY2(r[7].toBool(), qPrintable(r[4].toString()));
@@ -325,7 +326,8 @@ private slots:
         const int at = settle.texts("BILLNUMBER").indexOf(s1);
         QVERIFY(at >= 0);
         QCOMPARE(settle.texts("AFDISCNTMONEY")[at].toDouble(), 35.0);
-        QCOMPARE(settle.texts("LeftJieSuan")[at].toDouble(), 20.0);
+        QCOMPARE(settle.texts("RECEVEMONEY")[at].toDouble(), 0.0);
+        QCOMPARE(settle.texts("LeftJieSuan")[at].toDouble(), 35.0);
         QCOMPARE(settle.texts("UNITNAME")[at], QStringLiteral("报表甲"));
         QVERIFY(!command(clerkClient, "QQURYGetShouKuanQK", Variant(int32_t(0)))[7].toBool());
     }

@@ -1,0 +1,264 @@
+// Commands of module QURY for the alerts: the four due-date lists (purchase orders due to arrive, sales
+// orders due for delivery, receivables and payables due), the stock rows outside their limits, the five
+// counts, and the alert settings of BEIM_ALARMCOMPUTE.
+//
+//   QQURYGetBaojing       QDataByInt(account set, list 1..4, var rows, command, var ok): one list.
+//   QQURYGetKucunBaojin   QTwoDataByIntAndDate(account set, user IDX, zero, zero, var rows, 0, command,
+//                         var ok): the stock rows outside their limits (the user IDX is not read).
+//   QQURYGetBaojingCount  QDataByInt(account set, 0, var row, command, var ok): one row, the number of
+//                         rows of each list (StockOrder, SaleOrder, Gather, Payment, Kucun).
+//   QQURYGetBaojingInfo   QDataByInt(account set, 0, var rows, command, var ok): the settings, one row per
+//                         item (ALARMCOMPUTE, daycount; daycount null when the item has no row).
+//   UQURYUpdateBaojingInfo UDeltaData(account set, user name, var rows, var ok, var error, command): the
+//                         rows (ALARMCOMPUTE, daycount as typed) saved together or not at all.
+//
+// What "due" means: the due date (arrival, delivery, collection, payment) lies at most N days after
+// today, N being the item's days in advance; a date already passed is always due, a bill without a due
+// date never. An item without a settings row counts 0 days. Orders: audited, not red-reversed lines
+// whose undelivered quantity is above 0, quantities in the line's own unit. Receivables and payables:
+// audited, not red-reversed sales or purchase bills not marked settled (HAVECHARGE) whose open amount
+// is above 0, and the returns of the same kind whose open amount is below 0 (shown negative). The open
+// amount is the bill's own ledger amount (RecePayLog) less what audited receipts or payments settled
+// on it: the same figure the settlement picker of those money bills lists.
+// A user who sees only his own bills (no LOOKOTHERBILL) gets only the bills he made; a user who is not a
+// system user sees the stock rows of his own warehouses (STM_USRSTM) only. Identity from the session.
+#include "Command.h"
+#include "posting/BillTypes.h"
+#include "query/ReportKit.h"
+#include "store/Packet.h"
+
+#include "Rounding.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+namespace belq::server {
+
+namespace {
+
+using report::retype;
+using report::runSql;
+
+QString L(const char* s) { return QString::fromLatin1(s); }
+
+// The settings items in the order of the lists; the fifth is the start-up reminder (1 on, 0 off).
+const QString& item(int i) {
+    static const QString items[] = {QStringLiteral("采购订单"), QStringLiteral("销售订单"), QStringLiteral("应收款"),
+                                    QStringLiteral("应付款"), QStringLiteral("开机提醒")};
+    return items[i];
+}
+constexpr int kItems = 5;
+constexpr int kMaxDays = 9999;
+
+// Days in advance of a list item; 0 when the item has no row or no value.
+int daysOf(sqlite3* db, int list) {
+    Stmt st(db, QStringLiteral("SELECT daycount FROM BEIM_ALARMCOMPUTE WHERE ALARMCOMPUTE = ?1 ORDER BY IDX LIMIT 1"));
+    st.bind(1, item(list - 1));
+    return st.step() && !st.isNull(0) ? int(st.int64(0)) : 0;
+}
+
+// The last due day of a list: today plus its days in advance, as stored dates begin ("yyyy-MM-dd").
+QString lastDueDay(sqlite3* db, int list) { return report::day(QDate::currentDate().addDays(daysOf(db, list))); }
+
+// One order list: purchase orders (type 1) or sales orders (type 15).
+DataPacket orderRows(sqlite3* db, const Identity& who, int type) {
+    const posting::BillType& t = *posting::billType(type);
+    const bool purchase = type == 1;
+    const QString partner = purchase ? QStringLiteral("PROVIDERNAME") : QStringLiteral("CUSTNAME");
+    const QString due = purchase ? QStringLiteral("a.ARRICETIME") : QStringLiteral("a.jiaohuodate");
+    DataPacket p = runSql(db,
+                          QStringLiteral("SELECT a.BILLNUMBER AS BILLNUMBER, a.BILLDATE AS BILLDATE, c.UNITNAME AS %1, substr(%2, 1, 10) AS ARRIVETIME, "
+                                         "d.GOODCODE AS GoodCode, d.GOODNAME AS GoodName, d.GOODSPEC AS GoodSpec, b.GoodUnit AS goodunit, "
+                                         "CASE WHEN ifnull(b.unitrate, 0) <> 0 THEN b.NUMBER / b.unitrate ELSE b.NUMBER END AS Number, "
+                                         "b.LEAVENUMbill AS LeaveNumBill, b.REMARK AS Remark, a.IDX AS idx, %3 AS BILLTYPEIDX "
+                                         "FROM %4 a JOIN %5 b ON b.MAINTABLEIDX = a.IDX JOIN BEIM_TRADEUNIT c ON c.IDX = a.%6 "
+                                         "JOIN BEIM_GOODS d ON d.IDX = b.GoodID "
+                                         "WHERE a.AUDIT <> 0 AND ifnull(a.ishongchong, 0) = 0 AND b.LEAVENUMbill > 0 AND substr(%2, 1, 10) <= ?1 "
+                                         "AND (?2 = 0 OR a.BillManID = ?3) ORDER BY %2, a.BILLNUMBER, b.SNO")
+                              .arg(partner, due, QString::number(type), L(t.header), L(t.lines), L(t.counterpart)),
+                          {Variant(lastDueDay(db, purchase ? 1 : 2)), Variant(int64_t(report::ownBillsOnly(who))), Variant(int64_t(who.userIdx))});
+    retype(p, {"BILLNUMBER", "ARRIVETIME"}, FieldType::String, 50);
+    retype(p, partner.toLatin1().constData(), FieldType::String, 100);
+    retype(p, {"GoodCode", "GoodName", "GoodSpec"}, FieldType::String, 100);
+    retype(p, "goodunit", FieldType::String, 20);
+    retype(p, "Remark", FieldType::String, 300);
+    retype(p, "BILLDATE", FieldType::DateTime);
+    retype(p, {"Number", "LeaveNumBill"}, FieldType::Float);
+    retype(p, {"idx", "BILLTYPEIDX"}, FieldType::Integer);
+    return p;
+}
+
+// One half of a money list: the bills of `type` due by the last due day whose open amount has `sign`.
+QString moneyHalf(int type, int moneyType, const char* due, const char* partnerName, const char* dueName, int sign) {
+    const posting::BillType& t = *posting::billType(type);
+    const posting::BillType& money = *posting::billType(moneyType);
+    const posting::MoneyBill& m = *money.cash;
+    const QString ledger = m.ledger == posting::MoneyEffect::Payable ? QStringLiteral("PayMoney") : QStringLiteral("ReceMoney");
+    const QString amount = QStringLiteral("(SELECT ifnull(sum(%1), 0) FROM RecePayLog WHERE BillType = %2 AND BillID = a.IDX)").arg(ledger).arg(type);
+    const QString settled = QStringLiteral("(SELECT ifnull(sum(S.%1), 0) FROM %2 S JOIN %3 G ON G.IDX = S.MAINTABLEIDX "
+                                           "WHERE S.SETTLEBILLTYPE = %4 AND S.SETTLEBILLIDX = a.IDX AND G.AUDIT <> 0)")
+                                .arg(L(m.settledAmount), L(m.settled), L(money.header))
+                                .arg(type);
+    return QStringLiteral("SELECT * FROM (SELECT a.BILLNUMBER AS BILLNUMBER, a.BILLDATE AS BILLDATE, b.UNITNAME AS %1, substr(a.%2, 1, 10) AS %3, "
+                          "round(%4, 2) AS AFDISCNTMONEY, round(%5, 2) AS RECEVEMONEY, round(%4 - %5, 2) AS leavemoney, a.REMARK AS Remark, "
+                          "a.IDX AS idx, %6 AS BILLTYPEIDX FROM %7 a JOIN BEIM_TRADEUNIT b ON b.IDX = a.%8 "
+                          "WHERE a.AUDIT <> 0 AND a.ISCANCLE = 0 AND ifnull(a.ishongchong, 0) = 0 AND ifnull(a.HAVECHARGE, 0) = 0 "
+                          "AND substr(a.%2, 1, 10) <= ?1 AND (?2 = 0 OR a.BillManID = ?3)) WHERE %9 * leavemoney >= 0.005")
+        .arg(L(partnerName), L(due), L(dueName), amount, settled, QString::number(type), L(t.header), L(t.counterpart), QString::number(sign));
+}
+
+// Receivables (sales bills and sales returns) or payables (purchase bills and purchase returns).
+DataPacket moneyRows(sqlite3* db, const Identity& who, bool receivable) {
+    const char* partner = receivable ? "CUSTNAME" : "PROVIDERNAME";
+    const char* dueName = receivable ? "GatherDate" : "PaymentDate";
+    const QString sql = receivable ? moneyHalf(14, 19, "PROMPT", partner, dueName, 1) + QStringLiteral(" UNION ALL ") +
+                                         moneyHalf(16, 19, "GATHERINGTERM", partner, dueName, -1)
+                                   : moneyHalf(2, 20, "PAYMENTDATE", partner, dueName, 1) + QStringLiteral(" UNION ALL ") +
+                                         moneyHalf(10, 20, "PAYMENTDATE", partner, dueName, -1);
+    DataPacket p = runSql(db, sql + QStringLiteral(" ORDER BY %1, BILLNUMBER").arg(L(dueName)),
+                          {Variant(lastDueDay(db, receivable ? 3 : 4)), Variant(int64_t(report::ownBillsOnly(who))), Variant(int64_t(who.userIdx))});
+    retype(p, {"BILLNUMBER", dueName}, FieldType::String, 50);
+    retype(p, partner, FieldType::String, 100);
+    retype(p, "Remark", FieldType::String, 300);
+    retype(p, "BILLDATE", FieldType::DateTime);
+    retype(p, {"AFDISCNTMONEY", "RECEVEMONEY", "leavemoney"}, FieldType::Float);
+    retype(p, {"idx", "BILLTYPEIDX"}, FieldType::Integer);
+    return p;
+}
+
+DataPacket listRows(sqlite3* db, const Identity& who, int list) {
+    switch (list) {
+    case 1: return orderRows(db, who, 1);
+    case 2: return orderRows(db, who, 15);
+    case 3: return moneyRows(db, who, true);
+    case 4: return moneyRows(db, who, false);
+    }
+    return {};
+}
+
+// The stock rows outside their limits (a limit of 0 is none), ordered by warehouse and goods code.
+// ZCNum is how far the stock lies outside: negative below the lower limit, positive above the upper.
+DataPacket stockRows(sqlite3* db, const Identity& who) {
+    const bool allWarehouses = who.sysUser || who.userIdx == 1;
+    DataPacket p = runSql(
+        db,
+        QStringLiteral(
+            "SELECT S.STMNAM AS STMName, G.GOODCODE AS GoodCode, G.GOODNAME AS GoodName, G.GOODSPEC AS GoodSpec, "
+            "coalesce((SELECT U.UNIT FROM BEIM_GOODSUB D JOIN BEIM_UNIT U ON U.IDX = D.UNITIDX WHERE D.MAINTABLEIDX = G.IDX AND D.BASICUNIT <> 0 "
+            "ORDER BY D.IDX LIMIT 1), G.GoodUnit) AS GoodUnit, "
+            "I.STODOWN AS DownNum, I.STOUP AS UpNum, I.STORAGENUMBER AS Number, "
+            "CASE WHEN I.STOUP > 0 AND I.STORAGENUMBER > I.STOUP THEN I.STORAGENUMBER - I.STOUP ELSE I.STORAGENUMBER - I.STODOWN END AS ZCNum, "
+            "G.ZIDINGYI1 AS zidingyi1, G.ZIDINGYI2 AS zidingyi2, G.ZIDINGYI3 AS zidingyi3 "
+            "FROM BEIM_STOINFOR I JOIN BEIM_GOODS G ON G.IDX = I.GOODSIDX JOIN DEIM_STM S ON S.IDX = I.STMIDX "
+            "WHERE ((I.STOUP > 0 AND I.STORAGENUMBER > I.STOUP) OR (I.STODOWN > 0 AND I.STORAGENUMBER < I.STODOWN)) "
+            "AND (?1 <> 0 OR I.STMIDX IN (SELECT STMIDX FROM STM_USRSTM WHERE UserIDX = ?2)) "
+            "ORDER BY S.STMNAM, G.GOODCODE"),
+        {Variant(int64_t(allWarehouses)), Variant(int64_t(who.userIdx))});
+    retype(p, "STMName", FieldType::String, 30);
+    retype(p, {"GoodCode", "GoodSpec", "zidingyi1", "zidingyi2", "zidingyi3"}, FieldType::String, 100);
+    retype(p, "GoodName", FieldType::String, 200);
+    retype(p, "GoodUnit", FieldType::String, 10);
+    retype(p, {"DownNum", "UpNum", "Number", "ZCNum"}, FieldType::Float);
+    return p;
+}
+
+// Every alert command answers for the session's user only.
+bool loggedIn(CommandContext& c) { return c.who.hasUser() || c.fail(QStringLiteral("用户未登录")); }
+
+bool getBaojing(CommandContext& c) {
+    if (!loggedIn(c)) return false;
+    const int list = c.args[1].toInt();
+    if (list < 1 || list > 4) return c.fail(QStringLiteral("报警项目不存在：%1").arg(list));
+    c.args[2] = Variant(listRows(c.accountDb(), c.who, list));
+    return true;
+}
+
+bool getKucunBaojin(CommandContext& c) {
+    c.args[4] = Variant(stockRows(c.accountDb(), c.who));
+    return true;
+}
+
+bool getBaojingCount(CommandContext& c) {
+    if (!loggedIn(c)) return false;
+    sqlite3* db = c.accountDb();
+    DataPacket p;
+    VariantList row;
+    const char* names[] = {"StockOrder", "SaleOrder", "Gather", "Payment", "Kucun"};
+    for (int i = 0; i < 5; ++i) {
+        p.fields.push_back({L(names[i]), FieldType::Integer, 0});
+        const size_t n = i < 4 ? listRows(db, c.who, i + 1).rows.size() : stockRows(db, c.who).rows.size();
+        row.push_back(Variant(int32_t(n)));
+    }
+    p.rows.push_back(std::move(row));
+    c.args[2] = Variant(std::move(p));
+    return true;
+}
+
+bool getBaojingInfo(CommandContext& c) {
+    if (!loggedIn(c)) return false;
+    sqlite3* db = c.accountDb();
+    DataPacket p;
+    p.fields = {{QStringLiteral("ALARMCOMPUTE"), FieldType::String, 50}, {QStringLiteral("daycount"), FieldType::Integer, 0}};
+    Stmt st(db, QStringLiteral("SELECT daycount FROM BEIM_ALARMCOMPUTE WHERE ALARMCOMPUTE = ?1 ORDER BY IDX LIMIT 1"));
+    for (int i = 0; i < kItems; ++i) {
+        st.reset();
+        st.bind(1, item(i));
+        const bool found = st.step() && !st.isNull(0);
+        p.rows.push_back({Variant(item(i)), found ? Variant(int32_t(st.int64(0))) : Variant()});
+    }
+    c.args[2] = Variant(std::move(p));
+    return true;
+}
+
+// The rows (ALARMCOMPUTE, daycount as typed): every row is checked before any is written, so a bad
+// number writes nothing. Days in advance are whole numbers 0 to 9999, the reminder 0 or 1.
+bool updateBaojingInfo(CommandContext& c) {
+    if (!loggedIn(c)) return false;
+    const DataPacket* in = c.args[2].packet();
+    if (!in) return c.fail(QStringLiteral("没有要保存的报警设置！"));
+    const int fItem = in->fieldIndex(QStringLiteral("ALARMCOMPUTE")), fDays = in->fieldIndex(QStringLiteral("daycount"));
+    if (fItem < 0 || fDays < 0) return c.fail(QStringLiteral("没有要保存的报警设置！"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,4}$"));
+    std::vector<std::pair<QString, int>> values;
+    for (const VariantList& r : in->rows) {
+        const QString name = r[size_t(fItem)].toString().trimmed();
+        int which = -1;
+        for (int i = 0; i < kItems; ++i)
+            if (item(i) == name) which = i;
+        if (which < 0) return c.fail(QStringLiteral("报警项目“%1”不存在！").arg(name.left(50)));
+        const QString text = r[size_t(fDays)].toString().trimmed();
+        const bool reminder = which == kItems - 1;
+        if (reminder ? (text != QLatin1String("0") && text != QLatin1String("1")) : !digits.match(text).hasMatch())
+            return c.fail(reminder ? QStringLiteral("开机提醒只能是0或1！")
+                                   : QStringLiteral("“%1”的报警提前天数必须是0到%2之间的整数！").arg(name).arg(kMaxDays));
+        values.emplace_back(name, text.toInt());
+    }
+    sqlite3* db = c.accountDb();
+    Stmt up(db, QStringLiteral("UPDATE BEIM_ALARMCOMPUTE SET daycount = ?1 WHERE ALARMCOMPUTE = ?2"));
+    Stmt add(db, QStringLiteral("INSERT INTO BEIM_ALARMCOMPUTE (ALARMCOMPUTE, daycount) VALUES (?2, ?1)"));
+    for (const auto& [name, days] : values) {
+        up.reset();
+        up.bind(1, int64_t(days)).bind(2, name);
+        up.step();
+        if (sqlite3_changes(db) == 0) {
+            add.reset();
+            add.bind(1, int64_t(days)).bind(2, name);
+            add.step();
+        }
+    }
+    return true;
+}
+
+constexpr CommandDef kCommands[] = {
+    {"QQURYGetBaojing", "QDataByInt", Access::Read, 0, 0, &getBaojing},
+    {"QQURYGetKucunBaojin", "QTwoDataByIntAndDate", Access::Read, 233, 1, &getKucunBaojin},
+    {"QQURYGetBaojingCount", "QDataByInt", Access::Read, 0, 0, &getBaojingCount},
+    {"QQURYGetBaojingInfo", "QDataByInt", Access::Read, 0, 0, &getBaojingInfo},
+    {"UQURYUpdateBaojingInfo", "UDeltaData", Access::Write, 0, 0, &updateBaojingInfo},
+};
+
+}  // namespace
+
+void registerQURYAlerts(CommandRegistry& r) { r.add(kCommands); }
+
+}  // namespace belq::server

@@ -1,0 +1,346 @@
+// The alert commands against a live server: orders, sales and purchase bills, returns, a receipt and a
+// payment saved and audited through the server commands by the super user and by a clerk; the four
+// due-date lists and their counts against the days in advance, the stock rows outside their limits, the
+// settings saved and read back (a bad number writes nothing), and the settlement per bill.
+#include "LiveAppServer.h"
+#include "ServerSession.h"
+
+#include "posting/BillTypes.h"
+#include "store/Store.h"
+
+#include <QTest>
+
+#include <cmath>
+
+using namespace belq;
+using namespace belq::test;
+using belq::server::posting::BillType;
+
+namespace {
+
+const QString kDb = QStringLiteral("Quorvel_demo");
+using Fields = QList<std::pair<QString, Variant>>;
+
+DeltaPacket inserts(const std::vector<Fields>& rows) {
+    DeltaPacket d;
+    for (const auto& f : rows.front()) d.fields.push_back(FieldDef{f.first, FieldType::String, 0, false});
+    for (const Fields& r : rows) {
+        DeltaRow row;
+        row.kind = ChangeKind::Insert;
+        for (const auto& f : r) row.current.push_back(f.second);
+        d.rows.push_back(std::move(row));
+    }
+    return d;
+}
+
+QDate day(int offset) { return QDate::currentDate().addDays(offset); }
+
+struct Answer {
+    bool ok = false;
+    QString error;
+    DataPacket rows;
+    // "field=value" of every row, for comparing against a hand computation.
+    QStringList col(const char* field) const {
+        const int i = rows.fieldIndex(QString::fromLatin1(field));
+        QStringList out;
+        for (const VariantList& r : rows.rows) out << (i < 0 ? QStringLiteral("<none>") : r[size_t(i)].toString());
+        return out;
+    }
+};
+
+Answer query(Client& c, int list, const char* command = "QQURYGetBaojing") {
+    const VariantList r = call(c.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(list)), Variant(), Variant(command), Variant(false)});
+    Answer a;
+    a.ok = r[4].toBool();
+    if (a.ok && r[2].packet()) a.rows = *r[2].packet();
+    else a.error = r[2].toString();
+    return a;
+}
+
+Answer twoDates(Client& c, const char* command, const QDate& begin, const QDate& end) {
+    const VariantList r = call(c.main, "QTwoDataByIntAndDate",
+                               {Variant(int32_t(1)), Variant(int32_t(1)), Variant(QDateTime(begin, QTime(0, 0))), Variant(QDateTime(end, QTime(0, 0))), Variant(),
+                                Variant(int32_t(0)), Variant(command), Variant(false)});
+    Answer a;
+    a.ok = r[7].toBool();
+    if (a.ok && r[4].packet()) a.rows = *r[4].packet();
+    else a.error = r[4].toString();
+    return a;
+}
+
+// Saves the settings rows (item, days as typed); answers the error text ("" when saved).
+QString saveSettings(Client& c, const QList<std::pair<QString, QString>>& rows) {
+    DataPacket p;
+    p.fields = {{QStringLiteral("ALARMCOMPUTE"), FieldType::String, 50}, {QStringLiteral("daycount"), FieldType::String, 20}};
+    for (const auto& [item, days] : rows) p.rows.push_back({Variant(item), Variant(days)});
+    const VariantList r = call(c.main, "UDeltaData", {Variant(int32_t(1)), Variant("x"), Variant(std::move(p)), Variant(false), Variant(), Variant("UQURYUpdateBaojingInfo")});
+    return r[3].toBool() ? QString() : r[4].toString();
+}
+
+}  // namespace
+
+class AlertsServerTest : public QObject {
+    Q_OBJECT
+    LiveAppServer server;
+    sqlite3* db = nullptr;
+    int64_t w1 = 0, w2 = 0, unitA = 0, goodsA = 0, goodsB = 0, clerk = 0, account = 0;
+    QString po1, po2, po3, so1, p1, r1, s1, s2, s3, s4, sr1;
+
+    int64_t insert(const QString& sql) {
+        server::exec(db, sql);
+        return sqlite3_last_insert_rowid(db);
+    }
+    double num(const QString& sql) {
+        server::Stmt st(db, sql);
+        return st.step() ? st.real(0) : -99999;
+    }
+    // Saves a goods bill of `type` with (goods, quantity, price) lines and extra header columns, and
+    // audits it unless asked not to; answers its number.
+    QString bill(Client& c, int type, const QList<std::tuple<int64_t, double, double>>& lines, const Fields& extra, bool auditIt = true) {
+        const BillType& t = *server::posting::goodsBillType(type);
+        Fields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QString::fromLatin1(t.counterpart), Variant(unitA)},
+                 {QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(int64_t(1))}};
+        if (t.whOut) h.append({QString::fromLatin1(t.whOut), Variant(w1)});
+        if (t.whIn) h.append({QString::fromLatin1(t.whIn), Variant(w1)});
+        h.append(extra);
+        std::vector<Fields> ls;
+        int sno = 0;
+        for (const auto& [g, q, p] : lines) {
+            ++sno;
+            ls.push_back({{QStringLiteral("IDX"), Variant(int64_t(-sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))}, {QString::fromLatin1(t.goods), Variant(g)},
+                          {QString::fromLatin1(t.qty), Variant(q)}, {QStringLiteral("numbill"), Variant(q)}, {QStringLiteral("unitrate"), Variant(1.0)},
+                          {QString::fromLatin1(t.price), Variant(p)}, {QString::fromLatin1(t.amount), Variant(q * p)}});
+        }
+        const VariantList s = call(c.main, "UTwoDeltaDataAndOutInt",
+                                   {Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDate::currentDate()), Variant("x"), Variant(inserts({h})), Variant(inserts(ls)),
+                                    Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
+        if (!s[7].toBool()) qFatal("save of type %d failed: %s", type, qPrintable(s[8].toString()));
+        const int idx = s[6].toInt();
+        if (auditIt) post(c, t.auditMethod, t.audit, idx);
+        server::Stmt st(db, QStringLiteral("SELECT BILLNUMBER FROM %1 WHERE IDX = %2").arg(QLatin1String(t.header)).arg(idx));
+        st.step();
+        return st.text(0);
+    }
+    void post(Client& c, const char* method, const char* command, int idx) {
+        VariantList r;
+        if (qstrcmp(method, "UDeltaDataAudit") == 0)
+            r = call(c.main, "UDeltaDataAudit", {Variant(int32_t(idx)), Variant("x"), Variant("1|1"), Variant(false), Variant(), Variant(""), Variant(command)});
+        else
+            r = call(c.main, "UDeltaData", {Variant(int32_t(idx)), Variant("x"), Variant("1|1"), Variant(false), Variant(), Variant(command)});
+        if (!r[3].toBool()) qFatal("%s failed: %s", command, qPrintable(r[4].toString()));
+    }
+    // An audited receipt (19) or payment (20) of `amount` settling `number` with it.
+    void settle(Client& c, int type, const QString& number, double amount) {
+        const bool receipt = type == 19;
+        const Fields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())},
+                       {QString::fromLatin1(receipt ? "PAYUNITIDX" : "GATHERUNITIDX"), Variant(unitA)},
+                       {QStringLiteral("DepartID"), Variant(int64_t(1))},
+                       {QStringLiteral("OperID"), Variant(int64_t(1))}};
+        const Fields line{{QStringLiteral("ACCOUNTIDX"), Variant(account)}, {QStringLiteral("SUMMONEY"), Variant(amount)}};
+        const Fields settled{{QStringLiteral("BILLNUMBER"), Variant(number)}, {QString::fromLatin1(receipt ? "RECEMONEY" : "BALANCEMONEY"), Variant(amount)}};
+        const VariantList r = call(c.main, "UTwoDeltaDataAndOutInt",
+                                   {Variant(int32_t(1)), Variant(int32_t(-1)), Variant(QDate::currentDate()), Variant("x"), Variant(inserts({h})), Variant(inserts({line})),
+                                    Variant(int32_t(-1)), Variant(false), Variant(inserts({settled})),
+                                    Variant(receipt ? "UBANKUpdateGather" : "UBANKUpdatePayMent")});
+        if (!r[7].toBool()) qFatal("money bill %d failed: %s", type, qPrintable(r[8].toString()));
+        post(c, "UDeltaData", receipt ? "UBANKUpdateGatherAudit" : "UBANKUpdatePayMentAudit", r[6].toInt());
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(server.start(), "AppServer did not start");
+        server::Store store(server.dataDir());
+        db = store.open(kDb);
+        {
+            sqlite3* sys = store.open(QString::fromLatin1(server::Store::kSystemName));
+            server::exec(sys, "UPDATE DEIM_SYSACT SET HASOPEN = 1, OPENTIME = '2000-01-01'");
+            sqlite3_close(sys);
+        }
+        // Nothing of the demo's bills or stock limits: only the fixture below is due.
+        for (const char* t : {"DEIM_STOCKORDERMTB", "DEIM_SALEORDERMTB", "DEIM_SALEBILLMTB", "DEIM_SALERECEDEMTB", "DEIM_STOCKMTB", "DEIM_RESTOCKMTB"})
+            server::exec(db, QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        server::exec(db, "UPDATE BEIM_STOINFOR SET STOUP = 0, STODOWN = 0");
+        w1 = insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('W1仓')"));
+        w2 = insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('W2仓')"));
+        unitA = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('AL', '报警单位')"));
+        goodsA = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, GoodUnit) VALUES ('AGA', '报警货甲', '大', '个')"));
+        goodsB = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, GoodUnit) VALUES ('AGB', '报警货乙', '', '件')"));
+        account = insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('报警现金', 'AL1')"));
+        clerk = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL) VALUES ('aclerk', '报警员', 0, 1, 0)"));
+        for (const auto& [object, bits] : QList<std::pair<int, int>>{{14, 2 | 64}, {231, 1}, {233, 1}})
+            server::exec(db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, %3)").arg(clerk).arg(object).arg(bits));
+        server::exec(db, QStringLiteral("INSERT INTO STM_USRSTM (UserIDX, STMIDX) VALUES (%1, %2)").arg(clerk).arg(w2));
+
+        Client admin(server.port());
+        admin.bind();
+        auto at = [](const char* column, int offset) { return Fields{{QString::fromLatin1(column), Variant(QDateTime(day(offset), QTime(0, 0)))}}; };
+        po1 = bill(admin, 1, {{goodsA, 5, 2}}, at("ARRICETIME", 3));
+        po2 = bill(admin, 1, {{goodsA, 5, 2}}, at("ARRICETIME", 4));
+        po3 = bill(admin, 1, {{goodsB, 2, 2}}, at("ARRICETIME", -2));
+        bill(admin, 1, {{goodsB, 1, 2}}, at("ARRICETIME", 0), false);   // saved, not audited
+        so1 = bill(admin, 15, {{goodsA, 3, 10}}, at("jiaohuodate", 0));
+        bill(admin, 15, {{goodsA, 3, 10}}, at("jiaohuodate", 10));
+        p1 = bill(admin, 2, {{goodsA, 10, 4}, {goodsB, 10, 2}}, at("PAYMENTDATE", 2));   // 60, 20 paid
+        r1 = bill(admin, 10, {{goodsA, 1, 4}}, at("PAYMENTDATE", -1));                   // -4
+        bill(admin, 2, {{goodsB, 1, 2}}, at("PAYMENTDATE", 5));                          // due later
+        s1 = bill(admin, 14, {{goodsA, 2, 10}}, at("PROMPT", 3));                         // 20, 5 received
+        s2 = bill(admin, 14, {{goodsB, 1, 10}}, at("PROMPT", 4));                         // due later
+        s3 = bill(admin, 14, {{goodsB, 1, 10}}, at("PROMPT", -5));                        // settled in full
+        sr1 = bill(admin, 16, {{goodsA, 1, 10}}, at("GATHERINGTERM", 0));                 // -10
+        settle(admin, 20, p1, 20);
+        settle(admin, 19, s1, 5);
+        settle(admin, 19, s3, 10);
+        Client c(server.port());
+        c.bind(int(clerk));
+        s4 = bill(c, 14, {{goodsB, 1, 10}}, at("PROMPT", 0));                             // the clerk's own
+
+        // Stock in W1 after the bills: goods A 10 - 1 - 2 + 1 = 8, goods B 10 + 1 - 3 = 8.
+        server::exec(db, QStringLiteral("UPDATE BEIM_STOINFOR SET STOUP = 5 WHERE GOODSIDX = %1 AND STMIDX = %2").arg(goodsA).arg(w1));
+        server::exec(db, QStringLiteral("UPDATE BEIM_STOINFOR SET STODOWN = 9 WHERE GOODSIDX = %1 AND STMIDX = %2").arg(goodsB).arg(w1));
+        server::exec(db, QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STODOWN, STORAGENUMBER) VALUES (%1, %2, 1, 0)").arg(goodsA).arg(w2));
+        server::exec(db, QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STOUP, STODOWN, STORAGENUMBER) VALUES (%1, %2, 10, 1, 5)").arg(goodsB).arg(w2));
+    }
+    void cleanupTestCase() { sqlite3_close(db); }
+
+    // Settings: saved together and read back; a bad number, an unknown item or a reminder other than
+    // 0 or 1 is refused with its message and writes nothing.
+    void settings() {
+        Client c(server.port());
+        c.bind();
+        QCOMPARE(saveSettings(c, {{QStringLiteral("采购订单"), QStringLiteral("3")}, {QStringLiteral("销售订单"), QStringLiteral(" 3 ")},
+                                  {QStringLiteral("应收款"), QStringLiteral("3")}, {QStringLiteral("应付款"), QStringLiteral("3")},
+                                  {QStringLiteral("开机提醒"), QStringLiteral("0")}}),
+                 QString());
+        const Answer read = query(c, 0, "QQURYGetBaojingInfo");
+        QVERIFY2(read.ok, qPrintable(read.error));
+        QCOMPARE(read.col("ALARMCOMPUTE"), QStringList({QStringLiteral("采购订单"), QStringLiteral("销售订单"), QStringLiteral("应收款"),
+                                                       QStringLiteral("应付款"), QStringLiteral("开机提醒")}));
+        QCOMPARE(read.col("daycount"), QStringList({"3", "3", "3", "3", "0"}));
+
+        const struct {
+            const char* what;
+            QString item, days, error;
+        } bad[] = {
+            {"letters", QStringLiteral("应收款"), QStringLiteral("3x"), QStringLiteral("“应收款”的报警提前天数必须是0到9999之间的整数！")},
+            {"negative", QStringLiteral("应付款"), QStringLiteral("-1"), QStringLiteral("“应付款”的报警提前天数必须是0到9999之间的整数！")},
+            {"too large", QStringLiteral("采购订单"), QStringLiteral("99999999999"), QStringLiteral("“采购订单”的报警提前天数必须是0到9999之间的整数！")},
+            {"empty", QStringLiteral("销售订单"), QString(), QStringLiteral("“销售订单”的报警提前天数必须是0到9999之间的整数！")},
+            {"SQL in the number", QStringLiteral("应收款"), QStringLiteral("1 where 1=1"), QStringLiteral("“应收款”的报警提前天数必须是0到9999之间的整数！")},
+            {"reminder 2", QStringLiteral("开机提醒"), QStringLiteral("2"), QStringLiteral("开机提醒只能是0或1！")},
+            {"unknown item", QStringLiteral("x' or '1'='1"), QStringLiteral("1"), QStringLiteral("报警项目“x' or '1'='1”不存在！")},
+        };
+        // Free SQL does not write the settings: only the command does, after its checks.
+        VariantList sql{Variant(kDb), Variant(QStringLiteral("update BEIM_ALARMCOMPUTE set daycount=99 where ALARMCOMPUTE='应收款'")), Variant(), Variant(false)};
+        c.query.call(QStringLiteral("ExecSQL"), sql);
+        QVERIFY(!sql[3].toBool());
+        for (const auto& b : bad) {
+            // A good row first: it must not be written either.
+            QCOMPARE(saveSettings(c, {{QStringLiteral("采购订单"), QStringLiteral("77")}, {b.item, b.days}}), b.error);
+            QCOMPARE(query(c, 0, "QQURYGetBaojingInfo").col("daycount"), QStringList({"3", "3", "3", "3", "0"}));
+        }
+    }
+
+    // The four lists and the counts against the days in advance (3): due in at most three days or past.
+    void dueLists() {
+        Client admin(server.port());
+        admin.bind();
+        QCOMPARE(saveSettings(admin, {{QStringLiteral("采购订单"), QStringLiteral("3")}, {QStringLiteral("销售订单"), QStringLiteral("3")},
+                                      {QStringLiteral("应收款"), QStringLiteral("3")}, {QStringLiteral("应付款"), QStringLiteral("3")}}),
+                 QString());
+        const QString d = QStringLiteral("yyyy-MM-dd");
+        struct Case {
+            const char* what;
+            int list;
+            QStringList numbers, due, extra;
+            const char* extraField;
+        };
+        const QList<Case> cases{
+            {"purchase orders", 1, {po3, po1}, {day(-2).toString(d), day(3).toString(d)}, {"2", "5"}, "LeaveNumBill"},
+            {"sales orders", 2, {so1}, {day(0).toString(d)}, {"3"}, "LeaveNumBill"},
+            {"receivables", 3, {sr1, s4, s1}, {day(0).toString(d), day(0).toString(d), day(3).toString(d)}, {"-10", "10", "15"}, "leavemoney"},
+            {"payables", 4, {r1, p1}, {day(-1).toString(d), day(2).toString(d)}, {"-4", "40"}, "leavemoney"},
+        };
+        const char* dueField[] = {"", "ARRIVETIME", "ARRIVETIME", "GatherDate", "PaymentDate"};
+        for (const Case& k : cases) {
+            const Answer a = query(admin, k.list);
+            QVERIFY2(a.ok, qPrintable(a.error));
+            // Same-day rows come by number; compare as sets where the due day ties.
+            QStringList got = a.col("BILLNUMBER"), want = k.numbers;
+            QCOMPARE(QSet<QString>(got.begin(), got.end()), QSet<QString>(want.begin(), want.end()));
+            QCOMPARE(a.col(dueField[k.list]), k.due);
+            for (int i = 0; i < int(got.size()); ++i)
+                QVERIFY2(a.col(k.extraField)[i] == k.extra[int(want.indexOf(got[i]))], qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(k.what), got[i])));
+        }
+        // Receivable amounts: the bill, what was received, what is open.
+        const Answer rece = query(admin, 3);
+        const int row = int(rece.col("BILLNUMBER").indexOf(s1));
+        QCOMPARE(rece.col("AFDISCNTMONEY")[row], QStringLiteral("20"));
+        QCOMPARE(rece.col("RECEVEMONEY")[row], QStringLiteral("5"));
+        QCOMPARE(rece.col("CUSTNAME")[row], QStringLiteral("报警单位"));
+
+        const Answer count = query(admin, 0, "QQURYGetBaojingCount");
+        QVERIFY2(count.ok, qPrintable(count.error));
+        QCOMPARE(count.rows.rows.size(), size_t(1));
+        QStringList counts;
+        for (const Variant& v : count.rows.rows[0]) counts << v.toString();
+        QCOMPARE(counts, QStringList({"2", "1", "3", "2", "3"}));
+
+        // Zero days: only what is due today or past.
+        QCOMPARE(saveSettings(admin, {{QStringLiteral("采购订单"), QStringLiteral("0")}}), QString());
+        QCOMPARE(query(admin, 1).col("BILLNUMBER"), QStringList({po3}));
+    }
+
+    // The clerk without LOOKOTHERBILL sees only his own bill (nothing of the orders: the empty case)
+    // and only the stock of his warehouse.
+    void clerksView() {
+        Client c(server.port());
+        c.bind(int(clerk));
+        QStringList sizes;
+        for (int list = 1; list <= 4; ++list) {
+            const Answer a = query(c, list);
+            QVERIFY2(a.ok, qPrintable(a.error));
+            sizes << QString::number(a.rows.rows.size());
+        }
+        QCOMPARE(sizes, QStringList({"0", "0", "1", "0"}));
+        QCOMPARE(query(c, 3).col("BILLNUMBER"), QStringList({s4}));
+        const Answer stock = twoDates(c, "QQURYGetKucunBaojin", QDate(), QDate());
+        QVERIFY2(stock.ok, qPrintable(stock.error));
+        QCOMPARE(stock.col("STMName"), QStringList({QStringLiteral("W2仓")}));
+        const Answer bills = twoDates(c, "QQURYGetShouKuanQK", day(0), day(0));
+        QCOMPARE(bills.col("BILLNUMBER"), QStringList({s4}));
+        QVERIFY(!query(c, 5).ok);   // no such list
+    }
+
+    // The stock rows outside their limits, by warehouse and goods code, with how far outside.
+    void stockRows() {
+        Client c(server.port());
+        c.bind();
+        const Answer a = twoDates(c, "QQURYGetKucunBaojin", QDate(), QDate());
+        QVERIFY2(a.ok, qPrintable(a.error));
+        QCOMPARE(a.col("STMName"), QStringList({QStringLiteral("W1仓"), QStringLiteral("W1仓"), QStringLiteral("W2仓")}));
+        QCOMPARE(a.col("GoodCode"), QStringList({"AGA", "AGB", "AGA"}));
+        QCOMPARE(a.col("Number"), QStringList({"8", "8", "0"}));
+        QCOMPARE(a.col("ZCNum"), QStringList({"3", "-1", "-1"}));
+        QCOMPARE(a.col("GoodUnit"), QStringList({QStringLiteral("个"), QStringLiteral("件"), QStringLiteral("个")}));
+        QCOMPARE(a.rows.fields[size_t(a.rows.fieldIndex(QStringLiteral("DownNum")))].type, FieldType::Float);
+    }
+
+    // The settlement per bill: amount, settled, open of every audited sale and return of the range.
+    void settlementPerBill() {
+        Client c(server.port());
+        c.bind();
+        const Answer a = twoDates(c, "QQURYGetShouKuanQK", day(0), day(0));
+        QVERIFY2(a.ok, qPrintable(a.error));
+        const QStringList numbers = a.col("BILLNUMBER");
+        QCOMPARE(QSet<QString>(numbers.begin(), numbers.end()), QSet<QString>({s1, s2, s3, s4, sr1}));
+        const QHash<QString, QStringList> want{{s1, {"20", "5", "15", "14"}}, {s2, {"10", "0", "10", "14"}}, {s3, {"10", "10", "0", "14"}},
+                                               {s4, {"10", "0", "10", "14"}}, {sr1, {"-10", "0", "-10", "16"}}};
+        for (int i = 0; i < int(numbers.size()); ++i)
+            QCOMPARE(QStringList({a.col("AFDISCNTMONEY")[i], a.col("RECEVEMONEY")[i], a.col("LeftJieSuan")[i], a.col("BILLTYPEIDX")[i]}), want[numbers[i]]);
+        QCOMPARE(a.col("BILLOFDOCUTYPE")[int(numbers.indexOf(sr1))], QStringLiteral("销售退货"));
+        QCOMPARE(twoDates(c, "QQURYGetShouKuanQK", day(1), day(7)).rows.rows.size(), size_t(0));
+    }
+};
+
+QTEST_GUILESS_MAIN(AlertsServerTest)
+#include "tst_alerts_server.moc"
