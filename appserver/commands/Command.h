@@ -87,6 +87,7 @@ void registerUSER(CommandRegistry&);
 void registerQURY(CommandRegistry&);
 void registerSELE(CommandRegistry&);
 void registerREPT(CommandRegistry&);
+void registerQURYProfitGoods(CommandRegistry&);   // QURY_profit_goods.cpp: gross profit by goods and per sales bill
 
 // Whether the user holds any of `bits` on a rights object (user 1 holds every right).
 bool userHasRight(sqlite3* accountDb, int userIdx, int rightsObject, int bits);

@@ -46,6 +46,7 @@ CommandRegistry::CommandRegistry() {
     registerClosing(*this);
     registerBSCEOpening(*this);
     registerBSCEImport(*this);
+    registerQURYProfitGoods(*this);
 }
 
 const CommandRegistry& CommandRegistry::instance() {
