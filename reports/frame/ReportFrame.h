@@ -181,8 +181,10 @@ protected:
     masterdata::TSelectConditions Cond;
 
 private:
+    friend TReportForm* ShowReport(const QString&, int, const QString&, const QString&, const QString&);
     void updateSums();
     void applyColumnVisibility();
+    void setDefaultDates();
     Variant gridConfig_;
     bool shownOnce_ = false;
 };
