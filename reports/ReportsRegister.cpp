@@ -5,6 +5,7 @@ namespace belq::reports {
 void Register() {
     registerConditions();
     registerJournal();
+    RegisterProfitGoods();
 }
 
 }  // namespace belq::reports

@@ -7,5 +7,6 @@ namespace belq::reports {
 void Register();
 void registerJournal();      // journal/: the numbered report window
 void registerConditions();   // conditions/: the condition dialogs
+void RegisterProfitGoods();  // profit/: gross profit by goods and per sales bill
 
 }  // namespace belq::reports
