@@ -2,6 +2,8 @@
 // names through the dispatcher, queried over a small fixture of audited sales and a return with their
 // stored costs, the per-bill filter texts, the dialog's conditions of the lists, the footer totals,
 // the print rows, and the drill-downs from summary to detail to the bill.
+//
+// BELQ_PROFIT_SCREENSHOT=<folder> also saves a picture of the per-bill window.
 #include "DBGrid.h"
 #include "Dispatcher.h"
 #include "Openers.h"
@@ -120,6 +122,10 @@ private slots:
             const QString what = QStringLiteral("%1/%2/%3/%4").arg(sort->text(), number->text(), salesman->text(), unit->text());
             QVERIFY2(f->cdsMain.recordCount() == k.rows, qPrintable(what));
             QVERIFY2(sumOf(f.get(), 3) == QString::fromLatin1(k.profit), qPrintable(what + QStringLiteral(": ") + sumOf(f.get(), 3)));
+        }
+        if (const QString dir = qEnvironmentVariable("BELQ_PROFIT_SCREENSHOT"); !dir.isEmpty()) {
+            f->show();
+            f->grab().save(dir + QStringLiteral("/TFRM_XiaoshoumaoliBill.png"));
         }
         // The texts stay: the next query is filtered again; printing still takes every loaded row.
         salesman->setText(QStringLiteral("窗张"));
