@@ -5,6 +5,10 @@ namespace belq::reports {
 void Register() {
     registerConditions();
     registerJournal();
+    registerPending();
+    registerReceipts();
+    RegisterMoneyReports();
+    RegisterProfitUnits();
     RegisterProfitGoods();
 }
 

@@ -1,5 +1,6 @@
 // Commands of module BSCE: master data.
 #include "Command.h"
+#include "query/ReportKit.h"
 
 #include "store/Accounts.h"
 #include "store/Packet.h"
@@ -32,7 +33,9 @@ bool updateUnitType(CommandContext& c) { return applyToTable(c, "BEIM_UNIT"); }
 
 // QDataByInt(account set, goods IDX, var price, command, var flag): the goods' cost price over its
 // warehouses, weighted by their stock; without stock the mean of the recorded cost prices; 0 for none.
+// Only for a user who may see costs.
 bool getGoodCostPrice(CommandContext& c) {
+    if (!report::costsVisible(c.accountDb(), c.who)) return c.fail(QStringLiteral("您没有查看成本价的权限！"));
     Stmt st(c.accountDb(), QStringLiteral("SELECT CASE WHEN sum(STORAGENUMBER) > 0 THEN CAST(sum(COSTPRICE * STORAGENUMBER) AS REAL) / sum(STORAGENUMBER) "
                                           "ELSE avg(COSTPRICE) END FROM BEIM_STOINFOR WHERE GOODSIDX = ?1"));
     st.bind(1, int64_t(c.args[1].toInt()));

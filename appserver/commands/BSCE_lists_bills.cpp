@@ -138,27 +138,11 @@ bool getBatchData(CommandContext& c) {
     return true;
 }
 
-// QTwoDataByIntAndDate(account set, 0, date, date, var balances, var packet, command, var flag): every
-// money account with its balance from the audited money bills (ACCOUNTID, GATHERINGPAYMENTACCOUNT,
-// SUMMONEY).
-bool getMoneyAccMtb(CommandContext& c) {
-    sqlite3* db = c.accountDb();
-    const QHash<int64_t, double> balances = moneyBalances(db);
-    DataPacket p;
-    p.fields = {{QStringLiteral("ACCOUNTID"), FieldType::Integer, 0}, {QStringLiteral("GATHERINGPAYMENTACCOUNT"), FieldType::WideString, 40},
-                {QStringLiteral("SUMMONEY"), FieldType::Float, 0}};
-    Stmt st(db, QStringLiteral("SELECT IDX, GATHERINGPAYMENTACCOUNT FROM BEIM_PAYMENTACCOUNT ORDER BY IDX"));
-    while (st.step()) p.rows.push_back({Variant(int32_t(st.int64(0))), Variant(st.text(1)), Variant(balances.value(st.int64(0)))});
-    c.args[4] = Variant(std::move(p));
-    return true;
-}
-
 constexpr CommandDef kCommands[] = {
     {"QSTOCGetBillByDate", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getBillByDate},
     {"QSALEGetBatchData", "QTwoDataByTwoInt", Access::Read, 0, 0, &getBatchData},
     {"QQURYGetBillByDate", "QTwoDataByIntAndDate", Access::Read, 0, 0, &qqGetBillByDate},
     {"QQURYGetBillDetailByDate", "QTwoDataByIntAndDate", Access::Read, 0, 0, &qqGetBillDetailByDate},
-    {"QQURYGetMoneyAccMtb", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getMoneyAccMtb},
 };
 
 }  // namespace

@@ -87,6 +87,8 @@ void registerUSER(CommandRegistry&);
 void registerQURY(CommandRegistry&);
 void registerSELE(CommandRegistry&);
 void registerREPT(CommandRegistry&);
+void registerQURYReceipts(CommandRegistry&);   // QURY_receipts.cpp: receipt and payment queries
+void registerSELERankings(CommandRegistry&);   // SELE_rankings.cpp: sales rankings, single-goods analysis
 void registerQURYProfitGoods(CommandRegistry&);   // QURY_profit_goods.cpp: gross profit by goods and per sales bill
 
 // Whether the user holds any of `bits` on a rights object (user 1 holds every right).

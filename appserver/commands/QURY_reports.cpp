@@ -27,6 +27,7 @@ void renameField(DataPacket& p, const char* from, const char* to) {
 // QueryVal1, QueryText): 1 the date range, 2 the bill types (a list of type numbers), 3 the bill state
 // (0 all, 1 audited, 2 void; "DCL" in QueryVal1: the bills not audited yet and not void). Rows:
 // BILLDATE, UNITNAME, BILLOFDOCUTYPE, BILLNUMBER, BILLMan, Amount, REMARK, IDX, BILLTYPEIDX, Audit.
+// REMARK is the bill's own remark; Amount is empty where the user may not see that bill type's prices.
 // Without LOOKOTHERBILL only the user's own bills. Right: view on object 210.
 bool getGlideBill(CommandContext& c) {
     DataPacket cond;
@@ -59,7 +60,6 @@ bool getGlideBill(CommandContext& c) {
     renameField(p, "BillNumber", "BILLNUMBER");
     renameField(p, "BillMan", "BILLMan");
     renameField(p, "SUMMONEY", "Amount");
-    renameField(p, "memo", "REMARK");
     renameField(p, "BillTypeIDX", "BILLTYPEIDX");
     renameField(p, "AUDIT", "Audit");
     c.args[4] = Variant(std::move(p));

@@ -14,6 +14,8 @@ void registerQURYStock(CommandRegistry&);   // query/StockQuery.cpp
 void registerClosing(CommandRegistry&);   // posting/Closing.cpp
 void registerBSCEOpening(CommandRegistry&);   // commands/BSCE_opening.cpp
 void registerBSCEImport(CommandRegistry&);   // commands/BSCE_import.cpp
+void registerQURYMoney(CommandRegistry&);   // commands/QURY_money.cpp
+void registerQURYProfitUnits(CommandRegistry&);   // commands/QURY_profit_units.cpp
 
 sqlite3* CommandContext::accountDb() {
     if (!who.hasAccount()) throw DbError(QStringLiteral("未选择帐套"));
@@ -46,6 +48,10 @@ CommandRegistry::CommandRegistry() {
     registerClosing(*this);
     registerBSCEOpening(*this);
     registerBSCEImport(*this);
+    registerQURYReceipts(*this);
+    registerSELERankings(*this);
+    registerQURYMoney(*this);
+    registerQURYProfitUnits(*this);
     registerQURYProfitGoods(*this);
 }
 

@@ -29,8 +29,10 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 
+#include <cmath>
 #include <cstring>
 
 namespace belq::server {
@@ -633,16 +635,106 @@ QStringList billTables(sqlite3* db) {
     return out;
 }
 
+// What a clearing keeps of the ledgers. A kept balance becomes the opening balance of the cleared
+// books: stock as one row per goods, warehouse and batch in StorLog; receivables, payables and money
+// as audited opening entries with their one ledger row each (dated 1900-01-01, the negative bill types
+// of the opening lists), so that every reader of the ledgers and of the opening lists sees the same
+// balance as before the clearing. A balance that is not kept is gone with its ledger rows and entries.
+constexpr const char* kCarriedDate = "1900-01-01 00:00:00";
+
+void carryStock(sqlite3* db, bool keep) {
+    if (keep) {
+        exec(db, QStringLiteral(
+                     "CREATE TEMP TABLE carried_stock AS SELECT GoodID, StmID, BatchID, max(Batch) AS Batch, "
+                     "round(total(CASE InOutType WHEN 1 THEN Number WHEN 2 THEN -Number ELSE 0 END), 6) AS q, "
+                     "round(total(CASE InOutType WHEN 1 THEN Amount WHEN 2 THEN -Amount ELSE Amount END), 6) AS a "
+                     "FROM StorLog GROUP BY GoodID, StmID, BatchID"));
+        exec(db, QStringLiteral("DELETE FROM StorLog"));
+        Stmt ins(db, QStringLiteral(
+                         "INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, Batch, BatchID, Number, UnitPrice, InOutType, BillType, Amount) "
+                         "SELECT '结存', ?1, 0, 0, GoodID, StmID, Batch, BatchID, abs(q), CASE WHEN abs(q) > 0.0000005 THEN round(a / q, 12) ELSE 0 END, "
+                         "CASE WHEN q < 0 THEN 2 ELSE 1 END, 0, CASE WHEN q < 0 THEN -a ELSE a END FROM carried_stock WHERE q <> 0 OR a <> 0"));
+        ins.bind(1, QString::fromLatin1(kCarriedDate));
+        ins.step();
+        exec(db, QStringLiteral("DROP TABLE carried_stock"));
+        return;
+    }
+    exec(db, QStringLiteral("DELETE FROM StorLog"));
+    exec(db, QStringLiteral("DELETE FROM DEIM_INPRICETAB"));
+    exec(db, QStringLiteral("UPDATE BEIM_STOINFOR SET STORAGENUMBER = 0, USEDNUM = 0, FACTNUM = 0"));
+}
+
+// One audited opening entry and its ledger row.
+void carryEntry(sqlite3* db, const QString& table, const QString& insertEntry, const QString& ledgerInsert, int64_t key, double amount,
+                const QString& user) {
+    const int64_t idx = takeKeys(db, table);
+    Stmt e(db, insertEntry);
+    e.bind(1, idx).bind(2, key).bind(3, amount).bind(4, user).bind(5, QString::fromLatin1(kCarriedDate));
+    e.step();
+    Stmt l(db, ledgerInsert);
+    l.bind(1, idx).bind(2, key).bind(3, amount).bind(4, QString::fromLatin1(kCarriedDate));
+    l.step();
+}
+
+void carryPartners(sqlite3* db, bool keep, const QString& user) {
+    // The balance of the partner lists: the opening entries plus the movements of posted bills.
+    QMap<int64_t, std::pair<double, double>> balance;
+    if (keep) {
+        Stmt r(db, QStringLiteral("SELECT TRADEUNITIDX, total(ACCOUNTBALANCE) FROM DEIM_SHOUDRECEVEINI GROUP BY TRADEUNITIDX"));
+        while (r.step()) balance[r.int64(0)].first += r.real(1);
+        Stmt p(db, QStringLiteral("SELECT PROVIDERIDX, total(ACCOUNTSUM) FROM DEIM_OUGHTPAYINI GROUP BY PROVIDERIDX"));
+        while (p.step()) balance[p.int64(0)].second += p.real(1);
+        Stmt l(db, QStringLiteral("SELECT TradeID, total(ReceMoney), total(PayMoney) FROM RecePayLog WHERE BillType > 0 GROUP BY TradeID"));
+        while (l.step()) {
+            balance[l.int64(0)].first += l.real(1);
+            balance[l.int64(0)].second += l.real(2);
+        }
+    }
+    for (const char* t : {"RecePayLog", "DEIM_SHOUDRECEVEINI", "DEIM_OUGHTPAYINI"}) exec(db, QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    for (auto it = balance.cbegin(); it != balance.cend(); ++it) {
+        const double rece = std::round(it->first * 100.0) / 100.0, pay = std::round(it->second * 100.0) / 100.0;
+        if (rece != 0)
+            carryEntry(db, QStringLiteral("DEIM_SHOUDRECEVEINI"),
+                       QStringLiteral("INSERT INTO DEIM_SHOUDRECEVEINI (IDX, TRADEUNITIDX, ACCOUNTBALANCE, AUDIT, AUDITPSN, BOOKINDATE) VALUES (?1, ?2, ?3, 1, ?4, ?5)"),
+                       QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney) VALUES (-2, ?1, '期初应收', ?4, ?2, ?3)"),
+                       it.key(), rece, user);
+        if (pay != 0)
+            carryEntry(db, QStringLiteral("DEIM_OUGHTPAYINI"),
+                       QStringLiteral("INSERT INTO DEIM_OUGHTPAYINI (IDX, PROVIDERIDX, ACCOUNTSUM, AUDITING, AUDITINGMAN, AUDITINGDATE) VALUES (?1, ?2, ?3, 1, ?4, ?5)"),
+                       QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, PayMoney) VALUES (-3, ?1, '期初应付', ?4, ?2, ?3)"),
+                       it.key(), pay, user);
+    }
+}
+
+void carryMoney(sqlite3* db, bool keep, const QString& user) {
+    // The balance of the money accounts: every row of their ledger.
+    QMap<int64_t, double> balance;
+    if (keep) {
+        Stmt l(db, QStringLiteral("SELECT AccountID, total(InMoney) - total(OutMoney) FROM AccountLog GROUP BY AccountID"));
+        while (l.step()) balance[l.int64(0)] = std::round(l.real(1) * 100.0) / 100.0;
+    }
+    for (const char* t : {"AccountLog", "DEIM_ACCOUNTINI"}) exec(db, QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    for (auto it = balance.cbegin(); it != balance.cend(); ++it) {
+        if (it.value() == 0) continue;
+        carryEntry(db, QStringLiteral("DEIM_ACCOUNTINI"),
+                   QStringLiteral("INSERT INTO DEIM_ACCOUNTINI (IDX, ACCOUNTIDX, SUMMONEY, AUDIT, BUILDPSN, BUILDATE) VALUES (?1, ?2, ?3, 1, ?4, ?5)"),
+                   QStringLiteral("INSERT INTO AccountLog (BillType, BillID, BillNo, BillDate, AccountID, InMoney) VALUES (-1, ?1, '期初余额', ?4, ?2, ?3)"),
+                   it.key(), it.value(), user);
+    }
+}
+
 // UDeltaData(account set, user name, var flag rows (DaiChuLi, KuCun, YingShouYingFu, XianJinYinHang),
 // var flag, var parameter, command): clears the business data of the session's account set. Only user
 // 1, with the administrator's password confirmed by this session, and only after a backup that
-// succeeded; the clearing is one transaction. The last flag row is the choice.
+// succeeded; the clearing is one transaction. The last flag row is the choice: kept pending bills stay
+// with their lines; kept stock, receivables and payables, and money balances are carried into the
+// cleared books (see carryStock). The month and year closings go with the bills they closed.
 bool updateQingkong(CommandContext& c) {
     if (c.who.userIdx != 1) return c.fail(QStringLiteral("只有超级管理员才可执行此操作！"));
     AccountSet a;
     if (!confirmedAccount(c, &a)) return false;
     const DataPacket* p = c.args[2].packet();
-    bool keepPending = false, keepStock = false;
+    bool keepPending = false, keepStock = false, keepPartners = false, keepMoney = false;
     if (p && !p->rows.empty()) {
         const VariantList& last = p->rows.back();
         auto flag = [&](const char* name) {
@@ -651,6 +743,8 @@ bool updateQingkong(CommandContext& c) {
         };
         keepPending = flag("DaiChuLi");
         keepStock = flag("KuCun");
+        keepPartners = flag("YingShouYingFu");
+        keepMoney = flag("XianJinYinHang");
     }
     sqlite3* db = c.accountDb();
     const QString backup = QStringLiteral("%1_clean_%2").arg(a.database, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")));
@@ -677,7 +771,10 @@ bool updateQingkong(CommandContext& c) {
         else
             exec(db, QStringLiteral("DELETE FROM %1").arg(t));
     }
-    if (!keepStock) exec(db, QStringLiteral("UPDATE BEIM_STOINFOR SET STORAGENUMBER = 0, USEDNUM = 0, FACTNUM = 0"));
+    carryStock(db, keepStock);
+    carryPartners(db, keepPartners, c.who.userName);
+    carryMoney(db, keepMoney, c.who.userName);
+    for (const char* t : {"StorMonth", "RecePayMonth", "AccountMonth", "MonthClose", "YearClose"}) exec(db, QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
     tx.commit();
     logLine(QStringLiteral("account set %1 cleared by user 1 after backup %2").arg(a.database, backup));
     return true;

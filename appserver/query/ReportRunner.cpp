@@ -118,18 +118,25 @@ QString headerSource(sqlite3* db) {
         if (!ok) continue;
         const char* wh = t.whOut ? t.whOut : t.whIn;
         const char* whIn = (t.whOut && t.whIn && qstrcmp(t.whOut, t.whIn) != 0) ? t.whIn : nullptr;
-        const QString unit = t.tradeUnit ? col("H", t.counterpart) : QStringLiteral("NULL");
         const auto opt = [&](const char* c) { return hasColumn(db, t.header, c) ? col("H", c) : QStringLiteral("NULL"); };
+        // The partner: a goods bill's counterpart, a money bill's partner column.
+        const char* partner = t.tradeUnit ? t.counterpart : (t.cash && t.cash->partner ? t.cash->partner : nullptr);
+        const QString unit = partner ? opt(partner) : QStringLiteral("NULL");
+        // A header that keeps no name of its maker or auditor names them by their user IDX.
+        const auto person = [&](const char* name, const char* id) {
+            const QString byId = QStringLiteral("(SELECT USRNAM FROM STM_USR WHERE IDX = H.%1)").arg(QLatin1String(id));
+            return hasColumn(db, t.header, name) ? QStringLiteral("ifnull(H.%1, %2)").arg(QLatin1String(name), byId) : byId;
+        };
         QString part = QStringLiteral(
                            "SELECT H.IDX AS hidx, %1 AS btype, %2 AS billtype, H.BILLNUMBER AS BillNumber, H.BILLDATE AS BillDate, "
                            "%3 AS unitIdx, U.UNITNAME AS UnitName, %4 AS stmIdx, S.STMNAM AS STMNAM, %5 AS stmInIdx, "
-                           "CAST(ifnull(%6, 0) AS REAL) AS amount, %7 AS BillMan, %8 AS AuditMan, %9 AS memo, "
+                           "CAST(ifnull(%6, 0) AS REAL) AS amount, %7 AS BillMan, %8 AS AuditMan, %9 AS memo, %11 AS remark, "
                            "H.DepartID AS dept, H.OperID AS oper, H.BillManID AS maker, H.AuditManID AS auditor, H.AUDIT AS audit, "
                            "H.ISCANCLE AS void, ifnull(H.ishongchong, 0) AS hc "
                            "FROM %10 H LEFT JOIN BEIM_TRADEUNIT U ON U.IDX = %3 LEFT JOIN DEIM_STM S ON S.IDX = %4")
                            .arg(t.type)
-                           .arg(lit(journalName(t)), unit, col("H", wh), col("H", whIn), opt("SUMMONEY"), opt("BillMan"), opt("AuditMan"), opt("memo"),
-                                QLatin1String(t.header));
+                           .arg(lit(journalName(t)), unit, col("H", wh), col("H", whIn), opt("SUMMONEY"), person("BillMan", "BillManID"), person("AuditMan", "AuditManID"), opt("memo"),
+                                QLatin1String(t.header), opt("REMARK"));
         if (t.shared) part += QStringLiteral(" WHERE H.BILLTYPEIDX = %1").arg(t.type);
         parts << part;
     }
@@ -408,6 +415,8 @@ DataPacket runReport(sqlite3* db, const Identity& who, int number, const DataPac
         select = QStringLiteral(
             "hidx AS IDX, btype AS BillTypeIDX, billtype, BillNumber, BillDate, UnitName, STMNAM, amount AS SUMMONEY, BillMan, AuditMan, memo, "
             "audit AS AUDIT, void AS ISCANCLE, hc AS ishongchong");
+        // The pending bills also answer the bill's own remark.
+        if (r->kind == K::Pending) select += QStringLiteral(", remark AS REMARK");
         order = QStringLiteral("BillDate, BillNumber, BillTypeIDX, IDX");
         break;
     case K::BatchSummary:
@@ -442,7 +451,7 @@ DataPacket runReport(sqlite3* db, const Identity& who, int number, const DataPac
     for (const char* n : {"IDX", "BillTypeIDX", "ishongchong", "StmID", "BatchID", "subIdx"}) retype(p, n, FieldType::Integer);
     for (const char* n : {"NUMBER", "UNITPRICE", "SUMMONEY"}) retype(p, n, FieldType::Float);
     for (const char* n : {"UnitCode", "UnitName", "STMNAM", "StmName", "InSTMNAM", "GoodCode", "GoodName", "GoodSpec", "GoodUnit", "Batch", "BatchCode",
-                          "billtype", "BillNumber", "BillMan", "AuditMan", "memo"})
+                          "billtype", "BillNumber", "BillMan", "AuditMan", "memo", "REMARK"})
         retype(p, n, FieldType::WideString, 100);
     for (const char* n : {"AUDIT", "ISCANCLE"}) {
         const int i = p.fieldIndex(QString::fromLatin1(n));
@@ -462,8 +471,18 @@ DataPacket runReport(sqlite3* db, const Identity& who, int number, const DataPac
             }
         }
     }
-    if (!pricesVisible(db, who, r->billType))
+    if (r->kind == K::Pending) {
+        // Bills of every type: each row's amount follows the visibility of its own bill type.
+        const int fType = p.fieldIndex(QStringLiteral("BillTypeIDX")), fMoney = p.fieldIndex(QStringLiteral("SUMMONEY"));
+        QHash<int, bool> visible;
+        for (VariantList& row : p.rows) {
+            const int type = row[size_t(fType)].toInt();
+            if (!visible.contains(type)) visible.insert(type, pricesVisible(db, who, type));
+            if (!visible.value(type)) row[size_t(fMoney)] = Variant();
+        }
+    } else if (!pricesVisible(db, who, r->billType)) {
         for (const char* n : {"UNITPRICE", "SUMMONEY"}) blank(p, n);
+    }
     return p;
 }
 

@@ -184,6 +184,16 @@ private slots:
         VariantList r = call(c.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(101)), Variant(), Variant("QBSCEGetGoodCostPrice"), Variant(false)});
         QVERIFY(r[4].toBool());
         QCOMPARE(r[2].toDouble(), 4.25);
+        {
+            // A user who may not see costs gets no cost price.
+            QVERIFY(execSql(c, QStringLiteral("update STM_USR set LOOKPRICE = 0, SYS = 0 where IDX = 2")));
+            Client clerk(server.port());
+            clerk.bind(2);
+            const VariantList refused = call(clerk.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(101)), Variant(), Variant("QBSCEGetGoodCostPrice"), Variant(false)});
+            QVERIFY(!refused[4].toBool());
+            QVERIFY(refused[2].isNull() || refused[2].toDouble() == 0.0);
+            QVERIFY(execSql(c, QStringLiteral("update STM_USR set LOOKPRICE = 1 where IDX = 2")));
+        }
         r = call(c.query, "GetRealStorNum", {Variant(kDb), Variant(int32_t(101)), Variant(int32_t(2)), Variant(), Variant(false)});
         QCOMPARE(r[3].toDouble(), 30.0);
         r = call(c.query, "GetRealStorNum", {Variant(kDb), Variant(int32_t(101)), Variant(int32_t(0)), Variant(), Variant(false)});

@@ -340,6 +340,4 @@ bool EditQueryParams(Variant& packet, const Variant&) {
     return confirmed;
 }
 
-void registerConditions() { sharedOpeners().editQueryParams = [](Variant& packet, const Variant& further) { return EditQueryParams(packet, further); }; }
-
 }  // namespace belq::reports

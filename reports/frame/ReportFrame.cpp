@@ -200,7 +200,7 @@ bool allowed(const TReportForm& f, const ReportSpec& spec, int bit, const QStrin
     if (spec.rightsObject <= 0) return true;
     if (spec.rightsTable) return IsSuperUser() || CheckRight(GetRightsMask(spec.rightsObject), bit);
     if (f.HasReportRight(bit)) return true;
-    TAppClient::ShowMsgBox(refusal, spec.caption, 1);
+    TAppClient::ShowMsgBox(refusal, spec.refusalCaption.isEmpty() ? spec.caption : spec.refusalCaption, 1);
     return false;
 }
 

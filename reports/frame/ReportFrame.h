@@ -77,6 +77,7 @@ struct ReportSpec {
 
     QString className;            // the dispatcher key and drill-down name
     QString caption;
+    QString refusalCaption;       // the caption of the rights refusals; empty: the caption
     QString command;              // "QQURYGet..." / "QSELEGet..."
     int rightsObject = 0;         // 0: opens and acts without a check
     bool rightsTable = false;     // check with the loaded rights table (CheckRight) instead of the server

@@ -1,4 +1,5 @@
 #include "ProfitByGoods.h"
+#include "ProfitByUnit.h"
 
 #include "AppClient.h"
 #include "DBGrid.h"
@@ -60,6 +61,7 @@ const ReportSpec& mtbSpec() {
         ReportSpec r;
         r.className = kMtb;
         r.caption = QStringLiteral("销售毛利汇总_按货品");
+        r.refusalCaption = QStringLiteral("销售毛利汇总按货品");
         r.command = QStringLiteral("QQURYGetProfitByGoodsMtb");
         r.rightsObject = 185;
         r.kind = ReportSpec::Summary;
@@ -92,6 +94,7 @@ const ReportSpec& subSpec() {
         ReportSpec r;
         r.className = kSub;
         r.caption = QStringLiteral("销售毛利明细_按货品");
+        r.refusalCaption = QStringLiteral("销售毛利明细按货品");
         r.command = QStringLiteral("QQURYGetProfitByGoodsSub");
         r.rightsObject = 186;
         r.kind = ReportSpec::Detail;
@@ -147,6 +150,7 @@ const ReportSpec& unitGoodsSpec() {
         ReportSpec r;
         r.className = kUnitGoods;
         r.caption = QStringLiteral("销售毛利明细(按货品/客户)");
+        r.refusalCaption = QStringLiteral("销售毛利明细");
         r.command = QStringLiteral("QQURYGetSaleProfitMX");
         r.rightsObject = 188;
         r.kind = ReportSpec::Detail;
@@ -168,6 +172,7 @@ const ReportSpec& listSpec() {
         ReportSpec r;
         r.className = kList;
         r.caption = QStringLiteral("销售毛利明细");
+        r.refusalCaption = QStringLiteral("销售毛利明细");
         r.command = QStringLiteral("QQURYGetSaleProfitMX");
         r.rightsObject = 188;
         r.kind = ReportSpec::Detail;
@@ -190,6 +195,7 @@ const ReportSpec& unitGoodsDetailSpec() {
         ReportSpec r;
         r.className = kUnitGoodsDetail;
         r.caption = QStringLiteral("销售毛利单据明细(按货品\\客户)");
+        r.refusalCaption = QStringLiteral("销售毛利明细");
         r.command = QStringLiteral("QQURYGetSaleProfitMX");
         r.rightsObject = 188;
         r.kind = ReportSpec::Detail;
@@ -352,9 +358,20 @@ TReportForm* ShowProfitUnitGoodsDetail(int goodsIdx, int tradeUnitIdx, const QSt
 }
 
 void RegisterProfitGoods() {
-    RegisterReport(mtbSpec(), [](const ReportSpec& s) -> TReportForm* { return new TProfitMtbByGoods(s); });
+    // A double click on an empty summary opens its detail for key 0.
+    RegisterReport(mtbSpec(), [](const ReportSpec& s) -> TReportForm* {
+        auto* f = new TProfitMtbByGoods(s);
+        OnEmptyDoubleClick(f, [f] { ShowReportModal(kSub, 0, f->BeginText(), f->EndText(), QString()); });
+        return f;
+    });
     RegisterReport(subSpec(), [](const ReportSpec& s) -> TReportForm* { return new TProfitListForm(s, kSubRules); });
-    RegisterReport(unitGoodsSpec(), [](const ReportSpec& s) -> TReportForm* { return new TProfitListForm(s, kUnitGoodsRules); });
+    RegisterReport(unitGoodsSpec(), [](const ReportSpec& s) -> TReportForm* {
+        auto* f = new TProfitListForm(s, kUnitGoodsRules);
+        OnEmptyDoubleClick(f, [f] {
+            if (TReportForm* w = ShowProfitUnitGoodsDetail(0, 0, f->BeginText(), f->EndText())) ShowModalAndFree(w);
+        });
+        return f;
+    });
     RegisterReport(listSpec(), [](const ReportSpec& s) -> TReportForm* { return new TProfitListForm(s, kUnitGoodsRules); });
     RegisterReport(unitGoodsDetailSpec(), [](const ReportSpec& s) -> TReportForm* { return new TProfitUnitGoodsDetail(s); });
     registerProfitPerBill();

@@ -1,6 +1,7 @@
 // Gross profit per sales bill: one row per bill, filtered on the client by four texts that stay for the
 // life of the window, and the lines of one bill.
 #include "ProfitByGoods.h"
+#include "ProfitByUnit.h"
 
 #include "AppClient.h"
 #include "Openers.h"
@@ -32,6 +33,7 @@ const ReportSpec& billSpec() {
         ReportSpec r;
         r.className = kBill;
         r.caption = QStringLiteral("销售毛利按单查询");
+        r.refusalCaption = QStringLiteral("销售毛利单据查询");
         r.command = QStringLiteral("QQURYGetXiaoshouMaoliBill");
         r.rightsObject = 185;
         r.kind = ReportSpec::Summary;
@@ -66,6 +68,7 @@ const ReportSpec& billDetailSpec() {
         ReportSpec r;
         r.className = kBillDetail;
         r.caption = QStringLiteral("销售毛利按单明细");
+        r.refusalCaption = QStringLiteral("销售毛利单据查询");
         r.command = QStringLiteral("QQURYGetXiaoshouMaoliBillSub");
         r.rightsObject = 185;
         r.kind = ReportSpec::Detail;
@@ -166,7 +169,8 @@ public:
     Variant PrintData() override { return cdsMain.data(); }
     void OpenCurrent() override {
         const int i = cdsMain.fieldIndex(QStringLiteral("billnumber"));
-        TReportForm* w = ShowXiaoshoumaoliBillDetail(i < 0 ? QString() : cdsMain.value(i).toString(), dtpBegin->dateTime(), dtpEnd->dateTime());
+        const QString number = i < 0 || !cdsMain.active() || cdsMain.isEmpty() ? QString() : cdsMain.value(i).toString();
+        TReportForm* w = ShowXiaoshoumaoliBillDetail(number, dtpBegin->dateTime(), dtpEnd->dateTime());
         if (w) ShowModalAndFree(w);
     }
 
@@ -221,7 +225,12 @@ TReportForm* ShowXiaoshoumaoliBillDetail(const QString& billNumber, const QDateT
 }
 
 void registerProfitPerBill() {
-    RegisterReport(billSpec(), [](const ReportSpec& s) -> TReportForm* { return new TXiaoshoumaoliBill(s); });
+    RegisterReport(billSpec(), [](const ReportSpec& s) -> TReportForm* {
+        auto* f = new TXiaoshoumaoliBill(s);
+        // An empty list opens the lines of no bill number, which query at once.
+        OnEmptyDoubleClick(f, [f] { f->OpenCurrent(); });
+        return f;
+    });
     RegisterReport(billDetailSpec(), [](const ReportSpec& s) -> TReportForm* { return new TXiaoshoumaoliBillDetail(s); });
 }
 

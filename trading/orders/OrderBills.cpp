@@ -621,7 +621,7 @@ void TFRM_ReStock::NewBillDefaults() {
 }
 
 std::function<int(ClientDataSet&, bool, int)> TFRM_ReStock::MoneyOpener() const {
-    return sharedOpeners().newPaymentFromStock;
+    return sharedOpeners().newPaymentFromReStock;
 }
 
 void TFRM_ReStock::CopyFromBill(int sourceIdx) {
@@ -704,7 +704,7 @@ void TFM_RECEDESALE::LoadLookupLists() {
 }
 
 std::function<int(ClientDataSet&, bool, int)> TFM_RECEDESALE::MoneyOpener() const {
-    return sharedOpeners().newGatherFromSale;
+    return sharedOpeners().newGatherFromRecedeSale;
 }
 
 double TFM_RECEDESALE::QuotedPrice(double unitPrice, double, double rate) const { return unitPrice * rate; }

@@ -106,6 +106,13 @@ QString TKitBillForm::partsWarehouseField() const {
 
 void TKitBillForm::AfterBillLoaded() { baseNum = num(CdsMain, kNum); }
 
+// The header batch is typed only for a batch-costed finished good, while the bill can be saved.
+void TKitBillForm::ApplyStateExtras(const trading::BillStateView& view) {
+    TWarehouseBillForm::ApplyStateExtras(view);
+    const bool open = CdsMain.active() && !CdsMain.isEmpty();
+    edtBatch->setReadOnly(!view.save || !open || idOf(CdsMain, QStringLiteral("CostCheckIdx")) != 10003);
+}
+
 void TKitBillForm::PickBOM() {
     if (!CdsMain.active() || CdsMain.readOnly() || CdsMain.isEmpty()) return;
     if (kitKind_ == kit::Kind::Assembly && idOf(CdsMain, QStringLiteral("OUTSTMIDX")) <= 0) {
@@ -179,6 +186,7 @@ bool TKitBillForm::FillFromBom(int goodsIdx) {
     CdsDetail.first();
     UpdateTotals();
     RefreshHeaderControls();
+    ShowBillState();
     return true;
 }
 

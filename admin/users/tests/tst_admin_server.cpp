@@ -410,6 +410,53 @@ private slots:
         QVERIFY2(cleared, qPrintable(why));
         QCOMPARE(scalar(after, QStringLiteral("select count(*) from DEIM_SALEBILLMTB")), QStringLiteral("0"));
         QVERIFY(!QDir(folder).entryList({QStringLiteral("*_clean_*.db")}).isEmpty());
+
+        // The keep flags: a kept balance reads the same after the clearing, carried as an opening
+        // balance; one not kept is gone. Ledger rows of a partner (opening 100 entered, a sale of 50,
+        // a payable of 30), an account (opening 200 audited, a receipt of 50) and a batch of stock.
+        const QString ledgers = QStringLiteral(
+            "delete from RecePayLog; delete from AccountLog; delete from StorLog; delete from DEIM_SHOUDRECEVEINI; "
+            "delete from DEIM_OUGHTPAYINI; delete from DEIM_ACCOUNTINI; "
+            "insert into DEIM_SHOUDRECEVEINI (IDX, TRADEUNITIDX, ACCOUNTBALANCE, AUDIT) values (901, 77, 100, 0); "
+            "insert into RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney) values "
+            "(14, 70, 'XSKD70', '2026-01-05 00:00:00', 77, 50, 0), (2, 71, 'CGKD71', '2026-01-06 00:00:00', 77, 0, 30); "
+            "insert into DEIM_ACCOUNTINI (IDX, ACCOUNTIDX, SUMMONEY, AUDIT) values (902, 1, 200, 1); "
+            "insert into AccountLog (BillType, BillID, BillNo, BillDate, AccountID, InMoney, OutMoney) values "
+            "(-1, 902, '期初余额', '1900-01-01 00:00:00', 1, 200, 0), (19, 72, 'SK72', '2026-01-07 00:00:00', 1, 50, 0); "
+            "insert into StorLog (BillNo, BillDate, BillID, GoodID, StmID, BatchID, Batch, Number, UnitPrice, InOutType, BillType, Amount) values "
+            "('CGKD71', '2026-01-06 00:00:00', 71, 101, 1, 5, 'B5', 10, 3, 1, 2, 30), ('XSKD70', '2026-01-07 00:00:00', 70, 101, 1, 5, 'B5', 4, 3, 2, 14, 12); "
+            "insert into MonthClose (YEARMONTH, BEGINDATE, ENDDATE) values (202601, '2026-01-01', '2026-01-31 00:00:00')");
+        struct Case {
+            bool keep;
+            const char* rece;
+            const char* pay;
+            const char* money;
+            const char* stock;
+            const char* stockAmount;
+        };
+        for (const Case& k : {Case{true, "150", "30", "250", "6", "18"}, Case{false, "0", "0", "0", "0", "0"}}) {
+            QVERIFY(hook(after, ledgers));
+            DataPacket all;
+            all.fields = {FieldDef{QStringLiteral("DaiChuLi"), FieldType::Boolean, 0}, FieldDef{QStringLiteral("KuCun"), FieldType::Boolean, 0},
+                          FieldDef{QStringLiteral("YingShouYingFu"), FieldType::Boolean, 0}, FieldDef{QStringLiteral("XianJinYinHang"), FieldType::Boolean, 0}};
+            all.rows = {{Variant(false), Variant(k.keep), Variant(k.keep), Variant(k.keep)}};
+            QVERIFY(confirmAdmin(after, QString()));
+            const auto [done, text] = update(after, "UUSERUpdateQingkong", Variant(all));
+            QVERIFY2(done, qPrintable(text));
+            auto number = [&](const QString& sql) { return QString::number(scalar(after, sql).toDouble()); };
+            QCOMPARE(number(QStringLiteral("select isnull(sum(ReceMoney), 0) from RecePayLog where TradeID = 77")), QLatin1String(k.rece));
+            QCOMPARE(number(QStringLiteral("select isnull(sum(ACCOUNTBALANCE), 0) from DEIM_SHOUDRECEVEINI where TRADEUNITIDX = 77 and AUDIT = 1")),
+                     QLatin1String(k.rece));
+            QCOMPARE(number(QStringLiteral("select isnull(sum(PayMoney), 0) from RecePayLog where TradeID = 77 and BillType = -3")), QLatin1String(k.pay));
+            QCOMPARE(number(QStringLiteral("select isnull(sum(InMoney - OutMoney), 0) from AccountLog where AccountID = 1")), QLatin1String(k.money));
+            QCOMPARE(number(QStringLiteral("select isnull(sum(case InOutType when 1 then Number else -Number end), 0) from StorLog where GoodID = 101 and BatchID = 5")),
+                     QLatin1String(k.stock));
+            QCOMPARE(number(QStringLiteral("select isnull(sum(case InOutType when 1 then Amount else -Amount end), 0) from StorLog where GoodID = 101")),
+                     QLatin1String(k.stockAmount));
+            // Every carried row lies before any bill; the closings went with the bills.
+            QCOMPARE(scalar(after, QStringLiteral("select count(*) from RecePayLog where BillType > 0")), QStringLiteral("0"));
+            QCOMPARE(scalar(after, QStringLiteral("select count(*) from MonthClose")), QStringLiteral("0"));
+        }
     }
 
     void cleanupTestCase() { QCOMPARE(gLeaks, 0); }

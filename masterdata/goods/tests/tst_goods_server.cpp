@@ -213,8 +213,8 @@ private slots:
     }
 
     void costColumnsNeedTheVisibility() {
-        QVERIFY(execSql(*c, QStringLiteral("insert into STM_USR (IDX, USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL) values "
-                                           "(7, 'np', '无价', '', 0, 0, 0, 0)")));
+        QVERIFY(execSql(*c, QStringLiteral("insert into STM_USR (IDX, USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKGoods) values "
+                                           "(7, 'np', '无价', '', 0, 0, 0, 0, 1)")));
         Client other(server.port());
         other.bind(7);
         for (int mode : {1, 2}) {
@@ -228,6 +228,23 @@ private slots:
         QCOMPARE(select(*c, 1, -1, 0, QString(), QString(), 1).cell(0, "MOVEPRICE").toDouble(), 4.0);
         // Another user's identity is refused.
         QVERIFY(!select(other, 1, -1, 0, QString(), QString(), 5, false, 1).ok);
+    }
+
+    // Without the "all goods" flag a user finds only the goods granted to him, in both modes.
+    void grantedGoodsOnly() {
+        QVERIFY(execSql(*c, QStringLiteral("insert into STM_USR (IDX, USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKGoods) values "
+                                           "(8, 'gr', '授权', '', 0, 0, 1, 0, 0)")));
+        QVERIFY(execSql(*c, QStringLiteral("insert into STM_USRGOODS (USERIDX, GOODSIDX) select top 2 8, IDX from BEIM_GOODS where STOPUSE = 0 order by GOODCODE")));
+        Client granted(server.port());
+        granted.bind(8);
+        for (int mode : {1, 2}) {
+            const Page p = select(granted, mode, mode == 1 ? -1 : 0, 0, QString(), QString(), 50, false, 8);
+            QVERIFY2(p.ok, qPrintable(p.error));
+            QCOMPARE(p.rows.rows.size(), size_t(2));
+            QCOMPARE(p.total, 2);
+        }
+        QVERIFY(execSql(*c, QStringLiteral("delete from STM_USRGOODS where USERIDX = 8")));
+        QCOMPARE(select(granted, 2, 0, 0, QString(), QString(), 50, false, 8).rows.rows.size(), size_t(0));
     }
 
     void lastPricesOfThePartner() {

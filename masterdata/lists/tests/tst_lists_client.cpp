@@ -191,7 +191,7 @@ private slots:
         QVERIFY(exec(QStringLiteral("insert into DEIM_PAYMENTMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE) values (921, 'FK-1', 20, 1, 0)")));
         QVERIFY(exec(QStringLiteral("insert into DEIM_PAYMENTSUB (MAINTABLEIDX, ACCOUNTIDX, SUMMONEY) values (921, 2, 10), (921, 21, 10)")));
         // The audited payment's rows in the money ledger, as its posting writes them.
-        QVERIFY(exec(QStringLiteral("insert into AccountLog (BillType, BillID, BillNo, AccountID, InMoney, OutMoney) values (20, 921, 'FK-1', 2, 0, 10), (20, 921, 'FK-1', 21, 0, 10)")));
+        QVERIFY(exec(QStringLiteral("insert into AccountLog (BillType, BillID, BillNo, BillDate, AccountID, InMoney, OutMoney) values (20, 921, 'FK-1', getdate(), 2, 0, 10), (20, 921, 'FK-1', getdate(), 21, 0, 10)")));
         auto* f = dynamic_cast<TFRM_BSC_PAYMENTACCOUNT*>(mainwin::CreateFormByClass(QStringLiteral("TFRM_BSC_PAYMENTACCOUNT")));
         QVERIFY(f);
         QVERIFY(f->cltdsMain.locate(QStringLiteral("ACCOUNTCODE"), Variant("003")));

@@ -145,7 +145,7 @@ private slots:
         QVERIFY(execSql(c, QStringLiteral("insert into DEIM_GATHERMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE) values (901, 'SK-1', 19, 1, 0)")));
         QVERIFY(execSql(c, QStringLiteral("insert into DEIM_GATHERSUB (MAINTABLEIDX, ACCOUNTIDX, SUMMONEY) values (901, 11, 250.5)")));
         // The audited receipt's row in the money ledger, as its posting writes it.
-        QVERIFY(execSql(c, QStringLiteral("insert into AccountLog (BillType, BillID, BillNo, AccountID, InMoney, OutMoney) values (19, 901, 'SK-1', 11, 250.5, 0)")));
+        QVERIFY(execSql(c, QStringLiteral("insert into AccountLog (BillType, BillID, BillNo, BillDate, AccountID, InMoney, OutMoney) values (19, 901, 'SK-1', getdate(), 11, 250.5, 0)")));
         auto key = [](int idx, const char* code) {
             return Row{{QStringLiteral("IDX"), Variant(int32_t(idx))}, {QStringLiteral("ACCOUNTCODE"), Variant(code)}, {QStringLiteral("isstop"), Variant(false)}};
         };

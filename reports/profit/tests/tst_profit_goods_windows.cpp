@@ -12,6 +12,7 @@
 #include "lists/Pickers.h"
 #include "profit/ProfitByGoods.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QLineEdit>
@@ -144,6 +145,15 @@ private slots:
         f->DrillDown();
         QCOMPARE(lines, (QStringList{QStringLiteral("销售毛利按单明细"), QStringLiteral("1"), QStringLiteral("-6")}));
         QCOMPARE(opened, (std::vector<std::pair<int, int>>{{16, 9101}}));
+
+        // A double click on an empty list opens the lines of no bill number, queried at once.
+        f->SetDates(QDateTime(QDate(2001, 1, 1), QTime(0, 0)), QDateTime(QDate(2001, 1, 1), QTime(0, 0)));
+        QVERIFY(f->RunQuery());
+        QCOMPARE(f->cdsMain.recordCount(), 0);
+        lines.clear();
+        onModal(this, [&](TReportForm* d) { lines << d->windowTitle() << QString::number(d->cdsMain.active()) << QString::number(d->cdsMain.recordCount()); });
+        QTest::mouseDClick(f->dgMain->viewport(), Qt::LeftButton);
+        QCOMPARE(lines, (QStringList{QStringLiteral("销售毛利按单明细"), QStringLiteral("1"), QStringLiteral("0")}));
     }
 
     // By goods, opened by its class name: one row a goods with the total profit; a row opens the lines

@@ -354,6 +354,36 @@ private slots:
         QVERIFY(!ret->btnQuote->isEnabled());
     }
 
+    // "现款退货" hands the audited return to the money bill made for returns (a negative amount), not
+    // to the one made for sales or purchases.
+    void cashReturnOpensTheReturnHandOver() {
+        QStringList called;
+        auto record = [&called](const char* name) {
+            return [&called, name](ClientDataSet&, bool, int) {
+                called << QString::fromLatin1(name);
+                return 1;
+            };
+        };
+        SharedOpeners& o = sharedOpeners();
+        o.newGatherFromSale = record("sale");
+        o.newGatherFromRecedeSale = record("sale return");
+        o.newPaymentFromStock = record("purchase");
+        o.newPaymentFromReStock = record("purchase return");
+        TFM_RECEDESALE::costInput() = [](Variant& packet) {
+            DataPacket p = *packet.packet();
+            for (VariantList& r : p.rows) r[size_t(p.fieldIndex(QStringLiteral("price")))] = Variant(7.0);
+            packet = Variant(std::move(p));
+            return true;
+        };
+        std::unique_ptr<QWidget> w(ShowRecedeSale(false, -1));
+        auto* ret = qobject_cast<TFM_RECEDESALE*>(w.get());
+        writeBill(ret, {913}, 9);
+        ret->CashBill();
+        QCOMPARE(called, QStringList{QStringLiteral("sale return")});
+        o.newGatherFromSale = o.newGatherFromRecedeSale = o.newPaymentFromStock = o.newPaymentFromReStock = {};
+        TFM_RECEDESALE::costInput() = {};
+    }
+
     // A sale of 2 at 10 with a 0.8 discount, quoted by a sales return: the line's price before
     // discount and its discount come back, the whole 2 is returnable once, and no more after that.
     void salesReturnQuotesTheSale() {

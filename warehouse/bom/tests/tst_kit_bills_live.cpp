@@ -15,6 +15,7 @@
 #include "WarehouseRegister.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QTest>
 
 #include <memory>
@@ -129,6 +130,14 @@ private slots:
         QCOMPARE(line(w.get(), 932, "KUCUNNUM"), 20.0);
         QCOMPARE(line(w.get(), 933, "SUMMONEY"), 4.0);
         QCOMPARE(head(w.get(), "SUMMONEY"), 11.5);
+        // The header batch opens only for a batch-costed finished good.
+        const int cost = int(head(w.get(), "CostCheckIdx"));
+        QCOMPARE(w->edtBatch->isReadOnly(), cost != 10003);
+        w->SetHeaderValue(QStringLiteral("CostCheckIdx"), Variant(int32_t(cost == 10003 ? 10002 : 10003)));
+        w->ShowBillState();
+        QCOMPARE(w->edtBatch->isReadOnly(), cost == 10003);
+        w->SetHeaderValue(QStringLiteral("CostCheckIdx"), Variant(int32_t(cost)));
+        w->ShowBillState();
 
         // A goods without a BOM: its text, and the lines stay.
         QVERIFY(!w->FillFromBom(932));

@@ -1,0 +1,137 @@
+#pragma once
+// A small book of money bills in March 2001 for the money reports' tests, saved and audited through the
+// server's own commands on a live AppServer started with --demo and --test-hooks:
+//   d1 fund increase  (51) 报表现金 +1000, item 65 其他收入
+//   d2 expense        (17) 报表现金 -200, items 71 办公费 120 and 72 差旅费 80
+//   d2 expense        (17) 报表现金 -40, item 73 运输费, made by the clerk
+//   d2 expense        (17) 报表现金 -60, item 74 其他费用, red-reversed (the reversing bill is dated today)
+//   d2 expense        (17) 999 on item 71, saved and never audited
+//   d2 other income   (18) 报表银行 +50, item 64 利息收入
+//   d3 fund decrease  (52) 报表银行 -30, item 71 办公费
+//   d3 receipt        (19) 报表银行 +300 from 报表往来
+//   d3 payment        (20) 报表现金 -100 to 报表往来
+//   d3 transfer       (21) 报表现金 -> 报表银行 250
+//   d1 purchase of 10 报表货 at 4, d3 sale of 3 at 10 (sales 30, cost 12)
+// Balances at the end of d3: 报表现金 350, 报表银行 570. The clerk (no LOOKOTHERBILL, cost right on)
+// holds the view rights of 177-180, 182 and 232, not 181.
+#include "ServerSession.h"
+
+#include "posting/BillTypes.h"
+#include "store/Store.h"
+
+#include <QDate>
+
+namespace belq::test {
+
+struct MoneyBook {
+    using Fields = QList<std::pair<QString, Variant>>;
+    static inline const QDate d1{2001, 3, 1}, d2{2001, 3, 5}, d3{2001, 3, 10};
+
+    sqlite3* db = nullptr;
+    int port = 0;
+    int64_t accA = 0, accB = 0, partner = 0, clerk = 0, stm = 0, goods = 0, oper = 0;
+    int expense = 0, fundUp = 0, transfer = 0, receipt = 0;   // some bills' IDX
+
+    static DeltaPacket inserts(const std::vector<Fields>& rows) {
+        DeltaPacket d;
+        for (const auto& f : rows.front()) d.fields.push_back(FieldDef{f.first, FieldType::String, 0, false});
+        for (const Fields& r : rows) {
+            DeltaRow row;
+            row.kind = ChangeKind::Insert;
+            for (const auto& f : r) row.current.push_back(f.second);
+            d.rows.push_back(std::move(row));
+        }
+        return d;
+    }
+
+    int64_t insert(const QString& sql) {
+        server::exec(db, sql);
+        return sqlite3_last_insert_rowid(db);
+    }
+
+    static bool post(Client& c, const char* method, const char* command, int idx) {
+        VariantList r = qstrcmp(method, "UDeltaDataAudit") == 0
+                            ? call(c.main, method, {Variant(int32_t(idx)), Variant("x"), Variant("1|1"), Variant(false), Variant(), Variant(""), Variant(command)})
+                            : call(c.main, method, {Variant(int32_t(idx)), Variant("x"), Variant("1|1"), Variant(false), Variant(), Variant(command)});
+        return r[3].toBool();
+    }
+
+    // Saves a money bill (header fields, lines of (key column value, amount)) and audits it.
+    int money(Client& c, const char* save, const char* audit, const QDate& day, Fields header, const char* lineKey,
+              const QList<std::pair<int64_t, double>>& lines, bool auditIt = true) {
+        header += Fields{{QStringLiteral("BILLDATE"), Variant(day)}, {QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(oper)},
+                         {QStringLiteral("REMARK"), Variant(QStringLiteral("摘要%1").arg(QLatin1String(save)))}};
+        std::vector<Fields> ls;
+        for (const auto& [key, amount] : lines)
+            ls.push_back({{QString::fromLatin1(lineKey), Variant(key)}, {QStringLiteral("SUMMONEY"), Variant(amount)}, {QStringLiteral("REMARK"), Variant("行备注")}});
+        const VariantList s = call(c.main, "UTwoDeltaDataAndOutInt",
+                                   {Variant(int32_t(1)), Variant(int32_t(-1)), Variant(day), Variant("x"), Variant(inserts({header})),
+                                    ls.empty() ? Variant() : Variant(inserts(ls)), Variant(int32_t(-1)), Variant(false), Variant(), Variant(save)});
+        if (!s[7].toBool()) qFatal("%s failed: %s", save, qPrintable(s[8].toString()));
+        const int idx = s[6].toInt();
+        if (auditIt && !post(c, "UDeltaData", audit, idx)) qFatal("%s failed", audit);
+        return idx;
+    }
+
+    int goodsBill(Client& c, int type, const QDate& day, double qty, double price) {
+        const server::posting::BillType& t = *server::posting::goodsBillType(type);
+        Fields h{{QStringLiteral("BILLDATE"), Variant(day)}, {QString::fromLatin1(t.counterpart), Variant(partner)}, {QStringLiteral("DepartID"), Variant(int64_t(1))},
+                 {QStringLiteral("OperID"), Variant(oper)}, {QStringLiteral("SUMMONEY"), Variant(qty * price)}};
+        if (t.whOut) h.append({QString::fromLatin1(t.whOut), Variant(stm)});
+        if (t.whIn) h.append({QString::fromLatin1(t.whIn), Variant(stm)});
+        const Fields line{{QStringLiteral("IDX"), Variant(int64_t(-1))},  {QStringLiteral("SNO"), Variant(int64_t(1))},
+                          {QString::fromLatin1(t.goods), Variant(goods)}, {QString::fromLatin1(t.qty), Variant(qty)},
+                          {QStringLiteral("numbill"), Variant(qty)},      {QStringLiteral("unitrate"), Variant(1.0)},
+                          {QString::fromLatin1(t.price), Variant(price)}, {QString::fromLatin1(t.amount), Variant(qty * price)}};
+        const VariantList s = call(c.main, "UTwoDeltaDataAndOutInt",
+                                   {Variant(int32_t(1)), Variant(int32_t(0)), Variant(day), Variant("x"), Variant(inserts({h})), Variant(inserts({line})),
+                                    Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
+        if (!s[7].toBool()) qFatal("save of type %d failed: %s", type, qPrintable(s[8].toString()));
+        if (!post(c, t.auditMethod, t.audit, s[6].toInt())) qFatal("audit of type %d failed", type);
+        return s[6].toInt();
+    }
+
+    // Opens the books and posts the book above; the account set's database stays open in `db`.
+    void build(const QString& dataDir, int serverPort) {
+        port = serverPort;
+        server::Store store(dataDir);
+        db = store.open(QStringLiteral("Quorvel_demo"));
+        sqlite3* sys = store.open(QString::fromLatin1(server::Store::kSystemName));
+        server::exec(sys, QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 1, OPENTIME = '2000-01-01'"));
+        sqlite3_close(sys);
+        accA = insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('报表现金', 'T1')"));
+        accB = insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('报表银行', 'T2')"));
+        partner = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('MR', '报表往来')"));
+        oper = insert(QStringLiteral("INSERT INTO BEIM_EMPLOYEE (EMPLOYEENAME, EMPLOYEENUMBER) VALUES ('报表员', 'E77')"));
+        stm = insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('报表仓')"));
+        goods = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC) VALUES ('MRG', '报表货', '')"));
+        clerk = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL) VALUES ('mclerk', '出纳员', 0, 1, 0)"));
+        for (int object : {177, 178, 179, 180, 182, 232})
+            server::exec(db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, 1)").arg(clerk).arg(object));
+
+        Client c(port);
+        c.bind();
+        const Fields onA{{QStringLiteral("BALANCEACTIDX"), Variant(accA)}}, onB{{QStringLiteral("BALANCEACTIDX"), Variant(accB)}};
+        fundUp = money(c, "UBANKUpdateAdJustAcc", "UBANKUpdateAdJustAccAudit", d1, {{QStringLiteral("ACCOUNTIDX"), Variant(accA)}}, "ITEMIDX", {{65, 1000}});
+        expense = money(c, "UBANKUpdateExpense", "UBANKUpdateExpenseAudit", d2, onA, "ITEMIDX", {{71, 120}, {72, 80}});
+        const int own = money(c, "UBANKUpdateExpense", "UBANKUpdateExpenseAudit", d2, onA, "ITEMIDX", {{73, 40}});
+        server::exec(db, QStringLiteral("UPDATE DEIM_EXPENSEMTB SET BillManID = %1 WHERE IDX = %2").arg(clerk).arg(own));
+        const int reversed = money(c, "UBANKUpdateExpense", "UBANKUpdateExpenseAudit", d2, onA, "ITEMIDX", {{74, 60}});
+        if (!post(c, "UDeltaData", "UBANKUpdateExpenseUnAudit", reversed)) qFatal("red reversal failed");
+        money(c, "UBANKUpdateExpense", "UBANKUpdateExpenseAudit", d2, onA, "ITEMIDX", {{71, 999}}, false);
+        money(c, "UBANKUpdateOtherIncome", "UBANKUpdateOtherIncomeAudit", d2, onB, "ITEMIDX", {{64, 50}});
+        money(c, "UBANKUpdateJustAccde", "UBANKUpdateJustAccdeAudit", d3, {{QStringLiteral("ACCOUNTIDX"), Variant(accB)}}, "ITEMIDX", {{71, 30}});
+        receipt = money(c, "UBANKUpdateGather", "UBANKUpdateGatherAudit", d3, {{QStringLiteral("PAYUNITIDX"), Variant(partner)}}, "ACCOUNTIDX", {{accB, 300}});
+        money(c, "UBANKUpdatePayMent", "UBANKUpdatePayMentAudit", d3, {{QStringLiteral("GATHERUNITIDX"), Variant(partner)}}, "ACCOUNTIDX", {{accA, 100}});
+        transfer = money(c, "QBANKUpdateAccessMoney", "UBANKUpdateAccMoneyAudit", d3,
+                         {{QStringLiteral("PAYACCOUNTIDX"), Variant(accA)}, {QStringLiteral("RECACCOUNTIDX"), Variant(accB)}, {QStringLiteral("SUMMONEY"), Variant(250.0)}},
+                         "", {});
+        goodsBill(c, 2, d1, 10, 4);
+        goodsBill(c, 14, d3, 3, 10);
+    }
+    ~MoneyBook() {
+        if (db) sqlite3_close(db);
+    }
+};
+
+}  // namespace belq::test

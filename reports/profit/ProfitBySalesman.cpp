@@ -1,0 +1,155 @@
+#include "ProfitBySalesman.h"
+
+#include "ProfitByUnit.h"
+#include "AppClient.h"
+#include "Rights.h"
+#include "partners/Partners.h"
+
+#include <QPushButton>
+
+namespace belq::reports {
+
+namespace {
+
+using C = ReportColumn;
+using P = PrintField;
+
+const ReportSpec& salesmanSummarySpec() {
+    static const ReportSpec s = [] {
+        ReportSpec r;
+        r.className = QStringLiteral("TFRM_ProfitByEmployMtb");
+        r.caption = QStringLiteral("毛利汇总_按业务员");
+        r.refusalCaption = QStringLiteral("销售毛利汇总按业务员");
+        r.command = QStringLiteral("QQURYGetProfitByEmplyMtb");
+        r.rightsObject = 183;
+        r.kind = ReportSpec::Summary;
+        r.secondInt = ReportSpec::UserIdx;
+        r.columns = {C{QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员"), 200}, C{QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 120},
+                     C{QStringLiteral("IDX"), QString(), 60, false}};
+        r.sortFields = {QStringLiteral("SUMMONEY")};
+        r.sheetName = QStringLiteral("毛利汇总_按业务员");
+        r.print = {P{QStringLiteral("业务员"), QStringLiteral("EMPLOYEENAME"), P::Text}, P{QStringLiteral("金额"), QStringLiteral("SUMMONEY"), P::Float}};
+        r.detailClass = QStringLiteral("TFRM_RESTOCKPROFITSUB");
+        r.keyField = QStringLiteral("IDX");
+        r.nameField = QStringLiteral("EMPLOYEENAME");
+        return r;
+    }();
+    return s;
+}
+
+const ReportSpec& salesmanBillsSpec() {
+    static const ReportSpec s = [] {
+        ReportSpec r;
+        r.className = QStringLiteral("TFRM_RESTOCKPROFITSUB");
+        r.caption = QStringLiteral("业务员毛利单据汇总");
+        r.command = QStringLiteral("QQURYGetRestockProfitSub");
+        r.kind = ReportSpec::Detail;
+        r.secondInt = ReportSpec::UserIdx;
+        r.columns = {C{QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员"), 80},   C{QStringLiteral("billnumber"), QStringLiteral("单据编号"), 130},
+                     C{QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 160},    C{QStringLiteral("profit"), QStringLiteral("毛利"), 90},
+                     C{QStringLiteral("NUM"), QStringLiteral("数量"), 70},              C{QStringLiteral("cost"), QStringLiteral("成本"), 90},
+                     C{QStringLiteral("summoney"), QStringLiteral("金额"), 90},         C{QStringLiteral("PROFITYPENAME"), QStringLiteral("毛利类型"), 80},
+                     C{QStringLiteral("PROFITTYPEIDX"), QString(), 60, false},          C{QStringLiteral("BILLTYPEIDX"), QString(), 60, false},
+                     C{QStringLiteral("OPRATORIDX"), QString(), 60, false},             C{QStringLiteral("TRADEUNITIDX"), QString(), 60, false},
+                     C{QStringLiteral("ishongchong"), QString(), 60, false}};
+        r.filters = {{QStringLiteral("往来单位： "), QStringLiteral("UNITNAME")}, {QStringLiteral("单据号： "), QStringLiteral("BILLNUMBER")}};
+        r.conditions = true;
+        r.conditionColumns.partner = QStringLiteral("UNITNAME");
+        r.conditionColumns.billNumber = QStringLiteral("BILLNUMBER");
+        r.canExport = false;
+        r.canPrint = false;
+        r.sumFields = {QStringLiteral("profit")};
+        r.sumLabels = {QStringLiteral("总 毛 利")};
+        return r;
+    }();
+    return s;
+}
+
+const ReportSpec& salesmanLinesSpec() {
+    static const ReportSpec s = [] {
+        ReportSpec r;
+        r.className = QStringLiteral("TFRM_ProfitByEmplySub");
+        r.caption = QStringLiteral("毛利明细_按业务员");
+        r.refusalCaption = QStringLiteral("销售毛利明细按业务员");
+        r.command = QStringLiteral("QQURYGetProfitByEmplySub");
+        r.rightsObject = 184;
+        r.kind = ReportSpec::Detail;
+        r.secondInt = ReportSpec::UserIdx;
+        r.columns = {C{QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型"), 80}, C{QStringLiteral("BILLNUMBER"), QStringLiteral("单据编码"), 130},
+                     C{QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 140},      C{QStringLiteral("GOODNAME"), QStringLiteral("货品名称"), 140},
+                     C{QStringLiteral("BATCHCODE"), QStringLiteral("批号"), 80},          C{QStringLiteral("NUM"), QStringLiteral("数量"), 70},
+                     C{QStringLiteral("COST"), QStringLiteral("成本"), 80},               C{QStringLiteral("PROFIT"), QStringLiteral("毛利"), 80},
+                     C{QStringLiteral("SUMMONEY"), QStringLiteral("折后金额"), 90},       C{QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员"), 80},
+                     C{QStringLiteral("BILLTYPEIDX"), QString(), 60, false},              C{QStringLiteral("GOODSIDX"), QString(), 60, false},
+                     C{QStringLiteral("OPRATORIDX"), QString(), 60, false},               C{QStringLiteral("TRADEUNITIDX"), QString(), 60, false},
+                     C{QStringLiteral("PROFITTYPEIDX"), QString(), 60, false},            C{QStringLiteral("MAINTABLEIDX"), QString(), 60, false}};
+        r.sortFields = {QStringLiteral("BILLNUMBER"), QStringLiteral("SUMMONEY"), QStringLiteral("NUM"), QStringLiteral("COST"), QStringLiteral("PROFIT")};
+        r.conditions = true;
+        r.conditionColumns.partner = QStringLiteral("UNITNAME");
+        r.conditionColumns.salesman = QStringLiteral("EMPLOYEENAME");
+        r.conditionColumns.billNumber = QStringLiteral("BILLNUMBER");
+        r.conditionColumns.goodsSort = QStringLiteral("SORTCODE");
+        r.conditionColumns.goods = QStringLiteral("GOODSIDX");
+        r.sheetName = QStringLiteral("毛利明细_按业务员");
+        r.print = {P{QStringLiteral("单据类型"), QStringLiteral("BILLOFDOCUTYPE"), P::Text}, P{QStringLiteral("单据编码"), QStringLiteral("BILLNUMBER"), P::Text},
+                   P{QStringLiteral("单位名称"), QStringLiteral("UNITNAME"), P::Text},       P{QStringLiteral("货品名称"), QStringLiteral("GOODNAME"), P::Text},
+                   P{QStringLiteral("批号"), QStringLiteral("BATCHCODE"), P::Text},          P{QStringLiteral("业务员"), QStringLiteral("EMPLOYEENAME"), P::Text},
+                   P{QStringLiteral("数量"), QStringLiteral("NUM"), P::Float},               P{QStringLiteral("折后金额"), QStringLiteral("SUMMONEY"), P::Float},
+                   P{QStringLiteral("成本"), QStringLiteral("COST"), P::Float},              P{QStringLiteral("毛利"), QStringLiteral("PROFIT"), P::Float}};
+        r.sumFields = {QStringLiteral("PROFIT")};
+        r.sumLabels = {QStringLiteral("总 毛 利")};
+        r.billTypes = {14, 10, 16};
+        return r;
+    }();
+    return s;
+}
+
+// Export and print refuse under another caption than the opening does.
+void refuseActionsUnder(TReportForm* f, const QString& caption) {
+    const auto guard = [f, caption](QPushButton* button, int bit, const QString& text, void (TReportForm::*act)()) {
+        QObject::disconnect(button, nullptr, f, nullptr);
+        QObject::connect(button, &QPushButton::clicked, f, [f, caption, bit, text, act] {
+            if (!f->HasReportRight(bit)) {
+                TAppClient::ShowMsgBox(text, caption, 1);
+                return;
+            }
+            (f->*act)();
+        });
+    };
+    guard(f->BtnExcel, kRightExport, QStringLiteral("您没有导出该单据的权限！"), &TReportForm::ExportRows);
+    guard(f->BtnPrint, kRightPrint, QStringLiteral("您没有打印该单据的权限！"), &TReportForm::PrintRows);
+}
+
+}  // namespace
+
+bool TFRM_ProfitByEmplySub::RowPasses(const ClientDataSet& ds, int row) const {
+    if (!Cond.warehouse.isEmpty() || !Cond.remark.isEmpty() || !Cond.spec.isEmpty() || Cond.price != 0) return false;
+    return TReportForm::RowPasses(ds, row);
+}
+
+void registerProfitBySalesman() {
+    RegisterReport(salesmanSummarySpec(), [](const ReportSpec& s) {
+        auto* f = new TReportForm(s);
+        refuseActionsUnder(f, QStringLiteral("销售毛利汇总_按业务员"));
+        OnEmptyDoubleClick(f, [f] { ShowReportModal(f->spec().detailClass, 0, f->BeginText(), f->EndText(), QString()); });
+        return f;
+    });
+    RegisterReport(salesmanBillsSpec(), [](const ReportSpec& s) {
+        auto* f = new TProfitBillsForm(s);
+        // The edits hold at every query; there is no filter button of its own.
+        f->Button2->hide();
+        f->pickName = [] {
+            QString name;
+            SelectTradeUnitName(Variant(), name);
+            return name;
+        };
+        return f;
+    });
+    RegisterReport(salesmanLinesSpec(), [](const ReportSpec& s) {
+        auto* f = new TFRM_ProfitByEmplySub(s);
+        refuseActionsUnder(f, QStringLiteral("销售毛利明细_按业务员"));
+        return f;
+    });
+}
+
+}  // namespace belq::reports

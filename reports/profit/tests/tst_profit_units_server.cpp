@@ -1,0 +1,264 @@
+// Gross profit by trade unit, by bill and by salesman against a live server. One fixture posted
+// through the server's save, audit and red-reversal commands: goods bought at 4, sold, bought again
+// (the moving cost becomes 5.5), sold at the new cost, a sale red-reversed, a return, two customers,
+// two salesmen and one sale made by a clerk who may not see other users' bills.
+//
+//   bill  unit  salesman  amount   cost   profit
+//   S1    A     E1          20      8      12      2 @ 10, cost 4
+//   S2    B     E2          36     22      14      4 @ 9, cost 5.5
+//   S3    A     E1          30     16.5    13.5    3 @ 10, red-reversed (the reversal nets it out)
+//   R1    B     E2          -9     -5.5    -3.5    return of 1 @ 9
+//   S4    B     E1          12      5.5     6.5    1 @ 12, made by the clerk
+#include "LiveAppServer.h"
+#include "ServerSession.h"
+
+#include "posting/BillTypes.h"
+#include "store/Store.h"
+
+#include <QTest>
+
+#include <cmath>
+
+using namespace belq;
+using namespace belq::test;
+using belq::server::posting::BillType;
+
+namespace {
+
+const QString kDb = QStringLiteral("Quorvel_demo");
+using Fields = QList<std::pair<QString, Variant>>;
+
+DeltaPacket inserts(const std::vector<Fields>& rows) {
+    DeltaPacket d;
+    for (const auto& f : rows.front()) d.fields.push_back(FieldDef{f.first, FieldType::String, 0, false});
+    for (const Fields& r : rows) {
+        DeltaRow row;
+        row.kind = ChangeKind::Insert;
+        for (const auto& f : r) row.current.push_back(f.second);
+        d.rows.push_back(std::move(row));
+    }
+    return d;
+}
+
+struct Answer {
+    bool ok = false;
+    QString error;
+    DataPacket rows;
+    int col(const char* f) const { return rows.fieldIndex(QString::fromLatin1(f)); }
+    double sum(const char* f) const {
+        double s = 0;
+        for (const VariantList& r : rows.rows) s += r[size_t(col(f))].toDouble();
+        return s;
+    }
+    QStringList texts(const char* f) const {
+        QStringList out;
+        for (const VariantList& r : rows.rows) out << (col(f) < 0 ? QStringLiteral("<no field>") : r[size_t(col(f))].toString());
+        return out;
+    }
+    // "name amount/cost/profit" per row, the way the cases below spell them.
+    QStringList figures(const char* name, const char* money, const char* cost, const char* profit) const {
+        QStringList out;
+        for (const VariantList& r : rows.rows) {
+            const auto num = [&](const char* f) { return r[size_t(col(f))].isNull() ? QStringLiteral("-") : QString::number(r[size_t(col(f))].toDouble()); };
+            out << QStringLiteral("%1 %2/%3/%4").arg(r[size_t(col(name))].toString(), num(money), num(cost), num(profit));
+        }
+        return out;
+    }
+};
+
+Answer query(Client& c, const char* command, const Variant& key = Variant(), const QDate& begin = QDate::currentDate(), const QDate& end = QDate::currentDate()) {
+    const VariantList r = call(c.main, "QTwoDataByIntAndDate",
+                               {Variant(int32_t(1)), Variant(int32_t(1)), Variant(begin.startOfDay()), Variant(end.startOfDay()), key, Variant(), Variant(command),
+                                Variant(false)});
+    Answer a;
+    a.ok = r[7].toBool();
+    if (a.ok && r[4].packet()) a.rows = *r[4].packet();
+    else a.error = r[4].toString();
+    return a;
+}
+
+}  // namespace
+
+class ProfitUnitsServerTest : public QObject {
+    Q_OBJECT
+    LiveAppServer server;
+    sqlite3* db = nullptr;
+    int64_t stm = 0, unitA = 0, unitB = 0, goods = 0, e1 = 0, e2 = 0, clerk = 0, blind = 0, outsider = 0;
+    QString s1, s3, s3rev, r1, s4;
+
+    int64_t insert(const QString& sql) {
+        server::exec(db, sql);
+        return sqlite3_last_insert_rowid(db);
+    }
+    // Saves a bill of `type` to `unit` by salesman `oper` with one line and audits it; answers its IDX.
+    int save(Client& c, int type, int64_t unit, int64_t oper, double q, double price) {
+        const BillType& t = *server::posting::goodsBillType(type);
+        Fields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QString::fromLatin1(t.counterpart), Variant(unit)},
+                 {QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(oper)}, {QStringLiteral("SUMMONEY"), Variant(q * price)}};
+        if (t.whOut) h.append({QString::fromLatin1(t.whOut), Variant(stm)});
+        if (t.whIn) h.append({QString::fromLatin1(t.whIn), Variant(stm)});
+        const Fields line{{QStringLiteral("IDX"), Variant(int64_t(-1))},  {QStringLiteral("SNO"), Variant(int64_t(1))},       {QString::fromLatin1(t.goods), Variant(goods)},
+                          {QString::fromLatin1(t.qty), Variant(q)},       {QStringLiteral("numbill"), Variant(q)},            {QStringLiteral("unitrate"), Variant(1.0)},
+                          {QString::fromLatin1(t.price), Variant(price)}, {QString::fromLatin1(t.amount), Variant(q * price)}};
+        const VariantList s = call(c.main, "UTwoDeltaDataAndOutInt",
+                                   {Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDate::currentDate()), Variant("x"), Variant(inserts({h})), Variant(inserts({line})),
+                                    Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
+        if (!s[7].toBool()) qFatal("save of type %d failed: %s", type, qPrintable(s[8].toString()));
+        const int idx = s[6].toInt();
+        post(c, t.audit, t.auditMethod, idx);
+        return idx;
+    }
+    void post(Client& c, const char* command, const char* method, int idx) {
+        VariantList r;
+        if (qstrcmp(method, "UDeltaDataAudit") == 0)
+            r = call(c.main, "UDeltaDataAudit", {Variant(int32_t(idx)), Variant("x"), Variant("1|1"), Variant(false), Variant(), Variant(""), Variant(command)});
+        else
+            r = call(c.main, "UDeltaData", {Variant(int32_t(idx)), Variant("x"), Variant("1|1"), Variant(false), Variant(), Variant(command)});
+        if (!r[3].toBool()) qFatal("%s of %d failed", command, idx);
+    }
+    QString text(const QString& sql) {
+        server::Stmt st(db, sql);
+        return st.step() ? st.text(0) : QString();
+    }
+    QString number(int type, int idx) {
+        return text(QStringLiteral("SELECT BILLNUMBER FROM %1 WHERE IDX = %2").arg(QLatin1String(server::posting::goodsBillType(type)->header)).arg(idx));
+    }
+    int64_t user(const char* code, int lookPrice, int lookOther, const QList<int>& objects) {
+        const int64_t u = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL) VALUES ('%1', '%1', 0, %2, %3)")
+                                     .arg(QLatin1String(code))
+                                     .arg(lookPrice)
+                                     .arg(lookOther));
+        for (int o : objects) server::exec(db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, 1)").arg(u).arg(o));
+        server::exec(db, QStringLiteral("INSERT INTO STM_USRPRICE (USERIDX, SALEPRICE, SALERECEDEPRICE) VALUES (%1, 1, 1)").arg(u));
+        return u;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(server.start(), "AppServer did not start");
+        server::Store store(server.dataDir());
+        db = store.open(kDb);
+        // Only this fixture's sales count: the demo's own sales and returns go.
+        for (const char* t : {"DEIM_SALEBILLSUB", "DEIM_SALEBILLMTB", "DEIM_SALERECEDESUB", "DEIM_SALERECEDEMTB"}) server::exec(db, QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        stm = insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('毛利仓')"));
+        unitA = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('PA', '毛利甲')"));
+        unitB = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('PB', '毛利乙')"));
+        goods = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, COSTCHECKIDX) VALUES ('PG', '毛利货', '', 10002)"));
+        e1 = insert(QStringLiteral("INSERT INTO BEIM_EMPLOYEE (EMPLOYEENAME, EMPLOYEENUMBER) VALUES ('业务甲', 'PE1')"));
+        e2 = insert(QStringLiteral("INSERT INTO BEIM_EMPLOYEE (EMPLOYEENAME, EMPLOYEENUMBER) VALUES ('业务乙', 'PE2')"));
+        clerk = user("pclerk", 1, 0, {14, 183, 184, 187});
+        server::exec(db, QStringLiteral("UPDATE STM_OPRATORPURVIEW SET PURVIEWIDX = 1 | 2 | 64 WHERE OPRATORIDX = %1 AND OBJECTIDX = 14").arg(clerk));
+        blind = user("pblind", 0, 1, {183, 184, 187});
+        outsider = user("poutside", 1, 1, {184});
+
+        Client admin(server.port());
+        admin.bind();
+        save(admin, 2, unitA, e1, 10, 4);
+        s1 = number(14, save(admin, 14, unitA, e1, 2, 10));
+        save(admin, 2, unitA, e1, 8, 7);
+        save(admin, 14, unitB, e2, 4, 9);
+        const int i3 = save(admin, 14, unitA, e1, 3, 10);
+        s3 = number(14, i3);
+        const BillType& sale = *server::posting::goodsBillType(14);
+        post(admin, sale.unaudit, sale.unauditMethod, i3);
+        s3rev = number(14, text(QStringLiteral("SELECT hcidx FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(i3)).toInt());
+        r1 = number(16, save(admin, 16, unitB, e2, 1, 9));
+        Client c(server.port());
+        c.bind(int(clerk));
+        s4 = number(14, save(c, 14, unitB, e1, 1, 12));
+        QVERIFY(!s3rev.isEmpty() && !r1.isEmpty() && !s4.isEmpty());
+    }
+    void cleanupTestCase() { sqlite3_close(db); }
+
+    // Each view over the fixture, as the table at the top of the file sums it.
+    void views() {
+        Client c(server.port());
+        c.bind();
+        const QString s2 = text(QStringLiteral("SELECT BILLNUMBER FROM DEIM_SALEBILLMTB WHERE TRADEUNITIDX = %1 AND OperID = %2 AND ishongchong = 0").arg(unitB).arg(e2));
+        struct Case {
+            const char* what;
+            const char* command;
+            Variant key;
+            const char *name, *money, *cost, *profit;
+            QStringList rows;
+        };
+        const QList<Case> cases{
+            {"by trade unit", "QQURYGetSaleProfitHZ", {}, "UnitName", "SUMMONEY", "COST", "PROFIT", {"毛利甲 20/8/12", "毛利乙 39/22/17"}},
+            {"by salesman", "QQURYGetProfitByEmplyMtb", {}, "EMPLOYEENAME", "SUMMONEY", "COST", "PROFIT", {"业务甲 32/13.5/18.5", "业务乙 27/16.5/10.5"}},
+            {"bills of unit A", "QQURYGetRestockProfitMtb", Variant(int32_t(unitA)), "billnumber", "SUMMONEY", "COST", "profit",
+             {s1 + " 20/8/12", s3 + " 30/16.5/13.5", s3rev + " -30/-16.5/-13.5"}},
+            {"bills of no unit", "QQURYGetRestockProfitMtb", Variant(int32_t(0)), "billnumber", "SUMMONEY", "COST", "profit", {}},
+            {"bills of salesman E2", "QQURYGetRestockProfitSub", Variant(int32_t(e2)), "billnumber", "summoney", "cost", "profit", {s2 + " 36/22/14", r1 + " -9/-5.5/-3.5"}},
+            {"lines of the return", "QQURYGetProfitBillSub", Variant(r1), "GOODNAME", "SUMMONEY", "COST", "profit", {"毛利货 -9/-5.5/-3.5"}},
+            {"lines of salesman E1", "QQURYGetProfitByEmplySub", Variant(int32_t(e1)), "BILLNUMBER", "SUMMONEY", "COST", "PROFIT",
+             {s1 + " 20/8/12", s3 + " 30/16.5/13.5", s3rev + " -30/-16.5/-13.5", s4 + " 12/5.5/6.5"}},
+        };
+        for (const Case& k : cases) {
+            const Answer a = query(c, k.command, k.key);
+            QVERIFY2(a.ok, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(k.what), a.error)));
+            QCOMPARE(a.figures(k.name, k.money, k.cost, k.profit), k.rows);
+        }
+        // The columns the windows colour, name and drill down by.
+        const Answer bills = query(c, "QQURYGetRestockProfitMtb", Variant(int32_t(unitA)));
+        QCOMPARE(bills.texts("ishongchong"), (QStringList{"0", "1", "2"}));
+        QCOMPARE(bills.texts("BILLOFDOCUTYPE"), (QStringList{"销售开单", "销售开单", "销售开单"}));
+        QCOMPARE(bills.texts("EMPLOYEENAME"), (QStringList{"业务甲", "业务甲", "业务甲"}));
+        const Answer lines = query(c, "QQURYGetProfitByEmplySub", Variant(int32_t(e2)));
+        QCOMPARE(lines.texts("BILLTYPEIDX"), (QStringList{"14", "16"}));
+        QCOMPARE(lines.texts("PROFITYPENAME"), (QStringList{"销售毛利", "退货毛利"}));
+        QCOMPARE(lines.texts("PROFITTYPEIDX"), (QStringList{"14", "16"}));
+        QCOMPARE(lines.texts("BUILDPSN"), (QStringList{"admin", "admin"}).replaceInStrings("admin", text("SELECT USRNAM FROM STM_USR WHERE IDX = 1")));
+        for (const char* f : {"MAINTABLEIDX", "GOODSIDX", "TRADEUNITIDX", "OPRATORIDX", "SORTCODE", "UNITNAME", "BATCHCODE", "NUM"})
+            QVERIFY2(lines.col(f) >= 0, f);
+        // A range after the bills holds nothing.
+        QCOMPARE(query(c, "QQURYGetSaleProfitHZ", {}, QDate::currentDate().addDays(1), QDate::currentDate().addDays(2)).rows.rows.size(), size_t(0));
+    }
+
+    // Every view adds up to the same amount, cost and profit: by unit, by salesman, over the bills,
+    // and over the lines of each bill asked for one by one.
+    void totalsAgree() {
+        Client c(server.port());
+        c.bind();
+        const Answer units = query(c, "QQURYGetSaleProfitHZ"), salesmen = query(c, "QQURYGetProfitByEmplyMtb");
+        const Answer bills = query(c, "QQURYGetRestockProfitMtb", Variant(int32_t(-1))), bySalesman = query(c, "QQURYGetRestockProfitSub", Variant(int32_t(-1)));
+        const Answer lines = query(c, "QQURYGetProfitByEmplySub", Variant(int32_t(-1)));
+        double perBill = 0, perBillMoney = 0;
+        for (const QString& n : bills.texts("billnumber")) {
+            const Answer one = query(c, "QQURYGetProfitBillSub", Variant(n));
+            QVERIFY(one.ok && !one.rows.rows.empty());
+            perBill += one.sum("profit");
+            perBillMoney += one.sum("SUMMONEY");
+        }
+        QCOMPARE(bills.rows.rows.size(), size_t(6));
+        const QList<std::pair<const char*, double>> profits{{"by unit", units.sum("PROFIT")},         {"by salesman", salesmen.sum("PROFIT")},
+                                                            {"bills", bills.sum("profit")},           {"bills by salesman", bySalesman.sum("profit")},
+                                                            {"lines", lines.sum("PROFIT")},           {"each bill's lines", perBill}};
+        for (const auto& [what, p] : profits) QVERIFY2(std::fabs(p - 29) < 1e-9, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(what)).arg(p)));
+        for (double m : {units.sum("SUMMONEY"), salesmen.sum("SUMMONEY"), bills.sum("SUMMONEY"), lines.sum("SUMMONEY"), perBillMoney}) QVERIFY(std::fabs(m - 59) < 1e-9);
+    }
+
+    // A clerk without LOOKOTHERBILL sees his own sale only, whatever user IDX he sends; a user who may not
+    // see costs gets amounts without cost and profit; without the view right a summary is refused.
+    void usersSeeWhatTheyMay() {
+        Client clerkSession(server.port());
+        clerkSession.bind(int(clerk));
+        QCOMPARE(query(clerkSession, "QQURYGetSaleProfitHZ").figures("UnitName", "SUMMONEY", "COST", "PROFIT"), QStringList{"毛利乙 12/5.5/6.5"});
+        QCOMPARE(query(clerkSession, "QQURYGetProfitByEmplySub", Variant(int32_t(-1))).texts("BILLNUMBER"), QStringList{s4});
+        QCOMPARE(query(clerkSession, "QQURYGetProfitBillSub", Variant(s1)).rows.rows.size(), size_t(0));
+
+        Client blindSession(server.port());
+        blindSession.bind(int(blind));
+        QCOMPARE(query(blindSession, "QQURYGetSaleProfitHZ").figures("UnitName", "SUMMONEY", "COST", "PROFIT"), (QStringList{"毛利甲 20/-/-", "毛利乙 39/-/-"}));
+        const Answer lines = query(blindSession, "QQURYGetProfitBillSub", Variant(r1));
+        QCOMPARE(lines.figures("GOODNAME", "SUMMONEY", "COST", "profit"), QStringList{"毛利货 -9/-/-"});
+        
+        Client outsiderSession(server.port());
+        outsiderSession.bind(int(outsider));
+        for (const char* command : {"QQURYGetSaleProfitHZ", "QQURYGetRestockProfitMtb", "QQURYGetProfitByEmplyMtb", "QQURYGetRestockProfitSub", "QQURYGetProfitBillSub"})
+            QVERIFY2(!query(outsiderSession, command, Variant(int32_t(-1))).ok, command);
+        QVERIFY(query(outsiderSession, "QQURYGetProfitByEmplySub", Variant(int32_t(-1))).ok);
+    }
+};
+
+QTEST_GUILESS_MAIN(ProfitUnitsServerTest)
+#include "tst_profit_units_server.moc"
