@@ -11,6 +11,7 @@ void Register() {
     RegisterProfitUnits();
     registerLedgers();
     registerAlerts();
+    RegisterProfitGoods();
 }
 
 }  // namespace belq::reports

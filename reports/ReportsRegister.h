@@ -13,5 +13,6 @@ void RegisterMoneyReports();   // moneyreports/: expenses, income, cash and bank
 void RegisterProfitUnits();  // profit/: gross profit by trade unit, bill and salesman
 void registerLedgers();      // ledgers/: receivable and payable balances, ledgers and summaries
 void registerAlerts();       // alerts/: the alerts and the settlement per bill
+void RegisterProfitGoods();  // profit/: gross profit by goods and per sales bill
 
 }  // namespace belq::reports

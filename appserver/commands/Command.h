@@ -90,6 +90,7 @@ void registerREPT(CommandRegistry&);
 void registerQURYReceipts(CommandRegistry&);   // QURY_receipts.cpp: receipt and payment queries
 void registerSELERankings(CommandRegistry&);   // SELE_rankings.cpp: sales rankings, single-goods analysis
 void registerQURYLedgers(CommandRegistry&);   // QURY_ledgers.cpp: receivable and payable reports
+void registerQURYProfitGoods(CommandRegistry&);   // QURY_profit_goods.cpp: gross profit by goods and per sales bill
 
 // Whether the user holds any of `bits` on a rights object (user 1 holds every right).
 bool userHasRight(sqlite3* accountDb, int userIdx, int rightsObject, int bits);

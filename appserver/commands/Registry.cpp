@@ -55,6 +55,7 @@ CommandRegistry::CommandRegistry() {
     registerQURYMoney(*this);
     registerQURYProfitUnits(*this);
     registerQURYLedgers(*this);
+    registerQURYProfitGoods(*this);
 }
 
 const CommandRegistry& CommandRegistry::instance() {

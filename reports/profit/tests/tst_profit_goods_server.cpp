@@ -1,0 +1,288 @@
+// Gross profit by goods and per sales bill against a live server: sales at two moving-average costs and
+// from a batch, a sales return and a red-reversed sale, posted through the save and audit commands,
+// then every view's rows and totals, the user who may not see costs, the clerk who sees only his own
+// bills, the rights of each command and a bill number that tries to change the SQL.
+#include "LiveAppServer.h"
+#include "ServerSession.h"
+
+#include "posting/BillTypes.h"
+#include "store/Store.h"
+
+#include <QTest>
+
+#include <cmath>
+
+using namespace belq;
+using namespace belq::test;
+using belq::server::posting::BillType;
+
+namespace {
+
+const QString kDb = QStringLiteral("Quorvel_demo");
+using Fields = QList<std::pair<QString, Variant>>;
+
+DeltaPacket inserts(const std::vector<Fields>& rows) {
+    DeltaPacket d;
+    for (const auto& f : rows.front()) d.fields.push_back(FieldDef{f.first, FieldType::String, 0, false});
+    for (const Fields& r : rows) {
+        DeltaRow row;
+        row.kind = ChangeKind::Insert;
+        for (const auto& f : r) row.current.push_back(f.second);
+        d.rows.push_back(std::move(row));
+    }
+    return d;
+}
+
+struct Answer {
+    bool ok = false;
+    QString error;
+    DataPacket rows;
+    double sum(const char* field) const {
+        const int i = rows.fieldIndex(QString::fromLatin1(field));
+        double s = 0;
+        for (const VariantList& r : rows.rows) s += r[size_t(i)].toDouble();
+        return s;
+    }
+    QStringList texts(const char* field) const {
+        const int i = rows.fieldIndex(QString::fromLatin1(field));
+        QStringList out;
+        for (const VariantList& r : rows.rows) out << (i < 0 ? QStringLiteral("<no field>") : r[size_t(i)].toString());
+        return out;
+    }
+};
+
+Variant keyPacket(int key) {
+    DataPacket p;
+    p.fields = {{QStringLiteral("KEY"), FieldType::Integer, 0}};
+    p.rows.push_back({Variant(int32_t(key))});
+    return Variant(std::move(p));
+}
+
+}  // namespace
+
+class ProfitGoodsServerTest : public QObject {
+    Q_OBJECT
+    LiveAppServer server;
+    sqlite3* db = nullptr;
+    int64_t stm = 0, unitA = 0, unitB = 0, g1 = 0, g2 = 0, salesman = 0, clerk = 0, blind = 0;
+    QString s1, s3;
+
+    int64_t insert(const QString& sql) {
+        server::exec(db, sql);
+        return sqlite3_last_insert_rowid(db);
+    }
+    // Saves and audits a bill of `type` with (goods, quantity, price) lines; answers its IDX.
+    int bill(Client& c, int type, int64_t unit, const QList<std::tuple<int64_t, double, double>>& lines, int64_t oper = 0,
+             const QString& batch = QString(), int64_t batchId = 0) {
+        const BillType& t = *server::posting::goodsBillType(type);
+        Fields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QString::fromLatin1(t.counterpart), Variant(unit)},
+                 {QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(oper)}};
+        if (t.whOut) h.append({QString::fromLatin1(t.whOut), Variant(stm)});
+        if (t.whIn) h.append({QString::fromLatin1(t.whIn), Variant(stm)});
+        std::vector<Fields> ls;
+        int sno = 0;
+        for (const auto& [g, q, p] : lines) {
+            ++sno;
+            ls.push_back({{QStringLiteral("IDX"), Variant(int64_t(-sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))}, {QString::fromLatin1(t.goods), Variant(g)},
+                          {QString::fromLatin1(t.qty), Variant(q)}, {QStringLiteral("numbill"), Variant(q)}, {QStringLiteral("unitrate"), Variant(1.0)},
+                          {QString::fromLatin1(t.price), Variant(p)}, {QString::fromLatin1(t.amount), Variant(q * p)}});
+            if (!batch.isEmpty()) ls.back().append({QString::fromLatin1(t.batchCode), Variant(batch)});
+            if (batchId > 0) ls.back().append({QString::fromLatin1(t.batchId), Variant(batchId)});
+        }
+        const VariantList s = call(c.main, "UTwoDeltaDataAndOutInt",
+                                   {Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDate::currentDate()), Variant("x"), Variant(inserts({h})), Variant(inserts(ls)),
+                                    Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
+        if (!s[7].toBool()) qFatal("save of type %d failed: %s", type, qPrintable(s[8].toString()));
+        const int idx = s[6].toInt();
+        post(c, t.audit, t.auditMethod, idx);
+        return idx;
+    }
+    static void post(Client& c, const char* command, const char* method, int idx) {
+        const bool audit = qstrcmp(method, "UDeltaDataAudit") == 0;
+        const VariantList r = audit ? call(c.main, method, {Variant(int32_t(idx)), Variant("x"), Variant("1|1"), Variant(false), Variant(), Variant(""), Variant(command)})
+                                    : call(c.main, method, {Variant(int32_t(idx)), Variant("x"), Variant("1|1"), Variant(false), Variant(), Variant(command)});
+        if (!r[3].toBool()) qFatal("%s of bill %d failed", command, idx);
+    }
+    QString numberOf(int type, int idx) {
+        server::Stmt st(db, QStringLiteral("SELECT BILLNUMBER FROM %1 WHERE IDX = %2").arg(QLatin1String(server::posting::goodsBillType(type)->header)).arg(idx));
+        st.step();
+        return st.text(0);
+    }
+    // One query; rows of other fixtures (goods and units not of this test) are dropped.
+    Answer query(Client& c, const char* command, int second, const Variant& data1, const Variant& data2 = Variant(), int days = 0) {
+        const VariantList r = call(c.main, "QTwoDataByIntAndDate",
+                                   {Variant(int32_t(1)), Variant(int32_t(second)), Variant(QDateTime(QDate::currentDate().addDays(days), QTime(0, 0))),
+                                    Variant(QDateTime(QDate::currentDate().addDays(days), QTime(0, 0))), data1, data2, Variant(command), Variant(false)});
+        Answer a;
+        a.ok = r[7].toBool();
+        if (!a.ok || !r[4].packet()) {
+            a.error = r[4].toString();
+            return a;
+        }
+        a.rows = *r[4].packet();
+        const int goods = a.rows.fieldIndex(QStringLiteral("GOODSIDX")), unit = a.rows.fieldIndex(QStringLiteral("TRADEUNITIDX"));
+        std::erase_if(a.rows.rows, [&](const VariantList& row) {
+            if (goods >= 0) return row[size_t(goods)].toInt64() != g1 && row[size_t(goods)].toInt64() != g2;
+            if (unit >= 0) return row[size_t(unit)].toInt64() != unitA && row[size_t(unit)].toInt64() != unitB;
+            return false;
+        });
+        return a;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(server.start(), "AppServer did not start");
+        server::Store store(server.dataDir());
+        db = store.open(kDb);
+        stm = insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('毛利仓')"));
+        const int64_t sortA = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNITSORT (SortCode, SortName) VALUES ('PS1', '毛利批发')"));
+        const int64_t sortB = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNITSORT (SortCode, SortName) VALUES ('PS2', '毛利零售')"));
+        unitA = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName, SORTIDX) VALUES ('PA', '毛利甲', %1)").arg(sortA));
+        unitB = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName, SORTIDX) VALUES ('PB', '毛利乙', %1)").arg(sortB));
+        g1 = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, TIAOMA) VALUES ('PG1', '毛利货一', '小', '690001')"));
+        g2 = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, COSTCHECKIDX) VALUES ('PG2', '毛利批货', '', 10003)"));
+        salesman = insert(QStringLiteral("INSERT INTO BEIM_EMPLOYEE (EMPLOYEENAME, EMPLOYEENUMBER) VALUES ('毛利张', 'PE1')"));
+        clerk = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL) VALUES ('pclerk', '毛利开单', 0, 1, 0)"));
+        blind = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL) VALUES ('pblind', '不见成本', 0, 0, 1)"));
+        for (const auto& [user, object, bits] : QList<std::tuple<int64_t, int, int>>{
+                 {clerk, 14, 2 | 64}, {clerk, 185, 1}, {clerk, 188, 1}, {blind, 185, 1}, {blind, 186, 1}, {blind, 188, 1}})
+            server::exec(db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, %3)").arg(user).arg(object).arg(bits));
+        server::exec(db, QStringLiteral("INSERT INTO STM_USRPRICE (USERIDX, SALEPRICE) VALUES (%1, 1)").arg(clerk));
+
+        Client admin(server.port());
+        admin.bind();
+        bill(admin, 2, unitB, {{g1, 10, 4}});                        // cost 4
+        s1 = numberOf(14, bill(admin, 14, unitA, {{g1, 2, 10}}, salesman));   // 20 at cost 8
+        bill(admin, 2, unitB, {{g1, 8, 6}});                         // 16 at a cost of 5
+        bill(admin, 14, unitB, {{g1, 3, 10}}, salesman);             // 30 at cost 15
+        bill(admin, 16, unitA, {{g1, 1, 10}}, salesman);             // return: -10 at cost -5
+        const int reversed = bill(admin, 14, unitB, {{g1, 1, 10}}, salesman);
+        post(admin, "USALEUpdateUnAuditBill", "UDeltaData", reversed);   // red reversal: nets to 0
+        bill(admin, 2, unitB, {{g2, 5, 3}}, 0, QStringLiteral("PB1"));
+        int64_t batch = 0;
+        {
+            server::Stmt st(db, QStringLiteral("SELECT IDX FROM DEIM_INPRICETAB WHERE GOODSIDX = %1").arg(g2));
+            if (st.step()) batch = st.int64(0);
+        }
+        QVERIFY(batch > 0);
+        Client c(server.port());
+        c.bind(int(clerk));
+        s3 = numberOf(14, bill(c, 14, unitA, {{g2, 2, 6}}, 0, QStringLiteral("PB1"), batch));   // 12 at the batch's cost 6
+    }
+    void cleanupTestCase() { sqlite3_close(db); }
+
+    // Every view over the same day: its rows, amount, cost and profit; all of them come to the same
+    // totals (amount 52, cost 24, profit 28).
+    void viewsAgree() {
+        Client c(server.port());
+        c.bind();
+        struct Case {
+            const char* what;
+            const char* command;
+            int second;
+            Variant data1, data2;
+            int rows;
+            double amount, cost, profit;
+            const char* profitField = "PROFIT";
+        };
+        const QList<Case> cases{
+            {"by goods", "QQURYGetProfitByGoodsMtb", 1, Variant(), Variant(), 2, 52, 24, 28},
+            {"lines of every goods", "QQURYGetProfitByGoodsSub", 1, Variant(int32_t(-1)), Variant(), 6, 52, 24, 28},
+            {"lines of the moving-average goods", "QQURYGetProfitByGoodsSub", 1, Variant(int32_t(g1)), Variant(), 5, 40, 18, 22},
+            {"by goods and customer", "QQURYGetSaleProfitMX", -1, keyPacket(-1), Variant(), 3, 52, 24, 28},
+            {"by goods and customer, one goods", "QQURYGetSaleProfitMX", -1, keyPacket(int(g2)), Variant(), 1, 12, 6, 6},
+            {"by goods, customer, batch and bill", "QQURYGetSaleProfitMX", 1, keyPacket(-1), Variant(), 6, 52, 24, 28},
+            {"lines of one goods for one customer", "QQURYGetSaleProfitMX", int(g1), Variant(int32_t(unitA)), Variant(), 2, 10, 3, 7},
+            {"per bill", "QQURYGetXiaoshouMaoliBill", 1, Variant(int32_t(-1)), Variant(int32_t(-1)), 6, 52, 24, 28, "profit"},
+            {"per bill, one customer", "QQURYGetXiaoshouMaoliBill", 1, Variant(int32_t(-1)), Variant(int32_t(unitA)), 3, 22, 9, 13, "profit"},
+            {"per bill, one salesman", "QQURYGetXiaoshouMaoliBill", 1, Variant(int32_t(salesman)), Variant(int32_t(-1)), 5, 40, 18, 22, "profit"},
+        };
+        for (const Case& k : cases) {
+            const Answer a = query(c, k.command, k.second, k.data1, k.data2);
+            QVERIFY2(a.ok, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(k.what), a.error)));
+            const QString got = QStringLiteral("%1 rows, %2 / %3 / %4").arg(a.rows.rows.size()).arg(a.sum("SUMMONEY")).arg(a.sum("COST")).arg(a.sum(k.profitField));
+            const QString want = QStringLiteral("%1 rows, %2 / %3 / %4").arg(k.rows).arg(k.amount).arg(k.cost).arg(k.profit);
+            QVERIFY2(got == want, qPrintable(QStringLiteral("%1: %2, expected %3").arg(QLatin1String(k.what), got, want)));
+        }
+        // Per goods: the moving-average goods at two costs less the return, the batch goods at its batch's cost.
+        const Answer goods = query(c, "QQURYGetProfitByGoodsMtb", 1, Variant());
+        QCOMPARE(goods.texts("GOODCODE"), (QStringList{QStringLiteral("PG1"), QStringLiteral("PG2")}));
+        QCOMPARE(goods.texts("PROFIT"), (QStringList{QStringLiteral("22"), QStringLiteral("6")}));
+        // A day without bills.
+        QCOMPARE(query(c, "QQURYGetProfitByGoodsMtb", 1, Variant(), Variant(), 1).rows.rows.size(), size_t(0));
+    }
+
+    // What the windows read to show, colour and drill down.
+    void columnsForTheWindows() {
+        Client c(server.port());
+        c.bind();
+        const Answer bills = query(c, "QQURYGetXiaoshouMaoliBill", 1, Variant(int32_t(-1)), Variant(int32_t(-1)));
+        const int at = bills.texts("billnumber").indexOf(s1);
+        QVERIFY(at >= 0);
+        for (const auto& [field, value] : QList<std::pair<const char*, QString>>{{"sortname", QStringLiteral("毛利批发")},
+                                                                                  {"SORTCODE", QStringLiteral("PS1")},
+                                                                                  {"UNITNAME", QStringLiteral("毛利甲")},
+                                                                                  {"EMPLOYEENAME", QStringLiteral("毛利张")},
+                                                                                  {"BILLOFDOCUTYPE", QStringLiteral("销售开单")},
+                                                                                  {"BILLTYPEIDX", QStringLiteral("14")},
+                                                                                  {"NUM", QStringLiteral("2")},
+                                                                                  {"ishongchong", QStringLiteral("0")}})
+            QVERIFY2(bills.texts(field)[at] == value, field);
+        QCOMPARE(bills.texts("BILLOFDOCUTYPE").count(QStringLiteral("销售退货")), 1);
+        QCOMPARE(bills.texts("ishongchong").count(QStringLiteral("2")), 1);
+        QCOMPARE(bills.texts("ishongchong").count(QStringLiteral("1")), 1);
+
+        const Answer lines = query(c, "QQURYGetXiaoshouMaoliBillSub", 1, Variant(), Variant(s1));
+        QCOMPARE(lines.rows.rows.size(), size_t(1));
+        for (const auto& [field, value] : QList<std::pair<const char*, QString>>{{"STMNAM", QStringLiteral("毛利仓")},
+                                                                                  {"GOODCODE", QStringLiteral("PG1")},
+                                                                                  {"TIAOMA", QStringLiteral("690001")},
+                                                                                  {"SUMMONEY", QStringLiteral("20")},
+                                                                                  {"COST", QStringLiteral("8")},
+                                                                                  {"profit", QStringLiteral("12")}})
+            QVERIFY2(lines.texts(field).first() == value, field);
+        // The bill number is a value: a quote in it matches no bill; an empty number matches none.
+        QCOMPARE(query(c, "QQURYGetXiaoshouMaoliBillSub", 1, Variant(), Variant(QStringLiteral("x' OR '1'='1"))).rows.rows.size(), size_t(0));
+        QCOMPARE(query(c, "QQURYGetXiaoshouMaoliBillSub", 1, Variant(), Variant(QString())).rows.rows.size(), size_t(0));
+
+        const Answer sub = query(c, "QQURYGetProfitByGoodsSub", 1, Variant(int32_t(g2)));
+        QCOMPARE(sub.texts("BATCHCODE"), QStringList{QStringLiteral("PB1")});
+        QCOMPARE(sub.texts("BUILDPSN"), QStringList{QStringLiteral("毛利开单")});
+        QCOMPARE(sub.texts("SORTCODE1"), QStringList{QStringLiteral("PS1")});
+        QCOMPARE(sub.texts("BILLNUMBER"), QStringList{s3});
+        const Answer batch = query(c, "QQURYGetSaleProfitMX", 1, keyPacket(int(g2)));
+        QCOMPARE(batch.texts("BATCHCODE"), QStringList{QStringLiteral("PB1")});
+        QCOMPARE(batch.texts("UnitName"), QStringList{QStringLiteral("毛利甲")});
+        QCOMPARE(batch.texts("BILLTYPEIDX"), QStringList{QStringLiteral("14")});
+    }
+
+    // Identity and rights come from the session: the clerk sees his own bill only, the user without
+    // costs gets amounts but no cost or profit, and a command without its right is refused.
+    void usersAndRights() {
+        Client clerkClient(server.port());
+        clerkClient.bind(int(clerk));
+        const Answer own = query(clerkClient, "QQURYGetXiaoshouMaoliBill", int(1), Variant(int32_t(-1)), Variant(int32_t(-1)));
+        QVERIFY2(own.ok, qPrintable(own.error));
+        QCOMPARE(own.texts("billnumber"), QStringList{s3});
+        QCOMPARE(query(clerkClient, "QQURYGetProfitByGoodsMtb", 1, Variant()).texts("PROFIT"), QStringList{QStringLiteral("6")});
+        QCOMPARE(query(clerkClient, "QQURYGetSaleProfitMX", -1, keyPacket(-1)).rows.rows.size(), size_t(1));
+        const Answer refused = query(clerkClient, "QQURYGetProfitByGoodsSub", 1, Variant(int32_t(-1)));
+        QVERIFY(!refused.ok);
+        QVERIFY2(refused.error.contains(QStringLiteral("权限")), qPrintable(refused.error));
+
+        Client blindClient(server.port());
+        blindClient.bind(int(blind));
+        for (const auto& [command, profit] : QList<std::pair<const char*, const char*>>{{"QQURYGetProfitByGoodsMtb", "PROFIT"},
+                                                                                         {"QQURYGetProfitByGoodsSub", "PROFIT"},
+                                                                                         {"QQURYGetXiaoshouMaoliBill", "profit"}}) {
+            const Answer a = query(blindClient, command, 1, Variant(int32_t(-1)), Variant(int32_t(-1)));
+            QVERIFY2(a.ok && !a.rows.rows.empty(), command);
+            QVERIFY2(a.sum("SUMMONEY") == 52, command);
+            for (const char* hidden : {"COST", profit})
+                QVERIFY2(a.texts(hidden).join(QString()).isEmpty(), qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(command), QLatin1String(hidden))));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(ProfitGoodsServerTest)
+#include "tst_profit_goods_server.moc"
