@@ -85,7 +85,8 @@ QString billLineSource(const posting::BillType& t);
 // and of the sales returns (btype 16), with the columns of billLineSource; for a return qty, amount
 // and cost are negated, so that any sum nets sales, returns and red reversals. Gross profit is
 // amount - cost (amount is the line's amount after discount; cost the unit cost stored at audit times
-// the quantity).
+// the quantity), both rounded to cents once per line here, so that every grouping of the lines adds
+// up to the same totals.
 QString profitLineSource();
 
 }  // namespace report

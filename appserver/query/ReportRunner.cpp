@@ -43,8 +43,8 @@ QString billLineSource(const posting::BillType& t) {
 QString profitLineSource() {
     static const QString cols = QStringLiteral(
         "hidx, btype, BillNumber, BillDate, unitIdx, UnitCode, UnitName, stmIdx, STMNAM, stmInIdx, InSTMNAM, goodsIdx, GoodCode, GoodName, "
-        "GoodSpec, GoodUnit, sortCode, batchIdx, Batch, %1 * qty AS qty, price, %1 * amount AS amount, dept, oper, maker, auditor, audit, "
-        "void, hc, subIdx, %1 * cost AS cost");
+        "GoodSpec, GoodUnit, sortCode, batchIdx, Batch, %1 * qty AS qty, price, round(%1 * amount, 2) AS amount, dept, oper, maker, auditor, audit, "
+        "void, hc, subIdx, round(%1 * cost, 2) AS cost");
     QStringList parts;
     for (const auto& [type, sign] : {std::pair{14, 1}, std::pair{16, -1}})
         parts << QStringLiteral("SELECT %1 FROM (%2) WHERE audit <> 0 AND void = 0")
