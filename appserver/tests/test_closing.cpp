@@ -19,7 +19,7 @@ using belq::server::posting::BillType;
 namespace {
 
 const QString kDb = QStringLiteral("Quorvel_demo");
-using Fields = QList<std::pair<QString, Variant>>;
+using Fields = FixtureFields;
 
 struct Files {
     explicit Files(const QString& dir) : store(dir), db(store.open(kDb)), sys(store.open(QString::fromLatin1(server::Store::kSystemName))) {}
@@ -50,18 +50,6 @@ struct Files {
         return h.result();
     }
 };
-
-DeltaPacket inserts(const std::vector<Fields>& rows) {
-    DeltaPacket d;
-    for (const auto& f : rows.front()) d.fields.push_back(FieldDef{f.first, FieldType::String, 0, false});
-    for (const Fields& r : rows) {
-        DeltaRow row;
-        row.kind = ChangeKind::Insert;
-        for (const auto& f : r) row.current.push_back(f.second);
-        d.rows.push_back(std::move(row));
-    }
-    return d;
-}
 
 // One modified field of the row `idx`.
 DeltaPacket modify(int64_t idx, const QString& field, const Variant& before, const Variant& after) {
@@ -137,7 +125,7 @@ class ClosingTest : public QObject {
         const Fields l{{QStringLiteral("IDX"), Variant(int64_t(-1))}, {QStringLiteral("SNO"), Variant(int64_t(1))}, {QString::fromLatin1(t.goods), Variant(goods)},
                        {QString::fromLatin1(t.qty), Variant(q)},         {QStringLiteral("numbill"), Variant(q)},      {QStringLiteral("unitrate"), Variant(1.0)},
                        {QString::fromLatin1(t.price), Variant(price)},  {QString::fromLatin1(t.amount), Variant(q * price)}};
-        return save(type, Variant(inserts({h})), Variant(inserts({l})));
+        return save(type, Variant(insertRows({h})), Variant(insertRows({l})));
     }
     Answer post(int type, int idx, bool reversal = false) {
         const BillType& t = typeOf(type);
@@ -194,21 +182,21 @@ private slots:
         QVERIFY(udelta("UBSCEUpdateBankInI", Variant(int32_t(1)), Variant(DeltaPacket{})).ok);
         QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_ACCOUNTINI")), 0.0);
         QVERIFY(udelta("UBSCEUpdateBankInI", Variant(int32_t(1)),
-                       Variant(inserts({{{QStringLiteral("ACCOUNTIDX"), Variant(account)}, {QStringLiteral("SUMMONEY"), Variant(500.0)}, {QStringLiteral("AUDIT"), Variant(true)}}})))
+                       Variant(insertRows({{{QStringLiteral("ACCOUNTIDX"), Variant(account)}, {QStringLiteral("SUMMONEY"), Variant(500.0)}, {QStringLiteral("AUDIT"), Variant(true)}}})))
                     .ok);
         QCOMPARE(f->num(QStringLiteral("SELECT AUDIT FROM DEIM_ACCOUNTINI WHERE ACCOUNTIDX = %1").arg(account)), 0.0);   // the audit flag is the server's
-        QVERIFY(!udelta("UBSCEUpdateBankInI", Variant(int32_t(1)), Variant(inserts({{{QStringLiteral("ACCOUNTIDX"), Variant(account)}, {QStringLiteral("SUMMONEY"), Variant(1.0)}}})))
+        QVERIFY(!udelta("UBSCEUpdateBankInI", Variant(int32_t(1)), Variant(insertRows({{{QStringLiteral("ACCOUNTIDX"), Variant(account)}, {QStringLiteral("SUMMONEY"), Variant(1.0)}}})))
                      .ok);   // one row per account
         const QString missing = udelta("UBSCEUpdateShouRece", Variant(int32_t(1)),
-                                       Variant(inserts({{{QStringLiteral("TRADEUNITIDX"), Variant(int64_t(999999))}, {QStringLiteral("ACCOUNTBALANCE"), Variant(1.0)}}})))
+                                       Variant(insertRows({{{QStringLiteral("TRADEUNITIDX"), Variant(int64_t(999999))}, {QStringLiteral("ACCOUNTBALANCE"), Variant(1.0)}}})))
                                     .error;
         QVERIFY2(missing.contains(QStringLiteral("不存在")), qPrintable(missing));
         QVERIFY(udelta("UBSCEUpdateShouRece", Variant(int32_t(1)),
-                       Variant(inserts({{{QStringLiteral("TRADEUNITIDX"), Variant(customer)}, {QStringLiteral("ACCOUNTBALANCE"), Variant(100.0)}},
+                       Variant(insertRows({{{QStringLiteral("TRADEUNITIDX"), Variant(customer)}, {QStringLiteral("ACCOUNTBALANCE"), Variant(100.0)}},
                                         {{QStringLiteral("TRADEUNITIDX"), Variant(supplier)}, {QStringLiteral("ACCOUNTBALANCE"), Variant(7.0)}}})))
                     .ok);
         QVERIFY(udelta("UBSCEUpdateShouPay", Variant(int32_t(1)),
-                       Variant(inserts({{{QStringLiteral("PROVIDERIDX"), Variant(supplier)}, {QStringLiteral("ACCOUNTSUM"), Variant(40.0)}}})))
+                       Variant(insertRows({{{QStringLiteral("PROVIDERIDX"), Variant(supplier)}, {QStringLiteral("ACCOUNTSUM"), Variant(40.0)}}})))
                     .ok);
         const int accRow = int(f->num(QStringLiteral("SELECT IDX FROM DEIM_ACCOUNTINI WHERE ACCOUNTIDX = %1").arg(account)));
         const int receRow = int(f->num(QStringLiteral("SELECT IDX FROM DEIM_SHOUDRECEVEINI WHERE TRADEUNITIDX = %1").arg(customer)));
@@ -294,7 +282,7 @@ private slots:
         QVERIFY(carried(oct));
         QVERIFY(!carried(nov));
         QVERIFY(!bill(14, oct, g, 1, 1).ok);
-        QVERIFY(!save(14, Variant(), Variant(inserts({{{QStringLiteral("SALEBILLSUBIDX"), Variant(int64_t(-1))}}})), pending.value).ok);
+        QVERIFY(!save(14, Variant(), Variant(insertRows({{{QStringLiteral("SALEBILLSUBIDX"), Variant(int64_t(-1))}}})), pending.value).ok);
         QCOMPARE(post(14, pending.value).error, QStringLiteral("已经月结，不能审核！"));
         // A red reversal is a new bill of today: it posts outside the closed month, whose snapshot stays.
         const double snapshot = f->num(QStringLiteral("SELECT ReceBalance FROM RecePayMonth WHERE YEARMONTH = %1 AND TradeID = %2").arg(ym).arg(customer));

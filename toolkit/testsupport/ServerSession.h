@@ -7,7 +7,25 @@
 
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 namespace belq::test {
+
+// Fixture rows for the save commands: one insert row per entry (fields named by the first entry),
+// every value as given.
+using FixtureFields = QList<std::pair<QString, Variant>>;
+inline DeltaPacket insertRows(const std::vector<FixtureFields>& rows) {
+    DeltaPacket d;
+    for (const auto& f : rows.front()) d.fields.push_back(FieldDef{f.first, FieldType::String, 0, false});
+    for (const FixtureFields& r : rows) {
+        DeltaRow row;
+        row.kind = ChangeKind::Insert;
+        for (const auto& f : r) row.current.push_back(f.second);
+        d.rows.push_back(std::move(row));
+    }
+    return d;
+}
 
 inline const char* kMain = "ServerBelq.ServerRDataModule";
 inline const char* kMainGuid = "{E4DB460D-1D71-48F7-9498-B2B84F404F6D}";

@@ -19,19 +19,7 @@ using belq::server::posting::BillType;
 namespace {
 
 const QString kDb = QStringLiteral("Quorvel_demo");
-using Fields = QList<std::pair<QString, Variant>>;
-
-DeltaPacket inserts(const std::vector<Fields>& rows) {
-    DeltaPacket d;
-    for (const auto& f : rows.front()) d.fields.push_back(FieldDef{f.first, FieldType::String, 0, false});
-    for (const Fields& r : rows) {
-        DeltaRow row;
-        row.kind = ChangeKind::Insert;
-        for (const auto& f : r) row.current.push_back(f.second);
-        d.rows.push_back(std::move(row));
-    }
-    return d;
-}
+using Fields = FixtureFields;
 
 QDate day(int offset) { return QDate::currentDate().addDays(offset); }
 
@@ -112,7 +100,7 @@ class AlertsServerTest : public QObject {
                           {QString::fromLatin1(t.price), Variant(p)}, {QString::fromLatin1(t.amount), Variant(q * p)}});
         }
         const VariantList s = call(c.main, "UTwoDeltaDataAndOutInt",
-                                   {Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDate::currentDate()), Variant("x"), Variant(inserts({h})), Variant(inserts(ls)),
+                                   {Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDate::currentDate()), Variant("x"), Variant(insertRows({h})), Variant(insertRows(ls)),
                                     Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
         if (!s[7].toBool()) qFatal("save of type %d failed: %s", type, qPrintable(s[8].toString()));
         const int idx = s[6].toInt();
@@ -139,8 +127,8 @@ class AlertsServerTest : public QObject {
         const Fields line{{QStringLiteral("ACCOUNTIDX"), Variant(account)}, {QStringLiteral("SUMMONEY"), Variant(amount)}};
         const Fields settled{{QStringLiteral("BILLNUMBER"), Variant(number)}, {QString::fromLatin1(receipt ? "RECEMONEY" : "BALANCEMONEY"), Variant(amount)}};
         const VariantList r = call(c.main, "UTwoDeltaDataAndOutInt",
-                                   {Variant(int32_t(1)), Variant(int32_t(-1)), Variant(QDate::currentDate()), Variant("x"), Variant(inserts({h})), Variant(inserts({line})),
-                                    Variant(int32_t(-1)), Variant(false), Variant(inserts({settled})),
+                                   {Variant(int32_t(1)), Variant(int32_t(-1)), Variant(QDate::currentDate()), Variant("x"), Variant(insertRows({h})), Variant(insertRows({line})),
+                                    Variant(int32_t(-1)), Variant(false), Variant(insertRows({settled})),
                                     Variant(receipt ? "UBANKUpdateGather" : "UBANKUpdatePayMent")});
         if (!r[7].toBool()) qFatal("money bill %d failed: %s", type, qPrintable(r[8].toString()));
         post(c, "UDeltaData", receipt ? "UBANKUpdateGatherAudit" : "UBANKUpdatePayMentAudit", r[6].toInt());

@@ -20,19 +20,7 @@ using belq::server::posting::BillType;
 namespace {
 
 const QString kDb = QStringLiteral("Quorvel_demo");
-using Fields = QList<std::pair<QString, Variant>>;
-
-DeltaPacket inserts(const std::vector<Fields>& rows) {
-    DeltaPacket d;
-    for (const auto& f : rows.front()) d.fields.push_back(FieldDef{f.first, FieldType::String, 0, false});
-    for (const Fields& r : rows) {
-        DeltaRow row;
-        row.kind = ChangeKind::Insert;
-        for (const auto& f : r) row.current.push_back(f.second);
-        d.rows.push_back(std::move(row));
-    }
-    return d;
-}
+using Fields = FixtureFields;
 
 // A condition packet: rows (ID, QueryVal1, QueryVal2, FieldName, QueryType, QueryTypeStr, QueryStr).
 struct Row {
@@ -118,7 +106,7 @@ class ReportRunnerTest : public QObject {
             if (batchId > 0) ls.back().append({QString::fromLatin1(t.batchId), Variant(batchId)});
         }
         const VariantList s = call(c.main, "UTwoDeltaDataAndOutInt",
-                                   {Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDate::currentDate()), Variant("x"), Variant(inserts({h})), Variant(inserts(ls)),
+                                   {Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDate::currentDate()), Variant("x"), Variant(insertRows({h})), Variant(insertRows(ls)),
                                     Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
         if (!s[7].toBool()) qFatal("save of type %d failed: %s", type, qPrintable(s[8].toString()));
         const int idx = s[6].toInt();

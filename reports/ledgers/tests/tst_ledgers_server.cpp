@@ -20,19 +20,7 @@ using belq::server::posting::BillType;
 namespace {
 
 const QString kDb = QStringLiteral("Quorvel_demo");
-using Fields = QList<std::pair<QString, Variant>>;
-
-DeltaPacket inserts(const std::vector<Fields>& rows) {
-    DeltaPacket d;
-    for (const auto& f : rows.front()) d.fields.push_back(FieldDef{f.first, FieldType::String, 0, false});
-    for (const Fields& r : rows) {
-        DeltaRow row;
-        row.kind = ChangeKind::Insert;
-        for (const auto& f : r) row.current.push_back(f.second);
-        d.rows.push_back(std::move(row));
-    }
-    return d;
-}
+using Fields = FixtureFields;
 
 struct Line {
     int64_t goods;
@@ -113,7 +101,7 @@ class LedgersServerTest : public QObject {
                             {QString::fromLatin1(t.price), Variant(l.price)},
                             {QString::fromLatin1(t.amount), Variant(l.qty * l.price)}});
         const VariantList r = call(admin->main, "UTwoDeltaDataAndOutInt",
-                                   {Variant(int32_t(1)), Variant(int32_t(0)), Variant(day), Variant("admin"), Variant(inserts({h})), Variant(inserts(rows)),
+                                   {Variant(int32_t(1)), Variant(int32_t(0)), Variant(day), Variant("admin"), Variant(insertRows({h})), Variant(insertRows(rows)),
                                     Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
         if (!r[7].toBool()) qWarning() << "save" << type << r[8].toString();
         const int idx = r[6].toInt();
@@ -147,7 +135,7 @@ class LedgersServerTest : public QObject {
         const Fields h{{QStringLiteral("BILLDATE"), Variant(day)}, {QString::fromLatin1(k->partner), Variant(partner)}, {QStringLiteral("REMARK"), Variant(remark)}};
         const Fields l{{QString::fromLatin1(k->lineKey), Variant(type <= 20 ? account : int64_t(71))}, {QStringLiteral("SUMMONEY"), Variant(amount)}};
         const VariantList r = call(admin->main, "UTwoDeltaDataAndOutInt",
-                                   {Variant(int32_t(1)), Variant(int32_t(-1)), Variant(day), Variant("admin"), Variant(inserts({h})), Variant(inserts({l})),
+                                   {Variant(int32_t(1)), Variant(int32_t(-1)), Variant(day), Variant("admin"), Variant(insertRows({h})), Variant(insertRows({l})),
                                     Variant(int32_t(-1)), Variant(false), Variant(), Variant(k->save)});
         if (!r[7].toBool()) qWarning() << "save" << type << r[8].toString();
         const int idx = r[6].toInt();
@@ -159,7 +147,7 @@ class LedgersServerTest : public QObject {
     bool opening(const char* save, const char* audit, const char* table, const char* key, const char* amountColumn, int64_t partner, double amount) {
         const VariantList s = call(admin->main, "UDeltaData",
                                    {Variant(int32_t(1)), Variant("admin"),
-                                    Variant(inserts({{{QString::fromLatin1(key), Variant(partner)}, {QString::fromLatin1(amountColumn), Variant(amount)}}})),
+                                    Variant(insertRows({{{QString::fromLatin1(key), Variant(partner)}, {QString::fromLatin1(amountColumn), Variant(amount)}}})),
                                     Variant(false), Variant(), Variant(save)});
         if (!s[3].toBool()) return false;
         server::Stmt st(db, QStringLiteral("SELECT IDX FROM %1 WHERE %2 = %3").arg(QLatin1String(table), QLatin1String(key)).arg(partner));

@@ -21,19 +21,7 @@ using namespace belq::test;
 namespace {
 
 const QString kDb = QStringLiteral("Quorvel_demo");
-using Fields = QList<std::pair<QString, Variant>>;
-
-DeltaPacket inserts(const std::vector<Fields>& rows) {
-    DeltaPacket d;
-    for (const auto& f : rows.front()) d.fields.push_back(FieldDef{f.first, FieldType::String, 0, false});
-    for (const Fields& r : rows) {
-        DeltaRow row;
-        row.kind = ChangeKind::Insert;
-        for (const auto& f : r) row.current.push_back(f.second);
-        d.rows.push_back(std::move(row));
-    }
-    return d;
-}
+using Fields = FixtureFields;
 
 struct Answer {
     bool ok = false;
@@ -106,7 +94,7 @@ class ReceiptsServerTest : public QObject {
                  {QString::fromLatin1(t.whOut ? t.whOut : t.whIn), Variant(stm)}, {QStringLiteral("DepartID"), Variant(int64_t(1))},
                  {QStringLiteral("OperID"), Variant(salesman)}, {QStringLiteral("SUMMONEY"), Variant(total)}};
         const VariantList s = call(c.main, "UTwoDeltaDataAndOutInt",
-                                   {Variant(int32_t(1)), Variant(int32_t(0)), Variant(date), Variant("x"), Variant(inserts({h})), Variant(inserts(ls)),
+                                   {Variant(int32_t(1)), Variant(int32_t(0)), Variant(date), Variant("x"), Variant(insertRows({h})), Variant(insertRows(ls)),
                                     Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
         if (!s[7].toBool()) qFatal("save of type %d failed: %s", type, qPrintable(s[8].toString()));
         const int idx = s[6].toInt();
@@ -123,7 +111,7 @@ class ReceiptsServerTest : public QObject {
                  {QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(operatorIdx)},
                  {QStringLiteral("REMARK"), Variant(QStringLiteral("备注%1").arg(operatorIdx))}};
         const VariantList s = call(c.main, "UTwoDeltaDataAndOutInt",
-                                   {Variant(int32_t(1)), Variant(int32_t(-1)), Variant(today), Variant("x"), Variant(inserts({h})), Variant(inserts(ls)),
+                                   {Variant(int32_t(1)), Variant(int32_t(-1)), Variant(today), Variant("x"), Variant(insertRows({h})), Variant(insertRows(ls)),
                                     Variant(int32_t(-1)), Variant(false), Variant(), Variant(type == 19 ? "UBANKUpdateGather" : "UBANKUpdatePayMent")});
         if (!s[7].toBool()) qFatal("save of money bill %d failed: %s", type, qPrintable(s[8].toString()));
         const int idx = s[6].toInt();

@@ -14,19 +14,7 @@ using namespace belq::test;
 namespace {
 
 const QString kDb = QStringLiteral("Quorvel_demo");
-using Fields = QList<std::pair<QString, Variant>>;
-
-DeltaPacket inserts(const std::vector<Fields>& rows) {
-    DeltaPacket d;
-    for (const auto& f : rows.front()) d.fields.push_back(FieldDef{f.first, FieldType::String, 0, false});
-    for (const Fields& r : rows) {
-        DeltaRow row;
-        row.kind = ChangeKind::Insert;
-        for (const auto& f : r) row.current.push_back(f.second);
-        d.rows.push_back(std::move(row));
-    }
-    return d;
-}
+using Fields = FixtureFields;
 
 // A delete of the row with this IDX.
 DeltaPacket deletion(int64_t idx) {
@@ -69,8 +57,8 @@ class BomServerTest : public QObject {
     Answer saveNew(Client& c, int64_t finished, double qty, const std::vector<std::pair<int64_t, double>>& parts) {
         std::vector<Fields> lines;
         for (const auto& [g, q] : parts) lines.push_back({{QStringLiteral("IDX"), Variant(int64_t(-1))}, {QStringLiteral("GOODIDX"), Variant(g)}, {QStringLiteral("NUM"), Variant(q)}});
-        return save(c, 0, Variant(inserts({{{QStringLiteral("GOODIDX"), Variant(finished)}, {QStringLiteral("NUM"), Variant(qty)}}})),
-                    lines.empty() ? Variant() : Variant(inserts(lines)));
+        return save(c, 0, Variant(insertRows({{{QStringLiteral("GOODIDX"), Variant(finished)}, {QStringLiteral("NUM"), Variant(qty)}}})),
+                    lines.empty() ? Variant() : Variant(insertRows(lines)));
     }
 
 private slots:

@@ -18,7 +18,7 @@ using namespace belq::test;
 namespace {
 
 const QString kDb = QStringLiteral("Quorvel_demo");
-using Fields = QList<std::pair<QString, Variant>>;
+using Fields = FixtureFields;
 
 struct Files {
     explicit Files(const QString& dir) : store(dir), db(store.open(kDb)) {}
@@ -35,18 +35,6 @@ struct Files {
         return sqlite3_last_insert_rowid(db);
     }
 };
-
-DeltaPacket inserts(const std::vector<Fields>& rows) {
-    DeltaPacket d;
-    for (const auto& f : rows.front()) d.fields.push_back(FieldDef{f.first, FieldType::String, 0, false});
-    for (const Fields& r : rows) {
-        DeltaRow row;
-        row.kind = ChangeKind::Insert;
-        for (const auto& f : r) row.current.push_back(f.second);
-        d.rows.push_back(std::move(row));
-    }
-    return d;
-}
 
 // One packet row as name -> value.
 QHash<QString, Variant> rowOf(const DataPacket& p, size_t r) {
@@ -68,8 +56,8 @@ class StockServerTest : public QObject {
 
     int save(Client& c, int type, const Fields& header, const std::vector<Fields>& lines, const QDate& day) {
         const VariantList r = call(c.main, "UTwoDeltaDataAndOutInt",
-                                   {Variant(int32_t(1)), Variant(int32_t(0)), Variant(day), Variant("admin"), Variant(inserts({header})),
-                                    Variant(inserts(lines)), Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
+                                   {Variant(int32_t(1)), Variant(int32_t(0)), Variant(day), Variant("admin"), Variant(insertRows({header})),
+                                    Variant(insertRows(lines)), Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
         if (!r[7].toBool()) qWarning() << "save" << type << r[8].toString();
         return r[7].toBool() ? r[6].toInt() : -1;
     }
