@@ -146,6 +146,13 @@ void syncGoodsRow(sqlite3* db, int64_t idx) {
 
 }  // namespace
 
+bool goodsGrantedOnly(sqlite3* db, const Identity& who) {
+    if (who.userIdx == 1 || who.sysUser) return false;
+    Stmt st(db, QStringLiteral("SELECT LOOKGoods FROM STM_USR WHERE IDX = ?1"));
+    st.bind(1, int64_t(who.userIdx));
+    return !st.step() || st.int64(0) == 0;
+}
+
 bool goodsInUse(sqlite3* db, int64_t goodsIdx) {
     try {
         static const QSet<QString> own{QStringLiteral("BEIM_GOODS"), QStringLiteral("BEIM_GOODSUB"), QStringLiteral("BEIM_STOINFOR")};
@@ -323,6 +330,26 @@ bool getGoodMtbAndSub(CommandContext& c) {
 }
 
 // QDataByInt(account set, goods IDX, var packet, command, var flag): the goods row.
+// QDataByInt(account set, 0 or the user IDX, var packet, command, var flag): the goods of the report
+// pickers (IDX, GOODCODE, GOODNAME, PINYINCODE, SORTIDX, SEL false), in code order: every goods for a
+// user who may see them all, else those granted to the session's user (never another user's).
+bool getGoodsLookup(CommandContext& c) {
+    sqlite3* db = c.accountDb();
+    const bool granted = goodsGrantedOnly(db, c.who);
+    Stmt st(db, QStringLiteral("SELECT G.IDX AS IDX, G.GOODCODE AS GOODCODE, G.GOODNAME AS GOODNAME, G.PINYINCODE AS PINYINCODE, "
+                               "G.SORTIDX AS SORTIDX, CAST(0 AS BIT) AS SEL FROM BEIM_GOODS G%1 ORDER BY G.GOODCODE")
+                    .arg(granted ? QStringLiteral(" WHERE G.IDX IN (SELECT GOODSIDX FROM STM_USRGOODS WHERE USERIDX = ?1)") : QString()));
+    if (granted) st.bind(1, int64_t(c.who.userIdx));
+    DataPacket p = stepToPacket(st.get());
+    const int sel = p.fieldIndex(QStringLiteral("SEL"));
+    if (sel >= 0) {
+        p.fields[sel].type = FieldType::Boolean;
+        for (VariantList& r : p.rows) r[size_t(sel)] = Variant(false);
+    }
+    c.args[2] = Variant(std::move(p));
+    return true;
+}
+
 bool getGoodsByGodID(CommandContext& c) {
     Stmt st(c.accountDb(), QStringLiteral("SELECT * FROM BEIM_GOODS WHERE IDX = ?1"));
     st.bind(1, int64_t(c.args[1].toInt()));
@@ -356,6 +383,8 @@ constexpr CommandDef kCommands[] = {
     {"QBSCEGetStorageNum", "QDataByInt", Access::Read, 0, 0, &getStorageNum},
     {"QBSCEGetGoodMtbAndSub", "QDataByInt", Access::Read, 0, 0, &getGoodMtbAndSub},
     {"QBSCEGetGoodsByGodID", "QDataByInt", Access::Read, 0, 0, &getGoodsByGodID},
+    {"QBSCEGetBscGoodLookUp", "QDataByInt", Access::Read, 0, 0, &getGoodsLookup},
+    {"QBSCEGetGoodsByUsrId", "QDataByInt", Access::Read, 0, 0, &getGoodsLookup},
     {"QBSCEGetCostCompute", "QDataByInt", Access::Write, 0, 0, &getCostCompute},
 };
 

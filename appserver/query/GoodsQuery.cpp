@@ -1,6 +1,7 @@
 #include "GoodsQuery.h"
 
 #include "GoodsFilter.h"
+#include "commands/BSCE_goods.h"
 #include "store/Packet.h"
 
 namespace belq::server {
@@ -98,13 +99,7 @@ void querySelectGood(QueryContext& c) {
         else if (cond.kind == goodsfilter::Parsed::Text)
             where << QStringLiteral("G.%1 LIKE :text ESCAPE '\\'").arg(QLatin1String(cond.column));
         // A user without the "all goods" flag sees only the goods granted to him.
-        bool grantedOnly = false;
-        if (c.who.userIdx != 1 && !c.who.sysUser) {
-            Stmt st(c.pool.get(c.who.databaseName), QStringLiteral("SELECT LOOKGoods FROM STM_USR WHERE IDX = ?1"));
-            st.bind(1, int64_t(c.who.userIdx));
-            grantedOnly = !st.step() || st.int64(0) == 0;
-        }
-        if (grantedOnly) where << QStringLiteral("G.IDX IN (SELECT GOODSIDX FROM STM_USRGOODS WHERE USERIDX = :user)");
+        if (goodsGrantedOnly(c.pool.get(c.who.databaseName), c.who)) where << QStringLiteral("G.IDX IN (SELECT GOODSIDX FROM STM_USRGOODS WHERE USERIDX = :user)");
         const QString sortPattern = cond.value + QLatin1Char('%');
         const QString textPattern = goodsfilter::containsPattern(cond.value);
         const QString whereText = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));

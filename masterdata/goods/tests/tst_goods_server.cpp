@@ -243,6 +243,16 @@ private slots:
             QCOMPARE(p.rows.rows.size(), size_t(2));
             QCOMPARE(p.total, 2);
         }
+        // The report pickers' goods lists follow the same grants, whatever user the call names.
+        auto lookup = [](Client& who, const char* command, int user) {
+            const VariantList r = call(who.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(user)), Variant(), Variant(command), Variant(false)});
+            return r[2].packet() ? r[2].packet()->rows.size() : size_t(0);
+        };
+        const size_t all = size_t(scalar(*c, QStringLiteral("select count(*) from BEIM_GOODS")).toInt());
+        QCOMPARE(lookup(*c, "QBSCEGetBscGoodLookUp", 0), all);
+        QCOMPARE(lookup(granted, "QBSCEGetGoodsByUsrId", 8), size_t(2));
+        QCOMPARE(lookup(granted, "QBSCEGetGoodsByUsrId", 1), size_t(2));
+        QCOMPARE(lookup(granted, "QBSCEGetBscGoodLookUp", 0), size_t(2));
         QVERIFY(execSql(*c, QStringLiteral("delete from STM_USRGOODS where USERIDX = 8")));
         QCOMPARE(select(granted, 2, 0, 0, QString(), QString(), 50, false, 8).rows.rows.size(), size_t(0));
     }
