@@ -51,7 +51,7 @@ void ChooseTradeSort(int kind, QString& code);
 // ---- Bill-line pickers
 // The conditions the query-condition dialog answers for the bill picker.
 // `remark` is the summary ("摘要"), `lineRemark` the remark ("备注"); `showPrice` (in) shows the
-// specification and price rows.
+// 规格 and price rows.
 struct TSelectConditions {
     QString partner, salesman, warehouse, billNumber, remark, lineRemark, spec;
     double price = 0;

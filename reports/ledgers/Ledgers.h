@@ -130,7 +130,7 @@ public:
 };
 
 // The details of the summaries: conditions on the partner and the bill number; a salesman, warehouse,
-// summary, specification, price or goods condition rejects every row.
+// summary, 规格, price or goods condition rejects every row.
 class TShoudDetailForm : public TReportForm {
     Q_OBJECT
 public:

@@ -47,7 +47,7 @@ constexpr MoneyChain kPayments{20, "付款", "TFRM_FuKuanMtb", "TFRM_FuKuanSub",
 
 QString L(const char* s) { return QString::fromUtf8(s); }
 
-// The specs live as long as the program (the frame keeps pointers to them).
+// The report rows live as long as the program (the frame keeps pointers to them).
 std::deque<ReportSpec>& specs() {
     static std::deque<ReportSpec> s;
     return s;

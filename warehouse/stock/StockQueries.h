@@ -82,7 +82,7 @@ TStorageGroupQueryForm* ShowStorageGroupQueryWith(int warehouseIdx, int category
 TStorageGroupQueryForm* ShowStorageGoodsSummaryWith(int warehouseIdx, int categoryIdx, const QDate& begin, const QDate& end);
 TStorageGroupQueryForm* ShowStorageGoodsDetailWith(int warehouseIdx, int goodsIdx, const QString& goodsText, const QDate& begin, const QDate& end);
 
-// The goods text of a row: name, then "【spec】" when there is one.
+// The goods text of a row: name, then "【" + 规格 + "】" when there is one.
 QString GoodsDisplayText(const QString& name, const QString& spec);
 
 // ---- Stock summary and stock by warehouse (one class: the second adds the warehouse choice)
