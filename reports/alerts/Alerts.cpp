@@ -131,6 +131,7 @@ const ReportSpec& kucunSpec() {
         k.caption = QStringLiteral("库存报警清单");
         k.command = QStringLiteral("QQURYGetKucunBaojin");
         k.rightsObject = 233;
+        k.exportChecked = false;   // the stock alert list exports without a rights check
         k.rightsTable = true;
         k.secondInt = ReportSpec::UserIdx;
         k.columns = {{QStringLiteral("STMName"), QStringLiteral("仓库"), 90},       {QStringLiteral("GoodCode"), QStringLiteral("货品编码"), 90},
@@ -251,13 +252,6 @@ QTableWidget* stringGrid(QWidget* parent, const QString& col0, const QString& co
 
 TAlertForm::TAlertForm(const ReportSpec& spec, int list) : TReportForm(spec), List(list) {
     hideDateRow(topRow);
-    if (list == 0) {
-        // The stock alert list exports without a rights check, under its own sheet name.
-        BtnExcel->disconnect(this);
-        connect(BtnExcel, &QPushButton::clicked, this, [this] {
-            if (cdsMain.active() && !cdsMain.isEmpty()) xls::SaveGridToExcel(*dgMain);
-        });
-    }
 }
 
 bool TAlertForm::RunQuery() {

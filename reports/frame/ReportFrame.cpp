@@ -198,9 +198,13 @@ namespace {
 // The refusal of a right: the rights table's own message, or the report's text under its caption.
 bool allowed(const TReportForm& f, const ReportSpec& spec, int bit, const QString& refusal) {
     if (spec.rightsObject <= 0) return true;
+    if ((bit == kRightExport && !spec.exportChecked) || (bit == kRightPrint && !spec.printChecked)) return true;
     if (spec.rightsTable) return IsSuperUser() || CheckRight(GetRightsMask(spec.rightsObject), bit);
     if (f.HasReportRight(bit)) return true;
-    TAppClient::ShowMsgBox(refusal, spec.refusalCaption.isEmpty() ? spec.caption : spec.refusalCaption, 1);
+    const QString caption = bit != kRightLook && !spec.actionCaption.isEmpty() ? spec.actionCaption
+                            : spec.refusalCaption.isEmpty()                     ? spec.caption
+                                                                                : spec.refusalCaption;
+    TAppClient::ShowMsgBox(refusal, caption, 1);
     return false;
 }
 

@@ -78,6 +78,7 @@ struct ReportSpec {
     QString className;            // the dispatcher key and drill-down name
     QString caption;
     QString refusalCaption;       // the caption of the rights refusals; empty: the caption
+    QString actionCaption;        // the caption of the export and print refusals; empty: refusalCaption
     QString command;              // "QQURYGet..." / "QSELEGet..."
     int rightsObject = 0;         // 0: opens and acts without a check
     bool rightsTable = false;     // check with the loaded rights table (CheckRight) instead of the server
@@ -93,6 +94,7 @@ struct ReportSpec {
     ConditionColumns conditionColumns;
     bool columnVisibility = false;        // stored column visibility (grid layout rows of type -1)
     bool canExport = true, canPrint = true;
+    bool exportChecked = true, printChecked = true;   // false: export / print need no right
     QString sheetName;                    // export sheet; empty: the caption
     std::vector<PrintField> print;
     int printGroup = 0;                   // 0: the rights object
@@ -143,8 +145,8 @@ public:
     void Refilter();               // filtering off, empty expression, on
     void SetFilterExpression(const QString& expression);   // an expression filter that stays set
     void SortByTitle(const QString& field);
-    void ExportRows();             // "导出"
-    void PrintRows();              // "打印"
+    virtual void ExportRows();     // "导出"
+    virtual void PrintRows();      // "打印"
     void DrillDown();              // double click
     void SetDates(const QDateTime& begin, const QDateTime& end);
     // The total of a sum field over the visible rows, as the footer shows it.

@@ -361,7 +361,6 @@ TShouldLedgerForm::TShouldLedgerForm(const ReportSpec& s, int kind) : TReportFor
     btnDzmx = new QPushButton(QStringLiteral("对账明细"), body);
     bottomRow->insertWidget(bottomRow->indexOf(BtnExcel), btnDzmx);
     connect(btnDzmx, &QPushButton::clicked, this, [this] { OpenReconciliation(); });
-    rebind(BtnExcel, this, [this] { ExportLedger(); });
 }
 
 QString TShouldLedgerForm::HintText() { return QStringLiteral("输入摘要内容过滤"); }

@@ -73,6 +73,7 @@ public:
     bool RunQuery() override;           // without a summary filter
     bool RunFilter();                   // with the edit's text
     void ExportLedger();
+    void ExportRows() override { ExportLedger(); }
     void OpenReconciliation();
 
 protected:

@@ -203,10 +203,10 @@ void printWithSetup(TReportForm& f, int group) {
 
 TFRM_PutInSub::TFRM_PutInSub(const ReportSpec& spec) : TReportForm(spec) {
     connect(filterEdits.front(), &QLineEdit::returnPressed, this, &TFRM_PutInSub::ItemEditEnter);
-    BtnPrint->disconnect();
-    connect(BtnPrint, &QPushButton::clicked, this, [this] {
-        if (cdsMain.active() && !cdsMain.isEmpty()) PrintRows();
-    });
+}
+
+void TFRM_PutInSub::PrintRows() {
+    if (cdsMain.active() && !cdsMain.isEmpty()) TReportForm::PrintRows();
 }
 
 void TFRM_PutInSub::ItemEditEnter() {
@@ -227,10 +227,10 @@ void TFRM_PutInSub::ItemEditEnter() {
 TFRM_MoneyAccMtb::TFRM_MoneyAccMtb(const ReportSpec& spec) : TReportForm(spec) {
     for (int i = 0; i < topRow->count(); ++i)
         if (QWidget* w = topRow->itemAt(i)->widget(); w && w != btnQuery) w->setVisible(false);
-    BtnPrint->disconnect();
-    connect(BtnPrint, &QPushButton::clicked, this, [this] { PrintAll(); });
 }
 
+// Printed without a print right, always with print setup.
+void TFRM_MoneyAccMtb::PrintRows() { PrintAll(); }
 void TFRM_MoneyAccMtb::PrintAll() { printWithSetup(*this, 181); }
 
 // ---- Account ledger
@@ -241,14 +241,6 @@ TFRM_MoneyAccSub::TFRM_MoneyAccSub(const ReportSpec& spec) : TReportForm(spec) {
     lblAccount = new QLabel(body);
     lblAccount->setMinimumWidth(140);
     topRow->insertWidget(at + 1, lblAccount);
-    BtnPrint->disconnect();
-    connect(BtnPrint, &QPushButton::clicked, this, [this] {
-        if (!HasReportRight(kRightPrint)) {
-            TAppClient::ShowMsgBox(QStringLiteral("您没有打印该单据的权限！"), QStringLiteral("现金银行明细"), 1);
-            return;
-        }
-        PrintAll();
-    });
     cdsMain.addCalcField(FieldDef{QStringLiteral("remark"), FieldType::WideString, 50, false});
     cdsMain.onCalcFields = [this](ClientDataSet& ds) {
         const int type = BillTypeOfNumber(ds.value(QStringLiteral("BILLNUMBER")).toString());
@@ -291,6 +283,15 @@ void TFRM_MoneyAccSub::LoadBillSummaries() {
 }
 
 void TFRM_MoneyAccSub::PrintAll() { printWithSetup(*this, 182); }
+
+// The print right is asked; print setup is always allowed.
+void TFRM_MoneyAccSub::PrintRows() {
+    if (!HasReportRight(kRightPrint)) {
+        TAppClient::ShowMsgBox(QStringLiteral("您没有打印该单据的权限！"), QStringLiteral("现金银行明细"), 1);
+        return;
+    }
+    PrintAll();
+}
 
 void TFRM_MoneyAccSub::AfterLoad() {
     lblAccount->setText(KeyName);

@@ -20,6 +20,8 @@ class TFRM_PutInSub : public TReportForm {
 public:
     explicit TFRM_PutInSub(const ReportSpec& spec);
     void ItemEditEnter();
+    // An empty list prints nothing before any right is asked.
+    void PrintRows() override;
 };
 
 // The account summary: its pickers are hidden (every query covers the seven days up to today) and its
@@ -29,6 +31,7 @@ class TFRM_MoneyAccMtb : public TReportForm {
 public:
     explicit TFRM_MoneyAccMtb(const ReportSpec& spec);
     void PrintAll();
+    void PrintRows() override;
 };
 
 // The ledger of one account: the account's name in its label, and the summary text of the money bill
@@ -42,6 +45,7 @@ public:
     static int BillTypeOfNumber(const QString& number);
     void LoadBillSummaries();
     void PrintAll();
+    void PrintRows() override;
 
     QLabel* lblAccount = nullptr;
     QHash<QPair<int, int>, QString> BillSummaries;   // (bill type, header IDX) -> REMARK

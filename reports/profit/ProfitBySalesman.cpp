@@ -20,6 +20,7 @@ const ReportSpec& salesmanSummarySpec() {
         r.className = QStringLiteral("TFRM_ProfitByEmployMtb");
         r.caption = QStringLiteral("毛利汇总_按业务员");
         r.refusalCaption = QStringLiteral("销售毛利汇总按业务员");
+        r.actionCaption = QStringLiteral("销售毛利汇总_按业务员");
         r.command = QStringLiteral("QQURYGetProfitByEmplyMtb");
         r.rightsObject = 183;
         r.kind = ReportSpec::Summary;
@@ -71,6 +72,7 @@ const ReportSpec& salesmanLinesSpec() {
         r.className = QStringLiteral("TFRM_ProfitByEmplySub");
         r.caption = QStringLiteral("毛利明细_按业务员");
         r.refusalCaption = QStringLiteral("销售毛利明细按业务员");
+        r.actionCaption = QStringLiteral("销售毛利明细_按业务员");
         r.command = QStringLiteral("QQURYGetProfitByEmplySub");
         r.rightsObject = 184;
         r.kind = ReportSpec::Detail;
@@ -104,22 +106,6 @@ const ReportSpec& salesmanLinesSpec() {
     return s;
 }
 
-// Export and print refuse under another caption than the opening does.
-void refuseActionsUnder(TReportForm* f, const QString& caption) {
-    const auto guard = [f, caption](QPushButton* button, int bit, const QString& text, void (TReportForm::*act)()) {
-        QObject::disconnect(button, nullptr, f, nullptr);
-        QObject::connect(button, &QPushButton::clicked, f, [f, caption, bit, text, act] {
-            if (!f->HasReportRight(bit)) {
-                TAppClient::ShowMsgBox(text, caption, 1);
-                return;
-            }
-            (f->*act)();
-        });
-    };
-    guard(f->BtnExcel, kRightExport, QStringLiteral("您没有导出该单据的权限！"), &TReportForm::ExportRows);
-    guard(f->BtnPrint, kRightPrint, QStringLiteral("您没有打印该单据的权限！"), &TReportForm::PrintRows);
-}
-
 }  // namespace
 
 bool TFRM_ProfitByEmplySub::RowPasses(const ClientDataSet& ds, int row) const {
@@ -130,7 +116,6 @@ bool TFRM_ProfitByEmplySub::RowPasses(const ClientDataSet& ds, int row) const {
 void registerProfitBySalesman() {
     RegisterReport(salesmanSummarySpec(), [](const ReportSpec& s) {
         auto* f = new TReportForm(s);
-        refuseActionsUnder(f, QStringLiteral("销售毛利汇总_按业务员"));
         OnEmptyDoubleClick(f, [f] { ShowReportModal(f->spec().detailClass, 0, f->BeginText(), f->EndText(), QString()); });
         return f;
     });
@@ -146,9 +131,7 @@ void registerProfitBySalesman() {
         return f;
     });
     RegisterReport(salesmanLinesSpec(), [](const ReportSpec& s) {
-        auto* f = new TFRM_ProfitByEmplySub(s);
-        refuseActionsUnder(f, QStringLiteral("销售毛利明细_按业务员"));
-        return f;
+        return new TFRM_ProfitByEmplySub(s);
     });
 }
 

@@ -56,6 +56,7 @@ std::deque<ReportSpec>& specs() {
 ReportSpec chainSpec(const MoneyChain& c, TMoneyChainForm::Level level) {
     const QString word = L(c.word), money = L(c.money);
     ReportSpec s;
+    s.exportChecked = level != TMoneyChainForm::Detail || c.detailExportChecked;
     s.dates = ReportSpec::Today;
     s.beginLabel = QStringLiteral("开始日期  ");
     s.endLabel = QStringLiteral("结束日期  ");
@@ -146,14 +147,6 @@ Variant current(const TReportForm& f, const char* field) {
 
 bool hasRows(const TReportForm& f) { return f.cdsMain.active() && !f.cdsMain.isEmpty(); }
 
-// Replaces the export button's action: export without a rights check.
-void exportUnchecked(TReportForm* f) {
-    QObject::disconnect(f->BtnExcel, &QPushButton::clicked, f, nullptr);
-    QObject::connect(f->BtnExcel, &QPushButton::clicked, f, [f] {
-        if (hasRows(*f)) xls::SaveGridToExcel(*f->dgMain);
-    });
-}
-
 // A view check under a caption of the opener's own (the window's caption differs).
 bool mayView(int rightsObject, const QString& caption) {
     if (!AppClient || AppClient->HasRight(AppClient->UserIdx, rightsObject, 1)) return true;
@@ -171,7 +164,6 @@ TMoneyChainForm::TMoneyChainForm(const ReportSpec& spec, const MoneyChain& c, Le
         bottomRow->insertWidget(bottomRow->count() - 3, RzButton1);
         connect(RzButton1, &QPushButton::clicked, this, [this] { OpenBills(); });
     }
-    if (level == Detail && !chain.detailExportChecked) exportUnchecked(this);
 }
 
 void TMoneyChainForm::QueryArguments(int& second, Variant& first, Variant& second2) {
@@ -210,24 +202,6 @@ TReportForm* ShowFuKuanBill(int operatorIdx, int accountIdx, const QString& begi
 
 // ---------------------------------------------------------------- rankings
 
-TSaleRankingForm::TSaleRankingForm(const ReportSpec& spec, const QString& caption) : TReportForm(spec), refusalCaption(caption) {
-    for (QPushButton* b : {BtnExcel, BtnPrint}) disconnect(b, &QPushButton::clicked, this, nullptr);
-    connect(BtnExcel, &QPushButton::clicked, this, [this] {
-        if (!HasReportRight(kRightExport)) {
-            TAppClient::ShowMsgBox(QStringLiteral("您没有导出该单据的权限！"), refusalCaption, 1);
-            return;
-        }
-        ExportRows();
-    });
-    connect(BtnPrint, &QPushButton::clicked, this, [this] {
-        if (!HasReportRight(kRightPrint)) {
-            TAppClient::ShowMsgBox(QStringLiteral("您没有打印该单据的权限！"), refusalCaption, 1);
-            return;
-        }
-        PrintRows();
-    });
-}
-
 namespace {
 
 struct Ranking {
@@ -249,6 +223,7 @@ ReportSpec rankingSpec(const Ranking& r) {
     s.caption = L(r.caption);
     s.command = L(r.command);
     s.rightsObject = r.rightsObject;
+    s.actionCaption = L(r.actionCaption);
     s.kind = ReportSpec::Summary;
     s.dates = ReportSpec::LastWeek;
     s.secondInt = ReportSpec::Zero;
@@ -303,6 +278,7 @@ ReportSpec analysisSpec() {
     ReportSpec s;
     s.className = QStringLiteral("TFRM_GOODSALECOMPOS");
     s.caption = QStringLiteral("单品销售分析");
+    s.exportChecked = false;
     s.command = QStringLiteral("QSELEGetGoodsSingleAnalyse");
     s.rightsObject = 49;
     s.kind = ReportSpec::Summary;
@@ -329,7 +305,6 @@ TGoodSaleComposForm::TGoodSaleComposForm(const ReportSpec& spec) : TReportForm(s
     topRow->insertWidget(0, edtGoodName, 1);
     topRow->insertWidget(0, new QLabel(QStringLiteral("货品名称："), body));
     connect(btnChoose, &QPushButton::clicked, this, [this] { ChooseGoods(); });
-    exportUnchecked(this);
     dgMain->setCellColorFunction([](const QModelIndex&, const QString& field, QColor& background, QColor&) {
         if (field == QStringLiteral("全年合计")) {
             background = QColor(172, 255, 172);
@@ -380,7 +355,7 @@ void registerReceipts() {
         }
     for (const Ranking* r : {&kCustomers, &kSalesmen}) {
         s.push_back(rankingSpec(*r));
-        RegisterReport(s.back(), [r](const ReportSpec& spec) { return new TSaleRankingForm(spec, L(r->actionCaption)); });
+        RegisterReport(s.back());
     }
     s.push_back(analysisSpec());
     RegisterReport(s.back(), [](const ReportSpec& spec) { return new TGoodSaleComposForm(spec); });

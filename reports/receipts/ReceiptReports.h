@@ -34,14 +34,6 @@ public:
     void OpenBills();
 };
 
-// The rankings: refusals of export and print under the ranking's own caption.
-class TSaleRankingForm : public TReportForm {
-    Q_OBJECT
-public:
-    TSaleRankingForm(const ReportSpec& spec, const QString& refusalCaption);
-    const QString refusalCaption;
-};
-
 // The analysis of one goods: the goods is chosen with the goods picker; the query always runs over
 // today and tomorrow, the server answers the months.
 class TGoodSaleComposForm : public TReportForm {
