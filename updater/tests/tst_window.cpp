@@ -125,7 +125,7 @@ private slots:
         QVERIFY(place(QStringLiteral("/bin/cat"), folder.filePath(QStringLiteral("belquarin"))));
         QVERIFY(place(QStringLiteral("/bin/cat"), other.filePath(QStringLiteral("Belquarin"))));
         QProcess refusing, closing, elsewhere;
-        refusing.start(folder.filePath(QStringLiteral("Belquarin")), {QStringLiteral("-c"), QStringLiteral("trap '' TERM; read x")});
+        refusing.start(folder.filePath(QStringLiteral("Belquarin")), {QStringLiteral("-c"), QStringLiteral("trap '' TERM; echo ready; read x")});
         closing.start(folder.filePath(QStringLiteral("belquarin")), {});
         elsewhere.start(other.filePath(QStringLiteral("Belquarin")), {});
         const auto stopAll = qScopeGuard([&] {
@@ -135,6 +135,8 @@ private slots:
             }
         });
         for (QProcess* p : {&refusing, &closing, &elsewhere}) QVERIFY(p->waitForStarted());
+        // The shell ignores TERM only once its trap is set: wait for it to say so.
+        QVERIFY(refusing.waitForReadyRead(10000));
         QTRY_COMPARE(FindPrograms(folder.path(), QStringLiteral("Belquarin")).size(), 2);
 
         TForm2::clientCloseGraceMs = 3000;
