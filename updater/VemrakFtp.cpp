@@ -418,8 +418,16 @@ void TVemrakFtpClient::HandleReply(int code, const QString& text) {
     case 220: SendCommand(QStringLiteral("USER"), FUser); return;
     case 331: SendCommand(QStringLiteral("PASS"), FPassword); return;
     case 230: SendCommand(QStringLiteral("CWD"), FDirectory); return;
+    case 226:
     case 250:
-        if (lastCommand_ == QLatin1String("CWD")) SendCommand(QStringLiteral("TYPE"), QStringLiteral("i"));
+        if (lastCommand_ == QLatin1String("CWD")) {
+            SendCommand(QStringLiteral("TYPE"), QStringLiteral("i"));
+        } else if (lastCommand_ == QLatin1String("STOR") && FOwner->FUploading) {
+            // The server has the whole file only once it says so; the upload ends here, not when the
+            // last byte left this side.
+            storeConfirmed_ = true;
+            if (threadEnded_) FOwner->Finish();
+        }
         return;
     case 200:
         if (lastCommand_ == QLatin1String("TYPE")) SendCommand(QStringLiteral("PASV"), QString());
@@ -445,7 +453,9 @@ void TVemrakFtpClient::HandleReply(int code, const QString& text) {
     }
     if (code >= 300) {
         // A reply about a data transfer that this side ended itself (a segment needs no more bytes).
-        if ((lastCommand_ == QLatin1String("RETR") || lastCommand_ == QLatin1String("STOR")) && (segmentComplete() || FOwner->FStopped))
+        // An upload's bytes count only once stored, so a refusal after the last byte is a failure.
+        if ((lastCommand_ == QLatin1String("RETR") || lastCommand_ == QLatin1String("STOR")) &&
+            ((segmentComplete() && !FOwner->FUploading) || FOwner->FStopped))
             return;
         // An error, or a request this client cannot answer (an account, say): the transfer ends.
         FOwner->Fail(QStringLiteral("FTP服务器拒绝了 %1 命令：%2").arg(lastCommand_.isEmpty() ? QStringLiteral("连接") : lastCommand_, text.trimmed()));
@@ -514,7 +524,7 @@ void TVemrakFtpClient::SocketError() {
     default: kind = TVemrakFtp::ekGeneral; break;
     }
     // The server may close a control connection whose segment is already complete.
-    if (kind == TVemrakFtp::ekDisconnect && segmentComplete()) return;
+    if (kind == TVemrakFtp::ekDisconnect && segmentComplete() && (!FOwner->FUploading || storeConfirmed_)) return;
     FOwner->ControlError(this, kind, FSocket->errorString());
 }
 
@@ -672,6 +682,12 @@ void TVemrakFtp::threadEnded() {
             if (c && c->FThread) c->FThread->requestStop();
     if (liveThreads_ > 0) return;
     SyncProgress();
+    // A sent upload waits for the server's word that it stored the file (or for its refusal).
+    if (FUploading && !FStopped && FStatus.load() == tsCompleted && !FConnections.isEmpty() && FConnections[0] &&
+        FConnections[0]->segmentComplete() && !FConnections[0]->storeConfirmed_) {
+        FConnections[0]->awaitReply();
+        return;
+    }
     if (FUploading || FStopped || FFinishedCount >= FConnections.size()) Finish();
 }
 

@@ -147,6 +147,7 @@ private:
     QByteArray pending_;
     QString lastCommand_;
     bool threadEnded_ = false;
+    bool storeConfirmed_ = false;   // the server answered the upload's STOR with its final 226/250
     friend class TVemrakFtp;
 };
 

@@ -2,6 +2,7 @@
 #   --root DIR --user U --password P   the one account and its folder
 #   --rate BYTES      limit what the server sends per second
 #   --silent          accept data connections but never send a byte
+#   --refuse-store    take an upload's bytes, then answer it with 552 (storage exceeded)
 #   --log FILE        append each command received (the password masked)
 import argparse
 import logging
@@ -17,6 +18,7 @@ p.add_argument("--user", required=True)
 p.add_argument("--password", required=True)
 p.add_argument("--rate", type=int, default=0)
 p.add_argument("--silent", action="store_true")
+p.add_argument("--refuse-store", action="store_true")
 p.add_argument("--log")
 a = p.parse_args()
 
@@ -40,6 +42,15 @@ if a.silent:
         def push_with_producer(self, producer):
             pass
     Handler.dtp_handler = Silent
+elif a.refuse_store:
+    class Refusing(DTPHandler):
+        def handle_close(self):
+            if not self._closed and self.receive:
+                self._resp = ("552 Requested file action aborted: storage exceeded.", logging.debug)
+                self.close()
+            else:
+                super().handle_close()
+    Handler.dtp_handler = Refusing
 elif a.rate > 0:
     class Throttled(ThrottledDTPHandler):
         write_limit = a.rate

@@ -343,7 +343,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(r.done, 20000);
         QVERIFY2(r.status == tsCompleted, qPrintable(ftp.LastError()));
         QCOMPARE(r.bytes, qint64(data.size()));
-        QTRY_COMPARE_WITH_TIMEOUT(readFile(peer_.root.filePath(QStringLiteral("up.bin"))), data, 10000);
+        // Complete means stored: the file is whole as soon as the upload says so.
+        QCOMPARE(readFile(peer_.root.filePath(QStringLiteral("up.bin"))), data);
+    }
+
+    // A server that takes every byte and then refuses to store them fails the upload.
+    void uploadRefusedAfterData() {
+        FtpPeer refusing;
+        QVERIFY(refusing.start({QStringLiteral("--refuse-store")}));
+        TVemrakFtp ftp;
+        Run r;
+        watch(ftp, r);
+        const QString local = target(QStringLiteral("refused.bin"));
+        writeFile(local, randomBytes(200000, 4));
+        ftp.Upload(local, refusing.url(QString()));
+        QTRY_VERIFY_WITH_TIMEOUT(r.done, 20000);
+        QCOMPARE(r.status, tsFailed);
+        QVERIFY2(ftp.LastError().contains(QStringLiteral("552")), qPrintable(ftp.LastError()));
     }
 
     void pauseAndResume() {
