@@ -163,6 +163,9 @@ sqlite3* Store::open(const QString& dbName, bool create) const {
         exec(db, "PRAGMA journal_mode=WAL");
         exec(db, "PRAGMA synchronous=NORMAL");
         exec(db, "PRAGMA foreign_keys=ON");
+        // Reports walk large ledgers: read pages through the shared file mapping instead of a
+        // system call and a copy per page.
+        exec(db, "PRAGMA mmap_size=1073741824");
     } catch (...) {
         sqlite3_close(db);
         throw;
