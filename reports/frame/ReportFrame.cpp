@@ -17,6 +17,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -144,13 +146,22 @@ TReportForm::TReportForm(const ReportSpec& spec, QWidget* parent) : TFRM_XXX(par
     BtnPrint = new QPushButton(QStringLiteral("打印"), body);
     BtnExcel = new QPushButton(QStringLiteral("导出"), body);
     ButExit = new QPushButton(QStringLiteral("退出"), body);
-    BtnPrint->setVisible(spec.canPrint);
+    BtnPrint->setVisible(spec.canPrint && spec.printButton);
     BtnExcel->setVisible(spec.canExport);
     for (QPushButton* b : {BtnPrint, BtnExcel, ButExit}) bottomRow->addWidget(b);
     connect(BtnPrint, &QPushButton::clicked, this, [this] { PrintRows(); });
     connect(BtnExcel, &QPushButton::clicked, this, [this] { ExportRows(); });
     connect(ButExit, &QPushButton::clicked, this, [this] { Close(); });
     root->addLayout(bottomRow);
+    if (!spec.menuQueryItem.isEmpty()) {
+        mainMenu = new QMenuBar(this);
+        mainMenu->setObjectName(QStringLiteral("MainMenu1"));
+        QMenu* basic = mainMenu->addMenu(QStringLiteral("基本操作"));
+        basic->addAction(spec.menuQueryItem, this, [this] { RunQuery(); });
+        if (spec.canPrint) basic->addAction(QStringLiteral("打印"), this, [this] { PrintRows(); });
+        basic->addAction(QStringLiteral("退出"), this, [this] { Close(); });
+        if (auto* l = qobject_cast<QBoxLayout*>(layout())) l->setMenuBar(mainMenu);
+    }
 
     // Filtering stays on: the row test passes every row while no text or condition is kept.
     cdsMain.onFilterRecord = [this](const ClientDataSet& ds, int row) { return RowPasses(ds, row); };

@@ -26,6 +26,7 @@ class QDateTimeEdit;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QMenuBar;
 class QPushButton;
 
 namespace belq {
@@ -94,6 +95,9 @@ struct ReportSpec {
     ConditionColumns conditionColumns;
     bool columnVisibility = false;        // stored column visibility (grid layout rows of type -1)
     bool canExport = true, canPrint = true;
+    bool printButton = true;              // false: printing only from the main menu
+    // Non-empty: a main menu "基本操作" holding this query item, "打印" and "退出".
+    QString menuQueryItem;
     bool exportChecked = true, printChecked = true;   // false: export / print need no right
     QString sheetName;                    // export sheet; empty: the caption
     std::vector<PrintField> print;
@@ -134,6 +138,7 @@ public:
     DataSetModel* dsMain = nullptr;
     std::vector<QLineEdit*> sumEdits;     // one per sum field (DBSumMoney first)
     QPushButton *BtnPrint = nullptr, *BtnExcel = nullptr, *ButExit = nullptr;
+    QMenuBar* mainMenu = nullptr;         // the "基本操作" menu of the windows that have one
     // Rows members add their own controls to: the date row, the filter row (created on demand), the
     // bottom row (left of the total).
     QHBoxLayout *topRow = nullptr, *filterRow = nullptr, *bottomRow = nullptr;

@@ -231,6 +231,8 @@ ReportSpec rankingSpec(const Ranking& r) {
     s.endLabel = QStringLiteral("结束时间");
     s.width = r.width;
     s.height = r.height;
+    s.menuQueryItem = r.customers ? QStringLiteral("查询") : QStringLiteral("查找");
+    s.printButton = r.customers;   // the salesman ranking prints from its menu only
     struct Col {
         const char* field;
         const char* title;

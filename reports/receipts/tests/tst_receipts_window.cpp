@@ -15,6 +15,8 @@
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QTimer>
 
@@ -161,6 +163,19 @@ private slots:
         QCOMPARE(rowsOf(*f, {QStringLiteral("DWQUANCHENG")}), (QStringList{QStringLiteral("窗客甲"), QStringLiteral("窗客乙")}));
         f->SortByTitle(QStringLiteral("MAOLI"));
         QCOMPARE(rowsOf(*f, {QStringLiteral("DWQUANCHENG")}), (QStringList{QStringLiteral("窗客乙"), QStringLiteral("窗客甲")}));
+
+        // The salesman ranking queries and prints from its "基本操作" menu; it has no print button.
+        std::unique_ptr<TReportForm> s(dynamic_cast<TReportForm*>(mainwin::CreateFormByClass(QStringLiteral("TFRM_OperatorSaleConpo"))));
+        QVERIFY(s && s->mainMenu);
+        QCOMPARE(f->mainMenu->actions().value(0)->menu()->actions().value(0)->text(), QStringLiteral("查询"));
+        QMenu* basic = s->mainMenu->actions().value(0)->menu();
+        QCOMPARE(s->mainMenu->actions().value(0)->text(), QStringLiteral("基本操作"));
+        QStringList items;
+        for (QAction* act : basic->actions()) items << act->text();
+        QCOMPARE(items, (QStringList{QStringLiteral("查找"), QStringLiteral("打印"), QStringLiteral("退出")}));
+        QVERIFY(!s->BtnPrint->isVisibleTo(s.get()) && f->BtnPrint->isVisibleTo(f.get()));
+        basic->actions().value(0)->trigger();
+        QVERIFY(s->cdsMain.active() && !s->cdsMain.isEmpty());
 
         std::unique_ptr<TReportForm> a(dynamic_cast<TReportForm*>(mainwin::CreateFormByClass(QStringLiteral("TFRM_GOODSALECOMPOS"))));
         QVERIFY(a);
