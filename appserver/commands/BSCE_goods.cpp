@@ -350,6 +350,19 @@ bool getGoodsLookup(CommandContext& c) {
     return true;
 }
 
+// QDataByInt(account set, 0, var packet, "QBSCEGetGoods", var flag): code, name and size of the goods
+// the session's user may use, by code.
+bool getGoodsList(CommandContext& c) {
+    sqlite3* db = c.accountDb();
+    const bool granted = goodsGrantedOnly(db, c.who);
+    Stmt st(db, QStringLiteral("SELECT G.IDX AS IDX, G.GOODCODE AS GOODCODE, G.GOODNAME AS GOODNAME, G.GOODSPEC AS GOODSPEC FROM BEIM_GOODS G%1 "
+                               "ORDER BY G.GOODCODE")
+                    .arg(granted ? QStringLiteral(" WHERE G.IDX IN (SELECT GOODSIDX FROM STM_USRGOODS WHERE USERIDX = ?1)") : QString()));
+    if (granted) st.bind(1, int64_t(c.who.userIdx));
+    c.args[2] = Variant(stepToPacket(st.get()));
+    return true;
+}
+
 bool getGoodsByGodID(CommandContext& c) {
     Stmt st(c.accountDb(), QStringLiteral("SELECT * FROM BEIM_GOODS WHERE IDX = ?1"));
     st.bind(1, int64_t(c.args[1].toInt()));
@@ -385,6 +398,7 @@ constexpr CommandDef kCommands[] = {
     {"QBSCEGetGoodsByGodID", "QDataByInt", Access::Read, 0, 0, &getGoodsByGodID},
     {"QBSCEGetBscGoodLookUp", "QDataByInt", Access::Read, 0, 0, &getGoodsLookup},
     {"QBSCEGetGoodsByUsrId", "QDataByInt", Access::Read, 0, 0, &getGoodsLookup},
+    {"QBSCEGetGoods", "QDataByInt", Access::Read, 0, 0, &getGoodsList},
     {"QBSCEGetCostCompute", "QDataByInt", Access::Write, 0, 0, &getCostCompute},
 };
 

@@ -307,6 +307,12 @@ TGoodSaleComposForm::TGoodSaleComposForm(const ReportSpec& spec) : TReportForm(s
     topRow->insertWidget(0, edtGoodName, 1);
     topRow->insertWidget(0, new QLabel(QStringLiteral("货品名称："), body));
     connect(btnChoose, &QPushButton::clicked, this, [this] { ChooseGoods(); });
+    if (AppClientIntf) {
+        Variant data;
+        bool ok = false;
+        OleCheck(AppClientIntf->QDataByInt(AppClient->AccountIdx, 0, data, QStringLiteral("QBSCEGetGoods"), ok));
+        if (ok && data.packet()) CdsGoods.setData(data);
+    }
     dgMain->setCellColorFunction([](const QModelIndex&, const QString& field, QColor& background, QColor&) {
         if (field == QStringLiteral("全年合计")) {
             background = QColor(172, 255, 172);
@@ -325,12 +331,14 @@ void TGoodSaleComposForm::QueryArguments(int& second, Variant& first, Variant& s
 
 bool TGoodSaleComposForm::AnalyseGoods(int goodsIdx) {
     GoodsIdx = goodsIdx;
-    Variant data;
-    bool ok = false;
-    if (AppClientIntf) OleCheck(AppClientIntf->QDataByInt(AppClient->AccountIdx, goodsIdx, data, QStringLiteral("QBSCEGetGoodsByGodID"), ok));
-    if (const DataPacket* p = ok ? data.packet() : nullptr) {
-        const int f = p->fieldIndex(QStringLiteral("GOODNAME"));
-        if (f >= 0 && !p->rows.empty()) edtGoodName->setText(p->rows.front()[size_t(f)].toString());
+    // The name comes from the goods list; a goods not in it leaves the field as it was.
+    if (CdsGoods.active()) {
+        const int idxField = CdsGoods.fieldIndex(QStringLiteral("IDX")), nameField = CdsGoods.fieldIndex(QStringLiteral("GOODNAME"));
+        for (int r = 0; idxField >= 0 && nameField >= 0 && r < CdsGoods.recordCount(); ++r)
+            if (CdsGoods.valueAt(r, idxField).toInt() == goodsIdx) {
+                edtGoodName->setText(CdsGoods.valueAt(r, nameField).toString());
+                break;
+            }
     }
     const QDate today = QDate::currentDate();
     SetDates(dayStart(today), dayStart(today.addDays(1)));

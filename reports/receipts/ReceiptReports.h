@@ -44,6 +44,7 @@ public:
     QPushButton* btnChoose = nullptr;     // "选择要分析的货品"
     QLineEdit* edtGoodName = nullptr;     // beside "货品名称："
     int GoodsIdx = 0;                     // the chosen goods (0: none yet)
+    ClientDataSet CdsGoods;               // the goods list, loaded at opening
 
     void QueryArguments(int& second, Variant& first, Variant& second2) override;
     // Keeps the goods, shows its name and queries its analysis.

@@ -182,6 +182,9 @@ private slots:
         auto* analysis = static_cast<reports::TGoodSaleComposForm*>(a.get());
         QVERIFY(analysis->AnalyseGoods(9101));
         QCOMPARE(analysis->edtGoodName->text(), QStringLiteral("窗货"));
+        QVERIFY(analysis->AnalyseGoods(987654));   // not in the goods list: the name stays
+        QCOMPARE(analysis->edtGoodName->text(), QStringLiteral("窗货"));
+        QVERIFY(analysis->AnalyseGoods(9101));
         QCOMPARE(analysis->dtpEnd->date(), QDate::currentDate().addDays(1));
         QCOMPARE(rowsOf(*a, {QStringLiteral("分析项目"), QStringLiteral("全年合计")}).mid(0, 4),
                  (QStringList{QStringLiteral("销售数量|7"), QStringLiteral("退货数量|0"), QStringLiteral("净销售数量|7"), QStringLiteral("销售金额|70")}));
