@@ -11,8 +11,11 @@
 #include "XlsxRead.h"
 #include "XlsxWriter.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QProgressBar>
 #include <QPushButton>
@@ -632,6 +635,29 @@ private slots:
         QCOMPARE(b.rows, 1048576);
         QCOMPARE(b.value(1, 0), QStringLiteral("1"));
         QCOMPARE(b.last.value, QStringLiteral("1048575"));
+    }
+
+    // The save dialog: a name typed without an extension takes the one of the filter chosen.
+    void saveDialogTakesTheFilterExtension() {
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        for (const bool second : {false, true}) {
+            QTimer driver;
+            driver.setInterval(1);
+            connect(&driver, &QTimer::timeout, this, [&] {
+                auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (!d) return;
+                driver.stop();
+                auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (!types || !name) return d->reject();
+                if (second) QTest::keyClick(types, Qt::Key_Down);   // as the user picks it
+                name->setText(dir_.filePath(QStringLiteral("typed")));
+                QMetaObject::invokeMethod(d, "accept");
+            });
+            driver.start();
+            const QString file = fileask::askSave(QStringLiteral(".xls|*.xls|.xlsx|*.xlsx"), QStringLiteral("xls"), QString());
+            QCOMPARE(QFileInfo(file).fileName(), second ? QStringLiteral("typed.xlsx") : QStringLiteral("typed.xls"));
+        }
     }
 
     void estimateFormat() {
