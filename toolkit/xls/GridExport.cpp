@@ -94,7 +94,7 @@ ExportResult exportDataSet(ClientDataSet& ds, const std::vector<ExportColumn>& c
             ++col;
         }
         ++row;
-        if (!advance(estimateText(clock.elapsed(), row, n))) return ExportResult::Cancelled;
+        if (step && !advance(estimateText(clock.elapsed(), row, n))) return ExportResult::Cancelled;
     }
     if (!w.commit()) return fail(w.errorText());
     pos = total - 1;

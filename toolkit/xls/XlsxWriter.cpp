@@ -265,13 +265,15 @@ bool XlsxWriter::commit() {
         discard();
         return false;
     }
+    // Deflated at the fastest level: the packing runs after the last row, with the progress bar full.
     auto addSource = [&](const char* name, zip_source_t* src) {
         if (!src) return false;
-        if (zip_file_add(zip, name, src, ZIP_FL_ENC_UTF_8) < 0) {
+        const zip_int64_t at = zip_file_add(zip, name, src, ZIP_FL_ENC_UTF_8);
+        if (at < 0) {
             zip_source_free(src);
             return false;
         }
-        return true;
+        return zip_set_file_compression(zip, zip_uint64_t(at), ZIP_CM_DEFLATE, 1) == 0;
     };
     bool ok = true;
     for (const auto& [name, bytes] : parts)

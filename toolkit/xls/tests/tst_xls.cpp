@@ -622,12 +622,14 @@ private slots:
     void xlsxRowCap() {
         ClientDataSet ds;
         ds.createDataSet({{QStringLiteral("N"), FieldType::Integer, 0}});
-        DataPacket p;
-        p.fields = ds.fields();
-        const int n = kMaxXlsxDataRows + 2;
-        p.rows.reserve(size_t(n));
-        for (int i = 0; i < n; ++i) p.rows.push_back(VariantList{int32_t(i + 1)});
-        QVERIFY(ds.loadPacket(p));
+        {
+            DataPacket p;
+            p.fields = ds.fields();
+            const int n = kMaxXlsxDataRows + 2;
+            p.rows.reserve(size_t(n));
+            for (int i = 0; i < n; ++i) p.rows.push_back(VariantList{int32_t(i + 1)});
+            QVERIFY(ds.loadPacket(std::move(p)));
+        }
         const QString path = dir_.filePath(QStringLiteral("cap.xlsx"));
         QCOMPARE(exportDataSet(ds, {{QStringLiteral("N"), QStringLiteral("N")}}, path, QString(), {}, nullptr), ExportResult::Done);
         const xlsxread::Book b = xlsxread::read(path, 2);
