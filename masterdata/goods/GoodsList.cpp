@@ -5,6 +5,7 @@
 #include "DataModule.h"
 #include "DataSetModel.h"
 #include "DragTreeWidget.h"
+#include "FileAsk.h"
 #include "FindGoods.h"
 #include "GoodsEditor.h"
 #include "GoodsFilter.h"
@@ -16,7 +17,6 @@
 #include "SortTree.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -312,7 +312,7 @@ void TFRM_BSC_GOODS::ExportGoods() {
 void TFRM_BSC_GOODS::ExportSorts() {
     ClientDataSet* cache = SortCache(skGoods);
     if (!cache || !cache->active() || cache->isEmpty()) return;
-    const QString file = QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral(".xls (*.xls)"));
+    const QString file = fileask::askSave(QStringLiteral(".xls|*.xls|.xlsx|*.xlsx"), QStringLiteral("xls"), QString(), this);
     if (file.isEmpty()) return;
     QString error;
     if (!xls::exportAndOpen(*cache, {{QStringLiteral("编码"), QStringLiteral("SortCode")}, {QStringLiteral("名称"), QStringLiteral("SortName")}}, file,

@@ -88,6 +88,7 @@ ReportSpec alertSpec(const char* className, const QString& caption, std::vector<
     s.sumLabels = {};
     s.billTypes = std::move(billTypes);
     s.billField = QStringLiteral("idx");
+    s.exportFilter = XlsOrXlsxFilter();
     return s;
 }
 
@@ -147,6 +148,7 @@ const ReportSpec& kucunSpec() {
                    {QStringLiteral("差量"), QStringLiteral("ZCNum"), P::Float}};
         k.printGroup = 208;
         k.sheetName = QStringLiteral("库存报警");
+        k.exportFilter = XlsOrXlsxFilter();
         k.sumFields = {};
         k.sumLabels = {};
         return k;

@@ -334,7 +334,11 @@ void TReportForm::SortByTitle(const QString& field) {
 void TReportForm::ExportRows() {
     if (!allowed(*this, spec_, kRightExport, QStringLiteral("您没有导出该单据的权限！"))) return;
     if (!cdsMain.active() || cdsMain.isEmpty()) return;
-    xls::SaveGridToExcel(*dgMain);
+    SaveRows();
+}
+
+void TReportForm::SaveRows() {
+    xls::SaveGridToExcel(*dgMain, spec_.exportFilter, spec_.sheetName.isEmpty() ? spec_.caption : spec_.sheetName);
 }
 
 Variant TReportForm::PrintHeader() {

@@ -68,6 +68,9 @@ struct ConditionColumns {
     bool rejectUntested = false;
 };
 
+// The export filter of the reports whose save dialog offers .xlsx beside .xls.
+inline QString XlsOrXlsxFilter() { return QStringLiteral(".xls|*.xls|.xlsx|*.xlsx"); }
+
 struct ReportSpec {
     enum Kind { Summary, Detail };
     // Default dates at opening: begin = today - 7 and end = today (00:00); today both; the first day of
@@ -100,6 +103,7 @@ struct ReportSpec {
     QString menuQueryItem;
     bool exportChecked = true, printChecked = true;   // false: export / print need no right
     QString sheetName;                    // export sheet; empty: the caption
+    QString exportFilter = QStringLiteral(".xls|*.xls");   // the export save dialog's filter
     std::vector<PrintField> print;
     int printGroup = 0;                   // 0: the rights object
     std::vector<QString> sumFields = {QStringLiteral("SUMMONEY")};   // footer totals, one edit each
@@ -151,6 +155,8 @@ public:
     void SetFilterExpression(const QString& expression);   // an expression filter that stays set
     void SortByTitle(const QString& field);
     virtual void ExportRows();     // "导出"
+    // The save dialog (the report's filter), then the export of the grid into the report's sheet.
+    void SaveRows();
     virtual void PrintRows();      // "打印"
     void DrillDown();              // double click
     void SetDates(const QDateTime& begin, const QDateTime& end);

@@ -85,6 +85,7 @@ ReportSpec receveStanSpec() {
                  C{QStringLiteral("LEFTOUGHTPAY"), QStringLiteral("剩余应付金额"), 90, false}};
     r.sortFields = {QStringLiteral("SHOUDRECEVE"), QStringLiteral("SHOUDPAY"), QStringLiteral("UNITCODE")};
     r.sheetName = QStringLiteral("应收应付信息");
+    r.exportFilter = XlsOrXlsxFilter();
     r.print = {{QStringLiteral("单位编号"), QStringLiteral("UNITCODE"), P::Text, 50},
                {QStringLiteral("单位名称"), QStringLiteral("UNITNAME"), P::Text, 200},
                {QStringLiteral("应收"), QStringLiteral("SHOUDRECEVE"), P::Float},
@@ -114,6 +115,7 @@ ReportSpec ledgerSpec(bool pay) {
                  C{QStringLiteral("ishongchong"), QString(), 60, false}};
     r.canPrint = false;
     r.sheetName = pay ? QStringLiteral("应付明细帐本") : QStringLiteral("应收明细帐本");
+    r.exportFilter = XlsOrXlsxFilter();
     r.sumFields = {};
     r.sumLabels = {};
     r.billTypes = {14, 10, 2, 16, 19, 20, 53, 54, 55, 56};
@@ -176,6 +178,7 @@ ReportSpec summarySpec(bool pay) {
     r.columns = {{QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 240}, {QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 120}, C{key, QString(), 60, false}};
     r.conditions = true;
     r.sheetName = r.caption;
+    r.exportFilter = XlsOrXlsxFilter();
     r.sumFields = {};
     r.sumLabels = {};
     r.detailClass = pay ? QStringLiteral("TFRM_SHOUDPAYSUB") : QStringLiteral("TFRM_SHOUDRECEVESUB");
@@ -205,6 +208,7 @@ ReportSpec summaryDetailSpec(bool pay) {
     r.conditionColumns.partner = QStringLiteral("UNITNAME");
     r.conditionColumns.billNumber = QStringLiteral("BILLNUMBER");
     r.sheetName = r.caption;
+    r.exportFilter = XlsOrXlsxFilter();
     r.sumFields = {money};
     r.billTypes = pay ? std::vector<int>{55, 56, 2, 16} : std::vector<int>{14, 10, 53, 54};
     return r;
@@ -409,7 +413,7 @@ void TShouldLedgerForm::ExportLedger() {
         cdsMain.deleteRecord();
     };
     try {
-        xls::SaveGridToExcel(*dgMain);
+        SaveRows();
     } catch (...) {
         dropNameRow();
         throw;

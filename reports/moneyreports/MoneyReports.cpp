@@ -51,6 +51,7 @@ ReportSpec itemDetail(bool expense) {
     s.caption = expense ? QStringLiteral("费用明细") : QStringLiteral("收入明细");
     s.command = expense ? QStringLiteral("QQURYGetPutOutSub") : QStringLiteral("QQURYGetPutInSub");
     s.rightsObject = expense ? 180 : 178;
+    if (expense) s.exportFilter = XlsOrXlsxFilter();
     const QString number = expense ? QStringLiteral("单据编号") : QStringLiteral("单据编码");
     if (expense) {
         s.beginLabel = QStringLiteral("起始日期:");
@@ -136,6 +137,7 @@ ReportSpec fundQuery() {
     s.className = QStringLiteral("TFRM_BANKROLLMID");
     s.caption = QStringLiteral("资金查询");
     s.command = QStringLiteral("QQURYGetBankRollMid");
+    s.exportFilter = XlsOrXlsxFilter();
     s.columns = {C{QStringLiteral("ACCOUNTNAME"), QStringLiteral("帐户名称"), 240}, C{QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 120}};
     s.canPrint = false;
     return s;

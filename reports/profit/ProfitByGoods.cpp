@@ -75,6 +75,7 @@ const ReportSpec& mtbSpec() {
                      {QStringLiteral("GOODSIDX"), QString(), 0, false}};
         r.sortFields = {QStringLiteral("PROFIT")};
         r.sheetName = QStringLiteral("销售毛利汇总_按货品");
+        r.exportFilter = XlsOrXlsxFilter();
         r.print = {{QStringLiteral("货品名称"), QStringLiteral("GOODNAME")},
                    {QStringLiteral("编号"), QStringLiteral("GOODCODE")},
                    {QStringLiteral("规格"), QStringLiteral("GOODSPEC")},
@@ -124,6 +125,7 @@ const ReportSpec& subSpec() {
         r.sortFields = {QStringLiteral("BILLNUMBER"), QStringLiteral("SUMMONEY"), QStringLiteral("NUM"), QStringLiteral("COST"), QStringLiteral("PROFIT")};
         r.conditions = true;
         r.sheetName = QStringLiteral("销售毛利明细_按货品");
+        r.exportFilter = XlsOrXlsxFilter();
         r.print = {{QStringLiteral("单据类型"), QStringLiteral("BILLOFDOCUTYPE")},
                    {QStringLiteral("单据编码"), QStringLiteral("BILLNUMBER")},
                    {QStringLiteral("货品编码"), QStringLiteral("GOODCODE")},
@@ -159,6 +161,7 @@ const ReportSpec& unitGoodsSpec() {
         r.sortFields = kAmountSorts;
         r.conditions = true;
         r.sheetName = QStringLiteral("销售毛利明细");
+        r.exportFilter = XlsOrXlsxFilter();
         r.print = unitGoodsPrint(false);
         r.sumFields = kProfitSum;
         r.sumLabels = kProfitLabel;
@@ -181,6 +184,7 @@ const ReportSpec& listSpec() {
         r.sortFields = kAmountSorts;
         r.conditions = true;
         r.sheetName = QStringLiteral("销售毛利明细");
+        r.exportFilter = XlsOrXlsxFilter();
         r.print = unitGoodsPrint(true);
         r.sumFields = kProfitSum;
         r.sumLabels = kProfitLabel;
@@ -220,6 +224,7 @@ const ReportSpec& unitGoodsDetailSpec() {
         r.sortFields = kAmountSorts;
         r.canPrint = false;
         r.sheetName = QStringLiteral("销售毛利单据明细(按货品\\客户)");
+        r.exportFilter = XlsOrXlsxFilter();
         r.sumFields = kProfitSum;
         r.sumLabels = kProfitLabel;
         r.billTypes = {14, 16};

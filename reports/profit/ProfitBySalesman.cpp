@@ -29,6 +29,7 @@ const ReportSpec& salesmanSummarySpec() {
                      C{QStringLiteral("IDX"), QString(), 60, false}};
         r.sortFields = {QStringLiteral("SUMMONEY")};
         r.sheetName = QStringLiteral("毛利汇总_按业务员");
+        r.exportFilter = XlsOrXlsxFilter();
         r.print = {P{QStringLiteral("业务员"), QStringLiteral("EMPLOYEENAME"), P::Text}, P{QStringLiteral("金额"), QStringLiteral("SUMMONEY"), P::Float}};
         r.detailClass = QStringLiteral("TFRM_RESTOCKPROFITSUB");
         r.keyField = QStringLiteral("IDX");

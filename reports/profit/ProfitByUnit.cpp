@@ -48,6 +48,7 @@ const ReportSpec& unitSummarySpec() {
                      C{QStringLiteral("PROFIT"), QStringLiteral("毛利"), 110}};
         r.sortFields = {QStringLiteral("SUMMONEY"), QStringLiteral("COST"), QStringLiteral("PROFIT")};
         r.sheetName = QStringLiteral("毛利汇总_按往来单位");
+        r.exportFilter = XlsOrXlsxFilter();
         r.print = {P{QStringLiteral("往来单位"), QStringLiteral("UnitName"), P::Text, 30}, P{QStringLiteral("总金额"), QStringLiteral("SUMMONEY"), P::Float},
                    P{QStringLiteral("成本"), QStringLiteral("COST"), P::Float}, P{QStringLiteral("毛利"), QStringLiteral("PROFIT"), P::Float}};
         r.sumFields = {QStringLiteral("PROFIT")};

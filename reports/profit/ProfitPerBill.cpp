@@ -55,6 +55,7 @@ const ReportSpec& billSpec() {
                      {QStringLiteral("ishongchong"), QString(), 0, false}};
         r.queryCaption = QStringLiteral("查询");
         r.sheetName = QStringLiteral("销售毛利按单据");
+        r.exportFilter = XlsOrXlsxFilter();
         r.printGroup = 209;
         r.sumFields = kSums;
         r.sumLabels = kSumLabels;

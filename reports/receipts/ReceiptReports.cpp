@@ -36,14 +36,15 @@ struct MoneyChain {
     bool queryAtOpen;             // the summary queries before its opener returns
     bool detailExportChecked;     // the detail checks the export right
     bool billsShowUnit;           // the bill list shows the trade unit
+    bool detailXlsx;              // the detail's save dialog offers .xlsx (the summary's always does)
 };
 
 namespace {
 
 constexpr MoneyChain kReceipts{19, "收款", "TFRM_ShouKuanMtb", "TFRM_ShouKuanSub", "TFRM_ShouKuanBill", "QQURYGetShouKuanMtb", "QQURYGetShouKuanSub",
-                               "QQURYGetShouKuanSubBill", "summoney", "收款帐户", 204, 205, true, false, false, true};
+                               "QQURYGetShouKuanSubBill", "summoney", "收款帐户", 204, 205, true, false, false, true, true};
 constexpr MoneyChain kPayments{20, "付款", "TFRM_FuKuanMtb", "TFRM_FuKuanSub", "TFRM_FuKuanBill", "QQURYGetFuKuanMtb", "QQURYGetFuKuanSub",
-                               "QQURYGetFuKuanSubBill", "SUMMONEY", "帐户名称", 206, 207, false, true, true, false};
+                               "QQURYGetFuKuanSubBill", "SUMMONEY", "帐户名称", 206, 207, false, true, true, false, false};
 
 QString L(const char* s) { return QString::fromUtf8(s); }
 
@@ -68,6 +69,7 @@ ReportSpec chainSpec(const MoneyChain& c, TMoneyChainForm::Level level) {
         s.caption = word + QStringLiteral("汇总");
         s.command = L(c.summaryCommand);
         s.rightsObject = c.summaryRight;
+        s.exportFilter = XlsOrXlsxFilter();
         s.kind = ReportSpec::Summary;
         s.secondInt = ReportSpec::UserIdx;
         s.columns = {{QStringLiteral("EMPLOYEENAME"), word + QStringLiteral("人"), 160}, {money, QStringLiteral("金额"), 120},
@@ -82,6 +84,7 @@ ReportSpec chainSpec(const MoneyChain& c, TMoneyChainForm::Level level) {
         s.caption = word + QStringLiteral("明细");
         s.command = L(c.detailCommand);
         s.rightsObject = c.detailRight;
+        if (c.detailXlsx) s.exportFilter = XlsOrXlsxFilter();
         s.kind = ReportSpec::Detail;
         s.secondInt = ReportSpec::Key;
         s.columns = {{QStringLiteral("unitname"), QStringLiteral("往来单位"), 200}, {QStringLiteral("GATHERINGPAYMENTACCOUNT"), L(c.detailAccount), 140},
@@ -213,9 +216,10 @@ struct Ranking {
     const char* actionCaption;    // export and print refusals
     bool customers;
     int width, height;
+    bool xlsx;                    // the save dialog offers .xlsx beside .xls
 };
-constexpr Ranking kCustomers{"TFRM_CustorSaleConpo", "客户销售排行榜", "QSELEGetCustorSaleConpo", 47, "客户销售排行", "销售排行_按客户", true, 853, 523};
-constexpr Ranking kSalesmen{"TFRM_OperatorSaleConpo", "业务员销售排行", "QSELEGetOperatorSaleConpo", 50, "业务员销售排行", "销售排行_按业务员", false, 802, 498};
+constexpr Ranking kCustomers{"TFRM_CustorSaleConpo", "客户销售排行榜", "QSELEGetCustorSaleConpo", 47, "客户销售排行", "销售排行_按客户", true, 853, 523, false};
+constexpr Ranking kSalesmen{"TFRM_OperatorSaleConpo", "业务员销售排行", "QSELEGetOperatorSaleConpo", 50, "业务员销售排行", "销售排行_按业务员", false, 802, 498, true};
 
 ReportSpec rankingSpec(const Ranking& r) {
     ReportSpec s;
@@ -224,6 +228,7 @@ ReportSpec rankingSpec(const Ranking& r) {
     s.command = L(r.command);
     s.rightsObject = r.rightsObject;
     s.actionCaption = L(r.actionCaption);
+    if (r.xlsx) s.exportFilter = XlsOrXlsxFilter();
     s.kind = ReportSpec::Summary;
     s.dates = ReportSpec::LastWeek;
     s.secondInt = ReportSpec::Zero;
@@ -281,6 +286,7 @@ ReportSpec analysisSpec() {
     s.className = QStringLiteral("TFRM_GOODSALECOMPOS");
     s.caption = QStringLiteral("单品销售分析");
     s.exportChecked = false;
+    s.exportFilter = XlsOrXlsxFilter();
     s.command = QStringLiteral("QSELEGetGoodsSingleAnalyse");
     s.rightsObject = 49;
     s.kind = ReportSpec::Summary;

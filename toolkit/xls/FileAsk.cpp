@@ -1,6 +1,7 @@
 #include "FileAsk.h"
 
 #include <QFileDialog>
+#include <QRegularExpression>
 
 namespace belq::fileask {
 
@@ -27,7 +28,15 @@ QString ask(const Request& r, QWidget* parent) {
     dlg.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dlg.setNameFilter(qtFilter(r.filter));
-    if (!r.defaultSuffix.isEmpty()) dlg.setDefaultSuffix(r.defaultSuffix);
+    if (!r.defaultSuffix.isEmpty()) {
+        dlg.setDefaultSuffix(r.defaultSuffix);
+        // A name typed without an extension takes the one of the filter chosen (".xlsx" too).
+        QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString& f) {
+            static const QRegularExpression ext(QStringLiteral("\\*\\.(\\w+)"));
+            const QRegularExpressionMatch m = ext.match(f);
+            if (m.hasMatch()) dlg.setDefaultSuffix(m.captured(1));
+        });
+    }
     if (!r.proposedName.isEmpty()) dlg.selectFile(r.proposedName);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
     return dlg.selectedFiles().front();

@@ -43,6 +43,11 @@ QString estimateText(qint64 elapsedMs, int rowsWritten, int recordCount) {
     return QStringLiteral("预计剩余时间: ") + QString::number(seconds, 'f', 1) + QStringLiteral(" 秒。");
 }
 
+std::unique_ptr<SheetWriter> writerFor(const QString& path, FileForm form) {
+    if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) return std::make_unique<XlsxWriter>();
+    return std::make_unique<BiffWriter>(form);
+}
+
 ExportResult exportDataSet(ClientDataSet& ds, const std::vector<ExportColumn>& columns, const QString& path,
                            const QString& sheetName, const ExportStep& step, QString* error, FileForm form) {
     auto fail = [&](const QString& text) {
@@ -61,8 +66,9 @@ ExportResult exportDataSet(ClientDataSet& ds, const std::vector<ExportColumn>& c
     int pos = 0;
     auto advance = [&](const QString& estimate) { return !step || step(++pos, total, estimate); };
 
-    BiffWriter w;
-    if (!w.open(path, sheetName, form)) return fail(w.errorText());
+    const std::unique_ptr<SheetWriter> out = writerFor(path, form);
+    SheetWriter& w = *out;
+    if (!w.open(path, sheetName)) return fail(w.errorText());
     if (!advance(QString())) return ExportResult::Cancelled;
     if (!advance(QString())) return ExportResult::Cancelled;
 
@@ -71,7 +77,7 @@ ExportResult exportDataSet(ClientDataSet& ds, const std::vector<ExportColumn>& c
     int col = 0;
     for (const ExportColumn& c : columns) w.writeLabel(0, col++, c.title);
     int row = 1;
-    const int rows = std::min(n, kMaxDataRows);
+    const int rows = std::min(n, w.maxDataRows());
     for (int r = 0; r < rows; ++r) {
         col = 0;
         for (int fi : fieldIdx) {
@@ -88,7 +94,7 @@ ExportResult exportDataSet(ClientDataSet& ds, const std::vector<ExportColumn>& c
             ++col;
         }
         ++row;
-        if (!advance(estimateText(clock.elapsed(), row, n))) return ExportResult::Cancelled;
+        if (step && !advance(estimateText(clock.elapsed(), row, n))) return ExportResult::Cancelled;
     }
     if (!w.commit()) return fail(w.errorText());
     pos = total - 1;
@@ -103,8 +109,9 @@ bool exportAndOpen(ClientDataSet& ds, const std::vector<ExportColumn>& columns, 
     return true;
 }
 
-TExcelExportForm::TExcelExportForm(const DBGrid* grid, const QString& fileName, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), grid_(grid), fileName_(fileName) {
+TExcelExportForm::TExcelExportForm(const DBGrid* grid, const QString& fileName, QWidget* parent, const QString& sheetName)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), grid_(grid), fileName_(fileName),
+      sheetName_(sheetName.isEmpty() ? QStringLiteral("Sheet1") : sheetName) {
     setWindowTitle(QStringLiteral("导出Excel"));
     setModal(true);
     auto* lay = new QVBoxLayout(this);
@@ -156,7 +163,7 @@ void TExcelExportForm::run() {
         return;
     }
     running_ = true;
-    result_ = exportDataSet(*ds, visibleGridColumns(*grid_), fileName_, QStringLiteral("Sheet1"),
+    result_ = exportDataSet(*ds, visibleGridColumns(*grid_), fileName_, sheetName_,
                             [this](int position, int total, const QString& estimate) {
                                 progress->setMaximum(total);
                                 progress->setValue(position);
@@ -182,8 +189,8 @@ TExcelExportForm*& current() {
 
 TExcelExportForm* CurrentExcelExport() { return current(); }
 
-ExportResult ExportGridToExcel(const DBGrid& grid, const QString& fileName) {
-    TExcelExportForm form(&grid, fileName, const_cast<DBGrid&>(grid).window());
+ExportResult ExportGridToExcel(const DBGrid& grid, const QString& fileName, const QString& sheetName) {
+    TExcelExportForm form(&grid, fileName, const_cast<DBGrid&>(grid).window(), sheetName);
     current() = &form;
     form.exec();
     current() = nullptr;
@@ -191,10 +198,10 @@ ExportResult ExportGridToExcel(const DBGrid& grid, const QString& fileName) {
     return form.result();
 }
 
-ExportResult SaveGridToExcel(const DBGrid& grid) {
-    const QString file = fileask::askSave(QStringLiteral("Excel文件(*.xls)|*.xls"), QStringLiteral("xls"), grid.toolTip());
+ExportResult SaveGridToExcel(const DBGrid& grid, const QString& filter, const QString& sheetName) {
+    const QString file = fileask::askSave(filter, QStringLiteral("xls"), grid.toolTip());
     if (file.isEmpty()) return ExportResult::Cancelled;
-    return ExportGridToExcel(grid, file);
+    return ExportGridToExcel(grid, file, sheetName);
 }
 
 }  // namespace belq::xls

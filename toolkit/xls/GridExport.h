@@ -1,14 +1,17 @@
 #pragma once
-// Exports of grids and data sets to .xls workbooks with the BIFF writer: the "导出Excel" window with
-// its progress bar, estimate and cancel button, and the plain export that the list windows use before
-// they open the saved workbook with the desktop's default program.
+// Exports of grids and data sets to workbooks: the "导出Excel" window with its progress bar, estimate
+// and cancel button, and the plain export that the list windows use before they open the saved
+// workbook with the desktop's default program. Every export goes through exportDataSet, which picks
+// the writer by the file's extension: ".xlsx" an Office Open XML workbook, anything else the BIFF one.
 
 #include "XlsWriter.h"
+#include "XlsxWriter.h"
 
 #include <QDialog>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -41,9 +44,13 @@ std::vector<ExportColumn> visibleGridColumns(const DBGrid& grid);
 // The data set behind a grid (nullptr when the grid does not show a data set).
 ClientDataSet* gridDataSet(const DBGrid& grid);
 
-// Writes the title row and one row per record (at most kMaxDataRows). A column whose field is
-// missing fails the export. The data set's cursor does not move. Nothing is left on disk unless the
-// result is Done.
+// The writer for a file: XlsxWriter for a name ending in ".xlsx" (any case), else a BiffWriter of
+// the given form.
+std::unique_ptr<SheetWriter> writerFor(const QString& path, FileForm form = FileForm::Workbook);
+
+// Writes the title row and one row per record (at most the writer's maxDataRows: 65,535 in an .xls,
+// 1,048,575 in an .xlsx). A column whose field is missing fails the export. The data set's cursor
+// does not move. Nothing is left on disk unless the result is Done.
 ExportResult exportDataSet(ClientDataSet& dataSet, const std::vector<ExportColumn>& columns, const QString& path,
                            const QString& sheetName, const ExportStep& step, QString* error,
                            FileForm form = FileForm::Workbook);
@@ -60,7 +67,8 @@ bool exportAndOpen(ClientDataSet& dataSet, const std::vector<ExportColumn>& colu
 class TExcelExportForm : public QDialog {
     Q_OBJECT
 public:
-    TExcelExportForm(const DBGrid* grid, const QString& fileName, QWidget* parent = nullptr);
+    // An empty sheet name gives "Sheet1".
+    TExcelExportForm(const DBGrid* grid, const QString& fileName, QWidget* parent = nullptr, const QString& sheetName = QString());
     ExportResult result() const { return result_; }
     QString errorText() const { return error_; }
 
@@ -79,6 +87,7 @@ private:
     void run();
     const DBGrid* grid_;
     QString fileName_;
+    QString sheetName_;
     QTimer* timer_ = nullptr;
     bool cancel_ = false;
     bool running_ = false;
@@ -91,8 +100,10 @@ TExcelExportForm* CurrentExcelExport();
 
 // Shows the export window modally for a grid and a file; returns how it ended. A failure shows its
 // text through the message-box layer.
-ExportResult ExportGridToExcel(const DBGrid& grid, const QString& fileName);
-// Asks for the file (save dialog, extension "xls", the grid's tool tip proposed) and exports.
-ExportResult SaveGridToExcel(const DBGrid& grid);
+ExportResult ExportGridToExcel(const DBGrid& grid, const QString& fileName, const QString& sheetName = QString());
+// Asks for the file (save dialog with the given filter, extension "xls", the grid's tool tip proposed)
+// and exports into a sheet of that name (empty: "Sheet1").
+ExportResult SaveGridToExcel(const DBGrid& grid, const QString& filter = QStringLiteral("Excel文件(*.xls)|*.xls"),
+                             const QString& sheetName = QString());
 
 }  // namespace belq::xls

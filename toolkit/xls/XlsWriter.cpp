@@ -128,8 +128,7 @@ QByteArray workbookGlobals(const QString& sheetName, const QByteArray& sst) {
     for (int i = 0; i < 24; ++i)
         g += rec(kXf, fromHex(i < 15 ? "00000000F5FF20000000000000000000" "0000C020"
                                      : "000000000100200000000000000000000000C020"));
-    QString name = sheetName.isEmpty() ? QStringLiteral("Sheet1") : sheetName.left(31);
-    for (QChar bad : QStringLiteral(":\\/?*[]")) name.replace(bad, QLatin1Char('_'));
+    const QString name = sheetTitle(sheetName);
     QByteArray bs;
     put32(bs, 0);   // patched below
     bs.append(char(0)).append(char(0));
@@ -147,14 +146,7 @@ QByteArray workbookGlobals(const QString& sheetName, const QByteArray& sst) {
 
 uint32_t rkValue(int32_t value) { return uint32_t(value) * 4u + 2u; }
 
-QString cellText(const QString& text, int limit) {
-    if (text.size() <= limit) return text;
-    qsizetype n = limit;
-    if (n > 0 && text[n - 1].isHighSurrogate()) --n;
-    return text.left(n);
-}
-
-BiffWriter::BiffWriter() = default;
+BiffWriter::BiffWriter(FileForm form) : defaultForm_(form) {}
 
 BiffWriter::~BiffWriter() { discard(); }
 

@@ -16,6 +16,8 @@
 // The data go to a temporary file next to the target and replace it only at commit(): an export
 // that is cancelled or fails leaves no file behind (an older file of that name is removed at open()).
 
+#include "SheetWriter.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -37,42 +39,40 @@ constexpr int64_t kRkMin = -536870912;
 constexpr int64_t kRkMax = 536870911;
 // A LABEL carries at most this many bytes of text; longer texts are cut at a character boundary.
 constexpr int kMaxLabelBytes = 65527;
-// A workbook cell holds at most this many UTF-16 units; longer texts are cut, never inside a pair.
-constexpr int kMaxCellChars = 32767;
 // The most UTF-16 units a BIFF8 LABEL record carries (body limit 8,224 bytes: 9 + 2 per unit).
 constexpr int kMaxLabelChars = 4107;
 
-// The text as a workbook cell keeps it: at most `limit` units, one less when the cut would leave
-// the first half of a surrogate pair.
-QString cellText(const QString& text, int limit = kMaxCellChars);
 // Rows of a worksheet: the title row 0 and at most this many data rows after it.
 constexpr int kMaxDataRows = 65535;
 
 // The body of the RK value for an integer in RK range: value * 4 + 2.
 uint32_t rkValue(int32_t value);
 
-class BiffWriter {
+class BiffWriter : public SheetWriter {
 public:
-    BiffWriter();
-    ~BiffWriter();   // an uncommitted file is discarded
+    // `form`: the form open() without one writes.
+    explicit BiffWriter(FileForm form = FileForm::Workbook);
+    ~BiffWriter() override;   // an uncommitted file is discarded
     BiffWriter(const BiffWriter&) = delete;
     BiffWriter& operator=(const BiffWriter&) = delete;
 
     // Removes an existing file of that name and starts the new one. False with a text when the file
     // cannot be created.
-    bool open(const QString& path, const QString& sheetName = QStringLiteral("Sheet1"),
-              FileForm form = FileForm::Workbook);
-    QString errorText() const { return error_; }
+    bool open(const QString& path, const QString& sheetName, FileForm form);
+    bool open(const QString& path, const QString& sheetName = QStringLiteral("Sheet1")) override {
+        return open(path, sheetName, defaultForm_);
+    }
+    QString errorText() const override { return error_; }
 
-    void writeLabel(int row, int col, const QString& text);   // BLANK when the text is empty
-    void writeNumber(int row, int col, double value);
-    void writeInteger(int row, int col, int64_t value);       // RK, or NUMBER outside the RK range
-    void writeBlank(int row, int col);
+    void writeLabel(int row, int col, const QString& text) override;   // BLANK when the text is empty
+    void writeNumber(int row, int col, double value) override;
+    void writeInteger(int row, int col, int64_t value) override;       // RK, or NUMBER outside the RK range
+    void writeBlank(int row, int col) override;
 
     // Writes EOF and puts the file in place. False with a text on a write failure.
-    bool commit();
-    // Drops everything written; no file remains.
-    void discard();
+    bool commit() override;
+    void discard() override;
+    int maxDataRows() const override { return kMaxDataRows; }
 
     // The GBK bytes of a text as a LABEL of the plain stream carries them (cut to kMaxLabelBytes).
     static QByteArray labelBytes(const QString& text);
@@ -90,6 +90,7 @@ private:
     QHash<QString, int> sstIndex_;
     uint32_t sstRefs_ = 0;
     FileForm form_ = FileForm::Workbook;
+    FileForm defaultForm_ = FileForm::Workbook;
     QString error_;
     qint64 streamSize_ = 0;   // bytes of the BIFF stream written
     qint64 sheetOffset_ = 0;  // where the sheet's BOF starts in the stream

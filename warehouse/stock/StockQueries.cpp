@@ -599,7 +599,8 @@ void TFRM_STORAGESELECT::ExportRows() {
         return;
     }
     if (!cdsMain.active() || cdsMain.isEmpty()) return;
-    xls::SaveGridToExcel(*grid);
+    xls::SaveGridToExcel(*grid, QStringLiteral(".xls|*.xls|.xlsx|*.xlsx"),
+                         perWarehouse_ ? QStringLiteral("分仓库库存信息") : QStringLiteral("系统库存信息"));
 }
 
 void TFRM_STORAGESELECT::PrintRows() {

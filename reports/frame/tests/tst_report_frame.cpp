@@ -1,19 +1,24 @@
 // The report frame: the query call, the client filter and conditions, sums, sorting, colours, print
-// rows, rights refusals and both drill-downs, against a scripted server.
+// rows, the export, rights refusals and both drill-downs, against a scripted server.
 #include "AppClient.h"
 #include "DBGrid.h"
 #include "DataModule.h"
 #include "FakeServer.h"
+#include "FileAsk.h"
 #include "MsgBox.h"
 #include "Openers.h"
 #include "QueryServer.h"
 #include "frame/ReportFrame.h"
 #include "SharedRoutines.h"
 #include "TestAppClient.h"
+#include "XlsxRead.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
+#include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -68,6 +73,7 @@ const ReportSpec& detailSpec() {
         r.conditionColumns.partner = QStringLiteral("UNITNAME");
         r.conditionColumns.rejectUntested = true;
         r.billTypes = {17, 52};
+        r.exportFilter = XlsOrXlsxFilter();
         r.print = {{QStringLiteral("单据日期"), QStringLiteral("BILLDATE"), PrintField::Date},
                    {QStringLiteral("单位名称"), QStringLiteral("UNITNAME"), PrintField::Text, 6},
                    {QStringLiteral("金额"), QStringLiteral("SUMMONEY"), PrintField::FloatText}};
@@ -288,6 +294,45 @@ private slots:
         QCOMPARE(p->rows[0][1].toString(), QStringLiteral("东方商"));   // 6 bytes
         QCOMPARE(p->rows[0][2].toString(), QStringLiteral("100.5"));
         QCOMPARE(p->rows[2][1].toString(), QString());
+    }
+
+    // Export: the save dialog offers the report's filter; a name ending in .xlsx gets an .xlsx workbook
+    // with the visible columns and the rows in the sheet named by the caption; the summary offers .xls.
+    void exportWritesTheChosenFormat() {
+        QTemporaryDir dir;
+        QStringList filters;
+        QString answer;
+        fileask::setHook([&](const fileask::Request& r) {
+            filters << r.filter;
+            return answer;
+        });
+        std::unique_ptr<TReportForm> d(ShowReport(QStringLiteral("TFRM_TestSub")));
+        QVERIFY(d->RunQuery());
+        answer = dir.filePath(QStringLiteral("明细.xlsx"));
+        d->BtnExcel->click();
+        std::unique_ptr<TReportForm> s(ShowReport(QStringLiteral("TFRM_TestMtb")));
+        QVERIFY(s->RunQuery());
+        answer = dir.filePath(QStringLiteral("汇总.xls"));
+        s->BtnExcel->click();
+        fileask::setHook({});
+        QCOMPARE(mb::script::count(), 0);
+        QCOMPARE(filters, (QStringList{QStringLiteral(".xls|*.xls|.xlsx|*.xlsx"), QStringLiteral(".xls|*.xls")}));
+
+        const xlsxread::Book b = xlsxread::read(dir.filePath(QStringLiteral("明细.xlsx")));
+        QVERIFY2(b.ok, qPrintable(b.error));
+        QCOMPARE(b.sheetName, QStringLiteral("测试明细"));
+        QCOMPARE(b.rows, 4);
+        QCOMPARE((QStringList{b.text(0, 0), b.text(0, 1), b.text(0, 2), b.text(0, 3)}),
+                 (QStringList{QStringLiteral("单据日期"), QStringLiteral("单据编号"), QStringLiteral("单位名称"), QStringLiteral("金额")}));
+        QCOMPARE((QStringList{b.text(1, 1), b.text(1, 2), b.value(1, 3)}), (QStringList{QStringLiteral("FY-003"), QStringLiteral("东方商贸"), QStringLiteral("100.5")}));
+        QVERIFY(b.text(1, 0).startsWith(QStringLiteral("2026")));
+        QCOMPARE(b.text(3, 1), QStringLiteral("fy-002"));
+        QVERIFY(!b.has(3, 2));   // no unit: blank
+        QCOMPARE(b.value(3, 3), QStringLiteral("-5"));
+
+        QFile xls(dir.filePath(QStringLiteral("汇总.xls")));
+        QVERIFY(xls.open(QIODevice::ReadOnly));
+        QCOMPARE(xls.read(4), QByteArray::fromHex("D0CF11E0"));
     }
 
     // Empty answers: export, print and the drill-down do nothing and show nothing.

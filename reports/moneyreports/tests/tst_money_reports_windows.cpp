@@ -1,22 +1,25 @@
 // The money report windows against a live server over the book of MoneyBook.h: each window opened by
 // its class name through the dispatcher, queried with its own button, its rows and footer against the
 // hand figures; the drill-downs (summary to detail with the row's key and the window's dates, business
-// status to its bills, detail rows to the bill openers of their types), the ledger's summary texts and
-// the income detail's prefix filter.
+// status to its bills, detail rows to the bill openers of their types), the ledger's summary texts,
+// the income detail's prefix filter and the export to .xlsx.
 #include "DBGrid.h"
 #include "Dispatcher.h"
+#include "FileAsk.h"
 #include "LiveAppServer.h"
 #include "MoneyBook.h"
 #include "Openers.h"
 #include "ReportsRegister.h"
 #include "SharedRoutines.h"
 #include "TestAppClient.h"
+#include "XlsxRead.h"
 #include "moneyreports/MoneyReports.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -242,6 +245,36 @@ private slots:
         QCOMPARE(out->SumText(0), QStringLiteral("150"));
         QVERIFY(out->RunQuery());
         QCOMPARE(out->cdsMain.recordCount(), 5);
+    }
+
+    // Export: the expense detail's dialog offers .xlsx, and a name ending in .xlsx gets a workbook of
+    // the window's rows in the sheet "费用明细"; the expense summary's dialog offers .xls only.
+    void exportToXlsx() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("费用明细.xlsx"));
+        QStringList filters;
+        fileask::setHook([&](const fileask::Request& r) {
+            filters << r.filter;
+            return filters.size() == 1 ? path : QString();
+        });
+        for (const char* className : {"TFRM_PutOutSub", "TFrm_PutOutMtb"}) {
+            std::unique_ptr<TReportForm> f = open(className);
+            f->SetDates(QDateTime(MoneyBook::d1, QTime(0, 0)), QDateTime(MoneyBook::d3, QTime(23, 59)));
+            QTest::mouseClick(f->btnQuery, Qt::LeftButton);
+            QTest::mouseClick(f->BtnExcel, Qt::LeftButton);
+        }
+        fileask::setHook({});
+        QCOMPARE(filters, (QStringList{QStringLiteral(".xls|*.xls|.xlsx|*.xlsx"), QStringLiteral(".xls|*.xls")}));
+        const xlsxread::Book b = xlsxread::read(path);
+        QVERIFY2(b.ok, qPrintable(b.error));
+        QCOMPARE(b.sheetName, QStringLiteral("费用明细"));
+        QCOMPARE(b.rows, 6);
+        QCOMPARE((QStringList{b.text(0, 0), b.text(0, 1), b.text(0, 3), b.text(0, 5)}),
+                 (QStringList{QStringLiteral("单据日期"), QStringLiteral("单据编号"), QStringLiteral("项目名称"), QStringLiteral("金额")}));
+        QStringList travel;
+        for (int r = 1; r < b.rows; ++r)
+            if (b.text(r, 3) == QStringLiteral("差旅费")) travel << b.value(r, 5);
+        QCOMPARE(travel, QStringList{QStringLiteral("80")});
     }
 
     // The print rows by their captions: the income detail carries the amount as text, the business

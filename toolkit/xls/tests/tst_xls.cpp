@@ -1,5 +1,6 @@
 // Workbooks written by the BIFF writer and the grid export, read back with FreeXL; the bare record
-// stream checked byte by byte where the record layout matters.
+// stream checked byte by byte where the record layout matters. The .xlsx workbooks are read back
+// with a small zip and XML reader (XlsxRead.h).
 #include "ClientDataSet.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
@@ -7,9 +8,14 @@
 #include "GridExport.h"
 #include "MsgBox.h"
 #include "XlsWriter.h"
+#include "XlsxRead.h"
+#include "XlsxWriter.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,6 +24,9 @@
 #include <QtEndian>
 
 #include <QDir>
+
+#include <cmath>
+#include <functional>
 
 #include <freexl.h>
 
@@ -398,6 +407,259 @@ private slots:
         QCOMPARE(freexl_get_cell_value(h, kMaxDataRows, 9, &v), FREEXL_OK);
         QCOMPARE(QString::fromUtf8(v.value.text_value), QStringLiteral("货品名称65535-9"));
         freexl_close(h);
+    }
+
+    // The .xlsx writer read back: texts with XML specials, Chinese, control characters, lone surrogate
+    // halves, a pair at the cell limit and the format's own escape pattern; integers and doubles; blanks.
+    void xlsxCellsReadBack() {
+        const QString smile = QStringLiteral("\U0001F600");
+        struct Case {
+            QString written;
+            QString read;   // empty: a blank cell
+        };
+        const QString specials = QStringLiteral("a & b < c > d \" e ' f &amp;");
+        const QString controls = QStringLiteral("bell") + QChar(7) + QStringLiteral(" nul") + QChar(0) + QStringLiteral(" esc") + QChar(0x1B) + QChar(0xFFFE);
+        const QString lone = QStringLiteral("lone") + QChar(0xD800) + QStringLiteral("half") + QChar(0xDC00) + QStringLiteral("!");
+        const std::vector<Case> texts{
+            {specials, specials},
+            {QStringLiteral("螺丝刀 M6×20 规格"), QStringLiteral("螺丝刀 M6×20 规格")},
+            {QStringLiteral("tab\tline\nreturn\r\nend"), QStringLiteral("tab\tline\nreturn\r\nend")},
+            {QStringLiteral("  spaces  "), QStringLiteral("  spaces  ")},
+            {controls, QStringLiteral("bell nul esc")},
+            {lone, QStringLiteral("lonehalf!")},
+            {QStringLiteral("_x0041_ and _X005f_ and _x12_"), QStringLiteral("_x0041_ and _X005f_ and _x12_")},
+            {QString(kMaxCellChars - 1, u'y') + smile, QString(kMaxCellChars - 1, u'y')},   // the cut drops the whole pair
+            {QString(kMaxCellChars - 2, u'y') + smile, QString(kMaxCellChars - 2, u'y') + smile},
+            {QString(40000, QChar(0x4E2D)), QString(kMaxCellChars, QChar(0x4E2D))},
+            {QStringLiteral("短") + smile, QStringLiteral("短") + smile},
+            {QString(QChar(1)), QString()},
+            {QString(), QString()},
+        };
+        struct Number {
+            std::function<void(XlsxWriter&, int, int)> write;
+            QString value;   // as the cell holds it; empty: a blank cell
+        };
+        const std::vector<Number> numbers{
+            {[](XlsxWriter& w, int r, int c) { w.writeInteger(r, c, 0); }, QStringLiteral("0")},
+            {[](XlsxWriter& w, int r, int c) { w.writeInteger(r, c, -3); }, QStringLiteral("-3")},
+            {[](XlsxWriter& w, int r, int c) { w.writeInteger(r, c, kRkMax + 1); }, QStringLiteral("536870912")},
+            {[](XlsxWriter& w, int r, int c) { w.writeInteger(r, c, INT64_MIN); }, QStringLiteral("-9223372036854775808")},
+            {[](XlsxWriter& w, int r, int c) { w.writeNumber(r, c, 12.5); }, QStringLiteral("12.5")},
+            {[](XlsxWriter& w, int r, int c) { w.writeNumber(r, c, -0.1); }, QStringLiteral("-0.1")},
+            {[](XlsxWriter& w, int r, int c) { w.writeNumber(r, c, 1.0 / 3); }, QStringLiteral("0.3333333333333333")},
+            {[](XlsxWriter& w, int r, int c) { w.writeNumber(r, c, 1e300); }, QStringLiteral("1e+300")},
+            {[](XlsxWriter& w, int r, int c) { w.writeNumber(r, c, 123456789012.0); }, QStringLiteral("123456789012")},
+            {[](XlsxWriter& w, int r, int c) { w.writeNumber(r, c, std::nan("")); }, QString()},
+            {[](XlsxWriter& w, int r, int c) { w.writeNumber(r, c, -HUGE_VAL); }, QString()},
+            {[](XlsxWriter& w, int r, int c) { w.writeBlank(r, c); }, QString()},
+        };
+        const QString path = dir_.filePath(QStringLiteral("cells.xlsx"));
+        XlsxWriter w;
+        QVERIFY(w.open(path, QStringLiteral("货品")));
+        const int rows = int(std::max(texts.size(), numbers.size()));
+        for (int r = 0; r < rows; ++r) {
+            if (r < int(texts.size())) w.writeLabel(r, 0, texts[size_t(r)].written);
+            if (r < int(numbers.size())) numbers[size_t(r)].write(w, r, 27);   // column AB
+        }
+        QVERIFY2(w.commit(), qPrintable(w.errorText()));
+        const xlsxread::Book b = xlsxread::read(path);
+        QVERIFY2(b.ok, qPrintable(b.error));
+        QCOMPARE(b.entries.value(0), QStringLiteral("[Content_Types].xml"));
+        for (const char* part : {"_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/styles.xml", "xl/worksheets/sheet1.xml"})
+            QVERIFY2(b.entries.contains(QString::fromLatin1(part)), part);
+        QCOMPARE(b.sheetName, QStringLiteral("货品"));
+        for (size_t i = 0; i < texts.size(); ++i) {
+            QCOMPARE(b.has(int(i), 0), !texts[i].read.isEmpty());
+            if (!texts[i].read.isEmpty()) QCOMPARE(b.cells.at({int(i), 0}).type, QStringLiteral("inlineStr"));
+            QCOMPARE(b.text(int(i), 0), texts[i].read);
+        }
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            QCOMPARE(b.has(int(i), 27), !numbers[i].value.isEmpty());
+            QCOMPARE(b.value(int(i), 27), numbers[i].value);
+        }
+        QCOMPARE(b.value(6, 27).toDouble(), 1.0 / 3);   // the shortest text still reads back exactly
+        QCOMPARE(XlsxWriter::cellRef(0, 0), QByteArray("A1"));
+        QCOMPARE(XlsxWriter::cellRef(9, 27), QByteArray("AB10"));
+        QCOMPARE(XlsxWriter::cellRef(1048575, kMaxXlsxColumns - 1), QByteArray("XFD1048576"));
+    }
+
+    // Sheet names follow the spreadsheet rules in both formats.
+    void sheetNames() {
+        const QString smile = QStringLiteral("\U0001F600");
+        const std::vector<std::pair<QString, QString>> cases{
+            {QStringLiteral("库存报警"), QStringLiteral("库存报警")},
+            {QStringLiteral("销售毛利单据明细(按货品\\客户)"), QStringLiteral("销售毛利单据明细(按货品_客户)")},
+            {QStringLiteral("a[b]:c*d?e/f"), QStringLiteral("a_b__c_d_e_f")},
+            {QStringLiteral("R&D <\"x\">"), QStringLiteral("R&D <\"x\">")},
+            {QString(40, u'n'), QString(31, u'n')},
+            {QString(30, u'p') + smile, QString(30, u'p')},
+            {QStringLiteral("'引号'"), QStringLiteral("_引号_")},
+            {QString(), QStringLiteral("Sheet1")},
+            {QString(QChar(1)) + QChar(2), QStringLiteral("Sheet1")},
+        };
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const QString xlsx = dir_.filePath(QStringLiteral("name%1.xlsx").arg(i));
+            const QString xls = dir_.filePath(QStringLiteral("name%1.xls").arg(i));
+            for (const QString& path : {xlsx, xls}) {
+                std::unique_ptr<SheetWriter> w = writerFor(path);
+                QVERIFY(w->open(path, cases[i].first));
+                w->writeInteger(0, 0, 1);
+                QVERIFY(w->commit());
+            }
+            const xlsxread::Book b = xlsxread::read(xlsx);
+            QVERIFY2(b.ok, qPrintable(b.error));
+            QCOMPARE(b.sheetName, cases[i].second);
+            QCOMPARE(readBook(xls).sheetName, cases[i].second);
+        }
+    }
+
+    // The export picks the writer by the file's extension; the grid window writes .xlsx the same way,
+    // into the sheet it is given.
+    void exportPicksWriterByExtension() {
+        ClientDataSet ds;
+        ds.createDataSet(sampleFields());
+        auto add = [&](const VariantList& v) {
+            ds.append();
+            for (int i = 0; i < int(v.size()); ++i) ds.field(i).setValue(v[size_t(i)]);
+            ds.post();
+        };
+        add({QStringLiteral("螺丝刀<M6>"), QStringLiteral("x"), int32_t(-3), 12.5, true, QString()});
+        add({Variant(), Variant(), Variant(), Variant(), false, QStringLiteral("备注")});
+        const std::vector<ExportColumn> cols{{QStringLiteral("名称"), QStringLiteral("NAME")}, {QStringLiteral("数量"), QStringLiteral("QTY")},
+                                             {QStringLiteral("单价"), QStringLiteral("PRICE")}, {QStringLiteral("是否"), QStringLiteral("OK")},
+                                             {QString(), QStringLiteral("NOTE")}};
+        const std::vector<std::pair<QString, QByteArray>> files{{QStringLiteral("pick.xlsx"), QByteArray("PK\x03\x04", 4)},
+                                                                {QStringLiteral("PICK2.XLSX"), QByteArray("PK\x03\x04", 4)},
+                                                                {QStringLiteral("pick.xls"), QByteArray::fromHex("D0CF11E0")},
+                                                                {QStringLiteral("pick"), QByteArray::fromHex("D0CF11E0")}};
+        for (const auto& [name, magic] : files) {
+            const QString path = dir_.filePath(name);
+            QString error;
+            QCOMPARE(exportDataSet(ds, cols, path, QStringLiteral("货品"), {}, &error), ExportResult::Done);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.read(4), magic);
+        }
+        const xlsxread::Book b = xlsxread::read(dir_.filePath(QStringLiteral("pick.xlsx")));
+        QVERIFY2(b.ok, qPrintable(b.error));
+        QCOMPARE(b.rows, 3);
+        QCOMPARE(b.text(0, 0), QStringLiteral("名称"));
+        QVERIFY(!b.has(0, 4));                                 // empty title: blank
+        QCOMPARE(b.text(1, 0), QStringLiteral("螺丝刀<M6>"));
+        QCOMPARE(b.value(1, 1), QStringLiteral("-3"));
+        QCOMPARE(b.value(1, 2), QStringLiteral("12.5"));
+        QCOMPARE(b.text(1, 3), QStringLiteral("是"));
+        QVERIFY(!b.has(1, 4));
+        QVERIFY(!b.has(2, 0));                                 // null text: blank
+        QCOMPARE(b.value(2, 1), QStringLiteral("0"));          // null integer: 0
+        QCOMPARE(b.value(2, 2), QStringLiteral("0"));
+        QVERIFY(!b.has(2, 3));                                 // false: blank
+        QCOMPARE(b.text(2, 4), QStringLiteral("备注"));
+
+        DataSetModel model(&ds);
+        DBGrid grid;
+        grid.setModel(&model);
+        for (const QString& n : {QStringLiteral("NAME"), QStringLiteral("QTY")}) {
+            DBGridColumn c;
+            c.fieldName = n;
+            c.titleHint = QStringLiteral("标题") + n;
+            grid.addColumn(c);
+        }
+        const QString path = dir_.filePath(QStringLiteral("window.xlsx"));
+        QCOMPARE(ExportGridToExcel(grid, path, QStringLiteral("窗口")), ExportResult::Done);
+        const xlsxread::Book g = xlsxread::read(path);
+        QVERIFY2(g.ok, qPrintable(g.error));
+        QCOMPARE(g.sheetName, QStringLiteral("窗口"));
+        QCOMPARE(g.text(0, 1), QStringLiteral("标题QTY"));
+        QCOMPARE(g.value(1, 1), QStringLiteral("-3"));
+    }
+
+    // A cancelled or failing .xlsx export leaves nothing in the folder: no workbook (an older one is
+    // gone too), no temporary sheet, no half-written zip.
+    void xlsxCancelAndFailLeaveNothing() {
+        QTemporaryDir folder;
+        ClientDataSet ds;
+        ds.createDataSet(sampleFields());
+        for (int i = 0; i < 10; ++i) {
+            ds.append();
+            ds.field(0).setValue(QString::number(i));
+            ds.post();
+        }
+        const std::vector<ExportColumn> cols{{QStringLiteral("名称"), QStringLiteral("NAME")}};
+        const QString path = folder.filePath(QStringLiteral("out.xlsx"));
+        auto empty = [&] { return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+        for (const int stopAt : {1, 2, 5, 12}) {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("older");
+            old.close();
+            int steps = 0;
+            QCOMPARE(exportDataSet(ds, cols, path, QString(), [&](int, int, const QString&) { return ++steps < stopAt; }, nullptr),
+                     ExportResult::Cancelled);
+            QCOMPARE(empty(), QStringList());
+        }
+        QString error;
+        QCOMPARE(exportDataSet(ds, {{QStringLiteral("x"), QStringLiteral("NO_FIELD")}}, path, QString(), {}, &error), ExportResult::Failed);
+        QCOMPARE(exportDataSet(ds, cols, folder.filePath(QStringLiteral("no/such/x.xlsx")), QString(), {}, &error), ExportResult::Failed);
+        QVERIFY(!error.isEmpty());
+        {
+            XlsxWriter w;   // cells out of order fail the commit
+            QVERIFY(w.open(path));
+            w.writeInteger(1, 0, 1);
+            w.writeInteger(0, 0, 2);
+            QVERIFY(!w.commit());
+            QVERIFY(!w.errorText().isEmpty());
+        }
+        {
+            XlsxWriter w;   // dropped without a commit
+            QVERIFY(w.open(path));
+            w.writeInteger(0, 0, 1);
+        }
+        QCOMPARE(empty(), QStringList());
+    }
+
+    // An .xlsx holds the title row and 1,048,575 data rows.
+    void xlsxRowCap() {
+        ClientDataSet ds;
+        ds.createDataSet({{QStringLiteral("N"), FieldType::Integer, 0}});
+        {
+            DataPacket p;
+            p.fields = ds.fields();
+            const int n = kMaxXlsxDataRows + 2;
+            p.rows.reserve(size_t(n));
+            for (int i = 0; i < n; ++i) p.rows.push_back(VariantList{int32_t(i + 1)});
+            QVERIFY(ds.loadPacket(std::move(p)));
+        }
+        const QString path = dir_.filePath(QStringLiteral("cap.xlsx"));
+        QCOMPARE(exportDataSet(ds, {{QStringLiteral("N"), QStringLiteral("N")}}, path, QString(), {}, nullptr), ExportResult::Done);
+        const xlsxread::Book b = xlsxread::read(path, 2);
+        QVERIFY2(b.ok, qPrintable(b.error));
+        QCOMPARE(b.rows, 1048576);
+        QCOMPARE(b.value(1, 0), QStringLiteral("1"));
+        QCOMPARE(b.last.value, QStringLiteral("1048575"));
+    }
+
+    // The save dialog: a name typed without an extension takes the one of the filter chosen.
+    void saveDialogTakesTheFilterExtension() {
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        for (const bool second : {false, true}) {
+            QTimer driver;
+            driver.setInterval(1);
+            connect(&driver, &QTimer::timeout, this, [&] {
+                auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (!d) return;
+                driver.stop();
+                auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (!types || !name) return d->reject();
+                if (second) QTest::keyClick(types, Qt::Key_Down);   // as the user picks it
+                name->setText(dir_.filePath(QStringLiteral("typed")));
+                QMetaObject::invokeMethod(d, "accept");
+            });
+            driver.start();
+            const QString file = fileask::askSave(QStringLiteral(".xls|*.xls|.xlsx|*.xlsx"), QStringLiteral("xls"), QString());
+            QCOMPARE(QFileInfo(file).fileName(), second ? QStringLiteral("typed.xlsx") : QStringLiteral("typed.xls"));
+        }
     }
 
     void estimateFormat() {
