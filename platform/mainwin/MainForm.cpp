@@ -2,6 +2,7 @@
 
 #include "AppClient.h"
 #include "ClientLook.h"
+#include "WorkArea.h"
 #include "Dispatcher.h"
 #include "Globals.h"
 #include "MsgBox.h"
@@ -495,7 +496,7 @@ IFormInformation* TMainForm::CreateFormByClass(const QString& name) {
 void TMainForm::host(IFormInformation* form) {
     auto* w = dynamic_cast<QWidget*>(form);
     if (!w || qobject_cast<QMdiSubWindow*>(w->parentWidget())) return;
-    QMdiSubWindow* sub = workArea_->addSubWindow(w);
+    QMdiSubWindow* sub = HostInArea(*workArea_, w);
     // The application's icon in the frame's title bar (not the toolkit's logo).
     static const QIcon icon = look::ApplicationIcon();
     sub->setWindowIcon(icon);

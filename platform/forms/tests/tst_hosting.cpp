@@ -3,6 +3,7 @@
 #include "AppClient.h"
 #include "FrmRoot.h"
 #include "FrmXxx.h"
+#include "WorkArea.h"
 #include "MsgBox.h"
 #include "NewForm.h"
 #include "ShellOpen.h"
@@ -67,7 +68,8 @@ struct FakeHost {
             THostedForm* f = key.startsWith(QLatin1String("xxx")) ? static_cast<THostedForm*>(new TFRM_XXX)
                                                                    : new LoggedForm(QStringLiteral("窗口") + key);
             if (key.startsWith(QLatin1String("xxx"))) f->setWindowTitle(key);
-            area.addSubWindow(f);
+            if (key.startsWith(QLatin1String("big"))) f->resize(853, 523);
+            HostInArea(area, f);
             return f;
         };
         h.splitterLeft = [] { return 10; };
@@ -182,6 +184,16 @@ private slots:
         QVERIFY(host.tabs.isEmpty());
         QCOMPARE(AppClient->OpenFormNames.count(), 0);
         QVERIFY(host.area.subWindowList().isEmpty());
+    }
+
+    // A window that set its size keeps it inside its frame, which adds its borders and title bar.
+    void hostedWindowKeepsItsOwnSize() {
+        FakeHost host;
+        THostedForm* b = host.form(host.open(QStringLiteral("big")));
+        QTRY_COMPARE(b->size(), QSize(853, 523));
+        QCOMPARE(b->HostFrame()->size(), QSize(853, 523).grownBy(b->HostFrame()->contentsMargins()));
+        b->Close();
+        flushDeletes();
     }
 
     void exitActionAndFrameCloseRunTheCloseRule() {

@@ -1,0 +1,19 @@
+#include "WorkArea.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace belq {
+
+QMdiSubWindow* HostInArea(QMdiArea& area, QWidget* window) {
+    const bool sized = window->testAttribute(Qt::WA_Resized);
+    const QSize own = window->size();
+    QMdiSubWindow* sub = area.addSubWindow(window);
+    if (sized) {
+        const QMargins frame = sub->contentsMargins();   // borders and title bar
+        sub->resize(own.grownBy(frame));
+    }
+    return sub;
+}
+
+}  // namespace belq

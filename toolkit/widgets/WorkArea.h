@@ -1,0 +1,14 @@
+#pragma once
+// Hosting windows in the main window's work area.
+
+class QMdiArea;
+class QMdiSubWindow;
+class QWidget;
+
+namespace belq {
+
+// Puts a window into a work area. A window that set its own size keeps it inside the frame (the
+// frame adds its borders and title bar); otherwise the frame takes the window's size hint.
+QMdiSubWindow* HostInArea(QMdiArea& area, QWidget* window);
+
+}  // namespace belq
