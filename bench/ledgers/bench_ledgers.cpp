@@ -206,10 +206,10 @@ int main(int argc, char** argv) {
             }));
             fre.push_back(timed([&] { m.reset(); }));
         }
-        printf("    (the server's answer read raw: %.1f MB, %.1f ms; the client decoding it %.1f ms, freeing it %.1f ms)\n", bytes / 1e6, median(z),
-               median(dec), median(fre));
         printf("(b) ledger of one partner, %s (%zu rows, hand %zu)  %8.1f ms ÷ %8.1f ms = %5.2f\n", label, rr, hr, median(r), median(h),
                median(r) / std::max(0.001, median(h)));
+        printf("    (the server's answer read raw: %.1f MB, %.1f ms; the client decoding it %.1f ms, freeing it %.1f ms)\n", bytes / 1e6, median(z),
+               median(dec), median(fre));
     }
     // (c) one month (December) after 1, 4 and 8 years of history.
     const int histories[] = {1, 4, 8};
