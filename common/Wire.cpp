@@ -804,12 +804,14 @@ FrameBuffer::Result FrameBuffer::take(QByteArray* payload, QString* error) {
     }
     *payload = buf_.mid(pos_ + 4, qsizetype(n));
     pos_ += 4 + qsizetype(n);
-    // Drop consumed bytes once they dominate the buffer, so a long connection does not grow.
-    if (pos_ > 65536 && pos_ * 2 > buf_.size()) {
-        buf_.remove(0, pos_);
-        pos_ = 0;
-    } else if (pos_ == buf_.size()) {
+    // Drop consumed bytes once they dominate the buffer, so a long connection does not grow. A buffer
+    // read to its end starts afresh: a large frame's bytes are not moved, and the next frame gets room
+    // for itself alone.
+    if (pos_ == buf_.size()) {
         buf_.clear();
+        pos_ = 0;
+    } else if (pos_ > 65536 && pos_ * 2 > buf_.size()) {
+        buf_.remove(0, pos_);
         pos_ = 0;
     }
     return Result::Frame;

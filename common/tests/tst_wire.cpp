@@ -177,6 +177,18 @@ private slots:
         QCOMPARE(fb.take(&payload, nullptr), FrameBuffer::Result::Frame);
         QCOMPARE(payload.size(), 100000);
         QCOMPARE(fb.take(&payload, nullptr), FrameBuffer::Result::NeedMore);
+        // A drained buffer takes the next frames, one of them in two pieces with the start of another.
+        const QByteArray c = frame(QByteArray(70000, 'c')), d = frame("d");
+        fb.append(c.left(10));
+        QCOMPARE(fb.take(&payload, nullptr), FrameBuffer::Result::NeedMore);
+        fb.append(c.mid(10) + d.left(2));
+        QCOMPARE(fb.take(&payload, nullptr), FrameBuffer::Result::Frame);
+        QCOMPARE(payload, QByteArray(70000, 'c'));
+        QCOMPARE(fb.take(&payload, nullptr), FrameBuffer::Result::NeedMore);
+        fb.append(d.mid(2));
+        QCOMPARE(fb.take(&payload, nullptr), FrameBuffer::Result::Frame);
+        QCOMPARE(payload, QByteArray("d"));
+        QCOMPARE(fb.buffered(), qsizetype(0));
 
         FrameBuffer over;
         over.append(QByteArray("\x04\x00\x00\x01", 4));  // 64 MiB + 1
