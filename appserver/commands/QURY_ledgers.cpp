@@ -193,20 +193,21 @@ private:
     T value_;
 };
 
-std::vector<LedgerRow> ledgerRows(const View& v, Side side, int partner, const QString& from, const QString& to) {
+// Hands each visible ledger row to `visit` in day order, as the statement steps.
+template <class Visit>
+void forLedgerRows(const View& v, Side side, int partner, const QString& from, const QString& to, Visit visit) {
     Where w = ledgerWhere(v, side, partner, from, to);
     Stmt st(v.db, QStringLiteral("SELECT L.BillType, L.BillID, L.BillNo, L.BillDate, L.TradeID, L.%1, L.REMARK, %2 FROM RecePayLog L")
                           .arg(moneyColumn(side), headerColumn("ishongchong")) +
                       w.sql + QStringLiteral(" ORDER BY L.BillDate, L.IDX"));
     for (size_t i = 0; i < w.binds.size(); ++i) bindVariant(st.get(), int(i + 1), w.binds[i]);
-    std::vector<LedgerRow> out;
     TextColumn<Variant> dates;
     TextColumn<QString> remarks;
     sqlite3_stmt* s = st.get();
+    LedgerRow r;
     while (st.step()) {
         const int partnerId = int(sqlite3_column_int64(s, 4));
         if (!v.partnerVisible(partnerId)) continue;
-        LedgerRow& r = out.emplace_back();
         r.type = int(sqlite3_column_int64(s, 0));
         r.billId = int(sqlite3_column_int64(s, 1));
         r.billNo = st.text(2);
@@ -215,7 +216,13 @@ std::vector<LedgerRow> ledgerRows(const View& v, Side side, int partner, const Q
         r.amount = sqlite3_column_double(s, 5);
         r.remark = remarks.read(s, 6, [](const QString& t) { return t; });
         r.hc = int(sqlite3_column_int64(s, 7));
+        visit(r);
     }
+}
+
+std::vector<LedgerRow> ledgerRows(const View& v, Side side, int partner, const QString& from, const QString& to) {
+    std::vector<LedgerRow> out;
+    forLedgerRows(v, side, partner, from, to, [&](const LedgerRow& r) { out.push_back(r); });
     return out;
 }
 
@@ -360,18 +367,16 @@ bool getLedger(CommandContext& c) {
     if (partner > 0 && v.partnerVisible(partner)) {
         balance = openingOf(v, S, partner, range.begin);
         const double opening = balance;
-        const std::vector<LedgerRow> rows = ledgerRows(v, S, partner, range.from(), range.to());
-        if (filter.isEmpty()) p.rows.reserve(rows.size());
-        for (const LedgerRow& r : rows) {
+        forLedgerRows(v, S, partner, range.from(), range.to(), [&](const LedgerRow& r) {
             const double amount = roundMoney(r.amount);
             balance = roundMoney(balance + amount);
             // The running balance covers every row; the summary filter only chooses which rows show.
-            if (!filter.isEmpty() && r.remark.contains(filter, Qt::CaseInsensitive) != contains) continue;
+            if (!filter.isEmpty() && r.remark.contains(filter, Qt::CaseInsensitive) != contains) return;
             const bool shown = v.amountsVisible(r.type);
             p.rows.push_back(packetRow(r.date, typeName(r.type), int32_t(r.partner), r.billNo, shown ? Variant(amount) : Variant(), int32_t(r.billId),
                                        shown ? Variant(amount > 0 ? amount : 0.0) : Variant(), shown ? Variant(amount < 0 ? -amount : 0.0) : Variant(),
                                        balance, int32_t(r.type), r.remark, int32_t(r.hc)));
-        }
+        });
         balance = opening;
     }
     c.args[4] = Variant(std::move(p));
