@@ -332,6 +332,62 @@ public:
     }
 
     // Rows of a packet or delta hold scalar values only.
+    // The common scalars of a row made straight into it, with what value() would answer for them:
+    // null, booleans, integers with heads of up to five bytes, doubles, and the 64-bit integers and
+    // date-times of our tags (whose errors are those of integer(), as in value()). Anything else is
+    // left to value().
+    enum class Plain { Done, NotMine, Failed };
+    Plain plainScalar(VariantList* out) {
+        const uint8_t b = *p_;
+        const uint8_t major = b >> 5, info = b & 0x1F;
+        if (major <= 1 && info <= 26) {
+            uint8_t m, in;
+            uint64_t v;
+            if (!head(&m, &in, &v)) return Plain::Failed;
+            if (major == 0) {
+                if (v <= uint64_t(INT32_MAX)) out->emplace_back(int32_t(v));
+                else out->emplace_back(int64_t(v));
+            } else {
+                if (v <= uint64_t(INT32_MAX)) out->emplace_back(int32_t(-int64_t(v) - 1));
+                else out->emplace_back(int64_t(-int64_t(v) - 1));
+            }
+            return Plain::Done;
+        }
+        switch (b) {
+        case 0xF4:
+        case 0xF5:
+            ++p_;
+            out->emplace_back(b == 0xF5);
+            return Plain::Done;
+        case 0xF6:
+            ++p_;
+            out->emplace_back();
+            return Plain::Done;
+        case 0xFB: {
+            if (remaining() < 9) return Plain::NotMine;
+            uint64_t bits = 0;
+            for (int i = 1; i <= 8; ++i) bits = (bits << 8) | p_[i];
+            double d;
+            std::memcpy(&d, &bits, sizeof d);
+            p_ += 9;
+            out->emplace_back(d);
+            return Plain::Done;
+        }
+        case 0xD9: {   // a tag with a 2-byte number
+            if (remaining() < 3) return Plain::NotMine;
+            const uint64_t tag = (uint64_t(p_[1]) << 8) | p_[2];
+            if (tag != kTagDateTime && tag != kTagInt64) return Plain::NotMine;
+            p_ += 3;
+            int64_t i;
+            if (!integer(&i)) return Plain::Failed;
+            if (tag == kTagDateTime) out->emplace_back(DateTimeValue{i});
+            else out->emplace_back(i);
+            return Plain::Done;
+        }
+        default: return Plain::NotMine;
+        }
+    }
+
     // memo: one per cell of the row, for the texts of a packet's columns (nullptr: none).
     bool scalarRow(VariantList* out, uint64_t n, int depth, TextMemo* memo = nullptr) {
         out->reserve(size_t(n));
@@ -350,6 +406,11 @@ public:
                 out->emplace_back(m.text);
                 p_ += len;
                 continue;
+            }
+            if (depth <= kMaxDepth && p_ < end_) {
+                const Plain r = plainScalar(out);
+                if (r == Plain::Failed) return false;
+                if (r == Plain::Done) continue;
             }
             Variant& v = out->emplace_back();
             if (!value(&v, depth)) return false;

@@ -48,6 +48,17 @@ DataPacket repeatingTexts() {
     return p;
 }
 
+// Cells of every scalar kind and head size in packet rows.
+DataPacket everyScalar() {
+    DataPacket p;
+    for (int f = 0; f < 6; ++f) p.fields.append({QStringLiteral("F%1").arg(f), FieldType::WideString, 10, false});
+    p.rows.push_back({Variant(int32_t(0)), Variant(int32_t(23)), Variant(int32_t(24)), Variant(int32_t(65536)), Variant(int32_t(INT32_MAX)), Variant(int32_t(INT32_MIN))});
+    p.rows.push_back({Variant(int64_t(5)), Variant(int64_t(INT64_MAX)), Variant(int64_t(INT64_MIN)), Variant(-0.0), Variant(1e308), Variant(-24)});
+    p.rows.push_back({Variant(true), Variant(false), Variant(), Variant(QDateTime(QDate(2026, 12, 14), QTime(1, 2, 3, 4))), Variant(QDate(1899, 12, 30)),
+                      Variant(QByteArray("\x01", 1))});
+    return p;
+}
+
 // One value of every kind and head size: its encoding below is the wire format and must not change.
 Variant goldenValue() {
     DataPacket p;
@@ -102,6 +113,7 @@ private slots:
         QTest::newRow("packet 10000 rows") << Variant(samplePacket(10000));
         QTest::newRow("delta") << Variant(sampleDelta());
         QTest::newRow("packet with repeating texts") << Variant(repeatingTexts());
+        QTest::newRow("packet of every scalar") << Variant(everyScalar());
         QTest::newRow("packet in array") << Variant(VariantList{Variant(samplePacket(3)), Variant(sampleDelta())});
     }
     void roundTrip() {
