@@ -17,96 +17,155 @@ constexpr uint64_t kTagDateTime = 40002;
 constexpr uint64_t kTagPacket = 40003;
 constexpr uint64_t kTagDelta = 40004;
 
-// The head of an item, written with one append (the output grows geometrically, see grow()).
-void putHead(QByteArray& out, uint8_t major, uint64_t value) {
-    const uint8_t m = uint8_t(major << 5);
-    char b[9];
-    int n;
-    if (value < 24) {
-        b[0] = char(m | value);
-        n = 1;
-    } else if (value <= 0xFF) {
-        b[0] = char(m | 24);
-        b[1] = char(value);
-        n = 2;
-    } else if (value <= 0xFFFF) {
-        b[0] = char(m | 25);
-        b[1] = char(value >> 8);
-        b[2] = char(value);
-        n = 3;
-    } else if (value <= 0xFFFFFFFFu) {
-        b[0] = char(m | 26);
-        for (int i = 0; i < 4; ++i) b[1 + i] = char(value >> (24 - 8 * i));
-        n = 5;
-    } else {
-        b[0] = char(m | 27);
-        for (int i = 0; i < 8; ++i) b[1 + i] = char(value >> (56 - 8 * i));
-        n = 9;
+// Appends to a QByteArray through a raw cursor. Room is made in geometric steps (QByteArray::resize
+// alone grows exactly), and the array is cut back to what was written when the writer ends; its
+// capacity stays for the frame that follows.
+class Writer {
+public:
+    explicit Writer(QByteArray& out) : out_(out), used_(out.size()) {
+        base_ = out_.data();
+        cap_ = out_.size();
     }
-    out.append(b, n);
+    ~Writer() { out_.resize(used_); }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // At least n bytes of room at the cursor; they count once advance() says how many were used.
+    char* room(qsizetype n) {
+        if (cap_ - used_ < n) grow(n);
+        return base_ + used_;
+    }
+    void advance(qsizetype n) { used_ += n; }
+    void put(char c) {
+        *room(1) = c;
+        ++used_;
+    }
+    void put(const char* p, qsizetype n) {
+        if (n > 0) std::memcpy(room(n), p, size_t(n));
+        used_ += n;
+    }
+    qsizetype size() const { return used_; }
+    char* at(qsizetype pos) { return base_ + pos; }
+
+private:
+    void grow(qsizetype n) {
+        const qsizetype want = qMax(used_ + n, qMax<qsizetype>(cap_ * 2, 256));
+        out_.resize(want);
+        base_ = out_.data();
+        cap_ = out_.size();
+    }
+
+    QByteArray& out_;
+    char* base_ = nullptr;
+    qsizetype used_ = 0;
+    qsizetype cap_ = 0;
+};
+
+// The head of an item at d; answers its length (1, 2, 3, 5 or 9 bytes).
+inline int headAt(char* d, uint8_t major, uint64_t value) {
+    const uint8_t m = uint8_t(major << 5);
+    if (value < 24) {
+        d[0] = char(m | value);
+        return 1;
+    }
+    if (value <= 0xFF) {
+        d[0] = char(m | 24);
+        d[1] = char(value);
+        return 2;
+    }
+    if (value <= 0xFFFF) {
+        d[0] = char(m | 25);
+        d[1] = char(value >> 8);
+        d[2] = char(value);
+        return 3;
+    }
+    if (value <= 0xFFFFFFFFu) {
+        d[0] = char(m | 26);
+        for (int i = 0; i < 4; ++i) d[1 + i] = char(value >> (24 - 8 * i));
+        return 5;
+    }
+    d[0] = char(m | 27);
+    for (int i = 0; i < 8; ++i) d[1 + i] = char(value >> (56 - 8 * i));
+    return 9;
 }
 
-void putInt(QByteArray& out, int64_t v) {
+inline void putHead(Writer& w, uint8_t major, uint64_t value) { w.advance(headAt(w.room(9), major, value)); }
+
+inline void putInt(Writer& w, int64_t v) {
     if (v >= 0)
-        putHead(out, 0, uint64_t(v));
+        putHead(w, 0, uint64_t(v));
     else
-        putHead(out, 1, uint64_t(-(v + 1)));
+        putHead(w, 1, uint64_t(-(v + 1)));
 }
 
-// Makes room for `extra` more bytes with geometric growth (QByteArray::resize alone grows exactly).
-void grow(QByteArray& out, qsizetype extra) {
-    const qsizetype need = out.size() + extra;
-    if (need > out.capacity()) out.reserve(qMax(need, out.capacity() * 2));
-}
-
-void putText(QByteArray& out, const QString& s) {
-    // Plain ASCII (codes, numbers, most names) is copied byte for byte; other texts are encoded straight
-    // into the output after a head sized for the longest possible encoding, then the head is fixed up.
+void putText(Writer& w, const QString& s) {
+    // constData(), not utf16(): the latter copies texts that do not own their data.
     const qsizetype n = s.size();
-    const char16_t* u = reinterpret_cast<const char16_t*>(s.utf16());
+    const char16_t* u = reinterpret_cast<const char16_t*>(s.constData());
     qsizetype i = 0;
     while (i < n && u[i] < 0x80) ++i;
     if (i == n) {
-        grow(out, n + 9);
-        putHead(out, 3, uint64_t(n));
-        const qsizetype at = out.size();
-        out.resize(at + n);
-        char* d = out.data() + at;
+        // Plain ASCII (codes, numbers, most names) is copied byte for byte after a minimal head.
+        char* d = w.room(n + 9);
+        const int h = headAt(d, 3, uint64_t(n));
+        d += h;
         for (qsizetype k = 0; k < n; ++k) d[k] = char(u[k]);
+        w.advance(h + n);
         return;
     }
+    // Other texts are encoded straight into the output behind a 4-byte length head, which is filled in
+    // afterwards. Texts without surrogates (all of the basic plane) are encoded here; the rest goes
+    // through Qt's encoder, which also decides what an unpaired surrogate becomes.
+    qsizetype j = i;
+    while (j < n && (u[j] < 0xD800 || u[j] > 0xDFFF)) ++j;
     const qsizetype maxBytes = n * 3;
-    grow(out, maxBytes + 5);
-    const qsizetype headAt = out.size();
-    out.append(char(0x7A));  // text, 4-byte length
-    out.append(4, '\0');
-    const qsizetype at = out.size();
-    out.resize(at + maxBytes);
-    QStringEncoder enc(QStringEncoder::Utf8);
-    char* end = enc.appendToBuffer(out.data() + at, QStringView(s));
-    const qsizetype len = end - (out.data() + at);
-    out.resize(at + len);
-    char* h = out.data() + headAt + 1;
-    h[0] = char(len >> 24);
-    h[1] = char(len >> 16);
-    h[2] = char(len >> 8);
-    h[3] = char(len);
+    char* const head = w.room(maxBytes + 5);
+    char* const start = head + 5;
+    char* d = start;
+    if (j == n) {
+        for (qsizetype k = 0; k < i; ++k) *d++ = char(u[k]);
+        for (qsizetype k = i; k < n; ++k) {
+            const char16_t c = u[k];
+            if (c < 0x80) {
+                *d++ = char(c);
+            } else if (c < 0x800) {
+                *d++ = char(0xC0 | (c >> 6));
+                *d++ = char(0x80 | (c & 0x3F));
+            } else {
+                *d++ = char(0xE0 | (c >> 12));
+                *d++ = char(0x80 | ((c >> 6) & 0x3F));
+                *d++ = char(0x80 | (c & 0x3F));
+            }
+        }
+    } else {
+        QStringEncoder enc(QStringEncoder::Utf8);
+        d = enc.appendToBuffer(start, QStringView(s));
+    }
+    const qsizetype len = d - start;
+    head[0] = char(0x7A);  // text, 4-byte length
+    head[1] = char(len >> 24);
+    head[2] = char(len >> 16);
+    head[3] = char(len >> 8);
+    head[4] = char(len);
+    w.advance(5 + len);
 }
 
-void putFields(QByteArray& out, const QVector<FieldDef>& fields) {
-    putHead(out, 4, uint64_t(fields.size()));
+void encodeInto(const Variant& v, Writer& w);
+
+void putFields(Writer& w, const QVector<FieldDef>& fields) {
+    putHead(w, 4, uint64_t(fields.size()));
     for (const FieldDef& f : fields) {
-        putHead(out, 4, 4);
-        putText(out, f.name);
-        putInt(out, int(f.type));
-        putInt(out, f.size);
-        out.append(char(f.required ? 0xF5 : 0xF4));
+        putHead(w, 4, 4);
+        putText(w, f.name);
+        putInt(w, int(f.type));
+        putInt(w, f.size);
+        w.put(char(f.required ? 0xF5 : 0xF4));
     }
 }
 
-void putList(QByteArray& out, const VariantList& l) {
-    putHead(out, 4, uint64_t(l.size()));
-    for (const Variant& v : l) encodeValue(v, out);
+void putList(Writer& w, const VariantList& l) {
+    putHead(w, 4, uint64_t(l.size()));
+    for (const Variant& v : l) encodeInto(v, w);
 }
 
 // Strict UTF-8: a malformed sequence makes the text (and so the message) invalid instead of
@@ -116,6 +175,36 @@ bool decodeUtf8(const uint8_t* p, qsizetype n, QString* out) {
     *out = dec.decode(QByteArrayView(p, n));
     return !dec.hasError();
 }
+
+bool isAscii(const uint8_t* p, qsizetype n) {
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (w & 0x8080808080808080ull) return false;
+    }
+    for (; i < n; ++i)
+        if (p[i] & 0x80) return false;
+    return true;
+}
+
+// A text's bytes as a QString: ASCII (valid UTF-8 as it stands) is widened directly, the rest goes
+// through the strict decoder.
+bool decodeText(const uint8_t* p, qsizetype n, QString* out) {
+    if (n > 0 && isAscii(p, n)) {
+        *out = QString::fromLatin1(reinterpret_cast<const char*>(p), n);
+        return true;
+    }
+    return decodeUtf8(p, n, out);
+}
+
+// The last text seen in one column of a packet: rows often repeat a column's text (a bill type, a
+// unit, a warehouse), and the repeat then shares the decoded QString instead of making another.
+struct TextMemo {
+    const uint8_t* bytes = nullptr;
+    qsizetype size = -1;
+    QString text;
+};
 
 class Reader {
 public:
@@ -172,7 +261,7 @@ public:
         if (!head(&major, &info, &len)) return false;
         if (major != 3) return fail("text expected");
         if (len > uint64_t(remaining())) return fail("truncated text");
-        if (!decodeUtf8(p_, qsizetype(len), out)) return fail("invalid UTF-8 in text");
+        if (!decodeText(p_, qsizetype(len), out)) return fail("invalid UTF-8 in text");
         p_ += len;
         return true;
     }
@@ -243,10 +332,87 @@ public:
     }
 
     // Rows of a packet or delta hold scalar values only.
-    bool scalarRow(VariantList* out, uint64_t n, int depth) {
+    // The common scalars of a row made straight into it, with what value() would answer for them:
+    // null, booleans, integers with heads of up to five bytes, doubles, and the 64-bit integers and
+    // date-times of our tags (whose errors are those of integer(), as in value()). Anything else is
+    // left to value().
+    enum class Plain { Done, NotMine, Failed };
+    Plain plainScalar(VariantList* out) {
+        const uint8_t b = *p_;
+        const uint8_t major = b >> 5, info = b & 0x1F;
+        if (major <= 1 && info <= 26) {
+            uint8_t m, in;
+            uint64_t v;
+            if (!head(&m, &in, &v)) return Plain::Failed;
+            if (major == 0) {
+                if (v <= uint64_t(INT32_MAX)) out->emplace_back(int32_t(v));
+                else out->emplace_back(int64_t(v));
+            } else {
+                if (v <= uint64_t(INT32_MAX)) out->emplace_back(int32_t(-int64_t(v) - 1));
+                else out->emplace_back(int64_t(-int64_t(v) - 1));
+            }
+            return Plain::Done;
+        }
+        switch (b) {
+        case 0xF4:
+        case 0xF5:
+            ++p_;
+            out->emplace_back(b == 0xF5);
+            return Plain::Done;
+        case 0xF6:
+            ++p_;
+            out->emplace_back();
+            return Plain::Done;
+        case 0xFB: {
+            if (remaining() < 9) return Plain::NotMine;
+            uint64_t bits = 0;
+            for (int i = 1; i <= 8; ++i) bits = (bits << 8) | p_[i];
+            double d;
+            std::memcpy(&d, &bits, sizeof d);
+            p_ += 9;
+            out->emplace_back(d);
+            return Plain::Done;
+        }
+        case 0xD9: {   // a tag with a 2-byte number
+            if (remaining() < 3) return Plain::NotMine;
+            const uint64_t tag = (uint64_t(p_[1]) << 8) | p_[2];
+            if (tag != kTagDateTime && tag != kTagInt64) return Plain::NotMine;
+            p_ += 3;
+            int64_t i;
+            if (!integer(&i)) return Plain::Failed;
+            if (tag == kTagDateTime) out->emplace_back(DateTimeValue{i});
+            else out->emplace_back(i);
+            return Plain::Done;
+        }
+        default: return Plain::NotMine;
+        }
+    }
+
+    // memo: one per cell of the row, for the texts of a packet's columns (nullptr: none).
+    bool scalarRow(VariantList* out, uint64_t n, int depth, TextMemo* memo = nullptr) {
         out->reserve(size_t(n));
         for (uint64_t i = 0; i < n; ++i) {
-            Variant v;
+            if (memo && depth <= kMaxDepth && p_ < end_ && (*p_ >> 5) == 3) {
+                uint8_t major = 0, info = 0;
+                uint64_t len = 0;
+                if (!head(&major, &info, &len)) return false;
+                if (len > uint64_t(remaining())) return fail("truncated text");
+                TextMemo& m = memo[i];
+                if (m.size != qsizetype(len) || (len > 0 && std::memcmp(m.bytes, p_, size_t(len)) != 0)) {
+                    if (!decodeText(p_, qsizetype(len), &m.text)) return fail("invalid UTF-8 in text");
+                    m.bytes = p_;
+                    m.size = qsizetype(len);
+                }
+                out->emplace_back(m.text);
+                p_ += len;
+                continue;
+            }
+            if (depth <= kMaxDepth && p_ < end_) {
+                const Plain r = plainScalar(out);
+                if (r == Plain::Failed) return false;
+                if (r == Plain::Done) continue;
+            }
+            Variant& v = out->emplace_back();
             if (!value(&v, depth)) return false;
             switch (v.kind()) {
             case VariantKind::Array:
@@ -255,7 +421,6 @@ public:
                 return fail("nested value inside a packet row");
             default: break;
             }
-            out->push_back(std::move(v));
         }
         return true;
     }
@@ -276,8 +441,9 @@ public:
         if (width == 0 && rows > 0) return fail("packet rows without fields");
         if (!charge(rows * kContainerWeight)) return false;
         p.rows.resize(size_t(rows));
+        std::vector<TextMemo> memo{size_t(width)};
         for (auto& row : p.rows)
-            if (!scalarRow(&row, width, depth)) return false;
+            if (!scalarRow(&row, width, depth, memo.data())) return false;
         *out = Variant(std::move(p));
         return true;
     }
@@ -346,7 +512,7 @@ public:
         case 3: {
             if (v > uint64_t(remaining())) return fail("truncated text");
             QString t;
-            if (!decodeUtf8(p_, qsizetype(v), &t)) return fail("invalid UTF-8 in text");
+            if (!decodeText(p_, qsizetype(v), &t)) return fail("invalid UTF-8 in text");
             *out = Variant(std::move(t));
             p_ += v;
             return true;
@@ -412,82 +578,100 @@ private:
 
 }  // namespace
 
-void encodeValue(const Variant& v, QByteArray& out) {
+namespace {
+
+const Variant& nullValue() {
+    static const Variant v;
+    return v;
+}
+
+// Cells of a packet or delta row: missing trailing cells go as null.
+void putCells(Writer& w, const VariantList& row, size_t width) {
+    const size_t have = qMin(row.size(), width);
+    for (size_t i = 0; i < have; ++i) encodeInto(row[i], w);
+    for (size_t i = have; i < width; ++i) encodeInto(nullValue(), w);
+}
+
+void encodeInto(const Variant& v, Writer& w) {
     switch (v.kind()) {
-    case VariantKind::Null: out.append(char(0xF6)); break;
-    case VariantKind::Bool: out.append(char(*v.get_if<bool>() ? 0xF5 : 0xF4)); break;
-    case VariantKind::Int32: putInt(out, *v.get_if<int32_t>()); break;
+    case VariantKind::Null: w.put(char(0xF6)); break;
+    case VariantKind::Bool: w.put(char(*v.get_if<bool>() ? 0xF5 : 0xF4)); break;
+    case VariantKind::Int32: putInt(w, *v.get_if<int32_t>()); break;
     case VariantKind::Int64:
-        putHead(out, 6, kTagInt64);
-        putInt(out, *v.get_if<int64_t>());
+        putHead(w, 6, kTagInt64);
+        putInt(w, *v.get_if<int64_t>());
         break;
     case VariantKind::Double: {
         const double d = *v.get_if<double>();
         uint64_t bits;
         std::memcpy(&bits, &d, sizeof bits);
-        char b[9];
+        char* b = w.room(9);
         b[0] = char(0xFB);
         for (int i = 0; i < 8; ++i) b[1 + i] = char(bits >> (56 - 8 * i));
-        out.append(b, 9);
+        w.advance(9);
         break;
     }
-    case VariantKind::Text: putText(out, *v.get_if<QString>()); break;
+    case VariantKind::Text: putText(w, *v.get_if<QString>()); break;
     case VariantKind::DateTime:
-        putHead(out, 6, kTagDateTime);
-        putInt(out, v.get_if<DateTimeValue>()->msecs);
+        putHead(w, 6, kTagDateTime);
+        putInt(w, v.get_if<DateTimeValue>()->msecs);
         break;
     case VariantKind::Bytes: {
         const QByteArray& b = *v.get_if<QByteArray>();
-        putHead(out, 2, uint64_t(b.size()));
-        out.append(b);
+        putHead(w, 2, uint64_t(b.size()));
+        w.put(b.constData(), b.size());
         break;
     }
-    case VariantKind::Array: putList(out, v.list()); break;
+    case VariantKind::Array: putList(w, v.list()); break;
     case VariantKind::Packet: {
         const DataPacket& p = *v.packet();
-        putHead(out, 6, kTagPacket);
-        putHead(out, 4, 3);
-        putFields(out, p.fields);
-        putInt(out, int64_t(p.rows.size()));
+        putHead(w, 6, kTagPacket);
+        putHead(w, 4, 3);
+        putFields(w, p.fields);
+        putInt(w, int64_t(p.rows.size()));
         const size_t width = size_t(p.fields.size());
-        putHead(out, 4, uint64_t(p.rows.size() * width));
-        grow(out, qsizetype(p.rows.size() * width) * 4);   // a first guess of the size; texts add to it
-        for (const VariantList& row : p.rows)
-            for (size_t i = 0; i < width; ++i) encodeValue(i < row.size() ? row[i] : Variant(), out);
+        putHead(w, 4, uint64_t(p.rows.size() * width));
+        w.room(qsizetype(p.rows.size() * width) * 4);   // a first guess of the size; texts add to it
+        for (const VariantList& row : p.rows) putCells(w, row, width);
         break;
     }
     case VariantKind::Delta: {
         const DeltaPacket& d = *v.delta();
-        putHead(out, 6, kTagDelta);
-        putHead(out, 4, 3);
-        putText(out, d.table);
-        putFields(out, d.fields);
-        putHead(out, 4, uint64_t(d.rows.size()));
+        putHead(w, 6, kTagDelta);
+        putHead(w, 4, 3);
+        putText(w, d.table);
+        putFields(w, d.fields);
+        putHead(w, 4, uint64_t(d.rows.size()));
         const size_t width = size_t(d.fields.size());
         for (const DeltaRow& r : d.rows) {
-            putHead(out, 4, 4);
-            putInt(out, int(r.kind));
+            putHead(w, 4, 4);
+            putInt(w, int(r.kind));
             const bool hasOrig = r.kind != ChangeKind::Insert;
             const bool hasCur = r.kind != ChangeKind::Delete;
-            putHead(out, 4, hasOrig ? width : 0);
-            if (hasOrig)
-                for (size_t i = 0; i < width; ++i) encodeValue(i < r.original.size() ? r.original[i] : Variant(), out);
-            putHead(out, 4, hasCur ? width : 0);
-            if (hasCur)
-                for (size_t i = 0; i < width; ++i) encodeValue(i < r.current.size() ? r.current[i] : Variant(), out);
+            putHead(w, 4, hasOrig ? width : 0);
+            if (hasOrig) putCells(w, r.original, width);
+            putHead(w, 4, hasCur ? width : 0);
+            if (hasCur) putCells(w, r.current, width);
             if (r.kind == ChangeKind::Modify) {
                 QByteArray mask(qsizetype((width + 7) / 8), '\0');
                 for (size_t i = 0; i < width && i < r.changed.size(); ++i)
                     if (r.changed[i]) mask[qsizetype(i / 8)] = char(mask[qsizetype(i / 8)] | (1 << (i % 8)));
-                putHead(out, 2, uint64_t(mask.size()));
-                out.append(mask);
+                putHead(w, 2, uint64_t(mask.size()));
+                w.put(mask.constData(), mask.size());
             } else {
-                putHead(out, 2, 0);
+                putHead(w, 2, 0);
             }
         }
         break;
     }
     }
+}
+
+}  // namespace
+
+void encodeValue(const Variant& v, QByteArray& out) {
+    Writer w(out);
+    encodeInto(v, w);
 }
 
 QByteArray encodeValue(const Variant& v) {
@@ -546,32 +730,32 @@ Message Message::exception(const QString& text) {
 // A message is a CBOR array whose first element is its kind:
 //   [1, object, guid, session, version]  [2, method, [args]]  [3, status, [args]]  [4, text]
 namespace {
-void encodeMessageInto(const Message& m, QByteArray& out) {
+void encodeMessageInto(const Message& m, Writer& w) {
     switch (m.kind) {
     case MessageKind::Hello:
-        putHead(out, 4, 5);
-        putInt(out, 1);
-        putText(out, m.objectName);
-        putText(out, m.guid);
-        putText(out, m.sessionId);
-        putInt(out, m.version);
+        putHead(w, 4, 5);
+        putInt(w, 1);
+        putText(w, m.objectName);
+        putText(w, m.guid);
+        putText(w, m.sessionId);
+        putInt(w, m.version);
         break;
     case MessageKind::Call:
-        putHead(out, 4, 3);
-        putInt(out, 2);
-        putText(out, m.method);
-        putList(out, m.args);
+        putHead(w, 4, 3);
+        putInt(w, 2);
+        putText(w, m.method);
+        putList(w, m.args);
         break;
     case MessageKind::Reply:
-        putHead(out, 4, 3);
-        putInt(out, 3);
-        putInt(out, m.status);
-        putList(out, m.args);
+        putHead(w, 4, 3);
+        putInt(w, 3);
+        putInt(w, m.status);
+        putList(w, m.args);
         break;
     case MessageKind::Exception:
-        putHead(out, 4, 2);
-        putInt(out, 4);
-        putText(out, m.text);
+        putHead(w, 4, 2);
+        putInt(w, 4);
+        putText(w, m.text);
         break;
     }
 }
@@ -579,7 +763,10 @@ void encodeMessageInto(const Message& m, QByteArray& out) {
 
 QByteArray encodeMessage(const Message& m) {
     QByteArray out;
-    encodeMessageInto(m, out);
+    {
+        Writer w(out);
+        encodeMessageInto(m, w);
+    }
     return out;
 }
 
@@ -587,7 +774,10 @@ QByteArray frameMessage(const Message& m) {
     // The message is encoded behind room for its length, which is filled in afterwards: a large
     // answer is not copied once more into a frame.
     QByteArray out(4, '\0');
-    encodeMessageInto(m, out);
+    {
+        Writer w(out);
+        encodeMessageInto(m, w);
+    }
     const quint32 n = quint32(out.size() - 4);
     out[0] = char(n >> 24);
     out[1] = char(n >> 16);
@@ -675,12 +865,14 @@ FrameBuffer::Result FrameBuffer::take(QByteArray* payload, QString* error) {
     }
     *payload = buf_.mid(pos_ + 4, qsizetype(n));
     pos_ += 4 + qsizetype(n);
-    // Drop consumed bytes once they dominate the buffer, so a long connection does not grow.
-    if (pos_ > 65536 && pos_ * 2 > buf_.size()) {
-        buf_.remove(0, pos_);
-        pos_ = 0;
-    } else if (pos_ == buf_.size()) {
+    // Drop consumed bytes once they dominate the buffer, so a long connection does not grow. A buffer
+    // read to its end starts afresh: a large frame's bytes are not moved, and the next frame gets room
+    // for itself alone.
+    if (pos_ == buf_.size()) {
         buf_.clear();
+        pos_ = 0;
+    } else if (pos_ > 65536 && pos_ * 2 > buf_.size()) {
+        buf_.remove(0, pos_);
         pos_ = 0;
     }
     return Result::Frame;

@@ -46,6 +46,8 @@
 #include <QSet>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <optional>
 
 namespace belq::server {
@@ -156,32 +158,71 @@ struct LedgerRow {
     int type = 0;
     int billId = 0;
     QString billNo;
-    QString date;
+    Variant date;   // date-time, null when the stored text is not a date
     int partner = 0;
     double amount = 0;
     QString remark;
     int hc = 0;
 };
 
-std::vector<LedgerRow> ledgerRows(const View& v, Side side, int partner, const QString& from, const QString& to) {
+Variant dateValue(const QString& text);
+
+// A text column read row after row: a row that repeats the previous row's text reuses the value
+// made of it (ledgers sorted by day repeat their days; most remarks are empty).
+template <class T>
+class TextColumn {
+public:
+    // make: the value of a text (a null QString for NULL).
+    template <class Make>
+    const T& read(sqlite3_stmt* st, int col, Make make) {
+        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+        const size_t n = size_t(sqlite3_column_bytes(st, col));
+        const bool null = p == nullptr;
+        if (!have_ || null != null_ || (!null && (n != bytes_.size() || std::memcmp(bytes_.data(), p, n) != 0))) {
+            have_ = true;
+            null_ = null;
+            bytes_.assign(null ? "" : p, null ? 0 : n);
+            value_ = make(null ? QString() : QString::fromUtf8(p, qsizetype(n)));
+        }
+        return value_;
+    }
+
+private:
+    std::string bytes_;
+    bool have_ = false, null_ = false;
+    T value_;
+};
+
+// Hands each visible ledger row to `visit` in day order, as the statement steps.
+template <class Visit>
+void forLedgerRows(const View& v, Side side, int partner, const QString& from, const QString& to, Visit visit) {
     Where w = ledgerWhere(v, side, partner, from, to);
     Stmt st(v.db, QStringLiteral("SELECT L.BillType, L.BillID, L.BillNo, L.BillDate, L.TradeID, L.%1, L.REMARK, %2 FROM RecePayLog L")
                           .arg(moneyColumn(side), headerColumn("ishongchong")) +
                       w.sql + QStringLiteral(" ORDER BY L.BillDate, L.IDX"));
     for (size_t i = 0; i < w.binds.size(); ++i) bindVariant(st.get(), int(i + 1), w.binds[i]);
-    std::vector<LedgerRow> out;
+    TextColumn<Variant> dates;
+    TextColumn<QString> remarks;
+    sqlite3_stmt* s = st.get();
+    LedgerRow r;
     while (st.step()) {
-        LedgerRow r;
-        r.type = int(st.int64(0));
-        r.billId = int(st.int64(1));
+        const int partnerId = int(sqlite3_column_int64(s, 4));
+        if (!v.partnerVisible(partnerId)) continue;
+        r.type = int(sqlite3_column_int64(s, 0));
+        r.billId = int(sqlite3_column_int64(s, 1));
         r.billNo = st.text(2);
-        r.date = st.text(3);
-        r.partner = int(st.int64(4));
-        r.amount = st.real(5);
-        r.remark = st.text(6);
-        r.hc = int(st.int64(7));
-        if (v.partnerVisible(r.partner)) out.push_back(std::move(r));
+        r.date = dates.read(s, 3, [](const QString& t) { return dateValue(t); });
+        r.partner = partnerId;
+        r.amount = sqlite3_column_double(s, 5);
+        r.remark = remarks.read(s, 6, [](const QString& t) { return t; });
+        r.hc = int(sqlite3_column_int64(s, 7));
+        visit(r);
     }
+}
+
+std::vector<LedgerRow> ledgerRows(const View& v, Side side, int partner, const QString& from, const QString& to) {
+    std::vector<LedgerRow> out;
+    forLedgerRows(v, side, partner, from, to, [&](const LedgerRow& r) { out.push_back(r); });
     return out;
 }
 
@@ -326,17 +367,16 @@ bool getLedger(CommandContext& c) {
     if (partner > 0 && v.partnerVisible(partner)) {
         balance = openingOf(v, S, partner, range.begin);
         const double opening = balance;
-        for (const LedgerRow& r : ledgerRows(v, S, partner, range.from(), range.to())) {
+        forLedgerRows(v, S, partner, range.from(), range.to(), [&](const LedgerRow& r) {
             const double amount = roundMoney(r.amount);
             balance = roundMoney(balance + amount);
             // The running balance covers every row; the summary filter only chooses which rows show.
-            if (!filter.isEmpty() && r.remark.contains(filter, Qt::CaseInsensitive) != contains) continue;
+            if (!filter.isEmpty() && r.remark.contains(filter, Qt::CaseInsensitive) != contains) return;
             const bool shown = v.amountsVisible(r.type);
-            p.rows.push_back({dateValue(r.date), Variant(typeName(r.type)), Variant(int32_t(r.partner)), Variant(r.billNo),
-                              shown ? Variant(amount) : Variant(), Variant(int32_t(r.billId)), shown ? Variant(amount > 0 ? amount : 0.0) : Variant(),
-                              shown ? Variant(amount < 0 ? -amount : 0.0) : Variant(), Variant(balance), Variant(int32_t(r.type)), Variant(r.remark),
-                              Variant(int32_t(r.hc))});
-        }
+            p.rows.push_back(packetRow(r.date, typeName(r.type), int32_t(r.partner), r.billNo, shown ? Variant(amount) : Variant(), int32_t(r.billId),
+                                       shown ? Variant(amount > 0 ? amount : 0.0) : Variant(), shown ? Variant(amount < 0 ? -amount : 0.0) : Variant(),
+                                       balance, int32_t(r.type), r.remark, int32_t(r.hc)));
+        });
         balance = opening;
     }
     c.args[4] = Variant(std::move(p));
@@ -385,7 +425,7 @@ bool getReconciliation(CommandContext& c) {
                           const Variant& qty, const Variant& z1, const Variant& z2, const Variant& z3) {
         const bool shown = v.amountsVisible(r.type);
         balance = roundMoney(balance + amount);
-        p.rows.push_back({dateValue(r.date), Variant(r.billNo), Variant(int32_t(r.partner)), shown ? money(amount) : Variant(), Variant(int32_t(r.billId)),
+        p.rows.push_back({r.date, Variant(r.billNo), Variant(int32_t(r.partner)), shown ? money(amount) : Variant(), Variant(int32_t(r.billId)),
                           shown ? money(amount > 0 ? amount : 0.0) : Variant(), shown ? money(amount < 0 ? -amount : 0.0) : Variant(), Variant(balance),
                           Variant(int32_t(r.type)), Variant(typeName(r.type)), name, code, spec, shown ? price : Variant(), qty, z1, z2, z3,
                           Variant(int32_t(r.hc))});
@@ -486,10 +526,10 @@ bool getSummaryDetail(CommandContext& c) {
             const Variant name(names.value(r.partner));
             if (S == Side::Rece)
                 p.rows.push_back({Variant(int32_t(r.partner)), amount, Variant(int32_t(r.type)), Variant(typeName(r.type)), name, Variant(r.billNo),
-                                  Variant(int32_t(r.billId)), dateValue(r.date), Variant(int32_t(r.hc))});
+                                  Variant(int32_t(r.billId)), r.date, Variant(int32_t(r.hc))});
             else
                 p.rows.push_back({Variant(int32_t(r.partner)), name, amount, Variant(int32_t(r.type)), Variant(typeName(r.type)), Variant(r.billNo),
-                                  Variant(int32_t(r.billId)), dateValue(r.date), Variant(int32_t(r.hc))});
+                                  Variant(int32_t(r.billId)), r.date, Variant(int32_t(r.hc))});
         }
     }
     c.args[4] = Variant(std::move(p));

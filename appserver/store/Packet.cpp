@@ -4,6 +4,7 @@
 #include "Wire.h"
 
 #include <cstring>
+#include <string>
 
 namespace belq::server {
 
@@ -105,6 +106,14 @@ DataPacket stepToPacket(sqlite3_stmt* st) {
         f.name = QString::fromUtf8(sqlite3_column_name(st, c));
         typed[size_t(c)] = fieldTypeFromDecl(sqlite3_column_decltype(st, c), &f.type, &f.size) ? 1 : 0;
     }
+    // The last text of each column: a row that repeats it (a unit, a warehouse, a goods name down the
+    // lines of a report) shares its QString instead of decoding and allocating another.
+    struct TextMemo {
+        std::string bytes;
+        QString text;
+        bool have = false;
+    };
+    std::vector<TextMemo> memo{size_t(nc)};
     // One answer travels in one frame: a result that cannot is refused before it exhausts memory.
     int64_t bytes = 0;
     for (;;) {
@@ -163,7 +172,18 @@ DataPacket stepToPacket(sqlite3_stmt* st) {
                 break;
             default: {
                 const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-                row.emplace_back(QString::fromUtf8(t, sqlite3_column_bytes(st, c)));
+                const int n = sqlite3_column_bytes(st, c);
+                if (!t) {
+                    row.emplace_back(QString::fromUtf8(t, n));
+                    break;
+                }
+                TextMemo& m = memo[size_t(c)];
+                if (!m.have || m.bytes.size() != size_t(n) || std::memcmp(m.bytes.data(), t, size_t(n)) != 0) {
+                    m.have = true;
+                    m.bytes.assign(t, size_t(n));
+                    m.text = QString::fromUtf8(t, n);
+                }
+                row.emplace_back(m.text);
                 break;
             }
             }

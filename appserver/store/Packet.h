@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 namespace belq::server {
 
 // Field type and size from a declared column type ("nvarchar(50)", "DATETIME", "bit", ...).
@@ -14,6 +16,15 @@ bool fieldTypeFromDecl(const char* decl, FieldType* type, int* size);
 // Steps a prepared statement to its end into a packet. Field types come from the declared column
 // types; computed columns are typed by their values. Throws DbError on a failed step.
 DataPacket stepToPacket(sqlite3_stmt* st);
+
+// A packet row of these values, each made in place (a braced list would copy every value once more).
+template <class... V>
+VariantList packetRow(V&&... values) {
+    VariantList row;
+    row.reserve(sizeof...(V));
+    (row.emplace_back(std::forward<V>(values)), ...);
+    return row;
+}
 
 // Fast parse of the stored date-time text ('yyyy-MM-dd[ HH:mm[:ss[.zzz]]]', also with 'T').
 bool parseDateTimeText(const char* p, int n, DateTimeValue* out);

@@ -1,5 +1,6 @@
 // Storage helpers in-process: a command's own statements that break a unique key or a reference answer
 // the same texts as the delta resolver, so the client's mapping of them holds for every command.
+#include "store/Packet.h"
 #include "store/Store.h"
 
 #include <QTemporaryDir>
@@ -49,6 +50,21 @@ private slots:
             QVERIFY2(!e.text().contains(absent), qPrintable(e.text()));
             QCOMPARE(e.code() & 0xff, SQLITE_CONSTRAINT);
         }
+    }
+
+    // A column's text that repeats, changes by a byte, turns NULL, empty or a number stored in a text
+    // column: each row answers its own value.
+    void repeatedTextsInAPacket() {
+        exec(db, "CREATE TABLE Texts (IDX INTEGER PRIMARY KEY, NAME NVARCHAR(20), CODE VARCHAR(10));"
+                 "INSERT INTO Texts (NAME, CODE) VALUES ('仓库', 'A'), ('仓库', 'A'), ('仓库1', 'A'), (NULL, 'A'), (NULL, ''), ('', ''), "
+                 "('', 12), ('仓库', 12), ('仓库', 'B');");
+        Stmt st(db, QStringLiteral("SELECT NAME, CODE FROM Texts ORDER BY IDX"));
+        const belq::DataPacket p = stepToPacket(st.get());
+        QStringList got;
+        for (const belq::VariantList& r : p.rows)
+            got << (r[0].isNull() ? QStringLiteral("null") : r[0].toString()) + QLatin1Char('|') + (r[1].isNull() ? QStringLiteral("null") : r[1].toString());
+        QCOMPARE(got, (QStringList{"仓库|A", "仓库|A", "仓库1|A", "null|A", "null|", "|", "|12", "仓库|12", "仓库|B"}));
+        QCOMPARE(p.rows[6][1].kind(), belq::VariantKind::Text);
     }
 
     // Other failures keep the engine's own text.

@@ -3,19 +3,22 @@
 //   (a) the balances list of every partner ("QQURYGetShouldReceAndPayx") over the network ÷ one
 //       hand-written GROUP BY over the same rows read in-process;
 //   (b) the receivable ledger of the busiest partner (all its history, then one year) over the network
-//       ÷ the same rows and running balance read in-process by one prepared statement; and the same
-//       call with a summary filter that keeps no row, which is the server's work without the transfer
-//       of the rows;
+//       ÷ the same rows and running balance read in-process by one prepared statement; and where the
+//       call's time goes: the server's answer read as raw bytes from a second connection of the same
+//       session (the server's query, rows, encoding and the transfer; the client only copies bytes),
+//       then the client decoding that frame and freeing the decoded answer;
 //   (c) the ledger of one month of that partner after 1, 4 and 8 years of history, with month
 //       snapshots and without them: with snapshots the month's time stays flat, without them the
 //       opening balance reads the whole history before the month.
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
+#include "Wire.h"
 #include "store/Store.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTcpSocket>
 
 #include <algorithm>
 #include <cstdio>
@@ -55,6 +58,7 @@ double timed(F&& f) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    wire::keepMemoryForLargeMessages();   // as the client program does
     LiveAppServer server;
     if (!server.start()) {
         fprintf(stderr, "AppServer did not start: %s\n", qPrintable(server.errorString()));
@@ -106,6 +110,29 @@ int main(int argc, char** argv) {
 
     Client c(server.port());
     c.bind();
+    // A second connection of the session that reads answers as raw frames.
+    struct Raw {
+        QTcpSocket s;
+        wire::FrameBuffer buf;
+        QByteArray exchange(const QByteArray& frame) {
+            s.write(frame);
+            while (s.bytesToWrite() > 0) s.waitForBytesWritten(60000);
+            for (;;) {
+                QByteArray payload;
+                switch (buf.take(&payload, nullptr)) {
+                case wire::FrameBuffer::Result::Frame: return payload;
+                case wire::FrameBuffer::Result::Error: return {};
+                case wire::FrameBuffer::Result::NeedMore: break;
+                }
+                if (s.bytesAvailable() == 0 && !s.waitForReadyRead(60000)) return {};
+                buf.append(s.readAll());
+            }
+        }
+    } raw;
+    raw.s.connectToHost(QStringLiteral("127.0.0.1"), quint16(server.port()));
+    raw.s.waitForConnected(10000);
+    raw.s.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    raw.exchange(wire::frameMessage(wire::Message::hello(QString::fromLatin1(kMain), QString::fromLatin1(kMainGuid), c.main.sessionId())));
     auto remote = [&](const char* command, const QDate& begin, const QDate& end, const Variant& first, const Variant& second, size_t* rows) {
         return timed([&] {
             VariantList a{Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDateTime(begin, QTime(0, 0))), Variant(QDateTime(end, QTime(0, 0))), first, second,
@@ -161,17 +188,28 @@ int main(int argc, char** argv) {
             r.push_back(remote("QQURYGetShouldReceveSub", b, e, Variant(int32_t(kBusy)), Variant(QString()), &rr));
             h.push_back(handLedger(b, e, &hr));
         }
-        std::vector<double> z;
-        size_t zr = 0;
+        // The same call on a raw connection of the session: until the last byte of the answer, then the
+        // client's share, decoding that frame and freeing what it decoded.
+        std::vector<double> z, dec, fre;
+        qsizetype bytes = 0;
         for (int i = 0; i < kRounds; ++i) {
-            VariantList a{Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDateTime(b, QTime(0, 0))), Variant(QDateTime(e, QTime(0, 0))), Variant(int32_t(kBusy)),
-                          Variant(QStringLiteral("zzz")), Variant("QQURYGetShouldReceveSub"), Variant(true)};
-            z.push_back(timed([&] { c.main.call(QStringLiteral("QTwoDataByIntAndDate"), a); }));
-            zr = a[4].packet() ? a[4].packet()->rows.size() : 0;
+            const VariantList a{Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDateTime(b, QTime(0, 0))), Variant(QDateTime(e, QTime(0, 0))),
+                                Variant(int32_t(kBusy)), Variant(QString()), Variant("QQURYGetShouldReceveSub"), Variant(false)};
+            const QByteArray call = wire::frameMessage(wire::Message::call(QStringLiteral("QTwoDataByIntAndDate"), a));
+            QByteArray payload;
+            z.push_back(timed([&] { payload = raw.exchange(call); }));
+            bytes = payload.size();
+            auto m = std::make_unique<wire::Message>();
+            QString err;
+            dec.push_back(timed([&] {
+                if (!wire::decodeMessage(payload, m.get(), &err)) fprintf(stderr, "bad answer: %s\n", qPrintable(err));
+            }));
+            fre.push_back(timed([&] { m.reset(); }));
         }
-        printf("    (the same without sending its rows: %zu rows, %.1f ms)\n", zr, median(z));
         printf("(b) ledger of one partner, %s (%zu rows, hand %zu)  %8.1f ms ÷ %8.1f ms = %5.2f\n", label, rr, hr, median(r), median(h),
                median(r) / std::max(0.001, median(h)));
+        printf("    (the server's answer read raw: %.1f MB, %.1f ms; the client decoding it %.1f ms, freeing it %.1f ms)\n", bytes / 1e6, median(z),
+               median(dec), median(fre));
     }
     // (c) one month (December) after 1, 4 and 8 years of history.
     const int histories[] = {1, 4, 8};

@@ -36,6 +36,50 @@ DeltaPacket sampleDelta() {
     return d;
 }
 
+// Texts that repeat down a column, alternate, change by one byte, or repeat another column's text.
+DataPacket repeatingTexts() {
+    DataPacket p;
+    p.fields = {{"KIND", FieldType::WideString, 20, false}, {"CODE", FieldType::String, 20, false}, {"NOTE", FieldType::WideString, 50, false}};
+    const char* kinds[] = {"销售单", "销售单", "收款单", "销售单", "", "", "销售单"};
+    const char* codes[] = {"A1", "A1", "A2", "销售单", "A1", "", "A1"};
+    for (int i = 0; i < 7; ++i)
+        p.rows.push_back({Variant(QString::fromUtf8(kinds[i])), i == 4 ? Variant() : Variant(QString::fromUtf8(codes[i])),
+                          i % 2 ? Variant(int32_t(i)) : Variant(QStringLiteral("备注"))});
+    return p;
+}
+
+// Cells of every scalar kind and head size in packet rows.
+DataPacket everyScalar() {
+    DataPacket p;
+    for (int f = 0; f < 6; ++f) p.fields.append({QStringLiteral("F%1").arg(f), FieldType::WideString, 10, false});
+    p.rows.push_back({Variant(int32_t(0)), Variant(int32_t(23)), Variant(int32_t(24)), Variant(int32_t(65536)), Variant(int32_t(INT32_MAX)), Variant(int32_t(INT32_MIN))});
+    p.rows.push_back({Variant(int64_t(5)), Variant(int64_t(INT64_MAX)), Variant(int64_t(INT64_MIN)), Variant(-0.0), Variant(1e308), Variant(-24)});
+    p.rows.push_back({Variant(true), Variant(false), Variant(), Variant(QDateTime(QDate(2026, 12, 14), QTime(1, 2, 3, 4))), Variant(QDate(1899, 12, 30)),
+                      Variant(QByteArray("\x01", 1))});
+    return p;
+}
+
+// One value of every kind and head size: its encoding below is the wire format and must not change.
+Variant goldenValue() {
+    DataPacket p;
+    p.fields = {{"IDX", FieldType::Integer, 0, true}, {"名称", FieldType::WideString, 40, false}, {"D", FieldType::DateTime, 0, false}};
+    p.rows.push_back({Variant(int32_t(1)), Variant(QStringLiteral("销售单")), Variant(QDateTime(QDate(2026, 12, 14), QTime(0, 0)))});
+    p.rows.push_back({Variant(int32_t(-70000)), Variant(QString()), Variant()});
+    DeltaPacket d;
+    d.table = QStringLiteral("T");
+    d.fields = {{"A", FieldType::Integer, 0, false}, {"B", FieldType::String, 9, false}};
+    d.rows.push_back({ChangeKind::Insert, {}, {Variant(int32_t(1)), Variant("x")}, {}});
+    d.rows.push_back({ChangeKind::Modify, {Variant(int32_t(2)), Variant("y")}, {Variant(int32_t(2)), Variant("z")}, {false, true}});
+    d.rows.push_back({ChangeKind::Delete, {Variant(int32_t(3)), Variant("w")}, {}, {}});
+    const QChar lone[] = {QChar(u'a'), QChar(char16_t(0xD800)), QChar(u'b')};
+    return Variant(VariantList{Variant(), Variant(true), Variant(false), Variant(int32_t(0)), Variant(int32_t(23)), Variant(int32_t(24)), Variant(int32_t(255)),
+                               Variant(int32_t(256)), Variant(int32_t(65535)), Variant(int32_t(65536)), Variant(int32_t(INT32_MAX)), Variant(int32_t(-1)),
+                               Variant(int32_t(-24)), Variant(int32_t(-25)), Variant(int32_t(INT32_MIN)), Variant(int64_t(5)), Variant(int64_t(INT64_MIN)),
+                               Variant(-1234.5678), Variant(QString()), Variant("abc"), Variant(QString(300, QLatin1Char('q'))), Variant(QStringLiteral("销售单")),
+                               Variant(QStringLiteral("a\U0001F600b")), Variant(QString(lone, 3)), Variant(QDateTime(QDate(1899, 12, 30), QTime(1, 2, 3, 4))),
+                               Variant(QByteArray("\x00\xff", 2)), Variant(std::move(p)), Variant(std::move(d))});
+}
+
 QByteArray head(uint8_t major, uint64_t v) {
     QByteArray out;
     out.append(char((major << 5) | 27));
@@ -68,6 +112,8 @@ private slots:
         QTest::newRow("packet 0 rows") << Variant(samplePacket(0));
         QTest::newRow("packet 10000 rows") << Variant(samplePacket(10000));
         QTest::newRow("delta") << Variant(sampleDelta());
+        QTest::newRow("packet with repeating texts") << Variant(repeatingTexts());
+        QTest::newRow("packet of every scalar") << Variant(everyScalar());
         QTest::newRow("packet in array") << Variant(VariantList{Variant(samplePacket(3)), Variant(sampleDelta())});
     }
     void roundTrip() {
@@ -77,6 +123,22 @@ private slots:
         QVERIFY2(decodeValue(encodeValue(value), &back, &err), qPrintable(err));
         QCOMPARE(back.kind(), value.kind());
         QVERIFY(back == value);
+    }
+
+    // Texts outside the basic plane and an unpaired surrogate (which goes as U+FFFD), the heads of
+    // every size, the tags of our own, packets and deltas, byte for byte.
+    void encodingIsStable() {
+        const QByteArray golden = QByteArray::fromHex(
+            "981cf6f5f40017181818ff19010019ffff1a000100001a7fffffff203738183a7fffffffd99c4105d99c413b7ffffffffffffffffbc0934a456d5cfaad6063616263"
+            "79012c" + QByteArray(300, 'q').toHex() +
+            "7a00000009e99480e594aee58d957a0000000661f09f9880627a0000000561efbfbd62d99c421b00003680b61acafc4200ffd99c4383838463494458"
+            "0300f5847a00000006e5908de7a7b0021828f48461440a00f40286017a00000009e99480e594aee58d95d99c421b00003a25840634003a0001116f60f6"
+            "d99c44836154828461410300f48461420109f48384018082016178408402820261798202617a41028403820361778040");
+        QCOMPARE(encodeValue(goldenValue()).toHex(), golden.toHex());
+        QByteArray appended("prefix");
+        encodeValue(goldenValue(), appended);
+        QCOMPARE(appended, QByteArray("prefix") + golden);
+        QCOMPARE(frameMessage(Message::reply({goldenValue()})), frame(encodeMessage(Message::reply({goldenValue()}))));
     }
 
     void dateTimeText() {
@@ -127,6 +189,18 @@ private slots:
         QCOMPARE(fb.take(&payload, nullptr), FrameBuffer::Result::Frame);
         QCOMPARE(payload.size(), 100000);
         QCOMPARE(fb.take(&payload, nullptr), FrameBuffer::Result::NeedMore);
+        // A drained buffer takes the next frames, one of them in two pieces with the start of another.
+        const QByteArray c = frame(QByteArray(70000, 'c')), d = frame("d");
+        fb.append(c.left(10));
+        QCOMPARE(fb.take(&payload, nullptr), FrameBuffer::Result::NeedMore);
+        fb.append(c.mid(10) + d.left(2));
+        QCOMPARE(fb.take(&payload, nullptr), FrameBuffer::Result::Frame);
+        QCOMPARE(payload, QByteArray(70000, 'c'));
+        QCOMPARE(fb.take(&payload, nullptr), FrameBuffer::Result::NeedMore);
+        fb.append(d.mid(2));
+        QCOMPARE(fb.take(&payload, nullptr), FrameBuffer::Result::Frame);
+        QCOMPARE(payload, QByteArray("d"));
+        QCOMPARE(fb.buffered(), qsizetype(0));
 
         FrameBuffer over;
         over.append(QByteArray("\x04\x00\x00\x01", 4));  // 64 MiB + 1
