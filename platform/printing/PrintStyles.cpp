@@ -181,9 +181,33 @@ void PrintBill(int billType, int billIdx, bool canDesign) {
     PrintReportGroup(PrintGroupOfBillType(billType), master, detail, canDesign);
 }
 
+namespace {
+
+// The base style a group without any style gets the first time it prints (the report groups; the
+// bill groups come with their own): the own company and the date range above a table of every
+// field of the detail packet, on a landscape page.
+const char kGroupBaseLayout[] =
+    R"({"format":"belq-report","version":1,"page":{"width":210,"height":297,"landscape":true,"margins":[10,10,10,10]},)"
+    R"("header":{"height":18,"items":[{"type":"text","text":"{{表头公司名}}","x":0,"y":0,"w":277,"h":8,"fontSize":14,"bold":true,"align":"center"},)"
+    R"({"type":"text","text":"日期：{{开始日期}}{{begindate}} 至 {{结束日期}}{{enddate}}","x":0,"y":10,"w":277,"h":6,"fontSize":9,"align":"left"}]},)"
+    R"("detail":{"rowHeight":7,"titleHeight":8,"fontSize":9,"border":true,"columns":[]},)"
+    R"("footer":{"height":8,"items":[{"type":"text","text":"第{{#PAGE}}页 共{{#PAGES}}页","x":0,"y":2,"w":277,"h":6,"fontSize":9,"align":"right"}]}})";
+
+void ensureGroupStyle(int group) {
+    ExecAccountSQL(QStringLiteral("INSERT INTO Report (GroupID,ReportName,isDefault,isBasic,MaxRow,ReportFile) SELECT %1,%2,1,1,1,%3 "
+                                  "WHERE NOT EXISTS (SELECT 1 FROM Report WHERE GroupID = %1)")
+                       .arg(group)
+                       .arg(sqlQuote(QStringLiteral("基本样式")), sqlQuote(QString::fromUtf8(kGroupBaseLayout))));
+}
+
+}  // namespace
+
 void PrintReportGroup(int group, const Variant& mainPacket, const Variant& detailPacket, bool canDesign) {
+    ensureGroupStyle(group);
     ShowPrintStyles(group, mainPacket, detailPacket, canDesign);
 }
+
+QByteArray GroupBaseLayout() { return QByteArray(kGroupBaseLayout); }
 
 Variant BuildPrintHeader(const Variant& conditionPacket) {
     DataPacket p;

@@ -56,7 +56,9 @@ int PreselectedStyle(const std::vector<PrintStyle>& styles);
 
 // ---- Shared functions of the bill and report windows
 void PrintBill(int billType, int billIdx, bool canDesign);
+// A group without any style (a report's) first gets the base style of GroupBaseLayout().
 void PrintReportGroup(int group, const Variant& mainPacket, const Variant& detailPacket, bool canDesign);
+QByteArray GroupBaseLayout();
 // One row: "表头公司名", "公司电话", "公司地址", "公司备注信息" (100), "开始日期", "结束日期" (12).
 Variant BuildPrintHeader(const Variant& conditionPacket);
 // One field per grid column (hidden ones too), named by the title hint, typed like the data field.

@@ -328,8 +328,31 @@ QString Report::cellText(const Column& c, int row) const {
     return v.toString();
 }
 
+std::vector<Column> Report::columnsToPrint() const {
+    if (!layout_.columns.empty() || !detail_ || !detail_->active() || detail_->fieldCount() == 0) return layout_.columns;
+    const Layout& L = layout_;
+    const double width = (L.landscape ? L.pageHeight : L.pageWidth) - L.margins[0] - L.margins[2];
+    const int n = detail_->fieldCount();
+    std::vector<Column> out;
+    out.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const Field f = detail_->field(i);
+        Column c;
+        c.field = f.name();
+        c.title = f.name();
+        c.width = std::max(10.0, width / n);
+        const FieldType t = f.type();
+        if (t == FieldType::Integer || t == FieldType::SmallInt || t == FieldType::LargeInt || t == FieldType::Float || t == FieldType::Currency) {
+            c.align = Qt::AlignRight;
+            if (t == FieldType::Float || t == FieldType::Currency) c.decimals = 2;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
 int Report::paginate(std::vector<std::pair<int, int>>* pageRows, double usable) const {
-    const int rows = (detail_ && detail_->active() && !layout_.columns.empty()) ? detail_->recordCount() : 0;
+    const int rows = (detail_ && detail_->active() && !columnsToPrint().empty()) ? detail_->recordCount() : 0;
     const double first = usable - layout_.header.height - layout_.titleHeight;
     const int perPage = std::max(1, int(std::floor(first / layout_.rowHeight)));
     int start = 0;
@@ -339,7 +362,8 @@ int Report::paginate(std::vector<std::pair<int, int>>* pageRows, double usable) 
         start += n;
     } while (start < rows);
     // Totals and footer after the last row: a page of their own when they do not fit.
-    const bool sums = std::any_of(layout_.columns.begin(), layout_.columns.end(), [](const Column& c) { return c.sum; });
+    const std::vector<Column> cols = columnsToPrint();
+    const bool sums = std::any_of(cols.begin(), cols.end(), [](const Column& c) { return c.sum; });
     const double tail = (sums ? layout_.rowHeight : 0) + layout_.footer.height;
     const double lastUsed = layout_.header.height + layout_.titleHeight + pageRows->back().second * layout_.rowHeight;
     if (lastUsed + tail > usable && pageRows->back().second > 0) pageRows->push_back({rows, 0});
@@ -386,16 +410,17 @@ bool Report::render(QPrinter& printer) {
     std::vector<std::pair<int, int>> pageRows;
     const int pages = paginate(&pageRows, usable);
     pages_ = pages;
-    const bool sums = std::any_of(L.columns.begin(), L.columns.end(), [](const Column& c) { return c.sum; });
+    const std::vector<Column> columns = columnsToPrint();
+    const bool sums = std::any_of(columns.begin(), columns.end(), [](const Column& c) { return c.sum; });
     for (int pg = 0; pg < pages; ++pg) {
         if (pg > 0) printer.newPage();
         drawBand(L.header, top, pg + 1, pages);
         double y = top + L.header.height;
         const auto [start, count] = pageRows[size_t(pg)];
-        const bool hasTable = !L.columns.empty() && (count > 0 || pg == 0);
+        const bool hasTable = !columns.empty() && (count > 0 || pg == 0);
         if (hasTable && L.titleHeight > 0) {
             double x = left;
-            for (const Column& c : L.columns) {
+            for (const Column& c : columns) {
                 const QRectF r(x, y, c.width, L.titleHeight);
                 if (L.border) {
                     p.setPen(QPen(Qt::black, 0.2));
@@ -408,7 +433,7 @@ bool Report::render(QPrinter& printer) {
         }
         for (int r = start; r < start + count; ++r) {
             double x = left;
-            for (const Column& c : L.columns) {
+            for (const Column& c : columns) {
                 const QRectF rc(x, y, c.width, L.rowHeight);
                 if (L.border) {
                     p.setPen(QPen(Qt::black, 0.2));
@@ -423,7 +448,7 @@ bool Report::render(QPrinter& printer) {
             if (sums) {
                 double x = left;
                 bool first = true;
-                for (const Column& c : L.columns) {
+                for (const Column& c : columns) {
                     const QRectF rc(x, y, c.width, L.rowHeight);
                     if (L.border) {
                         p.setPen(QPen(Qt::black, 0.2));

@@ -15,6 +15,8 @@
 //                           "align": "left"|"center"|"right", "decimals": -1..12, "sum": false}]},
 //   "footer": {"height": 20, "items": [ITEM, ...]}            printed once after the detail rows
 // }
+// A detail without columns prints every field of the detail records, in their order, titled by the
+// field's name and sharing the page's width (numbers right-aligned, fractions with two decimals).
 // ITEM: {"type": "text", "text": "单号：{{BILLCODE}}", "x": 0, "y": 0, "w": 60, "h": 6,
 //        "fontSize": 9, "bold": false, "align": "left"|"center"|"right"}
 //     | {"type": "line", "x": 0, "y": 0, "w": 190, "h": 0}
@@ -127,6 +129,8 @@ private:
     QString expand(const QString& text, int page, int pages) const;
     double total(const QString& field) const;
     QString cellText(const Column& c, int row) const;
+    // The layout's columns, or one per detail field when the layout names none.
+    std::vector<Column> columnsToPrint() const;
     int paginate(std::vector<std::pair<int, int>>* pageRows, double usable) const;
 
     Layout layout_;

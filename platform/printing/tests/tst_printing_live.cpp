@@ -279,6 +279,46 @@ private slots:
         QVERIFY(check.loadFromFile(exported));
     }
 
+    // A report group without any style prints through the base style it gets on its first print: a
+    // table of every detail field under the date range; a second print adds no other style.
+    void reportGroupGetsItsBaseStyle() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) QSKIP("pdftotext is not installed");
+        const int group = 4242;
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM Report WHERE GroupID = 4242")), 0);
+        DataPacket head;
+        head.fields = {{QStringLiteral("begindate"), FieldType::String, 12}, {QStringLiteral("enddate"), FieldType::String, 12}};
+        head.rows.push_back(VariantList{QStringLiteral("2026-12-01"), QStringLiteral("2026-12-14")});
+        DataPacket rows;
+        rows.fields = {{QStringLiteral("往来单位"), FieldType::String, 50}, {QStringLiteral("金额"), FieldType::Float, 0},
+                       {QStringLiteral("笔数"), FieldType::Integer, 0}};
+        rows.rows.push_back(VariantList{QStringLiteral("宏远原料厂"), 1234.5, int32_t(3)});
+        rows.rows.push_back(VariantList{QStringLiteral("金丰化工"), 20.0, int32_t(1)});
+        const QString pdf = work_.filePath(QStringLiteral("report.pdf"));
+        report::Report::setPrintDialogHook([pdf](QPrinter& p) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf);
+            return true;
+        });
+        for (int round = 0; round < 2; ++round) {
+            later([] {
+                TPrintMainForm* f = CurrentPrintStyles();
+                QVERIFY(f);
+                QCOMPARE(f->styleBox->count(), 1);
+                f->printChosen();
+                f->reject();
+            });
+            PrintReportGroup(group, Variant(head), Variant(rows), false);
+        }
+        report::Report::setPrintDialogHook({});
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM Report WHERE GroupID = 4242 AND isBasic = 1")), 1);
+        const QString text = pdfText(pdf);
+        for (const char* expected : {"往来单位", "金额", "笔数", "宏远原料厂", "1234.50", "金丰化工", "20.00", "2026-12-01", "2026-12-14", "第1页"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected) + QStringLiteral(" in ") + text));
+        report::Layout layout;
+        QString why;
+        QVERIFY2(report::Layout::parse(GroupBaseLayout(), &layout, &why), qPrintable(why));
+    }
+
     // Rename: a name another style has is refused (also when that style is hidden), the new name is
     // stored with its quote intact, and the question comes back until cancelled.
     void renameStyle() {
