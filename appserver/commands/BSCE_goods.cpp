@@ -333,14 +333,20 @@ bool getGoodMtbAndSub(CommandContext& c) {
 // QDataByInt(account set, 0 or the user IDX, var packet, command, var flag): the goods of the report
 // pickers (IDX, GOODCODE, GOODNAME, PINYINCODE, SORTIDX, SEL false), in code order: every goods for a
 // user who may see them all, else those granted to the session's user (never another user's).
-bool getGoodsLookup(CommandContext& c) {
+// The goods the session's user may use, by code, with the given select list over BEIM_GOODS G.
+DataPacket grantedGoods(CommandContext& c, const char* columns) {
     sqlite3* db = c.accountDb();
     const bool granted = goodsGrantedOnly(db, c.who);
-    Stmt st(db, QStringLiteral("SELECT G.IDX AS IDX, G.GOODCODE AS GOODCODE, G.GOODNAME AS GOODNAME, G.PINYINCODE AS PINYINCODE, "
-                               "G.SORTIDX AS SORTIDX, CAST(0 AS BIT) AS SEL FROM BEIM_GOODS G%1 ORDER BY G.GOODCODE")
-                    .arg(granted ? QStringLiteral(" WHERE G.IDX IN (SELECT GOODSIDX FROM STM_USRGOODS WHERE USERIDX = ?1)") : QString()));
+    Stmt st(db, QStringLiteral("SELECT %1 FROM BEIM_GOODS G%2 ORDER BY G.GOODCODE")
+                    .arg(QLatin1String(columns),
+                         granted ? QStringLiteral(" WHERE G.IDX IN (SELECT GOODSIDX FROM STM_USRGOODS WHERE USERIDX = ?1)") : QString()));
     if (granted) st.bind(1, int64_t(c.who.userIdx));
-    DataPacket p = stepToPacket(st.get());
+    return stepToPacket(st.get());
+}
+
+bool getGoodsLookup(CommandContext& c) {
+    DataPacket p = grantedGoods(c, "G.IDX AS IDX, G.GOODCODE AS GOODCODE, G.GOODNAME AS GOODNAME, G.PINYINCODE AS PINYINCODE, "
+                                   "G.SORTIDX AS SORTIDX, CAST(0 AS BIT) AS SEL");
     const int sel = p.fieldIndex(QStringLiteral("SEL"));
     if (sel >= 0) {
         p.fields[sel].type = FieldType::Boolean;
@@ -353,13 +359,7 @@ bool getGoodsLookup(CommandContext& c) {
 // QDataByInt(account set, 0, var packet, "QBSCEGetGoods", var flag): code, name and size of the goods
 // the session's user may use, by code.
 bool getGoodsList(CommandContext& c) {
-    sqlite3* db = c.accountDb();
-    const bool granted = goodsGrantedOnly(db, c.who);
-    Stmt st(db, QStringLiteral("SELECT G.IDX AS IDX, G.GOODCODE AS GOODCODE, G.GOODNAME AS GOODNAME, G.GOODSPEC AS GOODSPEC FROM BEIM_GOODS G%1 "
-                               "ORDER BY G.GOODCODE")
-                    .arg(granted ? QStringLiteral(" WHERE G.IDX IN (SELECT GOODSIDX FROM STM_USRGOODS WHERE USERIDX = ?1)") : QString()));
-    if (granted) st.bind(1, int64_t(c.who.userIdx));
-    c.args[2] = Variant(stepToPacket(st.get()));
+    c.args[2] = Variant(grantedGoods(c, "G.IDX AS IDX, G.GOODCODE AS GOODCODE, G.GOODNAME AS GOODNAME, G.GOODSPEC AS GOODSPEC"));
     return true;
 }
 

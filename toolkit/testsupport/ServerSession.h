@@ -6,6 +6,7 @@
 #include "RemoteConnection.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 #include <vector>
@@ -26,6 +27,43 @@ inline DeltaPacket insertRows(const std::vector<FixtureFields>& rows) {
     }
     return d;
 }
+
+// The rows of a report command's answer and the readers the report tests compare them with.
+struct ReportAnswer {
+    bool ok = false;
+    QString error;
+    DataPacket rows;
+    int col(const char* field) const { return rows.fieldIndex(QString::fromLatin1(field)); }
+    double sum(const char* field) const {
+        const int i = col(field);
+        double s = 0;
+        for (const VariantList& r : rows.rows) s += i < 0 ? 0.0 : r[size_t(i)].toDouble();
+        return s;
+    }
+    // The field's value of every row as text ("<no field>" when the answer lacks it).
+    QStringList texts(const char* field) const {
+        const int i = col(field);
+        QStringList out;
+        for (const VariantList& r : rows.rows) out << (i < 0 ? QStringLiteral("<no field>") : r[size_t(i)].toString());
+        return out;
+    }
+    // Each row as "a|b|c" of the named fields (numbers in their shortest form, null as "-").
+    QStringList lines(const QStringList& fields) const {
+        QStringList out;
+        for (const VariantList& r : rows.rows) {
+            QStringList cells;
+            for (const QString& f : fields) {
+                const int i = rows.fieldIndex(f);
+                if (i < 0) cells << QStringLiteral("<no %1>").arg(f);
+                else if (r[size_t(i)].isNull()) cells << QStringLiteral("-");
+                else if (r[size_t(i)].kind() == VariantKind::Double) cells << QString::number(r[size_t(i)].toDouble(), 'g', 12);
+                else cells << r[size_t(i)].toString();
+            }
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+};
 
 inline const char* kMain = "ServerBelq.ServerRDataModule";
 inline const char* kMainGuid = "{E4DB460D-1D71-48F7-9498-B2B84F404F6D}";

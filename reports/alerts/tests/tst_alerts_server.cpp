@@ -23,18 +23,7 @@ using Fields = FixtureFields;
 
 QDate day(int offset) { return QDate::currentDate().addDays(offset); }
 
-struct Answer {
-    bool ok = false;
-    QString error;
-    DataPacket rows;
-    // "field=value" of every row, for comparing against a hand computation.
-    QStringList col(const char* field) const {
-        const int i = rows.fieldIndex(QString::fromLatin1(field));
-        QStringList out;
-        for (const VariantList& r : rows.rows) out << (i < 0 ? QStringLiteral("<none>") : r[size_t(i)].toString());
-        return out;
-    }
-};
+using Answer = ReportAnswer;
 
 Answer query(Client& c, int list, const char* command = "QQURYGetBaojing") {
     const VariantList r = call(c.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(list)), Variant(), Variant(command), Variant(false)});
@@ -201,9 +190,9 @@ private slots:
                  QString());
         const Answer read = query(c, 0, "QQURYGetBaojingInfo");
         QVERIFY2(read.ok, qPrintable(read.error));
-        QCOMPARE(read.col("ALARMCOMPUTE"), QStringList({QStringLiteral("采购订单"), QStringLiteral("销售订单"), QStringLiteral("应收款"),
+        QCOMPARE(read.texts("ALARMCOMPUTE"), QStringList({QStringLiteral("采购订单"), QStringLiteral("销售订单"), QStringLiteral("应收款"),
                                                        QStringLiteral("应付款"), QStringLiteral("开机提醒")}));
-        QCOMPARE(read.col("daycount"), QStringList({"3", "3", "3", "3", "0"}));
+        QCOMPARE(read.texts("daycount"), QStringList({"3", "3", "3", "3", "0"}));
 
         const struct {
             const char* what;
@@ -224,7 +213,7 @@ private slots:
         for (const auto& b : bad) {
             // A good row first: it must not be written either.
             QCOMPARE(saveSettings(c, {{QStringLiteral("采购订单"), QStringLiteral("77")}, {b.item, b.days}}), b.error);
-            QCOMPARE(query(c, 0, "QQURYGetBaojingInfo").col("daycount"), QStringList({"3", "3", "3", "3", "0"}));
+            QCOMPARE(query(c, 0, "QQURYGetBaojingInfo").texts("daycount"), QStringList({"3", "3", "3", "3", "0"}));
         }
     }
 
@@ -253,18 +242,18 @@ private slots:
             const Answer a = query(admin, k.list);
             QVERIFY2(a.ok, qPrintable(a.error));
             // Same-day rows come by number; compare as sets where the due day ties.
-            QStringList got = a.col("BILLNUMBER"), want = k.numbers;
+            QStringList got = a.texts("BILLNUMBER"), want = k.numbers;
             QCOMPARE(QSet<QString>(got.begin(), got.end()), QSet<QString>(want.begin(), want.end()));
-            QCOMPARE(a.col(dueField[k.list]), k.due);
+            QCOMPARE(a.texts(dueField[k.list]), k.due);
             for (int i = 0; i < int(got.size()); ++i)
-                QVERIFY2(a.col(k.extraField)[i] == k.extra[int(want.indexOf(got[i]))], qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(k.what), got[i])));
+                QVERIFY2(a.texts(k.extraField)[i] == k.extra[int(want.indexOf(got[i]))], qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(k.what), got[i])));
         }
         // Receivable amounts: the bill, what was received, what is open.
         const Answer rece = query(admin, 3);
-        const int row = int(rece.col("BILLNUMBER").indexOf(s1));
-        QCOMPARE(rece.col("AFDISCNTMONEY")[row], QStringLiteral("20"));
-        QCOMPARE(rece.col("RECEVEMONEY")[row], QStringLiteral("5"));
-        QCOMPARE(rece.col("CUSTNAME")[row], QStringLiteral("报警单位"));
+        const int row = int(rece.texts("BILLNUMBER").indexOf(s1));
+        QCOMPARE(rece.texts("AFDISCNTMONEY")[row], QStringLiteral("20"));
+        QCOMPARE(rece.texts("RECEVEMONEY")[row], QStringLiteral("5"));
+        QCOMPARE(rece.texts("CUSTNAME")[row], QStringLiteral("报警单位"));
 
         const Answer count = query(admin, 0, "QQURYGetBaojingCount");
         QVERIFY2(count.ok, qPrintable(count.error));
@@ -275,7 +264,7 @@ private slots:
 
         // Zero days: only what is due today or past.
         QCOMPARE(saveSettings(admin, {{QStringLiteral("采购订单"), QStringLiteral("0")}}), QString());
-        QCOMPARE(query(admin, 1).col("BILLNUMBER"), QStringList({po3}));
+        QCOMPARE(query(admin, 1).texts("BILLNUMBER"), QStringList({po3}));
     }
 
     // The clerk without LOOKOTHERBILL sees only his own bill (nothing of the orders: the empty case)
@@ -290,12 +279,12 @@ private slots:
             sizes << QString::number(a.rows.rows.size());
         }
         QCOMPARE(sizes, QStringList({"0", "0", "1", "0"}));
-        QCOMPARE(query(c, 3).col("BILLNUMBER"), QStringList({s4}));
+        QCOMPARE(query(c, 3).texts("BILLNUMBER"), QStringList({s4}));
         const Answer stock = twoDates(c, "QQURYGetKucunBaojin", QDate(), QDate());
         QVERIFY2(stock.ok, qPrintable(stock.error));
-        QCOMPARE(stock.col("STMName"), QStringList({QStringLiteral("W2仓")}));
+        QCOMPARE(stock.texts("STMName"), QStringList({QStringLiteral("W2仓")}));
         const Answer bills = twoDates(c, "QQURYGetShouKuanQK", day(0), day(0));
-        QCOMPARE(bills.col("BILLNUMBER"), QStringList({s4}));
+        QCOMPARE(bills.texts("BILLNUMBER"), QStringList({s4}));
         QVERIFY(!query(c, 5).ok);   // no such list
     }
 
@@ -305,11 +294,11 @@ private slots:
         c.bind();
         const Answer a = twoDates(c, "QQURYGetKucunBaojin", QDate(), QDate());
         QVERIFY2(a.ok, qPrintable(a.error));
-        QCOMPARE(a.col("STMName"), QStringList({QStringLiteral("W1仓"), QStringLiteral("W1仓"), QStringLiteral("W2仓")}));
-        QCOMPARE(a.col("GoodCode"), QStringList({"AGA", "AGB", "AGA"}));
-        QCOMPARE(a.col("Number"), QStringList({"8", "8", "0"}));
-        QCOMPARE(a.col("ZCNum"), QStringList({"3", "-1", "-1"}));
-        QCOMPARE(a.col("GoodUnit"), QStringList({QStringLiteral("个"), QStringLiteral("件"), QStringLiteral("个")}));
+        QCOMPARE(a.texts("STMName"), QStringList({QStringLiteral("W1仓"), QStringLiteral("W1仓"), QStringLiteral("W2仓")}));
+        QCOMPARE(a.texts("GoodCode"), QStringList({"AGA", "AGB", "AGA"}));
+        QCOMPARE(a.texts("Number"), QStringList({"8", "8", "0"}));
+        QCOMPARE(a.texts("ZCNum"), QStringList({"3", "-1", "-1"}));
+        QCOMPARE(a.texts("GoodUnit"), QStringList({QStringLiteral("个"), QStringLiteral("件"), QStringLiteral("个")}));
         QCOMPARE(a.rows.fields[size_t(a.rows.fieldIndex(QStringLiteral("DownNum")))].type, FieldType::Float);
     }
 
@@ -319,13 +308,13 @@ private slots:
         c.bind();
         const Answer a = twoDates(c, "QQURYGetShouKuanQK", day(0), day(0));
         QVERIFY2(a.ok, qPrintable(a.error));
-        const QStringList numbers = a.col("BILLNUMBER");
+        const QStringList numbers = a.texts("BILLNUMBER");
         QCOMPARE(QSet<QString>(numbers.begin(), numbers.end()), QSet<QString>({s1, s2, s3, s4, sr1}));
         const QHash<QString, QStringList> want{{s1, {"20", "5", "15", "14"}}, {s2, {"10", "0", "10", "14"}}, {s3, {"10", "10", "0", "14"}},
                                                {s4, {"10", "0", "10", "14"}}, {sr1, {"-10", "0", "-10", "16"}}};
         for (int i = 0; i < int(numbers.size()); ++i)
-            QCOMPARE(QStringList({a.col("AFDISCNTMONEY")[i], a.col("RECEVEMONEY")[i], a.col("LeftJieSuan")[i], a.col("BILLTYPEIDX")[i]}), want[numbers[i]]);
-        QCOMPARE(a.col("BILLOFDOCUTYPE")[int(numbers.indexOf(sr1))], QStringLiteral("销售退货"));
+            QCOMPARE(QStringList({a.texts("AFDISCNTMONEY")[i], a.texts("RECEVEMONEY")[i], a.texts("LeftJieSuan")[i], a.texts("BILLTYPEIDX")[i]}), want[numbers[i]]);
+        QCOMPARE(a.texts("BILLOFDOCUTYPE")[int(numbers.indexOf(sr1))], QStringLiteral("销售退货"));
         QCOMPARE(twoDates(c, "QQURYGetShouKuanQK", day(1), day(7)).rows.rows.size(), size_t(0));
     }
 };

@@ -42,23 +42,7 @@ Variant conditions(const QList<Row>& rows) {
     return Variant(std::move(p));
 }
 
-struct Answer {
-    bool ok = false;
-    QString error;
-    DataPacket rows;
-    double sum(const char* field) const {
-        const int i = rows.fieldIndex(QString::fromLatin1(field));
-        double s = 0;
-        for (const VariantList& r : rows.rows) s += r[size_t(i)].toDouble();
-        return s;
-    }
-    QStringList texts(const char* field) const {
-        const int i = rows.fieldIndex(QString::fromLatin1(field));
-        QStringList out;
-        for (const VariantList& r : rows.rows) out << (i < 0 ? QStringLiteral("<no field>") : r[size_t(i)].toString());
-        return out;
-    }
-};
+using Answer = ReportAnswer;
 
 Answer report(Client& c, int user, int number, const Variant& packet, bool sys = false, bool lookOther = false) {
     const VariantList r = call(c.query, "QueryReport",

@@ -21,23 +21,7 @@ namespace {
 const QString kDb = QStringLiteral("Quorvel_demo");
 using Fields = FixtureFields;
 
-struct Answer {
-    bool ok = false;
-    QString error;
-    DataPacket rows;
-    double sum(const char* field) const {
-        const int i = rows.fieldIndex(QString::fromLatin1(field));
-        double s = 0;
-        for (const VariantList& r : rows.rows) s += r[size_t(i)].toDouble();
-        return s;
-    }
-    QStringList texts(const char* field) const {
-        const int i = rows.fieldIndex(QString::fromLatin1(field));
-        QStringList out;
-        for (const VariantList& r : rows.rows) out << (i < 0 ? QStringLiteral("<no field>") : r[size_t(i)].toString());
-        return out;
-    }
-};
+using Answer = ReportAnswer;
 
 Variant keyPacket(int key) {
     DataPacket p;

@@ -28,21 +28,7 @@ namespace {
 const QString kDb = QStringLiteral("Quorvel_demo");
 using Fields = FixtureFields;
 
-struct Answer {
-    bool ok = false;
-    QString error;
-    DataPacket rows;
-    int col(const char* f) const { return rows.fieldIndex(QString::fromLatin1(f)); }
-    double sum(const char* f) const {
-        double s = 0;
-        for (const VariantList& r : rows.rows) s += r[size_t(col(f))].toDouble();
-        return s;
-    }
-    QStringList texts(const char* f) const {
-        QStringList out;
-        for (const VariantList& r : rows.rows) out << (col(f) < 0 ? QStringLiteral("<no field>") : r[size_t(col(f))].toString());
-        return out;
-    }
+struct Answer : ReportAnswer {
     // "name amount/cost/profit" per row, the way the cases below spell them.
     QStringList figures(const char* name, const char* money, const char* cost, const char* profit) const {
         QStringList out;

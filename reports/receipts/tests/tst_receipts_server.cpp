@@ -23,27 +23,7 @@ namespace {
 const QString kDb = QStringLiteral("Quorvel_demo");
 using Fields = FixtureFields;
 
-struct Answer {
-    bool ok = false;
-    QString error;
-    DataPacket rows;
-    // Each row as "a|b|c" of the named fields (numbers in their shortest form, null as "-").
-    QStringList lines(const QStringList& fields) const {
-        QStringList out;
-        for (const VariantList& r : rows.rows) {
-            QStringList cells;
-            for (const QString& f : fields) {
-                const int i = rows.fieldIndex(f);
-                if (i < 0) cells << QStringLiteral("<no %1>").arg(f);
-                else if (r[size_t(i)].isNull()) cells << QStringLiteral("-");
-                else if (r[size_t(i)].kind() == VariantKind::Double) cells << QString::number(r[size_t(i)].toDouble(), 'g', 12);
-                else cells << r[size_t(i)].toString();
-            }
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
-    }
-};
+using Answer = ReportAnswer;
 
 struct Line {
     double qty, listPrice, agio;
