@@ -122,6 +122,12 @@ QString headerSource(sqlite3* db) {
         // The partner: a goods bill's counterpart, a money bill's partner column.
         const char* partner = t.tradeUnit ? t.counterpart : (t.cash && t.cash->partner ? t.cash->partner : nullptr);
         const QString unit = partner ? opt(partner) : QStringLiteral("NULL");
+        // A goods bill's amount is the sum of its lines after discount (headers keep their totals in
+        // columns that differ by type, and a header total is only what the window last wrote); other
+        // bills keep theirs in SUMMONEY.
+        const QString amount = (t.goods && t.lines && t.amount)
+                                   ? QStringLiteral("(SELECT total(L.%1) FROM %2 L WHERE L.MAINTABLEIDX = H.IDX)").arg(QLatin1String(t.amount), QLatin1String(t.lines))
+                                   : opt("SUMMONEY");
         // A header that keeps no name of its maker or auditor names them by their user IDX.
         const auto person = [&](const char* name, const char* id) {
             const QString byId = QStringLiteral("(SELECT USRNAM FROM STM_USR WHERE IDX = H.%1)").arg(QLatin1String(id));
@@ -135,7 +141,7 @@ QString headerSource(sqlite3* db) {
                            "H.ISCANCLE AS void, ifnull(H.ishongchong, 0) AS hc "
                            "FROM %10 H LEFT JOIN BEIM_TRADEUNIT U ON U.IDX = %3 LEFT JOIN DEIM_STM S ON S.IDX = %4")
                            .arg(t.type)
-                           .arg(lit(journalName(t)), unit, col("H", wh), col("H", whIn), opt("SUMMONEY"), person("BillMan", "BillManID"), person("AuditMan", "AuditManID"), opt("memo"),
+                           .arg(lit(journalName(t)), unit, col("H", wh), col("H", whIn), amount, person("BillMan", "BillManID"), person("AuditMan", "AuditManID"), opt("memo"),
                                 QLatin1String(t.header), opt("REMARK"));
         if (t.shared) part += QStringLiteral(" WHERE H.BILLTYPEIDX = %1").arg(t.type);
         parts << part;

@@ -210,6 +210,11 @@ private slots:
         QVERIFY(journal.texts("billtype").contains(QStringLiteral("销售开单")));
         QVERIFY(journal.texts("billtype").contains(QStringLiteral("采购开单")));
         QVERIFY(journal.rows.fieldIndex(QStringLiteral("ishongchong")) >= 0);
+        // The sales window keeps its totals in other header columns than SUMMONEY: a goods bill's
+        // amount in the journal comes from its lines.
+        server::exec(db, QStringLiteral("UPDATE DEIM_SALEBILLMTB SET SUMMONEY = 0 WHERE BILLNUMBER = '%1'").arg(s1));
+        QCOMPARE(report(c, 1, 193, unit).sum("SUMMONEY"), journal.sum("SUMMONEY"));
+        server::exec(db, QStringLiteral("UPDATE DEIM_SALEBILLMTB SET SUMMONEY = 35 WHERE BILLNUMBER = '%1'").arg(s1));
         // A goods summary's drill-down carries the goods IDX.
         const Answer goods = report(c, 1, 41, unit);
         QCOMPARE(goods.texts("IDX"), (QStringList{QString::number(goodsA), QString::number(goodsB)}));

@@ -106,7 +106,9 @@ private slots:
                  "INSERT INTO DEIM_STOCKMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE, ishongchong, PROVIDERIDX, BillManID, BillMan, SUMMONEY) "
                  "VALUES (9105, 'PC-P1', '2001-03-08', 2, 0, 0, 0, 9101, %1, '店员', 50)\n"
                  "INSERT INTO DEIM_GATHERMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE, ishongchong, PAYUNITIDX, BillManID, SUMMONEY) "
-                 "VALUES (9106, 'PC-G1', '2001-03-09', 19, 0, 0, 0, 9101, %1, 30)")
+                 "VALUES (9106, 'PC-G1', '2001-03-09', 19, 0, 0, 0, 9101, %1, 30)\n"
+                 "INSERT INTO DEIM_SALEBILLSUB (MAINTABLEIDX, AFDISCOUNTMONEY) VALUES (9101, 100), (9102, 200), (9103, 300), (9104, 400)\n"
+                 "INSERT INTO DEIM_STOCKSUB (MAINTABLEIDX, AFDISCOUTPRICE) VALUES (9105, 50)")
                  .arg(clerk));
     }
     void cleanupTestCase() {
