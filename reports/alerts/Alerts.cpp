@@ -352,7 +352,7 @@ TFRM_BaoJingList::TFRM_BaoJingList(QWidget* parent) : TFRM_XXX(parent) {
     root->addLayout(buttons);
     connect(btn1, &QPushButton::clicked, this, [this] { Close(); });
     connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { StringGrid1DblClick(row + 1); });
-    resize(360, 260);
+    resize(360, 310);
 }
 
 void TFRM_BaoJingList::SetCounts(const std::array<int, 5>& counts) {
@@ -412,7 +412,7 @@ TFRM_BaojingInfo::TFRM_BaojingInfo(QWidget* parent) : TFRM_XXX(parent) {
     connect(chk1, &QCheckBox::toggled, this, [this] {
         if (!loading_) chk1Click();
     });
-    resize(360, 240);
+    resize(360, 290);
 }
 
 bool TFRM_BaojingInfo::Load() {
