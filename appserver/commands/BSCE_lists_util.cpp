@@ -1,4 +1,5 @@
 #include "BSCE_lists_util.h"
+#include "Rounding.h"
 
 #include <QDate>
 
@@ -183,7 +184,7 @@ QHash<int64_t, double> moneyBalances(sqlite3* db) {
     const QHash<QString, QString> ledger = tableColumns(db, QStringLiteral("AccountLog"));
     if (ledger.contains(QStringLiteral("ACCOUNTID")) && ledger.contains(QStringLiteral("INMONEY")) && ledger.contains(QStringLiteral("OUTMONEY"))) {
         Stmt st(db, QStringLiteral("SELECT AccountID, total(InMoney) - total(OutMoney) FROM AccountLog GROUP BY AccountID"));
-        while (st.step()) out[st.int64(0)] = std::round(sqlite3_column_double(st.get(), 1) * 100.0) / 100.0;
+        while (st.step()) out[st.int64(0)] = roundMoney(sqlite3_column_double(st.get(), 1));
         return out;
     }
     for (const Movement& m : kMovements) {
@@ -197,7 +198,7 @@ QHash<int64_t, double> moneyBalances(sqlite3* db) {
                         .arg(QLatin1String(m.account), QLatin1String(m.amount), from, flags));
         while (st.step()) out[st.int64(0)] += sqlite3_column_double(st.get(), 1);
     }
-    for (auto it = out.begin(); it != out.end(); ++it) it.value() = std::round(it.value() * 100.0) / 100.0;
+    for (auto it = out.begin(); it != out.end(); ++it) it.value() = roundMoney(it.value());
     return out;
 }
 

@@ -16,6 +16,7 @@
 // - the SQL executor runs only for administrators with its right, only on the session's own
 //   account-set database, and writes one STM_SQLLOG row per statement batch (user, time, text, outcome).
 // Keys of inserted rows come from the server's counters (takeKeys), inside the command's transaction.
+#include "Rounding.h"
 #include "BSCE_lists_util.h"
 #include "Command.h"
 
@@ -686,7 +687,7 @@ void carryPartners(sqlite3* db, bool keep, const QString& user) {
     }
     for (const char* t : {"RecePayLog", "DEIM_SHOUDRECEVEINI", "DEIM_OUGHTPAYINI"}) exec(db, QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
     for (auto it = balance.cbegin(); it != balance.cend(); ++it) {
-        const double rece = std::round(it->first * 100.0) / 100.0, pay = std::round(it->second * 100.0) / 100.0;
+        const double rece = roundMoney(it->first), pay = roundMoney(it->second);
         if (rece != 0)
             carryEntry(db, QStringLiteral("DEIM_SHOUDRECEVEINI"),
                        QStringLiteral("INSERT INTO DEIM_SHOUDRECEVEINI (IDX, TRADEUNITIDX, ACCOUNTBALANCE, AUDIT, AUDITPSN, BOOKINDATE) VALUES (?1, ?2, ?3, 1, ?4, ?5)"),
@@ -705,7 +706,7 @@ void carryMoney(sqlite3* db, bool keep, const QString& user) {
     QMap<int64_t, double> balance;
     if (keep) {
         Stmt l(db, QStringLiteral("SELECT AccountID, total(InMoney) - total(OutMoney) FROM AccountLog GROUP BY AccountID"));
-        while (l.step()) balance[l.int64(0)] = std::round(l.real(1) * 100.0) / 100.0;
+        while (l.step()) balance[l.int64(0)] = roundMoney(l.real(1));
     }
     for (const char* t : {"AccountLog", "DEIM_ACCOUNTINI"}) exec(db, QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
     for (auto it = balance.cbegin(); it != balance.cend(); ++it) {

@@ -1,6 +1,7 @@
 // SQLite functions that give the translated statements SQL Server's meaning.
 #include "Dialect.h"
 #include "Tokenizer.h"
+#include "Rounding.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -559,7 +560,10 @@ bool isTextBase(const QString& b) {
          b == QLatin1String("sysname");
 }
 
+// round(x, n): the shared decimal rounding (half away from zero on the decimal digits), so that
+// the books' SQL rounds money as the client and the engine do; scales outside 0..15 keep scaling.
 double roundHalfAway(double v, int scale) {
+  if (scale >= 0 && scale <= 15) return belq::roundTo(v, scale);
   const double f = std::pow(10.0, scale);
   return std::round(v * f) / f;
 }

@@ -57,6 +57,7 @@ private slots:
         QTest::newRow("half away from zero") << -0.125 << 2 << -0.13;
         QTest::newRow("binary 1.005") << 1.005 << 2 << 1.01;
         QTest::newRow("binary 2.675") << 2.675 << 2 << 2.68;
+        QTest::newRow("binary 0.285") << 0.285 << 2 << 0.29;
         QTest::newRow("below half") << 0.124999 << 2 << 0.12;
         QTest::newRow("carry") << 9.995 << 2 << 10.0;
         QTest::newRow("carry into new digit") << 0.995 << 2 << 1.0;

@@ -1,4 +1,5 @@
 #include "MoneyBillForm.h"
+#include "Rounding.h"
 
 #include "AppClient.h"
 #include "DBGrid.h"
@@ -400,7 +401,7 @@ void TMoneyBillForm::updateTotal() {
     double total = 0;
     if (kind_.lines != MoneyBillKind::Lines::None && cdsDetail.active()) {
         total = cdsDetail.sum(QStringLiteral("SUMMONEY"));
-        total = std::round(total * 10000) / 10000;
+        total = roundTo(total, 4);
         if (!filling_ && cdsMain.active() && !cdsMain.readOnly() && !cdsMain.isEmpty() && value(cdsMain, "SUMMONEY").toDouble() != total) setHeader("SUMMONEY", Variant(total));
     } else if (cdsMain.active() && !cdsMain.isEmpty()) {
         total = value(cdsMain, "SUMMONEY").toDouble();
@@ -823,7 +824,7 @@ bool TMoneyBillForm::SaveBill() {
     const double amount = value(cdsMain, "SUMMONEY").toDouble();
     if (amountText(amount) == QLatin1String("0")) throw DataSetError(QStringLiteral("金额不能为零！"));
     if (kind_.settledAmount && cdsReceMoneyBill.active() && !cdsReceMoneyBill.isEmpty()) {
-        const double settled = std::round(cdsReceMoneyBill.sum(L(kind_.settledAmount)) * 10000) / 10000;
+        const double settled = roundTo(cdsReceMoneyBill.sum(L(kind_.settledAmount)), 4);
         if (amountText(settled) == QLatin1String("0")) throw DataSetError(QStringLiteral("结算金额不能为零！"));
         if (amountText(amount) != amountText(settled)) {
             TAppClient::ShowMsgBox(QStringLiteral("金额不一致!"), kInfo, 1);

@@ -306,6 +306,9 @@ void ExecTest::queries_data() {
          "convert(char(4), 'ab') + '|', convert(numeric, 2.5)"
       << QStringList{"2024-01-05|2024-01-05 10:11:12|2024-01-05 00:00:00.000|20240105|2024/01/05|12|12.35|*|"
                      "2024-01-05|6|12x|ab  ||3"};
+  QTest::newRow("decimal conversion rounds on the decimal digits")
+      << "select convert(decimal(10,2), 1.005), convert(decimal(10,2), 0.285), convert(decimal(10,2), -0.285)"
+      << QStringList{"1.01|0.29|-0.29"};
   QTest::newRow("plus decided by the values")
       << "select '1' + 1, '1' + '1', 1 + 1.5, GOODCODE + '-' + GOODSPEC, IDX + '1' from beim_goods where IDX = 1"
       << QStringList{"2|11|2.5|G001-M3|2"};
