@@ -75,6 +75,11 @@ int main(int argc, char** argv) {
                                     QStringLiteral("FILE"));
     const QCommandLineOption logSizeOpt(QStringLiteral("log-max-kb"), QStringLiteral("Size at which the log file is rotated (default 16384)."),
                                         QStringLiteral("KB"), QStringLiteral("16384"));
+    const QCommandLineOption certOpt(QStringLiteral("cert"),
+                                     QStringLiteral("TLS certificate (PEM) to serve instead of the one the server makes in its data folder."),
+                                     QStringLiteral("FILE"));
+    const QCommandLineOption keyOpt(QStringLiteral("key"), QStringLiteral("Private key (PEM) of --cert."), QStringLiteral("FILE"));
+    p.addOptions({certOpt, keyOpt});
     p.addOptions({dataOpt, listenOpt, portOpt, demoOpt, demoPwOpt, scriptOpt, hooksOpt, ioOpt, loginOpt, idleOpt, perAddressOpt, bufferedOpt,
                   throttleOpt, backupsOpt, logOpt, logSizeOpt, markOpt});
     p.process(app);
@@ -139,6 +144,16 @@ int main(int argc, char** argv) {
                     .arg(info.companyIdx)
                     .arg(info.accountIdx)
                     .arg(info.databaseName, info.created ? QStringLiteral(", created") : QString()));
+    }
+
+    {
+        QString err;
+        ctx.tls = TlsContext::forDataFolder(o.dataDir, p.value(certOpt), p.value(keyOpt), &err);
+        if (!ctx.tls) {
+            fprintf(stderr, "AppServer: no TLS identity: %s\n", err.toUtf8().constData());
+            return 1;
+        }
+        logLine(QStringLiteral("TLS certificate fingerprint (SHA-256) %1").arg(ctx.tls->fingerprint()));
     }
 
     AppServer server(ctx);

@@ -1,6 +1,7 @@
 #include "Server.h"
 
 #include "Methods.h"
+#include "Tls.h"
 #include "Wire.h"
 #include "commands/Command.h"
 #include "posting/Posting.h"
@@ -271,12 +272,15 @@ struct Conn {
     std::shared_ptr<Session> session;
     bool mainObject = false;
     std::unique_ptr<DbPool> pool;
+    std::unique_ptr<TlsStream> tls;
 };
 
-// Waits until fd is readable; timeoutMs < 0 waits forever. False on timeout or error.
-bool waitReadable(int fd, qint64 timeoutMs) {
+// Waits until the connection has bytes to read (already decrypted ones count); timeoutMs < 0 waits
+// forever. False on timeout or error.
+bool waitReadable(Conn& c, qint64 timeoutMs) {
+    if (c.tls->hasPending()) return true;
     for (;;) {
-        pollfd p{fd, POLLIN, 0};
+        pollfd p{c.fd, c.tls->waitEvents(), 0};
         const int r = ::poll(&p, 1, timeoutMs < 0 ? -1 : int(std::min<qint64>(timeoutMs, INT32_MAX)));
         if (r > 0) return true;
         if (r == 0) return false;
@@ -295,8 +299,8 @@ ReadResult readFrame(Conn& c, qint64 idleMs, qint64 limit, QByteArray* payload) 
     while (got < 4) {
         const qint64 wait = got == 0 ? idleMs : c.ctx.options.ioTimeoutMs - t.elapsed();
         if (got > 0 && wait <= 0) return ReadResult::Timeout;
-        if (!waitReadable(c.fd, wait)) return got == 0 && idleMs >= 0 ? ReadResult::Idle : got == 0 ? ReadResult::Error : ReadResult::Timeout;
-        const ssize_t n = ::recv(c.fd, hdr + got, 4 - got, 0);
+        if (!waitReadable(c, wait)) return got == 0 && idleMs >= 0 ? ReadResult::Idle : got == 0 ? ReadResult::Error : ReadResult::Timeout;
+        const ssize_t n = c.tls->read(hdr + got, 4 - got);
         if (n == 0) return ReadResult::Closed;
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
@@ -344,8 +348,8 @@ ReadResult readFrame(Conn& c, qint64 idleMs, qint64 limit, QByteArray* payload) 
         qint64 filled = 0;
         while (filled < chunk) {
             const qint64 left = deadline - t.elapsed();
-            if (left <= 0 || !waitReadable(c.fd, left)) return ReadResult::Timeout;
-            const ssize_t n = ::recv(c.fd, payload->data() + have + filled, size_t(chunk - filled), 0);
+            if (left <= 0 || !waitReadable(c, left)) return ReadResult::Timeout;
+            const ssize_t n = c.tls->read(payload->data() + have + filled, size_t(chunk - filled));
             if (n == 0) return ReadResult::Closed;
             if (n < 0) {
                 if (errno == EINTR || errno == EAGAIN) continue;
@@ -363,7 +367,7 @@ bool sendAll(Conn& c, const QByteArray& data) {
     QElapsedTimer t;
     t.start();
     while (done < data.size()) {
-        const ssize_t n = ::send(c.fd, data.constData() + done, size_t(data.size() - done), MSG_NOSIGNAL);
+        const ssize_t n = c.tls->write(data.constData() + done, size_t(data.size() - done));
         if (n > 0) {
             done += n;
             continue;
@@ -371,7 +375,7 @@ bool sendAll(Conn& c, const QByteArray& data) {
         if (n < 0 && (errno == EINTR)) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             const qint64 left = c.ctx.options.ioTimeoutMs * 4 - t.elapsed();
-            pollfd p{c.fd, POLLOUT, 0};
+            pollfd p{c.fd, c.tls->waitEvents(), 0};
             if (left <= 0 || ::poll(&p, 1, int(left)) <= 0) return false;
             continue;
         }
@@ -579,6 +583,17 @@ void serveConnection(ServerContext& ctx, int fd) {
         ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
         ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
     }
+    // TLS first: nothing of the protocol travels in the clear, a plain hello gets no answer.
+    c.tls = std::make_unique<TlsStream>(*ctx.tls, fd);
+    {
+        QString reason;
+        if (!c.tls->accept(ctx.options.ioTimeoutMs, &reason)) {
+            logLine(QStringLiteral("connection %1 dropped: TLS handshake failed (%2)").arg(c.peer, reason.left(200)));
+            c.tls.reset();
+            ::close(fd);
+            return;
+        }
+    }
 
     // Hello: must arrive whole, small, within the I/O time.
     QByteArray payload;
@@ -644,7 +659,7 @@ void serveConnection(ServerContext& ctx, int fd) {
         const qint64 left = loggedIn ? c.session->lastActivity() + ctx.options.idleTimeoutMs - QDateTime::currentMSecsSinceEpoch()
                                      : ctx.options.loginTimeoutMs - sinceHello.elapsed();
         // A call that arrived just as the limit ran out is served, not dropped with its connection.
-        if (left <= 0 && !waitReadable(c.fd, 0)) {
+        if (left <= 0 && !waitReadable(c, 0)) {
             logLine(QStringLiteral("connection %1 closed: %2").arg(c.peer, loggedIn ? QStringLiteral("idle") : QStringLiteral("no log-in in time")));
             break;
         }
@@ -670,6 +685,8 @@ void serveConnection(ServerContext& ctx, int fd) {
     }
     c.pool.reset();
     ctx.sessions.release(c.session);
+    c.tls->close();
+    c.tls.reset();
     ::close(fd);
     logLine(QStringLiteral("connection %1 closed").arg(c.peer));
 }

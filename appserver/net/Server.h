@@ -4,6 +4,7 @@
 
 #include "net/Session.h"
 #include "net/Throttle.h"
+#include "net/Tls.h"
 #include "store/Store.h"
 
 #include <QHostAddress>
@@ -54,6 +55,8 @@ struct ServerContext {
     // Manual backups per company in the current hour (company IDX -> times, msecs since the epoch).
     mutable std::mutex backupMutex;
     mutable QHash<int, QList<qint64>> backupTimes;
+    // The TLS context every connection is served through (set before listening).
+    std::shared_ptr<TlsContext> tls;
 };
 
 constexpr const char* kMainObject = "ServerBelq.ServerRDataModule";

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include "TestTls.h"
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -49,10 +50,12 @@ VariantList adminCheck(Client& c, const QString& digest) {
 }
 
 // A raw socket that sent a hello naming `session`; the server's first answer in `answer`.
-std::unique_ptr<QTcpSocket> rawHello(int port, const QString& session, wire::Message* answer) {
-    auto s = std::make_unique<QTcpSocket>();
-    s->connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
-    if (!s->waitForConnected(5000)) return nullptr;
+std::unique_ptr<QSslSocket> rawHello(int port, const QString& session, wire::Message* answer) {
+    auto s = std::make_unique<QSslSocket>();
+    if (!connectEncrypted(*s, port)) {
+        answer->kind = wire::MessageKind::Call;   // no answer
+        return s;
+    }
     s->write(wire::frameMessage(wire::Message::hello(QString::fromLatin1(kMain), QString::fromLatin1(kMainGuid), session)));
     s->waitForBytesWritten(2000);
     wire::FrameBuffer fb;
@@ -278,9 +281,8 @@ private slots:
         // (a quarter of 16 MiB here); another client's ordinary calls go on meanwhile.
         Client c(server.port());
         QVERIFY(companyLogin(c, QStringLiteral("demo"), kDemoPassword));
-        QTcpSocket big;
-        big.connectToHost(QStringLiteral("127.0.0.1"), quint16(server.port()));
-        QVERIFY(big.waitForConnected(5000));
+        QSslSocket big;
+        QVERIFY(connectEncrypted(big, server.port()));
         big.write(wire::frameMessage(wire::Message::hello(QString::fromLatin1(kMain), QString::fromLatin1(kMainGuid), c.main.sessionId())));
         big.write(QByteArray::fromHex("00500000") + QByteArray(1 << 20, 'x'));
         big.waitForBytesWritten(5000);

@@ -2,6 +2,7 @@
 // transaction, keys and bill numbers under concurrency, free SQL rules, typed packets, and a live
 // server facing garbage, oversized and half-open connections.
 #include "LiveAppServer.h"
+#include "TestTls.h"
 #include "ServerSession.h"
 
 #include "Wire.h"
@@ -434,16 +435,46 @@ private slots:
     // Garbage, oversized frames and half-open connections do not stop the server serving others.
     void survivesHostileConnections() {
         std::vector<std::unique_ptr<QTcpSocket>> bad;
-        auto open = [&] {
+        // Plain TCP: the server expects a TLS handshake.
+        auto openPlain = [&] {
             auto s = std::make_unique<QTcpSocket>();
             s->connectToHost(QStringLiteral("127.0.0.1"), quint16(server.port()));
             QVERIFY(s->waitForConnected(5000));
             bad.push_back(std::move(s));
         };
-        // Garbage instead of a hello.
-        open();
+        // Inside TLS: hostile frames.
+        auto open = [&] {
+            auto s = std::make_unique<QSslSocket>();
+            QVERIFY(connectEncrypted(*s, server.port()));
+            bad.push_back(std::move(s));
+        };
+        // Garbage instead of a handshake, and a hello in the clear: neither gets any answer in the clear.
+        openPlain();
         bad.back()->write("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
         bad.back()->waitForBytesWritten(1000);
+        {
+            QTcpSocket plain;
+            plain.connectToHost(QStringLiteral("127.0.0.1"), quint16(server.port()));
+            QVERIFY(plain.waitForConnected(5000));
+            plain.write(wire::frameMessage(wire::Message::hello(QString::fromLatin1(kMain), QString::fromLatin1(kMainGuid), QString())));
+            QByteArray got;
+            QElapsedTimer w;
+            w.start();
+            while (plain.state() == QAbstractSocket::ConnectedState && w.elapsed() < 15000) {
+                plain.waitForReadyRead(200);
+                got += plain.readAll();
+            }
+            got += plain.readAll();
+            QCOMPARE(plain.state(), QAbstractSocket::UnconnectedState);
+            wire::FrameBuffer fb;
+            fb.append(got);
+            QByteArray payload;
+            QString err;
+            wire::Message m;
+            const bool frame = fb.take(&payload, &err) == wire::FrameBuffer::Result::Frame && wire::decodeMessage(payload, &m, &err);
+            QVERIFY2(!frame, "a plain hello was answered in the clear");
+            QVERIFY(!got.contains("ServerBelq"));
+        }
         // A frame that announces 1 GiB.
         open();
         bad.back()->write(QByteArray::fromHex("40000000") + QByteArray(1000, 'x'));
@@ -453,19 +484,19 @@ private slots:
         bad.back()->write(wire::frameMessage(wire::Message::hello(QString::fromLatin1(kMain), QString::fromLatin1(kMainGuid), QString())));
         bad.back()->write(QByteArray::fromHex("7fffffff"));
         bad.back()->waitForBytesWritten(1000);
-        // Half-open: two bytes of a header, and many that never send anything.
+        // Half-open: two bytes of a header, and many that never send anything (half of them not even a handshake).
         open();
         bad.back()->write("\x00\x00", 2);
         bad.back()->waitForBytesWritten(1000);
-        for (int i = 0; i < 40; ++i) open();
+        for (int i = 0; i < 20; ++i) open();
+        for (int i = 0; i < 20; ++i) openPlain();
 
         Client c(server.port());
         c.bind();
         QVERIFY(readUnits(c.main).rows.size() > 0);
         // A bad message inside a good connection answers an exception and the connection lives on.
-        QTcpSocket s;
-        s.connectToHost(QStringLiteral("127.0.0.1"), quint16(server.port()));
-        QVERIFY(s.waitForConnected(5000));
+        QSslSocket s;
+        QVERIFY(connectEncrypted(s, server.port()));
         s.write(wire::frameMessage(wire::Message::hello(QString::fromLatin1(kQuery), QString::fromLatin1(kQueryGuid), QString())));
         s.write(wire::frame(QByteArray("\xff\xff\xff", 3)));
         wire::FrameBuffer fb;

@@ -18,7 +18,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTcpSocket>
+#include <QSslSocket>
 
 #include <algorithm>
 #include <cstdio>
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     c.bind();
     // A second connection of the session that reads answers as raw frames.
     struct Raw {
-        QTcpSocket s;
+        QSslSocket s;
         wire::FrameBuffer buf;
         QByteArray exchange(const QByteArray& frame) {
             s.write(frame);
@@ -129,8 +129,7 @@ int main(int argc, char** argv) {
             }
         }
     } raw;
-    raw.s.connectToHost(QStringLiteral("127.0.0.1"), quint16(server.port()));
-    raw.s.waitForConnected(10000);
+    test::connectEncrypted(raw.s, server.port());
     raw.s.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     raw.exchange(wire::frameMessage(wire::Message::hello(QString::fromLatin1(kMain), QString::fromLatin1(kMainGuid), c.main.sessionId())));
     auto remote = [&](const char* command, const QDate& begin, const QDate& end, const Variant& first, const Variant& second, size_t* rows) {

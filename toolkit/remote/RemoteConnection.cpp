@@ -1,9 +1,12 @@
 #include "RemoteConnection.h"
 
+#include "Settings.h"
+#include "TlsIdentity.h"
 #include "Wire.h"
 
 #include <QDeadlineTimer>
-#include <QTcpSocket>
+#include <QSslConfiguration>
+#include <QSslSocket>
 
 namespace belq {
 
@@ -43,12 +46,50 @@ void RemoteConnection::fail(const QString& what) {
 void RemoteConnection::open() {
     if (connected()) return;
     close();
-    socket_ = std::make_unique<QTcpSocket>();
-    socket_->connectToHost(host_, quint16(port_));
-    if (!socket_->waitForConnected(qMin(timeoutMs_, 15000)))
-        fail(text::kCannotConnect);
+    socket_ = std::make_unique<QSslSocket>();
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.setProtocol(QSsl::TlsV1_3OrLater);
+    const QString bundle = settings::GetServerCaBundle();
+    if (bundle.isEmpty()) {
+        // Known by fingerprint (checked below), not by a certificate authority.
+        conf.setPeerVerifyMode(QSslSocket::VerifyNone);
+    } else {
+        conf.setCaCertificates(QSslCertificate::fromPath(bundle));
+        conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    }
+    socket_->setSslConfiguration(conf);
+    socket_->connectToHostEncrypted(host_, quint16(port_));
+    const int wait = qMin(timeoutMs_, 15000);
+    if (!socket_->waitForEncrypted(wait)) {
+        if (socket_->state() != QAbstractSocket::ConnectedState && socket_->sslHandshakeErrors().isEmpty()) {
+            // Never reached the server, or it closed the connection in the handshake.
+            fail(socket_->error() == QAbstractSocket::RemoteHostClosedError || socket_->error() == QAbstractSocket::SslHandshakeFailedError
+                     ? text::kTlsFailed
+                     : text::kCannotConnect);
+        }
+        QStringList errors;
+        for (const QSslError& e : socket_->sslHandshakeErrors()) errors << e.errorString();
+        if (!errors.isEmpty())
+            fail(text::kCertificateRejected.arg(QStringLiteral("%1:%2").arg(host_).arg(port_), errors.join(QStringLiteral("; "))));
+        fail(text::kTlsFailed);
+    }
+    if (bundle.isEmpty()) checkServerCertificate();
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     handshake();
+}
+
+void RemoteConnection::checkServerCertificate() {
+    const QString address = QStringLiteral("%1:%2").arg(host_.trimmed().toLower()).arg(port_);
+    const QString presented = tls::fingerprintOfDer(socket_->peerCertificate().toDer());
+    if (presented.isEmpty()) fail(text::kTlsFailed);
+    const QString pinned = settings::GetServerCertificatePin(address);
+    if (pinned.isEmpty()) {
+        // The first connection to this address: remember the server.
+        settings::SetServerCertificatePin(address, presented);
+        return;
+    }
+    if (pinned.compare(presented, Qt::CaseInsensitive) != 0)
+        fail(text::kCertificateChanged.arg(address, pinned, presented, settings::registryFilePath()));
 }
 
 void RemoteConnection::handshake() {

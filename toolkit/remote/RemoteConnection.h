@@ -1,5 +1,8 @@
 #pragma once
-// A blocking connection to one server object of the application server: TCP, framed CBOR messages.
+// A blocking connection to one server object of the application server: TLS 1.3 over TCP, framed
+// CBOR messages. The server is known by the fingerprint of its certificate, remembered per address on
+// the first connection (settings: ServerCertificates) and required on every later one; a configured
+// CA bundle (ServerCABundle) verifies the server's name instead.
 // The first message names the object, its GUID and the session shared by the client's connections;
 // then every call sends a method name with its arguments and waits for the reply, which carries the
 // arguments back (by-reference ones changed by the server) and a status.
@@ -11,7 +14,7 @@
 #include <memory>
 #include <stdexcept>
 
-class QTcpSocket;
+class QSslSocket;
 
 namespace belq {
 
@@ -24,6 +27,15 @@ inline const QString kTimedOut = QStringLiteral("服务器没有应答，请稍�
 inline const QString kBadReply = QStringLiteral("服务器应答有误，连接已断开！");
 inline const QString kRefused = QStringLiteral("服务器拒绝了连接！");
 inline const QString kNotConnected = QStringLiteral("尚未连接服务器！");
+inline const QString kTlsFailed = QStringLiteral("与服务器建立加密连接失败！");
+// %1 the server address, %2 the remembered fingerprint, %3 the presented one, %4 the settings file.
+inline const QString kCertificateChanged = QStringLiteral(
+    "服务器 %1 出示的证书与以前记住的不同，连接已拒绝。\n"
+    "记住的证书指纹：%2\n"
+    "这次的证书指纹：%3\n"
+    "如果服务器确实更换了证书，请管理员核对新指纹后，在设置文件 %4 的 [ServerCertificates] 一节中删除 %1 这一项，再重新连接。");
+// %1 the server address, %2 the verification errors.
+inline const QString kCertificateRejected = QStringLiteral("服务器 %1 的证书未通过验证：%2");
 }  // namespace text
 
 // Base of the errors a remote call can raise.
@@ -105,7 +117,9 @@ private:
 
     std::shared_ptr<SessionToken> session_;
     int timeoutMs_ = 120000;
-    std::unique_ptr<QTcpSocket> socket_;
+    void checkServerCertificate();
+
+    std::unique_ptr<QSslSocket> socket_;
     QByteArray pending_;
 };
 

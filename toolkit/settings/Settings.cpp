@@ -57,6 +57,11 @@ bool ReadRegStrDef(const QString& key, const QString& name, const QString& def, 
     return true;
 }
 
+QString ReadRegStr(const QString& key, const QString& name) {
+    QSettings s(registryFilePath(), QSettings::IniFormat);
+    return s.value(settingsKey(key, name)).toString();
+}
+
 int WriteRegStr(const QString& key, const QString& name, const QString& text) {
     const QString path = registryFilePath();
     if (!storeWritable(path)) return 0;
@@ -91,6 +96,14 @@ void SetCorpCode(const QString& text) { WriteRegStr(kClientKey, QStringLiteral("
 void SetUserList(const QString& text) { WriteRegStr(kClientKey, QStringLiteral("UserList"), text); }
 void SetDataBaseName(const QString& text) { WriteRegStr(kServerKey, QStringLiteral("DataBaseName"), text); }
 void SetSytsText(const QString& text) { WriteRegStr(kServerKey, QStringLiteral("Syts"), text); }
+
+QString GetServerCertificatePin(const QString& address) { return ReadRegStr(kServerCertificatesKey, address).trimmed(); }
+
+bool SetServerCertificatePin(const QString& address, const QString& fingerprint) {
+    return WriteRegStr(kServerCertificatesKey, address, fingerprint) == 1;
+}
+
+QString GetServerCaBundle() { return ReadRegStr(kClientKey, QStringLiteral("ServerCABundle")).trimmed(); }
 
 void ClearCaches() {
     appServerCache().clear();

@@ -21,6 +21,8 @@ QString programIniPath();   // program.ini
 // Reads a text value; when it does not exist it is first written with the default. When the store
 // cannot be written, the result is the default and nothing is written. Always answers true.
 bool ReadRegStrDef(const QString& key, const QString& name, const QString& def, QString& result);
+// The stored text, or an empty text when the value does not exist (nothing is written).
+QString ReadRegStr(const QString& key, const QString& name);
 // 1 after writing, 0 when the store cannot be written.
 int WriteRegStr(const QString& key, const QString& name, const QString& text);
 
@@ -36,6 +38,14 @@ void SetCorpCode(const QString& text);
 void SetUserList(const QString& text);
 void SetDataBaseName(const QString& text);
 void SetSytsText(const QString& text);
+// The certificate fingerprints of application servers, one value per "host:port", remembered on the
+// first encrypted connection to each address; an administrator removes a value to accept a new one.
+inline const QString kServerCertificatesKey = QStringLiteral("SOFTWARE\\Kolvex\\Client\\ServerCertificates");
+QString GetServerCertificatePin(const QString& address);   // empty: none remembered
+bool SetServerCertificatePin(const QString& address, const QString& fingerprint);
+// The CA bundle (PEM file) that verifies servers by name instead of by remembered fingerprint; empty:
+// fingerprints. Value "ServerCABundle" of the Client key.
+QString GetServerCaBundle();
 // Forgets the read caches (end of the process; tests).
 void ClearCaches();
 

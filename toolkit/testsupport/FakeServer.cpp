@@ -1,8 +1,11 @@
 #include "FakeServer.h"
+#include "TestTls.h"
 
+#include <QFile>
 #include <QSemaphore>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 
 using namespace belq;
 
@@ -57,11 +60,21 @@ void FakeServer::clear() {
 }
 
 void FakeServer::run() {
-    QTcpServer server;
+    // TLS like the real server, with the tests' certificate.
+    QSslServer server;
+    {
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        QFile cert(belq::test::testCertificatePath()), key(belq::test::testKeyPath());
+        if (cert.open(QIODevice::ReadOnly)) conf.setLocalCertificate(QSslCertificate(cert.readAll()));
+        if (key.open(QIODevice::ReadOnly)) conf.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec));
+        conf.setPeerVerifyMode(QSslSocket::VerifyNone);
+        conf.setProtocol(QSsl::TlsV1_3OrLater);
+        server.setSslConfiguration(conf);
+    }
     server.listen(QHostAddress::LocalHost, 0);
     port_ = server.serverPort();
     QSemaphore* ready = gReady;
-    connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
+    connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [this, &server] {
         while (QTcpSocket* s = server.nextPendingConnection()) {
             auto* buf = new wire::FrameBuffer;
             auto* object = new QString;

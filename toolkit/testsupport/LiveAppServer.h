@@ -4,6 +4,7 @@
 // ever stopped; it also ends when the test process dies.
 
 #include "ServerSession.h"
+#include "TestTls.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -26,6 +27,7 @@ struct LiveAppServerOptions {
     bool demo = true;         // --demo: the demo company, its account set and super user
     bool testHooks = true;    // --test-hooks: the hidden session-binding method
     bool exportPort = false;  // after each start, BELQ_PORT names the port (the client's default port)
+    bool testIdentity = true; // serve the build's test certificate (false: the server makes its own)
 };
 
 class LiveAppServer {
@@ -108,6 +110,8 @@ inline bool LiveAppServer::start(const QStringList& extraArgs) {
                      QStringLiteral("--data"),   dataDir()};
     if (options_.demo) args << QStringLiteral("--demo");
     if (options_.testHooks) args << QStringLiteral("--test-hooks");
+    if (options_.testIdentity && haveTestIdentity())
+        args << QStringLiteral("--cert") << testCertificatePath() << QStringLiteral("--key") << testKeyPath();
     args += extraArgs;
     proc_.setProgram(exe);
     proc_.setArguments(args);
