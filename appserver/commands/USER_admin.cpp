@@ -174,8 +174,8 @@ bool sameValue(const Variant& stored, const Variant& sent) {
 
 // Makes a modify row of the user records speak of the stored row: its original values become the
 // stored ones, and a field counts as changed only when the client sends it as changed and its value
-// differs from the stored one (PWD, stored as a hash, counts as changed whenever the client sends it
-// so). Whatever the delta claims the row held before, the checks and the write see the database.
+// differs from the stored one (PWD: from the text the client was given). Whatever the delta claims the
+// row held before, the checks and the write see the database.
 void rebaseOnStoredUser(sqlite3* db, const DeltaPacket& d, DeltaRow& r, int64_t idx) {
     const QHash<QString, QString> cols = tableColumns(db, QStringLiteral("STM_USR"));
     const int n = int(d.fields.size());
@@ -210,7 +210,10 @@ void rebaseOnStoredUser(sqlite3* db, const DeltaPacket& d, DeltaRow& r, int64_t 
         const bool sent = k < r.changed.size() ? r.changed[k] : (k < r.current.size() && (k >= r.original.size() || !(r.original[k] == r.current[k])));
         if (!sent || k >= r.current.size()) continue;
         const QString up = d.fields[i].name.toUpper();
-        if (up == QLatin1String("PWD")) changed[k] = true;
+        // The stored hash never equals a digest: a password counts as changed when the client sends
+        // another text than the one it was given. A claimed change only brings more checks, and a
+        // row that claims none is not written.
+        if (up == QLatin1String("PWD")) changed[k] = k >= r.original.size() || !sameValue(r.original[k], r.current[k]);
         else if (cols.contains(up) && up != QLatin1String("IDX")) changed[k] = !sameValue(held[k], r.current[k]);
     }
     // The key stays as the client named it (it found the row); every other original is the stored one.

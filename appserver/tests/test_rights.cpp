@@ -123,6 +123,7 @@ private slots:
             // what the window is for
             {"own password", &mgr, manager, {{"PWD", Variant(""), Variant(kDigest)}}, true, ""},
             {"another user's price flag", &mgr, clerk, {{"LOOKPRICE", t, f}}, true, ""},
+            {"another user's name, the password sent as given", &mgr, clerk, {{"USRNAM", Variant("店员"), Variant("店员甲")}, {"PWD", Variant(""), Variant("")}}, true, ""},
             {"the administrator resets a password", &adm, clerk, {{"PWD", Variant(""), Variant("")}}, true, ""},
             {"an administrator lowers his own flag", &adm, admin2, {{"LOOKOTHERBILL", t, f}}, true, ""},
         };

@@ -4,6 +4,7 @@
 // the sales audit (the price after discount against the cost), void and unvoid.
 #include "AppClient.h"
 #include "DBGrid.h"
+#include "DataModule.h"
 #include "LiveAppServer.h"
 #include "Dispatcher.h"
 #include "MsgBox.h"
@@ -320,12 +321,21 @@ private slots:
             AppClient->LookOtherBill = all;
             return LoadRightsAndPrices();
         };
+        // The rights table lives in the data module.
+        std::unique_ptr<TBelquarDataModule> module;
+        if (!BelquarDataModule) {
+            module = std::make_unique<TBelquarDataModule>();
+            BelquarDataModule = module.get();
+        }
+        const auto back = qScopeGuard([&] {
+            asUser(1, QStringLiteral("admin"), true);
+            if (module) BelquarDataModule = nullptr;
+        });
         QVERIFY(asUser(clerk, QStringLiteral("售货员"), false));
-        const auto back = qScopeGuard([&] { asUser(1, QStringLiteral("admin"), true); });
 
         std::unique_ptr<QWidget> w(ShowSaleBill(false, -1));
         auto* sale = qobject_cast<TFM_SALEBILL*>(w.get());
-        QVERIFY(sale);
+        QVERIFY2(sale, qPrintable(texts().join(QLatin1Char('|'))));
         writeBill(sale, 1, 12);
         sharedOpeners().findGoods = [](Variant& picked) { masterdata::RunFindGoods(picked); };
         sale->edtBarcode->setText(QStringLiteral("6901234500011"));
