@@ -8,7 +8,9 @@
 //   which refuses a partner with open balances or one that any bill, opening balance or adjustment
 //   names, and removes the partner with its user links and price tracks in the same transaction;
 // - an employee is filed only under a leaf employee category and its number is unique;
-// - a user who is not a system user sees only the partners granted to him (BEIM_USERTRADEUNIT).
+// - a user who is not a system user sees only the partners granted to him (lists::grantedKeys), in
+//   the lists and in the partner cards alike.
+#include "BSCE_lists_util.h"
 #include "Command.h"
 
 #include "query/TradeList.h"
@@ -23,6 +25,12 @@ constexpr int roBscTradeUnit = 235;
 constexpr int roEmployManage = 238;
 
 int64_t argInt(const Variant& v) { return v.toInt64(); }
+
+// " AND IDX IN (...)" for a user who may use only the partners granted to him, else nothing.
+QString grantedOnly(CommandContext& c) {
+    const auto keys = lists::grantedKeys(c.accountDb(), c.who.userIdx, c.who.sysUser, lists::GrantKind::TradeUnit);
+    return keys ? QStringLiteral(" AND IDX ") + lists::inList(*keys) : QString();
+}
 
 DataPacket query(sqlite3* db, const QString& sql, const std::vector<Variant>& binds = {}) {
     Stmt st(db, sql);
@@ -171,7 +179,7 @@ bool updateEmployeeSort(CommandContext& c) {
 
 // QDataByInt: -1 the structure of an empty partner record, else the partner of that IDX.
 bool getTradutByTrdUtID(CommandContext& c) {
-    c.args[2] = Variant(query(c.accountDb(), QStringLiteral("SELECT * FROM BEIM_TRADEUNIT WHERE IDX = ?1"), {Variant(argInt(c.args[1]))}));
+    c.args[2] = Variant(query(c.accountDb(), QStringLiteral("SELECT * FROM BEIM_TRADEUNIT WHERE IDX = ?1") + grantedOnly(c), {Variant(argInt(c.args[1]))}));
     return true;
 }
 
@@ -191,8 +199,8 @@ bool getTradeunit(CommandContext& c) {
     const QString cols = QStringLiteral(
         "SELECT IDX, UNITNAME, UNITCODE, SPELLCODE, AREAIDX, LINKMAN, SORTIDX, TELEPHONE, HANDSET, FAX, ADRRESS, RECEIVE, "
         "TRANSITTYPEIDX, DEAL, OPENBANK, OPENACCOUNT, RETEPAYINGID, SHORTNAME FROM BEIM_TRADEUNIT");
-    c.args[2] = Variant(key <= 0 ? query(c.accountDb(), cols + QStringLiteral(" ORDER BY UNITCODE"))
-                                 : query(c.accountDb(), cols + QStringLiteral(" WHERE IDX = ?1"), {Variant(key)}));
+    c.args[2] = Variant(key <= 0 ? query(c.accountDb(), cols + QStringLiteral(" WHERE 1 = 1") + grantedOnly(c) + QStringLiteral(" ORDER BY UNITCODE"))
+                                 : query(c.accountDb(), cols + QStringLiteral(" WHERE IDX = ?1") + grantedOnly(c), {Variant(key)}));
     return true;
 }
 

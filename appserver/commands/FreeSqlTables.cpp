@@ -1,28 +1,225 @@
-// The tables a client may write with SQL it composes itself (ExecSQL, QuerySQL), next to the command
-// tables: every other table changes only through commands, whose rights the server checks. A business
-// window whose own SQL writes a table adds the table here; users (STM_USR, STM_USRGROUP), rights
-// (STM_OPRATORPURVIEW), grants and price visibility (STM_USRPRICE) never belong here.
+// The data a client's own SQL (ExecSQL, QuerySQL, GetDataBySqlStr) may write and see, next to the
+// command tables: every table not listed here changes only through commands, whose rights the server
+// checks. A business window whose own SQL writes a table adds its row here, with the right its window
+// checks; users (STM_USR, STM_USRGROUP), rights (STM_OPRATORPURVIEW), grants, price visibility
+// (STM_USRPRICE) and the key and number counters (stm_idx) never belong here.
+#include "BSCE_goods.h"
+#include "BSCE_lists_util.h"
+#include "Command.h"
+
+#include "net/Session.h"
+#include "posting/BillTypes.h"
 #include "store/FreeSqlPolicy.h"
 
 namespace belq::server {
 
-const QSet<QString>& freeSqlWritableTables() {
-    static const QSet<QString> tables = {
-        // print layouts: rename, default, delete, copy
-        QStringLiteral("REPORT"),
-        // key counters
-        QStringLiteral("STM_IDX"),
-        // per-user picker and grid customisation
-        QStringLiteral("USERCUSTOM"),
-        // grid layouts: bill-type columns and the batch/barcode column switch
-        QStringLiteral("STM_GRIDECONFIG"),
-        QStringLiteral("GRIDITEM"),
-        // category trees: rename and delete
-        QStringLiteral("BEIM_GOODSORT"),
-        QStringLiteral("BEIM_TRADEUNITSORT"),
-        QStringLiteral("AREASORT"),
+namespace {
+
+constexpr int kModify = 4, kPrint = 8, kDesign = 16;
+
+// One writable table. Keys and the columns listed in `fixed` are never updated. `object` and `bits`:
+// the right of the window that owns the table (each write needs one of the bits); where the right
+// depends on the row, `rowObject` gives its rights object (an expression over the row, written R),
+// `insertBits` the bits an insert needs there. `owner`: the column that must name the caller on every
+// row written (per-user tables). `uses`: child table and column pairs that name a row; a row one of
+// them names is not deleted (`usedText` says why).
+struct WriteRule {
+    const char* table;   // upper-case
+    bool insert, update, remove;
+    const char* fixed[3];
+    int object;
+    int bits;
+    const char* rowObject;
+    int insertBits;
+    const char* owner;
+    const char* uses[3][2];
+    const char* usedText;
+};
+
+const WriteRule kWrites[] = {
+    // print layouts: add (also the base layout a group gets when it first prints), rename, default,
+    // delete, copy; the print-setup right of the layout's group (a bill type or a numbered report;
+    // assembly and disassembly print in groups 200 and 201)
+    {.table = "REPORT", .insert = true, .update = true, .remove = true, .fixed = {"ID"}, .bits = kDesign,
+     .rowObject = "CASE R.GroupID WHEN 200 THEN 208 WHEN 201 THEN 209 ELSE R.GroupID END", .insertBits = kPrint | kDesign},
+    // per-user picker and grid customisation: the caller's own rows only
+    {.table = "USERCUSTOM", .insert = true, .update = true, .remove = true, .fixed = {"IDX"}, .owner = "OPERID"},
+    // grid layouts: bill-type columns and the batch/barcode column switch
+    {.table = "STM_GRIDECONFIG", .update = true, .fixed = {"IDX"}},
+    {.table = "GRIDITEM", .update = true, .fixed = {"ID"}},
+    // category trees: rename and delete, with the modify right of the list window that edits the tree;
+    // a category that holds goods or partners, or other categories, stays
+    {.table = "BEIM_GOODSORT", .update = true, .remove = true, .fixed = {"IDX", "PAREANTIDX", "SORTCODE"}, .object = 234, .bits = kModify,
+     .uses = {{"BEIM_GOODS", "SORTIDX"}, {"BEIM_GOODSORT", "PareantIDX"}}, .usedText = "该类别下还有货品或下级类别，不能删除！"},
+    {.table = "BEIM_TRADEUNITSORT", .update = true, .remove = true, .fixed = {"IDX", "PAREANTIDX", "SORTCODE"}, .object = 235, .bits = kModify,
+     .uses = {{"BEIM_TRADEUNIT", "SORTIDX"}, {"BEIM_TRADEUNITSORT", "PareantIDX"}}, .usedText = "该类别下还有往来单位或下级类别，不能删除！"},
+    {.table = "AREASORT", .update = true, .remove = true, .fixed = {"IDX", "PAREANTIDX", "SORTCODE"}, .object = 244, .bits = kModify,
+     .uses = {{"BEIM_TRADEUNIT", "AREAIDX"}, {"AreaSort", "PareantIDX"}}, .usedText = "该地区下还有往来单位或下级地区，不能删除！"},
+};
+
+const WriteRule* writeRule(const char* table) {
+    if (!table) return nullptr;
+    for (const WriteRule& w : kWrites)
+        if (sqlite3_stricmp(w.table, table) == 0) return &w;
+    return nullptr;
+}
+
+// Cost columns: upper-case "TABLE.COLUMN".
+const QSet<QString>& costColumns() {
+    static const QSet<QString> columns = {
+        QStringLiteral("BEIM_STOINFOR.COSTPRICE"),
+        QStringLiteral("DEIM_SALEBILLMTB.COSTPRICE"),  QStringLiteral("DEIM_SALEBILLMTB.GROSSPROFIT"),  QStringLiteral("DEIM_SALEBILLMTB.GROSSPROFITRATE"),
+        QStringLiteral("DEIM_SALEORDERMTB.COSTPRICE"), QStringLiteral("DEIM_SALEORDERMTB.GROSSPROFIT"), QStringLiteral("DEIM_SALEORDERMTB.GROSSPROFITRATE"),
+        QStringLiteral("STORLOG.UNITPRICE"),           QStringLiteral("STORLOG.AMOUNT"),
+        QStringLiteral("STORMONTH.COSTPRICE"),         QStringLiteral("STORMONTH.AMOUNT"),
+        QStringLiteral("DEIM_INPRICETAB.STOCKPRICE"),
     };
+    return columns;
+}
+
+QString sqlText(const QString& s) { return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); }
+
+bool mentions(const QString& sql, const char* table) { return sql.contains(QLatin1String(table), Qt::CaseInsensitive); }
+
+// "IN (...)" of the objects on which the user holds one of the bits.
+QString objectsWith(sqlite3* db, int64_t user, int bits) {
+    Stmt st(db, QStringLiteral("SELECT DISTINCT OBJECTIDX FROM STM_OPRATORPURVIEW WHERE OPRATORIDX = ?1 AND (PURVIEWIDX & ?2) <> 0"));
+    st.bind(1, user).bind(2, int64_t(bits));
+    QStringList keys;
+    while (st.step()) keys << QString::number(st.int64(0));
+    // "x NOT IN (NULL)" would be NULL, and let the row through: an empty list is an empty query.
+    return keys.isEmpty() ? QStringLiteral("IN (SELECT 0 WHERE 0)") : QStringLiteral("IN (") + keys.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+void addWriteTriggers(sqlite3* db, const FreeSqlCaller& who, const WriteRule& w, FreeSqlScope* s) {
+    const QString table = QString::fromLatin1(w.table);
+    const bool superUser = who.userIdx == 1;
+    if (w.object > 0 && !superUser && !userHasRight(db, int(who.userIdx), w.object, w.bits)) {
+        s->refusedWrites.insert(table);
+        return;
+    }
+    struct Check {
+        QString when;
+        QString text;
+    };
+    QList<Check> onInsert, onUpdate, onDelete;
+    if (w.rowObject && !superUser) {
+        const QString text = QStringLiteral("您没有【打印设置】该单据的权限！");
+        const QString change = objectsWith(db, who.userIdx, w.bits);
+        const QString add = objectsWith(db, who.userIdx, w.insertBits);
+        auto of = [&](const char* row) { return QString::fromLatin1(w.rowObject).replace(QStringLiteral("R."), QString::fromLatin1(row) + QLatin1Char('.')); };
+        onInsert << Check{of("NEW") + QStringLiteral(" NOT ") + add, text};
+        onUpdate << Check{QStringLiteral("(%1 NOT %2 OR %3 NOT %2)").arg(of("OLD"), change, of("NEW")), text};
+        onDelete << Check{of("OLD") + QStringLiteral(" NOT ") + change, text};
+    }
+    if (w.owner) {
+        const QString text = QStringLiteral("只能修改自己的设置！");
+        const QString user = QString::number(who.userIdx);
+        onInsert << Check{QStringLiteral("NEW.%1 IS NOT %2").arg(QLatin1String(w.owner), user), text};
+        onUpdate << Check{QStringLiteral("(OLD.%1 IS NOT %2 OR NEW.%1 IS NOT %2)").arg(QLatin1String(w.owner), user), text};
+        onDelete << Check{QStringLiteral("OLD.%1 IS NOT %2").arg(QLatin1String(w.owner), user), text};
+    }
+    QStringList used;
+    for (const auto& u : w.uses)
+        if (u[0]) used << QStringLiteral("EXISTS (SELECT 1 FROM main.%1 WHERE %2 = OLD.IDX)").arg(QLatin1String(u[0]), QLatin1String(u[1]));
+    if (!used.isEmpty()) onDelete << Check{QLatin1Char('(') + used.join(QStringLiteral(" OR ")) + QLatin1Char(')'), QString::fromUtf8(w.usedText)};
+    auto make = [&](const char* event, const char* name, const QList<Check>& checks) {
+        if (checks.isEmpty()) return;
+        const QString trigger = QStringLiteral("belq_fs_%1_%2").arg(table.toLower(), QLatin1String(name));
+        QString body;
+        for (const Check& c : checks) body += QStringLiteral("SELECT RAISE(ABORT, %1) WHERE %2; ").arg(sqlText(c.text), c.when);
+        s->setup << QStringLiteral("CREATE TEMP TRIGGER %1 BEFORE %2 ON main.%3 FOR EACH ROW BEGIN %4END").arg(trigger, QLatin1String(event), table, body);
+        s->teardown << QStringLiteral("DROP TRIGGER IF EXISTS temp.%1").arg(trigger);
+    };
+    if (w.insert) make("INSERT", "ins", onInsert);
+    if (w.update) make("UPDATE", "upd", onUpdate);
+    if (w.remove) make("DELETE", "del", onDelete);
+}
+
+void addView(FreeSqlScope* s, const QString& table, const QString& where) {
+    s->setup << QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM main.%1 WHERE %2").arg(table, where);
+    s->teardown << QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(table);
+    s->shadowed.insert(table.toUpper());
+}
+
+// Partners, warehouses, goods and money accounts: the granted ones; bills: without LOOKOTHERBILL the
+// caller's own (BillManID), with their lines.
+void addReadViews(sqlite3* db, const FreeSqlCaller& who, const QString& sql, FreeSqlScope* s) {
+    if (who.userIdx == 1 || who.sysUser) return;
+    const struct {
+        const char* table;
+        lists::GrantKind kind;
+    } granted[] = {{"BEIM_TRADEUNIT", lists::GrantKind::TradeUnit}, {"DEIM_STM", lists::GrantKind::Warehouse}, {"BEIM_PAYMENTACCOUNT", lists::GrantKind::MoneyAccount}};
+    for (const auto& g : granted) {
+        if (!mentions(sql, g.table)) continue;
+        if (const auto keys = lists::grantedKeys(db, int(who.userIdx), who.sysUser, g.kind))
+            addView(s, QString::fromLatin1(g.table), QStringLiteral("IDX ") + lists::inList(*keys));
+    }
+    if (mentions(sql, "BEIM_GOODS")) {
+        Identity id;
+        id.userIdx = int(who.userIdx);
+        id.sysUser = who.sysUser;
+        if (goodsGrantedOnly(db, id))
+            addView(s, QStringLiteral("BEIM_GOODS"), QStringLiteral("IDX IN (SELECT GOODSIDX FROM main.STM_USRGOODS WHERE USERIDX = %1)").arg(who.userIdx));
+    }
+    if (who.lookOtherBill) return;
+    int n = 0;
+    const posting::BillType* types = posting::billTypes(&n);
+    QSet<QString> done;
+    for (int i = 0; i < n; ++i) {
+        const QString header = QString::fromLatin1(types[i].header);
+        if (done.contains(header.toUpper())) continue;
+        done.insert(header.toUpper());
+        const bool headerNamed = mentions(sql, types[i].header);
+        const bool linesNamed = types[i].lines && mentions(sql, types[i].lines);
+        if (!headerNamed && !linesNamed) continue;
+        const QHash<QString, QString> cols = tableColumns(db, header);
+        if (!cols.contains(QStringLiteral("BILLMANID"))) continue;
+        const QString own = QStringLiteral("BillManID = %1").arg(who.userIdx);
+        if (headerNamed) addView(s, header, own);
+        if (linesNamed && tableColumns(db, QString::fromLatin1(types[i].lines)).contains(QStringLiteral("MAINTABLEIDX")))
+            addView(s, QString::fromLatin1(types[i].lines), QStringLiteral("MAINTABLEIDX IN (SELECT IDX FROM main.%1 WHERE %2)").arg(header, own));
+    }
+}
+
+}  // namespace
+
+const QSet<QString>& freeSqlWritableTables() {
+    static const QSet<QString> tables = [] {
+        QSet<QString> t;
+        for (const WriteRule& w : kWrites) t.insert(QString::fromLatin1(w.table));
+        return t;
+    }();
     return tables;
+}
+
+bool freeSqlWriteAllowed(const char* table, int action, const char* column) {
+    const WriteRule* w = writeRule(table);
+    if (!w) return false;
+    switch (action) {
+    case SQLITE_INSERT: return w->insert;
+    case SQLITE_DELETE: return w->remove;
+    case SQLITE_UPDATE:
+        if (!w->update || !column) return false;
+        for (const char* f : w->fixed)
+            if (f && sqlite3_stricmp(f, column) == 0) return false;
+        return true;
+    default: return false;
+    }
+}
+
+bool freeSqlCostColumn(const char* table, const char* column) {
+    if (!table || !column) return false;
+    return costColumns().contains(QString::fromUtf8(table).toUpper() + QLatin1Char('.') + QString::fromUtf8(column).toUpper());
+}
+
+FreeSqlScope freeSqlScope(sqlite3* db, const FreeSqlCaller& who, const QString& sql) {
+    FreeSqlScope s;
+    s.hideCosts = who.userIdx != 1 && !who.lookPrice;
+    for (const WriteRule& w : kWrites)
+        if (mentions(sql, w.table)) addWriteTriggers(db, who, w, &s);
+    addReadViews(db, who, sql, &s);
+    return s;
 }
 
 }  // namespace belq::server

@@ -7,6 +7,7 @@
 #include "posting/Posting.h"
 #include "store/BillCode.h"
 #include "store/Demo.h"
+#include "store/FreeSqlPolicy.h"
 #include "store/Packet.h"
 #include "store/Resolver.h"
 
@@ -56,6 +57,16 @@ QString billScope(sqlite3* db, const BillTables& t, const Identity& who) {
     return where;
 }
 
+// Empties the cost columns of a table's rows (free SQL reads them as NULL too); the columns stay, so
+// that a window finds every field it reads.
+void hideCosts(DataPacket& p, const QString& table) {
+    const QByteArray t = table.toUtf8();
+    for (int i = 0; i < p.fields.size(); ++i) {
+        if (!freeSqlCostColumn(t.constData(), p.fields[i].name.toUtf8().constData())) continue;
+        for (VariantList& row : p.rows) row[size_t(i)] = Variant();
+    }
+}
+
 // QTwoDataByThreeIntAndStr(bill type, move, bill IDX, '', var header (in: account set), var lines
 // (in: user IDX), command, var flag). Moves: 0 and 9 the bill of that IDX, 1 the previous, 2 the next
 // (from a new bill, IDX -1: the last and the first), 3 the first, 4 the last. One handler for every
@@ -98,6 +109,10 @@ bool getDataByBtAndId(CommandContext& c) {
         Stmt l(db, QStringLiteral("SELECT * FROM %1 WHERE MAINTABLEIDX = ?1 ORDER BY %2IDX").arg(lineTable, sno ? QStringLiteral("SNO, ") : QString()));
         l.bind(1, found);
         lines = stepToPacket(l.get());
+    }
+    if (c.who.userIdx != 1 && !c.who.lookPrice) {
+        hideCosts(head, header);
+        if (t->lines) hideCosts(lines, QString::fromLatin1(t->lines));
     }
     c.args[4] = Variant(std::move(head));
     c.args[5] = Variant(std::move(lines));

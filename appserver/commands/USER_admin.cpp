@@ -6,11 +6,14 @@
 // - no reply carries a password or a digest: user records answer PWD as the empty text; a digest the
 //   client sends (MD5Text, 16 upper-case hexadecimal characters, or empty for no password) is stored
 //   as a salted hash (store/Passwords.h);
-// - adding needs the Add bit, changing or deleting the Modify bit of the window's rights object; a
-//   user who is not an administrator (user 1 or a SYS user) changes nothing of his own rights, grants,
-//   price columns or user record but his password; user 1 is changed only by user 1, keeps every right,
-//   is never stopped and no user is deleted (users are stopped instead);
-// - the SYS flag changes only when the delta marks it changed, and only by an administrator;
+// - decisions read the stored rows, never a delta's original values;
+// - adding needs the Add bit, changing or deleting the Modify bit of the window's rights object;
+//   nobody but user 1 changes his own rights, grants or price columns, and of his own user record a
+//   user changes only his password (an administrator, user 1 or a SYS user, may also lower his own
+//   flags); user 1 is changed only by user 1, keeps every right, is never stopped and no user is
+//   deleted (users are stopped instead);
+// - the SYS flag and another administrator's record change only by an administrator, another user's
+//   password only by an administrator;
 // - menu-form grants need a chosen group; restore and clearing need the administrator's password
 //   confirmed on the server by this session (QUSERGetAdminPass), clearing also a backup that succeeded;
 // - the SQL executor runs only for administrators with its right, only on the session's own
@@ -156,7 +159,89 @@ bool getGroupByGroupId(CommandContext& c) {
     return true;
 }
 
+// Whether a stored value and a value from the client are the same: flags and numbers by value, texts
+// with null as the empty text, anything else as it is.
+bool sameValue(const Variant& stored, const Variant& sent) {
+    auto numeric = [](const Variant& v) {
+        return v.kind() == VariantKind::Bool || v.kind() == VariantKind::Int32 || v.kind() == VariantKind::Int64 || v.kind() == VariantKind::Double;
+    };
+    if (numeric(stored) || numeric(sent)) {
+        if (stored.isNull() || sent.isNull()) return stored.isNull() && sent.isNull();
+        return stored.toDouble() == sent.toDouble();
+    }
+    if (stored.kind() == VariantKind::Text || sent.kind() == VariantKind::Text) return stored.toString() == sent.toString();
+    return stored == sent;
+}
+
+// Makes a modify row of the user records speak of the stored row: its original values become the
+// stored ones, and a field counts as changed only when the client sends it as changed and its value
+// differs from the stored one (PWD: from the text the client was given). Whatever the delta claims the
+// row held before, the checks and the write see the database.
+void rebaseOnStoredUser(sqlite3* db, const DeltaPacket& d, DeltaRow& r, int64_t idx) {
+    const QHash<QString, QString> cols = tableColumns(db, QStringLiteral("STM_USR"));
+    const int n = int(d.fields.size());
+    VariantList held(static_cast<size_t>(n));
+    {
+        QStringList names;
+        for (int i = 0; i < n; ++i) {
+            const QString up = d.fields[i].name.toUpper();
+            names << (cols.contains(up) && up != QLatin1String("PWD") ? QStringLiteral("\"%1\"").arg(cols.value(up)) : QStringLiteral("NULL"));
+        }
+        if (n > 0) {
+            Stmt st(db, QStringLiteral("SELECT %1 FROM STM_USR WHERE IDX = ?1").arg(names.join(QLatin1Char(','))));
+            st.bind(1, idx);
+            if (st.step())
+                for (int i = 0; i < n; ++i) {
+                    sqlite3_stmt* raw = st.get();
+                    switch (sqlite3_column_type(raw, i)) {
+                    case SQLITE_INTEGER: held[size_t(i)] = Variant(int64_t(sqlite3_column_int64(raw, i))); break;
+                    case SQLITE_FLOAT: held[size_t(i)] = Variant(sqlite3_column_double(raw, i)); break;
+                    case SQLITE_TEXT: held[size_t(i)] = Variant(st.text(i)); break;
+                    case SQLITE_BLOB:
+                        held[size_t(i)] = Variant(QByteArray(static_cast<const char*>(sqlite3_column_blob(raw, i)), sqlite3_column_bytes(raw, i)));
+                        break;
+                    default: break;
+                    }
+                }
+        }
+    }
+    std::vector<bool> changed(static_cast<size_t>(n), false);
+    for (int i = 0; i < n; ++i) {
+        const size_t k = size_t(i);
+        const bool sent = k < r.changed.size() ? r.changed[k] : (k < r.current.size() && (k >= r.original.size() || !(r.original[k] == r.current[k])));
+        if (!sent || k >= r.current.size()) continue;
+        const QString up = d.fields[i].name.toUpper();
+        // The stored hash never equals a digest: a password counts as changed when the client sends
+        // another text than the one it was given. A claimed change only brings more checks, and a
+        // row that claims none is not written.
+        if (up == QLatin1String("PWD")) changed[k] = k >= r.original.size() || !sameValue(r.original[k], r.current[k]);
+        else if (cols.contains(up) && up != QLatin1String("IDX")) changed[k] = !sameValue(held[k], r.current[k]);
+    }
+    // The key stays as the client named it (it found the row); every other original is the stored one.
+    const int fi = d.fieldIndex(QStringLiteral("IDX"));
+    for (int i = 0; i < n; ++i)
+        if (i != fi) {
+            if (r.original.size() < size_t(n)) r.original.resize(size_t(n));
+            r.original[size_t(i)] = held[size_t(i)];
+        }
+    if (r.current.size() < size_t(n)) r.current.resize(size_t(n));
+    r.changed = std::move(changed);
+}
+
+bool storedSysUser(sqlite3* db, int64_t idx) {
+    Stmt st(db, QStringLiteral("SELECT SYS FROM STM_USR WHERE IDX = ?1"));
+    st.bind(1, idx);
+    return st.step() && st.int64(0) != 0;
+}
+
 // UDeltaData(account set, user name, var delta, var flag, var parameter, command): the user records.
+// What a row changes is judged against the stored row, never against the delta's original values:
+// - nobody raises his own SYS, LOOKPRICE, LOOKOTHERBILL or "all" flags: a user who is not an
+//   administrator changes nothing of his own record but his password, an administrator may lower his
+//   own flags but not raise them;
+// - the SYS flag is set or cleared only by an administrator; another administrator's record is changed
+//   only by an administrator;
+// - another user's password is set only by an administrator (the reset path), except on a new user.
 bool updateUser(CommandContext& c) {
     bool bad = false;
     const DeltaPacket* in = deltaOf(c, 2, &bad);
@@ -167,26 +252,43 @@ bool updateUser(CommandContext& c) {
     DeltaPacket d = *in;
     const int pwd = d.fieldIndex(QStringLiteral("PWD"));
     static const QStringList ownEditable{QStringLiteral("PWD"), QStringLiteral("IDX")};
+    static const QStringList kRaisable{QStringLiteral("SYS"),        QStringLiteral("LOOKPRICE"), QStringLiteral("LOOKOTHERBILL"),
+                                       QStringLiteral("LOOKDANWEI"), QStringLiteral("LOOKGOODS"), QStringLiteral("LOOKCANGKU"),
+                                       QStringLiteral("LOOKZHANGHU")};
     for (DeltaRow& r : d.rows) {
         if (r.kind == ChangeKind::Delete) return c.fail(QStringLiteral("用户不能删除，请将其停用！"));
         const int64_t idx = r.kind == ChangeKind::Insert ? 0 : valueBefore(d, r, QStringLiteral("IDX")).toInt64();
-        if (r.kind == ChangeKind::Modify && !userExists(db, idx)) return c.fail(QStringLiteral("用户不存在：%1").arg(idx));
-        // Fields this row really changes (a value set to what it was is no change).
+        if (r.kind == ChangeKind::Modify) {
+            if (!userExists(db, idx)) return c.fail(QStringLiteral("用户不存在：%1").arg(idx));
+            rebaseOnStoredUser(db, d, r, idx);
+        }
+        // Fields this row really changes.
         QStringList changed;
         for (int i = 0; i < d.fields.size(); ++i) {
             const QString& f = d.fields[i].name;
             if (r.kind == ChangeKind::Insert ? (size_t(i) < r.current.size() && !r.current[size_t(i)].isNull())
-                                             : changes(d, r, f) && !(valueBefore(d, r, f) == valueAfter(d, r, f)))
+                                             : size_t(i) < r.changed.size() && r.changed[size_t(i)])
                 changed << f.toUpper();
         }
+        if (r.kind == ChangeKind::Modify && changed.isEmpty()) continue;
         if (idx == 1 && c.who.userIdx != 1) return c.fail(QStringLiteral("只有超级用户本人才能修改超级用户！"));
         const bool own = idx == c.who.userIdx && idx != 0;
-        if ((idx == 1 || (own && !isAdmin(c.who))))
+        if (idx == 1 || (own && !isAdmin(c.who))) {
             for (const QString& f : changed)
-                if (!ownEditable.contains(f)) return c.fail(idx == 1 ? QStringLiteral("超级用户只能修改密码！") : QStringLiteral("不能修改自己的用户资料（密码除外）！"));
-        // The SYS flag stays unless the row changes it, and only an administrator changes it.
+                if (!ownEditable.contains(f))
+                    return c.fail(idx == 1 ? QStringLiteral("超级用户只能修改密码！") : QStringLiteral("不能修改自己的用户资料（密码除外）！"));
+        } else if (own) {
+            // An administrator may give up his own flags, never raise them.
+            for (const QString& f : changed)
+                if (kRaisable.contains(f) && valueAfter(d, r, f).toBool()) return c.fail(QStringLiteral("不能提高自己的权限！"));
+        }
+        // The SYS flag is set and cleared only by an administrator (a new user may start without it).
         if (changed.contains(QStringLiteral("SYS")) && !isAdmin(c.who) && (r.kind == ChangeKind::Modify || valueAfter(d, r, QStringLiteral("SYS")).toBool()))
             return c.fail(QStringLiteral("只有管理员才能设置管理员！"));
+        if (r.kind == ChangeKind::Modify && !own && !isAdmin(c.who) && storedSysUser(db, idx))
+            return c.fail(QStringLiteral("只有管理员才能修改管理员的用户资料！"));
+        if (r.kind == ChangeKind::Modify && !own && changed.contains(QStringLiteral("PWD")) && !isAdmin(c.who))
+            return c.fail(QStringLiteral("只能修改自己的密码！"));
         if (valueAfter(d, r, QStringLiteral("USRCOD")).toString().trimmed().isEmpty() ||
             valueAfter(d, r, QStringLiteral("USRNAM")).toString().trimmed().isEmpty())
             return c.fail(QStringLiteral("用户名或编号不能为空！"));
@@ -378,7 +480,7 @@ bool updateJbxxqx(CommandContext& c) {
     if (!rowsAllowed(c, *d, roJbxxsq)) return false;
     sqlite3* db = c.accountDb();
     if (user <= 0 || !userExists(db, user)) return c.fail(QStringLiteral("请先选择用户!"));
-    if (user == c.who.userIdx && !isAdmin(c.who)) return c.fail(QStringLiteral("不能修改自己的授权！"));
+    if (user == c.who.userIdx && c.who.userIdx != 1) return c.fail(QStringLiteral("不能修改自己的授权！"));
     const GrantPage& g = kPages[page];
     const QString key = QString::fromLatin1(g.keyColumn);
     for (const DeltaRow& r : d->rows) {
@@ -433,13 +535,13 @@ bool updateUsrPrice(CommandContext& c) {
     for (const DeltaRow& r : d->rows) {
         if (r.kind == ChangeKind::Delete) return c.fail(QStringLiteral("单价配置不能删除"));
         const int64_t user = valueAfter(*d, r, QStringLiteral("USERIDX")).toInt64();
-        if (r.kind == ChangeKind::Modify) {
+        if (r.kind != ChangeKind::Insert) {   // the stored row's user, whatever the delta claims
             Stmt st(db, QStringLiteral("SELECT USERIDX FROM STM_USRPRICE WHERE IDX = ?1"));
             st.bind(1, valueBefore(*d, r, QStringLiteral("IDX")).toInt64());
             if (!st.step() || st.int64(0) != user) return c.fail(QStringLiteral("单价配置的用户不能改变"));
         }
         if (!userExists(db, user)) return c.fail(QStringLiteral("用户不存在：%1").arg(user));
-        if (user == c.who.userIdx && !isAdmin(c.who)) return c.fail(QStringLiteral("不能修改自己的单价配置！"));
+        if (user == c.who.userIdx && c.who.userIdx != 1) return c.fail(QStringLiteral("不能修改自己的单价配置！"));
     }
     applyDelta(db, QStringLiteral("STM_USRPRICE"), *d, c.who.userName);
     return true;

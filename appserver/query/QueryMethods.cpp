@@ -33,7 +33,9 @@ bool runOn(QueryContext& c, const QString& database, const QString& sql, FreeSql
     sqlite3* h = c.pool.get(database);
     Transaction tx(h);
     {
-        const FreeSqlGuard guard(h, mode);
+        std::optional<FreeSqlGuard> guard;
+        if (mode == FreeSqlMode::Client) guard.emplace(h, freeSqlCaller(c.who), sql);
+        else guard.emplace(h, mode);
         if (!execTsqlBatch(h, sql, error)) return false;
     }
     tx.commit();
@@ -216,7 +218,8 @@ void queryQuerySql(QueryContext& c) {
                            head.compare(QLatin1String("with"), Qt::CaseInsensitive) == 0;
                 });
                 Transaction tx(h, readsOnly ? Transaction::Mode::Deferred : Transaction::Mode::Immediate);
-                std::optional<FreeSqlGuard> guard(std::in_place, h);   // ends before the server commits
+                // Ends before the server commits.
+                std::optional<FreeSqlGuard> guard(std::in_place, h, freeSqlCaller(c.who), sql + QLatin1Char('\n') + statements.join(QLatin1Char('\n')));
                 bool got = false;
                 for (const QString& s : statements) {
                     const QByteArray u = s.toUtf8();

@@ -3,6 +3,7 @@
 
 #include "Variant.h"
 #include "net/Session.h"
+#include "store/FreeSqlPolicy.h"
 #include "store/Store.h"
 
 namespace belq::server {
@@ -17,6 +18,11 @@ struct QueryContext {
     Session& session;
     QString failure;   // a refusal or error worth a log line (never SQL text or packet contents)
 };
+
+// The session's user as the caller of free SQL.
+inline FreeSqlCaller freeSqlCaller(const Identity& who) {
+    return FreeSqlCaller{.userIdx = who.userIdx, .sysUser = who.sysUser, .lookPrice = who.lookPrice, .lookOtherBill = who.lookOtherBill};
+}
 
 // The lead of the list methods (account set, database name, user IDX) must name the session's own
 // account set, database and user. Returns false with the refusal text otherwise.

@@ -49,7 +49,8 @@ void mainGetDataBySqlStr(VariantList& args, const Identity& who, DbPool& pool) {
                         error = QStringLiteral("只能执行一条查询语句");
                     } else {
                         Transaction tx(db, Transaction::Mode::Deferred);
-                        std::optional<FreeSqlGuard> guard(std::in_place, db);   // ends before the server commits
+                        // Ends before the server commits.
+                        std::optional<FreeSqlGuard> guard(std::in_place, db, freeSqlCaller(who), statements.front());
                         const QByteArray u = statements.front().toUtf8();
                         sqlite3_stmt* raw = nullptr;
                         const char* tail = nullptr;

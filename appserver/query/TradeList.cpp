@@ -1,5 +1,6 @@
 #include "TradeList.h"
 
+#include "commands/BSCE_lists_util.h"
 #include "commands/Command.h"
 #include "store/Packet.h"
 #include "ReportKit.h"
@@ -77,10 +78,9 @@ Where whereOf(sqlite3* db, const PartnerFilter& f) {
         if (!column) throw DbError(QStringLiteral("无效的查询字段"));
         w.sql += QStringLiteral(" AND instr(lower(ifnull(T.%1, '')), lower(%2)) > 0").arg(QLatin1String(column), bind(f.text));
     }
-    if (!isSystemUser(db, f.visibleTo)) {
-        if (hasColumns(db, "BEIM_USERTRADEUNIT", {"USERIDX", "TRADEUNITIDX"}))
-            w.sql += QStringLiteral(" AND T.IDX IN (SELECT TRADEUNITIDX FROM BEIM_USERTRADEUNIT WHERE USERIDX = %1)").arg(bind(QString::number(f.visibleTo)));
-    }
+    // The partners granted to the user, as every other path reads them.
+    if (const auto granted = lists::grantedKeys(db, f.visibleTo, isSystemUser(db, f.visibleTo), lists::GrantKind::TradeUnit))
+        w.sql += QStringLiteral(" AND T.IDX ") + lists::inList(*granted);
     return w;
 }
 

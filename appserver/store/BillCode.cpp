@@ -37,6 +37,11 @@ QString billCode(sqlite3* db, int billType, const QDate& day, bool take) {
         st.bind(1, pfx).bind(2, dte);
         if (st.step() && !st.isNull(0)) last = st.int64(0);
     }
+    // The counter is the server's; a value outside the day's series (below 0) starts it again, and a
+    // day whose 9999 numbers are taken answers so rather than a number of another form.
+    if (last < 0) last = 0;
+    if (last >= kBillNumbersPerDay)
+        throw DbError(QStringLiteral("%1 的单据编号已用完（每天最多 %2 张），请改用其他日期").arg(day.toString(QStringLiteral("yyyy-MM-dd"))).arg(kBillNumbersPerDay));
     const int64_t n = last + 1;
     if (take) {
         Stmt up(db, QStringLiteral("UPDATE stm_idx SET idxval = ?1 WHERE pfx = ?2 AND dte = ?3"));

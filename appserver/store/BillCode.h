@@ -22,7 +22,10 @@ struct BillTables {
 };
 const BillTables* billTables(int billType);
 
-// The next number of the day. `take` false: a proposal, nothing is consumed; true: the counter is
+constexpr int kBillNumbersPerDay = 9999;
+
+// The next number of the day, always prefix + yyyyMMdd + 4 digits; a day whose numbers are all taken
+// throws a DbError that says so. `take` false: a proposal, nothing is consumed; true: the counter is
 // advanced (inside the caller's immediate transaction). Throws DbError.
 QString billCode(sqlite3* db, int billType, const QDate& day, bool take);
 

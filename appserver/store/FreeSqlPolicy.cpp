@@ -1,6 +1,9 @@
 #include "FreeSqlPolicy.h"
 
+#include "Store.h"
+
 #include <QDateTime>
+#include <QRegularExpression>
 
 #if BELQ_HAVE_DIALECT
 #include "sql/Dialect.h"
@@ -37,30 +40,42 @@ bool internalTable(const char* table) {
            sqlite3_stricmp(table, "sqlite_stmt") == 0 || sqlite3_stricmp(table, "dbstat") == 0;
 }
 
-bool writable(const char* table, const char* database, FreeSqlMode mode) {
-    if (!table || !database || sqlite3_stricmp(database, "main") != 0) return false;
-    if (mode == FreeSqlMode::AccountCreation) return true;
-    return freeSqlWritableTables().contains(QString::fromUtf8(table).toUpper());
+bool isMain(const char* database) { return database && sqlite3_stricmp(database, "main") == 0; }
+
+QString upper(const char* name) { return QString::fromUtf8(name).toUpper(); }
+
+bool writable(const FreeSqlGuard& g, int action, const char* table, const char* column, const char* database) {
+    if (!table || !isMain(database)) return false;
+    if (g.mode() == FreeSqlMode::AccountCreation) return true;
+    return freeSqlWriteAllowed(table, action, column) && !g.scope().refusedWrites.contains(upper(table));
 }
 
-int authorize(void* guard, int action, const char* a3, const char* a4, const char* a5, const char*) {
-    const FreeSqlMode mode = static_cast<const FreeSqlGuard*>(guard)->mode();
+int authorize(void* guard, int action, const char* a3, const char* a4, const char* a5, const char* a6) {
+    const FreeSqlGuard& g = *static_cast<const FreeSqlGuard*>(guard);
+    const FreeSqlMode mode = g.mode();
     const bool creating = mode == FreeSqlMode::AccountCreation;
     switch (action) {
     case SQLITE_SELECT:
     case SQLITE_RECURSIVE:
         return SQLITE_OK;
     case SQLITE_READ:
+        // a3 table, a4 column, a5 database, a6 the view or trigger the read comes through (null: the
+        // statement itself).
         if (!a3 || internalTable(a3)) return SQLITE_DENY;
         if (a4 && sqlite3_stricmp(a3, "STM_USR") == 0 && sqlite3_stricmp(a4, "PWD") == 0) return SQLITE_IGNORE;
+        // A shadowed table is read through its view. A column read straight from it is refused; a read
+        // without a column (count(*) of a flattened view) reveals no value, and the explicit "main."
+        // name that could count the hidden rows is refused before anything is prepared.
+        if (!a6 && a4 && *a4 && isMain(a5) && !g.scope().shadowed.isEmpty() && g.scope().shadowed.contains(upper(a3))) return SQLITE_DENY;
+        if (a4 && g.scope().hideCosts && freeSqlCostColumn(a3, a4)) return SQLITE_IGNORE;
         return SQLITE_OK;
     case SQLITE_FUNCTION:
         return a4 && freeSqlFunctionAllowed(a4, mode) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_INSERT:
-    case SQLITE_DELETE:
-        return writable(a3, a5, mode) ? SQLITE_OK : SQLITE_DENY;
-    case SQLITE_UPDATE:
-        return writable(a3, a5, mode) ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_DELETE:   // a3 table, a5 database
+        return writable(g, action, a3, nullptr, a5) ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_UPDATE:   // a3 table, a4 column, a5 database
+        return writable(g, action, a3, a4, a5) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_CREATE_TABLE:
     case SQLITE_CREATE_INDEX:
     case SQLITE_CREATE_VIEW:
@@ -81,6 +96,13 @@ int authorize(void* guard, int action, const char* a3, const char* a4, const cha
     }
 }
 
+// Whether the text names the schema "main" before a dot, in any quoting, also with comments between.
+bool namesMainSchema(const QString& sql) {
+    static const QRegularExpression comments(QStringLiteral(R"(/\*.*?\*/|--[^\n]*)"), QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression qualifier(QStringLiteral(R"((?:\bmain\b|["\[`]\s*main\s*["\]`])\s*\.)"), QRegularExpression::CaseInsensitiveOption);
+    return QString(sql).replace(comments, QStringLiteral(" ")).contains(qualifier);
+}
+
 int pastDeadline(void* deadline) { return QDateTime::currentMSecsSinceEpoch() > *static_cast<qint64*>(deadline) ? 1 : 0; }
 
 }  // namespace
@@ -98,8 +120,26 @@ bool freeSqlFunctionAllowed(const char* name, FreeSqlMode mode) {
     return false;
 }
 
-FreeSqlGuard::FreeSqlGuard(sqlite3* db, FreeSqlMode mode, int seconds)
-    : db_(db), mode_(mode), deadline_(QDateTime::currentMSecsSinceEpoch() + qint64(seconds) * 1000) {
+FreeSqlGuard::FreeSqlGuard(sqlite3* db, FreeSqlMode mode, int seconds) : db_(db), mode_(mode) { install(seconds); }
+
+FreeSqlGuard::FreeSqlGuard(sqlite3* db, const FreeSqlCaller& caller, const QString& sql, int seconds)
+    : db_(db), mode_(FreeSqlMode::Client), scope_(freeSqlScope(db, caller, sql)) {
+    if (!scope_.shadowed.isEmpty() && namesMainSchema(sql)) throw DbError(QStringLiteral("拒绝访问：不能绕过当前用户的数据范围（main.）"));
+    // Made before the authorizer judges anything; a failure ends the call before any of its SQL ran.
+    for (int i = 0; i < scope_.setup.size(); ++i) {
+        char* err = nullptr;
+        if (sqlite3_exec(db_, scope_.setup[i].toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString text = QString::fromUtf8(err ? err : "");
+            sqlite3_free(err);
+            for (const QString& drop : scope_.teardown) sqlite3_exec(db_, drop.toUtf8().constData(), nullptr, nullptr, nullptr);
+            throw DbError(text);
+        }
+    }
+    install(seconds);
+}
+
+void FreeSqlGuard::install(int seconds) {
+    deadline_ = QDateTime::currentMSecsSinceEpoch() + qint64(seconds) * 1000;
     sqlite3_set_authorizer(db_, authorize, this);
     sqlite3_progress_handler(db_, 10000, pastDeadline, &deadline_);
 }
@@ -107,6 +147,8 @@ FreeSqlGuard::FreeSqlGuard(sqlite3* db, FreeSqlMode mode, int seconds)
 FreeSqlGuard::~FreeSqlGuard() {
     sqlite3_progress_handler(db_, 0, nullptr, nullptr);
     sqlite3_set_authorizer(db_, nullptr, nullptr);
+    // The temporary objects go with the call (a rolled-back transaction may have taken them already).
+    for (const QString& drop : scope_.teardown) sqlite3_exec(db_, drop.toUtf8().constData(), nullptr, nullptr, nullptr);
 }
 
 }  // namespace belq::server

@@ -6,13 +6,21 @@
 //   reads      every table of the database, except that STM_USR.PWD reads as NULL (nothing a client
 //              composes may carry a password hash out), and never a table-valued pragma or one of
 //              SQLite's internal virtual tables (pragma_*, sqlite_dbpage, sqlite_stmt, dbstat);
+//              a caller reads what his commands would show him (FreeSqlCaller): without price
+//              visibility the cost columns read as NULL, and a user who is neither user 1 nor a system
+//              user reads the partners, warehouses, goods and money accounts granted to him and, without
+//              LOOKOTHERBILL, only the bills he made, through temporary views made for the call that
+//              shadow those tables; an explicit "main." name of a shadowed table is refused;
 //   functions  only the allow-list: SQLite's ordinary scalar, aggregate, date and window functions and
 //              the dialect's registered functions. Internal dialect functions (schema rewrites) only
 //              while an account set is being created; never fts3_tokenizer, load_extension, zeroblob,
 //              randomblob or the sqlite_* introspection functions;
-//   writes     Client mode: INSERT, UPDATE and DELETE only on the tables of freeSqlWritableTables();
-//              users, rights, grants, price visibility and every other table change only through the
-//              server's commands, which check rights. Creation mode: any table of the new database;
+//   writes     Client mode: only the tables, actions and columns of freeSqlWrite() (never a key column,
+//              never a key counter), with the rights of the window that owns the table, only the
+//              caller's own rows where the table is per user, and no delete that leaves a reference
+//              dangling (temporary triggers made for the call); users, rights, grants, price visibility,
+//              key counters and every other table change only through the server's commands, which
+//              check rights. Creation mode: any table of the new database;
 //   schema     Client mode: nothing (no CREATE, DROP or ALTER of any kind). Creation mode: tables,
 //              indexes and views of the new database, as the initial script makes them;
 //   never      PRAGMA (creation mode reads and bumps schema_version for the default rewrite only),
@@ -20,12 +28,14 @@
 //              triggers, virtual tables, ANALYZE, REINDEX (creation mode fills its new indexes).
 //
 // A statement still running after `seconds` is interrupted, so one request cannot hold a lock or a
-// thread for ever. Examples: "SELECT PWD FROM STM_USR" answers NULL; "ALTER TABLE STM_USR ADD X" and
-// "UPDATE STM_USR SET PWD = ''" are refused as not authorized; "UPDATE Report SET ReportName = 'x'"
-// runs.
+// thread for ever. Examples: "SELECT PWD FROM STM_USR" answers NULL; "ALTER TABLE STM_USR ADD X",
+// "UPDATE STM_USR SET PWD = ''" and "UPDATE stm_idx SET idxval = 99999" are refused as not authorized;
+// "UPDATE Report SET ReportName = 'x' WHERE ID = 3" runs for a user with the print-setup right of the
+// layout's bill type; "SELECT COSTPRICE FROM BEIM_STOINFOR" answers NULL without price visibility.
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <sqlite3.h>
 
@@ -36,21 +46,49 @@ enum class FreeSqlMode {
     AccountCreation,   // the initial script on the session's own new (pending) database
 };
 
+// Whose SQL it is: the session's user and his flags.
+struct FreeSqlCaller {
+    int64_t userIdx = 0;
+    bool sysUser = false;
+    bool lookPrice = false;
+    bool lookOtherBill = false;
+};
+
+// What one call of a caller's SQL sees and may write beyond the table policy
+// (commands/FreeSqlTables.cpp): the temporary views and triggers to make before it is prepared and
+// to drop afterwards, the tables read only through their view, and the writable tables whose window
+// right the caller lacks.
+struct FreeSqlScope {
+    QStringList setup;
+    QStringList teardown;
+    QSet<QString> shadowed;        // upper-case
+    QSet<QString> refusedWrites;   // upper-case
+    bool hideCosts = false;
+};
+// Only what `sql` names is made (a table name appears literally in any statement that uses it).
+FreeSqlScope freeSqlScope(sqlite3* db, const FreeSqlCaller& caller, const QString& sql);
+
 class FreeSqlGuard {
 public:
     static constexpr int kFreeSqlSeconds = 120;   // the client gives up on a call after this long
+    // Without a caller the statements read every row and column (the server's own use and tests).
     explicit FreeSqlGuard(sqlite3* db, FreeSqlMode mode = FreeSqlMode::Client, int seconds = kFreeSqlSeconds);
     FreeSqlGuard(sqlite3* db, int seconds) : FreeSqlGuard(db, FreeSqlMode::Client, seconds) {}
+    // A client's SQL `sql`, seen and written as `caller` may.
+    FreeSqlGuard(sqlite3* db, const FreeSqlCaller& caller, const QString& sql, int seconds = kFreeSqlSeconds);
     ~FreeSqlGuard();
     FreeSqlGuard(const FreeSqlGuard&) = delete;
     FreeSqlGuard& operator=(const FreeSqlGuard&) = delete;
 
     FreeSqlMode mode() const { return mode_; }
+    const FreeSqlScope& scope() const { return scope_; }
 
 private:
+    void install(int seconds);
     sqlite3* db_;
     FreeSqlMode mode_;
-    qint64 deadline_;
+    qint64 deadline_ = 0;
+    FreeSqlScope scope_;
 };
 
 // Whether client SQL may call the function (name in any letter case) in that mode.
@@ -58,5 +96,11 @@ bool freeSqlFunctionAllowed(const char* name, FreeSqlMode mode);
 
 // The tables whose writes the client composes in its own SQL, upper-case (commands/FreeSqlTables.cpp).
 const QSet<QString>& freeSqlWritableTables();
+// Whether client SQL may do `action` (SQLITE_INSERT, SQLITE_UPDATE of `column`, SQLITE_DELETE) on the
+// table (commands/FreeSqlTables.cpp).
+bool freeSqlWriteAllowed(const char* table, int action, const char* column);
+// Whether the column holds a cost (cost prices, gross profit, the stock ledger's values), which a
+// caller without price visibility reads as NULL (commands/FreeSqlTables.cpp).
+bool freeSqlCostColumn(const char* table, const char* column);
 
 }  // namespace belq::server

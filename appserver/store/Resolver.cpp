@@ -75,15 +75,22 @@ int64_t takeKeys(sqlite3* db, const QString& table, int64_t count) {
     }
     {
         Stmt st(db, QStringLiteral("SELECT max(IDX) FROM %1").arg(table));
-        if (st.step() && !st.isNull(0)) next = std::max(next, st.int64(0) + 1);
+        if (st.step() && !st.isNull(0)) {
+            const int64_t top = st.int64(0);
+            if (top >= kMaxKey) throw DbError(QStringLiteral("表 %1 的键值已用完，不能再添加记录").arg(table));
+            next = std::max(next, top + 1);
+        }
     }
     if (next < 1) next = 1;
+    int64_t after = 0;
+    if (count < 1 || __builtin_add_overflow(next, count, &after) || after - 1 > kMaxKey)
+        throw DbError(QStringLiteral("表 %1 的键值已用完，不能再添加记录").arg(table));
     Stmt up(db, QStringLiteral("UPDATE stm_idx SET IDXVAL = ?1, DTE = ?2 WHERE TBLNAM = ?3 COLLATE NOCASE"));
-    up.bind(1, next + count).bind(2, todayText()).bind(3, table);
+    up.bind(1, after).bind(2, todayText()).bind(3, table);
     up.step();
     if (sqlite3_changes(db) == 0) {
         Stmt ins(db, QStringLiteral("INSERT INTO stm_idx (TBLNAM, DTE, IDXVAL) VALUES (?1, ?2, ?3)"));
-        ins.bind(1, table).bind(2, todayText()).bind(3, next + count);
+        ins.bind(1, table).bind(2, todayText()).bind(3, after);
         ins.step();
     }
     return next;

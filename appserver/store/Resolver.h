@@ -12,9 +12,15 @@
 
 namespace belq::server {
 
+// The largest key a table hands out: keys travel as 64-bit integers on the server and the wire, but
+// the client's windows and the key columns of the books hold 32 bits, so a key beyond is refused
+// rather than cut.
+constexpr int64_t kMaxKey = 2147483647;
+
 // Reserves `count` consecutive keys of a table from its counter row in stm_idx (TBLNAM, DTE, IDXVAL:
 // IDXVAL is the next free key) and returns the first. A counter behind the table's largest IDX is
-// moved past it. Throws DbError.
+// moved past it. The arithmetic is checked: keys past kMaxKey throw a DbError that says the table's
+// keys are used up (the counter is left as it was). Throws DbError.
 int64_t takeKeys(sqlite3* db, const QString& table, int64_t count = 1);
 
 // Applies the delta to `table`: inserts get keys from takeKeys, modifies write only the changed

@@ -222,7 +222,6 @@ private slots:
             {"grid columns", "UPDATE STM_GRIDECONFIG SET ISVISIBLE=1 WHERE XIANSHINAME LIKE 'zz%' ", false},
             {"batch column switch", "UPDATE GridItem SET Visible=1 WHERE ItemName = 'zz' ", false},
             {"category rename", "UPDATE BEIM_GOODSORT SET SortName='x' WHERE IDX=-1", false},
-            {"key counter", "DELETE FROM STM_IDX WHERE TBLNAM = 'NO_SUCH_TABLE' ", false},
             {"picker customisation", "delete from UserCustom where IDX = -1", false},
         };
         for (const auto& r : rows) QTest::newRow(r.tag) << QString::fromUtf8(r.sql) << r.query;

@@ -353,17 +353,16 @@ private slots:
         QCOMPARE(seen.size(), 400);
         QVERIFY(seen.contains(QStringLiteral("XSKD202403050001")) && seen.contains(QStringLiteral("XSKD202403050400")));
         QCOMPARE(billCode(c.main, 14, day, false), QStringLiteral("XSKD202403050401"));
-        // The client's own bump after a renumbered save, and the key rows of the import, share the table.
+        // The counters are the server's alone: neither a bump nor the key rows can be written by a
+        // client's own SQL.
         QString err;
-        QVERIFY2(execSql(c.query, kDb, QStringLiteral("update stm_idx set idxval=idxval+1 where pfx='XSKD' and dte='2024-03-05'"), &err),
-                 qPrintable(err));
-        QCOMPARE(billCode(c.main, 14, day, false), QStringLiteral("XSKD202403050402"));
-        QVERIFY2(execSql(c.query, kDb, QStringLiteral("DELETE FROM STM_IDX WHERE TBLNAM = 'BEIM_UNIT' "), &err), qPrintable(err));
-        QVERIFY2(execSql(c.query, kDb, QStringLiteral("INSERT STM_IDX (TBLNAM,DTE,IDXVAL) select 'BEIM_UNIT','2024-03-05',isnull(max(idx),0)+1 from BEIM_UNIT"), &err),
-                 qPrintable(err));
+        QVERIFY(!execSql(c.query, kDb, QStringLiteral("update stm_idx set idxval=idxval+1 where pfx='XSKD' and dte='2024-03-05'"), &err));
+        QCOMPARE(billCode(c.main, 14, day, false), QStringLiteral("XSKD202403050401"));
+        QVERIFY(!execSql(c.query, kDb, QStringLiteral("DELETE FROM STM_IDX WHERE TBLNAM = 'BEIM_UNIT' "), &err));
+        QVERIFY(!execSql(c.query, kDb, QStringLiteral("INSERT STM_IDX (TBLNAM,DTE,IDXVAL) select 'BEIM_UNIT','2024-03-05',isnull(max(idx),0)+1 from BEIM_UNIT"), &err));
         DeltaPacket d = unitDelta();
-        addInsert(d, QStringLiteral("after-reset"));
-        QVERIFY(updateUnits(c.main, d, &err));
+        addInsert(d, QStringLiteral("after-refusals"));
+        QVERIFY2(updateUnits(c.main, d, &err), qPrintable(err));
     }
 
     void typedQueryPackets() {

@@ -51,7 +51,13 @@ const QVector<FieldDef>& pickedFields() {
 
 QPointer<TFRM_FINDGOODS> g_picker;
 
-double num(ClientDataSet& ds, const char* f) { return ds.value(QLatin1String(f)).toDouble(); }
+// A column the server may leave out (MOVEPRICE without price visibility) reads as null.
+Variant optional(ClientDataSet& ds, const char* f) {
+    const QString name = QLatin1String(f);
+    return ds.fieldIndex(name) >= 0 ? ds.value(name) : Variant();
+}
+
+double num(ClientDataSet& ds, const char* f) { return optional(ds, f).toDouble(); }
 
 // The first `bytes` bytes of the GBK form, never half a character.
 QString cutGbk(const QString& text, int bytes) {
@@ -324,7 +330,7 @@ bool TFRM_FINDGOODS::addPicked(int) {
                              Variant(cutGbk(v("GOODCODE").toString(), 20)),
                              v("GOODNAME"),
                              v("UnitName"),
-                             Variant(v("MOVEPRICE").toDouble()),
+                             optional(cdsMain, "MOVEPRICE").isNull() ? Variant() : Variant(num(cdsMain, "MOVEPRICE")),
                              Variant(agio),
                              v("COSTCHECKIDX"),
                              Variant(price),

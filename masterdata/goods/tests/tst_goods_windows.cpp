@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -253,6 +254,42 @@ private slots:
         QCOMPARE(rows.value(QStringLiteral("GOODUNIT")).toString(), QStringLiteral("包"));
         QCOMPARE(rows.value(QStringLiteral("AGIO")).toDouble(), 1.0);
         QVERIFY(rows.value(QStringLiteral("isMUnit")).toBool());
+    }
+
+    // A clerk without price visibility: the server leaves the cost price out, the picker does without
+    // it and the picked goods carry no cost.
+    void pickerWithoutPriceVisibility() {
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKGoods) "
+                                                    "values ('pclerk', '无价店员', '', 0, 0, 0, 0, 1)")));
+        const int clerk = scalar(QStringLiteral("select IDX from STM_USR where USRCOD = 'pclerk'")).toInt();
+        QVERIFY(clerk > 1);
+        test::bindSession(*AppClient->Connection, 1, 1, clerk);
+        AppClient->UserIdx = clerk;
+        AppClient->LookPrice = false;
+        AppClient->SysUser = false;
+        const auto back = qScopeGuard([] {
+            test::bindSession(*AppClient->Connection, 1, 1, 1);
+            AppClient->UserIdx = 1;
+            AppClient->LookPrice = true;
+            AppClient->SysUser = true;
+        });
+        for (const int partner : {0, 1}) {
+            ResetFindGoodsParams();
+            FindGoodsParams.FindGoodsText = QStringLiteral("6901234500011");
+            FindGoodsParams.FindGoodsShowWindow = false;
+            FindGoodsParams.FindGoodsByBarcode = true;
+            FindGoodsParams.FindGoodsTradeUnitIdx = partner;
+            mb::script::clearShown();
+            Variant picked;
+            FindGoods(picked);
+            QCOMPARE(mb::script::last().text, QString());
+            QVERIFY(picked.packet());
+            QCOMPARE(picked.packet()->rows.size(), size_t(1));
+            ClientDataSet rows;
+            rows.setData(picked);
+            QCOMPARE(rows.value(QStringLiteral("GOODCODE")).toString(), QStringLiteral("SP0001"));
+            QVERIFY(rows.value(QStringLiteral("COSTPRICE")).isNull());
+        }
     }
 
     void ticksAcrossPagesLeaveThePagingKey() {

@@ -4,6 +4,7 @@
 // the sales audit (the price after discount against the cost), void and unvoid.
 #include "AppClient.h"
 #include "DBGrid.h"
+#include "DataModule.h"
 #include "LiveAppServer.h"
 #include "Dispatcher.h"
 #include "MsgBox.h"
@@ -12,6 +13,7 @@
 #include "Openers.h"
 #include "SharedRoutines.h"
 #include "QueryServer.h"
+#include "Rights.h"
 #include "bills/SaleBill.h"
 #include "bills/StockBill.h"
 #include "TestAppClient.h"
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QComboBox>
 #include <QTest>
 #include <QToolButton>
@@ -295,6 +298,61 @@ private slots:
         QVERIFY(bills.count(BillOpenerName(14)) && bills.count(BillOpenerName(2)));
         std::unique_ptr<QWidget> w(bills.at(BillOpenerName(14))(true, 906, 1));
         QCOMPARE(qobject_cast<TFM_SALEBILL*>(w.get())->CurrentBillIdx(), 906);
+        sharedOpeners() = SharedOpeners{};
+    }
+
+    // A clerk with narrow rights sells: sales bills only (view, add, modify, audit), one granted customer
+    // and warehouse, no cost prices, no other users' bills. The real goods picker adds the goods (the
+    // server leaves the cost price out), the bill saves, and the bill loader hides its costs.
+    void narrowClerkSellsThroughThePicker() {
+        QVERIFY(exec(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKGoods, LOOKDanwei, LOOKCangku) "
+                                    "VALUES ('sclerk', N'售货员', '', 0, 0, 0, 0, 1, 0, 0)")));
+        const int clerk = int(scalar(QStringLiteral("SELECT IDX FROM STM_USR WHERE USRCOD = 'sclerk'")));
+        QVERIFY(clerk > 1);
+        QVERIFY(exec(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, 14, 71); "
+                                    "INSERT INTO BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) VALUES (%1, 901); "
+                                    "INSERT INTO STM_USRSTM (UserIDX, STMIDX) VALUES (%1, 902)").arg(clerk)));
+        const auto asUser = [](int user, const QString& name, bool all) {
+            test::bindSession(*AppClient->Connection, 1, 1, user);
+            AppClient->UserIdx = user;
+            AppClient->UserName = name;
+            AppClient->LookPrice = all;
+            AppClient->SysUser = all;
+            AppClient->LookOtherBill = all;
+            return LoadRightsAndPrices();
+        };
+        // The rights table lives in the data module.
+        std::unique_ptr<TBelquarDataModule> module;
+        if (!BelquarDataModule) {
+            module = std::make_unique<TBelquarDataModule>();
+            BelquarDataModule = module.get();
+        }
+        const auto back = qScopeGuard([&] {
+            asUser(1, QStringLiteral("admin"), true);
+            if (module) BelquarDataModule = nullptr;
+        });
+        QVERIFY(asUser(clerk, QStringLiteral("售货员"), false));
+
+        std::unique_ptr<QWidget> w(ShowSaleBill(false, -1));
+        auto* sale = qobject_cast<TFM_SALEBILL*>(w.get());
+        QVERIFY2(sale, qPrintable(texts().join(QLatin1Char('|'))));
+        writeBill(sale, 1, 12);
+        sharedOpeners().findGoods = [](Variant& picked) { masterdata::RunFindGoods(picked); };
+        sale->edtBarcode->setText(QStringLiteral("6901234500011"));
+        sale->BarcodeEntered();
+        QVERIFY2(!texts().join(QLatin1Char('|')).contains(QStringLiteral("MOVEPRICE")), qPrintable(texts().join(QLatin1Char('|'))));
+        QCOMPARE(sale->CdsDetail.recordCount(), 2);
+        QVERIFY2(sale->SaveBill(), qPrintable(texts().join(QLatin1Char('|'))));
+        const int idx = sale->CurrentBillIdx();
+        QVERIFY(idx > 0);
+        QVERIFY(sale->LoadBill(0));
+        QCOMPARE(sale->CdsDetail.recordCount(), 2);
+        QVERIFY(sale->CdsMain.fieldByName(QStringLiteral("COSTPRICE")).isNull());
+        // Through his own SQL he sees his bill, the one customer and no cost.
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(idx)), 1.0);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLMTB WHERE IDX = 906")), 0.0);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM BEIM_TRADEUNIT")), 1.0);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM BEIM_STOINFOR WHERE COSTPRICE IS NOT NULL")), 0.0);
         sharedOpeners() = SharedOpeners{};
     }
 

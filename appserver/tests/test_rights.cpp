@@ -1,0 +1,365 @@
+// Rights and reads on every path, tried as an insider with a narrow log-in would: user administration
+// decides on the stored rows, keys and bill numbers belong to the server, free-SQL writes carry the
+// rights of the window that owns the table, and free SQL and the commands show a user the same data
+// (cost columns, granted partners, his own bills).
+#include "LiveAppServer.h"
+#include "ServerSession.h"
+
+#include <QTest>
+
+using namespace belq;
+using namespace belq::test;
+
+namespace {
+
+const QString kDb = QStringLiteral("Quorvel_demo");
+
+// Fixtures through the server's own statements (the test hook): users, rights, grants and bills are
+// not tables a client may write with its own SQL.
+void fixture(Client& c, const QString& sql) { call(c.main, "TestExecSQL", {Variant(sql)}); }
+
+struct SqlAnswer {
+    bool ok = false;
+    QString error;
+    DataPacket rows;
+    Variant first() const { return rows.rows.empty() || rows.rows[0].empty() ? Variant() : rows.rows[0][0]; }
+};
+SqlAnswer freeSql(Client& c, bool query, const QString& sql) {
+    const VariantList r = call(c.query, query ? "QuerySQL" : "ExecSQL", {Variant(kDb), Variant(sql), Variant(), Variant(false)});
+    SqlAnswer a;
+    a.ok = r[3].toBool();
+    if (a.ok && r[2].packet()) a.rows = *r[2].packet();
+    else a.error = r[2].toString();
+    return a;
+}
+Variant scalar(Client& c, const QString& sql) {
+    const SqlAnswer a = freeSql(c, true, sql);
+    return a.ok ? a.first() : Variant(QStringLiteral("<%1>").arg(a.error));
+}
+
+// One modify row of the user records: the fields named, with the originals the client claims and the
+// values it sends, every field marked changed.
+DeltaPacket userRow(int idx, const QList<std::tuple<QString, Variant, Variant>>& fields) {
+    DeltaPacket d;
+    d.fields.push_back(FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false});
+    DeltaRow r;
+    r.kind = ChangeKind::Modify;
+    r.original.push_back(Variant(int32_t(idx)));
+    r.current.push_back(Variant());
+    r.changed.push_back(false);
+    // The client sends the whole record; code and name unchanged.
+    for (const char* f : {"USRCOD", "USRNAM"}) {
+        d.fields.push_back(FieldDef{QString::fromLatin1(f), FieldType::String, 0, false});
+        r.original.push_back(Variant(QStringLiteral("claimed")));
+        r.current.push_back(Variant());
+        r.changed.push_back(false);
+    }
+    for (const auto& [name, before, after] : fields) {
+        d.fields.push_back(FieldDef{name, FieldType::String, 0, false});
+        r.original.push_back(before);
+        r.current.push_back(after);
+        r.changed.push_back(true);
+    }
+    d.rows.push_back(r);
+    return d;
+}
+std::pair<bool, QString> updateUser(Client& c, const DeltaPacket& d) {
+    const VariantList r = call(c.main, "UDeltaData", {Variant(int32_t(1)), Variant("x"), Variant(d), Variant(false), Variant(), Variant("UUSERUpdateUser")});
+    return {r[3].toBool(), r[4].toString()};
+}
+
+const QString kDigest = QStringLiteral("0123456789ABCDEF");
+
+}  // namespace
+
+class RightsTest : public QObject {
+    Q_OBJECT
+    LiveAppServer server;
+    // manager: user management (212) without SYS; admin2: a system user; clerk: no rights at all,
+    // no price visibility, no other users' bills, one partner granted.
+    int manager = 0, admin2 = 0, clerk = 0;
+
+    int userIdx(Client& c, const char* code) { return scalar(c, QStringLiteral("select IDX from STM_USR where USRCOD = '%1'").arg(QLatin1String(code))).toInt(); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(server.start(), "AppServer did not start");
+        Client c(server.port());
+        c.bind();
+        fixture(c, QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL) values "
+                                  "('mgr', '经理', '', 0, 0, 0, 0), ('adm2', '管理员二', '', 1, 0, 1, 1), ('clerk', '店员', '', 0, 0, 0, 0)"));
+        manager = userIdx(c, "mgr");
+        admin2 = userIdx(c, "adm2");
+        clerk = userIdx(c, "clerk");
+        QVERIFY(manager > 1 && admin2 > 1 && clerk > 1);
+        fixture(c, QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (212, %1, 7), (212, %2, 7)").arg(manager).arg(admin2));
+    }
+
+    // The user records: what a row changes is read from the database, whatever the delta claims.
+    void userAdministrationDecidesOnStoredRows() {
+        Client c(server.port());
+        c.bind();
+        Client mgr(server.port());
+        mgr.bind(manager);
+        Client adm(server.port());
+        adm.bind(admin2);
+        const Variant t(true), f(false);
+        const struct {
+            const char* what;
+            Client* who;
+            int target;
+            QList<std::tuple<QString, Variant, Variant>> fields;
+            bool ok;
+            const char* text;
+        } cases[] = {
+            {"own flags claimed as already set", &mgr, manager,
+             {{"SYS", t, t}, {"LOOKPRICE", t, t}, {"LOOKOTHERBILL", t, t}}, false, "不能修改自己的用户资料（密码除外）！"},
+            {"own flags raised openly", &mgr, manager, {{"LOOKPRICE", f, t}}, false, "不能修改自己的用户资料（密码除外）！"},
+            {"a system user's password", &mgr, admin2, {{"PWD", Variant(""), Variant(kDigest)}}, false, "只有管理员才能修改管理员的用户资料！"},
+            {"a system user's name", &mgr, admin2, {{"USRNAM", Variant("管理员二"), Variant("x")}}, false, "只有管理员才能修改管理员的用户资料！"},
+            {"another user's password", &mgr, clerk, {{"PWD", Variant(""), Variant(kDigest)}}, false, "只能修改自己的密码！"},
+            {"SYS given by a non-administrator", &mgr, clerk, {{"SYS", t, t}}, false, "只有管理员才能设置管理员！"},
+            {"an administrator raising his own price flag", &adm, admin2, {{"LOOKPRICE", t, t}, {"LOOKDanwei", t, t}}, false, "不能提高自己的权限！"},
+            // what the window is for
+            {"own password", &mgr, manager, {{"PWD", Variant(""), Variant(kDigest)}}, true, ""},
+            {"another user's price flag", &mgr, clerk, {{"LOOKPRICE", t, f}}, true, ""},
+            {"another user's name, the password sent as given", &mgr, clerk, {{"USRNAM", Variant("店员"), Variant("店员甲")}, {"PWD", Variant(""), Variant("")}}, true, ""},
+            {"the administrator resets a password", &adm, clerk, {{"PWD", Variant(""), Variant("")}}, true, ""},
+            {"an administrator lowers his own flag", &adm, admin2, {{"LOOKOTHERBILL", t, f}}, true, ""},
+        };
+        // The manager and the clerk start without SYS and without price visibility; adm2's LOOKPRICE is
+        // stored 1, LOOKDanwei 0.
+        fixture(c, QStringLiteral("update STM_USR set LOOKPRICE = 1, LOOKDanwei = 0 where IDX = %1").arg(admin2));
+        for (const auto& k : cases) {
+            const auto [ok, text] = updateUser(*k.who, userRow(k.target, k.fields));
+            QVERIFY2(ok == k.ok, k.what);
+            if (!k.ok) QVERIFY2(text.contains(QString::fromUtf8(k.text)), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(k.what), text)));
+        }
+        QCOMPARE(scalar(c, QStringLiteral("select SYS + LOOKPRICE + LOOKOTHERBILL from STM_USR where IDX = %1").arg(manager)).toInt(), 0);
+        QCOMPARE(scalar(c, QStringLiteral("select LOOKDanwei from STM_USR where IDX = %1").arg(admin2)).toInt(), 0);
+        QCOMPARE(scalar(c, QStringLiteral("select USRNAM from STM_USR where IDX = %1").arg(admin2)).toString(), QStringLiteral("管理员二"));
+        // Written: the manager's own password, the administrator's own flag; never another record of an
+        // administrator (PWD itself reads as NULL through free SQL).
+        QCOMPARE(scalar(c, QStringLiteral("select ifnull(UPDATEDEGREE, 0) from STM_USR where IDX = %1").arg(manager)).toInt(), 1);
+        QCOMPARE(scalar(c, QStringLiteral("select ifnull(UPDATEDEGREE, 0) from STM_USR where IDX = %1").arg(admin2)).toInt(), 1);
+        // A non-administrator gives himself no grants or price columns either, nor does a SYS user.
+        for (Client* who : {&mgr, &adm}) {
+            DeltaPacket g;
+            g.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("USERIDX"), FieldType::Integer, 0, false},
+                        FieldDef{QStringLiteral("TRADEUNITIDX"), FieldType::Integer, 0, false}};
+            DeltaRow r;
+            r.kind = ChangeKind::Insert;
+            const int self = who == &mgr ? manager : admin2;
+            r.current = {Variant(), Variant(int32_t(self)), Variant(int32_t(1))};   // a partner for himself
+            g.rows.push_back(r);
+            fixture(c, QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (215, %1, 7)").arg(self));
+            const VariantList a = call(who->main, "UDeltaData", {Variant(int32_t(self)), Variant("0"), Variant(g), Variant(false), Variant(int32_t(1)),
+                                                               Variant("UUSERUpdateJBXXQX")});
+            QVERIFY(!a[3].toBool());
+            QCOMPARE(a[4].toString(), QStringLiteral("不能修改自己的授权！"));
+        }
+    }
+
+    // Key counters and bill numbers are the server's: no free SQL writes them or a key column, a full
+    // day answers so, and a key past what the books hold is refused instead of cut.
+    void keysAndNumbersBelongToTheServer_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("key counter to 2^32 + 5") << QStringLiteral("update stm_idx set IDXVAL = 4294967301 where TBLNAM = 'BEIM_UNIT'");
+        QTest::newRow("key counter to 2^63 - 1") << QStringLiteral("update stm_idx set IDXVAL = 9223372036854775807");
+        QTest::newRow("counters deleted") << QStringLiteral("DELETE FROM stm_idx");
+        QTest::newRow("number counter to 99999") << QStringLiteral("update stm_idx set idxval = 99999 where pfx = 'XSKD'");
+        QTest::newRow("the client's own bump") << QStringLiteral("update stm_idx set idxval=idxval+1 where pfx='XSKD' and dte='2026-01-05'");
+        QTest::newRow("a counter row added") << QStringLiteral("INSERT INTO stm_idx (pfx, dte, idxval) VALUES ('XSKD', '2026-01-06', -5)");
+        QTest::newRow("a category key moved") << QStringLiteral("update BEIM_GOODSORT set IDX = 4294967301 where IDX = (select max(IDX) from BEIM_GOODSORT)");
+        QTest::newRow("a category re-parented") << QStringLiteral("update BEIM_GOODSORT set PareantIDX = 0");
+        QTest::newRow("a layout key moved") << QStringLiteral("update Report set ID = ID + 1000000");
+        QTest::newRow("a category inserted") << QStringLiteral("insert into BEIM_GOODSORT (IDX, SortCode, SortName) values (2147483647, '999', 'x')");
+    }
+    void keysAndNumbersBelongToTheServer() {
+        QFETCH(QString, sql);
+        Client c(server.port());
+        c.bind();   // even the super user
+        const SqlAnswer a = freeSql(c, false, sql);
+        QVERIFY2(!a.ok, qPrintable(sql));
+        QVERIFY(a.error.contains(QLatin1String("not authorized")));
+    }
+
+    void fullDaysAndUsedUpKeys() {
+        Client c(server.port());
+        c.bind();
+        auto code = [&](const QString& day, bool take, QString* error = nullptr) {
+            VariantList a{Variant(int32_t(14)), Variant(int32_t(1)), Variant(QDate::fromString(day, Qt::ISODate)), Variant(0.0), Variant(), Variant(),
+                          Variant("QSYSTGetCodeByDJAndDate"), Variant(take)};
+            c.main.call(QStringLiteral("QTwoDataByIntAndDate"), a);
+            if (error) *error = a[4].toString() + a[5].toString();
+            return a[7].toBool() ? a[4].toString() : QString();
+        };
+        fixture(c, QStringLiteral("insert into stm_idx (pfx, dte, idxval) values ('XSKD', '2031-03-01', 9998), ('XSKD', '2031-03-02', -5), "
+                                  "('XSKD', '2031-03-03', 99999)"));
+        QCOMPARE(code(QStringLiteral("2031-03-01"), true), QStringLiteral("XSKD203103019999"));
+        QString error;
+        QCOMPARE(code(QStringLiteral("2031-03-01"), false, &error), QString());
+        QVERIFY2(error.contains(QStringLiteral("单据编号已用完")), qPrintable(error));
+        QCOMPARE(code(QStringLiteral("2031-03-03"), true, &error), QString());
+        QVERIFY2(error.contains(QStringLiteral("单据编号已用完")), qPrintable(error));
+        QCOMPARE(code(QStringLiteral("2031-03-02"), false), QStringLiteral("XSKD203103020001"));
+
+        // Keys: a counter beyond the 32 bits the books and windows hold, or at the end of 64 bits, is a
+        // clear refusal; the counter and the table stay usable once it is set right.
+        auto addUnit = [&](const QString& name, QString* err) {
+            DeltaPacket d;
+            d.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("UNIT"), FieldType::WideString, 50, false}};
+            DeltaRow r;
+            r.kind = ChangeKind::Insert;
+            r.current = {Variant(), Variant(name)};
+            d.rows.push_back(r);
+            const VariantList a = call(c.main, "UDeltaData", {Variant(int32_t(1)), Variant("x"), Variant(d), Variant(false), Variant(), Variant("UBSCEUpdateUnitType")});
+            *err = a[4].toString();
+            return a[3].toBool();
+        };
+        for (const char* counter : {"4294967301", "9223372036854775807", "2147483648"}) {
+            fixture(c, QStringLiteral("delete from stm_idx where TBLNAM = 'BEIM_UNIT'; insert into stm_idx (TBLNAM, DTE, IDXVAL) values ('BEIM_UNIT', '2026-01-01', %1)")
+                           .arg(QLatin1String(counter)));
+            QVERIFY2(!addUnit(QStringLiteral("u%1").arg(QLatin1String(counter)), &error), counter);
+            QVERIFY2(error.contains(QStringLiteral("键值已用完")), qPrintable(error));
+        }
+        fixture(c, QStringLiteral("delete from stm_idx where TBLNAM = 'BEIM_UNIT'"));
+        QVERIFY2(addUnit(QStringLiteral("after"), &error), qPrintable(error));
+        QVERIFY(scalar(c, QStringLiteral("select max(IDX) from BEIM_UNIT")).toInt64() < 100000);
+    }
+
+    // Free-SQL writes need the right of the window that owns the table, touch only the caller's own
+    // rows of a per-user table, and leave no reference dangling.
+    void writesCarryTheWindowsRights() {
+        Client c(server.port());
+        c.bind();
+        fixture(c, QStringLiteral("delete from Report; insert into Report (ID, GroupID, ReportName, ReportFile) values (1, 14, 'a', ''), (2, 2, 'b', ''), (3, 200, 'c', '')"));
+        fixture(c, QStringLiteral("delete from UserCustom; insert into UserCustom (OPERID, TableFlag, OperFlag1) values (1, 234, 'GoodCode'), (%1, 234, 'GoodCode')").arg(clerk));
+        fixture(c, QStringLiteral("insert into BEIM_GOODSORT (IDX, PareantIDX, SortCode, SortName) values (9001, 0, '901', 'used'), (9002, 0, '902', 'empty')"));
+        fixture(c, QStringLiteral("update BEIM_GOODS set SORTIDX = 9001 where IDX = (select min(IDX) from BEIM_GOODS)"));
+        Client u(server.port());
+        u.bind(clerk);
+        const struct {
+            const char* sql;
+            bool clerkOk;   // before the clerk holds any right
+            const char* text;
+        } cases[] = {
+            {"DELETE FROM Report", false, "打印设置"},
+            {"UPDATE Report SET ReportName = 'x' WHERE ID = 1", false, "打印设置"},
+            {"DELETE FROM BEIM_GOODSORT WHERE IDX = 9002", false, "not authorized"},
+            {"DELETE FROM BEIM_TRADEUNITSORT", false, "not authorized"},
+            {"UPDATE UserCustom SET OperFlag1 = 'x'", false, "只能修改自己的设置"},
+            {"DELETE FROM UserCustom WHERE OPERID = 1", false, "只能修改自己的设置"},
+            {"INSERT INTO UserCustom (OPERID, TableFlag) VALUES (1, 235)", false, "只能修改自己的设置"},
+            {"UPDATE UserCustom SET OperFlag1 = 'GoodName' WHERE OPERID = %1", true, ""},
+        };
+        for (const auto& k : cases) {
+            QString sql = QString::fromUtf8(k.sql);
+            if (sql.contains(QLatin1String("%1"))) sql = sql.arg(clerk);
+            const SqlAnswer a = freeSql(u, false, sql);
+            QVERIFY2(a.ok == k.clerkOk, k.sql);
+            if (!k.clerkOk) QVERIFY2(a.error.contains(QString::fromUtf8(k.text)), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(k.sql), a.error)));
+        }
+        QCOMPARE(scalar(c, QStringLiteral("select count(*) from Report")).toInt(), 3);
+        QCOMPARE(scalar(c, QStringLiteral("select OperFlag1 from UserCustom where OPERID = 1")).toString(), QStringLiteral("GoodCode"));
+
+        // With print setup on sales bills (14) and assembly (208, printed as group 200), only their layouts.
+        fixture(c, QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (14, %1, 16), (208, %1, 16), (234, %1, 4)").arg(clerk));
+        QVERIFY(!freeSql(u, false, QStringLiteral("DELETE FROM Report")).ok);
+        QVERIFY(freeSql(u, false, QStringLiteral("UPDATE Report SET ReportName = 'x' WHERE GroupID IN (14, 200)")).ok);
+        QVERIFY(!freeSql(u, false, QStringLiteral("UPDATE Report SET GroupID = 2 WHERE ID = 1")).ok);
+        QVERIFY(freeSql(u, false, QStringLiteral("DELETE FROM Report WHERE ID = 1")).ok);
+        QCOMPARE(scalar(c, QStringLiteral("select group_concat(ID) from Report")).toString(), QStringLiteral("2,3"));
+        // A category that goods name stays, for everybody; an empty one goes with the modify right.
+        for (Client* who : {&u, &c}) {
+            const SqlAnswer a = freeSql(*who, false, QStringLiteral("DELETE FROM BEIM_GOODSORT WHERE IDX = 9001"));
+            QVERIFY(!a.ok);
+            QVERIFY2(a.error.contains(QStringLiteral("不能删除")), qPrintable(a.error));
+        }
+        QVERIFY(freeSql(u, false, QStringLiteral("UPDATE BEIM_GOODSORT SET SortName = 'renamed' WHERE IDX = 9002")).ok);
+        QVERIFY(freeSql(u, false, QStringLiteral("DELETE FROM BEIM_GOODSORT WHERE IDX = 9002")).ok);
+        QCOMPARE(scalar(c, QStringLiteral("select count(*) from BEIM_GOODSORT where IDX in (9001, 9002)")).toInt(), 1);
+        // Partner categories that partners name stay even for the super user: deleting them all is refused
+        // as a whole.
+        const QString sorts = QStringLiteral("select count(*) from BEIM_TRADEUNITSORT");
+        const int before = scalar(c, sorts).toInt();
+        QVERIFY(scalar(c, QStringLiteral("select count(*) from BEIM_TRADEUNIT where SORTIDX in (select IDX from BEIM_TRADEUNITSORT)")).toInt() > 0);
+        const SqlAnswer all = freeSql(c, false, QStringLiteral("DELETE FROM BEIM_TRADEUNITSORT"));
+        QVERIFY(!all.ok);
+        QVERIFY2(all.error.contains(QStringLiteral("不能删除")), qPrintable(all.error));
+        QCOMPARE(scalar(c, sorts).toInt(), before);
+    }
+
+    // The clerk reads through free SQL what the commands show him: no costs, his partner, his bills.
+    void readsRespectPricesGrantsAndOwnBills() {
+        Client c(server.port());
+        c.bind();
+        fixture(c, QStringLiteral("delete from BEIM_USERTRADEUNIT where USERIDX = %1; insert into BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) "
+                                  "select %1, min(IDX) from BEIM_TRADEUNIT").arg(clerk));
+        const int partner = scalar(c, QStringLiteral("select min(IDX) from BEIM_TRADEUNIT")).toInt();
+        const int other = scalar(c, QStringLiteral("select max(IDX) from BEIM_TRADEUNIT")).toInt();
+        const int partners = scalar(c, QStringLiteral("select count(*) from BEIM_TRADEUNIT")).toInt();
+        QVERIFY(partners > 1);
+        fixture(c, QStringLiteral("insert into DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE, BillManID, SUMMONEY, COSTPRICE, GROSSPROFIT) values "
+                                  "(70001, 'R1', 14, 0, 0, %1, 100, 60, 40), (70002, 'R2', 14, 0, 0, 1, 5000, 3000, 2000)").arg(clerk));
+        fixture(c, QStringLiteral("insert into DEIM_SALEBILLSUB (MAINTABLEIDX, SNO, GoodID, NUMBER) values (70001, 1, 1, 1), (70002, 1, 1, 7)"));
+        fixture(c, QStringLiteral("update BEIM_STOINFOR set COSTPRICE = 12.5"));
+        Client u(server.port());
+        u.bind(clerk);
+        const struct {
+            const char* sql;
+            const char* admin;   // "*" any non-null answer
+            const char* clerk;   // "-" null; "!" refused
+        } cases[] = {
+            {"select max(COSTPRICE) from BEIM_STOINFOR", "12.5", "-"},
+            {"select sum(STORAGENUMBER * COSTPRICE) from BEIM_STOINFOR where COSTPRICE > 0", "*", "-"},
+            {"select count(*) from BEIM_STOINFOR where COSTPRICE > 12", "*", "0"},
+            {"select max(GROSSPROFIT) from DEIM_SALEBILLMTB where IDX = 70001", "40", "-"},
+            {"select count(*) from DEIM_SALEBILLMTB where IDX in (70001, 70002)", "2", "1"},
+            {"select sum(SUMMONEY) from dbo.DEIM_SALEBILLMTB where IDX in (70001, 70002)", "5100", "100"},
+            {"select sum(NUMBER) from DEIM_SALEBILLSUB where MAINTABLEIDX in (70001, 70002)", "8", "1"},
+            {"select count(*) from main.DEIM_SALEBILLMTB", "*", "!"},
+            {"select count(*) from (select * from main.BEIM_TRADEUNIT)", "*", "!"},
+            {"select count(*) from BEIM_TRADEUNIT", "*", "1"},
+            {"select count(*) from BEIM_TRADEUNIT t join DEIM_SALEBILLMTB b on 1 = 1 where b.IDX = 70001", "*", "1"},
+            {"select count(*) from STM_USR", "*", "*"},
+        };
+        for (const auto& k : cases) {
+            for (const bool asClerk : {false, true}) {
+                const SqlAnswer a = freeSql(asClerk ? u : c, true, QString::fromLatin1(k.sql));
+                const QString want = QString::fromLatin1(asClerk ? k.clerk : k.admin);
+                const QString got = !a.ok ? QStringLiteral("!") : a.first().isNull() ? QStringLiteral("-") : a.first().toString();
+                const bool match = want == QLatin1String("*") ? a.ok && !a.first().isNull() : got == want;
+                QVERIFY2(match, qPrintable(QStringLiteral("%1 as %2: %3 (%4)").arg(QLatin1String(k.sql), asClerk ? QStringLiteral("clerk") : QStringLiteral("admin"), got, a.error)));
+            }
+        }
+        QCOMPARE(scalar(c, QStringLiteral("select count(*) from BEIM_TRADEUNIT")).toInt(), partners);
+        // The temporary views live only for the call: the server's own statements see every row.
+        QCOMPARE(scalar(u, QStringLiteral("select count(*) from sqlite_temp_master")).toInt(), 0);
+
+        // The commands: the bill loader empties cost columns, the partner cards show granted partners.
+        const VariantList bill = call(u.main, "QTwoDataByThreeIntAndStr", {Variant(int32_t(14)), Variant(int32_t(0)), Variant(int32_t(70001)), Variant(""),
+                                                                          Variant(int32_t(1)), Variant(int32_t(clerk)), Variant("QSYSTGetDataByBtAndId"), Variant(false)});
+        QVERIFY(bill[7].toBool());
+        const DataPacket* head = bill[4].packet();
+        for (const char* f : {"COSTPRICE", "GROSSPROFIT"}) {
+            const int i = head->fieldIndex(QString::fromLatin1(f));
+            QVERIFY2(i >= 0, f);
+            QVERIFY2(head->rows.at(0)[size_t(i)].isNull(), f);
+        }
+        QCOMPARE(head->rows.at(0)[size_t(head->fieldIndex(QStringLiteral("SUMMONEY")))].toDouble(), 100.0);
+        auto cards = [&](Client& who, const char* command, int key) {
+            const VariantList r = call(who.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(key)), Variant(), Variant(command), Variant(false)});
+            return r[4].toBool() && r[2].packet() ? int(r[2].packet()->rows.size()) : -1;
+        };
+        QCOMPARE(cards(u, "QBSCEGetTradeunit", 0), 1);
+        QCOMPARE(cards(c, "QBSCEGetTradeunit", 0), partners);
+        QCOMPARE(cards(u, "QBSCEGetTradeunit", partner), 1);
+        QCOMPARE(cards(u, "QBSCEGetTradeunit", other), 0);
+        QCOMPARE(cards(u, "QBSCEGetTradutByTrdUtID", other), 0);
+        QCOMPARE(cards(c, "QBSCEGetTradutByTrdUtID", other), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(RightsTest)
+#include "test_rights.moc"
