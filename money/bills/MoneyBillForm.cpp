@@ -162,7 +162,29 @@ TMoneyBillForm::TMoneyBillForm(const MoneyBillKind& kind, QWidget* parent) : TFR
     cbRemark->setEditable(true);
     for (const char* const* r = kind.remarks; r && *r; ++r) cbRemark->addItem(U(*r));
     cbRemark->lineEdit()->setMaxLength(300);
-    place(U(kind.remarkLabel), cbRemark, kind.advance ? 1 : 2);
+    if (kind.remarkInput) {
+        // The summary typed in the free-text dialog, while the bill is being edited.
+        auto* box = new QWidget(body);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        cbRemark->setParent(box);
+        row->addWidget(cbRemark);
+        btnRemark = new QPushButton(QStringLiteral(">>"), box);
+        btnRemark->setFixedWidth(32);
+        row->addWidget(btnRemark);
+        place(U(kind.remarkLabel), box, 2);
+        connect(btnRemark, &QPushButton::clicked, this, [this] {
+            runGuarded([this] {
+                if (!cdsMain.active() || cdsMain.readOnly() || !editing()) return;
+                QString text;
+                InputText(value(cdsMain, "REMARK").toString(), text);
+                setHeader("REMARK", Variant(text));
+                cbRemark->setEditText(text);
+            });
+        });
+    } else {
+        place(U(kind.remarkLabel), cbRemark, kind.advance ? 1 : 2);
+    }
     connect(cbRemark, &QComboBox::currentTextChanged, this, [this](const QString& t) { setHeader("REMARK", Variant(t)); });
     if (kind.advance) {
         chkAdvance = new QCheckBox(U(kind.advanceLabel), body);
@@ -754,7 +776,7 @@ void TMoneyBillForm::ShowBillState() {
         cdsMain.setReadOnly(ro);
         cdsDetail.setReadOnly(ro);
         for (QWidget* w : std::initializer_list<QWidget*>{DBOrderDate, btnPartner, btnAccount, btnAccountIn, edtAmount, edtCheque, edtUseWay, chkAdvance, cbDepart,
-                                                          cbOper, cbRemark, btnPickBills})
+                                                          cbOper, cbRemark, btnPickBills, btnRemark})
             if (w) w->setEnabled(!ro);
     };
     const bool audited = cdsMain.active() && !cdsMain.isEmpty() && value(cdsMain, "AUDIT").toBool();

@@ -96,6 +96,7 @@ struct MoneyBillKind {
     const char* operLabel = "业务员";
     const char* remarkLabel = "摘    要";
     const char* const* remarks = nullptr;   // the summary's drop-down texts (null-terminated)
+    bool remarkInput = false;           // the summary has a ">>" that edits it in the free-text dialog
     const char* advance = nullptr;      // header flag of an advance (receipt yushou, payment yufu)
     const char* advanceLabel = nullptr;
     bool advanceShown = false;
@@ -214,6 +215,7 @@ public:
     QPushButton* btnAccount = nullptr;
     QPushButton* btnAccountIn = nullptr;
     QPushButton* btnPickBills = nullptr;
+    QPushButton* btnRemark = nullptr;  // ">>" of the summary (fund adjustments)
     QPushButton* btnSpread = nullptr;
     QAction* actPrint = nullptr;
     QAction* actSearch = nullptr;
