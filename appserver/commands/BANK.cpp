@@ -7,9 +7,10 @@
 //             the settled rows (receipt "QBANKGetReceMoneyBill", payment "QBANKGetPayMenMoneyBill").
 //   open      QDataByInt(account set, partner IDX, var packet, command, var ok): the partner's audited,
 //             not reversed sales bills and sales returns ("QBANKGetGatherSaleMtb"), or purchase bills and
-//             purchase returns ("QBANKGetPayMentStockMtb"), that are still open: SEL, IDX, BILLTYPEIDX,
-//             BILLNUMBER, BILLDATE, REMARK, WJJE (the bill's amount less what audited receipts or
-//             payments settled; negative for returns), tradeunitidx.
+//             purchase returns ("QBANKGetPayMentStockMtb"), that are still open, and the partner's
+//             audited advance receipts (yushou) or advance payments (yufu) not yet used up: SEL, IDX,
+//             BILLTYPEIDX, BILLNUMBER, BILLDATE, REMARK, WJJE (the bill's amount less what audited
+//             receipts or payments settled; negative for returns and advances), tradeunitidx.
 //   save      UTwoDeltaDataAndOutInt(account set, -1 or 0, bill date, user name, var header delta, var
 //             lines delta, var IDX, var ok, var settled delta in / error out, command): the generic save
 //             of the posting engine; refused while the books are not opened or for a date before the
@@ -91,6 +92,18 @@ DataPacket openBills(sqlite3* db, const MoneyBill& m, const BillType& own, int64
                                 "H.%6 AS tradeunitidx FROM %7 H WHERE H.%6 = ?1 AND H.AUDIT <> 0 AND H.ISCANCLE = 0 AND ifnull(H.ishongchong, 0) = 0")
                      .arg(QString::number(st), m.ledger == MoneyEffect::Payable ? QStringLiteral("PayMoney") : QStringLiteral("ReceMoney"),
                           L(m.settledAmount), L(m.settled), L(own.header), L(s->counterpart), L(s->header));
+    }
+    if (m.advance) {
+        // The partner's audited advances (receipts or payments) not yet set against a bill: a negative
+        // open amount, what the advance's own settled rows and later settlements have not taken.
+        parts << QStringLiteral("SELECT 0 AS SEL, H.IDX AS IDX, %1 AS BILLTYPEIDX, H.BILLNUMBER AS BILLNUMBER, H.BILLDATE AS BILLDATE, H.REMARK AS REMARK, "
+                                "round((SELECT ifnull(sum(%2), 0) FROM RecePayLog WHERE BillType = %1 AND BillID = H.IDX) + "
+                                "(SELECT ifnull(sum(%3), 0) FROM %4 WHERE MAINTABLEIDX = H.IDX) - "
+                                "(SELECT ifnull(sum(S.%3), 0) FROM %4 S JOIN %5 G ON G.IDX = S.MAINTABLEIDX "
+                                "WHERE S.SETTLEBILLTYPE = %1 AND S.SETTLEBILLIDX = H.IDX AND G.AUDIT <> 0), 2) AS WJJE, "
+                                "H.%6 AS tradeunitidx FROM %5 H WHERE H.%6 = ?1 AND H.%7 <> 0 AND H.AUDIT <> 0 AND H.ISCANCLE = 0 AND ifnull(H.ishongchong, 0) = 0")
+                     .arg(QString::number(own.type), m.ledger == MoneyEffect::Payable ? QStringLiteral("PayMoney") : QStringLiteral("ReceMoney"),
+                          L(m.settledAmount), L(m.settled), L(own.header), L(m.partner), L(m.advance));
     }
     Stmt st(db, QStringLiteral("SELECT * FROM (%1) WHERE abs(WJJE) >= 0.005 ORDER BY BILLDATE, BILLNUMBER").arg(parts.join(QStringLiteral(" UNION ALL "))));
     st.bind(1, partner);

@@ -18,10 +18,10 @@ constexpr MoneyBill kOtherIncome{"QBANKGetOtherIncomeMtb", "QBANKGetOtherIncomeS
     "UBANKUpdateOtherIncomeUnAudit", "ITEMIDX", nullptr, M::None, 0, A::Header, "BALANCEACTIDX", nullptr, 1, nullptr, nullptr, nullptr, nullptr, {0, 0}, -1, 0};
 constexpr MoneyBill kGather{"QBANKGetGatherMtb", "QBANKGetGatherSub", "UBANKUpdateGather", "UBANKUpdateGatherAudit", "UBANKUpdateGatherUnAudit",
     "ACCOUNTIDX", "PAYUNITIDX", M::Receivable, -1, A::Lines, "ACCOUNTIDX", nullptr, 1,
-    "DEIM_RECEMONEYBILL", "RECEMONEY", "QBANKGetReceMoneyBill", "QBANKGetGatherSaleMtb", {14, 16}, -1, 0};
+    "DEIM_RECEMONEYBILL", "RECEMONEY", "QBANKGetReceMoneyBill", "QBANKGetGatherSaleMtb", {14, 16}, -1, 0, "yushou"};
 constexpr MoneyBill kPayment{"QBANKGetPayMentMtb", "QBANKGetPayMentSub", "UBANKUpdatePayMent", "UBANKUpdatePayMentAudit", "UBANKUpdatePayMentUnAudit",
     "ACCOUNTIDX", "GATHERUNITIDX", M::Payable, -1, A::Lines, "ACCOUNTIDX", nullptr, -1,
-    "DEIM_PAYMENMONEYBILL", "BALANCEMONEY", "QBANKGetPayMenMoneyBill", "QBANKGetPayMentStockMtb", {2, 10}, -1, 0};
+    "DEIM_PAYMENMONEYBILL", "BALANCEMONEY", "QBANKGetPayMenMoneyBill", "QBANKGetPayMentStockMtb", {2, 10}, -1, 0, "yufu"};
 constexpr MoneyBill kBank{"QBANKGetAccessMoneyMtb", nullptr, "QBANKUpdateAccessMoney", "UBANKUpdateAccMoneyAudit", "UBANKUpdateAccMoneyUnAudit",
     nullptr, nullptr, M::None, 0, A::Transfer, "PAYACCOUNTIDX", "RECACCOUNTIDX", 1, nullptr, nullptr, nullptr, nullptr, {0, 0}, -1, 0};
 constexpr MoneyBill kFundUp{"QBANKGetAdJustAccMtb", "QBANKGetAdJustAccSub", "UBANKUpdateAdJustAcc", "UBANKUpdateAdJustAccAudit", "UBANKUpdateAdJustAccUnAudit",

@@ -128,6 +128,10 @@ struct MoneyBill {
     int settles[2];               // the bill types it settles (the second one with negative amounts)
     int isAdd;                    // ISADD written by the save (-1: no such column)
     int oprate;                   // OPRATEID written by the save (0: none)
+    // The header flag of an advance (receipt "yushou", payment "yufu"). An audited advance is listed
+    // among its partner's open bills with the negative amount it has not yet been set against, so that
+    // a later receipt or payment settles a bill against it.
+    const char* advance = nullptr;
 };
 
 struct BillType {

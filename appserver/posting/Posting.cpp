@@ -579,8 +579,8 @@ void settleNumber(sqlite3* db, const BillType& t, int64_t idx, const QDate& oldD
 
 // ---------------------------------------------------------------- money bills: save
 
-// The settled bill a settled row names: its type and IDX among the types the money bill settles, of
-// the money bill's partner.
+// The settled bill a settled row names: its type and IDX among the types the money bill settles, or
+// an advance of the money bill's own type, of the money bill's partner.
 bool resolveSettled(sqlite3* db, const MoneyBill& m, const QString& number, int64_t partner, int* type, int64_t* idx) {
     for (int st : m.settles) {
         const BillType* s = billType(st);
@@ -593,7 +593,14 @@ bool resolveSettled(sqlite3* db, const MoneyBill& m, const QString& number, int6
             return true;
         }
     }
-    return false;
+    const BillType* own = m.advance ? moneyBillOwner(m) : nullptr;
+    if (!own) return false;
+    Stmt q(db, QStringLiteral("SELECT IDX FROM %1 WHERE BILLNUMBER = ?1 AND %2 = ?2 AND %3 <> 0").arg(L(own->header), L(m.partner), L(m.advance)));
+    q.bind(1, number).bind(2, partner);
+    if (!q.step()) return false;
+    *type = own->type;
+    *idx = q.int64(0);
+    return true;
 }
 
 // Checks the settled rows of a money bill against the open amounts of their bills (rounded to the
@@ -1158,13 +1165,26 @@ bool stopOrder(sqlite3* db, const Identity&, const BillType& t, int64_t idx, Out
 
 // ---------------------------------------------------------------- money bills: audit and red reversal
 
+const BillType* moneyBillOwner(const MoneyBill& m) {
+    int n = 0;
+    const BillType* all = billTypes(&n);
+    for (int i = 0; i < n; ++i)
+        if (all[i].cash == &m) return &all[i];
+    return nullptr;
+}
+
 double openAmount(sqlite3* db, const MoneyBill& m, int settledType, int64_t settledIdx, int64_t exceptBill) {
     const BillType* s = billType(settledType);
     if (!s || !m.settled) return 0;
+    const BillType* own = moneyBillOwner(m);
+    // An advance of the bill's own type is open for what its own settled rows did not take.
+    const bool advance = own && settledType == own->type;
+    if (advance && !m.advance) return 0;
     {
-        Stmt st(db, QStringLiteral("SELECT AUDIT, ISCANCLE, ifnull(ishongchong, 0) FROM %1 WHERE IDX = ?1").arg(L(s->header)));
+        Stmt st(db, QStringLiteral("SELECT AUDIT, ISCANCLE, ifnull(ishongchong, 0), %2 FROM %1 WHERE IDX = ?1")
+                        .arg(L(s->header), advance ? L(m.advance) : QStringLiteral("1")));
         st.bind(1, settledIdx);
-        if (!st.step() || st.int64(0) == 0 || st.int64(1) != 0 || st.int64(2) != 0) return 0;
+        if (!st.step() || st.int64(0) == 0 || st.int64(1) != 0 || st.int64(2) != 0 || st.int64(3) == 0) return 0;
     }
     double amount = 0;
     {
@@ -1173,11 +1193,11 @@ double openAmount(sqlite3* db, const MoneyBill& m, int settledType, int64_t sett
         st.bind(1, int64_t(settledType)).bind(2, settledIdx);
         if (st.step()) amount = sqlite3_column_double(st.get(), 0);
     }
-    const BillType* own = nullptr;
-    int n = 0;
-    const BillType* all = billTypes(&n);
-    for (int i = 0; i < n; ++i)
-        if (all[i].cash == &m) own = &all[i];
+    if (advance) {
+        Stmt st(db, QStringLiteral("SELECT ifnull(sum(%1), 0) FROM %2 WHERE MAINTABLEIDX = ?1").arg(L(m.settledAmount), L(m.settled)));
+        st.bind(1, settledIdx);
+        if (st.step()) amount += sqlite3_column_double(st.get(), 0);
+    }
     if (!own) return roundMoney(amount);
     Stmt st(db, QStringLiteral("SELECT ifnull(sum(S.%1), 0) FROM %2 S JOIN %3 H ON H.IDX = S.MAINTABLEIDX "
                                "WHERE S.SETTLEBILLTYPE = ?1 AND S.SETTLEBILLIDX = ?2 AND H.AUDIT <> 0 AND H.IDX <> ?3")

@@ -63,6 +63,8 @@ bool reverseMoneyBill(sqlite3* db, const Settings& s, const Identity& who, const
 // audited settled rows of other bills took (0 for a bill not audited, void or reversed). `exceptBill`
 // leaves one money bill's own rows out.
 double openAmount(sqlite3* db, const MoneyBill& m, int settledType, int64_t settledIdx, int64_t exceptBill = -1);
+// The bill type whose money side `m` is.
+const BillType* moneyBillOwner(const MoneyBill& m);
 
 bool stopOrder(sqlite3* db, const Identity& who, const BillType& t, int64_t idx, Outcome* out);
 

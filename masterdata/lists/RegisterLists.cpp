@@ -33,6 +33,12 @@ void registerLists() {
         return SelectBatch(warehouse, goods, code, usable, price, flag != 0);
     };
     o.selectBatches = [](int warehouse, int goods, Variant& batches) { return SelectBatches(warehouse, goods, batches); };
+    // The money bills' pickers.
+    o.selectAccount = [](const Variant& accounts, int user) { return SelectAccount(accounts, user); };
+    o.findAccount = [] { return FindAccount(); };
+    o.findSaleBill = [](const Variant& bills, Variant& result) { FindSaleBill(bills, result); };
+    o.findStockBill = [](const Variant& bills, Variant& result) { FindStockBill(bills, result); };
+    o.selectAccountItem = [](int kind) { return SelectAccountItem(kind); };
     setBillPickers(o);
 }
 

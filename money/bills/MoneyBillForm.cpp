@@ -5,11 +5,13 @@
 #include "DBGrid.h"
 #include "DataSetModel.h"
 #include "MsgBox.h"
+#include "Openers.h"
 #include "PrintStyles.h"
 #include "QueryServer.h"
 #include "SharedRoutines.h"
 #include "SmallDialogs.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -19,7 +21,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QDoubleValidator>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
@@ -34,6 +39,7 @@ namespace {
 const QString kInfo = QStringLiteral("提示信息");
 
 QString L(const char* s) { return QString::fromLatin1(s); }
+QString U(const char* s) { return QString::fromUtf8(s); }
 
 Field fieldOf(ClientDataSet& ds, const char* name) { return ds.active() ? ds.findField(L(name)) : Field(); }
 
@@ -62,134 +68,307 @@ QString amountText(double v) { return QString::number(v, 'g', 15); }
 }  // namespace
 
 TMoneyBillForm::TMoneyBillForm(const MoneyBillKind& kind, QWidget* parent) : TFRM_XXX(parent), kind_(kind) {
+    using Lines = MoneyBillKind::Lines;
     setObjectName(L(kind.className));
-    setWindowTitle(QString::fromUtf8(kind.title));
+    setWindowTitle(U(kind.caption));
     FBillType = kind.type;
-    resize(860, 600);
+    resize(kind.lines == Lines::None ? 669 : 867, kind.lines == Lines::None ? 400 : 589);
 
     auto* top = new QVBoxLayout(body);
-    auto* head = new QGridLayout;
-    top->addLayout(head);
-    auto* title = new QLabel(QString::fromUtf8(kind.title), body);
+    auto* title = new QLabel(U(kind.title), body);
     QFont tf = title->font();
     tf.setPointSize(tf.pointSize() + 6);
     tf.setBold(true);
     title->setFont(tf);
-    head->addWidget(title, 0, 0, 1, 2);
+    title->setAlignment(Qt::AlignCenter);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addStretch();
+    titleRow->addWidget(title);
     LabSign = new QLabel(body);
     LabSign->setObjectName(QStringLiteral("LabSign"));
     LabSign->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-    head->addWidget(LabSign, 0, 2);
+    titleRow->addWidget(LabSign);
+    titleRow->addStretch();
+    top->addLayout(titleRow);
+
+    // Header fields, two to a row: label, field.
+    auto* head = new QGridLayout;
+    top->addLayout(head);
+    int cell = 0;
+    auto place = [&](const QString& label, QWidget* w, int span = 1) {
+        if (cell % 2 && span > 1) ++cell;
+        const int row = cell / 2, col = (cell % 2) * 2;
+        head->addWidget(new QLabel(label, body), row, col);
+        head->addWidget(w, row, col + 1, 1, span == 1 ? 1 : 3);
+        cell += span;
+    };
     lblNumber = new QLabel(body);
     lblNumber->setObjectName(QStringLiteral("lblNumber"));
-    head->addWidget(new QLabel(QStringLiteral("编号"), body), 1, 0);
-    head->addWidget(lblNumber, 1, 1);
+    place(QStringLiteral("编号"), lblNumber);
     DBOrderDate = new QDateEdit(body);
     DBOrderDate->setObjectName(QStringLiteral("DBOrderDate"));
     DBOrderDate->setCalendarPopup(true);
     DBOrderDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    head->addWidget(new QLabel(QStringLiteral("日期"), body), 1, 2);
-    head->addWidget(DBOrderDate, 1, 3);
-    int row = 2;
-    auto addCombo = [&](const QString& label, const char* name) {
-        auto* box = new QComboBox(body);
-        box->setObjectName(L(name));
-        head->addWidget(new QLabel(label, body), row, 0);
-        head->addWidget(box, row, 1);
-        ++row;
-        return box;
+    place(QStringLiteral("日期"), DBOrderDate);
+    // A read-only name with its ">>" picker button.
+    auto picked = [&](const char* label, const char* name, QLineEdit*& edit, QPushButton*& button) {
+        auto* box = new QWidget(body);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        edit = new QLineEdit(box);
+        edit->setObjectName(L(name));
+        edit->setReadOnly(true);
+        edit->installEventFilter(this);
+        button = new QPushButton(QStringLiteral(">>"), box);
+        button->setFixedWidth(32);
+        row->addWidget(edit);
+        row->addWidget(button);
+        place(U(label), box);
     };
-    if (kind.partner) cbPartner = addCombo(QString::fromUtf8(kind.partnerLabel), "cbPartner");
-    if (kind.account) cbAccount = addCombo(QString::fromUtf8(kind.accountLabel), "cbAccount");
-    if (kind.accountIn) cbAccountIn = addCombo(QStringLiteral("收款账户"), "cbAccountIn");
-    if (kind.lines == MoneyBillKind::Lines::None) {
+    if (kind.partner) {
+        picked(kind.partnerLabel, "edtPartner", edtPartner, btnPartner);
+        connect(btnPartner, &QPushButton::clicked, this, [this] { runGuarded([this] { PickPartner(); }); });
+    }
+    if (kind.account) {
+        picked(kind.accountLabel, "edtAccount", edtAccount, btnAccount);
+        connect(btnAccount, &QPushButton::clicked, this, [this] { runGuarded([this] { PickAccount(false); }); });
+    }
+    if (kind.accountIn) {
+        picked("收款账户", "edtAccountIn", edtAccountIn, btnAccountIn);
+        connect(btnAccountIn, &QPushButton::clicked, this, [this] { runGuarded([this] { PickAccount(true); }); });
+    }
+    if (kind.lines == Lines::None) {
         edtAmount = new QLineEdit(body);
         edtAmount->setObjectName(QStringLiteral("edtAmount"));
-        head->addWidget(new QLabel(QStringLiteral("金    额"), body), row, 0);
-        head->addWidget(edtAmount, row++, 1);
+        edtAmount->setValidator(new QDoubleValidator(edtAmount));
+        place(U(kind.amountLabel), edtAmount);
+        connect(edtAmount, &QLineEdit::textEdited, this, [this](const QString& t) { setHeader("SUMMONEY", t.trimmed().isEmpty() ? Variant() : Variant(t.toDouble())); });
     }
-    edtRemark = new QLineEdit(body);
-    edtRemark->setObjectName(QStringLiteral("edtRemark"));
-    head->addWidget(new QLabel(QStringLiteral("摘    要"), body), row, 0);
-    head->addWidget(edtRemark, row++, 1, 1, 3);
+    if (kind.cheque) {
+        edtCheque = new QLineEdit(body);
+        edtCheque->setObjectName(QStringLiteral("edtCheque"));
+        edtCheque->setMaxLength(50);
+        place(QStringLiteral("支 票 号"), edtCheque);
+        connect(edtCheque, &QLineEdit::textEdited, this, [this](const QString& t) { setHeader(kind_.cheque, Variant(t)); });
+    }
+    if (kind.useWay) {
+        edtUseWay = new QLineEdit(body);
+        edtUseWay->setObjectName(QStringLiteral("edtUseWay"));
+        edtUseWay->setMaxLength(200);
+        place(QStringLiteral("用    途"), edtUseWay);
+        connect(edtUseWay, &QLineEdit::textEdited, this, [this](const QString& t) { setHeader(kind_.useWay, Variant(t)); });
+    }
+    cbRemark = new QComboBox(body);
+    cbRemark->setObjectName(QStringLiteral("cbRemark"));
+    cbRemark->setEditable(true);
+    for (const char* const* r = kind.remarks; r && *r; ++r) cbRemark->addItem(U(*r));
+    cbRemark->lineEdit()->setMaxLength(300);
+    if (kind.remarkInput) {
+        // The summary typed in the free-text dialog, while the bill is being edited.
+        auto* box = new QWidget(body);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        cbRemark->setParent(box);
+        row->addWidget(cbRemark);
+        btnRemark = new QPushButton(QStringLiteral(">>"), box);
+        btnRemark->setFixedWidth(32);
+        row->addWidget(btnRemark);
+        place(U(kind.remarkLabel), box, 2);
+        connect(btnRemark, &QPushButton::clicked, this, [this] {
+            runGuarded([this] {
+                if (!cdsMain.active() || cdsMain.readOnly() || !editing()) return;
+                QString text;
+                InputText(value(cdsMain, "REMARK").toString(), text);
+                setHeader("REMARK", Variant(text));
+                cbRemark->setEditText(text);
+            });
+        });
+    } else {
+        place(U(kind.remarkLabel), cbRemark, kind.advance ? 1 : 2);
+    }
+    connect(cbRemark, &QComboBox::currentTextChanged, this, [this](const QString& t) { setHeader("REMARK", Variant(t)); });
+    if (kind.advance) {
+        chkAdvance = new QCheckBox(U(kind.advanceLabel), body);
+        chkAdvance->setObjectName(QStringLiteral("chkAdvance"));
+        chkAdvance->setVisible(kind.advanceShown);
+        if (kind.advanceShown) head->addWidget(chkAdvance, cell / 2, (cell % 2) * 2 + 1);
+        ++cell;
+        connect(chkAdvance, &QCheckBox::toggled, this, [this](bool on) { setHeader(kind_.advance, Variant(on)); });
+    }
     lblMemo = new QLabel(body);
     lblMemo->setObjectName(QStringLiteral("lblMemo"));
-    head->addWidget(lblMemo, row++, 0, 1, 4);
+    lblMemo->installEventFilter(this);
+    lblMemo->setToolTip(QStringLiteral("双击转到对应的单据"));
+    head->addWidget(lblMemo, (cell + 1) / 2 + 1, 0, 1, 4);
 
-    if (kind.lines != MoneyBillKind::Lines::None) {
-        auto* bar = new QHBoxLayout;
-        cbLinePick = new QComboBox(body);
-        cbLinePick->setObjectName(QStringLiteral("cbLinePick"));
-        cbLinePick->setMinimumWidth(200);
-        btnAddLine = new QPushButton(QStringLiteral("添加明细"), body);
-        btnDelLine = new QPushButton(kind.lines == MoneyBillKind::Lines::Accounts ? QStringLiteral("账户删除") : QStringLiteral("删除明细"), body);
-        bar->addWidget(new QLabel(kind.lines == MoneyBillKind::Lines::Accounts ? QStringLiteral("帐户") : QStringLiteral("项目"), body));
-        bar->addWidget(cbLinePick);
-        bar->addWidget(btnAddLine);
-        bar->addWidget(btnDelLine);
-        bar->addStretch();
-        top->addLayout(bar);
+    if (kind.lines != Lines::None) {
         Grd1 = new DBGrid(body);
         Grd1->setObjectName(QStringLiteral("Grd1"));
         dsDetail = new DataSetModel(&cdsDetail, this);
         Grd1->setModel(dsDetail);
         top->addWidget(Grd1, 2);
-        connect(btnAddLine, &QPushButton::clicked, this, [this] { runGuarded([this] { AppendDetailRow(); }); });
-        connect(btnDelLine, &QPushButton::clicked, this, [this] { runGuarded([this] { DeleteDetailRow(); }); });
+        connect(Grd1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+            runGuarded([&] {
+                const QString f = Grd1->fieldNameOfModelColumn(i.column());
+                if (kind_.lines == MoneyBillKind::Lines::Accounts && (f.compare(QStringLiteral("ACCOUNTNAME"), Qt::CaseInsensitive) == 0 ||
+                                                                      f.compare(QStringLiteral("ACCOUNTCODE"), Qt::CaseInsensitive) == 0))
+                    PickLineAccount();
+                else if (kind_.itemByPicker)
+                    PickLineItem();
+            });
+        });
+        // The item chosen in a line's drop-down names the line's item.
+        if (!kind.itemByPicker && kind.lines == Lines::Items) cdsDetail.beforePost = [this](ClientDataSet&) { itemChosen(); };
+    }
+    actAddLine = makeAction(this, "actAddLine", U(kind.addLineText));
+    actDelLine = makeAction(this, "actDelLine", U(kind.delLineText));
+    connect(actAddLine, &QAction::triggered, this, [this] { runGuarded([this] { AppendDetailRow(); }); });
+    connect(actDelLine, &QAction::triggered, this, [this] { runGuarded([this] { DeleteDetailRow(); }); });
+    if (Grd1) {
+        Grd1->setContextMenuPolicy(Qt::ActionsContextMenu);
+        Grd1->addAction(actAddLine);
+        Grd1->addAction(actDelLine);
     }
     if (kind.settledAmount) {
+        pnl3 = new QWidget(body);
+        pnl3->setObjectName(QStringLiteral("pnl3"));
+        auto* lay = new QVBoxLayout(pnl3);
+        lay->setContentsMargins(0, 0, 0, 0);
         auto* bar = new QHBoxLayout;
-        btnPickBills = new QPushButton(kind.type == 19 ? QStringLiteral("按单收款") : QStringLiteral("按单付款"), body);
-        btnSpread = new QPushButton(QStringLiteral("自动分配"), body);
-        btnDelSettled = new QPushButton(QStringLiteral("单据删除"), body);
+        bar->addWidget(new QLabel(kind.type == 19 ? QStringLiteral("销售开单") : QStringLiteral("采购开单"), pnl3));
+        btnPickBills = new QPushButton(QStringLiteral(">>"), pnl3);
+        btnPickBills->setObjectName(QStringLiteral("btnPickBills"));
+        btnPickBills->setFixedWidth(32);
         bar->addWidget(btnPickBills);
-        bar->addWidget(btnSpread);
-        bar->addWidget(btnDelSettled);
         bar->addStretch();
-        top->addLayout(bar);
-        Grd2 = new DBGrid(body);
+        lay->addLayout(bar);
+        Grd2 = new DBGrid(pnl3);
         Grd2->setObjectName(QStringLiteral("Grd2"));
         dsSettled = new DataSetModel(&cdsReceMoneyBill, this);
         Grd2->setModel(dsSettled);
-        top->addWidget(Grd2, 1);
+        lay->addWidget(Grd2, 1);
+        top->addWidget(pnl3, kind.type == 19 ? 1 : 2);
+        // The receipt shows its settlement panel on "按单收款"; the payment always.
+        pnl3->setVisible(kind.type != 19);
+        actDelSettled = makeAction(this, "actDelSettled", QStringLiteral("单据删除"));
+        connect(actDelSettled, &QAction::triggered, this, [this] { runGuarded([this] { DeleteSettleRow(); }); });
+        Grd2->setContextMenuPolicy(Qt::ActionsContextMenu);
+        Grd2->addAction(actDelSettled);
         connect(btnPickBills, &QPushButton::clicked, this, [this] { runGuarded([this] { PickSettleBills(); }); });
-        connect(btnSpread, &QPushButton::clicked, this, [this] { runGuarded([this] { SpreadAmount(); }); });
-        connect(btnDelSettled, &QPushButton::clicked, this, [this] { runGuarded([this] { DeleteSettleRow(); }); });
+        connect(Grd2, &QAbstractItemView::doubleClicked, this, [this] { runGuarded([this] { PickSettleBills(); }); });
+        cdsReceMoneyBill.addListener([this](const DataSetEvent& e) {
+            if (e.kind == DataSetEvent::RowChanged || e.kind == DataSetEvent::EndInsertRow || e.kind == DataSetEvent::EndRemoveRow || e.kind == DataSetEvent::EndReset)
+                updateSettledTotal();
+        });
+        // The amount settled now leaves the rest of the bill open.
+        cdsReceMoneyBill.beforePost = [this](ClientDataSet& ds) {
+            const Field amount = ds.findField(L(kind_.settledAmount)), open = ds.findField(QStringLiteral("SHOUDPAYMONEY")),
+                        leave = ds.findField(QStringLiteral("LEAVEMONEY"));
+            if (amount.isValid() && open.isValid() && leave.isValid()) leave.setValue(Variant(open.asFloat() - amount.asFloat()));
+        };
     }
-    auto* foot = new QHBoxLayout;
+    if (kind.lines == Lines::None) top->addStretch();
+
+    auto* foot = new QGridLayout;
     lblTotal = new QLabel(body);
     lblTotal->setObjectName(QStringLiteral("lblTotal"));
+    lblTotal->setMinimumWidth(90);
+    lblBillMan = new QLabel(body);
+    lblBillMan->setObjectName(QStringLiteral("lblBillMan"));
+    lblAuditMan = new QLabel(body);
+    lblAuditMan->setObjectName(QStringLiteral("lblAuditMan"));
     cbDepart = new QComboBox(body);
     cbDepart->setObjectName(QStringLiteral("cbDepart"));
     cbOper = new QComboBox(body);
     cbOper->setObjectName(QStringLiteral("cbOper"));
+    foot->addWidget(new QLabel(U(kind.amountLabel), body), 0, 0);
+    foot->addWidget(lblTotal, 0, 1);
+    if (kind.settledAmount) {
+        EdtJS = new QLineEdit(body);
+        EdtJS->setObjectName(QStringLiteral("EdtJS"));
+        EdtJS->setReadOnly(true);
+        foot->addWidget(new QLabel(QStringLiteral("结算合计"), body), 0, 2);
+        foot->addWidget(EdtJS, 0, 3);
+    }
+    foot->addWidget(new QLabel(QStringLiteral("制 单 人"), body), 1, 0);
+    foot->addWidget(lblBillMan, 1, 1);
+    foot->addWidget(new QLabel(QStringLiteral("审 核 人"), body), 1, 2);
+    foot->addWidget(lblAuditMan, 1, 3);
+    foot->addWidget(new QLabel(QStringLiteral("部门"), body), 2, 0);
+    foot->addWidget(cbDepart, 2, 1);
+    foot->addWidget(new QLabel(U(kind.operLabel), body), 2, 2);
+    foot->addWidget(cbOper, 2, 3);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    if (kind.settledAmount) {
+        btnSpread = new QPushButton(QStringLiteral("自动分配"), body);
+        btnSpread->setObjectName(QStringLiteral("btnSpread"));
+        buttons->addWidget(btnSpread);
+        connect(btnSpread, &QPushButton::clicked, this, [this] { runGuarded([this] { SpreadAmount(); }); });
+    }
     btnSave = new QPushButton(QStringLiteral("保存"), body);
     btnSave->setObjectName(QStringLiteral("btnSave"));
-    foot->addWidget(new QLabel(QStringLiteral("合计"), body));
-    foot->addWidget(lblTotal);
-    foot->addWidget(new QLabel(QStringLiteral("部门"), body));
-    foot->addWidget(cbDepart);
-    foot->addWidget(new QLabel(QStringLiteral("业务员"), body));
-    foot->addWidget(cbOper);
-    foot->addStretch();
-    foot->addWidget(btnSave);
+    buttons->addWidget(btnSave);
+    foot->addLayout(buttons, 3, 0, 1, 4);
     top->addLayout(foot);
     connect(btnSave, &QPushButton::clicked, this, [this] { runGuarded([this] { SaveHandler(); }); });
 
-    for (QAction* a : {acts.ActADD, acts.actSaveData, acts.actPrioB, acts.actNextB, acts.actFirstB, acts.actLastB, acts.actUnAuditData,
-                       acts.actCancleData, acts.actUnCancleData, acts.ActRefresh, acts.ActExitForm})
-        tlbr_main->addAction(a);
+    // The tool bar: the bill menu "操作菜单" and the lines menu "子表更新", then the bill actions.
+    actSearch = makeAction(this, "actSearch", kind.navigation ? QStringLiteral("单据查询") : QStringLiteral("查找"));
+    connect(actSearch, &QAction::triggered, this, [this] { runGuarded([this] { SearchBill(); }); });
     acts.actUnAuditData->setText(QStringLiteral("红冲"));
     actPrint = makeAction(this, "actPrint", QStringLiteral("打印"));
     connect(actPrint, &QAction::triggered, this, [this] { runGuarded([this] { PrintMoneyBill(); }); });
-    auto* actRelations = makeAction(this, "actRelations", QStringLiteral("引用过程"));
-    connect(actRelations, &QAction::triggered, this, [this] {
-        FCurBillIdx = idOf(cdsMain, "IDX") > 0 ? idOf(cdsMain, "IDX") : FCurBillIdx;
-        OpenBillRelations(kind_.type, idOf(cdsMain, "IDX"));
-    });
+    auto* menu = new QMenu(QStringLiteral("操作菜单"), this);
+    menu->addAction(acts.ActADD);
+    menu->addAction(acts.actUnAuditData);
+    menu->addAction(actSearch);
+    if (kind.navigation)
+        for (QAction* a : {acts.actFirstB, acts.actPrioB, acts.actNextB, acts.actLastB}) menu->addAction(a);
+    menu->addAction(acts.actCancleData);
+    menu->addAction(acts.actUnCancleData);
+    menu->addAction(acts.ActDelete);
+    if (kind.type == 19) {
+        actByBill = makeAction(this, "actByBill", QStringLiteral("按单收款"));
+        connect(actByBill, &QAction::triggered, this, [this] { ShowSettlePanel(); });
+        menu->addAction(actByBill);
+    } else if (kind.type == 20) {
+        QAction* quote = makeAction(this, "actQuote", QStringLiteral("引用定单"));
+        quote->setVisible(false);
+        menu->addAction(quote);
+    }
+    menu->addAction(acts.ActExitForm);
+    auto addMenuButton = [this](QMenu* m) {
+        auto* b = new QToolButton(tlbr_main);
+        b->setText(m->title());
+        b->setMenu(m);
+        b->setPopupMode(QToolButton::InstantPopup);
+        tlbr_main->addWidget(b);
+    };
+    addMenuButton(menu);
+    if (kind.lines != Lines::None) {
+        auto* lines = new QMenu(QStringLiteral("子表更新"), this);
+        if (kind.lines == Lines::Items) lines->addAction(actAddLine);
+        lines->addAction(actDelLine);
+        if (actDelSettled) lines->addAction(actDelSettled);
+        addMenuButton(lines);
+    }
+    tlbr_main->addSeparator();
+    tlbr_main->addAction(acts.ActADD);
+    if (kind.navigation)
+        for (QAction* a : {acts.actPrioB, acts.actNextB}) tlbr_main->addAction(a);
     tlbr_main->addAction(actPrint);
-    tlbr_main->addAction(actRelations);
-    // The save action goes through the save choice, as the button does.
+    tlbr_main->addAction(acts.actSaveData);
+    if (kind.settledAmount) {
+        auto* actRelations = makeAction(this, "actRelations", QStringLiteral("引用过程"));
+        connect(actRelations, &QAction::triggered, this, [this] {
+            FCurBillIdx = idOf(cdsMain, "IDX") > 0 ? idOf(cdsMain, "IDX") : FCurBillIdx;
+            OpenBillRelations(kind_.type, idOf(cdsMain, "IDX"));
+        });
+        tlbr_main->addAction(actRelations);
+    }
+    tlbr_main->addAction(acts.ActExitForm);
+    // The save action goes through the save button's checks and the save choice, as the button does.
     disconnect(acts.actSaveData, nullptr, nullptr, nullptr);
     connect(acts.actSaveData, &QAction::triggered, this, [this] { runGuarded([this] { SaveHandler(); }); });
     stbr_main->showMessage(QString());
@@ -197,13 +376,6 @@ TMoneyBillForm::TMoneyBillForm(const MoneyBillKind& kind, QWidget* parent) : TFR
     connect(DBOrderDate, &QDateEdit::dateChanged, this, [this] { if (!filling_) dateChanged(); });
     connect(cbDepart, &QComboBox::currentIndexChanged, this, [this] { if (!filling_) departChanged(); });
     connect(cbOper, &QComboBox::currentIndexChanged, this, [this] { if (!filling_) setHeader("OperID", cbOper->currentData().isValid() ? Variant(int32_t(cbOper->currentData().toInt())) : Variant()); });
-    connect(edtRemark, &QLineEdit::textEdited, this, [this](const QString& t) { setHeader("REMARK", Variant(t)); });
-    if (cbPartner) connect(cbPartner, &QComboBox::currentIndexChanged, this, [this] { if (!filling_) partnerChanged(); });
-    if (cbAccount)
-        connect(cbAccount, &QComboBox::currentIndexChanged, this, [this] { if (!filling_) setHeader(kind_.account, Variant(int32_t(cbAccount->currentData().toInt()))); });
-    if (cbAccountIn)
-        connect(cbAccountIn, &QComboBox::currentIndexChanged, this, [this] { if (!filling_) setHeader(kind_.accountIn, Variant(int32_t(cbAccountIn->currentData().toInt()))); });
-    if (edtAmount) connect(edtAmount, &QLineEdit::textEdited, this, [this](const QString& t) { setHeader("SUMMONEY", Variant(t.toDouble())); });
     cdsDetail.addListener([this](const DataSetEvent& e) {
         if (e.kind == DataSetEvent::RowChanged || e.kind == DataSetEvent::EndInsertRow || e.kind == DataSetEvent::EndRemoveRow || e.kind == DataSetEvent::EndReset)
             updateTotal();
@@ -233,6 +405,13 @@ void TMoneyBillForm::selectCombo(QComboBox* box, const Variant& idx) {
     box->setCurrentIndex(i < 0 ? 0 : i);
 }
 
+QString TMoneyBillForm::lookupName(ClientDataSet& list, const Variant& idx, const char* nameColumn) {
+    if (idx.isNull() || !list.active() || list.isEmpty()) return QString();
+    const Field name = list.findField(L(nameColumn));
+    if (!name.isValid() || !list.locate(QStringLiteral("IDX"), Variant(int32_t(idx.toInt64())))) return QString();
+    return name.asString();
+}
+
 void TMoneyBillForm::LoadLookupLists() {
     Variant data;
     bool ok = false;
@@ -251,17 +430,13 @@ void TMoneyBillForm::LoadLookupLists() {
         cdsOper.setData(opers);
     }
     if (kind_.lines == MoneyBillKind::Lines::Items) {
+        // The items of the bill's kind: other income under "0103", expenses under "0203".
         data = Variant();
         AppClientIntf->QDataByStr(kind_.itemKind == 1 ? QStringLiteral("0103") : QStringLiteral("0203"), data, QStringLiteral("QBSCEGetAccountBySortCode"), ok);
         if (ok) cdsItem.setData(data);
     }
-    fillCombo(cbPartner, cdsProvide, "UNITNAME");
-    fillCombo(cbAccount, cdsAccount, "GATHERINGPAYMENTACCOUNT");
-    fillCombo(cbAccountIn, cdsAccount, "GATHERINGPAYMENTACCOUNT");
     fillCombo(cbDepart, cdsDepart, "DepartmentName");
     fillCombo(cbOper, cdsOper, "EMPLOYEENAME");
-    if (kind_.lines == MoneyBillKind::Lines::Accounts) fillCombo(cbLinePick, cdsAccount, "GATHERINGPAYMENTACCOUNT");
-    if (kind_.lines == MoneyBillKind::Lines::Items) fillCombo(cbLinePick, cdsItem, "ITEMNAME");
 }
 
 void TMoneyBillForm::LoadBillMaster(int idx) {
@@ -281,26 +456,45 @@ void TMoneyBillForm::LoadBillDetail(int idx) {
     if (!ok) return;
     cdsDetail.setReadOnly(false);
     cdsDetail.setData(data);
-    if (Grd1) {
-        Grd1->clearColumns();
-        const bool accounts = kind_.lines == MoneyBillKind::Lines::Accounts;
+    if (!Grd1) return;
+    Grd1->clearColumns();
+    auto column = [&](const QString& field, const QString& title, int width, bool readOnly, FooterKind footer = FooterKind::None, const QString& footerText = QString()) {
+        if (!cdsDetail.findField(field).isValid()) return;
         DBGridColumn c;
-        c.fieldName = accounts ? QStringLiteral("ACCOUNTNAME") : (cdsDetail.findField(QStringLiteral("ITEMNAME")).isValid() ? QStringLiteral("ITEMNAME") : QStringLiteral("ItemName"));
-        c.title = accounts ? QStringLiteral("帐户名称") : QStringLiteral("项目名称");
-        c.readOnly = true;
-        c.width = 200;
+        c.fieldName = field;
+        c.title = title;
+        c.width = width;
+        c.readOnly = readOnly;
+        c.footer = footer;
+        c.footerText = footerText;
         Grd1->addColumn(c);
-        DBGridColumn m;
-        m.fieldName = QStringLiteral("SUMMONEY");
-        m.title = QStringLiteral("金额");
-        m.footer = FooterKind::Sum;
-        Grd1->addColumn(m);
-        DBGridColumn r;
-        r.fieldName = QStringLiteral("REMARK");
-        r.title = QStringLiteral("备注");
-        r.width = 240;
-        Grd1->addColumn(r);
+    };
+    QStringList items;
+    if (cdsItem.active()) {
+        const Field name = cdsItem.findField(QStringLiteral("ITEMNAME"));
+        if (name.isValid())
+            for (cdsItem.first(); !cdsItem.eof(); cdsItem.next()) items << name.asString();
     }
+    const QString total = QStringLiteral("合计");
+    if (kind_.lines == MoneyBillKind::Lines::Accounts) {
+        column(QStringLiteral("ACCOUNTNAME"), QStringLiteral("帐户名称"), 200, true);
+        column(QStringLiteral("ACCOUNTCODE"), QStringLiteral("帐户编号"), 120, true, FooterKind::Text, total);
+    } else if (kind_.itemByPicker) {
+        column(U(kind_.itemName), QStringLiteral("项目名称"), 200, true, FooterKind::Text, total);
+    } else {
+        // The item is chosen from the drop-down of its name.
+        DBGridColumn c;
+        c.fieldName = U(kind_.itemName);
+        c.title = kind_.type == 18 ? QStringLiteral("项目名称查看") : QStringLiteral("项目名称");
+        c.width = 200;
+        c.pickList = items;
+        c.footer = FooterKind::Text;
+        c.footerText = total;
+        if (cdsDetail.findField(c.fieldName).isValid()) Grd1->addColumn(c);
+        if (kind_.itemCodeLabel) column(QStringLiteral("ITEMCODE"), U(kind_.itemCodeLabel), 110, true);
+    }
+    column(QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 110, false, FooterKind::Sum);
+    column(QStringLiteral("REMARK"), QStringLiteral("备注"), 240, false);
     updateTotal();
 }
 
@@ -329,6 +523,7 @@ void TMoneyBillForm::LoadSettleBills(int idx) {
             Grd2->addColumn(c);
         }
     }
+    updateSettledTotal();
 }
 
 void TMoneyBillForm::loadAll(int idx) {
@@ -357,7 +552,7 @@ void TMoneyBillForm::startNewBill() {
 bool TMoneyBillForm::Open(bool open, int idx) {
     LoadLookupLists();
     if (!right(1)) {
-        TAppClient::ShowMsgBox(QStringLiteral("您没有查看该单据的权限！"), QString::fromUtf8(kind_.caption), 1);
+        TAppClient::ShowMsgBox(QStringLiteral("您没有查看该单据的权限！"), U(kind_.billName), 1);
         return false;
     }
     FCurBillIdx = open ? idx : -1;
@@ -372,25 +567,31 @@ bool TMoneyBillForm::Open(bool open, int idx) {
 void TMoneyBillForm::headerToControls() {
     filling_ = true;
     const bool has = cdsMain.active() && !cdsMain.isEmpty();
-    lblNumber->setText(has ? value(cdsMain, "BILLNUMBER").toString() : QString());
-    const QDateTime d = has ? value(cdsMain, "BILLDATE").toDateTime().toQDateTime() : QDateTime();
+    auto v = [&](const char* column) { return has && column ? value(cdsMain, column) : Variant(); };
+    lblNumber->setText(v("BILLNUMBER").toString());
+    const QDateTime d = v("BILLDATE").toDateTime().toQDateTime();
     DBOrderDate->setDate(d.isValid() ? d.date() : QDate::currentDate());
-    if (cbPartner) selectCombo(cbPartner, has ? value(cdsMain, kind_.partner) : Variant());
-    if (cbAccount) selectCombo(cbAccount, has ? value(cdsMain, kind_.account) : Variant());
-    if (cbAccountIn) selectCombo(cbAccountIn, has ? value(cdsMain, kind_.accountIn) : Variant());
-    if (edtAmount) edtAmount->setText(has && !value(cdsMain, "SUMMONEY").isNull() ? amountText(value(cdsMain, "SUMMONEY").toDouble()) : QString());
-    selectCombo(cbDepart, has ? value(cdsMain, "DepartID") : Variant());
-    selectCombo(cbOper, has ? value(cdsMain, "OperID") : Variant());
-    edtRemark->setText(has ? value(cdsMain, "REMARK").toString() : QString());
+    if (edtPartner) edtPartner->setText(lookupName(cdsProvide, v(kind_.partner), "UNITNAME"));
+    if (edtAccount) edtAccount->setText(lookupName(cdsAccount, v(kind_.account), "GATHERINGPAYMENTACCOUNT"));
+    if (edtAccountIn) edtAccountIn->setText(lookupName(cdsAccount, v(kind_.accountIn), "GATHERINGPAYMENTACCOUNT"));
+    if (edtAmount) edtAmount->setText(v("SUMMONEY").isNull() ? QString() : amountText(v("SUMMONEY").toDouble()));
+    if (edtCheque) edtCheque->setText(v(kind_.cheque).toString());
+    if (edtUseWay) edtUseWay->setText(v(kind_.useWay).toString());
+    if (chkAdvance) chkAdvance->setChecked(v(kind_.advance).toBool());
+    selectCombo(cbDepart, v("DepartID"));
+    selectCombo(cbOper, v("OperID"));
+    cbRemark->setEditText(v("REMARK").toString());
+    lblBillMan->setText(lookupName(cdsOprator, v("BillManID"), "USRNAM"));
+    lblAuditMan->setText(lookupName(cdsOprator, v("AuditManID"), "USRNAM"));
     const int hc = has ? idOf(cdsMain, "ishongchong") : 0;
     lblMemo->setVisible(hc > 0);
-    lblMemo->setText(hc > 0 ? QStringLiteral("备    注 ") + value(cdsMain, "memo").toString() : QString());
+    lblMemo->setText(hc > 0 ? QStringLiteral("备    注 ") + v("memo").toString() : QString());
     filling_ = false;
     updateTotal();
 }
 
 void TMoneyBillForm::setHeader(const char* column, const Variant& v) {
-    if (filling_ || !cdsMain.active() || cdsMain.readOnly()) return;
+    if (filling_ || !column || !cdsMain.active() || cdsMain.readOnly()) return;
     const Field f = cdsMain.findField(L(column));
     if (!f.isValid()) return;
     if (!editing()) cdsMain.edit();
@@ -407,6 +608,25 @@ void TMoneyBillForm::updateTotal() {
         total = value(cdsMain, "SUMMONEY").toDouble();
     }
     if (lblTotal) lblTotal->setText(amountText(total));
+}
+
+void TMoneyBillForm::updateSettledTotal() {
+    if (!EdtJS) return;
+    const double total = cdsReceMoneyBill.active() ? roundTo(cdsReceMoneyBill.sum(L(kind_.settledAmount)), 4) : 0.0;
+    EdtJS->setText(amountText(total));
+}
+
+// A line's item as its drop-down shows it: the item of that name, with its code.
+void TMoneyBillForm::itemChosen() {
+    const Field name = cdsDetail.findField(U(kind_.itemName)), key = cdsDetail.findField(L(kind_.lineKey));
+    if (!name.isValid() || !key.isValid() || !cdsItem.active() || name.asString().isEmpty()) return;
+    if (!cdsItem.locate(QStringLiteral("ITEMNAME"), Variant(name.asString()))) return;
+    key.setValue(cdsItem.fieldByName(QStringLiteral("IDX")).asVariant());
+    const Field code = cdsDetail.findField(QStringLiteral("ITEMCODE"));
+    if (code.isValid()) code.setValue(cdsItem.fieldByName(QStringLiteral("ITEMCODE")).asVariant());
+    // The other-income line also keeps the item's name in its name column.
+    const Field plain = cdsDetail.findField(QStringLiteral("ItemName"));
+    if (plain.isValid() && plain.index() != name.index()) plain.setValue(name.asVariant());
 }
 
 void TMoneyBillForm::departChanged() {
@@ -428,13 +648,73 @@ void TMoneyBillForm::departChanged() {
 }
 
 void TMoneyBillForm::partnerChanged() {
-    setHeader(kind_.partner, cbPartner->currentData().isValid() ? Variant(int32_t(cbPartner->currentData().toInt())) : Variant());
+    if (edtPartner) edtPartner->setText(lookupName(cdsProvide, value(cdsMain, kind_.partner), "UNITNAME"));
     // Bills of the former partner are no longer settled.
-    if (cdsReceMoneyBill.active())
+    if (cdsReceMoneyBill.active()) {
+        cdsReceMoneyBill.setReadOnly(false);
+        if (inEdit(cdsReceMoneyBill)) cdsReceMoneyBill.cancel();
         while (!cdsReceMoneyBill.isEmpty()) {
             cdsReceMoneyBill.first();
             cdsReceMoneyBill.deleteRecord();
         }
+    }
+}
+
+void TMoneyBillForm::PickPartner() {
+    if (!kind_.partner || !cdsMain.active() || cdsMain.readOnly() || !sharedOpeners().selectTradeUnit) return;
+    int idx = 0;
+    QString name;
+    const Variant before = value(cdsMain, kind_.partner);
+    if (!sharedOpeners().selectTradeUnit(idx, name) || idx <= 0) return;   // cancelled: the partner stays
+    setHeader(kind_.partner, Variant(int32_t(idx)));
+    if (before.isNull() || before.toInt64() != idx) partnerChanged();
+    if (edtPartner && edtPartner->text().isEmpty()) edtPartner->setText(name);
+}
+
+void TMoneyBillForm::PickAccount(bool in) {
+    if (!cdsMain.active() || cdsMain.readOnly() || !sharedOpeners().selectAccount) return;
+    if (!editing()) cdsMain.edit();
+    const int a = sharedOpeners().selectAccount(cdsAccount.active() ? cdsAccount.data() : Variant(), AppClient->UserIdx);
+    if (a == 0) return;
+    if (in && a == idOf(cdsMain, kind_.account)) {
+        msgbox::ShowMessageBox(QStringLiteral("不能选择相同的账户"), QString(), 0);
+        return;
+    }
+    setHeader(in ? kind_.accountIn : kind_.account, Variant(int32_t(a)));
+    QLineEdit* edit = in ? edtAccountIn : edtAccount;
+    if (edit) edit->setText(lookupName(cdsAccount, Variant(int32_t(a)), "GATHERINGPAYMENTACCOUNT"));
+}
+
+void TMoneyBillForm::PickLineAccount() {
+    if (!cdsMain.active() || cdsMain.readOnly() || value(cdsMain, "AUDIT").toBool() || !cdsDetail.active() || !sharedOpeners().findAccount) return;
+    const int a = sharedOpeners().findAccount();
+    if (a <= 0 || !cdsAccount.active() || !cdsAccount.locate(QStringLiteral("IDX"), Variant(int32_t(a)))) return;   // the line keeps its account
+    cdsDetail.setReadOnly(false);
+    if (!inEdit(cdsDetail)) cdsDetail.edit();
+    cdsDetail.fieldByName(QStringLiteral("ACCOUNTIDX")).setValue(Variant(int32_t(a)));
+    cdsDetail.fieldByName(QStringLiteral("ACCOUNTCODE")).setValue(cdsAccount.fieldByName(QStringLiteral("ACCOUNTCODE")).asVariant());
+    cdsDetail.fieldByName(QStringLiteral("ACCOUNTNAME")).setValue(cdsAccount.fieldByName(QStringLiteral("GATHERINGPAYMENTACCOUNT")).asVariant());
+}
+
+void TMoneyBillForm::PickLineItem() {
+    if (!cdsDetail.active() || cdsDetail.isEmpty() || cdsDetail.readOnly() || !sharedOpeners().selectAccountItem) return;
+    const Field name = cdsDetail.findField(U(kind_.itemName));
+    // A line that already names an item gets a new line for the next one.
+    if (name.isValid() && !name.asString().isEmpty()) {
+        if (inEdit(cdsDetail)) cdsDetail.post();
+        cdsDetail.append();
+    }
+    const int item = sharedOpeners().selectAccountItem(kind_.itemKind);
+    if (item == 0) return;
+    if (!inEdit(cdsDetail)) cdsDetail.edit();
+    cdsDetail.fieldByName(L(kind_.lineKey)).setValue(Variant(int32_t(item)));
+    // The item may be new: the list is read again.
+    Variant data;
+    bool ok = false;
+    AppClientIntf->QDataByStr(kind_.itemKind == 1 ? QStringLiteral("0103") : QStringLiteral("0203"), data, QStringLiteral("QBSCEGetAccountBySortCode"), ok);
+    if (ok) cdsItem.setData(data);
+    if (name.isValid() && cdsItem.active() && cdsItem.locate(QStringLiteral("IDX"), Variant(int32_t(item))))
+        name.setValue(cdsItem.fieldByName(QStringLiteral("ITEMNAME")).asVariant());
 }
 
 void TMoneyBillForm::dateChanged() {
@@ -477,14 +757,11 @@ void TMoneyBillForm::ShowBillState() {
         auto set = [](QAction* a, int v) {
             if (a && v >= 0) a->setEnabled(v == 1);
         };
-        auto setButton = [](QPushButton* b, int v) {
-            if (b && v >= 0) b->setEnabled(v == 1);
-        };
         set(acts.ActADD, f.add);
         set(acts.ActDelete, f.del);
         set(acts.ActModify, f.mod);
         set(acts.actSaveData, f.save);
-        setButton(btnSave, f.save);
+        if (btnSave && f.save >= 0) btnSave->setEnabled(f.save == 1);
         set(acts.actCanCel, f.cancel);
         set(acts.ActRefresh, f.refresh);
         set(acts.actAuditData, f.audit);
@@ -492,16 +769,15 @@ void TMoneyBillForm::ShowBillState() {
         set(acts.actCancleData, f.voidIt);
         set(acts.actUnCancleData, f.unvoid);
         set(actPrint, f.print);
-        setButton(btnDelLine, f.linesDel);
-        setButton(btnAddLine, f.linesDel);
-        setButton(btnDelSettled, f.settledDel);
-        setButton(btnPickBills, f.settledDel);
-        setButton(btnSpread, f.settledDel);
+        set(actDelLine, f.linesDel);
+        set(actDelSettled, f.settledDel);
+        if (btnSpread && f.settledDel >= 0) btnSpread->setEnabled(f.settledDel == 1);
     };
     auto readOnly = [&](bool ro) {
         cdsMain.setReadOnly(ro);
         cdsDetail.setReadOnly(ro);
-        for (QWidget* w : std::initializer_list<QWidget*>{DBOrderDate, cbPartner, cbAccount, cbAccountIn, edtAmount, cbDepart, cbOper, edtRemark, cbLinePick})
+        for (QWidget* w : std::initializer_list<QWidget*>{DBOrderDate, btnPartner, btnAccount, btnAccountIn, edtAmount, edtCheque, edtUseWay, chkAdvance, cbDepart,
+                                                          cbOper, cbRemark, btnPickBills, btnRemark})
             if (w) w->setEnabled(!ro);
     };
     const bool audited = cdsMain.active() && !cdsMain.isEmpty() && value(cdsMain, "AUDIT").toBool();
@@ -528,13 +804,15 @@ void TMoneyBillForm::ShowBillState() {
         readOnly(true);
     } else if (FDateCarried) {
         apply({1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 0, 1, 1});
-        LabSign->setText(QStringLiteral("未审核且结转"));
+        LabSign->setText(U(kind_.carriedText));
         readOnly(false);
     } else {
         apply({1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 0, 1, 1});
         stbr_main->showMessage(QStringLiteral("未审核"));
         readOnly(false);
     }
+    // An audited bill is voided by no one: 作废 stays off.
+    if (audited) acts.actCancleData->setEnabled(false);
     if (!LabSign->text().isEmpty()) stbr_main->showMessage(LabSign->text());
     // The receipt and the payment print any stored bill.
     if (kind_.settledAmount && cdsMain.active()) actPrint->setEnabled(idOf(cdsMain, "IDX") != 0);
@@ -548,22 +826,21 @@ void TMoneyBillForm::ShowBillState() {
 
 bool TMoneyBillForm::NewBill() {
     if (!right(2)) {
-        TAppClient::ShowMsgBox(QStringLiteral("您没有添加该单据的权限！"), QString::fromUtf8(kind_.caption), 1);
+        TAppClient::ShowMsgBox(U(kind_.addRefusal), U(kind_.rightCaption), 1);
         return false;
     }
-    if (editing() && cdsMain.modified() &&
-        TAppClient::ShowMsgBox(QStringLiteral("数据没有保存, 保存数据？"), windowTitle(), 4) == 6)
-        return false;
+    if (editing() && cdsMain.modified() && TAppClient::ShowMsgBox(QStringLiteral("数据没有保存, 保存数据？"), windowTitle(), 4) == 6) return false;
     if (editing()) cdsMain.cancel();
     loadAll(-1);
     startNewBill();
+    if (pnl3 && kind_.type == 19) pnl3->setVisible(false);
     ShowBillState();
     return true;
 }
 
 bool TMoneyBillForm::ModifyBill() {
     if (!right(4)) {
-        TAppClient::ShowMsgBox(QStringLiteral("您没有修改该单据的权限！"), QString::fromUtf8(kind_.caption), 1);
+        TAppClient::ShowMsgBox(QStringLiteral("您没有修改该单据的权限！"), U(kind_.rightCaption), 1);
         return false;
     }
     cdsMain.setReadOnly(false);
@@ -573,7 +850,39 @@ bool TMoneyBillForm::ModifyBill() {
     return true;
 }
 
-bool TMoneyBillForm::DeleteBill() { return false; }   // the money bills offer no deletion
+// Deletes the stored bill shown, when it is neither audited nor void: the header's deletion goes to the
+// server through the save command, which takes the lines and settled rows with it. The checks of the
+// save are not run: they concern a bill that is kept.
+bool TMoneyBillForm::DeleteBill() {
+    if (!cdsMain.active() || cdsMain.isEmpty()) return false;
+    if (msgbox::ShowMessageBox(QStringLiteral("确信要删除这条记录吗？"), windowTitle(), 4) != 6) return false;
+    if (editing()) cdsMain.cancel();
+    const int idx = idOf(cdsMain, "IDX");
+    if (idx <= 0 || value(cdsMain, "AUDIT").toBool() || value(cdsMain, "ISCANCLE").toBool()) {
+        if (!kind_.deleteQuietly) TAppClient::ShowMsgBox(QStringLiteral("删除失败！"), kInfo, 1);
+        return false;
+    }
+    cdsMain.setReadOnly(false);
+    cdsMain.deleteRecord();
+    Variant header = cdsMain.delta(), none, third;
+    int out = idx;
+    bool ok = false;
+    AppClientIntf->UTwoDeltaDataAndOutInt(AppClient->AccountIdx, kind_.saveSecond, QDateTime(DBOrderDate->date(), QTime(0, 0)), AppClient->UserName, header, none, out,
+                                          ok, third, L(kind_.save));
+    if (!ok) {
+        if (!kind_.deleteQuietly) TAppClient::ShowMsgBox(QStringLiteral("删除失败！"), kInfo, 1);
+        RefreshBill();
+        ShowBillState();
+        return false;
+    }
+    if (!kind_.deleteQuietly) TAppClient::ShowMsgBox(QStringLiteral("删除成功！"), kInfo, 0);
+    FCurBillIdx = -1;
+    loadAll(-1);
+    startNewBill();
+    ShowBillState();
+    return true;
+}
+
 bool TMoneyBillForm::CancelEdit() { return true; }
 
 bool TMoneyBillForm::RefreshBill() {
@@ -615,42 +924,41 @@ bool TMoneyBillForm::NextBill() {
 bool TMoneyBillForm::FirstBill() { return navigate(3, FCurBillIdx); }
 bool TMoneyBillForm::LastBill() { return navigate(4, FCurBillIdx); }
 
+void TMoneyBillForm::SearchBill() {
+    if (!sharedOpeners().findBill) return;
+    const int idx = sharedOpeners().findBill(kind_.type);
+    if (idx == -1) return;
+    FCurBillIdx = idx;
+    loadAll(FCurBillIdx);
+    headerToControls();
+    ShowBillState();
+}
+
 void TMoneyBillForm::AppendDetailRow() {
-    if (FDateCarried || !cdsDetail.active() || cdsDetail.readOnly()) return;
-    const QVariant pick = cbLinePick ? cbLinePick->currentData() : QVariant();
-    if (!pick.isValid()) return;
+    if (FDateCarried || !cdsDetail.active() || value(cdsMain, "AUDIT").toBool()) return;
+    if (kind_.addLineWhileEditing && !inEdit(cdsDetail)) return;
+    cdsDetail.setReadOnly(false);
     if (inEdit(cdsDetail)) cdsDetail.post();
-    // A blank line left by the new bill takes the pick.
-    const bool blank = !cdsDetail.isEmpty() && cdsDetail.fieldByName(kind_.lines == MoneyBillKind::Lines::Accounts ? QStringLiteral("ACCOUNTIDX") : QStringLiteral("ITEMIDX")).isNull();
-    if (blank) cdsDetail.edit();
-    else cdsDetail.append();
-    if (kind_.lines == MoneyBillKind::Lines::Accounts) {
-        cdsDetail.fieldByName(QStringLiteral("ACCOUNTIDX")).setValue(Variant(int32_t(pick.toInt())));
-        if (cdsAccount.locate(QStringLiteral("IDX"), Variant(int32_t(pick.toInt())))) {
-            cdsDetail.fieldByName(QStringLiteral("ACCOUNTCODE")).setValue(cdsAccount.fieldByName(QStringLiteral("ACCOUNTCODE")).asVariant());
-            cdsDetail.fieldByName(QStringLiteral("ACCOUNTNAME")).setValue(cdsAccount.fieldByName(QStringLiteral("GATHERINGPAYMENTACCOUNT")).asVariant());
-        }
-    } else {
-        cdsDetail.fieldByName(QStringLiteral("ITEMIDX")).setValue(Variant(int32_t(pick.toInt())));
-        const Field name = cdsDetail.findField(QStringLiteral("ITEMNAME"));
-        if (name.isValid()) name.setValue(Variant(cbLinePick->currentText()));
-        const Field code = cdsDetail.findField(QStringLiteral("ITEMCODE"));
-        if (code.isValid() && cdsItem.locate(QStringLiteral("IDX"), Variant(int32_t(pick.toInt())))) code.setValue(cdsItem.fieldByName(QStringLiteral("ITEMCODE")).asVariant());
-    }
-    cdsDetail.post();
+    cdsDetail.append();
 }
 
 void TMoneyBillForm::DeleteDetailRow() {
-    if (!cdsDetail.active() || cdsDetail.isEmpty() || FDateCarried || cdsDetail.readOnly()) return;
+    if (!cdsDetail.active() || cdsDetail.isEmpty() || FDateCarried || value(cdsMain, "AUDIT").toBool()) return;
     if (TAppClient::ShowMsgBox(QStringLiteral("确信要删除这条记录吗？"), windowTitle(), 4) != 6) return;
+    cdsDetail.setReadOnly(false);
     if (inEdit(cdsDetail)) cdsDetail.cancel();
-    cdsDetail.deleteRecord();
+    if (!cdsDetail.isEmpty()) cdsDetail.deleteRecord();
 }
 
 void TMoneyBillForm::DeleteSettleRow() {
     if (!cdsReceMoneyBill.active() || cdsReceMoneyBill.isEmpty() || cdsReceMoneyBill.readOnly()) return;
     if (TAppClient::ShowMsgBox(QStringLiteral("确信要删除这条记录吗？"), windowTitle(), 4) != 6) return;
-    cdsReceMoneyBill.deleteRecord();
+    if (inEdit(cdsReceMoneyBill)) cdsReceMoneyBill.cancel();
+    if (!cdsReceMoneyBill.isEmpty()) cdsReceMoneyBill.deleteRecord();
+}
+
+void TMoneyBillForm::ShowSettlePanel() {
+    if (pnl3 && !(chkAdvance && chkAdvance->isChecked())) pnl3->setVisible(true);
 }
 
 void TMoneyBillForm::PickSettleBills() {
@@ -661,39 +969,28 @@ void TMoneyBillForm::PickSettleBills() {
     bool ok = false;
     AppClientIntf->QDataByInt(AppClient->AccountIdx, partner, data, L(kind_.openList), ok);
     if (ok) cdsOpenBills.setData(data);
-    if (!cdsOpenBills.active() || cdsOpenBills.isEmpty()) return;
-    // The partner's open bills, ticked to settle.
-    QDialog dlg(this);
-    dlg.setWindowTitle(kind_.type == 19 ? QStringLiteral("选择销售单据") : QStringLiteral("选择采购单据"));
-    auto* lay = new QVBoxLayout(&dlg);
-    auto* list = new QListWidget(&dlg);
-    list->setObjectName(QStringLiteral("openBills"));
-    for (cdsOpenBills.first(); !cdsOpenBills.eof(); cdsOpenBills.next()) {
-        auto* item = new QListWidgetItem(QStringLiteral("%1  %2  %3").arg(cdsOpenBills.fieldByName(QStringLiteral("BILLNUMBER")).asString(),
-                                                                        cdsOpenBills.fieldByName(QStringLiteral("BILLDATE")).asDateTime().toString(QStringLiteral("yyyy-MM-dd")),
-                                                                        amountText(cdsOpenBills.fieldByName(QStringLiteral("WJJE")).asFloat())),
-                                         list);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-    }
-    lay->addWidget(list);
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    lay->addWidget(box);
-    connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    if (dlg.exec() != QDialog::Accepted) return;
+    if (cdsMain.readOnly() || !cdsOpenBills.active()) return;
+    // The partner's open bills, ticked in the settlement list.
+    Variant picked;
+    const auto& pick = kind_.type == 19 ? sharedOpeners().findSaleBill : sharedOpeners().findStockBill;
+    if (!pick) return;
+    pick(cdsOpenBills.data(), picked);
+    if (!picked.packet()) return;
+    ClientDataSet chosen;
+    chosen.setData(picked);
     cdsReceMoneyBill.setReadOnly(false);
-    int i = 0;
-    for (cdsOpenBills.first(); !cdsOpenBills.eof(); cdsOpenBills.next(), ++i) {
-        if (list->item(i)->checkState() != Qt::Checked) continue;
-        const Variant number = cdsOpenBills.fieldByName(QStringLiteral("BILLNUMBER")).asVariant();
+    if (inEdit(cdsReceMoneyBill)) cdsReceMoneyBill.post();
+    for (chosen.first(); !chosen.eof(); chosen.next()) {
+        if (!chosen.fieldByName(QStringLiteral("SEL")).asBoolean()) continue;
+        const Variant number = chosen.fieldByName(QStringLiteral("BILLNUMBER")).asVariant();
         if (cdsReceMoneyBill.locate(QStringLiteral("BILLNUMBER"), number)) continue;   // picked once
         cdsReceMoneyBill.append();
         cdsReceMoneyBill.fieldByName(QStringLiteral("BILLNUMBER")).setValue(number);
-        cdsReceMoneyBill.fieldByName(QStringLiteral("BILLDATE")).setValue(cdsOpenBills.fieldByName(QStringLiteral("BILLDATE")).asVariant());
-        cdsReceMoneyBill.fieldByName(QStringLiteral("REMARK")).setValue(cdsOpenBills.fieldByName(QStringLiteral("REMARK")).asVariant());
-        cdsReceMoneyBill.fieldByName(QStringLiteral("SHOUDPAYMONEY")).setValue(cdsOpenBills.fieldByName(QStringLiteral("WJJE")).asVariant());
-        cdsReceMoneyBill.fieldByName(QStringLiteral("tradeunitidx")).setValue(cdsOpenBills.fieldByName(QStringLiteral("tradeunitidx")).asVariant());
+        cdsReceMoneyBill.fieldByName(QStringLiteral("BILLDATE")).setValue(chosen.fieldByName(QStringLiteral("BILLDATE")).asVariant());
+        cdsReceMoneyBill.fieldByName(QStringLiteral("REMARK")).setValue(chosen.fieldByName(QStringLiteral("REMARK")).asVariant());
+        cdsReceMoneyBill.fieldByName(QStringLiteral("SHOUDPAYMONEY")).setValue(chosen.fieldByName(QStringLiteral("WJJE")).asVariant());
+        const Field unit = cdsReceMoneyBill.findField(QStringLiteral("tradeunitidx"));
+        if (unit.isValid()) unit.setValue(chosen.fieldByName(QStringLiteral("tradeunitidx")).asVariant());
         cdsReceMoneyBill.post();
     }
 }
@@ -719,114 +1016,149 @@ void TMoneyBillForm::SpreadAmount() {
         cdsReceMoneyBill.edit();
         if (open >= remaining) {
             cdsReceMoneyBill.fieldByName(amount).setValue(Variant(remaining));
-            cdsReceMoneyBill.fieldByName(QStringLiteral("LEAVEMONEY")).setValue(Variant(open - remaining));
             cdsReceMoneyBill.post();
             break;
         }
         cdsReceMoneyBill.fieldByName(amount).setValue(Variant(open));
-        cdsReceMoneyBill.fieldByName(QStringLiteral("LEAVEMONEY")).setValue(Variant(0.0));
         cdsReceMoneyBill.post();
         remaining -= open;
         cdsReceMoneyBill.next();
     }
 }
 
-bool TMoneyBillForm::ValidateBill() {
-    const QString name = QString::fromUtf8(kind_.caption);
-    postSet(cdsDetail);
-    postSet(cdsReceMoneyBill);
-    if (!right(2)) {
-        TAppClient::ShowMsgBox(QStringLiteral("您没有添加该单据的权限！"), name, 1);
-        return false;
-    }
-    if (!AppClient->BooksOpened) {
-        TAppClient::ShowMsgBox(QStringLiteral("系统未开帐，请先开帐!"), kInfo, 1);
-        return false;
-    }
-    if (kind_.partner && kind_.settledAmount && idOf(cdsMain, kind_.partner) == 0) {
-        TAppClient::ShowMsgBox(kind_.type == 19 ? QStringLiteral("付款单位不能为空!") : QStringLiteral("收款单位不能为空!"), kInfo, 1);
-        return false;
-    }
-    if (kind_.partner && !kind_.settledAmount && !kind_.account && idOf(cdsMain, kind_.partner) == 0) {
-        TAppClient::ShowMsgBox(QStringLiteral("往来单位不能为空!"), kInfo, 1);
-        return false;
-    }
-    if (kind_.lines == MoneyBillKind::Lines::Accounts && cdsDetail.isEmpty()) {
-        TAppClient::ShowMsgBox(QStringLiteral("账户信息不能为空!"), kInfo, 1);
-        return false;
-    }
-    if (kind_.settledAmount && idOf(cdsMain, "OperID") == 0) {
-        TAppClient::ShowMsgBox(QStringLiteral("业务员信息不能为空!"), kInfo, 1);
-        return false;
-    }
-    const QDateTime date = value(cdsMain, "BILLDATE").toDateTime().toQDateTime();
-    if (AppClient->OpenDate.isValid() && date.date() < AppClient->OpenDate.date()) {
-        TAppClient::ShowMsgBox(QStringLiteral("日期不能选择开帐日期") + date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("以前!"), kInfo, 1);
-        return false;
-    }
-    if (idOf(cdsMain, "DepartID") == 0) {
-        TAppClient::ShowMsgBox(QStringLiteral("请选择部门！"), name, 1);
-        return false;
-    }
-    if (kind_.account && idOf(cdsMain, kind_.account) == 0) {
-        TAppClient::ShowMsgBox(QStringLiteral("账户信息不能为空!"), kInfo, 1);
-        return false;
-    }
-    if (kind_.accountIn) {
-        if (idOf(cdsMain, kind_.accountIn) == 0) {
-            TAppClient::ShowMsgBox(QStringLiteral("账户信息不能为空!"), kInfo, 1);
-            return false;
-        }
-        if (idOf(cdsMain, kind_.accountIn) == idOf(cdsMain, kind_.account)) {
-            TAppClient::ShowMsgBox(QStringLiteral("付款账户和收款账户不能相同！"), kInfo, 1);
-            return false;
-        }
-    }
-    if (kind_.lines != MoneyBillKind::Lines::None) {
-        const char* key = kind_.lines == MoneyBillKind::Lines::Accounts ? "ACCOUNTIDX" : "ITEMIDX";
-        // Lines without account or item go, the scan restarting after each deletion.
-        for (bool again = true; again;) {
-            again = false;
-            for (cdsDetail.first(); !cdsDetail.eof(); cdsDetail.next())
-                if (idOf(cdsDetail, key) == 0) {
-                    cdsDetail.deleteRecord();
-                    again = true;
-                    break;
-                }
-        }
-        if (cdsDetail.isEmpty()) {
-            TAppClient::ShowMsgBox(kind_.lines == MoneyBillKind::Lines::Accounts ? QStringLiteral("账户信息不能为空!") : QStringLiteral("项目信息不能为空!"), kInfo, 1);
-            return false;
-        }
-    }
-    if (kind_.settledAmount && cdsReceMoneyBill.active()) {
-        for (cdsReceMoneyBill.first(); !cdsReceMoneyBill.eof(); cdsReceMoneyBill.next()) {
-            const double settle = cdsReceMoneyBill.fieldByName(L(kind_.settledAmount)).asFloat();
-            const double open = cdsReceMoneyBill.fieldByName(QStringLiteral("SHOUDPAYMONEY")).asFloat();
-            if (std::fabs(settle) > std::fabs(open) || (settle > 0 && open < 0) || (settle < 0 && open > 0)) {
-                TAppClient::ShowMsgBox(QStringLiteral("结算金额不可大于单据金额!"), kInfo, 1);
+bool TMoneyBillForm::failCheck(const CheckStep& s) {
+    if (s.text) TAppClient::ShowMsgBox(U(s.text), s.caption ? U(s.caption) : kInfo, 1);
+    return false;
+}
+
+// Lines without account or item are dropped, the scan starting again after each deletion; with
+// `amounts` a line with an item needs an amount. No line left fails with the step's text.
+bool TMoneyBillForm::scanLines(const CheckStep& s, bool amounts) {
+    if (!cdsDetail.active()) return failCheck(s);
+    if (inEdit(cdsDetail)) cdsDetail.post();
+    for (bool again = true; again;) {
+        again = false;
+        for (cdsDetail.first(); !cdsDetail.eof(); cdsDetail.next()) {
+            if (idOf(cdsDetail, kind_.lineKey) == 0) {
+                cdsDetail.setReadOnly(false);
+                cdsDetail.deleteRecord();
+                again = true;
+                break;
+            }
+            if (amounts && (value(cdsDetail, "SUMMONEY").isNull() || value(cdsDetail, "SUMMONEY").toDouble() == 0)) {
+                TAppClient::ShowMsgBox(QStringLiteral("请输入金额!"), kInfo, 1);
                 return false;
             }
         }
     }
+    return cdsDetail.isEmpty() ? failCheck(s) : true;
+}
+
+bool TMoneyBillForm::RunChecks(const CheckStep* steps) {
+    for (const CheckStep* s = steps; s && s->check != Check::End; ++s) {
+        switch (s->check) {
+        case Check::End: break;
+        case Check::Books:
+            if (!AppClient->BooksOpened) return failCheck({s->check, "系统未开帐，请先开帐!"});
+            break;
+        case Check::Carried:
+            if (FDateCarried) return false;
+            break;
+        case Check::Writable:
+            if (!cdsMain.active() || cdsMain.readOnly() || (kind_.lines != MoneyBillKind::Lines::None && (!cdsDetail.active() || cdsDetail.readOnly())))
+                return false;
+            break;
+        case Check::AddRight:
+            if (!right(2)) return failCheck(*s);
+            break;
+        case Check::Partner:
+            if (idOf(cdsMain, kind_.partner) == 0) return failCheck(*s);
+            break;
+        case Check::AnyLine:
+            if (!cdsDetail.active() || cdsDetail.isEmpty()) return failCheck(*s);
+            break;
+        case Check::LastLineAccount:
+            if (!cdsDetail.active() || cdsDetail.isEmpty()) return failCheck(*s);
+            cdsDetail.last();
+            if (value(cdsDetail, "ACCOUNTNAME").toString().isEmpty()) return failCheck(*s);
+            break;
+        case Check::Oper:
+            if (idOf(cdsMain, "OperID") == 0) return failCheck(*s);
+            break;
+        case Check::OpenDate: {
+            const QDateTime date = value(cdsMain, "BILLDATE").toDateTime().toQDateTime();
+            if (AppClient->OpenDate.isValid() && date.isValid() && date.date() < AppClient->OpenDate.date()) {
+                TAppClient::ShowMsgBox(QStringLiteral("日期不能选择开帐日期") + date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("以前!"), kInfo, 1);
+                return false;
+            }
+            break;
+        }
+        case Check::Depart:
+            if (idOf(cdsMain, "DepartID") == 0) return failCheck(*s);
+            break;
+        case Check::DepartNull:
+            if (value(cdsMain, "DepartID").isNull()) return failCheck(*s);
+            break;
+        case Check::Account:
+            if (idOf(cdsMain, kind_.account) == 0) return failCheck(*s);
+            break;
+        case Check::AccountIn:
+            if (idOf(cdsMain, kind_.accountIn) == 0) return failCheck(*s);
+            break;
+        case Check::Amount:
+            if (value(cdsMain, "SUMMONEY").isNull() || value(cdsMain, "SUMMONEY").toDouble() == 0) return failCheck(*s);
+            break;
+        case Check::Lines:
+            if (!scanLines(*s, false)) return false;
+            break;
+        case Check::LinesWithAmount:
+            if (!scanLines(*s, true)) return false;
+            break;
+        case Check::Settled:
+            if (!cdsReceMoneyBill.active()) break;
+            for (cdsReceMoneyBill.first(); !cdsReceMoneyBill.eof(); cdsReceMoneyBill.next()) {
+                const double settle = cdsReceMoneyBill.fieldByName(L(kind_.settledAmount)).asFloat();
+                const double open = cdsReceMoneyBill.fieldByName(QStringLiteral("SHOUDPAYMONEY")).asFloat();
+                if (std::fabs(settle) > std::fabs(open) || (settle > 0 && open < 0) || (settle < 0 && open > 0)) return failCheck(*s);
+            }
+            break;
+        case Check::Number:
+            // A new bill takes its number for the save now (the one shown was only proposed).
+            if (editing()) cdsMain.post();
+            if (value(cdsMain, "IDX").isNull() || idOf(cdsMain, "IDX") == 0) {
+                cdsMain.edit();
+                cdsMain.fieldByName(QStringLiteral("BILLNUMBER"))
+                    .setValue(Variant(AppClient->GetBillCodeForSave(kind_.type, AppClient->AccountIdx, QDateTime(DBOrderDate->date(), QTime(0, 0)))));
+                cdsMain.post();
+                lblNumber->setText(value(cdsMain, "BILLNUMBER").toString());
+            }
+            break;
+        }
+    }
+    return true;
+}
+
+bool TMoneyBillForm::ValidateBill() {
+    postSet(cdsDetail);
+    postSet(cdsReceMoneyBill);
+    if (!RunChecks(kind_.checks)) return false;
+    postSet(cdsDetail);
+    postSet(cdsReceMoneyBill);
     updateTotal();
     if (editing()) cdsMain.post();
-    if (value(cdsMain, "IDX").isNull() || idOf(cdsMain, "IDX") == 0) {
-        cdsMain.edit();
-        cdsMain.fieldByName(QStringLiteral("BILLNUMBER")).setValue(Variant(AppClient->GetBillCodeForSave(kind_.type, AppClient->AccountIdx, QDateTime(DBOrderDate->date(), QTime(0, 0)))));
-        cdsMain.post();
-    }
     return true;
 }
 
 bool TMoneyBillForm::SaveBill() {
     if (!ValidateBill()) return false;
     const double amount = value(cdsMain, "SUMMONEY").toDouble();
-    if (amountText(amount) == QLatin1String("0")) throw DataSetError(QStringLiteral("金额不能为零！"));
+    if (kind_.zeroAmount && amountText(amount) == QLatin1String("0")) throw DataSetError(U(kind_.zeroAmount));
     if (kind_.settledAmount && cdsReceMoneyBill.active() && !cdsReceMoneyBill.isEmpty()) {
-        const double settled = roundTo(cdsReceMoneyBill.sum(L(kind_.settledAmount)), 4);
-        if (amountText(settled) == QLatin1String("0")) throw DataSetError(QStringLiteral("结算金额不能为零！"));
-        if (amountText(amount) != amountText(settled)) {
+        updateSettledTotal();
+        const QString settled = EdtJS ? EdtJS->text() : QString();
+        if (kind_.zeroSettled && settled == QLatin1String("0")) throw DataSetError(U(kind_.zeroSettled));
+        if (amountText(amount) != settled) {
+            if (kind_.mismatchThrows) throw DataSetError(QStringLiteral("金额不一致!"));
             TAppClient::ShowMsgBox(QStringLiteral("金额不一致!"), kInfo, 1);
             return false;
         }
@@ -834,27 +1166,38 @@ bool TMoneyBillForm::SaveBill() {
     Variant header = cdsMain.changeCount() > 0 ? cdsMain.delta() : Variant();
     Variant lines = cdsDetail.active() && cdsDetail.changeCount() > 0 ? cdsDetail.delta() : Variant();
     Variant third = kind_.settledAmount && cdsReceMoneyBill.active() && cdsReceMoneyBill.changeCount() > 0 ? cdsReceMoneyBill.delta() : Variant();
+    // A stored bill without changes is saved as it stands: nothing is sent.
+    if (header.isNull() && lines.isNull() && third.isNull() && idOf(cdsMain, "IDX") > 0) return true;
     int idx = cdsMain.changeCount() > 0 ? -1 : idOf(cdsMain, "IDX");
     bool ok = false;
     AppClientIntf->UTwoDeltaDataAndOutInt(AppClient->AccountIdx, kind_.saveSecond, QDateTime(DBOrderDate->date(), QTime(0, 0)), AppClient->UserName, header, lines,
                                           idx, ok, third, L(kind_.save));
     if (!ok) return false;
     FCurBillIdx = idx;
-    // The server consumed the new day's number itself: no counter update here.
+    // The server takes a moved bill's number for its new day inside the save: the client advances no
+    // day counter itself.
     FRenumbered = false;
+    departChanged();   // the salesmen of every department again
     RefreshBill();
     ShowBillState();
     return true;
 }
 
+bool TMoneyBillForm::PreChecks() {
+    postSet(cdsDetail);
+    postSet(cdsReceMoneyBill);
+    return RunChecks(kind_.pre);
+}
+
 void TMoneyBillForm::SaveHandler() {
+    if (!PreChecks()) return;
     const int choice = ShowSetDialog();
     if (choice == 1) {
         if (SaveBill()) {
             TAppClient::ShowMsgBox(QStringLiteral("保存成功！"), kInfo, 0);
             NewBill();
         } else {
-            TAppClient::ShowMsgBox(QStringLiteral("保存失败！"), kInfo, 1);
+            TAppClient::ShowMsgBox(QStringLiteral("保存失败！"), kInfo, kind_.lines == MoneyBillKind::Lines::None ? 0 : 1);
             FCurBillIdx = idOf(cdsMain, "IDX") > 0 ? idOf(cdsMain, "IDX") : FCurBillIdx;
         }
     } else if (choice == 2) {
@@ -875,11 +1218,15 @@ bool TMoneyBillForm::AuditBill() {
         return false;
     }
     if (!right(64)) {
-        TAppClient::ShowMsgBox(QStringLiteral("您没有审核该单据的权限！"), QString::fromUtf8(kind_.caption), 1);
+        TAppClient::ShowMsgBox(QStringLiteral("您没有审核该单据的权限！"), U(kind_.rightCaption), 1);
         return false;
     }
     if (editing()) {
         TAppClient::ShowMsgBox(QStringLiteral("请先保存单据！"), QStringLiteral("系统提示"), 1);
+        return false;
+    }
+    if (kind_.auditPartner && idOf(cdsMain, kind_.partner) <= 0) {
+        TAppClient::ShowMsgBox(U(kind_.auditPartner), QStringLiteral("系统提示"), 1);
         return false;
     }
     Variant who(QStringLiteral("%1|%2").arg(AppClient->UserIdx).arg(AppClient->AccountIdx));
@@ -895,8 +1242,12 @@ bool TMoneyBillForm::AuditBill() {
 }
 
 bool TMoneyBillForm::UnauditBill() {
+    if (kind_.unauditNeedsBooks && !AppClient->BooksOpened) {
+        TAppClient::ShowMsgBox(QStringLiteral("系统未开帐，请先开帐!"), kInfo, 1);
+        return false;
+    }
     if (!right(128)) {
-        TAppClient::ShowMsgBox(QStringLiteral("您没有反审核该单据的权限！"), QString::fromUtf8(kind_.caption), 1);
+        TAppClient::ShowMsgBox(U(kind_.unauditRefusal), U(kind_.rightCaption), 1);
         return false;
     }
     if (editing() && TAppClient::ShowMsgBox(QStringLiteral("数据没有保存,保存数据？"), windowTitle(), 4) == 6) return false;
@@ -904,7 +1255,10 @@ bool TMoneyBillForm::UnauditBill() {
     Variant error;
     bool ok = false;
     AppClientIntf->UDeltaData(FCurBillIdx, AppClient->UserName, who, ok, error, L(kind_.unaudit));
-    if (!ok) return false;
+    if (!ok) {
+        if (kind_.unauditFailed) TAppClient::ShowMsgBox(U(kind_.unauditFailed), kInfo, 0);
+        return false;
+    }
     TAppClient::ShowMsgBox(QStringLiteral("红冲成功！"), kInfo, 0);
     loadAll(FCurBillIdx);
     headerToControls();
@@ -914,7 +1268,7 @@ bool TMoneyBillForm::UnauditBill() {
 
 void TMoneyBillForm::PrintMoneyBill() {
     if (!right(8)) {
-        TAppClient::ShowMsgBox(QStringLiteral("您没有打印该单据的权限！"), QString::fromUtf8(kind_.caption), 1);
+        TAppClient::ShowMsgBox(QStringLiteral("您没有打印该单据的权限！"), U(kind_.rightCaption), 1);
         return;
     }
     const bool design = right(16);
@@ -929,11 +1283,11 @@ void TMoneyBillForm::PrintMoneyBill() {
 
 bool TMoneyBillForm::VoidBill() {
     if (!right(256)) {
-        TAppClient::ShowMsgBox(QStringLiteral("您没有作废该单据的权限！"), QString::fromUtf8(kind_.caption), 1);
+        TAppClient::ShowMsgBox(QStringLiteral("您没有作废该单据的权限！"), U(kind_.rightCaption), 1);
         return false;
     }
-    if (value(cdsMain, "AUDIT").toBool()) {
-        TAppClient::ShowMsgBox(QStringLiteral("请先反审核单据！"), QString::fromUtf8(kind_.caption), 1);
+    if (kind_.settledAmount && value(cdsMain, "AUDIT").toBool()) {
+        TAppClient::ShowMsgBox(QStringLiteral("请先反审核单据！"), U(kind_.rightCaption), 1);
         return false;
     }
     bool ok = false;
@@ -948,7 +1302,7 @@ bool TMoneyBillForm::VoidBill() {
 
 bool TMoneyBillForm::UnvoidBill() {
     if (!right(512)) {
-        TAppClient::ShowMsgBox(QStringLiteral("您没有反作废该单据的权限！"), QString::fromUtf8(kind_.caption), 1);
+        TAppClient::ShowMsgBox(QStringLiteral("您没有反作废该单据的权限！"), U(kind_.rightCaption), 1);
         return false;
     }
     bool ok = false;
@@ -967,8 +1321,9 @@ void TMoneyBillForm::FormCloseQuery(bool& canClose) {
         canClose = true;
         return;
     }
-    const bool hasLine = cdsDetail.active() && !cdsDetail.isEmpty() &&
-                         !value(cdsDetail, kind_.lines == MoneyBillKind::Lines::Accounts ? "ACCOUNTIDX" : "ITEMIDX").isNull();
+    const bool hasLine = kind_.lines == MoneyBillKind::Lines::None
+                             ? cdsMain.active() && !cdsMain.isEmpty()
+                             : cdsDetail.active() && !cdsDetail.isEmpty() && !value(cdsDetail, kind_.lineKey).isNull();
     if (hasLine && !value(cdsMain, "AUDIT").toBool() && msgbox::ShowMessageBox(QStringLiteral("是否确认退出？"), windowTitle(), 4) != 6) {
         canClose = false;
         return;
@@ -977,6 +1332,24 @@ void TMoneyBillForm::FormCloseQuery(bool& canClose) {
 }
 
 void TMoneyBillForm::FormClose(CloseAction& action) { TFRM_XXX::FormClose(action); }
+
+// A click on the partner's name picks the partner; a double click on the note of a reversal shows the
+// paired bill.
+bool TMoneyBillForm::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::MouseButtonPress && watched == edtPartner) {
+        runGuarded([this] { PickPartner(); });
+        return true;
+    }
+    if (e->type() == QEvent::MouseButtonDblClick && watched == lblMemo && idOf(cdsMain, "hcidx") > 0) {
+        runGuarded([this] {
+            FCurBillIdx = idOf(cdsMain, "hcidx");
+            RefreshBill();
+            ShowBillState();
+        });
+        return true;
+    }
+    return TFRM_XXX::eventFilter(watched, e);
+}
 
 void TMoneyBillForm::FillFromGoodsBill(ClientDataSet& source, bool isReturn) {
     auto src = [&](const char* name) { return value(source, name); };
@@ -1014,6 +1387,8 @@ void TMoneyBillForm::FillFromGoodsBill(ClientDataSet& source, bool isReturn) {
     cdsReceMoneyBill.fieldByName(L(kind_.settledAmount)).setValue(Variant(amount));
     cdsReceMoneyBill.fieldByName(QStringLiteral("LEAVEMONEY")).setValue(Variant(0.0));
     cdsReceMoneyBill.post();
+    // Money paid back on a return shows its settlement.
+    if (isReturn && pnl3) pnl3->setVisible(true);
     headerToControls();
     ShowBillState();
 }

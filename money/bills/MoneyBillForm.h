@@ -7,14 +7,18 @@
 // (IDX -1: the empty sets, then a new bill with today's date, a proposed number and the user as maker),
 // shows its state. The save choice "保存单据" validates and sends the header, lines and settled rows
 // in one call; "审核过账" saves and audits. A posted bill is read-only and offers the red reversal; an
-// unposted bill can be voided and un-voided. Every right is asked of the server (HasRight, the bill
-// type as rights object; user 1 passes), and the server checks them again.
+// unposted bill can be voided and un-voided, and deleted. Every right is asked of the server (HasRight,
+// the bill type as rights object; user 1 passes), and the server checks them again.
+//
+// Each bill checks in its own order with its own texts: the check lists of its row. Partners, accounts,
+// items and the bills to settle are chosen in the pickers of the master data (the opener table).
 
 #include "ClientDataSet.h"
 #include "FrmXxx.h"
 
 #include <QDateTime>
 
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -28,32 +32,95 @@ class DataSetModel;
 
 namespace belq::money {
 
-// What tells the money bills apart.
+// One check of a bill before it is saved. The check fails with its text under its caption ("提示信息"
+// when none), or silently when it has no text.
+enum class Check : uint8_t {
+    End,
+    Books,            // the books are opened
+    Carried,          // the bill's date is not in a closed month (silent)
+    Writable,         // the header (and the lines) can be edited (silent)
+    AddRight,         // right 2
+    Partner,          // the partner is chosen
+    AnyLine,          // at least one line
+    LastLineAccount,  // the last line names an account
+    Oper,             // the salesman is chosen
+    OpenDate,         // the date is not before the opening date
+    Depart,           // the department is chosen (not null, not 0)
+    DepartNull,       // the department is not null
+    Account,          // the header account is chosen
+    AccountIn,        // the receiving account is chosen (bank bill)
+    Amount,           // the header amount is not null or 0
+    Lines,            // lines without account or item are dropped; none left fails
+    LinesWithAmount,  // the same, and a line with an item needs an amount ("请输入金额!")
+    Settled,          // each settled row settles no more than its bill's open amount, same direction
+    Number,           // a new bill takes its number for the save
+};
+struct CheckStep {
+    Check check;
+    const char* text = nullptr;
+    const char* caption = nullptr;
+};
+
+// What tells the money bills apart: one row per bill (MoneyBillKinds.cpp).
 struct MoneyBillKind {
     enum class Lines { Accounts, Items, None };
-    int type;
-    const char* className;      // the dispatcher key
-    const char* opener;         // the opener name of OpenBillByType
-    const char* caption;        // the bill's name (message captions)
-    const char* title;
-    const char* headerTable;    // the date check reads it
-    const char* prefix;         // day counter prefix
-    const char* loadHeader;
-    const char* loadLines;
-    const char* loadSettled;    // receipt and payment
-    const char* openList;       // the partner's open bills
-    const char* save;
-    const char* audit;
-    const char* unaudit;
-    Lines lines;
-    const char* partner;        // header column of the trade unit (null: none)
-    const char* partnerLabel;
-    const char* account;        // header column of the money account (null: the lines carry it)
-    const char* accountLabel;
-    const char* accountIn;      // bank bill: the receiving account
-    const char* settledAmount;  // RECEMONEY / BALANCEMONEY
-    int itemKind;               // 1 other income (category "0103"), 2 expense ("0203"); 0 no items
-    int saveSecond;             // the save call's second integer (-1; the bank bill 0)
+    int type = 0;
+    const char* className = nullptr;    // the dispatcher key
+    const char* opener = nullptr;       // the opener name of OpenBillByType
+    const char* caption = nullptr;      // the window's caption
+    const char* title = nullptr;        // the title label
+    const char* billName = nullptr;     // caption of the view refusal and of the save checks' refusals
+    const char* rightCaption = nullptr; // caption of the other right refusals
+    const char* headerTable = nullptr;  // the header table
+    const char* prefix = nullptr;       // day counter prefix
+    const char* loadHeader = nullptr;
+    const char* loadLines = nullptr;
+    const char* loadSettled = nullptr;  // receipt and payment
+    const char* openList = nullptr;     // the partner's open bills
+    const char* save = nullptr;
+    const char* audit = nullptr;
+    const char* unaudit = nullptr;
+    Lines lines = Lines::None;
+    const char* lineKey = nullptr;      // the line column naming the account or item
+    const char* itemName = nullptr;     // the line column showing the item's name
+    const char* itemCodeLabel = nullptr;// the item code column's title (null: not shown)
+    bool itemByPicker = false;          // items are chosen with the item picker (else a drop-down)
+    const char* partner = nullptr;      // header column of the trade unit (null: none)
+    const char* partnerLabel = nullptr;
+    const char* account = nullptr;      // header column of the money account (null: the lines carry it)
+    const char* accountLabel = nullptr;
+    const char* accountIn = nullptr;    // bank bill: the receiving account
+    const char* cheque = nullptr;       // header column of the cheque number ("支 票 号")
+    const char* useWay = nullptr;       // header column of the purpose ("用    途")
+    const char* amountLabel = "合计";
+    const char* operLabel = "业务员";
+    const char* remarkLabel = "摘    要";
+    const char* const* remarks = nullptr;   // the summary's drop-down texts (null-terminated)
+    bool remarkInput = false;           // the summary has a ">>" that edits it in the free-text dialog
+    const char* advance = nullptr;      // header flag of an advance (receipt yushou, payment yufu)
+    const char* advanceLabel = nullptr;
+    bool advanceShown = false;
+    const char* settledAmount = nullptr;    // RECEMONEY / BALANCEMONEY
+    int itemKind = 0;                   // 1 other income (category "0103"), 2 expense ("0203"); 0 no items
+    int saveSecond = -1;                // the save call's second integer (the bank bill 0)
+    const char* addLineText = "添加明细";
+    const char* delLineText = "删除明细";
+    const char* carriedText = "未审核且结转";
+    const char* addRefusal = "您没有添加该单据的权限！";
+    const char* unauditRefusal = "您没有反审核该单据的权限！";
+    const char* unauditFailed = nullptr;    // shown after a failed red reversal
+    const char* auditPartner = nullptr;     // the audit refuses a bill without partner with this
+    bool unauditNeedsBooks = false;     // the red reversal needs opened books
+    bool navigation = true;             // the window moves from bill to bill
+    bool addLineWhileEditing = false;   // 添加明细 adds a line only while the lines are being edited
+    bool deleteQuietly = false;         // deleting shows no message
+    // Amount checks of the save: a zero amount and a zero settled total raise these texts; a settled
+    // total other than the amount shows "金额不一致!" (raised when mismatchThrows).
+    const char* zeroAmount = nullptr;
+    const char* zeroSettled = nullptr;
+    bool mismatchThrows = false;
+    const CheckStep* pre = nullptr;     // the save button's checks before the save choice (null: none)
+    const CheckStep* checks = nullptr;  // the save's checks, ended by Check::End
 };
 
 const MoneyBillKind* moneyBillKind(int type);
@@ -96,6 +163,10 @@ public:
     bool SaveBill() override;
 
     bool ValidateBill();
+    // Runs a list of checks in order; false at the first that fails (after its message).
+    bool RunChecks(const CheckStep* steps);
+    // The save button's own checks before the save choice (pending lines posted first).
+    bool PreChecks();
     void ShowBillState();
     void LoadBillMaster(int idx);
     void LoadBillDetail(int idx);
@@ -104,9 +175,15 @@ public:
     void AppendDetailRow();
     void DeleteDetailRow();
     void DeleteSettleRow();
-    void PickSettleBills();
+    void SearchBill();          // 单据查询: the bill finder
+    void PickPartner();         // ">>" of the partner: the trade-unit picker
+    void PickAccount(bool in);  // ">>" of the header account (in: the bank bill's receiving account)
+    void PickLineAccount();     // the account of the current line: the account list
+    void PickLineItem();        // the item of the current line: the item picker (expense)
+    void PickSettleBills();     // the partner's open bills: the settlement list
+    void ShowSettlePanel();     // 按单收款
     void SpreadAmount();        // 自动分配
-    void SaveHandler();         // the button "保存": the save choice
+    void SaveHandler();         // the button "保存": the save button's checks, then the save choice
     void PrintMoneyBill();      // "打印"
     // The state text shown ("未审核", "已审核", ...).
     QString stateText() const;
@@ -115,31 +192,42 @@ public:
     QLabel* LabSign = nullptr;
     QLabel* lblNumber = nullptr;
     QDateEdit* DBOrderDate = nullptr;
-    QComboBox* cbPartner = nullptr;
-    QComboBox* cbAccount = nullptr;
-    QComboBox* cbAccountIn = nullptr;
+    QLineEdit* edtPartner = nullptr;   // the partner's name; ">>" or a click picks it
+    QLineEdit* edtAccount = nullptr;
+    QLineEdit* edtAccountIn = nullptr;
     QLineEdit* edtAmount = nullptr;    // the bank bill's amount
+    QLineEdit* edtCheque = nullptr;
+    QLineEdit* edtUseWay = nullptr;
+    QCheckBox* chkAdvance = nullptr;   // 预收款 / 预付款
     QComboBox* cbDepart = nullptr;
     QComboBox* cbOper = nullptr;
-    QLineEdit* edtRemark = nullptr;
+    QComboBox* cbRemark = nullptr;     // the summary, with its drop-down texts
     QLabel* lblMemo = nullptr;
-    QComboBox* cbLinePick = nullptr;   // the account or item of a new line
-    QLabel* lblTotal = nullptr;
+    QLabel* lblTotal = nullptr;        // 合计 / 金额: the bill's amount
+    QLineEdit* EdtJS = nullptr;        // 结算合计
+    QLabel* lblBillMan = nullptr;
+    QLabel* lblAuditMan = nullptr;
     DBGrid* Grd1 = nullptr;
     DBGrid* Grd2 = nullptr;
+    QWidget* pnl3 = nullptr;           // the settlement panel
     QPushButton* btnSave = nullptr;
-    QPushButton* btnAddLine = nullptr;
-    QPushButton* btnDelLine = nullptr;
+    QPushButton* btnPartner = nullptr;
+    QPushButton* btnAccount = nullptr;
+    QPushButton* btnAccountIn = nullptr;
     QPushButton* btnPickBills = nullptr;
+    QPushButton* btnRemark = nullptr;  // ">>" of the summary (fund adjustments)
     QPushButton* btnSpread = nullptr;
-    QPushButton* btnDelSettled = nullptr;
     QAction* actPrint = nullptr;
+    QAction* actSearch = nullptr;
+    QAction* actAddLine = nullptr;
     QAction* actDelLine = nullptr;
     QAction* actDelSettled = nullptr;
+    QAction* actByBill = nullptr;      // 按单收款 (receipt)
 
 protected:
     void FormClose(CloseAction& action) override;
     void FormCloseQuery(bool& canClose) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     const MoneyBillKind& kind_;
@@ -149,14 +237,19 @@ private:
 
     bool right(int bit) const;
     bool editing() const;
+    bool failCheck(const CheckStep& s);
+    bool scanLines(const CheckStep& s, bool amounts);
     void headerToControls();
     void setHeader(const char* column, const Variant& value);
     void fillCombo(QComboBox* box, ClientDataSet& list, const char* nameColumn);
     void selectCombo(QComboBox* box, const Variant& idx);
+    QString lookupName(ClientDataSet& list, const Variant& idx, const char* nameColumn);
     void dateChanged();
     void departChanged();
     void partnerChanged();
     void updateTotal();
+    void updateSettledTotal();
+    void itemChosen();
     void loadAll(int idx);
     void startNewBill();
     bool navigate(int mode, int from);

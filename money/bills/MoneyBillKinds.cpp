@@ -5,42 +5,155 @@ namespace belq::money {
 namespace {
 
 using L = MoneyBillKind::Lines;
+using C = Check;
 
+// The checks of each bill, in its own order: those of the save button before the save choice (`pre`),
+// then those of the save itself. A caption left out is "提示信息".
 // clang-format off
+constexpr CheckStep kExpenseChecks[] = {
+    {C::AddRight, "您没有添加该单据的权限！", "费用开支单"}, {C::OpenDate}, {C::Depart, "请选择部门！", "费用开支单"}, {C::Books},
+    {C::Account, "结算帐户不能为空!"}, {C::AnyLine, "费用信息不能为空!"}, {C::Oper, "业务员信息不能为空!"},
+    {C::LinesWithAmount, "费用信息不能为空!"}, {C::Number}, {C::End}};
+constexpr CheckStep kOtherIncomeChecks[] = {
+    {C::AddRight, "您没有添加该单据的权限！", "其它收入单"}, {C::OpenDate}, {C::Depart, "请选择部门！", "其它收入单"}, {C::Books},
+    {C::Account, "结算账户不能为空!"}, {C::AnyLine, "其他收入信息不能为空!"}, {C::Oper, "业务员信息不能为空!"},
+    {C::LinesWithAmount, "其他收入信息不能为空!"}, {C::Number}, {C::End}};
+constexpr CheckStep kGatherChecks[] = {
+    {C::AddRight, "您没有添加该单据的权限！", "收款单"}, {C::Books}, {C::Partner, "付款单位不能为空!"}, {C::AnyLine, "账户信息不能为空!"},
+    {C::Oper, "业务员信息不能为空!"}, {C::OpenDate}, {C::Depart, "请选择部门！", "收款单"}, {C::Lines, "账户信息不能为空!"},
+    {C::Settled, "结算金额不可大于单据金额!"}, {C::Number}, {C::End}};
+constexpr CheckStep kPaymentPre[] = {
+    {C::Books}, {C::Partner, "收款单位不能为空!"}, {C::LastLineAccount, "账户信息不能为空!"}, {C::Oper, "业务员信息不能为空!"}, {C::End}};
+constexpr CheckStep kPaymentChecks[] = {
+    {C::AddRight, "您没有添加该单据的权限！", "付款单"}, {C::OpenDate}, {C::Depart, "请选择部门！", "付款单"}, {C::Number},
+    {C::Lines, "账户信息不能为空!"}, {C::Settled, "结算金额不可大于单据金额!"}, {C::End}};
+constexpr CheckStep kBankChecks[] = {
+    {C::Writable}, {C::AddRight, "您没有添加该单据的权限！", "银行存取款单"}, {C::OpenDate}, {C::Books},
+    {C::Account, "存款账户不能为空!"}, {C::AccountIn, "收款帐户不能为空!"}, {C::Amount, "请输入金额!"}, {C::Oper, "请选择业务员!"},
+    {C::Depart, "请选择部门！", "银行存取款单"}, {C::Number}, {C::End}};
+constexpr CheckStep kFundUpPre[] = {
+    {C::Books}, {C::Carried}, {C::DepartNull, "部门不能为空!"}, {C::AnyLine, "子表明细不能为空!"}, {C::Account, "收款帐户不能为空!"},
+    {C::Oper, "业务员信息不能为空!"}, {C::End}};
+constexpr CheckStep kFundUpChecks[] = {
+    {C::AddRight, "您没有添加该单据的权限！", "资金增加单"}, {C::Number}, {C::OpenDate}, {C::Depart, "请选择部门！", "资金增加单"},
+    {C::LinesWithAmount, "项目不能为空!"}, {C::End}};
+constexpr CheckStep kFundDownPre[] = {
+    {C::Books}, {C::Carried}, {C::DepartNull, "部门不能为空!"}, {C::AnyLine, "子表信息不能为空!"}, {C::Account, "付款帐户不能为空!"},
+    {C::Oper, "业务员信息不能为空!"}, {C::End}};
+constexpr CheckStep kFundDownChecks[] = {
+    {C::AddRight, "您没有添加该单据的权限！", "资金减少单"}, {C::Number}, {C::OpenDate}, {C::Depart, "请选择部门！", "资金减少单"},
+    {C::LinesWithAmount, "项目不能为空!"}, {C::End}};
+constexpr CheckStep kCustomerPre[] = {
+    {C::Books}, {C::Carried}, {C::Partner, "客户不能为空!"}, {C::Oper, "业务员信息不能为空!"}, {C::End}};
+constexpr CheckStep kReceUpChecks[] = {
+    {C::AddRight, "您没有添加该单据的权限！", "应收增加单"}, {C::Number}, {C::OpenDate}, {C::Depart, "请选择部门！", "应收增加单"},
+    {C::LinesWithAmount, "项目不能为空!"}, {C::End}};
+constexpr CheckStep kReceDownChecks[] = {
+    {C::AddRight, "您没有添加该单据的权限！", "应收减少单"}, {C::Number}, {C::OpenDate}, {C::Depart, "请选择部门！", "应收减少单"},
+    {C::LinesWithAmount, "项目不能为空!"}, {C::End}};
+constexpr CheckStep kPayUpChecks[] = {
+    {C::AddRight, "您没有添加该单据的权限！", "应付增加单"}, {C::Number}, {C::OpenDate}, {C::Depart, "请选择部门！", "应付增加单"},
+    {C::LinesWithAmount, "项目不能为空!"}, {C::End}};
+constexpr CheckStep kPayDownPre[] = {
+    {C::Books}, {C::Carried}, {C::Partner, "往来单位不能为空!"}, {C::AnyLine, "项目信息不能为空!"}, {C::Oper, "业务员信息不能为空!"}, {C::End}};
+constexpr CheckStep kPayDownChecks[] = {
+    {C::AddRight, "您没有添加该单据的权限！", "应付减少单"}, {C::Number}, {C::Depart, "请选择部门！", "应付减少单"}, {C::OpenDate},
+    {C::AnyLine, "请填写项目!", "应付减少"}, {C::Writable}, {C::LinesWithAmount, "项目不能为空!"}, {C::End}};
+
+constexpr const char* kGatherRemarks[] = {"货款", "预收款", "订金", "保证金", nullptr};
+constexpr const char* kPaymentRemarks[] = {"货款", "预付款", "订金", "保证金", nullptr};
+
 constexpr MoneyBillKind kKinds[] = {
-    {17, "TFM_OUTCHARGE", "ShowOutCharge", "费用开支", "费用开支单", "DEIM_EXPENSEMTB", "FYKZ",
-     "QBANKGetExpenseMtb", "QBANKGetExpenseSub", nullptr, nullptr, "UBANKUpdateExpense", "UBANKUpdateExpenseAudit", "UBANKUpdateExpenseUnAudit",
-     L::Items, "TRADEUNITIDX", "往来单位", "BALANCEACTIDX", "付款账户", nullptr, nullptr, 2, -1},
-    {18, "TFM_OTHERINCHARGE", "ShowOtherInCharge", "其它收入", "其它收入单", "DEIM_OTHERINCOMEMTB", "QTSR",
-     "QBANKGetOtherIncomeMtb", "QBANKGetOtherIncomeSub", nullptr, nullptr, "UBANKUpdateOtherIncome", "UBANKUpdateOtherIncomeAudit", "UBANKUpdateOtherIncomeUnAudit",
-     L::Items, "TRADEUNITIDX", "往来单位", "BALANCEACTIDX", "收款账户", nullptr, nullptr, 1, -1},
-    {19, "TFRM_GATHER", "ShowGather", "收款单", "收款单", "DEIM_GATHERMTB", "SKD",
-     "QBANKGetGatherMtb", "QBANKGetGatherSub", "QBANKGetReceMoneyBill", "QBANKGetGatherSaleMtb", "UBANKUpdateGather", "UBANKUpdateGatherAudit", "UBANKUpdateGatherUnAudit",
-     L::Accounts, "PAYUNITIDX", "付款单位", nullptr, nullptr, nullptr, "RECEMONEY", 0, -1},
-    {20, "TFRM_PAYMENT", "ShowPayment", "付款单", "付款单", "DEIM_PAYMENTMTB", "FKD",
-     "QBANKGetPayMentMtb", "QBANKGetPayMentSub", "QBANKGetPayMenMoneyBill", "QBANKGetPayMentStockMtb", "UBANKUpdatePayMent", "UBANKUpdatePayMentAudit", "UBANKUpdatePayMentUnAudit",
-     L::Accounts, "GATHERUNITIDX", "收款单位", nullptr, nullptr, nullptr, "BALANCEMONEY", 0, -1},
-    {21, "TFRM_BANKACCESSMONEY", "ShowBankAccessMoney", "银行存取款单", "银行存取款单", "DEIM_BANKINOUT", "YHCQK",
-     "QBANKGetAccessMoneyMtb", nullptr, nullptr, nullptr, "QBANKUpdateAccessMoney", "UBANKUpdateAccMoneyAudit", "UBANKUpdateAccMoneyUnAudit",
-     L::None, nullptr, nullptr, "PAYACCOUNTIDX", "付款账户", "RECACCOUNTIDX", nullptr, 0, 0},
-    {51, "TFRM_ADJUSTACCOUNT", "ShowAdjustAccount", "资金增加调帐", "资金增加调帐", "DEIM_ADJUSTACCOUNTMTB", "ZJZJ",
-     "QBANKGetAdJustAccMtb", "QBANKGetAdJustAccSub", nullptr, nullptr, "UBANKUpdateAdJustAcc", "UBANKUpdateAdJustAccAudit", "UBANKUpdateAdJustAccUnAudit",
-     L::Items, nullptr, nullptr, "ACCOUNTIDX", "账户", nullptr, nullptr, 1, -1},
-    {52, "TFRM_ADJUSTACCDE", "ShowAdjustAccDe", "资金减少调帐", "资金减少调帐", "DEIM_ADJUSTACCOUNTMTB", "ZJJS",
-     "QBANKGetJustAccdeMtb", "QBANKGetJustAccdeSub", nullptr, nullptr, "UBANKUpdateJustAccde", "UBANKUpdateJustAccdeAudit", "UBANKUpdateJustAccdeUnAudit",
-     L::Items, nullptr, nullptr, "ACCOUNTIDX", "账户", nullptr, nullptr, 2, -1},
-    {53, "TFRM_RECEVEADD", "ShowReceveAdd", "应收增加", "应收增加", "DEIM_ADJUSTRECEPAYMTB", "YSZJ",
-     "QBANKGetAdjustRaddMtb", "QBANKGetAdjustRaddSub", nullptr, nullptr, "UBANKUpdateAdjustRadd", "UBANKUpdateAdjustRaddAudit", "UBANKUpdateAdjustRaddUnAudit",
-     L::Items, "TRADEUNITIDX", "往来单位", nullptr, nullptr, nullptr, nullptr, 1, -1},
-    {54, "TFRM_RECEVEDE", "ShowReceveDe", "应收减少", "应收减少", "DEIM_ADJUSTRECEPAYMTB", "YSJS",
-     "QBANKGetAdjustReceMtb", "QBANKGetAdjustReceSub", nullptr, nullptr, "UBANKUpdateAdjustRece", "UBANKUpdateAdjustReceAudit", "UBANKUpdateAdjustReceUnAudit",
-     L::Items, "TRADEUNITIDX", "往来单位", nullptr, nullptr, nullptr, nullptr, 2, -1},
-    {55, "TFRM_PAYADD", "ShowPayAdd", "应付增加", "应付增加", "DEIM_ADJUSTRECEPAYMTB", "YFZJ",
-     "QBANKGetPayAddMtb", "QBANKGetPayAddSub", nullptr, nullptr, "UBANKUpdatePayAdd", "UBANKPayAddAudit", "UBANKPayAddUnAudit",
-     L::Items, "TRADEUNITIDX", "往来单位", nullptr, nullptr, nullptr, nullptr, 2, -1},
-    {56, "TFRM_PAYRECEDE", "ShowPayReceDe", "应付减少", "应付减少", "DEIM_ADJUSTRECEPAYMTB", "YFJS",
-     "QBANKGetPayReceDeMtb", "QBANKGetPayReceDeSub", nullptr, nullptr, "UBANKUpdatePayReceDe", "UBANKPayReceDeAudit", "UBANKPayReceDeUnAudit",
-     L::Items, "TRADEUNITIDX", "往来单位", nullptr, nullptr, nullptr, nullptr, 1, -1},
+    {.type = 17, .className = "TFM_OUTCHARGE", .opener = "ShowOutCharge", .caption = "费用开支", .title = "费用开支单",
+     .billName = "费用开支单", .rightCaption = "费用开支单", .headerTable = "DEIM_EXPENSEMTB", .prefix = "FYKZ",
+     .loadHeader = "QBANKGetExpenseMtb", .loadLines = "QBANKGetExpenseSub",
+     .save = "UBANKUpdateExpense", .audit = "UBANKUpdateExpenseAudit", .unaudit = "UBANKUpdateExpenseUnAudit",
+     .lines = L::Items, .lineKey = "ITEMIDX", .itemName = "ItemName", .itemByPicker = true,
+     .partner = "TRADEUNITIDX", .partnerLabel = "客    户", .account = "BALANCEACTIDX", .accountLabel = "结算账户",
+     .cheque = "CHEQUENUM", .amountLabel = "金    额", .itemKind = 2, .unauditNeedsBooks = true,
+     .checks = kExpenseChecks},
+    {.type = 18, .className = "TFM_OTHERINCHARGE", .opener = "ShowOtherInCharge", .caption = "其它收入", .title = "其它收入单",
+     .billName = "其它收入单", .rightCaption = "其它收入", .headerTable = "DEIM_OTHERINCOMEMTB", .prefix = "QTSR",
+     .loadHeader = "QBANKGetOtherIncomeMtb", .loadLines = "QBANKGetOtherIncomeSub",
+     .save = "UBANKUpdateOtherIncome", .audit = "UBANKUpdateOtherIncomeAudit", .unaudit = "UBANKUpdateOtherIncomeUnAudit",
+     .lines = L::Items, .lineKey = "ITEMIDX", .itemName = "ItemNamen",
+     .partner = "TRADEUNITIDX", .partnerLabel = "客    户", .account = "BALANCEACTIDX", .accountLabel = "结算账户",
+     .cheque = "CHEQUENUM", .amountLabel = "金    额", .itemKind = 1, .addLineWhileEditing = true,
+     .checks = kOtherIncomeChecks},
+    {.type = 19, .className = "TFRM_GATHER", .opener = "ShowGather", .caption = "收款单", .title = "收款单",
+     .billName = "收款单", .rightCaption = "收款单", .headerTable = "DEIM_GATHERMTB", .prefix = "SKD",
+     .loadHeader = "QBANKGetGatherMtb", .loadLines = "QBANKGetGatherSub", .loadSettled = "QBANKGetReceMoneyBill", .openList = "QBANKGetGatherSaleMtb",
+     .save = "UBANKUpdateGather", .audit = "UBANKUpdateGatherAudit", .unaudit = "UBANKUpdateGatherUnAudit",
+     .lines = L::Accounts, .lineKey = "ACCOUNTIDX", .partner = "PAYUNITIDX", .partnerLabel = "付款单位",
+     .remarks = kGatherRemarks, .advance = "yushou", .advanceLabel = "预收款", .advanceShown = true,
+     .settledAmount = "RECEMONEY", .addLineText = "添加", .delLineText = "账户删除",
+     .zeroAmount = "金额不能为零！", .zeroSettled = "结算金额不能为零！",
+     .checks = kGatherChecks},
+    {.type = 20, .className = "TFRM_PAYMENT", .opener = "ShowPayment", .caption = "付款单", .title = "付款单",
+     .billName = "付款单", .rightCaption = "付款单", .headerTable = "DEIM_PAYMENTMTB", .prefix = "FKD",
+     .loadHeader = "QBANKGetPayMentMtb", .loadLines = "QBANKGetPayMentSub", .loadSettled = "QBANKGetPayMenMoneyBill", .openList = "QBANKGetPayMentStockMtb",
+     .save = "UBANKUpdatePayMent", .audit = "UBANKUpdatePayMentAudit", .unaudit = "UBANKUpdatePayMentUnAudit",
+     .lines = L::Accounts, .lineKey = "ACCOUNTIDX", .partner = "GATHERUNITIDX", .partnerLabel = "收款单位",
+     .remarks = kPaymentRemarks, .advance = "yufu", .advanceLabel = "预付款",
+     .settledAmount = "BALANCEMONEY", .addLineText = "添加", .delLineText = "账户删除",
+     .zeroAmount = "金额不能为零!", .zeroSettled = "结算金额不能为零!", .mismatchThrows = true,
+     .pre = kPaymentPre, .checks = kPaymentChecks},
+    {.type = 21, .className = "TFRM_BANKACCESSMONEY", .opener = "ShowBankAccessMoney", .caption = "银行存取款单", .title = "银行存取款单",
+     .billName = "银行存取款单", .rightCaption = "银行存取款单", .headerTable = "DEIM_BANKINOUT", .prefix = "YHCQK",
+     .loadHeader = "QBANKGetAccessMoneyMtb",
+     .save = "QBANKUpdateAccessMoney", .audit = "UBANKUpdateAccMoneyAudit", .unaudit = "UBANKUpdateAccMoneyUnAudit",
+     .lines = L::None, .account = "PAYACCOUNTIDX", .accountLabel = "付款账户", .accountIn = "RECACCOUNTIDX",
+     .cheque = "INVOICENUM", .useWay = "USEWAY", .amountLabel = "金    额", .saveSecond = 0, .deleteQuietly = true,
+     .checks = kBankChecks},
+    {.type = 51, .className = "TFRM_ADJUSTACCOUNT", .opener = "ShowAdjustAccount", .caption = "资金增加调帐", .title = "资金增加调帐",
+     .billName = "资金增加单", .rightCaption = "资金增加", .headerTable = "DEIM_ADJUSTACCOUNTMTB", .prefix = "ZJZJ",
+     .loadHeader = "QBANKGetAdJustAccMtb", .loadLines = "QBANKGetAdJustAccSub",
+     .save = "UBANKUpdateAdJustAcc", .audit = "UBANKUpdateAdJustAccAudit", .unaudit = "UBANKUpdateAdJustAccUnAudit",
+     .lines = L::Items, .lineKey = "ITEMIDX", .itemName = "ITEMNAME", .itemCodeLabel = "项目编码",
+     .account = "ACCOUNTIDX", .accountLabel = "调整帐户", .amountLabel = "总 金 额", .operLabel = "经手人", .remarkLabel = "摘    要 ", .remarkInput = true,
+     .itemKind = 1, .carriedText = "未审核且月结", .navigation = false,
+     .pre = kFundUpPre, .checks = kFundUpChecks},
+    {.type = 52, .className = "TFRM_ADJUSTACCDE", .opener = "ShowAdjustAccDe", .caption = "资金减少调帐", .title = "资金减少调帐",
+     .billName = "资金减少单", .rightCaption = "资金减少", .headerTable = "DEIM_ADJUSTACCOUNTMTB", .prefix = "ZJJS",
+     .loadHeader = "QBANKGetJustAccdeMtb", .loadLines = "QBANKGetJustAccdeSub",
+     .save = "UBANKUpdateJustAccde", .audit = "UBANKUpdateJustAccdeAudit", .unaudit = "UBANKUpdateJustAccdeUnAudit",
+     .lines = L::Items, .lineKey = "ITEMIDX", .itemName = "ITEMNAME", .itemCodeLabel = "项目编码",
+     .account = "ACCOUNTIDX", .accountLabel = "调整帐户", .amountLabel = "总 金 额", .operLabel = "经手人", .remarkLabel = "摘    要 ", .remarkInput = true,
+     .itemKind = 2, .navigation = false, .addLineWhileEditing = true,
+     .pre = kFundDownPre, .checks = kFundDownChecks},
+    {.type = 53, .className = "TFRM_RECEVEADD", .opener = "ShowReceveAdd", .caption = "应收增加", .title = "应收增加单",
+     .billName = "应收增加单", .rightCaption = "应收增加", .headerTable = "DEIM_ADJUSTRECEPAYMTB", .prefix = "YSZJ",
+     .loadHeader = "QBANKGetAdjustRaddMtb", .loadLines = "QBANKGetAdjustRaddSub",
+     .save = "UBANKUpdateAdjustRadd", .audit = "UBANKUpdateAdjustRaddAudit", .unaudit = "UBANKUpdateAdjustRaddUnAudit",
+     .lines = L::Items, .lineKey = "ITEMIDX", .itemName = "ItemName", .itemCodeLabel = "项目编号",
+     .partner = "TRADEUNITIDX", .partnerLabel = "客    户", .remarkLabel = "摘   要", .itemKind = 1,
+     .addRefusal = "您没有增加该单据的权限！", .unauditRefusal = "您没有红冲该单据的权限！", .auditPartner = "请选择客户！",
+     .pre = kCustomerPre, .checks = kReceUpChecks},
+    {.type = 54, .className = "TFRM_RECEVEDE", .opener = "ShowReceveDe", .caption = "应收减少", .title = "应收减少单",
+     .billName = "应收减少单", .rightCaption = "应收减少", .headerTable = "DEIM_ADJUSTRECEPAYMTB", .prefix = "YSJS",
+     .loadHeader = "QBANKGetAdjustReceMtb", .loadLines = "QBANKGetAdjustReceSub",
+     .save = "UBANKUpdateAdjustRece", .audit = "UBANKUpdateAdjustReceAudit", .unaudit = "UBANKUpdateAdjustReceUnAudit",
+     .lines = L::Items, .lineKey = "ITEMIDX", .itemName = "ItemName", .itemCodeLabel = "项目编号",
+     .partner = "TRADEUNITIDX", .partnerLabel = "客    户", .remarkLabel = "摘   要", .itemKind = 2,
+     .addRefusal = "您没有增加该单据的权限！", .unauditRefusal = "您没有红冲该单据的权限！", .auditPartner = "请选择客户！",
+     .pre = kCustomerPre, .checks = kReceDownChecks},
+    {.type = 55, .className = "TFRM_PAYADD", .opener = "ShowPayAdd", .caption = "应付增加", .title = "应付增加",
+     .billName = "应付增加单", .rightCaption = "应付增加", .headerTable = "DEIM_ADJUSTRECEPAYMTB", .prefix = "YFZJ",
+     .loadHeader = "QBANKGetPayAddMtb", .loadLines = "QBANKGetPayAddSub",
+     .save = "UBANKUpdatePayAdd", .audit = "UBANKPayAddAudit", .unaudit = "UBANKPayAddUnAudit",
+     .lines = L::Items, .lineKey = "ITEMIDX", .itemName = "ItemName", .itemCodeLabel = "项目编号",
+     .partner = "TRADEUNITIDX", .partnerLabel = "往来单位", .remarkLabel = "摘   要", .itemKind = 2,
+     .addRefusal = "您没有增加该单据的权限！", .auditPartner = "请选择客户！",
+     .pre = kCustomerPre, .checks = kPayUpChecks},
+    {.type = 56, .className = "TFRM_PAYRECEDE", .opener = "ShowPayReceDe", .caption = "应付减少", .title = "应付减少",
+     .billName = "应付减少单", .rightCaption = "应付减少", .headerTable = "DEIM_ADJUSTRECEPAYMTB", .prefix = "YFJS",
+     .loadHeader = "QBANKGetPayReceDeMtb", .loadLines = "QBANKGetPayReceDeSub",
+     .save = "UBANKUpdatePayReceDe", .audit = "UBANKPayReceDeAudit", .unaudit = "UBANKPayReceDeUnAudit",
+     .lines = L::Items, .lineKey = "ITEMIDX", .itemName = "ItemName", .itemCodeLabel = "项目编号",
+     .partner = "TRADEUNITIDX", .partnerLabel = "往来单位", .remarkLabel = "摘   要", .itemKind = 1, .addLineText = "增加明细",
+     .addRefusal = "您没有增加该单据的权限！", .unauditRefusal = "您没有红冲该单据的权限！", .unauditFailed = "红冲失败！",
+     .auditPartner = "请选择客户！",
+     .pre = kPayDownPre, .checks = kPayDownChecks},
 };
 // clang-format on
 

@@ -63,6 +63,14 @@ struct SharedOpeners {
     std::function<bool(int warehouseIdx, int goodsIdx, Variant& batches)> selectBatches;
     // The goods picker over FindGoodsParams: the packet of picked goods rows (see FindGoods).
     std::function<void(Variant& picked)> findGoods;
+    // Money accounts: the picker (0 when cancelled) and the list (the row current when it closes).
+    std::function<int(const Variant& accounts, int userIdx)> selectAccount;
+    std::function<int()> findAccount;
+    // The open sales or purchase bills ticked to settle: `result` holds the packet with the ticks after
+    // "确定" and stays unassigned otherwise.
+    std::function<void(const Variant& bills, Variant& result)> findSaleBill, findStockBill;
+    // An income (kind 1) or expense (kind 2) item: its IDX, 0 when none was chosen.
+    std::function<int(int kind)> selectAccountItem;
 
     // ---- Numbered reports and their condition dialogs
     std::function<IFormInformation*(int reportNo)> showNumberedReport;

@@ -1,15 +1,20 @@
-// The money bill window against a live server: the receipt's order of checks, an expense saved,
-// audited and red-reversed through the window with the account moving in the database, the state
-// texts (including a bill in a closed month), and a receipt built from a sales bill's header.
+// The money bill windows against a live server: each bill's own checks in its own order with its own
+// texts (one table), then saved, audited, red-reversed and, on a second bill, deleted; an expense moving
+// its account; the states of a bill in a closed month; a receipt built from a sales bill; and the road
+// of an advance receipt, which lowers the customer's balance and is later set against a sale.
+// The pickers are the opener table's entries, answered here as the user would choose.
 #include "AppClient.h"
 #include "MsgBox.h"
+#include "Openers.h"
 #include "TestAppClient.h"
 #include "bills/MoneyBillForm.h"
 
 #include "store/Store.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace belq;
@@ -27,6 +32,10 @@ struct Db {
         server::Stmt st(db, sql);
         return st.step() ? sqlite3_column_double(st.get(), 0) : -99999;
     }
+    QString text(const QString& sql) {
+        server::Stmt st(db, sql);
+        return st.step() ? st.text(0) : QString();
+    }
     int64_t insert(const QString& sql) {
         server::exec(db, sql);
         return sqlite3_last_insert_rowid(db);
@@ -38,7 +47,22 @@ void set(ClientDataSet& ds, const char* field, const Variant& v) {
     ds.fieldByName(QString::fromLatin1(field)).setValue(v);
 }
 
+bool inEdit(const ClientDataSet& ds) { return ds.state() == DataSetState::Edit || ds.state() == DataSetState::Insert; }
+
 QString lastText() { return mb::script::last().text; }
+
+// What the save button and its save choice "保存单据" check, up to the server: the text of the refusal,
+// empty when the bill was saved.
+QString attempt(TMoneyBillForm* w) {
+    mb::script::clearShown();
+    try {
+        if (!w->PreChecks()) return lastText();
+        if (!w->SaveBill()) return lastText().isEmpty() ? QStringLiteral("(refused silently)") : lastText();
+    } catch (const DataSetError& e) {
+        return e.text();
+    }
+    return QString();
+}
 
 }  // namespace
 
@@ -46,7 +70,49 @@ class MoneyWindowTest : public QObject {
     Q_OBJECT
     test::LiveAppServer server{{.exportPort = true}};
     std::unique_ptr<Db> db;
-    int64_t partner = 0, account = 0;
+    int64_t partner = 0, account = 0, account2 = 0;
+    int expenseItem = 0, incomeItem = 0;
+    QString expenseName, incomeName;
+
+    // The user's part of a bill, one field or line at a time.
+    void fill(TMoneyBillForm* w, const QString& what) {
+        const MoneyBillKind& k = w->kind();
+        if (what == QLatin1String("partner")) {
+            w->PickPartner();
+        } else if (what == QLatin1String("oper")) {
+            set(w->cdsMain, "OperID", Variant(int32_t(1)));
+        } else if (what == QLatin1String("depart")) {
+            set(w->cdsMain, "DepartID", Variant(int32_t(1)));
+        } else if (what == QLatin1String("account")) {
+            w->PickAccount(false);
+        } else if (what == QLatin1String("accountIn")) {
+            w->PickAccount(true);
+        } else if (what == QLatin1String("nolines")) {
+            if (inEdit(w->cdsDetail)) w->cdsDetail.cancel();
+            while (!w->cdsDetail.isEmpty()) w->cdsDetail.deleteRecord();
+        } else if (what == QLatin1String("line")) {
+            if (k.lines == MoneyBillKind::Lines::Accounts) {
+                if (!inEdit(w->cdsDetail) && w->cdsDetail.isEmpty()) w->cdsDetail.append();
+                w->PickLineAccount();
+            } else if (k.itemByPicker) {
+                if (!inEdit(w->cdsDetail) && w->cdsDetail.isEmpty()) w->cdsDetail.append();
+                w->PickLineItem();
+            } else {
+                // The item's name chosen in the line's drop-down.
+                if (!inEdit(w->cdsDetail)) w->cdsDetail.append();
+                set(w->cdsDetail, k.itemName, Variant(k.itemKind == 1 ? incomeName : expenseName));
+            }
+            if (inEdit(w->cdsDetail)) w->cdsDetail.post();
+        } else if (what == QLatin1String("amount")) {
+            if (k.lines == MoneyBillKind::Lines::None) {
+                set(w->cdsMain, "SUMMONEY", Variant(25.0));
+            } else {
+                w->cdsDetail.last();
+                set(w->cdsDetail, "SUMMONEY", Variant(25.0));
+                w->cdsDetail.post();
+            }
+        }
+    }
 
 private slots:
     void initTestCase() {
@@ -56,6 +122,30 @@ private slots:
         db = std::make_unique<Db>(server.dataDir());
         partner = db->insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('W1', '窗口客户')"));
         account = db->insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('窗口现金', 'W1')"));
+        account2 = db->insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('窗口银行', 'W2')"));
+        const QString item = QStringLiteral("SELECT i.%1 FROM BEIM_ACCOUNTITEM i JOIN BEIM_ACCOUNTNSORT s ON s.IDX = i.SORTIDX WHERE s.ITEMSORTCODE LIKE '%2%' ORDER BY i.IDX");
+        expenseItem = int(db->num(item.arg(QStringLiteral("IDX"), QStringLiteral("0203"))));
+        expenseName = db->text(item.arg(QStringLiteral("ITEMNAME"), QStringLiteral("0203")));
+        incomeItem = int(db->num(item.arg(QStringLiteral("IDX"), QStringLiteral("0103"))));
+        incomeName = db->text(item.arg(QStringLiteral("ITEMNAME"), QStringLiteral("0103")));
+        QVERIFY(expenseItem > 0 && incomeItem > 0);
+        // The pickers answer as the user chooses.
+        SharedOpeners& o = sharedOpeners();
+        o.selectTradeUnit = [this](int& idx, QString& name) {
+            idx = int(partner);
+            name = QStringLiteral("窗口客户");
+            return true;
+        };
+        o.selectAccount = [this](const Variant&, int) { return int(nextAccount); };
+        o.findAccount = [this] { return int(account); };
+        o.selectAccountItem = [this](int kind) { return kind == 2 ? expenseItem : incomeItem; };
+        o.findSaleBill = [](const Variant& bills, Variant& result) {
+            // Every open bill ticked.
+            ClientDataSet d;
+            d.setData(bills);
+            for (d.first(); !d.eof(); d.next()) set(d, "SEL", Variant(true)), d.post();
+            result = d.data();
+        };
         mb::script::begin();
     }
     void cleanupTestCase() {
@@ -64,84 +154,117 @@ private slots:
         test::stopDemoClient(server);
     }
 
-    // The receipt refuses in its own order: payer, salesman, department, account lines, amounts.
-    void receiptChecks() {
-        std::unique_ptr<TMoneyBillForm> w(ShowMoneyBill(19, false, -1));
-        QVERIFY(w);
-        QVERIFY(w->lblNumber->text().startsWith(QStringLiteral("SKD")));
-        QCOMPARE(w->cdsMain.fieldByName(QStringLiteral("BillManID")).asInteger(), 1);
+    // Each bill refuses in its own order with its own texts until the user has filled what it needs;
+    // then it saves, audits and red-reverses. A second bill filled at once is deleted before audit.
+    void billChecks() {
         struct Step {
-            std::function<void()> fill;
-            QString refusal;
+            const char* fill;
+            QString refusal;   // empty: saved
         };
-        // The new bill's blank line counts as a line until the blank lines are dropped, after the
-        // department.
-        const QList<Step> steps = {
-            {[] {}, QStringLiteral("付款单位不能为空!")},
-            {[&] { set(w->cdsMain, "PAYUNITIDX", Variant(int32_t(partner))); }, QStringLiteral("业务员信息不能为空!")},
-            {[&] { set(w->cdsMain, "OperID", Variant(int32_t(1))); }, QStringLiteral("请选择部门！")},
-            {[&] { set(w->cdsMain, "DepartID", Variant(int32_t(1))); }, QStringLiteral("账户信息不能为空!")},
+        const QString dept = QStringLiteral("请选择部门！"), oper = QStringLiteral("业务员信息不能为空!"), amount = QStringLiteral("请输入金额!"),
+                      noItem = QStringLiteral("项目不能为空!");
+        const QList<std::pair<int, QList<Step>>> table = {
+            {17, {{"", dept}, {"depart", QStringLiteral("结算帐户不能为空!")}, {"account", oper}, {"oper", QStringLiteral("费用信息不能为空!")},
+                  {"line", amount}, {"amount", {}}}},
+            {18, {{"", dept}, {"depart", QStringLiteral("结算账户不能为空!")}, {"account", oper}, {"oper", QStringLiteral("其他收入信息不能为空!")},
+                  {"line", amount}, {"amount", {}}}},
+            {19, {{"", QStringLiteral("付款单位不能为空!")}, {"partner", oper}, {"oper", dept}, {"depart", QStringLiteral("账户信息不能为空!")},
+                  {"line", QStringLiteral("金额不能为零！")}, {"amount", {}}}},
+            {20, {{"", QStringLiteral("收款单位不能为空!")}, {"partner", QStringLiteral("账户信息不能为空!")}, {"line", oper}, {"oper", dept},
+                  {"depart", QStringLiteral("金额不能为零!")}, {"amount", {}}}},
+            {21, {{"", QStringLiteral("存款账户不能为空!")}, {"account", QStringLiteral("收款帐户不能为空!")}, {"accountIn", amount},
+                  {"amount", QStringLiteral("请选择业务员!")}, {"oper", dept}, {"depart", {}}}},
+            {51, {{"", QStringLiteral("部门不能为空!")}, {"depart", QStringLiteral("收款帐户不能为空!")}, {"account", oper}, {"oper", noItem},
+                  {"line", amount}, {"amount", {}}}},
+            {52, {{"", QStringLiteral("部门不能为空!")}, {"depart", QStringLiteral("付款帐户不能为空!")}, {"nolines", QStringLiteral("子表信息不能为空!")},
+                  {"line", QStringLiteral("付款帐户不能为空!")}, {"account", oper}, {"oper", amount}, {"amount", {}}}},
+            {53, {{"", QStringLiteral("客户不能为空!")}, {"partner", oper}, {"oper", dept}, {"depart", noItem}, {"line", amount}, {"amount", {}}}},
+            {54, {{"", QStringLiteral("客户不能为空!")}, {"partner", oper}, {"oper", dept}, {"depart", noItem}, {"line", amount}, {"amount", {}}}},
+            {55, {{"", QStringLiteral("客户不能为空!")}, {"partner", oper}, {"oper", dept}, {"depart", noItem}, {"line", amount}, {"amount", {}}}},
+            {56, {{"", QStringLiteral("往来单位不能为空!")}, {"nolines", QStringLiteral("往来单位不能为空!")}, {"partner", QStringLiteral("项目信息不能为空!")},
+                  {"line", oper}, {"oper", dept}, {"depart", amount}, {"amount", {}}}},
         };
-        for (const Step& s : steps) {
-            s.fill();
+        for (const auto& [type, steps] : table) {
+            const QString bill = QString::number(type);
+            nextAccount = account;
+            std::unique_ptr<TMoneyBillForm> w(ShowMoneyBill(type, false, -1));
+            QVERIFY2(w, qPrintable(bill));
+            QVERIFY2(w->lblNumber->text().startsWith(QString::fromLatin1(w->kind().prefix)), qPrintable(bill));
+            for (const Step& s : steps) {
+                if (QLatin1String(s.fill) == QLatin1String("accountIn")) nextAccount = account2;
+                fill(w.get(), QString::fromLatin1(s.fill));
+                QCOMPARE(attempt(w.get()) + QLatin1Char(' ') + bill, s.refusal + QLatin1Char(' ') + bill);
+            }
+            const int idx = w->FCurBillIdx;
+            QVERIFY2(idx > 0, qPrintable(bill));
             mb::script::clearShown();
-            QVERIFY(!w->SaveBill());
-            QCOMPARE(lastText(), s.refusal);
+            QVERIFY2(w->AuditBill(), qPrintable(bill + lastText()));
+            QCOMPARE(w->LabSign->text(), QStringLiteral("已审核"));
+            QVERIFY2(w->UnauditBill(), qPrintable(bill + lastText()));
+            QCOMPARE(w->LabSign->text(), QStringLiteral("已红冲"));
+
+            // The delete road: the same bill filled at once, saved, then deleted before its audit.
+            nextAccount = account;
+            std::unique_ptr<TMoneyBillForm> d(ShowMoneyBill(type, false, -1));
+            for (const Step& s : steps) {
+                if (QLatin1String(s.fill) == QLatin1String("nolines")) continue;
+                if (QLatin1String(s.fill) == QLatin1String("accountIn")) nextAccount = account2;
+                fill(d.get(), QString::fromLatin1(s.fill));
+            }
+            QCOMPARE(attempt(d.get()) + bill, bill);
+            const int gone = d->FCurBillIdx;
+            const QString where = QStringLiteral("SELECT count(*) FROM %1 WHERE IDX = %2").arg(QString::fromLatin1(d->kind().headerTable)).arg(gone);
+            QCOMPARE(db->num(where), 1.0);
+            mb::script::clearShown();
+            QVERIFY2(d->DeleteBill(), qPrintable(bill + lastText()));
+            QCOMPARE(lastText(), type == 21 ? QStringLiteral("确信要删除这条记录吗？") : QStringLiteral("删除成功！"));
+            QCOMPARE(db->num(where), 0.0);
+            QVERIFY(d->cdsMain.fieldByName(QStringLiteral("IDX")).isNull());   // a new bill is shown
+            // An audited bill is not deleted.
+            std::unique_ptr<TMoneyBillForm> a(ShowMoneyBill(type, true, idx));
+            mb::script::clearShown();
+            QVERIFY(!a->DeleteBill());
+            QCOMPARE(db->num(QStringLiteral("SELECT count(*) FROM %1 WHERE IDX = %2").arg(QString::fromLatin1(a->kind().headerTable)).arg(idx)), 1.0);
         }
-        QCOMPARE(w->cdsDetail.recordCount(), 0);   // the blank line is gone
-        w->cbLinePick->setCurrentIndex(w->cbLinePick->findData(int(account)));
-        w->AppendDetailRow();
-        set(w->cdsDetail, "SUMMONEY", Variant(100.0));
-        w->cdsDetail.post();
-        // The settled amount must match the receipt's amount.
-        w->cdsReceMoneyBill.append();
-        w->cdsReceMoneyBill.fieldByName(QStringLiteral("BILLNUMBER")).setValue(Variant(QStringLiteral("X")));
-        w->cdsReceMoneyBill.fieldByName(QStringLiteral("SHOUDPAYMONEY")).setValue(Variant(100.0));
-        w->cdsReceMoneyBill.fieldByName(QStringLiteral("RECEMONEY")).setValue(Variant(90.0));
-        w->cdsReceMoneyBill.post();
+    }
+
+    // The bank bill refuses the paying account as the receiving account; the receipt's captions and
+    // the window titles are the dispatcher's.
+    void pickersAndCaptions() {
+        std::unique_ptr<TMoneyBillForm> b(ShowMoneyBill(21, false, -1));
+        nextAccount = account;
+        b->PickAccount(false);
         mb::script::clearShown();
-        QVERIFY(!w->SaveBill());
-        QCOMPARE(lastText(), QStringLiteral("金额不一致!"));
+        b->PickAccount(true);
+        QCOMPARE(lastText(), QStringLiteral("不能选择相同的账户"));
+        QVERIFY(b->cdsMain.fieldByName(QStringLiteral("RECACCOUNTIDX")).isNull());
+        QCOMPARE(b->edtAccount->text(), QStringLiteral("窗口现金"));
+        for (const auto& [type, caption] : {std::pair{17, "费用开支"}, std::pair{18, "其它收入"}, std::pair{52, "资金减少调帐"}, std::pair{55, "应付增加"}}) {
+            std::unique_ptr<TMoneyBillForm> w(ShowMoneyBill(type, false, -1));
+            QCOMPARE(w->windowTitle(), QString::fromUtf8(caption));
+        }
     }
 
     // An expense through the window: saved, audited (the account goes down in the database), red
-    // reversed; the state texts follow.
+    // reversed; the state texts follow, also for a bill in a closed month.
     void expenseEndToEnd() {
+        nextAccount = account;
         std::unique_ptr<TMoneyBillForm> w(ShowMoneyBill(17, false, -1));
         QVERIFY(w);
-        w->cbAccount->setCurrentIndex(w->cbAccount->findData(int(account)));
-        QVERIFY(w->cbLinePick->count() > 1);
-        w->cbLinePick->setCurrentIndex(1);
-        w->AppendDetailRow();
+        for (const char* f : {"depart", "account", "oper", "line"}) fill(w.get(), QString::fromLatin1(f));
         set(w->cdsDetail, "SUMMONEY", Variant(42.5));
         w->cdsDetail.post();
-        set(w->cdsMain, "DepartID", Variant(int32_t(1)));
-        mb::script::clearShown();
-        QVERIFY2(w->SaveBill(), qPrintable(lastText()));
-        QVERIFY(w->FCurBillIdx > 0);
+        QCOMPARE(attempt(w.get()), QString());
         QCOMPARE(w->stateText(), QStringLiteral("未审核"));
         QVERIFY(w->AuditBill());
-        QCOMPARE(w->LabSign->text(), QStringLiteral("已审核"));
         QVERIFY(w->cdsMain.readOnly());
-        QCOMPARE(db->num(QStringLiteral("SELECT sum(InMoney - OutMoney) FROM AccountLog WHERE AccountID = %1").arg(account)), -42.5);
-        // A posted bill is not voided.
-        mb::script::clearShown();
-        QVERIFY(!w->VoidBill());
-        QCOMPARE(lastText(), QStringLiteral("请先反审核单据！"));
-        mb::script::clearShown();
-        QVERIFY(w->UnauditBill());
-        QCOMPARE(w->LabSign->text(), QStringLiteral("已红冲"));
-        QCOMPARE(db->num(QStringLiteral("SELECT sum(InMoney - OutMoney) FROM AccountLog WHERE AccountID = %1").arg(account)), 0.0);
+        QCOMPARE(db->num(QStringLiteral("SELECT sum(InMoney - OutMoney) FROM AccountLog WHERE AccountID = %1 AND BillType = 17 AND BillID = %2").arg(account).arg(w->FCurBillIdx)), -42.5);
+        QVERIFY(!w->acts.actCancleData->isEnabled());
 
         // A saved bill dated in a closed month opens editable but not postable.
         std::unique_ptr<TMoneyBillForm> n(ShowMoneyBill(17, false, -1));
-        n->cbAccount->setCurrentIndex(n->cbAccount->findData(int(account)));
-        n->cbLinePick->setCurrentIndex(1);
-        n->AppendDetailRow();
-        set(n->cdsDetail, "SUMMONEY", Variant(5.0));
-        n->cdsDetail.post();
-        set(n->cdsMain, "DepartID", Variant(int32_t(1)));
-        QVERIFY(n->SaveBill());
+        for (const char* f : {"depart", "account", "oper", "line", "amount"}) fill(n.get(), QString::fromLatin1(f));
+        QCOMPARE(attempt(n.get()), QString());
         const int idx = n->FCurBillIdx;
         db->insert(QStringLiteral("INSERT INTO MonthClose (YEARMONTH, BEGINDATE, ENDDATE) VALUES (1, '2000-01-01', date('now', '+1 day'))"));
         std::unique_ptr<TMoneyBillForm> c(ShowMoneyBill(17, true, idx));
@@ -178,6 +301,7 @@ private slots:
         db->insert(QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney) VALUES (14, %1, 'XSKDW0001', date('now'), %2, 950, 0)")
                        .arg(saleIdx)
                        .arg(partner));
+        const double before = db->num(QStringLiteral("SELECT sum(ReceMoney) FROM RecePayLog WHERE TradeID = %1").arg(partner));
         for (const bool isReturn : {false, true}) {
             std::unique_ptr<TMoneyBillForm> w(ShowMoneyBill(19, false, -1));
             w->FillFromGoodsBill(sale, isReturn);
@@ -190,17 +314,83 @@ private slots:
             QCOMPARE(w->cdsReceMoneyBill.fieldByName(QStringLiteral("RECEMONEY")).asFloat(), a);
             QCOMPARE(w->cdsMain.fieldByName(QStringLiteral("PAYUNITIDX")).asInteger(), int(partner));
             QCOMPARE(w->cdsMain.fieldByName(QStringLiteral("OperID")).asInteger(), 1);
+            QCOMPARE(w->EdtJS->text(), QString::number(a));
+            QCOMPARE(w->pnl3->isVisibleTo(w.get()), isReturn);
             if (isReturn) continue;
             // Saved and posted as it stands, the receipt settles the sale in full.
-            mb::script::clearShown();
-            QVERIFY2(w->SaveBill(), qPrintable(lastText()));
+            QCOMPARE(attempt(w.get()), QString());
             QVERIFY2(w->AuditBill(), qPrintable(lastText()));
             QCOMPARE(db->num(QStringLiteral("SELECT sum(S.RECEMONEY) FROM DEIM_RECEMONEYBILL S JOIN DEIM_GATHERMTB G ON G.IDX = S.MAINTABLEIDX "
                                             "WHERE G.AUDIT = 1 AND S.SETTLEBILLTYPE = 14 AND S.SETTLEBILLIDX = %1").arg(saleIdx)),
                      950.0);
-            QCOMPARE(db->num(QStringLiteral("SELECT sum(ReceMoney) FROM RecePayLog WHERE TradeID = %1").arg(partner)), 0.0);
+            QCOMPARE(db->num(QStringLiteral("SELECT sum(ReceMoney) FROM RecePayLog WHERE TradeID = %1").arg(partner)), before - 950);
         }
     }
+
+    // An advance receipt settles no bill; it lowers the customer's balance at once. A later sale is
+    // settled against it: the open-bills list offers the advance with its negative open amount beside
+    // the sale, the spreading takes the whole advance and the rest of the sale, and the cash received
+    // then is only the difference.
+    void advanceReceipt() {
+        const int64_t customer = db->insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('W2', '预收客户')"));
+        const int64_t keep = partner;
+        partner = customer;
+        auto balance = [&] { return db->num(QStringLiteral("SELECT ifnull(sum(ReceMoney), 0) FROM RecePayLog WHERE TradeID = %1").arg(customer)); };
+        std::unique_ptr<TMoneyBillForm> adv(ShowMoneyBill(19, false, -1));
+        for (const char* f : {"partner", "oper", "depart", "line"}) fill(adv.get(), QString::fromLatin1(f));
+        adv->chkAdvance->setChecked(true);
+        adv->cbRemark->setCurrentText(QStringLiteral("预收款"));
+        set(adv->cdsDetail, "SUMMONEY", Variant(500.0));
+        adv->cdsDetail.post();
+        adv->ShowSettlePanel();
+        QVERIFY(!adv->pnl3->isVisibleTo(adv.get()));   // an advance settles no bill
+        QCOMPARE(attempt(adv.get()), QString());
+        QVERIFY(adv->AuditBill());
+        QCOMPARE(db->num(QStringLiteral("SELECT yushou FROM DEIM_GATHERMTB WHERE IDX = %1").arg(adv->FCurBillIdx)), 1.0);
+        QCOMPARE(balance(), -500.0);
+
+        // The later sale of 800.
+        const int64_t saleIdx = db->insert(QStringLiteral("INSERT INTO DEIM_SALEBILLMTB (BILLNUMBER, BILLDATE, BILLTYPEIDX, TRADEUNITIDX, AUDIT, ISCANCLE, ishongchong) "
+                                                          "VALUES ('XSKDW0002', date('now', '+1 day'), 14, %1, 1, 0, 0)").arg(customer));
+        db->insert(QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney) VALUES (14, %1, 'XSKDW0002', date('now', '+1 day'), %2, 800, 0)")
+                       .arg(saleIdx)
+                       .arg(customer));
+        QCOMPARE(balance(), 300.0);
+        std::unique_ptr<TMoneyBillForm> w(ShowMoneyBill(19, false, -1));
+        for (const char* f : {"partner", "oper", "depart", "line"}) fill(w.get(), QString::fromLatin1(f));
+        set(w->cdsDetail, "SUMMONEY", Variant(300.0));
+        w->cdsDetail.post();
+        w->ShowSettlePanel();
+        QVERIFY(w->pnl3->isVisibleTo(w.get()));
+        w->PickSettleBills();
+        QCOMPARE(w->cdsReceMoneyBill.recordCount(), 2);
+        w->cdsReceMoneyBill.first();
+        QCOMPARE(w->cdsReceMoneyBill.fieldByName(QStringLiteral("BILLNUMBER")).asString(), adv->lblNumber->text());
+        QCOMPARE(w->cdsReceMoneyBill.fieldByName(QStringLiteral("SHOUDPAYMONEY")).asFloat(), -500.0);
+        w->SpreadAmount();
+        w->cdsReceMoneyBill.first();
+        QCOMPARE(w->cdsReceMoneyBill.fieldByName(QStringLiteral("RECEMONEY")).asFloat(), -500.0);
+        w->cdsReceMoneyBill.next();
+        QCOMPARE(w->cdsReceMoneyBill.fieldByName(QStringLiteral("RECEMONEY")).asFloat(), 800.0);
+        QCOMPARE(w->cdsReceMoneyBill.fieldByName(QStringLiteral("LEAVEMONEY")).asFloat(), 0.0);
+        QCOMPARE(w->EdtJS->text(), QStringLiteral("300"));
+        QCOMPARE(attempt(w.get()), QString());
+        QVERIFY2(w->AuditBill(), qPrintable(lastText()));
+        QCOMPARE(balance(), 0.0);
+        // Nothing of the customer is open any more; reversing the settling receipt opens both again.
+        Variant open;
+        bool ok = false;
+        AppClientIntf->QDataByInt(AppClient->AccountIdx, int(customer), open, QStringLiteral("QBANKGetGatherSaleMtb"), ok);
+        QVERIFY(ok && open.packet());
+        QCOMPARE(int(open.packet()->rows.size()), 0);
+        QVERIFY(w->UnauditBill());
+        AppClientIntf->QDataByInt(AppClient->AccountIdx, int(customer), open, QStringLiteral("QBANKGetGatherSaleMtb"), ok);
+        QCOMPARE(int(open.packet()->rows.size()), 2);
+        partner = keep;
+    }
+
+private:
+    int64_t nextAccount = 0;
 };
 
 QTEST_MAIN(MoneyWindowTest)
