@@ -68,6 +68,7 @@ public:
         setWindowTitle(QStringLiteral("项目类别"));
         FCodeField = QStringLiteral("ITEMSORTCODE");
         FNameField = QStringLiteral("SORTNAME");
+        FUpdateCommand = QStringLiteral("UBSCEUpdateAccountSort");
         dbedt_code->setReadOnly(true);   // the tree window proposes the code
         CM_Button3->hide();
     }
@@ -75,13 +76,6 @@ public:
 
     void LoadCategories() override {
         if (loadByInt(cltdsMain, FCategoryIdx, QStringLiteral("QBSCEGetAccountSort"))) cltdsMain.setReadOnly(false);
-    }
-    bool SendCategoryDelta() override {
-        if (cltdsMain.state() != DataSetState::Browse) cltdsMain.post();
-        if (cltdsMain.changeCount() == 0) return true;
-        const bool ok = sendDelta(cltdsMain, QStringLiteral("UBSCEUpdateAccountSort"));
-        if (ok) cltdsMain.mergeChangeLog();
-        return ok;
     }
 };
 
