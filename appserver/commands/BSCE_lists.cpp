@@ -338,6 +338,15 @@ bool fixedSortCode(const QString& code) {
 }
 constexpr int64_t kFirstProtectedItem = 59, kLastProtectedItem = 74;
 
+// The user's items filed under a category: the system items (59 to 74, fixed in the fixed
+// categories) neither block a sub-category nor count as a use.
+int64_t userItemsOf(sqlite3* db, int64_t sort) {
+    Stmt st(db, QStringLiteral("SELECT count(*) FROM BEIM_ACCOUNTITEM WHERE SORTIDX = ?1 AND NOT (IDX BETWEEN ?2 AND ?3)"));
+    st.bind(1, sort).bind(2, kFirstProtectedItem).bind(3, kLastProtectedItem);
+    st.step();
+    return st.int64(0);
+}
+
 // QDataByInt(account set, category IDX (0: all), var packet, command, var flag).
 bool getAccountSort(CommandContext& c) {
     const int64_t idx = c.args[1].toInt64();
@@ -389,6 +398,8 @@ bool updateAccountSort(CommandContext& c) {
         Stmt parent(db, QStringLiteral("SELECT IDX FROM BEIM_ACCOUNTNSORT WHERE ITEMSORTCODE = ?1"));
         parent.bind(1, code.left(code.size() - 2));
         if (!parent.step()) return c.fail(QStringLiteral("类别编码“%1”的上级类别不存在！").arg(code));
+        // Items stay in leaf categories: a category holding the user's items gets no sub-category.
+        if (userItemsOf(db, parent.int64(0)) > 0) return c.fail(QStringLiteral("该记录上一级结点已被其它表引用，无法添加！"));
         placed << qMakePair(i, code);
     }
     applyDelta(db, QStringLiteral("BEIM_ACCOUNTNSORT"), *d, c.who.userName);
@@ -453,13 +464,13 @@ bool updateAccountItem(CommandContext& c) {
     return true;
 }
 
-// QDataByInt(account set, category IDX, var count, command, var flag): the items and sub-categories
-// under the category.
+// QDataByInt(account set, category IDX, var count, command, var flag): the user's items filed under
+// the category (its sub-categories are the tree's own test).
 bool getAccQtyBySortID(CommandContext& c) {
     sqlite3* db = c.accountDb();
     const int64_t idx = c.args[1].toInt64();
-    Stmt st(db, QStringLiteral("SELECT (SELECT count(*) FROM BEIM_ACCOUNTITEM WHERE SORTIDX = ?1) + (SELECT count(*) FROM BEIM_ACCOUNTNSORT WHERE PAREANTIDX = ?1)"));
-    st.bind(1, idx);
+    Stmt st(db, QStringLiteral("SELECT ?1"));
+    st.bind(1, userItemsOf(db, idx));
     st.step();
     c.args[2] = Variant(int32_t(st.int64(0)));
     return true;

@@ -88,13 +88,14 @@ bool getEmployeeBySort(CommandContext& c) {
     return true;
 }
 
-// QDataByInt: -1 an empty record (the structure), -2 all employees, else the employee of that IDX.
+// QDataByInt: -1 an empty record (the structure), -2 and 0 all employees (the salesman picker asks
+// with 0; no employee has IDX 0), else the employee of that IDX.
 bool getEmployee(CommandContext& c) {
     const int64_t key = argInt(c.args[1]);
     sqlite3* db = c.accountDb();
     if (key == -1)
         c.args[2] = Variant(query(db, QStringLiteral("SELECT * FROM BEIM_EMPLOYEE WHERE 0")));
-    else if (key == -2)
+    else if (key == -2 || key == 0)
         c.args[2] = Variant(query(db, QStringLiteral("SELECT * FROM BEIM_EMPLOYEE ORDER BY EMPLOYEENUMBER")));
     else
         c.args[2] = Variant(query(db, QStringLiteral("SELECT * FROM BEIM_EMPLOYEE WHERE IDX = ?1"), {Variant(key)}));

@@ -1062,6 +1062,24 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
         for (const Row& l : lines)
             if (l.num("LEAVENUMBILL") + kEps < l.num("NUMBILL")) return out->error = QStringLiteral("订单已被引用，不能红冲！"), false;
     }
+    // A bill whose lines an audited, standing bill of another type quotes (a purchase bill and its
+    // purchase return, a sales bill and its sales return) stays: reversing it would leave the quoting
+    // bill's quantities pointing at a reversed bill. The quoting bill is named.
+    if (t.effect != StockEffect::None) {
+        int n = 0;
+        const BillType* all = goodsBillTypes(&n);
+        for (int i = 0; i < n; ++i) {
+            const BillType& q = all[i];
+            if (!q.quote.lineColumn || !q.quote.source || lineTable(t).compare(L(q.quote.source), Qt::CaseInsensitive) != 0) continue;
+            Stmt st(db, QStringLiteral("SELECT H.BILLNUMBER FROM %1 H JOIN %2 S ON S.MAINTABLEIDX = H.IDX "
+                                       "JOIN %3 O ON O.IDX = S.%4 WHERE O.MAINTABLEIDX = ?1 AND coalesce(H.AUDIT, 0) <> 0 "
+                                       "AND coalesce(H.ISHONGCHONG, 0) = 0 AND coalesce(H.ISCANCLE, 0) = 0 ORDER BY H.BILLNUMBER LIMIT 1")
+                            .arg(headerTable(q), lineTable(q), lineTable(t), L(q.quote.lineColumn)));
+            st.bind(1, idx);
+            if (st.step())
+                return out->error = QStringLiteral("单据已被%1“%2”引用，不能红冲！").arg(QString::fromUtf8(q.caption), st.text(0).trimmed()), false;
+        }
+    }
 
     const QString number = billCode(db, t.type, day, true);
     const QString dateText = day.toString(QStringLiteral("yyyy-MM-dd"));

@@ -312,6 +312,25 @@ private slots:
         QCOMPARE(f->num(QStringLiteral("SELECT CostPrice FROM DEIM_SALERECEDESUB WHERE MAINTABLEIDX = %1 AND SNO = 2").arg(back.idx)), 14.0);
         QCOMPARE(cost(g, w1), (120 * 11.0 + 10 * 11 + 10 * 14) / 140);
         QCOMPARE(f->num(QStringLiteral("SELECT LEAVENUMbill FROM DEIM_SALEBILLSUB WHERE IDX = %1").arg(saleLine)), 20.0);
+
+        // A bill quoted by an audited return is not reversed; the refusal names the return. Once the
+        // return is reversed, the bill may be. The same for a purchase bill and its purchase return.
+        const QString backNumber = f->text(QStringLiteral("SELECT BILLNUMBER FROM DEIM_SALERECEDEMTB WHERE IDX = %1").arg(back.idx));
+        QCOMPARE(reverse(c, sell, s2.idx).error, QStringLiteral("单据已被销售退货“%1”引用，不能红冲！").arg(backNumber));
+        QVERIFY(reverse(c, ret, back.idx).ok);
+        QVERIFY(reverse(c, sell, s2.idx).ok);
+        const BillType& giveBack = typeOf(10);
+        const Answer bought = saveNew(c, 2, header(buy, w1, w1), {line(buy, 1, g, 10, 12)});
+        QVERIFY(audit(c, buy, bought.idx).ok);
+        const int boughtLine = int(f->num(QStringLiteral("SELECT IDX FROM DEIM_STOCKSUB WHERE MAINTABLEIDX = %1").arg(bought.idx)));
+        const Answer returned = saveNew(c, 10, header(giveBack, w1, 0),
+                                        {line(giveBack, 1, g, 4, 12) + Fields{{QStringLiteral("STOCKSUBIDX"), Variant(int64_t(boughtLine))}}});
+        QVERIFY(returned.ok);
+        const QString returnedNumber = f->text(QStringLiteral("SELECT BILLNUMBER FROM DEIM_RESTOCKMTB WHERE IDX = %1").arg(returned.idx));
+        QVERIFY(audit(c, giveBack, returned.idx).ok);
+        QCOMPARE(reverse(c, buy, bought.idx).error, QStringLiteral("单据已被采购退货“%1”引用，不能红冲！").arg(returnedNumber));
+        QVERIFY(reverse(c, giveBack, returned.idx).ok);
+        QVERIFY(reverse(c, buy, bought.idx).ok);
     }
 
     // Costing per warehouse keeps a cost per goods and warehouse; per goods one cost across warehouses.

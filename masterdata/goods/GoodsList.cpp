@@ -260,6 +260,22 @@ bool TFRM_BSC_GOODS::DeleteItem() {
         TAppClient::ShowMsgBox(QStringLiteral("该货品有库存，不能删除！"), kCaption, 1);
         return false;
     }
+    // Any bill line naming the goods refuses the delete before the user is asked; a failing query
+    // counts as no reference (the server still refuses a referenced goods).
+    Variant used;
+    if (QueryAccountSQL(QStringLiteral("select * from (      select goodid from DEIM_STOCKSUB union select goodid from DEIM_STOCKORDERSUB "
+                                       "union select goodid from DEIM_RESTOCKSUB union select goodid from DEIM_SALEBILLSUB "
+                                       "union select goodid from DEIM_SALEORDERSUB union select goodid from DEIM_SALERECEDESUB "
+                                       "union select goodid from DEIM_STOADJUSTSUB union select goodid from DEIM_STOCHECKSUB "
+                                       "union select goodid from DEIM_PRODUCTINSTOSUB union select goodid from DEIM_RECEDESTUFFSUB "
+                                       "union select goodid from DEIM_DRAWSTUFFSUB union select goodid from DEIM_STOADJUSTPRICESUB "
+                                       "union select goodid from DEIM_BSCOUTSTOSUB union select goodid from DEIM_BSCINSTOSUB) A where goodid =") +
+                            QString::number(idx),
+                        used) &&
+        used.packet() && !used.packet()->rows.empty()) {
+        TAppClient::ShowMsgBox(QStringLiteral("该货品已被引用，不能删除！"), kCaption, 1);
+        return false;
+    }
     if (!TAppClient::AskYesNo(QStringLiteral("你确信要删除吗？"))) return false;
     // One server command removes the goods with its units and stock rows, or nothing: it refuses a
     // goods that holds stock or that any bill names.

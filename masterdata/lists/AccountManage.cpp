@@ -4,22 +4,27 @@
 #include "DBGrid.h"
 #include "DataSetModel.h"
 #include "FormParts.h"
+#include "FrmZlItem.h"
 #include "MsgBox.h"
+#include "partners/CategoryEditor.h"
+#include "partners/Partners.h"
+#include "pinyin/PinyinClient.h"
 
 #include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QSplitter>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <stdexcept>
+#include <vector>
 
 namespace belq::masterdata {
 
@@ -30,16 +35,14 @@ IAppClient& client() {
     return *AppClientIntf;
 }
 
+constexpr int roAccountManage = 243;
 const QStringList kFixedCodes{QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("0101"), QStringLiteral("0102"),
                               QStringLiteral("0103"), QStringLiteral("0201"), QStringLiteral("0202"), QStringLiteral("0203")};
+// Categories whose items are fixed: no add, modify or delete there.
 const QStringList kClosedCodes{QStringLiteral("0101"), QStringLiteral("0102"), QStringLiteral("0201"), QStringLiteral("0202")};
 constexpr int kFirstProtectedItem = 59, kLastProtectedItem = 74;
 const QString kCaption = QStringLiteral("收入支出项目维护");
-
-QString codeOfText(const QString& text) {
-    const int open = text.indexOf(QLatin1Char('(')), close = text.indexOf(QLatin1Char(')'), open + 1);
-    return open >= 0 && close > open ? text.mid(open + 1, close - open - 1) : QString();
-}
+const QString kItemCaption = QStringLiteral("项目管理！");
 
 bool sendDelta(ClientDataSet& ds, const QString& command) {
     Variant delta = ds.delta(), param;
@@ -48,142 +51,178 @@ bool sendDelta(ClientDataSet& ds, const QString& command) {
     return ok;
 }
 
-// The item editor: name, category (a leaf of the tree) and code, checked before it is sent.
-bool editItem(TFRM_ACCOUNTMANAGE& owner, int item, int category, bool readOnly) {
-    ClientDataSet row, sorts;
-    Variant data = Variant(int32_t(0));
+bool loadByInt(ClientDataSet& ds, int key, const QString& command, const Variant& in = Variant()) {
+    Variant data = in;
     bool ok = false;
-    OleCheck(client().QDataByInt(AppClient->AccountIdx, item, data, QStringLiteral("QBSCEGetAccountItem"), ok));
-    if (!ok || !data.packet()) return false;
-    row.setData(data);
-    sorts.setData(owner.cltdsCtg.data());
-    QDialog d(&owner);
-    d.setWindowTitle(QStringLiteral("收入支出项目"));
-    auto* name = new QLineEdit(&d);
-    auto* code = new QLineEdit(&d);
-    auto* sort = new QComboBox(&d);
-    for (int r = 0; r < sorts.recordCount(); ++r)
-        sort->addItem(sorts.valueAt(r, sorts.fieldIndex(QStringLiteral("SORTNAME"))).toString(), sorts.valueAt(r, sorts.fieldIndex(QStringLiteral("IDX"))).toInt());
-    if (item > 0 && !row.isEmpty()) {
-        name->setText(row.value("ITEMNAME").toString());
-        code->setText(row.value("ITEMCODE").toString());
-        category = row.value("SORTIDX").toInt();
-    }
-    sort->setCurrentIndex(sort->findData(category));
-    sort->setEnabled(false);
-    name->setReadOnly(readOnly);
-    code->setReadOnly(readOnly);
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("项目名称："), name);
-    form->addRow(QStringLiteral("项目类别："), sort);
-    form->addRow(QStringLiteral("项目编码："), code);
-    auto* box = new QDialogButtonBox(&d);
-    QPushButton* save = box->addButton(QStringLiteral("保存"), QDialogButtonBox::ActionRole);
-    box->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    save->setEnabled(!readOnly);
-    auto* layout = new QVBoxLayout(&d);
-    layout->addLayout(form);
-    layout->addWidget(box);
-    bool saved = false;
-    QObject::connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-    QObject::connect(save, &QPushButton::clicked, &d, [&] {
-        runGuarded([&] {
-            if (name->text().isEmpty() || code->text().isEmpty()) {
-                TAppClient::ShowMsgBox(QStringLiteral("项目名称，编码必须不能为空！"), QStringLiteral("项目管理！"), 1);
-                return;
-            }
-            ClientDataSet& others = owner.cdsMain;
-            for (int r = 0; others.active() && r < others.recordCount(); ++r) {
-                if (others.valueAt(r, others.fieldIndex(QStringLiteral("IDX"))).toInt() == item) continue;
-                if (others.valueAt(r, others.fieldIndex(QStringLiteral("ITEMCODE"))).toString() == code->text().trimmed()) {
-                    TAppClient::ShowMsgBox(QStringLiteral("编码已经存在，请重新输入！"), QStringLiteral("项目管理！"), 1);
-                    code->selectAll();
-                    code->setFocus();
-                    return;
-                }
-                if (others.valueAt(r, others.fieldIndex(QStringLiteral("ITEMNAME"))).toString() == name->text().trimmed()) {
-                    TAppClient::ShowMsgBox(QStringLiteral("项目已经存在，请重新输入项目名称！"), QStringLiteral("项目管理！"), 1);
-                    name->selectAll();
-                    name->setFocus();
-                    return;
-                }
-            }
-            if (row.isEmpty()) row.append();
-            else row.edit();
-            row.fieldByName(QStringLiteral("ITEMNAME")).setValue(Variant(name->text()));
-            row.fieldByName(QStringLiteral("ITEMCODE")).setValue(Variant(code->text()));
-            row.fieldByName(QStringLiteral("SORTIDX")).setValue(Variant(int32_t(sort->currentData().toInt())));
-            row.post();
-            if (row.changeCount() == 0) return;
-            if (sendDelta(row, QStringLiteral("UBSCEUpdateAccountItem"))) {
-                saved = true;
-                d.accept();
-            }
-        });
-    });
-    d.exec();
-    return saved;
+    OleCheck(client().QDataByInt(AppClient->AccountIdx, key, data, command, ok));
+    if (ok && data.packet()) ds.setData(data);
+    return ok && data.packet();
 }
 
-// The category dialog: the code (read-only) and the name.
-bool editSort(TFRM_ACCOUNTMANAGE& owner, const QString& code, bool isNew, int category) {
-    ClientDataSet row;
-    Variant data;
-    bool ok = false;
-    OleCheck(client().QDataByInt(AppClient->AccountIdx, isNew ? -1 : category, data, QStringLiteral("QBSCEGetAccountSort"), ok));
-    if (!ok || !data.packet()) return false;
-    row.setData(data);
-    QDialog d(&owner);
-    d.setWindowTitle(QStringLiteral("项目类别"));
-    auto* codeEdit = new QLineEdit(code, &d);
-    codeEdit->setReadOnly(true);
-    auto* name = new QLineEdit(&d);
-    if (!isNew && !row.isEmpty()) name->setText(row.value("SORTNAME").toString());
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("类别编码"), codeEdit);
-    form->addRow(QStringLiteral("类别名称"), name);
-    auto* box = new QDialogButtonBox(&d);
-    QPushButton* save = box->addButton(QStringLiteral("保存"), QDialogButtonBox::ActionRole);
-    box->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    auto* layout = new QVBoxLayout(&d);
-    layout->addLayout(form);
-    layout->addWidget(box);
-    bool saved = false;
-    QObject::connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-    QObject::connect(save, &QPushButton::clicked, &d, [&] {
-        runGuarded([&] {
-            if (name->text().trimmed().isEmpty()) {
-                TAppClient::ShowMsgBox(QStringLiteral("类别名称不能为空！"), QStringLiteral("项目类别"), 1);
-                return;
-            }
-            if (isNew || row.isEmpty()) {
-                row.append();
-                row.fieldByName(QStringLiteral("ITEMSORTCODE")).setValue(Variant(code));
-            } else {
-                row.edit();
-            }
-            row.fieldByName(QStringLiteral("SORTNAME")).setValue(Variant(name->text().trimmed()));
-            row.post();
-            if (sendDelta(row, QStringLiteral("UBSCEUpdateAccountSort"))) {
-                saved = true;
-                d.accept();
-            }
-        });
-    });
-    d.exec();
-    return saved;
-}
+// ---- The category dialog "项目类别"
+
+class TFRM_ITEMSORTADD : public TFRM_ZLLB {
+public:
+    TFRM_ITEMSORTADD() {
+        setObjectName(QStringLiteral("FRM_ITEMSORTADD"));
+        setWindowTitle(QStringLiteral("项目类别"));
+        FCodeField = QStringLiteral("ITEMSORTCODE");
+        FNameField = QStringLiteral("SORTNAME");
+        FUpdateCommand = QStringLiteral("UBSCEUpdateAccountSort");
+        dbedt_code->setReadOnly(true);   // the tree window proposes the code
+        CM_Button3->hide();
+    }
+    int FCategoryIdx = -1;
+
+    void LoadCategories() override {
+        if (loadByInt(cltdsMain, FCategoryIdx, QStringLiteral("QBSCEGetAccountSort"))) cltdsMain.setReadOnly(false);
+    }
+};
+
+// ---- The item editor "收入支出项目"
+
+class TFRM_ACCOUNTITEM : public TFRM_ZLITEM {
+public:
+    TFRM_ACCOUNTITEM() : binder(cltdsMain) {
+        setObjectName(QStringLiteral("FRM_ACCOUNTITEM"));
+        setWindowTitle(QStringLiteral("收入支出项目"));
+        resize(380, 200);
+        FCodeField = QStringLiteral("ITEMCODE");
+        CM_Button3->hide();
+        auto* g = new QGridLayout(PnlTop);
+        edtName = new QLineEdit(PnlTop);
+        edtName->setObjectName(QStringLiteral("edtName"));
+        cmbSort = new QComboBox(PnlTop);
+        cmbSort->setObjectName(QStringLiteral("cmbSort"));
+        cmbSort->setEnabled(false);   // the category is the opener's
+        edtCode = new QLineEdit(PnlTop);
+        edtCode->setObjectName(QStringLiteral("edtCode"));
+        g->addWidget(new QLabel(QStringLiteral("项目名称："), PnlTop), 0, 0);
+        g->addWidget(edtName, 0, 1);
+        g->addWidget(new QLabel(QStringLiteral("项目类别："), PnlTop), 1, 0);
+        g->addWidget(cmbSort, 1, 1);
+        g->addWidget(new QLabel(QStringLiteral("项目编码："), PnlTop), 2, 0);
+        g->addWidget(edtCode, 2, 1);
+        g->setRowStretch(3, 1);
+        binder.bind(edtName, QStringLiteral("ITEMNAME"));
+        binder.bind(cmbSort, QStringLiteral("SORTIDX"));
+        binder.bind(edtCode, QStringLiteral("ITEMCODE"));
+    }
+
+    ClientDataSet cdsSort, cdsTemp, cdsData;
+    int FCategoryIdx = -1;
+    bool FSaved = false;
+    QLineEdit *edtName = nullptr, *edtCode = nullptr;
+    QComboBox* cmbSort = nullptr;
+
+    void prepare(int itemIdx, bool readOnly, int categoryIdx, ClientDataSet& items) {
+        FCategoryIdx = categoryIdx;
+        if (loadByInt(cdsSort, 0, QStringLiteral("QBSCEGetAccountSort"))) cdsTemp.setData(cdsSort.data());
+        cmbSort->clear();
+        const int fi = cdsSort.fieldIndex(QStringLiteral("IDX")), fn = cdsSort.fieldIndex(QStringLiteral("SORTNAME"));
+        for (int r = 0; fi >= 0 && fn >= 0 && r < cdsSort.recordCount(); ++r)
+            cmbSort->addItem(cdsSort.valueAt(r, fn).toString(), QVariant(qlonglong(cdsSort.valueAt(r, fi).toInt64())));
+        if (items.active()) cdsData.setData(items.data());
+        readOnly_ = readOnly;
+        if (itemIdx == -1) startNew();
+        else LoadRecord(itemIdx);
+        cltdsMain.setReadOnly(readOnly);
+        binder.setReadOnly(readOnly);
+        cmbSort->setEnabled(false);
+        actSaveRec->setEnabled(!readOnly);
+    }
+
+    void LoadRecord(int idx) override {
+        // The packet goes in holding the 8-bit integer 0.
+        if (loadByInt(cltdsMain, idx, QStringLiteral("QBSCEGetAccountItem"), Variant(int32_t(0)))) binder.load();
+    }
+
+    void actSaveRecExecute() override {
+        if (readOnly_) return;
+        TFRM_ZLITEM::actSaveRecExecute();
+        const QString name = edtName->text().trimmed(), code = edtCode->text().trimmed();
+        if (edtName->text().isEmpty() || edtCode->text().isEmpty())
+            return warn(QStringLiteral("项目名称，编码必须不能为空！"), kItemCaption);
+        if (listHas(QStringLiteral("ITEMCODE"), code)) {
+            warn(QStringLiteral("编码已经存在，请重新输入！"), kItemCaption);
+            edtCode->selectAll();
+            edtCode->setFocus();
+            return;
+        }
+        if (listHas(QStringLiteral("ITEMNAME"), name)) {
+            warn(QStringLiteral("项目已经存在，请重新输入项目名称！"), kItemCaption);
+            edtName->selectAll();
+            edtName->setFocus();
+            return;
+        }
+        binder.store();
+        if (cltdsMain.fieldByName(QStringLiteral("SORTIDX")).isNull()) return warn(QStringLiteral("必须选择项目类别！"), QStringLiteral("项目管理"));
+        if (!SaveRecord()) return;
+        // The editor stays open on a fresh item of the same category.
+        startNew();
+        edtName->setFocus();
+    }
+
+    bool SaveRecord() override {
+        binder.store();
+        if (FieldText(cltdsMain, QStringLiteral("ITEMNAME")).isEmpty() || FieldText(cltdsMain, QStringLiteral("ITEMCODE")).isEmpty()) {
+            warn(QStringLiteral("项目名称，编码必须不能为空！"), kItemCaption);
+            return false;
+        }
+        if (cltdsMain.fieldByName(QStringLiteral("SORTIDX")).isNull()) {
+            warn(QStringLiteral("必须选择项目类别！"), QStringLiteral("项目管理"));
+            return false;
+        }
+        const QString sortCode = cdsSort.lookup(QStringLiteral("IDX"), cltdsMain.value(QStringLiteral("SORTIDX")), QStringLiteral("ITEMSORTCODE")).toString().trimmed();
+        if (CategoryHasChildren(sortCode)) {
+            warn(QStringLiteral("当前类别不是最末级结点！"), QStringLiteral("项目"));
+            return false;
+        }
+        if (cltdsMain.state() != DataSetState::Browse) cltdsMain.post();
+        if (cltdsMain.changeCount() == 0) {
+            FSaved = false;
+            return false;
+        }
+        cltdsMain.edit();
+        cltdsMain.fieldByName(QStringLiteral("SPLSHT")).setValue(Variant(HzToPyText(FieldText(cltdsMain, QStringLiteral("ITEMNAME")))));
+        cltdsMain.post();
+        const bool ok = sendDelta(cltdsMain, QStringLiteral("UBSCEUpdateAccountItem"));
+        if (ok) cltdsMain.mergeChangeLog();
+        FSaved = ok;
+        if (ok) savedAny = true;
+        return ok;
+    }
+
+    // True when the category has sub-categories (its own row and at least one below it).
+    bool CategoryHasChildren(const QString& code) {
+        if (code.isEmpty()) return false;
+        const int f = cdsTemp.fieldIndex(QStringLiteral("ITEMSORTCODE"));
+        int n = 0;
+        for (int r = 0; f >= 0 && r < cdsTemp.recordCount(); ++r)
+            if (cdsTemp.valueAt(r, f).toString().trimmed().startsWith(code, Qt::CaseInsensitive)) ++n;
+        return n >= 2;
+    }
+
+    bool savedAny = false;   // some save of this run succeeded
+
+private:
+    void startNew() {
+        if (NewRecord()) cltdsMain.fieldByName(QStringLiteral("SORTIDX")).setValue(Variant(int32_t(FCategoryIdx)));
+        binder.load();
+    }
+    bool listHas(const QString& field, const QString& value) {
+        const int f = cdsData.fieldIndex(field);
+        for (int r = 0; f >= 0 && r < cdsData.recordCount(); ++r)
+            if (cdsData.valueAt(r, f).toString() == value) return true;
+        return false;
+    }
+    void warn(const QString& text, const QString& caption) { TAppClient::ShowMsgBox(text, caption, 1); }
+
+    FieldBinder binder;
+    bool readOnly_ = false;
+};
 
 }  // namespace
-
-std::function<bool(TFRM_ACCOUNTMANAGE&, int, int, bool)>& TFRM_ACCOUNTMANAGE::itemEditor() {
-    static std::function<bool(TFRM_ACCOUNTMANAGE&, int, int, bool)> f = editItem;
-    return f;
-}
-std::function<bool(TFRM_ACCOUNTMANAGE&, const QString&, bool, int)>& TFRM_ACCOUNTMANAGE::sortEditor() {
-    static std::function<bool(TFRM_ACCOUNTMANAGE&, const QString&, bool, int)> f = editSort;
-    return f;
-}
 
 QString NextChildCode(const QString& code, const QStringList& children) {
     int last = 0;
@@ -193,35 +232,48 @@ QString NextChildCode(const QString& code, const QStringList& children) {
     return code + QStringLiteral("%1").arg(last + 1, 2, 10, QLatin1Char('0'));
 }
 
-TFRM_ACCOUNTMANAGE::TFRM_ACCOUNTMANAGE(QWidget* parent) : TFRM_ROOT(parent) {
+// ---- The tree window
+
+TFRM_ACCOUNTMANAGE::TFRM_ACCOUNTMANAGE(QWidget* parent) : TFRM_Sxjg(parent) {
     setObjectName(QStringLiteral("FRM_ACCOUNTMANAGE"));
     setWindowTitle(kCaption);
-    tvwCtg = new QTreeWidget(this);
-    tvwCtg->setObjectName(QStringLiteral("tvwCtg"));
-    tvwCtg->setHeaderHidden(true);
+    FCategoryTable = QStringLiteral("BEIM_ACCOUNTNSORT");
+    FNameField = QStringLiteral("SORTNAME");
+    FCodeField = QStringLiteral("ITEMSORTCODE");
+    tlbr_main->hide();
+    auto* right = new QVBoxLayout(CM_Panel2);
+    right->setContentsMargins(0, 0, 0, 0);
     model = new DataSetModel(&cdsMain, this);
-    grid = new DBGrid(this);
+    grid = new DBGrid(CM_Panel2);
+    grid->setObjectName(QStringLiteral("MYC_DBGridEh1"));
     grid->setModel(model);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    auto* split = new QSplitter(this);
-    split->addWidget(tvwCtg);
-    split->addWidget(grid);
-    split->setStretchFactor(1, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(split, 1);
+    right->addWidget(grid, 1);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    auto add = [&](const QString& text, std::function<void()> f) {
-        auto* b = new QPushButton(text, this);
+    const auto button = [&](QAction* a, const QString& text) {
+        auto* b = new QPushButton(text, CM_Panel2);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, a, &QAction::trigger);
         row->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [f] { runGuarded(f); });
     };
-    add(QStringLiteral("添加"), [this] { AddItem(); });
-    add(QStringLiteral("修改"), [this] { ModifyItem(); });
-    add(QStringLiteral("删除"), [this] { DeleteItem(); });
-    add(QStringLiteral("退出"), [this] { CloseWindow(); });
-    layout->addLayout(row);
+    button(acts.ActADD, QStringLiteral("添加"));
+    button(acts.ActModify, QStringLiteral("修改"));
+    button(acts.ActDelete, QStringLiteral("删除"));
+    button(acts.ActExitForm, QStringLiteral("退出"));
+    right->addLayout(row);
+
+    auto* actRead = new QAction(QStringLiteral("查看"), this);
+    actRead->setObjectName(QStringLiteral("actRead"));
+    connect(actRead, &QAction::triggered, this, [this] { runGuarded([this] { ViewItem(); }); });
+    auto* gridMenu = new QMenu(this);
+    gridMenu->addAction(QStringLiteral("添加"), acts.ActADD, &QAction::trigger);
+    gridMenu->addAction(QStringLiteral("删除"), acts.ActDelete, &QAction::trigger);
+    gridMenu->addAction(QStringLiteral("修改"), acts.ActModify, &QAction::trigger);
+    gridMenu->addAction(actRead);
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this, [this, gridMenu](const QPoint& p) { gridMenu->popup(grid->viewport()->mapToGlobal(p)); });
 
     auto* treeMenu = new QMenu(this);
     connect(treeMenu->addAction(QStringLiteral("添加下级")), &QAction::triggered, this, [this] { runGuarded([this] { AddChildCategory(); }); });
@@ -236,67 +288,21 @@ TFRM_ACCOUNTMANAGE::TFRM_ACCOUNTMANAGE(QWidget* parent) : TFRM_ROOT(parent) {
 
 TFRM_ACCOUNTMANAGE::~TFRM_ACCOUNTMANAGE() {
     delete grid;
+    grid = nullptr;
     delete model;
 }
 
 void TFRM_ACCOUNTMANAGE::FormClose(CloseAction& action) {
     if (FPickKind > 0) action = CloseAction::Hide;   // the picker's opener frees it
-    else FreeAndUnregister(this, action);
+    else TFRM_Sxjg::FormClose(action);
 }
 
 void TFRM_ACCOUNTMANAGE::LoadCategories() {
+    // Whatever comes back is loaded; the flag is not examined.
     Variant data;
     bool ok = false;
     OleCheck(client().QDataByInt(AppClient->AccountIdx, 0, data, QStringLiteral("QBSCEGetAccountSort"), ok));
     if (data.packet()) cltdsCtg.setData(data);
-}
-
-void TFRM_ACCOUNTMANAGE::InitTree() {
-    LoadCategories();
-    tvwCtg->clear();
-    auto* root = new QTreeWidgetItem(tvwCtg, {QStringLiteral("类别")});
-    QHash<QString, QTreeWidgetItem*> byCode;
-    cltdsCtg.setIndexFieldNames(QStringLiteral("ITEMSORTCODE"));
-    for (cltdsCtg.first(); !cltdsCtg.eof(); cltdsCtg.next()) {
-        const QString code = cltdsCtg.value("ITEMSORTCODE").toString().trimmed();
-        QTreeWidgetItem* parent = byCode.value(code.left(code.size() - 2), root);
-        auto* node = new QTreeWidgetItem(parent, {cltdsCtg.value("SORTNAME").toString() + QStringLiteral("(") + code + QStringLiteral(")")});
-        byCode.insert(code, node);
-    }
-    tvwCtg->expandAll();
-    LoadItemsOfCategory(QString());
-}
-
-void TFRM_ACCOUNTMANAGE::PruneTreeForKind() {
-    if (FPickKind <= 0 || tvwCtg->topLevelItemCount() == 0) return;
-    // Other income keeps 01 -> 0103, expenses keep 02 -> 0203 with its sub-tree.
-    const QString top = FPickKind == 1 ? QStringLiteral("01") : QStringLiteral("02");
-    const QString keep = FPickKind == 1 ? QStringLiteral("0103") : QStringLiteral("0203");
-    QTreeWidgetItem* root = tvwCtg->topLevelItem(0);
-    for (int i = root->childCount() - 1; i >= 0; --i) {
-        QTreeWidgetItem* n = root->child(i);
-        if (codeOfText(n->text(0)) != top) {
-            delete root->takeChild(i);
-            continue;
-        }
-        for (int j = n->childCount() - 1; j >= 0; --j)
-            if (codeOfText(n->child(j)->text(0)) != keep) delete n->takeChild(j);
-    }
-}
-
-QStringList TFRM_ACCOUNTMANAGE::TreeTexts() const {
-    QStringList out;
-    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* n) {
-        out << n->text(0);
-        for (int i = 0; i < n->childCount(); ++i) walk(n->child(i));
-    };
-    for (int i = 0; i < tvwCtg->topLevelItemCount(); ++i) walk(tvwCtg->topLevelItem(i));
-    return out;
-}
-
-QString TFRM_ACCOUNTMANAGE::SelectedCode() const {
-    QTreeWidgetItem* n = tvwCtg->currentItem();
-    return n ? codeOfText(n->text(0)) : QString();
 }
 
 void TFRM_ACCOUNTMANAGE::LoadItemsOfCategory(const QString& code) {
@@ -306,6 +312,7 @@ void TFRM_ACCOUNTMANAGE::LoadItemsOfCategory(const QString& code) {
     cdsMain.close();
     if (data.packet()) cdsMain.setData(data);
     cdsMain.setReadOnly(true);
+    if (!grid) return;
     grid->clearColumns();
     const std::tuple<const char*, const char*, int> cols[] = {{"ITEMNAME", "项目名称", 160}, {"SORTNAME", "类名", 120}, {"SPLSHT", "拼音", 80}, {"ITEMCODE", "项目编码", 100}};
     QStringList shown;
@@ -326,41 +333,103 @@ void TFRM_ACCOUNTMANAGE::LoadItemsOfCategory(const QString& code) {
         }
 }
 
+bool TFRM_ACCOUNTMANAGE::CategoryIsUnused(const QString& code) {
+    if (code.isEmpty()) return true;
+    const int idx = IdOfCode(code);
+    if (idx == -1) return false;
+    Variant count;
+    bool ok = false;
+    OleCheck(client().QDataByInt(AppClient->AccountIdx, idx, count, QStringLiteral("QBSCEGetAccQtyBySortID"), ok));
+    return ok && count.toInt() <= 0;
+}
+
+void TFRM_ACCOUNTMANAGE::RefreshItems() {
+    if (!tvwCtg->currentItem()) return;
+    LoadItemsOfCategory(SelectedCode());
+    ItemsLoaded();
+}
+
+void TFRM_ACCOUNTMANAGE::LoadChildCategories(int level, const QString& code) {
+    Variant data;
+    bool ok = false;
+    OleCheck(client().QDataByIntAndStr(level, code, data, QStringLiteral("QBSCEGetBrotherItem"), ok));
+    if (ok && data.packet()) cdsbrother.setData(data);
+}
+
+void TFRM_ACCOUNTMANAGE::PruneTreeForKind() {
+    // Positions count the nodes depth first from the root "类别" at 0; a removal takes the node's
+    // descendants with it and shifts the later positions.
+    const auto removeAt = [this](int position) {
+        int at = 0;
+        QTreeWidgetItem* found = nullptr;
+        std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* n) {
+            if (found) return;
+            if (at++ == position) {
+                found = n;
+                return;
+            }
+            for (int i = 0; i < n->childCount() && !found; ++i) walk(n->child(i));
+        };
+        if (QTreeWidgetItem* root = RootNode()) walk(root);
+        if (found && found != RootNode()) delete found;
+    };
+    const std::vector<int> order = FPickKind == 1 ? std::vector<int>{5, 3, 2} : FPickKind == 2 ? std::vector<int>{1, 3, 2} : std::vector<int>{};
+    for (int p : order) removeAt(p);
+}
+
+QStringList TFRM_ACCOUNTMANAGE::TreeTexts() const {
+    QStringList out;
+    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* n) {
+        out << n->text(0);
+        for (int i = 0; i < n->childCount(); ++i) walk(n->child(i));
+    };
+    for (int i = 0; i < tvwCtg->topLevelItemCount(); ++i) walk(tvwCtg->topLevelItem(i));
+    return out;
+}
+
+QString TFRM_ACCOUNTMANAGE::SelectedCode() const {
+    QTreeWidgetItem* n = tvwCtg->currentItem();
+    return n ? CodeOfNodeText(n->text(0)) : QString();
+}
+
 void TFRM_ACCOUNTMANAGE::showEvent(QShowEvent* e) {
-    TFRM_ROOT::showEvent(e);
-    tvwCtg->expandAll();
+    TFRM_Sxjg::showEvent(e);
     if (FPickKind > 0) {
-        // The last node in depth-first order.
-        QTreeWidgetItem* n = tvwCtg->topLevelItemCount() ? tvwCtg->topLevelItem(0) : nullptr;
+        // The last node in depth-first order, with its items.
+        QTreeWidgetItem* n = RootNode();
         while (n && n->childCount()) n = n->child(n->childCount() - 1);
         if (n) tvwCtg->setCurrentItem(n);
+        LoadItemsOfCategory(SelectedCode());
     }
 }
 
-int TFRM_ACCOUNTMANAGE::categoryIdx(const QString& code) {
-    if (!cltdsCtg.active() || !cltdsCtg.locate(QStringLiteral("ITEMSORTCODE"), Variant(code))) return -1;
-    return cltdsCtg.value("IDX").toInt();
-}
-
-QString TFRM_ACCOUNTMANAGE::categoryCode(int idx) {
-    if (!cltdsCtg.active() || !cltdsCtg.locate(QStringLiteral("IDX"), Variant(int32_t(idx)))) return {};
-    return cltdsCtg.value("ITEMSORTCODE").toString().trimmed();
+int TFRM_ACCOUNTMANAGE::selectedCategoryIdx() {
+    const QString code = SelectedCode();
+    if (code.isEmpty() || !cltdsCtg.active()) return -1;
+    const int f = cltdsCtg.fieldIndex(FCodeField);
+    for (int r = 0; f >= 0 && r < cltdsCtg.recordCount(); ++r)
+        if (cltdsCtg.valueAt(r, f).toString().trimmed().compare(code, Qt::CaseInsensitive) == 0)
+            return cltdsCtg.valueAt(r, cltdsCtg.fieldIndex(QStringLiteral("IDX"))).toInt();
+    return -1;
 }
 
 bool TFRM_ACCOUNTMANAGE::ItemChosen() {
     if (!cdsMain.active() || cdsMain.isEmpty()) return false;
-    const QString code = categoryCode(cdsMain.value("SORTIDX").toInt());
-    if (FPickKind == 1 && !code.startsWith(QLatin1String("0103"))) {
-        TAppClient::ShowMsgBox(QStringLiteral("请选择“其他收入”类别的项目！"), QStringLiteral("提示"), 1);
-        return false;
-    }
-    if (FPickKind == 2 && !code.startsWith(QLatin1String("0203"))) {
-        const QString name = cltdsCtg.locate(QStringLiteral("ITEMSORTCODE"), Variant(QStringLiteral("0203"))) ? cltdsCtg.value("SORTNAME").toString() : QString();
-        TAppClient::ShowMsgBox(QStringLiteral("请选择“") + name + QStringLiteral("”类别下的项目！"), QStringLiteral("提示"), 1);
-        return false;
+    const Variant sort = cdsMain.value(QStringLiteral("SORTIDX"));
+    if (cltdsCtg.active() && cltdsCtg.locate(QStringLiteral("IDX"), sort)) {
+        const QString code = cltdsCtg.value(QStringLiteral("ITEMSORTCODE")).toString().trimmed();
+        if (FPickKind == 1 && !code.startsWith(QLatin1String("0103"))) {
+            TAppClient::ShowMsgBox(QStringLiteral("请选择“其他收入”类别的项目！"), QStringLiteral("提示"), 1);
+            return false;
+        }
+        if (FPickKind == 2 && !code.startsWith(QLatin1String("0203"))) {
+            const QString name = cltdsCtg.locate(QStringLiteral("ITEMSORTCODE"), Variant(QStringLiteral("0203"))) ? cltdsCtg.value(QStringLiteral("SORTNAME")).toString() : QString();
+            TAppClient::ShowMsgBox(QStringLiteral("请选择“") + name + QStringLiteral("”类别下的项目！"), QStringLiteral("提示"), 1);
+            return false;
+        }
     }
     if (FPickKind == 0) return false;
-    FChosenItem = cdsMain.value("IDX").toInt();
+    FChosenItem = cdsMain.value(QStringLiteral("IDX")).toInt();
     accept();
     return true;
 }
@@ -368,33 +437,42 @@ bool TFRM_ACCOUNTMANAGE::ItemChosen() {
 bool TFRM_ACCOUNTMANAGE::AddItem() {
     const QString code = SelectedCode();
     if (kClosedCodes.contains(code)) return false;
-    const int cat = categoryIdx(code);
+    const int cat = selectedCategoryIdx();
     if (cat < 0) return false;
-    if (!itemEditor()(*this, -1, cat, false)) return false;
-    LoadItemsOfCategory(SelectedCode());
+    if (!EditAccountItem(-1, false, cat, cdsMain)) return false;
+    RefreshItems();
     return true;
 }
 
 bool TFRM_ACCOUNTMANAGE::ModifyItem() {
     const QString code = SelectedCode();
-    if (kClosedCodes.contains(code) || !cdsMain.active() || cdsMain.isEmpty()) return false;
-    const bool saved = itemEditor()(*this, cdsMain.value("IDX").toInt(), categoryIdx(code), false);
-    LoadItemsOfCategory(SelectedCode());
+    if (kClosedCodes.contains(code) || !cdsMain.active() || cdsMain.isEmpty() || cdsMain.value(QStringLiteral("IDX")).isNull()) return false;
+    const int idx = cdsMain.value(QStringLiteral("IDX")).toInt();
+    // The item leaves the compared list (locally, never sent), so that it does not find itself.
+    cdsMain.setReadOnly(false);
+    cdsMain.deleteRecord();
+    cdsMain.setReadOnly(true);
+    const bool saved = EditAccountItem(idx, false, selectedCategoryIdx(), cdsMain);
+    // Reloading also brings the item back.
+    RefreshItems();
     return saved;
+}
+
+bool TFRM_ACCOUNTMANAGE::ViewItem() {
+    if (!cdsMain.active() || cdsMain.isEmpty() || cdsMain.value(QStringLiteral("IDX")).isNull()) return false;
+    if (!EditAccountItem(cdsMain.value(QStringLiteral("IDX")).toInt(), true, -1, cdsMain)) return false;
+    RefreshItems();
+    return true;
 }
 
 bool TFRM_ACCOUNTMANAGE::DeleteItem() {
     const QString code = SelectedCode();
-    if (kClosedCodes.contains(code) || !cdsMain.active() || cdsMain.isEmpty()) return false;
-    const int idx = cdsMain.value("IDX").toInt();
+    if (kClosedCodes.contains(code) || !cdsMain.active() || cdsMain.isEmpty() || cdsMain.value(QStringLiteral("IDX")).isNull()) return false;
+    const int idx = cdsMain.value(QStringLiteral("IDX")).toInt();
     if (idx >= kFirstProtectedItem && idx <= kLastProtectedItem) return false;
     if (TAppClient::ShowMsgBox(QStringLiteral("确信要删除这条记录吗？"), windowTitle(), 4) != msgbox::Yes) return false;
     ClientDataSet one;
-    Variant data = Variant(int32_t(0));
-    bool ok = false;
-    OleCheck(client().QDataByInt(AppClient->AccountIdx, idx, data, QStringLiteral("QBSCEGetAccountItem"), ok));
-    if (!ok || !data.packet() || data.packet()->rows.empty()) return false;
-    one.setData(data);
+    if (!loadByInt(one, idx, QStringLiteral("QBSCEGetAccountItem"), Variant(int32_t(0))) || one.isEmpty()) return false;
     one.deleteRecord();
     if (!sendDelta(one, QStringLiteral("UBSCEUpdateAccountItem"))) return false;
     LoadItemsOfCategory(SelectedCode());
@@ -404,65 +482,73 @@ bool TFRM_ACCOUNTMANAGE::DeleteItem() {
 QString TFRM_ACCOUNTMANAGE::ProposeChildCode() {
     const QString code = SelectedCode();
     if (code.size() < 4 || !code.startsWith(QLatin1String("0203"))) return {};
+    LoadChildCategories(CodeLevel(code) + 1, code);
     QStringList children;
-    for (int r = 0; cltdsCtg.active() && r < cltdsCtg.recordCount(); ++r) children << cltdsCtg.valueAt(r, cltdsCtg.fieldIndex(QStringLiteral("ITEMSORTCODE"))).toString().trimmed();
+    const int f = cdsbrother.fieldIndex(QStringLiteral("ITEMSORTCODE"));
+    for (int r = 0; f >= 0 && r < cdsbrother.recordCount(); ++r) children << cdsbrother.valueAt(r, f).toString().trimmed();
     return NextChildCode(code, children);
 }
 
 bool TFRM_ACCOUNTMANAGE::AddChildCategory() {
     const QString code = SelectedCode();
+    // Sub-categories only in the expense sub-tree.
     if (code.size() < 4 || !code.startsWith(QLatin1String("0203"))) return false;
     const QString next = ProposeChildCode();
     if (next.isEmpty()) {
         TAppClient::ShowMsgBox(QStringLiteral("该类别下的子类别已满（最多99个）！"), windowTitle(), 1);
         return false;
     }
-    if (!sortEditor()(*this, next, true, -1)) return false;
-    InitTree();
-    return true;
+    EditItemSort(this, next, true, -1);
+    return FindNodeByCode(next) != nullptr;
 }
 
 bool TFRM_ACCOUNTMANAGE::RenameCategory() {
-    const QString code = SelectedCode();
+    QTreeWidgetItem* n = tvwCtg->currentItem();
+    const QString code = n ? CodeOfNodeText(n->text(0)) : QString();
     if (code.isEmpty() || kFixedCodes.contains(code)) return false;
-    const int idx = categoryIdx(code);
-    if (idx < 0 || !sortEditor()(*this, code, false, idx)) return false;
-    InitTree();
+    const int idx = IdOfCode(code);
+    if (idx == -1) return false;
+    EditItemSort(this, code, false, idx);
     return true;
 }
 
 bool TFRM_ACCOUNTMANAGE::DeleteCategory() {
-    const QString code = SelectedCode();
+    QTreeWidgetItem* n = tvwCtg->currentItem();
+    const QString code = n ? CodeOfNodeText(n->text(0)) : QString();
     if (code.isEmpty() || kFixedCodes.contains(code)) return false;
-    const int idx = categoryIdx(code);
-    if (idx < 0) return false;
+    const int idx = IdOfCode(code);
+    if (idx == -1) return false;
     if (TAppClient::ShowMsgBox(QStringLiteral("你确信要删除该记录吗？"), windowTitle(), 4) != msgbox::Yes) return false;
-    Variant count;
-    bool ok = false;
-    OleCheck(client().QDataByInt(AppClient->AccountIdx, idx, count, QStringLiteral("QBSCEGetAccQtyBySortID"), ok));
-    if (!ok || count.toInt() > 0) {
-        TAppClient::ShowMsgBox(ok ? QStringLiteral("该结点已被其它表引用，无法删除！") : QStringLiteral("该结点已被其它表引用，无法删除！"), windowTitle(), 1);
+    if (!CategoryIsUnused(code)) {
+        TAppClient::ShowMsgBox(QStringLiteral("该结点已被其它表引用，无法删除！"), kCaption, 1);
+        return false;
+    }
+    if (HasChildCategories(code)) {
+        TAppClient::ShowMsgBox(QStringLiteral("非末结点不能删除！"), kCaption, 1);
         return false;
     }
     ClientDataSet one;
-    Variant data;
-    OleCheck(client().QDataByInt(AppClient->AccountIdx, idx, data, QStringLiteral("QBSCEGetAccountSort"), ok));
-    if (!ok || !data.packet() || data.packet()->rows.empty()) return false;
-    one.setData(data);
+    if (!loadByInt(one, idx, QStringLiteral("QBSCEGetAccountSort")) || one.isEmpty()) return false;
     one.deleteRecord();
     if (!sendDelta(one, QStringLiteral("UBSCEUpdateAccountSort"))) return false;
-    InitTree();
+    delete n;
+    tvwCtg->viewport()->update();
+    LoadCategories();
     return true;
 }
 
+// ---- Openers
+
 IFormInformation* ShowAccountManage() {
     if (!AppClient) return nullptr;
-    if (!AppClient->HasRight(AppClient->UserIdx, 243, 1)) {
-        TAppClient::ShowMsgBox(QStringLiteral("您没有查看该单据的权限！"), QStringLiteral("收入支出项目"), 1);
-        return nullptr;
-    }
     auto* w = new TFRM_ACCOUNTMANAGE;
     try {
+        if (!AppClient->HasRight(AppClient->UserIdx, roAccountManage, 1)) {
+            TAppClient::ShowMsgBox(QStringLiteral("您没有查看该单据的权限！"), QStringLiteral("收入支出项目"), 1);
+            delete w;
+            return nullptr;
+        }
+        w->FPickKind = 0;
         w->InitTree();
         return w;
     } catch (...) {
@@ -473,25 +559,63 @@ IFormInformation* ShowAccountManage() {
 
 int SelectAccountItem(int kind) {
     if (!AppClient) return 0;
-    if (!AppClient->HasRight(AppClient->UserIdx, 243, 1)) {
-        TAppClient::ShowMsgBox(QStringLiteral("您没有查看该单据的权限！"), QStringLiteral("收入支出项目"), 1);
-        return 0;
-    }
     auto* w = new TFRM_ACCOUNTMANAGE;
     QPointer<TFRM_ACCOUNTMANAGE> guard(w);
     try {
+        if (!AppClient->HasRight(AppClient->UserIdx, roAccountManage, 1)) {
+            TAppClient::ShowMsgBox(QStringLiteral("您没有查看该单据的权限！"), QStringLiteral("收入支出项目"), 1);
+            delete w;
+            return 0;
+        }
         w->FPickKind = kind;
         w->setModal(true);
         w->InitTree();
         w->PruneTreeForKind();
         w->exec();
-        const int chosen = w->FChosenItem;
-        delete w;
+        const int chosen = guard ? guard->FChosenItem : 0;
+        delete guard.data();
         return chosen;
     } catch (...) {
         delete guard.data();
         throw;
     }
+}
+
+bool EditAccountItem(int itemIdx, bool readOnly, int categoryIdx, ClientDataSet& items) {
+    auto* d = new TFRM_ACCOUNTITEM;
+    QPointer<TFRM_ACCOUNTITEM> guard(d);
+    bool saved = false;
+    try {
+        d->prepare(itemIdx, readOnly, categoryIdx, items);
+    } catch (...) {
+        delete d;
+        return false;
+    }
+    QObject::connect(d, &QDialog::finished, d, [d, &saved](int) { saved = d->savedAny; });
+    d->exec();
+    if (guard) {
+        saved = guard->savedAny;
+        delete guard.data();
+    }
+    return saved;
+}
+
+bool EditItemSort(TFRM_Sxjg* owner, const QString& code, bool isNew, int categoryIdx) {
+    auto* d = new TFRM_ITEMSORTADD;
+    QPointer<TFRM_ITEMSORTADD> guard(d);
+    d->FOwnerTree = owner;
+    d->FOldCode = code;
+    d->FCategoryIdx = isNew ? -1 : categoryIdx;
+    d->FIsNew = isNew;
+    if (isNew) {
+        if (d->NewCategory()) d->cltdsMain.fieldByName(QStringLiteral("ITEMSORTCODE")).setValue(Variant(code));
+        d->dbedt_code->setText(code);
+    } else {
+        d->EditCategory();
+    }
+    d->exec();
+    delete guard.data();
+    return false;
 }
 
 }  // namespace belq::masterdata

@@ -1,15 +1,14 @@
 #pragma once
-// Income and expense items: the category tree (two characters a level under the fixed 01/02 and
-// their children) with the items of the selected category, as a hosted maintenance window and as
-// the modal item picker of the expense (kind 2) and other-income (kind 1) bills.
+// Income and expense items: the category tree (two characters a level: the fixed 01 income and 02
+// expense with their fixed children; sub-categories only under 0203) with the items of the selected
+// category, as a hosted maintenance window and as the modal item picker of the expense (kind 2) and
+// other-income (kind 1) bills. The item editor and the category dialog run on the shared editor
+// bases; the category dialog's code checks are those of every coded category tree.
 
 #include "ClientDataSet.h"
-#include "FrmRoot.h"
+#include "FrmSxjg.h"
 
 #include <QStringList>
-
-class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace belq {
 class DBGrid;
@@ -18,50 +17,50 @@ class DataSetModel;
 
 namespace belq::masterdata {
 
-class TFRM_ACCOUNTMANAGE : public TFRM_ROOT {
+class TFRM_ACCOUNTMANAGE : public TFRM_Sxjg {
     Q_OBJECT
 public:
     explicit TFRM_ACCOUNTMANAGE(QWidget* parent = nullptr);
     ~TFRM_ACCOUNTMANAGE() override;
 
-    ClientDataSet cltdsCtg;   // all categories
-    ClientDataSet cdsMain;    // items of the selected category
+    ClientDataSet cdsMain;      // items of the selected category, read-only
+    ClientDataSet cdsbrother;   // child categories of a category
     DataSetModel* model = nullptr;
     DBGrid* grid = nullptr;
-    QTreeWidget* tvwCtg = nullptr;
-    int FPickKind = 0;        // 0 maintenance, 1 other-income items, 2 expense items
+    int FPickKind = 0;          // 0 maintenance, 1 other-income items, 2 expense items
     int FChosenItem = 0;
 
-    void LoadCategories();
-    void InitTree();
-    void PruneTreeForKind();
+    // ---- Operations of the tree base
+    void LoadCategories() override;
+    void LoadItemsOfCategory(const QString& code) override;
+    bool CategoryIsUnused(const QString& code) override;   // no item uses it
+    void RefreshItems() override;
+    bool AddItem() override;
+    bool ModifyItem() override;
+    bool DeleteItem() override;
+
+    // The code of the selected node; empty without a selection and for the root "类别".
     QString SelectedCode() const;
-    void LoadItemsOfCategory(const QString& code);
+    void LoadChildCategories(int level, const QString& code);
+    // The picker's tree: other income keeps 类别 → 01 → 0103, expenses 类别 → 02 → 0203 and below.
+    void PruneTreeForKind();
     // Nodes in depth-first order, "类别" first (their texts).
     QStringList TreeTexts() const;
-    // A double click on the current item; false when refused.
+    // A double click on the current item; false when refused or in the maintenance window.
     bool ItemChosen();
-    bool AddItem();
-    bool ModifyItem();
-    bool DeleteItem();
+    bool ViewItem();   // 查看
     // "添加下级": the proposed child code of the selected category (empty when none may be added).
     QString ProposeChildCode();
     bool AddChildCategory();
     bool RenameCategory();
     bool DeleteCategory();
 
-    // The item and category editors; tests replace them. Item: (item IDX or -1, category IDX,
-    // read-only) -> saved. Category: (code, new, category IDX) -> saved.
-    static std::function<bool(TFRM_ACCOUNTMANAGE&, int item, int category, bool readOnly)>& itemEditor();
-    static std::function<bool(TFRM_ACCOUNTMANAGE&, const QString& code, bool isNew, int category)>& sortEditor();
-
 protected:
     void FormClose(CloseAction& action) override;
     void showEvent(QShowEvent* e) override;
 
 private:
-    int categoryIdx(const QString& code);
-    QString categoryCode(int idx);
+    int selectedCategoryIdx();
 };
 
 // The next child code under `code`, given the codes of its children: two digits a level (01 to 99);
@@ -70,5 +69,10 @@ QString NextChildCode(const QString& code, const QStringList& children);
 
 IFormInformation* ShowAccountManage();
 int SelectAccountItem(int kind);   // 0: nothing picked
+// The item editor: item IDX or -1 for a new item, read-only, the category of a new item, the caller's
+// item list (for the duplicate tests). True when an item was saved.
+bool EditAccountItem(int itemIdx, bool readOnly, int categoryIdx, ClientDataSet& items);
+// The category dialog: a new category with the proposed code, or the category of that IDX.
+bool EditItemSort(TFRM_Sxjg* owner, const QString& code, bool isNew, int categoryIdx);
 
 }  // namespace belq::masterdata

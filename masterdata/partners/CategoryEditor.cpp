@@ -74,7 +74,16 @@ bool TFRM_ZLLB::EditCategory() {
 void TFRM_ZLLB::CloseEditor() { CloseWindow(); }
 void TFRM_ZLLB::LoadCategories() {}
 bool TFRM_ZLLB::BeforeSave() { return true; }
-bool TFRM_ZLLB::SendCategoryDelta() { return true; }
+bool TFRM_ZLLB::SendCategoryDelta() {
+    if (FUpdateCommand.isEmpty()) return true;
+    if (cltdsMain.state() != DataSetState::Browse) cltdsMain.post();
+    if (cltdsMain.changeCount() == 0) return true;
+    Variant delta = cltdsMain.delta(), param;
+    bool ok = false;
+    OleCheck(AppClientIntf->UDeltaData(AppClient->AccountIdx, AppClient->UserName, delta, ok, param, FUpdateCommand));
+    if (ok) cltdsMain.mergeChangeLog();
+    return ok;
+}
 bool TFRM_ZLLB::PrepareHook() { return true; }
 bool TFRM_ZLLB::CancelHook() { return true; }
 bool TFRM_ZLLB::CopyHook() { return true; }

@@ -25,6 +25,7 @@ public:
     bool FIsNew = false;
     QString FCodeField;
     QString FNameField;        // the name column (set by the derived dialog)
+    QString FUpdateCommand;    // the write command of the category table (set by the derived dialog)
 
     ClientDataSet cltdsMain;
     QLineEdit* dbedt_code = nullptr;
@@ -39,7 +40,9 @@ public:
     virtual bool EditCategory();         // LoadCategories, then the current row in edit
     virtual void LoadCategories();       // nothing here
     virtual bool BeforeSave();           // true
-    virtual bool SendCategoryDelta();    // true here
+    // Posts a pending edit and sends the changes with FUpdateCommand (nothing to send, or no
+    // command: true); the change log is merged after a successful send.
+    virtual bool SendCategoryDelta();
     virtual bool NewRow();
     virtual bool PrepareHook();          // true
     virtual bool CancelHook();           // true

@@ -54,6 +54,7 @@ public:
         setWindowTitle(QStringLiteral("员工类别"));
         FCodeField = QStringLiteral("EmployeeSortCode");
         FNameField = QStringLiteral("EmployeeSortName");
+        FUpdateCommand = QStringLiteral("UBSCEUpdateEmployeeSortInfo");
         dbedt_code->setReadOnly(true);   // the list proposes the code
         CM_Button3->hide();
     }
@@ -62,13 +63,6 @@ public:
             cltdsMain.setReadOnly(false);
             if (key_ > 0) cltdsMain.locate(QStringLiteral("IDX"), Variant(int32_t(key_)));
         }
-    }
-    bool SendCategoryDelta() override {
-        if (cltdsMain.state() != DataSetState::Browse) cltdsMain.post();
-        if (cltdsMain.changeCount() == 0) return true;
-        const bool ok = sendDelta(cltdsMain.delta(), QStringLiteral("UBSCEUpdateEmployeeSortInfo"));
-        if (ok) cltdsMain.mergeChangeLog();
-        return ok;
     }
 
 private:

@@ -8,7 +8,8 @@
 
 namespace belq {
 
-bool NavigateBill(int& billIdx, int billType, int mode, ClientDataSet& header, ClientDataSet& lines) {
+bool NavigateBill(int& billIdx, int billType, int mode, ClientDataSet& header, ClientDataSet& lines,
+                  const NavigationNotices& notices) {
     Variant master(int32_t(AppClient->AccountIdx));
     Variant detail;
     bool ok = false;
@@ -23,10 +24,10 @@ bool NavigateBill(int& billIdx, int billType, int mode, ClientDataSet& header, C
     }
     QString text;
     switch (mode) {
-    case 1: text = QStringLiteral("此单为第一单"); break;
-    case 2: text = QStringLiteral("此单为最后一单"); break;
+    case 1: text = notices.first; break;
+    case 2: text = notices.last; break;
     case 3:
-    case 4: text = QStringLiteral("无单据信息"); break;
+    case 4: text = notices.none; break;
     default: break;
     }
     if (!text.isEmpty()) TAppClient::ShowMsgBox(text, QStringLiteral("提示信息"), 0);

@@ -12,8 +12,16 @@ namespace belq {
 class ClientDataSet;
 class DBGrid;
 
+// What a move that finds no bill says (an empty text: nothing).
+struct NavigationNotices {
+    QString first = QStringLiteral("此单为第一单");     // previous on the first bill
+    QString last = QStringLiteral("此单为最后一单");    // next on the last bill
+    QString none = QStringLiteral("无单据信息");        // first or last without any bill
+};
+
 // Modes: 0 the bill itself, 1 previous, 2 next, 3 first, 4 last.
-bool NavigateBill(int& billIdx, int billType, int mode, ClientDataSet& header, ClientDataSet& lines);
+bool NavigateBill(int& billIdx, int billType, int mode, ClientDataSet& header, ClientDataSet& lines,
+                  const NavigationNotices& notices = NavigationNotices());
 bool HasPendingLineChanges(const ClientDataSet& header, const ClientDataSet& lines);
 bool ConfirmLeaveBill();
 bool IsBlankId(ClientDataSet& dataSet, const QString& fieldName);

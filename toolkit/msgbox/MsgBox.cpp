@@ -1,4 +1,5 @@
 #include "MsgBox.h"
+#include "MsgBoxTexts.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -17,6 +18,7 @@ struct ScriptState {
     bool active = false;
     QQueue<int> answers;
     QVector<ShownBox> shown;
+    QStringList lastButtonTexts;   // the own captions of the last scripted box
 };
 
 ScriptState& state() {
@@ -43,7 +45,7 @@ int escapeAnswer(Buttons b) {
     }
 }
 
-int realBox(const QString& text, const QString& caption, Icon icon, Buttons buttons) {
+int realBox(const QString& text, const QString& caption, Icon icon, Buttons buttons, const QStringList& buttonTexts) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return defaultAnswer(buttons);
     // Centred on the window the user works in: the active one, else the modal dialog on top (a
     // frameless window that the window manager has not activated yet).
@@ -76,6 +78,7 @@ int realBox(const QString& text, const QString& caption, Icon icon, Buttons butt
     QMessageBox::StandardButtons sbs;
     for (const B& b : set) sbs |= b.sb;
     box.setStandardButtons(sbs);
+    for (int i = 0; i < set.size() && i < buttonTexts.size(); ++i) box.button(set[i].sb)->setText(buttonTexts[i]);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     for (const B& b : set)
@@ -85,8 +88,12 @@ int realBox(const QString& text, const QString& caption, Icon icon, Buttons butt
 
 }  // namespace
 
-int showBox(const QString& text, const QString& caption, Icon icon, Buttons buttons, int kind,
-            const char* routine) {
+int showBox(const QString& text, const QString& caption, Icon icon, Buttons buttons, int kind, const char* routine) {
+    return showBoxWithTexts(text, caption, icon, buttons, kind, routine, {});
+}
+
+int showBoxWithTexts(const QString& text, const QString& caption, Icon icon, Buttons buttons, int kind, const char* routine,
+                     const QStringList& buttonTexts) {
     ScriptState& s = state();
     {
         QMutexLocker lock(&s.mutex);
@@ -98,12 +105,13 @@ int showBox(const QString& text, const QString& caption, Icon icon, Buttons butt
             box.buttons = buttons;
             box.kind = kind;
             box.routine = QString::fromLatin1(routine);
+            s.lastButtonTexts = buttonTexts;
             box.answer = s.answers.isEmpty() ? defaultAnswer(buttons) : s.answers.dequeue();
             s.shown.append(box);
             return box.answer;
         }
     }
-    return realBox(text, caption, icon, buttons);
+    return realBox(text, caption, icon, buttons, buttonTexts);
 }
 
 namespace {
@@ -205,6 +213,11 @@ void clearShown() {
     ScriptState& s = state();
     QMutexLocker lock(&s.mutex);
     s.shown.clear();
+}
+QStringList lastButtonTexts() {
+    ScriptState& s = state();
+    QMutexLocker lock(&s.mutex);
+    return s.lastButtonTexts;
 }
 }  // namespace script
 

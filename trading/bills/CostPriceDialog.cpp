@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace belq::trading {
 
 TForm2::TForm2(QWidget* parent) : QDialog(parent) {
@@ -66,12 +68,15 @@ void TForm2::BitBtn1Click() {
                                   Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
     }
     CdsDetail.checkBrowseMode();
-    // Every row needs a cost above 0: a row left at 0 would bring the goods back at no cost.
-    for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next())
-        if (CdsDetail.fieldByName(QStringLiteral("price")).asFloat() <= 0) {
-            TAppClient::ShowMsgBox(QStringLiteral("成本价必须大于0！"), windowTitle(), 1);
+    // A price may stay 0 (the audit then takes the sale's own cost); only a price that would corrupt
+    // the stock's cost is refused: below 0, or not a finite number.
+    for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next()) {
+        const Field price = CdsDetail.fieldByName(QStringLiteral("price"));
+        if (!price.isNull() && (!std::isfinite(price.asFloat()) || price.asFloat() < 0)) {
+            TAppClient::ShowMsgBox(QStringLiteral("成本价不能小于0！"), windowTitle(), 1);
             return;
         }
+    }
     packet_ = CdsDetail.data();
     confirmed_ = true;
     accept();

@@ -205,7 +205,7 @@ TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFR
     actCash = action("actCash", QString(), [this] { CashBill(); });
     actPrint = action("actPrint", QStringLiteral("打印"), [this] { PrintAction(); });
     actExport = action("actExport", QStringLiteral("导出"), [this] { ExportAction(); });
-    actAddLine = action("actAddLine", QStringLiteral("添加明细"), [this] { AppendDetailRow(); });
+    actAddLine = action("actAddLine", kind_.addLineText, [this] { AppendDetailRow(); });
     actDeleteLine = action("actDeleteLine", QStringLiteral("删除明细"), [this] { DeleteDetailRow(); });
     actReceiptStyle = action("actReceiptStyle", QStringLiteral("收据单"), [this] { SetBillStyle(0); });
     actDiscountStyle = action("actDiscountStyle", QStringLiteral("折扣单"), [this] { SetBillStyle(1); });
@@ -222,7 +222,7 @@ TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFR
                           [this] { OpenGoodsCard(text(CdsDetail, QStringLiteral("GoodID"))); });
 
     // Tool bar: the window's menus.
-    auto* opMenu = new QMenu(QStringLiteral("操作菜单"), this);
+    auto* opMenu = new QMenu(kind_.operationsMenu, this);
     opMenu->addAction(acts.ActADD);
     opMenu->addAction(acts.actAuditData);
     opMenu->addAction(acts.actUnAuditData);
@@ -235,7 +235,13 @@ TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFR
     opMenu->addAction(acts.ActExitForm);
     auto* infoMenu = new QMenu(QStringLiteral("基本信息"), this);
     infoMenu->addActions({actPartnerCard, actGoodsCard});
-    for (QMenu* m : {opMenu, infoMenu}) {
+    QList<QMenu*> menus{opMenu, infoMenu};
+    if (!kind_.lineMenu.isEmpty()) {
+        auto* lineMenu = new QMenu(kind_.lineMenu, this);
+        lineMenu->addActions({actAddLine, actDeleteLine});
+        menus.insert(1, lineMenu);
+    }
+    for (QMenu* m : menus) {
         auto* b = new QToolButton(tlbr_main);
         b->setText(m->title());
         b->setMenu(m);
@@ -285,6 +291,7 @@ TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFR
 
     GrdDetail = new DBGrid(body);
     GrdDetail->setObjectName(QStringLiteral("GrdDetail"));
+    if (!kind_.gridHint.isEmpty()) GrdDetail->setToolTip(kind_.gridHint);
     GrdDetail->setToolTip(kind.caption);
     model_ = new BillLineModel(&CdsDetail, this);
     GrdDetail->setModel(model_);
@@ -329,7 +336,7 @@ TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFR
     edtTotalBefore = totalEdit(QStringLiteral("折前金额"), &lblTotalBefore);
     edtTotalAfter = totalEdit(QStringLiteral("折后金额"), &lblTotalAfter);
     totals->addStretch(1);
-    lblMemo = new QLabel(QStringLiteral("备    注"), body);
+    lblMemo = new QLabel(kind_.memoLabel, body);
     lblMemo->setObjectName(QStringLiteral("lblMemo"));
     lblMemo->installEventFilter(this);
     edtMemo = new QLineEdit(body);
@@ -694,7 +701,7 @@ bool TGoodsBillForm::LoadBill(int move) {
     loading = true;
     bool ok = false;
     try {
-        ok = NavigateBill(FBillIdx, kind_.billType, move, CdsMain, CdsDetail);
+        ok = NavigateBill(FBillIdx, kind_.billType, move, CdsMain, CdsDetail, kind_.notices);
     } catch (...) {
         loading = false;
         throw;
@@ -1094,7 +1101,7 @@ void TGoodsBillForm::SearchGoodsFromCell(const QString& field, const QString& ce
 
 void TGoodsBillForm::BarcodeEntered() {
     const QString code = edtBarcode->text().trimmed();
-    if (!CanPickGoods() || code.isEmpty()) return;
+    if (!CanScanBarcode() || code.isEmpty()) return;
     FindGoodsParams.FindGoodsText = code;
     FindGoodsParams.FindGoodsByBarcode = true;
     FindGoodsParams.FindGoodsShowWindow = false;
@@ -1368,9 +1375,10 @@ bool TGoodsBillForm::CheckMissingBatches() {
     missingBatch = false;
     if (!CdsDetail.active()) return true;
     for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next()) {
-        if (intOf(CdsDetail, QStringLiteral("CostID")) == kCostByBatch &&
-            text(CdsDetail, QStringLiteral("Batch")).trimmed().isEmpty()) {
-            TAppClient::ShowMsgBox(QStringLiteral("请输入批号！"), kInfo, 1);
+        const bool missing = kind_.batchById ? intOf(CdsDetail, QStringLiteral("BatchID")) == 0
+                                             : text(CdsDetail, QStringLiteral("Batch")).trimmed().isEmpty();
+        if (intOf(CdsDetail, QStringLiteral("CostID")) == kCostByBatch && missing) {
+            TAppClient::ShowMsgBox(kind_.batchById ? QStringLiteral("请选择批号！") : QStringLiteral("请输入批号！"), kInfo, 1);
             missingBatch = true;
             const int col = model_->columnOfField(QStringLiteral("Batch"));
             if (col >= 0) GrdDetail->setCurrentIndex(model_->index(CdsDetail.recNo() - 1, col));

@@ -16,6 +16,7 @@
 // line arithmetic's pricing, picking rules, batches and copying.
 
 #include "FrmXxx.h"
+#include "BillHelpers.h"
 #include "GoodsBillRules.h"
 
 #include "ClientDataSet.h"
@@ -71,6 +72,13 @@ struct GoodsBillKind {
     int pickPriceKind = 0;           // FindGoodsPriceKind
     int quoteKind = 0;               // QuoteOrder kind
     int saveIntArg = 0;              // second argument of the save
+    NavigationNotices notices;       // what a move without a bill says
+    bool batchById = false;          // a batch line needs its chosen batch (BatchID), not a typed code
+    QString memoLabel = QStringLiteral("备    注");   // the reversal note's label
+    QString lineMenu;                // the menu holding "添加明细" and "删除明细" (empty: none)
+    QString operationsMenu = QStringLiteral("操作菜单");   // the tool bar's bill menu
+    QString addLineText = QStringLiteral("添加明细");
+    QString gridHint;                // the lines grid's tool tip
 };
 
 class TGoodsBillForm;
@@ -191,6 +199,8 @@ public:
     virtual void SetupDetailGrid();
     virtual bool CanLeaveBill();
     virtual bool CanPickGoods();
+    // The gate of the barcode box; CanPickGoods unless a bill asks otherwise.
+    virtual bool CanScanBarcode() { return CanPickGoods(); }
     virtual void CopyFromBill(int sourceIdx) = 0;
     // The text when the counterpart is missing at picking ("请选择往来单位！").
     virtual QString CounterpartMissingText() const;

@@ -5,6 +5,7 @@
 #include "DBGrid.h"
 #include "ImportDuplicatedList.h"
 #include "MsgBox.h"
+#include "MsgBoxTexts.h"
 #include "Openers.h"
 #include "QueryServer.h"
 #include "Rights.h"
@@ -28,6 +29,7 @@ bool isNullField(ClientDataSet& ds, const QString& f) { return !has(ds, f) || ds
 
 GoodsBillKind TFM_SALEBILL::Kind() {
     GoodsBillKind k;
+    k.memoLabel = QStringLiteral("备  注 ");
     k.billType = 14;
     k.caption = QStringLiteral("销售开单");
     k.prefix = QStringLiteral("XSKD");
@@ -61,6 +63,9 @@ TFM_SALEBILL::TFM_SALEBILL(QWidget* parent) : TGoodsBillForm(Kind(), parent) {
     addLookup(QStringLiteral("结算账户"), QStringLiteral("GATHERINGPAYACCIDX"), &cdsPayAccount, QStringLiteral("IDX"),
               {QStringLiteral("GATHERINGPAYMENTACCOUNT"), QStringLiteral("ACCOUNTNAME")});
     addEdit(QStringLiteral("支 票 号"), QStringLiteral("CHECKCODE"));
+    // Transport modes have no list of their own: the column is kept with the bill, nothing to choose.
+    addLookup(QStringLiteral("运输方式"), QStringLiteral("TRANSPORTMODEIDX"), &cdsTransportMode, QStringLiteral("IDX"),
+              {QStringLiteral("TRANSPORTMODE")});
     addEdit(QStringLiteral("整单折扣"), QStringLiteral("BILLAGIO"));
     addEdit(QStringLiteral("已结金额"), QStringLiteral("HAVEPAYSUM"));
     addEdit(QStringLiteral("客户欠款"), QStringLiteral("PROVIDERARREARAGE"));
@@ -172,7 +177,7 @@ bool TFM_SALEBILL::ValidateBill() {
 QString TFM_SALEBILL::CostCheckSql(int billIdx, int warehouseIdx) {
     return QStringLiteral("SELECT B.GoodCode 货品编码, B.GoodName 货品名称, B.GoodSpec 规格 FROM DEIM_SALEBILLSUB A "
                           "INNER JOIN BEIM_GOODS B ON A.GoodID = B.IDX INNER JOIN BEIM_STOINFOR C ON B.IDX = C.GoodsIDX "
-                          "WHERE A.MainTableIDX = %1 AND C.STMIDX = %2 AND A.UnitPrice * A.Agio < C.CostPrice")
+                          "WHERE A.MainTableIDX = %1 AND C.STMIDX = %2 AND A.UnitPrice < C.CostPrice")
         .arg(billIdx)
         .arg(warehouseIdx);
 }
@@ -183,10 +188,10 @@ bool TFM_SALEBILL::AuditOwnChecks() {
         rows.packet()->rows.empty())
         return true;
     const QString text = QStringLiteral("共计有 ") + QString::number(rows.packet()->rows.size()) +
-                         QStringLiteral(" 个货品销售价格低于成本价！") + QLatin1Char('\n') + QStringLiteral("是否继续审核？") +
-                         QLatin1Char('\n') + QStringLiteral("（是：继续    否：查看详情    取消：取消）");
-    const int answer = msgbox::showBox(text, QStringLiteral("提示"), msgbox::Icon::Information,
-                                       msgbox::Buttons::YesNoCancel, -1, "ShowMsgBox");
+                         QStringLiteral(" 个货品销售价格低于成本价！") + QLatin1Char('\n') + QStringLiteral("是否继续审核？");
+    // Yes "继续", No "查看详情", Cancel "取消".
+    const int answer = msgbox::showBoxWithTexts(text, QStringLiteral("提示"), msgbox::Icon::Information, msgbox::Buttons::YesNoCancel, -1,
+                                                "ShowMsgBox", {QStringLiteral("继续"), QStringLiteral("查看详情"), QStringLiteral("取消")});
     if (answer == msgbox::Yes) return true;
     if (answer == msgbox::No) ShowImportDuplicatedList(rows, 98, QString());
     return false;

@@ -14,6 +14,7 @@ public:
     static GoodsBillKind Kind();
 
     QComboBox* cmbPriceType = nullptr;   // jiagetype
+    ClientDataSet cdsTransportMode;      // never filled
 
     bool ValidateBill() override;
     void LoadLookupLists() override;
@@ -25,7 +26,7 @@ public:
     void NewBillDefaults() override;
     void HeaderFieldChanged(const QString& field) override;
 
-    // The cost check's statement over the stored lines of a bill (price per base unit after discount
+    // The cost check's statement over the stored lines of a bill (price per base unit before discount
     // against the goods' cost in the bill's warehouse).
     static QString CostCheckSql(int billIdx, int warehouseIdx);
     // The copier's line statement (lines whose goods have no stock row in the warehouse stay in).

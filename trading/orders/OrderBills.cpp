@@ -45,7 +45,27 @@ GoodsBillKind baseKind(int type, const char* caption, const char* prefix, const 
     return k;
 }
 
-// The checks every order and return makes before a save; false after the message.
+// One check of a bill before its save: the first failing one of a list shows its box (kind 1).
+struct BillCheck {
+    bool fails;
+    QString text;
+    QString caption;
+};
+bool passes(std::initializer_list<BillCheck> checks) {
+    for (const BillCheck& c : checks)
+        if (c.fails) {
+            TAppClient::ShowMsgBox(c.text, c.caption, 1);
+            return false;
+        }
+    return true;
+}
+bool anyPriceMissing(ClientDataSet& lines) {
+    for (lines.first(); !lines.eof(); lines.next())
+        if (lines.fieldByName(QStringLiteral("beunitpricebill")).isNull()) return true;
+    return false;
+}
+
+// The checks every order and the purchase return make before a save; false after the message.
 bool commonChecks(TGoodsBillForm* w) {
     ClientDataSet& h = w->CdsMain;
     if (txt(h, QStringLiteral("ProvideName")).trimmed().isEmpty()) {
@@ -68,11 +88,10 @@ bool commonChecks(TGoodsBillForm* w) {
         TAppClient::ShowMsgBox(QStringLiteral("业务员信息不能为空!"), kInfo, 1);
         return false;
     }
-    for (w->CdsDetail.first(); !w->CdsDetail.eof(); w->CdsDetail.next())
-        if (w->CdsDetail.fieldByName(QStringLiteral("beunitpricebill")).isNull()) {
-            TAppClient::ShowMsgBox(QStringLiteral("单价不可为空！"), kInfo, 1);
-            return false;
-        }
+    if (anyPriceMissing(w->CdsDetail)) {
+        TAppClient::ShowMsgBox(QStringLiteral("单价不可为空！"), kInfo, 1);
+        return false;
+    }
     return true;
 }
 
@@ -208,7 +227,7 @@ bool TOrderBillForm::StopOrder() {
         return false;
     }
     if (!flag(CdsMain, QStringLiteral("AUDIT"))) {
-        TAppClient::ShowMsgBox(QStringLiteral("单据没审核，不能中止！"), caption, 1);
+        TAppClient::ShowMsgBox(stopUnauditedText_, caption, 1);
         return false;
     }
     if (flag(CdsMain, kind_.stopField)) {
@@ -234,6 +253,7 @@ bool TOrderBillForm::StopOrder() {
 
 GoodsBillKind TFRM_SaleOrder::Kind() {
     GoodsBillKind k = baseKind(15, "销售订单", "XSDD", "DEIM_SALEORDERMTB", "DEIM_SALEORDERSUB");
+    k.memoLabel = QStringLiteral("备  注");
     k.counterpartField = QStringLiteral("TRADEUNITIDX");
     k.lineBeforeField = QStringLiteral("BEDISCOUNTMONEY");
     k.lineAfterField = QStringLiteral("AFAGIOMOMEY");
@@ -323,6 +343,7 @@ void TFRM_SaleOrder::CopyFromBill(int sourceIdx) {
 
 GoodsBillKind TFRM_STOCK_Order::Kind() {
     GoodsBillKind k = baseKind(1, "采购订单", "CGDD", "DEIM_STOCKORDERMTB", "DEIM_STOCKORDERSUB");
+    k.memoLabel = QStringLiteral("备 注 ");
     k.counterpartField = QStringLiteral("PRIVIDERIDX");
     k.lineBeforeField = QStringLiteral("BEAGIOMONEY");
     k.lineAfterField = QStringLiteral("SUMMONEY");
@@ -341,12 +362,13 @@ GoodsBillKind TFRM_STOCK_Order::Kind() {
 TFRM_STOCK_Order::TFRM_STOCK_Order(QWidget* parent) : TOrderBillForm(Kind(), parent) {
     setObjectName(QStringLiteral("FRM_STOCK_Order"));
     stopCommand_ = QStringLiteral("USTOCUpdateOrderStop");
+    stopUnauditedText_ = QStringLiteral("单据未审核，请先审核！");
     edtCounterpart = addPicker(QStringLiteral("供 应 商"), QStringLiteral("ProvideName"), [this] { PickCounterpart(); });
     addDate(QStringLiteral("到货时间"), QStringLiteral("ARRICETIME"));
     addTextDialog(QStringLiteral("合 同 号"), QStringLiteral("BARGAINCODE"));
     addTextDialog(QStringLiteral("摘　　要"), QStringLiteral("REMARK"));
-    addEdit(QStringLiteral("付款方式"), QStringLiteral("fukuanfangshi"));
-    addEdit(QStringLiteral("交货方式"), QStringLiteral("jiaohuofangshi"));
+    addEdit(QStringLiteral("付款方式 "), QStringLiteral("fukuanfangshi"));
+    addEdit(QStringLiteral("交货方式  "), QStringLiteral("jiaohuofangshi"));
     addEdit(QStringLiteral("质量要求"), QStringLiteral("zhiliangyaoqiu"));
     cmbDepart = addLookup(QStringLiteral("部门"), QStringLiteral("DepartID"), &cdsDepart, QStringLiteral("IDX"),
                           {QStringLiteral("DepartmentName")});
@@ -357,6 +379,16 @@ TFRM_STOCK_Order::TFRM_STOCK_Order(QWidget* parent) : TOrderBillForm(Kind(), par
     btnQuote->setText(QStringLiteral("引用销售订单"));
     actQuote->setText(QStringLiteral("引用销售订单"));
     actPartnerCard->setText(QStringLiteral("客户信息查看"));
+    // The menu's "退出" asks first; the button closes at once.
+    if (QMenu* m = operationsMenu(this)) {
+        auto* exitAsk = new QAction(QStringLiteral("退出"), this);
+        exitAsk->setObjectName(QStringLiteral("actExitAsk"));
+        connect(exitAsk, &QAction::triggered, this, [this] {
+            if (msgbox::ShowMessageBox(QStringLiteral("是否确认退出？"), windowTitle(), 4) == msgbox::Yes) CloseWindow();
+        });
+        m->insertAction(acts.ActExitForm, exitAsk);
+        m->removeAction(acts.ActExitForm);
+    }
 }
 
 QString TFRM_STOCK_Order::CounterpartMissingText() const { return QStringLiteral("请选择供应商！"); }
@@ -367,7 +399,9 @@ void TFRM_STOCK_Order::NewBillDefaults() {
 }
 
 void TFRM_STOCK_Order::QuoteBills() {
-    if (LineLimitReached() || !CdsMain.active() || CdsMain.readOnly() || CdsMain.isEmpty()) return;
+    // No line limit here: every returned line is taken.
+    if (!CdsMain.active() || CdsMain.readOnly() || CdsMain.isEmpty()) return;
+    if (!passes({{idOf(CdsMain, kind_.counterpartField) < 1, QStringLiteral("请选择往来单位！"), kInfo}})) return;
     if (!sharedOpeners().quoteOrder) return;
     Variant lines;
     QString remark;
@@ -388,7 +422,8 @@ void TFRM_STOCK_Order::CopyFromBill(int sourceIdx) {
     ClientDataSet src;
     src.setData(head);
     CopyHeaderFields(src,
-                     {QStringLiteral("PRIVIDERIDX"), QStringLiteral("ARRICETIME"), QStringLiteral("BALANCETYPEIDX"),
+                     // The arrival time stays the new order's.
+                     {QStringLiteral("PRIVIDERIDX"), QStringLiteral("BALANCETYPEIDX"),
                       QStringLiteral("TRANSITTYPEIDX"), QStringLiteral("BARGAINCODE"), QStringLiteral("fukuanfangshi"),
                       QStringLiteral("jiaohuofangshi"), QStringLiteral("zhiliangyaoqiu"), QStringLiteral("INSTITUTION"),
                       QStringLiteral("DepartID"), QStringLiteral("OperID"), QStringLiteral("REMARK"),
@@ -514,17 +549,28 @@ bool TReturnBillForm::ValidateBill() {
     CdsDetail.checkBrowseMode();
     if (!ValidateBillDate(CdsMain.fieldByName(QStringLiteral("BILLDATE")).asDateTime())) return false;
     if (!commonChecks(this)) return false;
+    FinishValidation();
+    return true;
+}
+
+void TReturnBillForm::FinishValidation() {
     // The server refuses to audit more than is returnable; say so before saving.
     const QStringList over = OverReturnedLines();
     if (!over.isEmpty())
         TAppClient::ShowMsgBox(QStringLiteral("退货数量超过可退数量，审核时将被拒绝：\n") + over.join(QLatin1Char('\n')),
                                windowTitle(), 1);
     takeNumber(this);
-    return true;
 }
 
 void TReturnBillForm::QuoteBills() {
-    if (!CanPickGoods() || !sharedOpeners().quoteOrder) return;
+    if (!CdsMain.active() || CdsMain.isEmpty() || CdsMain.readOnly() || CdsDetail.readOnly()) return;
+    if (flag(CdsMain, QStringLiteral("AUDIT")) || flag(CdsMain, QStringLiteral("ISCANCLE"))) return;
+    // The sales return stops at the line limit; the purchase return quotes past it.
+    if (!kind_.quoteKeepsBatch && LineLimitReached()) return;
+    if (!passes({{idOf(CdsMain, kind_.counterpartField) < 1, QStringLiteral("请选择往来单位！"), kInfo},
+                 {idOf(CdsMain, kind_.warehouseField) < 1, QStringLiteral("请选择仓库！"), kInfo}}))
+        return;
+    if (!sharedOpeners().quoteOrder) return;
     Variant lines;
     QString remark;
     // A purchase return takes its goods and batches back out of its own warehouse, so it quotes that
@@ -582,6 +628,7 @@ GoodsBillKind TFRM_ReStock::Kind() {
     k.quoteNumberField = QStringLiteral("STOCKBILLNUMBER");
     k.quoteLinkField = QStringLiteral("STOCKSUBIDX");
     k.quoteKeepsBatch = true;
+    k.batchById = true;
     k.auditCommand = QStringLiteral("USTOCUpdateReStockAudit");
     k.auditTakesStock = true;
     k.reversalCommand = QStringLiteral("USTOCUpdateReStockUnAudit");
@@ -662,6 +709,7 @@ void TFRM_ReStock::CopyFromBill(int sourceIdx) {
 
 GoodsBillKind TFM_RECEDESALE::Kind() {
     GoodsBillKind k = baseKind(16, "销售退货", "XSTH", "DEIM_SALERECEDEMTB", "DEIM_SALERECEDESUB");
+    k.memoLabel = QStringLiteral("备  注");
     k.counterpartField = QStringLiteral("TRADEUNITIDX");
     k.warehouseField = QStringLiteral("STMIDX");
     k.lineBeforeField = QStringLiteral("SUMONEY");
@@ -707,6 +755,30 @@ std::function<int(ClientDataSet&, bool, int)> TFM_RECEDESALE::MoneyOpener() cons
     return sharedOpeners().newGatherFromRecedeSale;
 }
 
+QString TFM_RECEDESALE::CounterpartMissingText() const { return QStringLiteral("请选择客户！"); }
+
+bool TFM_RECEDESALE::ValidateBill() {
+    if (!CheckRight(rightsMask, kRightAdd)) return false;
+    CdsMain.checkBrowseMode();
+    CdsDetail.checkBrowseMode();
+    ClientDataSet& h = CdsMain;
+    const bool noWarehouse = !has(h, kind_.warehouseField) || h.fieldByName(kind_.warehouseField).isNull();
+    if (!passes({{idOf(h, QStringLiteral("DepartID")) == 0, QStringLiteral("请选择部门！"), QStringLiteral("销售退单")},
+                 {!AppClient->BooksOpened, QStringLiteral("系统未开帐，请先开帐!"), kInfo},
+                 {txt(h, QStringLiteral("ProvideName")).trimmed().isEmpty(), QStringLiteral("往来单位不能为空!"), kInfo},
+                 {noWarehouse, QStringLiteral("仓库不能为空!"), kInfo},
+                 {CdsDetail.isEmpty(), QStringLiteral("货品信息不能为空!"), kInfo},
+                 {idOf(h, QStringLiteral("OperID")) < 1, QStringLiteral("业务员信息不能为空!"), kInfo}}))
+        return false;
+    // The opening-date rule (its own message) before the warehouse is checked once more.
+    if (!AppClient->CheckBillDate(h.fieldByName(QStringLiteral("BILLDATE")).asDateTime())) return false;
+    if (!passes({{idOf(h, kind_.warehouseField) < 1, QStringLiteral("请选择仓库！"), QStringLiteral("销售退货")},
+                 {anyPriceMissing(CdsDetail), QStringLiteral("单价不可为空！"), kInfo}}))
+        return false;
+    FinishValidation();
+    return true;
+}
+
 double TFM_RECEDESALE::QuotedPrice(double unitPrice, double, double rate) const { return unitPrice * rate; }
 
 std::function<bool(Variant& packet)>& TFM_RECEDESALE::costInput() {
@@ -750,6 +822,10 @@ Variant TFM_RECEDESALE::BuildCostRows() {
 bool TFM_RECEDESALE::AuditBill() {
     if (!CheckRight(rightsMask, kRightAudit)) return false;
     if (!ValidateBillDate(CdsMain.fieldByName(QStringLiteral("BILLDATE")).asDateTime())) return false;
+    if (CdsMain.state() != DataSetState::Browse) {
+        TAppClient::ShowMsgBox(QStringLiteral("请先保存单据！"), QStringLiteral("销售退货"), 1);
+        return false;
+    }
     if (!CheckMissingBatches()) return false;
     Variant costs = BuildCostRows();
     if (costs.packet() && !costs.packet()->rows.empty()) {

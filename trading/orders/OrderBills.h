@@ -41,6 +41,7 @@ protected:
     // The open quantity in LEAVENUM: numbill for the sales order, NUMBER for the purchase order.
     virtual bool OpenInBaseUnits() const = 0;
     QString stopCommand_;
+    QString stopUnauditedText_ = QStringLiteral("单据没审核，不能中止！");   // stopping an unaudited order
 };
 
 class TFRM_SaleOrder : public TOrderBillForm {
@@ -94,6 +95,8 @@ public:
     QStringList OverReturnedLines();
 
 protected:
+    // After the checks: the returnable-quantity warning, then a new bill's number.
+    void FinishValidation();
     virtual QString SourceLineTable() const = 0;
     virtual int MoneyObject() const = 0;   // the payment (20) or receipt (19) rights object
     virtual QString MoneyCaption() const = 0;
@@ -124,7 +127,12 @@ public:
     static GoodsBillKind Kind();
     void LoadLookupLists() override;
     void CopyFromBill(int sourceIdx) override;
+    // The sales return checks in its own order: department, books, customer, warehouse, goods,
+    // salesman, opening date, warehouse again (under its own caption), prices.
+    bool ValidateBill() override;
+    // "请先保存单据！" while the header is being edited.
     bool AuditBill() override;
+    QString CounterpartMissingText() const override;
     // A sales line's UNITPRICE is per base unit before discount: p = UNITPRICE × rate.
     double QuotedPrice(double unitPrice, double agio, double rate) const override;
 

@@ -87,6 +87,9 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.kind = kindOf(5, u"领料单", "LLD", "DRAWSTUFF", "STORAGEIDX", "SUMMONEY", "ALLMONEY",
                         "USTORUpdateAuditDrawStuff", true, "USTORUpdateUnAuditDrawStuff", false, 0);
         s.kind.totalQtySource = QStringLiteral("numbill");
+        s.kind.notices = {S(u"此单为第一单！"), S(u"此单为最后一单！"), QString()};
+        s.kind.lineMenu = S(u"子表更新");
+        s.kind.gridHint = S(u"双击“货品名称”单元格添加货品");
         s.className = QStringLiteral("TFRM_DrawStuff");
         s.opener = QStringLiteral("ShowDrawStuff");
         s.repeat = RepeatRule::Raise;
@@ -104,7 +107,9 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.kind = kindOf(6, u"退料单", "TLD", "RECEDESTUFF", "STORAGEIDX", "SUMMONEY", "ALLMONEY",
                         "USTORRecedeStuffAudit", false, "USTORRecedeStuffUnAudit", true, 0);
         s.kind.totalQtySource = QStringLiteral("numbill");
+        s.kind.notices = {S(u"此单为第一单！"), S(u"此单为最后一单！"), QString()};
         s.className = QStringLiteral("TFM_RECEDESTUFF");
+        s.kind.gridHint = S(u"双击“货品名称”单元格添加货品");
         s.opener = QStringLiteral("ShowRecedeStuff");
         s.repeat = RepeatRule::Raise;
         s.operatorLabel = S(u"退料人");
@@ -134,6 +139,10 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.discountStyle = true;
         s.lineStockFollowsWarehouse = out;
         s.batchEditor = !out;
+        s.askOnExit = out;
+        s.kind.memoLabel = S(u"备  注");
+        if (out) s.kind.gridHint = S(u"双击“货品名称”单元格添加货品");
+        else s.kind.operationsMenu = S(u"单据操作");
         s.checks = {dateStep, pick, step(Check::Department, u"请选择部门！", out ? u"其它发货单" : u"其它收货单"), lines, oper};
         all.push_back(s);
     }
@@ -149,6 +158,11 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.inWarehouseField = QStringLiteral("INSTOIDX");
         s.inWarehouseNameField = QStringLiteral("InStmName");
         s.lineStockFollowsWarehouse = true;
+        s.askOnExit = true;
+        s.reversalWhenCarried = true;
+        s.kind.memoLabel = S(u"备   注");
+        s.kind.lineMenu = S(u"子表更新 ");
+        s.kind.gridHint = S(u"双击“货品名称”单元格添加货品");
         s.checks = {dateStep, pick, step(Check::Department, u"请选择部门！", u"库存调拨单"),
                     step(Check::DifferentWarehouses, u"两个仓库不能相同!"), lines, oper};
         all.push_back(s);
@@ -158,6 +172,8 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.kind = kindOf(9, u"产品进仓", "CPJC", "PRODUCTINSTO", "STORAGEIDX", "SUMONEY", "SUMMONEY",
                         "USTOGUpdateProductInStoAudit", false, "USTOGUpdateProductInStoUnAudit", true, -1);
         s.className = QStringLiteral("TFM_PUTINSTO");
+        s.kind.memoLabel = S(u"备   注");
+        s.kind.addLineText = S(u"增加明细");
         s.opener = QStringLiteral("ShowPutInSto");
         s.rule = LineRule::Priced;
         s.repeat = RepeatRule::Separate;
@@ -178,6 +194,9 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.selectBatchFlag = 0;
         s.linesFollowWarehouse = true;
         s.noReversalText = S(u"调价单不能红冲！");
+        s.kind.lineMenu = S(u"子表更新");
+        s.askOnExit = true;
+        s.auditRightFirst = true;
         s.checks = {dateStep, step(Check::Department, u"请选择部门！", u"库存调价单"), lines, oper};
         all.push_back(s);
     }
@@ -197,6 +216,7 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.selectBatchFlag = 1;
         s.linesFollowWarehouse = true;
         s.noReversalText = S(u"盘点单不能红冲！");
+        s.askOnExit = true;
         s.checks = {dateStep, pick, step(Check::Department, u"请选择部门！", u"库存盘点单"), lines,
                     step(Check::Operator, u"经手人不能为空!")};
         all.push_back(s);
@@ -325,6 +345,9 @@ void TWarehouseBillForm::ShowBillState() {
         if (!day.isNull()) closedMonth = AppClient->IsDateCarried(AppClient->AccountIdx, day.toDateTime().toQDateTime());
     }
     TGoodsBillForm::ShowBillState();
+    // "新增单据" is offered in every state but an audited bill of a closed month (set again after one).
+    acts.ActADD->setEnabled(true);
+    btnNew->setEnabled(true);
     if (!closedMonth) return;
     const bool audited = val(CdsMain, QStringLiteral("AUDIT")).toBool();
     const bool voided = val(CdsMain, QStringLiteral("ISCANCLE")).toBool();
@@ -336,6 +359,8 @@ void TWarehouseBillForm::ShowBillState() {
         for (QAction* a : {acts.ActADD, acts.actSaveData, acts.actUnAuditData, acts.actCancleData, acts.actUnCancleData,
                            actAddLine, actDeleteLine})
             a->setEnabled(false);
+        // The transfer can still be reversed into an open month.
+        if (spec_.reversalWhenCarried) acts.actUnAuditData->setEnabled(true);
         btnSave->setEnabled(false);
         btnNew->setEnabled(false);
         CdsMain.setReadOnly(true);
@@ -413,8 +438,10 @@ bool TWarehouseBillForm::ValidateBill() {
 }
 
 bool TWarehouseBillForm::AuditBill() {
-    if (!CheckRight(rightsMask, kRightAudit)) return false;
-    if (spec_.dateChecked && !ValidateBillDate(val(CdsMain, QStringLiteral("BILLDATE")).toDateTime().toQDateTime()))
+    const auto dateOk = [&] {
+        return !spec_.dateChecked || ValidateBillDate(val(CdsMain, QStringLiteral("BILLDATE")).toDateTime().toQDateTime());
+    };
+    if (spec_.auditRightFirst ? !CheckRight(rightsMask, kRightAudit) || !dateOk() : !dateOk() || !CheckRight(rightsMask, kRightAudit))
         return false;
     if (CdsMain.active()) CdsMain.checkBrowseMode();
     if (FBillIdx <= 0 || CdsMain.changeCount() > 0 || HasPendingLineChanges(CdsMain, CdsDetail)) {
@@ -423,7 +450,23 @@ bool TWarehouseBillForm::AuditBill() {
     }
     if (!AskShortage()) return false;
     if (spec_.batchCheck && !CheckMissingBatches()) return false;
-    return Post(kind_.auditCommand, kind_.auditTakesStock);
+    if (!Post(kind_.auditCommand, kind_.auditTakesStock)) return false;
+    leaveFlag = true;
+    return true;
+}
+
+void TWarehouseBillForm::FormCloseQuery(bool& canClose) {
+    if (!spec_.askOnExit) return TGoodsBillForm::FormCloseQuery(canClose);
+    canClose = true;
+    if (leaveFlag) {
+        leaveFlag = false;
+        return;
+    }
+    runGuarded([&] {
+        const bool lineHasGoods = CdsDetail.active() && !CdsDetail.isEmpty() && idOf(CdsDetail, QStringLiteral("GoodID")) > 0;
+        if (!lineHasGoods || val(CdsMain, QStringLiteral("AUDIT")).toBool()) return;
+        canClose = TAppClient::ShowMsgBox(S(u"是否确认退出？"), windowTitle(), 4) == 6;
+    });
 }
 
 bool TWarehouseBillForm::UnauditBill() {
@@ -625,6 +668,17 @@ bool TWarehouseBillForm::CanPickGoods() {
     if (CdsMain.readOnly() || CdsDetail.readOnly()) return false;
     if (warehouseForPicking() == 0) {
         TAppClient::ShowMsgBox(S(u"请选择仓库！"), kind_.caption, 1);
+        return false;
+    }
+    return true;
+}
+
+bool TWarehouseBillForm::CanScanBarcode() {
+    if (spec_.rule != LineRule::Count) return CanPickGoods();
+    // The stock count's barcode box asks for a writable header and a warehouse only.
+    if (!CdsMain.active() || CdsMain.isEmpty() || CdsMain.readOnly()) return false;
+    if (warehouseForPicking() == 0) {
+        TAppClient::ShowMsgBox(S(u"请先选择仓库！"), kInfo, 1);
         return false;
     }
     return true;
@@ -961,6 +1015,7 @@ void TWarehouseBillForm::SetupDetailGrid() {
     switch (spec_.rule) {
     case LineRule::Count:
         readOnly << QStringLiteral("UNITPRICE") << QStringLiteral("ACCOUNTNUMBER") << QStringLiteral("MOREORLESSNUMBER");
+        GrdDetail->setColumnTitle(QStringLiteral("ACCOUNTNUMBER"), S(u"帐面数量"));
         break;
     case LineRule::Revalue:
         readOnly << QStringLiteral("BEADJUSTPRICE") << QStringLiteral("NUMBER") << QStringLiteral("ChangePrice");

@@ -58,6 +58,9 @@ struct WarehouseBillSpec {
     bool linesFollowWarehouse = false;      // a new warehouse empties the lines
     bool lineStockFollowsWarehouse = false; // a new warehouse drops the batches and refreshes the stock left
     QString noReversalText;        // bills that are never reversed
+    bool askOnExit = false;        // closing an unaudited bill whose current line has goods asks "是否确认退出？"
+    bool auditRightFirst = false;  // the audit tests its right before the date (else the date first)
+    bool reversalWhenCarried = false;   // an audited bill of a closed month can still be reversed
     std::vector<CheckStep> checks; // the save checks in order
 };
 
@@ -89,9 +92,13 @@ public:
     void ApplyBillStyle() override;
     void SetupDetailGrid() override;
     bool CanPickGoods() override;
+    bool CanScanBarcode() override;
     bool AppendDetailRow() override;
     void HeaderFieldChanged(const QString& field) override;
     void CopyFromBill(int sourceIdx) override;
+
+    // Set by a successful audit (and by a confirmed exit): the next close asks nothing.
+    bool leaveFlag = false;
 
     // The red reversal with its messages (the bills without reversal only say so).
     void ReversalWithMessages();
@@ -100,6 +107,7 @@ public:
 
 protected:
     QVector<FieldDef> ExtraHeaderFields() const override;
+    void FormCloseQuery(bool& canClose) override;
 
 private:
     bool headerIs(const QString& field) const;

@@ -10,6 +10,10 @@
 #include "SharedRoutines.h"
 
 #include <QBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -217,14 +221,87 @@ TFRM_ZCGoodQd::TFRM_ZCGoodQd(QWidget* parent) : TFRM_XXX(parent) {
     popup->addAction(QStringLiteral("删除"), this, &TFRM_ZCGoodQd::DeleteLine);
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { popup->popup(grid->viewport()->mapToGlobal(p)); });
-    // The name cell's button: a double click on the name column picks components.
-    connect(grid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
-        if (model_->fieldOfColumn(i.column()).compare(QStringLiteral("GOODNAME"), Qt::CaseInsensitive) == 0) AddComponents(QString(), QString());
-    });
+    // The name column's ellipsis button picks components; it sits in the current line's name cell,
+    // or in the first line's place while the grid is empty (the pick then makes the first line).
+    btnLines = new QToolButton(grid->viewport());
+    btnLines->setObjectName(QStringLiteral("btnLines"));
+    btnLines->setText(QStringLiteral("..."));
+    btnLines->setCursor(Qt::ArrowCursor);
+    connect(btnLines, &QToolButton::clicked, this, [this] { runGuarded([this] { AddComponents(QString(), QString()); }); });
+    const auto place = [this] { PlaceLinesButton(); };
+    connect(model_, &QAbstractItemModel::modelReset, this, place);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, place);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, place);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, place);
+    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, place);
+    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, place);
+    connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, place);
+    connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this, place);
+    // Enter in the name or code column searches the goods by the cell's text, also while the cell is
+    // being typed in (the editor commits first); it never reaches the dialog's buttons.
+    grid->installEventFilter(this);
+    connect(grid->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint == QAbstractItemDelegate::SubmitModelCache) runGuarded([this] { EnterInLines(); });
+            });
     connect(btnPick, &QPushButton::clicked, this, [this] { PickFinishedGood(); });
     connect(btnSave, &QPushButton::clicked, this, [this] { SaveBOM(); });
     connect(btnExport, &QPushButton::clicked, this, [this] { ExportLines(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    PlaceLinesButton();
+}
+
+void TFRM_ZCGoodQd::PlaceLinesButton() {
+    if (!btnLines) return;
+    const int col = model_->columnOfField(QStringLiteral("GOODNAME"));
+    const bool writable = cdsMain.active() && !cdsMain.readOnly() && cdsDetail.active() && btnSave->isEnabled();
+    if (col < 0 || !writable || grid->isColumnHidden(col)) {
+        btnLines->hide();
+        return;
+    }
+    const int rowHeight = grid->verticalHeader()->defaultSectionSize();
+    QRect cell;
+    if (model_->rowCount() == 0) {
+        cell = QRect(grid->columnViewportPosition(col), 0, grid->columnWidth(col), rowHeight);
+    } else {
+        const QModelIndex current = grid->currentIndex();
+        cell = grid->visualRect(model_->index(current.isValid() ? current.row() : 0, col));
+    }
+    if (!cell.isValid() || !grid->viewport()->rect().intersects(cell)) {
+        btnLines->hide();
+        return;
+    }
+    const int side = std::min(cell.height(), rowHeight);
+    btnLines->setGeometry(cell.right() - side + 1, cell.top(), side, cell.height());
+    btnLines->show();
+    btnLines->raise();
+}
+
+void TFRM_ZCGoodQd::EnterInLines() {
+    const QModelIndex at = grid->currentIndex();
+    if (!at.isValid()) return;
+    const QString field = model_->fieldOfColumn(at.column()).toUpper();
+    if (field != QStringLiteral("GOODNAME") && field != QStringLiteral("GOODCODE")) return;
+    const QString text = model_->data(at, Qt::EditRole).toString().trimmed();
+    if (text.isEmpty()) return;
+    if (field == QStringLiteral("GOODNAME")) AddComponents(text, QString());
+    else AddComponents(QString(), text);
+}
+
+bool TFRM_ZCGoodQd::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == grid && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            runGuarded([this] { EnterInLines(); });
+            return true;
+        }
+    }
+    if (watched == grid && (e->type() == QEvent::Resize || e->type() == QEvent::Show)) PlaceLinesButton();
+    return TFRM_XXX::eventFilter(watched, e);
 }
 
 void TFRM_ZCGoodQd::LoadBom(int idx) {
@@ -239,11 +316,13 @@ void TFRM_ZCGoodQd::LoadBom(int idx) {
     OleCheck(AppClient->QDataByInt(AppClient->AccountIdx, idx, lines, QStringLiteral("QBSCEGetGOODPZSUB"), ok));
     if (ok && lines.packet()) cdsDetail.setData(lines);
     ShowHeader();
+    PlaceLinesButton();
 }
 
 void TFRM_ZCGoodQd::SetViewOnly(bool viewOnly) {
     btnPick->setEnabled(!viewOnly);
     btnSave->setEnabled(!viewOnly);
+    PlaceLinesButton();
 }
 
 void TFRM_ZCGoodQd::ShowHeader() {

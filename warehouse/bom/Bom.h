@@ -13,6 +13,7 @@ class QComboBox;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QToolButton;
 
 namespace belq {
 class DBGrid;
@@ -67,6 +68,9 @@ public:
     void ShowHeader();
     void PickFinishedGood();                       // ">>"
     void AddComponents(const QString& byName, const QString& byCode);   // ellipsis / Enter
+    // Enter in the name or code column: AddComponents by the cell's text (nothing for an empty cell).
+    void EnterInLines();
+    QToolButton* btnLines = nullptr;   // the name column's ellipsis button
     void AppendLine();                             // popup 添加
     void DeleteLine();                             // popup 删除
     bool ValidateBOM();
@@ -74,7 +78,11 @@ public:
     bool DeleteBOM();
     void ExportLines();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
+    void PlaceLinesButton();
     DataSetModel* model_ = nullptr;
 };
 

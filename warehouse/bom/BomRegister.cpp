@@ -4,12 +4,29 @@
 
 #include "Dispatcher.h"
 #include "FormInformation.h"
+#include "FrmRoot.h"
 #include "Openers.h"
 
 namespace belq::warehouse {
 
+namespace {
+// The install, dismantle and dismantle-check keys open a plain window without behaviour; its class
+// name is its key.
+class TEmptyKitWindow : public TFRM_JIBEN {
+public:
+    explicit TEmptyKitWindow(const QString& key) {
+        setObjectName(key.mid(1));
+        setWindowTitle(QString());
+    }
+};
+}  // namespace
+
 void registerBom() {
     mainwin::RegisterFormOpener(QStringLiteral("TFRM_ZUCHAIGood"), [] { return ShowZuChaiGood(); });
+    for (const char* key : {"TFRM_INSTALLBILL", "TFRM_DISMANTLEBILL", "TFRM_DISMANTLECHECK"}) {
+        const QString k = QString::fromLatin1(key);
+        mainwin::RegisterFormOpener(k, [k] { return static_cast<IFormInformation*>(new TEmptyKitWindow(k)); });
+    }
     auto& bills = sharedOpeners().bills;
     const struct {
         int type;

@@ -13,7 +13,9 @@
 #include "Rounding.h"
 #include "SharedRoutines.h"
 #include "SmallDialogs.h"
+#include "GridExport.h"
 
+#include <QAction>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,6 +99,47 @@ TKitBillForm::TKitBillForm(const WarehouseBillSpec& spec, kit::Kind kitKind, QWi
     edtNum = addEdit(assembly ? S(u"组装数量") : S(u"拆卸数量"), kNum);
     edtAmount = addEdit(S(u"金    额"), QStringLiteral("SUMMONEY"), assembly);
     edtBatch = addEdit(S(u"批    号"), QStringLiteral("BATCHCODE"));
+
+    // The save choice says both outcomes under the bill's caption with "！"; a save followed by the
+    // audit asks nothing in between.
+    acts.actSaveData->disconnect(this);
+    connect(acts.actSaveData, &QAction::triggered, this, [this] {
+        runGuarded([&] {
+            switch (ShowSetDialog()) {
+            case 1:
+                if (SaveBill()) {
+                    LoadBill(0);
+                    TAppClient::ShowMsgBox(S(u"保存成功！"), kitKind_ == kit::Kind::Assembly ? S(u"组装单！") : S(u"拆卸单！"), 0);
+                } else {
+                    TAppClient::ShowMsgBox(S(u"保存失败！"), kitKind_ == kit::Kind::Assembly ? S(u"组装单！") : S(u"拆卸单！"), 0);
+                }
+                break;
+            case 2:
+                if (SaveBill()) AuditAction();
+                break;
+            default: break;
+            }
+        });
+    });
+    // Voiding an audited bill is refused with its own notice.
+    acts.actCancleData->disconnect(this);
+    connect(acts.actCancleData, &QAction::triggered, this, [this] {
+        runGuarded([&] {
+            if (!CheckRight(rightsMask, kRightCancle)) return;
+            if (val(CdsMain, QStringLiteral("AUDIT")).toBool()) {
+                TAppClient::ShowMsgBox(S(u"此单已审核！"), kind_.caption, 1);
+                return;
+            }
+            VoidAction();
+        });
+    });
+    // The lines go to the sheet "货品库存信息", without a right check.
+    actExport->disconnect(this);
+    connect(actExport, &QAction::triggered, this, [this] {
+        runGuarded([&] {
+            if (CdsDetail.active() && !CdsDetail.isEmpty()) xls::SaveGridToExcel(*GrdDetail, S(u".xls|*.xls"), S(u"货品库存信息"));
+        });
+    });
 }
 
 QString TKitBillForm::goodsWarehouseField() const { return QStringLiteral("STMIDX"); }
@@ -331,7 +374,7 @@ bool TKitBillForm::ValidateBill() {
     };
     if (idOf(CdsMain, QStringLiteral("STMIDX")) <= 0) return refuse(S(u"请选择仓库！"), kind_.caption);
     if (idOf(CdsMain, QStringLiteral("CostCheckIdx")) == 10003 && txt(CdsMain, QStringLiteral("BATCHCODE")).trimmed().isEmpty())
-        return refuse(S(u"个别计价货品，请输入批号"), kind_.caption, 2);
+        return refuse(kitKind_ == kit::Kind::Assembly ? S(u"个别计价货品，请输入批号") : S(u"个别计价货品，请选择批号"), kind_.caption, 2);
     if (CdsDetail.isEmpty()) return refuse(S(u"货品信息不能为空!"), kInfo);
     if (idOf(CdsMain, QStringLiteral("DepartID")) <= 0) return refuse(S(u"部门信息不能为空!"), kInfo);
     if (idOf(CdsMain, QStringLiteral("OperID")) <= 0) return refuse(S(u"业务员信息不能为空!"), kInfo);

@@ -429,6 +429,9 @@ private slots:
         QVERIFY(test::ExecFixtureSQL(QStringLiteral("insert into DEIM_STOCKSUB (MAINTABLEIDX, GoodID) values (1, %1)").arg(used)));
         mb::script::clearShown();
         QVERIFY(!list->DeleteItem());
+        // Refused before any question, with the goods' own text.
+        QCOMPARE(mb::script::count(), 1);
+        QCOMPARE(mb::script::last().text, QStringLiteral("该货品已被引用，不能删除！"));
         QCOMPARE(scalar(QStringLiteral("select count(*) from BEIM_GOODSUB where MAINTABLEIDX = %1").arg(used)).toInt(), 2);
         list->edtSearch->setText(QStringLiteral("CHK01"));
         list->SelectSearchField(0, false);

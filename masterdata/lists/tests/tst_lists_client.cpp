@@ -127,7 +127,7 @@ private slots:
         asUser(1, true);
         IFormInformation* tree = mainwin::CreateFormByClass(QStringLiteral("TFRM_ACCOUNTMANAGE"));
         QVERIFY(tree);
-        QVERIFY(dynamic_cast<TFRM_ACCOUNTMANAGE*>(tree)->TreeTexts().contains(QStringLiteral("费用支出(0203)")));
+        QVERIFY(dynamic_cast<TFRM_ACCOUNTMANAGE*>(tree)->TreeTexts().contains(QStringLiteral("(0203)费用支出")));
         dynamic_cast<TFRM_ACCOUNTMANAGE*>(tree)->CloseWindow();
     }
 
@@ -469,7 +469,7 @@ private slots:
 
     void accountItemPicker() {
         whenShown<TFRM_ACCOUNTMANAGE>([](TFRM_ACCOUNTMANAGE* w) {
-            QCOMPARE(w->TreeTexts(), (QStringList{"类别", "收入(01)", "其他收入(0103)"}));
+            QCOMPARE(w->TreeTexts(), (QStringList{"类别", "(01)收入", "(0103)其他收入"}));
             QCOMPARE(w->SelectedCode(), QStringLiteral("0103"));
             // An item of another category is refused.
             w->LoadItemsOfCategory(QStringLiteral("0101"));
@@ -481,7 +481,7 @@ private slots:
         });
         QCOMPARE(SelectAccountItem(1), 64);
         whenShown<TFRM_ACCOUNTMANAGE>([](TFRM_ACCOUNTMANAGE* w) {
-            QCOMPARE(w->TreeTexts().mid(0, 3), (QStringList{"类别", "支出(02)", "费用支出(0203)"}));
+            QCOMPARE(w->TreeTexts().mid(0, 3), (QStringList{"类别", "(02)支出", "(0203)费用支出"}));
             w->LoadItemsOfCategory(QStringLiteral("0201"));
             QVERIFY(!w->ItemChosen());
             QCOMPARE(mb::script::last().text, QStringLiteral("请选择“费用支出”类别下的项目！"));
@@ -612,31 +612,65 @@ private slots:
                 if (!e->isReadOnly() && i < texts.size()) e->setText(texts[i++]);
             press(d, QStringLiteral("保存"));
         };
-        select(QStringLiteral("收入(01)"));
+        select(QStringLiteral("(01)收入"));
         QVERIFY(!w->AddChildCategory());   // children only under 0203
-        select(QStringLiteral("费用支出(0203)"));
+        select(QStringLiteral("(0203)费用支出"));
         QCOMPARE(w->ProposeChildCode(), QStringLiteral("020301"));
-        whenShown<QDialog>([fill](QDialog* d) { fill(d, {QStringLiteral("差旅")}); });
+        whenShown<QDialog>([fill](QDialog* d) {
+            QCOMPARE(d->windowTitle(), QStringLiteral("项目类别"));
+            fill(d, {QStringLiteral("差旅")});
+        });
         QVERIFY(w->AddChildCategory());
-        QVERIFY(w->TreeTexts().contains(QStringLiteral("差旅(020301)")));
-        // 0203 now has a child: an item there is refused by the server.
-        select(QStringLiteral("费用支出(0203)"));
+        QVERIFY(w->TreeTexts().contains(QStringLiteral("(020301)差旅")));
+        // 0203 now has a child: the editor refuses an item there.
+        select(QStringLiteral("(0203)费用支出"));
         whenShown<QDialog>([fill](QDialog* d) {
             fill(d, {QStringLiteral("房租"), QStringLiteral("F1")});
             d->reject();
         });
         QVERIFY(!w->AddItem());
-        QVERIFY(mb::script::last().text.contains(QStringLiteral("当前类别不是最末级结点！")));
-        select(QStringLiteral("差旅(020301)"));
-        whenShown<QDialog>([fill](QDialog* d) { fill(d, {QStringLiteral("机票"), QStringLiteral("J1")}); });
+        QCOMPARE(mb::script::last().text, QStringLiteral("当前类别不是最末级结点！"));
+        // In a leaf: saved with its pinyin code, and the editor stays open on a fresh item.
+        select(QStringLiteral("(020301)差旅"));
+        whenShown<QDialog>([fill](QDialog* d) {
+            fill(d, {QStringLiteral("机票"), QStringLiteral("J1")});
+            QVERIFY(d->isVisible());
+            for (QLineEdit* e : d->findChildren<QLineEdit*>()) QVERIFY(e->text().isEmpty());
+            d->reject();
+        });
         QVERIFY(w->AddItem());
         QCOMPARE(column(w->cdsMain, "ITEMNAME"), QStringList{QStringLiteral("机票")});
+        QCOMPARE(column(w->cdsMain, "SPLSHT").join(QString()).toUpper(), QStringLiteral("JP"));
+        // The same code again is refused before anything is sent.
+        whenShown<QDialog>([fill](QDialog* d) {
+            fill(d, {QStringLiteral("火车票"), QStringLiteral("J1")});
+            QCOMPARE(mb::script::last().text, QStringLiteral("编码已经存在，请重新输入！"));
+            d->reject();
+        });
+        QVERIFY(!w->AddItem());
+        // A category holding items gets no sub-category: the category dialog says so and stays.
+        select(QStringLiteral("(020301)差旅"));
+        whenShown<QDialog>([fill](QDialog* d) {
+            fill(d, {QStringLiteral("国内")});
+            QVERIFY(d->isVisible());
+            d->reject();
+        });
+        QVERIFY(!w->AddChildCategory());
+        QCOMPARE(mb::script::last().text, QStringLiteral("该记录上一级结点已被其它表引用，无法添加！"));
+        // Modifying only the name passes the code test (the item is out of the compared list).
+        select(QStringLiteral("(020301)差旅"));
+        whenShown<QDialog>([fill](QDialog* d) {
+            fill(d, {QStringLiteral("飞机票")});
+            d->reject();
+        });
+        QVERIFY(w->ModifyItem());
+        QCOMPARE(column(w->cdsMain, "ITEMNAME"), QStringList{QStringLiteral("飞机票")});
         // Deleting item 60 does nothing; a category with items cannot go.
-        select(QStringLiteral("差旅(020301)"));
+        select(QStringLiteral("(020301)差旅"));
         w->LoadItemsOfCategory(QStringLiteral("0101"));
         QVERIFY(w->cdsMain.locate(QStringLiteral("IDX"), Variant(int32_t(60))));
         QVERIFY(!w->DeleteItem());
-        select(QStringLiteral("差旅(020301)"));
+        select(QStringLiteral("(020301)差旅"));
         mb::script::queue(mb::Yes);
         QVERIFY(!w->DeleteCategory());
         QCOMPARE(mb::script::last().text, QStringLiteral("该结点已被其它表引用，无法删除！"));

@@ -349,6 +349,19 @@ private slots:
         QCOMPARE(scalar(c, QStringLiteral("select count(*) from BEIM_ACCOUNTITEM where IDX between 59 and 74")).toInt(), 16);
         const VariantList items = call(c.main, "QDataByStr", {Variant(int32_t(1)), Variant("0103"), Variant(), Variant("QBSCEGetAccountBySortCode"), Variant(false)});
         QCOMPARE(column(*items[2].packet(), "ITEMNAME"), (QStringList{"利息收入", "其他收入"}));
+        // The count answers items only; a category holding items gets no sub-category.
+        const int leaf = scalar(c, QStringLiteral("select IDX from BEIM_ACCOUNTNSORT where ITEMSORTCODE = '020399'")).toInt();
+        const int parent = scalar(c, QStringLiteral("select IDX from BEIM_ACCOUNTNSORT where ITEMSORTCODE = '020301'")).toInt();
+        QVERIFY(update(c, "UBSCEUpdateAccountItem", delta(ChangeKind::Insert, {}, {{QStringLiteral("ITEMNAME"), Variant("车票")},
+                                                                                 {QStringLiteral("SORTIDX"), Variant(int32_t(leaf))},
+                                                                                 {QStringLiteral("ITEMCODE"), Variant("C1")}})).first);
+        const auto count = [&](int sort) {
+            return call(c.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(sort)), Variant(), Variant("QBSCEGetAccQtyBySortID"), Variant(false)})[2].toInt();
+        };
+        QCOMPARE(count(leaf), 1);
+        QCOMPARE(count(parent), 0);
+        const auto refused = addSort("02039901");
+        QVERIFY2(!refused.first && refused.second.contains(QStringLiteral("上一级结点已被其它表引用")), qPrintable(refused.second));
     }
 };
 

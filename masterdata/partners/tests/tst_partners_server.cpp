@@ -296,6 +296,9 @@ private slots:
                  (QStringList{QStringLiteral("E002"), QStringLiteral("E003"), QStringLiteral("E004")}));
         QCOMPARE(qInt(c, "QBSCEGetEmployee", -1)[2].packet()->rows.size(), size_t(0));
         QVERIFY(qInt(c, "QBSCEGetEmployee", -1)[2].packet()->fieldIndex(QStringLiteral("EMPLOYEENUMBER")) >= 0);
+        // The salesman picker asks with 0: all employees, as with -2.
+        QCOMPARE(qInt(c, "QBSCEGetEmployee", 0)[2].packet()->rows.size(), qInt(c, "QBSCEGetEmployee", -2)[2].packet()->rows.size());
+        QVERIFY(qInt(c, "QBSCEGetEmployee", 0)[2].packet()->rows.size() >= 3);
 
         auto employee = [&](const QString& number, int sort) {
             ClientDataSet ds;

@@ -8,6 +8,7 @@
 #include "LiveAppServer.h"
 #include "Dispatcher.h"
 #include "MsgBox.h"
+#include "MsgBoxTexts.h"
 #include "TradingRegister.h"
 #include "goods/FindGoods.h"
 #include "Openers.h"
@@ -189,19 +190,26 @@ private slots:
         QCOMPARE(bill->CdsMain.fieldByName(QStringLiteral("AFDISCNTMONEY")).asFloat(), 55.0);
     }
 
-    void costCheckComparesThePriceAfterDiscount() {
+    // The cost check compares the price per base unit before discount with the cost: 10 at a 50 %
+    // discount passes a cost of 8; a price of 7 is asked about with the three own buttons.
+    void costCheckComparesThePriceBeforeDiscount() {
         std::unique_ptr<QWidget> w(ShowSaleBill(true, 906));
         auto* bill = qobject_cast<TFM_SALEBILL*>(w.get());
         QVERIFY(bill);
-        mb::script::queue(mb::Cancel);
-        QVERIFY(!bill->AuditBill());
-        QVERIFY(texts().first().startsWith(QStringLiteral("共计有 1 个货品销售价格低于成本价！")));
-        // Above the cost after discount nothing is asked.
-        QVERIFY(exec(QStringLiteral("UPDATE DEIM_SALEBILLSUB SET AGIO = 0.9 WHERE IDX = 907")));
         Variant rows;
         QVERIFY(QueryAccountSQL(TFM_SALEBILL::CostCheckSql(906, 902), rows));
         QVERIFY(rows.packet() && rows.packet()->rows.empty());
-        QVERIFY(exec(QStringLiteral("UPDATE DEIM_SALEBILLSUB SET AGIO = 0.5 WHERE IDX = 907")));
+        QVERIFY(bill->AuditOwnChecks());
+        QVERIFY(exec(QStringLiteral("UPDATE DEIM_SALEBILLSUB SET UNITPRICE = 7 WHERE IDX = 907")));
+        mb::script::queue(mb::Cancel);
+        QVERIFY(!bill->AuditOwnChecks());
+        const mb::ShownBox box = mb::script::last();
+        QCOMPARE(box.text, QStringLiteral("共计有 1 个货品销售价格低于成本价！\n是否继续审核？"));
+        QCOMPARE(box.caption, QStringLiteral("提示"));
+        QCOMPARE(mb::script::lastButtonTexts(), (QStringList{QStringLiteral("继续"), QStringLiteral("查看详情"), QStringLiteral("取消")}));
+        mb::script::queue(mb::Yes);
+        QVERIFY(bill->AuditOwnChecks());
+        QVERIFY(exec(QStringLiteral("UPDATE DEIM_SALEBILLSUB SET UNITPRICE = 10 WHERE IDX = 907")));
     }
 
     // Purchase 10 at 12 into a warehouse holding 40 at 8, sell 5, reverse the sale: the stock and the

@@ -634,7 +634,7 @@ private slots:
     }
 
     // The cost-price dialog: only the price column is editable, a price still being typed belongs to
-    // the answer, a price of 0 or less is refused, every row comes back with its keys; closing without
+    // the answer, a negative price is refused and 0 passes, every row comes back with its keys; closing without
     // "确定" answers nothing.
     void costPriceDialog() {
         DataPacket p;
@@ -650,11 +650,12 @@ private slots:
         QVERIFY(!dialog.GrdDetail->column(QStringLiteral("price"))->readOnly);
         QVERIFY(model->setData(model->index(1, model->columnOfField(QStringLiteral("price"))), 7.5, Qt::EditRole));
         QCOMPARE(dialog.CdsDetail.state(), DataSetState::Edit);   // not posted yet
-        // A row still at 0 is refused: the dialog stays.
+        // A negative price is refused: the dialog stays. A row left at 0 passes.
+        QVERIFY(model->setData(model->index(0, model->columnOfField(QStringLiteral("price"))), -1.0, Qt::EditRole));
         dialog.BitBtn1Click();
         QVERIFY(!dialog.confirmed());
-        QCOMPARE(mb::script::last().text, QStringLiteral("成本价必须大于0！"));
-        QVERIFY(model->setData(model->index(0, model->columnOfField(QStringLiteral("price"))), 2.25, Qt::EditRole));
+        QCOMPARE(mb::script::last().text, QStringLiteral("成本价不能小于0！"));
+        QVERIFY(model->setData(model->index(0, model->columnOfField(QStringLiteral("price"))), 0.0, Qt::EditRole));
         dialog.BitBtn1Click();
         QVERIFY(dialog.confirmed());
         const DataPacket* out = dialog.confirmedPacket().packet();
@@ -662,7 +663,7 @@ private slots:
         QCOMPARE(out->rows[0][0].toInt(), 11);
         QCOMPARE(out->rows[1][1].toInt(), 5);
         QCOMPARE(out->rows[1][6].toDouble(), 7.5);
-        QCOMPARE(out->rows[0][6].toDouble(), 2.25);
+        QCOMPARE(out->rows[0][6].toDouble(), 0.0);
         TForm2 closed;
         closed.CdsDetail.setData(Variant(p));
         closed.reject();

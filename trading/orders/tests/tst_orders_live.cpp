@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
+
 using namespace belq;
 using namespace belq::trading;
 namespace mb = belq::msgbox;
@@ -352,6 +354,109 @@ private slots:
         // An audited return offers neither the quote nor the cash return again.
         QVERIFY(!ret->btnCash->isEnabled());
         QVERIFY(!ret->btnQuote->isEnabled());
+    }
+
+    // The sales return checks in its own order: each step below mends the previous refusal and meets
+    // the next one, with its own text and caption.
+    void salesReturnCheckOrder() {
+        std::unique_ptr<QWidget> w(ShowRecedeSale(false, -1));
+        auto* ret = qobject_cast<TFM_RECEDESALE*>(w.get());
+        QVERIFY(ret);
+        writeBill(ret, {913}, 9);
+        const QDateTime opened = AppClient->OpenDate;
+        ret->SetHeaderValue(QStringLiteral("DepartID"), Variant(int32_t(0)));
+        ret->SetHeaderValue(QStringLiteral("OperID"), Variant(int32_t(0)));
+        ret->SetHeaderValue(QStringLiteral("ProvideName"), Variant(QString()));
+        ret->SetHeaderValue(QStringLiteral("STMIDX"), Variant());
+        AppClient->BooksOpened = false;
+        const auto clearLines = [ret] {
+            while (!ret->CdsDetail.isEmpty()) {
+                ret->CdsDetail.first();
+                ret->CdsDetail.deleteRecord();
+            }
+        };
+        const QString info = QStringLiteral("提示信息");
+        const struct {
+            std::function<void()> mend;   // what the previous step lacked
+            QString text, caption;
+        } steps[] = {
+            {[] {}, QStringLiteral("请选择部门！"), QStringLiteral("销售退单")},
+            {[ret] { ret->SetHeaderValue(QStringLiteral("DepartID"), Variant(int32_t(1))); }, QStringLiteral("系统未开帐，请先开帐!"), info},
+            {[] { AppClient->BooksOpened = true; }, QStringLiteral("往来单位不能为空!"), info},
+            {[ret] { ret->SetHeaderValue(QStringLiteral("ProvideName"), Variant(QStringLiteral("往来九一一"))); }, QStringLiteral("仓库不能为空!"), info},
+            {[ret, clearLines] {
+                 ret->SetHeaderValue(QStringLiteral("STMIDX"), Variant(int32_t(0)));
+                 clearLines();
+             },
+             QStringLiteral("货品信息不能为空!"), info},
+            {[ret] {
+                 ret->SetHeaderValue(QStringLiteral("STMIDX"), Variant(int32_t(912)));
+                 ret->AddPickedGoods();
+             },
+             QStringLiteral("业务员信息不能为空!"), info},
+            {[ret] {
+                 ret->SetHeaderValue(QStringLiteral("OperID"), Variant(int32_t(2)));
+                 AppClient->OpenDate = QDateTime(QDate::currentDate().addDays(1), QTime(0, 0));
+             },
+             QStringLiteral("日期不能选择开帐日期%1以前!").arg(QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd"))), info},
+            {[ret, opened] {
+                 AppClient->OpenDate = opened;
+                 ret->SetHeaderValue(QStringLiteral("STMIDX"), Variant(int32_t(0)));
+             },
+             QStringLiteral("请选择仓库！"), QStringLiteral("销售退货")},
+            {[ret] {
+                 ret->SetHeaderValue(QStringLiteral("STMIDX"), Variant(int32_t(912)));
+                 ret->CdsDetail.first();
+                 ret->CdsDetail.edit();
+                 ret->CdsDetail.fieldByName(QStringLiteral("beunitpricebill")).setValue(Variant());
+                 ret->CdsDetail.post();
+             },
+             QStringLiteral("单价不可为空！"), info},
+        };
+        for (const auto& s : steps) {
+            s.mend();
+            mb::script::clearShown();
+            QVERIFY2(!ret->ValidateBill(), qPrintable(s.text));
+            QCOMPARE(mb::script::last().text, s.text);
+            QCOMPARE(mb::script::last().caption, s.caption);
+        }
+        AppClient->BooksOpened = true;
+        AppClient->OpenDate = opened;
+        // Auditing a header still being edited asks for the save first.
+        ret->CdsMain.edit();
+        QVERIFY(!ret->AuditBill());
+        QCOMPARE(mb::script::last().text, QStringLiteral("请先保存单据！"));
+        QCOMPARE(mb::script::last().caption, QStringLiteral("销售退货"));
+        ret->CdsMain.cancel();
+        // Quoting without a customer, and picking without one, say so each in its own words.
+        ret->SetHeaderValue(QStringLiteral("TRADEUNITIDX"), Variant(int32_t(0)));
+        ret->QuoteBills();
+        QCOMPARE(mb::script::last().text, QStringLiteral("请选择往来单位！"));
+        QCOMPARE(mb::script::last().caption, info);
+        QVERIFY(!ret->CanPickGoods());
+        QCOMPARE(mb::script::last().text, QStringLiteral("请选择客户！"));
+    }
+
+    // The purchase order: quoting needs a supplier, stopping an unaudited order has its own text, and
+    // the menu's "退出" asks first (No keeps the window).
+    void purchaseOrderTexts() {
+        std::unique_ptr<QWidget> w(ShowStockOrder(false, -1));
+        auto* order = qobject_cast<TFRM_STOCK_Order*>(w.get());
+        QVERIFY(order);
+        order->QuoteBills();
+        QCOMPARE(mb::script::last().text, QStringLiteral("请选择往来单位！"));
+        QCOMPARE(mb::script::last().caption, QStringLiteral("提示信息"));
+        writeBill(order, {913}, 3);
+        QVERIFY(order->SaveBill());
+        QVERIFY(!order->StopOrder());
+        QCOMPARE(mb::script::last().text, QStringLiteral("单据未审核，请先审核！"));
+        auto* exitAsk = order->findChild<QAction*>(QStringLiteral("actExitAsk"));
+        QVERIFY(exitAsk);
+        order->show();
+        mb::script::queue(mb::No);
+        exitAsk->trigger();
+        QCOMPARE(mb::script::last().text, QStringLiteral("是否确认退出？"));
+        QVERIFY(order->isVisible());
     }
 
     // "现款退货" hands the audited return to the money bill made for returns (a negative amount), not

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <functional>
@@ -524,7 +525,49 @@ private slots:
         QVERIFY(a->CdsMain.readOnly());
         QVERIFY(!a->acts.actUnAuditData->isEnabled());
         QVERIFY(!a->acts.actSaveData->isEnabled());
+        QVERIFY(!a->acts.ActADD->isEnabled());
+        // Moving on to the unaudited bill of the closed month offers "新增单据" again.
+        a->FBillIdx = 940;
+        QVERIFY(a->LoadBill(0));
+        QCOMPARE(a->lblState->text(), QStringLiteral("未审核且月结"));
+        QVERIFY(a->acts.ActADD->isEnabled());
+        QVERIFY(a->btnNew->isEnabled());
+        // An audited transfer of the closed month can still be reversed.
+        QVERIFY(fixture(QStringLiteral(
+            "INSERT INTO DEIM_STOADJUSTMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, OUTSTOIDX, INSTOIDX, DepartID, OperID, AUDIT, "
+            "ISCANCLE, ishongchong) VALUES (943, 'KCDB-T-1', '%1', 12, 902, 912, 1, 2, 1, 0, 0)").arg(d)));
+        auto t = open(12, true, 943);
+        QCOMPARE(t->lblState->text(), QStringLiteral("审核已结转"));
+        QVERIFY(t->acts.actUnAuditData->isEnabled());
+        QVERIFY(!t->acts.actSaveData->isEnabled());
         QVERIFY(fixture(QStringLiteral("DELETE FROM MonthClose")));
+    }
+
+    // Closing an unaudited other issue whose line has goods asks first (No keeps it open); the stock
+    // count's barcode box asks for the warehouse in its own words; the requisition's moves say "！".
+    void leavingBarcodeAndNotices() {
+        auto w = open(8);
+        header(w.get());
+        pick(w.get(), 903, 10002, 8, 40);
+        w->show();
+        mb::script::queue(mb::No);
+        QVERIFY(!w->close());
+        QCOMPARE(mb::script::last().text, QStringLiteral("是否确认退出？"));
+        QVERIFY(w->isVisible());
+        w->hide();
+
+        auto count = open(13);
+        count->edtBarcode->setText(QStringLiteral("690123"));
+        mb::script::clearShown();
+        QTest::keyClick(count->edtBarcode, Qt::Key_Return);
+        QCOMPARE(mb::script::last().text, QStringLiteral("请先选择仓库！"));
+        QCOMPARE(mb::script::last().caption, QStringLiteral("提示信息"));
+
+        auto req = open(5);
+        req->LastBill();
+        mb::script::clearShown();
+        req->LoadBill(2);
+        QCOMPARE(mb::script::last().text, QStringLiteral("此单为最后一单！"));
     }
 };
 

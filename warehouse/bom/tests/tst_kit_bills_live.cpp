@@ -115,6 +115,16 @@ private slots:
             QVERIFY(sharedOpeners().bills.count(QString::fromLatin1(opener)));
             QVERIFY(sharedOpeners().bills.count(QStringLiteral("Copy") + QString::fromLatin1(opener).mid(4)));
         }
+        // The install and dismantle keys open a plain window named after its key, without a caption.
+        for (const char* key : {"TFRM_INSTALLBILL", "TFRM_DISMANTLEBILL", "TFRM_DISMANTLECHECK"}) {
+            std::unique_ptr<IFormInformation> f(mainwin::CreateFormByClass(QString::fromLatin1(key)));
+            QVERIFY2(f, key);
+            QString name, caption;
+            f->GetName(name);
+            f->GetCaption(caption);
+            QCOMPARE(name, QString::fromLatin1(key).mid(1));
+            QVERIFY(caption.isEmpty());
+        }
     }
 
     // Assembly: the BOM fills the lines at cost, a quantity rescales them, the audit moves the stock

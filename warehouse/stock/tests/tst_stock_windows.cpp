@@ -4,8 +4,10 @@
 // a BOM saved through its editor and chosen through the picker.
 #include "Bom.h"
 #include "DBGrid.h"
+#include "DataSetModel.h"
 #include "Dispatcher.h"
 #include "MsgBox.h"
+#include "Openers.h"
 #include "QueryServer.h"
 #include "SharedRoutines.h"
 #include "StockQueries.h"
@@ -19,6 +21,7 @@
 #include <QDateEdit>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace belq;
 using namespace belq::warehouse;
@@ -159,8 +162,32 @@ private slots:
         e->cdsMain.post();
         QVERIFY(!e->SaveBOM());
         QVERIFY(shown(QStringLiteral("请维护子货品！")));
-        e->cdsDetail.append();
-        e->cdsDetail.fieldByName(QStringLiteral("GOODIDX")).setValue(Variant(int32_t(part)));
+        // The empty grid gets its first component from the name column's ellipsis button.
+        int picks = 0;
+        sharedOpeners().findGoods = [&](Variant& out) {
+            ++picks;
+            DataPacket p;
+            p.fields = {{QStringLiteral("GOODSIDX"), FieldType::Integer, 0}, {QStringLiteral("GOODNAME"), FieldType::String, 50}};
+            p.rows.push_back({Variant(int32_t(part)), Variant(QStringLiteral("零件"))});
+            out = Variant(std::move(p));
+        };
+        e->show();
+        QVERIFY(e->btnLines && e->btnLines->isVisible());
+        e->btnLines->click();
+        QCOMPARE(e->cdsDetail.recordCount(), 1);
+        QCOMPARE(e->cdsDetail.value(QStringLiteral("GOODIDX")).toInt(), part);
+        // Enter in the name cell searches components by the cell's text (the part is listed already),
+        // never the finished good.
+        auto* lines = static_cast<DataSetModel*>(e->grid->model());
+        e->grid->setCurrentIndex(lines->index(0, lines->columnOfField(QStringLiteral("GOODNAME"))));
+        e->grid->setFocus();
+        QTest::keyClick(e->grid, Qt::Key_Return);
+        QCOMPARE(picks, 2);
+        QCOMPARE(e->cdsDetail.recordCount(), 1);
+        QCOMPARE(e->cdsMain.value(QStringLiteral("GOODIDX")).toInt(), fin);
+        sharedOpeners().findGoods = {};
+        e->hide();
+        e->cdsDetail.edit();
         e->cdsDetail.fieldByName(QStringLiteral("NUM")).setValue(Variant(3.0));
         e->cdsDetail.post();
         QVERIFY(e->SaveBOM());
