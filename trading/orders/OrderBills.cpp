@@ -797,7 +797,9 @@ Variant TFM_RECEDESALE::BuildCostRows() {
         const int goods = idOf(CdsDetail, QStringLiteral("GoodID"));
         if (goods < 1) continue;
         bool ask = idOf(CdsDetail, QStringLiteral("CostID")) == kCostByBatch;
-        if (!ask) {
+        // Without price visibility the server reads costs as empty, so the probe cannot tell a goods
+        // without stock and cost: such a user types no cost and the server takes the sale's own.
+        if (!ask && AppClient && AppClient->LookPrice) {
             Variant probe;
             if (!QueryAccountSQL(QStringLiteral("select (STORAGENUMBER+COSTPRICE) as aa from BEIM_STOINFOR where GOODSIDX=%1 "
                                                 "and STMIDX=%2")

@@ -105,6 +105,7 @@ private slots:
         const QString failed = test::startDemoClient(server_);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         AppClient->BooksOpened = true;
+        AppClient->LookPrice = true;   // the administrator sees prices
         AppClient->OpenDate = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
         AppClient->BillStyle = 1;   // the discount style shows the AGIO column
         mb::script::begin();
