@@ -273,6 +273,7 @@ sqlite3* DbPool::get(const QString& dbName) {
         }
     }
     const QString key = dbName.toUpper();
+    if (lent_.second && lent_.first == key) return lent_.second;
     auto it = open_.find(key);
     if (it != open_.end()) return it.value();
     sqlite3* db = store_.open(dbName);
