@@ -103,6 +103,33 @@ void ensureGoodsTotals(sqlite3* db) {
     tx.commit();
 }
 
+bool hasStockDateIndex(sqlite3* db) {
+    Stmt st(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1 COLLATE NOCASE"));
+    st.bind(1, QString::fromLatin1(kStockDateIndex));
+    return st.step();
+}
+
+void ensureStockDateIndex(sqlite3* db) {
+    if (hasStockDateIndex(db) || !tableExists(db, "StorLog")) return;
+    Transaction tx(db);
+    if (!hasStockDateIndex(db)) {
+        exec(db, QStringLiteral("CREATE INDEX %1 ON StorLog (BillDate, GoodID, StmID, InOutType, Number, Amount)").arg(QLatin1String(kStockDateIndex)));
+        exec(db, "DROP INDEX IF EXISTS IX_StorLog_Date");
+    }
+    tx.commit();
+}
+
+void upgradeAccountSet(sqlite3* db) {
+    try {
+        ensureGoodsTotals(db);
+    } catch (const DbError&) {
+    }
+    try {
+        ensureStockDateIndex(db);
+    } catch (const DbError&) {
+    }
+}
+
 QString goodsTextMatch(const char* column, const QString& text) {
     // A phrase of the trigram index matches the texts that contain it (letter case folded); it needs
     // at least one trigram.

@@ -1,4 +1,7 @@
 #pragma once
+// What the server adds to an account set for its lists and summaries (made when it opens one made by an
+// older build, see upgradeAccountSet).
+//
 // Totals of the goods lists kept as the data changes, so that the first page of a goods search can
 // carry the count and the stock of the whole search without reading every goods and stock row.
 //
@@ -22,6 +25,17 @@ namespace belq::server {
 
 void ensureGoodsTotals(sqlite3* db);
 bool hasGoodsTotals(sqlite3* db);
+
+// The stock ledger's index by day that holds the columns of the stock summaries (IX_StorLog_DateMove),
+// in place of the older one on the day alone: a month's summary reads that month's index entries and
+// nothing else, however long the history before it. Made on an account set of an older build.
+constexpr const char* kStockDateIndex = "IX_StorLog_DateMove";
+void ensureStockDateIndex(sqlite3* db);
+bool hasStockDateIndex(sqlite3* db);
+
+// What an account set of an older build lacks, made when the server opens it (errors are swallowed:
+// the readers fall back to the slower ways).
+void upgradeAccountSet(sqlite3* db);
 
 // The full-text query of GoodsText that finds every goods whose `column` contains `text` (a superset
 // of what LIKE finds: the index folds letter case more widely); empty when the index cannot narrow

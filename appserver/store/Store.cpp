@@ -278,13 +278,7 @@ sqlite3* DbPool::get(const QString& dbName) {
     if (it != open_.end()) return it.value();
     sqlite3* db = store_.open(dbName);
     open_.insert(key, db);
-    if (key != QString::fromLatin1(Store::kSystemName).toUpper()) {
-        try {
-            ensureGoodsTotals(db);
-        } catch (const DbError&) {
-            // The goods lists then count the slow way; nothing else depends on the totals.
-        }
-    }
+    if (key != QString::fromLatin1(Store::kSystemName).toUpper()) upgradeAccountSet(db);
     return db;
 }
 

@@ -40,10 +40,7 @@ struct Writer {
         if (!db) {
             removals = store.removals();
             db = store.open(dbName);
-            try {
-                ensureGoodsTotals(db);
-            } catch (const DbError&) {
-            }
+            upgradeAccountSet(db);
         }
         return db;
     }
