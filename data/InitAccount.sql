@@ -3018,7 +3018,7 @@ CREATE INDEX [IX_StorLog_Bill] ON [dbo].[StorLog]([BillType], [BillID]) ON [PRIM
 GO
 CREATE INDEX [IX_StorLog_Goods] ON [dbo].[StorLog]([GoodID], [StmID], [BillDate]) ON [PRIMARY]
 GO
-CREATE INDEX [IX_StorLog_Date] ON [dbo].[StorLog]([BillDate]) ON [PRIMARY]
+CREATE INDEX [IX_StorLog_DateMove] ON [dbo].[StorLog]([BillDate], [GoodID], [StmID], [InOutType], [Number], [Amount]) ON [PRIMARY]
 GO
 CREATE TABLE [dbo].[DEIM_INPRICETAB] (
  [IDX] [int] IDENTITY (1, 1) NOT NULL ,

@@ -119,7 +119,9 @@ QString warehouseRefusal(sqlite3* db, int64_t idx, const QString& name, bool del
     static const QStringList cols{QStringLiteral("STORAGEIDX"), QStringLiteral("STMIDX"), QStringLiteral("OUTSTOIDX"),
                                   QStringLiteral("INSTOIDX"), QStringLiteral("OUTSTMIDX"), QStringLiteral("INSTMIDX"),
                                   QStringLiteral("STMID")};
-    static const QStringList skip{QStringLiteral("DEIM_STM"), QStringLiteral("BEIM_STOINFOR"), QStringLiteral("STM_USRSTM"), QStringLiteral("BEIM_USERSTM")};
+    // GoodsTotals: the server's own sums of the stock rows, not a use of the warehouse.
+    static const QStringList skip{QStringLiteral("DEIM_STM"), QStringLiteral("BEIM_STOINFOR"), QStringLiteral("STM_USRSTM"), QStringLiteral("BEIM_USERSTM"),
+                                  QStringLiteral("GoodsTotals")};
     const QString act = deleting ? QStringLiteral("删除") : QStringLiteral("停用");
     if (const auto use = firstUse(db, cols, idx, skip))
         return QStringLiteral("仓库“%1”已被单据引用（%2），不能%3！").arg(name, *use, act);

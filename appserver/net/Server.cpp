@@ -9,6 +9,7 @@
 #include "query/ServiceMethods.h"
 #include "store/Packet.h"
 #include "store/SqlText.h"
+#include "store/WriteQueue.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -494,7 +495,15 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
              : def->scope == Scope::Account && who.hasAccount() ? ctx.accountDb()
                                                                 : nullptr;
         bool ok;
-        if (db) {
+        if (db && mode == Transaction::Mode::Immediate && def->scope == Scope::Account) {
+            // The account set's writers queue on its writer connection and share commits (WriteQueue).
+            QString commitError;
+            ok = WriteQueue::run(c.pool->store(), who.databaseName, [&](sqlite3* writer) {
+                const DbPool::Loan loan(*c.pool, who.databaseName, writer);
+                return def->handler(ctx);
+            }, &commitError);
+            if (!ok && !commitError.isEmpty()) ctx.error = commitError;
+        } else if (db) {
             // Writers of one database queue here instead of sleeping in SQLite's busy handler.
             std::unique_lock<std::mutex> writer;
             if (mode == Transaction::Mode::Immediate) writer = std::unique_lock<std::mutex>(writerLock(def->scope == Scope::System ? QString() : who.databaseName));

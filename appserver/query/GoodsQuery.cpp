@@ -2,6 +2,8 @@
 
 #include "GoodsFilter.h"
 #include "commands/BSCE_goods.h"
+#include "Rounding.h"
+#include "store/GoodsTotals.h"
 #include "store/Packet.h"
 
 namespace belq::server {
@@ -99,7 +101,8 @@ void querySelectGood(QueryContext& c) {
         else if (cond.kind == goodsfilter::Parsed::Text)
             where << QStringLiteral("G.%1 LIKE :text ESCAPE '\\'").arg(QLatin1String(cond.column));
         // A user without the "all goods" flag sees only the goods granted to him.
-        if (goodsGrantedOnly(c.pool.get(c.who.databaseName), c.who)) where << QStringLiteral("G.IDX IN (SELECT GOODSIDX FROM STM_USRGOODS WHERE USERIDX = :user)");
+        const bool grantedOnly = goodsGrantedOnly(c.pool.get(c.who.databaseName), c.who);
+        if (grantedOnly) where << QStringLiteral("G.IDX IN (SELECT GOODSIDX FROM STM_USRGOODS WHERE USERIDX = :user)");
         const QString sortPattern = cond.value + QLatin1Char('%');
         const QString textPattern = goodsfilter::containsPattern(cond.value);
         const QString whereText = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
@@ -117,16 +120,45 @@ void querySelectGood(QueryContext& c) {
         sqlite3* db = c.pool.get(c.who.databaseName);
         Transaction tx(db, Transaction::Mode::Deferred);
 
+        // The totals of the whole search. Without a text to search and for a user who sees every goods
+        // they are read from the kept per-category totals; a text search counts the goods the text index
+        // leaves as candidates; anything else counts the goods and their stock rows.
+        QStringList totalsWhere;   // the same terms on the kept totals T
+        if (mode == 2 && arg4 == 4) totalsWhere << QStringLiteral("T.STOPUSE = 1");
+        else if (!withStopped && !(mode == 2 && arg4 == 0)) totalsWhere << QStringLiteral("T.STOPUSE = 0");
+        if (cond.kind == goodsfilter::Parsed::Sort)
+            totalsWhere << QStringLiteral("T.SORTIDX IN (SELECT IDX FROM BEIM_GOODSORT WHERE SortCode LIKE :sort)");
+        const bool kept = hasGoodsTotals(db);
+        const bool fromTotals = kept && cond.kind != goodsfilter::Parsed::Text && !grantedOnly;
+        const QString textMatch = kept && cond.kind == goodsfilter::Parsed::Text ? goodsTextMatch(cond.column, cond.value) : QString();
         auto countTotals = [&] {
-            Stmt count(db, QStringLiteral("SELECT count(*) FROM BEIM_GOODS G") + whereText);
-            bindAll(count.get());
+            if (fromTotals) {
+                Stmt t(db, QStringLiteral("SELECT total(CASE WHEN T.STMIDX = 0 THEN T.GOODS END), total(CASE WHEN T.STMIDX = :stmAll THEN T.QTY END) "
+                                          "FROM GoodsTotals T WHERE T.STMIDX IN (0, :stmAll)") +
+                               (totalsWhere.isEmpty() ? QString() : QStringLiteral(" AND ") + totalsWhere.join(QStringLiteral(" AND "))));
+                bindAll(t.get());
+                bindNamed(t.get(), ":stmAll", stm > 0 ? stm : int64_t(0));
+                t.step();
+                c.args[10] = Variant(int32_t(t.int64(0)));
+                c.args[11] = Variant(roundTo(t.real(1), 6) + 0.0);
+                return;
+            }
+            QStringList terms = where;
+            if (!textMatch.isEmpty()) terms << QStringLiteral("G.IDX IN (SELECT rowid FROM GoodsText WHERE GoodsText MATCH :candidates)");
+            const QString counted = terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+            auto bindCounted = [&](sqlite3_stmt* st) {
+                bindAll(st);
+                bindNamed(st, ":candidates", textMatch);
+            };
+            // One pass over the goods: the count and the stock of each (its rows through the stock index).
+            Stmt count(db, QStringLiteral("SELECT count(*), total((SELECT total(S.STORAGENUMBER) FROM BEIM_STOINFOR S WHERE S.GOODSIDX = G.IDX%1)) "
+                                          "FROM BEIM_GOODS G")
+                               .arg(stm > 0 ? QStringLiteral(" AND S.STMIDX = :stm") : QString()) +
+                           counted);
+            bindCounted(count.get());
             count.step();
             c.args[10] = Variant(int32_t(count.int64(0)));
-            Stmt qty(db, QStringLiteral("SELECT total(S.STORAGENUMBER) FROM BEIM_STOINFOR S JOIN BEIM_GOODS G ON G.IDX = S.GOODSIDX") +
-                             (whereText.isEmpty() ? QStringLiteral(" WHERE 1") : whereText) + (stm > 0 ? QStringLiteral(" AND S.STMIDX = :stm") : QString()));
-            bindAll(qty.get());
-            qty.step();
-            c.args[11] = Variant(sqlite3_column_double(qty.get(), 0));
+            c.args[11] = Variant(count.real(1));
         };
 
         const QString page = QStringLiteral("SELECT * FROM BEIM_GOODS G") +

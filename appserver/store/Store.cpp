@@ -1,4 +1,5 @@
 #include "Store.h"
+#include "GoodsTotals.h"
 
 #include "Resolver.h"
 #include "SqlText.h"
@@ -163,6 +164,8 @@ sqlite3* Store::open(const QString& dbName, bool create) const {
         exec(db, "PRAGMA journal_mode=WAL");
         exec(db, "PRAGMA synchronous=NORMAL");
         exec(db, "PRAGMA foreign_keys=ON");
+        // A row that INSERT OR REPLACE removes fires its delete triggers (the kept goods totals).
+        exec(db, "PRAGMA recursive_triggers=ON");
         // Reports walk large ledgers: read pages through the shared file mapping instead of a
         // system call and a copy per page.
         exec(db, "PRAGMA mmap_size=1073741824");
@@ -270,10 +273,12 @@ sqlite3* DbPool::get(const QString& dbName) {
         }
     }
     const QString key = dbName.toUpper();
+    if (lent_.second && lent_.first == key) return lent_.second;
     auto it = open_.find(key);
     if (it != open_.end()) return it.value();
     sqlite3* db = store_.open(dbName);
     open_.insert(key, db);
+    if (key != QString::fromLatin1(Store::kSystemName).toUpper()) upgradeAccountSet(db);
     return db;
 }
 

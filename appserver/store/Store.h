@@ -127,10 +127,24 @@ public:
     const Store& store() const { return store_; }
     void close(const QString& dbName);
 
+    // While a Loan lives, get() answers the lent connection for its database (a writing command runs
+    // on the database's writer connection; see WriteQueue).
+    class Loan {
+    public:
+        Loan(DbPool& pool, const QString& dbName, sqlite3* db) : pool_(pool) { pool_.lent_ = {dbName.toUpper(), db}; }
+        ~Loan() { pool_.lent_ = {}; }
+        Loan(const Loan&) = delete;
+        Loan& operator=(const Loan&) = delete;
+
+    private:
+        DbPool& pool_;
+    };
+
 private:
     const Store& store_;
     QHash<QString, sqlite3*> open_;
     int removals_ = 0;
+    std::pair<QString, sqlite3*> lent_{};
 };
 
 // Names of the real columns of a table (upper-cased key -> declared name); empty when no such table.

@@ -1,8 +1,11 @@
 // Storage helpers in-process: a command's own statements that break a unique key or a reference answer
 // the same texts as the delta resolver, so the client's mapping of them holds for every command.
+#include "store/GoodsTotals.h"
 #include "store/Packet.h"
 #include "store/Store.h"
 
+#include <QFile>
+#include <cmath>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -65,6 +68,84 @@ private slots:
             got << (r[0].isNull() ? QStringLiteral("null") : r[0].toString()) + QLatin1Char('|') + (r[1].isNull() ? QStringLiteral("null") : r[1].toString());
         QCOMPARE(got, (QStringList{"仓库|A", "仓库|A", "仓库1|A", "null|A", "null|", "|", "|12", "仓库|12", "仓库|B"}));
         QCOMPARE(p.rows[6][1].kind(), belq::VariantKind::Text);
+    }
+
+    // The kept goods totals: made on an account set that already holds goods (as one of an older build
+    // is), then after every kind of change equal to a count over the goods and stock rows themselves.
+    void goodsTotalsFollowChanges() {
+        QFile script(QString::fromLocal8Bit(qgetenv("BELQ_SOURCE_DIR")) + QStringLiteral("/data/InitAccount.sql"));
+        QVERIFY(script.open(QIODevice::ReadOnly));
+        QString err;
+        QVERIFY2(store->createDatabase(QStringLiteral("Totals"), &err), qPrintable(err));
+        QVERIFY2(store->runScript(QStringLiteral("Totals"), QString::fromUtf8(script.readAll()), &err), qPrintable(err));
+        sqlite3* t = store->open(QStringLiteral("Totals"));
+        exec(t, "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, GOODSPEC, SORTIDX, STOPUSE) VALUES "
+                "(1, 'A1', '螺丝钉', 'M3x10', 5, 0), (2, 'A2', '螺母', 'm3', 5, 0), (3, 'B1', 'Bolt', NULL, NULL, 1);"
+                "INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER) VALUES (1, 1, 10.5), (1, 2, 3), (2, 1, -2), (3, 2, 7), (99, 1, 1000);");
+        QVERIFY(!hasGoodsTotals(t));
+        ensureGoodsTotals(t);
+        QVERIFY(hasGoodsTotals(t));
+        ensureGoodsTotals(t);   // a second opening changes nothing
+
+        auto rows = [&](const QString& sql) {
+            QStringList out;
+            Stmt st(t, sql);
+            while (st.step())
+                if (st.int64(3) != 0 || std::abs(st.real(4)) > 1e-9)
+                    out << QStringLiteral("%1/%2/%3: %4 goods, %5").arg(st.int64(0)).arg(st.int64(1)).arg(st.int64(2)).arg(st.int64(3)).arg(st.real(4), 0, 'f', 6);
+            return out;
+        };
+        auto check = [&](const char* step) {
+            const QStringList kept = rows(QStringLiteral("SELECT SORTIDX, STOPUSE, STMIDX, GOODS, QTY FROM GoodsTotals ORDER BY 1, 2, 3"));
+            const QStringList counted = rows(QStringLiteral(
+                "SELECT s, st, w, sum(n), total(q) FROM ("
+                "SELECT ifnull(SORTIDX, -1) s, STOPUSE st, 0 w, 1 n, 0 q FROM BEIM_GOODS "
+                "UNION ALL SELECT ifnull(G.SORTIDX, -1), G.STOPUSE, S.STMIDX, 0, S.STORAGENUMBER FROM BEIM_STOINFOR S JOIN BEIM_GOODS G ON G.IDX = S.GOODSIDX "
+                "UNION ALL SELECT ifnull(G.SORTIDX, -1), G.STOPUSE, 0, 0, S.STORAGENUMBER FROM BEIM_STOINFOR S JOIN BEIM_GOODS G ON G.IDX = S.GOODSIDX"
+                ") GROUP BY 1, 2, 3 ORDER BY 1, 2, 3"));
+            QVERIFY2(kept == counted, qPrintable(QStringLiteral("%1:\n kept    %2\n counted %3").arg(QLatin1String(step), kept.join(QStringLiteral("; ")),
+                                                                                                  counted.join(QStringLiteral("; ")))));
+        };
+        check("filled");
+        const struct {
+            const char* step;
+            const char* sql;
+        } changes[] = {
+            {"new goods", "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, SORTIDX) VALUES (4, 'C1', '垫片', 6)"},
+            {"its stock rows", "INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER) VALUES (4, 1, 0), (4, 2, 4.25)"},
+            {"a posting", "UPDATE BEIM_STOINFOR SET STORAGENUMBER = STORAGENUMBER - 1.125 WHERE GOODSIDX = 1 AND STMIDX = 2"},
+            {"a limit only", "UPDATE BEIM_STOINFOR SET STOUP = 50 WHERE GOODSIDX = 1"},
+            {"another category", "UPDATE BEIM_GOODS SET SORTIDX = 6 WHERE IDX = 1"},
+            {"stopped", "UPDATE BEIM_GOODS SET STOPUSE = 1 WHERE IDX = 2"},
+            {"a row moved", "UPDATE BEIM_STOINFOR SET STMIDX = 3 WHERE GOODSIDX = 4 AND STMIDX = 2"},
+            {"a row given to another goods", "UPDATE BEIM_STOINFOR SET GOODSIDX = 3 WHERE GOODSIDX = 99"},
+            {"a stock row deleted", "DELETE FROM BEIM_STOINFOR WHERE GOODSIDX = 2"},
+            {"goods deleted before its rows", "DELETE FROM BEIM_GOODS WHERE IDX = 4"},
+            {"its rows after it", "DELETE FROM BEIM_STOINFOR WHERE GOODSIDX = 4"},
+            {"goods replaced", "INSERT OR REPLACE INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, SORTIDX, STOPUSE) VALUES (3, 'B1', 'Bolt', 7, 0)"},
+        };
+        for (const auto& change : changes) {
+            exec(t, change.sql);
+            check(change.step);
+        }
+
+        // The text index finds what LIKE finds, in any letter case, and follows renames.
+        auto candidates = [&](const char* column, const QString& text) {
+            QStringList ids;
+            Stmt st(t, QStringLiteral("SELECT rowid FROM GoodsText WHERE GoodsText MATCH ?1 ORDER BY rowid"));
+            st.bind(1, goodsTextMatch(column, text));
+            while (st.step()) ids << QString::number(st.int64(0));
+            return ids.join(QLatin1Char(','));
+        };
+        QCOMPARE(candidates("GOODSPEC", QStringLiteral("M3X")), QStringLiteral("1"));
+        QCOMPARE(candidates("GOODNAME", QStringLiteral("BOL")), QStringLiteral("3"));
+        QCOMPARE(candidates("GOODNAME", QStringLiteral("螺丝钉")), QStringLiteral("1"));
+        QCOMPARE(candidates("GOODCODE", QStringLiteral("a\"1")), QString());
+        QVERIFY(goodsTextMatch("GOODNAME", QStringLiteral("螺丝")).isEmpty());   // too short for the index
+        exec(t, "UPDATE BEIM_GOODS SET GOODNAME = '大螺母' WHERE IDX = 1");
+        QCOMPARE(candidates("GOODNAME", QStringLiteral("螺丝钉")), QString());
+        QCOMPARE(candidates("GOODNAME", QStringLiteral("大螺母")), QStringLiteral("1"));
+        sqlite3_close(t);
     }
 
     // Other failures keep the engine's own text.

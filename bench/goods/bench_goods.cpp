@@ -176,10 +176,13 @@ int main(int argc, char** argv) {
     };
 
     // The key of a page in the middle of the list (the server's, and the code it stands after).
-    QString middleKey;
+    QString middleKey, secondKey;
     {
         QString key;
-        for (int i = 0; i < 20; ++i) serverPage(1, 5, 3, QString(), key, &key);
+        for (int i = 0; i < 20; ++i) {
+            serverPage(1, 5, 3, QString(), key, &key);
+            if (i == 0) secondKey = key;
+        }
         middleKey = key;
     }
     QString middleCode;   // 20 pages of 50 in, by hand
@@ -189,7 +192,7 @@ int main(int argc, char** argv) {
 
     struct Figures {
         std::vector<double> server, hand;
-    } pickFirst, pickNext, listFirst, listNext;
+    } pickFirst, pickNext, pickSecond, listFirst, listNext;
     QString listKey;
     serverPage(2, 2, 0, byStandard, QString(), &listKey);
     QString listCode;
@@ -200,6 +203,7 @@ int main(int argc, char** argv) {
         pickFirst.server.push_back(serverPage(1, 5, 3, QString(), QString(), nullptr));
         pickFirst.hand.push_back(handPage(db, kHandPicker, QString(), true, QString()));
         pickNext.server.push_back(serverPage(1, 5, 3, QString(), middleKey, nullptr));
+        pickSecond.server.push_back(serverPage(1, 5, 3, QString(), secondKey, nullptr));
         pickNext.hand.push_back(handPage(db, kHandPicker, middleCode, false, QString()));
         listFirst.server.push_back(serverPage(2, 2, 0, byStandard, QString(), nullptr));
         listFirst.hand.push_back(handPage(db, kHandList, QString(), true, like));
@@ -214,6 +218,16 @@ int main(int argc, char** argv) {
     line("picker, page 21 of 50 (partner, warehouse)", pickNext);
     line("list, text search, first page with totals", listFirst);
     line("list, text search, next page", listNext);
+    // What the totals add to a first page: the first page ÷ a next page of the same search. The picker's
+    // page 2 holds goods like those of page 1 (the partner's last prices found for each of them); page
+    // 21 holds goods without bills of the partner, so it costs less than either.
+    auto pages = [](const char* label, const std::vector<double>& first, const std::vector<double>& next) {
+        const double f = median(first), n = median(next);
+        printf("%-58s %8.3f ms ÷ %8.3f ms = %5.2f  (target ≤ 3)\n", label, f, n, n > 0 ? f / n : 0);
+    };
+    pages("picker, first page with totals ÷ page 2", pickFirst.server, pickSecond.server);
+    pages("picker, first page with totals ÷ page 21", pickFirst.server, pickNext.server);
+    pages("list, text search, first page with totals ÷ next page", listFirst.server, listNext.server);
     sqlite3_close(db);
     return 0;
 }

@@ -1,7 +1,7 @@
 // Posting figures, measured side by side in one run against a real AppServer child:
 // (a) audit of a 100-line purchase bill and (b) of a 100-line sales bill over the network, µs per line,
 // each ÷ writing the same stock and ledger rows by prepared statements in one transaction in-process;
-// (c) 8 clients auditing different bills at once: throughput ÷ one client's.
+// (c) 8 clients auditing different bills at once: throughput ÷ one client's (medians of 5 rounds in turns).
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
@@ -181,8 +181,14 @@ int main(int argc, char** argv) {
         for (auto& th : threads) th.join();
         return clients * kPerClient / (double(t.nsecsElapsed()) / 1e9);
     };
-    const double one = run(1), eight = run(8);
-    printf("%-62s %9.1f /s  ÷ %9.1f /s  = %6.2f  (writes serialise on one database)\n", "(c) 8 clients auditing 100-line sales bills / one client", eight, one,
+    // Medians of 5 rounds, one client and 8 clients in turns, so that both see the same machine.
+    std::vector<double> ones, eights;
+    for (int r = 0; r < 5; ++r) {
+        ones.push_back(run(1));
+        eights.push_back(run(8));
+    }
+    const double one = median(ones), eight = median(eights);
+    printf("%-62s %9.1f /s  ÷ %9.1f /s  = %6.2f  (target ≥ 1.0)\n", "(c) 8 clients auditing 100-line sales bills / one client", eight, one,
            one > 0 ? eight / one : 0);
     sqlite3_close(db);
     return 0;

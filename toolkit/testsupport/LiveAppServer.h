@@ -47,6 +47,8 @@ public:
     // Asks the server to end (terminate) and waits for it, killing it after waitMs. Answers whether a
     // running server ended on the request within waitMs.
     bool stop(int waitMs = 10000);
+    // Kills the server at once (SIGKILL), as a power cut or a crash would end it, and waits for it.
+    void kill();
 
     bool running() const { return proc_.state() == QProcess::Running; }
     int port() const { return port_; }
@@ -151,6 +153,12 @@ inline bool LiveAppServer::stop(int waitMs) {
     proc_.kill();
     proc_.waitForFinished(5000);
     return false;
+}
+
+inline void LiveAppServer::kill() {
+    if (proc_.state() == QProcess::NotRunning) return;
+    proc_.kill();
+    proc_.waitForFinished(10000);
 }
 
 }  // namespace belq::test

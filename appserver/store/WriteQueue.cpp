@@ -1,0 +1,132 @@
+#include "WriteQueue.h"
+
+#include "GoodsTotals.h"
+#include "Store.h"
+
+#include <QHash>
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+namespace belq::server {
+
+namespace {
+
+// The commands that share one transaction.
+struct Batch {
+    int members = 0;
+    bool done = false;        // the transaction has ended
+    bool committed = false;
+    QString error;            // why it was not committed
+};
+
+struct Writer {
+    std::mutex m;
+    std::condition_variable ended;   // a batch has ended
+    std::atomic<int> queued{0};      // commands waiting for the lock
+    sqlite3* db = nullptr;
+    int removals = -1;
+    std::shared_ptr<Batch> batch;    // the open transaction, if any
+
+    // The writer connection, opened again after a database of the store was removed.
+    sqlite3* connection(const Store& store, const QString& dbName) {
+        if (db && removals != store.removals()) {
+            sqlite3_close(db);
+            db = nullptr;
+        }
+        if (!db) {
+            removals = store.removals();
+            db = store.open(dbName);
+            upgradeAccountSet(db);
+        }
+        return db;
+    }
+
+    // Ends the open batch: commits it (rolls it back when `commit` is false or the commit fails) and
+    // wakes its members. Called with the lock held.
+    void end(bool commit, const QString& why = QString()) {
+        std::shared_ptr<Batch> b = std::move(batch);
+        if (!b) return;
+        if (sqlite3_get_autocommit(db)) {
+            b->error = why.isEmpty() ? QStringLiteral("事务已被数据库中止") : why;
+        } else if (commit) {
+            if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) b->committed = true;
+            else b->error = errorText(db);
+        }
+        if (!b->committed) {
+            if (b->error.isEmpty()) b->error = why;
+            if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        b->done = true;
+        ended.notify_all();
+    }
+};
+
+Writer& writerFor(const QString& path) {
+    static std::mutex guard;
+    static QHash<QString, std::shared_ptr<Writer>> writers;
+    std::lock_guard<std::mutex> g(guard);
+    auto& w = writers[path];
+    if (!w) w = std::make_shared<Writer>();
+    return *w;
+}
+
+}  // namespace
+
+bool WriteQueue::run(const Store& store, const QString& dbName, const std::function<bool(sqlite3*)>& work, QString* error) {
+    const QString path = store.pathFor(dbName);
+    if (path.isEmpty()) throw DbError(QStringLiteral("无效的数据库名"));
+    Writer& w = writerFor(path);
+    w.queued.fetch_add(1);
+    std::unique_lock<std::mutex> lock(w.m);
+    w.queued.fetch_sub(1);
+
+    sqlite3* db = nullptr;
+    if (!w.batch) {
+        db = w.connection(store, dbName);
+        exec(db, "BEGIN IMMEDIATE");
+        w.batch = std::make_shared<Batch>();
+    } else {
+        db = w.db;
+    }
+    const std::shared_ptr<Batch> batch = w.batch;
+
+    bool ok = false;
+    std::exception_ptr thrown;
+    try {
+        exec(db, "SAVEPOINT command");
+        try {
+            ok = work(db);
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        if (!sqlite3_get_autocommit(db)) {
+            if (!ok || thrown) exec(db, "ROLLBACK TO command");
+            exec(db, "RELEASE command");
+        }
+    } catch (...) {
+        if (!thrown) thrown = std::current_exception();
+    }
+    ++batch->members;
+    if (sqlite3_get_autocommit(db)) {
+        // The engine ended the transaction on an error of its own (a full disk, an I/O error): every
+        // command of the batch is gone.
+        w.end(false);
+    } else if (w.queued.load() > 0 && batch->members < kMaxBatch) {
+        // The next command continues the transaction; this one's answer waits for its commit.
+        w.ended.wait(lock, [&] { return batch->done; });
+    } else {
+        w.end(true);
+    }
+    if (thrown) std::rethrow_exception(thrown);
+    if (!batch->committed) {
+        if (error) *error = batch->error;
+        return false;
+    }
+    return ok;
+}
+
+}  // namespace belq::server

@@ -1,0 +1,37 @@
+#pragma once
+// The writers of one account-set database, in a queue.
+//
+// Writes to one SQLite file happen one at a time whatever the server does; what it can choose is how
+// they wait. Here every writing command of a database runs on one connection of its own (the
+// database's writer), taken in turn under a lock, so that no writer sleeps and retries in SQLite's busy
+// handler and the writer's page cache stays warm from one command to the next (a connection of its
+// own would find its cache stale after every other client's commit).
+//
+// Commands that queue up behind one another share a commit: the first of them begins the transaction,
+// each runs inside a savepoint of its own (released when it succeeds, rolled back when it fails or
+// throws, so each is whole or absent), and the last one in the queue commits for all of them. No
+// command is answered before the commit that holds it has ended, and when that commit fails every
+// command in it fails: an answer "done" always means committed. A process killed at any moment leaves
+// each command either wholly in the database or not at all. A batch takes at most kMaxBatch commands.
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <functional>
+
+namespace belq::server {
+
+class Store;
+
+class WriteQueue {
+public:
+    static constexpr int kMaxBatch = 16;
+
+    // The work of one command on the writer connection of the database. Answers the work's own result
+    // once the transaction that holds it is committed; false with `error` set when that commit failed or
+    // the engine abandoned the transaction. An exception of the work is rethrown after its changes were
+    // undone (and the batch it was in was ended).
+    static bool run(const Store& store, const QString& dbName, const std::function<bool(sqlite3*)>& work, QString* error);
+};
+
+}  // namespace belq::server
