@@ -1,5 +1,6 @@
 // AppServer: the application server of the client, on SQLite.
 #include "Wire.h"
+#include "commands/Backups.h"
 #include "net/Server.h"
 #include "store/Accounts.h"
 #include "store/Demo.h"
@@ -165,5 +166,6 @@ int main(int argc, char** argv) {
     printf("PORT %d\n", server.serverPort());
     fflush(stdout);
     logLine(QStringLiteral("AppServer listening on %1:%2, data %3").arg(o.listen.toString()).arg(server.serverPort()).arg(QDir(o.dataDir).absolutePath()));
+    const AutoBackupScheduler autoBackups(ctx);
     return app.exec();
 }

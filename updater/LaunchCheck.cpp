@@ -18,19 +18,9 @@ QString ProgramFile(const QString& folder, const QString& name) { return QDir(fo
 
 bool CheckLaunchMarker(const QString& folder) { return launchmarker::markerPresent(ProgramFile(folder, QStringLiteral("program.ini"))); }
 
-QString RandomDigits() {
-    QString s(launchmarker::kValueLength, QLatin1Char('0'));
-    for (QChar& c : s) c = QLatin1Char(char('0' + QRandomGenerator::system()->bounded(9)));
-    return s;
-}
+QString RandomDigits() { return launchmarker::randomValue(); }
 
-bool ScrambleLaunchMarker(const QString& folder) {
-    QSettings ini(ProgramFile(folder, QStringLiteral("program.ini")), QSettings::IniFormat);
-    for (const char key : {'A', 'B', 'C', 'D', 'E', 'F', 'G'})
-        ini.setValue(QStringLiteral("Ps/") + QLatin1Char(key), RandomDigits());
-    ini.sync();
-    return ini.status() == QSettings::NoError;
-}
+bool ScrambleLaunchMarker(const QString& folder) { return launchmarker::wipeMarker(ProgramFile(folder, QStringLiteral("program.ini"))); }
 
 UpdaterSettings ReadUpdaterSettings(const QString& folder) {
     QSettings ini(ProgramFile(folder, QStringLiteral("Update.ini")), QSettings::IniFormat);

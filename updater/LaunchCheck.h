@@ -24,7 +24,7 @@ QString ProgramFile(const QString& folder, const QString& name);
 
 // Launch marker ("program.ini" [Ps] A..G; the marker itself is shared with the client).
 bool CheckLaunchMarker(const QString& folder);
-QString RandomDigits();                          // 20 random digits 0 to 8 (never a marker group, which holds a 9)
+QString RandomDigits();                          // 20 random decimal digits 0 to 9
 // Overwrites the seven values with fresh random digits; false when the file cannot be written.
 bool ScrambleLaunchMarker(const QString& folder);
 

@@ -342,10 +342,21 @@ TVemrakFtpClient::TVemrakFtpClient(TVemrakFtp* owner, const FtpAddress& a, int i
     connect(FSocket, &QTcpSocket::errorOccurred, this, &TVemrakFtpClient::SocketError);
     replyTimer_.setSingleShot(true);
     connect(&replyTimer_, &QTimer::timeout, this, [this] {
+        const Busy busy(this);
         if (FOwner->FConnections.contains(this))
             FOwner->Fail(lastCommand_.isEmpty() ? QStringLiteral("FTP服务器没有应答")
                                                 : QStringLiteral("FTP服务器没有应答 %1 命令").arg(lastCommand_));
     });
+}
+
+TVemrakFtpClient::Busy::Busy(TVemrakFtpClient* client) : c(client) {
+    ++c->busy_;
+    ++c->FOwner->handlerDepth_;
+}
+
+TVemrakFtpClient::Busy::~Busy() {
+    --c->FOwner->handlerDepth_;
+    if (--c->busy_ == 0 && c->released_) c->deleteLater();
 }
 
 // A control connection waits for a reply at most as long as a data connection may stall in all.
@@ -381,6 +392,7 @@ void TVemrakFtpClient::SendCommand(const QString& command, const QString& argume
 // Replies are assembled whole (a multi-line reply ends at the line that repeats its code followed by a
 // blank) and acted on one by one.
 void TVemrakFtpClient::SocketRead() {
+    const Busy busy(this);
     QPointer<TVemrakFtpClient> self(this);
     pending_ += FSocket->readAll();
     while (self && FOwner->FConnections.contains(this)) {
@@ -512,6 +524,7 @@ void TVemrakFtpClient::onSize(const QString& reply) {
 }
 
 void TVemrakFtpClient::SocketError() {
+    const Busy busy(this);
     if (!FOwner->running_ || FOwner->finishing_ || !FOwner->FConnections.contains(this)) return;
     const auto e = FSocket->error();
     int kind = TVemrakFtp::ekGeneral;
@@ -529,6 +542,7 @@ void TVemrakFtpClient::SocketError() {
 }
 
 void TVemrakFtpClient::ThreadTerminated() {
+    const Busy busy(this);
     threadEnded_ = true;
     FOwner->threadEnded();
 }
@@ -594,7 +608,8 @@ void TVemrakFtp::freeConnections() {
             dead->FThread = nullptr;
         }
         dead->FSocket->abort();
-        dead->deleteLater();
+        if (dead->busy_ > 0) dead->released_ = true;   // its running handler deletes it
+        else dead->deleteLater();
     }
 }
 
@@ -627,17 +642,30 @@ void TVemrakFtp::Fail(const QString& text) {
     FStopped = true;
     for (TVemrakFtpClient* c : FConnections)
         if (c && c->FThread) c->FThread->requestStop();
-    if (liveThreads_ == 0) Finish();
+    if (liveThreads_ == 0 && !noticePending_) Finish();
 }
 
-void TVemrakFtp::ControlError(TVemrakFtpClient* c, int kind, const QString& detail) {
-    int code = 1;
-    if (OnError) OnError(kind, code);
-    QString text = kindText(kind);
-    if (code != 0)
-        msgbox::showBox(text.isEmpty() ? detail : text, QStringLiteral("错误"), msgbox::Icon::Error, msgbox::Buttons::Ok, -1,
-                        "ShowMessageBox");
+// Called from a socket's error signal: the transfer stops here; the box (one per transfer) and the
+// end of the transfer follow from a queued call, outside the signal.
+void TVemrakFtp::ControlError(TVemrakFtpClient*, int kind, const QString& detail) {
+    const QString text = kindText(kind);
+    const bool first = !noticePending_;
+    noticePending_ = true;
     Fail((text.isEmpty() ? QString() : text + QStringLiteral("：")) + detail);
+    if (!first) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, kind, detail, text, transfer = transfer_] {
+            int code = 1;
+            if (OnError) OnError(kind, code);
+            if (code != 0)
+                msgbox::showBox(text.isEmpty() ? detail : text, QStringLiteral("错误"), msgbox::Icon::Error, msgbox::Buttons::Ok, -1,
+                                "ShowMessageBox");
+            if (transfer != transfer_) return;   // a stop ended that transfer meanwhile and another began
+            noticePending_ = false;
+            if (running_ && !finishing_ && liveThreads_ == 0) Finish();
+        },
+        Qt::QueuedConnection);
 }
 
 void TVemrakFtp::postProgress() {
@@ -677,6 +705,7 @@ void TVemrakFtp::threadEnded() {
     --liveThreads_;
     ++FFinishedCount;
     if (!running_ || finishing_) return;
+    if (noticePending_) return;   // the error's box comes first; its queued call ends the transfer
     if (FStopped)   // an error or a stop: the other threads end too
         for (TVemrakFtpClient* c : FConnections)
             if (c && c->FThread) c->FThread->requestStop();
@@ -784,6 +813,8 @@ void TVemrakFtp::Download(const QString& address, const QString& target, bool sa
     liveThreads_ = 0;
     FStartTick = 0;
     FStatus = tsCompleted;
+    ++transfer_;
+    noticePending_ = false;
     FTargetFile = target;
     lastProgressPost_ = 0;
     checkpointDone_ = 0;
@@ -886,6 +917,8 @@ void TVemrakFtp::Upload(const QString& localFile, const QString& address) {
     FStopped = false;
     FFinishedCount = 0;
     liveThreads_ = 0;
+    ++transfer_;
+    noticePending_ = false;
     FStartTick = 0;
     FStartDone = 0;
     FStatus = tsCompleted;
@@ -919,7 +952,11 @@ void TVemrakFtp::Finish() {
     if (!LastError().isEmpty() && FStatus.load() == tsCompleted) FStatus = tsFailed;
     running_ = false;
     finishing_ = false;
-    if (OnComplete) OnComplete(Status(), FTotalSize, bytes);
+    if (!OnComplete) return;
+    if (handlerDepth_ == 0) return OnComplete(Status(), FTotalSize, bytes);
+    // Inside a connection's handler: what the completion shows or starts runs after it.
+    QMetaObject::invokeMethod(
+        this, [this, status = Status(), total = FTotalSize, bytes] { if (OnComplete) OnComplete(status, total, bytes); }, Qt::QueuedConnection);
 }
 
 void TVemrakFtp::SaveResult(qint64* bytes) {

@@ -27,6 +27,12 @@
 //
 // Threads: everything here runs on the user-interface thread except the data threads' loops and the
 // retry question (OnRetryQuery), which runs on the data thread and must not touch the interface.
+//
+// Boxes and completion: no box opens inside a socket's signal. A control-connection error stops the
+// transfer at once and shows its one box from a queued call, after which the transfer ends; the
+// completion event is queued too when it would otherwise run inside a connection's handler. A box
+// runs a nested event loop in which the other connections go on failing and ending; a connection
+// whose handler is still on the stack is deleted only when that handler returns.
 
 #include "ResumeFile.h"
 
@@ -142,6 +148,16 @@ private:
 
     void awaitReply();
 
+    // While one of this connection's handlers runs (a box it leads to may open a nested event loop),
+    // the connection is not deleted: freeing it then only marks it, and the handler's end deletes it.
+    struct Busy {
+        explicit Busy(TVemrakFtpClient* c);
+        ~Busy();
+        TVemrakFtpClient* c;
+    };
+    int busy_ = 0;
+    bool released_ = false;
+
     QTcpSocket* FSocket;
     QTimer replyTimer_;
     QByteArray pending_;
@@ -238,6 +254,9 @@ private:
     QString defaultUser_ = kDefaultFtpUser, defaultPassword_ = kDefaultFtpPassword;
     int stallTimeoutMs_ = 6000;
     int liveThreads_ = 0;
+    int handlerDepth_ = 0;        // connection handlers running (see TVemrakFtpClient::Busy)
+    bool noticePending_ = false;  // a control-connection error waits for its box
+    int transfer_ = 0;            // counts the transfers started
 };
 
 }  // namespace belq::updater

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextCursor>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -94,18 +95,43 @@ TFRM_ModifyPass::TFRM_ModifyPass(QWidget* parent) : TFRM_JIBEN(parent) {
     layout->addLayout(row);
 }
 
-// The old password is checked by the server (no digest ever comes to the client); the confirmation is
-// compared here first. Blanks around a typed password are removed, as the log-in removes them.
+namespace {
+// The server's answer to a wrong old password.
+const QString kWrongOldPassword = QStringLiteral("原密码填写错误！");
+
+// "UUSERUpdateNewPass" for the logged-in user: the server checks the old digest first, then stores the
+// new one. The refusal text comes back to the caller instead of being shown, so that the window
+// shows its own message for a wrong old password.
+bool sendNewPassword(const QString& newDigest, const QString& oldDigest, QString* error) {
+    if (!AppClient || !AppClient->Connection) throw std::runtime_error("no application-server client");
+    VariantList a{Variant(int32_t(AppClient->UserIdx)), Variant(newDigest), Variant(int32_t(AppClient->AccountIdx)), Variant(false),
+                  Variant(oldDigest), Variant(QStringLiteral("UUSERUpdateNewPass"))};
+    if (AppClient->Connection->call(QStringLiteral("UDeltaData"), a) != 0) throw std::runtime_error("UDeltaData failed");
+    *error = a[4].toString();
+    return a[3].toBool();
+}
+}  // namespace
+
+// The old password is checked by the server (no digest ever comes to the client), before the
+// confirmation: while the confirmation differs, the check stores the old password again, which
+// changes nothing. Blanks around a typed password are removed, as the log-in removes them.
 bool TFRM_ModifyPass::SaveClicked() {
     const QString caption = QStringLiteral("修改密码");
-    if (NewPass->text().trimmed() != AgainPass->text().trimmed()) {
-        TAppClient::ShowMsgBox(QStringLiteral("您输入的密码不一致！"), caption, 1);
+    const QString oldDigest = digestOf(OldPass->text().trimmed());
+    const bool confirmed = NewPass->text().trimmed() == AgainPass->text().trimmed();
+    QString error;
+    const bool ok = sendNewPassword(confirmed ? digestOf(NewPass->text().trimmed()) : oldDigest, oldDigest, &error);
+    if (!ok && error.trimmed() == kWrongOldPassword) {
+        TAppClient::ShowMsgBox(kWrongOldPassword, caption, 1);
         return false;
     }
-    const bool ok = send(AppClient->UserIdx, digestOf(NewPass->text().trimmed()), Variant(int32_t(AppClient->AccountIdx)),
-                         Variant(digestOf(OldPass->text().trimmed())), QStringLiteral("UUSERUpdateNewPass"));
     if (!ok) {
+        TAppClient::ShowServerError(error);
         TAppClient::ShowMsgBox(QStringLiteral("密码修改失败！"), caption, 1);
+        return false;
+    }
+    if (!confirmed) {
+        TAppClient::ShowMsgBox(QStringLiteral("您输入的密码不一致！"), caption, 1);
         return false;
     }
     TAppClient::ShowMsgBox(QStringLiteral("密码修改成功！"), caption, 1);
@@ -205,11 +231,50 @@ TFRM_DataBackUp::TFRM_DataBackUp(QWidget* parent) : TFRM_JIBEN(parent) {
     auto* row = new QHBoxLayout;
     row->addStretch();
     row->addWidget(button(this, QStringLiteral("确定"), [this] { BackUpClicked(); }));
-    row->addWidget(button(this, QStringLiteral("退出"), [this] { CloseWindow(); }));
+    dtpBackUpO = new QTimeEdit(this);
+    dtpBackUpT = new QTimeEdit(this);
+    for (QTimeEdit* t : {dtpBackUpO, dtpBackUpT}) t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    auto* times = new QFormLayout;
+    times->addRow(QStringLiteral("自动备份时间一： "), dtpBackUpO);
+    times->addRow(QStringLiteral("自动备份时间二：  "), dtpBackUpT);
+    auto* timeRow = new QHBoxLayout;
+    timeRow->addStretch();
+    timeRow->addWidget(button(this, QStringLiteral("保存"), [this] { SaveTimesClicked(); }));
+    timeRow->addWidget(button(this, QStringLiteral("退出"), [this] { CloseWindow(); }));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(row);
+    layout->addLayout(times);
+    layout->addLayout(timeRow);
     layout->addWidget(new QLabel(QStringLiteral("备份文件存放在服务器根目录下的backup文件夹里。"), this));
+}
+
+void TFRM_DataBackUp::LoadTimes() {
+    Variant data(int32_t(1));
+    bool ok = false;
+    OleCheck(client().QDataByInt(AppClient->AccountIdx, AppClient->Edition, data, QStringLiteral("QUSERGetAct"), ok));
+    const DataPacket* p = data.packet();
+    if (!ok || !p) return;
+    const int fi = p->fieldIndex(QStringLiteral("idx")), fa = p->fieldIndex(QStringLiteral("backuptimea")), fb = p->fieldIndex(QStringLiteral("backuptimeb"));
+    if (fi < 0 || fa < 0 || fb < 0) return;
+    for (const VariantList& r : p->rows) {
+        if (r[size_t(fi)].toInt() != AppClient->AccountIdx) continue;
+        for (const auto& [edit, f] : {std::pair{dtpBackUpO, fa}, std::pair{dtpBackUpT, fb}}) {
+            const QTime t = QTime::fromString(r[size_t(f)].toString(), QStringLiteral("HH:mm:ss"));
+            if (t.isValid()) edit->setTime(t);
+        }
+        return;
+    }
+}
+
+bool TFRM_DataBackUp::SaveTimesClicked() {
+    const QDate day = QDate::currentDate();
+    Variant first, second;
+    bool ok = false;
+    OleCheck(client().QTwoDataByIntAndDate(AppClient->AccountIdx, 0, QDateTime(day, dtpBackUpO->time()), QDateTime(day, dtpBackUpT->time()), first,
+                                           second, QStringLiteral("QSYSTGetBackUpSelf"), ok));
+    TAppClient::ShowMsgBox(ok ? QStringLiteral("保存成功!") : QStringLiteral("保存失败!"), kTip, 1);
+    return ok;
 }
 
 bool TFRM_DataBackUp::BackUpClicked() {
@@ -229,7 +294,7 @@ IFormInformation* ShowDataBackUp() {
         TAppClient::ShowMsgBox(QStringLiteral("您没有该权限！"), QStringLiteral("数据备份"), 1);
         return nullptr;
     }
-    return new TFRM_DataBackUp;
+    return build<TFRM_DataBackUp>([](TFRM_DataBackUp& w) { w.LoadTimes(); });
 }
 
 TFRM_ReBackUp::TFRM_ReBackUp(QWidget* parent) : TFRM_JIBEN(parent) {

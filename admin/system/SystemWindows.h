@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QLineEdit;
+class QTimeEdit;
 class QPlainTextEdit;
 
 namespace belq {
@@ -54,7 +55,12 @@ class TFRM_DataBackUp : public TFRM_JIBEN {
 public:
     explicit TFRM_DataBackUp(QWidget* parent = nullptr);
     QLineEdit* edtBackUp = nullptr;
+    QTimeEdit *dtpBackUpO = nullptr, *dtpBackUpT = nullptr;   // the two daily times of the automatic backup
     bool BackUpClicked();
+    // The account set's two times from the account-set list; the pickers stay as they are when it fails.
+    void LoadTimes();
+    // "保存": the two times to the server.
+    bool SaveTimesClicked();
 };
 IFormInformation* ShowDataBackUp();
 

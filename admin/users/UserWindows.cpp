@@ -5,8 +5,10 @@
 #include "DBGrid.h"
 #include "DataSetModel.h"
 #include "FormParts.h"
+#include "FrmSxjg.h"
 #include "Globals.h"
 #include "MD5Text.h"
+#include "SortTree.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,7 +19,9 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -461,6 +465,28 @@ TFRM_OpraPurview::TFRM_OpraPurview(QWidget* parent) : TFRM_JIBEN(parent) {
         g->setEditTriggers(QAbstractItemView::NoEditTriggers);
         g->setSelectionBehavior(g == MYC_DBGridEh2 ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
     }
+    // Each grid shows its listed columns only.
+    grdOprator->addColumn({.fieldName = QStringLiteral("USRNAM"), .title = QStringLiteral("操作员")});
+    grdType->addColumn({.fieldName = QStringLiteral("OBJECTTYPENAME"), .title = QStringLiteral("模组名称")});
+    static const char* const kTitles[10] = {"查看", "添加", "修改", "打印", "报表设计", "导出", "审核", "反审核", "作废", "反作废"};
+    MYC_DBGridEh2->addColumn({.fieldName = QStringLiteral("MODULE"), .title = QStringLiteral("模块"), .width = 160});
+    for (int tag = 1; tag <= 10; ++tag)
+        MYC_DBGridEh2->addColumn({.fieldName = QString::fromLatin1(kTickFields[tag - 1]),
+                                  // Room at the left of the title for the column's check box.
+                                  .title = QStringLiteral("\u3000  ") + QString::fromUtf8(kTitles[tag - 1]),
+                                  .width = 76,
+                                  .tag = tag,
+                                  .alignment = Qt::AlignCenter});
+    MYC_DBGridEh2->setFrozenColumns(1);
+    MYC_DBGridEh2->setDataRowHeight(20);
+    MYC_DBGridEh2->setTitleRowHeight(20);
+    // A right the object cannot have is drawn on the button face.
+    MYC_DBGridEh2->setCellColorFunction([this](const QModelIndex& index, const QString& field, QColor& background, QColor&) {
+        const int tag = tagOfField(field);
+        if (tag == 0) return;
+        const int limit = cdsPsnAllPur.valueAt(index.row(), cdsPsnAllPur.fieldIndex(QStringLiteral("LimitType"))).toInt();
+        if (!(limit & (1 << (tag - 1)))) background = palette().color(QPalette::Button);
+    });
     connect(grdOprator->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& i) {
         runGuarded([&] {
             cdsOprator.setRecNo(i.row() + 1);
@@ -476,11 +502,59 @@ TFRM_OpraPurview::TFRM_OpraPurview(QWidget* parent) : TFRM_JIBEN(parent) {
     connect(MYC_DBGridEh2, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
         runGuarded([&] {
             cdsPsnAllPur.setRecNo(i.row() + 1);
-            const QString f = rightsModel->fieldOfColumn(i.column());
-            for (int tag = 1; tag <= 10; ++tag)
-                if (f == QLatin1String(kTickFields[tag - 1])) ToggleCell(tag);
+            ToggleCell(tagOfField(rightsModel->fieldOfColumn(i.column())));
         });
     });
+    // The grid's menu: the selected column, the current row, or every right of the operator.
+    auto* menu = new QMenu(this);
+    const auto item = [&](const char* name, const char* text, std::function<void()> run) {
+        QAction* a = menu->addAction(QString::fromUtf8(text));
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, [run] { runGuarded(run); });
+    };
+    item("N3", "设置本列所有权限", [this] { SetColumn(SelectedTag(), true); });
+    item("N4", "清除本列所有权限", [this] { SetColumn(SelectedTag(), false); });
+    menu->addSeparator();
+    item("N6", "设置本行所有权限", [this] { SetRow(true); });
+    item("N7", "清除本行所有权限", [this] { SetRow(false); });
+    menu->addSeparator();
+    item("N9", "设置所有权限", [this] { SetAll(true); });
+    item("N10", "清除所有权限", [this] { SetAll(false); });
+    MYC_DBGridEh2->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(MYC_DBGridEh2, &QWidget::customContextMenuRequested, this, [this, menu](const QPoint& at) {
+        const QModelIndex i = MYC_DBGridEh2->indexAt(at);
+        if (i.isValid()) {
+            MYC_DBGridEh2->setCurrentIndex(i);
+            cdsPsnAllPur.setRecNo(i.row() + 1);
+        }
+        menu->popup(MYC_DBGridEh2->viewport()->mapToGlobal(at));
+    });
+    // The ten check boxes over the tick columns' titles: ticking one sets its column in every shown
+    // row, unticking clears it.
+    QHeaderView* header = MYC_DBGridEh2->horizontalHeader();
+    for (int tag = 1; tag <= 10; ++tag) {
+        auto* box = new QCheckBox(header->viewport());
+        box->setObjectName(QStringLiteral("CheckBox%1").arg(tag));
+        connect(box, &QCheckBox::clicked, this, [this, tag](bool on) { runGuarded([&] { SetColumn(tag, on); }); });
+        CheckBoxes[tag - 1] = box;
+    }
+    const auto place = [this, header] {
+        for (int tag = 1; tag <= 10; ++tag) {
+            QCheckBox* box = CheckBoxes[tag - 1];
+            const int section = rightsModel->columnOfField(QString::fromLatin1(kTickFields[tag - 1]));
+            if (section < 0 || header->isSectionHidden(section)) {
+                box->hide();
+                continue;
+            }
+            const QSize size = box->sizeHint();
+            box->setGeometry(header->sectionViewportPosition(section) + 3, (header->height() - size.height()) / 2, size.width(), size.height());
+            box->show();
+        }
+    };
+    connect(header, &QHeaderView::sectionResized, this, place);
+    connect(header, &QHeaderView::geometriesChanged, this, place);
+    connect(MYC_DBGridEh2->horizontalScrollBar(), &QScrollBar::valueChanged, this, place);
+    connect(rightsModel, &QAbstractItemModel::modelReset, this, place);
     dbcbbUSRNAM = new QComboBox(this);
     auto* left = new QSplitter(Qt::Vertical, this);
     left->addWidget(grdOprator);
@@ -505,17 +579,11 @@ TFRM_OpraPurview::TFRM_OpraPurview(QWidget* parent) : TFRM_JIBEN(parent) {
 }
 
 void TFRM_OpraPurview::LoadRightModules() {
-    if (ReadByInt(0, cdsType, QStringLiteral("QSYSTGetOprpurType"))) {
-        typeModel->setColumnOrder({QStringLiteral("OBJECTTYPENAME")});
-        typeModel->setColumnCaption(QStringLiteral("OBJECTTYPENAME"), QStringLiteral("模组名称"));
-        cdsType.first();
-    }
+    if (ReadByInt(0, cdsType, QStringLiteral("QSYSTGetOprpurType"))) cdsType.first();
 }
 
 void TFRM_OpraPurview::LoadOperators(int select) {
     if (!ReadByInt(0, cdsOprator, QStringLiteral("QUSERGetUser"))) return;
-    opModel->setColumnOrder({QStringLiteral("USRNAM")});
-    opModel->setColumnCaption(QStringLiteral("USRNAM"), QStringLiteral("操作员"));
     cdsOprator.first();
     if (select > 0) cdsOprator.locate(QStringLiteral("IDX"), Variant(int32_t(select)));
     OperatorChosen();
@@ -561,12 +629,6 @@ void TFRM_OpraPurview::LoadOperatorRights() {
     }
     cdsPsnAllPur.mergeChangeLog();
     cdsPsnAllPur.setFiltered(was);
-    QStringList order{QStringLiteral("MODULE")};
-    for (const char* f : kTickFields) order << QString::fromLatin1(f);
-    rightsModel->setColumnOrder(order);
-    const char* titles[] = {"查看", "添加", "修改", "打印", "报表设计", "导出", "审核", "反审核", "作废", "反作废"};
-    rightsModel->setColumnCaption(QStringLiteral("MODULE"), QStringLiteral("模块"));
-    for (int i = 0; i < 10; ++i) rightsModel->setColumnCaption(QString::fromLatin1(kTickFields[i]), QString::fromUtf8(titles[i]));
     cdsPsnAllPur.first();
 }
 
@@ -592,6 +654,17 @@ void TFRM_OpraPurview::ToggleCell(int tag) {
     if (!(cdsPsnAllPur.value(QStringLiteral("LimitType")).toInt() & (1 << (tag - 1)))) return;
     const QString f = QString::fromLatin1(kTickFields[tag - 1]);
     SetTick(f, cdsPsnAllPur.value(f).toString() != QStringLiteral("√"));
+}
+
+int TFRM_OpraPurview::tagOfField(const QString& field) {
+    for (int tag = 1; tag <= 10; ++tag)
+        if (field.compare(QLatin1String(kTickFields[tag - 1]), Qt::CaseInsensitive) == 0) return tag;
+    return 0;
+}
+
+int TFRM_OpraPurview::SelectedTag() const {
+    const QModelIndex i = MYC_DBGridEh2->currentIndex();
+    return i.isValid() ? tagOfField(rightsModel->fieldOfColumn(i.column())) : 0;
 }
 
 void TFRM_OpraPurview::SetColumn(int tag, bool on) {
@@ -697,21 +770,44 @@ const char* const TFRM_Jbxxsq::kGrantCommands[4] = {"QUSEROpenUsrDanwei", "QUSER
 const char* const TFRM_Jbxxsq::kKeyColumns[4] = {"TRADEUNITIDX", "STMIDX", "GOODSIDX", "ACCOUNTIDX"};
 const char* const TFRM_Jbxxsq::kUserColumns[4] = {"USERIDX", "USERIDX", "USERIDX", "USRIDX"};
 
+namespace {
+// The shown columns of each page's choice grid, in order, with their titles.
+struct GrantColumn {
+    const char* field;
+    const char* title;
+};
+const std::vector<GrantColumn> kGrantColumns[4] = {
+    {{"SEL", "选中"}, {"UNITNAME", "单位名称"}, {"UNITCODE", "单位编码"}, {"LINKMAN", "联系人"}, {"TELEPHONE", "电话"}},
+    {{"SEL", "选中"}, {"STMCOD", "仓库编码"}, {"STMNAM", "仓库名称"}},
+    {{"SEL", "选中"}, {"GOODNAME", "货品名称"}, {"GOODCODE", "货品编码"}, {"GOODSPEC", "货品规格"}},
+    {{"SEL", "选中"}, {"ACCOUNTCODE", "帐户编号"}, {"GATHERINGPAYMENTACCOUNT", "帐户名称"}},
+};
+}  // namespace
+
 TFRM_Jbxxsq::TFRM_Jbxxsq(QWidget* parent) : TFRM_JIBEN(parent) {
     setWindowTitle(QStringLiteral("基本信息授权"));
     tvUser = new QTreeWidget(this);
     tvUser->setHeaderHidden(true);
-    connect(tvUser, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        if (item) runGuarded([&] { ChooseUser(item->text(0)); });
+    // A user is chosen by selecting him; the tree's current item alone (set when it takes the focus)
+    // chooses nobody.
+    connect(tvUser, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const auto items = tvUser->selectedItems();
+        if (!items.isEmpty()) runGuarded([&] { ChooseUser(items.first()->text(0)); });
     });
+    tvwCtg = new QTreeWidget(this);
+    tvwCtg->setHeaderHidden(true);
+    connect(tvwCtg, &QTreeWidget::itemSelectionChanged, this, [this] { runGuarded([&] { CategoryChosen(); }); });
     usrLabel = new QLabel(this);
     JbxxPageCon = new QTabWidget(this);
     const char* tabs[] = {"单位授权", "仓库授权", "货品授权", "帐户授权"};
     for (int p = 0; p < 4; ++p) {
         auto* page = new QWidget;
         auto* grid = new DBGrid(page);
+        grids[p] = grid;
         models[p] = new DataSetModel(&choice[p], this);
         grid->setModel(models[p]);
+        for (const GrantColumn& c : kGrantColumns[p])
+            grid->addColumn({.fieldName = QString::fromLatin1(c.field), .title = QString::fromUtf8(c.title), .readOnly = qstrcmp(c.field, "SEL") != 0});
         auto* l = new QVBoxLayout(page);
         l->addWidget(grid);
         l->addWidget(button(page, QStringLiteral("保存"), [this] { SaveClicked(); }));
@@ -730,8 +826,11 @@ TFRM_Jbxxsq::TFRM_Jbxxsq(QWidget* parent) : TFRM_JIBEN(parent) {
     row->addWidget(button(this, QStringLiteral("反选"), [this] { SelectAll(false); }));
     row->addStretch();
     right->addLayout(row);
+    auto* left = new QSplitter(Qt::Vertical, this);
+    left->addWidget(tvUser);
+    left->addWidget(tvwCtg);
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(tvUser);
+    layout->addWidget(left);
     layout->addLayout(right, 1);
     resize(820, 520);
 }
@@ -764,11 +863,48 @@ void TFRM_Jbxxsq::PageChanged() {
         return;
     }
     const int p = Page();
-    if (ReadByInt(0, choice[p], QString::fromLatin1(kChoiceCommands[p]))) {
-        for (const char* hidden : {"IDX", "SORTCODE"}) models[p]->setColumnVisible(QString::fromLatin1(hidden), false);
-        models[p]->setColumnCaption(QStringLiteral("SEL"), QStringLiteral("选中"));
+    {
+        const QSignalBlocker block(tvwCtg);
+        tvwCtg->clear();
+        if (p == 0) {
+            // The partner categories, placed by the levels of their codes.
+            ReadByInt(0, cdsCategory, QStringLiteral("QBSCEGetTraUnitSortByStId"));
+            FCodeFormat.clear();
+            Variant data;
+            bool ok = false;
+            OleCheck(client().QDataByStr(QStringLiteral("BEIM_TRADEUNITSORT"), data, QStringLiteral("QSYSTGetCodeFormat"), ok));
+            if (ok) FCodeFormat = data.toString();
+            if (cdsCategory.active())
+                BuildCodedCategoryTree(tvwCtg, cdsCategory, QStringLiteral("SORTNAME"), QStringLiteral("SORTCODE"),
+                                       FCodeFormat.isEmpty() ? QStringLiteral("3333333333") : FCodeFormat);
+        } else if (p == 2) {
+            LoadSortTree(tvwCtg, skGoods);
+        }
     }
+    choice[p].setFiltered(false);
+    ReadByInt(0, choice[p], QString::fromLatin1(kChoiceCommands[p]));
     LoadGrantsAndTick(p);
+}
+
+void TFRM_Jbxxsq::CategoryChosen() {
+    const int p = Page();
+    if (p != 0 && p != 2) return;
+    const auto items = tvwCtg->selectedItems();
+    if (items.isEmpty() || !choice[p].active()) return;
+    QString code;
+    if (p == 0) {
+        code = TFRM_Sxjg::CodeOfNodeText(items.first()->text(0));
+    } else if (ClientDataSet* cache = SortCache(skGoods); cache && cache->active()) {
+        const int fn = cache->fieldIndex(QStringLiteral("SortName")), fc = cache->fieldIndex(QStringLiteral("SortCode"));
+        for (int r = 0; fn >= 0 && fc >= 0 && r < cache->recordCount(); ++r)
+            if (cache->valueAt(r, fn).toString().trimmed() == items.first()->text(0).trimmed()) {
+                code = cache->valueAt(r, fc).toString().trimmed();
+                break;
+            }
+    }
+    choice[p].setFilter(QStringLiteral("SORTCODE like ") + sqlQuote(code + QLatin1Char('%')));
+    choice[p].setFiltered(true);
+    choice[p].first();
 }
 
 void TFRM_Jbxxsq::LoadGrantsAndTick(int p) {

@@ -103,8 +103,13 @@ public:
     DBGrid *grdType = nullptr, *grdOprator = nullptr, *MYC_DBGridEh2 = nullptr;
     DataSetModel *typeModel = nullptr, *opModel = nullptr, *rightsModel = nullptr;
     QComboBox* dbcbbUSRNAM = nullptr;
+    QCheckBox* CheckBoxes[10] = {};   // CheckBox1 to CheckBox10 over the tick columns' titles
 
     static const char* const kTickFields[10];
+    // The Tag (1 to 10) of a tick field; 0 for any other field.
+    static int tagOfField(const QString& field);
+    // The Tag of the rights grid's selected column (0 when it is no tick column).
+    int SelectedTag() const;
     void LoadRightModules();
     void LoadOperators(int select);
     void OperatorChosen();
@@ -129,10 +134,13 @@ class TFRM_Jbxxsq : public TFRM_JIBEN {
     Q_OBJECT
 public:
     explicit TFRM_Jbxxsq(QWidget* parent = nullptr);
-    ClientDataSet cdsUser;
+    ClientDataSet cdsUser, cdsCategory;
     ClientDataSet choice[4], grants[4];
     DataSetModel* models[4] = {};
+    DBGrid* grids[4] = {};
     QTreeWidget* tvUser = nullptr;
+    QTreeWidget* tvwCtg = nullptr;   // the category tree of the partner and goods pages
+    QString FCodeFormat;             // of the partner categories ("" until fetched)
     QLabel* usrLabel = nullptr;
     QTabWidget* JbxxPageCon = nullptr;
     int FUserIdx = 0;
@@ -144,6 +152,8 @@ public:
     void LoadUsers();
     void ChooseUser(const QString& name);
     void PageChanged();
+    // Shows the choice rows of the selected category and those below it (the root: all).
+    void CategoryChosen();
     void LoadGrantsAndTick(int page);
     void SelectAll(bool on);
     bool SaveGrants();

@@ -5,10 +5,11 @@
 // Every figure is read from the money ledger RecePayLog (ReceMoney for the receivable side, PayMoney
 // for the payable side) under the balance rule of report::partnerBalanceSql, so the reports agree:
 //   balance in the balances list = the last running balance of the partner's ledger from the first
-//   day = the sum of the partner's summary rows from the first day (opening balances are dated
-//   1900-01-01) = what the partner lists and pickers show;
+//   day (opening balances are dated 1900-01-01) = what the partner lists and pickers show;
 //   and for any range: ledger opening (the balance before the begin day) + the range's rows = the
-//   balance at the end day; a summary row is the range's movement.
+//   balance at the end day.
+// The summaries and their details are not balances: they total what was raised in the range, by the
+// bills that raise a receivable or a payable (kRaisedBy), receipts and payments aside.
 // The opening balance of a range comes from the last month snapshot before it plus the ledger rows
 // after the snapshot (report::partnerBalancesBefore), so a month's ledger does not read the history
 // before it.
@@ -32,8 +33,8 @@
 //   QQURYGetShouldReceveSubGood  [4] partner IDX, [7] true receivable, false payable; answers one row
 //       per goods line of the partner's goods bills (one row for a money bill), after an opening row
 //       that carries the balance before the begin day.
-//   QQURYGetShoudReceveMtb / QQURYGetShoudPayMtb  the movement of the range per partner.
-//   QQURYGetShoudReceveSub / QQURYGetShoudPaySub  [4] partner IDX (-1: all): the rows behind it.
+//   QQURYGetShoudReceveMtb / QQURYGetShoudPayMtb  what was raised in the range per partner.
+//   QQURYGetShoudReceveSub / QQURYGetShoudPaySub  [4] partner IDX (-1: all): the bills behind it.
 #include "Command.h"
 
 #include "Rounding.h"
@@ -49,6 +50,7 @@
 #include <cstring>
 #include <string>
 #include <optional>
+#include <span>
 
 namespace belq::server {
 
@@ -466,14 +468,62 @@ QHash<int, QString> partnerNames(sqlite3* db) {
     return out;
 }
 
+// The bills that raise one side, with the ledger column their amount is read from and its sign: the
+// sales bill, the receivable adjustments and the purchase return (the supplier owes the money back)
+// raise receivables; the purchase bill, the payable adjustments and the sales return raise payables.
+// A decrease counts with its own (negative) sign; a red reversal cancels the bill it reverses.
+struct RaisedBy {
+    int type;
+    Side column;
+    int sign;
+};
+constexpr RaisedBy kRaisedRece[] = {{14, Side::Rece, 1}, {10, Side::Pay, -1}, {53, Side::Rece, 1}, {54, Side::Rece, 1}};
+constexpr RaisedBy kRaisedPay[] = {{55, Side::Pay, 1}, {56, Side::Pay, 1}, {2, Side::Pay, 1}, {16, Side::Rece, -1}};
+
+std::span<const RaisedBy> raisedBy(Side s) { return s == Side::Rece ? std::span<const RaisedBy>(kRaisedRece) : std::span<const RaisedBy>(kRaisedPay); }
+
+// SQL: the raised amount of a ledger row L of one side (NULL for a row of another bill type).
+QString raisedAmount(Side s) {
+    QString sql = QStringLiteral("CASE L.BillType");
+    for (const RaisedBy& r : raisedBy(s))
+        sql += QStringLiteral(" WHEN %1 THEN %2L.%3").arg(r.type).arg(QLatin1String(r.sign < 0 ? "-" : ""), moneyColumn(r.column));
+    return sql + QStringLiteral(" END");
+}
+
+// Hands each visible raised row of the range to `visit` in day order; the row's amount is the raised
+// amount. The partner (0: all), the range and the user's own bills as in ledgerWhere.
+template <class Visit>
+void forRaisedRows(const View& v, Side side, int partner, const QString& from, const QString& to, Visit visit) {
+    Where w;
+    w.sql += QStringLiteral(" AND ifnull(%1, 0) <> 0").arg(raisedAmount(side));
+    if (partner > 0) w.sql += QStringLiteral(" AND L.TradeID = %1").arg(w.bind(Variant(int64_t(partner))));
+    if (!from.isEmpty()) w.sql += QStringLiteral(" AND L.BillDate >= %1").arg(w.bind(Variant(from)));
+    if (!to.isEmpty()) w.sql += QStringLiteral(" AND L.BillDate < %1").arg(w.bind(Variant(to)));
+    if (v.own) w.sql += QStringLiteral(" AND %1 = %2").arg(headerColumn("BillManID"), w.bind(Variant(int64_t(v.who->userIdx))));
+    Stmt st(v.db, QStringLiteral("SELECT L.BillType, L.BillID, L.BillNo, L.BillDate, L.TradeID, %1, %2 FROM RecePayLog L")
+                          .arg(raisedAmount(side), headerColumn("ishongchong")) +
+                      w.sql + QStringLiteral(" ORDER BY L.BillDate, L.IDX"));
+    for (size_t i = 0; i < w.binds.size(); ++i) bindVariant(st.get(), int(i + 1), w.binds[i]);
+    LedgerRow r;
+    while (st.step()) {
+        r.partner = int(st.int64(4));
+        if (!v.partnerVisible(r.partner)) continue;
+        r.type = int(st.int64(0));
+        r.billId = int(st.int64(1));
+        r.billNo = st.text(2);
+        r.date = dateValue(st.text(3));
+        r.amount = st.real(5);
+        r.hc = int(st.int64(6));
+        visit(r);
+    }
+}
+
 template <Side S>
 bool getSummary(CommandContext& c) {
     const View v = viewOf(c);
     const Range range = rangeOf(c);
-    Where w = ledgerWhere(v, S, 0, range.from(), range.to());
-    Stmt st(v.db, QStringLiteral("SELECT L.TradeID, total(L.%1) FROM RecePayLog L").arg(moneyColumn(S)) + w.sql +
-                      QStringLiteral(" GROUP BY L.TradeID"));
-    for (size_t i = 0; i < w.binds.size(); ++i) bindVariant(st.get(), int(i + 1), w.binds[i]);
+    QHash<int, double> sums;
+    forRaisedRows(v, S, 0, range.from(), range.to(), [&](const LedgerRow& r) { sums[r.partner] += r.amount; });
     const QHash<int, QString> names = partnerNames(v.db);
     struct Row {
         QString name;
@@ -481,10 +531,7 @@ bool getSummary(CommandContext& c) {
         double sum;
     };
     std::vector<Row> rows;
-    while (st.step()) {
-        const int idx = int(st.int64(0));
-        if (v.partnerVisible(idx)) rows.push_back({names.value(idx), idx, roundMoney(st.real(1))});
-    }
+    for (auto it = sums.constBegin(); it != sums.constEnd(); ++it) rows.push_back({names.value(it.key()), it.key(), roundMoney(it.value())});
     std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.name != b.name ? a.name < b.name : a.idx < b.idx; });
     DataPacket p = S == Side::Rece ? packetOf({{"TRADEUNITIDX", FieldType::Integer}, {"SUMMONEY", FieldType::Float}, {"UNITNAME", FieldType::WideString, 50}})
                                    : packetOf({{"PROVIDERIDX", FieldType::Integer}, {"UNITNAME", FieldType::WideString, 50}, {"SUMMONEY", FieldType::Float}});
@@ -521,7 +568,7 @@ bool getSummaryDetail(CommandContext& c) {
                                                {"OCCURDATE", FieldType::DateTime},
                                                {"ishongchong", FieldType::Integer}});
     if (partner == -1 || partner > 0) {
-        for (const LedgerRow& r : ledgerRows(v, S, partner > 0 ? partner : 0, range.from(), range.to())) {
+        forRaisedRows(v, S, partner > 0 ? partner : 0, range.from(), range.to(), [&](const LedgerRow& r) {
             const Variant amount = v.amountsVisible(r.type) ? money(r.amount) : Variant();
             const Variant name(names.value(r.partner));
             if (S == Side::Rece)
@@ -530,7 +577,7 @@ bool getSummaryDetail(CommandContext& c) {
             else
                 p.rows.push_back({Variant(int32_t(r.partner)), name, amount, Variant(int32_t(r.type)), Variant(typeName(r.type)), Variant(r.billNo),
                                   Variant(int32_t(r.billId)), r.date, Variant(int32_t(r.hc))});
-        }
+        });
     }
     c.args[4] = Variant(std::move(p));
     return true;

@@ -17,6 +17,7 @@ void registerBSCEOpening(CommandRegistry&);   // commands/BSCE_opening.cpp
 void registerBSCEImport(CommandRegistry&);   // commands/BSCE_import.cpp
 void registerQURYMoney(CommandRegistry&);   // commands/QURY_money.cpp
 void registerQURYProfitUnits(CommandRegistry&);   // commands/QURY_profit_units.cpp
+void registerSYSTBackups(CommandRegistry&);   // commands/Backups.cpp
 
 sqlite3* CommandContext::accountDb() {
     if (!who.hasAccount()) throw DbError(QStringLiteral("未选择帐套"));
@@ -56,6 +57,7 @@ CommandRegistry::CommandRegistry() {
     registerQURYProfitUnits(*this);
     registerQURYLedgers(*this);
     registerQURYProfitGoods(*this);
+    registerSYSTBackups(*this);
 }
 
 const CommandRegistry& CommandRegistry::instance() {

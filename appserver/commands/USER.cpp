@@ -2,6 +2,7 @@
 // the administrator password check and the account-set backup.
 #include "Command.h"
 
+#include "Backups.h"
 #include "net/Server.h"
 #include "net/Throttle.h"
 #include "store/Passwords.h"
@@ -143,17 +144,6 @@ bool updateCorpPass(CommandContext& c) {
     Stmt up(sys, QStringLiteral("UPDATE DEIM_CORP SET PWDHASH = ?1 WHERE IDX = ?2"));
     up.bind(1, hash).bind(2, idx);
     up.step();
-    return true;
-}
-
-// Counts a manual backup of the company against its hourly quota; false when the quota is spent.
-bool takeBackupQuota(const ServerContext& server, int company) {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    std::lock_guard<std::mutex> g(server.backupMutex);
-    QList<qint64>& times = server.backupTimes[company];
-    times.removeIf([now](qint64 t) { return t + 3600 * 1000 <= now; });
-    if (times.size() >= server.options.backupsPerHour) return false;
-    times.append(now);
     return true;
 }
 

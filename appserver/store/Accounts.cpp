@@ -41,8 +41,9 @@ bool findAccountSetByDatabase(sqlite3* sys, int company, const QString& database
 
 DataPacket accountSetList(sqlite3* sys, int company) {
     return query(sys,
-                 QStringLiteral("SELECT IDX, ACTNAME, DATABASENAME, YEARD, HASOPEN, OPENTIME, isFenCang, BillStyle, BUILDATE, isDOWNZROE "
-                                "FROM DEIM_SYSACT WHERE CORPIDX = ?1 ORDER BY IDX"),
+                 QStringLiteral("SELECT A.IDX, A.ACTNAME, A.DATABASENAME, A.YEARD, A.HASOPEN, A.OPENTIME, A.isFenCang, A.BillStyle, A.BUILDATE, "
+                                "A.isDOWNZROE, B.TIMEA AS backuptimea, B.TIMEB AS backuptimeb "
+                                "FROM DEIM_SYSACT A LEFT JOIN SYS_AUTOBACKUP B ON B.ACTIDX = A.IDX WHERE A.CORPIDX = ?1 ORDER BY A.IDX"),
                  company, true);
 }
 

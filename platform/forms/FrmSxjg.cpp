@@ -69,10 +69,9 @@ TFRM_Sxjg::TFRM_Sxjg(QWidget* parent) : TFRM_ROOT(parent) {
 
 // ---- Operations
 
-bool TFRM_Sxjg::BuildCategoryTree() {
-    if (!cltdsCtg.active()) return false;
-    auto* root = new QTreeWidgetItem(tvwCtg, QStringList{QStringLiteral("类别")});
-    tvwCtg->setCurrentItem(root);
+bool BuildCodedCategoryTree(QTreeWidget* tree, ClientDataSet& rows, const QString& nameField, const QString& codeField, const QString& codeFormat) {
+    auto* root = new QTreeWidgetItem(tree, QStringList{QStringLiteral("类别")});
+    tree->setCurrentItem(root);
     bool placedAll = true;
     try {
         int previousLevel = 0;
@@ -85,11 +84,11 @@ bool TFRM_Sxjg::BuildCategoryTree() {
             if (!node) throw std::out_of_range("category code above the root");
             return node;
         };
-        cltdsCtg.first();
-        while (!cltdsCtg.eof()) {
-            const QString name = cltdsCtg.fieldByName(FNameField).asString();
-            const QString code = cltdsCtg.fieldByName(FCodeField).asString().trimmed();
-            const int level = CodeLevel(code);
+        rows.first();
+        while (!rows.eof()) {
+            const QString name = rows.fieldByName(nameField).asString();
+            const QString code = rows.fieldByName(codeField).asString().trimmed();
+            const int level = CodeLevelOf(codeFormat, code);
             QTreeWidgetItem* parent = nullptr;
             if (level > previousLevel)
                 parent = last;   // one level down, also when levels are skipped
@@ -98,16 +97,34 @@ bool TFRM_Sxjg::BuildCategoryTree() {
             else if (level == 1)
                 parent = root;
             else
-                parent = climb(last, previousLevel - level + 1);
+                parent = climb(last, previousLevel - level + 1);   // a code of no level (-1) climbs above the root
             last = new QTreeWidgetItem(parent, QStringList{QLatin1Char('(') + code + QLatin1Char(')') + name});
             previousLevel = level;
-            cltdsCtg.next();
+            rows.next();
         }
     } catch (const std::exception&) {
         placedAll = false;
     }
     root->setExpanded(true);
     return placedAll;
+}
+
+int CodeLevelOf(const QString& codeFormat, const QString& code) {
+    int n = int(code.trimmed().length());
+    if (n == 0 && codeFormat.isEmpty()) return 0;
+    for (int i = 0; i < codeFormat.length(); ++i) {
+        const int d = codeFormat.at(i).digitValue();
+        if (d < 0) return -1;
+        n -= d;
+        if (n == 0) return i + 1;
+        if (n < 0) return -1;
+    }
+    return -1;
+}
+
+bool TFRM_Sxjg::BuildCategoryTree() {
+    if (!cltdsCtg.active()) return false;
+    return BuildCodedCategoryTree(tvwCtg, cltdsCtg, FNameField, FCodeField, FCodeFormat);
 }
 
 void TFRM_Sxjg::LoadItemsOfCategory(const QString&) {}
@@ -165,18 +182,7 @@ void TFRM_Sxjg::LoadCodeFormat() {
     if (ok) FCodeFormat = data.toString();
 }
 
-int TFRM_Sxjg::CodeLevel(const QString& code) const {
-    int n = int(code.trimmed().length());
-    if (n == 0 && FCodeFormat.isEmpty()) return 0;
-    for (int i = 0; i < FCodeFormat.length(); ++i) {
-        const int d = FCodeFormat.at(i).digitValue();
-        if (d < 0) return -1;
-        n -= d;
-        if (n == 0) return i + 1;
-        if (n < 0) return -1;
-    }
-    return -1;
-}
+int TFRM_Sxjg::CodeLevel(const QString& code) const { return CodeLevelOf(FCodeFormat, code); }
 
 int TFRM_Sxjg::ParentCodeLength(const QString& code) const {
     const int level = CodeLevel(code);

@@ -17,6 +17,13 @@ class QTreeWidgetItem;
 
 namespace belq {
 
+// Level of a code under a code format (1 = first), -1 when its length fits no level.
+int CodeLevelOf(const QString& codeFormat, const QString& code);
+// Adds the root "类别" (selected) and a node "(" + code + ")" + name per category row, in row order,
+// each under the node its level places it: false when a row could not be placed (a code of no level);
+// the building ends there and the nodes added before it stay.
+bool BuildCodedCategoryTree(QTreeWidget* tree, ClientDataSet& rows, const QString& nameField, const QString& codeField, const QString& codeFormat);
+
 class TFRM_Sxjg : public TFRM_ROOT {
     Q_OBJECT
 public:

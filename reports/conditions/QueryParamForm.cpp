@@ -1,12 +1,15 @@
 #include "QueryParamForm.h"
 
 #include "AppClient.h"
+#include "ClientDataSet.h"
 #include "MsgBox.h"
 #include "Openers.h"
 #include "ReportConditions.h"
 #include "ReportsRegister.h"
 #include "SelectBillTypeForm.h"
 #include "SharedRoutines.h"
+#include "SortTree.h"
+#include "TreeComboBox.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -17,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -26,6 +30,7 @@ namespace belq::reports {
 namespace {
 
 const QString kAllWarehouses = QStringLiteral("全部仓库");
+const QString kAllGoodsSorts = QStringLiteral("所有货品类别");
 const QStringList kStates{QStringLiteral("全部"), QStringLiteral("已审核"), QStringLiteral("已作废"), QStringLiteral("已红冲"), QStringLiteral("红冲单")};
 const QStringList kNumberOps{QStringLiteral("等于"), QStringLiteral("大于"), QStringLiteral("大于等于"), QStringLiteral("小于"), QStringLiteral("小于等于"),
                              QStringLiteral("不等于")};
@@ -80,19 +85,12 @@ TQueryParamForm::TQueryParamForm(const Variant& packet, QWidget* parent) : QDial
         }
     });
     RzButtonEdit1 = tradeE;
-    auto [sortW, sortE] = buttonEdit([this](QLineEdit* e) {
-        const auto& f = sharedOpeners().selectGoodsSort;
-        int idx = 0;
-        QString name;
-        if (f && f(idx, name)) {
-            hints_[e] = QString::number(idx);
-            e->setText(name);
-        }
-    });
-    edtGoodsSort = sortE;
-    auto [goodsW, goodsE] = buttonEdit({});
+    // The goods categories as a drop-down tree under "所有货品类别".
+    SortTree = new TreeComboBox(this);
+    SortTree->treeWidget()->setToolTip(kAllGoodsSorts);
+    auto [goodsW, goodsE] = buttonEdit([this](QLineEdit*) { PickGoods(); });
     RzButtonEdit7 = goodsE;
-    auto [batchW, batchE] = buttonEdit({});
+    auto [batchW, batchE] = buttonEdit([this](QLineEdit*) { PickBatchClicked(); });
     RzButtonEdit2 = batchE;
     auto [typesW, typesE] = buttonEdit([this](QLineEdit* e) {
         QString ids = hints_[e], names = e->text();
@@ -125,7 +123,10 @@ TQueryParamForm::TQueryParamForm(const Variant& packet, QWidget* parent) : QDial
     left->addWidget(panel(qcTradeUnit, QStringLiteral("往来单位："), tradeW, clearEdit(RzButtonEdit1)));
     left->addWidget(panel(qcStorage, transfer ? QStringLiteral("出库仓库") : QStringLiteral("仓库："), cbbStorage, [this] { cbbStorage->setCurrentIndex(0); }));
     left->addWidget(panel(qcStorageIn, QStringLiteral("入库仓库："), cbStorIn, [this] { cbStorIn->setCurrentIndex(0); }));
-    left->addWidget(panel(qcGoodsSort, QStringLiteral("货品类别："), sortW, clearEdit(edtGoodsSort)));
+    left->addWidget(panel(qcGoodsSort, QStringLiteral("货品类别："), SortTree, [this] {
+        QTreeWidget* t = SortTree->treeWidget();
+        SortTree->setSelectedItem(t->topLevelItemCount() ? t->topLevelItem(0) : nullptr);
+    }));
     left->addWidget(panel(qcGoods, QStringLiteral("货品："), goodsW, clearEdit(RzButtonEdit7)));
     left->addWidget(panel(qcBatch, QStringLiteral("批号："), batchW, clearEdit(RzButtonEdit2)));
     left->addWidget(panel(qcBillType, QStringLiteral("单据类型："), typesW, clearEdit(edtBillType)));
@@ -153,6 +154,46 @@ TQueryParamForm::TQueryParamForm(const Variant& packet, QWidget* parent) : QDial
         if (suiButton1Click()) accept();
     });
     connect(clear, &QPushButton::clicked, this, &TQueryParamForm::ClearAll);
+    // Another warehouse: the batch chosen in the old one no longer applies.
+    connect(cbbStorage, &QComboBox::currentIndexChanged, this, [this] {
+        if (rowOf(qcBatch) >= 0) clearBatch();
+    });
+}
+
+void TQueryParamForm::clearBatch() {
+    hints_[RzButtonEdit2].clear();
+    RzButtonEdit2->clear();
+}
+
+void TQueryParamForm::PickGoods() {
+    FindGoodsParams.FindGoodsSingle = true;
+    Variant picked;
+    FindGoods(picked);
+    const DataPacket* p = picked.packet();
+    if (!p || p->rows.empty()) return;
+    const auto value = [&](const char* f) {
+        const int i = p->fieldIndex(QString::fromLatin1(f));
+        return i >= 0 ? p->rows.front()[size_t(i)] : Variant();
+    };
+    const QString spec = value("GOODSPEC").toString();
+    hints_[RzButtonEdit7] = QString::number(value("GOODSIDX").toInt());
+    RzButtonEdit7->setText(value("GOODNAME").toString() + (spec.isEmpty() ? QString() : QStringLiteral("【") + spec + QStringLiteral("】")));
+    if (rowOf(qcBatch) >= 0) clearBatch();
+}
+
+void TQueryParamForm::PickBatchClicked() {
+    const int goods = hints_[RzButtonEdit7].toInt();
+    if (goods <= 0) {
+        msgbox::ShowMessage(QStringLiteral("请先选择货品！"));
+        return;
+    }
+    const bool all = cbbStorage->currentIndex() < 0 || cbbStorage->currentText() == kAllWarehouses;
+    int batch = 0;
+    QString code;
+    double usable = 0, price = 0;
+    if (!PickBatch(all ? 0 : cbbStorage->currentData().toInt(), goods, batch, code, usable, price)) return;
+    hints_[RzButtonEdit2] = QString::number(batch);
+    RzButtonEdit2->setText(code);
 }
 
 int TQueryParamForm::rowOf(int id) const {
@@ -256,9 +297,21 @@ void TQueryParamForm::FillControls() {
         }
     }
     for (const auto& [id, edit] : std::initializer_list<std::pair<int, QLineEdit*>>{
-             {qcTradeUnit, RzButtonEdit1}, {qcGoods, RzButtonEdit7}, {qcBatch, RzButtonEdit2}, {qcBillType, edtBillType}, {qcGoodsSort, edtGoodsSort}}) {
+             {qcTradeUnit, RzButtonEdit1}, {qcGoods, RzButtonEdit7}, {qcBatch, RzButtonEdit2}, {qcBillType, edtBillType}}) {
         hints_[edit] = val(id, "QueryVal1");
-        edit->setText(id == qcGoodsSort ? QString() : val(id, "QueryVal2"));
+        edit->setText(val(id, "QueryVal2"));
+    }
+    if (rowOf(qcGoodsSort) >= 0) {
+        // The tree (its root first), then the category in force, found by its name.
+        SortTree->setSelectedItem(nullptr);
+        LoadSortTree(SortTree->treeWidget(), skGoods);
+        const QString idx = val(qcGoodsSort, "QueryVal1");
+        ClientDataSet* cache = SortCache(skGoods);
+        if (!idx.isEmpty() && cache && cache->active()) {
+            const QString name = cache->lookup(QStringLiteral("idx"), Variant(int32_t(idx.toInt())), QStringLiteral("SortName")).toString().trimmed();
+            const auto found = SortTree->treeWidget()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+            if (!name.isEmpty() && !found.isEmpty()) SortTree->setSelectedItem(found.first());
+        }
     }
     fillWarehouse(cbbStorage, qcStorage);
     fillWarehouse(cbStorIn, qcStorageIn);
@@ -296,9 +349,19 @@ bool TQueryParamForm::suiButton1Click() {
         set(id, "QueryVal1", hints_[edit]);
         set(id, "QueryVal2", edit->text());
     }
-    if (!edtGoodsSort->text().isEmpty() || hints_[edtGoodsSort].isEmpty()) {
-        set(qcGoodsSort, "QueryVal1", hints_[edtGoodsSort].isEmpty() ? QStringLiteral("0") : hints_[edtGoodsSort]);
-        set(qcGoodsSort, "QueryVal2", QString());
+    if (const QTreeWidgetItem* node = SortTree->selectedItem()) {
+        // The chosen category by its name; the root (no category of that name) means all.
+        QString idx = QStringLiteral("0"), code;
+        ClientDataSet* cache = SortCache(skGoods);
+        const int fn = cache && cache->active() ? cache->fieldIndex(QStringLiteral("SortName")) : -1;
+        for (int r = 0; fn >= 0 && r < cache->recordCount(); ++r)
+            if (cache->valueAt(r, fn).toString().trimmed() == node->text(0).trimmed()) {
+                idx = cache->valueAt(r, cache->fieldIndex(QStringLiteral("idx"))).toString();
+                code = cache->valueAt(r, cache->fieldIndex(QStringLiteral("SortCode"))).toString();
+                break;
+            }
+        set(qcGoodsSort, "QueryVal1", idx);
+        set(qcGoodsSort, "QueryVal2", code);
     }
     for (const auto& [id, combo] : std::initializer_list<std::pair<int, QComboBox*>>{{qcStorage, cbbStorage}, {qcStorageIn, cbStorIn}}) {
         const bool all = combo->currentIndex() < 0 || combo->currentText() == kAllWarehouses;

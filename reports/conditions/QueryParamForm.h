@@ -18,6 +18,10 @@ class QLineEdit;
 class QTableWidget;
 class QWidget;
 
+namespace belq {
+class TreeComboBox;
+}
+
 namespace belq::reports {
 
 class TQueryParamForm : public QDialog {
@@ -30,11 +34,16 @@ public:
     bool suiButton1Click();
     // "清空所有查询条件".
     void ClearAll();
+    // The goods button: one goods item from the goods picker (the batch is emptied).
+    void PickGoods();
+    // The batch button: a batch of the chosen goods item in the chosen warehouse.
+    void PickBatchClicked();
 
     Variant result() const { return Variant(rows_); }
 
     QDateEdit *dtp1 = nullptr, *dtp2 = nullptr;
-    QLineEdit *RzButtonEdit1 = nullptr, *RzButtonEdit7 = nullptr, *RzButtonEdit2 = nullptr, *edtBillType = nullptr, *edtGoodsSort = nullptr;
+    QLineEdit *RzButtonEdit1 = nullptr, *RzButtonEdit7 = nullptr, *RzButtonEdit2 = nullptr, *edtBillType = nullptr;
+    TreeComboBox* SortTree = nullptr;   // goods categories under "所有货品类别"
     QComboBox *cbbStorage = nullptr, *cbStorIn = nullptr, *cbbBillState = nullptr, *cbDoMan = nullptr, *cbDepart = nullptr, *cbBillMan = nullptr,
               *cbAuditMan = nullptr;
     QTableWidget* grid = nullptr;
@@ -47,6 +56,7 @@ private:
     void fillWarehouse(QComboBox* combo, int id);
     void fillList(QComboBox* combo, int id);
     void fillGrid();
+    void clearBatch();
 
     DataPacket rows_;
     std::map<QLineEdit*, QString> hints_;   // the IDX side of the button edits

@@ -12,13 +12,6 @@ namespace belq::launchmarker {
 
 namespace {
 
-QString randomDigits() {
-    QString s(kValueLength, QLatin1Char('0'));
-    auto* gen = QRandomGenerator::system();
-    for (int i = 0; i < kValueLength; ++i) s[i] = QLatin1Char(char('0' + gen->bounded(9)));
-    return s;
-}
-
 QString iniKey(char key) { return QStringLiteral("Ps/") + QLatin1Char(key); }
 
 bool valueCarries(const QString& value, const MarkerGroup& g) {
@@ -30,8 +23,15 @@ bool valueCarries(const QString& value, const MarkerGroup& g) {
 
 }  // namespace
 
+QString randomValue() {
+    QString s(kValueLength, QLatin1Char('0'));
+    auto* gen = QRandomGenerator::system();
+    for (int i = 0; i < kValueLength; ++i) s[i] = QLatin1Char(char('0' + gen->bounded(10)));
+    return s;
+}
+
 QString makeValue(char key) {
-    QString s = randomDigits();
+    QString s = randomValue();
     for (const MarkerGroup& g : kMarker) {
         if (g.key != key) continue;
         const QLatin1String digits(g.digits);
@@ -55,13 +55,26 @@ bool markerPresent(const QString& iniPath) {
     return true;
 }
 
+bool wipeMarker(const QString& iniPath) {
+    QSettings ini(iniPath, QSettings::IniFormat);
+    for (;;) {
+        QString values[7];
+        bool carries = true;
+        for (int i = 0; i < 7; ++i) {
+            values[i] = randomValue();
+            carries = carries && valueCarries(values[i], kMarker[i]);
+        }
+        if (carries) continue;   // one chance in ten billion
+        for (int i = 0; i < 7; ++i) ini.setValue(iniKey(kMarker[i].key), values[i]);
+        break;
+    }
+    ini.sync();
+    return ini.status() == QSettings::NoError;
+}
+
 bool checkAndConsume(const QString& iniPath) {
     if (!markerPresent(iniPath)) return false;
-    {
-        QSettings ini(iniPath, QSettings::IniFormat);
-        for (const MarkerGroup& g : kMarker) ini.setValue(iniKey(g.key), randomDigits());
-        ini.sync();
-    }
+    wipeMarker(iniPath);
     QFile::remove(iniPath);
     return true;
 }

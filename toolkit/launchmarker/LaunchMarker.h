@@ -4,8 +4,9 @@
 // marker constant and its check exist exactly once.
 //
 // The marker lives in "program.ini" next to the programs, section [Ps], keys A to G, each a text of
-// 20 decimal digits: random digits 0 to 8 with a fixed group of digits at a fixed position per key.
-// Every group contains a 9, which the random digits never produce, so random values never pass.
+// 20 random decimal digits with a fixed group of digits at a fixed position per key. Only the seven
+// groups together make the marker (ten fixed digits); wiped values that would carry it by chance are
+// drawn again.
 
 #include <QLockFile>
 #include <QString>
@@ -28,8 +29,14 @@ inline constexpr MarkerGroup kMarker[7] = {
     {'E', 7, "9"},  {'F', 13, "29"}, {'G', 18, "97"},
 };
 
-// The 20-digit value of one key ('A' to 'G'); an unknown key gets plain random digits 0 to 8.
+// 20 random decimal digits 0 to 9.
+QString randomValue();
+
+// The 20-digit value of one key ('A' to 'G'); an unknown key gets plain random digits.
 QString makeValue(char key);
+
+// Overwrites the seven values with random digits that do not carry the marker. True when written.
+bool wipeMarker(const QString& iniPath);
 
 // Writes the seven values into the INI file (other sections and keys are kept). True when written.
 bool writeMarker(const QString& iniPath);

@@ -4,7 +4,10 @@
 #include "ResumeFile.h"
 #include "VemrakFtp.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTcpServer>
 #include <QTest>
 
@@ -50,6 +53,70 @@ ResumeSettings trailerOf(const QString& path, bool* found) {
     if (*found) s.fromText(text);
     return s;
 }
+
+// An FTP server in the test's own event loop that serves a file of kSize bytes over any number of
+// connections, sends kSent bytes of each segment and then waits, until the test drops its control or
+// its data connections.
+class DroppingPeer : public QTcpServer {
+public:
+    static constexpr qint64 kSize = 1000000, kSent = 65536;
+
+    void dropControl() {
+        for (Link* l : std::as_const(links_)) l->control->abort();
+    }
+    void dropData() {
+        for (Link* l : std::as_const(links_))
+            if (l->data) l->data->abort();
+    }
+    ~DroppingPeer() override { qDeleteAll(links_); }
+
+protected:
+    void incomingConnection(qintptr fd) override {
+        auto* l = new Link;
+        links_ << l;
+        l->control = new QTcpSocket(this);
+        l->control->setSocketDescriptor(fd);
+        l->passive = new QTcpServer(this);
+        l->passive->listen(QHostAddress::LocalHost, 0);
+        connect(l->passive, &QTcpServer::newConnection, this, [l] {
+            l->data = l->passive->nextPendingConnection();
+            if (l->retr) l->data->write(QByteArray(kSent, 'x'));
+        });
+        l->control->write("220 ready\r\n");
+        connect(l->control, &QTcpSocket::readyRead, this, [l] {
+            QTcpSocket* c = l->control;
+            while (c->canReadLine()) {
+                const QByteArray line = c->readLine().trimmed();
+                const QByteArray verb = line.split(' ').first().toUpper();
+                if (verb == "USER") c->write("331 password\r\n");
+                else if (verb == "PASS") c->write("230 in\r\n");
+                else if (verb == "CWD") c->write("250 ok\r\n");
+                else if (verb == "TYPE") c->write("200 ok\r\n");
+                else if (verb == "PASV")
+                    c->write(QStringLiteral("227 Entering Passive Mode (127,0,0,1,%1,%2)\r\n")
+                                 .arg(l->passive->serverPort() / 256)
+                                 .arg(l->passive->serverPort() % 256)
+                                 .toLatin1());
+                else if (verb == "SIZE") c->write("213 " + QByteArray::number(kSize) + "\r\n");
+                else if (verb == "REST") c->write("350 ok\r\n");
+                else if (verb == "RETR") {
+                    c->write("150 sending\r\n");
+                    l->retr = true;
+                    if (l->data) l->data->write(QByteArray(kSent, 'x'));
+                } else c->write("502 no\r\n");
+            }
+        });
+    }
+
+private:
+    struct Link {
+        QTcpSocket* control = nullptr;
+        QTcpServer* passive = nullptr;
+        QTcpSocket* data = nullptr;
+        bool retr = false;
+    };
+    QList<Link*> links_;
+};
 
 }  // namespace
 
@@ -307,6 +374,56 @@ private slots:
         QCOMPARE(r.status, tsFailed);
         QCOMPARE(mb::script::last().text, QStringLiteral("连接错误"));
         QCOMPARE(mb::script::last().caption, QStringLiteral("错误"));
+    }
+
+    // The server dies in the middle of a download with real boxes: each box runs a nested event loop
+    // (the script mode never opens one). Both control connections drop; while the error's box is
+    // open, both data connections drop too and the data threads end. One box is shown, outside the
+    // sockets' signals; no connection is deleted under its running handler; the transfer ends failed
+    // once the box is answered, keeping what came for a resume.
+    void serverDiesUnderARealBox() {
+        DroppingPeer peer;
+        QVERIFY(peer.listen(QHostAddress::LocalHost, 0));
+        mb::script::end();
+        TVemrakFtp ftp;
+        ftp.SetConnectionCount(2);
+        Run r;
+        watch(ftp, r);
+        // Answers every real box a while after the data connections were dropped under it.
+        QStringList boxes;
+        bool doneUnderBox = false;
+        int openTicks = 0;
+        QTimer closer;
+        closer.setInterval(10);
+        connect(&closer, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            if (openTicks++ == 0) {
+                boxes << box->text();
+                peer.dropData();
+            }
+            doneUnderBox = doneUnderBox || r.done;
+            if (openTicks > 50) {
+                openTicks = 0;
+                box->done(QMessageBox::Ok);
+            }
+        });
+        closer.start();
+        ftp.Download(QStringLiteral("ftp://u:p@127.0.0.1:%1/Update.zip").arg(peer.serverPort()), target(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(!r.progress.isEmpty() && r.progress.last()[3] >= 2 * DroppingPeer::kSent, 20000);
+        peer.dropControl();
+        QTRY_VERIFY_WITH_TIMEOUT(r.done, 30000);
+        closer.stop();
+        mb::script::begin();
+        QCOMPARE(r.status, tsFailed);
+        QVERIFY(!doneUnderBox);
+        QCOMPARE(boxes, QStringList{QStringLiteral("连接已经关闭")});
+        QVERIFY2(ftp.LastError().startsWith(QStringLiteral("连接已经关闭")), qPrintable(ftp.LastError()));
+        QVERIFY(!ftp.Busy());
+        bool found = false;
+        const ResumeSettings kept = trailerOf(target(), &found);
+        QVERIFY(found);
+        QCOMPARE(kept.intValue(QStringLiteral("连接0"), kKeySegmentDone, -1), qint64(DroppingPeer::kSent));
     }
 
     // A server that never sends: even a retry answer of "always yes" gives up after the bounded

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTimeEdit>
 #include <QTest>
 
 using namespace belq;
@@ -58,13 +59,16 @@ private slots:
         test::stopDemoClient(server_);
     }
 
+    // One box under "修改密码" with the warning icon per attempt; a wrong old password wins over a
+    // confirmation that differs, and neither changes the password.
     void passwordChange() {
         TFRM_ModifyPass w;
         const struct {
             const char *old, *pw, *again, *text;
             bool ok;
-        } cases[] = {{"", "n1", "n2", "您输入的密码不一致！", false},
-                     {"wrong", "n1", "n1", "密码修改失败！", false},
+        } cases[] = {{"wrong", "n1", "n2", "原密码填写错误！", false},
+                     {"", "n1", "n2", "您输入的密码不一致！", false},
+                     {"wrong", "n1", "n1", "原密码填写错误！", false},
                      {"", "n1", "n1", "密码修改成功！", true},
                      {"n1", "", "", "密码修改成功！", true}};
         for (const auto& k : cases) {
@@ -73,7 +77,10 @@ private slots:
             w.AgainPass->setText(QString::fromLatin1(k.again));
             mb::clearShown();
             QCOMPARE(w.SaveClicked(), k.ok);
+            QCOMPARE(mb::count(), 1);
             QCOMPARE(mb::last().text, QString::fromUtf8(k.text));
+            QCOMPARE(mb::last().caption, QStringLiteral("修改密码"));
+            QCOMPARE(mb::last().icon, msgbox::Icon::Warning);
         }
         // Back to no password: stored empty, not as the digest of the empty text.
         QCOMPARE(scalar(QStringLiteral("select length(ifnull(PWD, '')) from STM_USR where IDX = 1")), QStringLiteral("0"));
@@ -116,6 +123,22 @@ private slots:
         QVERIFY(w.CleanClicked());
         QCOMPARE(mb::last().text, QStringLiteral("数据已清空！"));
         QCOMPARE(scalar(QStringLiteral("select group_concat(IDX) from DEIM_SALEBILLMTB")), QStringLiteral("81"));
+    }
+
+    // The two daily times: saved, and shown again by a new window.
+    void automaticBackupTimes() {
+        {
+            TFRM_DataBackUp b;
+            b.dtpBackUpO->setTime(QTime(8, 15));
+            b.dtpBackUpT->setTime(QTime(20, 45, 30));
+            mb::clearShown();
+            QVERIFY(b.SaveTimesClicked());
+            QCOMPARE(mb::last().text, QStringLiteral("保存成功!"));
+        }
+        TFRM_DataBackUp again;
+        again.LoadTimes();
+        QCOMPARE(again.dtpBackUpO->time(), QTime(8, 15));
+        QCOMPARE(again.dtpBackUpT->time(), QTime(20, 45, 30));
     }
 
     void backupThenRestore() {

@@ -9,10 +9,14 @@
 #include "AdminRegister.h"
 #include "Dispatcher.h"
 
+#include "DBGrid.h"
+#include "DataSetModel.h"
 #include "MD5Text.h"
 #include "MsgBox.h"
 #include "TestAppClient.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -183,6 +187,117 @@ private slots:
         w->cdsOprator.locate(QStringLiteral("IDX"), Variant(int32_t(1)));
         w->OperatorChosen();
         QVERIFY(!w->SaveOperatorRights());
+    }
+
+    // The rights grid shows its module and ten tick columns only; its menu and the ten header boxes set
+    // and clear a column, a row, never a right the object cannot have, which is drawn greyed.
+    void rightsMenuAndHeaderBoxes() {
+        QVERIFY(clerk_ > 1);
+        std::unique_ptr<IFormInformation> form(ShowOpraPurview(clerk_));
+        auto* w = dynamic_cast<TFRM_OpraPurview*>(form.get());
+        QVERIFY(w);
+        const auto fields = [](DBGrid* g) {
+            QStringList out;
+            for (const DBGridColumn& c : g->columns())
+                if (c.visible) out << c.fieldName;
+            return out;
+        };
+        QCOMPARE(fields(w->grdOprator), QStringList{QStringLiteral("USRNAM")});
+        QCOMPARE(fields(w->grdType), QStringList{QStringLiteral("OBJECTTYPENAME")});
+        QStringList ticks{QStringLiteral("MODULE")};
+        for (const char* f : TFRM_OpraPurview::kTickFields) ticks << QString::fromLatin1(f);
+        QCOMPARE(fields(w->MYC_DBGridEh2), ticks);
+        QStringList menu;
+        for (const char* n : {"N3", "N4", "N6", "N7", "N9", "N10"}) {
+            auto* a = w->findChild<QAction*>(QString::fromLatin1(n));
+            QVERIFY2(a, n);
+            menu << a->text();
+        }
+        QCOMPARE(menu, (QStringList{"设置本列所有权限", "清除本列所有权限", "设置本行所有权限", "清除本行所有权限", "设置所有权限", "清除所有权限"}));
+
+        ClientDataSet& g = w->cdsPsnAllPur;
+        QVERIFY(g.recordCount() > 1);
+        const int limitField = g.fieldIndex(QStringLiteral("LimitType"));
+        // Each shown row's tick of a column as "√" or "" against whether the row can have it.
+        const auto column = [&](int tag, bool expectTicked) {
+            const int f = g.fieldIndex(QString::fromLatin1(TFRM_OpraPurview::kTickFields[tag - 1]));
+            for (int r = 0; r < g.recordCount(); ++r) {
+                const bool can = g.valueAt(r, limitField).toInt() & (1 << (tag - 1));
+                QCOMPARE(g.valueAt(r, f).toString(), QString::fromUtf8(can && expectTicked ? "√" : ""));
+            }
+        };
+        w->CheckBoxes[1]->click();   // 添加
+        column(2, true);
+        w->CheckBoxes[1]->click();
+        column(2, false);
+        const int audit = w->rightsModel->columnOfField(QStringLiteral("Audit"));
+        w->MYC_DBGridEh2->setCurrentIndex(w->rightsModel->index(0, audit));
+        QCOMPARE(w->SelectedTag(), 7);
+        w->findChild<QAction*>(QStringLiteral("N3"))->trigger();
+        column(7, true);
+        w->findChild<QAction*>(QStringLiteral("N4"))->trigger();
+        column(7, false);
+        // A row whose object lacks a right (among every module's): the row setting leaves it empty;
+        // its cell is greyed.
+        g.setFiltered(false);
+        int row = -1;
+        for (int r = 0; r < g.recordCount() && row < 0; ++r)
+            if ((g.valueAt(r, limitField).toInt() & 1023) != 1023) row = r;
+        QVERIFY(row >= 0);
+        g.setRecNo(row + 1);
+        w->findChild<QAction*>(QStringLiteral("N6"))->trigger();
+        const int limit = g.value(QStringLiteral("LimitType")).toInt();
+        for (int tag = 1; tag <= 10; ++tag) {
+            const QString f = QString::fromLatin1(TFRM_OpraPurview::kTickFields[tag - 1]);
+            const bool can = limit & (1 << (tag - 1));
+            QCOMPARE(g.value(f).toString(), QString::fromUtf8(can ? "√" : ""));
+            QColor back, fore;
+            w->MYC_DBGridEh2->cellColorFunction()(w->rightsModel->index(row, w->rightsModel->columnOfField(f)), f, back, fore);
+            QCOMPARE(back.isValid(), !can);
+        }
+        w->findChild<QAction*>(QStringLiteral("N7"))->trigger();
+        for (const char* f : TFRM_OpraPurview::kTickFields) QCOMPARE(g.value(QString::fromLatin1(f)).toString(), QString());
+    }
+
+    // The grant pages show their titled columns; the partner and goods pages have their category
+    // trees, and a category shows only its items; no user is chosen before one is selected.
+    void grantPagesAndCategories() {
+        QVERIFY(clerk_ > 1);
+        std::unique_ptr<IFormInformation> form(ShowJbxxsq());
+        auto* w = dynamic_cast<TFRM_Jbxxsq*>(form.get());
+        QVERIFY(w);
+        w->show();
+        w->tvUser->setFocus();
+        QApplication::processEvents();
+        QCOMPARE(w->FUserIdx, 0);
+        mb::clearShown();
+        selectNode(w->tvUser, QStringLiteral("店员甲二"));
+        QCOMPARE(mb::count(), 0);
+        const QStringList titles[4] = {{"选中", "单位名称", "单位编码", "联系人", "电话"}, {"选中", "仓库编码", "仓库名称"},
+                                       {"选中", "货品名称", "货品编码", "货品规格"}, {"选中", "帐户编号", "帐户名称"}};
+        for (int p = 0; p < 4; ++p) {
+            w->JbxxPageCon->setCurrentIndex(p);
+            QStringList got;
+            for (const DBGridColumn& c : w->grids[p]->columns())
+                if (c.visible) got << c.title;
+            QCOMPARE(got, titles[p]);
+            QVERIFY2(w->choice[p].recordCount() > 0, qPrintable(QString::number(p)));
+            QCOMPARE(w->tvwCtg->topLevelItemCount(), p == 0 || p == 2 ? 1 : 0);
+        }
+        // The partner page: choosing a category shows the partners whose category code begins with it.
+        w->JbxxPageCon->setCurrentIndex(0);
+        QTreeWidgetItem* root = w->tvwCtg->topLevelItem(0);
+        QCOMPARE(root->text(0), QStringLiteral("类别"));
+        QVERIFY(root->childCount() > 0);
+        QTreeWidgetItem* node = root->child(0);
+        const QString code = node->text(0).mid(1, node->text(0).indexOf(QLatin1Char(')')) - 1);
+        const int all = w->choice[0].recordCount();
+        w->tvwCtg->setCurrentItem(node);
+        ClientDataSet& c = w->choice[0];
+        QVERIFY(c.recordCount() > 0 && c.recordCount() < all);
+        for (int r = 0; r < c.recordCount(); ++r) QVERIFY(c.valueAt(r, c.fieldIndex(QStringLiteral("SORTCODE"))).toString().startsWith(code));
+        w->tvwCtg->setCurrentItem(root);
+        QCOMPARE(c.recordCount(), all);
     }
 
     void warehouseGrantWithTheTwoPasses() {

@@ -193,6 +193,38 @@ private slots:
         QVERIFY(clerk > 1 && other > clerk);
     }
 
+    // Every list the grants window reads answers on the demo with the columns the window shows (a
+    // renamed column of an item table fails the page's query).
+    void grantPagesAnswer() {
+        Client admin(server.port());
+        admin.bind();
+        const struct {
+            const char* command;
+            int value;
+            QStringList columns;
+        } reads[] = {
+            {"QUSEROpenFormTradeUnit", 0, {"IDX", "SEL", "UNITNAME", "UNITCODE", "LINKMAN", "TELEPHONE", "SORTCODE"}},
+            {"QUSEROpenFormStm", 0, {"IDX", "SEL", "STMCOD", "STMNAM"}},
+            {"QUSEROpenFormGoods", 0, {"IDX", "SEL", "GOODNAME", "GOODCODE", "GOODSPEC", "SORTCODE"}},
+            {"QUSEROpenFormZhanghu", 0, {"IDX", "SEL", "ACCOUNTCODE", "GATHERINGPAYMENTACCOUNT"}},
+            {"QUSEROpenUsrDanwei", clerk, {"IDX", "USERIDX", "TRADEUNITIDX"}},
+            {"QUSEROpenUsrCangku", clerk, {"IDX", "USERIDX", "STMIDX"}},
+            {"QUSEROpenUsrHuopin", clerk, {"IDX", "USERIDX", "GOODSIDX"}},
+            {"QUSEROpenUsrZhanghu", clerk, {"IDX", "USRIDX", "ACCOUNTIDX"}},
+            {"QBSCEGetTraUnitSortByStId", 0, {"SORTCODE", "SORTNAME"}},
+        };
+        for (const auto& r : reads) {
+            const VariantList a = send(admin.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(r.value)), Variant(), Variant(r.command), Variant(false)});
+            QVERIFY2(a[4].toBool(), r.command);
+            const DataPacket* p = a[2].packet();
+            QVERIFY2(p, r.command);
+            for (const QString& c : r.columns) QVERIFY2(p->fieldIndex(c) >= 0, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(r.command), c)));
+            if (r.value == 0) QVERIFY2(!p->rows.empty(), r.command);
+        }
+        const VariantList f = send(admin.main, "QDataByStr", {Variant(int32_t(1)), Variant("BEIM_TRADEUNITSORT"), Variant(), Variant("QSYSTGetCodeFormat"), Variant(false)});
+        QVERIFY(f[4].toBool());
+    }
+
     // The administrator grants; the clerk, logged in for real, gets exactly that.
     void clerkGetsExactlyHisGrants() {
         Client admin(server.port());

@@ -2,12 +2,16 @@
 // GetSelectCondition answers after "确定", "取消" and the close box, a picker's choice and its
 // cancellation, the price that is not a number, the hook the bill picker and the reports call, and
 // the pending bills' packet rows.
+#include "conditions/QueryParamForm.h"
 #include "conditions/QuerySetForm.h"
 #include "conditions/SelectCondition.h"
+#include "DataModule.h"
 #include "MsgBox.h"
 #include "Openers.h"
 #include "ReportConditions.h"
 #include "ReportsRegister.h"
+#include "SortTree.h"
+#include "TreeComboBox.h"
 #include "TestAppClient.h"
 #include "lists/Pickers.h"
 
@@ -18,6 +22,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 using namespace belq;
 using namespace belq::reports;
@@ -187,6 +192,89 @@ private slots:
         c.billNumber = QStringLiteral("left over");
         QVERIFY(masterdata::selectConditionDialog()(c));
         QVERIFY(!c.any());
+    }
+
+    // The goods, batch and category rows of the batch report 898: the batch asks for goods first; the
+    // goods picker fills the goods (name and 【spec】) and empties the batch, as another warehouse does;
+    // the batch picker looks in the chosen warehouse; a category in force shows in the tree under
+    // "所有货品类别" and goes back by idx and code, the root as "0" and no code.
+    void goodsBatchAndCategory() {
+        const TBelquarDataModule module;   // the category caches
+        const SharedOpeners saved = sharedOpeners();
+        sharedOpeners().findGoods = [](Variant& picked) {
+            DataPacket p;
+            p.fields = {FieldDef{QStringLiteral("GOODSIDX"), FieldType::Integer, 0}, FieldDef{QStringLiteral("GOODNAME"), FieldType::WideString, 50},
+                        FieldDef{QStringLiteral("GOODSPEC"), FieldType::WideString, 50}};
+            p.rows = {{Variant(int32_t(7)), Variant(QStringLiteral("螺丝")), Variant(QStringLiteral("M6"))}};
+            picked = Variant(std::move(p));
+        };
+        QList<QPair<int, int>> asked;   // (warehouse, goods) of each batch pick
+        sharedOpeners().selectBatch = [&asked](int warehouse, int goods, QString& code, double&, double&, int) {
+            asked << qMakePair(warehouse, goods);
+            code = QStringLiteral("B7");
+            return 31;
+        };
+        Variant packet;
+        QVERIFY(BuildReportConditions(898, nullptr, packet));
+        QString name, code;
+        int category = 0;
+        {
+            TQueryParamForm f(packet);
+            f.FillControls();
+            QVERIFY(f.SortTree->isVisibleTo(&f) && f.RzButtonEdit7->isVisibleTo(&f) && f.RzButtonEdit2->isVisibleTo(&f));
+            QCOMPARE(f.SortTree->treeWidget()->topLevelItem(0)->text(0), QStringLiteral("所有货品类别"));
+            ClientDataSet* cache = SortCache(skGoods);
+            QVERIFY(cache && cache->recordCount() > 0);
+            category = cache->valueAt(0, cache->fieldIndex(QStringLiteral("idx"))).toInt();
+            name = cache->valueAt(0, cache->fieldIndex(QStringLiteral("SortName"))).toString().trimmed();
+            code = cache->valueAt(0, cache->fieldIndex(QStringLiteral("SortCode"))).toString();
+        }
+        DataPacket rows = *packet.packet();
+        for (VariantList& r : rows.rows)
+            if (r[size_t(rows.fieldIndex(QStringLiteral("ID")))].toInt() == qcGoodsSort)
+                r[size_t(rows.fieldIndex(QStringLiteral("QueryVal1")))] = Variant(QString::number(category));
+        packet = Variant(std::move(rows));
+
+        TQueryParamForm f(packet);
+        f.FillControls();
+        QCOMPARE(f.SortTree->text(), name);
+        msgbox::script::clearShown();
+        f.PickBatchClicked();
+        QCOMPARE(msgbox::script::last().text, QStringLiteral("请先选择货品！"));
+        QVERIFY(asked.isEmpty());
+        f.PickGoods();
+        QCOMPARE(f.RzButtonEdit7->text(), QStringLiteral("螺丝【M6】"));
+        f.PickBatchClicked();
+        QCOMPARE(f.RzButtonEdit2->text(), QStringLiteral("B7"));
+        QCOMPARE(asked, (QList<QPair<int, int>>{{0, 7}}));
+        QVERIFY(f.cbbStorage->count() > 1);
+        f.cbbStorage->setCurrentIndex(1);
+        QCOMPARE(f.RzButtonEdit2->text(), QString());
+        f.PickBatchClicked();
+        QCOMPARE(asked.last(), qMakePair(f.cbbStorage->currentData().toInt(), 7));
+        f.PickGoods();
+        QCOMPARE(f.RzButtonEdit2->text(), QString());
+        f.PickBatchClicked();
+        QVERIFY(f.suiButton1Click());
+        const auto cell = [](const Variant& v, int id, const char* field) {
+            const DataPacket* p = v.packet();
+            for (const VariantList& r : p->rows)
+                if (r[size_t(p->fieldIndex(QStringLiteral("ID")))].toInt() == id) return r[size_t(p->fieldIndex(QString::fromLatin1(field)))].toString();
+            return QStringLiteral("no row");
+        };
+        Variant result = f.result();
+        QCOMPARE(cell(result, qcGoods, "QueryVal1"), QStringLiteral("7"));
+        QCOMPARE(cell(result, qcGoods, "QueryVal2"), QStringLiteral("螺丝【M6】"));
+        QCOMPARE(cell(result, qcBatch, "QueryVal1"), QStringLiteral("31"));
+        QCOMPARE(cell(result, qcBatch, "QueryVal2"), QStringLiteral("B7"));
+        QCOMPARE(cell(result, qcGoodsSort, "QueryVal1"), QString::number(category));
+        QCOMPARE(cell(result, qcGoodsSort, "QueryVal2"), code);
+        f.SortTree->setSelectedItem(f.SortTree->treeWidget()->topLevelItem(0));
+        QVERIFY(f.suiButton1Click());
+        result = f.result();
+        QCOMPARE(cell(result, qcGoodsSort, "QueryVal1"), QStringLiteral("0"));
+        QCOMPARE(cell(result, qcGoodsSort, "QueryVal2"), QString());
+        sharedOpeners() = saved;
     }
 
     // The pending bills' packet: the three rows from the controls, "DCL" for the centre, the state

@@ -7,6 +7,7 @@
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
+#include "Rounding.h"
 #include "posting/BillTypes.h"
 #include "store/Store.h"
 
@@ -290,35 +291,79 @@ private slots:
         QCOMPARE(p[4].packet()->rows.size(), size_t(1));
     }
 
-    // The summaries: the movement of the range per partner, and the rows behind one partner or all.
-    void summaries_data() {
-        QTest::addColumn<QString>("command");
-        QTest::addColumn<int>("which");   // 0 summary, 1 the customer, 2 the supplier, -1 all
-        QTest::addColumn<QStringList>("rows");
-        QTest::newRow("receivable summary") << "QQURYGetShoudReceveMtb" << 0 << QStringList{"账本客户|160"};
-        QTest::newRow("payable summary") << "QQURYGetShoudPayMtb" << 0 << QStringList{"账本供应商|86"};
-        QTest::newRow("receivable detail") << "QQURYGetShoudReceveSub" << 1
-                                           << QStringList{"账本客户|250|14|销售开单|03-05", "账本客户|-150|19|收款单|03-20", "账本客户|-40|16|销售退货|04-10",
-                                                          "账本客户|30|53|应收增加|04-25", "账本客户|70|53|应收增加|04-28"};
-        QTest::newRow("payable detail") << "QQURYGetShoudPaySub" << 2
-                                        << QStringList{"账本供应商|210|2|采购开单|03-01", "账本供应商|-100|20|付款单|03-25", "账本供应商|-24|10|采购退货|04-12"};
-        QTest::newRow("payable detail of a customer") << "QQURYGetShoudPaySub" << 1 << QStringList{};
+    // The summaries total what was raised per partner; their details list the bills that raised it.
+    // One row per bill of the fixture: in which detail it shows (with its amount), if any. Receipts,
+    // payments and opening balances raise nothing; a purchase return raises a receivable of the
+    // supplier, a sales return a payable of the customer; the red reversal (dated today) cancels.
+    void raisedBills_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("day");   // MM-dd, "today" for the reversal
+        QTest::addColumn<QString>("receivable");   // the amount in the receivable detail, "" none
+        QTest::addColumn<QString>("payable");
+        QTest::newRow("purchase") << 2 << "03-01" << "" << "账本供应商|210";
+        QTest::newRow("payment") << 20 << "03-25" << "" << "";
+        QTest::newRow("purchase return") << 10 << "04-12" << "账本供应商|24" << "";
+        QTest::newRow("payable increase") << 55 << "05-03" << "" << "账本供应商|50";
+        QTest::newRow("payable decrease") << 56 << "06-08" << "" << "账本供应商|-20";
+        QTest::newRow("sale") << 14 << "03-05" << "账本客户|250" << "";
+        QTest::newRow("receipt") << 19 << "03-20" << "" << "";
+        QTest::newRow("sales return") << 16 << "04-10" << "" << "账本客户|40";
+        QTest::newRow("receivable increase") << 53 << "04-25" << "账本客户|30" << "";
+        QTest::newRow("increase later reversed") << 53 << "04-28" << "账本客户|70" << "";
+        QTest::newRow("its red reversal") << 53 << "today" << "账本客户|-70" << "";
+        QTest::newRow("the clerk's sale") << 14 << "06-05" << "账本客户|100" << "";
+        QTest::newRow("receivable decrease") << 54 << "06-15" << "账本客户|-10" << "";
     }
-    void summaries() {
-        QFETCH(QString, command);
-        QFETCH(int, which);
-        QFETCH(QStringList, rows);
-        const bool pay = command.contains(QLatin1String("Pay"));
-        const Variant key = which == 0 ? Variant() : Variant(int32_t(which == 1 ? customer : which == 2 ? supplier : -1));
-        const VariantList r = report(*admin, qPrintable(command), d(3, 1), d(4, 30), key);
-        QVERIFY(r[7].toBool());
-        const QString money = pay ? (which ? QStringLiteral("OCCURACCOUNT") : QStringLiteral("SUMMONEY")) : (which ? QStringLiteral("HAPPENMONEY") : QStringLiteral("SUMMONEY"));
-        QStringList cols{QStringLiteral("UNITNAME"), money};
-        if (which) cols << QStringLiteral("BILLTYPEIDX") << QStringLiteral("BILLOFDOCUTYPE") << (pay ? QStringLiteral("OCCURDATE") : QStringLiteral("HAPPENDATE"));
-        QStringList got = rowsOf(r[4], cols);
-        // Other partners of the demo may move in the range too: keep the fixture's.
-        got = got.filter(QRegularExpression(QStringLiteral("^账本")));
-        QCOMPARE(got, rows);
+    void raisedBills() {
+        QFETCH(int, type);
+        QFETCH(QString, day);
+        QFETCH(QString, receivable);
+        QFETCH(QString, payable);
+        if (day == QLatin1String("today")) day = QDate::currentDate().toString(QStringLiteral("MM-dd"));
+        for (const bool pay : {false, true}) {
+            const VariantList r = report(*admin, pay ? "QQURYGetShoudPaySub" : "QQURYGetShoudReceveSub", d(3, 1), QDate::currentDate(), Variant(int32_t(-1)));
+            QVERIFY(r[7].toBool());
+            const QStringList rows = rowsOf(r[4], {"UNITNAME", pay ? "OCCURACCOUNT" : "HAPPENMONEY", "BILLTYPEIDX", pay ? "OCCURDATE" : "HAPPENDATE"})
+                                         .filter(QRegularExpression(QStringLiteral("^账本.*\\|%1\\|%2$").arg(type).arg(day)));
+            const QString expected = pay ? payable : receivable;
+            QCOMPARE(rows, expected.isEmpty() ? QStringList{} : QStringList{expected + QStringLiteral("|%1|%2").arg(type).arg(day)});
+        }
+    }
+
+    // A summary row is the sum of its partner's detail rows, for the whole range and for a part of it;
+    // the detail of one partner holds only its rows.
+    void summariesTotalTheirDetails_data() {
+        QTest::addColumn<QDate>("begin");
+        QTest::addColumn<QStringList>("receivable");
+        QTest::addColumn<QStringList>("payable");
+        QTest::newRow("everything") << d(3, 1) << QStringList{"账本供应商|24", "账本客户|370"} << QStringList{"账本供应商|240", "账本客户|40"};
+        QTest::newRow("from May") << d(5, 1) << QStringList{"账本客户|20"} << QStringList{"账本供应商|30"};
+    }
+    void summariesTotalTheirDetails() {
+        QFETCH(QDate, begin);
+        QFETCH(QStringList, receivable);
+        QFETCH(QStringList, payable);
+        const QDate end = QDate::currentDate();
+        for (const bool pay : {false, true}) {
+            const VariantList s = report(*admin, pay ? "QQURYGetShoudPayMtb" : "QQURYGetShoudReceveMtb", begin, end, Variant());
+            QVERIFY(s[7].toBool());
+            const char* key = pay ? "PROVIDERIDX" : "TRADEUNITIDX";
+            QCOMPARE(rowsOf(s[4], {"UNITNAME", "SUMMONEY"}).filter(QRegularExpression(QStringLiteral("^账本"))), pay ? payable : receivable);
+            for (const int64_t partner : {customer, supplier}) {
+                const VariantList dt = report(*admin, pay ? "QQURYGetShoudPaySub" : "QQURYGetShoudReceveSub", begin, end, Variant(int32_t(partner)));
+                const DataPacket* p = dt[4].packet();
+                double sum = 0;
+                for (const VariantList& row : p->rows) {
+                    QCOMPARE(row[size_t(p->fieldIndex(QString::fromLatin1(key)))].toInt(), int(partner));
+                    sum += row[size_t(p->fieldIndex(QString::fromLatin1(pay ? "OCCURACCOUNT" : "HAPPENMONEY")))].toDouble();
+                }
+                double total = 0;
+                const DataPacket* sp = s[4].packet();
+                for (const VariantList& row : sp->rows)
+                    if (row[size_t(sp->fieldIndex(QString::fromLatin1(key)))].toInt() == partner) total = row[size_t(sp->fieldIndex(QStringLiteral("SUMMONEY")))].toDouble();
+                QCOMPARE(roundMoney(sum), total);
+            }
+        }
     }
 
     // The balances list: the hidden accumulations (raised, settled, left) and the two balances.
@@ -337,7 +382,7 @@ private slots:
     }
 
     // Every report agrees on a partner's balance: the balances list, the last running balance of the
-    // ledger from the first day, the sum of the summary from the first day, and the partner picker.
+    // ledger from the first day, and the partner picker.
     // For the clerk the same holds over his own bills.
     void reportsAgree_data() {
         QTest::addColumn<bool>("asClerk");
@@ -363,13 +408,6 @@ private slots:
             const int n = int(l[4].packet()->rows.size());
             QCOMPARE(l[5].toString(), QStringLiteral("0.00"));
             QCOMPARE(n ? cell(l[4], n - 1, "RECEVEMONEY") : 0.0, expected);
-            const VariantList s = report(c, side ? "QQURYGetShoudPayMtb" : "QQURYGetShoudReceveMtb", first, today, Variant());
-            double sum = 0;
-            const DataPacket* sp = s[4].packet();
-            const int fk = sp->fieldIndex(QString::fromLatin1(side ? "PROVIDERIDX" : "TRADEUNITIDX")), fm = sp->fieldIndex(QStringLiteral("SUMMONEY"));
-            for (const VariantList& row : sp->rows)
-                if (row[size_t(fk)].toInt() == partner) sum += row[size_t(fm)].toDouble();
-            QCOMPARE(sum, expected);
             // A range in the middle: its opening and its rows make the balance at its end.
             const VariantList m = report(c, ledgerCmd, d(4, 1), d(6, 10), Variant(int32_t(partner)), Variant(QString()));
             const VariantList after = report(c, ledgerCmd, d(6, 11), today, Variant(int32_t(partner)), Variant(QString()));

@@ -254,29 +254,27 @@ private slots:
         QVERIFY(!QApplication::activeModalWidget());
     }
 
-    // The receivable summary over March; its condition keeps the chosen unit's row across queries; its
-    // detail lists the bills behind the unit.
+    // The receivable summary over March (what was raised: the sale, not the receipt); its condition
+    // keeps the chosen unit's row across queries; its detail lists the bills behind the unit.
     void summaryAndDetail() {
         std::unique_ptr<TReportForm> f(ShowReport(QStringLiteral("TFRM_SHOUDRECEVEMTB")));
         QVERIFY(f);
         f->SetDates(at(kMar1), at(kMar31));
         QVERIFY(f->RunQuery());
-        QVERIFY(rowsOf(f->cdsMain, {"UNITNAME", "SUMMONEY"}).contains(QStringLiteral("窗口客户|170")));
+        QVERIFY(rowsOf(f->cdsMain, {"UNITNAME", "SUMMONEY"}).contains(QStringLiteral("窗口客户|250")));
         f->SetFilterExpression(QStringLiteral("TRADEUNITIDX=9101"));
         QVERIFY(f->RunQuery());
-        QCOMPARE(rowsOf(f->cdsMain, {"UNITNAME", "SUMMONEY"}), QStringList{"窗口客户|170"});
+        QCOMPARE(rowsOf(f->cdsMain, {"UNITNAME", "SUMMONEY"}), QStringList{"窗口客户|250"});
         QVERIFY(!f->BtnPrint->isEnabled());
 
         std::unique_ptr<TReportForm> d(ShowReport(QStringLiteral("TFRM_SHOUDRECEVESUB"), 9101, QStringLiteral("2025-03-01"), QStringLiteral("2025-03-31")));
         QVERIFY(d);
         QCOMPARE(rowsOf(d->cdsMain, {"UNITNAME", "HAPPENMONEY", "BILLTYPEIDX", "BILLOFDOCUTYPE", "BILLNUMBER"}),
-                 (QStringList{"窗口客户|250|14|销售开单|XS-9101", "窗口客户|-80|19|收款单|SK-9101"}));
-        QCOMPARE(d->SumText(0), QStringLiteral("170"));
+                 QStringList{"窗口客户|250|14|销售开单|XS-9101"});
+        QCOMPARE(d->SumText(0), QStringLiteral("250"));
         openedBills.clear();
         d->cdsMain.setRecNo(1);
         d->DrillDown();   // a sale opens
-        d->cdsMain.setRecNo(2);
-        d->DrillDown();   // a receipt is not among this window's bill types
         QCOMPARE(openedBills, (QList<std::pair<int, int>>{{14, 9101}}));
 
         // The detail's conditions: a salesman rejects every row, a department is not used, the unit
@@ -285,8 +283,9 @@ private slots:
             masterdata::TSelectConditions cond;
             int rows;
         } cases[] = {{{.salesman = QStringLiteral("张")}, 0},
-                     {{.department = QStringLiteral("销售部")}, 2},
-                     {{.billNumber = QStringLiteral("SK-")}, 1},
+                     {{.department = QStringLiteral("销售部")}, 1},
+                     {{.billNumber = QStringLiteral("SK-")}, 0},
+                     {{.billNumber = QStringLiteral("XS-")}, 1},
                      {{.partner = QStringLiteral("别家")}, 0}};
         for (const auto& k : cases) {
             masterdata::selectConditionDialog() = [&](masterdata::TSelectConditions& c) {
@@ -298,7 +297,7 @@ private slots:
         }
         masterdata::selectConditionDialog() = {};
         QVERIFY(d->RunQuery());
-        QCOMPARE(d->cdsMain.recordCount(), 2);
+        QCOMPARE(d->cdsMain.recordCount(), 1);
     }
 };
 

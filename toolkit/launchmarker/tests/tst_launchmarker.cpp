@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,9 +20,11 @@ private slots:
     void initTestCase() { qputenv("XDG_RUNTIME_DIR", runtime_.path().toUtf8()); }
     void init() { QFile::remove(ini()); }
 
-    // 20 digits; outside the key's fixed group only 0-8; the group sits at its position.
+    // 20 digits; the group sits at its position; around it every digit 0 to 9 turns up, so nothing
+    // but the groups' places tells a marker value from a wiped one.
     void valuesHaveTheirShape() {
         const QRegularExpression twentyDigits(QStringLiteral("^[0-9]{20}$"));
+        QSet<QChar> around;
         for (int round = 0; round < 50; ++round) {
             for (const MarkerGroup& g : kMarker) {
                 const QString v = makeValue(g.key);
@@ -29,9 +32,16 @@ private slots:
                 const int len = int(qstrlen(g.digits));
                 QCOMPARE(v.mid(g.position, len), QString::fromLatin1(g.digits));
                 for (int i = 0; i < v.size(); ++i)
-                    if (i < g.position || i >= g.position + len) QVERIFY2(v[i] != QLatin1Char('9'), qPrintable(v));
+                    if (i < g.position || i >= g.position + len) around.insert(v[i]);
             }
         }
+        QCOMPARE(around.size(), 10);
+        // A wiped file carries 20 random digits per key and no marker.
+        QVERIFY(writeMarker(ini()));
+        QVERIFY(wipeMarker(ini()));
+        QVERIFY(!markerPresent(ini()));
+        QSettings s(ini(), QSettings::IniFormat);
+        for (const MarkerGroup& g : kMarker) QVERIFY(twentyDigits.match(s.value(QStringLiteral("Ps/") + QLatin1Char(g.key)).toString()).hasMatch());
     }
 
     // Written by the client, accepted once by the updater's check, then wiped and deleted.

@@ -1,0 +1,58 @@
+#pragma once
+// Backups of account sets taken by the server: the hourly quota per company that manual and automatic
+// backups share, and the automatic daily backups.
+//
+// Each account set keeps two daily times (SYS_AUTOBACKUP in the system database), saved by
+// "QSYSTGetBackUpSelf" from a user logged in to the set who holds the backup right. The scheduler
+// takes one backup per time per day, at the time or at its first run after it (so a time missed while
+// the server was down is taken when it starts again; only the latest missed day of each time counts).
+// A backup is taken as the user who saved the times would take it: only while he still holds the
+// backup right, under the company's quota (a time refused by the quota is tried again at the next
+// run), into the company's backup folder under "<account set name>_<yyyyMMdd>_<HHmm>". A time saved
+// after its moment of the day first falls due the next day.
+
+#include <QDateTime>
+#include <QString>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+struct sqlite3;
+
+namespace belq::server {
+
+struct ServerContext;
+
+// The rights object of backups (its view bit).
+constexpr int kBackupRightsObject = 219;
+
+// Counts a backup of the company against its hourly quota; false when the quota is spent.
+bool takeBackupQuota(const ServerContext& server, int company, qint64 nowMs = QDateTime::currentMSecsSinceEpoch());
+
+// Saves the two daily times of an account set, set by `user` at `now`. A time that changes starts
+// counting from `now`.
+void saveBackupTimes(sqlite3* sys, int accountSet, const QTime& first, const QTime& second, int user, const QDateTime& now);
+
+// Takes the backups due at `now`; answers how many were taken. Each one is logged.
+int runDueBackups(const ServerContext& server, const QDateTime& now);
+
+// Runs runDueBackups at once (the times missed while the server was down) and then every
+// `intervalMs` on its own thread, until it is destroyed.
+class AutoBackupScheduler {
+public:
+    explicit AutoBackupScheduler(const ServerContext& server, int intervalMs = 30000);
+    ~AutoBackupScheduler();
+    AutoBackupScheduler(const AutoBackupScheduler&) = delete;
+    AutoBackupScheduler& operator=(const AutoBackupScheduler&) = delete;
+
+private:
+    const ServerContext& server_;
+    int intervalMs_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+}  // namespace belq::server
