@@ -23,15 +23,21 @@ bool valueCarries(const QString& value, const MarkerGroup& g) {
 
 }  // namespace
 
-QString randomValue() {
+namespace {
+
+QString randomDigits(int bound) {
     QString s(kValueLength, QLatin1Char('0'));
     auto* gen = QRandomGenerator::system();
-    for (int i = 0; i < kValueLength; ++i) s[i] = QLatin1Char(char('0' + gen->bounded(10)));
+    for (int i = 0; i < kValueLength; ++i) s[i] = QLatin1Char(char('0' + gen->bounded(bound)));
     return s;
 }
 
+}  // namespace
+
+QString randomValue() { return randomDigits(10); }
+
 QString makeValue(char key) {
-    QString s = randomValue();
+    QString s = randomDigits(9);
     for (const MarkerGroup& g : kMarker) {
         if (g.key != key) continue;
         const QLatin1String digits(g.digits);

@@ -29,10 +29,11 @@ inline constexpr MarkerGroup kMarker[7] = {
     {'E', 7, "9"},  {'F', 13, "29"}, {'G', 18, "97"},
 };
 
-// 20 random decimal digits 0 to 9.
+// 20 random decimal digits 0 to 9 (the updater's scrambling).
 QString randomValue();
 
-// The 20-digit value of one key ('A' to 'G'); an unknown key gets plain random digits.
+// The 20-digit value of one key ('A' to 'G'), its group at its place in random digits 0 to 8 (never a
+// 9, which every group holds); an unknown key gets plain random digits.
 QString makeValue(char key);
 
 // Overwrites the seven values with random digits that do not carry the marker. True when written.

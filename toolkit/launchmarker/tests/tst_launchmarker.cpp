@@ -20,8 +20,8 @@ private slots:
     void initTestCase() { qputenv("XDG_RUNTIME_DIR", runtime_.path().toUtf8()); }
     void init() { QFile::remove(ini()); }
 
-    // 20 digits; the group sits at its position; around it every digit 0 to 9 turns up, so nothing
-    // but the groups' places tells a marker value from a wiped one.
+    // 20 digits; the group sits at its position; around it the digits 0 to 8 turn up, never a 9.
+    // Wiped values are random digits 0 to 9 that do not carry the marker.
     void valuesHaveTheirShape() {
         const QRegularExpression twentyDigits(QStringLiteral("^[0-9]{20}$"));
         QSet<QChar> around;
@@ -35,7 +35,8 @@ private slots:
                     if (i < g.position || i >= g.position + len) around.insert(v[i]);
             }
         }
-        QCOMPARE(around.size(), 10);
+        QCOMPARE(around.size(), 9);
+        QVERIFY(!around.contains(QLatin1Char('9')));
         // A wiped file carries 20 random digits per key and no marker.
         QVERIFY(writeMarker(ini()));
         QVERIFY(wipeMarker(ini()));
