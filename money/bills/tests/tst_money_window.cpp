@@ -4,6 +4,7 @@
 #include "AppClient.h"
 #include "MsgBox.h"
 #include "TestAppClient.h"
+#include "DBGrid.h"
 #include "bills/MoneyBillForm.h"
 
 #include "store/Store.h"
@@ -192,8 +193,22 @@ private slots:
             QCOMPARE(w->cdsMain.fieldByName(QStringLiteral("OperID")).asInteger(), 1);
             if (isReturn) continue;
             // Saved and posted as it stands, the receipt settles the sale in full.
+            // Both grids total their amounts, before the save, after it and when the receipt is opened again.
+            const auto totals = [](TMoneyBillForm* r, double amount) {
+                QVERIFY(r->Grd1->footerVisible() && r->Grd2->footerVisible());
+                QCOMPARE(r->Grd1->footerValue(QStringLiteral("SUMMONEY")).toDouble(), amount);
+                QCOMPARE(r->Grd2->footerValue(QStringLiteral("RECEMONEY")).toDouble(), amount);
+                QCOMPARE(r->Grd1->footerText(r->Grd1->fieldNameOfModelColumn(r->Grd1->horizontalHeader()->logicalIndex(0))).isEmpty(), false);
+            };
+            totals(w.get(), a);
             mb::script::clearShown();
             QVERIFY2(w->SaveBill(), qPrintable(lastText()));
+            totals(w.get(), a);
+            {
+                std::unique_ptr<TMoneyBillForm> again(ShowMoneyBill(19, true, w->FCurBillIdx));
+                QVERIFY(again);
+                totals(again.get(), a);
+            }
             QVERIFY2(w->AuditBill(), qPrintable(lastText()));
             QCOMPARE(db->num(QStringLiteral("SELECT sum(S.RECEMONEY) FROM DEIM_RECEMONEYBILL S JOIN DEIM_GATHERMTB G ON G.IDX = S.MAINTABLEIDX "
                                             "WHERE G.AUDIT = 1 AND S.SETTLEBILLTYPE = 14 AND S.SETTLEBILLIDX = %1").arg(saleIdx)),
