@@ -1664,8 +1664,9 @@ void TGoodsBillForm::MarkRequiredFields() {
 
 void TGoodsBillForm::MarkRequired(QWidget* control) {
     if (!control || !headerGrid_) return;
-    QWidget* cell = control->parentWidget() && control->parentWidget() != body ? control->parentWidget() : control;
-    const int at = headerGrid_->indexOf(cell);
+    // The control itself sits in the header grid, or inside a box there (a name field with its button).
+    int at = headerGrid_->indexOf(control);
+    if (at < 0 && control->parentWidget()) at = headerGrid_->indexOf(control->parentWidget());
     if (at < 0) return;
     int row = 0, col = 0, rows = 0, cols = 0;
     headerGrid_->getItemPosition(at, &row, &col, &rows, &cols);

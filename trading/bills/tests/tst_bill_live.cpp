@@ -188,6 +188,24 @@ private slots:
         QCOMPARE(bill->edtWarehouse->text(), QStringLiteral("九号仓"));
         QCOMPARE(bill->CdsDetail.recordCount(), 2);
         QVERIFY(bill->acts.actCancleData->isEnabled());
+        // The stored header holds no totals: the footer shows those of the lines (3 + 2).
+        QCOMPARE(bill->edtTotalNum->text(), QStringLiteral("5"));
+    }
+
+    // A line stored without the goods' code (another writer left it out) comes back with it.
+    void storedLinesNameTheirGoods() {
+        std::unique_ptr<QWidget> w(ShowSaleBill(false, -1));
+        auto* sale = qobject_cast<TFM_SALEBILL*>(w.get());
+        QVERIFY(sale);
+        writeBill(sale, 1, 20);
+        sale->CdsDetail.edit();
+        sale->CdsDetail.fieldByName(QStringLiteral("GoodCode")).setValue(Variant(QString()));
+        sale->CdsDetail.post();
+        QVERIFY(sale->SaveBill());
+        QVERIFY(sale->LoadBill(0));
+        QCOMPARE(sale->CdsDetail.fieldByName(QStringLiteral("GoodCode")).asString(), QStringLiteral("G903"));
+        QCOMPARE(sale->CdsDetail.fieldByName(QStringLiteral("GoodName")).asString(), QStringLiteral("有库存"));
+        sharedOpeners() = SharedOpeners{};
     }
 
     void copyKeepsLinesWithoutStockRow() {
@@ -373,6 +391,13 @@ private slots:
         QCOMPARE(calls, 3);
         QCOMPARE(sale->CdsDetail.recordCount(), 3);
         QVERIFY(texts().isEmpty());
+        // The fields the save requires are marked.
+        QStringList marked;
+        for (QLabel* l : sale->findChildren<QLabel*>())
+            if (!l->toolTip().isEmpty()) marked << l->text().simplified();
+        for (const char* t : {"客 户", "仓 库", "部门", "业务员"})
+            QVERIFY2(marked.contains(QString::fromUtf8(t)), qPrintable(marked.join(QLatin1Char('|'))));
+        if (!qEnvironmentVariableIsEmpty("BELQ_TRADING_LINES_SHOT")) sale->grab().save(qEnvironmentVariable("BELQ_TRADING_LINES_SHOT"));
         sale->CdsDetail.cancelUpdates();
         sharedOpeners() = SharedOpeners{};
     }
