@@ -494,6 +494,29 @@ QString headerSelect(int type, const QString& header) {
 
 namespace {
 
+// A stored goods line names its goods with code, specification, barcode and unit beside the IDX:
+// what a line left empty is taken from the goods (the first unit of its unit list), so that the
+// bill shows and prints them when it is opened again.
+void fillGoodsIdentity(sqlite3* db, const BillType& t, int64_t bill) {
+    const QString lt = lineTable(t);
+    const QString goods = L(t.goods);
+    const char* const cols[][2] = {{"GoodCode", "g.GOODCODE"},
+                                   {"GoodName", "g.GOODNAME"},
+                                   {"GoodSpec", "g.GOODSPEC"},
+                                   {"TiaoMa", "g.TIAOMA"},
+                                   {"GoodUnit", "(SELECT U.UNIT FROM BEIM_GOODSUB S JOIN BEIM_UNIT U ON U.IDX = S.UNITIDX "
+                                                "WHERE S.MAINTABLEIDX = g.IDX ORDER BY S.IDX LIMIT 1)"}};
+    for (const auto& c : cols) {
+        if (!hasColumn(db, lt, c[0])) continue;
+        const QString col = L(c[0]);
+        Stmt st(db, QStringLiteral("UPDATE %1 SET %2 = (SELECT %3 FROM BEIM_GOODS g WHERE g.IDX = %1.%4) "
+                                   "WHERE MAINTABLEIDX = ?1 AND ifnull(%2, '') = '' AND %4 > 0")
+                        .arg(lt, col, QLatin1String(c[1]), goods));
+        st.bind(1, bill);
+        st.step();
+    }
+}
+
 // A copy of a delta whose fields named in `blocked` are never written.
 DeltaPacket withoutFields(const DeltaPacket& d, const QStringList& blocked) {
     DeltaPacket out = d;
@@ -764,6 +787,7 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
         return true;
     };
     if (lines && !saveSub(lines, lineTable(*t), t->goods ? t->goods : t->cash->lineKey)) return false;
+    if (lines && t->goods) fillGoodsIdentity(db, *t, bill);
     if (settled && !saveSub(settled, L(t->cash->settled), "BILLNUMBER")) return false;
     if (inserted || header) {
         // Neither a new bill nor a moved one may land in a closed month.
@@ -1235,6 +1259,26 @@ void accountRow(sqlite3* db, const BillType& t, const Row& h, int64_t account, d
     ins.step();
 }
 
+// The bills a money bill settles keep the amount settled on them in their header (HAVEPAYSUM,
+// "已结金额", where the header has it): the settled amounts of every audited money bill of this kind.
+// A reversing bill carries the settled rows negated, so a red reversal gives the amount back.
+void keepSettledAmounts(sqlite3* db, const BillType& t, int64_t bill) {
+    const MoneyBill& m = *t.cash;
+    if (!m.settled) return;
+    const QString table = L(m.settled);
+    for (const Row& r : readRows(db, QStringLiteral("SELECT DISTINCT SETTLEBILLTYPE, SETTLEBILLIDX FROM %1 WHERE MAINTABLEIDX = ?1 "
+                                                    "AND SETTLEBILLIDX > 0").arg(table), bill)) {
+        const BillType* settled = billType(int(r.id("SETTLEBILLTYPE")));
+        if (!settled) continue;
+        Stmt st(db, QStringLiteral("SELECT ifnull(sum(S.%1), 0) FROM %2 S JOIN %3 H ON H.IDX = S.MAINTABLEIDX "
+                                   "WHERE S.SETTLEBILLTYPE = ?1 AND S.SETTLEBILLIDX = ?2 AND H.AUDIT <> 0")
+                        .arg(L(m.settledAmount), table, headerTable(t)));
+        st.bind(1, r.id("SETTLEBILLTYPE")).bind(2, r.id("SETTLEBILLIDX"));
+        const double sum = st.step() ? sqlite3_column_double(st.get(), 0) : 0.0;
+        setHeader(db, *settled, r.id("SETTLEBILLIDX"), {{"HAVEPAYSUM", Variant(roundMoney(sum))}});
+    }
+}
+
 }  // namespace
 
 bool auditMoneyBill(sqlite3* db, const Settings& s, const Identity& who, const BillType& t, int64_t idx, Outcome* out) {
@@ -1294,6 +1338,7 @@ bool auditMoneyBill(sqlite3* db, const Settings& s, const Identity& who, const B
     }
     setHeader(db, t, idx, {{"SUMMONEY", Variant(amount)}, {"AUDIT", Variant(int64_t(1))}, {"AuditManID", Variant(int64_t(who.userIdx))},
                            {"AuditMan", Variant(who.userName)}, {"AuditDate", Variant(nowText())}});
+    keepSettledAmounts(db, t, idx);
     return true;
 }
 
@@ -1356,6 +1401,7 @@ bool reverseMoneyBill(sqlite3* db, const Settings& s, const Identity& who, const
         st.bind(1, rev).bind(2, number).bind(3, dateText).bind(4, int64_t(t.type)).bind(5, idx);
         st.step();
     }
+    keepSettledAmounts(db, t, rev);
     out->idx = rev;
     return true;
 }

@@ -40,19 +40,32 @@ def text(t, x, y, w, h=6, size=9, bold=False, align='left'):
     return {'type': 'text', 'text': t, 'x': x, 'y': y, 'w': w, 'h': h, 'fontSize': size, 'bold': bold, 'align': align}
 
 
-def layout(title, columns):
+# The partner line of the bills with a customer or a supplier: its caption, and whether the bill
+# names one warehouse (the header then carries STMNAME).
+PARTNERS = {1: ('供应商', False), 2: ('供应商', True), 10: ('供应商', True),
+            14: ('客户', True), 15: ('客户', False), 16: ('客户', True)}
+
+
+def layout(title, columns, group):
     header = [text('{{表头公司名}}', 0, 0, 190, 8, 14, True, 'center'),
               text(title, 0, 9, 190, 7, 12, True, 'center'),
               text('单据编号：{{BILLNUMBER}}', 0, 18, 90),
-              text('日期：{{BILLDATE}}', 100, 18, 90),
-              text('备注：{{REMARK}}', 0, 25, 190)]
+              text('日期：{{BILLDATE}}', 100, 18, 90)]
+    y = 25
+    if group in PARTNERS:
+        caption, warehouse = PARTNERS[group]
+        header.append(text(caption + '：{{ProvideName}}', 0, y, 90))
+        if warehouse:
+            header.append(text('仓库：{{STMNAME}}', 100, y, 90))
+        y += 7
+    header.append(text('备注：{{REMARK}}', 0, y, 190))
     footer = [text('制单人：{{BillMan}}', 0, 2, 60), text('审核人：{{AuditMan}}', 65, 2, 60),
               text('第{{#PAGE}}页 共{{#PAGES}}页', 150, 2, 40, align='right'),
               text('电话：{{公司电话}}  地址：{{公司地址}}', 0, 9, 190),
               text('{{公司备注信息}}', 0, 15, 190)]
     return {'format': 'belq-report', 'version': 1,
             'page': {'width': 210, 'height': 297, 'landscape': False, 'margins': [10, 10, 10, 10]},
-            'header': {'height': 33, 'items': header},
+            'header': {'height': y + 8, 'items': header},
             'detail': {'rowHeight': 7, 'titleHeight': 8, 'fontSize': 9, 'border': True, 'columns': columns},
             'footer': {'height': 22, 'items': footer}}
 
@@ -83,7 +96,7 @@ for group, name in GOODS + MONEY:
         if have and field.lower() not in have:
             continue
         cols.append(dict(c, field=field))
-    doc = json.dumps(layout(name, cols), ensure_ascii=False, separators=(',', ':'))
+    doc = json.dumps(layout(name, cols, group), ensure_ascii=False, separators=(',', ':'))
     assert "'" not in doc
     print("INSERT INTO [dbo].[Report] ([ID], [GroupID], [ReportName], [isDefault], [isBasic], [MaxRow], [FillSpace], [isDelete], [ReportFile]) "
           f"VALUES ({i}, {group}, N'{name}基本样式', 1, 1, 1, 0, 0, '{doc}')")

@@ -1,6 +1,7 @@
 #include "GoodsList.h"
 
 #include "AppClient.h"
+#include "FocusMover.h"
 #include "DBGrid.h"
 #include "DataModule.h"
 #include "DataSetModel.h"
@@ -141,6 +142,7 @@ TFRM_BSC_GOODS::TFRM_BSC_GOODS(int rightsMask, QWidget* parent) : TFRM_Sxjg(pare
     connect(grdMain, &QWidget::customContextMenuRequested, this, [this, gridMenu](const QPoint& p) { gridMenu->popup(grdMain->viewport()->mapToGlobal(p)); });
     connect(grdMain, &QAbstractItemView::doubleClicked, this, [this] { ViewItem(); });
     connect(btnQuery, &QPushButton::clicked, this, [this] { LoadKind(2); });
+    FocusMover::keepKeys(edtSearch);   // Enter searches
     connect(edtSearch, &QLineEdit::returnPressed, this, [this] {
         LoadKind(2);
         grdMain->setFocus();
@@ -365,6 +367,14 @@ void TFRM_BSC_GOODS::LoadSearchField() {
     for (int i = 0; i < 8; ++i)
         if (field.compare(QLatin1String(kSearchFields[i].field), Qt::CaseInsensitive) == 0) index = i;
     SelectSearchField(index, false);
+}
+
+void TFRM_BSC_GOODS::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
+    TFRM_Sxjg::FormKeyDown(key, shift);
+    if (key == Qt::Key_Escape) {
+        key = 0;
+        CloseWindow();
+    }
 }
 
 TFRM_BSC_GOODS* ShowBscGoods() {

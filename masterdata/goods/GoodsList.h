@@ -57,6 +57,10 @@ public:
     QAction *actSortUp = nullptr, *actSortSave = nullptr, *actSortCancel = nullptr, *actSortExport = nullptr;
     QList<QAction*> sortEditActions;
 
+protected:
+    // Esc closes the list.
+    void FormKeyDown(int& key, Qt::KeyboardModifiers shift) override;
+
 private:
     void loadPage(bool next);
     void afterScroll();

@@ -1,6 +1,7 @@
 #include "Pickers.h"
 
 #include "AppClient.h"
+#include "FocusMover.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
 #include "FormParts.h"
@@ -398,6 +399,7 @@ bool QuoteOrder(int partnerIdx, int warehouseIdx, int kind, Variant& lines) {
         p->to = new QDateEdit(QDate::currentDate(), p);
         p->from->setObjectName(QStringLiteral("dateFrom"));
         p->to->setObjectName(QStringLiteral("dateTo"));
+        for (QDateEdit* d : {p->from, p->to}) d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         auto* row = p->findChild<QHBoxLayout*>(QStringLiteral("buttons"));
         row->insertWidget(0, p->to);
         row->insertWidget(0, new QLabel(QStringLiteral("到"), p));
@@ -913,6 +915,7 @@ StmChoice runStmPicker() {
         auto* row = p->findChild<QHBoxLayout*>(QStringLiteral("buttons"));
         row->insertWidget(0, p->searchField);
         row->insertWidget(0, p->search);
+        FocusMover::keepKeys(p->search);   // Enter filters
         QObject::connect(p->search, &QLineEdit::returnPressed, p, [p] {
             const QString t = p->search->text().trimmed();
             const QString field = p->searchField->currentIndex() == 1 ? QStringLiteral("STMCOD") : QStringLiteral("STMNAM");

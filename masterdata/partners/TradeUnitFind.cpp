@@ -4,6 +4,7 @@
 #include "Partners.h"
 
 #include "AppClient.h"
+#include "FocusMover.h"
 #include "DBGrid.h"
 #include "DataModule.h"
 #include "DataSetModel.h"
@@ -90,6 +91,7 @@ public:
         layout->addLayout(bottom);
 
         connect(btnQuery, &QPushButton::clicked, this, [this] { textSearch(); });
+        FocusMover::keepKeys(edtText);   // Enter searches
         connect(edtText, &QLineEdit::returnPressed, this, [this] { textSearch(); });
         connect(cmbArea, &TreeComboBox::popupClosed, this, [this] { areaSearch(); });
         connect(tvwSort, &QTreeWidget::currentItemChanged, this, [this] { sortSearch(); });

@@ -4,6 +4,7 @@
 #include "Partners.h"
 
 #include "AppClient.h"
+#include "FocusMover.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
 #include "FrmSxjg.h"
@@ -94,6 +95,7 @@ public:
             LoadItemsOfCategory(selectedCode());
         });
         connect(edtSearch, &QLineEdit::textChanged, this, [this] { applyFilter(); });
+        FocusMover::keepKeys(edtSearch);
         connect(edtSearch, &QLineEdit::returnPressed, this, [this] { grid->setFocus(); });
         connect(btnQuery, &QPushButton::clicked, this, [this] { serverSearch(); });
         connect(chkStopped, &QCheckBox::toggled, this, [this] { applyFilter(); });

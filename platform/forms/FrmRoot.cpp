@@ -11,6 +11,9 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -186,6 +189,29 @@ bool THostedForm::eventFilter(QObject* watched, QEvent* e) {
     int key = ke->key();
     FormKeyDown(key, ke->modifiers());
     return key == 0;
+}
+
+void THostedForm::showEvent(QShowEvent* e) {
+    if (!placed_ && isWindow() && !HostFrame()) {
+        placed_ = true;
+        // The owner: the parent's window, else the window that was active when this one opened.
+        QWidget* owner = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
+        if (owner == this) owner = nullptr;
+        QRect area = owner && owner->isVisible() ? owner->frameGeometry() : QRect();
+        if (area.isEmpty())
+            if (QScreen* s = screen()) area = s->availableGeometry();
+        if (!area.isEmpty()) {
+            QRect r = frameGeometry();
+            r.moveCenter(area.center());
+            if (QScreen* s = screen()) {
+                const QRect avail = s->availableGeometry();
+                r.moveLeft(std::max(avail.left(), std::min(r.left(), avail.right() - r.width())));
+                r.moveTop(std::max(avail.top(), std::min(r.top(), avail.bottom() - r.height())));
+            }
+            move(r.topLeft());
+        }
+    }
+    QDialog::showEvent(e);
 }
 
 void THostedForm::keyPressEvent(QKeyEvent* e) {

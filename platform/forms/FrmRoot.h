@@ -95,6 +95,8 @@ protected:
 
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // A window of its own (a modal dialog, a picker) opens centred on its owner the first time.
+    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
     // The window or the work-area frame around it (moves, sizes and window states act on it).
@@ -106,6 +108,7 @@ private:
     bool hosted_ = false;
     bool nameFixed_ = false;
     bool keyPreview_ = false;
+    bool placed_ = false;
 };
 
 // The root window: key preview on, F1 help, focus movement by Enter/Down/Up, three shared actions.

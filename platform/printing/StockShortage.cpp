@@ -8,6 +8,7 @@
 #include "MsgBox.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -29,6 +30,11 @@ TFRM_StoSubQinDan::TFRM_StoSubQinDan(QWidget* parent) : TFRM_JIBEN(parent) {
     data = new ClientDataSet;
     model_ = new DataSetModel(data, this);
     auto* lay = new QVBoxLayout(this);
+    // Why the list is shown: the audit was refused for these goods.
+    auto* reason = new QLabel(QStringLiteral("库存不足，以下货品的出库数量大于库存数量，单据未审核："), this);
+    reason->setObjectName(QStringLiteral("lblReason"));
+    reason->setWordWrap(true);
+    lay->addWidget(reason);
     grid = new DBGrid(this);
     grid->setModel(model_);
     grid->setDataRowHeight(20);

@@ -57,6 +57,9 @@ void ApplyGridLayout(DBGrid* grid, const Variant& layout, int frozenColumns) {
         }
         grid->addColumn(c);
     }
+    // The grid shows the layout's columns, each with its title; code that shows or hides a field the
+    // layout does not hold changes nothing.
+    grid->setColumnListFixed(true);
     if (footer) {
         grid->setFooterColor(QColor(228, 226, 222));
         grid->setFooterEnabled(true);   // the first visible column without a value of its own shows "合计"

@@ -71,6 +71,7 @@ TQueryParamForm::TQueryParamForm(const Variant& packet, QWidget* parent) : QDial
         if (pick) {
             auto* b = new QPushButton(QStringLiteral(">>"), w);
             b->setFixedWidth(30);
+            b->setAutoDefault(false);   // Enter in a field never runs a picker
             connect(b, &QPushButton::clicked, this, [e, pick] { pick(e); });
             l->addWidget(b);
         }

@@ -66,6 +66,7 @@ TQuerySetForm::TQuerySetForm(int callerCode, const Variant& packet, QWidget* par
     auto* typesButton = new QPushButton(QStringLiteral(">>"), this);
     typesButton->setObjectName(QStringLiteral("btnBillType"));
     typesButton->setFixedWidth(30);
+    typesButton->setAutoDefault(false);
     connect(typesButton, &QPushButton::clicked, this, &TQuerySetForm::PickBillTypes);
     types->addWidget(typesButton);
     left->addWidget(new QLabel(QStringLiteral("单据类型："), this), row, 0);

@@ -41,6 +41,7 @@ TFRM_SelectCondition::TFRM_SelectCondition(int priceMode, QWidget* parent) : QDi
             auto* b = new QPushButton(QStringLiteral(">>"), this);
             b->setObjectName(QStringLiteral("btn_") + QString::fromLatin1(name));
             b->setFixedWidth(30);
+            b->setAutoDefault(false);   // Enter in a field never runs a picker
             connect(b, &QPushButton::clicked, this, [this, pick] { runGuarded([&] { (this->*pick)(); }); });
             grid->addWidget(b, row, 2);
             b->setVisible(shown);

@@ -1,6 +1,7 @@
 #include "Ledgers.h"
 
 #include "AppClient.h"
+#include "FocusMover.h"
 #include "DBGrid.h"
 #include "Dispatcher.h"
 #include "GridExport.h"
@@ -295,6 +296,7 @@ TFRM_RECEVESTAN::TFRM_RECEVESTAN(const ReportSpec& s) : TReportForm(s) {
     topRow->insertWidget(3, btnPick);
     SetDates(QDateTime(QDate::currentDate(), QTime(0, 0)), QDateTime(QDate::currentDate(), QTime(0, 0)));
     connect(btnPick, &QPushButton::clicked, this, [this] { PickTradeUnit(); });
+    FocusMover::keepKeys(edtSearch);   // Enter queries
     connect(edtSearch, &QLineEdit::returnPressed, this, [this] {
         RunQuery();
         dgMain->setFocus();

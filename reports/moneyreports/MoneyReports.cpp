@@ -1,6 +1,7 @@
 #include "MoneyReports.h"
 
 #include "AppClient.h"
+#include "FocusMover.h"
 #include "DBGrid.h"
 #include "Openers.h"
 #include "PrintStyles.h"
@@ -204,6 +205,7 @@ void printWithSetup(TReportForm& f, int group) {
 // ---- Income detail
 
 TFRM_PutInSub::TFRM_PutInSub(const ReportSpec& spec) : TReportForm(spec) {
+    FocusMover::keepKeys(filterEdits.front());
     connect(filterEdits.front(), &QLineEdit::returnPressed, this, &TFRM_PutInSub::ItemEditEnter);
 }
 

@@ -3,9 +3,12 @@
 #include "DataSetModel.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHelpEvent>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -47,11 +50,42 @@ public:
         }
     }
 
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QRect r = grid_->ellipsisRect(index);
+        if (r.isEmpty())
+            return;
+        QStyleOptionButton b;
+        b.rect = r.translated(option.rect.topLeft() - grid_->visualRect(index).topLeft());
+        b.text = QStringLiteral("...");
+        b.state = QStyle::State_Enabled | QStyle::State_Raised;
+        b.palette = option.palette;
+        grid_->style()->drawControl(QStyle::CE_PushButton, &b, painter, option.widget);
+    }
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override {
+        QStyleOptionViewItem o(option);
+        if (editor->parentWidget() == grid_->frozenView()->viewport())
+            o.rect = grid_->frozenView()->visualRect(index);
+        QStyledItemDelegate::updateEditorGeometry(editor, o, index);
+        // The editor leaves the ellipsis button free.
+        const DBGridColumn* col = grid_->columnOfModelColumn(index.column());
+        if (col && col->ellipsis) {
+            QRect g = editor->geometry();
+            g.setRight(g.right() - option.rect.height());
+            editor->setGeometry(g);
+        }
+    }
+
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
         const DBGridColumn* col = grid_->columnOfModelColumn(index.column());
         if (col && col->readOnly)
             return nullptr;
+        // The grid's editor of a frozen cell goes on the overlay, which covers the grid's own cell.
+        if (parent == grid_->viewport() && grid_->isFrozenColumn(index.column()) && grid_->frozenView()->isVisible())
+            parent = grid_->frozenView()->viewport();
         if (col && !col->pickList.isEmpty()) {
             auto* combo = new QComboBox(parent);
             combo->addItems(col->pickList);
@@ -176,7 +210,9 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent) {
 
     frozenView_ = new QTableView(this);
     frozenView_->setHorizontalHeader(new DBGridHeader(this, frozenView_));
-    frozenView_->setItemDelegate(itemDelegate());
+    // A delegate of its own: the grid edits the frozen cells itself (see createEditor), and a shared
+    // delegate would send the grid's editor signals to both views.
+    frozenView_->setItemDelegate(new DBGridDelegate(this));
     frozenView_->setFocusPolicy(Qt::NoFocus);
     frozenView_->verticalHeader()->hide();
     frozenView_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -186,10 +222,16 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent) {
     frozenView_->setVerticalScrollMode(verticalScrollMode());
     frozenView_->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
     frozenView_->hide();
+    frozenView_->viewport()->installEventFilter(this);
     viewport()->stackUnder(frozenView_);
 
     footer_ = new DBGridFooter(this);
     footer_->hide();
+
+    // Rows 20 pixels high unless the font needs more (a stored layout may set its own height).
+    const int row = std::max(20, fontMetrics().height() + 4);
+    verticalHeader()->setMinimumSectionSize(std::min(row, verticalHeader()->minimumSectionSize()));
+    setDataRowHeight(row);
 
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozenView_->verticalScrollBar(),
             &QAbstractSlider::setValue);
@@ -261,6 +303,8 @@ void DBGrid::setModel(QAbstractItemModel* m) {
 
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
+    if (current.row() != previous.row())
+        viewport()->update();   // the ellipsis buttons follow the current row
     if (dsModel_ && !syncingCurrent_ && current.isValid() && current.row() != previous.row() &&
         dsModel_->currentRow() != current.row()) {
         syncingCurrent_ = true;
@@ -328,6 +372,10 @@ DBGridColumn& DBGrid::columnForEdit(const QString& field) {
     ensureColumns();
     if (DBGridColumn* c = findColumn(field))
         return *c;
+    if (fixedList_) {
+        scratch_ = DBGridColumn();
+        return scratch_;
+    }
     DBGridColumn c;
     c.fieldName = field;
     cols_.push_back(c);
@@ -342,6 +390,7 @@ const DBGridColumn* DBGrid::columnOfModelColumn(int mc) const {
 
 void DBGrid::clearColumns() {
     cols_.clear();
+    fixedList_ = false;
     applyColumns();
     markFooterDirty();
 }
@@ -363,7 +412,11 @@ std::optional<DBGridColumn> DBGrid::column(const QString& field) const {
 }
 
 void DBGrid::setColumn(const DBGridColumn& column) {
-    columnForEdit(column.fieldName) = column;
+    ensureColumns();
+    if (DBGridColumn* c = findColumn(column.fieldName))
+        *c = column;
+    else
+        cols_.push_back(column);
     applyColumns();
     markFooterDirty();
 }
@@ -419,6 +472,58 @@ void DBGrid::setColumnFooter(const QString& f, FooterKind kind, const QString& t
     c.footerText = text;
     applyColumns();
     markFooterDirty();
+}
+
+void DBGrid::setColumnEllipsis(const QString& f, bool on) {
+    columnForEdit(f).ellipsis = on;
+    viewport()->update();
+}
+
+QRect DBGrid::ellipsisRect(const QModelIndex& index) const {
+    if (!index.isValid() || index.row() != currentIndex().row())
+        return QRect();
+    const DBGridColumn* col = columnOfModelColumn(index.column());
+    if (!col || !col->ellipsis)
+        return QRect();
+    const QRect cell = visualRect(index);
+    const int w = std::min(cell.height(), cell.width());
+    return QRect(cell.right() - w + 1, cell.top(), w, cell.height());
+}
+
+bool DBGrid::eventFilter(QObject* watched, QEvent* e) {
+    if (frozenView_ && watched == frozenView_->viewport()) {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove: {
+            // The same cell in the grid's own viewport (which scrolls under the overlay).
+            auto* me = static_cast<QMouseEvent*>(e);
+            QPointF pos = me->position();
+            const QModelIndex index = frozenView_->indexAt(pos.toPoint());
+            if (index.isValid())
+                pos += QPointF(visualRect(index).topLeft() - frozenView_->visualRect(index).topLeft());
+            QMouseEvent copy(me->type(), pos, viewport()->mapToGlobal(pos), me->button(), me->buttons(), me->modifiers());
+            QCoreApplication::sendEvent(viewport(), &copy);
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return QTableView::eventFilter(watched, e);
+}
+
+void DBGrid::mousePressEvent(QMouseEvent* e) {
+    const QPoint pos = e->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    if (e->button() == Qt::LeftButton && ellipsisRect(index).contains(pos)) {
+        setCurrentIndex(index);
+        e->accept();
+        emit ellipsisClicked(index);
+        return;
+    }
+    QTableView::mousePressEvent(e);
 }
 
 void DBGrid::applyColumns() {

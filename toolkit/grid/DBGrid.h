@@ -7,7 +7,15 @@
 // columns are added (addColumn, or any setter by field name, which first takes the model's columns
 // as the list), the grid shows exactly the listed fields in list order; model columns not in the list
 // are hidden. The list is kept across model resets and applied again whenever the model's columns
-// change, so a stored layout can be applied before the data arrives.
+// change, so a stored layout can be applied before the data arrives. A grid whose list is fixed
+// (setColumnListFixed, as a stored layout does) only changes the listed columns: a setter naming a
+// field outside the list does nothing, so no column without a title of the layout ever shows.
+//
+// Frozen columns are drawn by an overlay view; the grid itself handles every mouse event on them
+// (clicks, double clicks, edit triggers), and a cell editor of a frozen column sits on the overlay.
+//
+// Ellipsis buttons: a column may carry a button as wide as a row is high at the right of its cell in
+// the current row; a click on it emits ellipsisClicked with the cell.
 
 #include <QColor>
 #include <QHeaderView>
@@ -47,6 +55,7 @@ struct DBGridColumn {
     QString footerText;            // for FooterKind::Text
     Qt::Alignment footerAlignment = {};   // 0: right for values, left for texts
     int footerDecimals = -1;       // -1: general number form
+    bool ellipsis = false;         // a "..." button in the current row's cell
 };
 
 class DBGrid;
@@ -107,6 +116,14 @@ public:
     void setColumnReadOnly(const QString& field, bool readOnly);
     void setColumnPickList(const QString& field, const QStringList& items);
     void setColumnFooter(const QString& field, FooterKind kind, const QString& text = QString());
+    void setColumnEllipsis(const QString& field, bool on);
+
+    // A fixed list is changed only by addColumn, setColumn and clearColumns (which also unfixes it).
+    void setColumnListFixed(bool fixed) { fixedList_ = fixed; }
+    bool columnListFixed() const { return fixedList_; }
+
+    // The button of a cell of an ellipsis column in the current row (empty rect: none).
+    QRect ellipsisRect(const QModelIndex& index) const;
 
     // Model column of the column list entry `fieldName`, for views and delegates (nullptr if none).
     const DBGridColumn* columnOfModelColumn(int modelColumn) const;
@@ -115,6 +132,7 @@ public:
     void setFrozenColumns(int count);
     int frozenColumns() const { return frozen_; }
     QTableView* frozenView() const { return frozenView_; }
+    bool isFrozenColumn(int modelColumn) const { return isFrozenModelColumn(modelColumn); }
 
     // ---- Footer
     // The footer shows when it is enabled and at least one visible column has a footer kind.
@@ -138,6 +156,7 @@ public:
 
 signals:
     void footerChanged();
+    void ellipsisClicked(const QModelIndex& index);
 
 protected:
     void updateGeometries() override;
@@ -145,6 +164,8 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     friend class DBGridFooter;
@@ -174,6 +195,8 @@ private:
     QColor footerColor_{228, 226, 222};
     CellColorFunction cellColor_;
     bool applying_ = false;
+    bool fixedList_ = false;
+    DBGridColumn scratch_;   // the target of setters on fields outside a fixed list
     bool inGeometry_ = false;
     bool syncingCurrent_ = false;
     mutable bool footerDirty_ = true;

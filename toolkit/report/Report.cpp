@@ -1,6 +1,7 @@
 #include "Report.h"
 
 #include <QFile>
+#include <QFontDatabase>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -384,10 +385,18 @@ bool Report::render(QPrinter& printer) {
     const double usable = pageH - L.margins[1] - L.margins[3];
     // Fonts sized in millimetres: a point is 0.3528 mm. QFont pixel sizes are integers, so texts are
     // drawn with a pixel size 10 times larger under a further scale of 1/10.
+    // Bold only where the family has a bold face of its own: a face made bold by smearing the regular
+    // glyphs prints blurred, so without one a bold item keeps the regular face (its size sets it apart).
+    const QString family = QStringLiteral("WenQuanYi Micro Hei");
+    static const bool realBold = [&] {
+        for (const QString& style : QFontDatabase::styles(family))
+            if (style.contains(QLatin1String("Bold"), Qt::CaseInsensitive)) return true;
+        return false;
+    }();
     auto font = [&](double size, bool bold) {
-        QFont f(QStringLiteral("WenQuanYi Micro Hei"));
+        QFont f(family);
         f.setPixelSize(std::max(1, int(std::lround(size * 0.3528 * 10))));
-        f.setBold(bold);
+        f.setBold(bold && realBold);
         return f;
     };
     auto drawText = [&](const QRectF& r, const QString& text, double size, bool bold, Qt::Alignment a) {

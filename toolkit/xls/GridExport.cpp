@@ -199,7 +199,12 @@ ExportResult ExportGridToExcel(const DBGrid& grid, const QString& fileName, cons
 }
 
 ExportResult SaveGridToExcel(const DBGrid& grid, const QString& filter, const QString& sheetName) {
-    const QString file = fileask::askSave(filter, QStringLiteral("xls"), grid.toolTip());
+    // The proposed name is the caption of the window around the grid (a tool tip may be a hint
+    // such as "双击展开明细"); a grid outside any captioned window proposes its tool tip.
+    QString name;
+    for (const QWidget* w = grid.parentWidget(); w && name.isEmpty(); w = w->parentWidget()) name = w->windowTitle().trimmed();
+    if (name.isEmpty()) name = grid.toolTip();
+    const QString file = fileask::askSave(filter, QStringLiteral("xls"), name);
     if (file.isEmpty()) return ExportResult::Cancelled;
     return ExportGridToExcel(grid, file, sheetName);
 }

@@ -101,7 +101,8 @@ TExcelExportForm* CurrentExcelExport();
 // Shows the export window modally for a grid and a file; returns how it ended. A failure shows its
 // text through the message-box layer.
 ExportResult ExportGridToExcel(const DBGrid& grid, const QString& fileName, const QString& sheetName = QString());
-// Asks for the file (save dialog with the given filter, extension "xls", the grid's tool tip proposed)
+// Asks for the file (save dialog with the given filter, extension "xls", the caption of the grid's
+// window proposed, else the grid's tool tip)
 // and exports into a sheet of that name (empty: "Sheet1").
 ExportResult SaveGridToExcel(const DBGrid& grid, const QString& filter = QStringLiteral("Excel文件(*.xls)|*.xls"),
                              const QString& sheetName = QString());

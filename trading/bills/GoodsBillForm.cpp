@@ -16,6 +16,7 @@
 #include "SharedRoutines.h"
 #include "SmallDialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QComboBox>
@@ -158,12 +159,10 @@ bool BillLineModel::setData(const QModelIndex& index, const QVariant& value, int
     ClientDataSet* ds = dataSet();
     setCurrentRow(index.row());
     const bool blank = ds->isEmpty() || IsBlankId(*ds, QStringLiteral("GoodID"));
-    if (GoodsIdentityKeys().contains(key)) {
-        // A goods column takes no typing once the line has goods; typed into a blank line it searches.
-        if (!blank) return false;
-        form_->SearchGoodsFromCell(field, value.toString());
-        return true;
-    }
+    // A goods column takes no typing once the line has goods. Typed into a blank line the text stays
+    // in the cell; Enter in the cell searches the goods with it (the window's key rules), so one
+    // keystroke runs one search.
+    if (GoodsIdentityKeys().contains(key) && !blank) return false;
     if (!DataSetModel::setData(index, value, role)) return false;
     form_->LineFieldEdited(field);
     return true;
@@ -308,17 +307,8 @@ TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFR
             CdsDetail.valueAt(index.row(), CdsDetail.fieldIndex(QStringLiteral("Batch"))).toString().trimmed();
         if (cost == kCostByBatch && batch.isEmpty()) back = QColor(Qt::red);
     });
-    connect(GrdDetail, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        runGuarded([&] {
-            const QString key = QLatin1Char(',') + model_->fieldOfColumn(index.column()).toUpper() + QLatin1Char(',');
-            if (key == QStringLiteral(",BATCH,")) {
-                PickLineBatches();
-            } else if (GoodsIdentityKeys().contains(key) && CanPickGoods()) {
-                SetGoodsSearchField(key);
-                AddPickedGoods();
-            }
-        });
-    });
+    connect(GrdDetail, &DBGrid::ellipsisClicked, this,
+            [this](const QModelIndex& index) { runGuarded([&] { PickFromCell(index); }); });
     v->addWidget(GrdDetail, 1);
 
     auto* totals = new QHBoxLayout;
@@ -544,9 +534,13 @@ void TGoodsBillForm::RefreshHeaderControls() {
             }
         }
     }
-    if (edtTotalNum) edtTotalNum->setText(open ? FloatToText(num(CdsMain, QStringLiteral("NUM"))) : QString());
-    if (edtTotalBefore) edtTotalBefore->setText(open ? FloatToText(num(CdsMain, kind_.totalBeforeField)) : QString());
-    if (edtTotalAfter) edtTotalAfter->setText(open ? FloatToText(num(CdsMain, kind_.totalAfterField)) : QString());
+    // The footer shows the totals of the lines on screen, as the grid's own totals do (a stored
+    // header may lack them, a bill written by another program for instance).
+    double n = 0, before = 0, after = 0;
+    if (open) LineTotals(n, before, after);
+    if (edtTotalNum) edtTotalNum->setText(open ? FloatToText(n) : QString());
+    if (edtTotalBefore) edtTotalBefore->setText(open ? FloatToText(before) : QString());
+    if (edtTotalAfter) edtTotalAfter->setText(open ? FloatToText(after) : QString());
     refreshing_ = false;
 }
 
@@ -850,7 +844,17 @@ bool TGoodsBillForm::AgioColumnVisible() const {
 bool TGoodsBillForm::AppendDetailRow() {
     if (!CdsDetail.active() || CdsDetail.readOnly() || val(CdsMain, QStringLiteral("AUDIT")).toBool()) return false;
     CdsDetail.checkBrowseMode();
+    // The new line is numbered and posted at once: it takes its place at the end of the lines, and
+    // a cell edited on it later writes into a posted row instead of posting (and moving) the row.
+    const int n = CdsDetail.recordCount() + 1;
+    const bool wasLoading = loading;
+    loading = true;
     CdsDetail.append();
+    put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(n)));
+    put(CdsDetail, QStringLiteral("IDX"), Variant(int32_t(-n)));
+    CdsDetail.post();
+    loading = wasLoading;
+    CdsDetail.locate(QStringLiteral("SNO"), Variant(int32_t(n)));
     return true;
 }
 
@@ -927,7 +931,7 @@ void TGoodsBillForm::WriteFigures(const LineFigures& f) {
     put(CdsDetail, QStringLiteral("NUMBER"), Variant(f.NUMBER));
     put(CdsDetail, QStringLiteral("UNITPRICE"), Variant(f.UNITPRICE));
     put(CdsDetail, QStringLiteral("AGIO"), Variant(f.AGIO));
-    if (kind_.pricing == LinePricing::BeforeDiscount) put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant(f.MORELESSNUM));
+    if (KeepsLineStock()) put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant(f.MORELESSNUM));
     put(CdsDetail, QStringLiteral("UNITPRICEBILL"), Variant(f.UNITPRICEBILL));
     put(CdsDetail, kind_.lineBeforeField, Variant(f.amountBefore));
     put(CdsDetail, kind_.lineAfterField, Variant(f.amountAfter));
@@ -967,22 +971,37 @@ void TGoodsBillForm::RecalcDetailLine(const QString& field) {
             }
     }
     LineFigures f = ReadFigures();
+    // The stock in base units beside this line, before the change (the purchase family's arithmetic
+    // leaves MORELESSNUM alone; a bill that keeps it follows the quantity and unit here).
+    const double oldRate = f.unitrate != 0 ? f.unitrate : 1;
+    const double stockBase = (f.NUMBER / oldRate + f.MORELESSNUM) * oldRate;
     const QString message = RecalcLine(kind_.pricing, which, f, rate);
     if (!message.isEmpty()) TAppClient::ShowMsgBox(message, kInfo, 1);
+    if (kind_.pricing == LinePricing::AfterDiscount && kind_.keepsLineStock &&
+        (which == LineField::Number || (which == LineField::Unit && rate && *rate != 0)))
+        f.MORELESSNUM = stockBase / (f.unitrate != 0 ? f.unitrate : 1) - f.numbill;
     CdsDetail.edit();
     WriteFigures(f);
-    if (kind_.pricing == LinePricing::BeforeDiscount || which == LineField::UnitNum)
+    if (KeepsLineStock() || which == LineField::UnitNum)
         put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant(f.MORELESSNUM));
     CdsDetail.post();
     loading = false;
     UpdateTotals();
 }
 
+void TGoodsBillForm::LineTotals(double& n, double& before, double& after) {
+    n = before = after = 0;
+    if (!CdsDetail.active()) return;
+    const auto sumOf = [&](const QString& f) { return f.isEmpty() || CdsDetail.fieldIndex(f) < 0 ? 0.0 : roundTo(CdsDetail.sum(f), 4); };
+    n = sumOf(kind_.totalQtySource);
+    before = sumOf(kind_.lineBeforeField);
+    after = sumOf(kind_.lineAfterField);
+}
+
 void TGoodsBillForm::UpdateTotals() {
     if (loading || !CdsMain.active() || CdsMain.isEmpty() || CdsMain.readOnly() || !CdsDetail.active()) return;
-    const double n = roundTo(CdsDetail.sum(kind_.totalQtySource), 4);
-    const double before = kind_.lineBeforeField.isEmpty() ? 0 : roundTo(CdsDetail.sum(kind_.lineBeforeField), 4);
-    const double after = kind_.lineAfterField.isEmpty() ? 0 : roundTo(CdsDetail.sum(kind_.lineAfterField), 4);
+    double n = 0, before = 0, after = 0;
+    LineTotals(n, before, after);
     if (num(CdsMain, QStringLiteral("NUM")) != n || num(CdsMain, kind_.totalBeforeField) != before ||
         num(CdsMain, kind_.totalAfterField) != after) {
         CdsMain.edit();
@@ -1229,7 +1248,9 @@ void TGoodsBillForm::AddQuotedLines(const Variant& quoted, bool stopAtLimit, boo
         const LineFigures f = QuotedLine(kind_.pricing, QuotedPrice(num(rows, QStringLiteral("UNITPRICE")), a, rate), a, rate,
                                          num(rows, QStringLiteral("LEAVENUM")), num(rows, QStringLiteral("StorageNum")));
         WriteFigures(f);
-        if (kind_.pricing == LinePricing::AfterDiscount) put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant());
+        if (!KeepsLineStock()) put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant());
+        else if (kind_.quoteKeepsBatch && cost == kCostByBatch)
+            put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant(num(rows, QStringLiteral("BatchNum")) / rate - f.numbill));
         put(CdsDetail, kind_.quoteLinkField, Variant(int32_t(intOf(rows, QStringLiteral("IDX")))));
         if (kind_.quoteKeepsBatch) {
             put(CdsDetail, QStringLiteral("BatchID"), Variant(int32_t(intOf(rows, QStringLiteral("InPriceIDX")))));
@@ -1285,6 +1306,8 @@ void TGoodsBillForm::SetupDetailGrid() {
     GrdDetail->setColumnReadOnly(kind_.lineAfterField, true);
     GrdDetail->setColumnReadOnly(QStringLiteral("MORELESSNUM"), true);
     GrdDetail->setColumnReadOnly(QStringLiteral("UNITPRICEBILL"), true);
+    GrdDetail->setColumnEllipsis(QStringLiteral("GoodName"), true);
+    GrdDetail->setColumnEllipsis(QStringLiteral("Batch"), true);
     gridSetUp_ = true;
 }
 
@@ -1560,6 +1583,18 @@ bool TGoodsBillForm::GridKey(int key) {
     const QString field = model_->fieldOfColumn(cur.column());
     const QString fkey = QLatin1Char(',') + field.toUpper() + QLatin1Char(',');
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (enter && GridEditing()) {
+        // The cell editor commits its text once the key is through (the delegate queues it); the
+        // Enter rules then run on the written cell, after that commit.
+        QPointer<TGoodsBillForm> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self, key] {
+                if (self && !self->GridEditing()) runGuarded([&] { self->GridKey(key); });
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
     if (PickOnlyKeys().contains(fkey) && !enter) return true;
     const bool blank = CdsDetail.isEmpty() || IsBlankId(CdsDetail, QStringLiteral("GoodID"));
     if (GoodsIdentityKeys().contains(fkey)) {
@@ -1598,6 +1633,14 @@ bool TGoodsBillForm::eventFilter(QObject* watched, QEvent* e) {
         bool used = false;
         runGuarded([&] { used = GridKey(static_cast<QKeyEvent*>(e)->key()); });
         if (used) return true;
+    } else if (watched == GrdDetail->viewport() && e->type() == QEvent::MouseButtonDblClick) {
+        // A double click on a goods or batch cell picks instead of opening the cell's editor.
+        const QModelIndex index = GrdDetail->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+        if (IsPickCell(index)) {
+            GrdDetail->setCurrentIndex(index);
+            runGuarded([&] { PickFromCell(index); });
+            return true;
+        }
     } else if (watched == GrdDetail->viewport() && e->type() == QEvent::MouseButtonPress) {
         // A click below the last line appends a line (the first on an empty bill).
         auto* me = static_cast<QMouseEvent*>(e);
@@ -1617,8 +1660,64 @@ bool TGoodsBillForm::eventFilter(QObject* watched, QEvent* e) {
     return TFRM_XXX::eventFilter(watched, e);
 }
 
+void TGoodsBillForm::MarkRequiredFields() {
+    // The counterpart and the warehouse come before any goods; department and salesman before a save.
+    MarkRequired(edtCounterpart);
+    MarkRequired(edtWarehouse);
+    if (kind_.staffRequired) {
+        MarkRequired(cmbDepart);
+        MarkRequired(cmbOper);
+    }
+}
+
+void TGoodsBillForm::MarkRequired(QWidget* control) {
+    if (!control || !headerGrid_) return;
+    // The control itself sits in the header grid, or inside a box there (a name field with its button).
+    int at = headerGrid_->indexOf(control);
+    if (at < 0 && control->parentWidget()) at = headerGrid_->indexOf(control->parentWidget());
+    if (at < 0) return;
+    int row = 0, col = 0, rows = 0, cols = 0;
+    headerGrid_->getItemPosition(at, &row, &col, &rows, &cols);
+    QLayoutItem* item = col > 0 ? headerGrid_->itemAtPosition(row, col - 1) : nullptr;
+    if (auto* label = item ? qobject_cast<QLabel*>(item->widget()) : nullptr) {
+        label->setStyleSheet(QStringLiteral("color: #0000c8;"));
+        label->setToolTip(QStringLiteral("必须填写"));
+    }
+}
+
+bool TGoodsBillForm::KeepsLineStock() const {
+    return kind_.pricing == LinePricing::BeforeDiscount || kind_.keepsLineStock;
+}
+
+bool TGoodsBillForm::GridEditing() const {
+    // The editor of a cell sits on the grid's viewport, or on the overlay of the frozen columns.
+    QWidget* focus = QApplication::focusWidget();
+    if (!GrdDetail || !focus) return false;
+    for (QWidget* port : {GrdDetail->viewport(), GrdDetail->frozenView()->viewport()})
+        if (focus != port && port->isAncestorOf(focus)) return true;
+    return false;
+}
+
+bool TGoodsBillForm::IsPickCell(const QModelIndex& index) const {
+    if (!index.isValid()) return false;
+    const QString key = QLatin1Char(',') + model_->fieldOfColumn(index.column()).toUpper() + QLatin1Char(',');
+    return key == QStringLiteral(",BATCH,") || GoodsIdentityKeys().contains(key);
+}
+
+void TGoodsBillForm::PickFromCell(const QModelIndex& index) {
+    const QString key = QLatin1Char(',') + model_->fieldOfColumn(index.column()).toUpper() + QLatin1Char(',');
+    if (key == QStringLiteral(",BATCH,")) {
+        PickLineBatches();
+    } else if (GoodsIdentityKeys().contains(key) && CanPickGoods()) {
+        SetGoodsSearchField(key);
+        AddPickedGoods();
+    }
+}
+
 void TGoodsBillForm::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
     TFRM_XXX::FormKeyDown(key, shift);
+    // Esc in a cell being edited cancels that edit only (the cell editor takes it).
+    if (key == Qt::Key_Escape && GridEditing()) return;
     if (key == Qt::Key_Escape) {
         key = 0;
         CloseWindow();
@@ -1652,6 +1751,7 @@ TGoodsBillForm* OpenGoodsBill(int billType, bool openExisting, int billIdx,
         w = make();
         w->rightsMask = mask;
         w->priceFlag = prices;
+        w->MarkRequiredFields();
         w->LoadLookupLists();
         w->SetupDetailGrid();
         if (openExisting) {
@@ -1681,6 +1781,7 @@ TGoodsBillForm* CopyGoodsBill(int billType, int sourceIdx, const std::function<T
         w = make();
         w->rightsMask = mask;
         w->priceFlag = prices;
+        w->MarkRequiredFields();
         w->LoadLookupLists();
         w->SetupDetailGrid();
         w->NewBill();

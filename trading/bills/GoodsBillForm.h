@@ -69,6 +69,11 @@ struct GoodsBillKind {
     QString reversalCommand;
     bool reversalTakesStock = false;
     LinePricing pricing = LinePricing::BeforeDiscount;
+    // The lines keep the stock left in the warehouse (MORELESSNUM) through picking, quoting and every
+    // change of quantity and unit (the sales family always does).
+    bool keepsLineStock = false;
+    // The save refuses a bill without department and salesman: their labels are marked.
+    bool staffRequired = false;
     int pickPriceKind = 0;           // FindGoodsPriceKind
     int quoteKind = 0;               // QuoteOrder kind
     int saveIntArg = 0;              // second argument of the save
@@ -83,8 +88,8 @@ struct GoodsBillKind {
 
 class TGoodsBillForm;
 
-// The lines grid's model: an edit of quantity, price, discount or unit runs the window's arithmetic,
-// and typing into a goods column of a line without goods searches the goods instead of writing.
+// The lines grid's model: an edit of quantity, price, discount or unit runs the window's arithmetic;
+// a goods column takes typing only on a line without goods (Enter there then searches the goods).
 class BillLineModel : public DataSetModel {
     Q_OBJECT
 public:
@@ -244,12 +249,24 @@ public:
     void SearchGoodsFromCell(const QString& field, const QString& text);
     // Keys of the grid; answers true when the key is used up.
     bool GridKey(int key);
+    // The lines carry MORELESSNUM (the sales family, and the bills whose kind says so).
+    bool KeepsLineStock() const;
+    // Marks the label of a header control whose value the save requires (and says so in its tip).
+    void MarkRequired(QWidget* control);
+    void MarkRequiredFields();
+    // A cell editor of the lines grid has the focus.
+    bool GridEditing() const;
+    // A goods identity or batch cell: a double click or its ellipsis button picks.
+    bool IsPickCell(const QModelIndex& index) const;
+    void PickFromCell(const QModelIndex& index);
     // Header field writes (edit, set, post) and what follows them.
     void SetHeaderValue(const QString& field, const Variant& value);
     virtual void HeaderFieldChanged(const QString& field);
     void DateChanged(const QDate& day);
     void RefreshHeaderControls();
     virtual void UpdateTotals();
+    // Totals of the lines on screen (quantity, before and after discount), four decimals.
+    void LineTotals(double& n, double& before, double& after);
     bool LineLimitReached() const;
     int LineLimit() const;
     // True when the grid shows the AGIO column.

@@ -47,6 +47,7 @@ GoodsBillKind TFM_SALEBILL::Kind() {
     k.reversalCommand = QStringLiteral("USALEUpdateUnAuditBill");
     k.reversalTakesStock = false;
     k.pricing = LinePricing::BeforeDiscount;
+    k.staffRequired = true;
     k.pickPriceKind = 2;
     k.quoteKind = 101;
     k.saveIntArg = 0;

@@ -43,6 +43,7 @@ GoodsBillKind TFRM_STOCK::Kind() {
     k.reversalCommand = QStringLiteral("USTOCUpdateUnAuditStoc");
     k.reversalTakesStock = true;
     k.pricing = LinePricing::AfterDiscount;
+    k.staffRequired = true;
     k.pickPriceKind = 0;
     k.quoteKind = 1;
     k.saveIntArg = 0;

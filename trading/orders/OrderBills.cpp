@@ -41,6 +41,7 @@ GoodsBillKind baseKind(int type, const char* caption, const char* prefix, const 
     k.headerTable = QString::fromLatin1(header);
     k.lineTable = QString::fromLatin1(lines);
     k.pricing = LinePricing::AfterDiscount;
+    k.staffRequired = true;
     k.saveIntArg = -1;
     return k;
 }
@@ -629,6 +630,7 @@ GoodsBillKind TFRM_ReStock::Kind() {
     k.quoteLinkField = QStringLiteral("STOCKSUBIDX");
     k.quoteKeepsBatch = true;
     k.batchById = true;
+    k.keepsLineStock = true;
     k.auditCommand = QStringLiteral("USTOCUpdateReStockAudit");
     k.auditTakesStock = true;
     k.reversalCommand = QStringLiteral("USTOCUpdateReStockUnAudit");

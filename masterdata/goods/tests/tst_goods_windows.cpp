@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -442,6 +443,25 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("select count(*) from BEIM_GOODS where IDX = %1").arg(chk)).toInt(), 0);
         QCOMPARE(scalar(QStringLiteral("select count(*) from BEIM_GOODSUB where MAINTABLEIDX = %1").arg(chk)).toInt(), 0);
         QCOMPARE(list->cltdsMain.recordCount(), 0);
+    }
+
+    // The goods list's keys: Enter in the search text searches (the focus does not move on), Esc
+    // closes the list.
+    void goodsListKeys() {
+        QPointer<TFRM_BSC_GOODS> list(ShowBscGoods());
+        QVERIFY(list);
+        list->show();
+        QApplication::setActiveWindow(list);
+        list->edtSearch->setText(QStringLiteral("RY"));
+        list->edtSearch->setFocus();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->edtSearch));
+        QTest::keyClick(list->edtSearch, Qt::Key_Return);
+        QCOMPARE(list->Kind(), 2);
+        QApplication::setActiveWindow(list);
+        list->edtSearch->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!list || !list->isVisible());
+        delete list.data();
     }
 
     void categoryPickers() {

@@ -267,6 +267,35 @@ private slots:
         QCOMPARE(SelectTradeUnit(Variant()), 0);
     }
 
+    // Enter in the search text searches (the focus mover leaves it to the edit), and Enter does not
+    // confirm the dialog on the way.
+    void enterInTheSearchTextSearches() {
+        if (!live_) QSKIP("AppServer is not built");
+        AppClient->TableFlag = -1;
+        int idx = 0;
+        QString name;
+        int rows = -1;
+        bool focused = false;
+        onModal([&](QWidget* d) {
+            child<QComboBox>(d, "cmbField")->setCurrentIndex(0);
+            auto* edit = child<QLineEdit>(d, "edtText");
+            edit->setText(QStringLiteral("GYS00"));
+            QApplication::setActiveWindow(d);
+            edit->setFocus();
+            focused = QApplication::focusWidget() == edit;
+            QTest::keyClick(edit, Qt::Key_Return);
+            auto* grid = child<QAbstractItemView>(d, "grid");
+            rows = grid->model()->rowCount();
+            QVERIFY(d->isVisible());
+            click(d, "btnOk");
+        });
+        QVERIFY(SelectTradeUnitIdxName(idx, name));
+        QVERIFY(focused);
+        QVERIFY2(rows >= 2, qPrintable(QString::number(rows)));
+        QCOMPARE(idx, value(QStringLiteral("SELECT IDX FROM BEIM_TRADEUNIT WHERE UNITNAME = '%1'").arg(name)).toInt());
+        QVERIFY(value(QStringLiteral("SELECT UNITCODE FROM BEIM_TRADEUNIT WHERE IDX = %1").arg(idx)).startsWith(QStringLiteral("GYS00")));
+    }
+
     void listRefusesRemovalOfAUsedPartner() {
         if (!live_) QSKIP("AppServer is not built");
         const int used = value(QStringLiteral("SELECT IDX FROM BEIM_TRADEUNIT WHERE UNITCODE = 'KH002'")).toInt();

@@ -271,6 +271,9 @@ private slots:
         QCOMPARE(openOf(c, "QBANKGetGatherSaleMtb", p, sale), 1000.0);   // saved, not audited
         QVERIFY(post(c, "UBANKUpdateGatherAudit", first.idx).ok);
         QCOMPARE(openOf(c, "QBANKGetGatherSaleMtb", p, sale), 400.0);
+        // The sale's header keeps what is settled on it ("已结金额").
+        const QString settledOnSale = QStringLiteral("SELECT HAVEPAYSUM FROM DEIM_SALEBILLMTB WHERE BILLNUMBER = '%1'").arg(sale);
+        QCOMPARE(f->num(settledOnSale), 600.0);
         const DataPacket settled = load(c, "QBANKGetReceMoneyBill", first.idx);
         QCOMPARE(settled.rows.size(), size_t(1));
         QCOMPARE(settled.rows[0][size_t(settled.fieldIndex(QStringLiteral("SHOUDPAYMONEY")))].toDouble(), 1000.0);
@@ -302,9 +305,11 @@ private slots:
         QVERIFY2(second.ok, qPrintable(second.error));
         QVERIFY(post(c, "UBANKUpdateGatherAudit", second.idx).ok);
         QCOMPARE(openOf(c, "QBANKGetGatherSaleMtb", p, sale), 0.0);   // settled in full: no longer listed
+        QCOMPARE(f->num(settledOnSale), 1000.0);
 
         QVERIFY(post(c, "UBANKUpdateGatherUnAudit", first.idx).ok);
         QCOMPARE(openOf(c, "QBANKGetGatherSaleMtb", p, sale), 600.0);
+        QCOMPARE(f->num(settledOnSale), 400.0);   // the reversal takes its 600 back
         QCOMPARE(rece(p), 1000.0 - 400.0);
 
         // The partner's balance now counts the ledger: a partner with an open receivable is not deleted,
@@ -336,6 +341,7 @@ private slots:
         QVERIFY2(pm.ok, qPrintable(pm.error));
         QVERIFY(post(c, "UBANKUpdatePayMentAudit", pm.idx).ok);
         QCOMPARE(openOf(c, "QBANKGetPayMentStockMtb", p, purchase), 150.0);
+        QCOMPARE(f->num(QStringLiteral("SELECT HAVEPAYSUM FROM DEIM_STOCKMTB WHERE BILLNUMBER = '%1'").arg(purchase)), 100.0);
     }
 
     // Receipts saved against the same open amount and audited at once: only as many pass as the open

@@ -7,6 +7,7 @@
 #include "MsgBox.h"
 #include "Openers.h"
 #include "TestAppClient.h"
+#include "DBGrid.h"
 #include "bills/MoneyBillForm.h"
 
 #include "store/Store.h"
@@ -318,7 +319,21 @@ private slots:
             QCOMPARE(w->pnl3->isVisibleTo(w.get()), isReturn);
             if (isReturn) continue;
             // Saved and posted as it stands, the receipt settles the sale in full.
+            // Both grids total their amounts, before the save, after it and when the receipt is opened again.
+            const auto totals = [](TMoneyBillForm* r, double amount) {
+                QVERIFY(r->Grd1->footerVisible() && r->Grd2->footerVisible());
+                QCOMPARE(r->Grd1->footerValue(QStringLiteral("SUMMONEY")).toDouble(), amount);
+                QCOMPARE(r->Grd2->footerValue(QStringLiteral("RECEMONEY")).toDouble(), amount);
+                QCOMPARE(r->Grd1->footerText(r->Grd1->fieldNameOfModelColumn(r->Grd1->horizontalHeader()->logicalIndex(0))).isEmpty(), false);
+            };
+            totals(w.get(), a);
             QCOMPARE(attempt(w.get()), QString());
+            totals(w.get(), a);
+            {
+                std::unique_ptr<TMoneyBillForm> again(ShowMoneyBill(19, true, w->FCurBillIdx));
+                QVERIFY(again);
+                totals(again.get(), a);
+            }
             QVERIFY2(w->AuditBill(), qPrintable(lastText()));
             QCOMPARE(db->num(QStringLiteral("SELECT sum(S.RECEMONEY) FROM DEIM_RECEMONEYBILL S JOIN DEIM_GATHERMTB G ON G.IDX = S.MAINTABLEIDX "
                                             "WHERE G.AUDIT = 1 AND S.SETTLEBILLTYPE = 14 AND S.SETTLEBILLIDX = %1").arg(saleIdx)),

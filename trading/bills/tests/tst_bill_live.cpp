@@ -17,8 +17,10 @@
 #include "Rights.h"
 #include "bills/SaleBill.h"
 #include "bills/StockBill.h"
+#include "orders/OrderBills.h"
 #include "TestAppClient.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,8 +57,8 @@ DataPacket picked(int goods, double price) {
     return p;
 }
 
-// Partner 901, warehouse 902, a department and an operator, one line of goods 903 with `qty` at `price`.
-void writeBill(TGoodsBillForm* w, double qty, double price) {
+// Partner 901, warehouse 902, a department and an operator.
+void fillHeader(TGoodsBillForm* w) {
     sharedOpeners().selectTradeUnit = [](int& idx, QString& name) {
         idx = 901;
         name = QStringLiteral("客户九零一");
@@ -67,14 +69,37 @@ void writeBill(TGoodsBillForm* w, double qty, double price) {
         name = QStringLiteral("九号仓");
         return true;
     };
-    sharedOpeners().findGoods = [price](Variant& out) { out = Variant(picked(903, price)); };
     w->findChild<QToolButton*>(QStringLiteral("btnProvideName"))->click();
     w->findChild<QToolButton*>(QStringLiteral("btnSTMNAME"))->click();
     w->SetHeaderValue(QStringLiteral("DepartID"), Variant(int32_t(1)));
     w->SetHeaderValue(QStringLiteral("OperID"), Variant(int32_t(2)));
+}
+
+// The header as above and one line of goods 903 with `qty` at `price`.
+void writeBill(TGoodsBillForm* w, double qty, double price) {
+    fillHeader(w);
+    sharedOpeners().findGoods = [price](Variant& out) { out = Variant(picked(903, price)); };
     w->AddPickedGoods();
     auto* model = static_cast<DataSetModel*>(w->GrdDetail->model());
     model->setData(model->index(0, model->columnOfField(QStringLiteral("numbill"))), qty, Qt::EditRole);
+}
+
+// The window shown and active, so that keys reach the focused control as a user's keys do.
+void showActive(QWidget* w) {
+    w->resize(1100, 640);
+    w->show();
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+}
+
+// The centre of a cell of the lines grid, in the coordinates of the view that shows it (the frozen
+// overlay for the leading columns), and that view's viewport.
+std::pair<QWidget*, QPoint> cellSpot(DBGrid* g, int row, const QString& field) {
+    auto* model = static_cast<DataSetModel*>(g->model());
+    const QModelIndex i = model->index(row, model->columnOfField(field));
+    if (g->frozenView()->isVisible() && g->isFrozenColumn(i.column()))
+        return {g->frozenView()->viewport(), g->frozenView()->visualRect(i).center()};
+    return {g->viewport(), g->visualRect(i).center()};
 }
 
 QStringList texts() {
@@ -167,6 +192,24 @@ private slots:
         QCOMPARE(bill->edtWarehouse->text(), QStringLiteral("九号仓"));
         QCOMPARE(bill->CdsDetail.recordCount(), 2);
         QVERIFY(bill->acts.actCancleData->isEnabled());
+        // The stored header holds no totals: the footer shows those of the lines (3 + 2).
+        QCOMPARE(bill->edtTotalNum->text(), QStringLiteral("5"));
+    }
+
+    // A line stored without the goods' code (another writer left it out) comes back with it.
+    void storedLinesNameTheirGoods() {
+        std::unique_ptr<QWidget> w(ShowSaleBill(false, -1));
+        auto* sale = qobject_cast<TFM_SALEBILL*>(w.get());
+        QVERIFY(sale);
+        writeBill(sale, 1, 20);
+        sale->CdsDetail.edit();
+        sale->CdsDetail.fieldByName(QStringLiteral("GoodCode")).setValue(Variant(QString()));
+        sale->CdsDetail.post();
+        QVERIFY(sale->SaveBill());
+        QVERIFY(sale->LoadBill(0));
+        QCOMPARE(sale->CdsDetail.fieldByName(QStringLiteral("GoodCode")).asString(), QStringLiteral("G903"));
+        QCOMPARE(sale->CdsDetail.fieldByName(QStringLiteral("GoodName")).asString(), QStringLiteral("有库存"));
+        sharedOpeners() = SharedOpeners{};
     }
 
     void copyKeepsLinesWithoutStockRow() {
@@ -282,6 +325,113 @@ private slots:
         QCOMPARE(mb::script::last().text, QStringLiteral("未找到符合条件的货品！"));
         QCOMPARE(sale->CdsDetail.recordCount(), 2);
         sharedOpeners() = SharedOpeners{};
+    }
+
+    // The goods cells as a clerk uses them: a click where the first line would be gives that line; a
+    // code typed + Enter searches once and the pick gives one line; Esc in a cell being edited only
+    // cancels the edit; a double click on an empty goods cell and the name column's ellipsis button
+    // open the picker instead of an editor.
+    void goodsCellsByKeyAndMouse() {
+        std::unique_ptr<QWidget> w(ShowSaleBill(false, -1));
+        auto* sale = qobject_cast<TFM_SALEBILL*>(w.get());
+        QVERIFY(sale);
+        fillHeader(sale);
+        int calls = 0;
+        QString searched;
+        sharedOpeners().findGoods = [&](Variant& out) {
+            ++calls;
+            searched = FindGoodsParams.FindGoodsText;
+            out = Variant(picked(903, 10));
+        };
+        showActive(sale);
+        DBGrid* g = sale->GrdDetail;
+        auto* model = static_cast<DataSetModel*>(g->model());
+        QCOMPARE(sale->CdsDetail.recordCount(), 0);
+        // The first line's place, in the frozen goods columns.
+        QTest::mouseClick(g->frozenView()->isVisible() ? g->frozenView()->viewport() : g->viewport(), Qt::LeftButton, {},
+                          QPoint(20, g->verticalHeader()->defaultSectionSize() / 2));
+        QCOMPARE(sale->CdsDetail.recordCount(), 1);
+
+        // Typed code + Enter: one search with the typed text, one line.
+        g->setFocus();
+        g->setCurrentIndex(model->index(0, model->columnOfField(QStringLiteral("GoodCode"))));
+        QTest::keyClick(g, 'G');
+        QVERIFY(sale->GridEditing());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("903"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(calls, 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(calls, 1);
+        QCOMPARE(searched, QStringLiteral("G903"));
+        QCOMPARE(sale->CdsDetail.recordCount(), 1);
+        QCOMPARE(sale->CdsDetail.fieldByName(QStringLiteral("GoodID")).asInteger(), 903);
+        QVERIFY(texts().isEmpty());
+
+        // Esc in a cell being edited: the edit is gone, nothing asked, no picker, the window stays.
+        QVERIFY(sale->AppendDetailRow());
+        QCOMPARE(sale->CdsDetail.recordCount(), 2);
+        QApplication::setActiveWindow(sale);   // back from the picker's progress window
+        g->setFocus();
+        g->setCurrentIndex(model->index(1, model->columnOfField(QStringLiteral("GoodCode"))));
+        QTest::keyClick(g, 'X');
+        QVERIFY(sale->GridEditing());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QVERIFY(!sale->GridEditing());
+        QVERIFY(sale->isVisible());
+        QVERIFY2(texts().isEmpty(), qPrintable(texts().join(QLatin1Char('|'))));
+        QCOMPARE(calls, 1);
+        sale->CdsDetail.setRecNo(2);
+        QVERIFY(sale->CdsDetail.fieldByName(QStringLiteral("GoodCode")).asString().isEmpty());
+
+        // A double click on the empty goods name cell: the picker, no editor.
+        auto [view, spot] = cellSpot(g, 1, QStringLiteral("GoodName"));
+        QTest::mouseDClick(view, Qt::LeftButton, {}, spot);
+        QCOMPARE(calls, 2);
+        QVERIFY(!sale->GridEditing());
+        QCOMPARE(sale->CdsDetail.recordCount(), 2);
+        sale->CdsDetail.setRecNo(2);
+        QCOMPARE(sale->CdsDetail.fieldByName(QStringLiteral("GoodID")).asInteger(), 903);
+
+        // The ellipsis button of the goods name column picks too.
+        g->setCurrentIndex(model->index(0, model->columnOfField(QStringLiteral("GoodName"))));
+        const QRect button = g->ellipsisRect(g->currentIndex());
+        QVERIFY(!button.isEmpty());
+        auto [view2, cell] = cellSpot(g, 0, QStringLiteral("GoodName"));
+        QTest::mouseClick(view2, Qt::LeftButton, {}, cell + QPoint(button.center().x() - g->visualRect(g->currentIndex()).center().x(), 0));
+        QCOMPARE(calls, 3);
+        QCOMPARE(sale->CdsDetail.recordCount(), 3);
+        QVERIFY(texts().isEmpty());
+        // The fields the save requires are marked.
+        QStringList marked;
+        for (QLabel* l : sale->findChildren<QLabel*>())
+            if (!l->toolTip().isEmpty()) marked << l->text().simplified();
+        for (const char* t : {"客 户", "仓 库", "部门", "业务员"})
+            QVERIFY2(marked.contains(QString::fromUtf8(t)), qPrintable(marked.join(QLatin1Char('|'))));
+        if (!qEnvironmentVariableIsEmpty("BELQ_TRADING_LINES_SHOT")) sale->grab().save(qEnvironmentVariable("BELQ_TRADING_LINES_SHOT"));
+        sale->CdsDetail.cancelUpdates();
+        sharedOpeners() = SharedOpeners{};
+    }
+
+    // Every grid column shows its title from the stored layout: columns the layout does not hold stay
+    // out of the grid, whatever the bill window shows or hides.
+    void gridColumnsCarryLayoutTitles() {
+        const std::vector<std::function<QWidget*()>> openers{
+            [] { return ShowSaleBill(false, -1); },  [] { return ShowStock(false, -1); },
+            [] { return ShowSaleOrder(false, -1); }, [] { return ShowStockOrder(false, -1); },
+            [] { return ShowReStock(false, -1); },   [] { return ShowRecedeSale(false, -1); }};
+        for (const auto& open : openers) {
+            std::unique_ptr<QWidget> w(open());
+            auto* bill = qobject_cast<TGoodsBillForm*>(w.get());
+            QVERIFY(bill);
+            DBGrid* g = bill->GrdDetail;
+            for (int c = 0; c < g->model()->columnCount(); ++c) {
+                if (g->isColumnHidden(c)) continue;
+                const QString field = g->fieldNameOfModelColumn(c);
+                const auto col = g->column(field);
+                QVERIFY2(col && !col->title.isEmpty(), qPrintable(bill->windowTitle() + QLatin1Char(' ') + field));
+            }
+        }
     }
 
     // The main window's keys and the open-bill-by-type table reach the two bills.

@@ -537,6 +537,24 @@ private slots:
         QCOMPARE(none->CdsDetail.recordCount(), 0);
     }
 
+    // A purchase return's line keeps the stock left in the warehouse: picked with 10 in stock, then 4 returned.
+    void purchaseReturnKeepsLineStock() {
+        std::unique_ptr<QWidget> w(ShowReStock(false, -1));
+        auto* ret = qobject_cast<TFRM_ReStock*>(w.get());
+        writeBill(ret, {}, 0);
+        sharedOpeners().findGoods = [](Variant& out) {
+            DataPacket p = picked({913}, 5);
+            p.fields.push_back({QStringLiteral("NUMBER"), FieldType::Float, 0});
+            p.rows[0].push_back(Variant(10.0));
+            out = Variant(std::move(p));
+        };
+        ret->AddPickedGoods();
+        QCOMPARE(line(ret, "MORELESSNUM"), 9.0);
+        setNumber(ret, 0, 4);
+        QCOMPARE(line(ret, "MORELESSNUM"), 6.0);
+        sharedOpeners() = SharedOpeners{};
+    }
+
     // A line of 4 split over two batches: each batch line starts at 1 with its own amount and stock.
     void batchSplitRecomputesTheLines() {
         std::unique_ptr<QWidget> w(ShowReStock(false, -1));
