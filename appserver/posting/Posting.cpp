@@ -1,5 +1,7 @@
 #include "Posting.h"
 
+#include "Figures.h"
+
 #include "Rounding.h"
 #include "store/BillCode.h"
 #include "store/Packet.h"
@@ -662,6 +664,10 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
     const DeltaPacket* settled = t->cash && t->cash->settled ? deltaOf(settledV) : nullptr;
     if (lines && !t->lines) return *error = QStringLiteral("该单据没有明细"), false;
     if (!header && !lines && !settled) return true;   // nothing changed
+    // Every figure is a finite, bounded number before anything is written (Figures.h).
+    if (header && !checkDeltaFigures(db, headerTable(*t), *header, true, QString(), error)) return false;
+    if (lines && !checkDeltaFigures(db, lineTable(*t), *lines, false, QString(), error)) return false;
+    if (settled && !checkDeltaFigures(db, L(t->cash->settled), *settled, false, QStringLiteral("结算明细"), error)) return false;
     const QStringList serverOwned = {QStringLiteral("IDX"),      QStringLiteral("AUDIT"),      QStringLiteral("ISCANCLE"),   QStringLiteral("ISHONGCHONG"),
                                      QStringLiteral("HCIDX"),    QStringLiteral("AUDITMANID"), QStringLiteral("AUDITMAN"),   QStringLiteral("AUDITDATE"),
                                      QStringLiteral("BILLMANID"), QStringLiteral("BILLMAN"),   QStringLiteral("BILLTYPEIDX"), QStringLiteral("ISSTOP"),
@@ -757,6 +763,7 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
         return true;
     };
     if (lines && !saveSub(lines, lineTable(*t), t->goods ? t->goods : t->cash->lineKey)) return false;
+    if (lines && t->goods && !checkLineFigures(db, *t, bill, error)) return false;
     if (settled && !saveSub(settled, L(t->cash->settled), "BILLNUMBER")) return false;
     if (inserted || header) {
         // Neither a new bill nor a moved one may land in a closed month.
