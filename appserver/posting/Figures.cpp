@@ -129,7 +129,8 @@ bool checkLineFigures(sqlite3* db, const BillType& t, int64_t bill, QString* err
         const double q = st.real(1);
         if (std::fabs(q) > kMaxQuantity) return *error = at + label(QString::fromLatin1(t.qty)) + QStringLiteral("超出允许范围！"), false;
         if (counted && q < 0) return *error = at + QStringLiteral("盘点数量不能小于0！"), false;
-        if (!counted && !onHand && (st.isNull(1) || q <= 0 || (billQty && !st.isNull(2) && st.real(2) <= 0)))
+        // The bill-unit quantity only where the bill fills it (some tables keep it at its default 0).
+        if (!counted && !onHand && (st.isNull(1) || q <= 0 || (billQty && !st.isNull(2) && st.real(2) < 0)))
             return *error = at + QStringLiteral("数量必须大于0！"), false;
         if (agio && !st.isNull(3) && st.real(3) < 0) return *error = at + QStringLiteral("折扣不能小于0！"), false;
         for (int i = 0; i < prices.size(); ++i) {

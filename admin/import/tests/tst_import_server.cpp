@@ -248,8 +248,9 @@ private slots:
         QCOMPARE(got, want);
         QCOMPARE(counts(*c), before);
 
-        // Numbers beyond what a bill may carry: opening stock of 1e308 or below 0, negative or
-        // infinite prices, an opening value beyond the bound of an amount. Nothing is imported.
+        // Numbers beyond what a bill may carry: opening stock of 1e308 or below 0, a negative price
+        // (an infinite one is no number), an opening value beyond the bound of an amount. Nothing is
+        // imported.
         const QByteArray numbers = book(kGoodsSheet, goodsHeader,
                                         {goods("N2", "庚", {}, {}, 10002, 1, "1e308", "个"),        // row 2
                                          goods("N3", "辛", {}, {}, 10002, 1, -5, "个"),             // row 3
@@ -264,7 +265,7 @@ private slots:
         const QMap<int, QString> wantNumbers{
             {2, QStringLiteral("●数量超出允许范围（0 至 1000000000）●库存金额超出允许范围")},
             {3, QStringLiteral("●数量超出允许范围（0 至 1000000000）")},
-            {4, QStringLiteral("●加权价超出允许范围（0 至 1000000000000）●零售价超出允许范围（0 至 1000000000000）")},
+            {4, QStringLiteral("●零售价为空或非法数值●加权价超出允许范围（0 至 1000000000000）")},
             {5, QStringLiteral("●库存金额超出允许范围")},
         };
         QCOMPARE(got, wantNumbers);
