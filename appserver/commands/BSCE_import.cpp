@@ -204,7 +204,7 @@ void writeGoods(sqlite3* db, const GoodsImportRequest& rq, const QString& sortCo
                                   "GoodUnit, SortCode, UnitRate, isMUnit, LingShouJia, PiFaJia, HuiYuanJia, CuXiaoJia, BUILDPSN, BUILDATE, "
                                   "UPDATEDEGREE) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 1, 0, ?11, ?12, ?13, ?14, ?15, ?16, 0)"));
     Stmt unit(db, QStringLiteral("INSERT INTO BEIM_GOODSUB (IDX, MAINTABLEIDX, UNITIDX, BASICUNIT, UNITRATE) VALUES (?1, ?2, ?3, 1, 1)"));
-    Stmt stock(db, QStringLiteral("INSERT INTO BEIM_STOINFOR (IDX, GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) VALUES (?1, ?2, ?3, ?4, ?5)"));
+    Stmt stock(db, QStringLiteral("INSERT INTO BEIM_STOINFOR (IDX, GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
     Stmt ledger(db, QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, "
                                    "UnitPrice, TradeID, InOutType, BillType, Amount) VALUES (' ', ?1, 0, 0, ?2, ?3, 1, ' ', 0, ?4, ?5, 0, 1, 0, ?6)"));
     auto text = [&](int col) { return rows.isNull(col) ? QString() : rows.text(col); };
@@ -234,7 +234,7 @@ void writeGoods(sqlite3* db, const GoodsImportRequest& rq, const QString& sortCo
             const double q = w == 0 ? quantity : 0.0;
             const double cost = w == 0 || !rq.perWarehouse ? price : 0.0;
             stock.reset();
-            stock.bind(1, stockKey++).bind(2, idx).bind(3, warehouses[w]).bind(4, q).bind(5, cost);
+            stock.bind(1, stockKey++).bind(2, idx).bind(3, warehouses[w]).bind(4, q).bind(5, cost).bind(6, roundMoney(q * cost));
             stock.step();
             ledger.reset();
             ledger.bind(1, kOpeningDay).bind(2, idx).bind(3, warehouses[w]).bind(4, q).bind(5, cost).bind(6, roundMoney(q * cost));

@@ -1,4 +1,5 @@
 #include "Store.h"
+#include "Upgrade.h"
 
 #include "Resolver.h"
 #include "SqlText.h"
@@ -273,6 +274,14 @@ sqlite3* DbPool::get(const QString& dbName) {
     auto it = open_.find(key);
     if (it != open_.end()) return it.value();
     sqlite3* db = store_.open(dbName);
+    if (key != QString::fromLatin1(Store::kSystemName).toUpper()) {
+        try {
+            ensureStockValue(db);   // an account set made by an older build
+        } catch (...) {
+            sqlite3_close(db);
+            throw;
+        }
+    }
     open_.insert(key, db);
     return db;
 }

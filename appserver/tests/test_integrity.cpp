@@ -1,5 +1,7 @@
-// Figures a bill may carry against a live server: hostile numbers refused at the save with the line
-// named and nothing written.
+// Figures a bill may carry and the stock value against a live server: hostile numbers refused at the
+// save with the line named and nothing written; a long random run of purchases, sales, returns,
+// transfers, revaluations and reversals at odd prices after which every stock row's value, the stock
+// ledger and the stock reports agree to the cent, with each costing; the last unit out leaves no value.
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
@@ -9,6 +11,8 @@
 #include <QTest>
 
 #include <cmath>
+#include <map>
+#include <random>
 
 using namespace belq;
 using namespace belq::test;
@@ -184,6 +188,135 @@ private slots:
             QVERIFY2(a.error.startsWith(QStringLiteral("第2行：金额（SUMMONEY）")), qPrintable(a.error));
         }
         QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_EXPENSESUB")), before);
+    }
+
+    // Long random runs at odd prices and quantities, costed per goods and per warehouse: afterwards
+    // every stock row's value equals the ledger's to the cent, and so do the two stock reports; the
+    // cost price follows the value; the last unit out leaves no value behind.
+    void stockValueNeverDrifts_data() {
+        QTest::addColumn<bool>("perWarehouse");
+        QTest::newRow("costed per goods") << false;
+        QTest::newRow("costed per warehouse") << true;
+    }
+    void stockValueNeverDrifts() {
+        QFETCH(bool, perWarehouse);
+        server::exec(f->sys, QStringLiteral("UPDATE DEIM_SYSACT SET isFenCang = %1").arg(perWarehouse ? 1 : 0));
+        Client c(server.port());
+        c.bind();
+        std::mt19937 rng(perWarehouse ? 20261215u : 7u);
+        auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+        const std::vector<int64_t> goods{newGoods(), newGoods(), newGoods()};
+        const std::vector<int64_t> whs{w1, w2};
+        const double prices[] = {3.3333333, 0.07, 12.345678, 7.77, 1.0 / 3, 19.99, 0.015, 2.675};
+        const double qtys[] = {7.333, 0.5, 13, 1.125, 2.675, 9.999, 3, 0.001};
+        std::vector<std::pair<int, int>> audited;   // (type, idx) that a reversal may take back
+        int posted = 0;
+        for (int step = 0; step < 260; ++step) {
+            const int op = audited.empty() ? 0 : pick(10);
+            if (op == 9) {   // a red reversal of an earlier bill (refused when stock went on)
+                const auto [type, idx] = audited[size_t(pick(int(audited.size())))];
+                const BillType& t = typeOf(type);
+                if (t.unaudit) post(c, t.unaudit, t.unauditMethod, idx);
+                continue;
+            }
+            static const int kinds[] = {2, 2, 2, 14, 14, 10, 16, 12, 11};
+            const int type = kinds[op];
+            const BillType& t = typeOf(type);
+            const int64_t from = whs[size_t(pick(2))], to = from == w1 ? w2 : w1;
+            std::vector<Fields> lines;
+            std::map<int64_t, double> taken;
+            const int n = 1 + pick(3);
+            for (int i = 0; i < n; ++i) {
+                const int64_t g = goods[size_t(pick(3))];
+                double q = qtys[pick(8)];
+                const double price = prices[pick(8)];
+                if (t.effect == server::posting::StockEffect::Out || t.effect == server::posting::StockEffect::Transfer) {
+                    const double have = stockQty(g, from) - taken[g];
+                    if (have < 0.001) continue;
+                    if (pick(5) == 0 || q > have) q = have;   // often the last unit out
+                    taken[g] += q;
+                }
+                if (t.effect == server::posting::StockEffect::Revalue) q = stockQty(g, to);
+                lines.push_back(line(t, int(lines.size()) + 1, g, Variant(q), Variant(price)));
+            }
+            if (lines.empty()) continue;
+            const Answer s = saveNew(c, type, header(t, from, t.effect == server::posting::StockEffect::Transfer ? to : from), lines);
+            QVERIFY2(s.ok, qPrintable(QStringLiteral("type %1: %2").arg(type).arg(s.error)));
+            const Answer a = post(c, t.audit, t.auditMethod, s.idx);
+            QVERIFY2(a.ok, qPrintable(QStringLiteral("type %1 audit: %2").arg(type).arg(a.error)));
+            audited.push_back({type, s.idx});
+            ++posted;
+        }
+        QVERIFY(posted > 150);
+
+        // Rows, ledger and reports agree to the cent.
+        const QString ids = QStringLiteral("%1, %2, %3").arg(goods[0]).arg(goods[1]).arg(goods[2]);
+        std::map<std::pair<int64_t, int64_t>, double> ledger;
+        {
+            server::Stmt st(f->db, QStringLiteral("SELECT GoodID, StmID, total(CASE InOutType WHEN 2 THEN -Amount ELSE Amount END) FROM StorLog "
+                                                  "WHERE GoodID IN (%1) GROUP BY GoodID, StmID").arg(ids));
+            while (st.step()) ledger[{st.int64(0), st.int64(1)}] = sqlite3_column_double(st.get(), 2);
+        }
+        const VariantList r = call(c.main, "QTwoDataByTwoInt", {Variant(int32_t(1)), Variant(int32_t(1)), Variant(QString()), Variant(QString()),
+                                                                Variant("QQURYGetStoInforX"), Variant(false)});
+        QVERIFY(r[5].toBool());
+        const DataPacket* report = r[2].packet();
+        QVERIFY(report);
+        std::map<std::pair<int64_t, int64_t>, double> reported;
+        for (const VariantList& row : report->rows)
+            reported[{row[size_t(report->fieldIndex(QStringLiteral("GOODIDX")))].toInt64(), row[size_t(report->fieldIndex(QStringLiteral("STORAGEIDX")))].toInt64()}] =
+                row[size_t(report->fieldIndex(QStringLiteral("Amount")))].toDouble();
+        // Costed per warehouse each row is the ledger's for its warehouse; costed per goods the rows of a
+        // goods (each its quantity at the goods' one cost) add up to the ledger's for the goods.
+        std::map<int64_t, double> goodsValue, goodsLedger;
+        for (const auto& [key, l] : ledger) goodsLedger[key.first] += l;
+        server::Stmt st(f->db, QStringLiteral("SELECT GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT FROM BEIM_STOINFOR WHERE GOODSIDX IN (%1)").arg(ids));
+        int rows = 0;
+        while (st.step()) {
+            ++rows;
+            const std::pair<int64_t, int64_t> key{st.int64(0), st.int64(1)};
+            const double q = st.real(2), cost = st.real(3), value = st.real(4);
+            const QString what = QStringLiteral("goods %1 in %2: quantity %3, value %4, ledger %5, report %6")
+                                     .arg(key.first).arg(key.second).arg(q, 0, 'g', 12).arg(value, 0, 'f', 6).arg(ledger[key], 0, 'f', 6).arg(reported[key], 0, 'f', 6);
+            goodsValue[key.first] += value;
+            QVERIFY2(std::fabs(reported[key] - value) < 0.005, qPrintable(what));
+            if (perWarehouse) QVERIFY2(std::fabs(value - ledger[key]) < 0.005, qPrintable(what));
+            if (std::fabs(q) < 1e-9) QVERIFY2(std::fabs(value) < 0.005, qPrintable(what));
+            // The cost follows the value (the row that took the rounding may differ by a cent).
+            QVERIFY2(std::fabs(q * cost - value) < 0.015 + std::fabs(q) * 1e-11, qPrintable(what));
+        }
+        QCOMPARE(rows, int(ledger.size()));
+        for (const auto& [g, l] : goodsLedger)
+            QVERIFY2(std::fabs(goodsValue[g] - l) < 0.005, qPrintable(QStringLiteral("goods %1: rows %2, ledger %3").arg(g).arg(goodsValue[g], 0, 'f', 6).arg(l, 0, 'f', 6)));
+        // The goods totals of the stock summary are the ledger's too.
+        const VariantList sum = call(c.main, "QTwoDataByIntAndDate", {Variant(int32_t(1)), Variant(int32_t(1)), Variant(QDateTime::currentDateTime()),
+                                                                      Variant(QDateTime::currentDateTime()), Variant(QString()), Variant(QString()),
+                                                                      Variant("QQURYGetStorgeSelect"), Variant(false)});
+        QVERIFY(sum[7].toBool());
+        const DataPacket* total = sum[4].packet();
+        for (const VariantList& row : total->rows) {
+            const int64_t g = row[size_t(total->fieldIndex(QStringLiteral("GoodIDX")))].toInt64();
+            if (std::find(goods.begin(), goods.end(), g) == goods.end()) continue;
+            double l = 0;
+            for (const auto& [key, v] : ledger)
+                if (key.first == g) l += v;
+            QVERIFY2(std::fabs(row[size_t(total->fieldIndex(QStringLiteral("Amount")))].toDouble() - l) < 0.005, qPrintable(QString::number(g)));
+        }
+
+        // Everything out: no value is left anywhere.
+        const BillType& sale = typeOf(14);
+        for (int64_t wh : whs) {
+            std::vector<Fields> lines;
+            for (int64_t g : goods)
+                if (stockQty(g, wh) > 1e-9) lines.push_back(line(sale, int(lines.size()) + 1, g, Variant(stockQty(g, wh)), Variant(1.0)));
+            if (lines.empty()) continue;
+            const Answer s = saveNew(c, 14, header(sale, wh, 0), lines);
+            QVERIFY2(s.ok && post(c, sale.audit, sale.auditMethod, s.idx).ok, qPrintable(s.error));
+        }
+        QCOMPARE(f->num(QStringLiteral("SELECT round(total(abs(STORAGENUMBER)), 6) FROM BEIM_STOINFOR WHERE GOODSIDX IN (%1)").arg(ids)), 0.0);
+        QCOMPARE(f->num(QStringLiteral("SELECT round(total(CASE InOutType WHEN 2 THEN -Amount ELSE Amount END), 6) FROM StorLog WHERE GoodID IN (%1)").arg(ids)), 0.0);
+        QCOMPARE(f->num(QStringLiteral("SELECT total(abs(AMOUNT)) FROM BEIM_STOINFOR WHERE GOODSIDX IN (%1)").arg(ids)), 0.0);
+        server::exec(f->sys, QStringLiteral("UPDATE DEIM_SYSACT SET isFenCang = 0"));
     }
 };
 

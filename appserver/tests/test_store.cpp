@@ -2,6 +2,7 @@
 // the same texts as the delta resolver, so the client's mapping of them holds for every command.
 #include "store/Packet.h"
 #include "store/Store.h"
+#include "store/Upgrade.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,6 +66,29 @@ private slots:
             got << (r[0].isNull() ? QStringLiteral("null") : r[0].toString()) + QLatin1Char('|') + (r[1].isNull() ? QStringLiteral("null") : r[1].toString());
         QCOMPARE(got, (QStringList{"仓库|A", "仓库|A", "仓库1|A", "null|A", "null|", "|", "|12", "仓库|12", "仓库|B"}));
         QCOMPARE(p.rows[6][1].kind(), belq::VariantKind::Text);
+    }
+
+    // An account set made before stock rows kept their value gets the column when the server opens
+    // it, filled from quantity × cost; opening it again changes nothing.
+    void olderAccountSetGetsStockValue() {
+        QString err;
+        QVERIFY2(store->createDatabase(QStringLiteral("Older"), &err), qPrintable(err));
+        {
+            sqlite3* old = store->open(QStringLiteral("Older"));
+            exec(old, "CREATE TABLE BEIM_STOINFOR (IDX INTEGER PRIMARY KEY, GOODSIDX INT, STMIDX INT, COSTPRICE DECIMAL(18, 12), "
+                      "STORAGENUMBER DECIMAL(18, 6));"
+                      "INSERT INTO BEIM_STOINFOR VALUES (1, 1, 1, 1.333333333333, 3), (2, 2, 1, 0.125, 0.5), (3, 3, 1, 7, 0);");
+            sqlite3_close(old);
+        }
+        DbPool pool(*store);
+        sqlite3* h = pool.get(QStringLiteral("Older"));
+        Stmt st(h, QStringLiteral("SELECT AMOUNT FROM BEIM_STOINFOR ORDER BY IDX"));
+        QList<double> values;
+        while (st.step()) values << st.real(0);
+        QCOMPARE(values, (QList<double>{4.0, 0.06, 0.0}));
+        QVERIFY(!ensureStockValue(h));
+        // A database not filled yet (no stock table) is left alone.
+        QVERIFY(!ensureStockValue(db));
     }
 
     // Other failures keep the engine's own text.
