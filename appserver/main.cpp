@@ -4,6 +4,7 @@
 #include "net/Server.h"
 #include "store/Accounts.h"
 #include "store/Demo.h"
+#include "store/Packet.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -64,6 +65,14 @@ int main(int argc, char** argv) {
                                      QStringLiteral("MS"), QStringLiteral("900000"));
     const QCommandLineOption perAddressOpt(QStringLiteral("max-per-address"), QStringLiteral("Connections open from one address (default 64)."),
                                            QStringLiteral("N"), QStringLiteral("64"));
+    const QCommandLineOption connectionsOpt(QStringLiteral("max-connections"), QStringLiteral("Connections open at once (default 512)."),
+                                            QStringLiteral("N"), QStringLiteral("512"));
+    const QCommandLineOption beforeLoginOpt(QStringLiteral("max-before-login"),
+                                            QStringLiteral("Connections not logged in yet, of all addresses (default 256, below --max-connections)."),
+                                            QStringLiteral("N"), QStringLiteral("256"));
+    const QCommandLineOption answerOpt(QStringLiteral("answer-budget"),
+                                       QStringLiteral("MiB of memory for the free-SQL answers of all connections together (default 512)."),
+                                       QStringLiteral("MIB"), QStringLiteral("512"));
     const QCommandLineOption bufferedOpt(QStringLiteral("frame-budget"),
                                          QStringLiteral("MiB of large incoming frames held by all connections together (default 512)."),
                                          QStringLiteral("MIB"), QStringLiteral("512"));
@@ -83,6 +92,7 @@ int main(int argc, char** argv) {
     p.addOptions({certOpt, keyOpt});
     p.addOptions({dataOpt, listenOpt, portOpt, demoOpt, demoPwOpt, scriptOpt, hooksOpt, ioOpt, loginOpt, idleOpt, perAddressOpt, bufferedOpt,
                   throttleOpt, backupsOpt, logOpt, logSizeOpt, markOpt});
+    p.addOptions({connectionsOpt, beforeLoginOpt, answerOpt});
     p.process(app);
     if (p.isSet(logOpt) && !setLogFile(p.value(logOpt), qint64(qBound(16, p.value(logSizeOpt).toInt(), 4 * 1024 * 1024)) * 1024)) {
         fprintf(stderr, "AppServer: cannot open the log file\n");
@@ -108,6 +118,10 @@ int main(int argc, char** argv) {
     o.clientMark = p.value(markOpt).trimmed();
     o.loginTimeoutMs = qBound(100, p.value(loginOpt).toInt(), 3600000);
     o.idleTimeoutMs = qBound(100, p.value(idleOpt).toInt(), 24 * 3600000);
+    o.maxConnections = qBound(2, p.value(connectionsOpt).toInt(), 100000);
+    o.maxBeforeLogin = qBound(1, p.value(beforeLoginOpt).toInt(), o.maxConnections - 1);
+    o.answerBudgetBytes = qint64(qBound(1, p.value(answerOpt).toInt(), 65536)) << 20;
+    setAnswerBudget(o.answerBudgetBytes);
     o.maxPerAddress = qBound(1, p.value(perAddressOpt).toInt(), o.maxConnections);
     o.maxBufferedBytes = qint64(qBound(1, p.value(bufferedOpt).toInt(), 65536)) << 20;
     o.throttleBaseMs = qBound(0, p.value(throttleOpt).toInt(), 10000);

@@ -238,7 +238,7 @@ bool saveGoods(sqlite3* db, const QString& user, int64_t goodsIdx, const Variant
         // The limits are the user's; quantities and costs belong to the postings.
         static const QSet<QString> limits{QStringLiteral("STOUP"), QStringLiteral("STODOWN")};
         static const QSet<QString> posted{QStringLiteral("USEDNUM"), QStringLiteral("FACTNUM"), QStringLiteral("COSTPRICE"),
-                                          QStringLiteral("STORAGENUMBER")};
+                                          QStringLiteral("STORAGENUMBER"), QStringLiteral("AMOUNT")};
         DeltaPacket d;
         if (!childDelta(db, *stock, "BEIM_STOINFOR", "GOODSIDX", idx, limits, posted, &d, error)) return false;
         for (const DeltaRow& r : d.rows)

@@ -10,6 +10,7 @@
 
 #include "Rounding.h"
 #include "XlsSheet.h"
+#include "posting/Figures.h"
 #include "posting/Posting.h"
 #include "query/TradeList.h"
 #include "store/Packet.h"
@@ -125,11 +126,32 @@ DataPacket specificRows(sqlite3* db) {
 }
 
 // The error list: one row per failing sheet row, every problem preceded by "●".
+// The sheet's numbers within the bounds of a bill's figures (posting/Figures.h): opening stock is
+// not negative and no larger than one line's quantity, prices are not negative, and the opening value
+// stays within the bound of an amount.
+QList<std::pair<QString, QString>> boundChecks() {
+    const QString q = QString::number(posting::kMaxQuantity, 'f', 0), a = QString::number(posting::kMaxAmount, 'f', 0);
+    QList<std::pair<QString, QString>> checks{
+        {QStringLiteral("SELECT IDX FROM GoodTemp WHERE isnumeric(num) = 1 AND NOT (CAST(num AS REAL) BETWEEN 0 AND %1)").arg(q),
+         QStringLiteral("数量超出允许范围（0 至 %1）").arg(q)},
+        {QStringLiteral("SELECT IDX FROM GoodTemp WHERE isnumeric(num) = 1 AND isnumeric(jqj) = 1 AND abs(CAST(num AS REAL) * CAST(jqj AS REAL)) > %1").arg(a),
+         QStringLiteral("库存金额超出允许范围")}};
+    const std::pair<const char*, const char16_t*> prices[] = {{"jqj", u"加权价"}, {"lsj", u"零售价"}, {"pfj", u"批发价"}, {"hyj", u"会员价"}, {"cxj", u"促销价"}};
+    for (const auto& [col, name] : prices)
+        checks.append({QStringLiteral("SELECT IDX FROM GoodTemp WHERE isnumeric(%1) = 1 AND NOT (CAST(%1 AS REAL) BETWEEN 0 AND %2)").arg(QLatin1String(col), a),
+                       QStringLiteral("%1超出允许范围（0 至 %2）").arg(u16(name), a)});
+    return checks;
+}
+
 DataPacket rowErrors(sqlite3* db) {
     std::map<int64_t, QString> errors;
     for (const RowCheck& check : kRowChecks) {
         Stmt st(db, QString::fromLatin1(check.sql));
         while (st.step()) errors[st.int64(0) + 1] += QStringLiteral("●") + u16(check.text);
+    }
+    for (const auto& [sql, text] : boundChecks()) {
+        Stmt st(db, sql);
+        while (st.step()) errors[st.int64(0) + 1] += QStringLiteral("●") + text;
     }
     DataPacket p;
     p.fields = {field(QStringLiteral("编号"), FieldType::Integer), field(QStringLiteral("错误描述"), FieldType::WideString, 1024)};
@@ -182,7 +204,7 @@ void writeGoods(sqlite3* db, const GoodsImportRequest& rq, const QString& sortCo
                                   "GoodUnit, SortCode, UnitRate, isMUnit, LingShouJia, PiFaJia, HuiYuanJia, CuXiaoJia, BUILDPSN, BUILDATE, "
                                   "UPDATEDEGREE) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 1, 0, ?11, ?12, ?13, ?14, ?15, ?16, 0)"));
     Stmt unit(db, QStringLiteral("INSERT INTO BEIM_GOODSUB (IDX, MAINTABLEIDX, UNITIDX, BASICUNIT, UNITRATE) VALUES (?1, ?2, ?3, 1, 1)"));
-    Stmt stock(db, QStringLiteral("INSERT INTO BEIM_STOINFOR (IDX, GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) VALUES (?1, ?2, ?3, ?4, ?5)"));
+    Stmt stock(db, QStringLiteral("INSERT INTO BEIM_STOINFOR (IDX, GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
     Stmt ledger(db, QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, "
                                    "UnitPrice, TradeID, InOutType, BillType, Amount) VALUES (' ', ?1, 0, 0, ?2, ?3, 1, ' ', 0, ?4, ?5, 0, 1, 0, ?6)"));
     auto text = [&](int col) { return rows.isNull(col) ? QString() : rows.text(col); };
@@ -212,7 +234,7 @@ void writeGoods(sqlite3* db, const GoodsImportRequest& rq, const QString& sortCo
             const double q = w == 0 ? quantity : 0.0;
             const double cost = w == 0 || !rq.perWarehouse ? price : 0.0;
             stock.reset();
-            stock.bind(1, stockKey++).bind(2, idx).bind(3, warehouses[w]).bind(4, q).bind(5, cost);
+            stock.bind(1, stockKey++).bind(2, idx).bind(3, warehouses[w]).bind(4, q).bind(5, cost).bind(6, roundMoney(q * cost));
             stock.step();
             ledger.reset();
             ledger.bind(1, kOpeningDay).bind(2, idx).bind(3, warehouses[w]).bind(4, q).bind(5, cost).bind(6, roundMoney(q * cost));

@@ -21,6 +21,7 @@
 #include "BSCE_lists_util.h"
 #include "Command.h"
 
+#include "posting/Figures.h"
 #include "store/Packet.h"
 #include "store/Resolver.h"
 
@@ -121,6 +122,8 @@ bool updateRows(CommandContext& c) {
         }
         clean.rows.push_back(std::move(o));
     }
+    QString error;
+    if (!posting::checkDeltaFigures(db, table, clean, false, QString(), &error)) return c.fail(error);
     applyDelta(db, table, clean, c.who.userName);
     return true;
 }

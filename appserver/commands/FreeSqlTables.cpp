@@ -67,7 +67,7 @@ const WriteRule* writeRule(const char* table) {
 // Cost columns: upper-case "TABLE.COLUMN".
 const QSet<QString>& costColumns() {
     static const QSet<QString> columns = {
-        QStringLiteral("BEIM_STOINFOR.COSTPRICE"),
+        QStringLiteral("BEIM_STOINFOR.COSTPRICE"),    QStringLiteral("BEIM_STOINFOR.AMOUNT"),
         QStringLiteral("DEIM_SALEBILLMTB.COSTPRICE"),  QStringLiteral("DEIM_SALEBILLMTB.GROSSPROFIT"),  QStringLiteral("DEIM_SALEBILLMTB.GROSSPROFITRATE"),
         QStringLiteral("DEIM_SALEORDERMTB.COSTPRICE"), QStringLiteral("DEIM_SALEORDERMTB.GROSSPROFIT"), QStringLiteral("DEIM_SALEORDERMTB.GROSSPROFITRATE"),
         QStringLiteral("STORLOG.UNITPRICE"),           QStringLiteral("STORLOG.AMOUNT"),

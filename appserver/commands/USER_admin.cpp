@@ -764,7 +764,7 @@ void carryStock(sqlite3* db, bool keep) {
     }
     exec(db, QStringLiteral("DELETE FROM StorLog"));
     exec(db, QStringLiteral("DELETE FROM DEIM_INPRICETAB"));
-    exec(db, QStringLiteral("UPDATE BEIM_STOINFOR SET STORAGENUMBER = 0, USEDNUM = 0, FACTNUM = 0"));
+    exec(db, QStringLiteral("UPDATE BEIM_STOINFOR SET STORAGENUMBER = 0, USEDNUM = 0, FACTNUM = 0, AMOUNT = 0"));
 }
 
 // One audited opening entry and its ledger row.

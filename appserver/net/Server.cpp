@@ -230,12 +230,43 @@ QString peerHost(int fd, int* port) {
 
 }  // namespace
 
+namespace {
+
+// Closes the connection before log-in that was silent longest; false when there is none. Under the
+// waiting mutex.
+bool makeRoomLocked(ServerContext& ctx) {
+    auto oldest = ctx.waiting.end();
+    for (auto it = ctx.waiting.begin(); it != ctx.waiting.end(); ++it)
+        if (oldest == ctx.waiting.end() || it->lastFrame < oldest->lastFrame) oldest = it;
+    if (oldest == ctx.waiting.end()) return false;
+    logLine(QStringLiteral("closed a connection from %1 without log-in, silent for %2 s, to make room")
+                .arg(oldest->host)
+                .arg((QDateTime::currentMSecsSinceEpoch() - oldest->lastFrame) / 1000));
+    ::shutdown(oldest->shutdownFd, SHUT_RDWR);
+    ::close(oldest->shutdownFd);
+    ctx.makingRoom.insert(oldest.key());
+    ctx.waiting.erase(oldest);
+    return true;
+}
+
+// The connection leaves the connections before log-in (it logged in, or it ends).
+void leaveWaiting(ServerContext& ctx, quint64 id) {
+    std::lock_guard<std::mutex> g(ctx.waitingMutex);
+    const auto it = ctx.waiting.find(id);
+    if (it == ctx.waiting.end()) return;
+    ::close(it->shutdownFd);
+    ctx.waiting.erase(it);
+}
+
+void waitingFrame(ServerContext& ctx, quint64 id) {
+    std::lock_guard<std::mutex> g(ctx.waitingMutex);
+    const auto it = ctx.waiting.find(id);
+    if (it != ctx.waiting.end()) it->lastFrame = QDateTime::currentMSecsSinceEpoch();
+}
+
+}  // namespace
+
 void AppServer::incomingConnection(qintptr fd) {
-    if (ctx_.connections.load() >= ctx_.options.maxConnections) {
-        logLine(QStringLiteral("refused a connection: %1 connections open").arg(ctx_.connections.load()));
-        ::close(int(fd));
-        return;
-    }
     int port = 0;
     const QString host = peerHost(int(fd), &port);
     int open = -1;
@@ -250,11 +281,40 @@ void AppServer::incomingConnection(qintptr fd) {
         ::close(int(fd));
         return;
     }
+    quint64 id = 0;
+    {
+        // Room for the new connection among all connections and among those before log-in.
+        std::lock_guard<std::mutex> g(ctx_.waitingMutex);
+        const auto full = [&] { return ctx_.connections.load() - int(ctx_.makingRoom.size()) >= ctx_.options.maxConnections; };
+        if (full() || ctx_.waiting.size() >= ctx_.options.maxBeforeLogin) makeRoomLocked(ctx_);
+        if (!full()) {
+            const int dup = ::dup(int(fd));
+            if (dup >= 0) {
+                id = ++ctx_.nextConnection;
+                ctx_.waiting.insert(id, {dup, QDateTime::currentMSecsSinceEpoch(), host});
+            }
+        }
+    }
+    if (id == 0) {
+        logLine(QStringLiteral("refused a connection: %1 connections open").arg(ctx_.connections.load()));
+        {
+            std::lock_guard<std::mutex> g(ctx_.addressMutex);
+            auto it = ctx_.addresses.find(host);
+            if (it != ctx_.addresses.end() && --it->connections <= 0 && it->buffered <= 0) ctx_.addresses.erase(it);
+        }
+        ::close(int(fd));
+        return;
+    }
     ++ctx_.connections;
     ServerContext* ctx = &ctx_;
-    std::thread([ctx, fd, host] {
-        serveConnection(*ctx, int(fd));
-        --ctx->connections;
+    std::thread([ctx, fd, host, id] {
+        serveConnection(*ctx, int(fd), id);
+        leaveWaiting(*ctx, id);
+        {
+            std::lock_guard<std::mutex> g(ctx->waitingMutex);
+            ctx->makingRoom.remove(id);
+            --ctx->connections;
+        }
         std::lock_guard<std::mutex> g(ctx->addressMutex);
         auto it = ctx->addresses.find(host);
         if (it != ctx->addresses.end() && --it->connections <= 0 && it->buffered <= 0) ctx->addresses.erase(it);
@@ -576,7 +636,7 @@ const char* readResultText(ReadResult r) {
 
 }  // namespace
 
-void serveConnection(ServerContext& ctx, int fd) {
+void serveConnection(ServerContext& ctx, int fd, quint64 id) {
     Conn c{ctx, fd, {}, {}, {}, false, {}};
     {
         int port = 0;
@@ -614,6 +674,7 @@ void serveConnection(ServerContext& ctx, int fd) {
     }
     QElapsedTimer sinceHello;
     sinceHello.start();
+    if (id) waitingFrame(ctx, id);
     wire::Message hello;
     QString err;
     if (!wire::decodeMessage(payload, &hello, &err) || hello.kind != wire::MessageKind::Hello) {
@@ -665,6 +726,10 @@ void serveConnection(ServerContext& ctx, int fd) {
         // Until the company has logged in (on any connection of the session) frames stay small and the
         // log-in must come within its time; afterwards the session's idle limit applies.
         const bool loggedIn = c.session->identity().hasCompany();
+        if (loggedIn && id) {
+            leaveWaiting(ctx, id);   // a logged-in connection is never closed to make room
+            id = 0;
+        }
         const qint64 left = loggedIn ? c.session->lastActivity() + ctx.options.idleTimeoutMs - QDateTime::currentMSecsSinceEpoch()
                                      : ctx.options.loginTimeoutMs - sinceHello.elapsed();
         // A call that arrived just as the limit ran out is served, not dropped with its connection.
@@ -680,6 +745,7 @@ void serveConnection(ServerContext& ctx, int fd) {
             break;
         }
         c.session->touch();
+        if (id) waitingFrame(ctx, id);
         wire::Message call;
         if (!wire::decodeMessage(payload, &call, &err) || call.kind != wire::MessageKind::Call) {
             logLine(QStringLiteral("connection %1: bad message (%2)").arg(c.peer, err.left(100)));
@@ -688,9 +754,14 @@ void serveConnection(ServerContext& ctx, int fd) {
         }
         payload.clear();
         payload.squeeze();
-        const wire::Message reply = c.mainObject ? callMain(c, call) : callQuery(c, call);
-        c.session->touch();
-        if (!sendMessage(c, reply)) break;
+        bool sent = false;
+        {
+            const wire::Message reply = c.mainObject ? callMain(c, call) : callQuery(c, call);
+            c.session->touch();
+            sent = sendMessage(c, reply);
+        }
+        releaseAnswerMemory();   // the answer is sent and freed
+        if (!sent) break;
     }
     c.pool.reset();
     ctx.sessions.release(c.session);

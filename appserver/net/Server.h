@@ -8,6 +8,7 @@
 #include "store/Store.h"
 
 #include <QHostAddress>
+#include <QSet>
 #include <QTcpServer>
 
 #include <atomic>
@@ -24,6 +25,10 @@ struct ServerOptions {
     int ioTimeoutMs = 30000;               // a started frame (or the hello) must arrive whole within this
     int maxConnections = 512;
     int maxPerAddress = 64;                // connections open from one peer address
+    int maxBeforeLogin = 256;              // connections of all addresses whose session has not logged its
+                                           // company in yet; kept below maxConnections, so that a client
+                                           // can always reach its log-in
+    qint64 answerBudgetBytes = 512ll << 20;  // memory of the free-SQL answers of all connections together
     int loginTimeoutMs = 60000;            // after its hello, a session must log its company in within this
     int idleTimeoutMs = 15 * 60000;        // a session without any call this long loses its connections
                                            // (the client's heartbeat calls every 20 seconds)
@@ -42,6 +47,16 @@ struct AddressUse {
     qint64 buffered = 0;
 };
 
+// A connection whose session has not logged its company in yet. When the connections before log-in
+// reach their budget, or all connections the total, the one silent longest (by its last frame) is
+// closed to make room for the new one: a duplicate of its socket shuts it down, so its own thread sees
+// the end and gives its slot back.
+struct WaitingConnection {
+    int shutdownFd = -1;
+    qint64 lastFrame = 0;   // msecs since the epoch
+    QString host;
+};
+
 struct ServerContext {
     explicit ServerContext(const ServerOptions& o) : options(o), store(o.dataDir), throttle(o.throttleBaseMs) {}
     ServerOptions options;
@@ -52,6 +67,11 @@ struct ServerContext {
     std::atomic<qint64> buffered{0};
     mutable std::mutex addressMutex;
     QHash<QString, AddressUse> addresses;
+    // Connections before log-in by their number; those closed to make room whose threads still run.
+    mutable std::mutex waitingMutex;
+    QHash<quint64, WaitingConnection> waiting;
+    QSet<quint64> makingRoom;
+    quint64 nextConnection = 0;
     // Manual backups per company in the current hour (company IDX -> times, msecs since the epoch).
     mutable std::mutex backupMutex;
     mutable QHash<int, QList<qint64>> backupTimes;
@@ -77,7 +97,8 @@ private:
 };
 
 // Serves one accepted socket until it closes (runs on the connection's own thread; closes fd).
-void serveConnection(ServerContext& ctx, int fd);
+// `id` names it among the connections before log-in (0: not counted there).
+void serveConnection(ServerContext& ctx, int fd, quint64 id = 0);
 
 // Binds a session's identity from the stored company, account set and user (the test hook and the
 // log-in commands). False with a text when one of them does not exist; the session is then unchanged.

@@ -62,13 +62,16 @@ QString lockedText() { return QStringLiteral("密码错误次数过多，已暂�
 
 CheckResult throttledCheck(const ServerContext& server, const QString& peerAddress, const QString& accountKey, const QString& what,
                            const std::function<bool()>& verify) {
-    const QStringList keys{accountKey, QStringLiteral("address:") + peerAddress};
+    // The account counts per address: guesses from one address lock that account there (and, many
+    // of them against any accounts, that address), never the account's rightful user elsewhere.
+    const QString here = accountKey + QStringLiteral("@") + peerAddress;
+    const QStringList keys{here, QStringLiteral("address:") + peerAddress};
     if (const int left = server.throttle.lockedSeconds(keys); left > 0) {
         logLine(QStringLiteral("%1 refused for %2 from %3: locked for %4 s").arg(what, accountKey, peerAddress).arg(left));
         return CheckResult::Locked;
     }
     if (verify()) {
-        server.throttle.succeeded({accountKey});
+        server.throttle.succeeded({here});
         return CheckResult::Match;
     }
     bool locked = false;

@@ -1,8 +1,9 @@
 #pragma once
 // Throttling of failed password checks (the company password, the administrator's password, a user's
-// password). Failures are counted per key: the company, the user of an account set, and the peer
-// address, so that neither many addresses against one account nor one address against many accounts
-// guesses freely. With n failures on the worst of its keys, a further failure waits
+// password). Failures are counted per key: the company or the user of an account set from one peer
+// address, and the peer address, so that one address guesses neither one account nor many accounts
+// freely, while guesses from elsewhere never lock the rightful user out. With n failures on the worst
+// of its keys, a further failure waits
 //   0 ms for n <= 2, then base * 2^(n-3), at most kMaxDelayMs,
 // before it answers (an address counts n / 4, since many people may work from one address); a key whose
 // count reaches kLockAfter is locked for kLockSeconds, and a
@@ -52,7 +53,8 @@ private:
 enum class CheckResult { Match, Mismatch, Locked };
 
 // One password check under the server's throttle: `accountKey` names the company ("company:CODE") or
-// the user ("user:DATABASE:IDX"); the peer address is the second key. A locked key answers Locked
+// the user ("user:DATABASE:IDX"); it is counted together with the peer address, and the address alone
+// is the second key. A locked key answers Locked
 // without calling `verify`; a mismatch waits its delay and is logged as `what` failed.
 CheckResult throttledCheck(const ServerContext& server, const QString& peerAddress, const QString& accountKey, const QString& what,
                            const std::function<bool()>& verify);

@@ -1,5 +1,7 @@
 #include "Posting.h"
 
+#include "Figures.h"
+
 #include "Rounding.h"
 #include "store/BillCode.h"
 #include "store/Packet.h"
@@ -87,6 +89,11 @@ struct Move {
     int64_t batchId = 0;
     QString batchCode;
     int64_t line = 0;       // the bill line (0: the header's goods)
+    // The ledger amount of the move (StorLog.Amount: the value that came in or went out). Known
+    // beforehand for a reversal (the original's, negated), the incoming half of a transfer (what its
+    // outgoing half took) and an assembled goods (what its parts took); otherwise set when applied.
+    double amount = 0;
+    bool amountKnown = false;
     double delta() const { return inout == 1 ? qty : inout == 2 ? -qty : 0; }
 };
 
@@ -212,45 +219,77 @@ struct Poster {
                 throw DbError(QStringLiteral("请输入批号！"));
             }
         }
-        // Quantity and moving-average cost.
-        double q = 0, c = 0;
-        bool exists = false;
+        // Quantity, value and moving-average cost. A stock row keeps its value (AMOUNT) beside its
+        // quantity, the value moves by exactly the amount of each ledger row, and the cost price
+        // follows as value / quantity, so the ledger and the stock agree to the cent. A move that takes
+        // the stock to nothing takes the whole remaining value with it. Costed per goods, quantity,
+        // value and cost are those of all the goods' rows together: each row is valued at the goods'
+        // one cost, and one row (the moved one, or when that is empty the one with the most stock)
+        // takes what rounding leaves, so the rows add up to the goods' value.
+        struct StockRow {
+            int64_t stm;
+            double qty, cost, value;
+        };
+        std::vector<StockRow> rows;
+        int self = -1;
         {
-            Stmt& st = sql(QStringLiteral("SELECT STORAGENUMBER, COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND STMIDX = ?2"));
+            Stmt& st = sql(s.perWarehouse ? QStringLiteral("SELECT STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND STMIDX = ?2")
+                                       : QStringLiteral("SELECT STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT FROM BEIM_STOINFOR WHERE GOODSIDX = ?1"));
             st.bind(1, m.goods).bind(2, m.stm);
-            if (st.step()) {
-                exists = true;
-                q = sqlite3_column_double(st.get(), 0);
-                c = sqlite3_column_double(st.get(), 1);
+            while (st.step()) {
+                const double q = st.real(1), c = st.real(2);
+                // A row written before values were kept is worth its quantity at its cost.
+                rows.push_back({st.int64(0), q, c, st.isNull(3) ? roundMoney(q * c) : st.real(3)});
+                if (rows.back().stm == m.stm) self = int(rows.size()) - 1;
             }
         }
-        if (!s.perWarehouse) {
-            Stmt& st = sql(QStringLiteral("SELECT ifnull(sum(STORAGENUMBER), 0), max(COSTPRICE) FROM BEIM_STOINFOR WHERE GOODSIDX = ?1"));
-            st.bind(1, m.goods);
-            if (st.step()) {
-                q = sqlite3_column_double(st.get(), 0);
-                if (!exists && !st.isNull(1)) c = sqlite3_column_double(st.get(), 1);
-            }
+        double q = 0, v = 0, c = 0;
+        for (const StockRow& r : rows) {
+            q += r.qty;
+            v += r.value;
+            c = std::max(c, r.cost);
         }
-        const double q2 = q + delta;
+        if (self >= 0) c = rows[size_t(self)].cost;
+        v = roundMoney(v);
+        const double q2 = roundTo(q + delta, 6);
+        // The change of value: the known amount, else the quantity at the move's unit cost.
+        double change = m.amountKnown ? (m.inout == 1 ? m.amount : -m.amount) : roundMoney(delta * m.price);
+        if (std::fabs(q2) < kEps) change = -v;
+        const double v2 = roundMoney(v + change);
+        change = roundMoney(v2 - v);
+        m.amount = m.inout == 1 ? change : -change;
+        m.amountKnown = true;
         double c2 = c;
-        if (q2 > kEps) c2 = (q * c + delta * m.price) / q2;
+        if (q2 > kEps) c2 = v2 / q2;
         else if (delta > 0) c2 = m.price;
         c2 = roundPrice(c2);
-        if (!exists) {
-            Stmt& ins = sql(QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) VALUES (?1, ?2, 0, ?3)"));
+        if (self < 0) {
+            Stmt& ins = sql(QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT) VALUES (?1, ?2, 0, ?3, 0)"));
             ins.bind(1, m.goods).bind(2, m.stm).bind(3, c2);
             ins.step();
+            rows.push_back({m.stm, 0.0, c2, 0.0});
+            self = int(rows.size()) - 1;
         }
-        {
-            Stmt& up = sql(QStringLiteral("UPDATE BEIM_STOINFOR SET STORAGENUMBER = round(STORAGENUMBER + ?1, 6) WHERE GOODSIDX = ?2 AND STMIDX = ?3"));
-            up.bind(1, delta).bind(2, m.goods).bind(3, m.stm);
-            up.step();
+        StockRow& moved = rows[size_t(self)];
+        moved.qty = roundTo(moved.qty + delta, 6);
+        std::vector<double> values(rows.size());
+        if (s.perWarehouse) {
+            values[size_t(self)] = v2;
+        } else {
+            size_t rest = size_t(self);
+            if (std::fabs(moved.qty) < kEps)
+                for (size_t i = 0; i < rows.size(); ++i)
+                    if (std::fabs(rows[i].qty) > std::fabs(rows[rest].qty)) rest = i;
+            double others = 0;
+            for (size_t i = 0; i < rows.size(); ++i)
+                if (i != rest) others += values[i] = roundMoney(rows[i].qty * c2);
+            values[rest] = roundMoney(v2 - others);
         }
-        if (std::fabs(c2 - c) > 0 || !s.perWarehouse) {
-            Stmt& up = sql(s.perWarehouse ? QStringLiteral("UPDATE BEIM_STOINFOR SET COSTPRICE = ?1 WHERE GOODSIDX = ?2 AND STMIDX = ?3")
-                                       : QStringLiteral("UPDATE BEIM_STOINFOR SET COSTPRICE = ?1 WHERE GOODSIDX = ?2"));
-            up.bind(1, c2).bind(2, m.goods).bind(3, m.stm);
+        Stmt& up = sql(QStringLiteral("UPDATE BEIM_STOINFOR SET STORAGENUMBER = ?1, COSTPRICE = ?2, AMOUNT = ?3 WHERE GOODSIDX = ?4 AND STMIDX = ?5"));
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (int(i) != self && rows[i].cost == c2 && rows[i].value == values[i]) continue;
+            up.reset();
+            up.bind(1, rows[i].qty).bind(2, c2).bind(3, values[i]).bind(4, m.goods).bind(5, rows[i].stm);
             up.step();
         }
         log(m);
@@ -261,27 +300,30 @@ struct Poster {
                                     "TradeID, InOutType, BillType, Amount) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"));
         ins.bind(1, billNo).bind(2, billDate).bind(3, billIdx).bind(4, m.line).bind(5, m.goods).bind(6, m.stm).bind(7, oper);
         ins.bind(8, m.batchCode).bind(9, m.batchId).bind(10, m.qty).bind(11, m.price).bind(12, trade).bind(13, int64_t(m.inout));
-        ins.bind(14, int64_t(t.type));
-        const double amount = m.inout == 3 ? m.price : roundMoney(m.qty * m.price);
-        ins.bind(15, amount);
+        ins.bind(14, int64_t(t.type)).bind(15, m.amount);
         ins.step();
     }
 
-    // A new unit cost for the stock on hand: one StorLog row per stock row with the change of value.
+    // A new unit cost for the stock on hand: each stock row's value becomes its quantity at the new
+    // cost, and one StorLog row per stock row carries the change of value.
     void revalue(int64_t goods, int64_t stm, double price, int64_t batch, int64_t line) {
         price = roundPrice(price);
         const QString where = s.perWarehouse && stm > 0 ? QStringLiteral(" WHERE GOODSIDX = ?1 AND STMIDX = ?2") : QStringLiteral(" WHERE GOODSIDX = ?1");
-        std::vector<std::pair<int64_t, std::pair<double, double>>> rows;
+        struct StockRow {
+            int64_t stm;
+            double qty, value;
+        };
+        std::vector<StockRow> rows;
         {
-            Stmt& st = sql(QStringLiteral("SELECT STMIDX, STORAGENUMBER, COSTPRICE FROM BEIM_STOINFOR") + where);
+            Stmt& st = sql(QStringLiteral("SELECT STMIDX, STORAGENUMBER, coalesce(AMOUNT, round(STORAGENUMBER * COSTPRICE, 2)) FROM BEIM_STOINFOR") + where);
             st.bind(1, goods).bind(2, stm);
-            while (st.step()) rows.push_back({st.int64(0), {sqlite3_column_double(st.get(), 1), sqlite3_column_double(st.get(), 2)}});
+            while (st.step()) rows.push_back({st.int64(0), sqlite3_column_double(st.get(), 1), sqlite3_column_double(st.get(), 2)});
         }
         if (rows.empty() && stm > 0) {
-            Stmt& ins = sql(QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) VALUES (?1, ?2, 0, ?3)"));
+            Stmt& ins = sql(QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT) VALUES (?1, ?2, 0, ?3, 0)"));
             ins.bind(1, goods).bind(2, stm).bind(3, price);
             ins.step();
-            rows.push_back({stm, {0.0, 0.0}});
+            rows.push_back({stm, 0.0, 0.0});
         }
         Stmt& up = sql(QStringLiteral("UPDATE BEIM_STOINFOR SET COSTPRICE = ?3") + where);
         up.bind(1, goods).bind(2, stm).bind(3, price);
@@ -291,20 +333,16 @@ struct Poster {
             b.bind(1, price).bind(2, batch).bind(3, goods);
             b.step();
         }
-        for (const auto& [wh, qc] : rows) {
-            Move m;
-            m.goods = goods;
-            m.stm = wh;
-            m.inout = 3;
-            m.qty = qc.first;
-            m.price = price;
-            m.line = line;
-            m.batchId = batch;
+        for (const StockRow& r : rows) {
+            const double value = roundMoney(r.qty * price);
+            Stmt& amount = sql(QStringLiteral("UPDATE BEIM_STOINFOR SET AMOUNT = ?1 WHERE GOODSIDX = ?2 AND STMIDX = ?3"));
+            amount.bind(1, value).bind(2, goods).bind(3, r.stm);
+            amount.step();
             // Amount of a revaluation row: the change of the stock's value.
             Stmt& ins = sql(QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, "
                                         "TradeID, InOutType, BillType, Amount) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, '', ?8, ?9, ?10, 0, 3, ?11, ?12)"));
-            ins.bind(1, billNo).bind(2, billDate).bind(3, billIdx).bind(4, line).bind(5, goods).bind(6, wh).bind(7, oper).bind(8, batch);
-            ins.bind(9, qc.first).bind(10, price).bind(11, int64_t(t.type)).bind(12, roundMoney(qc.first * (price - qc.second)));
+            ins.bind(1, billNo).bind(2, billDate).bind(3, billIdx).bind(4, line).bind(5, goods).bind(6, r.stm).bind(7, oper).bind(8, batch);
+            ins.bind(9, r.qty).bind(10, price).bind(11, int64_t(t.type)).bind(12, roundMoney(value - r.value));
             ins.step();
         }
     }
@@ -692,6 +730,10 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
     const DeltaPacket* settled = t->cash && t->cash->settled ? deltaOf(settledV) : nullptr;
     if (lines && !t->lines) return *error = QStringLiteral("该单据没有明细"), false;
     if (!header && !lines && !settled) return true;   // nothing changed
+    // Every figure is a finite, bounded number before anything is written (Figures.h).
+    if (header && !checkDeltaFigures(db, headerTable(*t), *header, true, QString(), error)) return false;
+    if (lines && !checkDeltaFigures(db, lineTable(*t), *lines, false, QString(), error)) return false;
+    if (settled && !checkDeltaFigures(db, L(t->cash->settled), *settled, false, QStringLiteral("结算明细"), error)) return false;
     const QStringList serverOwned = {QStringLiteral("IDX"),      QStringLiteral("AUDIT"),      QStringLiteral("ISCANCLE"),   QStringLiteral("ISHONGCHONG"),
                                      QStringLiteral("HCIDX"),    QStringLiteral("AUDITMANID"), QStringLiteral("AUDITMAN"),   QStringLiteral("AUDITDATE"),
                                      QStringLiteral("BILLMANID"), QStringLiteral("BILLMAN"),   QStringLiteral("BILLTYPEIDX"), QStringLiteral("ISSTOP"),
@@ -788,6 +830,7 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
     };
     if (lines && !saveSub(lines, lineTable(*t), t->goods ? t->goods : t->cash->lineKey)) return false;
     if (lines && t->goods) fillGoodsIdentity(db, *t, bill);
+    if (lines && t->goods && !checkLineFigures(db, *t, bill, error)) return false;
     if (settled && !saveSub(settled, L(t->cash->settled), "BILLNUMBER")) return false;
     if (inserted || header) {
         // Neither a new bill nor a moved one may land in a closed month.
@@ -976,18 +1019,22 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
                 const Move& o = moves[i - 1];
                 m.price = o.price;
                 m.priceKnown = true;
+                m.amount = o.amount;
+                m.amountKnown = true;
                 m.batchId = 0;
                 m.batchCode = o.batchCode;
             }
             if (t.effect == StockEffect::Assemble && m.line == 0 && m.inout == 1) {
-                m.price = m.qty > kEps ? componentCost / m.qty : 0;
+                m.price = m.qty > kEps ? roundPrice(componentCost / m.qty) : 0;
                 m.priceKnown = true;
+                m.amount = roundMoney(componentCost);
+                m.amountKnown = true;
             }
             p.apply(m);
             if (t.effect == StockEffect::Assemble && m.inout == 2) {
-                componentCost += roundMoney(m.qty * m.price);
+                componentCost += m.amount;
                 Stmt& up = p.sql(QStringLiteral("UPDATE %1 SET UPRICE = ?1, SUMMONEY = ?2 WHERE IDX = ?3").arg(lineTable(t)));
-                up.bind(1, m.price).bind(2, roundMoney(m.qty * m.price)).bind(3, m.line);
+                up.bind(1, m.price).bind(2, m.amount).bind(3, m.line);
                 up.step();
             }
             if (t.effect == StockEffect::Assemble && m.line == 0) setHeader(db, t, idx, {{"UPRICE", Variant(m.price)}, {"SUMMONEY", Variant(roundMoney(componentCost))}});
@@ -1008,7 +1055,7 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
         // A sale keeps its cost, sales value and gross profit on its header.
         if (t.effect == StockEffect::Out && t.money == MoneyEffect::Receivable && hasColumn(db, headerTable(t), "GROSSPROFIT")) {
             double costTotal = 0, sold = 0;
-            for (const Move& m : moves) costTotal += roundMoney(m.qty * m.price);
+            for (const Move& m : moves) costTotal += m.amount;
             for (const Row& l : lines) sold += l.num(t.amount);
             costTotal = roundMoney(costTotal);
             sold = roundMoney(sold);
@@ -1161,7 +1208,7 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
     p.trade = t.counterpart && t.tradeUnit ? h.id(t.counterpart) : 0;
     std::vector<Move> moves;
     {
-        Stmt st(db, QStringLiteral("SELECT GoodID, StmID, InOutType, Number, UnitPrice, BatchID, Batch, SubID FROM StorLog WHERE BillType = ?1 AND BillID = ?2 "
+        Stmt st(db, QStringLiteral("SELECT GoodID, StmID, InOutType, Number, UnitPrice, BatchID, Batch, SubID, Amount FROM StorLog WHERE BillType = ?1 AND BillID = ?2 "
                                    "AND InOutType IN (1, 2) ORDER BY IDX"));
         st.bind(1, int64_t(t.type)).bind(2, idx);
         while (st.step()) {
@@ -1175,6 +1222,8 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
             m.batchId = st.int64(5);
             m.batchCode = st.text(6);
             m.line = lineMap.value(st.int64(7), 0);
+            m.amount = -sqlite3_column_double(st.get(), 8);
+            m.amountKnown = true;
             moves.push_back(m);
         }
     }

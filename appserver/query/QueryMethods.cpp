@@ -235,7 +235,7 @@ void queryQuerySql(QueryContext& c) {
                             ~Fin() { sqlite3_finalize(s); }
                         } fin{raw};
                         if (sqlite3_column_count(raw) > 0) {
-                            result = stepToPacket(raw);
+                            result = stepToPacket(raw, true);
                             got = true;
                         } else {
                             int rc;

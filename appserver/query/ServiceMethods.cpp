@@ -63,7 +63,7 @@ void mainGetDataBySqlStr(VariantList& args, const Identity& who, DbPool& pool) {
                         if (!raw || !onlyBlanks(tail) || !sqlite3_stmt_readonly(raw) || sqlite3_column_count(raw) == 0) {
                             error = QStringLiteral("只能执行一条查询语句");
                         } else {
-                            result = stepToPacket(raw);
+                            result = stepToPacket(raw, true);
                             ok = true;
                         }
                         guard.reset();

@@ -321,7 +321,7 @@ bool storageSelect(CommandContext& c) {
                                "CASE WHEN ?3 THEN (CASE WHEN abs(coalesce(k.num, 0)) > 1e-9 THEN k.val / k.num ELSE coalesce(k.cost, 0) END) END AS MovePrice, "
                                "CASE WHEN ?3 THEN round(coalesce(k.val, 0), 2) END AS Amount "
                                "FROM BEIM_GOODS g LEFT JOIN BEIM_GOODSORT s ON s.IDX = g.SORTIDX "
-                               "LEFT JOIN (SELECT GOODSIDX, total(STORAGENUMBER) AS num, total(STORAGENUMBER * COSTPRICE) AS val, max(COSTPRICE) AS cost "
+                               "LEFT JOIN (SELECT GOODSIDX, total(STORAGENUMBER) AS num, total(coalesce(AMOUNT, round(STORAGENUMBER * COSTPRICE, 2))) AS val, max(COSTPRICE) AS cost "
                                "FROM BEIM_STOINFOR GROUP BY GOODSIDX) k ON k.GOODSIDX = g.IDX "
                                "WHERE (?2 = '' OR substr(coalesce(s.SortCode, ''), 1, length(?2)) = ?2)%2 ORDER BY g.GOODCODE")
                     .arg(QLatin1String(kGoodsColumns), where));
@@ -341,7 +341,7 @@ bool stoInforX(CommandContext& c) {
     const auto granted = lists::grantedKeys(db, c.who.userIdx, c.who.sysUser, lists::GrantKind::Warehouse);
     const QString stms = granted ? QStringLiteral(" AND k.STMIDX ") + lists::inList(*granted) : QString();
     Stmt st(db, QStringLiteral("SELECT w.STMNAM AS StmName, k.STMIDX AS STORAGEIDX, g.IDX AS GOODIDX, %1, round(k.STORAGENUMBER, 6) AS Number, "
-                               "CASE WHEN ?3 THEN k.COSTPRICE END AS MovePrice, CASE WHEN ?3 THEN round(k.STORAGENUMBER * k.COSTPRICE, 2) END AS Amount "
+                               "CASE WHEN ?3 THEN k.COSTPRICE END AS MovePrice, CASE WHEN ?3 THEN round(coalesce(k.AMOUNT, k.STORAGENUMBER * k.COSTPRICE), 2) END AS Amount "
                                "FROM BEIM_STOINFOR k JOIN BEIM_GOODS g ON g.IDX = k.GOODSIDX JOIN DEIM_STM w ON w.IDX = k.STMIDX "
                                "LEFT JOIN BEIM_GOODSORT s ON s.IDX = g.SORTIDX "
                                "WHERE (?2 = '' OR substr(coalesce(s.SortCode, ''), 1, length(?2)) = ?2)%2%3 ORDER BY w.STMCOD, w.IDX, g.GOODCODE")

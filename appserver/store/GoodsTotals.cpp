@@ -119,17 +119,6 @@ void ensureStockDateIndex(sqlite3* db) {
     tx.commit();
 }
 
-void upgradeAccountSet(sqlite3* db) {
-    try {
-        ensureGoodsTotals(db);
-    } catch (const DbError&) {
-    }
-    try {
-        ensureStockDateIndex(db);
-    } catch (const DbError&) {
-    }
-}
-
 QString goodsTextMatch(const char* column, const QString& text) {
     // A phrase of the trigram index matches the texts that contain it (letter case folded); it needs
     // at least one trigram.

@@ -1,6 +1,6 @@
 #pragma once
 // What the server adds to an account set for its lists and summaries (made when it opens one made by an
-// older build, see upgradeAccountSet).
+// older build, see upgradeAccountSet in Upgrade.h).
 //
 // Totals of the goods lists kept as the data changes, so that the first page of a goods search can
 // carry the count and the stock of the whole search without reading every goods and stock row.
@@ -33,9 +33,6 @@ constexpr const char* kStockDateIndex = "IX_StorLog_DateMove";
 void ensureStockDateIndex(sqlite3* db);
 bool hasStockDateIndex(sqlite3* db);
 
-// What an account set of an older build lacks, made when the server opens it (errors are swallowed:
-// the readers fall back to the slower ways).
-void upgradeAccountSet(sqlite3* db);
 
 // The full-text query of GoodsText that finds every goods whose `column` contains `text` (a superset
 // of what LIKE finds: the index folds letter case more widely); empty when the index cannot narrow

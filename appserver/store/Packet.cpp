@@ -3,8 +3,13 @@
 #include "Store.h"
 #include "Wire.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace belq::server {
 
@@ -34,7 +39,41 @@ bool digits(const char* p, int n, int* out) {
 
 bool ieq(const char* a, const char* b, size_t n) { return strncasecmp(a, b, n) == 0; }
 
+// The shared budget of free-SQL answers, what is drawn from it, and what this thread's answers drew.
+constexpr qint64 kAnswerChunk = 1 << 20;
+std::atomic<qint64> answerBudget{qint64(512) << 20};
+std::atomic<qint64> answerDrawn{0};
+thread_local qint64 drawnHere = 0;
+
+// Draws at least `bytes` more for this thread, in whole chunks; answers what it drew, 0 when the budget
+// cannot give them.
+qint64 drawAnswerMemory(qint64 bytes) {
+    const qint64 n = (bytes + kAnswerChunk - 1) / kAnswerChunk * kAnswerChunk;
+    if (answerDrawn.fetch_add(n) + n > answerBudget.load()) {
+        answerDrawn -= n;
+        return 0;
+    }
+    drawnHere += n;
+    return n;
+}
+
 }  // namespace
+
+void setAnswerBudget(qint64 bytes) { answerBudget = bytes; }
+
+qint64 answerMemoryInUse() { return answerDrawn.load(); }
+
+void releaseAnswerMemory() {
+    if (drawnHere == 0) return;
+    const qint64 n = drawnHere;
+    drawnHere = 0;
+    answerDrawn -= n;
+#if defined(__GLIBC__)
+    // The allocator keeps freed memory up to a high threshold (large messages reuse it); a large answer
+    // gives its memory back at once.
+    if (n >= 16 * kAnswerChunk) malloc_trim(0);
+#endif
+}
 
 bool parseDateTimeText(const char* p, int n, DateTimeValue* out) {
     while (n > 0 && p[n - 1] == ' ') --n;
@@ -96,7 +135,7 @@ bool fieldTypeFromDecl(const char* decl, FieldType* type, int* size) {
     return true;
 }
 
-DataPacket stepToPacket(sqlite3_stmt* st) {
+DataPacket stepToPacket(sqlite3_stmt* st, bool freeSql) {
     DataPacket p;
     const int nc = sqlite3_column_count(st);
     p.fields.resize(nc);
@@ -116,6 +155,8 @@ DataPacket stepToPacket(sqlite3_stmt* st) {
     std::vector<TextMemo> memo{size_t(nc)};
     // One answer travels in one frame: a result that cannot is refused before it exhausts memory.
     int64_t bytes = 0;
+    // Memory the answer holds (values, rows, text), and what it drew from the shared budget.
+    qint64 held = 0, drawn = 0;
     for (;;) {
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_DONE) break;
@@ -168,6 +209,7 @@ DataPacket stepToPacket(sqlite3_stmt* st) {
                 break;
             }
             case FieldType::Blob:
+                held += sqlite3_column_bytes(st, c) + 32;
                 row.emplace_back(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
                 break;
             default: {
@@ -179,6 +221,7 @@ DataPacket stepToPacket(sqlite3_stmt* st) {
                 }
                 TextMemo& m = memo[size_t(c)];
                 if (!m.have || m.bytes.size() != size_t(n) || std::memcmp(m.bytes.data(), t, size_t(n)) != 0) {
+                    held += 2 * qint64(n) + 32;
                     m.have = true;
                     m.bytes.assign(t, size_t(n));
                     m.text = QString::fromUtf8(t, n);
@@ -189,6 +232,14 @@ DataPacket stepToPacket(sqlite3_stmt* st) {
             }
         }
         p.rows.push_back(std::move(row));
+        held += 2 * qint64(sizeof(VariantList)) + qint64(nc) * qint64(sizeof(Variant));
+        if (freeSql && held > drawn) {
+            const qint64 got = drawAnswerMemory(held - drawn);
+            if (got == 0)
+                throw DbError(QStringLiteral("查询结果过大：服务器上同时在建的查询结果已用完内存（%1 MB），请缩小查询范围或稍后再试")
+                                  .arg(answerBudget.load() >> 20));
+            drawn += got;
+        }
         // The client's decoder refuses a message over either limit, so the answer is refused here.
         if (bytes > wire::kMaxFrame ||
             qint64(p.rows.size()) * (nc + wire::kContainerWeight) > wire::kMaxElements)

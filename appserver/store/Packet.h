@@ -15,7 +15,17 @@ bool fieldTypeFromDecl(const char* decl, FieldType* type, int* size);
 
 // Steps a prepared statement to its end into a packet. Field types come from the declared column
 // types; computed columns are typed by their values. Throws DbError on a failed step.
-DataPacket stepToPacket(sqlite3_stmt* st);
+// A free-SQL answer (`freeSql`) also draws, row by row, on the one memory budget that the answers of
+// all connections share: when it is spent the answer stops growing and is refused as too large. What
+// an answer drew stays drawn by its thread until releaseAnswerMemory(), after the answer was sent.
+DataPacket stepToPacket(sqlite3_stmt* st, bool freeSql = false);
+
+// The budget of free-SQL answers being built or sent, all connections together (bytes of memory).
+void setAnswerBudget(qint64 bytes);
+qint64 answerMemoryInUse();
+// Gives back what this thread's free-SQL answers drew, and returns freed memory to the system after a
+// large answer.
+void releaseAnswerMemory();
 
 // A packet row of these values, each made in place (a braced list would copy every value once more).
 template <class... V>

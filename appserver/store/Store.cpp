@@ -1,5 +1,5 @@
 #include "Store.h"
-#include "GoodsTotals.h"
+#include "Upgrade.h"
 
 #include "Resolver.h"
 #include "SqlText.h"
@@ -284,8 +284,15 @@ sqlite3* DbPool::get(const QString& dbName) {
     auto it = open_.find(key);
     if (it != open_.end()) return it.value();
     sqlite3* db = store_.open(dbName);
+    if (key != QString::fromLatin1(Store::kSystemName).toUpper()) {
+        try {
+            upgradeAccountSet(db);   // an account set made by an older build
+        } catch (...) {
+            sqlite3_close(db);
+            throw;
+        }
+    }
     open_.insert(key, db);
-    if (key != QString::fromLatin1(Store::kSystemName).toUpper()) upgradeAccountSet(db);
     return db;
 }
 

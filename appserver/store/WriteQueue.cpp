@@ -1,6 +1,6 @@
 #include "WriteQueue.h"
 
-#include "GoodsTotals.h"
+#include "Upgrade.h"
 #include "Store.h"
 
 #include <QHash>
@@ -40,7 +40,13 @@ struct Writer {
         if (!db) {
             removals = store.removals();
             db = store.open(dbName);
-            upgradeAccountSet(db);
+            try {
+                upgradeAccountSet(db);
+            } catch (...) {
+                sqlite3_close(db);
+                db = nullptr;
+                throw;
+            }
         }
         return db;
     }

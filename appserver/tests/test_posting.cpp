@@ -627,7 +627,8 @@ private slots:
         const Answer rv = saveNew(c, 11, header(revalue, 0, w1), {line(revalue, 1, g, 0, 3)});
         QCOMPARE(audit(c, revalue, rv.idx).error, QStringLiteral("请输入批号！"));
         const Answer below = saveNew(c, 13, header(count, w1, w1), {line(count, 1, m, -1, 2)});
-        QCOMPARE(audit(c, count, below.idx).error, QStringLiteral("盘点数量不能小于0！"));
+        QVERIFY(!below.ok);
+        QCOMPARE(below.error, QStringLiteral("第1行：盘点数量不能小于0！"));
         QCOMPARE(qty(m, w1), 5.0);
         const Answer fine = saveNew(c, 13, header(count, w1, w1), {line(count, 1, m, 0, 2)});
         QVERIFY(audit(c, count, fine.idx).ok);

@@ -3,6 +3,7 @@
 #include "store/GoodsTotals.h"
 #include "store/Packet.h"
 #include "store/Store.h"
+#include "store/Upgrade.h"
 
 #include <QFile>
 #include <cmath>
@@ -146,6 +147,30 @@ private slots:
         QCOMPARE(candidates("GOODNAME", QStringLiteral("螺丝钉")), QString());
         QCOMPARE(candidates("GOODNAME", QStringLiteral("大螺母")), QStringLiteral("1"));
         sqlite3_close(t);
+    }
+
+    // An account set made before stock rows kept their value gets the column when the server opens
+    // it, filled from quantity × cost; opening it again changes nothing.
+    void olderAccountSetGetsStockValue() {
+        QString err;
+        QVERIFY2(store->createDatabase(QStringLiteral("Older"), &err), qPrintable(err));
+        {
+            sqlite3* old = store->open(QStringLiteral("Older"));
+            exec(old, "CREATE TABLE BEIM_STOINFOR (IDX INTEGER PRIMARY KEY, GOODSIDX INT, STMIDX INT, COSTPRICE DECIMAL(18, 12), "
+                      "STORAGENUMBER DECIMAL(18, 6));"
+                      "INSERT INTO BEIM_STOINFOR VALUES (1, 1, 1, 1.333333333333, 3), (2, 2, 1, 0.125, 0.5), (3, 3, 1, 7, 0);");
+            sqlite3_close(old);
+        }
+        DbPool pool(*store);
+        sqlite3* h = pool.get(QStringLiteral("Older"));
+        Stmt st(h, QStringLiteral("SELECT AMOUNT FROM BEIM_STOINFOR ORDER BY IDX"));
+        QList<double> values;
+        while (st.step()) values << st.real(0);
+        QCOMPARE(values, (QList<double>{4.0, 0.06, 0.0}));
+        QVERIFY(!ensureStockValue(h));
+        QCOMPARE(accountSchemaVersion(h), 0);   // not a whole account set: the later steps wait for it
+        // A database not filled yet (no stock table) is left alone.
+        QVERIFY(!ensureStockValue(db));
     }
 
     // Other failures keep the engine's own text.

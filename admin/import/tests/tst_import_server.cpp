@@ -247,6 +247,29 @@ private slots:
         };
         QCOMPARE(got, want);
         QCOMPARE(counts(*c), before);
+
+        // Numbers beyond what a bill may carry: opening stock of 1e308 or below 0, a negative price
+        // (an infinite one is no number), an opening value beyond the bound of an amount. Nothing is
+        // imported.
+        const QByteArray numbers = book(kGoodsSheet, goodsHeader,
+                                        {goods("N2", "庚", {}, {}, 10002, 1, "1e308", "个"),        // row 2
+                                         goods("N3", "辛", {}, {}, 10002, 1, -5, "个"),             // row 3
+                                         goods("N4", "壬", {}, {}, 10002, -1, 1, "个", "1e999"),    // row 4
+                                         goods("N5", "癸", {}, {}, 10002, 1e9, 1e6, "个"),          // row 5
+                                         goods("N6", "子", {}, {}, 10002, 2.5, 4, "个")});          // row 6: sound
+        const Answer n = importGoods(*c, numbers, 2, 1);
+        QVERIFY2(n.ok, qPrintable(n.error));
+        QCOMPARE(n.status, -1);
+        got.clear();
+        for (const VariantList& r : n.rows.rows) got.insert(r[0].toInt(), r[1].toString());
+        const QMap<int, QString> wantNumbers{
+            {2, QStringLiteral("●数量超出允许范围（0 至 1000000000）●库存金额超出允许范围")},
+            {3, QStringLiteral("●数量超出允许范围（0 至 1000000000）")},
+            {4, QStringLiteral("●零售价为空或非法数值●加权价超出允许范围（0 至 1000000000000）")},
+            {5, QStringLiteral("●库存金额超出允许范围")},
+        };
+        QCOMPARE(got, wantNumbers);
+        QCOMPARE(counts(*c), before);
     }
 
     // The shipped goods template filled with a few rows: asked first about goods costed by batch,

@@ -1,0 +1,146 @@
+#include "Figures.h"
+
+#include "store/Store.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <cmath>
+
+namespace belq::server::posting {
+
+namespace {
+
+// The numeric columns of a table (upper case), by their declared types; cached per connection.
+const QSet<QString>& numericColumns(sqlite3* db, const QString& table) {
+    thread_local QHash<QString, QSet<QString>> cache;
+    const char* file = sqlite3_db_filename(db, "main");
+    const QString key = QString::number(quintptr(db)) + QLatin1Char('|') + QString::fromUtf8(file ? file : "") + QLatin1Char('|') + table.toUpper();
+    auto it = cache.find(key);
+    if (it != cache.end()) return it.value();
+    QSet<QString> cols;
+    if (Store::validName(table)) {
+        Stmt st(db, QStringLiteral("SELECT name, upper(type) FROM pragma_table_info(?1)"));
+        st.bind(1, table);
+        while (st.step()) {
+            const QString type = st.text(1);
+            for (const char* k : {"DEC", "NUMERIC", "REAL", "FLOA", "DOUB", "MONEY"})
+                if (type.contains(QLatin1String(k))) {
+                    cols.insert(st.text(0).toUpper());
+                    break;
+                }
+        }
+    }
+    return cache.insert(key, cols).value();
+}
+
+// The name users know a figure by, with the column.
+QString label(const QString& column) {
+    const QString u = column.toUpper();
+    QString what;
+    if (u == QLatin1String("AGIO")) what = QStringLiteral("折扣");
+    else if (u == QLatin1String("UNITRATE")) what = QStringLiteral("换算率");
+    else if (u.contains(QLatin1String("RATE"))) what = QStringLiteral("比率");
+    else if (u.contains(QLatin1String("MONEY")) || u.contains(QLatin1String("MOMEY")) || u.contains(QLatin1String("AMOUNT")) ||
+             u.startsWith(QLatin1String("SUM")) || u == QLatin1String("AFAGIOPRICE") || u == QLatin1String("AFDISCOUTPRICE"))
+        what = QStringLiteral("金额");
+    else if (u.contains(QLatin1String("PRICE"))) what = QStringLiteral("单价");
+    else if (u.contains(QLatin1String("NUM"))) what = QStringLiteral("数量");
+    else what = QStringLiteral("数值");
+    return QStringLiteral("%1（%2）").arg(what, column);
+}
+
+QString lineLabel(const QString& where, bool header, const Variant& sno, size_t ordinal) {
+    if (header) return QStringLiteral("表头：");
+    const int64_t n = !sno.isNull() && sno.toInt64() > 0 ? sno.toInt64() : int64_t(ordinal);
+    return QStringLiteral("%1第%2行：").arg(where).arg(n);
+}
+
+enum class Figure { Ok, NotANumber, TooLarge };
+
+Figure judge(const Variant& v) {
+    double d = 0;
+    switch (v.kind()) {
+    case VariantKind::Null:
+    case VariantKind::Bool: return Figure::Ok;
+    case VariantKind::Int32:
+    case VariantKind::Int64:
+    case VariantKind::Double: d = v.toDouble(); break;
+    case VariantKind::Text: {
+        const QString t = v.toString().trimmed();
+        if (t.isEmpty()) return Figure::Ok;
+        bool ok = false;
+        d = t.toDouble(&ok);
+        if (!ok) return Figure::NotANumber;
+        break;
+    }
+    default: return Figure::NotANumber;
+    }
+    if (!std::isfinite(d)) return Figure::NotANumber;
+    return std::fabs(d) > kMaxAmount ? Figure::TooLarge : Figure::Ok;
+}
+
+}  // namespace
+
+bool checkDeltaFigures(sqlite3* db, const QString& table, const DeltaPacket& delta, bool header, const QString& where, QString* error) {
+    const QSet<QString>& numeric = numericColumns(db, table);
+    std::vector<int> fields;
+    for (int i = 0; i < delta.fields.size(); ++i)
+        if (numeric.contains(delta.fields[i].name.toUpper())) fields.push_back(i);
+    if (fields.empty()) return true;
+    const int fSno = delta.fieldIndex(QStringLiteral("SNO"));
+    size_t ordinal = 0;
+    for (const DeltaRow& r : delta.rows) {
+        if (r.kind == ChangeKind::Delete) continue;
+        ++ordinal;
+        for (int i : fields) {
+            if (size_t(i) >= r.current.size()) continue;
+            const Figure f = judge(r.current[size_t(i)]);
+            if (f == Figure::Ok) continue;
+            const Variant sno = fSno >= 0 && size_t(fSno) < r.current.size() ? r.current[size_t(fSno)] : Variant();
+            *error = lineLabel(where, header, sno, ordinal) + label(delta.fields[i].name) +
+                     (f == Figure::NotANumber ? QStringLiteral("不是有效数值！") : QStringLiteral("超出允许范围！"));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool checkLineFigures(sqlite3* db, const BillType& t, int64_t bill, QString* error) {
+    if (!t.goods || !t.lines || !t.qty) return true;
+    const QHash<QString, QString> cols = tableColumns(db, QString::fromLatin1(t.lines));
+    auto has = [&](const char* c) { return c && cols.contains(QString::fromLatin1(c).toUpper()); };
+    // Prices the user types or that the posting reads, and the discount.
+    QStringList prices;
+    for (const char* c : {t.price, "beunitpricebill", "UNITPRICEBILL"})
+        if (has(c) && !prices.contains(QString::fromLatin1(c), Qt::CaseInsensitive)) prices << QString::fromLatin1(c);
+    const bool sno = has("SNO"), billQty = has("numbill"), agio = has("AGIO");
+    QString select = QStringLiteral("SELECT %1, %2, %3, %4").arg(sno ? QStringLiteral("SNO") : QStringLiteral("0"), QLatin1String(t.qty),
+                                                                 billQty ? QStringLiteral("numbill") : QStringLiteral("NULL"),
+                                                                 agio ? QStringLiteral("AGIO") : QStringLiteral("NULL"));
+    for (const QString& p : prices) select += QStringLiteral(", ") + p;
+    Stmt st(db, select + QStringLiteral(" FROM %1 WHERE MAINTABLEIDX = ?1 ORDER BY %2IDX").arg(QLatin1String(t.lines), sno ? QStringLiteral("SNO, ") : QString()));
+    st.bind(1, bill);
+    const bool counted = t.effect == StockEffect::Count, onHand = t.effect == StockEffect::Revalue;
+    size_t ordinal = 0;
+    while (st.step()) {
+        ++ordinal;
+        const QString at = lineLabel(QString(), false, Variant(st.int64(0)), ordinal);
+        const double q = st.real(1);
+        if (std::fabs(q) > kMaxQuantity) return *error = at + label(QString::fromLatin1(t.qty)) + QStringLiteral("超出允许范围！"), false;
+        if (counted && q < 0) return *error = at + QStringLiteral("盘点数量不能小于0！"), false;
+        // The bill-unit quantity only where the bill fills it (some tables keep it at its default 0).
+        if (!counted && !onHand && (st.isNull(1) || q <= 0 || (billQty && !st.isNull(2) && st.real(2) < 0)))
+            return *error = at + QStringLiteral("数量必须大于0！"), false;
+        if (agio && !st.isNull(3) && st.real(3) < 0) return *error = at + QStringLiteral("折扣不能小于0！"), false;
+        for (int i = 0; i < prices.size(); ++i) {
+            if (st.isNull(4 + i)) continue;
+            const double p = st.real(4 + i);
+            if (p < 0) return *error = at + label(prices[i]) + QStringLiteral("不能小于0！"), false;
+            if (std::fabs(q * p) > kMaxAmount) return *error = at + QStringLiteral("金额超出允许范围！"), false;
+        }
+    }
+    return true;
+}
+
+}  // namespace belq::server::posting

@@ -1,0 +1,40 @@
+#pragma once
+// The numbers a bill may carry. Every quantity, price, amount, rate and discount that a bill's save
+// writes is a finite number no larger than kMaxAmount (quantities: kMaxQuantity), and a line's quantity
+// at its price stays within kMaxAmount, so every figure the posting computes from them is exact to the
+// cent. On the goods bills a line's quantity is above 0 (a stock count's counted quantity may be 0; a
+// revaluation's quantity is the stock on hand, whatever it is) and its prices and discount are not
+// negative. Money bills carry amounts of either sign (a receipt for a sales return is negative).
+// A refusal names the line ("第3行：…", by its SNO) and the column, and nothing is written: the caller
+// rolls back.
+//
+//   "第2行：单价（UNITPRICE）不是有效数值！"   NaN, infinity, or text that is not a number
+//   "第2行：数量（NUMBER）超出允许范围！"      beyond the bound
+//   "第2行：数量必须大于0！"                   "第2行：盘点数量不能小于0！"
+//   "第2行：单价（UNITPRICE）不能小于0！"      "第2行：折扣不能小于0！"
+//   "第2行：金额超出允许范围！"                quantity × price beyond kMaxAmount
+// The header's figures are refused the same way with "表头：" in front; the settled rows of a receipt or
+// payment with "结算明细第2行：".
+
+#include "BillTypes.h"
+
+#include "Variant.h"
+
+#include <sqlite3.h>
+
+namespace belq::server::posting {
+
+constexpr double kMaxQuantity = 1e9;   // one line, in base units
+constexpr double kMaxAmount = 1e12;    // any figure; a line's quantity × price
+
+// Checks the figures of the inserted and modified rows of a delta for `table` before they are written:
+// every value of a numeric column (by the table's declared types) must be a finite number within
+// kMaxAmount. `where` prefixes the line label ("" for lines, "结算明细" for settled rows); a header
+// delta passes `header` true. False with the text.
+bool checkDeltaFigures(sqlite3* db, const QString& table, const DeltaPacket& delta, bool header, const QString& where, QString* error);
+
+// Checks the stored lines of a goods bill after its save wrote them: signs, quantity bound and
+// quantity × price. False with the text.
+bool checkLineFigures(sqlite3* db, const BillType& t, int64_t bill, QString* error);
+
+}  // namespace belq::server::posting

@@ -1,0 +1,324 @@
+// Figures a bill may carry and the stock value against a live server: hostile numbers refused at the
+// save with the line named and nothing written; a long random run of purchases, sales, returns,
+// transfers, revaluations and reversals at odd prices after which every stock row's value, the stock
+// ledger and the stock reports agree to the cent, with each costing; the last unit out leaves no value.
+#include "LiveAppServer.h"
+#include "ServerSession.h"
+
+#include "posting/BillTypes.h"
+#include "store/Store.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <map>
+#include <random>
+
+using namespace belq;
+using namespace belq::test;
+using belq::server::posting::BillType;
+
+namespace {
+
+const QString kDb = QStringLiteral("Quorvel_demo");
+using Fields = FixtureFields;
+
+// Direct reads of the server's databases for checks and fixtures (WAL lets both work at once).
+struct Files {
+    explicit Files(const QString& dir) : store(dir), db(store.open(kDb)), sys(store.open(QString::fromLatin1(server::Store::kSystemName))) {}
+    ~Files() {
+        sqlite3_close(db);
+        sqlite3_close(sys);
+    }
+    server::Store store;
+    sqlite3* db;
+    sqlite3* sys;
+    double num(const QString& sql) {
+        server::Stmt st(db, sql);
+        return st.step() ? sqlite3_column_double(st.get(), 0) : -99999;
+    }
+    int64_t insert(const QString& sql) {
+        server::exec(db, sql);
+        return sqlite3_last_insert_rowid(db);
+    }
+};
+
+struct Answer {
+    bool ok = false;
+    int idx = 0;
+    QString error;
+};
+
+Answer saveNew(Client& c, int type, const Fields& header, const std::vector<Fields>& lines, const char* command = "USTOGUpdateProductInSto") {
+    const VariantList r = call(c.main, "UTwoDeltaDataAndOutInt",
+                               {Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDate::currentDate()), Variant("admin"), Variant(insertRows({header})),
+                                Variant(insertRows(lines)), Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant(command)});
+    return {r[7].toBool(), r[6].toInt(), r[8].toString()};
+}
+
+Answer post(Client& c, const char* command, const char* method, int idx) {
+    if (qstrcmp(method, "UDeltaDataAudit") == 0) {
+        const VariantList r = call(c.main, "UDeltaDataAudit",
+                                   {Variant(int32_t(idx)), Variant("admin"), Variant("1|1"), Variant(false), Variant(), Variant(""), Variant(command)});
+        return {r[3].toBool(), idx, r[5].toString()};
+    }
+    const VariantList r = call(c.main, "UDeltaData", {Variant(int32_t(idx)), Variant("admin"), Variant("1|1"), Variant(false), Variant(), Variant(command)});
+    return {r[3].toBool(), idx, r[4].toString()};
+}
+
+const BillType& typeOf(int type) { return *server::posting::goodsBillType(type); }
+
+}  // namespace
+
+class IntegrityTest : public QObject {
+    Q_OBJECT
+    LiveAppServer server;
+    std::unique_ptr<Files> f;
+    int64_t w1 = 0, w2 = 0, partner = 0;
+    int goodsSeq = 0;
+
+    int64_t newGoods() {
+        ++goodsSeq;
+        return f->insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, COSTCHECKIDX) VALUES ('V%1', '价值%1', 10002)").arg(goodsSeq));
+    }
+    Fields header(const BillType& t, int64_t out, int64_t in) {
+        Fields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(int64_t(1))}};
+        if (t.counterpart) h.append({QString::fromLatin1(t.counterpart), Variant(partner)});
+        if (t.whOut) h.append({QString::fromLatin1(t.whOut), Variant(out)});
+        if (t.whIn && (!t.whOut || qstrcmp(t.whOut, t.whIn) != 0)) h.append({QString::fromLatin1(t.whIn), Variant(in)});
+        return h;
+    }
+    Fields line(const BillType& t, int sno, int64_t goods, const Variant& q, const Variant& price) {
+        return {{QStringLiteral("IDX"), Variant(int64_t(-sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))}, {QString::fromLatin1(t.goods), Variant(goods)},
+                {QString::fromLatin1(t.qty), q},                   {QStringLiteral("numbill"), q},               {QStringLiteral("unitrate"), Variant(1.0)},
+                {QString::fromLatin1(t.price), price},             {QString::fromLatin1(t.amount), Variant(0.0)}};
+    }
+    double stockQty(int64_t goods, int64_t stm) {
+        return f->num(QStringLiteral("SELECT ifnull(sum(STORAGENUMBER), 0) FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(goods).arg(stm));
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        f = std::make_unique<Files>(server.dataDir());
+        w1 = f->insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('甲仓')"));
+        w2 = f->insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('乙仓')"));
+        partner = f->insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('V1', '往来甲')"));
+    }
+
+    // Hostile figures on the lines and the header of goods and money bills: refused at the save with a
+    // text that names the line, nothing stored; the figures a bill kind allows still pass.
+    void hostileFigures_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("column");   // the line column set to `value` on line 2 (empty: header)
+        QTest::addColumn<Variant>("value");
+        QTest::addColumn<QString>("refusal");   // empty: saved
+        const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("purchase: NaN price") << 2 << "UNITPRICE" << Variant(nan) << QStringLiteral("第2行：单价（UNITPRICE）不是有效数值！");
+        QTest::newRow("purchase: inf quantity") << 2 << "NUMBER" << Variant(inf) << QStringLiteral("第2行：数量（NUMBER）不是有效数值！");
+        QTest::newRow("purchase: 1e300 price") << 2 << "UNITPRICE" << Variant(1e300) << QStringLiteral("第2行：单价（UNITPRICE）超出允许范围！");
+        QTest::newRow("purchase: -inf amount") << 2 << "AFDISCOUTPRICE" << Variant(-inf) << QStringLiteral("第2行：金额（AFDISCOUTPRICE）不是有效数值！");
+        QTest::newRow("purchase: text nan") << 2 << "UNITPRICE" << Variant(QStringLiteral("nan")) << QStringLiteral("第2行：单价（UNITPRICE）不是有效数值！");
+        QTest::newRow("purchase: text 1e999") << 2 << "NUMBER" << Variant(QStringLiteral("1e999")) << QStringLiteral("第2行：数量（NUMBER）不是有效数值！");
+        QTest::newRow("purchase: text abc") << 2 << "AGIO" << Variant(QStringLiteral("abc")) << QStringLiteral("第2行：折扣（AGIO）不是有效数值！");
+        QTest::newRow("purchase: 2e9 quantity") << 2 << "NUMBER" << Variant(2e9) << QStringLiteral("第2行：数量（NUMBER）超出允许范围！");
+        QTest::newRow("purchase: quantity × price too large") << 2 << "UNITPRICE" << Variant(5e11) << QStringLiteral("第2行：金额超出允许范围！");
+        QTest::newRow("purchase: negative price") << 2 << "UNITPRICE" << Variant(-0.01) << QStringLiteral("第2行：单价（UNITPRICE）不能小于0！");
+        QTest::newRow("purchase: negative typed price") << 2 << "beunitpricebill" << Variant(-3.0) << QStringLiteral("第2行：单价（beunitpricebill）不能小于0！");
+        QTest::newRow("purchase: negative discount") << 2 << "AGIO" << Variant(-0.5) << QStringLiteral("第2行：折扣不能小于0！");
+        QTest::newRow("sale: negative quantity") << 14 << "NUMBER" << Variant(-5.0) << QStringLiteral("第2行：数量必须大于0！");
+        QTest::newRow("sale: zero quantity") << 14 << "NUMBER" << Variant(0.0) << QStringLiteral("第2行：数量必须大于0！");
+        QTest::newRow("sale: negative bill-unit quantity") << 14 << "numbill" << Variant(-1.0) << QStringLiteral("第2行：数量必须大于0！");
+        QTest::newRow("sale: header rebate inf") << 14 << "" << Variant(inf) << QStringLiteral("表头：金额（FAVOURMONEY）不是有效数值！");
+        QTest::newRow("transfer: NaN quantity") << 12 << "NUMBER" << Variant(nan) << QStringLiteral("第2行：数量（NUMBER）不是有效数值！");
+        QTest::newRow("count: negative counted") << 13 << "ACTUALNUMBER" << Variant(-1.0) << QStringLiteral("第2行：盘点数量不能小于0！");
+        QTest::newRow("count: counted nothing") << 13 << "ACTUALNUMBER" << Variant(0.0) << QString();
+        QTest::newRow("revaluation: stock on hand below 0") << 11 << "NUMBER" << Variant(-4.0) << QString();
+        QTest::newRow("revaluation: negative new cost") << 11 << "AFADJUSTPRICE" << Variant(-2.0) << QStringLiteral("第2行：单价（AFADJUSTPRICE）不能小于0！");
+        QTest::newRow("sale: odd but sound figures") << 14 << "UNITPRICE" << Variant(0.0) << QString();
+    }
+    void hostileFigures() {
+        QFETCH(int, type);
+        QFETCH(QString, column);
+        QFETCH(Variant, value);
+        QFETCH(QString, refusal);
+        Client c(server.port());
+        c.bind();
+        const BillType& t = typeOf(type);
+        const int64_t g = newGoods();
+        Fields h = header(t, w1, t.whOut ? w2 : w1);
+        std::vector<Fields> lines{line(t, 1, g, Variant(2.0), Variant(3.5)), line(t, 2, g, Variant(3.0), Variant(4.25))};
+        lines[1].append({QStringLiteral("AGIO"), Variant(1.0)});
+        lines[1].append({QStringLiteral("beunitpricebill"), Variant(4.25)});
+        lines[0].append({QStringLiteral("AGIO"), Variant(1.0)});
+        lines[0].append({QStringLiteral("beunitpricebill"), Variant(3.5)});
+        auto set = [&](Fields& row, const QString& name) {
+            for (auto& field : row)
+                if (field.first.compare(name, Qt::CaseInsensitive) == 0) return void(field.second = value);
+            row.append({name, value});
+        };
+        if (column.isEmpty()) set(h, QStringLiteral("FAVOURMONEY"));
+        else set(lines[1], column);
+        const QString count = QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(t.lines));
+        const double before = f->num(count);
+        const Answer a = saveNew(c, type, h, lines);
+        if (refusal.isEmpty()) {
+            QVERIFY2(a.ok, qPrintable(a.error));
+            QCOMPARE(f->num(count), before + 2);
+            return;
+        }
+        QVERIFY(!a.ok);
+        QCOMPARE(a.error, refusal);
+        QCOMPARE(f->num(count), before);
+    }
+
+    // A money bill's figures: any sign, but finite and bounded.
+    void moneyBillFigures() {
+        Client c(server.port());
+        c.bind();
+        const int64_t item = f->insert(QStringLiteral("INSERT INTO BEIM_ACCOUNTITEM (ITEMNAME, SORTIDX) VALUES ('运费', 0)"));
+        const Fields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QStringLiteral("BALANCEACTIDX"), Variant(int64_t(1))}};
+        const double before = f->num(QStringLiteral("SELECT count(*) FROM DEIM_EXPENSESUB"));
+        for (const Variant& bad : {Variant(std::numeric_limits<double>::infinity()), Variant(-1e300)}) {
+            const Answer a = saveNew(c, 17, h,
+                                     {{{QStringLiteral("SNO"), Variant(int64_t(1))}, {QStringLiteral("ITEMIDX"), Variant(item)}, {QStringLiteral("SUMMONEY"), Variant(12.5)}},
+                                      {{QStringLiteral("SNO"), Variant(int64_t(2))}, {QStringLiteral("ITEMIDX"), Variant(item)}, {QStringLiteral("SUMMONEY"), bad}}},
+                                     "UBANKUpdateExpense");
+            QVERIFY(!a.ok);
+            QVERIFY2(a.error.startsWith(QStringLiteral("第2行：金额（SUMMONEY）")), qPrintable(a.error));
+        }
+        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_EXPENSESUB")), before);
+    }
+
+    // Long random runs at odd prices and quantities, costed per goods and per warehouse: afterwards
+    // every stock row's value equals the ledger's to the cent, and so do the two stock reports; the
+    // cost price follows the value; the last unit out leaves no value behind.
+    void stockValueNeverDrifts_data() {
+        QTest::addColumn<bool>("perWarehouse");
+        QTest::newRow("costed per goods") << false;
+        QTest::newRow("costed per warehouse") << true;
+    }
+    void stockValueNeverDrifts() {
+        QFETCH(bool, perWarehouse);
+        server::exec(f->sys, QStringLiteral("UPDATE DEIM_SYSACT SET isFenCang = %1").arg(perWarehouse ? 1 : 0));
+        Client c(server.port());
+        c.bind();
+        std::mt19937 rng(perWarehouse ? 20261215u : 7u);
+        auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+        const std::vector<int64_t> goods{newGoods(), newGoods(), newGoods()};
+        const std::vector<int64_t> whs{w1, w2};
+        const double prices[] = {3.3333333, 0.07, 12.345678, 7.77, 1.0 / 3, 19.99, 0.015, 2.675};
+        const double qtys[] = {7.333, 0.5, 13, 1.125, 2.675, 9.999, 3, 0.001};
+        std::vector<std::pair<int, int>> audited;   // (type, idx) that a reversal may take back
+        int posted = 0;
+        for (int step = 0; step < 260; ++step) {
+            const int op = audited.empty() ? 0 : pick(10);
+            if (op == 9) {   // a red reversal of an earlier bill (refused when stock went on)
+                const auto [type, idx] = audited[size_t(pick(int(audited.size())))];
+                const BillType& t = typeOf(type);
+                if (t.unaudit) post(c, t.unaudit, t.unauditMethod, idx);
+                continue;
+            }
+            static const int kinds[] = {2, 2, 2, 14, 14, 10, 16, 12, 11};
+            const int type = kinds[op];
+            const BillType& t = typeOf(type);
+            const int64_t from = whs[size_t(pick(2))], to = from == w1 ? w2 : w1;
+            std::vector<Fields> lines;
+            std::map<int64_t, double> taken;
+            const int n = 1 + pick(3);
+            for (int i = 0; i < n; ++i) {
+                const int64_t g = goods[size_t(pick(3))];
+                double q = qtys[pick(8)];
+                const double price = prices[pick(8)];
+                if (t.effect == server::posting::StockEffect::Out || t.effect == server::posting::StockEffect::Transfer) {
+                    const double have = stockQty(g, from) - taken[g];
+                    if (have < 0.001) continue;
+                    if (pick(5) == 0 || q > have) q = have;   // often the last unit out
+                    taken[g] += q;
+                }
+                if (t.effect == server::posting::StockEffect::Revalue) q = stockQty(g, to);
+                lines.push_back(line(t, int(lines.size()) + 1, g, Variant(q), Variant(price)));
+            }
+            if (lines.empty()) continue;
+            const Answer s = saveNew(c, type, header(t, from, t.effect == server::posting::StockEffect::Transfer ? to : from), lines);
+            QVERIFY2(s.ok, qPrintable(QStringLiteral("type %1: %2").arg(type).arg(s.error)));
+            const Answer a = post(c, t.audit, t.auditMethod, s.idx);
+            QVERIFY2(a.ok, qPrintable(QStringLiteral("type %1 audit: %2").arg(type).arg(a.error)));
+            audited.push_back({type, s.idx});
+            ++posted;
+        }
+        QVERIFY(posted > 150);
+
+        // Rows, ledger and reports agree to the cent.
+        const QString ids = QStringLiteral("%1, %2, %3").arg(goods[0]).arg(goods[1]).arg(goods[2]);
+        std::map<std::pair<int64_t, int64_t>, double> ledger;
+        {
+            server::Stmt st(f->db, QStringLiteral("SELECT GoodID, StmID, total(CASE InOutType WHEN 2 THEN -Amount ELSE Amount END) FROM StorLog "
+                                                  "WHERE GoodID IN (%1) GROUP BY GoodID, StmID").arg(ids));
+            while (st.step()) ledger[{st.int64(0), st.int64(1)}] = sqlite3_column_double(st.get(), 2);
+        }
+        const VariantList r = call(c.main, "QTwoDataByTwoInt", {Variant(int32_t(1)), Variant(int32_t(1)), Variant(QString()), Variant(QString()),
+                                                                Variant("QQURYGetStoInforX"), Variant(false)});
+        QVERIFY(r[5].toBool());
+        const DataPacket* report = r[2].packet();
+        QVERIFY(report);
+        std::map<std::pair<int64_t, int64_t>, double> reported;
+        for (const VariantList& row : report->rows)
+            reported[{row[size_t(report->fieldIndex(QStringLiteral("GOODIDX")))].toInt64(), row[size_t(report->fieldIndex(QStringLiteral("STORAGEIDX")))].toInt64()}] =
+                row[size_t(report->fieldIndex(QStringLiteral("Amount")))].toDouble();
+        // Costed per warehouse each row is the ledger's for its warehouse; costed per goods the rows of a
+        // goods (each its quantity at the goods' one cost) add up to the ledger's for the goods.
+        std::map<int64_t, double> goodsValue, goodsLedger;
+        for (const auto& [key, l] : ledger) goodsLedger[key.first] += l;
+        server::Stmt st(f->db, QStringLiteral("SELECT GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT FROM BEIM_STOINFOR WHERE GOODSIDX IN (%1)").arg(ids));
+        int rows = 0;
+        while (st.step()) {
+            ++rows;
+            const std::pair<int64_t, int64_t> key{st.int64(0), st.int64(1)};
+            const double q = st.real(2), cost = st.real(3), value = st.real(4);
+            const QString what = QStringLiteral("goods %1 in %2: quantity %3, value %4, ledger %5, report %6")
+                                     .arg(key.first).arg(key.second).arg(q, 0, 'g', 12).arg(value, 0, 'f', 6).arg(ledger[key], 0, 'f', 6).arg(reported[key], 0, 'f', 6);
+            goodsValue[key.first] += value;
+            QVERIFY2(std::fabs(reported[key] - value) < 0.005, qPrintable(what));
+            if (perWarehouse) QVERIFY2(std::fabs(value - ledger[key]) < 0.005, qPrintable(what));
+            if (std::fabs(q) < 1e-9) QVERIFY2(std::fabs(value) < 0.005, qPrintable(what));
+            // The cost follows the value (the row that took the rounding may differ by a cent).
+            QVERIFY2(std::fabs(q * cost - value) < 0.015 + std::fabs(q) * 1e-11, qPrintable(what));
+        }
+        QCOMPARE(rows, int(ledger.size()));
+        for (const auto& [g, l] : goodsLedger)
+            QVERIFY2(std::fabs(goodsValue[g] - l) < 0.005, qPrintable(QStringLiteral("goods %1: rows %2, ledger %3").arg(g).arg(goodsValue[g], 0, 'f', 6).arg(l, 0, 'f', 6)));
+        // The goods totals of the stock summary are the ledger's too.
+        const VariantList sum = call(c.main, "QTwoDataByIntAndDate", {Variant(int32_t(1)), Variant(int32_t(1)), Variant(QDateTime::currentDateTime()),
+                                                                      Variant(QDateTime::currentDateTime()), Variant(QString()), Variant(QString()),
+                                                                      Variant("QQURYGetStorgeSelect"), Variant(false)});
+        QVERIFY(sum[7].toBool());
+        const DataPacket* total = sum[4].packet();
+        for (const VariantList& row : total->rows) {
+            const int64_t g = row[size_t(total->fieldIndex(QStringLiteral("GoodIDX")))].toInt64();
+            if (std::find(goods.begin(), goods.end(), g) == goods.end()) continue;
+            double l = 0;
+            for (const auto& [key, v] : ledger)
+                if (key.first == g) l += v;
+            QVERIFY2(std::fabs(row[size_t(total->fieldIndex(QStringLiteral("Amount")))].toDouble() - l) < 0.005, qPrintable(QString::number(g)));
+        }
+
+        // Everything out: no value is left anywhere.
+        const BillType& sale = typeOf(14);
+        for (int64_t wh : whs) {
+            std::vector<Fields> lines;
+            for (int64_t g : goods)
+                if (stockQty(g, wh) > 1e-9) lines.push_back(line(sale, int(lines.size()) + 1, g, Variant(stockQty(g, wh)), Variant(1.0)));
+            if (lines.empty()) continue;
+            const Answer s = saveNew(c, 14, header(sale, wh, 0), lines);
+            QVERIFY2(s.ok && post(c, sale.audit, sale.auditMethod, s.idx).ok, qPrintable(s.error));
+        }
+        QCOMPARE(f->num(QStringLiteral("SELECT round(total(abs(STORAGENUMBER)), 6) FROM BEIM_STOINFOR WHERE GOODSIDX IN (%1)").arg(ids)), 0.0);
+        QCOMPARE(f->num(QStringLiteral("SELECT round(total(CASE InOutType WHEN 2 THEN -Amount ELSE Amount END), 6) FROM StorLog WHERE GoodID IN (%1)").arg(ids)), 0.0);
+        QCOMPARE(f->num(QStringLiteral("SELECT total(abs(AMOUNT)) FROM BEIM_STOINFOR WHERE GOODSIDX IN (%1)").arg(ids)), 0.0);
+        server::exec(f->sys, QStringLiteral("UPDATE DEIM_SYSACT SET isFenCang = 0"));
+    }
+};
+
+QTEST_GUILESS_MAIN(IntegrityTest)
+#include "test_integrity.moc"
