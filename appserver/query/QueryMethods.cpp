@@ -30,7 +30,7 @@ bool ownDatabase(const QueryContext& c, const QString& db, QString* error) {
 }
 
 bool runOn(QueryContext& c, const QString& database, const QString& sql, FreeSqlMode mode, QString* error) {
-    sqlite3* h = c.pool.get(database);
+    sqlite3* h = mode == FreeSqlMode::AccountCreation ? c.pool.getPending(database) : c.pool.get(database);
     Transaction tx(h);
     {
         const FreeSqlGuard guard(h, mode);
@@ -181,7 +181,7 @@ void queryExecSql(QueryContext& c) {
             ok = runOn(c, pending, sql, FreeSqlMode::AccountCreation, &error);
             if (!ok && c.session.takePendingDatabase() == pending) {
                 c.pool.close(pending);
-                removeDatabaseFiles(c.pool.store(), pending);
+                c.pool.store().abandonDatabase(pending);
             }
         } else if (ownDatabase(c, db, &error)) {
             ok = runOn(c, c.who.databaseName, sql, FreeSqlMode::Client, &error);

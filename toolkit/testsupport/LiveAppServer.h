@@ -47,6 +47,7 @@ public:
     bool stop(int waitMs = 10000);
 
     bool running() const { return proc_.state() == QProcess::Running; }
+    qint64 pid() const { return proc_.processId(); }
     int port() const { return port_; }
     QString dataDir() const;
     // What the server wrote on its error output so far (all its starts).
