@@ -178,6 +178,12 @@ void queryExecSql(QueryContext& c) {
         } else if (const QString pending = c.session.pendingDatabase();
                    !pending.isEmpty() && db.trimmed().compare(pending, Qt::CaseInsensitive) == 0) {
             // The initial script of an account set being created: a failed batch removes the database.
+            // No handle stays open on the pending file: it moves into place when it is registered.
+            struct Close {
+                QueryContext& c;
+                const QString& name;
+                ~Close() { c.pool.close(name); }
+            } close{c, pending};
             ok = runOn(c, pending, sql, FreeSqlMode::AccountCreation, &error);
             if (!ok && c.session.takePendingDatabase() == pending) {
                 c.pool.close(pending);

@@ -158,14 +158,10 @@ sqlite3* Store::open(const QString& dbName, bool create) const {
 sqlite3* Store::openPath(const QString& path, const QString& dbName, bool create, bool wal) const {
     const QFileInfo fi(path);
     if (!create && !fi.exists()) throw DbError(QStringLiteral("数据库 %1 不存在").arg(dbName), SQLITE_CANTOPEN);
-    // An empty file or one that does not start like a database is refused before SQLite could write
-    // a header into it.
-    if (fi.exists() && (fi.size() > 0 || !create)) {
-        if (fi.size() == 0) throw DbError(damagedText(dbName, QStringLiteral("是空文件（0 字节）")), SQLITE_NOTADB);
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly) && f.read(16) != QByteArray("SQLite format 3\0", 16))
-            throw DbError(damagedText(dbName, QStringLiteral("不是有效的数据库文件")), SQLITE_NOTADB);
-    }
+    // An empty file is refused before SQLite could write a header into it; one that is no database
+    // fails on its header below, before anything is written. (The file is not opened here: closing a
+    // second descriptor of it would drop the locks that SQLite holds on it in this process.)
+    if (fi.exists() && fi.size() == 0 && !create) throw DbError(damagedText(dbName, QStringLiteral("是空文件（0 字节）")), SQLITE_NOTADB);
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK) {
@@ -198,7 +194,7 @@ sqlite3* Store::openPath(const QString& path, const QString& dbName, bool create
         exec(db, "PRAGMA mmap_size=1073741824");
     } catch (const DbError& e) {
         sqlite3_close(db);
-        if (damagedCode(e.code())) throw DbError(damagedText(dbName, e.text()), e.code());
+        if (damagedCode(e.code())) throw DbError(damagedText(dbName, QStringLiteral("不是有效的数据库文件（%1）").arg(e.text())), e.code());
         throw;
     }
     registerSqlFunctions(db);
