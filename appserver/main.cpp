@@ -10,10 +10,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSocketNotifier>
 
 #include <cstdio>
 #include <sqlite3.h>
 #include <csignal>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace belq::server;
 
@@ -29,6 +33,91 @@ static QString readScript(const QString& explicitPath) {
     }
     return {};
 }
+
+namespace {
+
+int stopPipe[2] = {-1, -1};
+bool logToFile = false;
+
+// A reason the server cannot start: on the error output, and in the log file when there is one.
+void startFailed(const QString& text) {
+    fprintf(stderr, "AppServer: %s\n", text.toUtf8().constData());
+    if (logToFile) logLine(text);
+}
+
+void onStopSignal(int) {
+    const int saved = errno;
+    const char b = 1;
+    [[maybe_unused]] const ssize_t n = ::write(stopPipe[1], &b, 1);
+    errno = saved;
+}
+
+QString systemStateText(const SystemCheck& c) {
+    switch (c.state) {
+    case SystemCheck::State::Missing: return QStringLiteral("is missing");
+    case SystemCheck::State::Empty: return QStringLiteral("is empty");
+    case SystemCheck::State::Unreadable: return QStringLiteral("cannot be read (%1)").arg(c.detail);
+    default: return QStringLiteral("is ready");
+    }
+}
+
+// Opens the data folder for serving: the system database checked (never replaced silently), the
+// server's own unfinished creations removed, and everything else it does not recognise left in place
+// and reported. False when the start must stop; the reason and the way out are written.
+bool startStorage(Store& store, bool rebuild, const QString& rebuildPassword) {
+    const SystemCheck check = checkSystemDatabase(store);
+    const QString sysPath = store.pathFor(QString::fromLatin1(Store::kSystemName));
+    if (!check.mayCreate() || (rebuild && check.state != SystemCheck::State::Ready)) {
+        if (!rebuild) {
+            const QString text =
+                QStringLiteral("the system database %1 %2, and the data folder holds %3 account-set file(s) (%4). Nothing was changed. "
+                               "Either restore MySystem.db from its backup into %5 and start again, or start once with --rebuild-registry "
+                               "to rebuild the registry from the account-set files (a damaged MySystem.db is moved to %5/quarantine/).")
+                    .arg(sysPath, systemStateText(check))
+                    .arg(check.accountFiles.size())
+                    .arg(check.accountFiles.isEmpty() ? QStringLiteral("none") : check.accountFiles.join(QStringLiteral(".db, ")) + QStringLiteral(".db"),
+                         store.dataDir());
+            startFailed(QStringLiteral("refusing to start: ") + text);
+            return false;
+        }
+        if (check.state != SystemCheck::State::Missing) {
+            const QString folder = quarantineSystemDatabase(store);
+            if (folder.isEmpty()) {
+                startFailed(QStringLiteral("cannot move %1 into the quarantine folder").arg(sysPath));
+                return false;
+            }
+            logLine(QStringLiteral("the system database %1 %2; moved into %3").arg(sysPath, systemStateText(check), folder));
+        }
+    }
+    try {
+        store.initSystem();
+    } catch (const DbError& e) {
+        startFailed(QStringLiteral("cannot open the system database: %1").arg(e.text()));
+        return false;
+    }
+    try {
+        for (const QString& name : store.removeUnfinishedCreations())
+            logLine(QStringLiteral("removed %1 from %2/creating: an account-set creation that did not finish").arg(name, store.dataDir()));
+        if (rebuild) {
+            for (const QString& line : rebuildRegistry(store, rebuildPassword)) logLine(QStringLiteral("rebuilding the registry: ") + line);
+        }
+        for (const QString& f : completeRegistrations(store)) logLine(QStringLiteral("cannot record the registration in %1").arg(f));
+        const RegistryReport r = compareRegistry(store);
+        for (const QString& name : r.unregistered)
+            logLine(QStringLiteral("WARNING: %1/%2.db is an account-set file that no account set names; it is left in place and not served. "
+                                   "Start once with --rebuild-registry to register it again from the registration it carries, or move it away.")
+                        .arg(store.dataDir(), name));
+        for (const QString& name : r.missing)
+            logLine(QStringLiteral("WARNING: the account set of the database %1 is registered, but %2/%1.db is missing: restore it from a backup.")
+                        .arg(name, store.dataDir()));
+    } catch (const DbError& e) {
+        startFailed(QStringLiteral("cannot read the account sets: %1").arg(e.text()));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
@@ -85,19 +174,33 @@ int main(int argc, char** argv) {
                                     QStringLiteral("FILE"));
     const QCommandLineOption logSizeOpt(QStringLiteral("log-max-kb"), QStringLiteral("Size at which the log file is rotated (default 16384)."),
                                         QStringLiteral("KB"), QStringLiteral("16384"));
+    const QCommandLineOption rebuildOpt(
+        QStringLiteral("rebuild-registry"),
+        QStringLiteral("Rebuild the registry of companies and account sets in MySystem.db from the account-set files of the data folder "
+                       "(each file carries its own registration). A missing, empty or unreadable MySystem.db is first moved with its "
+                       "-wal/-shm files into quarantine/<time>/ of the data folder; account-set files that no account set names are "
+                       "registered again. Without this option the server refuses to start beside such a system database."));
+    const QCommandLineOption rebuildPwOpt(QStringLiteral("rebuild-password"),
+                                          QStringLiteral("With --rebuild-registry: password of every company that has to be made again "
+                                                         "(default: $BELQ_REBUILD_PASSWORD); change it after the log-in."),
+                                          QStringLiteral("TEXT"));
+    const QCommandLineOption stopWaitOpt(QStringLiteral("stop-wait"),
+                                         QStringLiteral("On SIGTERM or SIGINT: milliseconds the running calls may take to finish before the "
+                                                        "databases are checkpointed and the server ends (default 30000)."),
+                                         QStringLiteral("MS"), QStringLiteral("30000"));
     const QCommandLineOption certOpt(QStringLiteral("cert"),
                                      QStringLiteral("TLS certificate (PEM) to serve instead of the one the server makes in its data folder."),
                                      QStringLiteral("FILE"));
     const QCommandLineOption keyOpt(QStringLiteral("key"), QStringLiteral("Private key (PEM) of --cert."), QStringLiteral("FILE"));
-    p.addOptions({certOpt, keyOpt});
+    p.addOptions({certOpt, keyOpt, connectionsOpt, beforeLoginOpt, answerOpt});
     p.addOptions({dataOpt, listenOpt, portOpt, demoOpt, demoPwOpt, scriptOpt, hooksOpt, ioOpt, loginOpt, idleOpt, perAddressOpt, bufferedOpt,
-                  throttleOpt, backupsOpt, logOpt, logSizeOpt, markOpt});
-    p.addOptions({connectionsOpt, beforeLoginOpt, answerOpt});
+                  throttleOpt, backupsOpt, logOpt, logSizeOpt, markOpt, rebuildOpt, rebuildPwOpt, stopWaitOpt});
     p.process(app);
     if (p.isSet(logOpt) && !setLogFile(p.value(logOpt), qint64(qBound(16, p.value(logSizeOpt).toInt(), 4 * 1024 * 1024)) * 1024)) {
         fprintf(stderr, "AppServer: cannot open the log file\n");
         return 2;
     }
+    logToFile = p.isSet(logOpt);
 
     ServerOptions o;
     o.dataDir = p.isSet(dataOpt) ? p.value(dataOpt) : QCoreApplication::applicationDirPath() + QStringLiteral("/data");
@@ -128,19 +231,9 @@ int main(int argc, char** argv) {
     o.backupsPerHour = qBound(1, p.value(backupsOpt).toInt(), 100000);
 
     ServerContext ctx(o);
-    try {
-        ctx.store.initSystem();
-    } catch (const DbError& e) {
-        fprintf(stderr, "AppServer: cannot open the system database: %s\n", e.what());
+    if (!startStorage(ctx.store, p.isSet(rebuildOpt),
+                      p.isSet(rebuildPwOpt) ? p.value(rebuildPwOpt) : qEnvironmentVariable("BELQ_REBUILD_PASSWORD")))
         return 1;
-    }
-    try {
-        for (const QString& name : removeUnregisteredDatabases(ctx.store))
-            logLine(QStringLiteral("removed the database %1, which no account set names (an interrupted creation)").arg(name));
-    } catch (const DbError& e) {
-        fprintf(stderr, "AppServer: cannot read the account sets: %s\n", e.what());
-        return 1;
-    }
     if (o.demo) {
         QString pw = p.value(demoPwOpt);
         if (pw.isEmpty()) pw = qEnvironmentVariable("BELQ_DEMO_PASSWORD", QStringLiteral("demo"));
@@ -152,7 +245,7 @@ int main(int argc, char** argv) {
         DemoInfo info;
         QString err;
         if (!ensureDemo(ctx.store, script, pw, &info, &err)) {
-            fprintf(stderr, "AppServer: demo data failed: %s\n", err.toUtf8().constData());
+            startFailed(QStringLiteral("demo data failed: %1").arg(err));
             return 1;
         }
         logLine(QStringLiteral("demo company %1, account set %2 (%3)%4")
@@ -172,14 +265,44 @@ int main(int argc, char** argv) {
     }
 
     AppServer server(ctx);
-    if (!server.listen(o.listen, o.port)) {
+    if (!server.start(o.listen, o.port)) {
         fprintf(stderr, "AppServer: cannot listen on %s:%d: %s\n", o.listen.toString().toUtf8().constData(), o.port,
                 server.errorString().toUtf8().constData());
         return 1;
     }
+    // SIGTERM and SIGINT stop cleanly: no new connection and no new call, the running calls finish
+    // (bounded), every database is checkpointed, then the server ends.
+    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        fprintf(stderr, "AppServer: cannot set up the stop signal\n");
+        return 1;
+    }
+    struct sigaction sa {};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    QSocketNotifier stopNotifier(stopPipe[0], QSocketNotifier::Read);
+    const int stopWaitMs = qBound(0, p.value(stopWaitOpt).toInt(), 3600000);
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, [&] {
+        stopNotifier.setEnabled(false);
+        logLine(QStringLiteral("stopping: no new connections or calls"));
+        server.stop();
+        const int running = stopCalls(ctx, stopWaitMs);
+        if (running > 0) logLine(QStringLiteral("stopping with %1 calls still running after %2 ms; their work is not committed").arg(running).arg(stopWaitMs));
+        const QStringList failed = ctx.store.checkpointAll();
+        for (const QString& f : failed) logLine(QStringLiteral("checkpoint failed: %1").arg(f));
+        logLine(failed.isEmpty() && running == 0 ? QStringLiteral("stopped cleanly") : QStringLiteral("stopped"));
+        app.exit(0);
+    });
+
     printf("PORT %d\n", server.serverPort());
     fflush(stdout);
     logLine(QStringLiteral("AppServer listening on %1:%2, data %3").arg(o.listen.toString()).arg(server.serverPort()).arg(QDir(o.dataDir).absolutePath()));
     const AutoBackupScheduler autoBackups(ctx);
-    return app.exec();
+    const int rc = app.exec();
+    // Connection threads may still hold handles; ending here leaves them to the system, after the
+    // checkpoint above.
+    fflush(stdout);
+    ::_exit(rc);
 }

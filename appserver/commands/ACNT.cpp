@@ -21,13 +21,14 @@ void dropPending(CommandContext& c) {
     const QString pending = c.session.takePendingDatabase();
     if (pending.isEmpty()) return;
     c.pool.close(pending);
-    removeDatabaseFiles(c.pool.store(), pending);
+    c.pool.store().abandonDatabase(pending);
 }
 
 // UDeltaData(0, user name, var delta = database name, var flag, var parameter, command): an empty
-// database for a new account set of the session's company. It stays this session's pending database:
-// the initial script runs on it through ExecSQL, UACNTADDACCOUNT registers it, and a failed batch, a
-// refused registration or the end of the session removes it.
+// database for a new account set of the session's company, written under a temporary name
+// (Store::beginDatabase). It stays this session's pending database: the initial script runs on it
+// through ExecSQL, UACNTADDACCOUNT moves it into place and registers it, and a failed batch, a refused
+// registration or the end of the session removes it. A refusal answers why (name taken, disk full, ...).
 bool createDatabase(CommandContext& c) {
     if (!c.who.hasCompany()) return c.fail(QStringLiteral("公司未登录"));
     const QString name = c.args[2].toString().trimmed();
@@ -36,9 +37,9 @@ bool createDatabase(CommandContext& c) {
     dropPending(c);
     if (registered(c.pool.system(), name)) return c.fail(QStringLiteral("数据库 %1 已经存在").arg(name));
     QString error;
-    if (!c.pool.store().createDatabase(name, &error)) return c.fail(error);
+    if (!c.pool.store().beginDatabase(name, &error)) return c.fail(error);
     const Store* store = &c.pool.store();
-    c.session.setPendingDatabase(name, [store](const QString& db) { removeDatabaseFiles(*store, db); });
+    c.session.setPendingDatabase(name, [store](const QString& db) { store->abandonDatabase(db); });
     return true;
 }
 
@@ -67,9 +68,11 @@ bool addAccount(CommandContext& c) {
         st.bind(1, int64_t(c.who.companyIdx)).bind(2, name);
         if (st.step()) return refuse(QStringLiteral("系统中已存在该帐套名称!"));
     }
+    sqlite3* db = nullptr;
     try {
         // The initial script must have run: the account set's super user exists.
-        Stmt st(c.pool.get(pending), QStringLiteral("SELECT 1 FROM STM_USR WHERE IDX = 1"));
+        db = c.pool.getPending(pending);
+        Stmt st(db, QStringLiteral("SELECT 1 FROM STM_USR WHERE IDX = 1"));
         if (!st.step()) return refuse(QStringLiteral("帐套数据库没有初始化"));
     } catch (const DbError&) {
         return refuse(QStringLiteral("帐套数据库没有初始化"));
@@ -79,6 +82,19 @@ bool addAccount(CommandContext& c) {
     ins.bind(1, int64_t(c.who.companyIdx)).bind(2, name).bind(3, pending).bind(4, int64_t(year));
     ins.bind(5, int64_t(initCode.startsWith(QLatin1Char('1')) ? 1 : 0)).bind(6, nowText()).bind(7, int64_t(negativeStock ? 1 : 0));
     ins.step();
+    // The file carries its registration, then moves into place; the row commits after it, so a crash
+    // in between leaves a complete file that start-up reports and the rebuild registers, never a
+    // registered set without its file.
+    QString error;
+    try {
+        Transaction tx(db);
+        writeRegistration(sys, int(sqlite3_last_insert_rowid(sys)), db);
+        tx.commit();
+    } catch (const DbError& e) {
+        error = e.text();
+    }
+    c.pool.close(pending);
+    if (!error.isEmpty() || !c.pool.store().finishDatabase(pending, &error)) return refuse(QStringLiteral("帐套数据库不能完成：%1").arg(error));
     c.session.takePendingDatabase();
     return true;
 }
@@ -136,6 +152,9 @@ bool openBooks(CommandContext& c) {
     Stmt up(sys, QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 1, OPENTIME = ?1 WHERE IDX = ?2"));
     up.bind(1, open.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).bind(2, int64_t(c.who.accountIdx));
     up.step();
+    Transaction mirror(c.accountDb());
+    writeRegistration(sys, c.who.accountIdx, c.accountDb());
+    mirror.commit();
     return true;
 }
 
@@ -164,6 +183,9 @@ bool unopenBooks(CommandContext& c) {
     Stmt up(sys, QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 0 WHERE IDX = ?1"));
     up.bind(1, int64_t(c.who.accountIdx));
     up.step();
+    Transaction mirror(c.accountDb());
+    writeRegistration(sys, c.who.accountIdx, c.accountDb());
+    mirror.commit();
     return true;
 }
 

@@ -13,12 +13,14 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <sodium.h>
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -265,6 +267,65 @@ void waitingFrame(ServerContext& ctx, quint64 id) {
 }
 
 }  // namespace
+
+bool AppServer::start(const QHostAddress& address, quint16 port) {
+    if (!listen(address, port)) return false;
+    // Qt's own accepting treats a lack of descriptors as a passing error once another one was seen,
+    // and retries it at once for ever.
+    pauseAccepting();
+    acceptNotifier_ = new QSocketNotifier(socketDescriptor(), QSocketNotifier::Read, this);
+    connect(acceptNotifier_, &QSocketNotifier::activated, this, &AppServer::acceptPending);
+    return true;
+}
+
+void AppServer::stop() {
+    delete acceptNotifier_;
+    acceptNotifier_ = nullptr;
+    close();
+}
+
+void AppServer::acceptPending() {
+    for (;;) {
+        const int fd = ::accept4(int(socketDescriptor()), nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+            acceptDelayMs_ = 0;
+            incomingConnection(fd);
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+        const int error = errno;
+        acceptNotifier_->setEnabled(false);
+        acceptDelayMs_ = qBound(50, acceptDelayMs_ * 2, 1000);
+        logLine(QStringLiteral("accepting a connection failed (%1, %2 connections open); trying again in %3 ms")
+                    .arg(QString::fromLocal8Bit(strerror(error)))
+                    .arg(ctx_.connections.load())
+                    .arg(acceptDelayMs_));
+        QTimer::singleShot(acceptDelayMs_, this, [this] {
+            if (acceptNotifier_) acceptNotifier_->setEnabled(true);
+        });
+        return;
+    }
+}
+
+bool beginCall(ServerContext& ctx) {
+    std::lock_guard<std::mutex> g(ctx.callMutex);
+    if (ctx.stopping) return false;
+    ++ctx.calls;
+    return true;
+}
+
+void endCall(ServerContext& ctx) {
+    std::lock_guard<std::mutex> g(ctx.callMutex);
+    if (--ctx.calls == 0) ctx.callsDone.notify_all();
+}
+
+int stopCalls(ServerContext& ctx, int waitMs) {
+    std::unique_lock<std::mutex> g(ctx.callMutex);
+    ctx.stopping = true;
+    ctx.callsDone.wait_for(g, std::chrono::milliseconds(waitMs), [&] { return ctx.calls == 0; });
+    return ctx.calls;
+}
 
 void AppServer::incomingConnection(qintptr fd) {
     int port = 0;
@@ -754,9 +815,21 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
         }
         payload.clear();
         payload.squeeze();
+        if (!beginCall(ctx)) {
+            sendMessage(c, wire::Message::exception(QStringLiteral("服务器正在停止，请稍后重新连接")));
+            break;
+        }
         bool sent = false;
         {
-            const wire::Message reply = c.mainObject ? callMain(c, call) : callQuery(c, call);
+            wire::Message reply;
+            {
+                struct Running {
+                    ServerContext& ctx;
+                    ~Running() { endCall(ctx); }
+                } running{ctx};
+                c.pool->refresh();
+                reply = c.mainObject ? callMain(c, call) : callQuery(c, call);
+            }
             c.session->touch();
             sent = sendMessage(c, reply);
         }

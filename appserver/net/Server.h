@@ -9,9 +9,11 @@
 
 #include <QHostAddress>
 #include <QSet>
+#include <QSocketNotifier>
 #include <QTcpServer>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 namespace belq::server {
@@ -77,7 +79,18 @@ struct ServerContext {
     mutable QHash<int, QList<qint64>> backupTimes;
     // The TLS context every connection is served through (set before listening).
     std::shared_ptr<TlsContext> tls;
+    // Calls being served; once stopping, no new call starts (beginCall / stopCalls).
+    std::mutex callMutex;
+    std::condition_variable callsDone;
+    int calls = 0;
+    bool stopping = false;
 };
+
+// A call starts only while the server is not stopping; every started call ends with endCall.
+bool beginCall(ServerContext& ctx);
+void endCall(ServerContext& ctx);
+// Refuses new calls and waits up to waitMs for the running ones; answers how many still run.
+int stopCalls(ServerContext& ctx, int waitMs);
 
 constexpr const char* kMainObject = "ServerBelq.ServerRDataModule";
 constexpr const char* kMainGuid = "{E4DB460D-1D71-48F7-9498-B2B84F404F6D}";
@@ -89,11 +102,22 @@ class AppServer : public QTcpServer {
 public:
     explicit AppServer(ServerContext& ctx, QObject* parent = nullptr) : QTcpServer(parent), ctx_(ctx) {}
 
+    // Listens and accepts the connections itself: a failed accept (no descriptor left, ...) waits a
+    // delay that doubles up to a second before the next try, instead of being retried at once for
+    // ever, and the connections already open are served meanwhile.
+    bool start(const QHostAddress& address, quint16 port);
+    // Accepts no more connections (the listening socket is closed).
+    void stop();
+
 protected:
     void incomingConnection(qintptr fd) override;
 
 private:
+    void acceptPending();
+
     ServerContext& ctx_;
+    QSocketNotifier* acceptNotifier_ = nullptr;
+    int acceptDelayMs_ = 0;
 };
 
 // Serves one accepted socket until it closes (runs on the connection's own thread; closes fd).

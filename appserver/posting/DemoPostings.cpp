@@ -39,8 +39,9 @@ QDate demoOpeningDay() { return QDate(QDate::currentDate().year(), 1, 1); }
 
 bool seedDemoPostings(sqlite3* db, QString* error) {
     const int64_t stm = firstId(db, QStringLiteral("SELECT min(IDX) FROM DEIM_STM"));
-    const int64_t supplier = firstId(db, QStringLiteral("SELECT min(IDX) FROM BEIM_TRADEUNIT"));
-    const int64_t customer = firstId(db, QStringLiteral("SELECT max(IDX) FROM BEIM_TRADEUNIT"));
+    // The purchase is booked from a supplier, the sale to a customer.
+    const int64_t supplier = firstId(db, QStringLiteral("SELECT min(IDX) FROM BEIM_TRADEUNIT WHERE ifnull(ISPROVIDER, 0) <> 0"));
+    const int64_t customer = firstId(db, QStringLiteral("SELECT min(IDX) FROM BEIM_TRADEUNIT WHERE ifnull(ISPROVIDER, 0) = 0"));
     const int64_t depart = firstId(db, QStringLiteral("SELECT min(IDX) FROM BEIM_DEPARTMENT"));
     const int64_t oper = firstId(db, QStringLiteral("SELECT min(IDX) FROM BEIM_EMPLOYEE"));
     std::vector<std::pair<int64_t, QString>> goods;

@@ -30,7 +30,7 @@ bool ownDatabase(const QueryContext& c, const QString& db, QString* error) {
 }
 
 bool runOn(QueryContext& c, const QString& database, const QString& sql, FreeSqlMode mode, QString* error) {
-    sqlite3* h = c.pool.get(database);
+    sqlite3* h = mode == FreeSqlMode::AccountCreation ? c.pool.getPending(database) : c.pool.get(database);
     Transaction tx(h);
     {
         std::optional<FreeSqlGuard> guard;
@@ -180,10 +180,16 @@ void queryExecSql(QueryContext& c) {
         } else if (const QString pending = c.session.pendingDatabase();
                    !pending.isEmpty() && db.trimmed().compare(pending, Qt::CaseInsensitive) == 0) {
             // The initial script of an account set being created: a failed batch removes the database.
+            // No handle stays open on the pending file: it moves into place when it is registered.
+            struct Close {
+                QueryContext& c;
+                const QString& name;
+                ~Close() { c.pool.close(name); }
+            } close{c, pending};
             ok = runOn(c, pending, sql, FreeSqlMode::AccountCreation, &error);
             if (!ok && c.session.takePendingDatabase() == pending) {
                 c.pool.close(pending);
-                removeDatabaseFiles(c.pool.store(), pending);
+                c.pool.store().abandonDatabase(pending);
             }
         } else if (ownDatabase(c, db, &error)) {
             ok = runOn(c, c.who.databaseName, sql, FreeSqlMode::Client, &error);

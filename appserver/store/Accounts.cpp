@@ -1,6 +1,10 @@
 #include "Accounts.h"
 
 #include "Packet.h"
+#include "Passwords.h"
+
+#include <QDateTime>
+#include <QFileInfo>
 
 #include <QDir>
 #include <QFile>
@@ -106,26 +110,195 @@ bool removeDatabaseFiles(const Store& store, const QString& database) {
     return !QFile::exists(path) || QFile::remove(path);
 }
 
-QStringList removeUnregisteredDatabases(const Store& store) {
-    QStringList removed;
-    sqlite3* sys = store.open(QString::fromLatin1(Store::kSystemName));
-    struct Closer {
-        sqlite3* db;
-        ~Closer() { sqlite3_close(db); }
-    } closer{sys};
-    QSet<QString> registered;
+namespace {
+
+struct Handle {
+    sqlite3* db = nullptr;
+    ~Handle() { sqlite3_close(db); }
+};
+
+constexpr const char* kRegistrationTable = R"(
+CREATE TABLE IF NOT EXISTS SYS_REGISTRATION (
+  CORPCODE VARCHAR(50) NOT NULL,
+  CORPNAME NVARCHAR(100),
+  EDITION INT NOT NULL DEFAULT 1,
+  ACTNAME NVARCHAR(50) NOT NULL,
+  YEARD INT,
+  HASOPEN BIT NOT NULL DEFAULT 0,
+  OPENTIME DATETIME,
+  isFenCang BIT NOT NULL DEFAULT 0,
+  BillStyle INT NOT NULL DEFAULT 0,
+  BUILDATE DATETIME,
+  isDOWNZROE BIT NOT NULL DEFAULT 0))";
+
+bool hasTable(sqlite3* db, const char* table) {
+    Stmt st(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
+    st.bind(1, QString::fromLatin1(table));
+    return st.step();
+}
+
+QSet<QString> registeredNames(sqlite3* sys) {
+    QSet<QString> names;
+    Stmt st(sys, QStringLiteral("SELECT DATABASENAME FROM DEIM_SYSACT"));
+    while (st.step()) names.insert(st.text(0).toUpper());
+    return names;
+}
+
+}  // namespace
+
+void writeRegistration(sqlite3* sys, int accountIdx, sqlite3* accountDb) {
+    Stmt st(sys, QStringLiteral("SELECT C.CORPCODE, C.CORPNAME, C.EDITION, A.ACTNAME, A.YEARD, A.HASOPEN, A.OPENTIME, A.isFenCang, A.BillStyle, "
+                                "A.BUILDATE, A.isDOWNZROE FROM DEIM_SYSACT A JOIN DEIM_CORP C ON C.IDX = A.CORPIDX WHERE A.IDX = ?1"));
+    st.bind(1, int64_t(accountIdx));
+    if (!st.step()) throw DbError(QStringLiteral("帐套 %1 不存在").arg(accountIdx));
+    exec(accountDb, kRegistrationTable);
+    exec(accountDb, "DELETE FROM SYS_REGISTRATION");
+    Stmt ins(accountDb, QStringLiteral("INSERT INTO SYS_REGISTRATION (CORPCODE, CORPNAME, EDITION, ACTNAME, YEARD, HASOPEN, OPENTIME, isFenCang, "
+                                       "BillStyle, BUILDATE, isDOWNZROE) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"));
+    for (int i = 0; i < 11; ++i) {
+        if (st.isNull(i)) ins.bindNull(i + 1);
+        else if (sqlite3_column_type(st.get(), i) == SQLITE_INTEGER) ins.bind(i + 1, st.int64(i));
+        else ins.bind(i + 1, st.text(i));
+    }
+    ins.step();
+}
+
+SystemCheck checkSystemDatabase(const Store& store) {
+    SystemCheck check;
+    check.accountFiles = store.databaseFiles();
+    const QString path = store.pathFor(QString::fromLatin1(Store::kSystemName));
+    const QFileInfo fi(path);
+    const QFileInfo wal(path + QStringLiteral("-wal"));
+    if (!fi.exists()) {
+        check.state = SystemCheck::State::Missing;
+        return check;
+    }
+    if (fi.size() == 0 && !(wal.exists() && wal.size() > 0)) {
+        check.state = SystemCheck::State::Empty;
+        return check;
+    }
+    try {
+        Handle h{store.open(QString::fromLatin1(Store::kSystemName))};
+        {
+            Stmt st(h.db, QStringLiteral("PRAGMA quick_check"));
+            if (st.step() && st.text(0) != QLatin1String("ok")) throw DbError(st.text(0), SQLITE_CORRUPT);
+        }
+        if (!hasTable(h.db, "DEIM_CORP") || !hasTable(h.db, "DEIM_SYSACT")) throw DbError(QStringLiteral("没有公司和帐套的表"), SQLITE_CORRUPT);
+        Stmt st(h.db, QStringLiteral("SELECT count(*) FROM DEIM_SYSACT"));
+        st.step();
+    } catch (const DbError& e) {
+        check.state = SystemCheck::State::Unreadable;
+        check.detail = e.text();
+    }
+    return check;
+}
+
+QString quarantineSystemDatabase(const Store& store) {
+    const QString path = store.pathFor(QString::fromLatin1(Store::kSystemName));
+    const QString folder = store.dataDir() + QStringLiteral("/quarantine/") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (!QDir().mkpath(folder)) return {};
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const QString from = path + QLatin1String(suffix);
+        if (QFileInfo::exists(from) && !QFile::rename(from, folder + QLatin1Char('/') + QFileInfo(from).fileName())) return {};
+    }
+    return folder;
+}
+
+RegistryReport compareRegistry(const Store& store) {
+    RegistryReport r;
+    Handle sys{store.open(QString::fromLatin1(Store::kSystemName))};
+    const QSet<QString> registered = registeredNames(sys.db);
+    QSet<QString> files;
+    for (const QString& name : store.databaseFiles()) {
+        files.insert(name.toUpper());
+        if (!registered.contains(name.toUpper())) r.unregistered << name;
+    }
+    Stmt st(sys.db, QStringLiteral("SELECT DATABASENAME FROM DEIM_SYSACT ORDER BY IDX"));
+    while (st.step())
+        if (!files.contains(st.text(0).toUpper())) r.missing << st.text(0);
+    return r;
+}
+
+QStringList completeRegistrations(const Store& store) {
+    QStringList failed;
+    Handle sys{store.open(QString::fromLatin1(Store::kSystemName))};
+    QList<std::pair<int, QString>> sets;
     {
-        Stmt st(sys, QStringLiteral("SELECT DATABASENAME FROM DEIM_SYSACT"));
-        while (st.step()) registered.insert(st.text(0).toUpper());
+        Stmt st(sys.db, QStringLiteral("SELECT IDX, DATABASENAME FROM DEIM_SYSACT ORDER BY IDX"));
+        while (st.step()) sets.push_back({int(st.int64(0)), st.text(1)});
     }
-    const QStringList files = QDir(store.dataDir()).entryList({QStringLiteral("*.db")}, QDir::Files);
-    for (const QString& f : files) {
-        const QString name = f.chopped(3);
-        if (!Store::validName(name) || name.compare(QLatin1String(Store::kSystemName), Qt::CaseInsensitive) == 0) continue;
+    for (const auto& [idx, name] : sets) {
+        if (!store.databaseExists(name)) continue;
+        try {
+            Handle db{store.open(name)};
+            if (hasTable(db.db, "SYS_REGISTRATION")) continue;
+            Transaction tx(db.db);
+            writeRegistration(sys.db, idx, db.db);
+            tx.commit();
+        } catch (const DbError& e) {
+            failed << QStringLiteral("%1: %2").arg(name, e.text());
+        }
+    }
+    return failed;
+}
+
+QStringList rebuildRegistry(const Store& store, const QString& password) {
+    QStringList lines;
+    Handle sys{store.open(QString::fromLatin1(Store::kSystemName))};
+    const QSet<QString> registered = registeredNames(sys.db);
+    for (const QString& name : store.databaseFiles()) {
         if (registered.contains(name.toUpper())) continue;
-        if (removeDatabaseFiles(store, name)) removed << name;
+        try {
+            Handle db{store.open(name)};
+            if (!hasTable(db.db, "SYS_REGISTRATION")) {
+                lines << QStringLiteral("%1.db carries no registration; left in place, not registered").arg(name);
+                continue;
+            }
+            Stmt rec(db.db, QStringLiteral("SELECT CORPCODE, CORPNAME, EDITION, ACTNAME, YEARD, HASOPEN, OPENTIME, isFenCang, BillStyle, BUILDATE, "
+                                           "isDOWNZROE FROM SYS_REGISTRATION"));
+            if (!rec.step()) {
+                lines << QStringLiteral("%1.db carries an empty registration; left in place, not registered").arg(name);
+                continue;
+            }
+            Transaction tx(sys.db);
+            int64_t corp = 0;
+            {
+                Stmt st(sys.db, QStringLiteral("SELECT IDX FROM DEIM_CORP WHERE CORPCODE = ?1"));
+                st.bind(1, rec.text(0));
+                if (st.step()) corp = st.int64(0);
+            }
+            bool newCompany = false;
+            if (corp == 0) {
+                const QString hash = password.isEmpty() ? QString() : hashPassword(password);
+                if (hash.isEmpty()) {
+                    lines << QStringLiteral("%1.db belongs to the company %2, which the system database lacks; no rebuild password given, "
+                                            "left in place, not registered")
+                                 .arg(name, rec.text(0));
+                    continue;
+                }
+                Stmt ins(sys.db, QStringLiteral("INSERT INTO DEIM_CORP (CORPCODE, CORPNAME, PWDHASH, EDITION, BUILDATE) VALUES (?1, ?2, ?3, ?4, ?5)"));
+                ins.bind(1, rec.text(0)).bind(2, rec.text(1)).bind(3, hash).bind(4, rec.int64(2)).bind(5, nowText());
+                ins.step();
+                corp = sqlite3_last_insert_rowid(sys.db);
+                newCompany = true;
+            }
+            Stmt ins(sys.db, QStringLiteral("INSERT INTO DEIM_SYSACT (CORPIDX, ACTNAME, DATABASENAME, YEARD, HASOPEN, OPENTIME, isFenCang, BillStyle, "
+                                            "BUILDATE, isDOWNZROE) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"));
+            ins.bind(1, corp).bind(2, rec.text(3)).bind(3, name);
+            for (int i = 4; i <= 10; ++i) {
+                if (rec.isNull(i)) ins.bindNull(i);
+                else if (sqlite3_column_type(rec.get(), i) == SQLITE_INTEGER) ins.bind(i, rec.int64(i));
+                else ins.bind(i, rec.text(i));
+            }
+            ins.step();
+            tx.commit();
+            lines << QStringLiteral("%1.db registered again as the account set %2 of the company %3%4")
+                         .arg(name, rec.text(3), rec.text(0), newCompany ? QStringLiteral(" (company made again with the rebuild password)") : QString());
+        } catch (const DbError& e) {
+            lines << QStringLiteral("%1.db cannot be read (%2); left in place, not registered").arg(name, e.text());
+        }
     }
-    return removed;
+    return lines;
 }
 
 }  // namespace belq::server

@@ -35,8 +35,41 @@ bool backupDatabase(const Store& store, int company, sqlite3* source, const QStr
 // Removes an account-set database file with its WAL and shared-memory files.
 bool removeDatabaseFiles(const Store& store, const QString& database);
 
-// At start: removes the database files that no account set names (the pending databases of creations
-// that a crash interrupted). Answers the names removed.
-QStringList removeUnregisteredDatabases(const Store& store);
+// Each account-set file carries its own registration (table SYS_REGISTRATION, one row: the company's
+// code, name and edition and the account set's row of DEIM_SYSACT), so that the registry can be
+// rebuilt from the files when the system database is lost. Written when the set is registered and
+// whenever its books are opened or reopened. Throws DbError.
+void writeRegistration(sqlite3* sys, int accountIdx, sqlite3* accountDb);
+
+// What start-up finds of the system database.
+struct SystemCheck {
+    enum class State { Ready, Missing, Empty, Unreadable } state = State::Ready;
+    QString detail;             // why it is unreadable
+    QStringList accountFiles;   // the account-set files of the data folder
+    // A missing or empty system database may be made anew only in a folder without account sets; an
+    // unreadable one is never replaced without the rebuild.
+    bool mayCreate() const { return state == State::Ready || (state != State::Unreadable && accountFiles.isEmpty()); }
+};
+SystemCheck checkSystemDatabase(const Store& store);
+
+// Moves the system database with its WAL and shared-memory files into quarantine/<time>/ of the data
+// folder; answers that folder (empty on failure).
+QString quarantineSystemDatabase(const Store& store);
+
+// Account-set files that no account set names, and account sets whose file is missing.
+struct RegistryReport {
+    QStringList unregistered;
+    QStringList missing;
+};
+RegistryReport compareRegistry(const Store& store);
+
+// Writes the registration into every registered account-set file that does not carry it yet (sets
+// made before it existed). Answers the sets whose file could not be opened, with the reason.
+QStringList completeRegistrations(const Store& store);
+
+// Registers every account-set file that no account set names, from the registration it carries. A
+// company that the system database lacks is made again from it with `password` (none given: its sets
+// stay unregistered). Answers one line per file.
+QStringList rebuildRegistry(const Store& store, const QString& password);
 
 }  // namespace belq::server

@@ -16,7 +16,10 @@ struct DemoInfo {
 };
 
 // Creates (once) the company "demo" with the given password (stored as a salted hash), one account
-// set whose database is built by running the initial script in GO batches, and its super user.
+// set whose database is built by running the initial script in GO batches, and its super user. The
+// account set is made under a temporary name and moved into place with its registration, so a failed
+// creation leaves nothing. A registered demo whose file is missing, or a demo file that no account set
+// names, is reported (false with the way out), never made again over it.
 bool ensureDemo(const Store& store, const QString& script, const QString& password, DemoInfo* out, QString* error);
 
 // The demo account set's business data, seeded once when the demo is created, in this order, each

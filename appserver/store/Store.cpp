@@ -7,8 +7,13 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace belq::server {
 
@@ -134,16 +139,37 @@ bool Store::databaseExists(const QString& dbName) const {
     return !p.isEmpty() && QFileInfo::exists(p);
 }
 
+namespace {
+
+// The text of a database file that cannot be used as it is; the file is not touched.
+QString damagedText(const QString& dbName, const QString& why) {
+    return QStringLiteral("数据库损坏：数据库 %1 %2，服务器未作任何改动，请从备份恢复").arg(dbName, why);
+}
+
+bool damagedCode(int code) { return (code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT; }
+
+}  // namespace
+
 sqlite3* Store::open(const QString& dbName, bool create) const {
     const QString path = pathFor(dbName);
     if (path.isEmpty()) throw DbError(QStringLiteral("无效的数据库名"));
-    if (!create && !QFileInfo::exists(path)) throw DbError(QStringLiteral("数据库 %1 不存在").arg(dbName));
+    return openPath(path, dbName, create, true);
+}
+
+sqlite3* Store::openPath(const QString& path, const QString& dbName, bool create, bool wal) const {
+    const QFileInfo fi(path);
+    if (!create && !fi.exists()) throw DbError(QStringLiteral("数据库 %1 不存在").arg(dbName), SQLITE_CANTOPEN);
+    // An empty file is refused before SQLite could write a header into it; one that is no database
+    // fails on its header below, before anything is written. (The file is not opened here: closing a
+    // second descriptor of it would drop the locks that SQLite holds on it in this process.)
+    if (fi.exists() && fi.size() == 0 && !create) throw DbError(damagedText(dbName, QStringLiteral("是空文件（0 字节）")), SQLITE_NOTADB);
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK) {
         const QString t = db ? errorText(db) : QStringLiteral("cannot open database");
+        const int code = db ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN;
         sqlite3_close(db);
-        throw DbError(t);
+        throw DbError(t, code);
     }
     sqlite3_busy_timeout(db, 10000);
     sqlite3_extended_result_codes(db, 1);
@@ -161,7 +187,7 @@ sqlite3* Store::open(const QString& dbName, bool create) const {
     sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, 32766);
     sqlite3_limit(db, SQLITE_LIMIT_TRIGGER_DEPTH, 100);
     try {
-        exec(db, "PRAGMA journal_mode=WAL");
+        exec(db, wal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE");
         exec(db, "PRAGMA synchronous=NORMAL");
         exec(db, "PRAGMA foreign_keys=ON");
         // A row that INSERT OR REPLACE removes fires its delete triggers (the kept goods totals).
@@ -169,8 +195,9 @@ sqlite3* Store::open(const QString& dbName, bool create) const {
         // Reports walk large ledgers: read pages through the shared file mapping instead of a
         // system call and a copy per page.
         exec(db, "PRAGMA mmap_size=1073741824");
-    } catch (...) {
+    } catch (const DbError& e) {
         sqlite3_close(db);
+        if (damagedCode(e.code())) throw DbError(damagedText(dbName, QStringLiteral("不是有效的数据库文件（%1）").arg(e.text())), e.code());
         throw;
     }
     registerSqlFunctions(db);
@@ -219,27 +246,135 @@ CREATE TABLE IF NOT EXISTS SYS_SETTING (
     sqlite3_close(db);
 }
 
-bool Store::createDatabase(const QString& dbName, QString* error) const {
-    if (!validName(dbName) || dbName.compare(QLatin1String(kSystemName), Qt::CaseInsensitive) == 0) {
-        if (error) *error = QStringLiteral("无效的数据库名：%1").arg(dbName);
+QString Store::pendingPathFor(const QString& dbName) const {
+    if (!validName(dbName)) return {};
+    return dir_ + QStringLiteral("/creating/") + dbName + QStringLiteral(".db");
+}
+
+QStringList Store::databaseFiles() const {
+    QStringList names;
+    for (const QString& f : QDir(dir_).entryList({QStringLiteral("*.db")}, QDir::Files)) {
+        const QString name = f.chopped(3);
+        if (validName(name) && name.compare(QLatin1String(kSystemName), Qt::CaseInsensitive) != 0) names << name;
+    }
+    return names;
+}
+
+namespace {
+
+void removeWithJournals(const QString& path) {
+    for (const char* suffix : {"-journal", "-wal", "-shm", ""}) QFile::remove(path + QLatin1String(suffix));
+}
+
+// Why a new database could not be made, in words an administrator can act on.
+QString creationFailure(const QString& dbName, const DbError& e) {
+    switch (e.code() & 0xff) {
+    case SQLITE_FULL: return QStringLiteral("磁盘空间不足，不能创建数据库 %1").arg(dbName);
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM: return QStringLiteral("数据目录不可写，不能创建数据库 %1").arg(dbName);
+    default: return QStringLiteral("不能创建数据库 %1：%2").arg(dbName, e.text());
+    }
+}
+
+}  // namespace
+
+bool Store::beginDatabase(const QString& dbName, QString* error) const {
+    auto refuse = [&](const QString& text) {
+        if (error) *error = text;
+        return false;
+    };
+    if (!validName(dbName) || dbName.compare(QLatin1String(kSystemName), Qt::CaseInsensitive) == 0)
+        return refuse(QStringLiteral("无效的数据库名：%1").arg(dbName));
+    std::lock_guard<std::mutex> g(creating_);
+    // File names are case-sensitive here, database names are not: refuse a name that differs only in case.
+    for (const QString& name : databaseFiles())
+        if (name.compare(dbName, Qt::CaseInsensitive) == 0) return refuse(QStringLiteral("数据库 %1 已经存在").arg(dbName));
+    const QDir pending(dir_ + QStringLiteral("/creating"));
+    for (const QString& f : pending.entryList({QStringLiteral("*.db")}, QDir::Files))
+        if (f.chopped(3).compare(dbName, Qt::CaseInsensitive) == 0) return refuse(QStringLiteral("数据库 %1 正在创建中").arg(dbName));
+    if (!QDir().mkpath(pending.path())) return refuse(QStringLiteral("数据目录不可写，不能创建数据库 %1").arg(dbName));
+    const QString path = pendingPathFor(dbName);
+    sqlite3* db = nullptr;
+    try {
+        db = openPath(path, dbName, true, false);
+        // The header is written now: a disk that is full fails here, not in the middle of the script.
+        exec(db, "PRAGMA user_version = 0");
+    } catch (const DbError& e) {
+        sqlite3_close(db);
+        removeWithJournals(path);
+        return refuse(creationFailure(dbName, e));
+    }
+    sqlite3_close(db);
+    return true;
+}
+
+sqlite3* Store::openPending(const QString& dbName) const {
+    const QString path = pendingPathFor(dbName);
+    if (path.isEmpty()) throw DbError(QStringLiteral("无效的数据库名"));
+    return openPath(path, dbName, false, false);
+}
+
+bool Store::finishDatabase(const QString& dbName, QString* error) const {
+    const QString from = pendingPathFor(dbName);
+    const QString to = pathFor(dbName);
+    std::lock_guard<std::mutex> g(creating_);
+    if (from.isEmpty() || !QFileInfo::exists(from)) {
+        if (error) *error = QStringLiteral("数据库 %1 未创建").arg(dbName);
         return false;
     }
-    // File names are case-sensitive here, database names are not: refuse a name that differs only in case.
-    const QStringList existing = QDir(dir_).entryList({QStringLiteral("*.db")}, QDir::Files);
-    for (const QString& f : existing) {
-        if (f.chopped(3).compare(dbName, Qt::CaseInsensitive) == 0) {
-            if (error) *error = QStringLiteral("数据库 %1 已经存在").arg(dbName);
-            return false;
-        }
+    if (QFileInfo::exists(to) || QFileInfo::exists(from + QStringLiteral("-journal"))) {
+        if (error) *error = QStringLiteral("数据库 %1 已经存在").arg(dbName);
+        return false;
     }
-    try {
-        sqlite3* db = open(dbName, true);
-        sqlite3_close(db);
-    } catch (const DbError& e) {
-        if (error) *error = e.text();
+    // Connections that other threads still hold on the pending file are dropped on their next use.
+    noteRemoval();
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        if (error) *error = QStringLiteral("不能移动数据库 %1：%2").arg(dbName, QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
     return true;
+}
+
+void Store::abandonDatabase(const QString& dbName) const {
+    const QString path = pendingPathFor(dbName);
+    if (path.isEmpty()) return;
+    noteRemoval();
+    removeWithJournals(path);
+}
+
+QStringList Store::removeUnfinishedCreations() const {
+    QStringList removed;
+    QDir pending(dir_ + QStringLiteral("/creating"));
+    if (!pending.exists()) return removed;
+    for (const QString& f : pending.entryList(QDir::Files)) {
+        if (pending.remove(f) && f.endsWith(QLatin1String(".db"))) removed << f.chopped(3);
+    }
+    return removed;
+}
+
+QStringList Store::checkpointAll() const {
+    QStringList failed;
+    for (const QString& name : QStringList{QString::fromLatin1(kSystemName)} + databaseFiles()) {
+        sqlite3* db = nullptr;
+        try {
+            db = open(name);
+            int log = 0, done = 0;
+            const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &log, &done);
+            if (rc != SQLITE_OK) failed << QStringLiteral("%1: %2").arg(name, errorText(db));
+        } catch (const DbError& e) {
+            failed << QStringLiteral("%1: %2").arg(name, e.text());
+        }
+        sqlite3_close(db);
+    }
+    return failed;
+}
+
+bool Store::createDatabase(const QString& dbName, QString* error) const {
+    if (!beginDatabase(dbName, error)) return false;
+    if (finishDatabase(dbName, error)) return true;
+    abandonDatabase(dbName);
+    return false;
 }
 
 bool Store::runScript(const QString& dbName, const QString& script, QString* error) const {
@@ -250,15 +385,15 @@ bool Store::runScript(const QString& dbName, const QString& script, QString* err
         if (error) *error = e.text();
         return false;
     }
-    bool ok = true;
-    for (const QString& batch : splitGo(script)) {
-        if (!execTsqlBatch(db, batch, error)) {
-            ok = false;
-            break;
-        }
-    }
+    const bool ok = runScript(db, script, error);
     sqlite3_close(db);
     return ok;
+}
+
+bool Store::runScript(sqlite3* db, const QString& script, QString* error) const {
+    for (const QString& batch : splitGo(script))
+        if (!execTsqlBatch(db, batch, error)) return false;
+    return true;
 }
 
 // ---------------------------------------------------------------- pool
@@ -267,7 +402,7 @@ DbPool::~DbPool() {
     for (sqlite3* db : std::as_const(open_)) sqlite3_close(db);
 }
 
-sqlite3* DbPool::get(const QString& dbName) {
+void DbPool::dropMoved() {
     if (store_.removals() != removals_) {
         removals_ = store_.removals();
         for (auto it = open_.begin(); it != open_.end();) {
@@ -279,6 +414,9 @@ sqlite3* DbPool::get(const QString& dbName) {
             it = open_.erase(it);
         }
     }
+}
+
+sqlite3* DbPool::get(const QString& dbName) {
     const QString key = dbName.toUpper();
     if (lent_.second && lent_.first == key) return lent_.second;
     auto it = open_.find(key);
@@ -298,6 +436,28 @@ sqlite3* DbPool::get(const QString& dbName) {
 
 void DbPool::close(const QString& dbName) {
     if (sqlite3* db = open_.take(dbName.toUpper())) sqlite3_close(db);
+    if (sqlite3* db = open_.take(QLatin1Char('~') + dbName.toUpper())) sqlite3_close(db);
+}
+
+sqlite3* DbPool::getPending(const QString& dbName) {
+    const QString key = QLatin1Char('~') + dbName.toUpper();
+    auto it = open_.find(key);
+    if (it != open_.end()) return it.value();
+    sqlite3* db = store_.openPending(dbName);
+    open_.insert(key, db);
+    return db;
+}
+
+void DbPool::refresh() {
+    dropMoved();
+    for (auto it = open_.begin(); it != open_.end();) {
+        if (sqlite3_db_readonly(it.value(), "main") == 1) {
+            sqlite3_close(it.value());
+            it = open_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 QHash<QString, QString> tableColumns(sqlite3* db, const QString& table) {

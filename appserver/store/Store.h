@@ -93,17 +93,43 @@ public:
     bool databaseExists(const QString& dbName) const;
 
     // Opens a connection with the server's settings (WAL, busy timeout, foreign keys, functions).
-    // Throws DbError. `create` allows a new file.
+    // Throws DbError. `create` allows a new file. An existing file that is empty or does not begin
+    // like a database is refused with a "数据库损坏" text naming the database, and left untouched.
     sqlite3* open(const QString& dbName, bool create = false) const;
 
     // Creates the system database's tables when missing.
     void initSystem();
 
-    // Creates an empty account-set database; false when it exists or the name is invalid.
+    // A new database is written under a temporary name in the folder "creating" beside the others
+    // and moved into the data folder only when it is complete; whatever lies in that folder at start
+    // is the server's own unfinished work and is removed. While pending it runs with a rollback
+    // journal, so that it is one file whenever no statement runs on it.
+    //   beginDatabase   the empty pending database; false with the reason (name taken, disk full,
+    //                   folder not writable, ...) and no file left behind
+    //   openPending     a connection to it (throws DbError)
+    //   finishDatabase  moves it into the data folder (no connection may be open on it)
+    //   abandonDatabase removes it
+    QString pendingPathFor(const QString& dbName) const;
+    bool beginDatabase(const QString& dbName, QString* error) const;
+    sqlite3* openPending(const QString& dbName) const;
+    bool finishDatabase(const QString& dbName, QString* error) const;
+    void abandonDatabase(const QString& dbName) const;
+    // At start: removes the unfinished creations; answers their names.
+    QStringList removeUnfinishedCreations() const;
+
+    // Creates an empty account-set database in one step; false when it exists or the name is invalid.
     bool createDatabase(const QString& dbName, QString* error) const;
 
     // Runs a script in GO batches on a database, the way the client runs the initial script.
     bool runScript(const QString& dbName, const QString& script, QString* error) const;
+    bool runScript(sqlite3* db, const QString& script, QString* error) const;
+
+    // The names of the account-set files of the data folder (every *.db but the system database).
+    QStringList databaseFiles() const;
+
+    // A clean stop: writes the WAL of every database into its file and empties it. Answers the
+    // databases where that failed, with the reason.
+    QStringList checkpointAll() const;
 
     // Counts removed database files; connection pools drop their handles when it moves, so a name made
     // again later never reaches the removed file through an old handle.
@@ -111,8 +137,11 @@ public:
     int removals() const { return removals_.load(); }
 
 private:
+    sqlite3* openPath(const QString& path, const QString& dbName, bool create, bool wal) const;
+
     QString dir_;
     mutable std::atomic<int> removals_{0};
+    mutable std::mutex creating_;   // one name check and creation at a time
 };
 
 // The connections of one worker thread, opened lazily per database and closed with the pool.
@@ -126,6 +155,13 @@ public:
     sqlite3* system() { return get(QString::fromLatin1(Store::kSystemName)); }
     const Store& store() const { return store_; }
     void close(const QString& dbName);
+    // The pending database of a creation (Store::beginDatabase), cached apart from the finished ones.
+    sqlite3* getPending(const QString& dbName);   // throws DbError
+    // Between two calls (never while a handle is in use): closes the handles of files removed or
+    // moved since (Store::noteRemoval), so a name made again never reaches an old file, and the
+    // handles that SQLite opened read-only because the file was not writable then, so that the next
+    // call opens them again and sees a permission that came back.
+    void refresh();
 
     // While a Loan lives, get() answers the lent connection for its database (a writing command runs
     // on the database's writer connection; see WriteQueue).
@@ -141,6 +177,8 @@ public:
     };
 
 private:
+    void dropMoved();
+
     const Store& store_;
     QHash<QString, sqlite3*> open_;
     int removals_ = 0;

@@ -92,8 +92,9 @@ class HostileTest : public QObject {
 
 private slots:
     void initTestCase() {
-        // A database file left by a creation that a crash interrupted: no account set names it.
-        QFile crashed(server.dataDir() + QStringLiteral("/Quorvel_crashed.db"));
+        // A database file left by a creation that a crash interrupted, under its temporary name.
+        QDir().mkpath(server.dataDir() + QStringLiteral("/creating"));
+        QFile crashed(server.dataDir() + QStringLiteral("/creating/Quorvel_crashed.db"));
         QVERIFY(crashed.open(QIODevice::WriteOnly));
         crashed.close();
         QVERIFY2(server.start({QStringLiteral("--login-timeout"), QStringLiteral("1500"), QStringLiteral("--idle-timeout"), QStringLiteral("3000"),

@@ -240,11 +240,14 @@ private slots:
             Client gone(server.port());
             QVERIFY(companyLogin(gone, QStringLiteral("demo"), kDemoPassword));
             QVERIFY(udelta(gone, "UACNTCREATEDATABASE", 0, Variant("Quorvel_t5")).first);
-            QVERIFY(QFile::exists(dbFile(QStringLiteral("Quorvel_t5"))));
+            // Written under its temporary name until it is registered.
+            QVERIFY(QFile::exists(server.dataDir() + QStringLiteral("/creating/Quorvel_t5.db")));
+            QVERIFY(!QFile::exists(dbFile(QStringLiteral("Quorvel_t5"))));
         }
         QElapsedTimer t;
         t.start();
-        while (QFile::exists(dbFile(QStringLiteral("Quorvel_t5"))) && t.elapsed() < 10000) QTest::qWait(50);
+        while (QFile::exists(server.dataDir() + QStringLiteral("/creating/Quorvel_t5.db")) && t.elapsed() < 10000) QTest::qWait(50);
+        QVERIFY(!QFile::exists(server.dataDir() + QStringLiteral("/creating/Quorvel_t5.db")));
         QVERIFY(!QFile::exists(dbFile(QStringLiteral("Quorvel_t5"))));
     }
 

@@ -1,16 +1,62 @@
 // Storage helpers in-process: a command's own statements that break a unique key or a reference answer
-// the same texts as the delta resolver, so the client's mapping of them holds for every command.
+// the same texts as the delta resolver, so the client's mapping of them holds for every command; a
+// creation on a full disk leaves nothing; a connection opened while its file was read-only sees the
+// permission come back; an empty or damaged file is refused untouched.
 #include "store/GoodsTotals.h"
 #include "store/Packet.h"
 #include "store/Store.h"
 #include "store/Upgrade.h"
 
+#include <QDir>
 #include <QFile>
 #include <cmath>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+
 using namespace belq::server;
+
+namespace {
+
+// The default file system of SQLite with two faults to switch on: every write fails as on a full
+// disk, and database files open read-only as files the user may not write would.
+namespace fault {
+std::atomic<bool> diskFull{false};
+std::atomic<bool> readOnly{false};
+sqlite3_vfs vfs;
+sqlite3_vfs* base = nullptr;
+const sqlite3_io_methods* baseIo = nullptr;
+sqlite3_io_methods io;
+
+int write(sqlite3_file* f, const void* data, int n, sqlite3_int64 offset) {
+    return diskFull ? SQLITE_FULL : baseIo->xWrite(f, data, n, offset);
+}
+
+int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
+    if (readOnly && (flags & SQLITE_OPEN_MAIN_DB)) flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+    const int rc = base->xOpen(base, name, f, flags, out);
+    if (rc == SQLITE_OK && f->pMethods) {
+        if (!baseIo) {
+            baseIo = f->pMethods;
+            io = *baseIo;
+            io.xWrite = write;
+        }
+        if (f->pMethods == baseIo) f->pMethods = &io;
+    }
+    return rc;
+}
+
+void install() {
+    base = sqlite3_vfs_find(nullptr);
+    vfs = *base;
+    vfs.zName = "fault";
+    vfs.xOpen = open;
+    sqlite3_vfs_register(&vfs, 1);
+}
+}  // namespace fault
+
+}  // namespace
 
 class StoreTest : public QObject {
     Q_OBJECT
@@ -20,6 +66,7 @@ class StoreTest : public QObject {
 
 private slots:
     void initTestCase() {
+        fault::install();
         QVERIFY(dir.isValid());
         store = std::make_unique<Store>(dir.path());
         QString err;
@@ -171,6 +218,94 @@ private slots:
         QCOMPARE(accountSchemaVersion(h), 0);   // not a whole account set: the later steps wait for it
         // A database not filled yet (no stock table) is left alone.
         QVERIFY(!ensureStockValue(db));
+    }
+
+    // A creation on a full disk answers why and leaves no file, so the name can be used once space
+    // came back.
+    void fullDiskCreationLeavesNothing() {
+        QString err;
+        fault::diskFull = true;
+        const bool made = store->beginDatabase(QStringLiteral("Quorvel_full"), &err);
+        fault::diskFull = false;
+        QVERIFY(!made);
+        QCOMPARE(err, QStringLiteral("磁盘空间不足，不能创建数据库 Quorvel_full"));
+        QVERIFY(QDir(dir.path() + QStringLiteral("/creating")).entryList(QDir::Files).isEmpty());
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Quorvel_full.db"))));
+
+        QVERIFY2(store->beginDatabase(QStringLiteral("Quorvel_full"), &err), qPrintable(err));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Quorvel_full.db"))));   // not in place before it is finished
+        QVERIFY(!store->beginDatabase(QStringLiteral("QUORVEL_FULL"), &err));
+        QCOMPARE(err, QStringLiteral("数据库 QUORVEL_FULL 正在创建中"));
+        QVERIFY2(store->finishDatabase(QStringLiteral("Quorvel_full"), &err), qPrintable(err));
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("Quorvel_full.db"))));
+        QVERIFY(!store->beginDatabase(QStringLiteral("quorvel_FULL"), &err));
+        QCOMPARE(err, QStringLiteral("数据库 quorvel_FULL 已经存在"));
+    }
+
+    // A pooled connection that SQLite opened read-only (the file was not writable then) is opened
+    // again between calls, so writes work once the permission is back.
+    void readOnlyConnectionReopens() {
+        QString err;
+        QVERIFY2(store->createDatabase(QStringLiteral("Quorvel_ro"), &err), qPrintable(err));
+        {
+            sqlite3* h = store->open(QStringLiteral("Quorvel_ro"));
+            exec(h, "CREATE TABLE T (X INT)");
+            sqlite3_close(h);
+        }
+        DbPool pool(*store);
+        fault::readOnly = true;
+        sqlite3* h = pool.get(QStringLiteral("Quorvel_ro"));
+        fault::readOnly = false;
+        QCOMPARE(sqlite3_db_readonly(h, "main"), 1);
+        try {
+            exec(h, "INSERT INTO T VALUES (1)");
+            QFAIL("a read-only connection wrote");
+        } catch (const DbError& e) {
+            QCOMPARE(e.code() & 0xff, SQLITE_READONLY);
+        }
+        pool.refresh();
+        h = pool.get(QStringLiteral("Quorvel_ro"));
+        QCOMPARE(sqlite3_db_readonly(h, "main"), 0);
+        exec(h, "INSERT INTO T VALUES (1)");
+        // A writable connection stays in the pool.
+        pool.refresh();
+        QCOMPARE(pool.get(QStringLiteral("Quorvel_ro")), h);
+    }
+
+    // An empty file or one that is no database is refused with a text naming it, and left as it was.
+    void damagedFilesRefusedUntouched_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("是空文件");
+        QTest::newRow("not a database") << QByteArray("plain text, not a database file\n").repeated(200) << QStringLiteral("不是有效的数据库文件");
+        QByteArray torn("SQLite format 3", 16);
+        torn += QByteArray(8000, '\xff');
+        QTest::newRow("torn header") << torn << QStringLiteral("数据库损坏");
+    }
+    void damagedFilesRefusedUntouched() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, why);
+        const QString path = dir.filePath(QStringLiteral("Quorvel_bad.db"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(content);
+        }
+        DbPool pool(*store);
+        try {
+            pool.get(QStringLiteral("Quorvel_bad"));
+            QFAIL("a damaged file was opened");
+        } catch (const DbError& e) {
+            QVERIFY2(e.text().startsWith(QStringLiteral("数据库损坏：数据库 Quorvel_bad ")), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(why), qPrintable(e.text()));
+        }
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+        QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+        f.close();
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-shm"));
     }
 
     // Other failures keep the engine's own text.

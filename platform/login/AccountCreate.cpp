@@ -168,7 +168,9 @@ bool TFRM_AccountInfo::createSteps() {
         bool ok = false;
         OleCheck(AppClientIntf->UDeltaData(0, AppClient->UserName, delta, ok, param, QStringLiteral("UACNTCREATEDATABASE")));
         if (!ok) {
-            warn(QStringLiteral("数据库名已经存在。"));
+            // The server says why (name taken, disk full, folder not writable, ...).
+            const QString reason = param.toString().trimmed();
+            warn(reason.isEmpty() ? QStringLiteral("数据库名已经存在。") : reason);
             return false;
         }
     }

@@ -51,6 +51,7 @@ public:
     void kill();
 
     bool running() const { return proc_.state() == QProcess::Running; }
+    qint64 pid() const { return proc_.processId(); }
     int port() const { return port_; }
     QString dataDir() const;
     // What the server wrote on its error output so far (all its starts).

@@ -1,0 +1,361 @@
+// Start-up and stop of a data folder on a bad day, each test in its own copy of one folder made by a
+// live server (the demo and a second account set): a lost, empty or damaged system database stops the
+// start with the way out and leaves every company's file as it was; the registry is rebuilt from the
+// files; a registration lost from the system database leaves the file in place; a demo whose file is
+// gone is reported, not made again empty; the server's own unfinished creation is removed; an empty or
+// damaged account-set file is refused by name; SIGTERM and SIGINT checkpoint every database; a server
+// out of descriptors keeps serving and accepts again once descriptors are free.
+#include "LiveAppServer.h"
+#include "ServerSession.h"
+
+#include "store/SqlText.h"
+#include "store/Store.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+using namespace belq;
+using namespace belq::test;
+
+namespace {
+
+const QString kDemoPassword = QStringLiteral("demo-start");
+
+QString initialScript() {
+    QFile f(QCoreApplication::applicationDirPath() + QStringLiteral("/InitAccount.sql"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QByteArray digest(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray("missing");
+}
+
+bool companyLogin(Client& c, const QString& code, const QString& password) {
+    const VariantList r = call(c.main, "QDataByStr", {Variant(int32_t(0)), Variant(code), Variant(VariantList{Variant(password)}),
+                                                      Variant("QSYSTGetPassByCode"), Variant(false)});
+    return r[4].toBool() && r[2] == Variant(true);
+}
+
+// The account sets of the logged-in company: "database|name" per set.
+QStringList accountSets(Client& c) {
+    const VariantList r = call(c.main, "QDataByInt", {Variant(int32_t(0)), Variant(int32_t(1)), Variant(int32_t(1)), Variant("QUSERGetAct"), Variant(false)});
+    QStringList out;
+    if (const DataPacket* p = r[2].packet())
+        for (const auto& row : p->rows)
+            out << row[size_t(p->fieldIndex(QStringLiteral("DATABASENAME")))].toString() + QLatin1Char('|') +
+                       row[size_t(p->fieldIndex(QStringLiteral("ACTNAME")))].toString();
+    return out;
+}
+
+void copyFolder(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + path.mid(from.size());
+        if (it.fileInfo().isDir()) QDir().mkpath(target);
+        else QFile::copy(path, target);
+    }
+}
+
+// One scalar of an SQL statement on a database file of the folder (opened without the server).
+QString scalar(const QString& file, const QString& sql) {
+    sqlite3* db = nullptr;
+    QString out;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+}  // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir tpl_;   // the folder every test starts from: the demo and the set Quorvel_two
+
+    QString tpl() const { return tpl_.filePath(QStringLiteral("data")); }
+
+    // A server over a fresh copy of the template folder.
+    std::unique_ptr<LiveAppServer> scratch() {
+        auto s = std::make_unique<LiveAppServer>(LiveAppServerOptions{.demo = false, .testHooks = true});
+        copyFolder(tpl(), s->dataDir());
+        return s;
+    }
+
+    QByteArray log(const LiveAppServer& s) { return s.stderrText(); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(LiveAppServer::built());
+        QVERIFY(tpl_.isValid());
+        const QString script = initialScript();
+        QVERIFY(!script.isEmpty());
+        LiveAppServer s;
+        QVERIFY2(s.start({QStringLiteral("--demo-password"), kDemoPassword}), qPrintable(s.errorString()));
+        Client c(s.port());
+        QVERIFY(companyLogin(c, QStringLiteral("demo"), kDemoPassword));
+        VariantList r = call(c.main, "UDeltaData", {Variant(int32_t(0)), Variant("admin"), Variant("Quorvel_two"), Variant(false), Variant(),
+                                                    Variant("UACNTCREATEDATABASE")});
+        QVERIFY2(r[3].toBool(), qPrintable(r[4].toString()));
+        for (const QString& batch : server::splitGo(script)) {
+            r = call(c.query, "ExecSQL", {Variant(QStringLiteral("Quorvel_two")), Variant(batch), Variant(), Variant(false)});
+            QVERIFY2(r[3].toBool(), qPrintable(r[2].toString()));
+        }
+        r = call(c.main, "UTwoDeltaData", {Variant(int32_t(2026)), Variant(int32_t(1)), Variant("admin"), Variant("Quorvel_two"),
+                                           Variant("第二帐套"), Variant(false), Variant("0BELQ"), Variant("UACNTADDACCOUNT")});
+        QVERIFY2(r[5].toBool(), qPrintable(r[6].toString()));
+        QCOMPARE(accountSets(c), (QStringList{QStringLiteral("Quorvel_demo|演示帐套"), QStringLiteral("Quorvel_two|第二帐套")}));
+
+        // SIGTERM: a clean stop writes every WAL into its database.
+        QVERIFY(s.stop());
+        QVERIFY2(log(s).contains("stopped cleanly"), log(s).right(2000).constData());
+        const QDir data(s.dataDir());
+        for (const QString& wal : data.entryList({QStringLiteral("*-wal")}, QDir::Files))
+            QCOMPARE(QFileInfo(data.filePath(wal)).size(), 0);
+        QVERIFY(!QDir(s.dataDir() + QStringLiteral("/creating")).exists() ||
+                QDir(s.dataDir() + QStringLiteral("/creating")).entryList(QDir::Files).isEmpty());
+        copyFolder(s.dataDir(), tpl());
+        // Without its WAL the system database still holds the registration made last.
+        for (const QString& f : QDir(tpl()).entryList({QStringLiteral("*-wal"), QStringLiteral("*-shm")}, QDir::Files)) QFile::remove(tpl() + QLatin1Char('/') + f);
+        QCOMPARE(scalar(tpl() + QStringLiteral("/MySystem.db"), QStringLiteral("SELECT ACTNAME FROM DEIM_SYSACT WHERE DATABASENAME = 'Quorvel_two'")),
+                 QStringLiteral("第二帐套"));
+    }
+
+    // The demo books its purchase from a supplier and its sale to a customer.
+    void demoBillsUsePartnersOfTheirKind() {
+        const QString demo = tpl() + QStringLiteral("/Quorvel_demo.db");
+        QVERIFY(scalar(demo, QStringLiteral("SELECT count(*) FROM DEIM_STOCKMTB")).toInt() > 0);
+        QVERIFY(scalar(demo, QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLMTB")).toInt() > 0);
+        QCOMPARE(scalar(demo, QStringLiteral("SELECT count(*) FROM DEIM_STOCKMTB M JOIN BEIM_TRADEUNIT T ON T.IDX = M.PROVIDERIDX "
+                                             "WHERE ifnull(T.ISPROVIDER, 0) = 0")),
+                 QStringLiteral("0"));
+        QCOMPARE(scalar(demo, QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLMTB M JOIN BEIM_TRADEUNIT T ON T.IDX = M.TRADEUNITIDX "
+                                             "WHERE ifnull(T.ISPROVIDER, 0) <> 0")),
+                 QStringLiteral("0"));
+    }
+
+    // A missing, empty or damaged system database beside account sets: the start stops, says what to
+    // do, and every company file stays byte for byte; the rebuild registers both sets again.
+    void lostSystemDatabaseStopsTheStart_data() {
+        QTest::addColumn<QByteArray>("content");   // "-": no MySystem.db at all
+        QTest::newRow("missing") << QByteArray("-");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("damaged") << QByteArray("SQLite format 3\0", 16) + QByteArray(5000, '\x07');
+    }
+    void lostSystemDatabaseStopsTheStart() {
+        QFETCH(QByteArray, content);
+        auto s = scratch();
+        const QString data = s->dataDir();
+        for (const char* f : {"/MySystem.db", "/MySystem.db-wal", "/MySystem.db-shm"}) QFile::remove(data + QLatin1String(f));
+        if (content != "-") {
+            QFile f(data + QStringLiteral("/MySystem.db"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const QByteArray demo = digest(data + QStringLiteral("/Quorvel_demo.db"));
+        const QByteArray two = digest(data + QStringLiteral("/Quorvel_two.db"));
+        for (const QStringList& args : {QStringList{QStringLiteral("--demo")}, QStringList{}}) {
+            QVERIFY(!s->start(args));
+            QCOMPARE(digest(data + QStringLiteral("/Quorvel_demo.db")), demo);
+            QCOMPARE(digest(data + QStringLiteral("/Quorvel_two.db")), two);
+        }
+        const QByteArray text = log(*s);
+        QVERIFY2(text.contains("refusing to start: the system database"), text.constData());
+        QVERIFY2(text.contains("restore MySystem.db from its backup"), text.constData());
+        QVERIFY2(text.contains("--rebuild-registry"), text.constData());
+        QVERIFY2(text.contains("Quorvel_demo.db, Quorvel_two.db"), text.constData());
+        if (content == "-") {
+            QVERIFY(!QFile::exists(data + QStringLiteral("/MySystem.db")));
+        } else {
+            QFile f(data + QStringLiteral("/MySystem.db"));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), content);
+        }
+
+        // The rebuild: the company made again with the given password, both sets registered by name.
+        QVERIFY2(s->start({QStringLiteral("--rebuild-registry"), QStringLiteral("--rebuild-password"), QStringLiteral("rebuilt-pw"),
+                           QStringLiteral("--demo")}),
+                 qPrintable(s->errorString()));
+        Client c(s->port());
+        QVERIFY(!companyLogin(c, QStringLiteral("demo"), kDemoPassword));
+        QVERIFY(companyLogin(c, QStringLiteral("demo"), QStringLiteral("rebuilt-pw")));
+        QCOMPARE(accountSets(c), (QStringList{QStringLiteral("Quorvel_demo|演示帐套"), QStringLiteral("Quorvel_two|第二帐套")}));
+        if (content != "-") {
+            const QStringList quarantined = QDir(data + QStringLiteral("/quarantine")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            QCOMPARE(quarantined.size(), 1);
+            QFile f(data + QStringLiteral("/quarantine/") + quarantined.first() + QStringLiteral("/MySystem.db"));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), content);
+        }
+        QVERIFY(s->stop());
+        // The demo's opened books came back with it.
+        const QString opened = QStringLiteral("SELECT HASOPEN || '|' || OPENTIME || '|' || YEARD FROM DEIM_SYSACT WHERE DATABASENAME = 'Quorvel_demo'");
+        QCOMPARE(scalar(data + QStringLiteral("/MySystem.db"), opened), scalar(tpl() + QStringLiteral("/MySystem.db"), opened));
+    }
+
+    // A registration that the system database lost (a WAL that went missing): the start goes on, the
+    // file stays in place and is reported, its name is not handed out again; the rebuild registers it.
+    void unregisteredFileIsKeptAndReported() {
+        auto s = scratch();
+        const QString data = s->dataDir();
+        {
+            sqlite3* sys = nullptr;
+            QCOMPARE(sqlite3_open((data + QStringLiteral("/MySystem.db")).toUtf8().constData(), &sys), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(sys, "DELETE FROM DEIM_SYSACT WHERE DATABASENAME = 'Quorvel_two'", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(sys);
+        }
+        // Something else the server does not know stays too; only its own unfinished creation goes.
+        QDir().mkpath(data + QStringLiteral("/creating"));
+        for (const char* f : {"/creating/Quorvel_half.db", "/creating/Quorvel_half.db-journal", "/notes.txt", "/Quorvel_old.db.bak"}) {
+            QFile file(data + QLatin1String(f));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+        const QByteArray two = digest(data + QStringLiteral("/Quorvel_two.db"));
+        QVERIFY2(s->start({QStringLiteral("--demo")}), qPrintable(s->errorString()));
+        QCOMPARE(digest(data + QStringLiteral("/Quorvel_two.db")), two);
+        QVERIFY(QFile::exists(data + QStringLiteral("/notes.txt")));
+        QVERIFY(QFile::exists(data + QStringLiteral("/Quorvel_old.db.bak")));
+        QVERIFY(!QFile::exists(data + QStringLiteral("/creating/Quorvel_half.db")));
+        QVERIFY(!QFile::exists(data + QStringLiteral("/creating/Quorvel_half.db-journal")));
+        const QByteArray text = log(*s);
+        QVERIFY2(text.contains("Quorvel_two.db is an account-set file that no account set names; it is left in place"), text.constData());
+        QVERIFY2(text.contains("removed Quorvel_half from"), text.constData());
+
+        Client c(s->port());
+        QVERIFY(companyLogin(c, QStringLiteral("demo"), kDemoPassword));
+        QCOMPARE(accountSets(c), QStringList{QStringLiteral("Quorvel_demo|演示帐套")});
+        const VariantList r = call(c.main, "UDeltaData", {Variant(int32_t(0)), Variant("admin"), Variant("quorvel_TWO"), Variant(false), Variant(),
+                                                          Variant("UACNTCREATEDATABASE")});
+        QVERIFY(!r[3].toBool());
+        QCOMPARE(r[4].toString(), QStringLiteral("数据库 quorvel_TWO 已经存在"));
+        QVERIFY(s->stop());
+
+        QVERIFY2(s->start({QStringLiteral("--rebuild-registry")}), qPrintable(s->errorString()));
+        Client again(s->port());
+        QVERIFY(companyLogin(again, QStringLiteral("demo"), kDemoPassword));
+        QCOMPARE(accountSets(again), (QStringList{QStringLiteral("Quorvel_demo|演示帐套"), QStringLiteral("Quorvel_two|第二帐套")}));
+        QVERIFY(s->stop());
+    }
+
+    // A registered demo whose file is gone is reported at every start with --demo, never made again
+    // empty; without --demo the server starts and names the missing file.
+    void demoWithoutItsFileIsReported() {
+        auto s = scratch();
+        const QString data = s->dataDir();
+        for (const char* f : {"/Quorvel_demo.db", "/Quorvel_demo.db-wal", "/Quorvel_demo.db-shm"}) QFile::remove(data + QLatin1String(f));
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(!s->start({QStringLiteral("--demo")}));
+            QVERIFY(!QFile::exists(data + QStringLiteral("/Quorvel_demo.db")));
+            QVERIFY(!QDir(data + QStringLiteral("/creating")).exists() || QDir(data + QStringLiteral("/creating")).isEmpty());
+        }
+        QVERIFY2(log(*s).contains("the demo account set is registered but its file Quorvel_demo.db is missing"), log(*s).constData());
+        QVERIFY2(s->start(), qPrintable(s->errorString()));
+        QVERIFY2(log(*s).contains("Quorvel_demo.db is missing: restore it from a backup"), log(*s).constData());
+        QVERIFY(s->stop());
+    }
+
+    // An empty or damaged account-set file: choosing it answers "数据库损坏" with its name, and the file
+    // is left as it was.
+    void damagedAccountSetIsRefusedByName_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("damaged") << QByteArray("not a database\n").repeated(300);
+    }
+    void damagedAccountSetIsRefusedByName() {
+        QFETCH(QByteArray, content);
+        auto s = scratch();
+        const QString file = s->dataDir() + QStringLiteral("/Quorvel_two.db");
+        for (const char* suffix : {"-wal", "-shm"}) QFile::remove(file + QLatin1String(suffix));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(content);
+        }
+        QVERIFY2(s->start(), qPrintable(s->errorString()));
+        Client c(s->port());
+        try {
+            bindSession(c.main, 1, 2, 1);
+            QFAIL("a damaged account set was bound");
+        } catch (const std::exception& e) {
+            const QString text = QString::fromUtf8(e.what());
+            QVERIFY2(text.contains(QStringLiteral("数据库损坏：数据库 Quorvel_two ")), qPrintable(text));
+        }
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+        QVERIFY(s->stop());
+    }
+
+    // SIGINT stops as SIGTERM does: the WAL is written into the database file.
+    void interruptStopsCleanly() {
+        auto s = scratch();
+        QVERIFY2(s->start(), qPrintable(s->errorString()));
+        Client c(s->port());
+        bindSession(c.main, 1, 1, 1);
+        call(c.main, "TestExecSQL", {Variant(QStringLiteral("UPDATE BEIM_TRADEUNIT SET LINKMAN = 'before the stop' WHERE IDX = (SELECT min(IDX) FROM BEIM_TRADEUNIT)"))});
+        QCOMPARE(::kill(pid_t(s->pid()), SIGINT), 0);
+        QElapsedTimer t;
+        t.start();
+        while (s->running() && t.elapsed() < 20000) QTest::qWait(20);
+        QVERIFY(!s->running());
+        QVERIFY2(log(*s).contains("stopped cleanly"), log(*s).right(2000).constData());
+        const QString demo = s->dataDir() + QStringLiteral("/Quorvel_demo.db");
+        QCOMPARE(QFileInfo(demo + QStringLiteral("-wal")).exists() ? QFileInfo(demo + QStringLiteral("-wal")).size() : 0, 0);
+        QFile::remove(demo + QStringLiteral("-shm"));
+        QCOMPARE(scalar(demo, QStringLiteral("SELECT LINKMAN FROM BEIM_TRADEUNIT ORDER BY IDX LIMIT 1")), QStringLiteral("before the stop"));
+    }
+
+    // Out of descriptors: the connection already open is still served, and once descriptors are free
+    // again a new client is accepted and answered.
+    void descriptorExhaustionBacksOff() {
+        auto s = scratch();
+        QVERIFY2(s->start(), qPrintable(s->errorString()));
+        Client c(s->port());
+        bindSession(c.main, 1, 1, 1);
+        QVERIFY(companyLogin(c, QStringLiteral("demo"), kDemoPassword));
+        const int open = int(QDir(QStringLiteral("/proc/%1/fd").arg(s->pid())).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+        QVERIFY(open > 0);
+        rlimit lim{};
+        QCOMPARE(::prlimit(pid_t(s->pid()), RLIMIT_NOFILE, nullptr, &lim), 0);
+        lim.rlim_cur = rlim_t(open + 4);
+        QCOMPARE(::prlimit(pid_t(s->pid()), RLIMIT_NOFILE, &lim, nullptr), 0);
+        // Connections that send nothing until the server has no descriptor left: the later ones wait
+        // in the backlog.
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        for (int i = 0; i < 8; ++i) {
+            idle.push_back(std::make_unique<QTcpSocket>());
+            idle.back()->connectToHost(QHostAddress::LocalHost, quint16(s->port()));
+            QVERIFY(idle.back()->waitForConnected(5000));
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(log(*s).contains("accepting a connection failed"), log(*s).right(3000).constData(), 10000);
+        // The session already open keeps its answers, and the failed accept waits before it tries again.
+        QCOMPARE(accountSets(c).size(), 2);
+        QVERIFY(log(*s).count("accepting a connection failed") < 40);
+        QVERIFY(!log(*s).contains("log lines suppressed"));
+        // Descriptors free again: the server accepts and answers a new client.
+        idle.clear();
+        lim.rlim_cur = rlim_t(open + 8);
+        QCOMPARE(::prlimit(pid_t(s->pid()), RLIMIT_NOFILE, &lim, nullptr), 0);
+        Client later(s->port());
+        QVERIFY(companyLogin(later, QStringLiteral("demo"), kDemoPassword));
+        QVERIFY(s->stop());
+    }
+};
+
+QTEST_GUILESS_MAIN(StartupTest)
+#include "test_startup.moc"
