@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QScrollBar>
+#include <QSet>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QToolTip>
@@ -221,6 +222,45 @@ private slots:
         QHelpEvent he(QEvent::ToolTip, p, h->viewport()->mapToGlobal(p));
         QApplication::sendEvent(h->viewport(), &he);
         QTRY_COMPARE(QToolTip::text(), QString("HintB"));
+    }
+
+    // A list or report before its first query: the data set has no fields yet, and the header
+    // still shows the listed titles at their widths; the data's columns then take the same titles.
+    void titlesBeforeTheFirstQuery() {
+        ClientDataSet ds;
+        DataSetModel model(&ds);
+        DBGrid grid;
+        grid.setModel(&model);
+        DBGridColumn name = col("NAME");
+        name.title = "货品名称";
+        name.width = 120;
+        grid.addColumn(name);
+        grid.addColumn(col("QTY"));
+        grid.addColumn(col("IDX", FooterKind::None, false));
+        const auto titles = grid.pendingTitles();
+        QCOMPARE(int(titles.size()), 2);
+        QCOMPARE(titles[0], std::make_pair(QString("货品名称"), 120));
+        QCOMPARE(titles[1].first, QString("QTY"));
+        grid.resize(400, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QHeaderView* h = grid.horizontalHeader();
+        QVERIFY(h->height() >= grid.fontMetrics().height());
+        // Something is drawn in the first title's box beyond the header's plain face.
+        const QImage shot = h->viewport()->grab().toImage();
+        QSet<QRgb> colours;
+        for (int x = 2; x < 118; ++x)
+            for (int y = 2; y < shot.height() - 2; ++y)
+                colours.insert(shot.pixel(x, y));
+        QVERIFY(colours.size() > 2);
+
+        ds.createDataSet({{"IDX", FieldType::Integer}, {"NAME", FieldType::String, 20}, {"QTY", FieldType::Float}});
+        QVERIFY(grid.pendingTitles().empty());
+        QCOMPARE(h->count(), 3);
+        QCOMPARE(h->logicalIndex(0), 1);
+        QVERIFY(grid.isColumnHidden(0));
+        QCOMPARE(grid.columnWidth(1), 120);
+        grid.setModel(nullptr);
     }
 
     void readOnlyAndPickList() {
