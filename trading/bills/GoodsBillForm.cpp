@@ -262,6 +262,8 @@ TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFR
     headerGrid_->addWidget(lblState, 0, 8, 2, 1);
 
     edtBillNumber = addEdit(QStringLiteral("编    号"), QStringLiteral("BILLNUMBER"), true);
+    // Room for a whole bill number (a prefix, the date and a serial) with some to spare.
+    edtBillNumber->setMinimumWidth(edtBillNumber->fontMetrics().horizontalAdvance(QStringLiteral("XSKD-20261215000001")) + 16);
     dtpBillDate = addDate(QStringLiteral("日    期"), QStringLiteral("BILLDATE"));
 
     auto* tools = new QHBoxLayout;
