@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QToolTip>
 
@@ -260,6 +261,54 @@ private slots:
         QCOMPARE(h->logicalIndex(0), 1);
         QVERIFY(grid.isColumnHidden(0));
         QCOMPARE(grid.columnWidth(1), 120);
+        grid.setModel(nullptr);
+    }
+
+    // One format per column kind: a quantity as stored, a price with four decimals, an amount with
+    // two, in the cells and in the footer; rounding half away from zero on the decimal value.
+    void numberFormatsByColumn() {
+        QCOMPARE(NumberText(150, -1), QString("150"));
+        QCOMPARE(NumberText(0, -1), QString("0"));
+        QCOMPARE(NumberText(1650, 2), QString("1650.00"));
+        QCOMPARE(NumberText(1.005, 2), QString("1.01"));
+        QCOMPARE(NumberText(-0.125, 2), QString("-0.13"));
+        QCOMPARE(NumberText(11, 4), QString("11.0000"));
+
+        ClientDataSet ds;
+        ds.createDataSet({{"QTY", FieldType::Float}, {"PRICE", FieldType::Float}, {"AMT", FieldType::Float}});
+        for (auto [q, p] : {std::pair{100.0, 11.0}, {50.0, 11.0}}) {
+            ds.append();
+            ds.fieldByName("QTY").setValue(q);
+            ds.fieldByName("PRICE").setValue(p);
+            ds.fieldByName("AMT").setValue(q * p);
+            ds.post();
+        }
+        DataSetModel model(&ds);
+        DBGrid grid;
+        grid.setModel(&model);
+        grid.addColumn(col("QTY", FooterKind::Sum));
+        DBGridColumn price = col("PRICE");
+        price.decimals = 4;
+        grid.addColumn(price);
+        DBGridColumn amount = col("AMT", FooterKind::Sum);
+        amount.decimals = 2;
+        grid.addColumn(amount);
+        QCOMPARE(grid.footerText("QTY"), QString("150"));
+        QCOMPARE(grid.footerText("AMT"), QString("1650.00"));
+        // The cells as the delegate draws them.
+        QStyleOptionViewItem opt;
+        opt.initFrom(&grid);
+        auto* d = static_cast<QStyledItemDelegate*>(grid.itemDelegate());
+        QStyleOptionViewItem o = opt;
+        struct Probe : QStyledItemDelegate {
+            static QString text(QStyledItemDelegate* d, QStyleOptionViewItem o, const QModelIndex& i) {
+                (d->*(&Probe::initStyleOption))(&o, i);
+                return o.text;
+            }
+        };
+        QCOMPARE(Probe::text(d, o, model.index(0, 1)), QString("11.0000"));
+        QCOMPARE(Probe::text(d, o, model.index(0, 2)), QString("1100.00"));
+        QCOMPARE(Probe::text(d, o, model.index(0, 0)), QString("100"));
         grid.setModel(nullptr);
     }
 
