@@ -40,8 +40,15 @@ public:
                 option->backgroundBrush = col->color;
             if (col->decimals >= 0) {
                 const QVariant v = index.data(Qt::EditRole);
-                if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
-                    option->text = NumberText(v.toDouble(), col->decimals);
+                switch (v.typeId()) {
+                case QMetaType::Double:
+                case QMetaType::Float:
+                case QMetaType::Int:
+                case QMetaType::LongLong:
+                case QMetaType::UInt:
+                case QMetaType::ULongLong: option->text = NumberText(v.toDouble(), col->decimals); break;
+                default: break;   // texts and empty cells as they are
+                }
             }
         }
         if (grid_->cellColorFunction()) {
