@@ -136,6 +136,8 @@ TFrm_UserPower::TFrm_UserPower(QWidget* parent) : TFRM_JIBEN(parent) {
     split->addWidget(TvwUserGroup);
     split->addWidget(GrdUser);
     split->setStretchFactor(1, 1);
+    // The group tree narrow, the grid wide enough for its six titles.
+    split->setSizes({170, 590});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
     layout->addWidget(split);
@@ -198,6 +200,12 @@ void TFrm_UserPower::LoadUsers() {
         const std::pair<const char*, const char*> captions[] = {{"GrpName", "用户组"}, {"USRCOD", "编码"}, {"USRNAM", "姓名"},
                                                                 {"SYS", "管理员"},     {"CNL", "停用"},    {"LOOKPRICE", "价格权限"}};
         for (auto [f, t] : captions) userModel->setColumnCaption(QString::fromLatin1(f), QString::fromUtf8(t));
+        // Only the six captioned columns show (the keys and the password stay in the rows).
+        for (const FieldDef& f : cltcdsUser.fields()) {
+            bool listed = false;
+            for (auto [name, title] : captions) listed = listed || f.name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+            if (!listed) userModel->setColumnVisible(f.name, false);
+        }
     }
     ApplyStoppedFilter();
 }

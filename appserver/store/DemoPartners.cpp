@@ -1,4 +1,4 @@
-// Demo partners (inside the demo seeding's transaction): partner categories and areas, fifteen customers and suppliers, departments,
+// Demo partners (inside the demo seeding's transaction): the own company, partner categories and areas, fifteen customers and suppliers, departments,
 // employee categories and employees. Tables another seeder already filled (areas, departments) are
 // used as they are.
 #include "store/Demo.h"
@@ -89,6 +89,12 @@ bool seedDemoPartners(sqlite3* db, QString* error) {
                 st.step();
                 st.reset();
             }
+        }
+        // The own company's heading on printed bills: name, phone and address.
+        if (countRows(db, "BEIM_TRADEUNITBEN") == 0) {
+            Stmt st(db, QStringLiteral("INSERT INTO BEIM_TRADEUNITBEN (unitname, dianhua, dizhi, remark) VALUES (?1, ?2, ?3, '')"));
+            st.bind(1, QStringLiteral("演示公司")).bind(2, QStringLiteral("021-64001234")).bind(3, QStringLiteral("上海市长宁区延安西路100号"));
+            st.step();
         }
         if (countRows(db, "BEIM_DEPARTMENT") == 0) {
             Stmt st(db, QStringLiteral("INSERT INTO BEIM_DEPARTMENT (IDX, DepartmentCode, DepartmentName, BUILDPSN, BUILDATE) VALUES (?1, ?2, ?3, 'admin', ?4)"));

@@ -223,6 +223,8 @@ private slots:
         QVERIFY(execSql(c, QStringLiteral("insert into STM_GRIDECONFIG (TYPEIDX, ITEMNAME, ISVISIBLE) values (-1, 'Batch', 0), (14, 'GoodCode', 1)")));
         r = call(c.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(-1)), Variant(), Variant("QSYSTGetGrideByType"), Variant(false)});
         QCOMPARE(r[2].packet()->rows.size(), size_t(1));
+        // The own company's row in place of the demo's.
+        QVERIFY(execSql(c, QStringLiteral("delete from BEIM_TRADEUNITBEN")));
         QVERIFY(execSql(c, QStringLiteral("insert into BEIM_TRADEUNITBEN (unitname, dianhua) values ('本公司', '123')")));
         r = call(c.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(-1)), Variant(), Variant("QBSCEGetTradeunitben"), Variant(false)});
         QVERIFY(r[4].toBool());

@@ -467,6 +467,7 @@ void TMoneyBillForm::LoadBillDetail(int idx) {
         c.readOnly = readOnly;
         c.footer = footer;
         c.footerText = footerText;
+        if (footer == FooterKind::Sum) c.decimals = 2;   // the amounts
         Grd1->addColumn(c);
     };
     QStringList items;
@@ -519,7 +520,10 @@ void TMoneyBillForm::LoadSettleBills(int idx) {
             c.fieldName = f;
             c.title = t;
             c.readOnly = ro;
-            if (f.endsWith(QStringLiteral("MONEY"))) c.footer = FooterKind::Sum;
+            if (f.endsWith(QStringLiteral("MONEY"))) {
+                c.footer = FooterKind::Sum;
+                c.decimals = 2;
+            }
             Grd2->addColumn(c);
         }
     }

@@ -35,11 +35,13 @@ TFRM_Sxjg::TFRM_Sxjg(QWidget* parent) : TFRM_ROOT(parent) {
     spl2->addWidget(CM_Panel1);
     spl2->addWidget(CM_Panel2);
     spl2->setStretchFactor(1, 1);
-    spl2->setSizes({185, 465});
+    spl2->setSizes({185, 715});
     stbr_main = new QStatusBar(this);
     stbr_main->setObjectName(QStringLiteral("stbr_main"));
     stbr_main->setSizeGripEnabled(false);
 
+    // Room for the tree's coded names and a grid of several columns; a window may set its own size.
+    resize(900, 560);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

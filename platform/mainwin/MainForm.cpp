@@ -502,6 +502,17 @@ void TMainForm::host(IFormInformation* form) {
     sub->setWindowIcon(icon);
     // The window decides what its close does (it frees its frame when it frees itself).
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    sub->installEventFilter(this);
+    connect(sub, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { updatePicturePage(); }); });
+    updatePicturePage();
+}
+
+void TMainForm::updatePicturePage() {
+    if (!mainPage_ || !workArea_) return;
+    bool covered = false;
+    for (QMdiSubWindow* sub : workArea_->subWindowList())
+        if (!sub->isHidden() && !sub->isMinimized()) covered = true;
+    mainPage_->setVisible(!covered);
 }
 
 IFormInformation* TMainForm::formAt(int index) const {
@@ -648,7 +659,10 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
         default: break;
         }
     }
-    if (workArea_ && mainPage_ && watched == workArea_->viewport() && e->type() == QEvent::Resize) {
+    if (qobject_cast<QMdiSubWindow*>(watched) &&
+        (e->type() == QEvent::Show || e->type() == QEvent::Hide || e->type() == QEvent::WindowStateChange)) {
+        updatePicturePage();
+    } else if (workArea_ && mainPage_ && watched == workArea_->viewport() && e->type() == QEvent::Resize) {
         mainPage_->setGeometry(workArea_->viewport()->rect());
     } else if (watched == shortcutBar_ && e->type() == QEvent::Resize) {
         layoutShortcutBar();

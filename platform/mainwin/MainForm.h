@@ -136,6 +136,9 @@ private:
     void layoutShortcutBar();
     void placeRemoteButton();   // at the menu bar's right end, left of a maximised window's buttons
     void host(IFormInformation* form);
+    // The picture page shows only while no hosted window is shown in the work area (all closed or
+    // minimised), so a window never floats over the page's buttons.
+    void updatePicturePage();
     IFormInformation* formAt(int index) const;
     void bringSelectedToFront();
     void maximizeSelected();

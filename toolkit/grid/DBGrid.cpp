@@ -1,6 +1,7 @@
 #include "DBGrid.h"
 
 #include "DataSetModel.h"
+#include "Rounding.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -37,6 +38,18 @@ public:
             }
             if (col->color.isValid())
                 option->backgroundBrush = col->color;
+            if (col->decimals >= 0) {
+                const QVariant v = index.data(Qt::EditRole);
+                switch (v.typeId()) {
+                case QMetaType::Double:
+                case QMetaType::Float:
+                case QMetaType::Int:
+                case QMetaType::LongLong:
+                case QMetaType::UInt:
+                case QMetaType::ULongLong: option->text = NumberText(v.toDouble(), col->decimals); break;
+                default: break;   // texts and empty cells as they are
+                }
+            }
         }
         if (grid_->cellColorFunction()) {
             QColor bg, fg;
@@ -187,6 +200,40 @@ void DBGridHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int logic
     if (const DBGridColumn* col = grid_->columnOfModelColumn(logicalIndex)) {
         if (!col->title.isEmpty())
             option->text = col->title;
+    }
+}
+
+QSize DBGridHeader::sizeHint() const {
+    QSize size = QHeaderView::sizeHint();
+    if (count() == 0 && !grid_->pendingTitles().empty()) {
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.text = QStringLiteral("货品");
+        size.setHeight(std::max(size.height(), style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), this).height()));
+    }
+    return size;
+}
+
+void DBGridHeader::paintEvent(QPaintEvent* e) {
+    QHeaderView::paintEvent(e);
+    if (count() != 0) return;
+    const auto titles = grid_->pendingTitles();
+    if (titles.empty()) return;
+    QPainter painter(viewport());
+    int x = -offset();
+    for (size_t i = 0; i < titles.size(); ++i) {
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.rect = QRect(x, 0, titles[i].second, viewport()->height());
+        opt.text = titles[i].first;
+        opt.section = int(i);
+        opt.textAlignment = defaultAlignment();
+        opt.position = titles.size() == 1 ? QStyleOptionHeader::OnlyOneSection
+                       : i == 0           ? QStyleOptionHeader::Beginning
+                       : i + 1 == titles.size() ? QStyleOptionHeader::End
+                                                : QStyleOptionHeader::Middle;
+        style()->drawControl(QStyle::CE_Header, &opt, &painter, this);
+        x += titles[i].second;
     }
 }
 
@@ -388,6 +435,15 @@ const DBGridColumn* DBGrid::columnOfModelColumn(int mc) const {
     return findColumn(fieldNameOfModelColumn(mc));
 }
 
+std::vector<std::pair<QString, int>> DBGrid::pendingTitles() const {
+    std::vector<std::pair<QString, int>> out;
+    if (model() && model()->columnCount() > 0) return out;
+    for (const DBGridColumn& c : cols_)
+        if (c.visible)
+            out.emplace_back(c.title.isEmpty() ? c.fieldName : c.title, c.width > 0 ? c.width : horizontalHeader()->defaultSectionSize());
+    return out;
+}
+
 void DBGrid::clearColumns() {
     cols_.clear();
     fixedList_ = false;
@@ -528,6 +584,12 @@ void DBGrid::mousePressEvent(QMouseEvent* e) {
 
 void DBGrid::applyColumns() {
     QAbstractItemModel* m = model();
+    if (!m || m->columnCount() == 0) {
+        // The header draws the list's titles until the model has columns.
+        horizontalHeader()->updateGeometry();
+        horizontalHeader()->viewport()->update();
+        updateGeometries();
+    }
     if (!m) {
         updateFrozen();
         return;
@@ -830,13 +892,15 @@ QVariant DBGrid::footerValue(const QString& field) const {
     return mc < int(footerValues_.size()) ? footerValues_[mc] : QVariant();
 }
 
-QString DBGrid::formatNumber(double v, int decimals) const {
+QString NumberText(double v, int decimals) {
     if (decimals >= 0)
-        return QLocale::c().toString(v, 'f', decimals);
+        return QLocale::c().toString(roundTo(v, decimals), 'f', decimals);
     if (v == 0)
         return QStringLiteral("0");
     return QLocale::c().toString(v, 'g', 15);
 }
+
+QString DBGrid::formatNumber(double v, int decimals) const { return NumberText(v, decimals); }
 
 QString DBGrid::footerText(const QString& field) const {
     const DBGridColumn* c = findColumn(field);
@@ -851,7 +915,7 @@ QString DBGrid::footerText(const QString& field) const {
             return QString();
         if (kind == FooterKind::Count)
             return QString::number(v.toInt());
-        return formatNumber(v.toDouble(), c->footerDecimals);
+        return formatNumber(v.toDouble(), c->footerDecimals >= 0 ? c->footerDecimals : c->decimals);
     }
     case FooterKind::Text:
         return c->footerText;

@@ -7,7 +7,8 @@
 // columns are added (addColumn, or any setter by field name, which first takes the model's columns
 // as the list), the grid shows exactly the listed fields in list order; model columns not in the list
 // are hidden. The list is kept across model resets and applied again whenever the model's columns
-// change, so a stored layout can be applied before the data arrives. A grid whose list is fixed
+// change, so a stored layout can be applied before the data arrives; until the model has columns the
+// header shows the list's visible titles, so a grid never opens without its column titles. A grid whose list is fixed
 // (setColumnListFixed, as a stored layout does) only changes the listed columns: a setter naming a
 // field outside the list does nothing, so no column without a title of the layout ever shows.
 //
@@ -54,11 +55,16 @@ struct DBGridColumn {
     FooterKind footer = FooterKind::None;
     QString footerText;            // for FooterKind::Text
     Qt::Alignment footerAlignment = {};   // 0: right for values, left for texts
-    int footerDecimals = -1;       // -1: general number form
+    int decimals = -1;             // number cells with this many decimals; -1: as the model shows them
+    int footerDecimals = -1;       // -1: the cells' decimals, else the general number form
     bool ellipsis = false;         // a "..." button in the current row's cell
 };
 
 class DBGrid;
+
+// A number as the grid shows it: rounded half away from zero to `decimals` places with that many
+// decimals; with -1 the general form (up to 15 significant digits, "0" for zero).
+QString NumberText(double value, int decimals);
 
 // Header of the grid: shows the column titles and title hints of the column list.
 class DBGridHeader : public QHeaderView {
@@ -66,9 +72,12 @@ class DBGridHeader : public QHeaderView {
 public:
     DBGridHeader(DBGrid* grid, QWidget* parent);
 
+    QSize sizeHint() const override;
+
 protected:
     void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
     bool viewportEvent(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     DBGrid* grid_;
@@ -124,6 +133,11 @@ public:
 
     // The button of a cell of an ellipsis column in the current row (empty rect: none).
     QRect ellipsisRect(const QModelIndex& index) const;
+
+    // The titles the header shows while the model has no columns yet (a list or report before its
+    // first query): the visible listed columns in list order, each by its title (else its field),
+    // with its width. Empty once the model has columns.
+    std::vector<std::pair<QString, int>> pendingTitles() const;
 
     // Model column of the column list entry `fieldName`, for views and delegates (nullptr if none).
     const DBGridColumn* columnOfModelColumn(int modelColumn) const;

@@ -262,6 +262,8 @@ TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFR
     headerGrid_->addWidget(lblState, 0, 8, 2, 1);
 
     edtBillNumber = addEdit(QStringLiteral("编    号"), QStringLiteral("BILLNUMBER"), true);
+    // Room for a whole bill number (a prefix, the date and a serial) with some to spare.
+    edtBillNumber->setMinimumWidth(edtBillNumber->fontMetrics().horizontalAdvance(QStringLiteral("XSKD-20261215000001")) + 16);
     dtpBillDate = addDate(QStringLiteral("日    期"), QStringLiteral("BILLDATE"));
 
     auto* tools = new QHBoxLayout;
@@ -503,7 +505,7 @@ void TGoodsBillForm::RefreshHeaderControls() {
     for (const Binding& b : bindings_) {
         const Variant v = open ? val(CdsMain, b.field) : Variant();
         if (auto* e = qobject_cast<QLineEdit*>(b.control)) {
-            if (v.kind() == VariantKind::Double) e->setText(FloatToText(v.toDouble()));
+            if (v.kind() == VariantKind::Double) e->setText(NumberText(v.toDouble(), DisplayDecimalsOfField(b.field)));
             else e->setText(v.isNull() ? QString() : v.toString());
         } else if (auto* d = qobject_cast<QDateEdit*>(b.control)) {
             d->setDate(v.isNull() ? QDate::currentDate() : v.toDateTime().date());
@@ -539,8 +541,8 @@ void TGoodsBillForm::RefreshHeaderControls() {
     double n = 0, before = 0, after = 0;
     if (open) LineTotals(n, before, after);
     if (edtTotalNum) edtTotalNum->setText(open ? FloatToText(n) : QString());
-    if (edtTotalBefore) edtTotalBefore->setText(open ? FloatToText(before) : QString());
-    if (edtTotalAfter) edtTotalAfter->setText(open ? FloatToText(after) : QString());
+    if (edtTotalBefore) edtTotalBefore->setText(open ? NumberText(before, 2) : QString());
+    if (edtTotalAfter) edtTotalAfter->setText(open ? NumberText(after, 2) : QString());
     refreshing_ = false;
 }
 
@@ -1012,8 +1014,8 @@ void TGoodsBillForm::UpdateTotals() {
     }
     if (!refreshing_) {
         edtTotalNum->setText(FloatToText(n));
-        edtTotalBefore->setText(FloatToText(before));
-        edtTotalAfter->setText(FloatToText(after));
+        edtTotalBefore->setText(NumberText(before, 2));
+        edtTotalAfter->setText(NumberText(after, 2));
     }
 }
 

@@ -334,7 +334,7 @@ void TKitBillForm::UpdateTotals() {
         }
     }
     if (edtTotalNum) edtTotalNum->setText(FloatToText(CdsDetail.sum(kNum)));
-    if (edtTotalAfter) edtTotalAfter->setText(FloatToText(sum));
+    if (edtTotalAfter) edtTotalAfter->setText(NumberText(sum, 2));
 }
 
 void TKitBillForm::AddPickedGoods() {

@@ -10,6 +10,7 @@
 #include "PrintStyles.h"
 #include "QueryServer.h"
 #include "Rights.h"
+#include "Rounding.h"
 #include "SharedRoutines.h"
 #include "SortTree.h"
 #include "TreeComboBox.h"
@@ -385,6 +386,8 @@ const QString kPlaceholder = QStringLiteral("查询内容");
 
 TFRM_STORAGESELECT::TFRM_STORAGESELECT(bool perWarehouse, QWidget* parent) : TFRM_XXX(parent), perWarehouse_(perWarehouse) {
     setWindowTitle(perWarehouse ? QStringLiteral("分仓库存查询") : QStringLiteral("库存汇总查询"));
+    // Wide enough for the red note beside the two totals and the three buttons.
+    resize(900, 560);
     auto* root = new QVBoxLayout(body);
     auto* cond = new QHBoxLayout;
     if (perWarehouse) {
@@ -464,6 +467,7 @@ TFRM_STORAGESELECT::TFRM_STORAGESELECT(bool perWarehouse, QWidget* parent) : TFR
         col.titleHint = col.title;
         col.width = c.width;
         col.visible = c.width > 0;
+        col.decimals = DisplayDecimalsOfField(col.fieldName);
         grid->addColumn(col);
     }
     // The auxiliary quantity: quantity / rate for goods with an auxiliary unit.
@@ -559,8 +563,9 @@ void TFRM_STORAGESELECT::ApplyFilter() {
 
 void TFRM_STORAGESELECT::UpdateTotals() {
     const bool on = cdsMain.active();
-    EdtNumber->setText(on ? QString::number(cdsMain.sum(QStringLiteral("Number")), 'f', 4) : QString());
-    EdtSummoney->setText(on ? QString::number(cdsMain.sum(QStringLiteral("Amount")), 'f', 2) : QString());
+    // Quantities in their general form, amounts with two decimals, as the grid shows them.
+    EdtNumber->setText(on ? NumberText(roundTo(cdsMain.sum(QStringLiteral("Number")), 6), -1) : QString());
+    EdtSummoney->setText(on ? NumberText(cdsMain.sum(QStringLiteral("Amount")), 2) : QString());
 }
 
 void TFRM_STORAGESELECT::ChooseWarehouse() {

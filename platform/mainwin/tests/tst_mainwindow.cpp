@@ -227,6 +227,29 @@ private slots:
         QTRY_COMPARE(remote->geometry().right() + 1, form_->menuBar()->width() - 6);
     }
 
+    // The picture page gives way to the hosted windows: hidden while one is shown, back when the
+    // last one is minimised or closed.
+    void picturePageOnlyWithoutWindows() {
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_));
+        QVERIFY(form_->MainPage()->isVisible());
+        form_->OpenFormByClass(QStringLiteral("TFRM_STOCK"));
+        form_->OpenFormByClass(QStringLiteral("TFRM_SaleOrder"));
+        auto* stock = qobject_cast<QMdiSubWindow*>(made_[QStringLiteral("TFRM_STOCK")]->parentWidget());
+        auto* order = qobject_cast<QMdiSubWindow*>(made_[QStringLiteral("TFRM_SaleOrder")]->parentWidget());
+        QVERIFY(stock && order);
+        QVERIFY(stock->isVisible() && order->isVisible());
+        QVERIFY(!form_->MainPage()->isVisible());
+        stock->showMinimized();
+        QVERIFY(!form_->MainPage()->isVisible());   // the order still covers it
+        order->showMinimized();
+        QVERIFY(form_->MainPage()->isVisible());
+        order->showNormal();
+        QVERIFY(!form_->MainPage()->isVisible());
+        made_[QStringLiteral("TFRM_SaleOrder")]->Close();
+        QTRY_VERIFY(form_->MainPage()->isVisible());
+    }
+
     void closingTabs() {
         form_->OpenFormByClass(QStringLiteral("TFRM_STOCK"));
         form_->OpenFormByClass(QStringLiteral("TFRM_SaleOrder"));

@@ -664,6 +664,37 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("CGKD-P-9")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("铜管接头")));
         QVERIFY(text.contains(QStringLiteral("6.00")));
+
+        // A demo sale on its base style carries the own company's phone and address as stored.
+        const QString name = AppClient->CompanyName, phone = AppClient->CompanyPhone;
+        AppClient->LoadOwnCompanyInfo();
+        const QString demoPhone = AppClient->CompanyPhone, demoAddress = AppClient->CompanyAddress;
+        QVERIFY(!demoPhone.isEmpty());
+        QVERIFY(!demoAddress.isEmpty());
+        const int sale = scalar(QStringLiteral("SELECT min(IDX) FROM DEIM_SALEBILLMTB"));
+        QVERIFY(sale > 0);
+        const QString salePdf = work_.filePath(QStringLiteral("sale.pdf"));
+        report::Report::setPrintDialogHook([salePdf](QPrinter& p) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(salePdf);
+            return true;
+        });
+        later([] {
+            TPrintMainForm* c = CurrentPrintStyles();
+            QVERIFY(c);
+            c->styleBox->setCurrentIndex(0);
+            c->printChosen();
+            c->reject();
+        });
+        PrintBill(14, sale, false);
+        report::Report::setPrintDialogHook({});
+        AppClient->CompanyName = name;
+        AppClient->CompanyPhone = phone;
+        AppClient->CompanyAddress.clear();
+        const QString saleText = pdfText(salePdf);
+        QVERIFY2(saleText.contains(demoPhone), qPrintable(saleText));
+        QVERIFY(saleText.contains(demoAddress));
+
         // A bill that does not exist prints nothing and opens nothing.
         bool opened = false;
         later([&opened] {

@@ -6,7 +6,9 @@
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QScrollBar>
+#include <QSet>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QToolTip>
 
@@ -221,6 +223,93 @@ private slots:
         QHelpEvent he(QEvent::ToolTip, p, h->viewport()->mapToGlobal(p));
         QApplication::sendEvent(h->viewport(), &he);
         QTRY_COMPARE(QToolTip::text(), QString("HintB"));
+    }
+
+    // A list or report before its first query: the data set has no fields yet, and the header
+    // still shows the listed titles at their widths; the data's columns then take the same titles.
+    void titlesBeforeTheFirstQuery() {
+        ClientDataSet ds;
+        DataSetModel model(&ds);
+        DBGrid grid;
+        grid.setModel(&model);
+        DBGridColumn name = col("NAME");
+        name.title = "货品名称";
+        name.width = 120;
+        grid.addColumn(name);
+        grid.addColumn(col("QTY"));
+        grid.addColumn(col("IDX", FooterKind::None, false));
+        const auto titles = grid.pendingTitles();
+        QCOMPARE(int(titles.size()), 2);
+        QCOMPARE(titles[0], std::make_pair(QString("货品名称"), 120));
+        QCOMPARE(titles[1].first, QString("QTY"));
+        grid.resize(400, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QHeaderView* h = grid.horizontalHeader();
+        QVERIFY(h->height() >= grid.fontMetrics().height());
+        // Something is drawn in the first title's box beyond the header's plain face.
+        const QImage shot = h->viewport()->grab().toImage();
+        QSet<QRgb> colours;
+        for (int x = 2; x < 118; ++x)
+            for (int y = 2; y < shot.height() - 2; ++y)
+                colours.insert(shot.pixel(x, y));
+        QVERIFY(colours.size() > 2);
+
+        ds.createDataSet({{"IDX", FieldType::Integer}, {"NAME", FieldType::String, 20}, {"QTY", FieldType::Float}});
+        QVERIFY(grid.pendingTitles().empty());
+        QCOMPARE(h->count(), 3);
+        QCOMPARE(h->logicalIndex(0), 1);
+        QVERIFY(grid.isColumnHidden(0));
+        QCOMPARE(grid.columnWidth(1), 120);
+        grid.setModel(nullptr);
+    }
+
+    // One format per column kind: a quantity as stored, a price with four decimals, an amount with
+    // two, in the cells and in the footer; rounding half away from zero on the decimal value.
+    void numberFormatsByColumn() {
+        QCOMPARE(NumberText(150, -1), QString("150"));
+        QCOMPARE(NumberText(0, -1), QString("0"));
+        QCOMPARE(NumberText(1650, 2), QString("1650.00"));
+        QCOMPARE(NumberText(1.005, 2), QString("1.01"));
+        QCOMPARE(NumberText(-0.125, 2), QString("-0.13"));
+        QCOMPARE(NumberText(11, 4), QString("11.0000"));
+
+        ClientDataSet ds;
+        ds.createDataSet({{"QTY", FieldType::Float}, {"PRICE", FieldType::Float}, {"AMT", FieldType::Float}});
+        for (auto [q, p] : {std::pair{100.0, 11.0}, {50.0, 11.0}}) {
+            ds.append();
+            ds.fieldByName("QTY").setValue(q);
+            ds.fieldByName("PRICE").setValue(p);
+            ds.fieldByName("AMT").setValue(q * p);
+            ds.post();
+        }
+        DataSetModel model(&ds);
+        DBGrid grid;
+        grid.setModel(&model);
+        grid.addColumn(col("QTY", FooterKind::Sum));
+        DBGridColumn price = col("PRICE");
+        price.decimals = 4;
+        grid.addColumn(price);
+        DBGridColumn amount = col("AMT", FooterKind::Sum);
+        amount.decimals = 2;
+        grid.addColumn(amount);
+        QCOMPARE(grid.footerText("QTY"), QString("150"));
+        QCOMPARE(grid.footerText("AMT"), QString("1650.00"));
+        // The cells as the delegate draws them.
+        QStyleOptionViewItem opt;
+        opt.initFrom(&grid);
+        auto* d = static_cast<QStyledItemDelegate*>(grid.itemDelegate());
+        QStyleOptionViewItem o = opt;
+        struct Probe : QStyledItemDelegate {
+            static QString text(QStyledItemDelegate* d, QStyleOptionViewItem o, const QModelIndex& i) {
+                (d->*(&Probe::initStyleOption))(&o, i);
+                return o.text;
+            }
+        };
+        QCOMPARE(Probe::text(d, o, model.index(0, 1)), QString("11.0000"));
+        QCOMPARE(Probe::text(d, o, model.index(0, 2)), QString("1100.00"));
+        QCOMPARE(Probe::text(d, o, model.index(0, 0)), QString("100"));
+        grid.setModel(nullptr);
     }
 
     void readOnlyAndPickList() {
