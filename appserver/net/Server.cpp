@@ -343,6 +343,7 @@ void AppServer::incomingConnection(qintptr fd) {
         return;
     }
     quint64 id = 0;
+    int dupError = 0;
     {
         // Room for the new connection among all connections and among those before log-in.
         std::lock_guard<std::mutex> g(ctx_.waitingMutex);
@@ -350,6 +351,7 @@ void AppServer::incomingConnection(qintptr fd) {
         if (full() || ctx_.waiting.size() >= ctx_.options.maxBeforeLogin) makeRoomLocked(ctx_);
         if (!full()) {
             const int dup = ::dup(int(fd));
+            if (dup < 0) dupError = errno;
             if (dup >= 0) {
                 id = ++ctx_.nextConnection;
                 ctx_.waiting.insert(id, {dup, QDateTime::currentMSecsSinceEpoch(), host});
@@ -357,7 +359,12 @@ void AppServer::incomingConnection(qintptr fd) {
         }
     }
     if (id == 0) {
-        logLine(QStringLiteral("refused a connection: %1 connections open").arg(ctx_.connections.load()));
+        if (dupError)
+            logLine(QStringLiteral("refused a connection: no descriptor left (%1), %2 connections open")
+                        .arg(QString::fromLocal8Bit(strerror(dupError)))
+                        .arg(ctx_.connections.load()));
+        else
+            logLine(QStringLiteral("refused a connection: %1 connections open").arg(ctx_.connections.load()));
         {
             std::lock_guard<std::mutex> g(ctx_.addressMutex);
             auto it = ctx_.addresses.find(host);

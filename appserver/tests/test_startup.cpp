@@ -342,10 +342,16 @@ private slots:
             idle.back()->connectToHost(QHostAddress::LocalHost, quint16(s->port()));
             QVERIFY(idle.back()->waitForConnected(5000));
         }
-        QTRY_VERIFY2_WITH_TIMEOUT(log(*s).contains("accepting a connection failed"), log(*s).right(3000).constData(), 10000);
-        // The session already open keeps its answers, and the failed accept waits before it tries again.
+        // Either the accept itself fails (it then waits before trying again) or the connection it took
+        // is refused at once for want of a descriptor: never a loop that retries at once.
+        const auto outOfDescriptors = [&] {
+            const QByteArray l = log(*s);
+            return int(l.count("accepting a connection failed") + l.count("no descriptor left"));
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(outOfDescriptors() > 0, log(*s).right(3000).constData(), 10000);
+        // The session already open keeps its answers.
         QCOMPARE(accountSets(c).size(), 2);
-        QVERIFY(log(*s).count("accepting a connection failed") < 40);
+        QVERIFY(outOfDescriptors() < 40);
         QVERIFY(!log(*s).contains("log lines suppressed"));
         // Descriptors free again: the server accepts and answers a new client.
         idle.clear();

@@ -157,7 +157,7 @@ private slots:
         });
         l->BtnExcel->click();
         fileask::setHook({});
-        QCOMPARE(proposed, QStringLiteral("应收明细帐本"));
+        QCOMPARE(proposed, QStringLiteral("应收明细账本"));   // the window's caption
         QCOMPARE(lastRow, (QStringList{"SK-9101", "窗口客户"}));
         QCOMPARE(rowsOf(l->cdsMain, {"BILLNUMBER", "RECEVEMONEY"}), QStringList{"SK-9101|270"});
     }
