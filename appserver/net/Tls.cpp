@@ -32,7 +32,7 @@ std::shared_ptr<TlsContext> TlsContext::create(const tls::Identity& identity, QS
     c->ctx_ = SSL_CTX_new(TLS_server_method());
     if (!c->ctx_) return *error = sslErrorText(), nullptr;
     SSL_CTX_set_min_proto_version(c->ctx_, TLS1_3_VERSION);
-    SSL_CTX_set_mode(c->ctx_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_RELEASE_BUFFERS);
+    SSL_CTX_set_mode(c->ctx_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     // Every connection makes a full handshake: no tickets or session cache to keep or leak.
     SSL_CTX_set_session_cache_mode(c->ctx_, SSL_SESS_CACHE_OFF);
     SSL_CTX_set_num_tickets(c->ctx_, 0);

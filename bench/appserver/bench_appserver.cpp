@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
         }
         s.close();
         printf("(a) call frame %lld bytes, reply %lld bytes\n", (long long)req.size(), (long long)rep.size());
-        ratio("(a) trivial call round trip / bare TCP echo (median µs)", median(callUs), median(echoUs), "µs", 3);
+        ratio("(a) trivial call round trip over TLS / bare TCP echo (median µs)", median(callUs), median(echoUs), "µs", 2);
     }
 
     // (b) A 10,000-row, 20-column query.
