@@ -532,7 +532,7 @@ QString headerSelect(int type, const QString& header) {
 
 namespace {
 
-// A stored goods line names its goods with code, specification, barcode and unit beside the IDX:
+// A stored goods line names its goods with code, GOODSPEC, barcode and unit beside the IDX:
 // what a line left empty is taken from the goods (the first unit of its unit list), so that the
 // bill shows and prints them when it is opened again.
 void fillGoodsIdentity(sqlite3* db, const BillType& t, int64_t bill) {
