@@ -2,6 +2,7 @@
 // month closing with its snapshots, what a closed month refuses, taking closings back, the year-end
 // closing, and the refusals of each command.
 #include "LiveAppServer.h"
+#include "DemoFiles.h"
 #include "ServerSession.h"
 
 #include "posting/BillTypes.h"
@@ -21,35 +22,7 @@ namespace {
 const QString kDb = QStringLiteral("Quorvel_demo");
 using Fields = FixtureFields;
 
-struct Files {
-    explicit Files(const QString& dir) : store(dir), db(store.open(kDb)), sys(store.open(QString::fromLatin1(server::Store::kSystemName))) {}
-    ~Files() {
-        sqlite3_close(db);
-        sqlite3_close(sys);
-    }
-    server::Store store;
-    sqlite3* db;
-    sqlite3* sys;
-    double num(const QString& sql) {
-        server::Stmt st(db, sql);
-        return st.step() ? sqlite3_column_double(st.get(), 0) : -99999;
-    }
-    void exec(const QString& sql, sqlite3* on = nullptr) { server::exec(on ? on : db, sql); }
-    int64_t insert(const QString& sql) {
-        exec(sql);
-        return sqlite3_last_insert_rowid(db);
-    }
-    // A digest of every row of the tables: equal digests, equal figures of every report over them.
-    QByteArray digest(const QStringList& tables) {
-        QCryptographicHash h(QCryptographicHash::Sha256);
-        for (const QString& t : tables) {
-            server::Stmt st(db, QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(t));
-            while (st.step())
-                for (int i = 0; i < sqlite3_column_count(st.get()); ++i) h.addData(st.text(i).toUtf8() + '|');
-        }
-        return h.result();
-    }
-};
+using Files = DemoFiles;
 
 // One modified field of the row `idx`.
 DeltaPacket modify(int64_t idx, const QString& field, const Variant& before, const Variant& after) {

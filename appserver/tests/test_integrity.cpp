@@ -3,6 +3,7 @@
 // transfers, revaluations and reversals at odd prices after which every stock row's value, the stock
 // ledger and the stock reports agree to the cent, with each costing; the last unit out leaves no value.
 #include "LiveAppServer.h"
+#include "DemoFiles.h"
 #include "ServerSession.h"
 
 #include "posting/BillTypes.h"
@@ -23,25 +24,7 @@ namespace {
 const QString kDb = QStringLiteral("Quorvel_demo");
 using Fields = FixtureFields;
 
-// Direct reads of the server's databases for checks and fixtures (WAL lets both work at once).
-struct Files {
-    explicit Files(const QString& dir) : store(dir), db(store.open(kDb)), sys(store.open(QString::fromLatin1(server::Store::kSystemName))) {}
-    ~Files() {
-        sqlite3_close(db);
-        sqlite3_close(sys);
-    }
-    server::Store store;
-    sqlite3* db;
-    sqlite3* sys;
-    double num(const QString& sql) {
-        server::Stmt st(db, sql);
-        return st.step() ? sqlite3_column_double(st.get(), 0) : -99999;
-    }
-    int64_t insert(const QString& sql) {
-        server::exec(db, sql);
-        return sqlite3_last_insert_rowid(db);
-    }
-};
+using Files = DemoFiles;
 
 struct Answer {
     bool ok = false;

@@ -3,6 +3,7 @@
 // shortage answers and the negative-stock switch, concurrent sales, bill numbers, the save's rules and
 // the opening of the books.
 #include "LiveAppServer.h"
+#include "DemoFiles.h"
 #include "ServerSession.h"
 
 #include "posting/BillTypes.h"
@@ -26,29 +27,7 @@ const QString kDb = QStringLiteral("Quorvel_demo");
 using Fields = QList<std::pair<QString, Variant>>;
 
 // Direct access to the server's databases for fixtures and checks (WAL lets both work at once).
-struct Files {
-    explicit Files(const QString& dir) : store(dir), db(store.open(kDb)), sys(store.open(QString::fromLatin1(server::Store::kSystemName))) {}
-    ~Files() {
-        sqlite3_close(db);
-        sqlite3_close(sys);
-    }
-    server::Store store;
-    sqlite3* db;
-    sqlite3* sys;
-    double num(const QString& sql, sqlite3* on = nullptr) {
-        server::Stmt st(on ? on : db, sql);
-        return st.step() ? sqlite3_column_double(st.get(), 0) : -99999;
-    }
-    QString text(const QString& sql) {
-        server::Stmt st(db, sql);
-        return st.step() ? st.text(0) : QString();
-    }
-    void exec(const QString& sql, sqlite3* on = nullptr) { server::exec(on ? on : db, sql); }
-    int64_t insert(const QString& sql) {
-        exec(sql);
-        return sqlite3_last_insert_rowid(db);
-    }
-};
+using Files = DemoFiles;
 
 DeltaPacket inserts(const std::vector<Fields>& rows) {
     DeltaPacket d;

@@ -4,6 +4,7 @@
 // audits settling one bill; and the server's refusals (rights, books, closed months, bill of another
 // type in a shared table, void of an audited bill).
 #include "LiveAppServer.h"
+#include "DemoFiles.h"
 #include "ServerSession.h"
 
 #include "store/Store.h"
@@ -22,25 +23,7 @@ namespace {
 const QString kDb = QStringLiteral("Quorvel_demo");
 using Fields = QList<std::pair<QString, Variant>>;
 
-struct Files {
-    explicit Files(const QString& dir) : store(dir), db(store.open(kDb)), sys(store.open(QString::fromLatin1(server::Store::kSystemName))) {}
-    ~Files() {
-        sqlite3_close(db);
-        sqlite3_close(sys);
-    }
-    server::Store store;
-    sqlite3* db;
-    sqlite3* sys;
-    double num(const QString& sql) {
-        server::Stmt st(db, sql);
-        return st.step() ? sqlite3_column_double(st.get(), 0) : -99999;
-    }
-    void exec(const QString& sql, sqlite3* on = nullptr) { server::exec(on ? on : db, sql); }
-    int64_t insert(const QString& sql) {
-        exec(sql);
-        return sqlite3_last_insert_rowid(db);
-    }
-};
+using Files = DemoFiles;
 
 DeltaPacket inserts(const std::vector<Fields>& rows) {
     DeltaPacket d;
