@@ -1300,6 +1300,14 @@ double openAmount(sqlite3* db, const MoneyBill& m, int settledType, int64_t sett
 
 namespace {
 
+// The bill settles a nonzero amount on some bill.
+bool settlesAnything(sqlite3* db, const MoneyBill& m, int64_t bill) {
+    if (!m.settled) return false;
+    Stmt st(db, QStringLiteral("SELECT count(*) FROM %1 WHERE MAINTABLEIDX = ?1 AND abs(ifnull(%2, 0)) >= 0.005").arg(L(m.settled), L(m.settledAmount)));
+    st.bind(1, bill);
+    return st.step() && st.int64(0) > 0;
+}
+
 void accountRow(sqlite3* db, const BillType& t, const Row& h, int64_t account, double in, double out) {
     Stmt ins(db, QStringLiteral("INSERT INTO AccountLog (BillType, BillID, BillNo, BillDate, AccountID, InMoney, OutMoney, TradeID, REMARK) "
                                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
@@ -1346,14 +1354,17 @@ bool auditMoneyBill(sqlite3* db, const Settings& s, const Identity& who, const B
     } else {
         amount = roundMoney(h.num("SUMMONEY"));
     }
-    if (std::fabs(amount) < 0.005) return out->error = QStringLiteral("金额不能为零！"), false;
+    // A bill of no money is audited only when it sets open bills against one another (a sale against
+    // an advance or a return): its settled rows then add up to 0 and it books nothing.
+    const bool offset = std::fabs(amount) < 0.005 && settlesAnything(db, m, idx);
+    if (std::fabs(amount) < 0.005 && !offset) return out->error = QStringLiteral("金额不能为零！"), false;
     const int64_t partner = m.partner ? h.id(m.partner) : 0;
     if (m.ledger != MoneyEffect::None && partner <= 0) return out->error = QStringLiteral("往来单位不能为空!"), false;
     // The open amounts are read again here, inside the audit's write transaction: a concurrent
     // settlement of the same bill is either fully before this one or sees it.
     if (!checkSettled(db, t, idx, partner, amount, false, &out->error)) return false;
 
-    switch (m.account) {
+    switch (offset ? AccountFrom::None : m.account) {
     case AccountFrom::None: break;
     case AccountFrom::Lines:
         for (const Row& l : lines)
@@ -1376,7 +1387,7 @@ bool auditMoneyBill(sqlite3* db, const Settings& s, const Identity& who, const B
         break;
     }
     }
-    if (m.ledger != MoneyEffect::None) {
+    if (m.ledger != MoneyEffect::None && !offset) {
         const double v = roundMoney(amount * m.ledgerSign);
         Stmt ins(db, QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney, OperID, DepartID, REMARK) "
                                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"));

@@ -11,6 +11,7 @@
 #include "SharedRoutines.h"
 #include "SmallDialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -207,7 +208,7 @@ TMoneyBillForm::TMoneyBillForm(const MoneyBillKind& kind, QWidget* parent) : TFR
         dsDetail = new DataSetModel(&cdsDetail, this);
         Grd1->setModel(dsDetail);
         top->addWidget(Grd1, 2);
-        connect(Grd1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+        auto pickFromCell = [this](const QModelIndex& i) {
             runGuarded([&] {
                 const QString f = Grd1->fieldNameOfModelColumn(i.column());
                 if (kind_.lines == MoneyBillKind::Lines::Accounts && (f.compare(QStringLiteral("ACCOUNTNAME"), Qt::CaseInsensitive) == 0 ||
@@ -216,7 +217,10 @@ TMoneyBillForm::TMoneyBillForm(const MoneyBillKind& kind, QWidget* parent) : TFR
                 else if (kind_.itemByPicker)
                     PickLineItem();
             });
-        });
+        };
+        // The ellipsis of the account (or item) cell and a double click on a line open the picker.
+        connect(Grd1, &DBGrid::ellipsisClicked, this, pickFromCell);
+        connect(Grd1, &QAbstractItemView::doubleClicked, this, pickFromCell);
         // The item chosen in a line's drop-down names the line's item.
         if (!kind.itemByPicker && kind.lines == Lines::Items) cdsDetail.beforePost = [this](ClientDataSet&) { itemChosen(); };
     }
@@ -234,14 +238,6 @@ TMoneyBillForm::TMoneyBillForm(const MoneyBillKind& kind, QWidget* parent) : TFR
         pnl3->setObjectName(QStringLiteral("pnl3"));
         auto* lay = new QVBoxLayout(pnl3);
         lay->setContentsMargins(0, 0, 0, 0);
-        auto* bar = new QHBoxLayout;
-        bar->addWidget(new QLabel(kind.type == 19 ? QStringLiteral("销售开单") : QStringLiteral("采购开单"), pnl3));
-        btnPickBills = new QPushButton(QStringLiteral(">>"), pnl3);
-        btnPickBills->setObjectName(QStringLiteral("btnPickBills"));
-        btnPickBills->setFixedWidth(32);
-        bar->addWidget(btnPickBills);
-        bar->addStretch();
-        lay->addLayout(bar);
         Grd2 = new DBGrid(pnl3);
         Grd2->setObjectName(QStringLiteral("Grd2"));
         dsSettled = new DataSetModel(&cdsReceMoneyBill, this);
@@ -254,8 +250,11 @@ TMoneyBillForm::TMoneyBillForm(const MoneyBillKind& kind, QWidget* parent) : TFR
         connect(actDelSettled, &QAction::triggered, this, [this] { runGuarded([this] { DeleteSettleRow(); }); });
         Grd2->setContextMenuPolicy(Qt::ActionsContextMenu);
         Grd2->addAction(actDelSettled);
-        connect(btnPickBills, &QPushButton::clicked, this, [this] { runGuarded([this] { PickSettleBills(); }); });
+        // The ellipsis of the bill number picks the bills to settle; so does a click on the empty grid,
+        // where the first row would be.
+        connect(Grd2, &DBGrid::ellipsisClicked, this, [this] { runGuarded([this] { PickSettleBills(); }); });
         connect(Grd2, &QAbstractItemView::doubleClicked, this, [this] { runGuarded([this] { PickSettleBills(); }); });
+        Grd2->viewport()->installEventFilter(this);
         cdsReceMoneyBill.addListener([this](const DataSetEvent& e) {
             if (e.kind == DataSetEvent::RowChanged || e.kind == DataSetEvent::EndInsertRow || e.kind == DataSetEvent::EndRemoveRow || e.kind == DataSetEvent::EndReset)
                 updateSettledTotal();
@@ -368,6 +367,8 @@ TMoneyBillForm::TMoneyBillForm(const MoneyBillKind& kind, QWidget* parent) : TFR
         tlbr_main->addAction(actRelations);
     }
     tlbr_main->addAction(acts.ActExitForm);
+    disconnect(acts.ActExitForm, nullptr, nullptr, nullptr);
+    connect(acts.ActExitForm, &QAction::triggered, this, [this] { runGuarded([this] { ExitForm(); }); });
     // The save action goes through the save button's checks and the save choice, as the button does.
     disconnect(acts.actSaveData, nullptr, nullptr, nullptr);
     connect(acts.actSaveData, &QAction::triggered, this, [this] { runGuarded([this] { SaveHandler(); }); });
@@ -479,9 +480,11 @@ void TMoneyBillForm::LoadBillDetail(int idx) {
     const QString total = QStringLiteral("合计");
     if (kind_.lines == MoneyBillKind::Lines::Accounts) {
         column(QStringLiteral("ACCOUNTNAME"), QStringLiteral("帐户名称"), 200, true);
+        Grd1->setColumnEllipsis(QStringLiteral("ACCOUNTNAME"), true);
         column(QStringLiteral("ACCOUNTCODE"), QStringLiteral("帐户编号"), 120, true, FooterKind::Text, total);
     } else if (kind_.itemByPicker) {
         column(U(kind_.itemName), QStringLiteral("项目名称"), 200, true, FooterKind::Text, total);
+        Grd1->setColumnEllipsis(U(kind_.itemName), true);
     } else {
         // The item is chosen from the drop-down of its name.
         DBGridColumn c;
@@ -526,6 +529,7 @@ void TMoneyBillForm::LoadSettleBills(int idx) {
             }
             Grd2->addColumn(c);
         }
+        Grd2->setColumnEllipsis(QStringLiteral("BILLNUMBER"), true);
     }
     updateSettledTotal();
 }
@@ -757,7 +761,21 @@ void TMoneyBillForm::ShowBillState() {
     struct Flags {
         int add, del, mod, save, cancel, refresh, print, audit, unaudit, voidIt, unvoid, linesDel, settledDel;
     };
-    auto apply = [&](const Flags& f) {
+    enum Row { NotOpen, Empty, AuditedCarried, Audited, Void, Carried, Open };
+    using States = MoneyBillKind::States;
+    auto apply = [&](Flags f, Row row) {
+        const bool audited = row == AuditedCarried || row == Audited;
+        if (kind_.states == States::Adjust) f.print = -1;
+        if (kind_.states != States::Frame) {
+            f.linesDel = -1;
+            if (audited) f.voidIt = 0, f.cancel = -1;
+        }
+        int lineActs = -1;
+        if (kind_.states == States::PayDown) {
+            if (audited) f.cancel = f.voidIt = f.unvoid = 0;
+            if (row == Audited) f.print = 1;
+            lineActs = row == Empty || row == Carried || row == Open ? 1 : 0;
+        }
         auto set = [](QAction* a, int v) {
             if (a && v >= 0) a->setEnabled(v == 1);
         };
@@ -773,7 +791,8 @@ void TMoneyBillForm::ShowBillState() {
         set(acts.actCancleData, f.voidIt);
         set(acts.actUnCancleData, f.unvoid);
         set(actPrint, f.print);
-        set(actDelLine, f.linesDel);
+        set(actDelLine, lineActs >= 0 ? lineActs : f.linesDel);
+        set(actAddLine, lineActs);
         set(actDelSettled, f.settledDel);
         if (btnSpread && f.settledDel >= 0) btnSpread->setEnabled(f.settledDel == 1);
     };
@@ -781,7 +800,7 @@ void TMoneyBillForm::ShowBillState() {
         cdsMain.setReadOnly(ro);
         cdsDetail.setReadOnly(ro);
         for (QWidget* w : std::initializer_list<QWidget*>{DBOrderDate, btnPartner, btnAccount, btnAccountIn, edtAmount, edtCheque, edtUseWay, chkAdvance, cbDepart,
-                                                          cbOper, cbRemark, btnPickBills, btnRemark})
+                                                          cbOper, cbRemark, btnRemark})
             if (w) w->setEnabled(!ro);
     };
     const bool audited = cdsMain.active() && !cdsMain.isEmpty() && value(cdsMain, "AUDIT").toBool();
@@ -789,29 +808,29 @@ void TMoneyBillForm::ShowBillState() {
     auto auditedText = [&](const QString& t) { return hc == 1 ? QStringLiteral("已红冲") : hc == 2 ? QStringLiteral("红冲单") : t; };
     const bool linesEmpty = kind_.lines != MoneyBillKind::Lines::None && (!cdsDetail.active() || (cdsDetail.isEmpty() && !inEdit(cdsDetail)));
     if (!cdsMain.active()) {
-        apply({0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0});
+        apply({0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, NotOpen);
     } else if ((cdsMain.isEmpty() && !inEdit(cdsMain)) || linesEmpty) {
-        apply({1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1});
+        apply({1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1}, Empty);
         if (!editing()) cdsMain.edit();
         if (kind_.lines != MoneyBillKind::Lines::None && cdsDetail.active() && !inEdit(cdsDetail) && cdsDetail.isEmpty()) cdsDetail.edit();
     } else if (audited && FDateCarried) {
-        apply({0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, 0, 0});
+        apply({0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, 0, 0}, AuditedCarried);
         LabSign->setText(auditedText(QStringLiteral("审核已结转")));
         readOnly(true);
     } else if (audited) {
-        apply({1, 0, 0, 0, 0, 0, 0, 0, 1, -1, -1, 0, 0});
+        apply({1, 0, 0, 0, 0, 0, 0, 0, 1, -1, -1, 0, 0}, Audited);
         LabSign->setText(auditedText(QStringLiteral("已审核")));
         readOnly(true);
     } else if (value(cdsMain, "ISCANCLE").toBool()) {
-        apply({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0});
+        apply({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}, Void);
         LabSign->setText(QStringLiteral("已作废"));
         readOnly(true);
     } else if (FDateCarried) {
-        apply({1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 0, 1, 1});
+        apply({1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 0, 1, 1}, Carried);
         LabSign->setText(U(kind_.carriedText));
         readOnly(false);
     } else {
-        apply({1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 0, 1, 1});
+        apply({1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 0, 1, 1}, Open);
         stbr_main->showMessage(QStringLiteral("未审核"));
         readOnly(false);
     }
@@ -1156,11 +1175,14 @@ bool TMoneyBillForm::ValidateBill() {
 bool TMoneyBillForm::SaveBill() {
     if (!ValidateBill()) return false;
     const double amount = value(cdsMain, "SUMMONEY").toDouble();
-    if (kind_.zeroAmount && amountText(amount) == QLatin1String("0")) throw DataSetError(U(kind_.zeroAmount));
+    // A bill that only sets open bills against one another (a sale against an advance or a return)
+    // moves no money: its amount and its settled total are both 0.
+    const bool offset = settlesWithoutMoney();
+    if (kind_.zeroAmount && amountText(amount) == QLatin1String("0") && !offset) throw DataSetError(U(kind_.zeroAmount));
     if (kind_.settledAmount && cdsReceMoneyBill.active() && !cdsReceMoneyBill.isEmpty()) {
         updateSettledTotal();
         const QString settled = EdtJS ? EdtJS->text() : QString();
-        if (kind_.zeroSettled && settled == QLatin1String("0")) throw DataSetError(U(kind_.zeroSettled));
+        if (kind_.zeroSettled && settled == QLatin1String("0") && !offset) throw DataSetError(U(kind_.zeroSettled));
         if (amountText(amount) != settled) {
             if (kind_.mismatchThrows) throw DataSetError(QStringLiteral("金额不一致!"));
             TAppClient::ShowMsgBox(QStringLiteral("金额不一致!"), kInfo, 1);
@@ -1185,6 +1207,16 @@ bool TMoneyBillForm::SaveBill() {
     RefreshBill();
     ShowBillState();
     return true;
+}
+
+bool TMoneyBillForm::settlesWithoutMoney() {
+    if (!kind_.settledAmount || !cdsReceMoneyBill.active() || cdsReceMoneyBill.isEmpty()) return false;
+    const Field amount = cdsReceMoneyBill.findField(L(kind_.settledAmount));
+    if (!amount.isValid()) return false;
+    bool any = false;
+    for (cdsReceMoneyBill.first(); !cdsReceMoneyBill.eof(); cdsReceMoneyBill.next()) any = any || std::fabs(amount.asFloat()) >= 0.005;
+    return any && std::fabs(roundTo(cdsReceMoneyBill.sum(L(kind_.settledAmount)), 2)) < 0.005 &&
+           std::fabs(roundTo(value(cdsMain, "SUMMONEY").toDouble(), 2)) < 0.005;
 }
 
 bool TMoneyBillForm::PreChecks() {
@@ -1272,7 +1304,7 @@ bool TMoneyBillForm::UnauditBill() {
 
 void TMoneyBillForm::PrintMoneyBill() {
     if (!right(8)) {
-        TAppClient::ShowMsgBox(QStringLiteral("您没有打印该单据的权限！"), U(kind_.rightCaption), 1);
+        TAppClient::ShowMsgBox(QStringLiteral("您没有打印该单据的权限！"), U(kind_.printCaption ? kind_.printCaption : kind_.rightCaption), 1);
         return;
     }
     const bool design = right(16);
@@ -1337,11 +1369,37 @@ void TMoneyBillForm::FormCloseQuery(bool& canClose) {
 
 void TMoneyBillForm::FormClose(CloseAction& action) { TFRM_XXX::FormClose(action); }
 
+void TMoneyBillForm::ExitForm() {
+    if (kind_.exitAsks && msgbox::ShowMessageBox(QStringLiteral("是否确认退出？"), windowTitle(), 4) != 6) {
+        FCloseConfirmed = false;
+        return;
+    }
+    FCloseConfirmed = true;
+    CloseWindow();
+}
+
+void TMoneyBillForm::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
+    if (key == Qt::Key_F1 && !kind_.helpKey) return;   // no help in this window
+    TFRM_XXX::FormKeyDown(key, shift);
+    if (key != Qt::Key_Escape) return;
+    // Esc in a cell being edited cancels that edit only; otherwise it closes the window.
+    if (QWidget* focus = QApplication::focusWidget())
+        for (DBGrid* g : {Grd1, Grd2})
+            if (g && focus != g->viewport() && g->viewport()->isAncestorOf(focus)) return;
+    key = 0;
+    CloseWindow();
+}
+
 // A click on the partner's name picks the partner; a double click on the note of a reversal shows the
 // paired bill.
 bool TMoneyBillForm::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::MouseButtonPress && watched == edtPartner) {
         runGuarded([this] { PickPartner(); });
+        return true;
+    }
+    if (e->type() == QEvent::MouseButtonPress && Grd2 && watched == Grd2->viewport() &&
+        !Grd2->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint()).isValid() && cdsReceMoneyBill.active() && cdsReceMoneyBill.isEmpty()) {
+        runGuarded([this] { PickSettleBills(); });
         return true;
     }
     if (e->type() == QEvent::MouseButtonDblClick && watched == lblMemo && idOf(cdsMain, "hcidx") > 0) {

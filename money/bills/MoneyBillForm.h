@@ -64,6 +64,11 @@ struct CheckStep {
 // What tells the money bills apart: one row per bill (MoneyBillKinds.cpp).
 struct MoneyBillKind {
     enum class Lines { Accounts, Items, None };
+    // Whose state table the bill follows: the frame's; the adjustment bills' (void off and cancel
+    // untouched when audited, print and the line actions never touched); the payable decrease's own
+    // (print on when audited, cancel/void/unvoid off when audited, the line actions only while the
+    // bill is editable).
+    enum class States { Frame, Adjust, PayDown };
     int type = 0;
     const char* className = nullptr;    // the dispatcher key
     const char* opener = nullptr;       // the opener name of OpenBillByType
@@ -111,6 +116,10 @@ struct MoneyBillKind {
     const char* unauditFailed = nullptr;    // shown after a failed red reversal
     const char* auditPartner = nullptr;     // the audit refuses a bill without partner with this
     bool unauditNeedsBooks = false;     // the red reversal needs opened books
+    States states = States::Frame;
+    bool helpKey = true;                // F1 opens the help
+    bool exitAsks = true;               // "退出" asks "是否确认退出？" (the receipt closes at once)
+    const char* printCaption = nullptr; // caption of the print refusal (null: rightCaption)
     bool navigation = true;             // the window moves from bill to bill
     bool addLineWhileEditing = false;   // 添加明细 adds a line only while the lines are being edited
     bool deleteQuietly = false;         // deleting shows no message
@@ -185,6 +194,7 @@ public:
     void SpreadAmount();        // 自动分配
     void SaveHandler();         // the button "保存": the save button's checks, then the save choice
     void PrintMoneyBill();      // "打印"
+    void ExitForm();            // "退出"
     // The state text shown ("未审核", "已审核", ...).
     QString stateText() const;
 
@@ -214,7 +224,6 @@ public:
     QPushButton* btnPartner = nullptr;
     QPushButton* btnAccount = nullptr;
     QPushButton* btnAccountIn = nullptr;
-    QPushButton* btnPickBills = nullptr;
     QPushButton* btnRemark = nullptr;  // ">>" of the summary (fund adjustments)
     QPushButton* btnSpread = nullptr;
     QAction* actPrint = nullptr;
@@ -227,6 +236,7 @@ public:
 protected:
     void FormClose(CloseAction& action) override;
     void FormCloseQuery(bool& canClose) override;
+    void FormKeyDown(int& key, Qt::KeyboardModifiers shift) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -238,6 +248,9 @@ private:
     bool right(int bit) const;
     bool editing() const;
     bool failCheck(const CheckStep& s);
+    // The settled rows set bills against one another (nonzero amounts adding up to 0) and the bill's
+    // own amount is 0.
+    bool settlesWithoutMoney();
     bool scanLines(const CheckStep& s, bool amounts);
     void headerToControls();
     void setHeader(const char* column, const Variant& value);

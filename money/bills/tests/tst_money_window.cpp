@@ -1,7 +1,8 @@
 // The money bill windows against a live server: each bill's own checks in its own order with its own
 // texts (one table), then saved, audited, red-reversed and, on a second bill, deleted; an expense moving
 // its account; the states of a bill in a closed month; a receipt built from a sales bill; and the road
-// of an advance receipt, which lowers the customer's balance and is later set against a sale.
+// of an advance receipt, which lowers the customer's balance and is later set against a sale, in part
+// or in full.
 // The pickers are the opener table's entries, answered here as the user would choose.
 #include "AppClient.h"
 #include "MsgBox.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 using namespace belq;
@@ -246,6 +248,54 @@ private slots:
         }
     }
 
+    // The adjustment bills' own state rules: line actions stay on in the receivable and payable
+    // increases whatever the state, the payable decrease turns them off once audited and prints its
+    // audited bill; 作废 is off on an audited bill. 退出 asks first everywhere but in the receipt; F1
+    // opens the help except in the expense, other income and payable increase; the bank bill's print
+    // refusal has its own caption.
+    void ownStatesAndKeys() {
+        for (const int type : {55, 56}) {
+            const QString bill = QString::number(type);
+            std::unique_ptr<TMoneyBillForm> w(ShowMoneyBill(type, false, -1));
+            QVERIFY(w->actAddLine->isEnabled() && w->actDelLine->isEnabled());
+            for (const char* f : {"partner", "oper", "depart", "line", "amount"}) fill(w.get(), QString::fromLatin1(f));
+            QCOMPARE(attempt(w.get()) + bill, bill);
+            QVERIFY(w->AuditBill());
+            QCOMPARE(w->LabSign->text(), QStringLiteral("已审核"));
+            QCOMPARE(w->actAddLine->isEnabled(), type == 55);
+            QCOMPARE(w->actDelLine->isEnabled(), type == 55);
+            QVERIFY2(w->actPrint->isEnabled(), qPrintable(bill));
+            QVERIFY(!w->acts.actCancleData->isEnabled());
+            if (type == 56) QVERIFY(!w->acts.actUnCancleData->isEnabled() && !w->acts.actCanCel->isEnabled());
+        }
+
+        for (const auto& [type, asks, help] : {std::tuple{19, false, true}, std::tuple{20, true, true}, std::tuple{21, true, true}, std::tuple{17, true, false},
+                                               std::tuple{55, true, false}, std::tuple{56, true, true}}) {
+            const QString bill = QString::number(type);
+            QPointer<TMoneyBillForm> w(ShowMoneyBill(type, false, -1));
+            w->show();
+            mb::script::clearShown();
+            QTest::keyClick(w.data(), Qt::Key_F1);
+            QCOMPARE(QString::number(mb::script::count()) + bill, QString::number(help ? 1 : 0) + bill);   // no help file here: its message
+            mb::script::clearShown();
+            mb::script::queue(7);   // No
+            w->acts.ActExitForm->trigger();
+            QCOMPARE(QString::number(mb::script::count()) + bill, QString::number(asks ? 1 : 0) + bill);
+            if (!asks) continue;   // closed and freed
+            QCOMPARE(lastText() + bill, QStringLiteral("是否确认退出？") + bill);
+            QVERIFY(w->isVisible() && !w->FCloseConfirmed);
+            delete w.data();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);   // the closed window goes
+
+        std::unique_ptr<TMoneyBillForm> bank(ShowMoneyBill(21, false, -1));
+        AppClient->UserIdx = 2;
+        mb::script::clearShown();
+        bank->PrintMoneyBill();
+        AppClient->UserIdx = 1;
+        QCOMPARE(mb::script::last().caption, QStringLiteral("银行存取款"));
+    }
+
     // An expense through the window: saved, audited (the account goes down in the database), red
     // reversed; the state texts follow, also for a bill in a closed month.
     void expenseEndToEnd() {
@@ -401,6 +451,70 @@ private slots:
         QVERIFY(w->UnauditBill());
         AppClientIntf->QDataByInt(AppClient->AccountIdx, int(customer), open, QStringLiteral("QBANKGetGatherSaleMtb"), ok);
         QCOMPARE(int(open.packet()->rows.size()), 2);
+        partner = keep;
+    }
+
+    // An advance of 1000 covers a later sale of 800 in full: a receipt of no new money sets the sale
+    // against 800 of the advance. It books nothing on the accounts or the balance (-1000 + 800 stays
+    // -200), closes the sale and leaves 200 of the advance open; its reversal opens both again. A
+    // receipt of no money that settles nothing is still refused.
+    void advanceCoversSale() {
+        const int64_t customer = db->insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('W3', '全额预收')"));
+        const int64_t keep = partner;
+        partner = customer;
+        auto balance = [&] { return db->num(QStringLiteral("SELECT ifnull(sum(ReceMoney), 0) FROM RecePayLog WHERE TradeID = %1").arg(customer)); };
+        auto openAmounts = [&] {
+            Variant data;
+            bool ok = false;
+            AppClientIntf->QDataByInt(AppClient->AccountIdx, int(customer), data, QStringLiteral("QBANKGetGatherSaleMtb"), ok);
+            ClientDataSet d;
+            d.setData(data);
+            QMap<QString, double> m;
+            for (d.first(); !d.eof(); d.next()) m.insert(d.fieldByName(QStringLiteral("BILLNUMBER")).asString(), d.fieldByName(QStringLiteral("WJJE")).asFloat());
+            return m;
+        };
+        std::unique_ptr<TMoneyBillForm> adv(ShowMoneyBill(19, false, -1));
+        for (const char* f : {"partner", "oper", "depart", "line"}) fill(adv.get(), QString::fromLatin1(f));
+        adv->chkAdvance->setChecked(true);
+        set(adv->cdsDetail, "SUMMONEY", Variant(1000.0));
+        adv->cdsDetail.post();
+        QCOMPARE(attempt(adv.get()), QString());
+        QVERIFY(adv->AuditBill());
+        const QString advance = adv->lblNumber->text();
+        const int64_t saleIdx = db->insert(QStringLiteral("INSERT INTO DEIM_SALEBILLMTB (BILLNUMBER, BILLDATE, BILLTYPEIDX, TRADEUNITIDX, AUDIT, ISCANCLE, ishongchong) "
+                                                          "VALUES ('XSKDW0003', date('now', '+1 day'), 14, %1, 1, 0, 0)").arg(customer));
+        db->insert(QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney) VALUES (14, %1, 'XSKDW0003', date('now', '+1 day'), %2, 800, 0)")
+                       .arg(saleIdx)
+                       .arg(customer));
+        QCOMPARE(balance(), -200.0);
+        const double cash = db->num(QStringLiteral("SELECT ifnull(sum(InMoney - OutMoney), 0) FROM AccountLog WHERE AccountID = %1").arg(account));
+
+        std::unique_ptr<TMoneyBillForm> w(ShowMoneyBill(19, false, -1));
+        for (const char* f : {"partner", "oper", "depart", "line"}) fill(w.get(), QString::fromLatin1(f));
+        // No money yet, nothing settled: refused as before.
+        QCOMPARE(attempt(w.get()), QStringLiteral("金额不能为零！"));
+        w->ShowSettlePanel();
+        w->PickSettleBills();
+        QCOMPARE(w->cdsReceMoneyBill.recordCount(), 2);
+        // Settled amounts that do not add up to 0 leave a receipt of no money refused.
+        w->cdsReceMoneyBill.first();
+        set(w->cdsReceMoneyBill, "RECEMONEY", Variant(-800.0));
+        w->cdsReceMoneyBill.post();
+        QCOMPARE(attempt(w.get()), QStringLiteral("金额不能为零！"));
+        w->cdsReceMoneyBill.last();
+        set(w->cdsReceMoneyBill, "RECEMONEY", Variant(800.0));
+        w->cdsReceMoneyBill.post();
+        QCOMPARE(w->EdtJS->text(), QStringLiteral("0"));
+        QCOMPARE(attempt(w.get()), QString());
+        QVERIFY2(w->AuditBill(), qPrintable(lastText()));
+        QCOMPARE(balance(), -200.0);
+        QCOMPARE(db->num(QStringLiteral("SELECT ifnull(sum(InMoney - OutMoney), 0) FROM AccountLog WHERE AccountID = %1").arg(account)), cash);
+        QCOMPARE(openAmounts(), (QMap<QString, double>{{advance, -200.0}}));
+        QCOMPARE(db->num(QStringLiteral("SELECT HAVEPAYSUM FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(saleIdx)), 800.0);
+        QVERIFY(w->UnauditBill());
+        QCOMPARE(openAmounts(), (QMap<QString, double>{{advance, -1000.0}, {QStringLiteral("XSKDW0003"), 800.0}}));
+        QCOMPARE(balance(), -200.0);
+        QCOMPARE(db->num(QStringLiteral("SELECT HAVEPAYSUM FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(saleIdx)), 0.0);
         partner = keep;
     }
 
