@@ -16,6 +16,8 @@
 #include <QSplitter>
 #include <QToolBar>
 
+#include <utility>
+
 namespace belq::money {
 
 namespace {
@@ -32,6 +34,15 @@ constexpr OpeningListSettings kLists[] = {
 };
 
 QString F(const char* s) { return QString::fromLatin1(s); }
+
+// Titles of the partner lists' hidden columns (receivable and payable field names side by side), so
+// that a layout that shows one of them names it.
+constexpr std::pair<const char*, const char*> kHiddenTitles[] = {
+    {"IDX", "编号"},           {"BOOKINDATE", "登记日期"},   {"TRADEUNITIDX", "往来单位名称"}, {"PROVIDERIDX", "供应商名称"},
+    {"INVOICEBALANCE", "票面余额"}, {"BILLSUM", "票面金额"}, {"AUDIT", "审核"},           {"AUDITING", "审核"},
+    {"AUDITPSN", "审核人"},     {"AUDITINGMAN", "审核人"},   {"AUDITINGDATE", "审核时间"},   {"BUILDATE", "建立时间"},
+    {"BUILDPSN", "建立人"},     {"UPDATEPSN", "更新人"},     {"UPDATEDAY", "更新时间"},      {"UPDATEDEGREE", "更新次数"},
+};
 
 // A text inside a filter expression: quotes doubled, LIKE's wildcards kept literal where possible.
 QString filterText(const QString& t) {
@@ -214,6 +225,9 @@ void TOpeningList::setColumns() {
         if (shown.contains(f.name.toUpper())) continue;
         DBGridColumn c;
         c.fieldName = f.name;
+        if (s_.totalLabel)
+            for (const auto& [field, title] : kHiddenTitles)
+                if (f.name.compare(QLatin1String(field), Qt::CaseInsensitive) == 0) c.title = QString::fromUtf8(title);
         c.visible = false;
         c.readOnly = true;
         grdMain->addColumn(c);
