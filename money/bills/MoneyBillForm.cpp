@@ -253,7 +253,11 @@ TMoneyBillForm::TMoneyBillForm(const MoneyBillKind& kind, QWidget* parent) : TFR
         // The ellipsis of the bill number picks the bills to settle; so does a click on the empty grid,
         // where the first row would be.
         connect(Grd2, &DBGrid::ellipsisClicked, this, [this] { runGuarded([this] { PickSettleBills(); }); });
-        connect(Grd2, &QAbstractItemView::doubleClicked, this, [this] { runGuarded([this] { PickSettleBills(); }); });
+        connect(Grd2, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+            // The amount settled now is typed: only the bill number's cell picks.
+            if (Grd2->fieldNameOfModelColumn(i.column()).compare(QStringLiteral("BILLNUMBER"), Qt::CaseInsensitive) == 0)
+                runGuarded([this] { PickSettleBills(); });
+        });
         Grd2->viewport()->installEventFilter(this);
         cdsReceMoneyBill.addListener([this](const DataSetEvent& e) {
             if (e.kind == DataSetEvent::RowChanged || e.kind == DataSetEvent::EndInsertRow || e.kind == DataSetEvent::EndRemoveRow || e.kind == DataSetEvent::EndReset)
