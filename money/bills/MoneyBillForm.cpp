@@ -770,10 +770,11 @@ void TMoneyBillForm::ShowBillState() {
     auto apply = [&](Flags f, Row row) {
         const bool audited = row == AuditedCarried || row == Audited;
         if (kind_.states == States::Adjust) f.print = -1;
-        if (kind_.states != States::Frame) {
+        if (kind_.states == States::Adjust || kind_.states == States::PayDown) {
             f.linesDel = -1;
             if (audited) f.voidIt = 0, f.cancel = -1;
         }
+        if (kind_.states == States::Bank && row == Audited) f.print = 1, f.voidIt = 0, f.cancel = -1;
         int lineActs = -1;
         if (kind_.states == States::PayDown) {
             if (audited) f.cancel = f.voidIt = f.unvoid = 0;

@@ -67,8 +67,8 @@ struct MoneyBillKind {
     // Whose state table the bill follows: the frame's; the adjustment bills' (void off and cancel
     // untouched when audited, print and the line actions never touched); the payable decrease's own
     // (print on when audited, cancel/void/unvoid off when audited, the line actions only while the
-    // bill is editable).
-    enum class States { Frame, Adjust, PayDown };
+    // bill is editable); the bank bill's (prints its audited bill, void off and cancel untouched there).
+    enum class States { Frame, Adjust, PayDown, Bank };
     int type = 0;
     const char* className = nullptr;    // the dispatcher key
     const char* opener = nullptr;       // the opener name of OpenBillByType

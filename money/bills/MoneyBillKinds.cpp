@@ -103,7 +103,7 @@ constexpr MoneyBillKind kKinds[] = {
      .loadHeader = "QBANKGetAccessMoneyMtb",
      .save = "QBANKUpdateAccessMoney", .audit = "UBANKUpdateAccMoneyAudit", .unaudit = "UBANKUpdateAccMoneyUnAudit",
      .lines = L::None, .account = "PAYACCOUNTIDX", .accountLabel = "付款账户", .accountIn = "RECACCOUNTIDX",
-     .cheque = "INVOICENUM", .useWay = "USEWAY", .amountLabel = "金    额", .saveSecond = 0, .printCaption = "银行存取款", .deleteQuietly = true,
+     .cheque = "INVOICENUM", .useWay = "USEWAY", .amountLabel = "金    额", .saveSecond = 0, .states = MoneyBillKind::States::Bank, .printCaption = "银行存取款", .deleteQuietly = true,
      .checks = kBankChecks},
     {.type = 51, .className = "TFRM_ADJUSTACCOUNT", .opener = "ShowAdjustAccount", .caption = "资金增加调帐", .title = "资金增加调帐",
      .billName = "资金增加单", .rightCaption = "资金增加", .headerTable = "DEIM_ADJUSTACCOUNTMTB", .prefix = "ZJZJ",

@@ -249,21 +249,28 @@ private slots:
     }
 
     // The adjustment bills' own state rules: line actions stay on in the receivable and payable
-    // increases whatever the state, the payable decrease turns them off once audited and prints its
-    // audited bill; 作废 is off on an audited bill. 退出 asks first everywhere but in the receipt; F1
+    // increases whatever the state, the payable decrease turns them off once audited; the payable
+    // decrease and the bank bill print their audited bill; 作废 is off on an audited bill. 退出 asks first everywhere but in the receipt; F1
     // opens the help except in the expense, other income and payable increase; the bank bill's print
     // refusal has its own caption.
     void ownStatesAndKeys() {
-        for (const int type : {55, 56}) {
+        for (const int type : {21, 55, 56}) {
             const QString bill = QString::number(type);
             std::unique_ptr<TMoneyBillForm> w(ShowMoneyBill(type, false, -1));
-            QVERIFY(w->actAddLine->isEnabled() && w->actDelLine->isEnabled());
-            for (const char* f : {"partner", "oper", "depart", "line", "amount"}) fill(w.get(), QString::fromLatin1(f));
+            if (type != 21) QVERIFY(w->actAddLine->isEnabled() && w->actDelLine->isEnabled());
+            const QStringList fields = type == 21 ? QStringList{"account", "accountIn", "amount", "oper", "depart"}
+                                                  : QStringList{"partner", "oper", "depart", "line", "amount"};
+            for (const QString& f : fields) {
+                nextAccount = f == QLatin1String("accountIn") ? account2 : account;
+                fill(w.get(), f);
+            }
             QCOMPARE(attempt(w.get()) + bill, bill);
             QVERIFY(w->AuditBill());
             QCOMPARE(w->LabSign->text(), QStringLiteral("已审核"));
-            QCOMPARE(w->actAddLine->isEnabled(), type == 55);
-            QCOMPARE(w->actDelLine->isEnabled(), type == 55);
+            if (type != 21) {   // the bank bill has no lines
+                QCOMPARE(w->actAddLine->isEnabled(), type == 55);
+                QCOMPARE(w->actDelLine->isEnabled(), type == 55);
+            }
             QVERIFY2(w->actPrint->isEnabled(), qPrintable(bill));
             QVERIFY(!w->acts.actCancleData->isEnabled());
             if (type == 56) QVERIFY(!w->acts.actUnCancleData->isEnabled() && !w->acts.actCanCel->isEnabled());
