@@ -317,7 +317,7 @@ TMoneyBillForm::TMoneyBillForm(const MoneyBillKind& kind, QWidget* parent) : TFR
     connect(btnSave, &QPushButton::clicked, this, [this] { runGuarded([this] { SaveHandler(); }); });
 
     // The tool bar: the bill menu "操作菜单" and the lines menu "子表更新", then the bill actions.
-    actSearch = makeAction(this, "actSearch", kind.navigation ? QStringLiteral("单据查询") : QStringLiteral("查找"));
+    actSearch = makeAction(this, "actSearch", kind.searchText ? U(kind.searchText) : kind.navigation ? QStringLiteral("单据查询") : QStringLiteral("查找"));
     connect(actSearch, &QAction::triggered, this, [this] { runGuarded([this] { SearchBill(); }); });
     acts.actUnAuditData->setText(QStringLiteral("红冲"));
     actPrint = makeAction(this, "actPrint", QStringLiteral("打印"));

@@ -121,6 +121,7 @@ struct MoneyBillKind {
     bool exitAsks = true;               // "退出" asks "是否确认退出？" (the receipt closes at once)
     const char* printCaption = nullptr; // caption of the print refusal (null: rightCaption)
     bool navigation = true;             // the window moves from bill to bill
+    const char* searchText = nullptr;   // caption of the bill search (null: "单据查询", "查找" without navigation)
     bool addLineWhileEditing = false;   // 添加明细 adds a line only while the lines are being edited
     bool deleteQuietly = false;         // deleting shows no message
     // Amount checks of the save: a zero amount and a zero settled total raise these texts; a settled

@@ -128,7 +128,7 @@ constexpr MoneyBillKind kKinds[] = {
      .lines = L::Items, .lineKey = "ITEMIDX", .itemName = "ItemName", .itemCodeLabel = "项目编号",
      .partner = "TRADEUNITIDX", .partnerLabel = "客    户", .remarkLabel = "摘   要", .itemKind = 1,
      .addRefusal = "您没有增加该单据的权限！", .unauditRefusal = "您没有红冲该单据的权限！", .auditPartner = "请选择客户！",
-     .states = MoneyBillKind::States::Adjust, .pre = kCustomerPre, .checks = kReceUpChecks},
+     .states = MoneyBillKind::States::Adjust, .navigation = false, .searchText = "单据查询", .pre = kCustomerPre, .checks = kReceUpChecks},
     {.type = 54, .className = "TFRM_RECEVEDE", .opener = "ShowReceveDe", .caption = "应收减少", .title = "应收减少单",
      .billName = "应收减少单", .rightCaption = "应收减少", .headerTable = "DEIM_ADJUSTRECEPAYMTB", .prefix = "YSJS",
      .loadHeader = "QBANKGetAdjustReceMtb", .loadLines = "QBANKGetAdjustReceSub",
@@ -136,7 +136,7 @@ constexpr MoneyBillKind kKinds[] = {
      .lines = L::Items, .lineKey = "ITEMIDX", .itemName = "ItemName", .itemCodeLabel = "项目编号",
      .partner = "TRADEUNITIDX", .partnerLabel = "客    户", .remarkLabel = "摘   要", .itemKind = 2,
      .addRefusal = "您没有增加该单据的权限！", .unauditRefusal = "您没有红冲该单据的权限！", .auditPartner = "请选择客户！",
-     .states = MoneyBillKind::States::Adjust, .pre = kCustomerPre, .checks = kReceDownChecks},
+     .states = MoneyBillKind::States::Adjust, .navigation = false, .searchText = "单据查询", .pre = kCustomerPre, .checks = kReceDownChecks},
     {.type = 55, .className = "TFRM_PAYADD", .opener = "ShowPayAdd", .caption = "应付增加", .title = "应付增加",
      .billName = "应付增加单", .rightCaption = "应付增加", .headerTable = "DEIM_ADJUSTRECEPAYMTB", .prefix = "YFZJ",
      .loadHeader = "QBANKGetPayAddMtb", .loadLines = "QBANKGetPayAddSub",
@@ -144,7 +144,8 @@ constexpr MoneyBillKind kKinds[] = {
      .lines = L::Items, .lineKey = "ITEMIDX", .itemName = "ItemName", .itemCodeLabel = "项目编号",
      .partner = "TRADEUNITIDX", .partnerLabel = "往来单位", .remarkLabel = "摘   要", .itemKind = 2,
      .addRefusal = "您没有增加该单据的权限！", .auditPartner = "请选择客户！",
-     .states = MoneyBillKind::States::Adjust, .helpKey = false, .pre = kCustomerPre, .checks = kPayUpChecks},
+     .states = MoneyBillKind::States::Adjust, .helpKey = false, .navigation = false, .searchText = "单据查询", .pre = kCustomerPre,
+     .checks = kPayUpChecks},
     {.type = 56, .className = "TFRM_PAYRECEDE", .opener = "ShowPayReceDe", .caption = "应付减少", .title = "应付减少",
      .billName = "应付减少单", .rightCaption = "应付减少", .headerTable = "DEIM_ADJUSTRECEPAYMTB", .prefix = "YFJS",
      .loadHeader = "QBANKGetPayReceDeMtb", .loadLines = "QBANKGetPayReceDeSub",
@@ -153,7 +154,7 @@ constexpr MoneyBillKind kKinds[] = {
      .partner = "TRADEUNITIDX", .partnerLabel = "往来单位", .remarkLabel = "摘   要", .itemKind = 1, .addLineText = "增加明细",
      .addRefusal = "您没有增加该单据的权限！", .unauditRefusal = "您没有红冲该单据的权限！", .unauditFailed = "红冲失败！",
      .auditPartner = "请选择客户！",
-     .states = MoneyBillKind::States::PayDown, .pre = kPayDownPre, .checks = kPayDownChecks},
+     .states = MoneyBillKind::States::PayDown, .navigation = false, .pre = kPayDownPre, .checks = kPayDownChecks},
 };
 // clang-format on
 
