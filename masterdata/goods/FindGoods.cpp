@@ -75,8 +75,8 @@ QString cutGbk(const QString& text, int bytes) {
 // A caption with a blank for a number: the number label, its child, stays over the blank.
 class BlankCaption : public QLabel {
 public:
-    BlankCaption(const QString& before, const QString& blank, const QString& after, QWidget* parent)
-        : QLabel(before + blank + after, parent), before_(before), blank_(blank), number(new QLabel(this)) {
+    BlankCaption(const QString& caption, const QString& blank, QWidget* parent)
+        : QLabel(caption, parent), before_(caption.left(caption.indexOf(blank))), blank_(blank), number(new QLabel(this)) {
         number->setAlignment(Qt::AlignCenter);
     }
     QLabel* numberLabel() const { return number; }
@@ -162,7 +162,7 @@ TFRM_FINDGOODS::TFRM_FINDGOODS(QWidget* parent) : TFRM_JIBEN(parent) {
     split->setSizes({180, 720});
     v->addWidget(split, 1);
     auto* bottom = new QHBoxLayout;
-    auto* counter = new BlankCaption(QStringLiteral("已选择了"), QStringLiteral("　　　"), QStringLiteral("个货品，"), this);
+    auto* counter = new BlankCaption(QStringLiteral("已选择了　　　个货品，"), QStringLiteral("　　　"), this);
     lblCountCaption = counter;
     lblCount = counter->numberLabel();
     Label2 = new QLabel(QStringLiteral("<a href=\"#\">》查看已选明细《</a>"), this);
