@@ -136,7 +136,13 @@ bool updateEmployee(CommandContext& c) {
     if (!delta) return c.fail(QStringLiteral("参数不是变更数据包"));
     sqlite3* db = c.accountDb();
     for (const DeltaRow& r : delta->rows) {
-        if (r.kind == ChangeKind::Delete) continue;
+        if (r.kind == ChangeKind::Delete) {
+            // An employee a bill names as its salesman or handler stays.
+            const int64_t key = rowKey(*delta, r);
+            if (const auto use = lists::firstUse(db, {QStringLiteral("OPERID"), QStringLiteral("HANDLEMANIDX")}, key, {QStringLiteral("BEIM_EMPLOYEE")}))
+                return c.fail(QStringLiteral("员工已被单据引用（%1），不能删除！").arg(*use));
+            continue;
+        }
         if (valueOf(*delta, r, "EMPLOYEENAME").toString().trimmed().isEmpty() ||
             valueOf(*delta, r, "EMPLOYEENUMBER").toString().trimmed().isEmpty())
             return c.fail(QStringLiteral("员工名称，编码必须不能为空！"));

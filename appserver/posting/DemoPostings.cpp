@@ -60,24 +60,32 @@ bool seedDemoPostings(sqlite3* db, QString* error) {
     const QDate today = QDate::currentDate();
     const QString day = today.toString(QStringLiteral("yyyy-MM-dd"));
 
-    auto post = [&](int type, const char* partnerCol, int64_t partner, const char* whCol, const char* amountCol, double share) -> bool {
+    // Lines and header carry their amounts before and after discount as a bill saved in the client does.
+    auto post = [&](int type, const char* partnerCol, int64_t partner, const char* whCol, const char* lineBeforeCol, const char* amountCol,
+                    const char* beforeCol, const char* afterCol, double share) -> bool {
         const BillType* t = goodsBillType(type);
-        DeltaPacket head = inserts({QStringLiteral("BILLDATE"), QString::fromLatin1(partnerCol), QString::fromLatin1(whCol), QStringLiteral("DepartID"),
-                                    QStringLiteral("OperID"), QStringLiteral("REMARK")},
-                                   {{Variant(day), Variant(partner), Variant(stm), Variant(depart), Variant(oper), Variant(QStringLiteral("演示数据"))}});
         std::vector<VariantList> rows;
         int sno = 0;
+        double totalQty = 0, total = 0;
         for (const auto& [g, name] : goods) {
             ++sno;
             const double qty = (type == 2 ? 100.0 : 40.0) * share;
             const double price = type == 2 ? 10.0 + 2 * sno : 18.0 + 3 * sno;
+            totalQty += qty;
+            total += qty * price;
             rows.push_back({Variant(int64_t(-sno)), Variant(int64_t(sno)), Variant(g), Variant(name), Variant(qty), Variant(qty), Variant(1.0),
-                            Variant(price), Variant(price), Variant(price), Variant(1.0), Variant(qty * price), Variant(qty), Variant(int64_t(10002))});
+                            Variant(price), Variant(price), Variant(price), Variant(1.0), Variant(qty * price), Variant(qty * price), Variant(qty),
+                            Variant(int64_t(10002))});
         }
+        DeltaPacket head = inserts({QStringLiteral("BILLDATE"), QString::fromLatin1(partnerCol), QString::fromLatin1(whCol), QStringLiteral("DepartID"),
+                                    QStringLiteral("OperID"), QStringLiteral("REMARK"), QStringLiteral("NUM"), QString::fromLatin1(beforeCol),
+                                    QString::fromLatin1(afterCol)},
+                                   {{Variant(day), Variant(partner), Variant(stm), Variant(depart), Variant(oper), Variant(QStringLiteral("演示数据")),
+                                     Variant(totalQty), Variant(total), Variant(total)}});
         DeltaPacket lines = inserts({QStringLiteral("IDX"), QStringLiteral("SNO"), QStringLiteral("GoodID"), QStringLiteral("GoodName"), QStringLiteral("NUMBER"),
                                      QStringLiteral("numbill"), QStringLiteral("unitrate"), QStringLiteral("UNITPRICE"), QStringLiteral("beunitpricebill"),
-                                     QStringLiteral("UNITPRICEBILL"), QStringLiteral("AGIO"), QString::fromLatin1(amountCol), QStringLiteral("LEAVENUMbill"),
-                                     QStringLiteral("CostID")},
+                                     QStringLiteral("UNITPRICEBILL"), QStringLiteral("AGIO"), QString::fromLatin1(lineBeforeCol), QString::fromLatin1(amountCol),
+                                     QStringLiteral("LEAVENUMbill"), QStringLiteral("CostID")},
                                     rows);
         int64_t idx = -1;
         if (!saveBill(db, who, type, Variant(std::move(head)), Variant(std::move(lines)), &idx, error)) return false;
@@ -89,7 +97,8 @@ bool seedDemoPostings(sqlite3* db, QString* error) {
         return true;
     };
     try {
-        return post(2, "PROVIDERIDX", supplier, "STORAGEIDX", "AFDISCOUTPRICE", 1.0) && post(14, "TRADEUNITIDX", customer, "STMIDX", "AFDISCOUNTMONEY", 1.0);
+        return post(2, "PROVIDERIDX", supplier, "STORAGEIDX", "CalMoney", "AFDISCOUTPRICE", "SUMMONEY", "AFDISCOUNTMONEY", 1.0) &&
+               post(14, "TRADEUNITIDX", customer, "STMIDX", "AFAGIOPRICE", "AFDISCOUNTMONEY", "SUNMONEY", "AFDISCNTMONEY", 1.0);
     } catch (const DbError& e) {
         *error = e.text();
         return false;

@@ -628,6 +628,14 @@ private slots:
         QVERIFY(f->num(QStringLiteral("SELECT count(*) FROM StorLog")) > before);
         QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLMTB WHERE REMARK = '演示数据' AND AUDIT = 1")), sales + 1);
         QVERIFY(f->num(QStringLiteral("SELECT sum(ReceMoney) FROM RecePayLog WHERE BillType = 14")) > 0);
+        // Their headers carry the lines' totals, as a bill saved in the client does.
+        for (const char* sql : {"SELECT count(*) FROM DEIM_STOCKMTB m WHERE REMARK = '演示数据' AND (NUM <> (SELECT sum(NUMBER) FROM DEIM_STOCKSUB "
+                                "WHERE MAINTABLEIDX = m.IDX) OR AFDISCOUNTMONEY <> (SELECT sum(AFDISCOUTPRICE) FROM DEIM_STOCKSUB WHERE MAINTABLEIDX = m.IDX) "
+                                "OR SUMMONEY <> (SELECT sum(CalMoney) FROM DEIM_STOCKSUB WHERE MAINTABLEIDX = m.IDX))",
+                                "SELECT count(*) FROM DEIM_SALEBILLMTB m WHERE REMARK = '演示数据' AND (NUM <> (SELECT sum(NUMBER) FROM DEIM_SALEBILLSUB "
+                                "WHERE MAINTABLEIDX = m.IDX) OR AFDISCNTMONEY <> (SELECT sum(AFDISCOUNTMONEY) FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = m.IDX) "
+                                "OR SUNMONEY <> (SELECT sum(AFAGIOPRICE) FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = m.IDX))"})
+            QCOMPARE(f->num(QString::fromUtf8(sql)), 0.0);
     }
 };
 

@@ -72,6 +72,27 @@ QString cutGbk(const QString& text, int bytes) {
     return out;
 }
 
+// A caption with a blank for a number: the number label, its child, stays over the blank.
+class BlankCaption : public QLabel {
+public:
+    BlankCaption(const QString& caption, const QString& blank, QWidget* parent)
+        : QLabel(caption, parent), before_(caption.left(caption.indexOf(blank))), blank_(blank), number(new QLabel(this)) {
+        number->setAlignment(Qt::AlignCenter);
+    }
+    QLabel* numberLabel() const { return number; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        const QFontMetrics fm(font());
+        number->setGeometry(contentsRect().left() + fm.horizontalAdvance(before_), 0, fm.horizontalAdvance(blank_), height());
+    }
+
+private:
+    QString before_, blank_;
+    QLabel* number;
+};
+
 }  // namespace
 
 std::pair<double, double> ProposePrice(ClientDataSet& ds, int partner, int kind) {
@@ -141,7 +162,9 @@ TFRM_FINDGOODS::TFRM_FINDGOODS(QWidget* parent) : TFRM_JIBEN(parent) {
     split->setSizes({180, 720});
     v->addWidget(split, 1);
     auto* bottom = new QHBoxLayout;
-    lblCount = new QLabel(this);
+    auto* counter = new BlankCaption(QStringLiteral("已选择了　　　个货品，"), QStringLiteral("　　　"), this);
+    lblCountCaption = counter;
+    lblCount = counter->numberLabel();
     Label2 = new QLabel(QStringLiteral("<a href=\"#\">》查看已选明细《</a>"), this);
     Label2->setCursor(Qt::PointingHandCursor);
     lblQuantity = new QLabel(this);
@@ -151,7 +174,7 @@ TFRM_FINDGOODS::TFRM_FINDGOODS(QWidget* parent) : TFRM_JIBEN(parent) {
     btnInvert = new QPushButton(QStringLiteral("反选"), this);
     btnOk = new QPushButton(QStringLiteral("确定选择"), this);
     btnExit = new QPushButton(QStringLiteral("退出"), this);
-    bottom->addWidget(lblCount);
+    bottom->addWidget(lblCountCaption);
     bottom->addWidget(Label2);
     bottom->addStretch();
     for (QPushButton* b : {btnAdd, btnSelectAll, btnInvert, btnOk, btnExit}) bottom->addWidget(b);
@@ -197,7 +220,7 @@ void TFRM_FINDGOODS::ApplyFindParams() {
     const TGetGoodParam& p = FindGoodsParams;
     if (p.FindGoodsSingle) {
         GrdMain->setColumnVisible(QStringLiteral("SEL"), false);
-        for (QWidget* w : std::initializer_list<QWidget*>{lblCount, Label2, btnSelectAll, btnInvert}) w->hide();
+        for (QWidget* w : std::initializer_list<QWidget*>{lblCountCaption, Label2, btnSelectAll, btnInvert}) w->hide();
     }
     if (p.FindGoodsStmIdx <= 0) GrdMain->setColumnVisible(QStringLiteral("StmStorageNum"), false);
     if (AppClient && AppClient->TableFlag == -1) {
@@ -362,7 +385,7 @@ void TFRM_FINDGOODS::removePicked(int goodsIdx) {
     }
 }
 
-void TFRM_FINDGOODS::updateCounter() { lblCount->setText(QStringLiteral("已选择了 %1 个货品，").arg(cdsSelectGood.recordCount())); }
+void TFRM_FINDGOODS::updateCounter() { lblCount->setText(QString::number(cdsSelectGood.recordCount())); }
 
 void TFRM_FINDGOODS::afterScroll() {
     if (loading_ || batch_ || !pager.nextPageDue()) return;

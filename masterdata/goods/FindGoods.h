@@ -64,7 +64,7 @@ public:
     QMenu* pmQueryType = nullptr;
     DBGrid* GrdMain = nullptr;
     DataSetModel* dsMain = nullptr;
-    QLabel *lblCount = nullptr, *lblStatus = nullptr, *Label2 = nullptr, *lblQuantity = nullptr;
+    QLabel *lblCountCaption = nullptr, *lblCount = nullptr, *lblStatus = nullptr, *Label2 = nullptr, *lblQuantity = nullptr;
     QPushButton *btnSelectAll = nullptr, *btnInvert = nullptr, *btnOk = nullptr, *btnExit = nullptr, *btnAdd = nullptr, *btnQuery = nullptr;
 
 protected:

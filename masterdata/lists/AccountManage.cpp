@@ -158,6 +158,8 @@ public:
         binder.store();
         if (cltdsMain.fieldByName(QStringLiteral("SORTIDX")).isNull()) return warn(QStringLiteral("必须选择项目类别！"), QStringLiteral("项目管理"));
         if (!SaveRecord()) return;
+        savedCodes_ << code;
+        savedNames_ << name;
         // The editor stays open on a fresh item of the same category.
         startNew();
         edtName->setFocus();
@@ -210,7 +212,9 @@ private:
         if (NewRecord()) cltdsMain.fieldByName(QStringLiteral("SORTIDX")).setValue(Variant(int32_t(FCategoryIdx)));
         binder.load();
     }
+    // The caller's list, and what this editor has saved since it opened.
     bool listHas(const QString& field, const QString& value) {
+        if ((field == QLatin1String("ITEMCODE") ? savedCodes_ : savedNames_).contains(value)) return true;
         const int f = cdsData.fieldIndex(field);
         for (int r = 0; f >= 0 && r < cdsData.recordCount(); ++r)
             if (cdsData.valueAt(r, f).toString() == value) return true;
@@ -220,6 +224,7 @@ private:
 
     FieldBinder binder;
     bool readOnly_ = false;
+    QStringList savedCodes_, savedNames_;
 };
 
 }  // namespace

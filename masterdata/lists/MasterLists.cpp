@@ -446,9 +446,10 @@ bool TFRM_BSC_Storge::SaveData() {
             }
         }
     }
-    // A refusal of the server says why itself (reference, stock); nothing is added to it.
+    // A refused write: the server's own text has been shown; the list adds its note and stays in editing.
     const bool ok = TMasterList::SaveData();
     if (ok) ApplyStopFilter();
+    else TAppClient::ShowMsgBox(QStringLiteral("仓库已被引用！"), QStringLiteral("仓库维护"), 1);
     return ok;
 }
 

@@ -287,6 +287,7 @@ public:
         };
         button("添加", [this] { AddItem(); });
         button("修改", [this] { ModifyItem(); });
+        button("删除", [this] { DeleteItem(); })->hide();   // the window offers no employee deletion
         button("添加同级", [this] { addSort(false); });
         button("添加下级", [this] { addSort(true); });
         button("更新类别", [this] { renameSort(); });
@@ -325,6 +326,7 @@ public:
             QMenu m;
             m.addAction(QStringLiteral("添加"), this, [this] { AddItem(); });
             m.addAction(QStringLiteral("修改"), this, [this] { ModifyItem(); });
+            m.addAction(QStringLiteral("删除"), this, [this] { DeleteItem(); })->setVisible(false);
             m.addAction(QStringLiteral("员工查看"), this, [this] { viewEmployee(); });
             m.addAction(QStringLiteral("所有员工"), this, [this] { allEmployees(); });
             m.addAction(QStringLiteral("员工导出"), this, [this] { exportRows(cdsEmploy, QStringLiteral("员工信息")); });
@@ -365,6 +367,19 @@ public:
         }
         if (!cdsEmploy.active() || cdsEmploy.isEmpty()) return false;
         if (EditEmployee(FieldInt(cdsEmploy, QStringLiteral("IDX")), false, -1)) RefreshItems();
+        return true;
+    }
+    bool DeleteItem() override {
+        if (!cdsEmploy.active() || cdsEmploy.isEmpty()) return false;
+        if (TAppClient::ShowMsgBox(QStringLiteral("确信要删除这条记录吗？"), windowTitle(), 4) != msgbox::Yes) return false;
+        ClientDataSet row;
+        if (!LoadByInt(row, QStringLiteral("QBSCEGetEmployee"), FieldInt(cdsEmploy, QStringLiteral("IDX"))) || row.isEmpty()) return false;
+        row.deleteRecord();
+        if (!sendDelta(row.delta(), QStringLiteral("UBSCEUpdateEmployee"))) {
+            TAppClient::ShowMsgBox(QStringLiteral("员工已被引用！"), QStringLiteral("员工维护"), 1);
+            return false;
+        }
+        RefreshItems();
         return true;
     }
     void RefreshItems() override {

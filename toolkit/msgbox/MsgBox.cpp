@@ -2,6 +2,7 @@
 #include "MsgBoxTexts.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QMutex>
 #include <QPushButton>
@@ -79,6 +80,11 @@ int realBox(const QString& text, const QString& caption, Icon icon, Buttons butt
     for (const B& b : set) sbs |= b.sb;
     box.setStandardButtons(sbs);
     for (int i = 0; i < set.size() && i < buttonTexts.size(); ++i) box.button(set[i].sb)->setText(buttonTexts[i]);
+    // A short text must not cut the caption: the box is at least as wide as the caption and the
+    // title bar's buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(box.fontMetrics().horizontalAdvance(caption) + 160, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     for (const B& b : set)

@@ -94,6 +94,7 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.opener = QStringLiteral("ShowDrawStuff");
         s.repeat = RepeatRule::Raise;
         s.operatorLabel = S(u"领料人");
+        s.amountLabel = S(u"金   额");
         s.workshop = true;
         s.workshopListArg = -1;
         s.selectBatchFlag = 0;
@@ -159,6 +160,7 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.inWarehouseNameField = QStringLiteral("InStmName");
         s.lineStockFollowsWarehouse = true;
         s.askOnExit = true;
+        s.auditGate = AuditGate::RightOnly;
         s.reversalWhenCarried = true;
         s.kind.memoLabel = S(u"备   注");
         s.kind.lineMenu = S(u"子表更新 ");
@@ -177,7 +179,8 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.opener = QStringLiteral("ShowPutInSto");
         s.rule = LineRule::Priced;
         s.repeat = RepeatRule::Separate;
-        s.dateChecked = false;
+        s.auditGate = AuditGate::RightOnly;
+        s.amountLabel = S(u"金　　额");
         s.batchEditor = true;
         s.checks = {pick, step(Check::Department, u"请选择部门！", u"产品进仓单"), lines, oper};
         all.push_back(s);
@@ -196,7 +199,7 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.noReversalText = S(u"调价单不能红冲！");
         s.kind.lineMenu = S(u"子表更新");
         s.askOnExit = true;
-        s.auditRightFirst = true;
+        s.auditGate = AuditGate::RightThenDate;
         s.checks = {dateStep, step(Check::Department, u"请选择部门！", u"库存调价单"), lines, oper};
         all.push_back(s);
     }
@@ -438,11 +441,18 @@ bool TWarehouseBillForm::ValidateBill() {
 }
 
 bool TWarehouseBillForm::AuditBill() {
-    const auto dateOk = [&] {
-        return !spec_.dateChecked || ValidateBillDate(val(CdsMain, QStringLiteral("BILLDATE")).toDateTime().toQDateTime());
-    };
-    if (spec_.auditRightFirst ? !CheckRight(rightsMask, kRightAudit) || !dateOk() : !dateOk() || !CheckRight(rightsMask, kRightAudit))
-        return false;
+    const auto dateOk = [&] { return ValidateBillDate(val(CdsMain, QStringLiteral("BILLDATE")).toDateTime().toQDateTime()); };
+    switch (spec_.auditGate) {
+    case AuditGate::DateThenRight:
+        if (!dateOk() || !CheckRight(rightsMask, kRightAudit)) return false;
+        break;
+    case AuditGate::RightThenDate:
+        if (!CheckRight(rightsMask, kRightAudit) || !dateOk()) return false;
+        break;
+    case AuditGate::RightOnly:
+        if (!CheckRight(rightsMask, kRightAudit)) return false;
+        break;
+    }
     if (CdsMain.active()) CdsMain.checkBrowseMode();
     if (FBillIdx <= 0 || CdsMain.changeCount() > 0 || HasPendingLineChanges(CdsMain, CdsDetail)) {
         TAppClient::ShowMsgBox(S(u"请先保存单据！"), S(u"系统提示"), 1);
@@ -994,10 +1004,10 @@ void TWarehouseBillForm::ApplyBillStyle() {
         TGoodsBillForm::ApplyBillStyle();
         return;
     }
-    // One amount: the lines' total beside "金    额", shown with the price flag.
+    // One amount: the lines' total beside its label, shown with the price flag.
     lblTotalBefore->setVisible(false);
     edtTotalBefore->setVisible(false);
-    lblTotalAfter->setText(S(u"金    额"));
+    lblTotalAfter->setText(spec_.amountLabel);
     lblTotalAfter->setVisible(priceFlag);
     edtTotalAfter->setVisible(priceFlag);
     for (const char* c : {"AGIO", "beunitpricebill"})

@@ -26,6 +26,9 @@ enum class LineRule { Stock, Priced, Discount, Count, Revalue };
 // What picking a goods item already on a bill with lines does (batch-costed goods always get a line).
 enum class RepeatRule { Skip, Raise, Separate };
 
+// What the audit tests before it sends the bill, in this order.
+enum class AuditGate { DateThenRight, RightThenDate, RightOnly };
+
 enum class Check { Department, Warehouse, DifferentWarehouses, Workshop, Lines, Operator, BooksOpened, BillDate };
 
 struct CheckStep {
@@ -45,10 +48,10 @@ struct WarehouseBillSpec {
     QString warehouseLabel = QStringLiteral("仓    库");
     QString inWarehouseField, inWarehouseNameField;   // the transfer's receiving warehouse
     QString operatorLabel = QStringLiteral("业务员");
+    QString amountLabel = QStringLiteral("金    额");   // beside the one amount total (no discount style)
     bool workshop = false;
     int workshopListArg = -1;      // the integer of the workshop list command
     bool myNumber = true;          // the header has MYBILLNUMBER
-    bool dateChecked = true;       // the client checks the books and the opening date
     bool batchCheck = true;        // the client refuses the audit of a batch line without batch
     bool deletable = false;        // "删除" deletes the stored bill
     bool discountStyle = false;    // receipt and discount style buttons
@@ -59,7 +62,7 @@ struct WarehouseBillSpec {
     bool lineStockFollowsWarehouse = false; // a new warehouse drops the batches and refreshes the stock left
     QString noReversalText;        // bills that are never reversed
     bool askOnExit = false;        // closing an unaudited bill whose current line has goods asks "是否确认退出？"
-    bool auditRightFirst = false;  // the audit tests its right before the date (else the date first)
+    AuditGate auditGate = AuditGate::DateThenRight;   // the audit right and the books/date, in this order
     bool reversalWhenCarried = false;   // an audited bill of a closed month can still be reversed
     std::vector<CheckStep> checks; // the save checks in order
 };

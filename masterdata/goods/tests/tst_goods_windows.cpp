@@ -316,6 +316,7 @@ private slots:
         f.SetTick(3, true);
         QCOMPARE(f.pager.key(), key);
         QCOMPARE(f.PickedCount(), 2);
+        QCOMPARE(f.lblCount->text(), QStringLiteral("2"));
         if (const QString file = qEnvironmentVariable("BELQ_GOODS_PICKER_SCREENSHOT"); !file.isEmpty()) {
             LoadSortTree(f.tvwCtg, skGoods);
             f.show();

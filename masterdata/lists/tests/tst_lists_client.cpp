@@ -85,7 +85,10 @@ private slots:
         QVERIFY(exec(QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL) values ('clerk2', '店员', '', 0, 0)")));
         clerk_ = scalar(QStringLiteral("select IDX from STM_USR where USRCOD = 'clerk2'"));
         QVERIFY(exec(QStringLiteral("insert into DEIM_STM (IDX, STMCOD, STMNAM, isstop) values (811, 'C1', '调拨仓', 0), (812, 'C2', '负仓', 0), "
-                                    "(813, 'C3', '停用仓', 1), (814, 'c4', '小写仓  ', 0)")));
+                                    "(813, 'C3', '停用仓', 1), (814, 'c4', '小写仓  ', 0), (815, 'C5', '批次仓', 0)")));
+        // 815 is named only by an emptied batch, which the list does not look for and the server does.
+        QVERIFY(exec(QStringLiteral("insert into DEIM_INPRICETAB (GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE, STOCKNUMBER, USABLENUMBER) "
+                                    "values (1, 815, 'P5', 1, 0, 0)")));
         QVERIFY(exec(QStringLiteral("insert into DEIM_STOADJUSTMTB (IDX, BILLNUMBER, BILLTYPEIDX, OUTSTOIDX, INSTOIDX) values (911, 'DB-9', 12, 811, 1)")));
         QVERIFY(exec(QStringLiteral("insert into BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER) values (1, 812, -3)")));
     }
@@ -162,6 +165,18 @@ private slots:
         TMasterList::setAddDialogHook({});
         QCOMPARE(scalar(QStringLiteral("select count(*) from DEIM_STM where STMCOD = ' W9 ' and STMNAM = '九号仓'")), 1);
         QVERIFY(f->btnAdd->isEnabled());
+        // A stop the server refuses: its text, then the list's note; the tick stays for correction.
+        QVERIFY(f->cltdsMain.locate(QStringLiteral("IDX"), Variant(int32_t(815))));
+        f->ModifyClicked();
+        f->cltdsMain.fieldByName(QStringLiteral("isstop")).setValue(Variant(true));
+        QVERIFY(f->StopChanged());
+        mb::script::clearShown();
+        QVERIFY(!f->SaveClicked());
+        QCOMPARE(mb::script::shown().size(), qsizetype(2));
+        QVERIFY2(mb::script::shown().front().text.contains(QStringLiteral("批次仓")), qPrintable(mb::script::shown().front().text));
+        QCOMPARE(mb::script::last().text, QStringLiteral("仓库已被引用！"));
+        QVERIFY(f->cltdsMain.value("isstop").toBool());
+        f->cltdsMain.cancelUpdates();
         f->CloseWindow();
     }
 
@@ -636,6 +651,11 @@ private slots:
             fill(d, {QStringLiteral("机票"), QStringLiteral("J1")});
             QVERIFY(d->isVisible());
             for (QLineEdit* e : d->findChildren<QLineEdit*>()) QVERIFY(e->text().isEmpty());
+            // What this editor saved counts for its duplicate tests, code and name.
+            fill(d, {QStringLiteral("船票"), QStringLiteral("J1")});
+            QCOMPARE(mb::script::last().text, QStringLiteral("编码已经存在，请重新输入！"));
+            fill(d, {QStringLiteral("机票"), QStringLiteral("J2")});
+            QCOMPARE(mb::script::last().text, QStringLiteral("项目已经存在，请重新输入项目名称！"));
             d->reject();
         });
         QVERIFY(w->AddItem());

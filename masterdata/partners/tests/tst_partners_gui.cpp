@@ -350,6 +350,38 @@ private slots:
         for (const mb::ShownBox& b : mb::script::shown()) QVERIFY(b.text != QStringLiteral("员工增加成功！"));
     }
 
+    // The list's deletion (its button and menu entry are hidden): an employee named on a bill stays,
+    // with the server's text and the list's note; an unused one goes.
+    void employeeDeletionRefusedWhileNamed() {
+        if (!live_) QSKIP("AppServer is not built");
+        const int sort = value(QStringLiteral("SELECT IDX FROM BEIM_EMPLOYEESORT WHERE EmployeeSortCode = '0201'")).toInt();
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO BEIM_EMPLOYEE (IDX, EMPLOYEENAME, EMPLOYEENUMBER, PERSONSORTIDX) "
+                                                    "VALUES (7101, N'钱用', 'E7101', %1), (7102, N'孙闲', 'E7102', %1)").arg(sort)));
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_STOCHECKMTB (IDX, BILLNUMBER, BILLTYPEIDX, OperID) VALUES (7103, 'PD7103', 13, 7101)")));
+        auto* list = dynamic_cast<TFRM_Sxjg*>(mainwin::CreateFormByClass(QStringLiteral("TFRM_EMPLOYMANAGE")));
+        QVERIFY(list);
+        auto* grid = list->findChild<QAbstractItemView*>(QStringLiteral("dbgrdEmploy"));
+        ClientDataSet* rows = static_cast<DataSetModel*>(grid->model())->dataSet();
+        const struct {
+            int idx;
+            bool gone;
+        } cases[] = {{7101, false}, {7102, true}};
+        for (const auto& c : cases) {
+            QVERIFY(rows->locate(QStringLiteral("IDX"), Variant(int32_t(c.idx))));
+            mb::script::clearShown();
+            mb::script::queue(mb::Yes);
+            QCOMPARE(list->DeleteItem(), c.gone);
+            QCOMPARE(mb::script::shown().front().text, QStringLiteral("确信要删除这条记录吗？"));
+            QCOMPARE(value(QStringLiteral("SELECT count(*) FROM BEIM_EMPLOYEE WHERE IDX = %1").arg(c.idx)).toInt(), c.gone ? 0 : 1);
+            if (!c.gone) {
+                QCOMPARE(mb::script::shown().size(), qsizetype(3));
+                QCOMPARE(mb::script::last().text, QStringLiteral("员工已被引用！"));
+                QCOMPARE(mb::script::last().caption, QStringLiteral("员工维护"));
+            }
+        }
+        delete list;
+    }
+
     void companyPrintDataReachesThePrintHeader() {
         if (!live_) QSKIP("AppServer is not built");
         IFormInformation* form = mainwin::CreateFormByClass(QStringLiteral("TFrm_CorpSetting"));

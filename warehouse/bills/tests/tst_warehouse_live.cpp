@@ -10,6 +10,7 @@
 #include "MsgBox.h"
 #include "Openers.h"
 #include "QueryServer.h"
+#include "Rights.h"
 #include "SharedRoutines.h"
 #include "TestAppClient.h"
 #include "bills/WarehouseBill.h"
@@ -230,6 +231,38 @@ private slots:
             QVERIFY(texts().isEmpty());
         }
         AppClient->BooksOpened = true;
+    }
+
+    // What the audit of a new bill says first for a clerk without the audit right while the books are
+    // closed, and then with the right: the transfer and the finished-product receipt never look at
+    // the date, the revaluation asks for the right first, the others for the books first.
+    void auditGatesInOrder() {
+        const QString books = QStringLiteral("系统未开帐，请先开帐!"), right = QStringLiteral("您没有【审核】该单据的权限！"),
+                      unsaved = QStringLiteral("请先保存单据！");
+        const struct {
+            int type;
+            QString withoutRight, withRight;
+        } cases[] = {{5, books, books},  {6, books, books},   {7, books, books},   {8, books, books},
+                     {12, right, unsaved}, {9, right, unsaved}, {11, right, books}, {13, books, books}};
+        std::vector<std::unique_ptr<TWarehouseBillForm>> windows;
+        for (const auto& c : cases) {
+            windows.push_back(open(c.type));
+            QVERIFY(windows.back());
+        }
+        struct Clerk {
+            int user = AppClient->UserIdx;
+            Clerk() { AppClient->UserIdx = 2, AppClient->BooksOpened = false; }
+            ~Clerk() { AppClient->UserIdx = user, AppClient->BooksOpened = true; }
+        } clerk;
+        for (size_t i = 0; i < windows.size(); ++i) {
+            TWarehouseBillForm* w = windows[i].get();
+            for (const bool granted : {false, true}) {
+                w->rightsMask = granted ? kRightAudit : 0;
+                mb::script::clearShown();
+                QVERIFY(!w->AuditBill());
+                QCOMPARE(texts(), QStringList{granted ? cases[i].withRight : cases[i].withoutRight});
+            }
+        }
     }
 
     // 5 of goods 903 and 4 of batch B1 from 902 to 912: the batch line is refused until its batch is
