@@ -2,6 +2,8 @@
 // the same texts as the delta resolver, so the client's mapping of them holds for every command; a
 // creation on a full disk leaves nothing; a connection opened while its file was read-only sees the
 // permission come back; an empty or damaged file is refused untouched.
+#include "BillCatalogue.h"
+#include "posting/BillTypes.h"
 #include "store/GoodsTotals.h"
 #include "store/Packet.h"
 #include "store/Store.h"
@@ -15,6 +17,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <iterator>
 
 using namespace belq::server;
 
@@ -318,6 +321,38 @@ private slots:
         QCOMPARE(p.rows.size(), 2);
         QCOMPARE(p.rows[0][2].toString(), QStringLiteral("0755-8888"));
         QCOMPARE(p.rows[1][2].toString(), QStringLiteral("13800138000"));
+    }
+
+    // Every table and column the bill catalogue and the posting rows name is one a new account set has.
+    void billCatalogueNamesTheSchema() {
+        QVERIFY(makeAccountSet(QStringLiteral("Catalogue")));
+        sqlite3* h = store->open(QStringLiteral("Catalogue"));
+        QStringList missing;
+        auto need = [&](int type, const char* table, std::initializer_list<const char*> columns) {
+            if (!table) return;
+            const QHash<QString, QString> cols = tableColumns(h, QString::fromLatin1(table));
+            if (cols.isEmpty()) missing << QStringLiteral("%1: %2").arg(type).arg(QLatin1String(table));
+            for (const char* c : columns)
+                if (c && !cols.isEmpty() && !cols.contains(QString::fromLatin1(c).toUpper()))
+                    missing << QStringLiteral("%1: %2.%3").arg(type).arg(QLatin1String(table), QLatin1String(c));
+        };
+        int n = 0;
+        const posting::BillType* types = posting::billTypes(&n);
+        QCOMPARE(n, int(std::size(belq::bills::kBillKinds)));
+        for (const belq::bills::BillKind& k : belq::bills::kBillKinds) {
+            need(k.type, k.header, {"IDX", "BILLNUMBER", "BILLDATE", "AUDIT", k.counterpart, k.whOut, k.whIn, k.stopColumn,
+                                    k.partner, k.account, k.accountIn, k.advance});
+            need(k.type, k.lines, {"IDX", "MAINTABLEIDX", k.goods, k.qty, k.price, k.amount, k.batchId, k.batchCode, k.lineKey});
+            need(k.type, k.settled, {k.settledAmount});
+            const posting::BillType* t = posting::billType(k.type);
+            QVERIFY(t);
+            need(k.type, t->header, {t->favour});
+            need(k.type, t->lines, {t->costColumn, t->quote.lineColumn, t->openFrom});
+            need(k.type, t->quote.source, {t->quote.open, t->quote.openBase});
+        }
+        for (int i = 0; i < n; ++i) QVERIFY(belq::bills::billKind(types[i].type));
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+        sqlite3_close(h);
     }
 
     // A creation on a full disk answers why and leaves no file, so the name can be used once space
