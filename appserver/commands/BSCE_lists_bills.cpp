@@ -66,7 +66,7 @@ bool qqGetBillByDate(CommandContext& c) {
     // What the lines hold, for the picker's line conditions: their remarks, models (GoodSpec), goods and
     // prices, each as one text ("," around every goods IDX and price).
     QString lineColumns = QStringLiteral("'' AS SUBREMARK, '' AS SUBSPEC, '' AS SUBGOODS, '' AS SUBPRICE");
-    if (*t->lines)
+    if (t->lines)
         lineColumns = QStringLiteral("(SELECT group_concat(ifnull(l.REMARK, ''), char(10)) FROM %1 l WHERE l.MAINTABLEIDX = h.IDX) AS SUBREMARK, "
                                      "(SELECT group_concat(ifnull(l.GoodSpec, ''), char(10)) FROM %1 l WHERE l.MAINTABLEIDX = h.IDX) AS SUBSPEC, "
                                      "',' || (SELECT group_concat(l.GoodID, ',') FROM %1 l WHERE l.MAINTABLEIDX = h.IDX) || ',' AS SUBGOODS, "
@@ -86,7 +86,7 @@ bool qqGetBillByDate(CommandContext& c) {
 // command, var flag): the lines of one bill with an unticked SEL column.
 bool qqGetBillDetailByDate(CommandContext& c) {
     const BillTable* t = billTable(c.args[4].toInt());
-    if (!t || !*t->lines) return c.fail(QStringLiteral("未知的单据类型：%1").arg(c.args[4].toInt()));
+    if (!t || !t->lines) return c.fail(QStringLiteral("未知的单据类型：%1").arg(c.args[4].toInt()));
     sqlite3* db = c.accountDb();
     Stmt st(db, QStringLiteral("SELECT 0 AS SEL, a.GoodCode AS GOODCODE, a.GoodName AS GOODNAME, a.NUMBER, a.AGIO, a.Batch AS BATCHCODE, "
                                "a.GoodID AS GOODIDX, a.CostID AS COSTCHECKIDX, a.UNITPRICE AS UPRICE, a.BatchID AS INPRICEIDX, a.IDX "

@@ -1,6 +1,6 @@
 #pragma once
-// The bill-type table: one row per bill type of the system (27), with its tables and number prefix; the
-// goods bills' rows also carry their posting columns. Numbering and loading (store/BillCode.cpp) read it,
+// The bill-type table: one row per bill type of the system (27), with its tables and number prefix from
+// the bill catalogue; the goods bills' rows also carry their posting columns. Numbering and loading (store/BillCode.cpp) read it,
 // and the save, audit, red reversal and stop commands of every goods bill are generated from these rows
 // (BillCommands.cpp); a bill type is a row here, never a copy of code.
 //
@@ -108,64 +108,66 @@ enum class AccountFrom {
 // settle. A red reversal writes the reversing bill with every amount negated, settled rows included,
 // so that balances and open amounts come back.
 struct MoneyBill {
-    const char* loadHeader;       // QDataByInt commands: the header, the lines
-    const char* loadLines;
-    const char* save;             // UTwoDeltaDataAndOutInt
-    const char* audit;            // UDeltaData
-    const char* unaudit;          // UDeltaData
-    const char* lineKey;          // the line column a stored line needs (null: no lines)
-    const char* partner;          // header column of the trade unit (null: none)
-    MoneyEffect ledger;           // the partner's receivable or payable
-    int ledgerSign;               // +1 raises it, -1 lowers it
-    AccountFrom account;
-    const char* accountColumn;    // Lines: the line column; Header: the header column; Transfer: the out-account
-    const char* accountIn;        // Transfer: the in-account
-    int accountSign;              // +1 money comes in, -1 it goes out
-    const char* settled;          // the settled-bill table (null: settles nothing)
-    const char* settledAmount;    // its column of the amount settled now
-    const char* settledLoad;      // QDataByInt command loading a bill's settled rows
-    const char* openList;         // QDataByInt command listing a partner's open bills with WJJE
-    int settles[2];               // the bill types it settles (the second one with negative amounts)
-    int isAdd;                    // ISADD written by the save (-1: no such column)
-    int oprate;                   // OPRATEID written by the save (0: none)
+    const char* loadHeader = nullptr;     // QDataByInt commands: the header, the lines
+    const char* loadLines = nullptr;
+    const char* save = nullptr;           // UTwoDeltaDataAndOutInt
+    const char* audit = nullptr;          // UDeltaData
+    const char* unaudit = nullptr;        // UDeltaData
+    const char* lineKey = nullptr;        // the line column a stored line needs (null: no lines)
+    const char* partner = nullptr;        // header column of the trade unit whose ledger moves (null: none)
+    MoneyEffect ledger = MoneyEffect::None;   // the partner's receivable or payable
+    int ledgerSign = 0;                   // +1 raises it, -1 lowers it
+    AccountFrom account = AccountFrom::None;
+    const char* accountColumn = nullptr;  // Lines: the line column; Header: the header column; Transfer: the out-account
+    const char* accountIn = nullptr;      // Transfer: the in-account
+    int accountSign = 0;                  // +1 money comes in, -1 it goes out
+    const char* settled = nullptr;        // the settled-bill table (null: settles nothing)
+    const char* settledAmount = nullptr;  // its column of the amount settled now
+    const char* settledLoad = nullptr;    // QDataByInt command loading a bill's settled rows
+    const char* openList = nullptr;       // QDataByInt command listing a partner's open bills with WJJE
+    int settles[2] = {0, 0};              // the bill types it settles (the second one with negative amounts)
+    int isAdd = -1;                       // ISADD written by the save (-1: no such column)
+    int oprate = 0;                       // OPRATEID written by the save (0: none)
     // The header flag of an advance (receipt "yushou", payment "yufu"). An audited advance is listed
     // among its partner's open bills with the negative amount it has not yet been set against, so that
     // a later receipt or payment settles a bill against it.
     const char* advance = nullptr;
 };
 
+// The names (caption, prefix, tables, columns, commands) come from the bill catalogue
+// (common/BillCatalogue.h); the rest is the posting's own.
 struct BillType {
-    int type;
-    const char* caption;
-    const char* header;
-    const char* lines;
-    const char* counterpart;     // header column of the partner / workshop (null: none)
-    bool tradeUnit;              // the counterpart is a customer or supplier (display ProvideName)
-    const char* whOut;           // header warehouse the goods leave (null: none)
-    const char* whIn;            // header warehouse the goods enter (null: none)
+    int type = 0;
+    const char* caption = nullptr;
+    const char* header = nullptr;
+    const char* lines = nullptr;
+    const char* counterpart = nullptr;   // header column of the partner / workshop (null: none)
+    bool tradeUnit = false;              // the counterpart is a customer or supplier (display ProvideName)
+    const char* whOut = nullptr;         // header warehouse the goods leave (null: none)
+    const char* whIn = nullptr;          // header warehouse the goods enter (null: none)
     // line columns
-    const char* goods;
-    const char* qty;             // quantity in base units
-    const char* price;           // unit price per base unit of an incoming line
-    const char* amount;          // line amount after discount (money ledger)
-    const char* batchId;
-    const char* batchCode;
-    const char* costColumn;      // where the audit stores the line's unit cost (null: only in StorLog)
-    StockEffect effect;
-    InCost inCost;
-    MoneyEffect money;
-    int moneySign;               // +1 raises the receivable / payable, -1 lowers it
-    const char* favour;          // header rebate deducted from the amount (null: none)
-    QuoteLink quote;
-    const char* stopColumn;      // orders: the stop flag
-    bool reversible;
-    bool periodChecked;          // audits need opened books and a date on or after the opening date
+    const char* goods = nullptr;
+    const char* qty = nullptr;           // quantity in base units
+    const char* price = nullptr;         // unit price per base unit of an incoming line
+    const char* amount = nullptr;        // line amount after discount (money ledger)
+    const char* batchId = nullptr;
+    const char* batchCode = nullptr;
+    const char* costColumn = nullptr;    // where the audit stores the line's unit cost (null: only in StorLog)
+    StockEffect effect = StockEffect::None;
+    InCost inCost = InCost::LinePrice;
+    MoneyEffect money = MoneyEffect::None;
+    int moneySign = 0;                   // +1 raises the receivable / payable, -1 lowers it
+    const char* favour = nullptr;        // header rebate deducted from the amount (null: none)
+    QuoteLink quote{};
+    const char* stopColumn = nullptr;    // orders: the stop flag
+    bool reversible = true;
+    bool periodChecked = true;           // audits need opened books and a date on or after the opening date
     // commands and the server methods they come through
-    const char* audit;
-    const char* auditMethod;
-    const char* unaudit;
-    const char* unauditMethod;
-    const char* stop;
+    const char* audit = nullptr;
+    const char* auditMethod = nullptr;
+    const char* unaudit = nullptr;
+    const char* unauditMethod = nullptr;
+    const char* stop = nullptr;
     // Bills that later bills quote (orders, and the purchase and sales bills their returns quote): when
     // audited, LEAVENUMbill starts at numbill and LEAVENUM, where the table has it, at this column (the
     // sales order keeps it in the bill unit, the purchase order in base units). A red reversal closes them.

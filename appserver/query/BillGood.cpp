@@ -1,5 +1,6 @@
 #include "BillGood.h"
 
+#include "BillCatalogue.h"
 #include "QueryMethods.h"
 #include "store/Packet.h"
 
@@ -24,12 +25,21 @@ struct QuoteKind {
     const char* quoteHeader;
     const char* quoteLink;
 };
+// A quote kind: the source bill type's tables, partner and warehouse, and the lines of the bill type that
+// quotes it (0: none) with their link column.
+constexpr QuoteKind quoteKind(int kind, int source, bool byPartner, int quoting, const char* link) {
+    const bills::BillKind& s = bills::billKindOf(source);
+    const char* warehouse = s.whOut ? s.whOut : s.whIn;
+    const bills::BillKind* q = quoting ? &bills::billKindOf(quoting) : nullptr;
+    return {kind, s.header, s.lines, byPartner ? s.counterpart : "", warehouse ? warehouse : "", q ? q->lines : "",
+            q ? q->header : "", link};
+}
 constexpr QuoteKind kKinds[] = {
-    {1, "DEIM_STOCKORDERMTB", "DEIM_STOCKORDERSUB", "PRIVIDERIDX", "", "", "", ""},
-    {2, "DEIM_STOCKMTB", "DEIM_STOCKSUB", "PROVIDERIDX", "STORAGEIDX", "DEIM_RESTOCKSUB", "DEIM_RESTOCKMTB", "STOCKSUBIDX"},
-    {100, "DEIM_SALEORDERMTB", "DEIM_SALEORDERSUB", "", "", "DEIM_STOCKORDERSUB", "DEIM_STOCKORDERMTB", "SaleSubID"},
-    {101, "DEIM_SALEORDERMTB", "DEIM_SALEORDERSUB", "TRADEUNITIDX", "", "", "", ""},
-    {102, "DEIM_SALEBILLMTB", "DEIM_SALEBILLSUB", "TRADEUNITIDX", "STMIDX", "DEIM_SALERECEDESUB", "DEIM_SALERECEDEMTB", "SALESUBIDX"},
+    quoteKind(1, 1, true, 0, ""),
+    quoteKind(2, 2, true, 10, "STOCKSUBIDX"),
+    quoteKind(100, 15, false, 1, "SaleSubID"),
+    quoteKind(101, 15, true, 0, ""),
+    quoteKind(102, 14, true, 16, "SALESUBIDX"),
 };
 
 QString dayOf(const Variant& v) {

@@ -1,5 +1,6 @@
 #include "GoodsQuery.h"
 
+#include "BillCatalogue.h"
 #include "GoodsFilter.h"
 #include "commands/BSCE_goods.h"
 #include "Rounding.h"
@@ -19,13 +20,14 @@ struct LastPrice {
     const char* price;   // output columns
     const char* agio;
 };
+constexpr LastPrice lastPrice(int billType, const char* price, const char* agio) {
+    const bills::BillKind& k = bills::billKindOf(billType);
+    return {k.lines, k.header, k.counterpart, price, agio};
+}
 constexpr LastPrice kLastPrices[] = {
-    {"DEIM_STOCKSUB", "DEIM_STOCKMTB", "PROVIDERIDX", "LASTSTOCKPRICE", "STOCKAGIO"},
-    {"DEIM_RESTOCKSUB", "DEIM_RESTOCKMTB", "PROVIDERIDX", "LASTRESTOPRICE", "RESTOCKAGIO"},
-    {"DEIM_SALEBILLSUB", "DEIM_SALEBILLMTB", "TRADEUNITIDX", "LASTSALEPRICE", "SALEAGIO"},
-    {"DEIM_SALERECEDESUB", "DEIM_SALERECEDEMTB", "TRADEUNITIDX", "LASTRESALEPRICE", "RESALEAGIO"},
-    {"DEIM_STOCKORDERSUB", "DEIM_STOCKORDERMTB", "PRIVIDERIDX", "LASTSTOCKORPRRI", "STOCKORDERAGIO"},
-    {"DEIM_SALEORDERSUB", "DEIM_SALEORDERMTB", "TRADEUNITIDX", "LASTSALEORDPRI", "SALEORDERAGIO"},
+    lastPrice(2, "LASTSTOCKPRICE", "STOCKAGIO"),       lastPrice(10, "LASTRESTOPRICE", "RESTOCKAGIO"),
+    lastPrice(14, "LASTSALEPRICE", "SALEAGIO"),        lastPrice(16, "LASTRESALEPRICE", "RESALEAGIO"),
+    lastPrice(1, "LASTSTOCKORPRRI", "STOCKORDERAGIO"), lastPrice(15, "LASTSALEORDPRI", "SALEORDERAGIO"),
 };
 
 // The paging key: the last goods code sent, in a form the client only carries back.

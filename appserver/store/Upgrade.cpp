@@ -3,7 +3,91 @@
 #include "GoodsTotals.h"
 #include "Store.h"
 
+#include <QRegularExpression>
+
 namespace belq::server {
+
+namespace {
+
+struct TypeChange {
+    const char* column;
+    const char* before;   // type name and arguments as declared
+    const char* args;
+    const char* now;
+    bool toText;          // a number column that becomes text: its DEFAULT 0 goes, it compares NOCASE as text
+                          // columns do, and the numbers it holds become their text
+};
+
+constexpr TypeChange kTypeChanges[] = {
+    {.column = "BUILDPSN", .before = "nvarchar", .args = "30", .now = "nvarchar(50)", .toText = false},
+    {.column = "BUILDPSN", .before = "nvarchar", .args = "20", .now = "nvarchar(50)", .toText = false},
+    {.column = "UPDATEPSN", .before = "nvarchar", .args = "30", .now = "nvarchar(50)", .toText = false},
+    {.column = "UPDATEPSN", .before = "nvarchar", .args = "20", .now = "nvarchar(50)", .toText = false},
+    {.column = "BILLNUMBER", .before = "nvarchar", .args = "100", .now = "nvarchar(50)", .toText = false},
+    {.column = "BillMan", .before = "nvarchar", .args = "100", .now = "nvarchar(50)", .toText = false},
+    {.column = "AuditMan", .before = "nvarchar", .args = "100", .now = "nvarchar(50)", .toText = false},
+    {.column = "CONTACTTELNUMBER", .before = "decimal", .args = "18,6", .now = "nvarchar(30)", .toText = true},
+};
+
+// The CREATE TABLE text with the changes applied to its column declarations.
+QString retyped(QString sql) {
+    for (const TypeChange& c : kTypeChanges) {
+        QString args = QString::fromLatin1(c.args);
+        args.replace(QLatin1Char(','), QStringLiteral("\\s*,\\s*"));
+        const QString name = QRegularExpression::escape(QString::fromLatin1(c.column));
+        QString pattern = QStringLiteral("((?:\"%1\"|\\[%1\\]|`%1`|\\b%1\\b)\\s+)%2\\s*\\(\\s*%3\\s*\\)")
+                              .arg(name, QString::fromLatin1(c.before), args);
+        if (c.toText) pattern += QStringLiteral("((?:\\s+NOT\\s+NULL|\\s+NULL)?)(?:\\s+DEFAULT\\s+\\(?\\s*0\\s*\\)?)?");
+        const QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption);
+        const QString now = QString::fromLatin1(c.now) + (c.toText ? QStringLiteral("\\2 COLLATE NOCASE") : QString());
+        sql.replace(re, QStringLiteral("\\1") + now);
+    }
+    return sql;
+}
+
+}  // namespace
+
+int retypeColumns(sqlite3* db) {
+    Transaction tx(db);   // read and written under one lock: another connection may be at it too
+    QList<QPair<QString, QString>> changes;   // table, new CREATE TABLE text
+    {
+        Stmt st(db, QStringLiteral("SELECT name, sql FROM sqlite_schema WHERE type = 'table' AND sql IS NOT NULL"));
+        while (st.step()) {
+            const QString sql = st.text(1);
+            const QString now = retyped(sql);
+            if (now != sql) changes.append({st.text(0), now});
+        }
+    }
+    if (changes.isEmpty()) return 0;
+    int version = 0;
+    {
+        Stmt st(db, QStringLiteral("PRAGMA schema_version"));
+        if (st.step()) version = int(st.int64(0));
+    }
+    int old = 0;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_WRITABLE_SCHEMA, -1, &old);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_WRITABLE_SCHEMA, 1, nullptr);
+    try {
+        for (const auto& [table, sql] : changes) {
+            Stmt st(db, QStringLiteral("UPDATE sqlite_schema SET sql = ?1 WHERE type = 'table' AND name = ?2"));
+            st.bind(1, sql).bind(2, table);
+            st.step();
+        }
+        exec(db, QStringLiteral("PRAGMA schema_version = %1").arg(version + 1));
+    } catch (...) {
+        sqlite3_db_config(db, SQLITE_DBCONFIG_WRITABLE_SCHEMA, old, nullptr);
+        throw;
+    }
+    sqlite3_db_config(db, SQLITE_DBCONFIG_WRITABLE_SCHEMA, old, nullptr);
+    // A column that became text holds its numbers as the text a text column would have kept of them.
+    for (const auto& [table, sql] : changes)
+        for (const TypeChange& c : kTypeChanges)
+            if (c.toText && tableColumns(db, table).contains(QString::fromLatin1(c.column).toUpper()))
+                exec(db, QStringLiteral("UPDATE [%1] SET [%2] = CAST([%2] AS TEXT) WHERE typeof([%2]) IN ('integer', 'real')")
+                             .arg(table, QString::fromLatin1(c.column)));
+    tx.commit();
+    return int(changes.size());
+}
 
 bool ensureStockValue(sqlite3* db) {
     auto state = [db] {
@@ -42,6 +126,7 @@ void upgradeAccountSet(sqlite3* db) {
             return;
         }
     }
+    if (from < 3) retypeColumns(db);
     exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion));
 }
 

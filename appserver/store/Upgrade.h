@@ -5,6 +5,7 @@
 // initial script as it was before any step); a new step is one more entry in upgradeAccountSet.
 //   1  BEIM_STOINFOR.AMOUNT, the value of each stock row beside its quantity
 //   2  GoodsTotals and GoodsText with their triggers; the stock ledger's index by day with its summed columns
+//   3  the column types the schema description settled (see retypeColumns)
 
 #include <sqlite3.h>
 
@@ -15,7 +16,14 @@ namespace belq::server {
 // Answers whether it added the column. Throws DbError.
 bool ensureStockValue(sqlite3* db);
 
-constexpr int kAccountSchemaVersion = 2;
+// The declared types that account sets made before the schema description hold and new ones declare
+// otherwise (user names 50 wide in the audit columns and on the money bills, the money bills' numbers as
+// wide as the goods bills', the sales order's telephone as text). The stored values stay as they are:
+// only the declaration, which the packets' field sizes come from, changes. Answers how many tables it
+// changed. Throws DbError.
+int retypeColumns(sqlite3* db);
+
+constexpr int kAccountSchemaVersion = 3;
 int accountSchemaVersion(sqlite3* db);
 
 // Brings an account set to kAccountSchemaVersion when it is older (an account set still being created,

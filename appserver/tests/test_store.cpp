@@ -2,6 +2,8 @@
 // the same texts as the delta resolver, so the client's mapping of them holds for every command; a
 // creation on a full disk leaves nothing; a connection opened while its file was read-only sees the
 // permission come back; an empty or damaged file is refused untouched.
+#include "BillCatalogue.h"
+#include "posting/BillTypes.h"
 #include "store/GoodsTotals.h"
 #include "store/Packet.h"
 #include "store/Store.h"
@@ -9,11 +11,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <cmath>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
+#include <iterator>
 
 using namespace belq::server;
 
@@ -63,6 +67,17 @@ class StoreTest : public QObject {
     QTemporaryDir dir;
     std::unique_ptr<Store> store;
     sqlite3* db = nullptr;
+
+    // An account set made by a script: the one a new account set is made from, unless named.
+    bool makeAccountSet(const QString& name, QString scriptPath = {}) {
+        if (scriptPath.isEmpty()) scriptPath = QCoreApplication::applicationDirPath() + QStringLiteral("/InitAccount.sql");
+        QFile script(scriptPath);
+        QString err = scriptPath + QStringLiteral(" cannot be read");
+        const bool made = script.open(QIODevice::ReadOnly) && store->createDatabase(name, &err) &&
+                          store->runScript(name, QString::fromUtf8(script.readAll()), &err);
+        if (!made) qWarning("%s", qPrintable(err));
+        return made;
+    }
 
 private slots:
     void initTestCase() {
@@ -121,11 +136,7 @@ private slots:
     // The kept goods totals: made on an account set that already holds goods (as one of an older build
     // is), then after every kind of change equal to a count over the goods and stock rows themselves.
     void goodsTotalsFollowChanges() {
-        QFile script(QString::fromLocal8Bit(qgetenv("BELQ_SOURCE_DIR")) + QStringLiteral("/data/InitAccount.sql"));
-        QVERIFY(script.open(QIODevice::ReadOnly));
-        QString err;
-        QVERIFY2(store->createDatabase(QStringLiteral("Totals"), &err), qPrintable(err));
-        QVERIFY2(store->runScript(QStringLiteral("Totals"), QString::fromUtf8(script.readAll()), &err), qPrintable(err));
+        QVERIFY(makeAccountSet(QStringLiteral("Totals")));
         sqlite3* t = store->open(QStringLiteral("Totals"));
         exec(t, "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, GOODSPEC, SORTIDX, STOPUSE) VALUES "
                 "(1, 'A1', '螺丝钉', 'M3x10', 5, 0), (2, 'A2', '螺母', 'm3', 5, 0), (3, 'B1', 'Bolt', NULL, NULL, 1);"
@@ -218,6 +229,130 @@ private slots:
         QCOMPARE(accountSchemaVersion(h), 0);   // not a whole account set: the later steps wait for it
         // A database not filled yet (no stock table) is left alone.
         QVERIFY(!ensureStockValue(db));
+    }
+
+    // An account set made by the layout before the schema description (with a row in every table and
+    // values of every kind) opens with the declared types of a new account set and keeps every value.
+    void previousLayoutUpgradesKeepingEveryRow() {
+        QVERIFY(makeAccountSet(QStringLiteral("Before"), qEnvironmentVariable("BELQ_BUILD_DIR") + QStringLiteral("/test-data/InitAccount.before.sql")));
+        QVERIFY(makeAccountSet(QStringLiteral("Fresh")));
+
+        auto tables = [](sqlite3* h) {
+            QStringList names;
+            Stmt st(h, QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%' "
+                                      "AND sql LIKE 'CREATE TABLE%' AND sql NOT LIKE '%WITHOUT ROWID%' ORDER BY name"));
+            while (st.step()) names << st.text(0);
+            return names;
+        };
+        // Every value of every table with its storage class.
+        auto contents = [&](sqlite3* h, const QStringList& names) {
+            QStringList out;
+            for (const QString& t : names) {
+                Stmt st(h, QStringLiteral("SELECT * FROM [%1] ORDER BY rowid").arg(t));
+                while (st.step()) {
+                    QStringList row{t};
+                    for (int c = 0; c < sqlite3_column_count(st.get()); ++c)
+                        row << QString::fromUtf8(sqlite3_column_name(st.get(), c)) + QLatin1Char('=') +
+                                   QString::number(sqlite3_column_type(st.get(), c)) + QLatin1Char(':') + st.text(c);
+                    out << row.join(QLatin1Char('|'));
+                }
+            }
+            return out;
+        };
+        auto declarations = [&](sqlite3* h) {
+            QStringList out;
+            for (const QString& t : tables(h)) {
+                Stmt st(h, QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('%1')").arg(t));
+                while (st.step())
+                    out << QStringList{t, st.text(0), st.text(1).toLower().remove(u' '), st.text(2), st.text(3), st.text(4)}.join(u'|');
+            }
+            return out;
+        };
+
+        QStringList names, before;   // the account set's own tables (the upgrade adds the server's)
+        {
+            sqlite3* old = store->open(QStringLiteral("Before"));
+            // One row more in every table, each column holding a value of its kind.
+            for (const QString& t : tables(old)) {
+                QStringList cols, values;
+                Stmt st(old, QStringLiteral("SELECT name, type, pk FROM pragma_table_info('%1')").arg(t));
+                while (st.step()) {
+                    if (st.int64(2)) continue;   // the key comes from the table
+                    const QString type = st.text(1).toLower();
+                    cols << QLatin1Char('[') + st.text(0) + QLatin1Char(']');
+                    values << (type.contains(QLatin1String("char")) ? QStringLiteral("'值 %1'").arg(cols.size())
+                               : type.startsWith(QLatin1String("date")) ? QStringLiteral("'2026-12-15 00:00:00'")
+                               : type.startsWith(QLatin1String("decimal")) || type.startsWith(QLatin1String("float"))
+                                   ? QStringLiteral("%1.25").arg(cols.size())
+                                   : QString::number(cols.size() % 2));
+                }
+                exec(old, QStringLiteral("INSERT OR IGNORE INTO [%1] (%2) VALUES (%3)").arg(t, cols.join(u','), values.join(u',')));
+            }
+            // Telephones as the old numeric column kept them: typed text, and a number.
+            exec(old, "INSERT INTO DEIM_SALEORDERMTB (BILLNUMBER, CONTACTTELNUMBER) VALUES ('XSDD202612150001', '0755-8888'), "
+                      "('XSDD202612150002', 13800138000)");
+            names = tables(old);
+            before = contents(old, names);
+            QCOMPARE(accountSchemaVersion(old), 0);
+            sqlite3_close(old);
+        }
+        QVERIFY(before.size() > 300);
+
+        DbPool pool(*store);
+        sqlite3* h = pool.get(QStringLiteral("Before"));
+        QCOMPARE(accountSchemaVersion(h), kAccountSchemaVersion);
+        // The same values, the telephones (a number column before) now held as text.
+        for (QString& row : before)
+            if (row.startsWith(QLatin1String("DEIM_SALEORDERMTB|")))
+                row.replace(QRegularExpression(QStringLiteral("\\|CONTACTTELNUMBER=[12]:")), QStringLiteral("|CONTACTTELNUMBER=3:"));
+        QCOMPARE(contents(h, names), before);
+        QCOMPARE(declarations(h), declarations(pool.get(QStringLiteral("Fresh"))));
+        QCOMPARE(retypeColumns(h), 0);   // a second opening changes nothing
+        {
+            Stmt st(h, QStringLiteral("PRAGMA integrity_check"));
+            QVERIFY(st.step());
+            QCOMPARE(st.text(0), QStringLiteral("ok"));
+        }
+        // What the client sees: the widths of a new account set; the telephones as they were typed.
+        Stmt st(h, QStringLiteral("SELECT G.BILLNUMBER, G.BUILDPSN, O.CONTACTTELNUMBER FROM DEIM_GATHERMTB G, DEIM_SALEORDERMTB O "
+                                  "WHERE O.BILLNUMBER LIKE 'XSDD%' ORDER BY O.BILLNUMBER"));
+        const belq::DataPacket p = stepToPacket(st.get());
+        QCOMPARE((QList<int>{p.fields[0].size, p.fields[1].size, p.fields[2].size}), (QList<int>{50, 50, 30}));
+        QCOMPARE(p.rows.size(), 2);
+        QCOMPARE(p.rows[0][2].toString(), QStringLiteral("0755-8888"));
+        QCOMPARE(p.rows[1][2].toString(), QStringLiteral("13800138000"));
+    }
+
+    // Every table and column the bill catalogue and the posting rows name is one a new account set has.
+    void billCatalogueNamesTheSchema() {
+        QVERIFY(makeAccountSet(QStringLiteral("Catalogue")));
+        sqlite3* h = store->open(QStringLiteral("Catalogue"));
+        QStringList missing;
+        auto need = [&](int type, const char* table, std::initializer_list<const char*> columns) {
+            if (!table) return;
+            const QHash<QString, QString> cols = tableColumns(h, QString::fromLatin1(table));
+            if (cols.isEmpty()) missing << QStringLiteral("%1: %2").arg(type).arg(QLatin1String(table));
+            for (const char* c : columns)
+                if (c && !cols.isEmpty() && !cols.contains(QString::fromLatin1(c).toUpper()))
+                    missing << QStringLiteral("%1: %2.%3").arg(type).arg(QLatin1String(table), QLatin1String(c));
+        };
+        int n = 0;
+        const posting::BillType* types = posting::billTypes(&n);
+        QCOMPARE(n, int(std::size(belq::bills::kBillKinds)));
+        for (const belq::bills::BillKind& k : belq::bills::kBillKinds) {
+            need(k.type, k.header, {"IDX", "BILLNUMBER", "BILLDATE", "AUDIT", k.counterpart, k.whOut, k.whIn, k.stopColumn,
+                                    k.partner, k.account, k.accountIn, k.advance});
+            need(k.type, k.lines, {"IDX", "MAINTABLEIDX", k.goods, k.qty, k.price, k.amount, k.batchId, k.batchCode, k.lineKey});
+            need(k.type, k.settled, {k.settledAmount});
+            const posting::BillType* t = posting::billType(k.type);
+            QVERIFY(t);
+            need(k.type, t->header, {t->favour});
+            need(k.type, t->lines, {t->costColumn, t->quote.lineColumn, t->openFrom});
+            need(k.type, t->quote.source, {t->quote.open, t->quote.openBase});
+        }
+        for (int i = 0; i < n; ++i) QVERIFY(belq::bills::billKind(types[i].type));
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+        sqlite3_close(h);
     }
 
     // A creation on a full disk answers why and leaves no file, so the name can be used once space

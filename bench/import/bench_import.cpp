@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     Store store(dir.filePath(QStringLiteral("data")));
     store.initSystem();
     QString error;
-    QFile script(QStringLiteral(BELQ_SOURCE_DIR "/data/InitAccount.sql"));
+    QFile script(QCoreApplication::applicationDirPath() + QStringLiteral("/InitAccount.sql"));
     if (!script.open(QIODevice::ReadOnly) || !store.createDatabase(QStringLiteral("bench"), &error) ||
         !store.runScript(QStringLiteral("bench"), QString::fromUtf8(script.readAll()), &error)) {
         fprintf(stderr, "cannot make the account set: %s\n", qPrintable(error));

@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
-"""Prints the base print styles of a new account set as SQL batches: the block at the end of
-data/InitAccount.sql from "SET IDENTITY_INSERT [dbo].[Report] ON" on (no comment lines: the script
-runner joins the lines of a batch).
+"""Prints the base print styles of a new account set as SQL batches: the block of data/AccountSeed.sql
+from "SET IDENTITY_INSERT [dbo].[Report] ON" on (no comment lines: the script runner joins the lines of
+a batch).
 One base style per print group: the goods bills print header, goods lines and totals; the money bills
 print their account lines. Every style shows the own company's print data."""
 import json
 import os
 import re
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SCRIPT = os.path.join(HERE, '..', 'InitAccount.sql')
+DESCRIPTION = os.path.join(HERE, '..', 'AccountSchema.txt')
+sys.path.insert(0, os.path.join(HERE, '..', '..', 'scripts'))
+import account_schema  # noqa: E402
 
 # The line table of each group, to print only columns the lines really have.
 LINE_TABLES = {1: 'DEIM_STOCKORDERSUB', 2: 'DEIM_STOCKSUB', 5: 'DEIM_DRAWSTUFFSUB', 6: 'DEIM_RECEDESTUFFSUB',
@@ -20,15 +23,8 @@ LINE_TABLES = {1: 'DEIM_STOCKORDERSUB', 2: 'DEIM_STOCKSUB', 5: 'DEIM_DRAWSTUFFSU
 
 
 def table_columns():
-    """Column names (lower case) of every table of the initial script, without the seed block."""
-    text = open(SCRIPT, encoding='utf-8').read()
-    cut = text.find('SET IDENTITY_INSERT [dbo].[Report] ON')
-    if cut >= 0:
-        text = text[:cut]
-    tables = {}
-    for m in re.finditer(r'CREATE TABLE \[dbo\]\.\[(\w+)\] \((.*?)\n\) ON', text, re.S):
-        tables[m.group(1).upper()] = {c.lower() for c in re.findall(r'^ \[(\w+)\]', m.group(2), re.M)}
-    return tables
+    """Column names (lower case) of every table of a new account set."""
+    return {t.name.upper(): {c.name.lower() for c in t.columns} for t in account_schema.read_description(DESCRIPTION)}
 
 GOODS = [(1, '采购订单'), (2, '采购开单'), (5, '领料单'), (6, '退料单'), (7, '其他入库单'), (8, '其他出库单'),
          (9, '产品进仓单'), (10, '采购退货单'), (11, '库存调价单'), (12, '库存调拨单'), (13, '库存盘点单'),

@@ -1,5 +1,7 @@
 #include "MoneyBillForm.h"
 
+#include "BillCatalogue.h"
+
 namespace belq::money {
 
 namespace {
@@ -63,98 +65,84 @@ constexpr CheckStep kPayDownChecks[] = {
 constexpr const char* kGatherRemarks[] = {"货款", "预收款", "订金", "保证金", nullptr};
 constexpr const char* kPaymentRemarks[] = {"货款", "预付款", "订金", "保证金", nullptr};
 
+// The catalogue's part of a money bill kind: its table, prefix, commands and columns.
+constexpr MoneyBillKind fromCatalogue(MoneyBillKind k) {
+    const belq::bills::BillKind& b = belq::bills::billKindOf(k.type);
+    k.headerTable = b.header;
+    k.prefix = b.prefix;
+    k.loadHeader = b.loadHeader;
+    k.loadLines = b.loadLines;
+    k.loadSettled = b.loadSettled;
+    k.openList = b.openList;
+    k.save = b.save;
+    k.audit = b.audit;
+    k.unaudit = b.unaudit;
+    k.lineKey = b.lineKey;
+    k.partner = b.partner;
+    k.account = b.account;
+    k.accountIn = b.accountIn;
+    k.advance = b.advance;
+    k.settledAmount = b.settledAmount;
+    return k;
+}
+
 constexpr MoneyBillKind kKinds[] = {
-    {.type = 17, .className = "TFM_OUTCHARGE", .opener = "ShowOutCharge", .caption = "费用开支", .title = "费用开支单",
-     .billName = "费用开支单", .rightCaption = "费用开支单", .headerTable = "DEIM_EXPENSEMTB", .prefix = "FYKZ",
-     .loadHeader = "QBANKGetExpenseMtb", .loadLines = "QBANKGetExpenseSub",
-     .save = "UBANKUpdateExpense", .audit = "UBANKUpdateExpenseAudit", .unaudit = "UBANKUpdateExpenseUnAudit",
-     .lines = L::Items, .lineKey = "ITEMIDX", .itemName = "ItemName", .itemByPicker = true,
-     .partner = "TRADEUNITIDX", .partnerLabel = "客    户", .account = "BALANCEACTIDX", .accountLabel = "结算账户",
+    fromCatalogue({.type = 17, .className = "TFM_OUTCHARGE", .opener = "ShowOutCharge", .caption = "费用开支", .title = "费用开支单",
+     .billName = "费用开支单", .rightCaption = "费用开支单", .lines = L::Items, .itemName = "ItemName", .itemByPicker = true,
+     .partnerLabel = "客    户", .accountLabel = "结算账户",
      .cheque = "CHEQUENUM", .amountLabel = "金    额", .itemKind = 2, .unauditNeedsBooks = true, .helpKey = false,
-     .checks = kExpenseChecks},
-    {.type = 18, .className = "TFM_OTHERINCHARGE", .opener = "ShowOtherInCharge", .caption = "其它收入", .title = "其它收入单",
-     .billName = "其它收入单", .rightCaption = "其它收入", .headerTable = "DEIM_OTHERINCOMEMTB", .prefix = "QTSR",
-     .loadHeader = "QBANKGetOtherIncomeMtb", .loadLines = "QBANKGetOtherIncomeSub",
-     .save = "UBANKUpdateOtherIncome", .audit = "UBANKUpdateOtherIncomeAudit", .unaudit = "UBANKUpdateOtherIncomeUnAudit",
-     .lines = L::Items, .lineKey = "ITEMIDX", .itemName = "ItemNamen",
-     .partner = "TRADEUNITIDX", .partnerLabel = "客    户", .account = "BALANCEACTIDX", .accountLabel = "结算账户",
+     .checks = kExpenseChecks}),
+    fromCatalogue({.type = 18, .className = "TFM_OTHERINCHARGE", .opener = "ShowOtherInCharge", .caption = "其它收入", .title = "其它收入单",
+     .billName = "其它收入单", .rightCaption = "其它收入", .lines = L::Items, .itemName = "ItemNamen",
+     .partnerLabel = "客    户", .accountLabel = "结算账户",
      .cheque = "CHEQUENUM", .amountLabel = "金    额", .itemKind = 1, .helpKey = false, .addLineWhileEditing = true,
-     .checks = kOtherIncomeChecks},
-    {.type = 19, .className = "TFRM_GATHER", .opener = "ShowGather", .caption = "收款单", .title = "收款单",
-     .billName = "收款单", .rightCaption = "收款单", .headerTable = "DEIM_GATHERMTB", .prefix = "SKD",
-     .loadHeader = "QBANKGetGatherMtb", .loadLines = "QBANKGetGatherSub", .loadSettled = "QBANKGetReceMoneyBill", .openList = "QBANKGetGatherSaleMtb",
-     .save = "UBANKUpdateGather", .audit = "UBANKUpdateGatherAudit", .unaudit = "UBANKUpdateGatherUnAudit",
-     .lines = L::Accounts, .lineKey = "ACCOUNTIDX", .partner = "PAYUNITIDX", .partnerLabel = "付款单位",
-     .remarks = kGatherRemarks, .advance = "yushou", .advanceLabel = "预收款", .advanceShown = true,
-     .settledAmount = "RECEMONEY", .addLineText = "添加", .delLineText = "账户删除",
+     .checks = kOtherIncomeChecks}),
+    fromCatalogue({.type = 19, .className = "TFRM_GATHER", .opener = "ShowGather", .caption = "收款单", .title = "收款单",
+     .billName = "收款单", .rightCaption = "收款单", .lines = L::Accounts, .partnerLabel = "付款单位",
+     .remarks = kGatherRemarks, .advanceLabel = "预收款", .advanceShown = true,
+     .addLineText = "添加", .delLineText = "账户删除",
      .exitAsks = false, .zeroAmount = "金额不能为零！", .zeroSettled = "结算金额不能为零！",
-     .checks = kGatherChecks},
-    {.type = 20, .className = "TFRM_PAYMENT", .opener = "ShowPayment", .caption = "付款单", .title = "付款单",
-     .billName = "付款单", .rightCaption = "付款单", .headerTable = "DEIM_PAYMENTMTB", .prefix = "FKD",
-     .loadHeader = "QBANKGetPayMentMtb", .loadLines = "QBANKGetPayMentSub", .loadSettled = "QBANKGetPayMenMoneyBill", .openList = "QBANKGetPayMentStockMtb",
-     .save = "UBANKUpdatePayMent", .audit = "UBANKUpdatePayMentAudit", .unaudit = "UBANKUpdatePayMentUnAudit",
-     .lines = L::Accounts, .lineKey = "ACCOUNTIDX", .partner = "GATHERUNITIDX", .partnerLabel = "收款单位",
-     .remarks = kPaymentRemarks, .advance = "yufu", .advanceLabel = "预付款",
-     .settledAmount = "BALANCEMONEY", .addLineText = "添加", .delLineText = "账户删除",
+     .checks = kGatherChecks}),
+    fromCatalogue({.type = 20, .className = "TFRM_PAYMENT", .opener = "ShowPayment", .caption = "付款单", .title = "付款单",
+     .billName = "付款单", .rightCaption = "付款单", .lines = L::Accounts, .partnerLabel = "收款单位",
+     .remarks = kPaymentRemarks, .advanceLabel = "预付款",
+     .addLineText = "添加", .delLineText = "账户删除",
      .zeroAmount = "金额不能为零!", .zeroSettled = "结算金额不能为零!", .mismatchThrows = true,
-     .pre = kPaymentPre, .checks = kPaymentChecks},
-    {.type = 21, .className = "TFRM_BANKACCESSMONEY", .opener = "ShowBankAccessMoney", .caption = "银行存取款单", .title = "银行存取款单",
-     .billName = "银行存取款单", .rightCaption = "银行存取款单", .headerTable = "DEIM_BANKINOUT", .prefix = "YHCQK",
-     .loadHeader = "QBANKGetAccessMoneyMtb",
-     .save = "QBANKUpdateAccessMoney", .audit = "UBANKUpdateAccMoneyAudit", .unaudit = "UBANKUpdateAccMoneyUnAudit",
-     .lines = L::None, .account = "PAYACCOUNTIDX", .accountLabel = "付款账户", .accountIn = "RECACCOUNTIDX",
-     .cheque = "INVOICENUM", .useWay = "USEWAY", .amountLabel = "金    额", .saveSecond = 0, .states = MoneyBillKind::States::Bank, .printCaption = "银行存取款", .deleteQuietly = true,
-     .checks = kBankChecks},
-    {.type = 51, .className = "TFRM_ADJUSTACCOUNT", .opener = "ShowAdjustAccount", .caption = "资金增加调帐", .title = "资金增加调帐",
-     .billName = "资金增加单", .rightCaption = "资金增加", .headerTable = "DEIM_ADJUSTACCOUNTMTB", .prefix = "ZJZJ",
-     .loadHeader = "QBANKGetAdJustAccMtb", .loadLines = "QBANKGetAdJustAccSub",
-     .save = "UBANKUpdateAdJustAcc", .audit = "UBANKUpdateAdJustAccAudit", .unaudit = "UBANKUpdateAdJustAccUnAudit",
-     .lines = L::Items, .lineKey = "ITEMIDX", .itemName = "ITEMNAME", .itemCodeLabel = "项目编码",
-     .account = "ACCOUNTIDX", .accountLabel = "调整帐户", .amountLabel = "总 金 额", .operLabel = "经手人", .remarkLabel = "摘    要 ", .remarkInput = true,
+     .pre = kPaymentPre, .checks = kPaymentChecks}),
+    fromCatalogue({.type = 21, .className = "TFRM_BANKACCESSMONEY", .opener = "ShowBankAccessMoney", .caption = "银行存取款单", .title = "银行存取款单",
+     .billName = "银行存取款单", .rightCaption = "银行存取款单", .lines = L::None, .accountLabel = "付款账户", .cheque = "INVOICENUM", .useWay = "USEWAY", .amountLabel = "金    额", .saveSecond = 0, .states = MoneyBillKind::States::Bank, .printCaption = "银行存取款", .deleteQuietly = true,
+     .checks = kBankChecks}),
+    fromCatalogue({.type = 51, .className = "TFRM_ADJUSTACCOUNT", .opener = "ShowAdjustAccount", .caption = "资金增加调帐", .title = "资金增加调帐",
+     .billName = "资金增加单", .rightCaption = "资金增加", .lines = L::Items, .itemName = "ITEMNAME", .itemCodeLabel = "项目编码",
+     .accountLabel = "调整帐户", .amountLabel = "总 金 额", .operLabel = "经手人", .remarkLabel = "摘    要 ", .remarkInput = true,
      .itemKind = 1, .carriedText = "未审核且月结", .navigation = false,
-     .pre = kFundUpPre, .checks = kFundUpChecks},
-    {.type = 52, .className = "TFRM_ADJUSTACCDE", .opener = "ShowAdjustAccDe", .caption = "资金减少调帐", .title = "资金减少调帐",
-     .billName = "资金减少单", .rightCaption = "资金减少", .headerTable = "DEIM_ADJUSTACCOUNTMTB", .prefix = "ZJJS",
-     .loadHeader = "QBANKGetJustAccdeMtb", .loadLines = "QBANKGetJustAccdeSub",
-     .save = "UBANKUpdateJustAccde", .audit = "UBANKUpdateJustAccdeAudit", .unaudit = "UBANKUpdateJustAccdeUnAudit",
-     .lines = L::Items, .lineKey = "ITEMIDX", .itemName = "ITEMNAME", .itemCodeLabel = "项目编码",
-     .account = "ACCOUNTIDX", .accountLabel = "调整帐户", .amountLabel = "总 金 额", .operLabel = "经手人", .remarkLabel = "摘    要 ", .remarkInput = true,
+     .pre = kFundUpPre, .checks = kFundUpChecks}),
+    fromCatalogue({.type = 52, .className = "TFRM_ADJUSTACCDE", .opener = "ShowAdjustAccDe", .caption = "资金减少调帐", .title = "资金减少调帐",
+     .billName = "资金减少单", .rightCaption = "资金减少", .lines = L::Items, .itemName = "ITEMNAME", .itemCodeLabel = "项目编码",
+     .accountLabel = "调整帐户", .amountLabel = "总 金 额", .operLabel = "经手人", .remarkLabel = "摘    要 ", .remarkInput = true,
      .itemKind = 2, .navigation = false, .addLineWhileEditing = true,
-     .pre = kFundDownPre, .checks = kFundDownChecks},
-    {.type = 53, .className = "TFRM_RECEVEADD", .opener = "ShowReceveAdd", .caption = "应收增加", .title = "应收增加单",
-     .billName = "应收增加单", .rightCaption = "应收增加", .headerTable = "DEIM_ADJUSTRECEPAYMTB", .prefix = "YSZJ",
-     .loadHeader = "QBANKGetAdjustRaddMtb", .loadLines = "QBANKGetAdjustRaddSub",
-     .save = "UBANKUpdateAdjustRadd", .audit = "UBANKUpdateAdjustRaddAudit", .unaudit = "UBANKUpdateAdjustRaddUnAudit",
-     .lines = L::Items, .lineKey = "ITEMIDX", .itemName = "ItemName", .itemCodeLabel = "项目编号",
-     .partner = "TRADEUNITIDX", .partnerLabel = "客    户", .remarkLabel = "摘   要", .itemKind = 1,
+     .pre = kFundDownPre, .checks = kFundDownChecks}),
+    fromCatalogue({.type = 53, .className = "TFRM_RECEVEADD", .opener = "ShowReceveAdd", .caption = "应收增加", .title = "应收增加单",
+     .billName = "应收增加单", .rightCaption = "应收增加", .lines = L::Items, .itemName = "ItemName", .itemCodeLabel = "项目编号",
+     .partnerLabel = "客    户", .remarkLabel = "摘   要", .itemKind = 1,
      .addRefusal = "您没有增加该单据的权限！", .unauditRefusal = "您没有红冲该单据的权限！", .auditPartner = "请选择客户！",
-     .states = MoneyBillKind::States::Adjust, .navigation = false, .searchText = "单据查询", .pre = kCustomerPre, .checks = kReceUpChecks},
-    {.type = 54, .className = "TFRM_RECEVEDE", .opener = "ShowReceveDe", .caption = "应收减少", .title = "应收减少单",
-     .billName = "应收减少单", .rightCaption = "应收减少", .headerTable = "DEIM_ADJUSTRECEPAYMTB", .prefix = "YSJS",
-     .loadHeader = "QBANKGetAdjustReceMtb", .loadLines = "QBANKGetAdjustReceSub",
-     .save = "UBANKUpdateAdjustRece", .audit = "UBANKUpdateAdjustReceAudit", .unaudit = "UBANKUpdateAdjustReceUnAudit",
-     .lines = L::Items, .lineKey = "ITEMIDX", .itemName = "ItemName", .itemCodeLabel = "项目编号",
-     .partner = "TRADEUNITIDX", .partnerLabel = "客    户", .remarkLabel = "摘   要", .itemKind = 2,
+     .states = MoneyBillKind::States::Adjust, .navigation = false, .searchText = "单据查询", .pre = kCustomerPre, .checks = kReceUpChecks}),
+    fromCatalogue({.type = 54, .className = "TFRM_RECEVEDE", .opener = "ShowReceveDe", .caption = "应收减少", .title = "应收减少单",
+     .billName = "应收减少单", .rightCaption = "应收减少", .lines = L::Items, .itemName = "ItemName", .itemCodeLabel = "项目编号",
+     .partnerLabel = "客    户", .remarkLabel = "摘   要", .itemKind = 2,
      .addRefusal = "您没有增加该单据的权限！", .unauditRefusal = "您没有红冲该单据的权限！", .auditPartner = "请选择客户！",
-     .states = MoneyBillKind::States::Adjust, .navigation = false, .searchText = "单据查询", .pre = kCustomerPre, .checks = kReceDownChecks},
-    {.type = 55, .className = "TFRM_PAYADD", .opener = "ShowPayAdd", .caption = "应付增加", .title = "应付增加",
-     .billName = "应付增加单", .rightCaption = "应付增加", .headerTable = "DEIM_ADJUSTRECEPAYMTB", .prefix = "YFZJ",
-     .loadHeader = "QBANKGetPayAddMtb", .loadLines = "QBANKGetPayAddSub",
-     .save = "UBANKUpdatePayAdd", .audit = "UBANKPayAddAudit", .unaudit = "UBANKPayAddUnAudit",
-     .lines = L::Items, .lineKey = "ITEMIDX", .itemName = "ItemName", .itemCodeLabel = "项目编号",
-     .partner = "TRADEUNITIDX", .partnerLabel = "往来单位", .remarkLabel = "摘   要", .itemKind = 2,
+     .states = MoneyBillKind::States::Adjust, .navigation = false, .searchText = "单据查询", .pre = kCustomerPre, .checks = kReceDownChecks}),
+    fromCatalogue({.type = 55, .className = "TFRM_PAYADD", .opener = "ShowPayAdd", .caption = "应付增加", .title = "应付增加",
+     .billName = "应付增加单", .rightCaption = "应付增加", .lines = L::Items, .itemName = "ItemName", .itemCodeLabel = "项目编号",
+     .partnerLabel = "往来单位", .remarkLabel = "摘   要", .itemKind = 2,
      .addRefusal = "您没有增加该单据的权限！", .auditPartner = "请选择客户！",
-     .states = MoneyBillKind::States::Adjust, .helpKey = false, .navigation = false, .searchText = "单据查询", .pre = kCustomerPre,
-     .checks = kPayUpChecks},
-    {.type = 56, .className = "TFRM_PAYRECEDE", .opener = "ShowPayReceDe", .caption = "应付减少", .title = "应付减少",
-     .billName = "应付减少单", .rightCaption = "应付减少", .headerTable = "DEIM_ADJUSTRECEPAYMTB", .prefix = "YFJS",
-     .loadHeader = "QBANKGetPayReceDeMtb", .loadLines = "QBANKGetPayReceDeSub",
-     .save = "UBANKUpdatePayReceDe", .audit = "UBANKPayReceDeAudit", .unaudit = "UBANKPayReceDeUnAudit",
-     .lines = L::Items, .lineKey = "ITEMIDX", .itemName = "ItemName", .itemCodeLabel = "项目编号",
-     .partner = "TRADEUNITIDX", .partnerLabel = "往来单位", .remarkLabel = "摘   要", .itemKind = 1, .addLineText = "增加明细",
+     .states = MoneyBillKind::States::Adjust, .helpKey = false, .navigation = false, .searchText = "单据查询", .pre = kCustomerPre, .checks = kPayUpChecks}),
+    fromCatalogue({.type = 56, .className = "TFRM_PAYRECEDE", .opener = "ShowPayReceDe", .caption = "应付减少", .title = "应付减少",
+     .billName = "应付减少单", .rightCaption = "应付减少", .lines = L::Items, .itemName = "ItemName", .itemCodeLabel = "项目编号",
+     .partnerLabel = "往来单位", .remarkLabel = "摘   要", .itemKind = 1, .addLineText = "增加明细",
      .addRefusal = "您没有增加该单据的权限！", .unauditRefusal = "您没有红冲该单据的权限！", .unauditFailed = "红冲失败！",
      .auditPartner = "请选择客户！",
-     .states = MoneyBillKind::States::PayDown, .navigation = false, .pre = kPayDownPre, .checks = kPayDownChecks},
+     .states = MoneyBillKind::States::PayDown, .navigation = false, .pre = kPayDownPre, .checks = kPayDownChecks}),
 };
 // clang-format on
 

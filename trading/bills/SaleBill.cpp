@@ -1,6 +1,7 @@
 #include "SaleBill.h"
 
 #include "AppClient.h"
+#include "BillCatalogue.h"
 #include "BillHelpers.h"
 #include "DBGrid.h"
 #include "ImportDuplicatedList.h"
@@ -30,22 +31,12 @@ bool isNullField(ClientDataSet& ds, const QString& f) { return !has(ds, f) || ds
 GoodsBillKind TFM_SALEBILL::Kind() {
     GoodsBillKind k;
     k.memoLabel = QStringLiteral("备  注 ");
-    k.billType = 14;
-    k.caption = QStringLiteral("销售开单");
-    k.prefix = QStringLiteral("XSKD");
-    k.headerTable = QStringLiteral("DEIM_SALEBILLMTB");
-    k.lineTable = QStringLiteral("DEIM_SALEBILLSUB");
-    k.counterpartField = QStringLiteral("TRADEUNITIDX");
-    k.warehouseField = QStringLiteral("STMIDX");
+    belq::bills::fillGoodsKind(k, 14);
     k.lineBeforeField = QStringLiteral("AFAGIOPRICE");
     k.lineAfterField = QStringLiteral("AFDISCOUNTMONEY");
     k.totalBeforeField = QStringLiteral("SUNMONEY");
     k.totalAfterField = QStringLiteral("AFDISCNTMONEY");
     k.quoteNumberField = QStringLiteral("ADDUCTIONBILLCODE");
-    k.auditCommand = QStringLiteral("USALEUpdateAuditBill");
-    k.auditTakesStock = true;
-    k.reversalCommand = QStringLiteral("USALEUpdateUnAuditBill");
-    k.reversalTakesStock = false;
     k.pricing = LinePricing::BeforeDiscount;
     k.staffRequired = true;
     k.pickPriceKind = 2;

@@ -2,6 +2,7 @@
 
 #include "AppClient.h"
 #include "BatchEditor.h"
+#include "BillCatalogue.h"
 #include "BillHelpers.h"
 #include "DBGrid.h"
 #include "GridLayout.h"
@@ -26,22 +27,12 @@ int idOf(ClientDataSet& ds, const QString& f) { return has(ds, f) ? ds.fieldByNa
 
 GoodsBillKind TFRM_STOCK::Kind() {
     GoodsBillKind k;
-    k.billType = 2;
-    k.caption = QStringLiteral("采购开单");
-    k.prefix = QStringLiteral("CGKD");
-    k.headerTable = QStringLiteral("DEIM_STOCKMTB");
-    k.lineTable = QStringLiteral("DEIM_STOCKSUB");
-    k.counterpartField = QStringLiteral("PROVIDERIDX");
-    k.warehouseField = QStringLiteral("STORAGEIDX");
+    belq::bills::fillGoodsKind(k, 2);
     k.lineBeforeField = QStringLiteral("CalMoney");
     k.lineAfterField = QStringLiteral("AFDISCOUTPRICE");
     k.totalBeforeField = QStringLiteral("SUMMONEY");
     k.totalAfterField = QStringLiteral("AFDISCOUNTMONEY");
     k.quoteNumberField = QStringLiteral("QUOTEBILLNUM");
-    k.auditCommand = QStringLiteral("USTOCUpdateAuditStoc");
-    k.auditTakesStock = false;
-    k.reversalCommand = QStringLiteral("USTOCUpdateUnAuditStoc");
-    k.reversalTakesStock = true;
     k.pricing = LinePricing::AfterDiscount;
     k.staffRequired = true;
     k.pickPriceKind = 0;

@@ -1,6 +1,7 @@
 #include "OrderBills.h"
 
 #include "AppClient.h"
+#include "BillCatalogue.h"
 #include "DBGrid.h"
 #include "MsgBox.h"
 #include "Openers.h"
@@ -33,13 +34,9 @@ void put(ClientDataSet& ds, const QString& f, const Variant& v) {
     if (ds.active() && ds.fieldIndex(f) >= 0) ds.fieldByName(f).setValue(v);
 }
 
-GoodsBillKind baseKind(int type, const char* caption, const char* prefix, const char* header, const char* lines) {
+GoodsBillKind baseKind(int type) {
     GoodsBillKind k;
-    k.billType = type;
-    k.caption = QString::fromUtf8(caption);
-    k.prefix = QString::fromLatin1(prefix);
-    k.headerTable = QString::fromLatin1(header);
-    k.lineTable = QString::fromLatin1(lines);
+    belq::bills::fillGoodsKind(k, type);
     k.pricing = LinePricing::AfterDiscount;
     k.staffRequired = true;
     k.saveIntArg = -1;
@@ -253,17 +250,13 @@ bool TOrderBillForm::StopOrder() {
 // ------------------------------------------------------------------ sales order
 
 GoodsBillKind TFRM_SaleOrder::Kind() {
-    GoodsBillKind k = baseKind(15, "销售订单", "XSDD", "DEIM_SALEORDERMTB", "DEIM_SALEORDERSUB");
+    GoodsBillKind k = baseKind(15);
     k.memoLabel = QStringLiteral("备  注");
-    k.counterpartField = QStringLiteral("TRADEUNITIDX");
     k.lineBeforeField = QStringLiteral("BEDISCOUNTMONEY");
     k.lineAfterField = QStringLiteral("AFAGIOMOMEY");
     k.totalBeforeField = QStringLiteral("SUMONEY");
     k.totalAfterField = QStringLiteral("SELLPRICE");
-    k.auditCommand = QStringLiteral("QSALEUpdateSaleOrderAudit");
-    k.reversalCommand = QStringLiteral("QSALEUpdateSaleOrderUnAudit");
     k.pickPriceKind = 2;
-    k.stopField = QStringLiteral("ISSTOP");
     return k;
 }
 
@@ -343,20 +336,16 @@ void TFRM_SaleOrder::CopyFromBill(int sourceIdx) {
 // --------------------------------------------------------------- purchase order
 
 GoodsBillKind TFRM_STOCK_Order::Kind() {
-    GoodsBillKind k = baseKind(1, "采购订单", "CGDD", "DEIM_STOCKORDERMTB", "DEIM_STOCKORDERSUB");
+    GoodsBillKind k = baseKind(1);
     k.memoLabel = QStringLiteral("备 注 ");
-    k.counterpartField = QStringLiteral("PRIVIDERIDX");
     k.lineBeforeField = QStringLiteral("BEAGIOMONEY");
     k.lineAfterField = QStringLiteral("SUMMONEY");
     k.totalBeforeField = QStringLiteral("SUMMONEY");
     k.totalAfterField = QStringLiteral("AFAGIOMONEY");
     k.quoteNumberField = QStringLiteral("QUOTEBILLNUM");
     k.quoteLinkField = QStringLiteral("SaleSubID");
-    k.auditCommand = QStringLiteral("USTOCUpdateAuditStockOrder");
-    k.reversalCommand = QStringLiteral("USTOCUpdateUnAuditStockOrder");
     k.pickPriceKind = 0;
     k.quoteKind = 100;
-    k.stopField = QStringLiteral("IsStop");
     return k;
 }
 
@@ -619,9 +608,7 @@ void TReturnBillForm::CashBill() {
 // -------------------------------------------------------------- purchase return
 
 GoodsBillKind TFRM_ReStock::Kind() {
-    GoodsBillKind k = baseKind(10, "采购退货", "CGTH", "DEIM_RESTOCKMTB", "DEIM_RESTOCKSUB");
-    k.counterpartField = QStringLiteral("PROVIDERIDX");
-    k.warehouseField = QStringLiteral("STORAGEIDX");
+    GoodsBillKind k = baseKind(10);
     k.lineBeforeField = QStringLiteral("BEAGIOMOMEY");
     k.lineAfterField = QStringLiteral("AFAGIOMOMEY");
     k.totalBeforeField = QStringLiteral("SUMONEY");
@@ -631,9 +618,6 @@ GoodsBillKind TFRM_ReStock::Kind() {
     k.quoteKeepsBatch = true;
     k.batchById = true;
     k.keepsLineStock = true;
-    k.auditCommand = QStringLiteral("USTOCUpdateReStockAudit");
-    k.auditTakesStock = true;
-    k.reversalCommand = QStringLiteral("USTOCUpdateReStockUnAudit");
     k.pickPriceKind = 1;
     k.quoteKind = 2;
     return k;
@@ -710,19 +694,14 @@ void TFRM_ReStock::CopyFromBill(int sourceIdx) {
 // ------------------------------------------------------------------ sales return
 
 GoodsBillKind TFM_RECEDESALE::Kind() {
-    GoodsBillKind k = baseKind(16, "销售退货", "XSTH", "DEIM_SALERECEDEMTB", "DEIM_SALERECEDESUB");
+    GoodsBillKind k = baseKind(16);
     k.memoLabel = QStringLiteral("备  注");
-    k.counterpartField = QStringLiteral("TRADEUNITIDX");
-    k.warehouseField = QStringLiteral("STMIDX");
     k.lineBeforeField = QStringLiteral("SUMONEY");
     k.lineAfterField = QStringLiteral("AFDISCOUNTMONEY");
     k.totalBeforeField = QStringLiteral("SUMONEY");
     k.totalAfterField = QStringLiteral("AFDISCOUNTMONEY");
     k.quoteNumberField = QStringLiteral("SALEBILLNUMBER");
     k.quoteLinkField = QStringLiteral("SALESUBIDX");
-    k.auditCommand = QStringLiteral("USALEUpdateSaleRecedeAudit");
-    k.reversalCommand = QStringLiteral("USALEUpdateSaleRecedeUnAudit");
-    k.reversalTakesStock = true;
     k.pickPriceKind = 3;
     k.quoteKind = 102;
     return k;

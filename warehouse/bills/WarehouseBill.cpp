@@ -5,6 +5,7 @@
 #include "AppClient.h"
 #include "AppClientIntf.h"
 #include "BatchEditor.h"
+#include "BillCatalogue.h"
 #include "BillHelpers.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
@@ -52,22 +53,11 @@ void put(ClientDataSet& ds, const QString& f, const Variant& v) {
     if (has(ds, f)) ds.fieldByName(f).setValue(v);
 }
 
-GoodsBillKind kindOf(int type, const char16_t* caption, const char* prefix, const char* table, const char* warehouse,
-                     const char* lineAmount, const char* headerAmount, const char* audit, bool auditOut,
-                     const char* reversal, bool reversalOut, int saveArg) {
+GoodsBillKind kindOf(int type, const char* lineAmount, const char* headerAmount, int saveArg) {
     GoodsBillKind k;
-    k.billType = type;
-    k.caption = S(caption);
-    k.prefix = QString::fromLatin1(prefix);
-    k.headerTable = QStringLiteral("DEIM_%1MTB").arg(QLatin1String(table));
-    k.lineTable = QStringLiteral("DEIM_%1SUB").arg(QLatin1String(table));
-    k.warehouseField = QString::fromLatin1(warehouse);
+    belq::bills::fillGoodsKind(k, type);
     k.lineAfterField = QString::fromLatin1(lineAmount);
     k.totalAfterField = QString::fromLatin1(headerAmount);
-    k.auditCommand = QString::fromLatin1(audit);
-    k.auditTakesStock = auditOut;
-    k.reversalCommand = reversal ? QString::fromLatin1(reversal) : QString();
-    k.reversalTakesStock = reversalOut;
     k.pricing = LinePricing::AfterDiscount;
     k.saveIntArg = saveArg;
     return k;
@@ -84,8 +74,7 @@ std::vector<WarehouseBillSpec> makeSpecs() {
 
     {   // material requisition
         WarehouseBillSpec s;
-        s.kind = kindOf(5, u"领料单", "LLD", "DRAWSTUFF", "STORAGEIDX", "SUMMONEY", "ALLMONEY",
-                        "USTORUpdateAuditDrawStuff", true, "USTORUpdateUnAuditDrawStuff", false, 0);
+        s.kind = kindOf(5, "SUMMONEY", "ALLMONEY", 0);
         s.kind.totalQtySource = QStringLiteral("numbill");
         s.kind.notices = {S(u"此单为第一单！"), S(u"此单为最后一单！"), QString()};
         s.kind.lineMenu = S(u"子表更新");
@@ -105,8 +94,7 @@ std::vector<WarehouseBillSpec> makeSpecs() {
     }
     {   // material return
         WarehouseBillSpec s;
-        s.kind = kindOf(6, u"退料单", "TLD", "RECEDESTUFF", "STORAGEIDX", "SUMMONEY", "ALLMONEY",
-                        "USTORRecedeStuffAudit", false, "USTORRecedeStuffUnAudit", true, 0);
+        s.kind = kindOf(6, "SUMMONEY", "ALLMONEY", 0);
         s.kind.totalQtySource = QStringLiteral("numbill");
         s.kind.notices = {S(u"此单为第一单！"), S(u"此单为最后一单！"), QString()};
         s.className = QStringLiteral("TFM_RECEDESTUFF");
@@ -124,10 +112,7 @@ std::vector<WarehouseBillSpec> makeSpecs() {
     }
     for (const bool out : {true, false}) {   // other issue and other receipt
         WarehouseBillSpec s;
-        s.kind = out ? kindOf(8, u"其它发货", "QTCK", "BSCOUTSTO", "STORAGEIDX", "SumMoney", "SUMMONEY",
-                              "USTORUpdateBscOutAudit", true, "USTORUpdateBscOutUnAudit", false, -1)
-                     : kindOf(7, u"其它收货", "QTRK", "BSCINSTO", "STORAGEIDX", "SumMoney", "ALLMONEY",
-                              "USTORUpdateBscInAudit", false, "USTORUpdateBscInUnAudit", true, -1);
+        s.kind = out ? kindOf(8, "SumMoney", "SUMMONEY", -1) : kindOf(7, "SumMoney", "ALLMONEY", -1);
         s.kind.lineBeforeField = QStringLiteral("AFDISCOUNTMONEY");
         s.kind.totalBeforeField = QStringLiteral("AFDISCOUNTMONEY");
         s.kind.totalQtySource = QStringLiteral("Num");
@@ -149,8 +134,7 @@ std::vector<WarehouseBillSpec> makeSpecs() {
     }
     {   // stock transfer
         WarehouseBillSpec s;
-        s.kind = kindOf(12, u"库存调拨", "KCDB", "STOADJUST", "OUTSTOIDX", "SUMMONEY", "SUMMONEY",
-                        "USTOGUpdateAdjustAudit", true, "USTOGUpdateAdjustUnAudit", true, -1);
+        s.kind = kindOf(12, "SUMMONEY", "SUMMONEY", -1);
         s.kind.warehouseNameField = QStringLiteral("OutStmName");
         s.kind.totalQtySource = QStringLiteral("numbill");
         s.className = QStringLiteral("TFM_STOADJUST");
@@ -171,8 +155,7 @@ std::vector<WarehouseBillSpec> makeSpecs() {
     }
     {   // finished-product receipt (also the opening stock: the server decides on the books and dates)
         WarehouseBillSpec s;
-        s.kind = kindOf(9, u"产品进仓", "CPJC", "PRODUCTINSTO", "STORAGEIDX", "SUMONEY", "SUMMONEY",
-                        "USTOGUpdateProductInStoAudit", false, "USTOGUpdateProductInStoUnAudit", true, -1);
+        s.kind = kindOf(9, "SUMONEY", "SUMMONEY", -1);
         s.className = QStringLiteral("TFM_PUTINSTO");
         s.kind.memoLabel = S(u"备   注");
         s.kind.addLineText = S(u"增加明细");
@@ -187,8 +170,7 @@ std::vector<WarehouseBillSpec> makeSpecs() {
     }
     {   // stock revaluation
         WarehouseBillSpec s;
-        s.kind = kindOf(11, u"库存调价", "KCTJ", "STOADJUSTPRICE", "STORAGEIDX", "SUMONEY", "SUMMONEY",
-                        "USTOGUpdateAuditAdPrice", false, nullptr, false, 0);
+        s.kind = kindOf(11, "SUMONEY", "SUMMONEY", 0);
         s.className = QStringLiteral("TFM_STOADJUSTPRICE");
         s.opener = QStringLiteral("ShowStoAdjustPrice");
         s.rule = LineRule::Revalue;
@@ -205,8 +187,7 @@ std::vector<WarehouseBillSpec> makeSpecs() {
     }
     {   // stock count
         WarehouseBillSpec s;
-        s.kind = kindOf(13, u"库存盘点", "KCPD", "STOCHECK", "STORAGEIDX", "SUMMONEY", "SUMMONEY",
-                        "USTOGUpdateStoChkAudit", true, nullptr, false, 0);
+        s.kind = kindOf(13, "SUMMONEY", "SUMMONEY", 0);
         s.kind.totalQtySource = QStringLiteral("ACTUALNUMBER");
         s.className = QStringLiteral("TFM_STOCHECK");
         s.opener = QStringLiteral("ShowStoCheck");

@@ -73,7 +73,7 @@ private slots:
 
     // The shipped initial script splits into batches of SQL, none of them a GO line.
     void shippedScriptSplits() {
-        const QString path = qEnvironmentVariable("BELQ_SOURCE_DIR") + "/data/InitAccount.sql";
+        const QString path = qEnvironmentVariable("BELQ_BUILD_DIR") + "/bin/InitAccount.sql";
         QStringList lines;
         QString error;
         QVERIFY2(ReadScriptLines(path, &lines, &error), qPrintable(error));

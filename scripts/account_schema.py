@@ -1,0 +1,269 @@
+#!/usr/bin/env python3
+"""The account-set script: reads the schema description (data/AccountSchema.txt) and writes the T-SQL
+script a new account set is created from, batches separated by lines "GO": every table with its keys and
+indexes, then the seed batches of data/AccountSeed.sql as they stand.
+
+Usage: account_schema.py DESCRIPTION SEED OUTPUT      write the script
+       account_schema.py --dump SCRIPT                print the canonical form of a script (what the
+                                                      schema test compares)
+
+The description, one item a line ('#' starts a comment):
+    block NAME                  a run of columns several tables share
+    table NAME                  a table; its lines follow, indented
+      COLUMN TYPE [identity] [not null | null] [default VALUE]
+      use BLOCK                 the block's columns at this place
+      primary key (A, ...)
+      unique NAME (A, ...)      a unique constraint of the table
+      index NAME (A, ...)       an index; "unique index" for a unique one
+The script runner joins the lines of a batch with blanks, so the script carries no comment lines.
+"""
+import hashlib
+import os
+import re
+import sys
+
+
+class Column:
+    def __init__(self, name, type_, args='', identity=False, not_null=False, default=None):
+        self.name, self.type, self.args = name, type_.lower(), args
+        self.identity, self.not_null, self.default = identity, not_null or identity, default
+
+    def type_text(self):
+        return self.type + ('(%s)' % self.args if self.args else '')
+
+    def canonical(self):
+        parts = [self.name, self.type_text()]
+        if self.identity:
+            parts.append('identity')
+        parts.append('not null' if self.not_null else 'null')
+        if self.default is not None:
+            parts.append('default ' + self.default)
+        return ' '.join(parts)
+
+    def sql(self):
+        s = ' [%s] [%s]' % (self.name, self.type)
+        if self.args:
+            s += ' (%s)' % ', '.join(a.strip() for a in self.args.split(','))
+        if self.identity:
+            s += ' IDENTITY (1, 1)'
+        s += ' NOT NULL' if self.not_null else ' NULL'
+        if self.default is not None:
+            s += ' DEFAULT (%s)' % self.default
+        return s
+
+
+class Table:
+    def __init__(self, name):
+        self.name = name
+        self.columns = []
+        self.primary = None      # column list
+        self.uniques = []        # (name, columns)
+        self.indexes = []        # (name, unique, columns)
+
+
+def split_names(text):
+    return [c.strip().strip('[]') for c in text.split(',') if c.strip()]
+
+
+# ------------------------------------------------------------------------------------------ description
+
+COLUMN_RE = re.compile(r'^(\w+)\s+(\w+)(?:\(([0-9, ]+)\))?((?:\s+identity)?)((?:\s+not null)?)(?:\s+null)?'
+                       r'(?:\s+default\s+(.+))?$', re.I)
+KEYED_RE = re.compile(r'^(unique index|index|unique)\s+(\w+)\s*\(([^)]*)\)$', re.I)
+
+
+def read_description(path):
+    """Tables in their order, from the description file."""
+    blocks, tables, current, target = {}, [], None, None
+    with open(path, encoding='utf-8') as f:
+        text = f.read()
+    for number, raw in enumerate(text.split('\n'), 1):
+        line = raw.split('#', 1)[0].rstrip()
+        if not line.strip():
+            continue
+        where = '%s:%d: ' % (path, number)
+        if not line[0].isspace():
+            word, _, name = line.partition(' ')
+            name = name.strip()
+            if word == 'block':
+                target = blocks.setdefault(name, [])
+                current = None
+            elif word == 'table':
+                current = Table(name)
+                tables.append(current)
+                target = current.columns
+            else:
+                raise SystemExit(where + 'expected "block" or "table"')
+            continue
+        line = line.strip()
+        if line.startswith('use '):
+            name = line[4:].strip()
+            if name not in blocks:
+                raise SystemExit(where + 'no block ' + name)
+            target.extend(blocks[name])
+            continue
+        m = re.match(r'^primary key\s*\(([^)]*)\)$', line, re.I)
+        if m and current:
+            current.primary = split_names(m.group(1))
+            continue
+        m = KEYED_RE.match(line)
+        if m and current:
+            kind = m.group(1).lower()
+            if kind == 'unique':
+                current.uniques.append((m.group(2), split_names(m.group(3))))
+            else:
+                current.indexes.append((m.group(2), kind == 'unique index', split_names(m.group(3))))
+            continue
+        m = COLUMN_RE.match(line)
+        if not m or target is None:
+            raise SystemExit(where + 'cannot read: ' + line)
+        target.append(Column(m.group(1), m.group(2), (m.group(3) or '').replace(' ', ''), bool(m.group(4).strip()),
+                             bool(m.group(5).strip()), m.group(6)))
+    for t in tables:
+        seen = set()
+        for c in t.columns:
+            if c.name.upper() in seen:
+                raise SystemExit('%s: column %s twice in %s' % (path, c.name, t.name))
+            seen.add(c.name.upper())
+    return tables
+
+
+def render(tables, seed_text):
+    out = []
+    for t in tables:
+        defs = [c.sql() for c in t.columns]
+        if t.primary:
+            defs.append(' CONSTRAINT [PK_%s] PRIMARY KEY CLUSTERED (%s)' % (t.name, ', '.join('[%s]' % c for c in t.primary)))
+        for name, cols in t.uniques:
+            defs.append('CONSTRAINT [%s] UNIQUE (%s)' % (name, ', '.join('[%s]' % c for c in cols)))
+        out.append('CREATE TABLE [dbo].[%s] (' % t.name)
+        out.append(' ,\n'.join(defs))
+        out.append(') ON [PRIMARY]')
+        out.append('GO')
+        for name, unique, cols in t.indexes:
+            out.append('CREATE %sINDEX [%s] ON [dbo].[%s](%s) ON [PRIMARY]'
+                       % ('UNIQUE ' if unique else '', name, t.name, ', '.join('[%s]' % c for c in cols)))
+            out.append('GO')
+    seed = seed_text.rstrip('\n')
+    if seed:
+        out.append(seed)
+        if not seed.split('\n')[-1].strip().upper() == 'GO':
+            out.append('GO')
+    return '\n'.join(out) + '\n'
+
+
+# ------------------------------------------------------------------------------------------ a script
+
+def batches(text):
+    """The batches of a script as the client sends them: lines between lines of GO alone."""
+    result, cur = [], []
+    for line in text.split('\n'):
+        if line.strip().upper() == 'GO':
+            if '\n'.join(cur).strip():
+                result.append('\n'.join(cur))
+            cur = []
+        else:
+            cur.append(line)
+    return result  # text after the last GO is not sent
+
+
+DEF_RE = re.compile(r'^\[(\w+)\]\s+\[(\w+)\](?:\s*\(([0-9, ]+)\))?(\s+IDENTITY\s*\(1,\s*1\))?\s+(NOT NULL|NULL)'
+                    r'(?:\s+DEFAULT\s+\((.*)\))?$', re.I)
+
+
+def split_top(text):
+    parts, depth, cur = [], 0, ''
+    for ch in text:
+        if ch == '(':
+            depth += 1
+        elif ch == ')':
+            depth -= 1
+        if ch == ',' and depth == 0:
+            parts.append(cur)
+            cur = ''
+        else:
+            cur += ch
+    parts.append(cur)
+    return [p.strip() for p in parts if p.strip()]
+
+
+def parse_script(text):
+    """Tables (by upper-case name) and the other batches, in order, of a script."""
+    tables, others = {}, []
+    for b in batches(text):
+        one = ' '.join(b.split())
+        m = re.match(r'^CREATE TABLE \[dbo\]\.\[(\w+)\] \((.*)\) ON \[PRIMARY\]$', one)
+        if m:
+            t = Table(m.group(1))
+            for d in split_top(m.group(2)):
+                k = re.match(r'^CONSTRAINT \[(\w+)\] (PRIMARY KEY CLUSTERED|UNIQUE) \((.*)\)$', d)
+                if k:
+                    if k.group(2) == 'UNIQUE':
+                        t.uniques.append((k.group(1), split_names(k.group(3))))
+                    else:
+                        t.primary = split_names(k.group(3))
+                    continue
+                c = DEF_RE.match(d)
+                if not c:
+                    raise SystemExit('cannot read column: ' + d)
+                t.columns.append(Column(c.group(1), c.group(2), (c.group(3) or '').replace(' ', ''), bool(c.group(4)),
+                                        c.group(5).upper() == 'NOT NULL', c.group(6)))
+            tables[t.name.upper()] = t
+            continue
+        m = re.match(r'^CREATE (UNIQUE )?INDEX \[(\w+)\] ON \[dbo\]\.\[(\w+)\]\s*\((.*)\)(?: ON \[PRIMARY\])?$', one)
+        if m:
+            tables[m.group(3).upper()].indexes.append((m.group(2), bool(m.group(1)), split_names(m.group(4))))
+            continue
+        m = re.match(r'^ALTER TABLE \[dbo\]\.\[(\w+)\] ADD (.*)$', one)
+        if m:
+            c = DEF_RE.match(m.group(2))
+            if not c:
+                raise SystemExit('cannot read column: ' + m.group(2))
+            tables[m.group(1).upper()].columns.append(
+                Column(c.group(1), c.group(2), (c.group(3) or '').replace(' ', ''), bool(c.group(4)),
+                       c.group(5).upper() == 'NOT NULL', c.group(6)))
+            continue
+        others.append(one)
+    return tables, others
+
+
+def canonical(text):
+    """One line an item: every table with its columns (in order), keys and indexes, then one digest per
+    other batch (the seed data), in order, as comments. It reads as a description itself."""
+    tables, others = parse_script(text)
+    lines = []
+    for key in sorted(tables):
+        t = tables[key]
+        lines.append('table ' + t.name)
+        lines += ['  ' + c.canonical() for c in t.columns]
+        if t.primary:
+            lines.append('  primary key (%s)' % ', '.join(t.primary))
+        lines += ['  unique %s (%s)' % (n, ', '.join(c)) for n, c in t.uniques]
+        lines += ['  %s %s (%s)' % ('unique index' if u else 'index', n, ', '.join(c)) for n, u, c in sorted(t.indexes)]
+    for b in others:
+        lines.append('# batch %s %s' % (hashlib.sha1(b.encode('utf-8')).hexdigest()[:16], b[:60]))
+    return '\n'.join(lines) + '\n'
+
+
+def read_text(path):
+    with open(path, encoding='utf-8') as f:
+        return f.read()
+
+
+def main(argv):
+    if len(argv) == 3 and argv[1] == '--dump':
+        sys.stdout.write(canonical(read_text(argv[2])))
+        return 0
+    if len(argv) != 4:
+        sys.stderr.write(__doc__)
+        return 2
+    text = render(read_description(argv[1]), read_text(argv[2]))
+    os.makedirs(os.path.dirname(os.path.abspath(argv[3])), exist_ok=True)
+    with open(argv[3] + '.tmp', 'w', encoding='utf-8', newline='\n') as f:
+        f.write(text)
+    os.replace(argv[3] + ".tmp", argv[3])
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))
