@@ -7,7 +7,7 @@
 #include "QueryServer.h"
 #include "Rights.h"
 #include "SharedRoutines.h"
-#include "bills/CostPriceDialog.h"
+#include "CostPriceDialog.h"
 
 
 #include <QAction>

@@ -8,7 +8,7 @@
 // Orders open quantities on audit that the purchase and sales bills draw on; returns draw on what
 // is still returnable on the purchase or sales line they quote (the server refuses more).
 
-#include "bills/GoodsBillForm.h"
+#include "GoodsBillForm.h"
 
 #include <functional>
 

@@ -13,7 +13,7 @@
 // by choosing one batch (Count, Revalue). The audit refuses a batch-costed line without a batch; the
 // server refuses it too, and refuses audits in a closed month for every bill.
 
-#include "bills/GoodsBillForm.h"
+#include "GoodsBillForm.h"
 
 #include <QString>
 

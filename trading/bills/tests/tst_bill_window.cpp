@@ -5,7 +5,7 @@
 #include "AppClient.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
-#include "bills/CostPriceDialog.h"
+#include "CostPriceDialog.h"
 #include "FakeServer.h"
 #include "MsgBox.h"
 #include "Openers.h"
