@@ -21,6 +21,14 @@
 
 namespace belq::warehouse {
 
+// The bill field accessors of the goods bill base.
+using trading::hasField;
+using trading::intOf;
+using trading::num;
+using trading::put;
+using trading::text;
+using trading::val;
+
 enum class LineRule { Stock, Priced, Discount, Count, Revalue };
 
 // What picking a goods item already on a bill with lines does (batch-costed goods always get a line).
@@ -95,7 +103,8 @@ public:
     bool CanScanBarcode() override;
     bool AppendDetailRow() override;
     void HeaderFieldChanged(const QString& field) override;
-    void CopyFromBill(int sourceIdx) override;
+    void CopyHeader(ClientDataSet& source) override;
+    void CopyLinesFrom(const Variant& lines) override;
 
     // Set by a successful audit (and by a confirmed exit): the next close asks nothing.
     bool leaveFlag = false;
@@ -113,9 +122,7 @@ private:
     bool headerIs(const QString& field) const;
     int warehouseForPicking() const;
     void PickInWarehouse();
-    void SplitOverBatches();
     void ChooseOneBatch();
-    void EditIncomingBatches();
 
     WarehouseBillSpec spec_;
 };
