@@ -22,10 +22,36 @@ namespace belq::trading {
 namespace {
 const QString kInfo = QStringLiteral("提示信息");
 
-bool has(ClientDataSet& ds, const QString& f) { return ds.active() && ds.fieldIndex(f) >= 0 && !ds.isEmpty(); }
-QString txt(ClientDataSet& ds, const QString& f) { return has(ds, f) ? ds.fieldByName(f).asString() : QString(); }
-int idOf(ClientDataSet& ds, const QString& f) { return has(ds, f) ? ds.fieldByName(f).asInteger() : 0; }
-bool isNullField(ClientDataSet& ds, const QString& f) { return !has(ds, f) || ds.fieldByName(f).isNull(); }
+}  // namespace
+
+namespace {
+// The copier: a line whose goods has no stock row in the warehouse stays in; BILLAGIO and the other
+// figures keep their decimals (copied as they are stored).
+const BillCopy kSaleCopy{
+    .headerSql = QStringLiteral(" SELECT A.*, B.UNITNAME ProvideName, C.STMNAM STMName  FROM DEIM_SALEBILLMTB A INNER JOIN "
+                                "BEIM_TradeUnit B ON A.TRADEUNITIDX=B.IDX INNER JOIN DEIM_STM C ON A.STMIDX=C.IDX WHERE A.IDX = %1"),
+    .fields = {QStringLiteral("TRADEUNITIDX"), QStringLiteral("STMIDX"), QStringLiteral("BILLAGIO"),
+               QStringLiteral("THISTIMMONEY"), QStringLiteral("HAVEPAYSUM"), QStringLiteral("PROVIDERARREARAGE"),
+               QStringLiteral("SUNMONEY"), QStringLiteral("PROMPT"), QStringLiteral("PAYMENTDATE"),
+               QStringLiteral("DELIGOODSPLACE"), QStringLiteral("baozhuangfangshi"),
+               QStringLiteral("tuoyungongsidianhua"), QStringLiteral("yundanhao"), QStringLiteral("fahuofangshi"),
+               QStringLiteral("VOUCHERCODE"), QStringLiteral("LINKMAN"), QStringLiteral("CONTELNUMBER"),
+               QStringLiteral("FAXNUMBER"), QStringLiteral("DepartID"), QStringLiteral("OperID"),
+               QStringLiteral("REMARK"), QStringLiteral("BARGAINCODE"), QStringLiteral("SHOULDPAYSUM"),
+               QStringLiteral("AFDISCNTMONEY"), QStringLiteral("COSTPRICE"), QStringLiteral("SELLPRICE"),
+               QStringLiteral("GROSSPROFIT"), QStringLiteral("GROSSPROFITRATE"), QStringLiteral("RECEVEMONEY"),
+               QStringLiteral("FAVOURMONEY"), QStringLiteral("NUM"), QStringLiteral("ProvideName"),
+               QStringLiteral("STMName")},
+    .fieldsWhenSet = {QStringLiteral("INVOICETYPEIDX"), QStringLiteral("INVOICECODE"), QStringLiteral("JIAGETYPE"),
+                      QStringLiteral("BALANCEMODEIDX"), QStringLiteral("GATHERINGPAYACCIDX"), QStringLiteral("CHECKCODE"),
+                      QStringLiteral("TRANSPORTMODEIDX"), QStringLiteral("RECEMONEYDATE")},
+    .linesSql = QStringLiteral(
+        " SELECT A.*,s.storagenumber,t.usablenumber, B.GoodName,B.GoodCode,B.GoodSpec,B.TiaoMa,"
+        "B.CostCheckIDX CostID,B.ZiDingYi1,B.ZiDingYi2,B.ZiDingYi3,B.isMUnit FROM DEIM_SALEBILLSUB A "
+        "INNER JOIN BEIM_GOODS     B ON A.GoodID=B.IDX left join beim_stoinfor S on b.idx=s.goodsidx and "
+        "s.stmidx=%2 left join DEIM_INPRICETAB t on a.batchid=t.idx  WHERE A.MainTableIDX = %1 ORDER BY A.SNO"),
+    .linesStock = true,
+};
 }  // namespace
 
 GoodsBillKind TFM_SALEBILL::Kind() {
@@ -42,6 +68,7 @@ GoodsBillKind TFM_SALEBILL::Kind() {
     k.pickPriceKind = 2;
     k.quoteKind = 101;
     k.saveIntArg = 0;
+    k.copy = kSaleCopy;
     return k;
 }
 
@@ -71,12 +98,7 @@ TFM_SALEBILL::TFM_SALEBILL(QWidget* parent) : TGoodsBillForm(Kind(), parent) {
     addEdit(QStringLiteral("运单号   "), QStringLiteral("yundanhao"));
     cmbPriceType = addChoice(QStringLiteral("价格类型  "), QStringLiteral("jiagetype"),
                              {QStringLiteral("零售价"), QStringLiteral("促销价"), QStringLiteral("批发价"), QStringLiteral("会员价")});
-    cmbDepart = addLookup(QStringLiteral("部门"), QStringLiteral("DepartID"), &cdsDepart, QStringLiteral("IDX"),
-                          {QStringLiteral("DepartmentName")});
-    cmbOper = addLookup(QStringLiteral("业务员"), QStringLiteral("OperID"), &cdsOper, QStringLiteral("IDX"),
-                        {QStringLiteral("EMPLOYEENAME")});
-    addEdit(QStringLiteral("制 单 人"), QStringLiteral("BillMan"), true);
-    addEdit(QStringLiteral("审 核 人"), QStringLiteral("AuditMan"), true);
+    addStaffAndMakers();
     btnCash->setText(QStringLiteral("现款销售"));
     actCash->setText(QStringLiteral("现款销售"));
     actQuote->setText(QStringLiteral("订单引用"));
@@ -106,19 +128,19 @@ void TFM_SALEBILL::HeaderFieldChanged(const QString& field) {
             bool& f;
             ~Clear() { f = false; }
         } clear{loading};
-        RefreshLineStock(CdsDetail, idOf(CdsMain, kind_.warehouseField), QStringLiteral("GoodID"),
+        RefreshLineStock(CdsDetail, intOf(CdsMain, kind_.warehouseField), QStringLiteral("GoodID"),
                          QStringLiteral("Batch"), QStringLiteral("BatchID"));
     }
 }
 
 double TFM_SALEBILL::PickedPrice(ClientDataSet& picked) {
-    const QString type = txt(CdsMain, QStringLiteral("jiagetype")).trimmed();
+    const QString type = text(CdsMain, QStringLiteral("jiagetype")).trimmed();
     QString column = QStringLiteral("UNITPRICE");
     if (type == QStringLiteral("零售价")) column = QStringLiteral("LINGSHOUJIA");
     else if (type == QStringLiteral("促销价")) column = QStringLiteral("CUXIAOJIA");
     else if (type == QStringLiteral("批发价")) column = QStringLiteral("PIFAJIA");
     else if (type == QStringLiteral("会员价")) column = QStringLiteral("HUIYUANJIA");
-    return has(picked, column) ? picked.fieldByName(column).asFloat() : 0.0;
+    return num(picked, column);
 }
 
 bool TFM_SALEBILL::ValidateBill() {
@@ -127,7 +149,7 @@ bool TFM_SALEBILL::ValidateBill() {
     if (!CheckRight(rightsMask, kRightAdd)) return false;
     if (!AppClient->CheckBillDate(CdsMain.fieldByName(QStringLiteral("BILLDATE")).asDateTime())) return false;
     const QString caption = windowTitle();
-    if (txt(CdsMain, QStringLiteral("ProvideName")).trimmed().isEmpty()) {
+    if (text(CdsMain, QStringLiteral("ProvideName")).trimmed().isEmpty()) {
         TAppClient::ShowMsgBox(QStringLiteral("往来单位不能为空!"), kInfo, 1);
         return false;
     }
@@ -139,15 +161,15 @@ bool TFM_SALEBILL::ValidateBill() {
         TAppClient::ShowMsgBox(QStringLiteral("货品信息不能为空!"), kInfo, 1);
         return false;
     }
-    if (idOf(CdsMain, QStringLiteral("OperID")) == 0) {
+    if (intOf(CdsMain, QStringLiteral("OperID")) == 0) {
         TAppClient::ShowMsgBox(QStringLiteral("业务员信息不能为空!"), kInfo, 1);
         return false;
     }
-    if (idOf(CdsMain, QStringLiteral("STMIDX")) == 0) {
+    if (intOf(CdsMain, QStringLiteral("STMIDX")) == 0) {
         TAppClient::ShowMsgBox(QStringLiteral("请选择仓库！"), caption, 1);
         return false;
     }
-    if (idOf(CdsMain, QStringLiteral("DepartID")) == 0) {
+    if (intOf(CdsMain, QStringLiteral("DepartID")) == 0) {
         TAppClient::ShowMsgBox(QStringLiteral("请选择部门！"), caption, 1);
         return false;
     }
@@ -156,7 +178,7 @@ bool TFM_SALEBILL::ValidateBill() {
             TAppClient::ShowMsgBox(QStringLiteral("单价不可为空！"), kInfo, 1);
             return false;
         }
-    if (idOf(CdsMain, QStringLiteral("IDX")) <= 0 && FBillIdx <= 0) {
+    if (intOf(CdsMain, QStringLiteral("IDX")) <= 0 && FBillIdx <= 0) {
         CdsMain.edit();
         CdsMain.fieldByName(QStringLiteral("BILLNUMBER"))
             .setValue(Variant(AppClient->GetBillCodeForSave(kind_.billType, AppClient->AccountIdx,
@@ -176,7 +198,7 @@ QString TFM_SALEBILL::CostCheckSql(int billIdx, int warehouseIdx) {
 
 bool TFM_SALEBILL::AuditOwnChecks() {
     Variant rows;
-    if (!QueryAccountSQL(CostCheckSql(FBillIdx, idOf(CdsMain, kind_.warehouseField)), rows) || !rows.packet() ||
+    if (!QueryAccountSQL(CostCheckSql(FBillIdx, intOf(CdsMain, kind_.warehouseField)), rows) || !rows.packet() ||
         rows.packet()->rows.empty())
         return true;
     const QString text = QStringLiteral("共计有 ") + QString::number(rows.packet()->rows.size()) +
@@ -191,18 +213,18 @@ bool TFM_SALEBILL::AuditOwnChecks() {
 
 void TFM_SALEBILL::QuoteBills() {
     if (LineLimitReached() || !CdsMain.active() || CdsMain.readOnly() || CdsMain.isEmpty()) return;
-    if (idOf(CdsMain, kind_.counterpartField) == 0) {
+    if (intOf(CdsMain, kind_.counterpartField) == 0) {
         TAppClient::ShowMsgBox(QStringLiteral("请选择往来单位！"), windowTitle(), 1);
         return;
     }
-    if (idOf(CdsMain, kind_.warehouseField) == 0) {
+    if (intOf(CdsMain, kind_.warehouseField) == 0) {
         TAppClient::ShowMsgBox(QStringLiteral("请选择仓库！"), windowTitle(), 1);
         return;
     }
     if (!sharedOpeners().quoteOrder) return;
     Variant lines;
     QString remark;
-    sharedOpeners().quoteOrder(idOf(CdsMain, kind_.counterpartField), idOf(CdsMain, kind_.warehouseField),
+    sharedOpeners().quoteOrder(intOf(CdsMain, kind_.counterpartField), intOf(CdsMain, kind_.warehouseField),
                                kind_.quoteKind, lines, remark);
     if (!lines.packet() || lines.packet()->rows.empty()) return;
     SetHeaderValue(QStringLiteral("REMARK"), Variant(remark));
@@ -212,7 +234,7 @@ void TFM_SALEBILL::QuoteBills() {
 void TFM_SALEBILL::CashBill() {
     if (!CdsMain.active() || CdsMain.isEmpty()) return;
     CdsMain.checkBrowseMode();
-    if (txt(CdsMain, QStringLiteral("ProvideName")).trimmed().isEmpty()) {
+    if (text(CdsMain, QStringLiteral("ProvideName")).trimmed().isEmpty()) {
         TAppClient::ShowMsgBox(QStringLiteral("往来单位不能为空!"), kInfo, 1);
         return;
     }
@@ -240,52 +262,6 @@ void TFM_SALEBILL::CashBill() {
     } else {
         TAppClient::ShowMsgBox(QStringLiteral("您没有查看该单据的权限！"), QStringLiteral("收款单"), 1);
     }
-}
-
-QString TFM_SALEBILL::CopyLinesSql(int sourceIdx, int warehouseIdx) {
-    return QStringLiteral(
-               " SELECT A.*,s.storagenumber,t.usablenumber, B.GoodName,B.GoodCode,B.GoodSpec,B.TiaoMa,"
-               "B.CostCheckIDX CostID,B.ZiDingYi1,B.ZiDingYi2,B.ZiDingYi3,B.isMUnit FROM DEIM_SALEBILLSUB A "
-               "INNER JOIN BEIM_GOODS     B ON A.GoodID=B.IDX left join beim_stoinfor S on b.idx=s.goodsidx and "
-               "s.stmidx=%1 left join DEIM_INPRICETAB t on a.batchid=t.idx  WHERE A.MainTableIDX = %2 ORDER BY A.SNO")
-        .arg(warehouseIdx)
-        .arg(sourceIdx);
-}
-
-void TFM_SALEBILL::CopyFromBill(int sourceIdx) {
-    Variant head;
-    const QString headSql =
-        QStringLiteral(" SELECT A.*, B.UNITNAME ProvideName, C.STMNAM STMName  FROM DEIM_SALEBILLMTB A INNER JOIN "
-                       "BEIM_TradeUnit B ON A.TRADEUNITIDX=B.IDX INNER JOIN DEIM_STM C ON A.STMIDX=C.IDX WHERE A.IDX = %1")
-            .arg(sourceIdx);
-    if (!QueryAccountSQL(headSql, head) || !head.packet() || head.packet()->rows.empty()) return;
-    ClientDataSet src;
-    src.setData(head);
-    // BILLAGIO and the other figures keep their decimals (copied as they are stored).
-    CopyHeaderFields(src,
-                     {QStringLiteral("TRADEUNITIDX"), QStringLiteral("STMIDX"), QStringLiteral("BILLAGIO"),
-                      QStringLiteral("THISTIMMONEY"), QStringLiteral("HAVEPAYSUM"), QStringLiteral("PROVIDERARREARAGE"),
-                      QStringLiteral("SUNMONEY"), QStringLiteral("PROMPT"), QStringLiteral("PAYMENTDATE"),
-                      QStringLiteral("DELIGOODSPLACE"), QStringLiteral("baozhuangfangshi"),
-                      QStringLiteral("tuoyungongsidianhua"), QStringLiteral("yundanhao"), QStringLiteral("fahuofangshi"),
-                      QStringLiteral("VOUCHERCODE"), QStringLiteral("LINKMAN"), QStringLiteral("CONTELNUMBER"),
-                      QStringLiteral("FAXNUMBER"), QStringLiteral("DepartID"), QStringLiteral("OperID"),
-                      QStringLiteral("REMARK"), QStringLiteral("BARGAINCODE"), QStringLiteral("SHOULDPAYSUM"),
-                      QStringLiteral("AFDISCNTMONEY"), QStringLiteral("COSTPRICE"), QStringLiteral("SELLPRICE"),
-                      QStringLiteral("GROSSPROFIT"), QStringLiteral("GROSSPROFITRATE"), QStringLiteral("RECEVEMONEY"),
-                      QStringLiteral("FAVOURMONEY"), QStringLiteral("NUM"), QStringLiteral("ProvideName"),
-                      QStringLiteral("STMName")},
-                     {QStringLiteral("INVOICETYPEIDX"), QStringLiteral("INVOICECODE"), QStringLiteral("JIAGETYPE"),
-                      QStringLiteral("BALANCEMODEIDX"), QStringLiteral("GATHERINGPAYACCIDX"), QStringLiteral("CHECKCODE"),
-                      QStringLiteral("TRANSPORTMODEIDX"), QStringLiteral("RECEMONEYDATE")});
-    Variant lines;
-    if (!QueryAccountSQL(CopyLinesSql(sourceIdx, idOf(src, QStringLiteral("STMIDX"))), lines)) {
-        RefreshHeaderControls();
-        return;
-    }
-    CopyLines(lines, /*stockFromBatch=*/true);
-    RefreshHeaderControls();
-    ShowBillState();
 }
 
 QWidget* ShowSaleBill(bool openExisting, int billIdx) {

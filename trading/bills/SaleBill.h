@@ -18,7 +18,6 @@ public:
 
     bool ValidateBill() override;
     void LoadLookupLists() override;
-    void CopyFromBill(int sourceIdx) override;
     void QuoteBills() override;
     void CashBill() override;
     double PickedPrice(ClientDataSet& picked) override;
@@ -29,8 +28,6 @@ public:
     // The cost check's statement over the stored lines of a bill (price per base unit before discount
     // against the goods' cost in the bill's warehouse).
     static QString CostCheckSql(int billIdx, int warehouseIdx);
-    // The copier's line statement (lines whose goods have no stock row in the warehouse stay in).
-    static QString CopyLinesSql(int sourceIdx, int warehouseIdx);
 };
 
 QWidget* ShowSaleBill(bool openExisting, int billIdx);

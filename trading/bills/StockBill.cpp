@@ -20,9 +20,29 @@ namespace belq::trading {
 namespace {
 const QString kInfo = QStringLiteral("提示信息");
 
-bool has(ClientDataSet& ds, const QString& f) { return ds.active() && ds.fieldIndex(f) >= 0 && !ds.isEmpty(); }
-QString txt(ClientDataSet& ds, const QString& f) { return has(ds, f) ? ds.fieldByName(f).asString() : QString(); }
-int idOf(ClientDataSet& ds, const QString& f) { return has(ds, f) ? ds.fieldByName(f).asInteger() : 0; }
+}  // namespace
+
+namespace {
+const BillCopy kStockCopy{
+    .headerSql = QStringLiteral(" SELECT A.*, B.UNITNAME ProvideName, C.STMNAM STMName  FROM DEIM_STOCKMTB A  INNER JOIN "
+                                "BEIM_TradeUnit B ON A.ProviderIDX=B.IDX  INNER JOIN DEIM_STM C ON A.StorageIDX=C.IDX  WHERE A.IDX = %1"),
+    .fields = {QStringLiteral("PROVIDERIDX"), QStringLiteral("INVOICEIDX"), QStringLiteral("INVOICENUMBER"),
+               QStringLiteral("SHOULDPAYSUM"), QStringLiteral("BALANCETYPEIDX"), QStringLiteral("BALANCEACCOUNTIDX"),
+               QStringLiteral("BARGAINCODE"), QStringLiteral("CHECKNUMBER"), QStringLiteral("TRANSTROTMODEIDX"),
+               QStringLiteral("MAKEINVOICE"), QStringLiteral("BILLAGIO"), QStringLiteral("HAVEPAYSUM"),
+               QStringLiteral("PROVIDERARREARAGE"), QStringLiteral("SUMMONEY"), QStringLiteral("STORAGEIDX"),
+               QStringLiteral("PROMPT"), QStringLiteral("DELIVERADDRESS"), QStringLiteral("VOUCHERCODE"),
+               QStringLiteral("LINKMAN"), QStringLiteral("CONTACTTELNUMBER"), QStringLiteral("DepartID"),
+               QStringLiteral("OperID"), QStringLiteral("REMARK"), QStringLiteral("NUM"),
+               QStringLiteral("ProvideName"), QStringLiteral("STMName")},
+    .fieldsWhenSet = {QStringLiteral("PAYMENTDATE")},
+    .linesSql = QStringLiteral(
+        " SELECT A.IDX,A.MainTableIDX,A.GoodID,A.GoodUnit,A.Number,A.Sno,A.QUOTEBILLNUM,A.QuoteSubID,A.QuoteBillType,  "
+        "A.CalMoney,A.REMARK,A.unitrate,A.Batch,A.BatchID,A.AFDISCOUTPRICE,A.UnitPrice,A.Agio,A.LEAVENUMbill,  "
+        "A.UNITPRICEBILL,A.numbill,A.BeUnitPriceBill,  B.GoodName,B.GoodCode,B.GoodSpec,B.TiaoMa,B.CostCheckIDX CostID,"
+        "B.ZiDingYi1,B.ZiDingYi2,B.ZiDingYi3,B.isMUnit  FROM DEIM_STOCKSUB A  INNER JOIN BEIM_GOODS     B ON A.GoodID = "
+        "B.IDX  WHERE A.MainTableIDX = %1 ORDER BY A.SNO "),
+};
 }  // namespace
 
 GoodsBillKind TFRM_STOCK::Kind() {
@@ -38,6 +58,7 @@ GoodsBillKind TFRM_STOCK::Kind() {
     k.pickPriceKind = 0;
     k.quoteKind = 1;
     k.saveIntArg = 0;
+    k.copy = kStockCopy;
     return k;
 }
 
@@ -52,12 +73,7 @@ TFRM_STOCK::TFRM_STOCK(QWidget* parent) : TGoodsBillForm(Kind(), parent) {
     addTextDialog(QStringLiteral("合 同 号"), QStringLiteral("BARGAINCODE"));
     addTextDialog(QStringLiteral("摘　　要"), QStringLiteral("REMARK"));
     addDate(QStringLiteral("付款期限"), QStringLiteral("PAYMENTDATE"));
-    cmbDepart = addLookup(QStringLiteral("部门"), QStringLiteral("DepartID"), &cdsDepart, QStringLiteral("IDX"),
-                          {QStringLiteral("DepartmentName")});
-    cmbOper = addLookup(QStringLiteral("业务员"), QStringLiteral("OperID"), &cdsOper, QStringLiteral("IDX"),
-                        {QStringLiteral("EMPLOYEENAME")});
-    addEdit(QStringLiteral("制 单 人"), QStringLiteral("BillMan"), true);
-    addEdit(QStringLiteral("审 核 人"), QStringLiteral("AuditMan"), true);
+    addStaffAndMakers();
     btnCash->setText(QStringLiteral("现款采购"));
     actCash->setText(QStringLiteral("现款采购"));
     btnQuote->setText(QStringLiteral("订单引用"));
@@ -105,11 +121,11 @@ bool TFRM_STOCK::ValidateBill() {
     CdsDetail.checkBrowseMode();
     if (!ValidateBillDate(CdsMain.fieldByName(QStringLiteral("BILLDATE")).asDateTime())) return false;
     const QString caption = windowTitle();
-    if (idOf(CdsMain, QStringLiteral("STORAGEIDX")) < 1) {
+    if (intOf(CdsMain, QStringLiteral("STORAGEIDX")) < 1) {
         TAppClient::ShowMsgBox(QStringLiteral("请选择仓库！"), caption, 1);
         return false;
     }
-    if (txt(CdsMain, QStringLiteral("ProvideName")).trimmed().isEmpty()) {
+    if (text(CdsMain, QStringLiteral("ProvideName")).trimmed().isEmpty()) {
         TAppClient::ShowMsgBox(QStringLiteral("往来单位不能为空!"), kInfo, 1);
         return false;
     }
@@ -117,11 +133,11 @@ bool TFRM_STOCK::ValidateBill() {
         TAppClient::ShowMsgBox(QStringLiteral("货品信息不能为空!"), kInfo, 1);
         return false;
     }
-    if (idOf(CdsMain, QStringLiteral("DepartID")) == 0) {
+    if (intOf(CdsMain, QStringLiteral("DepartID")) == 0) {
         TAppClient::ShowMsgBox(QStringLiteral("请选择部门！"), caption, 1);
         return false;
     }
-    if (idOf(CdsMain, QStringLiteral("OperID")) < 1) {
+    if (intOf(CdsMain, QStringLiteral("OperID")) < 1) {
         TAppClient::ShowMsgBox(QStringLiteral("业务员信息不能为空!"), kInfo, 1);
         return false;
     }
@@ -130,7 +146,7 @@ bool TFRM_STOCK::ValidateBill() {
             TAppClient::ShowMsgBox(QStringLiteral("单价不可为空！"), kInfo, 1);
             return false;
         }
-    if (idOf(CdsMain, QStringLiteral("IDX")) <= 0 && FBillIdx <= 0) {
+    if (intOf(CdsMain, QStringLiteral("IDX")) <= 0 && FBillIdx <= 0) {
         CdsMain.edit();
         CdsMain.fieldByName(QStringLiteral("BILLNUMBER"))
             .setValue(Variant(AppClient->GetBillCodeForSave(
@@ -144,7 +160,7 @@ void TFRM_STOCK::QuoteBills() {
     if (!CanPickGoods() || !sharedOpeners().quoteOrder) return;
     Variant lines;
     QString remark;
-    sharedOpeners().quoteOrder(idOf(CdsMain, kind_.counterpartField), 0, kind_.quoteKind, lines, remark);
+    sharedOpeners().quoteOrder(intOf(CdsMain, kind_.counterpartField), 0, kind_.quoteKind, lines, remark);
     if (lines.isNull()) return;
     SetHeaderValue(QStringLiteral("REMARK"), Variant(remark));
     AddQuotedLines(lines, false, true);
@@ -160,110 +176,8 @@ void TFRM_STOCK::CashBill() {
 
 void TFRM_STOCK::PickLineBatches() {
     if (!CdsDetail.active() || CdsDetail.readOnly() || CdsDetail.isEmpty()) return;
-    if (idOf(CdsDetail, QStringLiteral("GoodID")) < 1 || idOf(CdsDetail, QStringLiteral("CostID")) == kCostMovingAverage)
-        return;
-    CdsDetail.checkBrowseMode();
-    TGoodInfo info;
-    info.goodsIdx = idOf(CdsDetail, QStringLiteral("GoodID"));
-    info.goodsCode = txt(CdsDetail, QStringLiteral("GoodCode"));
-    info.goodsName = txt(CdsDetail, QStringLiteral("GoodName"));
-    info.goodsSpec = txt(CdsDetail, QStringLiteral("GoodSpec"));
-    info.goodsUnit = txt(CdsDetail, QStringLiteral("GoodUnit"));
-    const QVector<FieldDef> fields = CdsDetail.fields();
-    VariantList clicked;
-    for (int i = 0; i < fields.size(); ++i) clicked.push_back(CdsDetail.value(i));
-    int c = 0, lastSno = 0;
-    for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next())
-        if (idOf(CdsDetail, QStringLiteral("GoodID")) == info.goodsIdx) {
-            ++c;
-            lastSno = idOf(CdsDetail, QStringLiteral("SNO"));
-        }
-    const int s = lastSno + 1;
-    const int limit = LineLimit() > 0 ? LineLimit() - CdsDetail.recordCount() + c : 1000;
-    Variant packet = CdsDetail.data();
-    if (!EditBatches(info, limit, packet)) return;
-    ClientDataSet rows;
-    rows.setData(packet);
-    if (!rows.active() || rows.isEmpty()) return;
-    rows.setIndexFieldNames(QStringLiteral("SNO"));
-    int k = 0;
-    for (rows.first(); !rows.eof(); rows.next())
-        if (rows.fieldByName(QStringLiteral("isNew")).asBoolean()) ++k;
-    loading = true;
-    // From the last line upwards: a moved line keeps its place behind the ones not moved yet.
-    for (int pos = CdsDetail.recordCount(); k > 0 && pos >= 1; --pos) {
-        CdsDetail.setRecNo(pos);
-        const int sno = idOf(CdsDetail, QStringLiteral("SNO"));
-        if (sno < s) break;
-        CdsDetail.edit();
-        CdsDetail.fieldByName(QStringLiteral("SNO")).setValue(Variant(int32_t(sno + k)));
-        CdsDetail.post();
-    }
-    loading = false;
-    int count = CdsDetail.recordCount();
-    for (rows.first(); !rows.eof(); rows.next()) {
-        const int sno = rows.fieldByName(QStringLiteral("SNO")).asInteger();
-        const QString batch = rows.fieldByName(QStringLiteral("Batch")).asString();
-        const double qty = rows.fieldByName(QStringLiteral("Number")).asFloat();
-        if (rows.fieldByName(QStringLiteral("isNew")).asBoolean()) {
-            loading = true;
-            CdsDetail.append();
-            ++count;
-            for (int i = 0; i < fields.size(); ++i) {
-                const QString& name = fields[i].name;
-                if (name.compare(QLatin1String("IDX"), Qt::CaseInsensitive) == 0 ||
-                    name.compare(QLatin1String("SNO"), Qt::CaseInsensitive) == 0 ||
-                    name.compare(QLatin1String("Batch"), Qt::CaseInsensitive) == 0 ||
-                    name.compare(QLatin1String("numbill"), Qt::CaseInsensitive) == 0)
-                    continue;
-                CdsDetail.field(i).setValue(clicked[size_t(i)]);
-            }
-            CdsDetail.fieldByName(QStringLiteral("SNO")).setValue(Variant(int32_t(sno)));
-            CdsDetail.fieldByName(QStringLiteral("IDX")).setValue(Variant(int32_t(-count)));
-            CdsDetail.post();
-            loading = false;
-        } else if (!CdsDetail.locate(QStringLiteral("SNO"), Variant(int32_t(sno)))) {
-            continue;
-        }
-        CdsDetail.edit();
-        CdsDetail.fieldByName(QStringLiteral("Batch")).setValue(Variant(batch));
-        CdsDetail.fieldByName(QStringLiteral("numbill")).setValue(Variant(qty));
-        CdsDetail.post();
-        RecalcDetailLine(QStringLiteral("Number"));
-    }
-    UpdateTotals();
-}
-
-void TFRM_STOCK::CopyFromBill(int sourceIdx) {
-    Variant head;
-    const QString headSql =
-        QStringLiteral(" SELECT A.*, B.UNITNAME ProvideName, C.STMNAM STMName  FROM DEIM_STOCKMTB A  INNER JOIN "
-                       "BEIM_TradeUnit B ON A.ProviderIDX=B.IDX  INNER JOIN DEIM_STM C ON A.StorageIDX=C.IDX  WHERE A.IDX = %1")
-            .arg(sourceIdx);
-    if (!QueryAccountSQL(headSql, head) || !head.packet() || head.packet()->rows.empty()) return;
-    ClientDataSet src;
-    src.setData(head);
-    CopyHeaderFields(src,
-                     {QStringLiteral("PROVIDERIDX"), QStringLiteral("INVOICEIDX"), QStringLiteral("INVOICENUMBER"),
-                      QStringLiteral("SHOULDPAYSUM"), QStringLiteral("BALANCETYPEIDX"), QStringLiteral("BALANCEACCOUNTIDX"),
-                      QStringLiteral("BARGAINCODE"), QStringLiteral("CHECKNUMBER"), QStringLiteral("TRANSTROTMODEIDX"),
-                      QStringLiteral("MAKEINVOICE"), QStringLiteral("BILLAGIO"), QStringLiteral("HAVEPAYSUM"),
-                      QStringLiteral("PROVIDERARREARAGE"), QStringLiteral("SUMMONEY"), QStringLiteral("STORAGEIDX"),
-                      QStringLiteral("PROMPT"), QStringLiteral("DELIVERADDRESS"), QStringLiteral("VOUCHERCODE"),
-                      QStringLiteral("LINKMAN"), QStringLiteral("CONTACTTELNUMBER"), QStringLiteral("DepartID"),
-                      QStringLiteral("OperID"), QStringLiteral("REMARK"), QStringLiteral("NUM"),
-                      QStringLiteral("ProvideName"), QStringLiteral("STMName")},
-                     {QStringLiteral("PAYMENTDATE")});
-    const QString linesSql = QStringLiteral(
-        " SELECT A.IDX,A.MainTableIDX,A.GoodID,A.GoodUnit,A.Number,A.Sno,A.QUOTEBILLNUM,A.QuoteSubID,A.QuoteBillType,  "
-        "A.CalMoney,A.REMARK,A.unitrate,A.Batch,A.BatchID,A.AFDISCOUTPRICE,A.UnitPrice,A.Agio,A.LEAVENUMbill,  "
-        "A.UNITPRICEBILL,A.numbill,A.BeUnitPriceBill,  B.GoodName,B.GoodCode,B.GoodSpec,B.TiaoMa,B.CostCheckIDX CostID,"
-        "B.ZiDingYi1,B.ZiDingYi2,B.ZiDingYi3,B.isMUnit  FROM DEIM_STOCKSUB A  INNER JOIN BEIM_GOODS     B ON A.GoodID = "
-        "B.IDX  WHERE A.MainTableIDX = %1 ORDER BY A.SNO ").arg(sourceIdx);
-    Variant lines;
-    if (QueryAccountSQL(linesSql, lines)) CopyLines(lines, false);
-    RefreshHeaderControls();
-    ShowBillState();
+    if (intOf(CdsDetail, QStringLiteral("CostID")) == kCostMovingAverage) return;
+    EditIncomingBatches();
 }
 
 QWidget* ShowStock(bool openExisting, int billIdx) {

@@ -15,7 +15,6 @@ public:
 
     bool ValidateBill() override;
     void LoadLookupLists() override;
-    void CopyFromBill(int sourceIdx) override;
     void QuoteBills() override;
     void CashBill() override;
     void PickLineBatches() override;

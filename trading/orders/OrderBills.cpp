@@ -8,7 +8,7 @@
 #include "QueryServer.h"
 #include "Rights.h"
 #include "SharedRoutines.h"
-#include "bills/CostPriceDialog.h"
+#include "CostPriceDialog.h"
 
 
 #include <QAction>
@@ -25,14 +25,69 @@ namespace belq::trading {
 namespace {
 const QString kInfo = QStringLiteral("提示信息");
 
-bool has(ClientDataSet& ds, const QString& f) { return ds.active() && ds.fieldIndex(f) >= 0 && !ds.isEmpty(); }
-QString txt(ClientDataSet& ds, const QString& f) { return has(ds, f) ? ds.fieldByName(f).asString() : QString(); }
-int idOf(ClientDataSet& ds, const QString& f) { return has(ds, f) ? ds.fieldByName(f).asInteger() : 0; }
-double numOf(ClientDataSet& ds, const QString& f) { return has(ds, f) ? ds.fieldByName(f).asFloat() : 0.0; }
-bool flag(ClientDataSet& ds, const QString& f) { return has(ds, f) && ds.fieldByName(f).asVariant().toBool(); }
-void put(ClientDataSet& ds, const QString& f, const Variant& v) {
-    if (ds.active() && ds.fieldIndex(f) >= 0) ds.fieldByName(f).setValue(v);
-}
+
+// What a copy of each order and return takes from its source.
+const BillCopy kSaleOrderCopy{
+    .headerSql = QStringLiteral(" SELECT A.*, B.UNITNAME ProvideName  FROM DEIM_SALEORDERMTB A INNER JOIN "
+                                "BEIM_TradeUnit B ON A.TRADEUNITIDX=B.IDX WHERE A.IDX = %1"),
+    .fields = {QStringLiteral("TRADEUNITIDX"), QStringLiteral("BALANCETYPEIDX"), QStringLiteral("BARGAINCODE"),
+               QStringLiteral("CONSIGNMENTTIME"), QStringLiteral("PAYOUTDATE"), QStringLiteral("JIAOHUODATE"),
+               QStringLiteral("BILLDISCOUNT"), QStringLiteral("TRANSITTYPEIDX"), QStringLiteral("CONSIGNMENTPLACE"),
+               QStringLiteral("BALANCEACTIDX"), QStringLiteral("LINKMAN"), QStringLiteral("fukuanfangshi"),
+               QStringLiteral("jiaohuofangshi"), QStringLiteral("qitashiyi"), QStringLiteral("zhiliangyaoqiu"),
+               QStringLiteral("CONTACTTELNUMBER"), QStringLiteral("INVOICETYPEIDX"), QStringLiteral("FAX"),
+               QStringLiteral("ARRAGEMONEY"), QStringLiteral("NOWPAYMONEY"), QStringLiteral("DepartID"),
+               QStringLiteral("OperID"), QStringLiteral("REMARK"), QStringLiteral("SUMONEY"),
+               QStringLiteral("COSTPRICE"), QStringLiteral("SELLPRICE"), QStringLiteral("GROSSPROFIT"),
+               QStringLiteral("GROSSPROFITRATE"), QStringLiteral("NUM"), QStringLiteral("FAVOURMONEY"),
+               QStringLiteral("ProvideName")},
+    .linesSql = QStringLiteral(" SELECT A.*, B.GoodName,B.GoodCode,B.GoodSpec,B.TiaoMa,B.CostCheckIDX CostID,B.ZiDingYi1,"
+                               "B.ZiDingYi2,B.ZiDingYi3,B.isMUnit FROM DEIM_SALEORDERSUB A INNER JOIN BEIM_GOODS     B ON "
+                               "A.GoodID=B.IDX WHERE A.MainTableIDX = %1 ORDER BY A.SNO"),
+};
+const BillCopy kStockOrderCopy{
+    .headerSql = QStringLiteral(" SELECT A.*, B.UNITNAME ProvideName FROM DEIM_STOCKORDERMTB A INNER JOIN "
+                                "BEIM_TradeUnit B ON A.PRIVIDERIDX=B.IDX WHERE A.IDX = %1"),
+    // The arrival time stays the new order's.
+    .fields = {QStringLiteral("PRIVIDERIDX"), QStringLiteral("BALANCETYPEIDX"), QStringLiteral("TRANSITTYPEIDX"),
+               QStringLiteral("BARGAINCODE"), QStringLiteral("fukuanfangshi"), QStringLiteral("jiaohuofangshi"),
+               QStringLiteral("zhiliangyaoqiu"), QStringLiteral("INSTITUTION"), QStringLiteral("DepartID"),
+               QStringLiteral("OperID"), QStringLiteral("REMARK"), QStringLiteral("ProvideName")},
+    .linesSql = QStringLiteral(" SELECT A.*, B.GoodName,B.GoodCode,B.GoodSpec,B.TiaoMa,B.CostCheckIDX CostID,B.ZiDingYi1,"
+                               "B.ZiDingYi2,B.ZiDingYi3,B.isMUnit FROM DEIM_STOCKORDERSUB A INNER JOIN BEIM_GOODS B ON "
+                               "A.GoodID=B.IDX WHERE A.MainTableIDX = %1 ORDER BY A.SNO"),
+    .keepsQuoteLinks = true,
+};
+const BillCopy kReStockCopy{
+    .headerSql = QStringLiteral(" SELECT A.*, B.UNITNAME ProvideName, C.STMNAM STMName FROM DEIM_RESTOCKMTB A INNER JOIN "
+                                "BEIM_TradeUnit B ON A.PROVIDERIDX=B.IDX INNER JOIN DEIM_STM C ON A.STORAGEIDX=C.IDX WHERE A.IDX = %1"),
+    .fields = {QStringLiteral("PROVIDERIDX"), QStringLiteral("STORAGEIDX"), QStringLiteral("INVOICEIDX"),
+               QStringLiteral("INVOICENUMBER"), QStringLiteral("BARGAINCODE"), QStringLiteral("PAYMENTDATE"),
+               QStringLiteral("CONTACTTELNUMBER"), QStringLiteral("FAX"), QStringLiteral("FAVOURMONEY"),
+               QStringLiteral("DepartID"), QStringLiteral("OperID"), QStringLiteral("REMARK"),
+               QStringLiteral("ProvideName"), QStringLiteral("STMName")},
+    .linesSql = QStringLiteral(
+        " SELECT A.*,s.storagenumber,t.usablenumber, B.GoodName,B.GoodCode,B.GoodSpec,B.TiaoMa,"
+        "B.CostCheckIDX CostID,B.ZiDingYi1,B.ZiDingYi2,B.ZiDingYi3,B.isMUnit FROM DEIM_RESTOCKSUB A "
+        "INNER JOIN BEIM_GOODS     B ON A.GoodID=B.IDX inner join beim_stoinfor S on b.idx=s.goodsidx and "
+        "s.stmidx=%2 left join DEIM_INPRICETAB t on a.batchid=t.idx  WHERE A.MainTableIDX = %1 ORDER BY A.SNO"),
+    .linesStock = true,
+    .keepsQuoteLinks = true,
+};
+const BillCopy kRecedeSaleCopy{
+    .headerSql = QStringLiteral(" SELECT A.*, B.UNITNAME ProvideName, C.STMNAM STMName FROM DEIM_SALERECEDEMTB A INNER JOIN "
+                                "BEIM_TradeUnit B ON A.TRADEUNITIDX=B.IDX INNER JOIN DEIM_STM C ON A.STMIDX=C.IDX WHERE A.IDX = %1"),
+    .fields = {QStringLiteral("TRADEUNITIDX"), QStringLiteral("STMIDX"), QStringLiteral("INVOICEIDX"),
+               QStringLiteral("INVOICENUMBER"), QStringLiteral("CHECKNUMBER"), QStringLiteral("GATHERINGTERM"),
+               QStringLiteral("BANLANCEACCOUNTIDX"), QStringLiteral("BARGAINCODE"), QStringLiteral("DELIVERADDRESS"),
+               QStringLiteral("BALANCECODE"), QStringLiteral("CONTACTTELNUMBER"), QStringLiteral("FAX"),
+               QStringLiteral("FAVOURMONEY"), QStringLiteral("DepartID"), QStringLiteral("OperID"),
+               QStringLiteral("REMARK"), QStringLiteral("ProvideName"), QStringLiteral("STMName")},
+    .linesSql = QStringLiteral(" SELECT A.*, B.GoodName,B.GoodCode,B.GoodSpec,B.TiaoMa,B.CostCheckIDX CostID,B.ZiDingYi1,"
+                               "B.ZiDingYi2,B.ZiDingYi3,B.isMUnit FROM DEIM_SALERECEDESUB A INNER JOIN BEIM_GOODS     B ON A.GoodID "
+                               "= B.IDX WHERE A.MainTableIDX = %1 ORDER BY A.SNO"),
+    .keepsQuoteLinks = true,
+};
 
 GoodsBillKind baseKind(int type) {
     GoodsBillKind k;
@@ -66,11 +121,11 @@ bool anyPriceMissing(ClientDataSet& lines) {
 // The checks every order and the purchase return make before a save; false after the message.
 bool commonChecks(TGoodsBillForm* w) {
     ClientDataSet& h = w->CdsMain;
-    if (txt(h, QStringLiteral("ProvideName")).trimmed().isEmpty()) {
+    if (text(h, QStringLiteral("ProvideName")).trimmed().isEmpty()) {
         TAppClient::ShowMsgBox(QStringLiteral("往来单位不能为空!"), kInfo, 1);
         return false;
     }
-    if (!w->kind().warehouseField.isEmpty() && idOf(h, w->kind().warehouseField) < 1) {
+    if (!w->kind().warehouseField.isEmpty() && intOf(h, w->kind().warehouseField) < 1) {
         TAppClient::ShowMsgBox(QStringLiteral("请选择仓库！"), w->windowTitle(), 1);
         return false;
     }
@@ -78,11 +133,11 @@ bool commonChecks(TGoodsBillForm* w) {
         TAppClient::ShowMsgBox(QStringLiteral("货品信息不能为空!"), kInfo, 1);
         return false;
     }
-    if (idOf(h, QStringLiteral("DepartID")) == 0) {
+    if (intOf(h, QStringLiteral("DepartID")) == 0) {
         TAppClient::ShowMsgBox(QStringLiteral("请选择部门！"), w->windowTitle(), 1);
         return false;
     }
-    if (idOf(h, QStringLiteral("OperID")) < 1) {
+    if (intOf(h, QStringLiteral("OperID")) < 1) {
         TAppClient::ShowMsgBox(QStringLiteral("业务员信息不能为空!"), kInfo, 1);
         return false;
     }
@@ -95,7 +150,7 @@ bool commonChecks(TGoodsBillForm* w) {
 
 // A new bill takes its number right before its first save.
 void takeNumber(TGoodsBillForm* w) {
-    if (idOf(w->CdsMain, QStringLiteral("IDX")) > 0 || w->CurrentBillIdx() > 0) return;
+    if (intOf(w->CdsMain, QStringLiteral("IDX")) > 0 || w->CurrentBillIdx() > 0) return;
     w->CdsMain.edit();
     w->CdsMain.fieldByName(QStringLiteral("BILLNUMBER"))
         .setValue(Variant(AppClient->GetBillCodeForSave(w->kind().billType, AppClient->AccountIdx,
@@ -109,20 +164,6 @@ QMenu* operationsMenu(QWidget* w) {
     return nullptr;
 }
 
-// Copies the quote link of the source lines onto the lines a copy appended from `first` (1-based).
-void copyQuoteLinks(ClientDataSet& lines, int first, const Variant& source, const QString& link, const QString& number) {
-    ClientDataSet src;
-    src.setData(source);
-    if (!src.active()) return;
-    int rec = first;
-    for (src.first(); !src.eof() && rec <= lines.recordCount(); src.next(), ++rec) {
-        lines.setRecNo(rec);
-        lines.edit();
-        put(lines, link, Variant(int32_t(idOf(src, link))));
-        if (!number.isEmpty()) put(lines, number, Variant(txt(src, number)));
-        lines.post();
-    }
-}
 }  // namespace
 
 // ======================================================================== orders
@@ -158,20 +199,25 @@ TOrderBillForm::TOrderBillForm(const GoodsBillKind& kind, QWidget* parent) : TGo
 bool TOrderBillForm::CanPickGoods() {
     if (!CdsMain.active() || CdsMain.isEmpty() || CdsMain.readOnly() || CdsDetail.readOnly()) return false;
     if (flag(CdsMain, QStringLiteral("AUDIT")) || flag(CdsMain, QStringLiteral("ISCANCLE"))) return false;
-    if (idOf(CdsMain, kind_.counterpartField) < 1) {
+    if (intOf(CdsMain, kind_.counterpartField) < 1) {
         TAppClient::ShowMsgBox(CounterpartMissingText(), windowTitle(), 1);
         return false;
     }
     return true;
 }
 
+void TOrderBillForm::CopyLinesFrom(const Variant& lines) {
+    TGoodsBillForm::CopyLinesFrom(lines);
+    SyncOpenQuantities();
+}
+
 void TOrderBillForm::SyncOpenQuantities() {
     if (!CdsDetail.active() || CdsDetail.readOnly()) return;
     const int rec = CdsDetail.recNo();
     for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next()) {
-        const double q = numOf(CdsDetail, QStringLiteral("numbill"));
-        const double open = OpenInBaseUnits() ? numOf(CdsDetail, QStringLiteral("NUMBER")) : q;
-        if (numOf(CdsDetail, QStringLiteral("LEAVENUMbill")) == q && numOf(CdsDetail, QStringLiteral("LEAVENUM")) == open &&
+        const double q = num(CdsDetail, QStringLiteral("numbill"));
+        const double open = OpenInBaseUnits() ? num(CdsDetail, QStringLiteral("NUMBER")) : q;
+        if (num(CdsDetail, QStringLiteral("LEAVENUMbill")) == q && num(CdsDetail, QStringLiteral("LEAVENUM")) == open &&
             !CdsDetail.fieldByName(QStringLiteral("LEAVENUM")).isNull())
             continue;
         CdsDetail.edit();
@@ -185,10 +231,10 @@ void TOrderBillForm::SyncOpenQuantities() {
 void TOrderBillForm::RecalcDetailLine(const QString& field) {
     TGoodsBillForm::RecalcDetailLine(field);
     if (loading || !CdsDetail.active() || CdsDetail.isEmpty() || CdsDetail.readOnly()) return;
-    const double q = numOf(CdsDetail, QStringLiteral("numbill"));
+    const double q = num(CdsDetail, QStringLiteral("numbill"));
     CdsDetail.edit();
     put(CdsDetail, QStringLiteral("LEAVENUMbill"), Variant(q));
-    put(CdsDetail, QStringLiteral("LEAVENUM"), Variant(OpenInBaseUnits() ? numOf(CdsDetail, QStringLiteral("NUMBER")) : q));
+    put(CdsDetail, QStringLiteral("LEAVENUM"), Variant(OpenInBaseUnits() ? num(CdsDetail, QStringLiteral("NUMBER")) : q));
     CdsDetail.post();
 }
 
@@ -212,7 +258,7 @@ void TOrderBillForm::ApplyStateExtras(const BillStateView& view) {
     const bool audited = flag(CdsMain, QStringLiteral("AUDIT"));
     const bool stopped = flag(CdsMain, kind_.stopField);
     actStop->setEnabled(audited && !stopped && !flag(CdsMain, QStringLiteral("ISCANCLE")) &&
-                        idOf(CdsMain, QStringLiteral("ishongchong")) == 0);
+                        intOf(CdsMain, QStringLiteral("ishongchong")) == 0);
     actQuote->setEnabled(view.save);
     btnQuote->setEnabled(view.save);
 }
@@ -257,6 +303,7 @@ GoodsBillKind TFRM_SaleOrder::Kind() {
     k.totalBeforeField = QStringLiteral("SUMONEY");
     k.totalAfterField = QStringLiteral("SELLPRICE");
     k.pickPriceKind = 2;
+    k.copy = kSaleOrderCopy;
     return k;
 }
 
@@ -274,12 +321,7 @@ TFRM_SaleOrder::TFRM_SaleOrder(QWidget* parent) : TOrderBillForm(Kind(), parent)
     addEdit(QStringLiteral("付款方式"), QStringLiteral("fukuanfangshi"));
     addEdit(QStringLiteral("交货方式"), QStringLiteral("jiaohuofangshi"));
     addEdit(QStringLiteral("质量要求 "), QStringLiteral("zhiliangyaoqiu"));
-    cmbDepart = addLookup(QStringLiteral("部门"), QStringLiteral("DepartID"), &cdsDepart, QStringLiteral("IDX"),
-                          {QStringLiteral("DepartmentName")});
-    cmbOper = addLookup(QStringLiteral("业务员"), QStringLiteral("OperID"), &cdsOper, QStringLiteral("IDX"),
-                        {QStringLiteral("EMPLOYEENAME")});
-    addEdit(QStringLiteral("制 单 人"), QStringLiteral("BillMan"), true);
-    addEdit(QStringLiteral("审 核 人"), QStringLiteral("AuditMan"), true);
+    addStaffAndMakers();
     // No quoting in the sales order.
     btnQuote->hide();
     actQuote->setVisible(false);
@@ -299,40 +341,6 @@ void TFRM_SaleOrder::NewBillDefaults() {
     put(CdsMain, QStringLiteral("ISSTOP"), Variant(false));
 }
 
-void TFRM_SaleOrder::CopyFromBill(int sourceIdx) {
-    Variant head;
-    const QString headSql = QStringLiteral(" SELECT A.*, B.UNITNAME ProvideName  FROM DEIM_SALEORDERMTB A INNER JOIN "
-                                           "BEIM_TradeUnit B ON A.TRADEUNITIDX=B.IDX WHERE A.IDX = %1")
-                                .arg(sourceIdx);
-    if (!QueryAccountSQL(headSql, head) || !head.packet() || head.packet()->rows.empty()) return;
-    ClientDataSet src;
-    src.setData(head);
-    CopyHeaderFields(src,
-                     {QStringLiteral("TRADEUNITIDX"), QStringLiteral("BALANCETYPEIDX"), QStringLiteral("BARGAINCODE"),
-                      QStringLiteral("CONSIGNMENTTIME"), QStringLiteral("PAYOUTDATE"), QStringLiteral("JIAOHUODATE"),
-                      QStringLiteral("BILLDISCOUNT"), QStringLiteral("TRANSITTYPEIDX"), QStringLiteral("CONSIGNMENTPLACE"),
-                      QStringLiteral("BALANCEACTIDX"), QStringLiteral("LINKMAN"), QStringLiteral("fukuanfangshi"),
-                      QStringLiteral("jiaohuofangshi"), QStringLiteral("qitashiyi"), QStringLiteral("zhiliangyaoqiu"),
-                      QStringLiteral("CONTACTTELNUMBER"), QStringLiteral("INVOICETYPEIDX"), QStringLiteral("FAX"),
-                      QStringLiteral("ARRAGEMONEY"), QStringLiteral("NOWPAYMONEY"), QStringLiteral("DepartID"),
-                      QStringLiteral("OperID"), QStringLiteral("REMARK"), QStringLiteral("SUMONEY"),
-                      QStringLiteral("COSTPRICE"), QStringLiteral("SELLPRICE"), QStringLiteral("GROSSPROFIT"),
-                      QStringLiteral("GROSSPROFITRATE"), QStringLiteral("NUM"), QStringLiteral("FAVOURMONEY"),
-                      QStringLiteral("ProvideName")},
-                     {});
-    Variant lines;
-    const QString linesSql =
-        QStringLiteral(" SELECT A.*, B.GoodName,B.GoodCode,B.GoodSpec,B.TiaoMa,B.CostCheckIDX CostID,B.ZiDingYi1,"
-                       "B.ZiDingYi2,B.ZiDingYi3,B.isMUnit FROM DEIM_SALEORDERSUB A INNER JOIN BEIM_GOODS     B ON "
-                       "A.GoodID=B.IDX WHERE A.MainTableIDX = %1 ORDER BY A.SNO")
-            .arg(sourceIdx);
-    if (QueryAccountSQL(linesSql, lines)) CopyLines(lines, false);
-    SyncOpenQuantities();
-    UpdateTotals();
-    RefreshHeaderControls();
-    ShowBillState();
-}
-
 // --------------------------------------------------------------- purchase order
 
 GoodsBillKind TFRM_STOCK_Order::Kind() {
@@ -346,6 +354,7 @@ GoodsBillKind TFRM_STOCK_Order::Kind() {
     k.quoteLinkField = QStringLiteral("SaleSubID");
     k.pickPriceKind = 0;
     k.quoteKind = 100;
+    k.copy = kStockOrderCopy;
     return k;
 }
 
@@ -360,12 +369,7 @@ TFRM_STOCK_Order::TFRM_STOCK_Order(QWidget* parent) : TOrderBillForm(Kind(), par
     addEdit(QStringLiteral("付款方式 "), QStringLiteral("fukuanfangshi"));
     addEdit(QStringLiteral("交货方式  "), QStringLiteral("jiaohuofangshi"));
     addEdit(QStringLiteral("质量要求"), QStringLiteral("zhiliangyaoqiu"));
-    cmbDepart = addLookup(QStringLiteral("部门"), QStringLiteral("DepartID"), &cdsDepart, QStringLiteral("IDX"),
-                          {QStringLiteral("DepartmentName")});
-    cmbOper = addLookup(QStringLiteral("业务员"), QStringLiteral("OperID"), &cdsOper, QStringLiteral("IDX"),
-                        {QStringLiteral("EMPLOYEENAME")});
-    addEdit(QStringLiteral("制 单 人"), QStringLiteral("BillMan"), true);
-    addEdit(QStringLiteral("审 核 人"), QStringLiteral("AuditMan"), true);
+    addStaffAndMakers();
     btnQuote->setText(QStringLiteral("引用销售订单"));
     actQuote->setText(QStringLiteral("引用销售订单"));
     actPartnerCard->setText(QStringLiteral("客户信息查看"));
@@ -391,50 +395,16 @@ void TFRM_STOCK_Order::NewBillDefaults() {
 void TFRM_STOCK_Order::QuoteBills() {
     // No line limit here: every returned line is taken.
     if (!CdsMain.active() || CdsMain.readOnly() || CdsMain.isEmpty()) return;
-    if (!passes({{idOf(CdsMain, kind_.counterpartField) < 1, QStringLiteral("请选择往来单位！"), kInfo}})) return;
+    if (!passes({{intOf(CdsMain, kind_.counterpartField) < 1, QStringLiteral("请选择往来单位！"), kInfo}})) return;
     if (!sharedOpeners().quoteOrder) return;
     Variant lines;
     QString remark;
-    sharedOpeners().quoteOrder(idOf(CdsMain, kind_.counterpartField), 0, kind_.quoteKind, lines, remark);
+    sharedOpeners().quoteOrder(intOf(CdsMain, kind_.counterpartField), 0, kind_.quoteKind, lines, remark);
     // A cancelled or empty quote keeps the order's own remark.
     if (!lines.packet() || lines.packet()->rows.empty()) return;
     SetHeaderValue(QStringLiteral("REMARK"), Variant(remark));
     AddQuotedLines(lines, true, true);
     SyncOpenQuantities();
-}
-
-void TFRM_STOCK_Order::CopyFromBill(int sourceIdx) {
-    Variant head;
-    const QString headSql = QStringLiteral(" SELECT A.*, B.UNITNAME ProvideName FROM DEIM_STOCKORDERMTB A INNER JOIN "
-                                           "BEIM_TradeUnit B ON A.PRIVIDERIDX=B.IDX WHERE A.IDX = %1")
-                                .arg(sourceIdx);
-    if (!QueryAccountSQL(headSql, head) || !head.packet() || head.packet()->rows.empty()) return;
-    ClientDataSet src;
-    src.setData(head);
-    CopyHeaderFields(src,
-                     // The arrival time stays the new order's.
-                     {QStringLiteral("PRIVIDERIDX"), QStringLiteral("BALANCETYPEIDX"),
-                      QStringLiteral("TRANSITTYPEIDX"), QStringLiteral("BARGAINCODE"), QStringLiteral("fukuanfangshi"),
-                      QStringLiteral("jiaohuofangshi"), QStringLiteral("zhiliangyaoqiu"), QStringLiteral("INSTITUTION"),
-                      QStringLiteral("DepartID"), QStringLiteral("OperID"), QStringLiteral("REMARK"),
-                      QStringLiteral("ProvideName")},
-                     {});
-    Variant lines;
-    const QString linesSql =
-        QStringLiteral(" SELECT A.*, B.GoodName,B.GoodCode,B.GoodSpec,B.TiaoMa,B.CostCheckIDX CostID,B.ZiDingYi1,"
-                       "B.ZiDingYi2,B.ZiDingYi3,B.isMUnit FROM DEIM_STOCKORDERSUB A INNER JOIN BEIM_GOODS B ON "
-                       "A.GoodID=B.IDX WHERE A.MainTableIDX = %1 ORDER BY A.SNO")
-            .arg(sourceIdx);
-    if (QueryAccountSQL(linesSql, lines)) {
-        const int first = CdsDetail.recordCount() + 1;
-        CopyLines(lines, false);
-        // The copy keeps the quote links of the source lines.
-        copyQuoteLinks(CdsDetail, first, lines, kind_.quoteLinkField, kind_.quoteNumberField);
-    }
-    SyncOpenQuantities();
-    UpdateTotals();
-    RefreshHeaderControls();
-    ShowBillState();
 }
 
 // ======================================================================== returns
@@ -466,9 +436,22 @@ void TReturnBillForm::RecalcDetailLine(const QString& field) {
     // Line amounts of a return are money: two places.
     CdsDetail.edit();
     for (const QString& f : {kind_.lineBeforeField, kind_.lineAfterField})
-        put(CdsDetail, f, Variant(RoundMoney(numOf(CdsDetail, f))));
+        put(CdsDetail, f, Variant(RoundMoney(num(CdsDetail, f))));
     CdsDetail.post();
     UpdateTotals();
+}
+
+void TReturnBillForm::CopyLinesFrom(const Variant& lines) {
+    const int first = CdsDetail.recordCount() + 1;
+    TGoodsBillForm::CopyLinesFrom(lines);
+    // A copied line's amounts are money as a typed line's are: two places.
+    for (int rec = first; rec <= CdsDetail.recordCount(); ++rec) {
+        CdsDetail.setRecNo(rec);
+        CdsDetail.edit();
+        for (const QString& f : {kind_.lineBeforeField, kind_.lineAfterField})
+            put(CdsDetail, f, Variant(RoundMoney(num(CdsDetail, f))));
+        CdsDetail.post();
+    }
 }
 
 QStringList TReturnBillForm::OverReturnedLines() {
@@ -478,10 +461,10 @@ QStringList TReturnBillForm::OverReturnedLines() {
     QMap<int, double> taken;
     QMap<int, QString> names;
     for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next()) {
-        const int link = idOf(CdsDetail, kind_.quoteLinkField);
+        const int link = intOf(CdsDetail, kind_.quoteLinkField);
         if (link < 1) continue;
-        taken[link] += numOf(CdsDetail, QStringLiteral("NUMBER"));
-        names[link] = txt(CdsDetail, QStringLiteral("GoodName"));
+        taken[link] += num(CdsDetail, QStringLiteral("NUMBER"));
+        names[link] = text(CdsDetail, QStringLiteral("GoodName"));
     }
     for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
         Variant rows;
@@ -502,27 +485,27 @@ QStringList TReturnBillForm::OverReturnedLines() {
 
 void TReturnBillForm::PickLineBatches() {
     if (!CdsDetail.active() || CdsDetail.isEmpty() || CdsDetail.readOnly()) return;
-    const int goods = idOf(CdsDetail, QStringLiteral("GoodID"));
+    const int goods = intOf(CdsDetail, QStringLiteral("GoodID"));
     const int before = CdsDetail.recordCount();
     QList<int> oldBatches;
     for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next())
-        if (idOf(CdsDetail, QStringLiteral("GoodID")) == goods) oldBatches << idOf(CdsDetail, QStringLiteral("IDX"));
+        if (intOf(CdsDetail, QStringLiteral("GoodID")) == goods) oldBatches << intOf(CdsDetail, QStringLiteral("IDX"));
     TGoodsBillForm::PickLineBatches();
     // Nothing chosen: the lines are as they were.
     QList<int> now;
     for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next())
-        if (idOf(CdsDetail, QStringLiteral("GoodID")) == goods) now << idOf(CdsDetail, QStringLiteral("SNO"));
+        if (intOf(CdsDetail, QStringLiteral("GoodID")) == goods) now << intOf(CdsDetail, QStringLiteral("SNO"));
     if (CdsDetail.recordCount() == before && now.size() == oldBatches.size()) {
         bool same = true;
         for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next())
-            if (idOf(CdsDetail, QStringLiteral("GoodID")) == goods && !oldBatches.contains(idOf(CdsDetail, QStringLiteral("IDX"))))
+            if (intOf(CdsDetail, QStringLiteral("GoodID")) == goods && !oldBatches.contains(intOf(CdsDetail, QStringLiteral("IDX"))))
                 same = false;
         if (same) return;
     }
     for (int sno : now) {
         if (!CdsDetail.locate(QStringLiteral("SNO"), Variant(int32_t(sno)))) continue;
         // One bill unit: NUMBER with it, so that the recalculation keeps the batch's stock figure.
-        const double rate = numOf(CdsDetail, QStringLiteral("unitrate")) != 0 ? numOf(CdsDetail, QStringLiteral("unitrate")) : 1.0;
+        const double rate = num(CdsDetail, QStringLiteral("unitrate")) != 0 ? num(CdsDetail, QStringLiteral("unitrate")) : 1.0;
         CdsDetail.edit();
         put(CdsDetail, QStringLiteral("numbill"), Variant(1.0));
         put(CdsDetail, QStringLiteral("NUMBER"), Variant(rate));
@@ -557,16 +540,16 @@ void TReturnBillForm::QuoteBills() {
     if (flag(CdsMain, QStringLiteral("AUDIT")) || flag(CdsMain, QStringLiteral("ISCANCLE"))) return;
     // The sales return stops at the line limit; the purchase return quotes past it.
     if (!kind_.quoteKeepsBatch && LineLimitReached()) return;
-    if (!passes({{idOf(CdsMain, kind_.counterpartField) < 1, QStringLiteral("请选择往来单位！"), kInfo},
-                 {idOf(CdsMain, kind_.warehouseField) < 1, QStringLiteral("请选择仓库！"), kInfo}}))
+    if (!passes({{intOf(CdsMain, kind_.counterpartField) < 1, QStringLiteral("请选择往来单位！"), kInfo},
+                 {intOf(CdsMain, kind_.warehouseField) < 1, QStringLiteral("请选择仓库！"), kInfo}}))
         return;
     if (!sharedOpeners().quoteOrder) return;
     Variant lines;
     QString remark;
     // A purchase return takes its goods and batches back out of its own warehouse, so it quotes that
     // warehouse's purchases; a sales return quotes the customer's sales from any warehouse.
-    const int warehouse = kind_.quoteKeepsBatch ? idOf(CdsMain, kind_.warehouseField) : 0;
-    sharedOpeners().quoteOrder(idOf(CdsMain, kind_.counterpartField), warehouse, kind_.quoteKind, lines, remark);
+    const int warehouse = kind_.quoteKeepsBatch ? intOf(CdsMain, kind_.warehouseField) : 0;
+    sharedOpeners().quoteOrder(intOf(CdsMain, kind_.counterpartField), warehouse, kind_.quoteKind, lines, remark);
     // The quoted bill's remark is not copied into a return.
     if (!lines.packet() || lines.packet()->rows.empty()) return;
     AddQuotedLines(lines, false, true);
@@ -575,7 +558,7 @@ void TReturnBillForm::QuoteBills() {
     for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next()) {
         CdsDetail.edit();
         for (const QString& f : {kind_.lineBeforeField, kind_.lineAfterField})
-            put(CdsDetail, f, Variant(RoundMoney(numOf(CdsDetail, f))));
+            put(CdsDetail, f, Variant(RoundMoney(num(CdsDetail, f))));
         CdsDetail.post();
     }
     loading = false;
@@ -620,6 +603,7 @@ GoodsBillKind TFRM_ReStock::Kind() {
     k.keepsLineStock = true;
     k.pickPriceKind = 1;
     k.quoteKind = 2;
+    k.copy = kReStockCopy;
     return k;
 }
 
@@ -633,12 +617,7 @@ TFRM_ReStock::TFRM_ReStock(QWidget* parent) : TReturnBillForm(Kind(), parent) {
     addTextDialog(QStringLiteral("合 同 号"), QStringLiteral("BARGAINCODE"));
     addTextDialog(QStringLiteral("摘　　要"), QStringLiteral("REMARK"));
     addDate(QStringLiteral("付款期限"), QStringLiteral("PAYMENTDATE"));
-    cmbDepart = addLookup(QStringLiteral("部门"), QStringLiteral("DepartID"), &cdsDepart, QStringLiteral("IDX"),
-                          {QStringLiteral("DepartmentName")});
-    cmbOper = addLookup(QStringLiteral("业务员"), QStringLiteral("OperID"), &cdsOper, QStringLiteral("IDX"),
-                        {QStringLiteral("EMPLOYEENAME")});
-    addEdit(QStringLiteral("制 单 人"), QStringLiteral("BillMan"), true);
-    addEdit(QStringLiteral("审 核 人"), QStringLiteral("AuditMan"), true);
+    addStaffAndMakers();
 }
 
 QString TFRM_ReStock::CounterpartMissingText() const { return QStringLiteral("请选择供应商！"); }
@@ -657,40 +636,6 @@ std::function<int(ClientDataSet&, bool, int)> TFRM_ReStock::MoneyOpener() const 
     return sharedOpeners().newPaymentFromReStock;
 }
 
-void TFRM_ReStock::CopyFromBill(int sourceIdx) {
-    Variant head;
-    const QString headSql =
-        QStringLiteral(" SELECT A.*, B.UNITNAME ProvideName, C.STMNAM STMName FROM DEIM_RESTOCKMTB A INNER JOIN "
-                       "BEIM_TradeUnit B ON A.PROVIDERIDX=B.IDX INNER JOIN DEIM_STM C ON A.STORAGEIDX=C.IDX WHERE A.IDX = %1")
-            .arg(sourceIdx);
-    if (!QueryAccountSQL(headSql, head) || !head.packet() || head.packet()->rows.empty()) return;
-    ClientDataSet src;
-    src.setData(head);
-    CopyHeaderFields(src,
-                     {QStringLiteral("PROVIDERIDX"), QStringLiteral("STORAGEIDX"), QStringLiteral("INVOICEIDX"),
-                      QStringLiteral("INVOICENUMBER"), QStringLiteral("BARGAINCODE"), QStringLiteral("PAYMENTDATE"),
-                      QStringLiteral("CONTACTTELNUMBER"), QStringLiteral("FAX"), QStringLiteral("FAVOURMONEY"),
-                      QStringLiteral("DepartID"), QStringLiteral("OperID"), QStringLiteral("REMARK"),
-                      QStringLiteral("ProvideName"), QStringLiteral("STMName")},
-                     {});
-    const QString linesSql =
-        QStringLiteral(" SELECT A.*,s.storagenumber,t.usablenumber, B.GoodName,B.GoodCode,B.GoodSpec,B.TiaoMa,"
-                       "B.CostCheckIDX CostID,B.ZiDingYi1,B.ZiDingYi2,B.ZiDingYi3,B.isMUnit FROM DEIM_RESTOCKSUB A "
-                       "INNER JOIN BEIM_GOODS     B ON A.GoodID=B.IDX inner join beim_stoinfor S on b.idx=s.goodsidx and "
-                       "s.stmidx=%1 left join DEIM_INPRICETAB t on a.batchid=t.idx  WHERE A.MainTableIDX = %2 ORDER BY A.SNO")
-            .arg(idOf(src, QStringLiteral("STORAGEIDX")))
-            .arg(sourceIdx);
-    Variant lines;
-    if (QueryAccountSQL(linesSql, lines)) {
-        const int first = CdsDetail.recordCount() + 1;
-        CopyLines(lines, true);
-        copyQuoteLinks(CdsDetail, first, lines, kind_.quoteLinkField, kind_.quoteNumberField);
-    }
-    UpdateTotals();
-    RefreshHeaderControls();
-    ShowBillState();
-}
-
 // ------------------------------------------------------------------ sales return
 
 GoodsBillKind TFM_RECEDESALE::Kind() {
@@ -704,6 +649,7 @@ GoodsBillKind TFM_RECEDESALE::Kind() {
     k.quoteLinkField = QStringLiteral("SALESUBIDX");
     k.pickPriceKind = 3;
     k.quoteKind = 102;
+    k.copy = kRecedeSaleCopy;
     return k;
 }
 
@@ -718,12 +664,7 @@ TFM_RECEDESALE::TFM_RECEDESALE(QWidget* parent) : TReturnBillForm(Kind(), parent
     addEdit(QStringLiteral("发 票 号"), QStringLiteral("INVOICENUMBER"));
     addTextDialog(QStringLiteral("合 同 号"), QStringLiteral("BARGAINCODE"));
     addTextDialog(QStringLiteral("摘　　要"), QStringLiteral("REMARK"));
-    cmbDepart = addLookup(QStringLiteral("部门"), QStringLiteral("DepartID"), &cdsDepart, QStringLiteral("IDX"),
-                          {QStringLiteral("DepartmentName")});
-    cmbOper = addLookup(QStringLiteral("业务员"), QStringLiteral("OperID"), &cdsOper, QStringLiteral("IDX"),
-                        {QStringLiteral("EMPLOYEENAME")});
-    addEdit(QStringLiteral("制 单 人"), QStringLiteral("BillMan"), true);
-    addEdit(QStringLiteral("审 核 人"), QStringLiteral("AuditMan"), true);
+    addStaffAndMakers();
 }
 
 void TFM_RECEDESALE::LoadLookupLists() {
@@ -743,17 +684,17 @@ bool TFM_RECEDESALE::ValidateBill() {
     CdsMain.checkBrowseMode();
     CdsDetail.checkBrowseMode();
     ClientDataSet& h = CdsMain;
-    const bool noWarehouse = !has(h, kind_.warehouseField) || h.fieldByName(kind_.warehouseField).isNull();
-    if (!passes({{idOf(h, QStringLiteral("DepartID")) == 0, QStringLiteral("请选择部门！"), QStringLiteral("销售退单")},
+    const bool noWarehouse = isNullField(h, kind_.warehouseField);
+    if (!passes({{intOf(h, QStringLiteral("DepartID")) == 0, QStringLiteral("请选择部门！"), QStringLiteral("销售退单")},
                  {!AppClient->BooksOpened, QStringLiteral("系统未开帐，请先开帐!"), kInfo},
-                 {txt(h, QStringLiteral("ProvideName")).trimmed().isEmpty(), QStringLiteral("往来单位不能为空!"), kInfo},
+                 {text(h, QStringLiteral("ProvideName")).trimmed().isEmpty(), QStringLiteral("往来单位不能为空!"), kInfo},
                  {noWarehouse, QStringLiteral("仓库不能为空!"), kInfo},
                  {CdsDetail.isEmpty(), QStringLiteral("货品信息不能为空!"), kInfo},
-                 {idOf(h, QStringLiteral("OperID")) < 1, QStringLiteral("业务员信息不能为空!"), kInfo}}))
+                 {intOf(h, QStringLiteral("OperID")) < 1, QStringLiteral("业务员信息不能为空!"), kInfo}}))
         return false;
     // The opening-date rule (its own message) before the warehouse is checked once more.
     if (!AppClient->CheckBillDate(h.fieldByName(QStringLiteral("BILLDATE")).asDateTime())) return false;
-    if (!passes({{idOf(h, kind_.warehouseField) < 1, QStringLiteral("请选择仓库！"), QStringLiteral("销售退货")},
+    if (!passes({{intOf(h, kind_.warehouseField) < 1, QStringLiteral("请选择仓库！"), QStringLiteral("销售退货")},
                  {anyPriceMissing(CdsDetail), QStringLiteral("单价不可为空！"), kInfo}}))
         return false;
     FinishValidation();
@@ -773,11 +714,11 @@ Variant TFM_RECEDESALE::BuildCostRows() {
                 {QStringLiteral("GoodCode"), FieldType::String, 30},  {QStringLiteral("GoodName"), FieldType::String, 50},
                 {QStringLiteral("GoodSpec"), FieldType::String, 50},  {QStringLiteral("Batch"), FieldType::String, 50},
                 {QStringLiteral("price"), FieldType::Float, 0}};
-    const int stm = idOf(CdsMain, kind_.warehouseField);
+    const int stm = intOf(CdsMain, kind_.warehouseField);
     for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next()) {
-        const int goods = idOf(CdsDetail, QStringLiteral("GoodID"));
+        const int goods = intOf(CdsDetail, QStringLiteral("GoodID"));
         if (goods < 1) continue;
-        bool ask = idOf(CdsDetail, QStringLiteral("CostID")) == kCostByBatch;
+        bool ask = intOf(CdsDetail, QStringLiteral("CostID")) == kCostByBatch;
         // Without price visibility the server reads costs as empty, so the probe cannot tell a goods
         // without stock and cost: such a user types no cost and the server takes the sale's own.
         if (!ask && AppClient && AppClient->LookPrice) {
@@ -794,9 +735,9 @@ Variant TFM_RECEDESALE::BuildCostRows() {
         }
         if (!ask) continue;
         // Rows are keyed by the line's own key, which the saved bill holds.
-        p.rows.push_back({Variant(int32_t(idOf(CdsDetail, QStringLiteral("IDX")))), Variant(int32_t(FBillIdx)),
-                          Variant(txt(CdsDetail, QStringLiteral("GoodCode"))), Variant(txt(CdsDetail, QStringLiteral("GoodName"))),
-                          Variant(txt(CdsDetail, QStringLiteral("GoodSpec"))), Variant(txt(CdsDetail, QStringLiteral("Batch"))),
+        p.rows.push_back({Variant(int32_t(intOf(CdsDetail, QStringLiteral("IDX")))), Variant(int32_t(FBillIdx)),
+                          Variant(text(CdsDetail, QStringLiteral("GoodCode"))), Variant(text(CdsDetail, QStringLiteral("GoodName"))),
+                          Variant(text(CdsDetail, QStringLiteral("GoodSpec"))), Variant(text(CdsDetail, QStringLiteral("Batch"))),
                           Variant(0.0)});
     }
     return Variant(std::move(p));
@@ -829,39 +770,6 @@ bool TFM_RECEDESALE::AuditBill() {
     Variant param(PostingParameter());
     OleCheck(AppClientIntf->UDeltaData(FBillIdx, AppClient->UserName, param, ok, costs, kind_.auditCommand));
     return ok;
-}
-
-void TFM_RECEDESALE::CopyFromBill(int sourceIdx) {
-    Variant head;
-    const QString headSql =
-        QStringLiteral(" SELECT A.*, B.UNITNAME ProvideName, C.STMNAM STMName FROM DEIM_SALERECEDEMTB A INNER JOIN "
-                       "BEIM_TradeUnit B ON A.TRADEUNITIDX=B.IDX INNER JOIN DEIM_STM C ON A.STMIDX=C.IDX WHERE A.IDX = %1")
-            .arg(sourceIdx);
-    if (!QueryAccountSQL(headSql, head) || !head.packet() || head.packet()->rows.empty()) return;
-    ClientDataSet src;
-    src.setData(head);
-    CopyHeaderFields(src,
-                     {QStringLiteral("TRADEUNITIDX"), QStringLiteral("STMIDX"), QStringLiteral("INVOICEIDX"),
-                      QStringLiteral("INVOICENUMBER"), QStringLiteral("CHECKNUMBER"), QStringLiteral("GATHERINGTERM"),
-                      QStringLiteral("BANLANCEACCOUNTIDX"), QStringLiteral("BARGAINCODE"), QStringLiteral("DELIVERADDRESS"),
-                      QStringLiteral("BALANCECODE"), QStringLiteral("CONTACTTELNUMBER"), QStringLiteral("FAX"),
-                      QStringLiteral("FAVOURMONEY"), QStringLiteral("DepartID"), QStringLiteral("OperID"),
-                      QStringLiteral("REMARK"), QStringLiteral("ProvideName"), QStringLiteral("STMName")},
-                     {});
-    const QString linesSql =
-        QStringLiteral(" SELECT A.*, B.GoodName,B.GoodCode,B.GoodSpec,B.TiaoMa,B.CostCheckIDX CostID,B.ZiDingYi1,"
-                       "B.ZiDingYi2,B.ZiDingYi3,B.isMUnit FROM DEIM_SALERECEDESUB A INNER JOIN BEIM_GOODS     B ON A.GoodID "
-                       "= B.IDX WHERE A.MainTableIDX = %1 ORDER BY A.SNO")
-            .arg(sourceIdx);
-    Variant lines;
-    if (QueryAccountSQL(linesSql, lines)) {
-        const int first = CdsDetail.recordCount() + 1;
-        CopyLines(lines, false);
-        copyQuoteLinks(CdsDetail, first, lines, kind_.quoteLinkField, kind_.quoteNumberField);
-    }
-    UpdateTotals();
-    RefreshHeaderControls();
-    ShowBillState();
 }
 
 // ======================================================================== openers

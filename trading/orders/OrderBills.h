@@ -8,7 +8,7 @@
 // Orders open quantities on audit that the purchase and sales bills draw on; returns draw on what
 // is still returnable on the purchase or sales line they quote (the server refuses more).
 
-#include "bills/GoodsBillForm.h"
+#include "GoodsBillForm.h"
 
 #include <functional>
 
@@ -36,6 +36,8 @@ public:
     bool StopOrder();
     // LEAVENUMbill := numbill and LEAVENUM := the order's open quantity on every line.
     void SyncOpenQuantities();
+    // A copy's lines keep the open quantities in step.
+    void CopyLinesFrom(const Variant& lines) override;
 
 protected:
     // The open quantity in LEAVENUM: numbill for the sales order, NUMBER for the purchase order.
@@ -51,7 +53,6 @@ public:
     static GoodsBillKind Kind();
     void LoadLookupLists() override;
     void NewBillDefaults() override;
-    void CopyFromBill(int sourceIdx) override;
 
 protected:
     bool OpenInBaseUnits() const override { return false; }
@@ -64,7 +65,6 @@ public:
     static GoodsBillKind Kind();
     void NewBillDefaults() override;
     void QuoteBills() override;   // "引用销售订单"
-    void CopyFromBill(int sourceIdx) override;
     QString CounterpartMissingText() const override;
 
 protected:
@@ -90,6 +90,9 @@ public:
     // The quoted row's UNITPRICE is per base unit after discount: p = UNITPRICE / AGIO × rate.
     double QuotedPrice(double unitPrice, double agio, double rate) const override;
 
+    // The copied lines' amounts in two places, as the line arithmetic keeps them.
+    void CopyLinesFrom(const Variant& lines) override;
+
     // Quoted lines asking for more than their source line still holds: one text per line, empty
     // when every line fits.
     QStringList OverReturnedLines();
@@ -110,7 +113,6 @@ public:
     static GoodsBillKind Kind();
     void LoadLookupLists() override;
     void NewBillDefaults() override;
-    void CopyFromBill(int sourceIdx) override;
     QString CounterpartMissingText() const override;
 
 protected:
@@ -126,7 +128,6 @@ public:
     explicit TFM_RECEDESALE(QWidget* parent = nullptr);
     static GoodsBillKind Kind();
     void LoadLookupLists() override;
-    void CopyFromBill(int sourceIdx) override;
     // The sales return checks in its own order: department, books, customer, warehouse, goods,
     // salesman, opening date, warehouse again (under its own caption), prices.
     bool ValidateBill() override;

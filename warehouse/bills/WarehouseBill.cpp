@@ -44,14 +44,15 @@ const QString kInfo = QStringLiteral("提示信息");
 
 QString S(const char16_t* s) { return QString::fromUtf16(s); }
 
-bool has(ClientDataSet& ds, const QString& f) { return ds.active() && !f.isEmpty() && ds.fieldIndex(f) >= 0; }
-Variant val(ClientDataSet& ds, const QString& f) { return has(ds, f) && !ds.isEmpty() ? ds.fieldByName(f).asVariant() : Variant(); }
-double num(ClientDataSet& ds, const QString& f) { return has(ds, f) && !ds.isEmpty() ? ds.fieldByName(f).asFloat() : 0.0; }
-int idOf(ClientDataSet& ds, const QString& f) { return has(ds, f) && !ds.isEmpty() ? ds.fieldByName(f).asInteger() : 0; }
-QString txt(ClientDataSet& ds, const QString& f) { return has(ds, f) && !ds.isEmpty() ? ds.fieldByName(f).asString() : QString(); }
-void put(ClientDataSet& ds, const QString& f, const Variant& v) {
-    if (has(ds, f)) ds.fieldByName(f).setValue(v);
-}
+
+// A copy takes every header field but the source's own, and the lines with the goods' current cost
+// method and the stock of the copy's warehouse today.
+const trading::BillCopy kWarehouseCopy{
+    .linesSql = QStringLiteral(" SELECT A.*, B.CostCheckIDX CURCOSTID, B.isMUnit CURMUNIT, isnull(S.STORAGENUMBER, 0) CURSTOCK "
+                               "FROM %3 A INNER JOIN BEIM_GOODS B ON A.GoodID = B.IDX "
+                               "LEFT JOIN BEIM_STOINFOR S ON S.GOODSIDX = A.GoodID AND S.STMIDX = %2 "
+                               "WHERE A.MainTableIDX = %1 ORDER BY A.SNO"),
+};
 
 GoodsBillKind kindOf(int type, const char* lineAmount, const char* headerAmount, int saveArg) {
     GoodsBillKind k;
@@ -60,6 +61,7 @@ GoodsBillKind kindOf(int type, const char* lineAmount, const char* headerAmount,
     k.totalAfterField = QString::fromLatin1(headerAmount);
     k.pricing = LinePricing::AfterDiscount;
     k.saveIntArg = saveArg;
+    k.copy = kWarehouseCopy;
     return k;
 }
 
@@ -313,7 +315,7 @@ void TWarehouseBillForm::HeaderFieldChanged(const QString& field) {
         UpdateTotals();
     } else if (spec_.lineStockFollowsWarehouse && !CdsDetail.isEmpty()) {
         loading = true;
-        RefreshLineStock(CdsDetail, idOf(CdsMain, kind_.warehouseField), QStringLiteral("GoodID"), QStringLiteral("Batch"),
+        RefreshLineStock(CdsDetail, intOf(CdsMain, kind_.warehouseField), QStringLiteral("GoodID"), QStringLiteral("Batch"),
                          QStringLiteral("BatchID"));
         loading = false;
     }
@@ -391,27 +393,27 @@ bool TWarehouseBillForm::ValidateBill() {
             if (!AppClient->BooksOpened) return refuse(s);
             break;
         case Check::Department:
-            if (idOf(CdsMain, QStringLiteral("DepartID")) == 0) return refuse(s);
+            if (intOf(CdsMain, QStringLiteral("DepartID")) == 0) return refuse(s);
             break;
         case Check::Warehouse:
-            if (idOf(CdsMain, kind_.warehouseField) < 1) return refuse(s);
-            if (!spec_.inWarehouseField.isEmpty() && idOf(CdsMain, spec_.inWarehouseField) < 1) return refuse(s);
+            if (intOf(CdsMain, kind_.warehouseField) < 1) return refuse(s);
+            if (!spec_.inWarehouseField.isEmpty() && intOf(CdsMain, spec_.inWarehouseField) < 1) return refuse(s);
             break;
         case Check::DifferentWarehouses:
-            if (idOf(CdsMain, kind_.warehouseField) == idOf(CdsMain, spec_.inWarehouseField)) return refuse(s);
+            if (intOf(CdsMain, kind_.warehouseField) == intOf(CdsMain, spec_.inWarehouseField)) return refuse(s);
             break;
         case Check::Workshop:
-            if (idOf(CdsMain, QStringLiteral("WORKSHOPIDX")) < 1) return refuse(s);
+            if (intOf(CdsMain, QStringLiteral("WORKSHOPIDX")) < 1) return refuse(s);
             break;
         case Check::Lines:
             if (CdsDetail.isEmpty()) return refuse(s);
             break;
         case Check::Operator:
-            if (idOf(CdsMain, QStringLiteral("OperID")) < 1) return refuse(s);
+            if (intOf(CdsMain, QStringLiteral("OperID")) < 1) return refuse(s);
             break;
         }
     }
-    if (idOf(CdsMain, QStringLiteral("IDX")) <= 0 && FBillIdx <= 0) {
+    if (intOf(CdsMain, QStringLiteral("IDX")) <= 0 && FBillIdx <= 0) {
         CdsMain.edit();
         put(CdsMain, QStringLiteral("BILLNUMBER"),
             Variant(AppClient->GetBillCodeForSave(kind_.billType, AppClient->AccountIdx,
@@ -454,7 +456,7 @@ void TWarehouseBillForm::FormCloseQuery(bool& canClose) {
         return;
     }
     runGuarded([&] {
-        const bool lineHasGoods = CdsDetail.active() && !CdsDetail.isEmpty() && idOf(CdsDetail, QStringLiteral("GoodID")) > 0;
+        const bool lineHasGoods = CdsDetail.active() && !CdsDetail.isEmpty() && intOf(CdsDetail, QStringLiteral("GoodID")) > 0;
         if (!lineHasGoods || val(CdsMain, QStringLiteral("AUDIT")).toBool()) return;
         canClose = TAppClient::ShowMsgBox(S(u"是否确认退出？"), windowTitle(), 4) == 6;
     });
@@ -582,9 +584,9 @@ void TWarehouseBillForm::RecalcDetailLine(const QString& field) {
     if (spec_.rule == LineRule::Stock && (which == LineField::Price || which == LineField::Agio)) return;
     std::optional<double> rate;
     if (which == LineField::Unit && cdsUnits.active()) {
-        const QString unit = txt(CdsDetail, QStringLiteral("GoodUnit")).trimmed();
+        const QString unit = text(CdsDetail, QStringLiteral("GoodUnit")).trimmed();
         for (cdsUnits.first(); !cdsUnits.eof(); cdsUnits.next())
-            if (txt(cdsUnits, QStringLiteral("Unit")).trimmed() == unit) {
+            if (text(cdsUnits, QStringLiteral("Unit")).trimmed() == unit) {
                 rate = num(cdsUnits, QStringLiteral("UnitRate"));
                 break;
             }
@@ -650,7 +652,7 @@ int TWarehouseBillForm::warehouseForPicking() const {
     auto& main = const_cast<TWarehouseBillForm*>(this)->CdsMain;
     // A revaluation without per-warehouse costing revalues the stock of all warehouses.
     if (spec_.rule == LineRule::Revalue && !AppClient->CostPerWarehouse) return -1;
-    return idOf(main, kind_.warehouseField);
+    return intOf(main, kind_.warehouseField);
 }
 
 bool TWarehouseBillForm::CanPickGoods() {
@@ -686,21 +688,11 @@ void TWarehouseBillForm::AddPickedGoods() {
     RemoveBlankLines();
     const int before = CdsDetail.recordCount();
     lineCounter = before;
-    loading = true;
-    GrdDetail->setUpdatesEnabled(false);
-    BeginProgress(picked.recordCount(), S(u"正在加载选择的货品..."));
-    struct End {
-        TWarehouseBillForm* w;
-        ~End() {
-            EndProgress();
-            w->GrdDetail->setUpdatesEnabled(true);
-            w->loading = false;
-        }
-    } end{this};
+    const BulkLines bulk(this, picked.recordCount());
     const bool hadLines = before > 0;
     for (picked.first(); !picked.eof(); picked.next()) {
-        const int goods = idOf(picked, QStringLiteral("GOODSIDX"));
-        const int cost = idOf(picked, QStringLiteral("COSTCHCKIDX"));
+        const int goods = intOf(picked, QStringLiteral("GOODSIDX"));
+        const int cost = intOf(picked, QStringLiteral("COSTCHCKIDX"));
         const bool onBill = CdsDetail.locate(QStringLiteral("GoodID"), Variant(int32_t(goods)));
         if (spec_.repeat == RepeatRule::Separate) {
             if (cost == kCostByBatch && onBill) continue;
@@ -715,26 +707,11 @@ void TWarehouseBillForm::AddPickedGoods() {
             }
             continue;
         }
-        CdsDetail.append();
-        ++lineCounter;
-        put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(lineCounter)));
-        put(CdsDetail, QStringLiteral("IDX"), Variant(int32_t(-lineCounter)));
-        put(CdsDetail, QStringLiteral("GoodID"), Variant(int32_t(goods)));
-        put(CdsDetail, QStringLiteral("GoodCode"), val(picked, QStringLiteral("GOODCODE")));
-        put(CdsDetail, QStringLiteral("GoodName"), val(picked, QStringLiteral("GOODNAME")));
-        put(CdsDetail, QStringLiteral("GoodUnit"), val(picked, QStringLiteral("GOODUNIT")));
-        put(CdsDetail, QStringLiteral("GoodSpec"), val(picked, QStringLiteral("GOODSPEC")));
-        put(CdsDetail, QStringLiteral("TiaoMa"), val(picked, QStringLiteral("TIAOMA")));
-        put(CdsDetail, QStringLiteral("CostID"), Variant(int32_t(cost)));
-        put(CdsDetail, QStringLiteral("isMUnit"), Variant(val(picked, QStringLiteral("isMUnit")).toBool()));
-        put(CdsDetail, QStringLiteral("BatchID"), Variant(int32_t(0)));
-        put(CdsDetail, QStringLiteral("Batch"), Variant(QString()));
-        for (const char* z : {"ZiDingYi1", "ZiDingYi2", "ZiDingYi3"})
-            put(CdsDetail, QString::fromLatin1(z), val(picked, QString::fromLatin1(z)));
+        AppendPickedLine(picked, goods, cost);
         double rate = num(picked, QStringLiteral("UnitRate"));
         if (rate == 0) rate = 1;
         const double stock = num(picked, QStringLiteral("NUMBER"));
-        const double price = roundPrice(has(picked, QStringLiteral("COSTPRICE")) ? num(picked, QStringLiteral("COSTPRICE"))
+        const double price = roundPrice(hasField(picked, QStringLiteral("COSTPRICE")) ? num(picked, QStringLiteral("COSTPRICE"))
                                                                                 : num(picked, QStringLiteral("UNITPRICE")));
         put(CdsDetail, QStringLiteral("unitrate"), Variant(rate));
         switch (spec_.rule) {
@@ -785,18 +762,33 @@ void TWarehouseBillForm::AddPickedGoods() {
 
 void TWarehouseBillForm::PickLineBatches() {
     if (!CdsDetail.active() || CdsDetail.readOnly() || CdsDetail.isEmpty()) return;
-    if (idOf(CdsDetail, QStringLiteral("CostID")) != kCostByBatch) return;
+    if (intOf(CdsDetail, QStringLiteral("CostID")) != kCostByBatch) return;
     if (spec_.batchEditor) EditIncomingBatches();
     else if (spec_.selectBatchFlag >= 0) ChooseOneBatch();
-    else SplitOverBatches();
+    else
+        // One bill unit of each batch at the batch's cost; the user sets the quantities.
+        SplitOverBatches([this](ClientDataSet& chosen, double rate) {
+            const double price = num(chosen, QStringLiteral("StockPrice"));
+            put(CdsDetail, QStringLiteral("numbill"), Variant(1.0));
+            put(CdsDetail, QStringLiteral("LEAVENUMbill"), Variant(1.0));
+            put(CdsDetail, QStringLiteral("NUMBER"), Variant(rate));
+            put(CdsDetail, spec_.qtyField, Variant(rate));
+            put(CdsDetail, QStringLiteral("UNITPRICE"), Variant(price));
+            put(CdsDetail, QStringLiteral("beunitpricebill"), Variant(price * rate));
+            const double agio = spec_.rule == LineRule::Discount ? num(CdsDetail, QStringLiteral("AGIO")) : 1.0;
+            put(CdsDetail, QStringLiteral("UNITPRICEBILL"), Variant(price * rate * agio));
+            if (spec_.rule == LineRule::Discount) put(CdsDetail, QStringLiteral("UNITPRICE"), Variant(price * agio));
+            put(CdsDetail, kind_.lineAfterField, Variant(roundMoney(price * rate * agio)));
+            put(CdsDetail, spec_.beforeField, Variant(roundMoney(price * rate)));
+        });
 }
 
 void TWarehouseBillForm::ChooseOneBatch() {
     if (!sharedOpeners().selectBatch) return;
     QString code;
     double usable = 0, price = 0;
-    const int stm = spec_.rule == LineRule::Revalue && !AppClient->CostPerWarehouse ? 0 : idOf(CdsMain, kind_.warehouseField);
-    const int batch = sharedOpeners().selectBatch(stm, idOf(CdsDetail, QStringLiteral("GoodID")), code, usable, price,
+    const int stm = spec_.rule == LineRule::Revalue && !AppClient->CostPerWarehouse ? 0 : intOf(CdsMain, kind_.warehouseField);
+    const int batch = sharedOpeners().selectBatch(stm, intOf(CdsDetail, QStringLiteral("GoodID")), code, usable, price,
                                                   spec_.selectBatchFlag);
     if (batch <= 0) return;
     loading = true;
@@ -834,147 +826,6 @@ void TWarehouseBillForm::ChooseOneBatch() {
     }
     CdsDetail.post();
     loading = false;
-    UpdateTotals();
-}
-
-void TWarehouseBillForm::SplitOverBatches() {
-    const int goods = idOf(CdsDetail, QStringLiteral("GoodID"));
-    Variant batches = CdsDetail.data();
-    if (!PickBatches(idOf(CdsMain, kind_.warehouseField), goods, batches)) return;
-    ClientDataSet chosen;
-    chosen.setData(batches);
-    if (!chosen.active() || chosen.isEmpty()) return;
-
-    // The clicked line's values; every line of the goods goes, the chosen batches take their place.
-    CdsDetail.checkBrowseMode();
-    const int clickedSno = idOf(CdsDetail, QStringLiteral("SNO"));
-    const QVector<FieldDef> fields = CdsDetail.fields();
-    VariantList clicked;
-    for (int i = 0; i < fields.size(); ++i) clicked.push_back(CdsDetail.value(i));
-    double rate = num(CdsDetail, QStringLiteral("unitrate"));
-    if (rate == 0) rate = 1;
-    loading = true;
-    CdsDetail.first();
-    while (!CdsDetail.eof()) {
-        if (idOf(CdsDetail, QStringLiteral("GoodID")) == goods) CdsDetail.deleteRecord();
-        else CdsDetail.next();
-    }
-    int k = 0;
-    for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next())
-        if (idOf(CdsDetail, QStringLiteral("SNO")) < clickedSno) ++k;
-    RenumberLines();
-    const int remaining = CdsDetail.recordCount();
-    const int added = chosen.recordCount();
-    for (int pos = remaining; pos > k; --pos) {
-        CdsDetail.setRecNo(pos);
-        CdsDetail.edit();
-        put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(pos + added)));
-        CdsDetail.post();
-    }
-    int n = 0;
-    for (chosen.first(); !chosen.eof(); chosen.next()) {
-        ++n;
-        CdsDetail.append();
-        for (int i = 0; i < fields.size(); ++i) {
-            const QString& name = fields[i].name;
-            if (name.compare(QLatin1String("IDX"), Qt::CaseInsensitive) == 0 ||
-                name.compare(QLatin1String("SNO"), Qt::CaseInsensitive) == 0)
-                continue;
-            CdsDetail.field(i).setValue(clicked[size_t(i)]);
-        }
-        const double price = num(chosen, QStringLiteral("StockPrice"));
-        put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(k + n)));
-        put(CdsDetail, QStringLiteral("IDX"), Variant(int32_t(-(remaining + n))));
-        put(CdsDetail, QStringLiteral("Batch"), val(chosen, QStringLiteral("BatchCode")));
-        put(CdsDetail, QStringLiteral("BatchID"), Variant(int32_t(idOf(chosen, QStringLiteral("IDX")))));
-        // One bill unit of each batch at the batch's cost; the user sets the quantities.
-        put(CdsDetail, QStringLiteral("numbill"), Variant(1.0));
-        put(CdsDetail, QStringLiteral("LEAVENUMbill"), Variant(1.0));
-        put(CdsDetail, QStringLiteral("NUMBER"), Variant(rate));
-        put(CdsDetail, spec_.qtyField, Variant(rate));
-        put(CdsDetail, QStringLiteral("UNITPRICE"), Variant(price));
-        put(CdsDetail, QStringLiteral("beunitpricebill"), Variant(price * rate));
-        const double agio = spec_.rule == LineRule::Discount ? num(CdsDetail, QStringLiteral("AGIO")) : 1.0;
-        put(CdsDetail, QStringLiteral("UNITPRICEBILL"), Variant(price * rate * agio));
-        if (spec_.rule == LineRule::Discount) put(CdsDetail, QStringLiteral("UNITPRICE"), Variant(price * agio));
-        put(CdsDetail, kind_.lineAfterField, Variant(roundMoney(price * rate * agio)));
-        put(CdsDetail, spec_.beforeField, Variant(roundMoney(price * rate)));
-        put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant(num(chosen, QStringLiteral("USABLENUMBER")) / rate - 1));
-        CdsDetail.post();
-    }
-    loading = false;
-    CdsDetail.locate(QStringLiteral("SNO"), Variant(int32_t(k + 1)));
-    UpdateTotals();
-}
-
-void TWarehouseBillForm::EditIncomingBatches() {
-    if (idOf(CdsDetail, QStringLiteral("GoodID")) < 1) return;
-    CdsDetail.checkBrowseMode();
-    TGoodInfo info;
-    info.goodsIdx = idOf(CdsDetail, QStringLiteral("GoodID"));
-    info.goodsCode = txt(CdsDetail, QStringLiteral("GoodCode"));
-    info.goodsName = txt(CdsDetail, QStringLiteral("GoodName"));
-    info.goodsSpec = txt(CdsDetail, QStringLiteral("GoodSpec"));
-    info.goodsUnit = txt(CdsDetail, QStringLiteral("GoodUnit"));
-    const QVector<FieldDef> fields = CdsDetail.fields();
-    VariantList clicked;
-    for (int i = 0; i < fields.size(); ++i) clicked.push_back(CdsDetail.value(i));
-    int onBill = 0, lastSno = 0;
-    for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next())
-        if (idOf(CdsDetail, QStringLiteral("GoodID")) == info.goodsIdx) {
-            ++onBill;
-            lastSno = idOf(CdsDetail, QStringLiteral("SNO"));
-        }
-    const int limit = LineLimit() > 0 ? LineLimit() - CdsDetail.recordCount() + onBill : 1000;
-    Variant packet = CdsDetail.data();
-    if (!EditBatches(info, limit, packet)) return;
-    ClientDataSet rows;
-    rows.setData(packet);
-    if (!rows.active() || rows.isEmpty()) return;
-    rows.setIndexFieldNames(QStringLiteral("SNO"));
-    int added = 0;
-    for (rows.first(); !rows.eof(); rows.next())
-        if (rows.fieldByName(QStringLiteral("isNew")).asBoolean()) ++added;
-    loading = true;
-    // New batch lines follow the goods' last line: the lines behind it move down, the last one first.
-    for (int pos = CdsDetail.recordCount(); added > 0 && pos >= 1; --pos) {
-        CdsDetail.setRecNo(pos);
-        const int sno = idOf(CdsDetail, QStringLiteral("SNO"));
-        if (sno <= lastSno) break;
-        CdsDetail.edit();
-        put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(sno + added)));
-        CdsDetail.post();
-    }
-    int count = CdsDetail.recordCount();
-    for (rows.first(); !rows.eof(); rows.next()) {
-        const int sno = rows.fieldByName(QStringLiteral("SNO")).asInteger();
-        if (rows.fieldByName(QStringLiteral("isNew")).asBoolean()) {
-            CdsDetail.append();
-            ++count;
-            for (int i = 0; i < fields.size(); ++i) {
-                const QString& name = fields[i].name;
-                if (name.compare(QLatin1String("IDX"), Qt::CaseInsensitive) == 0 ||
-                    name.compare(QLatin1String("SNO"), Qt::CaseInsensitive) == 0 ||
-                    name.compare(QLatin1String("Batch"), Qt::CaseInsensitive) == 0)
-                    continue;
-                CdsDetail.field(i).setValue(clicked[size_t(i)]);
-            }
-            put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(sno)));
-            put(CdsDetail, QStringLiteral("IDX"), Variant(int32_t(-count)));
-            CdsDetail.post();
-        } else if (!CdsDetail.locate(QStringLiteral("SNO"), Variant(int32_t(sno)))) {
-            continue;
-        }
-        CdsDetail.edit();
-        put(CdsDetail, QStringLiteral("Batch"), Variant(rows.fieldByName(QStringLiteral("Batch")).asString()));
-        put(CdsDetail, QStringLiteral("numbill"), Variant(rows.fieldByName(QStringLiteral("Number")).asFloat()));
-        CdsDetail.post();
-        loading = false;
-        RecalcDetailLine(QStringLiteral("Number"));
-        loading = true;
-    }
-    loading = false;
-    RenumberLines();
     UpdateTotals();
 }
 
@@ -1019,28 +870,8 @@ void TWarehouseBillForm::SetupDetailGrid() {
 
 // ---------------------------------------------------------------- copy
 
-void TWarehouseBillForm::CopyFromBill(int sourceIdx) {
-    Variant head;
-    if (!QueryAccountSQL(QStringLiteral(" SELECT A.* FROM %1 A WHERE A.IDX = %2").arg(kind_.headerTable).arg(sourceIdx), head) ||
-        !head.packet() || head.packet()->rows.empty())
-        return;
-    ClientDataSet src;
-    src.setData(head);
-    // Everything but the identity, number, date, state and maker of the source.
-    static const QStringList own{QStringLiteral("IDX"),        QStringLiteral("BILLNUMBER"),  QStringLiteral("BILLDATE"),
-                                 QStringLiteral("BILLTYPEIDX"), QStringLiteral("AUDIT"),       QStringLiteral("ISCANCLE"),
-                                 QStringLiteral("ishongchong"), QStringLiteral("hcidx"),       QStringLiteral("memo"),
-                                 QStringLiteral("BillManID"),   QStringLiteral("BillMan"),     QStringLiteral("AuditManID"),
-                                 QStringLiteral("AuditMan"),    QStringLiteral("AuditDate"),   QStringLiteral("BUILDPSN"),
-                                 QStringLiteral("BUILDATE"),    QStringLiteral("UPDATEPSN"),   QStringLiteral("UPDATEDAY"),
-                                 QStringLiteral("UPDATEDEGREE")};
-    QStringList fields;
-    for (const FieldDef& f : src.fields()) {
-        bool skip = false;
-        for (const QString& o : own) skip = skip || o.compare(f.name, Qt::CaseInsensitive) == 0;
-        if (!skip) fields << f.name;
-    }
-    CopyHeaderFields(src, fields, {});
+void TWarehouseBillForm::CopyHeader(ClientDataSet& source) {
+    TGoodsBillForm::CopyHeader(source);
     const auto nameOf = [](int stm) {
         Variant d;
         if (stm <= 0 || !QueryAccountSQL(QStringLiteral("SELECT STMNAM FROM DEIM_STM WHERE IDX = %1").arg(stm), d) ||
@@ -1049,23 +880,13 @@ void TWarehouseBillForm::CopyFromBill(int sourceIdx) {
         return d.packet()->rows.front().front().toString().trimmed();
     };
     CdsMain.edit();
-    put(CdsMain, kind_.warehouseNameField, Variant(nameOf(idOf(CdsMain, kind_.warehouseField))));
+    put(CdsMain, kind_.warehouseNameField, Variant(nameOf(intOf(CdsMain, kind_.warehouseField))));
     if (!spec_.inWarehouseField.isEmpty())
-        put(CdsMain, spec_.inWarehouseNameField, Variant(nameOf(idOf(CdsMain, spec_.inWarehouseField))));
+        put(CdsMain, spec_.inWarehouseNameField, Variant(nameOf(intOf(CdsMain, spec_.inWarehouseField))));
     CdsMain.post();
+}
 
-    // Lines with the goods' current cost method and the stock of the copy's warehouse today.
-    const int stm = idOf(CdsMain, kind_.warehouseField);
-    Variant lines;
-    const QString sql = QStringLiteral(
-                            " SELECT A.*, B.CostCheckIDX CURCOSTID, B.isMUnit CURMUNIT, isnull(S.STORAGENUMBER, 0) CURSTOCK "
-                            "FROM %1 A INNER JOIN BEIM_GOODS B ON A.GoodID = B.IDX "
-                            "LEFT JOIN BEIM_STOINFOR S ON S.GOODSIDX = A.GoodID AND S.STMIDX = %2 "
-                            "WHERE A.MainTableIDX = %3 ORDER BY A.SNO")
-                            .arg(kind_.lineTable)
-                            .arg(stm)
-                            .arg(sourceIdx);
-    if (!QueryAccountSQL(sql, lines)) return;
+void TWarehouseBillForm::CopyLinesFrom(const Variant& lines) {
     ClientDataSet rows;
     rows.setData(lines);
     if (!rows.active()) return;
@@ -1077,7 +898,7 @@ void TWarehouseBillForm::CopyFromBill(int sourceIdx) {
         ++n;
         for (const FieldDef& f : target) {
             if (f.name.compare(QLatin1String("IDX"), Qt::CaseInsensitive) == 0 ||
-                f.name.compare(QLatin1String("MAINTABLEIDX"), Qt::CaseInsensitive) == 0 || !has(rows, f.name))
+                f.name.compare(QLatin1String("MAINTABLEIDX"), Qt::CaseInsensitive) == 0 || !hasField(rows, f.name))
                 continue;
             put(CdsDetail, f.name, val(rows, f.name));
         }
@@ -1086,7 +907,7 @@ void TWarehouseBillForm::CopyFromBill(int sourceIdx) {
         put(CdsDetail, QStringLiteral("CostID"), val(rows, QStringLiteral("CURCOSTID")));
         put(CdsDetail, QStringLiteral("isMUnit"), val(rows, QStringLiteral("CURMUNIT")));
         const double stock = num(rows, QStringLiteral("CURSTOCK"));
-        const bool batch = idOf(rows, QStringLiteral("BatchID")) > 0;
+        const bool batch = intOf(rows, QStringLiteral("BatchID")) > 0;
         double rate = num(rows, QStringLiteral("unitrate"));
         if (rate == 0) rate = 1;
         if (spec_.rule == LineRule::Count && !batch) {
@@ -1106,9 +927,6 @@ void TWarehouseBillForm::CopyFromBill(int sourceIdx) {
     }
     loading = false;
     CdsDetail.first();
-    UpdateTotals();
-    RefreshHeaderControls();
-    ShowBillState();
 }
 
 // ---------------------------------------------------------------- openers

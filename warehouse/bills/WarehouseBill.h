@@ -13,13 +13,21 @@
 // by choosing one batch (Count, Revalue). The audit refuses a batch-costed line without a batch; the
 // server refuses it too, and refuses audits in a closed month for every bill.
 
-#include "bills/GoodsBillForm.h"
+#include "GoodsBillForm.h"
 
 #include <QString>
 
 #include <vector>
 
 namespace belq::warehouse {
+
+// The bill field accessors of the goods bill base.
+using trading::hasField;
+using trading::intOf;
+using trading::num;
+using trading::put;
+using trading::text;
+using trading::val;
 
 enum class LineRule { Stock, Priced, Discount, Count, Revalue };
 
@@ -98,7 +106,8 @@ public:
     bool CanScanBarcode() override;
     bool AppendDetailRow() override;
     void HeaderFieldChanged(const QString& field) override;
-    void CopyFromBill(int sourceIdx) override;
+    void CopyHeader(ClientDataSet& source) override;
+    void CopyLinesFrom(const Variant& lines) override;
 
     // Set by a successful audit (and by a confirmed exit): the next close asks nothing.
     bool leaveFlag = false;
@@ -116,9 +125,7 @@ private:
     bool headerIs(const QString& field) const;
     int warehouseForPicking() const;
     void PickInWarehouse();
-    void SplitOverBatches();
     void ChooseOneBatch();
-    void EditIncomingBatches();
 
     WarehouseBillSpec spec_;
 };

@@ -21,7 +21,7 @@
 // Example: 7 counted against 10 on the books at 2.5 -> -3 and -7.50; a new cost of 12.5 for 4 units at
 // 10 -> ChangePrice 2.5 and 10.
 
-#include "bills/GoodsBillRules.h"
+#include "GoodsBillRules.h"
 
 #include <QString>
 

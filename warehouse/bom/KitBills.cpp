@@ -28,16 +28,19 @@ namespace {
 QString S(const char16_t* s) { return QString::fromUtf16(s); }
 const QString kInfo = QStringLiteral("提示信息");
 
-bool has(ClientDataSet& ds, const QString& f) { return ds.active() && !f.isEmpty() && ds.fieldIndex(f) >= 0; }
-Variant val(ClientDataSet& ds, const QString& f) { return has(ds, f) && !ds.isEmpty() ? ds.fieldByName(f).asVariant() : Variant(); }
-double num(ClientDataSet& ds, const QString& f) { return has(ds, f) && !ds.isEmpty() ? ds.fieldByName(f).asFloat() : 0.0; }
-int idOf(ClientDataSet& ds, const QString& f) { return has(ds, f) && !ds.isEmpty() ? ds.fieldByName(f).asInteger() : 0; }
-QString txt(ClientDataSet& ds, const QString& f) { return has(ds, f) && !ds.isEmpty() ? ds.fieldByName(f).asString() : QString(); }
-void put(ClientDataSet& ds, const QString& f, const Variant& v) {
-    if (has(ds, f)) ds.fieldByName(f).setValue(v);
-}
 const QString kNum = QStringLiteral("NUM");
 const QString kGoods = QStringLiteral("GOODIDX");
+
+// A copy takes the finished good, its quantity and amount, the warehouses and the staff, and the
+// source's components.
+const trading::BillCopy kKitCopy{
+    .fields = {QStringLiteral("GOODIDX"), QStringLiteral("GOODNAME"), QStringLiteral("GOODCODE"), QStringLiteral("GOODSPEC"),
+               QStringLiteral("GOODUNIT"), QStringLiteral("NUM"), QStringLiteral("UPRICE"), QStringLiteral("SUMMONEY"),
+               QStringLiteral("CostCheckIdx"), QStringLiteral("BATCHCODE"), QStringLiteral("INPRICEIDX"),
+               QStringLiteral("STMIDX"), QStringLiteral("OUTSTMIDX"), QStringLiteral("INSTMIDX"), QStringLiteral("OutSTMNAME"),
+               QStringLiteral("InSTMNAME"), QStringLiteral("WORKSHOPIDX"), QStringLiteral("DepartID"), QStringLiteral("OperID"),
+               QStringLiteral("REMARK")},
+};
 
 WarehouseBillSpec kitSpec(bool assembly) {
     WarehouseBillSpec s;
@@ -59,6 +62,7 @@ WarehouseBillSpec kitSpec(bool assembly) {
     k.auditTakesStock = true;
     k.reversalTakesStock = true;
     k.saveIntArg = 0;
+    k.copy = kKitCopy;
     s.className = assembly ? QStringLiteral("TFRM_ZuZhuang") : QStringLiteral("TFRM_chaixie");
     s.opener = assembly ? QStringLiteral("ShowZuZhuang") : QStringLiteral("ShowChaiXie");
     s.rule = LineRule::Priced;
@@ -153,12 +157,12 @@ void TKitBillForm::AfterBillLoaded() { baseNum = num(CdsMain, kNum); }
 void TKitBillForm::ApplyStateExtras(const trading::BillStateView& view) {
     TWarehouseBillForm::ApplyStateExtras(view);
     const bool open = CdsMain.active() && !CdsMain.isEmpty();
-    edtBatch->setReadOnly(!view.save || !open || idOf(CdsMain, QStringLiteral("CostCheckIdx")) != 10003);
+    edtBatch->setReadOnly(!view.save || !open || intOf(CdsMain, QStringLiteral("CostCheckIdx")) != 10003);
 }
 
 void TKitBillForm::PickBOM() {
     if (!CdsMain.active() || CdsMain.readOnly() || CdsMain.isEmpty()) return;
-    if (kitKind_ == kit::Kind::Assembly && idOf(CdsMain, QStringLiteral("OUTSTMIDX")) <= 0) {
+    if (kitKind_ == kit::Kind::Assembly && intOf(CdsMain, QStringLiteral("OUTSTMIDX")) <= 0) {
         TAppClient::ShowMsgBox(S(u"请选择出库仓库！"), kind_.caption, 1);
         return;
     }
@@ -172,21 +176,21 @@ void TKitBillForm::appendPart(ClientDataSet& row, const QString& idxField, doubl
     CdsDetail.append();
     put(CdsDetail, QStringLiteral("IDX"), Variant(int32_t(-(++lineCounter))));
     put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(CdsDetail.recordCount() + 1)));
-    put(CdsDetail, kGoods, Variant(int32_t(idOf(row, idxField))));
-    put(CdsDetail, QStringLiteral("GoodID"), Variant(int32_t(idOf(row, idxField))));
-    put(CdsDetail, QStringLiteral("GOODCODE"), Variant(txt(row, QStringLiteral("GOODCODE"))));
-    put(CdsDetail, QStringLiteral("GOODNAME"), Variant(txt(row, QStringLiteral("GOODNAME"))));
-    put(CdsDetail, QStringLiteral("GoodSpec"), Variant(txt(row, QStringLiteral("GOODSPEC"))));
-    const QString unit = has(row, QStringLiteral("UnitName")) ? txt(row, QStringLiteral("UnitName")) : txt(row, QStringLiteral("GOODUNIT"));
+    put(CdsDetail, kGoods, Variant(int32_t(intOf(row, idxField))));
+    put(CdsDetail, QStringLiteral("GoodID"), Variant(int32_t(intOf(row, idxField))));
+    put(CdsDetail, QStringLiteral("GOODCODE"), Variant(text(row, QStringLiteral("GOODCODE"))));
+    put(CdsDetail, QStringLiteral("GOODNAME"), Variant(text(row, QStringLiteral("GOODNAME"))));
+    put(CdsDetail, QStringLiteral("GoodSpec"), Variant(text(row, QStringLiteral("GOODSPEC"))));
+    const QString unit = hasField(row, QStringLiteral("UnitName")) ? text(row, QStringLiteral("UnitName")) : text(row, QStringLiteral("GOODUNIT"));
     put(CdsDetail, QStringLiteral("GOODUNIT"), Variant(unit));
-    const QString cost = has(row, QStringLiteral("CostCheckIDX")) ? QStringLiteral("CostCheckIDX") : QStringLiteral("COSTCHCKIDX");
-    put(CdsDetail, QStringLiteral("CostCheckIdx"), Variant(int32_t(idOf(row, cost))));
+    const QString cost = hasField(row, QStringLiteral("CostCheckIDX")) ? QStringLiteral("CostCheckIDX") : QStringLiteral("COSTCHCKIDX");
+    put(CdsDetail, QStringLiteral("CostCheckIdx"), Variant(int32_t(intOf(row, cost))));
     put(CdsDetail, QStringLiteral("INPRICEIDX"), Variant(int32_t(0)));
-    const QString stock = has(row, QStringLiteral("StorageNum")) ? QStringLiteral("StorageNum") : QStringLiteral("NUMBER");
+    const QString stock = hasField(row, QStringLiteral("StorageNum")) ? QStringLiteral("StorageNum") : QStringLiteral("NUMBER");
     put(CdsDetail, QStringLiteral("KUCUNNUM"), Variant(num(row, stock)));
     put(CdsDetail, QStringLiteral("UPRICE"), Variant(roundPrice(num(row, QStringLiteral("CostPrice")))));
     for (const char* z : {"zidingyi1", "zidingyi2", "zidingyi3"})
-        put(CdsDetail, QString::fromLatin1(z), Variant(txt(row, QString::fromLatin1(z))));
+        put(CdsDetail, QString::fromLatin1(z), Variant(text(row, QString::fromLatin1(z))));
     put(CdsDetail, kNum, Variant(qty));
     recalcCurrentLine();
     CdsDetail.post();
@@ -196,7 +200,7 @@ bool TKitBillForm::FillFromBom(int goodsIdx) {
     if (!CdsMain.active() || CdsMain.readOnly() || CdsMain.isEmpty() || CdsDetail.readOnly()) return false;
     Variant head, parts;
     // Fetched before anything is touched: a failed read keeps the lines on screen.
-    if (!FetchBOMGoods(idOf(CdsMain, goodsWarehouseField()), idOf(CdsMain, partsWarehouseField()), goodsIdx, head, parts))
+    if (!FetchBOMGoods(intOf(CdsMain, goodsWarehouseField()), intOf(CdsMain, partsWarehouseField()), goodsIdx, head, parts))
         return false;
     ClientDataSet h, p;
     h.setData(head);
@@ -209,12 +213,12 @@ bool TKitBillForm::FillFromBom(int goodsIdx) {
         CdsDetail.deleteRecord();
     }
     CdsMain.edit();
-    put(CdsMain, kGoods, Variant(int32_t(idOf(h, QStringLiteral("GoodIDX")))));
-    put(CdsMain, QStringLiteral("GOODNAME"), Variant(txt(h, QStringLiteral("GoodName"))));
-    put(CdsMain, QStringLiteral("GOODCODE"), Variant(txt(h, QStringLiteral("GoodCode"))));
-    put(CdsMain, QStringLiteral("GOODSPEC"), Variant(txt(h, QStringLiteral("GoodSpec"))));
-    put(CdsMain, QStringLiteral("GOODUNIT"), Variant(txt(h, QStringLiteral("UnitName"))));
-    put(CdsMain, QStringLiteral("CostCheckIdx"), Variant(int32_t(idOf(h, QStringLiteral("CostCheckIDX")))));
+    put(CdsMain, kGoods, Variant(int32_t(intOf(h, QStringLiteral("GoodIDX")))));
+    put(CdsMain, QStringLiteral("GOODNAME"), Variant(text(h, QStringLiteral("GoodName"))));
+    put(CdsMain, QStringLiteral("GOODCODE"), Variant(text(h, QStringLiteral("GoodCode"))));
+    put(CdsMain, QStringLiteral("GOODSPEC"), Variant(text(h, QStringLiteral("GoodSpec"))));
+    put(CdsMain, QStringLiteral("GOODUNIT"), Variant(text(h, QStringLiteral("UnitName"))));
+    put(CdsMain, QStringLiteral("CostCheckIdx"), Variant(int32_t(intOf(h, QStringLiteral("CostCheckIDX")))));
     baseNum = num(h, kNum);
     put(CdsMain, kNum, Variant(baseNum));
     if (kitKind_ == kit::Kind::Disassembly) {
@@ -342,7 +346,7 @@ void TKitBillForm::AddPickedGoods() {
     const bool audited = val(CdsMain, QStringLiteral("AUDIT")).toBool();
     const bool voided = val(CdsMain, QStringLiteral("ISCANCLE")).toBool();
     if (audited || voided || CdsMain.readOnly() || CdsDetail.readOnly()) return;
-    const int stm = idOf(CdsMain, partsWarehouseField());
+    const int stm = intOf(CdsMain, partsWarehouseField());
     if (kitKind_ == kit::Kind::Assembly && stm <= 0) {
         TAppClient::ShowMsgBox(S(u"请选择仓库！"), kInfo, 1);
         return;
@@ -351,11 +355,11 @@ void TKitBillForm::AddPickedGoods() {
     ClientDataSet picked;
     picked.setData(trading::RunFindGoods());
     if (!picked.active() || picked.isEmpty()) return;
-    const int finished = idOf(CdsMain, kGoods);
+    const int finished = intOf(CdsMain, kGoods);
     for (picked.first(); !picked.eof(); picked.next()) {
-        const int goods = idOf(picked, QStringLiteral("GOODSIDX"));
+        const int goods = intOf(picked, QStringLiteral("GOODSIDX"));
         if (goods == finished) continue;
-        if (idOf(picked, QStringLiteral("COSTCHCKIDX")) != 10003 && CdsDetail.locate(kGoods, Variant(int32_t(goods)))) continue;
+        if (intOf(picked, QStringLiteral("COSTCHCKIDX")) != 10003 && CdsDetail.locate(kGoods, Variant(int32_t(goods)))) continue;
         appendPart(picked, QStringLiteral("GOODSIDX"), 1);
     }
     CdsDetail.first();
@@ -372,12 +376,12 @@ bool TKitBillForm::ValidateBill() {
         TAppClient::ShowMsgBox(text, caption, kind);
         return false;
     };
-    if (idOf(CdsMain, QStringLiteral("STMIDX")) <= 0) return refuse(S(u"请选择仓库！"), kind_.caption);
-    if (idOf(CdsMain, QStringLiteral("CostCheckIdx")) == 10003 && txt(CdsMain, QStringLiteral("BATCHCODE")).trimmed().isEmpty())
+    if (intOf(CdsMain, QStringLiteral("STMIDX")) <= 0) return refuse(S(u"请选择仓库！"), kind_.caption);
+    if (intOf(CdsMain, QStringLiteral("CostCheckIdx")) == 10003 && text(CdsMain, QStringLiteral("BATCHCODE")).trimmed().isEmpty())
         return refuse(kitKind_ == kit::Kind::Assembly ? S(u"个别计价货品，请输入批号") : S(u"个别计价货品，请选择批号"), kind_.caption, 2);
     if (CdsDetail.isEmpty()) return refuse(S(u"货品信息不能为空!"), kInfo);
-    if (idOf(CdsMain, QStringLiteral("DepartID")) <= 0) return refuse(S(u"部门信息不能为空!"), kInfo);
-    if (idOf(CdsMain, QStringLiteral("OperID")) <= 0) return refuse(S(u"业务员信息不能为空!"), kInfo);
+    if (intOf(CdsMain, QStringLiteral("DepartID")) <= 0) return refuse(S(u"部门信息不能为空!"), kInfo);
+    if (intOf(CdsMain, QStringLiteral("OperID")) <= 0) return refuse(S(u"业务员信息不能为空!"), kInfo);
     if (kitKind_ == kit::Kind::Disassembly) {
         std::vector<kit::Line> lines;
         for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next()) {
@@ -410,25 +414,13 @@ bool TKitBillForm::AuditBill() {
     return Post(kind_.auditCommand, kind_.auditTakesStock);
 }
 
-void TKitBillForm::CopyFromBill(int sourceIdx) {
-    Variant head, rows;
-    if (!QueryAccountSQL(QStringLiteral(" SELECT A.* FROM %1 A WHERE A.IDX = %2").arg(kind_.headerTable).arg(sourceIdx), head) ||
-        !head.packet() || head.packet()->rows.empty())
-        return;
-    ClientDataSet src;
-    src.setData(head);
-    CopyHeaderFields(src,
-                     {QStringLiteral("GOODIDX"), QStringLiteral("GOODNAME"), QStringLiteral("GOODCODE"), QStringLiteral("GOODSPEC"),
-                      QStringLiteral("GOODUNIT"), QStringLiteral("NUM"), QStringLiteral("UPRICE"), QStringLiteral("SUMMONEY"),
-                      QStringLiteral("CostCheckIdx"), QStringLiteral("BATCHCODE"), QStringLiteral("INPRICEIDX"),
-                      QStringLiteral("STMIDX"), QStringLiteral("OUTSTMIDX"), QStringLiteral("INSTMIDX"), QStringLiteral("OutSTMNAME"),
-                      QStringLiteral("InSTMNAME"), QStringLiteral("WORKSHOPIDX"), QStringLiteral("DepartID"), QStringLiteral("OperID"),
-                      QStringLiteral("REMARK")},
-                     {});
+void TKitBillForm::CopyHeader(ClientDataSet& source) {
+    // The kit's header names its warehouses itself.
+    TGoodsBillForm::CopyHeader(source);
     baseNum = num(CdsMain, kNum);
-    if (!QueryAccountSQL(QStringLiteral(" SELECT B.* FROM %1 B WHERE B.MAINTABLEIDX = %2 ORDER BY B.SNO, B.IDX").arg(kind_.lineTable).arg(sourceIdx),
-                         rows))
-        return;
+}
+
+void TKitBillForm::CopyLinesFrom(const Variant& rows) {
     ClientDataSet lines;
     lines.setData(rows);
     loading = true;
@@ -437,24 +429,22 @@ void TKitBillForm::CopyFromBill(int sourceIdx) {
         CdsDetail.edit();
         put(CdsDetail, QStringLiteral("UPRICE"), Variant(num(lines, QStringLiteral("UPRICE"))));
         put(CdsDetail, QStringLiteral("SUMMONEY"), Variant(num(lines, QStringLiteral("SUMMONEY"))));
-        put(CdsDetail, QStringLiteral("BATCHCODE"), Variant(txt(lines, QStringLiteral("BATCHCODE"))));
-        put(CdsDetail, QStringLiteral("INPRICEIDX"), Variant(int32_t(idOf(lines, QStringLiteral("INPRICEIDX")))));
+        put(CdsDetail, QStringLiteral("BATCHCODE"), Variant(text(lines, QStringLiteral("BATCHCODE"))));
+        put(CdsDetail, QStringLiteral("INPRICEIDX"), Variant(int32_t(intOf(lines, QStringLiteral("INPRICEIDX")))));
         CdsDetail.post();
     }
     loading = false;
     CdsDetail.first();
-    UpdateTotals();
-    RefreshHeaderControls();
 }
 
 // A batch-costed component takes one batch of the warehouse its stock leaves (the assembly's
 // OUTSTMIDX; the disassembly looks in STMIDX): its code, its IDX and its stock price.
 void TKitBillForm::PickLineBatches() {
     if (!CdsDetail.active() || CdsDetail.isEmpty() || CdsDetail.readOnly() || !sharedOpeners().selectBatch) return;
-    if (idOf(CdsDetail, QStringLiteral("CostCheckIdx")) != 10003) return;
+    if (intOf(CdsDetail, QStringLiteral("CostCheckIdx")) != 10003) return;
     QString code;
     double usable = 0, price = 0;
-    const int batch = sharedOpeners().selectBatch(idOf(CdsMain, kind_.warehouseField), idOf(CdsDetail, kGoods), code, usable, price, 0);
+    const int batch = sharedOpeners().selectBatch(intOf(CdsMain, kind_.warehouseField), intOf(CdsDetail, kGoods), code, usable, price, 0);
     if (batch <= 0) return;
     CdsDetail.edit();
     put(CdsDetail, QStringLiteral("BATCHCODE"), Variant(code));

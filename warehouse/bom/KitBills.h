@@ -39,7 +39,8 @@ public:
     void HeaderFieldChanged(const QString& field) override;
     void UpdateTotals() override;
     void AddPickedGoods() override;
-    void CopyFromBill(int sourceIdx) override;
+    void CopyHeader(ClientDataSet& source) override;
+    void CopyLinesFrom(const Variant& rows) override;
     void AfterBillLoaded() override;
     void SetupDetailGrid() override;
     void PickLineBatches() override;

@@ -3,6 +3,7 @@
 // stock row in the warehouse is kept, the whole-bill discount keeps its decimals), the cost check of
 // the sales audit (the price after discount against the cost), void and unvoid.
 #include "AppClient.h"
+#include "BillFixtures.h"
 #include "DBGrid.h"
 #include "DataModule.h"
 #include "LiveAppServer.h"
@@ -37,25 +38,12 @@ namespace mb = belq::msgbox;
 
 namespace {
 
-bool exec(const QString& sql) { return test::ExecFixtureSQL(sql); }
+using test::ExecFixtureSQL;
+using test::scalar;
+using test::shownTexts;
 
-double scalar(const QString& sql) {
-    Variant data;
-    if (!QueryAccountSQL(sql, data) || !data.packet() || data.packet()->rows.empty()) return -1;
-    return data.packet()->rows.front().front().toDouble();
-}
-
-// A goods row as the goods picker hands it back.
-DataPacket picked(int goods, double price) {
-    DataPacket p;
-    p.fields = {{QStringLiteral("GOODSIDX"), FieldType::Integer, 0}, {QStringLiteral("GOODCODE"), FieldType::String, 30},
-                {QStringLiteral("GOODNAME"), FieldType::String, 50},  {QStringLiteral("GOODUNIT"), FieldType::String, 10},
-                {QStringLiteral("COSTCHCKIDX"), FieldType::Integer, 0}, {QStringLiteral("UnitRate"), FieldType::Float, 0},
-                {QStringLiteral("UNITPRICE"), FieldType::Float, 0},   {QStringLiteral("AGIO"), FieldType::Float, 0}};
-    p.rows.push_back({Variant(int32_t(goods)), Variant(QStringLiteral("G%1").arg(goods)), Variant(QStringLiteral("有库存")),
-                      Variant(QStringLiteral("个")), Variant(int32_t(10002)), Variant(1.0), Variant(price), Variant(1.0)});
-    return p;
-}
+// Goods 903 as the goods picker hands it back, at `price`.
+DataPacket picked(double price) { return test::pickedGoods({{.goods = 903, .name = QStringLiteral("有库存"), .price = price}}); }
 
 // Partner 901, warehouse 902, a department and an operator.
 void fillHeader(TGoodsBillForm* w) {
@@ -78,10 +66,9 @@ void fillHeader(TGoodsBillForm* w) {
 // The header as above and one line of goods 903 with `qty` at `price`.
 void writeBill(TGoodsBillForm* w, double qty, double price) {
     fillHeader(w);
-    sharedOpeners().findGoods = [price](Variant& out) { out = Variant(picked(903, price)); };
+    sharedOpeners().findGoods = [price](Variant& out) { out = Variant(picked(price)); };
     w->AddPickedGoods();
-    auto* model = static_cast<DataSetModel*>(w->GrdDetail->model());
-    model->setData(model->index(0, model->columnOfField(QStringLiteral("numbill"))), qty, Qt::EditRole);
+    test::typeCell(w->GrdDetail->model(), 0, QStringLiteral("numbill"), qty);
 }
 
 // The window shown and active, so that keys reach the focused control as a user's keys do.
@@ -102,12 +89,6 @@ std::pair<QWidget*, QPoint> cellSpot(DBGrid* g, int row, const QString& field) {
     return {g->viewport(), g->visualRect(i).center()};
 }
 
-QStringList texts() {
-    QStringList out;
-    for (const mb::ShownBox& b : mb::script::shown()) out << b.text;
-    return out;
-}
-
 }  // namespace
 
 class TestBillLive : public QObject {
@@ -117,34 +98,24 @@ class TestBillLive : public QObject {
 private slots:
     void initTestCase() {
         if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
-        const QString failed = test::startDemoClient(server_);
+        const QString failed = test::startBillClient(server_);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        AppClient->BooksOpened = true;
-        AppClient->OpenDate = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
-        mb::script::begin();
         // Master data of the fixture: a customer, a warehouse, two goods of which only the first has
         // a stock row (cost 8) in the warehouse, and a sales bill with one line of each.
-        QVERIFY(exec(QStringLiteral(
-            "INSERT INTO BEIM_TRADEUNIT (IDX, UnitCode, UnitName, STOPUSE) VALUES (901, 'K901', N'客户九零一', 0)")));
-        QVERIFY(exec(QStringLiteral("INSERT INTO DEIM_STM (IDX, STMCOD, STMNAM) VALUES (902, 'C902', N'九号仓')")));
-        QVERIFY(exec(QStringLiteral(
-            "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, COSTCHECKIDX, GoodUnit, UnitRate, isMUnit) "
-            "VALUES (903, 'G903', N'有库存', 0, 10002, N'个', 1, 0)")));
-        QVERIFY(exec(QStringLiteral(
-            "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, COSTCHECKIDX, GoodUnit, UnitRate, isMUnit) "
-            "VALUES (904, 'G904', N'无库存', 0, 10002, N'个', 1, 0)")));
-        QVERIFY(exec(QStringLiteral(
-            "INSERT INTO BEIM_STOINFOR (IDX, GOODSIDX, STMIDX, STOUP, STODOWN, USEDNUM, FACTNUM, COSTPRICE, STORAGENUMBER) "
-            "VALUES (905, 903, 902, 0, 0, 0, 0, 8, 40)")));
-        QVERIFY(exec(QStringLiteral(
+        QVERIFY(test::insertPartner(901, QStringLiteral("客户九零一")));
+        QVERIFY(test::insertWarehouse(902, QStringLiteral("九号仓")));
+        QVERIFY(test::insertGoods(903, QStringLiteral("有库存")));
+        QVERIFY(test::insertGoods(904, QStringLiteral("无库存")));
+        QVERIFY(test::insertStock(905, 903, 902, 8, 40));
+        QVERIFY(ExecFixtureSQL(QStringLiteral(
             "INSERT INTO DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, TRADEUNITIDX, STMIDX, BILLAGIO, DepartID, "
             "OperID, AUDIT, ISCANCLE, ishongchong) VALUES (906, 'XSKD-T-1', '2026-03-02', 14, 901, 902, 0.85, 1, 2, 0, 0, 0)")));
         // 10 a piece before a 50 % discount: 5 after it, below the cost of 8.
-        QVERIFY(exec(QStringLiteral(
+        QVERIFY(ExecFixtureSQL(QStringLiteral(
             "INSERT INTO DEIM_SALEBILLSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodName, GoodUnit, unitrate, numbill, NUMBER, "
             "beunitpricebill, AGIO, UNITPRICEBILL, UNITPRICE, AFAGIOPRICE, AFDISCOUNTMONEY, CostID, LEAVENUMbill) VALUES "
             "(907, 906, 1, 903, N'有库存', N'个', 1, 3, 3, 10, 0.5, 5, 10, 30, 15, 10002, 3)")));
-        QVERIFY(exec(QStringLiteral(
+        QVERIFY(ExecFixtureSQL(QStringLiteral(
             "INSERT INTO DEIM_SALEBILLSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodName, GoodUnit, unitrate, numbill, NUMBER, "
             "beunitpricebill, AGIO, UNITPRICEBILL, UNITPRICE, AFAGIOPRICE, AFDISCOUNTMONEY, CostID, LEAVENUMbill) VALUES "
             "(908, 906, 2, 904, N'无库存', N'个', 1, 2, 2, 20, 1, 20, 20, 40, 40, 10002, 2)")));
@@ -167,7 +138,7 @@ private slots:
         for (const char* f : {"BILLAGIO", "jiagetype", "GATHERINGPAYACCIDX", "ProvideName", "STMNAME"})
             QVERIFY2(bill->CdsMain.fieldIndex(QString::fromLatin1(f)) >= 0, f);
         QVERIFY(bill->CdsDetail.fieldIndex(QStringLiteral("ADDUCTIONBILLCODE")) >= 0);
-        QVERIFY(texts().isEmpty());
+        QVERIFY(shownTexts().isEmpty());
         // The department list of the account set; the operators follow the chosen department.
         QVERIFY(bill->cmbDepart->count() > 1);
         bill->SetHeaderValue(QStringLiteral("DepartID"), Variant(int32_t(1)));
@@ -243,7 +214,7 @@ private slots:
         QVERIFY(QueryAccountSQL(TFM_SALEBILL::CostCheckSql(906, 902), rows));
         QVERIFY(rows.packet() && rows.packet()->rows.empty());
         QVERIFY(bill->AuditOwnChecks());
-        QVERIFY(exec(QStringLiteral("UPDATE DEIM_SALEBILLSUB SET UNITPRICE = 7 WHERE IDX = 907")));
+        QVERIFY(ExecFixtureSQL(QStringLiteral("UPDATE DEIM_SALEBILLSUB SET UNITPRICE = 7 WHERE IDX = 907")));
         mb::script::queue(mb::Cancel);
         QVERIFY(!bill->AuditOwnChecks());
         const mb::ShownBox box = mb::script::last();
@@ -252,7 +223,7 @@ private slots:
         QCOMPARE(mb::script::lastButtonTexts(), (QStringList{QStringLiteral("继续"), QStringLiteral("查看详情"), QStringLiteral("取消")}));
         mb::script::queue(mb::Yes);
         QVERIFY(bill->AuditOwnChecks());
-        QVERIFY(exec(QStringLiteral("UPDATE DEIM_SALEBILLSUB SET UNITPRICE = 10 WHERE IDX = 907")));
+        QVERIFY(ExecFixtureSQL(QStringLiteral("UPDATE DEIM_SALEBILLSUB SET UNITPRICE = 10 WHERE IDX = 907")));
     }
 
     // Purchase 10 at 12 into a warehouse holding 40 at 8, sell 5, reverse the sale: the stock and the
@@ -270,7 +241,7 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM DEIM_STOCKSUB WHERE MAINTABLEIDX = %1").arg(purchase)), 1.0);
         QCOMPARE(scalar(QStringLiteral("SELECT AFDISCOUNTMONEY FROM DEIM_STOCKMTB WHERE IDX = %1").arg(purchase)), 120.0);
         stock->AuditAction();
-        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(shownTexts().contains(QStringLiteral("审核成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QCOMPARE(stock->lblState->text(), QStringLiteral("已审核"));
         QCOMPARE(scalar(QStringLiteral("SELECT STORAGENUMBER FROM BEIM_STOINFOR WHERE GOODSIDX = 903 AND STMIDX = 902")), 50.0);
         QCOMPARE(scalar(QStringLiteral("SELECT COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = 903 AND STMIDX = 902")), 8.8);
@@ -283,11 +254,11 @@ private slots:
         QVERIFY(sale->SaveBill());
         QVERIFY(sale->LoadBill(0));
         sale->AuditAction();
-        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(shownTexts().contains(QStringLiteral("审核成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QCOMPARE(scalar(QStringLiteral("SELECT STORAGENUMBER FROM BEIM_STOINFOR WHERE GOODSIDX = 903 AND STMIDX = 902")), 45.0);
         QVERIFY(sale->acts.actUnAuditData->isEnabled());
         sale->ReversalAction();
-        QVERIFY2(texts().contains(QStringLiteral("红冲成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(shownTexts().contains(QStringLiteral("红冲成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QCOMPARE(sale->lblState->text(), QStringLiteral("已红冲"));
         QVERIFY(!sale->acts.actUnAuditData->isEnabled());
         QVERIFY(!sale->lblMemo->isHidden());
@@ -341,7 +312,7 @@ private slots:
         sharedOpeners().findGoods = [&](Variant& out) {
             ++calls;
             searched = FindGoodsParams.FindGoodsText;
-            out = Variant(picked(903, 10));
+            out = Variant(picked(10));
         };
         showActive(sale);
         DBGrid* g = sale->GrdDetail;
@@ -365,7 +336,7 @@ private slots:
         QCOMPARE(searched, QStringLiteral("G903"));
         QCOMPARE(sale->CdsDetail.recordCount(), 1);
         QCOMPARE(sale->CdsDetail.fieldByName(QStringLiteral("GoodID")).asInteger(), 903);
-        QVERIFY(texts().isEmpty());
+        QVERIFY(shownTexts().isEmpty());
 
         // Esc in a cell being edited: the edit is gone, nothing asked, no picker, the window stays.
         QVERIFY(sale->AppendDetailRow());
@@ -379,7 +350,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!sale->GridEditing());
         QVERIFY(sale->isVisible());
-        QVERIFY2(texts().isEmpty(), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(shownTexts().isEmpty(), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QCOMPARE(calls, 1);
         sale->CdsDetail.setRecNo(2);
         QVERIFY(sale->CdsDetail.fieldByName(QStringLiteral("GoodCode")).asString().isEmpty());
@@ -401,7 +372,7 @@ private slots:
         QTest::mouseClick(view2, Qt::LeftButton, {}, cell + QPoint(button.center().x() - g->visualRect(g->currentIndex()).center().x(), 0));
         QCOMPARE(calls, 3);
         QCOMPARE(sale->CdsDetail.recordCount(), 3);
-        QVERIFY(texts().isEmpty());
+        QVERIFY(shownTexts().isEmpty());
         // The fields the save requires are marked.
         QStringList marked;
         for (QLabel* l : sale->findChildren<QLabel*>())
@@ -463,11 +434,11 @@ private slots:
     // and warehouse, no cost prices, no other users' bills. The real goods picker adds the goods (the
     // server leaves the cost price out), the bill saves, and the bill loader hides its costs.
     void narrowClerkSellsThroughThePicker() {
-        QVERIFY(exec(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKGoods, LOOKDanwei, LOOKCangku) "
+        QVERIFY(ExecFixtureSQL(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKGoods, LOOKDanwei, LOOKCangku) "
                                     "VALUES ('sclerk', N'售货员', '', 0, 0, 0, 0, 1, 0, 0)")));
         const int clerk = int(scalar(QStringLiteral("SELECT IDX FROM STM_USR WHERE USRCOD = 'sclerk'")));
         QVERIFY(clerk > 1);
-        QVERIFY(exec(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, 14, 71); "
+        QVERIFY(ExecFixtureSQL(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, 14, 71); "
                                     "INSERT INTO BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) VALUES (%1, 901); "
                                     "INSERT INTO STM_USRSTM (UserIDX, STMIDX) VALUES (%1, 902)").arg(clerk)));
         const auto asUser = [](int user, const QString& name, bool all) {
@@ -493,14 +464,14 @@ private slots:
 
         std::unique_ptr<QWidget> w(ShowSaleBill(false, -1));
         auto* sale = qobject_cast<TFM_SALEBILL*>(w.get());
-        QVERIFY2(sale, qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(sale, qPrintable(shownTexts().join(QLatin1Char('|'))));
         writeBill(sale, 1, 12);
         sharedOpeners().findGoods = [](Variant& picked) { masterdata::RunFindGoods(picked); };
         sale->edtBarcode->setText(QStringLiteral("6901234500011"));
         sale->BarcodeEntered();
-        QVERIFY2(!texts().join(QLatin1Char('|')).contains(QStringLiteral("MOVEPRICE")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(!shownTexts().join(QLatin1Char('|')).contains(QStringLiteral("MOVEPRICE")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QCOMPARE(sale->CdsDetail.recordCount(), 2);
-        QVERIFY2(sale->SaveBill(), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(sale->SaveBill(), qPrintable(shownTexts().join(QLatin1Char('|'))));
         const int idx = sale->CurrentBillIdx();
         QVERIFY(idx > 0);
         QVERIFY(sale->LoadBill(0));

@@ -3,9 +3,10 @@
 // choice, the question before a new bill, navigation notices, the state display, barcode merging,
 // the missing-batch refusal of the audit, the validation order and the corrections of typed values.
 #include "AppClient.h"
+#include "BatchEditor.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
-#include "bills/CostPriceDialog.h"
+#include "CostPriceDialog.h"
 #include "FakeServer.h"
 #include "MsgBox.h"
 #include "Openers.h"
@@ -702,6 +703,47 @@ private slots:
                        .arg(l.fieldByName(QStringLiteral("MORELESSNUM")).asFloat());
         QCOMPARE(got, (QStringList{QStringLiteral("1:5::49"), QStringLiteral("2:6:B1:9"), QStringLiteral("3:6:B2:19"),
                                    QStringLiteral("4:6:B3:29"), QStringLiteral("5:7::49")}));
+    }
+
+    // Purchase: two incoming batches typed for the batch goods between two other goods. The first
+    // takes the clicked line, the second follows it and the later line moves down; each batch line
+    // has its quantity and the clicked line's price.
+    void incomingBatchesFollowTheGoods() {
+        sales_ = false;
+        std::unique_ptr<TFRM_STOCK> w(open<TFRM_STOCK>());
+        fillHeader(w.get());
+        for (int goods : {5, 6, 7}) {
+            pickerGives(goods, goods == 6 ? 10003 : 10002, 9, 0);
+            w->AddPickedGoods();
+        }
+        QVERIFY(w->CdsDetail.locate(QStringLiteral("GoodID"), Variant(int32_t(6))));
+        bool edited = false;
+        QTimer::singleShot(0, [&edited] {
+            TBatchEditForm* e = TBatchEditForm::current();
+            if (!e) return;
+            for (const auto& [batch, qty] : {std::pair{"P1", "4"}, std::pair{"P2", "3"}}) {
+                e->batchEdit()->setText(QString::fromLatin1(batch));
+                e->quantityEdit()->setText(QString::fromLatin1(qty));
+                e->addBatch();
+            }
+            e->confirm();
+            edited = true;
+        });
+        w->PickLineBatches();
+        QVERIFY(edited);
+        QStringList got;
+        ClientDataSet& l = w->CdsDetail;
+        l.setIndexFieldNames(QStringLiteral("SNO"));
+        for (l.first(); !l.eof(); l.next())
+            got << QStringLiteral("%1:%2:%3:%4:%5")
+                       .arg(l.fieldByName(QStringLiteral("SNO")).asInteger())
+                       .arg(l.fieldByName(QStringLiteral("GoodID")).asInteger())
+                       .arg(l.fieldByName(QStringLiteral("Batch")).asString())
+                       .arg(l.fieldByName(QStringLiteral("numbill")).asFloat())
+                       .arg(l.fieldByName(QStringLiteral("UNITPRICE")).asFloat());
+        QCOMPARE(got, (QStringList{QStringLiteral("1:5::1:9"), QStringLiteral("2:6:P1:4:9"), QStringLiteral("3:6:P2:3:9"),
+                                   QStringLiteral("4:7::1:9")}));
+        QCOMPARE(w->CdsMain.fieldByName(QStringLiteral("AFDISCOUNTMONEY")).asFloat(), 9.0 * (1 + 4 + 3 + 1));
     }
 
     // A line in pieces changed to boxes of 12: the quantity stays, NUMBER and the price follow.

@@ -4,6 +4,7 @@
 // sales return's cost rows (membership, cancel, the typed price stored as the line's cost), the sales
 // return's quote of a discounted sale, and a return line split over batches.
 #include "AppClient.h"
+#include "BillFixtures.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
 #include "LiveAppServer.h"
@@ -29,31 +30,15 @@ namespace mb = belq::msgbox;
 
 namespace {
 
-bool fixture(const QString& sql) { return test::ExecFixtureSQL(sql); }
-
-double scalar(const QString& sql) {
-    Variant data;
-    if (!QueryAccountSQL(sql, data) || !data.packet() || data.packet()->rows.empty()) return -1;
-    return data.packet()->rows.front().front().toDouble();
-}
-
-QStringList texts() {
-    QStringList out;
-    for (const mb::ShownBox& b : mb::script::shown()) out << b.text;
-    return out;
-}
+using test::ExecFixtureSQL;
+using test::scalar;
+using test::shownTexts;
 
 // Goods rows as the goods picker hands them back.
 DataPacket picked(const QList<int>& goods, double price, int costMethod = 10002) {
-    DataPacket p;
-    p.fields = {{QStringLiteral("GOODSIDX"), FieldType::Integer, 0}, {QStringLiteral("GOODCODE"), FieldType::String, 30},
-                {QStringLiteral("GOODNAME"), FieldType::String, 50},  {QStringLiteral("GOODUNIT"), FieldType::String, 10},
-                {QStringLiteral("COSTCHCKIDX"), FieldType::Integer, 0}, {QStringLiteral("UnitRate"), FieldType::Float, 0},
-                {QStringLiteral("UNITPRICE"), FieldType::Float, 0},   {QStringLiteral("AGIO"), FieldType::Float, 0}};
-    for (int g : goods)
-        p.rows.push_back({Variant(int32_t(g)), Variant(QStringLiteral("G%1").arg(g)), Variant(QStringLiteral("货%1").arg(g)),
-                          Variant(QStringLiteral("个")), Variant(int32_t(costMethod)), Variant(1.0), Variant(price), Variant(1.0)});
-    return p;
+    QList<test::PickedGoods> rows;
+    for (int g : goods) rows.push_back({.goods = g, .costMethod = costMethod, .price = price});
+    return test::pickedGoods(rows);
 }
 
 // The quote dialog answered by the server's own quotable lines of today (every line ticked).
@@ -67,8 +52,7 @@ void quoteFromServer() {
 }
 
 void setNumber(TGoodsBillForm* w, int row, double q) {
-    auto* model = static_cast<DataSetModel*>(w->GrdDetail->model());
-    QVERIFY(model->setData(model->index(row, model->columnOfField(QStringLiteral("numbill"))), q, Qt::EditRole));
+    QVERIFY(test::typeCell(w->GrdDetail->model(), row, QStringLiteral("numbill"), q));
 }
 
 // Partner 911, warehouse 912 (when the bill has one), department and operator, and the picked goods.
@@ -102,25 +86,20 @@ class TestOrdersLive : public QObject {
 private slots:
     void initTestCase() {
         if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
-        const QString failed = test::startDemoClient(server_);
+        const QString failed = test::startBillClient(server_);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        AppClient->BooksOpened = true;
         AppClient->LookPrice = true;   // the administrator sees prices
-        AppClient->OpenDate = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
         AppClient->BillStyle = 1;   // the discount style shows the AGIO column
-        mb::script::begin();
-        QVERIFY(fixture(QStringLiteral(
-            "INSERT INTO BEIM_TRADEUNIT (IDX, UnitCode, UnitName, STOPUSE) VALUES (911, 'K911', N'往来九一一', 0)")));
-        QVERIFY(fixture(QStringLiteral("INSERT INTO DEIM_STM (IDX, STMCOD, STMNAM) VALUES (912, 'C912', N'九一二仓')")));
-        QVERIFY(fixture(QStringLiteral(
-            "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, COSTCHECKIDX, GoodUnit, UnitRate, isMUnit) VALUES "
-            "(913, 'G913', N'货913', 0, 10002, N'个', 1, 0), (915, 'G915', N'货915', 0, 10002, N'个', 1, 0)")));
+        QVERIFY(test::insertPartner(911, QStringLiteral("往来九一一")));
+        QVERIFY(test::insertWarehouse(912, QStringLiteral("九一二仓")));
+        QVERIFY(test::insertGoods(913, QStringLiteral("货913")));
+        QVERIFY(test::insertGoods(915, QStringLiteral("货915")));
         // An audited sales order of 5 boxes of 12 at 1.8 a piece after a 0.9 discount.
         const QString today = QDate::currentDate().toString(Qt::ISODate);
-        QVERIFY(fixture(QStringLiteral(
+        QVERIFY(ExecFixtureSQL(QStringLiteral(
             "INSERT INTO DEIM_SALEORDERMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, TRADEUNITIDX, AUDIT, ISCANCLE, ishongchong, ISSTOP, REMARK) "
             "VALUES (921, 'XSDD-T-1', '%1', 15, 911, 1, 0, 0, 0, N'订单备注')").arg(today)));
-        QVERIFY(fixture(QStringLiteral(
+        QVERIFY(ExecFixtureSQL(QStringLiteral(
             "INSERT INTO DEIM_SALEORDERSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodName, GoodUnit, unitrate, numbill, NUMBER, "
             "beunitpricebill, AGIO, UNITPRICEBILL, UNITPRICE, LEAVENUMbill, LEAVENUM, CostID) VALUES "
             "(9211, 921, 1, 913, N'货913', N'箱', 12, 5, 60, 24, 0.9, 21.6, 1.8, 5, 5, 10002)")));
@@ -174,6 +153,24 @@ private slots:
         l.setData(lines);
         QVERIFY(l.locate(QStringLiteral("MAINTABLEIDX"), Variant(int32_t(idx))));
         QCOMPARE(l.fieldByName(QStringLiteral("LEAVENUM")).asFloat(), 5.0);
+
+        // Its copy is a new order with the supplier, the remark and the lines, each still linked to
+        // the quoted sales-order line and open for its whole quantity.
+        std::unique_ptr<QWidget> cw(CopyStockOrder(idx));
+        auto* copy = qobject_cast<TFRM_STOCK_Order*>(cw.get());
+        QVERIFY(copy);
+        QVERIFY(copy->CurrentBillIdx() <= 0);
+        QCOMPARE(copy->CdsMain.fieldByName(QStringLiteral("PRIVIDERIDX")).asInteger(), 911);
+        QCOMPARE(copy->CdsMain.fieldByName(QStringLiteral("ProvideName")).asString(), QStringLiteral("往来九一一"));
+        QCOMPARE(copy->CdsMain.fieldByName(QStringLiteral("REMARK")).asString(), QStringLiteral("引用的备注"));
+        QCOMPARE(copy->CdsDetail.recordCount(), 1);
+        copy->CdsDetail.first();
+        QCOMPARE(copy->CdsDetail.fieldByName(QStringLiteral("SaleSubID")).asInteger(), 9211);
+        QCOMPARE(line(copy, "numbill"), 5.0);
+        QCOMPARE(line(copy, "NUMBER"), 60.0);
+        QCOMPARE(line(copy, "LEAVENUMbill"), 5.0);
+        QCOMPARE(line(copy, "SUMMONEY"), 108.0);
+        QCOMPARE(copy->CdsMain.fieldByName(QStringLiteral("NUM")).asFloat(), order->CdsMain.fieldByName(QStringLiteral("NUM")).asFloat());
     }
 
     void orderStopPreconditions() {
@@ -199,7 +196,7 @@ private slots:
         }
         QVERIFY(!ok);
         order->AuditAction();
-        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(shownTexts().contains(QStringLiteral("审核成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QVERIFY(order->actStop->isEnabled());
         QVERIFY(order->StopOrder());
         QCOMPARE(mb::script::last().text, QStringLiteral("订单中止成功!"));
@@ -250,10 +247,10 @@ private slots:
         setNumber(purchase, 0, 4);
         QVERIFY(purchase->SaveBill());
         purchase->AuditAction();
-        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(shownTexts().contains(QStringLiteral("审核成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QCOMPARE(scalar(open), 6.0);
         purchase->ReversalAction();
-        QVERIFY2(texts().contains(QStringLiteral("红冲成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(shownTexts().contains(QStringLiteral("红冲成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QCOMPARE(scalar(open), 10.0);
 
         // A fresh purchase bill of 5 at 3.333, then returns against its line.
@@ -264,7 +261,7 @@ private slots:
         setNumber(bill, 0, 5);
         QVERIFY(bill->SaveBill());
         bill->AuditAction();
-        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(shownTexts().contains(QStringLiteral("审核成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         const int billIdx = bill->CurrentBillIdx();
         const QString returnable = QStringLiteral("SELECT LEAVENUMbill FROM DEIM_STOCKSUB WHERE MAINTABLEIDX = %1").arg(billIdx);
         QCOMPARE(scalar(returnable), 5.0);
@@ -295,7 +292,7 @@ private slots:
                  int(scalar(QStringLiteral("SELECT IDX FROM DEIM_STOCKSUB WHERE MAINTABLEIDX = %1").arg(billIdx))));
         mb::script::clearShown();
         QVERIFY(over->SaveBill());
-        QVERIFY2(texts().join(QLatin1Char('|')).contains(QStringLiteral("退货数量超过可退数量")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(shownTexts().join(QLatin1Char('|')).contains(QStringLiteral("退货数量超过可退数量")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QVERIFY(!over->AuditBill());
         QCOMPARE(scalar(returnable), 5.0);
         QCOMPARE(scalar(QStringLiteral("SELECT AUDIT FROM DEIM_RESTOCKMTB WHERE IDX = %1").arg(over->CurrentBillIdx())), 0.0);
@@ -306,6 +303,25 @@ private slots:
         QVERIFY(ok->SaveBill());
         QVERIFY(ok->AuditBill());
         QCOMPARE(scalar(returnable), 2.0);
+        // A copy of the return names the warehouse, keeps the link to the purchase line and the
+        // stock the warehouse has left after it.
+        {
+            std::unique_ptr<QWidget> cw(CopyReStock(ok->CurrentBillIdx()));
+            auto* copy = qobject_cast<TFRM_ReStock*>(cw.get());
+            QVERIFY(copy);
+            QVERIFY(copy->CurrentBillIdx() <= 0);
+            QCOMPARE(copy->CdsMain.fieldByName(QStringLiteral("STMName")).asString(), QStringLiteral("九一二仓"));
+            QCOMPARE(copy->CdsDetail.recordCount(), 1);
+            copy->CdsDetail.first();
+            QCOMPARE(copy->CdsDetail.fieldByName(QStringLiteral("STOCKSUBIDX")).asInteger(),
+                     int(scalar(QStringLiteral("SELECT IDX FROM DEIM_STOCKSUB WHERE MAINTABLEIDX = %1").arg(billIdx))));
+            QCOMPARE(line(copy, "numbill"), 3.0);
+            // 3 × 3.333 in two places, as the typed return had it.
+            QCOMPARE(line(copy, "AFAGIOMOMEY"), 10.0);
+            QCOMPARE(line(copy, "BEAGIOMOMEY"), 10.0);
+            const double left = scalar(QStringLiteral("SELECT STORAGENUMBER FROM BEIM_STOINFOR WHERE GOODSIDX = 913 AND STMIDX = 912"));
+            QCOMPARE(line(copy, "MORELESSNUM"), left - 3);
+        }
         // The same line again for 3: only 2 are left.
         std::unique_ptr<TFRM_ReStock> again(returnOf(3));
         QCOMPARE(line(again.get(), "numbill"), 3.0);
@@ -339,7 +355,7 @@ private slots:
         QVERIFY(asked.packet());
         QCOMPARE(asked.packet()->rows.size(), size_t(1));
         QCOMPARE(asked.packet()->rows.front()[0].toInt(), lineIdx);
-        QVERIFY(texts().contains(QStringLiteral("审核失败！")));
+        QVERIFY(shownTexts().contains(QStringLiteral("审核失败！")));
         QCOMPARE(scalar(QStringLiteral("SELECT AUDIT FROM DEIM_SALERECEDEMTB WHERE IDX = %1").arg(ret->CurrentBillIdx())), 0.0);
         // Confirmed with 7: stored as the line's cost.
         TFM_RECEDESALE::costInput() = [](Variant& packet) {
@@ -350,7 +366,7 @@ private slots:
         };
         mb::script::clearShown();
         ret->AuditAction();
-        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(shownTexts().contains(QStringLiteral("审核成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QCOMPARE(scalar(QStringLiteral("SELECT CostPrice FROM DEIM_SALERECEDESUB WHERE IDX = %1").arg(lineIdx)), 7.0);
         // An audited return offers neither the quote nor the cash return again.
         QVERIFY(!ret->btnCash->isEnabled());
@@ -502,7 +518,7 @@ private slots:
         QVERIFY(sale->SaveBill());
         mb::script::clearShown();
         sale->AuditAction();
-        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(shownTexts().contains(QStringLiteral("审核成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         const int saleIdx = sale->CurrentBillIdx();
         sharedOpeners().quoteOrder = [saleIdx](int partner, int warehouse, int kind, Variant& lines, QString& remark) {
             QCOMPARE(warehouse, 0);

@@ -3,6 +3,7 @@
 // revaluation that moves the cost and not the quantity, a requisition audited and reversed, a return
 // deleted only after the question, a finished-product receipt and its copy, and the closed month.
 #include "AppClient.h"
+#include "BillFixtures.h"
 #include "Commands.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
@@ -31,43 +32,22 @@ namespace mb = belq::msgbox;
 
 namespace {
 
-bool fixture(const QString& sql) { return test::ExecFixtureSQL(sql); }
-
-double scalar(const QString& sql) {
-    Variant data;
-    if (!QueryAccountSQL(sql, data) || !data.packet() || data.packet()->rows.empty()) return -1;
-    return data.packet()->rows.front().front().toDouble();
-}
+using test::ExecFixtureSQL;
+using test::scalar;
+using test::shownTexts;
 
 double stock(int goods, int stm) {
     return scalar(QStringLiteral("SELECT STORAGENUMBER FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(goods).arg(stm));
 }
 
-// A goods row as the goods picker hands it back: its cost and its stock in the bill's warehouse.
-DataPacket picked(int goods, int costMethod, double cost, double inStock) {
-    DataPacket p;
-    p.fields = {{QStringLiteral("GOODSIDX"), FieldType::Integer, 0},  {QStringLiteral("GOODCODE"), FieldType::String, 30},
-                {QStringLiteral("GOODNAME"), FieldType::String, 50},  {QStringLiteral("GOODUNIT"), FieldType::String, 10},
-                {QStringLiteral("COSTCHCKIDX"), FieldType::Integer, 0}, {QStringLiteral("UnitRate"), FieldType::Float, 0},
-                {QStringLiteral("COSTPRICE"), FieldType::Float, 0},   {QStringLiteral("UNITPRICE"), FieldType::Float, 0},
-                {QStringLiteral("NUMBER"), FieldType::Float, 0},      {QStringLiteral("AGIO"), FieldType::Float, 0}};
-    p.rows.push_back({Variant(int32_t(goods)), Variant(QStringLiteral("G%1").arg(goods)), Variant(QStringLiteral("货品%1").arg(goods)),
-                      Variant(QStringLiteral("个")), Variant(int32_t(costMethod)), Variant(1.0), Variant(cost), Variant(cost),
-                      Variant(inStock), Variant(1.0)});
-    return p;
-}
-
 void pick(TWarehouseBillForm* w, int goods, int costMethod, double cost, double inStock) {
-    sharedOpeners().findGoods = [=](Variant& out) { out = Variant(picked(goods, costMethod, cost, inStock)); };
+    sharedOpeners().findGoods = [=](Variant& out) { out = Variant(test::pickedGoods({{.goods = goods, .name = QStringLiteral("货品%1").arg(goods), .costMethod = costMethod, .price = cost, .cost = cost, .inStock = inStock}})); };
     w->AddPickedGoods();
 }
 
 // Types into the cell of the current bill's line `row` as a user does.
 void type(TWarehouseBillForm* w, int row, const char* field, double value) {
-    auto* model = static_cast<DataSetModel*>(w->GrdDetail->model());
-    const int col = model->columnOfField(QString::fromLatin1(field));
-    QVERIFY2(col >= 0, field);
-    QVERIFY(model->setData(model->index(row, col), value, Qt::EditRole));
+    QVERIFY2(test::typeCell(w->GrdDetail->model(), row, QString::fromLatin1(field), value), field);
 }
 
 double line(TWarehouseBillForm* w, int sno, const char* field) {
@@ -88,12 +68,6 @@ std::unique_ptr<TWarehouseBillForm> open(int type, bool existing = false, int id
     return std::unique_ptr<TWarehouseBillForm>(qobject_cast<TWarehouseBillForm*>(ShowWarehouseBill(type, existing, idx)));
 }
 
-QStringList texts() {
-    QStringList out;
-    for (const mb::ShownBox& b : mb::script::shown()) out << b.text;
-    return out;
-}
-
 }  // namespace
 
 class TestWarehouseLive : public QObject {
@@ -103,32 +77,23 @@ class TestWarehouseLive : public QObject {
 private slots:
     void initTestCase() {
         if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
-        const QString failed = test::startDemoClient(server_);
+        const QString failed = test::startBillClient(server_);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        AppClient->BooksOpened = true;
-        AppClient->OpenDate = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
-        mb::script::begin();
         // Two warehouses; goods 903 by moving average (40 at 8 in 902), goods 913 by batch (batch B1: 10
         // at 5 in 902), goods 923 by moving average (4 at 10 in 902); a workshop.
+        QVERIFY(test::insertWarehouse(902, QStringLiteral("九号仓")));
+        QVERIFY(test::insertWarehouse(912, QStringLiteral("十二号仓")));
+        QVERIFY(test::insertGoods(903, QStringLiteral("货品903")));
+        QVERIFY(test::insertGoods(913, QStringLiteral("货品913"), 10003));
+        QVERIFY(test::insertGoods(923, QStringLiteral("货品923")));
+        QVERIFY(test::insertStock(905, 903, 902, 8, 40));
+        QVERIFY(test::insertStock(906, 913, 902, 5, 10));
+        QVERIFY(test::insertStock(907, 923, 902, 10, 4));
         for (const char* sql :
-             {"INSERT INTO DEIM_STM (IDX, STMCOD, STMNAM) VALUES (902, 'C902', N'九号仓')",
-              "INSERT INTO DEIM_STM (IDX, STMCOD, STMNAM) VALUES (912, 'C912', N'十二号仓')",
-              "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, COSTCHECKIDX, GoodUnit, UnitRate, isMUnit) "
-              "VALUES (903, 'G903', N'货品903', 0, 10002, N'个', 1, 0)",
-              "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, COSTCHECKIDX, GoodUnit, UnitRate, isMUnit) "
-              "VALUES (913, 'G913', N'货品913', 0, 10003, N'个', 1, 0)",
-              "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, COSTCHECKIDX, GoodUnit, UnitRate, isMUnit) "
-              "VALUES (923, 'G923', N'货品923', 0, 10002, N'个', 1, 0)",
-              "INSERT INTO BEIM_STOINFOR (IDX, GOODSIDX, STMIDX, STOUP, STODOWN, USEDNUM, FACTNUM, COSTPRICE, STORAGENUMBER) "
-              "VALUES (905, 903, 902, 0, 0, 0, 0, 8, 40)",
-              "INSERT INTO BEIM_STOINFOR (IDX, GOODSIDX, STMIDX, STOUP, STODOWN, USEDNUM, FACTNUM, COSTPRICE, STORAGENUMBER) "
-              "VALUES (906, 913, 902, 0, 0, 0, 0, 5, 10)",
-              "INSERT INTO BEIM_STOINFOR (IDX, GOODSIDX, STMIDX, STOUP, STODOWN, USEDNUM, FACTNUM, COSTPRICE, STORAGENUMBER) "
-              "VALUES (907, 923, 902, 0, 0, 0, 0, 10, 4)",
-              "INSERT INTO DEIM_INPRICETAB (IDX, GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE, STOCKNUMBER, USABLENUMBER) "
+             {"INSERT INTO DEIM_INPRICETAB (IDX, GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE, STOCKNUMBER, USABLENUMBER) "
               "VALUES (915, 913, 902, 'B1', 5, 10, 10)",
               "INSERT INTO BEIM_WORKSHOP (IDX, WorkShopCode, WorkShopName) VALUES (920, 'W920', N'一车间')"})
-            QVERIFY2(fixture(QString::fromUtf8(sql)), sql);
+            QVERIFY2(ExecFixtureSQL(QString::fromUtf8(sql)), sql);
         registerWarehouseBills();
     }
     void cleanupTestCase() {
@@ -168,7 +133,7 @@ private slots:
                 QCOMPARE(bill->kind().billType, 9);
             }
         QVERIFY(opening);
-        QVERIFY(texts().isEmpty());
+        QVERIFY(shownTexts().isEmpty());
     }
 
     // The first failing check wins, in each bill's own order.
@@ -228,7 +193,7 @@ private slots:
             pick(p.get(), 903, 10002, 8, 40);
             mb::script::clearShown();
             QVERIFY(p->ValidateBill());
-            QVERIFY(texts().isEmpty());
+            QVERIFY(shownTexts().isEmpty());
         }
         AppClient->BooksOpened = true;
     }
@@ -284,7 +249,7 @@ private slots:
         const int idx = w->CurrentBillIdx();
         QVERIFY(idx > 0);
         w->AuditAction();
-        QCOMPARE(texts(), QStringList{QStringLiteral("请输入批号！")});
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("请输入批号！")});
         QVERIFY(w->missingBatch);
         QCOMPARE(stock(903, 902), 40.0);
 
@@ -312,7 +277,7 @@ private slots:
         QVERIFY(w->SaveBill());
         QVERIFY(!w->dateMoved);
         w->AuditAction();
-        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(shownTexts().contains(QStringLiteral("审核成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QCOMPARE(stock(903, 902), 35.0);
         QCOMPARE(stock(903, 912), 5.0);
         QCOMPARE(scalar(QStringLiteral("SELECT UnitPrice FROM StorLog WHERE BillID = %1 AND BillType = 12 AND GoodID = 903 "
@@ -325,7 +290,7 @@ private slots:
         // The red reversal brings everything back.
         mb::script::clearShown();
         w->acts.actUnAuditData->trigger();
-        QVERIFY2(texts().contains(QStringLiteral("红冲成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(shownTexts().contains(QStringLiteral("红冲成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QCOMPARE(w->lblState->text(), QStringLiteral("已红冲"));
         QCOMPARE(stock(903, 902), 40.0);
         QCOMPARE(stock(903, 912), 0.0);
@@ -365,31 +330,31 @@ private slots:
         QVERIFY(w->SaveBill());
         mb::script::clearShown();
         w->AuditAction();
-        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(shownTexts().contains(QStringLiteral("审核成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QCOMPARE(stock(903, 902), 37.0);
         QCOMPARE(scalar(QStringLiteral("SELECT MOREORLESSNUMBER FROM DEIM_STOCHECKSUB WHERE MAINTABLEIDX = %1")
                             .arg(w->CurrentBillIdx())), -3.0);
         mb::script::clearShown();
         w->acts.actUnAuditData->trigger();
-        QCOMPARE(texts(), QStringList{QStringLiteral("盘点单不能红冲！")});
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("盘点单不能红冲！")});
         QCOMPARE(stock(903, 902), 37.0);
 
         // Stored without the window: a negative count, and a batch goods without its batch.
-        QVERIFY(fixture(QStringLiteral(
+        QVERIFY(ExecFixtureSQL(QStringLiteral(
             "INSERT INTO DEIM_STOCHECKMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, STORAGEIDX, DepartID, OperID, AUDIT, ISCANCLE) "
             "VALUES (930, 'KCPD-T-1', '%1', 13, 902, 1, 2, 0, 0)").arg(QDate::currentDate().toString(Qt::ISODate))));
-        QVERIFY(fixture(QStringLiteral(
+        QVERIFY(ExecFixtureSQL(QStringLiteral(
             "INSERT INTO DEIM_STOCHECKSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodName, unitrate, ACCOUNTNUMBER, ACTUALNUMBER, "
             "UNITPRICE, CostID) VALUES (931, 930, 1, 903, N'货品903', 1, 37, -1, 8, 10002)")));
         auto s = open(13, true, 930);
         QVERIFY(s);
         mb::script::clearShown();
         QVERIFY(!s->AuditBill());
-        QVERIFY2(texts().contains(QStringLiteral("盘点数量不能小于0！")), qPrintable(texts().join(QLatin1Char('|'))));
-        QVERIFY(fixture(QStringLiteral("UPDATE DEIM_STOCHECKSUB SET GoodID = 913, CostID = 10003, ACTUALNUMBER = 3 WHERE IDX = 931")));
+        QVERIFY2(shownTexts().contains(QStringLiteral("盘点数量不能小于0！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
+        QVERIFY(ExecFixtureSQL(QStringLiteral("UPDATE DEIM_STOCHECKSUB SET GoodID = 913, CostID = 10003, ACTUALNUMBER = 3 WHERE IDX = 931")));
         mb::script::clearShown();
         QVERIFY(!s->AuditBill());
-        QVERIFY2(texts().contains(QStringLiteral("请输入批号！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(shownTexts().contains(QStringLiteral("请输入批号！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QCOMPARE(stock(913, 902), 10.0);
         QCOMPARE(scalar(QStringLiteral("SELECT AUDIT FROM DEIM_STOCHECKMTB WHERE IDX = 930")), 0.0);
     }
@@ -412,12 +377,12 @@ private slots:
         QVERIFY(w->SaveBill());
         mb::script::clearShown();
         w->AuditAction();
-        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(shownTexts().contains(QStringLiteral("审核成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QCOMPARE(scalar(QStringLiteral("SELECT COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = 923 AND STMIDX = 902")), 12.5);
         QCOMPARE(stock(923, 902), 4.0);
         mb::script::clearShown();
         w->acts.actUnAuditData->trigger();
-        QCOMPARE(texts(), QStringList{QStringLiteral("调价单不能红冲！")});
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("调价单不能红冲！")});
     }
 
     // Draw 2 of goods 903, audit and reverse; a material return is deleted only after Yes, and an
@@ -438,11 +403,11 @@ private slots:
         QVERIFY(w->SaveBill());
         mb::script::clearShown();
         w->AuditAction();
-        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(shownTexts().contains(QStringLiteral("审核成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QCOMPARE(stock(903, 902), before - 2);
         mb::script::clearShown();
         w->acts.actUnAuditData->trigger();
-        QVERIFY2(texts().contains(QStringLiteral("红冲成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(shownTexts().contains(QStringLiteral("红冲成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QCOMPARE(stock(903, 902), before);
 
         auto r = open(6);
@@ -480,7 +445,7 @@ private slots:
         QCOMPARE(stock(903, 902), before + 1);
         mb::script::clearShown();
         a->acts.ActDelete->trigger();
-        QCOMPARE(texts(), QStringList{QStringLiteral("已审核或已作废的单据不能删除！")});
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("已审核或已作废的单据不能删除！")});
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM DEIM_RECEDESTUFFMTB WHERE IDX = %1").arg(a->CurrentBillIdx())), 1.0);
     }
 
@@ -496,7 +461,7 @@ private slots:
         QCOMPARE(line(p.get(), 1, "SUMONEY"), 27.0);
         QVERIFY(p->SaveBill());
         p->AuditAction();
-        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(shownTexts().contains(QStringLiteral("审核成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QCOMPARE(stock(903, 912), 3.0);
 
         const double before = stock(903, 902);
@@ -511,7 +476,7 @@ private slots:
         QVERIFY(o->SaveBill());
         mb::script::clearShown();
         o->AuditAction();
-        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(shownTexts().contains(QStringLiteral("审核成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QCOMPARE(stock(903, 902), before - 2);
 
         auto i = open(7);
@@ -529,16 +494,16 @@ private slots:
         const QDate day = QDate::currentDate().addDays(-1);
         if (day.year() != QDate::currentDate().year()) QSKIP("the day before is before the demo opening day");
         const QString d = day.toString(Qt::ISODate);
-        QVERIFY(fixture(QStringLiteral("INSERT INTO MonthClose (YEARMONTH, BEGINDATE, ENDDATE) VALUES (%1, '%2', '%3')")
+        QVERIFY(ExecFixtureSQL(QStringLiteral("INSERT INTO MonthClose (YEARMONTH, BEGINDATE, ENDDATE) VALUES (%1, '%2', '%3')")
                             .arg(day.year() * 100 + day.month())
                             .arg(QDate(day.year(), day.month(), 1).toString(Qt::ISODate), d)));
-        QVERIFY(fixture(QStringLiteral(
+        QVERIFY(ExecFixtureSQL(QStringLiteral(
             "INSERT INTO DEIM_BSCOUTSTOMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, STORAGEIDX, DepartID, OperID, AUDIT, ISCANCLE, "
             "ishongchong) VALUES (940, 'QTCK-T-1', '%1', 8, 902, 1, 2, 0, 0, 0)").arg(d)));
-        QVERIFY(fixture(QStringLiteral(
+        QVERIFY(ExecFixtureSQL(QStringLiteral(
             "INSERT INTO DEIM_BSCOUTSTOSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodName, unitrate, numbill, Num, UNITPRICEBILL, "
             "UnitPrice, SumMoney, CostID) VALUES (941, 940, 1, 903, N'货品903', 1, 1, 1, 8, 8, 8, 10002)")));
-        QVERIFY(fixture(QStringLiteral(
+        QVERIFY(ExecFixtureSQL(QStringLiteral(
             "INSERT INTO DEIM_BSCOUTSTOMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, STORAGEIDX, DepartID, OperID, AUDIT, ISCANCLE, "
             "ishongchong) VALUES (942, 'QTCK-T-2', '%1', 8, 902, 1, 2, 1, 0, 0)").arg(d)));
         const double before = stock(903, 902);
@@ -550,7 +515,7 @@ private slots:
         QVERIFY(!w->actAddLine->isEnabled());
         mb::script::clearShown();
         QVERIFY(!w->AuditBill());
-        QVERIFY2(texts().contains(QStringLiteral("已经月结，不能审核！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(shownTexts().contains(QStringLiteral("已经月结，不能审核！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QCOMPARE(stock(903, 902), before);
 
         auto a = open(8, true, 942);
@@ -566,14 +531,14 @@ private slots:
         QVERIFY(a->acts.ActADD->isEnabled());
         QVERIFY(a->btnNew->isEnabled());
         // An audited transfer of the closed month can still be reversed.
-        QVERIFY(fixture(QStringLiteral(
+        QVERIFY(ExecFixtureSQL(QStringLiteral(
             "INSERT INTO DEIM_STOADJUSTMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, OUTSTOIDX, INSTOIDX, DepartID, OperID, AUDIT, "
             "ISCANCLE, ishongchong) VALUES (943, 'KCDB-T-1', '%1', 12, 902, 912, 1, 2, 1, 0, 0)").arg(d)));
         auto t = open(12, true, 943);
         QCOMPARE(t->lblState->text(), QStringLiteral("审核已结转"));
         QVERIFY(t->acts.actUnAuditData->isEnabled());
         QVERIFY(!t->acts.actSaveData->isEnabled());
-        QVERIFY(fixture(QStringLiteral("DELETE FROM MonthClose")));
+        QVERIFY(ExecFixtureSQL(QStringLiteral("DELETE FROM MonthClose")));
     }
 
     // Closing an unaudited other issue whose line has goods asks first (No keeps it open); the stock

@@ -3,6 +3,7 @@
 // auditing (components out, the finished good in at their cost), the red reversal, the disassembly's
 // balance refusal and its posting back, and a new bill losing the closed-month flag.
 #include "AppClient.h"
+#include "BillFixtures.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
 #include "Dispatcher.h"
@@ -26,11 +27,9 @@ namespace mb = belq::msgbox;
 
 namespace {
 
-double scalar(const QString& sql) {
-    Variant data;
-    if (!QueryAccountSQL(sql, data) || !data.packet() || data.packet()->rows.empty()) return -1;
-    return data.packet()->rows.front().front().toDouble();
-}
+using test::ExecFixtureSQL;
+using test::scalar;
+using test::shownTexts;
 
 double stock(int goods, int stm) {
     return scalar(QStringLiteral("SELECT coalesce(sum(STORAGENUMBER), 0) FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(goods).arg(stm));
@@ -46,12 +45,6 @@ double head(TKitBillForm* w, const char* field) { return w->CdsMain.fieldByName(
 
 std::unique_ptr<TKitBillForm> open(int type) {
     return std::unique_ptr<TKitBillForm>(qobject_cast<TKitBillForm*>(ShowKitBill(type, false, -1)));
-}
-
-QStringList texts() {
-    QStringList out;
-    for (const mb::ShownBox& b : mb::script::shown()) out << b.text;
-    return out;
 }
 
 void header(TKitBillForm* w, const char* second, int out, int in) {
@@ -71,31 +64,23 @@ class TestKitBillsLive : public QObject {
 private slots:
     void initTestCase() {
         if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
-        const QString failed = test::startDemoClient(server_);
+        const QString failed = test::startBillClient(server_);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        AppClient->BooksOpened = true;
-        AppClient->OpenDate = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
-        mb::script::begin();
         // Parts in warehouse 902: goods 932 (20 at 2.5), goods 933 (10 at 4). The finished good 931 is
         // assembled into warehouse 912; its BOM makes 2 of it from 3 of 932 and 1 of 933.
+        QVERIFY(test::insertWarehouse(902, QStringLiteral("九号仓")));
+        QVERIFY(test::insertWarehouse(912, QStringLiteral("十二号仓")));
+        QVERIFY(test::insertGoods(931, QStringLiteral("成品931")));
+        QVERIFY(test::insertGoods(932, QStringLiteral("零件932")));
+        QVERIFY(test::insertGoods(933, QStringLiteral("零件933")));
+        QVERIFY(test::insertStock(935, 932, 902, 2.5, 20));
+        QVERIFY(test::insertStock(936, 933, 902, 4, 10));
         for (const char* sql :
-             {"INSERT INTO DEIM_STM (IDX, STMCOD, STMNAM) VALUES (902, 'C902', N'九号仓')",
-              "INSERT INTO DEIM_STM (IDX, STMCOD, STMNAM) VALUES (912, 'C912', N'十二号仓')",
-              "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, COSTCHECKIDX, GoodUnit, UnitRate, isMUnit) "
-              "VALUES (931, 'G931', N'成品931', 0, 10002, N'个', 1, 0)",
-              "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, COSTCHECKIDX, GoodUnit, UnitRate, isMUnit) "
-              "VALUES (932, 'G932', N'零件932', 0, 10002, N'个', 1, 0)",
-              "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, COSTCHECKIDX, GoodUnit, UnitRate, isMUnit) "
-              "VALUES (933, 'G933', N'零件933', 0, 10002, N'个', 1, 0)",
-              "INSERT INTO BEIM_STOINFOR (IDX, GOODSIDX, STMIDX, STOUP, STODOWN, USEDNUM, FACTNUM, COSTPRICE, STORAGENUMBER) "
-              "VALUES (935, 932, 902, 0, 0, 0, 0, 2.5, 20)",
-              "INSERT INTO BEIM_STOINFOR (IDX, GOODSIDX, STMIDX, STOUP, STODOWN, USEDNUM, FACTNUM, COSTPRICE, STORAGENUMBER) "
-              "VALUES (936, 933, 902, 0, 0, 0, 0, 4, 10)",
-              "INSERT INTO BEIM_GOODPEIZHIMTB (IDX, GOODIDX, GOODNAME, GOODCODE, NUM) VALUES (940, 931, N'成品931', 'G931', 2)",
+             {"INSERT INTO BEIM_GOODPEIZHIMTB (IDX, GOODIDX, GOODNAME, GOODCODE, NUM) VALUES (940, 931, N'成品931', 'G931', 2)",
               "INSERT INTO BEIM_GOODPEIZHISUB (IDX, MAINTABLEIDX, GOODIDX, GOODNAME, GOODCODE, NUM) VALUES (941, 940, 932, N'零件932', 'G932', 3)",
               "INSERT INTO BEIM_GOODPEIZHISUB (IDX, MAINTABLEIDX, GOODIDX, GOODNAME, GOODCODE, NUM) VALUES (942, 940, 933, N'零件933', 'G933', 1)",
               "INSERT INTO BEIM_WORKSHOP (IDX, WorkShopCode, WorkShopName) VALUES (920, 'W920', N'一车间')"})
-            QVERIFY2(test::ExecFixtureSQL(QString::fromUtf8(sql)), sql);
+            QVERIFY2(ExecFixtureSQL(QString::fromUtf8(sql)), sql);
         registerBom();
     }
     void cleanupTestCase() {
@@ -151,7 +136,7 @@ private slots:
 
         // A goods without a BOM: its text, and the lines stay.
         QVERIFY(!w->FillFromBom(932));
-        QVERIFY(!texts().isEmpty());
+        QVERIFY(!shownTexts().isEmpty());
         QCOMPARE(w->CdsDetail.recordCount(), 2);
         QCOMPARE(head(w.get(), "NUM"), 2.0);
 
@@ -189,9 +174,26 @@ private slots:
         const int idx = w->CurrentBillIdx();
         QVERIFY(idx > 0);
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM DEIM_ZUZHUANGSUB WHERE MAINTABLEIDX = %1").arg(idx)), 2.0);
+        // Its copy: the finished good, its quantity and amount, both warehouses and the parts at their
+        // prices; a new quantity rescales the copied parts from the copied one.
+        {
+            std::unique_ptr<TKitBillForm> c(qobject_cast<TKitBillForm*>(CopyKitBill(208, idx)));
+            QVERIFY(c);
+            QVERIFY(c->CurrentBillIdx() <= 0);
+            QCOMPARE(head(c.get(), "GOODIDX"), 931.0);
+            QCOMPARE(head(c.get(), "NUM"), 4.0);
+            QCOMPARE(head(c.get(), "SUMMONEY"), 23.0);
+            QCOMPARE(head(c.get(), "OUTSTMIDX"), 902.0);
+            QCOMPARE(head(c.get(), "STMIDX"), 912.0);
+            QCOMPARE(c->CdsDetail.recordCount(), 2);
+            QCOMPARE(line(c.get(), 932, "NUM"), 6.0);
+            QCOMPARE(line(c.get(), 933, "SUMMONEY"), 8.0);
+            c->SetHeaderValue(QStringLiteral("NUM"), Variant(2.0));
+            QCOMPARE(line(c.get(), 932, "NUM"), 3.0);
+        }
         mb::script::clearShown();
         w->AuditAction();
-        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(shownTexts().contains(QStringLiteral("审核成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QCOMPARE(stock(932, 902), 14.0);
         QCOMPARE(stock(933, 902), 8.0);
         QCOMPARE(stock(931, 912), 4.0);
@@ -199,7 +201,7 @@ private slots:
 
         mb::script::clearShown();
         w->acts.actUnAuditData->trigger();
-        QVERIFY2(texts().contains(QStringLiteral("红冲成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(shownTexts().contains(QStringLiteral("红冲成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QCOMPARE(stock(932, 902), 20.0);
         QCOMPARE(stock(933, 902), 10.0);
         QCOMPARE(stock(931, 912), 0.0);
@@ -239,7 +241,7 @@ private slots:
         QCOMPARE(line(w.get(), 933, "SUMMONEY"), 4.01);
         mb::script::clearShown();
         QVERIFY(!w->SaveBill());
-        QVERIFY2(texts().contains(QStringLiteral("被拆金额和明细总额应该一致!")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(shownTexts().contains(QStringLiteral("被拆金额和明细总额应该一致!")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         typePrice(932, 7.49 / 3);
         // A new unit cost of the goods moves the amount taken apart.
         w->SetHeaderValue(QStringLiteral("UPRICE"), Variant(6.0));
@@ -249,14 +251,14 @@ private slots:
         QVERIFY(w->SaveBill());
         mb::script::clearShown();
         w->AuditAction();
-        QVERIFY2(texts().contains(QStringLiteral("审核成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(shownTexts().contains(QStringLiteral("审核成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QCOMPARE(stock(931, 912), 2.0);
         QCOMPARE(stock(932, 902), 17.0);
         QCOMPARE(stock(933, 902), 9.0);
 
         mb::script::clearShown();
         w->acts.actUnAuditData->trigger();
-        QVERIFY2(texts().contains(QStringLiteral("红冲成功！")), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY2(shownTexts().contains(QStringLiteral("红冲成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QCOMPARE(stock(931, 912), 4.0);
         QCOMPARE(stock(932, 902), 14.0);
         QCOMPARE(stock(933, 902), 8.0);

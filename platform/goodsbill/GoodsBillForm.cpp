@@ -34,6 +34,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 
 namespace belq::trading {
@@ -44,24 +45,6 @@ const QString kInfo = QStringLiteral("提示信息");
 
 bool same(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
-bool hasField(ClientDataSet& ds, const QString& name) { return ds.active() && ds.fieldIndex(name) >= 0; }
-
-Variant val(ClientDataSet& ds, const QString& name) {
-    return hasField(ds, name) && !ds.isEmpty() ? ds.fieldByName(name).asVariant() : Variant();
-}
-double num(ClientDataSet& ds, const QString& name) {
-    return hasField(ds, name) && !ds.isEmpty() ? ds.fieldByName(name).asFloat() : 0.0;
-}
-int intOf(ClientDataSet& ds, const QString& name) {
-    return hasField(ds, name) && !ds.isEmpty() ? ds.fieldByName(name).asInteger() : 0;
-}
-QString text(ClientDataSet& ds, const QString& name) {
-    return hasField(ds, name) && !ds.isEmpty() ? ds.fieldByName(name).asString() : QString();
-}
-// Writes a field that the data set has; a bill without that column ignores it.
-void put(ClientDataSet& ds, const QString& name, const Variant& v) {
-    if (hasField(ds, name)) ds.fieldByName(name).setValue(v);
-}
 
 // Field lists of the bill tables, read once per table from the server.
 std::map<QString, QVector<FieldDef>>& tableShapes() {
@@ -378,6 +361,15 @@ TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFR
 TGoodsBillForm::~TGoodsBillForm() {
     CdsDetail.removeListener(linesListener_);
     CdsDetail.afterScroll = nullptr;
+}
+
+void TGoodsBillForm::addStaffAndMakers() {
+    cmbDepart = addLookup(QStringLiteral("部门"), QStringLiteral("DepartID"), &cdsDepart, QStringLiteral("IDX"),
+                          {QStringLiteral("DepartmentName")});
+    cmbOper = addLookup(QStringLiteral("业务员"), QStringLiteral("OperID"), &cdsOper, QStringLiteral("IDX"),
+                        {QStringLiteral("EMPLOYEENAME")});
+    addEdit(QStringLiteral("制 单 人"), QStringLiteral("BillMan"), true);
+    addEdit(QStringLiteral("审 核 人"), QStringLiteral("AuditMan"), true);
 }
 
 void TGoodsBillForm::addBottomButton(QPushButton* b) {
@@ -1049,17 +1041,7 @@ void TGoodsBillForm::AddPickedGoods() {
     RemoveBlankLines();
     const int before = CdsDetail.recordCount();
     lineCounter = before;
-    loading = true;
-    GrdDetail->setUpdatesEnabled(false);
-    BeginProgress(picked.recordCount(), QStringLiteral("正在加载选择的货品..."));
-    struct End {
-        TGoodsBillForm* w;
-        ~End() {
-            EndProgress();
-            w->GrdDetail->setUpdatesEnabled(true);
-            w->loading = false;
-        }
-    } end{this};
+    const BulkLines bulk(this, picked.recordCount());
     bool merged = false;
     for (picked.first(); !picked.eof(); picked.next()) {
         const int goods = intOf(picked, QStringLiteral("GOODSIDX"));
@@ -1078,23 +1060,8 @@ void TGoodsBillForm::AddPickedGoods() {
                    CdsDetail.locate(QStringLiteral("GoodID"), Variant(int32_t(goods)))) {
             continue;   // a batch goods is on the bill once; its batches are given in the batch editor
         }
-        CdsDetail.append();
-        ++lineCounter;
-        put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(lineCounter)));
-        put(CdsDetail, QStringLiteral("IDX"), Variant(int32_t(-lineCounter)));
-        put(CdsDetail, QStringLiteral("GoodID"), Variant(int32_t(goods)));
-        put(CdsDetail, QStringLiteral("GoodCode"), val(picked, QStringLiteral("GOODCODE")));
-        put(CdsDetail, QStringLiteral("GoodName"), val(picked, QStringLiteral("GOODNAME")));
-        put(CdsDetail, QStringLiteral("GoodUnit"), val(picked, QStringLiteral("GOODUNIT")));
-        put(CdsDetail, QStringLiteral("GoodSpec"), val(picked, QStringLiteral("GOODSPEC")));
-        put(CdsDetail, QStringLiteral("TiaoMa"), val(picked, QStringLiteral("TIAOMA")));
-        put(CdsDetail, QStringLiteral("CostID"), Variant(int32_t(cost)));
-        put(CdsDetail, QStringLiteral("isMUnit"), Variant(val(picked, QStringLiteral("isMUnit")).toBool()));
-        put(CdsDetail, QStringLiteral("BatchID"), Variant(int32_t(0)));
-        put(CdsDetail, QStringLiteral("Batch"), Variant(QString()));
+        AppendPickedLine(picked, goods, cost);
         put(CdsDetail, kind_.quoteLinkField, Variant(int32_t(0)));
-        for (const char* z : {"ZiDingYi1", "ZiDingYi2", "ZiDingYi3"})
-            put(CdsDetail, QString::fromLatin1(z), val(picked, QString::fromLatin1(z)));
         const double a = AgioColumnVisible() ? num(picked, QStringLiteral("AGIO")) : 1.0;
         double rate = num(picked, QStringLiteral("UnitRate"));
         if (rate == 0) rate = 1;
@@ -1111,6 +1078,37 @@ void TGoodsBillForm::AddPickedGoods() {
     }
     RefreshUnitPickList();
     UpdateTotals();
+}
+
+TGoodsBillForm::BulkLines::BulkLines(TGoodsBillForm* w, int count) : w_(w) {
+    w_->loading = true;
+    w_->GrdDetail->setUpdatesEnabled(false);
+    BeginProgress(count, QStringLiteral("正在加载选择的货品..."));
+}
+
+TGoodsBillForm::BulkLines::~BulkLines() {
+    EndProgress();
+    w_->GrdDetail->setUpdatesEnabled(true);
+    w_->loading = false;
+}
+
+void TGoodsBillForm::AppendPickedLine(ClientDataSet& picked, int goods, int cost) {
+    CdsDetail.append();
+    ++lineCounter;
+    put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(lineCounter)));
+    put(CdsDetail, QStringLiteral("IDX"), Variant(int32_t(-lineCounter)));
+    put(CdsDetail, QStringLiteral("GoodID"), Variant(int32_t(goods)));
+    put(CdsDetail, QStringLiteral("GoodCode"), val(picked, QStringLiteral("GOODCODE")));
+    put(CdsDetail, QStringLiteral("GoodName"), val(picked, QStringLiteral("GOODNAME")));
+    put(CdsDetail, QStringLiteral("GoodUnit"), val(picked, QStringLiteral("GOODUNIT")));
+    put(CdsDetail, QStringLiteral("GoodSpec"), val(picked, QStringLiteral("GOODSPEC")));
+    put(CdsDetail, QStringLiteral("TiaoMa"), val(picked, QStringLiteral("TIAOMA")));
+    put(CdsDetail, QStringLiteral("CostID"), Variant(int32_t(cost)));
+    put(CdsDetail, QStringLiteral("isMUnit"), Variant(val(picked, QStringLiteral("isMUnit")).toBool()));
+    put(CdsDetail, QStringLiteral("BatchID"), Variant(int32_t(0)));
+    put(CdsDetail, QStringLiteral("Batch"), Variant(QString()));
+    for (const char* z : {"ZiDingYi1", "ZiDingYi2", "ZiDingYi3"})
+        put(CdsDetail, QString::fromLatin1(z), val(picked, QString::fromLatin1(z)));
 }
 
 void TGoodsBillForm::SearchGoodsFromCell(const QString& field, const QString& cellText) {
@@ -1143,6 +1141,10 @@ void TGoodsBillForm::BarcodeEntered() {
 void TGoodsBillForm::PickLineBatches() {
     if (!CdsDetail.active() || CdsDetail.readOnly() || CdsDetail.isEmpty()) return;
     if (intOf(CdsDetail, QStringLiteral("CostID")) != kCostByBatch) return;
+    SplitOverBatches();
+}
+
+void TGoodsBillForm::SplitOverBatches(const std::function<void(ClientDataSet& chosen, double rate)>& fillLine) {
     const int goods = intOf(CdsDetail, QStringLiteral("GoodID"));
     Variant batches = CdsDetail.data();
     if (!PickBatches(intOf(CdsMain, kind_.warehouseField), goods, batches)) return;
@@ -1194,10 +1196,82 @@ void TGoodsBillForm::PickLineBatches() {
         put(CdsDetail, QStringLiteral("Batch"), val(chosen, QStringLiteral("BatchCode")));
         put(CdsDetail, QStringLiteral("BatchID"), Variant(int32_t(intOf(chosen, QStringLiteral("IDX")))));
         put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant(num(chosen, QStringLiteral("USABLENUMBER")) / rate - 1));
+        if (fillLine) fillLine(chosen, rate);
         CdsDetail.post();
     }
     loading = false;
     CdsDetail.locate(QStringLiteral("SNO"), Variant(int32_t(k + 1)));
+    UpdateTotals();
+}
+
+void TGoodsBillForm::EditIncomingBatches() {
+    if (intOf(CdsDetail, QStringLiteral("GoodID")) < 1) return;
+    CdsDetail.checkBrowseMode();
+    TGoodInfo info;
+    info.goodsIdx = intOf(CdsDetail, QStringLiteral("GoodID"));
+    info.goodsCode = text(CdsDetail, QStringLiteral("GoodCode"));
+    info.goodsName = text(CdsDetail, QStringLiteral("GoodName"));
+    info.goodsSpec = text(CdsDetail, QStringLiteral("GoodSpec"));
+    info.goodsUnit = text(CdsDetail, QStringLiteral("GoodUnit"));
+    const QVector<FieldDef> fields = CdsDetail.fields();
+    VariantList clicked;
+    for (int i = 0; i < fields.size(); ++i) clicked.push_back(CdsDetail.value(i));
+    int onBill = 0, lastSno = 0;
+    for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next())
+        if (intOf(CdsDetail, QStringLiteral("GoodID")) == info.goodsIdx) {
+            ++onBill;
+            lastSno = intOf(CdsDetail, QStringLiteral("SNO"));
+        }
+    const int limit = LineLimit() > 0 ? LineLimit() - CdsDetail.recordCount() + onBill : 1000;
+    Variant packet = CdsDetail.data();
+    if (!EditBatches(info, limit, packet)) return;
+    ClientDataSet rows;
+    rows.setData(packet);
+    if (!rows.active() || rows.isEmpty()) return;
+    rows.setIndexFieldNames(QStringLiteral("SNO"));
+    int added = 0;
+    for (rows.first(); !rows.eof(); rows.next())
+        if (rows.fieldByName(QStringLiteral("isNew")).asBoolean()) ++added;
+    loading = true;
+    // New batch lines follow the goods' last line: the lines behind it move down, the last one first.
+    for (int pos = CdsDetail.recordCount(); added > 0 && pos >= 1; --pos) {
+        CdsDetail.setRecNo(pos);
+        const int sno = intOf(CdsDetail, QStringLiteral("SNO"));
+        if (sno <= lastSno) break;
+        CdsDetail.edit();
+        put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(sno + added)));
+        CdsDetail.post();
+    }
+    int count = CdsDetail.recordCount();
+    int newSno = lastSno;
+    for (rows.first(); !rows.eof(); rows.next()) {
+        const int sno = rows.fieldByName(QStringLiteral("SNO")).asInteger();
+        if (rows.fieldByName(QStringLiteral("isNew")).asBoolean()) {
+            // A copy of the clicked line with its own batch and quantity, in the place opened for it
+            // (whatever number the editor proposed for the new row).
+            CdsDetail.append();
+            ++count;
+            for (int i = 0; i < fields.size(); ++i) {
+                const QString& name = fields[i].name;
+                if (same(name, "IDX") || same(name, "SNO") || same(name, "Batch")) continue;
+                CdsDetail.field(i).setValue(clicked[size_t(i)]);
+            }
+            put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(++newSno)));
+            put(CdsDetail, QStringLiteral("IDX"), Variant(int32_t(-count)));
+            CdsDetail.post();
+        } else if (!CdsDetail.locate(QStringLiteral("SNO"), Variant(int32_t(sno)))) {
+            continue;
+        }
+        CdsDetail.edit();
+        put(CdsDetail, QStringLiteral("Batch"), Variant(rows.fieldByName(QStringLiteral("Batch")).asString()));
+        put(CdsDetail, QStringLiteral("numbill"), Variant(rows.fieldByName(QStringLiteral("Number")).asFloat()));
+        CdsDetail.post();
+        loading = false;
+        RecalcDetailLine(QStringLiteral("Number"));
+        loading = true;
+    }
+    loading = false;
+    RenumberLines();
     UpdateTotals();
 }
 
@@ -1210,17 +1284,7 @@ void TGoodsBillForm::AddQuotedLines(const Variant& quoted, bool stopAtLimit, boo
     RemoveBlankLines();
     int n = CdsDetail.recordCount();
     const int first = n + 1;
-    loading = true;
-    GrdDetail->setUpdatesEnabled(false);
-    BeginProgress(rows.recordCount(), QStringLiteral("正在加载选择的货品..."));
-    struct End {
-        TGoodsBillForm* w;
-        ~End() {
-            EndProgress();
-            w->GrdDetail->setUpdatesEnabled(true);
-            w->loading = false;
-        }
-    } end{this};
+    const BulkLines bulk(this, rows.recordCount());
     const bool agio = AgioColumnVisible();
     for (rows.first(); !rows.eof(); rows.next()) {
         const int goods = intOf(rows, QStringLiteral("GOODSIDX"));
@@ -1564,6 +1628,70 @@ void TGoodsBillForm::CopyLines(const Variant& lines, bool salesFamily) {
     GrdDetail->setUpdatesEnabled(true);
     CdsDetail.first();
     UpdateTotals();
+}
+
+namespace {
+// A copy statement with its placeholders filled (see BillCopy).
+QString copySql(const QString& sql, int sourceIdx, int warehouseIdx, const QString& table) {
+    QString out = sql;
+    return out.replace(QLatin1String("%1"), QString::number(sourceIdx))
+        .replace(QLatin1String("%2"), QString::number(warehouseIdx))
+        .replace(QLatin1String("%3"), table);
+}
+}  // namespace
+
+void TGoodsBillForm::CopyFromBill(int sourceIdx) {
+    const BillCopy& c = kind_.copy;
+    Variant head;
+    const QString headSql = copySql(c.headerSql.isEmpty() ? QStringLiteral(" SELECT A.* FROM %3 A WHERE A.IDX = %1") : c.headerSql,
+                                    sourceIdx, 0, kind_.headerTable);
+    if (!QueryAccountSQL(headSql, head) || !head.packet() || head.packet()->rows.empty()) return;
+    ClientDataSet src;
+    src.setData(head);
+    CopyHeader(src);
+    const QString linesSql =
+        copySql(c.linesSql.isEmpty() ? QStringLiteral(" SELECT B.* FROM %3 B WHERE B.MAINTABLEIDX = %1 ORDER BY B.SNO, B.IDX")
+                                     : c.linesSql,
+                sourceIdx, intOf(CdsMain, kind_.warehouseField), kind_.lineTable);
+    Variant lines;
+    if (QueryAccountSQL(linesSql, lines)) CopyLinesFrom(lines);
+    UpdateTotals();
+    RefreshHeaderControls();
+    ShowBillState();
+}
+
+void TGoodsBillForm::CopyHeader(ClientDataSet& source) {
+    if (!kind_.copy.fields.isEmpty()) {
+        CopyHeaderFields(source, kind_.copy.fields, kind_.copy.fieldsWhenSet);
+        return;
+    }
+    // Everything but the identity, number, date, state and maker of the source.
+    static const char* const own[] = {"IDX",       "BILLNUMBER", "BILLDATE",   "BILLTYPEIDX", "AUDIT",    "ISCANCLE",
+                                      "ishongchong", "hcidx",    "memo",       "BillManID",   "BillMan",  "AuditManID",
+                                      "AuditMan",  "AuditDate",  "BUILDPSN",   "BUILDATE",    "UPDATEPSN", "UPDATEDAY",
+                                      "UPDATEDEGREE"};
+    QStringList fields;
+    for (const FieldDef& f : source.fields())
+        if (std::none_of(std::begin(own), std::end(own), [&](const char* o) { return same(f.name, o); })) fields << f.name;
+    CopyHeaderFields(source, fields, kind_.copy.fieldsWhenSet);
+}
+
+void TGoodsBillForm::CopyLinesFrom(const Variant& lines) {
+    const int first = CdsDetail.recordCount() + 1;
+    CopyLines(lines, kind_.copy.linesStock);
+    if (!kind_.copy.keepsQuoteLinks) return;
+    // The copied lines keep the quote links of their source lines.
+    ClientDataSet src;
+    src.setData(lines);
+    if (!src.active()) return;
+    int rec = first;
+    for (src.first(); !src.eof() && rec <= CdsDetail.recordCount(); src.next(), ++rec) {
+        CdsDetail.setRecNo(rec);
+        CdsDetail.edit();
+        put(CdsDetail, kind_.quoteLinkField, Variant(int32_t(intOf(src, kind_.quoteLinkField))));
+        if (!kind_.quoteNumberField.isEmpty()) put(CdsDetail, kind_.quoteNumberField, Variant(text(src, kind_.quoteNumberField)));
+        CdsDetail.post();
+    }
 }
 
 // ---------------------------------------------------------------- keys, mouse, closing

@@ -16,6 +16,7 @@
 // line arithmetic's pricing, picking rules, batches and copying.
 
 #include "FrmXxx.h"
+#include "BillFields.h"
 #include "BillHelpers.h"
 #include "GoodsBillRules.h"
 
@@ -46,6 +47,22 @@ class DBGrid;
 }
 
 namespace belq::trading {
+
+// How a new bill is filled from a stored one of its kind ("复制单据"). Statements: %1 is the source
+// bill's IDX, %2 the copy's warehouse (after the header is copied), %3 the kind's header or line table.
+struct BillCopy {
+    // The source header; empty: every column of the header table.
+    QString headerSql{};
+    // Header fields taken over; empty: every field of the source but its identity, number, date,
+    // state and makers.
+    QStringList fields{};
+    QStringList fieldsWhenSet{};   // taken over only where the source has a value
+    // The source lines in their order; empty: every column of the line table.
+    QString linesSql{};
+    // The lines take the stock left in the warehouse (storagenumber / usablenumber of the statement).
+    bool linesStock = false;
+    bool keepsQuoteLinks = false;   // the copied lines keep the source lines' quote links
+};
 
 // What tells one goods bill from another.
 struct GoodsBillKind {
@@ -84,6 +101,7 @@ struct GoodsBillKind {
     QString operationsMenu = QStringLiteral("操作菜单");   // the tool bar's bill menu
     QString addLineText = QStringLiteral("添加明细");
     QString gridHint;                // the lines grid's tool tip
+    BillCopy copy;
 };
 
 class TGoodsBillForm;
@@ -206,7 +224,11 @@ public:
     virtual bool CanPickGoods();
     // The gate of the barcode box; CanPickGoods unless a bill asks otherwise.
     virtual bool CanScanBarcode() { return CanPickGoods(); }
-    virtual void CopyFromBill(int sourceIdx) = 0;
+    // Fills the new bill on screen from the stored bill `sourceIdx` as the kind's copy row says.
+    void CopyFromBill(int sourceIdx);
+    // The copy's steps that a bill may do its own way: the header fields, then the lines.
+    virtual void CopyHeader(ClientDataSet& source);
+    virtual void CopyLinesFrom(const Variant& lines);
     // The text when the counterpart is missing at picking ("请选择往来单位！").
     virtual QString CounterpartMissingText() const;
     // The price s of a picked goods row (the picker's proposal unless the bill chooses another).
@@ -310,6 +332,8 @@ protected:
     QLineEdit* addPicker(const QString& label, const QString& field, std::function<void()> pick);
     // A text field edited in the free-text dialog.
     QLineEdit* addTextDialog(const QString& label, const QString& field);
+    // The header's last controls of the trading bills: department, salesman, maker and auditor.
+    void addStaffAndMakers();
     void addBottomButton(QPushButton* button);
 
     void FormKeyDown(int& key, Qt::KeyboardModifiers shift) override;
@@ -325,6 +349,29 @@ protected:
     // Writes picked or quoted figures into the current line.
     void WriteFigures(const LineFigures& f);
     LineFigures ReadFigures();
+    // The current line's batch-costed goods split over batches chosen from the bill's warehouse: every
+    // line of the goods gives way to one line per batch at the clicked line's place, each a copy of
+    // the clicked line with the batch and its usable stock; `fillLine` then writes what the bill takes
+    // from the batch row (price, quantities) into the new line.
+    void SplitOverBatches(const std::function<void(ClientDataSet& chosen, double rate)>& fillLine = {});
+    // Incoming batches typed in the batch editor for the current line's goods: new lines follow the
+    // goods' last line, each a copy of the clicked line with its batch and quantity.
+    void EditIncomingBatches();
+    // While picked or quoted goods become lines: the progress, no grid updates and no arithmetic per
+    // line until the object goes.
+    class BulkLines {
+    public:
+        BulkLines(TGoodsBillForm* w, int count);
+        ~BulkLines();
+        BulkLines(const BulkLines&) = delete;
+        BulkLines& operator=(const BulkLines&) = delete;
+
+    private:
+        TGoodsBillForm* w_;
+    };
+    // Appends a line of the picked goods row: number, goods identity, cost method, no batch, the
+    // custom fields.
+    void AppendPickedLine(ClientDataSet& picked, int goods, int cost);
     void PickCounterpart();
     void PickWarehouse();
     void FillOperators();

@@ -1,6 +1,6 @@
 // The line arithmetic of both pricing families, the figures of picked and quoted lines, and the
 // state of a bill -> the actions it allows.
-#include "bills/GoodsBillRules.h"
+#include "GoodsBillRules.h"
 
 #include <QTest>
 
@@ -159,4 +159,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestBillRules)
-#include "tst_bill_rules.moc"
+#include "tst_goodsbill_rules.moc"

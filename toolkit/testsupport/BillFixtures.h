@@ -1,0 +1,117 @@
+#pragma once
+// For the tests of the goods bill windows on a live server (they link belq_platform): the demo client
+// with open books, master-data rows of the fixtures, the goods picker's answer, a typed line cell, a
+// figure read back from the account set and the texts of the boxes shown.
+
+#include "DataSetModel.h"
+#include "MsgBox.h"
+#include "TestAppClient.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace belq::test {
+
+// Starts the server and the demo client with the books open since 2000-01-01 and the message boxes
+// scripted. Answers what failed, empty when all went well.
+inline QString startBillClient(LiveAppServer& server) {
+    const QString failed = startDemoClient(server);
+    if (!failed.isEmpty()) return failed;
+    AppClient->BooksOpened = true;
+    AppClient->OpenDate = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+    msgbox::script::begin();
+    return QString();
+}
+
+// The first value of the first row of an account-set query; -1 when there is no row.
+inline double scalar(const QString& sql) {
+    Variant data;
+    if (!QueryAccountSQL(sql, data) || !data.packet() || data.packet()->rows.empty()) return -1;
+    return data.packet()->rows.front().front().toDouble();
+}
+
+// The texts of the boxes shown since the script's last clear.
+inline QStringList shownTexts() {
+    QStringList out;
+    for (const msgbox::ShownBox& b : msgbox::script::shown()) out << b.text;
+    return out;
+}
+
+// ---- master-data rows of a fixture (each answers whether the server stored it)
+
+inline bool insertPartner(int idx, const QString& name) {
+    return ExecFixtureSQL(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (IDX, UnitCode, UnitName, STOPUSE) VALUES (%1, 'K%1', N'%2', 0)")
+                              .arg(idx)
+                              .arg(name));
+}
+inline bool insertWarehouse(int idx, const QString& name) {
+    return ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_STM (IDX, STMCOD, STMNAM) VALUES (%1, 'C%1', N'%2')").arg(idx).arg(name));
+}
+// A goods item in pieces (个), code G<idx>, costed by `costMethod` (10002 moving average, 10003 batch).
+inline bool insertGoods(int idx, const QString& name, int costMethod = 10002) {
+    return ExecFixtureSQL(QStringLiteral("INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, COSTCHECKIDX, GoodUnit, "
+                                         "UnitRate, isMUnit) VALUES (%1, 'G%1', N'%2', 0, %3, N'个', 1, 0)")
+                              .arg(idx)
+                              .arg(name)
+                              .arg(costMethod));
+}
+// The stock row of a goods item in a warehouse.
+inline bool insertStock(int idx, int goods, int warehouse, double cost, double quantity) {
+    return ExecFixtureSQL(QStringLiteral("INSERT INTO BEIM_STOINFOR (IDX, GOODSIDX, STMIDX, STOUP, STODOWN, USEDNUM, FACTNUM, "
+                                         "COSTPRICE, STORAGENUMBER) VALUES (%1, %2, %3, 0, 0, 0, 0, %4, %5)")
+                              .arg(idx)
+                              .arg(goods)
+                              .arg(warehouse)
+                              .arg(cost)
+                              .arg(quantity));
+}
+
+// ---- the goods picker's answer
+
+struct PickedGoods {
+    int goods = 0;
+    QString name{};                  // empty: 货<goods>
+    int costMethod = 10002;
+    double price = 0;                // UNITPRICE
+    std::optional<double> cost{};    // COSTPRICE, for the warehouse bills
+    std::optional<double> inStock{}; // NUMBER, the stock in the bill's warehouse
+};
+
+// The rows as the goods picker hands them back (code G<goods>, unit 个, rate 1, no discount). The cost
+// and stock columns are there when the first row has them.
+inline DataPacket pickedGoods(const QList<PickedGoods>& rows) {
+    DataPacket p;
+    const bool warehouse = !rows.isEmpty() && rows.front().cost.has_value();
+    p.fields = {{QStringLiteral("GOODSIDX"), FieldType::Integer, 0}, {QStringLiteral("GOODCODE"), FieldType::String, 30},
+                {QStringLiteral("GOODNAME"), FieldType::String, 50},  {QStringLiteral("GOODUNIT"), FieldType::String, 10},
+                {QStringLiteral("COSTCHCKIDX"), FieldType::Integer, 0}, {QStringLiteral("UnitRate"), FieldType::Float, 0}};
+    if (warehouse) p.fields.push_back({QStringLiteral("COSTPRICE"), FieldType::Float, 0});
+    p.fields.push_back({QStringLiteral("UNITPRICE"), FieldType::Float, 0});
+    if (warehouse) p.fields.push_back({QStringLiteral("NUMBER"), FieldType::Float, 0});
+    p.fields.push_back({QStringLiteral("AGIO"), FieldType::Float, 0});
+    for (const PickedGoods& g : rows) {
+        VariantList row{Variant(int32_t(g.goods)), Variant(QStringLiteral("G%1").arg(g.goods)),
+                        Variant(g.name.isEmpty() ? QStringLiteral("货%1").arg(g.goods) : g.name), Variant(QStringLiteral("个")),
+                        Variant(int32_t(g.costMethod)), Variant(1.0)};
+        if (warehouse) row.push_back(Variant(g.cost.value_or(0)));
+        row.push_back(Variant(g.price));
+        if (warehouse) row.push_back(Variant(g.inStock.value_or(0)));
+        row.push_back(Variant(1.0));
+        p.rows.push_back(row);
+    }
+    return p;
+}
+
+// Types `value` into a cell of a lines grid's model as a user does; false when the column is not
+// shown or the model refuses it.
+inline bool typeCell(QAbstractItemModel* model, int row, const QString& field, const QVariant& value) {
+    auto* m = static_cast<DataSetModel*>(model);
+    const int col = m->columnOfField(field);
+    return col >= 0 && m->setData(m->index(row, col), value, Qt::EditRole);
+}
+
+}  // namespace belq::test
