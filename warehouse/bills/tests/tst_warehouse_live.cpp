@@ -225,7 +225,7 @@ private slots:
                 w->rightsMask = granted ? kRightAudit : 0;
                 mb::script::clearShown();
                 QVERIFY(!w->AuditBill());
-                QCOMPARE(texts(), QStringList{granted ? cases[i].withRight : cases[i].withoutRight});
+                QCOMPARE(shownTexts(), QStringList{granted ? cases[i].withRight : cases[i].withoutRight});
             }
         }
     }
