@@ -6,6 +6,7 @@
 #include <QStringEncoder>
 
 #include <cstring>
+#include <optional>
 
 namespace belq::wire {
 
@@ -166,6 +167,33 @@ void putFields(Writer& w, const QVector<FieldDef>& fields) {
 void putList(Writer& w, const VariantList& l) {
     putHead(w, 4, uint64_t(l.size()));
     for (const Variant& v : l) encodeInto(v, w);
+}
+
+// A packet up to its cells: [tag [fields, rows, [cells...]]].
+void putPacketHead(Writer& w, const QVector<FieldDef>& fields, int64_t rows) {
+    putHead(w, 6, kTagPacket);
+    putHead(w, 4, 3);
+    putFields(w, fields);
+    putInt(w, rows);
+    putHead(w, 4, uint64_t(rows) * uint64_t(fields.size()));
+}
+
+void putEncodedPacket(Writer& w, const EncodedPacket& p) {
+    putPacketHead(w, p.fields, p.rows);
+    w.put(p.cells.constData(), p.cells.size());
+}
+
+// Arguments of a message, some of them (by index) already encoded packets.
+void putArgs(Writer& w, const VariantList& l, const std::vector<std::pair<size_t, std::shared_ptr<const EncodedPacket>>>& encoded) {
+    if (encoded.empty()) return putList(w, l);
+    putHead(w, 4, uint64_t(l.size()));
+    for (size_t i = 0; i < l.size(); ++i) {
+        const EncodedPacket* e = nullptr;
+        for (const auto& [index, packet] : encoded)
+            if (index == i) e = packet.get();
+        if (e) putEncodedPacket(w, *e);
+        else encodeInto(l[i], w);
+    }
 }
 
 // Strict UTF-8: a malformed sequence makes the text (and so the message) invalid instead of
@@ -625,12 +653,8 @@ void encodeInto(const Variant& v, Writer& w) {
     case VariantKind::Array: putList(w, v.list()); break;
     case VariantKind::Packet: {
         const DataPacket& p = *v.packet();
-        putHead(w, 6, kTagPacket);
-        putHead(w, 4, 3);
-        putFields(w, p.fields);
-        putInt(w, int64_t(p.rows.size()));
         const size_t width = size_t(p.fields.size());
-        putHead(w, 4, uint64_t(p.rows.size() * width));
+        putPacketHead(w, p.fields, int64_t(p.rows.size()));
         w.room(qsizetype(p.rows.size() * width) * 4);   // a first guess of the size; texts add to it
         for (const VariantList& row : p.rows) putCells(w, row, width);
         break;
@@ -750,7 +774,7 @@ void encodeMessageInto(const Message& m, Writer& w) {
         putHead(w, 4, 3);
         putInt(w, 3);
         putInt(w, m.status);
-        putList(w, m.args);
+        putArgs(w, m.args, m.encodedArgs);
         break;
     case MessageKind::Exception:
         putHead(w, 4, 2);
@@ -851,6 +875,120 @@ void keepMemoryForLargeMessages() {
 #endif
 }
 
+bool isValidUtf8(const char* s, qsizetype n) {
+    const auto* p = reinterpret_cast<const uint8_t*>(s);
+    const uint8_t* const e = p + n;
+    auto cont = [](uint8_t b) { return (b & 0xC0) == 0x80; };
+    while (p < e) {
+        if (e - p >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            if (!(w & 0x8080808080808080ull)) {
+                p += 8;
+                continue;
+            }
+        }
+        const uint8_t c = *p;
+        if (c < 0x80) {
+            ++p;
+        } else if (c < 0xC2) {
+            return false;   // a continuation byte, or an overlong two-byte form
+        } else if (c < 0xE0) {
+            if (e - p < 2 || !cont(p[1])) return false;
+            p += 2;
+        } else if (c < 0xF0) {
+            if (e - p < 3 || !cont(p[1]) || !cont(p[2])) return false;
+            if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] >= 0xA0)) return false;   // overlong; surrogate
+            p += 3;
+        } else if (c < 0xF5) {
+            if (e - p < 4 || !cont(p[1]) || !cont(p[2]) || !cont(p[3])) return false;
+            if ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] >= 0x90)) return false;   // overlong; past U+10FFFF
+            p += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct PacketWriter::Impl {
+    QVector<FieldDef> fields;
+    QByteArray bytes;
+    std::optional<Writer> w{std::in_place, bytes};
+};
+
+PacketWriter::PacketWriter(QVector<FieldDef> fields) : d_(std::make_unique<Impl>()) { d_->fields = std::move(fields); }
+PacketWriter::~PacketWriter() = default;
+
+void PacketWriter::null() { d_->w->put(char(0xF6)); }
+void PacketWriter::boolean(bool b) { d_->w->put(char(b ? 0xF5 : 0xF4)); }
+void PacketWriter::int32(int32_t i) { putInt(*d_->w, i); }
+void PacketWriter::int64(int64_t i) {
+    putHead(*d_->w, 6, kTagInt64);
+    putInt(*d_->w, i);
+}
+void PacketWriter::real(double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    char* b = d_->w->room(9);
+    b[0] = char(0xFB);
+    for (int i = 0; i < 8; ++i) b[1 + i] = char(bits >> (56 - 8 * i));
+    d_->w->advance(9);
+}
+void PacketWriter::dateTime(DateTimeValue v) {
+    putHead(*d_->w, 6, kTagDateTime);
+    putInt(*d_->w, v.msecs);
+}
+void PacketWriter::text(const QString& s) { putText(*d_->w, s); }
+void PacketWriter::utf8(const char* p, qsizetype n) {
+    if (!isValidUtf8(p, n)) return putText(*d_->w, QString::fromUtf8(p, n));
+    Writer& w = *d_->w;
+    char* d = w.room(n + 9);
+    const int h = headAt(d, 3, uint64_t(n));
+    if (n > 0) std::memcpy(d + h, p, size_t(n));
+    w.advance(h + n);
+}
+void PacketWriter::value(const Variant& v) {
+    switch (v.kind()) {
+    case VariantKind::Array:
+    case VariantKind::Packet:
+    case VariantKind::Delta: null(); break;
+    default: encodeInto(v, *d_->w); break;
+    }
+}
+qsizetype PacketWriter::bytes() const { return d_->w ? d_->w->size() : d_->bytes.size(); }
+bool PacketWriter::fits() const {
+    return bytes() + 4096 <= kMaxFrame && rows_ * (qint64(d_->fields.size()) + kContainerWeight) <= kMaxElements;
+}
+QVector<FieldDef>& PacketWriter::fields() { return d_->fields; }
+
+std::shared_ptr<const EncodedPacket> PacketWriter::take() {
+    d_->w.reset();   // cuts the bytes back to what was written
+    auto p = std::make_shared<EncodedPacket>();
+    p->fields = std::move(d_->fields);
+    p->rows = rows_;
+    p->cells = std::move(d_->bytes);
+    d_ = std::make_unique<Impl>();
+    rows_ = 0;
+    return p;
+}
+
+bool decodePacket(const EncodedPacket& p, DataPacket* out, QString* error) {
+    QByteArray bytes;
+    {
+        Writer w(bytes);
+        putEncodedPacket(w, p);
+    }
+    Variant v;
+    if (!decodeValue(bytes, &v, error)) return false;
+    if (!v.packet()) {
+        if (error) *error = QStringLiteral("packet expected");
+        return false;
+    }
+    *out = *v.packet();
+    return true;
+}
+
 FrameBuffer::Result FrameBuffer::take(QByteArray* payload, QString* error) {
     if (buffered() < 4) return Result::NeedMore;
     const auto* p = reinterpret_cast<const uint8_t*>(buf_.constData() + pos_);
@@ -862,6 +1000,15 @@ FrameBuffer::Result FrameBuffer::take(QByteArray* payload, QString* error) {
     if (buffered() < 4 + qsizetype(n)) {
         buf_.reserve(pos_ + 4 + qsizetype(n));   // the rest of the frame arrives without reallocations
         return Result::NeedMore;
+    }
+    if (buffered() == 4 + qsizetype(n)) {
+        // The buffer holds this frame alone (a large answer, as a rule): hand its bytes over instead of
+        // copying them. Dropping the head moves no bytes.
+        *payload = std::move(buf_);
+        payload->remove(0, pos_ + 4);
+        buf_ = QByteArray();
+        pos_ = 0;
+        return Result::Frame;
     }
     *payload = buf_.mid(pos_ + 4, qsizetype(n));
     pos_ += 4 + qsizetype(n);

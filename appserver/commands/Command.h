@@ -8,6 +8,7 @@
 
 #include "Variant.h"
 #include "net/Session.h"
+#include "store/Packet.h"
 #include "store/Store.h"
 
 #include <QString>
@@ -40,6 +41,8 @@ struct CommandContext {
     // the message empty (UDeltaDataAudit's stock shortage rows).
     bool failWithPacket = false;
     Variant failPacket;
+    // Answers written straight into their wire form (stepToWire, wire::PacketWriter); sent on success.
+    EncodedArgs encoded;
 
     // The session's account-set database (throws DbError when no account set is chosen).
     sqlite3* accountDb();

@@ -41,6 +41,7 @@
 #include "posting/BillTypes.h"
 #include "query/ReportKit.h"
 #include "query/TradeList.h"
+#include "Wire.h"
 #include "store/Packet.h"
 
 #include <QHash>
@@ -195,14 +196,21 @@ private:
     T value_;
 };
 
-// Hands each visible ledger row to `visit` in day order, as the statement steps.
-template <class Visit>
-void forLedgerRows(const View& v, Side side, int partner, const QString& from, const QString& to, Visit visit) {
+// The ledger rows in day order: BillType, BillID, BillNo, BillDate, TradeID, the side's amount, REMARK,
+// ishongchong of the bill.
+Stmt ledgerStatement(const View& v, Side side, int partner, const QString& from, const QString& to) {
     Where w = ledgerWhere(v, side, partner, from, to);
     Stmt st(v.db, QStringLiteral("SELECT L.BillType, L.BillID, L.BillNo, L.BillDate, L.TradeID, L.%1, L.REMARK, %2 FROM RecePayLog L")
                           .arg(moneyColumn(side), headerColumn("ishongchong")) +
                       w.sql + QStringLiteral(" ORDER BY L.BillDate, L.IDX"));
     for (size_t i = 0; i < w.binds.size(); ++i) bindVariant(st.get(), int(i + 1), w.binds[i]);
+    return st;
+}
+
+// Hands each visible ledger row to `visit` in day order, as the statement steps.
+template <class Visit>
+void forLedgerRows(const View& v, Side side, int partner, const QString& from, const QString& to, Visit visit) {
+    Stmt st = ledgerStatement(v, side, partner, from, to);
     TextColumn<Variant> dates;
     TextColumn<QString> remarks;
     sqlite3_stmt* s = st.get();
@@ -353,36 +361,71 @@ bool getLedger(CommandContext& c) {
     const QString filter = c.args[5].toString().trimmed().left(200);
     const bool contains = c.args[7].toBool();
 
-    DataPacket p = packetOf({{"HAPPENDATE", FieldType::DateTime},
-                             {"BILLTYPE", FieldType::WideString, 30},
-                             {"TRADEUNITIDX", FieldType::Integer},
-                             {"BILLNUMBER", FieldType::WideString, 30},
-                             {"HAPPENMONEY", FieldType::Float},
-                             {"MAINTABLEIDX", FieldType::Integer},
-                             {"ADDMONEY", FieldType::Float},
-                             {"DECREEMONEY", FieldType::Float},
-                             {"RECEVEMONEY", FieldType::Float},
-                             {"BILLTYPEIDX", FieldType::Integer},
-                             {"remark", FieldType::WideString, 200},
-                             {"ishongchong", FieldType::Integer}});
-    double balance = 0;
+    // A ledger of any length: the rows go from the statement straight into the answer's wire form.
+    wire::PacketWriter out(packetOf({{"HAPPENDATE", FieldType::DateTime},
+                                     {"BILLTYPE", FieldType::WideString, 30},
+                                     {"TRADEUNITIDX", FieldType::Integer},
+                                     {"BILLNUMBER", FieldType::WideString, 30},
+                                     {"HAPPENMONEY", FieldType::Float},
+                                     {"MAINTABLEIDX", FieldType::Integer},
+                                     {"ADDMONEY", FieldType::Float},
+                                     {"DECREEMONEY", FieldType::Float},
+                                     {"RECEVEMONEY", FieldType::Float},
+                                     {"BILLTYPEIDX", FieldType::Integer},
+                                     {"remark", FieldType::WideString, 200},
+                                     {"ishongchong", FieldType::Integer}})
+                               .fields);
+    double opening = 0;
     if (partner > 0 && v.partnerVisible(partner)) {
-        balance = openingOf(v, S, partner, range.begin);
-        const double opening = balance;
-        forLedgerRows(v, S, partner, range.from(), range.to(), [&](const LedgerRow& r) {
-            const double amount = roundMoney(r.amount);
+        opening = openingOf(v, S, partner, range.begin);
+        double balance = opening;
+        Stmt st = ledgerStatement(v, S, partner, range.from(), range.to());
+        sqlite3_stmt* s = st.get();
+        // The captions of the bill types, in their wire form.
+        QHash<int, QByteArray> captions;
+        auto text = [&](int col) {
+            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
+            out.utf8(p ? p : "", p ? sqlite3_column_bytes(s, col) : 0);
+        };
+        while (st.step()) {
+            const int partnerId = int(sqlite3_column_int64(s, 4));
+            if (!v.partnerVisible(partnerId)) continue;
+            const double amount = roundMoney(sqlite3_column_double(s, 5));
             balance = roundMoney(balance + amount);
             // The running balance covers every row; the summary filter only chooses which rows show.
-            if (!filter.isEmpty() && r.remark.contains(filter, Qt::CaseInsensitive) != contains) return;
-            const bool shown = v.amountsVisible(r.type);
-            p.rows.push_back(packetRow(r.date, typeName(r.type), int32_t(r.partner), r.billNo, shown ? Variant(amount) : Variant(), int32_t(r.billId),
-                                       shown ? Variant(amount > 0 ? amount : 0.0) : Variant(), shown ? Variant(amount < 0 ? -amount : 0.0) : Variant(),
-                                       balance, int32_t(r.type), r.remark, int32_t(r.hc)));
-        });
-        balance = opening;
+            if (!filter.isEmpty() && st.text(6).contains(filter, Qt::CaseInsensitive) != contains) continue;
+            const int type = int(sqlite3_column_int64(s, 0));
+            auto caption = captions.constFind(type);
+            if (caption == captions.constEnd()) caption = captions.insert(type, typeName(type).toUtf8());
+            DateTimeValue day;
+            const char* dayText = reinterpret_cast<const char*>(sqlite3_column_text(s, 3));
+            if (dayText && parseDateTimeText(dayText, sqlite3_column_bytes(s, 3), &day)) out.dateTime(day);
+            else out.null();
+            out.utf8(caption->constData(), caption->size());
+            out.int32(int32_t(partnerId));
+            text(2);
+            if (v.amountsVisible(type)) {
+                out.real(amount);
+                out.int32(int32_t(sqlite3_column_int64(s, 1)));
+                out.real(amount > 0 ? amount : 0.0);
+                out.real(amount < 0 ? -amount : 0.0);
+            } else {
+                out.null();
+                out.int32(int32_t(sqlite3_column_int64(s, 1)));
+                out.null();
+                out.null();
+            }
+            out.real(balance);
+            out.int32(int32_t(type));
+            text(6);
+            out.int32(int32_t(sqlite3_column_int64(s, 7)));
+            out.endRow();
+            if (!out.fits()) return c.fail(QStringLiteral("查询结果过大（超过 %1 MB），请缩小查询范围").arg(wire::kMaxFrame >> 20));
+        }
     }
-    c.args[4] = Variant(std::move(p));
-    c.args[5] = Variant(QString::number(balance, 'f', 2));
+    c.args[4] = Variant();
+    c.encoded.emplace_back(4, out.take());
+    c.args[5] = Variant(QString::number(opening, 'f', 2));
     return true;
 }
 

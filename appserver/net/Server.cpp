@@ -657,7 +657,9 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
     }
     args[size_t(m->flagArg)] = Variant(true);
     restoreByValue(m->shape, call.args, args);
-    return wire::Message::reply(args);
+    wire::Message reply = wire::Message::reply(args);
+    reply.encodedArgs = std::move(ctx.encoded);
+    return reply;
 }
 
 // ---------------------------------------------------------------- query object
@@ -688,7 +690,9 @@ wire::Message callQuery(Conn& c, const wire::Message& call) {
     }
     if (!q.failure.isEmpty()) logLine(QStringLiteral("%1 %2 failed: %3").arg(c.peer, QLatin1String(m->name), q.failure.left(300)));
     restoreByValue(m->shape, call.args, args);
-    return wire::Message::reply(args);
+    wire::Message reply = wire::Message::reply(args);
+    reply.encodedArgs = std::move(q.encoded);
+    return reply;
 }
 
 const char* readResultText(ReadResult r) {

@@ -208,7 +208,8 @@ void queryQuerySql(QueryContext& c) {
     const QString sql = c.args[1].toString();
     QString error;
     bool ok = false;
-    DataPacket result;
+    // The result goes into its wire form as the statement steps: a large answer is never held as values.
+    std::shared_ptr<const wire::EncodedPacket> result;
     try {
         if (isSystem(db)) {
             error = QStringLiteral("拒绝执行：系统数据库不接受查询");
@@ -241,7 +242,7 @@ void queryQuerySql(QueryContext& c) {
                             ~Fin() { sqlite3_finalize(s); }
                         } fin{raw};
                         if (sqlite3_column_count(raw) > 0) {
-                            result = stepToPacket(raw, true);
+                            result = stepToWire(raw, true);
                             got = true;
                         } else {
                             int rc;
@@ -260,7 +261,12 @@ void queryQuerySql(QueryContext& c) {
         ok = false;
         error = e.text();
     }
-    c.args[2] = ok ? Variant(std::move(result)) : Variant(error);
+    if (ok) {
+        c.args[2] = Variant();
+        c.encoded.emplace_back(2, std::move(result));
+    } else {
+        c.args[2] = Variant(error);
+    }
     c.args[3] = Variant(ok);
     if (!ok) c.failure = QStringLiteral("QuerySQL on %1: %2").arg(db.left(64), error);
 }

@@ -4,6 +4,7 @@
 #include "Variant.h"
 #include "net/Session.h"
 #include "store/FreeSqlPolicy.h"
+#include "store/Packet.h"
 #include "store/Store.h"
 
 namespace belq::server {
@@ -17,6 +18,7 @@ struct QueryContext {
     const ServerContext& server;
     Session& session;
     QString failure;   // a refusal or error worth a log line (never SQL text or packet contents)
+    EncodedArgs encoded;   // answers in their wire form, sent in place of those arguments
 };
 
 // The session's user as the caller of free SQL.

@@ -3,6 +3,7 @@
 #include "Store.h"
 #include "Wire.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -280,6 +281,157 @@ DataPacket stepToPacket(sqlite3_stmt* st, bool freeSql) {
         if (f.type == FieldType::WideString && f.size == 0) f.size = 1;
     }
     return p;
+}
+
+namespace {
+
+// Characters (UTF-16 code units) of a UTF-8 text.
+int utf16Length(const char* p, int n) {
+    int units = 0;
+    for (int i = 0; i < n; ++i) {
+        const auto b = uint8_t(p[i]);
+        if ((b & 0xC0) != 0x80) ++units;
+        if (b >= 0xF0) ++units;   // a surrogate pair
+    }
+    return units;
+}
+
+[[noreturn]] void refuseTooLarge() {
+    throw DbError(QStringLiteral("查询结果过大（超过 %1 MB），请缩小查询范围").arg(wire::kMaxFrame >> 20));
+}
+
+}  // namespace
+
+std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool freeSql) {
+    const int nc = sqlite3_column_count(st);
+    QVector<FieldDef> fields(nc);
+    std::vector<char> typed(size_t(nc), 0);
+    for (int c = 0; c < nc; ++c) {
+        FieldDef& f = fields[c];
+        f.name = QString::fromUtf8(sqlite3_column_name(st, c));
+        typed[size_t(c)] = fieldTypeFromDecl(sqlite3_column_decltype(st, c), &f.type, &f.size) ? 1 : 0;
+    }
+    // Computed columns are typed by their first non-null value (as stepToPacket does), texts sized by
+    // the longest; integers are written 32-bit where they fit.
+    struct Computed {
+        int storage = SQLITE_NULL;   // of the first non-null value
+        int size = 0;
+        bool wide = false;           // an integer outside 32 bits
+    };
+    std::vector<Computed> computed{size_t(nc)};
+    wire::PacketWriter w(fields);
+    qint64 drawn = 0;
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) {
+            sqlite3* db = sqlite3_db_handle(st);
+            throw DbError(errorText(db), sqlite3_extended_errcode(db));
+        }
+        for (int c = 0; c < nc; ++c) {
+            const int ct = sqlite3_column_type(st, c);
+            if (ct == SQLITE_NULL) {
+                w.null();
+                continue;
+            }
+            FieldType ft = fields[c].type;
+            if (!typed[size_t(c)]) {
+                Computed& k = computed[size_t(c)];
+                if (k.storage == SQLITE_NULL) k.storage = ct;
+                switch (ct) {
+                case SQLITE_INTEGER: {
+                    const int64_t x = sqlite3_column_int64(st, c);
+                    if (x < INT32_MIN || x > INT32_MAX) {
+                        k.wide = true;
+                        w.int64(x);
+                    } else {
+                        w.int32(int32_t(x));
+                    }
+                    continue;
+                }
+                case SQLITE_FLOAT: ft = FieldType::Float; break;
+                case SQLITE_BLOB: ft = FieldType::Blob; break;
+                default:
+                    ft = FieldType::WideString;
+                    if (k.storage == SQLITE_TEXT)
+                        k.size = std::max(k.size, utf16Length(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c)));
+                    break;
+                }
+            }
+            switch (ft) {
+            case FieldType::Boolean: w.boolean(sqlite3_column_int64(st, c) != 0); break;
+            case FieldType::Integer:
+            case FieldType::SmallInt: w.int32(int32_t(sqlite3_column_int64(st, c))); break;
+            case FieldType::LargeInt: w.int64(sqlite3_column_int64(st, c)); break;
+            case FieldType::Float:
+            case FieldType::Currency: w.real(sqlite3_column_double(st, c)); break;
+            case FieldType::Date:
+            case FieldType::DateTime: {
+                DateTimeValue dv;
+                if (ct == SQLITE_TEXT && parseDateTimeText(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c), &dv))
+                    w.dateTime(dv);
+                else
+                    w.null();
+                break;
+            }
+            case FieldType::Blob:
+                w.value(Variant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c))));
+                break;
+            default: {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                if (t) w.utf8(t, sqlite3_column_bytes(st, c));
+                else w.utf8("", 0);
+                break;
+            }
+            }
+        }
+        w.endRow();
+        if (freeSql && w.bytes() > drawn) {
+            const qint64 got = drawAnswerMemory(w.bytes() - drawn);
+            if (got == 0)
+                throw DbError(QStringLiteral("查询结果过大：服务器上同时在建的查询结果已用完内存（%1 MB），请缩小查询范围或稍后再试")
+                                  .arg(answerBudget.load() >> 20));
+            drawn += got;
+        }
+        // The client's decoder refuses a message over either limit, so the answer is refused here.
+        if (!w.fits()) refuseTooLarge();
+    }
+    bool retype = false;
+    for (int c = 0; c < nc; ++c) {
+        if (typed[size_t(c)]) continue;
+        const Computed& k = computed[size_t(c)];
+        FieldDef& f = w.fields()[c];
+        f.size = 0;
+        switch (k.storage) {
+        case SQLITE_INTEGER:
+            f.type = k.wide ? FieldType::LargeInt : FieldType::Integer;
+            retype = retype || k.wide;
+            break;
+        case SQLITE_FLOAT: f.type = FieldType::Float; break;
+        case SQLITE_BLOB: f.type = FieldType::Blob; break;
+        default:
+            f.type = FieldType::WideString;
+            f.size = std::max(1, k.size);
+            break;
+        }
+    }
+    std::shared_ptr<const wire::EncodedPacket> out = w.take();
+    if (!retype) return out;
+    // A computed column with integers beyond 32 bits carries all its integers as 64-bit ones: rare
+    // enough to be read back and written again.
+    DataPacket p;
+    QString error;
+    if (!wire::decodePacket(*out, &p, &error)) throw DbError(error);
+    wire::PacketWriter again(p.fields);
+    for (const VariantList& row : p.rows) {
+        for (int c = 0; c < nc; ++c) {
+            const Variant& v = row[size_t(c)];
+            if (!typed[size_t(c)] && p.fields[c].type == FieldType::LargeInt && v.kind() == VariantKind::Int32) again.int64(v.toInt64());
+            else again.value(v);
+        }
+        again.endRow();
+    }
+    return again.take();
 }
 
 void bindVariant(sqlite3_stmt* st, int i, const Variant& v) {

@@ -5,7 +5,13 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <utility>
+#include <vector>
+
+namespace belq::wire {
+struct EncodedPacket;
+}
 
 namespace belq::server {
 
@@ -19,6 +25,14 @@ bool fieldTypeFromDecl(const char* decl, FieldType* type, int* size);
 // all connections share: when it is spent the answer stops growing and is refused as too large. What
 // an answer drew stays drawn by its thread until releaseAnswerMemory(), after the answer was sent.
 DataPacket stepToPacket(sqlite3_stmt* st, bool freeSql = false);
+
+// The same answer written straight into its wire form, without holding the rows as values (see
+// wire::PacketWriter): for answers of any length. Same fields, values, limits and budget as stepToPacket.
+std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool freeSql = false);
+
+// Answers of a call that go out already in their wire form, by argument index (the dispatcher sends
+// them in place of those arguments).
+using EncodedArgs = std::vector<std::pair<size_t, std::shared_ptr<const wire::EncodedPacket>>>;
 
 // The budget of free-SQL answers being built or sent, all connections together (bytes of memory).
 void setAnswerBudget(qint64 bytes);

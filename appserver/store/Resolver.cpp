@@ -5,6 +5,9 @@
 
 #include <QHash>
 
+#include <string>
+#include <unordered_map>
+
 namespace belq::server {
 
 namespace {
@@ -130,7 +133,10 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
     int64_t nextKey = 0;
     if (inserts > 0 && hasIdx) nextKey = takeKeys(db, table, inserts);
 
+    // The audit texts, bound as they stand (declared before the statements, so they outlive them).
+    const QByteArray userUtf8 = user.toUtf8(), nowUtf8 = now.toUtf8();
     QHash<QString, Stmt*> cache;
+    std::unordered_map<std::string, sqlite3_stmt*> insertFor;
     std::vector<std::unique_ptr<Stmt>> owned;
     auto prepared = [&](const QString& sql) -> sqlite3_stmt* {
         auto it = cache.find(sql);
@@ -160,40 +166,46 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
     for (const DeltaRow& r : delta.rows) {
         switch (r.kind) {
         case ChangeKind::Insert: {
-            QString names, marks;
-            std::vector<const Variant*> vals;
-            auto add = [&](const QString& name) {
-                if (!names.isEmpty()) {
-                    names += QLatin1Char(',');
-                    marks += QLatin1Char(',');
-                }
-                names += name;
-                marks += QLatin1Char('?');
-            };
-            if (hasIdx) add(QStringLiteral("IDX"));
-            for (int i = 0; i < nf; ++i) {
-                if (colOf[i].isEmpty() || size_t(i) >= r.current.size() || r.current[size_t(i)].isNull()) continue;
-                add(colOf[i]);
-                vals.push_back(&r.current[size_t(i)]);
+            // The fields the row carries pick its statement: the rows of one delta mostly carry the
+            // same ones, so the statement is made once and stepped for each of them.
+            std::string shape(size_t(nf), '0');
+            for (int i = 0; i < nf; ++i)
+                if (!colOf[i].isEmpty() && size_t(i) < r.current.size() && !r.current[size_t(i)].isNull()) shape[size_t(i)] = '1';
+            sqlite3_stmt* st;
+            auto found = insertFor.find(shape);
+            if (found != insertFor.end()) {
+                st = found->second;
+                sqlite3_reset(st);
+            } else {
+                QString names, marks;
+                auto add = [&](const QString& name) {
+                    if (!names.isEmpty()) {
+                        names += QLatin1Char(',');
+                        marks += QLatin1Char(',');
+                    }
+                    names += name;
+                    marks += QLatin1Char('?');
+                };
+                if (hasIdx) add(QStringLiteral("IDX"));
+                for (int i = 0; i < nf; ++i)
+                    if (shape[size_t(i)] == '1') add(colOf[i]);
+                if (hasBuildPsn) add(QStringLiteral("BUILDPSN"));
+                if (hasBuildDate) add(QStringLiteral("BUILDATE"));
+                if (hasUpdDeg) add(QStringLiteral("UPDATEDEGREE"));
+                if (names.isEmpty()) throw DbError(QStringLiteral("没有可插入的字段"));
+                st = prepared(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names, marks));
+                insertFor.emplace(shape, st);
             }
-            if (hasBuildPsn) add(QStringLiteral("BUILDPSN"));
-            if (hasBuildDate) add(QStringLiteral("BUILDATE"));
-            if (hasUpdDeg) add(QStringLiteral("UPDATEDEGREE"));
-            if (names.isEmpty()) throw DbError(QStringLiteral("没有可插入的字段"));
-            sqlite3_stmt* st = prepared(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names, marks));
             int b = 1;
             int64_t key = 0;
             if (hasIdx) {
                 key = nextKey++;
                 sqlite3_bind_int64(st, b++, key);
             }
-            for (const Variant* v : vals) bindVariant(st, b++, *v);
-            const QByteArray u = user.toUtf8();
-            if (hasBuildPsn) sqlite3_bind_text(st, b++, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-            if (hasBuildDate) {
-                const QByteArray t = now.toUtf8();
-                sqlite3_bind_text(st, b++, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-            }
+            for (int i = 0; i < nf; ++i)
+                if (shape[size_t(i)] == '1') bindVariant(st, b++, r.current[size_t(i)]);
+            if (hasBuildPsn) sqlite3_bind_text(st, b++, userUtf8.constData(), int(userUtf8.size()), SQLITE_STATIC);
+            if (hasBuildDate) sqlite3_bind_text(st, b++, nowUtf8.constData(), int(nowUtf8.size()), SQLITE_STATIC);
             if (hasUpdDeg) sqlite3_bind_int(st, b++, 0);
             run(st, false);
             keys.push_back(hasIdx ? key : sqlite3_last_insert_rowid(db));

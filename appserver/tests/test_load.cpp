@@ -38,7 +38,8 @@ bool querySql(Client& c, const QString& sql, QString* error, int* rows = nullptr
 }
 
 // A generated answer of `n` rows of two numbers (cross joins of the ten digits).
-QString rowsQuery(int n) {
+// n rows of two numbers, and of a text of `textWidth` characters when it is not 0.
+QString rowsQuery(int n, int textWidth = 0) {
     const QString digits = QStringLiteral("(SELECT 0 AS x UNION ALL SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4 UNION ALL "
                                           "SELECT 5 UNION ALL SELECT 6 UNION ALL SELECT 7 UNION ALL SELECT 8 UNION ALL SELECT 9)");
     QStringList from, terms;
@@ -47,7 +48,9 @@ QString rowsQuery(int n) {
         terms << QStringLiteral("d%1.x * %2").arg(level).arg(scale);
     }
     const QString value = terms.join(QStringLiteral(" + "));
-    return QStringLiteral("SELECT %1 AS x, (%1) * 2 AS y FROM %2 WHERE %1 < %3").arg(value, from.join(QStringLiteral(", "))).arg(n);
+    const QString text = textWidth > 0 ? QStringLiteral(", printf('") + QLatin1Char('%') + QStringLiteral("0%1d', ").arg(textWidth) + value + QStringLiteral(") AS z")
+                                       : QString();
+    return QStringLiteral("SELECT %1 AS x, (%1) * 2 AS y%4 FROM %2 WHERE %1 < %3").arg(value, from.join(QStringLiteral(", "))).arg(n).arg(text);
 }
 
 }  // namespace
@@ -106,10 +109,11 @@ private slots:
         c.bind();
         QString error;
         int rows = 0;
-        QVERIFY(!querySql(c, rowsQuery(300000), &error));
+        // Answers are held in their wire form: some 33 MB for the large one, 3 MB for each small one.
+        QVERIFY(!querySql(c, rowsQuery(300000, 100), &error));
         QVERIFY2(error.contains(QStringLiteral("查询结果过大")), qPrintable(error));
         for (int i = 0; i < 6; ++i) {
-            QVERIFY2(querySql(c, rowsQuery(30000), &error, &rows), qPrintable(error));
+            QVERIFY2(querySql(c, rowsQuery(30000, 100), &error, &rows), qPrintable(error));
             QCOMPARE(rows, 30000);
         }
     }

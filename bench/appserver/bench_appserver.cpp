@@ -3,7 +3,8 @@
 // data set ÷ stepping the same query in-process, (c) 1,000-row insert delta ÷ the same inserts by one
 // prepared statement in one transaction, (d) 8 clients × 1,000 small commands: throughput ÷ one client's
 // (the clients log in before the clock starts: a log-in verifies a password hash, which is slow by design).
-// Arguments: the parts to run ("a", "b", "c", "d"); all when none is given.
+// (e) the free-SQL policy's cost on a 10,000-row query.
+// Arguments: the parts to run ("a" to "e"); all when none is given.
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
@@ -75,6 +76,30 @@ struct Echo {
     }
 };
 
+// The 10,000-row, 20-column table that (b) reads and (e) queries; made once, by whichever part runs first.
+void makeWideTable(sqlite3* db) {
+    {
+        server::Stmt have(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'BenchWide'"));
+        if (have.step()) return;
+    }
+    server::exec(db, "CREATE TABLE BenchWide (IDX INTEGER PRIMARY KEY, S1 NVARCHAR(50), S2 NVARCHAR(50), S3 NVARCHAR(50), "
+                     "S4 VARCHAR(30), S5 VARCHAR(30), I1 INT, I2 INT, I3 INT, I4 INT, I5 INT, F1 DECIMAL(18,6), F2 DECIMAL(18,6), "
+                     "F3 DECIMAL(18,6), F4 DECIMAL(18,6), F5 DECIMAL(18,6), D1 DATETIME, D2 DATETIME, D3 DATETIME, B1 BIT)");
+    server::exec(db, "BEGIN");
+    {
+        server::Stmt ins(db, QStringLiteral("INSERT INTO BenchWide VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?1, ?1, ?1, ?1, ?1, ?7, ?7, ?7, ?7, ?7, "
+                                            "'2024-03-05', '2024-03-05 12:34:56.789', '2024-03-06', ?8)"));
+        for (int i = 1; i <= 10000; ++i) {
+            ins.reset();
+            ins.bind(1, int64_t(i)).bind(2, QStringLiteral("货品名称%1").arg(i)).bind(3, QStringLiteral("规格%1").arg(i))
+                .bind(4, QStringLiteral("备注 %1").arg(i)).bind(5, QStringLiteral("G%1").arg(i, 6, 10, QLatin1Char('0')))
+                .bind(6, QStringLiteral("TM%1").arg(i)).bind(7, i * 1.25).bind(8, int64_t(i % 2));
+            ins.step();
+        }
+    }
+    server::exec(db, "COMMIT");
+}
+
 void ratio(const char* label, double num, double den, const char* unit, double target) {
     printf("%-60s %10.3f %s  ÷ %10.3f %s  = %6.2f  (target ≤ %.1f)\n", label, num, unit, den, unit, den > 0 ? num / den : 0, target);
 }
@@ -141,22 +166,7 @@ int main(int argc, char** argv) {
         sqlite3* db = nullptr;
         sqlite3_open(dbPath.toUtf8().constData(), &db);
         sqlite3_busy_timeout(db, 10000);
-        server::exec(db, "CREATE TABLE BenchWide (IDX INTEGER PRIMARY KEY, S1 NVARCHAR(50), S2 NVARCHAR(50), S3 NVARCHAR(50), "
-                         "S4 VARCHAR(30), S5 VARCHAR(30), I1 INT, I2 INT, I3 INT, I4 INT, I5 INT, F1 DECIMAL(18,6), F2 DECIMAL(18,6), "
-                         "F3 DECIMAL(18,6), F4 DECIMAL(18,6), F5 DECIMAL(18,6), D1 DATETIME, D2 DATETIME, D3 DATETIME, B1 BIT)");
-        server::exec(db, "BEGIN");
-        {
-            server::Stmt ins(db, QStringLiteral("INSERT INTO BenchWide VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?1, ?1, ?1, ?1, ?1, ?7, ?7, ?7, ?7, ?7, "
-                                                "'2024-03-05', '2024-03-05 12:34:56.789', '2024-03-06', ?8)"));
-            for (int i = 1; i <= 10000; ++i) {
-                ins.reset();
-                ins.bind(1, int64_t(i)).bind(2, QStringLiteral("货品名称%1").arg(i)).bind(3, QStringLiteral("规格%1").arg(i))
-                    .bind(4, QStringLiteral("备注 %1").arg(i)).bind(5, QStringLiteral("G%1").arg(i, 6, 10, QLatin1Char('0')))
-                    .bind(6, QStringLiteral("TM%1").arg(i)).bind(7, i * 1.25).bind(8, int64_t(i % 2));
-                ins.step();
-            }
-        }
-        server::exec(db, "COMMIT");
+        makeWideTable(db);
         const QString sql = QStringLiteral("select * from BenchWide");
         std::vector<double> remoteMs, localMs;
         Client c(server.port());
@@ -282,9 +292,11 @@ int main(int argc, char** argv) {
 
     // (e) The free-SQL policy: the same 10,000-row query prepared and stepped under the authorizer and
     // without it, in turns on one connection.
-    {
+    if (part("e")) {
         const server::Store store(server.dataDir());
         sqlite3* db = store.open(QStringLiteral("Quorvel_demo"));
+        sqlite3_busy_timeout(db, 10000);
+        makeWideTable(db);
         const QString sql = QStringLiteral("select IDX, upper(S1), ifnull(S2, ''), round(F1, 2), I1 + I2, D1 from BenchWide "
                                            "where S1 like '货品%' and coalesce(I3, 0) >= 0 order by IDX");
         auto pass = [&] {

@@ -253,6 +253,79 @@ private slots:
         if (QByteArray(QTest::currentDataTag()).contains("budget")) QCOMPARE(err, QStringLiteral("too many elements"));
     }
 
+    // A packet written cell by cell is the packet the encoder writes: a reply carrying it in place of
+    // an argument is the same bytes as a reply carrying the values; with its texts given as UTF-8 (the
+    // database's way, with the shortest heads) the reader still gets the same values back.
+    void packetWriterMatchesEncoder() {
+        for (const DataPacket& p : {samplePacket(0), samplePacket(300), repeatingTexts(), everyScalar()}) {
+            const Message plain = Message::reply({Variant(int32_t(7)), Variant(p), Variant("tail")});
+            for (const bool asUtf8 : {false, true}) {
+                PacketWriter w(p.fields);
+                for (const VariantList& row : p.rows) {
+                    for (const Variant& v : row) {
+                        if (asUtf8 && v.kind() == VariantKind::Text) {
+                            const QByteArray u = v.toString().toUtf8();
+                            w.utf8(u.constData(), u.size());
+                        } else {
+                            w.value(v);
+                        }
+                    }
+                    w.endRow();
+                }
+                QVERIFY(w.fits());
+                Message streamed = Message::reply({Variant(int32_t(7)), Variant(), Variant("tail")});
+                streamed.encodedArgs.emplace_back(1, w.take());
+                if (!asUtf8) QCOMPARE(frameMessage(streamed).toHex(), frameMessage(plain).toHex());
+                Message back;
+                QString err;
+                QVERIFY2(decodeMessage(encodeMessage(streamed), &back, &err), qPrintable(err));
+                QVERIFY(back.args == plain.args);
+            }
+        }
+    }
+
+    // Texts from the database are copied as they stand only when the reader accepts them; anything the
+    // reader would refuse goes the lenient way, so one bad stored byte never loses the whole answer.
+    void databaseTexts_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("ascii") << QByteArray("BL00012 abc");
+        QTest::newRow("chinese") << QStringLiteral("销售单 应收").toUtf8();
+        QTest::newRow("outside the basic plane") << QStringLiteral("a\U0001F600b").toUtf8();
+        QTest::newRow("leading BOM") << QByteArray("\xEF\xBB\xBFx");
+        QTest::newRow("U+FFFF") << QByteArray("\xEF\xBF\xBF");
+        QTest::newRow("U+10FFFF") << QByteArray("\xF4\x8F\xBF\xBF");
+        QTest::newRow("NUL inside") << QByteArray("a\0b", 3);
+        QTest::newRow("lone continuation") << QByteArray("ab\x80cdefgh");
+        QTest::newRow("overlong slash") << QByteArray("\xC0\xAF");
+        QTest::newRow("overlong three bytes") << QByteArray("\xE0\x80\xAF");
+        QTest::newRow("overlong four bytes") << QByteArray("\xF0\x80\x80\xAF");
+        QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80");
+        QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90\x80\x80");
+        QTest::newRow("F5 lead") << QByteArray("\xF5\x80\x80\x80");
+        QTest::newRow("cut off after 7 ascii") << QByteArray("abcdefg\xE9\x94");
+        QTest::newRow("latin-1 é") << QByteArray("caf\xE9");
+    }
+    void databaseTexts() {
+        QFETCH(QByteArray, bytes);
+        QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        const QString strictText = strict.decode(bytes);
+        QCOMPARE(isValidUtf8(bytes.constData(), bytes.size()), !strict.hasError());
+
+        DataPacket p;
+        p.fields = {{"T", FieldType::WideString, 50, false}};
+        p.rows.push_back({Variant(QString::fromUtf8(bytes))});
+        PacketWriter w(p.fields);
+        w.utf8(bytes.constData(), bytes.size());
+        w.endRow();
+        Message streamed = Message::reply({Variant()});
+        streamed.encodedArgs.emplace_back(0, w.take());
+        Message back;
+        QString err;
+        QVERIFY2(decodeMessage(encodeMessage(streamed), &back, &err), qPrintable(err));
+        QVERIFY(back.args[0].packet());
+        QCOMPARE(back.args[0].packet()->rows[0][0].toString(), strict.hasError() ? QString::fromUtf8(bytes) : strictText);
+    }
+
     // The budget still admits large real results: 100,000 rows of 20 fields.
     void largePacketWithinBudget() {
         DataPacket p;
