@@ -2,6 +2,7 @@
 
 #include "AccountChooser.h"
 #include "AdminRegister.h"
+#include "AdminParts.h"
 #include "AppClient.h"
 #include "ConfigPassword.h"
 #include "DBGrid.h"
@@ -29,20 +30,7 @@ namespace belq::admin {
 
 namespace {
 
-IAppClient& client() {
-    if (!AppClient || !AppClientIntf) throw std::runtime_error("no application-server client");
-    return *AppClientIntf;
-}
-
 const QString kTip = QStringLiteral("提示信息");
-
-QPushButton* button(QWidget* owner, const QString& text, const std::function<void()>& run) {
-    auto* b = new QPushButton(text, owner);
-    QObject::connect(b, &QPushButton::clicked, owner, [run] { runGuarded(run); });
-    return b;
-}
-
-QString digestOf(const QString& typed) { return typed.isEmpty() ? QString() : MD5Text(typed, false); }
 
 // UDeltaData with a value in the delta's place; the server's refusal has been shown by the client.
 bool send(int first, const QString& text, const Variant& value, const Variant& param, const QString& command) {
@@ -50,18 +38,6 @@ bool send(int first, const QString& text, const Variant& value, const Variant& p
     bool ok = false;
     OleCheck(client().UDeltaData(first, text, d, ok, p, command));
     return ok;
-}
-
-template <class W, class Fill>
-IFormInformation* build(Fill&& fill) {
-    auto* w = new W;
-    try {
-        fill(*w);
-        return w;
-    } catch (...) {
-        delete w;
-        throw;
-    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "UserWindows.h"
 
+#include "AdminParts.h"
 #include "AppClient.h"
 #include "ConfigPassword.h"
 #include "DBGrid.h"
@@ -33,43 +34,16 @@ namespace belq::admin {
 
 namespace {
 
-IAppClient& client() {
-    if (!AppClient || !AppClientIntf) throw std::runtime_error("no application-server client");
-    return *AppClientIntf;
-}
-
 int account() { return AppClient->AccountIdx; }
 
 const QString kTipCaption = QStringLiteral("提示信息");
 
-QPushButton* button(QWidget* owner, const QString& text, const std::function<void()>& run) {
-    auto* b = new QPushButton(text, owner);
-    QObject::connect(b, &QPushButton::clicked, owner, [run] { runGuarded(run); });
-    return b;
-}
-
 int intOf(ClientDataSet& ds, const char* field) { return ds.value(QString::fromLatin1(field)).toInt(); }
-
-// The digest a typed password is stored as: the empty text for no password.
-QString digestOf(const QString& typed) { return typed.isEmpty() ? QString() : MD5Text(typed, false); }
 
 bool allowedByServer(int object, const QString& caption) {
     if (AppClient->HasRight(AppClient->UserIdx, object, 1)) return true;
     TAppClient::ShowMsgBox(QStringLiteral("您没有查看该单据的权限！"), caption, 1);
     return false;
-}
-
-// Builds a hosted window or frees it on any failure.
-template <class W, class Fill>
-IFormInformation* build(Fill&& fill) {
-    auto* w = new W;
-    try {
-        fill(*w);
-        return w;
-    } catch (...) {
-        delete w;
-        throw;
-    }
 }
 
 }  // namespace

@@ -224,6 +224,39 @@ void TMasterList::ApplyStopFilter() {
     }
 }
 
+void TMasterList::RememberLoadedStops() {
+    loadedStop_.clear();
+    const int idx = cltdsMain.fieldIndex(QStringLiteral("IDX")), stop = cltdsMain.fieldIndex(QStringLiteral("isstop"));
+    if (idx < 0 || stop < 0) return;
+    const bool f = cltdsMain.filtered();
+    cltdsMain.setFiltered(false);
+    for (int r = 0; r < cltdsMain.recordCount(); ++r) loadedStop_[cltdsMain.valueAt(r, idx).toInt()] = cltdsMain.valueAt(r, stop).toBool();
+    cltdsMain.setFiltered(f);
+}
+
+bool TMasterList::SaveCheckingNewStops(const std::function<bool(int row, int idx)>& check) {
+    if (cltdsMain.active()) {
+        PostPending();
+        // Every row is checked, also those the stop filter hides.
+        struct Unfilter {
+            ClientDataSet& ds;
+            bool was;
+            explicit Unfilter(ClientDataSet& d) : ds(d), was(d.filtered()) { ds.setFiltered(false); }
+            ~Unfilter() { ds.setFiltered(was); }
+        } unfilter(cltdsMain);
+        const int idxCol = cltdsMain.fieldIndex(QStringLiteral("IDX")), stopCol = cltdsMain.fieldIndex(QStringLiteral("isstop"));
+        for (int r = 0; idxCol >= 0 && stopCol >= 0 && r < cltdsMain.recordCount(); ++r) {
+            const int idx = cltdsMain.valueAt(r, idxCol).toInt();
+            // Rows stopped before this edit were checked when they were stopped.
+            if (idx == 0 || !cltdsMain.valueAt(r, stopCol).toBool() || loadedStop_.value(idx, false)) continue;
+            if (!check(r, idx)) return false;
+        }
+    }
+    const bool ok = TMasterList::SaveData();
+    if (ok) ApplyStopFilter();
+    return ok;
+}
+
 void TMasterList::StopFilterClicked() {
     if (!chk1) return;
     if (btnSave->isEnabled() && Editing()) {
@@ -350,13 +383,7 @@ TFRM_BSC_Storge::TFRM_BSC_Storge(QWidget* parent) : TMasterList(*listConfig(QStr
 
 void TFRM_BSC_Storge::LoadData(bool readOnly) {
     TMasterList::LoadData(readOnly);
-    loadedStop_.clear();
-    const int idx = cltdsMain.fieldIndex(QStringLiteral("IDX")), stop = cltdsMain.fieldIndex(QStringLiteral("isstop"));
-    if (idx < 0 || stop < 0) return;
-    const bool f = cltdsMain.filtered();
-    cltdsMain.setFiltered(false);
-    for (int r = 0; r < cltdsMain.recordCount(); ++r) loadedStop_[cltdsMain.valueAt(r, idx).toInt()] = cltdsMain.valueAt(r, stop).toBool();
-    cltdsMain.setFiltered(f);
+    RememberLoadedStops();
 }
 
 void TFRM_BSC_Storge::LoadStockQuantity(int warehouseIdx) {
@@ -425,31 +452,16 @@ bool TFRM_BSC_Storge::StopChanged() {
 }
 
 bool TFRM_BSC_Storge::SaveData() {
-    if (cltdsMain.active()) {
-        PostPending();
-        // Every row is checked, also those the stop filter hides.
-        struct Unfilter {
-            ClientDataSet& ds;
-            bool was;
-            explicit Unfilter(ClientDataSet& d) : ds(d), was(d.filtered()) { ds.setFiltered(false); }
-            ~Unfilter() { ds.setFiltered(was); }
-        } unfilter(cltdsMain);
-        const int idxCol = cltdsMain.fieldIndex(QStringLiteral("IDX")), stopCol = cltdsMain.fieldIndex(QStringLiteral("isstop"));
-        for (int r = 0; idxCol >= 0 && stopCol >= 0 && r < cltdsMain.recordCount(); ++r) {
-            const int idx = cltdsMain.valueAt(r, idxCol).toInt();
-            // Rows stopped before this edit were checked when they were stopped.
-            if (idx == 0 || !cltdsMain.valueAt(r, stopCol).toBool() || loadedStop_.value(idx, false)) continue;
-            LoadStockQuantity(idx);
-            if (FStockQuantity > 0) {
-                TAppClient::ShowMsgBox(QStringLiteral("仓库有库存！"), QStringLiteral("仓库维护"), 1);
-                return false;
-            }
-        }
-    }
     // A refused write: the server's own text has been shown; the list adds its note and stays in editing.
-    const bool ok = TMasterList::SaveData();
-    if (ok) ApplyStopFilter();
-    else TAppClient::ShowMsgBox(QStringLiteral("仓库已被引用！"), QStringLiteral("仓库维护"), 1);
+    bool stocked = false;
+    const bool ok = SaveCheckingNewStops([this, &stocked](int, int idx) {
+        LoadStockQuantity(idx);
+        if (FStockQuantity <= 0) return true;
+        TAppClient::ShowMsgBox(QStringLiteral("仓库有库存！"), QStringLiteral("仓库维护"), 1);
+        stocked = true;
+        return false;
+    });
+    if (!ok && !stocked) TAppClient::ShowMsgBox(QStringLiteral("仓库已被引用！"), QStringLiteral("仓库维护"), 1);
     return ok;
 }
 
@@ -466,13 +478,7 @@ TFRM_BSC_PAYMENTACCOUNT::TFRM_BSC_PAYMENTACCOUNT(QWidget* parent)
 
 void TFRM_BSC_PAYMENTACCOUNT::LoadData(bool readOnly) {
     TMasterList::LoadData(readOnly);
-    loadedStop_.clear();
-    const int idx = cltdsMain.fieldIndex(QStringLiteral("IDX")), stop = cltdsMain.fieldIndex(QStringLiteral("isstop"));
-    if (idx < 0 || stop < 0) return;
-    const bool f = cltdsMain.filtered();
-    cltdsMain.setFiltered(false);
-    for (int r = 0; r < cltdsMain.recordCount(); ++r) loadedStop_[cltdsMain.valueAt(r, idx).toInt()] = cltdsMain.valueAt(r, stop).toBool();
-    cltdsMain.setFiltered(f);
+    RememberLoadedStops();
 }
 
 void TFRM_BSC_PAYMENTACCOUNT::LoadReferenceCount(int accountIdx) {
@@ -518,36 +524,20 @@ bool TFRM_BSC_PAYMENTACCOUNT::StopCellClicked() {
 }
 
 bool TFRM_BSC_PAYMENTACCOUNT::SaveData() {
-    if (cltdsMain.active()) {
-        PostPending();
-        // Every row is checked, also those the stop filter hides.
-        struct Unfilter {
-            ClientDataSet& ds;
-            bool was;
-            explicit Unfilter(ClientDataSet& d) : ds(d), was(d.filtered()) { ds.setFiltered(false); }
-            ~Unfilter() { ds.setFiltered(was); }
-        } unfilter(cltdsMain);
-        const int idxCol = cltdsMain.fieldIndex(QStringLiteral("IDX")), stopCol = cltdsMain.fieldIndex(QStringLiteral("isstop"));
-        const int nameCol = cltdsMain.fieldIndex(QStringLiteral("GATHERINGPAYMENTACCOUNT"));
-        for (int r = 0; idxCol >= 0 && stopCol >= 0 && r < cltdsMain.recordCount(); ++r) {
-            const int idx = cltdsMain.valueAt(r, idxCol).toInt();
-            // Rows stopped before this edit were checked when they were stopped.
-            if (idx == 0 || !cltdsMain.valueAt(r, stopCol).toBool() || loadedStop_.value(idx, false)) continue;
-            LoadReferenceCount(idx);
-            if (FReferenceCount > 0) {
-                TAppClient::ShowMsgBox(QStringLiteral("该账户已被引用！"), QStringLiteral("收付款账户"), 1);
-                return false;
-            }
-            // A stop set in this edit also waits for a zero balance (the cell click is not the only way in).
-            if (Balance(cltdsMain.valueAt(r, nameCol).toString()) != 0) {
-                TAppClient::ShowMsgBox(QStringLiteral("该账户尚有余额，不能停用！"), QStringLiteral("收付款账户"), 1);
-                return false;
-            }
+    const int nameCol = cltdsMain.fieldIndex(QStringLiteral("GATHERINGPAYMENTACCOUNT"));
+    return SaveCheckingNewStops([this, nameCol](int r, int idx) {
+        LoadReferenceCount(idx);
+        if (FReferenceCount > 0) {
+            TAppClient::ShowMsgBox(QStringLiteral("该账户已被引用！"), QStringLiteral("收付款账户"), 1);
+            return false;
         }
-    }
-    const bool ok = TMasterList::SaveData();
-    if (ok) ApplyStopFilter();
-    return ok;
+        // A stop set in this edit also waits for a zero balance (the cell click is not the only way in).
+        if (Balance(cltdsMain.valueAt(r, nameCol).toString()) != 0) {
+            TAppClient::ShowMsgBox(QStringLiteral("该账户尚有余额，不能停用！"), QStringLiteral("收付款账户"), 1);
+            return false;
+        }
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -91,6 +91,14 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     QStringList runAddDialog();
 
+    // Lists with a 停用 tick: the rows stopped as loaded, so that only a stop set in this edit is checked.
+    QHash<int, bool> loadedStop_;
+    void RememberLoadedStops();
+    // SaveData of such a list: `check` sees each row stopped in this edit (row number and IDX), also
+    // the rows the stop filter hides, and refuses the save with false; then the rows are saved and the
+    // stopped ones filtered out again.
+    bool SaveCheckingNewStops(const std::function<bool(int row, int idx)>& check);
+
     ListConfig cfg_;
 };
 
@@ -109,9 +117,6 @@ public:
     // The stop rule of the 停用 tick of the current row; true when the tick stays.
     bool StopChanged();
     void LoadData(bool readOnly) override;
-
-private:
-    QHash<int, bool> loadedStop_;
 };
 
 // Money accounts: 001 to 003 and used accounts never deleted; no stop while a balance remains.
@@ -128,9 +133,6 @@ public:
     // A click on the 停用 cell of the current row; false when refused.
     bool StopCellClicked();
     void LoadData(bool readOnly) override;
-
-private:
-    QHash<int, bool> loadedStop_;
 };
 
 // User-warehouse and user-partner links: user and warehouse (partner) names through lookups.

@@ -55,6 +55,24 @@ bool LoadByInt(ClientDataSet& ds, const QString& command, int value) {
     return true;
 }
 
+bool PartnerBalance(int idx, double& rece, double& pay) {
+    Variant first{int32_t(1)}, second{QString()};
+    bool flag = AppClient->SysUser;
+    const QDateTime zero;
+    if (AppClientIntf->QTwoDataByIntAndDate(AppClient->AccountIdx, AppClient->UserIdx, zero, zero, first, second,
+                                            QStringLiteral("QQURYGetShouldReceAndPayx"), flag) != kSOk ||
+        !flag || !first.packet())
+        return false;
+    ClientDataSet b;
+    b.setData(first);
+    const Variant row = b.lookup(QStringLiteral("TRADEUNITIDX"), Variant(int32_t(idx)), QStringLiteral("SHOUDRECEVE;SHOUDPAY"));
+    if (const VariantList& l = row.list(); l.size() == 2) {
+        rece = l[0].toDouble();
+        pay = l[1].toDouble();
+    }
+    return true;
+}
+
 void FieldBinder::load() {
     for (const Item& it : map_) {
         const int f = ds_.fieldIndex(it.field);

@@ -81,4 +81,8 @@ int FieldInt(ClientDataSet& ds, const QString& field);
 // Loads a packet from a QDataByInt command into a data set; false (and nothing loaded) on failure.
 bool LoadByInt(ClientDataSet& ds, const QString& command, int value);
 
+// The partner's open receivable and payable as the balances list gives them; false when the query
+// failed (both left as they were when the partner is not listed).
+bool PartnerBalance(int idx, double& rece, double& pay);
+
 }  // namespace belq

@@ -182,7 +182,7 @@ public:
         const int idx = FieldInt(cltdsMain, QStringLiteral("IDX"));
         if (idx != 0 && FieldText(cltdsMain, QStringLiteral("STOPUSE")) != QString() && cltdsMain.value(QStringLiteral("STOPUSE")).toBool()) {
             double rece = 0, pay = 0;
-            if (!partnerBalance(idx, rece, pay)) {
+            if (!PartnerBalance(idx, rece, pay)) {
                 warn(QStringLiteral("往来余额查询失败，不能停用！"), QStringLiteral("往来单位"));
                 return false;
             }
@@ -249,24 +249,6 @@ private:
         }
         if (cltdsMain.state() != DataSetState::Browse) cltdsMain.post();
         showRecord();
-    }
-    // The partner's open receivable and payable; false when the query failed.
-    static bool partnerBalance(int idx, double& rece, double& pay) {
-        Variant first{int32_t(1)}, second{QString()};
-        bool flag = AppClient->SysUser;
-        const QDateTime zero;
-        if (AppClientIntf->QTwoDataByIntAndDate(AppClient->AccountIdx, AppClient->UserIdx, zero, zero, first, second,
-                                                QStringLiteral("QQURYGetShouldReceAndPayx"), flag) != kSOk ||
-            !flag || !first.packet())
-            return false;
-        ClientDataSet b;
-        b.setData(first);
-        const Variant row = b.lookup(QStringLiteral("TRADEUNITIDX"), Variant(int32_t(idx)), QStringLiteral("SHOUDRECEVE;SHOUDPAY"));
-        if (const VariantList& l = row.list(); l.size() == 2) {
-            rece = l[0].toDouble();
-            pay = l[1].toDouble();
-        }
-        return true;
     }
 
     FieldBinder binder;

@@ -183,7 +183,7 @@ public:
         const int idx = FieldInt(cltdsMain, QStringLiteral("IDX"));
         if (idx == 0) return false;
         double rece = 0, pay = 0;
-        if (!balanceOf(idx, rece, pay)) {
+        if (!PartnerBalance(idx, rece, pay)) {
             TAppClient::ShowMsgBox(QStringLiteral("往来余额查询失败，不能删除！"), QStringLiteral("往来单位"), 1);
             return false;
         }
@@ -310,23 +310,6 @@ private:
         const QString caption = sqlQuote(cmbField->currentText());
         ExecAccountSQL(QStringLiteral(" update UserCustom set OperFlag2 = ") + caption + QStringLiteral(",OperName2 = ") + caption + QStringLiteral(" ") +
                        QStringLiteral(" where OPERID = ") + QString::number(AppClient->UserIdx) + QStringLiteral(" and TableFlag = 235"));
-    }
-    static bool balanceOf(int idx, double& rece, double& pay) {
-        Variant first{int32_t(1)}, second{QString()};
-        bool flag = AppClient->SysUser;
-        const QDateTime zero;
-        if (AppClientIntf->QTwoDataByIntAndDate(AppClient->AccountIdx, AppClient->UserIdx, zero, zero, first, second,
-                                                QStringLiteral("QQURYGetShouldReceAndPayx"), flag) != kSOk ||
-            !flag || !first.packet())
-            return false;
-        ClientDataSet b;
-        b.setData(first);
-        const Variant row = b.lookup(QStringLiteral("TRADEUNITIDX"), Variant(int32_t(idx)), QStringLiteral("SHOUDRECEVE;SHOUDPAY"));
-        if (const VariantList& l = row.list(); l.size() == 2) {
-            rece = l[0].toDouble();
-            pay = l[1].toDouble();
-        }
-        return true;
     }
     void setColumns() {
         const struct {

@@ -1,8 +1,11 @@
 #pragma once
 // Direct reads and writes of a live test server's databases (the demo account set and the system
-// database), for checks and fixtures beside the server (WAL lets both work at once). Header-only:
-// for tests that link the server's core.
+// database), for checks and fixtures beside the server (WAL lets both work at once), and goods bills
+// saved and audited through the server's commands in their type's own column names. Header-only: for
+// tests that link the server's core.
 
+#include "ServerSession.h"
+#include "posting/BillTypes.h"
 #include "store/Store.h"
 
 #include <QByteArray>
@@ -51,5 +54,64 @@ struct DemoFiles {
         return h.result();
     }
 };
+
+// One line of a goods bill fixture: goods, quantity in base units and unit price.
+struct GoodsLine {
+    int64_t goods;
+    double qty;
+    double price;
+};
+
+// The header of a goods bill of `t`: its date, `partner` in the type's counterpart column and
+// `warehouse` in each warehouse column it has, then `extra`.
+inline FixtureFields goodsBillHeader(const server::posting::BillType& t, const QDate& day, int64_t partner, int64_t warehouse,
+                                     const FixtureFields& extra = {}) {
+    FixtureFields h{{QStringLiteral("BILLDATE"), Variant(day)}};
+    if (t.counterpart) h.append({QString::fromLatin1(t.counterpart), Variant(partner)});
+    if (t.whOut) h.append({QString::fromLatin1(t.whOut), Variant(warehouse)});
+    if (t.whIn) h.append({QString::fromLatin1(t.whIn), Variant(warehouse)});
+    h.append(extra);
+    return h;
+}
+
+// The lines of a goods bill of `t` in its own column names: new rows numbered from 1 (IDX -1, -2, …),
+// one base unit per bill unit, the amount quantity times price; `extra` is added to every line.
+inline std::vector<FixtureFields> goodsBillLines(const server::posting::BillType& t, const QList<GoodsLine>& lines,
+                                                 const FixtureFields& extra = {}) {
+    std::vector<FixtureFields> out;
+    int sno = 0;
+    for (const GoodsLine& l : lines) {
+        ++sno;
+        out.push_back({{QStringLiteral("IDX"), Variant(int64_t(-sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))},
+                       {QString::fromLatin1(t.goods), Variant(l.goods)}, {QString::fromLatin1(t.qty), Variant(l.qty)},
+                       {QStringLiteral("numbill"), Variant(l.qty)}, {QStringLiteral("unitrate"), Variant(1.0)},
+                       {QString::fromLatin1(t.price), Variant(l.price)}, {QString::fromLatin1(t.amount), Variant(l.qty * l.price)}});
+        out.back().append(extra);
+    }
+    return out;
+}
+
+// The batch columns of a goods line of `t`: the batch code and the batch's IDX, each where given.
+inline FixtureFields goodsBatch(const server::posting::BillType& t, const QString& code, int64_t id = 0) {
+    FixtureFields f;
+    if (!code.isEmpty()) f.append({QString::fromLatin1(t.batchCode), Variant(code)});
+    if (id > 0) f.append({QString::fromLatin1(t.batchId), Variant(id)});
+    return f;
+}
+
+// Saves a goods bill of `type` and, unless asked not to, audits it with its type's audit command; a
+// refusal of either stops the test with the server's reason. Answers the bill's IDX.
+inline int postedGoodsBill(RemoteConnection& main, int type, const QDate& day, const FixtureFields& header,
+                           const std::vector<FixtureFields>& lines, bool audit = true) {
+    const VariantList s = saveGoodsBill(main, type, day, header, lines);
+    if (!s[7].toBool()) qFatal("save of type %d failed: %s", type, qPrintable(s[8].toString()));
+    const int idx = s[6].toInt();
+    if (audit) {
+        const server::posting::BillType& t = *server::posting::goodsBillType(type);
+        const VariantList r = postBill(main, t.auditMethod, t.audit, idx);
+        if (!r[3].toBool()) qFatal("audit of type %d failed: %s", type, qPrintable(r[4].toString()));
+    }
+    return idx;
+}
 
 }  // namespace belq::test

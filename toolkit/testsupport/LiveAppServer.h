@@ -7,6 +7,8 @@
 #include "TestTls.h"
 
 #include <QCoreApplication>
+#include <QObject>
+#include <QTest>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -161,5 +163,22 @@ inline void LiveAppServer::kill() {
     proc_.kill();
     proc_.waitForFinished(10000);
 }
+
+// A test class with one live server for the whole file: started before its first test function
+// (skipped when AppServer is not built), stopped after the last. The client's tests use the demo
+// without the hidden test methods and with the server's port as the client's default port.
+class LiveServerTest : public QObject {
+    Q_OBJECT
+protected:
+    explicit LiveServerTest(const LiveAppServerOptions& options = {.testHooks = false, .exportPort = true}) : server_(options) {}
+    LiveAppServer server_;
+
+private slots:
+    void initTestCase() {
+        if (!LiveAppServer::built()) QSKIP("AppServer is not built");
+        QVERIFY2(server_.start(), qPrintable(server_.errorString()));
+    }
+    void cleanupTestCase() { server_.stop(); }
+};
 
 }  // namespace belq::test

@@ -5,6 +5,8 @@
 
 #include "RemoteConnection.h"
 
+#include <QDate>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -14,10 +16,11 @@
 namespace belq::test {
 
 // Fixture rows for the save commands: one insert row per entry (fields named by the first entry),
-// every value as given.
+// every value as given; no entries, an empty packet.
 using FixtureFields = QList<std::pair<QString, Variant>>;
 inline DeltaPacket insertRows(const std::vector<FixtureFields>& rows) {
     DeltaPacket d;
+    if (rows.empty()) return d;
     for (const auto& f : rows.front()) d.fields.push_back(FieldDef{f.first, FieldType::String, 0, false});
     for (const FixtureFields& r : rows) {
         DeltaRow row;
@@ -83,6 +86,37 @@ inline VariantList call(RemoteConnection& c, const char* method, VariantList arg
     return args;
 }
 
+// Saves a new goods bill of `type` (header and lines as inserts) through "UTwoDeltaDataAndOutInt".
+// Answers the arguments as the server left them: the bill's IDX at 6, success at 7, the refusal at 8.
+inline VariantList saveGoodsBill(RemoteConnection& main, int type, const QDate& day, const FixtureFields& header,
+                                 const std::vector<FixtureFields>& lines, const char* user = "x") {
+    return call(main, "UTwoDeltaDataAndOutInt",
+                {Variant(int32_t(1)), Variant(int32_t(0)), Variant(day), Variant(user), Variant(insertRows({header})), Variant(insertRows(lines)),
+                 Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
+}
+
+// Saves a money bill with the save command `command` (no lines: none sent). `extra` is what the
+// command takes beside the lines (the settled bills of a receipt or payment), `idx` -1 for a new bill.
+// Answers as saveGoodsBill.
+inline VariantList saveMoneyBill(RemoteConnection& main, const char* command, const QDate& day, const FixtureFields& header,
+                                 const std::vector<FixtureFields>& lines, const Variant& extra = Variant(), const char* user = "x",
+                                 int idx = -1) {
+    return call(main, "UTwoDeltaDataAndOutInt",
+                {Variant(int32_t(1)), Variant(int32_t(-1)), Variant(day), Variant(user), Variant(insertRows({header})),
+                 lines.empty() ? Variant() : Variant(insertRows(lines)), Variant(int32_t(idx)), Variant(false), extra, Variant(command)});
+}
+
+// Audits, reverses or otherwise posts bill `idx` with `command`, sent through `method` ("UDeltaDataAudit"
+// for the goods bills that audit that way, "UDeltaData" otherwise). Answers the arguments as the server
+// left them: success at 3, the refusal at 4.
+inline VariantList postBill(RemoteConnection& main, const char* method, const char* command, int idx, const char* user = "x",
+                            const char* account = "1|1") {
+    if (qstrcmp(method, "UDeltaDataAudit") == 0)
+        return call(main, "UDeltaDataAudit",
+                    {Variant(int32_t(idx)), Variant(user), Variant(account), Variant(false), Variant(), Variant(""), Variant(command)});
+    return call(main, "UDeltaData", {Variant(int32_t(idx)), Variant(user), Variant(account), Variant(false), Variant(), Variant(command)});
+}
+
 // Makes `port` the default port of connections made afterwards (BELQ_PORT).
 inline void exportPort(int port) { qputenv("BELQ_PORT", QByteArray::number(port)); }
 
@@ -104,5 +138,91 @@ struct Client {
     RemoteConnection main;
     RemoteConnection query;
 };
+
+// A session on the server of the client's default port (BELQ_PORT), bound to the demo data as the
+// super user: for checks and fixtures beside a client under test.
+struct DemoSession : Client {
+    DemoSession() : Client(qEnvironmentVariableIntValue("BELQ_PORT")) { bind(); }
+};
+
+// The demo company's account set.
+inline const QString kDemoDatabase = QStringLiteral("Quorvel_demo");
+
+// Test fixtures: a T-SQL batch the server runs itself on the session's account set (the hidden
+// TestExecSQL method), for tables free SQL may not write. Answers whether it ran; the server's
+// reason goes to the test log.
+inline bool execFixture(Client& c, const QString& sql) {
+    try {
+        call(c.main, "TestExecSQL", {Variant(sql)});
+        return true;
+    } catch (const std::exception& e) {
+        qWarning("%s", e.what());
+        return false;
+    }
+}
+
+// The rows of a free query on account set `database`; none when the server refuses it (its reason
+// goes to the test log).
+inline DataPacket queryRows(Client& c, const QString& sql, const QString& database = kDemoDatabase) {
+    const VariantList r = call(c.query, "QuerySQL", {Variant(database), Variant(sql), Variant(), Variant(false)});
+    if (!r[3].toBool() || !r[2].packet()) {
+        qWarning("%s", qPrintable(r[2].toString()));
+        return {};
+    }
+    return *r[2].packet();
+}
+
+// The first column of the first row of a free query; null without a row.
+inline Variant queryScalar(Client& c, const QString& sql, const QString& database = kDemoDatabase) {
+    const DataPacket p = queryRows(c, sql, database);
+    return p.rows.empty() ? Variant() : p.rows[0][0];
+}
+
+// A change packet of one row for the save commands: the fields of `original` and `current` (typed
+// by their values: text wide, flags boolean, the rest integer); an insert carries only `current`, a
+// delete only `original`, a modification `original` with the fields of `current` changed.
+using ChangeFields = QList<QPair<QString, Variant>>;
+inline DeltaPacket oneRowDelta(ChangeKind kind, const ChangeFields& original, const ChangeFields& current = {}) {
+    DeltaPacket d;
+    for (const ChangeFields* row : {&original, &current})
+        for (const auto& f : *row)
+            if (d.fieldIndex(f.first) < 0)
+                d.fields.push_back(FieldDef{f.first,
+                                            f.second.kind() == VariantKind::Text   ? FieldType::WideString
+                                            : f.second.kind() == VariantKind::Bool ? FieldType::Boolean
+                                                                                  : FieldType::Integer,
+                                            0});
+    const size_t n = size_t(d.fields.size());
+    DeltaRow r;
+    r.kind = kind;
+    auto fill = [&](const ChangeFields& row, VariantList& out) {
+        out.assign(n, Variant());
+        for (const auto& f : row) out[size_t(d.fieldIndex(f.first))] = f.second;
+    };
+    if (kind != ChangeKind::Insert) fill(original, r.original);
+    if (kind != ChangeKind::Delete) {
+        if (kind == ChangeKind::Modify) r.current = r.original;
+        else r.current.assign(n, Variant());
+        r.changed.assign(n, false);
+        for (const auto& f : current) {
+            r.current[size_t(d.fieldIndex(f.first))] = f.second;
+            r.changed[size_t(d.fieldIndex(f.first))] = true;
+        }
+    }
+    d.rows.push_back(r);
+    return d;
+}
+
+// Through a DemoSession of their own: the first column of the first row of a free query on the demo
+// data as text ("<none>" without a row), and a fixture batch run by the server (see execFixture).
+inline QString demoScalarText(const QString& sql) {
+    DemoSession c;
+    const DataPacket p = queryRows(c, sql);
+    return p.rows.empty() ? QStringLiteral("<none>") : p.rows[0][0].toString();
+}
+inline bool demoFixture(const QString& sql) {
+    DemoSession c;
+    return execFixture(c, sql);
+}
 
 }  // namespace belq::test

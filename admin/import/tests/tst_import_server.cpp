@@ -22,28 +22,9 @@ const QString kDb = QStringLiteral("Quorvel_imp");
 const QString kGoodsSheet = QStringLiteral("货品资料基本信息");
 const QString kTradeSheet = QStringLiteral("往来单位信息");
 
-bool execSql(Client& c, const QString& sql) {
-    // Fixture rows go through the server's test hook: free SQL may not write these tables.
-    try {
-        call(c.main, "TestExecSQL", {Variant(sql)});
-        return true;
-    } catch (const std::exception& e) {
-        qWarning("%s", e.what());
-        return false;
-    }
-}
-DataPacket query(Client& c, const QString& sql) {
-    const VariantList r = call(c.query, "QuerySQL", {Variant(kDb), Variant(sql), Variant(), Variant(false)});
-    if (!r[3].toBool() || !r[2].packet()) {
-        qWarning("%s", qPrintable(r[2].toString()));
-        return {};
-    }
-    return *r[2].packet();
-}
-Variant scalar(Client& c, const QString& sql) {
-    const DataPacket p = query(c, sql);
-    return p.rows.empty() ? Variant() : p.rows[0][0];
-}
+// Free queries on the imported account set.
+DataPacket query(Client& c, const QString& sql) { return queryRows(c, sql, kDb); }
+Variant scalar(Client& c, const QString& sql) { return queryScalar(c, sql, kDb); }
 
 // Rows of goods, units, unit rows, stock rows, ledger rows, staged rows and trade units.
 QList<int> counts(Client& c) {
@@ -174,9 +155,9 @@ private slots:
         Answer a = importGoods(*c, wb, 0, 1);
         QVERIFY(!a.ok);
         QVERIFY2(a.error.contains(QStringLiteral("请选择货品类别")), qPrintable(a.error));
-        QVERIFY(execSql(*c, QStringLiteral("insert into BEIM_GOODSORT (IDX, PareantIDX, SortCode, SortName) values (1, 0, '01', '五金'), "
+        QVERIFY(execFixture(*c, QStringLiteral("insert into BEIM_GOODSORT (IDX, PareantIDX, SortCode, SortName) values (1, 0, '01', '五金'), "
                                            "(2, 1, '0101', '螺丝'), (3, 0, '02', '油漆')")));
-        QVERIFY(execSql(*c, QStringLiteral("insert into BEIM_TRADEUNITSORT (IDX, PareantIDX, SortCode, SortName) values (1, 0, '01', '客户'), "
+        QVERIFY(execFixture(*c, QStringLiteral("insert into BEIM_TRADEUNITSORT (IDX, PareantIDX, SortCode, SortName) values (1, 0, '01', '客户'), "
                                            "(2, 1, '0101', '批发客户')")));
         a = importGoods(*c, wb, 1, 1);
         QVERIFY(!a.ok);
@@ -185,10 +166,10 @@ private slots:
         QVERIFY(!a.ok);
         QVERIFY2(a.error.contains(QStringLiteral("没有仓库")), qPrintable(a.error));
         QCOMPARE(counts(*c), before);
-        QVERIFY(execSql(*c, QStringLiteral("insert into DEIM_STM (IDX, STMCOD, STMNAM) values (1, '01', '总仓'), (2, '02', '门市'), (3, '03', '次品仓')")));
+        QVERIFY(execFixture(*c, QStringLiteral("insert into DEIM_STM (IDX, STMCOD, STMNAM) values (1, '01', '总仓'), (2, '02', '门市'), (3, '03', '次品仓')")));
         // A goods and a unit that the workbooks below collide with.
-        QVERIFY(execSql(*c, QStringLiteral("insert into BEIM_UNIT (IDX, UNIT) values (1, 'kg')")));
-        QVERIFY(execSql(*c, QStringLiteral("insert into BEIM_GOODS (IDX, GOODCODE, GOODNAME, TIAOMA, SORTIDX) values (1, 'OLD1', '旧货品', '6900000000001', 2)")));
+        QVERIFY(execFixture(*c, QStringLiteral("insert into BEIM_UNIT (IDX, UNIT) values (1, 'kg')")));
+        QVERIFY(execFixture(*c, QStringLiteral("insert into BEIM_GOODS (IDX, GOODCODE, GOODNAME, TIAOMA, SORTIDX) values (1, 'OLD1', '旧货品', '6900000000001', 2)")));
     }
 
     // Workbooks the import refuses as a whole, and rows it rejects: a clear text or the error list by

@@ -19,28 +19,8 @@ using namespace belq;
 using namespace belq::admin;
 namespace mb = belq::msgbox::script;
 
-namespace {
-
-QString scalar(const QString& sql) {
-    test::Client c(QString::fromLocal8Bit(qgetenv("BELQ_PORT")).toInt());
-    c.bind();
-    const VariantList r = test::call(c.query, "QuerySQL", {Variant(QStringLiteral("Quorvel_demo")), Variant(sql), Variant(), Variant(false)});
-    if (!r[3].toBool() || r[2].packet()->rows.empty()) return QStringLiteral("<none>");
-    return r[2].packet()->rows[0][0].toString();
-}
-
-bool hook(const QString& sql) {
-    test::Client c(QString::fromLocal8Bit(qgetenv("BELQ_PORT")).toInt());
-    c.bind();
-    try {
-        test::call(c.main, "TestExecSQL", {Variant(sql)});
-        return true;
-    } catch (const RemoteException&) {
-        return false;
-    }
-}
-
-}  // namespace
+using test::demoFixture;
+using test::demoScalarText;
 
 class SystemClientTest : public QObject {
     Q_OBJECT
@@ -83,7 +63,7 @@ private slots:
             QCOMPARE(mb::last().icon, msgbox::Icon::Warning);
         }
         // Back to no password: stored empty, not as the digest of the empty text.
-        QCOMPARE(scalar(QStringLiteral("select length(ifnull(PWD, '')) from STM_USR where IDX = 1")), QStringLiteral("0"));
+        QCOMPARE(demoScalarText(QStringLiteral("select length(ifnull(PWD, '')) from STM_USR where IDX = 1")), QStringLiteral("0"));
     }
 
     void switchesNeedAPendingEdit() {
@@ -97,7 +77,7 @@ private slots:
         d.edit();
         d.fieldByName(QStringLiteral("ISALLOW")).setValue(Variant(!was));
         QVERIFY(w->SaveSwitches());
-        QCOMPARE(scalar(QStringLiteral("select ISALLOW from STM_SYSDESC where IDX = 1")), was ? QStringLiteral("False") : QStringLiteral("True"));
+        QCOMPARE(demoScalarText(QStringLiteral("select ISALLOW from STM_SYSDESC where IDX = 1")), was ? QStringLiteral("False") : QStringLiteral("True"));
     }
 
     void sqlExecutorLogs() {
@@ -108,11 +88,11 @@ private slots:
         mb::clearShown();
         QVERIFY(!w.ExecuteStatement(QStringLiteral("update nowhere set x = 1")));
         QCOMPARE(w.Memo2->toPlainText(), QStringLiteral("执行失败"));
-        QCOMPARE(scalar(QStringLiteral("select count(*) from STM_SQLLOG where USERIDX = 1")), QStringLiteral("2"));
+        QCOMPARE(demoScalarText(QStringLiteral("select count(*) from STM_SQLLOG where USERIDX = 1")), QStringLiteral("2"));
     }
 
     void clearing() {
-        QVERIFY(hook(QStringLiteral("insert into DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE) values (81, 'XSKD81', 14, 0, 0), (82, 'XSKD82', 14, 1, 0)")));
+        QVERIFY(demoFixture(QStringLiteral("insert into DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE) values (81, 'XSKD81', 14, 0, 0), (82, 'XSKD82', 14, 1, 0)")));
         TFrm_CleanData w;
         AppClient->UserIdx = 2;
         mb::clearShown();
@@ -122,7 +102,7 @@ private slots:
         w.chkDaiChuLi->setChecked(true);   // the pending bill stays
         QVERIFY(w.CleanClicked());
         QCOMPARE(mb::last().text, QStringLiteral("数据已清空！"));
-        QCOMPARE(scalar(QStringLiteral("select group_concat(IDX) from DEIM_SALEBILLMTB")), QStringLiteral("81"));
+        QCOMPARE(demoScalarText(QStringLiteral("select group_concat(IDX) from DEIM_SALEBILLMTB")), QStringLiteral("81"));
     }
 
     // The two daily times: saved, and shown again by a new window.
@@ -145,7 +125,7 @@ private slots:
         TFRM_DataBackUp b;
         b.edtBackUp->setText(QStringLiteral("  r1 "));
         QVERIFY(b.BackUpClicked());
-        QVERIFY(hook(QStringLiteral("insert into DEIM_STM (IDX, STMCOD, STMNAM) values (777, 'Z', '后来的仓')")));
+        QVERIFY(demoFixture(QStringLiteral("insert into DEIM_STM (IDX, STMCOD, STMNAM) values (777, 'Z', '后来的仓')")));
         TFRM_ReBackUp r;
         const struct {
             const char* name;
@@ -162,7 +142,7 @@ private slots:
         QVERIFY(!r.RestoreClicked());
         r.edtReBackUp->setText(QStringLiteral("acctr1.bak"));
         QVERIFY(r.RestoreClicked());
-        QCOMPARE(scalar(QStringLiteral("select count(*) from DEIM_STM where IDX = 777")), QStringLiteral("0"));
+        QCOMPARE(demoScalarText(QStringLiteral("select count(*) from DEIM_STM where IDX = 777")), QStringLiteral("0"));
     }
 };
 

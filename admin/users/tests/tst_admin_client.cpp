@@ -27,26 +27,10 @@ using namespace belq;
 using namespace belq::admin;
 namespace mb = belq::msgbox::script;
 
+using test::demoFixture;
+using test::demoScalarText;
+
 namespace {
-
-QString scalar(const QString& sql) {
-    test::Client c(QString::fromLocal8Bit(qgetenv("BELQ_PORT")).toInt());
-    c.bind();
-    const VariantList r = test::call(c.query, "QuerySQL", {Variant(QStringLiteral("Quorvel_demo")), Variant(sql), Variant(), Variant(false)});
-    if (!r[3].toBool() || r[2].packet()->rows.empty()) return QStringLiteral("<none>");
-    return r[2].packet()->rows[0][0].toString();
-}
-
-bool hook(const QString& sql) {
-    test::Client c(QString::fromLocal8Bit(qgetenv("BELQ_PORT")).toInt());
-    c.bind();
-    try {
-        test::call(c.main, "TestExecSQL", {Variant(sql)});
-        return true;
-    } catch (const RemoteException&) {
-        return false;
-    }
-}
 
 // The clerk's own session: the company log-in, then his user log-in with the digest of his password.
 bool clerkLogIn(test::Client& c, int user, const QString& password) {
@@ -80,7 +64,7 @@ private slots:
     void initTestCase() {
         const QString failed = test::startDemoClient(server_);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        QVERIFY(hook(QStringLiteral("insert into DEIM_STM (IDX, STMCOD, STMNAM) values (701, 'A', '甲仓'), (702, 'B', '乙仓'), (703, 'C', '丙仓')")));
+        QVERIFY(demoFixture(QStringLiteral("insert into DEIM_STM (IDX, STMCOD, STMNAM) values (701, 'A', '甲仓'), (702, 'B', '乙仓'), (703, 'C', '丙仓')")));
         mb::begin();
     }
     void cleanupTestCase() {
@@ -138,18 +122,18 @@ private slots:
         };
         w->AddUser();
         QCOMPARE(confirmed, MD5Text(QStringLiteral("pw1"), false));
-        clerk_ = scalar(QStringLiteral("select IDX from STM_USR where USRCOD = 'k01'")).toInt();
+        clerk_ = demoScalarText(QStringLiteral("select IDX from STM_USR where USRCOD = 'k01'")).toInt();
         QVERIFY(clerk_ > 1);
         QCOMPARE(w->cltcdsUser.value(QStringLiteral("GrpName")).toString(), QStringLiteral("门店"));
         QCOMPARE(w->cltcdsUser.value(QStringLiteral("PWD")).toString(), QString());
-        QCOMPARE(scalar(QStringLiteral("select LOOKCangku * 10 + LOOKGoods from STM_USR where IDX = %1").arg(clerk_)), QStringLiteral("1"));
+        QCOMPARE(demoScalarText(QStringLiteral("select LOOKCangku * 10 + LOOKGoods from STM_USR where IDX = %1").arg(clerk_)), QStringLiteral("1"));
         // Saved again without a password typed: the password and a SYS flag set meanwhile stay.
-        QVERIFY(hook(QStringLiteral("update STM_USR set SYS = 1 where IDX = %1").arg(clerk_)));
+        QVERIFY(demoFixture(QStringLiteral("update STM_USR set SYS = 1 where IDX = %1").arg(clerk_)));
         confirmed = QStringLiteral("not asked");
         w->ModifyUser();
         QCOMPARE(confirmed, QStringLiteral("not asked"));
-        QCOMPARE(scalar(QStringLiteral("select USRNAM || SYS from STM_USR where IDX = %1").arg(clerk_)), QStringLiteral("店员甲二1"));
-        QVERIFY(hook(QStringLiteral("update STM_USR set SYS = 0 where IDX = %1").arg(clerk_)));
+        QCOMPARE(demoScalarText(QStringLiteral("select USRNAM || SYS from STM_USR where IDX = %1").arg(clerk_)), QStringLiteral("店员甲二1"));
+        QVERIFY(demoFixture(QStringLiteral("update STM_USR set SYS = 0 where IDX = %1").arg(clerk_)));
         test::Client c(server_.port());
         QVERIFY(clerkLogIn(c, clerk_, QStringLiteral("pw1")));
     }
@@ -302,7 +286,7 @@ private slots:
 
     void warehouseGrantWithTheTwoPasses() {
         QVERIFY(clerk_ > 1);
-        QVERIFY(hook(QStringLiteral("insert into STM_USRSTM (IDX, UserIDX, STMIDX) values (9001, %1, 703)").arg(clerk_)));
+        QVERIFY(demoFixture(QStringLiteral("insert into STM_USRSTM (IDX, UserIDX, STMIDX) values (9001, %1, 703)").arg(clerk_)));
         std::unique_ptr<IFormInformation> form(ShowJbxxsq());
         auto* w = dynamic_cast<TFRM_Jbxxsq*>(form.get());
         QVERIFY(w);
@@ -323,7 +307,7 @@ private slots:
         choice.fieldByName(QStringLiteral("SEL")).setValue(Variant(true));
         choice.post();
         QVERIFY(w->SaveGrants());
-        QCOMPARE(scalar(QStringLiteral("select group_concat(STMIDX) from (select STMIDX from STM_USRSTM where UserIDX = %1 order by STMIDX)").arg(clerk_)),
+        QCOMPARE(demoScalarText(QStringLiteral("select group_concat(STMIDX) from (select STMIDX from STM_USRSTM where UserIDX = %1 order by STMIDX)").arg(clerk_)),
                  QStringLiteral("701,703"));
         // Saving again with nothing changed sends nothing.
         QVERIFY(w->SaveGrants());
@@ -343,12 +327,12 @@ private slots:
         w->SelectAll(true);
         mb::clearShown();
         QVERIFY(!w->SaveGroupForms());
-        QCOMPARE(scalar(QStringLiteral("select count(*) from STM_USRGRPFORM")), QStringLiteral("0"));
+        QCOMPARE(demoScalarText(QStringLiteral("select count(*) from STM_USRGRPFORM")), QStringLiteral("0"));
         selectNode(w->tvUserGrp, QStringLiteral("门店"));
         QVERIFY(w->FGroupIdx > 0);
         w->SelectAll(true);
         QVERIFY(w->SaveGroupForms());
-        QCOMPARE(scalar(QStringLiteral("select count(*) from STM_USRGRPFORM")), scalar(QStringLiteral("select count(*) from STM_MENUFORM")));
+        QCOMPARE(demoScalarText(QStringLiteral("select count(*) from STM_USRGRPFORM")), demoScalarText(QStringLiteral("select count(*) from STM_MENUFORM")));
     }
 };
 

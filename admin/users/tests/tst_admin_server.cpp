@@ -54,15 +54,6 @@ VariantList send(RemoteConnection& c, const char* method, VariantList args) {
     return r;
 }
 
-bool hook(Client& c, const QString& sql) {
-    try {
-        call(c.main, "TestExecSQL", {Variant(sql)});
-        return true;
-    } catch (const RemoteException& e) {
-        qWarning("%s", e.what());
-        return false;
-    }
-}
 QString scalar(Client& c, const QString& sql) {
     const VariantList r = send(c.query, "QuerySQL", {Variant(kDb), Variant(sql), Variant(), Variant(false)});
     if (!r[3].toBool() || r[2].packet()->rows.empty()) return QStringLiteral("<none>");
@@ -79,37 +70,7 @@ QStringList column(const DataPacket& p, const char* field) {
     return out;
 }
 
-using Row = QList<QPair<QString, Variant>>;
-DeltaPacket delta(ChangeKind kind, const Row& original, const Row& current = {}) {
-    DeltaPacket d;
-    for (const Row* row : {&original, &current})
-        for (const auto& f : *row)
-            if (d.fieldIndex(f.first) < 0)
-                d.fields.push_back(FieldDef{f.first,
-                                            f.second.kind() == VariantKind::Text   ? FieldType::WideString
-                                            : f.second.kind() == VariantKind::Bool ? FieldType::Boolean
-                                                                                  : FieldType::Integer,
-                                            0});
-    const size_t n = size_t(d.fields.size());
-    DeltaRow r;
-    r.kind = kind;
-    auto fill = [&](const Row& row, VariantList& out) {
-        out.assign(n, Variant());
-        for (const auto& f : row) out[size_t(d.fieldIndex(f.first))] = f.second;
-    };
-    if (kind != ChangeKind::Insert) fill(original, r.original);
-    if (kind != ChangeKind::Delete) {
-        if (kind == ChangeKind::Modify) r.current = r.original;
-        else r.current.assign(n, Variant());
-        r.changed.assign(n, false);
-        for (const auto& f : current) {
-            r.current[size_t(d.fieldIndex(f.first))] = f.second;
-            r.changed[size_t(d.fieldIndex(f.first))] = true;
-        }
-    }
-    d.rows.push_back(r);
-    return d;
-}
+using Row = ChangeFields;
 std::pair<bool, QString> update(Client& c, const char* command, const Variant& d, int first = 1, const QString& text = QStringLiteral("x"),
                                 const Variant& param = Variant()) {
     const VariantList r = send(c.main, "UDeltaData", {Variant(int32_t(first)), Variant(text), d, Variant(false), param, Variant(command)});
@@ -164,7 +125,7 @@ class AdminServerTest : public QObject {
 
     int newUser(Client& admin, const QString& code, const QString& password, bool sys = false) {
         const auto [ok, text] = update(admin, "UUSERUpdateUser",
-                                       Variant(delta(ChangeKind::Insert, {}, {{"USRCOD", Variant(code)}, {"USRNAM", Variant(code + QStringLiteral("名"))},
+                                       Variant(oneRowDelta(ChangeKind::Insert, {}, {{"USRCOD", Variant(code)}, {"USRNAM", Variant(code + QStringLiteral("名"))},
                                                                               {"GRPIDX", Variant(int32_t(group))}, {"PWD", Variant(digestOf(password))},
                                                                               {"SYS", Variant(sys)}, {"LOOKCangku", Variant(false)},
                                                                               {"LOOKDanwei", Variant(false)}, {"LOOKGoods", Variant(false)},
@@ -179,10 +140,10 @@ private slots:
         QVERIFY2(server.start(), "AppServer did not start");
         Client admin(server.port());
         admin.bind();
-        QVERIFY(hook(admin, QStringLiteral("insert into DEIM_STM (IDX, STMCOD, STMNAM) values (901, 'A', '甲仓'), (902, 'B', '乙仓')")));
-        QVERIFY(hook(admin, QStringLiteral("insert into BEIM_TRADEUNIT (IDX, UnitCode, UnitName) values (951, 'U1', '客户一'), (952, 'U2', '客户二')")));
+        QVERIFY(execFixture(admin, QStringLiteral("insert into DEIM_STM (IDX, STMCOD, STMNAM) values (901, 'A', '甲仓'), (902, 'B', '乙仓')")));
+        QVERIFY(execFixture(admin, QStringLiteral("insert into BEIM_TRADEUNIT (IDX, UnitCode, UnitName) values (951, 'U1', '客户一'), (952, 'U2', '客户二')")));
         stmA = 901, stmB = 902, unitA = 951, unitB = 952;
-        const auto [ok, text] = update(admin, "UUSERUpdateUsrGroup", Variant(delta(ChangeKind::Insert, {}, {{"GRPNAM", Variant("柜台")}})));
+        const auto [ok, text] = update(admin, "UUSERUpdateUsrGroup", Variant(oneRowDelta(ChangeKind::Insert, {}, {{"GRPNAM", Variant("柜台")}})));
         QVERIFY2(ok, qPrintable(text));
         const auto [gok, groups] = read(admin, "QUSERGetUserGroup", -1);
         QVERIFY(gok);
@@ -240,7 +201,7 @@ private slots:
         QCOMPARE(rights(admin, clerk).value(QStringLiteral("库存汇总")).second, 1);
         for (auto [page, key] : {std::pair{"1", stmA}, std::pair{"0", unitA}}) {
             const char* column = QByteArray(page) == "1" ? "STMIDX" : "TRADEUNITIDX";
-            std::tie(ok, text) = update(admin, "UUSERUpdateJBXXQX", Variant(delta(ChangeKind::Insert, {}, {{column, Variant(int32_t(key))}})), clerk,
+            std::tie(ok, text) = update(admin, "UUSERUpdateJBXXQX", Variant(oneRowDelta(ChangeKind::Insert, {}, {{column, Variant(int32_t(key))}})), clerk,
                                         QString::fromLatin1(page), Variant(int32_t(1)));
             QVERIFY2(ok, qPrintable(text));
         }
@@ -286,16 +247,16 @@ private slots:
         const int ownRow = own.value(QStringLiteral("销售开单")).first;
         QVERIFY(!update2(c, "USYSTUpdateOpraPruview", 0, 0, maskRows({{ownRow, 1023}})).first);
         QVERIFY(!update2(c, "USYSTUpdateAllPruview", 1, clerk, Variant()).first);
-        QVERIFY(!update(c, "UUSERUpdateJBXXQX", Variant(delta(ChangeKind::Insert, {}, {{"STMIDX", Variant(int32_t(stmB))}})), clerk, QStringLiteral("1")).first);
-        QVERIFY(!update(c, "UUSERUpdateUser", Variant(delta(ChangeKind::Modify, {{"IDX", Variant(int32_t(clerk))}, {"USRCOD", Variant("c01")}, {"USRNAM", Variant("c01名")},
+        QVERIFY(!update(c, "UUSERUpdateJBXXQX", Variant(oneRowDelta(ChangeKind::Insert, {}, {{"STMIDX", Variant(int32_t(stmB))}})), clerk, QStringLiteral("1")).first);
+        QVERIFY(!update(c, "UUSERUpdateUser", Variant(oneRowDelta(ChangeKind::Modify, {{"IDX", Variant(int32_t(clerk))}, {"USRCOD", Variant("c01")}, {"USRNAM", Variant("c01名")},
                                                                                  {"SYS", Variant(false)}},
                                                             {{"SYS", Variant(true)}})))
                      .first);
-        QVERIFY(!update(c, "UUSERUpdateUser", Variant(delta(ChangeKind::Modify, {{"IDX", Variant(int32_t(clerk))}, {"USRCOD", Variant("c01")}, {"USRNAM", Variant("c01名")},
+        QVERIFY(!update(c, "UUSERUpdateUser", Variant(oneRowDelta(ChangeKind::Modify, {{"IDX", Variant(int32_t(clerk))}, {"USRCOD", Variant("c01")}, {"USRNAM", Variant("c01名")},
                                                                                  {"LOOKCangku", Variant(false)}},
                                                             {{"LOOKCangku", Variant(true)}})))
                      .first);
-        QVERIFY(!update(c, "UUSERUpdateUsrPrice", Variant(delta(ChangeKind::Insert, {}, {{"USERIDX", Variant(int32_t(clerk))}, {"SALEPRICE", Variant(true)}}))).first);
+        QVERIFY(!update(c, "UUSERUpdateUsrPrice", Variant(oneRowDelta(ChangeKind::Insert, {}, {{"USERIDX", Variant(int32_t(clerk))}, {"SALEPRICE", Variant(true)}}))).first);
         // Another user's password: only an administrator resets it.
         std::tie(ok, text) = update(c, "UUSERUpdateNewPass", Variant(int32_t(1)), other, digestOf(QStringLiteral("new-pw")));
         QVERIFY(!ok);
@@ -305,11 +266,11 @@ private slots:
         QCOMPARE(scalar(admin, QStringLiteral("select SYS + LOOKCangku from STM_USR where IDX = %1").arg(clerk)), QStringLiteral("0"));
         QCOMPARE(scalar(admin, QStringLiteral("select count(*) from STM_USRSTM where UserIDX = %1").arg(clerk)), QStringLiteral("1"));
         // User 1 keeps everything and is never stopped, whoever asks.
-        std::tie(ok, text) = update(admin, "UUSERUpdateUser", Variant(delta(ChangeKind::Modify, {{"IDX", Variant(int32_t(1))}, {"USRCOD", Variant("admin")},
+        std::tie(ok, text) = update(admin, "UUSERUpdateUser", Variant(oneRowDelta(ChangeKind::Modify, {{"IDX", Variant(int32_t(1))}, {"USRCOD", Variant("admin")},
                                                                                                     {"USRNAM", Variant("admin")}, {"CNL", Variant(false)}},
                                                                               {{"CNL", Variant(true)}})));
         QVERIFY(!ok);
-        QVERIFY(!update(admin, "UUSERUpdateUser", Variant(delta(ChangeKind::Delete, {{"IDX", Variant(int32_t(other))}, {"USRCOD", Variant("c02")}}))).first);
+        QVERIFY(!update(admin, "UUSERUpdateUser", Variant(oneRowDelta(ChangeKind::Delete, {{"IDX", Variant(int32_t(other))}, {"USRCOD", Variant("c02")}}))).first);
     }
 
     void passwordChange() {
@@ -355,10 +316,10 @@ private slots:
     void menuFormGrantsNeedAGroup() {
         Client admin(server.port());
         admin.bind();
-        const Variant row(delta(ChangeKind::Insert, {}, {{"USERGROUPIDX", Variant(int32_t(0))}, {"MENUFRMORDER", Variant(int32_t(1))}}));
+        const Variant row(oneRowDelta(ChangeKind::Insert, {}, {{"USERGROUPIDX", Variant(int32_t(0))}, {"MENUFRMORDER", Variant(int32_t(1))}}));
         QVERIFY(!update(admin, "UUSERUpdateGrpForm", row, 0).first);
         const auto [ok, text] = update(admin, "UUSERUpdateGrpForm",
-                                       Variant(delta(ChangeKind::Insert, {}, {{"USERGROUPIDX", Variant(int32_t(group))}, {"MENUFRMORDER", Variant(int32_t(2))}})), group);
+                                       Variant(oneRowDelta(ChangeKind::Insert, {}, {{"USERGROUPIDX", Variant(int32_t(group))}, {"MENUFRMORDER", Variant(int32_t(2))}})), group);
         QVERIFY2(ok, qPrintable(text));
         QCOMPARE(column(read(admin, "QUSEROpenGrpForm", group).second, "MENUFRMORDER"), QStringList{QStringLiteral("2")});
     }
@@ -390,7 +351,7 @@ private slots:
         Client admin(server.port());
         admin.bind();
         QVERIFY(update(admin, "UUSERUpdateBackUp", Variant("before"), 1).first);
-        QVERIFY(hook(admin, QStringLiteral("insert into DEIM_STM (IDX, STMCOD, STMNAM) values (903, 'C', '新仓')")));
+        QVERIFY(execFixture(admin, QStringLiteral("insert into DEIM_STM (IDX, STMCOD, STMNAM) values (903, 'C', '新仓')")));
         const struct {
             const char* name;
             bool ok;
@@ -416,7 +377,7 @@ private slots:
         QCOMPARE(scalar(after, QStringLiteral("select count(*) from STM_USR where IDX = %1").arg(clerk)), QStringLiteral("1"));
 
         // Clearing: a bill goes, only after the confirmation and a backup that succeeded.
-        QVERIFY(hook(after, QStringLiteral("insert into DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE) values (70, 'XSKD70', 14, 1, 0)")));
+        QVERIFY(execFixture(after, QStringLiteral("insert into DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE) values (70, 'XSKD70', 14, 1, 0)")));
         DataPacket flags;
         flags.fields = {FieldDef{QStringLiteral("DaiChuLi"), FieldType::Boolean, 0}, FieldDef{QStringLiteral("KuCun"), FieldType::Boolean, 0}};
         flags.rows = {{Variant(false), Variant(true)}};
@@ -467,7 +428,7 @@ private slots:
             const char* stockAmount;
         };
         for (const Case& k : {Case{true, "150", "30", "250", "6", "18"}, Case{false, "0", "0", "0", "0", "0"}}) {
-            QVERIFY(hook(after, ledgers));
+            QVERIFY(execFixture(after, ledgers));
             DataPacket all;
             all.fields = {FieldDef{QStringLiteral("DaiChuLi"), FieldType::Boolean, 0}, FieldDef{QStringLiteral("KuCun"), FieldType::Boolean, 0},
                           FieldDef{QStringLiteral("YingShouYingFu"), FieldType::Boolean, 0}, FieldDef{QStringLiteral("XianJinYinHang"), FieldType::Boolean, 0}};

@@ -28,18 +28,10 @@
 using namespace belq;
 using namespace belq::mainwin;
 
-class TestGoodsRoad : public QObject {
+class TestGoodsRoad : public test::LiveServerTest {
     Q_OBJECT
-    test::LiveAppServer server_{{.testHooks = false, .exportPort = true}};
 
 private slots:
-    void initTestCase() {
-        if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
-        QVERIFY2(server_.start(), qPrintable(server_.errorString()));
-    }
-
-    void cleanupTestCase() { server_.stop(); }
-
     void goodsWindowsFromTheMenus() {
         belq::masterdata::Register();
 

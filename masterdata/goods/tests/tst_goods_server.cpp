@@ -15,21 +15,6 @@ namespace {
 
 const QString kDb = QStringLiteral("Quorvel_demo");
 
-bool execSql(Client& c, const QString& sql) {
-    // Fixture rows go through the server's test hook: free SQL may not write these tables.
-    try {
-        call(c.main, "TestExecSQL", {Variant(sql)});
-        return true;
-    } catch (const std::exception& e) {
-        qWarning("%s", e.what());
-        return false;
-    }
-}
-Variant scalar(Client& c, const QString& sql) {
-    const VariantList r = call(c.query, "QuerySQL", {Variant(kDb), Variant(sql), Variant(), Variant(false)});
-    return r[3].toBool() && !r[2].packet()->rows.empty() ? r[2].packet()->rows[0][0] : Variant();
-}
-
 struct Page {
     bool ok = false;
     QString key;
@@ -113,7 +98,7 @@ class GoodsServerTest : public QObject {
                                        barcode.isEmpty() ? Variant() : Variant(barcode)}});
     }
     Variant baseUnit(int unit = 0) { return inserts(kUnitFields, {{Variant(int32_t(unit ? unit : unitA)), Variant(true), Variant(1.0)}}); }
-    int goodsIdx(const QString& code) { return scalar(*c, QStringLiteral("select IDX from BEIM_GOODS where GOODCODE = '%1'").arg(code)).toInt(); }
+    int goodsIdx(const QString& code) { return queryScalar(*c, QStringLiteral("select IDX from BEIM_GOODS where GOODCODE = '%1'").arg(code)).toInt(); }
 
 private slots:
     void initTestCase() {
@@ -122,12 +107,12 @@ private slots:
         c->bind();
         // Fixture: warehouses 1 and 2, three units, category tree 001 > 001001, 1,000 goods G0000..G0999
         // in 001001 (every tenth stopped), stock 2 in warehouse 1 and 3 in warehouse 2 for each goods.
-        QVERIFY(execSql(*c, QStringLiteral("delete from BEIM_STOINFOR; delete from BEIM_GOODSUB; delete from BEIM_GOODS; delete from BEIM_GOODSORT; "
+        QVERIFY(execFixture(*c, QStringLiteral("delete from BEIM_STOINFOR; delete from BEIM_GOODSUB; delete from BEIM_GOODS; delete from BEIM_GOODSORT; "
                                            "delete from DEIM_STM; delete from BEIM_UNIT")));
-        QVERIFY(execSql(*c, QStringLiteral("insert into DEIM_STM (IDX, STMNAM) values (1, '一号库'), (2, '二号库')")));
-        QVERIFY(execSql(*c, QStringLiteral("insert into BEIM_UNIT (IDX, UNIT) values (1, '个'), (2, '箱'), (3, '包')")));
+        QVERIFY(execFixture(*c, QStringLiteral("insert into DEIM_STM (IDX, STMNAM) values (1, '一号库'), (2, '二号库')")));
+        QVERIFY(execFixture(*c, QStringLiteral("insert into BEIM_UNIT (IDX, UNIT) values (1, '个'), (2, '箱'), (3, '包')")));
         unitA = 1, unitB = 2, unitC = 3;
-        QVERIFY(execSql(*c, QStringLiteral("insert into BEIM_GOODSORT (IDX, PareantIDX, SortCode, SortName) values (1, 0, '001', '食品'), (2, 1, '001001', '饼干'), "
+        QVERIFY(execFixture(*c, QStringLiteral("insert into BEIM_GOODSORT (IDX, PareantIDX, SortCode, SortName) values (1, 0, '001', '食品'), (2, 1, '001001', '饼干'), "
                                            "(3, 0, '002', '饮料')")));
         sort = 2;
         QString values, units, stock;
@@ -137,9 +122,9 @@ private slots:
             units += QStringLiteral("%1(%2, 1, 1, 1)").arg(i ? "," : "").arg(10 + i);
             stock += QStringLiteral("%1(%2, 1, 2, 4), (%2, 2, 3, 4)").arg(i ? "," : "").arg(10 + i);
         }
-        QVERIFY(execSql(*c, QStringLiteral("insert into BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, SORTIDX, COSTCHECKIDX, LingShouJia, CaiGouJia) values ") + values));
-        QVERIFY(execSql(*c, QStringLiteral("insert into BEIM_GOODSUB (MAINTABLEIDX, UNITIDX, BASICUNIT, UNITRATE) values ") + units));
-        QVERIFY(execSql(*c, QStringLiteral("insert into BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) values ") + stock));
+        QVERIFY(execFixture(*c, QStringLiteral("insert into BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, SORTIDX, COSTCHECKIDX, LingShouJia, CaiGouJia) values ") + values));
+        QVERIFY(execFixture(*c, QStringLiteral("insert into BEIM_GOODSUB (MAINTABLEIDX, UNITIDX, BASICUNIT, UNITRATE) values ") + units));
+        QVERIFY(execFixture(*c, QStringLiteral("insert into BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) values ") + stock));
     }
 
     void pagingWalksEveryGoodsOnce() {
@@ -183,7 +168,7 @@ private slots:
     }
 
     void searchTextIsOnlySearchedFor() {
-        QVERIFY(execSql(*c, QStringLiteral("update BEIM_GOODS set GOODSPEC = 'a''b%c' where IDX = 15; update BEIM_GOODS set GOODSPEC = 'axb' where IDX = 16")));
+        QVERIFY(execFixture(*c, QStringLiteral("update BEIM_GOODS set GOODSPEC = 'a''b%c' where IDX = 15; update BEIM_GOODS set GOODSPEC = 'axb' where IDX = 16")));
         struct Case {
             const char* field;
             QString text;
@@ -209,11 +194,11 @@ private slots:
         QVERIFY(!select(*c, 2, 2, 0, QStringLiteral("STOPUSE:1"), QString(), 50).ok);
         QVERIFY(!select(*c, 2, 2, 0, QStringLiteral(" AND A.GoodCode LIKE '%1%' "), QString(), 50).ok);
         QVERIFY(!select(*c, 2, 1, 0, QStringLiteral("SORT:001' or '1"), QString(), 50).ok);
-        QCOMPARE(scalar(*c, QStringLiteral("select count(*) from BEIM_GOODS")).toInt(), 1000);
+        QCOMPARE(queryScalar(*c, QStringLiteral("select count(*) from BEIM_GOODS")).toInt(), 1000);
     }
 
     void costColumnsNeedTheVisibility() {
-        QVERIFY(execSql(*c, QStringLiteral("insert into STM_USR (IDX, USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKGoods) values "
+        QVERIFY(execFixture(*c, QStringLiteral("insert into STM_USR (IDX, USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKGoods) values "
                                            "(7, 'np', '无价', '', 0, 0, 0, 0, 1)")));
         Client other(server.port());
         other.bind(7);
@@ -232,9 +217,9 @@ private slots:
 
     // Without the "all goods" flag a user finds only the goods granted to him, in both modes.
     void grantedGoodsOnly() {
-        QVERIFY(execSql(*c, QStringLiteral("insert into STM_USR (IDX, USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKGoods) values "
+        QVERIFY(execFixture(*c, QStringLiteral("insert into STM_USR (IDX, USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKGoods) values "
                                            "(8, 'gr', '授权', '', 0, 0, 1, 0, 0)")));
-        QVERIFY(execSql(*c, QStringLiteral("insert into STM_USRGOODS (USERIDX, GOODSIDX) select top 2 8, IDX from BEIM_GOODS where STOPUSE = 0 order by GOODCODE")));
+        QVERIFY(execFixture(*c, QStringLiteral("insert into STM_USRGOODS (USERIDX, GOODSIDX) select top 2 8, IDX from BEIM_GOODS where STOPUSE = 0 order by GOODCODE")));
         Client granted(server.port());
         granted.bind(8);
         for (int mode : {1, 2}) {
@@ -248,20 +233,20 @@ private slots:
             const VariantList r = call(who.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(user)), Variant(), Variant(command), Variant(false)});
             return r[2].packet() ? r[2].packet()->rows.size() : size_t(0);
         };
-        const size_t all = size_t(scalar(*c, QStringLiteral("select count(*) from BEIM_GOODS")).toInt());
+        const size_t all = size_t(queryScalar(*c, QStringLiteral("select count(*) from BEIM_GOODS")).toInt());
         QCOMPARE(lookup(*c, "QBSCEGetBscGoodLookUp", 0), all);
         QCOMPARE(lookup(granted, "QBSCEGetGoodsByUsrId", 8), size_t(2));
         QCOMPARE(lookup(granted, "QBSCEGetGoodsByUsrId", 1), size_t(2));
         QCOMPARE(lookup(granted, "QBSCEGetBscGoodLookUp", 0), size_t(2));
-        QVERIFY(execSql(*c, QStringLiteral("delete from STM_USRGOODS where USERIDX = 8")));
+        QVERIFY(execFixture(*c, QStringLiteral("delete from STM_USRGOODS where USERIDX = 8")));
         QCOMPARE(select(granted, 2, 0, 0, QString(), QString(), 50, false, 8).rows.rows.size(), size_t(0));
     }
 
     void lastPricesOfThePartner() {
         // Partner 5 bought G0001 twice (the later one counts), partner 6 once; a void bill does not count.
         // Only these bills: the demo's own posted purchase and sale go first.
-        QVERIFY(execSql(*c, QStringLiteral("delete from DEIM_SALEBILLSUB; delete from DEIM_SALEBILLMTB; delete from DEIM_STOCKSUB; delete from DEIM_STOCKMTB")));
-        QVERIFY(execSql(*c, QStringLiteral(
+        QVERIFY(execFixture(*c, QStringLiteral("delete from DEIM_SALEBILLSUB; delete from DEIM_SALEBILLMTB; delete from DEIM_STOCKSUB; delete from DEIM_STOCKMTB")));
+        QVERIFY(execFixture(*c, QStringLiteral(
                                 "insert into DEIM_SALEBILLMTB (IDX, BILLDATE, TRADEUNITIDX, ISCANCLE) values (901, '2026-01-01', 5, 0), (902, '2026-02-01', 5, 0), "
                                 "(903, '2026-03-01', 6, 0), (904, '2026-04-01', 5, 1); "
                                 "insert into DEIM_SALEBILLSUB (MAINTABLEIDX, GoodID, UNITPRICE, AGIO) values (901, 11, 7, 1), (902, 11, 8, 0.9), (903, 11, 9, 1), (904, 11, 99, 1); "
@@ -290,12 +275,12 @@ private slots:
         QVERIFY2(s.ok, qPrintable(s.error));
         const int n1 = goodsIdx(QStringLiteral("N1"));
         QVERIFY(n1 > 0);
-        QCOMPARE(scalar(*c, QStringLiteral("select count(*) from BEIM_GOODSUB where MAINTABLEIDX = %1").arg(n1)).toInt(), 2);
-        QCOMPARE(scalar(*c, QStringLiteral("select count(*) from BEIM_STOINFOR where GOODSIDX = %1").arg(n1)).toInt(), 2);
-        QCOMPARE(scalar(*c, QStringLiteral("select sum(STORAGENUMBER) from BEIM_STOINFOR where GOODSIDX = %1").arg(n1)).toDouble(), 0.0);   // not the client's
-        QCOMPARE(scalar(*c, QStringLiteral("select GoodUnit from BEIM_GOODS where IDX = %1").arg(n1)).toString(), QStringLiteral("个"));
-        QCOMPARE(scalar(*c, QStringLiteral("select isMUnit from BEIM_GOODS where IDX = %1").arg(n1)).toInt(), 1);
-        QCOMPARE(scalar(*c, QStringLiteral("select SortCode from BEIM_GOODS where IDX = %1").arg(n1)).toString(), QStringLiteral("001001"));
+        QCOMPARE(queryScalar(*c, QStringLiteral("select count(*) from BEIM_GOODSUB where MAINTABLEIDX = %1").arg(n1)).toInt(), 2);
+        QCOMPARE(queryScalar(*c, QStringLiteral("select count(*) from BEIM_STOINFOR where GOODSIDX = %1").arg(n1)).toInt(), 2);
+        QCOMPARE(queryScalar(*c, QStringLiteral("select sum(STORAGENUMBER) from BEIM_STOINFOR where GOODSIDX = %1").arg(n1)).toDouble(), 0.0);   // not the client's
+        QCOMPARE(queryScalar(*c, QStringLiteral("select GoodUnit from BEIM_GOODS where IDX = %1").arg(n1)).toString(), QStringLiteral("个"));
+        QCOMPARE(queryScalar(*c, QStringLiteral("select isMUnit from BEIM_GOODS where IDX = %1").arg(n1)).toInt(), 1);
+        QCOMPARE(queryScalar(*c, QStringLiteral("select SortCode from BEIM_GOODS where IDX = %1").arg(n1)).toString(), QStringLiteral("001001"));
 
         // Refusals, each leaving nothing behind.
         struct Case {
@@ -322,18 +307,18 @@ private slots:
              "上限必须大于下限"},
         };
         for (const Case& k : cases) {
-            const int before = scalar(*c, QStringLiteral("select count(*) from BEIM_GOODS")).toInt();
+            const int before = queryScalar(*c, QStringLiteral("select count(*) from BEIM_GOODS")).toInt();
             const Save r = updateGoods(*c, 0, k.goods, k.units, k.stock);
             QVERIFY2(!r.ok, k.what);
             QVERIFY2(r.error.contains(QString::fromUtf8(k.text)), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(k.what), r.error)));
-            QCOMPARE(scalar(*c, QStringLiteral("select count(*) from BEIM_GOODS")).toInt(), before);
+            QCOMPARE(queryScalar(*c, QStringLiteral("select count(*) from BEIM_GOODS")).toInt(), before);
         }
 
         // Units of another goods cannot be reached through this one.
-        const int otherUnit = scalar(*c, QStringLiteral("select IDX from BEIM_GOODSUB where MAINTABLEIDX = 10")).toInt();
+        const int otherUnit = queryScalar(*c, QStringLiteral("select IDX from BEIM_GOODSUB where MAINTABLEIDX = 10")).toInt();
         s = updateGoods(*c, n1, Variant(), oneRow(ChangeKind::Delete, {fd("IDX")}, {Variant(int32_t(otherUnit))}, {}), Variant());
         QVERIFY(!s.ok);
-        QCOMPARE(scalar(*c, QStringLiteral("select count(*) from BEIM_GOODSUB where IDX = %1").arg(otherUnit)).toInt(), 1);
+        QCOMPARE(queryScalar(*c, QStringLiteral("select count(*) from BEIM_GOODSUB where IDX = %1").arg(otherUnit)).toInt(), 1);
 
         // The code stays; the cost method is fixed once a bill used the goods (G0001 is on sales lines).
         const QVector<FieldDef> codeFields{fd("IDX"), fd("GOODCODE", FieldType::WideString)};
@@ -353,29 +338,29 @@ private slots:
     void deleteChecksEveryReference() {
         auto del = [&](int idx) { return updateGoods(*c, idx, oneRow(ChangeKind::Delete, {fd("IDX")}, {Variant(int32_t(idx))}, {}), Variant(), Variant()); };
         // G0001 (IDX 11) is on bill lines; G0002 (12) holds stock; G0003 (13) is on an assembly bill header only.
-        QVERIFY(execSql(*c, QStringLiteral("insert into DEIM_ZUZHUANGMTB (IDX, GOODIDX) values (901, 13); "
+        QVERIFY(execFixture(*c, QStringLiteral("insert into DEIM_ZUZHUANGMTB (IDX, GOODIDX) values (901, 13); "
                                            "update BEIM_STOINFOR set STORAGENUMBER = 0 where GOODSIDX in (11, 13, 14)")));
         for (int idx : {11, 12, 13}) {
             const Save r = del(idx);
             QVERIFY(!r.ok);
-            QCOMPARE(scalar(*c, QStringLiteral("select count(*) from BEIM_GOODSUB where MAINTABLEIDX = %1").arg(idx)).toInt(), 1);
-            QCOMPARE(scalar(*c, QStringLiteral("select count(*) from BEIM_STOINFOR where GOODSIDX = %1").arg(idx)).toInt(), 2);
+            QCOMPARE(queryScalar(*c, QStringLiteral("select count(*) from BEIM_GOODSUB where MAINTABLEIDX = %1").arg(idx)).toInt(), 1);
+            QCOMPARE(queryScalar(*c, QStringLiteral("select count(*) from BEIM_STOINFOR where GOODSIDX = %1").arg(idx)).toInt(), 2);
         }
         QVERIFY(del(11).error.contains(QStringLiteral("DELETE")));
         QVERIFY(del(12).error.contains(QStringLiteral("库存")));
         // A clerk with only the add right may not remove a goods.
-        QVERIFY(execSql(*c, QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (234, 7, 3)")));
+        QVERIFY(execFixture(*c, QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (234, 7, 3)")));
         Client clerk(server.port());
         clerk.bind(7);
         const Save refused = updateGoods(clerk, 14, oneRow(ChangeKind::Delete, {fd("IDX")}, {Variant(int32_t(14))}, {}), Variant(), Variant());
         QVERIFY(!refused.ok);
-        QCOMPARE(scalar(*c, QStringLiteral("select count(*) from BEIM_GOODS where IDX = 14")).toInt(), 1);
+        QCOMPARE(queryScalar(*c, QStringLiteral("select count(*) from BEIM_GOODS where IDX = 14")).toInt(), 1);
         // A goods without stock and without references goes with its units and limit rows.
         const Save ok = del(14);
         QVERIFY2(ok.ok, qPrintable(ok.error));
-        QCOMPARE(scalar(*c, QStringLiteral("select count(*) from BEIM_GOODS where IDX = 14")).toInt(), 0);
-        QCOMPARE(scalar(*c, QStringLiteral("select count(*) from BEIM_GOODSUB where MAINTABLEIDX = 14")).toInt(), 0);
-        QCOMPARE(scalar(*c, QStringLiteral("select count(*) from BEIM_STOINFOR where GOODSIDX = 14")).toInt(), 0);
+        QCOMPARE(queryScalar(*c, QStringLiteral("select count(*) from BEIM_GOODS where IDX = 14")).toInt(), 0);
+        QCOMPARE(queryScalar(*c, QStringLiteral("select count(*) from BEIM_GOODSUB where MAINTABLEIDX = 14")).toInt(), 0);
+        QCOMPARE(queryScalar(*c, QStringLiteral("select count(*) from BEIM_STOINFOR where GOODSIDX = 14")).toInt(), 0);
     }
 
     void unitsBarcodeAndCostMethod() {
@@ -404,10 +389,10 @@ private slots:
         };
         QCOMPARE(costs(0)[2].packet()->rows.size(), size_t(2));
         QVERIFY(costs(10003)[4].toBool());
-        QCOMPARE(scalar(*c, QStringLiteral("select IDX from BEIM_COSTCOMPUTE where isDefault = 1")).toInt(), 10003);
-        QCOMPARE(scalar(*c, QStringLiteral("select count(*) from BEIM_COSTCOMPUTE where isDefault = 1")).toInt(), 1);
+        QCOMPARE(queryScalar(*c, QStringLiteral("select IDX from BEIM_COSTCOMPUTE where isDefault = 1")).toInt(), 10003);
+        QCOMPARE(queryScalar(*c, QStringLiteral("select count(*) from BEIM_COSTCOMPUTE where isDefault = 1")).toInt(), 1);
         QVERIFY(!costs(4711)[4].toBool());
-        QCOMPARE(scalar(*c, QStringLiteral("select IDX from BEIM_COSTCOMPUTE where isDefault = 1")).toInt(), 10003);
+        QCOMPARE(queryScalar(*c, QStringLiteral("select IDX from BEIM_COSTCOMPUTE where isDefault = 1")).toInt(), 10003);
     }
 
     void listPricesOnly() {
@@ -417,8 +402,8 @@ private slots:
                                     oneRow(ChangeKind::Modify, f, {Variant(int32_t(20)), Variant(1.5), Variant("饼干10")}, {Variant(int32_t(20)), Variant(2.25), Variant("改名")}),
                                     Variant(false), Variant(), Variant("UBSCEUpdateGoodJia")});
         QVERIFY2(r[3].toBool(), qPrintable(r[4].toString()));
-        QCOMPARE(scalar(*c, QStringLiteral("select LingShouJia from BEIM_GOODS where IDX = 20")).toDouble(), 2.25);
-        QCOMPARE(scalar(*c, QStringLiteral("select GOODNAME from BEIM_GOODS where IDX = 20")).toString(), QStringLiteral("饼干10"));
+        QCOMPARE(queryScalar(*c, QStringLiteral("select LingShouJia from BEIM_GOODS where IDX = 20")).toDouble(), 2.25);
+        QCOMPARE(queryScalar(*c, QStringLiteral("select GOODNAME from BEIM_GOODS where IDX = 20")).toString(), QStringLiteral("饼干10"));
     }
 };
 

@@ -23,18 +23,10 @@
 using namespace belq;
 using namespace belq::mainwin;
 
-class ListsRoadTest : public QObject {
+class ListsRoadTest : public test::LiveServerTest {
     Q_OBJECT
-    test::LiveAppServer server_{{.testHooks = false, .exportPort = true}};
 
 private slots:
-    void initTestCase() {
-        if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
-        QVERIFY2(server_.start(), qPrintable(server_.errorString()));
-    }
-
-    void cleanupTestCase() { server_.stop(); }
-
     void reachesTheMainWindow() {
         masterdata::registerLists();
 
@@ -42,17 +34,7 @@ private slots:
         QStringList opened;
         const int rc = test::RunLoginRoad([&](TMainForm* main) {
             // The master lists from their menu entries, hosted in the work area.
-            for (const char* act : {"act103", "act112", "act104", "act106", "act108", "act109", "act128"}) {
-                QAction* a = main->findChild<QAction*>(QString::fromLatin1(act));
-                if (a) a->trigger();
-            }
-            for (QMdiSubWindow* s : main->workArea()->subWindowList()) opened << s->widget()->windowTitle();
-            const QString file = qEnvironmentVariable("BELQ_LISTS_ROAD_SCREENSHOT");
-            if (!file.isEmpty()) {
-                for (QMdiSubWindow* s : main->workArea()->subWindowList())
-                    if (s->widget()->windowTitle() == QStringLiteral("仓库管理")) main->workArea()->setActiveSubWindow(s);
-                main->grab().save(file);
-            }
+            opened = test::OpenFromMenu(main, {"act103", "act112", "act104", "act106", "act108", "act109", "act128"}, "BELQ_LISTS_ROAD_SCREENSHOT", QStringLiteral("仓库管理"));
         }, &seen, &boxes);
         qInfo() << "dialogs" << seen << "boxes" << boxes << "opened" << opened;
         QCOMPARE(rc, 0);

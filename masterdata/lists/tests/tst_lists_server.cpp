@@ -13,23 +13,8 @@ using namespace belq::test;
 
 namespace {
 
-const QString kDb = QStringLiteral("Quorvel_demo");
-
-bool execSql(Client& c, const QString& sql) {
-    // Fixture rows go through the server's test hook: free SQL may not write these tables.
-    try {
-        call(c.main, "TestExecSQL", {Variant(sql)});
-        return true;
-    } catch (const std::exception& e) {
-        qWarning("%s", e.what());
-        return false;
-    }
-}
-QVariant scalar(Client& c, const QString& sql) {
-    const VariantList r = call(c.query, "QuerySQL", {Variant(kDb), Variant(sql), Variant(), Variant(false)});
-    if (!r[3].toBool() || r[2].packet()->rows.empty()) return {};
-    return r[2].packet()->rows[0][0].toString();
-}
+const QString kDb = kDemoDatabase;
+using Row = ChangeFields;
 
 DataPacket readList(Client& c, const char* command, int intArg = 0, Variant data = Variant(int32_t(0)), bool flag = false) {
     const VariantList r = call(c.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(intArg)), data, Variant(command), Variant(flag)});
@@ -43,34 +28,6 @@ QStringList column(const DataPacket& p, const char* field) {
     return out;
 }
 
-// One-row deltas: a row given as field -> value.
-using Row = QList<QPair<QString, Variant>>;
-DeltaPacket delta(ChangeKind kind, const Row& original, const Row& current = {}) {
-    DeltaPacket d;
-    const Row& shape = original.isEmpty() ? current : original;
-    for (const auto& f : shape) d.fields.push_back(FieldDef{f.first, f.second.kind() == VariantKind::Text ? FieldType::WideString : FieldType::Integer, 0});
-    for (const auto& f : current)
-        if (d.fieldIndex(f.first) < 0) d.fields.push_back(FieldDef{f.first, FieldType::Integer, 0});
-    DeltaRow r;
-    r.kind = kind;
-    const size_t n = size_t(d.fields.size());
-    auto fill = [&](const Row& row, VariantList& out) {
-        out.assign(n, Variant());
-        for (const auto& f : row) out[size_t(d.fieldIndex(f.first))] = f.second;
-    };
-    if (kind != ChangeKind::Insert) fill(original, r.original);
-    if (kind != ChangeKind::Delete) {
-        if (kind == ChangeKind::Modify) r.current = r.original;
-        else r.current.assign(n, Variant());
-        r.changed.assign(n, false);
-        for (const auto& f : current) {
-            r.current[size_t(d.fieldIndex(f.first))] = f.second;
-            r.changed[size_t(d.fieldIndex(f.first))] = true;
-        }
-    }
-    d.rows.push_back(r);
-    return d;
-}
 // UDeltaData(account set, user, var delta, var flag, var parameter, command): the flag and the text.
 std::pair<bool, QString> update(Client& c, const char* command, DeltaPacket d) {
     const VariantList r = call(c.main, "UDeltaData", {Variant(int32_t(1)), Variant("1"), Variant(std::move(d)), Variant(false), Variant(kDb), Variant(command)});
@@ -89,9 +46,9 @@ private slots:
         QVERIFY2(server.start(), "AppServer did not start");
         Client c(server.port());
         c.bind();
-        QVERIFY(execSql(c, QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL) values ('clerk', '店员', 'secret', 0, 0)")));
-        clerk = scalar(c, QStringLiteral("select IDX from STM_USR where USRCOD = 'clerk'")).toInt();
-        QVERIFY(execSql(c, QStringLiteral("insert into DEIM_STM (IDX, STMCOD, STMNAM, isstop) values (801, 'T1', '调入仓', 0), (802, 'T2', '负库存仓', 0), "
+        QVERIFY(execFixture(c, QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL) values ('clerk', '店员', 'secret', 0, 0)")));
+        clerk = queryScalar(c, QStringLiteral("select IDX from STM_USR where USRCOD = 'clerk'")).toInt();
+        QVERIFY(execFixture(c, QStringLiteral("insert into DEIM_STM (IDX, STMCOD, STMNAM, isstop) values (801, 'T1', '调入仓', 0), (802, 'T2', '负库存仓', 0), "
                                           "(803, 'T3', '空仓', 0), (804, 'T4', '组装仓', 0)")));
     }
 
@@ -102,15 +59,15 @@ private slots:
         const DataPacket p = readList(c, "QBSCEGetStorageInfo");
         for (const char* f : {"IDX", "STMCOD", "STMNAM", "isstop", "SPLSHT", "FVESHT"}) QVERIFY2(p.fieldIndex(QString::fromLatin1(f)) >= 0, f);
         QCOMPARE(p.fields[p.fieldIndex(QStringLiteral("isstop"))].type, FieldType::Boolean);
-        QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM DEIM_STM WHERE IsStop = 0 and IDX between 801 and 804")).toInt(), 4);
+        QCOMPARE(queryScalar(c, QStringLiteral("SELECT count(*) FROM DEIM_STM WHERE IsStop = 0 and IDX between 801 and 804")).toInt(), 4);
     }
 
     void warehouseDeleteAndStop() {
         Client c(server.port());
         c.bind();
-        QVERIFY(execSql(c, QStringLiteral("insert into DEIM_STOADJUSTMTB (IDX, BILLNUMBER, BILLTYPEIDX, OUTSTOIDX, INSTOIDX) values (901, 'DB-1', 12, 1, 801)")));
-        QVERIFY(execSql(c, QStringLiteral("insert into DEIM_CHAIXIEMTB (IDX, BILLNUMBER, BILLTYPEIDX, INSTMIDX) values (901, 'CX-1', 209, 804)")));
-        QVERIFY(execSql(c, QStringLiteral("insert into BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER) values (1, 802, -3), (1, 803, 0)")));
+        QVERIFY(execFixture(c, QStringLiteral("insert into DEIM_STOADJUSTMTB (IDX, BILLNUMBER, BILLTYPEIDX, OUTSTOIDX, INSTOIDX) values (901, 'DB-1', 12, 1, 801)")));
+        QVERIFY(execFixture(c, QStringLiteral("insert into DEIM_CHAIXIEMTB (IDX, BILLNUMBER, BILLTYPEIDX, INSTMIDX) values (901, 'CX-1', 209, 804)")));
+        QVERIFY(execFixture(c, QStringLiteral("insert into BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER) values (1, 802, -3), (1, 803, 0)")));
         const struct {
             int idx;
             bool stop;
@@ -121,15 +78,15 @@ private slots:
         };
         for (const auto& k : cases) {
             const Row key{{QStringLiteral("IDX"), Variant(int32_t(k.idx))}, {QStringLiteral("isstop"), Variant(false)}};
-            const auto [ok, text] = k.stop ? update(c, "UBSCEUpdateStorageInfo", delta(ChangeKind::Modify, key, {{QStringLiteral("isstop"), Variant(true)}}))
-                                           : update(c, "UBSCEUpdateStorageInfo", delta(ChangeKind::Delete, key));
+            const auto [ok, text] = k.stop ? update(c, "UBSCEUpdateStorageInfo", oneRowDelta(ChangeKind::Modify, key, {{QStringLiteral("isstop"), Variant(true)}}))
+                                           : update(c, "UBSCEUpdateStorageInfo", oneRowDelta(ChangeKind::Delete, key));
             const QString what = QStringLiteral("%1 %2: %3").arg(k.idx).arg(k.stop ? "stop" : "delete").arg(text);
             QVERIFY2(ok == (*k.expect == 0), qPrintable(what));
             if (*k.expect) QVERIFY2(text.contains(QString::fromUtf8(k.expect)), qPrintable(what));
         }
-        QCOMPARE(scalar(c, QStringLiteral("select count(*) from DEIM_STM where IDX in (801, 802, 804)")).toInt(), 3);
-        QCOMPARE(scalar(c, QStringLiteral("select count(*) from DEIM_STM where IDX = 803")).toInt(), 0);
-        QCOMPARE(scalar(c, QStringLiteral("select isstop from DEIM_STM where IDX = 801")).toInt(), 0);
+        QCOMPARE(queryScalar(c, QStringLiteral("select count(*) from DEIM_STM where IDX in (801, 802, 804)")).toInt(), 3);
+        QCOMPARE(queryScalar(c, QStringLiteral("select count(*) from DEIM_STM where IDX = 803")).toInt(), 0);
+        QCOMPARE(queryScalar(c, QStringLiteral("select isstop from DEIM_STM where IDX = 801")).toInt(), 0);
         // The stock figure counts negative stock.
         const VariantList r = call(c.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(802)), Variant(), Variant("QBSCEGetcknumber"), Variant(false)});
         QVERIFY(r[4].toBool());
@@ -140,12 +97,12 @@ private slots:
         Client c(server.port());
         c.bind();
         QCOMPARE(column(readList(c, "QBSCEGetPaymentAccount"), "ACCOUNTCODE").mid(0, 3), (QStringList{"001", "002", "003"}));
-        QVERIFY(execSql(c, QStringLiteral("insert into BEIM_PAYMENTACCOUNT (IDX, ACCOUNTCODE, GATHERINGPAYMENTACCOUNT, isstop) values "
+        QVERIFY(execFixture(c, QStringLiteral("insert into BEIM_PAYMENTACCOUNT (IDX, ACCOUNTCODE, GATHERINGPAYMENTACCOUNT, isstop) values "
                                           "(11, '011', '已用帐户', 0), (12, '012', '空帐户', 0)")));
-        QVERIFY(execSql(c, QStringLiteral("insert into DEIM_GATHERMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE) values (901, 'SK-1', 19, 1, 0)")));
-        QVERIFY(execSql(c, QStringLiteral("insert into DEIM_GATHERSUB (MAINTABLEIDX, ACCOUNTIDX, SUMMONEY) values (901, 11, 250.5)")));
+        QVERIFY(execFixture(c, QStringLiteral("insert into DEIM_GATHERMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE) values (901, 'SK-1', 19, 1, 0)")));
+        QVERIFY(execFixture(c, QStringLiteral("insert into DEIM_GATHERSUB (MAINTABLEIDX, ACCOUNTIDX, SUMMONEY) values (901, 11, 250.5)")));
         // The audited receipt's row in the money ledger, as its posting writes it.
-        QVERIFY(execSql(c, QStringLiteral("insert into AccountLog (BillType, BillID, BillNo, BillDate, AccountID, InMoney, OutMoney) values (19, 901, 'SK-1', getdate(), 11, 250.5, 0)")));
+        QVERIFY(execFixture(c, QStringLiteral("insert into AccountLog (BillType, BillID, BillNo, BillDate, AccountID, InMoney, OutMoney) values (19, 901, 'SK-1', getdate(), 11, 250.5, 0)")));
         auto key = [](int idx, const char* code) {
             return Row{{QStringLiteral("IDX"), Variant(int32_t(idx))}, {QStringLiteral("ACCOUNTCODE"), Variant(code)}, {QStringLiteral("isstop"), Variant(false)}};
         };
@@ -153,12 +110,12 @@ private slots:
             DeltaPacket d;
             const char* expect;
         } cases[] = {
-            {delta(ChangeKind::Delete, key(2, "002")), "无法删除"},
-            {delta(ChangeKind::Modify, key(1, "001"), {{QStringLiteral("ACCOUNTCODE"), Variant("901")}}), "编码不能修改"},
-            {delta(ChangeKind::Delete, key(11, "011")), "已被单据引用"},
-            {delta(ChangeKind::Modify, key(11, "011"), {{QStringLiteral("isstop"), Variant(true)}}), "尚有余额"},
-            {delta(ChangeKind::Modify, key(12, "012"), {{QStringLiteral("isstop"), Variant(true)}}), ""},
-            {delta(ChangeKind::Delete, key(12, "012")), ""},
+            {oneRowDelta(ChangeKind::Delete, key(2, "002")), "无法删除"},
+            {oneRowDelta(ChangeKind::Modify, key(1, "001"), {{QStringLiteral("ACCOUNTCODE"), Variant("901")}}), "编码不能修改"},
+            {oneRowDelta(ChangeKind::Delete, key(11, "011")), "已被单据引用"},
+            {oneRowDelta(ChangeKind::Modify, key(11, "011"), {{QStringLiteral("isstop"), Variant(true)}}), "尚有余额"},
+            {oneRowDelta(ChangeKind::Modify, key(12, "012"), {{QStringLiteral("isstop"), Variant(true)}}), ""},
+            {oneRowDelta(ChangeKind::Delete, key(12, "012")), ""},
         };
         for (const auto& k : cases) {
             const auto [ok, text] = update(c, "UBSCEUpdatePaymentAccount", k.d);
@@ -183,19 +140,19 @@ private slots:
         Client me(server.port());
         me.bind(clerk);
         const Row link{{QStringLiteral("USERIDX"), Variant(int32_t(clerk))}, {QStringLiteral("STORAGEIDX"), Variant(int32_t(801))}};
-        auto [ok, text] = update(me, "UBSCEUpdateUserStm", delta(ChangeKind::Insert, {}, link));
+        auto [ok, text] = update(me, "UBSCEUpdateUserStm", oneRowDelta(ChangeKind::Insert, {}, link));
         QVERIFY(!ok);
         QVERIFY2(text.contains(QStringLiteral("系统用户")), qPrintable(text));
         // Without any link and without the "all warehouses" flag the clerk sees no warehouse.
         QVERIFY(column(readList(me, "QBSCEGetStorInfByUsr"), "STMNAM").isEmpty());
-        QVERIFY(update(admin, "UBSCEUpdateUserStm", delta(ChangeKind::Insert, {}, link)).first);
-        std::tie(ok, text) = update(admin, "UBSCEUpdateUserStm", delta(ChangeKind::Insert, {}, link));
+        QVERIFY(update(admin, "UBSCEUpdateUserStm", oneRowDelta(ChangeKind::Insert, {}, link)).first);
+        std::tie(ok, text) = update(admin, "UBSCEUpdateUserStm", oneRowDelta(ChangeKind::Insert, {}, link));
         QVERIFY(!ok && text.contains(QStringLiteral("重复键")));
         std::tie(ok, text) = update(admin, "UBSCEUpdateUserStm",
-                                    delta(ChangeKind::Insert, {}, {{QStringLiteral("USERIDX"), Variant(int32_t(clerk))}, {QStringLiteral("STORAGEIDX"), Variant(int32_t(0))}}));
+                                    oneRowDelta(ChangeKind::Insert, {}, {{QStringLiteral("USERIDX"), Variant(int32_t(clerk))}, {QStringLiteral("STORAGEIDX"), Variant(int32_t(0))}}));
         QVERIFY(!ok && text.contains(QStringLiteral("请选择")));
         std::tie(ok, text) = update(me, "UBSCEUpdateUserTradeUnt",
-                                    delta(ChangeKind::Insert, {}, {{QStringLiteral("USERIDX"), Variant(int32_t(clerk))}, {QStringLiteral("TRADEUNITIDX"), Variant(int32_t(1))}}));
+                                    oneRowDelta(ChangeKind::Insert, {}, {{QStringLiteral("USERIDX"), Variant(int32_t(clerk))}, {QStringLiteral("TRADEUNITIDX"), Variant(int32_t(1))}}));
         QVERIFY(!ok);
         // The clerk now sees the linked warehouse, in the list and in the narrowed picker list.
         QCOMPARE(column(readList(me, "QBSCEGetStorInfByUsr"), "STMNAM"), QStringList{QStringLiteral("调入仓")});
@@ -213,18 +170,18 @@ private slots:
         Client me(server.port());
         me.bind(clerk);
         const auto [ok, text] = update(me, "UBSCEUpdateDepartmentInfo",
-                                       delta(ChangeKind::Insert, {}, {{QStringLiteral("DepartmentCode"), Variant("D9")}, {QStringLiteral("DepartmentName"), Variant("九部")}}));
+                                       oneRowDelta(ChangeKind::Insert, {}, {{QStringLiteral("DepartmentCode"), Variant("D9")}, {QStringLiteral("DepartmentName"), Variant("九部")}}));
         QVERIFY(!ok);
         QVERIFY(text.contains(QStringLiteral("添加")));
         // Lists without a rights object take anybody's rows.
-        QVERIFY(update(me, "UBSCEUpdateAreaInfo", delta(ChangeKind::Insert, {}, {{QStringLiteral("AreaCode"), Variant("A1")}, {QStringLiteral("AreaName"), Variant("华东")}})).first);
+        QVERIFY(update(me, "UBSCEUpdateAreaInfo", oneRowDelta(ChangeKind::Insert, {}, {{QStringLiteral("AreaCode"), Variant("A1")}, {QStringLiteral("AreaName"), Variant("华东")}})).first);
         Client admin(server.port());
         admin.bind();
         QVERIFY(update(admin, "UBSCEUpdateDepartmentInfo",
-                       delta(ChangeKind::Insert, {}, {{QStringLiteral("DepartmentCode"), Variant("D9")}, {QStringLiteral("DepartmentName"), Variant("九部")}})).first);
-        const int dep = scalar(admin, QStringLiteral("select IDX from BEIM_DEPARTMENT where DepartmentCode = 'D9'")).toInt();
-        QVERIFY(execSql(admin, QStringLiteral("insert into DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLTYPEIDX, DepartID) values (950, 'XS-9', 14, %1)").arg(dep)));
-        const auto [ok2, text2] = update(admin, "UBSCEUpdateDepartmentInfo", delta(ChangeKind::Delete, {{QStringLiteral("IDX"), Variant(int32_t(dep))}}));
+                       oneRowDelta(ChangeKind::Insert, {}, {{QStringLiteral("DepartmentCode"), Variant("D9")}, {QStringLiteral("DepartmentName"), Variant("九部")}})).first);
+        const int dep = queryScalar(admin, QStringLiteral("select IDX from BEIM_DEPARTMENT where DepartmentCode = 'D9'")).toInt();
+        QVERIFY(execFixture(admin, QStringLiteral("insert into DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLTYPEIDX, DepartID) values (950, 'XS-9', 14, %1)").arg(dep)));
+        const auto [ok2, text2] = update(admin, "UBSCEUpdateDepartmentInfo", oneRowDelta(ChangeKind::Delete, {{QStringLiteral("IDX"), Variant(int32_t(dep))}}));
         QVERIFY(!ok2);
         QVERIFY2(text2.contains(QStringLiteral("DELETE")), qPrintable(text2));
         // The three lists the partner windows read.
@@ -238,10 +195,10 @@ private slots:
         Client c(server.port());
         c.bind();
         const QString today = QDate::currentDate().toString(Qt::ISODate);
-        QVERIFY(execSql(c, QStringLiteral("insert into DEIM_STOCKORDERMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, PRIVIDERIDX, AUDIT, ISCANCLE, REMARK) values "
+        QVERIFY(execFixture(c, QStringLiteral("insert into DEIM_STOCKORDERMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, PRIVIDERIDX, AUDIT, ISCANCLE, REMARK) values "
                                           "(701, 'CD-1', '%1', 1, 5, 1, 0, '第一单'), (702, 'CD-2', '%1', 1, 5, 1, 0, '第二单'), (703, 'CD-3', '%1', 1, 5, 0, 0, ''), "
                                           "(704, 'CD-4', '%1', 1, 6, 1, 0, '')").arg(today)));
-        QVERIFY(execSql(c, QStringLiteral("insert into DEIM_STOCKORDERSUB (IDX, MAINTABLEIDX, SNO, GoodID, NUMBER, LEAVENUM, numbill, LEAVENUMbill) values "
+        QVERIFY(execFixture(c, QStringLiteral("insert into DEIM_STOCKORDERSUB (IDX, MAINTABLEIDX, SNO, GoodID, NUMBER, LEAVENUM, numbill, LEAVENUMbill) values "
                                           "(7011, 701, 1, 1, 10, 4, 10, 4), (7012, 701, 2, 2, 5, 0, 5, 0), (7021, 702, 1, 1, 8, 8, 8, 8), (7031, 703, 1, 1, 3, 3, 3, 3), (7041, 704, 1, 1, 2, 2, 2, 2)")));
         auto quote = [&](int partner, int warehouse, int kind, Variant bills = Variant(int32_t(0))) {
             const VariantList r = call(c.query, "GetBillGood", {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(1)), Variant(int32_t(partner)), Variant(int32_t(warehouse)),
@@ -259,11 +216,11 @@ private slots:
         r = quote(5, 0, 1, Variant(int32_t(702)));
         QCOMPARE(column(*r[9].packet(), "IDX"), QStringList{QStringLiteral("7021")});
         // A purchase bill of 6, of which an audited return took 2 and an unaudited one 1.
-        QVERIFY(execSql(c, QStringLiteral("insert into DEIM_STOCKMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, PROVIDERIDX, STORAGEIDX, AUDIT, ISCANCLE) values "
+        QVERIFY(execFixture(c, QStringLiteral("insert into DEIM_STOCKMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, PROVIDERIDX, STORAGEIDX, AUDIT, ISCANCLE) values "
                                           "(711, 'CG-1', '%1', 2, 5, 801, 1, 0)").arg(today)));
-        QVERIFY(execSql(c, QStringLiteral("insert into DEIM_STOCKSUB (IDX, MAINTABLEIDX, SNO, GoodID, NUMBER) values (7111, 711, 1, 1, 6)")));
-        QVERIFY(execSql(c, QStringLiteral("insert into DEIM_RESTOCKMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE) values (721, 'TH-1', 10, 1, 0), (722, 'TH-2', 10, 0, 0)")));
-        QVERIFY(execSql(c, QStringLiteral("insert into DEIM_RESTOCKSUB (MAINTABLEIDX, GoodID, NUMBER, STOCKSUBIDX) values (721, 1, 2, 7111), (722, 1, 1, 7111)")));
+        QVERIFY(execFixture(c, QStringLiteral("insert into DEIM_STOCKSUB (IDX, MAINTABLEIDX, SNO, GoodID, NUMBER) values (7111, 711, 1, 1, 6)")));
+        QVERIFY(execFixture(c, QStringLiteral("insert into DEIM_RESTOCKMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE) values (721, 'TH-1', 10, 1, 0), (722, 'TH-2', 10, 0, 0)")));
+        QVERIFY(execFixture(c, QStringLiteral("insert into DEIM_RESTOCKSUB (MAINTABLEIDX, GoodID, NUMBER, STOCKSUBIDX) values (721, 1, 2, 7111), (722, 1, 1, 7111)")));
         r = quote(5, 801, 2);
         QCOMPARE(column(*r[9].packet(), "LEAVENUM"), QStringList{QStringLiteral("4")});
         QCOMPARE(quote(5, 802, 2)[9].packet()->rows.size(), size_t(0));
@@ -278,11 +235,11 @@ private slots:
     void batches() {
         Client c(server.port());
         c.bind();
-        if (scalar(c, QStringLiteral("select count(*) from sqlite_master where name = 'DEIM_INPRICETAB'")).toInt() == 0 &&
-            !execSql(c, QStringLiteral("CREATE TABLE DEIM_INPRICETAB (IDX int NOT NULL PRIMARY KEY, GOODSIDX int NOT NULL, STMIDX int NOT NULL, BATCHCODE nvarchar(50), "
+        if (queryScalar(c, QStringLiteral("select count(*) from sqlite_master where name = 'DEIM_INPRICETAB'")).toInt() == 0 &&
+            !execFixture(c, QStringLiteral("CREATE TABLE DEIM_INPRICETAB (IDX int NOT NULL PRIMARY KEY, GOODSIDX int NOT NULL, STMIDX int NOT NULL, BATCHCODE nvarchar(50), "
                                        "STOCKPRICE decimal(28,12) DEFAULT 0, USABLENUMBER decimal(18,6) DEFAULT 0, INDATE datetime, BILLNUMBER nvarchar(50))")))
             QSKIP("the account set has no batch table");
-        QVERIFY(execSql(c, QStringLiteral("insert into DEIM_INPRICETAB (IDX, GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE, USABLENUMBER, INDATE, BILLNUMBER) values "
+        QVERIFY(execFixture(c, QStringLiteral("insert into DEIM_INPRICETAB (IDX, GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE, USABLENUMBER, INDATE, BILLNUMBER) values "
                                           "(71, 5, 801, 'P-1', 2.5, 4, '2026-01-02', 'CG-1'), (72, 5, 801, 'P-2', 3, 0, '2026-01-03', 'CG-2'), "
                                           "(73, 5, 802, 'P-3', 3, 1, '2026-01-04', 'CG-3'), (74, 6, 801, 'X-1', 1, 9, '2026-01-04', 'CG-4')")));
         auto list = [&](int warehouse, bool hideEmpty) {
@@ -305,7 +262,7 @@ private slots:
         Client c(server.port());
         c.bind();
         const QDate today = QDate::currentDate();
-        QVERIFY(execSql(c, QStringLiteral("insert into DEIM_BANKINOUT (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE, REMARK) values "
+        QVERIFY(execFixture(c, QStringLiteral("insert into DEIM_BANKINOUT (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE, REMARK) values "
                                           "(61, 'CQ-1', '%1', 21, 0, 0, '存款'), (62, 'CQ-2', '%2', 21, 1, 0, '旧')")
                                 .arg(today.toString(Qt::ISODate), today.addDays(-8).toString(Qt::ISODate))));
         auto find = [&](int type, QDate from) {
@@ -325,34 +282,34 @@ private slots:
         c.bind();
         auto addSort = [&](const char* code) {
             return update(c, "UBSCEUpdateAccountSort",
-                          delta(ChangeKind::Insert, {}, {{QStringLiteral("ITEMSORTCODE"), Variant(code)}, {QStringLiteral("SORTNAME"), Variant(QStringLiteral("类%1").arg(QLatin1String(code)))}}));
+                          oneRowDelta(ChangeKind::Insert, {}, {{QStringLiteral("ITEMSORTCODE"), Variant(code)}, {QStringLiteral("SORTNAME"), Variant(QStringLiteral("类%1").arg(QLatin1String(code)))}}));
         };
         const struct {
             const char* code;
             bool ok;
         } cases[] = {{"020301", true}, {"020399", true}, {"0203100", false}, {"020300", false}, {"010301", false}, {"02030101", true}, {"02039801", false}, {"0204", false}};
         for (const auto& k : cases) QVERIFY2(addSort(k.code).first == k.ok, k.code);
-        QCOMPARE(scalar(c, QStringLiteral("select LEVLE || '/' || (select ITEMSORTCODE from BEIM_ACCOUNTNSORT p where p.IDX = s.PAREANTIDX) "
+        QCOMPARE(queryScalar(c, QStringLiteral("select LEVLE || '/' || (select ITEMSORTCODE from BEIM_ACCOUNTNSORT p where p.IDX = s.PAREANTIDX) "
                                           "from BEIM_ACCOUNTNSORT s where ITEMSORTCODE = '02030101'")).toString(),
                  QStringLiteral("4/020301"));
         // Levels as the "add child" step reads them.
         const VariantList b = call(c.main, "QDataByIntAndStr", {Variant(int32_t(1)), Variant(int32_t(3)), Variant("0203"), Variant(), Variant("QBSCEGetBrotherItem"), Variant(false)});
         QCOMPARE(column(*b[3].packet(), "ITEMSORTCODE"), (QStringList{"020301", "020399"}));
-        const int fixed = scalar(c, QStringLiteral("select IDX from BEIM_ACCOUNTNSORT where ITEMSORTCODE = '0203'")).toInt();
-        QVERIFY(!update(c, "UBSCEUpdateAccountSort", delta(ChangeKind::Delete, {{QStringLiteral("IDX"), Variant(int32_t(fixed))}})).first);
+        const int fixed = queryScalar(c, QStringLiteral("select IDX from BEIM_ACCOUNTNSORT where ITEMSORTCODE = '0203'")).toInt();
+        QVERIFY(!update(c, "UBSCEUpdateAccountSort", oneRowDelta(ChangeKind::Delete, {{QStringLiteral("IDX"), Variant(int32_t(fixed))}})).first);
         // Items: never into a category with children; 59 to 74 never deleted.
-        const auto [ok, text] = update(c, "UBSCEUpdateAccountItem", delta(ChangeKind::Insert, {}, {{QStringLiteral("ITEMNAME"), Variant("房租")},
+        const auto [ok, text] = update(c, "UBSCEUpdateAccountItem", oneRowDelta(ChangeKind::Insert, {}, {{QStringLiteral("ITEMNAME"), Variant("房租")},
                                                                                                    {QStringLiteral("SORTIDX"), Variant(int32_t(fixed))},
                                                                                                    {QStringLiteral("ITEMCODE"), Variant("R1")}}));
         QVERIFY(!ok && text.contains(QStringLiteral("最末级")));
-        QVERIFY(!update(c, "UBSCEUpdateAccountItem", delta(ChangeKind::Delete, {{QStringLiteral("IDX"), Variant(int32_t(60))}})).first);
-        QCOMPARE(scalar(c, QStringLiteral("select count(*) from BEIM_ACCOUNTITEM where IDX between 59 and 74")).toInt(), 16);
+        QVERIFY(!update(c, "UBSCEUpdateAccountItem", oneRowDelta(ChangeKind::Delete, {{QStringLiteral("IDX"), Variant(int32_t(60))}})).first);
+        QCOMPARE(queryScalar(c, QStringLiteral("select count(*) from BEIM_ACCOUNTITEM where IDX between 59 and 74")).toInt(), 16);
         const VariantList items = call(c.main, "QDataByStr", {Variant(int32_t(1)), Variant("0103"), Variant(), Variant("QBSCEGetAccountBySortCode"), Variant(false)});
         QCOMPARE(column(*items[2].packet(), "ITEMNAME"), (QStringList{"利息收入", "其他收入"}));
         // The count answers items only; a category holding items gets no sub-category.
-        const int leaf = scalar(c, QStringLiteral("select IDX from BEIM_ACCOUNTNSORT where ITEMSORTCODE = '020399'")).toInt();
-        const int parent = scalar(c, QStringLiteral("select IDX from BEIM_ACCOUNTNSORT where ITEMSORTCODE = '020301'")).toInt();
-        QVERIFY(update(c, "UBSCEUpdateAccountItem", delta(ChangeKind::Insert, {}, {{QStringLiteral("ITEMNAME"), Variant("车票")},
+        const int leaf = queryScalar(c, QStringLiteral("select IDX from BEIM_ACCOUNTNSORT where ITEMSORTCODE = '020399'")).toInt();
+        const int parent = queryScalar(c, QStringLiteral("select IDX from BEIM_ACCOUNTNSORT where ITEMSORTCODE = '020301'")).toInt();
+        QVERIFY(update(c, "UBSCEUpdateAccountItem", oneRowDelta(ChangeKind::Insert, {}, {{QStringLiteral("ITEMNAME"), Variant("车票")},
                                                                                  {QStringLiteral("SORTIDX"), Variant(int32_t(leaf))},
                                                                                  {QStringLiteral("ITEMCODE"), Variant("C1")}})).first);
         const auto count = [&](int sort) {

@@ -24,18 +24,10 @@
 using namespace belq;
 using namespace belq::mainwin;
 
-class TestPartnersMenu : public QObject {
+class TestPartnersMenu : public test::LiveServerTest {
     Q_OBJECT
-    test::LiveAppServer server_{{.testHooks = false, .exportPort = true}};
 
 private slots:
-    void initTestCase() {
-        if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
-        QVERIFY2(server_.start(), qPrintable(server_.errorString()));
-    }
-
-    void cleanupTestCase() { server_.stop(); }
-
     void menusReachTheWindows() {
         masterdata::registerPartners();
         QMap<QString, int> rows;

@@ -22,18 +22,10 @@
 using namespace belq;
 using namespace belq::mainwin;
 
-class TestMoneyMenu : public QObject {
+class TestMoneyMenu : public test::LiveServerTest {
     Q_OBJECT
-    test::LiveAppServer server_{{.testHooks = false, .exportPort = true}};
 
 private slots:
-    void initTestCase() {
-        if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
-        QVERIFY2(server_.start(), qPrintable(server_.errorString()));
-    }
-
-    void cleanupTestCase() { server_.stop(); }
-
     void menusReachTheMoneyBills() {
         money::Register();
 

@@ -21,23 +21,11 @@ using namespace belq::test;
 namespace {
 
 const QString kDb = QStringLiteral("Quorvel_demo");
-using Fields = QList<std::pair<QString, Variant>>;
+using Fields = FixtureFields;
 
 using Files = DemoFiles;
 
-DeltaPacket inserts(const std::vector<Fields>& rows) {
-    DeltaPacket d;
-    if (rows.empty()) return d;
-    for (const auto& f : rows.front()) d.fields.push_back(FieldDef{f.first, FieldType::String, 0, false});
-    for (const Fields& r : rows) {
-        DeltaRow row;
-        row.kind = ChangeKind::Insert;
-        for (const auto& f : r) row.current.push_back(f.second);
-        d.rows.push_back(std::move(row));
-    }
-    return d;
-}
-Variant deltaOrNone(const std::vector<Fields>& rows) { return rows.empty() ? Variant() : Variant(inserts(rows)); }
+Variant deltaOrNone(const std::vector<Fields>& rows) { return rows.empty() ? Variant() : Variant(insertRows(rows)); }
 
 struct Answer {
     bool ok = false;
@@ -82,7 +70,7 @@ Answer save(Client& c, const Kind& k, const Variant& header, const Variant& line
 
 Answer post(Client& c, const char* command, int idx) {
     // The "uid|acc" text names another user and account set: the server must not read it.
-    const VariantList r = call(c.main, "UDeltaData", {Variant(int32_t(idx)), Variant("someone"), Variant("9|7"), Variant(false), Variant(), Variant(command)});
+    const VariantList r = postBill(c.main, "UDeltaData", command, idx, "someone", "9|7");
     return {r[3].toBool(), idx, r[4].toString()};
 }
 
@@ -141,9 +129,9 @@ class MoneyServerTest : public QObject {
         for (const auto& [number, v] : settles)
             rows.push_back({{QStringLiteral("BILLNUMBER"), Variant(number)}, {QStringLiteral("RECEMONEY"), Variant(v)}});
         return save(c, kind(19),
-                    Variant(inserts({{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QStringLiteral("PAYUNITIDX"), Variant(p)},
+                    Variant(insertRows({{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QStringLiteral("PAYUNITIDX"), Variant(p)},
                                       {QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(int64_t(1))}}})),
-                    Variant(inserts({{{QStringLiteral("ACCOUNTIDX"), Variant(acc1)}, {QStringLiteral("SUMMONEY"), Variant(amount)}}})), deltaOrNone(rows));
+                    Variant(insertRows({{{QStringLiteral("ACCOUNTIDX"), Variant(acc1)}, {QStringLiteral("SUMMONEY"), Variant(amount)}}})), deltaOrNone(rows));
     }
 
 private slots:
@@ -204,7 +192,7 @@ private slots:
         default: h.append({QStringLiteral("TRADEUNITIDX"), Variant(partner)}); twoLines("ITEMIDX", 71); break;
         }
         const double b1 = balance(acc1), b2 = balance(acc2), r0 = rece(partner), p0 = pay(partner);
-        const Answer s = save(c, k, Variant(inserts({h})), deltaOrNone(lines));
+        const Answer s = save(c, k, Variant(insertRows({h})), deltaOrNone(lines));
         QVERIFY2(s.ok && s.idx > 0, qPrintable(s.error));
         QCOMPARE(f->num(QStringLiteral("SELECT SUMMONEY FROM %1 WHERE IDX = %2").arg(QLatin1String(k.header)).arg(s.idx)), 100.0);
         QCOMPARE(f->num(QStringLiteral("SELECT BILLTYPEIDX FROM %1 WHERE IDX = %2").arg(QLatin1String(k.header)).arg(s.idx)), double(type));
@@ -220,7 +208,7 @@ private slots:
         QCOMPARE(pay(partner) - p0, payable);
         QCOMPARE(f->num(QStringLiteral("SELECT AuditManID FROM %1 WHERE IDX = %2").arg(QLatin1String(k.header)).arg(s.idx)), 1.0);
         // An audited bill is neither edited nor voided.
-        QVERIFY(!save(c, k, Variant(), Variant(inserts({{{QStringLiteral("ITEMIDX"), Variant(int64_t(71))}, {QStringLiteral("SUMMONEY"), Variant(5.0)}}})), Variant(), s.idx).ok);
+        QVERIFY(!save(c, k, Variant(), Variant(insertRows({{{QStringLiteral("ITEMIDX"), Variant(int64_t(71))}, {QStringLiteral("SUMMONEY"), Variant(5.0)}}})), Variant(), s.idx).ok);
         const VariantList v = call(c.main, "UTwoDeltaData", {Variant(int32_t(type)), Variant(int32_t(s.idx)), Variant("admin"), Variant(int32_t(1)), Variant(int32_t(1)),
                                                               Variant(false), Variant(), Variant("USYSTUpdateCancleBill")});
         QVERIFY(!v[5].toBool());
@@ -318,9 +306,9 @@ private slots:
         const QString purchase = postedBill(2, "DEIM_STOCKMTB", "PROVIDERIDX", p, 250);
         QCOMPARE(openOf(c, "QBANKGetPayMentStockMtb", p, purchase), 250.0);
         const Answer pm = save(c, kind(20),
-                               Variant(inserts({{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QStringLiteral("GATHERUNITIDX"), Variant(p)}}})),
-                               Variant(inserts({{{QStringLiteral("ACCOUNTIDX"), Variant(acc1)}, {QStringLiteral("SUMMONEY"), Variant(100.0)}}})),
-                               Variant(inserts({{{QStringLiteral("BILLNUMBER"), Variant(purchase)}, {QStringLiteral("BALANCEMONEY"), Variant(100.0)}}})));
+                               Variant(insertRows({{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QStringLiteral("GATHERUNITIDX"), Variant(p)}}})),
+                               Variant(insertRows({{{QStringLiteral("ACCOUNTIDX"), Variant(acc1)}, {QStringLiteral("SUMMONEY"), Variant(100.0)}}})),
+                               Variant(insertRows({{{QStringLiteral("BILLNUMBER"), Variant(purchase)}, {QStringLiteral("BALANCEMONEY"), Variant(100.0)}}})));
         QVERIFY2(pm.ok, qPrintable(pm.error));
         QVERIFY(post(c, "UBANKUpdatePayMentAudit", pm.idx).ok);
         QCOMPARE(openOf(c, "QBANKGetPayMentStockMtb", p, purchase), 150.0);
@@ -368,7 +356,7 @@ private slots:
         const Kind& up = kind(51);
         const Fields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QStringLiteral("ACCOUNTIDX"), Variant(acc1)}};
         const std::vector<Fields> lines{{{QStringLiteral("ITEMIDX"), Variant(int64_t(64))}, {QStringLiteral("SUMMONEY"), Variant(10.0)}}};
-        const Answer s = save(c, up, Variant(inserts({h})), Variant(inserts(lines)));
+        const Answer s = save(c, up, Variant(insertRows({h})), Variant(insertRows(lines)));
         QVERIFY2(s.ok, qPrintable(s.error));
         QCOMPARE(f->num(QStringLiteral("SELECT ISADD FROM DEIM_ADJUSTACCOUNTMTB WHERE IDX = %1").arg(s.idx)), 1.0);
         // The decrease's audit does not take the increase's bill.
@@ -381,14 +369,14 @@ private slots:
             Client clerk(server.port());
             clerk.bind(77);
             QVERIFY(!post(clerk, up.audit, s.idx).ok);
-            QVERIFY(!save(clerk, up, Variant(inserts({h})), Variant(inserts(lines))).ok);
+            QVERIFY(!save(clerk, up, Variant(insertRows({h})), Variant(insertRows(lines))).ok);
         }
 
         f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 0"), f->sys);
         const Answer closed = post(c, up.audit, s.idx);
         QVERIFY(!closed.ok);
         QVERIFY2(closed.error.contains(QStringLiteral("未开帐")), qPrintable(closed.error));
-        QVERIFY(!save(c, up, Variant(inserts({h})), Variant(inserts(lines))).ok);
+        QVERIFY(!save(c, up, Variant(insertRows({h})), Variant(insertRows(lines))).ok);
         f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 1"), f->sys);
 
         f->exec(QStringLiteral("INSERT INTO MonthClose (YEARMONTH, BEGINDATE, ENDDATE) VALUES (1, '2000-01-01', date('now', '+1 day'))"));
@@ -396,13 +384,13 @@ private slots:
         f->exec(QStringLiteral("DELETE FROM MonthClose"));
 
         f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET OPENTIME = date('now', '+1 day')"), f->sys);
-        QVERIFY(!save(c, up, Variant(inserts({h})), Variant(inserts(lines))).ok);
+        QVERIFY(!save(c, up, Variant(insertRows({h})), Variant(insertRows(lines))).ok);
         f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET OPENTIME = '2000-01-01'"), f->sys);
 
         QVERIFY(post(c, up.audit, s.idx).ok);
 
         const Answer self = save(c, kind(21),
-                                 Variant(inserts({{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QStringLiteral("PAYACCOUNTIDX"), Variant(acc1)},
+                                 Variant(insertRows({{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QStringLiteral("PAYACCOUNTIDX"), Variant(acc1)},
                                                    {QStringLiteral("RECACCOUNTIDX"), Variant(acc1)}, {QStringLiteral("SUMMONEY"), Variant(5.0)}}})),
                                  Variant());
         QVERIFY(!self.ok);

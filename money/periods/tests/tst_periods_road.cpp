@@ -23,18 +23,10 @@
 using namespace belq;
 using namespace belq::mainwin;
 
-class PeriodsRoadTest : public QObject {
+class PeriodsRoadTest : public test::LiveServerTest {
     Q_OBJECT
-    test::LiveAppServer server_{{.testHooks = false, .exportPort = true}};
 
 private slots:
-    void initTestCase() {
-        if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
-        QVERIFY2(server_.start(), qPrintable(server_.errorString()));
-    }
-
-    void cleanupTestCase() { server_.stop(); }
-
     void reachesTheMainWindow() {
         money::registerPeriods();
 
@@ -42,17 +34,7 @@ private slots:
         QStringList opened;
         const int rc = test::RunLoginRoad([&](TMainForm* main) {
             // The windows from their menu entries ("帐套管理"), hosted in the work area.
-            for (const char* act : {"act905", "act902", "act607", "act608", "act415"}) {
-                QAction* a = main->findChild<QAction*>(QString::fromLatin1(act));
-                if (a) a->trigger();
-            }
-            for (QMdiSubWindow* s : main->workArea()->subWindowList()) opened << s->widget()->windowTitle();
-            const QString file = qEnvironmentVariable("BELQ_PERIODS_ROAD_SCREENSHOT");
-            if (!file.isEmpty()) {
-                for (QMdiSubWindow* s : main->workArea()->subWindowList())
-                    if (s->widget()->windowTitle() == QStringLiteral("应收初始化")) main->workArea()->setActiveSubWindow(s);
-                main->grab().save(file);
-            }
+            opened = test::OpenFromMenu(main, {"act905", "act902", "act607", "act608", "act415"}, "BELQ_PERIODS_ROAD_SCREENSHOT", QStringLiteral("应收初始化"));
         }, &seen, &boxes);
         qInfo() << "dialogs" << seen << "boxes" << boxes << "opened" << opened;
         QCOMPARE(rc, 0);

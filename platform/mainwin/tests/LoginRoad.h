@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -95,6 +97,24 @@ inline int RunLoginRoad(const std::function<void(mainwin::TMainForm*)>& onMainWi
     const int rc = RunClient(*qApp);
     driver.stop();
     return rc;
+}
+
+// Triggers the main window's menu actions named (one it lacks is passed over) and answers the titles of
+// the windows then hosted in its work area. When the environment variable `screenshotVar` names a
+// file, a picture of the main window is saved there with the window titled `front` in front.
+inline QStringList OpenFromMenu(mainwin::TMainForm* main, std::initializer_list<const char*> actions, const char* screenshotVar,
+                                const QString& front) {
+    for (const char* act : actions)
+        if (QAction* a = main->findChild<QAction*>(QString::fromLatin1(act))) a->trigger();
+    QStringList opened;
+    for (QMdiSubWindow* s : main->workArea()->subWindowList()) opened << s->widget()->windowTitle();
+    const QString file = qEnvironmentVariable(screenshotVar);
+    if (!file.isEmpty()) {
+        for (QMdiSubWindow* s : main->workArea()->subWindowList())
+            if (s->widget()->windowTitle() == front) main->workArea()->setActiveSubWindow(s);
+        main->grab().save(file);
+    }
+    return opened;
 }
 
 }  // namespace belq::test

@@ -2,6 +2,7 @@
 // payment saved and audited through the server commands by the super user and by a clerk; the four
 // due-date lists and their counts against the days in advance, the stock rows outside their limits, the
 // settings saved and read back (a bad number writes nothing), and the settlement per bill.
+#include "DemoFiles.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
@@ -17,9 +18,6 @@ using namespace belq::test;
 using belq::server::posting::BillType;
 
 namespace {
-
-const QString kDb = QStringLiteral("Quorvel_demo");
-using Fields = FixtureFields;
 
 QDate day(int offset) { return QDate::currentDate().addDays(offset); }
 
@@ -73,52 +71,30 @@ class AlertsServerTest : public QObject {
     }
     // Saves a goods bill of `type` with (goods, quantity, price) lines and extra header columns, and
     // audits it unless asked not to; answers its number.
-    QString bill(Client& c, int type, const QList<std::tuple<int64_t, double, double>>& lines, const Fields& extra, bool auditIt = true) {
+    QString bill(Client& c, int type, const QList<GoodsLine>& lines, const FixtureFields& extra, bool auditIt = true) {
         const BillType& t = *server::posting::goodsBillType(type);
-        Fields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QString::fromLatin1(t.counterpart), Variant(unitA)},
-                 {QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(int64_t(1))}};
-        if (t.whOut) h.append({QString::fromLatin1(t.whOut), Variant(w1)});
-        if (t.whIn) h.append({QString::fromLatin1(t.whIn), Variant(w1)});
-        h.append(extra);
-        std::vector<Fields> ls;
-        int sno = 0;
-        for (const auto& [g, q, p] : lines) {
-            ++sno;
-            ls.push_back({{QStringLiteral("IDX"), Variant(int64_t(-sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))}, {QString::fromLatin1(t.goods), Variant(g)},
-                          {QString::fromLatin1(t.qty), Variant(q)}, {QStringLiteral("numbill"), Variant(q)}, {QStringLiteral("unitrate"), Variant(1.0)},
-                          {QString::fromLatin1(t.price), Variant(p)}, {QString::fromLatin1(t.amount), Variant(q * p)}});
-        }
-        const VariantList s = call(c.main, "UTwoDeltaDataAndOutInt",
-                                   {Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDate::currentDate()), Variant("x"), Variant(insertRows({h})), Variant(insertRows(ls)),
-                                    Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
-        if (!s[7].toBool()) qFatal("save of type %d failed: %s", type, qPrintable(s[8].toString()));
-        const int idx = s[6].toInt();
-        if (auditIt) post(c, t.auditMethod, t.audit, idx);
+        const FixtureFields h = goodsBillHeader(t, QDate::currentDate(), unitA, w1,
+                                         FixtureFields{{QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(int64_t(1))}} + extra);
+        const int idx = postedGoodsBill(c.main, type, QDate::currentDate(), h, goodsBillLines(t, lines), auditIt);
         server::Stmt st(db, QStringLiteral("SELECT BILLNUMBER FROM %1 WHERE IDX = %2").arg(QLatin1String(t.header)).arg(idx));
         st.step();
         return st.text(0);
     }
     void post(Client& c, const char* method, const char* command, int idx) {
-        VariantList r;
-        if (qstrcmp(method, "UDeltaDataAudit") == 0)
-            r = call(c.main, "UDeltaDataAudit", {Variant(int32_t(idx)), Variant("x"), Variant("1|1"), Variant(false), Variant(), Variant(""), Variant(command)});
-        else
-            r = call(c.main, "UDeltaData", {Variant(int32_t(idx)), Variant("x"), Variant("1|1"), Variant(false), Variant(), Variant(command)});
+        const VariantList r = postBill(c.main, method, command, idx);
         if (!r[3].toBool()) qFatal("%s failed: %s", command, qPrintable(r[4].toString()));
     }
     // An audited receipt (19) or payment (20) of `amount` settling `number` with it.
     void settle(Client& c, int type, const QString& number, double amount) {
         const bool receipt = type == 19;
-        const Fields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())},
+        const FixtureFields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())},
                        {QString::fromLatin1(receipt ? "PAYUNITIDX" : "GATHERUNITIDX"), Variant(unitA)},
                        {QStringLiteral("DepartID"), Variant(int64_t(1))},
                        {QStringLiteral("OperID"), Variant(int64_t(1))}};
-        const Fields line{{QStringLiteral("ACCOUNTIDX"), Variant(account)}, {QStringLiteral("SUMMONEY"), Variant(amount)}};
-        const Fields settled{{QStringLiteral("BILLNUMBER"), Variant(number)}, {QString::fromLatin1(receipt ? "RECEMONEY" : "BALANCEMONEY"), Variant(amount)}};
-        const VariantList r = call(c.main, "UTwoDeltaDataAndOutInt",
-                                   {Variant(int32_t(1)), Variant(int32_t(-1)), Variant(QDate::currentDate()), Variant("x"), Variant(insertRows({h})), Variant(insertRows({line})),
-                                    Variant(int32_t(-1)), Variant(false), Variant(insertRows({settled})),
-                                    Variant(receipt ? "UBANKUpdateGather" : "UBANKUpdatePayMent")});
+        const FixtureFields line{{QStringLiteral("ACCOUNTIDX"), Variant(account)}, {QStringLiteral("SUMMONEY"), Variant(amount)}};
+        const FixtureFields settled{{QStringLiteral("BILLNUMBER"), Variant(number)}, {QString::fromLatin1(receipt ? "RECEMONEY" : "BALANCEMONEY"), Variant(amount)}};
+        const VariantList r = saveMoneyBill(c.main, receipt ? "UBANKUpdateGather" : "UBANKUpdatePayMent", QDate::currentDate(), h, {line},
+                                            Variant(insertRows({settled})));
         if (!r[7].toBool()) qFatal("money bill %d failed: %s", type, qPrintable(r[8].toString()));
         post(c, "UDeltaData", receipt ? "UBANKUpdateGatherAudit" : "UBANKUpdatePayMentAudit", r[6].toInt());
     }
@@ -127,7 +103,7 @@ private slots:
     void initTestCase() {
         QVERIFY2(server.start(), "AppServer did not start");
         server::Store store(server.dataDir());
-        db = store.open(kDb);
+        db = store.open(kDemoDatabase);
         {
             sqlite3* sys = store.open(QString::fromLatin1(server::Store::kSystemName));
             server::exec(sys, "UPDATE DEIM_SYSACT SET HASOPEN = 1, OPENTIME = '2000-01-01'");
@@ -150,7 +126,7 @@ private slots:
 
         Client admin(server.port());
         admin.bind();
-        auto at = [](const char* column, int offset) { return Fields{{QString::fromLatin1(column), Variant(QDateTime(day(offset), QTime(0, 0)))}}; };
+        auto at = [](const char* column, int offset) { return FixtureFields{{QString::fromLatin1(column), Variant(QDateTime(day(offset), QTime(0, 0)))}}; };
         po1 = bill(admin, 1, {{goodsA, 5, 2}}, at("ARRICETIME", 3));
         po2 = bill(admin, 1, {{goodsA, 5, 2}}, at("ARRICETIME", 4));
         po3 = bill(admin, 1, {{goodsB, 2, 2}}, at("ARRICETIME", -2));
@@ -207,7 +183,7 @@ private slots:
             {"unknown item", QStringLiteral("x' or '1'='1"), QStringLiteral("1"), QStringLiteral("报警项目“x' or '1'='1”不存在！")},
         };
         // Free SQL does not write the settings: only the command does, after its checks.
-        VariantList sql{Variant(kDb), Variant(QStringLiteral("update BEIM_ALARMCOMPUTE set daycount=99 where ALARMCOMPUTE='应收款'")), Variant(), Variant(false)};
+        VariantList sql{Variant(kDemoDatabase), Variant(QStringLiteral("update BEIM_ALARMCOMPUTE set daycount=99 where ALARMCOMPUTE='应收款'")), Variant(), Variant(false)};
         c.query.call(QStringLiteral("ExecSQL"), sql);
         QVERIFY(!sql[3].toBool());
         for (const auto& b : bad) {

@@ -2,6 +2,7 @@
 // server commands by the super user and by a clerk, then every family's summaries and detail queried
 // with condition rows, the journal and the pending bills, the clerk's view, rights and price hiding,
 // and condition values that try to change the SQL.
+#include "DemoFiles.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
@@ -18,9 +19,6 @@ using namespace belq::test;
 using belq::server::posting::BillType;
 
 namespace {
-
-const QString kDb = QStringLiteral("Quorvel_demo");
-using Fields = FixtureFields;
 
 // A condition packet: rows (ID, QueryVal1, QueryVal2, FieldName, QueryType, QueryTypeStr, QueryStr).
 struct Row {
@@ -46,7 +44,7 @@ using Answer = ReportAnswer;
 
 Answer report(Client& c, int user, int number, const Variant& packet, bool sys = false, bool lookOther = false) {
     const VariantList r = call(c.query, "QueryReport",
-                               {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(user)), Variant(sys), Variant(lookOther), Variant(int32_t(number)), packet, Variant(false)});
+                               {Variant(int32_t(1)), Variant(kDemoDatabase), Variant(int32_t(user)), Variant(sys), Variant(lookOther), Variant(int32_t(number)), packet, Variant(false)});
     Answer a;
     a.ok = r[7].toBool();
     if (a.ok && r[6].packet()) a.rows = *r[6].packet();
@@ -69,39 +67,15 @@ class ReportRunnerTest : public QObject {
         return sqlite3_last_insert_rowid(db);
     }
     // Saves a bill of `type` to `unit` with (goods, quantity, price) lines; audits it unless asked not to.
-    QString bill(Client& c, int type, int64_t unit, const QList<std::tuple<int64_t, double, double>>& lines, bool auditIt = true,
+    QString bill(Client& c, int type, int64_t unit, const QList<GoodsLine>& lines, bool auditIt = true,
                  const QString& batchCode = QString(), int64_t batchId = 0) {
         const BillType& t = *server::posting::goodsBillType(type);
-        Fields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QString::fromLatin1(t.counterpart), Variant(unit)},
-                 {QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(int64_t(1))}};
-        if (t.whOut) h.append({QString::fromLatin1(t.whOut), Variant(stm)});
-        if (t.whIn) h.append({QString::fromLatin1(t.whIn), Variant(stm)});
         double total = 0;
-        for (const auto& [g, q, p] : lines) total += q * p;
-        h.append({QStringLiteral("SUMMONEY"), Variant(total)});
-        std::vector<Fields> ls;
-        int sno = 0;
-        for (const auto& [g, q, p] : lines) {
-            ++sno;
-            ls.push_back({{QStringLiteral("IDX"), Variant(int64_t(-sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))}, {QString::fromLatin1(t.goods), Variant(g)},
-                          {QString::fromLatin1(t.qty), Variant(q)}, {QStringLiteral("numbill"), Variant(q)}, {QStringLiteral("unitrate"), Variant(1.0)},
-                          {QString::fromLatin1(t.price), Variant(p)}, {QString::fromLatin1(t.amount), Variant(q * p)}});
-            if (!batchCode.isEmpty()) ls.back().append({QString::fromLatin1(t.batchCode), Variant(batchCode)});
-            if (batchId > 0) ls.back().append({QString::fromLatin1(t.batchId), Variant(batchId)});
-        }
-        const VariantList s = call(c.main, "UTwoDeltaDataAndOutInt",
-                                   {Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDate::currentDate()), Variant("x"), Variant(insertRows({h})), Variant(insertRows(ls)),
-                                    Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
-        if (!s[7].toBool()) qFatal("save of type %d failed: %s", type, qPrintable(s[8].toString()));
-        const int idx = s[6].toInt();
-        if (auditIt) {
-            VariantList r;
-            if (qstrcmp(t.auditMethod, "UDeltaDataAudit") == 0)
-                r = call(c.main, "UDeltaDataAudit", {Variant(int32_t(idx)), Variant("x"), Variant("1|1"), Variant(false), Variant(), Variant(""), Variant(t.audit)});
-            else
-                r = call(c.main, "UDeltaData", {Variant(int32_t(idx)), Variant("x"), Variant("1|1"), Variant(false), Variant(), Variant(t.audit)});
-            if (!r[3].toBool()) qFatal("audit of type %d failed", type);
-        }
+        for (const GoodsLine& l : lines) total += l.qty * l.price;
+        const FixtureFields h = goodsBillHeader(t, QDate::currentDate(), unit, stm,
+                                         {{QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(int64_t(1))},
+                                          {QStringLiteral("SUMMONEY"), Variant(total)}});
+        const int idx = postedGoodsBill(c.main, type, QDate::currentDate(), h, goodsBillLines(t, lines, goodsBatch(t, batchCode, batchId)), auditIt);
         server::Stmt st(db, QStringLiteral("SELECT BILLNUMBER FROM %1 WHERE IDX = %2").arg(QLatin1String(t.header)).arg(idx));
         st.step();
         return st.text(0);
@@ -111,7 +85,7 @@ private slots:
     void initTestCase() {
         QVERIFY2(server.start(), "AppServer did not start");
         server::Store store(server.dataDir());
-        db = store.open(kDb);
+        db = store.open(kDemoDatabase);
         stm = insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('报表仓')"));
         unitA = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('RA', '报表甲')"));
         unitB = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('RB', '报表乙')"));

@@ -14,14 +14,10 @@
 using namespace belq;
 using namespace belq::mainwin;
 
-class TestLedgersMenu : public QObject {
+class TestLedgersMenu : public test::LiveServerTest {
     Q_OBJECT
-    test::LiveAppServer server_{{.testHooks = false, .exportPort = true}};
 
 private slots:
-    void initTestCase() { QVERIFY2(server_.start(), qPrintable(server_.errorString())); }
-    void cleanupTestCase() { server_.stop(); }
-
     void menuOpensTheBalances() {
         reports::Register();
         int rows = -1;

@@ -4,6 +4,7 @@
 // hand-computed figures; the reports agree with each other and with the partner list; a clerk without
 // LOOKOTHERBILL sees only his own bills (and no sales amounts without the price right); a month
 // closing in the middle changes no figure.
+#include "DemoFiles.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
@@ -19,14 +20,6 @@ using namespace belq::test;
 using belq::server::posting::BillType;
 
 namespace {
-
-const QString kDb = QStringLiteral("Quorvel_demo");
-using Fields = FixtureFields;
-
-struct Line {
-    int64_t goods;
-    double qty, price;
-};
 
 // A packet's rows as texts "a|b|c" over the given columns (numbers as %g, dates as MM-dd, null "-").
 QStringList rowsOf(const Variant& v, const QStringList& cols) {
@@ -85,31 +78,15 @@ class LedgersServerTest : public QObject {
                      Variant(command), Variant(flag)});
     }
 
-    int saveGoods(int type, const QDate& day, const std::vector<Line>& lines, double favour = 0) {
+    int saveGoods(int type, const QDate& day, const QList<GoodsLine>& lines, double favour = 0) {
         const BillType& t = *server::posting::goodsBillType(type);
-        Fields h{{QStringLiteral("BILLDATE"), Variant(day)}, {QString::fromLatin1(t.counterpart), Variant(type == 14 || type == 16 ? customer : supplier)}};
-        h.append({QString::fromLatin1(t.whOut ? t.whOut : t.whIn), Variant(wh)});
-        if (favour != 0) h.append({QStringLiteral("FAVOURMONEY"), Variant(favour)});
-        std::vector<Fields> rows;
-        int sno = 0;
-        for (const Line& l : lines)
-            rows.push_back({{QStringLiteral("IDX"), Variant(int64_t(-1 - sno))},
-                            {QStringLiteral("SNO"), Variant(int64_t(++sno))},
-                            {QString::fromLatin1(t.goods), Variant(l.goods)},
-                            {QString::fromLatin1(t.qty), Variant(l.qty)},
-                            {QStringLiteral("numbill"), Variant(l.qty)},
-                            {QStringLiteral("unitrate"), Variant(1.0)},
-                            {QString::fromLatin1(t.price), Variant(l.price)},
-                            {QString::fromLatin1(t.amount), Variant(l.qty * l.price)}});
-        const VariantList r = call(admin->main, "UTwoDeltaDataAndOutInt",
-                                   {Variant(int32_t(1)), Variant(int32_t(0)), Variant(day), Variant("admin"), Variant(insertRows({h})), Variant(insertRows(rows)),
-                                    Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
+        FixtureFields extra;
+        if (favour != 0) extra.append({QStringLiteral("FAVOURMONEY"), Variant(favour)});
+        const FixtureFields h = goodsBillHeader(t, day, type == 14 || type == 16 ? customer : supplier, wh, extra);
+        const VariantList r = saveGoodsBill(admin->main, type, day, h, goodsBillLines(t, lines), "admin");
         if (!r[7].toBool()) qWarning() << "save" << type << r[8].toString();
         const int idx = r[6].toInt();
-        const bool audit = qstrcmp(t.auditMethod, "UDeltaDataAudit") == 0;
-        const VariantList a = audit ? call(admin->main, "UDeltaDataAudit",
-                                           {Variant(int32_t(idx)), Variant("admin"), Variant("1|1"), Variant(false), Variant(), Variant(""), Variant(t.audit)})
-                                    : call(admin->main, "UDeltaData", {Variant(int32_t(idx)), Variant("admin"), Variant("1|1"), Variant(false), Variant(), Variant(t.audit)});
+        const VariantList a = postBill(admin->main, t.auditMethod, t.audit, idx, "admin");
         if (!a[3].toBool()) qWarning() << "audit" << type << a[4].toString() << a[5].toString();
         return a[3].toBool() ? idx : 0;
     }
@@ -133,14 +110,12 @@ class LedgersServerTest : public QObject {
         for (const K& x : kinds)
             if (x.type == type) k = &x;
         const int64_t partner = type == 19 || type == 53 || type == 54 ? customer : supplier;
-        const Fields h{{QStringLiteral("BILLDATE"), Variant(day)}, {QString::fromLatin1(k->partner), Variant(partner)}, {QStringLiteral("REMARK"), Variant(remark)}};
-        const Fields l{{QString::fromLatin1(k->lineKey), Variant(type <= 20 ? account : int64_t(71))}, {QStringLiteral("SUMMONEY"), Variant(amount)}};
-        const VariantList r = call(admin->main, "UTwoDeltaDataAndOutInt",
-                                   {Variant(int32_t(1)), Variant(int32_t(-1)), Variant(day), Variant("admin"), Variant(insertRows({h})), Variant(insertRows({l})),
-                                    Variant(int32_t(-1)), Variant(false), Variant(), Variant(k->save)});
+        const FixtureFields h{{QStringLiteral("BILLDATE"), Variant(day)}, {QString::fromLatin1(k->partner), Variant(partner)}, {QStringLiteral("REMARK"), Variant(remark)}};
+        const FixtureFields l{{QString::fromLatin1(k->lineKey), Variant(type <= 20 ? account : int64_t(71))}, {QStringLiteral("SUMMONEY"), Variant(amount)}};
+        const VariantList r = saveMoneyBill(admin->main, k->save, day, h, {l}, Variant(), "admin");
         if (!r[7].toBool()) qWarning() << "save" << type << r[8].toString();
         const int idx = r[6].toInt();
-        const VariantList a = call(admin->main, "UDeltaData", {Variant(int32_t(idx)), Variant("admin"), Variant("1|1"), Variant(false), Variant(), Variant(k->audit)});
+        const VariantList a = postBill(admin->main, "UDeltaData", k->audit, idx, "admin");
         if (!a[3].toBool()) qWarning() << "audit" << type << a[4].toString();
         return a[3].toBool() ? idx : 0;
     }
@@ -182,7 +157,7 @@ private slots:
     void initTestCase() {
         QVERIFY2(server.start(), "AppServer did not start");
         server::Store store(server.dataDir());
-        db = store.open(kDb);
+        db = store.open(kDemoDatabase);
         sqlite3_busy_timeout(db, 10000);
         {
             sqlite3* sys = store.open(QString::fromLatin1(server::Store::kSystemName));
@@ -421,7 +396,7 @@ private slots:
             return;
         }
         // The partner picker of the bills (the query server's QueryTradeList) shows the same balances.
-        VariantList t{Variant(int32_t(1)), Variant(kDb), Variant(int32_t(1)), Variant(true), Variant(QString()), Variant(QString()),
+        VariantList t{Variant(int32_t(1)), Variant(kDemoDatabase), Variant(int32_t(1)), Variant(true), Variant(QString()), Variant(QString()),
                       Variant(QStringLiteral("UnitCode LIKE '%LZ%'")), Variant(), Variant(false)};
         admin->query.call(QStringLiteral("QueryTradeList"), t);
         QVERIFY(t[8].toBool());

@@ -14,6 +14,7 @@
 //   d1 purchase of 10 报表货 at 4, d3 sale of 3 at 10 (sales 30, cost 12)
 // Balances at the end of d3: 报表现金 350, 报表银行 570. The clerk (no LOOKOTHERBILL, cost right on)
 // holds the view rights of 177-180, 182 and 232, not 181.
+#include "DemoFiles.h"
 #include "ServerSession.h"
 
 #include "posting/BillTypes.h"
@@ -24,7 +25,7 @@
 namespace belq::test {
 
 struct MoneyBook {
-    using Fields = QList<std::pair<QString, Variant>>;
+    using Fields = FixtureFields;
     static inline const QDate d1{2001, 3, 1}, d2{2001, 3, 5}, d3{2001, 3, 10};
 
     sqlite3* db = nullptr;
@@ -32,29 +33,12 @@ struct MoneyBook {
     int64_t accA = 0, accB = 0, partner = 0, clerk = 0, stm = 0, goods = 0, oper = 0;
     int expense = 0, fundUp = 0, transfer = 0, receipt = 0;   // some bills' IDX
 
-    static DeltaPacket inserts(const std::vector<Fields>& rows) {
-        DeltaPacket d;
-        for (const auto& f : rows.front()) d.fields.push_back(FieldDef{f.first, FieldType::String, 0, false});
-        for (const Fields& r : rows) {
-            DeltaRow row;
-            row.kind = ChangeKind::Insert;
-            for (const auto& f : r) row.current.push_back(f.second);
-            d.rows.push_back(std::move(row));
-        }
-        return d;
-    }
-
     int64_t insert(const QString& sql) {
         server::exec(db, sql);
         return sqlite3_last_insert_rowid(db);
     }
 
-    static bool post(Client& c, const char* method, const char* command, int idx) {
-        VariantList r = qstrcmp(method, "UDeltaDataAudit") == 0
-                            ? call(c.main, method, {Variant(int32_t(idx)), Variant("x"), Variant("1|1"), Variant(false), Variant(), Variant(""), Variant(command)})
-                            : call(c.main, method, {Variant(int32_t(idx)), Variant("x"), Variant("1|1"), Variant(false), Variant(), Variant(command)});
-        return r[3].toBool();
-    }
+    static bool post(Client& c, const char* method, const char* command, int idx) { return postBill(c.main, method, command, idx)[3].toBool(); }
 
     // Saves a money bill (header fields, lines of (key column value, amount)) and audits it.
     int money(Client& c, const char* save, const char* audit, const QDate& day, Fields header, const char* lineKey,
@@ -64,9 +48,7 @@ struct MoneyBook {
         std::vector<Fields> ls;
         for (const auto& [key, amount] : lines)
             ls.push_back({{QString::fromLatin1(lineKey), Variant(key)}, {QStringLiteral("SUMMONEY"), Variant(amount)}, {QStringLiteral("REMARK"), Variant("行备注")}});
-        const VariantList s = call(c.main, "UTwoDeltaDataAndOutInt",
-                                   {Variant(int32_t(1)), Variant(int32_t(-1)), Variant(day), Variant("x"), Variant(inserts({header})),
-                                    ls.empty() ? Variant() : Variant(inserts(ls)), Variant(int32_t(-1)), Variant(false), Variant(), Variant(save)});
+        const VariantList s = saveMoneyBill(c.main, save, day, header, ls);
         if (!s[7].toBool()) qFatal("%s failed: %s", save, qPrintable(s[8].toString()));
         const int idx = s[6].toInt();
         if (auditIt && !post(c, "UDeltaData", audit, idx)) qFatal("%s failed", audit);
@@ -75,20 +57,10 @@ struct MoneyBook {
 
     int goodsBill(Client& c, int type, const QDate& day, double qty, double price) {
         const server::posting::BillType& t = *server::posting::goodsBillType(type);
-        Fields h{{QStringLiteral("BILLDATE"), Variant(day)}, {QString::fromLatin1(t.counterpart), Variant(partner)}, {QStringLiteral("DepartID"), Variant(int64_t(1))},
-                 {QStringLiteral("OperID"), Variant(oper)}, {QStringLiteral("SUMMONEY"), Variant(qty * price)}};
-        if (t.whOut) h.append({QString::fromLatin1(t.whOut), Variant(stm)});
-        if (t.whIn) h.append({QString::fromLatin1(t.whIn), Variant(stm)});
-        const Fields line{{QStringLiteral("IDX"), Variant(int64_t(-1))},  {QStringLiteral("SNO"), Variant(int64_t(1))},
-                          {QString::fromLatin1(t.goods), Variant(goods)}, {QString::fromLatin1(t.qty), Variant(qty)},
-                          {QStringLiteral("numbill"), Variant(qty)},      {QStringLiteral("unitrate"), Variant(1.0)},
-                          {QString::fromLatin1(t.price), Variant(price)}, {QString::fromLatin1(t.amount), Variant(qty * price)}};
-        const VariantList s = call(c.main, "UTwoDeltaDataAndOutInt",
-                                   {Variant(int32_t(1)), Variant(int32_t(0)), Variant(day), Variant("x"), Variant(inserts({h})), Variant(inserts({line})),
-                                    Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
-        if (!s[7].toBool()) qFatal("save of type %d failed: %s", type, qPrintable(s[8].toString()));
-        if (!post(c, t.auditMethod, t.audit, s[6].toInt())) qFatal("audit of type %d failed", type);
-        return s[6].toInt();
+        const Fields h = goodsBillHeader(t, day, partner, stm,
+                                         {{QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(oper)},
+                                          {QStringLiteral("SUMMONEY"), Variant(qty * price)}});
+        return postedGoodsBill(c.main, type, day, h, goodsBillLines(t, {{goods, qty, price}}));
     }
 
     // Opens the books and posts the book above; the account set's database stays open in `db`.

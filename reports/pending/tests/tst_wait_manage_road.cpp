@@ -18,14 +18,10 @@
 using namespace belq;
 using namespace belq::mainwin;
 
-class WaitManageRoadTest : public QObject {
+class WaitManageRoadTest : public test::LiveServerTest {
     Q_OBJECT
-    test::LiveAppServer server_{{.testHooks = false, .exportPort = true}};
 
 private slots:
-    void initTestCase() { QVERIFY2(server_.start(), qPrintable(server_.errorString())); }
-    void cleanupTestCase() { server_.stop(); }
-
     void opensHosted() {
         reports::Register();
         QStringList seen, opened;

@@ -2,6 +2,7 @@
 // from a batch, a sales return and a red-reversed sale, posted through the save and audit commands,
 // then every view's rows and totals, the user who may not see costs, the clerk who sees only his own
 // bills, the rights of each command and a bill number that tries to change the SQL.
+#include "DemoFiles.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
@@ -17,9 +18,6 @@ using namespace belq::test;
 using belq::server::posting::BillType;
 
 namespace {
-
-const QString kDb = QStringLiteral("Quorvel_demo");
-using Fields = FixtureFields;
 
 using Answer = ReportAnswer;
 
@@ -44,36 +42,15 @@ class ProfitGoodsServerTest : public QObject {
         return sqlite3_last_insert_rowid(db);
     }
     // Saves and audits a bill of `type` with (goods, quantity, price) lines; answers its IDX.
-    int bill(Client& c, int type, int64_t unit, const QList<std::tuple<int64_t, double, double>>& lines, int64_t oper = 0,
-             const QString& batch = QString(), int64_t batchId = 0) {
+    int bill(Client& c, int type, int64_t unit, const QList<GoodsLine>& lines, int64_t oper = 0, const QString& batch = QString(),
+             int64_t batchId = 0) {
         const BillType& t = *server::posting::goodsBillType(type);
-        Fields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QString::fromLatin1(t.counterpart), Variant(unit)},
-                 {QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(oper)}};
-        if (t.whOut) h.append({QString::fromLatin1(t.whOut), Variant(stm)});
-        if (t.whIn) h.append({QString::fromLatin1(t.whIn), Variant(stm)});
-        std::vector<Fields> ls;
-        int sno = 0;
-        for (const auto& [g, q, p] : lines) {
-            ++sno;
-            ls.push_back({{QStringLiteral("IDX"), Variant(int64_t(-sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))}, {QString::fromLatin1(t.goods), Variant(g)},
-                          {QString::fromLatin1(t.qty), Variant(q)}, {QStringLiteral("numbill"), Variant(q)}, {QStringLiteral("unitrate"), Variant(1.0)},
-                          {QString::fromLatin1(t.price), Variant(p)}, {QString::fromLatin1(t.amount), Variant(q * p)}});
-            if (!batch.isEmpty()) ls.back().append({QString::fromLatin1(t.batchCode), Variant(batch)});
-            if (batchId > 0) ls.back().append({QString::fromLatin1(t.batchId), Variant(batchId)});
-        }
-        const VariantList s = call(c.main, "UTwoDeltaDataAndOutInt",
-                                   {Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDate::currentDate()), Variant("x"), Variant(insertRows({h})), Variant(insertRows(ls)),
-                                    Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
-        if (!s[7].toBool()) qFatal("save of type %d failed: %s", type, qPrintable(s[8].toString()));
-        const int idx = s[6].toInt();
-        post(c, t.audit, t.auditMethod, idx);
-        return idx;
+        const FixtureFields h = goodsBillHeader(t, QDate::currentDate(), unit, stm,
+                                         {{QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(oper)}});
+        return postedGoodsBill(c.main, type, QDate::currentDate(), h, goodsBillLines(t, lines, goodsBatch(t, batch, batchId)));
     }
     static void post(Client& c, const char* command, const char* method, int idx) {
-        const bool audit = qstrcmp(method, "UDeltaDataAudit") == 0;
-        const VariantList r = audit ? call(c.main, method, {Variant(int32_t(idx)), Variant("x"), Variant("1|1"), Variant(false), Variant(), Variant(""), Variant(command)})
-                                    : call(c.main, method, {Variant(int32_t(idx)), Variant("x"), Variant("1|1"), Variant(false), Variant(), Variant(command)});
-        if (!r[3].toBool()) qFatal("%s of bill %d failed", command, idx);
+        if (!postBill(c.main, method, command, idx)[3].toBool()) qFatal("%s of bill %d failed", command, idx);
     }
     QString numberOf(int type, int idx) {
         server::Stmt st(db, QStringLiteral("SELECT BILLNUMBER FROM %1 WHERE IDX = %2").arg(QLatin1String(server::posting::goodsBillType(type)->header)).arg(idx));
@@ -105,7 +82,7 @@ private slots:
     void initTestCase() {
         QVERIFY2(server.start(), "AppServer did not start");
         server::Store store(server.dataDir());
-        db = store.open(kDb);
+        db = store.open(kDemoDatabase);
         stm = insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('毛利仓')"));
         const int64_t sortA = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNITSORT (SortCode, SortName) VALUES ('PS1', '毛利批发')"));
         const int64_t sortB = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNITSORT (SortCode, SortName) VALUES ('PS2', '毛利零售')"));

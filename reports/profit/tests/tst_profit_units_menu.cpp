@@ -16,14 +16,10 @@
 using namespace belq;
 using namespace belq::mainwin;
 
-class TestProfitUnitsMenu : public QObject {
+class TestProfitUnitsMenu : public test::LiveServerTest {
     Q_OBJECT
-    test::LiveAppServer server_{{.testHooks = false, .exportPort = true}};
 
 private slots:
-    void initTestCase() { QVERIFY2(server_.start(), qPrintable(server_.errorString())); }
-    void cleanupTestCase() { server_.stop(); }
-
     void menusReachTheWindows() {
         reports::Register();
         const QList<std::pair<const char*, QString>> entries{{"act736", QStringLiteral("TFRM_SaleProfitGather")},

@@ -9,6 +9,7 @@
 //   S3    A     E1          30     16.5    13.5    3 @ 10, red-reversed (the reversal nets it out)
 //   R1    B     E2          -9     -5.5    -3.5    return of 1 @ 9
 //   S4    B     E1          12      5.5     6.5    1 @ 12, made by the clerk
+#include "DemoFiles.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
@@ -24,9 +25,6 @@ using namespace belq::test;
 using belq::server::posting::BillType;
 
 namespace {
-
-const QString kDb = QStringLiteral("Quorvel_demo");
-using Fields = FixtureFields;
 
 struct Answer : ReportAnswer {
     // "name amount/cost/profit" per row, the way the cases below spell them.
@@ -67,28 +65,13 @@ class ProfitUnitsServerTest : public QObject {
     // Saves a bill of `type` to `unit` by salesman `oper` with one line and audits it; answers its IDX.
     int save(Client& c, int type, int64_t unit, int64_t oper, double q, double price) {
         const BillType& t = *server::posting::goodsBillType(type);
-        Fields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QString::fromLatin1(t.counterpart), Variant(unit)},
-                 {QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(oper)}, {QStringLiteral("SUMMONEY"), Variant(q * price)}};
-        if (t.whOut) h.append({QString::fromLatin1(t.whOut), Variant(stm)});
-        if (t.whIn) h.append({QString::fromLatin1(t.whIn), Variant(stm)});
-        const Fields line{{QStringLiteral("IDX"), Variant(int64_t(-1))},  {QStringLiteral("SNO"), Variant(int64_t(1))},       {QString::fromLatin1(t.goods), Variant(goods)},
-                          {QString::fromLatin1(t.qty), Variant(q)},       {QStringLiteral("numbill"), Variant(q)},            {QStringLiteral("unitrate"), Variant(1.0)},
-                          {QString::fromLatin1(t.price), Variant(price)}, {QString::fromLatin1(t.amount), Variant(q * price)}};
-        const VariantList s = call(c.main, "UTwoDeltaDataAndOutInt",
-                                   {Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDate::currentDate()), Variant("x"), Variant(insertRows({h})), Variant(insertRows({line})),
-                                    Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
-        if (!s[7].toBool()) qFatal("save of type %d failed: %s", type, qPrintable(s[8].toString()));
-        const int idx = s[6].toInt();
-        post(c, t.audit, t.auditMethod, idx);
-        return idx;
+        const FixtureFields h = goodsBillHeader(t, QDate::currentDate(), unit, stm,
+                                         {{QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(oper)},
+                                          {QStringLiteral("SUMMONEY"), Variant(q * price)}});
+        return postedGoodsBill(c.main, type, QDate::currentDate(), h, goodsBillLines(t, {{goods, q, price}}));
     }
     void post(Client& c, const char* command, const char* method, int idx) {
-        VariantList r;
-        if (qstrcmp(method, "UDeltaDataAudit") == 0)
-            r = call(c.main, "UDeltaDataAudit", {Variant(int32_t(idx)), Variant("x"), Variant("1|1"), Variant(false), Variant(), Variant(""), Variant(command)});
-        else
-            r = call(c.main, "UDeltaData", {Variant(int32_t(idx)), Variant("x"), Variant("1|1"), Variant(false), Variant(), Variant(command)});
-        if (!r[3].toBool()) qFatal("%s of %d failed", command, idx);
+        if (!postBill(c.main, method, command, idx)[3].toBool()) qFatal("%s of %d failed", command, idx);
     }
     QString text(const QString& sql) {
         server::Stmt st(db, sql);
@@ -111,7 +94,7 @@ private slots:
     void initTestCase() {
         QVERIFY2(server.start(), "AppServer did not start");
         server::Store store(server.dataDir());
-        db = store.open(kDb);
+        db = store.open(kDemoDatabase);
         // Only this fixture's sales count: the demo's own sales and returns go.
         for (const char* t : {"DEIM_SALEBILLSUB", "DEIM_SALEBILLMTB", "DEIM_SALERECEDESUB", "DEIM_SALERECEDEMTB"}) server::exec(db, QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
         stm = insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('毛利仓')"));

@@ -13,14 +13,10 @@
 using namespace belq;
 using namespace belq::mainwin;
 
-class TestReceiptsMenu : public QObject {
+class TestReceiptsMenu : public test::LiveServerTest {
     Q_OBJECT
-    test::LiveAppServer server_{{.testHooks = false, .exportPort = true}};
 
 private slots:
-    void initTestCase() { QVERIFY2(server_.start(), qPrintable(server_.errorString())); }
-    void cleanupTestCase() { server_.stop(); }
-
     void menusReachTheWindows() {
         reports::Register();
         const QList<std::pair<const char*, QString>> entries{

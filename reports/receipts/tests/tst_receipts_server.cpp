@@ -3,6 +3,7 @@
 // two costs and sold by two salesmen to two customers (a discounted line, a gift line, a return, a
 // reversed sale, a sale made by a clerk), and receipts and payments on two money accounts by two
 // operators (a reversed receipt, an unaudited one, one made by the clerk).
+#include "DemoFiles.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
@@ -19,9 +20,6 @@ using namespace belq;
 using namespace belq::test;
 
 namespace {
-
-const QString kDb = QStringLiteral("Quorvel_demo");
-using Fields = FixtureFields;
 
 using Answer = ReportAnswer;
 
@@ -49,9 +47,7 @@ class ReceiptsServerTest : public QObject {
         return st.step() ? st.text(0) : QString();
     }
     static void post(Client& c, const char* method, const char* command, int idx) {
-        const VariantList r = qstrcmp(method, "UDeltaDataAudit") == 0
-                                  ? call(c.main, "UDeltaDataAudit", {Variant(int32_t(idx)), Variant("x"), Variant("1|1"), Variant(false), Variant(), Variant(""), Variant(command)})
-                                  : call(c.main, "UDeltaData", {Variant(int32_t(idx)), Variant("x"), Variant("1|1"), Variant(false), Variant(), Variant(command)});
+        const VariantList r = postBill(c.main, method, command, idx);
         if (!r[3].toBool()) qFatal("%s of %d failed: %s", command, idx, qPrintable(r[4].toString()));
     }
 
@@ -59,7 +55,7 @@ class ReceiptsServerTest : public QObject {
     int goodsBill(Client& c, int type, int64_t unit, int64_t salesman, const QDate& date, const QList<Line>& lines) {
         const server::posting::BillType& t = *server::posting::goodsBillType(type);
         double total = 0;
-        std::vector<Fields> ls;
+        std::vector<FixtureFields> ls;
         int sno = 0;
         for (const Line& l : lines) {
             const double net = l.listPrice * l.agio;
@@ -70,29 +66,21 @@ class ReceiptsServerTest : public QObject {
                           {QStringLiteral("AGIO"), Variant(l.agio)}, {QStringLiteral("UNITPRICEBILL"), Variant(net)}, {QStringLiteral("UNITPRICE"), Variant(net)},
                           {QString::fromLatin1(t.amount), Variant(l.qty * net)}});
         }
-        Fields h{{QStringLiteral("BILLDATE"), Variant(date)}, {QString::fromLatin1(t.counterpart), Variant(unit)},
-                 {QString::fromLatin1(t.whOut ? t.whOut : t.whIn), Variant(stm)}, {QStringLiteral("DepartID"), Variant(int64_t(1))},
-                 {QStringLiteral("OperID"), Variant(salesman)}, {QStringLiteral("SUMMONEY"), Variant(total)}};
-        const VariantList s = call(c.main, "UTwoDeltaDataAndOutInt",
-                                   {Variant(int32_t(1)), Variant(int32_t(0)), Variant(date), Variant("x"), Variant(insertRows({h})), Variant(insertRows(ls)),
-                                    Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
-        if (!s[7].toBool()) qFatal("save of type %d failed: %s", type, qPrintable(s[8].toString()));
-        const int idx = s[6].toInt();
-        post(c, t.auditMethod, t.audit, idx);
-        return idx;
+        const FixtureFields h = goodsBillHeader(t, date, unit, stm,
+                                         {{QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(salesman)},
+                                          {QStringLiteral("SUMMONEY"), Variant(total)}});
+        return postedGoodsBill(c.main, type, date, h, ls);
     }
 
     // A receipt (19) or payment (20) by `operatorIdx` with one line per (account, amount); audited
     // unless asked not to.
     int moneyBill(Client& c, int type, int64_t unit, int64_t operatorIdx, const QList<std::pair<int64_t, double>>& lines, bool audit = true) {
-        std::vector<Fields> ls;
+        std::vector<FixtureFields> ls;
         for (const auto& [account, amount] : lines) ls.push_back({{QStringLiteral("ACCOUNTIDX"), Variant(account)}, {QStringLiteral("SUMMONEY"), Variant(amount)}});
-        Fields h{{QStringLiteral("BILLDATE"), Variant(today)}, {QString::fromLatin1(type == 19 ? "PAYUNITIDX" : "GATHERUNITIDX"), Variant(unit)},
+        FixtureFields h{{QStringLiteral("BILLDATE"), Variant(today)}, {QString::fromLatin1(type == 19 ? "PAYUNITIDX" : "GATHERUNITIDX"), Variant(unit)},
                  {QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(operatorIdx)},
                  {QStringLiteral("REMARK"), Variant(QStringLiteral("备注%1").arg(operatorIdx))}};
-        const VariantList s = call(c.main, "UTwoDeltaDataAndOutInt",
-                                   {Variant(int32_t(1)), Variant(int32_t(-1)), Variant(today), Variant("x"), Variant(insertRows({h})), Variant(insertRows(ls)),
-                                    Variant(int32_t(-1)), Variant(false), Variant(), Variant(type == 19 ? "UBANKUpdateGather" : "UBANKUpdatePayMent")});
+        const VariantList s = saveMoneyBill(c.main, type == 19 ? "UBANKUpdateGather" : "UBANKUpdatePayMent", today, h, ls);
         if (!s[7].toBool()) qFatal("save of money bill %d failed: %s", type, qPrintable(s[8].toString()));
         const int idx = s[6].toInt();
         if (audit) post(c, "UDeltaData", type == 19 ? "UBANKUpdateGatherAudit" : "UBANKUpdatePayMentAudit", idx);
@@ -116,7 +104,7 @@ private slots:
     void initTestCase() {
         QVERIFY2(server.start(), "AppServer did not start");
         server::Store store(server.dataDir());
-        db = store.open(kDb);
+        db = store.open(kDemoDatabase);
         sys = store.open(QString::fromLatin1(server::Store::kSystemName));
         server::exec(sys, QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 1, OPENTIME = '2000-01-01'"));
         // Only the fixture's bills: the demo's own sales and money bills go.
