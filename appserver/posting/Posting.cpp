@@ -1112,6 +1112,31 @@ int64_t copyRow(sqlite3* db, const QString& table, const Row& src, const QHash<Q
     return key;
 }
 
+// The header of the reversing bill of `h` (bill `idx`): a copy dated `day` under a new number, audited by
+// the reverser, pointing at the original. Answers its IDX; `number` is its bill number.
+int64_t writeReversingHeader(sqlite3* db, const BillType& t, const Identity& who, const Row& h, int64_t idx, const QDate& day, QString* number) {
+    *number = billCode(db, t.type, day, true);
+    QHash<QString, Variant> hset;
+    hset.insert(QStringLiteral("BILLNUMBER"), Variant(*number));
+    hset.insert(QStringLiteral("BILLDATE"), Variant(day.toString(QStringLiteral("yyyy-MM-dd"))));
+    hset.insert(QStringLiteral("AUDIT"), Variant(int64_t(1)));
+    hset.insert(QStringLiteral("ISCANCLE"), Variant(int64_t(0)));
+    hset.insert(QStringLiteral("ISHONGCHONG"), Variant(int64_t(2)));
+    hset.insert(QStringLiteral("HCIDX"), Variant(idx));
+    hset.insert(QStringLiteral("MEMO"), Variant(QStringLiteral("红冲单，原单：") + h.text("BILLNUMBER")));
+    hset.insert(QStringLiteral("BILLMANID"), Variant(int64_t(who.userIdx)));
+    hset.insert(QStringLiteral("BILLMAN"), Variant(who.userName));
+    hset.insert(QStringLiteral("AUDITMANID"), Variant(int64_t(who.userIdx)));
+    hset.insert(QStringLiteral("AUDITMAN"), Variant(who.userName));
+    hset.insert(QStringLiteral("AUDITDATE"), Variant(nowText()));
+    hset.insert(QStringLiteral("BUILDPSN"), Variant(who.userName));
+    hset.insert(QStringLiteral("BUILDATE"), Variant(nowText()));
+    hset.insert(QStringLiteral("UPDATEPSN"), Variant());
+    hset.insert(QStringLiteral("UPDATEDAY"), Variant());
+    hset.insert(QStringLiteral("UPDATEDEGREE"), Variant(int64_t(0)));
+    return copyRow(db, headerTable(t), h, hset, true);
+}
+
 }  // namespace
 
 bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const BillType& t, int64_t idx, const QDate& today, Outcome* out) {
@@ -1152,27 +1177,9 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
         }
     }
 
-    const QString number = billCode(db, t.type, day, true);
+    QString number;
+    const int64_t rev = writeReversingHeader(db, t, who, h, idx, day, &number);
     const QString dateText = day.toString(QStringLiteral("yyyy-MM-dd"));
-    QHash<QString, Variant> hset;
-    hset.insert(QStringLiteral("BILLNUMBER"), Variant(number));
-    hset.insert(QStringLiteral("BILLDATE"), Variant(dateText));
-    hset.insert(QStringLiteral("AUDIT"), Variant(int64_t(1)));
-    hset.insert(QStringLiteral("ISCANCLE"), Variant(int64_t(0)));
-    hset.insert(QStringLiteral("ISHONGCHONG"), Variant(int64_t(2)));
-    hset.insert(QStringLiteral("HCIDX"), Variant(idx));
-    hset.insert(QStringLiteral("MEMO"), Variant(QStringLiteral("红冲单，原单：") + h.text("BILLNUMBER")));
-    hset.insert(QStringLiteral("BILLMANID"), Variant(int64_t(who.userIdx)));
-    hset.insert(QStringLiteral("BILLMAN"), Variant(who.userName));
-    hset.insert(QStringLiteral("AUDITMANID"), Variant(int64_t(who.userIdx)));
-    hset.insert(QStringLiteral("AUDITMAN"), Variant(who.userName));
-    hset.insert(QStringLiteral("AUDITDATE"), Variant(nowText()));
-    hset.insert(QStringLiteral("BUILDPSN"), Variant(who.userName));
-    hset.insert(QStringLiteral("BUILDATE"), Variant(nowText()));
-    hset.insert(QStringLiteral("UPDATEPSN"), Variant());
-    hset.insert(QStringLiteral("UPDATEDAY"), Variant());
-    hset.insert(QStringLiteral("UPDATEDEGREE"), Variant(int64_t(0)));
-    const int64_t rev = copyRow(db, headerTable(t), h, hset, true);
     QHash<int64_t, int64_t> lineMap;
     std::vector<Row> revLines;
     for (const Row& l : lines) {
@@ -1404,27 +1411,9 @@ bool reverseMoneyBill(sqlite3* db, const Settings& s, const Identity& who, const
     const QDate day = billDay.isValid() && billDay > today ? billDay : today;
     if (!checkPeriod(db, s, day, &out->error)) return false;
 
-    const QString number = billCode(db, t.type, day, true);
+    QString number;
+    const int64_t rev = writeReversingHeader(db, t, who, h, idx, day, &number);
     const QString dateText = day.toString(QStringLiteral("yyyy-MM-dd"));
-    QHash<QString, Variant> hset;
-    hset.insert(QStringLiteral("BILLNUMBER"), Variant(number));
-    hset.insert(QStringLiteral("BILLDATE"), Variant(dateText));
-    hset.insert(QStringLiteral("AUDIT"), Variant(int64_t(1)));
-    hset.insert(QStringLiteral("ISCANCLE"), Variant(int64_t(0)));
-    hset.insert(QStringLiteral("ISHONGCHONG"), Variant(int64_t(2)));
-    hset.insert(QStringLiteral("HCIDX"), Variant(idx));
-    hset.insert(QStringLiteral("MEMO"), Variant(QStringLiteral("红冲单，原单：") + h.text("BILLNUMBER")));
-    hset.insert(QStringLiteral("BILLMANID"), Variant(int64_t(who.userIdx)));
-    hset.insert(QStringLiteral("BILLMAN"), Variant(who.userName));
-    hset.insert(QStringLiteral("AUDITMANID"), Variant(int64_t(who.userIdx)));
-    hset.insert(QStringLiteral("AUDITMAN"), Variant(who.userName));
-    hset.insert(QStringLiteral("AUDITDATE"), Variant(nowText()));
-    hset.insert(QStringLiteral("BUILDPSN"), Variant(who.userName));
-    hset.insert(QStringLiteral("BUILDATE"), Variant(nowText()));
-    hset.insert(QStringLiteral("UPDATEPSN"), Variant());
-    hset.insert(QStringLiteral("UPDATEDAY"), Variant());
-    hset.insert(QStringLiteral("UPDATEDEGREE"), Variant(int64_t(0)));
-    const int64_t rev = copyRow(db, headerTable(t), h, hset, true);
     // Lines and settled rows, amounts negated: the settled rows of the reversing bill give the open
     // amounts back.
     for (const char* sub : {t.lines, m.settled}) {
