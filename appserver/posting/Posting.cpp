@@ -22,20 +22,6 @@ constexpr int kBatchCost = 10003;
 
 QString L(const char* s) { return QString::fromLatin1(s); }
 
-// The real columns of a table, cached per connection (the posting tables' schema does not change while
-// the server runs).
-const QHash<QString, QString>& columnsOf(sqlite3* db, const QString& table) {
-    thread_local QHash<QString, QHash<QString, QString>> cache;
-    const char* file = sqlite3_db_filename(db, "main");
-    const QString key = QString::number(quintptr(db)) + QLatin1Char('|') + QString::fromUtf8(file ? file : "") + QLatin1Char('|') + table.toUpper();
-    auto it = cache.find(key);
-    if (it == cache.end()) it = cache.insert(key, tableColumns(db, table));
-    return it.value();
-}
-bool hasColumn(sqlite3* db, const QString& table, const char* col) {
-    return col && columnsOf(db, table).contains(QString::fromLatin1(col).toUpper());
-}
-
 // One row read by column name (upper case).
 struct Row {
     QHash<QString, Variant> v;
@@ -107,17 +93,7 @@ struct Poster {
     int64_t oper = 0;
     int64_t trade = 0;
     QHash<int64_t, int> costMethod;
-    QHash<QString, std::shared_ptr<Stmt>> prepared;
-
-    // A statement prepared once per posting, reset and unbound for each use.
-    Stmt& sql(const QString& text) {
-        auto it = prepared.find(text);
-        if (it == prepared.end()) it = prepared.insert(text, std::make_shared<Stmt>(db, text));
-        Stmt& st = *it.value();
-        st.reset();
-        sqlite3_clear_bindings(st.get());
-        return st;
-    }
+    StmtCache sql{db};   // the posting's statements, prepared once
 
     int methodOf(int64_t goods) {
         auto it = costMethod.find(goods);
@@ -1088,7 +1064,8 @@ int64_t copyRow(sqlite3* db, const QString& table, const Row& src, const QHash<Q
     const int64_t key = takeKeys(db, table);
     QString names, marks;
     std::vector<Variant> vals;
-    for (auto it = columnsOf(db, table).constBegin(); it != columnsOf(db, table).constEnd(); ++it) {
+    const QHash<QString, QString> columns = tableColumns(db, table);
+    for (auto it = columns.constBegin(); it != columns.constEnd(); ++it) {
         const QString up = it.key();
         Variant v;
         if (up == QLatin1String("IDX")) v = Variant(key);

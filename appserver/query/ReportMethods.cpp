@@ -50,13 +50,6 @@ void collect(sqlite3* db, const QString& sql, int64_t bind, int type, std::vecto
     }
 }
 
-bool hasColumn(sqlite3* db, const char* table, const char* column) {
-    const auto cols = tableColumns(db, QString::fromLatin1(table));
-    for (auto it = cols.begin(); it != cols.end(); ++it)
-        if (it.key().compare(QLatin1String(column), Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
-
 DataPacket chainPacket(sqlite3* db, const std::vector<Found>& bills) {
     DataPacket p;
     p.fields = {{QStringLiteral("IDX"), FieldType::Integer, 0},       {QStringLiteral("BillTypeIDX"), FieldType::Integer, 0},

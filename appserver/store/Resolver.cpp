@@ -130,19 +130,8 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
     int64_t nextKey = 0;
     if (inserts > 0 && hasIdx) nextKey = takeKeys(db, table, inserts);
 
-    QHash<QString, Stmt*> cache;
-    std::vector<std::unique_ptr<Stmt>> owned;
-    auto prepared = [&](const QString& sql) -> sqlite3_stmt* {
-        auto it = cache.find(sql);
-        if (it != cache.end()) {
-            sqlite3_reset(it.value()->get());
-            sqlite3_clear_bindings(it.value()->get());
-            return it.value()->get();
-        }
-        owned.push_back(std::make_unique<Stmt>(db, sql));
-        cache.insert(sql, owned.back().get());
-        return owned.back()->get();
-    };
+    StmtCache cache(db);
+    auto prepared = [&](const QString& sql) { return cache(sql).get(); };
     auto run = [&](sqlite3_stmt* st, bool deleting) {
         const int rc = sqlite3_step(st);
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
