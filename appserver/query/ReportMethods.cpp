@@ -82,7 +82,6 @@ void queryGetBillRelation(QueryContext& c) {
         const int type = c.args[4].toInt();
         const int64_t idx = c.args[5].toInt();
         sqlite3* db = c.pool.get(c.who.databaseName);
-        Transaction tx(db, Transaction::Mode::Deferred);
         std::vector<Found> found;
         for (const Relation& r : kRelations) {
             // kind 1: the sources of this bill's lines; kind 2: the bills whose lines point at this bill's.
@@ -116,7 +115,6 @@ void querySaveReport(QueryContext& c) {
             const int file = p->fieldIndex(QStringLiteral("ReportFile"));
             if (id >= 0 && file >= 0 && !p->rows.empty()) {
                 sqlite3* h = c.pool.get(c.who.databaseName);
-                Transaction tx(h);
                 ok = true;
                 for (const VariantList& r : p->rows) {
                     Stmt st(h, QStringLiteral("UPDATE Report SET ReportFile = ?1 WHERE ID = ?2"));
@@ -126,7 +124,6 @@ void querySaveReport(QueryContext& c) {
                     st.step();
                     if (sqlite3_changes(h) == 0) ok = false;
                 }
-                if (ok) tx.commit();
             }
         }
         if (!ok) c.failure = QStringLiteral("SaveReport: refused");

@@ -495,7 +495,6 @@ void queryQueryReport(QueryContext& c) {
         const int number = c.args[5].toInt();
         const DataPacket* conditions = c.args[6].packet();
         sqlite3* db = c.pool.get(c.who.databaseName);
-        Transaction tx(db, Transaction::Mode::Deferred);
         try {
             c.args[6] = Variant(runReport(db, c.who, number, conditions));
         } catch (const DbError& e) {

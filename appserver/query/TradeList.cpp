@@ -272,7 +272,6 @@ void queryTradeList(QueryContext& c) {
         f.sortCode = c.args[5].toString().trimmed();
         if (!parseTradeCondition(c.args[6].toString(), &f, error)) return false;
         sqlite3* db = c.pool.get(c.who.databaseName);
-        Transaction tx(db, Transaction::Mode::Deferred);
         c.args[7] = Variant(tradeListRows(db, f, userHasRight(db, c.who.userIdx, 175, 1)));
         return true;
     });
