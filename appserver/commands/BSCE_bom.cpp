@@ -186,7 +186,6 @@ void queryGetBOMGood(QueryContext& c) {
         const int64_t goods = c.args[5].toInt();
         const posting::Settings s = posting::accountSettings(c.pool.system(), c.who.accountIdx);
         sqlite3* db = c.pool.get(c.who.databaseName);
-        Transaction tx(db, Transaction::Mode::Deferred);
         // The cost price as the postings take it: per warehouse, or the goods' one cost.
         const QString cost = s.perWarehouse
                                  ? QStringLiteral("coalesce((SELECT COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = g.IDX AND STMIDX = %1), 0)")
@@ -214,7 +213,6 @@ void queryGetBOMGood(QueryContext& c) {
         st.bind(1, bom).bind(2, partsStm);
         c.args[7] = Variant(stepToPacket(st.get()));
         c.args[6] = Variant(std::move(head));
-        tx.commit();
         return true;
     });
 }

@@ -74,6 +74,15 @@ const DeltaPacket* deltaArg(CommandContext& c, bool* bad) {
     return delta;
 }
 
+// The delta of an update command when there is something to apply and the user may apply it; else
+// nullptr, and the command's answer in `result` (true when nothing was sent, false after a refusal).
+const DeltaPacket* deltaToApply(CommandContext& c, int rightsObject, bool* result) {
+    bool bad = false;
+    const DeltaPacket* d = deltaArg(c, &bad);
+    *result = bad ? c.fail(QStringLiteral("参数不是变更数据包")) : !d || rowsAllowed(c, *d, rightsObject);
+    return *result ? d : nullptr;
+}
+
 [[noreturn]] void refuseDelete(const QString& table, const QString& where) {
     throw DbError(QStringLiteral("DELETE 语句与 REFERENCE 约束冲突。该冲突发生于表 \"%1\"（%2）。").arg(table, where), SQLITE_CONSTRAINT_FOREIGNKEY);
 }
@@ -100,11 +109,9 @@ bool readList(CommandContext& c) {
 template <int N>
 bool updateList(CommandContext& c) {
     const ListTable& t = kLists[N];
-    bool bad = false;
-    const DeltaPacket* d = deltaArg(c, &bad);
-    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
-    if (!d) return true;
-    if (!rowsAllowed(c, *d, t.rightsObject)) return false;
+    bool result = true;
+    const DeltaPacket* d = deltaToApply(c, t.rightsObject, &result);
+    if (!d) return result;
     sqlite3* db = c.accountDb();
     checkDeletes(db, *d, t.table, t.usedBy);
     applyDelta(db, QString::fromLatin1(t.table), *d, c.who.userName);
@@ -195,11 +202,9 @@ bool getCkNumber(CommandContext& c) {
 // warehouse or it holds stock; the text says which. The goods' zero stock rows of a deleted warehouse
 // go with it.
 bool updateStorageInfo(CommandContext& c) {
-    bool bad = false;
-    const DeltaPacket* d = deltaArg(c, &bad);
-    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
-    if (!d) return true;
-    if (!rowsAllowed(c, *d, roBscStorge)) return false;
+    bool result = true;
+    const DeltaPacket* d = deltaToApply(c, roBscStorge, &result);
+    if (!d) return result;
     sqlite3* db = c.accountDb();
     const QString stopField = QStringLiteral("isstop");
     for (const DeltaRow& r : d->rows) {
@@ -244,11 +249,9 @@ bool getPaymentAccByUsr(CommandContext& c) { return answerGrantedRows(c, "BEIM_P
 // 001 to 003 are never deleted nor recoded, an account that bills name is never deleted, and an account
 // is not stopped while its balance is not 0.
 bool updatePaymentAccount(CommandContext& c) {
-    bool bad = false;
-    const DeltaPacket* d = deltaArg(c, &bad);
-    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
-    if (!d) return true;
-    if (!rowsAllowed(c, *d, roBscPaymentAccount)) return false;
+    bool result = true;
+    const DeltaPacket* d = deltaToApply(c, roBscPaymentAccount, &result);
+    if (!d) return result;
     sqlite3* db = c.accountDb();
     QHash<int64_t, double> balances;
     bool balancesRead = false;
@@ -364,11 +367,9 @@ bool getAccountSort(CommandContext& c) {
 // server fills its parent and level. The eight fixed categories stay as they are; a category with
 // items or children is not deleted.
 bool updateAccountSort(CommandContext& c) {
-    bool bad = false;
-    const DeltaPacket* d = deltaArg(c, &bad);
-    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
-    if (!d) return true;
-    if (!rowsAllowed(c, *d, roAccountManage)) return false;
+    bool result = true;
+    const DeltaPacket* d = deltaToApply(c, roAccountManage, &result);
+    if (!d) return result;
     sqlite3* db = c.accountDb();
     static const QRegularExpression twoDigits(QStringLiteral("^([0-9]{2})+$"));
     QList<QPair<int, QString>> placed;   // row index, code whose parent and level are filled after the write
@@ -436,11 +437,9 @@ bool getAccountBySortCode(CommandContext& c) {
 // UDeltaData(account set, user name, var delta, var flag, var parameter, command): items go only into
 // a category without sub-categories; the items 59 to 74 are never deleted.
 bool updateAccountItem(CommandContext& c) {
-    bool bad = false;
-    const DeltaPacket* d = deltaArg(c, &bad);
-    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
-    if (!d) return true;
-    if (!rowsAllowed(c, *d, roAccountManage)) return false;
+    bool result = true;
+    const DeltaPacket* d = deltaToApply(c, roAccountManage, &result);
+    if (!d) return result;
     sqlite3* db = c.accountDb();
     for (const DeltaRow& r : d->rows) {
         if (r.kind == ChangeKind::Delete) {

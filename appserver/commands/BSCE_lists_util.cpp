@@ -172,10 +172,6 @@ constexpr AccountUse kAccountUses[] = {
     {"DEIM_SALEORDERMTB", "BALANCEACTIDX"},    {"DEIM_STOCKMTB", "BALANCEACCOUNTIDX"},   {"DEIM_SALERECEDEMTB", "BANLANCEACCOUNTIDX"},
 };
 
-bool hasColumn(sqlite3* db, const char* table, const char* column) {
-    return tableColumns(db, QString::fromLatin1(table)).contains(QString::fromLatin1(column).toUpper());
-}
-
 }  // namespace
 
 QHash<int64_t, double> moneyBalances(sqlite3* db) {

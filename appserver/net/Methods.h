@@ -4,13 +4,13 @@
 // letter marks an argument passed by reference, which the server may change and the client reads back.
 
 #include "Variant.h"
+#include "query/QueryMethods.h"
 
 #include <QString>
 
 namespace belq::server {
 
 struct CommandContext;
-struct QueryContext;
 
 struct MainMethod {
     const char* name;
@@ -24,11 +24,21 @@ struct MainMethod {
 };
 
 using QueryHandler = void (*)(QueryContext&);
+// Where a method's transaction runs when that depends on its arguments; a refusal answers the method
+// without running it (its text goes where `errorArg` says and the flag, the last argument, is false).
+using QueryRoute = QueryTarget (*)(QueryContext&, QString* refusal);
 
+// A method runs inside the transaction the dispatcher opens for it, as the main object's commands do:
+// on the session's account set, or where its route says; writes take the database's write lock.
 struct QueryMethod {
     const char* name;
     const char* shape;
     QueryHandler handler;   // nullptr: not implemented yet
+    TxOn on = TxOn::Account;
+    Access access = Access::Read;
+    QueryRoute route = nullptr;
+    int errorArg = -1;      // where a refusal or a failed commit puts its text (-1: none)
+    void (*end)(QueryContext&, bool committed) = nullptr;   // after the transaction ended
 };
 
 const MainMethod* findMainMethod(const QString& name);
@@ -40,6 +50,10 @@ const QueryMethod& queryMethodAt(int i);
 
 // Checks count and kinds of the arguments against a shape; false with a text naming the first mismatch.
 bool checkShape(const char* method, const char* shape, const VariantList& args, QString* error);
+
+// Runs a query-object method inside the transaction the dispatcher opens for it; throws what the
+// method throws, after its writes were undone.
+void runQueryMethod(const QueryMethod& m, QueryContext& q);
 
 // Restores the by-value arguments (lower-case letters) from the arguments as they came.
 void restoreByValue(const char* shape, const VariantList& before, VariantList& after);

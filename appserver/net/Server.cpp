@@ -519,16 +519,6 @@ QString shortSession(const QString& id) { return id.left(8); }
 
 // ---------------------------------------------------------------- main object
 
-// One lock per database for the main object's writing commands (the empty name: the system database).
-std::mutex& writerLock(const QString& database) {
-    static std::mutex guard;
-    static QHash<QString, std::shared_ptr<std::mutex>> locks;
-    std::lock_guard<std::mutex> g(guard);
-    auto& l = locks[database.toUpper()];
-    if (!l) l = std::make_shared<std::mutex>();
-    return *l;
-}
-
 wire::Message callMain(Conn& c, const wire::Message& call) {
     const MainMethod* m = findMainMethod(call.method);
     if (!m || (m->testHook && !c.ctx.options.testHooks)) {
@@ -553,17 +543,24 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
         QString err;
         try {
             if (!who.hasAccount()) return wire::Message::exception(QStringLiteral("no account set"));
-            sqlite3* db = c.pool->get(who.databaseName);
-            Transaction tx(db);
-            if (!execTsqlBatch(db, args[0].toString(), &err)) return wire::Message::exception(err);
-            tx.commit();
+            const bool ok = runInTransaction(*c.pool, TxOn::Account, true, who.databaseName,
+                                             [&] { return execTsqlBatch(c.pool->get(who.databaseName), args[0].toString(), &err); }, &err);
+            if (!ok) return wire::Message::exception(err);
         } catch (const DbError& e) {
             return wire::Message::exception(e.text());
         }
         return wire::Message::reply(args);
     }
     if (qstrcmp(m->name, "GetDataBySqlStr") == 0) {
-        mainGetDataBySqlStr(args, who, *c.pool);
+        try {
+            runInTransaction(*c.pool, who.hasAccount() ? TxOn::Account : TxOn::None, false, who.databaseName, [&] {
+                mainGetDataBySqlStr(args, who, *c.pool);
+                return true;
+            }, nullptr);
+        } catch (const DbError& e) {
+            args[6] = Variant(e.text());
+            args[8] = Variant(false);
+        }
         restoreByValue(m->shape, call.args, args);
         return wire::Message::reply(args);
     }
@@ -611,36 +608,17 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
 
     CommandContext ctx{call.method, args, who, *c.pool, c.ctx, *c.session, {}, c.host};
     try {
-        sqlite3* db = nullptr;
         if (def->rightsObject > 0) {
             if (!who.hasUser()) return fail(QStringLiteral("用户未登录"));
-            db = ctx.accountDb();
-            if (!userHasRight(db, who.userIdx, def->rightsObject, def->rightsBits))
+            if (!userHasRight(ctx.accountDb(), who.userIdx, def->rightsObject, def->rightsBits))
                 return fail(QStringLiteral("您没有执行该操作的权限！"));
         }
-        const Transaction::Mode mode = def->access == Access::Write ? Transaction::Mode::Immediate : Transaction::Mode::Deferred;
-        db = def->scope == Scope::System ? c.pool->system()
-             : def->scope == Scope::Account && who.hasAccount() ? ctx.accountDb()
-                                                                : nullptr;
-        bool ok;
-        if (db && mode == Transaction::Mode::Immediate && def->scope == Scope::Account) {
-            // The account set's writers queue on its writer connection and share commits (WriteQueue).
-            QString commitError;
-            ok = WriteQueue::run(c.pool->store(), who.databaseName, [&](sqlite3* writer) {
-                const DbPool::Loan loan(*c.pool, who.databaseName, writer);
-                return def->handler(ctx);
-            }, &commitError);
-            if (!ok && !commitError.isEmpty()) ctx.error = commitError;
-        } else if (db) {
-            // Writers of one database queue here instead of sleeping in SQLite's busy handler.
-            std::unique_lock<std::mutex> writer;
-            if (mode == Transaction::Mode::Immediate) writer = std::unique_lock<std::mutex>(writerLock(def->scope == Scope::System ? QString() : who.databaseName));
-            Transaction tx(db, mode);
-            ok = def->handler(ctx);
-            if (ok) tx.commit();
-        } else {
-            ok = def->handler(ctx);
-        }
+        const TxOn on = def->scope == Scope::System                      ? TxOn::System
+                        : def->scope == Scope::Account && who.hasAccount() ? TxOn::Account
+                                                                           : TxOn::None;
+        QString commitError;
+        const bool ok = runInTransaction(*c.pool, on, def->access == Access::Write, who.databaseName, [&] { return def->handler(ctx); }, &commitError);
+        if (!ok && !commitError.isEmpty()) ctx.error = commitError;
         if (!ok && ctx.failWithPacket && m->write && m->errorArg >= 0) {
             args[size_t(m->flagArg)] = Variant(false);
             args[size_t(m->errorArg)] = ctx.failPacket;
@@ -664,6 +642,49 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
 
 // ---------------------------------------------------------------- query object
 
+}  // namespace
+
+void runQueryMethod(const QueryMethod& m, QueryContext& q) {
+    // A refusal before the method runs, or a failed commit after it ran: the text where the method puts
+    // its errors, the flag (the last by-reference flag) false.
+    auto failed = [&](const QString& text) {
+        if (m.errorArg >= 0) q.args[size_t(m.errorArg)] = Variant(text);
+        const char* flag = strrchr(m.shape, 'B');
+        if (flag) q.args[size_t(flag - m.shape)] = Variant(false);
+        q.failure = QStringLiteral("%1: %2").arg(QLatin1String(m.name), text);
+        q.encoded.clear();   // answers written before a failed commit are not sent
+    };
+    bool committed = false;
+    struct End {
+        const QueryMethod& m;
+        QueryContext& q;
+        const bool& committed;
+        ~End() {
+            if (m.end) m.end(q, committed);
+        }
+    };
+    try {
+        QString refusal;
+        q.target = m.route ? m.route(q, &refusal) : QueryTarget{.on = m.on, .access = m.access, .database = QString()};
+        if (!refusal.isEmpty()) return failed(refusal);
+        if (q.target.on == TxOn::Account && q.target.database.isEmpty()) {
+            if (q.who.hasAccount()) q.target.database = q.who.databaseName;
+            else q.target.on = TxOn::None;   // the method refuses: no account set is chosen
+        }
+        const End end{m, q, committed};
+        QString commitError;
+        committed = runInTransaction(q.pool, q.target.on, q.target.access == Access::Write, q.target.database, [&] {
+            m.handler(q);
+            return q.failure.isEmpty() || q.keepWrites;
+        }, &commitError);
+        if (!commitError.isEmpty()) failed(commitError);
+    } catch (const DbError& e) {
+        failed(e.text());
+    }
+}
+
+namespace {
+
 wire::Message callQuery(Conn& c, const wire::Message& call) {
     const QueryMethod* m = findQueryMethod(call.method);
     if (!m) {
@@ -683,7 +704,7 @@ wire::Message callQuery(Conn& c, const wire::Message& call) {
     const Identity who = c.session->identity();
     QueryContext q{args, who, *c.pool, c.ctx, *c.session, {}};
     try {
-        m->handler(q);
+        runQueryMethod(*m, q);
     } catch (const std::exception& e) {
         logLine(QStringLiteral("%1 %2 raised: %3").arg(c.peer, QLatin1String(m->name), QString::fromUtf8(e.what()).left(300)));
         return wire::Message::exception(QString::fromUtf8(e.what()));

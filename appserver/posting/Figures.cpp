@@ -11,29 +11,6 @@ namespace belq::server::posting {
 
 namespace {
 
-// The numeric columns of a table (upper case), by their declared types; cached per connection.
-const QSet<QString>& numericColumns(sqlite3* db, const QString& table) {
-    thread_local QHash<QString, QSet<QString>> cache;
-    const char* file = sqlite3_db_filename(db, "main");
-    const QString key = QString::number(quintptr(db)) + QLatin1Char('|') + QString::fromUtf8(file ? file : "") + QLatin1Char('|') + table.toUpper();
-    auto it = cache.find(key);
-    if (it != cache.end()) return it.value();
-    QSet<QString> cols;
-    if (Store::validName(table)) {
-        Stmt st(db, QStringLiteral("SELECT name, upper(type) FROM pragma_table_info(?1)"));
-        st.bind(1, table);
-        while (st.step()) {
-            const QString type = st.text(1);
-            for (const char* k : {"DEC", "NUMERIC", "REAL", "FLOA", "DOUB", "MONEY"})
-                if (type.contains(QLatin1String(k))) {
-                    cols.insert(st.text(0).toUpper());
-                    break;
-                }
-        }
-    }
-    return cache.insert(key, cols).value();
-}
-
 // The name users know a figure by, with the column.
 QString label(const QString& column) {
     const QString u = column.toUpper();
@@ -83,10 +60,10 @@ Figure judge(const Variant& v) {
 }  // namespace
 
 bool checkDeltaFigures(sqlite3* db, const QString& table, const DeltaPacket& delta, bool header, const QString& where, QString* error) {
-    const QSet<QString>& numeric = numericColumns(db, table);
+    const TableInfo columns = tableInfo(db, table);
     std::vector<int> fields;
     for (int i = 0; i < delta.fields.size(); ++i)
-        if (numeric.contains(delta.fields[i].name.toUpper())) fields.push_back(i);
+        if (columns.isDecimal(delta.fields[i].name.toUpper())) fields.push_back(i);
     if (fields.empty()) return true;
     const int fSno = delta.fieldIndex(QStringLiteral("SNO"));
     size_t ordinal = 0;
@@ -108,8 +85,8 @@ bool checkDeltaFigures(sqlite3* db, const QString& table, const DeltaPacket& del
 
 bool checkLineFigures(sqlite3* db, const BillType& t, int64_t bill, QString* error) {
     if (!t.goods || !t.lines || !t.qty) return true;
-    const QHash<QString, QString> cols = tableColumns(db, QString::fromLatin1(t.lines));
-    auto has = [&](const char* c) { return c && cols.contains(QString::fromLatin1(c).toUpper()); };
+    const TableInfo cols = tableInfo(db, t.lines);
+    auto has = [&](const char* c) { return cols.has(c); };
     // Prices the user types or that the posting reads, and the discount.
     QStringList prices;
     for (const char* c : {t.price, "beunitpricebill", "UNITPRICEBILL"})

@@ -22,20 +22,6 @@ constexpr int kBatchCost = 10003;
 
 QString L(const char* s) { return QString::fromLatin1(s); }
 
-// The real columns of a table, cached per connection (the posting tables' schema does not change while
-// the server runs).
-const QHash<QString, QString>& columnsOf(sqlite3* db, const QString& table) {
-    thread_local QHash<QString, QHash<QString, QString>> cache;
-    const char* file = sqlite3_db_filename(db, "main");
-    const QString key = QString::number(quintptr(db)) + QLatin1Char('|') + QString::fromUtf8(file ? file : "") + QLatin1Char('|') + table.toUpper();
-    auto it = cache.find(key);
-    if (it == cache.end()) it = cache.insert(key, tableColumns(db, table));
-    return it.value();
-}
-bool hasColumn(sqlite3* db, const QString& table, const char* col) {
-    return col && columnsOf(db, table).contains(QString::fromLatin1(col).toUpper());
-}
-
 // One row read by column name (upper case).
 struct Row {
     QHash<QString, Variant> v;
@@ -107,17 +93,7 @@ struct Poster {
     int64_t oper = 0;
     int64_t trade = 0;
     QHash<int64_t, int> costMethod;
-    QHash<QString, std::shared_ptr<Stmt>> prepared;
-
-    // A statement prepared once per posting, reset and unbound for each use.
-    Stmt& sql(const QString& text) {
-        auto it = prepared.find(text);
-        if (it == prepared.end()) it = prepared.insert(text, std::make_shared<Stmt>(db, text));
-        Stmt& st = *it.value();
-        st.reset();
-        sqlite3_clear_bindings(st.get());
-        return st;
-    }
+    StmtCache sql{db};   // the posting's statements, prepared once
 
     int methodOf(int64_t goods) {
         auto it = costMethod.find(goods);
@@ -1088,7 +1064,8 @@ int64_t copyRow(sqlite3* db, const QString& table, const Row& src, const QHash<Q
     const int64_t key = takeKeys(db, table);
     QString names, marks;
     std::vector<Variant> vals;
-    for (auto it = columnsOf(db, table).constBegin(); it != columnsOf(db, table).constEnd(); ++it) {
+    const QHash<QString, QString> columns = tableColumns(db, table);
+    for (auto it = columns.constBegin(); it != columns.constEnd(); ++it) {
         const QString up = it.key();
         Variant v;
         if (up == QLatin1String("IDX")) v = Variant(key);
@@ -1110,6 +1087,31 @@ int64_t copyRow(sqlite3* db, const QString& table, const Row& src, const QHash<Q
     for (size_t i = 0; i < vals.size(); ++i) bindVariant(st.get(), int(i + 1), vals[i]);
     st.step();
     return key;
+}
+
+// The header of the reversing bill of `h` (bill `idx`): a copy dated `day` under a new number, audited by
+// the reverser, pointing at the original. Answers its IDX; `number` is its bill number.
+int64_t writeReversingHeader(sqlite3* db, const BillType& t, const Identity& who, const Row& h, int64_t idx, const QDate& day, QString* number) {
+    *number = billCode(db, t.type, day, true);
+    QHash<QString, Variant> hset;
+    hset.insert(QStringLiteral("BILLNUMBER"), Variant(*number));
+    hset.insert(QStringLiteral("BILLDATE"), Variant(day.toString(QStringLiteral("yyyy-MM-dd"))));
+    hset.insert(QStringLiteral("AUDIT"), Variant(int64_t(1)));
+    hset.insert(QStringLiteral("ISCANCLE"), Variant(int64_t(0)));
+    hset.insert(QStringLiteral("ISHONGCHONG"), Variant(int64_t(2)));
+    hset.insert(QStringLiteral("HCIDX"), Variant(idx));
+    hset.insert(QStringLiteral("MEMO"), Variant(QStringLiteral("红冲单，原单：") + h.text("BILLNUMBER")));
+    hset.insert(QStringLiteral("BILLMANID"), Variant(int64_t(who.userIdx)));
+    hset.insert(QStringLiteral("BILLMAN"), Variant(who.userName));
+    hset.insert(QStringLiteral("AUDITMANID"), Variant(int64_t(who.userIdx)));
+    hset.insert(QStringLiteral("AUDITMAN"), Variant(who.userName));
+    hset.insert(QStringLiteral("AUDITDATE"), Variant(nowText()));
+    hset.insert(QStringLiteral("BUILDPSN"), Variant(who.userName));
+    hset.insert(QStringLiteral("BUILDATE"), Variant(nowText()));
+    hset.insert(QStringLiteral("UPDATEPSN"), Variant());
+    hset.insert(QStringLiteral("UPDATEDAY"), Variant());
+    hset.insert(QStringLiteral("UPDATEDEGREE"), Variant(int64_t(0)));
+    return copyRow(db, headerTable(t), h, hset, true);
 }
 
 }  // namespace
@@ -1152,27 +1154,9 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
         }
     }
 
-    const QString number = billCode(db, t.type, day, true);
+    QString number;
+    const int64_t rev = writeReversingHeader(db, t, who, h, idx, day, &number);
     const QString dateText = day.toString(QStringLiteral("yyyy-MM-dd"));
-    QHash<QString, Variant> hset;
-    hset.insert(QStringLiteral("BILLNUMBER"), Variant(number));
-    hset.insert(QStringLiteral("BILLDATE"), Variant(dateText));
-    hset.insert(QStringLiteral("AUDIT"), Variant(int64_t(1)));
-    hset.insert(QStringLiteral("ISCANCLE"), Variant(int64_t(0)));
-    hset.insert(QStringLiteral("ISHONGCHONG"), Variant(int64_t(2)));
-    hset.insert(QStringLiteral("HCIDX"), Variant(idx));
-    hset.insert(QStringLiteral("MEMO"), Variant(QStringLiteral("红冲单，原单：") + h.text("BILLNUMBER")));
-    hset.insert(QStringLiteral("BILLMANID"), Variant(int64_t(who.userIdx)));
-    hset.insert(QStringLiteral("BILLMAN"), Variant(who.userName));
-    hset.insert(QStringLiteral("AUDITMANID"), Variant(int64_t(who.userIdx)));
-    hset.insert(QStringLiteral("AUDITMAN"), Variant(who.userName));
-    hset.insert(QStringLiteral("AUDITDATE"), Variant(nowText()));
-    hset.insert(QStringLiteral("BUILDPSN"), Variant(who.userName));
-    hset.insert(QStringLiteral("BUILDATE"), Variant(nowText()));
-    hset.insert(QStringLiteral("UPDATEPSN"), Variant());
-    hset.insert(QStringLiteral("UPDATEDAY"), Variant());
-    hset.insert(QStringLiteral("UPDATEDEGREE"), Variant(int64_t(0)));
-    const int64_t rev = copyRow(db, headerTable(t), h, hset, true);
     QHash<int64_t, int64_t> lineMap;
     std::vector<Row> revLines;
     for (const Row& l : lines) {
@@ -1415,27 +1399,9 @@ bool reverseMoneyBill(sqlite3* db, const Settings& s, const Identity& who, const
     const QDate day = billDay.isValid() && billDay > today ? billDay : today;
     if (!checkPeriod(db, s, day, &out->error)) return false;
 
-    const QString number = billCode(db, t.type, day, true);
+    QString number;
+    const int64_t rev = writeReversingHeader(db, t, who, h, idx, day, &number);
     const QString dateText = day.toString(QStringLiteral("yyyy-MM-dd"));
-    QHash<QString, Variant> hset;
-    hset.insert(QStringLiteral("BILLNUMBER"), Variant(number));
-    hset.insert(QStringLiteral("BILLDATE"), Variant(dateText));
-    hset.insert(QStringLiteral("AUDIT"), Variant(int64_t(1)));
-    hset.insert(QStringLiteral("ISCANCLE"), Variant(int64_t(0)));
-    hset.insert(QStringLiteral("ISHONGCHONG"), Variant(int64_t(2)));
-    hset.insert(QStringLiteral("HCIDX"), Variant(idx));
-    hset.insert(QStringLiteral("MEMO"), Variant(QStringLiteral("红冲单，原单：") + h.text("BILLNUMBER")));
-    hset.insert(QStringLiteral("BILLMANID"), Variant(int64_t(who.userIdx)));
-    hset.insert(QStringLiteral("BILLMAN"), Variant(who.userName));
-    hset.insert(QStringLiteral("AUDITMANID"), Variant(int64_t(who.userIdx)));
-    hset.insert(QStringLiteral("AUDITMAN"), Variant(who.userName));
-    hset.insert(QStringLiteral("AUDITDATE"), Variant(nowText()));
-    hset.insert(QStringLiteral("BUILDPSN"), Variant(who.userName));
-    hset.insert(QStringLiteral("BUILDATE"), Variant(nowText()));
-    hset.insert(QStringLiteral("UPDATEPSN"), Variant());
-    hset.insert(QStringLiteral("UPDATEDAY"), Variant());
-    hset.insert(QStringLiteral("UPDATEDEGREE"), Variant(int64_t(0)));
-    const int64_t rev = copyRow(db, headerTable(t), h, hset, true);
     // Lines and settled rows, amounts negated: the settled rows of the reversing bill give the open
     // amounts back.
     for (const char* sub : {t.lines, m.settled}) {

@@ -69,7 +69,6 @@ void queryGetBillGood(QueryContext& c) {
             return false;
         }
         sqlite3* db = c.pool.get(c.who.databaseName);
-        Transaction tx(db, Transaction::Mode::Deferred);
         const int64_t partner = c.args[3].toInt64();
         const int64_t warehouse = c.args[4].toInt64();
         const int64_t oneBill = c.args[8].isNumber() ? c.args[8].toInt64() : 0;

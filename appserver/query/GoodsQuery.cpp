@@ -120,7 +120,6 @@ void querySelectGood(QueryContext& c) {
         };
 
         sqlite3* db = c.pool.get(c.who.databaseName);
-        Transaction tx(db, Transaction::Mode::Deferred);
 
         // The totals of the whole search. Without a text to search and for a user who sees every goods
         // they are read from the kept per-category totals; a text search counts the goods the text index

@@ -31,15 +31,10 @@ bool ownDatabase(const QueryContext& c, const QString& db, QString* error) {
 
 bool runOn(QueryContext& c, const QString& database, const QString& sql, FreeSqlMode mode, QString* error) {
     sqlite3* h = mode == FreeSqlMode::AccountCreation ? c.pool.getPending(database) : c.pool.get(database);
-    Transaction tx(h);
-    {
-        std::optional<FreeSqlGuard> guard;
-        if (mode == FreeSqlMode::Client) guard.emplace(h, freeSqlCaller(c.who), sql);
-        else guard.emplace(h, mode);
-        if (!execTsqlBatch(h, sql, error)) return false;
-    }
-    tx.commit();
-    return true;
+    std::optional<FreeSqlGuard> guard;
+    if (mode == FreeSqlMode::Client) guard.emplace(h, freeSqlCaller(c.who), sql);
+    else guard.emplace(h, mode);
+    return execTsqlBatch(h, sql, error);
 }
 
 DataPacket select(sqlite3* db, const QString& sql, std::initializer_list<int64_t> binds = {}) {
@@ -57,23 +52,24 @@ void queryGetAccount(QueryContext& c) {
             *error = QStringLiteral("拒绝访问：只能列出当前公司的帐套");
             return false;
         }
-        sqlite3* sys = c.pool.system();
-        Transaction tx(sys, Transaction::Mode::Deferred);
-        c.args[2] = Variant(accountSetList(sys, c.who.companyIdx));
+        c.args[2] = Variant(accountSetList(c.pool.system(), c.who.companyIdx));
         return true;
     });
 }
 
+QueryTarget routeGetUserGroup(QueryContext& c, QString* refusal) {
+    // Before the user log-in the account set is chosen but not bound: it must be one of the company's.
+    AccountSet a;
+    if (!c.who.hasCompany() || !findAccountSetByDatabase(c.pool.system(), c.who.companyIdx, c.args[0].toString(), &a)) {
+        *refusal = QStringLiteral("拒绝访问：帐套不属于当前公司");
+        return {};
+    }
+    return {.on = TxOn::Account, .access = Access::Read, .database = a.database};
+}
+
 void queryGetUserGroup(QueryContext& c) {
-    guardedMethod(c, 1, "GetUserGroup", [&](QString* error) {
-        // Before the user log-in the account set is chosen but not bound: it must be one of the company's.
-        AccountSet a;
-        if (!c.who.hasCompany() || !findAccountSetByDatabase(c.pool.system(), c.who.companyIdx, c.args[0].toString(), &a)) {
-            *error = QStringLiteral("拒绝访问：帐套不属于当前公司");
-            return false;
-        }
-        sqlite3* db = c.pool.get(a.database);
-        Transaction tx(db, Transaction::Mode::Deferred);
+    guardedMethod(c, 1, "GetUserGroup", [&](QString*) {
+        sqlite3* db = c.pool.get(c.target.database);
         c.args[1] = Variant(userGroupList(db));
         c.args[2] = Variant(userList(db));
         return true;
@@ -84,7 +80,6 @@ void queryGetDepartOper(QueryContext& c) {
     guardedMethod(c, 1, "GetDepartOper", [&](QString* error) {
         if (!ownDatabase(c, c.args[0].toString(), error)) return false;
         sqlite3* db = c.pool.get(c.who.databaseName);
-        Transaction tx(db, Transaction::Mode::Deferred);
         c.args[1] = Variant(select(db, QStringLiteral("SELECT IDX, DepartmentCode, DepartmentName FROM BEIM_DEPARTMENT ORDER BY IDX")));
         c.args[2] = Variant(select(db, QStringLiteral("SELECT IDX, EMPLOYEENUMBER, EMPLOYEENAME, DEPARTMENTIDX, isstop FROM BEIM_EMPLOYEE ORDER BY DEPARTMENTIDX, IDX")));
         return true;
@@ -133,7 +128,6 @@ void queryGetLimitPrice(QueryContext& c) {
     guardedMethod(c, 3, "GetLimitPrice", [&](QString* error) {
         if (!leadIsSession(c, error)) return false;
         sqlite3* db = c.pool.get(c.who.databaseName);
-        Transaction tx(db, Transaction::Mode::Deferred);
         const int64_t user = c.who.userIdx;
         c.args[3] = Variant(select(db, QStringLiteral("SELECT OBJECTIDX, PURVIEWIDX FROM STM_OPRATORPURVIEW WHERE OPRATORIDX = ?1 ORDER BY OBJECTIDX"), {user}));
         c.args[4] = Variant(select(db,
@@ -166,33 +160,26 @@ bool runSystemStatement(sqlite3* sys, const Identity& who, const QString& sql, Q
     return false;
 }
 
-void queryExecSql(QueryContext& c) {
+QueryTarget routeExecSql(QueryContext& c, QString* refusal) {
     const QString db = c.args[0].toString();
+    if (isSystem(db)) return {.on = TxOn::System, .access = Access::Write, .database = QString()};
+    const QString pending = c.session.pendingDatabase();
+    if (!pending.isEmpty() && db.trimmed().compare(pending, Qt::CaseInsensitive) == 0)
+        return {.on = TxOn::Pending, .access = Access::Write, .database = pending};
+    if (!ownDatabase(c, db, refusal)) return {};
+    return {.on = TxOn::Account, .access = Access::Write, .database = c.who.databaseName};
+}
+
+void queryExecSql(QueryContext& c) {
     const QString sql = c.args[1].toString();
     QString error;
     bool ok = false;
     try {
-        if (isSystem(db)) {
-            sqlite3* sys = c.pool.system();
-            Transaction tx(sys);
-            ok = runSystemStatement(sys, c.who, sql, &error);
-            if (ok) tx.commit();
-        } else if (const QString pending = c.session.pendingDatabase();
-                   !pending.isEmpty() && db.trimmed().compare(pending, Qt::CaseInsensitive) == 0) {
-            // The initial script of an account set being created: a failed batch removes the database.
-            // No handle stays open on the pending file: it moves into place when it is registered.
-            struct Close {
-                QueryContext& c;
-                const QString& name;
-                ~Close() { c.pool.close(name); }
-            } close{c, pending};
-            ok = runOn(c, pending, sql, FreeSqlMode::AccountCreation, &error);
-            if (!ok && c.session.takePendingDatabase() == pending) {
-                c.pool.close(pending);
-                c.pool.store().abandonDatabase(pending);
-            }
-        } else if (ownDatabase(c, db, &error)) {
-            ok = runOn(c, c.who.databaseName, sql, FreeSqlMode::Client, &error);
+        switch (c.target.on) {
+        case TxOn::System: ok = runSystemStatement(c.pool.system(), c.who, sql, &error); break;
+        case TxOn::Pending: ok = runOn(c, c.target.database, sql, FreeSqlMode::AccountCreation, &error); break;
+        case TxOn::Account: ok = runOn(c, c.target.database, sql, FreeSqlMode::Client, &error); break;
+        case TxOn::None: break;
         }
     } catch (const DbError& e) {
         ok = false;
@@ -200,63 +187,69 @@ void queryExecSql(QueryContext& c) {
     }
     c.args[2] = ok ? Variant(QString()) : Variant(error);
     c.args[3] = Variant(ok);
-    if (!ok) c.failure = QStringLiteral("ExecSQL on %1: %2").arg(db.left(64), error);
+    if (!ok) c.failure = QStringLiteral("ExecSQL on %1: %2").arg(c.args[0].toString().left(64), error);
+}
+
+void endExecSql(QueryContext& c, bool committed) {
+    if (c.target.on != TxOn::Pending) return;
+    // The initial script of an account set being created: no handle stays open on the pending file (it
+    // moves into place when it is registered), and a failed batch removes the database.
+    const QString& pending = c.target.database;
+    c.pool.close(pending);
+    if (!committed && c.session.takePendingDatabase() == pending) c.pool.store().abandonDatabase(pending);
+}
+
+QueryTarget routeQuerySql(QueryContext& c, QString* refusal) {
+    const QString db = c.args[0].toString();
+    if (isSystem(db)) {
+        *refusal = QStringLiteral("拒绝执行：系统数据库不接受查询");
+        return {};
+    }
+    if (!ownDatabase(c, db, refusal) || !translateBatch(c.args[1].toString(), &c.statements, refusal)) return {};
+    // A batch that also writes takes the write lock at once: a read transaction that later wants to
+    // write fails at once when another client wrote in between.
+    const bool readsOnly = std::all_of(c.statements.cbegin(), c.statements.cend(), [](const QString& s) {
+        const QString head = s.trimmed().section(QLatin1Char(' '), 0, 0).section(QLatin1Char('('), 0, 0);
+        return head.compare(QLatin1String("select"), Qt::CaseInsensitive) == 0 || head.compare(QLatin1String("with"), Qt::CaseInsensitive) == 0;
+    });
+    return {.on = TxOn::Account, .access = readsOnly ? Access::Read : Access::Write, .database = c.who.databaseName};
 }
 
 void queryQuerySql(QueryContext& c) {
-    const QString db = c.args[0].toString();
-    const QString sql = c.args[1].toString();
     QString error;
     bool ok = false;
     // The result goes into its wire form as the statement steps: a large answer is never held as values.
     std::shared_ptr<const wire::EncodedPacket> result;
     try {
-        if (isSystem(db)) {
-            error = QStringLiteral("拒绝执行：系统数据库不接受查询");
-        } else if (ownDatabase(c, db, &error)) {
-            sqlite3* h = c.pool.get(c.who.databaseName);
-            QStringList statements;
-            if (translateBatch(sql, &statements, &error)) {
-                // A batch that also writes takes the write lock at once: a read transaction that later
-                // wants to write fails at once when another client wrote in between.
-                const bool readsOnly = std::all_of(statements.cbegin(), statements.cend(), [](const QString& s) {
-                    const QString head = s.trimmed().section(QLatin1Char(' '), 0, 0).section(QLatin1Char('('), 0, 0);
-                    return head.compare(QLatin1String("select"), Qt::CaseInsensitive) == 0 ||
-                           head.compare(QLatin1String("with"), Qt::CaseInsensitive) == 0;
-                });
-                Transaction tx(h, readsOnly ? Transaction::Mode::Deferred : Transaction::Mode::Immediate);
-                // Ends before the server commits.
-                std::optional<FreeSqlGuard> guard(std::in_place, h, freeSqlCaller(c.who), sql + QLatin1Char('\n') + statements.join(QLatin1Char('\n')));
-                bool got = false;
-                for (const QString& s : statements) {
-                    const QByteArray u = s.toUtf8();
-                    const char* tail = u.constData();
-                    const char* end = tail + u.size();
-                    while (tail < end) {
-                        sqlite3_stmt* raw = nullptr;
-                        if (sqlite3_prepare_v2(h, tail, int(end - tail), &raw, &tail) != SQLITE_OK)
-                            throw DbError(errorText(h));
-                        if (!raw) break;   // blanks after the last statement
-                        struct Fin {
-                            sqlite3_stmt* s;
-                            ~Fin() { sqlite3_finalize(s); }
-                        } fin{raw};
-                        if (sqlite3_column_count(raw) > 0) {
-                            result = stepToWire(raw, true);
-                            got = true;
-                        } else {
-                            int rc;
-                            while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {}
-                            if (rc != SQLITE_DONE) throw DbError(errorText(h));
-                        }
-                    }
+        sqlite3* h = c.pool.get(c.target.database);
+        // Ends before the server commits.
+        std::optional<FreeSqlGuard> guard(std::in_place, h, freeSqlCaller(c.who), c.args[1].toString() + QLatin1Char('\n') + c.statements.join(QLatin1Char('\n')));
+        bool got = false;
+        for (const QString& s : std::as_const(c.statements)) {
+            const QByteArray u = s.toUtf8();
+            const char* tail = u.constData();
+            const char* end = tail + u.size();
+            while (tail < end) {
+                sqlite3_stmt* raw = nullptr;
+                if (sqlite3_prepare_v2(h, tail, int(end - tail), &raw, &tail) != SQLITE_OK) throw DbError(errorText(h));
+                if (!raw) break;   // blanks after the last statement
+                struct Fin {
+                    sqlite3_stmt* s;
+                    ~Fin() { sqlite3_finalize(s); }
+                } fin{raw};
+                if (sqlite3_column_count(raw) > 0) {
+                    result = stepToWire(raw, true);
+                    got = true;
+                } else {
+                    int rc;
+                    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {}
+                    if (rc != SQLITE_DONE) throw DbError(errorText(h));
                 }
-                guard.reset();
-                tx.commit();
-                ok = got;
-                if (!got) error = QStringLiteral("查询没有返回结果集");
             }
         }
+        ok = got;
+        // The statements ran: what they wrote stays, but there is nothing to answer.
+        if (!got) error = QStringLiteral("查询没有返回结果集"), c.keepWrites = true;
     } catch (const DbError& e) {
         ok = false;
         error = e.text();
@@ -268,7 +261,7 @@ void queryQuerySql(QueryContext& c) {
         c.args[2] = Variant(error);
     }
     c.args[3] = Variant(ok);
-    if (!ok) c.failure = QStringLiteral("QuerySQL on %1: %2").arg(db.left(64), error);
+    if (!ok) c.failure = QStringLiteral("QuerySQL on %1: %2").arg(c.args[0].toString().left(64), error);
 }
 
 bool leadIsSession(const QueryContext& c, QString* error) {

@@ -3,14 +3,26 @@
 
 #include "Variant.h"
 #include "net/Session.h"
+#include "commands/Command.h"
 #include "store/FreeSqlPolicy.h"
 #include "store/Packet.h"
 #include "store/Store.h"
+#include "store/WriteQueue.h"
 
 namespace belq::server {
 
 struct ServerContext;
 
+// Where the dispatcher runs a method's transaction (see runInTransaction): on the session's account set
+// unless the method's route names another database.
+struct QueryTarget {
+    TxOn on = TxOn::None;
+    Access access = Access::Read;
+    QString database;   // Account, Pending: the database
+};
+
+// A method runs its statements inside the dispatcher's transaction: it is committed unless the method
+// failed (left a `failure`), so a failed method leaves nothing written.
 struct QueryContext {
     VariantList& args;
     const Identity& who;
@@ -19,6 +31,9 @@ struct QueryContext {
     Session& session;
     QString failure;   // a refusal or error worth a log line (never SQL text or packet contents)
     EncodedArgs encoded;   // answers in their wire form, sent in place of those arguments
+    QueryTarget target{};        // where the dispatcher's transaction runs
+    QStringList statements{};    // free SQL that the method's route translated
+    bool keepWrites = false;     // commit what ran although the method failed
 };
 
 // The session's user as the caller of free SQL.
@@ -50,9 +65,15 @@ void guardedMethod(QueryContext& c, size_t errorArg, const char* name, Body body
     c.args.back() = Variant(ok);
 }
 
-// ExecSQL(database, SQL text, var error, var flag).
+// ExecSQL(database, SQL text, var error, var flag): on the system database (the bill-style statement),
+// on the session's database being created (its initial script; a failed batch removes the database) or
+// on the session's account set. The route finds the database; the end closes a database being created.
+QueryTarget routeExecSql(QueryContext& c, QString* refusal);
 void queryExecSql(QueryContext& c);
-// QuerySQL(database, SQL text, var packet, var flag).
+void endExecSql(QueryContext& c, bool committed);
+// QuerySQL(database, SQL text, var packet, var flag): the route translates the batch and takes the write
+// lock when it writes.
+QueryTarget routeQuerySql(QueryContext& c, QString* refusal);
 void queryQuerySql(QueryContext& c);
 
 // The list methods: GetAccount(company, edition, var packet, var flag); GetUserGroup(database, var groups,
@@ -61,6 +82,7 @@ void queryQuerySql(QueryContext& c);
 // category, kind, var flag); GetLimitPrice(lead, var rights, var prices, var flag). The lead is
 // (account set, database, user) and must be the session's.
 void queryGetAccount(QueryContext& c);
+QueryTarget routeGetUserGroup(QueryContext& c, QString* refusal);
 void queryGetUserGroup(QueryContext& c);
 void queryGetDepartOper(QueryContext& c);
 void queryGetRealStorNum(QueryContext& c);

@@ -50,13 +50,6 @@ void collect(sqlite3* db, const QString& sql, int64_t bind, int type, std::vecto
     }
 }
 
-bool hasColumn(sqlite3* db, const char* table, const char* column) {
-    const auto cols = tableColumns(db, QString::fromLatin1(table));
-    for (auto it = cols.begin(); it != cols.end(); ++it)
-        if (it.key().compare(QLatin1String(column), Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
-
 DataPacket chainPacket(sqlite3* db, const std::vector<Found>& bills) {
     DataPacket p;
     p.fields = {{QStringLiteral("IDX"), FieldType::Integer, 0},       {QStringLiteral("BillTypeIDX"), FieldType::Integer, 0},
@@ -89,7 +82,6 @@ void queryGetBillRelation(QueryContext& c) {
         const int type = c.args[4].toInt();
         const int64_t idx = c.args[5].toInt();
         sqlite3* db = c.pool.get(c.who.databaseName);
-        Transaction tx(db, Transaction::Mode::Deferred);
         std::vector<Found> found;
         for (const Relation& r : kRelations) {
             // kind 1: the sources of this bill's lines; kind 2: the bills whose lines point at this bill's.
@@ -123,7 +115,6 @@ void querySaveReport(QueryContext& c) {
             const int file = p->fieldIndex(QStringLiteral("ReportFile"));
             if (id >= 0 && file >= 0 && !p->rows.empty()) {
                 sqlite3* h = c.pool.get(c.who.databaseName);
-                Transaction tx(h);
                 ok = true;
                 for (const VariantList& r : p->rows) {
                     Stmt st(h, QStringLiteral("UPDATE Report SET ReportFile = ?1 WHERE ID = ?2"));
@@ -133,7 +124,6 @@ void querySaveReport(QueryContext& c) {
                     st.step();
                     if (sqlite3_changes(h) == 0) ok = false;
                 }
-                if (ok) tx.commit();
             }
         }
         if (!ok) c.failure = QStringLiteral("SaveReport: refused");

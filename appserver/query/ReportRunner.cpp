@@ -100,10 +100,6 @@ QString col(const char* alias, const char* column) {
     return column ? QStringLiteral("%1.%2").arg(QLatin1String(alias), QLatin1String(column)) : QStringLiteral("NULL");
 }
 
-bool hasColumn(sqlite3* db, const char* table, const char* column) {
-    return tableColumns(db, QString::fromLatin1(table)).contains(QString::fromLatin1(column).toUpper());
-}
-
 // The header-level rows of every bill type whose header the journal can read.
 QString headerSource(sqlite3* db) {
     QStringList parts;
@@ -499,7 +495,6 @@ void queryQueryReport(QueryContext& c) {
         const int number = c.args[5].toInt();
         const DataPacket* conditions = c.args[6].packet();
         sqlite3* db = c.pool.get(c.who.databaseName);
-        Transaction tx(db, Transaction::Mode::Deferred);
         try {
             c.args[6] = Variant(runReport(db, c.who, number, conditions));
         } catch (const DbError& e) {

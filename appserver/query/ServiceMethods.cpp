@@ -48,7 +48,6 @@ void mainGetDataBySqlStr(VariantList& args, const Identity& who, DbPool& pool) {
                     if (statements.size() != 1) {
                         error = QStringLiteral("只能执行一条查询语句");
                     } else {
-                        Transaction tx(db, Transaction::Mode::Deferred);
                         // Ends before the server commits.
                         std::optional<FreeSqlGuard> guard(std::in_place, db, freeSqlCaller(who), statements.front());
                         const QByteArray u = statements.front().toUtf8();
@@ -67,7 +66,6 @@ void mainGetDataBySqlStr(VariantList& args, const Identity& who, DbPool& pool) {
                             ok = true;
                         }
                         guard.reset();
-                        tx.commit();
                     }
                 }
             }
@@ -84,7 +82,6 @@ void queryGetGridData(QueryContext& c) {
     guardedMethod(c, 6, "GetGridData", [&](QString* error) {
         if (!leadIsSession(c, error)) return false;
         sqlite3* db = c.pool.get(c.who.databaseName);
-        Transaction tx(db, Transaction::Mode::Deferred);
         const int64_t grid = c.args[3].toInt();
         int frozen = 0;
         int limit = -1;
@@ -102,7 +99,6 @@ void queryGetGridData(QueryContext& c) {
         c.args[4] = Variant(int32_t(frozen));
         c.args[5] = Variant(int32_t(limit));
         c.args[6] = Variant(stepToPacket(items.get()));
-        tx.commit();
         return true;
     });
 }
@@ -117,7 +113,6 @@ void queryUpdateGridData(QueryContext& c) {
             return false;
         }
         sqlite3* db = c.pool.get(c.who.databaseName);
-        Transaction tx(db, Transaction::Mode::Immediate);
         const int64_t grid = c.args[3].toInt();
         {
             Stmt st(db, QStringLiteral("SELECT count(*) FROM GridList WHERE ID = ?1"));
@@ -161,7 +156,6 @@ void queryUpdateGridData(QueryContext& c) {
                 }
             }
         }
-        tx.commit();
         return true;
     });
 }

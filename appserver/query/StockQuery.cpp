@@ -369,7 +369,6 @@ void queryStorageGroup(QueryContext& c) {
         const int mode = c.args[7].toInt();
         const bool see = seesPrices(c.who);
         sqlite3* db = c.pool.get(c.who.databaseName);
-        Transaction tx(db, Transaction::Mode::Deferred);
         DataPacket p;
         if (mode == 1 || mode == 2) {
             Category root;
@@ -382,7 +381,6 @@ void queryStorageGroup(QueryContext& c) {
         } else {
             return *error = QStringLiteral("查询方式不正确：%1").arg(mode), false;
         }
-        tx.commit();
         c.args[8] = Variant(std::move(p));
         return true;
     });

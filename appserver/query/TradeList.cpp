@@ -27,13 +27,6 @@ constexpr std::array<SearchField, 5> kSearchFields{{
     {5, "", "HANDSET"},
 }};
 
-bool hasColumns(sqlite3* db, const char* table, std::initializer_list<const char*> columns) {
-    const QHash<QString, QString> cols = tableColumns(db, QString::fromLatin1(table));
-    if (cols.isEmpty()) return false;
-    for (const char* c : columns)
-        if (!cols.contains(QString::fromLatin1(c).toUpper())) return false;
-    return true;
-}
 
 // The open receivable and payable of the partner T.IDX as SQL expressions: the balance rule shared
 // by every partner figure (report::partnerBalanceSql).
@@ -259,7 +252,7 @@ bool deletePartner(sqlite3* db, int64_t idx, QString* error) {
         }
     }
     for (const Owned& o : kOwned) {
-        if (!hasColumns(db, o.table, {o.column})) continue;
+        if (!hasColumn(db, o.table, o.column)) continue;
         Stmt st(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(QLatin1String(o.table), QLatin1String(o.column)));
         st.bind(1, idx);
         st.step();
@@ -279,7 +272,6 @@ void queryTradeList(QueryContext& c) {
         f.sortCode = c.args[5].toString().trimmed();
         if (!parseTradeCondition(c.args[6].toString(), &f, error)) return false;
         sqlite3* db = c.pool.get(c.who.databaseName);
-        Transaction tx(db, Transaction::Mode::Deferred);
         c.args[7] = Variant(tradeListRows(db, f, userHasRight(db, c.who.userIdx, 175, 1)));
         return true;
     });

@@ -135,20 +135,9 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
 
     // The audit texts, bound as they stand (declared before the statements, so they outlive them).
     const QByteArray userUtf8 = user.toUtf8(), nowUtf8 = now.toUtf8();
-    QHash<QString, Stmt*> cache;
+    StmtCache cache(db);
     std::unordered_map<std::string, sqlite3_stmt*> insertFor;
-    std::vector<std::unique_ptr<Stmt>> owned;
-    auto prepared = [&](const QString& sql) -> sqlite3_stmt* {
-        auto it = cache.find(sql);
-        if (it != cache.end()) {
-            sqlite3_reset(it.value()->get());
-            sqlite3_clear_bindings(it.value()->get());
-            return it.value()->get();
-        }
-        owned.push_back(std::make_unique<Stmt>(db, sql));
-        cache.insert(sql, owned.back().get());
-        return owned.back()->get();
-    };
+    auto prepared = [&](const QString& sql) { return cache(sql).get(); };
     auto run = [&](sqlite3_stmt* st, bool deleting) {
         const int rc = sqlite3_step(st);
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) {

@@ -460,16 +460,77 @@ void DbPool::refresh() {
     }
 }
 
-QHash<QString, QString> tableColumns(sqlite3* db, const QString& table) {
-    QHash<QString, QString> cols;
-    if (!Store::validName(table)) return cols;
-    Stmt st(db, QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
-    st.bind(1, table);
+// ---------------------------------------------------------------- statement cache and schema
+
+Stmt& StmtCache::operator()(const QString& sql) {
+    auto it = stmts_.find(sql);
+    if (it == stmts_.end()) return *stmts_.insert(sql, std::make_shared<Stmt>(db_, sql)).value();
+    Stmt& st = *it.value();
+    st.reset();
+    return st;
+}
+
+bool TableInfo::has(QAnyStringView column) const {
+    return !column.isEmpty() && names.contains(column.toString().toUpper());
+}
+
+bool TableInfo::isDecimal(const QString& upperColumn) const {
+    const QString type = types.value(upperColumn);
+    for (const char* k : {"DEC", "NUMERIC", "REAL", "FLOA", "DOUB", "MONEY"})
+        if (type.contains(QLatin1String(k))) return true;
+    return false;
+}
+
+namespace {
+
+// What one thread has read of the schema of one connection, valid while the file and the schema
+// version are those it was read under.
+struct KnownSchema {
+    QString file;
+    int version = -1;
+    QHash<QString, TableInfo> tables;
+};
+
+int schemaVersion(sqlite3* db) {
+    Stmt st(db, QStringLiteral("PRAGMA schema_version"));
+    return st.step() ? int(st.int64(0)) : -1;
+}
+
+}  // namespace
+
+TableInfo tableInfo(sqlite3* db, QAnyStringView table) {
+    const QString name = table.toString();
+    if (!Store::validName(name)) return {};
+    // A handle that was closed may come back at the same address for another file: the file and the
+    // version tell. Handles of the past are let go once there are many.
+    thread_local QHash<sqlite3*, KnownSchema> known;
+    const char* f = sqlite3_db_filename(db, "main");
+    const QString file = QString::fromUtf8(f ? f : "");
+    const int version = schemaVersion(db);
+    auto it = known.find(db);
+    if (it == known.end()) {
+        if (known.size() >= 256) known.clear();
+        it = known.insert(db, KnownSchema{file, version, {}});
+    } else if (it->version != version || it->file != file) {
+        *it = KnownSchema{file, version, {}};
+    }
+    const QString key = name.toUpper();
+    auto t = it->tables.constFind(key);
+    if (t != it->tables.constEnd()) return t.value();
+    TableInfo info;
+    Stmt st(db, QStringLiteral("SELECT name, upper(type) FROM pragma_table_info(?1)"));
+    st.bind(1, name);
     while (st.step()) {
         const QString n = st.text(0);
-        cols.insert(n.toUpper(), n);
+        info.names.insert(n.toUpper(), n);
+        info.types.insert(n.toUpper(), st.text(1));
     }
-    return cols;
+    it->tables.insert(key, info);
+    return info;
 }
+
+QHash<QString, QString> tableColumns(sqlite3* db, QAnyStringView table) { return tableInfo(db, table).names; }
+
+bool hasColumn(sqlite3* db, QAnyStringView table, QAnyStringView column) { return tableInfo(db, table).has(column); }
 
 }  // namespace belq::server

@@ -3,6 +3,7 @@
 // SQLite file per account-set database. Names are checked against [A-Za-z0-9_] and every path is
 // built here; nothing from a client ever becomes a path.
 
+#include <QAnyStringView>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -185,7 +186,35 @@ private:
     std::pair<QString, sqlite3*> lent_{};
 };
 
-// Names of the real columns of a table (upper-cased key -> declared name); empty when no such table.
-QHash<QString, QString> tableColumns(sqlite3* db, const QString& table);
+// Statements prepared once for the life of the cache (one posting, one delta), each reset and unbound
+// when it is taken again. All of them belong to one connection, which must outlive the cache.
+class StmtCache {
+public:
+    explicit StmtCache(sqlite3* db) : db_(db) {}
+    StmtCache(const StmtCache&) = delete;
+    StmtCache& operator=(const StmtCache&) = delete;
+    Stmt& operator()(const QString& sql);   // throws DbError
+
+private:
+    sqlite3* db_;
+    QHash<QString, std::shared_ptr<Stmt>> stmts_;
+};
+
+// The server's one lookup of the schema. The columns of a table: upper-cased name -> declared name, and
+// upper-cased name -> declared type (upper case); both empty when there is no such table. Answers are
+// kept per connection and thread and read again once the connection's schema version moved, so a
+// column added by an upgrade or a script is seen at the next lookup.
+struct TableInfo {
+    QHash<QString, QString> names;
+    QHash<QString, QString> types;
+    bool exists() const { return !names.isEmpty(); }
+    bool has(QAnyStringView column) const;
+    // Whether the declared type is a number with decimals (DECIMAL, NUMERIC, REAL, FLOAT, DOUBLE, MONEY).
+    bool isDecimal(const QString& upperColumn) const;
+};
+TableInfo tableInfo(sqlite3* db, QAnyStringView table);
+QHash<QString, QString> tableColumns(sqlite3* db, QAnyStringView table);
+// Whether the table has the column (without regard to case); false for a null or empty name.
+bool hasColumn(sqlite3* db, QAnyStringView table, QAnyStringView column);
 
 }  // namespace belq::server

@@ -135,4 +135,41 @@ bool WriteQueue::run(const Store& store, const QString& dbName, const std::funct
     return ok;
 }
 
+namespace {
+
+// One lock per database for the writers that do not go through a writer connection (the system database).
+std::mutex& writerLock(const QString& database) {
+    static std::mutex guard;
+    static QHash<QString, std::shared_ptr<std::mutex>> locks;
+    std::lock_guard<std::mutex> g(guard);
+    auto& l = locks[database.toUpper()];
+    if (!l) l = std::make_shared<std::mutex>();
+    return *l;
+}
+
+}  // namespace
+
+bool runInTransaction(DbPool& pool, TxOn on, bool write, const QString& database, const std::function<bool()>& work, QString* commitError) {
+    if (on == TxOn::None) return work();
+    if (on == TxOn::Account && write) {
+        return WriteQueue::run(pool.store(), database, [&](sqlite3* writer) {
+            const DbPool::Loan loan(pool, database, writer);
+            return work();
+        }, commitError);
+    }
+    sqlite3* db = on == TxOn::System ? pool.system() : on == TxOn::Pending ? pool.getPending(database) : pool.get(database);
+    // Writers of the system database queue here instead of sleeping in SQLite's busy handler.
+    std::unique_lock<std::mutex> writer;
+    if (write && on == TxOn::System) writer = std::unique_lock<std::mutex>(writerLock(QString()));
+    Transaction tx(db, write ? Transaction::Mode::Immediate : Transaction::Mode::Deferred);
+    if (!work()) return false;
+    try {
+        tx.commit();
+    } catch (const DbError& e) {
+        if (commitError) *commitError = e.text();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace belq::server

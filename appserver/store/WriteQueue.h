@@ -21,6 +21,7 @@
 
 namespace belq::server {
 
+class DbPool;
 class Store;
 
 class WriteQueue {
@@ -33,5 +34,24 @@ public:
     // undone (and the batch it was in was ended).
     static bool run(const Store& store, const QString& dbName, const std::function<bool(sqlite3*)>& work, QString* error);
 };
+
+// The database a call's transaction runs on.
+enum class TxOn {
+    None,      // no transaction: the work runs its own steps, or refuses before any statement
+    Account,   // an account-set database
+    System,    // the system database
+    Pending,   // an account-set database being created (Store::beginDatabase)
+};
+
+// Runs the work of one call of either server object in the one transaction the dispatcher opens for it,
+// so that each call is whole or absent:
+//   a write on an account set queues on the set's writer connection and shares its commit (WriteQueue;
+//     while it runs, the pool lends that connection for the database);
+//   a write on the system database takes the system database's writer lock, then an immediate
+//     transaction; a write on a database being created an immediate transaction;
+//   a read runs in one deferred transaction, so that its statements see one state of the database.
+// The work answers whether to commit; when it answers false or throws, what it wrote is undone (an
+// exception is rethrown). Answers false, with `commitError`, when the commit failed.
+bool runInTransaction(DbPool& pool, TxOn on, bool write, const QString& database, const std::function<bool()>& work, QString* commitError);
 
 }  // namespace belq::server

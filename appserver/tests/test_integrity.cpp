@@ -2,6 +2,7 @@
 // save with the line named and nothing written; a long random run of purchases, sales, returns,
 // transfers, revaluations and reversals at odd prices after which every stock row's value, the stock
 // ledger and the stock reports agree to the cent, with each costing; the last unit out leaves no value.
+#include "BillCalls.h"
 #include "LiveAppServer.h"
 #include "DemoFiles.h"
 #include "ServerSession.h"
@@ -26,28 +27,12 @@ using Fields = FixtureFields;
 
 using Files = DemoFiles;
 
-struct Answer {
-    bool ok = false;
-    int idx = 0;
-    QString error;
-};
+using Answer = BillAnswer;
 
 Answer saveNew(Client& c, int type, const Fields& header, const std::vector<Fields>& lines, const char* command = "USTOGUpdateProductInSto") {
-    const VariantList r = call(c.main, "UTwoDeltaDataAndOutInt",
-                               {Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDate::currentDate()), Variant("admin"), Variant(insertRows({header})),
-                                Variant(insertRows(lines)), Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant(command)});
-    return {r[7].toBool(), r[6].toInt(), r[8].toString()};
+    return saveNewBill(c.main, type, header, lines, command);
 }
-
-Answer post(Client& c, const char* command, const char* method, int idx) {
-    if (qstrcmp(method, "UDeltaDataAudit") == 0) {
-        const VariantList r = call(c.main, "UDeltaDataAudit",
-                                   {Variant(int32_t(idx)), Variant("admin"), Variant("1|1"), Variant(false), Variant(), Variant(""), Variant(command)});
-        return {r[3].toBool(), idx, r[5].toString()};
-    }
-    const VariantList r = call(c.main, "UDeltaData", {Variant(int32_t(idx)), Variant("admin"), Variant("1|1"), Variant(false), Variant(), Variant(command)});
-    return {r[3].toBool(), idx, r[4].toString()};
-}
+Answer post(Client& c, const char* command, const char* method, int idx) { return postBill(c.main, command, method, idx); }
 
 const BillType& typeOf(int type) { return *server::posting::goodsBillType(type); }
 

@@ -2,6 +2,7 @@
 // cost, batch and ledger rows, the reversal restoring exactly), moving-average and batch costs, stock
 // shortage answers and the negative-stock switch, concurrent sales, bill numbers, the save's rules and
 // the opening of the books.
+#include "BillCalls.h"
 #include "LiveAppServer.h"
 #include "DemoFiles.h"
 #include "ServerSession.h"
@@ -24,52 +25,19 @@ using belq::server::posting::StockEffect;
 namespace {
 
 const QString kDb = QStringLiteral("Quorvel_demo");
-using Fields = QList<std::pair<QString, Variant>>;
+using Fields = FixtureFields;
 
 // Direct access to the server's databases for fixtures and checks (WAL lets both work at once).
 using Files = DemoFiles;
 
-DeltaPacket inserts(const std::vector<Fields>& rows) {
-    DeltaPacket d;
-    if (rows.empty()) return d;
-    for (const auto& f : rows.front()) d.fields.push_back(FieldDef{f.first, FieldType::String, 0, false});
-    for (const Fields& r : rows) {
-        DeltaRow row;
-        row.kind = ChangeKind::Insert;
-        for (const auto& f : r) row.current.push_back(f.second);
-        d.rows.push_back(std::move(row));
-    }
-    return d;
-}
+using Answer = BillAnswer;
 
-struct Answer {
-    bool ok = false;
-    int idx = 0;
-    QString error;
-    Variant packet;
-};
-
-// USTOGUpdateProductInSto with a header delta (or none) and a lines delta (or none).
 Answer save(Client& c, int type, const Variant& header, const Variant& lines, int idx = -1, const QDate& day = QDate::currentDate()) {
-    const VariantList r = call(c.main, "UTwoDeltaDataAndOutInt",
-                               {Variant(int32_t(1)), Variant(int32_t(0)), Variant(day), Variant("admin"), header, lines, Variant(int32_t(idx)), Variant(false),
-                                Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
-    return {r[7].toBool(), r[6].toInt(), r[8].toString(), {}};
+    return saveBill(c.main, type, header, lines, idx, day);
 }
-
-Answer saveNew(Client& c, int type, const Fields& header, const std::vector<Fields>& lines) {
-    return save(c, type, Variant(inserts({header})), lines.empty() ? Variant() : Variant(inserts(lines)));
-}
-
-// An audit, red reversal or stop through the method the command is registered with.
+Answer saveNew(Client& c, int type, const Fields& header, const std::vector<Fields>& lines) { return saveNewBill(c.main, type, header, lines); }
 Answer post(Client& c, const char* command, const char* method, int idx, const Variant& packet = Variant()) {
-    if (qstrcmp(method, "UDeltaDataAudit") == 0) {
-        const VariantList r = call(c.main, "UDeltaDataAudit",
-                                   {Variant(int32_t(idx)), Variant("admin"), Variant("1|1"), Variant(false), Variant(), Variant(""), Variant(command)});
-        return {r[3].toBool(), idx, r[5].toString(), r[4]};
-    }
-    const VariantList r = call(c.main, "UDeltaData", {Variant(int32_t(idx)), Variant("admin"), Variant("1|1"), Variant(false), packet, Variant(command)});
-    return {r[3].toBool(), idx, r[4].toString(), r[4]};
+    return postBill(c.main, command, method, idx, packet);
 }
 
 Answer audit(Client& c, const BillType& t, int idx, const Variant& packet = Variant()) { return post(c, t.audit, t.auditMethod, idx, packet); }
@@ -502,7 +470,7 @@ private slots:
         QCOMPARE(save(c, 14, Variant(), Variant(lineMod), a.idx).error, QStringLiteral("明细记录不属于该单据"));
         setStock(g, w1, 10, 1);
         QVERIFY(audit(c, sell, a.idx).ok);
-        const Answer late = save(c, 14, Variant(), Variant(inserts({line(sell, 2, g, 1, 1)})), a.idx);
+        const Answer late = save(c, 14, Variant(), Variant(insertRows({line(sell, 2, g, 1, 1)})), a.idx);
         QCOMPARE(late.error, QStringLiteral("单据已审核，不能修改！"));
         // A new bill's inserted lines take server keys and the header's IDX, whatever they carried.
         QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1 AND IDX > 0").arg(a.idx)), 1.0);

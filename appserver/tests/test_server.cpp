@@ -431,6 +431,41 @@ private slots:
         QVERIFY(a[6].packet()->rows[0][1].isNull());
     }
 
+    // The query object's writes run in the transaction the dispatcher opens: a method that fails leaves
+    // nothing it wrote, a write that succeeds is there for the next call; QuerySQL without a result set
+    // keeps what its statements wrote.
+    void queryObjectWritesWholeOrAbsent_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("ExecSQL, a later statement refused") << "ExecSQL" << "UPDATE Report SET ReportName = '%1' WHERE ID = 3; UPDATE stm_idx SET idxval = 99999" << false << false;
+        QTest::newRow("ExecSQL, a later statement fails") << "ExecSQL" << "UPDATE Report SET ReportName = '%1' WHERE ID = 3; UPDATE NoSuchTable SET X = 1" << false << false;
+        QTest::newRow("QuerySQL, the select fails") << "QuerySQL" << "UPDATE Report SET ReportName = '%1' WHERE ID = 3; SELECT * FROM NoSuchTable" << false << false;
+        QTest::newRow("ExecSQL") << "ExecSQL" << "UPDATE Report SET ReportName = '%1' WHERE ID = 3" << true << true;
+        QTest::newRow("QuerySQL, write then select") << "QuerySQL" << "UPDATE Report SET ReportName = '%1' WHERE ID = 3; SELECT ReportName FROM Report WHERE ID = 3" << true << true;
+        QTest::newRow("QuerySQL without a result set") << "QuerySQL" << "UPDATE Report SET ReportName = '%1' WHERE ID = 3" << false << true;
+    }
+    void queryObjectWritesWholeOrAbsent() {
+        QFETCH(QString, method);
+        QFETCH(QString, sql);
+        QFETCH(bool, answer);
+        QFETCH(bool, kept);
+        Client c(server.port());
+        c.bind();
+        DataPacket p;
+        QString err;
+        QVERIFY(querySql(c.query, kDb, QStringLiteral("SELECT ReportName FROM Report WHERE ID = 3"), &p, &err));
+        const QString before = p.rows.at(0).at(0).toString();
+        const QString name = QStringLiteral("名称%1").arg(QTest::currentDataTag());
+        const QString text = sql.arg(name);
+        const bool ok = method == QLatin1String("ExecSQL") ? execSql(c.query, kDb, text, &err) : querySql(c.query, kDb, text, &p, &err);
+        QVERIFY2(ok == answer, qPrintable(err));
+        if (!ok) QVERIFY(!err.isEmpty());
+        QVERIFY(querySql(c.query, kDb, QStringLiteral("SELECT ReportName FROM Report WHERE ID = 3"), &p, &err));
+        QCOMPARE(p.rows.at(0).at(0).toString(), kept ? name : before);
+    }
+
     // Garbage, oversized frames and half-open connections do not stop the server serving others.
     void survivesHostileConnections() {
         std::vector<std::unique_ptr<QTcpSocket>> bad;

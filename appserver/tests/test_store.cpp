@@ -118,6 +118,49 @@ private slots:
         }
     }
 
+    // The kept schema answers follow the schema: a column another connection adds, a table dropped and
+    // made again with other columns, and a handle closed whose address comes back for another file.
+    void schemaLookupFollowsChanges() {
+        exec(db, "CREATE TABLE Shape (IDX INTEGER PRIMARY KEY, Price DECIMAL(18,4), Name NVARCHAR(20))");
+        TableInfo t = tableInfo(db, "shape");
+        QCOMPARE(t.names.value(QStringLiteral("PRICE")), QStringLiteral("Price"));
+        QVERIFY(t.isDecimal(QStringLiteral("PRICE")) && !t.isDecimal(QStringLiteral("NAME")) && !t.isDecimal(QStringLiteral("IDX")));
+        QVERIFY(!hasColumn(db, "Shape", "Amount") && !hasColumn(db, "Shape", nullptr) && !hasColumn(db, "NoSuchTable", "IDX"));
+        QVERIFY(!tableInfo(db, "NoSuchTable").exists() && !tableInfo(db, "x; DROP TABLE Shape").exists());
+
+        sqlite3* other = store->open(QStringLiteral("Fixture"));
+        exec(other, "ALTER TABLE Shape ADD COLUMN Amount MONEY");
+        QVERIFY(hasColumn(db, "Shape", "amount"));
+        QVERIFY(tableInfo(db, QStringLiteral("SHAPE")).isDecimal(QStringLiteral("AMOUNT")));
+        exec(other, "DROP TABLE Shape; CREATE TABLE Shape (IDX INTEGER PRIMARY KEY, Code VARCHAR(10))");
+        QCOMPARE(tableColumns(db, "Shape").keys().size(), 2);
+        QVERIFY(!hasColumn(db, "Shape", "Price") && hasColumn(db, "Shape", "CODE"));
+        sqlite3_close(other);
+
+        // The same thread asks about another database through whatever handle it is given.
+        QString err;
+        QVERIFY2(store->createDatabase(QStringLiteral("Second"), &err), qPrintable(err));
+        for (int i = 0; i < 3; ++i) {
+            sqlite3* h = store->open(QStringLiteral("Second"));
+            QCOMPARE(hasColumn(h, "Shape", "Code"), i > 0);
+            if (i == 0) exec(h, "CREATE TABLE Shape (IDX INTEGER PRIMARY KEY, Code2 INT, Code INT)");
+            sqlite3_close(h);
+        }
+    }
+
+    // Cached statements are reset and unbound each time they are taken.
+    void cachedStatementsStartClean() {
+        StmtCache cache(db);
+        Stmt& a = cache(QStringLiteral("SELECT ?1 IS NULL, CODE FROM Parent WHERE IDX >= coalesce(?1, 0) ORDER BY IDX"));
+        a.bind(1, int64_t(5));
+        QVERIFY(!a.step());
+        Stmt& b = cache(QStringLiteral("SELECT ?1 IS NULL, CODE FROM Parent WHERE IDX >= coalesce(?1, 0) ORDER BY IDX"));
+        QCOMPARE(&a, &b);
+        QVERIFY(b.step());
+        QCOMPARE(b.int64(0), int64_t(1));
+        QCOMPARE(b.text(1), QStringLiteral("A"));
+    }
+
     // A column's text that repeats, changes by a byte, turns NULL, empty or a number stored in a text
     // column: each row answers its own value.
     void repeatedTextsInAPacket() {

@@ -3,6 +3,7 @@
 // of 50 (mode 1, with the partner's last prices and the warehouse's stock) and of one list page
 // (mode 2, text search), each ÷ a hand-written SQLite query of the same page in the same process.
 // The first page also counts the search (its totals); a next page does not.
+#include "net/Methods.h"
 #include "net/Server.h"
 #include "query/GoodsQuery.h"
 #include "store/Store.h"
@@ -168,7 +169,7 @@ int main(int argc, char** argv) {
         QueryContext q{args, who, pool, ctx, session, {}};
         QElapsedTimer t;
         t.start();
-        querySelectGood(q);
+        runQueryMethod(*findQueryMethod(QStringLiteral("QuerySelectGood")), q);   // in its transaction, as the server runs it
         const double ms = t.nsecsElapsed() / 1e6;
         if (!args[9].toBool()) fprintf(stderr, "page failed: %s\n", qPrintable(args[8].toString()));
         if (next) *next = args[7].toString();
