@@ -32,7 +32,7 @@ using Answer = BillAnswer;
 Answer saveNew(Client& c, int type, const Fields& header, const std::vector<Fields>& lines, const char* command = "USTOGUpdateProductInSto") {
     return saveNewBill(c.main, type, header, lines, command);
 }
-Answer post(Client& c, const char* command, const char* method, int idx) { return postBill(c.main, command, method, idx); }
+Answer post(Client& c, const char* command, const char* method, int idx) { return postBillAnswer(c.main, command, method, idx); }
 
 const BillType& typeOf(int type) { return *server::posting::goodsBillType(type); }
 

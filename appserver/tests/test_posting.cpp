@@ -37,7 +37,7 @@ Answer save(Client& c, int type, const Variant& header, const Variant& lines, in
 }
 Answer saveNew(Client& c, int type, const Fields& header, const std::vector<Fields>& lines) { return saveNewBill(c.main, type, header, lines); }
 Answer post(Client& c, const char* command, const char* method, int idx, const Variant& packet = Variant()) {
-    return postBill(c.main, command, method, idx, packet);
+    return postBillAnswer(c.main, command, method, idx, packet);
 }
 
 Answer audit(Client& c, const BillType& t, int idx, const Variant& packet = Variant()) { return post(c, t.audit, t.auditMethod, idx, packet); }

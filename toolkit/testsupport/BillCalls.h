@@ -32,14 +32,10 @@ inline BillAnswer saveNewBill(RemoteConnection& main, int type, const FixtureFie
     return saveBill(main, type, Variant(insertRows({header})), lines.empty() ? Variant() : Variant(insertRows(lines)), -1, QDate::currentDate(), command);
 }
 
-// An audit, red reversal or stop of bill `idx` through `method` (UDeltaDataAudit or UDeltaData).
-inline BillAnswer postBill(RemoteConnection& main, const char* command, const char* method, int idx, const Variant& packet = Variant()) {
-    if (qstrcmp(method, "UDeltaDataAudit") == 0) {
-        const VariantList r =
-            call(main, "UDeltaDataAudit", {Variant(int32_t(idx)), Variant("admin"), Variant("1|1"), Variant(false), Variant(), Variant(""), Variant(command)});
-        return {r[3].toBool(), idx, r[5].toString(), r[4]};
-    }
-    const VariantList r = call(main, "UDeltaData", {Variant(int32_t(idx)), Variant("admin"), Variant("1|1"), Variant(false), packet, Variant(command)});
+// An audit, red reversal or stop of bill `idx` through `method` (UDeltaDataAudit or UDeltaData), by admin.
+inline BillAnswer postBillAnswer(RemoteConnection& main, const char* command, const char* method, int idx, const Variant& packet = Variant()) {
+    const VariantList r = postBill(main, method, command, idx, "admin", "1|1", packet);
+    if (qstrcmp(method, "UDeltaDataAudit") == 0) return {r[3].toBool(), idx, r[5].toString(), r[4]};
     return {r[3].toBool(), idx, r[4].toString(), r[4]};
 }
 

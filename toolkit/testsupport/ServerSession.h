@@ -109,12 +109,13 @@ inline VariantList saveMoneyBill(RemoteConnection& main, const char* command, co
 // Audits, reverses or otherwise posts bill `idx` with `command`, sent through `method` ("UDeltaDataAudit"
 // for the goods bills that audit that way, "UDeltaData" otherwise). Answers the arguments as the server
 // left them: success at 3, the refusal at 4.
+// `packet` is the delta a "UDeltaData" command takes (none for most).
 inline VariantList postBill(RemoteConnection& main, const char* method, const char* command, int idx, const char* user = "x",
-                            const char* account = "1|1") {
+                            const char* account = "1|1", const Variant& packet = Variant()) {
     if (qstrcmp(method, "UDeltaDataAudit") == 0)
         return call(main, "UDeltaDataAudit",
                     {Variant(int32_t(idx)), Variant(user), Variant(account), Variant(false), Variant(), Variant(""), Variant(command)});
-    return call(main, "UDeltaData", {Variant(int32_t(idx)), Variant(user), Variant(account), Variant(false), Variant(), Variant(command)});
+    return call(main, "UDeltaData", {Variant(int32_t(idx)), Variant(user), Variant(account), Variant(false), packet, Variant(command)});
 }
 
 // Makes `port` the default port of connections made afterwards (BELQ_PORT).
