@@ -765,16 +765,22 @@ int DBGrid::footerHeight() const {
 }
 
 void DBGrid::updateGeometries() {
-    QTableView::updateGeometries();
-    if (inGeometry_ || !footer_)
+    // QTableView sets the viewport margins with a zero bottom each time it lays itself out, and a
+    // change of the margins resizes the viewport, which lays the view out again from within. The
+    // nested pass puts the footer's margin back while the outer one is still running, so the outer
+    // pass measures its scroll bars over the rows that are really shown; deeper passes do nothing.
+    if (inGeometry_ >= 2)
         return;
-    inGeometry_ = true;
-    const QMargins cur = viewportMargins();
-    const int bottom = footerVisible() ? footerHeight() : 0;
-    if (cur.bottom() != bottom)
-        setViewportMargins(cur.left(), cur.top(), cur.right(), bottom);
-    layoutOverlays();
-    inGeometry_ = false;
+    ++inGeometry_;
+    QTableView::updateGeometries();
+    if (footer_) {
+        const QMargins cur = viewportMargins();
+        const int bottom = footerVisible() ? footerHeight() : 0;
+        if (cur.bottom() != bottom)
+            setViewportMargins(cur.left(), cur.top(), cur.right(), bottom);
+        layoutOverlays();
+    }
+    --inGeometry_;
 }
 
 void DBGrid::resizeEvent(QResizeEvent* e) {
@@ -921,7 +927,13 @@ QString DBGrid::footerText(const QString& field) const {
         return c->footerText;
     case FooterKind::None:
     case FooterKind::Blank:
-        return first && footerVisible() ? totalCaption() : QString();
+        if (!first || !footerVisible())
+            return QString();
+        // A grid that names its total row in a column of its own shows the caption there only.
+        for (const DBGridColumn& other : cols_)
+            if (other.visible && other.footer == FooterKind::Text && other.footerText == totalCaption())
+                return QString();
+        return totalCaption();
     }
     return QString();
 }
