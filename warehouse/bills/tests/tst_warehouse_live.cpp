@@ -241,6 +241,9 @@ private slots:
         w->SetHeaderValue(QStringLiteral("INSTOIDX"), Variant(int32_t(912)));
         pick(w.get(), 903, 10002, 8, 40);
         QCOMPARE(line(w.get(), 1, "MORELESSNUM"), 39.0);
+        // The stock left is a quantity here: shown as stored.
+        QVERIFY(w->GrdDetail->column(QStringLiteral("MORELESSNUM")));
+        QCOMPARE(w->GrdDetail->column(QStringLiteral("MORELESSNUM"))->decimals, -1);
         type(w.get(), 0, "numbill", 5);
         QCOMPARE(line(w.get(), 1, "NUMBER"), 5.0);
         QCOMPARE(line(w.get(), 1, "MORELESSNUM"), 35.0);
@@ -402,6 +405,9 @@ private slots:
         QCOMPARE(line(w.get(), 1, "numbill"), 2.0);
         QCOMPARE(line(w.get(), 1, "SUMMONEY"), 16.0);
         QCOMPARE(w->CdsMain.fieldByName(QStringLiteral("ALLMONEY")).asFloat(), 16.0);
+        // The requisition shows its stock left with two decimals.
+        QVERIFY(w->GrdDetail->column(QStringLiteral("MORELESSNUM")));
+        QCOMPARE(w->GrdDetail->column(QStringLiteral("MORELESSNUM"))->decimals, 2);
         QVERIFY(w->SaveBill());
         mb::script::clearShown();
         w->AuditAction();
