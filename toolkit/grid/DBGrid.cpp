@@ -3,12 +3,16 @@
 #include "DataSetModel.h"
 #include "Rounding.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QStyleOptionButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -559,8 +563,38 @@ bool DBGrid::eventFilter(QObject* watched, QEvent* e) {
             const QModelIndex index = frozenView_->indexAt(pos.toPoint());
             if (index.isValid())
                 pos += QPointF(visualRect(index).topLeft() - frozenView_->visualRect(index).topLeft());
+            // The window system may keep the double click from the overlay (its presses are taken
+            // here); a second press on the same cell within the double-click time is one, and a
+            // double click that still follows it is not passed on twice.
+            static struct {
+                QPointer<QObject> view;
+                QElapsedTimer since;
+                QPersistentModelIndex index;
+                bool doubleSent = false;
+            } last;
+            if (e->type() == QEvent::MouseButtonDblClick && last.doubleSent && last.view == watched) {
+                last.doubleSent = false;
+                return true;
+            }
             QMouseEvent copy(me->type(), pos, viewport()->mapToGlobal(pos), me->button(), me->buttons(), me->modifiers());
             QCoreApplication::sendEvent(viewport(), &copy);
+            if (e->type() == QEvent::MouseButtonPress) {
+                const bool second = last.view == watched && last.since.isValid() && index.isValid() && last.index == index &&
+                                    last.since.elapsed() <= QApplication::doubleClickInterval();
+                last.view = watched;
+                last.index = index;
+                last.doubleSent = second;
+                if (second) {
+                    last.since.invalidate();
+                    QMouseEvent dbl(QEvent::MouseButtonDblClick, pos, viewport()->mapToGlobal(pos), me->button(), me->buttons(),
+                                    me->modifiers());
+                    QCoreApplication::sendEvent(viewport(), &dbl);
+                } else {
+                    last.since.start();
+                }
+            } else if (e->type() == QEvent::MouseButtonDblClick) {
+                last.since.invalidate();
+            }
             return true;
         }
         default:

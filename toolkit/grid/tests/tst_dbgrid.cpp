@@ -3,8 +3,10 @@
 #include "DataSetModel.h"
 
 #include <QAbstractItemDelegate>
+#include <QApplication>
 #include <QComboBox>
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSet>
 #include <QStandardItemModel>
@@ -181,6 +183,41 @@ private slots:
                                     .arg(footer->width()).arg(footer->height()).arg(grid->width()).arg(grid->height())));
             QVERIFY(footer->geometry().top() >= grid->viewport()->geometry().bottom());
         }
+    }
+
+    // A double click on a leading (frozen) column reaches the grid once, whether the window system
+    // sends the double click after the second press or leaves it out.
+    void doubleClickOnFrozenColumn() {
+        DBGrid grid;
+        auto* m = makeModel(&grid);
+        grid.setModel(m);
+        grid.setFrozenColumns(1);
+        grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
+        grid.resize(400, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(grid.frozenView()->isVisible());
+        QWidget* overlay = grid.frozenView()->viewport();
+        const QPoint spot = grid.frozenView()->visualRect(m->index(1, 0)).center();
+        int doubles = 0;
+        QModelIndex at;
+        connect(&grid, &QAbstractItemView::doubleClicked, &grid, [&](const QModelIndex& i) { ++doubles, at = i; });
+        const auto press = [&] {
+            QTest::mousePress(overlay, Qt::LeftButton, {}, spot);
+            QTest::mouseRelease(overlay, Qt::LeftButton, {}, spot);
+        };
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, spot, overlay->mapToGlobal(spot), Qt::LeftButton, Qt::LeftButton, {});
+        press();
+        press();   // no double click event from the window system
+        QCOMPARE(doubles, 1);
+        QCOMPARE(at, m->index(1, 0));
+        press();   // a first press again: the pair above was used up
+        QTest::mousePress(overlay, Qt::LeftButton, {}, spot);
+        QApplication::sendEvent(overlay, &dbl);   // sent after the second press as well
+        QTest::mouseRelease(overlay, Qt::LeftButton, {}, spot);
+        QCOMPARE(doubles, 2);
+        QTest::mouseDClick(overlay, Qt::LeftButton, {}, spot);   // press, release, double click
+        QCOMPARE(doubles, 3);
     }
 
     void footerOverDataSet() {
