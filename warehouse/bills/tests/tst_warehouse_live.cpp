@@ -154,6 +154,8 @@ private slots:
             QCOMPARE(w->kind().billType, s.kind.billType);
             QVERIFY2(w->edtBillNumber->text().startsWith(s.kind.prefix), qPrintable(w->edtBillNumber->text()));
             QVERIFY(pageKeys.contains(s.className));
+            // The line amount has its column in the bill's stored layout.
+            QVERIFY2(w->GrdDetail->column(s.kind.lineAfterField), qPrintable(s.className + QLatin1Char(' ') + s.kind.lineAfterField));
             QVERIFY(sharedOpeners().bills.count(BillOpenerName(s.kind.billType)));
             QVERIFY(sharedOpeners().bills.count(QStringLiteral("Copy") + s.opener.mid(4)));
         }
