@@ -60,7 +60,9 @@ bool seedDemoPostings(sqlite3* db, QString* error) {
     const QDate today = QDate::currentDate();
     const QString day = today.toString(QStringLiteral("yyyy-MM-dd"));
 
-    auto post = [&](int type, const char* partnerCol, int64_t partner, const char* whCol, const char* amountCol, double share) -> bool {
+    // amountCol: the line amount after discount; beforeCol: before discount (the same with no discount).
+    auto post = [&](int type, const char* partnerCol, int64_t partner, const char* whCol, const char* amountCol, const char* beforeCol,
+                    double share) -> bool {
         const BillType* t = goodsBillType(type);
         DeltaPacket head = inserts({QStringLiteral("BILLDATE"), QString::fromLatin1(partnerCol), QString::fromLatin1(whCol), QStringLiteral("DepartID"),
                                     QStringLiteral("OperID"), QStringLiteral("REMARK")},
@@ -72,11 +74,13 @@ bool seedDemoPostings(sqlite3* db, QString* error) {
             const double qty = (type == 2 ? 100.0 : 40.0) * share;
             const double price = type == 2 ? 10.0 + 2 * sno : 18.0 + 3 * sno;
             rows.push_back({Variant(int64_t(-sno)), Variant(int64_t(sno)), Variant(g), Variant(name), Variant(qty), Variant(qty), Variant(1.0),
-                            Variant(price), Variant(price), Variant(price), Variant(1.0), Variant(qty * price), Variant(qty), Variant(int64_t(10002))});
+                            Variant(price), Variant(price), Variant(price), Variant(1.0), Variant(qty * price), Variant(qty * price), Variant(qty),
+                            Variant(int64_t(10002))});
         }
         DeltaPacket lines = inserts({QStringLiteral("IDX"), QStringLiteral("SNO"), QStringLiteral("GoodID"), QStringLiteral("GoodName"), QStringLiteral("NUMBER"),
                                      QStringLiteral("numbill"), QStringLiteral("unitrate"), QStringLiteral("UNITPRICE"), QStringLiteral("beunitpricebill"),
-                                     QStringLiteral("UNITPRICEBILL"), QStringLiteral("AGIO"), QString::fromLatin1(amountCol), QStringLiteral("LEAVENUMbill"),
+                                     QStringLiteral("UNITPRICEBILL"), QStringLiteral("AGIO"), QString::fromLatin1(amountCol), QString::fromLatin1(beforeCol),
+                                     QStringLiteral("LEAVENUMbill"),
                                      QStringLiteral("CostID")},
                                     rows);
         int64_t idx = -1;
@@ -89,7 +93,8 @@ bool seedDemoPostings(sqlite3* db, QString* error) {
         return true;
     };
     try {
-        return post(2, "PROVIDERIDX", supplier, "STORAGEIDX", "AFDISCOUTPRICE", 1.0) && post(14, "TRADEUNITIDX", customer, "STMIDX", "AFDISCOUNTMONEY", 1.0);
+        return post(2, "PROVIDERIDX", supplier, "STORAGEIDX", "AFDISCOUTPRICE", "CalMoney", 1.0) &&
+               post(14, "TRADEUNITIDX", customer, "STMIDX", "AFDISCOUNTMONEY", "AFAGIOPRICE", 1.0);
     } catch (const DbError& e) {
         *error = e.text();
         return false;

@@ -628,6 +628,13 @@ private slots:
         QVERIFY(f->num(QStringLiteral("SELECT count(*) FROM StorLog")) > before);
         QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLMTB WHERE REMARK = '演示数据' AND AUDIT = 1")), sales + 1);
         QVERIFY(f->num(QStringLiteral("SELECT sum(ReceMoney) FROM RecePayLog WHERE BillType = 14")) > 0);
+        // Without a discount a demo line's amount before discount equals its amount after it.
+        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLSUB S JOIN DEIM_SALEBILLMTB M ON M.IDX = S.MAINTABLEIDX "
+                                       "WHERE M.REMARK = '演示数据' AND (S.AFAGIOPRICE <> S.AFDISCOUNTMONEY OR S.AFDISCOUNTMONEY = 0)")),
+                 0.0);
+        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_STOCKSUB S JOIN DEIM_STOCKMTB M ON M.IDX = S.MAINTABLEIDX "
+                                       "WHERE M.REMARK = '演示数据' AND (S.CalMoney <> S.AFDISCOUTPRICE OR S.AFDISCOUTPRICE = 0)")),
+                 0.0);
     }
 };
 
