@@ -15,6 +15,7 @@
 #include "AdminRegister.h"
 #include "ReportsRegister.h"
 #include "ClientLook.h"
+#include "DialogPlacement.h"
 #include "Wire.h"
 #include "MoneyRegister.h"
 #include "periods/PeriodsRegister.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     belq::TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Belquarin"));
     belq::look::InstallClientLook(app);
+    belq::InstallDialogPlacement(app);
     belq::InstallLoginHooks();
     belq::printing::RegisterPrinting();
     belq::masterdata::Register();

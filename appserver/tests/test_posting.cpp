@@ -604,6 +604,13 @@ private slots:
                                 "WHERE MAINTABLEIDX = m.IDX) OR AFDISCNTMONEY <> (SELECT sum(AFDISCOUNTMONEY) FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = m.IDX) "
                                 "OR SUNMONEY <> (SELECT sum(AFAGIOPRICE) FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = m.IDX))"})
             QCOMPARE(f->num(QString::fromUtf8(sql)), 0.0);
+        // Without a discount a demo line's amount before discount equals its amount after it.
+        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLSUB S JOIN DEIM_SALEBILLMTB M ON M.IDX = S.MAINTABLEIDX "
+                                       "WHERE M.REMARK = '演示数据' AND (S.AFAGIOPRICE <> S.AFDISCOUNTMONEY OR S.AFDISCOUNTMONEY = 0)")),
+                 0.0);
+        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_STOCKSUB S JOIN DEIM_STOCKMTB M ON M.IDX = S.MAINTABLEIDX "
+                                       "WHERE M.REMARK = '演示数据' AND (S.CalMoney <> S.AFDISCOUTPRICE OR S.AFDISCOUTPRICE = 0)")),
+                 0.0);
     }
 };
 

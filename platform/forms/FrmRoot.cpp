@@ -1,6 +1,7 @@
 #include "FrmRoot.h"
 
 #include "AppClient.h"
+#include "DialogPlacement.h"
 #include "FocusMover.h"
 #include "MsgBox.h"
 #include "ShellOpen.h"
@@ -194,22 +195,7 @@ bool THostedForm::eventFilter(QObject* watched, QEvent* e) {
 void THostedForm::showEvent(QShowEvent* e) {
     if (!placed_ && isWindow() && !HostFrame()) {
         placed_ = true;
-        // The owner: the parent's window, else the window that was active when this one opened.
-        QWidget* owner = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
-        if (owner == this) owner = nullptr;
-        QRect area = owner && owner->isVisible() ? owner->frameGeometry() : QRect();
-        if (area.isEmpty())
-            if (QScreen* s = screen()) area = s->availableGeometry();
-        if (!area.isEmpty()) {
-            QRect r = frameGeometry();
-            r.moveCenter(area.center());
-            if (QScreen* s = screen()) {
-                const QRect avail = s->availableGeometry();
-                r.moveLeft(std::max(avail.left(), std::min(r.left(), avail.right() - r.width())));
-                r.moveTop(std::max(avail.top(), std::min(r.top(), avail.bottom() - r.height())));
-            }
-            move(r.topLeft());
-        }
+        PlaceOnOwner(this);
     }
     QDialog::showEvent(e);
 }
@@ -278,6 +264,72 @@ void THostedForm::closeEvent(QCloseEvent* e) {
         break;
     }
     e->accept();
+}
+
+// ---- Placement of windows of their own
+
+namespace {
+
+// The area a window opened from `from` is centred on: the work-area frame of a hosted window the
+// user works in, else the whole top-level window.
+QRect OwnerArea(QWidget* from, const QWidget* window) {
+    for (QWidget* w = from; w && w != window; w = w->parentWidget()) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+            if (sub->isVisible() && !sub->isMinimized()) return QRect(sub->mapToGlobal(QPoint(0, 0)), sub->size());
+            break;
+        }
+        if (w->isWindow()) break;
+    }
+    QWidget* owner = from ? from->window() : nullptr;
+    if (owner == window || !owner || !owner->isVisible()) return QRect();
+    return owner->frameGeometry();
+}
+
+class PlacementFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::Show || !watched->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        // Hosted-form windows place themselves; a window its code has moved stays where it was put.
+        if (!w->isWindow() || w->windowType() != Qt::Dialog || qobject_cast<THostedForm*>(w) || w->testAttribute(Qt::WA_Moved) ||
+            w->property(kPlaced).toBool())
+            return false;
+        w->setProperty(kPlaced, true);
+        PlaceOnOwner(w);
+        return false;
+    }
+    static constexpr const char* kPlaced = "belqPlaced";
+};
+
+}  // namespace
+
+void PlaceOnOwner(QWidget* window) {
+    // The owner: the parent, else the control the user worked in when the window opened (the
+    // focus has not moved yet), else the active window.
+    QWidget* from = window->parentWidget();
+    if (!from || from == window) from = QApplication::focusWidget();
+    if (from && (from == window || window->isAncestorOf(from))) from = nullptr;
+    if (!from) from = QApplication::activeWindow();
+    QRect area = OwnerArea(from, window);
+    QScreen* s = window->screen();
+    if (area.isEmpty() && s) area = s->availableGeometry();
+    if (area.isEmpty()) return;
+    QRect r = window->frameGeometry();
+    r.moveCenter(area.center());
+    if (s) {
+        const QRect avail = s->availableGeometry();
+        r.moveLeft(std::max(avail.left(), std::min(r.left(), avail.right() - r.width())));
+        r.moveTop(std::max(avail.top(), std::min(r.top(), avail.bottom() - r.height())));
+    }
+    window->move(r.topLeft());
+}
+
+void InstallDialogPlacement(QApplication& app) {
+    static QPointer<PlacementFilter> installed;
+    if (installed) return;
+    installed = new PlacementFilter(&app);
+    app.installEventFilter(installed);
 }
 
 // ---- TFRM_JIBEN

@@ -70,7 +70,8 @@ void TFRM_StoSubQinDan::load(const Variant& packet) { data->setData(packet); }
 
 bool TFRM_StoSubQinDan::exportList() {
     if (!data->active() || data->isEmpty()) return false;
-    const QString file = fileask::askSave(QStringLiteral("Excel文件(*.xls)|*.xls"), QStringLiteral("xls"), QString(), this);
+    // The proposed file name is the window's caption.
+    const QString file = fileask::askSave(QStringLiteral("Excel文件(*.xls)|*.xls"), QStringLiteral("xls"), windowTitle(), this);
     if (file.isEmpty()) return false;
     std::vector<xls::ExportColumn> cols;
     for (const ColumnDef& c : kColumns) cols.push_back({QString::fromUtf8(c.title), QString::fromLatin1(c.field)});

@@ -41,7 +41,7 @@ QDate readDate(const QString& text) { return QDate::fromString(text.left(10), QS
 }  // namespace
 
 TQueryParamForm::TQueryParamForm(const Variant& packet, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("查询条件"));
+    setWindowTitle(QStringLiteral("查询/过滤"));
     if (const DataPacket* p = packet.packet()) rows_ = *p;
 
     auto* root = new QHBoxLayout(this);

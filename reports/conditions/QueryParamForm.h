@@ -1,5 +1,5 @@
 #pragma once
-// TQueryParamForm "查询条件": edits the condition packet of a numbered report. The left side shows one
+// TQueryParamForm "查询/过滤": edits the condition packet of a numbered report. The left side shows one
 // panel per fixed condition row the packet holds (date range, trade units, warehouses, goods category,
 // goods, batch, bill types, bill state, salesman, department, bill maker, auditor); the right side is a
 // grid over the column rows (ID 100 and more) with their operator and value. "确定查询" writes the

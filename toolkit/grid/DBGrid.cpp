@@ -3,12 +3,16 @@
 #include "DataSetModel.h"
 #include "Rounding.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QStyleOptionButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -559,8 +563,38 @@ bool DBGrid::eventFilter(QObject* watched, QEvent* e) {
             const QModelIndex index = frozenView_->indexAt(pos.toPoint());
             if (index.isValid())
                 pos += QPointF(visualRect(index).topLeft() - frozenView_->visualRect(index).topLeft());
+            // The window system may keep the double click from the overlay (its presses are taken
+            // here); a second press on the same cell within the double-click time is one, and a
+            // double click that still follows it is not passed on twice.
+            static struct {
+                QPointer<QObject> view;
+                QElapsedTimer since;
+                QPersistentModelIndex index;
+                bool doubleSent = false;
+            } last;
+            if (e->type() == QEvent::MouseButtonDblClick && last.doubleSent && last.view == watched) {
+                last.doubleSent = false;
+                return true;
+            }
             QMouseEvent copy(me->type(), pos, viewport()->mapToGlobal(pos), me->button(), me->buttons(), me->modifiers());
             QCoreApplication::sendEvent(viewport(), &copy);
+            if (e->type() == QEvent::MouseButtonPress) {
+                const bool second = last.view == watched && last.since.isValid() && index.isValid() && last.index == index &&
+                                    last.since.elapsed() <= QApplication::doubleClickInterval();
+                last.view = watched;
+                last.index = index;
+                last.doubleSent = second;
+                if (second) {
+                    last.since.invalidate();
+                    QMouseEvent dbl(QEvent::MouseButtonDblClick, pos, viewport()->mapToGlobal(pos), me->button(), me->buttons(),
+                                    me->modifiers());
+                    QCoreApplication::sendEvent(viewport(), &dbl);
+                } else {
+                    last.since.start();
+                }
+            } else if (e->type() == QEvent::MouseButtonDblClick) {
+                last.since.invalidate();
+            }
             return true;
         }
         default:
@@ -765,16 +799,22 @@ int DBGrid::footerHeight() const {
 }
 
 void DBGrid::updateGeometries() {
-    QTableView::updateGeometries();
-    if (inGeometry_ || !footer_)
+    // QTableView sets the viewport margins with a zero bottom each time it lays itself out, and a
+    // change of the margins resizes the viewport, which lays the view out again from within. The
+    // nested pass puts the footer's margin back while the outer one is still running, so the outer
+    // pass measures its scroll bars over the rows that are really shown; deeper passes do nothing.
+    if (inGeometry_ >= 2)
         return;
-    inGeometry_ = true;
-    const QMargins cur = viewportMargins();
-    const int bottom = footerVisible() ? footerHeight() : 0;
-    if (cur.bottom() != bottom)
-        setViewportMargins(cur.left(), cur.top(), cur.right(), bottom);
-    layoutOverlays();
-    inGeometry_ = false;
+    ++inGeometry_;
+    QTableView::updateGeometries();
+    if (footer_) {
+        const QMargins cur = viewportMargins();
+        const int bottom = footerVisible() ? footerHeight() : 0;
+        if (cur.bottom() != bottom)
+            setViewportMargins(cur.left(), cur.top(), cur.right(), bottom);
+        layoutOverlays();
+    }
+    --inGeometry_;
 }
 
 void DBGrid::resizeEvent(QResizeEvent* e) {
@@ -921,7 +961,13 @@ QString DBGrid::footerText(const QString& field) const {
         return c->footerText;
     case FooterKind::None:
     case FooterKind::Blank:
-        return first && footerVisible() ? totalCaption() : QString();
+        if (!first || !footerVisible())
+            return QString();
+        // A grid that names its total row in a column of its own shows the caption there only.
+        for (const DBGridColumn& other : cols_)
+            if (other.visible && other.footer == FooterKind::Text && other.footerText == totalCaption())
+                return QString();
+        return totalCaption();
     }
     return QString();
 }

@@ -211,7 +211,7 @@ private:
     bool applying_ = false;
     bool fixedList_ = false;
     DBGridColumn scratch_;   // the target of setters on fields outside a fixed list
-    bool inGeometry_ = false;
+    int inGeometry_ = 0;   // depth of updateGeometries passes in progress
     bool syncingCurrent_ = false;
     mutable bool footerDirty_ = true;
     mutable std::vector<QVariant> footerValues_;   // per model column

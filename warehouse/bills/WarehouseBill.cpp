@@ -89,6 +89,7 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.workshop = true;
         s.workshopListArg = -1;
         s.selectBatchFlag = 0;
+        s.stockLeftDecimals = 2;   // "#0.00"
         s.checks = {step(Check::Department, u"请选择部门！", u"领料单"), step(Check::BooksOpened, u"系统未开帐，请先开帐!"),
                     step(Check::Warehouse, u"仓库不能为空!"), step(Check::Workshop, u"生产车间不能为空!"), lines,
                     step(Check::Operator, u"领料人信息不能为空!"), dateStep};
@@ -866,6 +867,10 @@ void TWarehouseBillForm::SetupDetailGrid() {
     default: break;
     }
     for (const QString& c : readOnly) GrdDetail->setColumnReadOnly(c, true);
+    if (auto left = GrdDetail->column(QStringLiteral("MORELESSNUM")); left && spec_.stockLeftDecimals >= 0) {
+        left->decimals = spec_.stockLeftDecimals;
+        GrdDetail->setColumn(*left);
+    }
 }
 
 // ---------------------------------------------------------------- copy

@@ -72,6 +72,7 @@ struct WarehouseBillSpec {
     bool askOnExit = false;        // closing an unaudited bill whose current line has goods asks "是否确认退出？"
     AuditGate auditGate = AuditGate::DateThenRight;   // the audit right and the books/date, in this order
     bool reversalWhenCarried = false;   // an audited bill of a closed month can still be reversed
+    int stockLeftDecimals = -1;    // decimals the MORELESSNUM column shows (-1: as stored, like quantities)
     std::vector<CheckStep> checks; // the save checks in order
 };
 

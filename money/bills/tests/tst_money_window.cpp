@@ -7,6 +7,7 @@
 #include "AppClient.h"
 #include "MsgBox.h"
 #include "Openers.h"
+#include "SmallDialogs.h"
 #include "TestAppClient.h"
 #include "DBGrid.h"
 #include "bills/MoneyBillForm.h"
@@ -18,7 +19,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace belq;
 using namespace belq::money;
@@ -379,19 +382,45 @@ private slots:
             // Both grids total their amounts, before the save, after it and when the receipt is opened again.
             const auto totals = [](TMoneyBillForm* r, double amount) {
                 QVERIFY(r->Grd1->footerVisible() && r->Grd2->footerVisible());
+                // The total rows are on the screen, not only computed (the settlement grid while its panel shows).
+                for (DBGrid* g : {r->Grd1, r->Grd2}) {
+                    if (!g->isVisibleTo(r)) continue;
+                    QWidget* footer = g->footerWidget();
+                    QVERIFY2(footer->isVisibleTo(g) && g->rect().contains(footer->geometry()),
+                             qPrintable(QStringLiteral("%1: footer at %2 in a grid %3 high").arg(g->objectName()).arg(footer->y()).arg(g->height())));
+                }
                 QCOMPARE(r->Grd1->footerValue(QStringLiteral("SUMMONEY")).toDouble(), amount);
                 QCOMPARE(r->Grd2->footerValue(QStringLiteral("RECEMONEY")).toDouble(), amount);
-                QCOMPARE(r->Grd1->footerText(r->Grd1->fieldNameOfModelColumn(r->Grd1->horizontalHeader()->logicalIndex(0))).isEmpty(), false);
+                // The lines' total row is named once, under the account code.
+                QStringList captions;
+                for (const DBGridColumn& c : r->Grd1->columns())
+                    if (r->Grd1->footerText(c.fieldName) == DBGrid::totalCaption()) captions << c.fieldName;
+                QCOMPARE(captions, QStringList{QStringLiteral("ACCOUNTCODE")});
             };
+            // On the screen, as a clerk has it.
+            w->resize(867, 589);
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
             totals(w.get(), a);
             QCOMPARE(attempt(w.get()), QString());
             totals(w.get(), a);
             {
                 std::unique_ptr<TMoneyBillForm> again(ShowMoneyBill(19, true, w->FCurBillIdx));
                 QVERIFY(again);
+                again->pnl3->show();
+                again->resize(867, 589);
+                again->show();
+                QVERIFY(QTest::qWaitForWindowExposed(again.get()));
                 totals(again.get(), a);
             }
-            QVERIFY2(w->AuditBill(), qPrintable(lastText()));
+            // Audited from "保存" as a clerk does it.
+            QTimer::singleShot(0, [] {
+                for (QWidget* t : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<TFRM_SetDialog*>(t)) d->btnAudit->click();
+            });
+            w->SaveHandler();
+            QCOMPARE(lastText(), QStringLiteral("审核成功！"));
+            totals(w.get(), a);
             QCOMPARE(db->num(QStringLiteral("SELECT sum(S.RECEMONEY) FROM DEIM_RECEMONEYBILL S JOIN DEIM_GATHERMTB G ON G.IDX = S.MAINTABLEIDX "
                                             "WHERE G.AUDIT = 1 AND S.SETTLEBILLTYPE = 14 AND S.SETTLEBILLIDX = %1").arg(saleIdx)),
                      950.0);

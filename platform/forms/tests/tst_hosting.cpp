@@ -1,6 +1,7 @@
 // Hosting of the window bases in a work area: the order of interface calls at opening, one window
 // per key, tab bookkeeping on close, freeing; keys (Enter/Down/Up, F1) on a base window.
 #include "AppClient.h"
+#include "DialogPlacement.h"
 #include "FrmRoot.h"
 #include "FrmXxx.h"
 #include "WorkArea.h"
@@ -230,6 +231,44 @@ private slots:
         QVERIFY(!dialog->isVisible());
         delete dialog;   // the opener frees it after reading the results
         QCOMPARE(host.form(0)->Close(), kSOk);
+        flushDeletes();
+    }
+
+    // A dialog opens centred on the hosted window the user works in, whether it is a platform window
+    // or a plain dialog without a parent; a dialog its code has moved stays where it was put.
+    void dialogsOpenCentredOnTheirOwner() {
+        InstallDialogPlacement(*qApp);
+        FakeHost host;
+        host.area.setGeometry(20, 20, 760, 540);
+        host.open("A");
+        THostedForm* hosted = host.form(0);
+        QMdiSubWindow* frame = hosted->HostFrame();
+        frame->setGeometry(260, 200, 360, 300);   // lower right in the work area, away from its centre
+        auto* field = new QLineEdit(hosted);
+        field->show();
+        host.area.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host.area));
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        const QPoint owner = QRect(frame->mapToGlobal(QPoint(0, 0)), frame->size()).center();
+        QDialog plain;
+        plain.resize(220, 120);
+        TFRM_JIBEN base;
+        base.resize(200, 140);
+        for (QDialog* d : {&plain, static_cast<QDialog*>(&base)}) {
+            d->show();
+            const QPoint at = d->frameGeometry().center();
+            QVERIFY2(qAbs(at.x() - owner.x()) <= 1 && qAbs(at.y() - owner.y()) <= 1,
+                     qPrintable(QStringLiteral("%1,%2 against %3,%4").arg(at.x()).arg(at.y()).arg(owner.x()).arg(owner.y())));
+            d->hide();
+        }
+        QDialog placed;
+        placed.resize(100, 80);
+        placed.move(5, 5);
+        placed.show();
+        QCOMPARE(placed.pos(), QPoint(5, 5));
+        placed.hide();
+        QCOMPARE(hosted->Close(), kSOk);
         flushDeletes();
     }
 

@@ -846,7 +846,7 @@ private slots:
         int asked = 0;
         fileask::setHook([&](const fileask::Request& r) {
             ++asked;
-            return r.filter == QStringLiteral("Excel文件(*.xls)|*.xls") ? file : QString();
+            return r.filter == QStringLiteral("Excel文件(*.xls)|*.xls") && r.proposedName == QStringLiteral("明细库存情况") ? file : QString();
         });
         later([] {
             TFRM_StoSubQinDan* l = CurrentStockShortage();

@@ -3,13 +3,16 @@
 #include "DataSetModel.h"
 
 #include <QAbstractItemDelegate>
+#include <QApplication>
 #include <QComboBox>
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSet>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QToolTip>
 
 using namespace belq;
@@ -85,7 +88,7 @@ private slots:
         QTest::addColumn<bool>("footerShown");
         QTest::addColumn<QStringList>("texts");     // footerText per A..D
         const int N = int(FooterKind::None), S = int(FooterKind::Sum), B = int(FooterKind::Blank),
-                  C = int(FooterKind::Count), Av = int(FooterKind::Average);
+                  C = int(FooterKind::Count), Av = int(FooterKind::Average), T = int(FooterKind::Text);
         QList<bool> all{true, true, true, true};
         QTest::newRow("sum elsewhere: total caption in first column")
             << QList<int>{N, S, N, N} << all << true << QStringList{"合计", "6.75", "", ""};
@@ -102,6 +105,8 @@ private slots:
         QTest::newRow("only hidden sum: no footer")
             << QList<int>{N, S, N, N} << QList<bool>{true, false, true, true} << false
             << QStringList{"", "6.75", "", ""};
+        QTest::newRow("caption in a column of its own: not again in the first")
+            << QList<int>{N, T, S, N} << all << true << QStringList{"", "合计", "60", ""};
         QTest::newRow("no footers") << QList<int>{N, N, N, N} << all << false << QStringList{"", "", "", ""};
     }
     void footerTotals() {
@@ -112,8 +117,11 @@ private slots:
         DBGrid grid;
         auto* m = makeModel(&grid);
         const QStringList fields{"A", "B", "C", "D"};
-        for (int i = 0; i < 4; ++i)
-            grid.addColumn(col(fields[i], FooterKind(footers[i]), visible[i]));
+        for (int i = 0; i < 4; ++i) {
+            DBGridColumn c = col(fields[i], FooterKind(footers[i]), visible[i]);
+            if (c.footer == FooterKind::Text) c.footerText = DBGrid::totalCaption();
+            grid.addColumn(c);
+        }
         grid.setModel(m);
         grid.resize(400, 200);
         grid.show();
@@ -149,6 +157,67 @@ private slots:
         grid.setFooterEnabled(false);
         grid.setColumnVisible("C", true);
         QVERIFY(!grid.footerVisible());
+    }
+
+    // A grid on the screen whose columns are built again (a bill loaded anew) keeps its total row
+    // inside the grid, under the rows, after every rebuild.
+    void footerStaysOnScreenWhenColumnsAreRebuilt() {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* grid = new DBGrid(&window);
+        layout->addWidget(grid);
+        auto* m = makeModel(grid);
+        grid->setModel(m);
+        window.resize(500, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QWidget* footer = grid->footerWidget();
+        for (int round = 0; round < 3; ++round) {
+            grid->clearColumns();
+            grid->addColumn(col("A", FooterKind::Text));
+            grid->addColumn(col("C", FooterKind::Sum));
+            QCoreApplication::processEvents();
+            QVERIFY2(footer->isVisible(), qPrintable(QString::number(round)));
+            QVERIFY2(grid->rect().contains(footer->geometry()),
+                     qPrintable(QStringLiteral("round %1: footer %2,%3 %4x%5 in %6x%7").arg(round).arg(footer->x()).arg(footer->y())
+                                    .arg(footer->width()).arg(footer->height()).arg(grid->width()).arg(grid->height())));
+            QVERIFY(footer->geometry().top() >= grid->viewport()->geometry().bottom());
+        }
+    }
+
+    // A double click on a leading (frozen) column reaches the grid once, whether the window system
+    // sends the double click after the second press or leaves it out.
+    void doubleClickOnFrozenColumn() {
+        DBGrid grid;
+        auto* m = makeModel(&grid);
+        grid.setModel(m);
+        grid.setFrozenColumns(1);
+        grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
+        grid.resize(400, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(grid.frozenView()->isVisible());
+        QWidget* overlay = grid.frozenView()->viewport();
+        const QPoint spot = grid.frozenView()->visualRect(m->index(1, 0)).center();
+        int doubles = 0;
+        QModelIndex at;
+        connect(&grid, &QAbstractItemView::doubleClicked, &grid, [&](const QModelIndex& i) { ++doubles, at = i; });
+        const auto press = [&] {
+            QTest::mousePress(overlay, Qt::LeftButton, {}, spot);
+            QTest::mouseRelease(overlay, Qt::LeftButton, {}, spot);
+        };
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, spot, overlay->mapToGlobal(spot), Qt::LeftButton, Qt::LeftButton, {});
+        press();
+        press();   // no double click event from the window system
+        QCOMPARE(doubles, 1);
+        QCOMPARE(at, m->index(1, 0));
+        press();   // a first press again: the pair above was used up
+        QTest::mousePress(overlay, Qt::LeftButton, {}, spot);
+        QApplication::sendEvent(overlay, &dbl);   // sent after the second press as well
+        QTest::mouseRelease(overlay, Qt::LeftButton, {}, spot);
+        QCOMPARE(doubles, 2);
+        QTest::mouseDClick(overlay, Qt::LeftButton, {}, spot);   // press, release, double click
+        QCOMPARE(doubles, 3);
     }
 
     void footerOverDataSet() {

@@ -89,6 +89,16 @@ std::pair<QWidget*, QPoint> cellSpot(DBGrid* g, int row, const QString& field) {
     return {g->viewport(), g->visualRect(i).center()};
 }
 
+// A double click as the window system delivers it: press, release, press, double click, release.
+void doubleClick(QWidget* view, QPoint spot) {
+    QTest::mousePress(view, Qt::LeftButton, {}, spot);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, spot);
+    QTest::mousePress(view, Qt::LeftButton, {}, spot);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, spot, view->mapToGlobal(spot), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(view, &dbl);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, spot);
+}
+
 }  // namespace
 
 class TestBillLive : public QObject {
@@ -355,9 +365,11 @@ private slots:
         sale->CdsDetail.setRecNo(2);
         QVERIFY(sale->CdsDetail.fieldByName(QStringLiteral("GoodCode")).asString().isEmpty());
 
-        // A double click on the empty goods name cell: the picker, no editor.
+        // A double click on the empty goods name cell (a leading column, drawn by the frozen overlay):
+        // the picker, no editor.
         auto [view, spot] = cellSpot(g, 1, QStringLiteral("GoodName"));
-        QTest::mouseDClick(view, Qt::LeftButton, {}, spot);
+        QCOMPARE(view, g->frozenView()->viewport());
+        doubleClick(view, spot);
         QCOMPARE(calls, 2);
         QVERIFY(!sale->GridEditing());
         QCOMPARE(sale->CdsDetail.recordCount(), 2);

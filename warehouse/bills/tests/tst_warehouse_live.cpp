@@ -120,6 +120,8 @@ private slots:
             QCOMPARE(w->kind().billType, s.kind.billType);
             QVERIFY2(w->edtBillNumber->text().startsWith(s.kind.prefix), qPrintable(w->edtBillNumber->text()));
             QVERIFY(pageKeys.contains(s.className));
+            // The line amount has its column in the bill's stored layout.
+            QVERIFY2(w->GrdDetail->column(s.kind.lineAfterField), qPrintable(s.className + QLatin1Char(' ') + s.kind.lineAfterField));
             QVERIFY(sharedOpeners().bills.count(BillOpenerName(s.kind.billType)));
             QVERIFY(sharedOpeners().bills.count(QStringLiteral("Copy") + s.opener.mid(4)));
         }
@@ -239,6 +241,9 @@ private slots:
         w->SetHeaderValue(QStringLiteral("INSTOIDX"), Variant(int32_t(912)));
         pick(w.get(), 903, 10002, 8, 40);
         QCOMPARE(line(w.get(), 1, "MORELESSNUM"), 39.0);
+        // The stock left is a quantity here: shown as stored.
+        QVERIFY(w->GrdDetail->column(QStringLiteral("MORELESSNUM")));
+        QCOMPARE(w->GrdDetail->column(QStringLiteral("MORELESSNUM"))->decimals, -1);
         type(w.get(), 0, "numbill", 5);
         QCOMPARE(line(w.get(), 1, "NUMBER"), 5.0);
         QCOMPARE(line(w.get(), 1, "MORELESSNUM"), 35.0);
@@ -400,6 +405,9 @@ private slots:
         QCOMPARE(line(w.get(), 1, "numbill"), 2.0);
         QCOMPARE(line(w.get(), 1, "SUMMONEY"), 16.0);
         QCOMPARE(w->CdsMain.fieldByName(QStringLiteral("ALLMONEY")).asFloat(), 16.0);
+        // The requisition shows its stock left with two decimals.
+        QVERIFY(w->GrdDetail->column(QStringLiteral("MORELESSNUM")));
+        QCOMPARE(w->GrdDetail->column(QStringLiteral("MORELESSNUM"))->decimals, 2);
         QVERIFY(w->SaveBill());
         mb::script::clearShown();
         w->AuditAction();
