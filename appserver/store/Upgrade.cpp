@@ -103,6 +103,26 @@ bool ensureStockValue(sqlite3* db) {
     return true;
 }
 
+int mendLayoutAmounts(sqlite3* db) {
+    if (tableColumns(db, QStringLiteral("GridItem")).isEmpty()) return 0;
+    // Layout number and the amount field of its bill's lines.
+    static constexpr struct {
+        int list;
+        const char* field;
+    } kAmounts[] = {{1, "SUMMONEY"}, {5, "SUMMONEY"},  {6, "SUMMONEY"},  {7, "SumMoney"},   {8, "SumMoney"},
+                    {9, "SUMONEY"},  {10, "AFAGIOMOMEY"}, {12, "SUMMONEY"}, {15, "AFAGIOMOMEY"}, {16, "AFDISCOUNTMONEY"}};
+    Transaction tx(db);
+    int changed = 0;
+    for (const auto& a : kAmounts) {
+        exec(db, QStringLiteral("UPDATE GridItem SET FieldName = '%1' WHERE ListID = %2 AND ItemIndex = 9 AND FieldName = 'CalMoney'")
+                     .arg(QLatin1String(a.field))
+                     .arg(a.list));
+        changed += sqlite3_changes(db);
+    }
+    tx.commit();
+    return changed;
+}
+
 int accountSchemaVersion(sqlite3* db) {
     Stmt st(db, QStringLiteral("PRAGMA user_version"));
     return st.step() ? int(st.int64(0)) : 0;
@@ -127,6 +147,7 @@ void upgradeAccountSet(sqlite3* db) {
         }
     }
     if (from < 3) retypeColumns(db);
+    if (from < 4) mendLayoutAmounts(db);
     exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion));
 }
 

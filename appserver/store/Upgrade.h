@@ -6,6 +6,7 @@
 //   1  BEIM_STOINFOR.AMOUNT, the value of each stock row beside its quantity
 //   2  GoodsTotals and GoodsText with their triggers; the stock ledger's index by day with its summed columns
 //   3  the column types the schema description settled (see retypeColumns)
+//   4  the amount column of ten bills' stored grid layouts (see mendLayoutAmounts)
 
 #include <sqlite3.h>
 
@@ -23,7 +24,13 @@ bool ensureStockValue(sqlite3* db);
 // changed. Throws DbError.
 int retypeColumns(sqlite3* db);
 
-constexpr int kAccountSchemaVersion = 3;
+// The amount column of ten bills' stored grid layouts named CalMoney, a field those bills' lines do not
+// have, so the window's fixed column list left the column out: it now names the bill's own amount
+// field. A layout whose amount column names another field (changed by a user) is left alone. Answers
+// how many layout rows it changed. Throws DbError.
+int mendLayoutAmounts(sqlite3* db);
+
+constexpr int kAccountSchemaVersion = 4;
 int accountSchemaVersion(sqlite3* db);
 
 // Brings an account set to kAccountSchemaVersion when it is older (an account set still being created,

@@ -334,6 +334,9 @@ private slots:
             // Telephones as the old numeric column kept them: typed text, and a number.
             exec(old, "INSERT INTO DEIM_SALEORDERMTB (BILLNUMBER, CONTACTTELNUMBER) VALUES ('XSDD202612150001', '0755-8888'), "
                       "('XSDD202612150002', 13800138000)");
+            // A layout as older account sets hold it, and one a user changed.
+            exec(old, "UPDATE GridItem SET FieldName = 'CalMoney' WHERE ListID = 1 AND ItemIndex = 9");
+            exec(old, "UPDATE GridItem SET FieldName = 'NUMBER' WHERE ListID = 5 AND ItemIndex = 9");
             names = tables(old);
             before = contents(old, names);
             QCOMPARE(accountSchemaVersion(old), 0);
@@ -348,7 +351,12 @@ private slots:
         for (QString& row : before)
             if (row.startsWith(QLatin1String("DEIM_SALEORDERMTB|")))
                 row.replace(QRegularExpression(QStringLiteral("\\|CONTACTTELNUMBER=[12]:")), QStringLiteral("|CONTACTTELNUMBER=3:"));
+        // The old layout's amount column names the bill's field; the user's choice stays.
+        for (QString& row : before)
+            if (row.startsWith(QLatin1String("GridItem|")) && row.contains(QLatin1String("|ListID=1:1|ItemIndex=1:9|")))
+                row.replace(QStringLiteral("|FieldName=3:CalMoney|"), QStringLiteral("|FieldName=3:SUMMONEY|"));
         QCOMPARE(contents(h, names), before);
+        QCOMPARE(mendLayoutAmounts(h), 0);
         QCOMPARE(declarations(h), declarations(pool.get(QStringLiteral("Fresh"))));
         QCOMPARE(retypeColumns(h), 0);   // a second opening changes nothing
         {
