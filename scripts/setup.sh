@@ -7,7 +7,7 @@ build=${1:-$here/build}
 shift || true
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-5compat-dev libsqlite3-dev sqlite3
-  libzip-dev zipcmp zipmerge ziptool libfreexl-dev libsodium-dev libssl-dev fonts-wqy-microhei python3-pyftpdlib
+  libzip-dev zipcmp zipmerge ziptool libfreexl-dev libsodium-dev libssl-dev fonts-wqy-microhei python3 python3-pyftpdlib
   python3-xlwt xvfb xauth poppler-utils ccache qt6-translations-l10n)
 missing=()
 for p in "${packages[@]}"; do
