@@ -585,6 +585,26 @@ void TVemrakFtp::setError(const QString& text) {
     if (lastError_.isEmpty()) lastError_ = text;
 }
 
+void TVemrakFtp::showLastError() {
+    msgbox::showBox(LastError(), applicationTitle(), msgbox::Icon::Error, msgbox::Buttons::Ok, -1, "ShowException");
+}
+
+bool TVemrakFtp::takeAddress(const QString& address, FtpAddress* a, const QString& badPortText) {
+    const ParseResult parsed = ParseFtpUrl(address, a, defaultUser_, defaultPassword_);
+    // No server named: nothing starts and the last error stays.
+    if (parsed == ParseResult::NoServer) return false;
+    {
+        QMutexLocker l(&errorLock_);
+        lastError_.clear();
+    }
+    if (parsed == ParseResult::BadPort) {
+        setError(badPortText);
+        showLastError();
+        return false;
+    }
+    return true;
+}
+
 void TVemrakFtp::SetConnectionCount(int n) {
     n = qMax(1, n);
     if (n == FConnectionCount) return;
@@ -796,17 +816,7 @@ TVemrakFtp::LookupResult TVemrakFtp::resumeLookup(bool saveInPlace, QByteArray* 
 void TVemrakFtp::Download(const QString& address, const QString& target, bool saveInPlace) {
     if (Busy()) return;
     FtpAddress a;
-    const ParseResult parsed = ParseFtpUrl(address, &a, defaultUser_, defaultPassword_);
-    if (parsed == ParseResult::NoServer) return;
-    {
-        QMutexLocker l(&errorLock_);
-        lastError_.clear();
-    }
-    if (parsed == ParseResult::BadPort) {
-        setError(QStringLiteral("下载地址的端口不是有效的整数"));
-        msgbox::showBox(LastError(), applicationTitle(), msgbox::Icon::Error, msgbox::Buttons::Ok, -1, "ShowException");
-        return;
-    }
+    if (!takeAddress(address, &a, QStringLiteral("下载地址的端口不是有效的整数"))) return;
     FUploading = false;
     FStopped = false;
     FFinishedCount = 0;
@@ -823,7 +833,7 @@ void TVemrakFtp::Download(const QString& address, const QString& target, bool sa
     QByteArray memoryData;
     const LookupResult found = resumeLookup(saveInPlace, &memoryData);
     if (found == LookupResult::Error) {
-        msgbox::showBox(LastError(), applicationTitle(), msgbox::Icon::Error, msgbox::Buttons::Ok, -1, "ShowException");
+        showLastError();
         return;
     }
     const bool resumed = found == LookupResult::Resumed;
@@ -844,7 +854,7 @@ void TVemrakFtp::Download(const QString& address, const QString& target, bool sa
         FDataFile.setFileName(target + kResumeSuffix);
         if (!FDataFile.open(resumed || QFile::exists(FDataFile.fileName()) ? QIODevice::ReadWrite : QIODevice::ReadWrite | QIODevice::Truncate)) {
             setError(QStringLiteral("无法创建文件：") + FDataFile.fileName());
-            msgbox::showBox(LastError(), applicationTitle(), msgbox::Icon::Error, msgbox::Buttons::Ok, -1, "ShowException");
+            showLastError();
             return;
         }
     }
@@ -895,22 +905,12 @@ void TVemrakFtp::Download(const QString& address, const QString& target, bool sa
 void TVemrakFtp::Upload(const QString& localFile, const QString& address) {
     if (!QFile::exists(localFile) || Busy()) return;
     FtpAddress a;
-    const ParseResult parsed = ParseFtpUrl(address, &a, defaultUser_, defaultPassword_);
-    if (parsed == ParseResult::NoServer) return;
-    {
-        QMutexLocker l(&errorLock_);
-        lastError_.clear();
-    }
-    if (parsed == ParseResult::BadPort) {
-        setError(QStringLiteral("上传地址的端口不是有效的整数"));
-        msgbox::showBox(LastError(), applicationTitle(), msgbox::Icon::Error, msgbox::Buttons::Ok, -1, "ShowException");
-        return;
-    }
+    if (!takeAddress(address, &a, QStringLiteral("上传地址的端口不是有效的整数"))) return;
     FDataFile.close();
     FDataFile.setFileName(localFile);
     if (!FDataFile.open(QIODevice::ReadOnly)) {
         setError(QStringLiteral("无法读取文件：") + localFile);
-        msgbox::showBox(LastError(), applicationTitle(), msgbox::Icon::Error, msgbox::Buttons::Ok, -1, "ShowException");
+        showLastError();
         return;
     }
     FUploading = true;

@@ -229,6 +229,9 @@ private:
     qint64 checkpointTick_ = 0;
     void fillSegmentSettings();
     void setError(const QString& text);
+    void showLastError();
+    // Parses a transfer's address and clears the last error; false (a bad port shown) when it cannot start.
+    bool takeAddress(const QString& address, FtpAddress* a, const QString& badPortText);
 
     int FConnectionCount = 0;
     QVector<TVemrakFtpClient*> FConnections;

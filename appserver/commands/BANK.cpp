@@ -25,6 +25,7 @@
 #include "Rounding.h"
 #include "posting/BillTypes.h"
 #include "posting/Posting.h"
+#include "query/ReportKit.h"
 #include "store/Packet.h"
 
 #include <deque>
@@ -58,27 +59,6 @@ const BillType* moneyCommand(const QString& name, Part* part) {
     return nullptr;
 }
 
-void retype(DataPacket& p, const char* name, FieldType type) {
-    const int i = p.fieldIndex(L(name));
-    if (i < 0) return;
-    p.fields[i].type = type;
-    p.fields[i].size = 0;
-    for (VariantList& row : p.rows) {
-        Variant& v = row[size_t(i)];
-        switch (type) {
-        case FieldType::Boolean: v = Variant(!v.isNull() && v.toInt64() != 0); break;
-        case FieldType::Float: v = Variant(v.isNull() ? 0.0 : v.toDouble()); break;
-        case FieldType::Integer: v = Variant(int32_t(v.toInt64())); break;
-        case FieldType::DateTime: {
-            DateTimeValue dt;
-            if (!v.isNull() && v.kind() != VariantKind::DateTime && DateTimeValue::fromText(v.toString(), &dt)) v = Variant(dt);
-            break;
-        }
-        default: break;
-        }
-    }
-}
-
 // The open bills of a partner that a receipt or payment may settle.
 DataPacket openBills(sqlite3* db, const MoneyBill& m, const BillType& own, int64_t partner) {
     QStringList parts;
@@ -108,12 +88,12 @@ DataPacket openBills(sqlite3* db, const MoneyBill& m, const BillType& own, int64
     Stmt st(db, QStringLiteral("SELECT * FROM (%1) WHERE abs(WJJE) >= 0.005 ORDER BY BILLDATE, BILLNUMBER").arg(parts.join(QStringLiteral(" UNION ALL "))));
     st.bind(1, partner);
     DataPacket p = stepToPacket(st.get());
-    retype(p, "SEL", FieldType::Boolean);
-    retype(p, "IDX", FieldType::Integer);
-    retype(p, "BILLTYPEIDX", FieldType::Integer);
-    retype(p, "WJJE", FieldType::Float);
-    retype(p, "BILLDATE", FieldType::DateTime);
-    retype(p, "tradeunitidx", FieldType::Integer);
+    report::retype(p, "SEL", FieldType::Boolean);
+    report::retype(p, "IDX", FieldType::Integer);
+    report::retype(p, "BILLTYPEIDX", FieldType::Integer);
+    report::retype(p, "WJJE", FieldType::Float);
+    report::retype(p, "BILLDATE", FieldType::DateTime);
+    report::retype(p, "tradeunitidx", FieldType::Integer);
     for (const char* text : {"BILLNUMBER", "REMARK"}) {
         const int i = p.fieldIndex(L(text));
         if (i >= 0) {

@@ -64,21 +64,11 @@ bool rowsAllowed(CommandContext& c, const DeltaPacket& d, int rightsObject) {
     return true;
 }
 
-// The delta argument of UDeltaData; nullptr (and true in *empty) when nothing was sent.
-const DeltaPacket* deltaArg(CommandContext& c, bool* bad) {
-    *bad = false;
-    const Variant& d = c.args[2];
-    if (d.isNull()) return nullptr;
-    const DeltaPacket* delta = d.delta();
-    if (!delta) *bad = true;
-    return delta;
-}
-
 // The delta of an update command when there is something to apply and the user may apply it; else
 // nullptr, and the command's answer in `result` (true when nothing was sent, false after a refusal).
 const DeltaPacket* deltaToApply(CommandContext& c, int rightsObject, bool* result) {
     bool bad = false;
-    const DeltaPacket* d = deltaArg(c, &bad);
+    const DeltaPacket* d = deltaArg(c, 2, &bad);
     *result = bad ? c.fail(QStringLiteral("参数不是变更数据包")) : !d || rowsAllowed(c, *d, rightsObject);
     return *result ? d : nullptr;
 }
@@ -300,7 +290,7 @@ template <bool Warehouse>
 bool updateUserLinks(CommandContext& c) {
     if (!c.who.hasUser() || (!c.who.sysUser && c.who.userIdx != 1)) return c.fail(QStringLiteral("只有系统用户才能修改用户与%1的关系！").arg(Warehouse ? QStringLiteral("仓库") : QStringLiteral("往来单位")));
     bool bad = false;
-    const DeltaPacket* d = deltaArg(c, &bad);
+    const DeltaPacket* d = deltaArg(c, 2, &bad);
     if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
     if (!d) return true;
     const QString table = Warehouse ? QStringLiteral("BEIM_USERSTM") : QStringLiteral("BEIM_USERTRADEUNIT");

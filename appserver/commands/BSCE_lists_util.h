@@ -13,6 +13,16 @@
 
 namespace belq::server::lists {
 
+// The delta argument `arg` of an update command: nullptr when nothing was sent; *bad when it is not a delta.
+inline const DeltaPacket* deltaArg(CommandContext& c, size_t arg, bool* bad) {
+    *bad = false;
+    const Variant& d = c.args[arg];
+    if (d.isNull()) return nullptr;
+    const DeltaPacket* delta = d.delta();
+    if (!delta) *bad = true;
+    return delta;
+}
+
 // Runs a statement (already bound) into the packet argument.
 inline void answer(CommandContext& c, Stmt& st, size_t arg) { c.args[arg] = Variant(stepToPacket(st.get())); }
 

@@ -130,10 +130,10 @@ bool employeeSortHasChildren(sqlite3* db, int64_t idx) {
 }
 
 bool updateEmployee(CommandContext& c) {
-    const Variant& d = c.args[2];
-    if (d.isNull()) return true;
-    const DeltaPacket* delta = d.delta();
-    if (!delta) return c.fail(QStringLiteral("参数不是变更数据包"));
+    bool bad = false;
+    const DeltaPacket* delta = lists::deltaArg(c, 2, &bad);
+    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
+    if (!delta) return true;
     sqlite3* db = c.accountDb();
     for (const DeltaRow& r : delta->rows) {
         if (r.kind == ChangeKind::Delete) {
@@ -163,10 +163,10 @@ bool updateEmployee(CommandContext& c) {
 
 // Category changes: a category with sub-categories or employees is not removed.
 bool updateEmployeeSort(CommandContext& c) {
-    const Variant& d = c.args[2];
-    if (d.isNull()) return true;
-    const DeltaPacket* delta = d.delta();
-    if (!delta) return c.fail(QStringLiteral("参数不是变更数据包"));
+    bool bad = false;
+    const DeltaPacket* delta = lists::deltaArg(c, 2, &bad);
+    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
+    if (!delta) return true;
     sqlite3* db = c.accountDb();
     for (const DeltaRow& r : delta->rows) {
         if (r.kind != ChangeKind::Delete) {
@@ -234,10 +234,10 @@ bool getTraUtQTyBySortID(CommandContext& c) {
 }
 
 bool updateTradeUt(CommandContext& c) {
-    const Variant& d = c.args[2];
-    if (d.isNull()) return true;   // nothing changed: a successful no-op
-    const DeltaPacket* delta = d.delta();
-    if (!delta) return c.fail(QStringLiteral("参数不是变更数据包"));
+    bool bad = false;
+    const DeltaPacket* delta = lists::deltaArg(c, 2, &bad);
+    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
+    if (!delta) return true;   // nothing changed: a successful no-op
     sqlite3* db = c.accountDb();
     DeltaPacket rest = *delta;
     rest.rows.clear();
@@ -286,10 +286,10 @@ bool updateGoodsPinyin(CommandContext& c) {
 
 bool updateTradeUtben(CommandContext& c) {
     if (!c.who.hasUser()) return c.fail(QStringLiteral("用户未登录"));
-    const Variant& d = c.args[2];
-    if (d.isNull()) return true;
-    const DeltaPacket* delta = d.delta();
-    if (!delta) return c.fail(QStringLiteral("参数不是变更数据包"));
+    bool bad = false;
+    const DeltaPacket* delta = lists::deltaArg(c, 2, &bad);
+    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
+    if (!delta) return true;
     for (const DeltaRow& r : delta->rows)
         if (r.kind != ChangeKind::Delete && valueOf(*delta, r, "unitname").toString().trimmed().isEmpty())
             return c.fail(QStringLiteral("请填写公司简称！"));

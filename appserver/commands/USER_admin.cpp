@@ -44,6 +44,7 @@ namespace belq::server {
 namespace {
 
 using lists::changes;
+using lists::deltaArg;
 using lists::valueAfter;
 using lists::valueBefore;
 
@@ -54,16 +55,6 @@ constexpr int kLook = 1, kAdd = 2, kModify = 4;
 bool isAdmin(const Identity& who) { return who.userIdx == 1 || who.sysUser; }
 
 bool has(CommandContext& c, int object, int bit) { return userHasRight(c.accountDb(), c.who.userIdx, object, bit); }
-
-// The delta argument; nullptr when nothing was sent, a failure text when it is not a delta.
-const DeltaPacket* deltaOf(CommandContext& c, size_t arg, bool* bad) {
-    *bad = false;
-    const Variant& d = c.args[arg];
-    if (d.isNull()) return nullptr;
-    const DeltaPacket* delta = d.delta();
-    if (!delta) *bad = true;
-    return delta;
-}
 
 // Add for inserted rows, Modify for changed and deleted ones.
 bool rowsAllowed(CommandContext& c, const DeltaPacket& d, int object) {
@@ -244,7 +235,7 @@ bool storedSysUser(sqlite3* db, int64_t idx) {
 // - another user's password is set only by an administrator (the reset path), except on a new user.
 bool updateUser(CommandContext& c) {
     bool bad = false;
-    const DeltaPacket* in = deltaOf(c, 2, &bad);
+    const DeltaPacket* in = deltaArg(c, 2, &bad);
     if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
     if (!in) return true;
     if (!rowsAllowed(c, *in, roUserPowerManage)) return false;
@@ -317,7 +308,7 @@ bool updateUser(CommandContext& c) {
 // that users still name is not deleted; a deleted group's menu-form grants go with it.
 bool updateUsrGroup(CommandContext& c) {
     bool bad = false;
-    const DeltaPacket* d = deltaOf(c, 2, &bad);
+    const DeltaPacket* d = deltaArg(c, 2, &bad);
     if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
     if (!d) return true;
     if (!rowsAllowed(c, *d, roUserPowerManage)) return false;
@@ -474,7 +465,7 @@ bool updateJbxxqx(CommandContext& c) {
     const int page = c.args[1].toString().trimmed().toInt(&pageOk);
     if (!pageOk || page < 0 || page > 3) return c.fail(QStringLiteral("无效的授权页"));
     bool bad = false;
-    const DeltaPacket* d = deltaOf(c, 2, &bad);
+    const DeltaPacket* d = deltaArg(c, 2, &bad);
     if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
     if (!d) return true;
     if (!rowsAllowed(c, *d, roJbxxsq)) return false;
@@ -527,7 +518,7 @@ bool getUsrPriceByUsrId(CommandContext& c) {
 // a new row's flags left empty take the table's defaults (no prices shown).
 bool updateUsrPrice(CommandContext& c) {
     bool bad = false;
-    const DeltaPacket* d = deltaOf(c, 2, &bad);
+    const DeltaPacket* d = deltaArg(c, 2, &bad);
     if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
     if (!d) return true;
     if (!rowsAllowed(c, *d, roUserBillPrice)) return false;
@@ -567,7 +558,7 @@ bool openGrpForm(CommandContext& c) {
 bool updateGrpForm(CommandContext& c) {
     const int64_t group = c.args[0].toInt64();
     bool bad = false;
-    const DeltaPacket* d = deltaOf(c, 2, &bad);
+    const DeltaPacket* d = deltaArg(c, 2, &bad);
     if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
     if (!d) return true;
     sqlite3* db = c.accountDb();
@@ -645,7 +636,7 @@ bool getDesc(CommandContext& c) {
 bool updateDesc(CommandContext& c) {
     if (!isAdmin(c.who)) return c.fail(QStringLiteral("只有管理员才能修改系统设置！"));
     bool bad = false;
-    const DeltaPacket* d = deltaOf(c, 2, &bad);
+    const DeltaPacket* d = deltaArg(c, 2, &bad);
     if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
     if (!d) return true;
     for (const DeltaRow& r : d->rows) {
@@ -704,16 +695,7 @@ bool updateReBackUp(CommandContext& c) {
             looksRight = st.step();
         }
         if (looksRight) {
-            sqlite3_backup* b = sqlite3_backup_init(db, "main", src, "main");
-            int rc = SQLITE_ERROR;
-            if (b) {
-                do {
-                    rc = sqlite3_backup_step(b, 256);
-                    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(20);
-                } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-                sqlite3_backup_finish(b);
-            }
-            ok = rc == SQLITE_DONE;
+            ok = copyDatabase(db, src) == SQLITE_DONE;
             if (!ok) error = errorText(db);
         } else {
             error = QStringLiteral("不是帐套的备份");

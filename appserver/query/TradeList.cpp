@@ -83,23 +83,6 @@ DataPacket run(sqlite3* db, const QString& sql, const Where& w) {
     return stepToPacket(st.get());
 }
 
-// Gives a computed column its type (its values follow).
-void retype(DataPacket& p, const char* name, FieldType type) {
-    const int i = p.fieldIndex(QString::fromLatin1(name));
-    if (i < 0) return;
-    p.fields[i].type = type;
-    p.fields[i].size = 0;
-    for (VariantList& row : p.rows) {
-        Variant& v = row[size_t(i)];
-        switch (type) {
-        case FieldType::Boolean: v = Variant(!v.isNull() && v.toInt64() != 0); break;
-        case FieldType::Float: v = Variant(v.isNull() ? 0.0 : v.toDouble()); break;
-        case FieldType::Integer: v = Variant(int32_t(v.toInt64())); break;
-        default: break;
-        }
-    }
-}
-
 void textColumn(DataPacket& p, const char* name, int size) {
     const int i = p.fieldIndex(QString::fromLatin1(name));
     if (i < 0) return;
@@ -168,9 +151,9 @@ DataPacket tradeListRows(sqlite3* db, const PartnerFilter& f, bool withBalances)
     }
     cols += QStringLiteral(", T.SPELLCODE, S.SortName AS SortName, A.SortName AS AreaName");
     DataPacket p = run(db, cols + w.sql + QStringLiteral(" ORDER BY T.UNITCODE"), w);
-    retype(p, "Sel", FieldType::Boolean);
-    retype(p, "Receivable", FieldType::Float);
-    retype(p, "Payable", FieldType::Float);
+    report::retype(p, "Sel", FieldType::Boolean);
+    report::retype(p, "Receivable", FieldType::Float);
+    report::retype(p, "Payable", FieldType::Float);
     textColumn(p, "SortName", 50);
     textColumn(p, "AreaName", 50);
     return p;

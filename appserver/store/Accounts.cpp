@@ -64,6 +64,19 @@ bool validBackupName(const QString& name) {
     return true;
 }
 
+int copyDatabase(sqlite3* dest, sqlite3* source) {
+    sqlite3_backup* b = sqlite3_backup_init(dest, "main", source, "main");
+    int rc = SQLITE_ERROR;
+    if (b) {
+        do {
+            rc = sqlite3_backup_step(b, 256);
+            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(20);
+        } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+        sqlite3_backup_finish(b);
+    }
+    return rc;
+}
+
 bool backupDatabase(const Store& store, int company, sqlite3* source, const QString& name, QString* error) {
     if (!validBackupName(name)) return *error = QStringLiteral("无效的备份名称"), false;
     if (company <= 0) return *error = QStringLiteral("公司未登录"), false;
@@ -78,15 +91,7 @@ bool backupDatabase(const Store& store, int company, sqlite3* source, const QStr
         sqlite3_close(dest);
         return false;
     }
-    sqlite3_backup* b = sqlite3_backup_init(dest, "main", source, "main");
-    int rc = SQLITE_ERROR;
-    if (b) {
-        do {
-            rc = sqlite3_backup_step(b, 256);
-            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(20);
-        } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-        sqlite3_backup_finish(b);
-    }
+    const int rc = copyDatabase(dest, source);
     if (rc != SQLITE_DONE) *error = errorText(dest);
     sqlite3_close(dest);
     if (rc != SQLITE_DONE) {

@@ -28,6 +28,9 @@ DataPacket userGroupList(sqlite3* db);
 
 // Backup names: letters (any script), digits, '-' and '_', 1 to 100 characters.
 bool validBackupName(const QString& name);
+// Copies the whole of `source` over `dest` through SQLite's backup API, waiting out busy and locked
+// steps; answers SQLITE_DONE on success, else the last step's code (the text is on `dest`).
+int copyDatabase(sqlite3* dest, sqlite3* source);
 // Copies a database into <data>/backup/<company IDX>/<name>.db through SQLite's backup API (written
 // beside, then renamed over an older backup of that name): each company's backups have their own
 // folder, so no company can overwrite another's. False with the text on any failure.

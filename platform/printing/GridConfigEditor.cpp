@@ -1,4 +1,5 @@
 #include "GridConfigEditor.h"
+#include "Guarded.h"
 #include "ColorText.h"
 
 #include "ClientDataSet.h"
@@ -42,17 +43,6 @@ int wholeNumber(const QString& text) {
 QColor colorOf(const QString& text) {
     const QColor c = ColorFromText(text);
     return c.isValid() ? c : QApplication::palette().color(QPalette::Base);
-}
-
-// Runs a user action of the editor; a failure of the server call underneath (a lost connection)
-// is shown instead of leaving the event loop.
-template <class F>
-void guarded(F&& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        msgbox::ShowMessage(QString::fromUtf8(e.what()));
-    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "GrideConfig.h"
+#include "Guarded.h"
 
 #include "AppClient.h"
 #include "DBGrid.h"
@@ -22,17 +23,6 @@ namespace belq::printing {
 
 namespace {
 TSetGridPHandTMForm* gSwitch = nullptr;
-
-// Runs a user action of the window; a failure of the server call underneath (a lost connection)
-// is shown instead of leaving the event loop.
-template <class F>
-void guarded(F&& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        msgbox::ShowMessage(QString::fromUtf8(e.what()));
-    }
-}
 
 // The ISVISIBLE of the row named exactly `name`; `keep` when there is no such row.
 bool visibleOf(ClientDataSet& ds, const QString& name, bool keep, bool* found = nullptr) {

@@ -1,4 +1,5 @@
 #include "PrintStyles.h"
+#include "Guarded.h"
 
 #include "AppClient.h"
 #include "ClientDataSet.h"
@@ -53,17 +54,6 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     if (!f.open(QIODevice::WriteOnly)) return false;
     f.write(bytes);
     return f.commit();
-}
-
-// Runs a user action of the print windows; a failure of the server call underneath (a lost
-// connection) is shown instead of leaving the event loop.
-template <class F>
-void guarded(F&& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        msgbox::ShowMessage(QString::fromUtf8(e.what()));
-    }
 }
 
 bool copyOver(const QString& from, const QString& to) {

@@ -140,14 +140,7 @@ TQueryParamForm::TQueryParamForm(const Variant& packet, QWidget* parent) : QDial
 
     auto* right = new QVBoxLayout;
     root->addLayout(right, 1);
-    grid = new QTableWidget(this);
-    grid->setColumnCount(3);
-    grid->setHorizontalHeaderLabels({QStringLiteral("检索字段"), QStringLiteral("条件"), QStringLiteral("检索值")});
-    grid->horizontalHeader()->setStretchLastSection(true);
-    // All three columns in view: the value column keeps at least 140 pixels.
-    grid->setColumnWidth(0, 100);
-    grid->setColumnWidth(1, 90);
-    grid->setMinimumWidth(100 + 90 + 140 + 60);
+    grid = makeConditionGrid(this);
     right->addWidget(grid, 1);
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton(QStringLiteral("确定查询"), this);
@@ -394,6 +387,17 @@ void TQueryParamForm::ClearAll() {
         if (v2 >= 0) r[size_t(v2)] = Variant(QString());
     }
     FillControls();
+}
+
+QTableWidget* makeConditionGrid(QWidget* parent) {
+    auto* grid = new QTableWidget(0, 3, parent);
+    grid->setHorizontalHeaderLabels({QStringLiteral("检索字段"), QStringLiteral("条件"), QStringLiteral("检索值")});
+    grid->horizontalHeader()->setStretchLastSection(true);
+    // All three columns in view: the value column keeps at least 140 pixels.
+    grid->setColumnWidth(0, 100);
+    grid->setColumnWidth(1, 90);
+    grid->setMinimumWidth(100 + 90 + 140 + 60);
+    return grid;
 }
 
 bool EditQueryParams(Variant& packet, const Variant&) {

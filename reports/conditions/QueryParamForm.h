@@ -62,6 +62,9 @@ private:
     std::map<QLineEdit*, QString> hints_;   // the IDX side of the button edits
 };
 
+// The grid of field, operator and value that both condition dialogs show, without rows.
+QTableWidget* makeConditionGrid(QWidget* parent);
+
 // The dialog over the caller's packet: true when confirmed (the packet then holds the edited rows).
 bool EditQueryParams(Variant& packet, const Variant& further);
 

@@ -1,4 +1,5 @@
 #include "QuerySetForm.h"
+#include "QueryParamForm.h"
 
 #include "SelectBillTypeForm.h"
 
@@ -92,13 +93,7 @@ TQuerySetForm::TQuerySetForm(int callerCode, const Variant& packet, QWidget* par
 
     auto* right = new QVBoxLayout;
     root->addLayout(right, 1);
-    grid = new QTableWidget(0, 3, this);
-    grid->setHorizontalHeaderLabels({QStringLiteral("检索字段"), QStringLiteral("条件"), QStringLiteral("检索值")});
-    grid->horizontalHeader()->setStretchLastSection(true);
-    // All three columns in view: the value column keeps at least 140 pixels.
-    grid->setColumnWidth(0, 100);
-    grid->setColumnWidth(1, 90);
-    grid->setMinimumWidth(100 + 90 + 140 + 60);
+    grid = makeConditionGrid(this);
     right->addWidget(grid, 1);
     auto* buttons = new QHBoxLayout;
     btnOk = new QPushButton(QStringLiteral("确定查询"), this);

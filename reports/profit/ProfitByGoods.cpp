@@ -147,50 +147,35 @@ const ReportSpec& subSpec() {
     return s;
 }
 
+// The sales-profit lines by goods and customer; the list of all sales adds the batch and the bill types.
+ReportSpec saleProfitListSpec(const QString& className, const QString& caption, ReportSpec::SecondInt secondInt, bool batch) {
+    ReportSpec r;
+    r.className = className;
+    r.caption = caption;
+    r.refusalCaption = QStringLiteral("销售毛利明细");
+    r.command = QStringLiteral("QQURYGetSaleProfitMX");
+    r.rightsObject = 188;
+    r.kind = ReportSpec::Detail;
+    r.secondInt = secondInt;
+    r.columns = unitGoodsColumns(batch);
+    r.sortFields = kAmountSorts;
+    r.conditions = true;
+    r.sheetName = QStringLiteral("销售毛利明细");
+    r.exportFilter = XlsOrXlsxFilter();
+    r.print = unitGoodsPrint(batch);
+    r.sumFields = kProfitSum;
+    r.sumLabels = kProfitLabel;
+    if (batch) r.billTypes = {14, 16, 10};
+    return r;
+}
+
 const ReportSpec& unitGoodsSpec() {
-    static const ReportSpec s = [] {
-        ReportSpec r;
-        r.className = kUnitGoods;
-        r.caption = QStringLiteral("销售毛利明细(按货品/客户)");
-        r.refusalCaption = QStringLiteral("销售毛利明细");
-        r.command = QStringLiteral("QQURYGetSaleProfitMX");
-        r.rightsObject = 188;
-        r.kind = ReportSpec::Detail;
-        r.secondInt = ReportSpec::MinusOne;
-        r.columns = unitGoodsColumns(false);
-        r.sortFields = kAmountSorts;
-        r.conditions = true;
-        r.sheetName = QStringLiteral("销售毛利明细");
-        r.exportFilter = XlsOrXlsxFilter();
-        r.print = unitGoodsPrint(false);
-        r.sumFields = kProfitSum;
-        r.sumLabels = kProfitLabel;
-        return r;
-    }();
+    static const ReportSpec s = saleProfitListSpec(kUnitGoods, QStringLiteral("销售毛利明细(按货品/客户)"), ReportSpec::MinusOne, false);
     return s;
 }
 
 const ReportSpec& listSpec() {
-    static const ReportSpec s = [] {
-        ReportSpec r;
-        r.className = kList;
-        r.caption = QStringLiteral("销售毛利明细");
-        r.refusalCaption = QStringLiteral("销售毛利明细");
-        r.command = QStringLiteral("QQURYGetSaleProfitMX");
-        r.rightsObject = 188;
-        r.kind = ReportSpec::Detail;
-        r.secondInt = ReportSpec::UserIdx;
-        r.columns = unitGoodsColumns(true);
-        r.sortFields = kAmountSorts;
-        r.conditions = true;
-        r.sheetName = QStringLiteral("销售毛利明细");
-        r.exportFilter = XlsOrXlsxFilter();
-        r.print = unitGoodsPrint(true);
-        r.sumFields = kProfitSum;
-        r.sumLabels = kProfitLabel;
-        r.billTypes = {14, 16, 10};
-        return r;
-    }();
+    static const ReportSpec s = saleProfitListSpec(kList, QStringLiteral("销售毛利明细"), ReportSpec::UserIdx, true);
     return s;
 }
 
@@ -349,15 +334,18 @@ TReportForm* ShowProfitUnitGoodsDetail(int goodsIdx, int tradeUnitIdx, const QSt
     w->GoodsIdx = goodsIdx;
     w->TradeUnitIdx = tradeUnitIdx;
     w->Key = goodsIdx;
-    if (goodsIdx != -1) {
-        try {
-            w->ShowBatchByCostMethod();
-            w->RunQuery();
-        } catch (const std::exception& e) {
-            qWarning("report opener: %s", e.what());
-            delete w;
-            return nullptr;
-        }
+    if (goodsIdx == -1) return w;
+    return QueryOrDiscard(w, [w] { w->ShowBatchByCostMethod(); });
+}
+
+TReportForm* QueryOrDiscard(TReportForm* w, const std::function<void()>& before) {
+    try {
+        if (before) before();
+        w->RunQuery();
+    } catch (const std::exception& e) {
+        qWarning("report opener: %s", e.what());
+        delete w;
+        return nullptr;
     }
     return w;
 }

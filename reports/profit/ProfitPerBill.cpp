@@ -198,16 +198,7 @@ TReportForm* ShowXiaoshoumaoliBill(int firstKey, int secondKey, const QString& b
     auto* w = static_cast<TXiaoshoumaoliBill*>(ShowReport(kBill, firstKey, begin, end));
     if (!w) return nullptr;
     w->SecondKey = secondKey;
-    if (firstKey != -1) {
-        try {
-            w->RunQuery();
-        } catch (const std::exception& e) {
-            qWarning("report opener: %s", e.what());
-            delete w;
-            return nullptr;
-        }
-    }
-    return w;
+    return firstKey == -1 ? w : QueryOrDiscard(w);
 }
 
 TReportForm* ShowXiaoshoumaoliBillDetail(const QString& billNumber, const QDateTime& begin, const QDateTime& end) {
@@ -215,14 +206,7 @@ TReportForm* ShowXiaoshoumaoliBillDetail(const QString& billNumber, const QDateT
     if (!w) return nullptr;
     w->BillNumber = billNumber;
     w->SetDates(begin, end);
-    try {
-        w->RunQuery();
-    } catch (const std::exception& e) {
-        qWarning("report opener: %s", e.what());
-        delete w;
-        return nullptr;
-    }
-    return w;
+    return QueryOrDiscard(w);
 }
 
 void registerProfitPerBill() {
