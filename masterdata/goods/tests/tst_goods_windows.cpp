@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -259,7 +260,8 @@ private slots:
     }
 
     // The two stock columns show what the server keeps per warehouse: "本仓库存" the calling bill's
-    // warehouse, "总库存" all of them (the only stock column when the bill names no warehouse).
+    // warehouse, "总库存" all of them (the only stock column when the bill names no warehouse); both
+    // in sight when the window opens.
     void pickerStockColumns() {
         const int goods = scalar(QStringLiteral("select IDX from BEIM_GOODS where GOODCODE = 'SP0001'")).toInt();
         QVERIFY(goods > 0);
@@ -288,6 +290,12 @@ private slots:
                     const int mc = f->GrdMain->modelColumnOfField(QLatin1String(field));
                     return mc < 0 ? QStringLiteral("-") : f->GrdMain->model()->index(row, mc).data().toString();
                 };
+                // Both stock columns show whole, without scrolling sideways.
+                QHeaderView* h = f->GrdMain->horizontalHeader();
+                const int tc = f->GrdMain->modelColumnOfField(QStringLiteral("FACTSTORAGE"));
+                QVERIFY(tc >= 0);
+                QVERIFY2(h->sectionViewportPosition(tc) + h->sectionSize(tc) <= f->GrdMain->viewport()->width(),
+                         qPrintable(QStringLiteral("%1 + %2 > %3").arg(h->sectionViewportPosition(tc)).arg(h->sectionSize(tc)).arg(f->GrdMain->viewport()->width())));
                 own = text("StmStorageNum");
                 total = text("FACTSTORAGE");
                 const auto col = f->GrdMain->column(QStringLiteral("StmStorageNum"));
