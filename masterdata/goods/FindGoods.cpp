@@ -145,13 +145,19 @@ TFRM_FINDGOODS::TFRM_FINDGOODS(QWidget* parent) : TFRM_JIBEN(parent) {
     GrdMain = new DBGrid(split);
     dsMain = new DataSetModel(&cdsMain, this);
     GrdMain->setModel(dsMain);
-    const char* cols[][2] = {{"SEL", "选中"},       {"GOODCODE", "货品编码"},  {"GOODNAME", "货品名称"}, {"GOODSPEC", "规格"},
-                             {"TIAOMA", "条码"},    {"StmStorageNum", "本仓库存"}, {"FACTSTORAGE", "总库存"}, {"PINYINCODE", "拼音编码"},
-                             {"zidingyi1", "自定义1"}, {"zidingyi2", "自定义2"},   {"zidingyi3", "自定义3"}};
+    // Widths such that both stock columns show without scrolling sideways.
+    const struct {
+        const char* field;
+        const char* title;
+        int width;
+    } cols[] = {{"SEL", "选中", 36},           {"GOODCODE", "货品编码", 90},   {"GOODNAME", "货品名称", 140}, {"GOODSPEC", "规格", 80},
+                {"TIAOMA", "条码", 100},       {"StmStorageNum", "本仓库存", 70}, {"FACTSTORAGE", "总库存", 70},  {"PINYINCODE", "拼音编码", 80},
+                {"zidingyi1", "自定义1", 80}, {"zidingyi2", "自定义2", 80},    {"zidingyi3", "自定义3", 80}};
     for (auto& c : cols) {
         DBGridColumn col;
-        col.fieldName = QLatin1String(c[0]);
-        col.title = QString::fromUtf8(c[1]);
+        col.fieldName = QLatin1String(c.field);
+        col.title = QString::fromUtf8(c.title);
+        col.width = c.width;
         col.readOnly = col.fieldName != QLatin1String("SEL");
         if (!col.readOnly) col.alignment = Qt::AlignCenter;
         GrdMain->addColumn(col);

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -20,7 +21,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -213,6 +216,15 @@ void TListPicker::setColumns(const std::vector<std::tuple<const char*, const cha
         c.visible = false;
         grid->addColumn(c);
     }
+    // The window is as wide as its columns (within the screen): a cut last column would show no
+    // title, its title being centred in the part out of sight.
+    int need = 0;
+    for (const auto& [field, title, width] : columns) need += width;
+    const QMargins m = layout() ? layout()->contentsMargins() : QMargins();
+    need += std::max(grid->verticalHeader()->sizeHint().width(), grid->fontMetrics().horizontalAdvance(QStringLiteral("0000"))) +
+            2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + m.left() + m.right() + 4;
+    if (QScreen* s = screen()) need = std::min(need, s->availableGeometry().width());
+    if (need > width()) resize(need, height());
 }
 
 TListPicker* activePicker() { return qobject_cast<TListPicker*>(QApplication::activeModalWidget()); }

@@ -76,6 +76,7 @@ public:
         grid->setFooterEnabled(true);
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        buildColumns();
         auto* bottom = new QHBoxLayout;
         auto* btnAdd = new QPushButton(QStringLiteral("新增单位"), this);
         btnAdd->setObjectName(QStringLiteral("btnAdd"));
@@ -198,7 +199,6 @@ public:
         if (!FetchTradeList(area, sort, cond, data)) return;
         cds.setData(data);
         cds.setReadOnly(!several_);
-        setColumns();
     }
 
     // ---- Confirming
@@ -270,30 +270,39 @@ private:
                        sqlQuote(cmbField->itemText(i)) + QStringLiteral(" ") + QStringLiteral(" where OPERID = ") + QString::number(AppClient->UserIdx) +
                        QStringLiteral(" and TableFlag = ") + QString::number(AppClient->TableFlag));
     }
-    void setColumns() {
+    // The column list with its titles, from the start: the header shows them before the first search.
+    void buildColumns() {
         const struct {
             const char* field;
             const char* title;
             int width;
-        } cols[] = {{"Sel", "选择", 50},       {"UnitCode", "单位编码", 98}, {"UnitName", "单位名称", 172}, {"Receivable", "应收", 88},
-                    {"Payable", "应付", 87},   {"SPELLCODE", "拼音代码", 116}, {"SortName", "类别", 68},    {"AreaName", "地区", 70}};
-        QStringList order;
+            Qt::Alignment alignment;
+            FooterKind footer;
+        } cols[] = {{"Sel", "选择", 50, Qt::AlignCenter, FooterKind::None},
+                    {"UnitCode", "单位编码", 98, {}, FooterKind::None},
+                    {"UnitName", "单位名称", 172, {}, FooterKind::None},
+                    {"Receivable", "应收", 88, Qt::AlignRight | Qt::AlignVCenter, FooterKind::Sum},
+                    {"Payable", "应付", 87, Qt::AlignRight | Qt::AlignVCenter, FooterKind::Sum},
+                    {"SPELLCODE", "拼音代码", 116, Qt::AlignRight | Qt::AlignVCenter, FooterKind::None},
+                    {"SortName", "类别", 68, {}, FooterKind::None},
+                    {"AreaName", "地区", 70, {}, FooterKind::None}};
+        grid->clearColumns();
         for (const auto& c : cols) {
-            const QString f = QString::fromLatin1(c.field);
-            order << f;
-            model->setColumnCaption(f, QString::fromUtf8(c.title));
+            DBGridColumn col;
+            col.fieldName = QString::fromLatin1(c.field);
+            col.title = QString::fromUtf8(c.title);
+            col.width = c.width;
+            col.alignment = c.alignment;
+            col.footer = c.footer;
+            grid->addColumn(col);
         }
-        model->setColumnOrder(order);
-        model->setColumnVisible(QStringLiteral("IDX"), false);
-        model->setColumnVisible(QStringLiteral("Sel"), several_);
-        model->setColumnVisible(QStringLiteral("Receivable"), balances_);
-        model->setColumnVisible(QStringLiteral("Payable"), balances_);
-        for (const auto& c : cols) grid->setColumnWidthByField(QString::fromLatin1(c.field), c.width);
-        grid->setColumnFooter(QStringLiteral("Receivable"), FooterKind::Sum);
-        grid->setColumnFooter(QStringLiteral("Payable"), FooterKind::Sum);
-        grid->setColumnAlignment(QStringLiteral("Receivable"), Qt::AlignRight | Qt::AlignVCenter);
-        grid->setColumnAlignment(QStringLiteral("Payable"), Qt::AlignRight | Qt::AlignVCenter);
-        grid->setColumnAlignment(QStringLiteral("SPELLCODE"), Qt::AlignRight | Qt::AlignVCenter);
+        setColumns();
+    }
+    // Which listed columns show: the tick in the several-partners mode, the balances with the right.
+    void setColumns() {
+        grid->setColumnVisible(QStringLiteral("Sel"), several_);
+        grid->setColumnVisible(QStringLiteral("Receivable"), balances_);
+        grid->setColumnVisible(QStringLiteral("Payable"), balances_);
     }
 
 public:

@@ -804,6 +804,7 @@ void TMoneyBillForm::ShowBillState() {
     auto readOnly = [&](bool ro) {
         cdsMain.setReadOnly(ro);
         cdsDetail.setReadOnly(ro);
+        cdsReceMoneyBill.setReadOnly(ro);
         for (QWidget* w : std::initializer_list<QWidget*>{DBOrderDate, btnPartner, btnAccount, btnAccountIn, edtAmount, edtCheque, edtUseWay, chkAdvance, cbDepart,
                                                           cbOper, cbRemark, btnRemark})
             if (w) w->setEnabled(!ro);

@@ -275,7 +275,7 @@ public:
     bool KeepsLineStock() const;
     // Marks the label of a header control whose value the save requires (and says so in its tip).
     void MarkRequired(QWidget* control);
-    void MarkRequiredFields();
+    virtual void MarkRequiredFields();
     // A cell editor of the lines grid has the focus.
     bool GridEditing() const;
     // A goods identity or batch cell: a double click or its ellipsis button picks.

@@ -545,6 +545,9 @@ QRect DBGrid::ellipsisRect(const QModelIndex& index) const {
     const DBGridColumn* col = columnOfModelColumn(index.column());
     if (!col || !col->ellipsis)
         return QRect();
+    // No button where the cell cannot be edited (a read-only data set: an audited bill).
+    if (!(index.flags() & Qt::ItemIsEditable))
+        return QRect();
     const QRect cell = visualRect(index);
     const int w = std::min(cell.height(), cell.width());
     return QRect(cell.right() - w + 1, cell.top(), w, cell.height());

@@ -131,7 +131,8 @@ public:
     void setColumnListFixed(bool fixed) { fixedList_ = fixed; }
     bool columnListFixed() const { return fixedList_; }
 
-    // The button of a cell of an ellipsis column in the current row (empty rect: none).
+    // The button of a cell of an ellipsis column in the current row (empty rect: none, also where the
+    // cell cannot be edited).
     QRect ellipsisRect(const QModelIndex& index) const;
 
     // The titles the header shows while the model has no columns yet (a list or report before its

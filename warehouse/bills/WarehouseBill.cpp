@@ -369,6 +369,15 @@ bool TWarehouseBillForm::AppendDetailRow() {
 
 // ---------------------------------------------------------------- save and audit
 
+void TWarehouseBillForm::MarkRequiredFields() {
+    TGoodsBillForm::MarkRequiredFields();
+    // The header fields the save checks are marked as well.
+    for (const CheckStep& s : spec_.checks) {
+        if (s.check == Check::Department) MarkRequired(cmbDepart);
+        if (s.check == Check::Operator) MarkRequired(cmbOper);
+    }
+}
+
 bool TWarehouseBillForm::ValidateBill() {
     CdsMain.checkBrowseMode();
     CdsDetail.checkBrowseMode();

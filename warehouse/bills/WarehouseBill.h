@@ -92,6 +92,7 @@ public:
     bool closedMonth = false;
 
     bool ValidateBill() override;
+    void MarkRequiredFields() override;
     bool AuditBill() override;
     bool UnauditBill() override;
     bool DeleteBill() override;

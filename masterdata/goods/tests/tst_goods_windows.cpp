@@ -4,6 +4,7 @@
 // list's search and delete.
 #include "AppClient.h"
 #include "AreaForm.h"
+#include "DBGrid.h"
 #include "DataModule.h"
 #include "DragTreeWidget.h"
 #include "FindGoods.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -255,6 +257,58 @@ private slots:
         QCOMPARE(rows.value(QStringLiteral("GOODUNIT")).toString(), QStringLiteral("包"));
         QCOMPARE(rows.value(QStringLiteral("AGIO")).toDouble(), 1.0);
         QVERIFY(rows.value(QStringLiteral("isMUnit")).toBool());
+    }
+
+    // The two stock columns show what the server keeps per warehouse: "本仓库存" the calling bill's
+    // warehouse, "总库存" all of them (the only stock column when the bill names no warehouse); both
+    // in sight when the window opens.
+    void pickerStockColumns() {
+        const int goods = scalar(QStringLiteral("select IDX from BEIM_GOODS where GOODCODE = 'SP0001'")).toInt();
+        QVERIFY(goods > 0);
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("delete from BEIM_STOINFOR where GOODSIDX = %1").arg(goods)));
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("insert into BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT) "
+                                                    "values (%1, 1, 30, 2, 60), (%1, 2, 12, 2, 24)").arg(goods)));
+        const auto cleanup = qScopeGuard([goods] { test::ExecFixtureSQL(QStringLiteral("delete from BEIM_STOINFOR where GOODSIDX = %1").arg(goods)); });
+        AppClient->TableFlag = -1;
+        const struct {
+            int warehouse;
+            QString own, total;   // shown texts; own empty: the column is hidden
+        } cases[] = {{1, QStringLiteral("30"), QStringLiteral("42")}, {2, QStringLiteral("12"), QStringLiteral("42")}, {-1, QString(), QStringLiteral("42")}};
+        for (const auto& c : cases) {
+            ResetFindGoodsParams();
+            FindGoodsParams.FindGoodsStmIdx = c.warehouse;
+            FindGoodsParams.FindGoodsText = QStringLiteral("SP0001");
+            FindGoodsParams.FindGoodsByCode = true;
+            QString own = QStringLiteral("?"), total = QStringLiteral("?");
+            bool ownShown = true;
+            onNextModal([&](QWidget* w) {
+                auto* f = qobject_cast<TFRM_FINDGOODS*>(w);
+                QVERIFY(f);
+                QVERIFY(f->cdsMain.locate(QStringLiteral("GOODCODE"), Variant(QStringLiteral("SP0001"))));
+                const int row = f->cdsMain.recNo() - 1;
+                auto text = [&](const char* field) {
+                    const int mc = f->GrdMain->modelColumnOfField(QLatin1String(field));
+                    return mc < 0 ? QStringLiteral("-") : f->GrdMain->model()->index(row, mc).data().toString();
+                };
+                // Both stock columns show whole, without scrolling sideways.
+                QHeaderView* h = f->GrdMain->horizontalHeader();
+                const int tc = f->GrdMain->modelColumnOfField(QStringLiteral("FACTSTORAGE"));
+                QVERIFY(tc >= 0);
+                QVERIFY2(h->sectionViewportPosition(tc) + h->sectionSize(tc) <= f->GrdMain->viewport()->width(),
+                         qPrintable(QStringLiteral("%1 + %2 > %3").arg(h->sectionViewportPosition(tc)).arg(h->sectionSize(tc)).arg(f->GrdMain->viewport()->width())));
+                own = text("StmStorageNum");
+                total = text("FACTSTORAGE");
+                const auto col = f->GrdMain->column(QStringLiteral("StmStorageNum"));
+                ownShown = col && col->visible;
+                const auto tcol = f->GrdMain->column(QStringLiteral("FACTSTORAGE"));
+                QVERIFY(tcol && tcol->visible && tcol->title == QStringLiteral("总库存"));
+            });
+            Variant picked;
+            FindGoods(picked);
+            QCOMPARE(total, c.total);
+            QCOMPARE(ownShown, !c.own.isEmpty());
+            if (!c.own.isEmpty()) QCOMPARE(own, c.own);
+        }
     }
 
     // A clerk without price visibility: the server leaves the cost price out, the picker does without

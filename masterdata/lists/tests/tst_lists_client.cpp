@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -586,12 +587,32 @@ private slots:
     }
 
     // Settlement lists: 确定 without a tick keeps the window; 全选 then 确定 hands every row back ticked.
+    // The rows come as the server lists a partner's open bills, and every column shown has its title.
     void settlementList() {
         DataPacket d;
-        d.fields = {{QStringLiteral("SEL"), FieldType::Boolean, 0}, {QStringLiteral("IDX"), FieldType::Integer, 0}, {QStringLiteral("BILLNUMBER"), FieldType::WideString, 30},
-                    {QStringLiteral("WJJE"), FieldType::Float, 0}};
-        d.rows = {{Variant(false), Variant(int32_t(1)), Variant("XS-1"), Variant(10.0)}, {Variant(false), Variant(int32_t(2)), Variant("XS-2"), Variant(5.0)}};
-        whenShown<TListPicker>([](TListPicker* p) {
+        d.fields = {{QStringLiteral("SEL"), FieldType::Boolean, 0},      {QStringLiteral("IDX"), FieldType::Integer, 0},
+                    {QStringLiteral("BILLTYPEIDX"), FieldType::Integer, 0}, {QStringLiteral("BILLNUMBER"), FieldType::WideString, 30},
+                    {QStringLiteral("BILLDATE"), FieldType::WideString, 0}, {QStringLiteral("REMARK"), FieldType::WideString, 0},
+                    {QStringLiteral("WJJE"), FieldType::Float, 0},          {QStringLiteral("tradeunitidx"), FieldType::Integer, 0}};
+        for (int i : {1, 2})
+            d.rows.push_back({Variant(false), Variant(int32_t(i)), Variant(int32_t(11)), Variant(QStringLiteral("XS-%1").arg(i)),
+                              Variant(QStringLiteral("2026-12-0%1").arg(i)), Variant(QString()), Variant(i == 1 ? 10.0 : 5.0), Variant(int32_t(7))});
+        QStringList titles;
+        whenShown<TListPicker>([&titles](TListPicker* p) {
+            QHeaderView* h = p->grid->horizontalHeader();
+            for (int v = 0; v < h->count(); ++v) {
+                const int mc = h->logicalIndex(v);
+                if (p->grid->isColumnHidden(mc)) continue;
+                const DBGridColumn* c = p->grid->columnOfModelColumn(mc);
+                titles << (c && !c->title.isEmpty() ? c->title : QStringLiteral("<") + p->grid->fieldNameOfModelColumn(mc) + QStringLiteral(">"));
+            }
+            // The last column shows whole, title and all.
+            int last = -1;
+            for (int v = 0; v < h->count(); ++v)
+                if (!p->grid->isColumnHidden(h->logicalIndex(v))) last = h->logicalIndex(v);
+            QVERIFY(last >= 0);
+            QVERIFY2(h->sectionViewportPosition(last) + h->sectionSize(last) <= p->grid->viewport()->width(),
+                     qPrintable(QStringLiteral("%1 + %2 > %3").arg(h->sectionViewportPosition(last)).arg(h->sectionSize(last)).arg(p->grid->viewport()->width())));
             mb::script::clearShown();
             press(p, QStringLiteral("确定"));
             QCOMPARE(mb::script::last().text, QStringLiteral("请查询选取数据!"));
@@ -601,6 +622,7 @@ private slots:
         });
         Variant result;
         FindSaleBill(Variant(d), result);
+        QCOMPARE(titles, (QStringList{"选中", "日期", "单号", "金额", "摘要"}));
         ClientDataSet got;
         got.setData(result);
         QCOMPARE(column(got, "SEL"), (QStringList{"True", "True"}));

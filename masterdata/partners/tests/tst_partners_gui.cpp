@@ -3,6 +3,7 @@
 // quote, several partners ticked), the list's removal refusals, the card, employees ("员工增加成功！"
 // only after an add) and the company print data copied into the print header values.
 #include "AppClient.h"
+#include "DBGrid.h"
 #include "DataModule.h"
 #include "DataSetModel.h"
 #include "Dispatcher.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -265,6 +267,45 @@ private slots:
         // Cancelled: nothing chosen.
         onModal([&](QWidget* d) { d->close(); });
         QCOMPARE(SelectTradeUnit(Variant()), 0);
+    }
+
+    // The picker's grid carries its titles from the start: before the first search the header shows
+    // them (the tick only when several are picked, the balances only with the right), and the
+    // searched rows come under the same titles.
+    void pickerTitlesBeforeTheFirstSearch() {
+        if (!live_) QSKIP("AppServer is not built");
+        AppClient->TableFlag = -1;
+        const bool balances = AppClient->HasRight(AppClient->UserIdx, 175, 1);
+        auto expected = [balances](bool several) {
+            QStringList t;
+            if (several) t << QStringLiteral("选择");
+            t << QStringLiteral("单位编码") << QStringLiteral("单位名称");
+            if (balances) t << QStringLiteral("应收") << QStringLiteral("应付");
+            return t << QStringLiteral("拼音代码") << QStringLiteral("类别") << QStringLiteral("地区");
+        };
+        for (const bool several : {false, true}) {
+            QStringList before, after;
+            onModal([&](QWidget* d) {
+                auto* grid = child<DBGrid>(d, "grid");
+                for (const auto& [title, width] : grid->pendingTitles()) before << title;
+                child<QLineEdit>(d, "edtText")->setText(QStringLiteral("GYS00"));
+                click(d, "btnQuery");
+                QHeaderView* h = grid->horizontalHeader();
+                for (int v = 0; v < h->count(); ++v) {
+                    const int mc = h->logicalIndex(v);
+                    if (grid->isColumnHidden(mc)) continue;
+                    const DBGridColumn* c = grid->columnOfModelColumn(mc);
+                    after << (c ? c->title : grid->fieldNameOfModelColumn(mc));
+                }
+                d->close();
+            });
+            QString a, b;
+            int idx = 0;
+            if (several) SelectTradeUnitList(a, b);
+            else SelectTradeUnitIdxName(idx, a);
+            QCOMPARE(before, expected(several));
+            QCOMPARE(after, expected(several));
+        }
     }
 
     // Enter in the search text searches (the focus mover leaves it to the edit), and Enter does not

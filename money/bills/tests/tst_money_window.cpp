@@ -48,6 +48,15 @@ struct Db {
     }
 };
 
+// The "..." button of a grid's first row in that column (empty: none).
+QRect pickButton(DBGrid* g, const char* field) {
+    const int mc = g->modelColumnOfField(QLatin1String(field));
+    if (mc < 0 || g->model()->rowCount() == 0) return QRect(0, 0, -1, -1);
+    const QModelIndex i = g->model()->index(0, mc);
+    g->setCurrentIndex(i);
+    return g->ellipsisRect(i);
+}
+
 void set(ClientDataSet& ds, const char* field, const Variant& v) {
     if (ds.state() != DataSetState::Edit && ds.state() != DataSetState::Insert) ds.edit();
     ds.fieldByName(QString::fromLatin1(field)).setValue(v);
@@ -412,6 +421,8 @@ private slots:
                 again->show();
                 QVERIFY(QTest::qWaitForWindowExposed(again.get()));
                 totals(again.get(), a);
+                QVERIFY(!pickButton(again->Grd1, "ACCOUNTNAME").isEmpty());
+                QVERIFY(!pickButton(again->Grd2, "BILLNUMBER").isEmpty());
             }
             // Audited from "保存" as a clerk does it.
             QTimer::singleShot(0, [] {
@@ -421,6 +432,9 @@ private slots:
             w->SaveHandler();
             QCOMPARE(lastText(), QStringLiteral("审核成功！"));
             totals(w.get(), a);
+            // Audited: no "..." button where nothing can be picked any more.
+            QVERIFY(pickButton(w->Grd1, "ACCOUNTNAME").isEmpty());
+            QVERIFY(pickButton(w->Grd2, "BILLNUMBER").isEmpty());
             QCOMPARE(db->num(QStringLiteral("SELECT sum(S.RECEMONEY) FROM DEIM_RECEMONEYBILL S JOIN DEIM_GATHERMTB G ON G.IDX = S.MAINTABLEIDX "
                                             "WHERE G.AUDIT = 1 AND S.SETTLEBILLTYPE = 14 AND S.SETTLEBILLIDX = %1").arg(saleIdx)),
                      950.0);

@@ -294,6 +294,44 @@ private slots:
         QTRY_COMPARE(QToolTip::text(), QString("HintB"));
     }
 
+    // The "..." button sits in the current row's cell of an ellipsis column, and only while the cell can
+    // be edited: a read-only data set (an audited bill) draws none and a click there emits nothing.
+    void ellipsisOnlyWhereEditable() {
+        ClientDataSet ds;
+        ds.createDataSet({{"NAME", FieldType::String, 20}, {"QTY", FieldType::Float}});
+        ds.append();
+        ds.fieldByName("NAME").setValue(Variant("A"));
+        ds.post();
+        DataSetModel model(&ds);
+        DBGrid grid;
+        grid.setModel(&model);
+        DBGridColumn name = col("NAME");
+        name.ellipsis = true;
+        name.width = 120;
+        grid.addColumn(name);
+        grid.addColumn(col("QTY"));
+        grid.resize(400, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        const QModelIndex cell = model.index(0, model.columnOfField("NAME"));
+        grid.setCurrentIndex(cell);
+        int clicks = 0;
+        connect(&grid, &DBGrid::ellipsisClicked, this, [&] { ++clicks; });
+        const QRect button = grid.ellipsisRect(cell);
+        QVERIFY(!button.isEmpty());
+        QVERIFY(grid.ellipsisRect(model.index(0, model.columnOfField("QTY"))).isEmpty());
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, button.center());
+        QCOMPARE(clicks, 1);
+
+        ds.setReadOnly(true);
+        QVERIFY(grid.ellipsisRect(cell).isEmpty());
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, button.center());
+        QCOMPARE(clicks, 1);
+        ds.setReadOnly(false);
+        QVERIFY(!grid.ellipsisRect(cell).isEmpty());
+        grid.setModel(nullptr);
+    }
+
     // A list or report before its first query: the data set has no fields yet, and the header
     // still shows the listed titles at their widths; the data's columns then take the same titles.
     void titlesBeforeTheFirstQuery() {

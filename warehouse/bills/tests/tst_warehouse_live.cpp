@@ -21,8 +21,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -198,6 +200,24 @@ private slots:
             QVERIFY(shownTexts().isEmpty());
         }
         AppClient->BooksOpened = true;
+    }
+
+    // The labels of the header fields the save checks are marked before any save: the department
+    // wherever the bill refuses a save without it.
+    void checkedFieldsAreMarked() {
+        for (const WarehouseBillSpec& s : WarehouseBillSpecs()) {
+            auto w = open(s.kind.billType);
+            QVERIFY(w);
+            QStringList marked;
+            for (QLabel* l : w->findChildren<QLabel*>()) {
+                if (l->toolTip().isEmpty()) continue;
+                QString t = l->text();
+                t.remove(QRegularExpression(QStringLiteral("\\s")));
+                marked << t;
+            }
+            const bool department = std::any_of(s.checks.begin(), s.checks.end(), [](const CheckStep& c) { return c.check == Check::Department; });
+            QVERIFY2(marked.contains(QStringLiteral("部门")) == department, qPrintable(s.className + QLatin1Char(' ') + marked.join(QLatin1Char('|'))));
+        }
     }
 
     // What the audit of a new bill says first for a clerk without the audit right while the books are
