@@ -47,6 +47,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -110,8 +111,10 @@ public:
             }
             types_.insert(t->type, *it);
         }
+        none_ = std::all_of(tables_.begin(), tables_.end(), [](const QHash<int, int>& m) { return m.isEmpty(); });
     }
     int of(int type, int billId) const {
+        if (none_) return 0;
         const QHash<int, int>* marks = types_.value(type);
         return marks ? marks->value(billId, 0) : 0;
     }
@@ -119,6 +122,7 @@ public:
 private:
     std::deque<QHash<int, int>> tables_;
     QHash<int, const QHash<int, int>*> types_;
+    bool none_ = true;
 };
 
 QString typeName(int type) {
@@ -422,19 +426,21 @@ bool getLedger(CommandContext& c) {
         Stmt st = ledgerStatement(v, S, partner, range.from(), range.to());
         const RedReversals reversals(v.db);
         sqlite3_stmt* s = st.get();
-        // The captions of the bill types, in their wire form.
-        QHash<int, QByteArray> captions;
+        // Per bill type: its caption in wire form, and whether its amounts show (a ledger holds few types).
+        struct TypeInfo {
+            int type;
+            QByteArray caption;
+            bool shown;
+        };
+        std::vector<TypeInfo> types;
         auto text = [&](int col) {
             const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
             out.utf8(p ? p : "", p ? sqlite3_column_bytes(s, col) : 0);
         };
-        // Rows come in day order and most share their bill type with the row before: both are looked
-        // up only when they change.
+        // Rows come in day order and many share their day with the row before: it is parsed only when
+        // it changes.
         std::string lastDay;
         std::optional<DateTimeValue> day;
-        int lastType = 0;
-        const QByteArray* caption = nullptr;
-        bool shown = true;
         while (st.step()) {
             const int partnerId = int(sqlite3_column_int64(s, 4));
             if (!v.partnerVisible(partnerId)) continue;
@@ -443,13 +449,10 @@ bool getLedger(CommandContext& c) {
             // The running balance covers every row; the summary filter only chooses which rows show.
             if (!filter.isEmpty() && st.text(6).contains(filter, Qt::CaseInsensitive) != contains) continue;
             const int type = int(sqlite3_column_int64(s, 0));
-            if (!caption || type != lastType) {
-                auto it = captions.constFind(type);
-                if (it == captions.constEnd()) it = captions.insert(type, typeName(type).toUtf8());
-                caption = &*it;
-                lastType = type;
-                shown = v.amountsVisible(type);
-            }
+            auto info = std::find_if(types.begin(), types.end(), [type](const TypeInfo& t) { return t.type == type; });
+            if (info == types.end()) info = types.insert(types.end(), TypeInfo{type, typeName(type).toUtf8(), v.amountsVisible(type)});
+            const QByteArray* caption = &info->caption;
+            const bool shown = info->shown;
             const char* dayText = reinterpret_cast<const char*>(sqlite3_column_text(s, 3));
             const size_t dayBytes = size_t(sqlite3_column_bytes(s, 3));
             if (!dayText) {
