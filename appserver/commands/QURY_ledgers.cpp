@@ -47,8 +47,10 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <optional>
 #include <span>
@@ -89,6 +91,39 @@ QString headerColumn(const char* column) {
                    .arg(QLatin1String(column), QLatin1String(t->header));
     return sql + QStringLiteral(" ELSE 0 END");
 }
+
+// The red-reversal mark (ishongchong) of the bills a ledger names: 1 the reversed bill, 2 the reversing
+// one, 0 every other. Few bills are ever reversed, so the marked ones are read once per answer (each
+// header's partial index on ishongchong holds only them) and every ledger row looks its bill up here,
+// instead of reading its bill's header row by row.
+class RedReversals {
+public:
+    explicit RedReversals(sqlite3* db) {
+        QHash<QLatin1String, const QHash<int, int>*> byHeader;
+        for (const BillType* t : ledgerTypes()) {
+            const QLatin1String header(t->header);
+            auto it = byHeader.constFind(header);
+            if (it == byHeader.constEnd()) {
+                auto& marks = tables_.emplace_back();
+                Stmt st(db, QStringLiteral("SELECT IDX, ishongchong FROM %1 WHERE ishongchong <> 0").arg(header));
+                while (st.step()) marks.insert(int(st.int64(0)), int(st.int64(1)));
+                it = byHeader.insert(header, &marks);
+            }
+            types_.insert(t->type, *it);
+        }
+        none_ = std::all_of(tables_.begin(), tables_.end(), [](const QHash<int, int>& m) { return m.isEmpty(); });
+    }
+    int of(int type, int billId) const {
+        if (none_) return 0;
+        const QHash<int, int>* marks = types_.value(type);
+        return marks ? marks->value(billId, 0) : 0;
+    }
+
+private:
+    std::deque<QHash<int, int>> tables_;
+    QHash<int, const QHash<int, int>*> types_;
+    bool none_ = true;
+};
 
 QString typeName(int type) {
     static const QHash<int, QString> names = [] {
@@ -196,12 +231,12 @@ private:
     T value_;
 };
 
-// The ledger rows in day order: BillType, BillID, BillNo, BillDate, TradeID, the side's amount, REMARK,
-// ishongchong of the bill.
+// The ledger rows in day order: BillType, BillID, BillNo, BillDate, TradeID, the side's amount, REMARK
+// (the bill's red-reversal mark comes from RedReversals).
 Stmt ledgerStatement(const View& v, Side side, int partner, const QString& from, const QString& to) {
     Where w = ledgerWhere(v, side, partner, from, to);
-    Stmt st(v.db, QStringLiteral("SELECT L.BillType, L.BillID, L.BillNo, L.BillDate, L.TradeID, L.%1, L.REMARK, %2 FROM RecePayLog L")
-                          .arg(moneyColumn(side), headerColumn("ishongchong")) +
+    Stmt st(v.db, QStringLiteral("SELECT L.BillType, L.BillID, L.BillNo, L.BillDate, L.TradeID, L.%1, L.REMARK FROM RecePayLog L")
+                          .arg(moneyColumn(side)) +
                       w.sql + QStringLiteral(" ORDER BY L.BillDate, L.IDX"));
     for (size_t i = 0; i < w.binds.size(); ++i) bindVariant(st.get(), int(i + 1), w.binds[i]);
     return st;
@@ -211,6 +246,7 @@ Stmt ledgerStatement(const View& v, Side side, int partner, const QString& from,
 template <class Visit>
 void forLedgerRows(const View& v, Side side, int partner, const QString& from, const QString& to, Visit visit) {
     Stmt st = ledgerStatement(v, side, partner, from, to);
+    const RedReversals reversals(v.db);
     TextColumn<Variant> dates;
     TextColumn<QString> remarks;
     sqlite3_stmt* s = st.get();
@@ -225,7 +261,7 @@ void forLedgerRows(const View& v, Side side, int partner, const QString& from, c
         r.partner = partnerId;
         r.amount = sqlite3_column_double(s, 5);
         r.remark = remarks.read(s, 6, [](const QString& t) { return t; });
-        r.hc = int(sqlite3_column_int64(s, 7));
+        r.hc = reversals.of(r.type, r.billId);
         visit(r);
     }
 }
@@ -280,6 +316,14 @@ DataPacket packetOf(std::initializer_list<Col> cols) {
 }
 
 Variant money(double v) { return Variant(roundMoney(v)); }
+
+// roundMoney(a + b) for two amounts already rounded to cents. Below 10^11 the sum of two such
+// doubles lies within far less than half a cent of the sum of their cents, so the rounded sum is
+// that many cents, counted in integers without the decimal rounding.
+double addMoney(double a, double b) {
+    if (std::fabs(a) < 1e11 && std::fabs(b) < 1e11) return double(std::llround(a * 100) + std::llround(b * 100)) / 100;
+    return roundMoney(a + b);
+}
 
 int partnerArg(const Variant& v) { return v.isNull() ? -1 : int(v.toInt64()); }
 
@@ -380,31 +424,52 @@ bool getLedger(CommandContext& c) {
         opening = openingOf(v, S, partner, range.begin);
         double balance = opening;
         Stmt st = ledgerStatement(v, S, partner, range.from(), range.to());
+        const RedReversals reversals(v.db);
         sqlite3_stmt* s = st.get();
-        // The captions of the bill types, in their wire form.
-        QHash<int, QByteArray> captions;
+        // Per bill type: its caption in wire form, and whether its amounts show (a ledger holds few types).
+        struct TypeInfo {
+            int type;
+            QByteArray caption;
+            bool shown;
+        };
+        std::vector<TypeInfo> types;
         auto text = [&](int col) {
             const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
             out.utf8(p ? p : "", p ? sqlite3_column_bytes(s, col) : 0);
         };
+        // Rows come in day order and many share their day with the row before: it is parsed only when
+        // it changes.
+        std::string lastDay;
+        std::optional<DateTimeValue> day;
         while (st.step()) {
             const int partnerId = int(sqlite3_column_int64(s, 4));
             if (!v.partnerVisible(partnerId)) continue;
             const double amount = roundMoney(sqlite3_column_double(s, 5));
-            balance = roundMoney(balance + amount);
+            balance = addMoney(balance, amount);
             // The running balance covers every row; the summary filter only chooses which rows show.
             if (!filter.isEmpty() && st.text(6).contains(filter, Qt::CaseInsensitive) != contains) continue;
             const int type = int(sqlite3_column_int64(s, 0));
-            auto caption = captions.constFind(type);
-            if (caption == captions.constEnd()) caption = captions.insert(type, typeName(type).toUtf8());
-            DateTimeValue day;
+            auto info = std::find_if(types.begin(), types.end(), [type](const TypeInfo& t) { return t.type == type; });
+            if (info == types.end()) info = types.insert(types.end(), TypeInfo{type, typeName(type).toUtf8(), v.amountsVisible(type)});
+            const QByteArray* caption = &info->caption;
+            const bool shown = info->shown;
             const char* dayText = reinterpret_cast<const char*>(sqlite3_column_text(s, 3));
-            if (dayText && parseDateTimeText(dayText, sqlite3_column_bytes(s, 3), &day)) out.dateTime(day);
-            else out.null();
+            const size_t dayBytes = size_t(sqlite3_column_bytes(s, 3));
+            if (!dayText) {
+                out.null();
+            } else {
+                if (lastDay.size() != dayBytes || std::memcmp(lastDay.data(), dayText, dayBytes) != 0 || lastDay.empty()) {
+                    lastDay.assign(dayText, dayBytes);
+                    DateTimeValue parsed;
+                    day = parseDateTimeText(dayText, int(dayBytes), &parsed) ? std::optional(parsed) : std::nullopt;
+                }
+                if (day) out.dateTime(*day);
+                else out.null();
+            }
             out.utf8(caption->constData(), caption->size());
             out.int32(int32_t(partnerId));
             text(2);
-            if (v.amountsVisible(type)) {
+            if (shown) {
                 out.real(amount);
                 out.int32(int32_t(sqlite3_column_int64(s, 1)));
                 out.real(amount > 0 ? amount : 0.0);
@@ -418,7 +483,7 @@ bool getLedger(CommandContext& c) {
             out.real(balance);
             out.int32(int32_t(type));
             text(6);
-            out.int32(int32_t(sqlite3_column_int64(s, 7)));
+            out.int32(int32_t(reversals.of(type, int(sqlite3_column_int64(s, 1)))));
             out.endRow();
             if (!out.fits()) return c.fail(QStringLiteral("查询结果过大（超过 %1 MB），请缩小查询范围").arg(wire::kMaxFrame >> 20));
         }
@@ -543,10 +608,10 @@ void forRaisedRows(const View& v, Side side, int partner, const QString& from, c
     if (!from.isEmpty()) w.sql += QStringLiteral(" AND L.BillDate >= %1").arg(w.bind(Variant(from)));
     if (!to.isEmpty()) w.sql += QStringLiteral(" AND L.BillDate < %1").arg(w.bind(Variant(to)));
     if (v.own) w.sql += QStringLiteral(" AND %1 = %2").arg(headerColumn("BillManID"), w.bind(Variant(int64_t(v.who->userIdx))));
-    Stmt st(v.db, QStringLiteral("SELECT L.BillType, L.BillID, L.BillNo, L.BillDate, L.TradeID, %1, %2 FROM RecePayLog L")
-                          .arg(raisedAmount(side), headerColumn("ishongchong")) +
+    Stmt st(v.db, QStringLiteral("SELECT L.BillType, L.BillID, L.BillNo, L.BillDate, L.TradeID, %1 FROM RecePayLog L").arg(raisedAmount(side)) +
                       w.sql + QStringLiteral(" ORDER BY L.BillDate, L.IDX"));
     for (size_t i = 0; i < w.binds.size(); ++i) bindVariant(st.get(), int(i + 1), w.binds[i]);
+    const RedReversals reversals(v.db);
     LedgerRow r;
     while (st.step()) {
         r.partner = int(st.int64(4));
@@ -556,7 +621,7 @@ void forRaisedRows(const View& v, Side side, int partner, const QString& from, c
         r.billNo = st.text(2);
         r.date = dateValue(st.text(3));
         r.amount = st.real(5);
-        r.hc = int(st.int64(6));
+        r.hc = reversals.of(r.type, r.billId);
         visit(r);
     }
 }

@@ -123,6 +123,24 @@ int mendLayoutAmounts(sqlite3* db) {
     return changed;
 }
 
+int ensureReversalIndexes(sqlite3* db) {
+    QStringList tables;
+    {
+        Stmt st(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name"));
+        while (st.step()) tables << st.text(0);
+    }
+    Transaction tx(db);
+    int made = 0;
+    for (const QString& table : std::as_const(tables)) {
+        if (!hasColumn(db, table, QStringLiteral("ishongchong"))) continue;
+        // Holds only the marked bills, so it stays as small as the reversals are few.
+        exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS [IX_%1_Reversed] ON [%1] (ishongchong) WHERE ishongchong <> 0").arg(table));
+        ++made;
+    }
+    tx.commit();
+    return made;
+}
+
 int accountSchemaVersion(sqlite3* db) {
     Stmt st(db, QStringLiteral("PRAGMA user_version"));
     return st.step() ? int(st.int64(0)) : 0;
@@ -148,6 +166,7 @@ void upgradeAccountSet(sqlite3* db) {
     }
     if (from < 3) retypeColumns(db);
     if (from < 4) mendLayoutAmounts(db);
+    if (from < 5) ensureReversalIndexes(db);
     exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion));
 }
 

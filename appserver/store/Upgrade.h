@@ -7,6 +7,7 @@
 //   2  GoodsTotals and GoodsText with their triggers; the stock ledger's index by day with its summed columns
 //   3  the column types the schema description settled (see retypeColumns)
 //   4  the amount column of ten bills' stored grid layouts (see mendLayoutAmounts)
+//   5  an index of the red-reversed bills on every bill header (see ensureReversalIndexes)
 
 #include <sqlite3.h>
 
@@ -30,7 +31,12 @@ int retypeColumns(sqlite3* db);
 // how many layout rows it changed. Throws DbError.
 int mendLayoutAmounts(sqlite3* db);
 
-constexpr int kAccountSchemaVersion = 4;
+// An index on every table with a red-reversal mark (ishongchong) that holds only the marked rows, so
+// the reports find the few reversed and reversing bills without reading every bill. Idempotent.
+// Answers how many tables it indexed. Throws DbError.
+int ensureReversalIndexes(sqlite3* db);
+
+constexpr int kAccountSchemaVersion = 5;
 int accountSchemaVersion(sqlite3* db);
 
 // Brings an account set to kAccountSchemaVersion when it is older (an account set still being created,

@@ -359,6 +359,16 @@ private slots:
         QCOMPARE(mendLayoutAmounts(h), 0);
         QCOMPARE(declarations(h), declarations(pool.get(QStringLiteral("Fresh"))));
         QCOMPARE(retypeColumns(h), 0);   // a second opening changes nothing
+        // The reversed bills are found through their own small index, on every bill header; making it
+        // again changes nothing.
+        for (const char* header : {"DEIM_SALEBILLMTB", "DEIM_GATHERMTB", "DEIM_STOCKMTB"}) {
+            Stmt plan(h, QStringLiteral("EXPLAIN QUERY PLAN SELECT IDX, ishongchong FROM %1 WHERE ishongchong <> 0").arg(QLatin1String(header)));
+            QVERIFY(plan.step());
+            QVERIFY2(plan.text(3).contains(QStringLiteral("IX_%1_Reversed").arg(QLatin1String(header))), qPrintable(plan.text(3)));
+        }
+        const int indexed = ensureReversalIndexes(h);
+        QVERIFY(indexed >= 3);
+        QCOMPARE(ensureReversalIndexes(h), indexed);
         {
             Stmt st(h, QStringLiteral("PRAGMA integrity_check"));
             QVERIFY(st.step());
