@@ -7,6 +7,7 @@
 // The tables and columns named here are those of data/AccountSchema.txt (a test holds them together).
 
 #include <QString>
+#include <iterator>
 
 namespace belq::bills {
 
@@ -198,18 +199,25 @@ inline constexpr BillKind kBillKinds[] = {
 };
 // clang-format on
 
+// The place of a bill type's row; -1 for an unknown type. (Found by index: the sanitizers' checks make
+// a pointer compared with null no constant expression.)
+constexpr int billKindIndex(int type) {
+    for (int i = 0; i < int(std::size(kBillKinds)); ++i)
+        if (kBillKinds[i].type == type) return i;
+    return -1;
+}
+
 // The row of a bill type; null for an unknown type.
 constexpr const BillKind* billKind(int type) {
-    for (const BillKind& k : kBillKinds)
-        if (k.type == type) return &k;
-    return nullptr;
+    const int i = billKindIndex(type);
+    return i < 0 ? nullptr : &kBillKinds[i];
 }
 
 // The row of a bill type that must exist (for tables written in code: a wrong type fails the build).
 constexpr const BillKind& billKindOf(int type) {
-    const BillKind* k = billKind(type);
-    if (!k) throw "no such bill type";   // in a constant expression: a compile error
-    return *k;
+    const int i = billKindIndex(type);
+    if (i < 0) throw "no such bill type";   // in a constant expression: a compile error
+    return kBillKinds[i];
 }
 
 inline QString text(const char* s) { return s ? QString::fromUtf8(s) : QString(); }

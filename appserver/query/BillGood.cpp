@@ -30,9 +30,9 @@ struct QuoteKind {
 constexpr QuoteKind quoteKind(int kind, int source, bool byPartner, int quoting, const char* link) {
     const bills::BillKind& s = bills::billKindOf(source);
     const char* warehouse = s.whOut ? s.whOut : s.whIn;
-    const bills::BillKind* q = quoting ? &bills::billKindOf(quoting) : nullptr;
-    return {kind, s.header, s.lines, byPartner ? s.counterpart : "", warehouse ? warehouse : "", q ? q->lines : "",
-            q ? q->header : "", link};
+    const bills::BillKind& q = bills::billKindOf(quoting ? quoting : source);   // read only when quoting
+    return {kind, s.header, s.lines, byPartner ? s.counterpart : "", warehouse ? warehouse : "", quoting ? q.lines : "",
+            quoting ? q.header : "", link};
 }
 constexpr QuoteKind kKinds[] = {
     quoteKind(1, 1, true, 0, ""),
