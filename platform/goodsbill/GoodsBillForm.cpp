@@ -1093,22 +1093,26 @@ TGoodsBillForm::BulkLines::~BulkLines() {
 }
 
 void TGoodsBillForm::AppendPickedLine(ClientDataSet& picked, int goods, int cost) {
-    CdsDetail.append();
     ++lineCounter;
-    put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(lineCounter)));
-    put(CdsDetail, QStringLiteral("IDX"), Variant(int32_t(-lineCounter)));
+    AppendGoodsLine(picked, lineCounter, goods, cost, val(picked, QStringLiteral("isMUnit")).toBool());
+}
+
+void TGoodsBillForm::AppendGoodsLine(ClientDataSet& source, int sno, int goods, int cost, bool multiUnit) {
+    CdsDetail.append();
+    put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(sno)));
+    put(CdsDetail, QStringLiteral("IDX"), Variant(int32_t(-sno)));
     put(CdsDetail, QStringLiteral("GoodID"), Variant(int32_t(goods)));
-    put(CdsDetail, QStringLiteral("GoodCode"), val(picked, QStringLiteral("GOODCODE")));
-    put(CdsDetail, QStringLiteral("GoodName"), val(picked, QStringLiteral("GOODNAME")));
-    put(CdsDetail, QStringLiteral("GoodUnit"), val(picked, QStringLiteral("GOODUNIT")));
-    put(CdsDetail, QStringLiteral("GoodSpec"), val(picked, QStringLiteral("GOODSPEC")));
-    put(CdsDetail, QStringLiteral("TiaoMa"), val(picked, QStringLiteral("TIAOMA")));
+    put(CdsDetail, QStringLiteral("GoodCode"), val(source, QStringLiteral("GOODCODE")));
+    put(CdsDetail, QStringLiteral("GoodName"), val(source, QStringLiteral("GOODNAME")));
+    put(CdsDetail, QStringLiteral("GoodUnit"), val(source, QStringLiteral("GOODUNIT")));
+    put(CdsDetail, QStringLiteral("GoodSpec"), val(source, QStringLiteral("GOODSPEC")));
+    put(CdsDetail, QStringLiteral("TiaoMa"), val(source, QStringLiteral("TIAOMA")));
     put(CdsDetail, QStringLiteral("CostID"), Variant(int32_t(cost)));
-    put(CdsDetail, QStringLiteral("isMUnit"), Variant(val(picked, QStringLiteral("isMUnit")).toBool()));
+    put(CdsDetail, QStringLiteral("isMUnit"), Variant(multiUnit));
     put(CdsDetail, QStringLiteral("BatchID"), Variant(int32_t(0)));
     put(CdsDetail, QStringLiteral("Batch"), Variant(QString()));
     for (const char* z : {"ZiDingYi1", "ZiDingYi2", "ZiDingYi3"})
-        put(CdsDetail, QString::fromLatin1(z), val(picked, QString::fromLatin1(z)));
+        put(CdsDetail, QString::fromLatin1(z), val(source, QString::fromLatin1(z)));
 }
 
 void TGoodsBillForm::SearchGoodsFromCell(const QString& field, const QString& cellText) {
@@ -1292,22 +1296,7 @@ void TGoodsBillForm::AddQuotedLines(const Variant& quoted, bool stopAtLimit, boo
         if (skipRepeatedBatchGoods && cost != kCostMovingAverage &&
             CdsDetail.locate(QStringLiteral("GoodID"), Variant(int32_t(goods))))
             continue;
-        CdsDetail.append();
-        ++n;
-        put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(n)));
-        put(CdsDetail, QStringLiteral("IDX"), Variant(int32_t(-n)));
-        put(CdsDetail, QStringLiteral("GoodID"), Variant(int32_t(goods)));
-        put(CdsDetail, QStringLiteral("GoodCode"), val(rows, QStringLiteral("GOODCODE")));
-        put(CdsDetail, QStringLiteral("GoodName"), val(rows, QStringLiteral("GOODNAME")));
-        put(CdsDetail, QStringLiteral("GoodUnit"), val(rows, QStringLiteral("GOODUNIT")));
-        put(CdsDetail, QStringLiteral("GoodSpec"), val(rows, QStringLiteral("GOODSPEC")));
-        put(CdsDetail, QStringLiteral("TiaoMa"), val(rows, QStringLiteral("TIAOMA")));
-        put(CdsDetail, QStringLiteral("CostID"), Variant(int32_t(cost)));
-        put(CdsDetail, QStringLiteral("BatchID"), Variant(int32_t(0)));
-        put(CdsDetail, QStringLiteral("Batch"), Variant(QString()));
-        put(CdsDetail, QStringLiteral("isMUnit"), Variant(false));
-        for (const char* z : {"ZiDingYi1", "ZiDingYi2", "ZiDingYi3"})
-            put(CdsDetail, QString::fromLatin1(z), val(rows, QString::fromLatin1(z)));
+        AppendGoodsLine(rows, ++n, goods, cost, false);
         double rate = num(rows, QStringLiteral("UnitRate"));
         if (rate == 0) rate = 1;
         const double a = agio ? num(rows, QStringLiteral("AGIO")) : 1.0;

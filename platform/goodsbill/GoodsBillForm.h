@@ -372,6 +372,9 @@ protected:
     // Appends a line of the picked goods row: number, goods identity, cost method, no batch, the
     // custom fields.
     void AppendPickedLine(ClientDataSet& picked, int goods, int cost);
+    // Appends line `sno` of goods from a row of `source` (a picked or quoted row): number, goods identity,
+    // cost method, multi-unit flag, no batch, the custom fields.
+    void AppendGoodsLine(ClientDataSet& source, int sno, int goods, int cost, bool multiUnit);
     void PickCounterpart();
     void PickWarehouse();
     void FillOperators();
