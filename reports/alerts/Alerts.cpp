@@ -195,17 +195,7 @@ Variant todayHeader() {
     return Variant(std::move(p));
 }
 
-TAlertForm* openAlert(const ReportSpec& spec) {
-    auto* form = static_cast<TAlertForm*>(ShowReport(spec.className));
-    if (!form) return nullptr;
-    try {
-        form->RunQuery();
-    } catch (const std::exception&) {
-        delete form;
-        return nullptr;
-    }
-    return form;
-}
+TAlertForm* openAlert(const ReportSpec& spec) { return QueryOrDiscard(static_cast<TAlertForm*>(ShowReport(spec.className))); }
 
 // The row captions of the alert list and the settings, in the server's order of the lists.
 const QString kItems[] = {QStringLiteral("采购订单"), QStringLiteral("销售订单"), QStringLiteral("应收款"), QStringLiteral("应付款")};
@@ -468,14 +458,7 @@ TSkDjCxForm* ShowSkDjCx() {
         return nullptr;
     }
     auto* form = static_cast<TSkDjCxForm*>(ShowReport(skDjCxSpec().className));
-    if (!form) return nullptr;
-    try {
-        form->LoadTradeUnits();
-    } catch (const std::exception&) {
-        delete form;
-        return nullptr;
-    }
-    return form;
+    return DiscardOnFailure(form, [form] { form->LoadTradeUnits(); });
 }
 
 TFRM_BaoJingList* ShowBaoJingListWith(const std::array<int, 5>& counts) {
@@ -491,13 +474,7 @@ TFRM_BaoJingList* ShowBaoJingList() {
 
 TFRM_BaojingInfo* ShowBaojingInfo() {
     auto* form = new TFRM_BaojingInfo;
-    try {
-        form->Load();
-    } catch (const std::exception&) {
-        delete form;
-        return nullptr;
-    }
-    return form;
+    return DiscardOnFailure(form, [form] { form->Load(); });
 }
 
 void registerAlertWindows() {

@@ -17,8 +17,10 @@
 #include "Variant.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -217,5 +219,23 @@ TReportForm* ShowReport(const QString& className, int key = -1, const QString& b
                         const QString& name = QString());
 // A summary's drill-down and the menus' modal use: opens and shows modally, frees it when it closes.
 bool ShowReportModal(const QString& className, int key, const QString& begin, const QString& end, const QString& name);
+
+// The openers' last step: runs `step` on the window just opened (null: nothing, null answered); when
+// it throws, the window is deleted and the answer is null.
+template <class W, class F> W* DiscardOnFailure(W* w, F&& step) {
+    if (!w) return nullptr;
+    try {
+        step();
+    } catch (const std::exception& e) {
+        qWarning("report opener: %s", e.what());
+        delete w;
+        return nullptr;
+    }
+    return w;
+}
+// The same with the window's query as the step.
+template <class W> W* QueryOrDiscard(W* w) {
+    return DiscardOnFailure(w, [w] { w->RunQuery(); });
+}
 
 }  // namespace belq::reports

@@ -340,13 +340,7 @@ TFRM_FARESTATUSITEM* ShowFareStatusItem(int typeIdx, int sortIdx, int itemIdx, c
     w->TypeIdx = typeIdx;
     w->SortIdx = sortIdx;
     w->ItemIdx = itemIdx;
-    try {
-        w->RunQuery();
-    } catch (const std::exception&) {
-        delete w;
-        return nullptr;
-    }
-    return w;
+    return QueryOrDiscard(w);
 }
 
 void RegisterMoneyReports() {

@@ -92,15 +92,7 @@ void TFRM_WAITMANAGE::suiButton1Click() {
 TReportForm* ShowWaitManage() {
     if (!IsSuperUser() && !CheckRight(GetRightsMask(kCentre), kRightLook)) return nullptr;
     if (!AskQuerySetConditions(kCentre, WaitManageConditions())) return nullptr;
-    TFRM_WAITMANAGE* form = nullptr;
-    try {
-        form = new TFRM_WAITMANAGE(centreRow());
-        form->RunQuery();
-    } catch (const std::exception&) {
-        delete form;
-        return nullptr;
-    }
-    return form;
+    return QueryOrDiscard(new TFRM_WAITMANAGE(centreRow()));
 }
 
 void registerPending() {

@@ -335,19 +335,10 @@ TReportForm* ShowProfitUnitGoodsDetail(int goodsIdx, int tradeUnitIdx, const QSt
     w->TradeUnitIdx = tradeUnitIdx;
     w->Key = goodsIdx;
     if (goodsIdx == -1) return w;
-    return QueryOrDiscard(w, [w] { w->ShowBatchByCostMethod(); });
-}
-
-TReportForm* QueryOrDiscard(TReportForm* w, const std::function<void()>& before) {
-    try {
-        if (before) before();
+    return DiscardOnFailure(w, [w] {
+        w->ShowBatchByCostMethod();
         w->RunQuery();
-    } catch (const std::exception& e) {
-        qWarning("report opener: %s", e.what());
-        delete w;
-        return nullptr;
-    }
-    return w;
+    });
 }
 
 void RegisterProfitGoods() {

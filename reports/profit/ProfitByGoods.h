@@ -50,9 +50,6 @@ TReportForm* ShowProfitUnitGoodsDetail(int goodsIdx, int tradeUnitIdx, const QSt
 TReportForm* ShowXiaoshoumaoliBill(int firstKey, int secondKey, const QString& begin, const QString& end);
 TReportForm* ShowXiaoshoumaoliBillDetail(const QString& billNumber, const QDateTime& begin, const QDateTime& end);
 
-// Runs `before` and the window's query; on a failure the window is deleted and the answer is null.
-TReportForm* QueryOrDiscard(TReportForm* w, const std::function<void()>& before = {});
-
 void registerProfitPerBill();   // ProfitPerBill.cpp
 
 }  // namespace belq::reports

@@ -115,22 +115,10 @@ ReportSpec chainSpec(const MoneyChain& c, TMoneyChainForm::Level level) {
 
 QDateTime dayStart(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
 
-// Runs a query an opener owes before it returns; any failure frees the window.
-TReportForm* queried(TReportForm* f) {
-    if (!f) return nullptr;
-    try {
-        f->RunQuery();
-    } catch (const std::exception&) {
-        delete f;
-        return nullptr;
-    }
-    return f;
-}
-
 TReportForm* showChainDetail(const MoneyChain& c, int operatorIdx, const QString& begin, const QString& end) {
     TReportForm* f = ShowReport(L(c.detailClass), -1, begin, end);
     if (f) f->Key = operatorIdx;
-    return queried(f);
+    return QueryOrDiscard(f);
 }
 
 TReportForm* showChainBills(const MoneyChain& c, int operatorIdx, int accountIdx, const QString& begin, const QString& end) {
@@ -139,7 +127,7 @@ TReportForm* showChainBills(const MoneyChain& c, int operatorIdx, int accountIdx
         f->Key = operatorIdx;
         f->Account = accountIdx;
     }
-    return queried(f);
+    return QueryOrDiscard(f);
 }
 
 // The current row's value of a field (null when the field is missing).
@@ -197,7 +185,7 @@ TReportForm* ShowShouKuanSub(int operatorIdx, const QString& begin, const QStrin
 TReportForm* ShowShouKuanBill(int operatorIdx, int accountIdx, const QString& begin, const QString& end) {
     return showChainBills(kReceipts, operatorIdx, accountIdx, begin, end);
 }
-TReportForm* ShowFuKuanMtb() { return queried(ShowReport(L(kPayments.summaryClass))); }
+TReportForm* ShowFuKuanMtb() { return QueryOrDiscard(ShowReport(L(kPayments.summaryClass))); }
 TReportForm* ShowFuKuanSub(int operatorIdx, const QString& begin, const QString& end) { return showChainDetail(kPayments, operatorIdx, begin, end); }
 TReportForm* ShowFuKuanBill(int operatorIdx, int accountIdx, const QString& begin, const QString& end) {
     return showChainBills(kPayments, operatorIdx, accountIdx, begin, end);
