@@ -33,35 +33,6 @@ void centreOn(QWidget* w, const QWidget* over) {
         w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
 }
 
-// The "确定"/"取消" actions and their button row of the entry dialogs.
-struct OkCancelRow {
-    QAction* ok;
-    QAction* cancel;
-    QPushButton* okButton;
-    QPushButton* cancelButton;
-};
-
-OkCancelRow addOkCancelRow(QDialog* dlg, QVBoxLayout* lay, bool alignRight) {
-    OkCancelRow r;
-    r.ok = new QAction(QStringLiteral("确定"), dlg);
-    r.ok->setObjectName(QStringLiteral("actOk"));
-    r.cancel = new QAction(QStringLiteral("取消"), dlg);
-    r.cancel->setObjectName(QStringLiteral("actCancle"));
-    auto* buttons = new QHBoxLayout;
-    if (alignRight) buttons->addStretch();
-    r.okButton = new QPushButton(r.ok->text(), dlg);
-    r.cancelButton = new QPushButton(r.cancel->text(), dlg);
-    r.okButton->setAutoDefault(false);
-    r.cancelButton->setAutoDefault(false);
-    buttons->addWidget(r.okButton);
-    buttons->addWidget(r.cancelButton);
-    lay->addLayout(buttons);
-    QObject::connect(r.okButton, &QPushButton::clicked, r.ok, &QAction::trigger);
-    QObject::connect(r.cancelButton, &QPushButton::clicked, r.cancel, &QAction::trigger);
-    QObject::connect(r.cancel, &QAction::triggered, dlg, &QDialog::reject);
-    return r;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- progress window
@@ -182,21 +153,39 @@ int ShowSetDialog() {
     return answer;
 }
 
+// ---------------------------------------------------------------- text and number inputs
+
+TOkCancelInput::TOkCancelInput(QWidget* parent) : TFRM_JIBEN(parent) { setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint); }
+
+void TOkCancelInput::addOkCancelRow(QVBoxLayout* lay, bool alignRight) {
+    actOk = new QAction(QStringLiteral("确定"), this);
+    actOk->setObjectName(QStringLiteral("actOk"));
+    actCancle = new QAction(QStringLiteral("取消"), this);
+    actCancle->setObjectName(QStringLiteral("actCancle"));
+    auto* buttons = new QHBoxLayout;
+    if (alignRight) buttons->addStretch();
+    btnOk = new QPushButton(actOk->text(), this);
+    btnCancel = new QPushButton(actCancle->text(), this);
+    btnOk->setAutoDefault(false);
+    btnCancel->setAutoDefault(false);
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    lay->addLayout(buttons);
+    connect(btnOk, &QPushButton::clicked, actOk, &QAction::trigger);
+    connect(btnCancel, &QPushButton::clicked, actCancle, &QAction::trigger);
+    connect(actCancle, &QAction::triggered, this, &QDialog::reject);
+}
+
 // ---------------------------------------------------------------- free text
 
-TFRM_WriteText::TFRM_WriteText(QWidget* parent) : TFRM_JIBEN(parent) {
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+TFRM_WriteText::TFRM_WriteText(QWidget* parent) : TOkCancelInput(parent) {
     setObjectName(QStringLiteral("FRM_WriteText"));
     setWindowTitle(QStringLiteral("请填写"));
     auto* lay = new QVBoxLayout(this);
     mmoText = new QPlainTextEdit(this);
     mmoText->setObjectName(QStringLiteral("mmoText"));
     lay->addWidget(mmoText);
-    const OkCancelRow row = addOkCancelRow(this, lay, true);
-    actOk = row.ok;
-    actCancle = row.cancel;
-    btnOk = row.okButton;
-    btnCancel = row.cancelButton;
+    addOkCancelRow(lay, true);
     connect(actOk, &QAction::triggered, this, [this] {
         result_ = mmoText->toPlainText();
         accept();
@@ -226,8 +215,7 @@ QString FloatToText(double value) {
     return QLocale::c().toString(value, 'g', 15);
 }
 
-TWriteNumber::TWriteNumber(QWidget* parent) : TFRM_JIBEN(parent) {
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+TWriteNumber::TWriteNumber(QWidget* parent) : TOkCancelInput(parent) {
     setObjectName(QStringLiteral("WriteNumber"));
     setWindowTitle(QString());
     auto* lay = new QVBoxLayout(this);
@@ -236,11 +224,7 @@ TWriteNumber::TWriteNumber(QWidget* parent) : TFRM_JIBEN(parent) {
     // The key filter runs in eventFilter: the window already watches the keys of its controls (key
     // preview), so no filter of its own is put on the edit.
     lay->addWidget(EdtInputNumber);
-    const OkCancelRow row = addOkCancelRow(this, lay, false);
-    actOk = row.ok;
-    actCancle = row.cancel;
-    btnOk = row.okButton;
-    btnCancel = row.cancelButton;
+    addOkCancelRow(lay, false);
     connect(actOk, &QAction::triggered, this, [this] { confirm(); });
     resize(220, 70);
 }

@@ -18,6 +18,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QVBoxLayout;
 
 namespace belq {
 
@@ -63,9 +64,25 @@ private:
 // 1 save only, 2 save and audit, 0 cancel or closed.
 int ShowSetDialog();
 
-// ---------------------------------------------------------------- free text
+// ---------------------------------------------------------------- text and number inputs
 
-class TFRM_WriteText : public TFRM_JIBEN {
+// The base of the free-text and number inputs: a frameless dialog whose "确定"/"取消" actions have a
+// button row under the window's own control; "取消" rejects, each input binds "确定" itself.
+class TOkCancelInput : public TFRM_JIBEN {
+    Q_OBJECT
+public:
+    QAction* actOk = nullptr;
+    QAction* actCancle = nullptr;
+    QPushButton* btnOk = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+protected:
+    explicit TOkCancelInput(QWidget* parent);
+    // Makes the actions and adds their row to `lay`, pushed to the right when `alignRight`.
+    void addOkCancelRow(QVBoxLayout* lay, bool alignRight);
+};
+
+class TFRM_WriteText : public TOkCancelInput {
     Q_OBJECT
 public:
     explicit TFRM_WriteText(QWidget* parent = nullptr);
@@ -74,10 +91,6 @@ public:
     QString resultText() const { return result_; }
 
     QPlainTextEdit* mmoText = nullptr;
-    QAction* actOk = nullptr;
-    QAction* actCancle = nullptr;
-    QPushButton* btnOk = nullptr;
-    QPushButton* btnCancel = nullptr;
 
 private:
     QString result_;
@@ -87,7 +100,7 @@ void InputText(const QString& text, QString& resultText);
 
 // ---------------------------------------------------------------- number
 
-class TWriteNumber : public TFRM_JIBEN {
+class TWriteNumber : public TOkCancelInput {
     Q_OBJECT
 public:
     explicit TWriteNumber(QWidget* parent = nullptr);
@@ -97,10 +110,6 @@ public:
     static bool acceptsChar(const QString& text, QChar ch);
 
     QLineEdit* EdtInputNumber = nullptr;
-    QAction* actOk = nullptr;
-    QAction* actCancle = nullptr;
-    QPushButton* btnOk = nullptr;
-    QPushButton* btnCancel = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
