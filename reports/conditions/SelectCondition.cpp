@@ -89,47 +89,30 @@ TFRM_SelectCondition::TFRM_SelectCondition(int priceMode, QWidget* parent) : QDi
     if (ok) tradeUnits_ = units;
 }
 
+void TFRM_SelectCondition::takePick(QLineEdit* edit, QString TSelectConditions::*condition, const std::function<void(QString&)>& pick) {
+    QString picked;
+    pick(picked);
+    Result.*condition = picked;
+    edit->setText(picked);
+}
+
 void TFRM_SelectCondition::PickTradeUnit() {
-    QString name;
-    SelectTradeUnitName(tradeUnits_, name);
-    Result.partner = name;
-    edtunit->setText(name);
+    takePick(edtunit, &TSelectConditions::partner, [this](QString& name) { SelectTradeUnitName(tradeUnits_, name); });
 }
 
-void TFRM_SelectCondition::PickEmployee() {
-    QString name;
-    masterdata::SelectEmployee(name);
-    Result.salesman = name;
-    edtEmploy->setText(name);
-}
+void TFRM_SelectCondition::PickEmployee() { takePick(edtEmploy, &TSelectConditions::salesman, masterdata::SelectEmployee); }
 
-void TFRM_SelectCondition::PickStorage() {
-    QString name;
-    masterdata::SelectStorge(name);
-    Result.warehouse = name;
-    edtStm->setText(name);
-}
+void TFRM_SelectCondition::PickStorage() { takePick(edtStm, &TSelectConditions::warehouse, masterdata::SelectStorge); }
 
 void TFRM_SelectCondition::PickGoodsSort() {
-    QString code;
-    masterdata::ChooseTradeSort(-99, code);
-    Result.goodsSort = code;
-    EdtGoodSort->setText(code);
+    takePick(EdtGoodSort, &TSelectConditions::goodsSort, [](QString& code) { masterdata::ChooseTradeSort(-99, code); });
 }
 
 void TFRM_SelectCondition::PickTradeSort() {
-    QString code;
-    masterdata::ChooseTradeSort(0, code);
-    Result.tradeSort = code;
-    edtTradeCode->setText(code);
+    takePick(edtTradeCode, &TSelectConditions::tradeSort, [](QString& code) { masterdata::ChooseTradeSort(0, code); });
 }
 
-void TFRM_SelectCondition::PickDepartment() {
-    QString name;
-    masterdata::SelectDepartment(name);
-    Result.department = name;
-    MYC_Edit1->setText(name);
-}
+void TFRM_SelectCondition::PickDepartment() { takePick(MYC_Edit1, &TSelectConditions::department, masterdata::SelectDepartment); }
 
 void TFRM_SelectCondition::PickGoods() {
     FindGoodsParams.FindGoodsSingle = true;

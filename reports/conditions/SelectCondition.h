@@ -14,6 +14,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -53,6 +55,8 @@ protected:
 
 private:
     void takeCloseBox();
+    // Runs a picker and puts its answer into the condition and the edit.
+    void takePick(QLineEdit* edit, QString masterdata::TSelectConditions::*condition, const std::function<void(QString&)>& pick);
     Variant tradeUnits_;   // the list the trade-unit picker is handed
     bool done_ = false;    // a button has written the answer
 };
