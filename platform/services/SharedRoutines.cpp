@@ -184,32 +184,22 @@ bool PickWarehouseInto(ClientDataSet& ds, const QString& idxField, const QString
 
 // ---------------------------------------------------------------- forwarding pickers
 
-bool PickTradeUnitsForQuery(QString& idxList, QString& nameList) {
-    const auto& f = sharedOpeners().selectTradeUnitList;
-    return f ? f(idxList, nameList) : false;
-}
-bool PickArea(int& idx, QString& name) {
-    const auto& f = sharedOpeners().selectArea;
-    return f ? f(idx, name) : false;
-}
-bool PickTradeUnitSort(int& idx, QString& name) {
-    const auto& f = sharedOpeners().selectTradeUnitSort;
-    return f ? f(idx, name) : false;
-}
-bool PickGoodsSort(int& idx, QString& name) {
-    const auto& f = sharedOpeners().selectGoodsSort;
-    return f ? f(idx, name) : false;
-}
+namespace {
+// Calls a picker the program may not have set (then nothing is picked).
+template <class F, class... Args> bool pickWith(const F& picker, Args&... args) { return picker ? bool(picker(args...)) : false; }
+}  // namespace
+
+bool PickTradeUnitsForQuery(QString& idxList, QString& nameList) { return pickWith(sharedOpeners().selectTradeUnitList, idxList, nameList); }
+bool PickArea(int& idx, QString& name) { return pickWith(sharedOpeners().selectArea, idx, name); }
+bool PickTradeUnitSort(int& idx, QString& name) { return pickWith(sharedOpeners().selectTradeUnitSort, idx, name); }
+bool PickGoodsSort(int& idx, QString& name) { return pickWith(sharedOpeners().selectGoodsSort, idx, name); }
 bool PickBatch(int warehouseIdx, int goodsIdx, int& batchIdx, QString& batchCode, double& usable, double& price) {
     const auto& f = sharedOpeners().selectBatch;
     if (!f) return false;
     batchIdx = f(warehouseIdx, goodsIdx, batchCode, usable, price, 0);
     return batchIdx > 0;
 }
-bool PickBatches(int warehouseIdx, int goodsIdx, Variant& batches) {
-    const auto& f = sharedOpeners().selectBatches;
-    return f ? f(warehouseIdx, goodsIdx, batches) : false;
-}
+bool PickBatches(int warehouseIdx, int goodsIdx, Variant& batches) { return pickWith(sharedOpeners().selectBatches, warehouseIdx, goodsIdx, batches); }
 bool AskValue(const QString& caption, const QString& prompt, QString& value, QString& checkValue,
               const QString& checkCaption, bool showCheck) {
     return InputEditValue(caption, prompt, value, checkValue, checkCaption, showCheck);
