@@ -2,18 +2,13 @@
 // The bill reference chain "引用过程": the bills a bill was made from (" 引用过程 ") and the bills made
 // from it (" 被引用过程 "), with type, number and state; a double click opens the listed bill.
 
+#include "GridFwd.h"
 #include "Variant.h"
 
 #include <QColor>
 #include <QDialog>
 
 class QTabWidget;
-
-namespace belq {
-class ClientDataSet;
-class DBGrid;
-class DataSetModel;
-}  // namespace belq
 
 namespace belq::printing {
 

@@ -2,6 +2,7 @@
 // The grid layout editor "单据配置": captions, widths, visibility, order and colours of the columns of
 // a stored grid layout, the frozen column count and the record limit.
 
+#include "GridFwd.h"
 #include "Variant.h"
 
 #include <QDialog>
@@ -11,12 +12,6 @@ class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-
-namespace belq {
-class ClientDataSet;
-class DBGrid;
-class DataSetModel;
-}  // namespace belq
 
 namespace belq::printing {
 

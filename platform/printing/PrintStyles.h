@@ -4,6 +4,7 @@
 // run (print, preview, design), new styles, and the upload and download of layouts.
 
 #include "Report.h"
+#include "GridFwd.h"
 #include "Variant.h"
 
 #include <QDialog>
@@ -20,9 +21,6 @@ class QTabWidget;
 class QToolButton;
 
 namespace belq {
-class ClientDataSet;
-class DBGrid;
-class DataSetModel;
 namespace report {
 class Designer;
 }

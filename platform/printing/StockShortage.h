@@ -3,15 +3,10 @@
 // short, with their export to an Excel workbook.
 
 #include "FrmRoot.h"
+#include "GridFwd.h"
 #include "Variant.h"
 
 class QPushButton;
-
-namespace belq {
-class ClientDataSet;
-class DBGrid;
-class DataSetModel;
-}  // namespace belq
 
 namespace belq::printing {
 
