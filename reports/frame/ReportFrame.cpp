@@ -109,9 +109,7 @@ TReportForm::TReportForm(const ReportSpec& spec, QWidget* parent) : TFRM_XXX(par
 
     dgMain = new DBGrid(body);
     dsMain = new DataSetModel(&cdsMain, this);
-    dgMain->setModel(dsMain);
-    dgMain->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dgMain->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SetUpReportGrid(dgMain, cdsMain, dsMain);
     dgMain->setToolTip(spec.sheetName.isEmpty() ? spec.caption : spec.sheetName);
     for (const ReportColumn& c : spec.columns) {
         DBGridColumn col;
@@ -122,12 +120,6 @@ TReportForm::TReportForm(const ReportSpec& spec, QWidget* parent) : TFRM_XXX(par
         col.visible = c.visible;
         dgMain->addColumn(col);
     }
-    dgMain->setCellColorFunction([this](const QModelIndex& index, const QString&, QColor& background, QColor&) {
-        const int f = cdsMain.fieldIndex(QStringLiteral("ishongchong"));
-        if (f < 0) return;
-        const QColor c = RowColor(cdsMain.valueAt(index.row(), f).toInt());
-        if (c.isValid()) background = c;
-    });
     connect(dgMain, &QAbstractItemView::doubleClicked, this, [this] { DrillDown(); });
     connect(dgMain->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { SortByTitle(dgMain->fieldNameOfModelColumn(section)); });
@@ -196,6 +188,18 @@ QColor TReportForm::RowColor(int ishongchong) {
     if (ishongchong == 2) return QColor(211, 36, 17);
     if (ishongchong == 1) return QColor(208, 56, 107);
     return QColor();
+}
+
+void SetUpReportGrid(DBGrid* grid, const ClientDataSet& rows, DataSetModel* model) {
+    grid->setModel(model);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setCellColorFunction([&rows](const QModelIndex& index, const QString&, QColor& background, QColor&) {
+        const int f = rows.fieldIndex(QStringLiteral("ishongchong"));
+        if (f < 0) return;
+        const QColor c = TReportForm::RowColor(rows.valueAt(index.row(), f).toInt());
+        if (c.isValid()) background = c;
+    });
 }
 
 bool TReportForm::HasReportRight(int bit) const {

@@ -70,6 +70,10 @@ struct ConditionColumns {
     bool rejectUntested = false;
 };
 
+// The grid of the report windows over the rows of `model`: read-only, selecting whole rows, the rows of
+// a reversing or reversed bill (by their ishongchong) in the colours of TReportForm::RowColor.
+void SetUpReportGrid(DBGrid* grid, const ClientDataSet& rows, DataSetModel* model);
+
 // The export filter of the reports whose save dialog offers .xlsx beside .xls.
 inline QString XlsOrXlsxFilter() { return QStringLiteral(".xls|*.xls|.xlsx|*.xlsx"); }
 

@@ -5,6 +5,7 @@
 #include "AppClient.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
+#include "frame/ReportFrame.h"
 #include "GridExport.h"
 #include "GridLayout.h"
 #include "MsgBox.h"
@@ -103,9 +104,7 @@ TQueryForm::TQueryForm(int reportNo, int rightsMask, QWidget* parent) : TNewForm
 
     MainGrid = new DBGrid(this);
     dsMain = new DataSetModel(&cdsMain, this);
-    MainGrid->setModel(dsMain);
-    MainGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    MainGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SetUpReportGrid(MainGrid, cdsMain, dsMain);
     MainGrid->setTitleRowHeight(20);
     MainGrid->setDataRowHeight(19);
     MainGrid->setMouseTracking(true);
@@ -114,12 +113,6 @@ TQueryForm::TQueryForm(int reportNo, int rightsMask, QWidget* parent) : TNewForm
     connect(MainGrid, &QAbstractItemView::doubleClicked, this, [this] { MainGridDblClick(); });
     connect(MainGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { MainGridTitleClick(MainGrid->fieldNameOfModelColumn(section)); });
-    MainGrid->setCellColorFunction([this](const QModelIndex& index, const QString&, QColor& background, QColor&) {
-        const int f = cdsMain.fieldIndex(QStringLiteral("ishongchong"));
-        if (f < 0) return;
-        const QColor c = rowColor(cdsMain.valueAt(index.row(), f).toInt());
-        if (c.isValid()) background = c;
-    });
 
     popup = new QMenu(this);
     popup->addAction(QStringLiteral("刷新查询结果"), this, &TQueryForm::N1Click);
@@ -131,12 +124,6 @@ TQueryForm::TQueryForm(int reportNo, int rightsMask, QWidget* parent) : TNewForm
     popup->addAction(QStringLiteral("导出Excel"), this, &TQueryForm::Excel1Click);
     MainGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(MainGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { popup->popup(MainGrid->viewport()->mapToGlobal(p)); });
-}
-
-QColor TQueryForm::rowColor(int ishongchong) {
-    if (ishongchong == 2) return QColor(211, 36, 17);
-    if (ishongchong == 1) return QColor(208, 56, 107);
-    return QColor();
 }
 
 void TQueryForm::InitQuery() {

@@ -57,9 +57,6 @@ public:
     void Excel1Click();
     void suiButton3Click();
 
-    // The background of a row by its ishongchong value (invalid: the grid's own).
-    static QColor rowColor(int ishongchong);
-
 protected:
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
