@@ -178,20 +178,21 @@ bool FetchReport(int reportNo, Variant& data) {
     return reportFailure(a[7].toBool(), data);
 }
 
-bool FetchUsersAndGroups(Variant& groups, Variant& users) {
-    VariantList a{client().DatabaseName, groups, users, false};
-    queryCall(QStringLiteral("GetUserGroup"), a);
-    groups = a[1];
-    users = a[2];
-    return reportFailure(a[3].toBool(), groups);
+namespace {
+// The calls that answer two packets of the account set's database.
+bool fetchTwo(const QString& method, Variant& first, Variant& second) {
+    VariantList a{client().DatabaseName, first, second, false};
+    queryCall(method, a);
+    first = a[1];
+    second = a[2];
+    return reportFailure(a[3].toBool(), first);
 }
+}  // namespace
+
+bool FetchUsersAndGroups(Variant& groups, Variant& users) { return fetchTwo(QStringLiteral("GetUserGroup"), groups, users); }
 
 bool FetchDepartmentsAndOperators(Variant& departments, Variant& operators) {
-    VariantList a{client().DatabaseName, departments, operators, false};
-    queryCall(QStringLiteral("GetDepartOper"), a);
-    departments = a[1];
-    operators = a[2];
-    return reportFailure(a[3].toBool(), departments);
+    return fetchTwo(QStringLiteral("GetDepartOper"), departments, operators);
 }
 
 double FetchStockQuantity(int goodsIdx, int warehouseIdx) {
