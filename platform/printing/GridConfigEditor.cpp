@@ -1,5 +1,6 @@
 #include "GridConfigEditor.h"
 #include "Guarded.h"
+#include "ItemColumns.h"
 #include "ColorText.h"
 
 #include "ClientDataSet.h"
@@ -69,14 +70,7 @@ TGridConfigForm::TGridConfigForm(QWidget* parent) : QDialog(parent) {
     right->addLayout(nums);
     grid = new DBGrid(this);
     grid->setModel(model_);
-    const std::pair<const char*, const char*> cols[] = {{"ItemName", "名称"}, {"ShowName", "标题"}, {"Width", "列宽"}, {"Visible", "显示"}};
-    for (const auto& [f, t] : cols) {
-        DBGridColumn c;
-        c.fieldName = QString::fromLatin1(f);
-        c.title = QString::fromUtf8(t);
-        c.readOnly = c.fieldName == QLatin1String("ItemName");
-        grid->addColumn(c);
-    }
+    addItemColumns(grid, {{"ItemName", "名称"}, {"ShowName", "标题"}, {"Width", "列宽"}, {"Visible", "显示"}}, "ItemName");
     right->addWidget(grid, 1);
     auto* buttons = new QHBoxLayout;
     btnUp = new QPushButton(QStringLiteral("↑ 上移"), this);

@@ -1,5 +1,6 @@
 #include "GrideConfig.h"
 #include "Guarded.h"
+#include "ItemColumns.h"
 
 #include "AppClient.h"
 #include "DBGrid.h"
@@ -51,14 +52,7 @@ TFRM_GRIDECONFIG::TFRM_GRIDECONFIG(QWidget* parent) : TFRM_Sxjg(parent) {
     lay->setContentsMargins(0, 0, 0, 0);
     grid = new DBGrid(CM_Panel2);
     grid->setModel(model_);
-    const std::pair<const char*, const char*> cols[] = {{"XIANSHINAME", "名称"}, {"NAMECAPTION", "显示名称"}, {"ISVISIBLE", "是否可视"}};
-    for (const auto& [f, t] : cols) {
-        DBGridColumn c;
-        c.fieldName = QString::fromLatin1(f);
-        c.title = QString::fromUtf8(t);
-        c.readOnly = c.fieldName == QLatin1String("XIANSHINAME");
-        grid->addColumn(c);
-    }
+    addItemColumns(grid, {{"XIANSHINAME", "名称"}, {"NAMECAPTION", "显示名称"}, {"ISVISIBLE", "是否可视"}}, "XIANSHINAME");
     lay->addWidget(grid);
     btnBatch = new QPushButton(QStringLiteral("批号 显示设置"), this);
     btnBarcode = new QPushButton(QStringLiteral("条码 显示设置"), this);
