@@ -164,15 +164,17 @@ void TOkCancelInput::addOkCancelRow(QVBoxLayout* lay, bool alignRight) {
     actCancle->setObjectName(QStringLiteral("actCancle"));
     auto* buttons = new QHBoxLayout;
     if (alignRight) buttons->addStretch();
-    btnOk = new QPushButton(actOk->text(), this);
-    btnCancel = new QPushButton(actCancle->text(), this);
-    btnOk->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
+    // A button per action, captioned as it and triggering it.
+    const auto buttonOf = [&](QAction* a) {
+        auto* b = new QPushButton(a->text(), this);
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+        connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        return b;
+    };
+    btnOk = buttonOf(actOk);
+    btnCancel = buttonOf(actCancle);
     lay->addLayout(buttons);
-    connect(btnOk, &QPushButton::clicked, actOk, &QAction::trigger);
-    connect(btnCancel, &QPushButton::clicked, actCancle, &QAction::trigger);
     connect(actCancle, &QAction::triggered, this, &QDialog::reject);
 }
 
