@@ -68,20 +68,14 @@ class TestAppClient : public QObject {
 
 private slots:
     void initTestCase() {
-        server_ = std::make_unique<FakeServer>();
-        test::exportPort(server_->port());
+        server_ = test::startFakeServer();
         stockShortageHandler() = [this](const Variant& p) { shortages_ << p; };
     }
 
     void init() {
-        mb::script::begin();
         shortages_.clear();
         server_->setDropAfterHello(false);
-        server_->setHandler({});
-        test::newLocalAppClient();
-        AppClient->AccountIdx = 7;
-        AppClient->DatabaseName = QStringLiteral("demo_db");
-        AppClient->UserIdx = 5;
+        test::newFakeServerClient(*server_, 7, QStringLiteral("demo_db"), 5);
         QVERIFY(AppClient->ConnectAppServer());
         server_->clear();
     }

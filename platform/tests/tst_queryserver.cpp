@@ -27,29 +27,19 @@ class TestQueryServer : public QObject {
 
 private slots:
     void initTestCase() {
-        server_ = std::make_unique<FakeServer>();
-        test::exportPort(server_->port());
+        server_ = test::startFakeServer();
     }
 
     void init() {
-        mb::script::begin();
         server_->setDropAfterHello(false);
-        server_->setHandler({});
-        test::newLocalAppClient();
-        AppClient->AccountIdx = 3;
-        AppClient->DatabaseName = QStringLiteral("acct_2024");
-        AppClient->UserIdx = 4;
+        test::newFakeServerClient(*server_, 3, QStringLiteral("acct_2024"), 4);
         AppClient->SysUser = true;
         QVERIFY(AppClient->ConnectAppServer());
         QVERIFY(ConnectQueryServer());
         server_->clear();
     }
 
-    void cleanup() {
-        delete AppClient;
-        ReleaseQueryConnection();
-        mb::script::end();
-    }
+    void cleanup() { test::releaseFakeServerClient(); }
 
     // Both connections of one client share one session and name their objects.
     void connectionsNameTheirObjects() {

@@ -7,6 +7,7 @@
 #include "ServerSession.h"
 #include "Settings.h"
 #include "Startup.h"
+#include "TestAppClient.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -62,8 +63,7 @@ class TestStartup : public QObject {
 private slots:
     void initTestCase() {
         qputenv("XDG_RUNTIME_DIR", runtime_.path().toUtf8());
-        server_ = std::make_unique<FakeServer>();
-        test::exportPort(server_->port());
+        server_ = test::startFakeServer();
     }
 
     void init() {

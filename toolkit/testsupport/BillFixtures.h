@@ -1,31 +1,43 @@
 #pragma once
-// For the tests of the goods bill windows on a live server (they link belq_platform): the demo client
-// with open books, master-data rows of the fixtures, the goods picker's answer, a typed line cell, a
-// figure read back from the account set and the texts of the boxes shown.
+// For the tests of the goods bill windows on a live server (they link toolkit_clienttestsupport): the
+// test class that runs the demo client with open books for the whole file, master-data rows of
+// the fixtures, the goods picker's answer, the header's pickers, a typed line cell, a figure read back
+// from the account set and the texts of the boxes shown.
 
 #include "DataSetModel.h"
-#include "MsgBox.h"
-#include "TestAppClient.h"
+#include "GoodsBillForm.h"
+#include "LiveClientTest.h"
+#include "Openers.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QToolButton>
 
 #include <optional>
 
 namespace belq::test {
 
-// Starts the server and the demo client with the books open since 2000-01-01 and the message boxes
-// scripted. Answers what failed, empty when all went well.
-inline QString startBillClient(LiveAppServer& server) {
-    const QString failed = startDemoClient(server);
-    if (!failed.isEmpty()) return failed;
-    AppClient->BooksOpened = true;
-    AppClient->OpenDate = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
-    msgbox::script::begin();
-    return QString();
-}
+// A test class of bill windows with one live server and the demo client for the whole file, the books
+// open since 2000-01-01: the file's own rows in bills(); the boxes shown cleared before each function
+// and the pickers' answers forgotten after the last.
+class LiveBillTest : public LiveClientTest {
+    Q_OBJECT
+protected:
+    virtual void bills() {}
+
+private:
+    void fixture() override {
+        AppClient->BooksOpened = true;
+        AppClient->OpenDate = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+        bills();
+    }
+    void teardown() override { sharedOpeners() = SharedOpeners{}; }
+
+private slots:
+    void init() { msgbox::script::clearShown(); }
+};
 
 // The first value of the first row of an account-set query; -1 when there is no row.
 inline double scalar(const QString& sql) {
@@ -104,6 +116,26 @@ inline DataPacket pickedGoods(const QList<PickedGoods>& rows) {
         p.rows.push_back(row);
     }
     return p;
+}
+
+// Fills a bill's header as a user does: the partner and warehouse pickers answer the rows given, their
+// buttons are clicked (the warehouse's where the bill has one), then department 1 and operator 2.
+inline void pickBillHeader(trading::TGoodsBillForm* w, int partner, const QString& partnerName, int warehouse,
+                           const QString& warehouseName) {
+    sharedOpeners().selectTradeUnit = [=](int& idx, QString& name) {
+        idx = partner;
+        name = partnerName;
+        return true;
+    };
+    sharedOpeners().selectWarehouse = [=](int& idx, QString& name) {
+        idx = warehouse;
+        name = warehouseName;
+        return true;
+    };
+    w->findChild<QToolButton*>(QStringLiteral("btnProvideName"))->click();
+    if (auto* b = w->findChild<QToolButton*>(QStringLiteral("btnSTMNAME"))) b->click();
+    w->SetHeaderValue(QStringLiteral("DepartID"), Variant(int32_t(1)));
+    w->SetHeaderValue(QStringLiteral("OperID"), Variant(int32_t(2)));
 }
 
 // Types `value` into a cell of a lines grid's model as a user does; false when the column is not

@@ -3,9 +3,14 @@
 // server on 127.0.0.1, and its session bound to the demo data on a live AppServer.
 
 #include "AppClient.h"
+#include "DataModule.h"
+#include "FakeServer.h"
 #include "LiveAppServer.h"
+#include "MsgBox.h"
 #include "QueryServer.h"
 #include "ServerSession.h"
+
+#include <memory>
 
 namespace belq::test {
 
@@ -15,6 +20,35 @@ inline TAppClient* newLocalAppClient() {
     AppClientIntf = AppClient;
     AppClient->ServerHost = QStringLiteral("127.0.0.1");
     return AppClient;
+}
+
+// A scripted server whose port is the client's default port (BELQ_PORT), for a whole test file.
+inline std::unique_ptr<FakeServer> startFakeServer() {
+    auto server = std::make_unique<FakeServer>();
+    exportPort(server->port());
+    return server;
+}
+
+// The start of a test function against a FakeServer: the message boxes scripted, the server's handler
+// reset and a new global client aimed at it, in account set `account` (database `database`) as user
+// `user`.
+inline void newFakeServerClient(FakeServer& server, int account, const QString& database, int user) {
+    msgbox::script::begin();
+    server.setHandler({});
+    newLocalAppClient();
+    AppClient->AccountIdx = account;
+    AppClient->DatabaseName = database;
+    AppClient->UserIdx = user;
+}
+
+// The end of such a function: the data module, the global client and its query connection freed and
+// the script ended.
+inline void releaseFakeServerClient() {
+    delete BelquarDataModule;
+    BelquarDataModule = nullptr;
+    delete AppClient;
+    ReleaseQueryConnection();
+    msgbox::script::end();
 }
 
 // Binds the connected client's session to the demo company 1, its account set 1 and the super user 1

@@ -7,7 +7,7 @@
 #include "AccountChooser.h"
 #include "MD5Text.h"
 #include "MsgBox.h"
-#include "TestAppClient.h"
+#include "LiveClientTest.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -22,23 +22,15 @@ namespace mb = belq::msgbox::script;
 using test::demoFixture;
 using test::demoScalarText;
 
-class SystemClientTest : public QObject {
+class SystemClientTest : public test::LiveClientTest {
     Q_OBJECT
-    test::LiveAppServer server_{{.exportPort = true}};
 
-private slots:
-    void initTestCase() {
-        const QString failed = test::startDemoClient(server_);
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    void fixture() override {
         AppClient->AccountName = QStringLiteral("acct");
         AdminPasswordConfirmation() = [] { return ServerCheckAdminPassword(AppClient->AccountIdx, QString()); };
-        mb::begin();
-    }
-    void cleanupTestCase() {
-        mb::end();
-        test::stopDemoClient(server_);
     }
 
+private slots:
     // One box under "修改密码" with the warning icon per attempt; a wrong old password wins over a
     // confirmation that differs, and neither changes the password.
     void passwordChange() {

@@ -13,7 +13,7 @@
 #include "DataSetModel.h"
 #include "MD5Text.h"
 #include "MsgBox.h"
-#include "TestAppClient.h"
+#include "LiveClientTest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,23 +55,15 @@ void selectNode(QTreeWidget* tree, const QString& text) {
 
 }  // namespace
 
-class AdminClientTest : public QObject {
+class AdminClientTest : public test::LiveClientTest {
     Q_OBJECT
-    test::LiveAppServer server_{{.exportPort = true}};
     int clerk_ = 0;
 
-private slots:
-    void initTestCase() {
-        const QString failed = test::startDemoClient(server_);
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    void fixture() override {
         QVERIFY(demoFixture(QStringLiteral("insert into DEIM_STM (IDX, STMCOD, STMNAM) values (701, 'A', '甲仓'), (702, 'B', '乙仓'), (703, 'C', '丙仓')")));
-        mb::begin();
-    }
-    void cleanupTestCase() {
-        mb::end();
-        test::stopDemoClient(server_);
     }
 
+private slots:
     // Every window of the administration menus opens through the main window's dispatcher.
     void windowsOpenByTheirKeys() {
         admin::Register();

@@ -18,7 +18,7 @@
 #include "SharedRoutines.h"
 #include "SmallDialogs.h"
 #include "SortTree.h"
-#include "TestAppClient.h"
+#include "LiveClientTest.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -63,9 +63,8 @@ void onNextModal(std::function<void(QWidget*)> check) {
 
 }  // namespace
 
-class GoodsWindowsTest : public QObject {
+class GoodsWindowsTest : public test::LiveClientTest {
     Q_OBJECT
-    test::LiveAppServer server_{{.exportPort = true}};
     TBelquarDataModule* module_ = nullptr;
     int leafSort = 0, parentSort = 0, unitGe = 0;
 
@@ -80,29 +79,24 @@ class GoodsWindowsTest : public QObject {
         return e;
     }
 
-private slots:
-    void initTestCase() {
-        if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
-        const QString failed = test::startDemoClient(server_);
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    void fixture() override {
         module_ = new TBelquarDataModule;
         BelquarDataModule = module_;
         registerGoods();
         AppClient->LookPrice = true;
         AppClient->SysUser = true;
-        mb::script::begin();
         leafSort = scalar(QStringLiteral("select IDX from BEIM_GOODSORT where SortCode = '001001'")).toInt();
         parentSort = scalar(QStringLiteral("select IDX from BEIM_GOODSORT where SortCode = '001'")).toInt();
         unitGe = scalar(QStringLiteral("select IDX from BEIM_UNIT where UNIT = '个'")).toInt();
         QVERIFY(leafSort > 0 && parentSort > 0 && unitGe > 0);
         QVERIFY(test::ExecFixtureSQL(QStringLiteral("insert into DEIM_STM (IDX, STMNAM) values (1, '一号库'), (2, '二号库')")));
     }
-    void cleanupTestCase() {
-        mb::script::end();
+    void teardown() override {
         delete module_;
         BelquarDataModule = nullptr;
-        test::stopDemoClient(server_);
     }
+
+private slots:
     void init() { mb::script::clearShown(); }
 
     void nextGoodsCode_data() {

@@ -10,7 +10,7 @@
 #include "MsgBox.h"
 #include "Pickers.h"
 #include "SharedRoutines.h"
-#include "TestAppClient.h"
+#include "LiveClientTest.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,15 +37,7 @@ int scalar(const QString& sql) {
     return d.packet()->rows[0][0].toInt();
 }
 
-// Runs `act` on the modal dialog that the next call opens.
-template <class Dialog>
-void whenShown(std::function<void(Dialog*)> act) {
-    QTimer::singleShot(0, [act] {
-        auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        QVERIFY2(d, "no modal dialog");
-        act(d);
-    });
-}
+using test::whenShown;
 
 void press(QWidget* w, const QString& text) {
     for (QPushButton* b : w->findChildren<QPushButton*>())
@@ -65,9 +57,8 @@ QStringList column(ClientDataSet& ds, const char* field) {
 
 }  // namespace
 
-class ListsClientTest : public QObject {
+class ListsClientTest : public test::LiveClientTest {
     Q_OBJECT
-    test::LiveAppServer server_{{.exportPort = true}};
     int clerk_ = 0;
 
     void asUser(int user, bool sys) {
@@ -76,13 +67,9 @@ class ListsClientTest : public QObject {
         AppClient->SysUser = sys;
     }
 
-private slots:
-    void initTestCase() {
-        const QString failed = test::startDemoClient(server_);
-        if (!failed.isEmpty()) QSKIP(qPrintable(failed));
+    void fixture() override {
         AppClient->SysUser = true;
         masterdata::registerLists();
-        mb::script::begin();
         QVERIFY(exec(QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL) values ('clerk2', '店员', '', 0, 0)")));
         clerk_ = scalar(QStringLiteral("select IDX from STM_USR where USRCOD = 'clerk2'"));
         QVERIFY(exec(QStringLiteral("insert into DEIM_STM (IDX, STMCOD, STMNAM, isstop) values (811, 'C1', '调拨仓', 0), (812, 'C2', '负仓', 0), "
@@ -93,10 +80,8 @@ private slots:
         QVERIFY(exec(QStringLiteral("insert into DEIM_STOADJUSTMTB (IDX, BILLNUMBER, BILLTYPEIDX, OUTSTOIDX, INSTOIDX) values (911, 'DB-9', 12, 811, 1)")));
         QVERIFY(exec(QStringLiteral("insert into BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER) values (1, 812, -3)")));
     }
-    void cleanupTestCase() {
-        mb::script::end();
-        if (AppClient) test::stopDemoClient(server_);
-    }
+
+private slots:
     void init() { mb::script::clearShown(); }
 
     // Every list opens through the dispatcher's key with the rows the server holds; the lists with a

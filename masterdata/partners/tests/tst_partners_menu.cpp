@@ -59,11 +59,8 @@ private slots:
                 }
             }
         }, &seen, &boxes);
-        qInfo() << "dialogs" << seen << "boxes" << boxes;
-        QCOMPARE(rc, 0);
-        QVERIFY(seen.contains(QStringLiteral("company")));
-        QVERIFY(seen.contains(QStringLiteral("user")));
-        QVERIFY2(account.startsWith(QStringLiteral("当前使用账套： ")), qPrintable(account));
+        test::checkReachedMainWindow(rc, seen, boxes, account);
+        if (QTest::currentTestFailed()) return;
         qInfo() << "windows" << rows;
         QVERIFY2(rows.value(QStringLiteral("FRM_TRADUNIT")) >= 15, "partner list with the demo partners");
         QVERIFY2(rows.value(QStringLiteral("FRM_EMPLOYMANAGE")) >= 5, "employees with the demo staff");

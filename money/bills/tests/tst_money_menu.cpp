@@ -31,18 +31,11 @@ private slots:
 
         QStringList seen, boxes;
         QMap<QString, QString> numbers;
-        const int rc = test::RunLoginRoad([&](TMainForm* main) {
-            const QString dir = qEnvironmentVariable("BELQ_MONEY_SCREENSHOT");
-            for (const char* act : {"act602", "act603", "act604", "act605", "act606", "act738", "act739", "act740", "act741", "act742", "act743"}) {
-                main->action(QString::fromLatin1(act))->trigger();
-                for (QWidget* t : QApplication::allWidgets()) {
-                    auto* bill = qobject_cast<money::TMoneyBillForm*>(t);
-                    if (bill && bill->isVisible()) numbers.insert(QString::fromLatin1(bill->kind().prefix), bill->lblNumber->text());
-                }
-                if (!dir.isEmpty())
-                    main->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(act) + QStringLiteral(".png"));
-            }
-        }, &seen, &boxes);
+        const int rc = test::VisitFromMenu<money::TMoneyBillForm>(
+            {"act602", "act603", "act604", "act605", "act606", "act738", "act739", "act740", "act741", "act742", "act743"},
+            "BELQ_MONEY_SCREENSHOT",
+            [&](money::TMoneyBillForm* bill) { numbers.insert(QString::fromLatin1(bill->kind().prefix), bill->lblNumber->text()); },
+            &seen, &boxes);
         qInfo() << "dialogs" << seen << "boxes" << boxes << "bills" << numbers;
         QCOMPARE(rc, 0);
         QVERIFY(seen.contains(QStringLiteral("user")));

@@ -8,7 +8,7 @@
 #include "MsgBox.h"
 #include "Openers.h"
 #include "SmallDialogs.h"
-#include "TestAppClient.h"
+#include "LiveClientTest.h"
 #include "DBGrid.h"
 #include "bills/MoneyBillForm.h"
 
@@ -81,9 +81,8 @@ QString attempt(TMoneyBillForm* w) {
 
 }  // namespace
 
-class MoneyWindowTest : public QObject {
+class MoneyWindowTest : public test::LiveClientTest {
     Q_OBJECT
-    test::LiveAppServer server{{.exportPort = true}};
     std::unique_ptr<Db> db;
     int64_t partner = 0, account = 0, account2 = 0;
     int expenseItem = 0, incomeItem = 0;
@@ -129,12 +128,9 @@ class MoneyWindowTest : public QObject {
         }
     }
 
-private slots:
-    void initTestCase() {
-        const QString error = test::startDemoClient(server);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+    void fixture() override {
         AppClient->BooksOpened = true;
-        db = std::make_unique<Db>(server.dataDir());
+        db = std::make_unique<Db>(server_.dataDir());
         partner = db->insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('W1', '窗口客户')"));
         account = db->insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('窗口现金', 'W1')"));
         account2 = db->insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('窗口银行', 'W2')"));
@@ -161,14 +157,12 @@ private slots:
             for (d.first(); !d.eof(); d.next()) set(d, "SEL", Variant(true)), d.post();
             result = d.data();
         };
-        mb::script::begin();
     }
-    void cleanupTestCase() {
-        mb::script::end();
+    void teardown() override {
         db.reset();
-        test::stopDemoClient(server);
     }
 
+private slots:
     // Each bill refuses in its own order with its own texts until the user has filled what it needs;
     // then it saves, audits and red-reverses. A second bill filled at once is deleted before audit.
     void billChecks() {

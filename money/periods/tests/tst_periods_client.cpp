@@ -8,7 +8,7 @@
 #include "PeriodWindows.h"
 #include "PeriodsRegister.h"
 #include "SharedRoutines.h"
-#include "TestAppClient.h"
+#include "LiveClientTest.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -35,22 +35,15 @@ std::unique_ptr<W> open(const char* key) {
 
 }  // namespace
 
-class PeriodsClientTest : public QObject {
+class PeriodsClientTest : public test::LiveClientTest {
     Q_OBJECT
-    test::LiveAppServer server_{{.exportPort = true}};
 
-private slots:
-    void initTestCase() {
-        const QString failed = test::startDemoClient(server_);
-        if (!failed.isEmpty()) QSKIP(qPrintable(failed));
+    void fixture() override {
         AppClient->SysUser = true;
         registerPeriods();
-        mb::script::begin();
     }
-    void cleanupTestCase() {
-        mb::script::end();
-        if (AppClient) test::stopDemoClient(server_);
-    }
+
+private slots:
     void init() { mb::script::clearShown(); }
 
     // The receivable list: one row per trade unit, the amount typed on one row, 审核 saves and audits

@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -97,6 +98,37 @@ inline int RunLoginRoad(const std::function<void(mainwin::TMainForm*)>& onMainWi
     const int rc = RunClient(*qApp);
     driver.stop();
     return rc;
+}
+
+// The checks after a road that reached the main window: the client ended normally, past the company
+// and user log-ins, with an account set in use (`account`, the status text). The caller returns when
+// QTest::currentTestFailed().
+inline void checkReachedMainWindow(int rc, const QStringList& seen, const QStringList& boxes, const QString& account) {
+    qInfo() << "dialogs" << seen << "boxes" << boxes;
+    QCOMPARE(rc, 0);
+    QVERIFY(seen.contains(QStringLiteral("company")));
+    QVERIFY(seen.contains(QStringLiteral("user")));
+    QVERIFY2(account.startsWith(QStringLiteral("当前使用账套： ")), qPrintable(account));
+}
+
+// Runs the road and triggers the menu actions named in turn on the ready main window; after each, `visit`
+// sees every visible window of class W (those opened before too), and when the environment variable
+// `screenshotVar` names a folder a picture of the main window is saved there as <action>.png. Answers
+// the road's exit code; `seen` and `boxes` as RunLoginRoad.
+template <class W>
+inline int VisitFromMenu(std::initializer_list<const char*> actions, const char* screenshotVar, const std::function<void(W*)>& visit,
+                         QStringList* seen, QStringList* boxes) {
+    return RunLoginRoad([&](mainwin::TMainForm* main) {
+        const QString dir = qEnvironmentVariable(screenshotVar);
+        for (const char* act : actions) {
+            main->action(QString::fromLatin1(act))->trigger();
+            for (QWidget* t : QApplication::allWidgets()) {
+                auto* w = qobject_cast<W*>(t);
+                if (w && w->isVisible()) visit(w);
+            }
+            if (!dir.isEmpty()) main->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(act) + QStringLiteral(".png"));
+        }
+    }, seen, boxes);
 }
 
 // Triggers the main window's menu actions named (one it lacks is passed over) and answers the titles of

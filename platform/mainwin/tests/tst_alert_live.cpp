@@ -8,7 +8,7 @@
 #include "MainForm.h"
 #include "MsgBox.h"
 #include "QueryServer.h"
-#include "TestAppClient.h"
+#include "LiveClientTest.h"
 
 #include <QDate>
 #include <QTest>
@@ -27,9 +27,8 @@ QString day(int days) {
 
 }  // namespace
 
-class TestAlertLive : public QObject {
+class TestAlertLive : public test::LiveClientTest {
     Q_OBJECT
-    test::LiveAppServer server_{{.exportPort = true}};
     TBelquarDataModule* module_ = nullptr;
     TMainForm* form_ = nullptr;
     QList<std::array<int, 5>> lists_;
@@ -39,14 +38,9 @@ class TestAlertLive : public QObject {
         exec(QStringLiteral("UPDATE BEIM_ALARMCOMPUTE SET daycount=%1 WHERE ALARMCOMPUTE=").arg(days) + sqlQuote(item));
     }
 
-private slots:
-    void initTestCase() {
-        if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
-        const QString failed = test::startDemoClient(server_);
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    void fixture() override {
         AppClient->SysUser = true;
         module_ = new TBelquarDataModule;
-        mb::script::begin();
         mainFormServices() = MainFormServices{};
         mainFormServices().showAlertList = [this](const std::array<int, 5>& c) { lists_ << c; };
         form_ = new TMainForm;
@@ -56,15 +50,13 @@ private slots:
                               "DEIM_SALEBILLMTB", "DEIM_SALERECEDEMTB", "DEIM_STOCKMTB", "DEIM_RESTOCKMTB", "BEIM_STOINFOR"})
             exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
     }
-
-    void cleanupTestCase() {
+    void teardown() override {
         delete form_;
         mainFormServices() = MainFormServices{};
         delete module_;
-        test::stopDemoClient(server_);
-        mb::script::end();
     }
 
+private slots:
     // The switch "开机提醒": anything but 1 stops the check before any count is made.
     void switchOff() {
         for (int value : {0, 2}) {

@@ -34,11 +34,8 @@ private slots:
             const QString file = qEnvironmentVariable("BELQ_MAINWIN_SCREENSHOT");
             if (!file.isEmpty() && !grabbed) grabbed = main->grab().save(file);
         }, &seen, &boxes);
-        qInfo() << "dialogs" << seen << "boxes" << boxes;
-        QCOMPARE(rc, 0);
-        QVERIFY(seen.contains(QStringLiteral("company")));
-        QVERIFY(seen.contains(QStringLiteral("user")));
-        QVERIFY2(account.startsWith(QStringLiteral("当前使用账套： ")), qPrintable(account));
+        test::checkReachedMainWindow(rc, seen, boxes, account);
+        if (QTest::currentTestFailed()) return;
         QVERIFY2(user.startsWith(QStringLiteral("当前制单人：")), qPrintable(user));
         qInfo() << account << user;
     }

@@ -136,19 +136,13 @@ class TestMainWindow : public QObject {
 
 private slots:
     void initTestCase() {
-        server_ = std::make_unique<FakeServer>();
-        test::exportPort(server_->port());
+        server_ = test::startFakeServer();
     }
 
     void init() {
-        mb::script::begin();
-        server_->setHandler({});
-        test::newLocalAppClient();
-        AppClient->AccountIdx = 1;
+        test::newFakeServerClient(*server_, 1, QStringLiteral("demo"), 1);
         AppClient->AccountName = QStringLiteral("演示帐套");
         AppClient->AccountYear = 2024;
-        AppClient->DatabaseName = QStringLiteral("demo");
-        AppClient->UserIdx = 1;
         AppClient->UserName = QStringLiteral("admin");
         AppClient->SysUser = true;
         AppClient->BillStyle = 2;
@@ -175,11 +169,7 @@ private slots:
         ClearFormOpeners();
         mainFormServices() = MainFormServices{};
         startupHooks() = StartupHooks{};
-        delete BelquarDataModule;
-        BelquarDataModule = nullptr;
-        delete AppClient;
-        ReleaseQueryConnection();
-        mb::script::end();
+        test::releaseFakeServerClient();
     }
 
     // ---- Tabs and the dispatcher

@@ -22,7 +22,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include "StockShortage.h"
-#include "TestAppClient.h"
+#include "LiveClientTest.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -80,16 +80,11 @@ bool shownText(const QString& text) {
 
 }  // namespace
 
-class TestPrintingLive : public QObject {
+class TestPrintingLive : public test::LiveClientTest {
     Q_OBJECT
-    test::LiveAppServer server_{{.exportPort = true}};
     QTemporaryDir work_;
 
-private slots:
-    void initTestCase() {
-        if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
-        const QString failed = test::startDemoClient(server_);
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    void fixture() override {
         AppClient->CompanyName = QStringLiteral("百川商贸 ");
         AppClient->CompanyPhone = QStringLiteral("010-12345678");
         Variant sets;
@@ -98,19 +93,16 @@ private slots:
             if (db >= 0) AppClient->DatabaseName = sets.packet()->rows.front()[size_t(db)].toString();
         }
         QVERIFY(!AppClient->DatabaseName.isEmpty());
-        mb::script::begin();
         SetReportsFolder(work_.filePath(QStringLiteral("Reports")));
         QVERIFY2(scalar(QStringLiteral("SELECT count(*) FROM Report WHERE isBasic = 1")) >= 20, "base styles are not seeded");
     }
-
-    void cleanupTestCase() {
+    void teardown() override {
         report::Report::setPrintDialogHook({});
         fileask::setHook({});
         shell::setOpenHook({});
-        test::stopDemoClient(server_);
-        mb::script::end();
     }
 
+private slots:
     // Preselection, base styles hidden not deleted, the name check including hidden styles, the
     // groups of assembly and disassembly bills, "调整样式" refused on a base style.
     void styleChooserRules() {

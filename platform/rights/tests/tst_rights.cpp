@@ -42,17 +42,11 @@ class TestRights : public QObject {
 
 private slots:
     void initTestCase() {
-        server_ = std::make_unique<FakeServer>();
-        test::exportPort(server_->port());
+        server_ = test::startFakeServer();
     }
 
     void init() {
-        mb::script::begin();
-        server_->setHandler({});
-        test::newLocalAppClient();
-        AppClient->AccountIdx = 1;
-        AppClient->DatabaseName = QStringLiteral("demo");
-        AppClient->UserIdx = 2;
+        test::newFakeServerClient(*server_, 1, QStringLiteral("demo"), 2);
         BelquarDataModule = new TBelquarDataModule;
         BelquarDataModule->cdsLimit.setData(Variant(rightsPacket({{2, 1}, {14, 1023}})));
         BelquarDataModule->cdsLimit.setIndexFieldNames(QStringLiteral("OBJECTIDX"));
@@ -60,13 +54,7 @@ private slots:
         server_->clear();
     }
 
-    void cleanup() {
-        delete BelquarDataModule;
-        BelquarDataModule = nullptr;
-        delete AppClient;
-        ReleaseQueryConnection();
-        mb::script::end();
-    }
+    void cleanup() { test::releaseFakeServerClient(); }
 
     // Each bit: granted passes silently; missing refuses with its own text, print setup silently.
     void maskTable_data() {

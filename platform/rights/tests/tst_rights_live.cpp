@@ -6,7 +6,7 @@
 #include "MsgBox.h"
 #include "QueryServer.h"
 #include "Rights.h"
-#include "TestAppClient.h"
+#include "LiveClientTest.h"
 
 #include <QApplication>
 #include <QTest>
@@ -14,28 +14,20 @@
 using namespace belq;
 namespace mb = belq::msgbox;
 
-class TestRightsLive : public QObject {
+class TestRightsLive : public test::LiveClientTest {
     Q_OBJECT
-    test::LiveAppServer server_{{.exportPort = true}};
     TBelquarDataModule* module_ = nullptr;
 
     void exec(const QString& sql) { QVERIFY2(test::ExecFixtureSQL(sql), qPrintable(sql)); }
 
-private slots:
-    void initTestCase() {
-        if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
-        const QString failed = test::startDemoClient(server_);
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    void fixture() override {
         module_ = new TBelquarDataModule;
-        mb::script::begin();
     }
-
-    void cleanupTestCase() {
+    void teardown() override {
         delete module_;
-        test::stopDemoClient(server_);
-        mb::script::end();
     }
 
+private slots:
     void rightsOfAnotherUser() {
         // A clerk who may view and add sales bills (14), view purchase orders (1) with print setup
         // only, and see prices in sales bills and disassembly bills.

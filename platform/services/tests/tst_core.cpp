@@ -107,8 +107,7 @@ class TestServicesCore : public QObject {
 
 private slots:
     void initTestCase() {
-        server_ = std::make_unique<FakeServer>();
-        test::exportPort(server_->port());
+        server_ = test::startFakeServer();
         test::newLocalAppClient();
         AppClient->AccountIdx = 7;
         AppClient->DatabaseName = QStringLiteral("demo_db");

@@ -10,7 +10,7 @@
 #include "ReportConditions.h"
 #include "SharedRoutines.h"
 #include "SortTree.h"
-#include "TestAppClient.h"
+#include "LiveClientTest.h"
 
 #include <QApplication>
 #include <QTest>
@@ -20,9 +20,8 @@
 using namespace belq;
 namespace mb = belq::msgbox;
 
-class TestServicesLive : public QObject {
+class TestServicesLive : public test::LiveClientTest {
     Q_OBJECT
-    test::LiveAppServer server_{{.exportPort = true}};
     TBelquarDataModule* module_ = nullptr;
     QStringList names_;   // answers of the category name dialog, in order
 
@@ -49,27 +48,20 @@ class TestServicesLive : public QObject {
         tree.setCurrentItem(n);
     }
 
-private slots:
-    void initTestCase() {
-        if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
-        const QString failed = test::startDemoClient(server_);
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    void fixture() override {
         module_ = new TBelquarDataModule;
         sharedOpeners().editSortName = [this](int, QString& name) {
             if (names_.isEmpty()) return false;
             name = names_.takeFirst();
             return true;
         };
-        mb::script::begin();
     }
-
-    void cleanupTestCase() {
+    void teardown() override {
         sharedOpeners() = SharedOpeners{};
         delete module_;
-        test::stopDemoClient(server_);
-        mb::script::end();
     }
 
+private slots:
     // Codes of new categories, a drag that recodes descendants, and the refusals that send no SQL.
     void categoryCodes() {
         // The tree of this test starts empty: the demo catalogue's goods and categories go first.

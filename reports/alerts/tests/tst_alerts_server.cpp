@@ -4,6 +4,7 @@
 // settings saved and read back (a bad number writes nothing), and the settlement per bill.
 #include "DemoFiles.h"
 #include "LiveAppServer.h"
+#include "ReportCalls.h"
 #include "ServerSession.h"
 
 #include "posting/BillTypes.h"
@@ -24,23 +25,12 @@ QDate day(int offset) { return QDate::currentDate().addDays(offset); }
 using Answer = ReportAnswer;
 
 Answer query(Client& c, int list, const char* command = "QQURYGetBaojing") {
-    const VariantList r = call(c.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(list)), Variant(), Variant(command), Variant(false)});
-    Answer a;
-    a.ok = r[4].toBool();
-    if (a.ok && r[2].packet()) a.rows = *r[2].packet();
-    else a.error = r[2].toString();
-    return a;
+    return reportAnswer(call(c.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(list)), Variant(), Variant(command), Variant(false)}), 4, 2);
 }
 
 Answer twoDates(Client& c, const char* command, const QDate& begin, const QDate& end) {
-    const VariantList r = call(c.main, "QTwoDataByIntAndDate",
-                               {Variant(int32_t(1)), Variant(int32_t(1)), Variant(QDateTime(begin, QTime(0, 0))), Variant(QDateTime(end, QTime(0, 0))), Variant(),
-                                Variant(int32_t(0)), Variant(command), Variant(false)});
-    Answer a;
-    a.ok = r[7].toBool();
-    if (a.ok && r[4].packet()) a.rows = *r[4].packet();
-    else a.error = r[4].toString();
-    return a;
+    return reportAnswer(
+        twoDatesCall(c.main, command, 1, Variant(QDateTime(begin, QTime(0, 0))), Variant(QDateTime(end, QTime(0, 0))), Variant(), Variant(int32_t(0))), 7, 4);
 }
 
 // Saves the settings rows (item, days as typed); answers the error text ("" when saved).

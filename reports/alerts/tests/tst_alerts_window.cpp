@@ -1,11 +1,11 @@
 // The alert windows against a live server: opened by class name through the dispatcher, the stock
 // alert list, the settlement per bill with its trade-unit filter and drill-down to the sales bill, the
-// alert list's counts and double click, and the settings window saving through the server.
+// alert list's counts and double click, and the settings window saving through the server_.
 #include "Dispatcher.h"
 #include "MsgBox.h"
 #include "Openers.h"
 #include "ReportsRegister.h"
-#include "TestAppClient.h"
+#include "LiveClientTest.h"
 #include "alerts/Alerts.h"
 
 #include <QApplication>
@@ -44,15 +44,10 @@ QStringList savedDays() {
 
 }  // namespace
 
-class AlertsWindowTest : public QObject {
+class AlertsWindowTest : public test::LiveClientTest {
     Q_OBJECT
-    LiveAppServer server{{.exportPort = true}};
 
-private slots:
-    void initTestCase() {
-        const QString failed = startDemoClient(server);
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        mb::script::begin();
+    void fixture() override {
         reports::Register();
         QVERIFY(ExecFixtureSQL(QStringLiteral(
             "DELETE FROM DEIM_STOCKORDERMTB DELETE FROM DEIM_SALEORDERMTB DELETE FROM DEIM_SALEBILLMTB DELETE FROM DEIM_SALERECEDEMTB "
@@ -72,11 +67,8 @@ private slots:
             "INSERT INTO DEIM_STOCKORDERSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodUnit, unitrate, NUMBER, numbill, LEAVENUMbill) VALUES "
             "(9101, 9101, 1, 9101, '个', 2, 8, 4, 4)")));
     }
-    void cleanupTestCase() {
-        mb::script::end();
-        stopDemoClient(server);
-    }
 
+private slots:
     // Opened by class name: loaded at once, no dates, the row outside its limit; the print header
     // carries today twice.
     void stockAlertByClassName() {

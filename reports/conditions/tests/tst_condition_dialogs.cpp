@@ -12,7 +12,7 @@
 #include "ReportsRegister.h"
 #include "SortTree.h"
 #include "TreeComboBox.h"
-#include "TestAppClient.h"
+#include "LiveClientTest.h"
 #include "lists/Pickers.h"
 
 #include <QApplication>
@@ -30,14 +30,7 @@ using masterdata::TSelectConditions;
 
 namespace {
 
-template <class Dialog>
-void whenShown(std::function<void(Dialog*)> act) {
-    QTimer::singleShot(0, [act] {
-        auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        QVERIFY2(d, "no modal dialog");
-        act(d);
-    });
-}
+using test::whenShown;
 
 // Fills the dialog as a user would: picks (set as the pickers set them) and typed texts.
 void fill(TFRM_SelectCondition* d) {
@@ -68,22 +61,14 @@ QStringList rowsOf(const Variant& packet) {
 
 }  // namespace
 
-class ConditionDialogsTest : public QObject {
+class ConditionDialogsTest : public test::LiveClientTest {
     Q_OBJECT
-    test::LiveAppServer server{{.exportPort = true}};
 
-private slots:
-    void initTestCase() {
-        const QString failed = test::startDemoClient(server);
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        msgbox::script::begin();
+    void fixture() override {
         Register();
     }
-    void cleanupTestCase() {
-        msgbox::script::end();
-        test::stopDemoClient(server);
-    }
 
+private slots:
     // The warehouse picker: its choice goes into the edit and the condition; a cancelled pick empties
     // both; "确定" answers what stands.
     void pickers() {

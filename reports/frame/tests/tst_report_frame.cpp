@@ -98,8 +98,7 @@ class TestReportFrame : public QObject {
 
 private slots:
     void initTestCase() {
-        server_ = std::make_unique<FakeServer>();
-        test::exportPort(server_->port());
+        server_ = test::startFakeServer();
         RegisterReport(summarySpec());
         RegisterReport(detailSpec());
     }
@@ -125,11 +124,7 @@ private slots:
     }
 
     void cleanup() {
-        delete BelquarDataModule;
-        BelquarDataModule = nullptr;
-        delete AppClient;
-        ReleaseQueryConnection();
-        mb::script::end();
+        test::releaseFakeServerClient();
         masterdata::selectConditionDialog() = {};
     }
 

@@ -10,7 +10,7 @@
 #include "ReportConditions.h"
 #include "ReportsRegister.h"
 #include "conditions/SelectBillTypeForm.h"
-#include "TestAppClient.h"
+#include "LiveClientTest.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -40,14 +40,14 @@ Variant unitPacket(int reportBillType, int unit) {
 
 }  // namespace
 
-class QueryFormTest : public QObject {
+class QueryFormTest : public test::LiveClientTest {
     Q_OBJECT
-    LiveAppServer server{{.exportPort = true}};
 
-private slots:
-    void initTestCase() {
-        const QString failed = startDemoClient(server);
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+public:
+    QueryFormTest() : LiveClientTest(false) {}
+
+private:
+    void fixture() override {
         reports::Register();
         QVERIFY(ExecFixtureSQL(QStringLiteral(
             "INSERT INTO BEIM_TRADEUNIT (IDX, UnitCode, UnitName) VALUES (9001, 'WA', '窗口甲')\n"
@@ -59,8 +59,8 @@ private slots:
             "INSERT INTO DEIM_SALEBILLSUB (IDX, MAINTABLEIDX, SNO, GoodID, NUMBER, numbill, UNITPRICE, AFDISCOUNTMONEY) VALUES "
             "(9001, 9001, 1, 9001, 1, 1, 10, 10), (9002, 9002, 1, 9001, 2, 2, 10, 20), (9003, 9003, 1, 9001, -2, -2, 10, -20)")));
     }
-    void cleanupTestCase() { stopDemoClient(server); }
 
+private slots:
     void coloursAndRedFilter() {
         std::unique_ptr<TQueryForm> f(reports::ShowNumberedReportWith(42, unitPacket(14, 9001)));
         QVERIFY(f);

@@ -4,6 +4,7 @@
 // and condition values that try to change the SQL.
 #include "DemoFiles.h"
 #include "LiveAppServer.h"
+#include "ReportCalls.h"
 #include "ServerSession.h"
 
 #include "posting/BillTypes.h"
@@ -45,11 +46,7 @@ using Answer = ReportAnswer;
 Answer report(Client& c, int user, int number, const Variant& packet, bool sys = false, bool lookOther = false) {
     const VariantList r = call(c.query, "QueryReport",
                                {Variant(int32_t(1)), Variant(kDemoDatabase), Variant(int32_t(user)), Variant(sys), Variant(lookOther), Variant(int32_t(number)), packet, Variant(false)});
-    Answer a;
-    a.ok = r[7].toBool();
-    if (a.ok && r[6].packet()) a.rows = *r[6].packet();
-    else a.error = r[6].toString();
-    return a;
+    return reportAnswer(r, 7, 6);
 }
 
 }  // namespace
@@ -226,9 +223,7 @@ private slots:
     // The pending-bills centre and the stock alert list through their commands.
     void centreAndStockAlerts() {
         auto command = [&](Client& c, const char* name, const Variant& packet) {
-            return call(c.main, "QTwoDataByIntAndDate",
-                        {Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDate::currentDate().addDays(-3000)), Variant(QDate::currentDate()), Variant(int32_t(1)),
-                         packet, Variant(name), Variant(false)});
+            return twoDatesCall(c.main, name, 0, Variant(QDate::currentDate().addDays(-3000)), Variant(QDate::currentDate()), Variant(int32_t(1)), packet);
         };
         DataPacket centre;
         centre.fields = {{QStringLiteral("IDX"), FieldType::Integer, 0}, {QStringLiteral("QueryCode"), FieldType::String, 10},

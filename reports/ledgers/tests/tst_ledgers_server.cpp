@@ -6,6 +6,7 @@
 // closing in the middle changes no figure.
 #include "DemoFiles.h"
 #include "LiveAppServer.h"
+#include "ReportCalls.h"
 #include "ServerSession.h"
 
 #include "Rounding.h"
@@ -73,9 +74,7 @@ class LedgersServerTest : public QObject {
     // The call every report window makes.
     VariantList report(Client& c, const char* command, const QDate& begin, const QDate& end, const Variant& first, const Variant& second = Variant(),
                        bool flag = false) {
-        return call(c.main, "QTwoDataByIntAndDate",
-                    {Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDateTime(begin, QTime(0, 0))), Variant(QDateTime(end, QTime(0, 0))), first, second,
-                     Variant(command), Variant(flag)});
+        return twoDatesCall(c.main, command, 0, Variant(QDateTime(begin, QTime(0, 0))), Variant(QDateTime(end, QTime(0, 0))), first, second, flag);
     }
 
     int saveGoods(int type, const QDate& day, const QList<GoodsLine>& lines, double favour = 0) {

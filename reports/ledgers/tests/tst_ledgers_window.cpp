@@ -10,7 +10,7 @@
 #include "Openers.h"
 #include "ReportsRegister.h"
 #include "SharedRoutines.h"
-#include "TestAppClient.h"
+#include "LiveClientTest.h"
 #include "ledgers/Ledgers.h"
 
 #include <QApplication>
@@ -52,15 +52,16 @@ QDateTime at(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
 
 }  // namespace
 
-class LedgersWindowTest : public QObject {
+class LedgersWindowTest : public test::LiveClientTest {
     Q_OBJECT
-    LiveAppServer server{{.exportPort = true}};
+
+public:
+    LedgersWindowTest() : LiveClientTest(false) {}
+
+private:
     QList<std::pair<int, int>> openedBills;
 
-private slots:
-    void initTestCase() {
-        const QString failed = startDemoClient(server);
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    void fixture() override {
         reports::Register();
         // A customer with an opening balance of 100, a sale of 250 (two goods lines of 200 and 60,
         // a rebate of 10) and a receipt of 80 in March; a supplier with a purchase of 40.
@@ -86,7 +87,8 @@ private slots:
             };
         }
     }
-    void cleanupTestCase() { stopDemoClient(server); }
+
+private slots:
     void init() { mb::script::begin(); }
     void cleanup() { mb::script::end(); }
 

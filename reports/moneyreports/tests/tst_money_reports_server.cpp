@@ -1,6 +1,7 @@
 // The money reports against a live server over the book of MoneyBook.h: every report's rows against
 // figures worked out by hand, the account summary against its ledger, the clerk's own-bills view and
 // the rights.
+#include "ReportCalls.h"
 #include "LiveAppServer.h"
 #include "MoneyBook.h"
 
@@ -33,9 +34,7 @@ struct Answer {
 
 Answer query(Client& c, const char* command, const QDate& begin, const QDate& end, const Variant& first = Variant(), int second = 0,
              const Variant& second2 = Variant()) {
-    const VariantList r = call(c.main, "QTwoDataByIntAndDate",
-                               {Variant(int32_t(1)), Variant(int32_t(second)), Variant(QDateTime(begin, QTime(9, 30))), Variant(QDateTime(end, QTime(8, 0))), first,
-                                second2, Variant(command), Variant(false)});
+    const VariantList r = twoDatesCall(c.main, command, second, Variant(QDateTime(begin, QTime(9, 30))), Variant(QDateTime(end, QTime(8, 0))), first, second2);
     Answer a;
     a.ok = r[7].toBool();
     if (a.ok && r[4].packet()) a.p = *r[4].packet();

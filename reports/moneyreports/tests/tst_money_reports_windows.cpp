@@ -11,7 +11,7 @@
 #include "Openers.h"
 #include "ReportsRegister.h"
 #include "SharedRoutines.h"
-#include "TestAppClient.h"
+#include "LiveClientTest.h"
 #include "XlsxRead.h"
 #include "moneyreports/MoneyReports.h"
 
@@ -65,18 +65,19 @@ Seen whileModal(const std::function<void()>& action) {
 
 }  // namespace
 
-class MoneyReportsWindowsTest : public QObject {
+class MoneyReportsWindowsTest : public test::LiveClientTest {
     Q_OBJECT
-    LiveAppServer server{{.exportPort = true}};
+
+public:
+    MoneyReportsWindowsTest() : LiveClientTest(false) {}
+
+private:
     MoneyBook book;
     QList<std::pair<int, int>> opened;   // (bill type, IDX) the bill openers were asked for
 
-private slots:
-    void initTestCase() {
-        const QString failed = startDemoClient(server);
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    void fixture() override {
         reports::Register();
-        book.build(server.dataDir(), server.port());
+        book.build(server_.dataDir(), server_.port());
         // Bill windows record what they were asked to open.
         for (int type : {2, 8, 10, 11, 12, 13, 14, 16, 17, 18, 19, 20, 21, 51, 52, 53, 54, 55, 56})
             sharedOpeners().bills[BillOpenerName(type)] = [this, type](bool, int idx, int) -> QWidget* {
@@ -84,8 +85,8 @@ private slots:
                 return nullptr;
             };
     }
-    void cleanupTestCase() { stopDemoClient(server); }
 
+private slots:
     // Each window from the menu, queried over March 2001 (the account summary over its own week).
     void windowsAndRows() {
         struct Case {

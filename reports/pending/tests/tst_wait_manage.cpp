@@ -12,7 +12,7 @@
 #include "pending/WaitManage.h"
 #include "ReportsRegister.h"
 #include "Rights.h"
-#include "TestAppClient.h"
+#include "LiveClientTest.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,15 +27,6 @@ using namespace belq::test;
 using namespace belq::reports;
 
 namespace {
-
-template <class Dialog>
-void whenShown(std::function<void(Dialog*)> act) {
-    QTimer::singleShot(0, [act] {
-        auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        QVERIFY2(d, "no modal dialog");
-        act(d);
-    });
-}
 
 Variant conditions(const QString& begin, const QString& end, const QString& types) {
     DataPacket p = TQuerySetForm::EmptyPacket();
@@ -76,20 +67,15 @@ void actAs(int user) {
 
 }  // namespace
 
-class WaitManageTest : public QObject {
+class WaitManageTest : public test::LiveClientTest {
     Q_OBJECT
-    LiveAppServer server{{.exportPort = true}};
     TBelquarDataModule* module = nullptr;
     int clerk = 0, outsider = 0;
 
     void exec(const QString& sql) { QVERIFY2(ExecFixtureSQL(sql), qPrintable(sql)); }
 
-private slots:
-    void initTestCase() {
-        const QString failed = startDemoClient(server);
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    void fixture() override {
         module = new TBelquarDataModule;
-        msgbox::script::begin();
         Register();
         exec(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL) VALUES ('pclerk', '店员', '', 0, 0, 0, 0), "
                             "('pout', '外人', '', 0, 0, 1, 1)"));
@@ -111,12 +97,11 @@ private slots:
                  "INSERT INTO DEIM_STOCKSUB (MAINTABLEIDX, AFDISCOUTPRICE) VALUES (9105, 50)")
                  .arg(clerk));
     }
-    void cleanupTestCase() {
-        msgbox::script::end();
+    void teardown() override {
         delete module;
-        stopDemoClient(server);
     }
 
+private slots:
     // Pending only (not audited, not void), within the packet's range and bill types.
     void rows() {
         const struct {

@@ -4,6 +4,7 @@
 // bills, the rights of each command and a bill number that tries to change the SQL.
 #include "DemoFiles.h"
 #include "LiveAppServer.h"
+#include "ReportCalls.h"
 #include "ServerSession.h"
 
 #include "posting/BillTypes.h"
@@ -59,16 +60,9 @@ class ProfitGoodsServerTest : public QObject {
     }
     // One query; rows of other fixtures (goods and units not of this test) are dropped.
     Answer query(Client& c, const char* command, int second, const Variant& data1, const Variant& data2 = Variant(), int days = 0) {
-        const VariantList r = call(c.main, "QTwoDataByIntAndDate",
-                                   {Variant(int32_t(1)), Variant(int32_t(second)), Variant(QDateTime(QDate::currentDate().addDays(days), QTime(0, 0))),
-                                    Variant(QDateTime(QDate::currentDate().addDays(days), QTime(0, 0))), data1, data2, Variant(command), Variant(false)});
-        Answer a;
-        a.ok = r[7].toBool();
-        if (!a.ok || !r[4].packet()) {
-            a.error = r[4].toString();
-            return a;
-        }
-        a.rows = *r[4].packet();
+        const Variant day(QDateTime(QDate::currentDate().addDays(days), QTime(0, 0)));
+        Answer a = reportAnswer(twoDatesCall(c.main, command, second, day, day, data1, data2), 7, 4);
+        if (!a.ok) return a;
         const int goods = a.rows.fieldIndex(QStringLiteral("GOODSIDX")), unit = a.rows.fieldIndex(QStringLiteral("TRADEUNITIDX"));
         std::erase_if(a.rows.rows, [&](const VariantList& row) {
             if (goods >= 0) return row[size_t(goods)].toInt64() != g1 && row[size_t(goods)].toInt64() != g2;

@@ -8,7 +8,7 @@
 #include "Dispatcher.h"
 #include "Openers.h"
 #include "ReportsRegister.h"
-#include "TestAppClient.h"
+#include "LiveClientTest.h"
 #include "lists/Pickers.h"
 #include "profit/ProfitByGoods.h"
 
@@ -49,15 +49,16 @@ void onFixtureDay(TReportForm* f) { f->SetDates(QDateTime(kDay, QTime(0, 0)), QD
 
 }  // namespace
 
-class ProfitGoodsWindowsTest : public QObject {
+class ProfitGoodsWindowsTest : public test::LiveClientTest {
     Q_OBJECT
-    LiveAppServer server{{.exportPort = true}};
+
+public:
+    ProfitGoodsWindowsTest() : LiveClientTest(false) {}
+
+private:
     std::vector<std::pair<int, int>> opened;   // bills the drill-downs opened (type, IDX)
 
-private slots:
-    void initTestCase() {
-        const QString failed = startDemoClient(server);
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    void fixture() override {
         reports::Register();
         for (const auto& [type, name] : {std::pair{14, "ShowSaleBill"}, {16, "ShowRecedeSale"}})
             sharedOpeners().bills[QString::fromLatin1(name)] = [this, type](bool, int idx, int) -> QWidget* {
@@ -82,8 +83,8 @@ private slots:
             "INSERT INTO DEIM_SALERECEDESUB (IDX, MAINTABLEIDX, SNO, GoodID, NUMBER, numbill, UNITPRICE, AFDISCOUNTMONEY, CostPrice) VALUES "
             "(9101, 9101, 1, 9101, 1, 1, 10, 10, 4)")));
     }
-    void cleanupTestCase() { stopDemoClient(server); }
 
+private slots:
     // Per bill, opened by its class name: one row a bill, four totals, the four texts filter after
     // "查找" and stay for the next query, printing takes every loaded row, a row opens its lines and a
     // line its bill.

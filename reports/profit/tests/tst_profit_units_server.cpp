@@ -11,6 +11,7 @@
 //   S4    B     E1          12      5.5     6.5    1 @ 12, made by the clerk
 #include "DemoFiles.h"
 #include "LiveAppServer.h"
+#include "ReportCalls.h"
 #include "ServerSession.h"
 
 #include "posting/BillTypes.h"
@@ -39,14 +40,7 @@ struct Answer : ReportAnswer {
 };
 
 Answer query(Client& c, const char* command, const Variant& key = Variant(), const QDate& begin = QDate::currentDate(), const QDate& end = QDate::currentDate()) {
-    const VariantList r = call(c.main, "QTwoDataByIntAndDate",
-                               {Variant(int32_t(1)), Variant(int32_t(1)), Variant(begin.startOfDay()), Variant(end.startOfDay()), key, Variant(), Variant(command),
-                                Variant(false)});
-    Answer a;
-    a.ok = r[7].toBool();
-    if (a.ok && r[4].packet()) a.rows = *r[4].packet();
-    else a.error = r[4].toString();
-    return a;
+    return reportAnswer<Answer>(twoDatesCall(c.main, command, 1, Variant(begin.startOfDay()), Variant(end.startOfDay()), key), 7, 4);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "Openers.h"
 #include "ReportsRegister.h"
 #include "SharedRoutines.h"
-#include "TestAppClient.h"
+#include "LiveClientTest.h"
 #include "lists/Pickers.h"
 #include "profit/ProfitBySalesman.h"
 #include "profit/ProfitByUnit.h"
@@ -53,14 +53,14 @@ TReportForm* shown(const char* className) {
 
 }  // namespace
 
-class ProfitUnitsWindowsTest : public QObject {
+class ProfitUnitsWindowsTest : public test::LiveClientTest {
     Q_OBJECT
-    LiveAppServer server{{.exportPort = true}};
 
-private slots:
-    void initTestCase() {
-        const QString failed = startDemoClient(server);
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+public:
+    ProfitUnitsWindowsTest() : LiveClientTest(false) {}
+
+private:
+    void fixture() override {
         reports::Register();
         const QString d = QStringLiteral("'") + kDayText + QStringLiteral("'");
         QVERIFY(ExecFixtureSQL(QStringLiteral(
@@ -79,8 +79,8 @@ private slots:
                                    "(9101, 9101, 1, 9101, 1, 1, 10, 10, 4)")
                                    .arg(d)));
     }
-    void cleanupTestCase() { stopDemoClient(server); }
 
+private slots:
     // The unit summary from its menu key, its condition, and the road down to the bill.
     void unitChain() {
         IFormInformation* opened = mainwin::CreateFormByClass(QStringLiteral("TFRM_SaleProfitGather"));

@@ -5,6 +5,7 @@
 // operators (a reversed receipt, an unaudited one, one made by the clerk).
 #include "DemoFiles.h"
 #include "LiveAppServer.h"
+#include "ReportCalls.h"
 #include "ServerSession.h"
 
 #include "posting/BillTypes.h"
@@ -90,14 +91,7 @@ class ReceiptsServerTest : public QObject {
     Answer query(int user, const char* command, int second, const QDate& begin, const QDate& end, const Variant& first = Variant()) {
         Client c(server.port());
         c.bind(user);
-        const VariantList r = call(c.main, "QTwoDataByIntAndDate",
-                                   {Variant(int32_t(1)), Variant(int32_t(second)), Variant(QDateTime(begin, QTime(0, 0))), Variant(QDateTime(end, QTime(0, 0))), first,
-                                    Variant(), Variant(command), Variant(false)});
-        Answer a;
-        a.ok = r[7].toBool();
-        if (a.ok && r[4].packet()) a.rows = *r[4].packet();
-        else a.error = r[4].toString();
-        return a;
+        return reportAnswer(twoDatesCall(c.main, command, second, Variant(QDateTime(begin, QTime(0, 0))), Variant(QDateTime(end, QTime(0, 0))), first), 7, 4);
     }
 
 private slots:

@@ -8,7 +8,7 @@
 #include "MsgBox.h"
 #include "Openers.h"
 #include "ReportsRegister.h"
-#include "TestAppClient.h"
+#include "LiveClientTest.h"
 #include "receipts/ReceiptReports.h"
 
 #include <QApplication>
@@ -59,15 +59,16 @@ const QString kToday = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"
 
 }  // namespace
 
-class ReceiptsWindowTest : public QObject {
+class ReceiptsWindowTest : public test::LiveClientTest {
     Q_OBJECT
-    LiveAppServer server{{.exportPort = true}};
+
+public:
+    ReceiptsWindowTest() : LiveClientTest(false) {}
+
+private:
     std::vector<int> openedBills;
 
-private slots:
-    void initTestCase() {
-        const QString failed = startDemoClient(server);
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    void fixture() override {
         reports::Register();
         // The receipt opener records which bill a drill-down asks for.
         sharedOpeners().bills[QStringLiteral("ShowGather")] = [this](bool, int idx, int) -> QWidget* {
@@ -94,8 +95,8 @@ private slots:
             "INSERT INTO DEIM_SALEBILLSUB (IDX, MAINTABLEIDX, SNO, GoodID, NUMBER, numbill, beunitpricebill, AFDISCOUNTMONEY, CostPrice) VALUES "
             "(9101, 9101, 1, 9101, 2, 2, 10, 20, 4), (9102, 9102, 1, 9101, 5, 5, 10, 50, 4)")));
     }
-    void cleanupTestCase() { stopDemoClient(server); }
 
+private slots:
     // The receipt chain: the summary from the menu opens empty, queries on its button; a double click
     // opens the operator's detail and "单据" his bill list, both modal over the same dates; the bill
     // list's double click opens the receipt bill.

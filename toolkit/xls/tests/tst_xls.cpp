@@ -140,6 +140,13 @@ QVector<FieldDef> sampleFields() {
             {QStringLiteral("OK"), FieldType::Boolean, 0},   {QStringLiteral("NOTE"), FieldType::String, 20}};
 }
 
+// Appends a row of values in field order.
+void appendRow(ClientDataSet& ds, const VariantList& v) {
+    ds.append();
+    for (int i = 0; i < int(v.size()); ++i) ds.field(i).setValue(v[size_t(i)]);
+    ds.post();
+}
+
 }  // namespace
 
 class TestXls : public QObject {
@@ -154,11 +161,7 @@ private slots:
     void gridExportReadsBack() {
         ClientDataSet ds;
         ds.createDataSet(sampleFields());
-        auto add = [&](const VariantList& v) {
-            ds.append();
-            for (int i = 0; i < int(v.size()); ++i) ds.field(i).setValue(v[size_t(i)]);
-            ds.post();
-        };
+        auto add = [&](const VariantList& v) { appendRow(ds, v); };
         add({QStringLiteral("螺丝刀"), QStringLiteral("x"), int32_t(-3), 12.5, true, QString()});
         add({QStringLiteral("扳手"), QStringLiteral("y"), int32_t(5), 0.25, false, QStringLiteral("备注")});
         add({Variant(), Variant(), Variant(), Variant(), Variant(), Variant()});
@@ -518,11 +521,7 @@ private slots:
     void exportPicksWriterByExtension() {
         ClientDataSet ds;
         ds.createDataSet(sampleFields());
-        auto add = [&](const VariantList& v) {
-            ds.append();
-            for (int i = 0; i < int(v.size()); ++i) ds.field(i).setValue(v[size_t(i)]);
-            ds.post();
-        };
+        auto add = [&](const VariantList& v) { appendRow(ds, v); };
         add({QStringLiteral("螺丝刀<M6>"), QStringLiteral("x"), int32_t(-3), 12.5, true, QString()});
         add({Variant(), Variant(), Variant(), Variant(), false, QStringLiteral("备注")});
         const std::vector<ExportColumn> cols{{QStringLiteral("名称"), QStringLiteral("NAME")}, {QStringLiteral("数量"), QStringLiteral("QTY")},

@@ -46,22 +46,7 @@ using test::shownTexts;
 DataPacket picked(double price) { return test::pickedGoods({{.goods = 903, .name = QStringLiteral("有库存"), .price = price}}); }
 
 // Partner 901, warehouse 902, a department and an operator.
-void fillHeader(TGoodsBillForm* w) {
-    sharedOpeners().selectTradeUnit = [](int& idx, QString& name) {
-        idx = 901;
-        name = QStringLiteral("客户九零一");
-        return true;
-    };
-    sharedOpeners().selectWarehouse = [](int& idx, QString& name) {
-        idx = 902;
-        name = QStringLiteral("九号仓");
-        return true;
-    };
-    w->findChild<QToolButton*>(QStringLiteral("btnProvideName"))->click();
-    w->findChild<QToolButton*>(QStringLiteral("btnSTMNAME"))->click();
-    w->SetHeaderValue(QStringLiteral("DepartID"), Variant(int32_t(1)));
-    w->SetHeaderValue(QStringLiteral("OperID"), Variant(int32_t(2)));
-}
+void fillHeader(TGoodsBillForm* w) { test::pickBillHeader(w, 901, QStringLiteral("客户九零一"), 902, QStringLiteral("九号仓")); }
 
 // The header as above and one line of goods 903 with `qty` at `price`.
 void writeBill(TGoodsBillForm* w, double qty, double price) {
@@ -101,15 +86,10 @@ void doubleClick(QWidget* view, QPoint spot) {
 
 }  // namespace
 
-class TestBillLive : public QObject {
+class TestBillLive : public test::LiveBillTest {
     Q_OBJECT
-    test::LiveAppServer server_{{.exportPort = true}};
 
-private slots:
-    void initTestCase() {
-        if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
-        const QString failed = test::startBillClient(server_);
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    void bills() override {
         // Master data of the fixture: a customer, a warehouse, two goods of which only the first has
         // a stock row (cost 8) in the warehouse, and a sales bill with one line of each.
         QVERIFY(test::insertPartner(901, QStringLiteral("客户九零一")));
@@ -130,11 +110,8 @@ private slots:
             "beunitpricebill, AGIO, UNITPRICEBILL, UNITPRICE, AFAGIOPRICE, AFDISCOUNTMONEY, CostID, LEAVENUMbill) VALUES "
             "(908, 906, 2, 904, N'无库存', N'个', 1, 2, 2, 20, 1, 20, 20, 40, 40, 10002, 2)")));
     }
-    void cleanupTestCase() {
-        mb::script::end();
-        if (AppClient) test::stopDemoClient(server_);
-    }
-    void init() { mb::script::clearShown(); }
+
+private slots:
 
     void newBillFromTheRealTables() {
         std::unique_ptr<QWidget> w(ShowSaleBill(false, -1));

@@ -26,36 +26,19 @@ using namespace belq::mainwin;
 // The running client against a real AppServer: the company, account-set and user log-ins, then the
 // menu entries "采购开单" and "销售开单" open their bills in the main window, each on a new bill with
 // a proposed number of its prefix.
-class TestBillsMenu : public QObject {
+class TestBillsMenu : public test::LiveServerTest {
     Q_OBJECT
-    test::LiveAppServer server_{{.testHooks = false, .exportPort = true}};
 
 private slots:
-    void initTestCase() {
-        if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
-        QVERIFY2(server_.start(), qPrintable(server_.errorString()));
-    }
-
-    void cleanupTestCase() { server_.stop(); }
-
     void menusReachTheBills() {
         trading::registerBills();
         trading::registerOrders();
 
         QStringList seen, boxes;
         QMap<QString, QString> numbers;
-        const int rc = test::RunLoginRoad([&](TMainForm* main) {
-            const QString dir = qEnvironmentVariable("BELQ_BILLS_SCREENSHOT");
-            for (const char* act : {"act302", "act502", "act301", "act303", "act501", "act503"}) {
-                main->action(QString::fromLatin1(act))->trigger();
-                for (QWidget* t : QApplication::allWidgets()) {
-                    auto* bill = qobject_cast<trading::TGoodsBillForm*>(t);
-                    if (bill && bill->isVisible()) numbers.insert(bill->windowTitle(), bill->edtBillNumber->text());
-                }
-                if (!dir.isEmpty())
-                    main->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(act) + QStringLiteral(".png"));
-            }
-        }, &seen, &boxes);
+        const int rc = test::VisitFromMenu<trading::TGoodsBillForm>(
+            {"act302", "act502", "act301", "act303", "act501", "act503"}, "BELQ_BILLS_SCREENSHOT",
+            [&](trading::TGoodsBillForm* bill) { numbers.insert(bill->windowTitle(), bill->edtBillNumber->text()); }, &seen, &boxes);
         qInfo() << "dialogs" << seen << "boxes" << boxes << "bills" << numbers;
         QCOMPARE(rc, 0);
         QVERIFY(seen.contains(QStringLiteral("user")));

@@ -57,21 +57,8 @@ void setNumber(TGoodsBillForm* w, int row, double q) {
 
 // Partner 911, warehouse 912 (when the bill has one), department and operator, and the picked goods.
 void writeBill(TGoodsBillForm* w, const QList<int>& goods, double price) {
-    sharedOpeners().selectTradeUnit = [](int& idx, QString& name) {
-        idx = 911;
-        name = QStringLiteral("往来九一一");
-        return true;
-    };
-    sharedOpeners().selectWarehouse = [](int& idx, QString& name) {
-        idx = 912;
-        name = QStringLiteral("九一二仓");
-        return true;
-    };
     sharedOpeners().findGoods = [goods, price](Variant& out) { out = Variant(picked(goods, price)); };
-    w->findChild<QToolButton*>(QStringLiteral("btnProvideName"))->click();
-    if (auto* b = w->findChild<QToolButton*>(QStringLiteral("btnSTMNAME"))) b->click();
-    w->SetHeaderValue(QStringLiteral("DepartID"), Variant(int32_t(1)));
-    w->SetHeaderValue(QStringLiteral("OperID"), Variant(int32_t(2)));
+    test::pickBillHeader(w, 911, QStringLiteral("往来九一一"), 912, QStringLiteral("九一二仓"));
     w->AddPickedGoods();
 }
 
@@ -79,15 +66,10 @@ double line(TGoodsBillForm* w, const char* field) { return w->CdsDetail.fieldByN
 
 }  // namespace
 
-class TestOrdersLive : public QObject {
+class TestOrdersLive : public test::LiveBillTest {
     Q_OBJECT
-    test::LiveAppServer server_{{.exportPort = true}};
 
-private slots:
-    void initTestCase() {
-        if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
-        const QString failed = test::startBillClient(server_);
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    void bills() override {
         AppClient->LookPrice = true;   // the administrator sees prices
         AppClient->BillStyle = 1;   // the discount style shows the AGIO column
         QVERIFY(test::insertPartner(911, QStringLiteral("往来九一一")));
@@ -104,11 +86,8 @@ private slots:
             "beunitpricebill, AGIO, UNITPRICEBILL, UNITPRICE, LEAVENUMbill, LEAVENUM, CostID) VALUES "
             "(9211, 921, 1, 913, N'货913', N'箱', 12, 5, 60, 24, 0.9, 21.6, 1.8, 5, 5, 10002)")));
     }
-    void cleanupTestCase() {
-        mb::script::end();
-        if (AppClient) test::stopDemoClient(server_);
-    }
-    void init() { mb::script::clearShown(); }
+
+private slots:
 
     // The quote packet holds the open quantity in the order's own unit: 5 boxes, 60 pieces.
     void purchaseOrderQuotesSalesOrderInBoxes() {

@@ -72,15 +72,10 @@ std::unique_ptr<TWarehouseBillForm> open(int type, bool existing = false, int id
 
 }  // namespace
 
-class TestWarehouseLive : public QObject {
+class TestWarehouseLive : public test::LiveBillTest {
     Q_OBJECT
-    test::LiveAppServer server_{{.exportPort = true}};
 
-private slots:
-    void initTestCase() {
-        if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
-        const QString failed = test::startBillClient(server_);
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    void bills() override {
         // Two warehouses; goods 903 by moving average (40 at 8 in 902), goods 913 by batch (batch B1: 10
         // at 5 in 902), goods 923 by moving average (4 at 10 in 902); a workshop.
         QVERIFY(test::insertWarehouse(902, QStringLiteral("九号仓")));
@@ -98,12 +93,8 @@ private slots:
             QVERIFY2(ExecFixtureSQL(QString::fromUtf8(sql)), sql);
         registerWarehouseBills();
     }
-    void cleanupTestCase() {
-        mb::script::end();
-        sharedOpeners() = SharedOpeners{};
-        if (AppClient) test::stopDemoClient(server_);
-    }
-    void init() { mb::script::clearShown(); }
+
+private slots:
 
     // Every bill opens from its menu key with a number of its prefix; the opener table, the copiers,
     // the picture page and "库存初始化" reach them.

@@ -20,35 +20,19 @@
 using namespace belq;
 using namespace belq::mainwin;
 
-class TestWarehouseMenu : public QObject {
+class TestWarehouseMenu : public test::LiveServerTest {
     Q_OBJECT
-    test::LiveAppServer server_{{.testHooks = false, .exportPort = true}};
 
 private slots:
-    void initTestCase() {
-        if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
-        QVERIFY2(server_.start(), qPrintable(server_.errorString()));
-    }
-
-    void cleanupTestCase() { server_.stop(); }
-
     void menusReachTheBills() {
         warehouse::registerWarehouseBills();
 
         QStringList seen, boxes;
         QMap<QString, QString> numbers;
-        const int rc = test::RunLoginRoad([&](TMainForm* main) {
-            const QString dir = qEnvironmentVariable("BELQ_WAREHOUSE_SCREENSHOT");
-            for (const char* act : {"act401", "act402", "act403", "act404", "act405", "act406", "act407", "act408", "N181Click"}) {
-                main->action(QString::fromLatin1(act))->trigger();
-                for (QWidget* t : QApplication::allWidgets()) {
-                    auto* bill = qobject_cast<warehouse::TWarehouseBillForm*>(t);
-                    if (bill && bill->isVisible()) numbers.insert(bill->windowTitle(), bill->edtBillNumber->text());
-                }
-                if (!dir.isEmpty())
-                    main->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(act) + QStringLiteral(".png"));
-            }
-        }, &seen, &boxes);
+        const int rc = test::VisitFromMenu<warehouse::TWarehouseBillForm>(
+            {"act401", "act402", "act403", "act404", "act405", "act406", "act407", "act408", "N181Click"}, "BELQ_WAREHOUSE_SCREENSHOT",
+            [&](warehouse::TWarehouseBillForm* bill) { numbers.insert(bill->windowTitle(), bill->edtBillNumber->text()); }, &seen,
+            &boxes);
         qInfo() << "dialogs" << seen << "boxes" << boxes << "bills" << numbers;
         QCOMPARE(rc, 0);
         QVERIFY(seen.contains(QStringLiteral("user")));

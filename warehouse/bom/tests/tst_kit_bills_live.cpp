@@ -57,15 +57,10 @@ void header(TKitBillForm* w, const char* second, int out, int in) {
 
 }  // namespace
 
-class TestKitBillsLive : public QObject {
+class TestKitBillsLive : public test::LiveBillTest {
     Q_OBJECT
-    test::LiveAppServer server_{{.exportPort = true}};
 
-private slots:
-    void initTestCase() {
-        if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
-        const QString failed = test::startBillClient(server_);
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    void bills() override {
         // Parts in warehouse 902: goods 932 (20 at 2.5), goods 933 (10 at 4). The finished good 931 is
         // assembled into warehouse 912; its BOM makes 2 of it from 3 of 932 and 1 of 933.
         QVERIFY(test::insertWarehouse(902, QStringLiteral("九号仓")));
@@ -83,12 +78,8 @@ private slots:
             QVERIFY2(ExecFixtureSQL(QString::fromUtf8(sql)), sql);
         registerBom();
     }
-    void cleanupTestCase() {
-        mb::script::end();
-        sharedOpeners() = SharedOpeners{};
-        if (AppClient) test::stopDemoClient(server_);
-    }
-    void init() { mb::script::clearShown(); }
+
+private slots:
 
     // Both windows open from their menu keys and from the bill openers, with a number of their prefix.
     void openers() {

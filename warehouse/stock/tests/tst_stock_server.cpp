@@ -4,6 +4,7 @@
 // the stock summary and the stock by warehouse against BEIM_STOINFOR, the month snapshot, price
 // visibility, and the BOM commands' rules and rights.
 #include "LiveAppServer.h"
+#include "ReportCalls.h"
 #include "ServerSession.h"
 
 #include "store/Store.h"
@@ -284,9 +285,8 @@ private slots:
         Client c(server.port());
         c.bind();
         auto select = [&](const QString& search, const QString& code) {
-            const VariantList r = call(c.main, "QTwoDataByIntAndDate",
-                                       {Variant(int32_t(1)), Variant(int32_t(1)), Variant(QDateTime::currentDateTime()), Variant(QDateTime::currentDateTime()),
-                                        Variant(search), Variant(code), Variant("QQURYGetStorgeSelect"), Variant(false)});
+            const VariantList r = twoDatesCall(c.main, "QQURYGetStorgeSelect", 1, Variant(QDateTime::currentDateTime()),
+                                               Variant(QDateTime::currentDateTime()), Variant(search), Variant(code));
             return r[4].packet() ? *r[4].packet() : DataPacket();
         };
         const DataPacket p = select(QStringLiteral("0STQ"), QString());

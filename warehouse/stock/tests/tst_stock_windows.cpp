@@ -11,7 +11,7 @@
 #include "QueryServer.h"
 #include "SharedRoutines.h"
 #include "StockQueries.h"
-#include "TestAppClient.h"
+#include "LiveClientTest.h"
 #include "WarehouseRegister.h"
 
 #include <QApplication>
@@ -38,9 +38,7 @@ int scalar(const QString& sql) {
 // Runs `act` on the modal window that the next call opens, then closes it.
 template <class Window>
 void whenShown(std::function<void(Window*)> act) {
-    QTimer::singleShot(0, [act] {
-        auto* w = qobject_cast<Window*>(QApplication::activeModalWidget());
-        QVERIFY2(w, "no modal window");
+    test::whenShown<Window>([act](Window* w) {
         act(w);
         w->close();
     });
@@ -54,23 +52,16 @@ bool shown(const QString& text) {
 
 }  // namespace
 
-class StockWindowsTest : public QObject {
+class StockWindowsTest : public test::LiveClientTest {
     Q_OBJECT
-    test::LiveAppServer server_{{.exportPort = true}};
 
-private slots:
-    void initTestCase() {
-        const QString failed = test::startDemoClient(server_);
-        if (!failed.isEmpty()) QSKIP(qPrintable(failed));
+    void fixture() override {
         AppClient->SysUser = true;
         AppClient->LookPrice = true;
         warehouse::Register();
-        mb::script::begin();
     }
-    void cleanupTestCase() {
-        mb::script::end();
-        if (AppClient) test::stopDemoClient(server_);
-    }
+
+private slots:
     void init() { mb::script::clearShown(); }
 
     // From the dispatcher: the last seven days, every warehouse, nothing run; a query of all
