@@ -3,6 +3,7 @@
 #include "AppClient.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
+#include "GridPlacement.h"
 #include "GridExport.h"
 #include "HResult.h"
 #include "MsgBox.h"
@@ -193,15 +194,11 @@ TFRM_ZCGoodQd::TFRM_ZCGoodQd(QWidget* parent) : TFRM_XXX(parent) {
     edtSpec->setReadOnly(true);
     edtNum = new QLineEdit(body);
     edtNum->setReadOnly(true);
-    head->addWidget(new QLabel(QStringLiteral("货品名称："), body), 0, 0);
-    head->addWidget(edtName, 0, 1);
+    addLabelled(head, QStringLiteral("货品名称："), edtName, 0, 0);
     head->addWidget(btnPick, 0, 2);
-    head->addWidget(new QLabel(QStringLiteral("编码："), body), 0, 3);
-    head->addWidget(edtCode, 0, 4);
-    head->addWidget(new QLabel(QStringLiteral("规格："), body), 1, 0);
-    head->addWidget(edtSpec, 1, 1);
-    head->addWidget(new QLabel(QStringLiteral("数量："), body), 1, 3);
-    head->addWidget(edtNum, 1, 4);
+    addLabelled(head, QStringLiteral("编码："), edtCode, 0, 3);
+    addLabelled(head, QStringLiteral("规格："), edtSpec, 1, 0);
+    addLabelled(head, QStringLiteral("数量："), edtNum, 1, 3);
     root->addLayout(head);
     grid = new DBGrid(body);
     model_ = new DataSetModel(&cdsDetail, this);
