@@ -36,8 +36,9 @@ struct FootButton {
     std::function<void()> action;
 };
 
-// The foot of a period window: its note, then its buttons right-aligned, each running its action guarded.
-void addFoot(QWidget* owner, QVBoxLayout* top, const QString& note, std::initializer_list<FootButton> buttons) {
+// The foot of a period window: its note, then its buttons right-aligned, each running its action guarded,
+// and last "退出", which closes the window; answers that one.
+QPushButton* addFoot(TFRM_JIBEN* owner, QVBoxLayout* top, const QString& note, std::initializer_list<FootButton> buttons) {
     top->addWidget(new QLabel(note, owner));
     auto* row = new QHBoxLayout;
     row->addStretch(1);
@@ -45,7 +46,10 @@ void addFoot(QWidget* owner, QVBoxLayout* top, const QString& note, std::initial
         *b.button = addButton(owner, row, b.caption, b.name);
         QObject::connect(*b.button, &QPushButton::clicked, owner, [action = b.action] { runGuarded(action); });
     }
+    QPushButton* exit = addButton(owner, row, QStringLiteral("退出"), "btnExit");
+    QObject::connect(exit, &QPushButton::clicked, owner, [owner] { owner->CloseWindow(); });
     top->addLayout(row);
+    return exit;
 }
 
 // UDeltaData of a period command with an optional value; the success flag.
@@ -110,10 +114,9 @@ TFRM_OPENACCOUNT::TFRM_OPENACCOUNT(QWidget* parent) : TFRM_JIBEN(parent), cdsAcc
     grid->addWidget(chkFenCang, 2, 0);
     grid->addWidget(new QLabel(QStringLiteral("打钩表示本帐套为分仓核算"), this), 2, 1);
     top->addLayout(grid);
-    addFoot(this, top, QStringLiteral("注： 开帐就是确认你以前的结存帐目\n已转移到当前软件中。"),
-            {{&btnOpen, QStringLiteral("开账"), "btnOpen", [this] { OpenClicked(); }},
-             {&btnUnOpen, QStringLiteral("反开账"), "btnUnOpen", [this] { UnOpenClicked(); }},
-             {&btnExit, QStringLiteral("退出"), "btnExit", [this] { CloseWindow(); }}});
+    btnExit = addFoot(this, top, QStringLiteral("注： 开帐就是确认你以前的结存帐目\n已转移到当前软件中。"),
+                      {{&btnOpen, QStringLiteral("开账"), "btnOpen", [this] { OpenClicked(); }},
+                       {&btnUnOpen, QStringLiteral("反开账"), "btnUnOpen", [this] { UnOpenClicked(); }}});
     resize(380, 220);
 }
 
@@ -189,10 +192,9 @@ TFRM_MONTHBANANCE::TFRM_MONTHBANANCE(QWidget* parent) : TFRM_JIBEN(parent) {
     EndDateP->setCalendarPopup(true);
     line->addWidget(EndDateP, 1);
     top->addLayout(line);
-    addFoot(this, top, QStringLiteral("注： 确认月结后，以前的单据为不可修改状态。"),
-            {{&btnMonth, QStringLiteral("月结"), "btnMonthBalance", [this] { MonthBalanceClicked(); }},
-             {&btnUnMonth, QStringLiteral("反月结"), "btnUnMonthBalance", [this] { UnMonthBalanceClicked(); }},
-             {&btnExit, QStringLiteral("退出"), "btnExit", [this] { CloseWindow(); }}});
+    btnExit = addFoot(this, top, QStringLiteral("注： 确认月结后，以前的单据为不可修改状态。"),
+                      {{&btnMonth, QStringLiteral("月结"), "btnMonthBalance", [this] { MonthBalanceClicked(); }},
+                       {&btnUnMonth, QStringLiteral("反月结"), "btnUnMonthBalance", [this] { UnMonthBalanceClicked(); }}});
     resize(360, 150);
 }
 
@@ -227,9 +229,8 @@ TFRM_YEARBALANCE::TFRM_YEARBALANCE(QWidget* parent) : TFRM_JIBEN(parent) {
     setObjectName(QStringLiteral("FRM_YEARBALANCE"));
     setWindowTitle(QStringLiteral("年结"));
     auto* top = new QVBoxLayout(this);
-    addFoot(this, top, QStringLiteral("注： 年结后，本年度的单据为不可修改状态，各项余额结转到下一年度。"),
-            {{&btnYear, QStringLiteral("年结"), "btnYearBalance", [this] { YearBalanceClicked(); }},
-             {&btnExit, QStringLiteral("退出"), "btnExit", [this] { CloseWindow(); }}});
+    btnExit = addFoot(this, top, QStringLiteral("注： 年结后，本年度的单据为不可修改状态，各项余额结转到下一年度。"),
+                      {{&btnYear, QStringLiteral("年结"), "btnYearBalance", [this] { YearBalanceClicked(); }}});
     resize(380, 120);
 }
 

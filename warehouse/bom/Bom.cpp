@@ -59,6 +59,21 @@ void setColumns(DBGrid* grid, bool withLinesKey) {
     }
 }
 
+// The goods picker opened on a typed name, else a typed code (either may be empty), for one goods or several.
+Variant findGoodsFor(const QString& byName, const QString& byCode, bool single) {
+    if (!byName.isEmpty()) {
+        FindGoodsParams.FindGoodsText = byName;
+        FindGoodsParams.FindGoodsByName = true;
+    } else if (!byCode.isEmpty()) {
+        FindGoodsParams.FindGoodsText = byCode;
+        FindGoodsParams.FindGoodsByCode = true;
+    }
+    FindGoodsParams.FindGoodsSingle = single;
+    Variant picked;
+    FindGoods(picked);
+    return picked;
+}
+
 Variant pickedValue(const DataPacket& p, size_t row, const char* field) {
     const int i = p.fieldIndex(QString::fromLatin1(field));
     return i >= 0 ? p.rows[row][size_t(i)] : Variant();
@@ -333,14 +348,7 @@ void TFRM_ZCGoodQd::ShowHeader() {
 
 void TFRM_ZCGoodQd::PickFinishedGood() {
     if (!cdsMain.active() || cdsMain.readOnly() || !btnPick->isEnabled()) return;
-    const QString typed = edtName->text().trimmed();
-    if (!typed.isEmpty()) {
-        FindGoodsParams.FindGoodsText = typed;
-        FindGoodsParams.FindGoodsByName = true;
-    }
-    FindGoodsParams.FindGoodsSingle = true;
-    Variant picked;
-    FindGoods(picked);
+    const Variant picked = findGoodsFor(edtName->text().trimmed(), QString(), true);
     const DataPacket* p = picked.packet();
     if (!p || p->rows.empty()) return;
     cdsDetail.setReadOnly(false);
@@ -369,16 +377,7 @@ void TFRM_ZCGoodQd::PickFinishedGood() {
 
 void TFRM_ZCGoodQd::AddComponents(const QString& byName, const QString& byCode) {
     if (!cdsMain.active() || cdsMain.readOnly() || !cdsDetail.active() || !btnSave->isEnabled()) return;
-    if (!byName.isEmpty()) {
-        FindGoodsParams.FindGoodsText = byName;
-        FindGoodsParams.FindGoodsByName = true;
-    } else if (!byCode.isEmpty()) {
-        FindGoodsParams.FindGoodsText = byCode;
-        FindGoodsParams.FindGoodsByCode = true;
-    }
-    FindGoodsParams.FindGoodsSingle = false;
-    Variant picked;
-    FindGoods(picked);
+    const Variant picked = findGoodsFor(byName, byCode, false);
     const DataPacket* p = picked.packet();
     if (!p) return;
     const int finished = cdsMain.isEmpty() ? 0 : cdsMain.value(QStringLiteral("GOODIDX")).toInt();
