@@ -4,6 +4,7 @@
 #include "AppClient.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
+#include "GridPlacement.h"
 #include "MsgBox.h"
 #include "Openers.h"
 #include "PrintStyles.h"
@@ -40,6 +41,12 @@ namespace {
 const QString kInfo = QStringLiteral("提示信息");
 
 QString L(const char* s) { return QString::fromLatin1(s); }
+// A new child widget under its object name.
+template <class W> W* named(QWidget* parent, const char* name) {
+    auto* w = new W(parent);
+    w->setObjectName(L(name));
+    return w;
+}
 QString U(const char* s) { return QString::fromUtf8(s); }
 
 Field fieldOf(ClientDataSet& ds, const char* name) { return ds.active() ? ds.findField(L(name)) : Field(); }
@@ -145,20 +152,17 @@ TMoneyBillForm::TMoneyBillForm(const MoneyBillKind& kind, QWidget* parent) : TFR
         place(U(kind.amountLabel), edtAmount);
         connect(edtAmount, &QLineEdit::textEdited, this, [this](const QString& t) { setHeader("SUMMONEY", t.trimmed().isEmpty() ? Variant() : Variant(t.toDouble())); });
     }
-    if (kind.cheque) {
-        edtCheque = new QLineEdit(body);
-        edtCheque->setObjectName(QStringLiteral("edtCheque"));
-        edtCheque->setMaxLength(50);
-        place(QStringLiteral("支 票 号"), edtCheque);
-        connect(edtCheque, &QLineEdit::textEdited, this, [this](const QString& t) { setHeader(kind_.cheque, Variant(t)); });
-    }
-    if (kind.useWay) {
-        edtUseWay = new QLineEdit(body);
-        edtUseWay->setObjectName(QStringLiteral("edtUseWay"));
-        edtUseWay->setMaxLength(200);
-        place(QStringLiteral("用    途"), edtUseWay);
-        connect(edtUseWay, &QLineEdit::textEdited, this, [this](const QString& t) { setHeader(kind_.useWay, Variant(t)); });
-    }
+    // A free text of the header, written to `column` as typed.
+    auto typed = [&](const char* column, const char* name, int maxLength, const QString& label, QLineEdit*& edit) {
+        if (!column) return;
+        edit = new QLineEdit(body);
+        edit->setObjectName(L(name));
+        edit->setMaxLength(maxLength);
+        place(label, edit);
+        connect(edit, &QLineEdit::textEdited, this, [this, column](const QString& t) { setHeader(column, Variant(t)); });
+    };
+    typed(kind.cheque, "edtCheque", 50, QStringLiteral("支 票 号"), edtCheque);
+    typed(kind.useWay, "edtUseWay", 200, QStringLiteral("用    途"), edtUseWay);
     cbRemark = new QComboBox(body);
     cbRemark->setObjectName(QStringLiteral("cbRemark"));
     cbRemark->setEditable(true);
@@ -273,34 +277,22 @@ TMoneyBillForm::TMoneyBillForm(const MoneyBillKind& kind, QWidget* parent) : TFR
     if (kind.lines == Lines::None) top->addStretch();
 
     auto* foot = new QGridLayout;
-    lblTotal = new QLabel(body);
-    lblTotal->setObjectName(QStringLiteral("lblTotal"));
+    lblTotal = named<QLabel>(body, "lblTotal");
     lblTotal->setMinimumWidth(90);
-    lblBillMan = new QLabel(body);
-    lblBillMan->setObjectName(QStringLiteral("lblBillMan"));
-    lblAuditMan = new QLabel(body);
-    lblAuditMan->setObjectName(QStringLiteral("lblAuditMan"));
-    cbDepart = new QComboBox(body);
-    cbDepart->setObjectName(QStringLiteral("cbDepart"));
-    cbOper = new QComboBox(body);
-    cbOper->setObjectName(QStringLiteral("cbOper"));
-    foot->addWidget(new QLabel(U(kind.amountLabel), body), 0, 0);
-    foot->addWidget(lblTotal, 0, 1);
+    lblBillMan = named<QLabel>(body, "lblBillMan");
+    lblAuditMan = named<QLabel>(body, "lblAuditMan");
+    cbDepart = named<QComboBox>(body, "cbDepart");
+    cbOper = named<QComboBox>(body, "cbOper");
+    addLabelled(foot, U(kind.amountLabel), lblTotal, 0, 0);
     if (kind.settledAmount) {
-        EdtJS = new QLineEdit(body);
-        EdtJS->setObjectName(QStringLiteral("EdtJS"));
+        EdtJS = named<QLineEdit>(body, "EdtJS");
         EdtJS->setReadOnly(true);
-        foot->addWidget(new QLabel(QStringLiteral("结算合计"), body), 0, 2);
-        foot->addWidget(EdtJS, 0, 3);
+        addLabelled(foot, QStringLiteral("结算合计"), EdtJS, 0, 2);
     }
-    foot->addWidget(new QLabel(QStringLiteral("制 单 人"), body), 1, 0);
-    foot->addWidget(lblBillMan, 1, 1);
-    foot->addWidget(new QLabel(QStringLiteral("审 核 人"), body), 1, 2);
-    foot->addWidget(lblAuditMan, 1, 3);
-    foot->addWidget(new QLabel(QStringLiteral("部门"), body), 2, 0);
-    foot->addWidget(cbDepart, 2, 1);
-    foot->addWidget(new QLabel(U(kind.operLabel), body), 2, 2);
-    foot->addWidget(cbOper, 2, 3);
+    addLabelled(foot, QStringLiteral("制 单 人"), lblBillMan, 1, 0);
+    addLabelled(foot, QStringLiteral("审 核 人"), lblAuditMan, 1, 2);
+    addLabelled(foot, QStringLiteral("部门"), cbDepart, 2, 0);
+    addLabelled(foot, U(kind.operLabel), cbOper, 2, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     if (kind.settledAmount) {
@@ -444,23 +436,20 @@ void TMoneyBillForm::LoadLookupLists() {
     fillCombo(cbOper, cdsOper, "EMPLOYEENAME");
 }
 
-void TMoneyBillForm::LoadBillMaster(int idx) {
+bool TMoneyBillForm::loadPart(const char* command, int idx, ClientDataSet& into) {
     Variant data;
     bool ok = false;
-    AppClientIntf->QDataByInt(AppClient->AccountIdx, idx, data, L(kind_.loadHeader), ok);
-    if (!ok) return;
-    cdsMain.setReadOnly(false);
-    cdsMain.setData(data);
+    AppClientIntf->QDataByInt(AppClient->AccountIdx, idx, data, L(command), ok);
+    if (!ok) return false;
+    into.setReadOnly(false);
+    into.setData(data);
+    return true;
 }
 
+void TMoneyBillForm::LoadBillMaster(int idx) { loadPart(kind_.loadHeader, idx, cdsMain); }
+
 void TMoneyBillForm::LoadBillDetail(int idx) {
-    if (!kind_.loadLines) return;
-    Variant data;
-    bool ok = false;
-    AppClientIntf->QDataByInt(AppClient->AccountIdx, idx, data, L(kind_.loadLines), ok);
-    if (!ok) return;
-    cdsDetail.setReadOnly(false);
-    cdsDetail.setData(data);
+    if (!kind_.loadLines || !loadPart(kind_.loadLines, idx, cdsDetail)) return;
     if (!Grd1) return;
     Grd1->clearColumns();
     auto column = [&](const QString& field, const QString& title, int width, bool readOnly, FooterKind footer = FooterKind::None, const QString& footerText = QString()) {
@@ -507,13 +496,7 @@ void TMoneyBillForm::LoadBillDetail(int idx) {
 }
 
 void TMoneyBillForm::LoadSettleBills(int idx) {
-    if (!kind_.loadSettled) return;
-    Variant data;
-    bool ok = false;
-    AppClientIntf->QDataByInt(AppClient->AccountIdx, idx, data, L(kind_.loadSettled), ok);
-    if (!ok) return;
-    cdsReceMoneyBill.setReadOnly(false);
-    cdsReceMoneyBill.setData(data);
+    if (!kind_.loadSettled || !loadPart(kind_.loadSettled, idx, cdsReceMoneyBill)) return;
     if (Grd2) {
         Grd2->clearColumns();
         const QList<std::tuple<QString, QString, bool>> cols = {{QStringLiteral("BILLNUMBER"), QStringLiteral("单号"), true},
@@ -1332,13 +1315,17 @@ bool TMoneyBillForm::VoidBill() {
         TAppClient::ShowMsgBox(QStringLiteral("请先反审核单据！"), U(kind_.rightCaption), 1);
         return false;
     }
+    return sendVoid(1, QStringLiteral("作废成功！"), QStringLiteral("作废失败！"));
+}
+
+bool TMoneyBillForm::sendVoid(int mode, const QString& doneText, const QString& failedText) {
     bool ok = false;
-    AppClient->VoidBill(kind_.type, FCurBillIdx, AppClient->UserName, Variant(int32_t(1)), ok);
+    AppClient->VoidBill(kind_.type, FCurBillIdx, AppClient->UserName, Variant(int32_t(mode)), ok);
     if (ok) {
         RefreshBill();
         ShowBillState();
     }
-    msgbox::ShowMessageBox(ok ? QStringLiteral("作废成功！") : QStringLiteral("作废失败！"), QString(), 0);
+    msgbox::ShowMessageBox(ok ? doneText : failedText, QString(), 0);
     return ok;
 }
 
@@ -1347,14 +1334,7 @@ bool TMoneyBillForm::UnvoidBill() {
         TAppClient::ShowMsgBox(QStringLiteral("您没有反作废该单据的权限！"), U(kind_.rightCaption), 1);
         return false;
     }
-    bool ok = false;
-    AppClient->VoidBill(kind_.type, FCurBillIdx, AppClient->UserName, Variant(int32_t(2)), ok);
-    if (ok) {
-        RefreshBill();
-        ShowBillState();
-    }
-    msgbox::ShowMessageBox(ok ? QStringLiteral("反作废成功！") : QStringLiteral("反作废失败！"), QString(), 0);
-    return ok;
+    return sendVoid(2, QStringLiteral("反作废成功！"), QStringLiteral("反作废失败！"));
 }
 
 void TMoneyBillForm::FormCloseQuery(bool& canClose) {

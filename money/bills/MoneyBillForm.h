@@ -265,6 +265,10 @@ private:
     void updateSettledTotal();
     void itemChosen();
     void loadAll(int idx);
+    // One stored part of bill `idx` by the kind's load command into `into`; false when the server refuses.
+    bool loadPart(const char* command, int idx, ClientDataSet& into);
+    // Voids (mode 1) or restores (mode 2) the bill on screen; the answer's box says which.
+    bool sendVoid(int mode, const QString& doneText, const QString& failedText);
     void startNewBill();
     bool navigate(int mode, int from);
 };

@@ -263,29 +263,17 @@ void TOpeningList::UpdateActionStates() {
     if (btnModify) btnModify->setEnabled(acts.ActModify->isEnabled());
 }
 
-bool TOpeningList::ModifyRecord() {
-    if (currentAudited()) {
-        TAppClient::ShowMsgBox(QStringLiteral("数据已审核!"), QApplication::applicationName(), 0);
-        return false;
-    }
-    return TFRM_DANYI::ModifyRecord();
+bool TOpeningList::refusedAsAudited() {
+    if (!currentAudited()) return false;
+    TAppClient::ShowMsgBox(QStringLiteral("数据已审核!"), QApplication::applicationName(), 0);
+    return true;
 }
 
-bool TOpeningList::AddRecord() {
-    if (currentAudited()) {
-        TAppClient::ShowMsgBox(QStringLiteral("数据已审核!"), QApplication::applicationName(), 0);
-        return false;
-    }
-    return TFRM_DANYI::AddRecord();
-}
+bool TOpeningList::ModifyRecord() { return !refusedAsAudited() && TFRM_DANYI::ModifyRecord(); }
 
-bool TOpeningList::DeleteRecord() {
-    if (currentAudited()) {
-        TAppClient::ShowMsgBox(QStringLiteral("数据已审核!"), QApplication::applicationName(), 0);
-        return false;
-    }
-    return TFRM_DANYI::DeleteRecord();
-}
+bool TOpeningList::AddRecord() { return !refusedAsAudited() && TFRM_DANYI::AddRecord(); }
+
+bool TOpeningList::DeleteRecord() { return !refusedAsAudited() && TFRM_DANYI::DeleteRecord(); }
 
 // Every row whose amount is empty gets 0.
 void TOpeningList::zeroFill() {

@@ -75,6 +75,8 @@ protected:
 
 private:
     bool currentAudited();
+    // An audited current row refuses a change: "数据已审核!" and true.
+    bool refusedAsAudited();
     void rowState();
     void zeroFill();
     bool sendAudit(const char* command, const QString& done, const QString& status);

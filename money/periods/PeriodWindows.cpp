@@ -15,6 +15,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace belq::money {
 
 namespace {
@@ -26,6 +28,30 @@ QPushButton* addButton(QWidget* owner, QBoxLayout* row, const QString& caption, 
     return b;
 }
 
+// A button at the foot of a period window and what it runs.
+struct FootButton {
+    QPushButton** button;
+    QString caption;
+    const char* name;
+    std::function<void()> action;
+};
+
+// The foot of a period window: its note, then its buttons right-aligned, each running its action guarded,
+// and last "退出", which closes the window; answers that one.
+QPushButton* addFoot(TFRM_JIBEN* owner, QVBoxLayout* top, const QString& note, std::initializer_list<FootButton> buttons) {
+    top->addWidget(new QLabel(note, owner));
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (const FootButton& b : buttons) {
+        *b.button = addButton(owner, row, b.caption, b.name);
+        QObject::connect(*b.button, &QPushButton::clicked, owner, [action = b.action] { runGuarded(action); });
+    }
+    QPushButton* exit = addButton(owner, row, QStringLiteral("退出"), "btnExit");
+    QObject::connect(exit, &QPushButton::clicked, owner, [owner] { owner->CloseWindow(); });
+    top->addLayout(row);
+    return exit;
+}
+
 // UDeltaData of a period command with an optional value; the success flag.
 bool sendPeriodCommand(const char* command, const Variant& value) {
     Variant v = value, param;
@@ -34,10 +60,34 @@ bool sendPeriodCommand(const char* command, const Variant& value) {
     return ok;
 }
 
+// The answer of a period command in its box: the success text (kind 0) or the failure text (kind 1).
+void sayOutcome(bool ok, const QString& doneText, const QString& failedText, const QString& caption) {
+    TAppClient::ShowMsgBox(ok ? doneText : failedText, caption, ok ? 0 : 1);
+}
+
 bool asks(int rightsObject, const QString& caption) {
     if (AppClient->HasRight(AppClient->UserIdx, rightsObject, 1)) return true;
     TAppClient::ShowMsgBox(QStringLiteral("您没有查看该单据的权限！"), caption, 1);
     return false;
+}
+
+// The window W once the view right of `rightsObject` is granted, filled by `prepare`; nullptr after a
+// refusal or a failure (the window freed).
+template <class W>
+IFormInformation* openChecked(int rightsObject, const QString& caption, const std::function<void(W&)>& prepare = {}) {
+    if (!AppClient) return nullptr;
+    auto* w = new W;
+    try {
+        if (!asks(rightsObject, caption)) {
+            delete w;
+            return nullptr;
+        }
+        if (prepare) prepare(*w);
+        return w;
+    } catch (...) {
+        delete w;
+        return nullptr;
+    }
 }
 
 }  // namespace
@@ -64,16 +114,9 @@ TFRM_OPENACCOUNT::TFRM_OPENACCOUNT(QWidget* parent) : TFRM_JIBEN(parent), cdsAcc
     grid->addWidget(chkFenCang, 2, 0);
     grid->addWidget(new QLabel(QStringLiteral("打钩表示本帐套为分仓核算"), this), 2, 1);
     top->addLayout(grid);
-    top->addWidget(new QLabel(QStringLiteral("注： 开帐就是确认你以前的结存帐目\n已转移到当前软件中。"), this));
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    btnOpen = addButton(this, row, QStringLiteral("开账"), "btnOpen");
-    btnUnOpen = addButton(this, row, QStringLiteral("反开账"), "btnUnOpen");
-    btnExit = addButton(this, row, QStringLiteral("退出"), "btnExit");
-    top->addLayout(row);
-    connect(btnOpen, &QPushButton::clicked, this, [this] { runGuarded([this] { OpenClicked(); }); });
-    connect(btnUnOpen, &QPushButton::clicked, this, [this] { runGuarded([this] { UnOpenClicked(); }); });
-    connect(btnExit, &QPushButton::clicked, this, [this] { CloseWindow(); });
+    btnExit = addFoot(this, top, QStringLiteral("注： 开帐就是确认你以前的结存帐目\n已转移到当前软件中。"),
+                      {{&btnOpen, QStringLiteral("开账"), "btnOpen", [this] { OpenClicked(); }},
+                       {&btnUnOpen, QStringLiteral("反开账"), "btnUnOpen", [this] { UnOpenClicked(); }}});
     resize(380, 220);
 }
 
@@ -112,45 +155,27 @@ void TFRM_OPENACCOUNT::followBooks() {
 
 void TFRM_OPENACCOUNT::OpenClicked() {
     const QDateTime when = OpenDateTime->dateTime();
-    if (sendPeriodCommand("UACNTOPENSYSACCOUT", Variant(when))) {
-        AppClient->OpenDate = when;
-        AppClient->BooksOpened = true;
-        TAppClient::ShowMsgBox(QStringLiteral("开帐成功！"), QStringLiteral("开账"), 0);
-    } else {
-        AppClient->BooksOpened = false;
-        TAppClient::ShowMsgBox(QStringLiteral("开帐失败！"), QStringLiteral("开账"), 1);
-    }
+    const bool ok = sendPeriodCommand("UACNTOPENSYSACCOUT", Variant(when));
+    if (ok) AppClient->OpenDate = when;
+    AppClient->BooksOpened = ok;
+    sayOutcome(ok, QStringLiteral("开帐成功！"), QStringLiteral("开帐失败！"), QStringLiteral("开账"));
     followBooks();
 }
 
 void TFRM_OPENACCOUNT::UnOpenClicked() {
-    if (sendPeriodCommand("UACNTUNOPENSYSACCOUT", Variant())) {
-        AppClient->BooksOpened = false;
-        TAppClient::ShowMsgBox(QStringLiteral("反开帐成功！"), QStringLiteral("反开账"), 0);
-    } else {
-        AppClient->BooksOpened = true;
-        TAppClient::ShowMsgBox(QStringLiteral("反开帐失败！"), QStringLiteral("反开账"), 1);
-    }
+    const bool ok = sendPeriodCommand("UACNTUNOPENSYSACCOUT", Variant());
+    AppClient->BooksOpened = !ok;
+    sayOutcome(ok, QStringLiteral("反开帐成功！"), QStringLiteral("反开帐失败！"), QStringLiteral("反开账"));
     followBooks();
 }
 
 IFormInformation* ShowOpenAccount() {
-    if (!AppClient) return nullptr;
-    auto* w = new TFRM_OPENACCOUNT;
-    try {
-        if (!asks(224, QStringLiteral("帐套开账"))) {
-            delete w;
-            return nullptr;
-        }
+    return openChecked<TFRM_OPENACCOUNT>(224, QStringLiteral("帐套开账"), [](TFRM_OPENACCOUNT& w) {
         Variant data(int64_t(AppClient->CorpIdx));
         bool ok = false;
         OleCheck(AppClientIntf->QDataByInt(AppClient->AccountIdx, AppClient->Edition, data, QStringLiteral("QUSERGetAct"), ok));
-        if (ok) w->cdsAccount->setData(data);
-        return w;
-    } catch (...) {
-        delete w;
-        return nullptr;
-    }
+        if (ok) w.cdsAccount->setData(data);
+    });
 }
 
 // ---------------------------------------------------------------- 月结
@@ -167,16 +192,9 @@ TFRM_MONTHBANANCE::TFRM_MONTHBANANCE(QWidget* parent) : TFRM_JIBEN(parent) {
     EndDateP->setCalendarPopup(true);
     line->addWidget(EndDateP, 1);
     top->addLayout(line);
-    top->addWidget(new QLabel(QStringLiteral("注： 确认月结后，以前的单据为不可修改状态。"), this));
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    btnMonth = addButton(this, row, QStringLiteral("月结"), "btnMonthBalance");
-    btnUnMonth = addButton(this, row, QStringLiteral("反月结"), "btnUnMonthBalance");
-    btnExit = addButton(this, row, QStringLiteral("退出"), "btnExit");
-    top->addLayout(row);
-    connect(btnMonth, &QPushButton::clicked, this, [this] { runGuarded([this] { MonthBalanceClicked(); }); });
-    connect(btnUnMonth, &QPushButton::clicked, this, [this] { runGuarded([this] { UnMonthBalanceClicked(); }); });
-    connect(btnExit, &QPushButton::clicked, this, [this] { CloseWindow(); });
+    btnExit = addFoot(this, top, QStringLiteral("注： 确认月结后，以前的单据为不可修改状态。"),
+                      {{&btnMonth, QStringLiteral("月结"), "btnMonthBalance", [this] { MonthBalanceClicked(); }},
+                       {&btnUnMonth, QStringLiteral("反月结"), "btnUnMonthBalance", [this] { UnMonthBalanceClicked(); }}});
     resize(360, 150);
 }
 
@@ -192,29 +210,17 @@ void TFRM_MONTHBANANCE::MonthBalanceClicked() {
     bool ok = false;
     OleCheck(AppClientIntf->UTwoDeltaDataAndOutInt(AppClient->AccountIdx, -1, e, AppClient->UserName, d1, d2, out, ok, error,
                                                    QStringLiteral("UACNTMONTHBALANCE")));
-    if (ok) TAppClient::ShowMsgBox(QStringLiteral("月结转成功！"), QStringLiteral("月结转"), 0);
-    else TAppClient::ShowMsgBox(QStringLiteral("月结转错误！"), QStringLiteral("月结转"), 1);
+    sayOutcome(ok, QStringLiteral("月结转成功！"), QStringLiteral("月结转错误！"), QStringLiteral("月结转"));
 }
 
 void TFRM_MONTHBANANCE::UnMonthBalanceClicked() {
-    if (sendPeriodCommand("UACNTUNBALANMONTH", Variant())) TAppClient::ShowMsgBox(QStringLiteral("反月结成功！"), QStringLiteral("月结！"), 0);
-    else TAppClient::ShowMsgBox(QStringLiteral("反月结失败！"), QStringLiteral("月结！"), 1);
+    sayOutcome(sendPeriodCommand("UACNTUNBALANMONTH", Variant()), QStringLiteral("反月结成功！"), QStringLiteral("反月结失败！"),
+               QStringLiteral("月结！"));
 }
 
 IFormInformation* ShowMonthBalance() {
-    if (!AppClient) return nullptr;
-    auto* w = new TFRM_MONTHBANANCE;
-    try {
-        if (!asks(225, QStringLiteral("月结"))) {
-            delete w;
-            return nullptr;
-        }
-        w->EndDateP->setDate(QDate::currentDate());
-        return w;
-    } catch (...) {
-        delete w;
-        return nullptr;
-    }
+    return openChecked<TFRM_MONTHBANANCE>(225, QStringLiteral("月结"),
+                                          [](TFRM_MONTHBANANCE& w) { w.EndDateP->setDate(QDate::currentDate()); });
 }
 
 // ---------------------------------------------------------------- 年结
@@ -223,38 +229,21 @@ TFRM_YEARBALANCE::TFRM_YEARBALANCE(QWidget* parent) : TFRM_JIBEN(parent) {
     setObjectName(QStringLiteral("FRM_YEARBALANCE"));
     setWindowTitle(QStringLiteral("年结"));
     auto* top = new QVBoxLayout(this);
-    top->addWidget(new QLabel(QStringLiteral("注： 年结后，本年度的单据为不可修改状态，各项余额结转到下一年度。"), this));
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    btnYear = addButton(this, row, QStringLiteral("年结"), "btnYearBalance");
-    btnExit = addButton(this, row, QStringLiteral("退出"), "btnExit");
-    top->addLayout(row);
-    connect(btnYear, &QPushButton::clicked, this, [this] { runGuarded([this] { YearBalanceClicked(); }); });
-    connect(btnExit, &QPushButton::clicked, this, [this] { CloseWindow(); });
+    btnExit = addFoot(this, top, QStringLiteral("注： 年结后，本年度的单据为不可修改状态，各项余额结转到下一年度。"),
+                      {{&btnYear, QStringLiteral("年结"), "btnYearBalance", [this] { YearBalanceClicked(); }}});
     resize(380, 120);
 }
 
 void TFRM_YEARBALANCE::YearBalanceClicked() {
     // The closing cannot be taken back: the user confirms it first.
     if (!TAppClient::AskYesNo(QStringLiteral("确认年结后，本年度的单据为不可修改状态。确定要年结吗？"))) return;
-    if (sendPeriodCommand("UACNTSYSYEARBALANCE", Variant())) TAppClient::ShowMsgBox(QStringLiteral("年结帐成功！"), QStringLiteral("年结帐"), 0);
-    else TAppClient::ShowMsgBox(QStringLiteral("年结帐失败！"), QStringLiteral("年结帐"), 1);
+    sayOutcome(sendPeriodCommand("UACNTSYSYEARBALANCE", Variant()), QStringLiteral("年结帐成功！"), QStringLiteral("年结帐失败！"),
+               QStringLiteral("年结帐"));
 }
 
 IFormInformation* ShowYearBalance() {
-    if (!AppClient) return nullptr;
     // The year-end closing needs the month-closing right, as the server checks.
-    auto* w = new TFRM_YEARBALANCE;
-    try {
-        if (!asks(225, QStringLiteral("年结帐"))) {
-            delete w;
-            return nullptr;
-        }
-        return w;
-    } catch (...) {
-        delete w;
-        return nullptr;
-    }
+    return openChecked<TFRM_YEARBALANCE>(225, QStringLiteral("年结帐"));
 }
 
 }  // namespace belq::money

@@ -1,7 +1,10 @@
 #include "FormParts.h"
+#include "GridPlacement.h"
 
 #include "AppClient.h"
 
+#include <QGridLayout>
+#include <QLabel>
 #include <QWidget>
 
 namespace belq {
@@ -11,6 +14,11 @@ QAction* makeAction(QWidget* owner, const char* objectName, const QString& capti
     a->setObjectName(QString::fromLatin1(objectName));
     owner->addAction(a);
     return a;
+}
+
+void addLabelled(QGridLayout* grid, const QString& caption, QWidget* control, int row, int col) {
+    grid->addWidget(new QLabel(caption, control->parentWidget()), row, col);
+    grid->addWidget(control, row, col + 1);
 }
 
 void BillActions::create(QWidget* owner) {

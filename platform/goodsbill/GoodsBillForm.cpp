@@ -576,17 +576,17 @@ void TGoodsBillForm::DateChanged(const QDate& day) {
 }
 
 void TGoodsBillForm::PickCounterpart() {
-    if (PickTradeUnitInto(CdsMain, kind_.counterpartField, kind_.counterpartNameField)) {
-        if (CdsMain.state() != DataSetState::Browse) CdsMain.post();
-        HeaderFieldChanged(kind_.counterpartField);
-    }
-    RefreshHeaderControls();
+    AfterHeaderPick(PickTradeUnitInto(CdsMain, kind_.counterpartField, kind_.counterpartNameField), kind_.counterpartField);
 }
 
 void TGoodsBillForm::PickWarehouse() {
-    if (PickWarehouseInto(CdsMain, kind_.warehouseField, kind_.warehouseNameField)) {
+    AfterHeaderPick(PickWarehouseInto(CdsMain, kind_.warehouseField, kind_.warehouseNameField), kind_.warehouseField);
+}
+
+void TGoodsBillForm::AfterHeaderPick(bool picked, const QString& field) {
+    if (picked) {
         if (CdsMain.state() != DataSetState::Browse) CdsMain.post();
-        HeaderFieldChanged(kind_.warehouseField);
+        HeaderFieldChanged(field);
     }
     RefreshHeaderControls();
 }
@@ -889,6 +889,61 @@ void TGoodsBillForm::RemoveBlankLines() {
     loading = false;
 }
 
+bool TGoodsBillForm::Passes(std::initializer_list<BillCheck> checks) {
+    for (const BillCheck& c : checks)
+        if (c.fails) {
+            TAppClient::ShowMsgBox(c.text, c.caption, 1);
+            return false;
+        }
+    return true;
+}
+
+bool TGoodsBillForm::AnyLineWithoutPrice() {
+    for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next())
+        if (CdsDetail.fieldByName(QStringLiteral("beunitpricebill")).isNull()) return true;
+    return false;
+}
+
+bool TGoodsBillForm::CheckLinePrices() {
+    if (!AnyLineWithoutPrice()) return true;
+    TAppClient::ShowMsgBox(QStringLiteral("单价不可为空！"), kInfo, 1);
+    return false;
+}
+
+void TGoodsBillForm::TakeBillNumber(const QDateTime& day) {
+    if (intOf(CdsMain, QStringLiteral("IDX")) > 0 || FBillIdx > 0) return;
+    CdsMain.edit();
+    CdsMain.fieldByName(QStringLiteral("BILLNUMBER"))
+        .setValue(Variant(AppClient->GetBillCodeForSave(kind_.billType, AppClient->AccountIdx, day)));
+    CdsMain.post();
+}
+
+std::optional<double> TGoodsBillForm::RateOfLineUnit() {
+    if (!cdsUnits.active()) return std::nullopt;
+    const QString unit = text(CdsDetail, QStringLiteral("GoodUnit")).trimmed();
+    for (cdsUnits.first(); !cdsUnits.eof(); cdsUnits.next())
+        if (text(cdsUnits, QStringLiteral("Unit")).trimmed() == unit) return num(cdsUnits, QStringLiteral("UnitRate"));
+    return std::nullopt;
+}
+
+void TGoodsBillForm::RefreshLinesStock() {
+    loading = true;
+    struct Clear {
+        bool& flag;
+        ~Clear() { flag = false; }
+    } clear{loading};
+    RefreshLineStock(CdsDetail, intOf(CdsMain, kind_.warehouseField), QStringLiteral("GoodID"), QStringLiteral("Batch"),
+                     QStringLiteral("BatchID"));
+}
+
+void TGoodsBillForm::RemoveAllLines() {
+    CdsDetail.checkBrowseMode();
+    while (!CdsDetail.isEmpty()) {
+        CdsDetail.first();
+        CdsDetail.deleteRecord();
+    }
+}
+
 bool TGoodsBillForm::DeleteDetailRow() {
     if (!CdsDetail.active() || CdsDetail.readOnly() || CdsDetail.isEmpty()) return false;
     if (val(CdsMain, QStringLiteral("AUDIT")).toBool()) return false;
@@ -942,28 +997,16 @@ void TGoodsBillForm::LineFieldEdited(const QString& field) {
 void TGoodsBillForm::RecalcDetailLine(const QString& field) {
     if (loading || !CdsDetail.active() || CdsDetail.isEmpty()) return;
     if (IsBlankId(CdsDetail, QStringLiteral("GoodID"))) return;
-    LineField which;
-    if (field == QLatin1String("Number")) which = LineField::Number;
-    else if (field == QLatin1String("Price")) which = LineField::Price;
-    else if (field == QLatin1String("Agio")) which = LineField::Agio;
-    else if (field == QLatin1String("Unit")) which = LineField::Unit;
-    else if (field == QLatin1String("UnitNum")) which = LineField::UnitNum;
-    else return;
+    const std::optional<LineField> named = LineFieldNamed(field);
+    if (!named) return;
+    const LineField which = *named;
     if (which == LineField::Unit && !val(CdsDetail, QStringLiteral("isMUnit")).toBool()) return;
     loading = true;
     struct Clear {
         bool& flag;
         ~Clear() { flag = false; }
     } clear{loading};
-    std::optional<double> rate;
-    if (which == LineField::Unit && cdsUnits.active()) {
-        const QString unit = text(CdsDetail, QStringLiteral("GoodUnit")).trimmed();
-        for (cdsUnits.first(); !cdsUnits.eof(); cdsUnits.next())
-            if (text(cdsUnits, QStringLiteral("Unit")).trimmed() == unit) {
-                rate = num(cdsUnits, QStringLiteral("UnitRate"));
-                break;
-            }
-    }
+    const std::optional<double> rate = which == LineField::Unit ? RateOfLineUnit() : std::nullopt;
     LineFigures f = ReadFigures();
     // The stock in base units beside this line, before the change (the purchase family's arithmetic
     // leaves MORELESSNUM alone; a bill that keeps it follows the quantity and unit here).
@@ -1525,23 +1568,19 @@ bool TGoodsBillForm::UnvoidBill() {
 
 void TGoodsBillForm::VoidAction() {
     if (!CheckRight(rightsMask, kRightCancle)) return;
-    if (VoidBill()) {
-        LoadBill(0);
-        msgbox::ShowMessage(QStringLiteral("作废成功！"));
-    } else {
-        msgbox::ShowMessage(QStringLiteral("作废失败！"));
-    }
+    ReloadAndSay(VoidBill(), QStringLiteral("作废成功！"), QStringLiteral("作废失败！"));
 }
 
 void TGoodsBillForm::UnvoidAction() {
     if (!CheckRight(rightsMask, kRightUnCancle)) return;
-    if (UnvoidBill()) {
-        FBillIdx = intOf(CdsMain, QStringLiteral("IDX"));
-        LoadBill(0);
-        msgbox::ShowMessage(QStringLiteral("反作废成功！"));
-    } else {
-        msgbox::ShowMessage(QStringLiteral("反作废失败！"));
-    }
+    const bool ok = UnvoidBill();
+    if (ok) FBillIdx = intOf(CdsMain, QStringLiteral("IDX"));
+    ReloadAndSay(ok, QStringLiteral("反作废成功！"), QStringLiteral("反作废失败！"));
+}
+
+void TGoodsBillForm::ReloadAndSay(bool ok, const QString& doneText, const QString& failedText) {
+    if (ok) LoadBill(0);
+    msgbox::ShowMessage(ok ? doneText : failedText);
 }
 
 void TGoodsBillForm::PrintAction() {
@@ -1859,11 +1898,11 @@ void TGoodsBillForm::showEvent(QShowEvent* e) {
 
 // ---------------------------------------------------------------- openers
 
-TGoodsBillForm* OpenGoodsBill(int billType, bool openExisting, int billIdx,
-                              const std::function<TGoodsBillForm*()>& make) {
-    AppClient->TableFlag = billType;
-    const int mask = GetRightsMask(billType);
-    if (!CheckRight(mask, kRightLook)) return nullptr;
+namespace {
+// The window made by `make` with its rights, price flag, lookup lists and grid, filled by `first`;
+// nullptr after a failure (the window freed).
+TGoodsBillForm* prepareGoodsBill(int billType, int mask, const std::function<TGoodsBillForm*()>& make,
+                                 const std::function<void(TGoodsBillForm*)>& first) {
     const bool prices = CanSeePrices(billType);
     TGoodsBillForm* w = nullptr;
     try {
@@ -1873,6 +1912,21 @@ TGoodsBillForm* OpenGoodsBill(int billType, bool openExisting, int billIdx,
         w->MarkRequiredFields();
         w->LoadLookupLists();
         w->SetupDetailGrid();
+        first(w);
+    } catch (...) {
+        delete w;
+        return nullptr;
+    }
+    return w;
+}
+}  // namespace
+
+TGoodsBillForm* OpenGoodsBill(int billType, bool openExisting, int billIdx,
+                              const std::function<TGoodsBillForm*()>& make) {
+    AppClient->TableFlag = billType;
+    const int mask = GetRightsMask(billType);
+    if (!CheckRight(mask, kRightLook)) return nullptr;
+    return prepareGoodsBill(billType, mask, make, [&](TGoodsBillForm* w) {
         if (openExisting) {
             w->FBillIdx = billIdx;
             w->LoadBill(0);
@@ -1883,33 +1937,17 @@ TGoodsBillForm* OpenGoodsBill(int billType, bool openExisting, int billIdx,
             w->CdsDetail.setReadOnly(true);
             w->LastBill();
         }
-    } catch (...) {
-        delete w;
-        return nullptr;
-    }
-    return w;
+    });
 }
 
 TGoodsBillForm* CopyGoodsBill(int billType, int sourceIdx, const std::function<TGoodsBillForm*()>& make) {
     AppClient->TableFlag = billType;
     const int mask = GetRightsMask(billType);
     if (!CheckRight(mask, kRightLook) || !CheckRight(mask, kRightAdd)) return nullptr;
-    const bool prices = CanSeePrices(billType);
-    TGoodsBillForm* w = nullptr;
-    try {
-        w = make();
-        w->rightsMask = mask;
-        w->priceFlag = prices;
-        w->MarkRequiredFields();
-        w->LoadLookupLists();
-        w->SetupDetailGrid();
+    return prepareGoodsBill(billType, mask, make, [&](TGoodsBillForm* w) {
         w->NewBill();
         w->CopyFromBill(sourceIdx);
-    } catch (...) {
-        delete w;
-        return nullptr;
-    }
-    return w;
+    });
 }
 
 }  // namespace belq::trading

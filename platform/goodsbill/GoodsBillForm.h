@@ -296,6 +296,12 @@ public:
     // Removes lines without goods (a blank line is not kept) and renumbers SNO from 1.
     void RemoveBlankLines();
     void RenumberLines();
+    // The rate of the current line's unit in the goods' unit list; nullopt when the unit is not listed.
+    std::optional<double> RateOfLineUnit();
+    // Every line loses its batch and shows the stock of the bill's warehouse.
+    void RefreshLinesStock();
+    // Deletes every line (each deletion logged for the save).
+    void RemoveAllLines();
     void RefreshUnitPickList();
     // Header controls follow the header's read-only state.
     void UpdateControlsEnabled();
@@ -309,6 +315,19 @@ public:
     bool AskShortage();
     // The first line of a batch-costed goods without a batch: sets the missing-batch flag and says so.
     bool CheckMissingBatches();
+    // One check of a bill before its save: the first failing one of a list shows its box (kind 1).
+    struct BillCheck {
+        bool fails;
+        QString text;
+        QString caption;
+    };
+    static bool Passes(std::initializer_list<BillCheck> checks);
+    // Some line has no price in the bill unit.
+    bool AnyLineWithoutPrice();
+    // Every line has its price; otherwise "单价不可为空！" and false.
+    bool CheckLinePrices();
+    // A new bill takes its number for `day` right before its first save.
+    void TakeBillNumber(const QDateTime& day);
     // The posting parameter: user IDX + "|" + account-set IDX.
     static QString PostingParameter();
     // Sends an audit or reversal command; ok from the server.
@@ -377,6 +396,10 @@ protected:
     void AppendGoodsLine(ClientDataSet& source, int sno, int goods, int cost, bool multiUnit);
     void PickCounterpart();
     void PickWarehouse();
+    // After a header pick: the picked value posted and followed, the controls refreshed.
+    void AfterHeaderPick(bool picked, const QString& field);
+    // After a void or its undoing: the bill reloaded when it went through, and the message.
+    void ReloadAndSay(bool ok, const QString& doneText, const QString& failedText);
     void FillOperators();
 
     GoodsBillKind kind_;

@@ -28,6 +28,27 @@ void pricesFromTyped(LinePricing pricing, LineFigures& f) {
 
 }  // namespace
 
+void RefuseBadQuantity(double& numbill, QString& message) {
+    if (!(numbill <= 0)) return;
+    message = QStringLiteral("数量不可小于等于0！");
+    numbill = 1;
+}
+
+void RefuseNegativePrice(double& price, QString& message) {
+    if (!(price < 0)) return;
+    message = QStringLiteral("单价不可小于0！");
+    price = 0;
+}
+
+std::optional<LineField> LineFieldNamed(const QString& name) {
+    if (name == QLatin1String("Number")) return LineField::Number;
+    if (name == QLatin1String("Price")) return LineField::Price;
+    if (name == QLatin1String("Agio")) return LineField::Agio;
+    if (name == QLatin1String("Unit")) return LineField::Unit;
+    if (name == QLatin1String("UnitNum")) return LineField::UnitNum;
+    return std::nullopt;
+}
+
 QString RecalcLine(LinePricing pricing, LineField field, LineFigures& f, std::optional<double> newRate) {
     QString message;
     const bool sales = pricing == LinePricing::BeforeDiscount;
@@ -73,10 +94,7 @@ QString RecalcLine(LinePricing pricing, LineField field, LineFigures& f, std::op
         pricesFromTyped(pricing, f);
         break;
     case LineField::Number:
-        if (f.numbill <= 0) {
-            message = QStringLiteral("数量不可小于等于0！");
-            f.numbill = 1;
-        }
+        RefuseBadQuantity(f.numbill, message);
         if (sales) {
             const double stock = (f.unitrate != 0 ? f.NUMBER / f.unitrate : 0) + f.MORELESSNUM;
             f.NUMBER = CutQuantity(f.unitrate * f.numbill);
@@ -86,10 +104,7 @@ QString RecalcLine(LinePricing pricing, LineField field, LineFigures& f, std::op
         }
         break;
     case LineField::Price:
-        if (f.beunitpricebill < 0) {
-            message = QStringLiteral("单价不可小于0！");
-            f.beunitpricebill = 0;
-        }
+        RefuseNegativePrice(f.beunitpricebill, message);
         pricesFromTyped(pricing, f);
         break;
     }

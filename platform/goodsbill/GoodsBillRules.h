@@ -28,6 +28,13 @@ enum class LinePricing {
 
 // The field whose change asks for the arithmetic.
 enum class LineField { Number, Price, Agio, Unit, UnitNum };
+// The field a recalculation request names ("Number", "Price", "Agio", "Unit", "UnitNum"); nullopt for others.
+std::optional<LineField> LineFieldNamed(const QString& name);
+
+// A typed bill quantity of 0 or less is refused: it becomes 1 and `message` says so.
+void RefuseBadQuantity(double& numbill, QString& message);
+// A typed price below 0 is refused: it becomes 0 and `message` says so.
+void RefuseNegativePrice(double& price, QString& message);
 
 struct LineFigures {
     double unitrate = 1;

@@ -122,15 +122,8 @@ void TFM_SALEBILL::NewBillDefaults() {
 void TFM_SALEBILL::HeaderFieldChanged(const QString& field) {
     // A new warehouse: every line loses its batch and shows the stock of that warehouse.
     if (field.compare(kind_.warehouseField, Qt::CaseInsensitive) == 0 && CdsDetail.active() && !CdsDetail.isEmpty() &&
-        !CdsDetail.readOnly()) {
-        loading = true;
-        struct Clear {
-            bool& f;
-            ~Clear() { f = false; }
-        } clear{loading};
-        RefreshLineStock(CdsDetail, intOf(CdsMain, kind_.warehouseField), QStringLiteral("GoodID"),
-                         QStringLiteral("Batch"), QStringLiteral("BatchID"));
-    }
+        !CdsDetail.readOnly())
+        RefreshLinesStock();
 }
 
 double TFM_SALEBILL::PickedPrice(ClientDataSet& picked) {
@@ -149,42 +142,15 @@ bool TFM_SALEBILL::ValidateBill() {
     if (!CheckRight(rightsMask, kRightAdd)) return false;
     if (!AppClient->CheckBillDate(CdsMain.fieldByName(QStringLiteral("BILLDATE")).asDateTime())) return false;
     const QString caption = windowTitle();
-    if (text(CdsMain, QStringLiteral("ProvideName")).trimmed().isEmpty()) {
-        TAppClient::ShowMsgBox(QStringLiteral("往来单位不能为空!"), kInfo, 1);
+    if (!Passes({{text(CdsMain, QStringLiteral("ProvideName")).trimmed().isEmpty(), QStringLiteral("往来单位不能为空!"), kInfo},
+                 {isNullField(CdsMain, QStringLiteral("STMIDX")), QStringLiteral("仓库不能为空!"), kInfo},
+                 {CdsDetail.isEmpty(), QStringLiteral("货品信息不能为空!"), kInfo},
+                 {intOf(CdsMain, QStringLiteral("OperID")) == 0, QStringLiteral("业务员信息不能为空!"), kInfo},
+                 {intOf(CdsMain, QStringLiteral("STMIDX")) == 0, QStringLiteral("请选择仓库！"), caption},
+                 {intOf(CdsMain, QStringLiteral("DepartID")) == 0, QStringLiteral("请选择部门！"), caption}}) ||
+        !CheckLinePrices())
         return false;
-    }
-    if (isNullField(CdsMain, QStringLiteral("STMIDX"))) {
-        TAppClient::ShowMsgBox(QStringLiteral("仓库不能为空!"), kInfo, 1);
-        return false;
-    }
-    if (CdsDetail.isEmpty()) {
-        TAppClient::ShowMsgBox(QStringLiteral("货品信息不能为空!"), kInfo, 1);
-        return false;
-    }
-    if (intOf(CdsMain, QStringLiteral("OperID")) == 0) {
-        TAppClient::ShowMsgBox(QStringLiteral("业务员信息不能为空!"), kInfo, 1);
-        return false;
-    }
-    if (intOf(CdsMain, QStringLiteral("STMIDX")) == 0) {
-        TAppClient::ShowMsgBox(QStringLiteral("请选择仓库！"), caption, 1);
-        return false;
-    }
-    if (intOf(CdsMain, QStringLiteral("DepartID")) == 0) {
-        TAppClient::ShowMsgBox(QStringLiteral("请选择部门！"), caption, 1);
-        return false;
-    }
-    for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next())
-        if (CdsDetail.fieldByName(QStringLiteral("beunitpricebill")).isNull()) {
-            TAppClient::ShowMsgBox(QStringLiteral("单价不可为空！"), kInfo, 1);
-            return false;
-        }
-    if (intOf(CdsMain, QStringLiteral("IDX")) <= 0 && FBillIdx <= 0) {
-        CdsMain.edit();
-        CdsMain.fieldByName(QStringLiteral("BILLNUMBER"))
-            .setValue(Variant(AppClient->GetBillCodeForSave(kind_.billType, AppClient->AccountIdx,
-                                                            QDateTime(dtpBillDate->date(), QTime(0, 0)))));
-        CdsMain.post();
-    }
+    TakeBillNumber(QDateTime(dtpBillDate->date(), QTime(0, 0)));
     return true;
 }
 
@@ -234,22 +200,11 @@ void TFM_SALEBILL::QuoteBills() {
 void TFM_SALEBILL::CashBill() {
     if (!CdsMain.active() || CdsMain.isEmpty()) return;
     CdsMain.checkBrowseMode();
-    if (text(CdsMain, QStringLiteral("ProvideName")).trimmed().isEmpty()) {
-        TAppClient::ShowMsgBox(QStringLiteral("往来单位不能为空!"), kInfo, 1);
+    if (!Passes({{text(CdsMain, QStringLiteral("ProvideName")).trimmed().isEmpty(), QStringLiteral("往来单位不能为空!"), kInfo},
+                 {isNullField(CdsMain, QStringLiteral("STMIDX")), QStringLiteral("仓库不能为空!"), kInfo},
+                 {CdsDetail.isEmpty(), QStringLiteral("货品信息不能为空!"), kInfo},
+                 {isNullField(CdsMain, QStringLiteral("OperID")), QStringLiteral("业务员信息不能为空!"), kInfo}}))
         return;
-    }
-    if (isNullField(CdsMain, QStringLiteral("STMIDX"))) {
-        TAppClient::ShowMsgBox(QStringLiteral("仓库不能为空!"), kInfo, 1);
-        return;
-    }
-    if (CdsDetail.isEmpty()) {
-        TAppClient::ShowMsgBox(QStringLiteral("货品信息不能为空!"), kInfo, 1);
-        return;
-    }
-    if (isNullField(CdsMain, QStringLiteral("OperID"))) {
-        TAppClient::ShowMsgBox(QStringLiteral("业务员信息不能为空!"), kInfo, 1);
-        return;
-    }
     if (!SaveBill()) return;
     if (!AuditBill()) {
         TAppClient::ShowMsgBox(QStringLiteral("审核失败！"), kInfo, 0);

@@ -121,38 +121,14 @@ bool TFRM_STOCK::ValidateBill() {
     CdsDetail.checkBrowseMode();
     if (!ValidateBillDate(CdsMain.fieldByName(QStringLiteral("BILLDATE")).asDateTime())) return false;
     const QString caption = windowTitle();
-    if (intOf(CdsMain, QStringLiteral("STORAGEIDX")) < 1) {
-        TAppClient::ShowMsgBox(QStringLiteral("请选择仓库！"), caption, 1);
+    if (!Passes({{intOf(CdsMain, QStringLiteral("STORAGEIDX")) < 1, QStringLiteral("请选择仓库！"), caption},
+                 {text(CdsMain, QStringLiteral("ProvideName")).trimmed().isEmpty(), QStringLiteral("往来单位不能为空!"), kInfo},
+                 {CdsDetail.isEmpty(), QStringLiteral("货品信息不能为空!"), kInfo},
+                 {intOf(CdsMain, QStringLiteral("DepartID")) == 0, QStringLiteral("请选择部门！"), caption},
+                 {intOf(CdsMain, QStringLiteral("OperID")) < 1, QStringLiteral("业务员信息不能为空!"), kInfo}}) ||
+        !CheckLinePrices())
         return false;
-    }
-    if (text(CdsMain, QStringLiteral("ProvideName")).trimmed().isEmpty()) {
-        TAppClient::ShowMsgBox(QStringLiteral("往来单位不能为空!"), kInfo, 1);
-        return false;
-    }
-    if (CdsDetail.isEmpty()) {
-        TAppClient::ShowMsgBox(QStringLiteral("货品信息不能为空!"), kInfo, 1);
-        return false;
-    }
-    if (intOf(CdsMain, QStringLiteral("DepartID")) == 0) {
-        TAppClient::ShowMsgBox(QStringLiteral("请选择部门！"), caption, 1);
-        return false;
-    }
-    if (intOf(CdsMain, QStringLiteral("OperID")) < 1) {
-        TAppClient::ShowMsgBox(QStringLiteral("业务员信息不能为空!"), kInfo, 1);
-        return false;
-    }
-    for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next())
-        if (CdsDetail.fieldByName(QStringLiteral("beunitpricebill")).isNull()) {
-            TAppClient::ShowMsgBox(QStringLiteral("单价不可为空！"), kInfo, 1);
-            return false;
-        }
-    if (intOf(CdsMain, QStringLiteral("IDX")) <= 0 && FBillIdx <= 0) {
-        CdsMain.edit();
-        CdsMain.fieldByName(QStringLiteral("BILLNUMBER"))
-            .setValue(Variant(AppClient->GetBillCodeForSave(
-                kind_.billType, AppClient->AccountIdx, CdsMain.fieldByName(QStringLiteral("BILLDATE")).asDateTime())));
-        CdsMain.post();
-    }
+    TakeBillNumber(CdsMain.fieldByName(QStringLiteral("BILLDATE")).asDateTime());
     return true;
 }
 

@@ -98,65 +98,21 @@ GoodsBillKind baseKind(int type) {
     return k;
 }
 
-// One check of a bill before its save: the first failing one of a list shows its box (kind 1).
-struct BillCheck {
-    bool fails;
-    QString text;
-    QString caption;
-};
-bool passes(std::initializer_list<BillCheck> checks) {
-    for (const BillCheck& c : checks)
-        if (c.fails) {
-            TAppClient::ShowMsgBox(c.text, c.caption, 1);
-            return false;
-        }
-    return true;
-}
-bool anyPriceMissing(ClientDataSet& lines) {
-    for (lines.first(); !lines.eof(); lines.next())
-        if (lines.fieldByName(QStringLiteral("beunitpricebill")).isNull()) return true;
-    return false;
-}
-
 // The checks every order and the purchase return make before a save; false after the message.
 bool commonChecks(TGoodsBillForm* w) {
     ClientDataSet& h = w->CdsMain;
-    if (text(h, QStringLiteral("ProvideName")).trimmed().isEmpty()) {
-        TAppClient::ShowMsgBox(QStringLiteral("往来单位不能为空!"), kInfo, 1);
-        return false;
-    }
-    if (!w->kind().warehouseField.isEmpty() && intOf(h, w->kind().warehouseField) < 1) {
-        TAppClient::ShowMsgBox(QStringLiteral("请选择仓库！"), w->windowTitle(), 1);
-        return false;
-    }
-    if (w->CdsDetail.isEmpty()) {
-        TAppClient::ShowMsgBox(QStringLiteral("货品信息不能为空!"), kInfo, 1);
-        return false;
-    }
-    if (intOf(h, QStringLiteral("DepartID")) == 0) {
-        TAppClient::ShowMsgBox(QStringLiteral("请选择部门！"), w->windowTitle(), 1);
-        return false;
-    }
-    if (intOf(h, QStringLiteral("OperID")) < 1) {
-        TAppClient::ShowMsgBox(QStringLiteral("业务员信息不能为空!"), kInfo, 1);
-        return false;
-    }
-    if (anyPriceMissing(w->CdsDetail)) {
-        TAppClient::ShowMsgBox(QStringLiteral("单价不可为空！"), kInfo, 1);
-        return false;
-    }
-    return true;
+    return TGoodsBillForm::Passes(
+               {{text(h, QStringLiteral("ProvideName")).trimmed().isEmpty(), QStringLiteral("往来单位不能为空!"), kInfo},
+                {!w->kind().warehouseField.isEmpty() && intOf(h, w->kind().warehouseField) < 1, QStringLiteral("请选择仓库！"),
+                 w->windowTitle()},
+                {w->CdsDetail.isEmpty(), QStringLiteral("货品信息不能为空!"), kInfo},
+                {intOf(h, QStringLiteral("DepartID")) == 0, QStringLiteral("请选择部门！"), w->windowTitle()},
+                {intOf(h, QStringLiteral("OperID")) < 1, QStringLiteral("业务员信息不能为空!"), kInfo}}) &&
+           w->CheckLinePrices();
 }
 
 // A new bill takes its number right before its first save.
-void takeNumber(TGoodsBillForm* w) {
-    if (intOf(w->CdsMain, QStringLiteral("IDX")) > 0 || w->CurrentBillIdx() > 0) return;
-    w->CdsMain.edit();
-    w->CdsMain.fieldByName(QStringLiteral("BILLNUMBER"))
-        .setValue(Variant(AppClient->GetBillCodeForSave(w->kind().billType, AppClient->AccountIdx,
-                                                        QDateTime(w->dtpBillDate->date(), QTime(0, 0)))));
-    w->CdsMain.post();
-}
+void takeNumber(TGoodsBillForm* w) { w->TakeBillNumber(QDateTime(w->dtpBillDate->date(), QTime(0, 0))); }
 
 QMenu* operationsMenu(QWidget* w) {
     for (QMenu* m : w->findChildren<QMenu*>())
@@ -395,7 +351,7 @@ void TFRM_STOCK_Order::NewBillDefaults() {
 void TFRM_STOCK_Order::QuoteBills() {
     // No line limit here: every returned line is taken.
     if (!CdsMain.active() || CdsMain.readOnly() || CdsMain.isEmpty()) return;
-    if (!passes({{intOf(CdsMain, kind_.counterpartField) < 1, QStringLiteral("请选择往来单位！"), kInfo}})) return;
+    if (!Passes({{intOf(CdsMain, kind_.counterpartField) < 1, QStringLiteral("请选择往来单位！"), kInfo}})) return;
     if (!sharedOpeners().quoteOrder) return;
     Variant lines;
     QString remark;
@@ -540,7 +496,7 @@ void TReturnBillForm::QuoteBills() {
     if (flag(CdsMain, QStringLiteral("AUDIT")) || flag(CdsMain, QStringLiteral("ISCANCLE"))) return;
     // The sales return stops at the line limit; the purchase return quotes past it.
     if (!kind_.quoteKeepsBatch && LineLimitReached()) return;
-    if (!passes({{intOf(CdsMain, kind_.counterpartField) < 1, QStringLiteral("请选择往来单位！"), kInfo},
+    if (!Passes({{intOf(CdsMain, kind_.counterpartField) < 1, QStringLiteral("请选择往来单位！"), kInfo},
                  {intOf(CdsMain, kind_.warehouseField) < 1, QStringLiteral("请选择仓库！"), kInfo}}))
         return;
     if (!sharedOpeners().quoteOrder) return;
@@ -685,7 +641,7 @@ bool TFM_RECEDESALE::ValidateBill() {
     CdsDetail.checkBrowseMode();
     ClientDataSet& h = CdsMain;
     const bool noWarehouse = isNullField(h, kind_.warehouseField);
-    if (!passes({{intOf(h, QStringLiteral("DepartID")) == 0, QStringLiteral("请选择部门！"), QStringLiteral("销售退单")},
+    if (!Passes({{intOf(h, QStringLiteral("DepartID")) == 0, QStringLiteral("请选择部门！"), QStringLiteral("销售退单")},
                  {!AppClient->BooksOpened, QStringLiteral("系统未开帐，请先开帐!"), kInfo},
                  {text(h, QStringLiteral("ProvideName")).trimmed().isEmpty(), QStringLiteral("往来单位不能为空!"), kInfo},
                  {noWarehouse, QStringLiteral("仓库不能为空!"), kInfo},
@@ -694,8 +650,8 @@ bool TFM_RECEDESALE::ValidateBill() {
         return false;
     // The opening-date rule (its own message) before the warehouse is checked once more.
     if (!AppClient->CheckBillDate(h.fieldByName(QStringLiteral("BILLDATE")).asDateTime())) return false;
-    if (!passes({{intOf(h, kind_.warehouseField) < 1, QStringLiteral("请选择仓库！"), QStringLiteral("销售退货")},
-                 {anyPriceMissing(CdsDetail), QStringLiteral("单价不可为空！"), kInfo}}))
+    if (!Passes({{intOf(h, kind_.warehouseField) < 1, QStringLiteral("请选择仓库！"), QStringLiteral("销售退货")},
+                 {AnyLineWithoutPrice(), QStringLiteral("单价不可为空！"), kInfo}}))
         return false;
     FinishValidation();
     return true;

@@ -307,18 +307,11 @@ void TWarehouseBillForm::HeaderFieldChanged(const QString& field) {
     if (spec_.linesFollowWarehouse) {
         // Book quantities and costs belong to one warehouse: its lines go with it.
         loading = true;
-        CdsDetail.checkBrowseMode();
-        while (!CdsDetail.isEmpty()) {
-            CdsDetail.first();
-            CdsDetail.deleteRecord();
-        }
+        RemoveAllLines();
         loading = false;
         UpdateTotals();
     } else if (spec_.lineStockFollowsWarehouse && !CdsDetail.isEmpty()) {
-        loading = true;
-        RefreshLineStock(CdsDetail, intOf(CdsMain, kind_.warehouseField), QStringLiteral("GoodID"), QStringLiteral("Batch"),
-                         QStringLiteral("BatchID"));
-        loading = false;
+        RefreshLinesStock();
     }
 }
 
@@ -423,13 +416,7 @@ bool TWarehouseBillForm::ValidateBill() {
             break;
         }
     }
-    if (intOf(CdsMain, QStringLiteral("IDX")) <= 0 && FBillIdx <= 0) {
-        CdsMain.edit();
-        put(CdsMain, QStringLiteral("BILLNUMBER"),
-            Variant(AppClient->GetBillCodeForSave(kind_.billType, AppClient->AccountIdx,
-                                                  QDateTime(dtpBillDate->date(), QTime(0, 0)))));
-        CdsMain.post();
-    }
+    TakeBillNumber(QDateTime(dtpBillDate->date(), QTime(0, 0)));
     return true;
 }
 
@@ -584,23 +571,12 @@ void TWarehouseBillForm::RecalcDetailLine(const QString& field) {
         return;
     }
 
-    LineField which;
-    if (field == QLatin1String("Number")) which = LineField::Number;
-    else if (field == QLatin1String("Price")) which = LineField::Price;
-    else if (field == QLatin1String("Agio")) which = LineField::Agio;
-    else if (field == QLatin1String("Unit")) which = LineField::Unit;
-    else return;
+    const std::optional<LineField> named = trading::LineFieldNamed(field);
+    if (!named || *named == LineField::UnitNum) return;
+    const LineField which = *named;
     if (which == LineField::Unit && !val(CdsDetail, QStringLiteral("isMUnit")).toBool()) return;
     if (spec_.rule == LineRule::Stock && (which == LineField::Price || which == LineField::Agio)) return;
-    std::optional<double> rate;
-    if (which == LineField::Unit && cdsUnits.active()) {
-        const QString unit = text(CdsDetail, QStringLiteral("GoodUnit")).trimmed();
-        for (cdsUnits.first(); !cdsUnits.eof(); cdsUnits.next())
-            if (text(cdsUnits, QStringLiteral("Unit")).trimmed() == unit) {
-                rate = num(cdsUnits, QStringLiteral("UnitRate"));
-                break;
-            }
-    }
+    const std::optional<double> rate = which == LineField::Unit ? RateOfLineUnit() : std::nullopt;
     loading = true;
     struct Clear {
         bool& flag;

@@ -6,11 +6,6 @@ namespace belq::warehouse {
 
 using trading::LineField;
 
-namespace {
-const QString kQtyRefused = QStringLiteral("数量不可小于等于0！");
-const QString kPriceRefused = QStringLiteral("单价不可小于0！");
-}  // namespace
-
 QString RecalcStockLine(LineField field, StockLine& f, std::optional<double> newRate) {
     QString message;
     if (f.unitrate == 0) f.unitrate = 1;
@@ -23,10 +18,7 @@ QString RecalcStockLine(LineField field, StockLine& f, std::optional<double> new
             f.UNITPRICEBILL = f.UNITPRICE * f.unitrate;
         }
     } else if (field == LineField::Number) {
-        if (f.numbill <= 0) {
-            message = kQtyRefused;
-            f.numbill = 1;
-        }
+        trading::RefuseBadQuantity(f.numbill, message);
         const double available = f.NUMBER / f.unitrate + f.MORELESSNUM;
         f.NUMBER = f.unitrate * f.numbill;
         f.MORELESSNUM = available - f.numbill;
@@ -47,17 +39,11 @@ QString RecalcPricedLine(LineField field, StockLine& f, std::optional<double> ne
         }
         break;
     case LineField::Number:
-        if (f.numbill <= 0) {
-            message = kQtyRefused;
-            f.numbill = 1;
-        }
+        trading::RefuseBadQuantity(f.numbill, message);
         f.NUMBER = f.numbill * f.unitrate;
         break;
     case LineField::Price:
-        if (f.beunitpricebill < 0) {
-            message = kPriceRefused;
-            f.beunitpricebill = 0;
-        }
+        trading::RefuseNegativePrice(f.beunitpricebill, message);
         f.UNITPRICE = f.beunitpricebill / f.unitrate;
         break;
     default: break;

@@ -3,6 +3,7 @@
 #include "AppClient.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
+#include "GridPlacement.h"
 #include "GridExport.h"
 #include "HResult.h"
 #include "MsgBox.h"
@@ -56,6 +57,21 @@ void setColumns(DBGrid* grid, bool withLinesKey) {
         col.visible = false;
         grid->addColumn(col);
     }
+}
+
+// The goods picker opened on a typed name, else a typed code (either may be empty), for one goods or several.
+Variant findGoodsFor(const QString& byName, const QString& byCode, bool single) {
+    if (!byName.isEmpty()) {
+        FindGoodsParams.FindGoodsText = byName;
+        FindGoodsParams.FindGoodsByName = true;
+    } else if (!byCode.isEmpty()) {
+        FindGoodsParams.FindGoodsText = byCode;
+        FindGoodsParams.FindGoodsByCode = true;
+    }
+    FindGoodsParams.FindGoodsSingle = single;
+    Variant picked;
+    FindGoods(picked);
+    return picked;
 }
 
 Variant pickedValue(const DataPacket& p, size_t row, const char* field) {
@@ -193,15 +209,11 @@ TFRM_ZCGoodQd::TFRM_ZCGoodQd(QWidget* parent) : TFRM_XXX(parent) {
     edtSpec->setReadOnly(true);
     edtNum = new QLineEdit(body);
     edtNum->setReadOnly(true);
-    head->addWidget(new QLabel(QStringLiteral("货品名称："), body), 0, 0);
-    head->addWidget(edtName, 0, 1);
+    addLabelled(head, QStringLiteral("货品名称："), edtName, 0, 0);
     head->addWidget(btnPick, 0, 2);
-    head->addWidget(new QLabel(QStringLiteral("编码："), body), 0, 3);
-    head->addWidget(edtCode, 0, 4);
-    head->addWidget(new QLabel(QStringLiteral("规格："), body), 1, 0);
-    head->addWidget(edtSpec, 1, 1);
-    head->addWidget(new QLabel(QStringLiteral("数量："), body), 1, 3);
-    head->addWidget(edtNum, 1, 4);
+    addLabelled(head, QStringLiteral("编码："), edtCode, 0, 3);
+    addLabelled(head, QStringLiteral("规格："), edtSpec, 1, 0);
+    addLabelled(head, QStringLiteral("数量："), edtNum, 1, 3);
     root->addLayout(head);
     grid = new DBGrid(body);
     model_ = new DataSetModel(&cdsDetail, this);
@@ -336,14 +348,7 @@ void TFRM_ZCGoodQd::ShowHeader() {
 
 void TFRM_ZCGoodQd::PickFinishedGood() {
     if (!cdsMain.active() || cdsMain.readOnly() || !btnPick->isEnabled()) return;
-    const QString typed = edtName->text().trimmed();
-    if (!typed.isEmpty()) {
-        FindGoodsParams.FindGoodsText = typed;
-        FindGoodsParams.FindGoodsByName = true;
-    }
-    FindGoodsParams.FindGoodsSingle = true;
-    Variant picked;
-    FindGoods(picked);
+    const Variant picked = findGoodsFor(edtName->text().trimmed(), QString(), true);
     const DataPacket* p = picked.packet();
     if (!p || p->rows.empty()) return;
     cdsDetail.setReadOnly(false);
@@ -372,16 +377,7 @@ void TFRM_ZCGoodQd::PickFinishedGood() {
 
 void TFRM_ZCGoodQd::AddComponents(const QString& byName, const QString& byCode) {
     if (!cdsMain.active() || cdsMain.readOnly() || !cdsDetail.active() || !btnSave->isEnabled()) return;
-    if (!byName.isEmpty()) {
-        FindGoodsParams.FindGoodsText = byName;
-        FindGoodsParams.FindGoodsByName = true;
-    } else if (!byCode.isEmpty()) {
-        FindGoodsParams.FindGoodsText = byCode;
-        FindGoodsParams.FindGoodsByCode = true;
-    }
-    FindGoodsParams.FindGoodsSingle = false;
-    Variant picked;
-    FindGoods(picked);
+    const Variant picked = findGoodsFor(byName, byCode, false);
     const DataPacket* p = picked.packet();
     if (!p) return;
     const int finished = cdsMain.isEmpty() ? 0 : cdsMain.value(QStringLiteral("GOODIDX")).toInt();

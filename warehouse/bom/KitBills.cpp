@@ -207,11 +207,7 @@ bool TKitBillForm::FillFromBom(int goodsIdx) {
     p.setData(parts);
     if (h.isEmpty()) return false;
     loading = true;
-    CdsDetail.checkBrowseMode();
-    while (!CdsDetail.isEmpty()) {
-        CdsDetail.first();
-        CdsDetail.deleteRecord();
-    }
+    RemoveAllLines();
     CdsMain.edit();
     put(CdsMain, kGoods, Variant(int32_t(intOf(h, QStringLiteral("GoodIDX")))));
     put(CdsMain, QStringLiteral("GOODNAME"), Variant(text(h, QStringLiteral("GoodName"))));
@@ -313,11 +309,7 @@ void TKitBillForm::HeaderFieldChanged(const QString& field) {
     if (kitKind_ == kit::Kind::Assembly && field.compare(QStringLiteral("OUTSTMIDX"), Qt::CaseInsensitive) == 0 &&
         CdsDetail.active() && !CdsDetail.readOnly() && !CdsDetail.isEmpty()) {
         loading = true;
-        CdsDetail.checkBrowseMode();
-        while (!CdsDetail.isEmpty()) {
-            CdsDetail.first();
-            CdsDetail.deleteRecord();
-        }
+        RemoveAllLines();
         loading = false;
         UpdateTotals();
     }

@@ -4,6 +4,7 @@
 #include "DBGrid.h"
 #include "DataModule.h"
 #include "DataSetModel.h"
+#include "GridPlacement.h"
 #include "GridExport.h"
 #include "GridLayout.h"
 #include "MsgBox.h"
@@ -99,12 +100,9 @@ TStorageGroupQueryForm::TStorageGroupQueryForm(int mode, int layoutId, int right
     btnPrint = new QPushButton(QStringLiteral("打　　印"), this);
     btnExport = new QPushButton(QStringLiteral("导出Excel"), this);
     btnExit = new QPushButton(QStringLiteral("退　　出"), this);
-    cond->addWidget(new QLabel(QStringLiteral("单据日期："), this), 0, 0);
-    cond->addWidget(dtpBegin, 0, 1);
-    cond->addWidget(new QLabel(QStringLiteral("到"), this), 0, 2);
-    cond->addWidget(dtpEnd, 0, 3);
-    cond->addWidget(new QLabel(QStringLiteral("仓库："), this), 0, 4);
-    cond->addWidget(cbStorage, 0, 5);
+    addLabelled(cond, QStringLiteral("单据日期："), dtpBegin, 0, 0);
+    addLabelled(cond, QStringLiteral("到"), dtpEnd, 0, 2);
+    addLabelled(cond, QStringLiteral("仓库："), cbStorage, 0, 4);
     auto* sortLabel = new QLabel(QStringLiteral("汇总类别："), this);
     cond->addWidget(sortLabel, 0, 6);
     cond->addWidget(SortTree, 0, 7);
