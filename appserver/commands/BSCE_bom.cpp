@@ -139,16 +139,7 @@ bool updateBom(CommandContext& c) {
     }
     if (lines) {
         DeltaPacket d = *lines;
-        int fMain = d.fieldIndex(QStringLiteral("MAINTABLEIDX"));
-        if (fMain < 0) {
-            d.fields.push_back(FieldDef{QStringLiteral("MAINTABLEIDX"), FieldType::Integer, 0, false});
-            fMain = int(d.fields.size() - 1);
-            for (DeltaRow& r : d.rows) {
-                if (!r.original.empty()) r.original.resize(size_t(d.fields.size()));
-                if (!r.current.empty()) r.current.resize(size_t(d.fields.size()));
-                if (!r.changed.empty()) r.changed.resize(size_t(d.fields.size()), false);
-            }
-        }
+        const int fMain = posting::mainTableField(d);
         Stmt owner(db, QStringLiteral("SELECT MAINTABLEIDX FROM BEIM_GOODPEIZHISUB WHERE IDX = ?1"));
         for (DeltaRow& r : d.rows) {
             if (r.kind == ChangeKind::Insert) {

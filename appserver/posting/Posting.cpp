@@ -506,6 +506,19 @@ QString headerSelect(int type, const QString& header) {
 
 // ---------------------------------------------------------------- save
 
+int mainTableField(DeltaPacket& d) {
+    const int found = d.fieldIndex(QStringLiteral("MAINTABLEIDX"));
+    if (found >= 0) return found;
+    d.fields.push_back(FieldDef{QStringLiteral("MAINTABLEIDX"), FieldType::Integer, 0, false});
+    const size_t n = d.fields.size();
+    for (DeltaRow& r : d.rows) {
+        if (!r.original.empty()) r.original.resize(n);
+        if (!r.current.empty()) r.current.resize(n);
+        if (!r.changed.empty()) r.changed.resize(n, false);
+    }
+    return int(n - 1);
+}
+
 namespace {
 
 // A stored goods line names its goods with code, GOODSPEC, barcode and unit beside the IDX:
@@ -769,16 +782,7 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
     }
     auto saveSub = [&](const DeltaPacket* delta, const QString& lt, const char* key) -> bool {
         DeltaPacket d = withoutFields(*delta, {QStringLiteral("IDX"), QStringLiteral("MAINTABLEIDX")});
-        int fMain = d.fieldIndex(QStringLiteral("MAINTABLEIDX"));
-        if (fMain < 0) {
-            d.fields.push_back(FieldDef{QStringLiteral("MAINTABLEIDX"), FieldType::Integer, 0, false});
-            fMain = int(d.fields.size() - 1);
-            for (DeltaRow& r : d.rows) {
-                if (!r.original.empty()) r.original.resize(size_t(d.fields.size()));
-                if (!r.current.empty()) r.current.resize(size_t(d.fields.size()));
-                if (!r.changed.empty()) r.changed.resize(size_t(d.fields.size()), false);
-            }
-        }
+        const int fMain = mainTableField(d);
         const int fIdx = d.fieldIndex(QStringLiteral("IDX"));
         const int fGoods = d.fieldIndex(L(key));
         std::vector<DeltaRow> kept;
