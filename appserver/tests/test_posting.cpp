@@ -69,13 +69,7 @@ class PostingTest : public LiveBooks {
                 return false;
         return true;
     }
-    Fields header(const BillType& t, int64_t out, int64_t in) {
-        Fields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(int64_t(1))}};
-        if (t.counterpart) h.append({QString::fromLatin1(t.counterpart), Variant(partner)});
-        if (t.whOut) h.append({QString::fromLatin1(t.whOut), Variant(out)});
-        if (t.whIn && (!t.whOut || qstrcmp(t.whOut, t.whIn) != 0)) h.append({QString::fromLatin1(t.whIn), Variant(in)});
-        return h;
-    }
+    Fields header(const BillType& t, int64_t out, int64_t in) { return todaysHeader(t, partner, out, in); }
     Fields line(const BillType& t, int sno, int64_t goods, double q, double price) {
         return {{QStringLiteral("IDX"), Variant(int64_t(-sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))}, {QString::fromLatin1(t.goods), Variant(goods)},
                 {QString::fromLatin1(t.qty), Variant(q)},           {QStringLiteral("numbill"), Variant(q)},      {QStringLiteral("unitrate"), Variant(1.0)},
