@@ -161,4 +161,7 @@ const BillType* goodsBillTypes(int* count) {
     return kTypes;
 }
 
+std::span<const BillType> allBillTypes() { return kTypes; }
+std::span<const BillType> allGoodsBillTypes() { return std::span<const BillType>(kTypes).first(kGoodsTypes); }
+
 }  // namespace belq::server::posting

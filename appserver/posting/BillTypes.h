@@ -60,6 +60,8 @@
 // The server consumes bill numbers itself (a new bill's number, and the new day's number of a moved
 // bill): a client needs no counter update of its own after a save.
 
+#include <span>
+
 namespace belq::server::posting {
 
 // What an audit does to stock.
@@ -208,6 +210,9 @@ const BillType* billTypes(int* count);
 // The goods bills (rows with goods columns); null for another type.
 const BillType* goodsBillType(int type);
 const BillType* goodsBillTypes(int* count);
+// The same rows as ranges: every bill type, and the goods bills.
+std::span<const BillType> allBillTypes();
+std::span<const BillType> allGoodsBillTypes();
 // The money bills (rows with a money side); null for another type.
 const BillType* moneyBillType(int type);
 

@@ -1143,10 +1143,7 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
     // purchase return, a sales bill and its sales return) stays: reversing it would leave the quoting
     // bill's quantities pointing at a reversed bill. The quoting bill is named.
     if (t.effect != StockEffect::None) {
-        int n = 0;
-        const BillType* all = goodsBillTypes(&n);
-        for (int i = 0; i < n; ++i) {
-            const BillType& q = all[i];
+        for (const BillType& q : allGoodsBillTypes()) {
             if (!q.quote.lineColumn || !q.quote.source || lineTable(t).compare(L(q.quote.source), Qt::CaseInsensitive) != 0) continue;
             Stmt st(db, QStringLiteral("SELECT H.BILLNUMBER FROM %1 H JOIN %2 S ON S.MAINTABLEIDX = H.IDX "
                                        "JOIN %3 O ON O.IDX = S.%4 WHERE O.MAINTABLEIDX = ?1 AND coalesce(H.AUDIT, 0) <> 0 "
@@ -1245,10 +1242,8 @@ bool stopOrder(sqlite3* db, const Identity&, const BillType& t, int64_t idx, Out
 // ---------------------------------------------------------------- money bills: audit and red reversal
 
 const BillType* moneyBillOwner(const MoneyBill& m) {
-    int n = 0;
-    const BillType* all = billTypes(&n);
-    for (int i = 0; i < n; ++i)
-        if (all[i].cash == &m) return &all[i];
+    for (const BillType& t : allBillTypes())
+        if (t.cash == &m) return &t;
     return nullptr;
 }
 
