@@ -31,10 +31,7 @@ bool getHeaders(CommandContext& c) {
 
 // QDataByInt(account set, BOM IDX (-1: a new BOM), var data, command, var flag): the BOM's lines.
 bool getLines(CommandContext& c) {
-    Stmt st(c.accountDb(), QStringLiteral("SELECT %1 FROM BEIM_GOODPEIZHISUB WHERE MAINTABLEIDX = ?1 ORDER BY IDX").arg(QLatin1String(kLineColumns)));
-    st.bind(1, int64_t(c.args[1].toInt()));
-    c.args[2] = Variant(stepToPacket(st.get()));
-    return true;
+    return c.answerRowsOf(QStringLiteral("SELECT %1 FROM BEIM_GOODPEIZHISUB WHERE MAINTABLEIDX = ?1 ORDER BY IDX").arg(QLatin1String(kLineColumns)));
 }
 
 int64_t originalIdx(const DeltaPacket& d, const DeltaRow& r) {
