@@ -42,19 +42,17 @@ enum class Part { Header, Lines, Settled, Open, Save, Audit, Reverse };
 
 // The money bill and the part of it a command name stands for.
 const BillType* moneyCommand(const QString& name, Part* part) {
-    int n = 0;
-    const BillType* types = billTypes(&n);
     auto is = [&](const char* c) { return c && name.compare(QLatin1String(c), Qt::CaseInsensitive) == 0; };
-    for (int i = 0; i < n; ++i) {
-        const MoneyBill* m = types[i].cash;
+    for (const BillType& t : allBillTypes()) {
+        const MoneyBill* m = t.cash;
         if (!m) continue;
-        if (is(m->loadHeader)) return *part = Part::Header, &types[i];
-        if (is(m->loadLines)) return *part = Part::Lines, &types[i];
-        if (is(m->settledLoad)) return *part = Part::Settled, &types[i];
-        if (is(m->openList)) return *part = Part::Open, &types[i];
-        if (is(m->save)) return *part = Part::Save, &types[i];
-        if (is(m->audit)) return *part = Part::Audit, &types[i];
-        if (is(m->unaudit)) return *part = Part::Reverse, &types[i];
+        if (is(m->loadHeader)) return *part = Part::Header, &t;
+        if (is(m->loadLines)) return *part = Part::Lines, &t;
+        if (is(m->settledLoad)) return *part = Part::Settled, &t;
+        if (is(m->openList)) return *part = Part::Open, &t;
+        if (is(m->save)) return *part = Part::Save, &t;
+        if (is(m->audit)) return *part = Part::Audit, &t;
+        if (is(m->unaudit)) return *part = Part::Reverse, &t;
     }
     return nullptr;
 }
@@ -180,12 +178,10 @@ bool postMoney(CommandContext& c) {
 void registerBANK(CommandRegistry& r) {
     static std::deque<CommandDef> defs;
     if (defs.empty()) {
-        int n = 0;
-        const BillType* types = billTypes(&n);
-        for (int i = 0; i < n; ++i) {
-            const MoneyBill* m = types[i].cash;
+        for (const BillType& t : allBillTypes()) {
+            const MoneyBill* m = t.cash;
             if (!m) continue;
-            const int type = types[i].type;
+            const int type = t.type;
             defs.push_back({m->loadHeader, "QDataByInt", Access::Read, 0, 0, &loadMoney});
             if (m->loadLines) defs.push_back({m->loadLines, "QDataByInt", Access::Read, 0, 0, &loadMoney});
             if (m->settledLoad) defs.push_back({m->settledLoad, "QDataByInt", Access::Read, 0, 0, &loadMoney});

@@ -31,10 +31,7 @@ bool getHeaders(CommandContext& c) {
 
 // QDataByInt(account set, BOM IDX (-1: a new BOM), var data, command, var flag): the BOM's lines.
 bool getLines(CommandContext& c) {
-    Stmt st(c.accountDb(), QStringLiteral("SELECT %1 FROM BEIM_GOODPEIZHISUB WHERE MAINTABLEIDX = ?1 ORDER BY IDX").arg(QLatin1String(kLineColumns)));
-    st.bind(1, int64_t(c.args[1].toInt()));
-    c.args[2] = Variant(stepToPacket(st.get()));
-    return true;
+    return c.answerRowsOf(QStringLiteral("SELECT %1 FROM BEIM_GOODPEIZHISUB WHERE MAINTABLEIDX = ?1 ORDER BY IDX").arg(QLatin1String(kLineColumns)));
 }
 
 int64_t originalIdx(const DeltaPacket& d, const DeltaRow& r) {
@@ -139,16 +136,7 @@ bool updateBom(CommandContext& c) {
     }
     if (lines) {
         DeltaPacket d = *lines;
-        int fMain = d.fieldIndex(QStringLiteral("MAINTABLEIDX"));
-        if (fMain < 0) {
-            d.fields.push_back(FieldDef{QStringLiteral("MAINTABLEIDX"), FieldType::Integer, 0, false});
-            fMain = int(d.fields.size() - 1);
-            for (DeltaRow& r : d.rows) {
-                if (!r.original.empty()) r.original.resize(size_t(d.fields.size()));
-                if (!r.current.empty()) r.current.resize(size_t(d.fields.size()));
-                if (!r.changed.empty()) r.changed.resize(size_t(d.fields.size()), false);
-            }
-        }
+        const int fMain = posting::mainTableField(d);
         Stmt owner(db, QStringLiteral("SELECT MAINTABLEIDX FROM BEIM_GOODPEIZHISUB WHERE IDX = ?1"));
         for (DeltaRow& r : d.rows) {
             if (r.kind == ChangeKind::Insert) {

@@ -306,27 +306,22 @@ bool isHaveTiaoma(CommandContext& c) {
 
 // QDataByInt(account set, goods IDX, var packet, command, var flag): the stock per warehouse.
 bool getStorageNum(CommandContext& c) {
-    Stmt st(c.accountDb(), QStringLiteral("SELECT M.STMNAM, CAST(ifnull(S.STORAGENUMBER, 0) AS REAL) AS STORAGENUMBER FROM DEIM_STM M "
-                                          "LEFT JOIN BEIM_STOINFOR S ON S.STMIDX = M.IDX AND S.GOODSIDX = ?1 ORDER BY M.IDX"));
-    st.bind(1, int64_t(c.args[1].toInt()));
-    c.args[2] = Variant(stepToPacket(st.get()));
-    return true;
+    return c.answerRowsOf(
+        QStringLiteral("SELECT M.STMNAM, CAST(ifnull(S.STORAGENUMBER, 0) AS REAL) AS STORAGENUMBER FROM DEIM_STM M "
+                       "LEFT JOIN BEIM_STOINFOR S ON S.STMIDX = M.IDX AND S.GOODSIDX = ?1 ORDER BY M.IDX"));
 }
 
 // QDataByInt(account set, goods IDX, var packet, command, var flag): the goods card's row.
 bool getGoodMtbAndSub(CommandContext& c) {
-    Stmt st(c.accountDb(),
-            QStringLiteral("SELECT G.IDX, G.COSTCHECKIDX, G.PINYINCODE, '' AS SHORTNAME, G.GOODCODE, G.GOODNAME, "
-                           "G.COSTCHECKIDX = 10003 AS BATCHNUMBER, G.GOODSPEC, "
-                           "(SELECT U.UNIT FROM BEIM_GOODSUB S JOIN BEIM_UNIT U ON U.IDX = S.UNITIDX WHERE S.MAINTABLEIDX = G.IDX "
-                           " ORDER BY S.IDX LIMIT 1) AS UNITNAME, "
-                           "CAST(G.CaiGouJia AS REAL) AS CONSULTBUYPRICE, CAST(G.PiFaJia AS REAL) AS CONSULTSELLPRICE, "
-                           "CAST(G.HuiYuanJia AS REAL) AS MEMBERPRICE, CAST(G.CaiGouJia AS REAL) AS LASTBUYPRICE, "
-                           "CAST(G.LingShouJia AS REAL) AS LASTSALEPRICE, G.TIAOMA AS BARCODE, 1 = 1 AS BASICUNIT "
-                           "FROM BEIM_GOODS G WHERE G.IDX = ?1"));
-    st.bind(1, int64_t(c.args[1].toInt()));
-    c.args[2] = Variant(stepToPacket(st.get()));
-    return true;
+    return c.answerRowsOf(
+        QStringLiteral("SELECT G.IDX, G.COSTCHECKIDX, G.PINYINCODE, '' AS SHORTNAME, G.GOODCODE, G.GOODNAME, "
+                       "G.COSTCHECKIDX = 10003 AS BATCHNUMBER, G.GOODSPEC, "
+                       "(SELECT U.UNIT FROM BEIM_GOODSUB S JOIN BEIM_UNIT U ON U.IDX = S.UNITIDX WHERE S.MAINTABLEIDX = G.IDX "
+                       " ORDER BY S.IDX LIMIT 1) AS UNITNAME, "
+                       "CAST(G.CaiGouJia AS REAL) AS CONSULTBUYPRICE, CAST(G.PiFaJia AS REAL) AS CONSULTSELLPRICE, "
+                       "CAST(G.HuiYuanJia AS REAL) AS MEMBERPRICE, CAST(G.CaiGouJia AS REAL) AS LASTBUYPRICE, "
+                       "CAST(G.LingShouJia AS REAL) AS LASTSALEPRICE, G.TIAOMA AS BARCODE, 1 = 1 AS BASICUNIT "
+                       "FROM BEIM_GOODS G WHERE G.IDX = ?1"));
 }
 
 // QDataByInt(account set, goods IDX, var packet, command, var flag): the goods row.
@@ -363,12 +358,7 @@ bool getGoodsList(CommandContext& c) {
     return true;
 }
 
-bool getGoodsByGodID(CommandContext& c) {
-    Stmt st(c.accountDb(), QStringLiteral("SELECT * FROM BEIM_GOODS WHERE IDX = ?1"));
-    st.bind(1, int64_t(c.args[1].toInt()));
-    c.args[2] = Variant(stepToPacket(st.get()));
-    return true;
-}
+bool getGoodsByGodID(CommandContext& c) { return c.answerRowsOf(QStringLiteral("SELECT * FROM BEIM_GOODS WHERE IDX = ?1")); }
 
 // QDataByInt(account set, 0 or a cost method, var packet, command, var flag): 0 lists the cost
 // methods; 10002 or 10003 makes that method the default (exactly one default) and lists them again.

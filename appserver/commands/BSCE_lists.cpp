@@ -27,7 +27,6 @@ constexpr int roBscBalanceMode = 241;
 constexpr int roBscPaymentAccount = 242;
 constexpr int roAccountManage = 243;
 constexpr int roBscDepartment = 245;
-constexpr int kAdd = 2, kModify = 4;
 
 // A list kept through one read and one write command.
 struct ListTable {
@@ -51,27 +50,6 @@ constexpr ListTable kLists[] = {
     {"BEIM_EXPENSEITEM", "IDX", 0, ""},
     {"BEIM_OTHERINCOMEITM", "IDX", 0, ""},
 };
-
-// The right a delta row needs on the list's rights object.
-bool rowsAllowed(CommandContext& c, const DeltaPacket& d, int rightsObject) {
-    if (!c.who.hasUser()) return c.fail(QStringLiteral("用户未登录"));
-    if (rightsObject <= 0) return true;
-    sqlite3* db = c.accountDb();
-    bool needAdd = false, needModify = false;
-    for (const DeltaRow& r : d.rows) (r.kind == ChangeKind::Insert ? needAdd : needModify) = true;
-    if (needAdd && !userHasRight(db, c.who.userIdx, rightsObject, kAdd)) return c.fail(QStringLiteral("您没有添加该单据的权限！"));
-    if (needModify && !userHasRight(db, c.who.userIdx, rightsObject, kModify)) return c.fail(QStringLiteral("您没有修改该单据的权限！"));
-    return true;
-}
-
-// The delta of an update command when there is something to apply and the user may apply it; else
-// nullptr, and the command's answer in `result` (true when nothing was sent, false after a refusal).
-const DeltaPacket* deltaToApply(CommandContext& c, int rightsObject, bool* result) {
-    bool bad = false;
-    const DeltaPacket* d = deltaArg(c, 2, &bad);
-    *result = bad ? c.fail(QStringLiteral("参数不是变更数据包")) : !d || rowsAllowed(c, *d, rightsObject);
-    return *result ? d : nullptr;
-}
 
 [[noreturn]] void refuseDelete(const QString& table, const QString& where) {
     throw DbError(QStringLiteral("DELETE 语句与 REFERENCE 约束冲突。该冲突发生于表 \"%1\"（%2）。").arg(table, where), SQLITE_CONSTRAINT_FOREIGNKEY);
@@ -289,10 +267,9 @@ bool getUserLinks(CommandContext& c) {
 template <bool Warehouse>
 bool updateUserLinks(CommandContext& c) {
     if (!c.who.hasUser() || (!c.who.sysUser && c.who.userIdx != 1)) return c.fail(QStringLiteral("只有系统用户才能修改用户与%1的关系！").arg(Warehouse ? QStringLiteral("仓库") : QStringLiteral("往来单位")));
-    bool bad = false;
-    const DeltaPacket* d = deltaArg(c, 2, &bad);
-    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
-    if (!d) return true;
+    bool result = true;
+    const DeltaPacket* d = deltaToApply(c, 0, &result);
+    if (!d) return result;
     const QString table = Warehouse ? QStringLiteral("BEIM_USERSTM") : QStringLiteral("BEIM_USERTRADEUNIT");
     const QString keyField = Warehouse ? QStringLiteral("STORAGEIDX") : QStringLiteral("TRADEUNITIDX");
     const QString keyTable = Warehouse ? QStringLiteral("DEIM_STM") : QStringLiteral("BEIM_TRADEUNIT");

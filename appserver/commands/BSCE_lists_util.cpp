@@ -20,6 +20,25 @@ QStringList allTables(sqlite3* db) {
 
 }  // namespace
 
+bool rowsAllowed(CommandContext& c, const DeltaPacket& d, int rightsObject) {
+    constexpr int kAdd = 2, kModify = 4;
+    if (!c.who.hasUser()) return c.fail(QStringLiteral("用户未登录"));
+    if (rightsObject <= 0) return true;
+    sqlite3* db = c.accountDb();
+    bool needAdd = false, needModify = false;
+    for (const DeltaRow& r : d.rows) (r.kind == ChangeKind::Insert ? needAdd : needModify) = true;
+    if (needAdd && !userHasRight(db, c.who.userIdx, rightsObject, kAdd)) return c.fail(QStringLiteral("您没有添加该单据的权限！"));
+    if (needModify && !userHasRight(db, c.who.userIdx, rightsObject, kModify)) return c.fail(QStringLiteral("您没有修改该单据的权限！"));
+    return true;
+}
+
+const DeltaPacket* deltaToApply(CommandContext& c, int rightsObject, bool* result) {
+    bool bad = false;
+    const DeltaPacket* d = deltaArg(c, 2, &bad);
+    *result = bad ? c.fail(QStringLiteral("参数不是变更数据包")) : !d || rowsAllowed(c, *d, rightsObject);
+    return *result ? d : nullptr;
+}
+
 Variant valueAfter(const DeltaPacket& d, const DeltaRow& r, const QString& field) {
     const int i = fieldOf(d, field);
     if (i < 0) return {};

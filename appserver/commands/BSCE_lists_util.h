@@ -23,6 +23,15 @@ inline const DeltaPacket* deltaArg(CommandContext& c, size_t arg, bool* bad) {
     return delta;
 }
 
+// Whether the user may apply the delta: logged in, and holding Add on the rights object for inserted
+// rows and Modify for changed and deleted ones (no right needed for object 0).
+bool rowsAllowed(CommandContext& c, const DeltaPacket& d, int rightsObject);
+
+// The delta argument 2 of an update command when there is something to apply and the user may apply
+// it; else nullptr, and the command's answer in `result` (true when nothing was sent, false after a
+// refusal).
+const DeltaPacket* deltaToApply(CommandContext& c, int rightsObject, bool* result);
+
 // Runs a statement (already bound) into the packet argument.
 inline void answer(CommandContext& c, Stmt& st, size_t arg) { c.args[arg] = Variant(stepToPacket(st.get())); }
 

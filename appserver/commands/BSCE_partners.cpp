@@ -44,28 +44,16 @@ int64_t count(sqlite3* db, const QString& sql, const std::vector<Variant>& binds
     return st.step() ? st.int64(0) : 0;
 }
 
-// The value a delta row leaves in a field: the new value where the row has one, else the original.
-Variant valueOf(const DeltaPacket& d, const DeltaRow& r, const char* field) {
-    const int i = d.fieldIndex(QString::fromLatin1(field));
-    if (i < 0) return Variant();
-    const size_t k = size_t(i);
-    if (r.kind == ChangeKind::Insert) return k < r.current.size() ? r.current[k] : Variant();
-    if (r.kind == ChangeKind::Delete) return k < r.original.size() ? r.original[k] : Variant();
-    if (k < r.changed.size() && r.changed[k] && k < r.current.size()) return r.current[k];
-    return k < r.original.size() ? r.original[k] : Variant();
-}
+// The value a delta row leaves in a field.
+Variant valueOf(const DeltaPacket& d, const DeltaRow& r, const char* field) { return lists::valueAfter(d, r, QString::fromLatin1(field)); }
 
+// Whether a row sets the field: every inserted row does, whether or not it carries the field.
 bool changedField(const DeltaPacket& d, const DeltaRow& r, const char* field) {
-    if (r.kind == ChangeKind::Insert) return true;
-    const int i = d.fieldIndex(QString::fromLatin1(field));
-    return i >= 0 && size_t(i) < r.changed.size() && r.changed[size_t(i)];
+    return r.kind == ChangeKind::Insert || lists::changes(d, r, QString::fromLatin1(field));
 }
 
-int64_t rowKey(const DeltaPacket& d, const DeltaRow& r) {
-    const int i = d.fieldIndex(QStringLiteral("IDX"));
-    if (i < 0 || size_t(i) >= r.original.size()) return 0;
-    return r.original[size_t(i)].toInt64();
-}
+// The stored row's IDX (0 for an inserted row).
+int64_t rowKey(const DeltaPacket& d, const DeltaRow& r) { return lists::valueBefore(d, r, QStringLiteral("IDX")).toInt64(); }
 
 // ------------------------------------------------------------------------------------ employees
 
@@ -130,10 +118,9 @@ bool employeeSortHasChildren(sqlite3* db, int64_t idx) {
 }
 
 bool updateEmployee(CommandContext& c) {
-    bool bad = false;
-    const DeltaPacket* delta = lists::deltaArg(c, 2, &bad);
-    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
-    if (!delta) return true;
+    bool result = true;
+    const DeltaPacket* delta = lists::deltaToApply(c, 0, &result);
+    if (!delta) return result;
     sqlite3* db = c.accountDb();
     for (const DeltaRow& r : delta->rows) {
         if (r.kind == ChangeKind::Delete) {
@@ -163,10 +150,9 @@ bool updateEmployee(CommandContext& c) {
 
 // Category changes: a category with sub-categories or employees is not removed.
 bool updateEmployeeSort(CommandContext& c) {
-    bool bad = false;
-    const DeltaPacket* delta = lists::deltaArg(c, 2, &bad);
-    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
-    if (!delta) return true;
+    bool result = true;
+    const DeltaPacket* delta = lists::deltaToApply(c, 0, &result);
+    if (!delta) return result;
     sqlite3* db = c.accountDb();
     for (const DeltaRow& r : delta->rows) {
         if (r.kind != ChangeKind::Delete) {
@@ -234,10 +220,9 @@ bool getTraUtQTyBySortID(CommandContext& c) {
 }
 
 bool updateTradeUt(CommandContext& c) {
-    bool bad = false;
-    const DeltaPacket* delta = lists::deltaArg(c, 2, &bad);
-    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
-    if (!delta) return true;   // nothing changed: a successful no-op
+    bool result = true;
+    const DeltaPacket* delta = lists::deltaToApply(c, 0, &result);
+    if (!delta) return result;   // nothing changed: a successful no-op
     sqlite3* db = c.accountDb();
     DeltaPacket rest = *delta;
     rest.rows.clear();
@@ -286,10 +271,9 @@ bool updateGoodsPinyin(CommandContext& c) {
 
 bool updateTradeUtben(CommandContext& c) {
     if (!c.who.hasUser()) return c.fail(QStringLiteral("用户未登录"));
-    bool bad = false;
-    const DeltaPacket* delta = lists::deltaArg(c, 2, &bad);
-    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
-    if (!delta) return true;
+    bool result = true;
+    const DeltaPacket* delta = lists::deltaToApply(c, 0, &result);
+    if (!delta) return result;
     for (const DeltaRow& r : delta->rows)
         if (r.kind != ChangeKind::Delete && valueOf(*delta, r, "unitname").toString().trimmed().isEmpty())
             return c.fail(QStringLiteral("请填写公司简称！"));

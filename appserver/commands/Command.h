@@ -50,6 +50,9 @@ struct CommandContext {
         error = text;
         return false;
     }
+    // QDataByInt's answer: the rows `sql` selects of the account set for the integer argument (?1) in
+    // the packet argument.
+    bool answerRowsOf(const QString& sql);
 };
 
 using CommandHandler = bool (*)(CommandContext&);

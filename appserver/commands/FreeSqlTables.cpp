@@ -163,22 +163,20 @@ void addReadViews(sqlite3* db, const FreeSqlCaller& who, const QString& sql, Fre
             addView(s, QStringLiteral("BEIM_GOODS"), QStringLiteral("IDX IN (SELECT GOODSIDX FROM main.STM_USRGOODS WHERE USERIDX = %1)").arg(who.userIdx));
     }
     if (who.lookOtherBill) return;
-    int n = 0;
-    const posting::BillType* types = posting::billTypes(&n);
     QSet<QString> done;
-    for (int i = 0; i < n; ++i) {
-        const QString header = QString::fromLatin1(types[i].header);
+    for (const posting::BillType& t : posting::allBillTypes()) {
+        const QString header = QString::fromLatin1(t.header);
         if (done.contains(header.toUpper())) continue;
         done.insert(header.toUpper());
-        const bool headerNamed = mentions(sql, types[i].header);
-        const bool linesNamed = types[i].lines && mentions(sql, types[i].lines);
+        const bool headerNamed = mentions(sql, t.header);
+        const bool linesNamed = t.lines && mentions(sql, t.lines);
         if (!headerNamed && !linesNamed) continue;
         const QHash<QString, QString> cols = tableColumns(db, header);
         if (!cols.contains(QStringLiteral("BILLMANID"))) continue;
         const QString own = QStringLiteral("BillManID = %1").arg(who.userIdx);
         if (headerNamed) addView(s, header, own);
-        if (linesNamed && tableColumns(db, QString::fromLatin1(types[i].lines)).contains(QStringLiteral("MAINTABLEIDX")))
-            addView(s, QString::fromLatin1(types[i].lines), QStringLiteral("MAINTABLEIDX IN (SELECT IDX FROM main.%1 WHERE %2)").arg(header, own));
+        if (linesNamed && tableColumns(db, QString::fromLatin1(t.lines)).contains(QStringLiteral("MAINTABLEIDX")))
+            addView(s, QString::fromLatin1(t.lines), QStringLiteral("MAINTABLEIDX IN (SELECT IDX FROM main.%1 WHERE %2)").arg(header, own));
     }
 }
 

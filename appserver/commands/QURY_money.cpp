@@ -199,10 +199,7 @@ bool getBankRollMid(CommandContext& c) {
 // MAINTABLEIDX, names), both built from the bill-type table.
 QString moneyHeaders() {
     QStringList parts;
-    int n = 0;
-    const BillType* all = posting::billTypes(&n);
-    for (int i = 0; i < n; ++i) {
-        const BillType& t = all[i];
+    for (const BillType& t : posting::allBillTypes()) {
         if (!t.cash) continue;
         parts << QStringLiteral("SELECT %1 AS t, IDX, OperID FROM %2%3")
                      .arg(t.type)
@@ -213,10 +210,7 @@ QString moneyHeaders() {
 
 QString moneyLineItems() {
     QStringList parts;
-    int n = 0;
-    const BillType* all = posting::billTypes(&n);
-    for (int i = 0; i < n; ++i) {
-        const BillType& t = all[i];
+    for (const BillType& t : posting::allBillTypes()) {
         if (!t.cash || !t.lines) continue;
         parts << QStringLiteral("SELECT %1 AS t, L.MAINTABLEIDX AS hidx, group_concat(DISTINCT I.ITEMNAME) AS names FROM %2 L "
                                 "JOIN BEIM_ACCOUNTITEM I ON I.IDX = L.ITEMIDX GROUP BY L.MAINTABLEIDX")

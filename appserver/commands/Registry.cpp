@@ -1,5 +1,7 @@
 #include "Command.h"
 
+#include "store/Packet.h"
+
 namespace belq::server {
 
 void registerBSCESorts(CommandRegistry&);   // commands/BSCE_sorts.cpp
@@ -22,6 +24,13 @@ void registerSYSTBackups(CommandRegistry&);   // commands/Backups.cpp
 sqlite3* CommandContext::accountDb() {
     if (!who.hasAccount()) throw DbError(QStringLiteral("未选择帐套"));
     return pool.get(who.databaseName);
+}
+
+bool CommandContext::answerRowsOf(const QString& sql) {
+    Stmt st(accountDb(), sql);
+    st.bind(1, int64_t(args[1].toInt()));
+    args[2] = Variant(stepToPacket(st.get()));
+    return true;
 }
 
 CommandRegistry::CommandRegistry() {

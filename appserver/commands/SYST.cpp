@@ -163,12 +163,7 @@ bool updateCancleBill(CommandContext& c) {
 }
 
 // QDataByInt(account set, grid type, var packet, command, var flag): the stored column settings of a grid.
-bool getGrideByType(CommandContext& c) {
-    Stmt st(c.accountDb(), QStringLiteral("SELECT * FROM STM_GRIDECONFIG WHERE TYPEIDX = ?1 ORDER BY IDX"));
-    st.bind(1, int64_t(c.args[1].toInt()));
-    c.args[2] = Variant(stepToPacket(st.get()));
-    return true;
-}
+bool getGrideByType(CommandContext& c) { return c.answerRowsOf(QStringLiteral("SELECT * FROM STM_GRIDECONFIG WHERE TYPEIDX = ?1 ORDER BY IDX")); }
 
 // QDataByStr(account set, company account, var data, command, var flag), by the data going in:
 //   the text "IDX"      -> the company's IDX (0: no such company);

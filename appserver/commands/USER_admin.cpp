@@ -44,7 +44,8 @@ namespace belq::server {
 namespace {
 
 using lists::changes;
-using lists::deltaArg;
+using lists::deltaToApply;
+using lists::rowsAllowed;
 using lists::valueAfter;
 using lists::valueBefore;
 
@@ -55,15 +56,6 @@ constexpr int kLook = 1, kAdd = 2, kModify = 4;
 bool isAdmin(const Identity& who) { return who.userIdx == 1 || who.sysUser; }
 
 bool has(CommandContext& c, int object, int bit) { return userHasRight(c.accountDb(), c.who.userIdx, object, bit); }
-
-// Add for inserted rows, Modify for changed and deleted ones.
-bool rowsAllowed(CommandContext& c, const DeltaPacket& d, int object) {
-    bool add = false, modify = false;
-    for (const DeltaRow& r : d.rows) (r.kind == ChangeKind::Insert ? add : modify) = true;
-    if (add && !has(c, object, kAdd)) return c.fail(QStringLiteral("您没有添加该单据的权限！"));
-    if (modify && !has(c, object, kModify)) return c.fail(QStringLiteral("您没有修改该单据的权限！"));
-    return true;
-}
 
 bool userExists(sqlite3* db, int64_t idx) {
     Stmt st(db, QStringLiteral("SELECT 1 FROM STM_USR WHERE IDX = ?1"));
@@ -234,11 +226,9 @@ bool storedSysUser(sqlite3* db, int64_t idx) {
 //   only by an administrator;
 // - another user's password is set only by an administrator (the reset path), except on a new user.
 bool updateUser(CommandContext& c) {
-    bool bad = false;
-    const DeltaPacket* in = deltaArg(c, 2, &bad);
-    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
-    if (!in) return true;
-    if (!rowsAllowed(c, *in, roUserPowerManage)) return false;
+    bool result = true;
+    const DeltaPacket* in = deltaToApply(c, roUserPowerManage, &result);
+    if (!in) return result;
     sqlite3* db = c.accountDb();
     DeltaPacket d = *in;
     const int pwd = d.fieldIndex(QStringLiteral("PWD"));
@@ -307,11 +297,9 @@ bool updateUser(CommandContext& c) {
 // UDeltaData(account set, user name, var delta, var flag, var parameter, command): the groups. A group
 // that users still name is not deleted; a deleted group's menu-form grants go with it.
 bool updateUsrGroup(CommandContext& c) {
-    bool bad = false;
-    const DeltaPacket* d = deltaArg(c, 2, &bad);
-    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
-    if (!d) return true;
-    if (!rowsAllowed(c, *d, roUserPowerManage)) return false;
+    bool result = true;
+    const DeltaPacket* d = deltaToApply(c, roUserPowerManage, &result);
+    if (!d) return result;
     sqlite3* db = c.accountDb();
     for (const DeltaRow& r : d->rows) {
         if (r.kind == ChangeKind::Delete) {
@@ -464,11 +452,9 @@ bool updateJbxxqx(CommandContext& c) {
     bool pageOk = false;
     const int page = c.args[1].toString().trimmed().toInt(&pageOk);
     if (!pageOk || page < 0 || page > 3) return c.fail(QStringLiteral("无效的授权页"));
-    bool bad = false;
-    const DeltaPacket* d = deltaArg(c, 2, &bad);
-    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
-    if (!d) return true;
-    if (!rowsAllowed(c, *d, roJbxxsq)) return false;
+    bool result = true;
+    const DeltaPacket* d = deltaToApply(c, roJbxxsq, &result);
+    if (!d) return result;
     sqlite3* db = c.accountDb();
     if (user <= 0 || !userExists(db, user)) return c.fail(QStringLiteral("请先选择用户!"));
     if (user == c.who.userIdx && c.who.userIdx != 1) return c.fail(QStringLiteral("不能修改自己的授权！"));
@@ -517,11 +503,9 @@ bool getUsrPriceByUsrId(CommandContext& c) {
 // UDeltaData(account set, user name, var delta, var flag, var parameter, command): a user's price row;
 // a new row's flags left empty take the table's defaults (no prices shown).
 bool updateUsrPrice(CommandContext& c) {
-    bool bad = false;
-    const DeltaPacket* d = deltaArg(c, 2, &bad);
-    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
-    if (!d) return true;
-    if (!rowsAllowed(c, *d, roUserBillPrice)) return false;
+    bool result = true;
+    const DeltaPacket* d = deltaToApply(c, roUserBillPrice, &result);
+    if (!d) return result;
     sqlite3* db = c.accountDb();
     for (const DeltaRow& r : d->rows) {
         if (r.kind == ChangeKind::Delete) return c.fail(QStringLiteral("单价配置不能删除"));
@@ -557,10 +541,9 @@ bool openGrpForm(CommandContext& c) {
 // no group is chosen; every row belongs to that group.
 bool updateGrpForm(CommandContext& c) {
     const int64_t group = c.args[0].toInt64();
-    bool bad = false;
-    const DeltaPacket* d = deltaArg(c, 2, &bad);
-    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
-    if (!d) return true;
+    bool result = true;
+    const DeltaPacket* d = deltaToApply(c, 0, &result);
+    if (!d) return result;
     sqlite3* db = c.accountDb();
     {
         Stmt st(db, QStringLiteral("SELECT 1 FROM STM_USRGROUP WHERE IDX = ?1"));
@@ -635,10 +618,9 @@ bool getDesc(CommandContext& c) {
 // existing switches change, and only by an administrator.
 bool updateDesc(CommandContext& c) {
     if (!isAdmin(c.who)) return c.fail(QStringLiteral("只有管理员才能修改系统设置！"));
-    bool bad = false;
-    const DeltaPacket* d = deltaArg(c, 2, &bad);
-    if (bad) return c.fail(QStringLiteral("参数不是变更数据包"));
-    if (!d) return true;
+    bool result = true;
+    const DeltaPacket* d = deltaToApply(c, 0, &result);
+    if (!d) return result;
     for (const DeltaRow& r : d->rows) {
         if (r.kind != ChangeKind::Modify) return c.fail(QStringLiteral("系统设置只能修改"));
         for (const FieldDef& f : d->fields)

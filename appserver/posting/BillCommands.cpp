@@ -17,13 +17,11 @@ enum class Action { Audit, Reverse, Stop };
 
 // The bill type and action a command name stands for.
 const BillType* typeOfCommand(const QString& name, Action* action) {
-    int n = 0;
-    const BillType* types = goodsBillTypes(&n);
     auto is = [&](const char* c) { return c && name.compare(QLatin1String(c), Qt::CaseInsensitive) == 0; };
-    for (int i = 0; i < n; ++i) {
-        if (is(types[i].audit)) return *action = Action::Audit, &types[i];
-        if (is(types[i].unaudit)) return *action = Action::Reverse, &types[i];
-        if (is(types[i].stop)) return *action = Action::Stop, &types[i];
+    for (const BillType& t : allGoodsBillTypes()) {
+        if (is(t.audit)) return *action = Action::Audit, &t;
+        if (is(t.unaudit)) return *action = Action::Reverse, &t;
+        if (is(t.stop)) return *action = Action::Stop, &t;
     }
     return nullptr;
 }
@@ -85,10 +83,7 @@ void registerBillCommands(CommandRegistry& r) {
     static std::deque<CommandDef> defs;
     if (defs.empty()) {
         defs.push_back({"USTOGUpdateProductInSto", "UTwoDeltaDataAndOutInt", Access::Write, 0, 0, &saveGoodsBill});
-        int n = 0;
-        const BillType* types = goodsBillTypes(&n);
-        for (int i = 0; i < n; ++i) {
-            const BillType& t = types[i];
+        for (const BillType& t : allGoodsBillTypes()) {
             defs.push_back({t.audit, t.auditMethod, Access::Write, t.type, 64, &postGoodsBill});
             if (t.unaudit) defs.push_back({t.unaudit, t.unauditMethod, Access::Write, t.type, 128, &postGoodsBill});
             // Stopping an order changes it: the order's modify right.

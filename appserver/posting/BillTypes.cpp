@@ -80,11 +80,14 @@ constexpr BillType money(int type, const MoneyBill* m) {
             .shared = k.sharedHeader, .cash = m};
 }
 
+constexpr KitColumns kKit{.goods = "GOODIDX", .qty = "NUM", .batchCode = "BATCHCODE", .batchId = "INPRICEIDX", .price = "UPRICE", .amount = "SUMMONEY"};
+
 constexpr BillType kTypes[] = {
     goods(14, {.costColumn = "CostPrice", .effect = E::Out, .money = M::Receivable, .moneySign = 1, .favour = "FAVOURMONEY",
                .quote = {.lineColumn = "QuoteSubID", .source = "DEIM_SALEORDERSUB", .open = "LEAVENUMbill", .openBase = "LEAVENUM",
                          .openInBillUnits = true},
-               .openFrom = "numbill"}),
+               .openFrom = "numbill",
+               .profit = {.cost = "COSTPRICE", .sold = "SELLPRICE", .profit = "GROSSPROFIT", .rate = "GROSSPROFITRATE"}}),
     goods(15, {.periodChecked = false, .openFrom = "numbill"}),
     goods(1, {.periodChecked = false, .openFrom = "NUMBER"}),
     goods(2, {.effect = E::In, .money = M::Payable, .moneySign = 1, .favour = "FAVOURMONEY",
@@ -103,8 +106,8 @@ constexpr BillType kTypes[] = {
     goods(9, {.effect = E::In, .openingStock = true}),
     goods(11, {.effect = E::Revalue, .reversible = false}),
     goods(13, {.effect = E::Count, .reversible = false}),
-    goods(208, {.effect = E::Assemble}),
-    goods(209, {.effect = E::Disassemble}),
+    goods(208, {.effect = E::Assemble, .kit = kKit}),
+    goods(209, {.effect = E::Disassemble, .kit = kKit}),
     // The money bills: numbering, loading and their money side (reversible, audits check the period).
     money(17, &kExpense),
     money(18, &kOtherIncome),
@@ -157,5 +160,8 @@ const BillType* goodsBillTypes(int* count) {
     *count = kGoodsTypes;
     return kTypes;
 }
+
+std::span<const BillType> allBillTypes() { return kTypes; }
+std::span<const BillType> allGoodsBillTypes() { return std::span<const BillType>(kTypes).first(kGoodsTypes); }
 
 }  // namespace belq::server::posting

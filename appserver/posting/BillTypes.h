@@ -60,6 +60,8 @@
 // The server consumes bill numbers itself (a new bill's number, and the new day's number of a moved
 // bill): a client needs no counter update of its own after a save.
 
+#include <span>
+
 namespace belq::server::posting {
 
 // What an audit does to stock.
@@ -92,6 +94,25 @@ struct QuoteLink {
     const char* openBase = nullptr;     // an open quantity kept in base units (or null)
     bool openInBillUnits = false;       // `openBase` is really in the quoted line's bill unit
     bool capped = false;                // returns: the audit refuses more than `open` still holds
+};
+
+// The header's own goods of an assembly or a disassembly, and where an assembly's audit writes the
+// cost it reaches: on the header for the assembled goods and on each component line.
+struct KitColumns {
+    const char* goods = nullptr;       // header: the assembled or disassembled goods (null: not a kit bill)
+    const char* qty = nullptr;         // header: its quantity
+    const char* batchCode = nullptr;   // header: its batch
+    const char* batchId = nullptr;
+    const char* price = nullptr;       // header and component lines: unit cost
+    const char* amount = nullptr;      // header and component lines: cost amount
+};
+
+// A sale's cost, sales value and gross profit, kept on its header by the audit.
+struct ProfitColumns {
+    const char* cost = nullptr;   // null: the bill keeps none
+    const char* sold = nullptr;
+    const char* profit = nullptr;
+    const char* rate = nullptr;   // gross profit in percent of the sales value
 };
 
 // Where a money bill's audit moves money accounts.
@@ -179,6 +200,8 @@ struct BillType {
     // opened books nor a date on or after the opening date (it is the opening stock itself); once the
     // books are opened it is checked like every other bill. A closed month is refused either way.
     bool openingStock = false;
+    KitColumns kit{};
+    ProfitColumns profit{};
 };
 
 // Every bill type (the 16 goods bills, then the money bills); null for an unknown type.
@@ -187,6 +210,9 @@ const BillType* billTypes(int* count);
 // The goods bills (rows with goods columns); null for another type.
 const BillType* goodsBillType(int type);
 const BillType* goodsBillTypes(int* count);
+// The same rows as ranges: every bill type, and the goods bills.
+std::span<const BillType> allBillTypes();
+std::span<const BillType> allGoodsBillTypes();
 // The money bills (rows with a money side); null for another type.
 const BillType* moneyBillType(int type);
 

@@ -506,6 +506,19 @@ QString headerSelect(int type, const QString& header) {
 
 // ---------------------------------------------------------------- save
 
+int mainTableField(DeltaPacket& d) {
+    const int found = d.fieldIndex(QStringLiteral("MAINTABLEIDX"));
+    if (found >= 0) return found;
+    d.fields.push_back(FieldDef{QStringLiteral("MAINTABLEIDX"), FieldType::Integer, 0, false});
+    const size_t n = d.fields.size();
+    for (DeltaRow& r : d.rows) {
+        if (!r.original.empty()) r.original.resize(n);
+        if (!r.current.empty()) r.current.resize(n);
+        if (!r.changed.empty()) r.changed.resize(n, false);
+    }
+    return int(n - 1);
+}
+
 namespace {
 
 // A stored goods line names its goods with code, GOODSPEC, barcode and unit beside the IDX:
@@ -769,16 +782,7 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
     }
     auto saveSub = [&](const DeltaPacket* delta, const QString& lt, const char* key) -> bool {
         DeltaPacket d = withoutFields(*delta, {QStringLiteral("IDX"), QStringLiteral("MAINTABLEIDX")});
-        int fMain = d.fieldIndex(QStringLiteral("MAINTABLEIDX"));
-        if (fMain < 0) {
-            d.fields.push_back(FieldDef{QStringLiteral("MAINTABLEIDX"), FieldType::Integer, 0, false});
-            fMain = int(d.fields.size() - 1);
-            for (DeltaRow& r : d.rows) {
-                if (!r.original.empty()) r.original.resize(size_t(d.fields.size()));
-                if (!r.current.empty()) r.current.resize(size_t(d.fields.size()));
-                if (!r.changed.empty()) r.changed.resize(size_t(d.fields.size()), false);
-            }
-        }
+        const int fMain = mainTableField(d);
         const int fIdx = d.fieldIndex(QStringLiteral("IDX"));
         const int fGoods = d.fieldIndex(L(key));
         std::vector<DeltaRow> kept;
@@ -915,12 +919,12 @@ std::vector<Move> movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& 
         }
     }
     // The header's goods of an assembly (in, priced after its components) and a disassembly (out).
-    if (t.effect == StockEffect::Assemble || t.effect == StockEffect::Disassemble) {
+    if (t.kit.goods) {
         Move m;
-        m.goods = h.id("GOODIDX");
-        m.qty = h.num("NUM");
-        m.batchCode = h.text("BATCHCODE");
-        m.batchId = h.id("INPRICEIDX");
+        m.goods = h.id(t.kit.goods);
+        m.qty = h.num(t.kit.qty);
+        m.batchCode = h.text(t.kit.batchCode);
+        m.batchId = h.id(t.kit.batchId);
         m.line = 0;
         if (t.effect == StockEffect::Assemble) {
             m.stm = in;
@@ -950,8 +954,8 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
     const std::vector<Row> lines = loadLines(db, t, idx, true);
     if (!withinReturnable(db, t, lines, &out->error)) return false;
     if (t.effect != StockEffect::None) {
-        if (t.effect == StockEffect::Assemble || t.effect == StockEffect::Disassemble) {
-            if (h.id("GOODIDX") <= 0 || h.num("NUM") <= kEps) return out->error = QStringLiteral("请选择组装/拆卸的货品和数量！"), false;
+        if (t.kit.goods) {
+            if (h.id(t.kit.goods) <= 0 || h.num(t.kit.qty) <= kEps) return out->error = QStringLiteral("请选择组装/拆卸的货品和数量！"), false;
         } else if (lines.empty()) {
             return out->error = QStringLiteral("货品信息不能为空!"), false;
         }
@@ -1009,11 +1013,11 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
             p.apply(m);
             if (t.effect == StockEffect::Assemble && m.inout == 2) {
                 componentCost += m.amount;
-                Stmt& up = p.sql(QStringLiteral("UPDATE %1 SET UPRICE = ?1, SUMMONEY = ?2 WHERE IDX = ?3").arg(lineTable(t)));
+                Stmt& up = p.sql(QStringLiteral("UPDATE %1 SET %2 = ?1, %3 = ?2 WHERE IDX = ?3").arg(lineTable(t), L(t.kit.price), L(t.kit.amount)));
                 up.bind(1, m.price).bind(2, m.amount).bind(3, m.line);
                 up.step();
             }
-            if (t.effect == StockEffect::Assemble && m.line == 0) setHeader(db, t, idx, {{"UPRICE", Variant(m.price)}, {"SUMMONEY", Variant(roundMoney(componentCost))}});
+            if (t.effect == StockEffect::Assemble && m.line == 0) setHeader(db, t, idx, {{t.kit.price, Variant(m.price)}, {t.kit.amount, Variant(roundMoney(componentCost))}});
             if (m.line > 0 && t.costColumn) {
                 Stmt& up = p.sql(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(lineTable(t), L(t.costColumn)));
                 up.bind(1, m.price).bind(2, m.line);
@@ -1024,12 +1028,12 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
                 up.bind(1, m.batchId).bind(2, m.line);
                 up.step();
             }
-            if (t.effect == StockEffect::Assemble && m.line == 0 && m.batchId > 0) setHeader(db, t, idx, {{"INPRICEIDX", Variant(m.batchId)}});
+            if (t.effect == StockEffect::Assemble && m.line == 0 && m.batchId > 0) setHeader(db, t, idx, {{t.kit.batchId, Variant(m.batchId)}});
         }
         lowerQuoted(db, t, lines);
         postMoney(db, t, h, lines, date);
         // A sale keeps its cost, sales value and gross profit on its header.
-        if (t.effect == StockEffect::Out && t.money == MoneyEffect::Receivable && hasColumn(db, headerTable(t), "GROSSPROFIT")) {
+        if (t.profit.profit && hasColumn(db, headerTable(t), t.profit.profit)) {
             double costTotal = 0, sold = 0;
             for (const Move& m : moves) costTotal += m.amount;
             for (const Row& l : lines) sold += l.num(t.amount);
@@ -1037,8 +1041,8 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
             sold = roundMoney(sold);
             const double profit = roundMoney(sold - costTotal);
             setHeader(db, t, idx,
-                      {{"COSTPRICE", Variant(costTotal)}, {"SELLPRICE", Variant(sold)}, {"GROSSPROFIT", Variant(profit)},
-                       {"GROSSPROFITRATE", Variant(std::fabs(sold) > kEps ? roundTo(profit / sold * 100, 2) : 0.0)}});
+                      {{t.profit.cost, Variant(costTotal)}, {t.profit.sold, Variant(sold)}, {t.profit.profit, Variant(profit)},
+                       {t.profit.rate, Variant(std::fabs(sold) > kEps ? roundTo(profit / sold * 100, 2) : 0.0)}});
         }
     }
     setHeader(db, t, idx, {{"AUDIT", Variant(int64_t(1))}, {"AuditManID", Variant(int64_t(who.userIdx))}, {"AuditMan", Variant(who.userName)}, {"AuditDate", Variant(nowText())}});
@@ -1139,10 +1143,7 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
     // purchase return, a sales bill and its sales return) stays: reversing it would leave the quoting
     // bill's quantities pointing at a reversed bill. The quoting bill is named.
     if (t.effect != StockEffect::None) {
-        int n = 0;
-        const BillType* all = goodsBillTypes(&n);
-        for (int i = 0; i < n; ++i) {
-            const BillType& q = all[i];
+        for (const BillType& q : allGoodsBillTypes()) {
             if (!q.quote.lineColumn || !q.quote.source || lineTable(t).compare(L(q.quote.source), Qt::CaseInsensitive) != 0) continue;
             Stmt st(db, QStringLiteral("SELECT H.BILLNUMBER FROM %1 H JOIN %2 S ON S.MAINTABLEIDX = H.IDX "
                                        "JOIN %3 O ON O.IDX = S.%4 WHERE O.MAINTABLEIDX = ?1 AND coalesce(H.AUDIT, 0) <> 0 "
@@ -1241,10 +1242,8 @@ bool stopOrder(sqlite3* db, const Identity&, const BillType& t, int64_t idx, Out
 // ---------------------------------------------------------------- money bills: audit and red reversal
 
 const BillType* moneyBillOwner(const MoneyBill& m) {
-    int n = 0;
-    const BillType* all = billTypes(&n);
-    for (int i = 0; i < n; ++i)
-        if (all[i].cash == &m) return &all[i];
+    for (const BillType& t : allBillTypes())
+        if (t.cash == &m) return &t;
     return nullptr;
 }
 

@@ -68,6 +68,10 @@ const BillType* moneyBillOwner(const MoneyBill& m);
 
 bool stopOrder(sqlite3* db, const Identity& who, const BillType& t, int64_t idx, Outcome* out);
 
+// The index of the lines delta's MAINTABLEIDX field. A delta without one gets it appended, empty in
+// every row, so that the caller can tie each new line to its header.
+int mainTableField(DeltaPacket& d);
+
 // Whether the day lies in a closed month (on or before the end of the last month in MonthClose).
 bool inClosedMonth(sqlite3* db, const QDate& day);
 

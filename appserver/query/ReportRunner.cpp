@@ -103,10 +103,7 @@ QString col(const char* alias, const char* column) {
 // The header-level rows of every bill type whose header the journal can read.
 QString headerSource(sqlite3* db) {
     QStringList parts;
-    int n = 0;
-    const BillType* types = posting::billTypes(&n);
-    for (int i = 0; i < n; ++i) {
-        const BillType& t = types[i];
+    for (const BillType& t : posting::allBillTypes()) {
         if (!t.header) continue;
         bool ok = true;
         for (const char* c : {"IDX", "BILLNUMBER", "BILLDATE", "AUDIT", "ISCANCLE", "ishongchong", "BillManID", "AuditManID", "DepartID", "OperID"})

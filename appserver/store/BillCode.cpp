@@ -16,9 +16,7 @@ QString billPrefix(int billType) {
 const BillTables* billTables(int billType) {
     static const std::vector<BillTables> tables = [] {
         std::vector<BillTables> v;
-        int n = 0;
-        const posting::BillType* rows = posting::billTypes(&n);
-        for (int i = 0; i < n; ++i) v.push_back({rows[i].type, rows[i].header, rows[i].lines, rows[i].shared});
+        for (const posting::BillType& t : posting::allBillTypes()) v.push_back({t.type, t.header, t.lines, t.shared});
         return v;
     }();
     for (const BillTables& t : tables)

@@ -1,11 +1,8 @@
 // Books and periods against a live server: opening the books, opening balances feeding the ledgers,
 // month closing with its snapshots, what a closed month refuses, taking closings back, the year-end
 // closing, and the refusals of each command.
-#include "LiveAppServer.h"
-#include "DemoFiles.h"
-#include "ServerSession.h"
+#include "LiveBooks.h"
 
-#include "posting/BillTypes.h"
 #include "store/Store.h"
 
 #include <QCryptographicHash>
@@ -18,11 +15,6 @@ using namespace belq::test;
 using belq::server::posting::BillType;
 
 namespace {
-
-const QString kDb = QStringLiteral("Quorvel_demo");
-using Fields = FixtureFields;
-
-using Files = DemoFiles;
 
 // One modified field of the row `idx`.
 DeltaPacket modify(int64_t idx, const QString& field, const Variant& before, const Variant& after) {
@@ -43,17 +35,12 @@ struct Answer {
     QString error;
 };
 
-const BillType& typeOf(int type) { return *server::posting::goodsBillType(type); }
-
 }  // namespace
 
-class ClosingTest : public QObject {
+class ClosingTest : public LiveBooks {
     Q_OBJECT
-    LiveAppServer server;
-    std::unique_ptr<Files> f;
     std::unique_ptr<Client> c;
     int64_t wh = 0, customer = 0, supplier = 0, account = 0;
-    int goodsSeq = 0;
 
     Answer udelta(const char* command, const Variant& first, const Variant& value, Client* on = nullptr) {
         const VariantList r = call((on ? on : c.get())->main, "UDeltaData", {first, Variant("admin"), value, Variant(false), Variant(), Variant(command)});
@@ -116,20 +103,16 @@ class ClosingTest : public QObject {
                                                               Variant(int32_t(1)), Variant(false), Variant(), Variant("USYSTUpdateCancleBill")});
         return {r[5].toBool(), 0, r[6].toString()};
     }
-    int64_t newGoods() {
-        ++goodsSeq;
-        return f->insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, COSTCHECKIDX) VALUES ('C%1', '结转货品%1', 10002)").arg(goodsSeq));
-    }
+    int64_t newGoods() { return nextGoods(QStringLiteral("C"), QStringLiteral("结转货品")); }
 
 private slots:
     void initTestCase() {
-        QVERIFY2(server.start(), "AppServer did not start");
-        f = std::make_unique<Files>(server.dataDir());
+        QVERIFY2(startBooks(), "AppServer did not start");
         c = std::make_unique<Client>(server.port());
         c->bind();
-        wh = f->insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('结转仓')"));
-        customer = f->insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('JZ1', '结转客户')"));
-        supplier = f->insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('JZ2', '结转供应商')"));
+        wh = newWarehouse(QStringLiteral("结转仓"));
+        customer = newPartner(QStringLiteral("JZ1"), QStringLiteral("结转客户"));
+        supplier = newPartner(QStringLiteral("JZ2"), QStringLiteral("结转供应商"));
         account = f->insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('结转帐户', '901')"));
         // The demo's books start unopened here: this test opens them.
         f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 0, OPENTIME = NULL WHERE IDX = 1"), f->sys);

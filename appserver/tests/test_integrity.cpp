@@ -3,11 +3,8 @@
 // transfers, revaluations and reversals at odd prices after which every stock row's value, the stock
 // ledger and the stock reports agree to the cent, with each costing; the last unit out leaves no value.
 #include "BillCalls.h"
-#include "LiveAppServer.h"
-#include "DemoFiles.h"
-#include "ServerSession.h"
+#include "LiveBooks.h"
 
-#include "posting/BillTypes.h"
 #include "store/Store.h"
 
 #include <QTest>
@@ -22,11 +19,6 @@ using belq::server::posting::BillType;
 
 namespace {
 
-const QString kDb = QStringLiteral("Quorvel_demo");
-using Fields = FixtureFields;
-
-using Files = DemoFiles;
-
 using Answer = BillAnswer;
 
 Answer saveNew(Client& c, int type, const Fields& header, const std::vector<Fields>& lines, const char* command = "USTOGUpdateProductInSto") {
@@ -34,28 +26,14 @@ Answer saveNew(Client& c, int type, const Fields& header, const std::vector<Fiel
 }
 Answer post(Client& c, const char* command, const char* method, int idx) { return postBillAnswer(c.main, command, method, idx); }
 
-const BillType& typeOf(int type) { return *server::posting::goodsBillType(type); }
-
 }  // namespace
 
-class IntegrityTest : public QObject {
+class IntegrityTest : public LiveBooks {
     Q_OBJECT
-    LiveAppServer server;
-    std::unique_ptr<Files> f;
     int64_t w1 = 0, w2 = 0, partner = 0;
-    int goodsSeq = 0;
 
-    int64_t newGoods() {
-        ++goodsSeq;
-        return f->insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, COSTCHECKIDX) VALUES ('V%1', '价值%1', 10002)").arg(goodsSeq));
-    }
-    Fields header(const BillType& t, int64_t out, int64_t in) {
-        Fields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(int64_t(1))}};
-        if (t.counterpart) h.append({QString::fromLatin1(t.counterpart), Variant(partner)});
-        if (t.whOut) h.append({QString::fromLatin1(t.whOut), Variant(out)});
-        if (t.whIn && (!t.whOut || qstrcmp(t.whOut, t.whIn) != 0)) h.append({QString::fromLatin1(t.whIn), Variant(in)});
-        return h;
-    }
+    int64_t newGoods() { return nextGoods(QStringLiteral("V"), QStringLiteral("价值")); }
+    Fields header(const BillType& t, int64_t out, int64_t in) { return todaysHeader(t, partner, out, in); }
     Fields line(const BillType& t, int sno, int64_t goods, const Variant& q, const Variant& price) {
         return {{QStringLiteral("IDX"), Variant(int64_t(-sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))}, {QString::fromLatin1(t.goods), Variant(goods)},
                 {QString::fromLatin1(t.qty), q},                   {QStringLiteral("numbill"), q},               {QStringLiteral("unitrate"), Variant(1.0)},
@@ -67,11 +45,10 @@ class IntegrityTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY2(server.start(), qPrintable(server.errorString()));
-        f = std::make_unique<Files>(server.dataDir());
-        w1 = f->insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('甲仓')"));
-        w2 = f->insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('乙仓')"));
-        partner = f->insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('V1', '往来甲')"));
+        QVERIFY2(startBooks(), qPrintable(server.errorString()));
+        w1 = newWarehouse(QStringLiteral("甲仓"));
+        w2 = newWarehouse(QStringLiteral("乙仓"));
+        partner = newPartner(QStringLiteral("V1"), QStringLiteral("往来甲"));
     }
 
     // Hostile figures on the lines and the header of goods and money bills: refused at the save with a

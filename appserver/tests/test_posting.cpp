@@ -3,11 +3,8 @@
 // shortage answers and the negative-stock switch, concurrent sales, bill numbers, the save's rules and
 // the opening of the books.
 #include "BillCalls.h"
-#include "LiveAppServer.h"
-#include "DemoFiles.h"
-#include "ServerSession.h"
+#include "LiveBooks.h"
 
-#include "posting/BillTypes.h"
 #include "store/Demo.h"
 #include "store/Store.h"
 
@@ -24,12 +21,6 @@ using belq::server::posting::StockEffect;
 
 namespace {
 
-const QString kDb = QStringLiteral("Quorvel_demo");
-using Fields = FixtureFields;
-
-// Direct access to the server's databases for fixtures and checks (WAL lets both work at once).
-using Files = DemoFiles;
-
 using Answer = BillAnswer;
 
 Answer save(Client& c, int type, const Variant& header, const Variant& lines, int idx = -1, const QDate& day = QDate::currentDate()) {
@@ -43,23 +34,13 @@ Answer post(Client& c, const char* command, const char* method, int idx, const V
 Answer audit(Client& c, const BillType& t, int idx, const Variant& packet = Variant()) { return post(c, t.audit, t.auditMethod, idx, packet); }
 Answer reverse(Client& c, const BillType& t, int idx) { return post(c, t.unaudit, t.unauditMethod, idx); }
 
-const BillType& typeOf(int type) { return *server::posting::goodsBillType(type); }
-
 }  // namespace
 
-class PostingTest : public QObject {
+class PostingTest : public LiveBooks {
     Q_OBJECT
-    LiveAppServer server;
-    std::unique_ptr<Files> f;
     int64_t w1 = 0, w2 = 0, partner = 0;
-    int goodsSeq = 0;
 
-    int64_t newGoods(int costMethod = 10002) {
-        ++goodsSeq;
-        return f->insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, COSTCHECKIDX) VALUES ('T%1', '货品%1', '规格%1', %2)")
-                             .arg(goodsSeq)
-                             .arg(costMethod));
-    }
+    int64_t newGoods(int costMethod = 10002) { return nextGoods(QStringLiteral("T"), QStringLiteral("货品"), costMethod, QStringLiteral("规格")); }
     void setStock(int64_t goods, int64_t stm, double qty, double cost) {
         f->exec(QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) VALUES (%1, %2, %3, %4)").arg(goods).arg(stm).arg(qty).arg(cost));
     }
@@ -88,13 +69,7 @@ class PostingTest : public QObject {
                 return false;
         return true;
     }
-    Fields header(const BillType& t, int64_t out, int64_t in) {
-        Fields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(int64_t(1))}};
-        if (t.counterpart) h.append({QString::fromLatin1(t.counterpart), Variant(partner)});
-        if (t.whOut) h.append({QString::fromLatin1(t.whOut), Variant(out)});
-        if (t.whIn && (!t.whOut || qstrcmp(t.whOut, t.whIn) != 0)) h.append({QString::fromLatin1(t.whIn), Variant(in)});
-        return h;
-    }
+    Fields header(const BillType& t, int64_t out, int64_t in) { return todaysHeader(t, partner, out, in); }
     Fields line(const BillType& t, int sno, int64_t goods, double q, double price) {
         return {{QStringLiteral("IDX"), Variant(int64_t(-sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))}, {QString::fromLatin1(t.goods), Variant(goods)},
                 {QString::fromLatin1(t.qty), Variant(q)},           {QStringLiteral("numbill"), Variant(q)},      {QStringLiteral("unitrate"), Variant(1.0)},
@@ -103,11 +78,10 @@ class PostingTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY2(server.start(), "AppServer did not start");
-        f = std::make_unique<Files>(server.dataDir());
-        w1 = f->insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('一号仓')"));
-        w2 = f->insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('二号仓')"));
-        partner = f->insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('P1', '往来一')"));
+        QVERIFY2(startBooks(), "AppServer did not start");
+        w1 = newWarehouse(QStringLiteral("一号仓"));
+        w2 = newWarehouse(QStringLiteral("二号仓"));
+        partner = newPartner(QStringLiteral("P1"), QStringLiteral("往来一"));
     }
 
     // Every goods bill type: audit moves stock as its row says, writes ledger rows, and the red reversal

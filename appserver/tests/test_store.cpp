@@ -407,8 +407,9 @@ private slots:
             need(k.type, k.settled, {k.settledAmount});
             const posting::BillType* t = posting::billType(k.type);
             QVERIFY(t);
-            need(k.type, t->header, {t->favour});
-            need(k.type, t->lines, {t->costColumn, t->quote.lineColumn, t->openFrom});
+            need(k.type, t->header, {t->favour, t->kit.goods, t->kit.qty, t->kit.batchCode, t->kit.batchId, t->kit.price, t->kit.amount,
+                                     t->profit.cost, t->profit.sold, t->profit.profit, t->profit.rate});
+            need(k.type, t->lines, {t->costColumn, t->quote.lineColumn, t->openFrom, t->kit.price, t->kit.amount});
             need(k.type, t->quote.source, {t->quote.open, t->quote.openBase});
         }
         for (int i = 0; i < n; ++i) QVERIFY(belq::bills::billKind(types[i].type));

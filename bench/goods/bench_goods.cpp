@@ -3,6 +3,7 @@
 // of 50 (mode 1, with the partner's last prices and the warehouse's stock) and of one list page
 // (mode 2, text search), each ÷ a hand-written SQLite query of the same page in the same process.
 // The first page also counts the search (its totals); a next page does not.
+#include "BenchSupport.h"
 #include "net/Methods.h"
 #include "net/Server.h"
 #include "query/GoodsQuery.h"
@@ -23,11 +24,6 @@ using namespace belq;
 using namespace belq::server;
 
 namespace {
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 void seed(sqlite3* db) {
     exec(db, "BEGIN");
@@ -212,7 +208,7 @@ int main(int argc, char** argv) {
         listNext.hand.push_back(handPage(db, kHandList, listCode, false, like));
     }
     auto line = [](const char* label, const Figures& f) {
-        const double s = median(f.server), h = median(f.hand);
+        const double s = bench::median(f.server), h = bench::median(f.hand);
         printf("%-58s server %8.3f ms  hand %8.3f ms  ratio %5.2f  (targets: < 5 ms, ≤ 2)\n", label, s, h, h > 0 ? s / h : 0);
     };
     line("picker, first page of 50 with totals (partner, warehouse)", pickFirst);
@@ -223,7 +219,7 @@ int main(int argc, char** argv) {
     // page 2 holds goods like those of page 1 (the partner's last prices found for each of them); page
     // 21 holds goods without bills of the partner, so it costs less than either.
     auto pages = [](const char* label, const std::vector<double>& first, const std::vector<double>& next) {
-        const double f = median(first), n = median(next);
+        const double f = bench::median(first), n = bench::median(next);
         printf("%-58s %8.3f ms ÷ %8.3f ms = %5.2f  (target ≤ 3)\n", label, f, n, n > 0 ? f / n : 0);
     };
     pages("picker, first page with totals ÷ page 2", pickFirst.server, pickSecond.server);

@@ -3,6 +3,7 @@
 // codes, goods, unit rows, stock rows and opening ledger rows in 3 warehouses, one transaction) ÷
 // inserting the same goods, unit, stock and ledger rows by prepared statements in one transaction.
 // Every round imports new codes into the same account set, alternating the two sides.
+#include "BenchSupport.h"
 #include "Rounding.h"
 #include "commands/BSCE_import.h"
 #include "store/Store.h"
@@ -25,11 +26,6 @@ namespace {
 
 constexpr int kRows = 10000;
 constexpr int kWarehouses = 3;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 struct Goods {
     QString code, name, spec, unit;
@@ -171,7 +167,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const double mi = median(imported), mp = median(prepared);
+    const double mi = bench::median(imported), mp = bench::median(prepared);
     printf("workbook: %d goods rows, %lld bytes; %d warehouses; %d rounds, medians\n", kRows, static_cast<long long>(bytes), kWarehouses, rounds);
     printf("import of the workbook (read, check, write)      %9.1f ms\n", mi);
     printf("the same rows by prepared statements             %9.1f ms\n", mp);

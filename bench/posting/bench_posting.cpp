@@ -2,6 +2,7 @@
 // (a) audit of a 100-line purchase bill and (b) of a 100-line sales bill over the network, µs per line,
 // each ÷ writing the same stock and ledger rows by prepared statements in one transaction in-process;
 // (c) 8 clients auditing different bills at once: throughput ÷ one client's (medians of 5 rounds in turns).
+#include "BenchSupport.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
@@ -22,11 +23,6 @@ namespace {
 
 constexpr int kLines = 100;
 constexpr int kRounds = 15;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 void ratio(const char* label, double num, double den, const char* unit, double target) {
     printf("%-62s %9.2f %s  ÷ %9.2f %s  = %6.2f  (target ≤ %.0f)\n", label, num, unit, den, unit, den > 0 ? num / den : 0, target);
@@ -118,10 +114,7 @@ double directMicrosPerLine(sqlite3* db, const Fixture& fx, bool in) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     LiveAppServer server;
-    if (!server.start()) {
-        fprintf(stderr, "AppServer did not start: %s\n", qPrintable(server.errorString()));
-        return 1;
-    }
+    if (!bench::startServer(server)) return 1;
     printf("bench_posting: %u hardware threads, %d lines per bill, %d rounds\n", std::thread::hardware_concurrency(), kLines, kRounds);
     server::Store store(server.dataDir());
     sqlite3* db = store.open(QStringLiteral("Quorvel_demo"));
@@ -154,9 +147,9 @@ int main(int argc, char** argv) {
         directIn.push_back(directMicrosPerLine(db, fx, true));
         directOut.push_back(directMicrosPerLine(db, fx, false));
     }
-    ratio("(a) audit of a 100-line purchase bill / direct writes (µs/line)", median(buy), median(directIn), "µs", 10);
-    ratio("(b) audit of a 100-line sales bill / direct writes (µs/line)", median(sell), median(directOut), "µs", 10);
-    printf("    per line: purchase %.1f µs, sale %.1f µs (aim ≤ 57 µs per line)\n", median(buy), median(sell));
+    ratio("(a) audit of a 100-line purchase bill / direct writes (µs/line)", bench::median(buy), bench::median(directIn), "µs", 10);
+    ratio("(b) audit of a 100-line sales bill / direct writes (µs/line)", bench::median(sell), bench::median(directOut), "µs", 10);
+    printf("    per line: purchase %.1f µs, sale %.1f µs (aim ≤ 57 µs per line)\n", bench::median(buy), bench::median(sell));
 
     // (c) Throughput: bills audited per second by one client, then by 8 clients at once.
     constexpr int kPerClient = 10;
@@ -187,7 +180,7 @@ int main(int argc, char** argv) {
         ones.push_back(run(1));
         eights.push_back(run(8));
     }
-    const double one = median(ones), eight = median(eights);
+    const double one = bench::median(ones), eight = bench::median(eights);
     printf("%-62s %9.1f /s  ÷ %9.1f /s  = %6.2f  (target ≥ 1.0)\n", "(c) 8 clients auditing 100-line sales bills / one client", eight, one,
            one > 0 ? eight / one : 0);
     sqlite3_close(db);

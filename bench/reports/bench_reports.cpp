@@ -2,6 +2,7 @@
 // AppServer child: (a) the sales summary by goods (41) over all lines and (b) the sales detail (42) of
 // one trade unit (5,000 lines), each through QueryReport over the network ÷ the same answer read
 // in-process by one prepared statement over the same tables.
+#include "BenchSupport.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
@@ -24,11 +25,6 @@ constexpr int kUnits = 100;
 constexpr int kGoods = 2000;
 constexpr int kRounds = 5;
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 Variant conditions(int unit) {
     DataPacket p;
     p.fields = {{QStringLiteral("ID"), FieldType::Integer, 0}, {QStringLiteral("QueryVal1"), FieldType::String, 100}, {QStringLiteral("QueryVal2"), FieldType::String, 100}};
@@ -41,10 +37,7 @@ Variant conditions(int unit) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     LiveAppServer server;
-    if (!server.start()) {
-        fprintf(stderr, "AppServer did not start: %s\n", qPrintable(server.errorString()));
-        return 1;
-    }
+    if (!bench::startServer(server)) return 1;
     server::Store store(server.dataDir());
     sqlite3* db = store.open(QStringLiteral("Quorvel_demo"));
     {
@@ -111,10 +104,10 @@ int main(int argc, char** argv) {
         rows41 = a.second, lrows41 = b.second, rows42 = x.second, lrows42 = y.second;
     }
     printf("%d sales lines; medians of %d rounds\n", kBills * kLinesPerBill, kRounds);
-    printf("(a) report 41 by goods (%zu rows, in-process %zu)   %9.1f ms ÷ %9.1f ms = %6.2f\n", rows41, lrows41, median(r41), median(l41),
-           median(r41) / std::max(0.001, median(l41)));
-    printf("(b) report 42 one unit (%zu rows, in-process %zu)   %9.1f ms ÷ %9.1f ms = %6.2f\n", rows42, lrows42, median(r42), median(l42),
-           median(r42) / std::max(0.001, median(l42)));
+    printf("(a) report 41 by goods (%zu rows, in-process %zu)   %9.1f ms ÷ %9.1f ms = %6.2f\n", rows41, lrows41, bench::median(r41), bench::median(l41),
+           bench::median(r41) / std::max(0.001, bench::median(l41)));
+    printf("(b) report 42 one unit (%zu rows, in-process %zu)   %9.1f ms ÷ %9.1f ms = %6.2f\n", rows42, lrows42, bench::median(r42), bench::median(l42),
+           bench::median(r42) / std::max(0.001, bench::median(l42)));
     sqlite3_close(db);
     return 0;
 }

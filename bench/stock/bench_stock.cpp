@@ -3,6 +3,7 @@
 // (a) QueryStorageGroup level 1 (all categories) for the last month and (b) level 2 for one category,
 // each ÷ a hand-written SQLite query over only that month's rows in-process; (c) the same month after
 // the history before it doubled (a second year of rows and snapshots) ÷ before.
+#include "BenchSupport.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
@@ -25,11 +26,6 @@ constexpr int kWarehouses = 5;
 constexpr int kRowsPerYear = 1000000;
 constexpr int kRounds = 7;
 const QString kDb = QStringLiteral("Quorvel_demo");
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 void ratio(const char* label, double num, double den, const char* unit, double target) {
     printf("%-66s %9.2f %s  ÷ %9.2f %s  = %6.2f  (target ≤ %.1f)\n", label, num, unit, den, unit, den > 0 ? num / den : 0, target);
@@ -85,7 +81,7 @@ double timeQuery(Client& c, int mode, int key, const QDate& begin, const QDate& 
         if (!a[9].toBool()) fprintf(stderr, "QueryStorageGroup failed: %s\n", qPrintable(a[8].toString()));
         if (rows) *rows = a[8].packet() ? a[8].packet()->rows.size() : 0;
     }
-    return median(t);
+    return bench::median(t);
 }
 
 // The month's rows only, grouped per goods, in-process.
@@ -102,7 +98,7 @@ double timeHandWritten(sqlite3* db, const QDate& begin, const QDate& end) {
         while (st.step()) ++n;
         t.push_back(timer.nsecsElapsed() / 1e6);
     }
-    return median(t);
+    return bench::median(t);
 }
 
 }  // namespace
@@ -110,10 +106,7 @@ double timeHandWritten(sqlite3* db, const QDate& begin, const QDate& end) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     LiveAppServer server;
-    if (!server.start()) {
-        fprintf(stderr, "%s\n", qPrintable(server.errorString()));
-        return 1;
-    }
+    if (!bench::startServer(server, "")) return 1;
     server::Store store(server.dataDir());
     sqlite3* db = store.open(kDb);
     const int year = 2025;

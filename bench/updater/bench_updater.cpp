@@ -2,6 +2,7 @@
 // connections (save in place, as the updater downloads), beside Python's ftplib fetching the same
 // file over one connection, in turns within one run. Prints medians in MB/s and the ratios to ftplib.
 //   bench_updater [size in MB, default 200] [rounds, default 3]
+#include "BenchSupport.h"
 #include "FtpPeer.h"
 #include "VemrakFtp.h"
 
@@ -16,11 +17,6 @@ using namespace belq::updater;
 using namespace belq::updater::test;
 
 namespace {
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // Seconds for one download by the manager; negative on failure.
 double ours(const FtpPeer& peer, const QString& target, int connections, qint64 size) {
@@ -95,7 +91,7 @@ int main(int argc, char** argv) {
         four.push_back(double(mb) / c);
         std::printf("round %d: ftplib %.1f MB/s, 1 connection %.1f MB/s, 4 connections %.1f MB/s\n", r + 1, py.back(), one.back(), four.back());
     }
-    const double p = median(py), o = median(one), f = median(four);
+    const double p = belq::bench::median(py), o = belq::bench::median(one), f = belq::bench::median(four);
     std::printf("file %lld MB, %d rounds (medians)\n", static_cast<long long>(mb), rounds);
     std::printf("ftplib, 1 connection      %8.1f MB/s\n", p);
     std::printf("manager, 1 connection     %8.1f MB/s   ratio to ftplib %.2f (target >= 0.8)\n", o, o / p);
