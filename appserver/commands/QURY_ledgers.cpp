@@ -433,57 +433,65 @@ bool getLedger(CommandContext& c) {
             bool shown;
         };
         std::vector<TypeInfo> types;
+        const TypeInfo* info = nullptr;
         auto text = [&](int col) {
             const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
             out.utf8(p ? p : "", p ? sqlite3_column_bytes(s, col) : 0);
         };
-        // Rows come in day order and many share their day with the row before: it is parsed only when
-        // it changes.
+        // Cells that repeat are written as runs of bytes made once: the partner, each type's caption, and
+        // the day, which many rows share with the row before (rows come in day order) and is parsed only
+        // when it changes.
+        using wire::PacketWriter;
+        const QByteArray partnerCell = PacketWriter::cells([&](PacketWriter& w) { w.int32(int32_t(partner)); });
+        const QByteArray nullCell = PacketWriter::cells([](PacketWriter& w) { w.null(); });
         std::string lastDay;
-        std::optional<DateTimeValue> day;
+        QByteArray dayCell = nullCell;
         while (st.step()) {
-            const int partnerId = int(sqlite3_column_int64(s, 4));
-            if (!v.partnerVisible(partnerId)) continue;
             const double amount = roundMoney(sqlite3_column_double(s, 5));
             balance = addMoney(balance, amount);
             // The running balance covers every row; the summary filter only chooses which rows show.
             if (!filter.isEmpty() && st.text(6).contains(filter, Qt::CaseInsensitive) != contains) continue;
             const int type = int(sqlite3_column_int64(s, 0));
-            auto info = std::find_if(types.begin(), types.end(), [type](const TypeInfo& t) { return t.type == type; });
-            if (info == types.end()) info = types.insert(types.end(), TypeInfo{type, typeName(type).toUtf8(), v.amountsVisible(type)});
-            const QByteArray* caption = &info->caption;
-            const bool shown = info->shown;
+            const int32_t billId = int32_t(sqlite3_column_int64(s, 1));
+            if (!info || info->type != type) {
+                auto it = std::find_if(types.begin(), types.end(), [type](const TypeInfo& t) { return t.type == type; });
+                if (it == types.end()) {
+                    const QByteArray caption = typeName(type).toUtf8();
+                    it = types.insert(types.end(), TypeInfo{type, PacketWriter::cells([&](PacketWriter& w) { w.utf8(caption.constData(), caption.size()); }),
+                                                            v.amountsVisible(type)});
+                }
+                info = &*it;
+            }
             const char* dayText = reinterpret_cast<const char*>(sqlite3_column_text(s, 3));
             const size_t dayBytes = size_t(sqlite3_column_bytes(s, 3));
             if (!dayText) {
-                out.null();
+                out.encoded(nullCell);
             } else {
                 if (lastDay.size() != dayBytes || std::memcmp(lastDay.data(), dayText, dayBytes) != 0 || lastDay.empty()) {
                     lastDay.assign(dayText, dayBytes);
                     DateTimeValue parsed;
-                    day = parseDateTimeText(dayText, int(dayBytes), &parsed) ? std::optional(parsed) : std::nullopt;
+                    dayCell = parseDateTimeText(dayText, int(dayBytes), &parsed) ? PacketWriter::cells([&](PacketWriter& w) { w.dateTime(parsed); }) : nullCell;
                 }
-                if (day) out.dateTime(*day);
-                else out.null();
+                out.encoded(dayCell);
             }
-            out.utf8(caption->constData(), caption->size());
-            out.int32(int32_t(partnerId));
+            out.encoded(info->caption);
+            out.encoded(partnerCell);
             text(2);
-            if (shown) {
+            if (info->shown) {
                 out.real(amount);
-                out.int32(int32_t(sqlite3_column_int64(s, 1)));
+                out.int32(billId);
                 out.real(amount > 0 ? amount : 0.0);
                 out.real(amount < 0 ? -amount : 0.0);
             } else {
                 out.null();
-                out.int32(int32_t(sqlite3_column_int64(s, 1)));
+                out.int32(billId);
                 out.null();
                 out.null();
             }
             out.real(balance);
             out.int32(int32_t(type));
             text(6);
-            out.int32(int32_t(reversals.of(type, int(sqlite3_column_int64(s, 1)))));
+            out.int32(int32_t(reversals.of(type, billId)));
             out.endRow();
             if (!out.fits()) return c.fail(QStringLiteral("查询结果过大（超过 %1 MB），请缩小查询范围").arg(wire::kMaxFrame >> 20));
         }

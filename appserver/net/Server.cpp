@@ -513,7 +513,12 @@ bool sendAll(Conn& c, const QByteArray& data) {
     return true;
 }
 
-bool sendMessage(Conn& c, const wire::Message& m) { return sendAll(c, wire::frameMessage(m)); }
+// A large answer's cells go out of the buffer they were written into, not copied into one frame.
+bool sendMessage(Conn& c, const wire::Message& m) {
+    for (const QByteArray& part : wire::frameMessageParts(m))
+        if (!sendAll(c, part)) return false;
+    return true;
+}
 
 QString shortSession(const QString& id) { return id.left(8); }
 
