@@ -933,10 +933,6 @@ bool isValidUtf8(const char* s, qsizetype n) {
 PacketWriter::PacketWriter(QVector<FieldDef> fields) : fields_(std::move(fields)) {}
 PacketWriter::~PacketWriter() = default;
 
-void PacketWriter::reserve(qsizetype bytes) {
-    if (bytes > end_ - begin_) grow(bytes - this->bytes());
-}
-
 void PacketWriter::grow(qsizetype n) {
     // Doubling steps from 64 KiB, or what the array already holds beyond its size (after a slow path).
     const qsizetype used = bytes();

@@ -75,7 +75,8 @@ inline int intAt(char* d, int64_t v) { return v >= 0 ? headAt(d, 0, uint64_t(v))
 // Writes a data packet row by row straight into its wire form, for answers that are too large to be
 // held as values first: the server steps its statement into the writer and sends the bytes. The reader
 // decodes the result as any other packet. Each row takes exactly one cell per field, in field order.
-// The scalar cells are written in place through a raw cursor; the buffer grows in doubling steps.
+// The scalar cells are written in place through a raw cursor (inlined into the caller's row loop); the
+// buffer grows in doubling steps.
 class PacketWriter {
 public:
     explicit PacketWriter(QVector<FieldDef> fields);
@@ -83,27 +84,24 @@ public:
     PacketWriter(const PacketWriter&) = delete;
     PacketWriter& operator=(const PacketWriter&) = delete;
 
-    // Room for `bytes` of cells in all, made at once (an estimate: more are written as well).
-    void reserve(qsizetype bytes);
-
-    void null() { put(char(0xF6)); }
-    void boolean(bool b) { put(char(b ? 0xF5 : 0xF4)); }
-    void int32(int32_t i) {
+    Q_ALWAYS_INLINE void null() { put(char(0xF6)); }
+    Q_ALWAYS_INLINE void boolean(bool b) { put(char(b ? 0xF5 : 0xF4)); }
+    Q_ALWAYS_INLINE void int32(int32_t i) {
         char* d = room(9);
         cur_ = d + detail::intAt(d, i);
     }
-    void int64(int64_t i) { tagged(0x41, i); }
-    void real(double v) {
+    Q_ALWAYS_INLINE void int64(int64_t i) { tagged(0x41, i); }
+    Q_ALWAYS_INLINE void real(double v) {
         char* d = room(9);
         d[0] = char(0xFB);
         qToBigEndian(std::bit_cast<uint64_t>(v), d + 1);
         cur_ = d + 9;
     }
-    void dateTime(DateTimeValue v) { tagged(0x42, v.msecs); }
+    Q_ALWAYS_INLINE void dateTime(DateTimeValue v) { tagged(0x42, v.msecs); }
     void text(const QString& s);
     // Text as the database stores it: valid UTF-8 is copied as it stands; anything else is read the
     // lenient way (invalid sequences become replacement characters), as QString::fromUtf8 does.
-    void utf8(const char* p, qsizetype n) {
+    Q_ALWAYS_INLINE void utf8(const char* p, qsizetype n) {
         if (n < 24 && shortAscii(p, n)) {
             char* d = room(24);
             d[0] = char(0x60 | n);
@@ -117,12 +115,12 @@ public:
     void value(const Variant& v);
     // Cells already in their wire form (made once by cells() for a value that repeats row after row, a
     // caption or a day), written as a run of bytes.
-    void encoded(const char* p, qsizetype n) {
+    Q_ALWAYS_INLINE void encoded(const char* p, qsizetype n) {
         if (n <= 0) return;
         std::memcpy(room(n), p, size_t(n));
         cur_ += n;
     }
-    void encoded(const QByteArray& cells) { encoded(cells.constData(), cells.size()); }
+    Q_ALWAYS_INLINE void encoded(const QByteArray& cells) { encoded(cells.constData(), cells.size()); }
     // The wire form of the cells `write` writes into a writer of its own.
     template <class Write>
     static QByteArray cells(Write write) {
@@ -145,13 +143,13 @@ public:
     std::shared_ptr<const EncodedPacket> take();
 
 private:
-    char* room(qsizetype n) {
+    Q_ALWAYS_INLINE char* room(qsizetype n) {
         if (end_ - cur_ < n) grow(n);
         return cur_;
     }
-    void put(char c) { *room(1) = c; ++cur_; }
+    Q_ALWAYS_INLINE void put(char c) { *room(1) = c; ++cur_; }
     // A tagged integer: the tag 40001 (64-bit integer) or 40002 (date-time), both 0xD9 0x9C and a low byte.
-    void tagged(uint8_t tagLow, int64_t i) {
+    Q_ALWAYS_INLINE void tagged(uint8_t tagLow, int64_t i) {
         char* d = room(12);
         d[0] = char(0xD9);
         d[1] = char(0x9C);
