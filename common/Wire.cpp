@@ -5,6 +5,7 @@
 #endif
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -23,13 +24,16 @@ constexpr uint64_t kTagDelta = 40004;
 // capacity stays for the frame that follows.
 class Writer {
 public:
-    explicit Writer(QByteArray& out) : out_(out), used_(out.size()) {
-        base_ = out_.data();
-        cap_ = out_.size();
-    }
-    ~Writer() { out_.resize(used_); }
+    explicit Writer(QByteArray& out) { bind(out); }
+    ~Writer() { out_->resize(used_); }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
+
+    // Ends the bytes written so far and goes on at the end of `next`.
+    void moveTo(QByteArray& next) {
+        out_->resize(used_);
+        bind(next);
+    }
 
     // At least n bytes of room at the cursor; they count once advance() says how many were used.
     char* room(qsizetype n) {
@@ -49,46 +53,26 @@ public:
     char* at(qsizetype pos) { return base_ + pos; }
 
 private:
+    void bind(QByteArray& out) {
+        out_ = &out;
+        used_ = out.size();
+        base_ = out.data();
+        cap_ = out.size();
+    }
     void grow(qsizetype n) {
         const qsizetype want = qMax(used_ + n, qMax<qsizetype>(cap_ * 2, 256));
-        out_.resize(want);
-        base_ = out_.data();
-        cap_ = out_.size();
+        out_->resize(want);
+        base_ = out_->data();
+        cap_ = out_->size();
     }
 
-    QByteArray& out_;
+    QByteArray* out_ = nullptr;
     char* base_ = nullptr;
     qsizetype used_ = 0;
     qsizetype cap_ = 0;
 };
 
-// The head of an item at d; answers its length (1, 2, 3, 5 or 9 bytes).
-inline int headAt(char* d, uint8_t major, uint64_t value) {
-    const uint8_t m = uint8_t(major << 5);
-    if (value < 24) {
-        d[0] = char(m | value);
-        return 1;
-    }
-    if (value <= 0xFF) {
-        d[0] = char(m | 24);
-        d[1] = char(value);
-        return 2;
-    }
-    if (value <= 0xFFFF) {
-        d[0] = char(m | 25);
-        d[1] = char(value >> 8);
-        d[2] = char(value);
-        return 3;
-    }
-    if (value <= 0xFFFFFFFFu) {
-        d[0] = char(m | 26);
-        for (int i = 0; i < 4; ++i) d[1 + i] = char(value >> (24 - 8 * i));
-        return 5;
-    }
-    d[0] = char(m | 27);
-    for (int i = 0; i < 8; ++i) d[1 + i] = char(value >> (56 - 8 * i));
-    return 9;
-}
+using detail::headAt;
 
 inline void putHead(Writer& w, uint8_t major, uint64_t value) { w.advance(headAt(w.room(9), major, value)); }
 
@@ -183,16 +167,29 @@ void putEncodedPacket(Writer& w, const EncodedPacket& p) {
     w.put(p.cells.constData(), p.cells.size());
 }
 
-// Arguments of a message, some of them (by index) already encoded packets.
-void putArgs(Writer& w, const VariantList& l, const std::vector<std::pair<size_t, std::shared_ptr<const EncodedPacket>>>& encoded) {
+using EncodedArgs = std::vector<std::pair<size_t, std::shared_ptr<const EncodedPacket>>>;
+
+// Copies a packet's cells into the message.
+struct CopyCells {
+    void operator()(Writer& w, const QByteArray& cells) const { w.put(cells.constData(), cells.size()); }
+};
+
+// Arguments of a message, some of them (by index) already encoded packets, whose cells go through
+// `cells` (w, the cells' bytes).
+template <class Cells = CopyCells>
+void putArgs(Writer& w, const VariantList& l, const EncodedArgs& encoded, Cells cells = {}) {
     if (encoded.empty()) return putList(w, l);
     putHead(w, 4, uint64_t(l.size()));
     for (size_t i = 0; i < l.size(); ++i) {
         const EncodedPacket* e = nullptr;
         for (const auto& [index, packet] : encoded)
             if (index == i) e = packet.get();
-        if (e) putEncodedPacket(w, *e);
-        else encodeInto(l[i], w);
+        if (e) {
+            putPacketHead(w, e->fields, e->rows);
+            cells(w, e->cells);
+        } else {
+            encodeInto(l[i], w);
+        }
     }
 }
 
@@ -754,7 +751,8 @@ Message Message::exception(const QString& text) {
 // A message is a CBOR array whose first element is its kind:
 //   [1, object, guid, session, version]  [2, method, [args]]  [3, status, [args]]  [4, text]
 namespace {
-void encodeMessageInto(const Message& m, Writer& w) {
+template <class Cells = CopyCells>
+void encodeMessageInto(const Message& m, Writer& w, Cells cells = {}) {
     switch (m.kind) {
     case MessageKind::Hello:
         putHead(w, 4, 5);
@@ -774,7 +772,7 @@ void encodeMessageInto(const Message& m, Writer& w) {
         putHead(w, 4, 3);
         putInt(w, 3);
         putInt(w, m.status);
-        putArgs(w, m.args, m.encodedArgs);
+        putArgs(w, m.args, m.encodedArgs, cells);
         break;
     case MessageKind::Exception:
         putHead(w, 4, 2);
@@ -808,6 +806,27 @@ QByteArray frameMessage(const Message& m) {
     out[2] = char(n >> 8);
     out[3] = char(n);
     return out;
+}
+
+std::vector<QByteArray> frameMessageParts(const Message& m) {
+    // Cells up to this size are copied into the frame: a part of its own would make a small write.
+    constexpr qsizetype kCopyBelow = 64 * 1024;
+    std::vector<QByteArray> parts;
+    parts.reserve(1 + 2 * m.encodedArgs.size());   // the writer holds on to the last part
+    parts.emplace_back(4, '\0');
+    {
+        Writer w(parts.front());
+        encodeMessageInto(m, w, [&](Writer& wr, const QByteArray& cells) {
+            if (cells.size() < kCopyBelow) return wr.put(cells.constData(), cells.size());
+            parts.push_back(cells);
+            wr.moveTo(parts.emplace_back());
+        });
+    }
+    qsizetype total = 0;
+    for (const QByteArray& p : parts) total += p.size();
+    qToBigEndian(quint32(total - 4), parts.front().data());
+    if (parts.back().isEmpty()) parts.pop_back();
+    return parts;
 }
 
 bool decodeMessage(const QByteArray& payload, Message* out, QString* error) {
@@ -911,64 +930,69 @@ bool isValidUtf8(const char* s, qsizetype n) {
     return true;
 }
 
-struct PacketWriter::Impl {
-    QVector<FieldDef> fields;
-    QByteArray bytes;
-    std::optional<Writer> w{std::in_place, bytes};
-};
-
-PacketWriter::PacketWriter(QVector<FieldDef> fields) : d_(std::make_unique<Impl>()) { d_->fields = std::move(fields); }
+PacketWriter::PacketWriter(QVector<FieldDef> fields) : fields_(std::move(fields)) {}
 PacketWriter::~PacketWriter() = default;
 
-void PacketWriter::null() { d_->w->put(char(0xF6)); }
-void PacketWriter::boolean(bool b) { d_->w->put(char(b ? 0xF5 : 0xF4)); }
-void PacketWriter::int32(int32_t i) { putInt(*d_->w, i); }
-void PacketWriter::int64(int64_t i) {
-    putHead(*d_->w, 6, kTagInt64);
-    putInt(*d_->w, i);
+void PacketWriter::grow(qsizetype n) {
+    // Doubling steps from 64 KiB, or what the array already holds beyond its size (after a slow path).
+    const qsizetype used = bytes();
+    qsizetype want = used + n;
+    if (want > buf_.capacity()) want = std::max({want, buf_.capacity() * 2, qsizetype(64 * 1024)});
+    else want = buf_.capacity();
+    buf_.resize(want);
+    begin_ = buf_.data();
+    cur_ = begin_ + used;
+    end_ = begin_ + buf_.size();
 }
-void PacketWriter::real(double d) {
-    uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    char* b = d_->w->room(9);
-    b[0] = char(0xFB);
-    for (int i = 0; i < 8; ++i) b[1 + i] = char(bits >> (56 - 8 * i));
-    d_->w->advance(9);
+
+// The slow paths write through the encoder's own writer, over the cells written so far.
+template <class F>
+void PacketWriter::through(F f) {
+    buf_.resize(bytes());
+    {
+        Writer w(buf_);
+        f(w);
+    }
+    begin_ = buf_.data();
+    cur_ = end_ = begin_ + buf_.size();
 }
-void PacketWriter::dateTime(DateTimeValue v) {
-    putHead(*d_->w, 6, kTagDateTime);
-    putInt(*d_->w, v.msecs);
+
+void PacketWriter::text(const QString& s) {
+    through([&](Writer& w) { putText(w, s); });
 }
-void PacketWriter::text(const QString& s) { putText(*d_->w, s); }
-void PacketWriter::utf8(const char* p, qsizetype n) {
-    if (!isValidUtf8(p, n)) return putText(*d_->w, QString::fromUtf8(p, n));
-    Writer& w = *d_->w;
-    char* d = w.room(n + 9);
+void PacketWriter::longUtf8(const char* p, qsizetype n) {
+    if (!isValidUtf8(p, n)) return text(QString::fromUtf8(p, n));
+    char* d = room(n + 9);
     const int h = headAt(d, 3, uint64_t(n));
     if (n > 0) std::memcpy(d + h, p, size_t(n));
-    w.advance(h + n);
+    cur_ = d + h + n;
 }
 void PacketWriter::value(const Variant& v) {
     switch (v.kind()) {
+    case VariantKind::Null: null(); break;
+    case VariantKind::Bool: boolean(*v.get_if<bool>()); break;
+    case VariantKind::Int32: int32(*v.get_if<int32_t>()); break;
+    case VariantKind::Int64: int64(*v.get_if<int64_t>()); break;
+    case VariantKind::Double: real(*v.get_if<double>()); break;
+    case VariantKind::DateTime: dateTime(*v.get_if<DateTimeValue>()); break;
     case VariantKind::Array:
     case VariantKind::Packet:
     case VariantKind::Delta: null(); break;
-    default: encodeInto(v, *d_->w); break;
+    default:
+        through([&](Writer& w) { encodeInto(v, w); });
+        break;
     }
 }
-qsizetype PacketWriter::bytes() const { return d_->w ? d_->w->size() : d_->bytes.size(); }
-bool PacketWriter::fits() const {
-    return bytes() + 4096 <= kMaxFrame && rows_ * (qint64(d_->fields.size()) + kContainerWeight) <= kMaxElements;
-}
-QVector<FieldDef>& PacketWriter::fields() { return d_->fields; }
 
 std::shared_ptr<const EncodedPacket> PacketWriter::take() {
-    d_->w.reset();   // cuts the bytes back to what was written
+    buf_.resize(bytes());
     auto p = std::make_shared<EncodedPacket>();
-    p->fields = std::move(d_->fields);
+    p->fields = std::move(fields_);
     p->rows = rows_;
-    p->cells = std::move(d_->bytes);
-    d_ = std::make_unique<Impl>();
+    p->cells = std::move(buf_);
+    fields_ = {};
+    buf_ = QByteArray();
+    begin_ = cur_ = end_ = nullptr;
     rows_ = 0;
     return p;
 }

@@ -7,6 +7,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtEndian>
+
+#include <bit>
+#include <cstring>
 
 #include <memory>
 #include <utility>
@@ -37,9 +41,42 @@ struct EncodedPacket {
     QByteArray cells;
 };
 
+namespace detail {
+// The head of a CBOR item at d (major type and value, the shortest form); answers its length (1, 2, 3,
+// 5 or 9 bytes).
+inline int headAt(char* d, uint8_t major, uint64_t value) {
+    const uint8_t m = uint8_t(major << 5);
+    if (value < 24) {
+        d[0] = char(m | value);
+        return 1;
+    }
+    if (value <= 0xFF) {
+        d[0] = char(m | 24);
+        d[1] = char(value);
+        return 2;
+    }
+    if (value <= 0xFFFF) {
+        d[0] = char(m | 25);
+        qToBigEndian(uint16_t(value), d + 1);
+        return 3;
+    }
+    if (value <= 0xFFFFFFFFu) {
+        d[0] = char(m | 26);
+        qToBigEndian(uint32_t(value), d + 1);
+        return 5;
+    }
+    d[0] = char(m | 27);
+    qToBigEndian(value, d + 1);
+    return 9;
+}
+inline int intAt(char* d, int64_t v) { return v >= 0 ? headAt(d, 0, uint64_t(v)) : headAt(d, 1, uint64_t(-(v + 1))); }
+}  // namespace detail
+
 // Writes a data packet row by row straight into its wire form, for answers that are too large to be
 // held as values first: the server steps its statement into the writer and sends the bytes. The reader
 // decodes the result as any other packet. Each row takes exactly one cell per field, in field order.
+// The scalar cells are written in place through a raw cursor (inlined into the caller's row loop); the
+// buffer grows in doubling steps.
 class PacketWriter {
 public:
     explicit PacketWriter(QVector<FieldDef> fields);
@@ -47,32 +84,93 @@ public:
     PacketWriter(const PacketWriter&) = delete;
     PacketWriter& operator=(const PacketWriter&) = delete;
 
-    void null();
-    void boolean(bool b);
-    void int32(int32_t i);
-    void int64(int64_t i);
-    void real(double d);
-    void dateTime(DateTimeValue v);
+    Q_ALWAYS_INLINE void null() { put(char(0xF6)); }
+    Q_ALWAYS_INLINE void boolean(bool b) { put(char(b ? 0xF5 : 0xF4)); }
+    Q_ALWAYS_INLINE void int32(int32_t i) {
+        char* d = room(9);
+        cur_ = d + detail::intAt(d, i);
+    }
+    Q_ALWAYS_INLINE void int64(int64_t i) { tagged(0x41, i); }
+    Q_ALWAYS_INLINE void real(double v) {
+        char* d = room(9);
+        d[0] = char(0xFB);
+        qToBigEndian(std::bit_cast<uint64_t>(v), d + 1);
+        cur_ = d + 9;
+    }
+    Q_ALWAYS_INLINE void dateTime(DateTimeValue v) { tagged(0x42, v.msecs); }
     void text(const QString& s);
     // Text as the database stores it: valid UTF-8 is copied as it stands; anything else is read the
     // lenient way (invalid sequences become replacement characters), as QString::fromUtf8 does.
-    void utf8(const char* p, qsizetype n);
+    Q_ALWAYS_INLINE void utf8(const char* p, qsizetype n) {
+        if (n < 24 && shortAscii(p, n)) {
+            char* d = room(24);
+            d[0] = char(0x60 | n);
+            if (n > 0) std::memcpy(d + 1, p, size_t(n));
+            cur_ = d + 1 + n;
+            return;
+        }
+        longUtf8(p, n);
+    }
     // Any scalar value (arrays and packets are not cells).
     void value(const Variant& v);
+    // Cells already in their wire form (made once by cells() for a value that repeats row after row, a
+    // caption or a day), written as a run of bytes.
+    Q_ALWAYS_INLINE void encoded(const char* p, qsizetype n) {
+        if (n <= 0) return;
+        std::memcpy(room(n), p, size_t(n));
+        cur_ += n;
+    }
+    Q_ALWAYS_INLINE void encoded(const QByteArray& cells) { encoded(cells.constData(), cells.size()); }
+    // The wire form of the cells `write` writes into a writer of its own.
+    template <class Write>
+    static QByteArray cells(Write write) {
+        PacketWriter w({});
+        write(w);
+        w.buf_.resize(w.bytes());
+        return std::move(w.buf_);
+    }
     // Ends a row: counts it.
     void endRow() { ++rows_; }
 
     qint64 rows() const { return rows_; }
-    qsizetype bytes() const;
+    qsizetype bytes() const { return cur_ - begin_; }
     // True while the packet fits in one message the reader accepts (frame size and element budget).
-    bool fits() const;
+    bool fits() const {
+        return bytes() + 4096 <= kMaxFrame && rows_ * (qint64(fields_.size()) + kContainerWeight) <= kMaxElements;
+    }
     // The fields may still be changed (the types of computed columns) until the packet is taken.
-    QVector<FieldDef>& fields();
+    QVector<FieldDef>& fields() { return fields_; }
     std::shared_ptr<const EncodedPacket> take();
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> d_;
+    Q_ALWAYS_INLINE char* room(qsizetype n) {
+        if (end_ - cur_ < n) grow(n);
+        return cur_;
+    }
+    Q_ALWAYS_INLINE void put(char c) { *room(1) = c; ++cur_; }
+    // A tagged integer: the tag 40001 (64-bit integer) or 40002 (date-time), both 0xD9 0x9C and a low byte.
+    Q_ALWAYS_INLINE void tagged(uint8_t tagLow, int64_t i) {
+        char* d = room(12);
+        d[0] = char(0xD9);
+        d[1] = char(0x9C);
+        d[2] = char(tagLow);
+        cur_ = d + 3 + detail::intAt(d + 3, i);
+    }
+    static bool shortAscii(const char* p, qsizetype n) {
+        unsigned char any = 0;
+        for (qsizetype i = 0; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
+        return any < 0x80;
+    }
+    void grow(qsizetype n);
+    void longUtf8(const char* p, qsizetype n);
+    template <class F>
+    void through(F f);
+
+    QVector<FieldDef> fields_;
+    QByteArray buf_;   // its size is the room made; the cells are [begin_, cur_)
+    char* begin_ = nullptr;
+    char* cur_ = nullptr;
+    char* end_ = nullptr;
     qint64 rows_ = 0;
 };
 
@@ -118,6 +216,9 @@ bool decodeMessage(const QByteArray& payload, Message* out, QString* error);
 // Framing.
 QByteArray frame(const QByteArray& payload);
 QByteArray frameMessage(const Message& m);   // frame(encodeMessage(m)) without the copy
+// The same frame in parts to be sent one after another (together they are frameMessage(m)): the cells
+// of a large packet a reply carries in wire form go out of their own buffer instead of being copied.
+std::vector<QByteArray> frameMessageParts(const Message& m);
 
 // Accumulates received bytes and hands out whole frames.
 // Keeps the memory of large messages for reuse: a result of some megabytes is decoded into many

@@ -325,6 +325,54 @@ double addMoney(double a, double b) {
     return roundMoney(a + b);
 }
 
+// A ledger's running balance, row after row: the rounded sum of the balance before and the row's amount
+// rounded to cents (as addMoney adds), counted in whole cents while both lie below 10^11. Amounts as
+// stored are nearly always whole cents already; those are taken as they stand, without the decimal
+// rounding (which would give them back unchanged).
+class RunningBalance {
+public:
+    explicit RunningBalance(double opening) : value_(opening) { recount(); }
+    double value() const { return value_; }
+    // Adds a stored amount; answers it rounded to cents.
+    double add(double stored) {
+        double amount = stored;
+        int64_t cents = 0;
+        if (!wholeCents(stored, &cents)) {
+            amount = roundMoney(stored);
+            cents = std::fabs(amount) < 1e11 ? std::llround(amount * 100) : 0;
+        }
+        if (inCents_ && std::fabs(amount) < 1e11) {
+            cents_ += cents;
+            value_ = double(cents_) / 100;
+            inCents_ = std::fabs(value_) < 1e11;
+        } else {
+            value_ = addMoney(value_, amount);
+            recount();
+        }
+        return amount;
+    }
+
+private:
+    // True when v is the double nearest to a whole number of cents (below 10^13 of them), and so its
+    // own rounding to cents; *cents is that number.
+    static bool wholeCents(double v, int64_t* cents) {
+        const double m = v * 100;
+        if (!(m > -1e13 && m < 1e13)) return false;
+        const int64_t k = int64_t(m < 0 ? m - 0.5 : m + 0.5);
+        if (double(k) / 100 != v) return false;
+        *cents = k;
+        return true;
+    }
+    void recount() {
+        inCents_ = std::fabs(value_) < 1e11;
+        if (inCents_) cents_ = std::llround(value_ * 100);
+    }
+
+    double value_;
+    int64_t cents_ = 0;
+    bool inCents_ = false;
+};
+
 int partnerArg(const Variant& v) { return v.isNull() ? -1 : int(v.toInt64()); }
 
 // ---------------------------------------------------------------- the balances of every partner
@@ -422,7 +470,7 @@ bool getLedger(CommandContext& c) {
     double opening = 0;
     if (partner > 0 && v.partnerVisible(partner)) {
         opening = openingOf(v, S, partner, range.begin);
-        double balance = opening;
+        RunningBalance balance(opening);
         Stmt st = ledgerStatement(v, S, partner, range.from(), range.to());
         const RedReversals reversals(v.db);
         sqlite3_stmt* s = st.get();
@@ -433,57 +481,68 @@ bool getLedger(CommandContext& c) {
             bool shown;
         };
         std::vector<TypeInfo> types;
+        const TypeInfo* info = nullptr;
+        // A column is taken once as a value and read through it: each sqlite3_column_* call goes through
+        // the statement's entry and exit checks again.
         auto text = [&](int col) {
-            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
-            out.utf8(p ? p : "", p ? sqlite3_column_bytes(s, col) : 0);
+            sqlite3_value* v = sqlite3_column_value(s, col);
+            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            out.utf8(p ? p : "", p ? sqlite3_value_bytes(v) : 0);
         };
-        // Rows come in day order and many share their day with the row before: it is parsed only when
-        // it changes.
+        // Cells that repeat are written as runs of bytes made once: the partner, each type's caption, and
+        // the day, which many rows share with the row before (rows come in day order) and is parsed only
+        // when it changes.
+        using wire::PacketWriter;
+        const QByteArray partnerCell = PacketWriter::cells([&](PacketWriter& w) { w.int32(int32_t(partner)); });
+        const QByteArray nullCell = PacketWriter::cells([](PacketWriter& w) { w.null(); });
         std::string lastDay;
-        std::optional<DateTimeValue> day;
+        QByteArray dayCell = nullCell;
         while (st.step()) {
-            const int partnerId = int(sqlite3_column_int64(s, 4));
-            if (!v.partnerVisible(partnerId)) continue;
-            const double amount = roundMoney(sqlite3_column_double(s, 5));
-            balance = addMoney(balance, amount);
+            const double amount = balance.add(sqlite3_column_double(s, 5));
             // The running balance covers every row; the summary filter only chooses which rows show.
             if (!filter.isEmpty() && st.text(6).contains(filter, Qt::CaseInsensitive) != contains) continue;
             const int type = int(sqlite3_column_int64(s, 0));
-            auto info = std::find_if(types.begin(), types.end(), [type](const TypeInfo& t) { return t.type == type; });
-            if (info == types.end()) info = types.insert(types.end(), TypeInfo{type, typeName(type).toUtf8(), v.amountsVisible(type)});
-            const QByteArray* caption = &info->caption;
-            const bool shown = info->shown;
-            const char* dayText = reinterpret_cast<const char*>(sqlite3_column_text(s, 3));
-            const size_t dayBytes = size_t(sqlite3_column_bytes(s, 3));
+            const int32_t billId = int32_t(sqlite3_column_int64(s, 1));
+            if (!info || info->type != type) {
+                auto it = std::find_if(types.begin(), types.end(), [type](const TypeInfo& t) { return t.type == type; });
+                if (it == types.end()) {
+                    const QByteArray caption = typeName(type).toUtf8();
+                    it = types.insert(types.end(), TypeInfo{type, PacketWriter::cells([&](PacketWriter& w) { w.utf8(caption.constData(), caption.size()); }),
+                                                            v.amountsVisible(type)});
+                }
+                info = &*it;
+            }
+            sqlite3_value* dayValue = sqlite3_column_value(s, 3);
+            const char* dayText = reinterpret_cast<const char*>(sqlite3_value_text(dayValue));
+            const size_t dayBytes = size_t(sqlite3_value_bytes(dayValue));
             if (!dayText) {
-                out.null();
+                out.encoded(nullCell);
             } else {
                 if (lastDay.size() != dayBytes || std::memcmp(lastDay.data(), dayText, dayBytes) != 0 || lastDay.empty()) {
                     lastDay.assign(dayText, dayBytes);
                     DateTimeValue parsed;
-                    day = parseDateTimeText(dayText, int(dayBytes), &parsed) ? std::optional(parsed) : std::nullopt;
+                    dayCell = parseDateTimeText(dayText, int(dayBytes), &parsed) ? PacketWriter::cells([&](PacketWriter& w) { w.dateTime(parsed); }) : nullCell;
                 }
-                if (day) out.dateTime(*day);
-                else out.null();
+                out.encoded(dayCell);
             }
-            out.utf8(caption->constData(), caption->size());
-            out.int32(int32_t(partnerId));
+            out.encoded(info->caption);
+            out.encoded(partnerCell);
             text(2);
-            if (shown) {
+            if (info->shown) {
                 out.real(amount);
-                out.int32(int32_t(sqlite3_column_int64(s, 1)));
+                out.int32(billId);
                 out.real(amount > 0 ? amount : 0.0);
                 out.real(amount < 0 ? -amount : 0.0);
             } else {
                 out.null();
-                out.int32(int32_t(sqlite3_column_int64(s, 1)));
+                out.int32(billId);
                 out.null();
                 out.null();
             }
-            out.real(balance);
+            out.real(balance.value());
             out.int32(int32_t(type));
             text(6);
-            out.int32(int32_t(reversals.of(type, int(sqlite3_column_int64(s, 1)))));
+            out.int32(int32_t(reversals.of(type, billId)));
             out.endRow();
             if (!out.fits()) return c.fail(QStringLiteral("查询结果过大（超过 %1 MB），请缩小查询范围").arg(wire::kMaxFrame >> 20));
         }

@@ -491,6 +491,13 @@ ReadResult readFrame(Conn& c, qint64 idleMs, qint64 limit, QByteArray* payload) 
     return ReadResult::Ok;
 }
 
+// Waits, after a write that answered EAGAIN, until the stream can go on, within four I/O times from t.
+bool waitToWrite(Conn& c, const QElapsedTimer& t) {
+    const qint64 left = c.ctx.options.ioTimeoutMs * 4 - t.elapsed();
+    pollfd p{c.fd, c.tls->waitEvents(), 0};
+    return left > 0 && ::poll(&p, 1, int(left)) > 0;
+}
+
 bool sendAll(Conn& c, const QByteArray& data) {
     qsizetype done = 0;
     QElapsedTimer t;
@@ -503,9 +510,7 @@ bool sendAll(Conn& c, const QByteArray& data) {
         }
         if (n < 0 && (errno == EINTR)) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const qint64 left = c.ctx.options.ioTimeoutMs * 4 - t.elapsed();
-            pollfd p{c.fd, c.tls->waitEvents(), 0};
-            if (left <= 0 || ::poll(&p, 1, int(left)) <= 0) return false;
+            if (!waitToWrite(c, t)) return false;
             continue;
         }
         return false;
@@ -513,7 +518,24 @@ bool sendAll(Conn& c, const QByteArray& data) {
     return true;
 }
 
-bool sendMessage(Conn& c, const wire::Message& m) { return sendAll(c, wire::frameMessage(m)); }
+// Sends what the stream's write buffer still holds.
+bool flushAll(Conn& c) {
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        if (c.tls->flush() > 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        if (!waitToWrite(c, t)) return false;
+    }
+}
+
+// A large answer's cells go out of the buffer they were written into, not copied into one frame.
+bool sendMessage(Conn& c, const wire::Message& m) {
+    for (const QByteArray& part : wire::frameMessageParts(m))
+        if (!sendAll(c, part)) return false;
+    return flushAll(c);
+}
 
 QString shortSession(const QString& id) { return id.left(8); }
 

@@ -68,7 +68,20 @@ std::shared_ptr<TlsContext> TlsContext::forDataFolder(const QString& dataDir, co
 TlsStream::TlsStream(const TlsContext& context, int fd) : ssl_(SSL_new(context.handle())), fd_(fd), waitEvents_(POLLIN) {
     const int flags = ::fcntl(fd, F_GETFL, 0);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    if (ssl_) SSL_set_fd(ssl_, fd);
+    if (!ssl_) return;
+    // Records are written into a buffer in front of the socket and leave it in large writes (a large
+    // answer takes a few system calls, not one per record); flush() sends what it holds.
+    constexpr int kWriteBuffer = 256 * 1024;
+    BIO* socket = BIO_new_socket(fd, BIO_NOCLOSE);
+    BIO* buffer = BIO_new(BIO_f_buffer());
+    if (socket && buffer && BIO_set_write_buffer_size(buffer, kWriteBuffer) == 1 && BIO_up_ref(socket) == 1) {
+        BIO_push(buffer, socket);
+        SSL_set_bio(ssl_, socket, buffer);   // takes one reference of each; the buffer's chain holds the other
+        return;
+    }
+    BIO_free(buffer);
+    BIO_free(socket);
+    SSL_set_fd(ssl_, fd);
 }
 
 TlsStream::~TlsStream() { SSL_free(ssl_); }
@@ -137,6 +150,21 @@ ssize_t TlsStream::write(const void* data, size_t size) {
     size_t n = 0;
     const int r = SSL_write_ex(ssl_, data, size, &n);
     return r == 1 ? ssize_t(n) : finish(r);
+}
+
+int TlsStream::flush() {
+    ERR_clear_error();
+    errno = 0;
+    BIO* out = SSL_get_wbio(ssl_);
+    if (!out || BIO_flush(out) > 0) return 1;
+    if (BIO_should_retry(out)) {
+        waitEvents_ = POLLOUT;
+        errno = EAGAIN;
+        return -1;
+    }
+    ERR_clear_error();
+    if (errno == 0 || errno == EAGAIN) errno = EPIPE;
+    return -1;
 }
 
 void TlsStream::close() {

@@ -46,8 +46,12 @@ public:
     // > 0 bytes read; 0 the peer closed; -1 with errno EAGAIN when the stream must wait (waitEvents()
     // tells for what), other errno on failure.
     ssize_t read(void* buffer, size_t size);
-    // > 0 bytes written; -1 with errno EAGAIN when it must wait, other errno on failure.
+    // > 0 bytes written (into the stream's write buffer, see flush()); -1 with errno EAGAIN when it must
+    // wait, other errno on failure.
     ssize_t write(const void* data, size_t size);
+    // Sends what the write buffer holds: 1 done; -1 with errno EAGAIN when it must wait, other errno
+    // on failure.
+    int flush();
     // The poll events the last read or write that answered EAGAIN waits for.
     short waitEvents() const { return waitEvents_; }
     // Sends the closing alert (best effort, never waits).

@@ -17,11 +17,14 @@
 #include "store/Store.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSslSocket>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace belq;
 using namespace belq::test;
@@ -32,7 +35,7 @@ constexpr int kRows = 200000;
 constexpr int kPartners = 1000;
 constexpr int kBusyRows = 40000;   // rows of the busiest partner, the rest spread over the others
 constexpr int kFirstYear = 2017, kYears = 8;
-constexpr int kRounds = 5;
+int kRounds = 5;
 constexpr int kBusy = 900001;
 
 double median(std::vector<double> v) {
@@ -44,6 +47,25 @@ double median(std::vector<double> v) {
 QString dayOf(int n, int count) {
     const QDate first(kFirstYear, 1, 1), last(kFirstYear + kYears - 1, 12, 31);
     return first.addDays(qint64(n) * first.daysTo(last) / count).toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+}
+
+// CPU time the server's threads have used so far (ms), from the scheduler's counts: the server's own
+// work, which the load of other programs on the machine moves far less than the wall time.
+double cpuMs(qint64 pid) {
+    double ns = 0;
+    const QString dir = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& t : QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(dir + QLatin1Char('/') + t + QStringLiteral("/schedstat"));
+        if (f.open(QIODevice::ReadOnly)) ns += f.readAll().split(' ').value(0).toDouble();
+    }
+    return ns / 1e6;
+}
+
+// CPU time of this thread so far (ms).
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 template <class F>
@@ -59,6 +81,12 @@ double timed(F&& f) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     wire::keepMemoryForLargeMessages();   // as the client program does
+    // Arguments: the parts to run (a, b, c; none: all), and rounds=N for a longer run under a profiler.
+    QStringList parts = app.arguments().mid(1);
+    for (const QString& a : parts)
+        if (a.startsWith(QLatin1String("rounds="))) kRounds = std::max(1, a.mid(7).toInt());
+    parts.removeIf([](const QString& a) { return a.startsWith(QLatin1String("rounds=")); });
+    auto part = [&](const char* name) { return parts.isEmpty() || parts.contains(QString::fromLatin1(name)); };
     LiveAppServer server;
     if (!server.start()) {
         fprintf(stderr, "AppServer did not start: %s\n", qPrintable(server.errorString()));
@@ -171,6 +199,11 @@ int main(int argc, char** argv) {
     printf("%d money-ledger rows, %d partners (%d rows of the busiest), %d-%d, medians of %d rounds\n", kRows, kPartners, kBusyRows, kFirstYear,
            kFirstYear + kYears - 1, kRounds);
     {
+        // Other work on the machine moves the figures: the load beside them.
+        QFile load(QStringLiteral("/proc/loadavg"));
+        if (load.open(QIODevice::ReadOnly)) printf("load average: %s", load.readLine().constData());
+    }
+    if (part("a")) {
         std::vector<double> r, h;
         size_t rr = 0, hr = 0;
         for (int i = 0; i < kRounds; ++i) {
@@ -181,22 +214,29 @@ int main(int argc, char** argv) {
     }
     const QDate all0(1900, 1, 1), all1(kFirstYear + kYears - 1, 12, 31), year0(kFirstYear + kYears - 1, 1, 1);
     for (const auto& [label, b, e] : {std::tuple{"all history", all0, all1}, std::tuple{"last year  ", year0, all1}}) {
+        if (!part("b")) break;
         std::vector<double> r, h;
         size_t rr = 0, hr = 0;
+        double handCpu = 0;
         for (int i = 0; i < kRounds; ++i) {
             r.push_back(remote("QQURYGetShouldReceveSub", b, e, Variant(int32_t(kBusy)), Variant(QString()), &rr));
+            const double cpu = threadCpuMs();
             h.push_back(handLedger(b, e, &hr));
+            handCpu += (threadCpuMs() - cpu) / kRounds;
         }
         // The same call on a raw connection of the session: until the last byte of the answer, then the
         // client's share, decoding that frame and freeing what it decoded.
         std::vector<double> z, dec, fre;
         qsizetype bytes = 0;
+        const double cpu0 = cpuMs(server.pid());
+        double serverCpu = 0;
         for (int i = 0; i < kRounds; ++i) {
             const VariantList a{Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDateTime(b, QTime(0, 0))), Variant(QDateTime(e, QTime(0, 0))),
                                 Variant(int32_t(kBusy)), Variant(QString()), Variant("QQURYGetShouldReceveSub"), Variant(false)};
             const QByteArray call = wire::frameMessage(wire::Message::call(QStringLiteral("QTwoDataByIntAndDate"), a));
             QByteArray payload;
             z.push_back(timed([&] { payload = raw.exchange(call); }));
+            if (i == kRounds - 1) serverCpu = (cpuMs(server.pid()) - cpu0) / kRounds;
             bytes = payload.size();
             auto m = std::make_unique<wire::Message>();
             QString err;
@@ -209,8 +249,14 @@ int main(int argc, char** argv) {
                median(r) / std::max(0.001, median(h)));
         printf("    (the server's answer read raw: %.1f MB, %.1f ms; the client decoding it %.1f ms, freeing it %.1f ms)\n", bytes / 1e6, median(z),
                median(dec), median(fre));
+        printf("    (CPU, means: the server's threads %.1f ms per answer ÷ the hand-written query %.1f ms = %.2f)\n", serverCpu, handCpu,
+               serverCpu / std::max(0.001, handCpu));
     }
     // (c) one month (December) after 1, 4 and 8 years of history.
+    if (!part("c")) {
+        sqlite3_close(db);
+        return 0;
+    }
     const int histories[] = {1, 4, 8};
     double with[3] = {}, without[3] = {};
     size_t monthRows[3] = {};

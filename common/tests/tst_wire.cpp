@@ -257,7 +257,7 @@ private slots:
     // an argument is the same bytes as a reply carrying the values; with its texts given as UTF-8 (the
     // database's way, with the shortest heads) the reader still gets the same values back.
     void packetWriterMatchesEncoder() {
-        for (const DataPacket& p : {samplePacket(0), samplePacket(300), repeatingTexts(), everyScalar()}) {
+        for (const DataPacket& p : {samplePacket(0), samplePacket(300), samplePacket(3000), repeatingTexts(), everyScalar()}) {
             const Message plain = Message::reply({Variant(int32_t(7)), Variant(p), Variant("tail")});
             for (const bool asUtf8 : {false, true}) {
                 PacketWriter w(p.fields);
@@ -276,6 +276,12 @@ private slots:
                 Message streamed = Message::reply({Variant(int32_t(7)), Variant(), Variant("tail")});
                 streamed.encodedArgs.emplace_back(1, w.take());
                 if (!asUtf8) QCOMPARE(frameMessage(streamed).toHex(), frameMessage(plain).toHex());
+                // Sent in parts (the cells of a large packet out of their own buffer), the frame is the same bytes.
+                const std::vector<QByteArray> parts = frameMessageParts(streamed);
+                QCOMPARE(parts.size(), p.rows.size() == 3000 ? size_t(3) : size_t(1));
+                QByteArray joined;
+                for (const QByteArray& part : parts) joined += part;
+                QCOMPARE(joined.toHex(), frameMessage(streamed).toHex());
                 Message back;
                 QString err;
                 QVERIFY2(decodeMessage(encodeMessage(streamed), &back, &err), qPrintable(err));

@@ -416,6 +416,35 @@ private slots:
 
     // A month closing in the middle of the fixture writes snapshots and changes no figure of any
     // report; taking it back changes none either.
+    // Amounts as stored are not always whole cents, and some lie beyond 10^11: each row's amount is its
+    // amount rounded to cents, and each balance the rounded sum of the balance before and that amount.
+    void runningBalanceOfStoredAmounts() {
+        const int64_t partner = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('LZ9', '零头客户')"));
+        const double stored[] = {0.125, 0.285, -0.005, 1.005, 0.1, 0.2, 99999999999.99, 0.01, 0.015, -200000000000.3, 1234.5678, -0.015, 2.675, 1e-7};
+        QStringList expected;
+        double balance = 0;
+        for (size_t i = 0; i < std::size(stored); ++i) {
+            exec(QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney) VALUES (53, %1, 'LZ9-%1', '%2', %3, %4)")
+                     .arg(990000 + int(i))
+                     .arg(d(2, 1 + int(i)).toString(QStringLiteral("yyyy-MM-dd 00:00:00")))
+                     .arg(partner)
+                     .arg(stored[i], 0, 'g', 17));
+            const double amount = roundMoney(stored[i]);
+            balance = roundMoney(balance + amount);
+            expected << QStringLiteral("%1|%2").arg(amount, 0, 'g', 17).arg(balance, 0, 'g', 17);
+        }
+        const VariantList r = report(*admin, "QQURYGetShouldReceveSub", QDate(1900, 1, 1), d(12, 31), Variant(int32_t(partner)));
+        QVERIFY(r[7].toBool());
+        const DataPacket* p = r[4].packet();
+        QVERIFY(p);
+        QStringList got;
+        for (const VariantList& row : p->rows)
+            got << QStringLiteral("%1|%2")
+                       .arg(row[size_t(p->fieldIndex(QStringLiteral("HAPPENMONEY")))].toDouble(), 0, 'g', 17)
+                       .arg(row[size_t(p->fieldIndex(QStringLiteral("RECEVEMONEY")))].toDouble(), 0, 'g', 17);
+        QCOMPARE(got, expected);
+    }
+
     void monthClosingChangesNothing() {
         const QStringList before = everything(*admin);
         const VariantList r = call(admin->main, "UTwoDeltaDataAndOutInt",
