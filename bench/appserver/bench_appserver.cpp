@@ -1,7 +1,7 @@
 // Application-server figures, measured side by side in one run against a real AppServer child:
-// (a) trivial call round trip ÷ bare TCP echo of the same size, (b) 10,000 × 20 QuerySQL loaded into a
-// data set ÷ stepping the same query in-process, (c) 1,000-row insert delta ÷ the same inserts by one
-// prepared statement in one transaction, (d) 8 clients × 1,000 small commands: throughput ÷ one client's
+// (a) trivial call round trip ÷ bare TCP echo of the same size, (b) 10,000 × 20 QuerySQL (and the same
+// by GetDataBySqlStr) loaded into a data set ÷ stepping the same query in-process, (c) 1,000-row insert
+// delta ÷ the same inserts by one prepared statement in one transaction, (d) 8 clients × 1,000 small commands: throughput ÷ one client's
 // (the clients log in before the clock starts: a log-in verifies a password hash, which is slow by design).
 // (e) the free-SQL policy's cost on a 10,000-row query.
 // Arguments: the parts to run ("a" to "e"); all when none is given.
@@ -161,29 +161,52 @@ int main(int argc, char** argv) {
         ratio("(a) trivial call round trip over TLS / bare TCP echo (median µs)", median(callUs), median(echoUs), "µs", 2);
     }
 
-    // (b) A 10,000-row, 20-column query.
+    // (b) A 10,000-row, 20-column query, through QuerySQL (free SQL) and through GetDataBySqlStr (the
+    // report windows' query), each beside stepping it in-process in the same round. A first round warms
+    // the caches of both sides and is not counted; the figures are medians of the next five.
     if (part("b")) {
         sqlite3* db = nullptr;
         sqlite3_open(dbPath.toUtf8().constData(), &db);
         sqlite3_busy_timeout(db, 10000);
         makeWideTable(db);
         const QString sql = QStringLiteral("select * from BenchWide");
-        std::vector<double> remoteMs, localMs;
+        std::vector<double> remoteMs, byTextMs, localMs;
         Client c(server.port());
         c.bind();
-        for (int rep = 0; rep < 7; ++rep) {
-            QElapsedTimer t;
-            t.start();
-            VariantList a{Variant(QStringLiteral("Quorvel_demo")), Variant(sql), Variant(), Variant(false)};
-            c.query.call(QStringLiteral("QuerySQL"), a);
+        auto load = [&](VariantList& a, size_t packet) {
 #if BELQ_HAVE_DATASET
             ClientDataSet ds;
-            ds.setData(a[2]);
+            ds.setData(a[packet]);
             if (ds.recordCount() != 10000) fprintf(stderr, "unexpected record count %d\n", ds.recordCount());
 #else
-            if (!a[2].packet() || a[2].packet()->rows.size() != 10000) fprintf(stderr, "unexpected result\n");
+            if (!a[packet].packet() || a[packet].packet()->rows.size() != 10000) fprintf(stderr, "unexpected result\n");
 #endif
+        };
+        for (int rep = 0; rep < 6; ++rep) {
+            QElapsedTimer t;
+            t.start();
+            {
+                VariantList a{Variant(QStringLiteral("Quorvel_demo")), Variant(sql), Variant(), Variant(false)};
+                c.query.call(QStringLiteral("QuerySQL"), a);
+                load(a, 2);
+            }
             if (rep > 0) remoteMs.push_back(t.nsecsElapsed() / 1e6);
+
+            t.restart();
+            {
+                VariantList a{Variant(QStringLiteral("BenchWide")),
+                              Variant(QStringLiteral(" * ")),
+                              Variant(QString()),
+                              Variant(QString()),
+                              Variant(int32_t(1)),
+                              Variant(int32_t(-1)),
+                              Variant(),
+                              Variant(),
+                              Variant(false)};
+                c.main.call(QStringLiteral("GetDataBySqlStr"), a);
+                load(a, 6);
+            }
+            if (rep > 0) byTextMs.push_back(t.nsecsElapsed() / 1e6);
 
             t.restart();
             server::Stmt st(db, sql);
@@ -202,12 +225,15 @@ int main(int argc, char** argv) {
         sqlite3_close(db);
 #if BELQ_HAVE_DATASET
         ratio("(b) 10,000×20 QuerySQL into a ClientDataSet / in-process step (ms)", median(remoteMs), median(localMs), "ms", 2);
+        ratio("(b) the same by GetDataBySqlStr into a ClientDataSet / in-process step (ms)", median(byTextMs), median(localMs), "ms", 2);
 #else
         ratio("(b) 10,000×20 QuerySQL decoded to a packet / in-process step (ms)", median(remoteMs), median(localMs), "ms", 2);
+        ratio("(b) the same by GetDataBySqlStr decoded to a packet / in-process step (ms)", median(byTextMs), median(localMs), "ms", 2);
 #endif
     }
 
-    // (c) 1,000 inserts through the delta resolver vs. one prepared statement in one transaction.
+    // (c) 1,000 inserts through the delta resolver vs. one prepared statement in one transaction, in
+    // turns; a first round (which prepares both sides' statements) is not counted: medians of five.
     if (part("c")) {
         Client c(server.port());
         c.bind();
@@ -219,7 +245,7 @@ int main(int argc, char** argv) {
         // The same table as the account set's (text columns compare without regard to case).
         server::exec(db, "CREATE TABLE BEIM_UNIT (IDX INTEGER PRIMARY KEY AUTOINCREMENT, UNIT NVARCHAR(50) NOT NULL COLLATE NOCASE UNIQUE, "
                          "BUILDPSN NVARCHAR(30), BUILDATE DATETIME, UPDATEPSN NVARCHAR(30), UPDATEDAY DATETIME, UPDATEDEGREE INT)");
-        for (int rep = 0; rep < 7; ++rep) {
+        for (int rep = 0; rep < 6; ++rep) {
             DeltaPacket d;
             d.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("UNIT"), FieldType::WideString, 50, false}};
             for (int i = 0; i < 1000; ++i) {
@@ -234,7 +260,7 @@ int main(int argc, char** argv) {
                           Variant(QStringLiteral("UBSCEUpdateUnitType"))};
             c.main.call(QStringLiteral("UDeltaData"), a);
             if (!a[3].toBool()) fprintf(stderr, "delta failed: %s\n", qPrintable(a[4].toString()));
-            remoteMs.push_back(t.nsecsElapsed() / 1e6);
+            if (rep > 0) remoteMs.push_back(t.nsecsElapsed() / 1e6);
 
             t.restart();
             server::exec(db, "BEGIN IMMEDIATE");
@@ -248,7 +274,7 @@ int main(int argc, char** argv) {
                 }
             }
             server::exec(db, "COMMIT");
-            localMs.push_back(t.nsecsElapsed() / 1e6);
+            if (rep > 0) localMs.push_back(t.nsecsElapsed() / 1e6);
         }
         sqlite3_close(db);
         ratio("(c) 1,000-row insert delta / one prepared statement (ms)", median(remoteMs), median(localMs), "ms", 1.5);
