@@ -246,18 +246,22 @@ int main(int argc, char** argv) {
         server::exec(db, "CREATE TABLE BEIM_UNIT (IDX INTEGER PRIMARY KEY AUTOINCREMENT, UNIT NVARCHAR(50) NOT NULL COLLATE NOCASE UNIQUE, "
                          "BUILDPSN NVARCHAR(30), BUILDATE DATETIME, UPDATEPSN NVARCHAR(30), UPDATEDAY DATETIME, UPDATEDEGREE INT)");
         for (int rep = 0; rep < 6; ++rep) {
+            // Both sides insert the same names, made before either clock starts.
+            QStringList names;
+            for (int i = 0; i < 1000; ++i) names << QStringLiteral("u%1-%2").arg(rep).arg(i);
             DeltaPacket d;
             d.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("UNIT"), FieldType::WideString, 50, false}};
             for (int i = 0; i < 1000; ++i) {
                 DeltaRow r;
                 r.kind = ChangeKind::Insert;
-                r.current = {Variant(), Variant(QStringLiteral("u%1-%2").arg(rep).arg(i))};
+                r.current = {Variant(), Variant(names[i])};
                 d.rows.push_back(std::move(r));
             }
+            // The arguments are made before the clock starts: it measures the call.
+            VariantList a{Variant(int32_t(1)), Variant(QStringLiteral("admin")), Variant(std::move(d)), Variant(false), Variant(),
+                          Variant(QStringLiteral("UBSCEUpdateUnitType"))};
             QElapsedTimer t;
             t.start();
-            VariantList a{Variant(int32_t(1)), Variant(QStringLiteral("admin")), Variant(d), Variant(false), Variant(),
-                          Variant(QStringLiteral("UBSCEUpdateUnitType"))};
             c.main.call(QStringLiteral("UDeltaData"), a);
             if (!a[3].toBool()) fprintf(stderr, "delta failed: %s\n", qPrintable(a[4].toString()));
             if (rep > 0) remoteMs.push_back(t.nsecsElapsed() / 1e6);
@@ -269,7 +273,7 @@ int main(int argc, char** argv) {
                 server::Stmt ins(db, QStringLiteral("INSERT INTO BEIM_UNIT (UNIT, BUILDPSN, BUILDATE, UPDATEDEGREE) VALUES (?1, ?2, ?3, 0)"));
                 for (int i = 0; i < 1000; ++i) {
                     ins.reset();
-                    ins.bind(1, QStringLiteral("u%1-%2").arg(rep).arg(i)).bind(2, QStringLiteral("admin")).bind(3, now);
+                    ins.bind(1, names[i]).bind(2, QStringLiteral("admin")).bind(3, now);
                     ins.step();
                 }
             }
