@@ -40,6 +40,15 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// One sample of a timed step on a shared machine: the fastest of three tries in a row (other work on the
+// machine only ever adds to a try's time). `step(k)` runs try k and answers its milliseconds.
+template <class Step>
+double bestOfThree(Step step) {
+    double best = step(0);
+    for (int k = 1; k < 3; ++k) best = std::min(best, step(k));
+    return best;
+}
+
 // A bare TCP echo server on 127.0.0.1 (any port): answers each read with the same bytes.
 struct Echo {
     int lfd = -1;
@@ -163,7 +172,8 @@ int main(int argc, char** argv) {
 
     // (b) A 10,000-row, 20-column query, through QuerySQL (free SQL) and through GetDataBySqlStr (the
     // report windows' query), each beside stepping it in-process in the same round. A first round warms
-    // the caches of both sides and is not counted; the figures are medians of the next five.
+    // the caches of both sides and is not counted; the figures are medians of the next five, each the
+    // fastest of three tries.
     if (part("b")) {
         sqlite3* db = nullptr;
         sqlite3_open(dbPath.toUtf8().constData(), &db);
@@ -183,44 +193,43 @@ int main(int argc, char** argv) {
 #endif
         };
         for (int rep = 0; rep < 6; ++rep) {
-            QElapsedTimer t;
-            t.start();
-            {
+            const double remote = bestOfThree([&](int) {
+                QElapsedTimer t;
+                t.start();
                 VariantList a{Variant(QStringLiteral("Quorvel_demo")), Variant(sql), Variant(), Variant(false)};
                 c.query.call(QStringLiteral("QuerySQL"), a);
                 load(a, 2);
-            }
-            if (rep > 0) remoteMs.push_back(t.nsecsElapsed() / 1e6);
-
-            t.restart();
-            {
-                VariantList a{Variant(QStringLiteral("BenchWide")),
-                              Variant(QStringLiteral(" * ")),
-                              Variant(QString()),
-                              Variant(QString()),
-                              Variant(int32_t(1)),
-                              Variant(int32_t(-1)),
-                              Variant(),
-                              Variant(),
-                              Variant(false)};
+                return t.nsecsElapsed() / 1e6;
+            });
+            const double byText = bestOfThree([&](int) {
+                QElapsedTimer t;
+                t.start();
+                VariantList a{Variant(QStringLiteral("BenchWide")), Variant(QStringLiteral(" * ")), Variant(QString()), Variant(QString()),
+                              Variant(int32_t(1)), Variant(int32_t(-1)), Variant(), Variant(), Variant(false)};
                 c.main.call(QStringLiteral("GetDataBySqlStr"), a);
                 load(a, 6);
-            }
-            if (rep > 0) byTextMs.push_back(t.nsecsElapsed() / 1e6);
-
-            t.restart();
-            server::Stmt st(db, sql);
-            int64_t sink = 0;
-            while (st.step())
-                for (int col = 0; col < 20; ++col) {
-                    switch (sqlite3_column_type(st.get(), col)) {
-                    case SQLITE_TEXT: sink += sqlite3_column_bytes(st.get(), col); break;
-                    case SQLITE_FLOAT: sink += int64_t(sqlite3_column_double(st.get(), col)); break;
-                    default: sink += sqlite3_column_int64(st.get(), col); break;
+                return t.nsecsElapsed() / 1e6;
+            });
+            const double local = bestOfThree([&](int) {
+                QElapsedTimer t;
+                t.start();
+                server::Stmt st(db, sql);
+                int64_t sink = 0;
+                while (st.step())
+                    for (int col = 0; col < 20; ++col) {
+                        switch (sqlite3_column_type(st.get(), col)) {
+                        case SQLITE_TEXT: sink += sqlite3_column_bytes(st.get(), col); break;
+                        case SQLITE_FLOAT: sink += int64_t(sqlite3_column_double(st.get(), col)); break;
+                        default: sink += sqlite3_column_int64(st.get(), col); break;
+                        }
                     }
-                }
-            if (rep > 0) localMs.push_back(t.nsecsElapsed() / 1e6);
-            if (sink == 42) printf(" ");
+                if (sink == 42) printf(" ");
+                return t.nsecsElapsed() / 1e6;
+            });
+            if (rep == 0) continue;
+            remoteMs.push_back(remote);
+            byTextMs.push_back(byText);
+            localMs.push_back(local);
         }
         sqlite3_close(db);
 #if BELQ_HAVE_DATASET
@@ -233,7 +242,8 @@ int main(int argc, char** argv) {
     }
 
     // (c) 1,000 inserts through the delta resolver vs. one prepared statement in one transaction, in
-    // turns; a first round (which prepares both sides' statements) is not counted: medians of five.
+    // turns; a first round (which prepares both sides' statements) is not counted: medians of five, each
+    // the fastest of three tries.
     if (part("c")) {
         Client c(server.port());
         c.bind();
@@ -246,39 +256,52 @@ int main(int argc, char** argv) {
         server::exec(db, "CREATE TABLE BEIM_UNIT (IDX INTEGER PRIMARY KEY AUTOINCREMENT, UNIT NVARCHAR(50) NOT NULL COLLATE NOCASE UNIQUE, "
                          "BUILDPSN NVARCHAR(30), BUILDATE DATETIME, UPDATEPSN NVARCHAR(30), UPDATEDAY DATETIME, UPDATEDEGREE INT)");
         for (int rep = 0; rep < 6; ++rep) {
-            // Both sides insert the same names, made before either clock starts.
-            QStringList names;
-            for (int i = 0; i < 1000; ++i) names << QStringLiteral("u%1-%2").arg(rep).arg(i);
-            DeltaPacket d;
-            d.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("UNIT"), FieldType::WideString, 50, false}};
-            for (int i = 0; i < 1000; ++i) {
-                DeltaRow r;
-                r.kind = ChangeKind::Insert;
-                r.current = {Variant(), Variant(names[i])};
-                d.rows.push_back(std::move(r));
-            }
-            // The arguments are made before the clock starts: it measures the call.
-            VariantList a{Variant(int32_t(1)), Variant(QStringLiteral("admin")), Variant(std::move(d)), Variant(false), Variant(),
-                          Variant(QStringLiteral("UBSCEUpdateUnitType"))};
-            QElapsedTimer t;
-            t.start();
-            c.main.call(QStringLiteral("UDeltaData"), a);
-            if (!a[3].toBool()) fprintf(stderr, "delta failed: %s\n", qPrintable(a[4].toString()));
-            if (rep > 0) remoteMs.push_back(t.nsecsElapsed() / 1e6);
-
-            t.restart();
-            server::exec(db, "BEGIN IMMEDIATE");
-            const QString now = server::nowText();
-            {
-                server::Stmt ins(db, QStringLiteral("INSERT INTO BEIM_UNIT (UNIT, BUILDPSN, BUILDATE, UPDATEDEGREE) VALUES (?1, ?2, ?3, 0)"));
+            // Both sides insert the same names, made before either clock starts (as are the arguments of
+            // the call: the clock measures the call).
+            std::vector<QStringList> names(3);
+            std::vector<VariantList> calls(3);
+            for (int k = 0; k < 3; ++k) {
+                for (int i = 0; i < 1000; ++i) names[size_t(k)] << QStringLiteral("u%1-%2-%3").arg(rep).arg(k).arg(i);
+                DeltaPacket d;
+                d.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false},
+                            FieldDef{QStringLiteral("UNIT"), FieldType::WideString, 50, false}};
                 for (int i = 0; i < 1000; ++i) {
-                    ins.reset();
-                    ins.bind(1, names[i]).bind(2, QStringLiteral("admin")).bind(3, now);
-                    ins.step();
+                    DeltaRow r;
+                    r.kind = ChangeKind::Insert;
+                    r.current = {Variant(), Variant(names[size_t(k)][i])};
+                    d.rows.push_back(std::move(r));
                 }
+                calls[size_t(k)] = {Variant(int32_t(1)), Variant(QStringLiteral("admin")), Variant(std::move(d)), Variant(false), Variant(),
+                                    Variant(QStringLiteral("UBSCEUpdateUnitType"))};
             }
-            server::exec(db, "COMMIT");
-            if (rep > 0) localMs.push_back(t.nsecsElapsed() / 1e6);
+            const double remote = bestOfThree([&](int k) {
+                VariantList& a = calls[size_t(k)];
+                QElapsedTimer t;
+                t.start();
+                c.main.call(QStringLiteral("UDeltaData"), a);
+                const double ms = t.nsecsElapsed() / 1e6;
+                if (!a[3].toBool()) fprintf(stderr, "delta failed: %s\n", qPrintable(a[4].toString()));
+                return ms;
+            });
+            const double local = bestOfThree([&](int k) {
+                QElapsedTimer t;
+                t.start();
+                server::exec(db, "BEGIN IMMEDIATE");
+                const QString now = server::nowText();
+                {
+                    server::Stmt ins(db, QStringLiteral("INSERT INTO BEIM_UNIT (UNIT, BUILDPSN, BUILDATE, UPDATEDEGREE) VALUES (?1, ?2, ?3, 0)"));
+                    for (int i = 0; i < 1000; ++i) {
+                        ins.reset();
+                        ins.bind(1, names[size_t(k)][i]).bind(2, QStringLiteral("admin")).bind(3, now);
+                        ins.step();
+                    }
+                }
+                server::exec(db, "COMMIT");
+                return t.nsecsElapsed() / 1e6;
+            });
+            if (rep == 0) continue;
+            remoteMs.push_back(remote);
+            localMs.push_back(local);
         }
         sqlite3_close(db);
         ratio("(c) 1,000-row insert delta / one prepared statement (ms)", median(remoteMs), median(localMs), "ms", 1.5);
