@@ -454,7 +454,7 @@ report::Query reportQuery(sqlite3* db, const Identity& who, int number, const Da
     shape.retype({"UnitCode", "UnitName", "STMNAM", "StmName", "InSTMNAM", "GoodCode", "GoodName", "GoodSpec", "GoodUnit", "Batch", "BatchCode", "billtype",
                   "BillNumber", "BillMan", "AuditMan", "memo", "REMARK"},
                  FieldType::WideString, 100);
-    shape.retype({"AUDIT", "ISCANCLE"}, FieldType::Boolean);
+    shape.retype({"AUDIT", "ISCANCLE"}, FieldType::Boolean, -1);
     shape.retype("BillDate", FieldType::DateTime);
     if (r->kind == K::Pending) {
         // Bills of every type: each row's amount follows the visibility of its own bill type.
@@ -470,10 +470,6 @@ report::Query reportQuery(sqlite3* db, const Identity& who, int number, const Da
         shape.blank(QStringLiteral("UNITPRICE")).blank(QStringLiteral("SUMMONEY"));
     }
     return q;
-}
-
-DataPacket runReport(sqlite3* db, const Identity& who, int number, const DataPacket* conditions, int rightsObject) {
-    return report::rows(db, reportQuery(db, who, number, conditions, rightsObject));
 }
 
 void queryQueryReport(QueryContext& c) {

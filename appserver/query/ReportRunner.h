@@ -52,9 +52,6 @@ const ReportDef* reportDefs(int* count);
 // number).
 report::Query reportQuery(sqlite3* db, const Identity& who, int number, const DataPacket* conditions, int rightsObject = 0);
 
-// The same report's rows as values.
-DataPacket runReport(sqlite3* db, const Identity& who, int number, const DataPacket* conditions, int rightsObject = 0);
-
 void queryQueryReport(QueryContext& c);
 
 }  // namespace belq::server

@@ -632,7 +632,7 @@ std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool fre
         }
         if (plan && plan->retyped) {
             f.type = plan->type;
-            f.size = plan->size;
+            if (plan->size >= 0) f.size = plan->size;
         }
     }
     std::shared_ptr<const wire::EncodedPacket> out = w.take();

@@ -30,9 +30,9 @@ DataPacket stepToPacket(sqlite3_stmt* st, bool freeSql = false);
 
 // How an answer's columns go out beyond what the statement gives them (the typing of report answers).
 // Rules apply in the order they were added, as if to the finished packet: `retype` gives a column a type
-// and size whatever its values and converts each value (see retypedValue), `blank` empties it in every
-// row, `blankWhen` in the rows for which the test (given the statement on the row) answers true, and
-// `rename` renames it. Columns are named without regard to case; a name the answer lacks is passed over.
+// and size (-1: the size it has) whatever its values and converts each value (see retypedValue), `blank`
+// empties it in every row, `blankWhen` in the rows for which the test (given the statement on the row)
+// answers true, and `rename` renames it. Columns are named without regard to case; a name the answer lacks is passed over.
 class AnswerShape {
 public:
     AnswerShape& retype(const char* name, FieldType type, int size = 0);

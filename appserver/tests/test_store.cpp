@@ -205,6 +205,7 @@ private slots:
              [](AnswerShape& s) {
                  s.retype({"N", "C"}, FieldType::Float).retype("NAME", FieldType::WideString, 100).retype({"D", "TT"}, FieldType::DateTime);
                  s.retype({"F", "T", "M"}, FieldType::Integer).retype({"B", "IDX"}, FieldType::Boolean).retype("U", FieldType::String, 7);
+                 s.retype("X", FieldType::Boolean, -1);
              },
              [](belq::DataPacket& p) {
                  report::retype(p, {"N", "C"}, FieldType::Float);
@@ -213,6 +214,10 @@ private slots:
                  report::retype(p, {"F", "T", "M"}, FieldType::Integer);
                  report::retype(p, {"B", "IDX"}, FieldType::Boolean);
                  report::retype(p, "U", FieldType::String, 7);
+                 // A flag that keeps the width the column had.
+                 const int x = p.fieldIndex(QStringLiteral("X"));
+                 p.fields[x].type = FieldType::Boolean;
+                 for (belq::VariantList& r : p.rows) r[size_t(x)] = belq::Variant(r[size_t(x)].toInt64() != 0);
              }},
             {"emptied and renamed",
              [](AnswerShape& s) {
