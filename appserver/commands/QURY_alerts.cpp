@@ -36,9 +36,6 @@ namespace belq::server {
 
 namespace {
 
-using report::retype;
-using report::runSql;
-
 QString L(const char* s) { return QString::fromLatin1(s); }
 
 // The settings items in the order of the lists; the fifth is the start-up reminder (1 on, 0 off).
@@ -61,31 +58,31 @@ int daysOf(sqlite3* db, int list) {
 QString lastDueDay(sqlite3* db, int list) { return report::day(QDate::currentDate().addDays(daysOf(db, list))); }
 
 // One order list: purchase orders (type 1) or sales orders (type 15).
-DataPacket orderRows(sqlite3* db, const Identity& who, int type) {
+report::Query orderRows(sqlite3* db, const Identity& who, int type) {
     const posting::BillType& t = *posting::billType(type);
     const bool purchase = type == 1;
     const QString partner = purchase ? QStringLiteral("PROVIDERNAME") : QStringLiteral("CUSTNAME");
     const QString due = purchase ? QStringLiteral("a.ARRICETIME") : QStringLiteral("a.jiaohuodate");
-    DataPacket p = runSql(db,
-                          QStringLiteral("SELECT a.BILLNUMBER AS BILLNUMBER, a.BILLDATE AS BILLDATE, c.UNITNAME AS %1, substr(%2, 1, 10) AS ARRIVETIME, "
-                                         "d.GOODCODE AS GoodCode, d.GOODNAME AS GoodName, d.GOODSPEC AS GoodSpec, b.GoodUnit AS goodunit, "
-                                         "CASE WHEN ifnull(b.unitrate, 0) <> 0 THEN b.NUMBER / b.unitrate ELSE b.NUMBER END AS Number, "
-                                         "b.LEAVENUMbill AS LeaveNumBill, b.REMARK AS Remark, a.IDX AS idx, %3 AS BILLTYPEIDX "
-                                         "FROM %4 a JOIN %5 b ON b.MAINTABLEIDX = a.IDX JOIN BEIM_TRADEUNIT c ON c.IDX = a.%6 "
-                                         "JOIN BEIM_GOODS d ON d.IDX = b.GoodID "
-                                         "WHERE a.AUDIT <> 0 AND ifnull(a.ishongchong, 0) = 0 AND b.LEAVENUMbill > 0 AND substr(%2, 1, 10) <= ?1 "
-                                         "AND (?2 = 0 OR a.BillManID = ?3) ORDER BY %2, a.BILLNUMBER, b.SNO")
-                              .arg(partner, due, QString::number(type), L(t.header), L(t.lines), L(t.counterpart)),
-                          {Variant(lastDueDay(db, purchase ? 1 : 2)), Variant(int64_t(report::ownBillsOnly(who))), Variant(int64_t(who.userIdx))});
-    retype(p, {"BILLNUMBER", "ARRIVETIME"}, FieldType::String, 50);
-    retype(p, partner.toLatin1().constData(), FieldType::String, 100);
-    retype(p, {"GoodCode", "GoodName", "GoodSpec"}, FieldType::String, 100);
-    retype(p, "goodunit", FieldType::String, 20);
-    retype(p, "Remark", FieldType::String, 300);
-    retype(p, "BILLDATE", FieldType::DateTime);
-    retype(p, {"Number", "LeaveNumBill"}, FieldType::Float);
-    retype(p, {"idx", "BILLTYPEIDX"}, FieldType::Integer);
-    return p;
+    report::Query q{.sql = QStringLiteral("SELECT a.BILLNUMBER AS BILLNUMBER, a.BILLDATE AS BILLDATE, c.UNITNAME AS %1, substr(%2, 1, 10) AS ARRIVETIME, "
+                                          "d.GOODCODE AS GoodCode, d.GOODNAME AS GoodName, d.GOODSPEC AS GoodSpec, b.GoodUnit AS goodunit, "
+                                          "CASE WHEN ifnull(b.unitrate, 0) <> 0 THEN b.NUMBER / b.unitrate ELSE b.NUMBER END AS Number, "
+                                          "b.LEAVENUMbill AS LeaveNumBill, b.REMARK AS Remark, a.IDX AS idx, %3 AS BILLTYPEIDX "
+                                          "FROM %4 a JOIN %5 b ON b.MAINTABLEIDX = a.IDX JOIN BEIM_TRADEUNIT c ON c.IDX = a.%6 "
+                                          "JOIN BEIM_GOODS d ON d.IDX = b.GoodID "
+                                          "WHERE a.AUDIT <> 0 AND ifnull(a.ishongchong, 0) = 0 AND b.LEAVENUMbill > 0 AND substr(%2, 1, 10) <= ?1 "
+                                          "AND (?2 = 0 OR a.BillManID = ?3) ORDER BY %2, a.BILLNUMBER, b.SNO")
+                               .arg(partner, due, QString::number(type), L(t.header), L(t.lines), L(t.counterpart)),
+                    .binds = {Variant(lastDueDay(db, purchase ? 1 : 2)), Variant(int64_t(report::ownBillsOnly(who))), Variant(int64_t(who.userIdx))},
+                    .shape = {}};
+    q.shape.retype({"BILLNUMBER", "ARRIVETIME"}, FieldType::String, 50)
+        .retype(partner, FieldType::String, 100)
+        .retype({"GoodCode", "GoodName", "GoodSpec"}, FieldType::String, 100)
+        .retype("goodunit", FieldType::String, 20)
+        .retype("Remark", FieldType::String, 300)
+        .retype("BILLDATE", FieldType::DateTime)
+        .retype({"Number", "LeaveNumBill"}, FieldType::Float)
+        .retype({"idx", "BILLTYPEIDX"}, FieldType::Integer);
+    return q;
 }
 
 // One half of a money list: the bills of `type` due by the last due day whose open amount has `sign`.
@@ -108,25 +105,26 @@ QString moneyHalf(int type, int moneyType, const char* due, const char* partnerN
 }
 
 // Receivables (sales bills and sales returns) or payables (purchase bills and purchase returns).
-DataPacket moneyRows(sqlite3* db, const Identity& who, bool receivable) {
+report::Query moneyRows(sqlite3* db, const Identity& who, bool receivable) {
     const char* partner = receivable ? "CUSTNAME" : "PROVIDERNAME";
     const char* dueName = receivable ? "GatherDate" : "PaymentDate";
     const QString sql = receivable ? moneyHalf(14, 19, "PROMPT", partner, dueName, 1) + QStringLiteral(" UNION ALL ") +
                                          moneyHalf(16, 19, "GATHERINGTERM", partner, dueName, -1)
                                    : moneyHalf(2, 20, "PAYMENTDATE", partner, dueName, 1) + QStringLiteral(" UNION ALL ") +
                                          moneyHalf(10, 20, "PAYMENTDATE", partner, dueName, -1);
-    DataPacket p = runSql(db, sql + QStringLiteral(" ORDER BY %1, BILLNUMBER").arg(L(dueName)),
-                          {Variant(lastDueDay(db, receivable ? 3 : 4)), Variant(int64_t(report::ownBillsOnly(who))), Variant(int64_t(who.userIdx))});
-    retype(p, {"BILLNUMBER", dueName}, FieldType::String, 50);
-    retype(p, partner, FieldType::String, 100);
-    retype(p, "Remark", FieldType::String, 300);
-    retype(p, "BILLDATE", FieldType::DateTime);
-    retype(p, {"AFDISCNTMONEY", "RECEVEMONEY", "leavemoney"}, FieldType::Float);
-    retype(p, {"idx", "BILLTYPEIDX"}, FieldType::Integer);
-    return p;
+    report::Query q{.sql = sql + QStringLiteral(" ORDER BY %1, BILLNUMBER").arg(L(dueName)),
+                    .binds = {Variant(lastDueDay(db, receivable ? 3 : 4)), Variant(int64_t(report::ownBillsOnly(who))), Variant(int64_t(who.userIdx))},
+                    .shape = {}};
+    q.shape.retype({"BILLNUMBER", dueName}, FieldType::String, 50)
+        .retype(partner, FieldType::String, 100)
+        .retype("Remark", FieldType::String, 300)
+        .retype("BILLDATE", FieldType::DateTime)
+        .retype({"AFDISCNTMONEY", "RECEVEMONEY", "leavemoney"}, FieldType::Float)
+        .retype({"idx", "BILLTYPEIDX"}, FieldType::Integer);
+    return q;
 }
 
-DataPacket listRows(sqlite3* db, const Identity& who, int list) {
+report::Query listRows(sqlite3* db, const Identity& who, int list) {
     switch (list) {
     case 1: return orderRows(db, who, 1);
     case 2: return orderRows(db, who, 15);
@@ -138,28 +136,27 @@ DataPacket listRows(sqlite3* db, const Identity& who, int list) {
 
 // The stock rows outside their limits (a limit of 0 is none), ordered by warehouse and goods code.
 // ZCNum is how far the stock lies outside: negative below the lower limit, positive above the upper.
-DataPacket stockRows(sqlite3* db, const Identity& who) {
+report::Query stockRows(const Identity& who) {
     const bool allWarehouses = who.sysUser || who.userIdx == 1;
-    DataPacket p = runSql(
-        db,
-        QStringLiteral(
-            "SELECT S.STMNAM AS STMName, G.GOODCODE AS GoodCode, G.GOODNAME AS GoodName, G.GOODSPEC AS GoodSpec, "
-            "coalesce((SELECT U.UNIT FROM BEIM_GOODSUB D JOIN BEIM_UNIT U ON U.IDX = D.UNITIDX WHERE D.MAINTABLEIDX = G.IDX AND D.BASICUNIT <> 0 "
-            "ORDER BY D.IDX LIMIT 1), G.GoodUnit) AS GoodUnit, "
-            "I.STODOWN AS DownNum, I.STOUP AS UpNum, I.STORAGENUMBER AS Number, "
-            "CASE WHEN I.STOUP > 0 AND I.STORAGENUMBER > I.STOUP THEN I.STORAGENUMBER - I.STOUP ELSE I.STORAGENUMBER - I.STODOWN END AS ZCNum, "
-            "G.ZIDINGYI1 AS zidingyi1, G.ZIDINGYI2 AS zidingyi2, G.ZIDINGYI3 AS zidingyi3 "
-            "FROM BEIM_STOINFOR I JOIN BEIM_GOODS G ON G.IDX = I.GOODSIDX JOIN DEIM_STM S ON S.IDX = I.STMIDX "
-            "WHERE ((I.STOUP > 0 AND I.STORAGENUMBER > I.STOUP) OR (I.STODOWN > 0 AND I.STORAGENUMBER < I.STODOWN)) "
-            "AND (?1 <> 0 OR I.STMIDX IN (SELECT STMIDX FROM STM_USRSTM WHERE UserIDX = ?2)) "
-            "ORDER BY S.STMNAM, G.GOODCODE"),
-        {Variant(int64_t(allWarehouses)), Variant(int64_t(who.userIdx))});
-    retype(p, "STMName", FieldType::String, 30);
-    retype(p, {"GoodCode", "GoodSpec", "zidingyi1", "zidingyi2", "zidingyi3"}, FieldType::String, 100);
-    retype(p, "GoodName", FieldType::String, 200);
-    retype(p, "GoodUnit", FieldType::String, 10);
-    retype(p, {"DownNum", "UpNum", "Number", "ZCNum"}, FieldType::Float);
-    return p;
+    report::Query q{.sql = QStringLiteral(
+                        "SELECT S.STMNAM AS STMName, G.GOODCODE AS GoodCode, G.GOODNAME AS GoodName, G.GOODSPEC AS GoodSpec, "
+                        "coalesce((SELECT U.UNIT FROM BEIM_GOODSUB D JOIN BEIM_UNIT U ON U.IDX = D.UNITIDX WHERE D.MAINTABLEIDX = G.IDX AND D.BASICUNIT <> 0 "
+                        "ORDER BY D.IDX LIMIT 1), G.GoodUnit) AS GoodUnit, "
+                        "I.STODOWN AS DownNum, I.STOUP AS UpNum, I.STORAGENUMBER AS Number, "
+                        "CASE WHEN I.STOUP > 0 AND I.STORAGENUMBER > I.STOUP THEN I.STORAGENUMBER - I.STOUP ELSE I.STORAGENUMBER - I.STODOWN END AS ZCNum, "
+                        "G.ZIDINGYI1 AS zidingyi1, G.ZIDINGYI2 AS zidingyi2, G.ZIDINGYI3 AS zidingyi3 "
+                        "FROM BEIM_STOINFOR I JOIN BEIM_GOODS G ON G.IDX = I.GOODSIDX JOIN DEIM_STM S ON S.IDX = I.STMIDX "
+                        "WHERE ((I.STOUP > 0 AND I.STORAGENUMBER > I.STOUP) OR (I.STODOWN > 0 AND I.STORAGENUMBER < I.STODOWN)) "
+                        "AND (?1 <> 0 OR I.STMIDX IN (SELECT STMIDX FROM STM_USRSTM WHERE UserIDX = ?2)) "
+                        "ORDER BY S.STMNAM, G.GOODCODE"),
+                    .binds = {Variant(int64_t(allWarehouses)), Variant(int64_t(who.userIdx))},
+                    .shape = {}};
+    q.shape.retype("STMName", FieldType::String, 30)
+        .retype({"GoodCode", "GoodSpec", "zidingyi1", "zidingyi2", "zidingyi3"}, FieldType::String, 100)
+        .retype("GoodName", FieldType::String, 200)
+        .retype("GoodUnit", FieldType::String, 10)
+        .retype({"DownNum", "UpNum", "Number", "ZCNum"}, FieldType::Float);
+    return q;
 }
 
 // Every alert command answers for the session's user only.
@@ -169,12 +166,15 @@ bool getBaojing(CommandContext& c) {
     if (!loggedIn(c)) return false;
     const int list = c.args[1].toInt();
     if (list < 1 || list > 4) return c.fail(QStringLiteral("报警项目不存在：%1").arg(list));
-    c.args[2] = Variant(listRows(c.accountDb(), c.who, list));
+    sqlite3* db = c.accountDb();
+    c.encoded.emplace_back(2, report::answer(db, listRows(db, c.who, list)));
+    c.args[2] = Variant();
     return true;
 }
 
 bool getKucunBaojin(CommandContext& c) {
-    c.args[4] = Variant(stockRows(c.accountDb(), c.who));
+    c.encoded.emplace_back(4, report::answer(c.accountDb(), stockRows(c.who)));
+    c.args[4] = Variant();
     return true;
 }
 
@@ -186,7 +186,7 @@ bool getBaojingCount(CommandContext& c) {
     const char* names[] = {"StockOrder", "SaleOrder", "Gather", "Payment", "Kucun"};
     for (int i = 0; i < 5; ++i) {
         p.fields.push_back({L(names[i]), FieldType::Integer, 0});
-        const size_t n = i < 4 ? listRows(db, c.who, i + 1).rows.size() : stockRows(db, c.who).rows.size();
+        const size_t n = report::rows(db, i < 4 ? listRows(db, c.who, i + 1) : stockRows(c.who)).rows.size();
         row.push_back(Variant(int32_t(n)));
     }
     p.rows.push_back(std::move(row));

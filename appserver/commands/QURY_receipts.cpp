@@ -74,40 +74,36 @@ int intArg(const Variant& v, int fallback) {
     }
 }
 
-bool answer(CommandContext& c, DataPacket p, const Chain& chain) {
-    report::rename(p, "SUMMONEY", chain.money);
-    report::retype(p, chain.money, FieldType::Float);
-    c.args[4] = Variant(std::move(p));
+bool answer(CommandContext& c, report::Query q, const Chain& chain) {
+    q.shape.rename(QStringLiteral("SUMMONEY"), QString::fromLatin1(chain.money)).retype(chain.money, FieldType::Float);
+    c.encoded.emplace_back(4, report::answer(c.accountDb(), q));
+    c.args[4] = Variant();
     return true;
 }
 
 bool summary(CommandContext& c, const Chain& chain) {
-    sqlite3* db = c.accountDb();
-    DataPacket p = report::runSql(db,
-                                  QStringLiteral("SELECT oper AS OPRATEPSNIDX, max(operName) AS EMPLOYEENAME, round(total(money), 2) AS SUMMONEY "
-                                                 "FROM (%1) GROUP BY oper ORDER BY max(operCode), oper")
-                                      .arg(lineRows(chain)),
-                                  rangeBinds(c));
-    report::retype(p, "OPRATEPSNIDX", FieldType::Integer);
-    report::retype(p, "EMPLOYEENAME", FieldType::String, 50);
-    return answer(c, std::move(p), chain);
+    report::Query q{.sql = QStringLiteral("SELECT oper AS OPRATEPSNIDX, max(operName) AS EMPLOYEENAME, round(total(money), 2) AS SUMMONEY "
+                                          "FROM (%1) GROUP BY oper ORDER BY max(operCode), oper")
+                               .arg(lineRows(chain)),
+                    .binds = rangeBinds(c),
+                    .shape = {}};
+    q.shape.retype("OPRATEPSNIDX", FieldType::Integer).retype("EMPLOYEENAME", FieldType::String, 50);
+    return answer(c, std::move(q), chain);
 }
 
 bool detail(CommandContext& c, const Chain& chain) {
-    sqlite3* db = c.accountDb();
     std::vector<Variant> binds = rangeBinds(c);
     binds.push_back(Variant(int64_t(intArg(c.args[1], -1))));
-    DataPacket p = report::runSql(db,
-                                  QStringLiteral("SELECT max(unitName) AS unitname, max(accountName) AS GATHERINGPAYMENTACCOUNT, "
-                                                 "round(total(money), 2) AS SUMMONEY, account AS AccountIdx, unit AS TradeUnitIdx "
-                                                 "FROM (%1) WHERE (?5 = -1 OR oper = ?5) GROUP BY account, unit "
-                                                 "ORDER BY max(accountCode), account, max(unitCode), unit")
-                                      .arg(lineRows(chain)),
-                                  binds);
-    report::retype(p, "unitname", FieldType::String, 100);
-    report::retype(p, "GATHERINGPAYMENTACCOUNT", FieldType::String, 40);
-    report::retype(p, {"AccountIdx", "TradeUnitIdx"}, FieldType::Integer);
-    return answer(c, std::move(p), chain);
+    report::Query q{.sql = QStringLiteral("SELECT max(unitName) AS unitname, max(accountName) AS GATHERINGPAYMENTACCOUNT, "
+                                          "round(total(money), 2) AS SUMMONEY, account AS AccountIdx, unit AS TradeUnitIdx "
+                                          "FROM (%1) WHERE (?5 = -1 OR oper = ?5) GROUP BY account, unit "
+                                          "ORDER BY max(accountCode), account, max(unitCode), unit")
+                               .arg(lineRows(chain)),
+                    .binds = std::move(binds),
+                    .shape = {}};
+    q.shape.retype("unitname", FieldType::String, 100).retype("GATHERINGPAYMENTACCOUNT", FieldType::String, 40);
+    q.shape.retype({"AccountIdx", "TradeUnitIdx"}, FieldType::Integer);
+    return answer(c, std::move(q), chain);
 }
 
 bool bills(CommandContext& c, const Chain& chain) {
@@ -117,23 +113,23 @@ bool bills(CommandContext& c, const Chain& chain) {
     std::vector<Variant> binds = rangeBinds(c);
     binds.push_back(Variant(int64_t(intArg(c.args[1], -1))));
     binds.push_back(Variant(int64_t(intArg(c.args[4], -1))));
-    DataPacket p = report::runSql(db,
-                                  QStringLiteral("SELECT hidx AS IDX, max(btype) AS BILLTYPEIDX, max(number) AS BILLNUMBER, max(billDate) AS BillDate, "
-                                                 "max(accountName) AS GATHERINGPAYMENTACCOUNT, round(total(money), 2) AS SUMMONEY, "
-                                                 "max(operName) AS EMPLOYEENAME, max(remark) AS REMARK, max(unitName) AS TradeUnit, max(hc) AS ishongchong, "
-                                                 "account AS AccountIdx "
-                                                 "FROM (%1) WHERE (?5 = -1 OR oper = ?5) AND (?6 = -1 OR account = ?6) GROUP BY hidx, account "
-                                                 "ORDER BY substr(BillDate, 1, 10), BILLNUMBER, AccountIdx")
-                                      .arg(lineRows(chain)),
-                                  binds);
-    report::retype(p, {"IDX", "BILLTYPEIDX", "ishongchong", "AccountIdx"}, FieldType::Integer);
-    report::retype(p, "BILLNUMBER", FieldType::String, 100);
-    report::retype(p, "BillDate", FieldType::DateTime);
-    report::retype(p, "GATHERINGPAYMENTACCOUNT", FieldType::String, 40);
-    report::retype(p, "EMPLOYEENAME", FieldType::String, 50);
-    report::retype(p, "REMARK", FieldType::String, 300);
-    report::retype(p, "TradeUnit", FieldType::String, 100);
-    return answer(c, std::move(p), chain);
+    report::Query q{.sql = QStringLiteral("SELECT hidx AS IDX, max(btype) AS BILLTYPEIDX, max(number) AS BILLNUMBER, max(billDate) AS BillDate, "
+                                          "max(accountName) AS GATHERINGPAYMENTACCOUNT, round(total(money), 2) AS SUMMONEY, "
+                                          "max(operName) AS EMPLOYEENAME, max(remark) AS REMARK, max(unitName) AS TradeUnit, max(hc) AS ishongchong, "
+                                          "account AS AccountIdx "
+                                          "FROM (%1) WHERE (?5 = -1 OR oper = ?5) AND (?6 = -1 OR account = ?6) GROUP BY hidx, account "
+                                          "ORDER BY substr(BillDate, 1, 10), BILLNUMBER, AccountIdx")
+                               .arg(lineRows(chain)),
+                    .binds = std::move(binds),
+                    .shape = {}};
+    q.shape.retype({"IDX", "BILLTYPEIDX", "ishongchong", "AccountIdx"}, FieldType::Integer)
+        .retype("BILLNUMBER", FieldType::String, 100)
+        .retype("BillDate", FieldType::DateTime)
+        .retype("GATHERINGPAYMENTACCOUNT", FieldType::String, 40)
+        .retype("EMPLOYEENAME", FieldType::String, 50)
+        .retype("REMARK", FieldType::String, 300)
+        .retype("TradeUnit", FieldType::String, 100);
+    return answer(c, std::move(q), chain);
 }
 
 bool receiptSummary(CommandContext& c) { return summary(c, kReceipts); }

@@ -18,11 +18,6 @@ QString cell(const DataPacket& p, const VariantList& row, const char* name) {
     return i < 0 || size_t(i) >= row.size() || row[size_t(i)].isNull() ? QString() : row[size_t(i)].toString().trimmed();
 }
 
-void renameField(DataPacket& p, const char* from, const char* to) {
-    const int i = p.fieldIndex(QString::fromLatin1(from));
-    if (i >= 0) p.fields[i].name = QString::fromLatin1(to);
-}
-
 // QTwoDataByIntAndDate(account set, 0, begin, end, var rows (in: the user IDX, which the session
 // replaces), the centre's condition packet, command, var flag). The packet's rows (IDX, QueryVal,
 // QueryVal1, QueryText): 1 the date range, 2 the bill types (a list of type numbers), 3 the bill state
@@ -49,21 +44,21 @@ bool getGlideBill(CommandContext& c) {
         }
     }
     sqlite3* db = c.accountDb();
-    DataPacket p;
     try {
-        p = runReport(db, c.who, pending ? 210 : 193, &cond, 210);
+        report::Query q = reportQuery(db, c.who, pending ? 210 : 193, &cond, 210);
+        q.shape.rename(QStringLiteral("BillDate"), QStringLiteral("BILLDATE"))
+            .rename(QStringLiteral("UnitName"), QStringLiteral("UNITNAME"))
+            .rename(QStringLiteral("billtype"), QStringLiteral("BILLOFDOCUTYPE"))
+            .rename(QStringLiteral("BillNumber"), QStringLiteral("BILLNUMBER"))
+            .rename(QStringLiteral("BillMan"), QStringLiteral("BILLMan"))
+            .rename(QStringLiteral("SUMMONEY"), QStringLiteral("Amount"))
+            .rename(QStringLiteral("BillTypeIDX"), QStringLiteral("BILLTYPEIDX"))
+            .rename(QStringLiteral("AUDIT"), QStringLiteral("Audit"));
+        c.encoded.emplace_back(4, report::answer(db, q));
     } catch (const DbError& e) {
         return c.fail(e.text());
     }
-    renameField(p, "BillDate", "BILLDATE");
-    renameField(p, "UnitName", "UNITNAME");
-    renameField(p, "billtype", "BILLOFDOCUTYPE");
-    renameField(p, "BillNumber", "BILLNUMBER");
-    renameField(p, "BillMan", "BILLMan");
-    renameField(p, "SUMMONEY", "Amount");
-    renameField(p, "BillTypeIDX", "BILLTYPEIDX");
-    renameField(p, "AUDIT", "Audit");
-    c.args[4] = Variant(std::move(p));
+    c.args[4] = Variant();
     return true;
 }
 

@@ -574,17 +574,21 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
         return wire::Message::reply(args);
     }
     if (qstrcmp(m->name, "GetDataBySqlStr") == 0) {
+        EncodedArgs encoded;
         try {
             runInTransaction(*c.pool, who.hasAccount() ? TxOn::Account : TxOn::None, false, who.databaseName, [&] {
-                mainGetDataBySqlStr(args, who, *c.pool);
+                mainGetDataBySqlStr(args, who, *c.pool, &encoded);
                 return true;
             }, nullptr);
         } catch (const DbError& e) {
+            encoded.clear();
             args[6] = Variant(e.text());
             args[8] = Variant(false);
         }
         restoreByValue(m->shape, call.args, args);
-        return wire::Message::reply(args);
+        wire::Message reply = wire::Message::reply(args);
+        reply.encodedArgs = std::move(encoded);
+        return reply;
     }
     if (qstrcmp(m->name, "ServerIfCarried") == 0) {
         // (account set, date, var flag, var flag): both set when the date lies in a closed month.

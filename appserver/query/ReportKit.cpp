@@ -10,27 +10,26 @@ DataPacket runSql(sqlite3* db, const QString& sql, const std::vector<Variant>& b
     return stepToPacket(st.get());
 }
 
+namespace {
+
+Stmt bound(sqlite3* db, const Query& q) {
+    Stmt st(db, q.sql);
+    for (size_t i = 0; i < q.binds.size(); ++i) bindVariant(st.get(), int(i + 1), q.binds[i]);
+    return st;
+}
+
+}  // namespace
+
+std::shared_ptr<const wire::EncodedPacket> answer(sqlite3* db, const Query& q) { return stepToWire(bound(db, q).get(), false, &q.shape); }
+
+DataPacket rows(sqlite3* db, const Query& q) { return stepToShapedPacket(bound(db, q).get(), q.shape); }
+
 void retype(DataPacket& p, const char* name, FieldType type, int size) {
     const int i = p.fieldIndex(QString::fromLatin1(name));
     if (i < 0) return;
     p.fields[i].type = type;
     p.fields[i].size = size;
-    for (VariantList& row : p.rows) {
-        Variant& v = row[size_t(i)];
-        switch (type) {
-        case FieldType::Float: v = v.isNull() ? Variant() : Variant(v.toDouble()); break;
-        case FieldType::Integer: v = Variant(int32_t(v.toInt64())); break;
-        case FieldType::Boolean: v = Variant(v.toInt64() != 0); break;
-        case FieldType::WideString:
-        case FieldType::String: v = v.isNull() ? Variant(QString()) : Variant(v.toString()); break;
-        case FieldType::DateTime: {
-            DateTimeValue dt;
-            if (v.kind() == VariantKind::Text && DateTimeValue::fromText(v.toString(), &dt)) v = Variant(dt);
-            break;
-        }
-        default: break;
-        }
-    }
+    for (VariantList& row : p.rows) row[size_t(i)] = retypedValue(row[size_t(i)], type);
 }
 
 void retype(DataPacket& p, std::initializer_list<const char*> names, FieldType type, int size) {

@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QHash>
 
+#include <memory>
 #include <vector>
 
 namespace belq::server {
@@ -27,6 +28,16 @@ namespace report {
 
 // Runs `sql` with ?1.. bound to `binds` and answers the rows.
 DataPacket runSql(sqlite3* db, const QString& sql, const std::vector<Variant>& binds);
+
+// A report's statement, the values bound to ?1.., and how its answer is typed. A command sends the
+// answer as it steps (`answer`); `rows` gives the same rows as values to code that looks at them.
+struct Query {
+    QString sql;
+    std::vector<Variant> binds;
+    AnswerShape shape;
+};
+std::shared_ptr<const wire::EncodedPacket> answer(sqlite3* db, const Query& q);
+DataPacket rows(sqlite3* db, const Query& q);
 
 // Gives a column its type whatever its values were (sums of nothing, ids of missing rows); text
 // columns get `size`. Date-time columns convert their stored text.

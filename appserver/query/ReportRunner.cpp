@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <memory>
+
 namespace belq::server {
 
 namespace report {
@@ -54,12 +56,8 @@ QString profitLineSource() {
 
 }  // namespace report
 
-
 using posting::BillType;
-using report::blank;
 using report::pricesVisible;
-using report::retype;
-using report::runSql;
 
 namespace {
 
@@ -328,7 +326,7 @@ const ReportDef* reportDefs(int* count) {
     return kReports;
 }
 
-DataPacket runReport(sqlite3* db, const Identity& who, int number, const DataPacket* conditions, int rightsObject) {
+report::Query reportQuery(sqlite3* db, const Identity& who, int number, const DataPacket* conditions, int rightsObject) {
     const ReportDef* r = reportDef(number);
     if (!r) throw DbError(QStringLiteral("报表编号无效：%1").arg(number));
     if (!userHasRight(db, who.userIdx, rightsObject > 0 ? rightsObject : number, 1)) throw DbError(QStringLiteral("您没有【查看】该单据的权限！"));
@@ -445,44 +443,30 @@ DataPacket runReport(sqlite3* db, const Identity& who, int number, const DataPac
     Where outer;
     outer.binds = w.binds;
     columnConditions(conds, fields, &outer);
-    DataPacket p = runSql(db, QStringLiteral("SELECT * FROM (%1) R%2 ORDER BY %3").arg(inner, outer.sql(), order), outer.binds);
+    report::Query q{.sql = QStringLiteral("SELECT * FROM (%1) R%2 ORDER BY %3").arg(inner, outer.sql(), order), .binds = outer.binds, .shape = {}};
 
-    for (const char* n : {"IDX", "BillTypeIDX", "ishongchong", "StmID", "BatchID", "subIdx"}) retype(p, n, FieldType::Integer);
-    for (const char* n : {"NUMBER", "UNITPRICE", "SUMMONEY"}) retype(p, n, FieldType::Float);
-    for (const char* n : {"UnitCode", "UnitName", "STMNAM", "StmName", "InSTMNAM", "GoodCode", "GoodName", "GoodSpec", "GoodUnit", "Batch", "BatchCode",
-                          "billtype", "BillNumber", "BillMan", "AuditMan", "memo", "REMARK"})
-        retype(p, n, FieldType::WideString, 100);
-    for (const char* n : {"AUDIT", "ISCANCLE"}) {
-        const int i = p.fieldIndex(QString::fromLatin1(n));
-        if (i < 0) continue;
-        p.fields[i].type = FieldType::Boolean;
-        for (VariantList& row : p.rows) row[size_t(i)] = Variant(row[size_t(i)].toInt64() != 0);
-    }
-    {
-        const int i = p.fieldIndex(QStringLiteral("BillDate"));
-        if (i >= 0) {
-            p.fields[i].type = FieldType::DateTime;
-            p.fields[i].size = 0;
-            for (VariantList& row : p.rows) {
-                Variant& v = row[size_t(i)];
-                DateTimeValue dt;
-                if (v.kind() == VariantKind::Text && DateTimeValue::fromText(v.toString(), &dt)) v = Variant(dt);
-            }
-        }
-    }
+    AnswerShape& shape = q.shape;
+    shape.retype({"IDX", "BillTypeIDX", "ishongchong", "StmID", "BatchID", "subIdx"}, FieldType::Integer);
+    shape.retype({"NUMBER", "UNITPRICE", "SUMMONEY"}, FieldType::Float);
+    shape.retype({"UnitCode", "UnitName", "STMNAM", "StmName", "InSTMNAM", "GoodCode", "GoodName", "GoodSpec", "GoodUnit", "Batch", "BatchCode", "billtype",
+                  "BillNumber", "BillMan", "AuditMan", "memo", "REMARK"},
+                 FieldType::WideString, 100);
+    shape.retype({"AUDIT", "ISCANCLE"}, FieldType::Boolean, -1);
+    shape.retype("BillDate", FieldType::DateTime);
     if (r->kind == K::Pending) {
         // Bills of every type: each row's amount follows the visibility of its own bill type.
-        const int fType = p.fieldIndex(QStringLiteral("BillTypeIDX")), fMoney = p.fieldIndex(QStringLiteral("SUMMONEY"));
-        QHash<int, bool> visible;
-        for (VariantList& row : p.rows) {
-            const int type = row[size_t(fType)].toInt();
-            if (!visible.contains(type)) visible.insert(type, pricesVisible(db, who, type));
-            if (!visible.value(type)) row[size_t(fMoney)] = Variant();
-        }
+        const int fType = int(fields.indexOf(QStringLiteral("BillTypeIDX")));
+        auto visible = std::make_shared<QHash<int, bool>>();
+        shape.blankWhen(QStringLiteral("SUMMONEY"), [db, &who, fType, visible](sqlite3_stmt* st) {
+            const int type = fType < 0 ? 0 : int32_t(sqlite3_column_int64(st, fType));
+            auto it = visible->constFind(type);
+            if (it == visible->constEnd()) it = visible->insert(type, pricesVisible(db, who, type));
+            return !it.value();
+        });
     } else if (!pricesVisible(db, who, r->billType)) {
-        for (const char* n : {"UNITPRICE", "SUMMONEY"}) blank(p, n);
+        shape.blank(QStringLiteral("UNITPRICE")).blank(QStringLiteral("SUMMONEY"));
     }
-    return p;
+    return q;
 }
 
 void queryQueryReport(QueryContext& c) {
@@ -493,7 +477,8 @@ void queryQueryReport(QueryContext& c) {
         const DataPacket* conditions = c.args[6].packet();
         sqlite3* db = c.pool.get(c.who.databaseName);
         try {
-            c.args[6] = Variant(runReport(db, c.who, number, conditions));
+            c.encoded.emplace_back(6, report::answer(db, reportQuery(db, c.who, number, conditions)));
+            c.args[6] = Variant();
         } catch (const DbError& e) {
             *error = e.text();
             return false;

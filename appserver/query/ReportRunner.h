@@ -32,6 +32,7 @@
 // amounts are empty for a user who may not see the prices of the report's bill type.
 
 #include "QueryMethods.h"
+#include "ReportKit.h"
 
 namespace belq::server {
 
@@ -45,9 +46,11 @@ struct ReportDef {
 const ReportDef* reportDef(int number);
 const ReportDef* reportDefs(int* count);
 
-// Runs report `number` over `conditions` for the user; throws DbError on a refusal. The view right is
-// checked on `rightsObject` (0: the report number).
-DataPacket runReport(sqlite3* db, const Identity& who, int number, const DataPacket* conditions, int rightsObject = 0);
+// Report `number` over `conditions` for the user: its statement, the values bound to ?1.., and how its
+// answer is typed (the shape reads the session's price rights as rows go by, so `db` and `who` must
+// outlive it). Throws DbError on a refusal. The view right is checked on `rightsObject` (0: the report
+// number).
+report::Query reportQuery(sqlite3* db, const Identity& who, int number, const DataPacket* conditions, int rightsObject = 0);
 
 void queryQueryReport(QueryContext& c);
 

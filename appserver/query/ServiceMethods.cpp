@@ -21,10 +21,10 @@ bool onlyBlanks(const char* p) {
 
 }  // namespace
 
-void mainGetDataBySqlStr(VariantList& args, const Identity& who, DbPool& pool) {
+void mainGetDataBySqlStr(VariantList& args, const Identity& who, DbPool& pool, EncodedArgs* encoded) {
     QString error;
     bool ok = false;
-    DataPacket result;
+    std::shared_ptr<const wire::EncodedPacket> result;
     try {
         static const QRegularExpression ident(QStringLiteral("^(?:\\[?dbo\\]?\\.)?\\[?([A-Za-z_][A-Za-z0-9_]*)\\]?$"),
                                               QRegularExpression::CaseInsensitiveOption);
@@ -62,7 +62,7 @@ void mainGetDataBySqlStr(VariantList& args, const Identity& who, DbPool& pool) {
                         if (!raw || !onlyBlanks(tail) || !sqlite3_stmt_readonly(raw) || sqlite3_column_count(raw) == 0) {
                             error = QStringLiteral("只能执行一条查询语句");
                         } else {
-                            result = stepToPacket(raw, true);
+                            result = stepToWire(raw, true);
                             ok = true;
                         }
                         guard.reset();
@@ -74,8 +74,10 @@ void mainGetDataBySqlStr(VariantList& args, const Identity& who, DbPool& pool) {
         ok = false;
         error = e.text();
     }
-    args[6] = ok ? Variant(std::move(result)) : Variant(error);
+    // The rows go out in their wire form, in place of the packet argument.
+    args[6] = ok ? Variant() : Variant(error);
     args[8] = Variant(ok);
+    if (ok) encoded->emplace_back(6, std::move(result));
 }
 
 void queryGetGridData(QueryContext& c) {

@@ -4,6 +4,7 @@
 
 #include "Variant.h"
 #include "net/Session.h"
+#include "store/Packet.h"
 #include "store/Store.h"
 
 namespace belq::server {
@@ -14,8 +15,8 @@ struct QueryContext;
 // var flag): "select <list> from <table><text 3><text 4>" on the session's account-set database.
 // The table must be a real table of that database and the whole text must compile to exactly one
 // read-only statement; the account set must be the session's. On failure the first packet carries
-// the text and the flag is false.
-void mainGetDataBySqlStr(VariantList& args, const Identity& who, DbPool& pool);
+// the text and the flag is false. The rows go into `encoded` in their wire form, for argument 6.
+void mainGetDataBySqlStr(VariantList& args, const Identity& who, DbPool& pool, EncodedArgs* encoded);
 
 // GetGridData(lead, grid id, var frozen columns, var record limit, var item packet, var flag):
 // the stored layout of a grid (GridList, GridItem); a grid without a stored layout answers no items,

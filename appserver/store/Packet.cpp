@@ -302,7 +302,144 @@ int utf16Length(const char* p, int n) {
 
 }  // namespace
 
-std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool freeSql) {
+AnswerShape& AnswerShape::retype(const char* name, FieldType type, int size) { return retype(QString::fromLatin1(name), type, size); }
+
+AnswerShape& AnswerShape::retype(std::initializer_list<const char*> names, FieldType type, int size) {
+    for (const char* n : names) retype(QString::fromLatin1(n), type, size);
+    return *this;
+}
+
+AnswerShape& AnswerShape::retype(const QString& name, FieldType type, int size) {
+    rules_.push_back({.op = Op::Retype, .name = name, .type = type, .size = size});
+    return *this;
+}
+
+AnswerShape& AnswerShape::blank(const QString& name) {
+    rules_.push_back({.op = Op::Blank, .name = name});
+    return *this;
+}
+
+AnswerShape& AnswerShape::blankWhen(const QString& name, std::function<bool(sqlite3_stmt*)> when) {
+    rules_.push_back({.op = Op::BlankWhen, .name = name, .when = std::move(when)});
+    return *this;
+}
+
+AnswerShape& AnswerShape::rename(const QString& from, const QString& to) {
+    rules_.push_back({.op = Op::Rename, .name = from, .to = to});
+    return *this;
+}
+
+Variant retypedValue(const Variant& v, FieldType type) {
+    switch (type) {
+        case FieldType::Float:
+            return v.isNull() ? Variant() : Variant(v.toDouble());
+        case FieldType::Integer:
+            return Variant(int32_t(v.toInt64()));
+        case FieldType::Boolean:
+            return Variant(v.toInt64() != 0);
+        case FieldType::WideString:
+        case FieldType::String:
+            return v.isNull() ? Variant(QString()) : Variant(v.toString());
+        case FieldType::DateTime: {
+            DateTimeValue dt;
+            if (v.kind() == VariantKind::Text && DateTimeValue::fromText(v.toString(), &dt)) return Variant(dt);
+            return v;
+        }
+        default:
+            return v;
+    }
+}
+
+namespace {
+
+// Whether a conversion gives every value a type of its own (a computed column's integers then no
+// longer decide its width).
+bool convertsIntegers(FieldType t) {
+    return t == FieldType::Float || t == FieldType::Integer || t == FieldType::Boolean || t == FieldType::WideString || t == FieldType::String;
+}
+
+// What the shape does to one column: its steps in order (a retype, or emptying), and its name.
+struct ColumnPlan {
+    struct Step {
+        AnswerShape::Op op;
+        FieldType type;
+        const std::function<bool(sqlite3_stmt*)>* when;
+    };
+    std::vector<Step> steps;
+    bool retyped = false;
+    FieldType type = FieldType::WideString;
+    int size = 0;
+    // Fast forms: one retype, then only emptying.
+    bool simple = true;
+};
+
+std::vector<ColumnPlan> planColumns(QVector<FieldDef>& fields, const AnswerShape* shape) {
+    std::vector<ColumnPlan> plans;
+    if (!shape || shape->rules().empty()) return plans;
+    plans.resize(size_t(fields.size()));
+    for (const AnswerShape::Rule& r : shape->rules()) {
+        int c = -1;
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields[i].name.compare(r.name, Qt::CaseInsensitive) == 0) {
+                c = i;
+                break;
+            }
+        if (c < 0) continue;
+        ColumnPlan& p = plans[size_t(c)];
+        switch (r.op) {
+            case AnswerShape::Op::Rename:
+                fields[c].name = r.to;
+                break;
+            case AnswerShape::Op::Retype:
+                if (!p.steps.empty()) p.simple = false;
+                p.steps.push_back({r.op, r.type, nullptr});
+                p.retyped = true;
+                p.type = r.type;
+                p.size = r.size;
+                break;
+            case AnswerShape::Op::Blank:
+            case AnswerShape::Op::BlankWhen:
+                p.steps.push_back({r.op, FieldType::WideString, r.op == AnswerShape::Op::BlankWhen ? &r.when : nullptr});
+                break;
+        }
+    }
+    return plans;
+}
+
+// The value stepToPacket holds for a cell of type `ft` (a computed column: the type of its storage),
+// before a computed column's integers are narrowed.
+Variant naturalValue(sqlite3_stmt* st, int c, int ct, FieldType ft) {
+    if (ct == SQLITE_NULL) return {};
+    switch (ft) {
+        case FieldType::Boolean:
+            return Variant(sqlite3_column_int64(st, c) != 0);
+        case FieldType::Integer:
+        case FieldType::SmallInt:
+            return Variant(int32_t(sqlite3_column_int64(st, c)));
+        case FieldType::LargeInt:
+            return Variant(int64_t(sqlite3_column_int64(st, c)));
+        case FieldType::Float:
+        case FieldType::Currency:
+            return Variant(sqlite3_column_double(st, c));
+        case FieldType::Date:
+        case FieldType::DateTime: {
+            DateTimeValue dv;
+            if (ct == SQLITE_TEXT && parseDateTimeText(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c), &dv))
+                return Variant(dv);
+            return {};
+        }
+        case FieldType::Blob:
+            return Variant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
+        default: {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            return Variant(QString::fromUtf8(t, sqlite3_column_bytes(st, c)));
+        }
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool freeSql, const AnswerShape* shape) {
     const int nc = sqlite3_column_count(st);
     QVector<FieldDef> fields(nc);
     std::vector<char> typed(size_t(nc), 0);
@@ -311,6 +448,7 @@ std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool fre
         f.name = QString::fromUtf8(sqlite3_column_name(st, c));
         typed[size_t(c)] = fieldTypeFromDecl(sqlite3_column_decltype(st, c), &f.type, &f.size) ? 1 : 0;
     }
+    const std::vector<ColumnPlan> plans = planColumns(fields, shape);
     // Computed columns are typed by their first non-null value (as stepToPacket does), texts sized by
     // the longest; integers are written 32-bit where they fit.
     struct Computed {
@@ -320,6 +458,58 @@ std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool fre
     };
     std::vector<Computed> computed{size_t(nc)};
     wire::PacketWriter w(fields);
+    // A computed column's integer: 32-bit where it fits (widened at the end when one does not); in a
+    // column typed by another kind of first value, 64-bit as it is held there.
+    auto integer = [&](Computed& k, int64_t x) {
+        if (k.storage != SQLITE_INTEGER) {
+            w.int64(x);
+        } else if (x < INT32_MIN || x > INT32_MAX) {
+            k.wide = true;
+            w.int64(x);
+        } else {
+            w.int32(int32_t(x));
+        }
+    };
+    // A shaped cell: emptied, converted, or as it is.
+    auto shaped = [&](const ColumnPlan& p, int c, int ct, FieldType ft) -> bool {
+        if (p.simple) {
+            for (size_t i = p.retyped ? 1 : 0; i < p.steps.size(); ++i)
+                if (!p.steps[i].when || (*p.steps[i].when)(st)) {
+                    w.null();
+                    return true;
+                }
+            if (!p.retyped) return false;
+            // One conversion: the common ones straight from the statement.
+            const FieldType to = p.steps.front().type;
+            const bool number =
+                ft == FieldType::Integer || ft == FieldType::SmallInt || ft == FieldType::LargeInt || ft == FieldType::Float || ft == FieldType::Currency;
+            if (ct != SQLITE_NULL && number && to == FieldType::Float) {
+                const double d = ft == FieldType::Integer || ft == FieldType::SmallInt ? double(int32_t(sqlite3_column_int64(st, c)))
+                                 : ft == FieldType::LargeInt                           ? double(sqlite3_column_int64(st, c))
+                                                                                       : sqlite3_column_double(st, c);
+                return w.real(d), true;
+            }
+            if (ct != SQLITE_NULL && number && ft != FieldType::Float && ft != FieldType::Currency && to == FieldType::Integer)
+                return w.int32(int32_t(sqlite3_column_int64(st, c))), true;
+            if (ct == SQLITE_TEXT && (to == FieldType::String || to == FieldType::WideString) &&
+                (ft == FieldType::String || ft == FieldType::WideString || ft == FieldType::Memo)) {
+                return w.utf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c)), true;
+            }
+            if ((ft == FieldType::Date || ft == FieldType::DateTime) && to == FieldType::DateTime) return false;
+        }
+        Variant v = naturalValue(st, c, ct, ft);
+        for (const ColumnPlan::Step& s : p.steps) {
+            if (s.op == AnswerShape::Op::Retype)
+                v = retypedValue(v, s.type);
+            else if (!s.when || (*s.when)(st))
+                v = Variant();
+        }
+        if (v.kind() == VariantKind::Int64 && !typed[size_t(c)])
+            integer(computed[size_t(c)], v.toInt64());
+        else
+            w.value(v);
+        return true;
+    };
     qint64 drawn = 0;
     for (;;) {
         const int rc = sqlite3_step(st);
@@ -330,39 +520,50 @@ std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool fre
         }
         for (int c = 0; c < nc; ++c) {
             const int ct = sqlite3_column_type(st, c);
-            if (ct == SQLITE_NULL) {
+            const ColumnPlan* plan = plans.empty() || plans[size_t(c)].steps.empty() ? nullptr : &plans[size_t(c)];
+            if (ct == SQLITE_NULL && !plan) {
                 w.null();
                 continue;
             }
             FieldType ft = fields[c].type;
-            if (!typed[size_t(c)]) {
+            if (!typed[size_t(c)] && ct != SQLITE_NULL) {
                 Computed& k = computed[size_t(c)];
                 if (k.storage == SQLITE_NULL) k.storage = ct;
+                // A text column's width counts its other values as texts.
+                if (k.storage == SQLITE_TEXT && (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT))
+                    k.size = std::max(k.size, int(naturalValue(st, c, ct, ct == SQLITE_INTEGER ? FieldType::LargeInt : FieldType::Float).toString().size()));
                 switch (ct) {
-                case SQLITE_INTEGER: {
-                    const int64_t x = sqlite3_column_int64(st, c);
-                    if (x < INT32_MIN || x > INT32_MAX) {
-                        k.wide = true;
-                        w.int64(x);
-                    } else {
-                        w.int32(int32_t(x));
-                    }
-                    continue;
+                    case SQLITE_INTEGER:
+                        ft = FieldType::LargeInt;
+                        break;
+                    case SQLITE_FLOAT:
+                        ft = FieldType::Float;
+                        break;
+                    case SQLITE_BLOB:
+                        ft = FieldType::Blob;
+                        break;
+                    default:
+                        ft = FieldType::WideString;
+                        if (k.storage == SQLITE_TEXT)
+                            k.size = std::max(k.size, utf16Length(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c)));
+                        break;
                 }
-                case SQLITE_FLOAT: ft = FieldType::Float; break;
-                case SQLITE_BLOB: ft = FieldType::Blob; break;
-                default:
-                    ft = FieldType::WideString;
-                    if (k.storage == SQLITE_TEXT)
-                        k.size = std::max(k.size, utf16Length(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c)));
-                    break;
-                }
+            }
+            if (plan && shaped(*plan, c, ct, ft)) continue;
+            if (ct == SQLITE_NULL) {
+                w.null();
+                continue;
             }
             switch (ft) {
             case FieldType::Boolean: w.boolean(sqlite3_column_int64(st, c) != 0); break;
             case FieldType::Integer:
             case FieldType::SmallInt: w.int32(int32_t(sqlite3_column_int64(st, c))); break;
-            case FieldType::LargeInt: w.int64(sqlite3_column_int64(st, c)); break;
+            case FieldType::LargeInt:
+                if (typed[size_t(c)])
+                    w.int64(sqlite3_column_int64(st, c));
+                else
+                    integer(computed[size_t(c)], sqlite3_column_int64(st, c));
+                break;
             case FieldType::Float:
             case FieldType::Currency: w.real(sqlite3_column_double(st, c)); break;
             case FieldType::Date:
@@ -396,23 +597,42 @@ std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool fre
         // The client's decoder refuses a message over either limit, so the answer is refused here.
         if (!w.fits()) refuseTooLarge();
     }
+    // Columns whose 32-bit integers are written again as 64-bit ones.
+    std::vector<char> widen(size_t(nc), 0);
     bool retype = false;
     for (int c = 0; c < nc; ++c) {
-        if (typed[size_t(c)]) continue;
-        const Computed& k = computed[size_t(c)];
+        const ColumnPlan* plan = plans.empty() ? nullptr : &plans[size_t(c)];
         FieldDef& f = w.fields()[c];
-        f.size = 0;
-        switch (k.storage) {
-        case SQLITE_INTEGER:
-            f.type = k.wide ? FieldType::LargeInt : FieldType::Integer;
-            retype = retype || k.wide;
-            break;
-        case SQLITE_FLOAT: f.type = FieldType::Float; break;
-        case SQLITE_BLOB: f.type = FieldType::Blob; break;
-        default:
-            f.type = FieldType::WideString;
-            f.size = std::max(1, k.size);
-            break;
+        if (!typed[size_t(c)]) {
+            const Computed& k = computed[size_t(c)];
+            f.size = 1;  // as stepToPacket sizes a computed column
+            switch (k.storage) {
+                case SQLITE_INTEGER:
+                    f.type = k.wide ? FieldType::LargeInt : FieldType::Integer;
+                    break;
+                case SQLITE_FLOAT:
+                    f.type = FieldType::Float;
+                    break;
+                case SQLITE_BLOB:
+                    f.type = FieldType::Blob;
+                    break;
+                default:
+                    f.type = FieldType::WideString;
+                    f.size = std::max(1, k.size);
+                    break;
+            }
+            if (k.storage == SQLITE_INTEGER && k.wide) {
+                bool keepsIntegers = true;
+                if (plan)
+                    for (const ColumnPlan::Step& s : plan->steps)
+                        if (s.op == AnswerShape::Op::Retype && convertsIntegers(s.type)) keepsIntegers = false;
+                widen[size_t(c)] = keepsIntegers ? 1 : 0;
+                retype = retype || keepsIntegers;
+            }
+        }
+        if (plan && plan->retyped) {
+            f.type = plan->type;
+            if (plan->size >= 0) f.size = plan->size;
         }
     }
     std::shared_ptr<const wire::EncodedPacket> out = w.take();
@@ -426,12 +646,20 @@ std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool fre
     for (const VariantList& row : p.rows) {
         for (int c = 0; c < nc; ++c) {
             const Variant& v = row[size_t(c)];
-            if (!typed[size_t(c)] && p.fields[c].type == FieldType::LargeInt && v.kind() == VariantKind::Int32) again.int64(v.toInt64());
+            if (widen[size_t(c)] && v.kind() == VariantKind::Int32)
+                again.int64(v.toInt64());
             else again.value(v);
         }
         again.endRow();
     }
     return again.take();
+}
+
+DataPacket stepToShapedPacket(sqlite3_stmt* st, const AnswerShape& shape) {
+    DataPacket p;
+    QString error;
+    if (!wire::decodePacket(*stepToWire(st, false, &shape), &p, &error)) throw DbError(error);
+    return p;
 }
 
 void bindVariant(sqlite3_stmt* st, int i, const Variant& v) {

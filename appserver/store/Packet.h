@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -26,9 +28,47 @@ bool fieldTypeFromDecl(const char* decl, FieldType* type, int* size);
 // an answer drew stays drawn by its thread until releaseAnswerMemory(), after the answer was sent.
 DataPacket stepToPacket(sqlite3_stmt* st, bool freeSql = false);
 
+// How an answer's columns go out beyond what the statement gives them (the typing of report answers).
+// Rules apply in the order they were added, as if to the finished packet: `retype` gives a column a type
+// and size (-1: the size it has) whatever its values and converts each value (see retypedValue), `blank`
+// empties it in every row, `blankWhen` in the rows for which the test (given the statement on the row)
+// answers true, and `rename` renames it. Columns are named without regard to case; a name the answer lacks is passed over.
+class AnswerShape {
+public:
+    AnswerShape& retype(const char* name, FieldType type, int size = 0);
+    AnswerShape& retype(std::initializer_list<const char*> names, FieldType type, int size = 0);
+    AnswerShape& retype(const QString& name, FieldType type, int size = 0);
+    AnswerShape& blank(const QString& name);
+    AnswerShape& blankWhen(const QString& name, std::function<bool(sqlite3_stmt*)> when);
+    AnswerShape& rename(const QString& from, const QString& to);
+
+    enum class Op { Retype, Blank, BlankWhen, Rename };
+    struct Rule {
+        Op op;
+        QString name;
+        FieldType type = FieldType::WideString;
+        int size = 0;
+        QString to;
+        std::function<bool(sqlite3_stmt*)> when;
+    };
+    const std::vector<Rule>& rules() const { return rules_; }
+
+private:
+    std::vector<Rule> rules_;
+};
+
+// A value given another column type: Float keeps NULL and takes the number, Integer and Boolean take the
+// number (NULL is 0, false), String and WideString the text (NULL is empty), DateTime parses a text and
+// keeps anything else; other types keep the value.
+Variant retypedValue(const Variant& v, FieldType type);
+
 // The same answer written straight into its wire form, without holding the rows as values (see
 // wire::PacketWriter): for answers of any length. Same fields, values, limits and budget as stepToPacket.
-std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool freeSql = false);
+// Every command that answers a query sends it this way; `shape` types, empties and renames columns.
+std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool freeSql = false, const AnswerShape* shape = nullptr);
+
+// The shaped answer as values, for the few callers that look at the rows before they answer.
+DataPacket stepToShapedPacket(sqlite3_stmt* st, const AnswerShape& shape);
 
 // Answers of a call that go out already in their wire form, by argument index (the dispatcher sends
 // them in place of those arguments).

@@ -4,6 +4,7 @@
 #include "Store.h"
 
 #include <QHash>
+#include <QStringEncoder>
 
 #include <string>
 #include <unordered_map>
@@ -133,8 +134,12 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
     int64_t nextKey = 0;
     if (inserts > 0 && hasIdx) nextKey = takeKeys(db, table, inserts);
 
-    // The audit texts, bound as they stand (declared before the statements, so they outlive them).
+    // The audit texts, bound as they stand, and one UTF-8 buffer per field that an inserted row's text is
+    // written into and bound from, so a row's texts cost no allocation (declared before the statements,
+    // so they outlive them).
     const QByteArray userUtf8 = user.toUtf8(), nowUtf8 = now.toUtf8();
+    std::vector<QByteArray> textOf(static_cast<size_t>(nf));
+    QStringEncoder toUtf8(QStringEncoder::Utf8);
     StmtCache cache(db);
     std::unordered_map<std::string, sqlite3_stmt*> insertFor;
     auto prepared = [&](const QString& sql) { return cache(sql).get(); };
@@ -191,8 +196,18 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
                 key = nextKey++;
                 sqlite3_bind_int64(st, b++, key);
             }
-            for (int i = 0; i < nf; ++i)
-                if (shape[size_t(i)] == '1') bindVariant(st, b++, r.current[size_t(i)]);
+            for (int i = 0; i < nf; ++i) {
+                if (shape[size_t(i)] != '1') continue;
+                const Variant& v = r.current[size_t(i)];
+                if (const QString* text = v.get_if<QString>()) {
+                    QByteArray& u = textOf[size_t(i)];
+                    u.resize(toUtf8.requiredSpace(text->size()));
+                    u.truncate(toUtf8.appendToBuffer(u.data(), *text) - u.data());
+                    sqlite3_bind_text(st, b++, u.constData(), int(u.size()), SQLITE_STATIC);
+                } else {
+                    bindVariant(st, b++, v);
+                }
+            }
             if (hasBuildPsn) sqlite3_bind_text(st, b++, userUtf8.constData(), int(userUtf8.size()), SQLITE_STATIC);
             if (hasBuildDate) sqlite3_bind_text(st, b++, nowUtf8.constData(), int(nowUtf8.size()), SQLITE_STATIC);
             if (hasUpdDeg) sqlite3_bind_int(st, b++, 0);

@@ -3,7 +3,9 @@
 // creation on a full disk leaves nothing; a connection opened while its file was read-only sees the
 // permission come back; an empty or damaged file is refused untouched.
 #include "BillCatalogue.h"
+#include "Wire.h"
 #include "posting/BillTypes.h"
+#include "query/ReportKit.h"
 #include "store/GoodsTotals.h"
 #include "store/Packet.h"
 #include "store/Store.h"
@@ -17,6 +19,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <functional>
 #include <iterator>
 
 using namespace belq::server;
@@ -174,6 +177,98 @@ private slots:
             got << (r[0].isNull() ? QStringLiteral("null") : r[0].toString()) + QLatin1Char('|') + (r[1].isNull() ? QStringLiteral("null") : r[1].toString());
         QCOMPARE(got, (QStringList{"仓库|A", "仓库|A", "仓库1|A", "null|A", "null|", "|", "|12", "仓库|12", "仓库|B"}));
         QCOMPARE(p.rows[6][1].kind(), belq::VariantKind::Text);
+    }
+
+    // An answer written into its wire form as the statement steps reads back as the packet built from
+    // values and typed afterwards (fields, values and their kinds; texts go with their shortest heads): declared and computed columns, NULLs, numbers and dates
+    // stored as text, integers beyond 32 bits, dates that do not parse; columns retyped, emptied (always or in some rows) and renamed, in any order.
+    void shapedAnswersMatchTypedPackets() {
+        exec(db,
+             "CREATE TABLE Cells (IDX INTEGER PRIMARY KEY, N INT, NAME NVARCHAR(20), D DATETIME, F DECIMAL(18,6), B BIT, T VARCHAR(10));"
+             "INSERT INTO Cells (N, NAME, D, F, B, T) VALUES "
+             "(1, '仓库', '2024-03-05 12:34:56.789', 1.25, 1, '2024-01-02'), (NULL, NULL, NULL, NULL, NULL, NULL), "
+             "(7, 12, 'not a date', 2.5, 0, 'x'), (3000000000, '', '2024-03-06', -0.005, 1, '12.5'), (2, 'B', 17, 3, 2, ' 42 ');");
+        using belq::FieldType;
+        namespace report = belq::server::report;
+        const char* all =
+            "SELECT IDX, N, NAME, D, F, B, T, N * 2 AS C, upper(NAME) AS U, max(F, 0) AS M, T AS TT, "
+            "CASE WHEN IDX = 1 THEN 'ab' ELSE N END AS X FROM Cells ORDER BY IDX";
+        auto column = [](const belq::DataPacket& p, const char* name) { return p.fieldIndex(QString::fromLatin1(name)); };
+        struct Case {
+            const char* name;
+            std::function<void(AnswerShape&)> shape;
+            std::function<void(belq::DataPacket&)> typed;  // the same typing on the finished packet
+        };
+        const Case cases[] = {
+            {"as stored", [](AnswerShape&) {}, [](belq::DataPacket&) {}},
+            {"retyped",
+             [](AnswerShape& s) {
+                 s.retype({"N", "C"}, FieldType::Float).retype("NAME", FieldType::WideString, 100).retype({"D", "TT"}, FieldType::DateTime);
+                 s.retype({"F", "T", "M"}, FieldType::Integer).retype({"B", "IDX"}, FieldType::Boolean).retype("U", FieldType::String, 7);
+                 s.retype("X", FieldType::Boolean, -1);
+             },
+             [](belq::DataPacket& p) {
+                 report::retype(p, {"N", "C"}, FieldType::Float);
+                 report::retype(p, "NAME", FieldType::WideString, 100);
+                 report::retype(p, {"D", "TT"}, FieldType::DateTime);
+                 report::retype(p, {"F", "T", "M"}, FieldType::Integer);
+                 report::retype(p, {"B", "IDX"}, FieldType::Boolean);
+                 report::retype(p, "U", FieldType::String, 7);
+                 // A flag that keeps the width the column had.
+                 const int x = p.fieldIndex(QStringLiteral("X"));
+                 p.fields[x].type = FieldType::Boolean;
+                 for (belq::VariantList& r : p.rows) r[size_t(x)] = belq::Variant(r[size_t(x)].toInt64() != 0);
+             }},
+            {"emptied and renamed",
+             [](AnswerShape& s) {
+                 s.blank(QStringLiteral("F")).blank(QStringLiteral("C")).rename(QStringLiteral("NAME"), QStringLiteral("GoodName"));
+                 s.retype("goodname", FieldType::String, 30).blank(QStringLiteral("NAME")).retype("C", FieldType::Integer);
+             },
+             [](belq::DataPacket& p) {
+                 report::blank(p, "F");
+                 report::blank(p, "C");
+                 report::rename(p, "NAME", "GoodName");
+                 report::retype(p, "goodname", FieldType::String, 30);
+                 report::retype(p, "C", FieldType::Integer);
+             }},
+            {"emptied by row",
+             [](AnswerShape& s) {
+                 s.retype("F", FieldType::Float).blankWhen(QStringLiteral("F"), [](sqlite3_stmt* st) { return sqlite3_column_int64(st, 5) != 0; });
+                 s.blankWhen(QStringLiteral("U"), [](sqlite3_stmt* st) { return sqlite3_column_type(st, 2) == SQLITE_TEXT; });
+             },
+             [&](belq::DataPacket& p) {
+                 report::retype(p, "F", FieldType::Float);
+                 for (belq::VariantList& r : p.rows) {
+                     if (r[size_t(column(p, "B"))].toBool()) r[size_t(column(p, "F"))] = belq::Variant();
+                     if (r[size_t(column(p, "NAME"))].kind() == belq::VariantKind::Text) r[size_t(column(p, "U"))] = belq::Variant();
+                 }
+             }},
+            {"wide integers kept", [](AnswerShape& s) { s.retype("C", FieldType::DateTime); },
+             [](belq::DataPacket& p) { report::retype(p, "C", FieldType::DateTime); }},
+        };
+        for (const Case& c : cases) {
+            AnswerShape shape;
+            c.shape(shape);
+            Stmt values(db, QString::fromLatin1(all));
+            belq::DataPacket p = stepToPacket(values.get());
+            c.typed(p);
+            Stmt streamed(db, QString::fromLatin1(all));
+            belq::DataPacket back;
+            QString err;
+            QVERIFY(belq::wire::decodePacket(*stepToWire(streamed.get(), false, &shape), &back, &err));
+            for (qsizetype f = 0; f < p.fields.size(); ++f)
+                QVERIFY2(back.fields[f] == p.fields[f], qPrintable(QStringLiteral("%1: field %2").arg(QLatin1String(c.name), p.fields[f].name)));
+            QCOMPARE(back.rows.size(), p.rows.size());
+            for (size_t r = 0; r < p.rows.size(); ++r)
+                for (size_t f = 0; f < p.rows[r].size(); ++f)
+                    QVERIFY2(back.rows[r][f] == p.rows[r][f] && back.rows[r][f].kind() == p.rows[r][f].kind(),
+                             qPrintable(QStringLiteral("%1: row %2, %3: %4 / %5")
+                                            .arg(QLatin1String(c.name))
+                                            .arg(r)
+                                            .arg(p.fields[qsizetype(f)].name, back.rows[r][f].toString(), p.rows[r][f].toString())));
+            Stmt again(db, QString::fromLatin1(all));
+            QVERIFY2(stepToShapedPacket(again.get(), shape) == p, c.name);
+        }
     }
 
     // The kept goods totals: made on an account set that already holds goods (as one of an older build

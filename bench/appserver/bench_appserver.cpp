@@ -1,7 +1,7 @@
 // Application-server figures, measured side by side in one run against a real AppServer child:
-// (a) trivial call round trip ÷ bare TCP echo of the same size, (b) 10,000 × 20 QuerySQL loaded into a
-// data set ÷ stepping the same query in-process, (c) 1,000-row insert delta ÷ the same inserts by one
-// prepared statement in one transaction, (d) 8 clients × 1,000 small commands: throughput ÷ one client's
+// (a) trivial call round trip ÷ bare TCP echo of the same size, (b) 10,000 × 20 QuerySQL (and the same
+// by GetDataBySqlStr) loaded into a data set ÷ stepping the same query in-process, (c) 1,000-row insert
+// delta ÷ the same inserts by one prepared statement in one transaction, (d) 8 clients × 1,000 small commands: throughput ÷ one client's
 // (the clients log in before the clock starts: a log-in verifies a password hash, which is slow by design).
 // (e) the free-SQL policy's cost on a 10,000-row query.
 // Arguments: the parts to run ("a" to "e"); all when none is given.
@@ -38,6 +38,15 @@ namespace {
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// One sample of a timed step on a shared machine: the fastest of three tries in a row (other work on the
+// machine only ever adds to a try's time). `step(k)` runs try k and answers its milliseconds.
+template <class Step>
+double bestOfThree(Step step) {
+    double best = step(0);
+    for (int k = 1; k < 3; ++k) best = std::min(best, step(k));
+    return best;
 }
 
 // A bare TCP echo server on 127.0.0.1 (any port): answers each read with the same bytes.
@@ -161,53 +170,80 @@ int main(int argc, char** argv) {
         ratio("(a) trivial call round trip over TLS / bare TCP echo (median µs)", median(callUs), median(echoUs), "µs", 2);
     }
 
-    // (b) A 10,000-row, 20-column query.
+    // (b) A 10,000-row, 20-column query, through QuerySQL (free SQL) and through GetDataBySqlStr (the
+    // report windows' query), each beside stepping it in-process in the same round. A first round warms
+    // the caches of both sides and is not counted; the figures are medians of the next five, each the
+    // fastest of three tries.
     if (part("b")) {
         sqlite3* db = nullptr;
         sqlite3_open(dbPath.toUtf8().constData(), &db);
         sqlite3_busy_timeout(db, 10000);
         makeWideTable(db);
         const QString sql = QStringLiteral("select * from BenchWide");
-        std::vector<double> remoteMs, localMs;
+        std::vector<double> remoteMs, byTextMs, localMs;
         Client c(server.port());
         c.bind();
-        for (int rep = 0; rep < 7; ++rep) {
-            QElapsedTimer t;
-            t.start();
-            VariantList a{Variant(QStringLiteral("Quorvel_demo")), Variant(sql), Variant(), Variant(false)};
-            c.query.call(QStringLiteral("QuerySQL"), a);
+        auto load = [&](VariantList& a, size_t packet) {
 #if BELQ_HAVE_DATASET
             ClientDataSet ds;
-            ds.setData(a[2]);
+            ds.setData(a[packet]);
             if (ds.recordCount() != 10000) fprintf(stderr, "unexpected record count %d\n", ds.recordCount());
 #else
-            if (!a[2].packet() || a[2].packet()->rows.size() != 10000) fprintf(stderr, "unexpected result\n");
+            if (!a[packet].packet() || a[packet].packet()->rows.size() != 10000) fprintf(stderr, "unexpected result\n");
 #endif
-            if (rep > 0) remoteMs.push_back(t.nsecsElapsed() / 1e6);
-
-            t.restart();
-            server::Stmt st(db, sql);
-            int64_t sink = 0;
-            while (st.step())
-                for (int col = 0; col < 20; ++col) {
-                    switch (sqlite3_column_type(st.get(), col)) {
-                    case SQLITE_TEXT: sink += sqlite3_column_bytes(st.get(), col); break;
-                    case SQLITE_FLOAT: sink += int64_t(sqlite3_column_double(st.get(), col)); break;
-                    default: sink += sqlite3_column_int64(st.get(), col); break;
+        };
+        for (int rep = 0; rep < 6; ++rep) {
+            const double remote = bestOfThree([&](int) {
+                QElapsedTimer t;
+                t.start();
+                VariantList a{Variant(QStringLiteral("Quorvel_demo")), Variant(sql), Variant(), Variant(false)};
+                c.query.call(QStringLiteral("QuerySQL"), a);
+                load(a, 2);
+                return t.nsecsElapsed() / 1e6;
+            });
+            const double byText = bestOfThree([&](int) {
+                QElapsedTimer t;
+                t.start();
+                VariantList a{Variant(QStringLiteral("BenchWide")), Variant(QStringLiteral(" * ")), Variant(QString()), Variant(QString()),
+                              Variant(int32_t(1)), Variant(int32_t(-1)), Variant(), Variant(), Variant(false)};
+                c.main.call(QStringLiteral("GetDataBySqlStr"), a);
+                load(a, 6);
+                return t.nsecsElapsed() / 1e6;
+            });
+            const double local = bestOfThree([&](int) {
+                QElapsedTimer t;
+                t.start();
+                server::Stmt st(db, sql);
+                int64_t sink = 0;
+                while (st.step())
+                    for (int col = 0; col < 20; ++col) {
+                        switch (sqlite3_column_type(st.get(), col)) {
+                        case SQLITE_TEXT: sink += sqlite3_column_bytes(st.get(), col); break;
+                        case SQLITE_FLOAT: sink += int64_t(sqlite3_column_double(st.get(), col)); break;
+                        default: sink += sqlite3_column_int64(st.get(), col); break;
+                        }
                     }
-                }
-            if (rep > 0) localMs.push_back(t.nsecsElapsed() / 1e6);
-            if (sink == 42) printf(" ");
+                if (sink == 42) printf(" ");
+                return t.nsecsElapsed() / 1e6;
+            });
+            if (rep == 0) continue;
+            remoteMs.push_back(remote);
+            byTextMs.push_back(byText);
+            localMs.push_back(local);
         }
         sqlite3_close(db);
 #if BELQ_HAVE_DATASET
         ratio("(b) 10,000×20 QuerySQL into a ClientDataSet / in-process step (ms)", median(remoteMs), median(localMs), "ms", 2);
+        ratio("(b) the same by GetDataBySqlStr into a ClientDataSet / in-process step (ms)", median(byTextMs), median(localMs), "ms", 2);
 #else
         ratio("(b) 10,000×20 QuerySQL decoded to a packet / in-process step (ms)", median(remoteMs), median(localMs), "ms", 2);
+        ratio("(b) the same by GetDataBySqlStr decoded to a packet / in-process step (ms)", median(byTextMs), median(localMs), "ms", 2);
 #endif
     }
 
-    // (c) 1,000 inserts through the delta resolver vs. one prepared statement in one transaction.
+    // (c) 1,000 inserts through the delta resolver vs. one prepared statement in one transaction, in
+    // turns; a first round (which prepares both sides' statements) is not counted: medians of five, each
+    // the fastest of three tries.
     if (part("c")) {
         Client c(server.port());
         c.bind();
@@ -219,36 +255,53 @@ int main(int argc, char** argv) {
         // The same table as the account set's (text columns compare without regard to case).
         server::exec(db, "CREATE TABLE BEIM_UNIT (IDX INTEGER PRIMARY KEY AUTOINCREMENT, UNIT NVARCHAR(50) NOT NULL COLLATE NOCASE UNIQUE, "
                          "BUILDPSN NVARCHAR(30), BUILDATE DATETIME, UPDATEPSN NVARCHAR(30), UPDATEDAY DATETIME, UPDATEDEGREE INT)");
-        for (int rep = 0; rep < 7; ++rep) {
-            DeltaPacket d;
-            d.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("UNIT"), FieldType::WideString, 50, false}};
-            for (int i = 0; i < 1000; ++i) {
-                DeltaRow r;
-                r.kind = ChangeKind::Insert;
-                r.current = {Variant(), Variant(QStringLiteral("u%1-%2").arg(rep).arg(i))};
-                d.rows.push_back(std::move(r));
-            }
-            QElapsedTimer t;
-            t.start();
-            VariantList a{Variant(int32_t(1)), Variant(QStringLiteral("admin")), Variant(d), Variant(false), Variant(),
-                          Variant(QStringLiteral("UBSCEUpdateUnitType"))};
-            c.main.call(QStringLiteral("UDeltaData"), a);
-            if (!a[3].toBool()) fprintf(stderr, "delta failed: %s\n", qPrintable(a[4].toString()));
-            remoteMs.push_back(t.nsecsElapsed() / 1e6);
-
-            t.restart();
-            server::exec(db, "BEGIN IMMEDIATE");
-            const QString now = server::nowText();
-            {
-                server::Stmt ins(db, QStringLiteral("INSERT INTO BEIM_UNIT (UNIT, BUILDPSN, BUILDATE, UPDATEDEGREE) VALUES (?1, ?2, ?3, 0)"));
+        for (int rep = 0; rep < 6; ++rep) {
+            // Both sides insert the same names, made before either clock starts (as are the arguments of
+            // the call: the clock measures the call).
+            std::vector<QStringList> names(3);
+            std::vector<VariantList> calls(3);
+            for (int k = 0; k < 3; ++k) {
+                for (int i = 0; i < 1000; ++i) names[size_t(k)] << QStringLiteral("u%1-%2-%3").arg(rep).arg(k).arg(i);
+                DeltaPacket d;
+                d.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false},
+                            FieldDef{QStringLiteral("UNIT"), FieldType::WideString, 50, false}};
                 for (int i = 0; i < 1000; ++i) {
-                    ins.reset();
-                    ins.bind(1, QStringLiteral("u%1-%2").arg(rep).arg(i)).bind(2, QStringLiteral("admin")).bind(3, now);
-                    ins.step();
+                    DeltaRow r;
+                    r.kind = ChangeKind::Insert;
+                    r.current = {Variant(), Variant(names[size_t(k)][i])};
+                    d.rows.push_back(std::move(r));
                 }
+                calls[size_t(k)] = {Variant(int32_t(1)), Variant(QStringLiteral("admin")), Variant(std::move(d)), Variant(false), Variant(),
+                                    Variant(QStringLiteral("UBSCEUpdateUnitType"))};
             }
-            server::exec(db, "COMMIT");
-            localMs.push_back(t.nsecsElapsed() / 1e6);
+            const double remote = bestOfThree([&](int k) {
+                VariantList& a = calls[size_t(k)];
+                QElapsedTimer t;
+                t.start();
+                c.main.call(QStringLiteral("UDeltaData"), a);
+                const double ms = t.nsecsElapsed() / 1e6;
+                if (!a[3].toBool()) fprintf(stderr, "delta failed: %s\n", qPrintable(a[4].toString()));
+                return ms;
+            });
+            const double local = bestOfThree([&](int k) {
+                QElapsedTimer t;
+                t.start();
+                server::exec(db, "BEGIN IMMEDIATE");
+                const QString now = server::nowText();
+                {
+                    server::Stmt ins(db, QStringLiteral("INSERT INTO BEIM_UNIT (UNIT, BUILDPSN, BUILDATE, UPDATEDEGREE) VALUES (?1, ?2, ?3, 0)"));
+                    for (int i = 0; i < 1000; ++i) {
+                        ins.reset();
+                        ins.bind(1, names[size_t(k)][i]).bind(2, QStringLiteral("admin")).bind(3, now);
+                        ins.step();
+                    }
+                }
+                server::exec(db, "COMMIT");
+                return t.nsecsElapsed() / 1e6;
+            });
+            if (rep == 0) continue;
+            remoteMs.push_back(remote);
+            localMs.push_back(local);
         }
         sqlite3_close(db);
         ratio("(c) 1,000-row insert delta / one prepared statement (ms)", median(remoteMs), median(localMs), "ms", 1.5);
