@@ -425,6 +425,7 @@ public:
                 const bool ascii = isAscii(p_, qsizetype(len));
                 if (!ascii && !isValidUtf8(reinterpret_cast<const char*>(p_), qsizetype(len))) return fail("invalid UTF-8 in text");
                 out->emplace_back(PacketText{reinterpret_cast<const char*>(p_), uint32_t(len), ascii});
+                ++packedTexts_;
                 p_ += len;
                 continue;
             }
@@ -463,9 +464,10 @@ public:
         if (!charge(rows * kContainerWeight)) return false;
         p.rows.resize(size_t(rows));
         const bool packed = anchor_ != nullptr;
-        if (packed) p.storage = *anchor_;
+        const qint64 packedBefore = packedTexts_;
         for (auto& row : p.rows)
             if (!scalarRow(&row, width, depth, packed)) return false;
+        if (packedTexts_ != packedBefore) p.storage = *anchor_;   // only a packet with texts keeps the bytes
         *out = Variant(std::move(p));
         return true;
     }
@@ -595,6 +597,7 @@ private:
     const uint8_t* p_;
     const uint8_t* end_;
     const QByteArray* anchor_ = nullptr;
+    qint64 packedTexts_ = 0;
     qint64 elements_ = 0;
     QString error_;
 };

@@ -350,6 +350,7 @@ private slots:
         QVERIFY(*back == original);
         QVERIFY(original == *back);
         const DataPacket& got = *back->packet();
+        QVERIFY(!got.storage.isNull());
         QCOMPARE(got.rows[2][0].kind(), VariantKind::Text);
         QVERIFY(got.rows[2][0] == got.rows[2][0]);
         QVERIFY(got.rows[2][0] != got.rows[3][0]);
@@ -373,6 +374,14 @@ private slots:
         scratch.fill('\0');
         QCOMPARE(fromRaw.packet()->rows[2][0].toString(), texts[2]);
         QCOMPARE(encodeValue(fromRaw), encoded);
+
+        // A packet without texts keeps no received bytes alive.
+        DataPacket numbers;
+        numbers.fields = {{"N", FieldType::Integer, 0, false}};
+        numbers.rows = {{Variant(int32_t(1))}, {Variant()}};
+        Variant n;
+        QVERIFY(decodeValue(encodeValue(Variant(numbers)), &n, &err));
+        QVERIFY(n.packet()->storage.isNull());
 
         // Moving such a cell out of its row takes a QString as well.
         QByteArray cell = QStringLiteral("收款单").toUtf8();
