@@ -1,6 +1,9 @@
 #include "Variant.h"
 
+#include <QStringDecoder>
+
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace belq {
@@ -79,6 +82,14 @@ bool DateTimeValue::fromText(const QString& text, DateTimeValue* out) {
     return true;
 }
 
+QString Variant::unpackText() const {
+    const PacketText& t = std::get<PacketText>(v_);
+    if (t.ascii && t.size > 0) return QString::fromLatin1(t.bytes, qsizetype(t.size));
+    // The bytes were checked when the packet was read; a leading U+FEFF is text like any other.
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return dec.decode(QByteArrayView(t.bytes, qsizetype(t.size)));
+}
+
 bool Variant::isNumber() const {
     switch (kind()) {
     case VariantKind::Int32:
@@ -91,6 +102,8 @@ bool Variant::isNumber() const {
 }
 
 bool Variant::toBool() const {
+    if (isPacketText()) return Variant(unpackText()).toBool();
+
     switch (kind()) {
     case VariantKind::Bool: return std::get<bool>(v_);
     case VariantKind::Int32: return std::get<int32_t>(v_) != 0;
@@ -108,6 +121,8 @@ bool Variant::toBool() const {
 }
 
 int64_t Variant::toInt64() const {
+    if (isPacketText()) return Variant(unpackText()).toInt64();
+
     switch (kind()) {
     case VariantKind::Bool: return std::get<bool>(v_) ? 1 : 0;
     case VariantKind::Int32: return std::get<int32_t>(v_);
@@ -139,6 +154,8 @@ int32_t Variant::toInt() const {
 }
 
 double Variant::toDouble() const {
+    if (isPacketText()) return Variant(unpackText()).toDouble();
+
     switch (kind()) {
     case VariantKind::Bool: return std::get<bool>(v_) ? 1.0 : 0.0;
     case VariantKind::Int32: return std::get<int32_t>(v_);
@@ -154,6 +171,8 @@ double Variant::toDouble() const {
 }
 
 QString Variant::toString() const {
+    if (isPacketText()) return unpackText();
+
     switch (kind()) {
     case VariantKind::Null: return {};
     case VariantKind::Bool: return std::get<bool>(v_) ? QStringLiteral("True") : QStringLiteral("False");
@@ -168,6 +187,8 @@ QString Variant::toString() const {
 }
 
 DateTimeValue Variant::toDateTime() const {
+    if (isPacketText()) return Variant(unpackText()).toDateTime();
+
     switch (kind()) {
     case VariantKind::DateTime: return std::get<DateTimeValue>(v_);
     case VariantKind::Text: {
@@ -180,6 +201,7 @@ DateTimeValue Variant::toDateTime() const {
 }
 
 QByteArray Variant::toBytes() const {
+    if (const PacketText* t = std::get_if<PacketText>(&v_)) return QByteArray(t->bytes, qsizetype(t->size));
     if (auto b = std::get_if<QByteArray>(&v_)) return *b;
     if (auto s = std::get_if<QString>(&v_)) return s->toUtf8();
     return {};
@@ -219,6 +241,14 @@ bool Variant::operator==(const Variant& o) const {
     case VariantKind::Double: {
         const double a = std::get<double>(v_), b = std::get<double>(o.v_);
         return a == b || (std::isnan(a) && std::isnan(b));
+    }
+    case VariantKind::Text: {
+        const PacketText* a = std::get_if<PacketText>(&v_);
+        const PacketText* b = std::get_if<PacketText>(&o.v_);
+        // Checked UTF-8 spells each text one way only.
+        if (a && b) return a->size == b->size && (a->size == 0 || std::memcmp(a->bytes, b->bytes, a->size) == 0);
+        if (a || b) return toString() == o.toString();
+        return v_ == o.v_;
     }
     default: return v_ == o.v_;
     }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -50,9 +51,36 @@ struct DateTimeValue {
     static bool fromText(const QString& text, DateTimeValue* out);
 };
 
+// A text cell of a decoded data packet, left as the UTF-8 bytes it arrived in (already checked): the
+// packet keeps those bytes, and the text becomes a QString only when it is read. Only a packet's own
+// cells hold one; copying or moving such a value out of the packet takes the text as a QString.
+struct PacketText {
+    const char* bytes = nullptr;
+    uint32_t size = 0;
+    bool ascii = false;
+    bool operator==(const PacketText&) const = default;   // the same bytes (Variant compares the texts)
+};
+
 class Variant {
 public:
     Variant() = default;
+    Variant(const Variant& o) : v_(o.v_) {
+        if (isPacketText()) v_ = unpackText();
+    }
+    Variant(Variant&& o) noexcept : v_(std::move(o.v_)) {
+        if (isPacketText()) v_ = unpackText();
+    }
+    Variant& operator=(const Variant& o) {
+        if (o.isPacketText()) v_ = o.unpackText();
+        else v_ = o.v_;
+        return *this;
+    }
+    Variant& operator=(Variant&& o) noexcept {
+        if (o.isPacketText()) v_ = o.unpackText();
+        else v_ = std::move(o.v_);
+        return *this;
+    }
+    ~Variant() = default;
     Variant(std::nullptr_t) {}
     Variant(bool b) : v_(b) {}
     Variant(int32_t i) : v_(i) {}
@@ -70,7 +98,13 @@ public:
     Variant(std::shared_ptr<const DataPacket> p) : v_(std::move(p)) {}
     Variant(std::shared_ptr<const DeltaPacket> d) : v_(std::move(d)) {}
 
-    VariantKind kind() const { return static_cast<VariantKind>(v_.index()); }
+    // For the decoder only: a text that lives in the bytes a packet keeps (see PacketText). It must be
+    // made in place, in the packet's own row.
+    explicit Variant(PacketText t) : v_(t) {}
+
+    VariantKind kind() const {
+        return isPacketText() ? VariantKind::Text : static_cast<VariantKind>(v_.index());
+    }
     bool isNull() const { return v_.index() == 0; }
     bool isNumber() const;
 
@@ -93,14 +127,20 @@ public:
     bool operator==(const Variant& o) const;
     bool operator!=(const Variant& o) const { return !(*this == o); }
 
-    // Raw access for the codec.
+    // Raw access for the codec. A text of kind Text is either a QString or, in a decoded packet's
+    // cells, a PacketText: read texts with toString() unless both are handled.
     template <class T> const T* get_if() const { return std::get_if<T>(&v_); }
 
 private:
-    std::variant<std::monostate, bool, int32_t, int64_t, double, QString, DateTimeValue, QByteArray,
-                 std::shared_ptr<const VariantList>, std::shared_ptr<const DataPacket>,
-                 std::shared_ptr<const DeltaPacket>>
-        v_;
+    using Storage = std::variant<std::monostate, bool, int32_t, int64_t, double, QString, DateTimeValue, QByteArray,
+                                 std::shared_ptr<const VariantList>, std::shared_ptr<const DataPacket>,
+                                 std::shared_ptr<const DeltaPacket>, PacketText>;
+    static constexpr size_t kPacketTextIndex = 11;
+    static_assert(std::is_same_v<std::variant_alternative_t<kPacketTextIndex, Storage>, PacketText>);
+    bool isPacketText() const { return v_.index() == kPacketTextIndex; }
+    QString unpackText() const;
+
+    Storage v_;
 };
 
 // Field types of a data packet.
@@ -131,6 +171,8 @@ struct FieldDef {
 struct DataPacket {
     QVector<FieldDef> fields;
     std::vector<VariantList> rows;
+    // The received bytes the text cells of a decoded packet point into (see PacketText).
+    QByteArray storage;
 
     int fieldIndex(const QString& name) const;    // without regard to case; -1 when missing
     bool operator==(const DataPacket&) const;

@@ -223,17 +223,14 @@ bool decodeText(const uint8_t* p, qsizetype n, QString* out) {
     return decodeUtf8(p, n, out);
 }
 
-// The last text seen in one column of a packet: rows often repeat a column's text (a bill type, a
-// unit, a warehouse), and the repeat then shares the decoded QString instead of making another.
-struct TextMemo {
-    const uint8_t* bytes = nullptr;
-    qsizetype size = -1;
-    QString text;
-};
-
 class Reader {
 public:
     Reader(const char* p, qsizetype n) : p_(reinterpret_cast<const uint8_t*>(p)), end_(p_ + n) {}
+    // Reads `bytes` whole. The texts of its packets are left in those bytes (see PacketText) when the
+    // array owns them: each packet then keeps a reference to them.
+    explicit Reader(const QByteArray& bytes) : Reader(bytes.constData(), bytes.size()) {
+        if (const_cast<QByteArray&>(bytes).data_ptr().isMutable()) anchor_ = &bytes;   // not raw data
+    }
 
     bool fail(const char* what) {
         if (error_.isEmpty()) error_ = QString::fromLatin1(what);
@@ -413,22 +410,19 @@ public:
         }
     }
 
-    // memo: one per cell of the row, for the texts of a packet's columns (nullptr: none).
-    bool scalarRow(VariantList* out, uint64_t n, int depth, TextMemo* memo = nullptr) {
+    // packed: texts become PacketTexts that point into the bytes being read (a packet's rows only).
+    bool scalarRow(VariantList* out, uint64_t n, int depth, bool packed = false) {
         out->reserve(size_t(n));
         for (uint64_t i = 0; i < n; ++i) {
-            if (memo && depth <= kMaxDepth && p_ < end_ && (*p_ >> 5) == 3) {
+            if (packed && depth <= kMaxDepth && p_ < end_ && (*p_ >> 5) == 3) {
                 uint8_t major = 0, info = 0;
                 uint64_t len = 0;
                 if (!head(&major, &info, &len)) return false;
                 if (len > uint64_t(remaining())) return fail("truncated text");
-                TextMemo& m = memo[i];
-                if (m.size != qsizetype(len) || (len > 0 && std::memcmp(m.bytes, p_, size_t(len)) != 0)) {
-                    if (!decodeText(p_, qsizetype(len), &m.text)) return fail("invalid UTF-8 in text");
-                    m.bytes = p_;
-                    m.size = qsizetype(len);
-                }
-                out->emplace_back(m.text);
+                const bool ascii = isAscii(p_, qsizetype(len));
+                if (!ascii && !isValidUtf8(reinterpret_cast<const char*>(p_), qsizetype(len))) return fail("invalid UTF-8 in text");
+                out->emplace_back(PacketText{reinterpret_cast<const char*>(p_), uint32_t(len), ascii});
+                ++packedTexts_;
                 p_ += len;
                 continue;
             }
@@ -466,9 +460,11 @@ public:
         if (width == 0 && rows > 0) return fail("packet rows without fields");
         if (!charge(rows * kContainerWeight)) return false;
         p.rows.resize(size_t(rows));
-        std::vector<TextMemo> memo{size_t(width)};
+        const bool packed = anchor_ != nullptr;
+        const qint64 packedBefore = packedTexts_;
         for (auto& row : p.rows)
-            if (!scalarRow(&row, width, depth, memo.data())) return false;
+            if (!scalarRow(&row, width, depth, packed)) return false;
+        if (packedTexts_ != packedBefore) p.storage = *anchor_;   // only a packet with texts keeps the bytes
         *out = Variant(std::move(p));
         return true;
     }
@@ -597,6 +593,8 @@ public:
 private:
     const uint8_t* p_;
     const uint8_t* end_;
+    const QByteArray* anchor_ = nullptr;
+    qint64 packedTexts_ = 0;
     qint64 elements_ = 0;
     QString error_;
 };
@@ -636,7 +634,24 @@ void encodeInto(const Variant& v, Writer& w) {
         w.advance(9);
         break;
     }
-    case VariantKind::Text: putText(w, *v.get_if<QString>()); break;
+    case VariantKind::Text:
+        if (const PacketText* t = v.get_if<PacketText>()) {
+            // Checked UTF-8 already: written as it stands, with the head putText gives the same text.
+            char* d = w.room(qsizetype(t->size) + 9);
+            int h;
+            if (t->ascii || t->size == 0) {
+                h = headAt(d, 3, t->size);
+            } else {
+                d[0] = char(0x7A);
+                for (int i = 0; i < 4; ++i) d[1 + i] = char(t->size >> (24 - 8 * i));
+                h = 5;
+            }
+            if (t->size > 0) std::memcpy(d + h, t->bytes, t->size);
+            w.advance(h + qsizetype(t->size));
+        } else {
+            putText(w, *v.get_if<QString>());
+        }
+        break;
     case VariantKind::DateTime:
         putHead(w, 6, kTagDateTime);
         putInt(w, v.get_if<DateTimeValue>()->msecs);
@@ -706,7 +721,7 @@ bool decodeValue(const QByteArray& data, Variant* out, QString* error) {
         if (error) *error = QStringLiteral("value too large");
         return false;
     }
-    Reader r(data.constData(), data.size());
+    Reader r(data);
     Variant v;
     if (!r.value(&v, 0) || (!r.atEnd() && !r.fail("trailing bytes after value"))) {
         if (error) *error = r.error();
@@ -835,7 +850,7 @@ bool decodeMessage(const QByteArray& payload, Message* out, QString* error) {
         return false;
     };
     if (payload.size() > kMaxFrame) return failWith(QStringLiteral("message too large"));
-    Reader r(payload.constData(), payload.size());
+    Reader r(payload);
     uint64_t n;
     int64_t kind;
     if (!r.arrayHead(&n) || n < 2 || !r.integer(&kind)) return failWith(r.error().isEmpty() ? QStringLiteral("bad message") : r.error());

@@ -568,7 +568,7 @@ void TAppClient::LoadOwnCompanyInfo() {
                       {QStringLiteral("dianhua"), FieldType::String, 50},
                       {QStringLiteral("dizhi"), FieldType::String, 100},
                       {QStringLiteral("remark"), FieldType::String, 100}});
-    if (p.packet()) ds.appendData(*p.packet());
+    if (p.packet()) ds.appendData(p.packetPtr());
     ds.first();
     const bool any = !ds.isEmpty();
     CompanyName = any ? ds.value(QStringLiteral("unitname")).toString() : QString();

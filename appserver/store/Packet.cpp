@@ -686,7 +686,7 @@ void bindVariant(sqlite3_stmt* st, int i, const Variant& v) {
         break;
     }
     case VariantKind::Text: {
-        const QByteArray t = v.get_if<QString>()->toUtf8();
+        const QByteArray t = v.toBytes();
         sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
         break;
     }

@@ -232,6 +232,9 @@ private slots:
         QTest::newRow("bad field type") << QByteArray("\xd9\x9c\x43\x83\x81\x84\x61\x41\x18\x63\x00\xf4\x00\x80", 14);
         QTest::newRow("invalid UTF-8") << QByteArray("\x63\x61\xff\x62", 4);
         QTest::newRow("UTF-8 cut inside a character") << QByteArray("\x62\xe4\xb8", 3);
+        QTest::newRow("invalid UTF-8 in a packet cell") << QByteArray("\xd9\x9c\x43\x83\x81\x84\x61\x41\x02\x00\xf4\x01\x81\x62\xc3\x28", 16);
+        QTest::newRow("surrogate in a packet cell") << QByteArray("\xd9\x9c\x43\x83\x81\x84\x61\x41\x02\x00\xf4\x01\x81\x63\xed\xa0\x80", 17);
+        QTest::newRow("packet cell text past the end") << QByteArray("\xd9\x9c\x43\x83\x81\x84\x61\x41\x02\x00\xf4\x01\x81\x65\x61\x62", 16);
         QTest::newRow("overlong UTF-8 in a field name") << QByteArray("\xd9\x9c\x43\x83\x81\x84\x62\xc0\x80\x03\x00\xf4\x00\x80", 14);
         QTest::newRow("delta kind 9") << QByteArray("\xd9\x9c\x44\x83\x60\x80\x81\x84\x09\x80\x80\x40", 12);
         // Element budget: refused from the counts, before the values are built.
@@ -330,6 +333,72 @@ private slots:
         QVERIFY2(decodeMessage(encodeMessage(streamed), &back, &err), qPrintable(err));
         QVERIFY(back.args[0].packet());
         QCOMPARE(back.args[0].packet()->rows[0][0].toString(), strict.hasError() ? QString::fromUtf8(bytes) : strictText);
+    }
+
+    // The texts of a decoded packet stay in the received bytes until read. Re-encoded they are the
+    // same bytes; a value copied out of the packet, or a copy of the packet, lives on after the packet
+    // and the bytes are gone; bytes the decoder does not own (raw data) are not referred to afterwards.
+    void packetTextsInReceivedBytes() {
+        DataPacket p;
+        p.fields = {{"T", FieldType::WideString, 50, false}, {"N", FieldType::Integer, 0, false}};
+        const QString texts[] = {QStringLiteral("BL00012"), QString(), QStringLiteral("销售单 应收"), QStringLiteral("\uFEFF编号"),
+                                 QStringLiteral("a\U0001F600b"), QString::fromUtf8("a\0b", 3), QString(200, QLatin1Char('x'))};
+        for (const QString& t : texts) p.rows.push_back({Variant(t), Variant(int32_t(p.rows.size()))});
+        const Variant original(p);
+        const QByteArray encoded = encodeValue(original);
+
+        QByteArray bytes = encoded;
+        bytes.detach();
+        auto back = std::make_unique<Variant>();
+        QString err;
+        QVERIFY2(decodeValue(bytes, back.get(), &err), qPrintable(err));
+        QCOMPARE(encodeValue(*back), encoded);
+        QVERIFY(*back == original);
+        QVERIFY(original == *back);
+        const DataPacket& got = *back->packet();
+        QVERIFY(!got.storage.isNull());
+        QCOMPARE(got.rows[2][0].kind(), VariantKind::Text);
+        QVERIFY(got.rows[2][0] == got.rows[2][0]);
+        QVERIFY(got.rows[2][0] != got.rows[3][0]);
+        QCOMPARE(got.rows[0][0].toBytes(), QByteArray("BL00012"));
+        QCOMPARE(got.rows[5][0].toString(), QString::fromUtf8("a\0b", 3));
+
+        std::vector<Variant> copies;
+        for (const VariantList& row : got.rows) copies.push_back(row[0]);
+        const DataPacket copy = got;
+        back.reset();
+        bytes = QByteArray();
+        for (size_t i = 0; i < copies.size(); ++i) {
+            QCOMPARE(copies[i].toString(), texts[i]);
+            QCOMPARE(copy.rows[i][0].toString(), texts[i]);
+        }
+        QCOMPARE(encodeValue(Variant(copy)), encoded);
+
+        QByteArray scratch = encoded;
+        Variant fromRaw;
+        QVERIFY2(decodeValue(QByteArray::fromRawData(scratch.constData(), scratch.size()), &fromRaw, &err), qPrintable(err));
+        scratch.fill('\0');
+        QCOMPARE(fromRaw.packet()->rows[2][0].toString(), texts[2]);
+        QCOMPARE(encodeValue(fromRaw), encoded);
+
+        // A packet without texts keeps no received bytes alive.
+        DataPacket numbers;
+        numbers.fields = {{"N", FieldType::Integer, 0, false}};
+        numbers.rows = {{Variant(int32_t(1))}, {Variant()}};
+        Variant n;
+        QVERIFY(decodeValue(encodeValue(Variant(numbers)), &n, &err));
+        QVERIFY(n.packet()->storage.isNull());
+
+        // Moving such a cell out of its row takes a QString as well.
+        QByteArray cell = QStringLiteral("收款单").toUtf8();
+        VariantList row;
+        row.emplace_back(PacketText{cell.constData(), uint32_t(cell.size()), false});
+        Variant moved = std::move(row[0]);
+        Variant assigned;
+        assigned = row[0];
+        cell.fill('?');
+        QCOMPARE(moved.toString(), QStringLiteral("收款单"));
+        QCOMPARE(assigned.toString(), QStringLiteral("收款单"));
     }
 
     // The budget still admits large real results: 100,000 rows of 20 fields.

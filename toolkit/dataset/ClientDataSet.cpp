@@ -93,6 +93,7 @@ Variant coerce(const FieldDef& f, const Variant& v) {
     if (v.isNull()) return v;
     const Cat cat = catOf(f.type);
     const QString* text = v.get_if<QString>();
+    if (!text && v.kind() == VariantKind::Text) return coerce(f, Variant(v.toString()));   // a packet's own text cell
     if (text && cat != Cat::Text && cat != Cat::Bytes && text->trimmed().isEmpty()) return Variant();
     switch (cat) {
     case Cat::Text:

@@ -3,6 +3,7 @@
 // texts differing only in case, ties for the sort.
 
 #include "ClientDataSet.h"
+#include "Wire.h"
 
 #include <QDate>
 
@@ -23,6 +24,14 @@ inline DataPacket fixturePacket() {
         {6, Variant(), 7.0, d(2024, 3, 5), false, "x"},
     };
     return p;
+}
+
+// The same table as a client receives it: decoded from its wire form, its texts left in the received
+// bytes (the bytes themselves are let go here: the packet keeps them).
+inline std::shared_ptr<const DataPacket> receivedFixture() {
+    Variant v;
+    if (!wire::decodeValue(wire::encodeValue(Variant(fixturePacket())), &v, nullptr)) return {};
+    return v.packetPtr();
 }
 
 // IDs of the visible rows, in order; leaves the cursor on the first row.

@@ -6,6 +6,7 @@
 
 using namespace belq;
 using belq::test::fixturePacket;
+using belq::test::receivedFixture;
 using belq::test::visibleIds;
 
 namespace {
@@ -62,6 +63,7 @@ private slots:
     void cursorAndHooks();
     void calculatedFields();
     void appendDataAndCreate();
+    void receivedPacket();
 };
 
 void ClientDataSetTest::deltaCarriesExactlyTheChanges() {
@@ -267,8 +269,10 @@ void ClientDataSetTest::sort() {
     }
     QCOMPARE(ds.fieldByName("ID").asInteger(), 3);   // the cursor stays on its record
     QCOMPARE(visibleIds(ds), ids);
-    // The order holds across a reload.
+    // The order holds across a reload, also of the packet as received.
     ds.loadPacket(fixturePacket());
+    QCOMPARE(visibleIds(ds), ids);
+    ds.loadPacket(receivedFixture());
     QCOMPARE(visibleIds(ds), ids);
 }
 
@@ -347,11 +351,13 @@ void ClientDataSetTest::filter_data() {
 void ClientDataSetTest::filter() {
     QFETCH(QString, filter);
     QFETCH(QList<int>, ids);
-    ClientDataSet ds;
-    ds.loadPacket(fixturePacket());
-    ds.setFilter(filter);
-    ds.setFiltered(true);
-    QCOMPARE(visibleIds(ds), ids);
+    for (const auto& packet : {std::make_shared<const DataPacket>(fixturePacket()), receivedFixture()}) {
+        ClientDataSet ds;
+        ds.loadPacket(packet);
+        ds.setFilter(filter);
+        ds.setFiltered(true);
+        QCOMPARE(visibleIds(ds), ids);
+    }
 }
 
 void ClientDataSetTest::locateAndLookup() {
@@ -374,6 +380,12 @@ void ClientDataSetTest::locateAndLookup() {
         {"BILLDATE", "2024-02-10", 0, 3},
         {"OK;NAME", VariantList{false, Variant()}, 0, 6},
     };
+    ClientDataSet received;
+    received.loadPacket(receivedFixture());
+    for (const Case& c : cases) {
+        QVERIFY(locateId(received, 3));
+        QCOMPARE(received.locate(c.fields, c.values, c.options), c.id != 0);
+    }
     ClientDataSet ds;
     ds.loadPacket(fixturePacket());
     for (const Case& c : cases) {
@@ -560,6 +572,56 @@ void ClientDataSetTest::appendDataAndCreate() {
     QVERIFY(!made.active());
     QVERIFY(made.data().isNull());
     QVERIFY_THROWS_EXCEPTION(DataSetError, made.append());
+}
+
+// A packet as received (its texts still in the received bytes) is edited, logged and handed back as
+// one built in memory is; a value read from one of its cells converts to a field's type as a text does.
+void ClientDataSetTest::receivedPacket() {
+    const QByteArray sent = wire::encodeValue(Variant(fixturePacket()));
+    ClientDataSet ds;
+    {
+        Variant v;
+        QVERIFY(wire::decodeValue(QByteArray(sent.constData(), sent.size()), &v, nullptr));
+        ds.setData(v);
+    }
+    // Untouched, the data set hands back the packet it got: the same bytes again.
+    QCOMPARE(wire::encodeValue(ds.data()), sent);
+    QCOMPARE(ds.fieldByName("NAME").asString(), QStringLiteral("Apple"));
+    QVERIFY(locateId(ds, 3));
+    ds.edit();
+    ds.fieldByName("NAME").setValue(QStringLiteral("苹果（红）"));
+    ds.post();
+    QVERIFY(locateId(ds, 5));
+    ds.deleteRecord();
+    const DeltaPacket d = ds.deltaPacket();
+    QCOMPARE(d.rows.size(), size_t(2));
+    QCOMPARE(d.rows[0].original[1].toString(), QStringLiteral("苹果"));
+    QCOMPARE(d.rows[0].current[1].toString(), QStringLiteral("苹果（红）"));
+    QCOMPARE(d.rows[0].original[5].toString(), QStringLiteral("it's"));
+    QCOMPARE(d.rows[1].original[1].toString(), QStringLiteral("Cherry"));
+    QCOMPARE(d.rows[1].original, fixturePacket().rows[4]);
+
+    // Texts of a received packet set into fields of other types: numbers and dates parsed, an empty
+    // text makes null, a bad one is refused.
+    DataPacket texts;
+    texts.fields = {{"T", FieldType::WideString, 20}};
+    texts.rows = {{"2.5"}, {""}, {"x"}, {"2024-05-06"}};
+    Variant v;
+    QVERIFY(wire::decodeValue(wire::encodeValue(Variant(texts)), &v, nullptr));
+    const auto& cell = v.packet()->rows;
+    ClientDataSet target;
+    target.loadPacket(fixturePacket());
+    target.edit();
+    target.fieldByName("QTY").setValue(cell[0][0]);
+    QCOMPARE(target.fieldByName("QTY").asFloat(), 2.5);
+    target.fieldByName("QTY").setValue(cell[1][0]);
+    QVERIFY(target.fieldByName("QTY").isNull());
+    QVERIFY_THROWS_EXCEPTION(DataSetError, target.fieldByName("QTY").setValue(cell[2][0]));
+    target.fieldByName("BILLDATE").setValue(cell[3][0]);
+    QCOMPARE(target.fieldByName("BILLDATE").asDateTime().date(), QDate(2024, 5, 6));
+    target.fieldByName("MEMO").setValue(cell[2][0]);
+    target.post();
+    QCOMPARE(target.fieldByName("MEMO").asString(), QStringLiteral("x"));
 }
 
 QTEST_GUILESS_MAIN(ClientDataSetTest)

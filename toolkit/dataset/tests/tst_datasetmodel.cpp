@@ -113,7 +113,7 @@ void DataSetModelTest::editsWriteThrough() {
 
 void DataSetModelTest::followsTheDataSet() {
     ClientDataSet ds;
-    ds.loadPacket(fixturePacket());
+    ds.loadPacket(belq::test::receivedFixture());   // as a client gets it from the server
     DataSetModel m(&ds);
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy current(&m, &DataSetModel::currentRowChanged);
