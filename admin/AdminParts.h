@@ -26,6 +26,13 @@ inline QPushButton* button(QWidget* owner, const QString& text, const std::funct
     return b;
 }
 
+// Whether the server gives the user the right to look at `object`; else says `refusal` under `caption`.
+inline bool allowedByServer(int object, const QString& caption, const QString& refusal = QStringLiteral("您没有查看该单据的权限！")) {
+    if (AppClient->HasRight(AppClient->UserIdx, object, 1)) return true;
+    TAppClient::ShowMsgBox(refusal, caption, 1);
+    return false;
+}
+
 // The digest a typed password is stored as: the empty text for no password.
 inline QString digestOf(const QString& typed) { return typed.isEmpty() ? QString() : MD5Text(typed, false); }
 

@@ -343,49 +343,41 @@ bool TFRM_DATAINPORT::ImportTradeUnits() {
     return true;
 }
 
-bool TFRM_DATAINPORT::SaveImportTemp(int mode, const Variant& data) {
+namespace {
+// Sends one step of the partner import with its mode; `after` judges the server's flag and answer.
+// False without a word when the call itself failed.
+template <class After> bool importStep(const Variant& data, Variant param, const QString& command, After&& after) {
     try {
         Variant d = data;
-        Variant param = Variant(int32_t(mode));
         bool ok = false;
-        OleCheck(AppClientIntf->UDeltaData(AppClient->AccountIdx, AppClient->UserName, d, ok, param,
-                                           QStringLiteral("UREPTExcelSaveDeltaLs")));
-        if (!ok) msgbox::ShowMessageBox(QStringLiteral("临时表保存失败！"), QStringLiteral("提示"), 2);
-        return ok;
+        OleCheck(AppClientIntf->UDeltaData(AppClient->AccountIdx, AppClient->UserName, d, ok, param, command));
+        return after(ok, param);
     } catch (const std::exception&) {
         return false;
     }
 }
+}  // namespace
+
+bool TFRM_DATAINPORT::SaveImportTemp(int mode, const Variant& data) {
+    return importStep(data, Variant(int32_t(mode)), QStringLiteral("UREPTExcelSaveDeltaLs"), [](bool ok, const Variant&) {
+        if (!ok) msgbox::ShowMessageBox(QStringLiteral("临时表保存失败！"), QStringLiteral("提示"), 2);
+        return ok;
+    });
+}
 
 bool TFRM_DATAINPORT::CheckImportTradeCodes(int mode, const Variant& data) {
     Q_UNUSED(mode);
-    try {
-        Variant d = data;
-        Variant param;
-        bool ok = false;
-        OleCheck(AppClientIntf->UDeltaData(AppClient->AccountIdx, AppClient->UserName, d, ok, param,
-                                           QStringLiteral("UREPTExcelSaveDeltaTradeCd")));
+    return importStep(data, Variant(), QStringLiteral("UREPTExcelSaveDeltaTradeCd"), [this](bool ok, const Variant& param) {
         if (ok && param.packet()) {
             showList(param, 1, QStringLiteral("[单位编码]"));
             return false;
         }
         return ok;
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
 }
 
 bool TFRM_DATAINPORT::SaveImportDelta(int mode, const Variant& data) {
-    try {
-        Variant d = data;
-        Variant param = Variant(int32_t(mode));
-        bool ok = false;
-        OleCheck(AppClientIntf->UDeltaData(AppClient->AccountIdx, AppClient->UserName, d, ok, param,
-                                           QStringLiteral("UREPTExcelSaveDelta")));
-        return ok;
-    } catch (const std::exception&) {
-        return false;
-    }
+    return importStep(data, Variant(int32_t(mode)), QStringLiteral("UREPTExcelSaveDelta"), [](bool ok, const Variant&) { return ok; });
 }
 
 TFRM_DATAINPORT* ShowDataInport() {

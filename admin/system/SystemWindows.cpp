@@ -266,10 +266,7 @@ bool TFRM_DataBackUp::BackUpClicked() {
 
 IFormInformation* ShowDataBackUp() {
     if (!AppClient) return nullptr;
-    if (!AppClient->HasRight(AppClient->UserIdx, 219, 1)) {
-        TAppClient::ShowMsgBox(QStringLiteral("您没有该权限！"), QStringLiteral("数据备份"), 1);
-        return nullptr;
-    }
+    if (!allowedByServer(219, QStringLiteral("数据备份"), QStringLiteral("您没有该权限！"))) return nullptr;
     return build<TFRM_DataBackUp>([](TFRM_DataBackUp& w) { w.LoadTimes(); });
 }
 
@@ -314,10 +311,7 @@ bool TFRM_ReBackUp::RestoreClicked() {
 
 IFormInformation* ShowReBackUp() {
     if (!AppClient) return nullptr;
-    if (!AppClient->HasRight(AppClient->UserIdx, 220, 1)) {
-        TAppClient::ShowMsgBox(QStringLiteral("您没有查看该单据的权限！"), QStringLiteral("系统恢复"), 1);
-        return nullptr;
-    }
+    if (!allowedByServer(220, QStringLiteral("系统恢复"))) return nullptr;
     return new TFRM_ReBackUp;
 }
 

@@ -40,12 +40,6 @@ const QString kTipCaption = QStringLiteral("提示信息");
 
 int intOf(ClientDataSet& ds, const char* field) { return ds.value(QString::fromLatin1(field)).toInt(); }
 
-bool allowedByServer(int object, const QString& caption) {
-    if (AppClient->HasRight(AppClient->UserIdx, object, 1)) return true;
-    TAppClient::ShowMsgBox(QStringLiteral("您没有查看该单据的权限！"), caption, 1);
-    return false;
-}
-
 }  // namespace
 
 bool ReadByInt(int value, ClientDataSet& into, const QString& command) {

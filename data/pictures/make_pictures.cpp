@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -159,173 +160,164 @@ QImage newImage(int w, int h, bool transparent = false) {
     return img;
 }
 
-// The company log-in background: brand on the left, the white card on the right with the frames
-// of the three edits (positions shared with the window).
-void loginBackground() {
-    QImage img = newImage(797, 548);
+// Paints `img` with `paint` and stores it under `name` (with the small palette when asked).
+void draw(const QString& name, QImage img, bool palette, const std::function<void(QPainter&, const QRect&)>& paint) {
     QPainter p(&img);
-    paintBrand(p, img.rect(), true);
-    const QRect card(467, 84, 300, 400);
-    paintCardFrame(p, card);
-    p.setPen(kDeep);
-    p.setFont(font(22, true));
-    p.drawText(QRect(card.left(), card.top() + 22, card.width(), 34), Qt::AlignCenter, QStringLiteral("平台登录"));
-    p.setPen(QPen(kOrange, 3));
-    p.drawLine(card.center().x() - 18, card.top() + 62, card.center().x() + 18, card.top() + 62);
-    paintInput(p, QRect(497, 170, 240, 36), 0);
-    paintInput(p, QRect(497, 220, 240, 36), 1);
-    paintInput(p, QRect(497, 270, 130, 36), 2);
-    p.setPen(QColor(0xe3, 0xe9, 0xf2));
-    p.drawLine(card.left() + 24, 398, card.right() - 24, 398);
-    p.setPen(QColor(255, 255, 255, 170));
-    p.setFont(font(12));
-    p.drawText(QRect(0, 520, 797, 20), Qt::AlignCenter, QStringLiteral("Quorvel 企业管理平台 · 安全登录"));
+    paint(p, img.rect());
     p.end();
-    save(img, QStringLiteral("login_bg.png"), true);
+    save(img, name, palette);
 }
 
-// The network page: the same brand and the card without the edit frames (the window puts its title "网络配置" there).
-void networkBackground() {
-    QImage img = newImage(797, 548);
-    QPainter p(&img);
-    paintBrand(p, img.rect(), true);
-    const QRect card(467, 84, 300, 400);
-    paintCardFrame(p, card);
+// The card of the large log-in pictures, the edits' frames placed to match the window.
+const QRect kCard(467, 84, 300, 400);
+
+// A large log-in picture: brand on the left, the white card on the right with its title, when there
+// is one, above the orange rule.
+void paintCardPage(QPainter& p, const QRect& page, const QString& title) {
+    paintBrand(p, page, true);
+    paintCardFrame(p, kCard);
+    if (!title.isEmpty()) {
+        p.setPen(kDeep);
+        p.setFont(font(22, true));
+        p.drawText(QRect(kCard.left(), kCard.top() + 22, kCard.width(), 34), Qt::AlignCenter, title);
+    }
     p.setPen(QPen(kOrange, 3));
-    p.drawLine(card.center().x() - 18, card.top() + 62, card.center().x() + 18, card.top() + 62);
-    p.end();
-    save(img, QStringLiteral("network_bg.png"), true);
+    p.drawLine(kCard.center().x() - 18, kCard.top() + 62, kCard.center().x() + 18, kCard.top() + 62);
+}
+
+// The company log-in background: the card with the frames of the three edits (positions shared with the window).
+void loginBackground() {
+    draw(QStringLiteral("login_bg.png"), newImage(797, 548), true, [](QPainter& p, const QRect& page) {
+        paintCardPage(p, page, QStringLiteral("平台登录"));
+        paintInput(p, QRect(497, 170, 240, 36), 0);
+        paintInput(p, QRect(497, 220, 240, 36), 1);
+        paintInput(p, QRect(497, 270, 130, 36), 2);
+        p.setPen(QColor(0xe3, 0xe9, 0xf2));
+        p.drawLine(kCard.left() + 24, 398, kCard.right() - 24, 398);
+        p.setPen(QColor(255, 255, 255, 170));
+        p.setFont(font(12));
+        p.drawText(QRect(0, 520, 797, 20), Qt::AlignCenter, QStringLiteral("Quorvel 企业管理平台 · 安全登录"));
+    });
+}
+
+// The network page: the card without a title (the window puts its title "网络配置" there).
+void networkBackground() {
+    draw(QStringLiteral("network_bg.png"), newImage(797, 548), true,
+         [](QPainter& p, const QRect& page) { paintCardPage(p, page, QString()); });
 }
 
 // The information page: what the platform is, drawn as one picture.
 void infoBackground() {
-    QImage img = newImage(797, 548);
-    QPainter p(&img);
-    paintBrand(p, img.rect(), true);
-    const QRect card(467, 84, 300, 400);
-    paintCardFrame(p, card);
-    p.setPen(kDeep);
-    p.setFont(font(22, true));
-    p.drawText(QRect(card.left(), card.top() + 22, card.width(), 34), Qt::AlignCenter, QStringLiteral("关于平台"));
-    p.setPen(QPen(kOrange, 3));
-    p.drawLine(card.center().x() - 18, card.top() + 62, card.center().x() + 18, card.top() + 62);
-    const QStringList lines = {QStringLiteral("一个平台帐号管理多个帐套"),
-                               QStringLiteral("采购、销售、库存实时联动"),
-                               QStringLiteral("收付款与往来帐清晰可查"),
-                               QStringLiteral("报表随时查询、打印、导出"),
-                               QStringLiteral("数据集中保存在应用服务器")};
-    p.setFont(font(14));
-    int y = card.top() + 96;
-    for (const QString& l : lines) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(kBlue);
-        p.drawEllipse(QPointF(card.left() + 40, y + 11), 4, 4);
-        p.setPen(QColor(0x33, 0x3d, 0x4d));
-        p.drawText(QRect(card.left() + 54, y, card.width() - 70, 22), Qt::AlignLeft | Qt::AlignVCenter, l);
-        y += 40;
-    }
-    p.end();
-    save(img, QStringLiteral("info_bg.png"), true);
+    draw(QStringLiteral("info_bg.png"), newImage(797, 548), true, [](QPainter& p, const QRect& page) {
+        paintCardPage(p, page, QStringLiteral("关于平台"));
+        const QStringList lines = {QStringLiteral("一个平台帐号管理多个帐套"),
+                                   QStringLiteral("采购、销售、库存实时联动"),
+                                   QStringLiteral("收付款与往来帐清晰可查"),
+                                   QStringLiteral("报表随时查询、打印、导出"),
+                                   QStringLiteral("数据集中保存在应用服务器")};
+        p.setFont(font(14));
+        int y = kCard.top() + 96;
+        for (const QString& l : lines) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(kBlue);
+            p.drawEllipse(QPointF(kCard.left() + 40, y + 11), 4, 4);
+            p.setPen(QColor(0x33, 0x3d, 0x4d));
+            p.drawText(QRect(kCard.left() + 54, y, kCard.width() - 70, 22), Qt::AlignLeft | Qt::AlignVCenter, l);
+            y += 40;
+        }
+    });
 }
 
 // A wide button picture with its text; hover pictures are lighter.
 void button(const QString& name, const QString& text, int w, int h, QColor top, QColor bottom, int pixel) {
-    QImage img = newImage(w, h, true);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, 0, h);
-    g.setColorAt(0, top);
-    g.setColorAt(1, bottom);
-    p.setPen(QPen(bottom.darker(115), 1));
-    p.setBrush(g);
-    p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 6, 6);
-    p.setPen(QColor(255, 255, 255, 60));
-    p.drawLine(QPointF(6, 1.5), QPointF(w - 6, 1.5));
-    p.setPen(Qt::white);
-    p.setFont(font(pixel, true));
-    p.drawText(img.rect(), Qt::AlignCenter, text);
-    p.end();
-    save(img, name, false);
+    draw(name, newImage(w, h, true), false, [&](QPainter& p, const QRect& r) {
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient g(0, 0, 0, h);
+        g.setColorAt(0, top);
+        g.setColorAt(1, bottom);
+        p.setPen(QPen(bottom.darker(115), 1));
+        p.setBrush(g);
+        p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 6, 6);
+        p.setPen(QColor(255, 255, 255, 60));
+        p.drawLine(QPointF(6, 1.5), QPointF(w - 6, 1.5));
+        p.setPen(Qt::white);
+        p.setFont(font(pixel, true));
+        p.drawText(r, Qt::AlignCenter, text);
+    });
 }
 
 void closeButton(const QString& name, bool hover) {
-    QImage img = newImage(28, 28, true);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(hover ? QColor(0xe8, 0x4a, 0x3c) : QColor(255, 255, 255, 40));
-    p.drawEllipse(QRectF(1, 1, 26, 26));
-    p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(9, 9), QPointF(19, 19));
-    p.drawLine(QPointF(19, 9), QPointF(9, 19));
-    p.end();
-    save(img, name, false);
+    draw(name, newImage(28, 28, true), false, [&](QPainter& p, const QRect&) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(hover ? QColor(0xe8, 0x4a, 0x3c) : QColor(255, 255, 255, 40));
+        p.drawEllipse(QRectF(1, 1, 26, 26));
+        p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(9, 9), QPointF(19, 19));
+        p.drawLine(QPointF(19, 9), QPointF(9, 19));
+    });
 }
 
 // Round icons at the foot of the card: network, password change, information, back.
 void icon(const QString& name, int kind) {
-    QImage img = newImage(32, 32, true);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xea, 0xf2, 0xfd));
-    p.drawEllipse(QRectF(0.5, 0.5, 31, 31));
-    p.setPen(QPen(kBlue, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    const QPointF c(16, 16);
-    switch (kind) {
-    case 0:   // globe
-        p.drawEllipse(c, 9, 9);
-        p.drawEllipse(c, 4, 9);
-        p.drawLine(c + QPointF(-9, 0), c + QPointF(9, 0));
-        break;
-    case 1:   // key
-        p.drawEllipse(QPointF(11, 13), 4.5, 4.5);
-        p.drawLine(QPointF(14.5, 16.5), QPointF(23, 25));
-        p.drawLine(QPointF(20, 22), QPointF(22.5, 19.5));
-        p.drawLine(QPointF(22, 24), QPointF(24.5, 21.5));
-        break;
-    case 2:   // information
-        p.drawEllipse(c, 9, 9);
-        p.setBrush(kBlue);
-        p.drawEllipse(QPointF(16, 11.5), 1.2, 1.2);
-        p.drawLine(QPointF(16, 15), QPointF(16, 21));
-        break;
-    default:  // back arrow
-        p.drawLine(QPointF(9, 16), QPointF(23, 16));
-        p.drawLine(QPointF(9, 16), QPointF(14, 11));
-        p.drawLine(QPointF(9, 16), QPointF(14, 21));
-    }
-    p.end();
-    save(img, name, false);
+    draw(name, newImage(32, 32, true), false, [&](QPainter& p, const QRect&) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xea, 0xf2, 0xfd));
+        p.drawEllipse(QRectF(0.5, 0.5, 31, 31));
+        p.setPen(QPen(kBlue, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        const QPointF c(16, 16);
+        switch (kind) {
+        case 0:   // globe
+            p.drawEllipse(c, 9, 9);
+            p.drawEllipse(c, 4, 9);
+            p.drawLine(c + QPointF(-9, 0), c + QPointF(9, 0));
+            break;
+        case 1:   // key
+            p.drawEllipse(QPointF(11, 13), 4.5, 4.5);
+            p.drawLine(QPointF(14.5, 16.5), QPointF(23, 25));
+            p.drawLine(QPointF(20, 22), QPointF(22.5, 19.5));
+            p.drawLine(QPointF(22, 24), QPointF(24.5, 21.5));
+            break;
+        case 2:   // information
+            p.drawEllipse(c, 9, 9);
+            p.setBrush(kBlue);
+            p.drawEllipse(QPointF(16, 11.5), 1.2, 1.2);
+            p.drawLine(QPointF(16, 15), QPointF(16, 21));
+            break;
+        default:  // back arrow
+            p.drawLine(QPointF(9, 16), QPointF(23, 16));
+            p.drawLine(QPointF(9, 16), QPointF(14, 11));
+            p.drawLine(QPointF(9, 16), QPointF(14, 21));
+        }
+    });
+}
+
+// A window header: the brand's network with the title in white.
+void paintHeader(QPainter& p, const QRect& r, const QRect& at, int pixel, const QString& title) {
+    paintBrand(p, r, false);
+    p.setPen(Qt::white);
+    p.setFont(font(pixel, true));
+    p.drawText(at, Qt::AlignLeft | Qt::AlignVCenter, title);
 }
 
 // The header of the account-set chooser (JPEG, like the other large window pictures).
 void accountHeader() {
-    QImage img(610, 86, QImage::Format_RGB32);
-    QPainter p(&img);
-    paintBrand(p, img.rect(), false);
-    p.setPen(Qt::white);
-    p.setFont(font(24, true));
-    p.drawText(QRect(24, 12, 400, 36), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("选择帐套"));
-    p.setPen(QColor(255, 255, 255, 200));
-    p.setFont(font(13));
-    p.drawText(QRect(26, 48, 560, 24), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("请选择要登录的帐套，也可以新建或删除帐套"));
-    p.end();
-    save(img, QStringLiteral("account_header.jpg"), false);
+    draw(QStringLiteral("account_header.jpg"), QImage(610, 86, QImage::Format_RGB32), false, [](QPainter& p, const QRect& r) {
+        paintHeader(p, r, QRect(24, 12, 400, 36), 24, QStringLiteral("选择帐套"));
+        p.setPen(QColor(255, 255, 255, 200));
+        p.setFont(font(13));
+        p.drawText(QRect(26, 48, 560, 24), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("请选择要登录的帐套，也可以新建或删除帐套"));
+    });
 }
 
 // The header of the user log-in.
 void userHeader() {
-    QImage img(360, 64, QImage::Format_RGB32);
-    QPainter p(&img);
-    paintBrand(p, img.rect(), false);
-    p.setPen(Qt::white);
-    p.setFont(font(20, true));
-    p.drawText(QRect(20, 0, 320, 64), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("用户登录"));
-    p.end();
-    save(img, QStringLiteral("user_header.jpg"), false);
+    draw(QStringLiteral("user_header.jpg"), QImage(360, 64, QImage::Format_RGB32), false, [](QPainter& p, const QRect& r) {
+        paintHeader(p, r, QRect(20, 0, 320, 64), 20, QStringLiteral("用户登录"));
+    });
 }
 
 }  // namespace

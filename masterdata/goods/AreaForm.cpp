@@ -3,6 +3,7 @@
 #include "AppClient.h"
 #include "ClientDataSet.h"
 #include "DragTreeWidget.h"
+#include "FormParts.h"
 #include "MsgBox.h"
 #include "Rights.h"
 #include "SortTree.h"
@@ -131,14 +132,7 @@ bool SelectGoodsSort(int& idx, QString& name) { return runPicker(kGoodsSort, idx
 TAreaForm* ShowAreaManage() {
     const int mask = GetRightsMask(kArea.rightsObject);
     if (!CheckRight(mask, kRightLook)) return nullptr;
-    auto* form = new TAreaForm(3, false, QStringLiteral("地区管理"), mask);
-    try {
-        form->Prepare();
-    } catch (...) {
-        delete form;
-        return nullptr;
-    }
-    return form;
+    return preparedOrNull(new TAreaForm(3, false, QStringLiteral("地区管理"), mask), [](TAreaForm* f) { f->Prepare(); });
 }
 
 }  // namespace belq::masterdata

@@ -8,6 +8,7 @@
 #include "DragTreeWidget.h"
 #include "FileAsk.h"
 #include "FindGoods.h"
+#include "FormParts.h"
 #include "GoodsEditor.h"
 #include "GoodsFilter.h"
 #include "GridExport.h"
@@ -380,14 +381,7 @@ void TFRM_BSC_GOODS::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
 TFRM_BSC_GOODS* ShowBscGoods() {
     const int mask = GetRightsMask(roBscGoods);
     if (!CheckRight(mask, kRightLook)) return nullptr;
-    auto* form = new TFRM_BSC_GOODS(mask);
-    try {
-        form->Prepare();
-    } catch (...) {
-        delete form;
-        return nullptr;
-    }
-    return form;
+    return preparedOrNull(new TFRM_BSC_GOODS(mask), [](TFRM_BSC_GOODS* f) { f->Prepare(); });
 }
 
 }  // namespace belq::masterdata

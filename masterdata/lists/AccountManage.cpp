@@ -81,22 +81,14 @@ public:
 
 // ---- The item editor "收入支出项目"
 
-class TFRM_ACCOUNTITEM : public TFRM_ZLITEM {
+class TFRM_ACCOUNTITEM : public TBoundRecordDialog {
 public:
-    TFRM_ACCOUNTITEM() : binder(cltdsMain) {
-        setObjectName(QStringLiteral("FRM_ACCOUNTITEM"));
-        setWindowTitle(QStringLiteral("收入支出项目"));
-        resize(380, 200);
-        FCodeField = QStringLiteral("ITEMCODE");
-        CM_Button3->hide();
+    TFRM_ACCOUNTITEM() : TBoundRecordDialog("FRM_ACCOUNTITEM", QStringLiteral("收入支出项目"), 380, 200, QStringLiteral("ITEMCODE")) {
         auto* g = new QGridLayout(PnlTop);
-        edtName = new QLineEdit(PnlTop);
-        edtName->setObjectName(QStringLiteral("edtName"));
-        cmbSort = new QComboBox(PnlTop);
-        cmbSort->setObjectName(QStringLiteral("cmbSort"));
+        edtName = binder.make<QLineEdit>("edtName", "ITEMNAME");
+        cmbSort = binder.make<QComboBox>("cmbSort", "SORTIDX");
         cmbSort->setEnabled(false);   // the category is the opener's
-        edtCode = new QLineEdit(PnlTop);
-        edtCode->setObjectName(QStringLiteral("edtCode"));
+        edtCode = binder.make<QLineEdit>("edtCode", "ITEMCODE");
         g->addWidget(new QLabel(QStringLiteral("项目名称："), PnlTop), 0, 0);
         g->addWidget(edtName, 0, 1);
         g->addWidget(new QLabel(QStringLiteral("项目类别："), PnlTop), 1, 0);
@@ -104,9 +96,6 @@ public:
         g->addWidget(new QLabel(QStringLiteral("项目编码："), PnlTop), 2, 0);
         g->addWidget(edtCode, 2, 1);
         g->setRowStretch(3, 1);
-        binder.bind(edtName, QStringLiteral("ITEMNAME"));
-        binder.bind(cmbSort, QStringLiteral("SORTIDX"));
-        binder.bind(edtCode, QStringLiteral("ITEMCODE"));
     }
 
     ClientDataSet cdsSort, cdsTemp, cdsData;
@@ -220,10 +209,6 @@ private:
             if (cdsData.valueAt(r, f).toString() == value) return true;
         return false;
     }
-    void warn(const QString& text, const QString& caption) { TAppClient::ShowMsgBox(text, caption, 1); }
-
-    FieldBinder binder;
-    bool readOnly_ = false;
     QStringList savedCodes_, savedNames_;
 };
 
@@ -318,24 +303,11 @@ void TFRM_ACCOUNTMANAGE::LoadItemsOfCategory(const QString& code) {
     if (data.packet()) cdsMain.setData(data);
     cdsMain.setReadOnly(true);
     if (!grid) return;
-    grid->clearColumns();
-    const std::tuple<const char*, const char*, int> cols[] = {{"ITEMNAME", "项目名称", 160}, {"SORTNAME", "类名", 120}, {"SPLSHT", "拼音", 80}, {"ITEMCODE", "项目编码", 100}};
-    QStringList shown;
-    for (const auto& [f, t, w] : cols) {
-        DBGridColumn c;
-        c.fieldName = QString::fromLatin1(f);
-        c.title = QString::fromUtf8(t);
-        c.width = w;
-        grid->addColumn(c);
-        shown << c.fieldName.toUpper();
-    }
-    for (const FieldDef& f : cdsMain.fields())
-        if (!shown.contains(f.name.toUpper())) {
-            DBGridColumn c;
-            c.fieldName = f.name;
-            c.visible = false;
-            grid->addColumn(c);
-        }
+    grid->setColumns({{.fieldName = QStringLiteral("ITEMNAME"), .title = QStringLiteral("项目名称"), .width = 160},
+                      {.fieldName = QStringLiteral("SORTNAME"), .title = QStringLiteral("类名"), .width = 120},
+                      {.fieldName = QStringLiteral("SPLSHT"), .title = QStringLiteral("拼音"), .width = 80},
+                      {.fieldName = QStringLiteral("ITEMCODE"), .title = QStringLiteral("项目编码"), .width = 100}},
+                     cdsMain.fields());
 }
 
 bool TFRM_ACCOUNTMANAGE::CategoryIsUnused(const QString& code) {

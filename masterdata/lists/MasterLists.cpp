@@ -193,25 +193,12 @@ TMasterList::TMasterList(const ListConfig& config, QWidget* parent) : TFRM_DANYI
 
 void TMasterList::LoadData(bool readOnly) {
     TFRM_DANYI::LoadData(readOnly);
-    grdMain->clearColumns();
-    QStringList shown;
-    for (const ListColumn& c : cfg_.columns) {
-        DBGridColumn col;
-        col.fieldName = QString::fromLatin1(c.field);
-        col.title = QString::fromUtf8(c.title);
-        col.width = c.width;
-        col.readOnly = c.readOnly;
-        grdMain->addColumn(col);
-        shown << col.fieldName.toUpper();
-    }
-    for (const FieldDef& f : cltdsMain.fields()) {
-        if (shown.contains(f.name.toUpper())) continue;
-        DBGridColumn col;
-        col.fieldName = f.name;
-        col.visible = false;
-        col.readOnly = f.name.compare(QLatin1String("IDX"), Qt::CaseInsensitive) == 0;
-        grdMain->addColumn(col);
-    }
+    std::vector<DBGridColumn> shown;
+    for (const ListColumn& c : cfg_.columns)
+        shown.push_back({.fieldName = QString::fromLatin1(c.field), .title = QString::fromUtf8(c.title), .width = c.width, .readOnly = c.readOnly});
+    grdMain->setColumns(shown, cltdsMain.fields(), [](DBGridColumn& col) {
+        col.readOnly = col.fieldName.compare(QLatin1String("IDX"), Qt::CaseInsensitive) == 0;
+    });
     if (cfg_.stopFilter) ApplyStopFilter();
 }
 

@@ -197,25 +197,21 @@ void TListPicker::addButton(const QString& caption, const std::function<void()>&
     connect(b, &QPushButton::clicked, this, [action] { runGuarded(action); });
 }
 
+void TListPicker::offerChoice(const QString& caption, const std::function<void()>& take) {
+    onChoose = [this, take] {
+        if (!cds.active() || cds.isEmpty()) return;
+        take();
+        accept();
+    };
+    addButton(caption, onChoose);
+    addButton(QStringLiteral("取消"), [this] { reject(); });
+}
+
 void TListPicker::setColumns(const std::vector<std::tuple<const char*, const char*, int>>& columns) {
-    grid->clearColumns();
-    QStringList shown;
-    for (const auto& [field, title, width] : columns) {
-        DBGridColumn c;
-        c.fieldName = QString::fromLatin1(field);
-        c.title = QString::fromUtf8(title);
-        c.width = width;
-        c.readOnly = true;
-        grid->addColumn(c);
-        shown << c.fieldName.toUpper();
-    }
-    for (const FieldDef& f : cds.fields()) {
-        if (shown.contains(f.name.toUpper())) continue;
-        DBGridColumn c;
-        c.fieldName = f.name;
-        c.visible = false;
-        grid->addColumn(c);
-    }
+    std::vector<DBGridColumn> shown;
+    for (const auto& [field, title, width] : columns)
+        shown.push_back({.fieldName = QString::fromLatin1(field), .title = QString::fromUtf8(title), .width = width, .readOnly = true});
+    grid->setColumns(shown, cds.fields());
     // The window is as wide as its columns (within the screen): a cut last column would show no
     // title, its title being centred in the part out of sight.
     int need = 0;
@@ -330,24 +326,11 @@ public:
         const std::tuple<const char*, const char*, int> cols[] = {
             {"SEL", "选择", 34}, {"GOODCODE", "货品编码", 129}, {"GOODNAME", "货品名称", 100}, {"GOODSPEC", "规格", 91}, {"GOODUNIT", "单位", 48},
             {"LEAVENUM", "可引用数量", 80}, {"QUOTENUM", "已引用数量", 80}, {"NUMBER", "总数量", 77}, {"UNITPRICE", "单价", 73}, {"REMARK", "备注", 195}};
-        QStringList shown;
-        for (const auto& [f, t, w] : cols) {
-            DBGridColumn c;
-            c.fieldName = QString::fromLatin1(f);
-            c.title = QString::fromUtf8(t);
-            c.width = w;
-            c.readOnly = true;
-            c.visible = QLatin1String(f) != QLatin1String("UNITPRICE") || AppClient->StockOrderPriceVisible;
-            detail->addColumn(c);
-            shown << c.fieldName.toUpper();
-        }
-        for (const FieldDef& f : cdsDetail.fields())
-            if (!shown.contains(f.name.toUpper())) {
-                DBGridColumn c;
-                c.fieldName = f.name;
-                c.visible = false;
-                detail->addColumn(c);
-            }
+        std::vector<DBGridColumn> shown;
+        for (const auto& [f, t, w] : cols)
+            shown.push_back({.fieldName = QString::fromLatin1(f), .title = QString::fromUtf8(t), .width = w,
+                             .visible = QLatin1String(f) != QLatin1String("UNITPRICE") || AppClient->StockOrderPriceVisible, .readOnly = true});
+        detail->setColumns(shown, cdsDetail.fields());
     }
     // Shows the current bill's lines; asks for them when none are loaded.
     void billChanged() {
@@ -462,14 +445,7 @@ int SelectAccount(const Variant&, int) {
         int result = 0;
         p->load(loadAccounts());
         p->setColumns({{"ACCOUNTCODE", "帐户编码", 158}, {"GATHERINGPAYMENTACCOUNT", "帐户名称", 198}});
-        auto choose = [&, p] {
-            if (!p->cds.active() || p->cds.isEmpty()) return;
-            result = p->cds.value("IDX").toInt();
-            p->accept();
-        };
-        p->onChoose = choose;
-        p->addButton(QStringLiteral("选中"), choose);
-        p->addButton(QStringLiteral("取消"), [p] { p->reject(); });
+        p->offerChoice(QStringLiteral("选中"), [&, p] { result = p->cds.value("IDX").toInt(); });
         p->exec();
         delete p;
         return result;
@@ -585,8 +561,7 @@ bool runBatchPicker(int warehouseIdx, int goodsIdx, bool several, const Variant&
         QObject::connect(p->search, &QLineEdit::textChanged, p, [p] { runGuarded([p] { p->applySearch(); }); });
         QObject::connect(p->option, &QCheckBox::clicked, p, [p] { runGuarded([p] { p->loadBatches(); }); });
         bool confirmed = false;
-        auto confirm = [&, p] {
-            if (!p->cds.active() || p->cds.isEmpty()) return;
+        p->offerChoice(QStringLiteral("确定"), [&, p] {
             if (p->several) {
                 p->applySearchAll();
                 result = p->rows(true);
@@ -597,11 +572,7 @@ bool runBatchPicker(int warehouseIdx, int goodsIdx, bool several, const Variant&
                 price = p->cds.value("STOCKPRICE").toDouble();
             }
             confirmed = true;
-            p->accept();
-        };
-        p->onChoose = confirm;
-        p->addButton(QStringLiteral("确定"), confirm);
-        p->addButton(QStringLiteral("取消"), [p] { p->reject(); });
+        });
         p->exec();
         delete p;
         return confirmed;
@@ -934,16 +905,11 @@ StmChoice runStmPicker() {
             p->filterRows([&](const ClientDataSet& all, int r) { return t.isEmpty() || all.valueAt(r, all.fieldIndex(field)).toString().contains(t); });
             if (!t.isEmpty()) p->grid->setFocus();
         });
-        auto choose = [&, p] {
-            if (!p->cds.active() || p->cds.isEmpty()) return;
+        p->offerChoice(QStringLiteral("选中"), [&, p] {
             c.idx = p->cds.value("IDX").toInt();
             c.name = p->cds.value("STMNAM").toString().trimmed();
             c.chosen = true;
-            p->accept();
-        };
-        p->onChoose = choose;
-        p->addButton(QStringLiteral("选中"), choose);
-        p->addButton(QStringLiteral("取消"), [p] { p->reject(); });
+        });
         p->exec();
         delete p;
         return c;

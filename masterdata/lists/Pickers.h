@@ -104,6 +104,9 @@ public:
     Variant rows(bool onlyTicked) const;
     void addButton(const QString& text, const std::function<void()>& action);
     void setColumns(const std::vector<std::tuple<const char*, const char*, int>>& columns);
+    // The button `caption` and a double click take the current row through `take` and close the
+    // picker (nothing on an empty list); 取消 closes it without a choice.
+    void offerChoice(const QString& caption, const std::function<void()>& take);
 
     std::function<void()> onChoose;   // a double click (or Tab/Enter on the grid)
 

@@ -3,6 +3,7 @@
 #include "Partners.h"
 
 #include "AppClient.h"
+#include "FormParts.h"
 #include "FrmRoot.h"
 #include "MsgBox.h"
 
@@ -30,10 +31,7 @@ public:
         auto* form = new QFormLayout;
         for (const auto& [name, label, field] : {std::tuple{"edtName", "公司简称：", "unitname"}, {"edtPhone", "联系电话：", "dianhua"},
                                                  {"edtAddress", "通讯地址：", "dizhi"}, {"edtRemark", "备        注：", "remark"}}) {
-            auto* e = new QLineEdit;
-            e->setObjectName(QString::fromLatin1(name));
-            binder.bind(e, QString::fromLatin1(field));
-            form->addRow(QString::fromUtf8(label), e);
+            form->addRow(QString::fromUtf8(label), binder.make<QLineEdit>(name, field));
         }
         layout->addLayout(form);
         auto* buttons = new QHBoxLayout;
@@ -157,14 +155,7 @@ QPointer<TFRM_TRADEUNIT> g_card;
 }  // namespace
 
 IFormInformation* ShowCorpSetting() {
-    auto* f = new TFrm_CorpSetting;
-    try {
-        f->load();
-    } catch (...) {
-        delete f;
-        return nullptr;
-    }
-    return f;
+    return preparedOrNull(new TFrm_CorpSetting, [](TFrm_CorpSetting* f) { f->load(); });
 }
 
 int OpenTradeUnit(int tradeUnitIdx) {

@@ -71,14 +71,9 @@ private:
 
 // ---- The record dialog
 
-class TFRM_EMPLOYWH : public TFRM_ZLITEM {
+class TFRM_EMPLOYWH : public TBoundRecordDialog {
 public:
-    TFRM_EMPLOYWH() : binder(cltdsMain) {
-        setObjectName(QStringLiteral("FRM_EMPLOYWH"));
-        setWindowTitle(QStringLiteral("员工维护"));
-        resize(560, 420);
-        FCodeField = QStringLiteral("EMPLOYEENUMBER");
-        CM_Button3->hide();
+    TFRM_EMPLOYWH() : TBoundRecordDialog("FRM_EMPLOYWH", QStringLiteral("员工维护"), 560, 420, QStringLiteral("EMPLOYEENUMBER")) {
         auto* top = new QVBoxLayout(PnlTop);
         auto* head = new QHBoxLayout;
         edtName = line("edtName", "EMPLOYEENAME");
@@ -203,27 +198,14 @@ private:
         }
         binder.load();
     }
-    void warn(const QString& text, const QString& caption) { TAppClient::ShowMsgBox(text, caption, 1); }
-    QLineEdit* line(const char* name, const char* field) {
-        auto* e = new QLineEdit;
-        e->setObjectName(QString::fromLatin1(name));
-        binder.bind(e, QString::fromLatin1(field));
-        return e;
-    }
-    QComboBox* combo(const char* name, const char* field) {
-        auto* c = new QComboBox;
-        c->setObjectName(QString::fromLatin1(name));
-        binder.bind(c, QString::fromLatin1(field));
-        return c;
-    }
+    QLineEdit* line(const char* name, const char* field) { return binder.make<QLineEdit>(name, field); }
+    QComboBox* combo(const char* name, const char* field) { return binder.make<QComboBox>(name, field); }
     QDateEdit* date(const char* name, const char* field) {
-        auto* d = new QDateEdit;
-        d->setObjectName(QString::fromLatin1(name));
+        auto* d = binder.make<QDateEdit>(name, field);
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setMinimumDate(QDate(1900, 1, 1));
         d->setSpecialValueText(QStringLiteral(" "));
         d->setCalendarPopup(true);
-        binder.bind(d, QString::fromLatin1(field));
         return d;
     }
     void page(const char* caption, std::initializer_list<std::pair<const char*, QWidget*>> rows) {
@@ -244,9 +226,7 @@ private:
         c->setCurrentIndex(-1);
     }
 
-    FieldBinder binder;
     ClientDataSet cdsLeaf;
-    bool readOnly_ = false;
     int sortIdx_ = -1;
 };
 

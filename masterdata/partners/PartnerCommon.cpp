@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPlainTextEdit>
 
 namespace belq {
@@ -34,6 +35,18 @@ QString NewEmployeeSortCode(const QString& prefix, const QString& lastSibling) {
     const int n = lastSibling.trimmed().mid(prefix.size(), 2).toInt() + 1;
     return prefix + (n < 10 ? QStringLiteral("0") : QString()) + QString::number(n);
 }
+
+TBoundRecordDialog::TBoundRecordDialog(const char* objectName, const QString& caption, int width, int height, const QString& codeField,
+                                       QWidget* parent)
+    : TFRM_ZLITEM(parent), binder(cltdsMain) {
+    setObjectName(QString::fromLatin1(objectName));
+    setWindowTitle(caption);
+    resize(width, height);
+    FCodeField = codeField;
+    CM_Button3->hide();
+}
+
+void TBoundRecordDialog::warn(const QString& text, const QString& caption) { TAppClient::ShowMsgBox(text, caption, 1); }
 
 QString FieldText(ClientDataSet& ds, const QString& field) {
     const int i = ds.fieldIndex(field);

@@ -4,6 +4,7 @@
 
 #include "ClientDataSet.h"
 #include "FormInformation.h"
+#include "FrmZlItem.h"
 #include "Variant.h"
 
 #include <QDateTime>
@@ -61,6 +62,13 @@ class FieldBinder {
 public:
     explicit FieldBinder(ClientDataSet& ds) : ds_(ds) {}
     void bind(QWidget* w, const QString& field) { map_.append({w, field}); }
+    // A new control named `name` bound to `field`.
+    template <class W> W* make(const char* name, const char* field) {
+        auto* w = new W;
+        w->setObjectName(QString::fromLatin1(name));
+        bind(w, QString::fromLatin1(field));
+        return w;
+    }
     void load();
     bool store();
     void setReadOnly(bool readOnly);
@@ -72,6 +80,19 @@ private:
     };
     ClientDataSet& ds_;
     QVector<Item> map_;
+};
+
+// A record dialog whose controls are bound to the record's fields, without 复制.
+class TBoundRecordDialog : public TFRM_ZLITEM {
+public:
+    TBoundRecordDialog(const char* objectName, const QString& caption, int width, int height, const QString& codeField,
+                       QWidget* parent = nullptr);
+
+protected:
+    void warn(const QString& text, const QString& caption);
+
+    FieldBinder binder;
+    bool readOnly_ = false;
 };
 
 // Values of a data set's current row.

@@ -26,14 +26,10 @@ namespace belq {
 
 namespace {
 
-class TFRM_TradeUnitInfo : public TFRM_ZLITEM {
+class TFRM_TradeUnitInfo : public TBoundRecordDialog {
 public:
-    explicit TFRM_TradeUnitInfo(QWidget* parent = nullptr) : TFRM_ZLITEM(parent), binder(cltdsMain) {
-        setObjectName(QStringLiteral("FRM_TradeUnitInfo"));
-        setWindowTitle(QStringLiteral("往来单位信息"));
-        resize(600, 430);
-        FCodeField = QStringLiteral("UNITCODE");
-        CM_Button3->hide();
+    explicit TFRM_TradeUnitInfo(QWidget* parent = nullptr)
+        : TBoundRecordDialog("FRM_TradeUnitInfo", QStringLiteral("往来单位信息"), 600, 430, QStringLiteral("UNITCODE"), parent) {
         auto* top = new QVBoxLayout(PnlTop);
         auto* head = new QGridLayout;
         edtName = edit("edtName", "UNITNAME");
@@ -215,13 +211,7 @@ public:
     }
 
 private:
-    QLineEdit* edit(const char* name, const char* field) {
-        auto* e = new QLineEdit;
-        e->setObjectName(QString::fromLatin1(name));
-        binder.bind(e, QString::fromLatin1(field));
-        return e;
-    }
-    void warn(const QString& text, const QString& caption) { TAppClient::ShowMsgBox(text, caption, 1); }
+    QLineEdit* edit(const char* name, const char* field) { return binder.make<QLineEdit>(name, field); }
     void setField(const char* field, const Variant& v) {
         if (cltdsMain.isEmpty()) return;
         if (cltdsMain.state() == DataSetState::Browse) cltdsMain.edit();
@@ -251,13 +241,11 @@ private:
         showRecord();
     }
 
-    FieldBinder binder;
     QLineEdit *edtName = nullptr, *edtCode = nullptr, *edtArea = nullptr, *edtSort = nullptr, *edtPinyin = nullptr;
     QPushButton *btnArea = nullptr, *btnSort = nullptr;
     QCheckBox* chkStop = nullptr;
     QTabWidget* pages = nullptr;
     ClientDataSet cdsSortLeaf, cdsSortLookup, cdsInvoice, cdsBalanceMode;
-    bool readOnly_ = false;
     int nextSort_ = 0;
 };
 

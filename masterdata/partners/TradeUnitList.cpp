@@ -10,6 +10,7 @@
 #include "FrmSxjg.h"
 #include "GridExport.h"
 #include "FileAsk.h"
+#include "FormParts.h"
 #include "MsgBox.h"
 #include "QueryServer.h"
 #include "Rights.h"
@@ -435,14 +436,7 @@ private:
 
 IFormInformation* ShowBscTradeUnit() {
     if (!CheckRight(GetRightsMask(roBscTradeUnit), kRightLook)) return nullptr;
-    auto* f = new TFRM_TRADUNIT;
-    try {
-        f->prepare();
-    } catch (...) {
-        delete f;
-        return nullptr;
-    }
-    return f;
+    return preparedOrNull(new TFRM_TRADUNIT, [](TFRM_TRADUNIT* f) { f->prepare(); });
 }
 
 }  // namespace belq

@@ -39,6 +39,9 @@ struct BillActions {
 // Makes an action with a caption and an object name, owned by `owner`.
 QAction* makeAction(QWidget* owner, const char* objectName, const QString& caption);
 
+// `window` once `prepare(window)` has run; nullptr, the window freed, when it threw.
+template <class W, class Prepare> W* preparedOrNull(W* window, Prepare&& prepare);
+
 // Runs an action's operation and shows any error it raised instead of letting it leave the slot.
 template <class F> void runGuarded(F&& f);
 void showOperationError(const QString& text);
@@ -48,6 +51,16 @@ void showOperationError(const QString& text);
 #include <exception>
 
 namespace belq {
+template <class W, class Prepare> W* preparedOrNull(W* window, Prepare&& prepare) {
+    try {
+        prepare(window);
+    } catch (...) {
+        delete window;
+        return nullptr;
+    }
+    return window;
+}
+
 template <class F> void runGuarded(F&& f) {
     try {
         f();

@@ -1,5 +1,6 @@
 #include "DBGrid.h"
 
+#include "ClientDataSet.h"
 #include "DataSetModel.h"
 #include "Rounding.h"
 
@@ -459,6 +460,24 @@ void DBGrid::addColumn(const DBGridColumn& column) {
     cols_.push_back(column);
     applyColumns();
     markFooterDirty();
+}
+
+void DBGrid::setColumns(const std::vector<DBGridColumn>& shown, const QVector<FieldDef>& fields,
+                        const std::function<void(DBGridColumn&)>& hidden) {
+    clearColumns();
+    QStringList listed;
+    for (const DBGridColumn& c : shown) {
+        addColumn(c);
+        listed << c.fieldName.toUpper();
+    }
+    for (const FieldDef& f : fields) {
+        if (listed.contains(f.name.toUpper())) continue;
+        DBGridColumn c;
+        c.fieldName = f.name;
+        c.visible = false;
+        if (hidden) hidden(c);
+        addColumn(c);
+    }
 }
 
 std::vector<DBGridColumn> DBGrid::columns() const {

@@ -31,6 +31,7 @@
 namespace belq {
 
 class DataSetModel;
+struct FieldDef;
 
 enum class FooterKind {
     None,     // no footer cell
@@ -113,6 +114,10 @@ public:
     std::optional<DBGridColumn> column(const QString& fieldName) const;
     // Replaces the column of that field (adds it when missing).
     void setColumn(const DBGridColumn& column);
+    // A new column list: `shown` in order, then every other field of `fields` as a hidden column,
+    // which `hidden`, when given, completes.
+    void setColumns(const std::vector<DBGridColumn>& shown, const QVector<FieldDef>& fields,
+                    const std::function<void(DBGridColumn&)>& hidden = {});
 
     void setColumnTitle(const QString& field, const QString& title);
     void setColumnTitleHint(const QString& field, const QString& hint);

@@ -72,26 +72,24 @@ Designer::Designer(QWidget* parent) : QWidget(parent) {
                                       QStringLiteral("粗体"), QStringLiteral("对齐")});
     items->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     lay->addWidget(items, 3);
-    auto* ib = new QHBoxLayout;
-    addItem = new QPushButton(QStringLiteral("新增项目"), this);
-    removeItem = new QPushButton(QStringLiteral("删除项目"), this);
-    ib->addWidget(addItem);
-    ib->addWidget(removeItem);
-    ib->addStretch();
-    lay->addLayout(ib);
+    // The add and remove buttons under a table.
+    const auto addRemoveRow = [&](QPushButton*& add, const QString& addText, QPushButton*& remove, const QString& removeText) {
+        auto* row = new QHBoxLayout;
+        add = new QPushButton(addText, this);
+        remove = new QPushButton(removeText, this);
+        row->addWidget(add);
+        row->addWidget(remove);
+        row->addStretch();
+        lay->addLayout(row);
+    };
+    addRemoveRow(addItem, QStringLiteral("新增项目"), removeItem, QStringLiteral("删除项目"));
 
     lay->addWidget(new QLabel(QStringLiteral("明细列："), this));
     columns = new QTableWidget(0, 6, this);
     columns->setHorizontalHeaderLabels({QStringLiteral("字段"), QStringLiteral("标题"), QStringLiteral("宽度"),
                                         QStringLiteral("对齐"), QStringLiteral("小数位"), QStringLiteral("合计")});
     lay->addWidget(columns, 2);
-    auto* cb = new QHBoxLayout;
-    addColumn = new QPushButton(QStringLiteral("新增列"), this);
-    removeColumn = new QPushButton(QStringLiteral("删除列"), this);
-    cb->addWidget(addColumn);
-    cb->addWidget(removeColumn);
-    cb->addStretch();
-    lay->addLayout(cb);
+    addRemoveRow(addColumn, QStringLiteral("新增列"), removeColumn, QStringLiteral("删除列"));
 
     connect(addItem, &QPushButton::clicked, this, [this] { appendItem(QStringLiteral("表头"), QStringLiteral("文字"), QString(), 0, 0, 40, 6); });
     connect(removeItem, &QPushButton::clicked, this, [this] {

@@ -427,49 +427,34 @@ bool Report::render(QPrinter& printer) {
         double y = top + L.header.height;
         const auto [start, count] = pageRows[size_t(pg)];
         const bool hasTable = !columns.empty() && (count > 0 || pg == 0);
-        if (hasTable && L.titleHeight > 0) {
+        // One table row at y, a cell per column (framed when the layout has borders); `cell` draws the
+        // text of column i into its rectangle.
+        const auto drawRow = [&](double height, const std::function<void(size_t i, const Column& c, const QRectF& r)>& cell) {
             double x = left;
-            for (const Column& c : columns) {
-                const QRectF r(x, y, c.width, L.titleHeight);
-                if (L.border) {
-                    p.setPen(QPen(Qt::black, 0.2));
-                    p.drawRect(r);
-                }
-                drawText(r.adjusted(1, 0, -1, 0), c.title, L.detailFontSize, true, Qt::AlignHCenter);
-                x += c.width;
-            }
-            y += L.titleHeight;
-        }
-        for (int r = start; r < start + count; ++r) {
-            double x = left;
-            for (const Column& c : columns) {
-                const QRectF rc(x, y, c.width, L.rowHeight);
+            for (size_t i = 0; i < columns.size(); ++i) {
+                const Column& c = columns[i];
+                const QRectF rc(x, y, c.width, height);
                 if (L.border) {
                     p.setPen(QPen(Qt::black, 0.2));
                     p.drawRect(rc);
                 }
-                drawText(rc.adjusted(1, 0, -1, 0), cellText(c, r), L.detailFontSize, false, c.align);
+                cell(i, c, rc.adjusted(1, 0, -1, 0));
                 x += c.width;
             }
-            y += L.rowHeight;
-        }
+            y += height;
+        };
+        if (hasTable && L.titleHeight > 0)
+            drawRow(L.titleHeight, [&](size_t, const Column& c, const QRectF& r) { drawText(r, c.title, L.detailFontSize, true, Qt::AlignHCenter); });
+        for (int row = start; row < start + count; ++row)
+            drawRow(L.rowHeight, [&](size_t, const Column& c, const QRectF& r) { drawText(r, cellText(c, row), L.detailFontSize, false, c.align); });
         if (pg == pages - 1) {
             if (sums) {
-                double x = left;
-                bool first = true;
-                for (const Column& c : columns) {
-                    const QRectF rc(x, y, c.width, L.rowHeight);
-                    if (L.border) {
-                        p.setPen(QPen(Qt::black, 0.2));
-                        p.drawRect(rc);
-                    }
+                drawRow(L.rowHeight, [&](size_t i, const Column& c, const QRectF& r) {
+                    const bool first = i == 0;
                     const QString t = c.sum ? QString::number(total(c.field), 'f', c.decimals >= 0 ? c.decimals : 2)
                                             : (first ? QStringLiteral("合计") : QString());
-                    drawText(rc.adjusted(1, 0, -1, 0), t, L.detailFontSize, first && !c.sum, c.sum ? c.align : Qt::AlignLeft);
-                    first = false;
-                    x += c.width;
-                }
-                y += L.rowHeight;
+                    drawText(r, t, L.detailFontSize, first && !c.sum, c.sum ? c.align : Qt::AlignLeft);
+                });
             }
             drawBand(L.footer, y, pg + 1, pages);
         }
