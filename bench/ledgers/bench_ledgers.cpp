@@ -6,7 +6,8 @@
 //       ÷ the same rows and running balance read in-process by one prepared statement; and where the
 //       call's time goes: the server's answer read as raw bytes from a second connection of the same
 //       session (the server's query, rows, encoding and the transfer; the client only copies bytes),
-//       then the client decoding that frame and freeing the decoded answer;
+//       then the client decoding that frame and freeing the decoded answer; and the CPU time the server's
+//       threads spend per answer beside the hand-written query's (less moved by other work on the machine);
 //   (c) the ledger of one month of that partner after 1, 4 and 8 years of history, with month
 //       snapshots and without them: with snapshots the month's time stays flat, without them the
 //       opening balance reads the whole history before the month.
