@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <optional>
 
 using namespace belq;
 using namespace belq::test;
@@ -54,15 +55,13 @@ Answer report(Client& c, int user, int number, const Variant& packet, bool sys =
 class ReportRunnerTest : public QObject {
     Q_OBJECT
     LiveAppServer server;
-    sqlite3* db = nullptr;
+    std::optional<DemoFiles> files;   // the demo account set and the system database beside the server
+    sqlite3* db = nullptr;            // files->db
     int64_t stm = 0, unitA = 0, unitB = 0, goodsA = 0, goodsB = 0, goodsC = 0, batchC = 0;
     QString s1;   // the number of the first sale to A
     int64_t clerk = 0;
 
-    int64_t insert(const QString& sql) {
-        server::exec(db, sql);
-        return sqlite3_last_insert_rowid(db);
-    }
+    int64_t insert(const QString& sql) { return files->insert(sql); }
     // Saves a bill of `type` to `unit` with (goods, quantity, price) lines; audits it unless asked not to.
     QString bill(Client& c, int type, int64_t unit, const QList<GoodsLine>& lines, bool auditIt = true,
                  const QString& batchCode = QString(), int64_t batchId = 0) {
@@ -81,8 +80,8 @@ class ReportRunnerTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY2(server.start(), "AppServer did not start");
-        server::Store store(server.dataDir());
-        db = store.open(kDemoDatabase);
+        files.emplace(server.dataDir());
+        db = files->db;
         stm = insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('报表仓')"));
         unitA = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('RA', '报表甲')"));
         unitB = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('RB', '报表乙')"));
@@ -113,7 +112,7 @@ private slots:
         c.bind(int(clerk));
         bill(c, 14, unitA, {{goodsB, 1, 5}});
     }
-    void cleanupTestCase() { sqlite3_close(db); }
+    void cleanupTestCase() { files.reset(); }
 
     // One summary and the detail of each family, narrowed by the condition rows.
     void familiesAndConditions() {
