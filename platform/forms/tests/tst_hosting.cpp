@@ -123,6 +123,13 @@ void showWithEdits(QWidget& w, QLineEdit* (&edits)[N]) {
     QTRY_VERIFY(edits[0]->hasFocus());
 }
 
+// The same with one line edit.
+void showWithEdit(QWidget& w, QLineEdit*& edit) {
+    QLineEdit* edits[1] = {};
+    showWithEdits(w, edits);
+    edit = edits[0];
+}
+
 }  // namespace
 
 class TestHosting : public QObject {
@@ -349,13 +356,9 @@ private slots:
         const bool existed = QFile::exists(helpFile);
 
         TFRM_JIBEN f;
-        auto* edit = new QLineEdit(&f);
-        (new QVBoxLayout(&f))->addWidget(edit);
-        f.show();
-        QApplication::setActiveWindow(&f);
-        QVERIFY(QTest::qWaitForWindowActive(&f));
-        edit->setFocus();
-        QTRY_VERIFY(edit->hasFocus());
+        QLineEdit* edit = nullptr;
+        showWithEdit(f, edit);
+        if (QTest::currentTestFailed()) return;
 
         if (!existed) {
             mb::script::clearShown();
@@ -380,13 +383,9 @@ private slots:
 
         // The query base previews no keys unless the window asks for it.
         TNewForm q;
-        auto* qedit = new QLineEdit(&q);
-        (new QVBoxLayout(&q))->addWidget(qedit);
-        q.show();
-        QApplication::setActiveWindow(&q);
-        QVERIFY(QTest::qWaitForWindowActive(&q));
-        qedit->setFocus();
-        QTRY_VERIFY(qedit->hasFocus());
+        QLineEdit* qedit = nullptr;
+        showWithEdit(q, qedit);
+        if (QTest::currentTestFailed()) return;
         opened.clear();
         QTest::keyClick(qedit, Qt::Key_F1);
         QVERIFY(opened.isEmpty());
