@@ -13,7 +13,6 @@
 #include <QTest>
 
 #include <cmath>
-#include <optional>
 
 using namespace belq;
 using namespace belq::test;
@@ -45,16 +44,11 @@ QString saveSettings(Client& c, const QList<std::pair<QString, QString>>& rows) 
 
 }  // namespace
 
-class AlertsServerTest : public QObject {
+class AlertsServerTest : public QObject, DemoServerFiles {
     Q_OBJECT
-    LiveAppServer server;
-    std::optional<DemoFiles> files;   // the demo account set and the system database beside the server
-    sqlite3* db = nullptr;            // files->db
     int64_t w1 = 0, w2 = 0, unitA = 0, goodsA = 0, goodsB = 0, clerk = 0, account = 0;
     QString po1, po2, po3, so1, p1, r1, s1, s2, s3, s4, sr1;
 
-    int64_t insert(const QString& sql) { return files->insert(sql); }
-    double num(const QString& sql) { return files->num(sql); }
     // Saves a goods bill of `type` with (goods, quantity, price) lines and extra header columns, and
     // audits it unless asked not to; answers its number.
     QString bill(Client& c, int type, const QList<GoodsLine>& lines, const FixtureFields& extra, bool auditIt = true) {
@@ -88,8 +82,7 @@ class AlertsServerTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY2(server.start(), "AppServer did not start");
-        files.emplace(server.dataDir());
-        db = files->db;
+        openFiles();
         files->exec(QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 1, OPENTIME = '2000-01-01'"), files->sys);
         // Nothing of the demo's bills or stock limits: only the fixture below is due.
         for (const char* t : {"DEIM_STOCKORDERMTB", "DEIM_SALEORDERMTB", "DEIM_SALEBILLMTB", "DEIM_SALERECEDEMTB", "DEIM_STOCKMTB", "DEIM_RESTOCKMTB"})
