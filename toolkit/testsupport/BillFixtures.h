@@ -39,13 +39,6 @@ private slots:
     void init() { msgbox::script::clearShown(); }
 };
 
-// The first value of the first row of an account-set query; -1 when there is no row.
-inline double scalar(const QString& sql) {
-    Variant data;
-    if (!QueryAccountSQL(sql, data) || !data.packet() || data.packet()->rows.empty()) return -1;
-    return data.packet()->rows.front().front().toDouble();
-}
-
 // The texts of the boxes shown since the script's last clear.
 inline QStringList shownTexts() {
     QStringList out;

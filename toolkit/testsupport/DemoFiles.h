@@ -4,6 +4,7 @@
 // saved and audited through the server's commands in their type's own column names. Header-only: for
 // tests that link the server's core.
 
+#include "LiveAppServer.h"
 #include "ServerSession.h"
 #include "posting/BillTypes.h"
 #include "store/Store.h"
@@ -12,6 +13,8 @@
 #include <QCryptographicHash>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace belq::test {
 
@@ -53,6 +56,21 @@ struct DemoFiles {
         }
         return h.result();
     }
+};
+
+// The live server of a test file with its demo files, opened beside it by openFiles() once it runs;
+// for a test class to derive from next to QObject.
+struct DemoServerFiles {
+    LiveAppServer server;
+    std::optional<DemoFiles> files;
+    sqlite3* db = nullptr;   // files->db
+
+    void openFiles() {
+        files.emplace(server.dataDir());
+        db = files->db;
+    }
+    int64_t insert(const QString& sql) { return files->insert(sql); }
+    double num(const QString& sql) { return files->num(sql); }
 };
 
 // One line of a goods bill fixture: goods, quantity in base units and unit price.

@@ -3,9 +3,11 @@
 // tests that link toolkit_clienttestsupport): both started before the first test function (skipped
 // when AppServer is not built), the message boxes scripted, then the file's own rows and settings
 // (fixture()); after the last function the file's own clean-up (teardown()), the script ended and
-// the client and server stopped. Beside it, whenShown() for the modal dialogs such tests answer.
+// the client and server stopped. Beside it, whenShown() for the modal dialogs such tests answer and
+// the first value an account-set query reads back.
 
 #include "MsgBox.h"
+#include "QueryServer.h"
 #include "TestAppClient.h"
 
 #include <QApplication>
@@ -14,8 +16,22 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 namespace belq::test {
+
+// The first value of the first row of an account-set query; none when the query fails or finds no row.
+inline std::optional<Variant> firstValue(const QString& sql) {
+    Variant data;
+    if (!QueryAccountSQL(sql, data) || !data.packet() || data.packet()->rows.empty()) return std::nullopt;
+    return data.packet()->rows.front().front();
+}
+
+// That value as a number; -1 when there is none.
+inline double scalar(const QString& sql) {
+    const std::optional<Variant> v = firstValue(sql);
+    return v ? v->toDouble() : -1;
+}
 
 // Runs `act` on the modal dialog of class Dialog that the next call opens.
 template <class Dialog>

@@ -129,6 +129,15 @@ class TestFtp : public QObject {
 
     QString target(const QString& name = QStringLiteral("Update.zip")) const { return local_.filePath(name); }
 
+    // Downloads the peer's Update.zip into target() in place, with its events in `r`, and checks that it completed.
+    void downloadWhole(Run& r) {
+        TVemrakFtp ftp;
+        watch(ftp, r);
+        ftp.Download(peer_.url(QStringLiteral("Update.zip")), target(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done, 30000);
+        QVERIFY2(r.status == tsCompleted, qPrintable(ftp.LastError()));
+    }
+
 private slots:
     void initTestCase() {
         big_ = randomBytes(3 * 1024 * 1024 + 17, 42);
@@ -284,12 +293,9 @@ private slots:
             }
         }
         if (!complete) {
-            TVemrakFtp last;
             Run r;
-            watch(last, r);
-            last.Download(peer_.url(QStringLiteral("Update.zip")), target(), true);
-            QTRY_VERIFY_WITH_TIMEOUT(r.done, 30000);
-            QVERIFY2(r.status == tsCompleted, qPrintable(last.LastError()));
+            downloadWhole(r);
+            if (QTest::currentTestFailed()) return;
         }
         QCOMPARE(readFile(target()), big_);
     }
@@ -311,12 +317,9 @@ private slots:
     void notResumeData() {
         QFETCH(QByteArray, left);
         writeFile(target(), left);
-        TVemrakFtp ftp;
         Run r;
-        watch(ftp, r);
-        ftp.Download(peer_.url(QStringLiteral("Update.zip")), target(), true);
-        QTRY_VERIFY_WITH_TIMEOUT(r.done, 30000);
-        QVERIFY2(r.status == tsCompleted, qPrintable(ftp.LastError()));
+        downloadWhole(r);
+        if (QTest::currentTestFailed()) return;
         QVERIFY(r.segments[0].first == 0);
         QCOMPARE(readFile(target()), big_);
     }

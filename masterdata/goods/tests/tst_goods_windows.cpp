@@ -36,14 +36,7 @@ namespace mb = belq::msgbox;
 
 namespace {
 
-Variant query(const QString& sql) {
-    Variant data;
-    return QueryAccountSQL(sql, data) ? data : Variant();
-}
-Variant scalar(const QString& sql) {
-    const Variant d = query(sql);
-    return d.packet() && !d.packet()->rows.empty() ? d.packet()->rows[0][0] : Variant();
-}
+Variant scalar(const QString& sql) { return test::firstValue(sql).value_or(Variant()); }
 
 void setValue(ClientDataSet& ds, const char* field, const Variant& v) {
     if (ds.state() == DataSetState::Browse) ds.edit();

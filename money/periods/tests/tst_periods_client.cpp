@@ -22,11 +22,7 @@ namespace mb = belq::msgbox;
 
 namespace {
 
-double scalar(const QString& sql) {
-    Variant d;
-    if (!QueryAccountSQL(sql, d) || !d.packet() || d.packet()->rows.empty()) return -1;
-    return d.packet()->rows[0][0].toDouble();
-}
+using test::scalar;
 
 template <class W>
 std::unique_ptr<W> open(const char* key) {

@@ -111,6 +111,25 @@ struct FakeHost {
 
 void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
+// Lays line edits out one under the other in `w`, shows it as the active window and puts the focus in the first.
+template <size_t N>
+void showWithEdits(QWidget& w, QLineEdit* (&edits)[N]) {
+    auto* layout = new QVBoxLayout(&w);
+    for (auto*& edit : edits) layout->addWidget(edit = new QLineEdit(&w));
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    edits[0]->setFocus();
+    QTRY_VERIFY(edits[0]->hasFocus());
+}
+
+// The same with one line edit.
+void showWithEdit(QWidget& w, QLineEdit*& edit) {
+    QLineEdit* edits[1] = {};
+    showWithEdits(w, edits);
+    edit = edits[0];
+}
+
 }  // namespace
 
 class TestHosting : public QObject {
@@ -300,14 +319,9 @@ private slots:
 
     void enterDownUpMoveTheFocus() {
         TFRM_JIBEN f;
-        auto* layout = new QVBoxLayout(&f);
         QLineEdit* e[3];
-        for (auto*& edit : e) layout->addWidget(edit = new QLineEdit(&f));
-        f.show();
-        QApplication::setActiveWindow(&f);
-        QVERIFY(QTest::qWaitForWindowActive(&f));
-        e[0]->setFocus();
-        QTRY_VERIFY(e[0]->hasFocus());
+        showWithEdits(f, e);
+        if (QTest::currentTestFailed()) return;
         QTest::keyClick(e[0], Qt::Key_Return);
         QTRY_VERIFY(e[1]->hasFocus());
         QTest::keyClick(e[1], Qt::Key_Down);
@@ -318,14 +332,9 @@ private slots:
 
         // The window sees the key first: Enter taken by its key handler moves nothing, Down still moves.
         EnterTaker g;
-        auto* gl = new QVBoxLayout(&g);
         QLineEdit* ge[2];
-        for (auto*& edit : ge) gl->addWidget(edit = new QLineEdit(&g));
-        g.show();
-        QApplication::setActiveWindow(&g);
-        QVERIFY(QTest::qWaitForWindowActive(&g));
-        ge[0]->setFocus();
-        QTRY_VERIFY(ge[0]->hasFocus());
+        showWithEdits(g, ge);
+        if (QTest::currentTestFailed()) return;
         QTest::keyClick(ge[0], Qt::Key_Return);
         QCOMPARE(g.enters, 1);
         QVERIFY(ge[0]->hasFocus());
@@ -347,13 +356,9 @@ private slots:
         const bool existed = QFile::exists(helpFile);
 
         TFRM_JIBEN f;
-        auto* edit = new QLineEdit(&f);
-        (new QVBoxLayout(&f))->addWidget(edit);
-        f.show();
-        QApplication::setActiveWindow(&f);
-        QVERIFY(QTest::qWaitForWindowActive(&f));
-        edit->setFocus();
-        QTRY_VERIFY(edit->hasFocus());
+        QLineEdit* edit = nullptr;
+        showWithEdit(f, edit);
+        if (QTest::currentTestFailed()) return;
 
         if (!existed) {
             mb::script::clearShown();
@@ -378,13 +383,9 @@ private slots:
 
         // The query base previews no keys unless the window asks for it.
         TNewForm q;
-        auto* qedit = new QLineEdit(&q);
-        (new QVBoxLayout(&q))->addWidget(qedit);
-        q.show();
-        QApplication::setActiveWindow(&q);
-        QVERIFY(QTest::qWaitForWindowActive(&q));
-        qedit->setFocus();
-        QTRY_VERIFY(qedit->hasFocus());
+        QLineEdit* qedit = nullptr;
+        showWithEdit(q, qedit);
+        if (QTest::currentTestFailed()) return;
         opened.clear();
         QTest::keyClick(qedit, Qt::Key_F1);
         QVERIFY(opened.isEmpty());

@@ -44,21 +44,11 @@ QString saveSettings(Client& c, const QList<std::pair<QString, QString>>& rows) 
 
 }  // namespace
 
-class AlertsServerTest : public QObject {
+class AlertsServerTest : public QObject, DemoServerFiles {
     Q_OBJECT
-    LiveAppServer server;
-    sqlite3* db = nullptr;
     int64_t w1 = 0, w2 = 0, unitA = 0, goodsA = 0, goodsB = 0, clerk = 0, account = 0;
     QString po1, po2, po3, so1, p1, r1, s1, s2, s3, s4, sr1;
 
-    int64_t insert(const QString& sql) {
-        server::exec(db, sql);
-        return sqlite3_last_insert_rowid(db);
-    }
-    double num(const QString& sql) {
-        server::Stmt st(db, sql);
-        return st.step() ? st.real(0) : -99999;
-    }
     // Saves a goods bill of `type` with (goods, quantity, price) lines and extra header columns, and
     // audits it unless asked not to; answers its number.
     QString bill(Client& c, int type, const QList<GoodsLine>& lines, const FixtureFields& extra, bool auditIt = true) {
@@ -92,13 +82,8 @@ class AlertsServerTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY2(server.start(), "AppServer did not start");
-        server::Store store(server.dataDir());
-        db = store.open(kDemoDatabase);
-        {
-            sqlite3* sys = store.open(QString::fromLatin1(server::Store::kSystemName));
-            server::exec(sys, "UPDATE DEIM_SYSACT SET HASOPEN = 1, OPENTIME = '2000-01-01'");
-            sqlite3_close(sys);
-        }
+        openFiles();
+        files->exec(QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 1, OPENTIME = '2000-01-01'"), files->sys);
         // Nothing of the demo's bills or stock limits: only the fixture below is due.
         for (const char* t : {"DEIM_STOCKORDERMTB", "DEIM_SALEORDERMTB", "DEIM_SALEBILLMTB", "DEIM_SALERECEDEMTB", "DEIM_STOCKMTB", "DEIM_RESTOCKMTB"})
             server::exec(db, QStringLiteral("DELETE FROM ") + QLatin1String(t));
@@ -143,7 +128,7 @@ private slots:
         server::exec(db, QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STODOWN, STORAGENUMBER) VALUES (%1, %2, 1, 0)").arg(goodsA).arg(w2));
         server::exec(db, QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STOUP, STODOWN, STORAGENUMBER) VALUES (%1, %2, 10, 1, 5)").arg(goodsB).arg(w2));
     }
-    void cleanupTestCase() { sqlite3_close(db); }
+    void cleanupTestCase() { files.reset(); }
 
     // Settings: saved together and read back; a bad number, an unknown item or a reminder other than
     // 0 or 1 is refused with its message and writes nothing.

@@ -51,18 +51,12 @@ Answer report(Client& c, int user, int number, const Variant& packet, bool sys =
 
 }  // namespace
 
-class ReportRunnerTest : public QObject {
+class ReportRunnerTest : public QObject, DemoServerFiles {
     Q_OBJECT
-    LiveAppServer server;
-    sqlite3* db = nullptr;
     int64_t stm = 0, unitA = 0, unitB = 0, goodsA = 0, goodsB = 0, goodsC = 0, batchC = 0;
     QString s1;   // the number of the first sale to A
     int64_t clerk = 0;
 
-    int64_t insert(const QString& sql) {
-        server::exec(db, sql);
-        return sqlite3_last_insert_rowid(db);
-    }
     // Saves a bill of `type` to `unit` with (goods, quantity, price) lines; audits it unless asked not to.
     QString bill(Client& c, int type, int64_t unit, const QList<GoodsLine>& lines, bool auditIt = true,
                  const QString& batchCode = QString(), int64_t batchId = 0) {
@@ -81,8 +75,7 @@ class ReportRunnerTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY2(server.start(), "AppServer did not start");
-        server::Store store(server.dataDir());
-        db = store.open(kDemoDatabase);
+        openFiles();
         stm = insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('报表仓')"));
         unitA = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('RA', '报表甲')"));
         unitB = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('RB', '报表乙')"));
@@ -113,7 +106,7 @@ private slots:
         c.bind(int(clerk));
         bill(c, 14, unitA, {{goodsB, 1, 5}});
     }
-    void cleanupTestCase() { sqlite3_close(db); }
+    void cleanupTestCase() { files.reset(); }
 
     // One summary and the detail of each family, narrowed by the condition rows.
     void familiesAndConditions() {

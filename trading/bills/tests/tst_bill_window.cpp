@@ -257,6 +257,17 @@ class TestBillWindow : public QObject {
     double lineValue(TGoodsBillForm* w, int row, const char* field) {
         return w->CdsDetail.valueAt(row, w->CdsDetail.fieldIndex(QString::fromLatin1(field))).toDouble();
     }
+    // A sale with one line of goods 9 costed by `cost`, saved, read back and audited; the boxes shown are the audit's.
+    void auditOneLineSale(std::unique_ptr<TFM_SALEBILL>& w, int cost) {
+        w.reset(open<TFM_SALEBILL>());
+        fillHeader(w.get());
+        pickerGives(9, cost);
+        w->AddPickedGoods();
+        QVERIFY(w->SaveBill());
+        QVERIFY(w->LoadBill(0));
+        mb::script::clearShown();
+        w->AuditAction();
+    }
 
 private slots:
     void initTestCase() {
@@ -516,14 +527,9 @@ private slots:
     }
 
     void missingBatchStopsTheAudit() {
-        std::unique_ptr<TFM_SALEBILL> w(open<TFM_SALEBILL>());
-        fillHeader(w.get());
-        pickerGives(9, 10003);
-        w->AddPickedGoods();
-        QVERIFY(w->SaveBill());
-        QVERIFY(w->LoadBill(0));
-        mb::script::clearShown();
-        w->AuditAction();
+        std::unique_ptr<TFM_SALEBILL> w;
+        auditOneLineSale(w, 10003);
+        if (QTest::currentTestFailed()) return;
         QVERIFY(texts().contains(QStringLiteral("请输入批号！")));
         QVERIFY(!texts().contains(QStringLiteral("审核失败！")));
         QVERIFY(w->missingBatch);
@@ -531,14 +537,9 @@ private slots:
     }
 
     void auditPostsAndReports() {
-        std::unique_ptr<TFM_SALEBILL> w(open<TFM_SALEBILL>());
-        fillHeader(w.get());
-        pickerGives(9, 10002);
-        w->AddPickedGoods();
-        QVERIFY(w->SaveBill());
-        QVERIFY(w->LoadBill(0));
-        mb::script::clearShown();
-        w->AuditAction();
+        std::unique_ptr<TFM_SALEBILL> w;
+        auditOneLineSale(w, 10002);
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(postings_, QStringList{QStringLiteral("USALEUpdateAuditBill")});
         QVERIFY(texts().contains(QStringLiteral("审核成功！")));
     }

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using namespace belq;
@@ -39,6 +40,20 @@ double line(TKitBillForm* w, int goods, const char* field) {
     ClientDataSet& l = w->CdsDetail;
     if (!l.locate(QStringLiteral("GOODIDX"), Variant(int32_t(goods)))) return -999;
     return l.fieldByName(QString::fromLatin1(field)).asFloat();
+}
+
+// A goods item's expected stock in a warehouse.
+struct Stock {
+    int goods, stm;
+    double qty;
+};
+
+// Runs one of the window's posting actions and checks the box that tells it went through and the stock it leaves.
+void posted(const std::function<void()>& act, const QString& told, const QList<Stock>& after) {
+    mb::script::clearShown();
+    act();
+    QVERIFY2(shownTexts().contains(told), qPrintable(shownTexts().join(QLatin1Char('|'))));
+    for (const Stock& s : after) QCOMPARE(stock(s.goods, s.stm), s.qty);
 }
 
 double head(TKitBillForm* w, const char* field) { return w->CdsMain.fieldByName(QString::fromLatin1(field)).asFloat(); }
@@ -182,20 +197,10 @@ private slots:
             c->SetHeaderValue(QStringLiteral("NUM"), Variant(2.0));
             QCOMPARE(line(c.get(), 932, "NUM"), 3.0);
         }
-        mb::script::clearShown();
-        w->AuditAction();
-        QVERIFY2(shownTexts().contains(QStringLiteral("审核成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
-        QCOMPARE(stock(932, 902), 14.0);
-        QCOMPARE(stock(933, 902), 8.0);
-        QCOMPARE(stock(931, 912), 4.0);
+        posted([&] { w->AuditAction(); }, QStringLiteral("审核成功！"), {{932, 902, 14.0}, {933, 902, 8.0}, {931, 912, 4.0}});
         QCOMPARE(scalar(QStringLiteral("SELECT COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = 931 AND STMIDX = 912")), 5.75);
 
-        mb::script::clearShown();
-        w->acts.actUnAuditData->trigger();
-        QVERIFY2(shownTexts().contains(QStringLiteral("红冲成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
-        QCOMPARE(stock(932, 902), 20.0);
-        QCOMPARE(stock(933, 902), 10.0);
-        QCOMPARE(stock(931, 912), 0.0);
+        posted([&] { w->acts.actUnAuditData->trigger(); }, QStringLiteral("红冲成功！"), {{932, 902, 20.0}, {933, 902, 10.0}, {931, 912, 0.0}});
     }
 
     // Disassembly: the goods leave at their cost, the parts must add up to it to the cent, and come in
@@ -240,19 +245,9 @@ private slots:
         w->SetHeaderValue(QStringLiteral("UPRICE"), Variant(5.75));
         QCOMPARE(head(w.get(), "SUMMONEY"), 11.5);
         QVERIFY(w->SaveBill());
-        mb::script::clearShown();
-        w->AuditAction();
-        QVERIFY2(shownTexts().contains(QStringLiteral("审核成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
-        QCOMPARE(stock(931, 912), 2.0);
-        QCOMPARE(stock(932, 902), 17.0);
-        QCOMPARE(stock(933, 902), 9.0);
+        posted([&] { w->AuditAction(); }, QStringLiteral("审核成功！"), {{931, 912, 2.0}, {932, 902, 17.0}, {933, 902, 9.0}});
 
-        mb::script::clearShown();
-        w->acts.actUnAuditData->trigger();
-        QVERIFY2(shownTexts().contains(QStringLiteral("红冲成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
-        QCOMPARE(stock(931, 912), 4.0);
-        QCOMPARE(stock(932, 902), 14.0);
-        QCOMPARE(stock(933, 902), 8.0);
+        posted([&] { w->acts.actUnAuditData->trigger(); }, QStringLiteral("红冲成功！"), {{931, 912, 4.0}, {932, 902, 14.0}, {933, 902, 8.0}});
     }
 
     // A batch-costed component takes the chosen batch with its price and usable stock; other lines

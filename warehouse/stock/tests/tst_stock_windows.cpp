@@ -30,9 +30,8 @@ namespace mb = belq::msgbox;
 namespace {
 
 int scalar(const QString& sql) {
-    Variant d;
-    if (!QueryAccountSQL(sql, d) || !d.packet() || d.packet()->rows.empty()) return -1;
-    return d.packet()->rows[0][0].toInt();
+    const std::optional<Variant> v = test::firstValue(sql);
+    return v ? v->toInt() : -1;
 }
 
 // Runs `act` on the modal window that the next call opens, then closes it.
