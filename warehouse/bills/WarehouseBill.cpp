@@ -585,16 +585,9 @@ void TWarehouseBillForm::RecalcDetailLine(const QString& field) {
     QString message;
     CdsDetail.edit();
     if (spec_.rule == LineRule::Discount) {
-        LineFigures f;
-        f.unitrate = num(CdsDetail, QStringLiteral("unitrate"));
+        LineFigures f = ReadFigures();
         if (f.unitrate == 0) f.unitrate = 1;
-        f.numbill = num(CdsDetail, QStringLiteral("numbill"));
         f.NUMBER = num(CdsDetail, spec_.qtyField);
-        f.beunitpricebill = num(CdsDetail, QStringLiteral("beunitpricebill"));
-        f.AGIO = num(CdsDetail, QStringLiteral("AGIO"));
-        f.UNITPRICEBILL = num(CdsDetail, QStringLiteral("UNITPRICEBILL"));
-        f.UNITPRICE = num(CdsDetail, QStringLiteral("UNITPRICE"));
-        f.MORELESSNUM = num(CdsDetail, QStringLiteral("MORELESSNUM"));
         const double stockBase = (f.NUMBER / f.unitrate + f.MORELESSNUM) * f.unitrate;
         message = trading::RecalcLine(LinePricing::AfterDiscount, which, f, rate);
         put(CdsDetail, QStringLiteral("unitrate"), Variant(f.unitrate));
@@ -610,13 +603,7 @@ void TWarehouseBillForm::RecalcDetailLine(const QString& field) {
         put(CdsDetail, spec_.beforeField, Variant(roundMoney(f.numbill * f.beunitpricebill)));
     } else {
         StockLine f;
-        f.unitrate = num(CdsDetail, QStringLiteral("unitrate"));
-        f.numbill = num(CdsDetail, QStringLiteral("numbill"));
-        f.NUMBER = num(CdsDetail, QStringLiteral("NUMBER"));
-        f.beunitpricebill = num(CdsDetail, QStringLiteral("beunitpricebill"));
-        f.UNITPRICE = num(CdsDetail, QStringLiteral("UNITPRICE"));
-        f.UNITPRICEBILL = num(CdsDetail, QStringLiteral("UNITPRICEBILL"));
-        f.MORELESSNUM = num(CdsDetail, QStringLiteral("MORELESSNUM"));
+        static_cast<LineFigures&>(f) = ReadFigures();
         message = spec_.rule == LineRule::Priced ? RecalcPricedLine(which, f, rate) : RecalcStockLine(which, f, rate);
         put(CdsDetail, QStringLiteral("unitrate"), Variant(f.unitrate));
         put(CdsDetail, QStringLiteral("numbill"), Variant(f.numbill));
