@@ -536,20 +536,14 @@ void TWarehouseBillForm::RecalcDetailLine(const QString& field) {
         c.account = num(CdsDetail, QStringLiteral("ACCOUNTNUMBER"));
         c.actual = num(CdsDetail, QStringLiteral("ACTUALNUMBER"));
         c.price = num(CdsDetail, QStringLiteral("UNITPRICE"));
-        CdsDetail.edit();
-        if (RecalcCountLine(c)) {
-            put(CdsDetail, QStringLiteral("MOREORLESSNUMBER"), Variant(c.difference));
-            put(CdsDetail, QStringLiteral("SUMMONEY"), Variant(c.amount));
-        } else {
-            // The counted quantity before the edit (book + difference) comes back.
-            put(CdsDetail, QStringLiteral("ACTUALNUMBER"),
-                Variant(c.account + num(CdsDetail, QStringLiteral("MOREORLESSNUMBER"))));
-            CdsDetail.post();
+        // A refused count brings back the counted quantity before the edit (book + difference). The rule runs
+        // before the call: its results are passed by value.
+        const bool accepted = RecalcCountLine(c);
+        if (StoreChangeLine(accepted, QStringLiteral("ACTUALNUMBER"), c.account, QStringLiteral("MOREORLESSNUMBER"), c.difference,
+                            QStringLiteral("SUMMONEY"), c.amount))
+            UpdateTotals();
+        else
             TAppClient::ShowMsgBox(S(u"盘点数量不能小于0！"), kInfo, 1);
-            return;
-        }
-        CdsDetail.post();
-        UpdateTotals();
         return;
     }
     if (spec_.rule == LineRule::Revalue) {
@@ -558,15 +552,9 @@ void TWarehouseBillForm::RecalcDetailLine(const QString& field) {
         r.number = num(CdsDetail, QStringLiteral("NUMBER"));
         r.before = num(CdsDetail, QStringLiteral("BEADJUSTPRICE"));
         r.after = num(CdsDetail, QStringLiteral("AFADJUSTPRICE"));
-        CdsDetail.edit();
-        if (RecalcRevalueLine(r)) {
-            put(CdsDetail, QStringLiteral("ChangePrice"), Variant(r.change));
-            put(CdsDetail, QStringLiteral("SUMONEY"), Variant(r.amount));
-        } else {
-            put(CdsDetail, QStringLiteral("AFADJUSTPRICE"),
-                Variant(r.before + num(CdsDetail, QStringLiteral("ChangePrice"))));
-        }
-        CdsDetail.post();
+        const bool accepted = RecalcRevalueLine(r);
+        StoreChangeLine(accepted, QStringLiteral("AFADJUSTPRICE"), r.before, QStringLiteral("ChangePrice"), r.change,
+                        QStringLiteral("SUMONEY"), r.amount);
         UpdateTotals();
         return;
     }
@@ -619,6 +607,19 @@ void TWarehouseBillForm::RecalcDetailLine(const QString& field) {
     if (!message.isEmpty()) TAppClient::ShowMsgBox(message, kInfo, 1);
     loading = false;
     UpdateTotals();
+}
+
+bool TWarehouseBillForm::StoreChangeLine(bool accepted, const QString& edited, double base, const QString& change, double changeBy,
+                                         const QString& amount, double money) {
+    CdsDetail.edit();
+    if (accepted) {
+        put(CdsDetail, change, Variant(changeBy));
+        put(CdsDetail, amount, Variant(money));
+    } else {
+        put(CdsDetail, edited, Variant(base + num(CdsDetail, change)));
+    }
+    CdsDetail.post();
+    return accepted;
 }
 
 int TWarehouseBillForm::warehouseForPicking() const {
