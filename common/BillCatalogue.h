@@ -241,4 +241,11 @@ void fillGoodsKind(Kind& k, int type) {
     k.stopField = text(b.stopColumn);
 }
 
+// A goods bill window's kind: the bill's own row with the catalogue's part filled in.
+template <class Kind>
+Kind goodsKind(int type, Kind k) {
+    fillGoodsKind(k, type);
+    return k;
+}
+
 }  // namespace belq::bills

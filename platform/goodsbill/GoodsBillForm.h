@@ -67,23 +67,23 @@ struct BillCopy {
 // What tells one goods bill from another.
 struct GoodsBillKind {
     int billType = 0;
-    QString caption;                 // "销售开单"
-    QString prefix;                  // "XSKD"
-    QString headerTable, lineTable;  // DEIM_SALEBILLMTB, DEIM_SALEBILLSUB
-    QString counterpartField;        // TRADEUNITIDX / PROVIDERIDX; empty when the bill has none
+    QString caption{};               // "销售开单"
+    QString prefix{};                // "XSKD"
+    QString headerTable{}, lineTable{};  // DEIM_SALEBILLMTB, DEIM_SALEBILLSUB
+    QString counterpartField{};      // TRADEUNITIDX / PROVIDERIDX; empty when the bill has none
     QString counterpartNameField = QStringLiteral("ProvideName");
-    QString warehouseField;          // STMIDX / STORAGEIDX
+    QString warehouseField{};        // STMIDX / STORAGEIDX
     QString warehouseNameField = QStringLiteral("STMNAME");
-    QString lineBeforeField, lineAfterField;     // line amounts before and after discount
-    QString totalBeforeField, totalAfterField;   // header totals of those
+    QString lineBeforeField{}, lineAfterField{};     // line amounts before and after discount
+    QString totalBeforeField{}, totalAfterField{};   // header totals of those
     QString totalQtySource = QStringLiteral("NUMBER");   // line column summed into the header's NUM
-    QString quoteNumberField;        // line column with the quoted bill's number
+    QString quoteNumberField{};      // line column with the quoted bill's number
     QString quoteLinkField = QStringLiteral("QuoteSubID");   // line column with the quoted line's IDX
     bool quoteKeepsBatch = false;    // quoted lines take the source line's batch (returns)
-    QString stopField;               // orders: the header's stop flag (ISSTOP / IsStop)
-    QString auditCommand;
+    QString stopField{};             // orders: the header's stop flag (ISSTOP / IsStop)
+    QString auditCommand{};
     bool auditTakesStock = false;    // UDeltaDataAudit (shortage rows) instead of UDeltaData
-    QString reversalCommand;
+    QString reversalCommand{};
     bool reversalTakesStock = false;
     LinePricing pricing = LinePricing::BeforeDiscount;
     // The lines keep the stock left in the warehouse (MORELESSNUM) through picking, quoting and every
@@ -94,14 +94,14 @@ struct GoodsBillKind {
     int pickPriceKind = 0;           // FindGoodsPriceKind
     int quoteKind = 0;               // QuoteOrder kind
     int saveIntArg = 0;              // second argument of the save
-    NavigationNotices notices;       // what a move without a bill says
+    NavigationNotices notices{};     // what a move without a bill says
     bool batchById = false;          // a batch line needs its chosen batch (BatchID), not a typed code
     QString memoLabel = QStringLiteral("备    注");   // the reversal note's label
-    QString lineMenu;                // the menu holding "添加明细" and "删除明细" (empty: none)
+    QString lineMenu{};              // the menu holding "添加明细" and "删除明细" (empty: none)
     QString operationsMenu = QStringLiteral("操作菜单");   // the tool bar's bill menu
     QString addLineText = QStringLiteral("添加明细");
-    QString gridHint;                // the lines grid's tool tip
-    BillCopy copy;
+    QString gridHint{};              // the lines grid's tool tip
+    BillCopy copy{};
 };
 
 class TGoodsBillForm;

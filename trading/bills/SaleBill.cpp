@@ -55,21 +55,19 @@ const BillCopy kSaleCopy{
 }  // namespace
 
 GoodsBillKind TFM_SALEBILL::Kind() {
-    GoodsBillKind k;
-    k.memoLabel = QStringLiteral("备  注 ");
-    belq::bills::fillGoodsKind(k, 14);
-    k.lineBeforeField = QStringLiteral("AFAGIOPRICE");
-    k.lineAfterField = QStringLiteral("AFDISCOUNTMONEY");
-    k.totalBeforeField = QStringLiteral("SUNMONEY");
-    k.totalAfterField = QStringLiteral("AFDISCNTMONEY");
-    k.quoteNumberField = QStringLiteral("ADDUCTIONBILLCODE");
-    k.pricing = LinePricing::BeforeDiscount;
-    k.staffRequired = true;
-    k.pickPriceKind = 2;
-    k.quoteKind = 101;
-    k.saveIntArg = 0;
-    k.copy = kSaleCopy;
-    return k;
+    return belq::bills::goodsKind(14, GoodsBillKind{
+        .lineBeforeField = QStringLiteral("AFAGIOPRICE"),
+        .lineAfterField = QStringLiteral("AFDISCOUNTMONEY"),
+        .totalBeforeField = QStringLiteral("SUNMONEY"),
+        .totalAfterField = QStringLiteral("AFDISCNTMONEY"),
+        .quoteNumberField = QStringLiteral("ADDUCTIONBILLCODE"),
+        .pricing = LinePricing::BeforeDiscount,
+        .staffRequired = true,
+        .pickPriceKind = 2,
+        .quoteKind = 101,
+        .memoLabel = QStringLiteral("备  注 "),
+        .copy = kSaleCopy,
+    });
 }
 
 TFM_SALEBILL::TFM_SALEBILL(QWidget* parent) : TGoodsBillForm(Kind(), parent) {

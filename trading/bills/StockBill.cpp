@@ -46,20 +46,17 @@ const BillCopy kStockCopy{
 }  // namespace
 
 GoodsBillKind TFRM_STOCK::Kind() {
-    GoodsBillKind k;
-    belq::bills::fillGoodsKind(k, 2);
-    k.lineBeforeField = QStringLiteral("CalMoney");
-    k.lineAfterField = QStringLiteral("AFDISCOUTPRICE");
-    k.totalBeforeField = QStringLiteral("SUMMONEY");
-    k.totalAfterField = QStringLiteral("AFDISCOUNTMONEY");
-    k.quoteNumberField = QStringLiteral("QUOTEBILLNUM");
-    k.pricing = LinePricing::AfterDiscount;
-    k.staffRequired = true;
-    k.pickPriceKind = 0;
-    k.quoteKind = 1;
-    k.saveIntArg = 0;
-    k.copy = kStockCopy;
-    return k;
+    return belq::bills::goodsKind(2, GoodsBillKind{
+        .lineBeforeField = QStringLiteral("CalMoney"),
+        .lineAfterField = QStringLiteral("AFDISCOUTPRICE"),
+        .totalBeforeField = QStringLiteral("SUMMONEY"),
+        .totalAfterField = QStringLiteral("AFDISCOUNTMONEY"),
+        .quoteNumberField = QStringLiteral("QUOTEBILLNUM"),
+        .pricing = LinePricing::AfterDiscount,
+        .staffRequired = true,
+        .quoteKind = 1,
+        .copy = kStockCopy,
+    });
 }
 
 TFRM_STOCK::TFRM_STOCK(QWidget* parent) : TGoodsBillForm(Kind(), parent) {

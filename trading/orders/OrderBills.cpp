@@ -89,13 +89,13 @@ const BillCopy kRecedeSaleCopy{
     .keepsQuoteLinks = true,
 };
 
-GoodsBillKind baseKind(int type) {
-    GoodsBillKind k;
-    belq::bills::fillGoodsKind(k, type);
+// An order's or a return's kind: its own row; every one of them prices after discount, wants department
+// and salesman, and saves with -1.
+GoodsBillKind baseKind(int type, GoodsBillKind k) {
     k.pricing = LinePricing::AfterDiscount;
     k.staffRequired = true;
     k.saveIntArg = -1;
-    return k;
+    return belq::bills::goodsKind(type, std::move(k));
 }
 
 // The checks every order and the purchase return make before a save; false after the message.
@@ -252,15 +252,15 @@ bool TOrderBillForm::StopOrder() {
 // ------------------------------------------------------------------ sales order
 
 GoodsBillKind TFRM_SaleOrder::Kind() {
-    GoodsBillKind k = baseKind(15);
-    k.memoLabel = QStringLiteral("备  注");
-    k.lineBeforeField = QStringLiteral("BEDISCOUNTMONEY");
-    k.lineAfterField = QStringLiteral("AFAGIOMOMEY");
-    k.totalBeforeField = QStringLiteral("SUMONEY");
-    k.totalAfterField = QStringLiteral("SELLPRICE");
-    k.pickPriceKind = 2;
-    k.copy = kSaleOrderCopy;
-    return k;
+    return baseKind(15, GoodsBillKind{
+        .lineBeforeField = QStringLiteral("BEDISCOUNTMONEY"),
+        .lineAfterField = QStringLiteral("AFAGIOMOMEY"),
+        .totalBeforeField = QStringLiteral("SUMONEY"),
+        .totalAfterField = QStringLiteral("SELLPRICE"),
+        .pickPriceKind = 2,
+        .memoLabel = QStringLiteral("备  注"),
+        .copy = kSaleOrderCopy,
+    });
 }
 
 TFRM_SaleOrder::TFRM_SaleOrder(QWidget* parent) : TOrderBillForm(Kind(), parent) {
@@ -300,18 +300,17 @@ void TFRM_SaleOrder::NewBillDefaults() {
 // --------------------------------------------------------------- purchase order
 
 GoodsBillKind TFRM_STOCK_Order::Kind() {
-    GoodsBillKind k = baseKind(1);
-    k.memoLabel = QStringLiteral("备 注 ");
-    k.lineBeforeField = QStringLiteral("BEAGIOMONEY");
-    k.lineAfterField = QStringLiteral("SUMMONEY");
-    k.totalBeforeField = QStringLiteral("SUMMONEY");
-    k.totalAfterField = QStringLiteral("AFAGIOMONEY");
-    k.quoteNumberField = QStringLiteral("QUOTEBILLNUM");
-    k.quoteLinkField = QStringLiteral("SaleSubID");
-    k.pickPriceKind = 0;
-    k.quoteKind = 100;
-    k.copy = kStockOrderCopy;
-    return k;
+    return baseKind(1, GoodsBillKind{
+        .lineBeforeField = QStringLiteral("BEAGIOMONEY"),
+        .lineAfterField = QStringLiteral("SUMMONEY"),
+        .totalBeforeField = QStringLiteral("SUMMONEY"),
+        .totalAfterField = QStringLiteral("AFAGIOMONEY"),
+        .quoteNumberField = QStringLiteral("QUOTEBILLNUM"),
+        .quoteLinkField = QStringLiteral("SaleSubID"),
+        .quoteKind = 100,
+        .memoLabel = QStringLiteral("备 注 "),
+        .copy = kStockOrderCopy,
+    });
 }
 
 TFRM_STOCK_Order::TFRM_STOCK_Order(QWidget* parent) : TOrderBillForm(Kind(), parent) {
@@ -547,20 +546,20 @@ void TReturnBillForm::CashBill() {
 // -------------------------------------------------------------- purchase return
 
 GoodsBillKind TFRM_ReStock::Kind() {
-    GoodsBillKind k = baseKind(10);
-    k.lineBeforeField = QStringLiteral("BEAGIOMOMEY");
-    k.lineAfterField = QStringLiteral("AFAGIOMOMEY");
-    k.totalBeforeField = QStringLiteral("SUMONEY");
-    k.totalAfterField = QStringLiteral("AFTERDISCMONEY");
-    k.quoteNumberField = QStringLiteral("STOCKBILLNUMBER");
-    k.quoteLinkField = QStringLiteral("STOCKSUBIDX");
-    k.quoteKeepsBatch = true;
-    k.batchById = true;
-    k.keepsLineStock = true;
-    k.pickPriceKind = 1;
-    k.quoteKind = 2;
-    k.copy = kReStockCopy;
-    return k;
+    return baseKind(10, GoodsBillKind{
+        .lineBeforeField = QStringLiteral("BEAGIOMOMEY"),
+        .lineAfterField = QStringLiteral("AFAGIOMOMEY"),
+        .totalBeforeField = QStringLiteral("SUMONEY"),
+        .totalAfterField = QStringLiteral("AFTERDISCMONEY"),
+        .quoteNumberField = QStringLiteral("STOCKBILLNUMBER"),
+        .quoteLinkField = QStringLiteral("STOCKSUBIDX"),
+        .quoteKeepsBatch = true,
+        .keepsLineStock = true,
+        .pickPriceKind = 1,
+        .quoteKind = 2,
+        .batchById = true,
+        .copy = kReStockCopy,
+    });
 }
 
 TFRM_ReStock::TFRM_ReStock(QWidget* parent) : TReturnBillForm(Kind(), parent) {
@@ -595,18 +594,18 @@ std::function<int(ClientDataSet&, bool, int)> TFRM_ReStock::MoneyOpener() const 
 // ------------------------------------------------------------------ sales return
 
 GoodsBillKind TFM_RECEDESALE::Kind() {
-    GoodsBillKind k = baseKind(16);
-    k.memoLabel = QStringLiteral("备  注");
-    k.lineBeforeField = QStringLiteral("SUMONEY");
-    k.lineAfterField = QStringLiteral("AFDISCOUNTMONEY");
-    k.totalBeforeField = QStringLiteral("SUMONEY");
-    k.totalAfterField = QStringLiteral("AFDISCOUNTMONEY");
-    k.quoteNumberField = QStringLiteral("SALEBILLNUMBER");
-    k.quoteLinkField = QStringLiteral("SALESUBIDX");
-    k.pickPriceKind = 3;
-    k.quoteKind = 102;
-    k.copy = kRecedeSaleCopy;
-    return k;
+    return baseKind(16, GoodsBillKind{
+        .lineBeforeField = QStringLiteral("SUMONEY"),
+        .lineAfterField = QStringLiteral("AFDISCOUNTMONEY"),
+        .totalBeforeField = QStringLiteral("SUMONEY"),
+        .totalAfterField = QStringLiteral("AFDISCOUNTMONEY"),
+        .quoteNumberField = QStringLiteral("SALEBILLNUMBER"),
+        .quoteLinkField = QStringLiteral("SALESUBIDX"),
+        .pickPriceKind = 3,
+        .quoteKind = 102,
+        .memoLabel = QStringLiteral("备  注"),
+        .copy = kRecedeSaleCopy,
+    });
 }
 
 TFM_RECEDESALE::TFM_RECEDESALE(QWidget* parent) : TReturnBillForm(Kind(), parent) {

@@ -536,20 +536,14 @@ void TWarehouseBillForm::RecalcDetailLine(const QString& field) {
         c.account = num(CdsDetail, QStringLiteral("ACCOUNTNUMBER"));
         c.actual = num(CdsDetail, QStringLiteral("ACTUALNUMBER"));
         c.price = num(CdsDetail, QStringLiteral("UNITPRICE"));
-        CdsDetail.edit();
-        if (RecalcCountLine(c)) {
-            put(CdsDetail, QStringLiteral("MOREORLESSNUMBER"), Variant(c.difference));
-            put(CdsDetail, QStringLiteral("SUMMONEY"), Variant(c.amount));
-        } else {
-            // The counted quantity before the edit (book + difference) comes back.
-            put(CdsDetail, QStringLiteral("ACTUALNUMBER"),
-                Variant(c.account + num(CdsDetail, QStringLiteral("MOREORLESSNUMBER"))));
-            CdsDetail.post();
+        // A refused count brings back the counted quantity before the edit (book + difference). The rule runs
+        // before the call: its results are passed by value.
+        const bool accepted = RecalcCountLine(c);
+        if (StoreChangeLine(accepted, QStringLiteral("ACTUALNUMBER"), c.account, QStringLiteral("MOREORLESSNUMBER"), c.difference,
+                            QStringLiteral("SUMMONEY"), c.amount))
+            UpdateTotals();
+        else
             TAppClient::ShowMsgBox(S(u"盘点数量不能小于0！"), kInfo, 1);
-            return;
-        }
-        CdsDetail.post();
-        UpdateTotals();
         return;
     }
     if (spec_.rule == LineRule::Revalue) {
@@ -558,15 +552,9 @@ void TWarehouseBillForm::RecalcDetailLine(const QString& field) {
         r.number = num(CdsDetail, QStringLiteral("NUMBER"));
         r.before = num(CdsDetail, QStringLiteral("BEADJUSTPRICE"));
         r.after = num(CdsDetail, QStringLiteral("AFADJUSTPRICE"));
-        CdsDetail.edit();
-        if (RecalcRevalueLine(r)) {
-            put(CdsDetail, QStringLiteral("ChangePrice"), Variant(r.change));
-            put(CdsDetail, QStringLiteral("SUMONEY"), Variant(r.amount));
-        } else {
-            put(CdsDetail, QStringLiteral("AFADJUSTPRICE"),
-                Variant(r.before + num(CdsDetail, QStringLiteral("ChangePrice"))));
-        }
-        CdsDetail.post();
+        const bool accepted = RecalcRevalueLine(r);
+        StoreChangeLine(accepted, QStringLiteral("AFADJUSTPRICE"), r.before, QStringLiteral("ChangePrice"), r.change,
+                        QStringLiteral("SUMONEY"), r.amount);
         UpdateTotals();
         return;
     }
@@ -585,16 +573,9 @@ void TWarehouseBillForm::RecalcDetailLine(const QString& field) {
     QString message;
     CdsDetail.edit();
     if (spec_.rule == LineRule::Discount) {
-        LineFigures f;
-        f.unitrate = num(CdsDetail, QStringLiteral("unitrate"));
+        LineFigures f = ReadFigures();
         if (f.unitrate == 0) f.unitrate = 1;
-        f.numbill = num(CdsDetail, QStringLiteral("numbill"));
         f.NUMBER = num(CdsDetail, spec_.qtyField);
-        f.beunitpricebill = num(CdsDetail, QStringLiteral("beunitpricebill"));
-        f.AGIO = num(CdsDetail, QStringLiteral("AGIO"));
-        f.UNITPRICEBILL = num(CdsDetail, QStringLiteral("UNITPRICEBILL"));
-        f.UNITPRICE = num(CdsDetail, QStringLiteral("UNITPRICE"));
-        f.MORELESSNUM = num(CdsDetail, QStringLiteral("MORELESSNUM"));
         const double stockBase = (f.NUMBER / f.unitrate + f.MORELESSNUM) * f.unitrate;
         message = trading::RecalcLine(LinePricing::AfterDiscount, which, f, rate);
         put(CdsDetail, QStringLiteral("unitrate"), Variant(f.unitrate));
@@ -610,13 +591,7 @@ void TWarehouseBillForm::RecalcDetailLine(const QString& field) {
         put(CdsDetail, spec_.beforeField, Variant(roundMoney(f.numbill * f.beunitpricebill)));
     } else {
         StockLine f;
-        f.unitrate = num(CdsDetail, QStringLiteral("unitrate"));
-        f.numbill = num(CdsDetail, QStringLiteral("numbill"));
-        f.NUMBER = num(CdsDetail, QStringLiteral("NUMBER"));
-        f.beunitpricebill = num(CdsDetail, QStringLiteral("beunitpricebill"));
-        f.UNITPRICE = num(CdsDetail, QStringLiteral("UNITPRICE"));
-        f.UNITPRICEBILL = num(CdsDetail, QStringLiteral("UNITPRICEBILL"));
-        f.MORELESSNUM = num(CdsDetail, QStringLiteral("MORELESSNUM"));
+        static_cast<LineFigures&>(f) = ReadFigures();
         message = spec_.rule == LineRule::Priced ? RecalcPricedLine(which, f, rate) : RecalcStockLine(which, f, rate);
         put(CdsDetail, QStringLiteral("unitrate"), Variant(f.unitrate));
         put(CdsDetail, QStringLiteral("numbill"), Variant(f.numbill));
@@ -632,6 +607,19 @@ void TWarehouseBillForm::RecalcDetailLine(const QString& field) {
     if (!message.isEmpty()) TAppClient::ShowMsgBox(message, kInfo, 1);
     loading = false;
     UpdateTotals();
+}
+
+bool TWarehouseBillForm::StoreChangeLine(bool accepted, const QString& edited, double base, const QString& change, double changeBy,
+                                         const QString& amount, double money) {
+    CdsDetail.edit();
+    if (accepted) {
+        put(CdsDetail, change, Variant(changeBy));
+        put(CdsDetail, amount, Variant(money));
+    } else {
+        put(CdsDetail, edited, Variant(base + num(CdsDetail, change)));
+    }
+    CdsDetail.post();
+    return accepted;
 }
 
 int TWarehouseBillForm::warehouseForPicking() const {

@@ -125,6 +125,10 @@ protected:
 
 private:
     bool headerIs(const QString& field) const;
+    // Stores a count or revaluation line's result: its change and amount, or for a refused value the
+    // edited column's value before the edit (its base plus the stored change). Answers `accepted`.
+    bool StoreChangeLine(bool accepted, const QString& edited, double base, const QString& change, double changeBy,
+                         const QString& amount, double money);
     int warehouseForPicking() const;
     void PickInWarehouse();
     void ChooseOneBatch();

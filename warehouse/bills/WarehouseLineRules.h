@@ -29,14 +29,9 @@
 
 namespace belq::warehouse {
 
-struct StockLine {
-    double unitrate = 1;
-    double numbill = 0;
-    double NUMBER = 0;
-    double beunitpricebill = 0;
-    double UNITPRICE = 0;
-    double UNITPRICEBILL = 0;
-    double MORELESSNUM = 0;
+// The figures of a goods bill line (the rules below use no discount and no stored amounts) and the
+// line's amount.
+struct StockLine : trading::LineFigures {
     double amount = 0;
 };
 
