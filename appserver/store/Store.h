@@ -58,6 +58,14 @@ private:
 
 void exec(sqlite3* db, const char* sql);
 void exec(sqlite3* db, const QString& sql);
+// Runs a statement that answers no rows with `args` bound to ?1, ?2, ... in turn.
+template <typename... Args>
+void exec(sqlite3* db, const QString& sql, const Args&... args) {
+    Stmt st(db, sql);
+    int i = 0;
+    (st.bind(++i, args), ...);
+    st.step();
+}
 QString errorText(sqlite3* db);
 
 // One transaction: begun in the constructor (IMMEDIATE takes the write lock at once), rolled back
