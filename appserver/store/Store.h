@@ -88,6 +88,16 @@ private:
 QString todayText();
 QString nowText();
 
+// The columns of an account set's registration after its name, alike in the registry's row of the
+// account set and in the copy the account set's own file carries.
+inline constexpr const char* kAccountSetColumns = R"(YEARD INT,
+  HASOPEN BIT NOT NULL DEFAULT 0,
+  OPENTIME DATETIME,
+  isFenCang BIT NOT NULL DEFAULT 0,
+  BillStyle INT NOT NULL DEFAULT 0,
+  BUILDATE DATETIME,
+  isDOWNZROE BIT NOT NULL DEFAULT 0)";
+
 class Store {
 public:
     static constexpr const char* kSystemName = "MySystem";
