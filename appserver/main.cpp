@@ -117,6 +117,12 @@ bool startStorage(Store& store, bool rebuild, const QString& rebuildPassword) {
     return true;
 }
 
+// An option that takes a number, its default named at the end of its help.
+QCommandLineOption numberOption(const char* name, const char* help, const char* valueName, int byDefault) {
+    return QCommandLineOption(QString::fromLatin1(name), QStringLiteral("%1 (default %2).").arg(QString::fromUtf8(help)).arg(byDefault),
+                              QString::fromLatin1(valueName), QString::number(byDefault));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,39 +147,26 @@ int main(int argc, char** argv) {
                                        QStringLiteral("TEXT"));
     const QCommandLineOption scriptOpt(QStringLiteral("script"), QStringLiteral("Initial SQL script of a new account set."), QStringLiteral("FILE"));
     const QCommandLineOption hooksOpt(QStringLiteral("test-hooks"), QStringLiteral("Enable the methods tests use to bind a session."));
-    const QCommandLineOption ioOpt(QStringLiteral("io-timeout"), QStringLiteral("Milliseconds a started frame may take (default 30000)."),
-                                   QStringLiteral("MS"), QStringLiteral("30000"));
+    const QCommandLineOption ioOpt = numberOption("io-timeout", "Milliseconds a started frame may take", "MS", 30000);
     const QCommandLineOption markOpt(QStringLiteral("client-mark"),
                                      QStringLiteral("Version mark of the clients allowed to run (default 111); others are told to renew."),
                                      QStringLiteral("MARK"), QStringLiteral("111"));
-    const QCommandLineOption loginOpt(QStringLiteral("login-timeout"),
-                                      QStringLiteral("Milliseconds a new session has to log its company in (default 60000)."), QStringLiteral("MS"),
-                                      QStringLiteral("60000"));
-    const QCommandLineOption idleOpt(QStringLiteral("idle-timeout"),
-                                     QStringLiteral("Milliseconds without a call after which a session's connections close (default 900000)."),
-                                     QStringLiteral("MS"), QStringLiteral("900000"));
-    const QCommandLineOption perAddressOpt(QStringLiteral("max-per-address"), QStringLiteral("Connections open from one address (default 64)."),
-                                           QStringLiteral("N"), QStringLiteral("64"));
-    const QCommandLineOption connectionsOpt(QStringLiteral("max-connections"), QStringLiteral("Connections open at once (default 512)."),
-                                            QStringLiteral("N"), QStringLiteral("512"));
+    const QCommandLineOption loginOpt = numberOption("login-timeout", "Milliseconds a new session has to log its company in", "MS", 60000);
+    const QCommandLineOption idleOpt =
+        numberOption("idle-timeout", "Milliseconds without a call after which a session's connections close", "MS", 900000);
+    const QCommandLineOption perAddressOpt = numberOption("max-per-address", "Connections open from one address", "N", 64);
+    const QCommandLineOption connectionsOpt = numberOption("max-connections", "Connections open at once", "N", 512);
     const QCommandLineOption beforeLoginOpt(QStringLiteral("max-before-login"),
                                             QStringLiteral("Connections not logged in yet, of all addresses (default 256, below --max-connections)."),
                                             QStringLiteral("N"), QStringLiteral("256"));
-    const QCommandLineOption answerOpt(QStringLiteral("answer-budget"),
-                                       QStringLiteral("MiB of memory for the free-SQL answers of all connections together (default 512)."),
-                                       QStringLiteral("MIB"), QStringLiteral("512"));
-    const QCommandLineOption bufferedOpt(QStringLiteral("frame-budget"),
-                                         QStringLiteral("MiB of large incoming frames held by all connections together (default 512)."),
-                                         QStringLiteral("MIB"), QStringLiteral("512"));
-    const QCommandLineOption throttleOpt(QStringLiteral("throttle-ms"),
-                                         QStringLiteral("First delay after repeated failed password checks, doubling (default 100)."),
-                                         QStringLiteral("MS"), QStringLiteral("100"));
-    const QCommandLineOption backupsOpt(QStringLiteral("backups-per-hour"), QStringLiteral("Manual backups of one company per hour (default 10)."),
-                                        QStringLiteral("N"), QStringLiteral("10"));
+    const QCommandLineOption answerOpt =
+        numberOption("answer-budget", "MiB of memory for the free-SQL answers of all connections together", "MIB", 512);
+    const QCommandLineOption bufferedOpt = numberOption("frame-budget", "MiB of large incoming frames held by all connections together", "MIB", 512);
+    const QCommandLineOption throttleOpt = numberOption("throttle-ms", "First delay after repeated failed password checks, doubling", "MS", 100);
+    const QCommandLineOption backupsOpt = numberOption("backups-per-hour", "Manual backups of one company per hour", "N", 10);
     const QCommandLineOption logOpt(QStringLiteral("log"), QStringLiteral("Log file (default: the error output), rotated by size."),
                                     QStringLiteral("FILE"));
-    const QCommandLineOption logSizeOpt(QStringLiteral("log-max-kb"), QStringLiteral("Size at which the log file is rotated (default 16384)."),
-                                        QStringLiteral("KB"), QStringLiteral("16384"));
+    const QCommandLineOption logSizeOpt = numberOption("log-max-kb", "Size at which the log file is rotated", "KB", 16384);
     const QCommandLineOption rebuildOpt(
         QStringLiteral("rebuild-registry"),
         QStringLiteral("Rebuild the registry of companies and account sets in MySystem.db from the account-set files of the data folder "
@@ -184,10 +177,10 @@ int main(int argc, char** argv) {
                                           QStringLiteral("With --rebuild-registry: password of every company that has to be made again "
                                                          "(default: $BELQ_REBUILD_PASSWORD); change it after the log-in."),
                                           QStringLiteral("TEXT"));
-    const QCommandLineOption stopWaitOpt(QStringLiteral("stop-wait"),
-                                         QStringLiteral("On SIGTERM or SIGINT: milliseconds the running calls may take to finish before the "
-                                                        "databases are checkpointed and the server ends (default 30000)."),
-                                         QStringLiteral("MS"), QStringLiteral("30000"));
+    const QCommandLineOption stopWaitOpt = numberOption("stop-wait",
+                                                        "On SIGTERM or SIGINT: milliseconds the running calls may take to finish before the "
+                                                        "databases are checkpointed and the server ends",
+                                                        "MS", 30000);
     const QCommandLineOption certOpt(QStringLiteral("cert"),
                                      QStringLiteral("TLS certificate (PEM) to serve instead of the one the server makes in its data folder."),
                                      QStringLiteral("FILE"));

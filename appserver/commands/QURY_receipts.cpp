@@ -17,6 +17,7 @@
 //            ishongchong, AccountIdx.
 // Rights: the summary and the detail their own objects (view); the bill list, which the client opens
 // without a check, the view right of the chain's detail or summary.
+#include "BillCatalogue.h"
 #include "Command.h"
 #include "query/ReportKit.h"
 
@@ -24,21 +25,20 @@ namespace belq::server {
 
 namespace {
 
+// A chain's bill type (its tables and the header's trade unit come from the bill catalogue).
 struct Chain {
     int billType;
-    const char* header;
-    const char* lines;
-    const char* partner;      // the header's trade unit
     int summaryRight, detailRight;
     const char* money;        // the amount column as the windows name it
 };
 
-constexpr Chain kReceipts{19, "DEIM_GATHERMTB", "DEIM_GATHERSUB", "PAYUNITIDX", 204, 205, "summoney"};
-constexpr Chain kPayments{20, "DEIM_PAYMENTMTB", "DEIM_PAYMENTSUB", "GATHERUNITIDX", 206, 207, "SUMMONEY"};
+constexpr Chain kReceipts{19, 204, 205, "summoney"};
+constexpr Chain kPayments{20, 206, 207, "SUMMONEY"};
 
 // The posted lines of the chain with their header, operator, account and trade unit, and the range
 // and own-bills binds ?1 begin day, ?2 the day after the end, ?3 own bills only, ?4 the user.
 QString lineRows(const Chain& c) {
+    const bills::BillKind& k = bills::billKindOf(c.billType);
     return QStringLiteral(
                "SELECT H.IDX AS hidx, H.BILLTYPEIDX AS btype, H.BILLNUMBER AS number, H.BILLDATE AS billDate, H.REMARK AS remark, "
                "ifnull(H.ishongchong, 0) AS hc, ifnull(H.OperID, 0) AS oper, E.EMPLOYEENAME AS operName, "
@@ -48,7 +48,7 @@ QString lineRows(const Chain& c) {
                "LEFT JOIN BEIM_EMPLOYEE E ON E.IDX = H.OperID LEFT JOIN BEIM_PAYMENTACCOUNT A ON A.IDX = L.ACCOUNTIDX "
                "LEFT JOIN BEIM_TRADEUNIT U ON U.IDX = H.%3 "
                "WHERE H.AUDIT <> 0 AND H.ISCANCLE = 0 AND H.BILLDATE >= ?1 AND H.BILLDATE < ?2 AND (?3 = 0 OR H.BillManID = ?4)")
-        .arg(QLatin1String(c.header), QLatin1String(c.lines), QLatin1String(c.partner));
+        .arg(QLatin1String(k.header), QLatin1String(k.lines), QLatin1String(k.partner));
 }
 
 // The binds of lineRows from the session and the date arguments (whole days; a missing date: open).

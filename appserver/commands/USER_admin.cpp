@@ -383,18 +383,18 @@ bool updateAllPruview(CommandContext& c) {
     if (kind == 3) {
         const int64_t source = c.args[3].toInt64();
         if (source == op || !userExists(db, source)) return c.fail(QStringLiteral("请选择一个已经配置好的用户!"));
-        Stmt st(db, QStringLiteral("UPDATE STM_OPRATORPURVIEW SET PURVIEWIDX = (SELECT s.PURVIEWIDX FROM STM_OPRATORPURVIEW s WHERE s.OPRATORIDX = ?1 "
-                                   "AND s.OBJECTIDX = STM_OPRATORPURVIEW.OBJECTIDX) WHERE OPRATORIDX = ?2 AND OBJECTIDX IN "
-                                   "(SELECT OBJECTIDX FROM STM_OPRATORPURVIEW WHERE OPRATORIDX = ?1)"));
-        st.bind(1, source).bind(2, op);
-        st.step();
+        exec(db,
+             QStringLiteral("UPDATE STM_OPRATORPURVIEW SET PURVIEWIDX = (SELECT s.PURVIEWIDX FROM STM_OPRATORPURVIEW s WHERE s.OPRATORIDX = ?1 "
+                            "AND s.OBJECTIDX = STM_OPRATORPURVIEW.OBJECTIDX) WHERE OPRATORIDX = ?2 AND OBJECTIDX IN "
+                            "(SELECT OBJECTIDX FROM STM_OPRATORPURVIEW WHERE OPRATORIDX = ?1)"),
+             source, op);
         return true;
     }
-    Stmt st(db, kind == 1 ? QStringLiteral("UPDATE STM_OPRATORPURVIEW SET PURVIEWIDX = ifnull((SELECT o.LimitType FROM STM_RIGHTOBJECT o "
-                                           "WHERE o.OBJECTIDX = STM_OPRATORPURVIEW.OBJECTIDX), 0) & 1023 WHERE OPRATORIDX = ?1")
-                          : QStringLiteral("UPDATE STM_OPRATORPURVIEW SET PURVIEWIDX = 0 WHERE OPRATORIDX = ?1"));
-    st.bind(1, op);
-    st.step();
+    exec(db,
+         kind == 1 ? QStringLiteral("UPDATE STM_OPRATORPURVIEW SET PURVIEWIDX = ifnull((SELECT o.LimitType FROM STM_RIGHTOBJECT o "
+                                    "WHERE o.OBJECTIDX = STM_OPRATORPURVIEW.OBJECTIDX), 0) & 1023 WHERE OPRATORIDX = ?1")
+                   : QStringLiteral("UPDATE STM_OPRATORPURVIEW SET PURVIEWIDX = 0 WHERE OPRATORIDX = ?1"),
+         op);
     return true;
 }
 

@@ -54,38 +54,23 @@ bool closeTo(sqlite3* db, const posting::Settings& s, const QDate& end, const QS
     if (last.isValid() && last.year() * 100 + last.month() == ym)
         return *error = QStringLiteral("%1年%2月已经月结，请先反月结！").arg(end.year()).arg(end.month()), false;
     const QDate begin = last.isValid() ? last.addDays(1) : (s.openDay.isValid() ? s.openDay : QDate(end.year(), end.month(), 1));
-    {
-        Stmt ins(db, QStringLiteral("INSERT INTO MonthClose (YEARMONTH, BEGINDATE, ENDDATE, CLOSEPSN, CLOSEDATE) VALUES (?1, ?2, ?3, ?4, ?5)"));
-        ins.bind(1, ym).bind(2, day(begin)).bind(3, day(end) + QStringLiteral(" 00:00:00")).bind(4, user).bind(5, nowText());
-        ins.step();
-    }
+    exec(db, QStringLiteral("INSERT INTO MonthClose (YEARMONTH, BEGINDATE, ENDDATE, CLOSEPSN, CLOSEDATE) VALUES (?1, ?2, ?3, ?4, ?5)"), ym, day(begin),
+         QString(day(end) + QStringLiteral(" 00:00:00")), user, nowText());
     // Ledger rows dated before the next day belong to the closed span (dates are kept as text).
     const QString before = day(end.addDays(1));
-    {
-        Stmt st(db, QStringLiteral(
-                        "INSERT INTO StorMonth (YEARMONTH, GoodID, StmID, Number, Amount, CostPrice) "
-                        "SELECT ?1, GoodID, StmID, q, a, CASE WHEN abs(q) > 0.0000005 THEN round(a / q, 12) ELSE 0 END FROM ("
-                        " SELECT GoodID, StmID,"
-                        "  round(total(CASE InOutType WHEN 1 THEN Number WHEN 2 THEN -Number ELSE 0 END), 6) AS q,"
-                        "  round(total(CASE InOutType WHEN 1 THEN Amount WHEN 2 THEN -Amount ELSE Amount END), 6) AS a"
-                        " FROM StorLog WHERE BillDate < ?2 GROUP BY GoodID, StmID)"));
-        st.bind(1, ym).bind(2, before);
-        st.step();
-    }
-    {
-        Stmt st(db, QStringLiteral("INSERT INTO RecePayMonth (YEARMONTH, TradeID, ReceBalance, PayBalance) "
-                                   "SELECT ?1, TradeID, round(total(ReceMoney), 6), round(total(PayMoney), 6) FROM RecePayLog "
-                                   "WHERE BillDate < ?2 GROUP BY TradeID"));
-        st.bind(1, ym).bind(2, before);
-        st.step();
-    }
-    {
-        Stmt st(db, QStringLiteral("INSERT INTO AccountMonth (YEARMONTH, AccountID, Balance) "
-                                   "SELECT ?1, AccountID, round(total(InMoney) - total(OutMoney), 6) FROM AccountLog "
-                                   "WHERE BillDate < ?2 GROUP BY AccountID"));
-        st.bind(1, ym).bind(2, before);
-        st.step();
-    }
+    exec(db, QStringLiteral(
+                 "INSERT INTO StorMonth (YEARMONTH, GoodID, StmID, Number, Amount, CostPrice) "
+                 "SELECT ?1, GoodID, StmID, q, a, CASE WHEN abs(q) > 0.0000005 THEN round(a / q, 12) ELSE 0 END FROM ("
+                 " SELECT GoodID, StmID,"
+                 "  round(total(CASE InOutType WHEN 1 THEN Number WHEN 2 THEN -Number ELSE 0 END), 6) AS q,"
+                 "  round(total(CASE InOutType WHEN 1 THEN Amount WHEN 2 THEN -Amount ELSE Amount END), 6) AS a"
+                 " FROM StorLog WHERE BillDate < ?2 GROUP BY GoodID, StmID)"), ym, before);
+    exec(db, QStringLiteral("INSERT INTO RecePayMonth (YEARMONTH, TradeID, ReceBalance, PayBalance) "
+                            "SELECT ?1, TradeID, round(total(ReceMoney), 6), round(total(PayMoney), 6) FROM RecePayLog "
+                            "WHERE BillDate < ?2 GROUP BY TradeID"), ym, before);
+    exec(db, QStringLiteral("INSERT INTO AccountMonth (YEARMONTH, AccountID, Balance) "
+                            "SELECT ?1, AccountID, round(total(InMoney) - total(OutMoney), 6) FROM AccountLog "
+                            "WHERE BillDate < ?2 GROUP BY AccountID"), ym, before);
     return true;
 }
 

@@ -20,7 +20,8 @@ int64_t firstId(sqlite3* db, const QString& sql) {
     }
 }
 
-// A delta of inserted rows: field names and one value list per row.
+}  // namespace
+
 DeltaPacket inserts(const QStringList& names, const std::vector<VariantList>& rows) {
     DeltaPacket d;
     for (const QString& n : names) d.fields.push_back(FieldDef{n, FieldType::String, 0, false});
@@ -32,8 +33,6 @@ DeltaPacket inserts(const QStringList& names, const std::vector<VariantList>& ro
     }
     return d;
 }
-
-}  // namespace
 
 QDate demoOpeningDay() { return QDate(QDate::currentDate().year(), 1, 1); }
 

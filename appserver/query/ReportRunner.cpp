@@ -326,6 +326,54 @@ const ReportDef* reportDefs(int* count) {
     return kReports;
 }
 
+namespace {
+
+// What each kind of report selects over its source rows, how it groups them and how the answer is ordered.
+struct ReportSelect {
+    const char* select;
+    const char* group;
+    const char* order;
+};
+// The bill lists (the journal and the pending bills) answer one row per bill.
+constexpr ReportSelect kBillList = {
+    "hidx AS IDX, btype AS BillTypeIDX, billtype, BillNumber, BillDate, UnitName, STMNAM, amount AS SUMMONEY, BillMan, AuditMan, memo, "
+    "audit AS AUDIT, void AS ISCANCLE, hc AS ishongchong",
+    "", "BillDate, BillNumber, BillTypeIDX, IDX"};
+// By report kind, in the order of its values.
+constexpr ReportSelect kReportSelects[] = {
+    // ByUnit
+    {"unitIdx AS IDX, max(UnitCode) AS UnitCode, max(UnitName) AS UnitName, sum(qty) AS NUMBER, sum(amount) AS SUMMONEY", " GROUP BY unitIdx",
+     "UnitCode, IDX"},
+    // ByBill
+    {"hidx AS IDX, max(btype) AS BillTypeIDX, max(BillNumber) AS BillNumber, max(BillDate) AS BillDate, max(UnitName) AS UnitName, "
+     "max(STMNAM) AS STMNAM, sum(qty) AS NUMBER, sum(amount) AS SUMMONEY, max(hc) AS ishongchong",
+     " GROUP BY hidx", "BillDate, BillNumber"},
+    // ByGoods
+    {"goodsIdx AS IDX, max(GoodCode) AS GoodCode, max(GoodName) AS GoodName, max(GoodSpec) AS GoodSpec, max(GoodUnit) AS GoodUnit, "
+     "sum(qty) AS NUMBER, sum(amount) AS SUMMONEY",
+     " GROUP BY goodsIdx", "GoodCode, IDX"},
+    // ByWarehouse
+    {"stmIdx AS IDX, max(STMNAM) AS STMNAM, max(STMNAM) AS StmName, sum(qty) AS NUMBER, sum(amount) AS SUMMONEY", " GROUP BY stmIdx", "STMNAM, IDX"},
+    // Detail
+    {"hidx AS IDX, btype AS BillTypeIDX, BillNumber, BillDate, UnitName, STMNAM, InSTMNAM, GoodCode, GoodName, GoodSpec, GoodUnit, Batch, "
+     "qty AS NUMBER, price AS UNITPRICE, amount AS SUMMONEY, hc AS ishongchong",
+     "", "BillDate, BillNumber, IDX"},
+    kBillList,   // Journal
+    kBillList,   // Pending
+    // BatchSummary
+    {"goodsIdx AS IDX, max(GoodCode) AS GoodCode, max(GoodName) AS GoodName, max(GoodSpec) AS GoodSpec, stmIdx AS StmID, "
+     "max(STMNAM) AS StmName, max(STMNAM) AS STMNAM, batchIdx AS BatchID, max(Batch) AS BatchCode, max(Batch) AS Batch, sum(qty) AS NUMBER, "
+     "max(price) AS UNITPRICE, sum(qty * price) AS SUMMONEY",
+     " GROUP BY goodsIdx, stmIdx, batchIdx", "GoodCode, StmName, Batch"},
+    // BatchDetail
+    {"hidx AS IDX, btype AS BillTypeIDX, BillNumber, BillDate, GoodCode, GoodName, GoodSpec, STMNAM, Batch, qty AS NUMBER, "
+     "price AS UNITPRICE, amount AS SUMMONEY",
+     "", "BillDate, BillNumber, subIdx"},
+};
+static_assert(std::size(kReportSelects) == K::BatchDetail + 1);
+
+}  // namespace
+
 report::Query reportQuery(sqlite3* db, const Identity& who, int number, const DataPacket* conditions, int rightsObject) {
     const ReportDef* r = reportDef(number);
     if (!r) throw DbError(QStringLiteral("报表编号无效：%1").arg(number));
@@ -333,7 +381,7 @@ report::Query reportQuery(sqlite3* db, const Identity& who, int number, const Da
     const std::vector<Cond> conds = readConditions(conditions);
 
     Where w;   // over the source rows
-    QString source, select, group, order;
+    QString source;
     bool lineLevel = true;
     switch (r->kind) {
     case K::Journal:
@@ -376,61 +424,11 @@ report::Query reportQuery(sqlite3* db, const Identity& who, int number, const Da
     if (billRows && report::ownBillsOnly(who)) w.terms << QStringLiteral("maker = %1").arg(w.bind(int64_t(who.userIdx)));
     fixedConditions(db, conds, lineLevel, &w);
 
-    switch (r->kind) {
-    case K::ByUnit:
-        select = QStringLiteral("unitIdx AS IDX, max(UnitCode) AS UnitCode, max(UnitName) AS UnitName, sum(qty) AS NUMBER, sum(amount) AS SUMMONEY");
-        group = QStringLiteral(" GROUP BY unitIdx");
-        order = QStringLiteral("UnitCode, IDX");
-        break;
-    case K::ByBill:
-        select = QStringLiteral(
-            "hidx AS IDX, max(btype) AS BillTypeIDX, max(BillNumber) AS BillNumber, max(BillDate) AS BillDate, max(UnitName) AS UnitName, "
-            "max(STMNAM) AS STMNAM, sum(qty) AS NUMBER, sum(amount) AS SUMMONEY, max(hc) AS ishongchong");
-        group = QStringLiteral(" GROUP BY hidx");
-        order = QStringLiteral("BillDate, BillNumber");
-        break;
-    case K::ByGoods:
-        select = QStringLiteral(
-            "goodsIdx AS IDX, max(GoodCode) AS GoodCode, max(GoodName) AS GoodName, max(GoodSpec) AS GoodSpec, max(GoodUnit) AS GoodUnit, "
-            "sum(qty) AS NUMBER, sum(amount) AS SUMMONEY");
-        group = QStringLiteral(" GROUP BY goodsIdx");
-        order = QStringLiteral("GoodCode, IDX");
-        break;
-    case K::ByWarehouse:
-        select = QStringLiteral("stmIdx AS IDX, max(STMNAM) AS STMNAM, max(STMNAM) AS StmName, sum(qty) AS NUMBER, sum(amount) AS SUMMONEY");
-        group = QStringLiteral(" GROUP BY stmIdx");
-        order = QStringLiteral("STMNAM, IDX");
-        break;
-    case K::Detail:
-        select = QStringLiteral(
-            "hidx AS IDX, btype AS BillTypeIDX, BillNumber, BillDate, UnitName, STMNAM, InSTMNAM, GoodCode, GoodName, GoodSpec, GoodUnit, Batch, "
-            "qty AS NUMBER, price AS UNITPRICE, amount AS SUMMONEY, hc AS ishongchong");
-        order = QStringLiteral("BillDate, BillNumber, IDX");
-        break;
-    case K::Journal:
-    case K::Pending:
-        select = QStringLiteral(
-            "hidx AS IDX, btype AS BillTypeIDX, billtype, BillNumber, BillDate, UnitName, STMNAM, amount AS SUMMONEY, BillMan, AuditMan, memo, "
-            "audit AS AUDIT, void AS ISCANCLE, hc AS ishongchong");
-        // The pending bills also answer the bill's own remark.
-        if (r->kind == K::Pending) select += QStringLiteral(", remark AS REMARK");
-        order = QStringLiteral("BillDate, BillNumber, BillTypeIDX, IDX");
-        break;
-    case K::BatchSummary:
-        select = QStringLiteral(
-            "goodsIdx AS IDX, max(GoodCode) AS GoodCode, max(GoodName) AS GoodName, max(GoodSpec) AS GoodSpec, stmIdx AS StmID, "
-            "max(STMNAM) AS StmName, max(STMNAM) AS STMNAM, batchIdx AS BatchID, max(Batch) AS BatchCode, max(Batch) AS Batch, sum(qty) AS NUMBER, "
-            "max(price) AS UNITPRICE, sum(qty * price) AS SUMMONEY");
-        group = QStringLiteral(" GROUP BY goodsIdx, stmIdx, batchIdx");
-        order = QStringLiteral("GoodCode, StmName, Batch");
-        break;
-    case K::BatchDetail:
-        select = QStringLiteral(
-            "hidx AS IDX, btype AS BillTypeIDX, BillNumber, BillDate, GoodCode, GoodName, GoodSpec, STMNAM, Batch, qty AS NUMBER, "
-            "price AS UNITPRICE, amount AS SUMMONEY");
-        order = QStringLiteral("BillDate, BillNumber, subIdx");
-        break;
-    }
+    const ReportSelect& picked = kReportSelects[r->kind];
+    QString select = QString::fromLatin1(picked.select);
+    const QString group = QString::fromLatin1(picked.group), order = QString::fromLatin1(picked.order);
+    // The pending bills also answer the bill's own remark.
+    if (r->kind == K::Pending) select += QStringLiteral(", remark AS REMARK");
     if (r->kind == K::BatchDetail) select += QStringLiteral(", subIdx");
     QString inner = QStringLiteral("SELECT %1 FROM (%2) B%3%4").arg(select, source, w.sql(), group);
 

@@ -122,19 +122,15 @@ struct Handle {
     ~Handle() { sqlite3_close(db); }
 };
 
-constexpr const char* kRegistrationTable = R"(
+QString registrationTable() {
+    return QString::fromLatin1(R"(
 CREATE TABLE IF NOT EXISTS SYS_REGISTRATION (
   CORPCODE VARCHAR(50) NOT NULL,
   CORPNAME NVARCHAR(100),
   EDITION INT NOT NULL DEFAULT 1,
   ACTNAME NVARCHAR(50) NOT NULL,
-  YEARD INT,
-  HASOPEN BIT NOT NULL DEFAULT 0,
-  OPENTIME DATETIME,
-  isFenCang BIT NOT NULL DEFAULT 0,
-  BillStyle INT NOT NULL DEFAULT 0,
-  BUILDATE DATETIME,
-  isDOWNZROE BIT NOT NULL DEFAULT 0))";
+  )") + QLatin1String(kAccountSetColumns) + QLatin1String(")");
+}
 
 bool hasTable(sqlite3* db, const char* table) {
     Stmt st(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
@@ -156,7 +152,7 @@ void writeRegistration(sqlite3* sys, int accountIdx, sqlite3* accountDb) {
                                 "A.BUILDATE, A.isDOWNZROE FROM DEIM_SYSACT A JOIN DEIM_CORP C ON C.IDX = A.CORPIDX WHERE A.IDX = ?1"));
     st.bind(1, int64_t(accountIdx));
     if (!st.step()) throw DbError(QStringLiteral("帐套 %1 不存在").arg(accountIdx));
-    exec(accountDb, kRegistrationTable);
+    exec(accountDb, registrationTable());
     exec(accountDb, "DELETE FROM SYS_REGISTRATION");
     Stmt ins(accountDb, QStringLiteral("INSERT INTO SYS_REGISTRATION (CORPCODE, CORPNAME, EDITION, ACTNAME, YEARD, HASOPEN, OPENTIME, isFenCang, "
                                        "BillStyle, BUILDATE, isDOWNZROE) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"));

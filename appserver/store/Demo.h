@@ -3,8 +3,12 @@
 
 #include "Passwords.h"
 #include "Store.h"
+#include "Variant.h"
 
 #include <QDate>
+#include <QStringList>
+
+#include <vector>
 
 namespace belq::server {
 
@@ -28,6 +32,8 @@ bool seedDemoLists(sqlite3* db, QString* error);   // store/DemoLists.cpp
 bool seedDemoGoods(sqlite3* db, QString* error);   // store/DemoGoods.cpp
 bool seedDemoPartners(sqlite3* db, QString* error);   // store/DemoPartners.cpp
 bool seedDemoPostings(sqlite3* db, QString* error);   // posting/DemoPostings.cpp
+// A delta of inserted rows, as the save commands take it: field names and one value list per row.
+DeltaPacket inserts(const QStringList& names, const std::vector<VariantList>& rows);   // posting/DemoPostings.cpp
 // The demo account set's books are opened on the first day of the year it is created in.
 QDate demoOpeningDay();   // posting/DemoPostings.cpp
 bool seedDemoAdmin(sqlite3* db, QString* error);   // store/DemoAdmin.cpp

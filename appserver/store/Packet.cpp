@@ -58,6 +58,15 @@ qint64 drawAnswerMemory(qint64 bytes) {
     return n;
 }
 
+// Steps the statement: true on a row, false when it is done; an error of the engine is thrown.
+bool nextRow(sqlite3_stmt* st) {
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    sqlite3* db = sqlite3_db_handle(st);
+    throw DbError(errorText(db), sqlite3_extended_errcode(db));
+}
+
 }  // namespace
 
 void setAnswerBudget(qint64 bytes) { answerBudget = bytes; }
@@ -158,13 +167,7 @@ DataPacket stepToPacket(sqlite3_stmt* st, bool freeSql) {
     int64_t bytes = 0;
     // Memory the answer holds (values, rows, text), and what it drew from the shared budget.
     qint64 held = 0, drawn = 0;
-    for (;;) {
-        const int rc = sqlite3_step(st);
-        if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) {
-            sqlite3* db = sqlite3_db_handle(st);
-            throw DbError(errorText(db), sqlite3_extended_errcode(db));
-        }
+    while (nextRow(st)) {
         VariantList row;
         row.reserve(size_t(nc));
         for (int c = 0; c < nc; ++c) {
@@ -511,13 +514,7 @@ std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool fre
         return true;
     };
     qint64 drawn = 0;
-    for (;;) {
-        const int rc = sqlite3_step(st);
-        if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) {
-            sqlite3* db = sqlite3_db_handle(st);
-            throw DbError(errorText(db), sqlite3_extended_errcode(db));
-        }
+    while (nextRow(st)) {
         for (int c = 0; c < nc; ++c) {
             const int ct = sqlite3_column_type(st, c);
             const ColumnPlan* plan = plans.empty() || plans[size_t(c)].steps.empty() ? nullptr : &plans[size_t(c)];

@@ -58,6 +58,14 @@ private:
 
 void exec(sqlite3* db, const char* sql);
 void exec(sqlite3* db, const QString& sql);
+// Runs a statement that answers no rows with `args` bound to ?1, ?2, ... in turn.
+template <typename... Args>
+void exec(sqlite3* db, const QString& sql, const Args&... args) {
+    Stmt st(db, sql);
+    int i = 0;
+    (st.bind(++i, args), ...);
+    st.step();
+}
 QString errorText(sqlite3* db);
 
 // One transaction: begun in the constructor (IMMEDIATE takes the write lock at once), rolled back
@@ -79,6 +87,16 @@ private:
 // Today's date and the current time as the text forms the databases keep.
 QString todayText();
 QString nowText();
+
+// The columns of an account set's registration after its name, alike in the registry's row of the
+// account set and in the copy the account set's own file carries.
+inline constexpr const char* kAccountSetColumns = R"(YEARD INT,
+  HASOPEN BIT NOT NULL DEFAULT 0,
+  OPENTIME DATETIME,
+  isFenCang BIT NOT NULL DEFAULT 0,
+  BillStyle INT NOT NULL DEFAULT 0,
+  BUILDATE DATETIME,
+  isDOWNZROE BIT NOT NULL DEFAULT 0)";
 
 class Store {
 public:

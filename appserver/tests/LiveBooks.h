@@ -48,7 +48,7 @@ protected:
     int64_t newPartner(const QString& code, const QString& name) {
         return f->insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('%1', '%2')").arg(code, name));
     }
-    // The next goods of the file: code and name (and spec, where given) end in its number; costed by
+    // The next goods of the file: code and name (and GOODSPEC, where given) end in its number; costed by
     // `costMethod` (10002: moving average).
     int64_t nextGoods(const QString& code, const QString& name, int costMethod = 10002, const QString& spec = QString()) {
         const QString n = QString::number(++goodsSeq);

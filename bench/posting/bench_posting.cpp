@@ -6,6 +6,7 @@
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
+#include "store/Demo.h"
 #include "store/Store.h"
 
 #include <QCoreApplication>
@@ -28,18 +29,6 @@ void ratio(const char* label, double num, double den, const char* unit, double t
     printf("%-62s %9.2f %s  ÷ %9.2f %s  = %6.2f  (target ≤ %.0f)\n", label, num, unit, den, unit, den > 0 ? num / den : 0, target);
 }
 
-DeltaPacket inserts(const QStringList& names, const std::vector<VariantList>& rows) {
-    DeltaPacket d;
-    for (const QString& n : names) d.fields.push_back(FieldDef{n, FieldType::String, 0, false});
-    for (const VariantList& r : rows) {
-        DeltaRow row;
-        row.kind = ChangeKind::Insert;
-        row.current = r;
-        d.rows.push_back(std::move(row));
-    }
-    return d;
-}
-
 struct Fixture {
     int64_t stm = 0, partner = 0;
     std::vector<int64_t> goods;
@@ -48,16 +37,16 @@ struct Fixture {
 // Saves a bill of kLines lines (purchase 2 or sale 14); answers its IDX.
 int saveBill(Client& c, const Fixture& fx, int type) {
     const bool buy = type == 2;
-    DeltaPacket head = inserts({QStringLiteral("BILLDATE"), QString::fromLatin1(buy ? "PROVIDERIDX" : "TRADEUNITIDX"),
-                                QString::fromLatin1(buy ? "STORAGEIDX" : "STMIDX"), QStringLiteral("DepartID"), QStringLiteral("OperID")},
-                               {{Variant(QDate::currentDate()), Variant(fx.partner), Variant(fx.stm), Variant(int64_t(1)), Variant(int64_t(1))}});
+    DeltaPacket head = server::inserts({QStringLiteral("BILLDATE"), QString::fromLatin1(buy ? "PROVIDERIDX" : "TRADEUNITIDX"),
+                                        QString::fromLatin1(buy ? "STORAGEIDX" : "STMIDX"), QStringLiteral("DepartID"), QStringLiteral("OperID")},
+                                       {{Variant(QDate::currentDate()), Variant(fx.partner), Variant(fx.stm), Variant(int64_t(1)), Variant(int64_t(1))}});
     std::vector<VariantList> rows;
     for (int i = 0; i < kLines; ++i)
         rows.push_back({Variant(int64_t(-(i + 1))), Variant(int64_t(i + 1)), Variant(fx.goods[size_t(i)]), Variant(buy ? 10.0 : 1.0), Variant(buy ? 10.0 : 1.0),
                         Variant(1.0), Variant(buy ? 12.5 : 20.0), Variant(buy ? 125.0 : 20.0)});
-    DeltaPacket lines = inserts({QStringLiteral("IDX"), QStringLiteral("SNO"), QStringLiteral("GoodID"), QStringLiteral("NUMBER"), QStringLiteral("numbill"),
-                                 QStringLiteral("unitrate"), QStringLiteral("UNITPRICE"), QString::fromLatin1(buy ? "AFDISCOUTPRICE" : "AFDISCOUNTMONEY")},
-                                rows);
+    DeltaPacket lines = server::inserts({QStringLiteral("IDX"), QStringLiteral("SNO"), QStringLiteral("GoodID"), QStringLiteral("NUMBER"), QStringLiteral("numbill"),
+                                         QStringLiteral("unitrate"), QStringLiteral("UNITPRICE"), QString::fromLatin1(buy ? "AFDISCOUTPRICE" : "AFDISCOUNTMONEY")},
+                                        rows);
     VariantList a{Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDate::currentDate()), Variant("admin"), Variant(std::move(head)), Variant(std::move(lines)),
                   Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")};
     c.main.call(QStringLiteral("UTwoDeltaDataAndOutInt"), a);
