@@ -98,12 +98,8 @@ TFrm_UserPower::TFrm_UserPower(QWidget* parent) : TFRM_JIBEN(parent) {
     buttons->addWidget(button(this, QStringLiteral("修改/密码设置"), [this] { ModifyUser(); }));
     buttons->addWidget(button(this, QStringLiteral("刷新"), [this] { LoadUsers(); }));
     buttons->addWidget(CheckBox1);
-    buttons->addStretch();
-    buttons->addWidget(button(this, QStringLiteral("退出"), [this] { CloseWindow(); }));
-    auto* split = new QSplitter(this);
-    split->addWidget(TvwUserGroup);
-    split->addWidget(GrdUser);
-    split->setStretchFactor(1, 1);
+    buttonRow(this, {{QStringLiteral("退出"), [this] { CloseWindow(); }}}, buttons);
+    auto* split = sideBySide(this, TvwUserGroup, GrdUser);
     // The group tree narrow, the grid wide enough for its six titles.
     split->setSizes({170, 590});
     auto* layout = new QVBoxLayout(this);
@@ -283,15 +279,10 @@ TFRM_UserInformation::TFRM_UserInformation(QWidget* parent) : TFRM_JIBEN(parent)
         boxes.insert(QString::fromLatin1(field), b);
         form->addRow(b);
     }
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(button(this, QStringLiteral("保存"), [this] {
-        if (SaveClicked()) accept();
-    }));
-    row->addWidget(button(this, QStringLiteral("取消"), [this] { reject(); }));
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(row);
+    bodyOverRow(this, form, buttonRow(this, {{QStringLiteral("保存"), [this] {
+                                                  if (SaveClicked()) accept();
+                                              }},
+                                             {QStringLiteral("取消"), [this] { reject(); }}}));
     Variant data;
     bool ok = false;
     OleCheck(client().QDataByInt(account(), -1, data, QStringLiteral("QUSERGetUserGroup"), ok));
@@ -535,22 +526,14 @@ TFRM_OpraPurview::TFRM_OpraPurview(QWidget* parent) : TFRM_JIBEN(parent) {
     auto* left = new QSplitter(Qt::Vertical, this);
     left->addWidget(grdOprator);
     left->addWidget(grdType);
-    auto* split = new QSplitter(this);
-    split->addWidget(left);
-    split->addWidget(MYC_DBGridEh2);
-    split->setStretchFactor(1, 1);
     auto* row = new QHBoxLayout;
     row->addWidget(button(this, QStringLiteral("设置该用户所有权限"), [this] { SetAll(true); }));
     row->addWidget(button(this, QStringLiteral("取消所有权限"), [this] { SetAll(false); }));
     row->addWidget(new QLabel(QStringLiteral("选择已经配置好的对象："), this));
     row->addWidget(dbcbbUSRNAM);
     row->addWidget(button(this, QStringLiteral("复制权限"), [this] { CopyRights(); }));
-    row->addStretch();
-    row->addWidget(button(this, QStringLiteral("保存"), [this] { SaveClicked(); }));
-    row->addWidget(button(this, QStringLiteral("退出"), [this] { CloseWindow(); }));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(split);
-    layout->addLayout(row);
+    bodyOverRow(this, sideBySide(this, left, MYC_DBGridEh2),
+                buttonRow(this, {{QStringLiteral("保存"), [this] { SaveClicked(); }}, {QStringLiteral("退出"), [this] { CloseWindow(); }}}, row));
     resize(900, 560);
 }
 
@@ -985,17 +968,8 @@ TFRM_UserBillPrice::TFRM_UserBillPrice(QWidget* parent) : TFRM_JIBEN(parent) {
     MYC_DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(MYC_DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& i) { cdsUser.setRecNo(i.row() + 1); });
     connect(MYC_DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] { runGuarded([&] { UserDoubleClicked(); }); });
-    auto* split = new QSplitter(this);
-    split->addWidget(MYC_DBGridEh1);
-    split->addWidget(MYC_DBGridEh2);
-    split->setStretchFactor(1, 1);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(button(this, QStringLiteral("保存"), [this] { SaveUserPrices(); }));
-    row->addWidget(button(this, QStringLiteral("退出"), [this] { CloseWindow(); }));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(split);
-    layout->addLayout(row);
+    bodyOverRow(this, sideBySide(this, MYC_DBGridEh1, MYC_DBGridEh2),
+                buttonRow(this, {{QStringLiteral("保存"), [this] { SaveUserPrices(); }}, {QStringLiteral("退出"), [this] { CloseWindow(); }}}));
     resize(900, 420);
 }
 
@@ -1062,9 +1036,7 @@ TFM_USERGRPFRM::TFM_USERGRPFRM(QWidget* parent) : TFRM_JIBEN(parent) {
     auto* row = new QHBoxLayout;
     row->addWidget(button(this, QStringLiteral("全选"), [this] { SelectAll(true); }));
     row->addWidget(button(this, QStringLiteral("反选"), [this] { SelectAll(false); }));
-    row->addStretch();
-    row->addWidget(button(this, QStringLiteral("保存"), [this] { SaveClicked(); }));
-    row->addWidget(button(this, QStringLiteral("退出"), [this] { CloseWindow(); }));
+    buttonRow(this, {{QStringLiteral("保存"), [this] { SaveClicked(); }}, {QStringLiteral("退出"), [this] { CloseWindow(); }}}, row);
     auto* right = new QVBoxLayout;
     right->addWidget(grid);
     right->addLayout(row);
