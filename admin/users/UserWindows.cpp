@@ -40,6 +40,17 @@ const QString kTipCaption = QStringLiteral("提示信息");
 
 int intOf(ClientDataSet& ds, const char* field) { return ds.value(QString::fromLatin1(field)).toInt(); }
 
+// Ticks (or clears) every row's SEL of a grant list and goes back to its first row.
+void tickAll(ClientDataSet& c, bool on) {
+    if (!c.active()) return;
+    for (c.first(); !c.eof(); c.next()) {
+        c.edit();
+        c.fieldByName(QStringLiteral("SEL")).setValue(Variant(on));
+        c.post();
+    }
+    c.first();
+}
+
 }  // namespace
 
 bool ReadByInt(int value, ClientDataSet& into, const QString& command) {
@@ -881,16 +892,7 @@ void TFRM_Jbxxsq::LoadGrantsAndTick(int p) {
     choice[p].first();
 }
 
-void TFRM_Jbxxsq::SelectAll(bool on) {
-    ClientDataSet& c = choice[Page()];
-    if (!c.active()) return;
-    for (c.first(); !c.eof(); c.next()) {
-        c.edit();
-        c.fieldByName(QStringLiteral("SEL")).setValue(Variant(on));
-        c.post();
-    }
-    c.first();
-}
+void TFRM_Jbxxsq::SelectAll(bool on) { tickAll(choice[Page()], on); }
 
 bool TFRM_Jbxxsq::SaveGrants() {
     if (FUserIdx == 0) {
@@ -1065,15 +1067,7 @@ void TFM_USERGRPFRM::ChooseGroup(int group) {
     cdsForm.first();
 }
 
-void TFM_USERGRPFRM::SelectAll(bool on) {
-    if (!cdsForm.active()) return;
-    for (cdsForm.first(); !cdsForm.eof(); cdsForm.next()) {
-        cdsForm.edit();
-        cdsForm.fieldByName(QStringLiteral("SEL")).setValue(Variant(on));
-        cdsForm.post();
-    }
-    cdsForm.first();
-}
+void TFM_USERGRPFRM::SelectAll(bool on) { tickAll(cdsForm, on); }
 
 bool TFM_USERGRPFRM::SaveGroupForms() {
     // Grants are kept per group: nothing is stored while no group is chosen.
