@@ -571,19 +571,8 @@ bool EditAccountItem(int itemIdx, bool readOnly, int categoryIdx, ClientDataSet&
 
 bool EditItemSort(TFRM_Sxjg* owner, const QString& code, bool isNew, int categoryIdx) {
     auto* d = new TFRM_ITEMSORTADD;
-    QPointer<TFRM_ITEMSORTADD> guard(d);
-    d->FOwnerTree = owner;
-    d->FOldCode = code;
     d->FCategoryIdx = isNew ? -1 : categoryIdx;
-    d->FIsNew = isNew;
-    if (isNew) {
-        if (d->NewCategory()) d->cltdsMain.fieldByName(QStringLiteral("ITEMSORTCODE")).setValue(Variant(code));
-        d->dbedt_code->setText(code);
-    } else {
-        d->EditCategory();
-    }
-    d->exec();
-    delete guard.data();
+    RunCategoryEditor(d, owner, code, isNew, true);
     return false;
 }
 

@@ -554,19 +554,7 @@ bool EditEmployee(int employeeIdx, bool readOnly, int sortIdx) {
 }
 
 bool EditEmpSort(TFRM_Sxjg* owner, const QString& code, bool isNew, int sortIdx) {
-    auto* d = new TFRM_EmpSortManage(isNew ? -1 : sortIdx);
-    QPointer<TFRM_EmpSortManage> guard(d);
-    d->FOwnerTree = owner;
-    d->FOldCode = code;
-    d->FIsNew = isNew;
-    if (isNew) {
-        d->NewCategory();
-        d->dbedt_code->setText(code);
-    } else {
-        d->EditCategory();
-    }
-    d->exec();
-    delete guard.data();
+    RunCategoryEditor(new TFRM_EmpSortManage(isNew ? -1 : sortIdx), owner, code, isNew, false);
     return false;
 }
 
