@@ -8,9 +8,14 @@
 #include "FormParts.h"
 #include "MD5Text.h"
 
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <stdexcept>
 
 namespace belq::admin {
@@ -24,6 +29,37 @@ inline QPushButton* button(QWidget* owner, const QString& text, const std::funct
     auto* b = new QPushButton(text, owner);
     QObject::connect(b, &QPushButton::clicked, owner, [run] { runGuarded(run); });
     return b;
+}
+
+// Pushes the buttons `trailing` (caption, action) to the right end of `row`, after what it already
+// holds; a new row when none is given.
+inline QHBoxLayout* buttonRow(QWidget* owner, std::initializer_list<std::pair<QString, std::function<void()>>> trailing,
+                              QHBoxLayout* row = nullptr) {
+    if (!row) row = new QHBoxLayout;
+    row->addStretch();
+    for (const auto& [text, run] : trailing) row->addWidget(button(owner, text, run));
+    return row;
+}
+
+// `first` and `second` side by side, the second taking the room the window gains.
+inline QSplitter* sideBySide(QWidget* owner, QWidget* first, QWidget* second) {
+    auto* split = new QSplitter(owner);
+    split->addWidget(first);
+    split->addWidget(second);
+    split->setStretchFactor(1, 1);
+    return split;
+}
+
+// The window's column: `body` above the button row `row`.
+inline void bodyOverRow(QWidget* owner, QLayout* body, QHBoxLayout* row) {
+    auto* layout = new QVBoxLayout(owner);
+    layout->addLayout(body);
+    layout->addLayout(row);
+}
+inline void bodyOverRow(QWidget* owner, QWidget* body, QHBoxLayout* row) {
+    auto* layout = new QVBoxLayout(owner);
+    layout->addWidget(body);
+    layout->addLayout(row);
 }
 
 // Whether the server gives the user the right to look at `object`; else says `refusal` under `caption`.

@@ -62,13 +62,7 @@ TFRM_ModifyPass::TFRM_ModifyPass(QWidget* parent) : TFRM_JIBEN(parent) {
     form->addRow(QStringLiteral("新密码     "), NewPass);
     form->addRow(QStringLiteral("确认密码    "), AgainPass);
     for (QLineEdit* e : {OldPass, NewPass, AgainPass}) e->setEchoMode(QLineEdit::Password);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(button(this, QStringLiteral("保存"), [this] { SaveClicked(); }));
-    row->addWidget(button(this, QStringLiteral("关闭"), [this] { CloseWindow(); }));
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(row);
+    bodyOverRow(this, form, buttonRow(this, {{QStringLiteral("保存"), [this] { SaveClicked(); }}, {QStringLiteral("关闭"), [this] { CloseWindow(); }}}));
 }
 
 namespace {
@@ -152,10 +146,7 @@ TFRM_SYSDESC::TFRM_SYSDESC(QWidget* parent) : TFRM_JIBEN(parent) {
         grid->setModel(model);
         pages->addTab(grid, QString::fromUtf8(page));
     }
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(button(this, QStringLiteral("保    存"), [this] { SaveClicked(); }));
-    row->addWidget(button(this, QStringLiteral("取    消"), [this] { CloseWindow(); }));
+    auto* row = buttonRow(this, {{QStringLiteral("保    存"), [this] { SaveClicked(); }}, {QStringLiteral("取    消"), [this] { CloseWindow(); }}});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("系统设置"), this));
     layout->addWidget(pages);
@@ -204,19 +195,14 @@ TFRM_DataBackUp::TFRM_DataBackUp(QWidget* parent) : TFRM_JIBEN(parent) {
     auto* form = new QFormLayout;
     form->addRow(new QLabel(QStringLiteral("手动备份"), this));
     form->addRow(QStringLiteral("备份文件名：  "), edtBackUp);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(button(this, QStringLiteral("确定"), [this] { BackUpClicked(); }));
+    auto* row = buttonRow(this, {{QStringLiteral("确定"), [this] { BackUpClicked(); }}});
     dtpBackUpO = new QTimeEdit(this);
     dtpBackUpT = new QTimeEdit(this);
     for (QTimeEdit* t : {dtpBackUpO, dtpBackUpT}) t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     auto* times = new QFormLayout;
     times->addRow(QStringLiteral("自动备份时间一： "), dtpBackUpO);
     times->addRow(QStringLiteral("自动备份时间二：  "), dtpBackUpT);
-    auto* timeRow = new QHBoxLayout;
-    timeRow->addStretch();
-    timeRow->addWidget(button(this, QStringLiteral("保存"), [this] { SaveTimesClicked(); }));
-    timeRow->addWidget(button(this, QStringLiteral("退出"), [this] { CloseWindow(); }));
+    auto* timeRow = buttonRow(this, {{QStringLiteral("保存"), [this] { SaveTimesClicked(); }}, {QStringLiteral("退出"), [this] { CloseWindow(); }}});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(row);
@@ -277,10 +263,7 @@ TFRM_ReBackUp::TFRM_ReBackUp(QWidget* parent) : TFRM_JIBEN(parent) {
     QFont bold = note->font();
     bold.setBold(true);
     note->setFont(bold);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(button(this, QStringLiteral("数据库恢复"), [this] { RestoreClicked(); }));
-    row->addWidget(button(this, QStringLiteral("关闭"), [this] { CloseWindow(); }));
+    auto* row = buttonRow(this, {{QStringLiteral("数据库恢复"), [this] { RestoreClicked(); }}, {QStringLiteral("关闭"), [this] { CloseWindow(); }}});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("  请输入要恢复的备份文件名(如：\"XXX\".bak),必须包含后缀.bak 非mysystem     "), this));
     layout->addWidget(edtReBackUp);

@@ -40,6 +40,17 @@ const QString kTipCaption = QStringLiteral("提示信息");
 
 int intOf(ClientDataSet& ds, const char* field) { return ds.value(QString::fromLatin1(field)).toInt(); }
 
+// Ticks (or clears) every row's SEL of a grant list and goes back to its first row.
+void tickAll(ClientDataSet& c, bool on) {
+    if (!c.active()) return;
+    for (c.first(); !c.eof(); c.next()) {
+        c.edit();
+        c.fieldByName(QStringLiteral("SEL")).setValue(Variant(on));
+        c.post();
+    }
+    c.first();
+}
+
 }  // namespace
 
 bool ReadByInt(int value, ClientDataSet& into, const QString& command) {
@@ -98,12 +109,8 @@ TFrm_UserPower::TFrm_UserPower(QWidget* parent) : TFRM_JIBEN(parent) {
     buttons->addWidget(button(this, QStringLiteral("修改/密码设置"), [this] { ModifyUser(); }));
     buttons->addWidget(button(this, QStringLiteral("刷新"), [this] { LoadUsers(); }));
     buttons->addWidget(CheckBox1);
-    buttons->addStretch();
-    buttons->addWidget(button(this, QStringLiteral("退出"), [this] { CloseWindow(); }));
-    auto* split = new QSplitter(this);
-    split->addWidget(TvwUserGroup);
-    split->addWidget(GrdUser);
-    split->setStretchFactor(1, 1);
+    buttonRow(this, {{QStringLiteral("退出"), [this] { CloseWindow(); }}}, buttons);
+    auto* split = sideBySide(this, TvwUserGroup, GrdUser);
     // The group tree narrow, the grid wide enough for its six titles.
     split->setSizes({170, 590});
     auto* layout = new QVBoxLayout(this);
@@ -283,15 +290,10 @@ TFRM_UserInformation::TFRM_UserInformation(QWidget* parent) : TFRM_JIBEN(parent)
         boxes.insert(QString::fromLatin1(field), b);
         form->addRow(b);
     }
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(button(this, QStringLiteral("保存"), [this] {
-        if (SaveClicked()) accept();
-    }));
-    row->addWidget(button(this, QStringLiteral("取消"), [this] { reject(); }));
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(row);
+    bodyOverRow(this, form, buttonRow(this, {{QStringLiteral("保存"), [this] {
+                                                  if (SaveClicked()) accept();
+                                              }},
+                                             {QStringLiteral("取消"), [this] { reject(); }}}));
     Variant data;
     bool ok = false;
     OleCheck(client().QDataByInt(account(), -1, data, QStringLiteral("QUSERGetUserGroup"), ok));
@@ -535,22 +537,14 @@ TFRM_OpraPurview::TFRM_OpraPurview(QWidget* parent) : TFRM_JIBEN(parent) {
     auto* left = new QSplitter(Qt::Vertical, this);
     left->addWidget(grdOprator);
     left->addWidget(grdType);
-    auto* split = new QSplitter(this);
-    split->addWidget(left);
-    split->addWidget(MYC_DBGridEh2);
-    split->setStretchFactor(1, 1);
     auto* row = new QHBoxLayout;
     row->addWidget(button(this, QStringLiteral("设置该用户所有权限"), [this] { SetAll(true); }));
     row->addWidget(button(this, QStringLiteral("取消所有权限"), [this] { SetAll(false); }));
     row->addWidget(new QLabel(QStringLiteral("选择已经配置好的对象："), this));
     row->addWidget(dbcbbUSRNAM);
     row->addWidget(button(this, QStringLiteral("复制权限"), [this] { CopyRights(); }));
-    row->addStretch();
-    row->addWidget(button(this, QStringLiteral("保存"), [this] { SaveClicked(); }));
-    row->addWidget(button(this, QStringLiteral("退出"), [this] { CloseWindow(); }));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(split);
-    layout->addLayout(row);
+    bodyOverRow(this, sideBySide(this, left, MYC_DBGridEh2),
+                buttonRow(this, {{QStringLiteral("保存"), [this] { SaveClicked(); }}, {QStringLiteral("退出"), [this] { CloseWindow(); }}}, row));
     resize(900, 560);
 }
 
@@ -898,16 +892,7 @@ void TFRM_Jbxxsq::LoadGrantsAndTick(int p) {
     choice[p].first();
 }
 
-void TFRM_Jbxxsq::SelectAll(bool on) {
-    ClientDataSet& c = choice[Page()];
-    if (!c.active()) return;
-    for (c.first(); !c.eof(); c.next()) {
-        c.edit();
-        c.fieldByName(QStringLiteral("SEL")).setValue(Variant(on));
-        c.post();
-    }
-    c.first();
-}
+void TFRM_Jbxxsq::SelectAll(bool on) { tickAll(choice[Page()], on); }
 
 bool TFRM_Jbxxsq::SaveGrants() {
     if (FUserIdx == 0) {
@@ -985,17 +970,8 @@ TFRM_UserBillPrice::TFRM_UserBillPrice(QWidget* parent) : TFRM_JIBEN(parent) {
     MYC_DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(MYC_DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& i) { cdsUser.setRecNo(i.row() + 1); });
     connect(MYC_DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] { runGuarded([&] { UserDoubleClicked(); }); });
-    auto* split = new QSplitter(this);
-    split->addWidget(MYC_DBGridEh1);
-    split->addWidget(MYC_DBGridEh2);
-    split->setStretchFactor(1, 1);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(button(this, QStringLiteral("保存"), [this] { SaveUserPrices(); }));
-    row->addWidget(button(this, QStringLiteral("退出"), [this] { CloseWindow(); }));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(split);
-    layout->addLayout(row);
+    bodyOverRow(this, sideBySide(this, MYC_DBGridEh1, MYC_DBGridEh2),
+                buttonRow(this, {{QStringLiteral("保存"), [this] { SaveUserPrices(); }}, {QStringLiteral("退出"), [this] { CloseWindow(); }}}));
     resize(900, 420);
 }
 
@@ -1062,9 +1038,7 @@ TFM_USERGRPFRM::TFM_USERGRPFRM(QWidget* parent) : TFRM_JIBEN(parent) {
     auto* row = new QHBoxLayout;
     row->addWidget(button(this, QStringLiteral("全选"), [this] { SelectAll(true); }));
     row->addWidget(button(this, QStringLiteral("反选"), [this] { SelectAll(false); }));
-    row->addStretch();
-    row->addWidget(button(this, QStringLiteral("保存"), [this] { SaveClicked(); }));
-    row->addWidget(button(this, QStringLiteral("退出"), [this] { CloseWindow(); }));
+    buttonRow(this, {{QStringLiteral("保存"), [this] { SaveClicked(); }}, {QStringLiteral("退出"), [this] { CloseWindow(); }}}, row);
     auto* right = new QVBoxLayout;
     right->addWidget(grid);
     right->addLayout(row);
@@ -1093,15 +1067,7 @@ void TFM_USERGRPFRM::ChooseGroup(int group) {
     cdsForm.first();
 }
 
-void TFM_USERGRPFRM::SelectAll(bool on) {
-    if (!cdsForm.active()) return;
-    for (cdsForm.first(); !cdsForm.eof(); cdsForm.next()) {
-        cdsForm.edit();
-        cdsForm.fieldByName(QStringLiteral("SEL")).setValue(Variant(on));
-        cdsForm.post();
-    }
-    cdsForm.first();
-}
+void TFM_USERGRPFRM::SelectAll(bool on) { tickAll(cdsForm, on); }
 
 bool TFM_USERGRPFRM::SaveGroupForms() {
     // Grants are kept per group: nothing is stored while no group is chosen.

@@ -259,24 +259,29 @@ void TFRM_FINDGOODS::SelectSearchField(int index, bool store) {
     GLNR->setFocus();
 }
 
-void TFRM_FINDGOODS::LoadSearchField() {
+std::optional<int> KeptSearchField(int tableFlag, const QString& tableName, bool needCaption) {
     Variant data;
-    const int user = AppClient->UserIdx, flag = AppClient->TableFlag;
-    if (!QueryAccountSQL(QStringLiteral(" select * from UserCustom where OPERID = %1 and TableFlag = %2").arg(user).arg(flag), data)) return;
+    const int user = AppClient->UserIdx;
+    if (!QueryAccountSQL(QStringLiteral(" select * from UserCustom where OPERID = %1 and TableFlag = %2").arg(user).arg(tableFlag), data)) return std::nullopt;
     const DataPacket* p = data.packet();
     if (!p || p->rows.empty()) {
-        if (ExecAccountSQL(QStringLiteral(" insert into UserCustom (OPERID,TableFlag,TableName,OperFlag1,OperName1,OperFlag2,OperName2)  values (%1,%2,'','GoodCode','货品编码','','') ")
+        if (ExecAccountSQL(QStringLiteral(" insert into UserCustom (OPERID,TableFlag,TableName,OperFlag1,OperName1,OperFlag2,OperName2)  values (%1,%2,'%3','GoodCode','货品编码','','') ")
                                .arg(user)
-                               .arg(flag)))
-            SelectSearchField(0, false);
-        return;
+                               .arg(tableFlag)
+                               .arg(tableName)))
+            return 0;
+        return std::nullopt;
     }
-    const QString caption = p->rows[0][size_t(p->fieldIndex(QStringLiteral("OperName1")))].toString();
+    const bool captioned = !needCaption || !p->rows[0][size_t(p->fieldIndex(QStringLiteral("OperName1")))].toString().isEmpty();
     const QString field = p->rows[0][size_t(p->fieldIndex(QStringLiteral("OperFlag1")))].toString();
     int index = 0;
     for (int i = 0; i < 8; ++i)
-        if (!caption.isEmpty() && field.compare(QLatin1String(kSearchFields[i].field), Qt::CaseInsensitive) == 0) index = i;
-    SelectSearchField(index, false);
+        if (captioned && field.compare(QLatin1String(kSearchFields[i].field), Qt::CaseInsensitive) == 0) index = i;
+    return index;
+}
+
+void TFRM_FINDGOODS::LoadSearchField() {
+    if (const std::optional<int> index = KeptSearchField(AppClient->TableFlag, QString(), true)) SelectSearchField(*index, false);
 }
 
 void TFRM_FINDGOODS::SearchGoods(bool nextPage) {

@@ -6,6 +6,8 @@
 #include "FrmRoot.h"
 #include "GoodsPaging.h"
 
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -26,6 +28,11 @@ struct GoodsSearchField {
     const char* field;
 };
 extern const GoodsSearchField kSearchFields[8];
+
+// The index in kSearchFields of the search field the user keeps for the goods list `tableFlag` (0 when
+// the kept one is not listed, or, with `needCaption`, has no caption). A user without one gets the goods
+// code kept (stored with `tableName`) and 0. Nothing when the server could not be asked or the row not kept.
+std::optional<int> KeptSearchField(int tableFlag, const QString& tableName, bool needCaption);
 
 // The proposed unit price and discount of a candidate row for a partner (below 1: none) and a price
 // kind, by the rule of the bills: the last price to the partner when above 0, else the fallback.

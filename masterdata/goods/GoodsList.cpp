@@ -352,22 +352,7 @@ void TFRM_BSC_GOODS::SelectSearchField(int index, bool store) {
 }
 
 void TFRM_BSC_GOODS::LoadSearchField() {
-    Variant data;
-    const int user = AppClient->UserIdx;
-    if (!QueryAccountSQL(QStringLiteral(" select * from UserCustom where OPERID = %1 and TableFlag = %2").arg(user).arg(roBscGoods), data)) return;
-    const DataPacket* p = data.packet();
-    if (!p || p->rows.empty()) {
-        if (ExecAccountSQL(QStringLiteral(" insert into UserCustom (OPERID,TableFlag,TableName,OperFlag1,OperName1,OperFlag2,OperName2)  values (%1,%2,'BEIM_GOODSORT','GoodCode','货品编码','','') ")
-                               .arg(user)
-                               .arg(roBscGoods)))
-            SelectSearchField(0, false);
-        return;
-    }
-    const QString field = p->rows[0][size_t(p->fieldIndex(QStringLiteral("OperFlag1")))].toString();
-    int index = 0;
-    for (int i = 0; i < 8; ++i)
-        if (field.compare(QLatin1String(kSearchFields[i].field), Qt::CaseInsensitive) == 0) index = i;
-    SelectSearchField(index, false);
+    if (const std::optional<int> index = KeptSearchField(roBscGoods, QStringLiteral("BEIM_GOODSORT"), false)) SelectSearchField(*index, false);
 }
 
 void TFRM_BSC_GOODS::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {

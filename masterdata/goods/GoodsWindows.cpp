@@ -25,6 +25,19 @@ namespace belq::masterdata {
 namespace {
 const QString kUnitCaption = QStringLiteral("基本单位维护");
 constexpr int roBscUnit = 237;
+
+// Lays the small record dialogs out: one labelled editor over a row of two buttons, which it returns.
+std::pair<QPushButton*, QPushButton*> editorOverTwoButtons(QWidget* owner, const QString& label, QWidget* editor, const QString& first, const QString& second) {
+    auto* form = new QFormLayout(owner);
+    form->addRow(label, editor);
+    auto* row = new QHBoxLayout;
+    auto* a = new QPushButton(first, owner);
+    auto* b = new QPushButton(second, owner);
+    row->addWidget(a);
+    row->addWidget(b);
+    form->addRow(row);
+    return {a, b};
+}
 }  // namespace
 
 // ---------------------------------------------------------------- units of measure
@@ -120,15 +133,8 @@ void ShowUnitsModal() {
 
 TFRM_UNITFRM::TFRM_UNITFRM(const QStringList& existing, QWidget* parent) : TFRM_JIBEN(parent), existing_(existing) {
     setWindowTitle(QStringLiteral("单位维护"));
-    auto* form = new QFormLayout(this);
     edtUnit = new QLineEdit(this);
-    form->addRow(QStringLiteral("单位"), edtUnit);
-    auto* row = new QHBoxLayout;
-    auto* save = new QPushButton(QStringLiteral("保存"), this);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    row->addWidget(save);
-    row->addWidget(cancel);
-    form->addRow(row);
+    const auto [save, cancel] = editorOverTwoButtons(this, QStringLiteral("单位"), edtUnit, QStringLiteral("保存"), QStringLiteral("取消"));
     connect(save, &QPushButton::clicked, this, [this] { Save(); });
     connect(cancel, &QPushButton::clicked, this, [this] {
         result.clear();
@@ -252,16 +258,9 @@ int ShowGoodsInfo(int goodsIdx) {
 
 TCostTypeInfoForm::TCostTypeInfoForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("默认货品价格核算设置"));
-    auto* form = new QFormLayout(this);
     cmbMethod = new QComboBox(this);
-    form->addRow(QStringLiteral("默认核算方式："), cmbMethod);
-    auto* row = new QHBoxLayout;
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    const auto [ok, cancel] = editorOverTwoButtons(this, QStringLiteral("默认核算方式："), cmbMethod, QStringLiteral("确定"), QStringLiteral("取消"));
     ok->setDefault(true);
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    form->addRow(row);
     connect(ok, &QPushButton::clicked, this, [this] { Confirm(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -421,10 +421,16 @@ bool TFRM_ACCOUNTMANAGE::AddItem() {
     return true;
 }
 
+std::optional<int> TFRM_ACCOUNTMANAGE::selectedItem(bool open) {
+    if ((open && kClosedCodes.contains(SelectedCode())) || !cdsMain.active() || cdsMain.isEmpty() || cdsMain.value(QStringLiteral("IDX")).isNull())
+        return std::nullopt;
+    return cdsMain.value(QStringLiteral("IDX")).toInt();
+}
+
 bool TFRM_ACCOUNTMANAGE::ModifyItem() {
-    const QString code = SelectedCode();
-    if (kClosedCodes.contains(code) || !cdsMain.active() || cdsMain.isEmpty() || cdsMain.value(QStringLiteral("IDX")).isNull()) return false;
-    const int idx = cdsMain.value(QStringLiteral("IDX")).toInt();
+    const std::optional<int> item = selectedItem(true);
+    if (!item) return false;
+    const int idx = *item;
     // The item leaves the compared list (locally, never sent), so that it does not find itself.
     cdsMain.setReadOnly(false);
     cdsMain.deleteRecord();
@@ -436,16 +442,16 @@ bool TFRM_ACCOUNTMANAGE::ModifyItem() {
 }
 
 bool TFRM_ACCOUNTMANAGE::ViewItem() {
-    if (!cdsMain.active() || cdsMain.isEmpty() || cdsMain.value(QStringLiteral("IDX")).isNull()) return false;
-    if (!EditAccountItem(cdsMain.value(QStringLiteral("IDX")).toInt(), true, -1, cdsMain)) return false;
+    const std::optional<int> item = selectedItem(false);
+    if (!item || !EditAccountItem(*item, true, -1, cdsMain)) return false;
     RefreshItems();
     return true;
 }
 
 bool TFRM_ACCOUNTMANAGE::DeleteItem() {
-    const QString code = SelectedCode();
-    if (kClosedCodes.contains(code) || !cdsMain.active() || cdsMain.isEmpty() || cdsMain.value(QStringLiteral("IDX")).isNull()) return false;
-    const int idx = cdsMain.value(QStringLiteral("IDX")).toInt();
+    const std::optional<int> item = selectedItem(true);
+    if (!item) return false;
+    const int idx = *item;
     if (idx >= kFirstProtectedItem && idx <= kLastProtectedItem) return false;
     if (TAppClient::ShowMsgBox(QStringLiteral("确信要删除这条记录吗？"), windowTitle(), 4) != msgbox::Yes) return false;
     ClientDataSet one;
@@ -559,39 +565,14 @@ int SelectAccountItem(int kind) {
 }
 
 bool EditAccountItem(int itemIdx, bool readOnly, int categoryIdx, ClientDataSet& items) {
-    auto* d = new TFRM_ACCOUNTITEM;
-    QPointer<TFRM_ACCOUNTITEM> guard(d);
-    bool saved = false;
-    try {
-        d->prepare(itemIdx, readOnly, categoryIdx, items);
-    } catch (...) {
-        delete d;
-        return false;
-    }
-    QObject::connect(d, &QDialog::finished, d, [d, &saved](int) { saved = d->savedAny; });
-    d->exec();
-    if (guard) {
-        saved = guard->savedAny;
-        delete guard.data();
-    }
-    return saved;
+    return execPrepared(new TFRM_ACCOUNTITEM, [&](TFRM_ACCOUNTITEM* d) { d->prepare(itemIdx, readOnly, categoryIdx, items); },
+                        [](TFRM_ACCOUNTITEM* d) { return d->savedAny; });
 }
 
 bool EditItemSort(TFRM_Sxjg* owner, const QString& code, bool isNew, int categoryIdx) {
     auto* d = new TFRM_ITEMSORTADD;
-    QPointer<TFRM_ITEMSORTADD> guard(d);
-    d->FOwnerTree = owner;
-    d->FOldCode = code;
     d->FCategoryIdx = isNew ? -1 : categoryIdx;
-    d->FIsNew = isNew;
-    if (isNew) {
-        if (d->NewCategory()) d->cltdsMain.fieldByName(QStringLiteral("ITEMSORTCODE")).setValue(Variant(code));
-        d->dbedt_code->setText(code);
-    } else {
-        d->EditCategory();
-    }
-    d->exec();
-    delete guard.data();
+    RunCategoryEditor(d, owner, code, isNew, true);
     return false;
 }
 

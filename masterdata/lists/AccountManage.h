@@ -10,6 +10,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 namespace belq {
 class DBGrid;
 class DataSetModel;
@@ -61,6 +63,8 @@ protected:
 
 private:
     int selectedCategoryIdx();
+    // The IDX of the item under the cursor (none without one; `open` also none under a closed category).
+    std::optional<int> selectedItem(bool open);
 };
 
 // The next child code under `code`, given the codes of its children: two digits a level (01 to 99);

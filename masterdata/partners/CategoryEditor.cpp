@@ -239,6 +239,21 @@ QPointer<TSortForm> g_sortForm;
 
 }  // namespace
 
+void RunCategoryEditor(TFRM_ZLLB* dialog, TFRM_Sxjg* owner, const QString& code, bool isNew, bool codeInRow) {
+    QPointer<TFRM_ZLLB> guard(dialog);
+    dialog->FOwnerTree = owner;
+    dialog->FOldCode = code;
+    dialog->FIsNew = isNew;
+    if (isNew) {
+        if (dialog->NewCategory() && codeInRow) dialog->cltdsMain.fieldByName(dialog->FCodeField).setValue(Variant(code));
+        dialog->dbedt_code->setText(code);
+    } else {
+        dialog->EditCategory();
+    }
+    dialog->exec();
+    delete guard.data();
+}
+
 bool EditSortName(int treeKind, QString& name) {
     delete g_sortForm.data();
     auto* f = new TSortForm(treeKind, name);

@@ -59,4 +59,8 @@ private:
     void setValue(const QString& field, const Variant& v);
 };
 
+// Shows `dialog` modally for the owner's category `code`: a new one under it (`isNew`; its code
+// also written into the new row with `codeInRow`) or that one changed; the dialog is freed after.
+void RunCategoryEditor(TFRM_ZLLB* dialog, TFRM_Sxjg* owner, const QString& code, bool isNew, bool codeInRow);
+
 }  // namespace belq

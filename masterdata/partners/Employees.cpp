@@ -7,6 +7,7 @@
 #include "DBGrid.h"
 #include "DataSetModel.h"
 #include "FileAsk.h"
+#include "FormParts.h"
 #include "FrmSxjg.h"
 #include "FrmZlItem.h"
 #include "GridExport.h"
@@ -548,39 +549,12 @@ IFormInformation* ShowEmployManage() {
 }
 
 bool EditEmployee(int employeeIdx, bool readOnly, int sortIdx) {
-    auto* d = new TFRM_EMPLOYWH;
-    QPointer<TFRM_EMPLOYWH> guard(d);
-    bool saved = false;
-    try {
-        d->prepare(employeeIdx, readOnly, sortIdx);
-    } catch (...) {
-        delete d;
-        return false;
-    }
-    bool* out = &saved;
-    QObject::connect(d, &QDialog::finished, d, [d, out](int) { *out = d->saved; });
-    d->exec();
-    if (guard) {
-        saved = guard->saved;
-        delete guard.data();
-    }
-    return saved;
+    return execPrepared(new TFRM_EMPLOYWH, [&](TFRM_EMPLOYWH* d) { d->prepare(employeeIdx, readOnly, sortIdx); },
+                        [](TFRM_EMPLOYWH* d) { return d->saved; });
 }
 
 bool EditEmpSort(TFRM_Sxjg* owner, const QString& code, bool isNew, int sortIdx) {
-    auto* d = new TFRM_EmpSortManage(isNew ? -1 : sortIdx);
-    QPointer<TFRM_EmpSortManage> guard(d);
-    d->FOwnerTree = owner;
-    d->FOldCode = code;
-    d->FIsNew = isNew;
-    if (isNew) {
-        d->NewCategory();
-        d->dbedt_code->setText(code);
-    } else {
-        d->EditCategory();
-    }
-    d->exec();
-    delete guard.data();
+    RunCategoryEditor(new TFRM_EmpSortManage(isNew ? -1 : sortIdx), owner, code, isNew, false);
     return false;
 }
 

@@ -42,11 +42,18 @@ QAction* makeAction(QWidget* owner, const char* objectName, const QString& capti
 // `window` once `prepare(window)` has run; nullptr, the window freed, when it threw.
 template <class W, class Prepare> W* preparedOrNull(W* window, Prepare&& prepare);
 
+// Shows `dialog` modally once `prepare(dialog)` has run and frees it after; returns what `savedOf(dialog)`
+// says when it closes (false, the dialog freed at once, when the preparation threw).
+template <class D, class Prepare, class SavedOf> bool execPrepared(D* dialog, Prepare&& prepare, SavedOf savedOf);
+
 // Runs an action's operation and shows any error it raised instead of letting it leave the slot.
 template <class F> void runGuarded(F&& f);
 void showOperationError(const QString& text);
 
 }  // namespace belq
+
+#include <QDialog>
+#include <QPointer>
 
 #include <exception>
 
@@ -59,6 +66,19 @@ template <class W, class Prepare> W* preparedOrNull(W* window, Prepare&& prepare
         return nullptr;
     }
     return window;
+}
+
+template <class D, class Prepare, class SavedOf> bool execPrepared(D* dialog, Prepare&& prepare, SavedOf savedOf) {
+    QPointer<D> guard(dialog);
+    if (!preparedOrNull(dialog, prepare)) return false;
+    bool saved = false;
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, &saved, savedOf](int) { saved = savedOf(dialog); });
+    dialog->exec();
+    if (guard) {
+        saved = savedOf(guard.data());
+        delete guard.data();
+    }
+    return saved;
 }
 
 template <class F> void runGuarded(F&& f) {
