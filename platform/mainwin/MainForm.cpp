@@ -783,37 +783,38 @@ std::optional<std::array<int, 5>> TMainForm::AlertCounts() {
     }
     std::array<int, 5> counts{0, 0, 0, 0, 0};
 
-    alertDays(QStringLiteral("采购订单"), days);
-    counts[0] = alertRows(
-        QStringLiteral("select b.IDX from deim_stockordermtb a inner join deim_stockordersub b on a.IDX=b.MAINTABLEIDX "
-                       "where a.AUDIT=1 and a.ishongchong=0 and b.leavenumbill>0") +
-        within(QStringLiteral("a.arricetime"), days));
+    // Open order lines due within the item's days.
+    const auto ordered = [&](const QString& item, const QString& bill, const QString& due) {
+        alertDays(item, days);
+        return alertRows(QStringLiteral("select b.IDX from %1mtb a inner join %1sub b on a.IDX=b.MAINTABLEIDX "
+                                        "where a.AUDIT=1 and a.ishongchong=0 and b.leavenumbill>0")
+                             .arg(bill) +
+                         within(due, days));
+    };
+    // Audited, uncharged bills of one table with money still owed and due within the day count.
+    const auto owing = [&](const QString& table, const QString& unit, const QString& due, const QString& money) {
+        return QStringLiteral("select a.BILLTYPEIDX,a.IDX,c.UnitName from %1 a left join beim_tradeunit c on "
+                              "a.%2=c.IDX where a.AUDIT=1 and a.ishongchong=0 and a.HAVECHARGE=0")
+                   .arg(table, unit) +
+               within(due, days) + QStringLiteral(" and a.%1-a.RECEVEMONEY>0").arg(money);
+    };
 
-    alertDays(QStringLiteral("销售订单"), days);
-    counts[1] = alertRows(
-        QStringLiteral("select b.IDX from deim_saleordermtb a inner join deim_saleordersub b on a.IDX=b.MAINTABLEIDX "
-                       "where a.AUDIT=1 and a.ishongchong=0 and b.leavenumbill>0") +
-        within(QStringLiteral("a.jiaohuodate"), days));
+    counts[0] = ordered(QStringLiteral("采购订单"), QStringLiteral("deim_stockorder"), QStringLiteral("a.arricetime"));
+    counts[1] = ordered(QStringLiteral("销售订单"), QStringLiteral("deim_saleorder"), QStringLiteral("a.jiaohuodate"));
 
     alertDays(QStringLiteral("应收款"), days);
-    counts[2] = alertRows(
-        QStringLiteral("select a.BILLTYPEIDX,a.IDX,c.UnitName from deim_salebillmtb a left join beim_tradeunit c on "
-                       "a.TRADEUNITIDX=c.IDX where a.AUDIT=1 and a.ishongchong=0 and a.HAVECHARGE=0") +
-        within(QStringLiteral("a.prompt"), days) +
-        QStringLiteral(" and a.AFDISCNTMONEY-a.RECEVEMONEY>0 union all select a.BILLTYPEIDX,a.IDX,c.UnitName from "
-                       "DEIM_SALERECEDEMTB a left join beim_tradeunit c on a.TRADEUNITIDX=c.IDX where a.AUDIT=1 and "
-                       "a.ishongchong=0 and a.HAVECHARGE=0") +
-        within(QStringLiteral("a.GATHERINGTERM"), days) + QStringLiteral(" and a.AFDISCOUNTMONEY-a.RECEVEMONEY>0"));
+    counts[2] = alertRows(owing(QStringLiteral("deim_salebillmtb"), QStringLiteral("TRADEUNITIDX"),
+                                QStringLiteral("a.prompt"), QStringLiteral("AFDISCNTMONEY")) +
+                          QStringLiteral(" union all ") +
+                          owing(QStringLiteral("DEIM_SALERECEDEMTB"), QStringLiteral("TRADEUNITIDX"),
+                                QStringLiteral("a.GATHERINGTERM"), QStringLiteral("AFDISCOUNTMONEY")));
 
     alertDays(QStringLiteral("应付款"), days);
-    counts[3] = alertRows(
-        QStringLiteral("select a.BILLTYPEIDX,a.IDX,c.UnitName from deim_stockmtb a left join beim_tradeunit c on "
-                       "a.PROVIDERIDX=c.IDX where a.AUDIT=1 and a.ishongchong=0 and a.HAVECHARGE=0") +
-        within(QStringLiteral("a.PAYMENTDATE"), days) +
-        QStringLiteral(" and a.AFDISCOUNTMONEY-a.RECEVEMONEY>0 union select a.BILLTYPEIDX,a.IDX,c.UnitName from "
-                       "DEIM_RESTOCKMTB a left join beim_tradeunit c on a.PROVIDERIDX=c.IDX where a.AUDIT=1 and "
-                       "a.ishongchong=0 and a.HAVECHARGE=0") +
-        within(QStringLiteral("a.PAYMENTDATE"), days) + QStringLiteral(" and a.AFTERDISCMONEY-a.RECEVEMONEY>0"));
+    counts[3] = alertRows(owing(QStringLiteral("deim_stockmtb"), QStringLiteral("PROVIDERIDX"),
+                                QStringLiteral("a.PAYMENTDATE"), QStringLiteral("AFDISCOUNTMONEY")) +
+                          QStringLiteral(" union ") +
+                          owing(QStringLiteral("DEIM_RESTOCKMTB"), QStringLiteral("PROVIDERIDX"),
+                                QStringLiteral("a.PAYMENTDATE"), QStringLiteral("AFTERDISCMONEY")));
 
     const QString stock = QStringLiteral(
         "select a.IDX,b.GOODCODE,b.GOODNAME,c.STMNAM,e.UNIT,a.STOUP,a.STODOWN,a.STORAGENUMBER from BEIM_STOINFOR a "
