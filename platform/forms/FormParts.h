@@ -39,6 +39,9 @@ struct BillActions {
 // Makes an action with a caption and an object name, owned by `owner`.
 QAction* makeAction(QWidget* owner, const char* objectName, const QString& caption);
 
+// Names and titles a fixed-size dialog that has a title bar but no close or system buttons.
+void setUpFixedDialog(QWidget* dialog, const char* objectName, const QString& title, int width, int height);
+
 // Runs an action's operation and shows any error it raised instead of letting it leave the slot.
 template <class F> void runGuarded(F&& f);
 void showOperationError(const QString& text);
