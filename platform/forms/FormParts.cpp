@@ -21,6 +21,13 @@ void addLabelled(QGridLayout* grid, const QString& caption, QWidget* control, in
     grid->addWidget(control, row, col + 1);
 }
 
+void setUpFixedDialog(QWidget* dialog, const char* objectName, const QString& title, int width, int height) {
+    dialog->setObjectName(QString::fromLatin1(objectName));
+    dialog->setWindowTitle(title);
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    dialog->setFixedSize(width, height);
+}
+
 void BillActions::create(QWidget* owner) {
     ActADD = makeAction(owner, "ActADD", QStringLiteral("添加"));
     ActModify = makeAction(owner, "ActModify", QStringLiteral("修改"));

@@ -46,6 +46,9 @@ template <class W, class Prepare> W* preparedOrNull(W* window, Prepare&& prepare
 // says when it closes (false, the dialog freed at once, when the preparation threw).
 template <class D, class Prepare, class SavedOf> bool execPrepared(D* dialog, Prepare&& prepare, SavedOf savedOf);
 
+// Names and titles a fixed-size dialog that has a title bar but no close or system buttons.
+void setUpFixedDialog(QWidget* dialog, const char* objectName, const QString& title, int width, int height);
+
 // Runs an action's operation and shows any error it raised instead of letting it leave the slot.
 template <class F> void runGuarded(F&& f);
 void showOperationError(const QString& text);

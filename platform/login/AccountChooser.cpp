@@ -5,6 +5,7 @@
 #include "ConfigPassword.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
+#include "FormParts.h"
 #include "Globals.h"
 #include "LoginLogic.h"
 #include "LoginPictures.h"
@@ -39,10 +40,7 @@ bool ServerCheckAdminPassword(int accountIdx, const QString& digest) {
 }
 
 TFRM_AccountMsg::TFRM_AccountMsg(QWidget* parent) : TFRM_JIBEN(parent) {
-    setObjectName(QStringLiteral("FRM_AccountMsg"));
-    setWindowTitle(kCaption);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(610, 455);
+    setUpFixedDialog(this, "FRM_AccountMsg", kCaption, 610, 455);
 
     auto* header = new QLabel(this);
     header->setPixmap(LoginPicture(QStringLiteral("account_header.jpg")));

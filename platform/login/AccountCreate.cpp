@@ -1,6 +1,7 @@
 #include "AccountCreate.h"
 
 #include "AppClient.h"
+#include "FormParts.h"
 #include "LoginLogic.h"
 #include "LoginPictures.h"
 #include "MsgBox.h"
@@ -28,10 +29,7 @@ void warn(const QString& text) { msgbox::ShowMsgBox(text, kCaption, 1); }
 }  // namespace
 
 TFRM_AccountInfo::TFRM_AccountInfo(QWidget* parent) : TFRM_JIBEN(parent) {
-    setObjectName(QStringLiteral("FRM_AccountInfo"));
-    setWindowTitle(QStringLiteral("帐套信息"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(380, 250);
+    setUpFixedDialog(this, "FRM_AccountInfo", QStringLiteral("帐套信息"), 380, 250);
     edtAccountName = new QLineEdit(this);
     edtAccountName->setMaxLength(50);
     edtDatabaseName = new QLineEdit(this);

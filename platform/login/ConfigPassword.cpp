@@ -1,6 +1,7 @@
 #include "ConfigPassword.h"
 
 #include "FocusMover.h"
+#include "FormParts.h"
 #include "MD5Text.h"
 #include "MsgBox.h"
 
@@ -13,10 +14,7 @@
 namespace belq {
 
 TFRM_ConfigPassWord::TFRM_ConfigPassWord(QWidget* parent) : TFRM_JIBEN(parent) {
-    setObjectName(QStringLiteral("FRM_ConfigPassWord"));
-    setWindowTitle(QStringLiteral("密码确认"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(300, 130);
+    setUpFixedDialog(this, "FRM_ConfigPassWord", QStringLiteral("密码确认"), 300, 130);
     lbllabpass = new QLabel(QStringLiteral("请输入密码： "), this);
     edtPassWord = new QLineEdit(this);
     edtPassWord->setEchoMode(QLineEdit::Password);

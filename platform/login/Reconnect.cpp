@@ -1,6 +1,7 @@
 #include "Reconnect.h"
 
 #include "AppClient.h"
+#include "FormParts.h"
 #include "QueryServer.h"
 #include "Settings.h"
 
@@ -13,10 +14,7 @@
 namespace belq {
 
 TFrmReConn::TFrmReConn(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("FrmReConn"));
-    setWindowTitle(QStringLiteral("网络连接中断，正在尝试重新连接。。。"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(303, 80);
+    setUpFixedDialog(this, "FrmReConn", QStringLiteral("网络连接中断，正在尝试重新连接。。。"), 303, 80);
     pb1 = new QProgressBar(this);
     pb1->setRange(0, kMaxTries);
     pb1->setValue(0);

@@ -1,5 +1,6 @@
 #include "StartupNotices.h"
 
+#include "FormParts.h"
 #include "LoginPictures.h"
 #include "Settings.h"
 
@@ -69,10 +70,7 @@ QStringList TFRM_JIBEN1::Lines() {
 }
 
 TFRM_JIBEN1::TFRM_JIBEN1(QWidget* parent) : TFRM_JIBEN(parent) {
-    setObjectName(QStringLiteral("FRM_JIBEN1"));
-    setWindowTitle(QStringLiteral("软件使用三步曲"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(520, 470);
+    setUpFixedDialog(this, "FRM_JIBEN1", QStringLiteral("软件使用三步曲"), 520, 470);
     auto* text = new QLabel(Lines().join(QLatin1Char('\n')), this);
     text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);

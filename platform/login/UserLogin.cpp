@@ -2,6 +2,7 @@
 
 #include "AppClient.h"
 #include "FocusMover.h"
+#include "FormParts.h"
 #include "Globals.h"
 #include "LoginLogic.h"
 #include "LoginPictures.h"
@@ -35,10 +36,7 @@ QString& RecentUserListText() {
 }
 
 TFormLogin::TFormLogin(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("FormLogin"));
-    setWindowTitle(QStringLiteral("用户登陆"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(360, 250);
+    setUpFixedDialog(this, "FormLogin", QStringLiteral("用户登陆"), 360, 250);
 
     auto* header = new QLabel(this);
     header->setPixmap(LoginPicture(QStringLiteral("user_header.jpg")));

@@ -57,6 +57,18 @@ void exitProcess(int code) {
         std::exit(code);
 }
 
+// Loads the user's rights and prices; a failure is shown and ends the program.
+bool rightsLoadedOrExit() {
+    bool loaded = false;
+    try {
+        loaded = LoadRightsAndPrices();
+    } catch (const std::exception& e) {
+        msgbox::ShowMessage(QString::fromUtf8(e.what()));
+    }
+    if (!loaded) exitProcess(0);
+    return loaded;
+}
+
 // The picture with its caption under it.
 QPixmap withCaption(const QPixmap& picture, const QString& caption) {
     if (caption.isEmpty()) return picture;
@@ -584,16 +596,7 @@ void TMainForm::showEvent(QShowEvent* e) {
 void TMainForm::FormShow() {
     if (shown_) return;
     shown_ = true;
-    bool loaded = false;
-    try {
-        loaded = LoadRightsAndPrices();
-    } catch (const std::exception& e) {
-        msgbox::ShowMessage(QString::fromUtf8(e.what()));
-    }
-    if (!loaded) {
-        exitProcess(0);
-        return;
-    }
+    if (!rightsLoadedOrExit()) return;
     if (AppClient) AppClient->TableFlag = -1;
     StartingUp = false;
     if (mainFormServices().showDateReminder) mainFormServices().showDateReminder(FormatShortDate(QDate::currentDate()));
@@ -783,37 +786,39 @@ std::optional<std::array<int, 5>> TMainForm::AlertCounts() {
     }
     std::array<int, 5> counts{0, 0, 0, 0, 0};
 
-    alertDays(QStringLiteral("采购订单"), days);
-    counts[0] = alertRows(
-        QStringLiteral("select b.IDX from deim_stockordermtb a inner join deim_stockordersub b on a.IDX=b.MAINTABLEIDX "
-                       "where a.AUDIT=1 and a.ishongchong=0 and b.leavenumbill>0") +
-        within(QStringLiteral("a.arricetime"), days));
+    // Open order lines due within the item's days.
+    const auto ordered = [&](const QString& item, const QString& bill, const QString& due) {
+        alertDays(item, days);
+        return alertRows(QStringLiteral("select b.IDX from %1mtb a inner join %1sub b on a.IDX=b.MAINTABLEIDX "
+                                        "where a.AUDIT=1 and a.ishongchong=0 and b.leavenumbill>0")
+                             .arg(bill) +
+                         within(due, days));
+    };
+    // Audited, uncharged bills of two tables with money still owed and due within the item's days.
+    struct Owed {
+        QString table, due, money;
+    };
+    const auto owed = [&](const QString& item, const QString& unit, const QString& joiner, const Owed& first,
+                          const Owed& second) {
+        alertDays(item, days);
+        const auto select = [&](const Owed& o) {
+            return QStringLiteral("select a.BILLTYPEIDX,a.IDX,c.UnitName from %1 a left join beim_tradeunit c on "
+                                  "a.%2=c.IDX where a.AUDIT=1 and a.ishongchong=0 and a.HAVECHARGE=0")
+                       .arg(o.table, unit) +
+                   within(o.due, days) + QStringLiteral(" and a.%1-a.RECEVEMONEY>0").arg(o.money);
+        };
+        return alertRows(select(first) + joiner + select(second));
+    };
 
-    alertDays(QStringLiteral("销售订单"), days);
-    counts[1] = alertRows(
-        QStringLiteral("select b.IDX from deim_saleordermtb a inner join deim_saleordersub b on a.IDX=b.MAINTABLEIDX "
-                       "where a.AUDIT=1 and a.ishongchong=0 and b.leavenumbill>0") +
-        within(QStringLiteral("a.jiaohuodate"), days));
-
-    alertDays(QStringLiteral("应收款"), days);
-    counts[2] = alertRows(
-        QStringLiteral("select a.BILLTYPEIDX,a.IDX,c.UnitName from deim_salebillmtb a left join beim_tradeunit c on "
-                       "a.TRADEUNITIDX=c.IDX where a.AUDIT=1 and a.ishongchong=0 and a.HAVECHARGE=0") +
-        within(QStringLiteral("a.prompt"), days) +
-        QStringLiteral(" and a.AFDISCNTMONEY-a.RECEVEMONEY>0 union all select a.BILLTYPEIDX,a.IDX,c.UnitName from "
-                       "DEIM_SALERECEDEMTB a left join beim_tradeunit c on a.TRADEUNITIDX=c.IDX where a.AUDIT=1 and "
-                       "a.ishongchong=0 and a.HAVECHARGE=0") +
-        within(QStringLiteral("a.GATHERINGTERM"), days) + QStringLiteral(" and a.AFDISCOUNTMONEY-a.RECEVEMONEY>0"));
-
-    alertDays(QStringLiteral("应付款"), days);
-    counts[3] = alertRows(
-        QStringLiteral("select a.BILLTYPEIDX,a.IDX,c.UnitName from deim_stockmtb a left join beim_tradeunit c on "
-                       "a.PROVIDERIDX=c.IDX where a.AUDIT=1 and a.ishongchong=0 and a.HAVECHARGE=0") +
-        within(QStringLiteral("a.PAYMENTDATE"), days) +
-        QStringLiteral(" and a.AFDISCOUNTMONEY-a.RECEVEMONEY>0 union select a.BILLTYPEIDX,a.IDX,c.UnitName from "
-                       "DEIM_RESTOCKMTB a left join beim_tradeunit c on a.PROVIDERIDX=c.IDX where a.AUDIT=1 and "
-                       "a.ishongchong=0 and a.HAVECHARGE=0") +
-        within(QStringLiteral("a.PAYMENTDATE"), days) + QStringLiteral(" and a.AFTERDISCMONEY-a.RECEVEMONEY>0"));
+    counts[0] = ordered(QStringLiteral("采购订单"), QStringLiteral("deim_stockorder"), QStringLiteral("a.arricetime"));
+    counts[1] = ordered(QStringLiteral("销售订单"), QStringLiteral("deim_saleorder"), QStringLiteral("a.jiaohuodate"));
+    counts[2] = owed(QStringLiteral("应收款"), QStringLiteral("TRADEUNITIDX"), QStringLiteral(" union all "),
+                     {QStringLiteral("deim_salebillmtb"), QStringLiteral("a.prompt"), QStringLiteral("AFDISCNTMONEY")},
+                     {QStringLiteral("DEIM_SALERECEDEMTB"), QStringLiteral("a.GATHERINGTERM"),
+                      QStringLiteral("AFDISCOUNTMONEY")});
+    counts[3] = owed(QStringLiteral("应付款"), QStringLiteral("PROVIDERIDX"), QStringLiteral(" union "),
+                     {QStringLiteral("deim_stockmtb"), QStringLiteral("a.PAYMENTDATE"), QStringLiteral("AFDISCOUNTMONEY")},
+                     {QStringLiteral("DEIM_RESTOCKMTB"), QStringLiteral("a.PAYMENTDATE"), QStringLiteral("AFTERDISCMONEY")});
 
     const QString stock = QStringLiteral(
         "select a.IDX,b.GOODCODE,b.GOODNAME,c.STMNAM,e.UNIT,a.STOUP,a.STODOWN,a.STORAGENUMBER from BEIM_STOINFOR a "
@@ -911,16 +916,7 @@ bool TMainForm::Relogin() {
                             QString::number(AppClient->AccountYear));
     statusUser_->setText(QStringLiteral("当前制单人：") + AppClient->UserName);
     setWindowTitle(kCaption);
-    bool loaded = false;
-    try {
-        loaded = LoadRightsAndPrices();
-    } catch (const std::exception& e) {
-        msgbox::ShowMessage(QString::fromUtf8(e.what()));
-    }
-    if (!loaded) {
-        exitProcess(0);
-        return false;
-    }
+    if (!rightsLoadedOrExit()) return false;
     return true;
 }
 

@@ -71,6 +71,19 @@ void FindGoods(Variant& picked) {
     ResetFindGoodsParams();
 }
 
+std::optional<PickedGoods> FindSingleGoods() {
+    FindGoodsParams.FindGoodsSingle = true;
+    Variant picked;
+    FindGoods(picked);
+    const DataPacket* p = picked.packet();
+    if (!p || p->rows.empty()) return std::nullopt;
+    const auto value = [&](const char* f) {
+        const int i = p->fieldIndex(QString::fromLatin1(f));
+        return i >= 0 ? p->rows.front()[size_t(i)] : Variant();
+    };
+    return PickedGoods{value("GOODSIDX").toInt(), value("GOODNAME").toString(), value("GOODSPEC").toString()};
+}
+
 // ---------------------------------------------------------------- cards and editors
 
 namespace {

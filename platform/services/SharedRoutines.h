@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 class QComboBox;
 
@@ -41,6 +42,14 @@ void SetGoodsSearchField(const QString& fieldKey);
 // GOODSPEC, NUMBER, PINYINCODE, tiaoma, zidingyi1-3, LINGSHOUJIA, PIFAJIA, HUIYUANJIA, CUXIAOJIA,
 // CAIGOUJIA, UnitRate, isMUnit); no row when nothing was picked.
 void FindGoods(Variant& picked);
+// The first goods the picker returns.
+struct PickedGoods {
+    int idx = 0;
+    QString name;
+    QString spec;
+};
+// Runs the goods picker for a single goods; nothing when none was picked.
+std::optional<PickedGoods> FindSingleGoods();
 
 // ---- Record cards and editors
 void OpenTradeUnitCard(const QString& tradeUnitIdx);

@@ -76,10 +76,7 @@ std::vector<PrintField> moneyPrint(const QString& partnerField, const QString& p
 // A due-date list: no dates, no sums, no sorting; a double click opens the bill of the row.
 ReportSpec alertSpec(const char* className, const QString& caption, std::vector<ReportColumn> columns, std::vector<PrintField> print,
                      int printGroup, std::vector<int> billTypes) {
-    ReportSpec s;
-    s.className = QString::fromLatin1(className);
-    s.caption = caption;
-    s.command = QStringLiteral("QQURYGetBaojing");
+    ReportSpec s = NamedReport(QString::fromLatin1(className), caption, QStringLiteral("QQURYGetBaojing"));
     s.kind = ReportSpec::Detail;
     s.columns = std::move(columns);
     s.print = std::move(print);
@@ -127,11 +124,7 @@ const ReportSpec& paymentSpec() {
 
 const ReportSpec& kucunSpec() {
     static const ReportSpec s = [] {
-        ReportSpec k;
-        k.className = QStringLiteral("TFRM_KucunBaojin");
-        k.caption = QStringLiteral("库存报警清单");
-        k.command = QStringLiteral("QQURYGetKucunBaojin");
-        k.rightsObject = 233;
+        ReportSpec k = NamedReport(QStringLiteral("TFRM_KucunBaojin"), QStringLiteral("库存报警清单"), QStringLiteral("QQURYGetKucunBaojin"), 233);
         k.exportChecked = false;   // the stock alert list exports without a rights check
         k.rightsTable = true;
         k.secondInt = ReportSpec::UserIdx;
@@ -158,11 +151,7 @@ const ReportSpec& kucunSpec() {
 
 const ReportSpec& skDjCxSpec() {
     static const ReportSpec s = [] {
-        ReportSpec k;
-        k.className = QStringLiteral("TFRM_SkDjCx");
-        k.caption = QStringLiteral("按单结算情况表");
-        k.command = QStringLiteral("QQURYGetShouKuanQK");
-        k.rightsObject = 231;
+        ReportSpec k = NamedReport(QStringLiteral("TFRM_SkDjCx"), QStringLiteral("按单结算情况表"), QStringLiteral("QQURYGetShouKuanQK"), 231);
         k.kind = ReportSpec::Detail;
         k.secondInt = ReportSpec::UserIdx;
         k.beginLabel = QStringLiteral("开始日期  ");

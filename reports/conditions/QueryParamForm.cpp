@@ -164,18 +164,10 @@ void TQueryParamForm::clearBatch() {
 }
 
 void TQueryParamForm::PickGoods() {
-    FindGoodsParams.FindGoodsSingle = true;
-    Variant picked;
-    FindGoods(picked);
-    const DataPacket* p = picked.packet();
-    if (!p || p->rows.empty()) return;
-    const auto value = [&](const char* f) {
-        const int i = p->fieldIndex(QString::fromLatin1(f));
-        return i >= 0 ? p->rows.front()[size_t(i)] : Variant();
-    };
-    const QString spec = value("GOODSPEC").toString();
-    hints_[RzButtonEdit7] = QString::number(value("GOODSIDX").toInt());
-    RzButtonEdit7->setText(value("GOODNAME").toString() + (spec.isEmpty() ? QString() : QStringLiteral("【") + spec + QStringLiteral("】")));
+    const auto goods = FindSingleGoods();
+    if (!goods) return;
+    hints_[RzButtonEdit7] = QString::number(goods->idx);
+    RzButtonEdit7->setText(goods->name + (goods->spec.isEmpty() ? QString() : QStringLiteral("【") + goods->spec + QStringLiteral("】")));
     if (rowOf(qcBatch) >= 0) clearBatch();
 }
 

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace belq::reports {
 
 using masterdata::TSelectConditions;
@@ -115,16 +117,11 @@ void TFRM_SelectCondition::PickTradeSort() {
 void TFRM_SelectCondition::PickDepartment() { takePick(MYC_Edit1, &TSelectConditions::department, masterdata::SelectDepartment); }
 
 void TFRM_SelectCondition::PickGoods() {
-    FindGoodsParams.FindGoodsSingle = true;
-    Variant picked;
-    FindGoods(picked);
+    const auto goods = FindSingleGoods();
     // Nothing picked leaves the goods as they were.
-    if (!picked.packet() || picked.packet()->rows.empty()) return;
-    ClientDataSet goods;
-    goods.setData(picked);
-    goods.first();
-    Result.goodsIdx = goods.value("GOODSIDX").toInt();
-    edtgoodss->setText(goods.value("GOODNAME").toString());
+    if (!goods) return;
+    Result.goodsIdx = goods->idx;
+    edtgoodss->setText(goods->name);
 }
 
 bool TFRM_SelectCondition::Confirm() {
@@ -188,19 +185,9 @@ int GetSelectCondition(QString& tradeUnit, QString& salesman, QString& warehouse
     TSelectConditions c;
     c.showPrice = priceMode != 0;
     GetSelectCondition(c);
-    tradeUnit = c.partner;
-    salesman = c.salesman;
-    warehouse = c.warehouse;
-    billNumber = c.billNumber;
-    summary = c.remark;
-    remark = c.lineRemark;
-    spec = c.spec;
-    goodsSort = c.goodsSort;
-    price = c.price;
-    contract = c.contract;
-    tradeSort = c.tradeSort;
-    department = c.department;
-    batch = c.batch;
+    std::tie(tradeUnit, salesman, warehouse, billNumber, summary, remark, spec, goodsSort, price, contract, tradeSort,
+             department, batch) = std::tie(c.partner, c.salesman, c.warehouse, c.billNumber, c.remark, c.lineRemark, c.spec,
+                                           c.goodsSort, c.price, c.contract, c.tradeSort, c.department, c.batch);
     return c.goodsIdx;
 }
 

@@ -123,6 +123,16 @@ struct ReportSpec {
     int width = 867, height = 589;
 };
 
+// A report's window class, caption and query command, and the rights object that guards it (0: none).
+inline ReportSpec NamedReport(QString className, QString caption, QString command, int rightsObject = 0) {
+    ReportSpec s;
+    s.className = std::move(className);
+    s.caption = std::move(caption);
+    s.command = std::move(command);
+    s.rightsObject = rightsObject;
+    return s;
+}
+
 class TReportForm : public TFRM_XXX {
     Q_OBJECT
 public:

@@ -66,11 +66,7 @@ using C = ReportColumn;
 using P = PrintField;
 
 ReportSpec receveStanSpec() {
-    ReportSpec r;
-    r.className = QStringLiteral("TFRM_RECEVESTAN");
-    r.caption = QStringLiteral("应收应付查询");
-    r.command = QStringLiteral("QQURYGetShouldReceAndPayx");
-    r.rightsObject = roReceveStan;
+    ReportSpec r = NamedReport(QStringLiteral("TFRM_RECEVESTAN"), QStringLiteral("应收应付查询"), QStringLiteral("QQURYGetShouldReceAndPayx"), roReceveStan);
     r.secondInt = ReportSpec::UserIdx;
     r.columns = {{QStringLiteral("SNO"), QStringLiteral("序号"), 50},
                  {QStringLiteral("UNITNAME"), QStringLiteral("往来单位"), 220},
@@ -97,10 +93,9 @@ ReportSpec receveStanSpec() {
 }
 
 ReportSpec ledgerSpec(bool pay) {
-    ReportSpec r;
-    r.className = pay ? QStringLiteral("TFRM_ShouldPayDetail") : QStringLiteral("TFRM_ShouldReceveDetail");
-    r.caption = pay ? QStringLiteral("应付明细账本") : QStringLiteral("应收明细账本");
-    r.command = pay ? QStringLiteral("QQURYGetShouldPaySub") : QStringLiteral("QQURYGetShouldReceveSub");
+    ReportSpec r = NamedReport(pay ? QStringLiteral("TFRM_ShouldPayDetail") : QStringLiteral("TFRM_ShouldReceveDetail"),
+                               pay ? QStringLiteral("应付明细账本") : QStringLiteral("应收明细账本"),
+                               pay ? QStringLiteral("QQURYGetShouldPaySub") : QStringLiteral("QQURYGetShouldReceveSub"));
     r.kind = ReportSpec::Detail;
     r.columns = {{QStringLiteral("HAPPENDATE"), QStringLiteral("日期"), 90},
                  {QStringLiteral("BILLTYPE"), QStringLiteral("单据类型"), 90},
@@ -124,10 +119,7 @@ ReportSpec ledgerSpec(bool pay) {
 }
 
 ReportSpec dzmxSpec() {
-    ReportSpec r;
-    r.className = QStringLiteral("TFRM_dzmxBill");
-    r.caption = QStringLiteral("对账明细单据");
-    r.command = QStringLiteral("QQURYGetShouldReceveSubGood");
+    ReportSpec r = NamedReport(QStringLiteral("TFRM_dzmxBill"), QStringLiteral("对账明细单据"), QStringLiteral("QQURYGetShouldReceveSubGood"));
     r.kind = ReportSpec::Detail;
     r.beginLabel = QStringLiteral("开始日期  ");
     r.endLabel = QStringLiteral("结束日期  ");
@@ -170,10 +162,9 @@ ReportSpec dzmxSpec() {
 }
 
 ReportSpec summarySpec(bool pay) {
-    ReportSpec r;
-    r.className = pay ? QStringLiteral("TFRM_SHOUDPAYMTB") : QStringLiteral("TFRM_SHOUDRECEVEMTB");
-    r.caption = pay ? QStringLiteral("应付汇总") : QStringLiteral("应收汇总");
-    r.command = pay ? QStringLiteral("QQURYGetShoudPayMtb") : QStringLiteral("QQURYGetShoudReceveMtb");
+    ReportSpec r = NamedReport(pay ? QStringLiteral("TFRM_SHOUDPAYMTB") : QStringLiteral("TFRM_SHOUDRECEVEMTB"),
+                               pay ? QStringLiteral("应付汇总") : QStringLiteral("应收汇总"),
+                               pay ? QStringLiteral("QQURYGetShoudPayMtb") : QStringLiteral("QQURYGetShoudReceveMtb"));
     r.dates = pay ? ReportSpec::Today : ReportSpec::LastWeek;
     const QString key = pay ? QStringLiteral("PROVIDERIDX") : QStringLiteral("TRADEUNITIDX");
     r.columns = {{QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 240}, {QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 120}, C{key, QString(), 60, false}};
@@ -189,10 +180,9 @@ ReportSpec summarySpec(bool pay) {
 }
 
 ReportSpec summaryDetailSpec(bool pay) {
-    ReportSpec r;
-    r.className = pay ? QStringLiteral("TFRM_SHOUDPAYSUB") : QStringLiteral("TFRM_SHOUDRECEVESUB");
-    r.caption = pay ? QStringLiteral("应付明细") : QStringLiteral("应收明细");
-    r.command = pay ? QStringLiteral("QQURYGetShoudPaySub") : QStringLiteral("QQURYGetShoudReceveSub");
+    ReportSpec r = NamedReport(pay ? QStringLiteral("TFRM_SHOUDPAYSUB") : QStringLiteral("TFRM_SHOUDRECEVESUB"),
+                               pay ? QStringLiteral("应付明细") : QStringLiteral("应收明细"),
+                               pay ? QStringLiteral("QQURYGetShoudPaySub") : QStringLiteral("QQURYGetShoudReceveSub"));
     r.kind = ReportSpec::Detail;
     const QString key = pay ? QStringLiteral("PROVIDERIDX") : QStringLiteral("TRADEUNITIDX");
     const QString money = pay ? QStringLiteral("OCCURACCOUNT") : QStringLiteral("HAPPENMONEY");

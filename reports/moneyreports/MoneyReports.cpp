@@ -28,11 +28,9 @@ const std::vector<int> kAccountBills{51, 52, 19, 20, 17, 18, 21};
 const std::vector<int> kFareBills{2, 14, 10, 16, 11, 12, 13, 8, 17, 18, 51, 52, 53, 54, 55, 56};
 
 ReportSpec itemSummary(bool expense) {
-    ReportSpec s;
-    s.className = expense ? QStringLiteral("TFrm_PutOutMtb") : QStringLiteral("TFRM_PutInMtb");
-    s.caption = expense ? QStringLiteral("费用汇总") : QStringLiteral("收入汇总");
-    s.command = expense ? QStringLiteral("QQURYGetPutOutMtb") : QStringLiteral("QQURYGetPutInMtb");
-    s.rightsObject = expense ? 179 : 177;
+    ReportSpec s = NamedReport(expense ? QStringLiteral("TFrm_PutOutMtb") : QStringLiteral("TFRM_PutInMtb"),
+                               expense ? QStringLiteral("费用汇总") : QStringLiteral("收入汇总"),
+                               expense ? QStringLiteral("QQURYGetPutOutMtb") : QStringLiteral("QQURYGetPutInMtb"), expense ? 179 : 177);
     if (!expense) s.queryCaption = QStringLiteral("查找");
     s.columns = {C{QStringLiteral("ITEMNAME"), QStringLiteral("项目名称"), 240}, C{QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 120}};
     s.sortFields = {QStringLiteral("SUMMONEY")};
@@ -44,14 +42,12 @@ ReportSpec itemSummary(bool expense) {
 }
 
 ReportSpec itemDetail(bool expense) {
-    ReportSpec s;
+    ReportSpec s = NamedReport(expense ? QStringLiteral("TFRM_PutOutSub") : QStringLiteral("TFRM_PutInSub"),
+                               expense ? QStringLiteral("费用明细") : QStringLiteral("收入明细"),
+                               expense ? QStringLiteral("QQURYGetPutOutSub") : QStringLiteral("QQURYGetPutInSub"), expense ? 180 : 178);
     s.kind = ReportSpec::Detail;
     s.dates = ReportSpec::NowBoth;
     s.columnVisibility = true;
-    s.className = expense ? QStringLiteral("TFRM_PutOutSub") : QStringLiteral("TFRM_PutInSub");
-    s.caption = expense ? QStringLiteral("费用明细") : QStringLiteral("收入明细");
-    s.command = expense ? QStringLiteral("QQURYGetPutOutSub") : QStringLiteral("QQURYGetPutInSub");
-    s.rightsObject = expense ? 180 : 178;
     if (expense) s.exportFilter = XlsOrXlsxFilter();
     const QString number = expense ? QStringLiteral("单据编号") : QStringLiteral("单据编码");
     if (expense) {
@@ -96,11 +92,7 @@ ReportSpec itemDetail(bool expense) {
 }
 
 ReportSpec accountSummary() {
-    ReportSpec s;
-    s.className = QStringLiteral("TFRM_MoneyAccMtb");
-    s.caption = QStringLiteral("现金银行汇总");
-    s.command = QStringLiteral("QQURYGetMoneyAccMtb");
-    s.rightsObject = 181;
+    ReportSpec s = NamedReport(QStringLiteral("TFRM_MoneyAccMtb"), QStringLiteral("现金银行汇总"), QStringLiteral("QQURYGetMoneyAccMtb"), 181);
     s.columns = {C{QStringLiteral("GATHERINGPAYMENTACCOUNT"), QStringLiteral("帐户"), 240}, C{QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 120}};
     s.print = {P{QStringLiteral("帐户"), QStringLiteral("GATHERINGPAYMENTACCOUNT")}, P{QStringLiteral("金额"), QStringLiteral("SUMMONEY"), P::Float}};
     s.detailClass = QStringLiteral("TFRM_MoneyAccSub");
@@ -110,12 +102,8 @@ ReportSpec accountSummary() {
 }
 
 ReportSpec accountLedger() {
-    ReportSpec s;
+    ReportSpec s = NamedReport(QStringLiteral("TFRM_MoneyAccSub"), QStringLiteral("现金银行明细"), QStringLiteral("QQURYGetMoneyAccSub"), 182);
     s.kind = ReportSpec::Detail;
-    s.className = QStringLiteral("TFRM_MoneyAccSub");
-    s.caption = QStringLiteral("现金银行明细");
-    s.command = QStringLiteral("QQURYGetMoneyAccSub");
-    s.rightsObject = 182;
     s.beginLabel = QStringLiteral("开始日期  ");
     s.endLabel = QStringLiteral("结束日期  ");
     s.columns = {C{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")},       C{QStringLiteral("BILLNUMBER"), QStringLiteral("单据编号"), 160},
@@ -134,10 +122,7 @@ ReportSpec accountLedger() {
 }
 
 ReportSpec fundQuery() {
-    ReportSpec s;
-    s.className = QStringLiteral("TFRM_BANKROLLMID");
-    s.caption = QStringLiteral("资金查询");
-    s.command = QStringLiteral("QQURYGetBankRollMid");
+    ReportSpec s = NamedReport(QStringLiteral("TFRM_BANKROLLMID"), QStringLiteral("资金查询"), QStringLiteral("QQURYGetBankRollMid"));
     s.exportFilter = XlsOrXlsxFilter();
     s.columns = {C{QStringLiteral("ACCOUNTNAME"), QStringLiteral("帐户名称"), 240}, C{QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 120}};
     s.canPrint = false;
@@ -145,11 +130,7 @@ ReportSpec fundQuery() {
 }
 
 ReportSpec fareStatus() {
-    ReportSpec s;
-    s.className = QStringLiteral("TFRM_FARESTATUSMTB");
-    s.caption = QStringLiteral("经营状况汇总");
-    s.command = QStringLiteral("QQURYGetFareStatusMtb");
-    s.rightsObject = 232;
+    ReportSpec s = NamedReport(QStringLiteral("TFRM_FARESTATUSMTB"), QStringLiteral("经营状况汇总"), QStringLiteral("QQURYGetFareStatusMtb"), 232);
     s.dates = ReportSpec::MonthStart;
     s.beginLabel = QStringLiteral("开始日期  ");
     s.endLabel = QStringLiteral("结束日期  ");
@@ -162,11 +143,8 @@ ReportSpec fareStatus() {
 }
 
 ReportSpec fareStatusItem() {
-    ReportSpec s;
+    ReportSpec s = NamedReport(QStringLiteral("TFRM_FARESTATUSITEM"), QStringLiteral("经营状况项目分析"), QStringLiteral("QQURYGetFareStatusItem"));
     s.kind = ReportSpec::Detail;
-    s.className = QStringLiteral("TFRM_FARESTATUSITEM");
-    s.caption = QStringLiteral("经营状况项目分析");
-    s.command = QStringLiteral("QQURYGetFareStatusItem");
     s.secondInt = ReportSpec::Key;
     s.columns = {C{QStringLiteral("ITEMNAME"), QStringLiteral("项目名称"), 110},  C{QStringLiteral("BILLNUMBER"), QStringLiteral("单据编号"), 160},
                  C{QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型")}, C{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")},

@@ -58,12 +58,8 @@ std::vector<PrintField> unitGoodsPrint(bool batch) {
 
 const ReportSpec& mtbSpec() {
     static const ReportSpec s = [] {
-        ReportSpec r;
-        r.className = kMtb;
-        r.caption = QStringLiteral("销售毛利汇总_按货品");
+        ReportSpec r = NamedReport(kMtb, QStringLiteral("销售毛利汇总_按货品"), QStringLiteral("QQURYGetProfitByGoodsMtb"), 185);
         r.refusalCaption = QStringLiteral("销售毛利汇总按货品");
-        r.command = QStringLiteral("QQURYGetProfitByGoodsMtb");
-        r.rightsObject = 185;
         r.kind = ReportSpec::Summary;
         r.secondInt = ReportSpec::UserIdx;
         r.columns = {{QStringLiteral("GOODNAME"), QStringLiteral("货品名称"), 200},
@@ -92,12 +88,8 @@ const ReportSpec& mtbSpec() {
 
 const ReportSpec& subSpec() {
     static const ReportSpec s = [] {
-        ReportSpec r;
-        r.className = kSub;
-        r.caption = QStringLiteral("销售毛利明细_按货品");
+        ReportSpec r = NamedReport(kSub, QStringLiteral("销售毛利明细_按货品"), QStringLiteral("QQURYGetProfitByGoodsSub"), 186);
         r.refusalCaption = QStringLiteral("销售毛利明细按货品");
-        r.command = QStringLiteral("QQURYGetProfitByGoodsSub");
-        r.rightsObject = 186;
         r.kind = ReportSpec::Detail;
         r.secondInt = ReportSpec::UserIdx;
         r.columns = {{QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型"), 80},
@@ -149,12 +141,8 @@ const ReportSpec& subSpec() {
 
 // The sales-profit lines by goods and customer; the list of all sales adds the batch and the bill types.
 ReportSpec saleProfitListSpec(const QString& className, const QString& caption, ReportSpec::SecondInt secondInt, bool batch) {
-    ReportSpec r;
-    r.className = className;
-    r.caption = caption;
+    ReportSpec r = NamedReport(className, caption, QStringLiteral("QQURYGetSaleProfitMX"), 188);
     r.refusalCaption = QStringLiteral("销售毛利明细");
-    r.command = QStringLiteral("QQURYGetSaleProfitMX");
-    r.rightsObject = 188;
     r.kind = ReportSpec::Detail;
     r.secondInt = secondInt;
     r.columns = unitGoodsColumns(batch);
@@ -181,12 +169,8 @@ const ReportSpec& listSpec() {
 
 const ReportSpec& unitGoodsDetailSpec() {
     static const ReportSpec s = [] {
-        ReportSpec r;
-        r.className = kUnitGoodsDetail;
-        r.caption = QStringLiteral("销售毛利单据明细(按货品\\客户)");
+        ReportSpec r = NamedReport(kUnitGoodsDetail, QStringLiteral("销售毛利单据明细(按货品\\客户)"), QStringLiteral("QQURYGetSaleProfitMX"), 188);
         r.refusalCaption = QStringLiteral("销售毛利明细");
-        r.command = QStringLiteral("QQURYGetSaleProfitMX");
-        r.rightsObject = 188;
         r.kind = ReportSpec::Detail;
         r.columns = {{QStringLiteral("billdate"), QStringLiteral("单据日期"), 80},
                      {QStringLiteral("Billnumber"), QStringLiteral("单据编号"), 130},

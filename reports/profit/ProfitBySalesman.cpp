@@ -16,13 +16,10 @@ using P = PrintField;
 
 const ReportSpec& salesmanSummarySpec() {
     static const ReportSpec s = [] {
-        ReportSpec r;
-        r.className = QStringLiteral("TFRM_ProfitByEmployMtb");
-        r.caption = QStringLiteral("毛利汇总_按业务员");
+        ReportSpec r =
+            NamedReport(QStringLiteral("TFRM_ProfitByEmployMtb"), QStringLiteral("毛利汇总_按业务员"), QStringLiteral("QQURYGetProfitByEmplyMtb"), 183);
         r.refusalCaption = QStringLiteral("销售毛利汇总按业务员");
         r.actionCaption = QStringLiteral("销售毛利汇总_按业务员");
-        r.command = QStringLiteral("QQURYGetProfitByEmplyMtb");
-        r.rightsObject = 183;
         r.kind = ReportSpec::Summary;
         r.secondInt = ReportSpec::UserIdx;
         r.columns = {C{QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员"), 200}, C{QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 120},
@@ -41,10 +38,7 @@ const ReportSpec& salesmanSummarySpec() {
 
 const ReportSpec& salesmanBillsSpec() {
     static const ReportSpec s = [] {
-        ReportSpec r;
-        r.className = QStringLiteral("TFRM_RESTOCKPROFITSUB");
-        r.caption = QStringLiteral("业务员毛利单据汇总");
-        r.command = QStringLiteral("QQURYGetRestockProfitSub");
+        ReportSpec r = NamedReport(QStringLiteral("TFRM_RESTOCKPROFITSUB"), QStringLiteral("业务员毛利单据汇总"), QStringLiteral("QQURYGetRestockProfitSub"));
         r.kind = ReportSpec::Detail;
         r.secondInt = ReportSpec::UserIdx;
         r.columns = {C{QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员"), 80},   C{QStringLiteral("billnumber"), QStringLiteral("单据编号"), 130},
@@ -69,13 +63,10 @@ const ReportSpec& salesmanBillsSpec() {
 
 const ReportSpec& salesmanLinesSpec() {
     static const ReportSpec s = [] {
-        ReportSpec r;
-        r.className = QStringLiteral("TFRM_ProfitByEmplySub");
-        r.caption = QStringLiteral("毛利明细_按业务员");
+        ReportSpec r =
+            NamedReport(QStringLiteral("TFRM_ProfitByEmplySub"), QStringLiteral("毛利明细_按业务员"), QStringLiteral("QQURYGetProfitByEmplySub"), 184);
         r.refusalCaption = QStringLiteral("销售毛利明细按业务员");
         r.actionCaption = QStringLiteral("销售毛利明细_按业务员");
-        r.command = QStringLiteral("QQURYGetProfitByEmplySub");
-        r.rightsObject = 184;
         r.kind = ReportSpec::Detail;
         r.secondInt = ReportSpec::UserIdx;
         r.columns = {C{QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型"), 80}, C{QStringLiteral("BILLNUMBER"), QStringLiteral("单据编码"), 130},

@@ -35,12 +35,8 @@ private:
 
 const ReportSpec& unitSummarySpec() {
     static const ReportSpec s = [] {
-        ReportSpec r;
-        r.className = QStringLiteral("TFRM_SaleProfitGather");
-        r.caption = QStringLiteral("毛利汇总_按往来单位");
+        ReportSpec r = NamedReport(QStringLiteral("TFRM_SaleProfitGather"), QStringLiteral("毛利汇总_按往来单位"), QStringLiteral("QQURYGetSaleProfitHZ"), 187);
         r.refusalCaption = QStringLiteral("销售毛利汇总");
-        r.command = QStringLiteral("QQURYGetSaleProfitHZ");
-        r.rightsObject = 187;
         r.kind = ReportSpec::Summary;
         r.secondInt = ReportSpec::UserIdx;
         r.columns = {C{QStringLiteral("TRADEUNITIDX"), QString(), 60, false}, C{QStringLiteral("UnitName"), QStringLiteral("往来单位"), 240},
@@ -63,12 +59,8 @@ const ReportSpec& unitSummarySpec() {
 
 const ReportSpec& unitBillsSpec() {
     static const ReportSpec s = [] {
-        ReportSpec r;
-        r.className = QStringLiteral("TFRM_RESTOCKPROFITMTB");
-        r.caption = QStringLiteral("单据毛利汇总");
+        ReportSpec r = NamedReport(QStringLiteral("TFRM_RESTOCKPROFITMTB"), QStringLiteral("单据毛利汇总"), QStringLiteral("QQURYGetRestockProfitMtb"), 187);
         r.refusalCaption = QStringLiteral("销售毛利汇总");
-        r.command = QStringLiteral("QQURYGetRestockProfitMtb");
-        r.rightsObject = 187;
         r.kind = ReportSpec::Detail;
         r.secondInt = ReportSpec::UserIdx;
         r.columns = {C{QStringLiteral("BILLDATE"), QStringLiteral("单据日期"), 90},    C{QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型"), 80},
@@ -90,10 +82,7 @@ const ReportSpec& unitBillsSpec() {
 
 const ReportSpec& billLinesSpec() {
     static const ReportSpec s = [] {
-        ReportSpec r;
-        r.className = QStringLiteral("TFRM_PROFITBILLSUB");
-        r.caption = QStringLiteral("毛利单据明细");
-        r.command = QStringLiteral("QQURYGetProfitBillSub");
+        ReportSpec r = NamedReport(QStringLiteral("TFRM_PROFITBILLSUB"), QStringLiteral("毛利单据明细"), QStringLiteral("QQURYGetProfitBillSub"));
         r.kind = ReportSpec::Detail;
         r.secondInt = ReportSpec::UserIdx;
         r.columns = {C{QStringLiteral("BILLDATE"), QStringLiteral("单据日期"), 90},      C{QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型"), 80},

@@ -30,12 +30,8 @@ const std::vector<QString> kSumLabels{QStringLiteral("总 数 量"), QStringLite
 
 const ReportSpec& billSpec() {
     static const ReportSpec s = [] {
-        ReportSpec r;
-        r.className = kBill;
-        r.caption = QStringLiteral("销售毛利按单查询");
+        ReportSpec r = NamedReport(kBill, QStringLiteral("销售毛利按单查询"), QStringLiteral("QQURYGetXiaoshouMaoliBill"), 185);
         r.refusalCaption = QStringLiteral("销售毛利单据查询");
-        r.command = QStringLiteral("QQURYGetXiaoshouMaoliBill");
-        r.rightsObject = 185;
         r.kind = ReportSpec::Summary;
         r.secondInt = ReportSpec::UserIdx;
         r.columns = {{QStringLiteral("BILLDATE"), QStringLiteral("单据日期"), 80},
@@ -66,12 +62,8 @@ const ReportSpec& billSpec() {
 
 const ReportSpec& billDetailSpec() {
     static const ReportSpec s = [] {
-        ReportSpec r;
-        r.className = kBillDetail;
-        r.caption = QStringLiteral("销售毛利按单明细");
+        ReportSpec r = NamedReport(kBillDetail, QStringLiteral("销售毛利按单明细"), QStringLiteral("QQURYGetXiaoshouMaoliBillSub"), 185);
         r.refusalCaption = QStringLiteral("销售毛利单据查询");
-        r.command = QStringLiteral("QQURYGetXiaoshouMaoliBillSub");
-        r.rightsObject = 185;
         r.kind = ReportSpec::Detail;
         r.secondInt = ReportSpec::UserIdx;
         r.columns = {{QStringLiteral("billnumber"), QStringLiteral("单号"), 130},
