@@ -5,6 +5,7 @@
 // (the clients log in before the clock starts: a log-in verifies a password hash, which is slow by design).
 // (e) the free-SQL policy's cost on a 10,000-row query.
 // Arguments: the parts to run ("a" to "e"); all when none is given.
+#include "BenchSupport.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
@@ -118,6 +119,7 @@ void ratio(const char* label, double num, double den, const char* unit, double t
 int main(int argc, char** argv) {
     wire::keepMemoryForLargeMessages();   // as the client program does
     QCoreApplication app(argc, argv);
+    bench::privateSettings();
     LiveAppServer server;
     if (!server.start()) {
         fprintf(stderr, "AppServer did not start\n");

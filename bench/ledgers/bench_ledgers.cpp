@@ -11,6 +11,7 @@
 //   (c) the ledger of one month of that partner after 1, 4 and 8 years of history, with month
 //       snapshots and without them: with snapshots the month's time stays flat, without them the
 //       opening balance reads the whole history before the month.
+#include "BenchSupport.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
         if (a.startsWith(QLatin1String("rounds="))) kRounds = std::max(1, a.mid(7).toInt());
     parts.removeIf([](const QString& a) { return a.startsWith(QLatin1String("rounds=")); });
     auto part = [&](const char* name) { return parts.isEmpty() || parts.contains(QString::fromLatin1(name)); };
+    bench::privateSettings();
     LiveAppServer server;
     if (!server.start()) {
         fprintf(stderr, "AppServer did not start: %s\n", qPrintable(server.errorString()));
