@@ -563,6 +563,8 @@ private slots:
     }
 
     void sessionSharedAndIdentityFromSession() {
+        // What this case logs (earlier cases log refused statements that name the column on purpose).
+        const qsizetype logged = server.stderrText().size();
         Client a(server.port());
         a.bind();
         QCOMPARE(a.main.sessionId().size(), 32);   // issued by the server
@@ -575,7 +577,7 @@ private slots:
         QVERIFY(other.query.sessionId() != a.main.sessionId());
         const QByteArray log = server.stderrText();
         QVERIFY(log.contains("connection"));
-        QVERIFY(!log.contains("PWD"));
+        QVERIFY(!log.mid(logged).contains("PWD"));
     }
 
     // Both connections break and the client reconnects with its session id: the log-in is still there.
