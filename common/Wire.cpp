@@ -123,7 +123,9 @@ void putText(Writer& w, const QString& s) {
             }
         }
     } else {
-        QStringEncoder enc(QStringEncoder::Utf8);
+        // Stateless: an unpaired high surrogate at the very end becomes U+FFFD as one elsewhere does,
+        // instead of being held back for a low surrogate that never comes.
+        QStringEncoder enc(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
         d = enc.appendToBuffer(start, QStringView(s));
     }
     const qsizetype len = d - start;

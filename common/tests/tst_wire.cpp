@@ -141,6 +141,29 @@ private slots:
         QCOMPARE(frameMessage(Message::reply({goldenValue()})), frame(encodeMessage(Message::reply({goldenValue()}))));
     }
 
+    // An unpaired surrogate at the end of a text goes as U+FFFD as one in the middle does, as a value
+    // and as a cell of a packet written row by row.
+    void unpairedSurrogateAtTheEnd() {
+        for (const char16_t last : {char16_t(0xD800), char16_t(0xDC00)}) {
+            const QChar chars[] = {QChar(u'销'), QChar(last)};
+            const QString text(chars, 2);
+            Variant back;
+            QString err;
+            QVERIFY2(decodeValue(encodeValue(Variant(text)), &back, &err), qPrintable(err));
+            QCOMPARE(back.toString(), QStringLiteral("销\uFFFD"));
+            PacketWriter w({FieldDef{QStringLiteral("T"), FieldType::WideString, 10, false}});
+            w.text(text);
+            w.endRow();
+            const Message m = Message::reply({Variant()});
+            Message withPacket = m;
+            withPacket.encodedArgs.emplace_back(0, w.take());
+            Message decoded;
+            QVERIFY2(decodeMessage(encodeMessage(withPacket), &decoded, &err), qPrintable(err));
+            QVERIFY(decoded.args[0].packet());
+            QCOMPARE(decoded.args[0].packet()->rows.at(0).at(0).toString(), QStringLiteral("销\uFFFD"));
+        }
+    }
+
     void dateTimeText() {
         const Variant v(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89)));
         QCOMPARE(v.toString(), QStringLiteral("2026-03-04 05:06:07.089"));
