@@ -48,7 +48,6 @@
 #include "store/WriteQueue.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 #include <QtEndian>
 
@@ -57,6 +56,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <latch>
 #include <string>
 #include <optional>
 #include <shared_mutex>
@@ -588,50 +588,50 @@ struct OnePassBalance {
 
 // ---- a long ledger in stripes
 //
-// A long ledger is read in stripes of whole days at once, each stripe on a reader connection of its
-// own (ReaderPool) and into cells of its own; the stripes' cells are then joined in day order into the
-// answer the one pass gives, byte for byte. All connections read one state of the database: they begin
-// their read transactions while the commit gate of the database is held (WriteQueue::commitGate), so no
-// commit falls between them; the opening balance, the red-reversal marks and the split are read on
-// them too. What the session's own connection read before (rights, visible partners, price rights)
-// reaches the stripes as plain data.
+// A long ledger is read by a few reader threads at once (ReaderPool), each on a connection of its own:
+// its days are cut into pieces of whole days, which the readers take in turn, each piece written into
+// cells of its own; the pieces' cells are then joined in day order into the answer the one pass gives,
+// byte for byte. (Pieces a few times more than the readers keep them all busy when the rows crowd into
+// some days, or a reader is slowed by other work on the machine.) All connections read one state of the
+// database: they begin their read transactions while the commit gate of the database is held
+// (WriteQueue::commitGate), so no commit falls between them; the opening balance, the red-reversal
+// marks and the cut are read on them too. What the session's own connection read before (rights,
+// visible partners, price rights) reaches the readers as plain data.
 
-// Below this many ledger rows of the partner in the range the one pass is as quick.
-constexpr int kStripesFrom = 4000;
-// The rows that make one stripe worth its start.
-constexpr int kRowsPerStripe = 2000;
+// Below this many rows of the partner in the range the one pass is as quick: the readers' start and the
+// join cost about a millisecond (5,000 rows come out a little slower in pieces, 40,000 a third quicker).
+constexpr int kStripesFrom = 10000;
+constexpr int kPiecesPerReader = 3;
 
-// How a ledger may be split: into at most `stripes` stripes (up to 4, no more than the machine's
-// cores), once it holds `from` rows, each of at least `perStripe` rows. With --test-hooks, a row of the
-// table TestLedgerStripes (STRIPES) sets the stripes of every ledger of at least that many rows (1: one
-// pass).
+// How a ledger may be read: by at most `readers` readers (up to 4, no more than the machine's cores),
+// once it holds `from` rows. With --test-hooks, a row of the table TestLedgerStripes (STRIPES) sets the
+// readers of every ledger of at least that many rows (1: the one pass).
 struct StripeSetting {
-    int stripes = 1;
+    int readers = 1;
     int from = kStripesFrom;
-    int perStripe = kRowsPerStripe;
 };
 StripeSetting stripeSetting(const CommandContext& c, sqlite3* db) {
     if (c.server.options.testHooks && hasColumn(db, QStringLiteral("TestLedgerStripes"), QStringLiteral("STRIPES"))) {
         Stmt st(db, QStringLiteral("SELECT STRIPES FROM TestLedgerStripes"));
         if (st.step()) {
             const int k = int(std::clamp<int64_t>(st.int64(0), 1, ReaderPool::kMaxReaders));
-            return {k, k, 1};
+            return {k, k};
         }
     }
     static const int cores = int(std::thread::hardware_concurrency());
     return {std::clamp(cores, 1, ReaderPool::kMaxReaders)};
 }
 
-// The balance of a stripe: its rows' cents counted from 0, and where each of its balance cells stands
-// in its cells with the cents up to that row. The cells are written as 0 and filled in once the cents
-// before the stripe are known (a real cell is 9 bytes: its head, then the value).
-class StripeBalance {
+// The balance of a piece: its rows' cents counted from 0, and where each of its balance cells stands in
+// its cells with the cents up to that row. The cells are written as 0 and filled in once the cents
+// before the piece are known (a real cell is 9 bytes: its head, then the value).
+class PieceBalance {
 public:
     struct Cell {
         qsizetype at;
         int64_t cents;
     };
-    // As RunningBalance::add; an amount of 10^11 or more (beyond whole cents) leaves the stripe inexact.
+    // As RunningBalance::add; an amount of 10^11 or more (beyond whole cents) leaves the piece inexact.
     double add(double stored) {
         int64_t cents = 0;
         double amount = stored;
@@ -654,7 +654,7 @@ public:
     }
     bool exact() const { return exact_; }
     int64_t cents() const { return cents_; }
-    // Whether every running balance of the stripe, after `before` cents, stays below 10^11 (where the
+    // Whether every running balance of the piece, after `before` cents, stays below 10^11 (where the
     // one pass counts in whole cents too).
     bool inCentsAfter(int64_t before) const { return belowLimit(before + low_) && belowLimit(before + high_); }
     const std::vector<Cell>& cells() const { return cells_; }
@@ -667,46 +667,35 @@ private:
     std::vector<Cell> cells_;
 };
 
-// The first day of each stripe after the first, for at most `stripes` stripes of the partner's rows in
-// the range, from the partner's index (TradeID, BillDate): the day of the row at each k/K position.
-// Days are "yyyy-MM-dd" texts, each later than the one before and than the range's first day; a day
-// that is not (a row without a date, another form) is skipped, so there may be fewer stripes.
-std::vector<QByteArray> stripeDays(sqlite3* db, int partner, const Range& range, const StripeSetting& setting) {
-    QString where = QStringLiteral(" WHERE TradeID = ?1");
-    if (range.begin.isValid()) where += QStringLiteral(" AND BillDate >= ?2");
-    if (range.end.isValid()) where += QStringLiteral(" AND BillDate < ?3");
-    const auto bind = [&](Stmt& st) {
+// The first day of each piece after the first, for at most `pieces` pieces of the partner's rows in the
+// range: the days from the first to the last dated row (two seeks in the partner's index (TradeID,
+// BillDate)) cut into spans of equal length. "yyyy-MM-dd" texts, each later than the one before; none
+// when the rows are not dated so or fall on one day.
+std::vector<QByteArray> pieceDays(sqlite3* db, int partner, const Range& range, int pieces) {
+    const auto edge = [&](bool last) {
+        QString sql = QStringLiteral("SELECT BillDate FROM RecePayLog WHERE TradeID = ?1 AND BillDate >= ?2");
+        if (range.end.isValid()) sql += QStringLiteral(" AND BillDate < ?3");
+        Stmt st(db, sql + (last ? QStringLiteral(" ORDER BY BillDate DESC LIMIT 1") : QStringLiteral(" ORDER BY BillDate LIMIT 1")));
         st.bind(1, int64_t(partner));
-        if (range.begin.isValid()) st.bind(2, range.from());
+        st.bind(2, range.from());   // "" when open: every text, no number or NULL
         if (range.end.isValid()) st.bind(3, range.to());
+        if (!st.step() || sqlite3_column_type(st.get(), 0) != SQLITE_TEXT) return QDate();
+        return QDate::fromString(st.text(0).left(10), QStringLiteral("yyyy-MM-dd"));
     };
-    Stmt count(db, QStringLiteral("SELECT count(*) FROM RecePayLog") + where);
-    bind(count);
-    const int64_t rows = count.step() ? count.int64(0) : 0;
-    const int stripes = int(std::min<int64_t>(setting.stripes, rows / setting.perStripe));
     std::vector<QByteArray> days;
-    if (rows < setting.from || stripes < 2) return days;
-    Stmt at(db, QStringLiteral("SELECT BillDate FROM RecePayLog") + where + QStringLiteral(" ORDER BY BillDate LIMIT 1 OFFSET ?4"));
-    QByteArray last = range.from().toLatin1();
-    for (int k = 1; k < stripes; ++k) {
-        at.reset();
-        bind(at);
-        at.bind(4, rows * k / stripes);
-        if (!at.step() || sqlite3_column_type(at.get(), 0) != SQLITE_TEXT) continue;
-        const QByteArray day = at.text(0).left(10).toLatin1();
-        static const QRegularExpression dayForm(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-        if (!dayForm.match(QLatin1String(day)).hasMatch() || day <= last) continue;
-        days.push_back(day);
-        last = day;
-    }
+    const QDate first = edge(false), last = edge(true);
+    if (!first.isValid() || !last.isValid() || last < first) return days;
+    const qint64 span = first.daysTo(last) + 1;
+    pieces = int(std::min<qint64>(pieces, span));
+    for (int j = 1; j < pieces; ++j) days.push_back(report::day(first.addDays(span * j / pieces)).toLatin1());
     return days;
 }
 
-// The answer of a long ledger read in stripes; nothing when it is to be read in one pass (short, one
-// core, fewer than two idle readers, a balance of 10^11 or more).
+// The answer of a long ledger read by several readers; nothing when it is to be read in one pass (short,
+// one core, fewer than two idle readers, rows on one day, a balance of 10^11 or more).
 std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, const LedgerRows& spec, const Range& range) {
     const StripeSetting setting = stripeSetting(c, v.db);
-    if (setting.stripes < 2) return std::nullopt;
+    if (setting.readers < 2) return std::nullopt;
     {
         // Short ledgers are read in one pass without counting them whole.
         QString sql = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM RecePayLog WHERE TradeID = ?1");
@@ -719,21 +708,12 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
         st.bind(4, int64_t(setting.from));
         if (!st.step() || st.int64(0) < setting.from) return std::nullopt;
     }
-    ReaderPool::Crew crew = ReaderPool::instance().take(setting.stripes, c.pool.store(), c.who.databaseName);
+    ReaderPool::Crew crew = ReaderPool::instance().take(setting.readers, c.pool.store(), c.who.databaseName);
     if (crew.size() < 2) return std::nullopt;
 
-    // Whether each bill type's amounts show, for the stripes (View's own answers are read lazily).
+    // Whether each bill type's amounts show, for the readers (View's own answers are read lazily).
     QHash<int, bool> shown;
     for (const BillType* t : ledgerTypes()) shown.insert(t->type, v.amountsVisible(t->type));
-
-    {
-        std::shared_lock<std::shared_mutex> gate(WriteQueue::commitGate(c.pool.store(), c.who.databaseName));
-        crew.run([](int, sqlite3* db) {
-            exec(db, "BEGIN");
-            Stmt first(db, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
-            first.step();
-        });
-    }
     // The session's view on a reader's connection: the user and his own-bills rule, nothing cached.
     const auto on = [&v](sqlite3* db) {
         View here;
@@ -742,44 +722,69 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
         here.own = v.own;
         return here;
     };
+
+    // Every reader begins its read transaction under the gate; then the first cuts the days into pieces
+    // and the second reads the opening balance and the red-reversal marks.
     std::vector<QByteArray> days;
     double opening = 0;
     std::optional<RedReversals> reversals;
-    crew.run([&](int k, sqlite3* db) {
+    std::latch begun(crew.size());
+    const std::function<void(int, sqlite3*)> plan = [&](int k, sqlite3* db) {
+        struct CountDown {
+            std::latch& latch;
+            bool done = false;
+            void now() {
+                if (!done) latch.count_down();
+                done = true;
+            }
+            ~CountDown() { now(); }
+        } counted{begun};
+        exec(db, "BEGIN");
+        Stmt first(db, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+        first.step();
+        counted.now();
         if (k == 0) {
-            StripeSetting crewSetting = setting;
-            crewSetting.stripes = crew.size();
-            days = stripeDays(db, spec.partner, range, crewSetting);
+            days = pieceDays(db, spec.partner, range, kPiecesPerReader * crew.size());
         } else if (k == 1) {
             opening = openingOf(on(db), side, spec.partner, range.begin);
             reversals.emplace(db);
         }
-    });
-    const int stripes = std::min(int(days.size()) + 1, crew.size());
-    if (stripes < 2 || !(std::fabs(opening) < 1e11)) return std::nullopt;
+    };
+    {
+        std::shared_lock<std::shared_mutex> gate(WriteQueue::commitGate(c.pool.store(), c.who.databaseName));
+        crew.start(plan);
+        begun.wait();
+    }
+    crew.wait();
+    const int pieces = int(days.size()) + 1;
+    if (pieces < 2 || !(std::fabs(opening) < 1e11)) return std::nullopt;
 
-    struct Stripe {
+    struct Piece {
         std::unique_ptr<wire::PacketWriter> out;
-        StripeBalance balance;
+        PieceBalance balance;
         bool fits = true;
     };
-    std::vector<Stripe> parts(static_cast<size_t>(stripes));
-    crew.run([&](int k, sqlite3* db) {
-        if (k >= stripes) return;
-        Stripe& part = parts[size_t(k)];
-        part.out = std::make_unique<wire::PacketWriter>(ledgerFields());
-        Stmt st = ledgerStatement(on(db), side, spec.partner, k == 0 ? range.from() : QString::fromLatin1(days[size_t(k - 1)]), range.to());
-        part.fits = writeLedgerRows(st, *part.out, spec, *reversals, [&](int type) { return type <= 0 || shown.value(type, true); }, part.balance,
-                                    k + 1 < stripes ? days[size_t(k)] : QByteArray());
+    std::vector<Piece> parts(static_cast<size_t>(pieces));
+    std::atomic<int> next{0};
+    crew.run([&](int, sqlite3* db) {
+        for (int j = next++; j < pieces; j = next++) {
+            Piece& part = parts[size_t(j)];
+            part.out = std::make_unique<wire::PacketWriter>(ledgerFields());
+            Stmt st = ledgerStatement(on(db), side, spec.partner, j == 0 ? range.from() : QString::fromLatin1(days[size_t(j - 1)]), range.to());
+            part.fits = writeLedgerRows(st, *part.out, spec, *reversals, [&](int type) { return type <= 0 || shown.value(type, true); }, part.balance,
+                                        j + 1 < pieces ? days[size_t(j)] : QByteArray());
+            if (!part.fits) next = pieces;
+        }
     });
 
-    // The balances: the opening, the cents of the stripes before, then the stripe's own.
+    // The balances: the opening, the cents of the pieces before, then the piece's own.
+    for (const Piece& part : parts)
+        if (!part.fits) return c.fail(tooLarge());
     const int64_t openingCents = std::llround(opening * 100);
     int64_t before = openingCents;
     qsizetype bytes = 0;
     qint64 rows = 0;
-    for (const Stripe& part : parts) {
-        if (!part.fits) return c.fail(tooLarge());
+    for (const Piece& part : parts) {
         if (!part.balance.exact() || !part.balance.inCentsAfter(before)) return std::nullopt;
         before += part.balance.cents();
         bytes += part.out->bytes();
@@ -793,15 +798,16 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
     answer->cells.resize(bytes);
     char* to = answer->cells.data();
     before = openingCents;
-    for (Stripe& part : parts) {
+    for (Piece& part : parts) {
         const std::shared_ptr<const wire::EncodedPacket> cells = part.out->take();
         std::memcpy(to, cells->cells.constData(), size_t(cells->cells.size()));
-        for (const StripeBalance::Cell& cell : part.balance.cells())
+        for (const PieceBalance::Cell& cell : part.balance.cells())
             qToBigEndian(std::bit_cast<uint64_t>(double(before + cell.cents) / 100), to + cell.at + 1);
         to += cells->cells.size();
         before += part.balance.cents();
     }
-    if (c.server.options.testHooks) logLine(QStringLiteral("ledger of partner %1 read in %2 stripes").arg(spec.partner).arg(stripes));
+    if (c.server.options.testHooks)
+        logLine(QStringLiteral("ledger of partner %1 read in stripes: %2 pieces by %3 readers").arg(spec.partner).arg(pieces).arg(crew.size()));
     c.args[4] = Variant();
     c.encoded.emplace_back(4, std::move(answer));
     c.args[5] = Variant(QString::number(opening, 'f', 2));

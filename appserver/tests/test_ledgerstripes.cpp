@@ -107,6 +107,15 @@ class LedgerStripesTest : public LiveBooks {
 
 private slots:
     void initTestCase() {
+        try {
+            setUp();
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+    }
+
+private:
+    void setUp() {
         QVERIFY2(startBooks(), "AppServer did not start");
         f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 1, OPENTIME = '2000-01-01 00:00:00'"), f->sys);
         f->exec(QStringLiteral("CREATE TABLE TestLedgerStripes (STRIPES int)"));
@@ -157,6 +166,7 @@ private slots:
         }
     }
 
+private slots:
     // Each ledger read in K stripes is the one-pass answer, byte for byte; those whose balance reaches
     // 10^11 (or that hold nothing) are read in one pass.
     void sameAnswerInStripes_data() {
