@@ -56,7 +56,6 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
-#include <latch>
 #include <string>
 #include <optional>
 #include <shared_mutex>
@@ -711,9 +710,18 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
     ReaderPool::Crew crew = ReaderPool::instance().take(setting.readers, c.pool.store(), c.who.databaseName);
     if (crew.size() < 2) return std::nullopt;
 
-    // Whether each bill type's amounts show, for the readers (View's own answers are read lazily).
+    // Whether each bill type's amounts show, for the readers (View's own answers are read lazily). A row
+    // of a type no ledger should hold sends the ledger to the one pass, which asks the session.
     QHash<int, bool> shown;
     for (const BillType* t : ledgerTypes()) shown.insert(t->type, v.amountsVisible(t->type));
+    std::atomic<bool> strangeType{false};
+    const auto shownOf = [&](int type) {
+        if (type <= 0) return true;
+        const auto it = shown.constFind(type);
+        if (it != shown.constEnd()) return *it;
+        strangeType = true;
+        return true;
+    };
     // The session's view on a reader's connection: the user and his own-bills rule, nothing cached.
     const auto on = [&v](sqlite3* db) {
         View here;
@@ -725,37 +733,25 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
 
     // Every reader begins its read transaction under the gate; then the first cuts the days into pieces
     // and the second reads the opening balance and the red-reversal marks.
+    {
+        std::shared_lock<std::shared_mutex> gate(WriteQueue::commitGate(c.pool.store(), c.who.databaseName));
+        crew.run([](int, sqlite3* db) {
+            exec(db, "BEGIN");
+            Stmt first(db, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+            first.step();
+        });
+    }
     std::vector<QByteArray> days;
     double opening = 0;
     std::optional<RedReversals> reversals;
-    std::latch begun(crew.size());
-    const std::function<void(int, sqlite3*)> plan = [&](int k, sqlite3* db) {
-        struct CountDown {
-            std::latch& latch;
-            bool done = false;
-            void now() {
-                if (!done) latch.count_down();
-                done = true;
-            }
-            ~CountDown() { now(); }
-        } counted{begun};
-        exec(db, "BEGIN");
-        Stmt first(db, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
-        first.step();
-        counted.now();
+    crew.run([&](int k, sqlite3* db) {
         if (k == 0) {
             days = pieceDays(db, spec.partner, range, kPiecesPerReader * crew.size());
         } else if (k == 1) {
             opening = openingOf(on(db), side, spec.partner, range.begin);
             reversals.emplace(db);
         }
-    };
-    {
-        std::shared_lock<std::shared_mutex> gate(WriteQueue::commitGate(c.pool.store(), c.who.databaseName));
-        crew.start(plan);
-        begun.wait();
-    }
-    crew.wait();
+    });
     const int pieces = int(days.size()) + 1;
     if (pieces < 2 || !(std::fabs(opening) < 1e11)) return std::nullopt;
 
@@ -771,13 +767,13 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
             Piece& part = parts[size_t(j)];
             part.out = std::make_unique<wire::PacketWriter>(ledgerFields());
             Stmt st = ledgerStatement(on(db), side, spec.partner, j == 0 ? range.from() : QString::fromLatin1(days[size_t(j - 1)]), range.to());
-            part.fits = writeLedgerRows(st, *part.out, spec, *reversals, [&](int type) { return type <= 0 || shown.value(type, true); }, part.balance,
-                                        j + 1 < pieces ? days[size_t(j)] : QByteArray());
+            part.fits = writeLedgerRows(st, *part.out, spec, *reversals, shownOf, part.balance, j + 1 < pieces ? days[size_t(j)] : QByteArray());
             if (!part.fits) next = pieces;
         }
     });
 
     // The balances: the opening, the cents of the pieces before, then the piece's own.
+    if (strangeType) return std::nullopt;
     for (const Piece& part : parts)
         if (!part.fits) return c.fail(tooLarge());
     const int64_t openingCents = std::llround(opening * 100);

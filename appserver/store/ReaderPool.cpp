@@ -102,13 +102,6 @@ struct ReaderPool::State {
     std::vector<std::unique_ptr<Reader>> all;   // last: its readers end (and may still give themselves back) first
 };
 
-struct ReaderPool::Crew::Done {
-    std::mutex m;
-    std::condition_variable all;
-    int left = 0;
-    std::exception_ptr error;
-};
-
 ReaderPool& ReaderPool::instance() {
     static ReaderPool pool;
     return pool;
@@ -149,18 +142,18 @@ void ReaderPool::giveBack(std::vector<Reader*>& readers) {
 }
 
 ReaderPool::Crew::~Crew() {
-    // Steps still running hold references into their caller: they end before the readers go back.
-    if (running_) {
-        std::unique_lock<std::mutex> l(running_->m);
-        running_->all.wait(l, [&] { return running_->left == 0; });
-    }
     if (pool_) pool_->giveBack(readers_);
 }
 
-void ReaderPool::Crew::start(const std::function<void(int, sqlite3*)>& step) {
+void ReaderPool::Crew::run(const std::function<void(int, sqlite3*)>& step) {
+    struct Done {
+        std::mutex m;
+        std::condition_variable all;
+        int left = 0;
+        std::exception_ptr error;
+    };
     const auto done = std::make_shared<Done>();
     done->left = size();
-    running_ = done;
     for (int k = 0; k < size(); ++k) {
         Reader* r = readers_[size_t(k)];
         r->post([done, r, k, &step, store = store_, dbName = dbName_] {
@@ -175,11 +168,6 @@ void ReaderPool::Crew::start(const std::function<void(int, sqlite3*)>& step) {
             if (--done->left == 0) done->all.notify_all();
         });
     }
-}
-
-void ReaderPool::Crew::wait() {
-    const std::shared_ptr<Done> done = std::move(running_);
-    if (!done) return;
     std::unique_lock<std::mutex> l(done->m);
     done->all.wait(l, [&] { return done->left == 0; });
     if (done->error) std::rethrow_exception(done->error);

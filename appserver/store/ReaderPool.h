@@ -40,19 +40,10 @@ public:
         // Runs step(k, db) on every reader k of the crew at once, db being the reader's connection to
         // the crew's database; returns when every step has ended. The first exception of a step is
         // rethrown after all have ended.
-        void run(const std::function<void(int k, sqlite3* db)>& step) {
-            start(step);
-            wait();
-        }
-        // run() in two halves, for a caller that has something to do while the steps run: `step` must
-        // live until wait() returns, and wait() must be called before the next start().
-        void start(const std::function<void(int k, sqlite3* db)>& step);
-        void wait();
+        void run(const std::function<void(int k, sqlite3* db)>& step);
 
     private:
         friend class ReaderPool;
-        struct Done;
-        std::shared_ptr<Done> running_;
         ReaderPool* pool_ = nullptr;
         const Store* store_ = nullptr;
         QString dbName_;

@@ -1,7 +1,7 @@
 // A partner's ledger read in stripes against a live server: the striped answer is the one-pass answer
 // byte for byte (bill types, red-reversal marks, amounts a user may not see, the summary filter,
 // amounts not in whole cents, a clerk's own bills, a middle range with its opening balance), balances
-// of 10^11 and more are answered by the one pass, and ledgers read over and over while another client
+// of 10^11 and more and rows of a bill type no ledger holds are answered by the one pass, and ledgers read over and over while another client
 // commits sales and receipts always show one state of the books.
 //
 // Stripes are forced on this small fixture through the table TestLedgerStripes, which the server reads
@@ -68,7 +68,7 @@ class LedgerStripesTest : public LiveBooks {
     Q_OBJECT
     std::unique_ptr<Client> admin, clerk, looker;
     std::map<QString, std::unique_ptr<RawCalls>> raw;   // by user
-    int64_t clerkIdx = 0, lookerIdx = 0, partner = 0, huge = 0, hugeOpening = 0;
+    int64_t clerkIdx = 0, lookerIdx = 0, partner = 0, huge = 0, hugeOpening = 0, odd = 0;
     int year = 0;
     int billSeq = 0;
 
@@ -125,8 +125,9 @@ private:
         partner = newPartner(QStringLiteral("TS1"), QStringLiteral("条带客户"));
         huge = newPartner(QStringLiteral("TS2"), QStringLiteral("大额客户"));
         hugeOpening = newPartner(QStringLiteral("TS3"), QStringLiteral("大额期初"));
+        odd = newPartner(QStringLiteral("TS5"), QStringLiteral("异类客户"));
         for (int64_t u : {clerkIdx, lookerIdx})
-            for (int64_t p : {partner, huge, hugeOpening})
+            for (int64_t p : {partner, huge, hugeOpening, odd})
                 f->exec(QStringLiteral("INSERT INTO BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) VALUES (%1, %2)").arg(u).arg(p));
 
         f->exec(QStringLiteral("BEGIN"));
@@ -150,7 +151,9 @@ private:
         // A balance that passes 10^11, and an opening balance beyond it.
         for (int i = 0; i < 60; ++i) ledgerRow(14, day(d(1, 1).addDays(i)), huge, 3e9 + 0.01, QString(), 1, 0);
         ledgerRow(-2, QStringLiteral("1900-01-01 00:00:00"), hugeOpening, 2e11, QString(), 0, 0);
-        for (int i = 0; i < 40; ++i) ledgerRow(19, day(d(1, 1).addDays(i)), hugeOpening, -10.5, QString(), 1, 0);
+        for (int i = 0; i < 40; ++i) ledgerRow(19, day(d(1, 1).addDays(i * 7)), hugeOpening, -10.5, QString(), 1, 0);
+        // A row of a bill type that writes no ledger rows, among ordinary ones.
+        for (int i = 0; i < 40; ++i) ledgerRow(i == 20 ? 1 : 14, day(d(1, 1).addDays(i)), odd, 12.5, QString(), 1, 0);
         f->exec(QStringLiteral("COMMIT"));
 
         admin = std::make_unique<Client>(server.port());
@@ -197,6 +200,7 @@ private slots:
         QTest::newRow("balance past 10^11") << "admin" << false << "huge" << all << last << QString() << false << 4 << false;
         QTest::newRow("opening past 10^11") << "admin" << false << "hugeOpening" << midBegin << last << QString() << false << 4 << false;
         QTest::newRow("opening row past 10^11") << "admin" << false << "hugeOpening" << all << last << QString() << false << 2 << false;
+        QTest::newRow("a bill type of no ledger") << "looker" << false << "odd" << all << last << QString() << false << 4 << false;
         QTest::newRow("nothing in the range") << "admin" << false << "partner" << QDate(last.year() + 5, 1, 1) << QDate(last.year() + 5, 2, 1) << QString()
                                               << false << 4 << false;
     }
@@ -210,7 +214,10 @@ private slots:
         QFETCH(bool, contains);
         QFETCH(int, k);
         QFETCH(bool, striped);
-        const int64_t p = who == QLatin1String("huge") ? huge : who == QLatin1String("hugeOpening") ? hugeOpening : partner;
+        const int64_t p = who == QLatin1String("huge")          ? huge
+                          : who == QLatin1String("hugeOpening") ? hugeOpening
+                          : who == QLatin1String("odd")         ? odd
+                                                                : partner;
         RawCalls& c = *raw.at(user);
         stripes(1);
         const QByteArray onePass = c.ledger(pay, p, begin, end, filter, contains);
@@ -226,7 +233,9 @@ private slots:
         QVERIFY2(wire::decodeMessage(onePass, &m, &error), qPrintable(error));
         QCOMPARE(m.kind, wire::MessageKind::Reply);
         QVERIFY(m.args.size() > 7 && m.args[7].toBool());
-        if (striped) QVERIFY(m.args[4].packet() && m.args[4].packet()->rows.size() > 20);
+        // Every case but the empty range has rows to compare.
+        QVERIFY(m.args[4].packet());
+        QCOMPARE(m.args[4].packet()->rows.empty(), qstrcmp(QTest::currentDataTag(), "nothing in the range") == 0);
     }
 
     // Ledgers read over and over in four stripes while another client saves and audits sales and
