@@ -42,18 +42,25 @@
 #include "query/ReportKit.h"
 #include "query/TradeList.h"
 #include "Wire.h"
+#include "net/Server.h"
 #include "store/Packet.h"
+#include "store/ReaderPool.h"
+#include "store/WriteQueue.h"
 
 #include <QHash>
 #include <QSet>
+#include <QtEndian>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <string>
 #include <optional>
+#include <shared_mutex>
 #include <span>
+#include <thread>
 
 namespace belq::server {
 
@@ -352,7 +359,6 @@ public:
         return amount;
     }
 
-private:
     // True when v is the double nearest to a whole number of cents (below 10^13 of them), and so its
     // own rounding to cents; *cents is that number.
     static bool wholeCents(double v, int64_t* cents) {
@@ -363,6 +369,8 @@ private:
         *cents = k;
         return true;
     }
+
+private:
     void recount() {
         inCents_ = std::fabs(value_) < 1e11;
         if (inCents_) cents_ = std::llround(value_ * 100);
@@ -445,107 +453,385 @@ bool getShouldReceAndPay(CommandContext& c) {
 
 // ---------------------------------------------------------------- the ledger of one partner
 
+QVector<FieldDef> ledgerFields() {
+    return packetOf({{"HAPPENDATE", FieldType::DateTime},
+                     {"BILLTYPE", FieldType::WideString, 30},
+                     {"TRADEUNITIDX", FieldType::Integer},
+                     {"BILLNUMBER", FieldType::WideString, 30},
+                     {"HAPPENMONEY", FieldType::Float},
+                     {"MAINTABLEIDX", FieldType::Integer},
+                     {"ADDMONEY", FieldType::Float},
+                     {"DECREEMONEY", FieldType::Float},
+                     {"RECEVEMONEY", FieldType::Float},
+                     {"BILLTYPEIDX", FieldType::Integer},
+                     {"remark", FieldType::WideString, 200},
+                     {"ishongchong", FieldType::Integer}})
+        .fields;
+}
+
+// What the rows of one ledger answer are written with.
+struct LedgerRows {
+    int partner = 0;
+    QString filter;          // the summary text ("": every row shows)
+    bool contains = false;   // show the rows whose summary contains it (false: those whose summary does not)
+};
+
+// Whether the day in column `col` of the row sorts before the text `day` as ORDER BY sorts that column:
+// NULL and numbers before every text, texts byte by byte, blobs after.
+bool dayBefore(sqlite3_stmt* s, int col, const QByteArray& day) {
+    switch (sqlite3_column_type(s, col)) {
+    case SQLITE_TEXT: {
+        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
+        const qsizetype n = sqlite3_column_bytes(s, col);
+        const int c = std::memcmp(p, day.constData(), size_t(std::min(n, day.size())));
+        return c < 0 || (c == 0 && n < day.size());
+    }
+    case SQLITE_BLOB: return false;
+    default: return true;
+    }
+}
+
+// Writes the ledger rows `st` steps (ledgerStatement's columns) into `out` in the answer's wire form.
+// `shown(type)`: whether the amounts of a bill type show; `balance` counts the running balance
+// (add: a stored amount, answered rounded to cents) and writes its cell (cell). With `until` set, stops
+// before the first row dated that day or later. Answers false when the answer grew beyond what one
+// message carries.
+template <class Shown, class Balance>
+bool writeLedgerRows(Stmt& st, wire::PacketWriter& out, const LedgerRows& spec, const RedReversals& reversals, Shown shown, Balance& balance,
+                     const QByteArray& until = QByteArray()) {
+    using wire::PacketWriter;
+    sqlite3_stmt* s = st.get();
+    // Per bill type: its caption in wire form, and whether its amounts show (a ledger holds few types).
+    struct TypeInfo {
+        int type;
+        QByteArray caption;
+        bool shown;
+    };
+    std::vector<TypeInfo> types;
+    const TypeInfo* info = nullptr;
+    // A column is taken once as a value and read through it: each sqlite3_column_* call goes through
+    // the statement's entry and exit checks again.
+    auto text = [&](int col) {
+        sqlite3_value* v = sqlite3_column_value(s, col);
+        const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        out.utf8(p ? p : "", p ? sqlite3_value_bytes(v) : 0);
+    };
+    // Cells that repeat are written as runs of bytes made once: the partner, each type's caption, and
+    // the day, which many rows share with the row before (rows come in day order) and is parsed only
+    // when it changes.
+    const QByteArray partnerCell = PacketWriter::cells([&](PacketWriter& w) { w.int32(int32_t(spec.partner)); });
+    const QByteArray nullCell = PacketWriter::cells([](PacketWriter& w) { w.null(); });
+    std::string lastDay;
+    QByteArray dayCell = nullCell;
+    while (st.step()) {
+        if (!until.isEmpty() && !dayBefore(s, 3, until)) break;
+        const double amount = balance.add(sqlite3_column_double(s, 5));
+        // The running balance covers every row; the summary filter only chooses which rows show.
+        if (!spec.filter.isEmpty() && st.text(6).contains(spec.filter, Qt::CaseInsensitive) != spec.contains) continue;
+        const int type = int(sqlite3_column_int64(s, 0));
+        const int32_t billId = int32_t(sqlite3_column_int64(s, 1));
+        if (!info || info->type != type) {
+            auto it = std::find_if(types.begin(), types.end(), [type](const TypeInfo& t) { return t.type == type; });
+            if (it == types.end()) {
+                const QByteArray caption = typeName(type).toUtf8();
+                it = types.insert(types.end(),
+                                  TypeInfo{type, PacketWriter::cells([&](PacketWriter& w) { w.utf8(caption.constData(), caption.size()); }), shown(type)});
+            }
+            info = &*it;
+        }
+        sqlite3_value* dayValue = sqlite3_column_value(s, 3);
+        const char* dayText = reinterpret_cast<const char*>(sqlite3_value_text(dayValue));
+        const size_t dayBytes = size_t(sqlite3_value_bytes(dayValue));
+        if (!dayText) {
+            out.encoded(nullCell);
+        } else {
+            if (lastDay.size() != dayBytes || std::memcmp(lastDay.data(), dayText, dayBytes) != 0 || lastDay.empty()) {
+                lastDay.assign(dayText, dayBytes);
+                DateTimeValue parsed;
+                dayCell = parseDateTimeText(dayText, int(dayBytes), &parsed) ? PacketWriter::cells([&](PacketWriter& w) { w.dateTime(parsed); }) : nullCell;
+            }
+            out.encoded(dayCell);
+        }
+        out.encoded(info->caption);
+        out.encoded(partnerCell);
+        text(2);
+        if (info->shown) {
+            out.real(amount);
+            out.int32(billId);
+            out.real(amount > 0 ? amount : 0.0);
+            out.real(amount < 0 ? -amount : 0.0);
+        } else {
+            out.null();
+            out.int32(billId);
+            out.null();
+            out.null();
+        }
+        balance.cell(out);
+        out.int32(int32_t(type));
+        text(6);
+        out.int32(int32_t(reversals.of(type, billId)));
+        out.endRow();
+        if (!out.fits()) return false;
+    }
+    return true;
+}
+
+QString tooLarge() { return QStringLiteral("查询结果过大（超过 %1 MB），请缩小查询范围").arg(wire::kMaxFrame >> 20); }
+
+// The running balance of a ledger read in one pass.
+struct OnePassBalance {
+    RunningBalance running;
+    double add(double stored) { return running.add(stored); }
+    void cell(wire::PacketWriter& out) { out.real(running.value()); }
+};
+
+// ---- a long ledger in stripes
+//
+// A long ledger is read by a few reader threads at once (ReaderPool), each on a connection of its own:
+// its days are cut into pieces of whole days, which the readers take in turn, each piece written into
+// cells of its own; the pieces' cells are then joined in day order into the answer the one pass gives,
+// byte for byte. (Pieces a few times more than the readers keep them all busy when the rows crowd into
+// some days, or a reader is slowed by other work on the machine.) All connections read one state of the
+// database: they begin their read transactions while the commit gate of the database is held
+// (WriteQueue::commitGate), so no commit falls between them; the opening balance, the red-reversal
+// marks and the cut are read on them too. What the session's own connection read before (rights,
+// visible partners, price rights) reaches the readers as plain data.
+
+// Below this many rows of the partner in the range the one pass is as quick: the readers' start and the
+// join cost about a millisecond (5,000 rows come out a little slower in pieces, 40,000 a third quicker).
+constexpr int kStripesFrom = 10000;
+constexpr int kPiecesPerReader = 3;
+
+// How a ledger may be read: by at most `readers` readers (up to 4, no more than the machine's cores),
+// once it holds `from` rows. With --test-hooks, a row of the table TestLedgerStripes (STRIPES) sets the
+// readers of every ledger of at least that many rows (1: the one pass).
+struct StripeSetting {
+    int readers = 1;
+    int from = kStripesFrom;
+};
+StripeSetting stripeSetting(const CommandContext& c, sqlite3* db) {
+    if (c.server.options.testHooks && hasColumn(db, QStringLiteral("TestLedgerStripes"), QStringLiteral("STRIPES"))) {
+        Stmt st(db, QStringLiteral("SELECT STRIPES FROM TestLedgerStripes"));
+        if (st.step()) {
+            const int k = int(std::clamp<int64_t>(st.int64(0), 1, ReaderPool::kMaxReaders));
+            return {k, k};
+        }
+    }
+    static const int cores = int(std::thread::hardware_concurrency());
+    return {std::clamp(cores, 1, ReaderPool::kMaxReaders)};
+}
+
+// The balance of a piece: its rows' cents counted from 0, and where each of its balance cells stands in
+// its cells with the cents up to that row. The cells are written as 0 and filled in once the cents
+// before the piece are known (a real cell is 9 bytes: its head, then the value).
+class PieceBalance {
+public:
+    struct Cell {
+        qsizetype at;
+        int64_t cents;
+    };
+    // As RunningBalance::add; an amount of 10^11 or more (beyond whole cents) leaves the piece inexact.
+    double add(double stored) {
+        int64_t cents = 0;
+        double amount = stored;
+        if (!RunningBalance::wholeCents(stored, &cents)) {
+            amount = roundMoney(stored);
+            if (!(std::fabs(amount) < 1e11)) {
+                exact_ = false;
+                return amount;
+            }
+            cents = std::llround(amount * 100);
+        }
+        cents_ += cents;
+        low_ = std::min(low_, cents_);
+        high_ = std::max(high_, cents_);
+        return amount;
+    }
+    void cell(wire::PacketWriter& out) {
+        cells_.push_back({out.bytes(), cents_});
+        out.real(0.0);
+    }
+    bool exact() const { return exact_; }
+    int64_t cents() const { return cents_; }
+    // Whether every running balance of the piece, after `before` cents, stays below 10^11 (where the
+    // one pass counts in whole cents too).
+    bool inCentsAfter(int64_t before) const { return belowLimit(before + low_) && belowLimit(before + high_); }
+    const std::vector<Cell>& cells() const { return cells_; }
+
+    static bool belowLimit(int64_t cents) { return std::fabs(double(cents) / 100) < 1e11; }
+
+private:
+    int64_t cents_ = 0, low_ = 0, high_ = 0;
+    bool exact_ = true;
+    std::vector<Cell> cells_;
+};
+
+// The first day of each piece after the first, for at most `pieces` pieces of the partner's rows in the
+// range: the days from the first to the last dated row (two seeks in the partner's index (TradeID,
+// BillDate)) cut into spans of equal length. "yyyy-MM-dd" texts, each later than the one before; none
+// when the rows are not dated so or fall on one day.
+std::vector<QByteArray> pieceDays(sqlite3* db, int partner, const Range& range, int pieces) {
+    const auto edge = [&](bool last) {
+        QString sql = QStringLiteral("SELECT BillDate FROM RecePayLog WHERE TradeID = ?1 AND BillDate >= ?2");
+        if (range.end.isValid()) sql += QStringLiteral(" AND BillDate < ?3");
+        Stmt st(db, sql + (last ? QStringLiteral(" ORDER BY BillDate DESC LIMIT 1") : QStringLiteral(" ORDER BY BillDate LIMIT 1")));
+        st.bind(1, int64_t(partner));
+        st.bind(2, range.from());   // "" when open: every text, no number or NULL
+        if (range.end.isValid()) st.bind(3, range.to());
+        if (!st.step() || sqlite3_column_type(st.get(), 0) != SQLITE_TEXT) return QDate();
+        return QDate::fromString(st.text(0).left(10), QStringLiteral("yyyy-MM-dd"));
+    };
+    std::vector<QByteArray> days;
+    const QDate first = edge(false), last = edge(true);
+    if (!first.isValid() || !last.isValid() || last < first) return days;
+    const qint64 span = first.daysTo(last) + 1;
+    pieces = int(std::min<qint64>(pieces, span));
+    for (int j = 1; j < pieces; ++j) days.push_back(report::day(first.addDays(span * j / pieces)).toLatin1());
+    return days;
+}
+
+// The answer of a long ledger read by several readers; nothing when it is to be read in one pass (short,
+// one core, fewer than two idle readers, rows on one day, a balance of 10^11 or more).
+std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, const LedgerRows& spec, const Range& range) {
+    const StripeSetting setting = stripeSetting(c, v.db);
+    if (setting.readers < 2) return std::nullopt;
+    {
+        // Short ledgers are read in one pass without counting them whole.
+        QString sql = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM RecePayLog WHERE TradeID = ?1");
+        if (range.begin.isValid()) sql += QStringLiteral(" AND BillDate >= ?2");
+        if (range.end.isValid()) sql += QStringLiteral(" AND BillDate < ?3");
+        Stmt st(v.db, sql + QStringLiteral(" LIMIT ?4)"));
+        st.bind(1, int64_t(spec.partner));
+        if (range.begin.isValid()) st.bind(2, range.from());
+        if (range.end.isValid()) st.bind(3, range.to());
+        st.bind(4, int64_t(setting.from));
+        if (!st.step() || st.int64(0) < setting.from) return std::nullopt;
+    }
+    ReaderPool::Crew crew = ReaderPool::instance().take(setting.readers, c.pool.store(), c.who.databaseName);
+    if (crew.size() < 2) return std::nullopt;
+
+    // Whether each bill type's amounts show, for the readers (View's own answers are read lazily). A row
+    // of a type no ledger should hold sends the ledger to the one pass, which asks the session.
+    QHash<int, bool> shown;
+    for (const BillType* t : ledgerTypes()) shown.insert(t->type, v.amountsVisible(t->type));
+    std::atomic<bool> strangeType{false};
+    const auto shownOf = [&](int type) {
+        if (type <= 0) return true;
+        const auto it = shown.constFind(type);
+        if (it != shown.constEnd()) return *it;
+        strangeType = true;
+        return true;
+    };
+    // The session's view on a reader's connection: the user and his own-bills rule, nothing cached.
+    const auto on = [&v](sqlite3* db) {
+        View here;
+        here.db = db;
+        here.who = v.who;
+        here.own = v.own;
+        return here;
+    };
+
+    // Every reader begins its read transaction under the gate; then the first cuts the days into pieces
+    // and the second reads the opening balance and the red-reversal marks.
+    {
+        std::shared_lock<std::shared_mutex> gate(WriteQueue::commitGate(c.pool.store(), c.who.databaseName));
+        crew.run([](int, sqlite3* db) {
+            exec(db, "BEGIN");
+            Stmt first(db, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+            first.step();
+        });
+    }
+    std::vector<QByteArray> days;
+    double opening = 0;
+    std::optional<RedReversals> reversals;
+    crew.run([&](int k, sqlite3* db) {
+        if (k == 0) {
+            days = pieceDays(db, spec.partner, range, kPiecesPerReader * crew.size());
+        } else if (k == 1) {
+            opening = openingOf(on(db), side, spec.partner, range.begin);
+            reversals.emplace(db);
+        }
+    });
+    const int pieces = int(days.size()) + 1;
+    if (pieces < 2 || !(std::fabs(opening) < 1e11)) return std::nullopt;
+
+    struct Piece {
+        std::unique_ptr<wire::PacketWriter> out;
+        PieceBalance balance;
+        bool fits = true;
+    };
+    std::vector<Piece> parts(static_cast<size_t>(pieces));
+    std::atomic<int> next{0};
+    crew.run([&](int, sqlite3* db) {
+        for (int j = next++; j < pieces; j = next++) {
+            Piece& part = parts[size_t(j)];
+            part.out = std::make_unique<wire::PacketWriter>(ledgerFields());
+            Stmt st = ledgerStatement(on(db), side, spec.partner, j == 0 ? range.from() : QString::fromLatin1(days[size_t(j - 1)]), range.to());
+            part.fits = writeLedgerRows(st, *part.out, spec, *reversals, shownOf, part.balance, j + 1 < pieces ? days[size_t(j)] : QByteArray());
+            if (!part.fits) next = pieces;
+        }
+    });
+
+    // The balances: the opening, the cents of the pieces before, then the piece's own.
+    if (strangeType) return std::nullopt;
+    for (const Piece& part : parts)
+        if (!part.fits) return c.fail(tooLarge());
+    const int64_t openingCents = std::llround(opening * 100);
+    int64_t before = openingCents;
+    qsizetype bytes = 0;
+    qint64 rows = 0;
+    for (const Piece& part : parts) {
+        if (!part.balance.exact() || !part.balance.inCentsAfter(before)) return std::nullopt;
+        before += part.balance.cents();
+        bytes += part.out->bytes();
+        rows += part.out->rows();
+    }
+    const QVector<FieldDef> fields = ledgerFields();
+    if (bytes + 4096 > wire::kMaxFrame || rows * (qint64(fields.size()) + wire::kContainerWeight) > wire::kMaxElements) return c.fail(tooLarge());
+    auto answer = std::make_shared<wire::EncodedPacket>();
+    answer->fields = fields;
+    answer->rows = rows;
+    answer->cells.resize(bytes);
+    char* to = answer->cells.data();
+    before = openingCents;
+    for (Piece& part : parts) {
+        const std::shared_ptr<const wire::EncodedPacket> cells = part.out->take();
+        std::memcpy(to, cells->cells.constData(), size_t(cells->cells.size()));
+        for (const PieceBalance::Cell& cell : part.balance.cells())
+            qToBigEndian(std::bit_cast<uint64_t>(double(before + cell.cents) / 100), to + cell.at + 1);
+        to += cells->cells.size();
+        before += part.balance.cents();
+    }
+    if (c.server.options.testHooks)
+        logLine(QStringLiteral("ledger of partner %1 read in stripes: %2 pieces by %3 readers").arg(spec.partner).arg(pieces).arg(crew.size()));
+    c.args[4] = Variant();
+    c.encoded.emplace_back(4, std::move(answer));
+    c.args[5] = Variant(QString::number(opening, 'f', 2));
+    return true;
+}
+
 template <Side S>
 bool getLedger(CommandContext& c) {
     const View v = viewOf(c);
-    const int partner = partnerArg(c.args[4]);
     const Range range = rangeOf(c);
-    const QString filter = c.args[5].toString().trimmed().left(200);
-    const bool contains = c.args[7].toBool();
+    LedgerRows spec;
+    spec.partner = partnerArg(c.args[4]);
+    spec.filter = c.args[5].toString().trimmed().left(200);
+    spec.contains = c.args[7].toBool();
+
+    const bool visible = spec.partner > 0 && v.partnerVisible(spec.partner);
+    if (visible)
+        if (const std::optional<bool> striped = stripedLedger(c, v, S, spec, range)) return *striped;
 
     // A ledger of any length: the rows go from the statement straight into the answer's wire form.
-    wire::PacketWriter out(packetOf({{"HAPPENDATE", FieldType::DateTime},
-                                     {"BILLTYPE", FieldType::WideString, 30},
-                                     {"TRADEUNITIDX", FieldType::Integer},
-                                     {"BILLNUMBER", FieldType::WideString, 30},
-                                     {"HAPPENMONEY", FieldType::Float},
-                                     {"MAINTABLEIDX", FieldType::Integer},
-                                     {"ADDMONEY", FieldType::Float},
-                                     {"DECREEMONEY", FieldType::Float},
-                                     {"RECEVEMONEY", FieldType::Float},
-                                     {"BILLTYPEIDX", FieldType::Integer},
-                                     {"remark", FieldType::WideString, 200},
-                                     {"ishongchong", FieldType::Integer}})
-                               .fields);
+    wire::PacketWriter out(ledgerFields());
     double opening = 0;
-    if (partner > 0 && v.partnerVisible(partner)) {
-        opening = openingOf(v, S, partner, range.begin);
-        RunningBalance balance(opening);
-        Stmt st = ledgerStatement(v, S, partner, range.from(), range.to());
+    if (visible) {
+        opening = openingOf(v, S, spec.partner, range.begin);
+        OnePassBalance balance{RunningBalance(opening)};
+        Stmt st = ledgerStatement(v, S, spec.partner, range.from(), range.to());
         const RedReversals reversals(v.db);
-        sqlite3_stmt* s = st.get();
-        // Per bill type: its caption in wire form, and whether its amounts show (a ledger holds few types).
-        struct TypeInfo {
-            int type;
-            QByteArray caption;
-            bool shown;
-        };
-        std::vector<TypeInfo> types;
-        const TypeInfo* info = nullptr;
-        // A column is taken once as a value and read through it: each sqlite3_column_* call goes through
-        // the statement's entry and exit checks again.
-        auto text = [&](int col) {
-            sqlite3_value* v = sqlite3_column_value(s, col);
-            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-            out.utf8(p ? p : "", p ? sqlite3_value_bytes(v) : 0);
-        };
-        // Cells that repeat are written as runs of bytes made once: the partner, each type's caption, and
-        // the day, which many rows share with the row before (rows come in day order) and is parsed only
-        // when it changes.
-        using wire::PacketWriter;
-        const QByteArray partnerCell = PacketWriter::cells([&](PacketWriter& w) { w.int32(int32_t(partner)); });
-        const QByteArray nullCell = PacketWriter::cells([](PacketWriter& w) { w.null(); });
-        std::string lastDay;
-        QByteArray dayCell = nullCell;
-        while (st.step()) {
-            const double amount = balance.add(sqlite3_column_double(s, 5));
-            // The running balance covers every row; the summary filter only chooses which rows show.
-            if (!filter.isEmpty() && st.text(6).contains(filter, Qt::CaseInsensitive) != contains) continue;
-            const int type = int(sqlite3_column_int64(s, 0));
-            const int32_t billId = int32_t(sqlite3_column_int64(s, 1));
-            if (!info || info->type != type) {
-                auto it = std::find_if(types.begin(), types.end(), [type](const TypeInfo& t) { return t.type == type; });
-                if (it == types.end()) {
-                    const QByteArray caption = typeName(type).toUtf8();
-                    it = types.insert(types.end(), TypeInfo{type, PacketWriter::cells([&](PacketWriter& w) { w.utf8(caption.constData(), caption.size()); }),
-                                                            v.amountsVisible(type)});
-                }
-                info = &*it;
-            }
-            sqlite3_value* dayValue = sqlite3_column_value(s, 3);
-            const char* dayText = reinterpret_cast<const char*>(sqlite3_value_text(dayValue));
-            const size_t dayBytes = size_t(sqlite3_value_bytes(dayValue));
-            if (!dayText) {
-                out.encoded(nullCell);
-            } else {
-                if (lastDay.size() != dayBytes || std::memcmp(lastDay.data(), dayText, dayBytes) != 0 || lastDay.empty()) {
-                    lastDay.assign(dayText, dayBytes);
-                    DateTimeValue parsed;
-                    dayCell = parseDateTimeText(dayText, int(dayBytes), &parsed) ? PacketWriter::cells([&](PacketWriter& w) { w.dateTime(parsed); }) : nullCell;
-                }
-                out.encoded(dayCell);
-            }
-            out.encoded(info->caption);
-            out.encoded(partnerCell);
-            text(2);
-            if (info->shown) {
-                out.real(amount);
-                out.int32(billId);
-                out.real(amount > 0 ? amount : 0.0);
-                out.real(amount < 0 ? -amount : 0.0);
-            } else {
-                out.null();
-                out.int32(billId);
-                out.null();
-                out.null();
-            }
-            out.real(balance.value());
-            out.int32(int32_t(type));
-            text(6);
-            out.int32(int32_t(reversals.of(type, billId)));
-            out.endRow();
-            if (!out.fits()) return c.fail(QStringLiteral("查询结果过大（超过 %1 MB），请缩小查询范围").arg(wire::kMaxFrame >> 20));
-        }
+        if (!writeLedgerRows(st, out, spec, reversals, [&](int type) { return v.amountsVisible(type); }, balance)) return c.fail(tooLarge());
     }
     c.args[4] = Variant();
     c.encoded.emplace_back(4, out.take());

@@ -27,6 +27,7 @@ struct Writer {
     std::mutex m;
     std::condition_variable ended;   // a batch has ended
     std::atomic<int> queued{0};      // commands waiting for the lock
+    std::shared_mutex gate;          // held exclusively around each COMMIT (WriteQueue::commitGate)
     sqlite3* db = nullptr;
     int removals = -1;
     std::shared_ptr<Batch> batch;    // the open transaction, if any
@@ -59,6 +60,7 @@ struct Writer {
         if (sqlite3_get_autocommit(db)) {
             b->error = why.isEmpty() ? QStringLiteral("事务已被数据库中止") : why;
         } else if (commit) {
+            std::unique_lock<std::shared_mutex> g(gate);
             if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) b->committed = true;
             else b->error = errorText(db);
         }
@@ -81,6 +83,12 @@ Writer& writerFor(const QString& path) {
 }
 
 }  // namespace
+
+std::shared_mutex& WriteQueue::commitGate(const Store& store, const QString& dbName) {
+    const QString path = store.pathFor(dbName);
+    if (path.isEmpty()) throw DbError(QStringLiteral("无效的数据库名"));
+    return writerFor(path).gate;
+}
 
 bool WriteQueue::run(const Store& store, const QString& dbName, const std::function<bool(sqlite3*)>& work, QString* error) {
     const QString path = store.pathFor(dbName);

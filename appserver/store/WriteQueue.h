@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <shared_mutex>
 
 namespace belq::server {
 
@@ -33,6 +34,11 @@ public:
     // the engine abandoned the transaction. An exception of the work is rethrown after its changes were
     // undone (and the batch it was in was ended).
     static bool run(const Store& store, const QString& dbName, const std::function<bool(sqlite3*)>& work, QString* error);
+
+    // The gate of the database's commits: its writer holds it exclusively around each COMMIT. A reader
+    // that needs several connections on one state of the database holds it shared while each of them
+    // begins its read transaction (a BEGIN and a first read): then they all start after the same commit.
+    static std::shared_mutex& commitGate(const Store& store, const QString& dbName);
 };
 
 // The database a call's transaction runs on.

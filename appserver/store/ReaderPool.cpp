@@ -1,0 +1,176 @@
+#include "ReaderPool.h"
+
+#include "Store.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace belq::server {
+
+// One reader thread: runs one step at a time, on connections it keeps per database file.
+class ReaderPool::Reader {
+public:
+    Reader() : thread_([this] { loop(); }) {}
+    ~Reader() {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+        for (const Conn& c : std::as_const(conns_)) sqlite3_close(c.db);
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    // Hands the thread its next step (it has none while a crew or the pool hands it one).
+    void post(std::function<void()> job) {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            job_ = std::move(job);
+        }
+        wake_.notify_one();
+    }
+
+    // On the reader's thread: its connection to the database, opened again after a database of the
+    // store was removed (the name may now stand for another file).
+    sqlite3* connection(const Store& store, const QString& dbName) {
+        const QString path = store.pathFor(dbName);
+        if (path.isEmpty()) throw DbError(QStringLiteral("无效的数据库名"));
+        const int removals = store.removals();
+        auto it = conns_.find(path);
+        if (it != conns_.end() && it->removals != removals) {
+            sqlite3_close(it->db);
+            conns_.erase(it);
+            it = conns_.end();
+        }
+        if (it == conns_.end()) {
+            sqlite3* db = store.open(dbName);
+            try {
+                exec(db, "PRAGMA query_only=ON");
+            } catch (...) {
+                sqlite3_close(db);
+                throw;
+            }
+            it = conns_.insert(path, Conn{db, removals});
+        }
+        return it->db;
+    }
+
+    // On the reader's thread: ends the read transactions its steps left open.
+    void endTransactions() {
+        for (const Conn& c : std::as_const(conns_))
+            if (!sqlite3_get_autocommit(c.db)) sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
+private:
+    void loop() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> l(m_);
+                wake_.wait(l, [&] { return stop_ || job_; });
+                if (!job_) return;
+                job = std::move(job_);
+                job_ = nullptr;
+            }
+            job();
+        }
+    }
+
+    struct Conn {
+        sqlite3* db;
+        int removals;
+    };
+    QHash<QString, Conn> conns_;   // by file path; touched only on the reader's thread
+
+    std::mutex m_;
+    std::condition_variable wake_;
+    std::function<void()> job_;
+    bool stop_ = false;
+    std::thread thread_;   // last: it starts once the members above exist
+};
+
+struct ReaderPool::State {
+    std::mutex m;
+    std::vector<Reader*> idle;
+    std::vector<std::unique_ptr<Reader>> all;   // last: its readers end (and may still give themselves back) first
+};
+
+ReaderPool& ReaderPool::instance() {
+    static ReaderPool pool;
+    return pool;
+}
+
+ReaderPool::ReaderPool() : state_(std::make_unique<State>()) {}
+
+ReaderPool::~ReaderPool() = default;
+
+ReaderPool::Crew ReaderPool::take(int wanted, const Store& store, const QString& dbName) {
+    Crew crew;
+    wanted = std::min(wanted, kMaxReaders);
+    if (wanted < 2) return crew;
+    std::lock_guard<std::mutex> g(state_->m);
+    while (int(state_->idle.size()) < wanted && int(state_->all.size()) < kMaxReaders) {
+        state_->all.push_back(std::make_unique<Reader>());
+        state_->idle.push_back(state_->all.back().get());
+    }
+    if (state_->idle.size() < 2) return crew;
+    const int n = std::min(wanted, int(state_->idle.size()));
+    crew.readers_.assign(state_->idle.end() - n, state_->idle.end());
+    state_->idle.resize(state_->idle.size() - size_t(n));
+    crew.pool_ = this;
+    crew.store_ = &store;
+    crew.dbName_ = dbName;
+    return crew;
+}
+
+void ReaderPool::giveBack(std::vector<Reader*>& readers) {
+    for (Reader* r : readers) {
+        r->post([this, r] {
+            r->endTransactions();
+            std::lock_guard<std::mutex> g(state_->m);
+            state_->idle.push_back(r);
+        });
+    }
+    readers.clear();
+}
+
+ReaderPool::Crew::~Crew() {
+    if (pool_) pool_->giveBack(readers_);
+}
+
+void ReaderPool::Crew::run(const std::function<void(int, sqlite3*)>& step) {
+    struct Done {
+        std::mutex m;
+        std::condition_variable all;
+        int left = 0;
+        std::exception_ptr error;
+    };
+    const auto done = std::make_shared<Done>();
+    done->left = size();
+    for (int k = 0; k < size(); ++k) {
+        Reader* r = readers_[size_t(k)];
+        r->post([done, r, k, &step, store = store_, dbName = dbName_] {
+            std::exception_ptr error;
+            try {
+                step(k, r->connection(*store, dbName));
+            } catch (...) {
+                error = std::current_exception();
+            }
+            std::lock_guard<std::mutex> g(done->m);
+            if (error && !done->error) done->error = error;
+            if (--done->left == 0) done->all.notify_all();
+        });
+    }
+    std::unique_lock<std::mutex> l(done->m);
+    done->all.wait(l, [&] { return done->left == 0; });
+    if (done->error) std::rethrow_exception(done->error);
+}
+
+}  // namespace belq::server

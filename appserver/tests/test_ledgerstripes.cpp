@@ -1,0 +1,385 @@
+// A partner's ledger read in stripes against a live server: the striped answer is the one-pass answer
+// byte for byte (bill types, red-reversal marks, amounts a user may not see, the summary filter,
+// amounts not in whole cents, a clerk's own bills, a middle range with its opening balance), balances
+// of 10^11 and more and rows of a bill type no ledger holds are answered by the one pass, and ledgers read over and over while another client
+// commits sales and receipts always show one state of the books.
+//
+// Stripes are forced on this small fixture through the table TestLedgerStripes, which the server reads
+// only with --test-hooks; it logs each striped answer there.
+#include "LiveBooks.h"
+#include "ReportCalls.h"
+#include "TestTls.h"
+
+#include "Rounding.h"
+#include "Wire.h"
+#include "store/Store.h"
+
+#include <QSslSocket>
+#include <QTest>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+using namespace belq;
+using namespace belq::test;
+
+namespace {
+
+// A second connection of a session that reads answers as the raw frames the server sent.
+struct RawCalls {
+    QSslSocket s;
+    wire::FrameBuffer buf;
+
+    bool open(int port, const QString& session) {
+        if (!connectEncrypted(s, port)) return false;
+        s.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        return !exchange(wire::frameMessage(wire::Message::hello(QString::fromLatin1(kMain), QString::fromLatin1(kMainGuid), session))).isEmpty();
+    }
+    QByteArray exchange(const QByteArray& frame) {
+        s.write(frame);
+        while (s.bytesToWrite() > 0)
+            if (!s.waitForBytesWritten(60000)) return {};
+        for (;;) {
+            QByteArray payload;
+            switch (buf.take(&payload, nullptr)) {
+            case wire::FrameBuffer::Result::Frame: return payload;
+            case wire::FrameBuffer::Result::Error: return {};
+            case wire::FrameBuffer::Result::NeedMore: break;
+            }
+            if (s.bytesAvailable() == 0 && !s.waitForReadyRead(60000)) return {};
+            buf.append(s.readAll());
+        }
+    }
+    QByteArray ledger(bool pay, int64_t partner, const QDate& begin, const QDate& end, const QString& filter, bool contains) {
+        const VariantList a{Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDateTime(begin, QTime(0, 0))), Variant(QDateTime(end, QTime(0, 0))),
+                            Variant(int32_t(partner)), Variant(filter), Variant(pay ? "QQURYGetShouldPaySub" : "QQURYGetShouldReceveSub"), Variant(contains)};
+        return exchange(wire::frameMessage(wire::Message::call(QStringLiteral("QTwoDataByIntAndDate"), a)));
+    }
+};
+
+QString day(const QDate& d, const char* time = "00:00:00") { return d.toString(QStringLiteral("yyyy-MM-dd ")) + QLatin1String(time); }
+
+}  // namespace
+
+class LedgerStripesTest : public LiveBooks {
+    Q_OBJECT
+    std::unique_ptr<Client> admin, clerk, looker;
+    std::map<QString, std::unique_ptr<RawCalls>> raw;   // by user
+    int64_t clerkIdx = 0, lookerIdx = 0, partner = 0, huge = 0, hugeOpening = 0, odd = 0;
+    int year = 0;
+    int billSeq = 0;
+
+    QDate d(int month, int dayOfMonth) const { return QDate(year, month, dayOfMonth); }
+    void stripes(int k) {
+        f->exec(QStringLiteral("DELETE FROM TestLedgerStripes"));
+        f->exec(QStringLiteral("INSERT INTO TestLedgerStripes (STRIPES) VALUES (%1)").arg(k));
+    }
+    qsizetype stripedAnswers() const { return server.stderrText().count(QByteArrayLiteral("stripes")); }
+
+    int64_t newUser(const char* code, int lookOther) {
+        f->exec(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, LOOKOTHERBILL, LOOKPRICE) VALUES ('%1', '%1', '', 0, %2, 0)")
+                    .arg(QLatin1String(code))
+                    .arg(lookOther));
+        return int64_t(f->num(QStringLiteral("SELECT IDX FROM STM_USR WHERE USRCOD = '%1'").arg(QLatin1String(code))));
+    }
+    // A ledger row with a bill header of its own type behind it (made by `man`, with a red-reversal mark).
+    void ledgerRow(int type, const QString& when, int64_t who, double amount, const QVariant& remark, int64_t man, int hc) {
+        int64_t bill = 0;
+        if (type > 0)
+            bill = f->insert(QStringLiteral("INSERT INTO %1 (BILLNUMBER, BILLDATE, BillManID, ishongchong) VALUES ('S%2', '%3', %4, %5)")
+                                 .arg(QLatin1String(server::posting::billType(type)->header))
+                                 .arg(++billSeq)
+                                 .arg(when)
+                                 .arg(man)
+                                 .arg(hc));
+        const bool pay = type == 2 || type == 20 || type == 10 || type == -3;
+        server::Stmt st(f->db, QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney, REMARK) "
+                                              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"));
+        st.bind(1, int64_t(type)).bind(2, bill).bind(3, QStringLiteral("NO%1").arg(bill)).bind(4, when).bind(5, who);
+        st.bind(6, pay ? 0.0 : amount).bind(7, pay ? amount : 0.0);
+        if (remark.isNull()) sqlite3_bind_null(st.get(), 8);
+        else st.bind(8, remark.toString());
+        st.step();
+    }
+
+private slots:
+    void initTestCase() {
+        try {
+            setUp();
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+    }
+
+private:
+    void setUp() {
+        QVERIFY2(startBooks(), "AppServer did not start");
+        f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 1, OPENTIME = '2000-01-01 00:00:00'"), f->sys);
+        f->exec(QStringLiteral("CREATE TABLE TestLedgerStripes (STRIPES int)"));
+        year = QDate::currentDate().year() - 1;
+        clerkIdx = newUser("tsclerk", 0);
+        lookerIdx = newUser("tslooker", 1);
+        partner = newPartner(QStringLiteral("TS1"), QStringLiteral("条带客户"));
+        huge = newPartner(QStringLiteral("TS2"), QStringLiteral("大额客户"));
+        hugeOpening = newPartner(QStringLiteral("TS3"), QStringLiteral("大额期初"));
+        odd = newPartner(QStringLiteral("TS5"), QStringLiteral("异类客户"));
+        for (int64_t u : {clerkIdx, lookerIdx})
+            for (int64_t p : {partner, huge, hugeOpening, odd})
+                f->exec(QStringLiteral("INSERT INTO BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) VALUES (%1, %2)").arg(u).arg(p));
+
+        f->exec(QStringLiteral("BEGIN"));
+        // The partner: openings on both sides, then 900 rows over 300 days of eight bill types, a third
+        // of them the clerk's; some reversal marks, half cents and thirds, zero amounts (no row on that
+        // side), summaries with the filter's text, empty ones and none, and a time of day on some days.
+        ledgerRow(-2, QStringLiteral("1900-01-01 00:00:00"), partner, 500.125, QString(), 0, 0);
+        ledgerRow(-3, QStringLiteral("1900-01-01 00:00:00"), partner, 300, QString(), 0, 0);
+        const int types[] = {14, 19, 53, 16, 2, 20, 54, 10};
+        for (int i = 0; i < 900; ++i) {
+            const int type = types[i % 8];
+            double amount = (i % 97) + 0.5;
+            if (i % 7 == 0) amount += 0.005;
+            if (i % 13 == 0) amount /= 3;
+            if (i % 17 == 0) amount = 0;
+            if (type == 19 || type == 16 || type == 54 || type == 20 || type == 10) amount = -amount;
+            const QVariant remark = i % 11 == 0 ? QVariant() : i % 5 == 0 ? QVariant(QStringLiteral("含预收款%1").arg(i)) : QVariant(QString());
+            const int hc = i % 37 == 5 ? 1 : i % 41 == 7 ? 2 : 0;
+            ledgerRow(type, day(d(1, 1).addDays(i / 3), i % 3 == 2 ? "13:30:00" : "00:00:00"), partner, amount, remark, i % 3 == 0 ? clerkIdx : 1, hc);
+        }
+        // A balance that passes 10^11, and an opening balance beyond it.
+        for (int i = 0; i < 60; ++i) ledgerRow(14, day(d(1, 1).addDays(i)), huge, 3e9 + 0.01, QString(), 1, 0);
+        ledgerRow(-2, QStringLiteral("1900-01-01 00:00:00"), hugeOpening, 2e11, QString(), 0, 0);
+        for (int i = 0; i < 40; ++i) ledgerRow(19, day(d(1, 1).addDays(i * 7)), hugeOpening, -10.5, QString(), 1, 0);
+        // A row of a bill type that writes no ledger rows, among ordinary ones.
+        for (int i = 0; i < 40; ++i) ledgerRow(i == 20 ? 1 : 14, day(d(1, 1).addDays(i)), odd, 12.5, QString(), 1, 0);
+        f->exec(QStringLiteral("COMMIT"));
+
+        admin = std::make_unique<Client>(server.port());
+        admin->bind();
+        clerk = std::make_unique<Client>(server.port());
+        clerk->bind(int(clerkIdx));
+        looker = std::make_unique<Client>(server.port());
+        looker->bind(int(lookerIdx));
+        for (const auto& [name, c] : {std::pair{QStringLiteral("admin"), admin.get()}, {QStringLiteral("clerk"), clerk.get()}, {QStringLiteral("looker"), looker.get()}}) {
+            auto r = std::make_unique<RawCalls>();
+            QVERIFY2(r->open(server.port(), c->main.sessionId()), qPrintable(name));
+            raw[name] = std::move(r);
+        }
+    }
+
+private slots:
+    // Each ledger read in K stripes is the one-pass answer, byte for byte; those whose balance reaches
+    // 10^11 (or that hold nothing) are read in one pass.
+    void sameAnswerInStripes_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("pay");
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<QDate>("begin");
+        QTest::addColumn<QDate>("end");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("contains");
+        QTest::addColumn<int>("k");
+        QTest::addColumn<bool>("striped");
+        const QDate all(1900, 1, 1), last = QDate(QDate::currentDate().year() - 1, 12, 31);
+        const QDate midBegin(last.year(), 3, 10), midEnd(last.year(), 8, 20);
+        const QString kept = QStringLiteral("预收");
+        QTest::newRow("whole, 2 stripes") << "admin" << false << "partner" << all << last << QString() << false << 2 << true;
+        QTest::newRow("whole, 3 stripes") << "admin" << false << "partner" << all << last << QString() << false << 3 << true;
+        QTest::newRow("whole, 4 stripes") << "admin" << false << "partner" << all << last << QString() << false << 4 << true;
+        QTest::newRow("payable") << "admin" << true << "partner" << all << last << QString() << false << 4 << true;
+        QTest::newRow("a middle range") << "admin" << false << "partner" << midBegin << midEnd << QString() << false << 4 << true;
+        QTest::newRow("payable, middle") << "admin" << true << "partner" << midBegin << midEnd << QString() << false << 3 << true;
+        QTest::newRow("rows with the summary") << "admin" << false << "partner" << all << last << kept << true << 4 << true;
+        QTest::newRow("rows without it, middle") << "admin" << false << "partner" << midBegin << midEnd << kept << false << 3 << true;
+        QTest::newRow("own bills only") << "clerk" << false << "partner" << all << last << QString() << false << 4 << true;
+        QTest::newRow("own bills, middle") << "clerk" << true << "partner" << midBegin << midEnd << QString() << false << 2 << true;
+        QTest::newRow("sales amounts hidden") << "looker" << false << "partner" << all << last << QString() << false << 4 << true;
+        QTest::newRow("purchase amounts hidden, filtered") << "looker" << true << "partner" << midBegin << midEnd << kept << false << 4 << true;
+        QTest::newRow("balance past 10^11") << "admin" << false << "huge" << all << last << QString() << false << 4 << false;
+        QTest::newRow("opening past 10^11") << "admin" << false << "hugeOpening" << midBegin << last << QString() << false << 4 << false;
+        QTest::newRow("opening row past 10^11") << "admin" << false << "hugeOpening" << all << last << QString() << false << 2 << false;
+        QTest::newRow("a bill type of no ledger") << "looker" << false << "odd" << all << last << QString() << false << 4 << false;
+        QTest::newRow("nothing in the range") << "admin" << false << "partner" << QDate(last.year() + 5, 1, 1) << QDate(last.year() + 5, 2, 1) << QString()
+                                              << false << 4 << false;
+    }
+    void sameAnswerInStripes() {
+        QFETCH(QString, user);
+        QFETCH(bool, pay);
+        QFETCH(QString, who);
+        QFETCH(QDate, begin);
+        QFETCH(QDate, end);
+        QFETCH(QString, filter);
+        QFETCH(bool, contains);
+        QFETCH(int, k);
+        QFETCH(bool, striped);
+        const int64_t p = who == QLatin1String("huge")          ? huge
+                          : who == QLatin1String("hugeOpening") ? hugeOpening
+                          : who == QLatin1String("odd")         ? odd
+                                                                : partner;
+        RawCalls& c = *raw.at(user);
+        stripes(1);
+        const QByteArray onePass = c.ledger(pay, p, begin, end, filter, contains);
+        stripes(k);
+        const qsizetype before = stripedAnswers();
+        const QByteArray inStripes = c.ledger(pay, p, begin, end, filter, contains);
+        QCOMPARE(stripedAnswers() - before, qsizetype(striped ? 1 : 0));
+        QVERIFY(!onePass.isEmpty());
+        QVERIFY2(inStripes == onePass, qPrintable(QStringLiteral("%1 bytes against %2").arg(inStripes.size()).arg(onePass.size())));
+
+        wire::Message m;
+        QString error;
+        QVERIFY2(wire::decodeMessage(onePass, &m, &error), qPrintable(error));
+        QCOMPARE(m.kind, wire::MessageKind::Reply);
+        QVERIFY(m.args.size() > 7 && m.args[7].toBool());
+        // Every case but the empty range has rows to compare.
+        QVERIFY(m.args[4].packet());
+        QCOMPARE(m.args[4].packet()->rows.empty(), qstrcmp(QTest::currentDataTag(), "nothing in the range") == 0);
+    }
+
+    // Ledgers read over and over in four stripes while another client saves and audits sales and
+    // receipts of the partner, dated all over the year: every answer shows the books as they stood
+    // after some number of those commits: its rows are between the ledger's rows before the call and
+    // after it, none twice; the bills of the writer that it holds are the first ones it committed (in
+    // the range); the opening balance holds the writer's earlier bills of that same state; and the last
+    // balance is the opening plus the amounts.
+    void oneStateUnderWrites() {
+        stripes(4);
+        const int64_t w = newPartner(QStringLiteral("TS4"), QStringLiteral("忙碌客户"));
+        const int64_t wh = newWarehouse(QStringLiteral("条带仓"));
+        const int64_t goods = nextGoods(QStringLiteral("TSG"), QStringLiteral("条带货品"));
+        const int64_t account = f->insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('条带现金', 'TSA')"));
+        f->exec(QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) VALUES (%1, %2, 100000, 1)").arg(goods).arg(wh));
+        f->exec(QStringLiteral("BEGIN"));
+        for (int i = 0; i < 300; ++i) ledgerRow(i % 2 ? 19 : 14, day(d(1, 1).addDays(i)), w, i % 2 ? -(i % 50 + 1.25) : i % 70 + 2.5, QString(), 1, 0);
+        f->exec(QStringLiteral("COMMIT"));
+        const QDate all(1900, 1, 1), begin = d(5, 1), end = d(12, 31);
+        const double baseOpening = roundMoney(f->num(QStringLiteral("SELECT total(ReceMoney) FROM RecePayLog WHERE TradeID = %1 AND BillDate < '%2'")
+                                                         .arg(w)
+                                                         .arg(begin.toString(Qt::ISODate))));
+        const auto ledgerCount = [&] { return int(f->num(QStringLiteral("SELECT count(*) FROM RecePayLog WHERE TradeID = %1 AND ReceMoney <> 0").arg(w))); };
+
+        // The writer's bills in the order it audits them (one at a time: the order of their commits).
+        struct Bill {
+            int type;
+            int idx;
+            QDate day;
+            double amount;
+        };
+        std::mutex m;
+        std::vector<Bill> order;
+        std::atomic<bool> done{false};
+        QStringList writerErrors;
+        std::thread writer([&] {
+            try {
+                Client c(server.port());
+                c.bind();
+                const auto& sale = typeOf(14);
+                for (int n = 0; n < 40; ++n) {
+                    const QDate when = d(1, 1).addDays(n * 53 % 300);
+                    const double amount = n + 1;
+                    VariantList s;
+                    if (n % 2) {
+                        s = saveGoodsBill(c.main, 14, when, goodsBillHeader(sale, when, w, wh), goodsBillLines(sale, {{goods, 1, amount}}), "admin");
+                    } else {
+                        const FixtureFields h{{QStringLiteral("BILLDATE"), Variant(when)}, {QStringLiteral("PAYUNITIDX"), Variant(w)}};
+                        const FixtureFields l{{QStringLiteral("ACCOUNTIDX"), Variant(account)}, {QStringLiteral("SUMMONEY"), Variant(amount)}};
+                        s = saveMoneyBill(c.main, "UBANKUpdateGather", when, h, {l}, Variant(), "admin");
+                    }
+                    if (!s[7].toBool()) {
+                        writerErrors << QStringLiteral("save %1: %2").arg(n).arg(s[8].toString());
+                        break;
+                    }
+                    const int idx = s[6].toInt();
+                    {
+                        std::lock_guard<std::mutex> g(m);
+                        order.push_back({n % 2 ? 14 : 19, idx, when, n % 2 ? amount : -amount});
+                    }
+                    const VariantList a = n % 2 ? postBill(c.main, sale.auditMethod, sale.audit, idx, "admin")
+                                                : postBill(c.main, "UDeltaData", "UBANKUpdateGatherAudit", idx, "admin");
+                    if (!a[3].toBool()) {
+                        writerErrors << QStringLiteral("audit %1: %2").arg(n).arg(a[4].toString());
+                        std::lock_guard<std::mutex> g(m);
+                        order.pop_back();
+                        break;
+                    }
+                }
+            } catch (const std::exception& e) {
+                writerErrors << QString::fromUtf8(e.what());
+            }
+            done = true;
+        });
+
+        int reads = 0;
+        bool failed = true;
+        const auto readOnce = [&](bool whole) {
+            const QDate b = whole ? all : begin;
+            const int before = ledgerCount();
+            const VariantList r = twoDatesCall(admin->main, "QQURYGetShouldReceveSub", 0, Variant(QDateTime(b, QTime(0, 0))),
+                                               Variant(QDateTime(end, QTime(0, 0))), Variant(int32_t(w)), Variant(QString()), false);
+            const int after = ledgerCount();
+            std::vector<Bill> known;
+            {
+                std::lock_guard<std::mutex> g(m);
+                known = order;
+            }
+            QVERIFY2(r[7].toBool(), qPrintable(r[4].toString()));
+            const DataPacket* p = r[4].packet();
+            QVERIFY(p);
+            const int ft = p->fieldIndex(QStringLiteral("BILLTYPEIDX")), fi = p->fieldIndex(QStringLiteral("MAINTABLEIDX")),
+                      fm = p->fieldIndex(QStringLiteral("HAPPENMONEY")), fb = p->fieldIndex(QStringLiteral("RECEVEMONEY"));
+            std::set<std::pair<int, int>> rows;
+            double sum = 0;
+            for (const VariantList& row : p->rows) {
+                QVERIFY2(rows.insert({row[size_t(ft)].toInt(), row[size_t(fi)].toInt()}).second, "a row twice");
+                sum += row[size_t(fm)].toDouble();
+            }
+            const double opening = r[5].toString().toDouble();
+            if (!p->rows.empty()) QVERIFY(std::fabs(p->rows.back()[size_t(fb)].toDouble() - (opening + sum)) < 0.005);
+            if (whole) QVERIFY2(before <= int(rows.size()) && int(rows.size()) <= after, qPrintable(QStringLiteral("%1 <= %2 <= %3").arg(before).arg(rows.size()).arg(after)));
+            // The writer's bills in the range that the answer holds are the first of them; the number of
+            // commits it saw lies between the last one held and the first one missing.
+            int lastHeld = -1, firstMissing = int(known.size());
+            for (int i = 0; i < int(known.size()); ++i) {
+                if (known[size_t(i)].day < b) continue;
+                if (rows.count({known[size_t(i)].type, known[size_t(i)].idx})) {
+                    QVERIFY2(firstMissing == int(known.size()), qPrintable(QStringLiteral("bill %1 shown after bill %2 missing").arg(i).arg(firstMissing)));
+                    lastHeld = i;
+                } else if (firstMissing == int(known.size())) {
+                    firstMissing = i;
+                }
+            }
+            // The opening balance of that same state: the base plus the writer's bills before the range
+            // (none before the whole range).
+            bool openingFits = false;
+            for (int seen = lastHeld + 1; seen <= firstMissing && !openingFits; ++seen) {
+                double expected = whole ? 0 : baseOpening;
+                for (int i = 0; i < seen; ++i)
+                    if (known[size_t(i)].day < b) expected += known[size_t(i)].amount;
+                openingFits = std::fabs(expected - opening) < 0.005;
+            }
+            QVERIFY2(openingFits, qPrintable(QStringLiteral("opening %1, bills seen %2..%3").arg(opening).arg(lastHeld + 1).arg(firstMissing)));
+            ++reads;
+            failed = false;
+        };
+        while (!done) {
+            failed = true;
+            readOnce(reads % 2 == 0);
+            if (failed) break;
+        }
+        writer.join();
+        QVERIFY2(writerErrors.isEmpty(), qPrintable(writerErrors.join(QLatin1Char('\n'))));
+        if (failed) return;
+        // And once the writer is done, both ranges once more.
+        for (bool whole : {true, false}) {
+            failed = true;
+            readOnce(whole);
+            if (failed) return;
+        }
+        QCOMPARE(order.size(), size_t(40));
+    }
+};
+
+QTEST_GUILESS_MAIN(LedgerStripesTest)
+#include "test_ledgerstripes.moc"
