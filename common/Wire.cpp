@@ -174,8 +174,6 @@ struct CopyCells {
     void operator()(Writer& w, const QByteArray& cells) const { w.put(cells.constData(), cells.size()); }
 };
 
-// Arguments of a message, some of them (by index) already encoded packets, whose cells go through
-// `cells` (w, the cells' bytes).
 // The unchanged mark of a reply argument (CBOR undefined).
 constexpr char kUnchangedMark = char(0xF7);
 

@@ -135,10 +135,6 @@ void restoreByValue(const char* shape, const VariantList& before, VariantList& a
         if (shape[i] >= 'a' && shape[i] <= 'z') after[i] = before[i];
 }
 
-}  // namespace belq::server
-
-namespace belq::server {
-
 bool leftAsItCame(const Variant& before, const Variant& after) {
     if (before.kind() != after.kind()) return false;
     switch (before.kind()) {
