@@ -176,11 +176,16 @@ struct CopyCells {
     void operator()(Writer& w, const QByteArray& cells) const { w.put(cells.constData(), cells.size()); }
 };
 
+// The unchanged mark of a reply argument (CBOR undefined).
+constexpr char kUnchangedMark = char(0xF7);
+
 // Arguments of a message, some of them (by index) already encoded packets, whose cells go through
-// `cells` (w, the cells' bytes).
+// `cells` (w, the cells' bytes), some (by index) sent as the unchanged mark. An encoded packet is an
+// answer: it goes even where a mark was asked for.
 template <class Cells = CopyCells>
-void putArgs(Writer& w, const VariantList& l, const EncodedArgs& encoded, Cells cells = {}) {
-    if (encoded.empty()) return putList(w, l);
+void putArgs(Writer& w, const VariantList& l, const EncodedArgs& encoded, const std::vector<size_t>& unchanged,
+             Cells cells = {}) {
+    if (encoded.empty() && unchanged.empty()) return putList(w, l);
     putHead(w, 4, uint64_t(l.size()));
     for (size_t i = 0; i < l.size(); ++i) {
         const EncodedPacket* e = nullptr;
@@ -189,6 +194,8 @@ void putArgs(Writer& w, const VariantList& l, const EncodedArgs& encoded, Cells 
         if (e) {
             putPacketHead(w, e->fields, e->rows);
             cells(w, e->cells);
+        } else if (std::find(unchanged.begin(), unchanged.end(), i) != unchanged.end()) {
+            w.put(kUnchangedMark);
         } else {
             encodeInto(l[i], w);
         }
@@ -339,6 +346,25 @@ public:
             f.type = FieldType(type);
             f.size = int(size);
             out->append(std::move(f));
+        }
+        return true;
+    }
+
+    // A reply's arguments: each a value or the unchanged mark (recorded by position, a null in `out`).
+    bool replyArgs(VariantList* out, std::vector<size_t>* unchanged) {
+        uint64_t n;
+        if (!arrayHead(&n)) return false;
+        out->reserve(size_t(n));
+        for (uint64_t i = 0; i < n; ++i) {
+            if (p_ < end_ && *p_ == uint8_t(kUnchangedMark)) {
+                ++p_;
+                out->emplace_back();
+                unchanged->push_back(size_t(i));
+                continue;
+            }
+            Variant v;
+            if (!value(&v, 1)) return false;
+            out->push_back(std::move(v));
         }
         return true;
     }
@@ -579,6 +605,7 @@ public:
                 *out = Variant();
                 return true;
             }
+            if (info == 23) return fail("unchanged mark outside a reply's arguments");
             if (info == 27) {
                 uint64_t bits = v;
                 double d;
@@ -789,7 +816,7 @@ void encodeMessageInto(const Message& m, Writer& w, Cells cells = {}) {
         putHead(w, 4, 3);
         putInt(w, 3);
         putInt(w, m.status);
-        putArgs(w, m.args, m.encodedArgs, cells);
+        putArgs(w, m.args, m.encodedArgs, m.unchangedArgs, cells);
         break;
     case MessageKind::Exception:
         putHead(w, 4, 2);
@@ -874,7 +901,7 @@ bool decodeMessage(const QByteArray& payload, Message* out, QString* error) {
     case 3: {
         int64_t status = 0;
         m.kind = MessageKind::Reply;
-        ok = n == 3 && r.integer(&status) && r.list(&m.args, 1);
+        ok = n == 3 && r.integer(&status) && r.replyArgs(&m.args, &m.unchangedArgs);
         if (ok && (status < INT32_MIN || status > INT32_MAX)) ok = r.fail("bad status");
         m.status = int(status);
         break;

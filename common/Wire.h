@@ -18,7 +18,13 @@
 
 namespace belq::wire {
 
-constexpr int kProtocolVersion = 1;
+// The protocol a client announces in its hello. From version 2 a reply may carry the "unchanged" mark
+// (CBOR undefined, 0xF7) in place of an argument the server left as the call sent it: the caller keeps
+// its own value there. The server marks only on a connection whose hello announced version 2 or later,
+// and answers older clients with every argument.
+constexpr int kProtocolVersion = 2;
+constexpr int kOldestProtocolVersion = 1;
+constexpr int kUnchangedMarkVersion = 2;
 constexpr qsizetype kMaxFrame = 64 * 1024 * 1024;   // bytes of one message
 constexpr int kMaxDepth = 32;                        // nesting of arrays and packets
 // Values in one message, all levels together; an array or a packet row also counts as
@@ -203,6 +209,9 @@ struct Message {
     QString text;
     // Reply: arguments sent as packets already in their wire form, in place of args[index].
     std::vector<std::pair<size_t, std::shared_ptr<const EncodedPacket>>> encodedArgs;
+    // Reply: the positions (ascending) sent as the unchanged mark; args there are null after decoding.
+    // Only top-level reply arguments may carry the mark: anywhere else it makes the message malformed.
+    std::vector<size_t> unchangedArgs;
 
     static Message hello(const QString& object, const QString& guid, const QString& session);
     static Message call(const QString& method, VariantList args);

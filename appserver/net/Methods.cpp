@@ -11,6 +11,7 @@
 #include "query/TradeList.h"
 
 #include <cstring>
+#include <memory>
 
 namespace belq::server {
 
@@ -132,6 +133,42 @@ void restoreByValue(const char* shape, const VariantList& before, VariantList& a
     if (after.size() != n) after.resize(n);
     for (size_t i = 0; i < n && i < before.size(); ++i)
         if (shape[i] >= 'a' && shape[i] <= 'z') after[i] = before[i];
+}
+
+bool leftAsItCame(const Variant& before, const Variant& after) {
+    if (before.kind() != after.kind()) return false;
+    switch (before.kind()) {
+    case VariantKind::Array: {
+        using List = std::shared_ptr<const VariantList>;
+        const List* a = before.get_if<List>();
+        const List* b = after.get_if<List>();
+        return a && b && a->get() == b->get();
+    }
+    case VariantKind::Packet: return before.packet() == after.packet();
+    case VariantKind::Delta: return before.delta() == after.delta();
+    case VariantKind::Double: {
+        // Bit for bit: 0.0 is not -0.0, and a NaN only its own bits.
+        const double a = *before.get_if<double>(), b = *after.get_if<double>();
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    }
+    default: return before == after;
+    }
+}
+
+wire::Message replyOf(const char* shape, const VariantList& before, VariantList& after, EncodedArgs encoded, bool marks) {
+    restoreByValue(shape, before, after);
+    wire::Message reply = wire::Message::reply(std::move(after));
+    if (marks) {
+        for (size_t i = 0; i < reply.args.size() && i < before.size(); ++i) {
+            bool answered = false;
+            for (const auto& e : encoded) answered = answered || e.first == i;
+            if (answered) continue;
+            const bool byValue = shape[i] >= 'a' && shape[i] <= 'z';
+            if (byValue || leftAsItCame(before[i], reply.args[i])) reply.unchangedArgs.push_back(i);
+        }
+    }
+    reply.encodedArgs = std::move(encoded);
+    return reply;
 }
 
 }  // namespace belq::server

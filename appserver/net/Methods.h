@@ -4,6 +4,7 @@
 // letter marks an argument passed by reference, which the server may change and the client reads back.
 
 #include "Variant.h"
+#include "Wire.h"
 #include "query/QueryMethods.h"
 
 #include <QString>
@@ -57,5 +58,16 @@ void runQueryMethod(const QueryMethod& m, QueryContext& q);
 
 // Restores the by-value arguments (lower-case letters) from the arguments as they came.
 void restoreByValue(const char* shape, const VariantList& before, VariantList& after);
+
+// Whether a method left an argument as it came: a packet, delta or list still the very value the call
+// decoded (the same shared value, not an equal copy), any other value of the same kind and equal to it
+// (a number bit for bit).
+bool leftAsItCame(const Variant& before, const Variant& after);
+
+// The reply to a call: the by-value arguments as they came, the by-reference ones as the method left
+// them, `encoded` sent in place of theirs. With `marks` (the client's hello announced the unchanged
+// mark) every argument the caller already has goes as the mark: the by-value ones and the by-reference
+// ones the method left as they came.
+wire::Message replyOf(const char* shape, const VariantList& before, VariantList& after, EncodedArgs encoded, bool marks);
 
 }  // namespace belq::server

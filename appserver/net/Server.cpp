@@ -400,6 +400,7 @@ struct Conn {
     QString host;
     std::shared_ptr<Session> session;
     bool mainObject = false;
+    bool marks = false;   // the client's hello announced the unchanged mark
     std::unique_ptr<DbPool> pool;
     std::unique_ptr<TlsStream> tls;
 };
@@ -559,7 +560,7 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
         QString err;
         if (!bindSession(c.ctx, *c.pool, *c.session, args[0].toInt(), args[1].toInt(), args[2].toInt(), &err))
             return wire::Message::exception(err);
-        return wire::Message::reply(args);
+        return replyOf(m->shape, call.args, args, {}, c.marks);
     }
     if (qstrcmp(m->name, "TestExecSQL") == 0) {
         QString err;
@@ -571,7 +572,7 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
         } catch (const DbError& e) {
             return wire::Message::exception(e.text());
         }
-        return wire::Message::reply(args);
+        return replyOf(m->shape, call.args, args, {}, c.marks);
     }
     if (qstrcmp(m->name, "GetDataBySqlStr") == 0) {
         EncodedArgs encoded;
@@ -585,10 +586,7 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
             args[6] = Variant(e.text());
             args[8] = Variant(false);
         }
-        restoreByValue(m->shape, call.args, args);
-        wire::Message reply = wire::Message::reply(args);
-        reply.encodedArgs = std::move(encoded);
-        return reply;
+        return replyOf(m->shape, call.args, args, std::move(encoded), c.marks);
     }
     if (qstrcmp(m->name, "ServerIfCarried") == 0) {
         // (account set, date, var flag, var flag): both set when the date lies in a closed month.
@@ -600,8 +598,7 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
         }
         args[2] = Variant(true);
         args[3] = Variant(carried);
-        restoreByValue(m->shape, call.args, args);
-        return wire::Message::reply(args);
+        return replyOf(m->shape, call.args, args, {}, c.marks);
     }
     if (m->commandArg < 0) {
         logLine(QStringLiteral("%1 %2 not implemented yet").arg(c.peer, QLatin1String(m->name)));
@@ -623,8 +620,7 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
                 }
         }
         logLine(QStringLiteral("%1 %2 %3 failed: %4").arg(c.peer, QLatin1String(m->name), command.left(64), text.left(300)));
-        restoreByValue(m->shape, call.args, args);
-        return wire::Message::reply(args);
+        return replyOf(m->shape, call.args, args, {}, c.marks);
     };
 
     const CommandDef* def = CommandRegistry::instance().find(command);
@@ -650,8 +646,7 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
             args[size_t(m->errorArg)] = ctx.failPacket;
             if (m->messageArg >= 0) args[size_t(m->messageArg)] = Variant(QString());
             logLine(QStringLiteral("%1 %2 %3 refused with a packet").arg(c.peer, QLatin1String(m->name), command.left(64)));
-            restoreByValue(m->shape, call.args, args);
-            return wire::Message::reply(args);
+            return replyOf(m->shape, call.args, args, {}, c.marks);
         }
         if (!ok) return fail(ctx.error.isEmpty() ? QStringLiteral("命令 %1 执行失败").arg(QLatin1String(def->name)) : ctx.error);
     } catch (const DbError& e) {
@@ -660,10 +655,7 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
         return fail(QString::fromUtf8(e.what()));
     }
     args[size_t(m->flagArg)] = Variant(true);
-    restoreByValue(m->shape, call.args, args);
-    wire::Message reply = wire::Message::reply(args);
-    reply.encodedArgs = std::move(ctx.encoded);
-    return reply;
+    return replyOf(m->shape, call.args, args, std::move(ctx.encoded), c.marks);
 }
 
 // ---------------------------------------------------------------- query object
@@ -736,10 +728,7 @@ wire::Message callQuery(Conn& c, const wire::Message& call) {
         return wire::Message::exception(QString::fromUtf8(e.what()));
     }
     if (!q.failure.isEmpty()) logLine(QStringLiteral("%1 %2 failed: %3").arg(c.peer, QLatin1String(m->name), q.failure.left(300)));
-    restoreByValue(m->shape, call.args, args);
-    wire::Message reply = wire::Message::reply(args);
-    reply.encodedArgs = std::move(q.encoded);
-    return reply;
+    return replyOf(m->shape, call.args, args, std::move(q.encoded), c.marks);
 }
 
 const char* readResultText(ReadResult r) {
@@ -756,7 +745,7 @@ const char* readResultText(ReadResult r) {
 }  // namespace
 
 void serveConnection(ServerContext& ctx, int fd, quint64 id) {
-    Conn c{ctx, fd, {}, {}, {}, false, {}};
+    Conn c{ctx, fd, {}, {}, {}, false, false, {}};
     {
         int port = 0;
         c.host = peerHost(fd, &port);
@@ -817,12 +806,13 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
         ::close(fd);
         return;
     }
-    if (hello.version != wire::kProtocolVersion) {
+    if (hello.version < wire::kOldestProtocolVersion || hello.version > wire::kProtocolVersion) {
         logLine(QStringLiteral("connection %1 refused: bad protocol version").arg(c.peer));
         sendMessage(c, wire::Message::exception(QStringLiteral("Bad protocol version")));
         ::close(fd);
         return;
     }
+    c.marks = hello.version >= wire::kUnchangedMarkVersion;
     // No id: a new session with an id of the server's; an id: only one the server issued and still keeps.
     c.session = hello.sessionId.isEmpty() ? ctx.sessions.create() : ctx.sessions.attach(hello.sessionId);
     if (!c.session) {

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 
@@ -50,6 +51,9 @@ void checkReferences(sqlite3* db, const QString& table, int64_t key) {
                           SQLITE_CONSTRAINT_FOREIGNKEY);
     }
 }
+
+// Inserted rows per statement (fewer when the row's parameters would pass the engine's limit).
+constexpr int kRowsPerInsert = 32;
 
 bool isAudit(const QString& upper) {
     return upper == QLatin1String("BUILDPSN") || upper == QLatin1String("BUILDATE") || upper == QLatin1String("UPDATEPSN") ||
@@ -134,11 +138,18 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
     int64_t nextKey = 0;
     if (inserts > 0 && hasIdx) nextKey = takeKeys(db, table, inserts);
 
-    // The audit texts, bound as they stand, and one UTF-8 buffer per field that an inserted row's text is
-    // written into and bound from, so a row's texts cost no allocation (declared before the statements,
-    // so they outlive them).
+    // The audit texts, bound as they stand, and one UTF-8 buffer per row of a statement and field that
+    // an inserted row's text is written into and bound from, so a row's texts cost no allocation
+    // (declared before the statements, so they outlive them).
     const QByteArray userUtf8 = user.toUtf8(), nowUtf8 = now.toUtf8();
-    std::vector<QByteArray> textOf(static_cast<size_t>(nf));
+    // Inserted rows that carry the same fields go in statements of several rows each: every statement
+    // into a table with an AUTOINCREMENT key looks its counter up in sqlite_sequence, a scan of one row
+    // per such table of the account set, which one-row statements paid for every row. The keys are the
+    // server's (bound), so each row's key is known as before; without an IDX column a row's key is
+    // the engine's rowid, read after each one-row statement.
+    const int perRow = (hasIdx ? 1 : 0) + nf + (hasBuildPsn ? 1 : 0) + (hasBuildDate ? 1 : 0) + (hasUpdDeg ? 1 : 0);
+    const int rowsPerInsert = hasIdx ? std::max(1, std::min(kRowsPerInsert, sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, -1) / std::max(1, perRow))) : 1;
+    std::vector<QByteArray> textOf(static_cast<size_t>(nf) * size_t(rowsPerInsert));
     QStringEncoder toUtf8(QStringEncoder::Utf8);
     StmtCache cache(db);
     std::unordered_map<std::string, sqlite3_stmt*> insertFor;
@@ -156,51 +167,58 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
         *key = src[size_t(idxField)].toInt64();
         return true;
     };
-
-    for (const DeltaRow& r : delta.rows) {
-        switch (r.kind) {
-        case ChangeKind::Insert: {
-            // The fields the row carries pick its statement: the rows of one delta mostly carry the
-            // same ones, so the statement is made once and stepped for each of them.
-            std::string shape(size_t(nf), '0');
+    // The fields an inserted row carries ('1') pick its columns.
+    auto shapeOf = [&](const DeltaRow& r) {
+        std::string shape(size_t(nf), '0');
+        for (int i = 0; i < nf; ++i)
+            if (!colOf[i].isEmpty() && size_t(i) < r.current.size() && !r.current[size_t(i)].isNull()) shape[size_t(i)] = '1';
+        return shape;
+    };
+    // Inserts rows [from, from + n) of one shape with one statement (made once per shape and count).
+    auto insertRows = [&](size_t from, int n, const std::string& shape) {
+        std::string key = shape;
+        key += '#';
+        key += std::to_string(n);
+        sqlite3_stmt* st;
+        auto found = insertFor.find(key);
+        if (found != insertFor.end()) {
+            st = found->second;
+            sqlite3_reset(st);
+        } else {
+            QString names, marks;
+            auto add = [&](const QString& name) {
+                if (!names.isEmpty()) {
+                    names += QLatin1Char(',');
+                    marks += QLatin1Char(',');
+                }
+                names += name;
+                marks += QLatin1Char('?');
+            };
+            if (hasIdx) add(QStringLiteral("IDX"));
             for (int i = 0; i < nf; ++i)
-                if (!colOf[i].isEmpty() && size_t(i) < r.current.size() && !r.current[size_t(i)].isNull()) shape[size_t(i)] = '1';
-            sqlite3_stmt* st;
-            auto found = insertFor.find(shape);
-            if (found != insertFor.end()) {
-                st = found->second;
-                sqlite3_reset(st);
-            } else {
-                QString names, marks;
-                auto add = [&](const QString& name) {
-                    if (!names.isEmpty()) {
-                        names += QLatin1Char(',');
-                        marks += QLatin1Char(',');
-                    }
-                    names += name;
-                    marks += QLatin1Char('?');
-                };
-                if (hasIdx) add(QStringLiteral("IDX"));
-                for (int i = 0; i < nf; ++i)
-                    if (shape[size_t(i)] == '1') add(colOf[i]);
-                if (hasBuildPsn) add(QStringLiteral("BUILDPSN"));
-                if (hasBuildDate) add(QStringLiteral("BUILDATE"));
-                if (hasUpdDeg) add(QStringLiteral("UPDATEDEGREE"));
-                if (names.isEmpty()) throw DbError(QStringLiteral("没有可插入的字段"));
-                st = prepared(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names, marks));
-                insertFor.emplace(shape, st);
-            }
-            int b = 1;
-            int64_t key = 0;
+                if (shape[size_t(i)] == '1') add(colOf[i]);
+            if (hasBuildPsn) add(QStringLiteral("BUILDPSN"));
+            if (hasBuildDate) add(QStringLiteral("BUILDATE"));
+            if (hasUpdDeg) add(QStringLiteral("UPDATEDEGREE"));
+            if (names.isEmpty()) throw DbError(QStringLiteral("没有可插入的字段"));
+            const QString row = QLatin1Char('(') + marks + QLatin1Char(')');
+            QString rows = row;
+            for (int j = 1; j < n; ++j) rows += QLatin1Char(',') + row;
+            st = prepared(QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(table, names, rows));
+            insertFor.emplace(std::move(key), st);
+        }
+        int b = 1;
+        for (int j = 0; j < n; ++j) {
+            const DeltaRow& r = delta.rows[from + size_t(j)];
             if (hasIdx) {
-                key = nextKey++;
-                sqlite3_bind_int64(st, b++, key);
+                keys.push_back(nextKey);
+                sqlite3_bind_int64(st, b++, nextKey++);
             }
             for (int i = 0; i < nf; ++i) {
                 if (shape[size_t(i)] != '1') continue;
                 const Variant& v = r.current[size_t(i)];
                 if (const QString* text = v.get_if<QString>()) {
-                    QByteArray& u = textOf[size_t(i)];
+                    QByteArray& u = textOf[size_t(j) * size_t(nf) + size_t(i)];
                     u.resize(toUtf8.requiredSpace(text->size()));
                     u.truncate(toUtf8.appendToBuffer(u.data(), *text) - u.data());
                     sqlite3_bind_text(st, b++, u.constData(), int(u.size()), SQLITE_STATIC);
@@ -211,9 +229,24 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
             if (hasBuildPsn) sqlite3_bind_text(st, b++, userUtf8.constData(), int(userUtf8.size()), SQLITE_STATIC);
             if (hasBuildDate) sqlite3_bind_text(st, b++, nowUtf8.constData(), int(nowUtf8.size()), SQLITE_STATIC);
             if (hasUpdDeg) sqlite3_bind_int(st, b++, 0);
-            run(st, false);
-            keys.push_back(hasIdx ? key : sqlite3_last_insert_rowid(db));
-            break;
+        }
+        run(st, false);
+        if (!hasIdx) keys.push_back(sqlite3_last_insert_rowid(db));
+    };
+
+    for (size_t at = 0; at < delta.rows.size();) {
+        const DeltaRow& r = delta.rows[at];
+        switch (r.kind) {
+        case ChangeKind::Insert: {
+            // The run of inserted rows that follow, of the same shape, up to a statement's worth.
+            const std::string shape = shapeOf(r);
+            int n = 1;
+            while (n < rowsPerInsert && at + size_t(n) < delta.rows.size() && delta.rows[at + size_t(n)].kind == ChangeKind::Insert &&
+                   shapeOf(delta.rows[at + size_t(n)]) == shape)
+                ++n;
+            insertRows(at, n, shape);
+            at += size_t(n);
+            continue;
         }
         case ChangeKind::Modify: {
             int64_t key;
@@ -258,6 +291,7 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
             break;
         }
         }
+        ++at;
     }
     return keys;
 }

@@ -450,6 +450,24 @@ private slots:
         QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1 AND IDX > 0").arg(a.idx)), 1.0);
     }
 
+    // A save answers the new bill's IDX (a by-reference integer it changed); the deltas it only read come
+    // back as the unchanged mark, so the caller keeps its own (the very same values it sent).
+    void saveAnswersItsKeyAndKeepsTheDeltas() {
+        Client c(server.port());
+        c.bind();
+        const BillType& buy = typeOf(2);
+        const auto header = std::make_shared<const DeltaPacket>(insertRows({this->header(buy, w1, w1)}));
+        const auto lines = std::make_shared<const DeltaPacket>(insertRows({line(buy, 1, newGoods(), 2, 3)}));
+        VariantList a{Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDate::currentDate()), Variant("admin"), Variant(header), Variant(lines),
+                      Variant(int32_t(-1)), Variant(false), Variant(int32_t(2)), Variant("USTOGUpdateProductInSto")};
+        c.main.call(QStringLiteral("UTwoDeltaDataAndOutInt"), a);
+        QVERIFY2(a[7].toBool(), qPrintable(a[8].toString()));
+        QVERIFY(a[6].toInt() > 0);
+        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_STOCKMTB WHERE IDX = %1").arg(a[6].toInt())), 1.0);
+        QCOMPARE(a[4].delta(), header.get());
+        QCOMPARE(a[5].delta(), lines.get());
+    }
+
     // Opening the books: postings need opened books and a date on or after the opening day; taking the
     // opening back is refused once bills were posted; rights come from the session's user.
     void booksAndRights() {

@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QDir>
 #include <QFileInfo>
+#include <QDeadlineTimer>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -95,6 +97,38 @@ QString billCode(RemoteConnection& c, int type, const QDate& day, bool take) {
                   Variant(QStringLiteral("QSYSTGetCodeByDJAndDate")), Variant(take)};
     c.call(QStringLiteral("QTwoDataByIntAndDate"), a);
     return a[7].toBool() ? a[4].toString() : QString();
+}
+
+// One call on a connection of its own in `session`, whose hello announced protocol `version`: the
+// reply as it came, the unchanged marks listed and not filled in (an empty message when none came).
+// `call` is the call message's bytes.
+wire::Message rawExchange(int port, int version, const QString& session, const QByteArray& call, bool mainObject = true) {
+    QSslSocket s;
+    if (!connectEncrypted(s, port)) return {};
+    wire::Message hello = wire::Message::hello(QString::fromLatin1(mainObject ? kMain : kQuery),
+                                               QString::fromLatin1(mainObject ? kMainGuid : kQueryGuid), session);
+    hello.version = version;
+    s.write(wire::frameMessage(hello));
+    s.write(wire::frame(call));
+    wire::FrameBuffer fb;
+    QDeadlineTimer deadline(30000);
+    for (int answers = 0; !deadline.hasExpired();) {
+        QByteArray payload;
+        QString err;
+        if (fb.take(&payload, &err) == wire::FrameBuffer::Result::Frame) {
+            wire::Message m;
+            if (!wire::decodeMessage(payload, &m, &err)) return {};
+            if (++answers == 2 || m.kind == wire::MessageKind::Exception) return m;   // the hello's answer first
+            continue;
+        }
+        if (!s.waitForReadyRead(200) && s.state() != QAbstractSocket::ConnectedState) break;
+        fb.append(s.readAll());
+    }
+    return {};
+}
+
+wire::Message rawCall(int port, int version, const QString& session, const QString& method, const VariantList& args, bool mainObject = true) {
+    return rawExchange(port, version, session, wire::encodeMessage(wire::Message::call(method, args)), mainObject);
 }
 
 }  // namespace
@@ -247,6 +281,125 @@ private slots:
         QCOMPARE(after.rows.size(), p.rows.size() - 1);
         QCOMPARE(after.rows[size_t(r0)][size_t(iUnit)].toString(), QStringLiteral("测试件"));
         QCOMPARE(after.rows[size_t(r0)][size_t(after.fieldIndex(QStringLiteral("UPDATEDEGREE")))].toInt(), 1);
+    }
+
+    // A client that announced the unchanged mark gets it for every argument it already has: the
+    // by-value ones and the by-reference ones the call left as they came (a delta by identity, a
+    // scalar by value); what a call changed arrives as before. An older client gets every argument.
+    void repliesMarkWhatTheCallerHas() {
+        Client c(server.port());
+        c.bind();
+        DeltaPacket d = unitDelta();
+        addInsert(d, QStringLiteral("标记个"));
+        const auto sent = std::make_shared<const DeltaPacket>(d);
+        const VariantList args{Variant(int32_t(1)), Variant(QStringLiteral("mallory")), Variant(sent), Variant(false), Variant(),
+                               Variant(QStringLiteral("UBSCEUpdateUnitType"))};
+        // Through the client: the flag arrives, the caller's own delta stays (the very same value).
+        VariantList a = args;
+        c.main.call(QStringLiteral("UDeltaData"), a);
+        QVERIFY2(a[3].toBool(), qPrintable(a[4].toString()));
+        QCOMPARE(a[2].delta(), sent.get());
+        QCOMPARE(a[5], args[5]);
+
+        // On the wire: everything but the flag is the mark for a client of this version ...
+        DeltaPacket box = unitDelta();
+        addInsert(box, QStringLiteral("标记箱"));
+        VariantList b = args;
+        b[2] = Variant(box);
+        wire::Message r = rawCall(server.port(), wire::kProtocolVersion, c.main.sessionId(), QStringLiteral("UDeltaData"), b);
+        QCOMPARE(r.kind, wire::MessageKind::Reply);
+        QCOMPARE(r.unchangedArgs, (std::vector<size_t>{0, 1, 2, 4, 5}));
+        QCOMPARE(r.args[3], Variant(true));
+        // ... and nothing for a client of the first version: every argument as today.
+        DeltaPacket old = unitDelta();
+        addInsert(old, QStringLiteral("标记件"));
+        b[2] = Variant(old);
+        r = rawCall(server.port(), 1, c.main.sessionId(), QStringLiteral("UDeltaData"), b);
+        QCOMPARE(r.kind, wire::MessageKind::Reply);
+        QVERIFY(r.unchangedArgs.empty());
+        QCOMPARE(r.args.size(), b.size());
+        for (size_t i = 0; i < b.size(); ++i)
+            if (i != 3) QVERIFY2(r.args[i] == b[i], qPrintable(QString::number(i)));
+        QCOMPARE(r.args[3], Variant(true));
+        QVERIFY(readUnits(c.main).rows.size() >= 4);
+
+        // A refused write: the failure text arrives; the delta, and the flag that came false and stays
+        // false, are the mark.
+        r = rawCall(server.port(), wire::kProtocolVersion, c.main.sessionId(), QStringLiteral("UDeltaData"), b);
+        QCOMPARE(r.unchangedArgs, (std::vector<size_t>{0, 1, 2, 3, 5}));
+        QVERIFY2(r.args[4].toString().contains(QStringLiteral("重复键")), qPrintable(r.args[4].toString()));
+        a = b;
+        c.main.call(QStringLiteral("UDeltaData"), a);
+        QCOMPARE(a[3], Variant(false));
+        QVERIFY(a[4].toString().contains(QStringLiteral("重复键")));
+
+        // A read: the packet it answers arrives (from a null and from a packet that came), the integers
+        // as they came go as the mark.
+        for (const Variant& in : {Variant(int32_t(1)), Variant(DataPacket(readUnits(c.main)))}) {
+            const VariantList q{Variant(int32_t(1)), Variant(int32_t(-1)), in, Variant(QStringLiteral("QBSCEGetUnitType")), Variant(false)};
+            r = rawCall(server.port(), wire::kProtocolVersion, c.main.sessionId(), QStringLiteral("QDataByInt"), q);
+            QCOMPARE(r.unchangedArgs, (std::vector<size_t>{0, 1, 3}));
+            QVERIFY(r.args[2].packet() && r.args[2].packet()->rows.size() >= 4);
+            QCOMPARE(r.args[4], Variant(true));
+        }
+        // The query object: its answer packet arrives, the SQL text and database (by reference, left)
+        // go as the mark; the client keeps its own.
+        const VariantList q{Variant(kDb), Variant(QStringLiteral("select UNIT from BEIM_UNIT where UNIT like '标记%' order by UNIT")), Variant(), Variant(false)};
+        r = rawCall(server.port(), wire::kProtocolVersion, c.main.sessionId(), QStringLiteral("QuerySQL"), q, false);
+        QCOMPARE(r.unchangedArgs, (std::vector<size_t>{0, 1}));
+        QVERIFY(r.args[2].packet());
+        QCOMPARE(r.args[2].packet()->rows.size(), size_t(3));
+        QCOMPARE(r.args[3], Variant(true));
+        DataPacket p;
+        QVERIFY(querySql(c.query, kDb, q[1].toString(), &p));
+        QCOMPARE(p.rows.size(), size_t(3));
+        // A free-SQL refusal: its text arrives in the packet's place (the flag stays false: the mark).
+        r = rawCall(server.port(), wire::kProtocolVersion, c.main.sessionId(), QStringLiteral("QuerySQL"),
+                    {Variant(kDb), Variant(QStringLiteral("delete from BEIM_UNIT")), Variant(), Variant(false)}, false);
+        QCOMPARE(r.unchangedArgs, (std::vector<size_t>{0, 1, 3}));
+        QCOMPARE(r.args[2].kind(), VariantKind::Text);
+        // The methods answered before the command table: the closed-month question and the server's
+        // read by SQL text mark what they left and send what they set.
+        r = rawCall(server.port(), wire::kProtocolVersion, c.main.sessionId(), QStringLiteral("ServerIfCarried"),
+                    {Variant(int32_t(1)), Variant(QDate(2000, 1, 1)), Variant(true), Variant(true)});
+        QCOMPARE(r.unchangedArgs, (std::vector<size_t>{0, 1, 2}));
+        QCOMPARE(r.args[3], Variant(false));
+        r = rawCall(server.port(), wire::kProtocolVersion, c.main.sessionId(), QStringLiteral("GetDataBySqlStr"),
+                    {Variant(QStringLiteral("BEIM_UNIT")), Variant(QStringLiteral("UNIT")), Variant(QStringLiteral(" where UNIT like '标记%'")), Variant(QString()),
+                     Variant(int32_t(1)), Variant(int32_t(0)), Variant(), Variant(), Variant(false)});
+        QCOMPARE(r.args[8], Variant(true));
+        QVERIFY(std::find(r.unchangedArgs.begin(), r.unchangedArgs.end(), size_t(8)) == r.unchangedArgs.end());
+        QVERIFY(r.args[6].packet());
+        QCOMPARE(r.args[6].packet()->rows.size(), size_t(3));
+    }
+
+    // The mark is the server's to send: a call carrying it anywhere is a bad message (the connection
+    // lives on), and a hello announcing a version the server does not speak is refused.
+    void clientsCannotSendTheMark() {
+        Client c(server.port());
+        c.bind();
+        const VariantList args{Variant(int32_t(1)), Variant(int32_t(-1)), Variant(), Variant(QStringLiteral("QBSCEGetUnitType")), Variant(false)};
+        const QByteArray good = wire::encodeMessage(wire::Message::call(QStringLiteral("QDataByInt"), args));
+        QByteArray marked = good;
+        marked[marked.indexOf(char(0xF6))] = char(0xF7);   // the packet argument
+        wire::Message r = rawExchange(server.port(), wire::kProtocolVersion, c.main.sessionId(), marked);
+        QCOMPARE(r.kind, wire::MessageKind::Exception);
+        QVERIFY2(r.text.startsWith(QStringLiteral("Bad message")), qPrintable(r.text));
+        VariantList nested = args;
+        nested[2] = Variant(VariantList{Variant()});
+        marked = wire::encodeMessage(wire::Message::call(QStringLiteral("QDataByInt"), nested));
+        marked[marked.indexOf(char(0xF6))] = char(0xF7);
+        QCOMPARE(rawExchange(server.port(), wire::kProtocolVersion, c.main.sessionId(), marked).kind, wire::MessageKind::Exception);
+        for (const int version : {0, wire::kProtocolVersion + 1}) {
+            r = rawExchange(server.port(), version, c.main.sessionId(), good);
+            QCOMPARE(r.kind, wire::MessageKind::Exception);
+            QCOMPARE(r.text, QStringLiteral("Bad protocol version"));
+        }
+        for (const int version : {1, wire::kProtocolVersion}) {
+            r = rawExchange(server.port(), version, c.main.sessionId(), good);
+            QCOMPARE(r.kind, wire::MessageKind::Reply);
+            QCOMPARE(r.args[4], Variant(true));
+        }
     }
 
     // A failing command leaves no half-written row; the texts the client maps.

@@ -8,6 +8,7 @@
 #include "query/ReportKit.h"
 #include "store/GoodsTotals.h"
 #include "store/Packet.h"
+#include "store/Resolver.h"
 #include "store/Store.h"
 #include "store/Upgrade.h"
 
@@ -22,6 +23,7 @@
 #include <functional>
 #include <iterator>
 
+using namespace belq;
 using namespace belq::server;
 
 namespace {
@@ -162,6 +164,118 @@ private slots:
         QVERIFY(b.step());
         QCOMPARE(b.int64(0), int64_t(1));
         QCOMPARE(b.text(1), QStringLiteral("A"));
+    }
+
+    // A delta's inserts go several rows to a statement: runs of rows of one shape, broken by rows that
+    // carry other fields and by modifies and deletes, are applied in row order, each with its key (the
+    // server's, or the engine's rowid where the table has no IDX) and the audit columns; a duplicate
+    // anywhere in a run refuses the delta.
+    void deltaInsertsInRowOrder() {
+        exec(db, "CREATE TABLE stm_idx (TBLNAM NVARCHAR(50) COLLATE NOCASE, pfx VARCHAR(10), DTE DATETIME, IDXVAL INT NOT NULL DEFAULT 0);"
+                 "CREATE TABLE Items (IDX INTEGER PRIMARY KEY AUTOINCREMENT, NAME NVARCHAR(20) NOT NULL UNIQUE, NOTE NVARCHAR(20), QTY INT,"
+                 "  BUILDPSN NVARCHAR(30), BUILDATE DATETIME, UPDATEPSN NVARCHAR(30), UPDATEDAY DATETIME, UPDATEDEGREE INT);"
+                 "CREATE TABLE Plain (NAME NVARCHAR(20));");
+        const QVector<FieldDef> fields{{QStringLiteral("IDX"), FieldType::Integer, 0, false}, {QStringLiteral("NAME"), FieldType::WideString, 20, false},
+                                       {QStringLiteral("NOTE"), FieldType::WideString, 20, false}, {QStringLiteral("QTY"), FieldType::Integer, 0, false}};
+        auto insert = [](int i) {
+            DeltaRow r;
+            r.kind = ChangeKind::Insert;
+            // Rows 20 to 29 carry no note, row 50 no quantity: other shapes inside the run.
+            r.current = {Variant(int32_t(-i)), Variant(QStringLiteral("物品%1").arg(i)),
+                         i >= 20 && i < 30 ? Variant() : Variant(QStringLiteral("备注%1").arg(i)), i == 50 ? Variant() : Variant(int32_t(i))};
+            return r;
+        };
+        DeltaPacket d;
+        d.table = QStringLiteral("Items");
+        d.fields = fields;
+        for (int i = 0; i < 75; ++i) d.rows.push_back(insert(i));
+        std::vector<int64_t> keys;
+        {
+            Transaction tx(db);
+            keys = applyDelta(db, QStringLiteral("Items"), d, QStringLiteral("张三"));
+            tx.commit();
+        }
+        QCOMPARE(keys.size(), size_t(75));
+        for (size_t i = 0; i < keys.size(); ++i) QCOMPARE(keys[i], keys[0] + int64_t(i));
+        auto row = [&](int64_t key) {
+            Stmt st(db, QStringLiteral("SELECT NAME, ifnull(NOTE, '-'), ifnull(QTY, -1), BUILDPSN, BUILDATE IS NOT NULL, UPDATEDEGREE FROM Items WHERE IDX = ?1"));
+            st.bind(1, key);
+            return st.step() ? QStringLiteral("%1 %2 %3 %4 %5 %6").arg(st.text(0), st.text(1)).arg(st.int64(2)).arg(st.text(3)).arg(st.int64(4)).arg(st.int64(5))
+                             : QString();
+        };
+        for (int i : {0, 19, 20, 29, 30, 31, 32, 49, 50, 51, 63, 64, 74})
+            QCOMPARE(row(keys[size_t(i)]), QStringLiteral("物品%1 %2 %3 张三 1 0")
+                                               .arg(i)
+                                               .arg(i >= 20 && i < 30 ? QStringLiteral("-") : QStringLiteral("备注%1").arg(i))
+                                               .arg(i == 50 ? -1 : i));
+
+        // Inserts around a modify and a delete, in row order: the modify renames a row so that a later
+        // insert may take its old name, the delete frees another name for the insert after it.
+        DeltaPacket mixed;
+        mixed.table = QStringLiteral("Items");
+        mixed.fields = fields;
+        mixed.rows.push_back(insert(100));
+        DeltaRow mod;
+        mod.kind = ChangeKind::Modify;
+        mod.original = {Variant(keys[3]), Variant(QStringLiteral("物品3")), Variant(QStringLiteral("备注3")), Variant(int32_t(3))};
+        mod.current = mod.original;
+        mod.current[1] = Variant(QStringLiteral("改名"));
+        mod.changed = {false, true, false, false};
+        mixed.rows.push_back(mod);
+        mixed.rows.push_back(insert(3));
+        DeltaRow del;
+        del.kind = ChangeKind::Delete;
+        del.original = {Variant(keys[5]), Variant(QStringLiteral("物品5")), Variant(), Variant()};
+        mixed.rows.push_back(del);
+        mixed.rows.push_back(insert(5));
+        mixed.rows.push_back(insert(101));
+        {
+            Transaction tx(db);
+            keys = applyDelta(db, QStringLiteral("Items"), mixed, QStringLiteral("李四"));
+            tx.commit();
+        }
+        QCOMPARE(keys.size(), size_t(4));
+        QCOMPARE(row(keys[1]), QStringLiteral("物品3 备注3 3 李四 1 0"));
+        QCOMPARE(row(keys[2]), QStringLiteral("物品5 备注5 5 李四 1 0"));
+        QCOMPARE(row(keys[3]), QStringLiteral("物品101 备注101 101 李四 1 0"));
+        QCOMPARE(keys[3], keys[0] + 3);
+
+        // A duplicate name late in a long run refuses the whole delta.
+        DeltaPacket dup;
+        dup.table = QStringLiteral("Items");
+        dup.fields = fields;
+        for (int i = 200; i < 270; ++i) dup.rows.push_back(insert(i));
+        dup.rows[40] = insert(7);
+        auto count = [&] {
+            Stmt st(db, QStringLiteral("SELECT count(*) FROM Items"));
+            return st.step() ? st.int64(0) : -1;
+        };
+        const int64_t stored = count();
+        try {
+            Transaction tx(db);
+            applyDelta(db, QStringLiteral("Items"), dup, QStringLiteral("李四"));
+            QFAIL("the duplicate was not refused");
+        } catch (const DbError& e) {
+            QVERIFY2(e.text().contains(QStringLiteral("重复键")), qPrintable(e.text()));
+        }
+        QCOMPARE(count(), stored);
+
+        // A table without IDX: each row's key is the engine's rowid.
+        DeltaPacket plain;
+        plain.table = QStringLiteral("Plain");
+        plain.fields = {fields[1]};
+        for (int i = 0; i < 3; ++i) {
+            DeltaRow r;
+            r.kind = ChangeKind::Insert;
+            r.current = {Variant(QStringLiteral("p%1").arg(i))};
+            plain.rows.push_back(r);
+        }
+        {
+            Transaction tx(db);
+            keys = applyDelta(db, QStringLiteral("Plain"), plain, QStringLiteral("李四"));
+            tx.commit();
+        }
+        QCOMPARE(keys, (std::vector<int64_t>{1, 2, 3}));
     }
 
     // A column's text that repeats, changes by a byte, turns NULL, empty or a number stored in a text

@@ -7,7 +7,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QString err;
     if (belq::wire::decodeValue(bytes, &v, &err)) belq::wire::encodeValue(v);
     belq::wire::Message m;
-    belq::wire::decodeMessage(bytes, &m, &err);
+    if (belq::wire::decodeMessage(bytes, &m, &err)) {
+        // A decoded message encodes again to one that decodes the same way (unchanged marks included).
+        belq::wire::Message again;
+        if (!belq::wire::decodeMessage(belq::wire::encodeMessage(m), &again, &err) || again.unchangedArgs != m.unchangedArgs)
+            __builtin_trap();
+    }
     belq::wire::FrameBuffer fb;
     fb.append(bytes);
     QByteArray payload;

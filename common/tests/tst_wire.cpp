@@ -80,6 +80,13 @@ Variant goldenValue() {
                                Variant(QByteArray("\x00\xff", 2)), Variant(std::move(p)), Variant(std::move(d))});
 }
 
+// A reply with the unchanged mark at two of its arguments.
+QByteArray markedReply() {
+    Message m = Message::reply({Variant(int32_t(1)), Variant(sampleDelta()), Variant(false), Variant("e")});
+    m.unchangedArgs = {1, 3};
+    return encodeMessage(m);
+}
+
 QByteArray head(uint8_t major, uint64_t v) {
     QByteArray out;
     out.append(char((major << 5) | 27));
@@ -316,6 +323,80 @@ private slots:
         }
     }
 
+    // The unchanged mark: a reply may carry it at any argument position (an encoded answer wins over a
+    // mark asked for at its position); decoded, the position is listed and its argument is null.
+    void unchangedMarkInReplies() {
+        const DataPacket answer = samplePacket(3);
+        PacketWriter w(answer.fields);
+        for (const VariantList& row : answer.rows) {
+            for (const Variant& v : row) w.value(v);
+            w.endRow();
+        }
+        Message reply = Message::reply({Variant(samplePacket(2)), Variant(), Variant(sampleDelta()), Variant(true), Variant("x")});
+        reply.encodedArgs.emplace_back(1, w.take());
+        reply.unchangedArgs = {0, 1, 2, 4};
+        const QByteArray bytes = encodeMessage(reply);
+        // [3, 0, [mark, packet, mark, true, mark]]
+        QCOMPARE(bytes.left(5).toHex(), QByteArray("830300" "85" "f7"));
+        QCOMPARE(bytes.right(2).toHex(), QByteArray("f5f7"));
+        QByteArray joined;
+        for (const QByteArray& part : frameMessageParts(reply)) joined += part;
+        QCOMPARE(joined.toHex(), frameMessage(reply).toHex());
+        Message back;
+        QString err;
+        QVERIFY2(decodeMessage(bytes, &back, &err), qPrintable(err));
+        QCOMPARE(back.unchangedArgs, (std::vector<size_t>{0, 2, 4}));
+        QCOMPARE(back.args.size(), size_t(5));
+        QVERIFY(back.args[0].isNull() && back.args[2].isNull() && back.args[4].isNull());
+        QVERIFY(back.args[1] == Variant(answer));
+        QVERIFY(back.args[3] == Variant(true));
+        // A reply without marks decodes with none.
+        QVERIFY(decodeMessage(encodeMessage(Message::reply({Variant(int32_t(1))})), &back, &err));
+        QVERIFY(back.unchangedArgs.empty());
+    }
+
+    // The mark is never a value: anywhere but as a reply's argument the message or value is malformed.
+    void unchangedMarkElsewhere_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("message");
+        // Each case: a message or value with one null (0xF6) where the mark then stands.
+        auto marked = [](QByteArray b) {
+            const qsizetype at = b.lastIndexOf(char(0xF6));
+            Q_ASSERT(at >= 0);
+            b[at] = char(0xF7);
+            return b;
+        };
+        DataPacket p;
+        p.fields = {FieldDef{QStringLiteral("A"), FieldType::Integer, 0, false}};
+        p.rows = {{Variant()}};
+        DeltaPacket d;
+        d.table = QStringLiteral("T");
+        d.fields = p.fields;
+        d.rows = {DeltaRow{ChangeKind::Insert, {}, {Variant()}, {}}};
+        QTest::newRow("a value") << QByteArray(1, char(0xF7)) << false;
+        QTest::newRow("inside an array value") << marked(encodeValue(Variant(VariantList{Variant(int32_t(1)), Variant()}))) << false;
+        QTest::newRow("a call's argument") << marked(encodeMessage(Message::call("UDeltaData", {Variant(int32_t(1)), Variant()}))) << true;
+        QTest::newRow("inside a reply's array") << marked(encodeMessage(Message::reply({Variant(VariantList{Variant()})}))) << true;
+        QTest::newRow("a reply's packet cell") << marked(encodeMessage(Message::reply({Variant(p)}))) << true;
+        QTest::newRow("a reply's delta cell") << marked(encodeMessage(Message::reply({Variant(d)}))) << true;
+        QTest::newRow("as a reply's status") << QByteArray("\x83\x03\xf7\x80", 4) << true;
+        QTest::newRow("as a reply's argument list") << QByteArray("\x83\x03\x00\xf7", 4) << true;
+        QTest::newRow("as a hello's version") << marked(encodeMessage(Message::hello("o", "g", "s")).chopped(1) + char(0xF6)) << true;
+    }
+    void unchangedMarkElsewhere() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, message);
+        QString err;
+        if (message) {
+            Message m;
+            QVERIFY(!decodeMessage(bytes, &m, &err));
+        } else {
+            Variant v;
+            QVERIFY(!decodeValue(bytes, &v, &err));
+        }
+        QVERIFY(!err.isEmpty());
+    }
+
     // Texts from the database are copied as they stand only when the reader accepts them; anything the
     // reader would refuse goes the lenient way, so one bad stored byte never loses the whole answer.
     void databaseTexts_data() {
@@ -454,7 +535,7 @@ private slots:
     void randomInputs() {
         QRandomGenerator rng(12345);
         const QByteArray seeds[] = {encodeValue(Variant(samplePacket(4))), encodeValue(Variant(sampleDelta())),
-                                    encodeMessage(Message::call("QDataByInt", {Variant(int32_t(1)), Variant("x")}))};
+                                    encodeMessage(Message::call("QDataByInt", {Variant(int32_t(1)), Variant("x")})), markedReply()};
         int decoded = 0;
         for (int i = 0; i < 10000; ++i) {
             QByteArray bytes;
@@ -462,7 +543,7 @@ private slots:
                 bytes.resize(rng.bounded(64));
                 for (auto& c : bytes) c = char(rng.bounded(256));
             } else {
-                bytes = seeds[i % 3];
+                bytes = seeds[i % 4];
                 const int flips = 1 + rng.bounded(4);
                 for (int f = 0; f < flips; ++f) bytes[rng.bounded(int(bytes.size()))] = char(rng.bounded(256));
                 if (rng.bounded(4) == 0) bytes.truncate(rng.bounded(int(bytes.size())));
@@ -476,7 +557,12 @@ private slots:
                 QVERIFY(!err.isEmpty());
             }
             Message m;
-            decodeMessage(bytes, &m, &err);
+            if (decodeMessage(bytes, &m, &err)) {
+                // What decodes encodes again to a message that decodes the same, marks included.
+                Message again;
+                QVERIFY2(decodeMessage(encodeMessage(m), &again, &err), qPrintable(err));
+                QCOMPARE(again.unchangedArgs, m.unchangedArgs);
+            }
         }
         QVERIFY(decoded < 10000);
     }

@@ -177,9 +177,17 @@ int RemoteConnection::call(const QString& method, VariantList& args) {
     if (!wire::decodeMessage(receiveFrame(), &m, &err)) fail(text::kBadReply);
     if (m.kind == wire::MessageKind::Exception) throw ServerError(m.text.toStdString());
     if (m.kind != wire::MessageKind::Reply) fail(text::kBadReply);
-    // By-reference arguments come back changed; the shape must match the call.
+    // By-reference arguments come back changed; the shape must match the call. Where the reply carries
+    // the unchanged mark the caller keeps its own argument.
     if (m.args.size() != args.size()) fail(text::kBadReply);
-    args = std::move(m.args);
+    auto mark = m.unchangedArgs.begin();
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (mark != m.unchangedArgs.end() && *mark == i) {
+            ++mark;
+            continue;
+        }
+        args[i] = std::move(m.args[i]);
+    }
     return m.status;
 }
 
