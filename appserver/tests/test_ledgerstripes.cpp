@@ -17,6 +17,7 @@
 #include <QSslSocket>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -232,7 +233,9 @@ private slots:
         QString error;
         QVERIFY2(wire::decodeMessage(onePass, &m, &error), qPrintable(error));
         QCOMPARE(m.kind, wire::MessageKind::Reply);
-        QVERIFY(m.args.size() > 7 && m.args[7].toBool());
+        // The flag (sent as the summary's "contains" choice) is true; sent back unchanged, it is what went.
+        const bool unchanged = std::find(m.unchangedArgs.begin(), m.unchangedArgs.end(), size_t(7)) != m.unchangedArgs.end();
+        QVERIFY(m.args.size() > 7 && (unchanged ? contains : m.args[7].toBool()));
         // Every case but the empty range has rows to compare.
         QVERIFY(m.args[4].packet());
         QCOMPARE(m.args[4].packet()->rows.empty(), qstrcmp(QTest::currentDataTag(), "nothing in the range") == 0);
