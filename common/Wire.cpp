@@ -1,5 +1,7 @@
 #include "Wire.h"
 
+#include "FreeLater.h"
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -465,7 +467,8 @@ public:
         for (auto& row : p.rows)
             if (!scalarRow(&row, width, depth, packed)) return false;
         if (packedTexts_ != packedBefore) p.storage = *anchor_;   // only a packet with texts keeps the bytes
-        *out = Variant(std::move(p));
+        if (qint64(rows) * qint64(width) >= freelater::kMinCells) *out = Variant(freelater::share(std::move(p)));
+        else *out = Variant(std::move(p));
         return true;
     }
 

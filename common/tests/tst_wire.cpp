@@ -1,7 +1,11 @@
+#include "FreeLater.h"
 #include "Wire.h"
 
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QtTest>
+
+#include <thread>
 
 using namespace belq;
 using namespace belq::wire;
@@ -399,6 +403,72 @@ private slots:
         cell.fill('?');
         QCOMPARE(moved.toString(), QStringLiteral("收款单"));
         QCOMPARE(assigned.toString(), QStringLiteral("收款单"));
+    }
+
+    // A large packet received in a frame outlives the frame buffer and the bytes it arrived in; once its
+    // last reference goes (on this thread or others) it is freed in the background, and what was
+    // copied out of it stays. A small packet is freed in place.
+    void largePacketsFreedInBackground() {
+        DataPacket p;
+        p.fields = {{"IDX", FieldType::Integer, 0, true}, {"NAME", FieldType::WideString, 40, false}, {"CODE", FieldType::String, 20, false},
+                    {"SUM", FieldType::Float, 0, false}};
+        const int rows = int(freelater::kMinCells / 4) + 1;
+        for (int i = 0; i < rows; ++i)
+            p.rows.push_back({Variant(int32_t(i)), Variant(QStringLiteral("货品%1").arg(i)), Variant(QStringLiteral("G%1").arg(i)), Variant(i * 0.5)});
+        const QByteArray frame = frameMessage(Message::reply({Variant(int32_t(1)), Variant(p)}));
+
+        std::vector<std::shared_ptr<const DataPacket>> kept;
+        std::vector<Variant> cells;
+        for (int k = 0; k < 8; ++k) {
+            auto buffer = std::make_unique<FrameBuffer>();
+            buffer->append(frame.left(1000));
+            buffer->append(frame.mid(1000));
+            QByteArray payload;
+            QString err;
+            QCOMPARE(buffer->take(&payload, &err), FrameBuffer::Result::Frame);
+            Message m;
+            QVERIFY2(decodeMessage(payload, &m, &err), qPrintable(err));
+            buffer.reset();
+            payload = QByteArray();
+            auto packet = m.args[1].packetPtr();
+            QVERIFY(packet);
+            QVERIFY(freelater::freedInBackground(packet));
+            QVERIFY(!packet->storage.isNull());
+            cells.push_back(packet->rows[size_t(k)][1]);
+            kept.push_back(std::move(packet));
+        }
+        // Dropped from two other threads at once, then from this one.
+        std::thread a([&] {
+            for (size_t i = 0; i < 3; ++i) kept[i].reset();
+        });
+        std::thread b([&] {
+            for (size_t i = 3; i < 6; ++i) kept[i].reset();
+        });
+        a.join();
+        b.join();
+        QVERIFY(*kept[6] == p);
+        QCOMPARE(encodeValue(Variant(kept[7])), encodeValue(Variant(p)));
+        kept.clear();
+        freelater::drain();
+        for (size_t k = 0; k < cells.size(); ++k) QCOMPARE(cells[k].toString(), QStringLiteral("货品%1").arg(k));
+
+        Variant small;
+        QString err;
+        QVERIFY(decodeValue(encodeValue(Variant(samplePacket(4))), &small, &err));
+        QVERIFY(!freelater::freedInBackground(small.packetPtr()));
+        QVERIFY(freelater::freedInBackground(freelater::share(samplePacket(1))));
+    }
+
+    // A program that ends with packets still queued (and one released after the thread stopped)
+    // exits cleanly.
+    void exitWithPacketsQueued() {
+        QProcess child;
+        child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/common_freelater_exit"), {});
+        QVERIFY2(child.waitForFinished(120000), qPrintable(child.errorString()));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(QString::fromLocal8Bit(child.readAllStandardError()), QString());
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(child.readAllStandardOutput(), QByteArray("done\n"));
     }
 
     // The budget still admits large real results: 100,000 rows of 20 fields.
