@@ -10,6 +10,7 @@
 #include "MsgBox.h"
 #include "Pickers.h"
 #include "SharedRoutines.h"
+#include "Wire.h"
 #include "LiveClientTest.h"
 
 #include <QApplication>
@@ -548,14 +549,20 @@ private slots:
         QVERIFY(lines.isNull() || !lines.packet() || lines.packet()->rows.empty());
     }
 
-    // Ticks of a list picker survive its search filter and come back with their rows.
+    // Ticks of a list picker survive its search filter and come back with their rows. The packet is
+    // loaded as received (its texts in the received bytes); neither it nor a whole list handed out
+    // earlier changes with later ticks.
     void ticksSurviveFilter() {
         TListPicker p(QStringLiteral("批次选择"));
         p.tickField = QStringLiteral("Sel");
         DataPacket d;
         d.fields = {{QStringLiteral("Sel"), FieldType::Boolean, 0}, {QStringLiteral("IDX"), FieldType::Integer, 0}, {QStringLiteral("BATCHCODE"), FieldType::WideString, 50}};
         d.rows = {{Variant(false), Variant(int32_t(1)), Variant("AB-1")}, {Variant(false), Variant(int32_t(2)), Variant("CD-2")}, {Variant(false), Variant(int32_t(3)), Variant("AB-3")}};
-        p.load(Variant(d));
+        Variant received;
+        QString err;
+        QVERIFY2(wire::decodeValue(wire::encodeValue(Variant(d)), &received, &err), qPrintable(err));
+        QVERIFY(!received.packet()->storage.isNull());
+        p.load(received);
         QVERIFY(p.cds.locate(QStringLiteral("IDX"), Variant(int32_t(2))));
         p.toggleCurrent();
         auto code = [](const QString& t) {
@@ -569,6 +576,21 @@ private slots:
         ClientDataSet ticked;
         ticked.setData(p.rows(true));
         QCOMPARE(column(ticked, "IDX"), (QStringList{"2", "3"}));
+        QVERIFY(*received.packet() == d);
+
+        ClientDataSet whole;
+        whole.setData(p.rows(false));
+        QCOMPARE(column(whole, "Sel"), (QStringList{"False", "True", "True"}));
+        QCOMPARE(column(whole, "BATCHCODE"), (QStringList{"AB-1", "CD-2", "AB-3"}));
+        QVERIFY(p.cds.locate(QStringLiteral("IDX"), Variant(int32_t(2))));
+        p.toggleCurrent();
+        QCOMPARE(column(whole, "Sel"), (QStringList{"False", "True", "True"}));
+        ticked.setData(p.rows(true));
+        QCOMPARE(column(ticked, "IDX"), QStringList{"3"});
+        p.setAllTicks(true);
+        ticked.setData(p.rows(true));
+        QCOMPARE(column(ticked, "BATCHCODE"), (QStringList{"AB-1", "CD-2", "AB-3"}));
+        QVERIFY(*received.packet() == d);
     }
 
     // Settlement lists: 确定 without a tick keeps the window; 全选 then 确定 hands every row back ticked.
