@@ -405,6 +405,66 @@ private slots:
         QCOMPARE(assigned.toString(), QStringLiteral("收款单"));
     }
 
+    // A packet's cells, read in place, answer as the general reader does: the same value or the same
+    // error, for cells of every head form, every cut of them and single-byte changes, in rows whose
+    // texts stay in the received bytes and in rows over raw data.
+    void packetCellsReadAsValues() {
+        QList<QByteArray> cells;
+        for (const VariantList& row : everyScalar().rows)
+            for (const Variant& v : row) cells << encodeValue(v);
+        for (const QString& t : {QString(), QStringLiteral("abc"), QString(30, QLatin1Char('a')), QString(300, QLatin1Char('b')), QStringLiteral("销售单"),
+                                 QStringLiteral("a\U0001F600")})
+            cells << encodeValue(Variant(t));
+        const char* raw[] = {
+            "\x18\x05", "\x19\x00\x05", "\x1a\x00\x00\x00\x05", "\x1b\x00\x00\x00\x00\x00\x00\x00\x05", "\x1b\xff\xff\xff\xff\xff\xff\xff\xff",
+            "\x3a\x7f\xff\xff\xff", "\x3a\x80\x00\x00\x00", "\x3b\x80\x00\x00\x00\x00\x00\x00\x00", "\x1c", "\x3f",
+            "\xd9\x9c\x41\x3b\x7f\xff\xff\xff\xff\xff\xff\xff", "\xd9\x9c\x41\x1b\x80\x00\x00\x00\x00\x00\x00\x00",
+            "\xd9\x9c\x42\x61\x61", "\xd9\x9c\x42\xf6", "\xd9\x9c\x41\x19\x01\x00", "\xd9\x9c\x45\x01", "\xd9\x9c\x43\x83\x80\x00\x80",
+            "\xd9\x9c\x44\x83\x60\x80\x80", "\xc1\x01", "\xda\x00\x00\x9c\x41\x01", "\x78\x03abc", "\x79\x00\x03abc", "\x7a\x00\x00\x00\x03abc",
+            "\x7b\x00\x00\x00\x00\x00\x00\x00\x03abc", "\x7f\x61\x61\xff", "\x62\xc3\xa9", "\x63\xe2\x82\xac", "\x62\xc0\x80", "\x64\xf4\x90\x80\x80",
+            "\x43\x01\x02\x03", "\x58\x01\x00", "\x5f\xff", "\x81\x01", "\x80", "\xa0", "\xf7", "\xf9\x3c\x00", "\xfa\x3f\x80\x00\x00", "\xfc", "\xff",
+        };
+        for (const char* r : raw) cells << QByteArray(r);
+        QList<QByteArray> cases;
+        for (const QByteArray& c : cells) {
+            cases << c;
+            for (qsizetype cut = 1; cut < c.size(); ++cut) cases << c.left(cut);
+            for (qsizetype i = 0; i < c.size(); ++i)
+                for (char x : {'\x01', '\x20', '\x80', '\xff'}) {
+                    QByteArray m = c;
+                    m[i] = char(m[i] ^ x);
+                    cases << m;
+                }
+        }
+        const QByteArray rowHead("\xd9\x9c\x43\x83\x81\x84\x61\x41\x02\x00\xf4\x01\x81", 13);
+        for (const QByteArray& c : cases) {
+            Variant bare;
+            QString bareErr;
+            const bool bareOk = decodeValue(c, &bare, &bareErr);
+            QByteArray owned = rowHead + c;
+            QByteArray scratch = owned;
+            for (const QByteArray& bytes : {owned, QByteArray::fromRawData(scratch.constData(), scratch.size())}) {
+                Variant inRow;
+                QString rowErr;
+                const bool rowOk = decodeValue(bytes, &inRow, &rowErr);
+                const QByteArray what = c.toHex(' ');
+                if (bareOk && (bare.kind() == VariantKind::Array || bare.kind() == VariantKind::Packet || bare.kind() == VariantKind::Delta)) {
+                    QVERIFY2(!rowOk, what.constData());
+                    QCOMPARE(rowErr, QStringLiteral("nested value inside a packet row"));
+                    continue;
+                }
+                QVERIFY2(rowOk == bareOk, what.constData());
+                if (!bareOk && bareErr == QStringLiteral("trailing bytes after value")) continue;   // a row may see a nested value first
+                if (bareOk) {
+                    QVERIFY2(inRow.packet()->rows[0][0] == bare, what.constData());
+                    QCOMPARE(inRow.packet()->rows[0][0].kind(), bare.kind());
+                } else {
+                    QCOMPARE(rowErr, bareErr);
+                }
+            }
+        }
+    }
+
     // A large packet received in a frame outlives the frame buffer and the bytes it arrived in; once its
     // last reference goes (on this thread or others) it is freed in the background, and what was
     // copied out of it stays. A small packet is freed in place.
