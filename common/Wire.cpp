@@ -216,8 +216,20 @@ bool isAscii(const uint8_t* p, qsizetype n) {
 }
 
 // Checks a text's bytes as strictly as the decoder does; `ascii` tells whether every byte is below 0x80.
-// The bytes before the first non-ASCII one are not looked at twice.
-inline bool checkUtf8(const uint8_t* p, qsizetype n, bool* ascii) {
+// The bytes before the first non-ASCII one are not looked at twice. `readable` bytes from p are in the
+// buffer: a short text with eight of them is checked in one word.
+inline bool checkUtf8(const uint8_t* p, qsizetype n, qsizetype readable, bool* ascii) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (n < 8 && readable >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            const uint64_t text = n == 0 ? 0 : ~uint64_t(0) >> (64 - 8 * n);   // the text's bytes of the word
+            if (!(w & text & 0x8080808080808080ull)) {
+                *ascii = true;
+                return true;
+            }
+        }
+    }
     qsizetype i = 0;
     for (; i + 8 <= n; i += 8) {
         uint64_t w;
@@ -489,7 +501,7 @@ public:
         }
         if (len > uint64_t(remaining())) return fail("truncated text");
         bool ascii;
-        if (!checkUtf8(p_, qsizetype(len), &ascii)) return fail("invalid UTF-8 in text");
+        if (!checkUtf8(p_, qsizetype(len), remaining(), &ascii)) return fail("invalid UTF-8 in text");
         out->emplace_back(PacketText{reinterpret_cast<const char*>(p_), uint32_t(len), ascii});
         ++packedTexts_;
         p_ += len;

@@ -5,7 +5,10 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <string_view>
 #include <thread>
+
+using namespace std::literals;
 
 using namespace belq;
 using namespace belq::wire;
@@ -415,16 +418,16 @@ private slots:
         for (const QString& t : {QString(), QStringLiteral("abc"), QString(30, QLatin1Char('a')), QString(300, QLatin1Char('b')), QStringLiteral("销售单"),
                                  QStringLiteral("a\U0001F600")})
             cells << encodeValue(Variant(t));
-        const char* raw[] = {
-            "\x18\x05", "\x19\x00\x05", "\x1a\x00\x00\x00\x05", "\x1b\x00\x00\x00\x00\x00\x00\x00\x05", "\x1b\xff\xff\xff\xff\xff\xff\xff\xff",
-            "\x3a\x7f\xff\xff\xff", "\x3a\x80\x00\x00\x00", "\x3b\x80\x00\x00\x00\x00\x00\x00\x00", "\x1c", "\x3f",
-            "\xd9\x9c\x41\x3b\x7f\xff\xff\xff\xff\xff\xff\xff", "\xd9\x9c\x41\x1b\x80\x00\x00\x00\x00\x00\x00\x00",
-            "\xd9\x9c\x42\x61\x61", "\xd9\x9c\x42\xf6", "\xd9\x9c\x41\x19\x01\x00", "\xd9\x9c\x45\x01", "\xd9\x9c\x43\x83\x80\x00\x80",
-            "\xd9\x9c\x44\x83\x60\x80\x80", "\xc1\x01", "\xda\x00\x00\x9c\x41\x01", "\x78\x03abc", "\x79\x00\x03abc", "\x7a\x00\x00\x00\x03abc",
-            "\x7b\x00\x00\x00\x00\x00\x00\x00\x03abc", "\x7f\x61\x61\xff", "\x62\xc3\xa9", "\x63\xe2\x82\xac", "\x62\xc0\x80", "\x64\xf4\x90\x80\x80",
-            "\x43\x01\x02\x03", "\x58\x01\x00", "\x5f\xff", "\x81\x01", "\x80", "\xa0", "\xf7", "\xf9\x3c\x00", "\xfa\x3f\x80\x00\x00", "\xfc", "\xff",
+        const std::string_view raw[] = {
+            "\x18\x05"sv, "\x19\x00\x05"sv, "\x1a\x00\x00\x00\x05"sv, "\x1b\x00\x00\x00\x00\x00\x00\x00\x05"sv, "\x1b\xff\xff\xff\xff\xff\xff\xff\xff"sv,
+            "\x3a\x7f\xff\xff\xff"sv, "\x3a\x80\x00\x00\x00"sv, "\x3b\x80\x00\x00\x00\x00\x00\x00\x00"sv, "\x1c"sv, "\x3f"sv,
+            "\xd9\x9c\x41\x3b\x7f\xff\xff\xff\xff\xff\xff\xff"sv, "\xd9\x9c\x41\x1b\x80\x00\x00\x00\x00\x00\x00\x00"sv,
+            "\xd9\x9c\x42\x61\x61"sv, "\xd9\x9c\x42\xf6"sv, "\xd9\x9c\x41\x19\x01\x00"sv, "\xd9\x9c\x45\x01"sv, "\xd9\x9c\x43\x83\x80\x00\x80"sv,
+            "\xd9\x9c\x44\x83\x60\x80\x80"sv, "\xc1\x01"sv, "\xda\x00\x00\x9c\x41\x01"sv, "\x78\x03" "abc"sv, "\x79\x00\x03" "abc"sv, "\x7a\x00\x00\x00\x03" "abc"sv,
+            "\x7b\x00\x00\x00\x00\x00\x00\x00\x03" "abc"sv, "\x7f\x61\x61\xff"sv, "\x62\xc3\xa9"sv, "\x63\xe2\x82\xac"sv, "\x62\xc0\x80"sv, "\x64\xf4\x90\x80\x80"sv,
+            "\x43\x01\x02\x03"sv, "\x58\x01\x00"sv, "\x5f\xff"sv, "\x81\x01"sv, "\x80"sv, "\xa0"sv, "\xf7"sv, "\xf9\x3c\x00"sv, "\xfa\x3f\x80\x00\x00"sv, "\xfc"sv, "\xff"sv,
         };
-        for (const char* r : raw) cells << QByteArray(r);
+        for (std::string_view r : raw) cells << QByteArray(r.data(), qsizetype(r.size()));
         QList<QByteArray> cases;
         for (const QByteArray& c : cells) {
             cases << c;
@@ -462,6 +465,21 @@ private slots:
                     QCOMPARE(rowErr, bareErr);
                 }
             }
+        }
+        // Short texts followed by bytes with the high bit set (the next cell): only the text's own bytes count.
+        const QByteArray twoFields("\xd9\x9c\x43\x83\x82\x84\x61\x41\x02\x00\xf4\x84\x61\x42\x07\x00\xf4\x01\x82", 19);
+        const QByteArray next("\xfb\xff\xff\xff\xff\xff\xff\xff\xff", 9);
+        const char* texts[] = {"\x60", "\x61" "a", "\x67" "abcdefg", "\x68" "abcdefgh", "\x62\xc3\xa9", "\x63\xe2\x82\xac", "\x61\x80", "\x62\xc3\x28",
+                               "\x63\xed\xa0\x80", "\x67" "abcdef\xff", "\x68" "abcdefg\xc3", "\x69" "abcdefgh\xff"};
+        for (const char* t : texts) {
+            const QByteArray cell(t);
+            Variant bare, inRow;
+            QString bareErr, rowErr;
+            const bool bareOk = decodeValue(cell, &bare, &bareErr);
+            QCOMPARE(decodeValue(twoFields + cell + next, &inRow, &rowErr), bareOk);
+            if (bareOk) QCOMPARE(inRow.packet()->rows[0][0].toString(), bare.toString());
+            else QCOMPARE(rowErr, bareErr);
+            if (bareOk) QCOMPARE(encodeValue(inRow), twoFields + encodeValue(bare) + next);
         }
     }
 
