@@ -115,6 +115,7 @@ bool TListPicker::eventFilter(QObject* watched, QEvent* e) {
 
 void TListPicker::load(const Variant& packet) {
     whole_ = packet.packetPtr();
+    edited_.reset();
     cds.close();
     if (whole_) cds.setData(packet);
     cds.setReadOnly(true);
@@ -354,7 +355,7 @@ public:
         cdsDetail.setFiltered(true);
         if (cdsDetail.isEmpty()) {
             Variant bills, lines;
-            if (fetch(bill, true, bills, lines) && lines.packet()) cdsDetail.appendData(*lines.packet());
+            if (fetch(bill, true, bills, lines) && lines.packet()) cdsDetail.appendData(lines.packetPtr());
         }
     }
     void toggleLine() {
