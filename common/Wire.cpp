@@ -1005,6 +1005,11 @@ bool isValidUtf8(const char* s, qsizetype n) {
                 continue;
             }
         }
+        // A run of three-byte characters (most Chinese text) that can be neither overlong (0xE0) nor
+        // surrogates (0xED) needs only its continuation bytes checked.
+        const uint8_t* const run = p;
+        while (e - p >= 3 && p[0] >= 0xE1 && p[0] <= 0xEF && p[0] != 0xED && cont(p[1]) && cont(p[2])) p += 3;
+        if (p != run) continue;
         const uint8_t c = *p;
         if (c < 0x80) {
             ++p;

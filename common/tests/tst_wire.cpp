@@ -2,6 +2,7 @@
 #include "Wire.h"
 
 #include <QProcess>
+#include <QStringDecoder>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -481,6 +482,21 @@ private slots:
             else QCOMPARE(rowErr, bareErr);
             if (bareOk) QCOMPARE(encodeValue(inRow), twoFields + encodeValue(bare) + next);
         }
+    }
+
+    // The UTF-8 check agrees with the strict decoder on every three-byte lead with every second byte,
+    // alone and between other characters.
+    void utf8CheckMatchesDecoder() {
+        for (int lead = 0xC0; lead <= 0xF4; ++lead)
+            for (int second = 0; second <= 0xFF; ++second)
+                for (const char third : {'\x80', '\xbf', 'A'}) {
+                    const QByteArray ch = QByteArray(1, char(lead)) + char(second) + third;
+                    for (const QByteArray& text : {ch, QByteArray("销") + ch + QByteArray("售单ab"), ch + ch + QByteArray("x")}) {
+                        QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+                        const QString decoded = dec.decode(text);
+                        QVERIFY2(isValidUtf8(text.constData(), text.size()) == !dec.hasError(), text.toHex(' ').constData());
+                    }
+                }
     }
 
     // A large packet received in a frame outlives the frame buffer and the bytes it arrived in; once its
