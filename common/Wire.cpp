@@ -1,5 +1,7 @@
 #include "Wire.h"
 
+#include "FreeLater.h"
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -222,6 +224,32 @@ bool isAscii(const uint8_t* p, qsizetype n) {
     return true;
 }
 
+// Checks a text's bytes as strictly as the decoder does; `ascii` tells whether every byte is below 0x80.
+// The bytes before the first non-ASCII one are not looked at twice. `readable` bytes from p are in the
+// buffer: a short text with eight of them is checked in one word.
+inline bool checkUtf8(const uint8_t* p, qsizetype n, qsizetype readable, bool* ascii) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (n < 8 && readable >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            const uint64_t text = n == 0 ? 0 : ~uint64_t(0) >> (64 - 8 * n);   // the text's bytes of the word
+            if (!(w & text & 0x8080808080808080ull)) {
+                *ascii = true;
+                return true;
+            }
+        }
+    }
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (w & 0x8080808080808080ull) break;
+    }
+    while (i < n && !(p[i] & 0x80)) ++i;
+    *ascii = i == n;
+    return *ascii || isValidUtf8(reinterpret_cast<const char*>(p + i), n - i);
+}
+
 // A text's bytes as a QString: ASCII (valid UTF-8 as it stands) is widened directly, the rest goes
 // through the strict decoder.
 bool decodeText(const uint8_t* p, qsizetype n, QString* out) {
@@ -382,94 +410,144 @@ public:
     }
 
     // Rows of a packet or delta hold scalar values only.
-    // The common scalars of a row made straight into it, with what value() would answer for them:
-    // null, booleans, integers with heads of up to five bytes, doubles, and the 64-bit integers and
-    // date-times of our tags (whose errors are those of integer(), as in value()). Anything else is
-    // left to value().
-    enum class Plain { Done, NotMine, Failed };
-    Plain plainScalar(VariantList* out) {
-        const uint8_t b = *p_;
-        const uint8_t major = b >> 5, info = b & 0x1F;
-        if (major <= 1 && info <= 26) {
-            uint8_t m, in;
-            uint64_t v;
-            if (!head(&m, &in, &v)) return Plain::Failed;
-            if (major == 0) {
-                if (v <= uint64_t(INT32_MAX)) out->emplace_back(int32_t(v));
-                else out->emplace_back(int64_t(v));
-            } else {
-                if (v <= uint64_t(INT32_MAX)) out->emplace_back(int32_t(-int64_t(v) - 1));
-                else out->emplace_back(int64_t(-int64_t(v) - 1));
-            }
-            return Plain::Done;
-        }
-        switch (b) {
-        case 0xF4:
-        case 0xF5:
-            ++p_;
-            out->emplace_back(b == 0xF5);
-            return Plain::Done;
-        case 0xF6:
-            ++p_;
-            out->emplace_back();
-            return Plain::Done;
-        case 0xFB: {
-            if (remaining() < 9) return Plain::NotMine;
-            uint64_t bits = 0;
-            for (int i = 1; i <= 8; ++i) bits = (bits << 8) | p_[i];
-            double d;
-            std::memcpy(&d, &bits, sizeof d);
-            p_ += 9;
-            out->emplace_back(d);
-            return Plain::Done;
-        }
-        case 0xD9: {   // a tag with a 2-byte number
-            if (remaining() < 3) return Plain::NotMine;
-            const uint64_t tag = (uint64_t(p_[1]) << 8) | p_[2];
-            if (tag != kTagDateTime && tag != kTagInt64) return Plain::NotMine;
-            p_ += 3;
-            int64_t i;
-            if (!integer(&i)) return Plain::Failed;
-            if (tag == kTagDateTime) out->emplace_back(DateTimeValue{i});
-            else out->emplace_back(i);
-            return Plain::Done;
-        }
-        default: return Plain::NotMine;
-        }
-    }
-
-    // packed: texts become PacketTexts that point into the bytes being read (a packet's rows only).
-    bool scalarRow(VariantList* out, uint64_t n, int depth, bool packed = false) {
+    // The common scalars of a row are made straight into it, with what value() would answer for them:
+    // null, booleans, integers with heads of up to five bytes, doubles, the 64-bit integers and
+    // date-times of our tags, and in a packet's rows (Packed) texts, as PacketTexts that point into the
+    // bytes being read. Anything else, and every malformed cell, goes through value() (or integer()
+    // after one of our tags), so errors are the same either way.
+    template <bool Packed>
+    bool scalarRow(VariantList* out, uint64_t n, int depth) {
+        if (n == 0) return true;
+        if (depth > kMaxDepth) return fail("nesting too deep");
         out->reserve(size_t(n));
         for (uint64_t i = 0; i < n; ++i) {
-            if (packed && depth <= kMaxDepth && p_ < end_ && (*p_ >> 5) == 3) {
-                uint8_t major = 0, info = 0;
-                uint64_t len = 0;
-                if (!head(&major, &info, &len)) return false;
-                if (len > uint64_t(remaining())) return fail("truncated text");
-                const bool ascii = isAscii(p_, qsizetype(len));
-                if (!ascii && !isValidUtf8(reinterpret_cast<const char*>(p_), qsizetype(len))) return fail("invalid UTF-8 in text");
-                out->emplace_back(PacketText{reinterpret_cast<const char*>(p_), uint32_t(len), ascii});
-                ++packedTexts_;
-                p_ += len;
+            if (p_ >= end_) return fail("truncated input");
+            const uint8_t b = *p_;
+            switch (b >> 5) {
+            case 0:
+            case 1: {
+                const uint8_t info = b & 0x1F;
+                if (info > 26) break;
+                uint64_t v;
+                if (!shortUint(info, &v)) return false;
+                if (v <= uint64_t(INT32_MAX)) out->emplace_back(b < 0x20 ? int32_t(v) : int32_t(-int64_t(v) - 1));
+                else out->emplace_back(b < 0x20 ? int64_t(v) : -int64_t(v) - 1);
                 continue;
             }
-            if (depth <= kMaxDepth && p_ < end_) {
-                const Plain r = plainScalar(out);
-                if (r == Plain::Failed) return false;
-                if (r == Plain::Done) continue;
-            }
-            Variant& v = out->emplace_back();
-            if (!value(&v, depth)) return false;
-            switch (v.kind()) {
-            case VariantKind::Array:
-            case VariantKind::Packet:
-            case VariantKind::Delta:
-                return fail("nested value inside a packet row");
+            case 3:
+                if constexpr (Packed) {
+                    if (!packedText(out)) return false;
+                    continue;
+                }
+                break;
+            case 6:
+                if (b == 0xD9 && remaining() >= 3) {
+                    const uint16_t tag = qFromBigEndian<uint16_t>(p_ + 1);
+                    if (tag != kTagDateTime && tag != kTagInt64) break;
+                    p_ += 3;
+                    int64_t v;
+                    if (!cellInteger(&v)) return false;
+                    if (tag == kTagDateTime) out->emplace_back(DateTimeValue{v});
+                    else out->emplace_back(v);
+                    continue;
+                }
+                break;
+            case 7:
+                if (b == 0xF6) {
+                    ++p_;
+                    out->emplace_back();
+                    continue;
+                }
+                if (b == 0xF4 || b == 0xF5) {
+                    ++p_;
+                    out->emplace_back(b == 0xF5);
+                    continue;
+                }
+                if (b == 0xFB && remaining() >= 9) {
+                    const double d = std::bit_cast<double>(qFromBigEndian<uint64_t>(p_ + 1));
+                    p_ += 9;
+                    out->emplace_back(d);
+                    continue;
+                }
+                break;
             default: break;
             }
+            if (!otherCell(out, depth)) return false;
         }
         return true;
+    }
+
+    // The value of a head whose info is at most 26, read from p_ (which moves past it).
+    Q_ALWAYS_INLINE bool shortUint(uint8_t info, uint64_t* v) {
+        if (info < 24) {
+            *v = info;
+            ++p_;
+            return true;
+        }
+        const qsizetype n = qsizetype(1) << (info - 24);   // 1, 2 or 4 bytes
+        if (remaining() - 1 < n) return fail("truncated input");
+        if (info == 24) *v = p_[1];
+        else if (info == 25) *v = qFromBigEndian<uint16_t>(p_ + 1);
+        else *v = qFromBigEndian<uint32_t>(p_ + 1);
+        p_ += 1 + n;
+        return true;
+    }
+
+    // integer() for a well-formed integer of any head size, read in place; anything else (and every
+    // error) through integer() itself.
+    Q_ALWAYS_INLINE bool cellInteger(int64_t* out) {
+        if (p_ < end_) {
+            const uint8_t b = *p_, info = b & 0x1F;
+            if (b < 0x40 && info <= 27) {
+                const qsizetype n = info < 24 ? 0 : qsizetype(1) << (info - 24);
+                if (remaining() > n) {
+                    const uint64_t v = n == 0 ? info
+                                       : n == 1 ? p_[1]
+                                       : n == 2 ? qFromBigEndian<uint16_t>(p_ + 1)
+                                       : n == 4 ? qFromBigEndian<uint32_t>(p_ + 1)
+                                                : qFromBigEndian<uint64_t>(p_ + 1);
+                    if (v <= uint64_t(INT64_MAX)) {
+                        p_ += 1 + n;
+                        *out = b < 0x20 ? int64_t(v) : -int64_t(v) - 1;
+                        return true;
+                    }
+                }
+            }
+        }
+        return integer(out);
+    }
+
+    // A text cell of a packet's row, left in the bytes being read (p_ at its head).
+    Q_ALWAYS_INLINE bool packedText(VariantList* out) {
+        const uint8_t info = *p_ & 0x1F;
+        uint64_t len;
+        if (info <= 26) {
+            if (!shortUint(info, &len)) return false;
+        } else {
+            uint8_t major, in;
+            if (!head(&major, &in, &len)) return false;
+        }
+        if (len > uint64_t(remaining())) return fail("truncated text");
+        bool ascii;
+        if (!checkUtf8(p_, qsizetype(len), remaining(), &ascii)) return fail("invalid UTF-8 in text");
+        out->emplace_back(PacketText{reinterpret_cast<const char*>(p_), uint32_t(len), ascii});
+        ++packedTexts_;
+        p_ += len;
+        return true;
+    }
+
+    // A cell value() reads: a scalar of any other form, or an error.
+    Q_NEVER_INLINE bool otherCell(VariantList* out, int depth) {
+        Variant& v = out->emplace_back();
+        if (!value(&v, depth)) return false;
+        switch (v.kind()) {
+        case VariantKind::Array:
+        case VariantKind::Packet:
+        case VariantKind::Delta:
+            return fail("nested value inside a packet row");
+        default:
+            return true;
+        }
     }
 
     bool packet(Variant* out, int depth) {
@@ -488,12 +566,17 @@ public:
         if (width == 0 && rows > 0) return fail("packet rows without fields");
         if (!charge(rows * kContainerWeight)) return false;
         p.rows.resize(size_t(rows));
-        const bool packed = anchor_ != nullptr;
         const qint64 packedBefore = packedTexts_;
-        for (auto& row : p.rows)
-            if (!scalarRow(&row, width, depth, packed)) return false;
+        if (anchor_) {
+            for (auto& row : p.rows)
+                if (!scalarRow<true>(&row, width, depth)) return false;
+        } else {
+            for (auto& row : p.rows)
+                if (!scalarRow<false>(&row, width, depth)) return false;
+        }
         if (packedTexts_ != packedBefore) p.storage = *anchor_;   // only a packet with texts keeps the bytes
-        *out = Variant(std::move(p));
+        if (qint64(rows) * qint64(width) >= freelater::kMinCells) *out = Variant(freelater::share(std::move(p)));
+        else *out = Variant(std::move(p));
         return true;
     }
 
@@ -517,8 +600,8 @@ public:
             if (kind < 1 || kind > 3) return fail("unknown change kind");
             row.kind = ChangeKind(kind);
             uint64_t no, nc;
-            if (!arrayHead(&no) || !scalarRow(&row.original, no, depth)) return false;
-            if (!arrayHead(&nc) || !scalarRow(&row.current, nc, depth)) return false;
+            if (!arrayHead(&no) || !scalarRow<false>(&row.original, no, depth)) return false;
+            if (!arrayHead(&nc) || !scalarRow<false>(&row.current, nc, depth)) return false;
             uint8_t major, info;
             uint64_t len;
             if (!head(&major, &info, &len)) return false;
@@ -951,6 +1034,11 @@ bool isValidUtf8(const char* s, qsizetype n) {
                 continue;
             }
         }
+        // A run of three-byte characters (most Chinese text) that can be neither overlong (0xE0) nor
+        // surrogates (0xED) needs only its continuation bytes checked.
+        const uint8_t* const run = p;
+        while (e - p >= 3 && p[0] >= 0xE1 && p[0] <= 0xEF && p[0] != 0xED && cont(p[1]) && cont(p[2])) p += 3;
+        if (p != run) continue;
         const uint8_t c = *p;
         if (c < 0x80) {
             ++p;

@@ -1,7 +1,15 @@
+#include "FreeLater.h"
 #include "Wire.h"
 
+#include <QProcess>
+#include <QStringDecoder>
 #include <QRandomGenerator>
 #include <QtTest>
+
+#include <string_view>
+#include <thread>
+
+using namespace std::literals;
 
 using namespace belq;
 using namespace belq::wire;
@@ -503,6 +511,162 @@ private slots:
         cell.fill('?');
         QCOMPARE(moved.toString(), QStringLiteral("收款单"));
         QCOMPARE(assigned.toString(), QStringLiteral("收款单"));
+    }
+
+    // A packet's cells, read in place, answer as the general reader does: the same value or the same
+    // error, for cells of every head form, every cut of them and single-byte changes, in rows whose
+    // texts stay in the received bytes and in rows over raw data.
+    void packetCellsReadAsValues() {
+        QList<QByteArray> cells;
+        for (const VariantList& row : everyScalar().rows)
+            for (const Variant& v : row) cells << encodeValue(v);
+        for (const QString& t : {QString(), QStringLiteral("abc"), QString(30, QLatin1Char('a')), QString(300, QLatin1Char('b')), QStringLiteral("销售单"),
+                                 QStringLiteral("a\U0001F600")})
+            cells << encodeValue(Variant(t));
+        const std::string_view raw[] = {
+            "\x18\x05"sv, "\x19\x00\x05"sv, "\x1a\x00\x00\x00\x05"sv, "\x1b\x00\x00\x00\x00\x00\x00\x00\x05"sv, "\x1b\xff\xff\xff\xff\xff\xff\xff\xff"sv,
+            "\x3a\x7f\xff\xff\xff"sv, "\x3a\x80\x00\x00\x00"sv, "\x3b\x80\x00\x00\x00\x00\x00\x00\x00"sv, "\x1c"sv, "\x3f"sv,
+            "\xd9\x9c\x41\x3b\x7f\xff\xff\xff\xff\xff\xff\xff"sv, "\xd9\x9c\x41\x1b\x80\x00\x00\x00\x00\x00\x00\x00"sv,
+            "\xd9\x9c\x42\x61\x61"sv, "\xd9\x9c\x42\xf6"sv, "\xd9\x9c\x41\x19\x01\x00"sv, "\xd9\x9c\x45\x01"sv, "\xd9\x9c\x43\x83\x80\x00\x80"sv,
+            "\xd9\x9c\x44\x83\x60\x80\x80"sv, "\xc1\x01"sv, "\xda\x00\x00\x9c\x41\x01"sv, "\x78\x03" "abc"sv, "\x79\x00\x03" "abc"sv, "\x7a\x00\x00\x00\x03" "abc"sv,
+            "\x7b\x00\x00\x00\x00\x00\x00\x00\x03" "abc"sv, "\x7f\x61\x61\xff"sv, "\x62\xc3\xa9"sv, "\x63\xe2\x82\xac"sv, "\x62\xc0\x80"sv, "\x64\xf4\x90\x80\x80"sv,
+            "\x43\x01\x02\x03"sv, "\x58\x01\x00"sv, "\x5f\xff"sv, "\x81\x01"sv, "\x80"sv, "\xa0"sv, "\xf7"sv, "\xf9\x3c\x00"sv, "\xfa\x3f\x80\x00\x00"sv, "\xfc"sv, "\xff"sv,
+        };
+        for (std::string_view r : raw) cells << QByteArray(r.data(), qsizetype(r.size()));
+        QList<QByteArray> cases;
+        for (const QByteArray& c : cells) {
+            cases << c;
+            for (qsizetype cut = 1; cut < c.size(); ++cut) cases << c.left(cut);
+            for (qsizetype i = 0; i < c.size(); ++i)
+                for (char x : {'\x01', '\x20', '\x80', '\xff'}) {
+                    QByteArray m = c;
+                    m[i] = char(m[i] ^ x);
+                    cases << m;
+                }
+        }
+        const QByteArray rowHead("\xd9\x9c\x43\x83\x81\x84\x61\x41\x02\x00\xf4\x01\x81", 13);
+        for (const QByteArray& c : cases) {
+            Variant bare;
+            QString bareErr;
+            const bool bareOk = decodeValue(c, &bare, &bareErr);
+            QByteArray owned = rowHead + c;
+            QByteArray scratch = owned;
+            for (const QByteArray& bytes : {owned, QByteArray::fromRawData(scratch.constData(), scratch.size())}) {
+                Variant inRow;
+                QString rowErr;
+                const bool rowOk = decodeValue(bytes, &inRow, &rowErr);
+                const QByteArray what = c.toHex(' ');
+                if (bareOk && (bare.kind() == VariantKind::Array || bare.kind() == VariantKind::Packet || bare.kind() == VariantKind::Delta)) {
+                    QVERIFY2(!rowOk, what.constData());
+                    QCOMPARE(rowErr, QStringLiteral("nested value inside a packet row"));
+                    continue;
+                }
+                QVERIFY2(rowOk == bareOk, what.constData());
+                if (!bareOk && bareErr == QStringLiteral("trailing bytes after value")) continue;   // a row may see a nested value first
+                if (bareOk) {
+                    QVERIFY2(inRow.packet()->rows[0][0] == bare, what.constData());
+                    QCOMPARE(inRow.packet()->rows[0][0].kind(), bare.kind());
+                } else {
+                    QCOMPARE(rowErr, bareErr);
+                }
+            }
+        }
+        // Short texts followed by bytes with the high bit set (the next cell): only the text's own bytes count.
+        const QByteArray twoFields("\xd9\x9c\x43\x83\x82\x84\x61\x41\x02\x00\xf4\x84\x61\x42\x07\x00\xf4\x01\x82", 19);
+        const QByteArray next("\xfb\xff\xff\xff\xff\xff\xff\xff\xff", 9);
+        const char* texts[] = {"\x60", "\x61" "a", "\x67" "abcdefg", "\x68" "abcdefgh", "\x62\xc3\xa9", "\x63\xe2\x82\xac", "\x61\x80", "\x62\xc3\x28",
+                               "\x63\xed\xa0\x80", "\x67" "abcdef\xff", "\x68" "abcdefg\xc3", "\x69" "abcdefgh\xff"};
+        for (const char* t : texts) {
+            const QByteArray cell(t);
+            Variant bare, inRow;
+            QString bareErr, rowErr;
+            const bool bareOk = decodeValue(cell, &bare, &bareErr);
+            QCOMPARE(decodeValue(twoFields + cell + next, &inRow, &rowErr), bareOk);
+            if (bareOk) QCOMPARE(inRow.packet()->rows[0][0].toString(), bare.toString());
+            else QCOMPARE(rowErr, bareErr);
+            if (bareOk) QCOMPARE(encodeValue(inRow), twoFields + encodeValue(bare) + next);
+        }
+    }
+
+    // The UTF-8 check agrees with the strict decoder on every three-byte lead with every second byte,
+    // alone and between other characters.
+    void utf8CheckMatchesDecoder() {
+        for (int lead = 0xC0; lead <= 0xF4; ++lead)
+            for (int second = 0; second <= 0xFF; ++second)
+                for (const char third : {'\x80', '\xbf', 'A'}) {
+                    const QByteArray ch = QByteArray(1, char(lead)) + char(second) + third;
+                    for (const QByteArray& text : {ch, QByteArray("销") + ch + QByteArray("售单ab"), ch + ch + QByteArray("x")}) {
+                        QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+                        const QString decoded = dec.decode(text);
+                        QVERIFY2(isValidUtf8(text.constData(), text.size()) == !dec.hasError(), text.toHex(' ').constData());
+                    }
+                }
+    }
+
+    // A large packet received in a frame outlives the frame buffer and the bytes it arrived in; once its
+    // last reference goes (on this thread or others) it is freed in the background, and what was
+    // copied out of it stays. A small packet is freed in place.
+    void largePacketsFreedInBackground() {
+        DataPacket p;
+        p.fields = {{"IDX", FieldType::Integer, 0, true}, {"NAME", FieldType::WideString, 40, false}, {"CODE", FieldType::String, 20, false},
+                    {"SUM", FieldType::Float, 0, false}};
+        const int rows = int(freelater::kMinCells / 4) + 1;
+        for (int i = 0; i < rows; ++i)
+            p.rows.push_back({Variant(int32_t(i)), Variant(QStringLiteral("货品%1").arg(i)), Variant(QStringLiteral("G%1").arg(i)), Variant(i * 0.5)});
+        const QByteArray frame = frameMessage(Message::reply({Variant(int32_t(1)), Variant(p)}));
+
+        std::vector<std::shared_ptr<const DataPacket>> kept;
+        std::vector<Variant> cells;
+        for (int k = 0; k < 8; ++k) {
+            auto buffer = std::make_unique<FrameBuffer>();
+            buffer->append(frame.left(1000));
+            buffer->append(frame.mid(1000));
+            QByteArray payload;
+            QString err;
+            QCOMPARE(buffer->take(&payload, &err), FrameBuffer::Result::Frame);
+            Message m;
+            QVERIFY2(decodeMessage(payload, &m, &err), qPrintable(err));
+            buffer.reset();
+            payload = QByteArray();
+            auto packet = m.args[1].packetPtr();
+            QVERIFY(packet);
+            QVERIFY(freelater::freedInBackground(packet));
+            QVERIFY(!packet->storage.isNull());
+            cells.push_back(packet->rows[size_t(k)][1]);
+            kept.push_back(std::move(packet));
+        }
+        // Dropped from two other threads at once, then from this one.
+        std::thread a([&] {
+            for (size_t i = 0; i < 3; ++i) kept[i].reset();
+        });
+        std::thread b([&] {
+            for (size_t i = 3; i < 6; ++i) kept[i].reset();
+        });
+        a.join();
+        b.join();
+        QVERIFY(*kept[6] == p);
+        QCOMPARE(encodeValue(Variant(kept[7])), encodeValue(Variant(p)));
+        kept.clear();
+        freelater::drain();
+        for (size_t k = 0; k < cells.size(); ++k) QCOMPARE(cells[k].toString(), QStringLiteral("货品%1").arg(k));
+
+        Variant small;
+        QString err;
+        QVERIFY(decodeValue(encodeValue(Variant(samplePacket(4))), &small, &err));
+        QVERIFY(!freelater::freedInBackground(small.packetPtr()));
+        QVERIFY(freelater::freedInBackground(freelater::share(samplePacket(1))));
+    }
+
+    // A program that ends with packets still queued (and one released after the thread stopped)
+    // exits cleanly.
+    void exitWithPacketsQueued() {
+        QProcess child;
+        child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/common_freelater_exit"), {});
+        QVERIFY2(child.waitForFinished(120000), qPrintable(child.errorString()));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(QString::fromLocal8Bit(child.readAllStandardError()), QString());
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(child.readAllStandardOutput(), QByteArray("done\n"));
     }
 
     // The budget still admits large real results: 100,000 rows of 20 fields.

@@ -26,19 +26,20 @@ bool GoodsPager::load(int mode, int partnerOrKind, int warehouse, const QString&
     int total = total_;
     double quantity = quantity_;
     if (!FetchSelectGoods(mode_, partner_, warehouse_, condition_, key, data, total, quantity, pageSize_, flag_)) return false;
-    const DataPacket* p = data.packet();
+    // The received packet goes to the data set as it is, shared: a copy would turn every text into a QString.
+    std::shared_ptr<const DataPacket> p = data.packetPtr();
     if (!p) return false;
     if (key_.isEmpty()) {
         QVector<FieldDef> fields = extra_;
         fields += p->fields;
         rows_.close();
         rows_.createDataSet(fields);
-        rows_.appendData(*p);
+        rows_.appendData(p);
         total_ = total;
         quantity_ = quantity;
     } else {
         const int at = rows_.recNo();
-        rows_.appendData(*p);
+        rows_.appendData(std::move(p));
         if (at > 0) rows_.setRecNo(at);
     }
     key_ = key.toString();

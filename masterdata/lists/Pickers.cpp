@@ -27,6 +27,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace belq::masterdata {
@@ -114,6 +115,7 @@ bool TListPicker::eventFilter(QObject* watched, QEvent* e) {
 
 void TListPicker::load(const Variant& packet) {
     whole_ = packet.packetPtr();
+    edited_.reset();
     cds.close();
     if (whole_) cds.setData(packet);
     cds.setReadOnly(true);
@@ -140,15 +142,15 @@ void TListPicker::filterRows(const std::function<bool(const ClientDataSet&, int)
         if (wholeTick >= 0 && wholeIdx >= 0) row[size_t(wholeTick)] = Variant(ticked.contains(row[size_t(wholeIdx)].toInt64()) || row[size_t(wholeTick)].toBool());
         shown.rows.push_back(std::move(row));
     }
-    // Remember ticks of rows filtered out.
+    // Remember ticks of rows filtered out (the whole packet is copied only when one is missing there).
     if (wholeTick >= 0 && wholeIdx >= 0) {
-        DataPacket kept = *whole_;
-        for (VariantList& row : kept.rows)
-            if (ticked.contains(row[size_t(wholeIdx)].toInt64())) row[size_t(wholeTick)] = Variant(true);
-        whole_ = std::make_shared<const DataPacket>(std::move(kept));
+        auto missing = [&](const VariantList& row) { return !row[size_t(wholeTick)].toBool() && ticked.contains(row[size_t(wholeIdx)].toInt64()); };
+        if (std::any_of(whole_->rows.begin(), whole_->rows.end(), missing))
+            for (VariantList& row : ownWhole().rows)
+                if (missing(row)) row[size_t(wholeTick)] = Variant(true);
     }
     cds.close();
-    cds.loadPacket(shown);
+    cds.loadPacket(std::make_shared<const DataPacket>(std::move(shown)));
     cds.setReadOnly(true);
     if (!current.isNull()) cds.locate(QStringLiteral("IDX"), current);
 }
@@ -163,13 +165,24 @@ void TListPicker::toggleCurrent() {
     cds.setReadOnly(true);
     // Keep the whole packet in step (filters rebuild from it).
     if (whole_) {
-        DataPacket kept = *whole_;
-        const int t = kept.fieldIndex(tickField), i = kept.fieldIndex(QStringLiteral("IDX"));
-        if (t >= 0 && i >= 0)
-            for (VariantList& row : kept.rows)
-                if (row[size_t(i)] == cds.value("IDX") || row[size_t(i)].toInt64() == cds.value("IDX").toInt64()) row[size_t(t)] = Variant(on);
-        whole_ = std::make_shared<const DataPacket>(std::move(kept));
+        const int t = whole_->fieldIndex(tickField), i = whole_->fieldIndex(QStringLiteral("IDX"));
+        if (t >= 0 && i >= 0) {
+            const Variant idx = cds.value("IDX");
+            const int64_t idxNumber = idx.toInt64();
+            for (VariantList& row : ownWhole().rows)
+                if (row[size_t(i)] == idx || row[size_t(i)].toInt64() == idxNumber) row[size_t(t)] = Variant(on);
+        }
     }
+}
+
+DataPacket& TListPicker::ownWhole() {
+    // Copied once (the received packet may be shared with the grid's data set); again only when a
+    // caller took the whole packet from rows() meanwhile.
+    if (!edited_ || edited_ != whole_ || whole_.use_count() > 2) {
+        edited_ = std::make_shared<DataPacket>(*whole_);
+        whole_ = edited_;
+    }
+    return *edited_;
 }
 
 void TListPicker::setAllTicks(bool on) {
@@ -182,6 +195,7 @@ void TListPicker::setAllTicks(bool on) {
 
 Variant TListPicker::rows(bool onlyTicked) const {
     if (!whole_) return Variant();
+    if (!onlyTicked) return Variant(whole_);   // shared, not copied
     DataPacket out;
     out.fields = whole_->fields;
     const int t = tickField.isEmpty() ? -1 : whole_->fieldIndex(tickField);
@@ -341,7 +355,7 @@ public:
         cdsDetail.setFiltered(true);
         if (cdsDetail.isEmpty()) {
             Variant bills, lines;
-            if (fetch(bill, true, bills, lines) && lines.packet()) cdsDetail.appendData(*lines.packet());
+            if (fetch(bill, true, bills, lines) && lines.packet()) cdsDetail.appendData(lines.packetPtr());
         }
     }
     void toggleLine() {

@@ -115,7 +115,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    DataPacket& ownWhole();
+
     std::shared_ptr<const DataPacket> whole_;
+    // The whole packet once a tick changed it: this picker's own copy, changed in place while nothing
+    // else holds it.
+    std::shared_ptr<DataPacket> edited_;
 };
 
 // Helpers for the tests and the callers: the modal picker shown now (nullptr when none).

@@ -1,15 +1,18 @@
 // The master-list windows and the pickers in the client against a real AppServer: warehouse and
 // money-account refusals, a clerk granting himself a warehouse, the bill finder, the quotation with
-// ticks across bills, the warehouse picker's search, and the income and expense item picker's tree.
+// ticks across bills, the warehouse picker's search, the income and expense item picker's tree, and a
+// large answer outliving its connection.
 #include "AccountManage.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
 #include "Dispatcher.h"
+#include "FreeLater.h"
 #include "MasterLists.h"
 #include "MasterdataRegister.h"
 #include "MsgBox.h"
 #include "Pickers.h"
 #include "SharedRoutines.h"
+#include "Wire.h"
 #include "LiveClientTest.h"
 
 #include <QApplication>
@@ -548,14 +551,20 @@ private slots:
         QVERIFY(lines.isNull() || !lines.packet() || lines.packet()->rows.empty());
     }
 
-    // Ticks of a list picker survive its search filter and come back with their rows.
+    // Ticks of a list picker survive its search filter and come back with their rows. The packet is
+    // loaded as received (its texts in the received bytes); neither it nor a whole list handed out
+    // earlier changes with later ticks.
     void ticksSurviveFilter() {
         TListPicker p(QStringLiteral("批次选择"));
         p.tickField = QStringLiteral("Sel");
         DataPacket d;
         d.fields = {{QStringLiteral("Sel"), FieldType::Boolean, 0}, {QStringLiteral("IDX"), FieldType::Integer, 0}, {QStringLiteral("BATCHCODE"), FieldType::WideString, 50}};
         d.rows = {{Variant(false), Variant(int32_t(1)), Variant("AB-1")}, {Variant(false), Variant(int32_t(2)), Variant("CD-2")}, {Variant(false), Variant(int32_t(3)), Variant("AB-3")}};
-        p.load(Variant(d));
+        Variant received;
+        QString err;
+        QVERIFY2(wire::decodeValue(wire::encodeValue(Variant(d)), &received, &err), qPrintable(err));
+        QVERIFY(!received.packet()->storage.isNull());
+        p.load(received);
         QVERIFY(p.cds.locate(QStringLiteral("IDX"), Variant(int32_t(2))));
         p.toggleCurrent();
         auto code = [](const QString& t) {
@@ -569,6 +578,50 @@ private slots:
         ClientDataSet ticked;
         ticked.setData(p.rows(true));
         QCOMPARE(column(ticked, "IDX"), (QStringList{"2", "3"}));
+        QVERIFY(*received.packet() == d);
+
+        ClientDataSet whole;
+        whole.setData(p.rows(false));
+        QCOMPARE(column(whole, "Sel"), (QStringList{"False", "True", "True"}));
+        QCOMPARE(column(whole, "BATCHCODE"), (QStringList{"AB-1", "CD-2", "AB-3"}));
+        QVERIFY(p.cds.locate(QStringLiteral("IDX"), Variant(int32_t(2))));
+        p.toggleCurrent();
+        QCOMPARE(column(whole, "Sel"), (QStringList{"False", "True", "True"}));
+        ticked.setData(p.rows(true));
+        QCOMPARE(column(ticked, "IDX"), QStringList{"3"});
+        p.setAllTicks(true);
+        ticked.setData(p.rows(true));
+        QCOMPARE(column(ticked, "BATCHCODE"), (QStringList{"AB-1", "CD-2", "AB-3"}));
+        QVERIFY(*received.packet() == d);
+    }
+
+    // A large answer outlives the connection it came on: the data set keeps its rows (their texts in
+    // the received bytes) after the connection closed; closing the data set frees it in the background.
+    void largeAnswerOutlivesItsConnection() {
+        QString digits = QStringLiteral("select 0 as x");
+        for (int i = 1; i < 10; ++i) digits += QStringLiteral(" union all select %1").arg(i);
+        const QString n = QStringLiteral("(t.y * 1000 + a.x * 100 + b.x * 10 + c.x + 1)");
+        Variant d;
+        QVERIFY(QueryAccountSQL(QStringLiteral("select %1 as IDX, '货品' || %1 as NAME, 'G' || %1 as CODE "
+                                               "from (select 0 as y union all select 1 union all select 2) t, (%2) a, (%2) b, (%2) c order by 1")
+                                    .arg(n, digits),
+                                d));
+        QVERIFY(d.packet());
+        QCOMPARE(d.packet()->rows.size(), size_t(3000));
+        QVERIFY(freelater::freedInBackground(d.packetPtr()));
+        QVERIFY(!d.packet()->storage.isNull());
+        ClientDataSet rows;
+        rows.setData(d);
+        d = Variant();
+        AppClient->Connection->close();
+        QCOMPARE(rows.recordCount(), 3000);
+        QCOMPARE(rows.valueAt(2999, rows.fieldIndex(QStringLiteral("NAME"))).toString(), QStringLiteral("货品3000"));
+        QCOMPARE(rows.valueAt(0, rows.fieldIndex(QStringLiteral("CODE"))).toString(), QStringLiteral("G1"));
+        const Variant kept = rows.valueAt(1234, rows.fieldIndex(QStringLiteral("NAME")));
+        rows.close();
+        freelater::drain();
+        QCOMPARE(kept.toString(), QStringLiteral("货品1235"));
+        QCOMPARE(scalar(QStringLiteral("select 7")), 7);   // the next call opens the connection again
     }
 
     // Settlement lists: 确定 without a tick keeps the window; 全选 then 确定 hands every row back ticked.
