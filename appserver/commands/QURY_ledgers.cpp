@@ -695,18 +695,21 @@ std::vector<QByteArray> pieceDays(sqlite3* db, int partner, const Range& range, 
 std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, const LedgerRows& spec, const Range& range) {
     const StripeSetting setting = stripeSetting(c, v.db);
     if (setting.readers < 2) return std::nullopt;
-    {
-        // Short ledgers are read in one pass without counting them whole.
-        QString sql = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM RecePayLog WHERE TradeID = ?1");
+    // Whether the partner has at least `rows` rows in the range, read on the partner's index alone.
+    const auto holds = [&](sqlite3* db, int64_t rows) {
+        QString sql = QStringLiteral("SELECT 1 FROM RecePayLog WHERE TradeID = ?1");
         if (range.begin.isValid()) sql += QStringLiteral(" AND BillDate >= ?2");
         if (range.end.isValid()) sql += QStringLiteral(" AND BillDate < ?3");
-        Stmt st(v.db, sql + QStringLiteral(" LIMIT ?4)"));
+        Stmt st(db, sql + QStringLiteral(" LIMIT 1 OFFSET ?4"));
         st.bind(1, int64_t(spec.partner));
         if (range.begin.isValid()) st.bind(2, range.from());
         if (range.end.isValid()) st.bind(3, range.to());
-        st.bind(4, int64_t(setting.from));
-        if (!st.step() || st.int64(0) < setting.from) return std::nullopt;
-    }
+        st.bind(4, std::max<int64_t>(0, rows - 1));
+        return st.step();
+    };
+    // Short ledgers are read in one pass: a tenth of the length that pays is looked for here, the rest
+    // by a reader while the others plan (counting it here would delay every long ledger).
+    if (!holds(v.db, setting.from / 10)) return std::nullopt;
     ReaderPool::Crew crew = ReaderPool::instance().take(setting.readers, c.pool.store(), c.who.databaseName);
     if (crew.size() < 2) return std::nullopt;
 
@@ -743,15 +746,18 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
     }
     std::vector<QByteArray> days;
     double opening = 0;
+    bool isLong = false;
     std::optional<RedReversals> reversals;
     crew.run([&](int k, sqlite3* db) {
         if (k == 0) {
-            days = pieceDays(db, spec.partner, range, kPiecesPerReader * crew.size());
+            isLong = holds(db, setting.from);
+            if (isLong) days = pieceDays(db, spec.partner, range, kPiecesPerReader * crew.size());
         } else if (k == 1) {
             opening = openingOf(on(db), side, spec.partner, range.begin);
             reversals.emplace(db);
         }
     });
+    if (!isLong) return std::nullopt;
     const int pieces = int(days.size()) + 1;
     if (pieces < 2 || !(std::fabs(opening) < 1e11)) return std::nullopt;
 
