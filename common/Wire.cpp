@@ -169,6 +169,7 @@ void putPacketHead(Writer& w, const QVector<FieldDef>& fields, int64_t rows) {
 void putEncodedPacket(Writer& w, const EncodedPacket& p) {
     putPacketHead(w, p.fields, p.rows);
     w.put(p.cells.constData(), p.cells.size());
+    for (const QByteArray& more : p.moreCells) w.put(more.constData(), more.size());
 }
 
 using EncodedArgs = std::vector<std::pair<size_t, std::shared_ptr<const EncodedPacket>>>;
@@ -196,6 +197,7 @@ void putArgs(Writer& w, const VariantList& l, const EncodedArgs& encoded, const 
         if (e) {
             putPacketHead(w, e->fields, e->rows);
             cells(w, e->cells);
+            for (const QByteArray& more : e->moreCells) cells(w, more);
         } else if (std::find(unchanged.begin(), unchanged.end(), i) != unchanged.end()) {
             w.put(kUnchangedMark);
         } else {
@@ -939,7 +941,9 @@ std::vector<QByteArray> frameMessageParts(const Message& m) {
     // Cells up to this size are copied into the frame: a part of its own would make a small write.
     constexpr qsizetype kCopyBelow = 64 * 1024;
     std::vector<QByteArray> parts;
-    parts.reserve(1 + 2 * m.encodedArgs.size());   // the writer holds on to the last part
+    size_t buffers = 0;
+    for (const auto& e : m.encodedArgs) buffers += 1 + e.second->moreCells.size();
+    parts.reserve(1 + 2 * buffers);   // the writer holds on to the last part
     parts.emplace_back(4, '\0');
     {
         Writer w(parts.front());
@@ -1116,16 +1120,21 @@ void PacketWriter::value(const Variant& v) {
     }
 }
 
-std::shared_ptr<const EncodedPacket> PacketWriter::take() {
+QByteArray PacketWriter::takeCells() {
     buf_.resize(bytes());
-    auto p = std::make_shared<EncodedPacket>();
-    p->fields = std::move(fields_);
-    p->rows = rows_;
-    p->cells = std::move(buf_);
-    fields_ = {};
+    QByteArray cells = std::move(buf_);
     buf_ = QByteArray();
     begin_ = cur_ = end_ = nullptr;
     rows_ = 0;
+    return cells;
+}
+
+std::shared_ptr<const EncodedPacket> PacketWriter::take() {
+    auto p = std::make_shared<EncodedPacket>();
+    p->rows = rows_;
+    p->cells = takeCells();
+    p->fields = std::move(fields_);
+    fields_ = {};
     return p;
 }
 

@@ -45,6 +45,9 @@ struct EncodedPacket {
     QVector<FieldDef> fields;
     qint64 rows = 0;
     QByteArray cells;
+    // Cells that follow `cells`, each in a buffer of its own (a packet written in pieces goes out
+    // without joining them): the wire form is the same as one buffer of them all.
+    std::vector<QByteArray> moreCells;
 };
 
 namespace detail {
@@ -147,6 +150,9 @@ public:
     // The fields may still be changed (the types of computed columns) until the packet is taken.
     QVector<FieldDef>& fields() { return fields_; }
     std::shared_ptr<const EncodedPacket> take();
+    // The cells written so far, handed over (for an answer written in pieces: see EncodedPacket);
+    // the writer is empty afterwards.
+    QByteArray takeCells();
 
 private:
     Q_ALWAYS_INLINE char* room(qsizetype n) {

@@ -794,19 +794,21 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
     }
     const QVector<FieldDef> fields = ledgerFields();
     if (bytes + 4096 > wire::kMaxFrame || rows * (qint64(fields.size()) + wire::kContainerWeight) > wire::kMaxElements) return c.fail(tooLarge());
+    // The pieces' cells go out one after another as they are, each with its balances filled in.
     auto answer = std::make_shared<wire::EncodedPacket>();
     answer->fields = fields;
     answer->rows = rows;
-    answer->cells.resize(bytes);
-    char* to = answer->cells.data();
+    answer->moreCells.reserve(parts.size());
     before = openingCents;
     for (Piece& part : parts) {
-        const std::shared_ptr<const wire::EncodedPacket> cells = part.out->take();
-        std::memcpy(to, cells->cells.constData(), size_t(cells->cells.size()));
+        QByteArray cells = part.out->takeCells();
+        char* const at = cells.data();
         for (const PieceBalance::Cell& cell : part.balance.cells())
-            qToBigEndian(std::bit_cast<uint64_t>(double(before + cell.cents) / 100), to + cell.at + 1);
-        to += cells->cells.size();
+            qToBigEndian(std::bit_cast<uint64_t>(double(before + cell.cents) / 100), at + cell.at + 1);
         before += part.balance.cents();
+        if (cells.isEmpty()) continue;
+        if (answer->cells.isEmpty()) answer->cells = std::move(cells);
+        else answer->moreCells.push_back(std::move(cells));
     }
     if (c.server.options.testHooks)
         logLine(QStringLiteral("ledger of partner %1 read in stripes: %2 pieces by %3 readers").arg(spec.partner).arg(pieces).arg(crew.size()));

@@ -327,6 +327,27 @@ private slots:
                 QString err;
                 QVERIFY2(decodeMessage(encodeMessage(streamed), &back, &err), qPrintable(err));
                 QVERIFY(back.args == plain.args);
+                // Written in three pieces whose cells go out one after another (the first, a middle
+                // one that may be empty, the rest): the same frame, whole or in parts.
+                if (asUtf8) continue;
+                auto pieces = std::make_shared<EncodedPacket>();
+                pieces->fields = p.fields;
+                pieces->rows = qint64(p.rows.size());
+                const size_t cut[] = {0, p.rows.size() / 3, p.rows.size() / 3, p.rows.size()};
+                for (int k = 0; k < 3; ++k) {
+                    PacketWriter piece(p.fields);
+                    for (size_t r = cut[k]; r < cut[k + 1]; ++r) {
+                        for (const Variant& v : p.rows[r]) piece.value(v);
+                        piece.endRow();
+                    }
+                    (k == 0 ? pieces->cells : pieces->moreCells.emplace_back()) = piece.takeCells();
+                }
+                Message inPieces = Message::reply({Variant(int32_t(7)), Variant(), Variant("tail")});
+                inPieces.encodedArgs.emplace_back(1, pieces);
+                QCOMPARE(frameMessage(inPieces).toHex(), frameMessage(plain).toHex());
+                QByteArray pieceParts;
+                for (const QByteArray& part : frameMessageParts(inPieces)) pieceParts += part;
+                QCOMPARE(pieceParts.toHex(), frameMessage(plain).toHex());
             }
         }
     }
