@@ -7,14 +7,13 @@
 // Stripes are forced on this small fixture through the table TestLedgerStripes, which the server reads
 // only with --test-hooks; it logs each striped answer there.
 #include "LiveBooks.h"
+#include "RawSession.h"
 #include "ReportCalls.h"
-#include "TestTls.h"
 
 #include "Rounding.h"
 #include "Wire.h"
 #include "store/Store.h"
 
-#include <QSslSocket>
 #include <QTest>
 
 #include <algorithm>
@@ -30,30 +29,7 @@ using namespace belq::test;
 namespace {
 
 // A second connection of a session that reads answers as the raw frames the server sent.
-struct RawCalls {
-    QSslSocket s;
-    wire::FrameBuffer buf;
-
-    bool open(int port, const QString& session) {
-        if (!connectEncrypted(s, port)) return false;
-        s.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        return !exchange(wire::frameMessage(wire::Message::hello(QString::fromLatin1(kMain), QString::fromLatin1(kMainGuid), session))).isEmpty();
-    }
-    QByteArray exchange(const QByteArray& frame) {
-        s.write(frame);
-        while (s.bytesToWrite() > 0)
-            if (!s.waitForBytesWritten(60000)) return {};
-        for (;;) {
-            QByteArray payload;
-            switch (buf.take(&payload, nullptr)) {
-            case wire::FrameBuffer::Result::Frame: return payload;
-            case wire::FrameBuffer::Result::Error: return {};
-            case wire::FrameBuffer::Result::NeedMore: break;
-            }
-            if (s.bytesAvailable() == 0 && !s.waitForReadyRead(60000)) return {};
-            buf.append(s.readAll());
-        }
-    }
+struct RawCalls : RawSession {
     QByteArray ledger(bool pay, int64_t partner, const QDate& begin, const QDate& end, const QString& filter, bool contains) {
         const VariantList a{Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDateTime(begin, QTime(0, 0))), Variant(QDateTime(end, QTime(0, 0))),
                             Variant(int32_t(partner)), Variant(filter), Variant(pay ? "QQURYGetShouldPaySub" : "QQURYGetShouldReceveSub"), Variant(contains)};

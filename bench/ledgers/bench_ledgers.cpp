@@ -13,6 +13,7 @@
 //       opening balance reads the whole history before the month.
 #include "BenchSupport.h"
 #include "LiveAppServer.h"
+#include "RawSession.h"
 #include "ServerSession.h"
 
 #include "Wire.h"
@@ -22,7 +23,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSslSocket>
 
 #include <algorithm>
 #include <cstdio>
@@ -142,27 +142,11 @@ int main(int argc, char** argv) {
     Client c(server.port());
     c.bind();
     // A second connection of the session that reads answers as raw frames.
-    struct Raw {
-        QSslSocket s;
-        wire::FrameBuffer buf;
-        QByteArray exchange(const QByteArray& frame) {
-            s.write(frame);
-            while (s.bytesToWrite() > 0) s.waitForBytesWritten(60000);
-            for (;;) {
-                QByteArray payload;
-                switch (buf.take(&payload, nullptr)) {
-                case wire::FrameBuffer::Result::Frame: return payload;
-                case wire::FrameBuffer::Result::Error: return {};
-                case wire::FrameBuffer::Result::NeedMore: break;
-                }
-                if (s.bytesAvailable() == 0 && !s.waitForReadyRead(60000)) return {};
-                buf.append(s.readAll());
-            }
-        }
-    } raw;
-    test::connectEncrypted(raw.s, server.port());
-    raw.s.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    raw.exchange(wire::frameMessage(wire::Message::hello(QString::fromLatin1(kMain), QString::fromLatin1(kMainGuid), c.main.sessionId())));
+    RawSession raw;
+    if (!raw.open(server.port(), c.main.sessionId())) {
+        fprintf(stderr, "the raw connection did not open\n");
+        return 1;
+    }
     auto remote = [&](const char* command, const QDate& begin, const QDate& end, const Variant& first, const Variant& second, size_t* rows) {
         return timed([&] {
             VariantList a{Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDateTime(begin, QTime(0, 0))), Variant(QDateTime(end, QTime(0, 0))), first, second,
