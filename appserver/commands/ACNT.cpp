@@ -119,9 +119,7 @@ bool deleteAccount(CommandContext& c) {
         return c.fail(QStringLiteral("自动备份失败，帐套未删除：%1").arg(error));
     {
         Transaction tx(sys);
-        Stmt del(sys, QStringLiteral("DELETE FROM DEIM_SYSACT WHERE IDX = ?1 AND CORPIDX = ?2"));
-        del.bind(1, int64_t(idx)).bind(2, int64_t(c.who.companyIdx));
-        del.step();
+        exec(sys, QStringLiteral("DELETE FROM DEIM_SYSACT WHERE IDX = ?1 AND CORPIDX = ?2"), int64_t(idx), int64_t(c.who.companyIdx));
         tx.commit();
     }
     c.pool.close(a.database);
@@ -149,9 +147,8 @@ bool openBooks(CommandContext& c) {
         if (!st.step()) return c.fail(QStringLiteral("帐套不存在"));
         if (st.int64(0) != 0) return c.fail(QStringLiteral("帐套已开帐！"));
     }
-    Stmt up(sys, QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 1, OPENTIME = ?1 WHERE IDX = ?2"));
-    up.bind(1, open.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).bind(2, int64_t(c.who.accountIdx));
-    up.step();
+    exec(sys, QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 1, OPENTIME = ?1 WHERE IDX = ?2"), open.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+         int64_t(c.who.accountIdx));
     Transaction mirror(c.accountDb());
     writeRegistration(sys, c.who.accountIdx, c.accountDb());
     mirror.commit();
@@ -180,9 +177,7 @@ bool unopenBooks(CommandContext& c) {
         Stmt st(c.accountDb(), QStringLiteral("SELECT 1 FROM MonthClose LIMIT 1"));
         if (st.step()) return c.fail(QStringLiteral("已有月结的月份，不能反开帐！"));
     }
-    Stmt up(sys, QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 0 WHERE IDX = ?1"));
-    up.bind(1, int64_t(c.who.accountIdx));
-    up.step();
+    exec(sys, QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 0 WHERE IDX = ?1"), int64_t(c.who.accountIdx));
     Transaction mirror(c.accountDb());
     writeRegistration(sys, c.who.accountIdx, c.accountDb());
     mirror.commit();

@@ -49,12 +49,6 @@ const DeltaPacket* deltaArg(const Variant& v, bool* bad) {
     return nullptr;
 }
 
-bool exists(sqlite3* db, const QString& sql, int64_t key) {
-    Stmt st(db, sql);
-    st.bind(1, key);
-    return st.step();
-}
-
 // The saved BOM against the rules of BSCE_bom.h; false with the refusal text.
 bool checkBom(sqlite3* db, int64_t bom, QString* error) {
     Stmt h(db, QStringLiteral("SELECT GOODIDX, NUM FROM BEIM_GOODPEIZHIMTB WHERE IDX = ?1"));
@@ -123,9 +117,7 @@ bool updateBom(CommandContext& c) {
             if (!exists(db, QStringLiteral("SELECT 1 FROM BEIM_GOODPEIZHIMTB WHERE IDX = ?1"), bom))
                 return c.fail(QStringLiteral("物料清单不存在或已被其他用户删除"));
             if (r.kind == ChangeKind::Delete) {
-                Stmt del(db, QStringLiteral("DELETE FROM BEIM_GOODPEIZHISUB WHERE MAINTABLEIDX = ?1"));
-                del.bind(1, bom);
-                del.step();
+                exec(db, QStringLiteral("DELETE FROM BEIM_GOODPEIZHISUB WHERE MAINTABLEIDX = ?1"), bom);
                 applyDelta(db, QStringLiteral("BEIM_GOODPEIZHIMTB"), *header, c.who.userName);
                 return true;
             }
@@ -161,8 +153,6 @@ constexpr CommandDef kCommands[] = {
     {"QBSCEGetGOODPZSUB", "QDataByInt", Access::Read, 0, 0, &getLines},
     {"UBSCEUpdateGOODPZMTB", "UTwoDeltaData", Access::Write, kBomRights, 2 | 4, &updateBom},
 };
-
-FieldDef field(const char* name, FieldType type, int size = 0) { return FieldDef{QString::fromLatin1(name), type, size, false}; }
 
 }  // namespace
 

@@ -207,9 +207,7 @@ bool saveGoods(sqlite3* db, const QString& user, int64_t goodsIdx, const Variant
                 if (goodsInUse(db, idx))
                     return *error = QStringLiteral("DELETE 语句与 REFERENCE 约束冲突。该货品已被引用，不能删除！"), false;
                 for (const char* sql : {"DELETE FROM BEIM_GOODSUB WHERE MAINTABLEIDX = ?1", "DELETE FROM BEIM_STOINFOR WHERE GOODSIDX = ?1"}) {
-                    Stmt del(db, QString::fromLatin1(sql));
-                    del.bind(1, idx);
-                    del.step();
+                    exec(db, QString::fromLatin1(sql), idx);
                 }
                 applyDelta(db, QStringLiteral("BEIM_GOODS"), *goods, user);
                 out->goodsIdx = idx;
@@ -370,9 +368,7 @@ bool getCostCompute(CommandContext& c) {
         Stmt has(db, QStringLiteral("SELECT 1 FROM BEIM_COSTCOMPUTE WHERE IDX = ?1"));
         has.bind(1, int64_t(method));
         if (!has.step()) return c.fail(QStringLiteral("未知的核算方式：%1").arg(method));
-        Stmt set(db, QStringLiteral("UPDATE BEIM_COSTCOMPUTE SET isDefault = (IDX = ?1)"));
-        set.bind(1, int64_t(method));
-        set.step();
+        exec(db, QStringLiteral("UPDATE BEIM_COSTCOMPUTE SET isDefault = (IDX = ?1)"), int64_t(method));
     }
     Stmt st(db, QStringLiteral("SELECT IDX, COSTCOMPUTE, isDefault FROM BEIM_COSTCOMPUTE ORDER BY IDX"));
     c.args[2] = Variant(stepToPacket(st.get()));

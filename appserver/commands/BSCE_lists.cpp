@@ -189,9 +189,7 @@ bool updateStorageInfo(CommandContext& c) {
             if (!why.isEmpty()) return c.fail(why);
         }
         if (r.kind == ChangeKind::Delete) {
-            Stmt del(db, QStringLiteral("DELETE FROM BEIM_STOINFOR WHERE STMIDX = ?1 AND STORAGENUMBER = 0"));
-            del.bind(1, idx);
-            del.step();
+            exec(db, QStringLiteral("DELETE FROM BEIM_STOINFOR WHERE STMIDX = ?1 AND STORAGENUMBER = 0"), idx);
         }
     }
     applyDelta(db, QStringLiteral("DEIM_STM"), *d, c.who.userName);

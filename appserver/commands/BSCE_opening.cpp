@@ -61,10 +61,7 @@ constexpr OpeningList kPayable{"DEIM_OUGHTPAYINI", "PROVIDERIDX", "BEIM_TRADEUNI
 
 QString L(const char* s) { return QString::fromLatin1(s); }
 
-bool anyClosedMonth(sqlite3* db) {
-    Stmt st(db, QStringLiteral("SELECT 1 FROM MonthClose LIMIT 1"));
-    return st.step();
-}
+bool anyClosedMonth(sqlite3* db) { return exists(db, QStringLiteral("SELECT 1 FROM MonthClose LIMIT 1")); }
 
 template <const OpeningList& T>
 bool getRows(CommandContext& c) {
@@ -98,9 +95,8 @@ bool updateRows(CommandContext& c) {
         if (r.kind == ChangeKind::Insert || changes(*d, r, key)) {
             const Variant k = valueAfter(*d, r, key);
             if (k.isNull() || k.toInt64() <= 0) return c.fail(QStringLiteral("请选择%1！").arg(QString::fromUtf8(T.keyCaption)));
-            Stmt st(db, QStringLiteral("SELECT 1 FROM %1 WHERE IDX = ?1").arg(L(T.keyTable)));
-            st.bind(1, k.toInt64());
-            if (!st.step()) return c.fail(QStringLiteral("%1不存在（%2）").arg(QString::fromUtf8(T.keyCaption)).arg(k.toInt64()));
+            if (!exists(db, QStringLiteral("SELECT 1 FROM %1 WHERE IDX = ?1").arg(L(T.keyTable)), k.toInt64()))
+                return c.fail(QStringLiteral("%1不存在（%2）").arg(QString::fromUtf8(T.keyCaption)).arg(k.toInt64()));
         }
     }
     // The audit columns are never taken from the client; inserted rows start unaudited (the column's
@@ -165,9 +161,7 @@ bool auditRow(CommandContext& c) {
         ins.bind(5, key).bind(6, amount).bind(7, QString::fromUtf8(T.billNo));
         ins.step();
     } else {
-        Stmt del(db, QStringLiteral("DELETE FROM %1 WHERE BillType = ?1 AND BillID = ?2").arg(L(T.ledger)));
-        del.bind(1, int64_t(T.ledgerBillType)).bind(2, idx);
-        del.step();
+        exec(db, QStringLiteral("DELETE FROM %1 WHERE BillType = ?1 AND BillID = ?2").arg(L(T.ledger)), int64_t(T.ledgerBillType), idx);
     }
     return true;
 }

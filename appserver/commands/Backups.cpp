@@ -112,9 +112,7 @@ int runDueBackups(const ServerContext& server, const QDateTime& now) {
         }
         const Closer closeDb{db};
         const auto markDone = [&] {
-            Stmt up(sys, QStringLiteral("UPDATE SYS_AUTOBACKUP SET %1 = ?1 WHERE ACTIDX = ?2").arg(d.slot));
-            up.bind(1, momentText(now)).bind(2, int64_t(d.account));
-            up.step();
+            exec(sys, QStringLiteral("UPDATE SYS_AUTOBACKUP SET %1 = ?1 WHERE ACTIDX = ?2").arg(d.slot), momentText(now), int64_t(d.account));
         };
         if (!userHasRight(db, d.user, kBackupRightsObject, 1)) {
             logLine(QStringLiteral("automatic backup of account set %1 at %2 skipped: user %3 has no backup right")

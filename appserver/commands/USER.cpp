@@ -141,9 +141,7 @@ bool updateCorpPass(CommandContext& c) {
     if (newPass.isEmpty()) return c.fail(QStringLiteral("请输入新密码！"));
     const QString hash = hashPassword(newPass);
     if (hash.isEmpty()) return c.fail(QStringLiteral("密码加密失败"));
-    Stmt up(sys, QStringLiteral("UPDATE DEIM_CORP SET PWDHASH = ?1 WHERE IDX = ?2"));
-    up.bind(1, hash).bind(2, idx);
-    up.step();
+    exec(sys, QStringLiteral("UPDATE DEIM_CORP SET PWDHASH = ?1 WHERE IDX = ?2"), hash, idx);
     return true;
 }
 

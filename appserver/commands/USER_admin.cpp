@@ -303,9 +303,7 @@ bool updateUsrGroup(CommandContext& c) {
     sqlite3* db = c.accountDb();
     for (const DeltaRow& r : d->rows) {
         if (r.kind == ChangeKind::Delete) {
-            Stmt st(db, QStringLiteral("DELETE FROM STM_USRGRPFORM WHERE USERGROUPIDX = ?1"));
-            st.bind(1, valueBefore(*d, r, QStringLiteral("IDX")).toInt64());
-            st.step();
+            exec(db, QStringLiteral("DELETE FROM STM_USRGRPFORM WHERE USERGROUPIDX = ?1"), valueBefore(*d, r, QStringLiteral("IDX")).toInt64());
             continue;
         }
         if (valueAfter(*d, r, QStringLiteral("GRPNAM")).toString().trimmed().isEmpty()) return c.fail(QStringLiteral("用户组名不能为空！"));
@@ -363,9 +361,10 @@ bool updateOpraPruview(CommandContext& c) {
             limit = st.int64(1);
         }
         if (!operatorChangeable(c, op)) return false;
-        Stmt up(db, QStringLiteral("UPDATE STM_OPRATORPURVIEW SET PURVIEWIDX = ?1, UPDATEPSN = ?2, UPDATEDAY = ?3, UPDATEDEGREE = ifnull(UPDATEDEGREE, 0) + 1 WHERE IDX = ?4"));
-        up.bind(1, row[size_t(fv)].toInt64() & limit & 1023).bind(2, c.who.userName).bind(3, nowText()).bind(4, idx);
-        up.step();
+        exec(db,
+             QStringLiteral(
+                 "UPDATE STM_OPRATORPURVIEW SET PURVIEWIDX = ?1, UPDATEPSN = ?2, UPDATEDAY = ?3, UPDATEDEGREE = ifnull(UPDATEDEGREE, 0) + 1 WHERE IDX = ?4"),
+             row[size_t(fv)].toInt64() & limit & 1023, c.who.userName, nowText(), idx);
     }
     return true;
 }
@@ -464,13 +463,12 @@ bool updateJbxxqx(CommandContext& c) {
         if (r.kind == ChangeKind::Modify) return c.fail(QStringLiteral("授权记录只能添加或删除"));
         const int64_t item = (r.kind == ChangeKind::Insert ? valueAfter(*d, r, key) : valueBefore(*d, r, key)).toInt64();
         if (r.kind == ChangeKind::Delete) {
-            Stmt del(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?1 AND %3 = ?2").arg(QLatin1String(g.table), QLatin1String(g.userColumn), key));
-            del.bind(1, user).bind(2, item);
-            del.step();
+            exec(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?1 AND %3 = ?2").arg(QLatin1String(g.table), QLatin1String(g.userColumn), key), user, item);
             if (*g.alsoTable) {
-                Stmt also(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?1 AND %3 = ?2").arg(QLatin1String(g.alsoTable), QLatin1String(g.alsoUser), QLatin1String(g.alsoKey)));
-                also.bind(1, user).bind(2, item);
-                also.step();
+                exec(db,
+                     QStringLiteral("DELETE FROM %1 WHERE %2 = ?1 AND %3 = ?2")
+                         .arg(QLatin1String(g.alsoTable), QLatin1String(g.alsoUser), QLatin1String(g.alsoKey)),
+                     user, item);
             }
             continue;
         }
@@ -484,9 +482,10 @@ bool updateJbxxqx(CommandContext& c) {
             st.bind(1, user).bind(2, item);
             if (st.step()) continue;
         }
-        Stmt ins(db, QStringLiteral("INSERT INTO %1 (IDX, %2, %3, BUILDPSN, BUILDATE) VALUES (?1, ?2, ?3, ?4, ?5)").arg(QLatin1String(g.table), QLatin1String(g.userColumn), key));
-        ins.bind(1, takeKeys(db, QString::fromLatin1(g.table))).bind(2, user).bind(3, item).bind(4, c.who.userName).bind(5, nowText());
-        ins.step();
+        exec(db,
+             QStringLiteral("INSERT INTO %1 (IDX, %2, %3, BUILDPSN, BUILDATE) VALUES (?1, ?2, ?3, ?4, ?5)")
+                 .arg(QLatin1String(g.table), QLatin1String(g.userColumn), key),
+             takeKeys(db, QString::fromLatin1(g.table)), user, item, c.who.userName, nowText());
     }
     return true;
 }
@@ -598,9 +597,7 @@ bool updateNewPass(CommandContext& c) {
     }
     const QString hash = hashUserDigest(digest);
     if (!digest.isEmpty() && hash.isEmpty()) return c.fail(QStringLiteral("密码加密失败"));
-    Stmt up(db, QStringLiteral("UPDATE STM_USR SET PWD = ?1, UPDATEPSN = ?2, UPDATEDAY = ?3 WHERE IDX = ?4"));
-    up.bind(1, hash).bind(2, c.who.userName).bind(3, nowText()).bind(4, user);
-    up.step();
+    exec(db, QStringLiteral("UPDATE STM_USR SET PWD = ?1, UPDATEPSN = ?2, UPDATEDAY = ?3 WHERE IDX = ?4"), hash, c.who.userName, nowText(), user);
     return true;
 }
 
@@ -735,12 +732,8 @@ void carryStock(sqlite3* db, bool keep) {
 void carryEntry(sqlite3* db, const QString& table, const QString& insertEntry, const QString& ledgerInsert, int64_t key, double amount,
                 const QString& user) {
     const int64_t idx = takeKeys(db, table);
-    Stmt e(db, insertEntry);
-    e.bind(1, idx).bind(2, key).bind(3, amount).bind(4, user).bind(5, QString::fromLatin1(kCarriedDate));
-    e.step();
-    Stmt l(db, ledgerInsert);
-    l.bind(1, idx).bind(2, key).bind(3, amount).bind(4, QString::fromLatin1(kCarriedDate));
-    l.step();
+    exec(db, insertEntry, idx, key, amount, user, QString::fromLatin1(kCarriedDate));
+    exec(db, ledgerInsert, idx, key, amount, QString::fromLatin1(kCarriedDate));
 }
 
 void carryPartners(sqlite3* db, bool keep, const QString& user) {
@@ -888,9 +881,8 @@ bool execSql(CommandContext& c) {
     {
         Transaction tx(db);
         logIdx = takeKeys(db, QStringLiteral("STM_SQLLOG"));
-        Stmt st(db, QStringLiteral("INSERT INTO STM_SQLLOG (IDX, USERIDX, USRNAM, EXECTIME, SQLTEXT, SUCCEEDED) VALUES (?1, ?2, ?3, ?4, ?5, 0)"));
-        st.bind(1, logIdx).bind(2, int64_t(c.who.userIdx)).bind(3, c.who.userName).bind(4, nowText()).bind(5, sql.left(4000));
-        st.step();
+        exec(db, QStringLiteral("INSERT INTO STM_SQLLOG (IDX, USERIDX, USRNAM, EXECTIME, SQLTEXT, SUCCEEDED) VALUES (?1, ?2, ?3, ?4, ?5, 0)"), logIdx,
+             int64_t(c.who.userIdx), c.who.userName, nowText(), sql.left(4000));
         tx.commit();
     }
     QString error;
@@ -907,9 +899,7 @@ bool execSql(CommandContext& c) {
     }
     {
         Transaction tx(db);
-        Stmt st(db, QStringLiteral("UPDATE STM_SQLLOG SET SUCCEEDED = ?1, ERRORTEXT = ?2 WHERE IDX = ?3"));
-        st.bind(1, int64_t(ok ? 1 : 0)).bind(2, error.left(300)).bind(3, logIdx);
-        st.step();
+        exec(db, QStringLiteral("UPDATE STM_SQLLOG SET SUCCEEDED = ?1, ERRORTEXT = ?2 WHERE IDX = ?3"), int64_t(ok ? 1 : 0), error.left(300), logIdx);
         tx.commit();
     }
     logLine(QStringLiteral("SQL executor: user %1 on %2, %3").arg(c.who.userIdx).arg(c.who.databaseName, ok ? QStringLiteral("ok") : QStringLiteral("failed")));

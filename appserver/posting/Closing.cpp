@@ -107,9 +107,7 @@ bool unbalanceMonth(CommandContext& c) {
     if (yearEnd.isValid() && end.isValid() && end <= yearEnd)
         return c.fail(QStringLiteral("%1年已经年结，不能反月结！").arg(yearEnd.year()));
     for (const char* table : {"StorMonth", "RecePayMonth", "AccountMonth", "MonthClose"}) {
-        Stmt del(db, QStringLiteral("DELETE FROM %1 WHERE YEARMONTH = ?1").arg(QLatin1String(table)));
-        del.bind(1, ym);
-        del.step();
+        exec(db, QStringLiteral("DELETE FROM %1 WHERE YEARMONTH = ?1").arg(QLatin1String(table)), ym);
     }
     return true;
 }
@@ -130,13 +128,11 @@ bool yearBalance(CommandContext& c) {
         QString error;
         if (!closeTo(db, s, end, c.who.userName, &error)) return c.fail(error);
     } else if (last > end) {
-        Stmt st(db, QStringLiteral("SELECT 1 FROM MonthClose WHERE ENDDATE >= ?1 AND ENDDATE < ?2"));
-        st.bind(1, day(end)).bind(2, day(end.addDays(1)));
-        if (!st.step()) return c.fail(QStringLiteral("%1年12月31日没有月结，请先反月结到该日以前！").arg(year));
+        if (!exists(db, QStringLiteral("SELECT 1 FROM MonthClose WHERE ENDDATE >= ?1 AND ENDDATE < ?2"), day(end), day(end.addDays(1))))
+            return c.fail(QStringLiteral("%1年12月31日没有月结，请先反月结到该日以前！").arg(year));
     }
-    Stmt ins(db, QStringLiteral("INSERT INTO YearClose (YEARNO, ENDDATE, CLOSEPSN, CLOSEDATE) VALUES (?1, ?2, ?3, ?4)"));
-    ins.bind(1, int64_t(year)).bind(2, day(end) + QStringLiteral(" 00:00:00")).bind(3, c.who.userName).bind(4, nowText());
-    ins.step();
+    exec(db, QStringLiteral("INSERT INTO YearClose (YEARNO, ENDDATE, CLOSEPSN, CLOSEDATE) VALUES (?1, ?2, ?3, ?4)"), int64_t(year),
+         day(end) + QStringLiteral(" 00:00:00"), c.who.userName, nowText());
     return true;
 }
 

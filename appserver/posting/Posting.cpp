@@ -427,9 +427,7 @@ void lowerQuoted(sqlite3* db, const BillType& t, const std::vector<Row>& lines) 
         }
         QString sets = L(q.open) + QStringLiteral(" = round(ifnull(") + L(q.open) + QStringLiteral(", 0) - ?1, 6)");
         if (q.openBase) sets += QStringLiteral(", ") + L(q.openBase) + QStringLiteral(" = round(ifnull(") + L(q.openBase) + QStringLiteral(", 0) - ?2, 6)");
-        Stmt up(db, QStringLiteral("UPDATE %1 SET %2 WHERE IDX = ?3").arg(src, sets));
-        up.bind(1, n / rate).bind(2, q.openInBillUnits ? n / rate : n).bind(3, link);
-        up.step();
+        exec(db, QStringLiteral("UPDATE %1 SET %2 WHERE IDX = ?3").arg(src, sets), n / rate, q.openInBillUnits ? n / rate : n, link);
     }
 }
 
@@ -582,9 +580,7 @@ bool editable(sqlite3* db, const BillType& t, int64_t idx, QString* error) {
 }
 
 bool numberTaken(sqlite3* db, const BillType& t, const QString& number, int64_t self) {
-    Stmt st(db, QStringLiteral("SELECT 1 FROM %1 WHERE BILLNUMBER = ?1 AND IDX <> ?2 LIMIT 1").arg(headerTable(t)));
-    st.bind(1, number).bind(2, self);
-    return st.step();
+    return exists(db, QStringLiteral("SELECT 1 FROM %1 WHERE BILLNUMBER = ?1 AND IDX <> ?2 LIMIT 1").arg(headerTable(t)), number, self);
 }
 
 // Gives the bill the next number of its day when it has none, holds another bill's, or its day moved.
@@ -609,13 +605,9 @@ void settleNumber(sqlite3* db, const BillType& t, int64_t idx, const QDate& oldD
                 st.bind(1, pfx).bind(2, dte);
                 const bool known = st.step() && !st.isNull(0);
                 if (!known) {
-                    Stmt ins(db, QStringLiteral("INSERT INTO stm_idx (pfx, dte, idxval) VALUES (?1, ?2, ?3)"));
-                    ins.bind(1, pfx).bind(2, dte).bind(3, int64_t(n));
-                    ins.step();
+                    exec(db, QStringLiteral("INSERT INTO stm_idx (pfx, dte, idxval) VALUES (?1, ?2, ?3)"), pfx, dte, int64_t(n));
                 } else if (st.int64(0) < n) {
-                    Stmt up(db, QStringLiteral("UPDATE stm_idx SET idxval = ?1 WHERE pfx = ?2 AND dte = ?3"));
-                    up.bind(1, int64_t(n)).bind(2, pfx).bind(3, dte);
-                    up.step();
+                    exec(db, QStringLiteral("UPDATE stm_idx SET idxval = ?1 WHERE pfx = ?2 AND dte = ?3"), int64_t(n), pfx, dte);
                 }
             }
         }
@@ -765,9 +757,7 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
             if (r.kind == ChangeKind::Delete) {
                 for (const char* sub : {t->lines, t->cash ? t->cash->settled : nullptr}) {
                     if (!sub) continue;
-                    Stmt del(db, QStringLiteral("DELETE FROM %1 WHERE MAINTABLEIDX = ?1").arg(L(sub)));
-                    del.bind(1, bill);
-                    del.step();
+                    exec(db, QStringLiteral("DELETE FROM %1 WHERE MAINTABLEIDX = ?1").arg(L(sub)), bill);
                 }
                 applyDelta(db, headerTable(*t), *header, who.userName);
                 *idx = bill;
@@ -891,9 +881,7 @@ std::vector<Move> movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& 
             if (batch) p.batchRow(l.id(t.batchId), goods, in, &have, nullptr);
             else have = p.stockOf(goods, in);
             const double diff = l.num(t.qty) - have;
-            Stmt up(db, QStringLiteral("UPDATE %1 SET ACCOUNTNUMBER = ?1, MOREORLESSNUMBER = ?2 WHERE IDX = ?3").arg(lineTable(t)));
-            up.bind(1, have).bind(2, diff).bind(3, l.id("IDX"));
-            up.step();
+            exec(db, QStringLiteral("UPDATE %1 SET ACCOUNTNUMBER = ?1, MOREORLESSNUMBER = ?2 WHERE IDX = ?3").arg(lineTable(t)), have, diff, l.id("IDX"));
             if (std::fabs(diff) < kEps) break;
             Move m = lineMove(l, in, diff > 0 ? 1 : 2);
             m.qty = std::fabs(diff);

@@ -151,9 +151,8 @@ bool runSystemStatement(sqlite3* sys, const Identity& who, const QString& sql, Q
             *error = QStringLiteral("拒绝执行：只能修改当前帐套");
             return false;
         }
-        Stmt st(sys, QStringLiteral("UPDATE DEIM_SYSACT SET BillStyle = ?1 WHERE IDX = ?2 AND CORPIDX = ?3"));
-        st.bind(1, int64_t(m.captured(1).toInt())).bind(2, int64_t(idx)).bind(3, int64_t(who.companyIdx));
-        st.step();
+        exec(sys, QStringLiteral("UPDATE DEIM_SYSACT SET BillStyle = ?1 WHERE IDX = ?2 AND CORPIDX = ?3"), int64_t(m.captured(1).toInt()), int64_t(idx),
+             int64_t(who.companyIdx));
         return true;
     }
     *error = QStringLiteral("拒绝执行：系统数据库不接受该语句");

@@ -125,9 +125,8 @@ void queryUpdateGridData(QueryContext& c) {
                 return false;
             }
         }
-        Stmt nums(db, QStringLiteral("UPDATE GridList SET FixedCols = ?1, RecordLimit = ?2 WHERE ID = ?3"));
-        nums.bind(1, int64_t(c.args[4].toInt())).bind(2, int64_t(c.args[5].toInt())).bind(3, grid);
-        nums.step();
+        exec(db, QStringLiteral("UPDATE GridList SET FixedCols = ?1, RecordLimit = ?2 WHERE ID = ?3"), int64_t(c.args[4].toInt()), int64_t(c.args[5].toInt()),
+             grid);
         if (delta) {
             // The columns a layout editor may change; the item's key and grid never change.
             static const QStringList editable{QStringLiteral("ItemIndex"), QStringLiteral("ItemName"), QStringLiteral("ShowName"),

@@ -236,13 +236,9 @@ bool deletePartner(sqlite3* db, int64_t idx, QString* error) {
     }
     for (const Owned& o : kOwned) {
         if (!hasColumn(db, o.table, o.column)) continue;
-        Stmt st(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(QLatin1String(o.table), QLatin1String(o.column)));
-        st.bind(1, idx);
-        st.step();
+        exec(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(QLatin1String(o.table), QLatin1String(o.column)), idx);
     }
-    Stmt st(db, QStringLiteral("DELETE FROM BEIM_TRADEUNIT WHERE IDX = ?1"));
-    st.bind(1, idx);
-    st.step();
+    exec(db, QStringLiteral("DELETE FROM BEIM_TRADEUNIT WHERE IDX = ?1"), idx);
     return true;
 }
 

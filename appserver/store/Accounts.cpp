@@ -132,12 +132,6 @@ CREATE TABLE IF NOT EXISTS SYS_REGISTRATION (
   )") + QLatin1String(kAccountSetColumns) + QLatin1String(")");
 }
 
-bool hasTable(sqlite3* db, const char* table) {
-    Stmt st(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
-    st.bind(1, QString::fromLatin1(table));
-    return st.step();
-}
-
 QSet<QString> registeredNames(sqlite3* sys) {
     QSet<QString> names;
     Stmt st(sys, QStringLiteral("SELECT DATABASENAME FROM DEIM_SYSACT"));
@@ -277,9 +271,8 @@ QStringList rebuildRegistry(const Store& store, const QString& password) {
                                  .arg(name, rec.text(0));
                     continue;
                 }
-                Stmt ins(sys.db, QStringLiteral("INSERT INTO DEIM_CORP (CORPCODE, CORPNAME, PWDHASH, EDITION, BUILDATE) VALUES (?1, ?2, ?3, ?4, ?5)"));
-                ins.bind(1, rec.text(0)).bind(2, rec.text(1)).bind(3, hash).bind(4, rec.int64(2)).bind(5, nowText());
-                ins.step();
+                exec(sys.db, QStringLiteral("INSERT INTO DEIM_CORP (CORPCODE, CORPNAME, PWDHASH, EDITION, BUILDATE) VALUES (?1, ?2, ?3, ?4, ?5)"), rec.text(0),
+                     rec.text(1), hash, rec.int64(2), nowText());
                 corp = sqlite3_last_insert_rowid(sys.db);
                 newCompany = true;
             }

@@ -42,13 +42,9 @@ QString billCode(sqlite3* db, int billType, const QDate& day, bool take) {
         throw DbError(QStringLiteral("%1 的单据编号已用完（每天最多 %2 张），请改用其他日期").arg(day.toString(QStringLiteral("yyyy-MM-dd"))).arg(kBillNumbersPerDay));
     const int64_t n = last + 1;
     if (take) {
-        Stmt up(db, QStringLiteral("UPDATE stm_idx SET idxval = ?1 WHERE pfx = ?2 AND dte = ?3"));
-        up.bind(1, n).bind(2, pfx).bind(3, dte);
-        up.step();
+        exec(db, QStringLiteral("UPDATE stm_idx SET idxval = ?1 WHERE pfx = ?2 AND dte = ?3"), n, pfx, dte);
         if (sqlite3_changes(db) == 0) {
-            Stmt ins(db, QStringLiteral("INSERT INTO stm_idx (pfx, dte, idxval) VALUES (?1, ?2, ?3)"));
-            ins.bind(1, pfx).bind(2, dte).bind(3, n);
-            ins.step();
+            exec(db, QStringLiteral("INSERT INTO stm_idx (pfx, dte, idxval) VALUES (?1, ?2, ?3)"), pfx, dte, n);
         }
     }
     return pfx + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));

@@ -75,9 +75,8 @@ bool ensureDemo(const Store& store, const QString& script, const QString& passwo
         if (corp == 0) {
             const QString hash = hashPassword(password);
             if (hash.isEmpty()) return *error = QStringLiteral("cannot hash the demo password"), false;
-            Stmt ins(sys.db, QStringLiteral("INSERT INTO DEIM_CORP (CORPCODE, CORPNAME, PWDHASH, EDITION, BUILDATE) VALUES ('demo', ?1, ?2, 1, ?3)"));
-            ins.bind(1, QStringLiteral("演示公司")).bind(2, hash).bind(3, nowText());
-            ins.step();
+            exec(sys.db, QStringLiteral("INSERT INTO DEIM_CORP (CORPCODE, CORPNAME, PWDHASH, EDITION, BUILDATE) VALUES ('demo', ?1, ?2, 1, ?3)"),
+                 QStringLiteral("演示公司"), hash, nowText());
             corp = sqlite3_last_insert_rowid(sys.db);
         }
         Stmt act(sys.db, QStringLiteral("INSERT INTO DEIM_SYSACT (CORPIDX, ACTNAME, DATABASENAME, YEARD, HASOPEN, OPENTIME, isFenCang, "

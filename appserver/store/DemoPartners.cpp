@@ -92,9 +92,8 @@ bool seedDemoPartners(sqlite3* db, QString* error) {
         }
         // The own company's heading on printed bills: name, phone and address.
         if (countRows(db, "BEIM_TRADEUNITBEN") == 0) {
-            Stmt st(db, QStringLiteral("INSERT INTO BEIM_TRADEUNITBEN (unitname, dianhua, dizhi, remark) VALUES (?1, ?2, ?3, '')"));
-            st.bind(1, QStringLiteral("演示公司")).bind(2, QStringLiteral("021-64001234")).bind(3, QStringLiteral("上海市长宁区延安西路100号"));
-            st.step();
+            exec(db, QStringLiteral("INSERT INTO BEIM_TRADEUNITBEN (unitname, dianhua, dizhi, remark) VALUES (?1, ?2, ?3, '')"), QStringLiteral("演示公司"),
+                 QStringLiteral("021-64001234"), QStringLiteral("上海市长宁区延安西路100号"));
         }
         if (countRows(db, "BEIM_DEPARTMENT") == 0) {
             Stmt st(db, QStringLiteral("INSERT INTO BEIM_DEPARTMENT (IDX, DepartmentCode, DepartmentName, BUILDPSN, BUILDATE) VALUES (?1, ?2, ?3, 'admin', ?4)"));

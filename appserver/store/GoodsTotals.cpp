@@ -8,12 +8,6 @@ namespace belq::server {
 
 namespace {
 
-bool tableExists(sqlite3* db, const char* table) {
-    Stmt st(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
-    st.bind(1, QString::fromLatin1(table));
-    return st.step();
-}
-
 // Adds `qty` of the stock row (goods, warehouse) to the totals of its goods' category and stop flag,
 // under the warehouse and under 0 (every warehouse).
 QString addStock(const QString& goods, const QString& stm, const QString& qty) {
@@ -92,25 +86,23 @@ void createText(sqlite3* db) {
 
 }  // namespace
 
-bool hasGoodsTotals(sqlite3* db) { return tableExists(db, "GoodsTotals") && tableExists(db, "GoodsText"); }
+bool hasGoodsTotals(sqlite3* db) { return hasTable(db, "GoodsTotals") && hasTable(db, "GoodsText"); }
 
 void ensureGoodsTotals(sqlite3* db) {
-    if (hasGoodsTotals(db) || !tableExists(db, "BEIM_GOODS") || !tableExists(db, "BEIM_STOINFOR")) return;
+    if (hasGoodsTotals(db) || !hasTable(db, "BEIM_GOODS") || !hasTable(db, "BEIM_STOINFOR")) return;
     Transaction tx(db);
     // Another connection may have made them while this one waited for the write lock.
-    if (!tableExists(db, "GoodsTotals")) createTotals(db);
-    if (!tableExists(db, "GoodsText")) createText(db);
+    if (!hasTable(db, "GoodsTotals")) createTotals(db);
+    if (!hasTable(db, "GoodsText")) createText(db);
     tx.commit();
 }
 
 bool hasStockDateIndex(sqlite3* db) {
-    Stmt st(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1 COLLATE NOCASE"));
-    st.bind(1, QString::fromLatin1(kStockDateIndex));
-    return st.step();
+    return exists(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1 COLLATE NOCASE"), QString::fromLatin1(kStockDateIndex));
 }
 
 void ensureStockDateIndex(sqlite3* db) {
-    if (hasStockDateIndex(db) || !tableExists(db, "StorLog")) return;
+    if (hasStockDateIndex(db) || !hasTable(db, "StorLog")) return;
     Transaction tx(db);
     if (!hasStockDateIndex(db)) {
         exec(db, QStringLiteral("CREATE INDEX %1 ON StorLog (BillDate, GoodID, StmID, InOutType, Number, Amount)").arg(QLatin1String(kStockDateIndex)));

@@ -96,6 +96,10 @@ void exec(sqlite3* db, const char* sql) {
 
 void exec(sqlite3* db, const QString& sql) { exec(db, sql.toUtf8().constData()); }
 
+bool hasTable(sqlite3* db, const char* table) {
+    return exists(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"), QString::fromLatin1(table));
+}
+
 // ---------------------------------------------------------------- transactions
 
 Transaction::Transaction(sqlite3* db, Mode mode) : db_(db) {

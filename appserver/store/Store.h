@@ -66,6 +66,16 @@ void exec(sqlite3* db, const QString& sql, const Args&... args) {
     (st.bind(++i, args), ...);
     st.step();
 }
+// True when the statement, with `args` bound to ?1, ?2, ... in turn, answers a row.
+template <typename... Args>
+bool exists(sqlite3* db, const QString& sql, const Args&... args) {
+    Stmt st(db, sql);
+    int i = 0;
+    (st.bind(++i, args), ...);
+    return st.step();
+}
+// True when the database has a table of that name (in any case).
+bool hasTable(sqlite3* db, const char* table);
 QString errorText(sqlite3* db);
 
 // One transaction: begun in the constructor (IMMEDIATE takes the write lock at once), rolled back

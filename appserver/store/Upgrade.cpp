@@ -69,9 +69,7 @@ int retypeColumns(sqlite3* db) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_WRITABLE_SCHEMA, 1, nullptr);
     try {
         for (const auto& [table, sql] : changes) {
-            Stmt st(db, QStringLiteral("UPDATE sqlite_schema SET sql = ?1 WHERE type = 'table' AND name = ?2"));
-            st.bind(1, sql).bind(2, table);
-            st.step();
+            exec(db, QStringLiteral("UPDATE sqlite_schema SET sql = ?1 WHERE type = 'table' AND name = ?2"), sql, table);
         }
         exec(db, QStringLiteral("PRAGMA schema_version = %1").arg(version + 1));
     } catch (...) {
