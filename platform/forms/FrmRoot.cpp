@@ -346,8 +346,10 @@ void PlaceOnOwner(QWidget* window) {
         r.moveLeft(std::max(avail.left(), std::min(r.left(), avail.right() - r.width())));
         r.moveTop(std::max(avail.top(), std::min(r.top(), avail.bottom() - r.height())));
     }
-    // A window already in place gets no move (no request to the window system).
+    // A window already in place gets no move (no request to the window system); it counts as
+    // placed all the same, so that the dialog's own show does not place it again.
     if (r.topLeft() != was) window->move(r.topLeft());
+    else window->setAttribute(Qt::WA_Moved);
 }
 
 void InstallDialogPlacement(QApplication& app) {
