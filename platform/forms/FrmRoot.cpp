@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -192,10 +193,32 @@ bool THostedForm::eventFilter(QObject* watched, QEvent* e) {
     return key == 0;
 }
 
+void THostedForm::PlaceWindow() { PlaceOnOwner(this); }
+
+void THostedForm::setVisible(bool visible) {
+    // On X11 a window moved after its native window exists and before it is mapped may be left
+    // where Qt does not know it: the server's note of the move reaches Qt only after the window
+    // manager has taken the window into a frame it has not placed yet, Qt reads the window's
+    // position then (the frame's origin), and a window manager that maps a frameless window
+    // exactly where it asked to be sends no later word. Boxes centred on that window then open
+    // off-centre. A frameless window whose size is known is therefore placed before its native
+    // window is made. The others are placed by the show event: a framed one is centred with its
+    // frame, known only once its native window exists (and the window manager, moving it into its
+    // frame, tells it where it stands), one sized by its layout gets its size when shown.
+    if (visible && !placed_ && isWindow() && !HostFrame() && !testAttribute(Qt::WA_WState_Created) &&
+        windowFlags().testFlag(Qt::FramelessWindowHint) && testAttribute(Qt::WA_Resized)) {
+        ensurePolished();
+        if (QLayout* l = layout()) l->activate();
+        placed_ = true;
+        PlaceWindow();
+    }
+    QDialog::setVisible(visible);
+}
+
 void THostedForm::showEvent(QShowEvent* e) {
     if (!placed_ && isWindow() && !HostFrame()) {
         placed_ = true;
-        PlaceOnOwner(this);
+        PlaceWindow();
     }
     QDialog::showEvent(e);
 }
@@ -316,13 +339,17 @@ void PlaceOnOwner(QWidget* window) {
     if (area.isEmpty() && s) area = s->availableGeometry();
     if (area.isEmpty()) return;
     QRect r = window->frameGeometry();
+    const QPoint was = r.topLeft();
     r.moveCenter(area.center());
     if (s) {
         const QRect avail = s->availableGeometry();
         r.moveLeft(std::max(avail.left(), std::min(r.left(), avail.right() - r.width())));
         r.moveTop(std::max(avail.top(), std::min(r.top(), avail.bottom() - r.height())));
     }
-    window->move(r.topLeft());
+    // A window already in place gets no move (no request to the window system); it counts as
+    // placed all the same, so that the dialog's own show does not place it again.
+    if (r.topLeft() != was) window->move(r.topLeft());
+    else window->setAttribute(Qt::WA_Moved);
 }
 
 void InstallDialogPlacement(QApplication& app) {

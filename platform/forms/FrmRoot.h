@@ -86,6 +86,8 @@ public:
 
     // QDialog: result codes go through the close rule too.
     void done(int result) override;
+    // A window of its own whose size its code has set is placed before its native window is made.
+    void setVisible(bool visible) override;
 
 protected:
     // Asked before the window closes; set canClose to false to keep it open.
@@ -97,6 +99,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     // A window of its own (a modal dialog, a picker) opens centred on its owner the first time.
     void showEvent(QShowEvent* e) override;
+    // Where a window of its own goes when it first opens; the default centres it on its owner.
+    virtual void PlaceWindow();
     bool eventFilter(QObject* watched, QEvent* e) override;
 
     // The window or the work-area frame around it (moves, sizes and window states act on it).

@@ -358,16 +358,17 @@ void TFRM_CloudLogin::showEvent(QShowEvent* e) {
     if (!prepared_) PrepareShow();
 }
 
+void TFRM_CloudLogin::PlaceWindow() {
+    // Its size is fixed, so the base places it once, before its native window is made.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect r = frameGeometry();
+        r.moveCenter(screen->availableGeometry().center());
+        move(r.topLeft());
+    }
+}
+
 void TFRM_CloudLogin::setVisible(bool visible) {
     if (visible && !isVisible()) {
-        // Placed before it maps, centred on the screen: the window system then knows where the
-        // frameless window is from the first show, and the pop-ups and message boxes that open
-        // relative to it (the server list, the boxes centred on it) open where they belong.
-        if (!placed_) {
-            if (QScreen* screen = QGuiApplication::primaryScreen())
-                move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
-            placed_ = true;
-        }
         // No edit takes the focus when the window opens, so the account hint stays readable until
         // the user clicks into an edit.
         if (!focusWidget()) setFocus(Qt::OtherFocusReason);

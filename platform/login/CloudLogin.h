@@ -113,6 +113,8 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // The log-in window opens centred on the screen.
+    void PlaceWindow() override;
 
 private:
     void chooseServerHost();
@@ -120,7 +122,6 @@ private:
     void showHint(QLineEdit* edit, const QString& hint, bool password);
     void clearHint(QLineEdit* edit, bool password);
     bool prepared_ = false;
-    bool placed_ = false;
 };
 
 // True when a company logged in (the start-up hook CompanyLogin).

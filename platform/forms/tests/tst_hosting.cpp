@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlatformSurfaceEvent>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -50,6 +51,24 @@ public:
             ++enters;
             key = 0;
         }
+    }
+};
+
+// A dialog-base window that notes where it stood when its native window was made (on X11 a move
+// between that moment and the first mapping can leave Qt with a wrong idea of where the window is).
+class CreationSpy : public TFRM_JIBEN {
+public:
+    explicit CreationSpy(Qt::WindowFlags flags = {}) {
+        if (flags) setWindowFlags(flags);
+    }
+    QPoint atCreation{-1, -1};
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::PlatformSurface &&
+            static_cast<QPlatformSurfaceEvent*>(e)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated)
+            atCreation = pos();
+        return TFRM_JIBEN::event(e);
     }
 };
 
@@ -274,13 +293,25 @@ private slots:
         plain.resize(220, 120);
         TFRM_JIBEN base;
         base.resize(200, 140);
-        for (QDialog* d : {&plain, static_cast<QDialog*>(&base)}) {
+        // A frameless base window whose size is set is placed before its native window is made and
+        // not moved after it; one sized by its layout is placed when shown, at its final size.
+        CreationSpy frameless(Qt::Dialog | Qt::FramelessWindowHint);
+        frameless.setFixedSize(240, 90);
+        TFRM_JIBEN laidOut;
+        laidOut.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+        auto* lay = new QVBoxLayout(&laidOut);
+        auto* tall = new QLineEdit(&laidOut);
+        tall->setMinimumSize(260, 150);
+        lay->addWidget(tall);
+        for (QDialog* d : {&plain, static_cast<QDialog*>(&base), static_cast<QDialog*>(&frameless), static_cast<QDialog*>(&laidOut)}) {
             d->show();
             const QPoint at = d->frameGeometry().center();
             QVERIFY2(qAbs(at.x() - owner.x()) <= 1 && qAbs(at.y() - owner.y()) <= 1,
                      qPrintable(QStringLiteral("%1,%2 against %3,%4").arg(at.x()).arg(at.y()).arg(owner.x()).arg(owner.y())));
             d->hide();
         }
+        QCOMPARE(frameless.atCreation, frameless.pos());
+        QVERIFY(laidOut.width() >= 260);
         QDialog placed;
         placed.resize(100, 80);
         placed.move(5, 5);

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QFile>
+#include <QPlatformSurfaceEvent>
 #include <QScreen>
 #include <QDateEdit>
 #include <QLabel>
@@ -301,9 +302,21 @@ private slots:
     // shows at first start; the password edit echoes "*" once it holds a password.
     void companyLoginFirstShow() {
         QFile::remove(settings::configIniPath());
-        TFRM_CloudLogin w;
+        // Where the frameless window stood when its native window was made: on X11 a move after
+        // that (before it maps) can leave Qt believing it at the screen's origin, and every box
+        // centred on it then opens off-centre.
+        struct Spied : TFRM_CloudLogin {
+            QPoint atCreation{-1, -1};
+            bool event(QEvent* e) override {
+                if (e->type() == QEvent::PlatformSurface &&
+                    static_cast<QPlatformSurfaceEvent*>(e)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated)
+                    atCreation = pos();
+                return TFRM_CloudLogin::event(e);
+            }
+        } w;
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(w.atCreation, w.pos());
         QCOMPARE(w.RzEdit_User->text(), TFRM_CloudLogin::kHintUser);
         QVERIFY(!w.RzEdit_User->hasFocus());
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
