@@ -305,6 +305,9 @@ QRect OwnerArea(QWidget* from, const QWidget* window) {
     }
     QWidget* owner = from ? from->window() : nullptr;
     if (owner == window || !owner || !owner->isVisible()) return QRect();
+    // A maximised window fills its screen's free area; the window system may not have told its new
+    // size yet (a window shown maximised reports its earlier size until the manager has laid it out).
+    if (owner->isMaximized() && owner->screen()) return owner->screen()->availableGeometry();
     return owner->frameGeometry();
 }
 
