@@ -23,4 +23,8 @@ namespace belq::server {
 // The database and the user must be the session's; identity and visibility come from the session.
 void querySelectGood(QueryContext& c);
 
+// The index of each price kind's bills by partner, not void, by date, through which the picker finds a
+// partner's latest bills first. Idempotent. Throws DbError.
+void ensureLastPriceIndexes(sqlite3* db);
+
 }  // namespace belq::server
