@@ -96,11 +96,12 @@ void fillLastPrice(sqlite3* db, const LastPrice& l, int64_t partner, const QStri
         ranked = open == 0 || steps < walkLimit;
     }
     if (!ranked) {
-        // None of the bills that hold an unsettled goods was walked: rank just those.
+        // None of the bills that hold an unsettled goods was walked: rank just those, each found by its
+        // key (not by another walk over the partner's index).
         std::vector<int64_t> left;
         for (const Candidate& c : lines)
             if (!winner.value(c.goods).settled && (left.empty() || left.back() != c.head)) left.push_back(c.head);
-        Stmt st(db, QStringLiteral("SELECT IDX FROM %1 WHERE IDX IN (SELECT value FROM json_each(?2)) AND %2 = ?1")
+        Stmt st(db, QStringLiteral("SELECT IDX FROM %1 NOT INDEXED WHERE IDX IN (SELECT value FROM json_each(?2)) AND %2 = ?1")
                             .arg(QLatin1String(l.head), QLatin1String(l.partner)) +
                         latestFirst);
         st.bind(1, partner).bind(2, jsonInts(left));
