@@ -30,6 +30,105 @@ constexpr LastPrice kLastPrices[] = {
     lastPrice(1, "LASTSTOCKORPRRI", "STOCKORDERAGIO"), lastPrice(15, "LASTSALEORDPRI", "SALEORDERAGIO"),
 };
 
+// A list of integers as the JSON array json_each() reads.
+QString jsonInts(const std::vector<int64_t>& v) {
+    QString out = QStringLiteral("[");
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (i) out += QLatin1Char(',');
+        out += QString::number(v[i]);
+    }
+    return out + QLatin1Char(']');
+}
+
+// Fills the price and discount cells of one price kind for the page's goods: the partner's line of
+// each goods in its latest bill that is not void (by bill date, then bill, then line, the latest
+// first), 0 where there is none. The page's lines are read once; the partner's bills are then walked
+// newest first through the partner's index until every goods that has lines is settled. When the
+// walk runs long (goods the partner never bought, a partner with many bills), the bills that the
+// unsettled goods' lines are in are ranked by one ordered lookup instead.
+void fillLastPrice(sqlite3* db, const LastPrice& l, int64_t partner, const QString& goodsJson, DataPacket& rows, const QHash<int64_t, int>& rowOf) {
+    struct Candidate {
+        int64_t head, goods, line;
+    };
+    std::vector<Candidate> lines;   // the page's lines of this kind, by bill
+    {
+        Stmt st(db, QStringLiteral("SELECT MAINTABLEIDX, GoodID, IDX FROM %1 WHERE GoodID IN (SELECT value FROM json_each(?1))").arg(QLatin1String(l.line)));
+        st.bind(1, goodsJson);
+        while (st.step()) lines.push_back({st.int64(0), st.int64(1), st.int64(2)});
+    }
+    if (lines.empty()) return;
+    const auto byHead = [](const Candidate& a, const Candidate& b) { return a.head < b.head; };
+    std::sort(lines.begin(), lines.end(), byHead);
+    struct Winner {
+        bool settled = false;
+        int64_t head = 0, line = 0;
+    };
+    QHash<int64_t, Winner> winner;   // goods -> its line in the latest bill that holds it
+    for (const Candidate& c : lines) winner.insert(c.goods, {});
+    qsizetype open = winner.size();   // goods with lines not settled yet
+    int64_t heads = 0;
+    for (size_t i = 0; i < lines.size(); ++i) heads += i == 0 || lines[i].head != lines[i - 1].head;
+    // A bill in the order of lateness: its lines settle the goods that no later bill settled (the
+    // latest line of a goods within the bill).
+    auto settle = [&](int64_t head) {
+        auto [from, to] = std::equal_range(lines.begin(), lines.end(), Candidate{head, 0, 0}, byHead);
+        for (auto it = from; it != to; ++it) {
+            Winner& w = winner[it->goods];
+            if (!w.settled) {
+                w = {true, head, it->line};
+                --open;
+            } else if (w.head == head) {
+                w.line = std::max(w.line, it->line);
+            }
+        }
+    };
+    const QString latestFirst = QStringLiteral(" AND ISCANCLE = 0 ORDER BY BILLDATE DESC, IDX DESC");
+    const int64_t walkLimit = 4 * heads + 64;
+    bool ranked = false;
+    {
+        Stmt st(db, QStringLiteral("SELECT IDX FROM %1 WHERE %2 = ?1").arg(QLatin1String(l.head), QLatin1String(l.partner)) + latestFirst);
+        st.bind(1, partner);
+        int64_t steps = 0;
+        while (open > 0 && steps < walkLimit && st.step()) {
+            ++steps;
+            settle(st.int64(0));
+        }
+        ranked = open == 0 || steps < walkLimit;
+    }
+    if (!ranked) {
+        // None of the bills that hold an unsettled goods was walked: rank just those, each found by its
+        // key (not by another walk over the partner's index).
+        std::vector<int64_t> left;
+        for (const Candidate& c : lines)
+            if (!winner.value(c.goods).settled && (left.empty() || left.back() != c.head)) left.push_back(c.head);
+        Stmt st(db, QStringLiteral("SELECT IDX FROM %1 NOT INDEXED WHERE IDX IN (SELECT value FROM json_each(?2)) AND %2 = ?1")
+                            .arg(QLatin1String(l.head), QLatin1String(l.partner)) +
+                        latestFirst);
+        st.bind(1, partner).bind(2, jsonInts(left));
+        while (open > 0 && st.step()) settle(st.int64(0));
+    }
+    std::vector<int64_t> found;
+    QHash<int64_t, int64_t> goodsOfLine;
+    for (auto it = winner.cbegin(); it != winner.cend(); ++it)
+        if (it->settled) {
+            found.push_back(it->line);
+            goodsOfLine.insert(it->line, it.key());
+        }
+    if (found.empty()) return;
+    const int price = rows.fieldIndex(QLatin1String(l.price)), agio = rows.fieldIndex(QLatin1String(l.agio));
+    Stmt st(db, QStringLiteral("SELECT IDX, CAST(ifnull(UNITPRICE, 0) AS REAL), CAST(ifnull(AGIO, 0) AS REAL) FROM %1 "
+                               "WHERE IDX IN (SELECT value FROM json_each(?1))")
+                    .arg(QLatin1String(l.line)));
+    st.bind(1, jsonInts(found));
+    while (st.step()) {
+        const int r = rowOf.value(goodsOfLine.value(st.int64(0)), -1);
+        if (r < 0) continue;
+        VariantList& row = rows.rows[size_t(r)];
+        row[size_t(price)] = Variant(st.real(1));
+        row[size_t(agio)] = Variant(st.real(2));
+    }
+}
+
 // The paging key: the last goods code sent, in a form the client only carries back.
 QString makeKey(const QString& code) {
     return QStringLiteral("G") + QString::fromLatin1(code.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
@@ -72,6 +171,20 @@ void bindNamed(sqlite3_stmt* st, const char* name, int64_t v) {
 }
 
 }  // namespace
+
+void ensureLastPriceIndexes(sqlite3* db) {
+    Transaction tx(db);
+    for (const LastPrice& l : kLastPrices) {
+        exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS [IX_%1_Partner] ON [%1] ([%2], ISCANCLE, BILLDATE)")
+                     .arg(QLatin1String(l.head), QLatin1String(l.partner)));
+        // The lines' goods index gains the bill, so that the page's lines are read from the index
+        // alone; it stands in for the goods index of the account-set script (whatever looked lines
+        // up by goods through that one finds them the same way through this one).
+        exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS [IX_%1_GoodBill] ON [%1] (GoodID, MAINTABLEIDX)").arg(QLatin1String(l.line)));
+        exec(db, QStringLiteral("DROP INDEX IF EXISTS [IX_%1_GOOD]").arg(QLatin1String(l.line)));
+    }
+    tx.commit();
+}
 
 void querySelectGood(QueryContext& c) {
     // The flag is argument 9 (the last argument is a by-value flag of the caller's).
@@ -181,21 +294,9 @@ void querySelectGood(QueryContext& c) {
                  << QStringLiteral("CAST(G.PiFaJia AS REAL) AS CONSULTSELLPRICE") << QStringLiteral("CAST(G.LingShouJia AS REAL) AS LASTSPRICE")
                  << QStringLiteral("CAST(G.CaiGouJia AS REAL) AS CONSULTBUYPRICE");
             QStringList outer{QStringLiteral("P.*")};
-            QString joins;
-            for (size_t i = 0; i < std::size(kLastPrices); ++i) {
-                const LastPrice& l = kLastPrices[i];
-                if (arg4 >= 1) {
-                    cols << QStringLiteral("(SELECT S.IDX FROM %1 S JOIN %2 M ON M.IDX = S.MAINTABLEIDX WHERE S.GoodID = G.IDX AND M.%3 = :partner "
-                                           "AND M.ISCANCLE = 0 ORDER BY M.BILLDATE DESC, M.IDX DESC, S.IDX DESC LIMIT 1) AS L%4")
-                                .arg(QLatin1String(l.line), QLatin1String(l.head), QLatin1String(l.partner))
-                                .arg(i);
-                    joins += QStringLiteral(" LEFT JOIN %1 S%2 ON S%2.IDX = P.L%2").arg(QLatin1String(l.line)).arg(i);
-                    outer << QStringLiteral("CAST(ifnull(S%1.UNITPRICE, 0) AS REAL) AS %2").arg(i).arg(QLatin1String(l.price))
-                          << QStringLiteral("CAST(ifnull(S%1.AGIO, 0) AS REAL) AS %2").arg(i).arg(QLatin1String(l.agio));
-                } else {
-                    outer << QStringLiteral("0.0 AS %1").arg(QLatin1String(l.price)) << QStringLiteral("0.0 AS %1").arg(QLatin1String(l.agio));
-                }
-            }
+            // The partner's last prices are filled in once the page's goods are known.
+            for (const LastPrice& l : kLastPrices)
+                outer << QStringLiteral("0.0 AS %1").arg(QLatin1String(l.price)) << QStringLiteral("0.0 AS %1").arg(QLatin1String(l.agio));
             outer << QStringLiteral("1.0 AS UnitRate") << QStringLiteral("P.NUNITS > 1 AS isMUnit");
             cols << QStringLiteral("(SELECT count(*) FROM BEIM_GOODSUB WHERE MAINTABLEIDX = G.IDX) AS NUNITS");
             // The outer list names P's columns one by one, so the helper columns stay out of the packet.
@@ -203,12 +304,12 @@ void querySelectGood(QueryContext& c) {
             for (const QString& col : cols) {
                 const int as = col.lastIndexOf(QLatin1String(" AS "));
                 const QString name = as >= 0 ? col.mid(as + 4) : col.section(QLatin1Char('.'), -1);
-                if (name == QLatin1String("NUNITS") || (name.startsWith(QLatin1Char('L')) && name.size() == 2 && name[1].isDigit())) continue;
+                if (name == QLatin1String("NUNITS")) continue;
                 named << QStringLiteral("P.") + name;
             }
             outer.removeFirst();
-            sql = QStringLiteral("SELECT %1, %2 FROM (SELECT %3 FROM (%4) G) P%5 ORDER BY P.GOODCODE")
-                      .arg(named.join(QStringLiteral(", ")), outer.join(QStringLiteral(", ")), cols.join(QStringLiteral(", ")), page, joins);
+            sql = QStringLiteral("SELECT %1, %2 FROM (SELECT %3 FROM (%4) G) P ORDER BY P.GOODCODE")
+                      .arg(named.join(QStringLiteral(", ")), outer.join(QStringLiteral(", ")), cols.join(QStringLiteral(", ")), page);
         } else {
             QStringList cols{QStringLiteral("G.IDX"), QStringLiteral("%1 AS SortName").arg(QLatin1String(kSortName)),
                              QStringLiteral("G.GOODCODE AS GoodCode"), QStringLiteral("G.GOODNAME AS GoodName"),
@@ -224,6 +325,17 @@ void querySelectGood(QueryContext& c) {
         Stmt st(db, sql);
         bindAll(st.get());
         DataPacket rows = stepToPacket(st.get());
+        if (mode == 1 && arg4 >= 1 && !rows.rows.empty()) {
+            const int idxField = rows.fieldIndex(QStringLiteral("IDX"));
+            std::vector<int64_t> goods;
+            QHash<int64_t, int> rowOf;
+            for (size_t r = 0; r < rows.rows.size(); ++r) {
+                goods.push_back(rows.rows[r][size_t(idxField)].toInt64());
+                rowOf.insert(goods.back(), int(r));
+            }
+            const QString goodsJson = jsonInts(goods);
+            for (const LastPrice& l : kLastPrices) fillLastPrice(db, l, arg4, goodsJson, rows, rowOf);
+        }
         if (after.isEmpty()) {
             if (pageSize <= 0 || int(rows.rows.size()) < pageSize) {
                 // The first page holds the whole search: its totals are the page's own.

@@ -2,6 +2,7 @@
 
 #include "GoodsTotals.h"
 #include "Store.h"
+#include "query/GoodsQuery.h"
 
 #include <QRegularExpression>
 
@@ -165,6 +166,7 @@ void upgradeAccountSet(sqlite3* db) {
     if (from < 3) retypeColumns(db);
     if (from < 4) mendLayoutAmounts(db);
     if (from < 5) ensureReversalIndexes(db);
+    if (from < 6) ensureLastPriceIndexes(db);
     exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion));
 }
 

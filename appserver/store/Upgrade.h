@@ -36,7 +36,7 @@ int mendLayoutAmounts(sqlite3* db);
 // Answers how many tables it indexed. Throws DbError.
 int ensureReversalIndexes(sqlite3* db);
 
-constexpr int kAccountSchemaVersion = 5;
+constexpr int kAccountSchemaVersion = 6;
 int accountSchemaVersion(sqlite3* db);
 
 // Brings an account set to kAccountSchemaVersion when it is older (an account set still being created,

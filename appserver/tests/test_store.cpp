@@ -575,6 +575,16 @@ private slots:
             QVERIFY(plan.step());
             QVERIFY2(plan.text(3).contains(QStringLiteral("IX_%1_Reversed").arg(QLatin1String(header))), qPrintable(plan.text(3)));
         }
+        // The goods picker's last prices: the bills by partner, the lines by goods and bill in place of
+        // the lines' goods index.
+        {
+            Stmt st(h, QStringLiteral("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                      "tbl_name IN ('DEIM_SALEBILLMTB', 'DEIM_SALEBILLSUB', 'DEIM_STOCKORDERMTB') AND name NOT LIKE 'sqlite%' ORDER BY name)"));
+            QVERIFY(st.step());
+            QCOMPARE(st.text(0), QStringLiteral("IX_DEIM_SALEBILLMTB_Partner IX_DEIM_SALEBILLMTB_Reversed IX_DEIM_SALEBILLMTB_TYPE IX_DEIM_SALEBILLSUB_GoodBill "
+                                                "IX_DEIM_SALEBILLSUB_MAIN IX_DEIM_STOCKORDERMTB_Partner IX_DEIM_STOCKORDERMTB_Reversed IX_DEIM_STOCKORDERMTB_TYPE "
+                                                "UX_DEIM_SALEBILLMTB_BILLNUMBER UX_DEIM_STOCKORDERMTB_BILLNUMBER"));
+        }
         const int indexed = ensureReversalIndexes(h);
         QVERIFY(indexed >= 3);
         QCOMPARE(ensureReversalIndexes(h), indexed);

@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <random>
+
 using namespace belq;
 using namespace belq::test;
 
@@ -265,6 +267,127 @@ private slots:
         QCOMPARE(p.cell(0, "UnitName").toString(), QStringLiteral("个"));
         QCOMPARE(select(*c, 1, 6, 1, g1, QString(), 50).cell(0, "LASTSALEPRICE").toDouble(), 9.0);
         QCOMPARE(select(*c, 1, -1, 1, g1, QString(), 50).cell(0, "LASTSALEPRICE").toDouble(), 0.0);
+    }
+
+    void lastPricesOfEveryKindAsTheLatestLine() {
+        // Each price kind: the line of the goods in the partner's latest bill that is not void, by bill
+        // date, then bill, then line; unaudited and red-reversed bills count as any other.
+        struct Kind {
+            const char *head, *line, *partner, *price, *agio;
+        };
+        const Kind kinds[] = {{"DEIM_STOCKMTB", "DEIM_STOCKSUB", "PROVIDERIDX", "LASTSTOCKPRICE", "STOCKAGIO"},
+                              {"DEIM_RESTOCKMTB", "DEIM_RESTOCKSUB", "PROVIDERIDX", "LASTRESTOPRICE", "RESTOCKAGIO"},
+                              {"DEIM_SALEBILLMTB", "DEIM_SALEBILLSUB", "TRADEUNITIDX", "LASTSALEPRICE", "SALEAGIO"},
+                              {"DEIM_SALERECEDEMTB", "DEIM_SALERECEDESUB", "TRADEUNITIDX", "LASTRESALEPRICE", "RESALEAGIO"},
+                              {"DEIM_STOCKORDERMTB", "DEIM_STOCKORDERSUB", "PRIVIDERIDX", "LASTSTOCKORPRRI", "STOCKORDERAGIO"},
+                              {"DEIM_SALEORDERMTB", "DEIM_SALEORDERSUB", "TRADEUNITIDX", "LASTSALEORDPRI", "SALEORDERAGIO"}};
+        // Bills of partners 5 and 6 on four days (many share a day), some void, unaudited or reversed;
+        // one to four lines over the goods G0041..G0048 (a goods twice in a bill now and then), the
+        // price of each line its own. Removed at the end: the goods delete below counts references.
+        std::mt19937 rng(39);
+        int billIdx = 1000, lineIdx = 5000;
+        for (const Kind& k : kinds) {
+            QString heads, lines;
+            for (int b = 0; b < 40; ++b, ++billIdx) {
+                heads += QStringLiteral("%1(%2, '2026-03-0%3', %4, %5, %6, %7)")
+                             .arg(heads.isEmpty() ? "" : ",").arg(billIdx).arg(1 + rng() % 4).arg(5 + rng() % 2)
+                             .arg(rng() % 6 == 0 ? 1 : 0).arg(rng() % 2).arg(rng() % 5 == 0 ? 1 : 0);
+                for (int n = 1 + rng() % 4; n > 0; --n, ++lineIdx)
+                    lines += QStringLiteral("%1(%2, %3, %4, %5, %6)")
+                                 .arg(lines.isEmpty() ? "" : ",").arg(lineIdx).arg(billIdx).arg(51 + rng() % 8)
+                                 .arg(lineIdx % 50 == 0 ? QStringLiteral("null") : QString::number(lineIdx % 997)).arg(0.5 + (lineIdx % 7) / 10.0);
+            }
+            QVERIFY(execFixture(*c, QStringLiteral("insert into %1 (IDX, BILLDATE, %2, ISCANCLE, AUDIT, ishongchong) values %3; "
+                                                   "insert into %4 (IDX, MAINTABLEIDX, GoodID, UNITPRICE, AGIO) values %5")
+                                        .arg(QLatin1String(k.head), QLatin1String(k.partner), heads, QLatin1String(k.line), lines)));
+        }
+        // Worked by hand, on the sales: G0021 in two lines of partner 5's bill 3002 and in bill 3001 of
+        // the same day, in a later bill of partner 6 and a later void one: the later line of 3002.
+        // G0022: a later unaudited bill counts; G0023: so does a later red reversal (its line negative).
+        QVERIFY(execFixture(*c, QStringLiteral(
+            "insert into DEIM_SALEBILLMTB (IDX, BILLDATE, TRADEUNITIDX, ISCANCLE, AUDIT, ishongchong) values "
+            "(3001, '2026-05-01', 5, 0, 1, 0), (3002, '2026-05-01', 5, 0, 1, 0), (3003, '2026-06-01', 6, 0, 1, 0), (3004, '2026-07-01', 5, 1, 1, 0), "
+            "(3005, '2026-05-01', 5, 0, 1, 0), (3006, '2026-05-02', 5, 0, 0, 0), (3007, '2026-05-01', 5, 0, 1, 0), (3008, '2026-05-03', 5, 0, 1, 1); "
+            "insert into DEIM_SALEBILLSUB (IDX, MAINTABLEIDX, GoodID, UNITPRICE, AGIO) values "
+            "(9001, 3002, 31, 10, 0.8), (9002, 3002, 31, 11, 0.9), (9003, 3001, 31, 12, 1), (9004, 3003, 31, 13, 1), (9005, 3004, 31, 14, 1), "
+            "(9006, 3005, 32, 20, 1), (9007, 3006, 32, 21, 0.7), (9008, 3007, 33, 30, 1), (9009, 3008, 33, -30, 0.6)")));
+        const QString page = goodsfilter::bySortCode(QStringLiteral("001"));
+        Page p5 = select(*c, 1, 5, 1, page, QString(), 50);
+        QVERIFY2(p5.ok, qPrintable(p5.error));
+        const QStringList codes = p5.column("GOODCODE");
+        const int g21 = int(codes.indexOf(QStringLiteral("G0021"))), g22 = int(codes.indexOf(QStringLiteral("G0022"))), g23 = int(codes.indexOf(QStringLiteral("G0023")));
+        QVERIFY(g21 >= 0 && g22 >= 0 && g23 >= 0);
+        QCOMPARE(p5.cell(g21, "LASTSALEPRICE").toDouble(), 11.0);
+        QCOMPARE(p5.cell(g21, "SALEAGIO").toDouble(), 0.9);
+        QCOMPARE(p5.cell(g22, "LASTSALEPRICE").toDouble(), 21.0);
+        QCOMPARE(p5.cell(g23, "LASTSALEPRICE").toDouble(), -30.0);
+        QCOMPARE(p5.cell(g23, "SALEAGIO").toDouble(), 0.6);
+
+        // Every cell of the page against the lookup written as one subquery per goods, for both partners
+        // and one without bills.
+        auto expected = [&](int partner) {
+            QHash<QString, QHash<int, double>> out;   // column -> goods -> value
+            for (const Kind& k : kinds) {
+                const QString latest = QStringLiteral("(select top 1 S.IDX from %1 S join %2 M on M.IDX = S.MAINTABLEIDX where S.GoodID = G.IDX and M.%3 = %4 "
+                                                      "and M.ISCANCLE = 0 order by M.BILLDATE desc, M.IDX desc, S.IDX desc)")
+                                           .arg(QLatin1String(k.line), QLatin1String(k.head), QLatin1String(k.partner)).arg(partner);
+                const DataPacket d = queryRows(*c, QStringLiteral("select G.IDX, cast(ifnull(S.UNITPRICE, 0) as real), cast(ifnull(S.AGIO, 0) as real) "
+                                                                  "from BEIM_GOODS G left join %1 S on S.IDX = %2 where G.IDX between 10 and 70")
+                                                       .arg(QLatin1String(k.line), latest));
+                for (const VariantList& r : d.rows) {
+                    out[QLatin1String(k.price)][r[0].toInt()] = r[1].toDouble();
+                    out[QLatin1String(k.agio)][r[0].toInt()] = r[2].toDouble();
+                }
+            }
+            return out;
+        };
+        int priced = 0;
+        for (int partner : {5, 6, 7}) {
+            const Page p = partner == 5 ? p5 : select(*c, 1, partner, 1, page, QString(), 50);
+            QVERIFY2(p.ok, qPrintable(p.error));
+            const auto want = expected(partner);
+            QCOMPARE(want.size(), qsizetype(12));
+            for (int r = 0; r < int(p.rows.rows.size()); ++r) {
+                const int goods = p.cell(r, "IDX").toInt();
+                for (const Kind& k : kinds)
+                    for (const char* column : {k.price, k.agio}) {
+                        const Variant got = p.cell(r, column);
+                        QCOMPARE(got.kind(), VariantKind::Double);
+                        QVERIFY2(want[QLatin1String(column)].contains(goods), qPrintable(p.cell(r, "GOODCODE").toString()));
+                        if (got.toDouble() != want[QLatin1String(column)][goods])
+                            QFAIL(qPrintable(QStringLiteral("partner %1, %2, %3: %4, the subquery %5").arg(partner).arg(p.cell(r, "GOODCODE").toString(),
+                                                 QLatin1String(column)).arg(got.toDouble()).arg(want[QLatin1String(column)][goods])));
+                        priced += got.toDouble() != 0;
+                    }
+            }
+        }
+        QVERIFY2(priced > 100, qPrintable(QString::number(priced)));   // the fixture does reach most cells
+
+        // A partner with many later bills of other goods: G0032's one bill of partner 9 is found past
+        // them (and not partner 8's later one), G0034 has lines of partner 8 only.
+        QString heads, lines;
+        for (int b = 0; b < 120; ++b) {
+            heads += QStringLiteral(", (%1, '2026-09-01', 9, 0)").arg(4000 + b);
+            lines += QStringLiteral(", (%1, %2, 35, 1, 1)").arg(12000 + b).arg(4000 + b);
+        }
+        QVERIFY(execFixture(*c, QStringLiteral("insert into DEIM_SALEBILLMTB (IDX, BILLDATE, TRADEUNITIDX, ISCANCLE) values "
+                                               "(3900, '2026-01-01', 9, 0), (3901, '2026-02-01', 8, 0)%1; "
+                                               "insert into DEIM_SALEBILLSUB (IDX, MAINTABLEIDX, GoodID, UNITPRICE, AGIO) values "
+                                               "(11900, 3900, 42, 55, 0.5), (11901, 3901, 42, 66, 1), (11902, 3901, 44, 77, 1)%2")
+                                        .arg(heads, lines)));
+        for (const char* code : {"G0032", "G0034"}) {
+            const Page one = select(*c, 1, 9, 1, goodsfilter::byText(QStringLiteral("GOODCODE"), QLatin1String(code)), QString(), 50);
+            QVERIFY2(one.ok && one.rows.rows.size() == 1, qPrintable(one.error));
+            QCOMPARE(one.cell(0, "LASTSALEPRICE").toDouble(), code == QLatin1String("G0032") ? 55.0 : 0.0);
+        }
+        const Page p9 = select(*c, 1, 9, 1, page, QString(), 50);
+        const auto want9 = expected(9);
+        for (int r = 0; r < int(p9.rows.rows.size()); ++r)
+            QCOMPARE(p9.cell(r, "LASTSALEPRICE").toDouble(), want9[QStringLiteral("LASTSALEPRICE")][p9.cell(r, "IDX").toInt()]);
+        QCOMPARE(p9.cell(int(p9.column("GOODCODE").indexOf(QStringLiteral("G0032"))), "LASTSALEPRICE").toDouble(), 55.0);
+        QString clear;
+        for (const Kind& k : kinds) clear += QStringLiteral("delete from %1 where IDX >= 5000; delete from %2 where IDX >= 1000; ").arg(QLatin1String(k.line), QLatin1String(k.head));
+        QVERIFY(execFixture(*c, clear));
     }
 
     void goodsSaveEnforcesItsRules() {
