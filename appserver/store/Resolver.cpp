@@ -217,7 +217,10 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
             for (int i = 0; i < nf; ++i) {
                 if (shape[size_t(i)] != '1') continue;
                 const Variant& v = r.current[size_t(i)];
-                if (const QString* text = v.get_if<QString>()) {
+                if (const PacketText* text = v.get_if<PacketText>()) {
+                    // Checked UTF-8 in the bytes the delta arrived in, which outlive the statement.
+                    sqlite3_bind_text(st, b++, text->bytes, int(text->size), SQLITE_STATIC);
+                } else if (const QString* text = v.get_if<QString>()) {
                     QByteArray& u = textOf[size_t(j) * size_t(nf) + size_t(i)];
                     u.resize(toUtf8.requiredSpace(text->size()));
                     u.truncate(toUtf8.appendToBuffer(u.data(), *text) - u.data());

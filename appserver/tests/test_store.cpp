@@ -278,6 +278,71 @@ private slots:
         QCOMPARE(keys, (std::vector<int64_t>{1, 2, 3}));
     }
 
+    // A delta read from the wire keeps its texts in the received bytes and binds them from there: ASCII,
+    // two-, three- and four-byte characters, an empty text, a leading U+FEFF and a text of the longest
+    // short head read back byte for byte as sent (the bytes outlive the frame they came in); a text that
+    // is not strict UTF-8 refuses the value, as before.
+    void deltaTextsBoundFromTheWire() {
+        exec(db, "CREATE TABLE IF NOT EXISTS stm_idx (TBLNAM NVARCHAR(50) COLLATE NOCASE, pfx VARCHAR(10), DTE DATETIME, IDXVAL INT NOT NULL DEFAULT 0);"
+                 "CREATE TABLE WireItems (IDX INTEGER PRIMARY KEY, NAME NVARCHAR(40), NOTE NVARCHAR(40))");
+        const QStringList names{QStringLiteral("plain"), QStringLiteral("é ü"), QStringLiteral("仓库甲"), QStringLiteral("😀表情"),
+                                QString(), QStringLiteral("\uFEFFbom"), QString(23, QLatin1Char('x')), QStringLiteral("混合 text ✓ 𝄞")};
+        DeltaPacket d;
+        d.fields = {{QStringLiteral("IDX"), FieldType::Integer, 0, false}, {QStringLiteral("NAME"), FieldType::WideString, 40, false},
+                    {QStringLiteral("NOTE"), FieldType::WideString, 40, false}};
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            DeltaRow r;
+            r.kind = ChangeKind::Insert;
+            r.current = {Variant(), Variant(names[i].isNull() ? QStringLiteral("") : names[i]), i % 2 ? Variant(QStringLiteral("注%1").arg(i)) : Variant()};
+            d.rows.push_back(r);
+        }
+        const QByteArray bytes = wire::encodeValue(Variant(d));
+        Variant v;
+        {
+            QByteArray frame = bytes;
+            frame.detach();
+            QString err;
+            QVERIFY2(wire::decodeValue(frame, &v, &err), qPrintable(err));
+        }
+        const DeltaPacket* got = v.delta();
+        QVERIFY(got && *got == d);
+        QVERIFY(got->rows[2].current[1].get_if<PacketText>());   // left in the received bytes
+        std::vector<int64_t> keys;
+        {
+            Transaction tx(db);
+            keys = applyDelta(db, QStringLiteral("WireItems"), *got, QStringLiteral("张三"));
+            tx.commit();
+        }
+        QCOMPARE(keys.size(), size_t(names.size()));
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            Stmt st(db, QStringLiteral("SELECT NAME, typeof(NAME), NOTE FROM WireItems WHERE IDX = ?1"));
+            st.bind(1, keys[size_t(i)]);
+            QVERIFY(st.step());
+            const QByteArray stored(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)), sqlite3_column_bytes(st.get(), 0));
+            QCOMPARE(stored, names[i].toUtf8());
+            QCOMPARE(st.text(1), QStringLiteral("text"));
+            QCOMPARE(st.isNull(2), i % 2 == 0);
+            if (i % 2) QCOMPARE(st.text(2), QStringLiteral("注%1").arg(i));
+        }
+
+        // Each malformed sequence in place of a text of the same length.
+        const QList<QByteArray> bad{"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80", "\xE4\xBB", "a\xFF"};
+        for (const QByteArray& b : bad) {
+            const QByteArray marker = QByteArray("#$%&").left(b.size());
+            DeltaPacket one = d;
+            one.rows.resize(1);
+            one.rows[0].current[1] = Variant(QString::fromLatin1(marker));
+            QByteArray frame = wire::encodeValue(Variant(one));
+            const qsizetype at = frame.indexOf(marker);
+            QVERIFY(at > 0 && frame.indexOf(marker, at + 1) < 0);
+            frame.replace(at, b.size(), b);
+            Variant refused;
+            QString err;
+            QVERIFY2(!wire::decodeValue(frame, &refused, &err), b.toHex().constData());
+            QVERIFY2(err.contains(QStringLiteral("UTF-8")), qPrintable(err));
+        }
+    }
+
     // A column's text that repeats, changes by a byte, turns NULL, empty or a number stored in a text
     // column: each row answers its own value.
     void repeatedTextsInAPacket() {
