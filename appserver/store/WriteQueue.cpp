@@ -99,7 +99,11 @@ bool WriteQueue::run(const Store& store, const QString& dbName, const std::funct
     w.queued.fetch_sub(1);
 
     sqlite3* db = nullptr;
-    if (!w.batch) {
+    // The command that opens the transaction is alone in it until it ends: its failure rolls back the
+    // whole transaction, so it needs no savepoint (whose journal of page images would double the cost
+    // of a large write). The commands that join it each undo their own writes through a savepoint.
+    const bool first = !w.batch;
+    if (first) {
         db = w.connection(store, dbName);
         exec(db, "BEGIN IMMEDIATE");
         w.batch = std::make_shared<Batch>();
@@ -111,13 +115,13 @@ bool WriteQueue::run(const Store& store, const QString& dbName, const std::funct
     bool ok = false;
     std::exception_ptr thrown;
     try {
-        exec(db, "SAVEPOINT command");
+        if (!first) exec(db, "SAVEPOINT command");
         try {
             ok = work(db);
         } catch (...) {
             thrown = std::current_exception();
         }
-        if (!sqlite3_get_autocommit(db)) {
+        if (!first && !sqlite3_get_autocommit(db)) {
             if (!ok || thrown) exec(db, "ROLLBACK TO command");
             exec(db, "RELEASE command");
         }
@@ -125,7 +129,10 @@ bool WriteQueue::run(const Store& store, const QString& dbName, const std::funct
         if (!thrown) thrown = std::current_exception();
     }
     ++batch->members;
-    if (sqlite3_get_autocommit(db)) {
+    if (first && (!ok || thrown)) {
+        // Nothing but this command's writes is in the transaction: all of them go.
+        w.end(false);
+    } else if (sqlite3_get_autocommit(db)) {
         // The engine ended the transaction on an error of its own (a full disk, an I/O error): every
         // command of the batch is gone.
         w.end(false);

@@ -7,9 +7,10 @@
 // handler and the writer's page cache stays warm from one command to the next (a connection of its
 // own would find its cache stale after every other client's commit).
 //
-// Commands that queue up behind one another share a commit: the first of them begins the transaction,
-// each runs inside a savepoint of its own (released when it succeeds, rolled back when it fails or
-// throws, so each is whole or absent), and the last one in the queue commits for all of them. No
+// Commands that queue up behind one another share a commit: the first of them begins the transaction
+// (and when it fails or throws, rolls it back whole: nothing else is in it yet), each that joins runs
+// inside a savepoint of its own (released when it succeeds, rolled back when it fails or throws, so each
+// is whole or absent), and the last one in the queue commits for all of them. No
 // command is answered before the commit that holds it has ended, and when that commit fails every
 // command in it fails: an answer "done" always means committed. A process killed at any moment leaves
 // each command either wholly in the database or not at all. A batch takes at most kMaxBatch commands.

@@ -11,6 +11,7 @@
 #include "store/Resolver.h"
 #include "store/Store.h"
 #include "store/Upgrade.h"
+#include "store/WriteQueue.h"
 
 #include <QDir>
 #include <QFile>
@@ -341,6 +342,42 @@ private slots:
             QVERIFY2(!wire::decodeValue(frame, &refused, &err), b.toHex().constData());
             QVERIFY2(err.contains(QStringLiteral("UTF-8")), qPrintable(err));
         }
+    }
+
+    // A command that opens the writer's transaction and fails, by answering false or by throwing, leaves
+    // none of its writes; the command after it commits its own.
+    void writerUndoesAFailedFirstCommand() {
+        QVERIFY(makeAccountSet(QStringLiteral("Queue")));
+        const QString set = QStringLiteral("Queue");
+        auto unit = [](sqlite3* w, const char* name) { exec(w, QStringLiteral("INSERT INTO BEIM_UNIT (UNIT) VALUES (?1)"), QString::fromUtf8(name)); };
+        QString err;
+        QVERIFY(!WriteQueue::run(*store, set, [&](sqlite3* w) {
+            unit(w, "甲");
+            return false;
+        }, &err));
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        QVERIFY_THROWS_EXCEPTION(DbError, WriteQueue::run(*store, set, [&](sqlite3* w) -> bool {
+            unit(w, "乙");
+            throw DbError(QStringLiteral("refused"));
+        }, &err));
+        // A duplicate the engine refuses half-way through the command's own statements.
+        QVERIFY_THROWS_EXCEPTION(DbError, WriteQueue::run(*store, set, [&](sqlite3* w) {
+            unit(w, "丁");
+            unit(w, "丁");
+            return true;
+        }, &err));
+        QVERIFY2(WriteQueue::run(*store, set, [&](sqlite3* w) {
+            unit(w, "丙");
+            return true;
+        }, &err), qPrintable(err));
+        sqlite3* h = store->open(set);
+        QStringList units;
+        {
+            Stmt st(h, QStringLiteral("SELECT UNIT FROM BEIM_UNIT WHERE UNIT IN ('甲', '乙', '丙', '丁')"));
+            while (st.step()) units << st.text(0);
+        }
+        sqlite3_close(h);
+        QCOMPARE(units, QStringList{QStringLiteral("丙")});
     }
 
     // A column's text that repeats, changes by a byte, turns NULL, empty or a number stored in a text
