@@ -31,10 +31,12 @@ struct Writer {
     sqlite3* db = nullptr;
     int removals = -1;
     std::shared_ptr<Batch> batch;    // the open transaction, if any
+    std::unique_ptr<StmtCache> statements;   // kept on `db` (WriteQueue::statements)
 
     // The writer connection, opened again after a database of the store was removed.
     sqlite3* connection(const Store& store, const QString& dbName) {
         if (db && removals != store.removals()) {
+            statements.reset();
             sqlite3_close(db);
             db = nullptr;
         }
@@ -48,6 +50,7 @@ struct Writer {
                 db = nullptr;
                 throw;
             }
+            statements = std::make_unique<StmtCache>(db);
         }
         return db;
     }
@@ -73,6 +76,13 @@ struct Writer {
     }
 };
 
+// The writer whose command runs on this thread.
+thread_local Writer* running = nullptr;
+
+// Kept statements of a writer beyond which they are all let go (the inserts of a delta differ by their
+// table, columns and rows, so the kinds a long-running server meets are many).
+constexpr qsizetype kKeptStatements = 64;
+
 Writer& writerFor(const QString& path) {
     static std::mutex guard;
     static QHash<QString, std::shared_ptr<Writer>> writers;
@@ -83,6 +93,10 @@ Writer& writerFor(const QString& path) {
 }
 
 }  // namespace
+
+StmtCache* WriteQueue::statements(sqlite3* db) {
+    return running && running->db == db ? running->statements.get() : nullptr;
+}
 
 std::shared_mutex& WriteQueue::commitGate(const Store& store, const QString& dbName) {
     const QString path = store.pathFor(dbName);
@@ -117,10 +131,15 @@ bool WriteQueue::run(const Store& store, const QString& dbName, const std::funct
     try {
         if (!first) exec(db, "SAVEPOINT command");
         try {
+            struct Running {
+                explicit Running(Writer* w) { running = w; }
+                ~Running() { running = nullptr; }
+            } kept(&w);
             ok = work(db);
         } catch (...) {
             thrown = std::current_exception();
         }
+        if (w.statements && w.statements->size() > kKeptStatements) w.statements = std::make_unique<StmtCache>(db);
         if (!first && !sqlite3_get_autocommit(db)) {
             if (!ok || thrown) exec(db, "ROLLBACK TO command");
             exec(db, "RELEASE command");

@@ -25,6 +25,7 @@ namespace belq::server {
 
 class DbPool;
 class Store;
+class StmtCache;
 
 class WriteQueue {
 public:
@@ -40,6 +41,12 @@ public:
     // that needs several connections on one state of the database holds it shared while each of them
     // begins its read transaction (a BEGIN and a first read): then they all start after the same commit.
     static std::shared_mutex& commitGate(const Store& store, const QString& dbName);
+
+    // Statements kept on a writer connection from command to command (prepared once, not for every
+    // command), while a command of that writer runs on the calling thread; nullptr for any other
+    // connection or thread. Whoever takes one leaves it reset and unbound when done with it: a kept
+    // statement must hold no read open past the command, nor pointers into the command's values.
+    static StmtCache* statements(sqlite3* db);
 };
 
 // The database a call's transaction runs on.

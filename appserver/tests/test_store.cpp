@@ -380,6 +380,80 @@ private slots:
         QCOMPARE(units, QStringList{QStringLiteral("丙")});
     }
 
+    // The writer keeps the statements of deltas and key reservations from command to command: each
+    // command finds them all reset (none holds a read of the database), a column added between two
+    // deltas is written by the next one, and a table made again with its columns in another order and
+    // another type takes the same delta right. Only the writer's own command sees them.
+    void writerKeepsStatementsAcrossSchemaChanges() {
+        QVERIFY(makeAccountSet(QStringLiteral("Kept")));
+        const QString set = QStringLiteral("Kept");
+        exec(db, "SELECT 1");
+        QVERIFY(!WriteQueue::statements(db));
+        auto delta = [](int from, int n, bool note) {
+            DeltaPacket d;
+            d.fields = {{QStringLiteral("IDX"), FieldType::Integer, 0, false}, {QStringLiteral("NAME"), FieldType::WideString, 20, false}};
+            if (note) d.fields.append({QStringLiteral("NOTE"), FieldType::WideString, 20, false});
+            for (int i = from; i < from + n; ++i) {
+                DeltaRow r;
+                r.kind = ChangeKind::Insert;
+                r.current = {Variant(), Variant(QStringLiteral("名%1").arg(i))};
+                if (note) r.current.push_back(Variant(QStringLiteral("注%1").arg(i)));
+                d.rows.push_back(r);
+            }
+            return d;
+        };
+        auto apply = [&](const std::function<void(sqlite3*)>& schema, const DeltaPacket& d) {
+            std::vector<int64_t> keys;
+            QString err;
+            const bool ok = WriteQueue::run(*store, set, [&](sqlite3* w) {
+                // What the commands before left kept is idle.
+                for (sqlite3_stmt* s = sqlite3_next_stmt(w, nullptr); s; s = sqlite3_next_stmt(w, s))
+                    if (sqlite3_stmt_busy(s)) throw DbError(QStringLiteral("busy: ") + QString::fromUtf8(sqlite3_sql(s)));
+                if (!WriteQueue::statements(w)) throw DbError(QStringLiteral("no kept statements"));
+                if (schema) schema(w);
+                keys = applyDelta(w, QStringLiteral("Kept"), d, QStringLiteral("张三"));
+                return true;
+            }, &err);
+            if (!ok) qWarning("%s", qPrintable(err));
+            return keys;
+        };
+        auto rows = [&] {
+            sqlite3* h = store->open(set);
+            QStringList out;
+            {
+                Stmt st(h, QStringLiteral("SELECT IDX, NAME, ifnull(NOTE, '-'), typeof(NOTE), BUILDPSN FROM Kept ORDER BY IDX"));
+                while (st.step()) out << QStringLiteral("%1 %2 %3 %4 %5").arg(st.int64(0)).arg(st.text(1), st.text(2), st.text(3), st.text(4));
+            }
+            sqlite3_close(h);
+            return out;
+        };
+        const auto made = [](const char* sql) { return [sql](sqlite3* w) { exec(w, sql); }; };
+        std::vector<int64_t> keys = apply(made("CREATE TABLE Kept (IDX INTEGER PRIMARY KEY, NAME NVARCHAR(20) UNIQUE, BUILDPSN NVARCHAR(30))"), delta(0, 40, false));
+        QCOMPARE(keys.size(), size_t(40));
+        keys = apply({}, delta(40, 40, false));
+        QCOMPARE(keys.size(), size_t(40));
+        QCOMPARE(keys.front(), int64_t(41));
+        keys = apply(made("ALTER TABLE Kept ADD COLUMN NOTE NVARCHAR(20)"), delta(80, 33, true));
+        QCOMPARE(keys.size(), size_t(33));
+        QStringList got = rows();
+        QCOMPARE(got.size(), 113);
+        QCOMPARE(got[79], QStringLiteral("80 名79 - null 张三"));
+        QCOMPARE(got[112], QStringLiteral("113 名112 注112 text 张三"));
+
+        keys = apply(made("DROP TABLE Kept; CREATE TABLE Kept (NOTE INT, BUILDPSN NVARCHAR(30), NAME NVARCHAR(20) UNIQUE, IDX INTEGER PRIMARY KEY)"),
+                     delta(200, 40, false));
+        QCOMPARE(keys.size(), size_t(40));
+        QCOMPARE(keys.front(), int64_t(114));   // the counter goes on
+        got = rows();
+        QCOMPARE(got.size(), 40);
+        QCOMPARE(got[0], QStringLiteral("114 名200 - null 张三"));
+        QCOMPARE(got[39], QStringLiteral("153 名239 - null 张三"));
+        // A duplicate refuses the next delta whole; the one after it goes in.
+        QVERIFY_THROWS_EXCEPTION(DbError, apply({}, delta(230, 2, false)));
+        QCOMPARE(apply({}, delta(300, 1, false)), std::vector<int64_t>{154});
+        QCOMPARE(rows().size(), 41);
+    }
+
     // A column's text that repeats, changes by a byte, turns NULL, empty or a number stored in a text
     // column: each row answers its own value.
     void repeatedTextsInAPacket() {
