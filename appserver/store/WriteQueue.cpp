@@ -50,6 +50,9 @@ struct Writer {
                 db = nullptr;
                 throw;
             }
+            // The page journal of a joining command's savepoint stays in memory rather than spilling to a
+            // temporary file past 64 KiB (it serves only to undo that command; commits are as durable).
+            exec(db, "PRAGMA temp_store=MEMORY");
             statements = std::make_unique<StmtCache>(db);
         }
         return db;
