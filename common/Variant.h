@@ -51,9 +51,10 @@ struct DateTimeValue {
     static bool fromText(const QString& text, DateTimeValue* out);
 };
 
-// A text cell of a decoded data packet, left as the UTF-8 bytes it arrived in (already checked): the
-// packet keeps those bytes, and the text becomes a QString only when it is read. Only a packet's own
-// cells hold one; copying or moving such a value out of the packet takes the text as a QString.
+// A text cell of a decoded data or delta packet, left as the UTF-8 bytes it arrived in (already
+// checked): the packet keeps those bytes, and the text becomes a QString only when it is read. Only a
+// packet's own cells hold one; copying or moving such a value out of the packet takes the text as a
+// QString.
 struct PacketText {
     const char* bytes = nullptr;
     uint32_t size = 0;
@@ -195,6 +196,8 @@ struct DeltaPacket {
     QString table;   // optional: the table the rows belong to
     QVector<FieldDef> fields;
     std::vector<DeltaRow> rows;
+    // The received bytes the text cells of a decoded delta's rows point into (see PacketText).
+    QByteArray storage;
 
     int fieldIndex(const QString& name) const;
     bool operator==(const DeltaPacket&) const;

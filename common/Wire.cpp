@@ -582,6 +582,11 @@ public:
         return true;
     }
 
+    // A row's cells: texts left in the bytes being read when they are kept (see Reader(QByteArray)).
+    bool cells(VariantList* out, uint64_t n, int depth) {
+        return anchor_ ? scalarRow<true>(out, n, depth) : scalarRow<false>(out, n, depth);
+    }
+
     bool delta(Variant* out, int depth) {
         uint64_t n;
         if (!arrayHead(&n)) return false;
@@ -592,6 +597,7 @@ public:
         if (!arrayHead(&rows)) return false;
         const uint64_t width = uint64_t(d.fields.size());
         d.rows.reserve(size_t(rows));
+        const qint64 packedBefore = packedTexts_;
         for (uint64_t r = 0; r < rows; ++r) {
             uint64_t m;
             if (!arrayHead(&m)) return false;
@@ -602,8 +608,8 @@ public:
             if (kind < 1 || kind > 3) return fail("unknown change kind");
             row.kind = ChangeKind(kind);
             uint64_t no, nc;
-            if (!arrayHead(&no) || !scalarRow<false>(&row.original, no, depth)) return false;
-            if (!arrayHead(&nc) || !scalarRow<false>(&row.current, nc, depth)) return false;
+            if (!arrayHead(&no) || !cells(&row.original, no, depth)) return false;
+            if (!arrayHead(&nc) || !cells(&row.current, nc, depth)) return false;
             uint8_t major, info;
             uint64_t len;
             if (!head(&major, &info, &len)) return false;
@@ -618,6 +624,7 @@ public:
             p_ += len;
             d.rows.push_back(std::move(row));
         }
+        if (packedTexts_ != packedBefore) d.storage = *anchor_;   // only a delta with texts keeps the bytes
         *out = Variant(std::move(d));
         return true;
     }

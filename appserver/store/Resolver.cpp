@@ -2,6 +2,7 @@
 
 #include "Packet.h"
 #include "Store.h"
+#include "WriteQueue.h"
 
 #include <QHash>
 #include <QStringEncoder>
@@ -52,6 +53,22 @@ void checkReferences(sqlite3* db, const QString& table, int64_t key) {
     }
 }
 
+// The statements of one delta or key reservation: those kept on the writer connection while one of its
+// commands runs, else `own` (made for the call).
+StmtCache& statementsFor(sqlite3* db, StmtCache& own) {
+    StmtCache* kept = WriteQueue::statements(db);
+    return kept ? *kept : own;
+}
+
+// Leaves a statement reset and unbound once it is done with (see WriteQueue::statements).
+struct Done {
+    sqlite3_stmt* st;
+    ~Done() {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
+};
+
 // Inserted rows per statement (fewer when the row's parameters would pass the engine's limit).
 constexpr int kRowsPerInsert = 32;
 
@@ -75,14 +92,18 @@ QString constraintText(int code, const QString& engineText, const QString& table
 
 int64_t takeKeys(sqlite3* db, const QString& table, int64_t count) {
     if (!Store::validName(table)) throw DbError(QStringLiteral("无效的表名"));
+    StmtCache own(db);
+    StmtCache& cache = statementsFor(db, own);
     int64_t next = 1;
     {
-        Stmt st(db, QStringLiteral("SELECT max(IDXVAL) FROM stm_idx WHERE TBLNAM = ?1 COLLATE NOCASE"));
+        Stmt& st = cache(QStringLiteral("SELECT max(IDXVAL) FROM stm_idx WHERE TBLNAM = ?1 COLLATE NOCASE"));
+        const Done done{st.get()};
         st.bind(1, table);
         if (st.step() && !st.isNull(0)) next = st.int64(0);
     }
     {
-        Stmt st(db, QStringLiteral("SELECT max(IDX) FROM %1").arg(table));
+        Stmt& st = cache(QStringLiteral("SELECT max(IDX) FROM %1").arg(table));
+        const Done done{st.get()};
         if (st.step() && !st.isNull(0)) {
             const int64_t top = st.int64(0);
             if (top >= kMaxKey) throw DbError(QStringLiteral("表 %1 的键值已用完，不能再添加记录").arg(table));
@@ -93,11 +114,13 @@ int64_t takeKeys(sqlite3* db, const QString& table, int64_t count) {
     int64_t after = 0;
     if (count < 1 || __builtin_add_overflow(next, count, &after) || after - 1 > kMaxKey)
         throw DbError(QStringLiteral("表 %1 的键值已用完，不能再添加记录").arg(table));
-    Stmt up(db, QStringLiteral("UPDATE stm_idx SET IDXVAL = ?1, DTE = ?2 WHERE TBLNAM = ?3 COLLATE NOCASE"));
+    Stmt& up = cache(QStringLiteral("UPDATE stm_idx SET IDXVAL = ?1, DTE = ?2 WHERE TBLNAM = ?3 COLLATE NOCASE"));
+    const Done updated{up.get()};
     up.bind(1, after).bind(2, todayText()).bind(3, table);
     up.step();
     if (sqlite3_changes(db) == 0) {
-        Stmt ins(db, QStringLiteral("INSERT INTO stm_idx (TBLNAM, DTE, IDXVAL) VALUES (?1, ?2, ?3)"));
+        Stmt& ins = cache(QStringLiteral("INSERT INTO stm_idx (TBLNAM, DTE, IDXVAL) VALUES (?1, ?2, ?3)"));
+        const Done inserted{ins.get()};
         ins.bind(1, table).bind(2, todayText()).bind(3, after);
         ins.step();
     }
@@ -140,7 +163,7 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
 
     // The audit texts, bound as they stand, and one UTF-8 buffer per row of a statement and field that
     // an inserted row's text is written into and bound from, so a row's texts cost no allocation
-    // (declared before the statements, so they outlive them).
+    // (each statement is unbound once its rows are in, while these still stand).
     const QByteArray userUtf8 = user.toUtf8(), nowUtf8 = now.toUtf8();
     // Inserted rows that carry the same fields go in statements of several rows each: every statement
     // into a table with an AUTOINCREMENT key looks its counter up in sqlite_sequence, a scan of one row
@@ -151,7 +174,8 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
     const int rowsPerInsert = hasIdx ? std::max(1, std::min(kRowsPerInsert, sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, -1) / std::max(1, perRow))) : 1;
     std::vector<QByteArray> textOf(static_cast<size_t>(nf) * size_t(rowsPerInsert));
     QStringEncoder toUtf8(QStringEncoder::Utf8);
-    StmtCache cache(db);
+    StmtCache own(db);
+    StmtCache& cache = statementsFor(db, own);
     std::unordered_map<std::string, sqlite3_stmt*> insertFor;
     auto prepared = [&](const QString& sql) { return cache(sql).get(); };
     auto run = [&](sqlite3_stmt* st, bool deleting) {
@@ -183,7 +207,6 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
         auto found = insertFor.find(key);
         if (found != insertFor.end()) {
             st = found->second;
-            sqlite3_reset(st);
         } else {
             QString names, marks;
             auto add = [&](const QString& name) {
@@ -207,6 +230,7 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
             st = prepared(QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(table, names, rows));
             insertFor.emplace(std::move(key), st);
         }
+        const Done done{st};
         int b = 1;
         for (int j = 0; j < n; ++j) {
             const DeltaRow& r = delta.rows[from + size_t(j)];
@@ -217,7 +241,10 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
             for (int i = 0; i < nf; ++i) {
                 if (shape[size_t(i)] != '1') continue;
                 const Variant& v = r.current[size_t(i)];
-                if (const QString* text = v.get_if<QString>()) {
+                if (const PacketText* text = v.get_if<PacketText>()) {
+                    // Checked UTF-8 in the bytes the delta arrived in, which outlive the statement.
+                    sqlite3_bind_text(st, b++, text->bytes, int(text->size), SQLITE_STATIC);
+                } else if (const QString* text = v.get_if<QString>()) {
                     QByteArray& u = textOf[size_t(j) * size_t(nf) + size_t(i)];
                     u.resize(toUtf8.requiredSpace(text->size()));
                     u.truncate(toUtf8.appendToBuffer(u.data(), *text) - u.data());
@@ -268,6 +295,7 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
             if (hasUpdDeg) sets += QString(sets.isEmpty() ? "" : ",") + QStringLiteral("UPDATEDEGREE=ifnull(UPDATEDEGREE,0)+1");
             if (vals.empty() && sets.isEmpty()) break;
             sqlite3_stmt* st = prepared(QStringLiteral("UPDATE %1 SET %2 WHERE IDX=?").arg(table, sets));
+            const Done done{st};
             int b = 1;
             for (const Variant* v : vals) bindVariant(st, b++, *v);
             const QByteArray u = user.toUtf8(), t = now.toUtf8();
@@ -284,6 +312,7 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
             if (!hasIdx || !originalKey(r, &key)) throw DbError(QStringLiteral("删除的记录没有 IDX"));
             checkReferences(db, table, key);
             sqlite3_stmt* st = prepared(QStringLiteral("DELETE FROM %1 WHERE IDX=?").arg(table));
+            const Done done{st};
             sqlite3_bind_int64(st, 1, key);
             run(st, true);
             if (sqlite3_changes(db) == 0)

@@ -222,6 +222,7 @@ public:
     StmtCache(const StmtCache&) = delete;
     StmtCache& operator=(const StmtCache&) = delete;
     Stmt& operator()(const QString& sql);   // throws DbError
+    qsizetype size() const { return stmts_.size(); }
 
 private:
     sqlite3* db_;

@@ -31,10 +31,12 @@ struct Writer {
     sqlite3* db = nullptr;
     int removals = -1;
     std::shared_ptr<Batch> batch;    // the open transaction, if any
+    std::unique_ptr<StmtCache> statements;   // kept on `db` (WriteQueue::statements)
 
     // The writer connection, opened again after a database of the store was removed.
     sqlite3* connection(const Store& store, const QString& dbName) {
         if (db && removals != store.removals()) {
+            statements.reset();
             sqlite3_close(db);
             db = nullptr;
         }
@@ -48,6 +50,10 @@ struct Writer {
                 db = nullptr;
                 throw;
             }
+            // The page journal of a joining command's savepoint stays in memory rather than spilling to a
+            // temporary file past 64 KiB (it serves only to undo that command; commits are as durable).
+            exec(db, "PRAGMA temp_store=MEMORY");
+            statements = std::make_unique<StmtCache>(db);
         }
         return db;
     }
@@ -73,6 +79,13 @@ struct Writer {
     }
 };
 
+// The writer whose command runs on this thread.
+thread_local Writer* running = nullptr;
+
+// Kept statements of a writer beyond which they are all let go (the inserts of a delta differ by their
+// table, columns and rows, so the kinds a long-running server meets are many).
+constexpr qsizetype kKeptStatements = 64;
+
 Writer& writerFor(const QString& path) {
     static std::mutex guard;
     static QHash<QString, std::shared_ptr<Writer>> writers;
@@ -83,6 +96,10 @@ Writer& writerFor(const QString& path) {
 }
 
 }  // namespace
+
+StmtCache* WriteQueue::statements(sqlite3* db) {
+    return running && running->db == db ? running->statements.get() : nullptr;
+}
 
 std::shared_mutex& WriteQueue::commitGate(const Store& store, const QString& dbName) {
     const QString path = store.pathFor(dbName);
@@ -99,7 +116,11 @@ bool WriteQueue::run(const Store& store, const QString& dbName, const std::funct
     w.queued.fetch_sub(1);
 
     sqlite3* db = nullptr;
-    if (!w.batch) {
+    // The command that opens the transaction is alone in it until it ends: its failure rolls back the
+    // whole transaction, so it needs no savepoint (whose journal of page images would double the cost
+    // of a large write). The commands that join it each undo their own writes through a savepoint.
+    const bool first = !w.batch;
+    if (first) {
         db = w.connection(store, dbName);
         exec(db, "BEGIN IMMEDIATE");
         w.batch = std::make_shared<Batch>();
@@ -111,13 +132,18 @@ bool WriteQueue::run(const Store& store, const QString& dbName, const std::funct
     bool ok = false;
     std::exception_ptr thrown;
     try {
-        exec(db, "SAVEPOINT command");
+        if (!first) exec(db, "SAVEPOINT command");
         try {
+            struct Running {
+                explicit Running(Writer* w) { running = w; }
+                ~Running() { running = nullptr; }
+            } kept(&w);
             ok = work(db);
         } catch (...) {
             thrown = std::current_exception();
         }
-        if (!sqlite3_get_autocommit(db)) {
+        if (w.statements && w.statements->size() > kKeptStatements) w.statements = std::make_unique<StmtCache>(db);
+        if (!first && !sqlite3_get_autocommit(db)) {
             if (!ok || thrown) exec(db, "ROLLBACK TO command");
             exec(db, "RELEASE command");
         }
@@ -125,7 +151,10 @@ bool WriteQueue::run(const Store& store, const QString& dbName, const std::funct
         if (!thrown) thrown = std::current_exception();
     }
     ++batch->members;
-    if (sqlite3_get_autocommit(db)) {
+    if (first && (!ok || thrown)) {
+        // Nothing but this command's writes is in the transaction: all of them go.
+        w.end(false);
+    } else if (sqlite3_get_autocommit(db)) {
         // The engine ended the transaction on an error of its own (a full disk, an I/O error): every
         // command of the batch is gone.
         w.end(false);

@@ -7,9 +7,10 @@
 // handler and the writer's page cache stays warm from one command to the next (a connection of its
 // own would find its cache stale after every other client's commit).
 //
-// Commands that queue up behind one another share a commit: the first of them begins the transaction,
-// each runs inside a savepoint of its own (released when it succeeds, rolled back when it fails or
-// throws, so each is whole or absent), and the last one in the queue commits for all of them. No
+// Commands that queue up behind one another share a commit: the first of them begins the transaction
+// (and when it fails or throws, rolls it back whole: nothing else is in it yet), each that joins runs
+// inside a savepoint of its own (released when it succeeds, rolled back when it fails or throws, so each
+// is whole or absent), and the last one in the queue commits for all of them. No
 // command is answered before the commit that holds it has ended, and when that commit fails every
 // command in it fails: an answer "done" always means committed. A process killed at any moment leaves
 // each command either wholly in the database or not at all. A batch takes at most kMaxBatch commands.
@@ -24,6 +25,7 @@ namespace belq::server {
 
 class DbPool;
 class Store;
+class StmtCache;
 
 class WriteQueue {
 public:
@@ -39,6 +41,12 @@ public:
     // that needs several connections on one state of the database holds it shared while each of them
     // begins its read transaction (a BEGIN and a first read): then they all start after the same commit.
     static std::shared_mutex& commitGate(const Store& store, const QString& dbName);
+
+    // Statements kept on a writer connection from command to command (prepared once, not for every
+    // command), while a command of that writer runs on the calling thread; nullptr for any other
+    // connection or thread. Whoever takes one leaves it reset and unbound when done with it: a kept
+    // statement must hold no read open past the command, nor pointers into the command's values.
+    static StmtCache* statements(sqlite3* db);
 };
 
 // The database a call's transaction runs on.

@@ -11,6 +11,7 @@
 #include "store/Resolver.h"
 #include "store/Store.h"
 #include "store/Upgrade.h"
+#include "store/WriteQueue.h"
 
 #include <QDir>
 #include <QFile>
@@ -276,6 +277,181 @@ private slots:
             tx.commit();
         }
         QCOMPARE(keys, (std::vector<int64_t>{1, 2, 3}));
+    }
+
+    // A delta read from the wire keeps its texts in the received bytes and binds them from there: ASCII,
+    // two-, three- and four-byte characters, an empty text, a leading U+FEFF and a text of the longest
+    // short head read back byte for byte as sent (the bytes outlive the frame they came in); a text that
+    // is not strict UTF-8 refuses the value, as before.
+    void deltaTextsBoundFromTheWire() {
+        exec(db, "CREATE TABLE IF NOT EXISTS stm_idx (TBLNAM NVARCHAR(50) COLLATE NOCASE, pfx VARCHAR(10), DTE DATETIME, IDXVAL INT NOT NULL DEFAULT 0);"
+                 "CREATE TABLE WireItems (IDX INTEGER PRIMARY KEY, NAME NVARCHAR(40), NOTE NVARCHAR(40))");
+        const QStringList names{QStringLiteral("plain"), QStringLiteral("é ü"), QStringLiteral("仓库甲"), QStringLiteral("😀表情"),
+                                QString(), QStringLiteral("\uFEFFbom"), QString(23, QLatin1Char('x')), QStringLiteral("混合 text ✓ 𝄞")};
+        DeltaPacket d;
+        d.fields = {{QStringLiteral("IDX"), FieldType::Integer, 0, false}, {QStringLiteral("NAME"), FieldType::WideString, 40, false},
+                    {QStringLiteral("NOTE"), FieldType::WideString, 40, false}};
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            DeltaRow r;
+            r.kind = ChangeKind::Insert;
+            r.current = {Variant(), Variant(names[i].isNull() ? QStringLiteral("") : names[i]), i % 2 ? Variant(QStringLiteral("注%1").arg(i)) : Variant()};
+            d.rows.push_back(r);
+        }
+        const QByteArray bytes = wire::encodeValue(Variant(d));
+        Variant v;
+        {
+            QByteArray frame = bytes;
+            frame.detach();
+            QString err;
+            QVERIFY2(wire::decodeValue(frame, &v, &err), qPrintable(err));
+        }
+        const DeltaPacket* got = v.delta();
+        QVERIFY(got && *got == d);
+        QVERIFY(got->rows[2].current[1].get_if<PacketText>());   // left in the received bytes
+        std::vector<int64_t> keys;
+        {
+            Transaction tx(db);
+            keys = applyDelta(db, QStringLiteral("WireItems"), *got, QStringLiteral("张三"));
+            tx.commit();
+        }
+        QCOMPARE(keys.size(), size_t(names.size()));
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            Stmt st(db, QStringLiteral("SELECT NAME, typeof(NAME), NOTE FROM WireItems WHERE IDX = ?1"));
+            st.bind(1, keys[size_t(i)]);
+            QVERIFY(st.step());
+            const QByteArray stored(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)), sqlite3_column_bytes(st.get(), 0));
+            QCOMPARE(stored, names[i].toUtf8());
+            QCOMPARE(st.text(1), QStringLiteral("text"));
+            QCOMPARE(st.isNull(2), i % 2 == 0);
+            if (i % 2) QCOMPARE(st.text(2), QStringLiteral("注%1").arg(i));
+        }
+
+        // Each malformed sequence in place of a text of the same length.
+        const QList<QByteArray> bad{"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80", "\xE4\xBB", "a\xFF"};
+        for (const QByteArray& b : bad) {
+            const QByteArray marker = QByteArray("#$%&").left(b.size());
+            DeltaPacket one = d;
+            one.rows.resize(1);
+            one.rows[0].current[1] = Variant(QString::fromLatin1(marker));
+            QByteArray frame = wire::encodeValue(Variant(one));
+            const qsizetype at = frame.indexOf(marker);
+            QVERIFY(at > 0 && frame.indexOf(marker, at + 1) < 0);
+            frame.replace(at, b.size(), b);
+            Variant refused;
+            QString err;
+            QVERIFY2(!wire::decodeValue(frame, &refused, &err), b.toHex().constData());
+            QVERIFY2(err.contains(QStringLiteral("UTF-8")), qPrintable(err));
+        }
+    }
+
+    // A command that opens the writer's transaction and fails, by answering false or by throwing, leaves
+    // none of its writes; the command after it commits its own.
+    void writerUndoesAFailedFirstCommand() {
+        QVERIFY(makeAccountSet(QStringLiteral("Queue")));
+        const QString set = QStringLiteral("Queue");
+        auto unit = [](sqlite3* w, const char* name) { exec(w, QStringLiteral("INSERT INTO BEIM_UNIT (UNIT) VALUES (?1)"), QString::fromUtf8(name)); };
+        QString err;
+        QVERIFY(!WriteQueue::run(*store, set, [&](sqlite3* w) {
+            unit(w, "甲");
+            return false;
+        }, &err));
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        QVERIFY_THROWS_EXCEPTION(DbError, WriteQueue::run(*store, set, [&](sqlite3* w) -> bool {
+            unit(w, "乙");
+            throw DbError(QStringLiteral("refused"));
+        }, &err));
+        // A duplicate the engine refuses half-way through the command's own statements.
+        QVERIFY_THROWS_EXCEPTION(DbError, WriteQueue::run(*store, set, [&](sqlite3* w) {
+            unit(w, "丁");
+            unit(w, "丁");
+            return true;
+        }, &err));
+        QVERIFY2(WriteQueue::run(*store, set, [&](sqlite3* w) {
+            unit(w, "丙");
+            return true;
+        }, &err), qPrintable(err));
+        sqlite3* h = store->open(set);
+        QStringList units;
+        {
+            Stmt st(h, QStringLiteral("SELECT UNIT FROM BEIM_UNIT WHERE UNIT IN ('甲', '乙', '丙', '丁')"));
+            while (st.step()) units << st.text(0);
+        }
+        sqlite3_close(h);
+        QCOMPARE(units, QStringList{QStringLiteral("丙")});
+    }
+
+    // The writer keeps the statements of deltas and key reservations from command to command: each
+    // command finds them all reset (none holds a read of the database), a column added between two
+    // deltas is written by the next one, and a table made again with its columns in another order and
+    // another type takes the same delta right. Only the writer's own command sees them.
+    void writerKeepsStatementsAcrossSchemaChanges() {
+        QVERIFY(makeAccountSet(QStringLiteral("Kept")));
+        const QString set = QStringLiteral("Kept");
+        exec(db, "SELECT 1");
+        QVERIFY(!WriteQueue::statements(db));
+        auto delta = [](int from, int n, bool note) {
+            DeltaPacket d;
+            d.fields = {{QStringLiteral("IDX"), FieldType::Integer, 0, false}, {QStringLiteral("NAME"), FieldType::WideString, 20, false}};
+            if (note) d.fields.append({QStringLiteral("NOTE"), FieldType::WideString, 20, false});
+            for (int i = from; i < from + n; ++i) {
+                DeltaRow r;
+                r.kind = ChangeKind::Insert;
+                r.current = {Variant(), Variant(QStringLiteral("名%1").arg(i))};
+                if (note) r.current.push_back(Variant(QStringLiteral("注%1").arg(i)));
+                d.rows.push_back(r);
+            }
+            return d;
+        };
+        auto apply = [&](const std::function<void(sqlite3*)>& schema, const DeltaPacket& d) {
+            std::vector<int64_t> keys;
+            QString err;
+            const bool ok = WriteQueue::run(*store, set, [&](sqlite3* w) {
+                // What the commands before left kept is idle.
+                for (sqlite3_stmt* s = sqlite3_next_stmt(w, nullptr); s; s = sqlite3_next_stmt(w, s))
+                    if (sqlite3_stmt_busy(s)) throw DbError(QStringLiteral("busy: ") + QString::fromUtf8(sqlite3_sql(s)));
+                if (!WriteQueue::statements(w)) throw DbError(QStringLiteral("no kept statements"));
+                if (schema) schema(w);
+                keys = applyDelta(w, QStringLiteral("Kept"), d, QStringLiteral("张三"));
+                return true;
+            }, &err);
+            if (!ok) qWarning("%s", qPrintable(err));
+            return keys;
+        };
+        auto rows = [&] {
+            sqlite3* h = store->open(set);
+            QStringList out;
+            {
+                Stmt st(h, QStringLiteral("SELECT IDX, NAME, ifnull(NOTE, '-'), typeof(NOTE), BUILDPSN FROM Kept ORDER BY IDX"));
+                while (st.step()) out << QStringLiteral("%1 %2 %3 %4 %5").arg(st.int64(0)).arg(st.text(1), st.text(2), st.text(3), st.text(4));
+            }
+            sqlite3_close(h);
+            return out;
+        };
+        const auto made = [](const char* sql) { return [sql](sqlite3* w) { exec(w, sql); }; };
+        std::vector<int64_t> keys = apply(made("CREATE TABLE Kept (IDX INTEGER PRIMARY KEY, NAME NVARCHAR(20) UNIQUE, BUILDPSN NVARCHAR(30))"), delta(0, 40, false));
+        QCOMPARE(keys.size(), size_t(40));
+        keys = apply({}, delta(40, 40, false));
+        QCOMPARE(keys.size(), size_t(40));
+        QCOMPARE(keys.front(), int64_t(41));
+        keys = apply(made("ALTER TABLE Kept ADD COLUMN NOTE NVARCHAR(20)"), delta(80, 33, true));
+        QCOMPARE(keys.size(), size_t(33));
+        QStringList got = rows();
+        QCOMPARE(got.size(), 113);
+        QCOMPARE(got[79], QStringLiteral("80 名79 - null 张三"));
+        QCOMPARE(got[112], QStringLiteral("113 名112 注112 text 张三"));
+
+        keys = apply(made("DROP TABLE Kept; CREATE TABLE Kept (NOTE INT, BUILDPSN NVARCHAR(30), NAME NVARCHAR(20) UNIQUE, IDX INTEGER PRIMARY KEY)"),
+                     delta(200, 40, false));
+        QCOMPARE(keys.size(), size_t(40));
+        QCOMPARE(keys.front(), int64_t(114));   // the counter goes on
+        got = rows();
+        QCOMPARE(got.size(), 40);
+        QCOMPARE(got[0], QStringLiteral("114 名200 - null 张三"));
+        QCOMPARE(got[39], QStringLiteral("153 名239 - null 张三"));
+        // A duplicate refuses the next delta whole; the one after it goes in.
+        QVERIFY_THROWS_EXCEPTION(DbError, apply({}, delta(230, 2, false)));
+        QCOMPARE(apply({}, delta(300, 1, false)), std::vector<int64_t>{154});
+        QCOMPARE(rows().size(), 41);
     }
 
     // A column's text that repeats, changes by a byte, turns NULL, empty or a number stored in a text
