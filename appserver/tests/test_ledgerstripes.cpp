@@ -45,6 +45,7 @@ class LedgerStripesTest : public LiveBooks {
     Q_OBJECT
     std::unique_ptr<Client> admin, clerk, looker;
     std::map<QString, std::unique_ptr<RawCalls>> raw;   // by user
+    std::map<QString, std::unique_ptr<RawCalls>> raw2;  // by user, announcing protocol 2 (no chunked frames)
     int64_t clerkIdx = 0, lookerIdx = 0, partner = 0, huge = 0, hugeOpening = 0, odd = 0;
     int year = 0;
     int billSeq = 0;
@@ -143,12 +144,17 @@ private:
             auto r = std::make_unique<RawCalls>();
             QVERIFY2(r->open(server.port(), c->main.sessionId()), qPrintable(name));
             raw[name] = std::move(r);
+            auto r2 = std::make_unique<RawCalls>();
+            QVERIFY2(r2->open(server.port(), c->main.sessionId(), 2), qPrintable(name));
+            raw2[name] = std::move(r2);
         }
     }
 
 private slots:
     // Each ledger read in K stripes is the one-pass answer, byte for byte; those whose balance reaches
-    // 10^11 (or that hold nothing) are read in one pass.
+    // 10^11 (or that hold nothing) are read in one pass. A client of protocol 3 gets the striped answer's
+    // cells ahead of the reply, in chunks of its frame (and an answer begun in stripes then read in one
+    // pass drops what went ahead); a client of protocol 2 gets the same bytes in one plain frame.
     void sameAnswerInStripes_data() {
         QTest::addColumn<QString>("user");
         QTest::addColumn<bool>("pay");
@@ -198,12 +204,23 @@ private slots:
         RawCalls& c = *raw.at(user);
         stripes(1);
         const QByteArray onePass = c.ledger(pay, p, begin, end, filter, contains);
+        QCOMPARE(c.buf.lastParts(), 1);
         stripes(k);
         const qsizetype before = stripedAnswers();
+        const int drops = c.buf.drops();
         const QByteArray inStripes = c.ledger(pay, p, begin, end, filter, contains);
         QCOMPARE(stripedAnswers() - before, qsizetype(striped ? 1 : 0));
         QVERIFY(!onePass.isEmpty());
         QVERIFY2(inStripes == onePass, qPrintable(QStringLiteral("%1 bytes against %2").arg(inStripes.size()).arg(onePass.size())));
+        QCOMPARE(c.buf.lastParts() > 1, striped);
+        // The huge balance passes 10^11 in the seventh of twelve pieces: the six before went ahead.
+        if (qstrcmp(QTest::currentDataTag(), "balance past 10^11") == 0) QCOMPARE(c.buf.drops(), drops + 1);
+        else if (qstrcmp(QTest::currentDataTag(), "a bill type of no ledger") != 0) QCOMPARE(c.buf.drops(), drops);   // there: as the readers meet it
+        RawCalls& old = *raw2.at(user);
+        const QByteArray plain = old.ledger(pay, p, begin, end, filter, contains);
+        QCOMPARE(stripedAnswers() - before, qsizetype(striped ? 2 : 0));
+        QVERIFY(plain == onePass);
+        QCOMPARE(old.buf.lastParts(), 1);
 
         wire::Message m;
         QString error;
