@@ -57,6 +57,7 @@
 #include <cstring>
 #include <condition_variable>
 #include <deque>
+#include <latch>
 #include <string>
 #include <mutex>
 #include <optional>
@@ -736,29 +737,39 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
         return here;
     };
 
-    // Every reader begins its read transaction under the gate; then the first cuts the days into pieces
-    // and the second reads the opening balance and the red-reversal marks.
-    {
-        std::shared_lock<std::shared_mutex> gate(WriteQueue::commitGate(c.pool.store(), c.who.databaseName));
-        crew.run([](int, sqlite3* db) {
-            exec(db, "BEGIN");
-            Stmt first(db, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
-            first.step();
-        });
-    }
+    // Every reader begins its read transaction under the gate (BEGIN and a first read); the gate goes
+    // once all have begun, while the first goes on to cut the days into pieces and the second to read
+    // the opening balance and the red-reversal marks, in the same round.
     std::vector<QByteArray> days;
     double opening = 0;
     bool isLong = false;
     std::optional<RedReversals> reversals;
-    crew.run([&](int k, sqlite3* db) {
-        if (k == 0) {
-            isLong = holds(db, setting.from);
-            if (isLong) days = pieceDays(db, spec.partner, range, kPiecesPerReader * crew.size());
-        } else if (k == 1) {
-            opening = openingOf(on(db), side, spec.partner, range.begin);
-            reversals.emplace(db);
-        }
-    });
+    {
+        std::shared_lock<std::shared_mutex> gate(WriteQueue::commitGate(c.pool.store(), c.who.databaseName));
+        std::latch begun(crew.size());
+        crew.run([&](int k, sqlite3* db) {
+            {
+                // Counts down however the first read ends, so that the gate always goes.
+                struct Begun {
+                    std::latch& l;
+                    ~Begun() { l.count_down(); }
+                } counted{begun};
+                exec(db, "BEGIN");
+                Stmt first(db, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+                first.step();
+            }
+            if (k == 0) {
+                isLong = holds(db, setting.from);
+                if (isLong) days = pieceDays(db, spec.partner, range, kPiecesPerReader * crew.size());
+            } else if (k == 1) {
+                opening = openingOf(on(db), side, spec.partner, range.begin);
+                reversals.emplace(db);
+            }
+        }, [&] {
+            begun.wait();
+            gate.unlock();
+        });
+    }
     if (!isLong) return std::nullopt;
     const int pieces = int(days.size()) + 1;
     if (pieces < 2 || !(std::fabs(opening) < 1e11)) return std::nullopt;

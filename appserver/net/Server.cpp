@@ -774,7 +774,7 @@ const char* readResultText(ReadResult r) {
 }  // namespace
 
 void serveConnection(ServerContext& ctx, int fd, quint64 id) {
-    Conn c{ctx, fd, {}, {}, {}, false, false, {}};
+    Conn c{ctx, fd, {}, {}, {}, false, false, false, {}};
     {
         int port = 0;
         c.host = peerHost(fd, &port);
