@@ -1191,7 +1191,7 @@ FrameBuffer::Result FrameBuffer::take(QByteArray* payload, QString* error) {
         return Result::Error;
     };
     for (;;) {
-        if (buffered() < 4) return Result::NeedMore;
+        if (chunkLeft_ > 0 || buffered() < 4) return Result::NeedMore;
         const auto* p = reinterpret_cast<const uint8_t*>(buf_.constData() + pos_);
         const quint32 word = (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
         // The bytes of this frame's chunks so far.
@@ -1207,17 +1207,19 @@ FrameBuffer::Result FrameBuffer::take(QByteArray* payload, QString* error) {
                 continue;
             }
             if (n > kMaxFrame - body) return failWith(QStringLiteral("chunked frame over the limit"));
-            if (buffered() < 4 + n) {
-                buf_.reserve(pos_ + 4 + n);
-                return Result::NeedMore;
-            }
             if (body_.isEmpty()) {
                 body_.reserve(kHeadRoom + n);
                 body_.resize(kHeadRoom);
             }
-            body_.append(buf_.constData() + pos_ + 4, n);
+            // What has come of the chunk goes to the body now, the rest straight there as it comes.
+            const qsizetype have = std::min(n, buffered() - 4);
+            body_.append(buf_.constData() + pos_ + 4, have);
+            consumed(4 + have);
+            if (have < n) {
+                chunkLeft_ = n - have;
+                return Result::NeedMore;
+            }
             ++chunksRead_;
-            consumed(4 + n);
             continue;
         }
         const qsizetype n = qsizetype(word);
@@ -1263,6 +1265,31 @@ FrameBuffer::Result FrameBuffer::take(QByteArray* payload, QString* error) {
         consumed(4 + n);
         return Result::Frame;
     }
+}
+
+void FrameBuffer::append(const char* data, qsizetype n) {
+    if (chunkLeft_ > 0) {
+        const qsizetype k = std::min(n, chunkLeft_);
+        body_.append(data, k);
+        if ((chunkLeft_ -= k) == 0) ++chunksRead_;
+        data += k;
+        n -= k;
+    }
+    if (n > 0) buf_.append(data, n);
+}
+
+char* FrameBuffer::room(qsizetype want, qsizetype* n) {
+    roomIn_ = chunkLeft_ > 0 ? &body_ : &buf_;
+    *n = chunkLeft_ > 0 ? std::min(want, chunkLeft_) : want;
+    roomAt_ = roomIn_->size();
+    roomIn_->resize(roomAt_ + *n);
+    return roomIn_->data() + roomAt_;
+}
+
+void FrameBuffer::received(qsizetype k) {
+    roomIn_->resize(roomAt_ + k);
+    if (roomIn_ == &body_ && (chunkLeft_ -= k) == 0) ++chunksRead_;
+    roomIn_ = nullptr;
 }
 
 void FrameBuffer::consumed(qsizetype n) {

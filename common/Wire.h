@@ -282,8 +282,13 @@ public:
     enum class Result { NeedMore, Frame, Error };
     // chunks: whether frames in chunks are read (a client that announced protocol 3 or later).
     explicit FrameBuffer(bool chunks = true) : chunks_(chunks) {}
-    void append(const QByteArray& bytes) { buf_.append(bytes); }
-    void append(const char* data, qsizetype n) { buf_.append(data, n); }
+    void append(const QByteArray& bytes) { append(bytes.constData(), bytes.size()); }
+    void append(const char* data, qsizetype n);
+    // Room for up to `want` more bytes where they go (the chunk being read, or the buffer), for a reader
+    // that fills it straight from its source: answers where, with *n the room made; received(k) then
+    // keeps the first k bytes written there (k <= *n). Nothing else may come between the two calls.
+    char* room(qsizetype want, qsizetype* n);
+    void received(qsizetype k);
     Result take(QByteArray* payload, QString* error);
     qsizetype buffered() const { return buf_.size() - pos_; }
     // The parts the last frame came in (1: a plain frame), and the drops read so far.
@@ -298,6 +303,9 @@ private:
     bool chunks_;
     // The chunks of the frame being read, behind room for its last part (kHeadRoom).
     QByteArray body_;
+    qsizetype chunkLeft_ = 0;   // bytes of the chunk being read still to come: they go straight to body_
+    QByteArray* roomIn_ = nullptr;
+    qsizetype roomAt_ = 0;
     int chunksRead_ = 0;
     int lastParts_ = 0;
     int drops_ = 0;

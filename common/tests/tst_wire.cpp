@@ -280,11 +280,23 @@ private slots:
             // An answer begun and dropped, the chunked frame, then a plain one.
             const QByteArray dropped = chunkHead(5) + "xxxxx" + chunkHead(3) + "yyy" + dropChunk();
             const QByteArray stream = frame("before") + dropped + ahead + rest + frame("after");
-            for (const qsizetype step : {qsizetype(1), qsizetype(7000), stream.size()}) {
+            // Appended, or written into the room the buffer makes (as the client reads its socket).
+            for (const qsizetype step : {qsizetype(1), qsizetype(7000), stream.size(), -qsizetype(1), -qsizetype(5000)}) {
                 FrameBuffer fb;
                 QList<QByteArray> got;
-                for (qsizetype i = 0; i < stream.size(); i += step) {
-                    fb.append(stream.mid(i, step));
+                for (qsizetype i = 0; i < stream.size();) {
+                    if (step > 0) {
+                        fb.append(stream.mid(i, step));
+                        i += step;
+                    } else {
+                        qsizetype n = 0;
+                        char* at = fb.room(std::min(-step, stream.size() - i), &n);
+                        QVERIFY(n > 0);
+                        const qsizetype k = step == -1 ? n : std::max<qsizetype>(1, n / 2);   // fewer than the room, too
+                        std::memcpy(at, stream.constData() + i, size_t(k));
+                        fb.received(k);
+                        i += k;
+                    }
                     QByteArray payload;
                     QString err;
                     FrameBuffer::Result r;

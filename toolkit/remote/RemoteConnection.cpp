@@ -168,7 +168,14 @@ QByteArray RemoteConnection::receiveFrame() {
                 continue;
             }
         }
-        buf.append(socket_->readAll());
+        // Straight into the frame's buffer (a chunk's bytes into its body), not through a copy.
+        while (socket_->bytesAvailable() > 0) {
+            qsizetype room = 0;
+            char* at = buf.room(socket_->bytesAvailable(), &room);
+            const qint64 got = socket_->read(at, room);
+            buf.received(qMax<qint64>(got, 0));
+            if (got <= 0) break;
+        }
     }
 }
 
