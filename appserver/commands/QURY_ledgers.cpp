@@ -872,7 +872,8 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
     answer->fields = fields;
     answer->rows = rows;
     answer->moreCells.reserve(parts.size());
-    answer->sentAhead = ahead > 0;
+    // (Pieces that went ahead with no rows sent nothing: with no bytes ahead the reply carries the rest.)
+    answer->sentAhead = ahead > 0 && c.ahead->sent() > 0;
     before = openingCents;
     for (int j = 0; j < pieces; ++j) {
         Piece& part = parts[size_t(j)];

@@ -175,6 +175,7 @@ private slots:
         QTest::newRow("a middle range") << "admin" << false << "partner" << midBegin << midEnd << QString() << false << 4 << true;
         QTest::newRow("payable, middle") << "admin" << true << "partner" << midBegin << midEnd << QString() << false << 3 << true;
         QTest::newRow("rows with the summary") << "admin" << false << "partner" << all << last << kept << true << 4 << true;
+        QTest::newRow("no row shows") << "admin" << false << "partner" << all << last << QStringLiteral("无此摘要") << true << 4 << true;
         QTest::newRow("rows without it, middle") << "admin" << false << "partner" << midBegin << midEnd << kept << false << 3 << true;
         QTest::newRow("own bills only") << "clerk" << false << "partner" << all << last << QString() << false << 4 << true;
         QTest::newRow("own bills, middle") << "clerk" << true << "partner" << midBegin << midEnd << QString() << false << 2 << true;
@@ -212,7 +213,6 @@ private slots:
         QCOMPARE(stripedAnswers() - before, qsizetype(striped ? 1 : 0));
         QVERIFY(!onePass.isEmpty());
         QVERIFY2(inStripes == onePass, qPrintable(QStringLiteral("%1 bytes against %2").arg(inStripes.size()).arg(onePass.size())));
-        QCOMPARE(c.buf.lastParts() > 1, striped);
         // The huge balance passes 10^11 in the seventh of twelve pieces: the six before went ahead.
         if (qstrcmp(QTest::currentDataTag(), "balance past 10^11") == 0) QCOMPARE(c.buf.drops(), drops + 1);
         else if (qstrcmp(QTest::currentDataTag(), "a bill type of no ledger") != 0) QCOMPARE(c.buf.drops(), drops);   // there: as the readers meet it
@@ -229,9 +229,12 @@ private slots:
         // The flag (sent as the summary's "contains" choice) is true; sent back unchanged, it is what went.
         const bool unchanged = std::find(m.unchangedArgs.begin(), m.unchangedArgs.end(), size_t(7)) != m.unchangedArgs.end();
         QVERIFY(m.args.size() > 7 && (unchanged ? contains : m.args[7].toBool()));
-        // Every case but the empty range has rows to compare.
+        // Every case but the empty range and the filter no summary passes has rows to compare.
         QVERIFY(m.args[4].packet());
-        QCOMPARE(m.args[4].packet()->rows.empty(), qstrcmp(QTest::currentDataTag(), "nothing in the range") == 0);
+        const bool none = qstrcmp(QTest::currentDataTag(), "nothing in the range") == 0 || qstrcmp(QTest::currentDataTag(), "no row shows") == 0;
+        QCOMPARE(m.args[4].packet()->rows.empty(), none);
+        // The cells of a striped answer with rows went ahead in chunks.
+        QCOMPARE(c.buf.lastParts() > 1, striped && !none);
     }
 
     // Ledgers read over and over in four stripes while another client saves and audits sales and
