@@ -947,18 +947,35 @@ QByteArray frameMessage(const Message& m) {
 std::vector<QByteArray> frameMessageParts(const Message& m) {
     // Cells up to this size are copied into the frame: a part of its own would make a small write.
     constexpr qsizetype kCopyBelow = 64 * 1024;
+    const EncodedPacket* ahead = nullptr;
+    for (const auto& e : m.encodedArgs)
+        if (e.second->sentAhead) ahead = e.second.get();
     std::vector<QByteArray> parts;
     size_t buffers = 0;
     for (const auto& e : m.encodedArgs) buffers += 1 + e.second->moreCells.size();
-    parts.reserve(1 + 2 * buffers);   // the writer holds on to the last part
+    parts.reserve(2 + 2 * buffers);   // the writer holds on to the last part
     parts.emplace_back(4, '\0');
+    QByteArray rest(4, '\0');   // what follows cells sent ahead, behind room for its chunk word
     {
         Writer w(parts.front());
         encodeMessageInto(m, w, [&](Writer& wr, const QByteArray& cells) {
+            if (ahead && &cells == &ahead->cells) return wr.moveTo(rest);
             if (cells.size() < kCopyBelow) return wr.put(cells.constData(), cells.size());
             parts.push_back(cells);
             wr.moveTo(parts.emplace_back());
         });
+    }
+    if (ahead) {
+        // The rest goes as the frame's last chunk, then the message up to the cells as its last part.
+        QByteArray& head = parts.front();
+        qToBigEndian(quint32(head.size() - 4), head.data());
+        std::vector<QByteArray> chunked;
+        if (rest.size() > 4) {
+            qToBigEndian(quint32(rest.size() - 4) | kMoreChunks, rest.data());
+            chunked.push_back(std::move(rest));
+        }
+        chunked.push_back(std::move(head));
+        return chunked;
     }
     qsizetype total = 0;
     for (const QByteArray& p : parts) total += p.size();
@@ -966,6 +983,14 @@ std::vector<QByteArray> frameMessageParts(const Message& m) {
     if (parts.back().isEmpty()) parts.pop_back();
     return parts;
 }
+
+QByteArray chunkHead(qsizetype bytes) {
+    QByteArray word(4, '\0');
+    qToBigEndian(quint32(bytes) | kMoreChunks, word.data());
+    return word;
+}
+
+QByteArray dropChunk() { return chunkHead(0); }
 
 bool decodeMessage(const QByteArray& payload, Message* out, QString* error) {
     auto failWith = [&](const QString& e) {
@@ -1161,29 +1186,121 @@ bool decodePacket(const EncodedPacket& p, DataPacket* out, QString* error) {
     return true;
 }
 
+namespace {
+// Room kept before a chunked frame's body for its last part (the message up to the cells sent ahead:
+// a few hundred bytes as a rule), so that joining them moves no body bytes.
+constexpr qsizetype kHeadRoom = 4096;
+}  // namespace
+
 FrameBuffer::Result FrameBuffer::take(QByteArray* payload, QString* error) {
-    if (buffered() < 4) return Result::NeedMore;
-    const auto* p = reinterpret_cast<const uint8_t*>(buf_.constData() + pos_);
-    const quint32 n = (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
-    if (qsizetype(n) > kMaxFrame) {
-        if (error) *error = QStringLiteral("frame length %1 over the limit").arg(n);
+    const auto failWith = [&](const QString& e) {
+        if (error) *error = e;
         return Result::Error;
-    }
-    if (buffered() < 4 + qsizetype(n)) {
-        buf_.reserve(pos_ + 4 + qsizetype(n));   // the rest of the frame arrives without reallocations
-        return Result::NeedMore;
-    }
-    if (buffered() == 4 + qsizetype(n)) {
-        // The buffer holds this frame alone (a large answer, as a rule): hand its bytes over instead of
-        // copying them. Dropping the head moves no bytes.
-        *payload = std::move(buf_);
-        payload->remove(0, pos_ + 4);
-        buf_ = QByteArray();
-        pos_ = 0;
+    };
+    for (;;) {
+        if (chunkLeft_ > 0 || buffered() < 4) return Result::NeedMore;
+        const auto* p = reinterpret_cast<const uint8_t*>(buf_.constData() + pos_);
+        const quint32 word = (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+        // The bytes of this frame's chunks so far.
+        const qsizetype body = body_.isEmpty() ? 0 : body_.size() - kHeadRoom;
+        if ((word & kMoreChunks) && chunks_) {
+            const qsizetype n = qsizetype(word & ~kMoreChunks);
+            if (n == 0) {
+                if (body == 0) return failWith(QStringLiteral("chunk drops nothing"));
+                body_ = QByteArray();
+                chunksRead_ = 0;
+                ++drops_;
+                consumed(4);
+                continue;
+            }
+            if (n > kMaxFrame - body) return failWith(QStringLiteral("chunked frame over the limit"));
+            if (body_.isEmpty()) {
+                body_.reserve(kHeadRoom + n);
+                body_.resize(kHeadRoom);
+            }
+            // What has come of the chunk goes to the body now, the rest straight there as it comes.
+            const qsizetype have = std::min(n, buffered() - 4);
+            body_.append(buf_.constData() + pos_ + 4, have);
+            consumed(4 + have);
+            if (have < n) {
+                chunkLeft_ = n - have;
+                return Result::NeedMore;
+            }
+            ++chunksRead_;
+            continue;
+        }
+        const qsizetype n = qsizetype(word);
+        if (n > kMaxFrame - body) {
+            if (error) *error = QStringLiteral("frame length %1 over the limit").arg(word);
+            return Result::Error;
+        }
+        if (buffered() < 4 + n) {
+            buf_.reserve(pos_ + 4 + n);   // the rest of the frame arrives without reallocations
+            return Result::NeedMore;
+        }
+        if (body > 0) {
+            // The last part of a chunked frame: the message's start, before the chunks.
+            const char* head = buf_.constData() + pos_ + 4;
+            if (n <= kHeadRoom) {
+                std::memcpy(body_.data() + kHeadRoom - n, head, size_t(n));
+                *payload = std::move(body_);
+                payload->remove(0, kHeadRoom - n);   // moves no bytes
+            } else {
+                QByteArray joined;
+                joined.reserve(n + body);
+                joined.append(head, n);
+                joined.append(body_.constData() + kHeadRoom, body);
+                *payload = std::move(joined);
+            }
+            body_ = QByteArray();
+            lastParts_ = chunksRead_ + 1;
+            chunksRead_ = 0;
+            consumed(4 + n);
+            return Result::Frame;
+        }
+        lastParts_ = 1;
+        if (buffered() == 4 + n) {
+            // The buffer holds this frame alone (a large answer, as a rule): hand its bytes over instead of
+            // copying them. Dropping the head moves no bytes.
+            *payload = std::move(buf_);
+            payload->remove(0, pos_ + 4);
+            buf_ = QByteArray();
+            pos_ = 0;
+            return Result::Frame;
+        }
+        *payload = buf_.mid(pos_ + 4, n);
+        consumed(4 + n);
         return Result::Frame;
     }
-    *payload = buf_.mid(pos_ + 4, qsizetype(n));
-    pos_ += 4 + qsizetype(n);
+}
+
+void FrameBuffer::append(const char* data, qsizetype n) {
+    if (chunkLeft_ > 0) {
+        const qsizetype k = std::min(n, chunkLeft_);
+        body_.append(data, k);
+        if ((chunkLeft_ -= k) == 0) ++chunksRead_;
+        data += k;
+        n -= k;
+    }
+    if (n > 0) buf_.append(data, n);
+}
+
+char* FrameBuffer::room(qsizetype want, qsizetype* n) {
+    roomIn_ = chunkLeft_ > 0 ? &body_ : &buf_;
+    *n = chunkLeft_ > 0 ? std::min(want, chunkLeft_) : want;
+    roomAt_ = roomIn_->size();
+    roomIn_->resize(roomAt_ + *n);
+    return roomIn_->data() + roomAt_;
+}
+
+void FrameBuffer::received(qsizetype k) {
+    roomIn_->resize(roomAt_ + k);
+    if (roomIn_ == &body_ && (chunkLeft_ -= k) == 0) ++chunksRead_;
+    roomIn_ = nullptr;
+}
+
+void FrameBuffer::consumed(qsizetype n) {
+    pos_ += n;
     // Drop consumed bytes once they dominate the buffer, so a long connection does not grow. A buffer
     // read to its end starts afresh: a large frame's bytes are not moved, and the next frame gets room
     // for itself alone.
@@ -1194,7 +1311,6 @@ FrameBuffer::Result FrameBuffer::take(QByteArray* payload, QString* error) {
         buf_.remove(0, pos_);
         pos_ = 0;
     }
-    return Result::Frame;
 }
 
 }  // namespace belq::wire

@@ -22,10 +22,16 @@ namespace belq::wire {
 // (CBOR undefined, 0xF7) in place of an argument the server left as the call sent it: the caller keeps
 // its own value there. The server marks only on a connection whose hello announced version 2 or later,
 // and answers older clients with every argument.
-constexpr int kProtocolVersion = 2;
+// From version 3 a reply's frame may come in chunks (see FrameBuffer): the cells of a long answer go out
+// as they are ready, before the reply itself. The server chunks only for a client whose hello
+// announced version 3 or later.
+constexpr int kProtocolVersion = 3;
 constexpr int kOldestProtocolVersion = 1;
 constexpr int kUnchangedMarkVersion = 2;
+constexpr int kChunkedFrameVersion = 3;
 constexpr qsizetype kMaxFrame = 64 * 1024 * 1024;   // bytes of one message
+// The length word of a chunk that more parts of its frame follow (see FrameBuffer).
+constexpr quint32 kMoreChunks = 0x80000000u;
 constexpr int kMaxDepth = 32;                        // nesting of arrays and packets
 // Values in one message, all levels together; an array or a packet row also counts as
 // kContainerWeight values, for the memory it takes beyond its elements. This bounds what one
@@ -48,6 +54,20 @@ struct EncodedPacket {
     // Cells that follow `cells`, each in a buffer of its own (a packet written in pieces goes out
     // without joining them): the wire form is the same as one buffer of them all.
     std::vector<QByteArray> moreCells;
+    // The cells went ahead of the reply in chunks of its frame (CellsAhead); the packet holds none.
+    // Such a reply is sent by frameMessageParts only.
+    bool sentAhead = false;
+};
+
+// Where a command sends the cells of its answer ahead of the reply, in order, as they are ready (a
+// connection whose client reads chunked frames). The reply then carries the packet with sentAhead set.
+class CellsAhead {
+public:
+    virtual ~CellsAhead() = default;
+    // False when the cells cannot go (the connection broke): the command answers as it would without.
+    virtual bool send(const QByteArray& cells) = 0;
+    // Bytes sent ahead in the frame being written.
+    virtual qsizetype sent() const = 0;
 };
 
 namespace detail {
@@ -199,6 +219,8 @@ enum class MessageKind : int { Hello = 1, Call = 2, Reply = 3, Exception = 4 };
 // issued (the reply's only argument), and the client's other connections and reconnects name that id.
 // A hello naming an id the server does not know is refused with this exception text.
 constexpr const char* kUnknownSession = "Unknown session";
+// The exception text that answers a hello announcing a protocol the server does not speak.
+constexpr const char* kBadProtocolVersion = "Bad protocol version";
 
 struct Message {
     MessageKind kind = MessageKind::Call;
@@ -233,7 +255,13 @@ QByteArray frame(const QByteArray& payload);
 QByteArray frameMessage(const Message& m);   // frame(encodeMessage(m)) without the copy
 // The same frame in parts to be sent one after another (together they are frameMessage(m)): the cells
 // of a large packet a reply carries in wire form go out of their own buffer instead of being copied.
+// A reply whose packet was sent ahead ends its chunked frame: a chunk of what follows the packet's
+// cells, then the last part, the message up to those cells.
 std::vector<QByteArray> frameMessageParts(const Message& m);
+// The chunk of a chunked frame that holds `bytes`, as a length word to be sent before them.
+QByteArray chunkHead(qsizetype bytes);
+// The chunk that drops what came of the frame so far (the answer begun is abandoned).
+QByteArray dropChunk();
 
 // Accumulates received bytes and hands out whole frames.
 // Keeps the memory of large messages for reuse: a result of some megabytes is decoded into many
@@ -242,17 +270,45 @@ std::vector<QByteArray> frameMessageParts(const Message& m);
 // elsewhere). Call once at process start, before threads start.
 void keepMemoryForLargeMessages();
 
+// Frames: a 4-byte big-endian length word, then that many bytes. A frame of protocol 3 may come in
+// chunks: a word with kMoreChunks set is followed by a chunk of the length in its low bits, and more
+// parts of the frame follow; a word without it is the last part. The message is the last part followed
+// by the chunks in the order they came (the last part carries the message up to a packet whose cells
+// went ahead). A chunk word of length 0 drops the chunks that came so far (the sender abandoned the
+// answer it had begun). Strict: the parts of one frame together stay within kMaxFrame, and a chunk of
+// nothing where nothing came before is an error.
 class FrameBuffer {
 public:
     enum class Result { NeedMore, Frame, Error };
-    void append(const QByteArray& bytes) { buf_.append(bytes); }
-    void append(const char* data, qsizetype n) { buf_.append(data, n); }
+    // chunks: whether frames in chunks are read (a client that announced protocol 3 or later).
+    explicit FrameBuffer(bool chunks = true) : chunks_(chunks) {}
+    void append(const QByteArray& bytes) { append(bytes.constData(), bytes.size()); }
+    void append(const char* data, qsizetype n);
+    // Room for up to `want` more bytes where they go (the chunk being read, or the buffer), for a reader
+    // that fills it straight from its source: answers where, with *n the room made; received(k) then
+    // keeps the first k bytes written there (k <= *n). Nothing else may come between the two calls.
+    char* room(qsizetype want, qsizetype* n);
+    void received(qsizetype k);
     Result take(QByteArray* payload, QString* error);
     qsizetype buffered() const { return buf_.size() - pos_; }
+    // The parts the last frame came in (1: a plain frame), and the drops read so far.
+    int lastParts() const { return lastParts_; }
+    int drops() const { return drops_; }
 
 private:
+    void consumed(qsizetype n);
+
     QByteArray buf_;
     qsizetype pos_ = 0;
+    bool chunks_;
+    // The chunks of the frame being read, behind room for its last part (kHeadRoom).
+    QByteArray body_;
+    qsizetype chunkLeft_ = 0;   // bytes of the chunk being read still to come: they go straight to body_
+    QByteArray* roomIn_ = nullptr;
+    qsizetype roomAt_ = 0;
+    int chunksRead_ = 0;
+    int lastParts_ = 0;
+    int drops_ = 0;
 };
 
 }  // namespace belq::wire

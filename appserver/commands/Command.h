@@ -7,6 +7,7 @@
 // account sets. Commands that create, copy or remove database files manage their own steps.
 
 #include "Variant.h"
+#include "Wire.h"
 #include "net/Session.h"
 #include "store/Packet.h"
 #include "store/Store.h"
@@ -43,6 +44,9 @@ struct CommandContext {
     Variant failPacket;
     // Answers written straight into their wire form (stepToWire, wire::PacketWriter); sent on success.
     EncodedArgs encoded;
+    // Where a long answer's cells may go ahead of the reply as they are ready (nullptr: the client
+    // reads no chunked frames).
+    wire::CellsAhead* ahead = nullptr;
 
     // The session's account-set database (throws DbError when no account set is chosen).
     sqlite3* accountDb();

@@ -55,8 +55,11 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <condition_variable>
 #include <deque>
+#include <latch>
 #include <string>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <span>
@@ -734,29 +737,39 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
         return here;
     };
 
-    // Every reader begins its read transaction under the gate; then the first cuts the days into pieces
-    // and the second reads the opening balance and the red-reversal marks.
-    {
-        std::shared_lock<std::shared_mutex> gate(WriteQueue::commitGate(c.pool.store(), c.who.databaseName));
-        crew.run([](int, sqlite3* db) {
-            exec(db, "BEGIN");
-            Stmt first(db, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
-            first.step();
-        });
-    }
+    // Every reader begins its read transaction under the gate (BEGIN and a first read); the gate goes
+    // once all have begun, while the first goes on to cut the days into pieces and the second to read
+    // the opening balance and the red-reversal marks, in the same round.
     std::vector<QByteArray> days;
     double opening = 0;
     bool isLong = false;
     std::optional<RedReversals> reversals;
-    crew.run([&](int k, sqlite3* db) {
-        if (k == 0) {
-            isLong = holds(db, setting.from);
-            if (isLong) days = pieceDays(db, spec.partner, range, kPiecesPerReader * crew.size());
-        } else if (k == 1) {
-            opening = openingOf(on(db), side, spec.partner, range.begin);
-            reversals.emplace(db);
-        }
-    });
+    {
+        std::shared_lock<std::shared_mutex> gate(WriteQueue::commitGate(c.pool.store(), c.who.databaseName));
+        std::latch begun(crew.size());
+        crew.run([&](int k, sqlite3* db) {
+            {
+                // Counts down however the first read ends, so that the gate always goes.
+                struct Begun {
+                    std::latch& l;
+                    ~Begun() { l.count_down(); }
+                } counted{begun};
+                exec(db, "BEGIN");
+                Stmt first(db, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+                first.step();
+            }
+            if (k == 0) {
+                isLong = holds(db, setting.from);
+                if (isLong) days = pieceDays(db, spec.partner, range, kPiecesPerReader * crew.size());
+            } else if (k == 1) {
+                opening = openingOf(on(db), side, spec.partner, range.begin);
+                reversals.emplace(db);
+            }
+        }, [&] {
+            begun.wait();
+            gate.unlock();
+        });
+    }
     if (!isLong) return std::nullopt;
     const int pieces = int(days.size()) + 1;
     if (pieces < 2 || !(std::fabs(opening) < 1e11)) return std::nullopt;
@@ -765,50 +778,112 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
         std::unique_ptr<wire::PacketWriter> out;
         PieceBalance balance;
         bool fits = true;
+        qsizetype bytes = 0;
+        qint64 rows = 0;
     };
     std::vector<Piece> parts(static_cast<size_t>(pieces));
+    const QVector<FieldDef> fields = ledgerFields();
+    const int64_t openingCents = std::llround(opening * 100);
+    // A piece's cells with its balances filled in, after `before` cents.
+    const auto cellsOf = [](Piece& part, int64_t before) {
+        QByteArray cells = part.out->takeCells();
+        char* const at = cells.data();
+        for (const PieceBalance::Cell& cell : part.balance.cells())
+            qToBigEndian(std::bit_cast<uint64_t>(double(before + cell.cents) / 100), at + cell.at + 1);
+        return cells;
+    };
+    // Whether the answer of `rows` rows in `bytes` bytes fits in one message.
+    const auto fitsMessage = [&](qsizetype bytes, qint64 rows) {
+        return bytes + 4096 <= wire::kMaxFrame && rows * (qint64(fields.size()) + wire::kContainerWeight) <= wire::kMaxElements;
+    };
+
+    // The readers take the pieces in turn. Where the client reads chunked frames, this thread sends each
+    // piece's cells as soon as it and every piece before it are read (its balances are known then), while
+    // the readers read on; anything that sends the ledger another way afterwards drops what went ahead.
     std::atomic<int> next{0};
-    crew.run([&](int, sqlite3* db) {
+    std::mutex doneMutex;
+    std::condition_variable doneChanged;
+    std::vector<char> done(static_cast<size_t>(pieces), 0);
+    int reading = crew.size();
+    int ahead = 0;   // pieces whose cells went ahead
+    const auto readPieces = [&](int, sqlite3* db) {
+        struct Ended {
+            std::mutex& m;
+            std::condition_variable& changed;
+            int& reading;
+            ~Ended() {
+                std::lock_guard<std::mutex> g(m);
+                --reading;
+                changed.notify_all();
+            }
+        } ended{doneMutex, doneChanged, reading};
         for (int j = next++; j < pieces; j = next++) {
             Piece& part = parts[size_t(j)];
-            part.out = std::make_unique<wire::PacketWriter>(ledgerFields());
+            part.out = std::make_unique<wire::PacketWriter>(fields);
             Stmt st = ledgerStatement(on(db), side, spec.partner, j == 0 ? range.from() : QString::fromLatin1(days[size_t(j - 1)]), range.to());
             part.fits = writeLedgerRows(st, *part.out, spec, *reversals, shownOf, part.balance, j + 1 < pieces ? days[size_t(j)] : QByteArray());
+            part.bytes = part.out->bytes();
+            part.rows = part.out->rows();
             if (!part.fits) next = pieces;
+            std::lock_guard<std::mutex> g(doneMutex);
+            done[size_t(j)] = 1;
+            doneChanged.notify_all();
         }
-    });
+    };
+    const auto sendAhead = [&] {
+        if (!c.ahead) return;
+        int64_t before = openingCents;
+        qsizetype bytes = 0;
+        qint64 rows = 0;
+        for (int j = 0; j < pieces; ++j) {
+            {
+                std::unique_lock<std::mutex> l(doneMutex);
+                doneChanged.wait(l, [&] { return done[size_t(j)] || reading == 0; });
+                if (!done[size_t(j)]) return;
+            }
+            Piece& part = parts[size_t(j)];
+            bytes += part.bytes;
+            rows += part.rows;
+            if (!part.fits || strangeType || !part.balance.exact() || !part.balance.inCentsAfter(before) || !fitsMessage(bytes, rows)) return;
+            if (!c.ahead->send(cellsOf(part, before))) return;
+            before += part.balance.cents();
+            ++ahead;
+        }
+    };
+    crew.run(readPieces, sendAhead);
 
     // The balances: the opening, the cents of the pieces before, then the piece's own.
     if (strangeType) return std::nullopt;
     for (const Piece& part : parts)
         if (!part.fits) return c.fail(tooLarge());
-    const int64_t openingCents = std::llround(opening * 100);
     int64_t before = openingCents;
     qsizetype bytes = 0;
     qint64 rows = 0;
     for (const Piece& part : parts) {
         if (!part.balance.exact() || !part.balance.inCentsAfter(before)) return std::nullopt;
         before += part.balance.cents();
-        bytes += part.out->bytes();
-        rows += part.out->rows();
+        bytes += part.bytes;
+        rows += part.rows;
     }
-    const QVector<FieldDef> fields = ledgerFields();
-    if (bytes + 4096 > wire::kMaxFrame || rows * (qint64(fields.size()) + wire::kContainerWeight) > wire::kMaxElements) return c.fail(tooLarge());
-    // The pieces' cells go out one after another as they are, each with its balances filled in.
+    if (!fitsMessage(bytes, rows)) return c.fail(tooLarge());
+    // The pieces' cells go out one after another as they are, each with its balances filled in: those
+    // not sent ahead follow the ones that were, or go with the reply.
     auto answer = std::make_shared<wire::EncodedPacket>();
     answer->fields = fields;
     answer->rows = rows;
     answer->moreCells.reserve(parts.size());
+    // (Pieces that went ahead with no rows sent nothing: with no bytes ahead the reply carries the rest.)
+    answer->sentAhead = ahead > 0 && c.ahead->sent() > 0;
     before = openingCents;
-    for (Piece& part : parts) {
-        QByteArray cells = part.out->takeCells();
-        char* const at = cells.data();
-        for (const PieceBalance::Cell& cell : part.balance.cells())
-            qToBigEndian(std::bit_cast<uint64_t>(double(before + cell.cents) / 100), at + cell.at + 1);
+    for (int j = 0; j < pieces; ++j) {
+        Piece& part = parts[size_t(j)];
+        if (j >= ahead) {
+            QByteArray cells = cellsOf(part, before);
+            if (answer->sentAhead) c.ahead->send(cells);   // a failed send closes the connection with the reply
+            else if (answer->cells.isEmpty()) answer->cells = std::move(cells);
+            else if (!cells.isEmpty()) answer->moreCells.push_back(std::move(cells));
+        }
         before += part.balance.cents();
-        if (cells.isEmpty()) continue;
-        if (answer->cells.isEmpty()) answer->cells = std::move(cells);
-        else answer->moreCells.push_back(std::move(cells));
     }
     if (c.server.options.testHooks)
         logLine(QStringLiteral("ledger of partner %1 read in stripes: %2 pieces by %3 readers").arg(spec.partner).arg(pieces).arg(crew.size()));

@@ -401,8 +401,11 @@ struct Conn {
     std::shared_ptr<Session> session;
     bool mainObject = false;
     bool marks = false;   // the client's hello announced the unchanged mark
+    bool chunks = false;  // the client reads frames in chunks
     std::unique_ptr<DbPool> pool;
     std::unique_ptr<TlsStream> tls;
+    qsizetype ahead = 0;  // bytes of the reply's frame sent ahead in chunks
+    bool broken = false;  // a chunk could not be sent
 };
 
 // Waits until the connection has bytes to read (already decrypted ones count); timeoutMs < 0 waits
@@ -531,12 +534,36 @@ bool flushAll(Conn& c) {
     }
 }
 
-// A large answer's cells go out of the buffer they were written into, not copied into one frame.
+// A large answer's cells go out of the buffer they were written into, not copied into one frame. A reply
+// whose cells went ahead ends their chunked frame; any other message first drops the chunks sent.
 bool sendMessage(Conn& c, const wire::Message& m) {
+    const bool ahead = std::any_of(m.encodedArgs.begin(), m.encodedArgs.end(), [](const auto& e) { return e.second->sentAhead; });
+    const qsizetype sentAhead = std::exchange(c.ahead, 0);
+    if (c.broken) return false;
+    if (ahead && sentAhead == 0) return false;   // never happens: a command marks only cells it sent
+    if (!ahead && sentAhead > 0 && !sendAll(c, wire::dropChunk())) return false;
     for (const QByteArray& part : wire::frameMessageParts(m))
         if (!sendAll(c, part)) return false;
     return flushAll(c);
 }
+
+// The chunks of a reply's frame sent ahead of it, each at once.
+struct ConnCellsAhead final : wire::CellsAhead {
+    explicit ConnCellsAhead(Conn& conn) : c(conn) {}
+    bool send(const QByteArray& cells) override {
+        if (c.broken) return false;
+        if (cells.isEmpty()) return true;
+        if (cells.size() > wire::kMaxFrame - c.ahead) return false;
+        if (!sendAll(c, wire::chunkHead(cells.size())) || !sendAll(c, cells) || !flushAll(c)) {
+            c.broken = true;
+            return false;
+        }
+        c.ahead += cells.size();
+        return true;
+    }
+    qsizetype sent() const override { return c.ahead; }
+    Conn& c;
+};
 
 QString shortSession(const QString& id) { return id.left(8); }
 
@@ -629,6 +656,8 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
         return fail(QStringLiteral("命令 %1 不能通过 %2 调用").arg(QLatin1String(def->name), QLatin1String(m->name)));
 
     CommandContext ctx{call.method, args, who, *c.pool, c.ctx, *c.session, {}, c.host};
+    ConnCellsAhead ahead(c);
+    if (c.chunks) ctx.ahead = &ahead;
     try {
         if (def->rightsObject > 0) {
             if (!who.hasUser()) return fail(QStringLiteral("用户未登录"));
@@ -745,7 +774,7 @@ const char* readResultText(ReadResult r) {
 }  // namespace
 
 void serveConnection(ServerContext& ctx, int fd, quint64 id) {
-    Conn c{ctx, fd, {}, {}, {}, false, false, {}};
+    Conn c{ctx, fd, {}, {}, {}, false, false, false, {}};
     {
         int port = 0;
         c.host = peerHost(fd, &port);
@@ -808,11 +837,12 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
     }
     if (hello.version < wire::kOldestProtocolVersion || hello.version > wire::kProtocolVersion) {
         logLine(QStringLiteral("connection %1 refused: bad protocol version").arg(c.peer));
-        sendMessage(c, wire::Message::exception(QStringLiteral("Bad protocol version")));
+        sendMessage(c, wire::Message::exception(QString::fromLatin1(wire::kBadProtocolVersion)));
         ::close(fd);
         return;
     }
     c.marks = hello.version >= wire::kUnchangedMarkVersion;
+    c.chunks = hello.version >= wire::kChunkedFrameVersion;
     // No id: a new session with an id of the server's; an id: only one the server issued and still keeps.
     c.session = hello.sessionId.isEmpty() ? ctx.sessions.create() : ctx.sessions.attach(hello.sessionId);
     if (!c.session) {

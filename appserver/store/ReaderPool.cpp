@@ -145,7 +145,7 @@ ReaderPool::Crew::~Crew() {
     if (pool_) pool_->giveBack(readers_);
 }
 
-void ReaderPool::Crew::run(const std::function<void(int, sqlite3*)>& step) {
+void ReaderPool::Crew::run(const std::function<void(int, sqlite3*)>& step, const std::function<void()>& meanwhile) {
     struct Done {
         std::mutex m;
         std::condition_variable all;
@@ -168,9 +168,16 @@ void ReaderPool::Crew::run(const std::function<void(int, sqlite3*)>& step) {
             if (--done->left == 0) done->all.notify_all();
         });
     }
+    std::exception_ptr own;
+    try {
+        meanwhile();
+    } catch (...) {
+        own = std::current_exception();
+    }
     std::unique_lock<std::mutex> l(done->m);
     done->all.wait(l, [&] { return done->left == 0; });
     if (done->error) std::rethrow_exception(done->error);
+    if (own) std::rethrow_exception(own);
 }
 
 }  // namespace belq::server

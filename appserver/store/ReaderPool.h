@@ -40,7 +40,10 @@ public:
         // Runs step(k, db) on every reader k of the crew at once, db being the reader's connection to
         // the crew's database; returns when every step has ended. The first exception of a step is
         // rethrown after all have ended.
-        void run(const std::function<void(int k, sqlite3* db)>& step);
+        void run(const std::function<void(int k, sqlite3* db)>& step) { run(step, [] {}); }
+        // The same, with `meanwhile` run on the calling thread while the steps run (it must not wait for
+        // anything that needs the calling thread).
+        void run(const std::function<void(int k, sqlite3* db)>& step, const std::function<void()>& meanwhile);
 
     private:
         friend class ReaderPool;

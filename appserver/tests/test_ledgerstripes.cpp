@@ -45,6 +45,7 @@ class LedgerStripesTest : public LiveBooks {
     Q_OBJECT
     std::unique_ptr<Client> admin, clerk, looker;
     std::map<QString, std::unique_ptr<RawCalls>> raw;   // by user
+    std::map<QString, std::unique_ptr<RawCalls>> raw2;  // by user, announcing protocol 2 (no chunked frames)
     int64_t clerkIdx = 0, lookerIdx = 0, partner = 0, huge = 0, hugeOpening = 0, odd = 0;
     int year = 0;
     int billSeq = 0;
@@ -143,12 +144,17 @@ private:
             auto r = std::make_unique<RawCalls>();
             QVERIFY2(r->open(server.port(), c->main.sessionId()), qPrintable(name));
             raw[name] = std::move(r);
+            auto r2 = std::make_unique<RawCalls>();
+            QVERIFY2(r2->open(server.port(), c->main.sessionId(), 2), qPrintable(name));
+            raw2[name] = std::move(r2);
         }
     }
 
 private slots:
     // Each ledger read in K stripes is the one-pass answer, byte for byte; those whose balance reaches
-    // 10^11 (or that hold nothing) are read in one pass.
+    // 10^11 (or that hold nothing) are read in one pass. A client of protocol 3 gets the striped answer's
+    // cells ahead of the reply, in chunks of its frame (and an answer begun in stripes then read in one
+    // pass drops what went ahead); a client of protocol 2 gets the same bytes in one plain frame.
     void sameAnswerInStripes_data() {
         QTest::addColumn<QString>("user");
         QTest::addColumn<bool>("pay");
@@ -169,6 +175,7 @@ private slots:
         QTest::newRow("a middle range") << "admin" << false << "partner" << midBegin << midEnd << QString() << false << 4 << true;
         QTest::newRow("payable, middle") << "admin" << true << "partner" << midBegin << midEnd << QString() << false << 3 << true;
         QTest::newRow("rows with the summary") << "admin" << false << "partner" << all << last << kept << true << 4 << true;
+        QTest::newRow("no row shows") << "admin" << false << "partner" << all << last << QStringLiteral("无此摘要") << true << 4 << true;
         QTest::newRow("rows without it, middle") << "admin" << false << "partner" << midBegin << midEnd << kept << false << 3 << true;
         QTest::newRow("own bills only") << "clerk" << false << "partner" << all << last << QString() << false << 4 << true;
         QTest::newRow("own bills, middle") << "clerk" << true << "partner" << midBegin << midEnd << QString() << false << 2 << true;
@@ -198,12 +205,22 @@ private slots:
         RawCalls& c = *raw.at(user);
         stripes(1);
         const QByteArray onePass = c.ledger(pay, p, begin, end, filter, contains);
+        QCOMPARE(c.buf.lastParts(), 1);
         stripes(k);
         const qsizetype before = stripedAnswers();
+        const int drops = c.buf.drops();
         const QByteArray inStripes = c.ledger(pay, p, begin, end, filter, contains);
         QCOMPARE(stripedAnswers() - before, qsizetype(striped ? 1 : 0));
         QVERIFY(!onePass.isEmpty());
         QVERIFY2(inStripes == onePass, qPrintable(QStringLiteral("%1 bytes against %2").arg(inStripes.size()).arg(onePass.size())));
+        // The huge balance passes 10^11 in the seventh of twelve pieces: the six before went ahead.
+        if (qstrcmp(QTest::currentDataTag(), "balance past 10^11") == 0) QCOMPARE(c.buf.drops(), drops + 1);
+        else if (qstrcmp(QTest::currentDataTag(), "a bill type of no ledger") != 0) QCOMPARE(c.buf.drops(), drops);   // there: as the readers meet it
+        RawCalls& old = *raw2.at(user);
+        const QByteArray plain = old.ledger(pay, p, begin, end, filter, contains);
+        QCOMPARE(stripedAnswers() - before, qsizetype(striped ? 2 : 0));
+        QVERIFY(plain == onePass);
+        QCOMPARE(old.buf.lastParts(), 1);
 
         wire::Message m;
         QString error;
@@ -212,9 +229,12 @@ private slots:
         // The flag (sent as the summary's "contains" choice) is true; sent back unchanged, it is what went.
         const bool unchanged = std::find(m.unchangedArgs.begin(), m.unchangedArgs.end(), size_t(7)) != m.unchangedArgs.end();
         QVERIFY(m.args.size() > 7 && (unchanged ? contains : m.args[7].toBool()));
-        // Every case but the empty range has rows to compare.
+        // Every case but the empty range and the filter no summary passes has rows to compare.
         QVERIFY(m.args[4].packet());
-        QCOMPARE(m.args[4].packet()->rows.empty(), qstrcmp(QTest::currentDataTag(), "nothing in the range") == 0);
+        const bool none = qstrcmp(QTest::currentDataTag(), "nothing in the range") == 0 || qstrcmp(QTest::currentDataTag(), "no row shows") == 0;
+        QCOMPARE(m.args[4].packet()->rows.empty(), none);
+        // The cells of a striped answer with rows went ahead in chunks.
+        QCOMPARE(c.buf.lastParts() > 1, striped && !none);
     }
 
     // Ledgers read over and over in four stripes while another client saves and audits sales and

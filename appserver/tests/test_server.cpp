@@ -671,6 +671,11 @@ private slots:
         bad.back()->write(wire::frameMessage(wire::Message::hello(QString::fromLatin1(kMain), QString::fromLatin1(kMainGuid), QString())));
         bad.back()->write(QByteArray::fromHex("7fffffff"));
         bad.back()->waitForBytesWritten(1000);
+        // After a good hello: a chunk of a frame (only replies come in chunks; the server reads none).
+        open();
+        bad.back()->write(wire::frameMessage(wire::Message::hello(QString::fromLatin1(kMain), QString::fromLatin1(kMainGuid), QString())));
+        bad.back()->write(wire::chunkHead(3) + "abc" + wire::frame("x"));
+        bad.back()->waitForBytesWritten(1000);
         // Half-open: two bytes of a header, and many that never send anything (half of them not even a handshake).
         open();
         bad.back()->write("\x00\x00", 2);

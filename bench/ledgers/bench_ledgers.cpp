@@ -143,7 +143,9 @@ int main(int argc, char** argv) {
     c.bind();
     // A second connection of the session that reads answers as raw frames.
     RawSession raw;
-    if (!raw.open(server.port(), c.main.sessionId())) {
+    // One more that announces protocol 2: its answers come in one plain frame, not in chunks.
+    RawSession plain;
+    if (!raw.open(server.port(), c.main.sessionId()) || !plain.open(server.port(), c.main.sessionId(), 2)) {
         fprintf(stderr, "the raw connection did not open\n");
         return 1;
     }
@@ -213,17 +215,18 @@ int main(int argc, char** argv) {
         }
         // The same call on a raw connection of the session: until the last byte of the answer, then the
         // client's share, decoding that frame and freeing what it decoded.
-        std::vector<double> z, dec, fre;
+        std::vector<double> z, z2, dec, fre;
         qsizetype bytes = 0;
-        const double cpu0 = cpuMs(server.pid());
         double serverCpu = 0;
         for (int i = 0; i < kRounds; ++i) {
             const VariantList a{Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDateTime(b, QTime(0, 0))), Variant(QDateTime(e, QTime(0, 0))),
                                 Variant(int32_t(kBusy)), Variant(QString()), Variant("QQURYGetShouldReceveSub"), Variant(false)};
             const QByteArray call = wire::frameMessage(wire::Message::call(QStringLiteral("QTwoDataByIntAndDate"), a));
             QByteArray payload;
+            const double cpu0 = cpuMs(server.pid());
             z.push_back(timed([&] { payload = raw.exchange(call); }));
-            if (i == kRounds - 1) serverCpu = (cpuMs(server.pid()) - cpu0) / kRounds;
+            serverCpu += (cpuMs(server.pid()) - cpu0) / kRounds;
+            z2.push_back(timed([&] { plain.exchange(call); }));
             bytes = payload.size();
             auto m = std::make_unique<wire::Message>();
             QString err;
@@ -238,6 +241,8 @@ int main(int argc, char** argv) {
                median(dec), median(fre));
         printf("    (CPU, means: the server's threads %.1f ms per answer ÷ the hand-written query %.1f ms = %.2f)\n", serverCpu, handCpu,
                serverCpu / std::max(0.001, handCpu));
+        printf("    (read raw in chunks, the cells ahead of the reply, %.1f ms ÷ in one frame to a client of protocol 2 %.1f ms = %.2f)\n", median(z),
+               median(z2), median(z) / std::max(0.001, median(z2)));
     }
     // (c) one month (December) after 1, 4 and 8 years of history.
     if (!part("c")) {

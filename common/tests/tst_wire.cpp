@@ -247,6 +247,114 @@ private slots:
         QVERIFY(!err.isEmpty());
     }
 
+    // A reply whose packet's cells went ahead in chunks of its frame (a client of protocol 3): read whole,
+    // byte by byte or after a dropped answer, the frame is the message the plain frame carries; a plain
+    // frame before and after it reads as before. The last part may be longer than the room kept for it.
+    void chunkedFrames() {
+        for (const bool longHead : {false, true}) {
+            const DataPacket p = samplePacket(900);
+            const Variant first = longHead ? Variant(QString(6000, QLatin1Char('h'))) : Variant(int32_t(7));
+            const QByteArray plain = encodeMessage(Message::reply({first, Variant(p), Variant("tail"), Variant(true)}));
+            // The cells in three pieces, the middle one empty (it sends nothing).
+            auto packet = std::make_shared<EncodedPacket>();
+            packet->fields = p.fields;
+            packet->rows = qint64(p.rows.size());
+            packet->sentAhead = true;
+            QByteArray ahead;
+            const size_t cut[] = {0, 400, 400, p.rows.size()};
+            for (int k = 0; k < 3; ++k) {
+                PacketWriter piece(p.fields);
+                for (size_t r = cut[k]; r < cut[k + 1]; ++r) {
+                    for (const Variant& v : p.rows[r]) piece.value(v);
+                    piece.endRow();
+                }
+                const QByteArray cells = piece.takeCells();
+                if (!cells.isEmpty()) ahead += chunkHead(cells.size()) + cells;
+            }
+            Message reply = Message::reply({first, Variant(), Variant("tail"), Variant(true)});
+            reply.encodedArgs.emplace_back(1, packet);
+            QByteArray rest;
+            const std::vector<QByteArray> parts = frameMessageParts(reply);
+            QCOMPARE(parts.size(), size_t(2));   // what follows the cells, then the message up to them
+            for (const QByteArray& part : parts) rest += part;
+            // An answer begun and dropped, the chunked frame, then a plain one.
+            const QByteArray dropped = chunkHead(5) + "xxxxx" + chunkHead(3) + "yyy" + dropChunk();
+            const QByteArray stream = frame("before") + dropped + ahead + rest + frame("after");
+            // Appended, or written into the room the buffer makes (as the client reads its socket).
+            for (const qsizetype step : {qsizetype(1), qsizetype(7000), stream.size(), -qsizetype(1), -qsizetype(5000)}) {
+                FrameBuffer fb;
+                QList<QByteArray> got;
+                for (qsizetype i = 0; i < stream.size();) {
+                    if (step > 0) {
+                        fb.append(stream.mid(i, step));
+                        i += step;
+                    } else {
+                        qsizetype n = 0;
+                        char* at = fb.room(std::min(-step, stream.size() - i), &n);
+                        QVERIFY(n > 0);
+                        const qsizetype k = step == -1 ? n : std::max<qsizetype>(1, n / 2);   // fewer than the room, too
+                        std::memcpy(at, stream.constData() + i, size_t(k));
+                        fb.received(k);
+                        i += k;
+                    }
+                    QByteArray payload;
+                    QString err;
+                    FrameBuffer::Result r;
+                    while ((r = fb.take(&payload, &err)) == FrameBuffer::Result::Frame) got << payload;
+                    QVERIFY2(r == FrameBuffer::Result::NeedMore, qPrintable(err));
+                }
+                QCOMPARE(got.size(), 3);
+                QCOMPARE(got[0], QByteArray("before"));
+                QCOMPARE(got[1].toHex(), plain.toHex());
+                QCOMPARE(got[2], QByteArray("after"));
+                QCOMPARE(fb.buffered(), qsizetype(0));
+                Message back;
+                QString err;
+                QVERIFY2(decodeMessage(got[1], &back, &err), qPrintable(err));
+                QVERIFY(back.args[1] == Variant(p));
+            }
+        }
+    }
+
+    // Chunks a reader refuses: beyond the frame limit all parts together, a drop of nothing, and any
+    // chunk where chunked frames were not announced. The limit is checked on the length words, before
+    // the bytes are waited for.
+    void chunkedFramesRefused_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("chunks");
+        const QByteArray some = chunkHead(100) + QByteArray(100, 'a');
+        auto word = [](quint32 w) {
+            QByteArray b(4, '\0');
+            qToBigEndian(w, b.data());
+            return b;
+        };
+        QTest::newRow("a chunk over the limit") << chunkHead(kMaxFrame + 1) << true;
+        QTest::newRow("chunks over the limit") << some + chunkHead(kMaxFrame - 99) << true;
+        QTest::newRow("last part over the limit") << some + word(quint32(kMaxFrame - 99)) << true;
+        QTest::newRow("the largest length word") << word(0xFFFFFFFFu) << true;
+        QTest::newRow("a drop of nothing") << dropChunk() << true;
+        QTest::newRow("a drop after a drop") << some + dropChunk() + dropChunk() << true;
+        QTest::newRow("a drop after a frame") << frame("x") + dropChunk() << true;
+        QTest::newRow("a chunk not announced") << some << false;
+        QTest::newRow("a drop not announced") << dropChunk() << false;
+    }
+    void chunkedFramesRefused() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, chunks);
+        FrameBuffer fb(chunks);
+        fb.append(bytes);
+        QByteArray payload;
+        QString err;
+        FrameBuffer::Result r;
+        while ((r = fb.take(&payload, &err)) == FrameBuffer::Result::Frame) {}
+        QCOMPARE(r, FrameBuffer::Result::Error);
+        QVERIFY(!err.isEmpty());
+        // Just within the limit: waits for the bytes.
+        FrameBuffer within;
+        within.append(chunkHead(100) + QByteArray(100, 'a') + chunkHead(kMaxFrame - 100));
+        QCOMPARE(within.take(&payload, &err), FrameBuffer::Result::NeedMore);
+    }
+
     void malformed_data() {
         QTest::addColumn<QByteArray>("bytes");
         const QByteArray good = encodeValue(Variant(samplePacket(3)));

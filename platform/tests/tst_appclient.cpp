@@ -75,6 +75,7 @@ private slots:
     void init() {
         shortages_.clear();
         server_->setDropAfterHello(false);
+        server_->setNewestVersion(wire::kProtocolVersion);
         test::newFakeServerClient(*server_, 7, QStringLiteral("demo_db"), 5);
         QVERIFY(AppClient->ConnectAppServer());
         server_->clear();
@@ -234,6 +235,30 @@ private slots:
         } catch (const TransportError& e) {
             QCOMPARE(e.text(), QStringLiteral("连接服务器失败！"));
         }
+    }
+
+    // A server that speaks only the first protocol refuses the hello of this client; the connection
+    // says hello again in that protocol, calls, and stays on it when it reconnects.
+    void olderServer() {
+        server_->setNewestVersion(wire::kOldestProtocolVersion);
+        server_->setHandler([](const QString&, const QString&, VariantList& a, QString&) { a[0] = Variant(int32_t(a[0].toInt() + 1)); });
+        RemoteConnection c(QStringLiteral("ServerBelq.ServerRDataModule"), QStringLiteral("{E4DB460D-1D71-48F7-9498-B2B84F404F6D}"));
+        c.setPort(server_->port());
+        QCOMPARE(c.protocolVersion(), wire::kProtocolVersion);
+        for (int round = 0; round < 2; ++round) {
+            VariantList a{Variant(int32_t(41))};
+            QCOMPARE(c.call(QStringLiteral("Anything"), a), 0);
+            QCOMPARE(a[0].toInt(), 42);
+            QCOMPARE(c.protocolVersion(), wire::kOldestProtocolVersion);
+            c.close();
+        }
+        QCOMPARE(server_->helloVersions(), (QVector<int>{wire::kProtocolVersion, wire::kOldestProtocolVersion, wire::kOldestProtocolVersion}));
+        // Any other refusal of the hello stays an error.
+        server_->setNewestVersion(0);
+        RemoteConnection refused(QStringLiteral("ServerBelq.ServerRDataModule"), QStringLiteral("{E4DB460D-1D71-48F7-9498-B2B84F404F6D}"));
+        refused.setPort(server_->port());
+        VariantList a{Variant(int32_t(1))};
+        QVERIFY_THROWS_EXCEPTION(ServerError, refused.call(QStringLiteral("Anything"), a));
     }
 
     void hasRight() {

@@ -11,7 +11,7 @@
 namespace belq {
 
 RemoteConnection::RemoteConnection(const QString& serverName, const QString& serverGuid)
-    : serverName_(serverName), serverGuid_(serverGuid), port_(defaultPort()), session_(processSession()) {}
+    : serverName_(serverName), serverGuid_(serverGuid), port_(defaultPort()), session_(processSession()), version_(wire::kProtocolVersion) {}
 
 RemoteConnection::~RemoteConnection() { close(); }
 
@@ -94,7 +94,9 @@ void RemoteConnection::checkServerCertificate() {
 
 void RemoteConnection::handshake() {
     const QString presented = session_->id;
-    send(wire::frameMessage(wire::Message::hello(serverName_, serverGuid_, presented)));
+    wire::Message hello = wire::Message::hello(serverName_, serverGuid_, presented);
+    hello.version = version_;
+    send(wire::frameMessage(hello));
     wire::Message m;
     QString err;
     if (!wire::decodeMessage(receiveFrame(), &m, &err)) fail(text::kBadReply);
@@ -104,6 +106,12 @@ void RemoteConnection::handshake() {
         // The server no longer knows the session (it restarted, or the session ended): start a new one.
         if (!presented.isEmpty() && text == QLatin1String(wire::kUnknownSession) && session_->id == presented) {
             session_->id.clear();
+            open();
+            return;
+        }
+        // A server older than this client: speak the oldest protocol, which every server accepts.
+        if (text == QLatin1String(wire::kBadProtocolVersion) && version_ > wire::kOldestProtocolVersion) {
+            version_ = wire::kOldestProtocolVersion;
             open();
             return;
         }
@@ -136,7 +144,7 @@ void RemoteConnection::send(const QByteArray& frame) {
 }
 
 QByteArray RemoteConnection::receiveFrame() {
-    wire::FrameBuffer buf;
+    wire::FrameBuffer buf(version_ >= wire::kChunkedFrameVersion);
     buf.append(pending_);
     pending_.clear();
     QDeadlineTimer deadline(timeoutMs_);
@@ -160,7 +168,14 @@ QByteArray RemoteConnection::receiveFrame() {
                 continue;
             }
         }
-        buf.append(socket_->readAll());
+        // Straight into the frame's buffer (a chunk's bytes into its body), not through a copy.
+        while (socket_->bytesAvailable() > 0) {
+            qsizetype room = 0;
+            char* at = buf.room(socket_->bytesAvailable(), &room);
+            const qint64 got = socket_->read(at, room);
+            buf.received(qMax<qint64>(got, 0));
+            if (got <= 0) break;
+        }
     }
 }
 

@@ -88,6 +88,8 @@ public:
     void shareSessionWith(const RemoteConnection& other) { session_ = other.session_; }
     void setTimeoutMs(int ms) { timeoutMs_ = ms; }
     const QString& serverName() const { return serverName_; }
+    // The protocol this connection speaks (the newest until a server refuses it in the hello).
+    int protocolVersion() const { return version_; }
     const QString& serverGuid() const { return serverGuid_; }
 
     bool connected() const;
@@ -121,6 +123,8 @@ private:
 
     std::unique_ptr<QSslSocket> socket_;
     QByteArray pending_;
+    // The protocol announced in the hello: the newest, or the oldest once a server refused the newest.
+    int version_;
 };
 
 }  // namespace belq

@@ -48,6 +48,16 @@ QStringList FakeServer::methods() const {
     return out;
 }
 
+void FakeServer::setNewestVersion(int version) {
+    QMutexLocker l(&mutex_);
+    newestVersion_ = version;
+}
+
+QVector<int> FakeServer::helloVersions() const {
+    QMutexLocker l(&mutex_);
+    return helloVersions_;
+}
+
 int FakeServer::hellos(const QString& object) const {
     QMutexLocker l(&mutex_);
     return int(helloObjects_.count(object));
@@ -57,6 +67,7 @@ void FakeServer::clear() {
     QMutexLocker l(&mutex_);
     calls_.clear();
     helloObjects_.clear();
+    helloVersions_.clear();
 }
 
 void FakeServer::run() {
@@ -99,15 +110,22 @@ void FakeServer::run() {
                         return;
                     }
                     if (m.kind == wire::MessageKind::Hello) {
-                        bool drop;
+                        bool drop, refuse;
                         {
                             QMutexLocker l(&mutex_);
                             helloObjects_ << m.objectName;
+                            helloVersions_ << m.version;
                             drop = dropAfterHello_;
+                            refuse = m.version > newestVersion_;
                         }
                         *object = m.objectName;
                         if (drop) {
                             s->abort();
+                            return;
+                        }
+                        if (refuse) {
+                            s->write(wire::frameMessage(wire::Message::exception(QString::fromLatin1(wire::kBadProtocolVersion))));
+                            s->disconnectFromHost();
                             return;
                         }
                         s->write(wire::frameMessage(wire::Message::reply({})));

@@ -33,6 +33,11 @@ public:
     void setHandler(Handler handler);
     // When set, every connection is dropped right after its hello (a server that does not answer).
     void setDropAfterHello(bool drop);
+    // The newest protocol the server accepts in a hello (a newer one is refused as an older server
+    // refuses it); every version by default.
+    void setNewestVersion(int version);
+    // The protocol versions the hellos announced, in order.
+    QVector<int> helloVersions() const;
 
     QVector<Call> calls() const;
     QStringList methods() const;   // "method" of each call, in order
@@ -46,6 +51,8 @@ private:
     mutable QMutex mutex_;
     Handler handler_;
     bool dropAfterHello_ = false;
+    int newestVersion_ = 1000000;
+    QVector<int> helloVersions_;
     QVector<Call> calls_;
     QStringList helloObjects_;
     quint16 port_ = 0;

@@ -14,12 +14,15 @@ struct RawSession {
     QSslSocket s;
     wire::FrameBuffer buf;
 
-    // Opens a main-object connection of the session `session` (empty: a new one); false when the
-    // handshake or the hello fails.
-    bool open(int port, const QString& session) {
+    // Opens a main-object connection of the session `session` (empty: a new one) whose hello announces
+    // protocol `version`; false when the handshake or the hello fails.
+    bool open(int port, const QString& session, int version = wire::kProtocolVersion) {
         if (!connectEncrypted(s, port)) return false;
         s.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        return !exchange(wire::frameMessage(wire::Message::hello(QString::fromLatin1(kMain), QString::fromLatin1(kMainGuid), session))).isEmpty();
+        buf = wire::FrameBuffer(version >= wire::kChunkedFrameVersion);
+        wire::Message hello = wire::Message::hello(QString::fromLatin1(kMain), QString::fromLatin1(kMainGuid), session);
+        hello.version = version;
+        return !exchange(wire::frameMessage(hello)).isEmpty();
     }
     // Sends a frame and answers the payload of the next frame received (empty on an error).
     QByteArray exchange(const QByteArray& frame) {
