@@ -157,12 +157,7 @@ bool goodsInUse(sqlite3* db, int64_t goodsIdx) {
     try {
         static const QSet<QString> own{QStringLiteral("BEIM_GOODS"), QStringLiteral("BEIM_GOODSUB"), QStringLiteral("BEIM_STOINFOR")};
         static const char* const kColumns[] = {"GOODID", "GOODIDX", "GOODSIDX"};
-        QStringList tables;
-        {
-            Stmt st(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
-            while (st.step()) tables << st.text(0);
-        }
-        for (const QString& t : tables) {
+        for (const QString& t : allTables(db)) {
             if (own.contains(t.toUpper())) continue;
             const QHash<QString, QString> cols = tableColumns(db, t);
             for (const char* c : kColumns) {

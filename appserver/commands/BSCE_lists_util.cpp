@@ -11,13 +11,6 @@ namespace {
 
 int fieldOf(const DeltaPacket& d, const QString& field) { return d.fieldIndex(field); }
 
-QStringList allTables(sqlite3* db) {
-    QStringList out;
-    Stmt st(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name"));
-    while (st.step()) out << st.text(0);
-    return out;
-}
-
 }  // namespace
 
 bool rowsAllowed(CommandContext& c, const DeltaPacket& d, int rightsObject) {

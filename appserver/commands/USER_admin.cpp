@@ -668,12 +668,7 @@ bool updateReBackUp(CommandContext& c) {
     QString error;
     bool ok = false;
     if (sqlite3_open_v2(file.toUtf8().constData(), &src, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        bool looksRight = false;
-        {
-            Stmt st(src, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'STM_USR' COLLATE NOCASE"));
-            looksRight = st.step();
-        }
-        if (looksRight) {
+        if (hasTable(src, "STM_USR")) {
             ok = copyDatabase(db, src) == SQLITE_DONE;
             if (!ok) error = errorText(db);
         } else {

@@ -216,12 +216,7 @@ bool deletePartner(sqlite3* db, int64_t idx, QString* error) {
     // balances, adjustments, ledgers.
     static const QStringList kPartnerColumns{QStringLiteral("TRADEUNITIDX"), QStringLiteral("PROVIDERIDX"), QStringLiteral("PRIVIDERIDX"),
                                              QStringLiteral("PAYUNITIDX"), QStringLiteral("GATHERUNITIDX"), QStringLiteral("TRADEUNITID")};
-    QStringList tables;
-    {
-        Stmt st(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name"));
-        while (st.step()) tables << st.text(0);
-    }
-    for (const QString& table : tables) {
+    for (const QString& table : allTables(db)) {
         if (owned(table) || table.compare(QLatin1String("BEIM_TRADEUNIT"), Qt::CaseInsensitive) == 0) continue;
         const QHash<QString, QString> cols = tableColumns(db, table);
         for (const QString& c : kPartnerColumns) {

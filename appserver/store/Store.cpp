@@ -96,6 +96,13 @@ void exec(sqlite3* db, const char* sql) {
 
 void exec(sqlite3* db, const QString& sql) { exec(db, sql.toUtf8().constData()); }
 
+QStringList allTables(sqlite3* db) {
+    QStringList out;
+    Stmt st(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name"));
+    while (st.step()) out << st.text(0);
+    return out;
+}
+
 bool hasTable(sqlite3* db, const char* table) {
     return exists(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"), QString::fromLatin1(table));
 }

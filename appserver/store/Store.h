@@ -76,6 +76,8 @@ bool exists(sqlite3* db, const QString& sql, const Args&... args) {
 }
 // True when the database has a table of that name (in any case).
 bool hasTable(sqlite3* db, const char* table);
+// The database's own tables (not the engine's), by name.
+QStringList allTables(sqlite3* db);
 QString errorText(sqlite3* db);
 
 // One transaction: begun in the constructor (IMMEDIATE takes the write lock at once), rolled back

@@ -123,11 +123,7 @@ int mendLayoutAmounts(sqlite3* db) {
 }
 
 int ensureReversalIndexes(sqlite3* db) {
-    QStringList tables;
-    {
-        Stmt st(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name"));
-        while (st.step()) tables << st.text(0);
-    }
+    const QStringList tables = allTables(db);
     Transaction tx(db);
     int made = 0;
     for (const QString& table : std::as_const(tables)) {
