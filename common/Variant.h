@@ -102,6 +102,10 @@ public:
     // For the decoder only: a text that lives in the bytes a packet keeps (see PacketText). It must be
     // made in place, in the packet's own row.
     explicit Variant(PacketText t) : v_(t) {}
+    // For the decoder only: the bytes a PacketText points into moved by `by` bytes.
+    void moveTextBytes(std::ptrdiff_t by) {
+        if (isPacketText()) std::get<PacketText>(v_).bytes += by;
+    }
 
     VariantKind kind() const {
         return isPacketText() ? VariantKind::Text : static_cast<VariantKind>(v_.index());

@@ -275,6 +275,10 @@ public:
         if (error_.isEmpty()) error_ = QString::fromLatin1(what);
         return false;
     }
+    const uint8_t* pos() const { return p_; }
+    qint64 packedTexts() const { return packedTexts_; }
+    // Rows decoded ahead for the packet whose cells begin where they say (see EarlyRows).
+    void useEarly(EarlyRows::State* early) { early_ = early; }
     const QString& error() const { return error_; }
     bool atEnd() const { return p_ == end_; }
     qsizetype remaining() const { return end_ - p_; }
@@ -479,6 +483,9 @@ public:
         return true;
     }
 
+    // A packet row of `n` cells read ahead of its packet (see EarlyRows).
+    bool packedRow(VariantList* out, uint64_t n) { return scalarRow<true>(out, n, 2); }
+
     // The value of a head whose info is at most 26, read from p_ (which moves past it).
     Q_ALWAYS_INLINE bool shortUint(uint8_t info, uint64_t* v) {
         if (info < 24) {
@@ -567,11 +574,12 @@ public:
             return fail("packet cell count does not match");
         if (width == 0 && rows > 0) return fail("packet rows without fields");
         if (!charge(rows * kContainerWeight)) return false;
-        p.rows.resize(size_t(rows));
         const qint64 packedBefore = packedTexts_;
+        const size_t first = rows > 0 && anchor_ && depth <= kMaxDepth ? takeEarlyRows(&p, uint64_t(rows), width) : 0;
+        p.rows.resize(size_t(rows));
         if (anchor_) {
-            for (auto& row : p.rows)
-                if (!scalarRow<true>(&row, width, depth)) return false;
+            for (size_t i = first; i < p.rows.size(); ++i)
+                if (!scalarRow<true>(&p.rows[i], width, depth)) return false;
         } else {
             for (auto& row : p.rows)
                 if (!scalarRow<false>(&row, width, depth)) return false;
@@ -581,6 +589,11 @@ public:
         else *out = Variant(std::move(p));
         return true;
     }
+
+    // The rows decoded ahead of time (EarlyRows) for a packet whose cells begin at p_, moved into `p`:
+    // answers how many (0: none), with p_ past their cells. They are the rows scalarRow<true> reads
+    // from those very bytes, at any depth the packet may have here, as each of them decoded whole.
+    size_t takeEarlyRows(DataPacket* p, uint64_t rows, uint64_t width);
 
     // A row's cells: texts left in the bytes being read when they are kept (see Reader(QByteArray)).
     bool cells(VariantList* out, uint64_t n, int depth) {
@@ -715,6 +728,7 @@ private:
     const uint8_t* p_;
     const uint8_t* end_;
     const QByteArray* anchor_ = nullptr;
+    EarlyRows::State* early_ = nullptr;
     qint64 packedTexts_ = 0;
     qint64 elements_ = 0;
     QString error_;
@@ -992,13 +1006,134 @@ QByteArray chunkHead(qsizetype bytes) {
 
 QByteArray dropChunk() { return chunkHead(0); }
 
-bool decodeMessage(const QByteArray& payload, Message* out, QString* error) {
+QByteArray widthHint(int cells) {
+    QByteArray hint(4, '\0');
+    {
+        Writer w(hint);
+        putInt(w, std::clamp(cells, 1, 65535));
+    }
+    qToBigEndian(quint32(hint.size() - 4) | kMoreChunks | kHintChunk, hint.data());
+    return hint;
+}
+
+// ---------------------------------------------------------------- rows decoded while they arrive
+
+struct EarlyRows::State {
+    int width = 0;               // the frame's width hint (0: none seen)
+    int drops = 0;               // the reader's drops when these rows began
+    const char* base = nullptr;  // where the chunk bytes were when the rows were decoded
+    qsizetype done = 0;          // chunk bytes the rows took
+    qsizetype stuckAt = -1;      // chunk bytes there were when the next row did not decode
+    std::vector<VariantList> rows;
+    std::vector<qsizetype> ends;  // chunk bytes after each row
+    bool texts = false;           // some row holds a text left in the bytes
+    const char* cells = nullptr;  // after taken(): where the chunks begin in the payload
+
+    void clear() {
+        width = 0;
+        base = cells = nullptr;
+        done = 0;
+        stuckAt = -1;
+        if (rows.size() >= 4096) {
+            // Rows of a frame that was dropped or did not use them: freed off the receiving thread.
+            DataPacket gone;
+            gone.rows = std::move(rows);
+            freelater::share(std::move(gone));
+        }
+        rows = {};
+        ends = {};
+        texts = false;
+    }
+    // The bytes the rows' texts point into moved to `to`.
+    void rebase(const char* to) {
+        if (base && to != base && texts)
+            for (VariantList& row : rows)
+                for (Variant& v : row) v.moveTextBytes(to - base);
+        base = to;
+    }
+};
+
+EarlyRows::EarlyRows() : s_(std::make_unique<State>()) {}
+EarlyRows::~EarlyRows() { s_->clear(); }
+qsizetype EarlyRows::rows() const { return qsizetype(s_->rows.size()); }
+
+bool EarlyRows::advance(const FrameBuffer& buf, int maxRows) {
+    State& s = *s_;
+    if (buf.drops() != s.drops) {
+        s.clear();
+        s.drops = buf.drops();
+    }
+    const int width = buf.widthHint();
+    if (width == 0) return false;
+    if (s.width != width) {
+        s.clear();
+        s.width = width;
+    }
+    qsizetype n = 0;
+    const char* bytes = buf.chunkBytes(&n);
+    if (!bytes || n <= s.done || n == s.stuckAt) return false;
+    s.rebase(bytes);
+    Reader r(bytes + s.done, n - s.done);
+    const auto* start = reinterpret_cast<const uint8_t*>(bytes);
+    bool more = false;
+    for (int k = 0; !r.atEnd(); ++k) {
+        if (k == maxRows) {
+            more = true;
+            break;
+        }
+        if (qint64(s.rows.size() + 1) * (width + kContainerWeight) > kMaxElements) break;
+        VariantList row;
+        if (!r.packedRow(&row, uint64_t(width))) {
+            s.stuckAt = n;  // the row's cells have not all come (or are malformed): tried again on more
+            break;
+        }
+        s.rows.push_back(std::move(row));
+        s.done = r.pos() - start;
+        s.ends.push_back(s.done);
+    }
+    if (r.packedTexts() > 0) s.texts = true;
+    return more;
+}
+
+namespace {
+size_t Reader::takeEarlyRows(DataPacket* p, uint64_t rows, uint64_t width) {
+    EarlyRows::State* e = early_;
+    if (!e || reinterpret_cast<const char*>(p_) != e->cells || width != uint64_t(e->width) || e->rows.empty()) return 0;
+    early_ = nullptr;
+    const size_t k = size_t(std::min<uint64_t>(e->rows.size(), rows));
+    // Rows read past the packet's cells (from what follows them) are not its rows.
+    e->rows.resize(k);
+    p->rows = std::move(e->rows);
+    e->rows = {};
+    p_ += e->ends[k - 1];
+    if (e->texts) ++packedTexts_;
+    e->cells = nullptr;
+    return k;
+}
+}  // namespace
+
+void EarlyRows::taken(const FrameBuffer& buf, const QByteArray& payload) {
+    State& s = *s_;
+    const qsizetype chunks = buf.lastChunkBytes();
+    if (buf.drops() != s.drops || s.rows.empty() || chunks <= 0 || chunks > payload.size() || s.done > chunks) {
+        s.clear();
+        s.drops = buf.drops();
+        return;
+    }
+    s.cells = payload.constData() + (payload.size() - chunks);
+    s.rebase(s.cells);
+}
+
+bool decodeMessage(const QByteArray& payload, Message* out, QString* error) { return decodeMessage(payload, out, error, nullptr); }
+
+bool decodeMessage(const QByteArray& payload, Message* out, QString* error, EarlyRows* early) {
     auto failWith = [&](const QString& e) {
         if (error) *error = e;
         return false;
     };
     if (payload.size() > kMaxFrame) return failWith(QStringLiteral("message too large"));
     Reader r(payload);
+    if (early && early->state()->cells) r.useEarly(early->state());
     uint64_t n;
     int64_t kind;
     if (!r.arrayHead(&n) || n < 2 || !r.integer(&kind)) return failWith(r.error().isEmpty() ? QStringLiteral("bad message") : r.error());
@@ -1186,12 +1321,6 @@ bool decodePacket(const EncodedPacket& p, DataPacket* out, QString* error) {
     return true;
 }
 
-namespace {
-// Room kept before a chunked frame's body for its last part (the message up to the cells sent ahead:
-// a few hundred bytes as a rule), so that joining them moves no body bytes.
-constexpr qsizetype kHeadRoom = 4096;
-}  // namespace
-
 FrameBuffer::Result FrameBuffer::take(QByteArray* payload, QString* error) {
     const auto failWith = [&](const QString& e) {
         if (error) *error = e;
@@ -1203,11 +1332,26 @@ FrameBuffer::Result FrameBuffer::take(QByteArray* payload, QString* error) {
         const quint32 word = (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
         // The bytes of this frame's chunks so far.
         const qsizetype body = body_.isEmpty() ? 0 : body_.size() - kHeadRoom;
+        if ((word & (kMoreChunks | kHintChunk)) == (kMoreChunks | kHintChunk) && hints_) {
+            // A width hint: before the frame's first chunk, once.
+            const qsizetype n = qsizetype(word & ~(kMoreChunks | kHintChunk));
+            if (n < 1 || n > 9) return failWith(QStringLiteral("bad width hint"));
+            if (body > 0 || hint_ != 0) return failWith(QStringLiteral("width hint out of place"));
+            if (buffered() < 4 + n) return Result::NeedMore;
+            Reader r(buf_.constData() + pos_ + 4, n);
+            int64_t width = 0;
+            if (!r.integer(&width) || !r.atEnd() || width < 1 || width > 65535) return failWith(QStringLiteral("bad width hint"));
+            hint_ = int(width);
+            ++hints_read_;
+            consumed(4 + n);
+            continue;
+        }
         if ((word & kMoreChunks) && chunks_) {
             const qsizetype n = qsizetype(word & ~kMoreChunks);
             if (n == 0) {
                 if (body == 0) return failWith(QStringLiteral("chunk drops nothing"));
                 body_ = QByteArray();
+                hint_ = 0;
                 chunksRead_ = 0;
                 ++drops_;
                 consumed(4);
@@ -1254,11 +1398,15 @@ FrameBuffer::Result FrameBuffer::take(QByteArray* payload, QString* error) {
             }
             body_ = QByteArray();
             lastParts_ = chunksRead_ + 1;
+            lastChunkBytes_ = body;
+            hint_ = 0;
             chunksRead_ = 0;
             consumed(4 + n);
             return Result::Frame;
         }
         lastParts_ = 1;
+        lastChunkBytes_ = 0;
+        hint_ = 0;
         if (buffered() == 4 + n) {
             // The buffer holds this frame alone (a large answer, as a rule): hand its bytes over instead of
             // copying them. Dropping the head moves no bytes.
@@ -1289,6 +1437,8 @@ char* FrameBuffer::room(qsizetype want, qsizetype* n) {
     roomIn_ = chunkLeft_ > 0 ? &body_ : &buf_;
     *n = chunkLeft_ > 0 ? std::min(want, chunkLeft_) : want;
     roomAt_ = roomIn_->size();
+    // The body grows in doubling steps: rows decoded from it while it arrives point into it.
+    if (roomIn_ == &body_ && roomAt_ + *n > body_.capacity()) body_.reserve(std::max(roomAt_ + *n, 2 * body_.capacity()));
     roomIn_->resize(roomAt_ + *n);
     return roomIn_->data() + roomAt_;
 }

@@ -25,13 +25,18 @@ namespace belq::wire {
 // From version 3 a reply's frame may come in chunks (see FrameBuffer): the cells of a long answer go out
 // as they are ready, before the reply itself. The server chunks only for a client whose hello
 // announced version 3 or later.
-constexpr int kProtocolVersion = 3;
+// From version 4 the cells that go ahead in chunks are announced by a width hint (see FrameBuffer): the
+// number of cells in a row of their packet, so that the client decodes rows while the rest arrives.
+constexpr int kProtocolVersion = 4;
 constexpr int kOldestProtocolVersion = 1;
 constexpr int kUnchangedMarkVersion = 2;
 constexpr int kChunkedFrameVersion = 3;
+constexpr int kWidthHintVersion = 4;
 constexpr qsizetype kMaxFrame = 64 * 1024 * 1024;   // bytes of one message
 // The length word of a chunk that more parts of its frame follow (see FrameBuffer).
 constexpr quint32 kMoreChunks = 0x80000000u;
+// With kMoreChunks: the chunk is a width hint, not a part of the message (see FrameBuffer).
+constexpr quint32 kHintChunk = 0x40000000u;
 constexpr int kMaxDepth = 32;                        // nesting of arrays and packets
 // Values in one message, all levels together; an array or a packet row also counts as
 // kContainerWeight values, for the memory it takes beyond its elements. This bounds what one
@@ -64,8 +69,9 @@ struct EncodedPacket {
 class CellsAhead {
 public:
     virtual ~CellsAhead() = default;
-    // False when the cells cannot go (the connection broke): the command answers as it would without.
-    virtual bool send(const QByteArray& cells) = 0;
+    // Sends cells of rows of `width` cells each (every call of one answer: the same width). False when the
+    // cells cannot go (the connection broke): the command answers as it would without.
+    virtual bool send(const QByteArray& cells, int width) = 0;
     // Bytes sent ahead in the frame being written.
     virtual qsizetype sent() const = 0;
 };
@@ -262,6 +268,8 @@ std::vector<QByteArray> frameMessageParts(const Message& m);
 QByteArray chunkHead(qsizetype bytes);
 // The chunk that drops what came of the frame so far (the answer begun is abandoned).
 QByteArray dropChunk();
+// The width hint that announces cells of rows of `cells` cells each (sent before the first of them).
+QByteArray widthHint(int cells);
 
 // Accumulates received bytes and hands out whole frames.
 // Keeps the memory of large messages for reuse: a result of some megabytes is decoded into many
@@ -277,11 +285,16 @@ void keepMemoryForLargeMessages();
 // went ahead). A chunk word of length 0 drops the chunks that came so far (the sender abandoned the
 // answer it had begun). Strict: the parts of one frame together stay within kMaxFrame, and a chunk of
 // nothing where nothing came before is an error.
+// From protocol 4 a frame's first chunk may be preceded by a width hint: a word with kMoreChunks and
+// kHintChunk set, followed by that many bytes (at most 9) holding a CBOR unsigned integer from 1 to
+// 65535: the cells in a row of the packet whose cells the chunks begin with. It is no part of the message
+// (a reader may ignore it: see EarlyRows); a drop drops it too. A hint anywhere else is an error.
 class FrameBuffer {
 public:
     enum class Result { NeedMore, Frame, Error };
-    // chunks: whether frames in chunks are read (a client that announced protocol 3 or later).
-    explicit FrameBuffer(bool chunks = true) : chunks_(chunks) {}
+    // chunks: whether frames in chunks are read (a client that announced protocol 3 or later); hints:
+    // whether width hints are (protocol 4 or later).
+    explicit FrameBuffer(bool chunks = true, bool hints = false) : chunks_(chunks), hints_(chunks && hints) {}
     void append(const QByteArray& bytes) { append(bytes.constData(), bytes.size()); }
     void append(const char* data, qsizetype n);
     // Room for up to `want` more bytes where they go (the chunk being read, or the buffer), for a reader
@@ -291,9 +304,23 @@ public:
     void received(qsizetype k);
     Result take(QByteArray* payload, QString* error);
     qsizetype buffered() const { return buf_.size() - pos_; }
-    // The parts the last frame came in (1: a plain frame), and the drops read so far.
+    // The parts the last frame came in (1: a plain frame), and the drops and width hints read so far.
     int lastParts() const { return lastParts_; }
     int drops() const { return drops_; }
+    int hints() const { return hints_read_; }
+    // The frame being read: its width hint (0: none), and the bytes of its chunks received so far (they
+    // begin the message's bytes that follow its last part; *n of them; nullptr when none).
+    int widthHint() const { return hint_; }
+    const char* chunkBytes(qsizetype* n) const {
+        *n = body_.isEmpty() ? 0 : body_.size() - kHeadRoom;
+        return *n > 0 ? body_.constData() + kHeadRoom : nullptr;
+    }
+    // The bytes of the last frame's chunks: the end of its payload.
+    qsizetype lastChunkBytes() const { return lastChunkBytes_; }
+
+    // Room kept before a chunked frame's body for its last part (the message up to the cells sent
+    // ahead: a few hundred bytes as a rule), so that joining them moves no body bytes.
+    static constexpr qsizetype kHeadRoom = 4096;
 
 private:
     void consumed(qsizetype n);
@@ -301,6 +328,10 @@ private:
     QByteArray buf_;
     qsizetype pos_ = 0;
     bool chunks_;
+    bool hints_;
+    int hint_ = 0;
+    int hints_read_ = 0;
+    qsizetype lastChunkBytes_ = 0;
     // The chunks of the frame being read, behind room for its last part (kHeadRoom).
     QByteArray body_;
     qsizetype chunkLeft_ = 0;   // bytes of the chunk being read still to come: they go straight to body_
@@ -310,5 +341,32 @@ private:
     int lastParts_ = 0;
     int drops_ = 0;
 };
+
+// The rows of a packet whose cells come ahead of their reply, decoded while the frame arrives: a reader of
+// chunked frames calls advance() as bytes come (it decodes the rows all of whose cells have come, when
+// the frame carries a width hint) and hands the object to decodeMessage with the frame's payload, which
+// takes the rows decoded so far for the packet whose cells begin the chunks, if its width is the hint's,
+// and reads the rest as always. The answer is the one decodeMessage gives without it, to the byte; a row
+// that does not decode here is left to decodeMessage, which reports what is wrong with it.
+class EarlyRows {
+public:
+    EarlyRows();
+    ~EarlyRows();
+    EarlyRows(const EarlyRows&) = delete;
+    EarlyRows& operator=(const EarlyRows&) = delete;
+    // Decodes up to `maxRows` more rows; answers whether more may be decoded now.
+    bool advance(const FrameBuffer& buf, int maxRows);
+    // The frame was taken from `buf` as `payload`.
+    void taken(const FrameBuffer& buf, const QByteArray& payload);
+    qsizetype rows() const;
+
+    struct State;  // the codec's
+    State* state() const { return s_.get(); }
+
+private:
+    std::unique_ptr<State> s_;
+};
+
+bool decodeMessage(const QByteArray& payload, Message* out, QString* error, EarlyRows* early);
 
 }  // namespace belq::wire

@@ -845,7 +845,7 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
             bytes += part.bytes;
             rows += part.rows;
             if (!part.fits || strangeType || !part.balance.exact() || !part.balance.inCentsAfter(before) || !fitsMessage(bytes, rows)) return;
-            if (!c.ahead->send(cellsOf(part, before))) return;
+            if (!c.ahead->send(cellsOf(part, before), int(fields.size()))) return;
             before += part.balance.cents();
             ++ahead;
         }
@@ -879,7 +879,8 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
         Piece& part = parts[size_t(j)];
         if (j >= ahead) {
             QByteArray cells = cellsOf(part, before);
-            if (answer->sentAhead) c.ahead->send(cells);   // a failed send closes the connection with the reply
+            if (answer->sentAhead)
+                c.ahead->send(cells, int(fields.size()));  // a failed send closes the connection with the reply
             else if (answer->cells.isEmpty()) answer->cells = std::move(cells);
             else if (!cells.isEmpty()) answer->moreCells.push_back(std::move(cells));
         }

@@ -402,6 +402,7 @@ struct Conn {
     bool mainObject = false;
     bool marks = false;   // the client's hello announced the unchanged mark
     bool chunks = false;  // the client reads frames in chunks
+    bool hints = false;   // and width hints before them
     std::unique_ptr<DbPool> pool;
     std::unique_ptr<TlsStream> tls;
     qsizetype ahead = 0;  // bytes of the reply's frame sent ahead in chunks
@@ -550,11 +551,13 @@ bool sendMessage(Conn& c, const wire::Message& m) {
 // The chunks of a reply's frame sent ahead of it, each at once.
 struct ConnCellsAhead final : wire::CellsAhead {
     explicit ConnCellsAhead(Conn& conn) : c(conn) {}
-    bool send(const QByteArray& cells) override {
+    bool send(const QByteArray& cells, int width) override {
         if (c.broken) return false;
         if (cells.isEmpty()) return true;
         if (cells.size() > wire::kMaxFrame - c.ahead) return false;
-        if (!sendAll(c, wire::chunkHead(cells.size())) || !sendAll(c, cells) || !flushAll(c)) {
+        // The first cells of the frame are announced with their width, for a client that reads hints.
+        if ((c.hints && c.ahead == 0 && !sendAll(c, wire::widthHint(width))) || !sendAll(c, wire::chunkHead(cells.size())) || !sendAll(c, cells) ||
+            !flushAll(c)) {
             c.broken = true;
             return false;
         }
@@ -843,6 +846,7 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
     }
     c.marks = hello.version >= wire::kUnchangedMarkVersion;
     c.chunks = hello.version >= wire::kChunkedFrameVersion;
+    c.hints = hello.version >= wire::kWidthHintVersion;
     // No id: a new session with an id of the server's; an id: only one the server issued and still keeps.
     c.session = hello.sessionId.isEmpty() ? ctx.sessions.create() : ctx.sessions.attach(hello.sessionId);
     if (!c.session) {

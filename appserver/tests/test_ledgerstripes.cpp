@@ -46,6 +46,7 @@ class LedgerStripesTest : public LiveBooks {
     std::unique_ptr<Client> admin, clerk, looker;
     std::map<QString, std::unique_ptr<RawCalls>> raw;   // by user
     std::map<QString, std::unique_ptr<RawCalls>> raw2;  // by user, announcing protocol 2 (no chunked frames)
+    std::map<QString, std::unique_ptr<RawCalls>> raw3;  // by user, announcing protocol 3 (chunks without width hints)
     int64_t clerkIdx = 0, lookerIdx = 0, partner = 0, huge = 0, hugeOpening = 0, odd = 0;
     int year = 0;
     int billSeq = 0;
@@ -147,6 +148,9 @@ private:
             auto r2 = std::make_unique<RawCalls>();
             QVERIFY2(r2->open(server.port(), c->main.sessionId(), 2), qPrintable(name));
             raw2[name] = std::move(r2);
+            auto r3 = std::make_unique<RawCalls>();
+            QVERIFY2(r3->open(server.port(), c->main.sessionId(), 3), qPrintable(name));
+            raw3[name] = std::move(r3);
         }
     }
 
@@ -208,7 +212,7 @@ private slots:
         QCOMPARE(c.buf.lastParts(), 1);
         stripes(k);
         const qsizetype before = stripedAnswers();
-        const int drops = c.buf.drops();
+        const int drops = c.buf.drops(), hints = c.buf.hints();
         const QByteArray inStripes = c.ledger(pay, p, begin, end, filter, contains);
         QCOMPARE(stripedAnswers() - before, qsizetype(striped ? 1 : 0));
         QVERIFY(!onePass.isEmpty());
@@ -221,6 +225,8 @@ private slots:
         QCOMPARE(stripedAnswers() - before, qsizetype(striped ? 2 : 0));
         QVERIFY(plain == onePass);
         QCOMPARE(old.buf.lastParts(), 1);
+        // Cells that went ahead were announced by one width hint.
+        QCOMPARE(c.buf.hints() - hints, c.buf.lastParts() > 1 || c.buf.drops() > drops ? 1 : 0);
 
         wire::Message m;
         QString error;
@@ -377,6 +383,25 @@ private slots:
             if (failed) return;
         }
         QCOMPARE(order.size(), size_t(40));
+    }
+
+    // A client of protocol 3 reads chunks but no width hints: it gets the same chunks without one, also
+    // when what went ahead is dropped. (Last: its ledgers' log lines count against no other case.)
+    void noHintsForProtocol3() {
+        stripes(4);
+        const QDate all(1900, 1, 1), last = QDate(QDate::currentDate().year() - 1, 12, 31);
+        for (const int64_t p : {partner, huge}) {
+            RawCalls &v4 = *raw.at(QStringLiteral("admin")), &v3 = *raw3.at(QStringLiteral("admin"));
+            const int hints = v4.buf.hints(), drops3 = v3.buf.drops();
+            const QByteArray withHint = v4.ledger(false, p, all, last, QString(), false);
+            const QByteArray without = v3.ledger(false, p, all, last, QString(), false);
+            QVERIFY(!without.isEmpty());
+            QVERIFY(without == withHint);
+            QCOMPARE(v4.buf.hints(), hints + 1);
+            QCOMPARE(v3.buf.hints(), 0);
+            QCOMPARE(v3.buf.lastParts(), v4.buf.lastParts());
+            QCOMPARE(v3.buf.drops() - drops3, p == huge ? 1 : 0);
+        }
     }
 };
 

@@ -17,5 +17,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fb.append(bytes);
     QByteArray payload;
     while (fb.take(&payload, &err) == belq::wire::FrameBuffer::Result::Frame) {}
+    // As frames with width hints arrive in pieces: the rows decoded ahead change nothing in what a
+    // frame's message decodes to.
+    belq::wire::FrameBuffer hinted(true, true);
+    belq::wire::EarlyRows early;
+    for (qsizetype at = 0; at < bytes.size(); at += 64) {
+        hinted.append(bytes.mid(at, 64));
+        belq::wire::FrameBuffer::Result r;
+        while ((r = hinted.take(&payload, &err)) == belq::wire::FrameBuffer::Result::Frame) {
+            early.taken(hinted, payload);
+            belq::wire::Message with, without;
+            QString errWith, errWithout;
+            const bool ok = belq::wire::decodeMessage(payload, &with, &errWith, &early);
+            if (ok != belq::wire::decodeMessage(payload, &without, &errWithout) || errWith != errWithout) __builtin_trap();
+        }
+        if (r == belq::wire::FrameBuffer::Result::Error) break;
+        early.advance(hinted, 16);
+    }
     return 0;
 }

@@ -102,6 +102,36 @@ QByteArray head(uint8_t major, uint64_t v) {
     return out;
 }
 
+// A reply whose packet (argument 1) has its cells sent ahead in chunks of its frame, cut at `cut` rows
+// (empty pieces send nothing): the chunks, and the rest of the frame (what follows the cells, then the
+// message up to them). `plain` is the message the whole frame carries.
+struct AheadReply {
+    QByteArray ahead, rest, plain;
+    size_t restParts = 0;
+};
+AheadReply aheadReply(const DataPacket& p, const Variant& first, const std::vector<size_t>& cut, const Variant& before = Variant()) {
+    AheadReply out;
+    out.plain = encodeMessage(Message::reply({first, Variant(p), Variant("tail"), before}));
+    auto packet = std::make_shared<EncodedPacket>();
+    packet->fields = p.fields;
+    packet->rows = qint64(p.rows.size());
+    packet->sentAhead = true;
+    for (size_t k = 0; k + 1 < cut.size(); ++k) {
+        PacketWriter piece(p.fields);
+        for (size_t r = cut[k]; r < cut[k + 1]; ++r) {
+            for (const Variant& v : p.rows[r]) piece.value(v);
+            piece.endRow();
+        }
+        const QByteArray cells = piece.takeCells();
+        if (!cells.isEmpty()) out.ahead += chunkHead(cells.size()) + cells;
+    }
+    Message reply = Message::reply({first, Variant(), Variant("tail"), before});
+    reply.encodedArgs.emplace_back(1, packet);
+    const std::vector<QByteArray> parts = frameMessageParts(reply);
+    out.restParts = parts.size();
+    for (const QByteArray& part : parts) out.rest += part;
+    return out;
+}
 }  // namespace
 
 class TestWire : public QObject {
@@ -254,29 +284,10 @@ private slots:
         for (const bool longHead : {false, true}) {
             const DataPacket p = samplePacket(900);
             const Variant first = longHead ? Variant(QString(6000, QLatin1Char('h'))) : Variant(int32_t(7));
-            const QByteArray plain = encodeMessage(Message::reply({first, Variant(p), Variant("tail"), Variant(true)}));
             // The cells in three pieces, the middle one empty (it sends nothing).
-            auto packet = std::make_shared<EncodedPacket>();
-            packet->fields = p.fields;
-            packet->rows = qint64(p.rows.size());
-            packet->sentAhead = true;
-            QByteArray ahead;
-            const size_t cut[] = {0, 400, 400, p.rows.size()};
-            for (int k = 0; k < 3; ++k) {
-                PacketWriter piece(p.fields);
-                for (size_t r = cut[k]; r < cut[k + 1]; ++r) {
-                    for (const Variant& v : p.rows[r]) piece.value(v);
-                    piece.endRow();
-                }
-                const QByteArray cells = piece.takeCells();
-                if (!cells.isEmpty()) ahead += chunkHead(cells.size()) + cells;
-            }
-            Message reply = Message::reply({first, Variant(), Variant("tail"), Variant(true)});
-            reply.encodedArgs.emplace_back(1, packet);
-            QByteArray rest;
-            const std::vector<QByteArray> parts = frameMessageParts(reply);
-            QCOMPARE(parts.size(), size_t(2));   // what follows the cells, then the message up to them
-            for (const QByteArray& part : parts) rest += part;
+            const AheadReply r = aheadReply(p, first, {0, 400, 400, p.rows.size()});
+            const QByteArray &ahead = r.ahead, &rest = r.rest, &plain = r.plain;
+            QCOMPARE(r.restParts, size_t(2));  // what follows the cells, then the message up to them
             // An answer begun and dropped, the chunked frame, then a plain one.
             const QByteArray dropped = chunkHead(5) + "xxxxx" + chunkHead(3) + "yyy" + dropChunk();
             const QByteArray stream = frame("before") + dropped + ahead + rest + frame("after");
@@ -306,6 +317,7 @@ private slots:
                 QCOMPARE(got.size(), 3);
                 QCOMPARE(got[0], QByteArray("before"));
                 QCOMPARE(got[1].toHex(), plain.toHex());
+                QCOMPARE(fb.lastChunkBytes(), qsizetype(0));
                 QCOMPARE(got[2], QByteArray("after"));
                 QCOMPARE(fb.buffered(), qsizetype(0));
                 Message back;
@@ -316,32 +328,190 @@ private slots:
         }
     }
 
+    // Rows decoded while a hinted chunked frame arrives (EarlyRows) give the message decoded without
+    // them, whatever the steps the bytes come in and however many rows each step decodes: with a last
+    // part longer than the room kept for it (the chunks move), a hint that is not the packet's width,
+    // another packet before the one sent ahead, a dropped answer before, and cells that do not decode
+    // (the same error either way).
+    void rowsDecodedAhead_data() {
+        QTest::addColumn<int>("hintDelta");
+        QTest::addColumn<bool>("longHead");
+        QTest::addColumn<bool>("packetBefore");
+        QTest::addColumn<int>("spoilRow");
+        QTest::newRow("rows ahead") << 0 << false << false << -1;
+        QTest::newRow("a long last part") << 0 << true << false << -1;
+        QTest::newRow("a packet before") << 0 << false << true << -1;
+        QTest::newRow("a hint of another width") << 1 << false << false << -1;
+        QTest::newRow("a bad text in row 700") << 0 << false << false << 700;
+        QTest::newRow("a bad text in the last row") << 0 << true << false << 899;
+    }
+    void rowsDecodedAhead() {
+        QFETCH(int, hintDelta);
+        QFETCH(bool, longHead);
+        QFETCH(bool, packetBefore);
+        QFETCH(int, spoilRow);
+        DataPacket p = samplePacket(900);
+        const QString marker = QStringLiteral("ZZZZ");
+        if (spoilRow >= 0) p.rows[size_t(spoilRow)][1] = Variant(marker);
+        const Variant first = longHead ? Variant(QString(6000, QLatin1Char('h'))) : Variant(int32_t(7));
+        const AheadReply r = aheadReply(p, first, {0, 250, 250, 600, p.rows.size()}, packetBefore ? Variant(samplePacket(3)) : Variant());
+        const QByteArray dropped = widthHint(6) + chunkHead(5) + "xxxxx" + dropChunk();
+        QByteArray stream = frame("before") + dropped + widthHint(int(p.fields.size()) + hintDelta) + r.ahead + r.rest;
+        QByteArray plain = r.plain;
+        if (spoilRow >= 0) {
+            // "ZZZZ" (4 ASCII bytes) becomes an overlong form, which no reader accepts.
+            for (QByteArray* b : {&stream, &plain}) {
+                const qsizetype at = b->indexOf("ZZZZ");
+                QVERIFY(at > 0);
+                b->replace(at, 2, "\xC0\xAF");
+            }
+        }
+        Message want;
+        QString wantErr;
+        const bool wantOk = decodeMessage(plain, &want, &wantErr);
+        QCOMPARE(wantOk, spoilRow < 0);
+        for (const qsizetype step : {qsizetype(1), qsizetype(333), qsizetype(16384), stream.size()}) {
+            for (const int maxRows : {1, 256, INT_MAX}) {
+                FrameBuffer fb(true, true);
+                EarlyRows early;
+                QList<QByteArray> got;
+                qsizetype mostAhead = 0;
+                for (qsizetype i = 0; i < stream.size(); i += step) {
+                    qsizetype n = 0;
+                    const qsizetype k = std::min(step, stream.size() - i);
+                    char* at = fb.room(k, &n);
+                    std::memcpy(at, stream.constData() + i, size_t(n));
+                    fb.received(n);
+                    if (n < k) fb.append(stream.constData() + i + n, k - n);
+                    QByteArray payload;
+                    QString err;
+                    FrameBuffer::Result res;
+                    while ((res = fb.take(&payload, &err)) == FrameBuffer::Result::Frame) {
+                        if (!got.isEmpty()) early.taken(fb, payload);
+                        got << payload;
+                    }
+                    QVERIFY2(res == FrameBuffer::Result::NeedMore, qPrintable(err));
+                    while (early.advance(fb, maxRows)) {
+                    }
+                    mostAhead = std::max(mostAhead, early.rows());
+                }
+                QCOMPARE(got.size(), 2);
+                QCOMPARE(got[1].toHex(), plain.toHex());
+                if (step < stream.size() && hintDelta == 0) QVERIFY(mostAhead > 0);
+                Message m;
+                QString err;
+                QCOMPARE(decodeMessage(got[1], &m, &err, &early), wantOk);
+                if (!wantOk) {
+                    QCOMPARE(err, wantErr);
+                    continue;
+                }
+                QCOMPARE(m.args.size(), want.args.size());
+                for (size_t a = 0; a < m.args.size(); ++a) QVERIFY2(m.args[a] == want.args[a], qPrintable(QString::number(a)));
+                // The texts read from the rows that were decoded ahead point into the message's bytes.
+                const DataPacket& back = *m.args[1].packet();
+                QCOMPARE(back.rows[5][1].toString(), QStringLiteral("货品5"));
+                QCOMPARE(back.rows[899][1].toString(), QStringLiteral("货品899"));
+            }
+        }
+    }
+
+    // Mutated hinted frames: whatever a frame holds, the rows decoded ahead change nothing in what its
+    // message decodes to, or in the error it gives.
+    void rowsDecodedAheadFromMutatedFrames() {
+        QRandomGenerator rng(777);
+        DataPacket p = everyScalar();
+        for (const auto& row : samplePacket(40).rows) p.rows.push_back(row);
+        const AheadReply r = aheadReply(p, Variant(int32_t(7)), {0, 2, 20, p.rows.size()});
+        const QByteArray seed = widthHint(int(p.fields.size())) + r.ahead + r.rest;
+        int decoded = 0, taken = 0;
+        for (int i = 0; i < 3000; ++i) {
+            QByteArray stream = seed;
+            // Flips in the cells and the last part, never in the length words (they would only end the frame).
+            const int flips = 1 + rng.bounded(3);
+            for (int f = 0; f < flips; ++f) {
+                const qsizetype at = 14 + rng.bounded(int(stream.size() - 14));
+                stream[at] = char(rng.bounded(256));
+            }
+            FrameBuffer fb(true, true);
+            EarlyRows early;
+            const qsizetype step = 1 + rng.bounded(300);
+            QByteArray payload;
+            bool frame = false, failed = false;
+            for (qsizetype at = 0; at < stream.size() && !frame && !failed; at += step) {
+                fb.append(stream.mid(at, step));
+                QString err;
+                switch (fb.take(&payload, &err)) {
+                    case FrameBuffer::Result::Frame:
+                        early.taken(fb, payload);
+                        frame = true;
+                        break;
+                    case FrameBuffer::Result::Error:
+                        failed = true;
+                        break;
+                    case FrameBuffer::Result::NeedMore:
+                        early.advance(fb, 1 + rng.bounded(8));
+                        break;
+                }
+            }
+            if (!frame) continue;
+            Message with, without;
+            QString errWith, errWithout;
+            const qsizetype ahead = early.rows();
+            const bool okWith = decodeMessage(payload, &with, &errWith, &early);
+            const bool okWithout = decodeMessage(payload, &without, &errWithout);
+            QCOMPARE(okWith, okWithout);
+            QCOMPARE(errWith, errWithout);
+            if (!okWith) continue;
+            ++decoded;
+            if (ahead > 0) ++taken;
+            QCOMPARE(with.args.size(), without.args.size());
+            for (size_t a = 0; a < with.args.size(); ++a) QVERIFY(with.args[a] == without.args[a]);
+        }
+        QVERIFY(decoded > 100);
+        QVERIFY(taken > 50);
+    }
+
     // Chunks a reader refuses: beyond the frame limit all parts together, a drop of nothing, and any
     // chunk where chunked frames were not announced. The limit is checked on the length words, before
     // the bytes are waited for.
     void chunkedFramesRefused_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("chunks");
+        QTest::addColumn<bool>("hints");
         const QByteArray some = chunkHead(100) + QByteArray(100, 'a');
         auto word = [](quint32 w) {
             QByteArray b(4, '\0');
             qToBigEndian(w, b.data());
             return b;
         };
-        QTest::newRow("a chunk over the limit") << chunkHead(kMaxFrame + 1) << true;
-        QTest::newRow("chunks over the limit") << some + chunkHead(kMaxFrame - 99) << true;
-        QTest::newRow("last part over the limit") << some + word(quint32(kMaxFrame - 99)) << true;
-        QTest::newRow("the largest length word") << word(0xFFFFFFFFu) << true;
-        QTest::newRow("a drop of nothing") << dropChunk() << true;
-        QTest::newRow("a drop after a drop") << some + dropChunk() + dropChunk() << true;
-        QTest::newRow("a drop after a frame") << frame("x") + dropChunk() << true;
-        QTest::newRow("a chunk not announced") << some << false;
-        QTest::newRow("a drop not announced") << dropChunk() << false;
+        QTest::newRow("a chunk over the limit") << chunkHead(kMaxFrame + 1) << true << false;
+        QTest::newRow("chunks over the limit") << some + chunkHead(kMaxFrame - 99) << true << false;
+        QTest::newRow("last part over the limit") << some + word(quint32(kMaxFrame - 99)) << true << false;
+        QTest::newRow("the largest length word") << word(0xFFFFFFFFu) << true << false;
+        QTest::newRow("a drop of nothing") << dropChunk() << true << false;
+        QTest::newRow("a drop after a drop") << some + dropChunk() + dropChunk() << true << false;
+        QTest::newRow("a drop after a frame") << frame("x") + dropChunk() << true << false;
+        QTest::newRow("a chunk not announced") << some << false << false;
+        QTest::newRow("a drop not announced") << dropChunk() << false << false;
+        const auto hint = [&](const QByteArray& body) { return word(quint32(body.size()) | kMoreChunks | kHintChunk) + body; };
+        QTest::newRow("a width hint not announced") << widthHint(12) + some << true << false;
+        QTest::newRow("a hint of no bytes") << hint("") + some << true << true;
+        QTest::newRow("a hint of ten bytes") << hint(QByteArray("\x1b\0\0\0\0\0\0\0\x0c\0", 10)) + some << true << true;
+        QTest::newRow("a hint of 0") << hint(QByteArray(1, '\0')) + some << true << true;
+        QTest::newRow("a hint of 65536") << hint(QByteArray("\x1a\x00\x01\x00\x00", 5)) + some << true << true;
+        QTest::newRow("a hint of -1") << hint("\x20") + some << true << true;
+        QTest::newRow("a hint of text") << hint("\x61\x41") + some << true << true;
+        QTest::newRow("a hint with a byte after it") << hint(QByteArray("\x0c\x00", 2)) + some << true << true;
+        QTest::newRow("a hint after a chunk") << some + widthHint(12) << true << true;
+        QTest::newRow("two hints") << widthHint(12) + widthHint(12) + some << true << true;
+        QTest::newRow("a drop after a hint alone") << widthHint(12) + dropChunk() << true << true;
     }
+
     void chunkedFramesRefused() {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, chunks);
-        FrameBuffer fb(chunks);
+        QFETCH(bool, hints);
+        FrameBuffer fb(chunks, hints);
         fb.append(bytes);
         QByteArray payload;
         QString err;

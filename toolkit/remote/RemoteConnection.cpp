@@ -143,8 +143,8 @@ void RemoteConnection::send(const QByteArray& frame) {
     }
 }
 
-QByteArray RemoteConnection::receiveFrame() {
-    wire::FrameBuffer buf(version_ >= wire::kChunkedFrameVersion);
+QByteArray RemoteConnection::receiveFrame(wire::EarlyRows* early) {
+    wire::FrameBuffer buf(version_ >= wire::kChunkedFrameVersion, version_ >= wire::kWidthHintVersion);
     buf.append(pending_);
     pending_.clear();
     QDeadlineTimer deadline(timeoutMs_);
@@ -153,10 +153,16 @@ QByteArray RemoteConnection::receiveFrame() {
         QString err;
         switch (buf.take(&payload, &err)) {
         case wire::FrameBuffer::Result::Frame:
+            if (early) early->taken(buf, payload);
             return payload;
         case wire::FrameBuffer::Result::Error:
             fail(text::kBadReply);
         case wire::FrameBuffer::Result::NeedMore:
+            // The rows whose cells have come are decoded while the rest is on its way.
+            // Only while nothing waits to be read: the sender is never held up by it.
+            if (early)
+                while (early->advance(buf, 256))
+                    if (socket_->bytesAvailable() > 0 || socket_->waitForReadyRead(0)) break;
             break;
         }
         if (socket_->bytesAvailable() == 0) {
@@ -189,7 +195,8 @@ int RemoteConnection::call(const QString& method, VariantList& args) {
     send(wire::frameMessage(wire::Message::call(method, args)));
     wire::Message m;
     QString err;
-    if (!wire::decodeMessage(receiveFrame(), &m, &err)) fail(text::kBadReply);
+    wire::EarlyRows early;
+    if (!wire::decodeMessage(receiveFrame(&early), &m, &err, &early)) fail(text::kBadReply);
     if (m.kind == wire::MessageKind::Exception) throw ServerError(m.text.toStdString());
     if (m.kind != wire::MessageKind::Reply) fail(text::kBadReply);
     // By-reference arguments come back changed; the shape must match the call. Where the reply carries

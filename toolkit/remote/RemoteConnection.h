@@ -18,6 +18,10 @@ class QSslSocket;
 
 namespace belq {
 
+namespace wire {
+class EarlyRows;
+}
+
 // The texts of transport failures, as the user reads them (the socket layer's own English texts
 // never reach a window).
 namespace text {
@@ -104,7 +108,8 @@ public:
 
 private:
     void send(const QByteArray& frame);
-    QByteArray receiveFrame();
+    // The next frame's payload; `early` (if any) decodes the rows that come ahead while it arrives.
+    QByteArray receiveFrame(wire::EarlyRows* early = nullptr);
     [[noreturn]] void fail(const QString& what);
 
     QString serverName_;

@@ -19,7 +19,7 @@ struct RawSession {
     bool open(int port, const QString& session, int version = wire::kProtocolVersion) {
         if (!connectEncrypted(s, port)) return false;
         s.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        buf = wire::FrameBuffer(version >= wire::kChunkedFrameVersion);
+        buf = wire::FrameBuffer(version >= wire::kChunkedFrameVersion, version >= wire::kWidthHintVersion);
         wire::Message hello = wire::Message::hello(QString::fromLatin1(kMain), QString::fromLatin1(kMainGuid), session);
         hello.version = version;
         return !exchange(wire::frameMessage(hello)).isEmpty();
