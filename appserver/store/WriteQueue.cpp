@@ -101,6 +101,11 @@ StmtCache* WriteQueue::statements(sqlite3* db) {
     return running && running->db == db ? running->statements.get() : nullptr;
 }
 
+int WriteQueue::waiting(const Store& store, const QString& dbName) {
+    const QString path = store.pathFor(dbName);
+    return path.isEmpty() ? 0 : writerFor(path).queued.load();
+}
+
 std::shared_mutex& WriteQueue::commitGate(const Store& store, const QString& dbName) {
     const QString path = store.pathFor(dbName);
     if (path.isEmpty()) throw DbError(QStringLiteral("无效的数据库名"));

@@ -37,6 +37,9 @@ public:
     // undone (and the batch it was in was ended).
     static bool run(const Store& store, const QString& dbName, const std::function<bool(sqlite3*)>& work, QString* error);
 
+    // The commands waiting for the writer of the database (to begin a transaction or to join one).
+    static int waiting(const Store& store, const QString& dbName);
+
     // The gate of the database's commits: its writer holds it exclusively around each COMMIT. A reader
     // that needs several connections on one state of the database holds it shared while each of them
     // begins its read transaction (a BEGIN and a first read): then they all start after the same commit.

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <functional>
 #include <iterator>
+#include <thread>
 
 using namespace belq;
 using namespace belq::server;
@@ -378,6 +379,80 @@ private slots:
         }
         sqlite3_close(h);
         QCOMPARE(units, QStringList{QStringLiteral("丙")});
+    }
+
+    // Commands that join a transaction another opened are each whole or absent: one that answers false
+    // and one that throws leave none of their writes, while the opener's and another joiner's are
+    // committed together.
+    void writerUndoesAFailedJoiningCommand() {
+        QVERIFY(makeAccountSet(QStringLiteral("Joined")));
+        const QString set = QStringLiteral("Joined");
+        auto unit = [](sqlite3* w, const char* name) { exec(w, QStringLiteral("INSERT INTO BEIM_UNIT (UNIT) VALUES (?1)"), QString::fromUtf8(name)); };
+        std::atomic<int> refused{0}, thrown{0}, done{0};
+        std::vector<std::thread> joiners;
+        QString err;
+        const bool opened = WriteQueue::run(
+            *store, set,
+            [&](sqlite3* w) {
+                unit(w, "开");
+                // Three commands queue behind this one while it holds the writer: they join its transaction.
+                joiners.emplace_back([&] {
+                    QString e;
+                    if (!WriteQueue::run(
+                            *store, set,
+                            [&](sqlite3* j) {
+                                unit(j, "否");
+                                return false;
+                            },
+                            &e) &&
+                        e.isEmpty())
+                        ++refused;
+                });
+                joiners.emplace_back([&] {
+                    QString e;
+                    try {
+                        WriteQueue::run(
+                            *store, set,
+                            [&](sqlite3* j) -> bool {
+                                unit(j, "抛");
+                                throw DbError(QStringLiteral("refused"));
+                            },
+                            &e);
+                    } catch (const DbError&) {
+                        ++thrown;
+                    }
+                });
+                joiners.emplace_back([&] {
+                    QString e;
+                    if (WriteQueue::run(
+                            *store, set,
+                            [&](sqlite3* j) {
+                                unit(j, "合");
+                                return true;
+                            },
+                            &e))
+                        ++done;
+                });
+                while (WriteQueue::waiting(*store, set) < 3) std::this_thread::yield();
+                return true;
+            },
+            &err);
+        for (std::thread& t : joiners) t.join();
+        QVERIFY2(opened, qPrintable(err));
+        QCOMPARE(refused.load(), 1);
+        QCOMPARE(thrown.load(), 1);
+        QCOMPARE(done.load(), 1);
+        sqlite3* h = store->open(set);
+        QStringList units;
+        {
+            Stmt st(h, QStringLiteral("SELECT UNIT FROM BEIM_UNIT WHERE UNIT IN ('开', '否', '抛', '合') ORDER BY UNIT"));
+            while (st.step()) units << st.text(0);
+        }
+        sqlite3_close(h);
+        units.sort();
+        QStringList want{QStringLiteral("开"), QStringLiteral("合")};
+        want.sort();
+        QCOMPARE(units, want);
     }
 
     // The writer keeps the statements of deltas and key reservations from command to command: each
