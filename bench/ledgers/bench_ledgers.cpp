@@ -3,7 +3,8 @@
 //   (a) the balances list of every partner ("QQURYGetShouldReceAndPayx") over the network ÷ one
 //       hand-written GROUP BY over the same rows read in-process;
 //   (b) the receivable ledger of the busiest partner (all its history, then one year) over the network
-//       ÷ the same rows and running balance read in-process by one prepared statement; and where the
+//       ÷ the same rows and running balance read in-process by one prepared statement (after one call of
+//       each, timed apart: the server's first call opens its readers' connections); and where the
 //       call's time goes: the server's answer read as raw bytes from a second connection of the same
 //       session (the server's query, rows, encoding and the transfer; the client only copies bytes),
 //       then the client decoding that frame and freeing the decoded answer; and the CPU time the server's
@@ -207,6 +208,10 @@ int main(int argc, char** argv) {
         std::vector<double> r, h;
         size_t rr = 0, hr = 0;
         double handCpu = 0;
+        // The first call of a server's life opens the readers' connections and the client's memory for
+        // the answer: timed apart, not one of the rounds.
+        const double cold = remote("QQURYGetShouldReceveSub", b, e, Variant(int32_t(kBusy)), Variant(QString()), &rr);
+        handLedger(b, e, &hr);
         for (int i = 0; i < kRounds; ++i) {
             r.push_back(remote("QQURYGetShouldReceveSub", b, e, Variant(int32_t(kBusy)), Variant(QString()), &rr));
             const double cpu = threadCpuMs();
@@ -237,6 +242,7 @@ int main(int argc, char** argv) {
         }
         printf("(b) ledger of one partner, %s (%zu rows, hand %zu)  %8.1f ms ÷ %8.1f ms = %5.2f\n", label, rr, hr, median(r), median(h),
                median(r) / std::max(0.001, median(h)));
+        printf("    (the first call, before the rounds: %.1f ms)\n", cold);
         printf("    (the server's answer read raw: %.1f MB, %.1f ms; the client decoding it %.1f ms, freeing it %.1f ms)\n", bytes / 1e6, median(z),
                median(dec), median(fre));
         printf("    (CPU, means: the server's threads %.1f ms per answer ÷ the hand-written query %.1f ms = %.2f)\n", serverCpu, handCpu,
