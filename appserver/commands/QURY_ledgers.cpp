@@ -53,6 +53,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <condition_variable>
@@ -606,18 +607,19 @@ constexpr int kStripesFrom = 10000;
 constexpr int kPiecesPerReader = 3;
 
 // How a ledger may be read: by at most `readers` readers (up to 4, no more than the machine's cores),
-// once it holds `from` rows. With --test-hooks, a row of the table TestLedgerStripes (STRIPES) sets the
-// readers of every ledger of at least that many rows (1: the one pass).
+// once it holds `from` rows. With --test-hooks, a row of the table TestLedgerStripes (STRIPES, FROMROWS)
+// sets the readers of every ledger (1: the one pass) and the rows it must hold (FROMROWS NULL: as many
+// as the readers).
 struct StripeSetting {
     int readers = 1;
     int from = kStripesFrom;
 };
 StripeSetting stripeSetting(const CommandContext& c, sqlite3* db) {
-    if (c.server.options.testHooks && hasColumn(db, QStringLiteral("TestLedgerStripes"), QStringLiteral("STRIPES"))) {
-        Stmt st(db, QStringLiteral("SELECT STRIPES FROM TestLedgerStripes"));
+    if (c.server.options.testHooks && hasColumn(db, QStringLiteral("TestLedgerStripes"), QStringLiteral("FROMROWS"))) {
+        Stmt st(db, QStringLiteral("SELECT STRIPES, FROMROWS FROM TestLedgerStripes"));
         if (st.step()) {
             const int k = int(std::clamp<int64_t>(st.int64(0), 1, ReaderPool::kMaxReaders));
-            return {k, k};
+            return {k, st.isNull(1) ? k : int(std::clamp<int64_t>(st.int64(1), 1, INT_MAX))};
         }
     }
     static const int cores = int(std::thread::hardware_concurrency());
@@ -710,8 +712,8 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
         st.bind(4, std::max<int64_t>(0, rows - 1));
         return st.step();
     };
-    // Short ledgers are read in one pass: a tenth of the length that pays is looked for here, the rest
-    // by a reader while the others plan (counting it here would delay every long ledger).
+    // Short ledgers are read in one pass: a tenth of the length that pays is looked for here before the
+    // crew is taken, the rest while its readers begin and plan.
     if (!holds(v.db, setting.from / 10)) return std::nullopt;
     ReaderPool::Crew crew = ReaderPool::instance().take(setting.readers, c.pool.store(), c.who.databaseName);
     if (crew.size() < 2) return std::nullopt;
@@ -737,42 +739,31 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
         return here;
     };
 
-    // Every reader begins its read transaction under the gate (BEGIN and a first read); the gate goes
-    // once all have begun, while the first goes on to cut the days into pieces and the second to read
-    // the opening balance and the red-reversal marks, in the same round.
+    // The crew works in one round. Every reader begins its read transaction under the gate (BEGIN and a
+    // first read); the gate goes once all have begun. Then the first reader cuts the days into pieces and
+    // reads the opening balance, the second reads the red-reversal marks, and once the cut and the marks
+    // are there all readers take the pieces. This thread meanwhile counts whether the ledger is long
+    // enough (the length is no part of the answer: the session's connection will do); a ledger that is
+    // not, or whose opening is 10^11 or more, stops the readers and is read in one pass.
     std::vector<QByteArray> days;
     double opening = 0;
-    bool isLong = false;
+    bool isLong = false, cut = false, opened = false, marked = false;
     std::optional<RedReversals> reversals;
-    {
-        std::shared_lock<std::shared_mutex> gate(WriteQueue::commitGate(c.pool.store(), c.who.databaseName));
-        std::latch begun(crew.size());
-        crew.run([&](int k, sqlite3* db) {
-            {
-                // Counts down however the first read ends, so that the gate always goes.
-                struct Begun {
-                    std::latch& l;
-                    ~Begun() { l.count_down(); }
-                } counted{begun};
-                exec(db, "BEGIN");
-                Stmt first(db, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
-                first.step();
-            }
-            if (k == 0) {
-                isLong = holds(db, setting.from);
-                if (isLong) days = pieceDays(db, spec.partner, range, kPiecesPerReader * crew.size());
-            } else if (k == 1) {
-                opening = openingOf(on(db), side, spec.partner, range.begin);
-                reversals.emplace(db);
-            }
-        }, [&] {
-            begun.wait();
-            gate.unlock();
-        });
-    }
-    if (!isLong) return std::nullopt;
-    const int pieces = int(days.size()) + 1;
-    if (pieces < 2 || !(std::fabs(opening) < 1e11)) return std::nullopt;
+    // The pieces of the cut, once the cut and the marks are there; 0 when there is nothing to read in
+    // pieces (rows on one day or none, or a step of the plan failed).
+    const auto planned = [&] { return cut && marked && !days.empty() ? int(days.size()) + 1 : 0; };
+    // A latch counted down once, at the latest when the step holding it ends: however a step ends (an
+    // error, no connection), nobody waits for it forever.
+    struct Arrival {
+        std::latch* l;
+        void now() {
+            if (l) l->count_down();
+            l = nullptr;
+        }
+        ~Arrival() { now(); }
+    };
+    std::latch begun(crew.size()), plannedAll(2), openingRead(1);
+    int pieces = 0;   // on the calling thread, once planned
 
     struct Piece {
         std::unique_ptr<wire::PacketWriter> out;
@@ -781,9 +772,9 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
         qsizetype bytes = 0;
         qint64 rows = 0;
     };
-    std::vector<Piece> parts(static_cast<size_t>(pieces));
+    std::vector<Piece> parts(static_cast<size_t>(kPiecesPerReader * crew.size()));   // the most the plan cuts
     const QVector<FieldDef> fields = ledgerFields();
-    const int64_t openingCents = std::llround(opening * 100);
+    int64_t openingCents = 0;
     // A piece's cells with its balances filled in, after `before` cents.
     const auto cellsOf = [](Piece& part, int64_t before) {
         QByteArray cells = part.out->takeCells();
@@ -803,10 +794,11 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
     std::atomic<int> next{0};
     std::mutex doneMutex;
     std::condition_variable doneChanged;
-    std::vector<char> done(static_cast<size_t>(pieces), 0);
+    std::vector<char> done(parts.size(), 0);
     int reading = crew.size();
     int ahead = 0;   // pieces whose cells went ahead
-    const auto readPieces = [&](int, sqlite3* db) {
+    std::shared_lock<std::shared_mutex> gate(WriteQueue::commitGate(c.pool.store(), c.who.databaseName));
+    const auto readPieces = [&](int k, sqlite3* db) {
         struct Ended {
             std::mutex& m;
             std::condition_variable& changed;
@@ -817,14 +809,37 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
                 changed.notify_all();
             }
         } ended{doneMutex, doneChanged, reading};
-        for (int j = next++; j < pieces; j = next++) {
+        Arrival began{&begun}, plan{k < 2 ? &plannedAll : nullptr}, openingHere{k == 0 ? &openingRead : nullptr};
+        if (!db) return;
+        exec(db, "BEGIN");
+        {
+            Stmt first(db, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+            first.step();
+        }
+        began.now();
+        if (k == 0) {
+            days = pieceDays(db, spec.partner, range, int(parts.size()));
+            cut = true;
+            plan.now();
+            opening = openingOf(on(db), side, spec.partner, range.begin);
+            opened = true;
+            openingHere.now();
+            if (!(std::fabs(opening) < 1e11)) next = int(parts.size());
+        } else if (k == 1) {
+            reversals.emplace(db);
+            marked = true;
+        }
+        plan.now();
+        plannedAll.wait();
+        const int count = planned();
+        for (int j = next++; j < count; j = next++) {
             Piece& part = parts[size_t(j)];
             part.out = std::make_unique<wire::PacketWriter>(fields);
             Stmt st = ledgerStatement(on(db), side, spec.partner, j == 0 ? range.from() : QString::fromLatin1(days[size_t(j - 1)]), range.to());
-            part.fits = writeLedgerRows(st, *part.out, spec, *reversals, shownOf, part.balance, j + 1 < pieces ? days[size_t(j)] : QByteArray());
+            part.fits = writeLedgerRows(st, *part.out, spec, *reversals, shownOf, part.balance, j + 1 < count ? days[size_t(j)] : QByteArray());
             part.bytes = part.out->bytes();
             part.rows = part.out->rows();
-            if (!part.fits) next = pieces;
+            if (!part.fits) next = count;
             std::lock_guard<std::mutex> g(doneMutex);
             done[size_t(j)] = 1;
             doneChanged.notify_all();
@@ -850,7 +865,25 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
             ++ahead;
         }
     };
-    crew.run(readPieces, sendAhead);
+    // This thread counts the rows, lets the gate go once every reader has begun, then sends ahead.
+    crew.run(readPieces, [&] {
+        try {
+            isLong = holds(v.db, setting.from);
+        } catch (...) {
+            next = int(parts.size());
+            throw;
+        }
+        if (!isLong) next = int(parts.size());
+        begun.wait();
+        gate.unlock();
+        plannedAll.wait();
+        openingRead.wait();
+        pieces = isLong && opened && std::fabs(opening) < 1e11 ? planned() : 0;
+        openingCents = std::llround(opening * 100);
+        sendAhead();
+    });
+    if (pieces == 0) return std::nullopt;
+    parts.resize(size_t(pieces));
 
     // The balances: the opening, the cents of the pieces before, then the piece's own.
     if (strangeType) return std::nullopt;

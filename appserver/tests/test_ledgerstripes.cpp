@@ -12,12 +12,15 @@
 
 #include "Rounding.h"
 #include "Wire.h"
+#include "store/ReaderPool.h"
 #include "store/Store.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <atomic>
+#include <latch>
 #include <map>
 #include <mutex>
 #include <set>
@@ -51,9 +54,10 @@ class LedgerStripesTest : public LiveBooks {
     int billSeq = 0;
 
     QDate d(int month, int dayOfMonth) const { return QDate(year, month, dayOfMonth); }
-    void stripes(int k) {
+    // K readers for every ledger of at least `from` rows (0: K rows).
+    void stripes(int k, int from = 0) {
         f->exec(QStringLiteral("DELETE FROM TestLedgerStripes"));
-        f->exec(QStringLiteral("INSERT INTO TestLedgerStripes (STRIPES) VALUES (%1)").arg(k));
+        f->exec(QStringLiteral("INSERT INTO TestLedgerStripes (STRIPES, FROMROWS) VALUES (%1, %2)").arg(k).arg(from > 0 ? QString::number(from) : QStringLiteral("NULL")));
     }
     qsizetype stripedAnswers() const { return server.stderrText().count(QByteArrayLiteral("stripes")); }
 
@@ -96,7 +100,7 @@ private:
     void setUp() {
         QVERIFY2(startBooks(), "AppServer did not start");
         f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 1, OPENTIME = '2000-01-01 00:00:00'"), f->sys);
-        f->exec(QStringLiteral("CREATE TABLE TestLedgerStripes (STRIPES int)"));
+        f->exec(QStringLiteral("CREATE TABLE TestLedgerStripes (STRIPES int, FROMROWS int)"));
         year = QDate::currentDate().year() - 1;
         clerkIdx = newUser("tsclerk", 0);
         lookerIdx = newUser("tslooker", 1);
@@ -235,6 +239,48 @@ private slots:
         QCOMPARE(m.args[4].packet()->rows.empty(), none);
         // The cells of a striped answer with rows went ahead in chunks.
         QCOMPARE(c.buf.lastParts() > 1, striped && !none);
+    }
+
+    // Whether a ledger is long enough is counted while the readers begin (and may have begun to read):
+    // one row short of the length that pays, it is read in one pass and nothing went ahead; at that
+    // length, in stripes. The same bytes every time.
+    void lengthCountedWhileReading() {
+        const QDate all(1900, 1, 1), last(year, 12, 31);
+        const int rows = int(f->num(QStringLiteral("SELECT count(*) FROM RecePayLog WHERE TradeID = %1").arg(partner)));
+        RawCalls& c = *raw.at(QStringLiteral("admin"));
+        stripes(1);
+        const QByteArray onePass = c.ledger(false, partner, all, last, QString(), false);
+        for (const auto& [from, striped] : {std::pair{rows + 1, false}, std::pair{rows, true}, std::pair{rows + 1, false}}) {
+            stripes(4, from);
+            const qsizetype before = stripedAnswers();
+            const int drops = c.buf.drops();
+            QVERIFY(c.ledger(false, partner, all, last, QString(), false) == onePass);
+            QCOMPARE(stripedAnswers() - before, qsizetype(striped ? 1 : 0));
+            QCOMPARE(c.buf.drops(), drops);
+            QCOMPARE(c.buf.lastParts() > 1, striped);
+        }
+    }
+
+    // A reader that cannot open its connection still runs its step, with none, so that steps waiting for
+    // one another end; its error comes back from the run.
+    void crewWithoutConnection() {
+        QTemporaryDir dir;
+        const server::Store store(dir.path());
+        server::ReaderPool::Crew crew = server::ReaderPool::instance().take(2, store, QStringLiteral("NoSuchBooks"));
+        QCOMPARE(crew.size(), 2);
+        std::latch both(2);
+        std::atomic<int> without{0};
+        QString error;
+        try {
+            crew.run([&](int, sqlite3* db) {
+                if (!db) ++without;
+                both.arrive_and_wait();
+            });
+        } catch (const server::DbError& e) {
+            error = e.text();
+        }
+        QCOMPARE(without.load(), 2);
+        QVERIFY2(error.contains(QStringLiteral("NoSuchBooks")), qPrintable(error));
     }
 
     // Ledgers read over and over in four stripes while another client saves and audits sales and
