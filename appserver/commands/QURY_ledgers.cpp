@@ -366,6 +366,16 @@ public:
     // True when v is the double nearest to a whole number of cents (below 10^13 of them), and so its
     // own rounding to cents; *cents is that number.
     static bool wholeCents(double v, int64_t* cents) {
+        // Whole amounts and halves (and quarters) are whole cents without the division below: v * 4 is
+        // exact, and so are j * 25 cents and their hundredth.
+        if (std::fabs(v) < 1e11) {
+            const double q = v * 4;
+            const int64_t j = int64_t(q);
+            if (double(j) == q) {
+                *cents = j * 25;
+                return true;
+            }
+        }
         const double m = v * 100;
         if (!(m > -1e13 && m < 1e13)) return false;
         const int64_t k = int64_t(m < 0 ? m - 0.5 : m + 0.5);
@@ -480,19 +490,25 @@ struct LedgerRows {
     bool contains = false;   // show the rows whose summary contains it (false: those whose summary does not)
 };
 
-// Whether the day in column `col` of the row sorts before the text `day` as ORDER BY sorts that column:
-// NULL and numbers before every text, texts byte by byte, blobs after.
-bool dayBefore(sqlite3_stmt* s, int col, const QByteArray& day) {
-    switch (sqlite3_column_type(s, col)) {
-    case SQLITE_TEXT: {
-        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
-        const qsizetype n = sqlite3_column_bytes(s, col);
-        const int c = std::memcmp(p, day.constData(), size_t(std::min(n, day.size())));
-        return c < 0 || (c == 0 && n < day.size());
-    }
-    case SQLITE_BLOB: return false;
-    default: return true;
-    }
+// Whether the text [p, p + n) sorts before the text `day` as ORDER BY sorts texts: byte by byte.
+bool textBefore(const char* p, size_t n, const QByteArray& day) {
+    const int c = std::memcmp(p, day.constData(), std::min(n, size_t(day.size())));
+    return c < 0 || (c == 0 && n < size_t(day.size()));
+}
+
+// Whether the n bytes at p are the text `last`. Day texts are short: they are compared in words, without
+// a call to memcmp.
+bool sameText(const char* p, size_t n, const std::string& last) {
+    if (n != last.size()) return false;
+    const char* q = last.data();
+    const auto word = [](const char* at) {
+        uint64_t w;
+        std::memcpy(&w, at, sizeof w);
+        return w;
+    };
+    if (n < 8 || n > 24) return std::memcmp(p, q, n) == 0;
+    if (word(p) != word(q) || word(p + n - 8) != word(q + n - 8)) return false;
+    return n <= 16 || word(p + 8) == word(q + 8);
 }
 
 // Writes the ledger rows `st` steps (ledgerStatement's columns) into `out` in the answer's wire form.
@@ -505,60 +521,83 @@ bool writeLedgerRows(Stmt& st, wire::PacketWriter& out, const LedgerRows& spec, 
                      const QByteArray& until = QByteArray()) {
     using wire::PacketWriter;
     sqlite3_stmt* s = st.get();
-    // Per bill type: its caption in wire form, and whether its amounts show (a ledger holds few types).
+    // Per bill type: its caption and the partner in wire form (the two cells that follow the day), its
+    // BILLTYPEIDX cell, and whether its amounts show (a ledger holds few types).
     struct TypeInfo {
         int type;
-        QByteArray caption;
+        QByteArray lead;
+        QByteArray typeCell;
         bool shown;
     };
     std::vector<TypeInfo> types;
     const TypeInfo* info = nullptr;
-    // A column is taken once as a value and read through it: each sqlite3_column_* call goes through
+    // Each column is taken once as a value and read through it: each sqlite3_column_* call goes through
     // the statement's entry and exit checks again.
-    auto text = [&](int col) {
-        sqlite3_value* v = sqlite3_column_value(s, col);
+    const auto text = [&](sqlite3_value* v) {
         const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
         out.utf8(p ? p : "", p ? sqlite3_value_bytes(v) : 0);
     };
-    // Cells that repeat are written as runs of bytes made once: the partner, each type's caption, and
-    // the day, which many rows share with the row before (rows come in day order) and is parsed only
-    // when it changes.
-    const QByteArray partnerCell = PacketWriter::cells([&](PacketWriter& w) { w.int32(int32_t(spec.partner)); });
+    // Cells that repeat are written as runs of bytes made once: each type's caption with the partner,
+    // and the day, which many rows share with the row before (rows come in day order) and is parsed
+    // only when it changes.
     const QByteArray nullCell = PacketWriter::cells([](PacketWriter& w) { w.null(); });
-    std::string lastDay;
+    const auto dayCellOf = [&](const char* text, size_t bytes) {
+        DateTimeValue parsed;
+        return parseDateTimeText(text, int(bytes), &parsed) ? PacketWriter::cells([&](PacketWriter& w) { w.dateTime(parsed); }) : nullCell;
+    };
+    std::string lastDay;   // the text day of the rows before (when haveDay), and its cell
+    bool haveDay = false;
     QByteArray dayCell = nullCell;
     while (st.step()) {
-        if (!until.isEmpty() && !dayBefore(s, 3, until)) break;
-        const double amount = balance.add(sqlite3_column_double(s, 5));
+        // The day: a text day like the row before's was before `until` too, and has its cell made.
+        sqlite3_value* dayValue = sqlite3_column_value(s, 3);
+        const int dayType = sqlite3_value_type(dayValue);
+        const QByteArray* day = &dayCell;
+        QByteArray otherDay;
+        if (dayType == SQLITE_TEXT) {
+            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(dayValue));
+            const size_t n = size_t(sqlite3_value_bytes(dayValue));
+            if (!haveDay || !sameText(p, n, lastDay)) {
+                if (!until.isEmpty() && !textBefore(p, n, until)) break;
+                lastDay.assign(p, n);
+                haveDay = true;
+                dayCell = dayCellOf(p, n);
+            }
+        } else {
+            // NULL and numbers sort before every text, blobs after.
+            if (!until.isEmpty() && dayType == SQLITE_BLOB) break;
+            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(dayValue));
+            otherDay = p ? dayCellOf(p, size_t(sqlite3_value_bytes(dayValue))) : nullCell;
+            day = &otherDay;
+        }
+        const double amount = balance.add(sqlite3_value_double(sqlite3_column_value(s, 5)));
+        sqlite3_value* const remark = sqlite3_column_value(s, 6);
         // The running balance covers every row; the summary filter only chooses which rows show.
-        if (!spec.filter.isEmpty() && st.text(6).contains(spec.filter, Qt::CaseInsensitive) != spec.contains) continue;
-        const int type = int(sqlite3_column_int64(s, 0));
-        const int32_t billId = int32_t(sqlite3_column_int64(s, 1));
+        if (!spec.filter.isEmpty()) {
+            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(remark));
+            const QString summary = p ? QString::fromUtf8(p, sqlite3_value_bytes(remark)) : QString();
+            if (summary.contains(spec.filter, Qt::CaseInsensitive) != spec.contains) continue;
+        }
+        const int type = int(sqlite3_value_int64(sqlite3_column_value(s, 0)));
+        const int32_t billId = int32_t(sqlite3_value_int64(sqlite3_column_value(s, 1)));
         if (!info || info->type != type) {
             auto it = std::find_if(types.begin(), types.end(), [type](const TypeInfo& t) { return t.type == type; });
             if (it == types.end()) {
                 const QByteArray caption = typeName(type).toUtf8();
-                it = types.insert(types.end(),
-                                  TypeInfo{type, PacketWriter::cells([&](PacketWriter& w) { w.utf8(caption.constData(), caption.size()); }), shown(type)});
+                const auto lead = [&](PacketWriter& w) {
+                    w.utf8(caption.constData(), caption.size());
+                    w.int32(int32_t(spec.partner));
+                };
+                it = types.insert(types.end(), TypeInfo{.type = type,
+                                                        .lead = PacketWriter::cells(lead),
+                                                        .typeCell = PacketWriter::cells([&](PacketWriter& w) { w.int32(int32_t(type)); }),
+                                                        .shown = shown(type)});
             }
             info = &*it;
         }
-        sqlite3_value* dayValue = sqlite3_column_value(s, 3);
-        const char* dayText = reinterpret_cast<const char*>(sqlite3_value_text(dayValue));
-        const size_t dayBytes = size_t(sqlite3_value_bytes(dayValue));
-        if (!dayText) {
-            out.encoded(nullCell);
-        } else {
-            if (lastDay.size() != dayBytes || std::memcmp(lastDay.data(), dayText, dayBytes) != 0 || lastDay.empty()) {
-                lastDay.assign(dayText, dayBytes);
-                DateTimeValue parsed;
-                dayCell = parseDateTimeText(dayText, int(dayBytes), &parsed) ? PacketWriter::cells([&](PacketWriter& w) { w.dateTime(parsed); }) : nullCell;
-            }
-            out.encoded(dayCell);
-        }
-        out.encoded(info->caption);
-        out.encoded(partnerCell);
-        text(2);
+        out.encoded(*day);
+        out.encoded(info->lead);
+        text(sqlite3_column_value(s, 2));
         if (info->shown) {
             out.real(amount);
             out.int32(billId);
@@ -571,8 +610,8 @@ bool writeLedgerRows(Stmt& st, wire::PacketWriter& out, const LedgerRows& spec, 
             out.null();
         }
         balance.cell(out);
-        out.int32(int32_t(type));
-        text(6);
+        out.encoded(info->typeCell);
+        text(remark);
         out.int32(int32_t(reversals.of(type, billId)));
         out.endRow();
         if (!out.fits()) return false;
@@ -627,14 +666,10 @@ StripeSetting stripeSetting(const CommandContext& c, sqlite3* db) {
 }
 
 // The balance of a piece: its rows' cents counted from 0, and where each of its balance cells stands in
-// its cells with the cents up to that row. The cells are written as 0 and filled in once the cents
-// before the piece are known (a real cell is 9 bytes: its head, then the value).
+// its cells. A balance cell holds the cents up to its row until the cents before the piece are known,
+// then its value (a real cell is 9 bytes: its head, then the value).
 class PieceBalance {
 public:
-    struct Cell {
-        qsizetype at;
-        int64_t cents;
-    };
     // As RunningBalance::add; an amount of 10^11 or more (beyond whole cents) leaves the piece inexact.
     double add(double stored) {
         int64_t cents = 0;
@@ -653,22 +688,30 @@ public:
         return amount;
     }
     void cell(wire::PacketWriter& out) {
-        cells_.push_back({out.bytes(), cents_});
-        out.real(0.0);
+        cells_.push_back(uint32_t(out.bytes()));
+        out.real(std::bit_cast<double>(cents_));
     }
     bool exact() const { return exact_; }
     int64_t cents() const { return cents_; }
     // Whether every running balance of the piece, after `before` cents, stays below 10^11 (where the
     // one pass counts in whole cents too).
     bool inCentsAfter(int64_t before) const { return belowLimit(before + low_) && belowLimit(before + high_); }
-    const std::vector<Cell>& cells() const { return cells_; }
+    // Fills in the balance cells of the piece's `cells`, after `before` cents.
+    void fillIn(QByteArray& cells, int64_t before) const {
+        char* const at = cells.data();
+        for (const uint32_t cell : cells_) {
+            char* const value = at + cell + 1;
+            const int64_t cents = std::bit_cast<int64_t>(qFromBigEndian<uint64_t>(value));
+            qToBigEndian(std::bit_cast<uint64_t>(double(before + cents) / 100), value);
+        }
+    }
 
     static bool belowLimit(int64_t cents) { return std::fabs(double(cents) / 100) < 1e11; }
 
 private:
     int64_t cents_ = 0, low_ = 0, high_ = 0;
     bool exact_ = true;
-    std::vector<Cell> cells_;
+    std::vector<uint32_t> cells_;   // pieces are far below 4 GiB
 };
 
 // The first day of each piece after the first, for at most `pieces` pieces of the partner's rows in the
@@ -778,9 +821,7 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
     // A piece's cells with its balances filled in, after `before` cents.
     const auto cellsOf = [](Piece& part, int64_t before) {
         QByteArray cells = part.out->takeCells();
-        char* const at = cells.data();
-        for (const PieceBalance::Cell& cell : part.balance.cells())
-            qToBigEndian(std::bit_cast<uint64_t>(double(before + cell.cents) / 100), at + cell.at + 1);
+        part.balance.fillIn(cells, before);
         return cells;
     };
     // Whether the answer of `rows` rows in `bytes` bytes fits in one message.
@@ -834,9 +875,14 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
         const int count = planned();
         for (int j = next++; j < count; j = next++) {
             Piece& part = parts[size_t(j)];
-            part.out = std::make_unique<wire::PacketWriter>(fields);
+            // Written row by row on this thread's own objects: the pieces lie side by side, and other
+            // readers write theirs meanwhile (a cache line shared between threads would go back and forth).
+            auto out = std::make_unique<wire::PacketWriter>(fields);
+            PieceBalance balance;
             Stmt st = ledgerStatement(on(db), side, spec.partner, j == 0 ? range.from() : QString::fromLatin1(days[size_t(j - 1)]), range.to());
-            part.fits = writeLedgerRows(st, *part.out, spec, *reversals, shownOf, part.balance, j + 1 < count ? days[size_t(j)] : QByteArray());
+            part.fits = writeLedgerRows(st, *out, spec, *reversals, shownOf, balance, j + 1 < count ? days[size_t(j)] : QByteArray());
+            part.out = std::move(out);
+            part.balance = std::move(balance);
             part.bytes = part.out->bytes();
             part.rows = part.out->rows();
             if (!part.fits) next = count;
