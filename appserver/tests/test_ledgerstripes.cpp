@@ -49,7 +49,7 @@ class LedgerStripesTest : public LiveBooks {
     std::unique_ptr<Client> admin, clerk, looker;
     std::map<QString, std::unique_ptr<RawCalls>> raw;   // by user
     std::map<QString, std::unique_ptr<RawCalls>> raw2;  // by user, announcing protocol 2 (no chunked frames)
-    int64_t clerkIdx = 0, lookerIdx = 0, partner = 0, huge = 0, hugeOpening = 0, odd = 0;
+    int64_t clerkIdx = 0, lookerIdx = 0, partner = 0, huge = 0, hugeOpening = 0, odd = 0, undated = 0;
     int year = 0;
     int billSeq = 0;
 
@@ -108,8 +108,9 @@ private:
         huge = newPartner(QStringLiteral("TS2"), QStringLiteral("大额客户"));
         hugeOpening = newPartner(QStringLiteral("TS3"), QStringLiteral("大额期初"));
         odd = newPartner(QStringLiteral("TS5"), QStringLiteral("异类客户"));
+        undated = newPartner(QStringLiteral("TS6"), QStringLiteral("无日期客户"));
         for (int64_t u : {clerkIdx, lookerIdx})
-            for (int64_t p : {partner, huge, hugeOpening, odd})
+            for (int64_t p : {partner, huge, hugeOpening, odd, undated})
                 f->exec(QStringLiteral("INSERT INTO BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) VALUES (%1, %2)").arg(u).arg(p));
 
         f->exec(QStringLiteral("BEGIN"));
@@ -136,6 +137,9 @@ private:
         for (int i = 0; i < 40; ++i) ledgerRow(19, day(d(1, 1).addDays(i * 7)), hugeOpening, -10.5, QString(), 1, 0);
         // A row of a bill type that writes no ledger rows, among ordinary ones.
         for (int i = 0; i < 40; ++i) ledgerRow(i == 20 ? 1 : 14, day(d(1, 1).addDays(i)), odd, 12.5, QString(), 1, 0);
+        // Days that are no dates among dated ones, whole amounts and quarters.
+        for (int i = 0; i < 60; ++i) ledgerRow(i % 2 ? 14 : 19, day(d(2, 1).addDays(i)), undated, i % 2 ? 20 + i % 4 * 0.25 : -7.5, QString(), 1, 0);
+        for (const char* time : {"25:61:00", "24:00:00", "25:61:00"}) ledgerRow(14, day(d(2, 15), time), undated, 3, QString(), 1, 0);
         f->exec(QStringLiteral("COMMIT"));
 
         admin = std::make_unique<Client>(server.port());
@@ -189,6 +193,7 @@ private slots:
         QTest::newRow("opening past 10^11") << "admin" << false << "hugeOpening" << midBegin << last << QString() << false << 4 << false;
         QTest::newRow("opening row past 10^11") << "admin" << false << "hugeOpening" << all << last << QString() << false << 2 << false;
         QTest::newRow("a bill type of no ledger") << "looker" << false << "odd" << all << last << QString() << false << 4 << false;
+        QTest::newRow("days that are no dates") << "admin" << false << "undated" << all << last << QString() << false << 4 << true;
         QTest::newRow("nothing in the range") << "admin" << false << "partner" << QDate(last.year() + 5, 1, 1) << QDate(last.year() + 5, 2, 1) << QString()
                                               << false << 4 << false;
     }
@@ -205,6 +210,7 @@ private slots:
         const int64_t p = who == QLatin1String("huge")          ? huge
                           : who == QLatin1String("hugeOpening") ? hugeOpening
                           : who == QLatin1String("odd")         ? odd
+                          : who == QLatin1String("undated")     ? undated
                                                                 : partner;
         RawCalls& c = *raw.at(user);
         stripes(1);
@@ -239,6 +245,20 @@ private slots:
         QCOMPARE(m.args[4].packet()->rows.empty(), none);
         // The cells of a striped answer with rows went ahead in chunks.
         QCOMPARE(c.buf.lastParts() > 1, striped && !none);
+        // Where every row shows with its amount, each balance is the one before plus the row's amount,
+        // counted in cents.
+        if (filter.isEmpty() && user == QLatin1String("admin") && (p == partner || p == undated)) {
+            const DataPacket& rows = *m.args[4].packet();
+            const int fm = rows.fieldIndex(QStringLiteral("HAPPENMONEY")), fb = rows.fieldIndex(QStringLiteral("RECEVEMONEY"));
+            double balance = m.args[5].toString().toDouble();
+            for (const VariantList& row : rows.rows) {
+                const double amount = row[size_t(fm)].toDouble();
+                QCOMPARE(amount, roundMoney(amount));
+                const double next = double(std::llround(balance * 100) + std::llround(amount * 100)) / 100;
+                QCOMPARE(row[size_t(fb)].toDouble(), next);
+                balance = next;
+            }
+        }
     }
 
     // Whether a ledger is long enough is counted while the readers begin (and may have begun to read):
