@@ -121,15 +121,33 @@ public:
 
     Q_ALWAYS_INLINE void null() { put(char(0xF6)); }
     Q_ALWAYS_INLINE void boolean(bool b) { put(char(b ? 0xF5 : 0xF4)); }
+    // The shortest head of a 32-bit integer, as detail::intAt writes it, all in line.
     Q_ALWAYS_INLINE void int32(int32_t i) {
         char* d = room(9);
-        cur_ = d + detail::intAt(d, i);
+        const char major = i < 0 ? char(0x20) : char(0);
+        const uint32_t u = i < 0 ? ~uint32_t(i) : uint32_t(i);
+        if (u < 24) {
+            d[0] = char(major | char(u));
+            cur_ = d + 1;
+        } else if (u <= 0xFF) {
+            d[0] = char(major | 24);
+            d[1] = char(u);
+            cur_ = d + 2;
+        } else if (u <= 0xFFFF) {
+            d[0] = char(major | 25);
+            bigEndian(uint16_t(u), d + 1);
+            cur_ = d + 3;
+        } else {
+            d[0] = char(major | 26);
+            bigEndian(u, d + 1);
+            cur_ = d + 5;
+        }
     }
     Q_ALWAYS_INLINE void int64(int64_t i) { tagged(0x41, i); }
     Q_ALWAYS_INLINE void real(double v) {
         char* d = room(9);
         d[0] = char(0xFB);
-        qToBigEndian(std::bit_cast<uint64_t>(v), d + 1);
+        bigEndian(std::bit_cast<uint64_t>(v), d + 1);
         cur_ = d + 9;
     }
     Q_ALWAYS_INLINE void dateTime(DateTimeValue v) { tagged(0x42, v.msecs); }
@@ -186,6 +204,16 @@ private:
         return cur_;
     }
     Q_ALWAYS_INLINE void put(char c) { *room(1) = c; ++cur_; }
+    // An unsigned integer stored big-endian at d (the byte swap in line, where Qt's may be called).
+    template <class U>
+    static Q_ALWAYS_INLINE void bigEndian(U v, char* d) {
+        if constexpr (std::endian::native == std::endian::little) {
+            if constexpr (sizeof(U) == 8) v = __builtin_bswap64(v);
+            else if constexpr (sizeof(U) == 4) v = __builtin_bswap32(v);
+            else v = __builtin_bswap16(v);
+        }
+        std::memcpy(d, &v, sizeof v);
+    }
     // A tagged integer: the tag 40001 (64-bit integer) or 40002 (date-time), both 0xD9 0x9C and a low byte.
     Q_ALWAYS_INLINE void tagged(uint8_t tagLow, int64_t i) {
         char* d = room(12);

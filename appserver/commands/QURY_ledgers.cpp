@@ -53,6 +53,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <condition_variable>
@@ -365,6 +366,16 @@ public:
     // True when v is the double nearest to a whole number of cents (below 10^13 of them), and so its
     // own rounding to cents; *cents is that number.
     static bool wholeCents(double v, int64_t* cents) {
+        // Whole amounts and halves (and quarters) are whole cents without the division below: v * 4 is
+        // exact, and so are j * 25 cents and their hundredth.
+        if (std::fabs(v) < 1e11) {
+            const double q = v * 4;
+            const int64_t j = int64_t(q);
+            if (double(j) == q) {
+                *cents = j * 25;
+                return true;
+            }
+        }
         const double m = v * 100;
         if (!(m > -1e13 && m < 1e13)) return false;
         const int64_t k = int64_t(m < 0 ? m - 0.5 : m + 0.5);
@@ -479,19 +490,25 @@ struct LedgerRows {
     bool contains = false;   // show the rows whose summary contains it (false: those whose summary does not)
 };
 
-// Whether the day in column `col` of the row sorts before the text `day` as ORDER BY sorts that column:
-// NULL and numbers before every text, texts byte by byte, blobs after.
-bool dayBefore(sqlite3_stmt* s, int col, const QByteArray& day) {
-    switch (sqlite3_column_type(s, col)) {
-    case SQLITE_TEXT: {
-        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
-        const qsizetype n = sqlite3_column_bytes(s, col);
-        const int c = std::memcmp(p, day.constData(), size_t(std::min(n, day.size())));
-        return c < 0 || (c == 0 && n < day.size());
-    }
-    case SQLITE_BLOB: return false;
-    default: return true;
-    }
+// Whether the text [p, p + n) sorts before the text `day` as ORDER BY sorts texts: byte by byte.
+bool textBefore(const char* p, size_t n, const QByteArray& day) {
+    const int c = std::memcmp(p, day.constData(), std::min(n, size_t(day.size())));
+    return c < 0 || (c == 0 && n < size_t(day.size()));
+}
+
+// Whether the n bytes at p are the text `last`. Day texts are short: they are compared in words, without
+// a call to memcmp.
+bool sameText(const char* p, size_t n, const std::string& last) {
+    if (n != last.size()) return false;
+    const char* q = last.data();
+    const auto word = [](const char* at) {
+        uint64_t w;
+        std::memcpy(&w, at, sizeof w);
+        return w;
+    };
+    if (n < 8 || n > 24) return std::memcmp(p, q, n) == 0;
+    if (word(p) != word(q) || word(p + n - 8) != word(q + n - 8)) return false;
+    return n <= 16 || word(p + 8) == word(q + 8);
 }
 
 // Writes the ledger rows `st` steps (ledgerStatement's columns) into `out` in the answer's wire form.
@@ -504,60 +521,83 @@ bool writeLedgerRows(Stmt& st, wire::PacketWriter& out, const LedgerRows& spec, 
                      const QByteArray& until = QByteArray()) {
     using wire::PacketWriter;
     sqlite3_stmt* s = st.get();
-    // Per bill type: its caption in wire form, and whether its amounts show (a ledger holds few types).
+    // Per bill type: its caption and the partner in wire form (the two cells that follow the day), its
+    // BILLTYPEIDX cell, and whether its amounts show (a ledger holds few types).
     struct TypeInfo {
         int type;
-        QByteArray caption;
+        QByteArray lead;
+        QByteArray typeCell;
         bool shown;
     };
     std::vector<TypeInfo> types;
     const TypeInfo* info = nullptr;
-    // A column is taken once as a value and read through it: each sqlite3_column_* call goes through
+    // Each column is taken once as a value and read through it: each sqlite3_column_* call goes through
     // the statement's entry and exit checks again.
-    auto text = [&](int col) {
-        sqlite3_value* v = sqlite3_column_value(s, col);
+    const auto text = [&](sqlite3_value* v) {
         const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
         out.utf8(p ? p : "", p ? sqlite3_value_bytes(v) : 0);
     };
-    // Cells that repeat are written as runs of bytes made once: the partner, each type's caption, and
-    // the day, which many rows share with the row before (rows come in day order) and is parsed only
-    // when it changes.
-    const QByteArray partnerCell = PacketWriter::cells([&](PacketWriter& w) { w.int32(int32_t(spec.partner)); });
+    // Cells that repeat are written as runs of bytes made once: each type's caption with the partner,
+    // and the day, which many rows share with the row before (rows come in day order) and is parsed
+    // only when it changes.
     const QByteArray nullCell = PacketWriter::cells([](PacketWriter& w) { w.null(); });
-    std::string lastDay;
+    const auto dayCellOf = [&](const char* text, size_t bytes) {
+        DateTimeValue parsed;
+        return parseDateTimeText(text, int(bytes), &parsed) ? PacketWriter::cells([&](PacketWriter& w) { w.dateTime(parsed); }) : nullCell;
+    };
+    std::string lastDay;   // the text day of the rows before (when haveDay), and its cell
+    bool haveDay = false;
     QByteArray dayCell = nullCell;
     while (st.step()) {
-        if (!until.isEmpty() && !dayBefore(s, 3, until)) break;
-        const double amount = balance.add(sqlite3_column_double(s, 5));
+        // The day: a text day like the row before's was before `until` too, and has its cell made.
+        sqlite3_value* dayValue = sqlite3_column_value(s, 3);
+        const int dayType = sqlite3_value_type(dayValue);
+        const QByteArray* day = &dayCell;
+        QByteArray otherDay;
+        if (dayType == SQLITE_TEXT) {
+            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(dayValue));
+            const size_t n = size_t(sqlite3_value_bytes(dayValue));
+            if (!haveDay || !sameText(p, n, lastDay)) {
+                if (!until.isEmpty() && !textBefore(p, n, until)) break;
+                lastDay.assign(p, n);
+                haveDay = true;
+                dayCell = dayCellOf(p, n);
+            }
+        } else {
+            // NULL and numbers sort before every text, blobs after.
+            if (!until.isEmpty() && dayType == SQLITE_BLOB) break;
+            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(dayValue));
+            otherDay = p ? dayCellOf(p, size_t(sqlite3_value_bytes(dayValue))) : nullCell;
+            day = &otherDay;
+        }
+        const double amount = balance.add(sqlite3_value_double(sqlite3_column_value(s, 5)));
+        sqlite3_value* const remark = sqlite3_column_value(s, 6);
         // The running balance covers every row; the summary filter only chooses which rows show.
-        if (!spec.filter.isEmpty() && st.text(6).contains(spec.filter, Qt::CaseInsensitive) != spec.contains) continue;
-        const int type = int(sqlite3_column_int64(s, 0));
-        const int32_t billId = int32_t(sqlite3_column_int64(s, 1));
+        if (!spec.filter.isEmpty()) {
+            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(remark));
+            const QString summary = p ? QString::fromUtf8(p, sqlite3_value_bytes(remark)) : QString();
+            if (summary.contains(spec.filter, Qt::CaseInsensitive) != spec.contains) continue;
+        }
+        const int type = int(sqlite3_value_int64(sqlite3_column_value(s, 0)));
+        const int32_t billId = int32_t(sqlite3_value_int64(sqlite3_column_value(s, 1)));
         if (!info || info->type != type) {
             auto it = std::find_if(types.begin(), types.end(), [type](const TypeInfo& t) { return t.type == type; });
             if (it == types.end()) {
                 const QByteArray caption = typeName(type).toUtf8();
-                it = types.insert(types.end(),
-                                  TypeInfo{type, PacketWriter::cells([&](PacketWriter& w) { w.utf8(caption.constData(), caption.size()); }), shown(type)});
+                const auto lead = [&](PacketWriter& w) {
+                    w.utf8(caption.constData(), caption.size());
+                    w.int32(int32_t(spec.partner));
+                };
+                it = types.insert(types.end(), TypeInfo{.type = type,
+                                                        .lead = PacketWriter::cells(lead),
+                                                        .typeCell = PacketWriter::cells([&](PacketWriter& w) { w.int32(int32_t(type)); }),
+                                                        .shown = shown(type)});
             }
             info = &*it;
         }
-        sqlite3_value* dayValue = sqlite3_column_value(s, 3);
-        const char* dayText = reinterpret_cast<const char*>(sqlite3_value_text(dayValue));
-        const size_t dayBytes = size_t(sqlite3_value_bytes(dayValue));
-        if (!dayText) {
-            out.encoded(nullCell);
-        } else {
-            if (lastDay.size() != dayBytes || std::memcmp(lastDay.data(), dayText, dayBytes) != 0 || lastDay.empty()) {
-                lastDay.assign(dayText, dayBytes);
-                DateTimeValue parsed;
-                dayCell = parseDateTimeText(dayText, int(dayBytes), &parsed) ? PacketWriter::cells([&](PacketWriter& w) { w.dateTime(parsed); }) : nullCell;
-            }
-            out.encoded(dayCell);
-        }
-        out.encoded(info->caption);
-        out.encoded(partnerCell);
-        text(2);
+        out.encoded(*day);
+        out.encoded(info->lead);
+        text(sqlite3_column_value(s, 2));
         if (info->shown) {
             out.real(amount);
             out.int32(billId);
@@ -570,8 +610,8 @@ bool writeLedgerRows(Stmt& st, wire::PacketWriter& out, const LedgerRows& spec, 
             out.null();
         }
         balance.cell(out);
-        out.int32(int32_t(type));
-        text(6);
+        out.encoded(info->typeCell);
+        text(remark);
         out.int32(int32_t(reversals.of(type, billId)));
         out.endRow();
         if (!out.fits()) return false;
@@ -606,18 +646,19 @@ constexpr int kStripesFrom = 10000;
 constexpr int kPiecesPerReader = 3;
 
 // How a ledger may be read: by at most `readers` readers (up to 4, no more than the machine's cores),
-// once it holds `from` rows. With --test-hooks, a row of the table TestLedgerStripes (STRIPES) sets the
-// readers of every ledger of at least that many rows (1: the one pass).
+// once it holds `from` rows. With --test-hooks, a row of the table TestLedgerStripes (STRIPES, FROMROWS)
+// sets the readers of every ledger (1: the one pass) and the rows it must hold (FROMROWS NULL: as many
+// as the readers).
 struct StripeSetting {
     int readers = 1;
     int from = kStripesFrom;
 };
 StripeSetting stripeSetting(const CommandContext& c, sqlite3* db) {
-    if (c.server.options.testHooks && hasColumn(db, QStringLiteral("TestLedgerStripes"), QStringLiteral("STRIPES"))) {
-        Stmt st(db, QStringLiteral("SELECT STRIPES FROM TestLedgerStripes"));
+    if (c.server.options.testHooks && hasColumn(db, QStringLiteral("TestLedgerStripes"), QStringLiteral("FROMROWS"))) {
+        Stmt st(db, QStringLiteral("SELECT STRIPES, FROMROWS FROM TestLedgerStripes"));
         if (st.step()) {
             const int k = int(std::clamp<int64_t>(st.int64(0), 1, ReaderPool::kMaxReaders));
-            return {k, k};
+            return {k, st.isNull(1) ? k : int(std::clamp<int64_t>(st.int64(1), 1, INT_MAX))};
         }
     }
     static const int cores = int(std::thread::hardware_concurrency());
@@ -625,14 +666,10 @@ StripeSetting stripeSetting(const CommandContext& c, sqlite3* db) {
 }
 
 // The balance of a piece: its rows' cents counted from 0, and where each of its balance cells stands in
-// its cells with the cents up to that row. The cells are written as 0 and filled in once the cents
-// before the piece are known (a real cell is 9 bytes: its head, then the value).
+// its cells. A balance cell holds the cents up to its row until the cents before the piece are known,
+// then its value (a real cell is 9 bytes: its head, then the value).
 class PieceBalance {
 public:
-    struct Cell {
-        qsizetype at;
-        int64_t cents;
-    };
     // As RunningBalance::add; an amount of 10^11 or more (beyond whole cents) leaves the piece inexact.
     double add(double stored) {
         int64_t cents = 0;
@@ -651,22 +688,30 @@ public:
         return amount;
     }
     void cell(wire::PacketWriter& out) {
-        cells_.push_back({out.bytes(), cents_});
-        out.real(0.0);
+        cells_.push_back(uint32_t(out.bytes()));
+        out.real(std::bit_cast<double>(cents_));
     }
     bool exact() const { return exact_; }
     int64_t cents() const { return cents_; }
     // Whether every running balance of the piece, after `before` cents, stays below 10^11 (where the
     // one pass counts in whole cents too).
     bool inCentsAfter(int64_t before) const { return belowLimit(before + low_) && belowLimit(before + high_); }
-    const std::vector<Cell>& cells() const { return cells_; }
+    // Fills in the balance cells of the piece's `cells`, after `before` cents.
+    void fillIn(QByteArray& cells, int64_t before) const {
+        char* const at = cells.data();
+        for (const uint32_t cell : cells_) {
+            char* const value = at + cell + 1;
+            const int64_t cents = std::bit_cast<int64_t>(qFromBigEndian<uint64_t>(value));
+            qToBigEndian(std::bit_cast<uint64_t>(double(before + cents) / 100), value);
+        }
+    }
 
     static bool belowLimit(int64_t cents) { return std::fabs(double(cents) / 100) < 1e11; }
 
 private:
     int64_t cents_ = 0, low_ = 0, high_ = 0;
     bool exact_ = true;
-    std::vector<Cell> cells_;
+    std::vector<uint32_t> cells_;   // pieces are far below 4 GiB
 };
 
 // The first day of each piece after the first, for at most `pieces` pieces of the partner's rows in the
@@ -710,8 +755,8 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
         st.bind(4, std::max<int64_t>(0, rows - 1));
         return st.step();
     };
-    // Short ledgers are read in one pass: a tenth of the length that pays is looked for here, the rest
-    // by a reader while the others plan (counting it here would delay every long ledger).
+    // Short ledgers are read in one pass: a tenth of the length that pays is looked for here before the
+    // crew is taken, the rest while its readers begin and plan.
     if (!holds(v.db, setting.from / 10)) return std::nullopt;
     ReaderPool::Crew crew = ReaderPool::instance().take(setting.readers, c.pool.store(), c.who.databaseName);
     if (crew.size() < 2) return std::nullopt;
@@ -737,42 +782,31 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
         return here;
     };
 
-    // Every reader begins its read transaction under the gate (BEGIN and a first read); the gate goes
-    // once all have begun, while the first goes on to cut the days into pieces and the second to read
-    // the opening balance and the red-reversal marks, in the same round.
+    // The crew works in one round. Every reader begins its read transaction under the gate (BEGIN and a
+    // first read); the gate goes once all have begun. Then the first reader cuts the days into pieces and
+    // reads the opening balance, the second reads the red-reversal marks, and once the cut and the marks
+    // are there all readers take the pieces. This thread meanwhile counts whether the ledger is long
+    // enough (the length is no part of the answer: the session's connection will do); a ledger that is
+    // not, or whose opening is 10^11 or more, stops the readers and is read in one pass.
     std::vector<QByteArray> days;
     double opening = 0;
-    bool isLong = false;
+    bool isLong = false, cut = false, opened = false, marked = false;
     std::optional<RedReversals> reversals;
-    {
-        std::shared_lock<std::shared_mutex> gate(WriteQueue::commitGate(c.pool.store(), c.who.databaseName));
-        std::latch begun(crew.size());
-        crew.run([&](int k, sqlite3* db) {
-            {
-                // Counts down however the first read ends, so that the gate always goes.
-                struct Begun {
-                    std::latch& l;
-                    ~Begun() { l.count_down(); }
-                } counted{begun};
-                exec(db, "BEGIN");
-                Stmt first(db, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
-                first.step();
-            }
-            if (k == 0) {
-                isLong = holds(db, setting.from);
-                if (isLong) days = pieceDays(db, spec.partner, range, kPiecesPerReader * crew.size());
-            } else if (k == 1) {
-                opening = openingOf(on(db), side, spec.partner, range.begin);
-                reversals.emplace(db);
-            }
-        }, [&] {
-            begun.wait();
-            gate.unlock();
-        });
-    }
-    if (!isLong) return std::nullopt;
-    const int pieces = int(days.size()) + 1;
-    if (pieces < 2 || !(std::fabs(opening) < 1e11)) return std::nullopt;
+    // The pieces of the cut, once the cut and the marks are there; 0 when there is nothing to read in
+    // pieces (rows on one day or none, or a step of the plan failed).
+    const auto planned = [&] { return cut && marked && !days.empty() ? int(days.size()) + 1 : 0; };
+    // A latch counted down once, at the latest when the step holding it ends: however a step ends (an
+    // error, no connection), nobody waits for it forever.
+    struct Arrival {
+        std::latch* l;
+        void now() {
+            if (l) l->count_down();
+            l = nullptr;
+        }
+        ~Arrival() { now(); }
+    };
+    std::latch begun(crew.size()), plannedAll(2), openingRead(1);
+    int pieces = 0;   // on the calling thread, once planned
 
     struct Piece {
         std::unique_ptr<wire::PacketWriter> out;
@@ -781,15 +815,13 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
         qsizetype bytes = 0;
         qint64 rows = 0;
     };
-    std::vector<Piece> parts(static_cast<size_t>(pieces));
+    std::vector<Piece> parts(static_cast<size_t>(kPiecesPerReader * crew.size()));   // the most the plan cuts
     const QVector<FieldDef> fields = ledgerFields();
-    const int64_t openingCents = std::llround(opening * 100);
+    int64_t openingCents = 0;
     // A piece's cells with its balances filled in, after `before` cents.
     const auto cellsOf = [](Piece& part, int64_t before) {
         QByteArray cells = part.out->takeCells();
-        char* const at = cells.data();
-        for (const PieceBalance::Cell& cell : part.balance.cells())
-            qToBigEndian(std::bit_cast<uint64_t>(double(before + cell.cents) / 100), at + cell.at + 1);
+        part.balance.fillIn(cells, before);
         return cells;
     };
     // Whether the answer of `rows` rows in `bytes` bytes fits in one message.
@@ -803,10 +835,11 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
     std::atomic<int> next{0};
     std::mutex doneMutex;
     std::condition_variable doneChanged;
-    std::vector<char> done(static_cast<size_t>(pieces), 0);
+    std::vector<char> done(parts.size(), 0);
     int reading = crew.size();
     int ahead = 0;   // pieces whose cells went ahead
-    const auto readPieces = [&](int, sqlite3* db) {
+    std::shared_lock<std::shared_mutex> gate(WriteQueue::commitGate(c.pool.store(), c.who.databaseName));
+    const auto readPieces = [&](int k, sqlite3* db) {
         struct Ended {
             std::mutex& m;
             std::condition_variable& changed;
@@ -817,14 +850,42 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
                 changed.notify_all();
             }
         } ended{doneMutex, doneChanged, reading};
-        for (int j = next++; j < pieces; j = next++) {
+        Arrival began{&begun}, plan{k < 2 ? &plannedAll : nullptr}, openingHere{k == 0 ? &openingRead : nullptr};
+        if (!db) return;
+        exec(db, "BEGIN");
+        {
+            Stmt first(db, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+            first.step();
+        }
+        began.now();
+        if (k == 0) {
+            days = pieceDays(db, spec.partner, range, int(parts.size()));
+            cut = true;
+            plan.now();
+            opening = openingOf(on(db), side, spec.partner, range.begin);
+            opened = true;
+            openingHere.now();
+            if (!(std::fabs(opening) < 1e11)) next = int(parts.size());
+        } else if (k == 1) {
+            reversals.emplace(db);
+            marked = true;
+        }
+        plan.now();
+        plannedAll.wait();
+        const int count = planned();
+        for (int j = next++; j < count; j = next++) {
             Piece& part = parts[size_t(j)];
-            part.out = std::make_unique<wire::PacketWriter>(fields);
+            // Written row by row on this thread's own objects: the pieces lie side by side, and other
+            // readers write theirs meanwhile (a cache line shared between threads would go back and forth).
+            auto out = std::make_unique<wire::PacketWriter>(fields);
+            PieceBalance balance;
             Stmt st = ledgerStatement(on(db), side, spec.partner, j == 0 ? range.from() : QString::fromLatin1(days[size_t(j - 1)]), range.to());
-            part.fits = writeLedgerRows(st, *part.out, spec, *reversals, shownOf, part.balance, j + 1 < pieces ? days[size_t(j)] : QByteArray());
+            part.fits = writeLedgerRows(st, *out, spec, *reversals, shownOf, balance, j + 1 < count ? days[size_t(j)] : QByteArray());
+            part.out = std::move(out);
+            part.balance = std::move(balance);
             part.bytes = part.out->bytes();
             part.rows = part.out->rows();
-            if (!part.fits) next = pieces;
+            if (!part.fits) next = count;
             std::lock_guard<std::mutex> g(doneMutex);
             done[size_t(j)] = 1;
             doneChanged.notify_all();
@@ -850,7 +911,25 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
             ++ahead;
         }
     };
-    crew.run(readPieces, sendAhead);
+    // This thread counts the rows, lets the gate go once every reader has begun, then sends ahead.
+    crew.run(readPieces, [&] {
+        try {
+            isLong = holds(v.db, setting.from);
+        } catch (...) {
+            next = int(parts.size());
+            throw;
+        }
+        if (!isLong) next = int(parts.size());
+        begun.wait();
+        gate.unlock();
+        plannedAll.wait();
+        openingRead.wait();
+        pieces = isLong && opened && std::fabs(opening) < 1e11 ? planned() : 0;
+        openingCents = std::llround(opening * 100);
+        sendAhead();
+    });
+    if (pieces == 0) return std::nullopt;
+    parts.resize(size_t(pieces));
 
     // The balances: the opening, the cents of the pieces before, then the piece's own.
     if (strangeType) return std::nullopt;

@@ -158,10 +158,16 @@ void ReaderPool::Crew::run(const std::function<void(int, sqlite3*)>& step, const
         Reader* r = readers_[size_t(k)];
         r->post([done, r, k, &step, store = store_, dbName = dbName_] {
             std::exception_ptr error;
+            sqlite3* db = nullptr;
             try {
-                step(k, r->connection(*store, dbName));
+                db = r->connection(*store, dbName);
             } catch (...) {
                 error = std::current_exception();
+            }
+            try {
+                step(k, db);
+            } catch (...) {
+                if (!error) error = std::current_exception();
             }
             std::lock_guard<std::mutex> g(done->m);
             if (error && !done->error) done->error = error;

@@ -12,12 +12,15 @@
 
 #include "Rounding.h"
 #include "Wire.h"
+#include "store/ReaderPool.h"
 #include "store/Store.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <atomic>
+#include <latch>
 #include <map>
 #include <mutex>
 #include <set>
@@ -47,14 +50,15 @@ class LedgerStripesTest : public LiveBooks {
     std::map<QString, std::unique_ptr<RawCalls>> raw;   // by user
     std::map<QString, std::unique_ptr<RawCalls>> raw2;  // by user, announcing protocol 2 (no chunked frames)
     std::map<QString, std::unique_ptr<RawCalls>> raw3;  // by user, announcing protocol 3 (chunks without width hints)
-    int64_t clerkIdx = 0, lookerIdx = 0, partner = 0, huge = 0, hugeOpening = 0, odd = 0;
+    int64_t clerkIdx = 0, lookerIdx = 0, partner = 0, huge = 0, hugeOpening = 0, odd = 0, undated = 0;
     int year = 0;
     int billSeq = 0;
 
     QDate d(int month, int dayOfMonth) const { return QDate(year, month, dayOfMonth); }
-    void stripes(int k) {
+    // K readers for every ledger of at least `from` rows (0: K rows).
+    void stripes(int k, int from = 0) {
         f->exec(QStringLiteral("DELETE FROM TestLedgerStripes"));
-        f->exec(QStringLiteral("INSERT INTO TestLedgerStripes (STRIPES) VALUES (%1)").arg(k));
+        f->exec(QStringLiteral("INSERT INTO TestLedgerStripes (STRIPES, FROMROWS) VALUES (%1, %2)").arg(k).arg(from > 0 ? QString::number(from) : QStringLiteral("NULL")));
     }
     qsizetype stripedAnswers() const { return server.stderrText().count(QByteArrayLiteral("stripes")); }
 
@@ -97,7 +101,7 @@ private:
     void setUp() {
         QVERIFY2(startBooks(), "AppServer did not start");
         f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 1, OPENTIME = '2000-01-01 00:00:00'"), f->sys);
-        f->exec(QStringLiteral("CREATE TABLE TestLedgerStripes (STRIPES int)"));
+        f->exec(QStringLiteral("CREATE TABLE TestLedgerStripes (STRIPES int, FROMROWS int)"));
         year = QDate::currentDate().year() - 1;
         clerkIdx = newUser("tsclerk", 0);
         lookerIdx = newUser("tslooker", 1);
@@ -105,8 +109,9 @@ private:
         huge = newPartner(QStringLiteral("TS2"), QStringLiteral("大额客户"));
         hugeOpening = newPartner(QStringLiteral("TS3"), QStringLiteral("大额期初"));
         odd = newPartner(QStringLiteral("TS5"), QStringLiteral("异类客户"));
+        undated = newPartner(QStringLiteral("TS6"), QStringLiteral("无日期客户"));
         for (int64_t u : {clerkIdx, lookerIdx})
-            for (int64_t p : {partner, huge, hugeOpening, odd})
+            for (int64_t p : {partner, huge, hugeOpening, odd, undated})
                 f->exec(QStringLiteral("INSERT INTO BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) VALUES (%1, %2)").arg(u).arg(p));
 
         f->exec(QStringLiteral("BEGIN"));
@@ -133,6 +138,9 @@ private:
         for (int i = 0; i < 40; ++i) ledgerRow(19, day(d(1, 1).addDays(i * 7)), hugeOpening, -10.5, QString(), 1, 0);
         // A row of a bill type that writes no ledger rows, among ordinary ones.
         for (int i = 0; i < 40; ++i) ledgerRow(i == 20 ? 1 : 14, day(d(1, 1).addDays(i)), odd, 12.5, QString(), 1, 0);
+        // Days that are no dates among dated ones, whole amounts and quarters.
+        for (int i = 0; i < 60; ++i) ledgerRow(i % 2 ? 14 : 19, day(d(2, 1).addDays(i)), undated, i % 2 ? 20 + i % 4 * 0.25 : -7.5, QString(), 1, 0);
+        for (const char* time : {"25:61:00", "24:00:00", "25:61:00"}) ledgerRow(14, day(d(2, 15), time), undated, 3, QString(), 1, 0);
         f->exec(QStringLiteral("COMMIT"));
 
         admin = std::make_unique<Client>(server.port());
@@ -189,6 +197,7 @@ private slots:
         QTest::newRow("opening past 10^11") << "admin" << false << "hugeOpening" << midBegin << last << QString() << false << 4 << false;
         QTest::newRow("opening row past 10^11") << "admin" << false << "hugeOpening" << all << last << QString() << false << 2 << false;
         QTest::newRow("a bill type of no ledger") << "looker" << false << "odd" << all << last << QString() << false << 4 << false;
+        QTest::newRow("days that are no dates") << "admin" << false << "undated" << all << last << QString() << false << 4 << true;
         QTest::newRow("nothing in the range") << "admin" << false << "partner" << QDate(last.year() + 5, 1, 1) << QDate(last.year() + 5, 2, 1) << QString()
                                               << false << 4 << false;
     }
@@ -205,6 +214,7 @@ private slots:
         const int64_t p = who == QLatin1String("huge")          ? huge
                           : who == QLatin1String("hugeOpening") ? hugeOpening
                           : who == QLatin1String("odd")         ? odd
+                          : who == QLatin1String("undated")     ? undated
                                                                 : partner;
         RawCalls& c = *raw.at(user);
         stripes(1);
@@ -241,6 +251,62 @@ private slots:
         QCOMPARE(m.args[4].packet()->rows.empty(), none);
         // The cells of a striped answer with rows went ahead in chunks.
         QCOMPARE(c.buf.lastParts() > 1, striped && !none);
+        // Where every row shows with its amount, each balance is the one before plus the row's amount,
+        // counted in cents.
+        if (filter.isEmpty() && user == QLatin1String("admin") && (p == partner || p == undated)) {
+            const DataPacket& rows = *m.args[4].packet();
+            const int fm = rows.fieldIndex(QStringLiteral("HAPPENMONEY")), fb = rows.fieldIndex(QStringLiteral("RECEVEMONEY"));
+            double balance = m.args[5].toString().toDouble();
+            for (const VariantList& row : rows.rows) {
+                const double amount = row[size_t(fm)].toDouble();
+                QCOMPARE(amount, roundMoney(amount));
+                const double next = double(std::llround(balance * 100) + std::llround(amount * 100)) / 100;
+                QCOMPARE(row[size_t(fb)].toDouble(), next);
+                balance = next;
+            }
+        }
+    }
+
+    // Whether a ledger is long enough is counted while the readers begin (and may have begun to read):
+    // one row short of the length that pays, it is read in one pass and nothing went ahead; at that
+    // length, in stripes. The same bytes every time.
+    void lengthCountedWhileReading() {
+        const QDate all(1900, 1, 1), last(year, 12, 31);
+        const int rows = int(f->num(QStringLiteral("SELECT count(*) FROM RecePayLog WHERE TradeID = %1").arg(partner)));
+        RawCalls& c = *raw.at(QStringLiteral("admin"));
+        stripes(1);
+        const QByteArray onePass = c.ledger(false, partner, all, last, QString(), false);
+        for (const auto& [from, striped] : {std::pair{rows + 1, false}, std::pair{rows, true}, std::pair{rows + 1, false}}) {
+            stripes(4, from);
+            const qsizetype before = stripedAnswers();
+            const int drops = c.buf.drops();
+            QVERIFY(c.ledger(false, partner, all, last, QString(), false) == onePass);
+            QCOMPARE(stripedAnswers() - before, qsizetype(striped ? 1 : 0));
+            QCOMPARE(c.buf.drops(), drops);
+            QCOMPARE(c.buf.lastParts() > 1, striped);
+        }
+    }
+
+    // A reader that cannot open its connection still runs its step, with none, so that steps waiting for
+    // one another end; its error comes back from the run.
+    void crewWithoutConnection() {
+        QTemporaryDir dir;
+        const server::Store store(dir.path());
+        server::ReaderPool::Crew crew = server::ReaderPool::instance().take(2, store, QStringLiteral("NoSuchBooks"));
+        QCOMPARE(crew.size(), 2);
+        std::latch both(2);
+        std::atomic<int> without{0};
+        QString error;
+        try {
+            crew.run([&](int, sqlite3* db) {
+                if (!db) ++without;
+                both.arrive_and_wait();
+            });
+        } catch (const server::DbError& e) {
+            error = e.text();
+        }
+        QCOMPARE(without.load(), 2);
+        QVERIFY2(error.contains(QStringLiteral("NoSuchBooks")), qPrintable(error));
     }
 
     // Ledgers read over and over in four stripes while another client saves and audits sales and
