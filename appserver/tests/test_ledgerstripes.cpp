@@ -467,6 +467,18 @@ private slots:
             QCOMPARE(v3.buf.hints(), 0);
             QCOMPARE(v3.buf.lastParts(), v4.buf.lastParts());
             QCOMPARE(v3.buf.drops() - drops3, p == huge ? 1 : 0);
+            // The client's own connection, which decodes the rows while they arrive, ends with the
+            // answer the frame holds.
+            wire::Message m;
+            QString error;
+            QVERIFY2(wire::decodeMessage(withHint, &m, &error), qPrintable(error));
+            VariantList a{Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDateTime(all, QTime(0, 0))), Variant(QDateTime(last, QTime(0, 0))),
+                          Variant(int32_t(p)), Variant(QString()),  Variant("QQURYGetShouldReceveSub"),   Variant(false)};
+            admin->main.call(QStringLiteral("QTwoDataByIntAndDate"), a);
+            QVERIFY(a[4].packet() && m.args[4].packet());
+            QVERIFY(!a[4].packet()->rows.empty());
+            QVERIFY(*a[4].packet() == *m.args[4].packet());
+            QCOMPARE(a[5], m.args[5]);
         }
     }
 };
