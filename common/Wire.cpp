@@ -1124,8 +1124,6 @@ void EarlyRows::taken(const FrameBuffer& buf, const QByteArray& payload) {
     s.rebase(s.cells);
 }
 
-bool decodeMessage(const QByteArray& payload, Message* out, QString* error) { return decodeMessage(payload, out, error, nullptr); }
-
 bool decodeMessage(const QByteArray& payload, Message* out, QString* error, EarlyRows* early) {
     auto failWith = [&](const QString& e) {
         if (error) *error = e;

@@ -77,9 +77,22 @@ public:
 };
 
 namespace detail {
+// An unsigned integer stored big-endian at d (the byte swap in line, where Qt's may be a call).
+template <class U>
+Q_ALWAYS_INLINE void bigEndian(U v, char* d) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if constexpr (sizeof(U) == 8)
+            v = __builtin_bswap64(v);
+        else if constexpr (sizeof(U) == 4)
+            v = __builtin_bswap32(v);
+        else
+            v = __builtin_bswap16(v);
+    }
+    std::memcpy(d, &v, sizeof v);
+}
 // The head of a CBOR item at d (major type and value, the shortest form); answers its length (1, 2, 3,
 // 5 or 9 bytes).
-inline int headAt(char* d, uint8_t major, uint64_t value) {
+Q_ALWAYS_INLINE int headAt(char* d, uint8_t major, uint64_t value) {
     const uint8_t m = uint8_t(major << 5);
     if (value < 24) {
         d[0] = char(m | value);
@@ -92,19 +105,19 @@ inline int headAt(char* d, uint8_t major, uint64_t value) {
     }
     if (value <= 0xFFFF) {
         d[0] = char(m | 25);
-        qToBigEndian(uint16_t(value), d + 1);
+        bigEndian(uint16_t(value), d + 1);
         return 3;
     }
     if (value <= 0xFFFFFFFFu) {
         d[0] = char(m | 26);
-        qToBigEndian(uint32_t(value), d + 1);
+        bigEndian(uint32_t(value), d + 1);
         return 5;
     }
     d[0] = char(m | 27);
-    qToBigEndian(value, d + 1);
+    bigEndian(value, d + 1);
     return 9;
 }
-inline int intAt(char* d, int64_t v) { return v >= 0 ? headAt(d, 0, uint64_t(v)) : headAt(d, 1, uint64_t(-(v + 1))); }
+Q_ALWAYS_INLINE int intAt(char* d, int64_t v) { return v >= 0 ? headAt(d, 0, uint64_t(v)) : headAt(d, 1, uint64_t(-(v + 1))); }
 }  // namespace detail
 
 // Writes a data packet row by row straight into its wire form, for answers that are too large to be
@@ -121,33 +134,15 @@ public:
 
     Q_ALWAYS_INLINE void null() { put(char(0xF6)); }
     Q_ALWAYS_INLINE void boolean(bool b) { put(char(b ? 0xF5 : 0xF4)); }
-    // The shortest head of a 32-bit integer, as detail::intAt writes it, all in line.
     Q_ALWAYS_INLINE void int32(int32_t i) {
         char* d = room(9);
-        const char major = i < 0 ? char(0x20) : char(0);
-        const uint32_t u = i < 0 ? ~uint32_t(i) : uint32_t(i);
-        if (u < 24) {
-            d[0] = char(major | char(u));
-            cur_ = d + 1;
-        } else if (u <= 0xFF) {
-            d[0] = char(major | 24);
-            d[1] = char(u);
-            cur_ = d + 2;
-        } else if (u <= 0xFFFF) {
-            d[0] = char(major | 25);
-            bigEndian(uint16_t(u), d + 1);
-            cur_ = d + 3;
-        } else {
-            d[0] = char(major | 26);
-            bigEndian(u, d + 1);
-            cur_ = d + 5;
-        }
+        cur_ = d + detail::intAt(d, i);
     }
     Q_ALWAYS_INLINE void int64(int64_t i) { tagged(0x41, i); }
     Q_ALWAYS_INLINE void real(double v) {
         char* d = room(9);
         d[0] = char(0xFB);
-        bigEndian(std::bit_cast<uint64_t>(v), d + 1);
+        detail::bigEndian(std::bit_cast<uint64_t>(v), d + 1);
         cur_ = d + 9;
     }
     Q_ALWAYS_INLINE void dateTime(DateTimeValue v) { tagged(0x42, v.msecs); }
@@ -203,16 +198,9 @@ private:
         if (end_ - cur_ < n) grow(n);
         return cur_;
     }
-    Q_ALWAYS_INLINE void put(char c) { *room(1) = c; ++cur_; }
-    // An unsigned integer stored big-endian at d (the byte swap in line, where Qt's may be called).
-    template <class U>
-    static Q_ALWAYS_INLINE void bigEndian(U v, char* d) {
-        if constexpr (std::endian::native == std::endian::little) {
-            if constexpr (sizeof(U) == 8) v = __builtin_bswap64(v);
-            else if constexpr (sizeof(U) == 4) v = __builtin_bswap32(v);
-            else v = __builtin_bswap16(v);
-        }
-        std::memcpy(d, &v, sizeof v);
+    Q_ALWAYS_INLINE void put(char c) {
+        *room(1) = c;
+        ++cur_;
     }
     // A tagged integer: the tag 40001 (64-bit integer) or 40002 (date-time), both 0xD9 0x9C and a low byte.
     Q_ALWAYS_INLINE void tagged(uint8_t tagLow, int64_t i) {
@@ -256,6 +244,8 @@ constexpr const char* kUnknownSession = "Unknown session";
 // The exception text that answers a hello announcing a protocol the server does not speak.
 constexpr const char* kBadProtocolVersion = "Bad protocol version";
 
+class EarlyRows;
+
 struct Message {
     MessageKind kind = MessageKind::Call;
     // Hello: the server object asked for, its GUID, the session shared by a client's connections.
@@ -282,7 +272,8 @@ struct Message {
 };
 
 QByteArray encodeMessage(const Message& m);
-bool decodeMessage(const QByteArray& payload, Message* out, QString* error);
+// `early`: rows of the frame decoded while it arrived (see EarlyRows below).
+bool decodeMessage(const QByteArray& payload, Message* out, QString* error, EarlyRows* early = nullptr);
 
 // Framing.
 QByteArray frame(const QByteArray& payload);
@@ -394,7 +385,5 @@ public:
 private:
     std::unique_ptr<State> s_;
 };
-
-bool decodeMessage(const QByteArray& payload, Message* out, QString* error, EarlyRows* early);
 
 }  // namespace belq::wire
