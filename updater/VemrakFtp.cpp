@@ -224,7 +224,7 @@ bool TReadWriteThread::HandleStall() {
 void TReadWriteThread::run() {
     if (FOwner->FUploading) UploadLoop();
     else DownloadLoop();
-    if (stop_ && FOwner->FStatus.load() != tsFailed) FOwner->FStatus = tsStoppedByUser;
+    if (stop_) FOwner->setStatus(tsStoppedByUser);
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -274,7 +274,7 @@ void TReadWriteThread::DownloadLoop() {
             break;
         }
         stalls_ = 0;
-        FOwner->FStatus = tsCompleted;
+        FOwner->setStatus(tsCompleted);
         const qint64 done = c->FSegmentDone.load();
         const qint64 count = qMin<qint64>(n, c->FSegmentSize - done);
         if (count > 0) {
@@ -293,7 +293,7 @@ void TReadWriteThread::DownloadLoop() {
         }
         FOwner->postProgress();
         if (c->FSegmentDone.load() >= c->FSegmentSize) {
-            FOwner->FStatus = tsCompleted;
+            FOwner->setStatus(tsCompleted);
             break;
         }
     }
@@ -326,7 +326,7 @@ void TReadWriteThread::UploadLoop() {
             continue;
         }
         stalls_ = 0;
-        FOwner->FStatus = tsCompleted;
+        FOwner->setStatus(tsCompleted);
         c->FSegmentDone = done + sent;
         FOwner->postProgress();
         if (c->FSegmentDone.load() >= c->FSegmentSize) break;
@@ -449,16 +449,14 @@ void TVemrakFtpClient::HandleReply(int code, const QString& text) {
     case 350:
         if (!FThread) return FOwner->Fail(QStringLiteral("没有数据连接"));
         if (FIndex == 0 && FOwner->FStartTick == 0) FOwner->FStartTick = nowMs();
-        ++FOwner->liveThreads_;
-        FThread->start();
+        startData();
         SendCommand(QStringLiteral("RETR"), FFileName);
         return;
     case 125:
     case 150:
         if (FOwner->FUploading && FThread && !FThread->isRunning() && !threadEnded_) {
             FOwner->FStartTick = nowMs();
-            ++FOwner->liveThreads_;
-            FThread->start();
+            startData();
         }
         return;
     default: break;
@@ -475,6 +473,12 @@ void TVemrakFtpClient::HandleReply(int code, const QString& text) {
     }
     // A preliminary or other positive reply while a command still waits for its answer.
     if (code < 200 && !lastCommand_.isEmpty() && !FThread) awaitReply();
+}
+
+void TVemrakFtpClient::startData() {
+    dataStarted_ = true;
+    ++FOwner->liveThreads_;
+    FThread->start();
 }
 
 void TVemrakFtpClient::onPassive(const QString& reply) {
@@ -536,7 +540,8 @@ void TVemrakFtpClient::SocketError() {
     case QAbstractSocket::RemoteHostClosedError: kind = TVemrakFtp::ekDisconnect; break;
     default: kind = TVemrakFtp::ekGeneral; break;
     }
-    // The server may close a control connection whose segment is already complete.
+    // The server may close a control connection once its segment has come complete; during the log-in
+    // (no data has flowed on it yet, whatever the segment's size) a closed connection is an error.
     if (kind == TVemrakFtp::ekDisconnect && segmentComplete() && (!FOwner->FUploading || storeConfirmed_)) return;
     FOwner->ControlError(this, kind, FSocket->errorString());
 }
@@ -650,7 +655,7 @@ void TVemrakFtp::StopAll() {
         if (c && c->FThread) c->FThread->requestStop();
     // Nothing flows yet (still logging in): the transfer ends here.
     if (liveThreads_ == 0) {
-        FStatus = tsStoppedByUser;
+        setStatus(tsStoppedByUser);
         Finish();
     }
 }
@@ -686,6 +691,12 @@ void TVemrakFtp::ControlError(TVemrakFtpClient*, int kind, const QString& detail
             if (running_ && !finishing_ && liveThreads_ == 0) Finish();
         },
         Qt::QueuedConnection);
+}
+
+void TVemrakFtp::setStatus(TTransferStatus s) {
+    int current = FStatus.load();
+    while (current != tsFailed && !FStatus.compare_exchange_weak(current, s)) {
+    }
 }
 
 void TVemrakFtp::postProgress() {

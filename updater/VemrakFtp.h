@@ -23,7 +23,9 @@
 // refused restart, no passive mode), a size reply of 0 or no number, a lost control or data
 // connection, a stall that outlasts kMaxStallRetries retries, and a server that leaves a command
 // unanswered as long as that (kMaxStallRetries + 1 stall times) all finish with status tsFailed and
-// a text in LastError(); progress already received is kept as resume data.
+// a text in LastError(); progress already received is kept as resume data. The first failure is the
+// one reported: a data block or a stop that comes after it changes neither the status nor the text.
+// A control connection lost during the log-in fails the transfer at once.
 //
 // Threads: everything here runs on the user-interface thread except the data threads' loops and the
 // retry question (OnRetryQuery), which runs on the data thread and must not touch the interface.
@@ -144,7 +146,9 @@ private:
     void HandleReply(int code, const QString& text);
     void onPassive(const QString& reply);
     void onSize(const QString& reply);
-    bool segmentComplete() const { return FSegmentDone.load() >= FSegmentSize; }
+    void startData();   // starts the data thread: this connection's segment is flowing
+    // Its data has flowed and every byte of the segment is in (a segment of size 0 only once it flowed).
+    bool segmentComplete() const { return dataStarted_ && FSegmentDone.load() >= FSegmentSize; }
 
     void awaitReply();
 
@@ -162,6 +166,7 @@ private:
     QTimer replyTimer_;
     QByteArray pending_;
     QString lastCommand_;
+    bool dataStarted_ = false;
     bool threadEnded_ = false;
     bool storeConfirmed_ = false;   // the server answered the upload's STOR with its final 226/250
     friend class TVemrakFtp;
@@ -229,6 +234,9 @@ private:
     qint64 checkpointTick_ = 0;
     void fillSegmentSettings();
     void setError(const QString& text);
+    // The status as the data threads see the transfer go on, end or stop; a failure, once set, stays
+    // the transfer's status (failures set tsFailed themselves).
+    void setStatus(TTransferStatus s);
     void showLastError();
     // Parses a transfer's address and clears the last error; false (a bad port shown) when it cannot start.
     bool takeAddress(const QString& address, FtpAddress* a, const QString& badPortText);

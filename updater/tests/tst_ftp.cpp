@@ -56,10 +56,12 @@ ResumeSettings trailerOf(const QString& path, bool* found) {
 
 // An FTP server in the test's own event loop that serves a file of kSize bytes over any number of
 // connections, sends kSent bytes of each segment and then waits, until the test drops its control or
-// its data connections.
+// its data connections. With dropAt set it closes a control connection, unanswered, when that command
+// arrives ("connect": as soon as it has accepted the connection).
 class DroppingPeer : public QTcpServer {
 public:
     static constexpr qint64 kSize = 1000000, kSent = 65536;
+    QByteArray dropAt;
 
     void dropControl() {
         for (Link* l : std::as_const(links_)) l->control->abort();
@@ -68,7 +70,28 @@ public:
         for (Link* l : std::as_const(links_))
             if (l->data) l->data->abort();
     }
-    ~DroppingPeer() override { qDeleteAll(links_); }
+    // Sends `n` more bytes on every data connection and closes the control connections at once: the
+    // bytes reach the client's data threads after it has seen the control connection go.
+    void dropControlAfterLateBlock(qint64 n) {
+        for (Link* l : std::as_const(links_))
+            if (l->data) {
+                l->data->write(QByteArray(n, 'y'));
+                l->data->flush();
+            }
+        dropControl();
+    }
+    // Forgets the connections of the last case.
+    void reset() {
+        dropAt.clear();
+        for (Link* l : std::as_const(links_)) {
+            delete l->data;
+            delete l->passive;
+            delete l->control;
+            delete l;
+        }
+        links_.clear();
+    }
+    ~DroppingPeer() override { reset(); }
 
 protected:
     void incomingConnection(qintptr fd) override {
@@ -76,6 +99,7 @@ protected:
         links_ << l;
         l->control = new QTcpSocket(this);
         l->control->setSocketDescriptor(fd);
+        if (dropAt == "connect") return l->control->abort();
         l->passive = new QTcpServer(this);
         l->passive->listen(QHostAddress::LocalHost, 0);
         connect(l->passive, &QTcpServer::newConnection, this, [l] {
@@ -83,11 +107,12 @@ protected:
             if (l->retr) l->data->write(QByteArray(kSent, 'x'));
         });
         l->control->write("220 ready\r\n");
-        connect(l->control, &QTcpSocket::readyRead, this, [l] {
+        connect(l->control, &QTcpSocket::readyRead, this, [this, l] {
             QTcpSocket* c = l->control;
             while (c->canReadLine()) {
                 const QByteArray line = c->readLine().trimmed();
                 const QByteArray verb = line.split(' ').first().toUpper();
+                if (verb == dropAt) return c->abort();
                 if (verb == "USER") c->write("331 password\r\n");
                 else if (verb == "PASS") c->write("230 in\r\n");
                 else if (verb == "CWD") c->write("250 ok\r\n");
@@ -124,6 +149,7 @@ class TestFtp : public QObject {
     Q_OBJECT
     FtpPeer peer_;        // plain
     FtpPeer slow_;        // sends 400 KB/s per connection, so that a transfer can be stopped midway
+    DroppingPeer dropping_;   // scripted: drops its connections where a case says
     QTemporaryDir local_;
     QByteArray big_;
 
@@ -149,12 +175,14 @@ private slots:
         slow_.put(QStringLiteral("Update.zip"), big_);
         QVERIFY(peer_.start());
         QVERIFY(slow_.start({QStringLiteral("--rate"), QStringLiteral("400000")}));
+        QVERIFY(dropping_.listen(QHostAddress::LocalHost, 0));
         mb::script::begin();
     }
     void cleanupTestCase() { mb::script::end(); }
     void init() {
         for (const QString& f : QDir(local_.path()).entryList(QDir::Files | QDir::Hidden)) QFile::remove(local_.filePath(f));
         mb::script::clearShown();
+        dropping_.reset();
     }
 
     // Command order of a single-connection download with the built-in log-in taken from the settings.
@@ -385,8 +413,7 @@ private slots:
     // sockets' signals; no connection is deleted under its running handler; the transfer ends failed
     // once the box is answered, keeping what came for a resume.
     void serverDiesUnderARealBox() {
-        DroppingPeer peer;
-        QVERIFY(peer.listen(QHostAddress::LocalHost, 0));
+        DroppingPeer& peer = dropping_;
         mb::script::end();
         TVemrakFtp ftp;
         ftp.SetConnectionCount(2);
@@ -427,6 +454,50 @@ private slots:
         const ResumeSettings kept = trailerOf(target(), &found);
         QVERIFY(found);
         QCOMPARE(kept.intValue(QStringLiteral("连接0"), kKeySegmentDone, -1), qint64(DroppingPeer::kSent));
+    }
+
+    // The server closes the control connection at each step of a download. The loss is reported at
+    // once (a silent server would be given 11 x 6 s) with its box, also while the segment's size is not
+    // known yet; the transfer fails, also when a data block still comes in after the loss; what had come
+    // is kept for a resume.
+    void controlConnectionClosed_data() {
+        QTest::addColumn<QByteArray>("at");
+        QTest::addColumn<qint64>("kept");   // bytes the resume data records; -1: no file is left
+        for (const char* step : {"connect", "USER", "PASS", "CWD", "TYPE", "PASV", "SIZE"}) QTest::newRow(step) << QByteArray(step) << qint64(-1);
+        QTest::newRow("REST") << QByteArray("REST") << qint64(0);
+        QTest::newRow("RETR") << QByteArray("RETR") << qint64(0);
+        QTest::newRow("mid-data") << QByteArray() << DroppingPeer::kSent;
+    }
+    void controlConnectionClosed() {
+        QFETCH(QByteArray, at);
+        QFETCH(qint64, kept);
+        constexpr qint64 late = 1000;
+        dropping_.dropAt = at;
+        TVemrakFtp ftp;
+        ftp.SetConnectionCount(1);
+        Run r;
+        watch(ftp, r);
+        ftp.Download(QStringLiteral("ftp://u:p@127.0.0.1:%1/Update.zip").arg(dropping_.serverPort()), target(), true);
+        if (at.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(!r.progress.isEmpty() && r.progress.last()[3] >= DroppingPeer::kSent, 20000);
+            dropping_.dropControlAfterLateBlock(late);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(r.done, 5000);
+        QCOMPARE(r.status, tsFailed);
+        QVERIFY2(ftp.LastError().startsWith(QStringLiteral("连接已经关闭")), qPrintable(ftp.LastError()));
+        QCOMPARE(mb::script::count(), 1);
+        QCOMPARE(mb::script::last().caption, QStringLiteral("错误"));
+        QCOMPARE(mb::script::last().text, QStringLiteral("连接已经关闭"));
+        QVERIFY(!ftp.Busy());
+        QVERIFY(!QFile::exists(target() + kResumeSuffix));
+        if (kept < 0) {
+            QVERIFY(!QFile::exists(target()));
+            return;
+        }
+        bool found = false;
+        const qint64 done = trailerOf(target(), &found).intValue(QStringLiteral("连接0"), kKeySegmentDone, -1);
+        QVERIFY(found);
+        QVERIFY2(done >= kept && done <= kept + (at.isEmpty() ? late : 0), qPrintable(QString::number(done)));
     }
 
     // A server that never sends: even a retry answer of "always yes" gives up after the bounded
