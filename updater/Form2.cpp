@@ -1,7 +1,7 @@
 #include "Form2.h"
 
 #include "LaunchCheck.h"
-#include "MsgBox.h"
+#include "Notice.h"
 #include "Package.h"
 #include "Processes.h"
 
@@ -126,7 +126,7 @@ void TForm2::FormCreate() {
     FSigFtp->OnComplete = [this](TTransferStatus st, qint64, qint64) { SignatureFinished(st); };
     QString url, error;
     if (!UpdateUrl(folder_, &url, &error)) {
-        msgbox::showBox(error, QCoreApplication::applicationName(), msgbox::Icon::Error, msgbox::Buttons::Ok, -1, "ShowException");
+        showError(error);
         return;
     }
     Edit1->setText(url);
@@ -147,9 +147,9 @@ void TForm2::ShowProgress(float speed, float fraction, qint64 total, qint64 done
     Label7->setText(QStringLiteral("%1/%2 MB").arg(double(total) / 1048576.0, 0, 'f', 2).arg(double(done) / 1048576.0, 0, 'f', 2));
 }
 
-void TForm2::showPlain(const QString& text) {
-    msgbox::showBox(text, QCoreApplication::applicationName(), msgbox::Icon::None, msgbox::Buttons::Ok, -1, "ShowMessage");
-}
+void TForm2::showPlain(const QString& text) { ShowNotice(this, text, QCoreApplication::applicationName(), msgbox::Icon::None, "ShowMessage"); }
+
+void TForm2::showError(const QString& text) { ShowNotice(this, text, QCoreApplication::applicationName(), msgbox::Icon::Error, "ShowException"); }
 
 void TForm2::DownloadFinished(TTransferStatus status, qint64, qint64) {
     if (status == tsCompleted) {
@@ -208,16 +208,14 @@ void TForm2::startClientUnlessRunning() {
 void TForm2::Button13Click() {
     QFile in(ProgramFile(folder_, kClientProgram));
     if (!in.open(QIODevice::ReadOnly)) {
-        msgbox::showBox(QStringLiteral("无法读取文件：") + in.fileName(), QCoreApplication::applicationName(), msgbox::Icon::Error,
-                        msgbox::Buttons::Ok, -1, "ShowException");
+        showError(QStringLiteral("无法读取文件：") + in.fileName());
         return;
     }
     QByteArray data = in.readAll();
     CompressStream(data);
     QFile out(ProgramFile(folder_, kClientProgram + QStringLiteral(".zip")));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(data) != data.size())
-        msgbox::showBox(QStringLiteral("无法写入文件：") + out.fileName(), QCoreApplication::applicationName(), msgbox::Icon::Error,
-                        msgbox::Buttons::Ok, -1, "ShowException");
+        showError(QStringLiteral("无法写入文件：") + out.fileName());
 }
 
 void TForm2::Button12Click() {
@@ -226,8 +224,7 @@ void TForm2::Button12Click() {
     QByteArray data;
     if (in.open(QIODevice::ReadOnly)) data = in.readAll();
     if (!in.isOpen() || !DecompressStream(data)) {
-        msgbox::showBox(QStringLiteral("无法解压文件：") + packed, QCoreApplication::applicationName(), msgbox::Icon::Error,
-                        msgbox::Buttons::Ok, -1, "ShowException");
+        showError(QStringLiteral("无法解压文件：") + packed);
         return;
     }
     in.close();
@@ -236,8 +233,7 @@ void TForm2::Button12Click() {
     QFile out(target + QStringLiteral(".part"));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(data) != data.size()) {
         out.remove();
-        msgbox::showBox(QStringLiteral("无法写入文件：") + target, QCoreApplication::applicationName(), msgbox::Icon::Error,
-                        msgbox::Buttons::Ok, -1, "ShowException");
+        showError(QStringLiteral("无法写入文件：") + target);
         return;
     }
     out.close();

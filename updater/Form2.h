@@ -5,7 +5,8 @@
 // fetches "Update.zip.sig" from the same server, checks the signature, extracts the package over the
 // program folder, deletes it, starts the client again and closes. A refused signature or a failed
 // extraction is shown and leaves the program files as they were; the client is then not restarted,
-// so a bad package never makes the client and the updater start each other in a loop.
+// so a bad package never makes the client and the updater start each other in a loop. Every box
+// belongs to this window and shows above it.
 
 #include "VemrakFtp.h"
 
@@ -77,6 +78,7 @@ private:
     void refusePackage(const QString& reason);
     void startClientUnlessRunning();
     void showPlain(const QString& text);
+    void showError(const QString& text);
 
     QString folder_;
     TVemrakFtp* FFtp = nullptr;

@@ -1,12 +1,13 @@
 #include "VemrakFtp.h"
 
-#include "MsgBox.h"
+#include "Notice.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTcpSocket>
+#include <QWidget>
 
 #include <cerrno>
 #include <cstring>
@@ -590,8 +591,11 @@ void TVemrakFtp::setError(const QString& text) {
     if (lastError_.isEmpty()) lastError_ = text;
 }
 
-void TVemrakFtp::showLastError() {
-    msgbox::showBox(LastError(), applicationTitle(), msgbox::Icon::Error, msgbox::Buttons::Ok, -1, "ShowException");
+void TVemrakFtp::showLastError() { ShowNotice(boxOwner(), LastError(), applicationTitle(), msgbox::Icon::Error, "ShowException"); }
+
+QWidget* TVemrakFtp::boxOwner() const {
+    auto* w = qobject_cast<QWidget*>(parent());
+    return w ? w->window() : nullptr;
 }
 
 bool TVemrakFtp::takeAddress(const QString& address, FtpAddress* a, const QString& badPortText) {
@@ -683,9 +687,7 @@ void TVemrakFtp::ControlError(TVemrakFtpClient*, int kind, const QString& detail
         [this, kind, detail, text, transfer = transfer_] {
             int code = 1;
             if (OnError) OnError(kind, code);
-            if (code != 0)
-                msgbox::showBox(text.isEmpty() ? detail : text, QStringLiteral("错误"), msgbox::Icon::Error, msgbox::Buttons::Ok, -1,
-                                "ShowMessageBox");
+            if (code != 0) ShowNotice(boxOwner(), text.isEmpty() ? detail : text, QStringLiteral("错误"), msgbox::Icon::Error, "ShowMessageBox");
             if (transfer != transfer_) return;   // a stop ended that transfer meanwhile and another began
             noticePending_ = false;
             if (running_ && !finishing_ && liveThreads_ == 0) Finish();

@@ -34,7 +34,8 @@
 // transfer at once and shows its one box from a queued call, after which the transfer ends; the
 // completion event is queued too when it would otherwise run inside a connection's handler. A box
 // runs a nested event loop in which the other connections go on failing and ending; a connection
-// whose handler is still on the stack is deleted only when that handler returns.
+// whose handler is still on the stack is deleted only when that handler returns. The boxes belong to the
+// window that owns the manager (Notice.h).
 
 #include "ResumeFile.h"
 
@@ -51,6 +52,7 @@
 #include <functional>
 
 class QTcpSocket;
+class QWidget;
 
 namespace belq::updater {
 
@@ -238,6 +240,7 @@ private:
     // the transfer's status (failures set tsFailed themselves).
     void setStatus(TTransferStatus s);
     void showLastError();
+    QWidget* boxOwner() const;   // the window the manager belongs to, owner of its boxes
     // Parses a transfer's address and clears the last error; false (a bad port shown) when it cannot start.
     bool takeAddress(const QString& address, FtpAddress* a, const QString& badPortText);
 

@@ -25,17 +25,19 @@ public:
     QTemporaryDir root;
     QTemporaryDir work;
     QString logFile;
+    QString dropFile;
 
     ~FtpPeer() { stop(); }
 
     // Starts the server; extra: "--rate N", "--silent".
     bool start(const QStringList& extra = {}) {
         logFile = work.filePath(QStringLiteral("commands.log"));
+        dropFile = work.filePath(QStringLiteral("drop.txt"));
         const QString script = qEnvironmentVariable("BELQ_SOURCE_DIR") + QStringLiteral("/updater/tests/ftpserver.py");
         proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         proc_.start(QStringLiteral("/usr/bin/python3"), QStringList{script, QStringLiteral("--root"), root.path(), QStringLiteral("--user"),
                                                                    kUser, QStringLiteral("--password"), kPassword, QStringLiteral("--log"),
-                                                                   logFile} + extra);
+                                                                   logFile, QStringLiteral("--drop-file"), dropFile} + extra);
         if (!proc_.waitForStarted(10000)) return false;
         QByteArray line;
         while (!line.contains('\n')) {
@@ -61,6 +63,15 @@ public:
         QDir().mkpath(QFileInfo(f).absolutePath());
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
         f.write(data);
+    }
+    // From now on the server closes a control connection, unanswered, when it receives one of these
+    // commands ("PASS", or with its argument: "SIZE Update.zip.sig"); an empty list ends that.
+    void dropAt(const QStringList& rules) {
+        QFile::remove(dropFile);
+        if (rules.isEmpty()) return;
+        QFile f(dropFile);
+        f.open(QIODevice::WriteOnly);
+        f.write(rules.join(QLatin1Char('\n')).toUtf8() + '\n');
     }
     QStringList commands() const {
         QFile f(logFile);

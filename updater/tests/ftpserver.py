@@ -4,6 +4,8 @@
 #   --silent          accept data connections but never send a byte
 #   --refuse-store    take an upload's bytes, then answer it with 552 (storage exceeded)
 #   --log FILE        append each command received (the password masked)
+#   --drop-file FILE  while FILE exists, each of its lines ("CMD" or "CMD ARG") makes the server close the
+#                     control connection, unanswered, when it receives that command
 import argparse
 import logging
 import sys
@@ -20,6 +22,7 @@ p.add_argument("--rate", type=int, default=0)
 p.add_argument("--silent", action="store_true")
 p.add_argument("--refuse-store", action="store_true")
 p.add_argument("--log")
+p.add_argument("--drop-file")
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
@@ -27,11 +30,23 @@ auth = DummyAuthorizer()
 auth.add_user(a.user, a.password, a.root, perm="elradfmwMT")
 
 
+def dropped(cmd, arg):
+    try:
+        with open(a.drop_file) as f:
+            rules = [r.split(None, 1) for r in f.read().splitlines() if r.strip()]
+    except OSError:
+        return False
+    return any(r[0].upper() == cmd and (len(r) == 1 or r[1] == arg) for r in rules)
+
+
 class Handler(FTPHandler):
     def pre_process_command(self, line, cmd, arg):
         if a.log:
             with open(a.log, "a") as f:
                 f.write("%s %s\n" % (cmd, "***" if cmd == "PASS" else arg))
+        if a.drop_file and dropped(cmd, arg):
+            self.close()
+            return
         return super().pre_process_command(line, cmd, arg)
 
 

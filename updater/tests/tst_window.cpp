@@ -6,10 +6,13 @@
 #include "MsgBox.h"
 #include "Processes.h"
 
-#include <QProgressBar>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QTest>
+#include <QWindow>
 #include <QTimer>
 #include <QScopeGuard>
 
@@ -169,6 +172,52 @@ private slots:
         QVERIFY(mb::script::last().text.startsWith(QStringLiteral("操作数据错误中止")));
         QVERIFY(!mb::script::last().text.contains(QStringLiteral("wrong")));
         QVERIFY(started.isEmpty());
+    }
+
+    // The server closes the connection after the size: the control connection's error box comes
+    // first, the failed download's box after it. Both are real boxes, owned by the updater's window and
+    // kept on top with it, so that neither opens behind the window, which stays on top of the others.
+    void boxesAboveTheWindow() {
+        publish({{"Belquarin", "new client", 0100755}}, "good");
+        QTemporaryDir folder;
+        makeFolder(folder.path(), peer_.port, key_.publicHex());
+        peer_.dropAt({QStringLiteral("REST")});
+        mb::script::end();
+        const auto restore = qScopeGuard([this] {
+            mb::script::begin();
+            peer_.dropAt({});
+        });
+        struct Box {
+            QString caption, text;
+            QWidget* parent;
+            QWindow* transientParent;
+            bool onTop;
+        };
+        QList<Box> boxes;
+        QTimer answer;
+        answer.setInterval(10);
+        connect(&answer, &QTimer::timeout, this, [&boxes] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            boxes << Box{box->windowTitle(), box->text(), box->parentWidget(), box->windowHandle()->transientParent(),
+                         box->windowFlags().testFlag(Qt::WindowStaysOnTopHint)};
+            box->done(QMessageBox::Ok);
+        });
+        answer.start();
+        TForm2 form(folder.path());
+        form.startProgram = [](const QString&) { QFAIL("no client is started"); };
+        form.show();
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 2, 20000);
+        QCOMPARE(boxes[0].caption, QStringLiteral("错误"));
+        QCOMPARE(boxes[0].text, QStringLiteral("连接已经关闭"));
+        QVERIFY2(boxes[1].text.startsWith(QStringLiteral("操作数据错误中止：连接已经关闭")), qPrintable(boxes[1].text));
+        QVERIFY(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        for (const Box& b : boxes) {
+            QCOMPARE(b.parent, &form);
+            QCOMPARE(b.transientParent, form.windowHandle());
+        }
+        for (const Box& b : boxes) QVERIFY(b.onTop);
+        QVERIFY(form.isVisible());
     }
 
     // A scrambled port in "Update.ini" that is no number: the error is shown and nothing starts.
