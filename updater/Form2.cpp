@@ -156,22 +156,33 @@ void TForm2::DownloadFinished(TTransferStatus status, qint64, qint64) {
         // The package is complete: its signature comes from the same place, beside it.
         QFile::remove(ProgramFile(folder_, kSignatureName));
         FSigFtp->Download(Edit1->text() + QStringLiteral(".sig"), ProgramFile(folder_, kSignatureName), true);
-        if (!FSigFtp->Busy()) refusePackage(FSigFtp->LastError());
+        if (!FSigFtp->Busy()) SignatureFinished(tsFailed);
         return;
     }
-    const QString why = FFtp->LastError();
+    reportFailure(status, FFtp->LastError());
+}
+
+void TForm2::reportFailure(TTransferStatus status, const QString& why) {
     if (status == tsStoppedByUser) showPlain(QStringLiteral("被用户正常中止"));
     else showPlain(QStringLiteral("操作数据错误中止") + (why.isEmpty() ? QString() : QStringLiteral("：") + why));
 }
 
 void TForm2::SignatureFinished(TTransferStatus status) {
-    if (status != tsCompleted) return refusePackage(FSigFtp->LastError());
-    Button14Click();
+    if (status == tsCompleted) return Button14Click();
+    // The server has no signature for the package (or refuses it): the package is refused. Otherwise
+    // the signature could not be fetched: the complete package stays where it is, nothing is unpacked.
+    if (FSigFtp->RefusedByServer()) return refusePackage(FSigFtp->LastError());
+    removeSignature();
+    reportFailure(status, FSigFtp->LastError());
+}
+
+void TForm2::removeSignature() {
+    for (const QString& f : {kSignatureName, kSignatureName + kResumeSuffix}) QFile::remove(ProgramFile(folder_, f));
 }
 
 void TForm2::refusePackage(const QString& reason) {
-    for (const QString& f : {kPackageName, kSignatureName, kSignatureName + kResumeSuffix})
-        QFile::remove(ProgramFile(folder_, f));
+    QFile::remove(ProgramFile(folder_, kPackageName));
+    removeSignature();
     showPlain(QStringLiteral("升级包的签名缺失或无效，程序文件没有任何改动。") + (reason.isEmpty() ? QString() : QStringLiteral("\n") + reason));
 }
 

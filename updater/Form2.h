@@ -5,8 +5,9 @@
 // fetches "Update.zip.sig" from the same server, checks the signature, extracts the package over the
 // program folder, deletes it, starts the client again and closes. A refused signature or a failed
 // extraction is shown and leaves the program files as they were; the client is then not restarted,
-// so a bad package never makes the client and the updater start each other in a loop. Every box
-// belongs to this window and shows above it.
+// so a bad package never makes the client and the updater start each other in a loop. A signature
+// that cannot be fetched (the connection lost, the server gone) is reported as a failed download and
+// leaves the complete package where it is. Every box belongs to this window and shows above it.
 
 #include "VemrakFtp.h"
 
@@ -79,6 +80,8 @@ private:
     void startClientUnlessRunning();
     void showPlain(const QString& text);
     void showError(const QString& text);
+    void reportFailure(TTransferStatus status, const QString& why);
+    void removeSignature();
 
     QString folder_;
     TVemrakFtp* FFtp = nullptr;

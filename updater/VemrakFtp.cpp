@@ -469,7 +469,8 @@ void TVemrakFtpClient::HandleReply(int code, const QString& text) {
             ((segmentComplete() && !FOwner->FUploading) || FOwner->FStopped))
             return;
         // An error, or a request this client cannot answer (an account, say): the transfer ends.
-        FOwner->Fail(QStringLiteral("FTP服务器拒绝了 %1 命令：%2").arg(lastCommand_.isEmpty() ? QStringLiteral("连接") : lastCommand_, text.trimmed()));
+        FOwner->Fail(QStringLiteral("FTP服务器拒绝了 %1 命令：%2").arg(lastCommand_.isEmpty() ? QStringLiteral("连接") : lastCommand_, text.trimmed()),
+                     true);
         return;
     }
     // A preliminary or other positive reply while a command still waits for its answer.
@@ -512,7 +513,7 @@ void TVemrakFtpClient::onPassive(const QString& reply) {
 void TVemrakFtpClient::onSize(const QString& reply) {
     if (FIndex != 0 || FSegmentSize != 0) return;
     const qint64 total = ParseSizeReply(reply);
-    if (total <= 0) return FOwner->Fail(QStringLiteral("服务器没有给出有效的文件大小：") + reply.trimmed());
+    if (total <= 0) return FOwner->Fail(QStringLiteral("服务器没有给出有效的文件大小：") + reply.trimmed(), true);
     FOwner->FTotalSize = total;
     const int n = int(FOwner->FConnections.size());
     const qint64 u = total / n;
@@ -586,9 +587,11 @@ QString TVemrakFtp::LastError() const {
     return lastError_;
 }
 
-void TVemrakFtp::setError(const QString& text) {
+bool TVemrakFtp::setError(const QString& text) {
     QMutexLocker l(&errorLock_);
-    if (lastError_.isEmpty()) lastError_ = text;
+    if (!lastError_.isEmpty()) return false;
+    lastError_ = text;
+    return true;
 }
 
 void TVemrakFtp::showLastError() { ShowNotice(boxOwner(), LastError(), applicationTitle(), msgbox::Icon::Error, "ShowException"); }
@@ -606,6 +609,7 @@ bool TVemrakFtp::takeAddress(const QString& address, FtpAddress* a, const QStrin
         QMutexLocker l(&errorLock_);
         lastError_.clear();
     }
+    refusedByServer_ = false;
     if (parsed == ParseResult::BadPort) {
         setError(badPortText);
         showLastError();
@@ -664,9 +668,9 @@ void TVemrakFtp::StopAll() {
     }
 }
 
-void TVemrakFtp::Fail(const QString& text) {
+void TVemrakFtp::Fail(const QString& text, bool refused) {
     if (!running_ || finishing_) return;
-    setError(text);
+    if (setError(text)) refusedByServer_ = refused;
     FStatus = tsFailed;
     FStopped = true;
     for (TVemrakFtpClient* c : FConnections)

@@ -198,6 +198,9 @@ public:
     TTransferStatus Status() const { return TTransferStatus(FStatus.load()); }
     // Why the last transfer failed; empty after a clean end.
     QString LastError() const;
+    // The last transfer failed first on the server's answer (an error reply such as a refused log-in or
+    // a missing file, or a size of 0 or no number), not on a lost connection, a time-out or a local error.
+    bool RefusedByServer() const { return refusedByServer_; }
     qint64 TotalSize() const { return FTotalSize; }
     const ResumeSettings& resumeSettings() const { return FResumeIni; }
     int liveConnections() const;
@@ -223,7 +226,8 @@ private:
     LookupResult resumeLookup(bool saveInPlace, QByteArray* memoryData);
     void Finish();
     void SaveResult(qint64* bytes);
-    void Fail(const QString& text);
+    // Ends the transfer as failed; `refused`: on the server's answer (see RefusedByServer).
+    void Fail(const QString& text, bool refused = false);
     void ControlError(TVemrakFtpClient* c, int kind, const QString& detail);
     void SyncProgress();
     void postProgress();          // from a data thread: one pending progress report at a time
@@ -235,7 +239,7 @@ private:
     qint64 checkpointDone_ = 0;
     qint64 checkpointTick_ = 0;
     void fillSegmentSettings();
-    void setError(const QString& text);
+    bool setError(const QString& text);   // keeps the first text of a transfer; true when this one was it
     // The status as the data threads see the transfer go on, end or stop; a failure, once set, stays
     // the transfer's status (failures set tsFailed themselves).
     void setStatus(TTransferStatus s);
@@ -265,6 +269,7 @@ private:
     static constexpr qint64 kProgressMs = 20;
     mutable QMutex errorLock_;
     QString lastError_;
+    bool refusedByServer_ = false;
     QString defaultUser_ = kDefaultFtpUser, defaultPassword_ = kDefaultFtpPassword;
     int stallTimeoutMs_ = 6000;
     int liveThreads_ = 0;

@@ -372,6 +372,7 @@ private slots:
         QCOMPARE(r.status, tsFailed);
         QVERIFY2(ftp.LastError().contains(why), qPrintable(ftp.LastError()));
         QVERIFY(!ftp.LastError().contains(kPassword));
+        QVERIFY(ftp.RefusedByServer());
         QVERIFY(!ftp.Busy());
         QVERIFY(!QFile::exists(target()));
         QVERIFY(!QFile::exists(target() + kResumeSuffix));
@@ -485,6 +486,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(r.done, 5000);
         QCOMPARE(r.status, tsFailed);
         QVERIFY2(ftp.LastError().startsWith(QStringLiteral("连接已经关闭")), qPrintable(ftp.LastError()));
+        QVERIFY(!ftp.RefusedByServer());
         QCOMPARE(mb::script::count(), 1);
         QCOMPARE(mb::script::last().caption, QStringLiteral("错误"));
         QCOMPARE(mb::script::last().text, QStringLiteral("连接已经关闭"));

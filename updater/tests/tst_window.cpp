@@ -220,6 +220,32 @@ private slots:
         QVERIFY(form.isVisible());
     }
 
+    // The connection is lost at the signature's step, after the whole package has come: the loss is
+    // reported at once as a failed download, and the complete package stays where it is, not unpacked.
+    // A package whose signature the server does not have is refused and removed (update()).
+    void signatureStepLost() {
+        publish({{"Belquarin", "new client", 0100755}}, "good");
+        const QByteArray package = readFile(peer_.root.filePath(QStringLiteral("Update.zip")));
+        QTemporaryDir folder;
+        makeFolder(folder.path(), peer_.port, key_.publicHex());
+        peer_.dropAt({QStringLiteral("SIZE Update.zip.sig")});
+        const auto restore = qScopeGuard([this] { peer_.dropAt({}); });
+        mb::script::clearShown();
+        QStringList started;
+        TForm2 form(folder.path());
+        form.startProgram = [&started](const QString& p) { started << p; };
+        form.show();
+        // Well within the 11 x 6 s a silent server is given.
+        QTRY_COMPARE_WITH_TIMEOUT(mb::script::count(), 2, 10000);
+        QCOMPARE(mb::script::shown()[0].text, QStringLiteral("连接已经关闭"));
+        QVERIFY2(mb::script::last().text.startsWith(QStringLiteral("操作数据错误中止：连接已经关闭")), qPrintable(mb::script::last().text));
+        QCOMPARE(readFile(folder.filePath(QStringLiteral("Update.zip"))), package);
+        QCOMPARE(readFile(folder.filePath(QStringLiteral("Belquarin"))), QByteArray("old client"));
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("Update.zip.sig"))));
+        QVERIFY(started.isEmpty());
+        QVERIFY(form.isVisible());
+    }
+
     // A scrambled port in "Update.ini" that is no number: the error is shown and nothing starts.
     void remarkNotANumber() {
         QTemporaryDir folder;
