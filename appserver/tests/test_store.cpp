@@ -939,6 +939,44 @@ private slots:
         QCOMPARE(pool.get(QStringLiteral("Quorvel_ro")), h);
     }
 
+    // The writer connection every client of an account set shares, opened while the file was
+    // read-only: its writes fail read-only, and once the permission is back the next command writes
+    // (before, it stayed read-only until the server restarted).
+    void readOnlyWriterReopens() {
+        const QString name = QStringLiteral("Quorvel_rowriter");
+        QString err;
+        QVERIFY2(store->createDatabase(name, &err), qPrintable(err));
+        {
+            sqlite3* h = store->open(name);
+            exec(h, "CREATE TABLE T (X INT)");
+            sqlite3_close(h);
+        }
+        const auto insert = [&](int x) {
+            return WriteQueue::run(*store, name, [x](sqlite3* w) {
+                exec(w, QStringLiteral("INSERT INTO T VALUES (%1)").arg(x));
+                return true;
+            }, &err);
+        };
+        fault::readOnly = true;
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            try {
+                insert(attempt);
+                QFAIL("a read-only writer wrote");
+            } catch (const DbError& e) {
+                QCOMPARE(e.code() & 0xff, SQLITE_READONLY);
+            }
+        }
+        fault::readOnly = false;
+        QVERIFY2(insert(3), qPrintable(err));
+        QVERIFY2(insert(4), qPrintable(err));
+        sqlite3* h = store->open(name);
+        Stmt st(h, QStringLiteral("SELECT group_concat(X) FROM T"));
+        QVERIFY(st.step());
+        QCOMPARE(st.text(0), QStringLiteral("3,4"));
+        st = Stmt();
+        sqlite3_close(h);
+    }
+
     // An empty file or one that is no database is refused with a text naming it, and left as it was.
     void damagedFilesRefusedUntouched_data() {
         QTest::addColumn<QByteArray>("content");
