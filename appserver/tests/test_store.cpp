@@ -25,6 +25,8 @@
 #include <iterator>
 #include <thread>
 
+#include <unistd.h>
+
 using namespace belq;
 using namespace belq::server;
 
@@ -907,6 +909,44 @@ private slots:
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("Quorvel_full.db"))));
         QVERIFY(!store->beginDatabase(QStringLiteral("quorvel_FULL"), &err));
         QCOMPARE(err, QStringLiteral("数据库 quorvel_FULL 已经存在"));
+    }
+
+    // A data folder this server may not write (its creating/ folder still writable, left from earlier
+    // creations): the creation is refused at its first step, before the client runs the initial script
+    // on the pending file, and leaves nothing. As root, whom permissions do not stop, the check runs
+    // under the effective user nobody.
+    void readOnlyDataFolderRefusesCreationAtOnce() {
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        const QString data = base.filePath(QStringLiteral("data"));
+        const QString creating = data + QStringLiteral("/creating");
+        QVERIFY(QDir().mkpath(creating));
+        const bool root = ::geteuid() == 0;
+        const uid_t nobody = 65534;
+        QVERIFY(QFile::setPermissions(base.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        if (root) QCOMPARE(::chown(QFile::encodeName(creating).constData(), nobody, gid_t(-1)), 0);
+        const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(data, readOnly));
+        const Store folder(data);
+        QString err;
+        bool made = false;
+        {
+            struct AsUser {
+                bool switched;
+                explicit AsUser(bool s, uid_t uid) : switched(s && ::seteuid(uid) == 0) {}
+                ~AsUser() {
+                    if (switched && ::seteuid(0) != 0) std::abort();
+                }
+            } as(root, nobody);
+            QVERIFY(!root || as.switched);
+            made = folder.beginDatabase(QStringLiteral("Quorvel_rodir"), &err);
+            if (made) folder.abandonDatabase(QStringLiteral("Quorvel_rodir"));
+        }
+        QFile::setPermissions(data, readOnly | QFile::WriteOwner);
+        QVERIFY(!made);
+        QCOMPARE(err, QStringLiteral("数据目录不可写，不能创建数据库 Quorvel_rodir"));
+        QVERIFY(QDir(creating).entryList(QDir::Files).isEmpty());
+        QCOMPARE(QDir(data).entryList(QDir::Files), QStringList());
     }
 
     // A pooled connection that SQLite opened read-only (the file was not writable then) is opened
