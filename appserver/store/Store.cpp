@@ -214,6 +214,7 @@ sqlite3* Store::openPath(const QString& path, const QString& dbName, bool create
         throw;
     }
     registerSqlFunctions(db);
+    registerLayoutCollation(db);
     return db;
 }
 

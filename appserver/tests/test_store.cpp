@@ -856,6 +856,51 @@ private slots:
         QCOMPARE(p.rows[1][2].toString(), QStringLiteral("13800138000"));
     }
 
+    // Once this server has opened an account set, a server that does not keep the stock value (the
+    // builds before it open an account set as below: no layout version check, none of this server's
+    // collations) can neither insert nor update a stock row, so its postings fail whole instead of
+    // leaving the value stale; it still reads. This server writes them as before. An account set of a
+    // later layout than this server knows is refused by name of the versions.
+    void upgradedAccountSetShutsOutOlderServers() {
+        QVERIFY(makeAccountSet(QStringLiteral("Guarded")));
+        DbPool pool(*store);
+        sqlite3* h = pool.get(QStringLiteral("Guarded"));
+        QCOMPARE(accountSchemaVersion(h), kAccountSchemaVersion);
+        const QString insert = QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) VALUES (%1, 1, 10, 2)");
+        const QString post = QStringLiteral("UPDATE BEIM_STOINFOR SET STORAGENUMBER = STORAGENUMBER - 1, COSTPRICE = 2.5 WHERE GOODSIDX = 1 AND STMIDX = 1");
+        exec(h, insert.arg(1));
+        exec(h, post);
+
+        sqlite3* older = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(store->pathFor(QStringLiteral("Guarded"))).constData(), &older,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr),
+                 SQLITE_OK);
+        for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON"})
+            QCOMPARE(sqlite3_exec(older, pragma, nullptr, nullptr, nullptr), SQLITE_OK);
+        for (const QString& sql : {insert.arg(2), post}) {
+            QCOMPARE(sqlite3_exec(older, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_ERROR);
+            QCOMPARE(QString::fromUtf8(sqlite3_errmsg(older)), QStringLiteral("no such collation sequence: StockValueLayout"));
+        }
+        QCOMPARE(sqlite3_exec(older, "SELECT count(*) FROM BEIM_STOINFOR", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(older);
+        {
+            Stmt st(h, QStringLiteral("SELECT count(*), sum(STORAGENUMBER) FROM BEIM_STOINFOR"));
+            QVERIFY(st.step());
+            QCOMPARE(st.text(0) + QLatin1Char('|') + st.text(1), QStringLiteral("1|9"));
+        }
+        exec(h, post);   // this server still posts
+
+        exec(h, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion + 1));
+        pool.close(QStringLiteral("Guarded"));
+        try {
+            pool.get(QStringLiteral("Guarded"));
+            QFAIL("an account set of a later layout was opened");
+        } catch (const DbError& e) {
+            QVERIFY2(e.text().contains(QStringLiteral("帐套数据库的版本（%1）比本服务器认识的版本（%2）新").arg(kAccountSchemaVersion + 1).arg(kAccountSchemaVersion)),
+                     qPrintable(e.text()));
+        }
+    }
+
     // Every table and column the bill catalogue and the posting rows name is one a new account set has.
     void billCatalogueNamesTheSchema() {
         QVERIFY(makeAccountSet(QStringLiteral("Catalogue")));
