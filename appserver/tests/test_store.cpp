@@ -25,6 +25,7 @@
 #include <iterator>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace belq;
@@ -958,24 +959,23 @@ private slots:
 
     // A data folder this server may not write (its creating/ folder still writable, left from earlier
     // creations): the creation is refused at its first step, before the client runs the initial script
-    // on the pending file, and leaves nothing. As root, whom permissions do not stop, the check runs
-    // under the effective user nobody.
+    // on the pending file, and leaves nothing; the same folder made writable takes it. As root, whom
+    // permissions do not stop, it runs under the effective user nobody.
     void readOnlyDataFolderRefusesCreationAtOnce() {
         QTemporaryDir base;
         QVERIFY(base.isValid());
-        const QString data = base.filePath(QStringLiteral("data"));
-        const QString creating = data + QStringLiteral("/creating");
-        QVERIFY(QDir().mkpath(creating));
+        const QByteArray data = QFile::encodeName(base.filePath(QStringLiteral("data")));
+        const QByteArray creating = data + "/creating";
+        QVERIFY(QDir().mkpath(QFile::decodeName(creating)));
         const bool root = ::geteuid() == 0;
         const uid_t nobody = 65534;
-        QVERIFY(QFile::setPermissions(base.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
-        if (root) QCOMPARE(::chown(QFile::encodeName(creating).constData(), nobody, gid_t(-1)), 0);
-        const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
-        QVERIFY(QFile::setPermissions(data, readOnly));
-        const Store folder(data);
-        QString err;
-        bool made = false;
-        {
+        QCOMPARE(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+        if (root) {
+            QCOMPARE(::chown(data.constData(), nobody, gid_t(-1)), 0);
+            QCOMPARE(::chown(creating.constData(), nobody, gid_t(-1)), 0);
+        }
+        const Store folder(QFile::decodeName(data));
+        const auto begin = [&](const QString& name, QString* err) {
             struct AsUser {
                 bool switched;
                 explicit AsUser(bool s, uid_t uid) : switched(s && ::seteuid(uid) == 0) {}
@@ -983,15 +983,20 @@ private slots:
                     if (switched && ::seteuid(0) != 0) std::abort();
                 }
             } as(root, nobody);
-            QVERIFY(!root || as.switched);
-            made = folder.beginDatabase(QStringLiteral("Quorvel_rodir"), &err);
-            if (made) folder.abandonDatabase(QStringLiteral("Quorvel_rodir"));
-        }
-        QFile::setPermissions(data, readOnly | QFile::WriteOwner);
+            if (root && !as.switched) return false;
+            const bool made = folder.beginDatabase(name, err);
+            if (made) folder.abandonDatabase(name);
+            return made;
+        };
+        QString err;
+        QVERIFY2(begin(QStringLiteral("Quorvel_rwdir"), &err), qPrintable(err));
+        QCOMPARE(::chmod(data.constData(), 0555), 0);
+        const bool made = begin(QStringLiteral("Quorvel_rodir"), &err);
+        QCOMPARE(::chmod(data.constData(), 0755), 0);
         QVERIFY(!made);
         QCOMPARE(err, QStringLiteral("数据目录不可写，不能创建数据库 Quorvel_rodir"));
-        QVERIFY(QDir(creating).entryList(QDir::Files).isEmpty());
-        QCOMPARE(QDir(data).entryList(QDir::Files), QStringList());
+        QVERIFY(QDir(QFile::decodeName(creating)).entryList(QDir::Files).isEmpty());
+        QCOMPARE(QDir(QFile::decodeName(data)).entryList(QDir::Files), QStringList());
     }
 
     // A pooled connection that SQLite opened read-only (the file was not writable then) is opened
