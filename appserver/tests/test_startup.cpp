@@ -4,9 +4,9 @@
 // files; a registration lost from the system database leaves the file in place; a demo whose file is
 // gone is reported, not made again empty; the server's own unfinished creation is removed; an empty or
 // damaged account-set file is refused by name; SIGTERM and SIGINT checkpoint every database, also when
-// they come while the server is still starting; a second server on the folder of a running one refuses
-// to start and leaves it alone; a server out of descriptors keeps serving and accepts again once
-// descriptors are free.
+// they come while the server is still starting, and first let a running automatic backup end whole; a
+// second server on the folder of a running one refuses to start and leaves it alone; a server out of
+// descriptors keeps serving and accepts again once descriptors are free.
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
@@ -398,6 +398,53 @@ private slots:
         QVERIFY(!QFile::exists(pending));
         QCOMPARE(scalar(data + QStringLiteral("/Quorvel_demo.db"), QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
         QVERIFY(scalar(data + QStringLiteral("/Quorvel_demo.db"), QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLMTB")).toInt() > 0);
+    }
+
+    // A stop while an automatic backup is being taken: the backup thread ends before the checkpoint
+    // and the process, so the backup it was taking is finished whole and recorded, no partial file
+    // stays behind, and the stop is clean (before, the process ended under the thread).
+    void stopFinishesTheAutomaticBackup() {
+        auto s = scratch();
+        const QString data = s->dataDir();
+        const int ballastMiB = 120;   // so that the backup takes a while
+        {
+            sqlite3* two = nullptr;
+            QCOMPARE(sqlite3_open((data + QStringLiteral("/Quorvel_two.db")).toUtf8().constData(), &two), SQLITE_OK);
+            const QByteArray fill = QStringLiteral("CREATE TABLE Ballast (B BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                                   "INSERT INTO Ballast SELECT zeroblob(1048576) FROM n; PRAGMA wal_checkpoint(TRUNCATE);")
+                                        .arg(ballastMiB)
+                                        .toUtf8();
+            QCOMPARE(sqlite3_exec(two, fill.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(two);
+            sqlite3* sys = nullptr;
+            QCOMPARE(sqlite3_open((data + QStringLiteral("/MySystem.db")).toUtf8().constData(), &sys), SQLITE_OK);
+            // A daily time of the second set, due since midnight, set by the super user.
+            QCOMPARE(sqlite3_exec(sys, "INSERT INTO SYS_AUTOBACKUP (ACTIDX, TIMEA, SETBY) VALUES (2, '00:00:00', 1)", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(sys);
+        }
+        QVERIFY2(s->start(), qPrintable(s->errorString()));
+        const auto backupFiles = [&] {
+            QStringList files;
+            QDirIterator it(data + QStringLiteral("/backup"), QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) files << it.next();
+            return files;
+        };
+        QElapsedTimer t;
+        t.start();
+        while (backupFiles().isEmpty() && t.elapsed() < 60000) QTest::qWait(1);
+        QVERIFY2(!backupFiles().isEmpty(), log(*s).right(2000).constData());
+        QCOMPARE(::kill(pid_t(s->pid()), SIGTERM), 0);
+        t.restart();
+        while (s->running() && t.elapsed() < 60000) QTest::qWait(20);
+        QVERIFY(!s->running());
+        const QByteArray text = log(*s);
+        QVERIFY2(text.contains("stopped cleanly"), text.right(2000).constData());
+        QVERIFY2(text.contains("of account set 2 taken"), text.right(2000).constData());
+        const QStringList files = backupFiles();
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(files.first().endsWith(QLatin1String("_0000.db")), qPrintable(files.first()));
+        QCOMPARE(scalar(files.first(), QStringLiteral("SELECT count(*) FROM Ballast")), QString::number(ballastMiB));
+        QVERIFY(!scalar(data + QStringLiteral("/MySystem.db"), QStringLiteral("SELECT DONEA FROM SYS_AUTOBACKUP WHERE ACTIDX = 2")).isEmpty());
     }
 
     // Out of descriptors: the connection already open is still served, and once descriptors are free
