@@ -17,15 +17,19 @@ if [ ! -x "$bin/AppServer" ]; then
 fi
 data="$here/build/demo-data"
 mkdir -p "$data"
-"$bin/AppServer" --data "$data" --listen 127.0.0.1 --port "$port" --demo &
+# The server prints "PORT n" on its standard output once it listens; nothing else goes there.
+ready=$(mktemp)
+"$bin/AppServer" --data "$data" --listen 127.0.0.1 --port "$port" --demo >"$ready" &
 server=$!
-trap 'kill $server 2>/dev/null || true' EXIT
-# The first start builds the demo account set; wait until the server accepts connections.
-for _ in $(seq 1 100); do
-  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
-  if ! kill -0 $server 2>/dev/null; then echo "AppServer did not start (is port $port free?)."; exit 1; fi
+trap 'kill $server 2>/dev/null || true; rm -f "$ready"' EXIT
+# The first start builds the demo account set; wait until the server says it listens (a test
+# connection would be logged by the server as a failed TLS handshake).
+for _ in $(seq 1 600); do
+  if grep -q '^PORT ' "$ready"; then break; fi
+  if ! kill -0 $server 2>/dev/null; then echo "AppServer did not start (its reason is above; is port $port free?)."; exit 1; fi
   sleep 0.2
 done
+if ! grep -q '^PORT ' "$ready"; then echo "AppServer did not listen within two minutes."; exit 1; fi
 echo "AppServer listens on 127.0.0.1 port $port (data in $data)."
 echo "Demo log-in: company account \"demo\", password \"${BELQ_DEMO_PASSWORD:-demo}\"; user \"admin\" with an empty password."
 if [ -x "$bin/Belquarin" ]; then

@@ -13,6 +13,8 @@
 #include <QSocketNotifier>
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <sqlite3.h>
 #include <csignal>
 #include <cerrno>
@@ -37,6 +39,7 @@ static QString readScript(const QString& explicitPath) {
 namespace {
 
 int stopPipe[2] = {-1, -1};
+volatile sig_atomic_t stopAsked = 0;
 bool logToFile = false;
 
 // A reason the server cannot start: on the error output, and in the log file when there is one.
@@ -47,9 +50,78 @@ void startFailed(const QString& text) {
 
 void onStopSignal(int) {
     const int saved = errno;
+    stopAsked = 1;
     const char b = 1;
     [[maybe_unused]] const ssize_t n = ::write(stopPipe[1], &b, 1);
     errno = saved;
+}
+
+// SIGTERM and SIGINT stop cleanly; installed before anything else, so that a stop asked while the
+// server is still starting (checking its storage, making the demo) ends with a checkpoint too, instead
+// of the default end of the process. The start looks at stopAsked between its steps; once serving, the
+// event loop reads the pipe.
+bool installStopHandler() {
+    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    struct sigaction sa {};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    return sigaction(SIGTERM, &sa, nullptr) == 0 && sigaction(SIGINT, &sa, nullptr) == 0;
+}
+
+// Writes the WAL of every database into its file; logs what failed.
+bool checkpointAll(const Store& store) {
+    const QStringList failed = store.checkpointAll();
+    for (const QString& f : failed) logLine(QStringLiteral("checkpoint failed: %1").arg(f));
+    return failed.isEmpty();
+}
+
+// Between two steps of the start: when a stop was asked, the databases opened so far are checkpointed
+// (none when `store` is null) and the answer is true: the start ends there.
+bool stoppedWhileStarting(const Store* store) {
+    if (!stopAsked) return false;
+    logLine(QStringLiteral("stopping while starting"));
+    logLine(!store || checkpointAll(*store) ? QStringLiteral("stopped cleanly") : QStringLiteral("stopped"));
+    return true;
+}
+
+// One server per data folder: the lock file AppServer.lock in the folder stays locked (a POSIX record
+// lock) for the life of the process, and a second server on the same folder refuses to start before it
+// touches anything there. The lock goes with the process, however it ends. Nothing else in the process
+// opens the lock file (closing any descriptor of it would release the lock). Answers false with the
+// reason.
+bool lockDataFolder(const QString& dataDir, QString* why) {
+    const QString dir = QDir(dataDir).absolutePath();
+    if (!QDir().mkpath(dir)) {
+        *why = QStringLiteral("cannot create the data folder %1").arg(dir);
+        return false;
+    }
+    const QString path = dir + QStringLiteral("/AppServer.lock");
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *why = QStringLiteral("cannot open the lock file %1 of the data folder: %2").arg(path, QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_SETLK, &whole) == 0) return true;   // fd stays open: the lock lives with it
+    const int error = errno;
+    if (error == EACCES || error == EAGAIN) {
+        struct flock holder {};
+        holder.l_type = F_WRLCK;
+        holder.l_whence = SEEK_SET;
+        const QString who = ::fcntl(fd, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK
+                                ? QStringLiteral("another AppServer (process %1)").arg(holder.l_pid)
+                                : QStringLiteral("another AppServer");
+        *why = QStringLiteral("%1 serves the data folder %2 (it holds %3). One server per data folder: stop that server first, "
+                              "or give this one another --data folder.")
+                   .arg(who, dir, path);
+    } else {
+        *why = QStringLiteral("cannot lock %1: %2").arg(path, QString::fromLocal8Bit(strerror(error)));
+    }
+    ::close(fd);
+    return false;
 }
 
 QString systemStateText(const SystemCheck& c) {
@@ -133,6 +205,10 @@ int main(int argc, char** argv) {
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("AppServer"));
+    if (!installStopHandler()) {
+        fprintf(stderr, "AppServer: cannot set up the stop signal\n");
+        return 1;
+    }
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("The application server: both server objects, named commands, free SQL, SQLite storage."));
     p.addHelpOption();
@@ -223,10 +299,19 @@ int main(int argc, char** argv) {
     o.throttleBaseMs = qBound(0, p.value(throttleOpt).toInt(), 10000);
     o.backupsPerHour = qBound(1, p.value(backupsOpt).toInt(), 100000);
 
+    {
+        QString why;
+        if (!lockDataFolder(o.dataDir, &why)) {
+            startFailed(QStringLiteral("refusing to start: ") + why);
+            return 1;
+        }
+    }
+    if (stoppedWhileStarting(nullptr)) return 0;
     ServerContext ctx(o);
     if (!startStorage(ctx.store, p.isSet(rebuildOpt),
                       p.isSet(rebuildPwOpt) ? p.value(rebuildPwOpt) : qEnvironmentVariable("BELQ_REBUILD_PASSWORD")))
         return 1;
+    if (stoppedWhileStarting(&ctx.store)) return 0;
     if (o.demo) {
         QString pw = p.value(demoPwOpt);
         if (pw.isEmpty()) pw = qEnvironmentVariable("BELQ_DEMO_PASSWORD", QStringLiteral("demo"));
@@ -245,6 +330,7 @@ int main(int argc, char** argv) {
                     .arg(info.companyIdx)
                     .arg(info.accountIdx)
                     .arg(info.databaseName, info.created ? QStringLiteral(", created") : QString()));
+        if (stoppedWhileStarting(&ctx.store)) return 0;
     }
 
     {
@@ -263,18 +349,10 @@ int main(int argc, char** argv) {
                 server.errorString().toUtf8().constData());
         return 1;
     }
-    // SIGTERM and SIGINT stop cleanly: no new connection and no new call, the running calls finish
-    // (bounded), every database is checkpointed, then the server ends.
-    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        fprintf(stderr, "AppServer: cannot set up the stop signal\n");
-        return 1;
-    }
-    struct sigaction sa {};
-    sa.sa_handler = onStopSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
+    // Once serving, a stop (SIGTERM, SIGINT; also one asked while starting, still in the pipe): no new
+    // connection and no new call, the running calls finish (bounded), the automatic backups end (one
+    // being taken is finished), every database is checkpointed, then the server ends.
+    std::optional<AutoBackupScheduler> autoBackups;
     QSocketNotifier stopNotifier(stopPipe[0], QSocketNotifier::Read);
     const int stopWaitMs = qBound(0, p.value(stopWaitOpt).toInt(), 3600000);
     QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, [&] {
@@ -283,16 +361,16 @@ int main(int argc, char** argv) {
         server.stop();
         const int running = stopCalls(ctx, stopWaitMs);
         if (running > 0) logLine(QStringLiteral("stopping with %1 calls still running after %2 ms; their work is not committed").arg(running).arg(stopWaitMs));
-        const QStringList failed = ctx.store.checkpointAll();
-        for (const QString& f : failed) logLine(QStringLiteral("checkpoint failed: %1").arg(f));
-        logLine(failed.isEmpty() && running == 0 ? QStringLiteral("stopped cleanly") : QStringLiteral("stopped"));
+        autoBackups.reset();
+        const bool checkpointed = checkpointAll(ctx.store);
+        logLine(checkpointed && running == 0 ? QStringLiteral("stopped cleanly") : QStringLiteral("stopped"));
         app.exit(0);
     });
 
     printf("PORT %d\n", server.serverPort());
     fflush(stdout);
     logLine(QStringLiteral("AppServer listening on %1:%2, data %3").arg(o.listen.toString()).arg(server.serverPort()).arg(QDir(o.dataDir).absolutePath()));
-    const AutoBackupScheduler autoBackups(ctx);
+    autoBackups.emplace(ctx);
     const int rc = app.exec();
     // Connection threads may still hold handles; ending here leaves them to the system, after the
     // checkpoint above.

@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace belq::server {
 
@@ -212,6 +214,7 @@ sqlite3* Store::openPath(const QString& path, const QString& dbName, bool create
         throw;
     }
     registerSqlFunctions(db);
+    registerLayoutCollation(db);
     return db;
 }
 
@@ -271,13 +274,21 @@ void removeWithJournals(const QString& path) {
     for (const char* suffix : {"-journal", "-wal", "-shm", ""}) QFile::remove(path + QLatin1String(suffix));
 }
 
+QString notWritable(const QString& dbName) { return QStringLiteral("数据目录不可写，不能创建数据库 %1").arg(dbName); }
+
+// Whether this process may create and rename files in the folder (by its effective user, as opening
+// and renaming do).
+bool writableFolder(const QString& dir) {
+    return ::faccessat(AT_FDCWD, QFile::encodeName(dir).constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 // Why a new database could not be made, in words an administrator can act on.
 QString creationFailure(const QString& dbName, const DbError& e) {
     switch (e.code() & 0xff) {
     case SQLITE_FULL: return QStringLiteral("磁盘空间不足，不能创建数据库 %1").arg(dbName);
     case SQLITE_CANTOPEN:
     case SQLITE_READONLY:
-    case SQLITE_PERM: return QStringLiteral("数据目录不可写，不能创建数据库 %1").arg(dbName);
+    case SQLITE_PERM: return notWritable(dbName);
     default: return QStringLiteral("不能创建数据库 %1：%2").arg(dbName, e.text());
     }
 }
@@ -298,7 +309,9 @@ bool Store::beginDatabase(const QString& dbName, QString* error) const {
     const QDir pending(dir_ + QStringLiteral("/creating"));
     for (const QString& f : pending.entryList({QStringLiteral("*.db")}, QDir::Files))
         if (f.chopped(3).compare(dbName, Qt::CaseInsensitive) == 0) return refuse(QStringLiteral("数据库 %1 正在创建中").arg(dbName));
-    if (!QDir().mkpath(pending.path())) return refuse(QStringLiteral("数据目录不可写，不能创建数据库 %1").arg(dbName));
+    // The finished file is moved into the data folder: a folder that cannot take it refuses now, not
+    // after the client has run the whole initial script on the pending file.
+    if (!writableFolder(dir_) || !QDir().mkpath(pending.path()) || !writableFolder(pending.path())) return refuse(notWritable(dbName));
     const QString path = pendingPathFor(dbName);
     sqlite3* db = nullptr;
     try {

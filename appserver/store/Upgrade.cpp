@@ -136,6 +136,30 @@ int ensureReversalIndexes(sqlite3* db) {
     return made;
 }
 
+namespace {
+
+int compareBytes(void*, int n1, const void* a, int n2, const void* b) {
+    const int c = memcmp(a, b, size_t(qMin(n1, n2)));
+    return c != 0 ? c : n1 - n2;
+}
+
+}  // namespace
+
+void registerLayoutCollation(sqlite3* db) {
+    sqlite3_create_collation_v2(db, "StockValueLayout", SQLITE_UTF8, nullptr, compareBytes, nullptr);
+}
+
+bool guardStockValue(sqlite3* db) {
+    if (tableColumns(db, QStringLiteral("BEIM_STOINFOR")).isEmpty()) return false;
+    Transaction tx(db);
+    for (const char* event : {"INSERT", "UPDATE"})
+        exec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS StockValueGuard_%1 BEFORE %1 ON BEIM_STOINFOR "
+                                "WHEN '' <> '' COLLATE StockValueLayout BEGIN SELECT 1; END")
+                     .arg(QLatin1String(event)));
+    tx.commit();
+    return true;
+}
+
 int accountSchemaVersion(sqlite3* db) {
     Stmt st(db, QStringLiteral("PRAGMA user_version"));
     return st.step() ? int(st.int64(0)) : 0;
@@ -143,7 +167,11 @@ int accountSchemaVersion(sqlite3* db) {
 
 void upgradeAccountSet(sqlite3* db) {
     const int from = accountSchemaVersion(db);
-    if (from >= kAccountSchemaVersion) return;
+    if (from > kAccountSchemaVersion)
+        throw DbError(QStringLiteral("帐套数据库的版本（%1）比本服务器认识的版本（%2）新，它已由较新的服务器升级，请使用该服务器")
+                          .arg(from)
+                          .arg(kAccountSchemaVersion));
+    if (from == kAccountSchemaVersion) return;
     if (from < 1) ensureStockValue(db);
     // An account set still being created (or not a whole one) gets the later steps once it has the
     // tables they build on.
@@ -163,6 +191,7 @@ void upgradeAccountSet(sqlite3* db) {
     if (from < 4) mendLayoutAmounts(db);
     if (from < 5) ensureReversalIndexes(db);
     if (from < 6) ensureLastPriceIndexes(db);
+    if (from < 7) guardStockValue(db);
     exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion));
 }
 

@@ -8,6 +8,10 @@
 //   3  the column types the schema description settled (see retypeColumns)
 //   4  the amount column of ten bills' stored grid layouts (see mendLayoutAmounts)
 //   5  an index of the red-reversed bills on every bill header (see ensureReversalIndexes)
+//   6  the indexes of the last prices (see ensureLastPriceIndexes)
+//   7  the stock rows closed to servers that do not keep their value (see guardStockValue)
+// An account set of a later version than this server knows is refused: its layout holds what this
+// server would not keep.
 
 #include <sqlite3.h>
 
@@ -36,12 +40,25 @@ int mendLayoutAmounts(sqlite3* db);
 // Answers how many tables it indexed. Throws DbError.
 int ensureReversalIndexes(sqlite3* db);
 
-constexpr int kAccountSchemaVersion = 6;
+// The collation StockValueLayout (plain byte order), which this server registers on every connection.
+// Builds before the stock value never registered it.
+void registerLayoutCollation(sqlite3* db);
+
+// Triggers on the stock rows (BEIM_STOINFOR) whose condition names the collation StockValueLayout: this
+// server passes them (the condition is false), while a server that does not know the stock value (a
+// build before it, which does not check the layout version either and would post quantities and costs
+// without their value) cannot prepare any insert or update of the stock rows, so each of its postings
+// fails whole and no stock row is left with a stale value. Idempotent; answers whether it made them.
+// Throws DbError.
+bool guardStockValue(sqlite3* db);
+
+constexpr int kAccountSchemaVersion = 7;
 int accountSchemaVersion(sqlite3* db);
 
 // Brings an account set to kAccountSchemaVersion when it is older (an account set still being created,
 // without its tables, is left alone). Throws DbError when a step that figures depend on fails; the
-// version is then left where it was, and the next opening tries again.
+// version is then left where it was, and the next opening tries again; and when the account set is of a
+// later version than kAccountSchemaVersion (upgraded by a newer server).
 void upgradeAccountSet(sqlite3* db);
 
 }  // namespace belq::server

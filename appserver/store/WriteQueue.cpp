@@ -30,18 +30,24 @@ struct Writer {
     std::shared_mutex gate;          // held exclusively around each COMMIT (WriteQueue::commitGate)
     sqlite3* db = nullptr;
     int removals = -1;
+    bool failedReadOnly = false;     // a write on `db` failed read-only (SQLITE_READONLY and its kinds)
     std::shared_ptr<Batch> batch;    // the open transaction, if any
     std::unique_ptr<StmtCache> statements;   // kept on `db` (WriteQueue::statements)
 
-    // The writer connection, opened again after a database of the store was removed.
+    // The writer connection, opened again after a database of the store was removed, and when it cannot
+    // write: SQLite opened it read-only (the file was not writable then), or a write on it failed
+    // read-only (a lock or journal file it could not write, the file moved). Every client of the
+    // database shares this connection, so a permission that came back is seen by the next command
+    // instead of after a restart.
     sqlite3* connection(const Store& store, const QString& dbName) {
-        if (db && removals != store.removals()) {
+        if (db && (removals != store.removals() || failedReadOnly || sqlite3_db_readonly(db, "main") == 1)) {
             statements.reset();
             sqlite3_close(db);
             db = nullptr;
         }
         if (!db) {
             removals = store.removals();
+            failedReadOnly = false;
             db = store.open(dbName);
             try {
                 upgradeAccountSet(db);
@@ -67,8 +73,12 @@ struct Writer {
             b->error = why.isEmpty() ? QStringLiteral("事务已被数据库中止") : why;
         } else if (commit) {
             std::unique_lock<std::shared_mutex> g(gate);
-            if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) b->committed = true;
-            else b->error = errorText(db);
+            if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                b->committed = true;
+            } else {
+                b->error = errorText(db);
+                noteFailure(sqlite3_extended_errcode(db));
+            }
         }
         if (!b->committed) {
             if (b->error.isEmpty()) b->error = why;
@@ -76,6 +86,19 @@ struct Writer {
         }
         b->done = true;
         ended.notify_all();
+    }
+
+    // Remembers a write that failed read-only, so that the next command opens the connection again.
+    void noteFailure(int code) {
+        if ((code & 0xff) == SQLITE_READONLY) failedReadOnly = true;
+    }
+    void noteFailure(const std::exception_ptr& e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const DbError& error) {
+            noteFailure(error.code());
+        } catch (...) {
+        }
     }
 };
 
@@ -127,7 +150,12 @@ bool WriteQueue::run(const Store& store, const QString& dbName, const std::funct
     const bool first = !w.batch;
     if (first) {
         db = w.connection(store, dbName);
-        exec(db, "BEGIN IMMEDIATE");
+        try {
+            exec(db, "BEGIN IMMEDIATE");
+        } catch (const DbError& e) {
+            w.noteFailure(e.code());
+            throw;
+        }
         w.batch = std::make_shared<Batch>();
     } else {
         db = w.db;
@@ -155,6 +183,7 @@ bool WriteQueue::run(const Store& store, const QString& dbName, const std::funct
     } catch (...) {
         if (!thrown) thrown = std::current_exception();
     }
+    if (thrown) w.noteFailure(thrown);
     ++batch->members;
     if (first && (!ok || thrown)) {
         // Nothing but this command's writes is in the transaction: all of them go.

@@ -3,8 +3,10 @@
 // start with the way out and leaves every company's file as it was; the registry is rebuilt from the
 // files; a registration lost from the system database leaves the file in place; a demo whose file is
 // gone is reported, not made again empty; the server's own unfinished creation is removed; an empty or
-// damaged account-set file is refused by name; SIGTERM and SIGINT checkpoint every database; a server
-// out of descriptors keeps serving and accepts again once descriptors are free.
+// damaged account-set file is refused by name; SIGTERM and SIGINT checkpoint every database, also when
+// they come while the server is still starting, and first let a running automatic backup end whole; a
+// second server on the folder of a running one refuses to start and leaves it alone; a server out of
+// descriptors keeps serving and accepts again once descriptors are free.
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
@@ -16,10 +18,12 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTcpSocket>
 #include <QTest>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 
 using namespace belq;
@@ -318,6 +322,129 @@ private slots:
         QCOMPARE(QFileInfo(demo + QStringLiteral("-wal")).exists() ? QFileInfo(demo + QStringLiteral("-wal")).size() : 0, 0);
         QFile::remove(demo + QStringLiteral("-shm"));
         QCOMPARE(scalar(demo, QStringLiteral("SELECT LINKMAN FROM BEIM_TRADEUNIT ORDER BY IDX LIMIT 1")), QStringLiteral("before the stop"));
+    }
+
+    // One server per data folder: a second server on the folder of a running one refuses to start,
+    // naming the folder and the process that holds it, before it touches anything there (the first
+    // one's creation in progress stays); the first keeps serving; once it has stopped, the folder
+    // starts again.
+    void secondServerOnOneFolderRefuses() {
+        auto s = scratch();
+        QVERIFY2(s->start(), qPrintable(s->errorString()));
+        const QString data = s->dataDir();
+        const QString pending = data + QStringLiteral("/creating/Quorvel_new.db");
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/creating")));
+        {
+            QFile f(pending);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+        LiveAppServer second(LiveAppServerOptions{.demo = true, .testHooks = true});
+        QVERIFY(!second.start({QStringLiteral("--data"), data}));
+        QVERIFY(!second.running());
+        const QByteArray text = second.stderrText();
+        const QByteArray expected = "refusing to start: another AppServer (process " + QByteArray::number(s->pid()) +
+                                    ") serves the data folder " + QDir(data).absolutePath().toUtf8() + " (it holds ";
+        QVERIFY2(text.contains(expected), text.constData());
+        QVERIFY(QFile::exists(pending));
+
+        Client c(s->port());
+        QVERIFY(companyLogin(c, QStringLiteral("demo"), kDemoPassword));
+        QCOMPARE(accountSets(c).size(), 2);
+        QVERIFY(s->stop());
+
+        QVERIFY2(second.start({QStringLiteral("--data"), data}), qPrintable(second.errorString()));
+        QVERIFY(!QFile::exists(pending));   // now the unfinished work of the folder's own server
+        Client again(second.port());
+        QVERIFY(companyLogin(again, QStringLiteral("demo"), kDemoPassword));
+        QVERIFY(second.stop());
+    }
+
+    // A stop asked while the server is still starting (here while it makes the demo account set) ends
+    // the start there with every database checkpointed and a normal exit, instead of the signal's
+    // default end of the process; the demo is whole.
+    void stopWhileStartingCheckpoints() {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString data = root.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(data));
+        QStringList args{QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QStringLiteral("0"),
+                         QStringLiteral("--data"), data, QStringLiteral("--demo"), QStringLiteral("--demo-password"), kDemoPassword};
+        if (haveTestIdentity()) args << QStringLiteral("--cert") << testCertificatePath() << QStringLiteral("--key") << testKeyPath();
+        QProcess p;
+        p.setProgram(LiveAppServer::program());
+        p.setArguments(args);
+        p.setStandardErrorFile(root.filePath(QStringLiteral("server.log")));
+        p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        p.start();
+        QVERIFY(p.waitForStarted(10000));
+        // The demo's file under creating/: the start is under way.
+        const QString pending = data + QStringLiteral("/creating/Quorvel_demo.db");
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(pending) && p.state() == QProcess::Running && t.elapsed() < 60000) QTest::qWait(1);
+        QVERIFY(QFile::exists(pending));
+        QCOMPARE(::kill(pid_t(p.processId()), SIGTERM), 0);
+        QVERIFY(p.waitForFinished(60000));
+        QFile logFile(root.filePath(QStringLiteral("server.log")));
+        QVERIFY(logFile.open(QIODevice::ReadOnly));
+        const QByteArray text = logFile.readAll();
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY2(text.contains("stopping while starting") && text.contains("stopped cleanly"), text.constData());
+        QVERIFY(!p.readAllStandardOutput().contains("PORT"));   // it never listened
+        const QDir folder(data);
+        for (const QString& wal : folder.entryList({QStringLiteral("*-wal")}, QDir::Files)) QCOMPARE(QFileInfo(folder.filePath(wal)).size(), 0);
+        QVERIFY(!QFile::exists(pending));
+        QCOMPARE(scalar(data + QStringLiteral("/Quorvel_demo.db"), QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        QVERIFY(scalar(data + QStringLiteral("/Quorvel_demo.db"), QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLMTB")).toInt() > 0);
+    }
+
+    // A stop while an automatic backup is being taken: the backup thread ends before the checkpoint
+    // and the process, so the backup it was taking is finished whole and recorded, no partial file
+    // stays behind, and the stop is clean (before, the process ended under the thread).
+    void stopFinishesTheAutomaticBackup() {
+        auto s = scratch();
+        const QString data = s->dataDir();
+        const int ballastMiB = 120;   // so that the backup takes a while
+        {
+            sqlite3* two = nullptr;
+            QCOMPARE(sqlite3_open((data + QStringLiteral("/Quorvel_two.db")).toUtf8().constData(), &two), SQLITE_OK);
+            const QByteArray fill = QStringLiteral("CREATE TABLE Ballast (B BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                                   "INSERT INTO Ballast SELECT zeroblob(1048576) FROM n; PRAGMA wal_checkpoint(TRUNCATE);")
+                                        .arg(ballastMiB)
+                                        .toUtf8();
+            QCOMPARE(sqlite3_exec(two, fill.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(two);
+            sqlite3* sys = nullptr;
+            QCOMPARE(sqlite3_open((data + QStringLiteral("/MySystem.db")).toUtf8().constData(), &sys), SQLITE_OK);
+            // A daily time of the second set, due since midnight, set by the super user.
+            QCOMPARE(sqlite3_exec(sys, "INSERT INTO SYS_AUTOBACKUP (ACTIDX, TIMEA, SETBY) VALUES (2, '00:00:00', 1)", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(sys);
+        }
+        QVERIFY2(s->start(), qPrintable(s->errorString()));
+        const auto backupFiles = [&] {
+            QStringList files;
+            QDirIterator it(data + QStringLiteral("/backup"), QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) files << it.next();
+            return files;
+        };
+        QElapsedTimer t;
+        t.start();
+        while (backupFiles().isEmpty() && t.elapsed() < 60000) QTest::qWait(1);
+        QVERIFY2(!backupFiles().isEmpty(), log(*s).right(2000).constData());
+        QCOMPARE(::kill(pid_t(s->pid()), SIGTERM), 0);
+        t.restart();
+        while (s->running() && t.elapsed() < 60000) QTest::qWait(20);
+        QVERIFY(!s->running());
+        const QByteArray text = log(*s);
+        QVERIFY2(text.contains("stopped cleanly"), text.right(2000).constData());
+        QVERIFY2(text.contains("of account set 2 taken"), text.right(2000).constData());
+        const QStringList files = backupFiles();
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(files.first().endsWith(QLatin1String("_0000.db")), qPrintable(files.first()));
+        QCOMPARE(scalar(files.first(), QStringLiteral("SELECT count(*) FROM Ballast")), QString::number(ballastMiB));
+        QVERIFY(!scalar(data + QStringLiteral("/MySystem.db"), QStringLiteral("SELECT DONEA FROM SYS_AUTOBACKUP WHERE ACTIDX = 2")).isEmpty());
     }
 
     // Out of descriptors: the connection already open is still served, and once descriptors are free

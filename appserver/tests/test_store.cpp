@@ -25,6 +25,9 @@
 #include <iterator>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace belq;
 using namespace belq::server;
 
@@ -854,6 +857,51 @@ private slots:
         QCOMPARE(p.rows[1][2].toString(), QStringLiteral("13800138000"));
     }
 
+    // Once this server has opened an account set, a server that does not keep the stock value (the
+    // builds before it open an account set as below: no layout version check, none of this server's
+    // collations) can neither insert nor update a stock row, so its postings fail whole instead of
+    // leaving the value stale; it still reads. This server writes them as before. An account set of a
+    // later layout than this server knows is refused by name of the versions.
+    void upgradedAccountSetShutsOutOlderServers() {
+        QVERIFY(makeAccountSet(QStringLiteral("Guarded")));
+        DbPool pool(*store);
+        sqlite3* h = pool.get(QStringLiteral("Guarded"));
+        QCOMPARE(accountSchemaVersion(h), kAccountSchemaVersion);
+        const QString insert = QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) VALUES (%1, 1, 10, 2)");
+        const QString post = QStringLiteral("UPDATE BEIM_STOINFOR SET STORAGENUMBER = STORAGENUMBER - 1, COSTPRICE = 2.5 WHERE GOODSIDX = 1 AND STMIDX = 1");
+        exec(h, insert.arg(1));
+        exec(h, post);
+
+        sqlite3* older = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(store->pathFor(QStringLiteral("Guarded"))).constData(), &older,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr),
+                 SQLITE_OK);
+        for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON"})
+            QCOMPARE(sqlite3_exec(older, pragma, nullptr, nullptr, nullptr), SQLITE_OK);
+        for (const QString& sql : {insert.arg(2), post}) {
+            QCOMPARE(sqlite3_exec(older, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_ERROR);
+            QCOMPARE(QString::fromUtf8(sqlite3_errmsg(older)), QStringLiteral("no such collation sequence: StockValueLayout"));
+        }
+        QCOMPARE(sqlite3_exec(older, "SELECT count(*) FROM BEIM_STOINFOR", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(older);
+        {
+            Stmt st(h, QStringLiteral("SELECT count(*), sum(STORAGENUMBER) FROM BEIM_STOINFOR"));
+            QVERIFY(st.step());
+            QCOMPARE(st.text(0) + QLatin1Char('|') + st.text(1), QStringLiteral("1|9"));
+        }
+        exec(h, post);   // this server still posts
+
+        exec(h, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion + 1));
+        pool.close(QStringLiteral("Guarded"));
+        try {
+            pool.get(QStringLiteral("Guarded"));
+            QFAIL("an account set of a later layout was opened");
+        } catch (const DbError& e) {
+            QVERIFY2(e.text().contains(QStringLiteral("帐套数据库的版本（%1）比本服务器认识的版本（%2）新").arg(kAccountSchemaVersion + 1).arg(kAccountSchemaVersion)),
+                     qPrintable(e.text()));
+        }
+    }
+
     // Every table and column the bill catalogue and the posting rows name is one a new account set has.
     void billCatalogueNamesTheSchema() {
         QVERIFY(makeAccountSet(QStringLiteral("Catalogue")));
@@ -909,6 +957,48 @@ private slots:
         QCOMPARE(err, QStringLiteral("数据库 quorvel_FULL 已经存在"));
     }
 
+    // A data folder this server may not write (its creating/ folder still writable, left from earlier
+    // creations): the creation is refused at its first step, before the client runs the initial script
+    // on the pending file, and leaves nothing; the same folder made writable takes it. As root, whom
+    // permissions do not stop, it runs under the effective user nobody.
+    void readOnlyDataFolderRefusesCreationAtOnce() {
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        const QByteArray data = QFile::encodeName(base.filePath(QStringLiteral("data")));
+        const QByteArray creating = data + "/creating";
+        QVERIFY(QDir().mkpath(QFile::decodeName(creating)));
+        const bool root = ::geteuid() == 0;
+        const uid_t nobody = 65534;
+        QCOMPARE(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+        if (root) {
+            QCOMPARE(::chown(data.constData(), nobody, gid_t(-1)), 0);
+            QCOMPARE(::chown(creating.constData(), nobody, gid_t(-1)), 0);
+        }
+        const Store folder(QFile::decodeName(data));
+        const auto begin = [&](const QString& name, QString* err) {
+            struct AsUser {
+                bool switched;
+                explicit AsUser(bool s, uid_t uid) : switched(s && ::seteuid(uid) == 0) {}
+                ~AsUser() {
+                    if (switched && ::seteuid(0) != 0) std::abort();
+                }
+            } as(root, nobody);
+            if (root && !as.switched) return false;
+            const bool made = folder.beginDatabase(name, err);
+            if (made) folder.abandonDatabase(name);
+            return made;
+        };
+        QString err;
+        QVERIFY2(begin(QStringLiteral("Quorvel_rwdir"), &err), qPrintable(err));
+        QCOMPARE(::chmod(data.constData(), 0555), 0);
+        const bool made = begin(QStringLiteral("Quorvel_rodir"), &err);
+        QCOMPARE(::chmod(data.constData(), 0755), 0);
+        QVERIFY(!made);
+        QCOMPARE(err, QStringLiteral("数据目录不可写，不能创建数据库 Quorvel_rodir"));
+        QVERIFY(QDir(QFile::decodeName(creating)).entryList(QDir::Files).isEmpty());
+        QCOMPARE(QDir(QFile::decodeName(data)).entryList(QDir::Files), QStringList());
+    }
+
     // A pooled connection that SQLite opened read-only (the file was not writable then) is opened
     // again between calls, so writes work once the permission is back.
     void readOnlyConnectionReopens() {
@@ -937,6 +1027,44 @@ private slots:
         // A writable connection stays in the pool.
         pool.refresh();
         QCOMPARE(pool.get(QStringLiteral("Quorvel_ro")), h);
+    }
+
+    // The writer connection every client of an account set shares, opened while the file was
+    // read-only: its writes fail read-only, and once the permission is back the next command writes
+    // (before, it stayed read-only until the server restarted).
+    void readOnlyWriterReopens() {
+        const QString name = QStringLiteral("Quorvel_rowriter");
+        QString err;
+        QVERIFY2(store->createDatabase(name, &err), qPrintable(err));
+        {
+            sqlite3* h = store->open(name);
+            exec(h, "CREATE TABLE T (X INT)");
+            sqlite3_close(h);
+        }
+        const auto insert = [&](int x) {
+            return WriteQueue::run(*store, name, [x](sqlite3* w) {
+                exec(w, QStringLiteral("INSERT INTO T VALUES (%1)").arg(x));
+                return true;
+            }, &err);
+        };
+        fault::readOnly = true;
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            try {
+                insert(attempt);
+                QFAIL("a read-only writer wrote");
+            } catch (const DbError& e) {
+                QCOMPARE(e.code() & 0xff, SQLITE_READONLY);
+            }
+        }
+        fault::readOnly = false;
+        QVERIFY2(insert(3), qPrintable(err));
+        QVERIFY2(insert(4), qPrintable(err));
+        sqlite3* h = store->open(name);
+        Stmt st(h, QStringLiteral("SELECT group_concat(X) FROM T"));
+        QVERIFY(st.step());
+        QCOMPARE(st.text(0), QStringLiteral("3,4"));
+        st = Stmt();
+        sqlite3_close(h);
     }
 
     // An empty file or one that is no database is refused with a text naming it, and left as it was.
