@@ -36,7 +36,13 @@ int mendLayoutAmounts(sqlite3* db);
 // Answers how many tables it indexed. Throws DbError.
 int ensureReversalIndexes(sqlite3* db);
 
-constexpr int kAccountSchemaVersion = 6;
+// The warehouse bills' stored grid layouts as their lines are: the revaluation's quantity column names
+// its NUMBER (it has no bill-unit quantity), the material return, other receipt and finished-product
+// receipt show no stock left after the line, and the bills whose audit asks a batch-costed line for its
+// batch show the batch column. Idempotent. Answers how many layout rows it changed. Throws DbError.
+int mendWarehouseLayouts(sqlite3* db);
+
+constexpr int kAccountSchemaVersion = 7;
 int accountSchemaVersion(sqlite3* db);
 
 // Brings an account set to kAccountSchemaVersion when it is older (an account set still being created,
