@@ -122,6 +122,23 @@ int mendLayoutAmounts(sqlite3* db) {
     return changed;
 }
 
+int mendWarehouseLayouts(sqlite3* db) {
+    if (tableColumns(db, QStringLiteral("GridItem")).isEmpty()) return 0;
+    static constexpr const char* kSteps[] = {
+        "UPDATE GridItem SET FieldName = 'NUMBER' WHERE ListID = 11 AND FieldName = 'numbill'",
+        "DELETE FROM GridItem WHERE ListID IN (6, 7, 9) AND FieldName = 'MORELESSNUM'",
+        "UPDATE GridItem SET Visible = 1 WHERE ListID IN (5, 6, 7, 8, 9, 12) AND FieldName = 'Batch' AND Visible = 0",
+    };
+    Transaction tx(db);
+    int changed = 0;
+    for (const char* sql : kSteps) {
+        exec(db, QString::fromLatin1(sql));
+        changed += sqlite3_changes(db);
+    }
+    tx.commit();
+    return changed;
+}
+
 int ensureReversalIndexes(sqlite3* db) {
     const QStringList tables = allTables(db);
     Transaction tx(db);
@@ -192,6 +209,7 @@ void upgradeAccountSet(sqlite3* db) {
     if (from < 5) ensureReversalIndexes(db);
     if (from < 6) ensureLastPriceIndexes(db);
     if (from < 7) guardStockValue(db);
+    if (from < 7) mendWarehouseLayouts(db);
     exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion));
 }
 

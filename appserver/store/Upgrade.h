@@ -52,6 +52,12 @@ void registerLayoutCollation(sqlite3* db);
 // Throws DbError.
 bool guardStockValue(sqlite3* db);
 
+// The warehouse bills' stored grid layouts as their lines are: the revaluation's quantity column names
+// its NUMBER (it has no bill-unit quantity), the material return, other receipt and finished-product
+// receipt show no stock left after the line, and the bills whose audit asks a batch-costed line for its
+// batch show the batch column. Idempotent. Answers how many layout rows it changed. Throws DbError.
+int mendWarehouseLayouts(sqlite3* db);
+
 constexpr int kAccountSchemaVersion = 7;
 int accountSchemaVersion(sqlite3* db);
 

@@ -800,6 +800,12 @@ private slots:
             // A layout as older account sets hold it, and one a user changed.
             exec(old, "UPDATE GridItem SET FieldName = 'CalMoney' WHERE ListID = 1 AND ItemIndex = 9");
             exec(old, "UPDATE GridItem SET FieldName = 'NUMBER' WHERE ListID = 5 AND ItemIndex = 9");
+            // The warehouse layouts as they were: the revaluation's quantity on numbill, a stock column on
+            // the other receipt, its batch column hidden.
+            exec(old, "UPDATE GridItem SET FieldName = 'numbill' WHERE ListID = 11 AND ItemIndex = 6");
+            exec(old, "UPDATE GridItem SET Visible = 0 WHERE ListID = 7 AND FieldName = 'Batch'");
+            exec(old, "INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) "
+                      "VALUES (7, 10, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1)");
             names = tables(old);
             before = contents(old, names);
             QCOMPARE(accountSchemaVersion(old), 0);
@@ -818,8 +824,21 @@ private slots:
         for (QString& row : before)
             if (row.startsWith(QLatin1String("GridItem|")) && row.contains(QLatin1String("|ListID=1:1|ItemIndex=1:9|")))
                 row.replace(QStringLiteral("|FieldName=3:CalMoney|"), QStringLiteral("|FieldName=3:SUMMONEY|"));
+        // The warehouse layouts as their bills' lines are.
+        before.removeIf([](const QString& row) {
+            return row.startsWith(QLatin1String("GridItem|")) && row.contains(QLatin1String("|ListID=1:7|")) &&
+                   row.contains(QLatin1String("|FieldName=3:MORELESSNUM|"));
+        });
+        for (QString& row : before) {
+            if (!row.startsWith(QLatin1String("GridItem|"))) continue;
+            if (row.contains(QLatin1String("|ListID=1:11|ItemIndex=1:6|")))
+                row.replace(QStringLiteral("|FieldName=3:numbill|"), QStringLiteral("|FieldName=3:NUMBER|"));
+            if (row.contains(QLatin1String("|ListID=1:7|")) && row.contains(QLatin1String("|FieldName=3:Batch|")))
+                row.replace(QStringLiteral("|Visible=1:0|"), QStringLiteral("|Visible=1:1|"));
+        }
         QCOMPARE(contents(h, names), before);
         QCOMPARE(mendLayoutAmounts(h), 0);
+        QCOMPARE(mendWarehouseLayouts(h), 0);
         QCOMPARE(declarations(h), declarations(pool.get(QStringLiteral("Fresh"))));
         QCOMPARE(retypeColumns(h), 0);   // a second opening changes nothing
         // The reversed bills are found through their own small index, on every bill header; making it

@@ -364,7 +364,7 @@ TFRM_BSC_Storge::TFRM_BSC_Storge(QWidget* parent) : TMasterList(*listConfig(QStr
         if (e.kind != DataSetEvent::RowChanged || !cltdsMain.active() || cltdsMain.isEmpty()) return;
         const int idx = cltdsMain.value("IDX").toInt();
         if (idx > 0 && cltdsMain.value("isstop").toBool() && !loadedStop_.value(idx, false))
-            QMetaObject::invokeMethod(this, [this] { runGuarded([this] { StopChanged(); }); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this, idx] { runGuarded([this, idx] { StopChanged(idx); }); }, Qt::QueuedConnection);
     });
 }
 
@@ -418,22 +418,44 @@ bool TFRM_BSC_Storge::DeleteRecord() {
     return TMasterList::DeleteRecord();
 }
 
-bool TFRM_BSC_Storge::StopChanged() {
-    if (!cltdsMain.active() || cltdsMain.isEmpty() || !cltdsMain.value("isstop").toBool()) return true;
-    const int idx = cltdsMain.value("IDX").toInt();
+bool TFRM_BSC_Storge::StopChanged(int idx) {
+    if (!cltdsMain.active() || cltdsMain.isEmpty()) return true;
+    if (idx == 0) idx = cltdsMain.value("IDX").toInt();
     if (idx <= 0 || loadedStop_.value(idx, false)) return true;
+    // A posted tick is looked for among all rows: 隐藏停用 hides the row once it is stopped.
+    const bool filtered = cltdsMain.filtered();
+    const auto refilter = [&] {
+        cltdsMain.setFiltered(filtered);
+        cltdsMain.locate(QStringLiteral("IDX"), Variant(int32_t(idx)));
+    };
+    const bool editing = cltdsMain.state() == DataSetState::Edit && cltdsMain.value("IDX").toInt() == idx;
+    if (!editing) {
+        cltdsMain.setFiltered(false);
+        if (!cltdsMain.locate(QStringLiteral("IDX"), Variant(int32_t(idx)))) {
+            refilter();
+            return true;
+        }
+    }
+    if (!cltdsMain.value("isstop").toBool()) {
+        if (!editing) refilter();
+        return true;
+    }
     LoadStockQuantity(idx);
     QString text;
     if (!ReferenceCheck(idx).isEmpty()) text = QStringLiteral("仓库已被引用，不能停用！");
     else if (FStockQuantity != 0) text = QStringLiteral("仓库有库存！");
-    if (text.isEmpty()) return true;
-    // The tick is taken back.
-    if (cltdsMain.state() == DataSetState::Edit) cltdsMain.cancel();
+    if (text.isEmpty()) {
+        if (!editing) refilter();
+        return true;
+    }
+    // The tick is taken back, and the row stays in the list where it was.
+    if (editing) cltdsMain.cancel();
     if (cltdsMain.value("isstop").toBool()) {
         cltdsMain.edit();
         cltdsMain.fieldByName(QStringLiteral("isstop")).setValue(Variant(false));
         cltdsMain.post();
     }
+    refilter();
     TAppClient::ShowMsgBox(text, QStringLiteral("仓库维护"), 1);
     return false;
 }

@@ -114,8 +114,9 @@ public:
     QString ReferenceCheck(int warehouseIdx);
     bool DeleteRecord() override;
     bool SaveData() override;
-    // The stop rule of the 停用 tick of the current row; true when the tick stays.
-    bool StopChanged();
+    // The stop rule of the 停用 tick of warehouse `idx` (0: the current row); true when the tick stays.
+    // A refused tick is taken back and its row stays current, also where 隐藏停用 hid it meanwhile.
+    bool StopChanged(int idx = 0);
     void LoadData(bool readOnly) override;
 };
 

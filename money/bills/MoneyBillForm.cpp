@@ -948,7 +948,11 @@ void TMoneyBillForm::SearchBill() {
 
 void TMoneyBillForm::AppendDetailRow() {
     if (FDateCarried || !cdsDetail.active() || value(cdsMain, "AUDIT").toBool()) return;
-    if (kind_.addLineWhileEditing && !inEdit(cdsDetail)) return;
+    // "While the lines are being edited" takes in a bill being written: one whose header is edited or
+    // holds changes not yet saved. Otherwise a bill whose blank line the save check dropped could never
+    // take a line again; a stored bill only looked at still takes none.
+    const bool writing = editing() || cdsMain.changeCount() > 0 || cdsDetail.changeCount() > 0;
+    if (kind_.addLineWhileEditing && !inEdit(cdsDetail) && !writing) return;
     cdsDetail.setReadOnly(false);
     if (inEdit(cdsDetail)) cdsDetail.post();
     cdsDetail.append();

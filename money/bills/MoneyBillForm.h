@@ -122,7 +122,7 @@ struct MoneyBillKind {
     const char* printCaption = nullptr; // caption of the print refusal (null: rightCaption)
     bool navigation = true;             // the window moves from bill to bill
     const char* searchText = nullptr;   // caption of the bill search (null: "单据查询", "查找" without navigation)
-    bool addLineWhileEditing = false;   // 添加明细 adds a line only while the lines are being edited
+    bool addLineWhileEditing = false;   // 添加明细 adds a line only while the bill is being written
     bool deleteQuietly = false;         // deleting shows no message
     // Amount checks of the save: a zero amount and a zero settled total raise these texts; a settled
     // total other than the amount shows "金额不一致!" (raised when mismatchThrows).

@@ -4,6 +4,7 @@
 #include "BatchEditor.h"
 #include "BillHelpers.h"
 #include "DBGrid.h"
+#include "FocusMover.h"
 #include "GridExport.h"
 #include "GridLayout.h"
 #include "HResult.h"
@@ -154,6 +155,9 @@ bool BillLineModel::setData(const QModelIndex& index, const QVariant& value, int
 Qt::ItemFlags BillLineModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = DataSetModel::flags(index);
     if (dataSet() && dataSet()->readOnly()) f &= ~Qt::ItemIsEditable;
+    if (form_->kind().batchTyped && index.isValid() && same(fieldOfColumn(index.column()), "Batch") &&
+        !form_->BatchTypedAt(index.row()))
+        f &= ~Qt::ItemIsEditable;
     return f;
 }
 
@@ -254,6 +258,8 @@ TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFR
     edtBarcode = new QLineEdit(body);
     edtBarcode->setObjectName(QStringLiteral("edtBarcode"));
     edtBarcode->setMaximumWidth(220);
+    // Enter enters the scanned code: the window's focus mover leaves this box's Enter to the box.
+    FocusMover::keepKeys(edtBarcode);
     connect(edtBarcode, &QLineEdit::returnPressed, this, [this] { runGuarded([&] { BarcodeEntered(); }); });
     tools->addWidget(edtBarcode);
     chkNoMerge = new QCheckBox(QStringLiteral("不合并"), body);
@@ -732,10 +738,14 @@ bool TGoodsBillForm::LoadBill(int move) {
     ShowBillState();
     RefreshUnitPickList();
     if (missingBatch) {
+        // The cursor stays in the batch cell of the first line still without its batch.
         for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next())
             if (intOf(CdsDetail, QStringLiteral("CostID")) == kCostByBatch &&
-                text(CdsDetail, QStringLiteral("Batch")).trimmed().isEmpty())
+                text(CdsDetail, QStringLiteral("Batch")).trimmed().isEmpty()) {
+                const int col = model_->columnOfField(QStringLiteral("Batch"));
+                if (col >= 0) GrdDetail->setCurrentIndex(model_->index(CdsDetail.recNo() - 1, col));
                 break;
+            }
         GrdDetail->viewport()->update();
     }
     if (!AppClient->HasRight(AppClient->UserIdx, kind_.billType, kRightAdd)) {
@@ -1405,7 +1415,7 @@ void TGoodsBillForm::SetupDetailGrid() {
     GrdDetail->setColumnReadOnly(QStringLiteral("MORELESSNUM"), true);
     GrdDetail->setColumnReadOnly(QStringLiteral("UNITPRICEBILL"), true);
     GrdDetail->setColumnEllipsis(QStringLiteral("GoodName"), true);
-    GrdDetail->setColumnEllipsis(QStringLiteral("Batch"), true);
+    GrdDetail->setColumnEllipsis(QStringLiteral("Batch"), !kind_.batchTyped);
     gridSetUp_ = true;
 }
 
@@ -1753,6 +1763,8 @@ bool TGoodsBillForm::GridKey(int key) {
             Qt::QueuedConnection);
         return true;
     }
+    // A typed batch: the cell takes every key; Enter then moves on as in any column.
+    if (fkey == QLatin1String(",BATCH,") && !enter && BatchTypedAt(cur.row())) return false;
     if (PickOnlyKeys().contains(fkey) && !enter) return true;
     const bool blank = CdsDetail.isEmpty() || IsBlankId(CdsDetail, QStringLiteral("GoodID"));
     if (GoodsIdentityKeys().contains(fkey)) {
@@ -1859,7 +1871,13 @@ bool TGoodsBillForm::GridEditing() const {
 bool TGoodsBillForm::IsPickCell(const QModelIndex& index) const {
     if (!index.isValid()) return false;
     const QString key = QLatin1Char(',') + model_->fieldOfColumn(index.column()).toUpper() + QLatin1Char(',');
-    return key == QStringLiteral(",BATCH,") || GoodsIdentityKeys().contains(key);
+    return (key == QStringLiteral(",BATCH,") && !kind_.batchTyped) || GoodsIdentityKeys().contains(key);
+}
+
+bool TGoodsBillForm::BatchTypedAt(int row) const {
+    if (!kind_.batchTyped || !CdsDetail.active() || row < 0 || row >= CdsDetail.recordCount()) return false;
+    const int cost = CdsDetail.fieldIndex(QStringLiteral("CostID"));
+    return cost >= 0 && CdsDetail.valueAt(row, cost).toInt() == kCostByBatch;
 }
 
 void TGoodsBillForm::PickFromCell(const QModelIndex& index) {

@@ -96,6 +96,9 @@ struct GoodsBillKind {
     int saveIntArg = 0;              // second argument of the save
     NavigationNotices notices{};     // what a move without a bill says
     bool batchById = false;          // a batch line needs its chosen batch (BatchID), not a typed code
+    // Incoming goods whose batch code is typed into the line's batch cell: the cell takes typing on a
+    // batch-costed line only, and has no picker.
+    bool batchTyped = false;
     QString memoLabel = QStringLiteral("备    注");   // the reversal note's label
     QString lineMenu{};              // the menu holding "添加明细" and "删除明细" (empty: none)
     QString operationsMenu = QStringLiteral("操作菜单");   // the tool bar's bill menu
@@ -280,6 +283,8 @@ public:
     bool GridEditing() const;
     // A goods identity or batch cell: a double click or its ellipsis button picks.
     bool IsPickCell(const QModelIndex& index) const;
+    // The batch cell of line `row` takes a typed code (a batch-costed line of a bill whose batches are typed).
+    bool BatchTypedAt(int row) const;
     void PickFromCell(const QModelIndex& index);
     // Header field writes (edit, set, post) and what follows them.
     void SetHeaderValue(const QString& field, const Variant& value);

@@ -954,6 +954,13 @@ QVariant DBGrid::footerValue(const QString& field) const {
     return mc < int(footerValues_.size()) ? footerValues_[mc] : QVariant();
 }
 
+QString DBGrid::cellText(const QModelIndex& index) const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    if (auto* d = dynamic_cast<DBGridDelegate*>(itemDelegateForIndex(index))) d->initStyleOption(&option, index);
+    return option.text;
+}
+
 QString NumberText(double v, int decimals) {
     if (decimals >= 0)
         return QLocale::c().toString(roundTo(v, decimals), 'f', decimals);

@@ -172,6 +172,8 @@ public:
     void setDataRowHeight(int height);
     void setTitleRowHeight(int height);
     void setCellColorFunction(CellColorFunction fn);
+    // The text a cell shows (a number with its column's decimals).
+    QString cellText(const QModelIndex& index) const;
     const CellColorFunction& cellColorFunction() const { return cellColor_; }
 
 signals:

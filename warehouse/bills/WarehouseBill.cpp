@@ -90,6 +90,7 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.workshopListArg = -1;
         s.selectBatchFlag = 0;
         s.stockLeftDecimals = 2;   // "#0.00"
+        s.barcodeCaption = S(u"领料");
         s.checks = {step(Check::Department, u"请选择部门！", u"领料单"), step(Check::BooksOpened, u"系统未开帐，请先开帐!"),
                     step(Check::Warehouse, u"仓库不能为空!"), step(Check::Workshop, u"生产车间不能为空!"), lines,
                     step(Check::Operator, u"领料人信息不能为空!"), dateStep};
@@ -108,7 +109,8 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.workshop = true;
         s.workshopListArg = 0;
         s.deletable = true;
-        s.batchEditor = true;
+        s.kind.batchTyped = true;
+        s.barcodeCaption = S(u"退料");
         s.checks = {dateStep, step(Check::Warehouse, u"仓库不能为空!"), step(Check::Workshop, u"生产车间不能为空!"), lines,
                     step(Check::Operator, u"退料人信息不能为空!"), step(Check::Department, u"请选择部门！", u"退料单")};
         all.push_back(s);
@@ -127,8 +129,9 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.beforeField = QStringLiteral("AFDISCOUNTMONEY");
         s.discountStyle = true;
         s.lineStockFollowsWarehouse = out;
-        s.batchEditor = !out;
+        s.kind.batchTyped = !out;
         s.askOnExit = out;
+        s.barcodeCaption = out ? S(u"其它出库") : S(u"其它收货");
         s.kind.memoLabel = S(u"备  注");
         if (out) s.kind.gridHint = S(u"双击“货品名称”单元格添加货品");
         else s.kind.operationsMenu = S(u"单据操作");
@@ -149,6 +152,7 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.askOnExit = true;
         s.auditGate = AuditGate::RightOnly;
         s.reversalWhenCarried = true;
+        s.barcodeCaption = S(u"调拨");
         s.kind.memoLabel = S(u"备   注");
         s.kind.lineMenu = S(u"子表更新 ");
         s.kind.gridHint = S(u"双击“货品名称”单元格添加货品");
@@ -168,6 +172,7 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.auditGate = AuditGate::RightOnly;
         s.amountLabel = S(u"金　　额");
         s.batchEditor = true;
+        s.barcodeCaption = S(u"产品进仓");
         s.checks = {pick, step(Check::Department, u"请选择部门！", u"产品进仓单"), lines, oper};
         all.push_back(s);
     }
@@ -182,6 +187,7 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.selectBatchFlag = 0;
         s.linesFollowWarehouse = true;
         s.noReversalText = S(u"调价单不能红冲！");
+        s.barcodeText.clear();   // the barcode box leaves the warehouse to picking
         s.kind.lineMenu = S(u"子表更新");
         s.askOnExit = true;
         s.auditGate = AuditGate::RightThenDate;
@@ -203,6 +209,8 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.selectBatchFlag = 1;
         s.linesFollowWarehouse = true;
         s.noReversalText = S(u"盘点单不能红冲！");
+        s.barcodeText = S(u"请先选择仓库！");
+        s.barcodeCaption = kInfo;
         s.askOnExit = true;
         s.checks = {dateStep, pick, step(Check::Department, u"请选择部门！", u"库存盘点单"), lines,
                     step(Check::Operator, u"经手人不能为空!")};
@@ -641,14 +649,15 @@ bool TWarehouseBillForm::CanPickGoods() {
 }
 
 bool TWarehouseBillForm::CanScanBarcode() {
-    if (spec_.rule != LineRule::Count) return CanPickGoods();
-    // The stock count's barcode box asks for a writable header and a warehouse only.
-    if (!CdsMain.active() || CdsMain.isEmpty() || CdsMain.readOnly()) return false;
-    if (warehouseForPicking() == 0) {
-        TAppClient::ShowMsgBox(S(u"请先选择仓库！"), kInfo, 1);
+    // Nothing for an audited or void bill; a bill without warehouse hears it in the box's own words;
+    // then the bill must take lines.
+    if (!CdsMain.active() || CdsMain.isEmpty()) return false;
+    if (val(CdsMain, QStringLiteral("AUDIT")).toBool() || val(CdsMain, QStringLiteral("ISCANCLE")).toBool()) return false;
+    if (!spec_.barcodeText.isEmpty() && warehouseForPicking() == 0) {
+        TAppClient::ShowMsgBox(spec_.barcodeText, spec_.barcodeCaption.isEmpty() ? kind_.caption : spec_.barcodeCaption, 1);
         return false;
     }
-    return true;
+    return !CdsMain.readOnly() && !CdsDetail.readOnly();
 }
 
 void TWarehouseBillForm::AddPickedGoods() {
@@ -735,7 +744,7 @@ void TWarehouseBillForm::AddPickedGoods() {
 }
 
 void TWarehouseBillForm::PickLineBatches() {
-    if (!CdsDetail.active() || CdsDetail.readOnly() || CdsDetail.isEmpty()) return;
+    if (kind_.batchTyped || !CdsDetail.active() || CdsDetail.readOnly() || CdsDetail.isEmpty()) return;
     if (intOf(CdsDetail, QStringLiteral("CostID")) != kCostByBatch) return;
     if (spec_.batchEditor) EditIncomingBatches();
     else if (spec_.selectBatchFlag >= 0) ChooseOneBatch();

@@ -9,8 +9,9 @@
 //   Discount  other issue and receipt: price, discount, amounts before and after discount
 //   Count     stock count: book quantity, counted quantity, difference and its value
 //   Revalue   stock revaluation: old and new unit cost, change per unit and change of value
-// A batch-costed line gets its batch by splitting it over the chosen batches (Stock, Discount), or
-// by choosing one batch (Count, Revalue). The audit refuses a batch-costed line without a batch; the
+// A batch-costed line gets its batch by splitting it over the chosen batches (other issue, transfer),
+// by choosing one batch (requisition, count, revaluation), in the batch editor (finished-product
+// receipt) or typed into its batch cell (material return, other receipt). The audit refuses a batch-costed line without a batch; the
 // server refuses it too, and refuses audits in a closed month for every bill.
 
 #include "GoodsBillForm.h"
@@ -69,6 +70,10 @@ struct WarehouseBillSpec {
     bool linesFollowWarehouse = false;      // a new warehouse empties the lines
     bool lineStockFollowsWarehouse = false; // a new warehouse drops the batches and refreshes the stock left
     QString noReversalText;        // bills that are never reversed
+    // The barcode box's refusal of a bill without warehouse, under its own caption (none: the bill's
+    // caption); no text: the box asks for no warehouse and picking asks instead.
+    QString barcodeText = QStringLiteral("请选择仓库！");
+    QString barcodeCaption;
     bool askOnExit = false;        // closing an unaudited bill whose current line has goods asks "是否确认退出？"
     AuditGate auditGate = AuditGate::DateThenRight;   // the audit right and the books/date, in this order
     bool reversalWhenCarried = false;   // an audited bill of a closed month can still be reversed

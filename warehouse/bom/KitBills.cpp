@@ -456,12 +456,14 @@ void TKitBillForm::SetupDetailGrid() {
     if (!GrdDetail->column(kNum)) {
         const bool assembly = kitKind_ == kit::Kind::Assembly;
         GrdDetail->clearColumns();
-        const auto add = [&](const char* field, const char16_t* title, int width, bool editable = false) {
+        // Unit costs show "#0.0000", amounts "#0.00".
+        const auto add = [&](const char* field, const char16_t* title, int width, bool editable = false, int decimals = -1) {
             DBGridColumn c;
             c.fieldName = QString::fromLatin1(field);
             c.title = S(title);
             c.width = width;
             c.readOnly = !editable;
+            c.decimals = decimals;
             GrdDetail->addColumn(c);
         };
         add("GOODCODE", u"货品编码", 90);
@@ -469,8 +471,8 @@ void TKitBillForm::SetupDetailGrid() {
         add("GoodSpec", u"规格", 90);
         add("GOODUNIT", u"单位", 50);
         add("NUM", u"数量", 70, true);
-        add("UPRICE", u"单价", 80, !assembly);
-        add("SUMMONEY", u"金额", 90);
+        add("UPRICE", u"单价", 80, !assembly, 4);
+        add("SUMMONEY", u"金额", 90, false, 2);
         if (assembly) {
             add("KUCUNNUM", u"出库数量", 70);
             add("QUENUM", u"缺数量", 70);

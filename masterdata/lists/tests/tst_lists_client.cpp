@@ -169,6 +169,45 @@ private slots:
         f->CloseWindow();
     }
 
+    // 停用 ticked in the grid with 隐藏停用 left on, as a clerk does it: a warehouse that a bill names
+    // says "仓库已被引用，不能停用！" at once and stays listed, unticked and current; an unused one is
+    // stopped, leaves the list and is saved stopped.
+    void stopTickedInTheGrid() {
+        QVERIFY(exec(QStringLiteral("insert into DEIM_STM (IDX, STMCOD, STMNAM, isstop) values (826, 'C26', '空仓', 0)")));
+        auto* f = dynamic_cast<TFRM_BSC_Storge*>(mainwin::CreateFormByClass(QStringLiteral("TFRM_BSC_Storge")));
+        QVERIFY(f);
+        QVERIFY(f->chk1->isChecked());
+        f->show();
+        f->btnModify->click();
+        QAbstractItemModel* model = f->grdMain->model();
+        const int stopCol = f->grdMain->modelColumnOfField(QStringLiteral("isstop"));
+        QVERIFY(stopCol >= 0);
+        const auto tick = [&](int idx) {
+            if (!f->cltdsMain.locate(QStringLiteral("IDX"), Variant(int32_t(idx)))) return false;
+            const QModelIndex cell = model->index(f->cltdsMain.recNo() - 1, stopCol);
+            f->grdMain->setCurrentIndex(cell);
+            return model->setData(cell, Qt::Checked, Qt::CheckStateRole);
+        };
+        mb::script::clearShown();
+        QVERIFY(tick(811));
+        QTRY_COMPARE(mb::script::count(), 1);
+        QCOMPARE(mb::script::last().text, QStringLiteral("仓库已被引用，不能停用！"));
+        QCOMPARE(mb::script::last().caption, QStringLiteral("仓库维护"));
+        QVERIFY(column(f->cltdsMain, "STMNAM").contains(QStringLiteral("调拨仓")));
+        QCOMPARE(f->cltdsMain.value("IDX").toInt(), 811);
+        QVERIFY(!f->cltdsMain.value("isstop").toBool());
+
+        mb::script::clearShown();
+        QVERIFY(tick(826));
+        QTRY_VERIFY(!column(f->cltdsMain, "STMNAM").contains(QStringLiteral("空仓")));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(mb::script::count(), 0);
+        QVERIFY(f->SaveClicked());
+        QCOMPARE(scalar(QStringLiteral("select isstop from DEIM_STM where IDX = 826")), 1);
+        QCOMPARE(scalar(QStringLiteral("select isstop from DEIM_STM where IDX = 811")), 0);
+        f->CloseWindow();
+    }
+
     void warehouseAddDialogChecks() {
         ClientDataSet existing;
         DataPacket p;

@@ -237,6 +237,35 @@ private slots:
         }
     }
 
+    // 其它收入 and 资金减少调帐: once the save check has dropped the blank line, 添加明细 gives a line
+    // again and the bill is finished and saved; the stored bill, only looked at, takes no line.
+    void addLineAfterTheCheck() {
+        for (const auto& [type, refusal] : {std::pair{18, "其他收入信息不能为空!"}, std::pair{52, "项目不能为空!"}}) {
+            const QString bill = QString::number(type);
+            nextAccount = account;
+            std::unique_ptr<TMoneyBillForm> w(ShowMoneyBill(type, false, -1));
+            QVERIFY(w);
+            for (const char* f : {"depart", "account", "oper"}) fill(w.get(), QString::fromLatin1(f));
+            QCOMPARE(attempt(w.get()) + bill, QString::fromUtf8(refusal) + bill);
+            QCOMPARE(w->cdsDetail.recordCount(), 0);
+            w->actAddLine->trigger();
+            QCOMPARE(w->cdsDetail.recordCount() * 100 + type, 100 + type);
+            fill(w.get(), QStringLiteral("line"));
+            fill(w.get(), QStringLiteral("amount"));
+            QCOMPARE(attempt(w.get()) + bill, bill);
+            const int idx = w->FCurBillIdx;
+            QVERIFY(idx > 0);
+            QCOMPARE(db->num(QStringLiteral("SELECT SUMMONEY FROM %1 WHERE IDX = %2").arg(QString::fromLatin1(w->kind().headerTable)).arg(idx)), 25.0);
+
+            std::unique_ptr<TMoneyBillForm> stored(ShowMoneyBill(type, true, idx));
+            QVERIFY(stored);
+            const int lines = stored->cdsDetail.recordCount();
+            QCOMPARE(lines, 1);
+            stored->actAddLine->trigger();
+            QCOMPARE(stored->cdsDetail.recordCount(), lines);
+        }
+    }
+
     // The bank bill refuses the paying account as the receiving account; the receipt's captions and
     // the window titles are the dispatcher's.
     void pickersAndCaptions() {

@@ -16,7 +16,9 @@
 #include "TestAppClient.h"
 #include "bills/WarehouseBill.h"
 #include "bills/WarehouseBillsRegister.h"
+#include "goods/FindGoods.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -585,6 +587,127 @@ private slots:
         mb::script::clearShown();
         req->LoadBill(2);
         QCOMPARE(mb::script::last().text, QStringLiteral("此单为最后一单！"));
+    }
+
+    // The barcode box as a clerk uses it, in a window that has the focus: without a warehouse Enter
+    // says so in the bill's own words and the box keeps the focus; with one, the scanned code and
+    // Enter give one line through the goods picker, and the box is emptied for the next code.
+    void barcodeEntryByKeys() {
+        // A goods of the demo account set, found by its barcode.
+        const QString code = QStringLiteral("6901234500011");
+        const int goods = int(scalar(QStringLiteral("SELECT IDX FROM BEIM_GOODS WHERE TIAOMA = '%1'").arg(code)));
+        QVERIFY(goods > 0);
+        sharedOpeners().findGoods = [](Variant& picked) { masterdata::RunFindGoods(picked); };
+        const struct {
+            int type;
+            const char* text;
+            const char* caption;
+        } cases[] = {{5, "请选择仓库！", "领料"}, {12, "请选择仓库！", "调拨"}, {13, "请先选择仓库！", "提示信息"}};
+        for (const auto& c : cases) {
+            const QString bill = QString::number(c.type);
+            auto w = open(c.type);
+            QVERIFY(w);
+            w->show();
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w.get()));
+            w->edtBarcode->setFocus();
+            QTest::keyClicks(w->edtBarcode, code);
+            mb::script::clearShown();
+            QTest::keyClick(w->edtBarcode, Qt::Key_Return);
+            QCOMPARE(shownTexts(), QStringList{QString::fromUtf8(c.text)});
+            QCOMPARE(mb::script::last().caption + bill, QString::fromUtf8(c.caption) + bill);
+            QCOMPARE(QApplication::focusWidget(), w->edtBarcode);
+            QVERIFY2(!w->CdsDetail.locate(QStringLiteral("GoodID"), Variant(int32_t(goods))), qPrintable(bill));
+
+            header(w.get());
+            w->edtBarcode->setFocus();
+            mb::script::clearShown();
+            QTest::keyClick(w->edtBarcode, Qt::Key_Return);
+            QVERIFY2(shownTexts().isEmpty(), qPrintable(bill + shownTexts().join(QLatin1Char('|'))));
+            QCOMPARE(w->CdsDetail.recordCount(), 1);
+            w->CdsDetail.first();
+            QCOMPARE(w->CdsDetail.fieldByName(QStringLiteral("GoodID")).asInteger(), goods);
+            QVERIFY(w->edtBarcode->text().isEmpty());
+            QCOMPARE(w->focusWidget(), w->edtBarcode);   // the window's focus, back with the window after the picker
+            w->hide();
+        }
+        sharedOpeners().findGoods = nullptr;
+    }
+
+    // An other receipt of a batch-costed goods: its grid shows the batch cell and no stock column; the
+    // cell takes the code typed on the batch line only; the audit asks for the code until it is typed,
+    // then the goods come in under that batch.
+    void otherReceiptTakesTypedBatch() {
+        auto w = open(7);
+        QVERIFY(w);
+        header(w.get());
+        pick(w.get(), 903, 10002, 8, stock(903, 902));
+        pick(w.get(), 913, 10003, 5, stock(913, 902));
+        QCOMPARE(w->CdsDetail.recordCount(), 2);
+        DBGrid* grid = w->GrdDetail;
+        QVERIFY(grid->column(QStringLiteral("Batch")) && grid->column(QStringLiteral("Batch"))->visible);
+        QVERIFY(!grid->column(QStringLiteral("MORELESSNUM")) || !grid->column(QStringLiteral("MORELESSNUM"))->visible);
+        QVERIFY(w->SaveBill());
+        mb::script::clearShown();
+        w->AuditAction();
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("请输入批号！")});
+
+        // The audit put the cursor on the batch cell of the batch line: the clerk types the code there.
+        auto* model = static_cast<DataSetModel*>(grid->model());
+        const int batchCol = model->columnOfField(QStringLiteral("Batch"));
+        QVERIFY(w->CdsDetail.locate(QStringLiteral("GoodID"), Variant(int32_t(913))));
+        const int batchRow = w->CdsDetail.recNo() - 1;
+        QCOMPARE(grid->currentIndex(), model->index(batchRow, batchCol));
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        grid->setFocus();
+        QTest::keyClick(grid, 'R');
+        QVERIFY(w->GridEditing());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!w->GridEditing());
+        QCOMPARE(model->index(batchRow, batchCol).data().toString(), QStringLiteral("R7"));
+        // The moving-average line's batch cell takes nothing.
+        const int plainRow = batchRow == 0 ? 1 : 0;
+        grid->setCurrentIndex(model->index(plainRow, batchCol));
+        QVERIFY(!(model->flags(model->index(plainRow, batchCol)) & Qt::ItemIsEditable));
+        QTest::keyClick(grid, 'X');
+        QVERIFY(!w->GridEditing());
+        QVERIFY(model->index(plainRow, batchCol).data().toString().isEmpty());
+        w->hide();
+
+        const double before = stock(913, 902);
+        QVERIFY(w->SaveBill());
+        mb::script::clearShown();
+        w->AuditAction();
+        QVERIFY2(shownTexts().contains(QStringLiteral("审核成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
+        QCOMPARE(stock(913, 902), before + 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT USABLENUMBER FROM DEIM_INPRICETAB WHERE GOODSIDX = 913 AND STMIDX = 902 "
+                                       "AND BATCHCODE = 'R7'")), 1.0);
+    }
+
+    // The stored layouts show what the lines hold: the revaluation's 数量 is the stock revalued, with
+    // its total in the footer; the bills that bring goods in show no stock-left column.
+    void layoutsShowTheLines() {
+        auto w = open(11);
+        QVERIFY(w);
+        header(w.get());
+        pick(w.get(), 903, 10002, 8, 40);
+        pick(w.get(), 923, 10002, 10, 4);
+        auto* model = static_cast<DataSetModel*>(w->GrdDetail->model());
+        const int col = model->columnOfField(QStringLiteral("NUMBER"));
+        QVERIFY(col >= 0);
+        QVERIFY(w->GrdDetail->column(QStringLiteral("NUMBER"))->visible);
+        QCOMPARE(w->GrdDetail->column(QStringLiteral("NUMBER"))->title, QStringLiteral("数量"));
+        QCOMPARE(w->GrdDetail->cellText(model->index(0, col)), QStringLiteral("40"));
+        QCOMPARE(w->GrdDetail->footerText(QStringLiteral("NUMBER")), QStringLiteral("44"));
+        for (const int type : {6, 7, 9}) {
+            auto r = open(type);
+            QVERIFY(r);
+            const auto left = r->GrdDetail->column(QStringLiteral("MORELESSNUM"));
+            QVERIFY2(!left || !left->visible, qPrintable(QString::number(type)));
+        }
     }
 };
 

@@ -171,6 +171,9 @@ private slots:
         QVERIFY(model->setData(model->index(row, model->columnOfField(QStringLiteral("NUM"))), 3.0, Qt::EditRole));
         QCOMPARE(line(w.get(), 933, "SUMMONEY"), 12.0);
         QCOMPARE(head(w.get(), "SUMMONEY"), 27.0);
+        // The grid shows the unit cost with four decimals and the amount with two.
+        QCOMPARE(w->GrdDetail->cellText(model->index(row, model->columnOfField(QStringLiteral("UPRICE")))), QStringLiteral("4.0000"));
+        QCOMPARE(w->GrdDetail->cellText(model->index(row, model->columnOfField(QStringLiteral("SUMMONEY")))), QStringLiteral("12.00"));
         QVERIFY(w->GrdDetail->column(QStringLiteral("SUMMONEY")).has_value());
         QVERIFY(w->GrdDetail->column(QStringLiteral("SUMMONEY"))->readOnly);
         QVERIFY(model->setData(model->index(row, model->columnOfField(QStringLiteral("NUM"))), 2.0, Qt::EditRole));
