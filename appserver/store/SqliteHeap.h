@@ -21,7 +21,7 @@ namespace belq::server {
 
 constexpr qint64 kSqliteHeapBytes = qint64(2) << 30;
 constexpr qint64 kFreeSqlHeapBytes = qint64(128) << 20;
-constexpr qint64 kTrimAfterBytes = qint64(16) << 20;
+constexpr qint64 kTrimAfterBytes = qint64(64) << 20;
 
 // Puts SQLite's allocations under the server-wide limit. Called once, before SQLite is initialised
 // (the program's main); without it nothing is limited or counted (tests that open databases in-process).

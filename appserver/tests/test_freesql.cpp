@@ -356,6 +356,7 @@ private slots:
             QVERIFY2(clock.elapsed() < 20000, qPrintable(t.sql.left(60)));
         }
         const auto [after, peak] = residentKb(server.pid());
+        qInfo("server resident %lld MB before, peak %lld MB, %lld MB after", before / 1024, peak / 1024, after / 1024);
         // Generous margins: 128 MB of SQLite memory per call and the encoding of one refused row.
         QVERIFY2(peak - before < 400 * 1024, qPrintable(QStringLiteral("peak grew by %1 MB").arg((peak - before) / 1024)));
         QVERIFY2(after - before < 96 * 1024, qPrintable(QStringLiteral("resident grew by %1 MB").arg((after - before) / 1024)));
