@@ -22,9 +22,9 @@
 //              the dialect's registered functions. Internal dialect functions (schema rewrites) only
 //              while an account set is being created; never fts3_tokenizer, load_extension, zeroblob,
 //              randomblob or the sqlite_* introspection functions;
-//   writes     Client mode: only the tables, actions and columns of freeSqlWriteAllowed() (never a key column,
-//              never a key counter; an insert never names the key, which is the next one, 1 to
-//              kMaxKey), with the rights of the window that owns the table, only the caller's own rows
+//   writes     Client mode: only the tables, actions and columns of freeSqlWriteAllowed() (never a
+//              key column, never a key counter; an insert never names the key, which is the next one,
+//              1 to kMaxKey), with the rights of the window that owns the table, only the caller's own rows
 //              where the table is per user, category names non-empty and unique in their tree, and no
 //              delete that leaves a reference dangling (temporary triggers made for the call); users,
 //              rights, grants, price visibility, key counters and every other table change only through
@@ -40,7 +40,9 @@
 // kFreeSqlValueBytes (16 MB; SQLite answers "too big" before it builds one), and the call's statements
 // hold at most kFreeSqlHeapBytes (128 MB) of SQLite's memory, within the server's bound for all
 // statements together (store/SqliteHeap.h); the refusals read "语句中的值过大…" and "服务器内存不足…".
-// Its answer draws on the shared answer budget (store/Packet.h). Examples: "SELECT PWD FROM STM_USR" answers NULL; "ALTER TABLE STM_USR ADD X",
+// Its answer draws on the shared answer budget (store/Packet.h).
+//
+// Examples: "SELECT PWD FROM STM_USR" answers NULL; "ALTER TABLE STM_USR ADD X",
 // "UPDATE STM_USR SET PWD = ''" and "UPDATE stm_idx SET idxval = 99999" are refused as not authorized;
 // "UPDATE Report SET ReportName = 'x' WHERE ID = 3" runs for a user with the print-setup right of the
 // layout's bill type; "SELECT COSTPRICE FROM BEIM_STOINFOR" answers NULL without price visibility;
