@@ -5,6 +5,7 @@
 #include "store/Accounts.h"
 #include "store/Demo.h"
 #include "store/Packet.h"
+#include "store/SqliteHeap.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -203,6 +204,8 @@ int main(int argc, char** argv) {
     // Every connection has its own database handles; without memory statistics SQLite's allocations
     // take no process-wide lock, so connections do not wait for each other there.
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    // All statements together stay within the server's bound (store/SqliteHeap.h).
+    belq::server::installSqliteHeapLimit();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("AppServer"));
     if (!installStopHandler()) {

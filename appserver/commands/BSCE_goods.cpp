@@ -5,6 +5,7 @@
 #include "Command.h"
 
 #include "store/Packet.h"
+#include "posting/Figures.h"
 #include "store/Resolver.h"
 
 #include <QSet>
@@ -282,6 +283,13 @@ bool updateGoodJia(CommandContext& c) {
         for (size_t i = 0; i < n; ++i)
             if (!prices.contains(d.fields[int(i)].name.toUpper())) r.changed[i] = false;
     }
+    // The prices written are finite and within the bound of every figure on a bill.
+    DeltaPacket written = d;
+    for (DeltaRow& r : written.rows)
+        for (size_t i = 0; i < r.current.size(); ++i)
+            if (i >= r.changed.size() || !r.changed[i]) r.current[i] = Variant();
+    QString error;
+    if (!posting::checkDeltaFigures(c.accountDb(), QStringLiteral("BEIM_GOODS"), written, false, QString(), &error)) return c.fail(error);
     applyDelta(c.accountDb(), QStringLiteral("BEIM_GOODS"), d, c.who.userName);
     return true;
 }

@@ -1,5 +1,6 @@
 // Commands of the coded category trees: the changes of a tree (new, renamed, recoded and removed
 // categories) and the code format of a category table.
+#include "BSCE_sorts.h"
 #include "Command.h"
 
 #include "store/Resolver.h"
@@ -7,6 +8,14 @@
 #include <QRegularExpression>
 
 namespace belq::server {
+
+QList<SortNameRule> sortNameRules(const QString& table, const QString& row) {
+    return {
+        {QStringLiteral("trim(ifnull(%1.SortName, '')) = ''").arg(row), QStringLiteral("类别名称不能为空！")},
+        {QStringLiteral("EXISTS (SELECT 1 FROM main.%1 O WHERE O.IDX <> %2.IDX AND trim(O.SortName) = trim(%2.SortName) COLLATE NOCASE)").arg(table, row),
+         QStringLiteral("改类别名称已存在！")},
+    };
+}
 
 namespace {
 
@@ -45,7 +54,22 @@ bool updateGoodsort(CommandContext& c) {
             aside.reset();
         }
     }
-    applyDelta(db, QString::fromLatin1(table), *delta, c.who.userName);
+    const std::vector<int64_t> added = applyDelta(db, QString::fromLatin1(table), *delta, c.who.userName);
+    // The rows whose name was written: the new ones and the renamed ones.
+    std::vector<int64_t> named = added;
+    const int nameField = delta->fieldIndex(QStringLiteral("SortName"));
+    if (nameField >= 0 && idxField >= 0)
+        for (const DeltaRow& r : delta->rows)
+            if (r.kind == ChangeKind::Modify && size_t(nameField) < r.changed.size() && r.changed[size_t(nameField)])
+                named.push_back(r.original.at(size_t(idxField)).toInt64());
+    for (const SortNameRule& rule : sortNameRules(QString::fromLatin1(table), QStringLiteral("R"))) {
+        Stmt bad(db, QStringLiteral("SELECT 1 FROM %1 R WHERE R.IDX = ?1 AND (%2)").arg(QLatin1String(table), rule.when));
+        for (int64_t key : named) {
+            bad.bind(1, key);
+            if (bad.step()) return c.fail(rule.text);
+            bad.reset();
+        }
+    }
     // Every code must be digits again: a row set aside but not written back means a bad delta.
     Stmt left(db, QStringLiteral("SELECT count(*) FROM %1 WHERE SortCode LIKE '#%'").arg(QLatin1String(table)));
     left.step();

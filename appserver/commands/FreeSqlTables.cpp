@@ -5,11 +5,14 @@
 // (STM_USRPRICE) and the key and number counters (stm_idx) never belong here.
 #include "BSCE_goods.h"
 #include "BSCE_lists_util.h"
+#include "BSCE_sorts.h"
 #include "Command.h"
 
 #include "net/Session.h"
+#include "BillCatalogue.h"
 #include "posting/BillTypes.h"
 #include "store/FreeSqlPolicy.h"
+#include "store/Resolver.h"
 
 namespace belq::server {
 
@@ -17,44 +20,54 @@ namespace {
 
 constexpr int kModify = 4, kPrint = 8, kDesign = 16;
 
-// One writable table. Keys and the columns listed in `fixed` are never updated. `object` and `bits`:
-// the right of the window that owns the table (each write needs one of the bits); where the right
-// depends on the row, `rowObject` gives its rights object (an expression over the row, written R),
-// `insertBits` the bits an insert needs there. `owner`: the column that must name the caller on every
-// row written (per-user tables). `uses`: child table and column pairs that name a row; a row one of
-// them names is not deleted (`usedText` says why).
+// One writable table. `key`: its key column, which no write names (an insert takes the next key, 1 to
+// kMaxKey; an update never changes it). `only`: the columns an update may change (none listed: every
+// column but the key and those in `fixed`). `object` and `bits`: the right of the window that owns the
+// table (each write needs one of the bits); where the right depends on the row, `rowObject` gives its
+// rights object (an expression over the row, written R), `insertBits` the bits an insert needs there.
+// `owner`: the column that must name the caller on every row written (per-user tables). `uses`: child
+// table and column pairs that name a row; a row one of them names is not deleted (`usedText` says
+// why). `namedRows`: a category table whose rows the trees find by name (BSCE_sorts.h).
 struct WriteRule {
-    const char* table;   // upper-case
-    bool insert, update, remove;
-    const char* fixed[3];
-    int object;
-    int bits;
-    const char* rowObject;
-    int insertBits;
-    const char* owner;
-    const char* uses[3][2];
-    const char* usedText;
+    const char* table = nullptr;   // upper-case
+    bool insert = false, update = false, remove = false;
+    const char* key = nullptr;
+    const char* fixed[3] = {};
+    const char* only[5] = {};
+    int object = 0;
+    int bits = 0;
+    const char* rowObject = nullptr;
+    int insertBits = 0;
+    const char* owner = nullptr;
+    const char* uses[3][2] = {};
+    const char* usedText = nullptr;
+    bool namedRows = false;
 };
 
 const WriteRule kWrites[] = {
     // print layouts: add (also the base layout a group gets when it first prints), rename, default,
     // delete, copy; the print-setup right of the layout's group (a bill type or a numbered report;
     // assembly and disassembly print in groups 200 and 201)
-    {.table = "REPORT", .insert = true, .update = true, .remove = true, .fixed = {"ID"}, .bits = kDesign,
+    {.table = "REPORT", .insert = true, .update = true, .remove = true, .key = "ID", .bits = kDesign,
      .rowObject = "CASE R.GroupID WHEN 200 THEN 208 WHEN 201 THEN 209 ELSE R.GroupID END", .insertBits = kPrint | kDesign},
     // per-user picker and grid customisation: the caller's own rows only
-    {.table = "USERCUSTOM", .insert = true, .update = true, .remove = true, .fixed = {"IDX"}, .owner = "OPERID"},
-    // grid layouts: bill-type columns and the batch/barcode column switch
-    {.table = "STM_GRIDECONFIG", .update = true, .fixed = {"IDX"}},
-    {.table = "GRIDITEM", .update = true, .fixed = {"ID"}},
+    {.table = "USERCUSTOM", .insert = true, .update = true, .remove = true, .key = "IDX", .owner = "OPERID"},
+    // grid layouts, shared by every user: what the layout editor and the batch and barcode column switch
+    // change (caption, width, visibility, order, colour); the field a column shows and its type stay as
+    // seeded ("UpdateGridData" takes the same columns)
+    {.table = "GRIDITEM", .update = true, .key = "ID", .only = {"SHOWNAME", "WIDTH", "VISIBLE", "ITEMINDEX", "COLOR"}},
+    // bill-type grid columns: the visibility that the grid configuration window spreads to every type,
+    // with that window's right (its captions change through its command)
+    {.table = "STM_GRIDECONFIG", .update = true, .key = "IDX", .only = {"ISVISIBLE"}, .object = 216, .bits = 1},
     // category trees: rename and delete, with the modify right of the list window that edits the tree;
     // a category that holds goods or partners, or other categories, stays
-    {.table = "BEIM_GOODSORT", .update = true, .remove = true, .fixed = {"IDX", "PAREANTIDX", "SORTCODE"}, .object = 234, .bits = kModify,
-     .uses = {{"BEIM_GOODS", "SORTIDX"}, {"BEIM_GOODSORT", "PareantIDX"}}, .usedText = "该类别下还有货品或下级类别，不能删除！"},
-    {.table = "BEIM_TRADEUNITSORT", .update = true, .remove = true, .fixed = {"IDX", "PAREANTIDX", "SORTCODE"}, .object = 235, .bits = kModify,
-     .uses = {{"BEIM_TRADEUNIT", "SORTIDX"}, {"BEIM_TRADEUNITSORT", "PareantIDX"}}, .usedText = "该类别下还有往来单位或下级类别，不能删除！"},
-    {.table = "AREASORT", .update = true, .remove = true, .fixed = {"IDX", "PAREANTIDX", "SORTCODE"}, .object = 244, .bits = kModify,
-     .uses = {{"BEIM_TRADEUNIT", "AREAIDX"}, {"AreaSort", "PareantIDX"}}, .usedText = "该地区下还有往来单位或下级地区，不能删除！"},
+    {.table = "BEIM_GOODSORT", .update = true, .remove = true, .key = "IDX", .fixed = {"PAREANTIDX", "SORTCODE"}, .object = 234, .bits = kModify,
+     .uses = {{"BEIM_GOODS", "SORTIDX"}, {"BEIM_GOODSORT", "PareantIDX"}}, .usedText = "该类别下还有货品或下级类别，不能删除！", .namedRows = true},
+    {.table = "BEIM_TRADEUNITSORT", .update = true, .remove = true, .key = "IDX", .fixed = {"PAREANTIDX", "SORTCODE"}, .object = 235, .bits = kModify,
+     .uses = {{"BEIM_TRADEUNIT", "SORTIDX"}, {"BEIM_TRADEUNITSORT", "PareantIDX"}}, .usedText = "该类别下还有往来单位或下级类别，不能删除！",
+     .namedRows = true},
+    {.table = "AREASORT", .update = true, .remove = true, .key = "IDX", .fixed = {"PAREANTIDX", "SORTCODE"}, .object = 244, .bits = kModify,
+     .uses = {{"BEIM_TRADEUNIT", "AREAIDX"}, {"AreaSort", "PareantIDX"}}, .usedText = "该地区下还有往来单位或下级地区，不能删除！", .namedRows = true},
 };
 
 const WriteRule* writeRule(const char* table) {
@@ -79,7 +92,8 @@ const QSet<QString>& costColumns() {
 
 QString sqlText(const QString& s) { return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); }
 
-bool mentions(const QString& sql, const char* table) { return sql.contains(QLatin1String(table), Qt::CaseInsensitive); }
+bool mentions(const QString& sql, const QString& table) { return sql.contains(table, Qt::CaseInsensitive); }
+bool mentions(const QString& sql, const char* table) { return mentions(sql, QString::fromLatin1(table)); }
 
 // "IN (...)" of the objects on which the user holds one of the bits.
 QString objectsWith(sqlite3* db, int64_t user, int bits) {
@@ -102,7 +116,7 @@ void addWriteTriggers(sqlite3* db, const FreeSqlCaller& who, const WriteRule& w,
         QString when;
         QString text;
     };
-    QList<Check> onInsert, onUpdate, onDelete;
+    QList<Check> onInsert, afterInsert, onUpdate, onDelete;
     if (w.rowObject && !superUser) {
         const QString text = QStringLiteral("您没有【打印设置】该单据的权限！");
         const QString change = objectsWith(db, who.userIdx, w.bits);
@@ -112,6 +126,17 @@ void addWriteTriggers(sqlite3* db, const FreeSqlCaller& who, const WriteRule& w,
         onUpdate << Check{QStringLiteral("(%1 NOT %2 OR %3 NOT %2)").arg(of("OLD"), change, of("NEW")), text};
         onDelete << Check{of("OLD") + QStringLiteral(" NOT ") + change, text};
     }
+    if (w.key) {
+        // An insert that names the key gets it as NEW.key before the row is written (-1 when the key
+        // is left to the database); afterwards NEW.key is the key the row took.
+        onInsert << Check{QStringLiteral("NEW.%1 IS NOT -1").arg(QLatin1String(w.key)),
+                          QStringLiteral("键值由服务器分配，插入时不能指定 %1").arg(QLatin1String(w.key))};
+        afterInsert << Check{QStringLiteral("NEW.%1 NOT BETWEEN 1 AND %2").arg(QLatin1String(w.key)).arg(kMaxKey),
+                             QStringLiteral("表 %1 的键值已用完，不能再添加记录").arg(table)};
+    }
+    if (w.namedRows)
+        for (const SortNameRule& rule : sortNameRules(table, QStringLiteral("NEW")))
+            onUpdate << Check{QStringLiteral("NEW.SortName IS NOT OLD.SortName AND (%1)").arg(rule.when), rule.text};
     if (w.owner) {
         const QString text = QStringLiteral("只能修改自己的设置！");
         const QString user = QString::number(who.userIdx);
@@ -123,60 +148,216 @@ void addWriteTriggers(sqlite3* db, const FreeSqlCaller& who, const WriteRule& w,
     for (const auto& u : w.uses)
         if (u[0]) used << QStringLiteral("EXISTS (SELECT 1 FROM main.%1 WHERE %2 = OLD.IDX)").arg(QLatin1String(u[0]), QLatin1String(u[1]));
     if (!used.isEmpty()) onDelete << Check{QLatin1Char('(') + used.join(QStringLiteral(" OR ")) + QLatin1Char(')'), QString::fromUtf8(w.usedText)};
-    auto make = [&](const char* event, const char* name, const QList<Check>& checks) {
+    auto make = [&](const char* when, const char* event, const char* name, const QList<Check>& checks) {
         if (checks.isEmpty()) return;
         const QString trigger = QStringLiteral("belq_fs_%1_%2").arg(table.toLower(), QLatin1String(name));
         QString body;
         for (const Check& c : checks) body += QStringLiteral("SELECT RAISE(ABORT, %1) WHERE %2; ").arg(sqlText(c.text), c.when);
-        s->setup << QStringLiteral("CREATE TEMP TRIGGER %1 BEFORE %2 ON main.%3 FOR EACH ROW BEGIN %4END").arg(trigger, QLatin1String(event), table, body);
+        s->setup << QStringLiteral("CREATE TEMP TRIGGER %1 %2 %3 ON main.%4 FOR EACH ROW BEGIN %5END")
+                        .arg(trigger, QLatin1String(when), QLatin1String(event), table, body);
         s->teardown << QStringLiteral("DROP TRIGGER IF EXISTS temp.%1").arg(trigger);
     };
-    if (w.insert) make("INSERT", "ins", onInsert);
-    if (w.update) make("UPDATE", "upd", onUpdate);
-    if (w.remove) make("DELETE", "del", onDelete);
+    if (w.insert) make("BEFORE", "INSERT", "ins", onInsert);
+    if (w.insert) make("AFTER", "INSERT", "added", afterInsert);
+    if (w.update) make("BEFORE", "UPDATE", "upd", onUpdate);
+    if (w.remove) make("BEFORE", "DELETE", "del", onDelete);
 }
 
 void addView(FreeSqlScope* s, const QString& table, const QString& where) {
-    s->setup << QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM main.%1 WHERE %2").arg(table, where);
-    s->teardown << QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(table);
+    s->setup << QStringLiteral("CREATE TEMP VIEW \"%1\" AS SELECT * FROM main.\"%1\" WHERE %2").arg(table, where);
+    s->teardown << QStringLiteral("DROP VIEW IF EXISTS temp.\"%1\"").arg(table);
     s->shadowed.insert(table.toUpper());
 }
 
-// Partners, warehouses, goods and money accounts: the granted ones; bills: without LOOKOTHERBILL the
-// caller's own (BillManID), with their lines.
+// ---------------------------------------------------------------- the caller's scope
+//
+// A user who is neither user 1 nor a system user reads, through views made for the call:
+//   partners, warehouses, goods, money accounts  the granted ones (a dimension whose "all" flag he holds
+//                  is not narrowed): the master rows themselves, and every row of any table that names
+//                  one of them in a scope column (below), where 0 or NULL names none;
+//   bills          without LOOKOTHERBILL his own (BillManID); a bill's lines and settled rows go with its
+//                  header, and ledger rows (tables with BillType and BillID) with the bill that made them
+//                  (rows of no bill type, such as opening balances, belong to no user);
+//   goods units    (BEIM_GOODSUB) with their goods;
+//   goods totals and the goods text index: nothing while goods or warehouses are narrowed (their rows
+//                  sum or index every goods and cannot be cut by grant).
+// The scope columns come from the bill catalogue (the partner, warehouse, goods and account columns of
+// every bill type, and the kits' goods and the money accounts the posting books on lines) and from the
+// spellings the posting writes into its ledgers, month snapshots and stock rows (kLedgerColumns); the
+// tables that carry them are found in the schema, so a table added later with such a column is scoped
+// too.
+enum Dim { Partner, Warehouse, Goods, Account, kDims };
+
+constexpr struct {
+    const char* master;   // the table whose rows the grants name
+    const char* detail;   // a table whose MAINTABLEIDX names the master row (null: none)
+} kDimTables[kDims] = {{"BEIM_TRADEUNIT", nullptr}, {"DEIM_STM", nullptr}, {"BEIM_GOODS", "BEIM_GOODSUB"}, {"BEIM_PAYMENTACCOUNT", nullptr}};
+
+// The ledger, snapshot and stock-row spellings of the scope columns (StorLog, RecePayLog, AccountLog,
+// StorMonth, RecePayMonth, AccountMonth, BEIM_STOINFOR, DEIM_INPRICETAB).
+constexpr struct {
+    Dim dim;
+    const char* column;
+} kLedgerColumns[] = {{Partner, "TRADEID"}, {Warehouse, "STMID"}, {Warehouse, "STMIDX"}, {Goods, "GOODID"}, {Goods, "GOODSIDX"}, {Account, "ACCOUNTID"}};
+
+// Columns that name a master without the row belonging to it: a batch is stock of its goods and
+// warehouse wherever it was bought.
+constexpr const char* kNotScoping[] = {"DEIM_INPRICETAB.TRADEUNITIDX"};
+
+// Tables made from every goods and stock row (store/GoodsTotals.h), and the name prefix of the text index.
+constexpr const char* kGoodsDerived[] = {"GOODSTOTALS", "GOODSTEXT"};
+
+// Upper-case column name -> dimension.
+const QHash<QString, Dim>& scopeColumns() {
+    static const QHash<QString, Dim> columns = [] {
+        QHash<QString, Dim> c;
+        auto put = [&](const char* name, Dim d) {
+            if (name) c.insert(QString::fromLatin1(name).toUpper(), d);
+        };
+        for (const bills::BillKind& k : bills::kBillKinds) {
+            if (k.tradeUnit) put(k.counterpart, Partner);
+            put(k.partner, Partner);
+            put(k.whOut, Warehouse);
+            put(k.whIn, Warehouse);
+            put(k.goods, Goods);
+            put(k.account, Account);
+            put(k.accountIn, Account);
+        }
+        for (const posting::BillType& t : posting::allBillTypes()) {
+            put(t.kit.goods, Goods);
+            if (t.cash && t.cash->account == posting::AccountFrom::Lines) put(t.cash->accountColumn, Account);
+        }
+        for (const auto& l : kLedgerColumns) put(l.column, l.dim);
+        return c;
+    }();
+    return columns;
+}
+
+// What one caller may read, as conditions over a row.
+struct ReadScope {
+    int64_t user = 0;
+    bool ownBills = false;
+    bool narrowed[kDims] = {};
+    QString keys[kDims];   // "0,3,5" (0: a column that names none); goods: a subquery
+
+    bool any() const { return ownBills || narrowed[Partner] || narrowed[Warehouse] || narrowed[Goods] || narrowed[Account]; }
+    // The condition that `column` (qualified as needed) names a row of the dimension in scope.
+    QString holds(Dim d, const QString& column) const {
+        return QStringLiteral("ifnull(%1, 0) IN (%2)").arg(column, keys[d]);
+    }
+};
+
+ReadScope readScopeOf(sqlite3* db, const FreeSqlCaller& who) {
+    ReadScope r;
+    r.user = who.userIdx;
+    if (who.userIdx == 1 || who.sysUser) return r;
+    r.ownBills = !who.lookOtherBill;
+    const std::pair<Dim, lists::GrantKind> granted[] = {
+        {Partner, lists::GrantKind::TradeUnit}, {Warehouse, lists::GrantKind::Warehouse}, {Account, lists::GrantKind::MoneyAccount}};
+    for (const auto& [d, kind] : granted) {
+        if (const auto keys = lists::grantedKeys(db, int(who.userIdx), who.sysUser, kind)) {
+            r.narrowed[d] = true;
+            QStringList k{QStringLiteral("0")};
+            for (int64_t key : *keys) k << QString::number(key);
+            r.keys[d] = k.join(QLatin1Char(','));
+        }
+    }
+    Identity id;
+    id.userIdx = int(who.userIdx);
+    id.sysUser = who.sysUser;
+    if (goodsGrantedOnly(db, id)) {
+        r.narrowed[Goods] = true;
+        r.keys[Goods] = QStringLiteral("SELECT 0 UNION ALL SELECT GOODSIDX FROM main.STM_USRGOODS WHERE USERIDX = %1").arg(who.userIdx);
+    }
+    return r;
+}
+
+// The conditions on a row of `table` (qualified by `alias`) from its own scope columns.
+QStringList columnConditions(sqlite3* db, const ReadScope& r, const QString& table, const QString& alias) {
+    QStringList where;
+    const QString upperTable = table.toUpper();
+    const QHash<QString, QString> cols = tableColumns(db, table);
+    for (auto it = cols.cbegin(); it != cols.cend(); ++it) {
+        const auto dim = scopeColumns().constFind(it.key());
+        if (dim == scopeColumns().cend() || !r.narrowed[*dim]) continue;
+        bool scoping = true;
+        for (const char* n : kNotScoping)
+            if (QString::fromLatin1(n) == upperTable + QLatin1Char('.') + it.key()) scoping = false;
+        if (scoping) where << r.holds(*dim, alias + QStringLiteral(".\"") + it.value() + QLatin1Char('"'));
+    }
+    return where;
+}
+
+// The condition that a bill header row (qualified by `alias`) is in scope: the caller's own, naming
+// only what is granted. Empty when every row is.
+QString headerCondition(sqlite3* db, const ReadScope& r, const QString& header, const QString& alias) {
+    QStringList where = columnConditions(db, r, header, alias);
+    if (r.ownBills && tableColumns(db, header).contains(QStringLiteral("BILLMANID")))
+        where.prepend(QStringLiteral("%1.BillManID IS %2").arg(alias).arg(r.user));
+    return where.join(QStringLiteral(" AND "));
+}
+
+// The bill types by header table (a shared header holds several), in catalogue order.
+QList<QPair<QString, QStringList>> billHeaders() {
+    QList<QPair<QString, QStringList>> out;
+    for (const bills::BillKind& k : bills::kBillKinds) {
+        const QString header = QString::fromLatin1(k.header);
+        auto it = std::find_if(out.begin(), out.end(), [&](const auto& p) { return p.first.compare(header, Qt::CaseInsensitive) == 0; });
+        if (it == out.end()) it = out.insert(out.end(), {header, {}});
+        it->second << QString::number(k.type);
+    }
+    return out;
+}
+
+// The view condition of a table the SQL names; empty when the caller reads every row of it.
+QString viewCondition(sqlite3* db, const ReadScope& r, const QString& table) {
+    const QString upper = table.toUpper();
+    const QHash<QString, QString> cols = tableColumns(db, table);
+    QStringList where;
+    for (int d = 0; d < kDims; ++d) {
+        if (!r.narrowed[d]) continue;
+        if (upper == QLatin1String(kDimTables[d].master)) where << r.holds(Dim(d), QStringLiteral("IDX"));
+        if (kDimTables[d].detail && upper == QLatin1String(kDimTables[d].detail)) where << r.holds(Dim(d), QStringLiteral("MAINTABLEIDX"));
+    }
+    // No row.
+    if ((r.narrowed[Goods] || r.narrowed[Warehouse]) && !cols.isEmpty())
+        for (const char* derived : kGoodsDerived)
+            if (upper.startsWith(QLatin1String(derived))) return QStringLiteral("\"%1\" <> \"%1\"").arg(cols.cbegin().value());
+    // A bill header, its lines, its settled rows.
+    for (const bills::BillKind& k : bills::kBillKinds) {
+        const QString header = QString::fromLatin1(k.header);
+        if (upper == header.toUpper()) return headerCondition(db, r, header, QStringLiteral("main.\"%1\"").arg(header));
+        if ((k.lines && upper == QString::fromLatin1(k.lines).toUpper()) || (k.settled && upper == QString::fromLatin1(k.settled).toUpper())) {
+            where << columnConditions(db, r, table, QStringLiteral("main.\"%1\"").arg(table));
+            const QString of = headerCondition(db, r, header, QStringLiteral("H"));
+            if (!of.isEmpty()) where << QStringLiteral("MAINTABLEIDX IN (SELECT H.IDX FROM main.\"%1\" H WHERE %2)").arg(header, of);
+            return where.join(QStringLiteral(" AND "));
+        }
+    }
+    where << columnConditions(db, r, table, QStringLiteral("main.\"%1\"").arg(table));
+    // Ledger rows go with the bill that made them.
+    if (r.ownBills && cols.contains(QStringLiteral("BILLTYPE")) && cols.contains(QStringLiteral("BILLID"))) {
+        QString cases;
+        // Only the owner decides here: the row's own columns carry the rest.
+        for (const auto& [header, types] : billHeaders()) {
+            if (!tableColumns(db, header).contains(QStringLiteral("BILLMANID"))) continue;
+            cases += QStringLiteral(" WHEN BillType IN (%1) THEN BillID IN (SELECT H.IDX FROM main.\"%2\" H WHERE H.BillManID IS %3)")
+                         .arg(types.join(QLatin1Char(',')), header)
+                         .arg(r.user);
+        }
+        if (!cases.isEmpty()) where << QStringLiteral("CASE") + cases + QStringLiteral(" ELSE 1 END");
+    }
+    return where.join(QStringLiteral(" AND "));
+}
+
 void addReadViews(sqlite3* db, const FreeSqlCaller& who, const QString& sql, FreeSqlScope* s) {
     if (who.userIdx == 1 || who.sysUser) return;
-    const struct {
-        const char* table;
-        lists::GrantKind kind;
-    } granted[] = {{"BEIM_TRADEUNIT", lists::GrantKind::TradeUnit}, {"DEIM_STM", lists::GrantKind::Warehouse}, {"BEIM_PAYMENTACCOUNT", lists::GrantKind::MoneyAccount}};
-    for (const auto& g : granted) {
-        if (!mentions(sql, g.table)) continue;
-        if (const auto keys = lists::grantedKeys(db, int(who.userIdx), who.sysUser, g.kind))
-            addView(s, QString::fromLatin1(g.table), QStringLiteral("IDX ") + lists::inList(*keys));
-    }
-    if (mentions(sql, "BEIM_GOODS")) {
-        Identity id;
-        id.userIdx = int(who.userIdx);
-        id.sysUser = who.sysUser;
-        if (goodsGrantedOnly(db, id))
-            addView(s, QStringLiteral("BEIM_GOODS"), QStringLiteral("IDX IN (SELECT GOODSIDX FROM main.STM_USRGOODS WHERE USERIDX = %1)").arg(who.userIdx));
-    }
-    if (who.lookOtherBill) return;
-    QSet<QString> done;
-    for (const posting::BillType& t : posting::allBillTypes()) {
-        const QString header = QString::fromLatin1(t.header);
-        if (done.contains(header.toUpper())) continue;
-        done.insert(header.toUpper());
-        const bool headerNamed = mentions(sql, t.header);
-        const bool linesNamed = t.lines && mentions(sql, t.lines);
-        if (!headerNamed && !linesNamed) continue;
-        const QHash<QString, QString> cols = tableColumns(db, header);
-        if (!cols.contains(QStringLiteral("BILLMANID"))) continue;
-        const QString own = QStringLiteral("BillManID = %1").arg(who.userIdx);
-        if (headerNamed) addView(s, header, own);
-        if (linesNamed && tableColumns(db, QString::fromLatin1(t.lines)).contains(QStringLiteral("MAINTABLEIDX")))
-            addView(s, QString::fromLatin1(t.lines), QStringLiteral("MAINTABLEIDX IN (SELECT IDX FROM main.%1 WHERE %2)").arg(header, own));
+    const ReadScope r = readScopeOf(db, who);
+    if (!r.any()) return;
+    for (const QString& table : allTables(db)) {
+        if (!mentions(sql, table)) continue;
+        const QString where = viewCondition(db, r, table);
+        if (!where.isEmpty()) addView(s, table, where);
     }
 }
 
@@ -197,11 +378,15 @@ bool freeSqlWriteAllowed(const char* table, int action, const char* column) {
     switch (action) {
     case SQLITE_INSERT: return w->insert;
     case SQLITE_DELETE: return w->remove;
-    case SQLITE_UPDATE:
-        if (!w->update || !column) return false;
+    case SQLITE_UPDATE: {
+        if (!w->update || !column || (w->key && sqlite3_stricmp(w->key, column) == 0)) return false;
         for (const char* f : w->fixed)
             if (f && sqlite3_stricmp(f, column) == 0) return false;
-        return true;
+        bool listed = !w->only[0];
+        for (const char* o : w->only)
+            if (o && sqlite3_stricmp(o, column) == 0) listed = true;
+        return listed;
+    }
     default: return false;
     }
 }

@@ -128,10 +128,11 @@ void queryUpdateGridData(QueryContext& c) {
         exec(db, QStringLiteral("UPDATE GridList SET FixedCols = ?1, RecordLimit = ?2 WHERE ID = ?3"), int64_t(c.args[4].toInt()), int64_t(c.args[5].toInt()),
              grid);
         if (delta) {
-            // The columns a layout editor may change; the item's key and grid never change.
-            static const QStringList editable{QStringLiteral("ItemIndex"), QStringLiteral("ItemName"), QStringLiteral("ShowName"),
-                                              QStringLiteral("FieldName"), QStringLiteral("Width"), QStringLiteral("Color"),
-                                              QStringLiteral("Visible"), QStringLiteral("SumType"), QStringLiteral("FieldType")};
+            // The columns any layout write may change (those of free SQL's rule for GridItem: caption,
+            // width, visibility, order, colour); the item's key, grid, field and type never change.
+            QStringList editable;
+            for (const FieldDef& f : delta->fields)
+                if (freeSqlWriteAllowed("GRIDITEM", SQLITE_UPDATE, f.name.toUtf8().constData())) editable << f.name;
             const int idField = delta->fieldIndex(QStringLiteral("ID"));
             if (idField < 0) {
                 *error = QStringLiteral("变更数据包缺少 ID");

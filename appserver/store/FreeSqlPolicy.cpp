@@ -3,7 +3,6 @@
 #include "Store.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 #if BELQ_HAVE_DIALECT
 #include "sql/Dialect.h"
@@ -63,9 +62,11 @@ int authorize(void* guard, int action, const char* a3, const char* a4, const cha
         // statement itself).
         if (!a3 || internalTable(a3)) return SQLITE_DENY;
         if (a4 && sqlite3_stricmp(a3, "STM_USR") == 0 && sqlite3_stricmp(a4, "PWD") == 0) return SQLITE_IGNORE;
-        // A shadowed table is read through its view. A column read straight from it is refused; a read
-        // without a column (count(*) of a flattened view) reveals no value, and the explicit "main."
-        // name that could count the hidden rows is refused before anything is prepared.
+        // A shadowed table is read through its view (a6 names it): a column read straight from the
+        // table is refused. A read of its rows alone (count(*)) comes without a view's name also
+        // through a view that tests only the key, and a read inside a common table expression carries
+        // the expression's name; so the way past a view, a schema name before the table's name, is
+        // refused on the text before anything is prepared (namesMainSchema), in every quoting.
         if (!a6 && a4 && *a4 && isMain(a5) && !g.scope().shadowed.isEmpty() && g.scope().shadowed.contains(upper(a3))) return SQLITE_DENY;
         if (a4 && g.scope().hideCosts && freeSqlCostColumn(a3, a4)) return SQLITE_IGNORE;
         return SQLITE_OK;
@@ -96,11 +97,49 @@ int authorize(void* guard, int action, const char* a3, const char* a4, const cha
     }
 }
 
-// Whether the text names the schema "main" before a dot, in any quoting, also with comments between.
+// Whether the text qualifies a name with the schema "main", read as SQLite reads names: main, "main",
+// [main], `main` or 'main', in any letter case, with blanks or comments before the dot.
 bool namesMainSchema(const QString& sql) {
-    static const QRegularExpression comments(QStringLiteral(R"(/\*.*?\*/|--[^\n]*)"), QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression qualifier(QStringLiteral(R"((?:\bmain\b|["\[`]\s*main\s*["\]`])\s*\.)"), QRegularExpression::CaseInsensitiveOption);
-    return QString(sql).replace(comments, QStringLiteral(" ")).contains(qualifier);
+    const qsizetype n = sql.size();
+    const QChar* s = sql.constData();
+    auto nameChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c.unicode() >= 0x80; };
+    bool afterMain = false;   // the last token read "main"
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
+            while (i < n && s[i] != QLatin1Char('\n')) ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == QLatin1Char('.')) {
+            if (afterMain) return true;
+            ++i;
+        } else {
+            QString token;
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+                const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+                for (++i; i < n; ++i) {
+                    if (s[i] != close) {
+                        token += s[i];
+                    } else if (close != QLatin1Char(']') && i + 1 < n && s[i + 1] == close) {
+                        token += s[i++];   // a doubled quote
+                    } else {
+                        ++i;
+                        break;
+                    }
+                }
+            } else if (nameChar(c)) {
+                while (i < n && nameChar(s[i])) token += s[i++];
+            } else {
+                ++i;
+            }
+            afterMain = token.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0;
+        }
+    }
+    return false;
 }
 
 int pastDeadline(void* deadline) { return QDateTime::currentMSecsSinceEpoch() > *static_cast<qint64*>(deadline) ? 1 : 0; }
@@ -139,6 +178,10 @@ FreeSqlGuard::FreeSqlGuard(sqlite3* db, const FreeSqlCaller& caller, const QStri
 }
 
 void FreeSqlGuard::install(int seconds) {
+    if (mode_ == FreeSqlMode::Client) {
+        lengthBefore_ = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kFreeSqlValueBytes);
+        memory_.emplace(kFreeSqlHeapBytes);
+    }
     deadline_ = QDateTime::currentMSecsSinceEpoch() + qint64(seconds) * 1000;
     sqlite3_set_authorizer(db_, authorize, this);
     sqlite3_progress_handler(db_, 10000, pastDeadline, &deadline_);
@@ -147,6 +190,7 @@ void FreeSqlGuard::install(int seconds) {
 FreeSqlGuard::~FreeSqlGuard() {
     sqlite3_progress_handler(db_, 0, nullptr, nullptr);
     sqlite3_set_authorizer(db_, nullptr, nullptr);
+    if (lengthBefore_ >= 0) sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, lengthBefore_);
     // The temporary objects go with the call (a rolled-back transaction may have taken them already).
     for (const QString& drop : scope_.teardown) sqlite3_exec(db_, drop.toUtf8().constData(), nullptr, nullptr, nullptr);
 }

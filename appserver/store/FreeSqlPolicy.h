@@ -8,19 +8,27 @@
 //              SQLite's internal virtual tables (pragma_*, sqlite_dbpage, sqlite_stmt, dbstat);
 //              a caller reads what his commands would show him (FreeSqlCaller): without price
 //              visibility the cost columns read as NULL, and a user who is neither user 1 nor a system
-//              user reads the partners, warehouses, goods and money accounts granted to him and, without
-//              LOOKOTHERBILL, only the bills he made, through temporary views made for the call that
-//              shadow those tables; an explicit "main." name of a shadowed table is refused;
+//              user reads through temporary views made for the call, which shadow the tables the SQL
+//              names: the partners, warehouses, goods and money accounts granted to him, every row of
+//              any table that names an ungranted one of them (bills, lines, settled rows, ledgers,
+//              month snapshots, stock rows, batches, goods units), without LOOKOTHERBILL only his own
+//              bills with their lines, settled rows and ledger rows, and no goods totals or goods text
+//              index while goods or warehouses are narrowed (commands/FreeSqlTables.cpp says which
+//              columns scope which tables). A shadowed table is never read past its view: a column read
+//              straight from it is refused by the authorizer, and any text that qualifies a name with
+//              the schema "main" in any quoting (main, "main", [main], `main`, 'main', any letter case,
+//              comments or blanks before the dot) is refused before it is prepared;
 //   functions  only the allow-list: SQLite's ordinary scalar, aggregate, date and window functions and
 //              the dialect's registered functions. Internal dialect functions (schema rewrites) only
 //              while an account set is being created; never fts3_tokenizer, load_extension, zeroblob,
 //              randomblob or the sqlite_* introspection functions;
-//   writes     Client mode: only the tables, actions and columns of freeSqlWrite() (never a key column,
-//              never a key counter), with the rights of the window that owns the table, only the
-//              caller's own rows where the table is per user, and no delete that leaves a reference
-//              dangling (temporary triggers made for the call); users, rights, grants, price visibility,
-//              key counters and every other table change only through the server's commands, which
-//              check rights. Creation mode: any table of the new database;
+//   writes     Client mode: only the tables, actions and columns of freeSqlWriteAllowed() (never a
+//              key column, never a key counter; an insert never names the key, which is the next one,
+//              1 to kMaxKey), with the rights of the window that owns the table, only the caller's own rows
+//              where the table is per user, category names non-empty and unique in their tree, and no
+//              delete that leaves a reference dangling (temporary triggers made for the call); users,
+//              rights, grants, price visibility, key counters and every other table change only through
+//              the server's commands, which check rights. Creation mode: any table of the new database;
 //   schema     Client mode: nothing (no CREATE, DROP or ALTER of any kind). Creation mode: tables,
 //              indexes and views of the new database, as the initial script makes them;
 //   never      PRAGMA (creation mode reads and bumps schema_version for the default rewrite only),
@@ -28,16 +36,28 @@
 //              triggers, virtual tables, ANALYZE, REINDEX (creation mode fills its new indexes).
 //
 // A statement still running after `seconds` is interrupted, so one request cannot hold a lock or a
-// thread for ever. Examples: "SELECT PWD FROM STM_USR" answers NULL; "ALTER TABLE STM_USR ADD X",
+// thread for ever. In client mode no text or blob a statement makes or reads may exceed
+// kFreeSqlValueBytes (16 MB; SQLite answers "too big" before it builds one), and the call's statements
+// hold at most kFreeSqlHeapBytes (128 MB) of SQLite's memory, within the server's bound for all
+// statements together (store/SqliteHeap.h); the refusals read "语句中的值过大…" and "服务器内存不足…".
+// Its answer draws on the shared answer budget (store/Packet.h).
+//
+// Examples: "SELECT PWD FROM STM_USR" answers NULL; "ALTER TABLE STM_USR ADD X",
 // "UPDATE STM_USR SET PWD = ''" and "UPDATE stm_idx SET idxval = 99999" are refused as not authorized;
 // "UPDATE Report SET ReportName = 'x' WHERE ID = 3" runs for a user with the print-setup right of the
-// layout's bill type; "SELECT COSTPRICE FROM BEIM_STOINFOR" answers NULL without price visibility.
+// layout's bill type; "SELECT COSTPRICE FROM BEIM_STOINFOR" answers NULL without price visibility;
+// "INSERT INTO UserCustom (IDX, ...)" and "UPDATE GridItem SET FieldName = ..." are refused for every
+// user; "SELECT count(*) FROM 'main'.StorLog" is refused for a user with a narrowed scope.
 
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include "SqliteHeap.h"
+
 #include <sqlite3.h>
+
+#include <optional>
 
 namespace belq::server {
 
@@ -71,6 +91,9 @@ FreeSqlScope freeSqlScope(sqlite3* db, const FreeSqlCaller& caller, const QStrin
 class FreeSqlGuard {
 public:
     static constexpr int kFreeSqlSeconds = 120;   // the client gives up on a call after this long
+    // Client mode: the longest text or blob a statement may make or read (SQLITE_LIMIT_LENGTH), and
+    // the SQLite memory the call may hold (store/SqliteHeap.h).
+    static constexpr int kFreeSqlValueBytes = 16 << 20;
     // Without a caller the statements read every row and column (the server's own use and tests).
     explicit FreeSqlGuard(sqlite3* db, FreeSqlMode mode = FreeSqlMode::Client, int seconds = kFreeSqlSeconds);
     FreeSqlGuard(sqlite3* db, int seconds) : FreeSqlGuard(db, FreeSqlMode::Client, seconds) {}
@@ -89,6 +112,8 @@ private:
     FreeSqlMode mode_;
     qint64 deadline_ = 0;
     FreeSqlScope scope_;
+    int lengthBefore_ = -1;
+    std::optional<SqliteCallLimit> memory_;
 };
 
 // Whether client SQL may call the function (name in any letter case) in that mode.

@@ -58,6 +58,14 @@ qint64 drawAnswerMemory(qint64 bytes) {
     return n;
 }
 
+// A value of a 4-byte integer column as it travels: one that does not fit is refused, never cut (a key
+// cut to 32 bits would name another row).
+int32_t fourByteInteger(int64_t x) {
+    if (x < INT32_MIN || x > INT32_MAX)
+        throw DbError(QStringLiteral("数值 %1 超出 4 字节整数列的范围，不能返回").arg(x));
+    return int32_t(x);
+}
+
 // Steps the statement: true on a row, false when it is done; an error of the engine is thrown.
 bool nextRow(sqlite3_stmt* st) {
     const int rc = sqlite3_step(st);
@@ -191,7 +199,7 @@ DataPacket stepToPacket(sqlite3_stmt* st, bool freeSql) {
                 break;
             case FieldType::Integer:
             case FieldType::SmallInt:
-                row.emplace_back(int32_t(sqlite3_column_int64(st, c)));
+                row.emplace_back(fourByteInteger(sqlite3_column_int64(st, c)));
                 break;
             case FieldType::LargeInt:
                 row.emplace_back(int64_t(sqlite3_column_int64(st, c)));
@@ -337,7 +345,7 @@ Variant retypedValue(const Variant& v, FieldType type) {
         case FieldType::Float:
             return v.isNull() ? Variant() : Variant(v.toDouble());
         case FieldType::Integer:
-            return Variant(int32_t(v.toInt64()));
+            return v.isNull() ? Variant(int32_t(0)) : Variant(fourByteInteger(v.toInt64()));
         case FieldType::Boolean:
             return Variant(v.toInt64() != 0);
         case FieldType::WideString:
@@ -418,7 +426,7 @@ Variant naturalValue(sqlite3_stmt* st, int c, int ct, FieldType ft) {
             return Variant(sqlite3_column_int64(st, c) != 0);
         case FieldType::Integer:
         case FieldType::SmallInt:
-            return Variant(int32_t(sqlite3_column_int64(st, c)));
+            return Variant(fourByteInteger(sqlite3_column_int64(st, c)));
         case FieldType::LargeInt:
             return Variant(int64_t(sqlite3_column_int64(st, c)));
         case FieldType::Float:
@@ -487,13 +495,13 @@ std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool fre
             const bool number =
                 ft == FieldType::Integer || ft == FieldType::SmallInt || ft == FieldType::LargeInt || ft == FieldType::Float || ft == FieldType::Currency;
             if (ct != SQLITE_NULL && number && to == FieldType::Float) {
-                const double d = ft == FieldType::Integer || ft == FieldType::SmallInt ? double(int32_t(sqlite3_column_int64(st, c)))
+                const double d = ft == FieldType::Integer || ft == FieldType::SmallInt ? double(fourByteInteger(sqlite3_column_int64(st, c)))
                                  : ft == FieldType::LargeInt                           ? double(sqlite3_column_int64(st, c))
                                                                                        : sqlite3_column_double(st, c);
                 return w.real(d), true;
             }
             if (ct != SQLITE_NULL && number && ft != FieldType::Float && ft != FieldType::Currency && to == FieldType::Integer)
-                return w.int32(int32_t(sqlite3_column_int64(st, c))), true;
+                return w.int32(fourByteInteger(sqlite3_column_int64(st, c))), true;
             if (ct == SQLITE_TEXT && (to == FieldType::String || to == FieldType::WideString) &&
                 (ft == FieldType::String || ft == FieldType::WideString || ft == FieldType::Memo)) {
                 return w.utf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c)), true;
@@ -554,7 +562,7 @@ std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool fre
             switch (ft) {
             case FieldType::Boolean: w.boolean(sqlite3_column_int64(st, c) != 0); break;
             case FieldType::Integer:
-            case FieldType::SmallInt: w.int32(int32_t(sqlite3_column_int64(st, c))); break;
+            case FieldType::SmallInt: w.int32(fourByteInteger(sqlite3_column_int64(st, c))); break;
             case FieldType::LargeInt:
                 if (typed[size_t(c)])
                     w.int64(sqlite3_column_int64(st, c));

@@ -85,7 +85,17 @@ QString Stmt::text(int col) const {
     return p ? QString::fromUtf8(p, sqlite3_column_bytes(st_, col)) : QString();
 }
 
-QString errorText(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+QString errorText(sqlite3* db) {
+    const QString engine = QString::fromUtf8(sqlite3_errmsg(db));
+    switch (sqlite3_errcode(db) & 0xff) {
+    case SQLITE_TOOBIG:
+        return QStringLiteral("语句中的值过大：一个值不能超过 %1 MB（%2）").arg(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1) >> 20).arg(engine);
+    case SQLITE_NOMEM:
+        return QStringLiteral("服务器内存不足：语句所需的内存超出服务器的限制，请缩小查询范围（%1）").arg(engine);
+    default:
+        return engine;
+    }
+}
 
 void exec(sqlite3* db, const char* sql) {
     char* err = nullptr;

@@ -1,20 +1,99 @@
 // Client-composed SQL on a server connection: password digests never leave the database, a statement
 // that would run for ever is stopped, and a result too big for one answer is refused before it
-// exhausts memory.
+// exhausts memory. Against a live server: a narrow user reads the ledgers, settlements, snapshots,
+// stock rows and goods units of his scope only, whatever schema name he writes; shared grid layouts,
+// keys, goods prices and category names stay sound whoever writes them; and no call grows the server
+// past its memory bound.
+#include "LiveAppServer.h"
+#include "ServerSession.h"
 #include "Wire.h"
 #include "store/Packet.h"
 #include "store/SqlText.h"
 #include "store/Store.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
+
+#include <cmath>
+#include <limits>
 
 using namespace belq;
 using namespace belq::server;
+using namespace belq::test;
+
+namespace {
+
+const QString kDb = QStringLiteral("Quorvel_demo");
+
+struct SqlAnswer {
+    bool ok = false;
+    QString error;
+    DataPacket rows;
+    QString first() const {
+        if (!ok) return QStringLiteral("!");
+        if (rows.rows.empty() || rows.rows[0].empty()) return QStringLiteral("<none>");
+        return rows.rows[0][0].isNull() ? QStringLiteral("-") : rows.rows[0][0].toString();
+    }
+};
+SqlAnswer freeSql(Client& c, bool query, const QString& sql) {
+    const VariantList r = call(c.query, query ? "QuerySQL" : "ExecSQL", {Variant(kDb), Variant(sql), Variant(), Variant(false)});
+    SqlAnswer a;
+    a.ok = r[3].toBool();
+    if (a.ok && r[2].packet()) a.rows = *r[2].packet();
+    else a.error = r[2].toString();
+    return a;
+}
+QString scalar(Client& c, const QString& sql) { return freeSql(c, true, sql).first(); }
+
+// A delta of one modified row of `key`: the fields as sent, each marked changed.
+DeltaPacket modifyRow(const char* keyField, int64_t key, const QList<std::pair<QString, Variant>>& fields) {
+    DeltaPacket d;
+    d.fields.push_back(FieldDef{QString::fromLatin1(keyField), FieldType::Integer, 0, false});
+    DeltaRow r;
+    r.kind = ChangeKind::Modify;
+    r.original.push_back(Variant(int32_t(key)));
+    r.current.push_back(Variant());
+    r.changed.push_back(false);
+    for (const auto& [name, value] : fields) {
+        d.fields.push_back(FieldDef{name, value.kind() == VariantKind::Double ? FieldType::Float : FieldType::WideString, 0, false});
+        r.original.push_back(Variant());
+        r.current.push_back(value);
+        r.changed.push_back(true);
+    }
+    d.rows.push_back(r);
+    return d;
+}
+// UDeltaData(account set, user, delta, var flag, var parameter / error, command): the flag and the text.
+std::pair<bool, QString> deltaCommand(Client& c, const char* command, const DeltaPacket& d, const Variant& param = Variant()) {
+    const VariantList r = call(c.main, "UDeltaData", {Variant(int32_t(1)), Variant("x"), Variant(d), Variant(false), param, Variant(command)});
+    return {r[3].toBool(), r[4].toString()};
+}
+
+// The server's resident and peak resident memory (kB), from /proc.
+std::pair<qint64, qint64> residentKb(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return {-1, -1};
+    qint64 rss = -1, peak = -1;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) rss = line.mid(6).trimmed().split(' ').front().toLongLong();
+        if (line.startsWith("VmHWM:")) peak = line.mid(6).trimmed().split(' ').front().toLongLong();
+    }
+    return {rss, peak};
+}
+
+}  // namespace
 
 class FreeSqlTest : public QObject {
     Q_OBJECT
     sqlite3* db = nullptr;
+    LiveAppServer server;
+    // narrow: sales rights, one partner, one warehouse, one goods and one account granted, neither
+    // price visibility nor other users' bills; clerk: no rights and no grants at all.
+    int narrow = 0, clerk = 0;
+    int p1 = 0, p2 = 0, w1 = 0, w2 = 0, g1 = 0, g2 = 0, a1 = 0, a2 = 0;
+
+    int key(Client& c, const QString& sql) { return scalar(c, sql).toInt(); }
 
     // The first column of the first row of `sql`, as text ("<null>" for NULL).
     QString first(const char* sql) {
@@ -24,6 +103,32 @@ class FreeSqlTest : public QObject {
     }
 
 private slots:
+    void initTestCase() {
+        QVERIFY2(server.start(), "AppServer did not start");
+        Client c(server.port());
+        c.bind();
+        execFixture(c, QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL) values "
+                                      "('narrow', '窄', '', 0, 0, 0, 0), ('clerk', '店员', '', 0, 0, 0, 0)"));
+        narrow = key(c, QStringLiteral("select IDX from STM_USR where USRCOD = 'narrow'"));
+        clerk = key(c, QStringLiteral("select IDX from STM_USR where USRCOD = 'clerk'"));
+        p1 = key(c, QStringLiteral("select min(IDX) from BEIM_TRADEUNIT"));
+        p2 = key(c, QStringLiteral("select max(IDX) from BEIM_TRADEUNIT"));
+        w1 = key(c, QStringLiteral("select min(IDX) from DEIM_STM"));
+        w2 = key(c, QStringLiteral("select max(IDX) from DEIM_STM"));
+        g1 = key(c, QStringLiteral("select min(IDX) from BEIM_GOODS"));
+        g2 = key(c, QStringLiteral("select max(IDX) from BEIM_GOODS"));
+        a1 = key(c, QStringLiteral("select min(IDX) from BEIM_PAYMENTACCOUNT"));
+        a2 = key(c, QStringLiteral("select max(IDX) from BEIM_PAYMENTACCOUNT"));
+        QVERIFY(narrow > 1 && clerk > 1);
+        QVERIFY(p1 < p2 && w1 < w2 && g1 < g2 && a1 < a2);
+        QVERIFY(execFixture(c, QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (14, %1, 255); "
+                                              "insert into BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) values (%1, %2); "
+                                              "insert into STM_USRSTM (UserIDX, STMIDX) values (%1, %3); "
+                                              "insert into STM_USRGOODS (USERIDX, GOODSIDX) values (%1, %4); "
+                                              "insert into STM_USRACCOUNT (USRIDX, ACCOUNTIDX) values (%1, %5)")
+                                   .arg(narrow).arg(p1).arg(w1).arg(g1).arg(a1)));
+    }
+
     void init() {
         QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
         exec(db, "CREATE TABLE STM_USR (IDX INTEGER PRIMARY KEY, USRCOD VARCHAR(50), PWD VARCHAR(64));"
@@ -32,6 +137,293 @@ private slots:
     void cleanup() {
         sqlite3_close(db);
         db = nullptr;
+    }
+
+    // A narrow user reads, through free SQL, only the rows of his scope in the ledgers, settled rows,
+    // month snapshots, stock rows, batches, goods units and goods totals; a clerk with no grant none.
+    // Each row compares his count with the administrator's count of the rows in scope.
+    void ledgersAndStockReadWithinTheScope() {
+        Client c(server.port());
+        c.bind();
+        const QString fixture = QStringLiteral(
+            "insert into DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE, BillManID, TRADEUNITIDX, STMIDX) values "
+            "(80001, 'FS1', 14, 1, 0, %1, %2, %4), (80002, 'FS2', 14, 1, 0, 1, %2, %4), (80003, 'FS3', 14, 1, 0, %1, %3, %4);"
+            "insert into DEIM_SALEBILLSUB (MAINTABLEIDX, SNO, GoodID, NUMBER) values (80001, 1, %6, 1), (80001, 2, %7, 1), (80002, 1, %6, 1), (80003, 1, %6, 1);"
+            "insert into DEIM_GATHERMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE, BillManID, PAYUNITIDX) values "
+            "(80011, 'FR1', 19, 1, 0, %1, %2), (80012, 'FR2', 19, 1, 0, 1, %2);"
+            "insert into DEIM_PAYMENTMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE, BillManID, GATHERUNITIDX) values "
+            "(80021, 'FP1', 20, 1, 0, %1, %2), (80022, 'FP2', 20, 1, 0, 1, %2);"
+            "insert into DEIM_RECEMONEYBILL (MAINTABLEIDX, REMARK, tradeunitidx, RECEMONEY) values (80011, 'fs', %2, 1), (80012, 'fs', %2, 1);"
+            "insert into DEIM_PAYMENMONEYBILL (MAINTABLEIDX, REMARK, tradeunitidx, BALANCEMONEY) values (80021, 'fs', %2, 1), (80022, 'fs', %2, 1);"
+            "insert into RecePayLog (BillType, BillID, TradeID, ReceMoney, REMARK) values (14, 80001, %2, 1, 'fs'), (14, 80002, %2, 1, 'fs'), "
+            "(-2, 0, %2, 1, 'fs'), (-2, 0, %3, 1, 'fs'), (14, 80003, %3, 1, 'fs');"
+            "insert into AccountLog (BillType, BillID, AccountID, TradeID, InMoney, REMARK) values (19, 80011, %8, %2, 1, 'fs'), "
+            "(19, 80012, %8, %2, 1, 'fs'), (-1, 0, %9, 0, 1, 'fs'), (-1, 0, %8, 0, 1, 'fs');"
+            "insert into RecePayMonth (YEARMONTH, TradeID, ReceBalance) values (209901, %2, 1), (209901, %3, 1);"
+            "insert into AccountMonth (YEARMONTH, AccountID, Balance) values (209901, %8, 1), (209901, %9, 1);"
+            "insert into StorLog (BillNo, BillID, BillType, GoodID, StmID, TradeID, Number) values ('FS', 80001, 14, %6, %4, %2, 1), "
+            "('FS', 80002, 14, %6, %4, %2, 1), ('FS', 80001, 14, %7, %4, %2, 1), ('FS', 80001, 14, %6, %5, %2, 1);"
+            "insert into StorMonth (YEARMONTH, GoodID, StmID, Number) values (209901, %6, %4, 1), (209901, %7, %4, 1), (209901, %6, %5, 1);"
+            "delete from BEIM_STOINFOR where GOODSIDX in (%6, %7) and STMIDX in (%4, %5);"
+            "insert into BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER) values (%6, %4, 1), (%7, %4, 1), (%6, %5, 1);"
+            "insert into DEIM_INPRICETAB (GOODSIDX, STMIDX, BATCHCODE, TRADEUNITIDX) values (%6, %4, 'FS', %3), (%7, %4, 'FS', %2), (%6, %5, 'FS', %2);")
+                                    .arg(narrow).arg(p1).arg(p2).arg(w1).arg(w2).arg(g1).arg(g2).arg(a1).arg(a2);
+        QVERIFY(execFixture(c, fixture));
+        Client u(server.port());
+        u.bind(narrow);
+        Client k(server.port());
+        k.bind(clerk);
+        const struct {
+            const char* rows;    // "TABLE where ...": the rows the case counts
+            QString inScope;     // the narrow user's rows among them
+        } cases[] = {
+            {"RecePayLog where REMARK = 'fs'", QStringLiteral("TradeID = %1 and BillID <> 80002").arg(p1)},
+            {"AccountLog where REMARK = 'fs'", QStringLiteral("AccountID = %1 and BillID <> 80012").arg(a1)},
+            {"DEIM_RECEMONEYBILL where REMARK = 'fs'", QStringLiteral("MAINTABLEIDX = 80011")},
+            {"DEIM_PAYMENMONEYBILL where REMARK = 'fs'", QStringLiteral("MAINTABLEIDX = 80021")},
+            {"RecePayMonth where YEARMONTH = 209901", QStringLiteral("TradeID = %1").arg(p1)},
+            {"AccountMonth where YEARMONTH = 209901", QStringLiteral("AccountID = %1").arg(a1)},
+            {"StorLog where BillNo = 'FS'", QStringLiteral("BillID = 80001 and GoodID = %1 and StmID = %2").arg(g1).arg(w1)},
+            {"StorMonth where YEARMONTH = 209901", QStringLiteral("GoodID = %1 and StmID = %2").arg(g1).arg(w1)},
+            {"BEIM_STOINFOR where 1 = 1", QStringLiteral("GOODSIDX = %1 and STMIDX = %2").arg(g1).arg(w1)},
+            // a batch is stock of its goods and warehouse, whoever supplied it
+            {"DEIM_INPRICETAB where BATCHCODE = 'FS'", QStringLiteral("GOODSIDX = %1 and STMIDX = %2").arg(g1).arg(w1)},
+            {"BEIM_GOODSUB where 1 = 1", QStringLiteral("MAINTABLEIDX = %1").arg(g1)},
+            {"GoodsTotals where 1 = 1", QStringLiteral("0 = 1")},
+            {"DEIM_SALEBILLMTB where IDX in (80001, 80002, 80003)", QStringLiteral("IDX = 80001")},
+            {"DEIM_SALEBILLSUB where MAINTABLEIDX in (80001, 80002, 80003)", QStringLiteral("MAINTABLEIDX = 80001 and GoodID = %1").arg(g1)},
+            {"DEIM_GATHERMTB where IDX in (80011, 80012)", QStringLiteral("IDX = 80011")},
+            {"BEIM_TRADEUNIT where 1 = 1", QStringLiteral("IDX = %1").arg(p1)},
+            {"DEIM_STM where 1 = 1", QStringLiteral("IDX = %1").arg(w1)},
+            {"BEIM_GOODS where 1 = 1", QStringLiteral("IDX = %1").arg(g1)},
+            {"BEIM_PAYMENTACCOUNT where 1 = 1", QStringLiteral("IDX = %1").arg(a1)},
+        };
+        for (const auto& t : cases) {
+            const QString all = QStringLiteral("select count(*) from ") + QLatin1String(t.rows);
+            const QString within = all + QStringLiteral(" and (%1)").arg(t.inScope);
+            const int everyRow = scalar(c, all).toInt(), expected = scalar(c, within).toInt();
+            QVERIFY2(everyRow > expected, t.rows);   // the fixture holds rows out of scope
+            const SqlAnswer narrowed = freeSql(u, true, all), none = freeSql(k, true, all);
+            QVERIFY2(narrowed.first() == QString::number(expected), qPrintable(QStringLiteral("%1: %2 %3").arg(all, narrowed.first(), narrowed.error)));
+            QVERIFY2(none.first() == QLatin1String("0"), qPrintable(QStringLiteral("%1 as the clerk: %2 %3").arg(all, none.first(), none.error)));
+        }
+        // Values, not only counts: the other user's receipt does not show through a join either.
+        QCOMPARE(scalar(u, QStringLiteral("select group_concat(M.BILLNUMBER) from DEIM_RECEMONEYBILL R join DEIM_GATHERMTB M on M.IDX = R.MAINTABLEIDX "
+                                          "where R.REMARK = 'fs'")),
+                 QStringLiteral("FR1"));
+        QCOMPARE(scalar(u, QStringLiteral("select count(*) from sqlite_temp_master")), QStringLiteral("0"));
+    }
+
+    // No spelling of the schema name reaches the rows behind the views; a text that only contains
+    // the word is not refused.
+    void schemaNameInAnyQuotingIsRefused() {
+        Client u(server.port());
+        u.bind(narrow);
+        for (const char* from : {"main.RecePayLog", "'main'.RecePayLog", "\"main\".RecePayLog", "[main].RecePayLog", "`main`.RecePayLog", "MAIN.RecePayLog",
+                                 "Main /* x */ . RecePayLog", "main\n.RecePayLog", "main -- x\n.RecePayLog", "main..RecePayLog", "'main'.'RecePayLog'",
+                                 "(select * from 'main'.StorLog)", "(select * from \"MAIN\".BEIM_STOINFOR)"}) {
+            const SqlAnswer a = freeSql(u, true, QStringLiteral("select count(*) from %1").arg(QLatin1String(from)));
+            QVERIFY2(!a.ok, from);
+        }
+        QVERIFY(!freeSql(u, true, QStringLiteral("with x as (select * from 'main'.AccountLog) select count(*) from x")).ok);
+        QVERIFY(!freeSql(u, true, QStringLiteral("select count(*) from RecePayLog where exists (select 1 from 'main'.RecePayLog)")).ok);
+        const SqlAnswer plain = freeSql(u, true, QStringLiteral("select count(*) from RecePayLog where REMARK <> 'main.' and REMARK <> \"domain\""));
+        QVERIFY2(plain.ok, qPrintable(plain.error));
+    }
+
+    // Shared grid layouts: any user changes captions, widths, visibility, order and colour; the field
+    // a column shows and its type stay as seeded, by free SQL and by "UpdateGridData"; the bill-type
+    // columns change by free SQL only in their visibility, with the grid configuration's right.
+    void gridLayoutsKeepTheirFields() {
+        Client c(server.port());
+        c.bind();
+        Client k(server.port());
+        k.bind(clerk);
+        const int item = key(c, QStringLiteral("select min(ID) from GridItem where FieldType = 0"));
+        const int list = key(c, QStringLiteral("select ListID from GridItem where ID = %1").arg(item));
+        const QString field = scalar(c, QStringLiteral("select FieldName from GridItem where ID = %1").arg(item));
+        QVERIFY(item > 0 && !field.isEmpty());
+        const struct {
+            const char* sql;
+            bool ok;
+        } cases[] = {
+            {"UPDATE GridItem SET FieldName = 'CostPrice' WHERE ID = %1", false},
+            {"UPDATE GridItem SET FieldType = 1 WHERE ID = %1", false},
+            {"UPDATE GridItem SET SumType = 1 WHERE ID = %1", false},
+            {"UPDATE GridItem SET ItemName = 'x', ShowName = 'x' WHERE ID = %1", false},
+            {"UPDATE GridItem SET ListID = 1 WHERE ID = %1", false},
+            {"UPDATE GridItem SET ShowName = '标题', Width = 77, Visible = 0, ItemIndex = ItemIndex, Color = 'clRed' WHERE ID = %1", true},
+            {"UPDATE GridItem SET Visible = 1 WHERE ItemName = '批号' ", true},
+            {"UPDATE STM_GRIDECONFIG SET ISVISIBLE = 1 WHERE XIANSHINAME LIKE '批号%' ", false},   // the clerk lacks right 216
+        };
+        for (const auto& t : cases) {
+            QString sql = QString::fromUtf8(t.sql);
+            if (sql.contains(QLatin1String("%1"))) sql = sql.arg(item);
+            const SqlAnswer a = freeSql(k, false, sql);
+            QVERIFY2(a.ok == t.ok, qPrintable(QStringLiteral("%1: %2").arg(QString::fromUtf8(t.sql), a.error)));
+        }
+        // Even with every right, the bill-type columns change only in their visibility.
+        QVERIFY(freeSql(c, false, QStringLiteral("UPDATE STM_GRIDECONFIG SET ISVISIBLE = 1 WHERE XIANSHINAME LIKE '批号%' ")).ok);
+        for (const char* column : {"ITEMNAME", "XIANSHINAME", "NAMECAPTION", "TYPEIDX"})
+            QVERIFY2(!freeSql(c, false, QStringLiteral("UPDATE STM_GRIDECONFIG SET %1 = 'CostPrice' WHERE 0 = 1").arg(QLatin1String(column))).ok, column);
+        // The layout editor's save: the caption goes in, the field and type stay.
+        const VariantList frame = call(c.query, "GetGridData", {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(1)), Variant(int32_t(list)),
+                                                                Variant(int32_t(0)), Variant(int32_t(0)), Variant(), Variant(false)});
+        const DeltaPacket d = modifyRow("ID", item, {{QStringLiteral("FieldName"), Variant(QStringLiteral("CostPrice"))},
+                                                     {QStringLiteral("FieldType"), Variant(QStringLiteral("1"))},
+                                                     {QStringLiteral("ShowName"), Variant(QStringLiteral("新标题"))}});
+        const VariantList r = call(k.query, "UpdateGridData", {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(clerk)), Variant(int32_t(list)), frame[4],
+                                                               frame[5], Variant(d), Variant(false)});
+        QVERIFY2(r[7].toBool(), qPrintable(r[6].toString()));
+        QCOMPARE(scalar(c, QStringLiteral("select FieldName || '|' || FieldType || '|' || ShowName || '|' || Width from GridItem where ID = %1").arg(item)),
+                 field + QStringLiteral("|0|新标题|77"));
+    }
+
+    // Keys are the server's: no insert names one, and an answer never cuts one to 32 bits.
+    void insertsNeverNameAKey() {
+        Client c(server.port());
+        c.bind();
+        Client k(server.port());
+        k.bind(clerk);
+        QVERIFY(execFixture(c, QStringLiteral("insert into UserCustom (OPERID, TableFlag, OperFlag1) values (1, 9, 'admin')")));
+        const int others = key(c, QStringLiteral("select max(IDX) from UserCustom where OPERID = 1"));
+        for (const QString& sql : {QStringLiteral("INSERT INTO UserCustom (IDX, OPERID, TableFlag) VALUES (1099511627776, %1, 1)"),
+                                   QStringLiteral("INSERT INTO UserCustom (IDX, OPERID, TableFlag) VALUES (-1, %1, 1)"),
+                                   QStringLiteral("INSERT INTO UserCustom (OPERID, IDX, TableFlag) SELECT %1, 2147483647, 1"),
+                                   QStringLiteral("REPLACE INTO UserCustom (IDX, OPERID, TableFlag) VALUES (%2, %1, 1)").arg(QString::number(others)),
+                                   QStringLiteral("INSERT INTO UserCustom VALUES (NULL, %1, 1, '', '', '', '', ''), (5000000000, %1, 1, '', '', '', '', '')")}) {
+            const SqlAnswer a = freeSql(k, false, sql.arg(clerk));
+            QVERIFY2(!a.ok, qPrintable(sql));
+        }
+        QCOMPARE(scalar(c, QStringLiteral("select OperFlag1 from UserCustom where IDX = %1").arg(others)), QStringLiteral("admin"));
+        const SqlAnswer layout = freeSql(c, false, QStringLiteral("INSERT INTO Report (ID, GroupID, ReportName) VALUES (2147483647, 14, 'k')"));
+        QVERIFY(!layout.ok);
+        QVERIFY2(layout.error.contains(QStringLiteral("键值由服务器分配")), qPrintable(layout.error));
+        // Left to the server (also as NULL), a key is the next one.
+        for (const char* sql : {"INSERT INTO UserCustom (OPERID, TableFlag) VALUES (%1, 7)", "INSERT INTO UserCustom (IDX, OPERID, TableFlag) VALUES (NULL, %1, 7)"}) {
+            const SqlAnswer a = freeSql(k, false, QString::fromLatin1(sql).arg(clerk));
+            QVERIFY2(a.ok, qPrintable(a.error));
+        }
+        QVERIFY(scalar(c, QStringLiteral("select max(IDX) from UserCustom")).toLongLong() < 100000);
+        // A key beyond 32 bits that got into the table (here through the server's own statement) is
+        // refused in a 4-byte answer, and new rows refuse the keys after it.
+        QVERIFY(execFixture(c, QStringLiteral("insert into UserCustom (IDX, OPERID, TableFlag, OperFlag1) values (1099511627777, %1, 9, 'wide')").arg(clerk)));
+        const SqlAnswer wide = freeSql(k, true, QStringLiteral("select IDX from UserCustom where OperFlag1 = 'wide'"));
+        QVERIFY(!wide.ok);
+        QVERIFY2(wide.error.contains(QStringLiteral("超出 4 字节整数")), qPrintable(wide.error));
+        QCOMPARE(scalar(k, QStringLiteral("select max(IDX) + 0 from UserCustom")), QStringLiteral("1099511627777"));   // a computed column is 64-bit
+        const SqlAnswer after = freeSql(k, false, QStringLiteral("INSERT INTO UserCustom (OPERID, TableFlag) VALUES (%1, 7)").arg(clerk));
+        QVERIFY(!after.ok);
+        QVERIFY2(after.error.contains(QStringLiteral("键值已用完")), qPrintable(after.error));
+        QVERIFY(execFixture(c, QStringLiteral("delete from UserCustom where IDX > 2147483647")));
+    }
+
+    // One free-SQL call cannot grow the server past its bound: a value over the per-value limit and a
+    // call past its memory are refused at once with a clear text, and the memory goes back afterwards.
+    void memoryOfACallIsBounded() {
+        Client k(server.port());
+        k.bind(clerk);
+        QVERIFY(freeSql(k, true, QStringLiteral("select count(*) from STM_USR")).ok);   // the connection's own memory first
+        QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(server.pid()));
+        QVERIFY(clear.open(QIODevice::WriteOnly));
+        QVERIFY(clear.write("5") == 1);   // resets the peak resident size
+        clear.close();
+        const auto [before, peakBefore] = residentKb(server.pid());
+        QVERIFY(before > 0 && peakBefore > 0);
+        QString wide;
+        for (int i = 0; i < 12; ++i) wide += QStringLiteral("%1printf('%.*c', 15000000, 'x') AS c%2").arg(i ? QStringLiteral(", ") : QString()).arg(i);
+        // SQLite's printf gives NULL for a text beyond the limit; the other functions refuse it.
+        const SqlAnswer printed = freeSql(k, true, QStringLiteral("SELECT printf('%.*c', 60000000, 'x'), printf('%.*c', 60000000, 'y'), "
+                                                                  "printf('%.*c', 60000000, 'z'), printf('%.*c', 60000000, 'w')"));
+        QVERIFY2(printed.ok && printed.first() == QLatin1String("-"), qPrintable(printed.first() + printed.error));
+        const struct {
+            QString sql;
+            const char* text;
+        } calls[] = {
+            {QStringLiteral("SELECT length(replace(printf('%.*c', 15000000, 'x'), 'x', 'yy'))"), "一个值不能超过 16 MB"},
+            {QStringLiteral("SELECT printf('%.*c', 15000000, 'x') || printf('%.*c', 15000000, 'y')"), "一个值不能超过 16 MB"},
+            {QStringLiteral("SELECT length(group_concat(printf('%.*c', 1000000, 'x'))) FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                            "WHERE i < 100) SELECT i FROM n)"),
+             "一个值不能超过 16 MB"},
+            {QStringLiteral("SELECT ") + wide, "服务器内存不足"},
+        };
+        for (const auto& t : calls) {
+            QElapsedTimer clock;
+            clock.start();
+            const SqlAnswer a = freeSql(k, true, t.sql);
+            QVERIFY(!a.ok);
+            QVERIFY2(a.error.contains(QString::fromUtf8(t.text)), qPrintable(a.error));
+            QVERIFY2(clock.elapsed() < 20000, qPrintable(t.sql.left(60)));
+        }
+        const auto [after, peak] = residentKb(server.pid());
+        qInfo("server resident %lld MB before, peak %lld MB, %lld MB after", before / 1024, peak / 1024, after / 1024);
+        // Generous margins: 128 MB of SQLite memory per call and the encoding of one refused row.
+        QVERIFY2(peak - before < 400 * 1024, qPrintable(QStringLiteral("peak grew by %1 MB").arg((peak - before) / 1024)));
+        QVERIFY2(after - before < 96 * 1024, qPrintable(QStringLiteral("resident grew by %1 MB").arg((after - before) / 1024)));
+        QCOMPARE(scalar(k, QStringLiteral("select length(printf('%.*c', 1000000, 'x'))")), QStringLiteral("1000000"));
+    }
+
+    // Goods prices are finite and within the bound of every figure on a bill.
+    void goodsPricesAreBounded() {
+        Client c(server.port());
+        c.bind();
+        const QString price = QStringLiteral("select LingShouJia from BEIM_GOODS where IDX = %1").arg(g1);
+        const QString before = scalar(c, price);
+        for (double bad : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 1e13, std::nan("")}) {
+            const auto [ok, text] = deltaCommand(c, "UBSCEUpdateGoodJia", modifyRow("IDX", g1, {{QStringLiteral("LINGSHOUJIA"), Variant(bad)}}));
+            QVERIFY2(!ok, qPrintable(QString::number(bad)));
+            QVERIFY2(text.contains(QStringLiteral("LINGSHOUJIA")), qPrintable(text));
+        }
+        QCOMPARE(scalar(c, price), before);
+        const auto [ok, text] = deltaCommand(c, "UBSCEUpdateGoodJia", modifyRow("IDX", g1, {{QStringLiteral("LINGSHOUJIA"), Variant(12.5)}}));
+        QVERIFY2(ok, qPrintable(text));
+        QCOMPARE(scalar(c, price), QStringLiteral("12.5"));
+    }
+
+    // Category names are never empty and never one another category of the tree holds, by the tree
+    // command and by free SQL.
+    void categoryNamesStayUnique() {
+        Client c(server.port());
+        c.bind();
+        QVERIFY(execFixture(c, QStringLiteral("insert into BEIM_GOODSORT (IDX, PareantIDX, SortCode, SortName) values (9101, 0, '971', 'alpha'), "
+                                              "(9102, 0, '972', 'beta'), (9103, 9101, '971001', 'child')")));
+        auto add = [&](const QString& name) {
+            return deltaCommand(c, "UBSCEUpdateGoodsort",
+                                insertRows({{{QStringLiteral("IDX"), Variant()}, {QStringLiteral("PareantIDX"), Variant(int32_t(9101))},
+                                             {QStringLiteral("SortCode"), Variant(QStringLiteral("971002"))}, {QStringLiteral("SortName"), Variant(name)}}}),
+                                Variant(int32_t(1)));
+        };
+        auto rename = [&](int idx, const QString& name) {
+            return deltaCommand(c, "UBSCEUpdateGoodsort", modifyRow("IDX", idx, {{QStringLiteral("SortName"), Variant(name)}}), Variant(int32_t(1)));
+        };
+        const struct {
+            const char* tag;
+            std::pair<bool, QString> got;
+            const char* text;
+        } commands[] = {
+            {"new, empty", add(QString()), "类别名称不能为空"},
+            {"new, blank", add(QStringLiteral("  ")), "类别名称不能为空"},
+            {"new, a sibling's", add(QStringLiteral("child")), "已存在"},
+            {"new, another level's, other case", add(QStringLiteral("ALPHA")), "已存在"},
+            {"renamed empty", rename(9102, QString()), "类别名称不能为空"},
+            {"renamed to a sibling's", rename(9102, QStringLiteral(" alpha ")), "已存在"},
+        };
+        for (const auto& t : commands) {
+            QVERIFY2(!t.got.first, t.tag);
+            QVERIFY2(t.got.second.contains(QString::fromUtf8(t.text)), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(t.tag), t.got.second)));
+        }
+        QVERIFY(add(QStringLiteral("gamma")).first);
+        QVERIFY(rename(9102, QStringLiteral("delta")).first);
+        for (const char* sql : {"UPDATE BEIM_GOODSORT SET SortName = '' WHERE IDX = 9102", "UPDATE BEIM_GOODSORT SET SortName = 'ALPHA' WHERE SortName = 'delta'",
+                                "UPDATE BEIM_GOODSORT SET SortName = 'gamma ' WHERE IDX = 9102",
+                                "UPDATE BEIM_TRADEUNITSORT SET SortName = ' ' WHERE IDX = (SELECT min(IDX) FROM BEIM_TRADEUNITSORT)",
+                                "UPDATE AreaSort SET SortName = (SELECT SortName FROM AreaSort WHERE IDX = (SELECT max(IDX) FROM AreaSort)) WHERE IDX = (SELECT min(IDX) FROM AreaSort)"}) {
+            const SqlAnswer a = freeSql(c, false, QString::fromLatin1(sql));
+            QVERIFY2(!a.ok, sql);
+        }
+        QVERIFY(freeSql(c, false, QStringLiteral("UPDATE BEIM_GOODSORT SET SortName = 'epsilon' WHERE SortName = 'delta'")).ok);
+        QCOMPARE(scalar(c, QStringLiteral("select group_concat(SortName, ',') from (select SortName from BEIM_GOODSORT where IDX >= 9101 order by SortCode)")),
+                 QStringLiteral("alpha,child,gamma,epsilon"));
     }
 
     void digestsReadAsNull() {

@@ -296,6 +296,8 @@ private slots:
         c.bind();
         fixture(c, QStringLiteral("delete from BEIM_USERTRADEUNIT where USERIDX = %1; insert into BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) "
                                   "select %1, min(IDX) from BEIM_TRADEUNIT").arg(clerk));
+        // The goods his bill's lines name (lines of goods not granted to him are out of his scope).
+        fixture(c, QStringLiteral("insert into STM_USRGOODS (USERIDX, GOODSIDX) values (%1, 1)").arg(clerk));
         const int partner = scalar(c, QStringLiteral("select min(IDX) from BEIM_TRADEUNIT")).toInt();
         const int other = scalar(c, QStringLiteral("select max(IDX) from BEIM_TRADEUNIT")).toInt();
         const int partners = scalar(c, QStringLiteral("select count(*) from BEIM_TRADEUNIT")).toInt();

@@ -549,10 +549,10 @@ private slots:
 
     // An answer written into its wire form as the statement steps reads back as the packet built from
     // values and typed afterwards (fields, values and their kinds; texts go with their shortest heads): declared and computed columns, NULLs, numbers and dates
-    // stored as text, integers beyond 32 bits, dates that do not parse; columns retyped, emptied (always or in some rows) and renamed, in any order.
+    // stored as text, integers beyond 32 bits (a 4-byte column refuses them: N is 8-byte), dates that do not parse; columns retyped, emptied (always or in some rows) and renamed, in any order.
     void shapedAnswersMatchTypedPackets() {
         exec(db,
-             "CREATE TABLE Cells (IDX INTEGER PRIMARY KEY, N INT, NAME NVARCHAR(20), D DATETIME, F DECIMAL(18,6), B BIT, T VARCHAR(10));"
+             "CREATE TABLE Cells (IDX INTEGER PRIMARY KEY, N BIGINT, NAME NVARCHAR(20), D DATETIME, F DECIMAL(18,6), B BIT, T VARCHAR(10));"
              "INSERT INTO Cells (N, NAME, D, F, B, T) VALUES "
              "(1, '仓库', '2024-03-05 12:34:56.789', 1.25, 1, '2024-01-02'), (NULL, NULL, NULL, NULL, NULL, NULL), "
              "(7, 12, 'not a date', 2.5, 0, 'x'), (3000000000, '', '2024-03-06', -0.005, 1, '12.5'), (2, 'B', 17, 3, 2, ' 42 ');");
