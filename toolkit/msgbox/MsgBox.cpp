@@ -176,6 +176,8 @@ QString ApplicationTitle() {
 
 void ShowMessage(const QString& text) { showBox(text, ApplicationTitle(), Icon::None, Buttons::Ok, -1, "ShowMessage"); }
 
+void ShowNotice(const QString& text) { showBox(text, ApplicationTitle(), Icon::Information, Buttons::Ok, 0, "ShowNotice"); }
+
 namespace script {
 void begin() {
     ScriptState& s = state();

@@ -83,6 +83,14 @@ private slots:
         QCOMPARE(script::last().routine, QStringLiteral("ShowMessage"));
         QCOMPARE(script::last().icon, Icon::None);
         QCOMPARE(script::last().text, QStringLiteral("::出错"));
+
+        // A finished operation's notice: the same caption, with the information icon.
+        SetApplicationTitle(QStringLiteral("标题"));
+        ShowNotice(QStringLiteral("作废成功！"));
+        QCOMPARE(script::last().caption, QStringLiteral("标题"));
+        QCOMPARE(script::last().icon, Icon::Information);
+        QCOMPARE(script::last().buttons, Buttons::Ok);
+        SetApplicationTitle(QString());
     }
 
     // The real box (offscreen): Esc on Retry/Cancel answers Cancel, a click on No answers 7.
