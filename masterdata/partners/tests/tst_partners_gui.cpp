@@ -216,6 +216,26 @@ private slots:
         QVERIFY(!codeEnabled);
         QCOMPARE(mb::script::last().text, QStringLiteral("该编号已经存在！"));
 
+        // A change of the saved partner: after the save the dialog still shows that partner, not a
+        // new record under a fixed code; a second save changes the same row again.
+        const QString partners = QStringLiteral("SELECT count(*) FROM BEIM_TRADEUNIT");
+        const int before = value(partners).toInt();
+        QString codeAfter, nameAfter;
+        onModal([&](QWidget* d) {
+            child<QLineEdit>(d, "edtLinkman")->setText(QStringLiteral("老王"));
+            click(d, "CM_Button1");
+            codeAfter = child<QLineEdit>(d, "edtCode")->text();
+            nameAfter = child<QLineEdit>(d, "edtName")->text();
+            child<QLineEdit>(d, "edtLinkman")->setText(QStringLiteral("老张"));
+            click(d, "CM_Button1");
+            click(d, "CM_Button2");
+        });
+        QVERIFY(EditTradeUnitRecord(idx, 0));
+        QCOMPARE(codeAfter, QStringLiteral("T09"));
+        QCOMPARE(nameAfter, QStringLiteral("测试客户'甲"));
+        QCOMPARE(value(partners).toInt(), before);
+        QCOMPARE(value(QStringLiteral("SELECT LINKMAN FROM BEIM_TRADEUNIT WHERE IDX = %1").arg(idx)), QStringLiteral("老张"));
+
         // A category with sub-categories is refused before anything is sent.
         onModal([&](QWidget* d) {
             child<QLineEdit>(d, "edtName")->setText(QStringLiteral("非末级"));
