@@ -187,6 +187,11 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
+    // The narrowest a column is laid out: its whole title, and for a column of bill numbers a whole
+    // bill number (the longest prefix, the day and the counter), in this grid's fonts. A wider width
+    // of its own stands.
+    int minimumColumnWidth(const DBGridColumn& column) const;
+
 private:
     friend class DBGridFooter;
     friend class DBGridHeader;
