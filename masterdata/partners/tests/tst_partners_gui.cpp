@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -311,12 +312,19 @@ private slots:
                 child<QLineEdit>(d, "edtText")->setText(QStringLiteral("GYS00"));
                 click(d, "btnQuery");
                 QHeaderView* h = grid->horizontalHeader();
+                int right = 0;
                 for (int v = 0; v < h->count(); ++v) {
                     const int mc = h->logicalIndex(v);
                     if (grid->isColumnHidden(mc)) continue;
                     const DBGridColumn* c = grid->columnOfModelColumn(mc);
                     after << (c ? c->title : grid->fieldNameOfModelColumn(mc));
+                    right = std::max(right, grid->columnViewportPosition(mc) + grid->columnWidth(mc));
                 }
+                // Every shown column is whole in the list (拼音代码 and after), unless the screen is
+                // narrower than the window would need.
+                const bool screenFull = d->screen() && d->frameGeometry().width() >= d->screen()->availableGeometry().width() - 2;
+                QVERIFY2(right <= grid->viewport()->width() || screenFull,
+                         qPrintable(QStringLiteral("columns end at %1 in a list %2 wide").arg(right).arg(grid->viewport()->width())));
                 d->close();
             });
             QString a, b;
