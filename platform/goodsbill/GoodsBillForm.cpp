@@ -169,7 +169,7 @@ TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFR
     // type takes the key back whenever the focus comes into it (another bill may have changed or
     // cleared it meanwhile).
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now && AppClient && (now == this || isAncestorOf(now)) && KeysPickerSettings(kind_.billType))
+        if (now && AppClient && isVisible() && (now == this || isAncestorOf(now)) && KeysPickerSettings(kind_.billType))
             AppClient->TableFlag = kind_.billType;
     });
 
