@@ -646,12 +646,15 @@ private slots:
     // After "按单退货" the focus is on the first quoted line's quantity: a typed quantity and Enter
     // change that line and do not open the quote dialog again.
     void quotedReturnTakesTheTypedQuantity() {
+        QVERIFY(test::insertGoods(917, QStringLiteral("货917")));
+        QVERIFY(test::insertStock(9917, 917, 912, 3, 10));
         std::unique_ptr<QWidget> sw(ShowSaleBill(false, -1));
         auto* sale = qobject_cast<TFM_SALEBILL*>(sw.get());
-        writeBill(sale, {915}, 7);
+        writeBill(sale, {917}, 7);
         setNumber(sale, 0, 5);
         QVERIFY(sale->SaveBill());
-        QVERIFY(sale->AuditBill());
+        mb::script::clearShown();
+        QVERIFY2(sale->AuditBill(), qPrintable(shownTexts().join(QLatin1Char('|'))));
         const int saleIdx = sale->CurrentBillIdx();
         int quotes = 0;
         sharedOpeners().quoteOrder = [saleIdx, &quotes](int partner, int warehouse, int kind, Variant& lines, QString& remark) {
@@ -675,13 +678,19 @@ private slots:
         ret->btnQuote->click();
         QCOMPARE(quotes, 1);
         QCOMPARE(ret->CdsDetail.recordCount(), 1);
+        // The window's focus is on the lines (the progress window of the quote may still hold the
+        // activation; the window gives the focus there when it is active again).
+        QCOMPARE(ret->focusWidget(), static_cast<QWidget*>(ret->GrdDetail));
+        ret->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(ret));
         QTRY_VERIFY(ret->GrdDetail->hasFocus());
         QCOMPARE(ret->GrdDetail->currentIndex().column(),
                  static_cast<DataSetModel*>(ret->GrdDetail->model())->columnOfField(QStringLiteral("numbill")));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_3);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // The editor commits once the key is through.
+        QTRY_COMPARE(line(ret, "numbill"), 3.0);
         QCOMPARE(quotes, 1);
-        QCOMPARE(line(ret, "numbill"), 3.0);
         ret->hide();
         sharedOpeners() = SharedOpeners{};
     }
