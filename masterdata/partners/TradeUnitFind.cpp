@@ -23,9 +23,13 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace belq {
 
@@ -64,7 +68,7 @@ public:
         top->addWidget(cmbField);
         top->addWidget(edtText, 1);
         top->addWidget(btnQuery);
-        auto* split = new QSplitter(this);
+        auto* split = split_ = new QSplitter(this);
         tvwSort = new QTreeWidget(split);
         tvwSort->setObjectName(QStringLiteral("UnitSort"));
         tvwSort->setHeaderHidden(true);
@@ -129,6 +133,13 @@ public:
     }
 
     void showEvent(QShowEvent* e) override {
+        // The columns shown are known before the window is placed, so that it is placed at the width
+        // that shows them whole.
+        if (!shown_) {
+            balances_ = AppClient->HasRight(AppClient->UserIdx, 175, 1);
+            setColumns();
+            fitWidth();
+        }
         TFRM_JIBEN::showEvent(e);
         if (shown_) return;
         shown_ = true;
@@ -154,9 +165,22 @@ public:
             }
         }
         restoring_ = false;
-        balances_ = AppClient->HasRight(AppClient->UserIdx, 175, 1);
-        setColumns();
         edtText->setFocus();
+    }
+
+    // The list is as wide as its shown columns (beside the category tree), within the screen.
+    void fitWidth() {
+        int columns = 0;
+        for (const DBGridColumn& c : grid->columns())
+            if (c.visible) columns += std::max(c.width, grid->minimumColumnWidth(c));
+        const int list = columns + 2 * grid->frameWidth() + 40 /* record numbers */ +
+                         grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid) + 4;
+        const int tree = 170;
+        int wanted = tree + split_->handleWidth() + list;
+        if (QLayout* l = layout()) wanted += l->contentsMargins().left() + l->contentsMargins().right();
+        if (const QScreen* s = screen()) wanted = std::min(wanted, s->availableGeometry().width());
+        if (wanted > width()) resize(wanted, height());
+        split_->setSizes({tree, std::max(list, width() - tree)});
     }
 
     bool eventFilter(QObject* o, QEvent* e) override {
@@ -315,6 +339,7 @@ public:
     ClientDataSet cds;
 
 private:
+    QSplitter* split_ = nullptr;
     bool several_ = false;
     bool shown_ = false;
     bool loading_ = false;

@@ -1,6 +1,7 @@
 // TFRM_TradeUnitInfo: the modal partner record dialog ("往来单位信息"). The code is fixed once the
 // partner is saved, the category must be a leaf, codes are unique, a partner with an open balance is
-// not stopped, and after each save the dialog proposes the next code in the same category.
+// not stopped. A dialog for new partners proposes the next code in the same category after each
+// save; one opened on a saved partner keeps showing it.
 #include "Partners.h"
 
 #include "AppClient.h"
@@ -114,6 +115,7 @@ public:
         LoadByInt(cdsBalanceMode, QStringLiteral("QBSCEGetBalanceMode"), 0);
         RefreshSortCache(skArea);
         readOnly_ = readOnly;
+        openedOnSaved_ = idx != -1;
         if (idx != -1) {
             LoadRecord(idx);
             edtCode->setEnabled(false);
@@ -146,7 +148,11 @@ public:
         const QString key = idx > 0 ? QString::number(idx) + QLatin1Char('|') + code : code;
         if (AppClient->CodeExists(key, 2) != 0) return warn(QStringLiteral("该编号已经存在！"), QStringLiteral("往来单位"));
         if (!SaveRecord()) return;
-        if (NewRecord()) {
+        // A partner opened for a change stays on screen as saved; a dialog for new partners goes on
+        // with the next one, its code proposed.
+        if (openedOnSaved_) {
+            LoadRecord(idx);
+        } else if (NewRecord()) {
             setField("SORTIDX", nextSort_ > 0 ? Variant(int32_t(nextSort_)) : Variant());
             setField("UNITCODE", Variant(NextTradeUnitCode(code)));
         }
@@ -247,6 +253,7 @@ private:
     QTabWidget* pages = nullptr;
     ClientDataSet cdsSortLeaf, cdsSortLookup, cdsInvoice, cdsBalanceMode;
     int nextSort_ = 0;
+    bool openedOnSaved_ = false;
 };
 
 }  // namespace

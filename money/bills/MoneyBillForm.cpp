@@ -71,7 +71,8 @@ void postSet(ClientDataSet& ds) {
 }
 
 // The amount as the client compares it: the text of its floating value.
-QString amountText(double v) { return QString::number(v, 'g', 15); }
+// Money shows with two places, as in the grids ("#0.00").
+QString amountText(double v) { return NumberText(v, 2); }
 
 }  // namespace
 
@@ -293,6 +294,12 @@ TMoneyBillForm::TMoneyBillForm(const MoneyBillKind& kind, QWidget* parent) : TFR
     addLabelled(foot, QStringLiteral("审 核 人"), lblAuditMan, 1, 2);
     addLabelled(foot, QStringLiteral("部门"), cbDepart, 2, 0);
     addLabelled(foot, U(kind.operLabel), cbOper, 2, 2);
+    // What the save refuses to go without is marked as required.
+    for (const CheckStep* list : {kind.pre, kind.checks})
+        for (const CheckStep* s = list; s && s->check != Check::End; ++s) {
+            if (s->check == Check::Depart || s->check == Check::DepartNull) markRequired(foot, cbDepart);
+            if (s->check == Check::Oper) markRequired(foot, cbOper);
+        }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     if (kind.settledAmount) {
@@ -1171,11 +1178,11 @@ bool TMoneyBillForm::SaveBill() {
     // A bill that only sets open bills against one another (a sale against an advance or a return)
     // moves no money: its amount and its settled total are both 0.
     const bool offset = settlesWithoutMoney();
-    if (kind_.zeroAmount && amountText(amount) == QLatin1String("0") && !offset) throw DataSetError(U(kind_.zeroAmount));
+    if (kind_.zeroAmount && amountText(amount) == amountText(0) && !offset) throw DataSetError(U(kind_.zeroAmount));
     if (kind_.settledAmount && cdsReceMoneyBill.active() && !cdsReceMoneyBill.isEmpty()) {
         updateSettledTotal();
         const QString settled = EdtJS ? EdtJS->text() : QString();
-        if (kind_.zeroSettled && settled == QLatin1String("0") && !offset) throw DataSetError(U(kind_.zeroSettled));
+        if (kind_.zeroSettled && settled == amountText(0) && !offset) throw DataSetError(U(kind_.zeroSettled));
         if (amountText(amount) != settled) {
             if (kind_.mismatchThrows) throw DataSetError(QStringLiteral("金额不一致!"));
             TAppClient::ShowMsgBox(QStringLiteral("金额不一致!"), kInfo, 1);
@@ -1329,7 +1336,7 @@ bool TMoneyBillForm::sendVoid(int mode, const QString& doneText, const QString& 
         RefreshBill();
         ShowBillState();
     }
-    msgbox::ShowMessageBox(ok ? doneText : failedText, QString(), 0);
+    msgbox::ShowNotice(ok ? doneText : failedText);
     return ok;
 }
 

@@ -21,6 +21,21 @@ void addLabelled(QGridLayout* grid, const QString& caption, QWidget* control, in
     grid->addWidget(control, row, col + 1);
 }
 
+void markRequired(QGridLayout* grid, QWidget* control) {
+    if (!grid || !control) return;
+    // The control itself sits in the grid, or inside a box there (a name field with its button).
+    int at = grid->indexOf(control);
+    if (at < 0 && control->parentWidget()) at = grid->indexOf(control->parentWidget());
+    if (at < 0) return;
+    int row = 0, col = 0, rows = 0, cols = 0;
+    grid->getItemPosition(at, &row, &col, &rows, &cols);
+    QLayoutItem* item = col > 0 ? grid->itemAtPosition(row, col - 1) : nullptr;
+    if (auto* label = item ? qobject_cast<QLabel*>(item->widget()) : nullptr) {
+        label->setStyleSheet(QStringLiteral("color: #0000c8;"));
+        label->setToolTip(QStringLiteral("必须填写"));
+    }
+}
+
 void setUpFixedDialog(QWidget* dialog, const char* objectName, const QString& title, int width, int height) {
     dialog->setObjectName(QString::fromLatin1(objectName));
     dialog->setWindowTitle(title);

@@ -1,4 +1,5 @@
 #include "GoodsBillForm.h"
+#include "GridPlacement.h"
 
 #include "AppClient.h"
 #include "BatchEditor.h"
@@ -168,6 +169,13 @@ TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFR
     FBillIdx = -1;
     setWindowTitle(kind.caption);
     resize(900, 600);
+    // The pickers' search settings follow the window the user works in: a bill that keys them by its
+    // type takes the key back whenever the focus comes into it (another bill may have changed or
+    // cleared it meanwhile).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && AppClient && isVisible() && (now == this || isAncestorOf(now)) && KeysPickerSettings(kind_.billType))
+            AppClient->TableFlag = kind_.billType;
+    });
 
     // The save, audit, reversal and void actions run the window's own handlers (with their messages).
     for (QAction* a : {acts.actSaveData, acts.actAuditData, acts.actUnAuditData, acts.actCancleData,
@@ -387,6 +395,14 @@ void TGoodsBillForm::addBottomButton(QPushButton* b) {
 // ---------------------------------------------------------------- header controls
 
 namespace {
+// The name of `key` in a lookup list: the first of `textFields` the list has; empty for no key.
+QString LookupText(ClientDataSet& list, const QString& keyField, const Variant& key, const QStringList& textFields) {
+    if (key.isNull() || key.toInt() == 0 || !list.active()) return QString();
+    for (const QString& tf : textFields)
+        if (hasField(list, tf)) return list.lookup(keyField, Variant(int32_t(key.toInt())), tf).toString().trimmed();
+    return QString();
+}
+
 QLabel* headerLabel(const QString& caption, QWidget* parent) {
     auto* l = new QLabel(caption, parent);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -487,6 +503,16 @@ QLineEdit* TGoodsBillForm::addPicker(const QString& label, const QString& field,
     return e;
 }
 
+QLineEdit* TGoodsBillForm::addLookupPicker(const QString& label, const QString& field, ClientDataSet* list,
+                                           const QString& keyField, const QStringList& textFields, std::function<void()> pick) {
+    QLineEdit* e = addPicker(label, field, std::move(pick));
+    Binding& b = bindings_.back();
+    b.list = list;
+    b.keyField = keyField;
+    b.textFields = textFields;
+    return e;
+}
+
 QLineEdit* TGoodsBillForm::addTextDialog(const QString& label, const QString& field) {
     QLineEdit* e = addPicker(label, field, [this, field] {
         if (!CdsMain.active() || CdsMain.readOnly()) return;
@@ -503,8 +529,11 @@ void TGoodsBillForm::RefreshHeaderControls() {
     for (const Binding& b : bindings_) {
         const Variant v = open ? val(CdsMain, b.field) : Variant();
         if (auto* e = qobject_cast<QLineEdit*>(b.control)) {
-            if (v.kind() == VariantKind::Double) e->setText(NumberText(v.toDouble(), DisplayDecimalsOfField(b.field)));
+            if (b.list) e->setText(LookupText(*b.list, b.keyField, v, b.textFields));
+            else if (v.kind() == VariantKind::Double) e->setText(NumberText(v.toDouble(), DisplayDecimalsOfField(b.field)));
             else e->setText(v.isNull() ? QString() : v.toString());
+            // A text longer than its box shows from its first character.
+            e->setCursorPosition(0);
         } else if (auto* d = qobject_cast<QDateEdit*>(b.control)) {
             d->setDate(v.isNull() ? QDate::currentDate() : v.toDateTime().date());
         } else if (auto* c = qobject_cast<QComboBox*>(b.control)) {
@@ -1373,7 +1402,11 @@ void TGoodsBillForm::AddQuotedLines(const Variant& quoted, bool stopAtLimit, boo
     loading = false;
     CdsDetail.locate(QStringLiteral("SNO"), Variant(int32_t(first)));
     const int col = model_->columnOfField(QStringLiteral("numbill"));
-    if (col >= 0) GrdDetail->setCurrentIndex(model_->index(CdsDetail.recNo() - 1, col));
+    if (col >= 0) {
+        GrdDetail->setCurrentIndex(model_->index(CdsDetail.recNo() - 1, col));
+        // The quantity typed next goes into the first quoted line, not to the quote button.
+        GrdDetail->setFocus();
+    }
     RefreshUnitPickList();
     UpdateTotals();
 }
@@ -1590,7 +1623,7 @@ void TGoodsBillForm::UnvoidAction() {
 
 void TGoodsBillForm::ReloadAndSay(bool ok, const QString& doneText, const QString& failedText) {
     if (ok) LoadBill(0);
-    msgbox::ShowMessage(ok ? doneText : failedText);
+    msgbox::ShowNotice(ok ? doneText : failedText);
 }
 
 void TGoodsBillForm::PrintAction() {
@@ -1840,20 +1873,7 @@ void TGoodsBillForm::MarkRequiredFields() {
     }
 }
 
-void TGoodsBillForm::MarkRequired(QWidget* control) {
-    if (!control || !headerGrid_) return;
-    // The control itself sits in the header grid, or inside a box there (a name field with its button).
-    int at = headerGrid_->indexOf(control);
-    if (at < 0 && control->parentWidget()) at = headerGrid_->indexOf(control->parentWidget());
-    if (at < 0) return;
-    int row = 0, col = 0, rows = 0, cols = 0;
-    headerGrid_->getItemPosition(at, &row, &col, &rows, &cols);
-    QLayoutItem* item = col > 0 ? headerGrid_->itemAtPosition(row, col - 1) : nullptr;
-    if (auto* label = item ? qobject_cast<QLabel*>(item->widget()) : nullptr) {
-        label->setStyleSheet(QStringLiteral("color: #0000c8;"));
-        label->setToolTip(QStringLiteral("必须填写"));
-    }
-}
+void TGoodsBillForm::MarkRequired(QWidget* control) { markRequired(headerGrid_, control); }
 
 bool TGoodsBillForm::KeepsLineStock() const {
     return kind_.pricing == LinePricing::BeforeDiscount || kind_.keepsLineStock;
@@ -1938,6 +1958,14 @@ TGoodsBillForm* prepareGoodsBill(int billType, int mask, const std::function<TGo
     return w;
 }
 }  // namespace
+
+bool KeysPickerSettings(int billType) {
+    // The purchasing and sales bills, and of the warehouse bills the finished-product receipt.
+    switch (billType) {
+    case 1: case 2: case 9: case 10: case 14: case 15: case 16: return true;
+    default: return false;
+    }
+}
 
 TGoodsBillForm* OpenGoodsBill(int billType, bool openExisting, int billIdx,
                               const std::function<TGoodsBillForm*()>& make) {

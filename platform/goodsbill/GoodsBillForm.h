@@ -354,6 +354,10 @@ protected:
                          const QStringList& textFields);
     QComboBox* addChoice(const QString& label, const QString& field, const QStringList& items);
     QLineEdit* addPicker(const QString& label, const QString& field, std::function<void()> pick);
+    // A picker of a key whose box shows the key's name from a lookup list (the first of `textFields`
+    // the list has), as a lookup box does.
+    QLineEdit* addLookupPicker(const QString& label, const QString& field, ClientDataSet* list, const QString& keyField,
+                               const QStringList& textFields, std::function<void()> pick);
     // A text field edited in the free-text dialog.
     QLineEdit* addTextDialog(const QString& label, const QString& field);
     // The header's last controls of the trading bills: department, salesman, maker and auditor.
@@ -430,6 +434,10 @@ protected:
     std::vector<std::pair<QLineEdit*, std::function<void()>>> pickers_;
     QStringList unitPickList_;
 };
+
+// The bill types whose windows key the pickers' per-user search settings (TAppClient::TableFlag) by
+// their type while the user works in them.
+bool KeysPickerSettings(int billType);
 
 // The shared steps of a bill opener and copier: rights, price flag, the window, its first bill.
 // `make` creates the window; answers it, or nullptr after a refusal or a failure (the window freed).

@@ -151,7 +151,8 @@ void TFRM_AccountMsg::SelectAccount(SelectBy how) {
     c.AllowNegativeStock = cdsAccount.value(QStringLiteral("isDOWNZROE")).toBool();
     Chosen = true;
     accept();
-    if (how == SelectBy::Enter || c.CorpIdx > 1) loadOwnCompanyInfo();
+    // Every company's bills print its own name, phone and address, the demo company's too.
+    loadOwnCompanyInfo();
 }
 
 void TFRM_AccountMsg::CancelChoice() {

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTabWidget>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -320,6 +321,9 @@ TPrintMainForm::TPrintMainForm(int group, const Variant& mainPacket, const Varia
     styleMenu->addAction(QStringLiteral("删除"), this, [this] { guarded([this] { deleteChosen(); }); });
     styleMenu->addAction(QStringLiteral("保存所有样式"), this, [] { UploadMissingReportFiles(); });
     styleMenuButton->setMenu(styleMenu);
+    // The drop-down arrow sits in the button's corner: room for it beside the centred caption.
+    styleMenuButton->setMinimumWidth(styleMenuButton->sizeHint().width() +
+                                     2 * styleMenuButton->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, styleMenuButton));
     styleMenuButton->setVisible(canDesign_);
     row->addWidget(styleMenuButton);
     lay->addLayout(row);

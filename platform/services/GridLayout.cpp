@@ -36,7 +36,11 @@ int DisplayDecimalsOfField(const QString& field) {
             h.insert(QString::fromLatin1(f), 4);
         for (const char* f : {"afdiscountmoney", "afdiscoutprice", "afagioprice", "afagiomomey", "afagiomoney", "beagiomomey",
                               "beagiomoney", "bediscountmoney", "calmoney", "summoney", "sumoney", "amount", "beginamount",
-                              "endamount", "inamount", "outamount", "nowamount", "havepaysum", "recevemoney"})
+                              "endamount", "inamount", "outamount", "nowamount", "havepaysum", "recevemoney",
+                              // the bills' header money: totals, sums received or paid now, balances
+                              "sunmoney", "afdiscntmoney", "afterdiscmoney", "favourmoney", "thistimmoney", "thistimemoney",
+                              "thistimereceve", "providerarrearage", "customerarrearage", "shouldpaysum", "balancedmoney",
+                              "nowpayment"})
             h.insert(QString::fromLatin1(f), 2);
         return h;
     }();

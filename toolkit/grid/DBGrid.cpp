@@ -638,6 +638,18 @@ void DBGrid::mousePressEvent(QMouseEvent* e) {
     QTableView::mousePressEvent(e);
 }
 
+int DBGrid::minimumColumnWidth(const DBGridColumn& column) const {
+    // Bill numbers are a prefix of up to five letters, the day (yyyyMMdd) and a four-digit counter.
+    static const QString kWidestBillNumber = QStringLiteral("YHCQK202612310000");
+    const QString field = column.fieldName.trimmed().toUpper();
+    const bool billNumber = field.endsWith(QLatin1String("BILLNUMBER")) || field.endsWith(QLatin1String("BILLCODE")) ||
+                            field == QLatin1String("QUOTEBILLNUM");
+    const int margin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 6;
+    int w = horizontalHeader()->fontMetrics().horizontalAdvance(column.title) + margin;
+    if (billNumber) w = std::max(w, fontMetrics().horizontalAdvance(kWidestBillNumber) + margin);
+    return w;
+}
+
 void DBGrid::applyColumns() {
     QAbstractItemModel* m = model();
     if (!m || m->columnCount() == 0) {
@@ -662,8 +674,9 @@ void DBGrid::applyColumns() {
         used[mc] = true;
         order.push_back(mc);
         setColumnHidden(mc, !c.visible);
-        if (c.width > 0)
-            setColumnWidth(mc, c.width);
+        const int least = minimumColumnWidth(c);
+        if (c.width > 0 || columnWidth(mc) < least)
+            setColumnWidth(mc, std::max(c.width, least));
     }
     const bool customized = !cols_.empty();
     for (int mc = 0; mc < n; ++mc) {

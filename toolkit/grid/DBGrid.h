@@ -97,6 +97,11 @@ public:
     explicit DBGrid(QWidget* parent = nullptr);
     ~DBGrid() override;
 
+    // The narrowest a column is laid out: its whole title, and for a column of bill numbers a whole
+    // bill number (the longest prefix, the day and the counter), in this grid's fonts. A wider width
+    // of its own stands.
+    int minimumColumnWidth(const DBGridColumn& column) const;
+
     void setModel(QAbstractItemModel* model) override;
 
     // ---- Field names
@@ -188,6 +193,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mousePressEvent(QMouseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+
 
 private:
     friend class DBGridFooter;

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QQueue>
 
+#include <algorithm>
+
 namespace belq::msgbox {
 
 namespace {
@@ -81,10 +83,11 @@ int realBox(const QString& text, const QString& caption, Icon icon, Buttons butt
     box.setStandardButtons(sbs);
     for (int i = 0; i < set.size() && i < buttonTexts.size(); ++i) box.button(set[i].sb)->setText(buttonTexts[i]);
     // A short text must not cut the caption: the box is at least as wide as the caption and the
-    // title bar's buttons.
+    // title bar's buttons. The spacer shares the buttons' row (the last): a row of its own would
+    // leave an empty strip along the box's bottom edge.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(box.fontMetrics().horizontalAdvance(caption) + 160, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
-                      grid->rowCount(), 0, 1, grid->columnCount());
+                      std::max(grid->rowCount() - 1, 0), 0, 1, grid->columnCount());
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     for (const B& b : set)
@@ -175,6 +178,8 @@ QString ApplicationTitle() {
 }
 
 void ShowMessage(const QString& text) { showBox(text, ApplicationTitle(), Icon::None, Buttons::Ok, -1, "ShowMessage"); }
+
+void ShowNotice(const QString& text) { showBox(text, ApplicationTitle(), Icon::Information, Buttons::Ok, 0, "ShowNotice"); }
 
 namespace script {
 void begin() {

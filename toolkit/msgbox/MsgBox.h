@@ -23,7 +23,7 @@ struct ShownBox {
     Icon icon = Icon::None;
     Buttons buttons = Buttons::Ok;
     int kind = -1;          // the kind number passed by the caller, -1 for AskYesNo and the plain dialog
-    QString routine;        // "ShowMessageBox", "ShowMsgBox", "AskYesNo", "ShowMessage", "ShowException"
+    QString routine;        // "ShowMessageBox", "ShowMsgBox", "AskYesNo", "ShowMessage", "ShowNotice", "ShowException"
     int answer = 0;         // the code returned to the caller
 };
 
@@ -47,6 +47,10 @@ bool AskYesNo(const QString& text);
 
 // The plain dialog: the application's title as caption, no icon, one OK button.
 void ShowMessage(const QString& text);
+
+// A notice of a finished operation ("作废成功！"): the application's title as caption, the information
+// icon, one OK button.
+void ShowNotice(const QString& text);
 
 // The application's title (the caption of plain dialogs and of the default exception box). It is
 // kept here rather than as Qt's display name, which Qt would append to every window title.

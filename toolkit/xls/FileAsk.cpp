@@ -1,6 +1,9 @@
 #include "FileAsk.h"
 
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QRegularExpression>
 
 namespace belq::fileask {
@@ -18,13 +21,31 @@ QString qtFilter(const QString& filter) {
     for (int i = 0; i + 1 < parts.size(); i += 2) out << parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
     return out.join(QStringLiteral(";;"));
 }
+
+// The dialog's file list in the client's words: the type of a file as its extension and "文件",
+// a folder as "文件夹", the time of the last change as the client writes dates (the list would
+// otherwise take both from the machine's language settings).
+class ChineseFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || (index.column() != 2 && index.column() != 3))
+            return QIdentityProxyModel::data(index, role);
+        const QFileInfo info = files->fileInfo(mapToSource(index));
+        if (index.column() == 3) return info.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        if (info.isDir()) return QStringLiteral("文件夹");
+        return info.suffix().isEmpty() ? QStringLiteral("文件") : info.suffix().toUpper() + QStringLiteral(" 文件");
+    }
+};
 }  // namespace
 
 void setHook(Hook h) { hook() = std::move(h); }
 
-QString ask(const Request& r, QWidget* parent) {
-    if (hook()) return hook()(r);
-    QFileDialog dlg(parent);
+void prepare(QFileDialog& dlg, const Request& r) {
+    // Qt's own dialog in every session, its texts from the client's catalogue.
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setProxyModel(new ChineseFileColumns(&dlg));
     dlg.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dlg.setNameFilter(qtFilter(r.filter));
@@ -38,6 +59,12 @@ QString ask(const Request& r, QWidget* parent) {
         });
     }
     if (!r.proposedName.isEmpty()) dlg.selectFile(r.proposedName);
+}
+
+QString ask(const Request& r, QWidget* parent) {
+    if (hook()) return hook()(r);
+    QFileDialog dlg(parent);
+    prepare(dlg, r);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
     return dlg.selectedFiles().front();
 }

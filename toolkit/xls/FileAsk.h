@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QFileDialog;
 class QWidget;
 
 namespace belq::fileask {
@@ -22,6 +23,10 @@ inline QString askSave(const QString& filter, const QString& suffix, const QStri
     return ask(Request{true, filter, suffix, proposed}, parent);
 }
 inline QString askOpen(const QString& filter, QWidget* parent = nullptr) { return ask(Request{false, filter, {}, {}}, parent); }
+
+// Sets a dialog up for a request: Qt's own dialog (never the desktop's), its list showing types and
+// dates in Chinese, the filter, suffix and proposed name. ask() runs it.
+void prepare(QFileDialog& dialog, const Request& request);
 
 using Hook = std::function<QString(const Request&)>;
 void setHook(Hook hook);   // empty: the real dialogs

@@ -614,12 +614,23 @@ TFM_RECEDESALE::TFM_RECEDESALE(QWidget* parent) : TReturnBillForm(Kind(), parent
     edtWarehouse = addPicker(QStringLiteral("仓　　库"), QStringLiteral("STMNAME"), [this] { PickWarehouse(); });
     addLookup(QStringLiteral("发票类型"), QStringLiteral("INVOICEIDX"), &cdsInvoiceType, QStringLiteral("IDX"),
               {QStringLiteral("INVOICETYPE"), QStringLiteral("INVOICENAME"), QStringLiteral("NAME")});
-    addLookup(QStringLiteral("结算账户"), QStringLiteral("BANLANCEACCOUNTIDX"), &cdsPayAccount, QStringLiteral("IDX"),
-              {QStringLiteral("GATHERINGPAYMENTACCOUNT"), QStringLiteral("ACCOUNTNAME")});
-    addEdit(QStringLiteral("发 票 号"), QStringLiteral("INVOICENUMBER"));
+    addEdit(QStringLiteral("支 票 号"), QStringLiteral("CHECKNUMBER"));
+    addDate(QStringLiteral("付款期限"), QStringLiteral("GATHERINGTERM"));
+    addLookupPicker(QStringLiteral("结算账户"), QStringLiteral("BANLANCEACCOUNTIDX"), &cdsPayAccount, QStringLiteral("IDX"),
+                    {QStringLiteral("GATHERINGPAYMENTACCOUNT"), QStringLiteral("ACCOUNTNAME")}, [this] { PickAccount(); });
     addTextDialog(QStringLiteral("合 同 号"), QStringLiteral("BARGAINCODE"));
     addTextDialog(QStringLiteral("摘　　要"), QStringLiteral("REMARK"));
     addStaffAndMakers();
+}
+
+void TFM_RECEDESALE::NewBillDefaults() {
+    put(CdsMain, QStringLiteral("GATHERINGTERM"), Variant(QDateTime(QDate::currentDate(), QTime(0, 0))));
+}
+
+void TFM_RECEDESALE::PickAccount() {
+    if (!CdsMain.active() || CdsMain.readOnly() || CdsMain.isEmpty() || !sharedOpeners().selectAccount) return;
+    const int account = sharedOpeners().selectAccount(cdsPayAccount.active() ? cdsPayAccount.data() : Variant(), AppClient->UserIdx);
+    if (account != 0) SetHeaderValue(QStringLiteral("BANLANCEACCOUNTIDX"), Variant(int32_t(account)));
 }
 
 void TFM_RECEDESALE::LoadLookupLists() {

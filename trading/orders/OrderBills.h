@@ -134,6 +134,10 @@ public:
     // "请先保存单据！" while the header is being edited.
     bool AuditBill() override;
     QString CounterpartMissingText() const override;
+    // A new return's payment term is today.
+    void NewBillDefaults() override;
+    // "结算账户 >>": the account picker over the payment accounts; a chosen account is written.
+    void PickAccount();
     // A sales line's UNITPRICE is per base unit before discount: p = UNITPRICE × rate.
     double QuotedPrice(double unitPrice, double agio, double rate) const override;
 

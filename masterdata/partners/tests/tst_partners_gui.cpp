@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -216,6 +217,26 @@ private slots:
         QVERIFY(!codeEnabled);
         QCOMPARE(mb::script::last().text, QStringLiteral("该编号已经存在！"));
 
+        // A change of the saved partner: after the save the dialog still shows that partner, not a
+        // new record under a fixed code; a second save changes the same row again.
+        const QString partners = QStringLiteral("SELECT count(*) FROM BEIM_TRADEUNIT");
+        const int before = value(partners).toInt();
+        QString codeAfter, nameAfter;
+        onModal([&](QWidget* d) {
+            child<QLineEdit>(d, "edtLinkman")->setText(QStringLiteral("老王"));
+            click(d, "CM_Button1");
+            codeAfter = child<QLineEdit>(d, "edtCode")->text();
+            nameAfter = child<QLineEdit>(d, "edtName")->text();
+            child<QLineEdit>(d, "edtLinkman")->setText(QStringLiteral("老张"));
+            click(d, "CM_Button1");
+            click(d, "CM_Button2");
+        });
+        QVERIFY(EditTradeUnitRecord(idx, 0));
+        QCOMPARE(codeAfter, QStringLiteral("T09"));
+        QCOMPARE(nameAfter, QStringLiteral("测试客户'甲"));
+        QCOMPARE(value(partners).toInt(), before);
+        QCOMPARE(value(QStringLiteral("SELECT LINKMAN FROM BEIM_TRADEUNIT WHERE IDX = %1").arg(idx)), QStringLiteral("老张"));
+
         // A category with sub-categories is refused before anything is sent.
         onModal([&](QWidget* d) {
             child<QLineEdit>(d, "edtName")->setText(QStringLiteral("非末级"));
@@ -291,12 +312,19 @@ private slots:
                 child<QLineEdit>(d, "edtText")->setText(QStringLiteral("GYS00"));
                 click(d, "btnQuery");
                 QHeaderView* h = grid->horizontalHeader();
+                int right = 0;
                 for (int v = 0; v < h->count(); ++v) {
                     const int mc = h->logicalIndex(v);
                     if (grid->isColumnHidden(mc)) continue;
                     const DBGridColumn* c = grid->columnOfModelColumn(mc);
                     after << (c ? c->title : grid->fieldNameOfModelColumn(mc));
+                    right = std::max(right, grid->columnViewportPosition(mc) + grid->columnWidth(mc));
                 }
+                // Every shown column is whole in the list (拼音代码 and after), unless the screen is
+                // narrower than the window would need.
+                const bool screenFull = d->screen() && d->frameGeometry().width() >= d->screen()->availableGeometry().width() - 2;
+                QVERIFY2(right <= grid->viewport()->width() || screenFull,
+                         qPrintable(QStringLiteral("columns end at %1 in a list %2 wide").arg(right).arg(grid->viewport()->width())));
                 d->close();
             });
             QString a, b;

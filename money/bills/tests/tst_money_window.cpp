@@ -281,6 +281,13 @@ private slots:
             std::unique_ptr<TMoneyBillForm> w(ShowMoneyBill(type, false, -1));
             QCOMPARE(w->windowTitle(), QString::fromUtf8(caption));
         }
+        // The receipt refuses a save without department and salesman: both captions say they are required.
+        std::unique_ptr<TMoneyBillForm> receipt(ShowMoneyBill(19, false, -1));
+        QStringList required;
+        for (QLabel* l : receipt->findChildren<QLabel*>())
+            if (l->toolTip() == QStringLiteral("必须填写")) required << l->text().simplified();
+        QVERIFY2(required.contains(QStringLiteral("部门")), qPrintable(required.join(QLatin1Char('|'))));
+        QVERIFY2(required.contains(QStringLiteral("业务员")), qPrintable(required.join(QLatin1Char('|'))));
     }
 
     // The adjustment bills' own state rules: line actions stay on in the receivable and payable
@@ -407,7 +414,12 @@ private slots:
             QCOMPARE(w->cdsReceMoneyBill.fieldByName(QStringLiteral("RECEMONEY")).asFloat(), a);
             QCOMPARE(w->cdsMain.fieldByName(QStringLiteral("PAYUNITIDX")).asInteger(), int(partner));
             QCOMPARE(w->cdsMain.fieldByName(QStringLiteral("OperID")).asInteger(), 1);
-            QCOMPARE(w->EdtJS->text(), QString::number(a));
+            // Money in the one format of the windows: two places.
+            QCOMPARE(w->EdtJS->text(), QString::number(a, 'f', 2));
+            QCOMPARE(w->lblTotal->text(), QString::number(a, 'f', 2));
+            // The settled bill's number is whole in its column.
+            const int numberColumn = w->Grd2->modelColumnOfField(QStringLiteral("BILLNUMBER"));
+            QVERIFY(w->Grd2->columnWidth(numberColumn) > w->Grd2->fontMetrics().horizontalAdvance(QStringLiteral("YHCQK202612150001")));
             QCOMPARE(w->pnl3->isVisibleTo(w.get()), isReturn);
             if (isReturn) continue;
             // Saved and posted as it stands, the receipt settles the sale in full.
@@ -511,7 +523,7 @@ private slots:
         w->cdsReceMoneyBill.next();
         QCOMPARE(w->cdsReceMoneyBill.fieldByName(QStringLiteral("RECEMONEY")).asFloat(), 800.0);
         QCOMPARE(w->cdsReceMoneyBill.fieldByName(QStringLiteral("LEAVEMONEY")).asFloat(), 0.0);
-        QCOMPARE(w->EdtJS->text(), QStringLiteral("300"));
+        QCOMPARE(w->EdtJS->text(), QStringLiteral("300.00"));
         QCOMPARE(attempt(w.get()), QString());
         QVERIFY2(w->AuditBill(), qPrintable(lastText()));
         QCOMPARE(balance(), 0.0);
@@ -577,7 +589,7 @@ private slots:
         w->cdsReceMoneyBill.last();
         set(w->cdsReceMoneyBill, "RECEMONEY", Variant(800.0));
         w->cdsReceMoneyBill.post();
-        QCOMPARE(w->EdtJS->text(), QStringLiteral("0"));
+        QCOMPARE(w->EdtJS->text(), QStringLiteral("0.00"));
         QCOMPARE(attempt(w.get()), QString());
         QVERIFY2(w->AuditBill(), qPrintable(lastText()));
         QCOMPARE(balance(), -200.0);

@@ -496,7 +496,7 @@ private slots:
         QCOMPARE(mb::script::last().buttons, mb::Buttons::OkCancel);
         QCOMPARE(AppClient->AccountIdx, 1);   // the chosen account set stays
 
-        AppClient->CorpIdx = 1;   // no own-company look-up
+        AppClient->CorpIdx = 1;   // the own-company look-up fails here without a server and changes nothing
         dlg.SelectAccount(TFRM_AccountMsg::SelectBy::DoubleClick);
         QVERIFY(dlg.Chosen);
         QCOMPARE(AppClient->AccountIdx, 3);

@@ -6,6 +6,7 @@
 #include "AccountChooser.h"
 #include "AccountCreate.h"
 #include "AppClient.h"
+#include "ClientDataSet.h"
 #include "CloudLogin.h"
 #include "Globals.h"
 #include "LiveAppServer.h"
@@ -215,6 +216,41 @@ private slots:
         QCOMPARE(settings::GetUserList(), QStringLiteral("1,"));
         // The session is bound: the account set's data is reachable now.
         QVERIFY(QueryAccountSQL(QStringLiteral("select count(*) as N from STM_USR"), data));
+    }
+
+    // ---- The own company's print data comes with the choice of the account set, for the demo company
+    // (company 1) as for any other: printed bills carry its name, phone and address at once.
+    void ownCompanyDataAfterTheChoice() {
+        if (AppClient->CorpIdx <= 0 || AppClient->UserIdx <= 0) QSKIP("no user logged in");
+        QCOMPARE(AppClient->CorpIdx, 1);
+        // The company's print data, stored as the own-company window stores it.
+        Variant packet;
+        bool ok = false;
+        OleCheck(AppClientIntf->QDataByInt(AppClient->AccountIdx, -1, packet, QStringLiteral("QBSCEGetTradeunitben"), ok));
+        QVERIFY(ok);
+        ClientDataSet row;
+        row.setData(packet);
+        if (row.isEmpty()) row.append();
+        else row.edit();
+        row.fieldByName(QStringLiteral("unitname")).setValue(Variant(QStringLiteral("示范公司")));
+        row.fieldByName(QStringLiteral("dianhua")).setValue(Variant(QStringLiteral("021-555")));
+        row.fieldByName(QStringLiteral("dizhi")).setValue(Variant(QStringLiteral("上海路1号")));
+        row.post();
+        Variant delta = row.delta(), param;
+        OleCheck(AppClientIntf->UDeltaData(AppClient->AccountIdx, AppClient->UserName, delta, ok, param,
+                                           QStringLiteral("UBSCEUpdateTradeUtben")));
+        QVERIFY(ok);
+        AppClient->CompanyName.clear();
+        AppClient->CompanyPhone.clear();
+        AppClient->CompanyAddress.clear();
+        for (auto how : {TFRM_AccountMsg::SelectBy::Button, TFRM_AccountMsg::SelectBy::DoubleClick, TFRM_AccountMsg::SelectBy::Tab}) {
+            AppClient->CompanyName.clear();
+            onModal<TFRM_AccountMsg>([how](TFRM_AccountMsg* d) { d->SelectAccount(how); });
+            QVERIFY(RunChooseAccountSet());
+            QCOMPARE(AppClient->CompanyName, QStringLiteral("示范公司"));
+        }
+        QCOMPARE(AppClient->CompanyPhone, QStringLiteral("021-555"));
+        QCOMPARE(AppClient->CompanyAddress, QStringLiteral("上海路1号"));
     }
 
     // ---- Account-set creation from the initial script, and the name checks

@@ -38,6 +38,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QMenu>
@@ -163,6 +164,10 @@ private slots:
         later([base] {
             TPrintMainForm* f = CurrentPrintStyles();
             QVERIFY(!f->styleMenuButton->isHidden());
+            // The caption "打印样式" and the drop-down arrow each have their room in the button.
+            QToolButton* b = f->styleMenuButton;
+            const int arrow = b->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, b);
+            QVERIFY(b->width() >= b->fontMetrics().horizontalAdvance(b->text()) + 2 * arrow);
             f->styleBox->setCurrentIndex(0);
             f->deleteChosen();   // the base style: hidden
             QCOMPARE(f->styleBox->count(), 1);

@@ -5,6 +5,7 @@
 #include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -246,6 +247,39 @@ private slots:
         QCOMPARE(grid.currentIndex().row(), 1);
         grid.setCurrentIndex(model.index(0, 0));
         QCOMPARE(ds.recNo(), 1);
+        grid.setModel(nullptr);
+    }
+
+    // A column is never laid out narrower than its whole title, nor a column of bill numbers narrower
+    // than a whole number; a wider width of its own stands.
+    void columnsHoldTheirTitlesAndBillNumbers() {
+        ClientDataSet ds;
+        ds.createDataSet({{"MNumber", FieldType::Float}, {"BILLNUMBER", FieldType::String, 30}, {"NAME", FieldType::String, 20}});
+        ds.append();
+        ds.fieldByName("BILLNUMBER").setValue(QStringLiteral("YHCQK202612150001"));
+        ds.post();
+        DataSetModel model(&ds);
+        DBGrid grid;
+        DBGridColumn aux = col("MNumber");
+        aux.title = QStringLiteral("辅助数量");
+        aux.width = 20;
+        DBGridColumn number = col("BILLNUMBER");
+        number.title = QStringLiteral("单号");
+        number.width = 50;
+        DBGridColumn name = col("NAME");
+        name.title = QStringLiteral("名称");
+        name.width = 300;
+        grid.addColumn(aux);
+        grid.addColumn(number);
+        grid.addColumn(name);
+        grid.setModel(&model);
+        const QFontMetrics titles = grid.horizontalHeader()->fontMetrics();
+        QVERIFY(grid.columnWidth(0) > titles.horizontalAdvance(aux.title));
+        QVERIFY(grid.columnWidth(1) > grid.fontMetrics().horizontalAdvance(QStringLiteral("YHCQK202612150001")));
+        QCOMPARE(grid.columnWidth(2), 300);
+        // The cell's text is drawn whole: its rectangle holds the number.
+        const QRect cell = grid.visualRect(model.index(0, 1));
+        QVERIFY(cell.width() > grid.fontMetrics().horizontalAdvance(QStringLiteral("YHCQK202612150001")));
         grid.setModel(nullptr);
     }
 

@@ -1,6 +1,7 @@
 #include "MsgBox.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -83,6 +84,14 @@ private slots:
         QCOMPARE(script::last().routine, QStringLiteral("ShowMessage"));
         QCOMPARE(script::last().icon, Icon::None);
         QCOMPARE(script::last().text, QStringLiteral("::出错"));
+
+        // A finished operation's notice: the same caption, with the information icon.
+        SetApplicationTitle(QStringLiteral("标题"));
+        ShowNotice(QStringLiteral("作废成功！"));
+        QCOMPARE(script::last().caption, QStringLiteral("标题"));
+        QCOMPARE(script::last().icon, Icon::Information);
+        QCOMPARE(script::last().buttons, Buttons::Ok);
+        SetApplicationTitle(QString());
     }
 
     // The real box (offscreen): Esc on Retry/Cancel answers Cancel, a click on No answers 7.
@@ -92,6 +101,20 @@ private slots:
         QCOMPARE(ShowMessageBox(QStringLiteral("重试？"), QStringLiteral("提示"), 3), int(Cancel));
         whenBoxShows([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
         QCOMPARE(ShowMessageBox(QStringLiteral("是否？"), QStringLiteral("提示"), 4), int(No));
+        // The buttons end where the box's bottom margin begins: no empty strip below them; and the
+        // box is as wide as its caption needs.
+        int below = -1, margin = -1, wide = 0, need = 0;
+        whenBoxShows([&](QMessageBox* box) {
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            below = box->height() - ok->mapTo(box, QPoint(0, ok->height())).y();
+            margin = box->layout()->contentsMargins().bottom();
+            wide = box->width();
+            need = box->fontMetrics().horizontalAdvance(box->windowTitle()) + 160;
+            ok->click();
+        });
+        ShowMessageBox(QStringLiteral("好"), QStringLiteral("一个相当长的提示框标题"), 0);
+        QVERIFY2(below >= 0 && below <= margin + 2, qPrintable(QStringLiteral("%1 below the buttons, margin %2").arg(below).arg(margin)));
+        QVERIFY(wide >= need);
     }
 
 private:

@@ -13,7 +13,9 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QAbstractProxyModel>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -664,6 +666,38 @@ private slots:
     void estimateFormat() {
         QCOMPARE(estimateText(1000, 2, 9), QStringLiteral("预计剩余时间: 4.0 秒。"));
         QCOMPARE(estimateText(0, 1, 0), QStringLiteral("预计剩余时间: 0.0 秒。"));
+    }
+
+    // The file dialog is Qt's own, and its list names types and dates in the client's words.
+    void fileDialogSpeaksTheClientsWords() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile f(dir.filePath(QStringLiteral("货品.xls")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+        QFileDialog dlg;
+        fileask::prepare(dlg, fileask::Request{false, QStringLiteral("Excel(*.xls)|*.xls"), {}, {}});
+        QVERIFY(dlg.testOption(QFileDialog::DontUseNativeDialog));
+        dlg.setDirectory(dir.path());
+        dlg.show();
+        QAbstractProxyModel* list = dlg.proxyModel();
+        QVERIFY(list);
+        auto* files = qobject_cast<QFileSystemModel*>(list->sourceModel());
+        QVERIFY(files);
+        const QModelIndex root = list->mapFromSource(files->index(dir.path()));
+        QTRY_COMPARE(list->rowCount(root), 2);
+        QStringList types, dates;
+        for (int r = 0; r < 2; ++r) {
+            types << list->index(r, 2, root).data().toString();
+            dates << list->index(r, 3, root).data().toString();
+        }
+        types.sort();
+        QCOMPARE(types, (QStringList{QStringLiteral("XLS 文件"), QStringLiteral("文件夹")}));
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        for (const QString& d : dates) QVERIFY2(d.startsWith(today), qPrintable(d));
+        dlg.hide();
     }
 };
 

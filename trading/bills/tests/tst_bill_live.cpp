@@ -480,6 +480,9 @@ private slots:
         QVERIFY(bill);
         bill->VoidAction();
         QCOMPARE(mb::script::last().text, QStringLiteral("作废成功！"));
+        // Under the application's title with the information icon, as the other notices have one.
+        QCOMPARE(mb::script::last().caption, mb::ApplicationTitle());
+        QCOMPARE(mb::script::last().icon, mb::Icon::Information);
         QCOMPARE(bill->lblState->text(), QStringLiteral("已作废"));
         QVERIFY(bill->CdsMain.readOnly());
         QVERIFY(bill->acts.actUnCancleData->isEnabled());

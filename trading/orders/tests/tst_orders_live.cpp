@@ -17,7 +17,11 @@
 #include "orders/OrderBills.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -580,6 +584,145 @@ private slots:
             QCOMPARE(line(ret, "MORELESSNUM"), stock[i]);
         }
         QCOMPARE(ret->CdsMain.fieldByName(QStringLiteral("AFTERDISCMONEY")).asFloat(), 10.0);
+    }
+    // The sales return's header: cheque number, payment term (today on a new bill) and the settlement
+    // account chosen with ">>" and shown by its name; no invoice number and no account drop-down.
+    void salesReturnHeader() {
+        std::unique_ptr<QWidget> w(ShowRecedeSale(false, -1));
+        auto* ret = qobject_cast<TFM_RECEDESALE*>(w.get());
+        QVERIFY(ret);
+        QStringList captions;
+        for (QLabel* l : ret->findChildren<QLabel*>()) captions << l->text().simplified();
+        for (const char* c : {"支 票 号", "付款期限", "结算账户", "合 同 号", "发票类型"})
+            QVERIFY2(captions.contains(QString::fromUtf8(c)), c);
+        QVERIFY(!captions.contains(QStringLiteral("发 票 号")));
+        QVERIFY(ret->findChild<QLineEdit*>(QStringLiteral("edtCHECKNUMBER")));
+        QVERIFY(!ret->findChild<QComboBox*>(QStringLiteral("cmbBANLANCEACCOUNTIDX")));
+        auto* term = ret->findChild<QDateEdit*>(QStringLiteral("dtpGATHERINGTERM"));
+        QVERIFY(term);
+        QCOMPARE(term->date(), QDate::currentDate());
+        QCOMPARE(ret->CdsMain.fieldByName(QStringLiteral("GATHERINGTERM")).asDateTime().date(), QDate::currentDate());
+
+        int offered = -1;
+        sharedOpeners().selectAccount = [&offered](const Variant& accounts, int) {
+            offered = accounts.packet() ? int(accounts.packet()->rows.size()) : 0;
+            return 2;   // "银行存款"
+        };
+        auto* account = ret->findChild<QLineEdit*>(QStringLiteral("edtBANLANCEACCOUNTIDX"));
+        auto* more = ret->findChild<QToolButton*>(QStringLiteral("btnBANLANCEACCOUNTIDX"));
+        QVERIFY(account && more);
+        QCOMPARE(more->text(), QStringLiteral(">>"));
+        more->click();
+        QVERIFY(offered > 0);   // the payment accounts the window loaded
+        QCOMPARE(ret->CdsMain.fieldByName(QStringLiteral("BANLANCEACCOUNTIDX")).asInteger(), 2);
+        QCOMPARE(account->text(), QStringLiteral("银行存款"));
+        // A cancelled choice (0) keeps the account.
+        sharedOpeners().selectAccount = [](const Variant&, int) { return 0; };
+        more->click();
+        QCOMPARE(ret->CdsMain.fieldByName(QStringLiteral("BANLANCEACCOUNTIDX")).asInteger(), 2);
+
+        // A customer name longer than its box shows from its first character.
+        const QString longName = QStringLiteral("上海市浦东新区某某某某某某某某某某某某某某某某贸易有限公司");
+        ret->SetHeaderValue(QStringLiteral("ProvideName"), Variant(longName));
+        QVERIFY(ret->edtCounterpart->fontMetrics().horizontalAdvance(longName) > ret->edtCounterpart->width());
+        QCOMPARE(ret->edtCounterpart->text(), longName);
+        QCOMPARE(ret->edtCounterpart->cursorPosition(), 0);
+
+        // Saved and read back: the cheque number and the account stay with the bill.
+        auto* cheque = ret->findChild<QLineEdit*>(QStringLiteral("edtCHECKNUMBER"));
+        cheque->setText(QStringLiteral("ZP-7"));
+        QVERIFY(QMetaObject::invokeMethod(cheque, "editingFinished"));
+        writeBill(ret, {913}, 9);
+        QVERIFY(ret->SaveBill());
+        const int idx = ret->CurrentBillIdx();
+        QCOMPARE(test::firstValue(QStringLiteral("SELECT CHECKNUMBER FROM DEIM_SALERECEDEMTB WHERE IDX = %1").arg(idx))->toString(),
+                 QStringLiteral("ZP-7"));
+        QCOMPARE(scalar(QStringLiteral("SELECT BANLANCEACCOUNTIDX FROM DEIM_SALERECEDEMTB WHERE IDX = %1").arg(idx)), 2.0);
+        ret->LoadBill(0);
+        QCOMPARE(account->text(), QStringLiteral("银行存款"));
+        sharedOpeners() = SharedOpeners{};
+    }
+
+    // After "按单退货" the focus is on the first quoted line's quantity: a typed quantity and Enter
+    // change that line and do not open the quote dialog again.
+    void quotedReturnTakesTheTypedQuantity() {
+        QVERIFY(test::insertGoods(917, QStringLiteral("货917")));
+        QVERIFY(test::insertStock(9917, 917, 912, 3, 10));
+        std::unique_ptr<QWidget> sw(ShowSaleBill(false, -1));
+        auto* sale = qobject_cast<TFM_SALEBILL*>(sw.get());
+        writeBill(sale, {917}, 7);
+        setNumber(sale, 0, 5);
+        QVERIFY(sale->SaveBill());
+        mb::script::clearShown();
+        QVERIFY2(sale->AuditBill(), qPrintable(shownTexts().join(QLatin1Char('|'))));
+        const int saleIdx = sale->CurrentBillIdx();
+        int quotes = 0;
+        sharedOpeners().quoteOrder = [saleIdx, &quotes](int partner, int warehouse, int kind, Variant& lines, QString& remark) {
+            ++quotes;
+            Variant bills;
+            const QDateTime today(QDate::currentDate(), QTime(0, 0));
+            QVERIFY(FetchQuotableBills(partner, warehouse, kind, today, today, bills, lines));
+            DataPacket p = *lines.packet();
+            const int fm = p.fieldIndex(QStringLiteral("MAINTABLEIDX"));
+            std::erase_if(p.rows, [&](const VariantList& row) { return row[size_t(fm)].toInt() != saleIdx; });
+            lines = Variant(std::move(p));
+            remark.clear();
+        };
+        std::unique_ptr<QWidget> rw(ShowRecedeSale(false, -1));
+        auto* ret = qobject_cast<TFM_RECEDESALE*>(rw.get());
+        writeBill(ret, {}, 0);
+        ret->show();
+        ret->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(ret));
+        ret->btnQuote->setFocus();
+        ret->btnQuote->click();
+        QCOMPARE(quotes, 1);
+        QCOMPARE(ret->CdsDetail.recordCount(), 1);
+        // The window's focus is on the lines (the progress window of the quote may still hold the
+        // activation; the window gives the focus there when it is active again).
+        QCOMPARE(ret->focusWidget(), static_cast<QWidget*>(ret->GrdDetail));
+        ret->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(ret));
+        QTRY_VERIFY(ret->GrdDetail->hasFocus());
+        QCOMPARE(ret->GrdDetail->currentIndex().column(),
+                 static_cast<DataSetModel*>(ret->GrdDetail->model())->columnOfField(QStringLiteral("numbill")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_3);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // The editor commits once the key is through.
+        QTRY_COMPARE(line(ret, "numbill"), 3.0);
+        QCOMPARE(quotes, 1);
+        ret->hide();
+        sharedOpeners() = SharedOpeners{};
+    }
+
+    // The partner picker of a bill keys its search field by the bill the user works in: closing
+    // another bill clears the key, coming back into this one sets it again.
+    void partnerPickerFollowsTheActiveBill() {
+        int keyAtPick = 0;
+        sharedOpeners().selectTradeUnit = [&keyAtPick](int&, QString&) {
+            keyAtPick = AppClient->TableFlag;
+            return false;
+        };
+        std::unique_ptr<QWidget> rw(ShowRecedeSale(false, -1));
+        auto* ret = qobject_cast<TFM_RECEDESALE*>(rw.get());
+        ret->show();
+        std::unique_ptr<QWidget> pw(ShowReStock(false, -1));
+        auto* other = qobject_cast<TFRM_ReStock*>(pw.get());
+        other->show();
+        other->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(other));
+        other->edtBillNumber->setFocus();
+        QTRY_COMPARE(AppClient->TableFlag, 10);
+        QVERIFY(other->CloseWindow());
+        QCOMPARE(AppClient->TableFlag, -1);   // closing a bill clears the key
+        ret->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(ret));
+        ret->edtBillNumber->setFocus();
+        QTRY_COMPARE(AppClient->TableFlag, 16);
+        ret->findChild<QToolButton*>(QStringLiteral("btnProvideName"))->click();
+        QCOMPARE(keyAtPick, 16);
+        ret->hide();
+        sharedOpeners() = SharedOpeners{};
     }
 };
 
