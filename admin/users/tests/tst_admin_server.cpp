@@ -6,6 +6,7 @@
 // administrator. Every reply of the file is scanned: none carries a password hash or digest.
 #include "LiveAppServer.h"
 #include "ServerSession.h"
+#include "Wire.h"
 
 #include <QCryptographicHash>
 #include <QDir>
