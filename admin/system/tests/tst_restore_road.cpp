@@ -3,7 +3,8 @@
 // call is told, the windows close, the account set and user are chosen again, and calls work again);
 // then the client restores one itself from the list of stored backups that 数据恢复 offers.
 //
-// BELQ_RESTORE_SCREENSHOT=<file.png> saves a picture of the restore window with its list.
+// BELQ_RESTORE_SCREENSHOT=<file.png> saves a picture of the restore window with its list (under Xvfb the
+// screen taken with ImageMagick's import).
 #include "AdminRegister.h"
 #include "LiveAppServer.h"
 #include "LoginRoad.h"
@@ -11,7 +12,9 @@
 #include "system/SystemWindows.h"
 #include "Wire.h"
 
+#include <QGuiApplication>
 #include <QMdiArea>
+#include <QProcess>
 #include <QMdiSubWindow>
 #include <QTableWidget>
 
@@ -127,7 +130,14 @@ private slots:
             w->lstBackUps->setCurrentCell(int(listed.indexOf(backupName)), 0);
             QCOMPARE(w->edtReBackUp->text(), backupName);
             const QString file = qEnvironmentVariable("BELQ_RESTORE_SCREENSHOT");
-            if (!file.isEmpty()) main->grab().save(file);
+            if (!file.isEmpty()) {
+                // On a real display (Xvfb) the screen as it is, else the main window drawn offscreen.
+                QTest::qWaitForWindowExposed(main);
+                QCoreApplication::processEvents();
+                if (QGuiApplication::platformName() != QLatin1String("xcb") ||
+                    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file}) != 0)
+                    main->grab().save(file);
+            }
             {
                 LoginAnswerer answer;
                 mb::clearShown();
