@@ -106,7 +106,8 @@ int copyDatabase(sqlite3* dest, sqlite3* source) {
 
 QString backupFolderName(const QString& companyCode) {
     const QString code = companyCode.trimmed().toLower();
-    bool plain = !code.isEmpty() && code.size() <= 50;
+    // A code of digits only would look like a folder of the layout by company key.
+    bool plain = !code.isEmpty() && code.size() <= 50 && std::any_of(code.begin(), code.end(), [](QChar c) { return !c.isDigit(); });
     for (QChar c : code)
         if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') ||
               c == QLatin1Char('-')))

@@ -39,7 +39,7 @@ int copyDatabase(sqlite3* dest, sqlite3* source);
 
 // Backups are kept per company, in <data>/backup/<company folder>/<name>.db, the folder named after the
 // company's code (its identity, which a rebuild of the registry keeps): the code in lower case when it
-// is made of [a-z0-9_-] only, else "+" and the hexadecimal digits of its UTF-8 bytes. Folders named by a
+// is made of [a-z0-9_-] only and is not all digits, else "+" and the hexadecimal digits of its UTF-8 bytes. Folders named by a
 // company key (the layout before) are moved there by moveKeyedBackups.
 QString backupFolderName(const QString& companyCode);
 QString backupFolder(const Store& store, const QString& companyCode);

@@ -225,6 +225,16 @@ private slots:
         sqlite3_close(sys);
     }
 
+    // The folder of a company's backups: its code when that is a safe name, never a path, never one that
+    // looks like a company key of the earlier layout.
+    void folderNames() {
+        const struct {
+            const char* code;
+            const char* folder;
+        } cases[] = {{"demo", "demo"}, {"Acme-2_x", "acme-2_x"}, {"123", "+313233"}, {"../x", "+2e2e2f78"}, {"a b", "+612062"}, {"公司", "+e585ace58fb8"}};
+        for (const auto& k : cases) QCOMPARE(server::backupFolderName(QString::fromUtf8(k.code)), QString::fromLatin1(k.folder));
+    }
+
     // A backup of a large account set while another connection commits all along: one copy of one
     // state, taken in bounded time, and the writer is not held up meanwhile.
     void largeBackupUnderCommits() {
