@@ -243,6 +243,9 @@ enum class MessageKind : int { Hello = 1, Call = 2, Reply = 3, Exception = 4 };
 constexpr const char* kUnknownSession = "Unknown session";
 // The exception text that answers a hello announcing a protocol the server does not speak.
 constexpr const char* kBadProtocolVersion = "Bad protocol version";
+// The exception text that answers a call needing the account set after a restore of that account set
+// ended the session's log-in to it (the client shows it and returns to the log-in).
+constexpr const char* kLoginEndedByRestore = "帐套数据已恢复，当前登录已结束，请重新登录！";
 
 class EarlyRows;
 

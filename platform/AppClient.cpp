@@ -2,6 +2,9 @@
 
 #include "ClientDataSet.h"
 #include "MsgBox.h"
+#include "Wire.h"
+
+#include <QTimer>
 
 #include <QDate>
 
@@ -96,9 +99,29 @@ TAppClient::~TAppClient() {
     if (AppClientIntf == static_cast<IAppClient*>(this)) AppClientIntf = nullptr;
 }
 
+void TAppClient::NoteLoginEnded() {
+    if (LoginEnded) return;
+    LoginEnded = true;
+    msgbox::ShowMsgBox(QString::fromUtf8(wire::kLoginEndedByRestore), QStringLiteral("提示信息"), 1);
+    msgbox::setHeld(true);
+    QTimer::singleShot(0, this, [this] {
+        if (mainWindowHooks().returnToLogin) mainWindowHooks().returnToLogin();
+        msgbox::setHeld(false);
+        LoginEnded = false;
+    });
+}
+
+bool IsLoginEndedError(const std::exception& e) { return qstrcmp(e.what(), wire::kLoginEndedByRestore) == 0; }
+
 void TAppClient::callServer(const QString& method, VariantList& args) {
     if (!Connection) throw TransportError(text::kNotConnected.toStdString());
-    const int status = Connection->call(method, args);
+    int status = 0;
+    try {
+        status = Connection->call(method, args);
+    } catch (const ServerError& e) {
+        if (IsLoginEndedError(e)) NoteLoginEnded();
+        throw;
+    }
     if (status != 0) throw ServerError(QStringLiteral("服务器方法 %1 执行失败（状态 %2）").arg(method).arg(status).toStdString());
 }
 

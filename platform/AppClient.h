@@ -57,6 +57,8 @@ struct MainWindowHooks {
     std::function<int()> splitterLeft;
     std::function<void(int index)> removeTab;
     std::function<void(int index)> activateTab;
+    // Back to the account-set choice and the user log-in after the server ended the log-in (a restore).
+    std::function<void()> returnToLogin;
 };
 MainWindowHooks& mainWindowHooks();
 
@@ -65,6 +67,9 @@ MainWindowHooks& mainWindowHooks();
 using StockShortageHandler = std::function<void(const Variant& packet)>;
 StockShortageHandler& stockShortageHandler();
 void ShowStockShortage(const Variant& packet);
+
+// Whether a call failed because the server ended the log-in (wire::kLoginEndedByRestore).
+bool IsLoginEndedError(const std::exception& e);
 
 class TAppClient : public QObject, public IAppClient {
     Q_OBJECT
@@ -164,6 +169,14 @@ public:
     HResult ServerIfCarried(int accountIdx, const QDateTime& date, bool& flag1, bool& flag2) override;
     HResult UDeltaDataAudit(int accountIdx, const QString& userName, Variant& delta, bool& success,
                             Variant& error, QString& message, const QString& command) override;
+
+    // ---- The end of a log-in: a restore of the account set (this client's or another's) ends every
+    // log-in to it on the server. NoteLoginEnded tells the user once (wire::kLoginEndedByRestore), holds
+    // the message boxes, so that the failed calls of the working windows show nothing more, and once the
+    // call that found it has returned, hands over to the main window (MainWindowHooks::returnToLogin),
+    // which closes every window and shows the log-in. LoginEnded is set meanwhile.
+    void NoteLoginEnded();
+    bool LoginEnded = false;
 
     // ---- Message services (through the shared message-box layer)
     static int ShowMsgBox(const QString& text, const QString& caption, int kind);

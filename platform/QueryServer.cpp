@@ -19,7 +19,13 @@ std::unique_ptr<RemoteConnection>& connectionSlot() {
 void queryCall(const QString& method, VariantList& args) {
     RemoteConnection* c = QueryConnection();
     if (!c) throw TransportError(text::kNotConnected.toStdString());
-    const int status = c->call(method, args);
+    int status = 0;
+    try {
+        status = c->call(method, args);
+    } catch (const ServerError& e) {
+        if (IsLoginEndedError(e) && AppClient) AppClient->NoteLoginEnded();
+        throw;
+    }
     if (status != 0) throw ServerError(QStringLiteral("%1 failed (status %2)").arg(method).arg(status).toStdString());
 }
 

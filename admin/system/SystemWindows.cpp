@@ -19,7 +19,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTextCursor>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -263,12 +265,47 @@ TFRM_ReBackUp::TFRM_ReBackUp(QWidget* parent) : TFRM_JIBEN(parent) {
     QFont bold = note->font();
     bold.setBold(true);
     note->setFont(bold);
+    // The stored backups of the company, as the server names them: a click puts a name into the edit.
+    lstBackUps = new QTableWidget(0, 3, this);
+    lstBackUps->setObjectName(QStringLiteral("lstBackUps"));
+    lstBackUps->setHorizontalHeaderLabels({QStringLiteral("备份名称"), QStringLiteral("帐套"), QStringLiteral("备份时间")});
+    lstBackUps->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstBackUps->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstBackUps->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstBackUps->verticalHeader()->hide();
+    lstBackUps->horizontalHeader()->setStretchLastSection(true);
+    connect(lstBackUps, &QTableWidget::currentCellChanged, this, [this](int row) {
+        if (QTableWidgetItem* item = row >= 0 ? lstBackUps->item(row, 0) : nullptr) edtReBackUp->setText(item->text());
+    });
     auto* row = buttonRow(this, {{QStringLiteral("数据库恢复"), [this] { RestoreClicked(); }}, {QStringLiteral("关闭"), [this] { CloseWindow(); }}});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("  请输入要恢复的备份文件名(如：\"XXX\".bak),必须包含后缀.bak 非mysystem     "), this));
     layout->addWidget(edtReBackUp);
+    layout->addWidget(lstBackUps);
     layout->addWidget(note);
     layout->addLayout(row);
+    resize(560, 420);
+}
+
+void TFRM_ReBackUp::LoadBackUps() {
+    Variant data;
+    bool ok = false;
+    OleCheck(client().QDataByInt(AppClient->AccountIdx, 0, data, QStringLiteral("QUSERGetBackUpList"), ok));
+    lstBackUps->setRowCount(0);
+    const DataPacket* p = data.packet();
+    if (!ok || !p) return;
+    const int fields[] = {p->fieldIndex(QStringLiteral("NAME")), p->fieldIndex(QStringLiteral("ACTNAME")), p->fieldIndex(QStringLiteral("BACKUPTIME"))};
+    for (const VariantList& r : p->rows) {
+        const int at = lstBackUps->rowCount();
+        lstBackUps->insertRow(at);
+        for (int c = 0; c < 3; ++c) {
+            if (fields[c] < 0) continue;
+            const Variant& v = r[size_t(fields[c])];
+            const QString text = c == 2 ? v.toDateTime().toQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : v.toString();
+            lstBackUps->setItem(at, c, new QTableWidgetItem(text));
+        }
+    }
+    lstBackUps->resizeColumnsToContents();
 }
 
 // The name is checked again by the server, which refuses the system database in any letter case.
@@ -289,13 +326,15 @@ bool TFRM_ReBackUp::RestoreClicked() {
     if (!AdminPasswordConfirmation()()) return false;
     const bool ok = send(AppClient->AccountIdx, AppClient->UserName, Variant(text.trimmed()), Variant(), QStringLiteral("UUSERUpdateReBackUp"));
     TAppClient::ShowMsgBox(ok ? QStringLiteral("数据库恢复成功!") : QStringLiteral("数据库恢复失败!"), kTip, 1);
+    // The server has ended every log-in to the restored account set, this one too.
+    if (ok) AppClient->NoteLoginEnded();
     return ok;
 }
 
 IFormInformation* ShowReBackUp() {
     if (!AppClient) return nullptr;
     if (!allowedByServer(220, QStringLiteral("系统恢复"))) return nullptr;
-    return new TFRM_ReBackUp;
+    return build<TFRM_ReBackUp>([](TFRM_ReBackUp& w) { w.LoadBackUps(); });
 }
 
 // ================================================================ clearing

@@ -13,6 +13,7 @@ class QCheckBox;
 class QLineEdit;
 class QTimeEdit;
 class QPlainTextEdit;
+class QTableWidget;
 
 namespace belq {
 class DataSetModel;
@@ -69,6 +70,8 @@ class TFRM_ReBackUp : public TFRM_JIBEN {
 public:
     explicit TFRM_ReBackUp(QWidget* parent = nullptr);
     QLineEdit* edtReBackUp = nullptr;
+    QTableWidget* lstBackUps = nullptr;   // the company's stored backups ("QUSERGetBackUpList")
+    void LoadBackUps();
     bool RestoreClicked();
 };
 IFormInformation* ShowReBackUp();

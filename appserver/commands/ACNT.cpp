@@ -115,7 +115,7 @@ bool deleteAccount(CommandContext& c) {
     if (c.server.sessions.anyBoundTo(a.database)) return c.fail(QStringLiteral("帐套正在使用中，不能删除"));
     const QString backup = a.database + QStringLiteral("_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral("_deleted");
     QString error;
-    if (!c.pool.store().databaseExists(a.database) || !backupDatabase(c.pool.store(), a.company, c.pool.get(a.database), backup, &error))
+    if (!c.pool.store().databaseExists(a.database) || !backupDatabase(c.pool.store(), c.who.companyCode, c.pool.get(a.database), backup, &error))
         return c.fail(QStringLiteral("自动备份失败，帐套未删除：%1").arg(error));
     {
         Transaction tx(sys);

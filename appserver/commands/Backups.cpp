@@ -14,13 +14,14 @@ QString timeText(const QTime& t) { return t.toString(QString::fromLatin1(kTimeFo
 QString momentText(const QDateTime& t) { return t.toString(Qt::ISODate); }
 
 // The name of an automatic backup: the account set's name (characters a backup name may not hold
-// become "_"), the day and the time.
-QString autoBackupName(const QString& accountName, const QDateTime& due) {
+// become "_"), the day, the time and the number of the time (1 or 2), so that the two times of one
+// minute never write one file.
+QString autoBackupName(const QString& accountName, const QDateTime& due, int slot) {
     QString name = accountName.trimmed().left(60);
     for (QChar& ch : name)
         if (!(ch.isLetterOrNumber() || ch == QLatin1Char('-') || ch == QLatin1Char('_'))) ch = QLatin1Char('_');
     if (name.isEmpty()) name = QStringLiteral("account");
-    return name + QLatin1Char('_') + due.toString(QStringLiteral("yyyyMMdd_HHmm"));
+    return name + QLatin1Char('_') + due.toString(QStringLiteral("yyyyMMdd_HHmm")) + QLatin1Char('_') + QString::number(slot + 1);
 }
 
 // The latest moment at or before `now` at the time of day `t`.
@@ -37,6 +38,11 @@ bool getBackUpSelf(CommandContext& c) {
     const QTime first = c.args[2].toDateTime().toQDateTime().time(), second = c.args[3].toDateTime().toQDateTime().time();
     if (c.args[2].isNull() || c.args[3].isNull() || !first.isValid() || !second.isValid()) return c.fail(QStringLiteral("无效的自动备份时间"));
     saveBackupTimes(c.pool.system(), c.who.accountIdx, first, second, c.who.userIdx, QDateTime::currentDateTime());
+    // The times travel with the account set's own registration, so that a rebuilt registry keeps them.
+    sqlite3* db = c.pool.get(c.who.databaseName);
+    Transaction tx(db);
+    writeRegistration(c.pool.system(), c.who.accountIdx, db);
+    tx.commit();
     return true;
 }
 
@@ -57,6 +63,11 @@ bool takeBackupQuota(const ServerContext& server, int company, qint64 nowMs) {
     return true;
 }
 
+void releaseBackupQuota(const ServerContext& server, int company, qint64 nowMs) {
+    std::lock_guard<std::mutex> g(server.backupMutex);
+    server.backupTimes[company].removeOne(nowMs);
+}
+
 void saveBackupTimes(sqlite3* sys, int accountSet, const QTime& first, const QTime& second, int user, const QDateTime& now) {
     QString oldFirst, oldSecond;
     {
@@ -74,8 +85,8 @@ void saveBackupTimes(sqlite3* sys, int accountSet, const QTime& first, const QTi
 
 int runDueBackups(const ServerContext& server, const QDateTime& now) {
     struct Due {
-        int account, company, user;
-        QString name, database, slot;
+        int account, company, user, slot;
+        QString name, database, companyCode;
         QDateTime due;
     };
     std::vector<Due> due;
@@ -86,8 +97,9 @@ int runDueBackups(const ServerContext& server, const QDateTime& now) {
         ~Closer() { sqlite3_close(db); }
     } closeSys{sys};
     {
-        Stmt st(sys, QStringLiteral("SELECT B.ACTIDX, A.CORPIDX, B.SETBY, A.ACTNAME, A.DATABASENAME, B.TIMEA, B.DONEA, B.TIMEB, B.DONEB "
-                                    "FROM SYS_AUTOBACKUP B JOIN DEIM_SYSACT A ON A.IDX = B.ACTIDX ORDER BY B.ACTIDX"));
+        Stmt st(sys, QStringLiteral("SELECT B.ACTIDX, A.CORPIDX, B.SETBY, A.ACTNAME, A.DATABASENAME, B.TIMEA, B.DONEA, B.TIMEB, B.DONEB, C.CORPCODE "
+                                    "FROM SYS_AUTOBACKUP B JOIN DEIM_SYSACT A ON A.IDX = B.ACTIDX JOIN DEIM_CORP C ON C.IDX = A.CORPIDX "
+                                    "ORDER BY B.ACTIDX"));
         while (st.step()) {
             for (int slot = 0; slot < 2; ++slot) {
                 const QTime t = QTime::fromString(st.text(5 + 2 * slot), QString::fromLatin1(kTimeFormat));
@@ -95,8 +107,7 @@ int runDueBackups(const ServerContext& server, const QDateTime& now) {
                 const QDateTime at = lastOccurrence(t, now);
                 const QDateTime done = QDateTime::fromString(st.text(6 + 2 * slot), Qt::ISODate);
                 if (done.isValid() && at <= done) continue;
-                due.push_back({int(st.int64(0)), int(st.int64(1)), int(st.int64(2)), st.text(3), st.text(4),
-                               QString::fromLatin1(slot == 0 ? "DONEA" : "DONEB"), at});
+                due.push_back({int(st.int64(0)), int(st.int64(1)), int(st.int64(2)), slot, st.text(3), st.text(4), st.text(9), at});
             }
         }
     }
@@ -112,7 +123,8 @@ int runDueBackups(const ServerContext& server, const QDateTime& now) {
         }
         const Closer closeDb{db};
         const auto markDone = [&] {
-            exec(sys, QStringLiteral("UPDATE SYS_AUTOBACKUP SET %1 = ?1 WHERE ACTIDX = ?2").arg(d.slot), momentText(now), int64_t(d.account));
+            exec(sys, QStringLiteral("UPDATE SYS_AUTOBACKUP SET %1 = ?1 WHERE ACTIDX = ?2").arg(QLatin1String(d.slot == 0 ? "DONEA" : "DONEB")),
+                 momentText(now), int64_t(d.account));
         };
         if (!userHasRight(db, d.user, kBackupRightsObject, 1)) {
             logLine(QStringLiteral("automatic backup of account set %1 at %2 skipped: user %3 has no backup right")
@@ -122,13 +134,16 @@ int runDueBackups(const ServerContext& server, const QDateTime& now) {
             markDone();
             continue;
         }
-        if (!takeBackupQuota(server, d.company, now.toMSecsSinceEpoch())) {
+        const qint64 nowMs = now.toMSecsSinceEpoch();
+        if (!takeBackupQuota(server, d.company, nowMs)) {
             logLine(QStringLiteral("automatic backup of account set %1 waits: the hourly backup quota of company %2 is spent").arg(d.account).arg(d.company));
             continue;
         }
-        const QString name = autoBackupName(d.name, d.due);
+        const QString name = autoBackupName(d.name, d.due, d.slot);
         QString error;
-        if (!backupDatabase(store, d.company, db, name, &error)) {
+        if (!backupDatabase(store, d.companyCode, db, name, &error)) {
+            // A backup that was not made leaves the quota as it was, and is tried again at the next run.
+            releaseBackupQuota(server, d.company, nowMs);
             logLine(QStringLiteral("automatic backup %1 of account set %2 failed: %3").arg(name).arg(d.account).arg(error));
             continue;
         }

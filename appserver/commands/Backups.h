@@ -8,8 +8,10 @@
 // the server was down is taken when it starts again; only the latest missed day of each time counts).
 // A backup is taken as the user who saved the times would take it: only while he still holds the
 // backup right, under the company's quota (a time refused by the quota is tried again at the next
-// run), into the company's backup folder under "<account set name>_<yyyyMMdd>_<HHmm>". A time saved
-// after its moment of the day first falls due the next day.
+// run), into the company's backup folder under "<account set name>_<yyyyMMdd>_<HHmm>_<1 or 2>". A failed
+// backup counts against no quota and is tried again at the next run. A time saved after its moment of
+// the day first falls due the next day. The times are also written into the account set's own
+// registration (writeRegistration), so that a rebuilt registry keeps them.
 
 #include <QDateTime>
 #include <QString>
@@ -29,6 +31,8 @@ constexpr int kBackupRightsObject = 219;
 
 // Counts a backup of the company against its hourly quota; false when the quota is spent.
 bool takeBackupQuota(const ServerContext& server, int company, qint64 nowMs = QDateTime::currentMSecsSinceEpoch());
+// Gives back what takeBackupQuota counted at `nowMs` for a backup that failed: only backups made count.
+void releaseBackupQuota(const ServerContext& server, int company, qint64 nowMs);
 
 // Saves the two daily times of an account set, set by `user` at `now`. A time that changes starts
 // counting from `now`.

@@ -160,9 +160,14 @@ bool updateBackUp(CommandContext& c) {
     // Names ending in "_deleted" belong to the automatic backups of deleted account sets.
     if (!validBackupName(name) || name.endsWith(QLatin1String("_deleted"), Qt::CaseInsensitive))
         return c.fail(QStringLiteral("无效的备份名称：%1").arg(name.left(100)));
-    if (!takeBackupQuota(c.server, a.company)) return c.fail(QStringLiteral("备份太频繁：每小时最多备份 %1 次").arg(c.server.options.backupsPerHour));
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!takeBackupQuota(c.server, a.company, now)) return c.fail(QStringLiteral("备份太频繁：每小时最多备份 %1 次").arg(c.server.options.backupsPerHour));
     QString error;
-    if (!backupDatabase(c.pool.store(), a.company, c.pool.get(a.database), name, &error)) return c.fail(QStringLiteral("数据库备份失败：%1").arg(error));
+    if (!backupDatabase(c.pool.store(), c.who.companyCode, c.pool.get(a.database), name, &error)) {
+        // Only a backup that was made counts against the quota.
+        releaseBackupQuota(c.server, a.company, now);
+        return c.fail(QStringLiteral("数据库备份失败：%1").arg(error));
+    }
     return true;
 }
 

@@ -652,9 +652,11 @@ QString restoreName(const QString& typed) {
 
 // UDeltaData(account set, user name, var backup name, var flag, var parameter, command): replaces the
 // session's account-set database with a backup of the company. Needs the restore right and the
-// administrator's password confirmed by this session. The backup API writes the pages under the
-// database's write lock, so a command of another client finishes first; afterwards every session,
-// this one too, is logged out of the database.
+// administrator's password confirmed by this session. The backup is one of the company's folder, and
+// one whose registration names another company is refused. The backup API writes the pages under the
+// database's write lock, so a command of another client finishes first; the restored file then carries
+// the registration of the set it now is, and every session, this one too, is logged out of the
+// database (a call of theirs that needs it is answered that the log-in ended by a restore).
 bool updateReBackUp(CommandContext& c) {
     AccountSet a;
     if (!confirmedAccount(c, &a)) return false;
@@ -662,26 +664,56 @@ bool updateReBackUp(CommandContext& c) {
     if (!userHasRight(db, c.who.userIdx, roReBackUp, 1023)) return c.fail(QStringLiteral("您没有恢复数据库的权限！"));
     const QString name = restoreName(c.args[2].toString());
     if (name.isEmpty()) return c.fail(QStringLiteral("无效的备份名称：%1").arg(c.args[2].toString().left(100)));
-    const QString file = c.pool.store().dataDir() + QStringLiteral("/backup/%1/%2.db").arg(a.company).arg(name);
-    if (!QFile::exists(file)) return c.fail(QStringLiteral("备份文件不存在：%1").arg(name));
-    sqlite3* src = nullptr;
+    BackupInfo backup;
+    if (!findBackup(c.pool.store(), c.who.companyCode, name, &backup)) return c.fail(QStringLiteral("备份文件不存在：%1").arg(name));
+    if (!backupBelongsTo(backup, c.who.companyCode)) {
+        logLine(QStringLiteral("restore of %1 into %2 refused: the backup belongs to the company %3").arg(name, a.database, backup.companyCode));
+        return c.fail(QStringLiteral("该备份属于其他公司，不能恢复"));
+    }
+    sqlite3* src = openBackup(backup.path);
     QString error;
     bool ok = false;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &src, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        if (hasTable(src, "STM_USR")) {
-            ok = copyDatabase(db, src) == SQLITE_DONE;
-            if (!ok) error = errorText(db);
-        } else {
-            error = QStringLiteral("不是帐套的备份");
+    if (src) {
+        try {
+            if (hasTable(src, "STM_USR")) {
+                ok = copyDatabase(db, src) == SQLITE_DONE;
+                if (!ok) error = errorText(db);
+            } else {
+                error = QStringLiteral("不是帐套的备份");
+            }
+        } catch (const DbError& e) {
+            error = e.text();
         }
     } else {
-        error = src ? errorText(src) : QStringLiteral("不能打开备份文件");
+        error = QStringLiteral("不能打开备份文件");
     }
     sqlite3_close(src);
     if (!ok) return c.fail(QStringLiteral("数据库恢复失败：%1").arg(error));
+    try {
+        Transaction tx(db);
+        writeRegistration(c.pool.system(), a.idx, db);
+        tx.commit();
+    } catch (const DbError& e) {
+        logLine(QStringLiteral("account set %1 restored; its registration could not be written: %2").arg(a.database, e.text()));
+    }
     // Nobody goes on working on the replaced database, this session neither: each logs in again.
     const int out = c.server.sessions.unbindDatabase(a.database);
     logLine(QStringLiteral("account set %1 restored from backup %2 by user %3; %4 sessions logged out").arg(a.database, name).arg(c.who.userIdx).arg(out));
+    return true;
+}
+
+// QDataByInt(account set, 0, var packet, command, var flag): the stored backups of the session's company
+// that a restore takes, newest first: NAME (the name to restore), ACTNAME (the account set the backup
+// was taken of, when it carries its registration), BACKUPTIME (when it was written). Names are the
+// server's file names, never paths.
+bool getBackUpList(CommandContext& c) {
+    if (!c.who.hasAccount() || c.args[0].toInt() != c.who.accountIdx) return c.fail(QStringLiteral("帐套不符"));
+    DataPacket p;
+    p.fields = {FieldDef{QStringLiteral("NAME"), FieldType::WideString, 100}, FieldDef{QStringLiteral("ACTNAME"), FieldType::WideString, 50},
+                FieldDef{QStringLiteral("BACKUPTIME"), FieldType::DateTime, 0}};
+    for (const BackupInfo& b : companyBackups(c.pool.store(), c.who.companyCode))
+        p.rows.push_back({Variant(b.name), Variant(b.accountName), Variant(b.taken)});
+    c.args[2] = Variant(std::move(p));
     return true;
 }
 
@@ -798,7 +830,7 @@ bool updateQingkong(CommandContext& c) {
     sqlite3* db = c.accountDb();
     const QString backup = QStringLiteral("%1_clean_%2").arg(a.database, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")));
     QString error;
-    if (!backupDatabase(c.pool.store(), a.company, db, backup, &error)) return c.fail(QStringLiteral("清空前备份失败，未清空：%1").arg(error));
+    if (!backupDatabase(c.pool.store(), c.who.companyCode, db, backup, &error)) return c.fail(QStringLiteral("清空前备份失败，未清空：%1").arg(error));
     Transaction tx(db);
     const QStringList tables = billTables(db);
     // Lines first, so that a kept pending bill keeps its lines.
@@ -939,6 +971,7 @@ constexpr CommandDef kCommands[] = {
     {"UUSERUpdateDesc", "UDeltaData", Access::Write, 0, 0, &updateDesc},
     // Restore, clearing, SQL executor
     {"UUSERUpdateReBackUp", "UDeltaData", Access::Write, 0, 0, &updateReBackUp, Scope::Own},
+    {"QUSERGetBackUpList", "QDataByInt", Access::Read, roReBackUp, 1023, &getBackUpList, Scope::Own},
     {"UUSERUpdateQingkong", "UDeltaData", Access::Write, 0, 0, &updateQingkong, Scope::Own},
     {"UUSERExecSQL", "UDeltaData", Access::Write, 0, 0, &execSql, Scope::Own},
 };

@@ -100,6 +100,7 @@ int SessionRegistry::unbindDatabase(const QString& database) const {
         out.companyIdx = who.companyIdx;
         out.companyCode = who.companyCode;
         s->setIdentity(out);
+        s->setLoginEndedByRestore(true);
         ++n;
     };
     for (const auto& w : std::as_const(sessions_)) unbind(w.lock());
@@ -604,6 +605,11 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
         }
         return replyOf(m->shape, call.args, args, {}, c.marks);
     }
+    // A log-in that a restore ended: every call that needs the account set says so, and the client
+    // returns to the log-in.
+    auto endedByRestore = [&] { return !who.hasAccount() && c.session->loginEndedByRestore(); };
+    if ((qstrcmp(m->name, "GetDataBySqlStr") == 0 || qstrcmp(m->name, "ServerIfCarried") == 0) && endedByRestore())
+        return wire::Message::exception(QString::fromUtf8(wire::kLoginEndedByRestore));
     if (qstrcmp(m->name, "GetDataBySqlStr") == 0) {
         EncodedArgs encoded;
         try {
@@ -658,6 +664,8 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
     if (call.method.compare(QLatin1String(def->method), Qt::CaseInsensitive) != 0)
         return fail(QStringLiteral("命令 %1 不能通过 %2 调用").arg(QLatin1String(def->name), QLatin1String(m->name)));
 
+    if ((def->scope == Scope::Account || def->rightsObject > 0) && endedByRestore())
+        return wire::Message::exception(QString::fromUtf8(wire::kLoginEndedByRestore));
     CommandContext ctx{call.method, args, who, *c.pool, c.ctx, *c.session, {}, c.host};
     ConnCellsAhead ahead(c);
     if (c.chunks) ctx.ahead = &ahead;
@@ -719,6 +727,7 @@ void runQueryMethod(const QueryMethod& m, QueryContext& q) {
         if (!refusal.isEmpty()) return failed(refusal);
         if (q.target.on == TxOn::Account && q.target.database.isEmpty()) {
             if (q.who.hasAccount()) q.target.database = q.who.databaseName;
+            else if (q.session.loginEndedByRestore()) throw std::runtime_error(wire::kLoginEndedByRestore);
             else q.target.on = TxOn::None;   // the method refuses: no account set is chosen
         }
         const End end{m, q, committed};
@@ -960,6 +969,7 @@ bool bindSession(const ServerContext& ctx, DbPool& pool, Session& session, int c
             id.lookPrice = st.int64(3) != 0;
         }
         session.setIdentity(id);
+        if (id.hasAccount()) session.setLoginEndedByRestore(false);
         return true;
     } catch (const DbError& e) {
         *error = e.text();

@@ -85,6 +85,11 @@ public:
         return std::exchange(adminConfirmed_, 0);
     }
 
+    // Whether a restore of the account set ended this session's log-in to it (until it binds an account
+    // set again): its calls that need the account set are answered wire::kLoginEndedByRestore.
+    bool loginEndedByRestore() const { return endedByRestore_.load(); }
+    void setLoginEndedByRestore(bool ended) { endedByRestore_ = ended; }
+
     // Connections open on the session (its registry counts them).
     int connections() const { return connections_.load(); }
 
@@ -97,6 +102,7 @@ private:
     friend class SessionRegistry;
     const QString id_;
     std::atomic<int> connections_{0};
+    std::atomic<bool> endedByRestore_{false};
     std::atomic<qint64> lastActivity_{0};
     mutable std::mutex m_;
     Identity identity_;

@@ -19,6 +19,8 @@ bool isSystem(const QString& db) { return db.compare(QLatin1String(Store::kSyste
 // Free SQL runs only on the session's own account-set database.
 bool ownDatabase(const QueryContext& c, const QString& db, QString* error) {
     if (!c.who.hasAccount()) {
+        // A restore ended the log-in: the client is told so and returns to the log-in.
+        if (c.session.loginEndedByRestore()) throw std::runtime_error(wire::kLoginEndedByRestore);
         *error = QStringLiteral("未选择帐套，不能执行 SQL");
         return false;
     }
@@ -139,7 +141,7 @@ void queryGetLimitPrice(QueryContext& c) {
     });
 }
 
-bool runSystemStatement(sqlite3* sys, const Identity& who, const QString& sql, QString* error) {
+bool runSystemStatement(sqlite3* sys, sqlite3* accountDb, const Identity& who, const QString& sql, QString* error) {
     // The account set's bill style, written back when the main window closes.
     static const QRegularExpression billStyle(
         QStringLiteral(R"(^\s*update\s+(?:dbo\.)?DEIM_SYSACT\s+set\s+BillStyle\s*=\s*(-?\d{1,9})\s+where\s+IDX\s*=\s*(\d{1,9})\s*;?\s*$)"),
@@ -153,6 +155,12 @@ bool runSystemStatement(sqlite3* sys, const Identity& who, const QString& sql, Q
         }
         exec(sys, QStringLiteral("UPDATE DEIM_SYSACT SET BillStyle = ?1 WHERE IDX = ?2 AND CORPIDX = ?3"), int64_t(m.captured(1).toInt()), int64_t(idx),
              int64_t(who.companyIdx));
+        // The account set's own registration keeps its settings for a rebuilt registry.
+        if (accountDb) {
+            Transaction tx(accountDb);
+            writeRegistration(sys, idx, accountDb);
+            tx.commit();
+        }
         return true;
     }
     *error = QStringLiteral("拒绝执行：系统数据库不接受该语句");
@@ -175,7 +183,7 @@ void queryExecSql(QueryContext& c) {
     bool ok = false;
     try {
         switch (c.target.on) {
-        case TxOn::System: ok = runSystemStatement(c.pool.system(), c.who, sql, &error); break;
+        case TxOn::System: ok = runSystemStatement(c.pool.system(), c.who.hasAccount() ? c.pool.get(c.who.databaseName) : nullptr, c.who, sql, &error); break;
         case TxOn::Pending: ok = runOn(c, c.target.database, sql, FreeSqlMode::AccountCreation, &error); break;
         case TxOn::Account: ok = runOn(c, c.target.database, sql, FreeSqlMode::Client, &error); break;
         case TxOn::None: break;

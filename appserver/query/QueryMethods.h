@@ -89,8 +89,9 @@ void queryGetRealStorNum(QueryContext& c);
 void queryCheckSortHaveSub(QueryContext& c);
 void queryGetLimitPrice(QueryContext& c);
 
-// The statement shapes accepted on the system database, bound to the session. Returns false
-// with a refusal text for anything else. Exposed for tests.
-bool runSystemStatement(sqlite3* sys, const Identity& who, const QString& sql, QString* error);
+// The statement shapes accepted on the system database, bound to the session (`accountDb`: the session's
+// account set, whose registration follows the settings written; nullptr when none is chosen). Returns
+// false with a refusal text for anything else. Exposed for tests.
+bool runSystemStatement(sqlite3* sys, sqlite3* accountDb, const Identity& who, const QString& sql, QString* error);
 
 }  // namespace belq::server

@@ -5,14 +5,26 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QVariant>
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSet>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace belq::server {
 
 namespace {
+
+struct Handle {
+    sqlite3* db = nullptr;
+    ~Handle() { sqlite3_close(db); }
+};
 
 bool readAccount(Stmt& st, AccountSet* out) {
     if (!st.step()) return false;
@@ -65,45 +77,200 @@ bool validBackupName(const QString& name) {
 }
 
 int copyDatabase(sqlite3* dest, sqlite3* source) {
-    sqlite3_backup* b = sqlite3_backup_init(dest, "main", source, "main");
-    int rc = SQLITE_ERROR;
-    if (b) {
-        do {
-            rc = sqlite3_backup_step(b, 256);
-            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(20);
-        } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-        sqlite3_backup_finish(b);
+    // Copying a few pages per step would start again after every commit of another connection to the
+    // source; under a steady stream of commits it would never end. One step copies every page while the
+    // read transaction holds one state of the source; writers go on beside it (WAL).
+    const bool ownRead = sqlite3_get_autocommit(source) != 0;
+    if (ownRead) {
+        if (sqlite3_exec(source, "BEGIN DEFERRED; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            if (!sqlite3_get_autocommit(source)) sqlite3_exec(source, "ROLLBACK", nullptr, nullptr, nullptr);
+            return sqlite3_errcode(source);
+        }
     }
+    sqlite3_backup* b = sqlite3_backup_init(dest, "main", source, "main");
+    int rc = b ? SQLITE_OK : sqlite3_errcode(dest);
+    if (b) {
+        // Busy only while another connection holds the destination's lock (a restore over a live database):
+        // wait for it, bounded.
+        for (int waits = 0;; ++waits) {
+            rc = sqlite3_backup_step(b, -1);
+            if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || waits >= 1500) break;
+            sqlite3_sleep(20);
+        }
+        const int finish = sqlite3_backup_finish(b);
+        if (rc == SQLITE_DONE && finish != SQLITE_OK) rc = finish;
+    }
+    if (ownRead) sqlite3_exec(source, "COMMIT", nullptr, nullptr, nullptr);
     return rc;
 }
 
-bool backupDatabase(const Store& store, int company, sqlite3* source, const QString& name, QString* error) {
+QString backupFolderName(const QString& companyCode) {
+    const QString code = companyCode.trimmed().toLower();
+    // A code of digits only would look like a folder of the layout by company key.
+    bool plain = !code.isEmpty() && code.size() <= 50 && std::any_of(code.begin(), code.end(), [](QChar c) { return !c.isDigit(); });
+    for (QChar c : code)
+        if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') ||
+              c == QLatin1Char('-')))
+            plain = false;
+    if (plain) return code;
+    return QLatin1Char('+') + QString::fromLatin1(code.toUtf8().left(100).toHex());
+}
+
+QString backupFolder(const Store& store, const QString& companyCode) {
+    return store.dataDir() + QStringLiteral("/backup/") + backupFolderName(companyCode);
+}
+
+QString companyCodeOf(sqlite3* sys, int company) {
+    Stmt st(sys, QStringLiteral("SELECT CORPCODE FROM DEIM_CORP WHERE IDX = ?1"));
+    st.bind(1, int64_t(company));
+    return st.step() ? st.text(0) : QString();
+}
+
+namespace {
+
+// A backup being written, with whatever journal files SQLite may have made beside it.
+void removePartial(const QString& path) {
+    for (const char* suffix : {"-journal", "-wal", "-shm", ""}) QFile::remove(path + QLatin1String(suffix));
+}
+
+}  // namespace
+
+bool backupDatabase(const Store& store, const QString& companyCode, sqlite3* source, const QString& name, QString* error) {
     if (!validBackupName(name)) return *error = QStringLiteral("无效的备份名称"), false;
-    if (company <= 0) return *error = QStringLiteral("公司未登录"), false;
-    const QString dir = store.dataDir() + QStringLiteral("/backup/") + QString::number(company);
+    if (companyCode.trimmed().isEmpty()) return *error = QStringLiteral("公司未登录"), false;
+    const QString dir = backupFolder(store, companyCode);
     if (!QDir().mkpath(dir)) return *error = QStringLiteral("不能创建备份目录"), false;
     const QString target = dir + QLatin1Char('/') + name + QStringLiteral(".db");
-    const QString temp = target + QStringLiteral(".part");
-    QFile::remove(temp);
+    // A name of its own for each backup under way: two backups of one name never write one file.
+    const QString temp = target + QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate64(), 16) + QStringLiteral(".part");
     sqlite3* dest = nullptr;
-    if (sqlite3_open_v2(temp.toUtf8().constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        *error = dest ? errorText(dest) : QStringLiteral("不能创建备份文件");
-        sqlite3_close(dest);
+    int rc = sqlite3_open_v2(temp.toUtf8().constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // No journal: the file is not a backup until it is complete and renamed, and a failed one is removed.
+    if (rc == SQLITE_OK) rc = sqlite3_exec(dest, "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = copyDatabase(dest, source);
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_OK) *error = dest ? errorText(dest) : QStringLiteral("不能创建备份文件");
+    if (sqlite3_close(dest) != SQLITE_OK && rc == SQLITE_OK) rc = SQLITE_ERROR, *error = QStringLiteral("不能关闭备份文件");
+    if (rc != SQLITE_OK) {
+        if ((rc & 0xff) == SQLITE_FULL) *error = QStringLiteral("磁盘空间不足");
+        removePartial(temp);
         return false;
     }
-    const int rc = copyDatabase(dest, source);
-    if (rc != SQLITE_DONE) *error = errorText(dest);
-    sqlite3_close(dest);
-    if (rc != SQLITE_DONE) {
-        QFile::remove(temp);
-        return false;
-    }
-    QFile::remove(target);
-    if (!QFile::rename(temp, target)) {
-        QFile::remove(temp);
+    // rename(2) replaces an older backup of that name in one step.
+    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+        removePartial(temp);
         return *error = QStringLiteral("不能写入备份文件"), false;
     }
     return true;
+}
+
+// Backups are never changed in place (a new one is renamed over an old one), so one is read as
+// immutable: no lock, no journal, no file made beside it.
+sqlite3* openBackup(const QString& path) {
+    sqlite3* db = nullptr;
+    const QByteArray uri = "file:" + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/") + "?immutable=1";
+    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}
+
+namespace {
+
+// The company code and account-set name a backup's registration names (empty when it carries none).
+void readBackupRegistration(BackupInfo* b) {
+    sqlite3* db = openBackup(b->path);
+    if (!db) return;
+    try {
+        if (hasTable(db, "SYS_REGISTRATION")) {
+            Stmt st(db, QStringLiteral("SELECT CORPCODE, ACTNAME FROM SYS_REGISTRATION"));
+            if (st.step()) b->companyCode = st.text(0), b->accountName = st.text(1);
+        }
+    } catch (const DbError&) {
+        // Not readable as a database: it names no company, and a restore refuses it for what it is.
+    }
+    sqlite3_close(db);
+}
+
+BackupInfo backupAt(const QString& path, const QString& name) {
+    BackupInfo b;
+    b.name = name;
+    b.path = path;
+    b.taken = QFileInfo(path).lastModified();
+    readBackupRegistration(&b);
+    return b;
+}
+
+}  // namespace
+
+bool backupBelongsTo(const BackupInfo& b, const QString& companyCode) {
+    return b.companyCode.isEmpty() || b.companyCode.compare(companyCode.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+QList<BackupInfo> companyBackups(const Store& store, const QString& companyCode) {
+    QList<BackupInfo> out;
+    if (companyCode.trimmed().isEmpty()) return out;
+    const QDir dir(backupFolder(store, companyCode));
+    for (const QString& f : dir.entryList({QStringLiteral("*.db")}, QDir::Files)) {
+        const QString name = f.chopped(3);
+        if (!validBackupName(name)) continue;
+        const BackupInfo b = backupAt(dir.filePath(f), name);
+        if (backupBelongsTo(b, companyCode)) out << b;
+    }
+    std::sort(out.begin(), out.end(), [](const BackupInfo& a, const BackupInfo& b) { return a.taken != b.taken ? a.taken > b.taken : a.name < b.name; });
+    return out;
+}
+
+bool findBackup(const Store& store, const QString& companyCode, const QString& name, BackupInfo* out) {
+    if (!validBackupName(name) || companyCode.trimmed().isEmpty()) return false;
+    const QString path = backupFolder(store, companyCode) + QLatin1Char('/') + name + QStringLiteral(".db");
+    if (!QFileInfo(path).isFile()) return false;
+    *out = backupAt(path, name);
+    return true;
+}
+
+QStringList moveKeyedBackups(const Store& store) {
+    QStringList lines;
+    const QString root = store.dataDir() + QStringLiteral("/backup");
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    const QStringList folders = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (std::none_of(folders.begin(), folders.end(), [](const QString& f) { return digits.match(f).hasMatch(); })) return lines;
+    Handle sys{store.open(QString::fromLatin1(Store::kSystemName))};
+    auto companyExists = [&](const QString& code) { return exists(sys.db, QStringLiteral("SELECT 1 FROM DEIM_CORP WHERE CORPCODE = ?1"), code); };
+    for (const QString& folder : folders) {
+        if (!digits.match(folder).hasMatch()) continue;
+        const QString from = root + QLatin1Char('/') + folder;
+        const QString keyCode = companyCodeOf(sys.db, folder.toInt());
+        QDir dir(from);
+        // The earlier layout's own unfinished backups.
+        for (const QString& f : dir.entryList({QStringLiteral("*.db.part"), QStringLiteral("*.db.part-journal")}, QDir::Files)) {
+            QFile::remove(dir.filePath(f));
+            lines << QStringLiteral("removed %1/%2: a backup that did not finish").arg(from, f);
+        }
+        for (const QString& f : dir.entryList({QStringLiteral("*.db")}, QDir::Files)) {
+            BackupInfo b = backupAt(dir.filePath(f), f.chopped(3));
+            QString code = b.companyCode;
+            if (code.isEmpty()) code = keyCode;
+            else if (!companyExists(code)) code.clear();
+            if (code.isEmpty()) {
+                lines << QStringLiteral("%1/%2 names no company of the system database; left in place").arg(from, f);
+                continue;
+            }
+            const QString toDir = backupFolder(store, code);
+            const QString to = toDir + QLatin1Char('/') + f;
+            if (!QDir().mkpath(toDir) || QFileInfo::exists(to) || !QFile::rename(dir.filePath(f), to)) {
+                lines << QStringLiteral("%1/%2 cannot be moved to %3; left in place").arg(from, f, to);
+                continue;
+            }
+            lines << QStringLiteral("moved the backup %1/%2 to %3 (company %4%5)")
+                         .arg(from, f, to, code, b.companyCode.isEmpty() ? QStringLiteral(", by its folder: it carries no registration") : QString());
+        }
+        QDir(root).rmdir(folder);   // only when empty
+    }
+    return lines;
 }
 
 bool removeDatabaseFiles(const Store& store, const QString& database) {
@@ -117,19 +284,26 @@ bool removeDatabaseFiles(const Store& store, const QString& database) {
 
 namespace {
 
-struct Handle {
-    sqlite3* db = nullptr;
-    ~Handle() { sqlite3_close(db); }
+// The columns the registration gained after its first layout: the keys of the company and of the
+// account set, and the automatic backup times. Added to an older registration table when it is written.
+constexpr const char* kRegistrationLaterColumns[][2] = {
+    {"CORPIDX", "INT"}, {"ACTIDX", "INT"},          {"TIMEA", "VARCHAR(8)"},   {"TIMEB", "VARCHAR(8)"},
+    {"SETBY", "INT"},   {"DONEA", "DATETIME"},      {"DONEB", "DATETIME"},
 };
 
-QString registrationTable() {
-    return QString::fromLatin1(R"(
+void ensureRegistrationTable(sqlite3* db) {
+    QString later;
+    for (const auto& c : kRegistrationLaterColumns) later += QStringLiteral(",\n  %1 %2").arg(QLatin1String(c[0]), QLatin1String(c[1]));
+    exec(db, QString::fromLatin1(R"(
 CREATE TABLE IF NOT EXISTS SYS_REGISTRATION (
   CORPCODE VARCHAR(50) NOT NULL,
   CORPNAME NVARCHAR(100),
   EDITION INT NOT NULL DEFAULT 1,
   ACTNAME NVARCHAR(50) NOT NULL,
-  )") + QLatin1String(kAccountSetColumns) + QLatin1String(")");
+  )") + QLatin1String(kAccountSetColumns) + later + QLatin1String(")"));
+    for (const auto& c : kRegistrationLaterColumns)
+        if (!hasColumn(db, "SYS_REGISTRATION", QLatin1String(c[0])))
+            exec(db, QStringLiteral("ALTER TABLE SYS_REGISTRATION ADD COLUMN %1 %2").arg(QLatin1String(c[0]), QLatin1String(c[1])));
 }
 
 QSet<QString> registeredNames(sqlite3* sys) {
@@ -139,22 +313,33 @@ QSet<QString> registeredNames(sqlite3* sys) {
     return names;
 }
 
+void bindColumn(Stmt& to, int i, const Stmt& from, int col) {
+    if (from.isNull(col)) to.bindNull(i);
+    else if (sqlite3_column_type(from.get(), col) == SQLITE_INTEGER) to.bind(i, from.int64(col));
+    else to.bind(i, from.text(col));
+}
+
+// The registration's columns, in the order writeRegistration and the rebuild read them.
+constexpr const char* kRegistrationColumns =
+    "CORPCODE, CORPNAME, EDITION, ACTNAME, YEARD, HASOPEN, OPENTIME, isFenCang, BillStyle, BUILDATE, isDOWNZROE, CORPIDX, ACTIDX, "
+    "TIMEA, TIMEB, SETBY, DONEA, DONEB";
+constexpr int kRegistrationColumnCount = 18;
+
 }  // namespace
 
 void writeRegistration(sqlite3* sys, int accountIdx, sqlite3* accountDb) {
     Stmt st(sys, QStringLiteral("SELECT C.CORPCODE, C.CORPNAME, C.EDITION, A.ACTNAME, A.YEARD, A.HASOPEN, A.OPENTIME, A.isFenCang, A.BillStyle, "
-                                "A.BUILDATE, A.isDOWNZROE FROM DEIM_SYSACT A JOIN DEIM_CORP C ON C.IDX = A.CORPIDX WHERE A.IDX = ?1"));
+                                "A.BUILDATE, A.isDOWNZROE, C.IDX, A.IDX, B.TIMEA, B.TIMEB, B.SETBY, B.DONEA, B.DONEB "
+                                "FROM DEIM_SYSACT A JOIN DEIM_CORP C ON C.IDX = A.CORPIDX LEFT JOIN SYS_AUTOBACKUP B ON B.ACTIDX = A.IDX "
+                                "WHERE A.IDX = ?1"));
     st.bind(1, int64_t(accountIdx));
     if (!st.step()) throw DbError(QStringLiteral("帐套 %1 不存在").arg(accountIdx));
-    exec(accountDb, registrationTable());
+    ensureRegistrationTable(accountDb);
     exec(accountDb, "DELETE FROM SYS_REGISTRATION");
-    Stmt ins(accountDb, QStringLiteral("INSERT INTO SYS_REGISTRATION (CORPCODE, CORPNAME, EDITION, ACTNAME, YEARD, HASOPEN, OPENTIME, isFenCang, "
-                                       "BillStyle, BUILDATE, isDOWNZROE) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"));
-    for (int i = 0; i < 11; ++i) {
-        if (st.isNull(i)) ins.bindNull(i + 1);
-        else if (sqlite3_column_type(st.get(), i) == SQLITE_INTEGER) ins.bind(i + 1, st.int64(i));
-        else ins.bind(i + 1, st.text(i));
-    }
+    QString marks;
+    for (int i = 1; i <= kRegistrationColumnCount; ++i) marks += (i > 1 ? QStringLiteral(", ?") : QStringLiteral("?")) + QString::number(i);
+    Stmt ins(accountDb, QStringLiteral("INSERT INTO SYS_REGISTRATION (%1) VALUES (%2)").arg(QLatin1String(kRegistrationColumns), marks));
+    for (int i = 0; i < kRegistrationColumnCount; ++i) bindColumn(ins, i + 1, st, i);
     ins.step();
 }
 
@@ -226,7 +411,7 @@ QStringList completeRegistrations(const Store& store) {
         if (!store.databaseExists(name)) continue;
         try {
             Handle db{store.open(name)};
-            if (hasTable(db.db, "SYS_REGISTRATION")) continue;
+            if (hasTable(db.db, "SYS_REGISTRATION") && hasColumn(db.db, "SYS_REGISTRATION", "ACTIDX")) continue;
             Transaction tx(db.db);
             writeRegistration(sys.db, idx, db.db);
             tx.commit();
@@ -237,59 +422,183 @@ QStringList completeRegistrations(const Store& store) {
     return failed;
 }
 
+namespace {
+
+// One account-set file's registration, as the rebuild reads it.
+struct Registration {
+    QString file;           // database name
+    QString corpCode, corpName, actName;
+    int64_t edition = 1;
+    int64_t corpKey = 0, actKey = 0;   // 0: written before the keys were recorded
+    QList<QVariant> setColumns;        // YEARD .. isDOWNZROE
+    QList<QVariant> backup;            // TIMEA, TIMEB, SETBY, DONEA, DONEB
+};
+
+QVariant columnValue(const Stmt& st, int col) {
+    if (st.isNull(col)) return QVariant();
+    if (sqlite3_column_type(st.get(), col) == SQLITE_INTEGER) return QVariant(qlonglong(st.int64(col)));
+    return QVariant(st.text(col));
+}
+
+void bindValue(Stmt& st, int i, const QVariant& v) {
+    if (!v.isValid() || v.isNull()) st.bindNull(i);
+    else if (v.typeId() == QMetaType::LongLong) st.bind(i, int64_t(v.toLongLong()));
+    else st.bind(i, v.toString());
+}
+
+// Reads the registration of a file; false with the line that says why it cannot be registered.
+bool readRegistration(const Store& store, const QString& name, Registration* r, QString* line) {
+    Handle db{store.open(name)};
+    if (!hasTable(db.db, "SYS_REGISTRATION")) return *line = QStringLiteral("%1.db carries no registration; left in place, not registered").arg(name), false;
+    ensureRegistrationTable(db.db);
+    Stmt rec(db.db, QStringLiteral("SELECT %1 FROM SYS_REGISTRATION").arg(QLatin1String(kRegistrationColumns)));
+    if (!rec.step()) return *line = QStringLiteral("%1.db carries an empty registration; left in place, not registered").arg(name), false;
+    r->file = name;
+    r->corpCode = rec.text(0);
+    r->corpName = rec.text(1);
+    r->edition = rec.int64(2);
+    r->actName = rec.text(3);
+    for (int i = 4; i <= 10; ++i) r->setColumns << columnValue(rec, i);
+    r->corpKey = rec.isNull(11) ? 0 : rec.int64(11);
+    r->actKey = rec.isNull(12) ? 0 : rec.int64(12);
+    for (int i = 13; i <= 17; ++i) r->backup << columnValue(rec, i);
+    return true;
+}
+
+}  // namespace
+
 QStringList rebuildRegistry(const Store& store, const QString& password) {
     QStringList lines;
     Handle sys{store.open(QString::fromLatin1(Store::kSystemName))};
     const QSet<QString> registered = registeredNames(sys.db);
+    QList<Registration> found;
     for (const QString& name : store.databaseFiles()) {
         if (registered.contains(name.toUpper())) continue;
         try {
-            Handle db{store.open(name)};
-            if (!hasTable(db.db, "SYS_REGISTRATION")) {
-                lines << QStringLiteral("%1.db carries no registration; left in place, not registered").arg(name);
-                continue;
-            }
-            Stmt rec(db.db, QStringLiteral("SELECT CORPCODE, CORPNAME, EDITION, ACTNAME, YEARD, HASOPEN, OPENTIME, isFenCang, BillStyle, BUILDATE, "
-                                           "isDOWNZROE FROM SYS_REGISTRATION"));
-            if (!rec.step()) {
-                lines << QStringLiteral("%1.db carries an empty registration; left in place, not registered").arg(name);
-                continue;
-            }
-            Transaction tx(sys.db);
-            int64_t corp = 0;
-            {
-                Stmt st(sys.db, QStringLiteral("SELECT IDX FROM DEIM_CORP WHERE CORPCODE = ?1"));
-                st.bind(1, rec.text(0));
-                if (st.step()) corp = st.int64(0);
-            }
-            bool newCompany = false;
-            if (corp == 0) {
-                const QString hash = password.isEmpty() ? QString() : hashPassword(password);
-                if (hash.isEmpty()) {
-                    lines << QStringLiteral("%1.db belongs to the company %2, which the system database lacks; no rebuild password given, "
-                                            "left in place, not registered")
-                                 .arg(name, rec.text(0));
-                    continue;
-                }
-                exec(sys.db, QStringLiteral("INSERT INTO DEIM_CORP (CORPCODE, CORPNAME, PWDHASH, EDITION, BUILDATE) VALUES (?1, ?2, ?3, ?4, ?5)"), rec.text(0),
-                     rec.text(1), hash, rec.int64(2), nowText());
-                corp = sqlite3_last_insert_rowid(sys.db);
-                newCompany = true;
-            }
-            Stmt ins(sys.db, QStringLiteral("INSERT INTO DEIM_SYSACT (CORPIDX, ACTNAME, DATABASENAME, YEARD, HASOPEN, OPENTIME, isFenCang, BillStyle, "
-                                            "BUILDATE, isDOWNZROE) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"));
-            ins.bind(1, corp).bind(2, rec.text(3)).bind(3, name);
-            for (int i = 4; i <= 10; ++i) {
-                if (rec.isNull(i)) ins.bindNull(i);
-                else if (sqlite3_column_type(rec.get(), i) == SQLITE_INTEGER) ins.bind(i, rec.int64(i));
-                else ins.bind(i, rec.text(i));
-            }
-            ins.step();
-            tx.commit();
-            lines << QStringLiteral("%1.db registered again as the account set %2 of the company %3%4")
-                         .arg(name, rec.text(3), rec.text(0), newCompany ? QStringLiteral(" (company made again with the rebuild password)") : QString());
+            Registration r;
+            QString line;
+            if (readRegistration(store, name, &r, &line)) found << r;
+            else lines << line;
         } catch (const DbError& e) {
             lines << QStringLiteral("%1.db cannot be read (%2); left in place, not registered").arg(name, e.text());
+        }
+    }
+    // Keys claimed by more than one file, or a company key claimed under two codes: none of those files
+    // is registered, so that no key goes to a file by the order of the folder.
+    QHash<int64_t, QStringList> byActKey;
+    QHash<int64_t, QSet<QString>> codesOfCorpKey;
+    for (const Registration& r : std::as_const(found)) {
+        if (r.actKey > 0) byActKey[r.actKey] << r.file;
+        if (r.corpKey > 0) codesOfCorpKey[r.corpKey].insert(r.corpCode.toLower());
+    }
+    QList<Registration> keyed, unkeyed;
+    for (const Registration& r : std::as_const(found)) {
+        if (r.actKey <= 0 || r.corpKey <= 0) {
+            unkeyed << r;
+            continue;
+        }
+        if (byActKey[r.actKey].size() > 1) {
+            lines << QStringLiteral("%1.db claims the account-set key %2, which the files %3 claim as well; none of them is registered. "
+                                    "Move all but the right one out of the data folder and start again with --rebuild-registry")
+                         .arg(r.file)
+                         .arg(r.actKey)
+                         .arg(byActKey[r.actKey].join(QStringLiteral(".db, ")) + QStringLiteral(".db"));
+            continue;
+        }
+        if (codesOfCorpKey[r.corpKey].size() > 1) {
+            lines << QStringLiteral("%1.db names the company key %2 for the company %3, and other files name that key for another company; "
+                                    "not registered")
+                         .arg(r.file)
+                         .arg(r.corpKey)
+                         .arg(r.corpCode);
+            continue;
+        }
+        keyed << r;
+    }
+    // The keyed registrations first, so that a set registered under a new key never takes a recorded one.
+    for (const QList<Registration>* group : {&keyed, &unkeyed}) {
+        for (const Registration& r : *group) {
+            try {
+                Transaction tx(sys.db);
+                int64_t corp = 0;
+                {
+                    Stmt st(sys.db, QStringLiteral("SELECT IDX FROM DEIM_CORP WHERE CORPCODE = ?1"));
+                    st.bind(1, r.corpCode);
+                    if (st.step()) corp = st.int64(0);
+                }
+                if (corp > 0 && r.corpKey > 0 && corp != r.corpKey) {
+                    lines << QStringLiteral("%1.db names the company %2 with the key %3, but the system database keeps that company under the key "
+                                            "%4; not registered")
+                                 .arg(r.file, r.corpCode)
+                                 .arg(r.corpKey)
+                                 .arg(corp);
+                    continue;
+                }
+                if (corp == 0 && r.corpKey > 0) {
+                    Stmt st(sys.db, QStringLiteral("SELECT CORPCODE FROM DEIM_CORP WHERE IDX = ?1"));
+                    st.bind(1, r.corpKey);
+                    if (st.step()) {
+                        lines << QStringLiteral("%1.db names the company %2 with the key %3, which belongs to the company %4; not registered")
+                                     .arg(r.file, r.corpCode)
+                                     .arg(r.corpKey)
+                                     .arg(st.text(0));
+                        continue;
+                    }
+                }
+                if (r.actKey > 0 && exists(sys.db, QStringLiteral("SELECT 1 FROM DEIM_SYSACT WHERE IDX = ?1"), r.actKey)) {
+                    lines << QStringLiteral("%1.db claims the account-set key %2, which another registered account set holds; not registered")
+                                 .arg(r.file)
+                                 .arg(r.actKey);
+                    continue;
+                }
+                bool newCompany = false;
+                if (corp == 0) {
+                    const QString hash = password.isEmpty() ? QString() : hashPassword(password);
+                    if (hash.isEmpty()) {
+                        lines << QStringLiteral("%1.db belongs to the company %2, which the system database lacks; no rebuild password given, "
+                                                "left in place, not registered")
+                                     .arg(r.file, r.corpCode);
+                        continue;
+                    }
+                    Stmt ins(sys.db, QStringLiteral("INSERT INTO DEIM_CORP (IDX, CORPCODE, CORPNAME, PWDHASH, EDITION, BUILDATE) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
+                    if (r.corpKey > 0) ins.bind(1, r.corpKey);
+                    else ins.bindNull(1);
+                    ins.bind(2, r.corpCode).bind(3, r.corpName).bind(4, hash).bind(5, r.edition).bind(6, nowText());
+                    ins.step();
+                    corp = sqlite3_last_insert_rowid(sys.db);
+                    newCompany = true;
+                }
+                Stmt ins(sys.db, QStringLiteral("INSERT INTO DEIM_SYSACT (IDX, CORPIDX, ACTNAME, DATABASENAME, YEARD, HASOPEN, OPENTIME, isFenCang, "
+                                                "BillStyle, BUILDATE, isDOWNZROE) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"));
+                if (r.actKey > 0) ins.bind(1, r.actKey);
+                else ins.bindNull(1);
+                ins.bind(2, corp).bind(3, r.actName).bind(4, r.file);
+                for (int i = 0; i < r.setColumns.size(); ++i) bindValue(ins, 5 + i, r.setColumns[i]);
+                ins.step();
+                const int64_t act = sqlite3_last_insert_rowid(sys.db);
+                if (r.backup.size() == 5 && !(r.backup[0].isNull() && r.backup[1].isNull())) {
+                    Stmt b(sys.db, QStringLiteral("INSERT OR REPLACE INTO SYS_AUTOBACKUP (ACTIDX, TIMEA, TIMEB, SETBY, DONEA, DONEB) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
+                    b.bind(1, act);
+                    for (int i = 0; i < 5; ++i) bindValue(b, 2 + i, i == 2 && r.backup[i].isNull() ? QVariant(qlonglong(0)) : r.backup[i]);
+                    b.step();
+                }
+                tx.commit();
+                lines << QStringLiteral("%1.db registered again as the account set %2 (key %3) of the company %4 (key %5)%6")
+                             .arg(r.file, r.actName)
+                             .arg(act)
+                             .arg(r.corpCode)
+                             .arg(corp)
+                             .arg(newCompany ? QStringLiteral(", company made again with the rebuild password") : QString());
+                // A set registered under new keys records them now.
+                if (r.actKey <= 0 || r.corpKey <= 0) {
+                    Handle db{store.open(r.file)};
+                    Transaction t2(db.db);
+                    writeRegistration(sys.db, int(act), db.db);
+                    t2.commit();
+                }
+            } catch (const DbError& e) {
+                lines << QStringLiteral("%1.db cannot be registered (%2); left in place, not registered").arg(r.file, e.text());
+            }
         }
     }
     return lines;

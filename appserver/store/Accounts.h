@@ -5,6 +5,9 @@
 #include "Store.h"
 #include "Variant.h"
 
+#include <QDateTime>
+#include <QList>
+
 namespace belq::server {
 
 struct AccountSet {
@@ -28,20 +31,56 @@ DataPacket userGroupList(sqlite3* db);
 
 // Backup names: letters (any script), digits, '-' and '_', 1 to 100 characters.
 bool validBackupName(const QString& name);
-// Copies the whole of `source` over `dest` through SQLite's backup API, waiting out busy and locked
-// steps; answers SQLITE_DONE on success, else the last step's code (the text is on `dest`).
+// Copies the whole of `source` over `dest` through SQLite's backup API in one step, inside one read
+// transaction on `source`: the copy is the state of one moment, and commits of other connections meanwhile
+// neither restart it nor wait for it (the database runs in WAL mode). Answers SQLITE_DONE on success, else
+// the step's code (the text is on `dest`).
 int copyDatabase(sqlite3* dest, sqlite3* source);
-// Copies a database into <data>/backup/<company IDX>/<name>.db through SQLite's backup API (written
-// beside, then renamed over an older backup of that name): each company's backups have their own
-// folder, so no company can overwrite another's. False with the text on any failure.
-bool backupDatabase(const Store& store, int company, sqlite3* source, const QString& name, QString* error);
+
+// Backups are kept per company, in <data>/backup/<company folder>/<name>.db, the folder named after the
+// company's code (its identity, which a rebuild of the registry keeps): the code in lower case when it
+// is made of [a-z0-9_-] only and is not all digits, else "+" and the hexadecimal digits of its UTF-8 bytes. Folders named by a
+// company key (the layout before) are moved there by moveKeyedBackups.
+QString backupFolderName(const QString& companyCode);
+QString backupFolder(const Store& store, const QString& companyCode);
+// The code of a company; empty when there is none.
+QString companyCodeOf(sqlite3* sys, int company);
+// Copies a database into the company's backup folder under `name` (written beside under a temporary
+// name, then renamed over an older backup of that name). On failure nothing is left of it: no partial
+// file, no journal. False with the text on any failure.
+bool backupDatabase(const Store& store, const QString& companyCode, sqlite3* source, const QString& name, QString* error);
+
+// A stored backup of a company, and whom its registration names (empty when it carries none).
+struct BackupInfo {
+    QString name;          // the name a restore takes
+    QString path;
+    QString companyCode;   // CORPCODE of the registration the backup carries
+    QString accountName;   // ACTNAME of that registration
+    QDateTime taken;       // the file's time
+};
+// The company's backups, newest first; those whose registration names another company are left out.
+QList<BackupInfo> companyBackups(const Store& store, const QString& companyCode);
+// One backup of the company by name; false when there is no such file (or the name is not valid).
+bool findBackup(const Store& store, const QString& companyCode, const QString& name, BackupInfo* out);
+// Opens a stored backup for reading (nullptr when it cannot be opened).
+sqlite3* openBackup(const QString& path);
+// Whether a backup may be restored into an account set of `companyCode`: its registration names that
+// company (a backup without one lies in the company's own folder and belongs to it).
+bool backupBelongsTo(const BackupInfo& b, const QString& companyCode);
+
+// Moves the backups of the folders named by a company key (backup/<key>/) into the folders of the
+// companies their registrations name; a backup without a registration goes to the company the key
+// names. Answers one line per backup moved or left.
+QStringList moveKeyedBackups(const Store& store);
+
 // Removes an account-set database file with its WAL and shared-memory files.
 bool removeDatabaseFiles(const Store& store, const QString& database);
 
 // Each account-set file carries its own registration (table SYS_REGISTRATION, one row: the company's
-// code, name and edition and the account set's row of DEIM_SYSACT), so that the registry can be
-// rebuilt from the files when the system database is lost. Written when the set is registered and
-// whenever its books are opened or reopened. Throws DbError.
+// key, code, name and edition, the account set's key and its row of DEIM_SYSACT, and its automatic
+// backup times of SYS_AUTOBACKUP), so that the registry can be rebuilt from the files when the system
+// database is lost, with the same keys. Written when the set is registered and whenever what it holds
+// changes (books opened or reopened, bill style, backup times, a restore). Throws DbError.
 void writeRegistration(sqlite3* sys, int accountIdx, sqlite3* accountDb);
 
 // What start-up finds of the system database.
@@ -66,13 +105,17 @@ struct RegistryReport {
 };
 RegistryReport compareRegistry(const Store& store);
 
-// Writes the registration into every registered account-set file that does not carry it yet (sets
-// made before it existed). Answers the sets whose file could not be opened, with the reason.
+// Writes the registration into every registered account-set file that does not carry it yet, or carries
+// one without the keys (sets made before they were recorded). Answers the sets whose file could not be opened, with the reason.
 QStringList completeRegistrations(const Store& store);
 
-// Registers every account-set file that no account set names, from the registration it carries. A
-// company that the system database lacks is made again from it with `password` (none given: its sets
-// stay unregistered). Answers one line per file.
+// Registers every account-set file that no account set names, from the registration it carries, under
+// the keys it names: the account set's own key and its company's key (a company that the system
+// database lacks is made again under its key with `password`; none given: its sets stay unregistered),
+// and with its automatic backup times. Refused, and left unregistered, with a line that says why: a
+// key that two files claim, a key the system database holds for another set, a company key that names
+// another company. A registration without keys (written before they were recorded) is registered under
+// new keys, after the keyed ones. Answers one line per file.
 QStringList rebuildRegistry(const Store& store, const QString& password);
 
 }  // namespace belq::server

@@ -1,8 +1,12 @@
-// Automatic daily backups. The two times go through the backup window's command (the backup right, the
-// session's own account set only) and come back in the account-set list; the scheduler runs under a
-// clock the test controls (both times, one backup per time per day, a missed time taken at the next
-// run, the setter's right, the company's hourly quota); and the server takes a time missed while it
-// was down as soon as it starts.
+// Backups. The two daily times go through the backup window's command (the backup right, the session's
+// own account set only) and come back in the account-set list; the scheduler runs under a clock the test
+// controls (both times, one backup per time per day, two times of one minute in two files, a missed time
+// taken at the next run, the setter's right, the company's hourly quota, which a backup that failed on a
+// full disk does not spend and after which nothing of it is left); the server takes a time missed while
+// it was down as soon as it starts. A backup of a large set finishes while a writer commits all along.
+// A rebuilt registry keeps the keys of companies and account sets and the backup times; backups are kept
+// by company code (those of the earlier layout by key are moved there), a company lists only its own,
+// and a restore refuses another company's backup.
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
@@ -10,13 +14,53 @@
 #include "net/Server.h"
 #include "store/Store.h"
 
+#include "store/Accounts.h"
+
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 using namespace belq;
 using namespace belq::test;
 
 namespace {
+
+// The default file system of SQLite with every write failing as on a full disk while `diskFull` is set.
+namespace fault {
+std::atomic<bool> diskFull{false};
+sqlite3_vfs vfs;
+sqlite3_vfs* base = nullptr;
+const sqlite3_io_methods* baseIo = nullptr;
+sqlite3_io_methods io;
+
+int write(sqlite3_file* f, const void* data, int n, sqlite3_int64 offset) { return diskFull ? SQLITE_FULL : baseIo->xWrite(f, data, n, offset); }
+
+int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
+    const int rc = base->xOpen(base, name, f, flags, out);
+    if (rc == SQLITE_OK && f->pMethods) {
+        if (!baseIo) {
+            baseIo = f->pMethods;
+            io = *baseIo;
+            io.xWrite = write;
+        }
+        if (f->pMethods == baseIo) f->pMethods = &io;
+    }
+    return rc;
+}
+
+void install() {
+    base = sqlite3_vfs_find(nullptr);
+    vfs = *base;
+    vfs.zName = "fault";
+    vfs.xOpen = open;
+    sqlite3_vfs_register(&vfs, 1);
+}
+}  // namespace fault
 
 const QString kDb = QStringLiteral("Quorvel_demo");
 
@@ -29,7 +73,9 @@ class BackupsTest : public QObject {
     LiveAppServer server;
     int clerk = 0;
 
-    QString folder() const { return server.dataDir() + QStringLiteral("/backup/1"); }
+    QString folder(const char* company = "demo") const { return server.dataDir() + QStringLiteral("/backup/") + QLatin1String(company); }
+    // Every file of a company's backup folder, finished or not.
+    QStringList folderFiles() const { return QDir(folder()).entryList(QDir::Files, QDir::Name); }
     QStringList backups() const {
         QStringList names = QDir(folder()).entryList({QStringLiteral("*.db")}, QDir::Files, QDir::Name);
         for (QString& n : names) n.chop(3);
@@ -50,6 +96,21 @@ class BackupsTest : public QObject {
         sqlite3_close(sys);
         return name;
     }
+    // One value of a database file read without the server.
+    static QString scalarOf(const QString& file, const QString& sql) {
+        sqlite3* db = nullptr;
+        QString out;
+        if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            try {
+                server::Stmt st(db, sql);
+                if (st.step()) out = st.text(0);
+            } catch (const server::DbError& e) {
+                out = e.text();
+            }
+        }
+        sqlite3_close(db);
+        return out;
+    }
     VariantList saveTimes(Client& c, int account, const Variant& first, const Variant& second) {
         return call(c.main, "QTwoDataByIntAndDate",
                     {Variant(int32_t(account)), Variant(int32_t(0)), first, second, Variant(), Variant(), Variant("QSYSTGetBackUpSelf"), Variant(false)});
@@ -57,6 +118,7 @@ class BackupsTest : public QObject {
 
 private slots:
     void initTestCase() {
+        fault::install();
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         exec(kDb, QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL) VALUES ('bk01', '备份员', '', 0, 0)"));
         server::Store store(server.dataDir());
@@ -103,17 +165,17 @@ private slots:
         const QString name = accountName();
         const struct {
             QDateTime now;
-            QStringList taken;   // "day_time" of the backups this run takes
+            QStringList taken;   // "day_time_which" of the backups this run takes
         } runs[] = {
             {at(1, "08:59"), {}},
-            {at(1, "09:00"), {"20900301_0900"}},
+            {at(1, "09:00"), {"20900301_0900_1"}},
             {at(1, "09:30"), {}},                    // one per time and day
-            {at(1, "18:05"), {"20900301_1800"}},
+            {at(1, "18:05"), {"20900301_1800_2"}},
             {at(1, "23:59"), {}},
             {at(2, "08:00"), {}},
-            {at(4, "12:00"), {"20900303_1800", "20900304_0900"}},   // down two days: each time's latest missed day
+            {at(4, "12:00"), {"20900303_1800_2", "20900304_0900_1"}},   // down two days: each time's latest missed day
             {at(4, "17:59"), {}},
-            {at(5, "19:00"), {"20900305_0900", "20900305_1800"}},   // both times missed
+            {at(5, "19:00"), {"20900305_0900_1", "20900305_1800_2"}},   // both times missed
         };
         for (const auto& run : runs) {
             const QStringList before = backups();
@@ -122,6 +184,7 @@ private slots:
             for (const QString& t : run.taken) expected << name + QLatin1Char('_') + t;
             QStringList added = backups();
             for (const QString& b : before) added.removeOne(b);
+            added.sort();
             QCOMPARE(added, expected);
             QCOMPARE(taken, int(expected.size()));
         }
@@ -132,7 +195,7 @@ private slots:
         QCOMPARE(server::runDueBackups(ctx, at(6, "10:05")), 1);
         QCOMPARE(server::runDueBackups(ctx, at(6, "10:30")), 0);
         QCOMPARE(server::runDueBackups(ctx, at(6, "10:51")), 1);
-        QVERIFY(backups().contains(name + QStringLiteral("_20900306_1001")));
+        QVERIFY(backups().contains(name + QStringLiteral("_20900306_1001_2")));
         // The user who set the times lost the backup right: nothing is taken, nothing waits.
         exec(kDb, QStringLiteral("DELETE FROM STM_OPRATORPURVIEW WHERE OPRATORIDX = %1 AND OBJECTIDX = 219").arg(clerk));
         const QStringList before = backups();
@@ -141,7 +204,89 @@ private slots:
         exec(kDb, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, 219, 1)").arg(clerk));
         QCOMPARE(server::runDueBackups(ctx, at(7, "12:30")), 0);
         QCOMPARE(server::runDueBackups(ctx, at(8, "12:00")), 2);
+
+        // Two times of one minute: two files.
+        server::saveBackupTimes(sys, 1, QTime(10, 0, 0), QTime(10, 0, 30), clerk, at(9, "08:00"));
+        QCOMPARE(server::runDueBackups(ctx, at(9, "10:01")), 2);
+        QVERIFY(backups().contains(name + QStringLiteral("_20900309_1000_1")));
+        QVERIFY(backups().contains(name + QStringLiteral("_20900309_1000_2")));
+
+        // A full disk: the backups fail, nothing of them is left, and they spend none of the quota (two an
+        // hour), so both are taken once the disk has room again within the hour.
+        server::saveBackupTimes(sys, 1, QTime(11, 0), QTime(11, 5), clerk, at(10, "08:00"));
+        const QStringList files = folderFiles();
+        fault::diskFull = true;
+        const int whileFull = server::runDueBackups(ctx, at(10, "11:06")) + server::runDueBackups(ctx, at(10, "11:10"));
+        fault::diskFull = false;
+        QCOMPARE(whileFull, 0);
+        QCOMPARE(folderFiles(), files);
+        QCOMPARE(server::runDueBackups(ctx, at(10, "11:20")), 2);
+        QVERIFY(backups().contains(name + QStringLiteral("_20900310_1105_2")));
         sqlite3_close(sys);
+    }
+
+    // The folder of a company's backups: its code when that is a safe name, never a path, never one that
+    // looks like a company key of the earlier layout.
+    void folderNames() {
+        const struct {
+            const char* code;
+            const char* folder;
+        } cases[] = {{"demo", "demo"}, {"Acme-2_x", "acme-2_x"}, {"123", "+313233"}, {"../x", "+2e2e2f78"}, {"a b", "+612062"}, {"公司", "+e585ace58fb8"}};
+        for (const auto& k : cases) QCOMPARE(server::backupFolderName(QString::fromUtf8(k.code)), QString::fromLatin1(k.folder));
+    }
+
+    // A backup of a large account set while another connection commits all along: one copy of one
+    // state, taken in bounded time, and the writer is not held up meanwhile.
+    void largeBackupUnderCommits() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        server::Store store(dir.path());
+        sqlite3* db = store.open(QStringLiteral("Big"), true);
+        server::exec(db, "CREATE TABLE Goods (IDX INTEGER PRIMARY KEY, PIC BLOB); CREATE TABLE Saves (IDX INTEGER PRIMARY KEY, AT TEXT);"
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                         "INSERT INTO Goods (PIC) SELECT randomblob(1000000) FROM n;");
+        std::atomic<bool> done{false};
+        std::atomic<int> saves{0};
+        // The writer stops by itself after 60 s, so that a backup that never ends fails the test instead
+        // of hanging it.
+        std::thread writer([&] {
+            sqlite3* w = store.open(QStringLiteral("Big"));
+            QElapsedTimer t;
+            t.start();
+            while (!done && t.elapsed() < 60000) {
+                server::exec(w, "INSERT INTO Saves (AT) VALUES (datetime('now'))");
+                ++saves;
+            }
+            sqlite3_close(w);
+        });
+        while (saves < 5) std::this_thread::yield();
+        QElapsedTimer took;
+        took.start();
+        QString error;
+        const int before = saves;
+        const bool ok = server::backupDatabase(store, QStringLiteral("demo"), db, QStringLiteral("big"), &error);
+        const qint64 ms = took.elapsed();
+        const int during = saves - before;
+        done = true;
+        writer.join();
+        sqlite3_close(db);
+        QVERIFY2(ok, qPrintable(error));
+        QVERIFY2(ms < 30000, qPrintable(QStringLiteral("the backup took %1 ms").arg(ms)));
+        QVERIFY2(during > 10, qPrintable(QStringLiteral("%1 saves during the backup").arg(during)));
+        const QString file = dir.path() + QStringLiteral("/backup/demo/big.db");
+        sqlite3* copy = server::openBackup(file);
+        QVERIFY(copy);
+        {
+            server::Stmt st(copy, QStringLiteral("SELECT (SELECT count(*) FROM Goods), (SELECT count(*) FROM Saves)"));
+            QVERIFY(st.step());
+            QCOMPARE(st.int64(0), int64_t(200));
+            QVERIFY(st.int64(1) >= 5);
+            server::Stmt check(copy, QStringLiteral("PRAGMA quick_check"));
+            QVERIFY(check.step());
+            QCOMPARE(check.text(0), QStringLiteral("ok"));
+        }
+        sqlite3_close(copy);
+        QCOMPARE(QDir(dir.path() + QStringLiteral("/backup/demo")).entryList(QDir::Files), QStringList{QStringLiteral("big.db")});
     }
 
     // A time that passed while the server was down is taken when it starts again.
@@ -158,9 +303,106 @@ private slots:
         const QStringList before = backups();
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         const QDateTime due = now.addSecs(-3600).time() <= now.time() ? QDateTime(now.date(), missed) : QDateTime(now.date().addDays(-1), missed);
-        const QString expected = accountName() + QLatin1Char('_') + due.toString(QStringLiteral("yyyyMMdd_HHmm"));
+        const QString expected = accountName() + QLatin1Char('_') + due.toString(QStringLiteral("yyyyMMdd_HHmm")) + QStringLiteral("_1");
         QTRY_VERIFY_WITH_TIMEOUT(backups().contains(expected), 20000);
         QVERIFY(!before.contains(expected));
+    }
+
+    // Two companies whose keys a rebuild made in the order of the files would swap (acme's file sorts
+    // first): the rebuild keeps every key and acme's backup times; the backups of the layout by key are
+    // moved to the folders of the companies they belong to; acme lists only its own backups and may not
+    // restore demo's, wherever it lies. Two files that claim one key are both refused.
+    void rebuildKeepsKeysAndBackupsTheirCompany() {
+        QVERIFY(server.stop());
+        const QString data = server.dataDir();
+        QVERIFY(QFile::copy(data + QStringLiteral("/Quorvel_demo.db"), data + QStringLiteral("/Quorvel_acme.db")));
+        {
+            server::Store store(data);
+            sqlite3* sys = store.open(QString::fromLatin1(server::Store::kSystemName));
+            server::exec(sys, QStringLiteral("INSERT INTO DEIM_CORP (IDX, CORPCODE, CORPNAME, PWDHASH) VALUES (2, 'acme', 'Acme', 'x');"
+                                             "INSERT INTO DEIM_SYSACT (IDX, CORPIDX, ACTNAME, DATABASENAME, YEARD) VALUES (2, 2, 'Acme帐套', 'Quorvel_acme', 2026)"));
+            server::saveBackupTimes(sys, 2, QTime(7, 15), QTime(19, 45), 1, QDateTime::currentDateTime());
+            for (int idx : {1, 2}) {
+                sqlite3* db = store.open(idx == 1 ? kDb : QStringLiteral("Quorvel_acme"));
+                server::writeRegistration(sys, idx, db);
+                sqlite3_close(db);
+            }
+            // Backups of the layout by company key: demo's in its key's folder, and one of demo's that
+            // an earlier rebuild left in the folder of key 2.
+            sqlite3* demo = store.open(kDb);
+            QString error;
+            for (const char* name : {"demo_bk", "demo_misfiled"}) QVERIFY2(server::backupDatabase(store, QStringLiteral("demo"), demo, QLatin1String(name), &error), qPrintable(error));
+            sqlite3_close(demo);
+            QVERIFY(QDir().mkpath(data + QStringLiteral("/backup/2")));
+            QVERIFY(QDir().mkpath(data + QStringLiteral("/backup/1")));
+            QVERIFY(QFile::rename(folder() + QStringLiteral("/demo_bk.db"), data + QStringLiteral("/backup/1/demo_bk.db")));
+            QVERIFY(QFile::rename(folder() + QStringLiteral("/demo_misfiled.db"), data + QStringLiteral("/backup/2/demo_misfiled.db")));
+            sqlite3* acme = store.open(QStringLiteral("Quorvel_acme"));
+            QVERIFY2(server::backupDatabase(store, QStringLiteral("acme"), acme, QStringLiteral("acme_own"), &error), qPrintable(error));
+            sqlite3_close(acme);
+            sqlite3_close(sys);
+        }
+        for (const char* f : {"/MySystem.db", "/MySystem.db-wal", "/MySystem.db-shm"}) QFile::remove(data + QLatin1String(f));
+        const QStringList rebuild{QStringLiteral("--rebuild-registry"), QStringLiteral("--rebuild-password"), QStringLiteral("pw")};
+        QVERIFY2(server.start(rebuild), qPrintable(server.errorString()));
+
+        auto sysText = [&](const QString& sql) {
+            server::Store store(data);
+            sqlite3* sys = store.open(QString::fromLatin1(server::Store::kSystemName));
+            QStringList out;
+            server::Stmt st(sys, sql);
+            while (st.step()) out << st.text(0);
+            sqlite3_close(sys);
+            return out.join(QLatin1Char(','));
+        };
+        QCOMPARE(sysText(QStringLiteral("SELECT IDX || ':' || CORPCODE FROM DEIM_CORP ORDER BY IDX")), QStringLiteral("1:demo,2:acme"));
+        QCOMPARE(sysText(QStringLiteral("SELECT IDX || ':' || CORPIDX || ':' || DATABASENAME FROM DEIM_SYSACT ORDER BY IDX")),
+                 QStringLiteral("1:1:Quorvel_demo,2:2:Quorvel_acme"));
+        QCOMPARE(sysText(QStringLiteral("SELECT TIMEA || '-' || TIMEB FROM SYS_AUTOBACKUP WHERE ACTIDX = 2")), QStringLiteral("07:15:00-19:45:00"));
+        // Backups by company code: the earlier folders emptied and gone.
+        QVERIFY(!QDir(data + QStringLiteral("/backup/1")).exists());
+        QVERIFY(!QDir(data + QStringLiteral("/backup/2")).exists());
+        QVERIFY(QFile::exists(folder() + QStringLiteral("/demo_bk.db")));
+        QVERIFY(QFile::exists(folder() + QStringLiteral("/demo_misfiled.db")));
+
+        Client acme(server.port());
+        bindSession(acme.main, 2, 2, 1);
+        auto list = [&] {
+            const VariantList r = call(acme.main, "QDataByInt", {Variant(int32_t(2)), Variant(int32_t(0)), Variant(), Variant("QUSERGetBackUpList"), Variant(false)});
+            QStringList names;
+            if (const DataPacket* p = r[2].packet())
+                for (const VariantList& row : p->rows) names << row[size_t(p->fieldIndex(QStringLiteral("NAME")))].toString();
+            return r[4].toBool() ? names : QStringList{QStringLiteral("<refused>")};
+        };
+        QCOMPARE(list(), QStringList{QStringLiteral("acme_own")});
+        // Demo's backup put into acme's folder by hand: not listed, and its restore refused.
+        QVERIFY(QFile::copy(folder() + QStringLiteral("/demo_bk.db"), folder("acme") + QStringLiteral("/demo_bk.db")));
+        QCOMPARE(list(), QStringList{QStringLiteral("acme_own")});
+        auto restore = [&](const char* name) {
+            VariantList r = call(acme.main, "QDataByInt", {Variant(int32_t(2)), Variant(int32_t(0)), Variant(QString()), Variant("QUSERGetAdminPass"), Variant(false)});
+            if (!(r[2] == Variant(true))) return QStringLiteral("<not confirmed>");
+            r = call(acme.main, "UDeltaData", {Variant(int32_t(2)), Variant("admin"), Variant(QLatin1String(name)), Variant(false), Variant(), Variant("UUSERUpdateReBackUp")});
+            return r[3].toBool() ? QStringLiteral("restored") : r[4].toString();
+        };
+        QCOMPARE(restore("demo_bk"), QStringLiteral("该备份属于其他公司，不能恢复"));
+        QVERIFY(restore("demo_misfiled").startsWith(QStringLiteral("备份文件不存在")));
+        QCOMPARE(restore("acme_own"), QStringLiteral("restored"));
+        // The restored file carries its own set's registration.
+        QVERIFY(server.stop());
+        QCOMPARE(scalarOf(data + QStringLiteral("/Quorvel_acme.db"), QStringLiteral("SELECT ACTIDX || ':' || CORPIDX || ':' || CORPCODE FROM SYS_REGISTRATION")),
+                 QStringLiteral("2:2:acme"));
+
+        // A copy of acme's file under another name claims its key: neither is registered, and the line says why.
+        QVERIFY(QFile::copy(data + QStringLiteral("/Quorvel_acme.db"), data + QStringLiteral("/Quorvel_copy.db")));
+        for (const char* f : {"/MySystem.db", "/MySystem.db-wal", "/MySystem.db-shm"}) QFile::remove(data + QLatin1String(f));
+        QVERIFY2(server.start(rebuild), qPrintable(server.errorString()));
+        QCOMPARE(sysText(QStringLiteral("SELECT IDX || ':' || DATABASENAME FROM DEIM_SYSACT ORDER BY IDX")), QStringLiteral("1:Quorvel_demo"));
+        const QByteArray log = server.stderrText();
+        QVERIFY2(log.contains("Quorvel_copy.db claims the account-set key 2, which the files Quorvel_acme.db, Quorvel_copy.db claim as well"), log.right(3000).constData());
+        QVERIFY(server.stop());
+        QVERIFY(QFile::remove(data + QStringLiteral("/Quorvel_copy.db")));
+        QVERIFY2(server.start(rebuild), qPrintable(server.errorString()));
+        QCOMPARE(sysText(QStringLiteral("SELECT IDX || ':' || DATABASENAME FROM DEIM_SYSACT ORDER BY IDX")), QStringLiteral("1:Quorvel_demo,2:Quorvel_acme"));
     }
 };
 

@@ -293,17 +293,18 @@ private slots:
         QVERIFY(accountNames(c).contains(QStringLiteral("Quorvel_del")));
         QVERIFY(QFile::remove(blocker.fileName()));
 
-        // Each company's backups have their own folder: a name another company used is not overwritten,
-        // and the names of the automatic backups of deleted sets are not taken by hand.
-        QVERIFY(QDir().mkpath(server.dataDir() + QStringLiteral("/backup/50")));
-        QFile theirs(server.dataDir() + QStringLiteral("/backup/50/待删帐套2024-05-01Data.db"));
+        // Each company's backups have their own folder (named by its code): a name another company used
+        // is not overwritten, and the names of the automatic backups of deleted sets are not taken by hand.
+        QVERIFY(QDir().mkpath(server.dataDir() + QStringLiteral("/backup/other")));
+        QFile theirs(server.dataDir() + QStringLiteral("/backup/other/待删帐套2024-05-01Data.db"));
         QVERIFY(theirs.open(QIODevice::WriteOnly));
         theirs.write("their backup");
         theirs.close();
         QVERIFY(confirm(idx, Variant(""))[2].toBool());   // a backup needs the right or the administrator's password
         QVERIFY(!udelta(c, "UUSERUpdateBackUp", idx, Variant("Quorvel_del_20240501_120000_deleted")).first);
         QVERIFY(udelta(c, "UUSERUpdateBackUp", idx, Variant("待删帐套2024-05-01Data")).first);
-        const QString own = server.dataDir() + QStringLiteral("/backup/%1").arg(accountCompany(idx));
+        QCOMPARE(accountCompany(idx), 1);
+        const QString own = server.dataDir() + QStringLiteral("/backup/demo");
         QVERIFY(QFile::exists(own + QStringLiteral("/待删帐套2024-05-01Data.db")));
         QVERIFY(theirs.open(QIODevice::ReadOnly));
         QCOMPARE(theirs.readAll(), QByteArray("their backup"));

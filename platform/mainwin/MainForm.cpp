@@ -279,6 +279,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
         if (index >= 0 && index < tabs_->count()) tabs_->removeTab(index);
     };
     h.activateTab = [this](int index) { ActivateFormTab(index); };
+    h.returnToLogin = [this] { ReturnToLogin(); };
 }
 
 TMainForm::~TMainForm() {
@@ -288,6 +289,7 @@ TMainForm::~TMainForm() {
     h.splitterLeft = nullptr;
     h.removeTab = nullptr;
     h.activateTab = nullptr;
+    h.returnToLogin = nullptr;
 }
 
 void TMainForm::buildMenus() {
@@ -912,12 +914,37 @@ bool TMainForm::Relogin() {
         before.restore(*AppClient);
         return false;
     }
+    return loggedIn();
+}
+
+bool TMainForm::loggedIn() {
     statusAccount_->setText(QStringLiteral("当前使用账套： ") + AppClient->AccountName +
                             QString::number(AppClient->AccountYear));
     statusUser_->setText(QStringLiteral("当前制单人：") + AppClient->UserName);
     setWindowTitle(kCaption);
     if (!rightsLoadedOrExit()) return false;
     return true;
+}
+
+void TMainForm::ReturnToLogin() {
+    if (!AppClient) return;
+    // The message boxes are held (TAppClient::NoteLoginEnded): a window that asks whether to save is
+    // answered No, so every window closes; what it had not saved is not lost to the server's books, which
+    // the restore replaced.
+    closeAllWindows();
+    msgbox::setHeld(false);
+    bool chosen = false;
+    try {
+        chosen = ChooseAccountSet() && ShowUserLogin();
+    } catch (const std::exception& e) {
+        msgbox::ShowMessage(QString::fromUtf8(e.what()));
+    }
+    // The server holds no log-in to go back to: without a new one the program ends, as at start-up.
+    if (!chosen) {
+        exitProcess(0);
+        return;
+    }
+    loggedIn();
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {

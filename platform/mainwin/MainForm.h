@@ -94,6 +94,9 @@ public:
     // the status texts and the rights. False when it stopped (a window stayed open or a dialog was
     // cancelled).
     bool Relogin();
+    // After the server ended the log-in (a restore): every window closes, then the account-set choice
+    // and the user log-in; cancelling them ends the program.
+    void ReturnToLogin();
     // One tick of the 20-second timer.
     void UserTimerTick();
     void SelectPage(int page);   // 1..7
@@ -144,6 +147,8 @@ private:
     void maximizeSelected();
     void onTabPopup(int which);
     bool closeAllWindows();
+    // The status bar, title and rights of the log-in just made; false when the rights could not be loaded.
+    bool loggedIn();
     void tmr1Timer();
     void tmr2Timer();
     void showHelp();

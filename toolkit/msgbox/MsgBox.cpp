@@ -1,4 +1,6 @@
 #include "MsgBox.h"
+
+#include <atomic>
 #include "MsgBoxTexts.h"
 
 #include <QApplication>
@@ -101,8 +103,16 @@ int showBox(const QString& text, const QString& caption, Icon icon, Buttons butt
     return showBoxWithTexts(text, caption, icon, buttons, kind, routine, {});
 }
 
+namespace {
+std::atomic<bool> heldBoxes{false};
+}  // namespace
+
+void setHeld(bool h) { heldBoxes = h; }
+bool held() { return heldBoxes.load(); }
+
 int showBoxWithTexts(const QString& text, const QString& caption, Icon icon, Buttons buttons, int kind, const char* routine,
                      const QStringList& buttonTexts) {
+    if (heldBoxes) return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? No : escapeAnswer(buttons);
     ScriptState& s = state();
     {
         QMutexLocker lock(&s.mutex);

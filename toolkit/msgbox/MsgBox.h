@@ -32,6 +32,13 @@ struct ShownBox {
 int showBox(const QString& text, const QString& caption, Icon icon, Buttons buttons, int kind,
             const char* routine);
 
+// Holding: while held, no box is shown (nor recorded by a script) and each answers what declines its
+// question: No where the set has No, else what closing it without a button answers. The client holds
+// the boxes after it told the user that his log-in ended, while the windows that were working answer
+// their failed calls and close.
+void setHeld(bool held);
+bool held();
+
 // Shared routine of the forms: kinds 0 information/OK, 1 warning/OK, 2 error/OK, 3 warning/Retry+Cancel,
 // 4 information/Yes+No. Any other kind shows nothing and answers 0.
 int ShowMessageBox(const QString& text, const QString& caption, int kind);

@@ -6,6 +6,7 @@
 // administrator. Every reply of the file is scanned: none carries a password hash or digest.
 #include "LiveAppServer.h"
 #include "ServerSession.h"
+#include "Wire.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -368,9 +369,17 @@ private slots:
         QVERIFY(confirmAdmin(admin, QString()));
         const auto [ok, text] = update(admin, "UUSERUpdateReBackUp", Variant("before.bak"));
         QVERIFY2(ok, qPrintable(text));
-        QVERIFY(!read(clerkSession, "QBSCEGetStorInfByUsr", clerk).first);
-        // The restoring session is no longer on the replaced database.
-        QVERIFY(!read(admin, "QUSERGetUserGroup", -1).first);
+        // Every session on it, the restoring one too, is told that its log-in ended.
+        auto endedByRestore = [&](Client& c, const char* command, int value) {
+            try {
+                read(c, command, value);
+                return false;
+            } catch (const RemoteException& e) {
+                return e.text() == QString::fromUtf8(wire::kLoginEndedByRestore);
+            }
+        };
+        QVERIFY(endedByRestore(clerkSession, "QBSCEGetStorInfByUsr", clerk));
+        QVERIFY(endedByRestore(admin, "QUSERGetUserGroup", -1));
         Client after(server.port());
         after.bind();
         QCOMPARE(scalar(after, QStringLiteral("select count(*) from DEIM_STM where IDX = 903")), QStringLiteral("0"));
@@ -388,7 +397,7 @@ private slots:
             QVERIFY(!update(c, "UUSERUpdateQingkong", Variant(flags)).first);
         }
         // A backup that cannot be written stops the clearing.
-        const QString folder = server.dataDir() + QStringLiteral("/backup/1");
+        const QString folder = server.dataDir() + QStringLiteral("/backup/demo");
         QVERIFY(QDir(folder).removeRecursively());
         {
             QFile block(folder);
