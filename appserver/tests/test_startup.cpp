@@ -442,7 +442,7 @@ private slots:
         QVERIFY2(text.contains("of account set 2 taken"), text.right(2000).constData());
         const QStringList files = backupFiles();
         QCOMPARE(files.size(), 1);
-        QVERIFY2(files.first().endsWith(QLatin1String("_0000.db")), qPrintable(files.first()));
+        QVERIFY2(files.first().endsWith(QLatin1String("_0000_1.db")), qPrintable(files.first()));
         QCOMPARE(scalar(files.first(), QStringLiteral("SELECT count(*) FROM Ballast")), QString::number(ballastMiB));
         QVERIFY(!scalar(data + QStringLiteral("/MySystem.db"), QStringLiteral("SELECT DONEA FROM SYS_AUTOBACKUP WHERE ACTIDX = 2")).isEmpty());
     }
