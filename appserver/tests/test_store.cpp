@@ -13,6 +13,7 @@
 #include "store/Upgrade.h"
 #include "store/WriteQueue.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -391,6 +392,7 @@ private slots:
         std::atomic<int> refused{0}, thrown{0}, done{0};
         std::vector<std::thread> joiners;
         QString err;
+        bool allQueued = false;
         const bool opened = WriteQueue::run(
             *store, set,
             [&](sqlite3* w) {
@@ -433,11 +435,13 @@ private slots:
                             &e))
                         ++done;
                 });
-                while (WriteQueue::waiting(*store, set) < 3) std::this_thread::yield();
+                QDeadlineTimer bound(30000);
+                while (!(allQueued = WriteQueue::waiting(*store, set) >= 3) && !bound.hasExpired()) std::this_thread::yield();
                 return true;
             },
             &err);
         for (std::thread& t : joiners) t.join();
+        QVERIFY2(allQueued, "the three commands did not queue behind the opener within 30 s");
         QVERIFY2(opened, qPrintable(err));
         QCOMPARE(refused.load(), 1);
         QCOMPARE(thrown.load(), 1);
