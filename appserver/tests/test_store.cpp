@@ -858,6 +858,60 @@ private slots:
         QCOMPARE(p.rows[1][2].toString(), QStringLiteral("13800138000"));
     }
 
+    // A delta that deletes a partner or a warehouse a user's grant names is refused with the text the
+    // client maps ("DELETE"), and the row stays; once the grant is gone the same delete goes through.
+    void deleteOfAGrantedRowRefused_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("insert");   // the row, in a new account set
+        QTest::addColumn<QString>("grant");    // a grant naming it (%1: its IDX)
+        QTest::newRow("partner") << "BEIM_TRADEUNIT" << "INSERT INTO BEIM_TRADEUNIT (UNITNAME, UNITCODE) VALUES ('授权单位', 'G01')"
+                                 << "INSERT INTO BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) VALUES (1, %1)";
+        QTest::newRow("warehouse") << "DEIM_STM" << "INSERT INTO DEIM_STM (STMNAM) VALUES ('授权仓库')"
+                                   << "INSERT INTO STM_USRSTM (UserIDX, STMIDX) VALUES (1, %1)";
+    }
+    void deleteOfAGrantedRowRefused() {
+        QFETCH(QString, table);
+        QFETCH(QString, insert);
+        QFETCH(QString, grant);
+        const QString set = QStringLiteral("Granted") + QString::fromLatin1(QTest::currentDataTag());
+        QVERIFY(makeAccountSet(set));
+        sqlite3* h = store->open(set);
+        exec(h, insert);
+        const int64_t key = sqlite3_last_insert_rowid(h);
+        exec(h, grant.arg(key));
+        DeltaPacket d;
+        d.table = table;
+        d.fields = {{QStringLiteral("IDX"), FieldType::Integer, 0, false}};
+        DeltaRow del;
+        del.kind = ChangeKind::Delete;
+        del.original = {Variant(key)};
+        d.rows.push_back(del);
+        auto remove = [&](QString* refused) {
+            try {
+                Transaction tx(h);
+                applyDelta(h, table, d, QStringLiteral("张三"));
+                tx.commit();
+                return true;
+            } catch (const DbError& e) {
+                *refused = e.text();
+                return false;
+            }
+        };
+        auto rows = [&] {
+            Stmt st(h, QStringLiteral("SELECT count(*) FROM %1 WHERE IDX = ?1").arg(table));
+            st.bind(1, key);
+            return st.step() ? st.int64(0) : -1;
+        };
+        QString refused;
+        QVERIFY2(!remove(&refused), "the delete of a granted row went through");
+        QVERIFY2(refused.contains(QStringLiteral("DELETE")), qPrintable(refused));
+        QCOMPARE(rows(), int64_t(1));
+        exec(h, QStringLiteral("DELETE FROM BEIM_USERTRADEUNIT; DELETE FROM STM_USRSTM"));
+        QVERIFY2(remove(&refused), qPrintable(refused));
+        QCOMPARE(rows(), int64_t(0));
+        sqlite3_close(h);
+    }
+
     // Every table and column the bill catalogue and the posting rows name is one a new account set has.
     void billCatalogueNamesTheSchema() {
         QVERIFY(makeAccountSet(QStringLiteral("Catalogue")));
