@@ -34,12 +34,15 @@ sanitized() {
 }
 
 asan_options="log_path=$here/build-asan/sanitizer-reports/asan"
+lsan_options="suppressions=$here/scripts/lsan.supp:print_suppressions=0"
 ubsan_options="print_stacktrace=1:log_path=$here/build-asan/sanitizer-reports/ubsan"
-tsan_options="second_deadlock_stack=1:log_path=$here/build-tsan/sanitizer-reports/tsan"
+# die_after_fork=0: the tests start their servers with QProcess, whose fork the sanitizer would otherwise
+# take for one after which no thread may start (the child only sets its death signal and runs the server).
+tsan_options="suppressions=$here/scripts/tsan.supp:die_after_fork=0:second_deadlock_stack=1:log_path=$here/build-tsan/sanitizer-reports/tsan"
 
 mkdir -p "$here/build-asan" "$here/build-tsan"
 (
-  export ASAN_OPTIONS=$asan_options UBSAN_OPTIONS=$ubsan_options
+  export ASAN_OPTIONS=$asan_options UBSAN_OPTIONS=$ubsan_options LSAN_OPTIONS=$lsan_options
   sanitized "$here/build-asan" asan -DBELQ_SANITIZE=ON env
 ) >"$here/build-asan/test.log" 2>&1 &
 asan=$!
