@@ -751,11 +751,19 @@ private slots:
             while (st.step()) names << st.text(0);
             return names;
         };
-        // Every value of every table with its storage class.
+        // Every value of every table with its storage class, in the columns the older set had (a later
+        // step may add columns).
+        QHash<QString, QString> columns;
         auto contents = [&](sqlite3* h, const QStringList& names) {
             QStringList out;
             for (const QString& t : names) {
-                Stmt st(h, QStringLiteral("SELECT * FROM [%1] ORDER BY rowid").arg(t));
+                if (!columns.contains(t)) {
+                    QStringList cols;
+                    Stmt info(h, QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(t));
+                    while (info.step()) cols << QLatin1Char('[') + info.text(0) + QLatin1Char(']');
+                    columns.insert(t, cols.join(u','));
+                }
+                Stmt st(h, QStringLiteral("SELECT %2 FROM [%1] ORDER BY rowid").arg(t, columns.value(t)));
                 while (st.step()) {
                     QStringList row{t};
                     for (int c = 0; c < sqlite3_column_count(st.get()); ++c)
