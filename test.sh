@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test (offscreen). Beside them, the server's test
 # programs are built twice more and run against a server built the same way:
-#   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer, every server test and the decoder (label asan)
-#   build-tsan  ThreadSanitizer, the tests of the writer queue, the reader pool, striped ledgers and
-#               clients at once (label tsan)
+#   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer, the server tests and the decoder (label asan)
+#   build-tsan  ThreadSanitizer, the tests of the writer queue and of clients at once (label tsan)
+# (the sets, and which tests stay out of them and why: the end of appserver/tests/CMakeLists.txt).
 # The sanitizer builds start once the main build is done and run while its tests run; each one's output
 # goes to its log in build-asan/ or build-tsan/, shown when it fails. A report of any sanitizer, in a
 # test program or in a server child it started, fails the run: the reports are written as files under
