@@ -247,17 +247,6 @@ bool UploadReportPacket(const Variant& packet) {
 // ---------------------------------------------------------------------------------------------
 // SQL helpers
 
-void DropTableIfExists(const QString& tableName) {
-    // The name sits in a bracketed identifier and, as such, inside a text literal.
-    QString ident = tableName;
-    ident.replace(QStringLiteral("]"), QStringLiteral("]]"));
-    const QString qualified = QStringLiteral("[dbo].[") + ident + QStringLiteral("]");
-    ExecAccountSQL(QStringLiteral("if exists (select * from dbo.sysobjects where id = object_id(") +
-                   sqlQuote(qualified) + QStringLiteral(")") +
-                   QStringLiteral(" and OBJECTPROPERTY(id, 'IsUserTable') = 1) ") + QStringLiteral(" drop table ") +
-                   qualified + QStringLiteral(" "));
-}
-
 bool IsTradeUnitUnused(int tradeUnitIdx) {
     const QString idx = QString::number(tradeUnitIdx);
     const QString sql =

@@ -55,7 +55,6 @@ bool UpdateGridLayout(const Variant& columnDelta, int gridId, int frozenColumns,
 bool UploadReportPacket(const Variant& packet);
 
 // SQL helpers.
-void DropTableIfExists(const QString& tableName);
 bool IsTradeUnitUnused(int tradeUnitIdx);
 void FillUnitPickList(int goodsIdx, QStringList& pickList, ClientDataSet& units);
 bool IsDataSetEmpty(const ClientDataSet* dataSet);

@@ -206,7 +206,7 @@ bool deletePartner(sqlite3* db, int64_t idx, QString* error) {
         const char* table;
         const char* column;
     };
-    static constexpr Owned kOwned[] = {{"BEIM_USERTRADEUNIT", "TRADEUNITIDX"}, {"STM_USRTRADEUNIT", "TRADEUNITIDX"}, {"C_PriceTrack", "TradeUnitID"}};
+    static constexpr Owned kOwned[] = {{"BEIM_USERTRADEUNIT", "TRADEUNITIDX"}, {"C_PriceTrack", "TradeUnitID"}};
     auto owned = [](const QString& table) {
         for (const Owned& o : kOwned)
             if (table.compare(QLatin1String(o.table), Qt::CaseInsensitive) == 0) return true;

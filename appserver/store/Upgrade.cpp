@@ -46,6 +46,46 @@ QString retyped(QString sql) {
     return sql;
 }
 
+// Columns added to the layout after the first: the step of its version adds each one, with the values
+// `fill` computes, to an account set that lacks it. The schema test (scripts/tests/test_account_schema.py)
+// reads this table and kTypeChanges: a column the description has and the previous layout lacks, or
+// declares otherwise, must be one of their rows, declared as the description declares it.
+struct AddedColumn {
+    int version;
+    const char* table;
+    const char* column;
+    const char* declaration;   // as after ALTER TABLE ... ADD COLUMN name
+    const char* fill;          // the value of the rows already there (nullptr: the column's default)
+};
+
+constexpr AddedColumn kAddedColumns[] = {
+    {.version = 1, .table = "BEIM_STOINFOR", .column = "AMOUNT", .declaration = "decimal(18,2) NULL", .fill = "round(STORAGENUMBER * COSTPRICE, 2)"},
+};
+
+// Adds the column when its table is there without it; answers whether it did.
+bool addColumn(sqlite3* db, const AddedColumn& c) {
+    const QString table = QString::fromLatin1(c.table);
+    auto lacking = [&] {
+        const QHash<QString, QString> cols = tableColumns(db, table);
+        return !cols.isEmpty() && !cols.contains(QString::fromLatin1(c.column).toUpper());
+    };
+    if (!lacking()) return false;
+    Transaction tx(db);
+    if (!lacking()) return false;   // another connection added it meanwhile
+    exec(db, QStringLiteral("ALTER TABLE [%1] ADD COLUMN [%2] %3").arg(table, QLatin1String(c.column), QLatin1String(c.declaration)));
+    if (c.fill) exec(db, QStringLiteral("UPDATE [%1] SET [%2] = %3").arg(table, QLatin1String(c.column), QLatin1String(c.fill)));
+    tx.commit();
+    return true;
+}
+
+// The columns of the steps after `from` up to `to`; answers how many it added.
+int addColumns(sqlite3* db, int from, int to) {
+    int added = 0;
+    for (const AddedColumn& c : kAddedColumns)
+        if (c.version > from && c.version <= to && addColumn(db, c)) ++added;
+    return added;
+}
+
 }  // namespace
 
 int retypeColumns(sqlite3* db) {
@@ -88,19 +128,7 @@ int retypeColumns(sqlite3* db) {
     return int(changes.size());
 }
 
-bool ensureStockValue(sqlite3* db) {
-    auto state = [db] {
-        const QHash<QString, QString> cols = tableColumns(db, QStringLiteral("BEIM_STOINFOR"));
-        return cols.isEmpty() ? 0 : cols.contains(QStringLiteral("AMOUNT")) ? 1 : 2;   // no table, has it, lacks it
-    };
-    if (state() != 2) return false;
-    Transaction tx(db);
-    if (state() != 2) return false;   // another connection added it meanwhile
-    exec(db, "ALTER TABLE BEIM_STOINFOR ADD COLUMN AMOUNT decimal(18, 2) NULL");
-    exec(db, "UPDATE BEIM_STOINFOR SET AMOUNT = round(STORAGENUMBER * COSTPRICE, 2)");
-    tx.commit();
-    return true;
-}
+bool ensureStockValue(sqlite3* db) { return addColumns(db, 0, 1) > 0; }
 
 int mendLayoutAmounts(sqlite3* db) {
     if (tableColumns(db, QStringLiteral("GridItem")).isEmpty()) return 0;
@@ -189,7 +217,8 @@ void upgradeAccountSet(sqlite3* db) {
                           .arg(from)
                           .arg(kAccountSchemaVersion));
     if (from == kAccountSchemaVersion) return;
-    if (from < 1) ensureStockValue(db);
+    // The added columns of every later step first: adding one builds on no other step.
+    addColumns(db, from, kAccountSchemaVersion);
     // An account set still being created (or not a whole one) gets the later steps once it has the
     // tables they build on.
     for (const char* table : {"BEIM_GOODS", "BEIM_STOINFOR", "StorLog"})

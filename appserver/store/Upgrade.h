@@ -2,14 +2,17 @@
 // The layout of an account set and its upgrade. The version (SQLite's user_version) tells which steps an
 // account set has had; opening one of an older version runs the later steps in order, each idempotent and
 // keeping every row and figure the database holds, then records the version. The first layout is 0 (the
-// initial script as it was before any step); a new step is one more entry in upgradeAccountSet.
+// initial script as it was before any step). A column a step adds is one row of kAddedColumns
+// (Upgrade.cpp) with the step's version; any other step is one more entry in upgradeAccountSet. The
+// schema test checks that whatever the description changes from the previous layout has its step.
 //   1  BEIM_STOINFOR.AMOUNT, the value of each stock row beside its quantity
 //   2  GoodsTotals and GoodsText with their triggers; the stock ledger's index by day with its summed columns
 //   3  the column types the schema description settled (see retypeColumns)
 //   4  the amount column of ten bills' stored grid layouts (see mendLayoutAmounts)
 //   5  an index of the red-reversed bills on every bill header (see ensureReversalIndexes)
-//   6  the indexes of the last prices (see ensureLastPriceIndexes)
-//   7  the stock rows closed to servers that do not keep their value (see guardStockValue)
+//   6  the indexes the partner's last prices are found through (see ensureLastPriceIndexes)
+//   7  the stock rows closed to servers that do not keep their value (see guardStockValue), and the warehouse bills'
+//      grid layouts as their lines are (see mendWarehouseLayouts)
 // An account set of a later version than this server knows is refused: its layout holds what this
 // server would not keep.
 

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QDeadlineTimer>
+#include <QRegularExpression>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTest>
@@ -743,6 +744,7 @@ private slots:
     void reconnectKeepsTheLogIn() {
         QString session, anonymous;
         DataPacket p;
+        const qsizetype logged = server.stderrText().size();
         {
             Client a(server.port());
             a.bind();
@@ -753,7 +755,16 @@ private slots:
             a.main.close();
             a.query.close();
         }
-        QTest::qWait(200);   // the server notices the closed connections
+        // The server has released the sessions once it logged the end of every connection opened above.
+        const auto allClosed = [&] {
+            const QString log = QString::fromUtf8(server.stderrText().mid(logged));
+            static const QRegularExpression opened(QStringLiteral(R"(connection (\S+) \S+ session )"));
+            int n = 0;
+            for (auto m = opened.globalMatch(log); m.hasNext(); ++n)
+                if (!log.contains(QStringLiteral("connection %1 closed\n").arg(m.next().captured(1)))) return false;
+            return n > 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allClosed(), 30000);
         Client again(server.port(), session);
         QVERIFY(querySql(again.query, kDb, QStringLiteral("select count(*) from STM_USR"), &p));
         QCOMPARE(again.query.sessionId(), session);

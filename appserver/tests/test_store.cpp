@@ -13,6 +13,7 @@
 #include "store/Upgrade.h"
 #include "store/WriteQueue.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -394,6 +395,7 @@ private slots:
         std::atomic<int> refused{0}, thrown{0}, done{0};
         std::vector<std::thread> joiners;
         QString err;
+        bool allQueued = false;
         const bool opened = WriteQueue::run(
             *store, set,
             [&](sqlite3* w) {
@@ -436,11 +438,13 @@ private slots:
                             &e))
                         ++done;
                 });
-                while (WriteQueue::waiting(*store, set) < 3) std::this_thread::yield();
+                QDeadlineTimer bound(30000);
+                while (!(allQueued = WriteQueue::waiting(*store, set) >= 3) && !bound.hasExpired()) std::this_thread::yield();
                 return true;
             },
             &err);
         for (std::thread& t : joiners) t.join();
+        QVERIFY2(allQueued, "the three commands did not queue behind the opener within 30 s");
         QVERIFY2(opened, qPrintable(err));
         QCOMPARE(refused.load(), 1);
         QCOMPARE(thrown.load(), 1);
@@ -750,11 +754,19 @@ private slots:
             while (st.step()) names << st.text(0);
             return names;
         };
-        // Every value of every table with its storage class.
+        // Every value of every table with its storage class, in the columns the older set had (a later
+        // step may add columns).
+        QHash<QString, QString> columns;
         auto contents = [&](sqlite3* h, const QStringList& names) {
             QStringList out;
             for (const QString& t : names) {
-                Stmt st(h, QStringLiteral("SELECT * FROM [%1] ORDER BY rowid").arg(t));
+                if (!columns.contains(t)) {
+                    QStringList cols;
+                    Stmt info(h, QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(t));
+                    while (info.step()) cols << QLatin1Char('[') + info.text(0) + QLatin1Char(']');
+                    columns.insert(t, cols.join(u','));
+                }
+                Stmt st(h, QStringLiteral("SELECT %2 FROM [%1] ORDER BY rowid").arg(t, columns.value(t)));
                 while (st.step()) {
                     QStringList row{t};
                     for (int c = 0; c < sqlite3_column_count(st.get()); ++c)
@@ -919,6 +931,60 @@ private slots:
             QVERIFY2(e.text().contains(QStringLiteral("帐套数据库的版本（%1）比本服务器认识的版本（%2）新").arg(kAccountSchemaVersion + 1).arg(kAccountSchemaVersion)),
                      qPrintable(e.text()));
         }
+    }
+
+    // A delta that deletes a partner or a warehouse a user's grant names is refused with the text the
+    // client maps ("DELETE"), and the row stays; once the grant is gone the same delete goes through.
+    void deleteOfAGrantedRowRefused_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("insert");   // the row, in a new account set
+        QTest::addColumn<QString>("grant");    // a grant naming it (%1: its IDX)
+        QTest::newRow("partner") << "BEIM_TRADEUNIT" << "INSERT INTO BEIM_TRADEUNIT (UNITNAME, UNITCODE) VALUES ('授权单位', 'G01')"
+                                 << "INSERT INTO BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) VALUES (1, %1)";
+        QTest::newRow("warehouse") << "DEIM_STM" << "INSERT INTO DEIM_STM (STMNAM) VALUES ('授权仓库')"
+                                   << "INSERT INTO STM_USRSTM (UserIDX, STMIDX) VALUES (1, %1)";
+    }
+    void deleteOfAGrantedRowRefused() {
+        QFETCH(QString, table);
+        QFETCH(QString, insert);
+        QFETCH(QString, grant);
+        const QString set = QStringLiteral("Granted") + QString::fromLatin1(QTest::currentDataTag());
+        QVERIFY(makeAccountSet(set));
+        sqlite3* h = store->open(set);
+        exec(h, insert);
+        const int64_t key = sqlite3_last_insert_rowid(h);
+        exec(h, grant.arg(key));
+        DeltaPacket d;
+        d.table = table;
+        d.fields = {{QStringLiteral("IDX"), FieldType::Integer, 0, false}};
+        DeltaRow del;
+        del.kind = ChangeKind::Delete;
+        del.original = {Variant(key)};
+        d.rows.push_back(del);
+        auto remove = [&](QString* refused) {
+            try {
+                Transaction tx(h);
+                applyDelta(h, table, d, QStringLiteral("张三"));
+                tx.commit();
+                return true;
+            } catch (const DbError& e) {
+                *refused = e.text();
+                return false;
+            }
+        };
+        auto rows = [&] {
+            Stmt st(h, QStringLiteral("SELECT count(*) FROM %1 WHERE IDX = ?1").arg(table));
+            st.bind(1, key);
+            return st.step() ? st.int64(0) : -1;
+        };
+        QString refused;
+        QVERIFY2(!remove(&refused), "the delete of a granted row went through");
+        QVERIFY2(refused.contains(QStringLiteral("DELETE")), qPrintable(refused));
+        QCOMPARE(rows(), int64_t(1));
+        exec(h, QStringLiteral("DELETE FROM BEIM_USERTRADEUNIT; DELETE FROM STM_USRSTM"));
+        QVERIFY2(remove(&refused), qPrintable(refused));
+        QCOMPARE(rows(), int64_t(0));
+        sqlite3_close(h);
     }
 
     // Every table and column the bill catalogue and the posting rows name is one a new account set has.

@@ -195,13 +195,6 @@ private slots:
             }
             a[3] = true;
         });
-        DropTableIfExists(QStringLiteral("TMP_GOODS"));
-        QCOMPARE(sent.last(), QStringLiteral("if exists (select * from dbo.sysobjects where id = object_id('[dbo].[TMP_GOODS]')"
-                                             " and OBJECTPROPERTY(id, 'IsUserTable') = 1)  drop table [dbo].[TMP_GOODS] "));
-        DropTableIfExists(QStringLiteral("x']) drop table B --"));
-        QCOMPARE(sent.last(), QStringLiteral("if exists (select * from dbo.sysobjects where id = object_id('[dbo].[x'']]) drop table B --]')"
-                                             " and OBJECTPROPERTY(id, 'IsUserTable') = 1)  drop table [dbo].[x']]) drop table B --] "));
-
         QVERIFY(IsTradeUnitUnused(17));
         QVERIFY(sent.last().startsWith(QStringLiteral("SELECT IDX FROM DEIM_STOCKORDERMTB    where PRIVIDERIDX = 17 union SELECT IDX FROM DEIM_STOCKMTB ")));
         QVERIFY(sent.last().endsWith(QStringLiteral(" union SELECT IDX FROM DEIM_ADJUSTRECEPAYMTB where TRADEUNITIDX = 17")));

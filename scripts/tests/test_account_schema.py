@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
-"""The account-set script written from data/AccountSchema.txt against the layout account sets were made
-with before it (account_schema_before.txt, the canonical form of that script): the same tables, columns
-in the same order, types, defaults, keys, indexes and seed batches, except the column types listed in
-TYPE_CHANGES, which the server's upgrade (store/Upgrade.cpp) applies to older account sets too."""
+"""The account-set script written from data/AccountSchema.txt holds what the description says (every
+table with its columns in order, types, defaults, keys and indexes, then the seed batches as they stand),
+and the description is reachable from the layout account sets were made with before it
+(account_schema_before.txt, the canonical form of that script) by the server's upgrade steps: every
+column the description adds has its row in kAddedColumns and every declaration it changes its row in
+kTypeChanges (appserver/store/Upgrade.cpp), within kAccountSchemaVersion. A change without its step is
+named in the failure."""
 import os
+import re
 import sys
 import tempfile
 import unittest
@@ -16,18 +20,8 @@ import account_schema  # noqa: E402
 DESCRIPTION = os.path.join(ROOT, 'data', 'AccountSchema.txt')
 SEED = os.path.join(ROOT, 'data', 'AccountSeed.sql')
 BEFORE = os.path.join(HERE, 'account_schema_before.txt')
-
-# column, declaration before, declaration now, how many tables had it
-TYPE_CHANGES = [
-    ('BUILDPSN', 'nvarchar(30) null', 'nvarchar(50) null', 46),
-    ('BUILDPSN', 'nvarchar(20) null', 'nvarchar(50) null', 1),
-    ('UPDATEPSN', 'nvarchar(30) null', 'nvarchar(50) null', 43),
-    ('UPDATEPSN', 'nvarchar(20) null', 'nvarchar(50) null', 1),
-    ('BILLNUMBER', 'nvarchar(100) null', 'nvarchar(50) null', 7),
-    ('BillMan', 'nvarchar(100) null', 'nvarchar(50) null', 3),
-    ('AuditMan', 'nvarchar(100) null', 'nvarchar(50) null', 1),
-    ('CONTACTTELNUMBER', 'decimal(18,6) null default 0', 'nvarchar(30) null', 1),
-]
+UPGRADE_CPP = os.path.join(ROOT, 'appserver', 'store', 'Upgrade.cpp')
+UPGRADE_H = os.path.join(ROOT, 'appserver', 'store', 'Upgrade.h')
 
 
 def text_of(path):
@@ -39,38 +33,128 @@ def generate():
     return account_schema.render(account_schema.read_description(DESCRIPTION), text_of(SEED))
 
 
-def with_changes(lines):
-    """The lines of the earlier layout with the type changes applied, and how often each applied."""
-    used = [0] * len(TYPE_CHANGES)
-    out = []
-    for line in lines:
-        for i, (column, before, now, _) in enumerate(TYPE_CHANGES):
-            if line == '  %s %s' % (column, before):
-                line = '  %s %s' % (column, now)
-                used[i] += 1
-                break
-        out.append(line)
-    return out, used
+def read_layout(text):
+    """Tables by upper-case name from description text (the canonical form of a script is one too)."""
+    with tempfile.NamedTemporaryFile('w', suffix='.txt', delete=False, encoding='utf-8') as f:
+        f.write(text)
+    try:
+        return {t.name.upper(): t for t in account_schema.read_description(f.name)}
+    finally:
+        os.unlink(f.name)
 
+
+# ------------------------------------------------------------------------------------------ the steps
+
+class Steps:
+    """What the upgrade declares: the schema version, the added columns and the type changes."""
+
+    def __init__(self, version, added, retyped):
+        self.version = version
+        self.added = added        # (version, table, column, declaration)
+        self.retyped = retyped    # (column, type before, type now, becomes text)
+
+    @staticmethod
+    def read(cpp_text, h_text):
+        version = int(re.search(r'constexpr int kAccountSchemaVersion = (\d+);', h_text).group(1))
+        added = [(int(v), t, c, d) for v, t, c, d in re.findall(
+            r'\{\s*\.version = (\d+),\s*\.table = "(\w+)",\s*\.column = "(\w+)",\s*\.declaration = "([^"]*)"', cpp_text)]
+        retyped = [(c, '%s(%s)' % (b, a.replace(' ', '')), n.replace(' ', ''), t == 'true') for c, b, a, n, t in re.findall(
+            r'\{\s*\.column = "(\w+)",\s*\.before = "(\w+)",\s*\.args = "([^"]*)",\s*\.now = "([^"]*)",\s*\.toText = (\w+)\s*\}',
+            cpp_text)]
+        return Steps(version, added, retyped)
+
+
+def declared(name, declaration):
+    """A column as a row of kAddedColumns declares it."""
+    return read_layout('table T\n  %s %s\n' % (name, declaration))['T'].columns[0]
+
+
+def same_but_type(before, now):
+    return (before.identity, before.not_null, before.default) == (now.identity, now.not_null, now.default)
+
+
+def missing_steps(before, now, steps):
+    """What differs between two layouts (tables by upper-case name) and has no upgrade step, one text each."""
+    out = []
+    added = {(t.upper(), c.upper()): (v, t, c, d) for v, t, c, d in steps.added}
+    for key, t in sorted(now.items()):
+        old = before.get(key)
+        if old is None:
+            out.append('table %s: new, and no upgrade step makes a table' % t.name)
+            continue
+        old_cols = {c.name.upper(): c for c in old.columns}
+        new_cols = {c.name.upper(): c for c in t.columns}
+        for c in old.columns:
+            if c.name.upper() not in new_cols:
+                out.append('%s.%s: gone from the description, and no upgrade step drops a column' % (t.name, c.name))
+        kept = [c.name.upper() for c in t.columns if c.name.upper() in old_cols]
+        if kept != [c.name.upper() for c in old.columns if c.name.upper() in new_cols]:
+            out.append('%s: columns in another order than before, which no upgrade step makes' % t.name)
+        seen_new = False
+        for c in t.columns:
+            name = c.name.upper()
+            if name not in old_cols:
+                seen_new = True
+                step = added.get((key, name))
+                if step is None:
+                    out.append('%s.%s (%s): added, without its row in kAddedColumns (appserver/store/Upgrade.cpp)'
+                               % (t.name, c.name, c.canonical()))
+                elif declared(c.name, step[3]).canonical() != c.canonical():
+                    out.append('%s.%s: the description declares "%s", its row in kAddedColumns "%s"'
+                               % (t.name, c.name, c.canonical(), step[3]))
+                continue
+            if seen_new:
+                out.append('%s.%s: added columns come after it, but an upgrade adds a column at the end: put them last'
+                           % (t.name, c.name))
+                seen_new = False
+            o = old_cols[name]
+            if o.canonical() == c.canonical():
+                continue
+            ok = False
+            for column, type_before, type_now, to_text in steps.retyped:
+                if column.upper() != name or o.type_text() != type_before or c.type_text() != type_now:
+                    continue
+                if same_but_type(o, c) or (to_text and o.not_null == c.not_null and o.default == '0' and c.default is None):
+                    ok = True
+            if not ok:
+                out.append('%s.%s: was "%s", is "%s", without its row in kTypeChanges (appserver/store/Upgrade.cpp)'
+                           % (t.name, c.name, o.canonical(), c.canonical()))
+        if (old.primary or []) != (t.primary or []):
+            out.append('%s: primary key changed, and no upgrade step changes keys' % t.name)
+        if sorted(old.uniques) != sorted(t.uniques):
+            out.append('%s: unique constraints changed, and no upgrade step changes them' % t.name)
+        if sorted(old.indexes) != sorted(t.indexes):
+            out.append('%s: indexes changed, and no upgrade step of the description makes indexes' % t.name)
+    for key, t in sorted(before.items()):
+        if key not in now:
+            out.append('table %s: gone from the description, and no upgrade step drops a table' % t.name)
+    for v, table, column, _ in steps.added:
+        t = now.get(table.upper())
+        if v < 1 or v > steps.version:
+            out.append('%s.%s: its step %d is not one of 1..kAccountSchemaVersion (%d)' % (table, column, v, steps.version))
+        if t is None or column.upper() not in [c.name.upper() for c in t.columns]:
+            out.append('%s.%s: in kAddedColumns, not in the description' % (table, column))
+    return out
+
+
+# ------------------------------------------------------------------------------------------ the tests
 
 class GeneratedScript(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.script = generate()
-        cls.now = account_schema.canonical(cls.script).splitlines()
-        cls.before = text_of(BEFORE).splitlines()
+        cls.described = {t.name.upper(): t for t in account_schema.read_description(DESCRIPTION)}
+        cls.tables, cls.others = account_schema.parse_script(cls.script)
 
-    def test_matches_the_earlier_layout_but_for_the_type_changes(self):
-        expected, used = with_changes(self.before)
-        for a, b in zip(expected, self.now):
-            self.assertEqual(a, b)   # the first line that differs, not the whole dump
-        self.assertEqual(len(expected), len(self.now))
-        self.assertEqual(used, [n for *_, n in TYPE_CHANGES])
-
-    def test_sizes(self):
-        tables = [l for l in self.now if l.startswith('table ')]
-        seed = [l for l in self.now if l.startswith('# batch ')]
-        self.assertEqual((len(tables), len(seed)), (113, 99))
+    def test_holds_the_description_and_the_seed(self):
+        self.assertEqual(sorted(self.tables), sorted(self.described))
+        for key, t in self.described.items():
+            s = self.tables[key]
+            with self.subTest(table=t.name):
+                self.assertEqual([c.canonical() for c in s.columns], [c.canonical() for c in t.columns])
+                self.assertEqual((s.primary, sorted(s.uniques), sorted(s.indexes)), (t.primary, sorted(t.uniques), sorted(t.indexes)))
+        seed = [' '.join(b.split()) for b in account_schema.batches(text_of(SEED))]
+        self.assertEqual(self.others, seed)
 
     def test_every_batch_survives_the_client_joining_its_lines(self):
         # The client sends a batch as its lines joined by blanks and never sends text after the last GO.
@@ -78,8 +162,8 @@ class GeneratedScript(unittest.TestCase):
         self.assertEqual(lines[-1], 'GO')
         self.assertFalse([l for l in lines if l.startswith('--') or l.startswith('/*')])
         joined = [' '.join(b.split()) for b in account_schema.batches(self.script)]
-        indexes = [l for l in self.now if l.startswith('  index ') or l.startswith('  unique index ')]
-        self.assertEqual(len(joined), 113 + len(indexes) + 99)
+        indexes = sum(len(t.indexes) for t in self.described.values())
+        self.assertEqual(len(joined), len(self.described) + indexes + len(self.others))
 
     def test_build_output_is_current(self):
         build = os.environ.get('BELQ_BUILD_DIR')
@@ -87,6 +171,51 @@ class GeneratedScript(unittest.TestCase):
         if not path or not os.path.exists(path):
             self.skipTest('no build output')
         self.assertEqual(text_of(path), self.script)
+
+
+class Migration(unittest.TestCase):
+    def test_every_change_from_the_previous_layout_has_its_upgrade_step(self):
+        before = read_layout(text_of(BEFORE))
+        now = read_layout(account_schema.canonical(generate()))
+        steps = Steps.read(text_of(UPGRADE_CPP), text_of(UPGRADE_H))
+        self.assertTrue(steps.added and steps.retyped, 'the steps of Upgrade.cpp were not found')
+        missing = missing_steps(before, now, steps)
+        self.assertFalse(missing, '\n' + '\n'.join(missing))
+
+    def test_names_each_change_without_its_step(self):
+        before = read_layout('table T\n  IDX int identity\n  NAME nvarchar(20)\n  TEL decimal(18,6) default 0\n'
+                             '  primary key (IDX)\n')
+        cpp = ('{.column = "TEL", .before = "decimal", .args = "18,6", .now = "nvarchar(30)", .toText = true},\n'
+               '{.version = 7, .table = "T", .column = "QTY", .declaration = "decimal(18, 2) NULL", .fill = nullptr},\n')
+        steps = Steps.read(cpp, 'constexpr int kAccountSchemaVersion = 7;')
+        cases = [
+            # description, what is missing
+            ('table T\n  IDX int identity\n  NAME nvarchar(20)\n  TEL nvarchar(30)\n  QTY decimal(18,2)\n  primary key (IDX)\n',
+             []),
+            ('table T\n  IDX int identity\n  NAME nvarchar(20)\n  TEL nvarchar(30)\n  QTY decimal(18,2)\n  NOTE nvarchar(50)\n'
+             '  primary key (IDX)\n',
+             ['T.NOTE (NOTE nvarchar(50) null): added, without its row in kAddedColumns']),
+            ('table T\n  IDX int identity\n  NAME nvarchar(40)\n  TEL nvarchar(30)\n  QTY decimal(18,2)\n  primary key (IDX)\n',
+             ['T.NAME: was "NAME nvarchar(20) null", is "NAME nvarchar(40) null", without its row in kTypeChanges']),
+            ('table T\n  IDX int identity\n  NAME nvarchar(20)\n  TEL nvarchar(30)\n  QTY decimal(18,4)\n  primary key (IDX)\n',
+             ['T.QTY: the description declares "QTY decimal(18,4) null", its row in kAddedColumns "decimal(18, 2) NULL"']),
+            ('table T\n  IDX int identity\n  QTY decimal(18,2)\n  NAME nvarchar(20)\n  TEL nvarchar(30)\n  primary key (IDX)\n',
+             ['T.NAME: added columns come after it']),
+            ('table T\n  IDX int identity\n  NAME nvarchar(20)\n  TEL nvarchar(30)\n  QTY decimal(18,2)\n  primary key (IDX)\n'
+             '  index IX_T (NAME)\ntable U\n  IDX int\n',
+             ['T: indexes changed', 'table U: new']),
+            ('table T\n  IDX int identity\n  NAME nvarchar(20)\n  TEL nvarchar(30)\n  primary key (IDX)\n',
+             ['T.QTY: in kAddedColumns, not in the description']),
+        ]
+        for description, expected in cases:
+            with self.subTest(description=description):
+                missing = missing_steps(before, read_layout(description), steps)
+                self.assertEqual(len(missing), len(expected), missing)
+                for text, want in zip(sorted(missing), sorted(expected)):
+                    self.assertTrue(text.startswith(want), (text, want))
+        late = Steps(6, [(7, 'T', 'QTY', 'decimal(18,2) NULL')], steps.retyped)
+        self.assertEqual(missing_steps(before, read_layout(cases[0][0]), late),
+                         ['T.QTY: its step 7 is not one of 1..kAccountSchemaVersion (6)'])
 
 
 class Description(unittest.TestCase):
