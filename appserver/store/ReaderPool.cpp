@@ -98,6 +98,8 @@ private:
 
 struct ReaderPool::State {
     std::mutex m;
+    std::condition_variable back;   // a reader given back is idle again
+    int returning = 0;              // readers given back that are still ending their transactions
     std::vector<Reader*> idle;
     std::vector<std::unique_ptr<Reader>> all;   // last: its readers end (and may still give themselves back) first
 };
@@ -115,7 +117,10 @@ ReaderPool::Crew ReaderPool::take(int wanted, const Store& store, const QString&
     Crew crew;
     wanted = std::min(wanted, kMaxReaders);
     if (wanted < 2) return crew;
-    std::lock_guard<std::mutex> g(state_->m);
+    std::unique_lock<std::mutex> l(state_->m);
+    // Readers the last crew gave back are only ending their read transactions: wait for them rather
+    // than read in one pass because of our own call a moment ago.
+    state_->back.wait(l, [&] { return int(state_->idle.size()) >= wanted || state_->returning == 0; });
     while (int(state_->idle.size()) < wanted && int(state_->all.size()) < kMaxReaders) {
         state_->all.push_back(std::make_unique<Reader>());
         state_->idle.push_back(state_->all.back().get());
@@ -131,11 +136,17 @@ ReaderPool::Crew ReaderPool::take(int wanted, const Store& store, const QString&
 }
 
 void ReaderPool::giveBack(std::vector<Reader*>& readers) {
+    {
+        std::lock_guard<std::mutex> g(state_->m);
+        state_->returning += int(readers.size());
+    }
     for (Reader* r : readers) {
         r->post([this, r] {
             r->endTransactions();
             std::lock_guard<std::mutex> g(state_->m);
             state_->idle.push_back(r);
+            --state_->returning;
+            state_->back.notify_all();
         });
     }
     readers.clear();
