@@ -182,13 +182,21 @@ void registerBANK(CommandRegistry& r) {
             const MoneyBill* m = t.cash;
             if (!m) continue;
             const int type = t.type;
-            defs.push_back({m->loadHeader, "QDataByInt", Access::Read, 0, 0, &loadMoney});
-            if (m->loadLines) defs.push_back({m->loadLines, "QDataByInt", Access::Read, 0, 0, &loadMoney});
-            if (m->settledLoad) defs.push_back({m->settledLoad, "QDataByInt", Access::Read, 0, 0, &loadMoney});
-            if (m->openList) defs.push_back({m->openList, "QDataByInt", Access::Read, 0, 0, &loadMoney});
-            defs.push_back({m->save, "UTwoDeltaDataAndOutInt", Access::Write, type, 2 | 4, &saveMoney});
-            defs.push_back({m->audit, "UDeltaData", Access::Write, type, 64, &postMoney});
-            defs.push_back({m->unaudit, "UDeltaData", Access::Write, type, 128, &postMoney});
+            // The loads, audit and red reversal name the bill by IDX (argument 0 or 1): the dispatcher
+            // checks it; the open list names a partner (argument 1): the granted ones only; the save
+            // checks the stored bill and its deltas in the posting engine (UserScope).
+            const Reach load = ownBill(type, 1), post = ownBill(type, 0);
+            defs.push_back({m->loadHeader, "QDataByInt", Access::Read, 0, 0, &loadMoney, Scope::Account, load});
+            if (m->loadLines) defs.push_back({m->loadLines, "QDataByInt", Access::Read, 0, 0, &loadMoney, Scope::Account, load});
+            if (m->settledLoad) defs.push_back({m->settledLoad, "QDataByInt", Access::Read, 0, 0, &loadMoney, Scope::Account, load});
+            if (m->openList)
+                defs.push_back({m->openList, "QDataByInt", Access::Read, 0, 0, &loadMoney, Scope::Account,
+                                Reach{.what = kPartners, .how = "settlement is by partner: the open bills of a granted partner, whoever made them "
+                                                                "(number, date and open amount, no lines)", .partnerArg = 1}});
+            defs.push_back({m->save, "UTwoDeltaDataAndOutInt", Access::Write, type, 2 | 4, &saveMoney, Scope::Account,
+                            scopedBy(kBills | kPartners | kAccounts, "the posting engine's save checks the stored bill and every key its deltas name")});
+            defs.push_back({m->audit, "UDeltaData", Access::Write, type, 64, &postMoney, Scope::Account, post});
+            defs.push_back({m->unaudit, "UDeltaData", Access::Write, type, 128, &postMoney, Scope::Account, post});
         }
     }
     for (const CommandDef& d : defs) r.add(std::span<const CommandDef>(&d, 1));

@@ -371,16 +371,16 @@ bool getCostCompute(CommandContext& c) {
 }
 
 constexpr CommandDef kCommands[] = {
-    {"UBSCEUpdateGoods", "UTwoDeltaData", Access::Write, roBscGoods, 2 | 4, &updateGoods},
-    {"UBSCEUpdateGoodJia", "UDeltaData", Access::Write, roBscGoods, 4, &updateGoodJia},
-    {"QBSCEIsHaveTiaoma", "QDataByInt", Access::Read, 0, 0, &isHaveTiaoma},
-    {"QBSCEGetStorageNum", "QDataByInt", Access::Read, 0, 0, &getStorageNum},
-    {"QBSCEGetGoodMtbAndSub", "QDataByInt", Access::Read, 0, 0, &getGoodMtbAndSub},
-    {"QBSCEGetGoodsByGodID", "QDataByInt", Access::Read, 0, 0, &getGoodsByGodID},
-    {"QBSCEGetBscGoodLookUp", "QDataByInt", Access::Read, 0, 0, &getGoodsLookup},
-    {"QBSCEGetGoodsByUsrId", "QDataByInt", Access::Read, 0, 0, &getGoodsLookup},
-    {"QBSCEGetGoods", "QDataByInt", Access::Read, 0, 0, &getGoodsList},
-    {"QBSCEGetCostCompute", "QDataByInt", Access::Write, 0, 0, &getCostCompute},
+    {"UBSCEUpdateGoods", "UTwoDeltaData", Access::Write, roBscGoods, 2 | 4, &updateGoods, Scope::Account, scopedBy(kGoods, "goods maintenance under the goods right")},
+    {"UBSCEUpdateGoodJia", "UDeltaData", Access::Write, roBscGoods, 4, &updateGoodJia, Scope::Account, scopedBy(kGoods, "goods prices under the goods right")},
+    {"QBSCEIsHaveTiaoma", "QDataByInt", Access::Read, 0, 0, &isHaveTiaoma, Scope::Account, unscoped("whether a barcode is taken")},
+    {"QBSCEGetStorageNum", "QDataByInt", Access::Read, 0, 0, &getStorageNum, Scope::Account, Reach{.what = kGoods | kWarehouses, .how = "stock of one granted goods", .goodsArg = 1}},
+    {"QBSCEGetGoodMtbAndSub", "QDataByInt", Access::Read, 0, 0, &getGoodMtbAndSub, Scope::Account, Reach{.what = kGoods, .goodsArg = 1}},
+    {"QBSCEGetGoodsByGodID", "QDataByInt", Access::Read, 0, 0, &getGoodsByGodID, Scope::Account, Reach{.what = kGoods, .goodsArg = 1}},
+    {"QBSCEGetBscGoodLookUp", "QDataByInt", Access::Read, 0, 0, &getGoodsLookup, Scope::Account, scopedBy(kGoods, "the granted goods (grantedGoods)")},
+    {"QBSCEGetGoodsByUsrId", "QDataByInt", Access::Read, 0, 0, &getGoodsLookup, Scope::Account, scopedBy(kGoods, "the granted goods (grantedGoods)")},
+    {"QBSCEGetGoods", "QDataByInt", Access::Read, 0, 0, &getGoodsList, Scope::Account, scopedBy(kGoods, "the granted goods (grantedGoods)")},
+    {"QBSCEGetCostCompute", "QDataByInt", Access::Write, 0, 0, &getCostCompute, Scope::Account, unscoped("the cost methods (a list of names)")},
 };
 
 }  // namespace
