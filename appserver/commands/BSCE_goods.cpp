@@ -1,6 +1,7 @@
 // Commands of the goods record: the goods with its units and stock-limit rows, the list prices, the
 // barcode check, the goods card's rows and the default cost method.
 #include "BSCE_goods.h"
+#include "UserScope.h"
 
 #include "Command.h"
 
@@ -299,9 +300,12 @@ bool isHaveTiaoma(CommandContext& c) {
 
 // QDataByInt(account set, goods IDX, var packet, command, var flag): the stock per warehouse.
 bool getStorageNum(CommandContext& c) {
+    // The warehouses the user may use (the dispatcher checked the goods).
+    const QString granted = UserScope(c.accountDb(), c.who).filter(Granted::Warehouse, QStringLiteral("M.IDX"));
     return c.answerRowsOf(
         QStringLiteral("SELECT M.STMNAM, CAST(ifnull(S.STORAGENUMBER, 0) AS REAL) AS STORAGENUMBER FROM DEIM_STM M "
-                       "LEFT JOIN BEIM_STOINFOR S ON S.STMIDX = M.IDX AND S.GOODSIDX = ?1 ORDER BY M.IDX"));
+                       "LEFT JOIN BEIM_STOINFOR S ON S.STMIDX = M.IDX AND S.GOODSIDX = ?1%1 ORDER BY M.IDX")
+            .arg(granted.isEmpty() ? QString() : QStringLiteral(" WHERE ") + granted));
 }
 
 // QDataByInt(account set, goods IDX, var packet, command, var flag): the goods card's row.

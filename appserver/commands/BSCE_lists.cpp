@@ -125,7 +125,9 @@ bool answerGrantedRows(CommandContext& c, const char* table, GrantKind kind, boo
 // QDataByInt(account set, user IDX, var packet, command, var flag (in: true to narrow the list to the
 // session user's warehouses)). The add dialog asks with -1 for every warehouse.
 bool getStorageInfo(CommandContext& c) {
-    return answerGrantedRows(c, "DEIM_STM", GrantKind::Warehouse, c.args[4].toBool() && c.args[1].toInt() != -1);
+    // Every warehouse only for the warehouse list's viewers (right 236, view); others the granted ones.
+    const bool all = userHasRight(c.accountDb(), c.who.userIdx, roBscStorge, 1);
+    return answerGrantedRows(c, "DEIM_STM", GrantKind::Warehouse, !all || (c.args[4].toBool() && c.args[1].toInt() != -1));
 }
 
 // QDataByInt(account set, user IDX, var packet, command, var flag): the warehouses the session's user
@@ -203,6 +205,9 @@ bool protectedAccountCode(const QString& code) {
 }
 
 bool getPaymentAccount(CommandContext& c) {
+    // Every account only for the account list's viewers (right 242, view); others the granted ones.
+    if (!userHasRight(c.accountDb(), c.who.userIdx, roBscPaymentAccount, 1))
+        return answerGrantedRows(c, "BEIM_PAYMENTACCOUNT", GrantKind::MoneyAccount, true);
     Stmt st(c.accountDb(), QStringLiteral("SELECT * FROM BEIM_PAYMENTACCOUNT ORDER BY IDX"));
     answer(c, st, 2);
     return true;
@@ -458,7 +463,7 @@ constexpr int roNone = 0;
 
 constexpr CommandDef kCommands[] = {
     // Warehouses
-    {"QBSCEGetStorageInfo", "QDataByInt", Access::Read, roNone, 0, &getStorageInfo, Scope::Account, scopedBy(kWarehouses, "the granted warehouses")},
+    {"QBSCEGetStorageInfo", "QDataByInt", Access::Read, roNone, 0, &getStorageInfo, Scope::Account, scopedBy(kWarehouses, "the granted warehouses (every warehouse for the viewers of the warehouse list)")},
     {"QBSCEGetStorInfByUsr", "QDataByInt", Access::Read, roNone, 0, &getStorInfByUsr, Scope::Account, scopedBy(kWarehouses, "the granted warehouses")},
     {"QUSEROpenUsrCangku", "QDataByInt", Access::Read, roNone, 0, &openUsrCangku, Scope::Account, scopedBy(kWarehouses, "the granted warehouses")},
     {"QBSCEGetcknumber", "QDataByInt", Access::Read, roNone, 0, &getCkNumber, Scope::Account, scopedBy(kWarehouses, "the granted warehouses")},
@@ -485,7 +490,7 @@ constexpr CommandDef kCommands[] = {
     {"QBSCEGetOtherInCome", "QDataByInt", Access::Read, roNone, 0, &readList<OtherIncome>, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
     {"UBSCEUpdateOtherInCome", "UDeltaData", Access::Write, roNone, 0, &updateList<OtherIncome>, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
     // Money accounts
-    {"QBSCEGetPaymentAccount", "QDataByInt", Access::Read, roNone, 0, &getPaymentAccount, Scope::Account, scopedBy(kAccounts, "the granted money accounts")},
+    {"QBSCEGetPaymentAccount", "QDataByInt", Access::Read, roNone, 0, &getPaymentAccount, Scope::Account, scopedBy(kAccounts, "the granted money accounts (every account for the viewers of the account list)")},
     {"QBSCEGetPAYMENTACCByUsr", "QDataByInt", Access::Read, roNone, 0, &getPaymentAccByUsr, Scope::Account, scopedBy(kAccounts, "the granted money accounts")},
     {"UBSCEUpdatePaymentAccount", "UDeltaData", Access::Write, roNone, 0, &updatePaymentAccount, Scope::Account, scopedBy(kAccounts, "money account maintenance under its right")},
     // User links

@@ -25,7 +25,7 @@ namespace {
 // Marks of what lies outside the narrow user's scope: the names of the ungranted master rows, the
 // remark of the administrator's bills and the cost every stock row carries.
 const QString kForbidden = QStringLiteral("禁区");
-const QString kOtherRemark = QStringLiteral("他人单据");
+const QString kOtherRemark = QStringLiteral("外人单据");
 constexpr double kCost = 777.77;
 
 // Where in an answer a mark shows, or an empty text.
@@ -250,6 +250,15 @@ private slots:
             }
         }
         qInfo("walked %d calls", calls);
+        // One line per row and user: the first answer that leaked.
+        QStringList firstLeaks;
+        QSet<QString> seen;
+        for (const QString& l : leaks) {
+            const QString key = l.section(QLatin1Char('('), 0, 0);
+            if (!seen.contains(key)) firstLeaks << l;
+            seen.insert(key);
+        }
+        leaks = firstLeaks;
         QVERIFY(calls > 1000);
         QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join(QLatin1Char('\n'))));
         QCOMPARE(protectedRows(), before);
@@ -260,7 +269,7 @@ private slots:
         Client c(server.port());
         c.bind(narrow);
         const QString before = protectedRows();
-        const int line = int(f->num(QStringLiteral("SELECT IDX FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(openSale)));
+        const int lineIdx = int(f->num(QStringLiteral("SELECT IDX FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(openSale)));
         const QString gone = QStringLiteral("无单据信息");
         const struct {
             const char* what;
@@ -268,7 +277,7 @@ private slots:
             QString text;
         } cases[] = {
             {"lines-only save reprices a line",
-             saveBill(c.main, 14, Variant(), Variant(oneRowDelta(ChangeKind::Modify, {{"IDX", Variant(int64_t(line))}}, {{"UNITPRICE", Variant(0.01)}}))), openSale),
+             saveBill(c.main, 14, Variant(), Variant(oneRowDelta(ChangeKind::Modify, {{"IDX", Variant(int64_t(lineIdx))}}, {{"UNITPRICE", Variant(0.01)}})), openSale),
              gone},
             {"header save rewrites the remark",
              saveBill(c.main, 14, Variant(oneRowDelta(ChangeKind::Modify, {{"IDX", Variant(int64_t(openSale))}}, {{"REMARK", Variant(QStringLiteral("改"))}})), Variant()),
