@@ -120,14 +120,14 @@ QString UserScope::billCondition(const posting::BillType& t, const QString& h) {
     QStringList parts;
     if (!seesOtherBills() && hasColumn(db_, L(t.header), "BillManID")) parts << QStringLiteral("%1.BillManID = %2").arg(h).arg(who_.userIdx);
     if (!unlimited()) {
+        // The header's partner, warehouses, accounts and kit goods; what the lines name is checked where
+        // it is written (deltasInScope), so that a user still sees and changes his own bill whose line
+        // names goods he was granted when he wrote it.
         for (const Named& n : namedColumns(t)) {
+            if (n.onLines) continue;
             const auto& g = granted(n.kind);
             if (!g) continue;
-            if (n.onLines)
-                parts << QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 sl WHERE sl.MAINTABLEIDX = %2.IDX AND sl.%3 > 0 AND sl.%3 NOT IN %4)")
-                             .arg(L(t.lines), h, L(n.column), keyList(*g));
-            else
-                parts << QStringLiteral("(ifnull(%1.%2, 0) <= 0 OR %1.%2 IN %3)").arg(h, L(n.column), keyList(*g));
+            parts << QStringLiteral("(ifnull(%1.%2, 0) <= 0 OR %1.%2 IN %3)").arg(h, L(n.column), keyList(*g));
         }
     }
     return parts.isEmpty() ? QStringLiteral("1") : parts.join(QStringLiteral(" AND "));

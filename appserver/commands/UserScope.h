@@ -50,8 +50,9 @@ public:
     QString filter(Granted kind, const QString& column);
 
     // The SQL condition over a bill header (alias `h`) that keeps the bills of the type in scope: the
-    // caller's own without LOOKOTHERBILL, whose partner, warehouses, money accounts and goods (header and
-    // lines) are granted. "1" when nothing is narrowed.
+    // caller's own without LOOKOTHERBILL, whose header partner, warehouses, money accounts and kit goods
+    // are granted (the lines' goods and accounts are checked where a save writes them). "1" when nothing
+    // is narrowed.
     QString billCondition(const posting::BillType& t, const QString& h);
     // The same for a bill table that posting has no row for (only the owner is checked).
     QString ownerCondition(sqlite3* db, const QString& header, const QString& h);

@@ -86,6 +86,7 @@ class ScopeTest : public LiveBooks {
     int64_t okPartner = 0, okWarehouse = 0, okGoods = 0, batchGoods = 0;
     int64_t badPartner = 0, badWarehouse = 0, badGoods = 0, badAccount = 0;
     int purchase = 0, sale = 0, openSale = 0;   // the administrator's bills
+    int ownSale = 0;                            // the narrow user's audited sale
     const BillType& kSale = typeOf(14);
     const BillType& kPurchase = typeOf(2);
 
@@ -176,16 +177,137 @@ private slots:
         QVERIFY2(undeclared.isEmpty(), qPrintable(undeclared.join(QLatin1Char(' '))));
     }
 
-    // The walk: every command and query method, as the narrow user and as the clerk, with arguments that
-    // name the administrator's bills, the ungranted master rows and the bill types; no answer carries a
-    // mark, and the protected rows stay as they were.
+    // Writes to another user's bill by its key, and saves that name what was never granted.
+    void writesStayInScope() {
+        Client c(server.port());
+        c.bind(narrow);
+        const QString before = protectedRows();
+        const int lineIdx = int(f->num(QStringLiteral("SELECT IDX FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(openSale)));
+        const QString gone = QStringLiteral("无单据信息");
+        const struct {
+            const char* what;
+            BillAnswer answer;
+            QString text;
+        } cases[] = {
+            {"lines-only save reprices a line",
+             saveBill(c.main, 14, Variant(), Variant(oneRowDelta(ChangeKind::Modify, {{"IDX", Variant(int64_t(lineIdx))}}, {{"UNITPRICE", Variant(0.01)}})), openSale),
+             gone},
+            {"header save rewrites the remark",
+             saveBill(c.main, 14, Variant(oneRowDelta(ChangeKind::Modify, {{"IDX", Variant(int64_t(openSale))}}, {{"REMARK", Variant(QStringLiteral("改"))}})), Variant()),
+             gone},
+            {"delete", saveBill(c.main, 14, Variant(oneRowDelta(ChangeKind::Delete, {{"IDX", Variant(int64_t(openSale))}})), Variant()), gone},
+            {"audit", audit(c, kSale, openSale), gone},
+            {"red reversal", postBillAnswer(c.main, kSale.unaudit, kSale.unauditMethod, sale), gone},
+            {"a new bill of an ungranted customer", saveNewBill(c.main, 14, head(kSale, badPartner, okWarehouse, QStringLiteral("x")), {line(kSale, 1, okGoods, 1, 900)}),
+             QStringLiteral("您没有使用该往来单位的权限！")},
+            {"a new bill from an ungranted warehouse", saveNewBill(c.main, 14, head(kSale, okPartner, badWarehouse, QStringLiteral("x")), {line(kSale, 1, okGoods, 1, 900)}),
+             QStringLiteral("您没有使用该仓库的权限！")},
+            {"a new bill of ungranted goods", saveNewBill(c.main, 14, head(kSale, okPartner, okWarehouse, QStringLiteral("x")), {line(kSale, 1, badGoods, 1, 900)}),
+             QStringLiteral("您没有使用该货品的权限！")},
+        };
+        for (const auto& k : cases) {
+            QVERIFY2(!k.answer.ok, k.what);
+            QVERIFY2(k.answer.error.contains(k.text), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(k.what), k.answer.error)));
+        }
+        for (int action : {1, 2}) {
+            const VariantList r = call(c.main, "UTwoDeltaData", {Variant(int32_t(14)), Variant(int32_t(openSale)), Variant("x"), Variant(int32_t(action)),
+                                                                 Variant(int32_t(1)), Variant(false), Variant(), Variant("USYSTUpdateCancleBill")});
+            QVERIFY2(!r[5].toBool() && r[6].toString().contains(gone), qPrintable(r[6].toString()));
+        }
+        QCOMPARE(protectedRows(), before);
+    }
+
+    // The narrow user's own road: his sale of his granted customer, warehouse and goods is saved and
+    // audited, and its load shows no cost; NUMBER must follow numbill × unitrate.
+    void ownSaleWithoutCosts() {
+        Client c(server.port());
+        c.bind(narrow);
+        Fields bad = line(kSale, 1, okGoods, 2, 900);
+        bad[4].second = Variant(0.0);   // numbill 0, NUMBER 2
+        BillAnswer a = saveNewBill(c.main, 14, head(kSale, okPartner, okWarehouse, QStringLiteral("自己")), {bad});
+        QVERIFY(!a.ok);
+        QVERIFY2(a.error.contains(QStringLiteral("数量与单据数量×换算率不符")), qPrintable(a.error));
+        a = saveNewBill(c.main, 14, head(kSale, okPartner, okWarehouse, QStringLiteral("自己")), {line(kSale, 1, okGoods, 1, 900)});
+        QVERIFY2(a.ok, qPrintable(a.error));
+        QVERIFY2(audit(c, kSale, a.idx).ok, "own audit");
+        ownSale = a.idx;
+        QCOMPARE(f->num(QStringLiteral("SELECT CostPrice FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(a.idx)), kCost);
+        const VariantList r = call(c.main, "QTwoDataByThreeIntAndStr", {Variant(int32_t(14)), Variant(int32_t(0)), Variant(int32_t(a.idx)), Variant(""), Variant(),
+                                                                         Variant(), Variant("QSYSTGetDataByBtAndId"), Variant(false)});
+        QVERIFY(r[7].toBool());
+        QVERIFY2(leakIn(r[4]).isEmpty() && leakIn(r[5]).isEmpty(), "cost in the bill load");
+        const int cost = r[5].packet()->fieldIndex(QStringLiteral("CostPrice"));
+        QVERIFY(cost >= 0);
+        QVERIFY(r[5].packet()->rows[0][size_t(cost)].isNull());
+        // Free SQL reads the line cost as NULL too (the cost columns come from the schema description).
+        QVERIFY(queryScalar(c, QStringLiteral("SELECT CostPrice FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(a.idx)).isNull());
+    }
+
+    // The four commands that read past the scope.
+    void pickersStayInScope() {
+        Client c(server.port());
+        c.bind(narrow);
+        const QDate today = QDate::currentDate();
+        // The bill picker's list of audited purchases and sales: none of the administrator's.
+        for (int type : {2, 14}) {
+            const VariantList r = call(c.main, "QTwoDataByIntAndDate", {Variant(int32_t(1)), Variant(int32_t(0)), Variant(today.addDays(-1)), Variant(today.addDays(1)),
+                                                                         Variant(int32_t(type)), Variant(), Variant("QQURYGetBillByDate"), Variant(false)});
+            QVERIFY(r[7].toBool());
+            QVERIFY2(leakIn(r[4]).isEmpty(), qPrintable(leakIn(r[4])));
+        }
+        // The lines of the administrator's purchase by its key.
+        VariantList r = call(c.main, "QTwoDataByIntAndDate", {Variant(int32_t(1)), Variant(int32_t(purchase)), Variant(today), Variant(today),
+                                                               Variant(int32_t(2)), Variant(), Variant("QQURYGetBillDetailByDate"), Variant(false)});
+        QVERIFY(!r[7].toBool());
+        // Batches of a granted goods in every warehouse: no cost price.
+        r = call(c.main, "QTwoDataByTwoInt", {Variant(int32_t(0)), Variant(int32_t(batchGoods)), Variant(), Variant(int32_t(1)), Variant("QSALEGetBatchData"), Variant(false)});
+        QVERIFY(r[5].toBool());
+        QVERIFY(r[2].packet() && !r[2].packet()->rows.empty());
+        QVERIFY2(leakIn(r[2]).isEmpty(), qPrintable(leakIn(r[2])));
+        // Batches of ungranted goods or in an ungranted warehouse: refused.
+        r = call(c.main, "QTwoDataByTwoInt", {Variant(int32_t(0)), Variant(int32_t(badGoods)), Variant(), Variant(int32_t(1)), Variant("QSALEGetBatchData"), Variant(false)});
+        QVERIFY(!r[5].toBool());
+        // Money accounts and their balances: none granted, none listed.
+        r = call(c.main, "QTwoDataByIntAndDate", {Variant(int32_t(1)), Variant(int32_t(0)), Variant(today), Variant(today), Variant(), Variant(),
+                                                   Variant("QQURYGetBankRollMid"), Variant(false)});
+        QVERIFY(r[7].toBool());
+        QVERIFY(r[4].packet());
+        QCOMPARE(int(r[4].packet()->rows.size()), 0);
+    }
+
+    // LOOKOTHERBILL and LOOKPRICE are those in force at each call.
+    void flagsReadPerCall() {
+        Client admin(server.port());
+        admin.bind();
+        Client c(server.port());
+        c.bind(narrow);
+        auto load = [&] {
+            const VariantList r = call(c.main, "QTwoDataByThreeIntAndStr", {Variant(int32_t(14)), Variant(int32_t(0)), Variant(int32_t(sale)), Variant(""),
+                                                                             Variant(), Variant(), Variant("QSYSTGetDataByBtAndId"), Variant(false)});
+            return r[7].toBool() ? r[5] : Variant();
+        };
+        QVERIFY(load().isNull());
+        fixture(admin, QStringLiteral("update STM_USR set LOOKOTHERBILL = 1, LOOKPRICE = 1 where IDX = %1").arg(narrow));
+        const Variant seen = load();
+        QVERIFY(seen.packet());
+        QVERIFY(!leakIn(seen).isEmpty());   // the cost is there now
+        fixture(admin, QStringLiteral("update STM_USR set LOOKPRICE = 0 where IDX = %1").arg(narrow));
+        QVERIFY(load().packet() && leakIn(load()).isEmpty());
+        fixture(admin, QStringLiteral("update STM_USR set LOOKOTHERBILL = 0 where IDX = %1").arg(narrow));
+        QVERIFY(load().isNull());
+    }
+
+    // The walk, last, when the narrow user has his own audited sale (its costs on the lines, the
+    // ledgers and the stock rows): every command and query method, as the narrow user and as the clerk,
+    // with arguments that name the administrator's bills, the ungranted master rows and the bill types;
+    // no answer carries a mark, and the protected rows stay as they were.
     void walkEveryRow() {
         const QString before = protectedRows();
         QList<const server::CommandDef*> defs = server::CommandRegistry::instance().all().values();
         std::sort(defs.begin(), defs.end(), [](auto* a, auto* b) { return qstrcmp(a->name, b->name) < 0; });
         // Commands that replace, empty or remove the whole account set, or bind the session elsewhere,
         // are walked too, but only with arguments that name nothing (their refusal is what is checked).
-        const QList<int> keys = {purchase, sale, openSale, int(badPartner), int(badWarehouse), int(badGoods), int(badAccount), 0};
+        const QList<int> keys = {purchase, sale, openSale, ownSale, int(badPartner), int(badWarehouse), int(badGoods), int(badAccount), 0};
         const QList<int> firsts = {INT32_MIN, 1, 2, 14, 0};
         QStringList leaks;
         int calls = 0;
@@ -262,125 +384,6 @@ private slots:
         QVERIFY(calls > 1000);
         QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join(QLatin1Char('\n'))));
         QCOMPARE(protectedRows(), before);
-    }
-
-    // Writes to another user's bill by its key, and saves that name what was never granted.
-    void writesStayInScope() {
-        Client c(server.port());
-        c.bind(narrow);
-        const QString before = protectedRows();
-        const int lineIdx = int(f->num(QStringLiteral("SELECT IDX FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(openSale)));
-        const QString gone = QStringLiteral("无单据信息");
-        const struct {
-            const char* what;
-            BillAnswer answer;
-            QString text;
-        } cases[] = {
-            {"lines-only save reprices a line",
-             saveBill(c.main, 14, Variant(), Variant(oneRowDelta(ChangeKind::Modify, {{"IDX", Variant(int64_t(lineIdx))}}, {{"UNITPRICE", Variant(0.01)}})), openSale),
-             gone},
-            {"header save rewrites the remark",
-             saveBill(c.main, 14, Variant(oneRowDelta(ChangeKind::Modify, {{"IDX", Variant(int64_t(openSale))}}, {{"REMARK", Variant(QStringLiteral("改"))}})), Variant()),
-             gone},
-            {"delete", saveBill(c.main, 14, Variant(oneRowDelta(ChangeKind::Delete, {{"IDX", Variant(int64_t(openSale))}})), Variant()), gone},
-            {"audit", audit(c, kSale, openSale), gone},
-            {"red reversal", postBillAnswer(c.main, kSale.unaudit, kSale.unauditMethod, sale), gone},
-            {"a new bill of an ungranted customer", saveNewBill(c.main, 14, head(kSale, badPartner, okWarehouse, QStringLiteral("x")), {line(kSale, 1, okGoods, 1, 900)}),
-             QStringLiteral("您没有使用该往来单位的权限！")},
-            {"a new bill from an ungranted warehouse", saveNewBill(c.main, 14, head(kSale, okPartner, badWarehouse, QStringLiteral("x")), {line(kSale, 1, okGoods, 1, 900)}),
-             QStringLiteral("您没有使用该仓库的权限！")},
-            {"a new bill of ungranted goods", saveNewBill(c.main, 14, head(kSale, okPartner, okWarehouse, QStringLiteral("x")), {line(kSale, 1, badGoods, 1, 900)}),
-             QStringLiteral("您没有使用该货品的权限！")},
-        };
-        for (const auto& k : cases) {
-            QVERIFY2(!k.answer.ok, k.what);
-            QVERIFY2(k.answer.error.contains(k.text), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(k.what), k.answer.error)));
-        }
-        for (int action : {1, 2}) {
-            const VariantList r = call(c.main, "UTwoDeltaData", {Variant(int32_t(14)), Variant(int32_t(openSale)), Variant("x"), Variant(int32_t(action)),
-                                                                 Variant(int32_t(1)), Variant(false), Variant(), Variant("USYSTUpdateCancleBill")});
-            QVERIFY2(!r[5].toBool() && r[6].toString().contains(gone), qPrintable(r[6].toString()));
-        }
-        QCOMPARE(protectedRows(), before);
-    }
-
-    // The narrow user's own road: his sale of his granted customer, warehouse and goods is saved and
-    // audited, and its load shows no cost; NUMBER must follow numbill × unitrate.
-    void ownSaleWithoutCosts() {
-        Client c(server.port());
-        c.bind(narrow);
-        Fields bad = line(kSale, 1, okGoods, 2, 900);
-        bad[4].second = Variant(0.0);   // numbill 0, NUMBER 2
-        BillAnswer a = saveNewBill(c.main, 14, head(kSale, okPartner, okWarehouse, QStringLiteral("自己")), {bad});
-        QVERIFY(!a.ok);
-        QVERIFY2(a.error.contains(QStringLiteral("数量与单据数量×换算率不符")), qPrintable(a.error));
-        a = saveNewBill(c.main, 14, head(kSale, okPartner, okWarehouse, QStringLiteral("自己")), {line(kSale, 1, okGoods, 1, 900)});
-        QVERIFY2(a.ok, qPrintable(a.error));
-        QVERIFY2(audit(c, kSale, a.idx).ok, "own audit");
-        QCOMPARE(f->num(QStringLiteral("SELECT CostPrice FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(a.idx)), kCost);
-        const VariantList r = call(c.main, "QTwoDataByThreeIntAndStr", {Variant(int32_t(14)), Variant(int32_t(0)), Variant(int32_t(a.idx)), Variant(""), Variant(),
-                                                                         Variant(), Variant("QSYSTGetDataByBtAndId"), Variant(false)});
-        QVERIFY(r[7].toBool());
-        QVERIFY2(leakIn(r[4]).isEmpty() && leakIn(r[5]).isEmpty(), "cost in the bill load");
-        const int cost = r[5].packet()->fieldIndex(QStringLiteral("CostPrice"));
-        QVERIFY(cost >= 0);
-        QVERIFY(r[5].packet()->rows[0][size_t(cost)].isNull());
-        // Free SQL reads the line cost as NULL too (the cost columns come from the schema description).
-        QVERIFY(queryScalar(c, QStringLiteral("SELECT CostPrice FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(a.idx)).isNull());
-    }
-
-    // The four commands that read past the scope.
-    void pickersStayInScope() {
-        Client c(server.port());
-        c.bind(narrow);
-        const QDate today = QDate::currentDate();
-        // The bill picker's list of audited purchases and sales: none of the administrator's.
-        for (int type : {2, 14}) {
-            const VariantList r = call(c.main, "QTwoDataByIntAndDate", {Variant(int32_t(1)), Variant(int32_t(0)), Variant(today.addDays(-1)), Variant(today.addDays(1)),
-                                                                         Variant(int32_t(type)), Variant(), Variant("QQURYGetBillByDate"), Variant(false)});
-            QVERIFY(r[7].toBool());
-            QVERIFY2(leakIn(r[4]).isEmpty(), qPrintable(leakIn(r[4])));
-        }
-        // The lines of the administrator's purchase by its key.
-        VariantList r = call(c.main, "QTwoDataByIntAndDate", {Variant(int32_t(1)), Variant(int32_t(purchase)), Variant(today), Variant(today),
-                                                               Variant(int32_t(2)), Variant(), Variant("QQURYGetBillDetailByDate"), Variant(false)});
-        QVERIFY(!r[7].toBool());
-        // Batches of a granted goods in every warehouse: no cost price.
-        r = call(c.main, "QTwoDataByTwoInt", {Variant(int32_t(0)), Variant(int32_t(batchGoods)), Variant(), Variant(int32_t(1)), Variant("QSALEGetBatchData"), Variant(false)});
-        QVERIFY(r[5].toBool());
-        QVERIFY(r[2].packet() && !r[2].packet()->rows.empty());
-        QVERIFY2(leakIn(r[2]).isEmpty(), qPrintable(leakIn(r[2])));
-        // Batches of ungranted goods or in an ungranted warehouse: refused.
-        r = call(c.main, "QTwoDataByTwoInt", {Variant(int32_t(0)), Variant(int32_t(badGoods)), Variant(), Variant(int32_t(1)), Variant("QSALEGetBatchData"), Variant(false)});
-        QVERIFY(!r[5].toBool());
-        // Money accounts and their balances: none granted, none listed.
-        r = call(c.main, "QTwoDataByIntAndDate", {Variant(int32_t(1)), Variant(int32_t(0)), Variant(today), Variant(today), Variant(), Variant(),
-                                                   Variant("QQURYGetBankRollMid"), Variant(false)});
-        QVERIFY(r[7].toBool());
-        QVERIFY(r[4].packet());
-        QCOMPARE(int(r[4].packet()->rows.size()), 0);
-    }
-
-    // LOOKOTHERBILL and LOOKPRICE are those in force at each call.
-    void flagsReadPerCall() {
-        Client admin(server.port());
-        admin.bind();
-        Client c(server.port());
-        c.bind(narrow);
-        auto load = [&] {
-            const VariantList r = call(c.main, "QTwoDataByThreeIntAndStr", {Variant(int32_t(14)), Variant(int32_t(0)), Variant(int32_t(sale)), Variant(""),
-                                                                             Variant(), Variant(), Variant("QSYSTGetDataByBtAndId"), Variant(false)});
-            return r[7].toBool() ? r[5] : Variant();
-        };
-        QVERIFY(load().isNull());
-        fixture(admin, QStringLiteral("update STM_USR set LOOKOTHERBILL = 1, LOOKPRICE = 1 where IDX = %1").arg(narrow));
-        const Variant seen = load();
-        QVERIFY(seen.packet());
-        QVERIFY(!leakIn(seen).isEmpty());   // the cost is there now
-        fixture(admin, QStringLiteral("update STM_USR set LOOKPRICE = 0 where IDX = %1").arg(narrow));
-        QVERIFY(load().packet() && leakIn(load()).isEmpty());
-        fixture(admin, QStringLiteral("update STM_USR set LOOKOTHERBILL = 0 where IDX = %1").arg(narrow));
-        QVERIFY(load().isNull());
     }
 };
 
