@@ -1,8 +1,9 @@
 #pragma once
 // Named commands of the main server object. Each command is described once, in the table of its
 // module file (BSCE.cpp, STOC.cpp, ...): its name, the method it comes through, read or write, the
-// rights object and bit it needs (0 = none) and its handler. The dispatcher checks the method, the
-// right and runs the handler inside one transaction (immediate for writes), rolled back on failure:
+// rights object and bit it needs (0 = none), its handler and its reach of the user's scope (Reach). The
+// dispatcher checks the method, the right and the reach and runs the handler inside one transaction
+// (immediate for writes), rolled back on failure:
 // on the session's account-set database, or on the system database for the commands of companies and
 // account sets. Commands that create, copy or remove database files manage their own steps.
 

@@ -165,15 +165,17 @@ private slots:
         openSale = a.idx;
     }
 
-    // Every row of the command registry and of the query methods declares its reach.
+    // Every row of the command registry and of the query methods declares its reach; a row that the
+    // dispatcher cannot apply by itself (no bill, key or cost table named) says how or why.
     void everyRowDeclaresItsReach() {
         QStringList undeclared;
-        for (const server::CommandDef* d : server::CommandRegistry::instance().all())
-            if (d->reach.what == server::kUndeclared) undeclared << QString::fromLatin1(d->name);
-        for (int i = 0; i < server::queryMethodCount(); ++i)
-            if (server::queryMethodAt(i).reach.what == server::kUndeclared) undeclared << QString::fromLatin1(server::queryMethodAt(i).name);
-        for (int i = 0; i < server::mainMethodCount(); ++i)
-            if (server::mainMethodAt(i).reach.what == server::kUndeclared) undeclared << QString::fromLatin1(server::mainMethodAt(i).name);
+        auto check = [&](const char* name, const server::Reach& r) {
+            const bool applied = r.billIdxArg >= 0 || r.partnerArg >= 0 || r.warehouseArg >= 0 || r.goodsArg >= 0 || r.accountArg >= 0 || r.costTable;
+            if (r.what == server::kUndeclared || (!applied && !(r.how && *r.how))) undeclared << QString::fromLatin1(name);
+        };
+        for (const server::CommandDef* d : server::CommandRegistry::instance().all()) check(d->name, d->reach);
+        for (int i = 0; i < server::queryMethodCount(); ++i) check(server::queryMethodAt(i).name, server::queryMethodAt(i).reach);
+        for (int i = 0; i < server::mainMethodCount(); ++i) check(server::mainMethodAt(i).name, server::mainMethodAt(i).reach);
         QVERIFY2(undeclared.isEmpty(), qPrintable(undeclared.join(QLatin1Char(' '))));
     }
 
@@ -273,6 +275,45 @@ private slots:
         QVERIFY(r[7].toBool());
         QVERIFY(r[4].packet());
         QCOMPARE(int(r[4].packet()->rows.size()), 0);
+    }
+
+    // Settlement is by partner: the narrow user, as a cashier of one granted account, receives from his
+    // granted customer and settles the administrator's audited sale to him; an ungranted account or
+    // customer is refused.
+    void settlementByPartner() {
+        Client admin(server.port());
+        admin.bind();
+        const int64_t okAccount = f->insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('许可账户', 'SOK')"));
+        fixture(admin, QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (19, %1, %2)").arg(narrow).arg(1 | 2 | 4 | 64));
+        fixture(admin, QStringLiteral("insert into STM_USRACCOUNT (USRIDX, ACCOUNTIDX) values (%1, %2)").arg(narrow).arg(okAccount));
+        Client c(server.port());
+        c.bind(narrow);
+        const QString number = f->text(QStringLiteral("SELECT BILLNUMBER FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(sale));
+        // The open list of his customer shows the sale (number and open amount, not its remark).
+        const VariantList open = call(c.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(okPartner)), Variant(), Variant("QBANKGetGatherSaleMtb"), Variant(false)});
+        QVERIFY(open[4].toBool());
+        const ReportAnswer list{true, {}, *open[2].packet()};
+        QVERIFY(list.texts("BILLNUMBER").contains(number));
+        QVERIFY2(leakIn(open[2]).isEmpty(), qPrintable(leakIn(open[2])));
+        QVERIFY(!call(c.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(badPartner)), Variant(), Variant("QBANKGetGatherSaleMtb"), Variant(false)})[4].toBool());
+        auto receipt = [&](int64_t partner, int64_t account) {
+            const FixtureFields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QStringLiteral("PAYUNITIDX"), Variant(partner)},
+                                  {QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(int64_t(1))},
+                                  {QStringLiteral("REMARK"), Variant(QStringLiteral("收款"))}};
+            const DeltaPacket settled = insertRows({{{QStringLiteral("BILLNUMBER"), Variant(number)}, {QStringLiteral("RECEMONEY"), Variant(900.0)}}});
+            return saveMoneyBill(c.main, "UBANKUpdateGather", QDate::currentDate(), h,
+                                 {{{QStringLiteral("ACCOUNTIDX"), Variant(account)}, {QStringLiteral("SUMMONEY"), Variant(900.0)}}}, Variant(settled), "x");
+        };
+        VariantList r = receipt(okPartner, badAccount);
+        QVERIFY(!r[7].toBool());
+        QVERIFY2(r[8].toString().contains(QStringLiteral("您没有使用该账户的权限！")), qPrintable(r[8].toString()));
+        r = receipt(badPartner, okAccount);
+        QVERIFY(!r[7].toBool());
+        QVERIFY2(r[8].toString().contains(QStringLiteral("您没有使用该往来单位的权限！")), qPrintable(r[8].toString()));
+        r = receipt(okPartner, okAccount);
+        QVERIFY2(r[7].toBool(), qPrintable(r[8].toString()));
+        const VariantList a = postBill(c.main, "UDeltaData", "UBANKUpdateGatherAudit", r[6].toInt());
+        QVERIFY2(a[3].toBool(), qPrintable(a[4].toString()));
     }
 
     // LOOKOTHERBILL and LOOKPRICE are those in force at each call.
