@@ -577,7 +577,8 @@ QString shortSession(const QString& id) { return id.left(8); }
 // LOOKOTHERBILL or SYS holds from the user's next call on (the grants are read per call where used).
 Identity callerOf(Conn& c) {
     Identity who = c.session->identity();
-    if (!who.hasUser() || !who.hasAccount()) return who;
+    // User 1 holds every right and sees everything whatever his flags say.
+    if (!who.hasUser() || !who.hasAccount() || who.userIdx == 1) return who;
     try {
         refreshIdentity(c.pool->get(who.databaseName), &who);
     } catch (const DbError&) {
