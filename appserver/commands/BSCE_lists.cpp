@@ -125,11 +125,7 @@ bool answerGrantedRows(CommandContext& c, const char* table, GrantKind kind, boo
 // QDataByInt(account set, user IDX, var packet, command, var flag (in: true to narrow the list to the
 // session user's warehouses)). The add dialog asks with -1 for every warehouse.
 bool getStorageInfo(CommandContext& c) {
-    // The maintenance list (not narrowed) only for the warehouse list's viewers (right 236, view), the
-    // granted ones for others; the add dialog's -1 asks for every warehouse.
-    const bool asked = c.args[4].toBool();
-    const bool narrow = asked ? c.args[1].toInt() != -1 : !userHasRight(c.accountDb(), c.who.userIdx, roBscStorge, 1);
-    return answerGrantedRows(c, "DEIM_STM", GrantKind::Warehouse, narrow);
+    return answerGrantedRows(c, "DEIM_STM", GrantKind::Warehouse, c.args[4].toBool() && c.args[1].toInt() != -1);
 }
 
 // QDataByInt(account set, user IDX, var packet, command, var flag): the warehouses the session's user
@@ -465,7 +461,7 @@ constexpr int roNone = 0;
 
 constexpr CommandDef kCommands[] = {
     // Warehouses
-    {"QBSCEGetStorageInfo", "QDataByInt", Access::Read, roNone, 0, &getStorageInfo, Scope::Account, scopedBy(kWarehouses, "the granted warehouses; the whole list for the viewers of the warehouse list and for the add dialog's -1 (warehouse names only)")},
+    {"QBSCEGetStorageInfo", "QDataByInt", Access::Read, roNone, 0, &getStorageInfo, Scope::Account, scopedBy(kWarehouses, "the granted warehouses when asked to narrow; the warehouse list, the grant editor's and the pickers' lookups read every warehouse name (names only, no stock or cost)")},
     {"QBSCEGetStorInfByUsr", "QDataByInt", Access::Read, roNone, 0, &getStorInfByUsr, Scope::Account, scopedBy(kWarehouses, "the granted warehouses")},
     {"QUSEROpenUsrCangku", "QDataByInt", Access::Read, roNone, 0, &openUsrCangku, Scope::Account, scopedBy(kWarehouses, "the granted warehouses")},
     {"QBSCEGetcknumber", "QDataByInt", Access::Read, roNone, 0, &getCkNumber, Scope::Account, scopedBy(kWarehouses, "the granted warehouses")},
