@@ -6,11 +6,16 @@ indexes, then the seed batches of data/AccountSeed.sql as they stand.
 Usage: account_schema.py DESCRIPTION SEED OUTPUT      write the script
        account_schema.py --dump SCRIPT                print the canonical form of a script (what the
                                                       schema test compares)
+       account_schema.py --cost-columns DESCRIPTION OUTPUT
+                                                      write the server's list of cost columns (a C++
+                                                      include: one "TABLE.COLUMN" text a line)
 
 The description, one item a line ('#' starts a comment):
     block NAME                  a run of columns several tables share
     table NAME                  a table; its lines follow, indented
-      COLUMN TYPE [identity] [not null | null] [default VALUE]
+      COLUMN TYPE [identity] [not null | null] [default VALUE] [cost]
+                                "cost": the column holds a cost (cost price, cost amount, gross
+                                profit), which a user without price visibility never reads
       use BLOCK                 the block's columns at this place
       primary key (A, ...)
       unique NAME (A, ...)      a unique constraint of the table
@@ -24,8 +29,9 @@ import sys
 
 
 class Column:
-    def __init__(self, name, type_, args='', identity=False, not_null=False, default=None):
+    def __init__(self, name, type_, args='', identity=False, not_null=False, default=None, cost=False):
         self.name, self.type, self.args = name, type_.lower(), args
+        self.cost = cost
         self.identity, self.not_null, self.default = identity, not_null or identity, default
 
     def type_text(self):
@@ -114,11 +120,14 @@ def read_description(path):
             else:
                 current.indexes.append((m.group(2), kind == 'unique index', split_names(m.group(3))))
             continue
+        cost = re.search(r'\s+cost$', line, re.I) is not None
+        if cost:
+            line = line[:line.rfind(' ')].rstrip()
         m = COLUMN_RE.match(line)
         if not m or target is None:
             raise SystemExit(where + 'cannot read: ' + line)
         target.append(Column(m.group(1), m.group(2), (m.group(3) or '').replace(' ', ''), bool(m.group(4).strip()),
-                             bool(m.group(5).strip()), m.group(6)))
+                             bool(m.group(5).strip()), m.group(6), cost))
     for t in tables:
         seen = set()
         for c in t.columns:
@@ -250,18 +259,30 @@ def read_text(path):
         return f.read()
 
 
+def cost_columns(tables):
+    """The C++ include of the cost columns: "TABLE.COLUMN" upper-case, one a line, sorted."""
+    names = sorted({'%s.%s' % (t.name.upper(), c.name.upper()) for t in tables for c in t.columns if c.cost})
+    return ''.join('"%s",\n' % n for n in names)
+
+
+def write_file(path, text):
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    with open(path + '.tmp', 'w', encoding='utf-8', newline='\n') as f:
+        f.write(text)
+    os.replace(path + ".tmp", path)
+
+
 def main(argv):
+    if len(argv) == 4 and argv[1] == '--cost-columns':
+        write_file(argv[3], cost_columns(read_description(argv[2])))
+        return 0
     if len(argv) == 3 and argv[1] == '--dump':
         sys.stdout.write(canonical(read_text(argv[2])))
         return 0
     if len(argv) != 4:
         sys.stderr.write(__doc__)
         return 2
-    text = render(read_description(argv[1]), read_text(argv[2]))
-    os.makedirs(os.path.dirname(os.path.abspath(argv[3])), exist_ok=True)
-    with open(argv[3] + '.tmp', 'w', encoding='utf-8', newline='\n') as f:
-        f.write(text)
-    os.replace(argv[3] + ".tmp", argv[3])
+    write_file(argv[3], render(read_description(argv[1]), read_text(argv[2])))
     return 0
 
 

@@ -185,11 +185,11 @@ bool unopenBooks(CommandContext& c) {
 }
 
 constexpr CommandDef kCommands[] = {
-    {"UACNTOPENSYSACCOUT", "UDeltaData", Access::Write, 224, 1, &openBooks, Scope::System},
-    {"UACNTUNOPENSYSACCOUT", "UDeltaData", Access::Write, 224, 1, &unopenBooks, Scope::System},
-    {"UACNTCREATEDATABASE", "UDeltaData", Access::Write, 0, 0, &createDatabase, Scope::Own},
-    {"UACNTADDACCOUNT", "UTwoDeltaData", Access::Write, 0, 0, &addAccount, Scope::System},
-    {"UACNTDELETEACCOUNT", "UDeltaData", Access::Write, 0, 0, &deleteAccount, Scope::Own},
+    {"UACNTOPENSYSACCOUT", "UDeltaData", Access::Write, 224, 1, &openBooks, Scope::System, unscoped("account sets and opening the books: company administration, answers no bill, list row or cost")},
+    {"UACNTUNOPENSYSACCOUT", "UDeltaData", Access::Write, 224, 1, &unopenBooks, Scope::System, unscoped("account sets and opening the books: company administration, answers no bill, list row or cost")},
+    {"UACNTCREATEDATABASE", "UDeltaData", Access::Write, 0, 0, &createDatabase, Scope::Own, unscoped("account sets and opening the books: company administration, answers no bill, list row or cost")},
+    {"UACNTADDACCOUNT", "UTwoDeltaData", Access::Write, 0, 0, &addAccount, Scope::System, unscoped("account sets and opening the books: company administration, answers no bill, list row or cost")},
+    {"UACNTDELETEACCOUNT", "UDeltaData", Access::Write, 0, 0, &deleteAccount, Scope::Own, unscoped("account sets and opening the books: company administration, answers no bill, list row or cost")},
 };
 
 }  // namespace

@@ -58,12 +58,15 @@ const BillType* moneyCommand(const QString& name, Part* part) {
 }
 
 // The open bills of a partner that a receipt or payment may settle.
-DataPacket openBills(sqlite3* db, const MoneyBill& m, const BillType& own, int64_t partner) {
+// Settlement is by partner: the open bills of the partner whoever made them, with number, date and
+// open amount; the remark of another user's bill only for a user who may see other users' bills.
+DataPacket openBills(sqlite3* db, const MoneyBill& m, const BillType& own, int64_t partner, int64_t onlyOwnOf) {
     QStringList parts;
     for (int st : m.settles) {
         const BillType* s = billType(st);
         if (!s || !s->counterpart) continue;
-        parts << QStringLiteral("SELECT 0 AS SEL, H.IDX AS IDX, %1 AS BILLTYPEIDX, H.BILLNUMBER AS BILLNUMBER, H.BILLDATE AS BILLDATE, H.REMARK AS REMARK, "
+        parts << QStringLiteral("SELECT 0 AS SEL, H.IDX AS IDX, %1 AS BILLTYPEIDX, H.BILLNUMBER AS BILLNUMBER, H.BILLDATE AS BILLDATE, "
+                                "CASE WHEN ?2 = 0 OR H.BillManID = ?2 THEN H.REMARK END AS REMARK, "
                                 "round((SELECT ifnull(sum(%2), 0) FROM RecePayLog WHERE BillType = %1 AND BillID = H.IDX) - "
                                 "(SELECT ifnull(sum(S.%3), 0) FROM %4 S JOIN %5 G ON G.IDX = S.MAINTABLEIDX "
                                 "WHERE S.SETTLEBILLTYPE = %1 AND S.SETTLEBILLIDX = H.IDX AND G.AUDIT <> 0), 2) AS WJJE, "
@@ -74,7 +77,8 @@ DataPacket openBills(sqlite3* db, const MoneyBill& m, const BillType& own, int64
     if (m.advance) {
         // The partner's audited advances (receipts or payments) not yet set against a bill: a negative
         // open amount, what the advance's own settled rows and later settlements have not taken.
-        parts << QStringLiteral("SELECT 0 AS SEL, H.IDX AS IDX, %1 AS BILLTYPEIDX, H.BILLNUMBER AS BILLNUMBER, H.BILLDATE AS BILLDATE, H.REMARK AS REMARK, "
+        parts << QStringLiteral("SELECT 0 AS SEL, H.IDX AS IDX, %1 AS BILLTYPEIDX, H.BILLNUMBER AS BILLNUMBER, H.BILLDATE AS BILLDATE, "
+                                "CASE WHEN ?2 = 0 OR H.BillManID = ?2 THEN H.REMARK END AS REMARK, "
                                 "round((SELECT ifnull(sum(%2), 0) FROM RecePayLog WHERE BillType = %1 AND BillID = H.IDX) + "
                                 "(SELECT ifnull(sum(%3), 0) FROM %4 WHERE MAINTABLEIDX = H.IDX) - "
                                 "(SELECT ifnull(sum(S.%3), 0) FROM %4 S JOIN %5 G ON G.IDX = S.MAINTABLEIDX "
@@ -84,7 +88,7 @@ DataPacket openBills(sqlite3* db, const MoneyBill& m, const BillType& own, int64
                           L(m.settledAmount), L(m.settled), L(own.header), L(m.partner), L(m.advance));
     }
     Stmt st(db, QStringLiteral("SELECT * FROM (%1) WHERE abs(WJJE) >= 0.005 ORDER BY BILLDATE, BILLNUMBER").arg(parts.join(QStringLiteral(" UNION ALL "))));
-    st.bind(1, partner);
+    st.bind(1, partner).bind(2, onlyOwnOf);
     DataPacket p = stepToPacket(st.get());
     report::retype(p, "SEL", FieldType::Boolean);
     report::retype(p, "IDX", FieldType::Integer);
@@ -121,7 +125,11 @@ bool loadMoney(CommandContext& c) {
         sql = QStringLiteral("SELECT * FROM %1 WHERE MAINTABLEIDX = ?1 AND EXISTS (SELECT 1 FROM %2 WHERE IDX = ?1%3) ORDER BY IDX")
                   .arg(L(part == Part::Lines ? t->lines : m.settled), L(t->header), ownType);
         break;
-    case Part::Open: c.args[2] = Variant(openBills(db, m, *t, idx)); return true;
+    case Part::Open: {
+        const bool others = c.who.userIdx == 1 || c.who.sysUser || c.who.lookOtherBill;
+        c.args[2] = Variant(openBills(db, m, *t, idx, others ? 0 : c.who.userIdx));
+        return true;
+    }
     default: return c.fail(QStringLiteral("未知的命令"));
     }
     Stmt st(db, sql);
@@ -182,13 +190,21 @@ void registerBANK(CommandRegistry& r) {
             const MoneyBill* m = t.cash;
             if (!m) continue;
             const int type = t.type;
-            defs.push_back({m->loadHeader, "QDataByInt", Access::Read, 0, 0, &loadMoney});
-            if (m->loadLines) defs.push_back({m->loadLines, "QDataByInt", Access::Read, 0, 0, &loadMoney});
-            if (m->settledLoad) defs.push_back({m->settledLoad, "QDataByInt", Access::Read, 0, 0, &loadMoney});
-            if (m->openList) defs.push_back({m->openList, "QDataByInt", Access::Read, 0, 0, &loadMoney});
-            defs.push_back({m->save, "UTwoDeltaDataAndOutInt", Access::Write, type, 2 | 4, &saveMoney});
-            defs.push_back({m->audit, "UDeltaData", Access::Write, type, 64, &postMoney});
-            defs.push_back({m->unaudit, "UDeltaData", Access::Write, type, 128, &postMoney});
+            // The loads, audit and red reversal name the bill by IDX (argument 0 or 1): the dispatcher
+            // checks it; the open list names a partner (argument 1): the granted ones only; the save
+            // checks the stored bill and its deltas in the posting engine (UserScope).
+            const Reach load = ownBill(type, 1), post = ownBill(type, 0);
+            defs.push_back({m->loadHeader, "QDataByInt", Access::Read, 0, 0, &loadMoney, Scope::Account, load});
+            if (m->loadLines) defs.push_back({m->loadLines, "QDataByInt", Access::Read, 0, 0, &loadMoney, Scope::Account, load});
+            if (m->settledLoad) defs.push_back({m->settledLoad, "QDataByInt", Access::Read, 0, 0, &loadMoney, Scope::Account, load});
+            if (m->openList)
+                defs.push_back({m->openList, "QDataByInt", Access::Read, 0, 0, &loadMoney, Scope::Account,
+                                Reach{.what = kPartners, .how = "settlement is by partner: the open bills of a granted partner, whoever made them "
+                                                                "(number, date and open amount, no lines)", .partnerArg = 1}});
+            defs.push_back({m->save, "UTwoDeltaDataAndOutInt", Access::Write, type, 2 | 4, &saveMoney, Scope::Account,
+                            scopedBy(kBills | kPartners | kAccounts, "the posting engine's save checks the stored bill and every key its deltas name")});
+            defs.push_back({m->audit, "UDeltaData", Access::Write, type, 64, &postMoney, Scope::Account, post});
+            defs.push_back({m->unaudit, "UDeltaData", Access::Write, type, 128, &postMoney, Scope::Account, post});
         }
     }
     for (const CommandDef& d : defs) r.add(std::span<const CommandDef>(&d, 1));

@@ -99,11 +99,11 @@ bool getTradeunitben(CommandContext& c) {
 constexpr int roBscUnit = 237;
 
 constexpr CommandDef kCommands[] = {
-    {"QBSCEGetUnitType", "QDataByInt", Access::Read, 0, 0, &getUnitType},
-    {"UBSCEUpdateUnitType", "UDeltaData", Access::Write, roBscUnit, 2 | 4, &updateUnitType},
-    {"QBSCEGetGoodCostPrice", "QDataByInt", Access::Read, 0, 0, &getGoodCostPrice},
-    {"QBSCEIfExistByCode", "QDataByStr", Access::Read, 0, 0, &ifExistByCode},
-    {"QBSCEGetTradeunitben", "QDataByInt", Access::Read, 0, 0, &getTradeunitben, Scope::Own},
+    {"QBSCEGetUnitType", "QDataByInt", Access::Read, 0, 0, &getUnitType, Scope::Account, unscoped("units and code checks: no bill, grant or cost")},
+    {"UBSCEUpdateUnitType", "UDeltaData", Access::Write, roBscUnit, 2 | 4, &updateUnitType, Scope::Account, unscoped("units and code checks: no bill, grant or cost")},
+    {"QBSCEGetGoodCostPrice", "QDataByInt", Access::Read, 0, 0, &getGoodCostPrice, Scope::Account, Reach{.what = kCosts | kGoods, .how = "refused without LOOKPRICE", .goodsArg = 1}},
+    {"QBSCEIfExistByCode", "QDataByStr", Access::Read, 0, 0, &ifExistByCode, Scope::Account, unscoped("units and code checks: no bill, grant or cost")},
+    {"QBSCEGetTradeunitben", "QDataByInt", Access::Read, 0, 0, &getTradeunitben, Scope::Own, scopedBy(kPartners, "the partner balances of the granted partners")},
 };
 
 }  // namespace

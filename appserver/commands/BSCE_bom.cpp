@@ -149,9 +149,9 @@ bool updateBom(CommandContext& c) {
 }
 
 constexpr CommandDef kCommands[] = {
-    {"QBSCEGetGOODPZMTB", "QDataByInt", Access::Read, 0, 0, &getHeaders},
-    {"QBSCEGetGOODPZSUB", "QDataByInt", Access::Read, 0, 0, &getLines},
-    {"UBSCEUpdateGOODPZMTB", "UTwoDeltaData", Access::Write, kBomRights, 2 | 4, &updateBom},
+    {"QBSCEGetGOODPZMTB", "QDataByInt", Access::Read, 0, 0, &getHeaders, Scope::Account, scopedBy(kGoods, "bills of materials are master data of the goods, under the BOM right; no bill, no cost")},
+    {"QBSCEGetGOODPZSUB", "QDataByInt", Access::Read, 0, 0, &getLines, Scope::Account, scopedBy(kGoods, "bills of materials are master data of the goods, under the BOM right; no bill, no cost")},
+    {"UBSCEUpdateGOODPZMTB", "UTwoDeltaData", Access::Write, kBomRights, 2 | 4, &updateBom, Scope::Account, scopedBy(kGoods, "bills of materials are master data of the goods, under the BOM right; no bill, no cost")},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Commands of the goods record: the goods with its units and stock-limit rows, the list prices, the
 // barcode check, the goods card's rows and the default cost method.
 #include "BSCE_goods.h"
+#include "UserScope.h"
 
 #include "Command.h"
 
@@ -307,9 +308,12 @@ bool isHaveTiaoma(CommandContext& c) {
 
 // QDataByInt(account set, goods IDX, var packet, command, var flag): the stock per warehouse.
 bool getStorageNum(CommandContext& c) {
+    // The warehouses the user may use (the dispatcher checked the goods).
+    const QString granted = UserScope(c.accountDb(), c.who).filter(Granted::Warehouse, QStringLiteral("M.IDX"));
     return c.answerRowsOf(
         QStringLiteral("SELECT M.STMNAM, CAST(ifnull(S.STORAGENUMBER, 0) AS REAL) AS STORAGENUMBER FROM DEIM_STM M "
-                       "LEFT JOIN BEIM_STOINFOR S ON S.STMIDX = M.IDX AND S.GOODSIDX = ?1 ORDER BY M.IDX"));
+                       "LEFT JOIN BEIM_STOINFOR S ON S.STMIDX = M.IDX AND S.GOODSIDX = ?1%1 ORDER BY M.IDX")
+            .arg(granted.isEmpty() ? QString() : QStringLiteral(" WHERE ") + granted));
 }
 
 // QDataByInt(account set, goods IDX, var packet, command, var flag): the goods card's row.
@@ -379,16 +383,16 @@ bool getCostCompute(CommandContext& c) {
 }
 
 constexpr CommandDef kCommands[] = {
-    {"UBSCEUpdateGoods", "UTwoDeltaData", Access::Write, roBscGoods, 2 | 4, &updateGoods},
-    {"UBSCEUpdateGoodJia", "UDeltaData", Access::Write, roBscGoods, 4, &updateGoodJia},
-    {"QBSCEIsHaveTiaoma", "QDataByInt", Access::Read, 0, 0, &isHaveTiaoma},
-    {"QBSCEGetStorageNum", "QDataByInt", Access::Read, 0, 0, &getStorageNum},
-    {"QBSCEGetGoodMtbAndSub", "QDataByInt", Access::Read, 0, 0, &getGoodMtbAndSub},
-    {"QBSCEGetGoodsByGodID", "QDataByInt", Access::Read, 0, 0, &getGoodsByGodID},
-    {"QBSCEGetBscGoodLookUp", "QDataByInt", Access::Read, 0, 0, &getGoodsLookup},
-    {"QBSCEGetGoodsByUsrId", "QDataByInt", Access::Read, 0, 0, &getGoodsLookup},
-    {"QBSCEGetGoods", "QDataByInt", Access::Read, 0, 0, &getGoodsList},
-    {"QBSCEGetCostCompute", "QDataByInt", Access::Write, 0, 0, &getCostCompute},
+    {"UBSCEUpdateGoods", "UTwoDeltaData", Access::Write, roBscGoods, 2 | 4, &updateGoods, Scope::Account, scopedBy(kGoods, "goods maintenance under the goods right")},
+    {"UBSCEUpdateGoodJia", "UDeltaData", Access::Write, roBscGoods, 4, &updateGoodJia, Scope::Account, scopedBy(kGoods, "goods prices under the goods right")},
+    {"QBSCEIsHaveTiaoma", "QDataByInt", Access::Read, 0, 0, &isHaveTiaoma, Scope::Account, unscoped("whether a barcode is taken")},
+    {"QBSCEGetStorageNum", "QDataByInt", Access::Read, 0, 0, &getStorageNum, Scope::Account, Reach{.what = kGoods | kWarehouses, .how = "stock of one granted goods", .goodsArg = 1}},
+    {"QBSCEGetGoodMtbAndSub", "QDataByInt", Access::Read, 0, 0, &getGoodMtbAndSub, Scope::Account, Reach{.what = kGoods, .goodsArg = 1}},
+    {"QBSCEGetGoodsByGodID", "QDataByInt", Access::Read, 0, 0, &getGoodsByGodID, Scope::Account, Reach{.what = kGoods, .goodsArg = 1}},
+    {"QBSCEGetBscGoodLookUp", "QDataByInt", Access::Read, 0, 0, &getGoodsLookup, Scope::Account, scopedBy(kGoods, "the granted goods (grantedGoods)")},
+    {"QBSCEGetGoodsByUsrId", "QDataByInt", Access::Read, 0, 0, &getGoodsLookup, Scope::Account, scopedBy(kGoods, "the granted goods (grantedGoods)")},
+    {"QBSCEGetGoods", "QDataByInt", Access::Read, 0, 0, &getGoodsList, Scope::Account, scopedBy(kGoods, "the granted goods (grantedGoods)")},
+    {"QBSCEGetCostCompute", "QDataByInt", Access::Write, 0, 0, &getCostCompute, Scope::Account, unscoped("the cost methods (a list of names)")},
 };
 
 }  // namespace

@@ -523,11 +523,11 @@ bool excelSaveDelta(CommandContext& c) {
 }
 
 constexpr CommandDef kCommands[] = {
-    {"QBSCEGetGodsortBySortID", "QDataByInt", Access::Read, 0, 0, &getGodsortBySortID},
-    {"UREPTExcelImportGoods", "UDeltaData", Access::Write, roDataImport, 1, &importGoodsCommand},
-    {"UREPTExcelSaveDeltaLs", "UDeltaData", Access::Read, roDataImport, 1, &excelSaveDeltaLs},
-    {"UREPTExcelSaveDeltaTradeCd", "UDeltaData", Access::Read, roDataImport, 1, &excelSaveDeltaTradeCd},
-    {"UREPTExcelSaveDelta", "UDeltaData", Access::Write, roDataImport, 1, &excelSaveDelta},
+    {"QBSCEGetGodsortBySortID", "QDataByInt", Access::Read, 0, 0, &getGodsortBySortID, Scope::Account, unscoped("imports of master data (goods, partners, opening figures) under the import right")},
+    {"UREPTExcelImportGoods", "UDeltaData", Access::Write, roDataImport, 1, &importGoodsCommand, Scope::Account, unscoped("imports of master data (goods, partners, opening figures) under the import right")},
+    {"UREPTExcelSaveDeltaLs", "UDeltaData", Access::Read, roDataImport, 1, &excelSaveDeltaLs, Scope::Account, unscoped("imports of master data (goods, partners, opening figures) under the import right")},
+    {"UREPTExcelSaveDeltaTradeCd", "UDeltaData", Access::Read, roDataImport, 1, &excelSaveDeltaTradeCd, Scope::Account, unscoped("imports of master data (goods, partners, opening figures) under the import right")},
+    {"UREPTExcelSaveDelta", "UDeltaData", Access::Write, roDataImport, 1, &excelSaveDelta, Scope::Account, unscoped("imports of master data (goods, partners, opening figures) under the import right")},
 };
 
 }  // namespace

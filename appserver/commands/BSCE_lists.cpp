@@ -203,6 +203,9 @@ bool protectedAccountCode(const QString& code) {
 }
 
 bool getPaymentAccount(CommandContext& c) {
+    // Every account only for the account list's viewers (right 242, view); others the granted ones.
+    if (!userHasRight(c.accountDb(), c.who.userIdx, roBscPaymentAccount, 1))
+        return answerGrantedRows(c, "BEIM_PAYMENTACCOUNT", GrantKind::MoneyAccount, true);
     Stmt st(c.accountDb(), QStringLiteral("SELECT * FROM BEIM_PAYMENTACCOUNT ORDER BY IDX"));
     answer(c, st, 2);
     return true;
@@ -458,50 +461,50 @@ constexpr int roNone = 0;
 
 constexpr CommandDef kCommands[] = {
     // Warehouses
-    {"QBSCEGetStorageInfo", "QDataByInt", Access::Read, roNone, 0, &getStorageInfo},
-    {"QBSCEGetStorInfByUsr", "QDataByInt", Access::Read, roNone, 0, &getStorInfByUsr},
-    {"QUSEROpenUsrCangku", "QDataByInt", Access::Read, roNone, 0, &openUsrCangku},
-    {"QBSCEGetcknumber", "QDataByInt", Access::Read, roNone, 0, &getCkNumber},
-    {"UBSCEUpdateStorageInfo", "UDeltaData", Access::Write, roNone, 0, &updateStorageInfo},
+    {"QBSCEGetStorageInfo", "QDataByInt", Access::Read, roNone, 0, &getStorageInfo, Scope::Account, scopedBy(kWarehouses, "the granted warehouses when asked to narrow; the warehouse list, the grant editor's and the pickers' lookups read every warehouse name (names only, no stock or cost)")},
+    {"QBSCEGetStorInfByUsr", "QDataByInt", Access::Read, roNone, 0, &getStorInfByUsr, Scope::Account, scopedBy(kWarehouses, "the granted warehouses")},
+    {"QUSEROpenUsrCangku", "QDataByInt", Access::Read, roNone, 0, &openUsrCangku, Scope::Account, scopedBy(kWarehouses, "the granted warehouses")},
+    {"QBSCEGetcknumber", "QDataByInt", Access::Read, roNone, 0, &getCkNumber, Scope::Account, scopedBy(kWarehouses, "the granted warehouses")},
+    {"UBSCEUpdateStorageInfo", "UDeltaData", Access::Write, roNone, 0, &updateStorageInfo, Scope::Account, scopedBy(kWarehouses, "warehouse maintenance under the warehouse right")},
     // Areas, departments, workshops, invoice types, balance modes, simple item lists
-    {"QBSCEGetAreaInfo", "QDataByInt", Access::Read, roNone, 0, &readList<Area>},
-    {"UBSCEUpdateAreaInfo", "UDeltaData", Access::Write, roNone, 0, &updateList<Area>},
-    {"QBSCEGetDepartmentInfo", "QDataByInt", Access::Read, roNone, 0, &readList<Department>},
-    {"UBSCEUpdateDepartmentInfo", "UDeltaData", Access::Write, roNone, 0, &updateList<Department>},
-    {"QBSCEGetWorkShopInfo", "QDataByInt", Access::Read, roNone, 0, &readList<WorkShop>},
-    {"UBSCEUpdateWorkShopInfo", "UDeltaData", Access::Write, roNone, 0, &updateList<WorkShop>},
-    {"QBSCEGetInvoiceType", "QDataByInt", Access::Read, roNone, 0, &readList<InvoiceType>},
-    {"UBSCEUpdateInvoiceType", "UDeltaData", Access::Write, roNone, 0, &updateList<InvoiceType>},
-    {"QBSCEGetBalanceMode", "QDataByInt", Access::Read, roNone, 0, &readList<BalanceMode>},
-    {"UBSCEUpdateBalanceMode", "UDeltaData", Access::Write, roNone, 0, &updateList<BalanceMode>},
-    {"QBSCEGetIncomPaySort", "QDataByInt", Access::Read, roNone, 0, &readList<IncomPaySort>},
-    {"UBSCEUpdateIncomPaySort", "UDeltaData", Access::Write, roNone, 0, &updateList<IncomPaySort>},
-    {"QBSCEGetSaveGoodType", "QDataByInt", Access::Read, roNone, 0, &readList<SaveGoodType>},
-    {"UBSCEUpdateSaveGdType", "UDeltaData", Access::Write, roNone, 0, &updateList<SaveGoodType>},
-    {"QBSCEGetOutInStoType", "QDataByInt", Access::Read, roNone, 0, &readList<InOutType>},
-    {"UBSCEUpdateOutInStoType", "UDeltaData", Access::Write, roNone, 0, &updateList<InOutType>},
-    {"QBSCEGetExpenSeitmInfo", "QDataByInt", Access::Read, roNone, 0, &readList<ExpenseItem>},
-    {"UBSCEUpdateExpenSeitmInfo", "UDeltaData", Access::Write, roNone, 0, &updateList<ExpenseItem>},
-    {"QBSCEGetOtherInCome", "QDataByInt", Access::Read, roNone, 0, &readList<OtherIncome>},
-    {"UBSCEUpdateOtherInCome", "UDeltaData", Access::Write, roNone, 0, &updateList<OtherIncome>},
+    {"QBSCEGetAreaInfo", "QDataByInt", Access::Read, roNone, 0, &readList<Area>, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
+    {"UBSCEUpdateAreaInfo", "UDeltaData", Access::Write, roNone, 0, &updateList<Area>, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
+    {"QBSCEGetDepartmentInfo", "QDataByInt", Access::Read, roNone, 0, &readList<Department>, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
+    {"UBSCEUpdateDepartmentInfo", "UDeltaData", Access::Write, roNone, 0, &updateList<Department>, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
+    {"QBSCEGetWorkShopInfo", "QDataByInt", Access::Read, roNone, 0, &readList<WorkShop>, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
+    {"UBSCEUpdateWorkShopInfo", "UDeltaData", Access::Write, roNone, 0, &updateList<WorkShop>, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
+    {"QBSCEGetInvoiceType", "QDataByInt", Access::Read, roNone, 0, &readList<InvoiceType>, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
+    {"UBSCEUpdateInvoiceType", "UDeltaData", Access::Write, roNone, 0, &updateList<InvoiceType>, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
+    {"QBSCEGetBalanceMode", "QDataByInt", Access::Read, roNone, 0, &readList<BalanceMode>, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
+    {"UBSCEUpdateBalanceMode", "UDeltaData", Access::Write, roNone, 0, &updateList<BalanceMode>, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
+    {"QBSCEGetIncomPaySort", "QDataByInt", Access::Read, roNone, 0, &readList<IncomPaySort>, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
+    {"UBSCEUpdateIncomPaySort", "UDeltaData", Access::Write, roNone, 0, &updateList<IncomPaySort>, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
+    {"QBSCEGetSaveGoodType", "QDataByInt", Access::Read, roNone, 0, &readList<SaveGoodType>, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
+    {"UBSCEUpdateSaveGdType", "UDeltaData", Access::Write, roNone, 0, &updateList<SaveGoodType>, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
+    {"QBSCEGetOutInStoType", "QDataByInt", Access::Read, roNone, 0, &readList<InOutType>, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
+    {"UBSCEUpdateOutInStoType", "UDeltaData", Access::Write, roNone, 0, &updateList<InOutType>, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
+    {"QBSCEGetExpenSeitmInfo", "QDataByInt", Access::Read, roNone, 0, &readList<ExpenseItem>, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
+    {"UBSCEUpdateExpenSeitmInfo", "UDeltaData", Access::Write, roNone, 0, &updateList<ExpenseItem>, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
+    {"QBSCEGetOtherInCome", "QDataByInt", Access::Read, roNone, 0, &readList<OtherIncome>, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
+    {"UBSCEUpdateOtherInCome", "UDeltaData", Access::Write, roNone, 0, &updateList<OtherIncome>, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
     // Money accounts
-    {"QBSCEGetPaymentAccount", "QDataByInt", Access::Read, roNone, 0, &getPaymentAccount},
-    {"QBSCEGetPAYMENTACCByUsr", "QDataByInt", Access::Read, roNone, 0, &getPaymentAccByUsr},
-    {"UBSCEUpdatePaymentAccount", "UDeltaData", Access::Write, roNone, 0, &updatePaymentAccount},
+    {"QBSCEGetPaymentAccount", "QDataByInt", Access::Read, roNone, 0, &getPaymentAccount, Scope::Account, scopedBy(kAccounts, "the granted money accounts (every account for the viewers of the account list)")},
+    {"QBSCEGetPAYMENTACCByUsr", "QDataByInt", Access::Read, roNone, 0, &getPaymentAccByUsr, Scope::Account, scopedBy(kAccounts, "the granted money accounts")},
+    {"UBSCEUpdatePaymentAccount", "UDeltaData", Access::Write, roNone, 0, &updatePaymentAccount, Scope::Account, scopedBy(kAccounts, "money account maintenance under its right")},
     // User links
-    {"QBSCEGetUserStm", "QDataByInt", Access::Read, roNone, 0, &getUserLinks<true>},
-    {"UBSCEUpdateUserStm", "UDeltaData", Access::Write, roNone, 0, &updateUserLinks<true>},
-    {"QBSCEGetUserTradeUnt", "QDataByInt", Access::Read, roNone, 0, &getUserLinks<false>},
-    {"UBSCEUpdateUserTradeUnt", "UDeltaData", Access::Write, roNone, 0, &updateUserLinks<false>},
-    {"QUSERGetUser", "QDataByInt", Access::Read, roNone, 0, &getUser},
+    {"QBSCEGetUserStm", "QDataByInt", Access::Read, roNone, 0, &getUserLinks<true>, Scope::Account, unscoped("grants of a user: administration under the grant right")},
+    {"UBSCEUpdateUserStm", "UDeltaData", Access::Write, roNone, 0, &updateUserLinks<true>, Scope::Account, unscoped("grants of a user: administration under the grant right")},
+    {"QBSCEGetUserTradeUnt", "QDataByInt", Access::Read, roNone, 0, &getUserLinks<false>, Scope::Account, unscoped("grants of a user: administration under the grant right")},
+    {"UBSCEUpdateUserTradeUnt", "UDeltaData", Access::Write, roNone, 0, &updateUserLinks<false>, Scope::Account, unscoped("grants of a user: administration under the grant right")},
+    {"QUSERGetUser", "QDataByInt", Access::Read, roNone, 0, &getUser, Scope::Account, unscoped("the user list")},
     // Income and expense categories and items
-    {"QBSCEGetAccountSort", "QDataByInt", Access::Read, roNone, 0, &getAccountSort},
-    {"UBSCEUpdateAccountSort", "UDeltaData", Access::Write, roNone, 0, &updateAccountSort},
-    {"QBSCEGetAccountItem", "QDataByInt", Access::Read, roNone, 0, &getAccountItem},
-    {"QBSCEGetAccountBySortCode", "QDataByStr", Access::Read, roNone, 0, &getAccountBySortCode},
-    {"UBSCEUpdateAccountItem", "UDeltaData", Access::Write, roNone, 0, &updateAccountItem},
-    {"QBSCEGetAccQtyBySortID", "QDataByInt", Access::Read, roNone, 0, &getAccQtyBySortID},
-    {"QBSCEGetBrotherItem", "QDataByIntAndStr", Access::Read, roNone, 0, &getBrotherItem},
+    {"QBSCEGetAccountSort", "QDataByInt", Access::Read, roNone, 0, &getAccountSort, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
+    {"UBSCEUpdateAccountSort", "UDeltaData", Access::Write, roNone, 0, &updateAccountSort, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
+    {"QBSCEGetAccountItem", "QDataByInt", Access::Read, roNone, 0, &getAccountItem, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
+    {"QBSCEGetAccountBySortCode", "QDataByStr", Access::Read, roNone, 0, &getAccountBySortCode, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
+    {"UBSCEUpdateAccountItem", "UDeltaData", Access::Write, roNone, 0, &updateAccountItem, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
+    {"QBSCEGetAccQtyBySortID", "QDataByInt", Access::Read, roNone, 0, &getAccQtyBySortID, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
+    {"QBSCEGetBrotherItem", "QDataByIntAndStr", Access::Read, roNone, 0, &getBrotherItem, Scope::Account, unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)")},
 };
 
 }  // namespace

@@ -4,6 +4,10 @@
 #include "BSCE_lists_util.h"
 
 #include "BSCE_lists_billtypes.h"
+#include "UserScope.h"
+
+#include "posting/BillTypes.h"
+#include "store/FreeSqlPolicy.h"
 
 namespace belq::server {
 
@@ -20,6 +24,13 @@ void tickColumn(DataPacket& p, const QString& name) {
     for (VariantList& r : p.rows) r[size_t(i)] = Variant(false);
 }
 
+// The condition over a bill header (alias h) that keeps the bills the user may see (UserScope).
+QString inScope(CommandContext& c, const BillTable& t) {
+    UserScope scope(c.accountDb(), c.who);
+    if (const posting::BillType* bt = posting::billType(t.type)) return scope.billCondition(*bt, QStringLiteral("h"));
+    return scope.ownerCondition(c.accountDb(), QString::fromLatin1(t.header), QStringLiteral("h"));
+}
+
 // QTwoDataByIntAndDate(bill type, account set, begin, end, var bills (in: user IDX), var packet,
 // command, var flag): the bills of the type dated from begin to end (whole days), newest last. A user
 // who may not see other users' bills gets his own only.
@@ -30,11 +41,10 @@ bool getBillByDate(CommandContext& c) {
     const QHash<QString, QString> cols = tableColumns(db, QString::fromLatin1(t->header));
     QString where = QStringLiteral("date(BILLDATE) BETWEEN ?1 AND ?2");
     if (cols.contains(QStringLiteral("BILLTYPEIDX"))) where += QStringLiteral(" AND (BILLTYPEIDX = ?3 OR BILLTYPEIDX IS NULL)");
-    if (!c.who.sysUser && c.who.userIdx != 1 && !c.who.lookOtherBill && cols.contains(QStringLiteral("BILLMANID")))
-        where += QStringLiteral(" AND BillManID = ?4");
-    Stmt st(db, QStringLiteral("SELECT IDX, BILLNUMBER, BILLDATE, AUDIT, ISCANCLE, REMARK AS remark FROM %1 WHERE %2 ORDER BY BILLDATE, IDX")
+    where += QStringLiteral(" AND ") + inScope(c, *t);
+    Stmt st(db, QStringLiteral("SELECT IDX, BILLNUMBER, BILLDATE, AUDIT, ISCANCLE, REMARK AS remark FROM %1 h WHERE %2 ORDER BY BILLDATE, IDX")
                     .arg(QLatin1String(t->header), where));
-    st.bind(1, dayText(c.args[2])).bind(2, dayText(c.args[3])).bind(3, int64_t(t->type)).bind(4, int64_t(c.who.userIdx));
+    st.bind(1, dayText(c.args[2])).bind(2, dayText(c.args[3])).bind(3, int64_t(t->type));
     answer(c, st, 4);
     return true;
 }
@@ -62,6 +72,7 @@ bool qqGetBillByDate(CommandContext& c) {
     const QString oper = firstColumn(cols, {"OperID"});
     const bool one = c.args[5].toInt() == 1;
     QString where = one ? QStringLiteral("h.IDX = ?1") : QStringLiteral("h.AUDIT <> 0 AND h.ISCANCLE = 0");
+    where += QStringLiteral(" AND ") + inScope(c, *t);
     if (cols.contains(QStringLiteral("BILLTYPEIDX"))) where += QStringLiteral(" AND (h.BILLTYPEIDX = ?2 OR h.BILLTYPEIDX IS NULL)");
     // What the lines hold, for the picker's line conditions: their remarks, models (GoodSpec), goods and
     // prices, each as one text ("," around every goods IDX and price).
@@ -95,6 +106,11 @@ bool qqGetBillDetailByDate(CommandContext& c) {
     st.bind(1, c.args[1].toInt64());
     DataPacket p = stepToPacket(st.get());
     tickColumn(p, QStringLiteral("SEL"));
+    // UPRICE is the line's price; on the kit lines that is their cost.
+    if (!UserScope(db, c.who).seesCosts() && freeSqlCostColumn(t->lines, "UNITPRICE")) {
+        const int i = p.fieldIndex(QStringLiteral("UPRICE"));
+        for (VariantList& r : p.rows) r[size_t(i)] = Variant();
+    }
     c.args[4] = Variant(std::move(p));
     return true;
 }
@@ -125,6 +141,9 @@ bool getBatchData(CommandContext& c) {
         const QString usable = cols.value(QStringLiteral("USABLENUMBER"), QStringLiteral("USABLENUMBER"));
         QString where = QStringLiteral("t.%1 = ?2").arg(goods);
         if (c.args[0].toInt() > 0) where += QStringLiteral(" AND t.%1 = ?1").arg(stm);
+        // Every warehouse: the granted ones (a named warehouse the dispatcher checked).
+        else if (const QString granted = UserScope(db, c.who).filter(Granted::Warehouse, QStringLiteral("t.") + stm); !granted.isEmpty())
+            where += QStringLiteral(" AND ") + granted;
         if (hideEmpty) where += QStringLiteral(" AND t.%1 <> 0").arg(usable);
         Stmt st(db, QStringLiteral("SELECT 0 AS Sel, t.IDX, %1, %2, %3, %4, %5, %6, %7 FROM DEIM_INPRICETAB t WHERE %8 ORDER BY t.IDX")
                         .arg(col({"STORAGEIDX", "STMIDX"}, "STORAGEIDX"), col({"BATCHCODE"}, "BATCHCODE"), col({"BILLNUMBER"}, "BILLNUMBER"),
@@ -139,10 +158,10 @@ bool getBatchData(CommandContext& c) {
 }
 
 constexpr CommandDef kCommands[] = {
-    {"QSTOCGetBillByDate", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getBillByDate},
-    {"QSALEGetBatchData", "QTwoDataByTwoInt", Access::Read, 0, 0, &getBatchData},
-    {"QQURYGetBillByDate", "QTwoDataByIntAndDate", Access::Read, 0, 0, &qqGetBillByDate},
-    {"QQURYGetBillDetailByDate", "QTwoDataByIntAndDate", Access::Read, 0, 0, &qqGetBillDetailByDate},
+    {"QSTOCGetBillByDate", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getBillByDate, Scope::Account, scopedBy(kBills | kPartners | kWarehouses | kGoods | kAccounts, "the bills in scope (UserScope::billCondition)")},
+    {"QSALEGetBatchData", "QTwoDataByTwoInt", Access::Read, 0, 0, &getBatchData, Scope::Account, Reach{.what = kWarehouses | kGoods | kCosts, .costTable = "DEIM_INPRICETAB", .warehouseArg = 0, .goodsArg = 1}},
+    {"QQURYGetBillByDate", "QTwoDataByIntAndDate", Access::Read, 0, 0, &qqGetBillByDate, Scope::Account, Reach{.what = kBills | kPartners | kWarehouses | kGoods | kAccounts, .how = "the bills in scope (UserScope::billCondition)", .billIdxArg = 1, .billTypeArg = 4}},
+    {"QQURYGetBillDetailByDate", "QTwoDataByIntAndDate", Access::Read, 0, 0, &qqGetBillDetailByDate, Scope::Account, Reach{.what = kBills | kPartners | kWarehouses | kGoods | kAccounts | kCosts, .how = "the lines' cost columns emptied by the handler", .billIdxArg = 1, .billTypeArg = 4}},
 };
 
 }  // namespace

@@ -174,18 +174,18 @@ bool getUnitSort(CommandContext& c) {
 }
 
 constexpr CommandDef kCommands[] = {
-    {"QBANKGetBankInI", "QDataByInt", Access::Read, kMoney.rightsObject, 1, &getRows<kMoney>},
-    {"UBSCEUpdateBankInI", "UDeltaData", Access::Write, kMoney.rightsObject, 1, &updateRows<kMoney>},
-    {"UBANKBankIniAudit", "UDeltaData", Access::Write, kMoney.rightsObject, 1, &auditRow<kMoney, true>},
-    {"QBSCEGetShouRece", "QDataByInt", Access::Read, kReceivable.rightsObject, 1, &getRows<kReceivable>},
-    {"UBSCEUpdateShouRece", "UDeltaData", Access::Write, kReceivable.rightsObject, 1, &updateRows<kReceivable>},
-    {"UBANKUpdateShouReceAudit", "UDeltaData", Access::Write, kReceivable.rightsObject, 1, &auditRow<kReceivable, true>},
-    {"UBANKUpdateShouReceUnAudit", "UDeltaData", Access::Write, kReceivable.rightsObject, 1, &auditRow<kReceivable, false>},
-    {"QBSCEGetShouPay", "QDataByInt", Access::Read, kPayable.rightsObject, 1, &getRows<kPayable>},
-    {"UBSCEUpdateShouPay", "UDeltaData", Access::Write, kPayable.rightsObject, 1, &updateRows<kPayable>},
-    {"UBANKUpdateShouPayAudit", "UDeltaData", Access::Write, kPayable.rightsObject, 1, &auditRow<kPayable, true>},
-    {"UBANKUpdateShouPayUnAudit", "UDeltaData", Access::Write, kPayable.rightsObject, 1, &auditRow<kPayable, false>},
-    {"QBSCEGetUnitSort", "QDataByInt", Access::Read, 0, 0, &getUnitSort},
+    {"QBANKGetBankInI", "QDataByInt", Access::Read, kMoney.rightsObject, 1, &getRows<kMoney>, Scope::Account, scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
+    {"UBSCEUpdateBankInI", "UDeltaData", Access::Write, kMoney.rightsObject, 1, &updateRows<kMoney>, Scope::Account, scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
+    {"UBANKBankIniAudit", "UDeltaData", Access::Write, kMoney.rightsObject, 1, &auditRow<kMoney, true>, Scope::Account, scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
+    {"QBSCEGetShouRece", "QDataByInt", Access::Read, kReceivable.rightsObject, 1, &getRows<kReceivable>, Scope::Account, scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
+    {"UBSCEUpdateShouRece", "UDeltaData", Access::Write, kReceivable.rightsObject, 1, &updateRows<kReceivable>, Scope::Account, scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
+    {"UBANKUpdateShouReceAudit", "UDeltaData", Access::Write, kReceivable.rightsObject, 1, &auditRow<kReceivable, true>, Scope::Account, scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
+    {"UBANKUpdateShouReceUnAudit", "UDeltaData", Access::Write, kReceivable.rightsObject, 1, &auditRow<kReceivable, false>, Scope::Account, scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
+    {"QBSCEGetShouPay", "QDataByInt", Access::Read, kPayable.rightsObject, 1, &getRows<kPayable>, Scope::Account, scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
+    {"UBSCEUpdateShouPay", "UDeltaData", Access::Write, kPayable.rightsObject, 1, &updateRows<kPayable>, Scope::Account, scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
+    {"UBANKUpdateShouPayAudit", "UDeltaData", Access::Write, kPayable.rightsObject, 1, &auditRow<kPayable, true>, Scope::Account, scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
+    {"UBANKUpdateShouPayUnAudit", "UDeltaData", Access::Write, kPayable.rightsObject, 1, &auditRow<kPayable, false>, Scope::Account, scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
+    {"QBSCEGetUnitSort", "QDataByInt", Access::Read, 0, 0, &getUnitSort, Scope::Account, scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
 };
 
 }  // namespace

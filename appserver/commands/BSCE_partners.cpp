@@ -282,25 +282,25 @@ bool updateTradeUtben(CommandContext& c) {
 }
 
 constexpr CommandDef kCommands[] = {
-    {"QBSCEGetEmployeeSortInfo", "QDataByInt", Access::Read, 0, 0, &getEmployeeSortInfo},
-    {"QBSCEGetEmployeeBySort", "QDataByStr", Access::Read, 0, 0, &getEmployeeBySort},
-    {"QBSCEGetEmployee", "QDataByInt", Access::Read, 0, 0, &getEmployee},
-    {"QBSCEGetBrotherEmploy", "QDataByIntAndStr", Access::Read, 0, 0, &getBrotherEmploy},
-    {"QBSCEGetEplQtyBySortId", "QDataByInt", Access::Read, 0, 0, &getEplQtyBySortId},
-    {"UBSCEUpdateEmployee", "UDeltaData", Access::Write, roEmployManage, 2 | 4, &updateEmployee},
-    {"UBSCEUpdateEmployeeSortInfo", "UDeltaData", Access::Write, roEmployManage, 2 | 4, &updateEmployeeSort},
-    {"QBSCEGetTradutByTrdUtID", "QDataByInt", Access::Read, 0, 0, &getTradutByTrdUtID},
-    {"QBSCEGetTraUnitSortByStId", "QDataByInt", Access::Read, 0, 0, &getTraUnitSortByStId},
-    {"QBSCEGetTradeunit", "QDataByInt", Access::Read, 0, 0, &getTradeunit},
-    {"QBSCEGetTraUnitBySortCode", "QDataByStr", Access::Read, 0, 0, &getTraUnitBySortCode},
-    {"QBSCEGetTraUnitBySDUSRID", "QDataByStr", Access::Read, 0, 0, &getTraUnitBySortCode},
-    {"QBSCEGetProvideInfo", "QDataByInt", Access::Read, 0, 0, &getProvideInfo},
-    {"QBSCEGetTraUtQTyBySortID", "QDataByInt", Access::Read, 0, 0, &getTraUtQTyBySortID},
-    {"UBSCEUpdateTradeUt", "UDeltaData", Access::Write, roBscTradeUnit, 2 | 4, &updateTradeUt},
+    {"QBSCEGetEmployeeSortInfo", "QDataByInt", Access::Read, 0, 0, &getEmployeeSortInfo, Scope::Account, unscoped("employees and their categories")},
+    {"QBSCEGetEmployeeBySort", "QDataByStr", Access::Read, 0, 0, &getEmployeeBySort, Scope::Account, unscoped("employees and their categories")},
+    {"QBSCEGetEmployee", "QDataByInt", Access::Read, 0, 0, &getEmployee, Scope::Account, unscoped("employees and their categories")},
+    {"QBSCEGetBrotherEmploy", "QDataByIntAndStr", Access::Read, 0, 0, &getBrotherEmploy, Scope::Account, unscoped("employees and their categories")},
+    {"QBSCEGetEplQtyBySortId", "QDataByInt", Access::Read, 0, 0, &getEplQtyBySortId, Scope::Account, unscoped("employees and their categories")},
+    {"UBSCEUpdateEmployee", "UDeltaData", Access::Write, roEmployManage, 2 | 4, &updateEmployee, Scope::Account, unscoped("employees and their categories")},
+    {"UBSCEUpdateEmployeeSortInfo", "UDeltaData", Access::Write, roEmployManage, 2 | 4, &updateEmployeeSort, Scope::Account, unscoped("employees and their categories")},
+    {"QBSCEGetTradutByTrdUtID", "QDataByInt", Access::Read, 0, 0, &getTradutByTrdUtID, Scope::Account, scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
+    {"QBSCEGetTraUnitSortByStId", "QDataByInt", Access::Read, 0, 0, &getTraUnitSortByStId, Scope::Account, scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
+    {"QBSCEGetTradeunit", "QDataByInt", Access::Read, 0, 0, &getTradeunit, Scope::Account, scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
+    {"QBSCEGetTraUnitBySortCode", "QDataByStr", Access::Read, 0, 0, &getTraUnitBySortCode, Scope::Account, scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
+    {"QBSCEGetTraUnitBySDUSRID", "QDataByStr", Access::Read, 0, 0, &getTraUnitBySortCode, Scope::Account, scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
+    {"QBSCEGetProvideInfo", "QDataByInt", Access::Read, 0, 0, &getProvideInfo, Scope::Account, scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
+    {"QBSCEGetTraUtQTyBySortID", "QDataByInt", Access::Read, 0, 0, &getTraUtQTyBySortID, Scope::Account, scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
+    {"UBSCEUpdateTradeUt", "UDeltaData", Access::Write, roBscTradeUnit, 2 | 4, &updateTradeUt, Scope::Account, scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
     // There is no delete bit in a rights mask: removing a partner takes the right to change partners.
-    {"UBSCEDeleteTradeUnit", "UDeltaData", Access::Write, roBscTradeUnit, 4, &deleteTradeUnit},
-    {"UBSCEUpdateGoodsPinyin", "UDeltaData", Access::Write, roBscTradeUnit, 2 | 4, &updateGoodsPinyin},
-    {"UBSCEUpdateTradeUtben", "UDeltaData", Access::Write, 0, 0, &updateTradeUtben},
+    {"UBSCEDeleteTradeUnit", "UDeltaData", Access::Write, roBscTradeUnit, 4, &deleteTradeUnit, Scope::Account, scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
+    {"UBSCEUpdateGoodsPinyin", "UDeltaData", Access::Write, roBscTradeUnit, 2 | 4, &updateGoodsPinyin, Scope::Account, scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
+    {"UBSCEUpdateTradeUtben", "UDeltaData", Access::Write, 0, 0, &updateTradeUtben, Scope::Account, scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
 };
 
 }  // namespace

@@ -47,7 +47,7 @@ bool getBackUpSelf(CommandContext& c) {
 }
 
 constexpr CommandDef kCommands[] = {
-    {"QSYSTGetBackUpSelf", "QTwoDataByIntAndDate", Access::Write, 0, 0, &getBackUpSelf, Scope::System},
+    {"QSYSTGetBackUpSelf", "QTwoDataByIntAndDate", Access::Write, 0, 0, &getBackUpSelf, Scope::System, unscoped("a backup copies the whole account set, under the administrator password")},
 };
 
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
 // Named commands of the main server object. Each command is described once, in the table of its
 // module file (BSCE.cpp, STOC.cpp, ...): its name, the method it comes through, read or write, the
-// rights object and bit it needs (0 = none) and its handler. The dispatcher checks the method, the
-// right and runs the handler inside one transaction (immediate for writes), rolled back on failure:
+// rights object and bit it needs (0 = none), its handler and its reach of the user's scope (Reach). The
+// dispatcher checks the method, the right and the reach and runs the handler inside one transaction
+// (immediate for writes), rolled back on failure:
 // on the session's account-set database, or on the system database for the commands of companies and
 // account sets. Commands that create, copy or remove database files manage their own steps.
 
@@ -61,6 +62,58 @@ struct CommandContext {
 
 using CommandHandler = bool (*)(CommandContext&);
 
+// What a command reads or writes of a user's scope (commands/UserScope.h): bills (another user's only
+// with LOOKOTHERBILL), partners, warehouses, goods and money accounts (the granted ones), cost columns
+// (only with LOOKPRICE). Every row declares it; a row that declares nothing fails the registry walk
+// (tests/test_scope.cpp), so a new command takes a decision.
+enum Reaches : unsigned {
+    kUndeclared = 0,
+    kNothingScoped = 1u << 0,   // touches nothing a scope narrows (log-ins, numbering, settings, rights)
+    kBills = 1u << 1,
+    kPartners = 1u << 2,
+    kWarehouses = 1u << 3,
+    kGoods = 1u << 4,
+    kAccounts = 1u << 5,
+    kCosts = 1u << 6,
+};
+
+// How a row's reach is applied. The dispatcher applies what the row names: the one bill an argument
+// names (refused with "无单据信息" when it lies outside the scope, before the handler runs) and the
+// cost columns of a table in the answered packets (emptied without LOOKPRICE). What the handler's own
+// statements apply (lists and reports that filter by BillManID and the grants, the save's deltas in
+// the posting engine) `how` says, and why the row cannot be applied by the dispatcher alone.
+struct Reach {
+    unsigned what = kUndeclared;
+    const char* how = nullptr;
+    int billIdxArg = -1;            // the argument holding the IDX of the bill the command reads or changes
+    int billTypeArg = -1;           // the argument holding its bill type ...
+    int billType = 0;               // ... or the row's own bill type
+    const char* costTable = nullptr;   // answers carry columns of this table: its cost columns are emptied
+    // Arguments naming one partner, warehouse, goods or money account: refused outside the grants.
+    int partnerArg = -1;
+    int warehouseArg = -1;
+    int goodsArg = -1;
+    int accountArg = -1;
+};
+// Rows that touch nothing of the scope, with the reason.
+constexpr Reach unscoped(const char* why) { return Reach{.what = kNothingScoped, .how = why}; }
+// Rows whose handler applies the scope in its statements.
+constexpr Reach scopedBy(unsigned what, const char* how) { return Reach{.what = what, .how = how}; }
+// The reports: their statements read the user's own bills without LOOKOTHERBILL (report::ownBillsOnly)
+// and cost figures only with LOOKPRICE (report::costsVisible); the report joins every bill type, so
+// no single argument names what the dispatcher could check.
+constexpr Reach reportScope() {
+    return scopedBy(kBills | kPartners | kWarehouses | kGoods | kAccounts | kCosts,
+                    "the report's statements: own bills without LOOKOTHERBILL, cost figures only with LOOKPRICE");
+}
+// Rows that read or change one bill named by arguments: the dispatcher checks it.
+constexpr Reach oneBill(int typeArg, int idxArg, const char* how = nullptr) {
+    return Reach{.what = kBills | kPartners | kWarehouses | kGoods | kAccounts, .how = how, .billIdxArg = idxArg, .billTypeArg = typeArg};
+}
+constexpr Reach ownBill(int type, int idxArg, const char* how = nullptr) {
+    return Reach{.what = kBills | kPartners | kWarehouses | kGoods | kAccounts, .how = how, .billIdxArg = idxArg, .billType = type};
+}
+
 struct CommandDef {
     const char* name;
     const char* method;       // the server method the client calls it through
@@ -69,6 +122,7 @@ struct CommandDef {
     int rightsBits;           // any of these bits of the rights mask passes
     CommandHandler handler;
     Scope scope = Scope::Account;
+    Reach reach{};            // what it reaches of the user's scope (above)
 };
 
 class CommandRegistry {

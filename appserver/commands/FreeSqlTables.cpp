@@ -77,16 +77,17 @@ const WriteRule* writeRule(const char* table) {
     return nullptr;
 }
 
-// Cost columns: upper-case "TABLE.COLUMN".
+// Cost columns: upper-case "TABLE.COLUMN", the columns the schema description marks "cost"
+// (data/AccountSchema.txt; the build writes them into CostColumns.inc).
 const QSet<QString>& costColumns() {
-    static const QSet<QString> columns = {
-        QStringLiteral("BEIM_STOINFOR.COSTPRICE"),    QStringLiteral("BEIM_STOINFOR.AMOUNT"),
-        QStringLiteral("DEIM_SALEBILLMTB.COSTPRICE"),  QStringLiteral("DEIM_SALEBILLMTB.GROSSPROFIT"),  QStringLiteral("DEIM_SALEBILLMTB.GROSSPROFITRATE"),
-        QStringLiteral("DEIM_SALEORDERMTB.COSTPRICE"), QStringLiteral("DEIM_SALEORDERMTB.GROSSPROFIT"), QStringLiteral("DEIM_SALEORDERMTB.GROSSPROFITRATE"),
-        QStringLiteral("STORLOG.UNITPRICE"),           QStringLiteral("STORLOG.AMOUNT"),
-        QStringLiteral("STORMONTH.COSTPRICE"),         QStringLiteral("STORMONTH.AMOUNT"),
-        QStringLiteral("DEIM_INPRICETAB.STOCKPRICE"),
-    };
+    static const QSet<QString> columns = [] {
+        static const char* const kCost[] = {
+#include "CostColumns.inc"
+        };
+        QSet<QString> c;
+        for (const char* n : kCost) c.insert(QString::fromLatin1(n));
+        return c;
+    }();
     return columns;
 }
 

@@ -250,11 +250,11 @@ bool updateBaojingInfo(CommandContext& c) {
 }
 
 constexpr CommandDef kCommands[] = {
-    {"QQURYGetBaojing", "QDataByInt", Access::Read, 0, 0, &getBaojing},
-    {"QQURYGetKucunBaojin", "QTwoDataByIntAndDate", Access::Read, 233, 1, &getKucunBaojin},
-    {"QQURYGetBaojingCount", "QDataByInt", Access::Read, 0, 0, &getBaojingCount},
-    {"QQURYGetBaojingInfo", "QDataByInt", Access::Read, 0, 0, &getBaojingInfo},
-    {"UQURYUpdateBaojingInfo", "UDeltaData", Access::Write, 0, 0, &updateBaojingInfo},
+    {"QQURYGetBaojing", "QDataByInt", Access::Read, 0, 0, &getBaojing, Scope::Account, reportScope()},
+    {"QQURYGetKucunBaojin", "QTwoDataByIntAndDate", Access::Read, 233, 1, &getKucunBaojin, Scope::Account, reportScope()},
+    {"QQURYGetBaojingCount", "QDataByInt", Access::Read, 0, 0, &getBaojingCount, Scope::Account, reportScope()},
+    {"QQURYGetBaojingInfo", "QDataByInt", Access::Read, 0, 0, &getBaojingInfo, Scope::Account, reportScope()},
+    {"UQURYUpdateBaojingInfo", "UDeltaData", Access::Write, 0, 0, &updateBaojingInfo, Scope::Account, reportScope()},
 };
 
 }  // namespace

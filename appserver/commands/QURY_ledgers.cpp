@@ -1200,14 +1200,14 @@ bool getSummaryDetail(CommandContext& c) {
 }
 
 constexpr CommandDef kCommands[] = {
-    {"QQURYGetShouldReceAndPayx", "QTwoDataByIntAndDate", Access::Read, roReceveStan, 1, &getShouldReceAndPay},
-    {"QQURYGetShouldReceveSub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getLedger<Side::Rece>},
-    {"QQURYGetShouldPaySub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getLedger<Side::Pay>},
-    {"QQURYGetShouldReceveSubGood", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getReconciliation},
-    {"QQURYGetShoudReceveMtb", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getSummary<Side::Rece>},
-    {"QQURYGetShoudPayMtb", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getSummary<Side::Pay>},
-    {"QQURYGetShoudReceveSub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getSummaryDetail<Side::Rece>},
-    {"QQURYGetShoudPaySub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getSummaryDetail<Side::Pay>},
+    {"QQURYGetShouldReceAndPayx", "QTwoDataByIntAndDate", Access::Read, roReceveStan, 1, &getShouldReceAndPay, Scope::Account, reportScope()},
+    {"QQURYGetShouldReceveSub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getLedger<Side::Rece>, Scope::Account, reportScope()},
+    {"QQURYGetShouldPaySub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getLedger<Side::Pay>, Scope::Account, reportScope()},
+    {"QQURYGetShouldReceveSubGood", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getReconciliation, Scope::Account, reportScope()},
+    {"QQURYGetShoudReceveMtb", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getSummary<Side::Rece>, Scope::Account, reportScope()},
+    {"QQURYGetShoudPayMtb", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getSummary<Side::Pay>, Scope::Account, reportScope()},
+    {"QQURYGetShoudReceveSub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getSummaryDetail<Side::Rece>, Scope::Account, reportScope()},
+    {"QQURYGetShoudPaySub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getSummaryDetail<Side::Pay>, Scope::Account, reportScope()},
 };
 
 }  // namespace

@@ -28,6 +28,7 @@
 // (TYPEIDX, SORTIDX, ITEMIDX): a heading row carries SORTIDX -1 and ITEMIDX -1 (all), an item row its
 // item's category and IDX. Without the cost right the cost, gross profit and net figures are empty.
 #include "Command.h"
+#include "UserScope.h"
 #include "posting/BillTypes.h"
 #include "query/ReportKit.h"
 #include "store/Packet.h"
@@ -169,7 +170,11 @@ DataPacket accountBalances(CommandContext& c, const char* idField, const char* n
     p.fields.push_back({QString::fromLatin1(idField), FieldType::Integer, 0});
     p.fields.push_back({QString::fromLatin1(nameField), FieldType::WideString, 40});
     p.fields.push_back({QStringLiteral("SUMMONEY"), FieldType::Float, 0});
-    Stmt st(db, QStringLiteral("SELECT IDX, GATHERINGPAYMENTACCOUNT FROM BEIM_PAYMENTACCOUNT ORDER BY ACCOUNTCODE, IDX"));
+    // The money accounts granted to the user.
+    UserScope scope(db, c.who);
+    const QString granted = scope.filter(Granted::MoneyAccount, QStringLiteral("IDX"));
+    Stmt st(db, QStringLiteral("SELECT IDX, GATHERINGPAYMENTACCOUNT FROM BEIM_PAYMENTACCOUNT%1 ORDER BY ACCOUNTCODE, IDX")
+                    .arg(granted.isEmpty() ? QString() : QStringLiteral(" WHERE ") + granted));
     while (st.step()) {
         const int id = int(st.int64(0));
         VariantList row;
@@ -182,14 +187,14 @@ DataPacket accountBalances(CommandContext& c, const char* idField, const char* n
     return p;
 }
 
-// QQURYGetMoneyAccMtb: every money account with its balance at the end of the range.
+// QQURYGetMoneyAccMtb: every money account granted to the user with its balance at the end of the range.
 bool getMoneyAccMtb(CommandContext& c) {
     c.args[4] = Variant(accountBalances(c, "ACCOUNTID", "GATHERINGPAYMENTACCOUNT", false));
     return true;
 }
 
 // QQURYGetBankRollMid: the same balances as the fund query reads them (IDX, ACCOUNTIDX, ACCOUNTNAME,
-// SUMMONEY).
+// SUMMONEY), of the granted accounts.
 bool getBankRollMid(CommandContext& c) {
     c.args[4] = Variant(accountBalances(c, "ACCOUNTIDX", "ACCOUNTNAME", true));
     return true;
@@ -388,16 +393,16 @@ bool getFareStatusItem(CommandContext& c) {
 }
 
 constexpr CommandDef kCommands[] = {
-    {"QQURYGetPutOutMtb", "QTwoDataByIntAndDate", Access::Read, 179, 1, &getItemSummary<true>},
-    {"QQURYGetPutOutSub", "QTwoDataByIntAndDate", Access::Read, 180, 1, &getItemDetail<true>},
-    {"QQURYGetPutInMtb", "QTwoDataByIntAndDate", Access::Read, 177, 1, &getItemSummary<false>},
-    {"QQURYGetPutInSub", "QTwoDataByIntAndDate", Access::Read, 178, 1, &getItemDetail<false>},
-    {"QQURYGetMoneyAccMtb", "QTwoDataByIntAndDate", Access::Read, 181, 1, &getMoneyAccMtb},
-    {"QQURYGetMoneyAccSub", "QTwoDataByIntAndDate", Access::Read, 182, 1, &getMoneyAccSub},
-    {"QQURYGetBankRollMid", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getBankRollMid},
-    {"QQURYGetFareStatusMtb", "QTwoDataByIntAndDate", Access::Read, 232, 1, &getFareStatusMtb},
+    {"QQURYGetPutOutMtb", "QTwoDataByIntAndDate", Access::Read, 179, 1, &getItemSummary<true>, Scope::Account, reportScope()},
+    {"QQURYGetPutOutSub", "QTwoDataByIntAndDate", Access::Read, 180, 1, &getItemDetail<true>, Scope::Account, reportScope()},
+    {"QQURYGetPutInMtb", "QTwoDataByIntAndDate", Access::Read, 177, 1, &getItemSummary<false>, Scope::Account, reportScope()},
+    {"QQURYGetPutInSub", "QTwoDataByIntAndDate", Access::Read, 178, 1, &getItemDetail<false>, Scope::Account, reportScope()},
+    {"QQURYGetMoneyAccMtb", "QTwoDataByIntAndDate", Access::Read, 181, 1, &getMoneyAccMtb, Scope::Account, reportScope()},
+    {"QQURYGetMoneyAccSub", "QTwoDataByIntAndDate", Access::Read, 182, 1, &getMoneyAccSub, Scope::Account, reportScope()},
+    {"QQURYGetBankRollMid", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getBankRollMid, Scope::Account, scopedBy(kAccounts, "the granted money accounts")},
+    {"QQURYGetFareStatusMtb", "QTwoDataByIntAndDate", Access::Read, 232, 1, &getFareStatusMtb, Scope::Account, reportScope()},
     // The item window is reached only from the summary and shows its figures: the summary's right.
-    {"QQURYGetFareStatusItem", "QTwoDataByIntAndDate", Access::Read, 232, 1, &getFareStatusItem},
+    {"QQURYGetFareStatusItem", "QTwoDataByIntAndDate", Access::Read, 232, 1, &getFareStatusItem, Scope::Account, reportScope()},
 };
 
 }  // namespace

@@ -188,11 +188,11 @@ bool xiaoshouMaoliBillSub(CommandContext& c) {
 }
 
 constexpr CommandDef kCommands[] = {
-    {"QQURYGetProfitByGoodsMtb", "QTwoDataByIntAndDate", Access::Read, 185, 1, &profitByGoodsMtb},
-    {"QQURYGetProfitByGoodsSub", "QTwoDataByIntAndDate", Access::Read, 186, 1, &profitByGoodsSub},
-    {"QQURYGetSaleProfitMX", "QTwoDataByIntAndDate", Access::Read, 188, 1, &saleProfitMX},
-    {"QQURYGetXiaoshouMaoliBill", "QTwoDataByIntAndDate", Access::Read, 185, 1, &xiaoshouMaoliBill},
-    {"QQURYGetXiaoshouMaoliBillSub", "QTwoDataByIntAndDate", Access::Read, 185, 1, &xiaoshouMaoliBillSub},
+    {"QQURYGetProfitByGoodsMtb", "QTwoDataByIntAndDate", Access::Read, 185, 1, &profitByGoodsMtb, Scope::Account, reportScope()},
+    {"QQURYGetProfitByGoodsSub", "QTwoDataByIntAndDate", Access::Read, 186, 1, &profitByGoodsSub, Scope::Account, reportScope()},
+    {"QQURYGetSaleProfitMX", "QTwoDataByIntAndDate", Access::Read, 188, 1, &saleProfitMX, Scope::Account, reportScope()},
+    {"QQURYGetXiaoshouMaoliBill", "QTwoDataByIntAndDate", Access::Read, 185, 1, &xiaoshouMaoliBill, Scope::Account, reportScope()},
+    {"QQURYGetXiaoshouMaoliBillSub", "QTwoDataByIntAndDate", Access::Read, 185, 1, &xiaoshouMaoliBillSub, Scope::Account, reportScope()},
 };
 
 }  // namespace

@@ -186,12 +186,12 @@ bool getRestockProfitSub(CommandContext& c) {
 bool getProfitByEmplySub(CommandContext& c) { return answer(c, {Grain::Line, KeyOn::Salesman, {}}); }
 
 constexpr CommandDef kCommands[] = {
-    {"QQURYGetSaleProfitHZ", "QTwoDataByIntAndDate", Access::Read, 187, 1, &getSaleProfitHZ},
-    {"QQURYGetRestockProfitMtb", "QTwoDataByIntAndDate", Access::Read, 187, 1, &getRestockProfitMtb},
-    {"QQURYGetProfitBillSub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getProfitBillSub},
-    {"QQURYGetProfitByEmplyMtb", "QTwoDataByIntAndDate", Access::Read, 183, 1, &getProfitByEmplyMtb},
-    {"QQURYGetRestockProfitSub", "QTwoDataByIntAndDate", Access::Read, 183, 1, &getRestockProfitSub},
-    {"QQURYGetProfitByEmplySub", "QTwoDataByIntAndDate", Access::Read, 184, 1, &getProfitByEmplySub},
+    {"QQURYGetSaleProfitHZ", "QTwoDataByIntAndDate", Access::Read, 187, 1, &getSaleProfitHZ, Scope::Account, reportScope()},
+    {"QQURYGetRestockProfitMtb", "QTwoDataByIntAndDate", Access::Read, 187, 1, &getRestockProfitMtb, Scope::Account, reportScope()},
+    {"QQURYGetProfitBillSub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getProfitBillSub, Scope::Account, reportScope()},
+    {"QQURYGetProfitByEmplyMtb", "QTwoDataByIntAndDate", Access::Read, 183, 1, &getProfitByEmplyMtb, Scope::Account, reportScope()},
+    {"QQURYGetRestockProfitSub", "QTwoDataByIntAndDate", Access::Read, 183, 1, &getRestockProfitSub, Scope::Account, reportScope()},
+    {"QQURYGetProfitByEmplySub", "QTwoDataByIntAndDate", Access::Read, 184, 1, &getProfitByEmplySub, Scope::Account, reportScope()},
 };
 
 }  // namespace

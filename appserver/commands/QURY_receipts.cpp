@@ -140,12 +140,12 @@ bool paymentDetail(CommandContext& c) { return detail(c, kPayments); }
 bool paymentBills(CommandContext& c) { return bills(c, kPayments); }
 
 constexpr CommandDef kCommands[] = {
-    {"QQURYGetShouKuanMtb", "QTwoDataByIntAndDate", Access::Read, 204, 1, &receiptSummary},
-    {"QQURYGetShouKuanSub", "QTwoDataByIntAndDate", Access::Read, 205, 1, &receiptDetail},
-    {"QQURYGetShouKuanSubBill", "QTwoDataByIntAndDate", Access::Read, 0, 0, &receiptBills},
-    {"QQURYGetFuKuanMtb", "QTwoDataByIntAndDate", Access::Read, 206, 1, &paymentSummary},
-    {"QQURYGetFuKuanSub", "QTwoDataByIntAndDate", Access::Read, 207, 1, &paymentDetail},
-    {"QQURYGetFuKuanSubBill", "QTwoDataByIntAndDate", Access::Read, 0, 0, &paymentBills},
+    {"QQURYGetShouKuanMtb", "QTwoDataByIntAndDate", Access::Read, 204, 1, &receiptSummary, Scope::Account, reportScope()},
+    {"QQURYGetShouKuanSub", "QTwoDataByIntAndDate", Access::Read, 205, 1, &receiptDetail, Scope::Account, reportScope()},
+    {"QQURYGetShouKuanSubBill", "QTwoDataByIntAndDate", Access::Read, 0, 0, &receiptBills, Scope::Account, reportScope()},
+    {"QQURYGetFuKuanMtb", "QTwoDataByIntAndDate", Access::Read, 206, 1, &paymentSummary, Scope::Account, reportScope()},
+    {"QQURYGetFuKuanSub", "QTwoDataByIntAndDate", Access::Read, 207, 1, &paymentDetail, Scope::Account, reportScope()},
+    {"QQURYGetFuKuanSubBill", "QTwoDataByIntAndDate", Access::Read, 0, 0, &paymentBills, Scope::Account, reportScope()},
 };
 
 }  // namespace

@@ -103,8 +103,8 @@ bool getShouKuanQK(CommandContext& c) {
 }
 
 constexpr CommandDef kCommands[] = {
-    {"QQURYGetShouKuanQK", "QTwoDataByIntAndDate", Access::Read, 231, 1, &getShouKuanQK},
-    {"QQURYGetGlideBill", "QTwoDataByIntAndDate", Access::Read, 210, 1, &getGlideBill},
+    {"QQURYGetShouKuanQK", "QTwoDataByIntAndDate", Access::Read, 231, 1, &getShouKuanQK, Scope::Account, reportScope()},
+    {"QQURYGetGlideBill", "QTwoDataByIntAndDate", Access::Read, 210, 1, &getGlideBill, Scope::Account, reportScope()},
 };
 
 }  // namespace

@@ -243,9 +243,9 @@ bool goodsAnalysis(CommandContext& c) {
 }
 
 constexpr CommandDef kCommands[] = {
-    {"QSELEGetCustorSaleConpo", "QTwoDataByIntAndDate", Access::Read, 47, 1, &customerRanking},
-    {"QSELEGetOperatorSaleConpo", "QTwoDataByIntAndDate", Access::Read, 50, 1, &salesmanRanking},
-    {"QSELEGetGoodsSingleAnalyse", "QTwoDataByIntAndDate", Access::Read, 49, 1, &goodsAnalysis},
+    {"QSELEGetCustorSaleConpo", "QTwoDataByIntAndDate", Access::Read, 47, 1, &customerRanking, Scope::Account, reportScope()},
+    {"QSELEGetOperatorSaleConpo", "QTwoDataByIntAndDate", Access::Read, 50, 1, &salesmanRanking, Scope::Account, reportScope()},
+    {"QSELEGetGoodsSingleAnalyse", "QTwoDataByIntAndDate", Access::Read, 49, 1, &goodsAnalysis, Scope::Account, reportScope()},
 };
 
 }  // namespace

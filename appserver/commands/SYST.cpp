@@ -1,9 +1,11 @@
 // Commands of module SYST: numbering, bill loading and voiding, rights questions, grid settings, the
 // company log-in and other system services.
 #include "Command.h"
+#include "UserScope.h"
 
 #include "net/Server.h"
 #include "net/Throttle.h"
+#include "posting/BillTypes.h"
 #include "posting/Posting.h"
 #include "store/BillCode.h"
 #include "store/Demo.h"
@@ -47,24 +49,17 @@ bool personHasPur(CommandContext& c) {
     return userHasRight(c.accountDb(), c.who.userIdx, c.args[0].toInt(), c.args[1].toInt()) ? true : c.fail(QStringLiteral("没有权限"));
 }
 
-// The WHERE part that keeps a navigation inside one bill type and, for a user who may not look at
-// other users' bills, inside the user's own bills. Binds ?2 and ?3.
+// The WHERE part that keeps a navigation inside one bill type and inside the bills the user may see
+// (UserScope: his own without LOOKOTHERBILL, of granted partners, warehouses, goods and accounts).
+// Binds ?2.
 QString billScope(sqlite3* db, const BillTables& t, const Identity& who) {
-    QString where = QStringLiteral(" WHERE 1 = 1");
+    QString where = QStringLiteral(" h WHERE 1 = 1");
     if (t.shared) where += QStringLiteral(" AND BILLTYPEIDX = ?2");
-    if (who.userIdx != 1 && !who.lookOtherBill && tableColumns(db, QString::fromLatin1(t.header)).contains(QStringLiteral("BILLMANID")))
-        where += QStringLiteral(" AND BillManID = ?3");
+    UserScope scope(db, who);
+    const posting::BillType* bt = posting::billType(t.type);
+    where += QStringLiteral(" AND ") + (bt ? scope.billCondition(*bt, QStringLiteral("h"))
+                                           : scope.ownerCondition(db, QString::fromLatin1(t.header), QStringLiteral("h")));
     return where;
-}
-
-// Empties the cost columns of a table's rows (free SQL reads them as NULL too); the columns stay, so
-// that a window finds every field it reads.
-void hideCosts(DataPacket& p, const QString& table) {
-    const QByteArray t = table.toUtf8();
-    for (int i = 0; i < p.fields.size(); ++i) {
-        if (!freeSqlCostColumn(t.constData(), p.fields[i].name.toUtf8().constData())) continue;
-        for (VariantList& row : p.rows) row[size_t(i)] = Variant();
-    }
 }
 
 // QTwoDataByThreeIntAndStr(bill type, move, bill IDX, '', var header (in: account set), var lines
@@ -95,7 +90,7 @@ bool getDataByBtAndId(CommandContext& c) {
     int64_t found = 0;
     {
         Stmt st(db, QStringLiteral("SELECT IDX FROM %1%2%3 LIMIT 1").arg(header, billScope(db, *t, c.who), order));
-        st.bind(1, idx).bind(2, int64_t(type)).bind(3, int64_t(c.who.userIdx));
+        st.bind(1, idx).bind(2, int64_t(type));
         if (!st.step()) return c.fail(QStringLiteral("无单据信息"));
         found = st.int64(0);
     }
@@ -110,10 +105,9 @@ bool getDataByBtAndId(CommandContext& c) {
         l.bind(1, found);
         lines = stepToPacket(l.get());
     }
-    if (c.who.userIdx != 1 && !c.who.lookPrice) {
-        hideCosts(head, header);
-        if (t->lines) hideCosts(lines, QString::fromLatin1(t->lines));
-    }
+    const UserScope scope(db, c.who);
+    scope.hideCosts(head, header);
+    if (t->lines) scope.hideCosts(lines, QString::fromLatin1(t->lines));
     c.args[4] = Variant(std::move(head));
     c.args[5] = Variant(std::move(lines));
     return true;
@@ -216,13 +210,13 @@ bool getPassByCode(CommandContext& c) {
 }
 
 constexpr CommandDef kCommands[] = {
-    {"QSYSTGetCodeByDJAndDate", "QTwoDataByIntAndDate", Access::Write, 0, 0, &getCodeByDjAndDate},
-    {"QSYSTGetUpdateIdValue", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getUpdateIdValue, Scope::Own},
-    {"QSYSTPersonHasPur", "QTwoDataByTwoInt", Access::Read, 0, 0, &personHasPur},
-    {"QSYSTGetDataByBtAndId", "QTwoDataByThreeIntAndStr", Access::Read, 0, 0, &getDataByBtAndId},
-    {"USYSTUpdateCancleBill", "UTwoDeltaData", Access::Write, 0, 0, &updateCancleBill},
-    {"QSYSTGetGrideByType", "QDataByInt", Access::Read, 0, 0, &getGrideByType},
-    {"QSYSTGetPassByCode", "QDataByStr", Access::Read, 0, 0, &getPassByCode, Scope::System},
+    {"QSYSTGetCodeByDJAndDate", "QTwoDataByIntAndDate", Access::Write, 0, 0, &getCodeByDjAndDate, Scope::Account, unscoped("bill numbers")},
+    {"QSYSTGetUpdateIdValue", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getUpdateIdValue, Scope::Own, unscoped("the heartbeat")},
+    {"QSYSTPersonHasPur", "QTwoDataByTwoInt", Access::Read, 0, 0, &personHasPur, Scope::Account, unscoped("the caller's own rights")},
+    {"QSYSTGetDataByBtAndId", "QTwoDataByThreeIntAndStr", Access::Read, 0, 0, &getDataByBtAndId, Scope::Account, Reach{.what = kBills | kPartners | kWarehouses | kGoods | kAccounts | kCosts, .how = "the navigation moves over the bills in scope (UserScope::billCondition) and empties the cost columns of the bill type's tables"}},
+    {"USYSTUpdateCancleBill", "UTwoDeltaData", Access::Write, 0, 0, &updateCancleBill, Scope::Account, oneBill(0, 1)},
+    {"QSYSTGetGrideByType", "QDataByInt", Access::Read, 0, 0, &getGrideByType, Scope::Account, unscoped("grid layouts")},
+    {"QSYSTGetPassByCode", "QDataByStr", Access::Read, 0, 0, &getPassByCode, Scope::System, unscoped("the company log-in")},
 };
 
 }  // namespace

@@ -172,11 +172,11 @@ bool updateBackUp(CommandContext& c) {
 }
 
 constexpr CommandDef kCommands[] = {
-    {"QUSERGetAct", "QDataByInt", Access::Read, 0, 0, &getAct, Scope::System},
-    {"QUSERCheckLogin", "QDataByIntAndStr", Access::Read, 0, 0, &checkLogin, Scope::Own},
-    {"QUSERGetAdminPass", "QDataByInt", Access::Read, 0, 0, &getAdminPass, Scope::Own},
-    {"UUSERUpdateCorpPass", "UDeltaData", Access::Write, 0, 0, &updateCorpPass, Scope::System},
-    {"UUSERUpdateBackUp", "UDeltaData", Access::Read, 0, 0, &updateBackUp, Scope::Own},
+    {"QUSERGetAct", "QDataByInt", Access::Read, 0, 0, &getAct, Scope::System, unscoped("log-ins and passwords")},
+    {"QUSERCheckLogin", "QDataByIntAndStr", Access::Read, 0, 0, &checkLogin, Scope::Own, unscoped("log-ins and passwords")},
+    {"QUSERGetAdminPass", "QDataByInt", Access::Read, 0, 0, &getAdminPass, Scope::Own, unscoped("log-ins and passwords")},
+    {"UUSERUpdateCorpPass", "UDeltaData", Access::Write, 0, 0, &updateCorpPass, Scope::System, unscoped("log-ins and passwords")},
+    {"UUSERUpdateBackUp", "UDeltaData", Access::Read, 0, 0, &updateBackUp, Scope::Own, unscoped("log-ins and passwords")},
 };
 
 }  // namespace

@@ -934,46 +934,50 @@ bool execSql(CommandContext& c) {
     return true;
 }
 
+// Users, rights, grants and the administration around them reach no bill, partner, warehouse, goods,
+// account or cost of the scope.
+constexpr Reach kAdministration = unscoped("users, groups, rights, grants and price visibility: the administration windows under their rights objects");
+
 constexpr CommandDef kCommands[] = {
     // Users and groups
-    {"QUSERGetUserGroup", "QDataByInt", Access::Read, 0, 0, &getUserGroup},
-    {"QUSERGetGroup", "QDataByInt", Access::Read, 0, 0, &getUserGroup},
-    {"QUSERGetUserByGroupId", "QDataByInt", Access::Read, roUserPowerManage, kLook, &getUserByGroupId},
-    {"QUSERGetUserByUserId", "QDataByInt", Access::Read, 0, 0, &getUserByUserId},
-    {"QUSERGetGroupByGroupID", "QDataByInt", Access::Read, 0, 0, &getGroupByGroupId},
-    {"UUSERUpdateUser", "UDeltaData", Access::Write, roUserPowerManage, kAdd | kModify, &updateUser},
-    {"UUSERUpdateUsrGroup", "UDeltaData", Access::Write, roUserPowerManage, kAdd | kModify, &updateUsrGroup},
+    {"QUSERGetUserGroup", "QDataByInt", Access::Read, 0, 0, &getUserGroup, Scope::Account, kAdministration},
+    {"QUSERGetGroup", "QDataByInt", Access::Read, 0, 0, &getUserGroup, Scope::Account, kAdministration},
+    {"QUSERGetUserByGroupId", "QDataByInt", Access::Read, roUserPowerManage, kLook, &getUserByGroupId, Scope::Account, kAdministration},
+    {"QUSERGetUserByUserId", "QDataByInt", Access::Read, 0, 0, &getUserByUserId, Scope::Account, kAdministration},
+    {"QUSERGetGroupByGroupID", "QDataByInt", Access::Read, 0, 0, &getGroupByGroupId, Scope::Account, kAdministration},
+    {"UUSERUpdateUser", "UDeltaData", Access::Write, roUserPowerManage, kAdd | kModify, &updateUser, Scope::Account, kAdministration},
+    {"UUSERUpdateUsrGroup", "UDeltaData", Access::Write, roUserPowerManage, kAdd | kModify, &updateUsrGroup, Scope::Account, kAdministration},
     // Operator rights
-    {"QSYSTGetOprpurType", "QDataByInt", Access::Read, 0, 0, &getOprpurType},
-    {"QSYSTGetOpraPruview", "QDataByInt", Access::Write, 0, 0, &getOpraPruview},
-    {"USYSTUpdateOpraPruview", "UTwoDeltaData", Access::Write, roOpraPurview, kModify, &updateOpraPruview},
-    {"USYSTUpdateAllPruview", "UTwoDeltaData", Access::Write, roOpraPurview, kModify, &updateAllPruview},
+    {"QSYSTGetOprpurType", "QDataByInt", Access::Read, 0, 0, &getOprpurType, Scope::Account, kAdministration},
+    {"QSYSTGetOpraPruview", "QDataByInt", Access::Write, 0, 0, &getOpraPruview, Scope::Account, kAdministration},
+    {"USYSTUpdateOpraPruview", "UTwoDeltaData", Access::Write, roOpraPurview, kModify, &updateOpraPruview, Scope::Account, kAdministration},
+    {"USYSTUpdateAllPruview", "UTwoDeltaData", Access::Write, roOpraPurview, kModify, &updateAllPruview, Scope::Account, kAdministration},
     // Basic-information grants (the warehouse grants are read through QUSEROpenUsrCangku)
-    {"QUSEROpenFormTradeUnit", "QDataByInt", Access::Read, roJbxxsq, kLook, &openChoice<0>},
-    {"QUSEROpenFormStm", "QDataByInt", Access::Read, roJbxxsq, kLook, &openChoice<1>},
-    {"QUSEROpenFormGoods", "QDataByInt", Access::Read, roJbxxsq, kLook, &openChoice<2>},
-    {"QUSEROpenFormZhanghu", "QDataByInt", Access::Read, roJbxxsq, kLook, &openChoice<3>},
-    {"QUSEROpenUsrDanwei", "QDataByInt", Access::Read, 0, 0, &openGrants<0>},
-    {"QUSEROpenUsrHuopin", "QDataByInt", Access::Read, 0, 0, &openGrants<2>},
-    {"QUSEROpenUsrZhanghu", "QDataByInt", Access::Read, 0, 0, &openGrants<3>},
-    {"UUSERUpdateJBXXQX", "UDeltaData", Access::Write, roJbxxsq, kAdd | kModify, &updateJbxxqx},
+    {"QUSEROpenFormTradeUnit", "QDataByInt", Access::Read, roJbxxsq, kLook, &openChoice<0>, Scope::Account, kAdministration},
+    {"QUSEROpenFormStm", "QDataByInt", Access::Read, roJbxxsq, kLook, &openChoice<1>, Scope::Account, kAdministration},
+    {"QUSEROpenFormGoods", "QDataByInt", Access::Read, roJbxxsq, kLook, &openChoice<2>, Scope::Account, kAdministration},
+    {"QUSEROpenFormZhanghu", "QDataByInt", Access::Read, roJbxxsq, kLook, &openChoice<3>, Scope::Account, kAdministration},
+    {"QUSEROpenUsrDanwei", "QDataByInt", Access::Read, 0, 0, &openGrants<0>, Scope::Account, kAdministration},
+    {"QUSEROpenUsrHuopin", "QDataByInt", Access::Read, 0, 0, &openGrants<2>, Scope::Account, kAdministration},
+    {"QUSEROpenUsrZhanghu", "QDataByInt", Access::Read, 0, 0, &openGrants<3>, Scope::Account, kAdministration},
+    {"UUSERUpdateJBXXQX", "UDeltaData", Access::Write, roJbxxsq, kAdd | kModify, &updateJbxxqx, Scope::Account, kAdministration},
     // Price columns
-    {"QSYSTGetUsrPriceByUsrId", "QDataByInt", Access::Read, 0, 0, &getUsrPriceByUsrId},
-    {"UUSERUpdateUsrPrice", "UDeltaData", Access::Write, roUserBillPrice, kAdd | kModify, &updateUsrPrice},
+    {"QSYSTGetUsrPriceByUsrId", "QDataByInt", Access::Read, 0, 0, &getUsrPriceByUsrId, Scope::Account, kAdministration},
+    {"UUSERUpdateUsrPrice", "UDeltaData", Access::Write, roUserBillPrice, kAdd | kModify, &updateUsrPrice, Scope::Account, kAdministration},
     // Group menu forms
-    {"QUSEROpenForm", "QDataByInt", Access::Read, roUserGrpForm, kLook, &openForm},
-    {"QUSEROpenGrpForm", "QDataByInt", Access::Read, roUserGrpForm, kLook, &openGrpForm},
-    {"UUSERUpdateGrpForm", "UDeltaData", Access::Write, roUserGrpForm, kAdd | kModify, &updateGrpForm},
+    {"QUSEROpenForm", "QDataByInt", Access::Read, roUserGrpForm, kLook, &openForm, Scope::Account, kAdministration},
+    {"QUSEROpenGrpForm", "QDataByInt", Access::Read, roUserGrpForm, kLook, &openGrpForm, Scope::Account, kAdministration},
+    {"UUSERUpdateGrpForm", "UDeltaData", Access::Write, roUserGrpForm, kAdd | kModify, &updateGrpForm, Scope::Account, kAdministration},
     // Password, parameters, switches
-    {"UUSERUpdateNewPass", "UDeltaData", Access::Write, 0, 0, &updateNewPass},
-    {"QSYSTGetSysPara", "QDataByStr", Access::Read, 0, 0, &getSysPara},
-    {"QSYSTGetDesc", "QDataByInt", Access::Read, 0, 0, &getDesc},
-    {"UUSERUpdateDesc", "UDeltaData", Access::Write, 0, 0, &updateDesc},
+    {"UUSERUpdateNewPass", "UDeltaData", Access::Write, 0, 0, &updateNewPass, Scope::Account, kAdministration},
+    {"QSYSTGetSysPara", "QDataByStr", Access::Read, 0, 0, &getSysPara, Scope::Account, kAdministration},
+    {"QSYSTGetDesc", "QDataByInt", Access::Read, 0, 0, &getDesc, Scope::Account, kAdministration},
+    {"UUSERUpdateDesc", "UDeltaData", Access::Write, 0, 0, &updateDesc, Scope::Account, kAdministration},
     // Restore, clearing, SQL executor
-    {"UUSERUpdateReBackUp", "UDeltaData", Access::Write, 0, 0, &updateReBackUp, Scope::Own},
-    {"QUSERGetBackUpList", "QDataByInt", Access::Read, roReBackUp, 1023, &getBackUpList, Scope::Own},
-    {"UUSERUpdateQingkong", "UDeltaData", Access::Write, 0, 0, &updateQingkong, Scope::Own},
-    {"UUSERExecSQL", "UDeltaData", Access::Write, 0, 0, &execSql, Scope::Own},
+    {"UUSERUpdateReBackUp", "UDeltaData", Access::Write, 0, 0, &updateReBackUp, Scope::Own, kAdministration},
+    {"QUSERGetBackUpList", "QDataByInt", Access::Read, roReBackUp, 1023, &getBackUpList, Scope::Own, unscoped("the names and times of the company's own backups, under the restore right")},
+    {"UUSERUpdateQingkong", "UDeltaData", Access::Write, 0, 0, &updateQingkong, Scope::Own, kAdministration},
+    {"UUSERExecSQL", "UDeltaData", Access::Write, 0, 0, &execSql, Scope::Own, kAdministration},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "Tls.h"
 #include "Wire.h"
 #include "commands/Command.h"
+#include "commands/UserScope.h"
 #include "posting/Posting.h"
 #include "query/QueryMethods.h"
 #include "query/ServiceMethods.h"
@@ -573,6 +574,21 @@ QString shortSession(const QString& id) { return id.left(8); }
 
 // ---------------------------------------------------------------- main object
 
+// The session's identity with the user's flags in force now: an administrator's change of LOOKPRICE,
+// LOOKOTHERBILL or SYS holds from the user's next call on (the grants are read per call where used).
+Identity callerOf(Conn& c) {
+    Identity who = c.session->identity();
+    // User 1 holds every right and sees everything whatever his flags say.
+    if (!who.hasUser() || !who.hasAccount() || who.userIdx == 1) return who;
+    try {
+        refreshIdentity(c.pool->get(who.databaseName), &who);
+    } catch (const DbError&) {
+        // The account set cannot be read now: the call itself reports that; no flag is widened.
+        who.lookOtherBill = who.lookPrice = who.sysUser = false;
+    }
+    return who;
+}
+
 wire::Message callMain(Conn& c, const wire::Message& call) {
     const MainMethod* m = findMainMethod(call.method);
     if (!m || (m->testHook && !c.ctx.options.testHooks)) {
@@ -585,7 +601,7 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
         return wire::Message::exception(shapeError);
     }
     VariantList args = call.args;
-    const Identity who = c.session->identity();
+    const Identity who = callerOf(c);
 
     if (qstrcmp(m->name, "TestBindSession") == 0) {
         QString err;
@@ -679,7 +695,11 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
                         : def->scope == Scope::Account && who.hasAccount() ? TxOn::Account
                                                                            : TxOn::None;
         QString commitError;
-        const bool ok = runInTransaction(*c.pool, on, def->access == Access::Write, who.databaseName, [&] { return def->handler(ctx); }, &commitError);
+        const bool ok = runInTransaction(*c.pool, on, def->access == Access::Write, who.databaseName, [&] {
+            if (!reachBefore(ctx, *def) || !def->handler(ctx)) return false;
+            reachAfter(ctx, *def);
+            return true;
+        }, &commitError);
         if (!ok && !commitError.isEmpty()) ctx.error = commitError;
         if (!ok && ctx.failWithPacket && m->write && m->errorArg >= 0) {
             args[size_t(m->flagArg)] = Variant(false);
@@ -760,7 +780,7 @@ wire::Message callQuery(Conn& c, const wire::Message& call) {
         return wire::Message::exception(QStringLiteral("%1: not implemented yet").arg(QLatin1String(m->name)));
     }
     VariantList args = call.args;
-    const Identity who = c.session->identity();
+    const Identity who = callerOf(c);
     QueryContext q{args, who, *c.pool, c.ctx, *c.session, {}};
     try {
         runQueryMethod(*m, q);

@@ -82,12 +82,15 @@ bool postGoodsBill(CommandContext& c) {
 void registerBillCommands(CommandRegistry& r) {
     static std::deque<CommandDef> defs;
     if (defs.empty()) {
-        defs.push_back({"USTOGUpdateProductInSto", "UTwoDeltaDataAndOutInt", Access::Write, 0, 0, &saveGoodsBill});
+        // The save checks the stored bill and every key its deltas name in the posting engine
+        // (UserScope); audit, red reversal and stop name the bill by IDX (argument 0): the dispatcher.
+        defs.push_back({"USTOGUpdateProductInSto", "UTwoDeltaDataAndOutInt", Access::Write, 0, 0, &saveGoodsBill, Scope::Account,
+                        scopedBy(kBills | kPartners | kWarehouses | kGoods, "the posting engine's save checks the stored bill and every key its deltas name")});
         for (const BillType& t : allGoodsBillTypes()) {
-            defs.push_back({t.audit, t.auditMethod, Access::Write, t.type, 64, &postGoodsBill});
-            if (t.unaudit) defs.push_back({t.unaudit, t.unauditMethod, Access::Write, t.type, 128, &postGoodsBill});
+            defs.push_back({t.audit, t.auditMethod, Access::Write, t.type, 64, &postGoodsBill, Scope::Account, ownBill(t.type, 0)});
+            if (t.unaudit) defs.push_back({t.unaudit, t.unauditMethod, Access::Write, t.type, 128, &postGoodsBill, Scope::Account, ownBill(t.type, 0)});
             // Stopping an order changes it: the order's modify right.
-            if (t.stop) defs.push_back({t.stop, "UDeltaData", Access::Write, t.type, 4, &postGoodsBill});
+            if (t.stop) defs.push_back({t.stop, "UDeltaData", Access::Write, t.type, 4, &postGoodsBill, Scope::Account, ownBill(t.type, 0)});
         }
     }
     for (const CommandDef& d : defs) r.add(std::span<const CommandDef>(&d, 1));

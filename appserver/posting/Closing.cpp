@@ -137,9 +137,9 @@ bool yearBalance(CommandContext& c) {
 }
 
 constexpr CommandDef kCommands[] = {
-    {"UACNTMONTHBALANCE", "UTwoDeltaDataAndOutInt", Access::Write, roMonthBalance, 1, &monthBalance},
-    {"UACNTUNBALANMONTH", "UDeltaData", Access::Write, roMonthBalance, 1, &unbalanceMonth},
-    {"UACNTSYSYEARBALANCE", "UDeltaData", Access::Write, roMonthBalance, 1, &yearBalance},
+    {"UACNTMONTHBALANCE", "UTwoDeltaDataAndOutInt", Access::Write, roMonthBalance, 1, &monthBalance, Scope::Account, unscoped("month and year closing post the whole account set under the closing right")},
+    {"UACNTUNBALANMONTH", "UDeltaData", Access::Write, roMonthBalance, 1, &unbalanceMonth, Scope::Account, unscoped("month and year closing post the whole account set under the closing right")},
+    {"UACNTSYSYEARBALANCE", "UDeltaData", Access::Write, roMonthBalance, 1, &yearBalance, Scope::Account, unscoped("month and year closing post the whole account set under the closing right")},
 };
 
 }  // namespace

@@ -91,10 +91,14 @@ bool checkLineFigures(sqlite3* db, const BillType& t, int64_t bill, QString* err
     QStringList prices;
     for (const char* c : {t.price, "beunitpricebill", "UNITPRICEBILL"})
         if (has(c) && !prices.contains(QString::fromLatin1(c), Qt::CaseInsensitive)) prices << QString::fromLatin1(c);
-    const bool sno = has("SNO"), billQty = has("numbill"), agio = has("AGIO");
-    QString select = QStringLiteral("SELECT %1, %2, %3, %4").arg(sno ? QStringLiteral("SNO") : QStringLiteral("0"), QLatin1String(t.qty),
-                                                                 billQty ? QStringLiteral("numbill") : QStringLiteral("NULL"),
-                                                                 agio ? QStringLiteral("AGIO") : QStringLiteral("NULL"));
+    const bool sno = has("SNO"), billQty = has("numbill"), agio = has("AGIO"), rate = has("unitrate");
+    // numbill, unitrate and NUMBER are the line block's three quantities; bills that count in another
+    // column (Num, NUM, ACTUALNUMBER) keep their own.
+    const bool tripled = qstricmp(t.qty, "NUMBER") == 0;
+    QString select = QStringLiteral("SELECT %1, %2, %3, %4, %5").arg(sno ? QStringLiteral("SNO") : QStringLiteral("0"), QLatin1String(t.qty),
+                                                                     billQty ? QStringLiteral("numbill") : QStringLiteral("NULL"),
+                                                                     agio ? QStringLiteral("AGIO") : QStringLiteral("NULL"),
+                                                                     rate ? QStringLiteral("unitrate") : QStringLiteral("NULL"));
     for (const QString& p : prices) select += QStringLiteral(", ") + p;
     Stmt st(db, select + QStringLiteral(" FROM %1 WHERE MAINTABLEIDX = ?1 ORDER BY %2IDX").arg(QLatin1String(t.lines), sno ? QStringLiteral("SNO, ") : QString()));
     st.bind(1, bill);
@@ -110,9 +114,21 @@ bool checkLineFigures(sqlite3* db, const BillType& t, int64_t bill, QString* err
         if (!counted && !onHand && (st.isNull(1) || q <= 0 || (billQty && !st.isNull(2) && st.real(2) < 0)))
             return *error = at + QStringLiteral("数量必须大于0！"), false;
         if (agio && !st.isNull(3) && st.real(3) < 0) return *error = at + QStringLiteral("折扣不能小于0！"), false;
+        // The base quantity follows the bill-unit quantity: NUMBER = numbill × unitrate on a line with a
+        // unit rate, NUMBER = numbill on a line without one that fills numbill (bills that keep numbill
+        // at 0 and no rate carry only NUMBER).
+        if (billQty && tripled && !counted && !onHand) {
+            const double n = st.isNull(2) ? 0.0 : st.real(2);
+            const double r = st.isNull(4) ? 0.0 : st.real(4);
+            if (r > 0 || n != 0) {
+                const double want = std::round(n * (r > 0 ? r : 1.0) * 1e6) / 1e6;
+                if (std::fabs(q - want) > 1e-6 + 1e-9 * std::fabs(q))
+                    return *error = at + QStringLiteral("数量与单据数量×换算率不符！"), false;
+            }
+        }
         for (int i = 0; i < prices.size(); ++i) {
-            if (st.isNull(4 + i)) continue;
-            const double p = st.real(4 + i);
+            if (st.isNull(5 + i)) continue;
+            const double p = st.real(5 + i);
             if (p < 0) return *error = at + label(prices[i]) + QStringLiteral("不能小于0！"), false;
             if (std::fabs(q * p) > kMaxAmount) return *error = at + QStringLiteral("金额超出允许范围！"), false;
         }

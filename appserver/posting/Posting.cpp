@@ -1,5 +1,7 @@
 #include "Posting.h"
 
+#include "commands/UserScope.h"
+
 #include "Figures.h"
 
 #include "Rounding.h"
@@ -719,6 +721,10 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
                                      QStringLiteral("HCIDX"),    QStringLiteral("AUDITMANID"), QStringLiteral("AUDITMAN"),   QStringLiteral("AUDITDATE"),
                                      QStringLiteral("BILLMANID"), QStringLiteral("BILLMAN"),   QStringLiteral("BILLTYPEIDX"), QStringLiteral("ISSTOP"),
                                      QStringLiteral("MEMO")};
+    // The scope: every partner, warehouse, goods and money account the deltas leave on the bill is
+    // granted; a stored bill is changed only when the user may see it (UserScope).
+    UserScope scope(db, who);
+    if (!scope.deltasInScope(*t, header, lines, error)) return false;
     const bool mayAdd = userHasRight(db, who.userIdx, type, 2);
     const bool mayEdit = mayAdd || userHasRight(db, who.userIdx, type, 4);
     int64_t bill = *idx;
@@ -751,6 +757,7 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
             const VariantList& orig = r.original.empty() ? r.current : r.original;
             if (fIdx < 0 || size_t(fIdx) >= orig.size() || orig[size_t(fIdx)].isNull()) return *error = QStringLiteral("修改的记录没有 IDX"), false;
             bill = orig[size_t(fIdx)].toInt64();
+            if (!scope.billInScope(*t, bill, error)) return false;
             if (!editable(db, *t, bill, error)) return false;
             bool found = false;
             oldDay = dayOf(loadHeader(db, *t, bill, &found).get("BILLDATE"));
@@ -768,6 +775,7 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
     } else {
         if (bill <= 0) return *error = QStringLiteral("没有单据表头"), false;
         if (!mayEdit) return *error = QStringLiteral("您没有修改该单据的权限！"), false;
+        if (!scope.billInScope(*t, bill, error)) return false;
         if (!editable(db, *t, bill, error)) return false;
     }
     auto saveSub = [&](const DeltaPacket* delta, const QString& lt, const char* key) -> bool {

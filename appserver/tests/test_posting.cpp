@@ -507,8 +507,10 @@ private slots:
         QVERIFY(!isCarried(today));
         f->exec(QStringLiteral("DELETE FROM MonthClose"));
         QCOMPARE(carried.error, QStringLiteral("已经月结，不能审核！"));
-        // A user with the add right but not the audit right saves and cannot audit.
-        f->exec(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL) VALUES ('clerk', '店员', '', 0, 0)"));
+        // A user with the add right but not the audit right saves and cannot audit (he may use every
+        // partner, warehouse and goods: no grant narrows him).
+        f->exec(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) "
+                               "VALUES ('clerk', '店员', '', 0, 0, 1, 1, 1, 1)"));
         const int clerk = int(f->num(QStringLiteral("SELECT IDX FROM STM_USR WHERE USRCOD = 'clerk'")));
         f->exec(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) VALUES (14, %1, 3)").arg(clerk));
         Client u(server.port());

@@ -3,8 +3,10 @@
 // by GetDataBySqlStr) loaded into a data set ÷ stepping the same query in-process, (c) 1,000-row insert
 // delta ÷ the same inserts by one prepared statement in one transaction, (d) 8 clients × 1,000 small commands: throughput ÷ one client's
 // (the clients log in before the clock starts: a log-in verifies a password hash, which is slow by design).
-// (e) the free-SQL policy's cost on a 10,000-row query.
-// Arguments: the parts to run ("a" to "e"); all when none is given.
+// (e) the free-SQL policy's cost on a 10,000-row query, (f) the user's scope per call: a narrow user's
+// bill load and bill-picker list (no LOOKPRICE, grants of every partner, warehouse and goods named one
+// by one) ÷ the same calls by user 1, whom no scope narrows.
+// Arguments: the parts to run ("a" to "f"); all when none is given.
 #include "BenchSupport.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
@@ -379,6 +381,52 @@ int main(int argc, char** argv) {
         sqlite3_close(db);
         printf("%-60s %10.3f ms  ÷ %10.3f ms  = %6.3f  (target ≤ 1.10)\n", "(e) 10,000-row query under the free-SQL policy / without",
                median(guarded), median(plain), median(plain) > 0 ? median(guarded) / median(plain) : 0);
+    }
+    // (f) The scope per call: the same bill load and bill-picker list as a narrow user and as user 1, in
+    // turns.
+    if (part("f")) {
+        Client admin(server.port());
+        admin.bind();
+        call(admin.main, "TestExecSQL", {Variant(QStringLiteral(
+            "insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) "
+            "values ('benchnarrow', 'narrow', '', 0, 0, 0, 1, 0, 0, 0, 0)"))});
+        const DataPacket who = queryRows(admin, QStringLiteral("select IDX from STM_USR where USRCOD = 'benchnarrow'"));
+        const int narrow = who.rows.empty() ? 0 : who.rows[0][0].toInt();
+        call(admin.main, "TestExecSQL", {Variant(QStringLiteral(
+            "insert into BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) select %1, IDX from BEIM_TRADEUNIT; "
+            "insert into STM_USRSTM (UserIDX, STMIDX) select %1, IDX from DEIM_STM; "
+            "insert into STM_USRGOODS (USERIDX, GOODSIDX) select %1, IDX from BEIM_GOODS").arg(narrow))});
+        Client user(server.port());
+        user.bind(narrow);
+        auto load = [](Client& c) {
+            VariantList a{Variant(int32_t(14)), Variant(int32_t(3)), Variant(int32_t(0)), Variant(QString()), Variant(), Variant(),
+                          Variant("QSYSTGetDataByBtAndId"), Variant(false)};
+            QElapsedTimer t;
+            t.start();
+            c.main.call(QStringLiteral("QTwoDataByThreeIntAndStr"), a);
+            return t.nsecsElapsed() / 1000.0;
+        };
+        auto list = [](Client& c) {
+            VariantList a{Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDate::currentDate().addYears(-5)), Variant(QDate::currentDate().addDays(1)),
+                          Variant(int32_t(14)), Variant(), Variant("QQURYGetBillByDate"), Variant(false)};
+            QElapsedTimer t;
+            t.start();
+            c.main.call(QStringLiteral("QTwoDataByIntAndDate"), a);
+            return t.nsecsElapsed() / 1000.0;
+        };
+        std::vector<double> loadN, loadA, listN, listA;
+        for (int i = 0; i < 1200; ++i) {
+            const double ln = load(user), la = load(admin), sn = list(user), sa = list(admin);
+            if (i < 200) continue;
+            loadN.push_back(ln);
+            loadA.push_back(la);
+            listN.push_back(sn);
+            listA.push_back(sa);
+        }
+        printf("%-60s %10.1f µs  ÷ %10.1f µs  = %6.3f\n", "(f) bill load as a narrow user / as user 1", median(loadN), median(loadA),
+               median(loadA) > 0 ? median(loadN) / median(loadA) : 0);
+        printf("%-60s %10.1f µs  ÷ %10.1f µs  = %6.3f\n", "(f) bill-picker list as a narrow user / as user 1", median(listN), median(listA),
+               median(listA) > 0 ? median(listN) / median(listA) : 0);
     }
     return 0;
 }

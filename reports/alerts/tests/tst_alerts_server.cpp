@@ -94,7 +94,7 @@ private slots:
         goodsA = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, GoodUnit) VALUES ('AGA', '报警货甲', '大', '个')"));
         goodsB = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, GoodUnit) VALUES ('AGB', '报警货乙', '', '件')"));
         account = insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('报警现金', 'AL1')"));
-        clerk = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL) VALUES ('aclerk', '报警员', 0, 1, 0)"));
+        clerk = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES ('aclerk', '报警员', 0, 1, 0, 1, 1, 1, 1)"));
         for (const auto& [object, bits] : QList<std::pair<int, int>>{{14, 2 | 64}, {231, 1}, {233, 1}})
             server::exec(db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, %3)").arg(clerk).arg(object).arg(bits));
         server::exec(db, QStringLiteral("INSERT INTO STM_USRSTM (UserIDX, STMIDX) VALUES (%1, %2)").arg(clerk).arg(w2));

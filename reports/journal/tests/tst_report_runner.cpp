@@ -81,7 +81,7 @@ private slots:
         unitB = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('RB', '报表乙')"));
         goodsA = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC) VALUES ('RGA', '报表货甲', '大')"));
         goodsB = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC) VALUES ('RGB', '报表货乙', '')"));
-        clerk = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL) VALUES ('rclerk', '开单员', 0, 1, 0)"));
+        clerk = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES ('rclerk', '开单员', 0, 1, 0, 1, 1, 1, 1)"));
         for (const auto& [object, bits] : QList<std::pair<int, int>>{{14, 2 | 64}, {37, 1}, {38, 1}, {41, 1}, {42, 1}, {193, 1}, {210, 1}})
             server::exec(db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, %3)").arg(clerk).arg(object).arg(bits));
         server::exec(db, QStringLiteral("INSERT INTO STM_USRPRICE (USERIDX, SALEPRICE) VALUES (%1, 1)").arg(clerk));

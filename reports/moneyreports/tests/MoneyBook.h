@@ -77,7 +77,7 @@ struct MoneyBook {
         oper = insert(QStringLiteral("INSERT INTO BEIM_EMPLOYEE (EMPLOYEENAME, EMPLOYEENUMBER) VALUES ('报表员', 'E77')"));
         stm = insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('报表仓')"));
         goods = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC) VALUES ('MRG', '报表货', '')"));
-        clerk = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL) VALUES ('mclerk', '出纳员', 0, 1, 0)"));
+        clerk = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES ('mclerk', '出纳员', 0, 1, 0, 1, 1, 1, 1)"));
         for (int object : {177, 178, 179, 180, 182, 232})
             server::exec(db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, 1)").arg(clerk).arg(object));
 

@@ -85,8 +85,8 @@ private slots:
         g1 = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, TIAOMA) VALUES ('PG1', '毛利货一', '小', '690001')"));
         g2 = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, COSTCHECKIDX) VALUES ('PG2', '毛利批货', '', 10003)"));
         salesman = insert(QStringLiteral("INSERT INTO BEIM_EMPLOYEE (EMPLOYEENAME, EMPLOYEENUMBER) VALUES ('毛利张', 'PE1')"));
-        clerk = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL) VALUES ('pclerk', '毛利开单', 0, 1, 0)"));
-        blind = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL) VALUES ('pblind', '不见成本', 0, 0, 1)"));
+        clerk = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES ('pclerk', '毛利开单', 0, 1, 0, 1, 1, 1, 1)"));
+        blind = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES ('pblind', '不见成本', 0, 0, 1, 1, 1, 1, 1)"));
         for (const auto& [user, object, bits] : QList<std::tuple<int64_t, int, int>>{
                  {clerk, 14, 2 | 64}, {clerk, 185, 1}, {clerk, 188, 1}, {blind, 185, 1}, {blind, 186, 1}, {blind, 188, 1}})
             server::exec(db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, %3)").arg(user).arg(object).arg(bits));

@@ -75,7 +75,7 @@ class ProfitUnitsServerTest : public QObject {
         return text(QStringLiteral("SELECT BILLNUMBER FROM %1 WHERE IDX = %2").arg(QLatin1String(server::posting::goodsBillType(type)->header)).arg(idx));
     }
     int64_t user(const char* code, int lookPrice, int lookOther, const QList<int>& objects) {
-        const int64_t u = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL) VALUES ('%1', '%1', 0, %2, %3)")
+        const int64_t u = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES ('%1', '%1', 0, %2, %3, 1, 1, 1, 1)")
                                      .arg(QLatin1String(code))
                                      .arg(lookPrice)
                                      .arg(lookOther));

@@ -119,8 +119,8 @@ private slots:
         acc2 = insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('银行', 'A2')"));
         // The clerk sees his own bills only, with costs; the viewer sees every bill, without costs, and
         // holds no right on the receipt and payment queries.
-        clerk = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL) VALUES ('sclerk', '收款员', 0, 1, 0)"));
-        viewer = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL) VALUES ('sview', '查看员', 0, 0, 1)"));
+        clerk = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES ('sclerk', '收款员', 0, 1, 0, 1, 1, 1, 1)"));
+        viewer = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES ('sview', '查看员', 0, 0, 1, 1, 1, 1, 1)"));
         for (const auto& [user, object, bits] : QList<std::tuple<int64_t, int, int>>{
                  {clerk, 14, 2 | 64}, {clerk, 19, 2 | 64}, {clerk, 20, 2 | 64}, {clerk, 47, 1}, {clerk, 49, 1}, {clerk, 50, 1},
                  {clerk, 204, 1}, {clerk, 205, 1}, {clerk, 206, 1}, {clerk, 207, 1}, {viewer, 47, 1}, {viewer, 49, 1}, {viewer, 50, 1}})

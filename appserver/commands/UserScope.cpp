@@ -1,0 +1,234 @@
+#include "UserScope.h"
+
+#include "BSCE_goods.h"
+#include "BSCE_lists_util.h"
+#include "Command.h"
+
+#include "posting/BillTypes.h"
+#include "store/FreeSqlPolicy.h"
+
+namespace belq::server {
+
+namespace {
+
+QString L(const char* s) { return QString::fromLatin1(s); }
+
+// A list of keys for IN and NOT IN: an empty list is an empty query, so that "x IN" is false and
+// "x NOT IN" true (a NULL in the list would make both NULL).
+QString keyList(const QList<int64_t>& keys) {
+    if (keys.isEmpty()) return QStringLiteral("(SELECT NULL WHERE 0)");
+    QStringList parts;
+    parts.reserve(keys.size());
+    for (int64_t k : keys) parts << QString::number(k);
+    return QLatin1Char('(') + parts.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+// The columns of a bill that name something granted: on the header and on the lines.
+struct Named {
+    Granted kind;
+    const char* column;
+    bool onLines;
+};
+
+QList<Named> namedColumns(const posting::BillType& t) {
+    QList<Named> n;
+    if (t.tradeUnit && t.counterpart) n << Named{Granted::TradeUnit, t.counterpart, false};
+    if (t.whOut) n << Named{Granted::Warehouse, t.whOut, false};
+    if (t.whIn && (!t.whOut || qstricmp(t.whIn, t.whOut) != 0)) n << Named{Granted::Warehouse, t.whIn, false};
+    if (t.kit.goods) n << Named{Granted::Goods, t.kit.goods, false};
+    if (t.goods && t.lines) n << Named{Granted::Goods, t.goods, true};
+    if (const posting::MoneyBill* m = t.cash) {
+        if (m->partner) n << Named{Granted::TradeUnit, m->partner, false};
+        switch (m->account) {
+        case posting::AccountFrom::Lines:
+            if (t.lines) n << Named{Granted::MoneyAccount, m->accountColumn, true};
+            break;
+        case posting::AccountFrom::Header: n << Named{Granted::MoneyAccount, m->accountColumn, false}; break;
+        case posting::AccountFrom::Transfer:
+            n << Named{Granted::MoneyAccount, m->accountColumn, false};
+            if (m->accountIn) n << Named{Granted::MoneyAccount, m->accountIn, false};
+            break;
+        case posting::AccountFrom::None: break;
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
+QString notGrantedText(Granted kind) {
+    switch (kind) {
+    case Granted::TradeUnit: return QStringLiteral("您没有使用该往来单位的权限！");
+    case Granted::Warehouse: return QStringLiteral("您没有使用该仓库的权限！");
+    case Granted::Goods: return QStringLiteral("您没有使用该货品的权限！");
+    case Granted::MoneyAccount: return QStringLiteral("您没有使用该账户的权限！");
+    }
+    return QString();
+}
+
+void refreshIdentity(sqlite3* db, Identity* who) {
+    if (!who->hasUser() || !db) return;
+    static const QString sql = QStringLiteral("SELECT SYS, LOOKOTHERBILL, LOOKPRICE FROM STM_USR WHERE IDX = ?1");
+    Stmt st(db, sql);
+    st.bind(1, int64_t(who->userIdx));
+    if (!st.step()) {
+        // The user was removed: nothing beyond his own bills, no costs.
+        who->sysUser = who->lookOtherBill = who->lookPrice = false;
+        return;
+    }
+    who->sysUser = st.int64(0) != 0;
+    who->lookOtherBill = st.int64(1) != 0;
+    who->lookPrice = st.int64(2) != 0;
+}
+
+UserScope::UserScope(sqlite3* db, const Identity& who) : db_(db), who_(who) {}
+
+const std::optional<QList<int64_t>>& UserScope::granted(Granted kind) {
+    const int i = int(kind);
+    if (read_[i]) return grants_[i];
+    read_[i] = true;
+    if (unlimited()) return grants_[i];
+    switch (kind) {
+    case Granted::TradeUnit: grants_[i] = lists::grantedKeys(db_, who_.userIdx, who_.sysUser, lists::GrantKind::TradeUnit); break;
+    case Granted::Warehouse: grants_[i] = lists::grantedKeys(db_, who_.userIdx, who_.sysUser, lists::GrantKind::Warehouse); break;
+    case Granted::MoneyAccount: grants_[i] = lists::grantedKeys(db_, who_.userIdx, who_.sysUser, lists::GrantKind::MoneyAccount); break;
+    case Granted::Goods:
+        if (goodsGrantedOnly(db_, who_)) {
+            QList<int64_t> keys;
+            Stmt st(db_, QStringLiteral("SELECT GOODSIDX FROM STM_USRGOODS WHERE USERIDX = ?1"));
+            st.bind(1, int64_t(who_.userIdx));
+            while (st.step()) keys << st.int64(0);
+            grants_[i] = keys;
+        }
+        break;
+    }
+    return grants_[i];
+}
+
+bool UserScope::allows(Granted kind, int64_t key) {
+    if (key <= 0) return true;
+    const auto& g = granted(kind);
+    return !g || g->contains(key);
+}
+
+QString UserScope::filter(Granted kind, const QString& column) {
+    const auto& g = granted(kind);
+    return g ? QStringLiteral("%1 IN %2").arg(column, keyList(*g)) : QString();
+}
+
+QString UserScope::billCondition(const posting::BillType& t, const QString& h) {
+    QStringList parts;
+    if (!seesOtherBills() && hasColumn(db_, L(t.header), "BillManID")) parts << QStringLiteral("%1.BillManID = %2").arg(h).arg(who_.userIdx);
+    if (!unlimited()) {
+        // The header's partner, warehouses, accounts and kit goods; what the lines name is checked where
+        // it is written (deltasInScope), so that a user still sees and changes his own bill whose line
+        // names goods he was granted when he wrote it.
+        for (const Named& n : namedColumns(t)) {
+            if (n.onLines) continue;
+            const auto& g = granted(n.kind);
+            if (!g) continue;
+            parts << QStringLiteral("(ifnull(%1.%2, 0) <= 0 OR %1.%2 IN %3)").arg(h, L(n.column), keyList(*g));
+        }
+    }
+    return parts.isEmpty() ? QStringLiteral("1") : parts.join(QStringLiteral(" AND "));
+}
+
+QString UserScope::ownerCondition(sqlite3* db, const QString& header, const QString& h) {
+    if (seesOtherBills() || !hasColumn(db, header, "BillManID")) return QStringLiteral("1");
+    return QStringLiteral("%1.BillManID = %2").arg(h).arg(who_.userIdx);
+}
+
+bool UserScope::billInScope(const posting::BillType& t, int64_t idx, QString* error) {
+    QString where = billCondition(t, QStringLiteral("h"));
+    // Nothing narrowed: whether the bill exists and is of the type the command's own checks say.
+    if (where == QLatin1String("1")) return true;
+    if (t.shared) where += QStringLiteral(" AND h.BILLTYPEIDX = %1").arg(t.type);
+    Stmt st(db_, QStringLiteral("SELECT 1 FROM %1 h WHERE h.IDX = ?1 AND %2").arg(L(t.header), where));
+    st.bind(1, idx);
+    if (st.step()) return true;
+    *error = QStringLiteral("无单据信息");
+    return false;
+}
+
+bool UserScope::keyAllowed(Granted kind, const Variant& v, QString* error) {
+    if (v.isNull()) return true;
+    if (allows(kind, v.toInt64())) return true;
+    *error = notGrantedText(kind);
+    return false;
+}
+
+bool UserScope::deltasInScope(const posting::BillType& t, const DeltaPacket* header, const DeltaPacket* lines, QString* error) {
+    if (unlimited()) return true;
+    for (const Named& n : namedColumns(t)) {
+        const DeltaPacket* d = n.onLines ? lines : header;
+        if (!d) continue;
+        const QString field = L(n.column);
+        const int f = d->fieldIndex(field);
+        if (f < 0) continue;
+        for (const DeltaRow& r : d->rows) {
+            if (r.kind == ChangeKind::Delete) continue;
+            if (r.kind == ChangeKind::Modify && !lists::changes(*d, r, field)) continue;
+            if (!keyAllowed(n.kind, lists::valueAfter(*d, r, field), error)) return false;
+        }
+    }
+    return true;
+}
+
+void UserScope::hideCosts(DataPacket& p, const QString& table) const {
+    if (seesCosts()) return;
+    const QByteArray t = table.toUtf8();
+    for (int i = 0; i < p.fields.size(); ++i) {
+        if (!freeSqlCostColumn(t.constData(), p.fields[i].name.toUtf8().constData())) continue;
+        for (VariantList& row : p.rows) row[size_t(i)] = Variant();
+    }
+}
+
+}  // namespace belq::server
+
+namespace belq::server {
+
+bool reachBefore(CommandContext& c, const CommandDef& def) {
+    const Reach& r = def.reach;
+    if (!c.who.hasUser() || !c.who.hasAccount()) return true;
+    if (c.who.userIdx == 1 || c.who.sysUser) return true;
+    auto arg = [&](int i) { return i >= 0 && size_t(i) < c.args.size() ? c.args[size_t(i)].toInt64() : int64_t(0); };
+    std::optional<UserScope> scope;
+    auto get = [&]() -> UserScope& {
+        if (!scope) scope.emplace(c.accountDb(), c.who);
+        return *scope;
+    };
+    const struct {
+        int argIdx;
+        Granted kind;
+    } keys[] = {{r.partnerArg, Granted::TradeUnit}, {r.warehouseArg, Granted::Warehouse}, {r.goodsArg, Granted::Goods}, {r.accountArg, Granted::MoneyAccount}};
+    for (const auto& k : keys)
+        if (k.argIdx >= 0 && !get().allows(k.kind, arg(k.argIdx))) return c.fail(notGrantedText(k.kind));
+    // A bill IDX of 0 or less names no bill (an empty form, the layout of a new bill).
+    if (r.billIdxArg < 0 || arg(r.billIdxArg) <= 0) return true;
+    const int type = r.billType > 0 ? r.billType : int(arg(r.billTypeArg));
+    const posting::BillType* t = posting::billType(type);
+    if (!t) return true;   // the handler refuses an unknown bill type
+    QString error;
+    if (!get().billInScope(*t, arg(r.billIdxArg), &error)) return c.fail(error);
+    return true;
+}
+
+void reachAfter(CommandContext& c, const CommandDef& def) {
+    if (!def.reach.costTable) return;
+    UserScope scope(nullptr, c.who);
+    if (scope.seesCosts()) return;
+    const QString table = QString::fromLatin1(def.reach.costTable);
+    const QByteArray t = table.toLatin1();
+    for (Variant& v : c.args) {
+        const DataPacket* p = v.packet();
+        if (!p) continue;
+        bool any = false;
+        for (const FieldDef& f : p->fields) any = any || freeSqlCostColumn(t.constData(), f.name.toUtf8().constData());
+        if (!any) continue;
+        DataPacket copy = *p;
+        scope.hideCosts(copy, table);
+        v = Variant(std::move(copy));
+    }
+}
+
+}  // namespace belq::server

@@ -1,0 +1,89 @@
+#pragma once
+// One scope for every command: what a user may read and change. A user who is neither user 1 nor a
+// system user reads and changes only his own bills without LOOKOTHERBILL (BillManID), uses only the
+// partners, warehouses, goods and money accounts granted to him where his "all" flag is not set, and
+// reads no cost column without LOOKPRICE. The flags are those in force at the call (the dispatcher
+// reads them per call, refreshIdentity); the grants are read from the account set when first needed
+// in a call.
+//
+// Each command row declares what it reaches (Reach, commands/Command.h); the dispatcher applies the
+// row (the bill a command names, the cost columns of its answers), and the bill paths that only the
+// posting engine can see (the deltas of a save, the settled rows) ask the same object.
+// Refusals: a bill outside the scope is "无单据信息" (as when it cannot be loaded); a partner,
+// warehouse, goods or money account outside the grants "您没有使用该往来单位的权限！" and so on.
+
+#include "net/Session.h"
+#include "store/Packet.h"
+#include "store/Store.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace belq::server {
+
+namespace posting {
+struct BillType;
+}
+
+enum class Granted { TradeUnit, Warehouse, Goods, MoneyAccount };
+
+// Re-reads the user's flags (LOOKOTHERBILL, LOOKPRICE, SYS) from the account set, so that a change by an
+// administrator holds from the next call on. No change for a session without a user.
+void refreshIdentity(sqlite3* accountDb, Identity* who);
+
+class UserScope {
+public:
+    UserScope(sqlite3* db, const Identity& who);
+
+    // User 1 and system users see everything.
+    bool unlimited() const { return who_.userIdx == 1 || who_.sysUser; }
+    bool seesOtherBills() const { return unlimited() || who_.lookOtherBill; }
+    bool seesCosts() const { return who_.userIdx == 1 || who_.lookPrice; }
+
+    // The granted keys of a kind; nullopt: all.
+    const std::optional<QList<int64_t>>& granted(Granted kind);
+    // Whether the key is granted (a key of 0 or less names nothing and passes).
+    bool allows(Granted kind, int64_t key);
+    // "<column> IN (...)" of the granted keys, or an empty text when all are granted.
+    QString filter(Granted kind, const QString& column);
+
+    // The SQL condition over a bill header (alias `h`) that keeps the bills of the type in scope: the
+    // caller's own without LOOKOTHERBILL, whose header partner, warehouses, money accounts and kit goods
+    // are granted (the lines' goods and accounts are checked where a save writes them). "1" when nothing
+    // is narrowed.
+    QString billCondition(const posting::BillType& t, const QString& h);
+    // The same for a bill table that posting has no row for (only the owner is checked).
+    QString ownerCondition(sqlite3* db, const QString& header, const QString& h);
+    // Whether the stored bill is in scope; false with "无单据信息" in *error otherwise (also for a bill that
+    // does not exist).
+    bool billInScope(const posting::BillType& t, int64_t idx, QString* error);
+    // Whether every partner, warehouse, money account and goods that the deltas would leave on the bill
+    // is granted (inserted rows and changed values; the stored rows are checked by billInScope).
+    bool deltasInScope(const posting::BillType& t, const DeltaPacket* header, const DeltaPacket* lines, QString* error);
+
+    // Empties the cost columns of `table` in the packet when the user may not see costs; the columns
+    // stay, so that a window finds every field it reads.
+    void hideCosts(DataPacket& p, const QString& table) const;
+
+private:
+    bool keyAllowed(Granted kind, const Variant& v, QString* error);
+    sqlite3* db_;
+    Identity who_;
+    std::optional<QList<int64_t>> grants_[4];
+    bool read_[4] = {false, false, false, false};
+};
+
+// The refusal text for a key outside the grants of a kind.
+QString notGrantedText(Granted kind);
+
+struct CommandContext;
+struct CommandDef;
+// The dispatcher's part of a row's Reach, inside the command's transaction: before the handler, the
+// bill the row names must be in scope (false with the refusal in the context); after it, the cost
+// columns of the row's table are emptied in the answered packets.
+bool reachBefore(CommandContext& c, const CommandDef& def);
+void reachAfter(CommandContext& c, const CommandDef& def);
+
+}  // namespace belq::server
