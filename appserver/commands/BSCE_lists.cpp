@@ -123,9 +123,11 @@ bool answerGrantedRows(CommandContext& c, const char* table, GrantKind kind, boo
 }
 
 // QDataByInt(account set, user IDX, var packet, command, var flag (in: true to narrow the list to the
-// session user's warehouses)). The add dialog asks with -1 for every warehouse.
+// session user's warehouses)). The add dialog asks with -1 for every warehouse. Every warehouse only for
+// the warehouse list's viewers (right 236, view); others get the granted ones whatever they ask.
 bool getStorageInfo(CommandContext& c) {
-    return answerGrantedRows(c, "DEIM_STM", GrantKind::Warehouse, c.args[4].toBool() && c.args[1].toInt() != -1);
+    const bool viewer = userHasRight(c.accountDb(), c.who.userIdx, roBscStorge, 1);
+    return answerGrantedRows(c, "DEIM_STM", GrantKind::Warehouse, !viewer || (c.args[4].toBool() && c.args[1].toInt() != -1));
 }
 
 // QDataByInt(account set, user IDX, var packet, command, var flag): the warehouses the session's user
@@ -461,7 +463,7 @@ constexpr int roNone = 0;
 
 constexpr CommandDef kCommands[] = {
     // Warehouses
-    {"QBSCEGetStorageInfo", "QDataByInt", Access::Read, roNone, 0, &getStorageInfo, Scope::Account, scopedBy(kWarehouses, "the granted warehouses when asked to narrow; the warehouse list, the grant editor's and the pickers' lookups read every warehouse name (names only, no stock or cost)")},
+    {"QBSCEGetStorageInfo", "QDataByInt", Access::Read, roNone, 0, &getStorageInfo, Scope::Account, scopedBy(kWarehouses, "the granted warehouses, unless the caller views the warehouse list and does not ask to narrow")},
     {"QBSCEGetStorInfByUsr", "QDataByInt", Access::Read, roNone, 0, &getStorInfByUsr, Scope::Account, scopedBy(kWarehouses, "the granted warehouses")},
     {"QUSEROpenUsrCangku", "QDataByInt", Access::Read, roNone, 0, &openUsrCangku, Scope::Account, scopedBy(kWarehouses, "the granted warehouses")},
     {"QBSCEGetcknumber", "QDataByInt", Access::Read, roNone, 0, &getCkNumber, Scope::Account, scopedBy(kWarehouses, "the granted warehouses")},

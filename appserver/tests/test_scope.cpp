@@ -119,8 +119,14 @@ class ScopeTest : public LiveBooks {
                                 "SELECT group_concat(IDX || ':' || STMNAM, ';') FROM DEIM_STM",
                                 "SELECT group_concat(IDX || ':' || GOODNAME, ';') FROM BEIM_GOODS",
                                 "SELECT group_concat(IDX || ':' || GATHERINGPAYMENTACCOUNT, ';') FROM BEIM_PAYMENTACCOUNT",
-                                "SELECT group_concat(GOODSIDX || ':' || STMIDX || ':' || STORAGENUMBER || ':' || COSTPRICE, ';') FROM BEIM_STOINFOR"})
-            parts << f->text(QString::fromLatin1(sql));
+                                "SELECT group_concat(GOODSIDX || ':' || STMIDX || ':' || STORAGENUMBER || ':' || COSTPRICE, ';') FROM BEIM_STOINFOR "
+                                // the narrow user's own sale (audited, reversed in the walk) moves his granted stock
+                                "WHERE NOT (GOODSIDX IN (%1, %2) AND STMIDX = %3)"})
+        {
+            QString q = QString::fromLatin1(sql);
+            if (q.contains(QLatin1String("%1"))) q = q.arg(okGoods).arg(batchGoods).arg(okWarehouse);
+            parts << f->text(q);
+        }
         return parts.join(QLatin1Char('\n'));
     }
 
@@ -424,7 +430,19 @@ private slots:
         leaks = firstLeaks;
         QVERIFY(calls > 1000);
         QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join(QLatin1Char('\n'))));
-        QCOMPARE(protectedRows(), before);
+        const QStringList now = protectedRows().split(QLatin1Char('\n')), then = before.split(QLatin1Char('\n'));
+        QCOMPARE(now.size(), then.size());
+        for (qsizetype i = 0; i < now.size(); ++i) {
+            // The rows that differ, each way.
+            const QStringList a = now[i].split(QLatin1Char(';')), b = then[i].split(QLatin1Char(';'));
+            QStringList added, gone;
+            for (const QString& r : a)
+                if (!b.contains(r)) added << r;
+            for (const QString& r : b)
+                if (!a.contains(r)) gone << r;
+            QVERIFY2(added.isEmpty() && gone.isEmpty(),
+                     qPrintable(QStringLiteral("protected rows changed: now %1, was %2").arg(added.join(QLatin1Char(';')), gone.join(QLatin1Char(';')))));
+        }
     }
 };
 

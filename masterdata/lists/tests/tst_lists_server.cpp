@@ -158,7 +158,9 @@ private slots:
         QCOMPARE(column(readList(me, "QBSCEGetStorInfByUsr"), "STMNAM"), QStringList{QStringLiteral("调入仓")});
         QCOMPARE(column(readList(me, "QBSCEGetStorageInfo", clerk, Variant(int32_t(0)), true), "STMNAM"), QStringList{QStringLiteral("调入仓")});
         QCOMPARE(column(readList(me, "QUSEROpenUsrCangku", clerk, Variant(int32_t(10))), "STMIDX"), QStringList{QStringLiteral("801")});
-        QVERIFY(readList(me, "QBSCEGetStorageInfo", -1, Variant(int32_t(0)), true).rows.size() > 1);
+        // The add dialog's every warehouse (-1) only for the warehouse list's viewers: the clerk gets his own.
+        QCOMPARE(column(readList(me, "QBSCEGetStorageInfo", -1, Variant(int32_t(0)), true), "STMNAM"), QStringList{QStringLiteral("调入仓")});
+        QVERIFY(readList(admin, "QBSCEGetStorageInfo", -1, Variant(int32_t(0)), true).rows.size() > 1);
         // Users come with key and name only.
         const DataPacket users = readList(me, "QUSERGetUser");
         QCOMPARE(users.fields.size(), 2);
