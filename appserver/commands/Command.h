@@ -139,18 +139,11 @@ private:
 
 // One function per module file.
 void registerBSCE(CommandRegistry&);
-void registerSTOC(CommandRegistry&);
-void registerSTOG(CommandRegistry&);
-void registerSTOR(CommandRegistry&);
-void registerSALE(CommandRegistry&);
 void registerBANK(CommandRegistry&);
 void registerACNT(CommandRegistry&);
 void registerSYST(CommandRegistry&);
 void registerSYSTPrint(CommandRegistry&);   // SYST_print.cpp: bill-type grid configuration
 void registerUSER(CommandRegistry&);
-void registerQURY(CommandRegistry&);
-void registerSELE(CommandRegistry&);
-void registerREPT(CommandRegistry&);
 void registerQURYReceipts(CommandRegistry&);   // QURY_receipts.cpp: receipt and payment queries
 void registerSELERankings(CommandRegistry&);   // SELE_rankings.cpp: sales rankings, single-goods analysis
 void registerQURYLedgers(CommandRegistry&);   // QURY_ledgers.cpp: receivable and payable reports

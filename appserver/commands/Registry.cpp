@@ -35,18 +35,11 @@ bool CommandContext::answerRowsOf(const QString& sql) {
 
 CommandRegistry::CommandRegistry() {
     registerBSCE(*this);
-    registerSTOC(*this);
-    registerSTOG(*this);
-    registerSTOR(*this);
-    registerSALE(*this);
     registerBANK(*this);
     registerACNT(*this);
     registerSYST(*this);
     registerSYSTPrint(*this);
     registerUSER(*this);
-    registerQURY(*this);
-    registerSELE(*this);
-    registerREPT(*this);
     registerBSCESorts(*this);
     registerBSCEGoods(*this);
     registerBSCEPartners(*this);
