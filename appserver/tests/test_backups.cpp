@@ -7,6 +7,7 @@
 // A rebuilt registry keeps the keys of companies and account sets and the backup times; backups are kept
 // by company code (those of the earlier layout by key are moved there), a company lists only its own,
 // and a restore refuses another company's backup.
+#include "FaultVfs.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
@@ -30,37 +31,6 @@ using namespace belq::test;
 
 namespace {
 
-// The default file system of SQLite with every write failing as on a full disk while `diskFull` is set.
-namespace fault {
-std::atomic<bool> diskFull{false};
-sqlite3_vfs vfs;
-sqlite3_vfs* base = nullptr;
-const sqlite3_io_methods* baseIo = nullptr;
-sqlite3_io_methods io;
-
-int write(sqlite3_file* f, const void* data, int n, sqlite3_int64 offset) { return diskFull ? SQLITE_FULL : baseIo->xWrite(f, data, n, offset); }
-
-int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
-    const int rc = base->xOpen(base, name, f, flags, out);
-    if (rc == SQLITE_OK && f->pMethods) {
-        if (!baseIo) {
-            baseIo = f->pMethods;
-            io = *baseIo;
-            io.xWrite = write;
-        }
-        if (f->pMethods == baseIo) f->pMethods = &io;
-    }
-    return rc;
-}
-
-void install() {
-    base = sqlite3_vfs_find(nullptr);
-    vfs = *base;
-    vfs.zName = "fault";
-    vfs.xOpen = open;
-    sqlite3_vfs_register(&vfs, 1);
-}
-}  // namespace fault
 
 const QString kDb = QStringLiteral("Quorvel_demo");
 

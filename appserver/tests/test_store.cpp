@@ -22,6 +22,8 @@
 #include <QTest>
 
 #include <atomic>
+#include "FaultVfs.h"
+
 #include <functional>
 #include <iterator>
 #include <thread>
@@ -34,42 +36,6 @@ using namespace belq::server;
 
 namespace {
 
-// The default file system of SQLite with two faults to switch on: every write fails as on a full
-// disk, and database files open read-only as files the user may not write would.
-namespace fault {
-std::atomic<bool> diskFull{false};
-std::atomic<bool> readOnly{false};
-sqlite3_vfs vfs;
-sqlite3_vfs* base = nullptr;
-const sqlite3_io_methods* baseIo = nullptr;
-sqlite3_io_methods io;
-
-int write(sqlite3_file* f, const void* data, int n, sqlite3_int64 offset) {
-    return diskFull ? SQLITE_FULL : baseIo->xWrite(f, data, n, offset);
-}
-
-int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
-    if (readOnly && (flags & SQLITE_OPEN_MAIN_DB)) flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
-    const int rc = base->xOpen(base, name, f, flags, out);
-    if (rc == SQLITE_OK && f->pMethods) {
-        if (!baseIo) {
-            baseIo = f->pMethods;
-            io = *baseIo;
-            io.xWrite = write;
-        }
-        if (f->pMethods == baseIo) f->pMethods = &io;
-    }
-    return rc;
-}
-
-void install() {
-    base = sqlite3_vfs_find(nullptr);
-    vfs = *base;
-    vfs.zName = "fault";
-    vfs.xOpen = open;
-    sqlite3_vfs_register(&vfs, 1);
-}
-}  // namespace fault
 
 }  // namespace
 
