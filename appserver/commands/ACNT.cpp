@@ -184,12 +184,13 @@ bool unopenBooks(CommandContext& c) {
     return true;
 }
 
+constexpr Reach kAccountSets = unscoped("account sets and opening the books: company administration, answers no bill, list row or cost");
 constexpr CommandDef kCommands[] = {
-    {"UACNTOPENSYSACCOUT", "UDeltaData", Access::Write, 224, 1, &openBooks, Scope::System, unscoped("account sets and opening the books: company administration, answers no bill, list row or cost")},
-    {"UACNTUNOPENSYSACCOUT", "UDeltaData", Access::Write, 224, 1, &unopenBooks, Scope::System, unscoped("account sets and opening the books: company administration, answers no bill, list row or cost")},
-    {"UACNTCREATEDATABASE", "UDeltaData", Access::Write, 0, 0, &createDatabase, Scope::Own, unscoped("account sets and opening the books: company administration, answers no bill, list row or cost")},
-    {"UACNTADDACCOUNT", "UTwoDeltaData", Access::Write, 0, 0, &addAccount, Scope::System, unscoped("account sets and opening the books: company administration, answers no bill, list row or cost")},
-    {"UACNTDELETEACCOUNT", "UDeltaData", Access::Write, 0, 0, &deleteAccount, Scope::Own, unscoped("account sets and opening the books: company administration, answers no bill, list row or cost")},
+    {"UACNTOPENSYSACCOUT", "UDeltaData", Access::Write, 224, 1, &openBooks, Scope::System, kAccountSets},
+    {"UACNTUNOPENSYSACCOUT", "UDeltaData", Access::Write, 224, 1, &unopenBooks, Scope::System, kAccountSets},
+    {"UACNTCREATEDATABASE", "UDeltaData", Access::Write, 0, 0, &createDatabase, Scope::Own, kAccountSets},
+    {"UACNTADDACCOUNT", "UTwoDeltaData", Access::Write, 0, 0, &addAccount, Scope::System, kAccountSets},
+    {"UACNTDELETEACCOUNT", "UDeltaData", Access::Write, 0, 0, &deleteAccount, Scope::Own, kAccountSets},
 };
 
 }  // namespace

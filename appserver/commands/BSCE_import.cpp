@@ -522,12 +522,13 @@ bool excelSaveDelta(CommandContext& c) {
     return true;
 }
 
+constexpr Reach kImports = unscoped("imports of master data (goods, partners, opening figures) under the import right");
 constexpr CommandDef kCommands[] = {
-    {"QBSCEGetGodsortBySortID", "QDataByInt", Access::Read, 0, 0, &getGodsortBySortID, Scope::Account, unscoped("imports of master data (goods, partners, opening figures) under the import right")},
-    {"UREPTExcelImportGoods", "UDeltaData", Access::Write, roDataImport, 1, &importGoodsCommand, Scope::Account, unscoped("imports of master data (goods, partners, opening figures) under the import right")},
-    {"UREPTExcelSaveDeltaLs", "UDeltaData", Access::Read, roDataImport, 1, &excelSaveDeltaLs, Scope::Account, unscoped("imports of master data (goods, partners, opening figures) under the import right")},
-    {"UREPTExcelSaveDeltaTradeCd", "UDeltaData", Access::Read, roDataImport, 1, &excelSaveDeltaTradeCd, Scope::Account, unscoped("imports of master data (goods, partners, opening figures) under the import right")},
-    {"UREPTExcelSaveDelta", "UDeltaData", Access::Write, roDataImport, 1, &excelSaveDelta, Scope::Account, unscoped("imports of master data (goods, partners, opening figures) under the import right")},
+    {"QBSCEGetGodsortBySortID", "QDataByInt", Access::Read, 0, 0, &getGodsortBySortID, Scope::Account, kImports},
+    {"UREPTExcelImportGoods", "UDeltaData", Access::Write, roDataImport, 1, &importGoodsCommand, Scope::Account, kImports},
+    {"UREPTExcelSaveDeltaLs", "UDeltaData", Access::Read, roDataImport, 1, &excelSaveDeltaLs, Scope::Account, kImports},
+    {"UREPTExcelSaveDeltaTradeCd", "UDeltaData", Access::Read, roDataImport, 1, &excelSaveDeltaTradeCd, Scope::Account, kImports},
+    {"UREPTExcelSaveDelta", "UDeltaData", Access::Write, roDataImport, 1, &excelSaveDelta, Scope::Account, kImports},
 };
 
 }  // namespace

@@ -281,14 +281,15 @@ bool updateTradeUtben(CommandContext& c) {
     return true;
 }
 
+constexpr Reach kEmployees = unscoped("employees and their categories");
 constexpr CommandDef kCommands[] = {
-    {"QBSCEGetEmployeeSortInfo", "QDataByInt", Access::Read, 0, 0, &getEmployeeSortInfo, Scope::Account, unscoped("employees and their categories")},
-    {"QBSCEGetEmployeeBySort", "QDataByStr", Access::Read, 0, 0, &getEmployeeBySort, Scope::Account, unscoped("employees and their categories")},
-    {"QBSCEGetEmployee", "QDataByInt", Access::Read, 0, 0, &getEmployee, Scope::Account, unscoped("employees and their categories")},
-    {"QBSCEGetBrotherEmploy", "QDataByIntAndStr", Access::Read, 0, 0, &getBrotherEmploy, Scope::Account, unscoped("employees and their categories")},
-    {"QBSCEGetEplQtyBySortId", "QDataByInt", Access::Read, 0, 0, &getEplQtyBySortId, Scope::Account, unscoped("employees and their categories")},
-    {"UBSCEUpdateEmployee", "UDeltaData", Access::Write, roEmployManage, 2 | 4, &updateEmployee, Scope::Account, unscoped("employees and their categories")},
-    {"UBSCEUpdateEmployeeSortInfo", "UDeltaData", Access::Write, roEmployManage, 2 | 4, &updateEmployeeSort, Scope::Account, unscoped("employees and their categories")},
+    {"QBSCEGetEmployeeSortInfo", "QDataByInt", Access::Read, 0, 0, &getEmployeeSortInfo, Scope::Account, kEmployees},
+    {"QBSCEGetEmployeeBySort", "QDataByStr", Access::Read, 0, 0, &getEmployeeBySort, Scope::Account, kEmployees},
+    {"QBSCEGetEmployee", "QDataByInt", Access::Read, 0, 0, &getEmployee, Scope::Account, kEmployees},
+    {"QBSCEGetBrotherEmploy", "QDataByIntAndStr", Access::Read, 0, 0, &getBrotherEmploy, Scope::Account, kEmployees},
+    {"QBSCEGetEplQtyBySortId", "QDataByInt", Access::Read, 0, 0, &getEplQtyBySortId, Scope::Account, kEmployees},
+    {"UBSCEUpdateEmployee", "UDeltaData", Access::Write, roEmployManage, 2 | 4, &updateEmployee, Scope::Account, kEmployees},
+    {"UBSCEUpdateEmployeeSortInfo", "UDeltaData", Access::Write, roEmployManage, 2 | 4, &updateEmployeeSort, Scope::Account, kEmployees},
     {"QBSCEGetTradutByTrdUtID", "QDataByInt", Access::Read, 0, 0, &getTradutByTrdUtID, Scope::Account, scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
     {"QBSCEGetTraUnitSortByStId", "QDataByInt", Access::Read, 0, 0, &getTraUnitSortByStId, Scope::Account, scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
     {"QBSCEGetTradeunit", "QDataByInt", Access::Read, 0, 0, &getTradeunit, Scope::Account, scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},

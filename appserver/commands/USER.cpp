@@ -171,12 +171,13 @@ bool updateBackUp(CommandContext& c) {
     return true;
 }
 
+constexpr Reach kLogIns = unscoped("log-ins and passwords");
 constexpr CommandDef kCommands[] = {
-    {"QUSERGetAct", "QDataByInt", Access::Read, 0, 0, &getAct, Scope::System, unscoped("log-ins and passwords")},
-    {"QUSERCheckLogin", "QDataByIntAndStr", Access::Read, 0, 0, &checkLogin, Scope::Own, unscoped("log-ins and passwords")},
-    {"QUSERGetAdminPass", "QDataByInt", Access::Read, 0, 0, &getAdminPass, Scope::Own, unscoped("log-ins and passwords")},
-    {"UUSERUpdateCorpPass", "UDeltaData", Access::Write, 0, 0, &updateCorpPass, Scope::System, unscoped("log-ins and passwords")},
-    {"UUSERUpdateBackUp", "UDeltaData", Access::Read, 0, 0, &updateBackUp, Scope::Own, unscoped("log-ins and passwords")},
+    {"QUSERGetAct", "QDataByInt", Access::Read, 0, 0, &getAct, Scope::System, kLogIns},
+    {"QUSERCheckLogin", "QDataByIntAndStr", Access::Read, 0, 0, &checkLogin, Scope::Own, kLogIns},
+    {"QUSERGetAdminPass", "QDataByInt", Access::Read, 0, 0, &getAdminPass, Scope::Own, kLogIns},
+    {"UUSERUpdateCorpPass", "UDeltaData", Access::Write, 0, 0, &updateCorpPass, Scope::System, kLogIns},
+    {"UUSERUpdateBackUp", "UDeltaData", Access::Read, 0, 0, &updateBackUp, Scope::Own, kLogIns},
 };
 
 }  // namespace
