@@ -13,6 +13,9 @@ namespace belq::bills {
 
 enum class Family { Goods, Money };
 
+// A partner's ledger side: what a customer owes (receivable) or what is owed to a supplier (payable).
+enum class Ledger { None, Receivable, Payable };
+
 struct BillKind {
     int type = 0;
     Family family = Family::Goods;
@@ -53,9 +56,32 @@ struct BillKind {
     const char* loadSettled = nullptr;
     const char* openList = nullptr;      // the partner's open bills
     const char* advance = nullptr;       // the header flag of an advance
+    // The partner's ledger the audit moves and which way (+1 raises it, -1 lowers it), and the side whose
+    // summaries of what was raised count the bill: a return raises the other side (its ledger amount
+    // negated), a decrease of an adjustment counts on its own side with its own negative amount; receipts
+    // and payments raise nothing.
+    Ledger ledger = Ledger::None;
+    int ledgerSign = 0;
+    Ledger raises = Ledger::None;
+    // What names the type besides its caption: a reference to one of its bills ("采购单 CGKD…"; one per
+    // header table), the bill journal (null: the caption), and the user's right to see its prices (a
+    // column of STM_USRPRICE; null: none).
+    const char* reference = nullptr;
+    const char* journal = nullptr;
+    const char* priceRight = nullptr;
+    // The client: the opener of its window (a key of the shared bill openers; its copier is "Copy" and
+    // the rest of the name), the further argument the opener is called with, and its print group (0:
+    // the type).
+    const char* opener = nullptr;
+    int openerArg = 0;
+    int printGroup = 0;
 
     bool takesStockOnAudit() const { return auditMethod && QLatin1String(auditMethod) == QLatin1String("UDeltaDataAudit"); }
     bool takesStockOnUnaudit() const { return unauditMethod && QLatin1String(unauditMethod) == QLatin1String("UDeltaDataAudit"); }
+    // How the summaries of the side the bill raises read its ledger amount: as booked, or negated.
+    constexpr int raisedSign() const { return raises == Ledger::None ? 0 : raises == ledger ? 1 : -1; }
+    constexpr const char* journalName() const { return journal ? journal : caption; }
+    constexpr int printGroupOf() const { return printGroup ? printGroup : type; }
 };
 
 namespace detail {
@@ -84,118 +110,149 @@ inline constexpr BillKind kBillKinds[] = {
     detail::goods({.type = 14, .caption = "销售开单", .prefix = "XSKD", .header = "DEIM_SALEBILLMTB", .lines = "DEIM_SALEBILLSUB",
         .counterpart = "TRADEUNITIDX", .tradeUnit = true, .whOut = "STMIDX",
         .audit = "USALEUpdateAuditBill", .auditMethod = detail::kAudit, .unaudit = "USALEUpdateUnAuditBill",
-        .amount = "AFDISCOUNTMONEY"}),
+        .amount = "AFDISCOUNTMONEY",
+        .ledger = Ledger::Receivable, .ledgerSign = 1, .raises = Ledger::Receivable,
+        .reference = "销售单", .priceRight = "SALEPRICE", .opener = "ShowSaleBill", .openerArg = 1}),
     detail::goods({.type = 15, .caption = "销售订单", .prefix = "XSDD", .header = "DEIM_SALEORDERMTB", .lines = "DEIM_SALEORDERSUB",
         .counterpart = "TRADEUNITIDX", .tradeUnit = true,
         .audit = "QSALEUpdateSaleOrderAudit", .unaudit = "QSALEUpdateSaleOrderUnAudit",
-        .stop = "USALEUpdateOrderStop", .stopColumn = "ISSTOP", .amount = "AFAGIOMOMEY"}),
+        .stop = "USALEUpdateOrderStop", .stopColumn = "ISSTOP", .amount = "AFAGIOMOMEY",
+        .reference = "销售订单", .priceRight = "SALEORDERPRICE", .opener = "ShowSaleOrder", .openerArg = 1}),
     detail::goods({.type = 1, .caption = "采购订单", .prefix = "CGDD", .header = "DEIM_STOCKORDERMTB", .lines = "DEIM_STOCKORDERSUB",
         .counterpart = "PRIVIDERIDX", .tradeUnit = true,
         .audit = "USTOCUpdateAuditStockOrder", .unaudit = "USTOCUpdateUnAuditStockOrder",
-        .stop = "USTOCUpdateOrderStop", .stopColumn = "IsStop", .amount = "SUMMONEY"}),
+        .stop = "USTOCUpdateOrderStop", .stopColumn = "IsStop", .amount = "SUMMONEY",
+        .reference = "采购订单", .priceRight = "STOCKORDERPRICE", .opener = "ShowStockOrder", .openerArg = 1}),
     detail::goods({.type = 2, .caption = "采购开单", .prefix = "CGKD", .header = "DEIM_STOCKMTB", .lines = "DEIM_STOCKSUB",
         .counterpart = "PROVIDERIDX", .tradeUnit = true, .whIn = "STORAGEIDX",
         .audit = "USTOCUpdateAuditStoc", .unaudit = "USTOCUpdateUnAuditStoc", .unauditMethod = detail::kAudit,
-        .amount = "AFDISCOUTPRICE"}),
+        .amount = "AFDISCOUTPRICE",
+        .ledger = Ledger::Payable, .ledgerSign = 1, .raises = Ledger::Payable,
+        .reference = "采购单", .priceRight = "STOCKPRICE", .opener = "ShowStock", .openerArg = 1}),
     detail::goods({.type = 10, .caption = "采购退货", .prefix = "CGTH", .header = "DEIM_RESTOCKMTB", .lines = "DEIM_RESTOCKSUB",
         .counterpart = "PROVIDERIDX", .tradeUnit = true, .whOut = "STORAGEIDX",
         .audit = "USTOCUpdateReStockAudit", .auditMethod = detail::kAudit, .unaudit = "USTOCUpdateReStockUnAudit",
-        .amount = "AFAGIOMOMEY"}),
+        .amount = "AFAGIOMOMEY",
+        .ledger = Ledger::Payable, .ledgerSign = -1, .raises = Ledger::Receivable,
+        .reference = "采购退货单", .priceRight = "STOCKRECEDEPRICE", .opener = "ShowReStock", .openerArg = 1}),
     detail::goods({.type = 16, .caption = "销售退货", .prefix = "XSTH", .header = "DEIM_SALERECEDEMTB", .lines = "DEIM_SALERECEDESUB",
         .counterpart = "TRADEUNITIDX", .tradeUnit = true, .whIn = "STMIDX",
         .audit = "USALEUpdateSaleRecedeAudit", .unaudit = "USALEUpdateSaleRecedeUnAudit", .unauditMethod = detail::kAudit,
-        .amount = "AFDISCOUNTMONEY"}),
+        .amount = "AFDISCOUNTMONEY",
+        .ledger = Ledger::Receivable, .ledgerSign = -1, .raises = Ledger::Payable,
+        .reference = "销售退货单", .priceRight = "SALERECEDEPRICE", .opener = "ShowRecedeSale", .openerArg = 1}),
     detail::goods({.type = 5, .caption = "领料单", .prefix = "LLD", .header = "DEIM_DRAWSTUFFMTB", .lines = "DEIM_DRAWSTUFFSUB",
         .counterpart = "WORKSHOPIDX", .whOut = "STORAGEIDX",
         .audit = "USTORUpdateAuditDrawStuff", .auditMethod = detail::kAudit, .unaudit = "USTORUpdateUnAuditDrawStuff",
-        .amount = "SUMMONEY"}),
+        .amount = "SUMMONEY",
+        .reference = "领料单", .priceRight = "DRAWPRICE", .opener = "ShowDrawStuff"}),
     detail::goods({.type = 6, .caption = "退料单", .prefix = "TLD", .header = "DEIM_RECEDESTUFFMTB", .lines = "DEIM_RECEDESTUFFSUB",
         .counterpart = "WORKSHOPIDX", .whIn = "STORAGEIDX",
         .audit = "USTORRecedeStuffAudit", .unaudit = "USTORRecedeStuffUnAudit", .unauditMethod = detail::kAudit,
-        .amount = "SUMMONEY"}),
+        .amount = "SUMMONEY",
+        .reference = "退料单", .priceRight = "RESTUFFPRICE", .opener = "ShowRecedeStuff"}),
     detail::goods({.type = 8, .caption = "其它发货", .prefix = "QTCK", .header = "DEIM_BSCOUTSTOMTB", .lines = "DEIM_BSCOUTSTOSUB",
         .counterpart = "OUTINPSNIDX", .whOut = "STORAGEIDX",
         .audit = "USTORUpdateBscOutAudit", .auditMethod = detail::kAudit, .unaudit = "USTORUpdateBscOutUnAudit",
-        .qty = "Num", .price = "UnitPrice", .amount = "SumMoney"}),
+        .qty = "Num", .price = "UnitPrice", .amount = "SumMoney",
+        .reference = "其他出库单", .journal = "其他出库", .priceRight = "BSCOUTPRICE", .opener = "ShowBscOutStorage", .openerArg = 1}),
     detail::goods({.type = 7, .caption = "其它收货", .prefix = "QTRK", .header = "DEIM_BSCINSTOMTB", .lines = "DEIM_BSCINSTOSUB",
         .whIn = "STORAGEIDX",
         .audit = "USTORUpdateBscInAudit", .unaudit = "USTORUpdateBscInUnAudit", .unauditMethod = detail::kAudit,
-        .qty = "Num", .price = "UnitPrice", .amount = "SumMoney"}),
+        .qty = "Num", .price = "UnitPrice", .amount = "SumMoney",
+        .reference = "其他入库单", .journal = "其他入库", .priceRight = "BSCINPRICE", .opener = "ShowBscInStorage", .openerArg = 1}),
     detail::goods({.type = 12, .caption = "库存调拨", .prefix = "KCDB", .header = "DEIM_STOADJUSTMTB", .lines = "DEIM_STOADJUSTSUB",
         .whOut = "OUTSTOIDX", .whIn = "INSTOIDX",
         .audit = "USTOGUpdateAdjustAudit", .auditMethod = detail::kAudit, .unaudit = "USTOGUpdateAdjustUnAudit",
-        .unauditMethod = detail::kAudit, .amount = "SUMMONEY"}),
+        .unauditMethod = detail::kAudit, .amount = "SUMMONEY",
+        .reference = "调拨单", .priceRight = "DIAOBOPRICE", .opener = "ShowStoAdjust"}),
     detail::goods({.type = 9, .caption = "产品进仓", .prefix = "CPJC", .header = "DEIM_PRODUCTINSTOMTB", .lines = "DEIM_PRODUCTINSTOSUB",
         .counterpart = "HANDLEMANIDX", .whIn = "STORAGEIDX",
         .audit = "USTOGUpdateProductInStoAudit", .unaudit = "USTOGUpdateProductInStoUnAudit", .unauditMethod = detail::kAudit,
-        .amount = "SUMONEY"}),
+        .amount = "SUMONEY",
+        .reference = "产品进仓单", .priceRight = "PRODUCTINPRICE", .opener = "ShowPutInSto"}),
     detail::goods({.type = 11, .caption = "库存调价", .prefix = "KCTJ", .header = "DEIM_STOADJUSTPRICEMTB", .lines = "DEIM_STOADJUSTPRICESUB",
         .whIn = "STORAGEIDX", .audit = "USTOGUpdateAuditAdPrice", .unauditMethod = nullptr,
-        .price = "AFADJUSTPRICE", .amount = "SUMONEY"}),
+        .price = "AFADJUSTPRICE", .amount = "SUMONEY",
+        .reference = "调价单", .opener = "ShowStoAdjustPrice"}),
     detail::goods({.type = 13, .caption = "库存盘点", .prefix = "KCPD", .header = "DEIM_STOCHECKMTB", .lines = "DEIM_STOCHECKSUB",
         .whOut = "STORAGEIDX", .whIn = "STORAGEIDX", .audit = "USTOGUpdateStoChkAudit", .auditMethod = detail::kAudit,
-        .unauditMethod = nullptr, .qty = "ACTUALNUMBER", .amount = "SUMMONEY"}),
+        .unauditMethod = nullptr, .qty = "ACTUALNUMBER", .amount = "SUMMONEY",
+        .reference = "盘点单", .priceRight = "PANDIANPRICE", .opener = "ShowStoCheck"}),
     detail::goods({.type = 208, .caption = "组装单", .prefix = "ZZD", .header = "DEIM_ZUZHUANGMTB", .lines = "DEIM_ZUZHUANGSUB",
         .counterpart = "WORKSHOPIDX", .whOut = "OUTSTMIDX", .whIn = "STMIDX",
         .audit = "USTOCUpdateAuditZZD", .auditMethod = detail::kAudit, .unaudit = "USTOCUpdateUnAuditzzd",
         .unauditMethod = detail::kAudit, .goods = "GOODIDX", .qty = "NUM", .price = "UPRICE", .amount = "SUMMONEY",
-        .batchId = "INPRICEIDX", .batchCode = "BATCHCODE"}),
+        .batchId = "INPRICEIDX", .batchCode = "BATCHCODE",
+        .reference = "组装单", .priceRight = "ZUZHUANGPRICE", .opener = "ShowZuZhuang", .printGroup = 200}),
     detail::goods({.type = 209, .caption = "拆卸单", .prefix = "CXD", .header = "DEIM_CHAIXIEMTB", .lines = "DEIM_CHAIXIESUB",
         .counterpart = "WORKSHOPIDX", .whOut = "STMIDX", .whIn = "INSTMIDX",
         .audit = "USTOCUpdateAuditCXD", .auditMethod = detail::kAudit, .unaudit = "USTOCUpdateUnAuditCXd",
         .unauditMethod = detail::kAudit, .goods = "GOODIDX", .qty = "NUM", .price = "UPRICE", .amount = "SUMMONEY",
-        .batchId = "INPRICEIDX", .batchCode = "BATCHCODE"}),
+        .batchId = "INPRICEIDX", .batchCode = "BATCHCODE",
+        .reference = "拆卸单", .priceRight = "CHAIXIEPRICE", .opener = "ShowChaiXie", .printGroup = 201}),
 
     detail::money({.type = 17, .caption = "费用开支单", .prefix = "FYKZ", .header = "DEIM_EXPENSEMTB", .lines = "DEIM_EXPENSESUB",
         .audit = "UBANKUpdateExpenseAudit", .unaudit = "UBANKUpdateExpenseUnAudit",
         .loadHeader = "QBANKGetExpenseMtb", .loadLines = "QBANKGetExpenseSub", .save = "UBANKUpdateExpense",
-        .lineKey = "ITEMIDX", .partner = "TRADEUNITIDX", .account = "BALANCEACTIDX"}),
+        .lineKey = "ITEMIDX", .partner = "TRADEUNITIDX", .account = "BALANCEACTIDX",
+        .reference = "费用开支单", .opener = "ShowOutCharge"}),
     detail::money({.type = 18, .caption = "其他收入单", .prefix = "QTSR", .header = "DEIM_OTHERINCOMEMTB", .lines = "DEIM_OTHERINCOMESUB",
         .audit = "UBANKUpdateOtherIncomeAudit", .unaudit = "UBANKUpdateOtherIncomeUnAudit",
         .loadHeader = "QBANKGetOtherIncomeMtb", .loadLines = "QBANKGetOtherIncomeSub", .save = "UBANKUpdateOtherIncome",
-        .lineKey = "ITEMIDX", .partner = "TRADEUNITIDX", .account = "BALANCEACTIDX"}),
+        .lineKey = "ITEMIDX", .partner = "TRADEUNITIDX", .account = "BALANCEACTIDX",
+        .reference = "其他收入单", .opener = "ShowOtherInCharge"}),
     detail::money({.type = 19, .caption = "收款单", .prefix = "SKD", .header = "DEIM_GATHERMTB", .lines = "DEIM_GATHERSUB",
         .audit = "UBANKUpdateGatherAudit", .unaudit = "UBANKUpdateGatherUnAudit",
         .loadHeader = "QBANKGetGatherMtb", .loadLines = "QBANKGetGatherSub", .save = "UBANKUpdateGather",
         .lineKey = "ACCOUNTIDX", .partner = "PAYUNITIDX", .settled = "DEIM_RECEMONEYBILL", .settledAmount = "RECEMONEY",
-        .loadSettled = "QBANKGetReceMoneyBill", .openList = "QBANKGetGatherSaleMtb", .advance = "yushou"}),
+        .loadSettled = "QBANKGetReceMoneyBill", .openList = "QBANKGetGatherSaleMtb", .advance = "yushou",
+        .ledger = Ledger::Receivable, .ledgerSign = -1, .reference = "收款单", .opener = "ShowGather"}),
     detail::money({.type = 20, .caption = "付款单", .prefix = "FKD", .header = "DEIM_PAYMENTMTB", .lines = "DEIM_PAYMENTSUB",
         .audit = "UBANKUpdatePayMentAudit", .unaudit = "UBANKUpdatePayMentUnAudit",
         .loadHeader = "QBANKGetPayMentMtb", .loadLines = "QBANKGetPayMentSub", .save = "UBANKUpdatePayMent",
         .lineKey = "ACCOUNTIDX", .partner = "GATHERUNITIDX", .settled = "DEIM_PAYMENMONEYBILL", .settledAmount = "BALANCEMONEY",
-        .loadSettled = "QBANKGetPayMenMoneyBill", .openList = "QBANKGetPayMentStockMtb", .advance = "yufu"}),
+        .loadSettled = "QBANKGetPayMenMoneyBill", .openList = "QBANKGetPayMentStockMtb", .advance = "yufu",
+        .ledger = Ledger::Payable, .ledgerSign = -1, .reference = "付款单", .opener = "ShowPayment"}),
     detail::money({.type = 21, .caption = "银行存取款", .prefix = "YHCQK", .header = "DEIM_BANKINOUT",
         .audit = "UBANKUpdateAccMoneyAudit", .unaudit = "UBANKUpdateAccMoneyUnAudit",
         .loadHeader = "QBANKGetAccessMoneyMtb", .save = "QBANKUpdateAccessMoney",
-        .account = "PAYACCOUNTIDX", .accountIn = "RECACCOUNTIDX"}),
+        .account = "PAYACCOUNTIDX", .accountIn = "RECACCOUNTIDX",
+        .reference = "存取款单", .opener = "ShowBankAccessMoney"}),
     detail::money({.type = 51, .caption = "资金增加", .prefix = "ZJZJ", .header = "DEIM_ADJUSTACCOUNTMTB", .lines = "DEIM_ADJUSTACCOUNTSUB",
         .sharedHeader = true, .audit = "UBANKUpdateAdJustAccAudit", .unaudit = "UBANKUpdateAdJustAccUnAudit",
         .loadHeader = "QBANKGetAdJustAccMtb", .loadLines = "QBANKGetAdJustAccSub", .save = "UBANKUpdateAdJustAcc",
-        .lineKey = "ITEMIDX", .account = "ACCOUNTIDX"}),
+        .lineKey = "ITEMIDX", .account = "ACCOUNTIDX",
+        .reference = "资金调整单", .opener = "ShowAdjustAccount"}),
     detail::money({.type = 52, .caption = "资金减少", .prefix = "ZJJS", .header = "DEIM_ADJUSTACCOUNTMTB", .lines = "DEIM_ADJUSTACCOUNTSUB",
         .sharedHeader = true, .audit = "UBANKUpdateJustAccdeAudit", .unaudit = "UBANKUpdateJustAccdeUnAudit",
         .loadHeader = "QBANKGetJustAccdeMtb", .loadLines = "QBANKGetJustAccdeSub", .save = "UBANKUpdateJustAccde",
-        .lineKey = "ITEMIDX", .account = "ACCOUNTIDX"}),
+        .lineKey = "ITEMIDX", .account = "ACCOUNTIDX",
+        .reference = "资金调整单", .opener = "ShowAdjustAccDe"}),
     detail::money({.type = 53, .caption = "应收增加", .prefix = "YSZJ", .header = "DEIM_ADJUSTRECEPAYMTB", .lines = "DEIM_ADJUSTRECEPAYSUB",
         .sharedHeader = true,
         .audit = "UBANKUpdateAdjustRaddAudit", .unaudit = "UBANKUpdateAdjustRaddUnAudit",
         .loadHeader = "QBANKGetAdjustRaddMtb", .loadLines = "QBANKGetAdjustRaddSub", .save = "UBANKUpdateAdjustRadd",
-        .lineKey = "ITEMIDX", .partner = "TRADEUNITIDX"}),
+        .lineKey = "ITEMIDX", .partner = "TRADEUNITIDX",
+        .ledger = Ledger::Receivable, .ledgerSign = 1, .raises = Ledger::Receivable, .reference = "往来调整单", .opener = "ShowReceveAdd"}),
     detail::money({.type = 54, .caption = "应收减少", .prefix = "YSJS", .header = "DEIM_ADJUSTRECEPAYMTB", .lines = "DEIM_ADJUSTRECEPAYSUB",
         .sharedHeader = true,
         .audit = "UBANKUpdateAdjustReceAudit", .unaudit = "UBANKUpdateAdjustReceUnAudit",
         .loadHeader = "QBANKGetAdjustReceMtb", .loadLines = "QBANKGetAdjustReceSub", .save = "UBANKUpdateAdjustRece",
-        .lineKey = "ITEMIDX", .partner = "TRADEUNITIDX"}),
+        .lineKey = "ITEMIDX", .partner = "TRADEUNITIDX",
+        .ledger = Ledger::Receivable, .ledgerSign = -1, .raises = Ledger::Receivable, .reference = "往来调整单", .opener = "ShowReceveDe"}),
     detail::money({.type = 55, .caption = "应付增加", .prefix = "YFZJ", .header = "DEIM_ADJUSTRECEPAYMTB", .lines = "DEIM_ADJUSTRECEPAYSUB",
         .sharedHeader = true,
         .audit = "UBANKPayAddAudit", .unaudit = "UBANKPayAddUnAudit",
         .loadHeader = "QBANKGetPayAddMtb", .loadLines = "QBANKGetPayAddSub", .save = "UBANKUpdatePayAdd",
-        .lineKey = "ITEMIDX", .partner = "TRADEUNITIDX"}),
+        .lineKey = "ITEMIDX", .partner = "TRADEUNITIDX",
+        .ledger = Ledger::Payable, .ledgerSign = 1, .raises = Ledger::Payable, .reference = "往来调整单", .opener = "ShowPayAdd"}),
     detail::money({.type = 56, .caption = "应付减少", .prefix = "YFJS", .header = "DEIM_ADJUSTRECEPAYMTB", .lines = "DEIM_ADJUSTRECEPAYSUB",
         .sharedHeader = true,
         .audit = "UBANKPayReceDeAudit", .unaudit = "UBANKPayReceDeUnAudit",
         .loadHeader = "QBANKGetPayReceDeMtb", .loadLines = "QBANKGetPayReceDeSub", .save = "UBANKUpdatePayReceDe",
-        .lineKey = "ITEMIDX", .partner = "TRADEUNITIDX"}),
+        .lineKey = "ITEMIDX", .partner = "TRADEUNITIDX",
+        .ledger = Ledger::Payable, .ledgerSign = -1, .raises = Ledger::Payable, .reference = "往来调整单", .opener = "ShowPayReceDe"}),
 };
 // clang-format on
 
@@ -219,6 +276,25 @@ constexpr const BillKind& billKindOf(int type) {
     if (i < 0) throw "no such bill type";   // in a constant expression: a compile error
     return kBillKinds[i];
 }
+
+namespace detail {
+constexpr bool same(const char* a, const char* b) {
+    if (!a || !b) return a == b;
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+// Rows that share a header table name a reference to it alike, and every type has its reference.
+constexpr bool referencesAgree() {
+    for (const BillKind& a : kBillKinds) {
+        if (!a.reference) return false;
+        for (const BillKind& b : kBillKinds)
+            if (same(a.header, b.header) && !same(a.reference, b.reference)) return false;
+    }
+    return true;
+}
+static_assert(referencesAgree(), "one reference caption per header table");
+}  // namespace detail
 
 inline QString text(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 

@@ -1,4 +1,5 @@
 #include "BSCE_lists_util.h"
+#include "BillCatalogue.h"
 #include "Rounding.h"
 
 #include <QDate>
@@ -75,22 +76,15 @@ std::optional<QString> firstUse(sqlite3* db, const QStringList& columns, int64_t
 }
 
 QString tableCaption(const QString& table) {
+    const QString upper = table.toUpper();
+    for (const bills::BillKind& k : bills::kBillKinds)
+        if (upper == QLatin1String(k.header)) return QString::fromUtf8(k.reference);
     static const QHash<QString, QString> names{
-        {QStringLiteral("DEIM_STOCKORDERMTB"), QStringLiteral("采购订单")},   {QStringLiteral("DEIM_STOCKMTB"), QStringLiteral("采购单")},
-        {QStringLiteral("DEIM_RESTOCKMTB"), QStringLiteral("采购退货单")},    {QStringLiteral("DEIM_SALEORDERMTB"), QStringLiteral("销售订单")},
-        {QStringLiteral("DEIM_SALEBILLMTB"), QStringLiteral("销售单")},       {QStringLiteral("DEIM_SALERECEDEMTB"), QStringLiteral("销售退货单")},
-        {QStringLiteral("DEIM_DRAWSTUFFMTB"), QStringLiteral("领料单")},      {QStringLiteral("DEIM_RECEDESTUFFMTB"), QStringLiteral("退料单")},
-        {QStringLiteral("DEIM_BSCOUTSTOMTB"), QStringLiteral("其他出库单")},  {QStringLiteral("DEIM_BSCINSTOMTB"), QStringLiteral("其他入库单")},
-        {QStringLiteral("DEIM_STOADJUSTMTB"), QStringLiteral("调拨单")},      {QStringLiteral("DEIM_PRODUCTINSTOMTB"), QStringLiteral("产品进仓单")},
-        {QStringLiteral("DEIM_STOADJUSTPRICEMTB"), QStringLiteral("调价单")}, {QStringLiteral("DEIM_STOCHECKMTB"), QStringLiteral("盘点单")},
-        {QStringLiteral("DEIM_ZUZHUANGMTB"), QStringLiteral("组装单")},       {QStringLiteral("DEIM_CHAIXIEMTB"), QStringLiteral("拆卸单")},
-        {QStringLiteral("DEIM_EXPENSEMTB"), QStringLiteral("费用开支单")},    {QStringLiteral("DEIM_OTHERINCOMEMTB"), QStringLiteral("其他收入单")},
-        {QStringLiteral("DEIM_GATHERMTB"), QStringLiteral("收款单")},         {QStringLiteral("DEIM_PAYMENTMTB"), QStringLiteral("付款单")},
-        {QStringLiteral("DEIM_BANKINOUT"), QStringLiteral("存取款单")},       {QStringLiteral("DEIM_ADJUSTACCOUNTMTB"), QStringLiteral("资金调整单")},
-        {QStringLiteral("DEIM_ADJUSTRECEPAYMTB"), QStringLiteral("往来调整单")}, {QStringLiteral("BEIM_EMPLOYEE"), QStringLiteral("员工资料")},
-        {QStringLiteral("BEIM_TRADEUNIT"), QStringLiteral("往来单位")},       {QStringLiteral("BEIM_STOINFOR"), QStringLiteral("货品库存")},
+        {QStringLiteral("BEIM_EMPLOYEE"), QStringLiteral("员工资料")},
+        {QStringLiteral("BEIM_TRADEUNIT"), QStringLiteral("往来单位")},
+        {QStringLiteral("BEIM_STOINFOR"), QStringLiteral("货品库存")},
     };
-    return names.value(table.toUpper(), table);
+    return names.value(upper, table);
 }
 
 std::optional<QList<int64_t>> grantedKeys(sqlite3* db, int userIdx, bool sysUser, GrantKind kind) {

@@ -9,7 +9,7 @@
 //   and for any range: ledger opening (the balance before the begin day) + the range's rows = the
 //   balance at the end day.
 // The summaries and their details are not balances: they total what was raised in the range, by the
-// bills that raise a receivable or a payable (kRaisedBy), receipts and payments aside.
+// bills that raise a receivable or a payable (raisedBy), receipts and payments aside.
 // The opening balance of a range comes from the last month snapshot before it plus the ledger rows
 // after the snapshot (report::partnerBalancesBefore), so a month's ledger does not read the history
 // before it.
@@ -37,6 +37,7 @@
 //   QQURYGetShoudReceveSub / QQURYGetShoudPaySub  [4] partner IDX (-1: all): the bills behind it.
 #include "Command.h"
 
+#include "BillCatalogue.h"
 #include "Rounding.h"
 #include "posting/BillTypes.h"
 #include "query/ReportKit.h"
@@ -1084,19 +1085,24 @@ QHash<int, QString> partnerNames(sqlite3* db) {
     return out;
 }
 
-// The bills that raise one side, with the ledger column their amount is read from and its sign: the
-// sales bill, the receivable adjustments and the purchase return (the supplier owes the money back)
-// raise receivables; the purchase bill, the payable adjustments and the sales return raise payables.
-// A decrease counts with its own (negative) sign; a red reversal cancels the bill it reverses.
+// The bills that raise one side (the catalogue's `raises`), with the ledger column their amount is read
+// from and its sign: the sales bill, the receivable adjustments and the purchase return (the supplier
+// owes the money back) raise receivables; the purchase bill, the payable adjustments and the sales return
+// raise payables. A decrease counts with its own (negative) sign; a red reversal cancels the bill it
+// reverses.
 struct RaisedBy {
     int type;
     Side column;
     int sign;
 };
-constexpr RaisedBy kRaisedRece[] = {{14, Side::Rece, 1}, {10, Side::Pay, -1}, {53, Side::Rece, 1}, {54, Side::Rece, 1}};
-constexpr RaisedBy kRaisedPay[] = {{55, Side::Pay, 1}, {56, Side::Pay, 1}, {2, Side::Pay, 1}, {16, Side::Rece, -1}};
 
-std::span<const RaisedBy> raisedBy(Side s) { return s == Side::Rece ? std::span<const RaisedBy>(kRaisedRece) : std::span<const RaisedBy>(kRaisedPay); }
+std::vector<RaisedBy> raisedBy(Side s) {
+    const bills::Ledger side = s == Side::Rece ? bills::Ledger::Receivable : bills::Ledger::Payable;
+    std::vector<RaisedBy> out;
+    for (const bills::BillKind& k : bills::kBillKinds)
+        if (k.raises == side) out.push_back({k.type, k.ledger == bills::Ledger::Receivable ? Side::Rece : Side::Pay, k.raisedSign()});
+    return out;
+}
 
 // SQL: the raised amount of a ledger row L of one side (NULL for a row of another bill type).
 QString raisedAmount(Side s) {

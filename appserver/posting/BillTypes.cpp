@@ -13,7 +13,9 @@ using C = InCost;
 using M = MoneyEffect;
 using A = AccountFrom;
 
-// A goods bill's row: the catalogue's names, then the posting's own fields as given.
+constexpr M sideOf(bills::Ledger l) { return l == bills::Ledger::Receivable ? M::Receivable : l == bills::Ledger::Payable ? M::Payable : M::None; }
+
+// A goods bill's row: the catalogue's names and ledger side, then the posting's own fields as given.
 constexpr BillType goods(int type, BillType t) {
     const bills::BillKind& k = bills::billKindOf(type);
     t.type = k.type;
@@ -28,6 +30,8 @@ constexpr BillType goods(int type, BillType t) {
     t.qty = k.qty;
     t.price = k.price;
     t.amount = k.amount;
+    t.money = sideOf(k.ledger);
+    t.moneySign = k.ledgerSign;
     t.batchId = k.batchId;
     t.batchCode = k.batchCode;
     t.stopColumn = k.stopColumn;
@@ -41,9 +45,11 @@ constexpr BillType goods(int type, BillType t) {
     return t;
 }
 
-// A money bill's side: the catalogue's commands and columns, then how its audit books.
+// A money bill's side: the catalogue's commands, columns and ledger side, then how its audit books.
 constexpr MoneyBill cash(int type, MoneyBill m) {
     const bills::BillKind& k = bills::billKindOf(type);
+    m.ledger = sideOf(k.ledger);
+    m.ledgerSign = k.ledgerSign;
     m.loadHeader = k.loadHeader;
     m.loadLines = k.loadLines;
     m.save = k.save;
@@ -63,15 +69,15 @@ constexpr MoneyBill cash(int type, MoneyBill m) {
 
 constexpr MoneyBill kExpense = cash(17, {.account = A::Header, .accountSign = -1});
 constexpr MoneyBill kOtherIncome = cash(18, {.account = A::Header, .accountSign = 1});
-constexpr MoneyBill kGather = cash(19, {.ledger = M::Receivable, .ledgerSign = -1, .account = A::Lines, .accountSign = 1, .settles = {14, 16}});
-constexpr MoneyBill kPayment = cash(20, {.ledger = M::Payable, .ledgerSign = -1, .account = A::Lines, .accountSign = -1, .settles = {2, 10}});
+constexpr MoneyBill kGather = cash(19, {.account = A::Lines, .accountSign = 1, .settles = {14, 16}});
+constexpr MoneyBill kPayment = cash(20, {.account = A::Lines, .accountSign = -1, .settles = {2, 10}});
 constexpr MoneyBill kBank = cash(21, {.account = A::Transfer, .accountSign = 1});
 constexpr MoneyBill kFundUp = cash(51, {.account = A::Header, .accountSign = 1, .isAdd = 1});
 constexpr MoneyBill kFundDown = cash(52, {.account = A::Header, .accountSign = -1, .isAdd = 0});
-constexpr MoneyBill kReceUp = cash(53, {.ledger = M::Receivable, .ledgerSign = 1, .oprate = 1});
-constexpr MoneyBill kReceDown = cash(54, {.ledger = M::Receivable, .ledgerSign = -1, .oprate = 2});
-constexpr MoneyBill kPayUp = cash(55, {.ledger = M::Payable, .ledgerSign = 1, .oprate = 3});
-constexpr MoneyBill kPayDown = cash(56, {.ledger = M::Payable, .ledgerSign = -1, .oprate = 4});
+constexpr MoneyBill kReceUp = cash(53, {.oprate = 1});
+constexpr MoneyBill kReceDown = cash(54, {.oprate = 2});
+constexpr MoneyBill kPayUp = cash(55, {.oprate = 3});
+constexpr MoneyBill kPayDown = cash(56, {.oprate = 4});
 
 // A money bill's row: numbering and loading from the catalogue, and its money side.
 constexpr BillType money(int type, const MoneyBill* m) {
@@ -83,20 +89,19 @@ constexpr BillType money(int type, const MoneyBill* m) {
 constexpr KitColumns kKit{.goods = "GOODIDX", .qty = "NUM", .batchCode = "BATCHCODE", .batchId = "INPRICEIDX", .price = "UPRICE", .amount = "SUMMONEY"};
 
 constexpr BillType kTypes[] = {
-    goods(14, {.costColumn = "CostPrice", .effect = E::Out, .money = M::Receivable, .moneySign = 1, .favour = "FAVOURMONEY",
+    goods(14, {.costColumn = "CostPrice", .effect = E::Out, .favour = "FAVOURMONEY",
                .quote = {.lineColumn = "QuoteSubID", .source = "DEIM_SALEORDERSUB", .open = "LEAVENUMbill", .openBase = "LEAVENUM",
                          .openInBillUnits = true},
                .openFrom = "numbill",
                .profit = {.cost = "COSTPRICE", .sold = "SELLPRICE", .profit = "GROSSPROFIT", .rate = "GROSSPROFITRATE"}}),
     goods(15, {.periodChecked = false, .openFrom = "numbill"}),
     goods(1, {.periodChecked = false, .openFrom = "NUMBER"}),
-    goods(2, {.effect = E::In, .money = M::Payable, .moneySign = 1, .favour = "FAVOURMONEY",
+    goods(2, {.effect = E::In, .favour = "FAVOURMONEY",
               .quote = {.lineColumn = "QuoteSubID", .source = "DEIM_STOCKORDERSUB", .open = "LEAVENUMbill", .openBase = "LEAVENUM"},
               .openFrom = "numbill"}),
-    goods(10, {.costColumn = "CostPrice", .effect = E::Out, .money = M::Payable, .moneySign = -1, .favour = "FAVOURMONEY",
+    goods(10, {.costColumn = "CostPrice", .effect = E::Out, .favour = "FAVOURMONEY",
                .quote = {.lineColumn = "STOCKSUBIDX", .source = "DEIM_STOCKSUB", .open = "LEAVENUMbill", .capped = true}}),
-    goods(16, {.costColumn = "CostPrice", .effect = E::In, .inCost = C::ReturnCost, .money = M::Receivable, .moneySign = -1,
-               .favour = "FAVOURMONEY",
+    goods(16, {.costColumn = "CostPrice", .effect = E::In, .inCost = C::ReturnCost, .favour = "FAVOURMONEY",
                .quote = {.lineColumn = "SALESUBIDX", .source = "DEIM_SALEBILLSUB", .open = "LEAVENUMbill", .capped = true}}),
     goods(5, {.costColumn = "CostPrice", .effect = E::Out}),
     goods(6, {.effect = E::In, .inCost = C::LinePriceOrCost}),

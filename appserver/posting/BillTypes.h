@@ -136,8 +136,8 @@ struct MoneyBill {
     const char* unaudit = nullptr;        // UDeltaData
     const char* lineKey = nullptr;        // the line column a stored line needs (null: no lines)
     const char* partner = nullptr;        // header column of the trade unit whose ledger moves (null: none)
-    MoneyEffect ledger = MoneyEffect::None;   // the partner's receivable or payable
-    int ledgerSign = 0;                   // +1 raises it, -1 lowers it
+    MoneyEffect ledger = MoneyEffect::None;   // the partner's receivable or payable (from the catalogue)
+    int ledgerSign = 0;                   // +1 raises it, -1 lowers it (from the catalogue)
     AccountFrom account = AccountFrom::None;
     const char* accountColumn = nullptr;  // Lines: the line column; Header: the header column; Transfer: the out-account
     const char* accountIn = nullptr;      // Transfer: the in-account
@@ -155,8 +155,8 @@ struct MoneyBill {
     const char* advance = nullptr;
 };
 
-// The names (caption, prefix, tables, columns, commands) come from the bill catalogue
-// (common/BillCatalogue.h); the rest is the posting's own.
+// The names (caption, prefix, tables, columns, commands) and the ledger side come from the bill
+// catalogue (common/BillCatalogue.h); the rest is the posting's own.
 struct BillType {
     int type = 0;
     const char* caption = nullptr;

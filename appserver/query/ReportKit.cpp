@@ -1,5 +1,7 @@
 #include "ReportKit.h"
 
+#include "BillCatalogue.h"
+
 #include "net/Session.h"
 
 namespace belq::server::report {
@@ -49,41 +51,14 @@ void rename(DataPacket& p, const char* from, const char* to) {
 
 bool ownBillsOnly(const Identity& who) { return !who.sysUser && !who.lookOtherBill && who.userIdx != 1; }
 
-namespace {
-
-// The user's price-visibility column of a goods bill type (STM_USRPRICE).
-const char* priceColumnOf(int billType) {
-    switch (billType) {
-    case 1: return "STOCKORDERPRICE";
-    case 2: return "STOCKPRICE";
-    case 5: return "DRAWPRICE";
-    case 6: return "RESTUFFPRICE";
-    case 7: return "BSCINPRICE";
-    case 8: return "BSCOUTPRICE";
-    case 9: return "PRODUCTINPRICE";
-    case 10: return "STOCKRECEDEPRICE";
-    case 12: return "DIAOBOPRICE";
-    case 13: return "PANDIANPRICE";
-    case 14: return "SALEPRICE";
-    case 15: return "SALEORDERPRICE";
-    case 16: return "SALERECEDEPRICE";
-    case 208: return "ZUZHUANGPRICE";
-    case 209: return "CHAIXIEPRICE";
-    default: return nullptr;
-    }
-}
-
-bool isMoneyBill(int billType) { return (billType >= 17 && billType <= 21) || (billType >= 51 && billType <= 56) || billType < 0; }
-
-}  // namespace
-
 bool pricesVisible(sqlite3* db, const Identity& who, int billType) {
     if (who.userIdx == 1 || billType == 193) return true;
-    // Money bills carry amounts, not prices: the report's own right guards them.
-    if (isMoneyBill(billType)) return true;
-    const char* column = priceColumnOf(billType);
-    if (!column) return who.lookPrice;
-    Stmt st(db, QStringLiteral("SELECT %1 FROM STM_USRPRICE WHERE USERIDX = ?1").arg(QLatin1String(column)));
+    // Money bills (and opening balances, of negative types) carry amounts, not prices: the report's own
+    // right guards them.
+    const bills::BillKind* k = bills::billKind(billType);
+    if (billType < 0 || (k && k->family == bills::Family::Money)) return true;
+    if (!k || !k->priceRight) return who.lookPrice;
+    Stmt st(db, QStringLiteral("SELECT %1 FROM STM_USRPRICE WHERE USERIDX = ?1").arg(QLatin1String(k->priceRight)));
     st.bind(1, int64_t(who.userIdx));
     return st.step() && st.int64(0) != 0;
 }

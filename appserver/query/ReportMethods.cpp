@@ -1,5 +1,7 @@
 #include "ReportMethods.h"
 
+#include "BillCatalogue.h"
+
 #include "store/BillCode.h"
 #include "store/Packet.h"
 #include "store/SqlText.h"
@@ -21,17 +23,8 @@ constexpr Relation kRelations[] = {
 };
 
 QString billTypeName(int type) {
-    switch (type) {
-    case 1: return QStringLiteral("采购订单");
-    case 2: return QStringLiteral("采购开单");
-    case 10: return QStringLiteral("采购退货");
-    case 14: return QStringLiteral("销售开单");
-    case 15: return QStringLiteral("销售订单");
-    case 16: return QStringLiteral("销售退货");
-    case 19: return QStringLiteral("收款单");
-    case 20: return QStringLiteral("付款单");
-    default: return QStringLiteral("单据%1").arg(type);
-    }
+    const bills::BillKind* k = bills::billKind(type);
+    return k ? QString::fromUtf8(k->caption) : QStringLiteral("单据%1").arg(type);
 }
 
 struct Found {

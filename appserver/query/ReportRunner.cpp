@@ -1,5 +1,7 @@
 #include "ReportRunner.h"
 
+#include "BillCatalogue.h"
+
 #include "commands/Command.h"
 #include "posting/BillTypes.h"
 #include "store/Packet.h"
@@ -48,9 +50,10 @@ QString profitLineSource() {
         "GoodSpec, GoodUnit, sortCode, batchIdx, Batch, %1 * qty AS qty, price, round(%1 * amount, 2) AS amount, dept, oper, maker, auditor, audit, "
         "void, hc, subIdx, round(%1 * cost, 2) AS cost");
     QStringList parts;
-    for (const auto& [type, sign] : {std::pair{14, 1}, std::pair{16, -1}})
-        parts << QStringLiteral("SELECT %1 FROM (%2) WHERE audit <> 0 AND void = 0")
-                     .arg(cols.arg(sign), billLineSource(*posting::goodsBillType(type)));
+    // The goods bills on a customer's ledger (the sale and its return), signed as they book there.
+    for (const posting::BillType& t : posting::allGoodsBillTypes())
+        if (t.money == posting::MoneyEffect::Receivable)
+            parts << QStringLiteral("SELECT %1 FROM (%2) WHERE audit <> 0 AND void = 0").arg(cols.arg(t.moneySign), billLineSource(t));
     return parts.join(QStringLiteral(" UNION ALL "));
 }
 
@@ -88,9 +91,8 @@ constexpr ReportDef kReports[] = {
 
 // The journal's name of a bill type (the copy of a bill chooses its copier by it).
 QString journalName(const BillType& t) {
-    if (t.type == 7) return QStringLiteral("其他入库");
-    if (t.type == 8) return QStringLiteral("其他出库");
-    return QString::fromUtf8(t.caption);
+    const bills::BillKind* k = bills::billKind(t.type);
+    return QString::fromUtf8(k ? k->journalName() : t.caption);
 }
 
 QString lit(const QString& s) { return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); }
