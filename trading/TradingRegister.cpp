@@ -1,5 +1,6 @@
 #include "TradingRegister.h"
 
+#include "BillCatalogue.h"
 #include "Dispatcher.h"
 #include "FormInformation.h"
 #include "Openers.h"
@@ -11,12 +12,13 @@ void Register() {
     registerOrders();
 }
 
-void registerGoodsBill(const QString& className, const QString& name, QWidget* (*show)(bool openExisting, int billIdx),
+void registerGoodsBill(const QString& className, int billType, QWidget* (*show)(bool openExisting, int billIdx),
                        QWidget* (*copy)(int sourceIdx)) {
     mainwin::RegisterFormOpener(className, [show] { return dynamic_cast<IFormInformation*>(show(false, -1)); });
     auto& bills = sharedOpeners().bills;
-    bills[QStringLiteral("Show") + name] = [show](bool openExisting, int idx, int) { return show(openExisting, idx); };
-    bills[QStringLiteral("Copy") + name] = [copy](bool, int idx, int) { return copy(idx); };
+    const QString opener = belq::bills::text(belq::bills::billKindOf(billType).opener);
+    bills[opener] = [show](bool openExisting, int idx, int) { return show(openExisting, idx); };
+    bills[QStringLiteral("Copy") + opener.mid(4)] = [copy](bool, int idx, int) { return copy(idx); };
 }
 
 }  // namespace belq::trading

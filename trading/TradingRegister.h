@@ -12,8 +12,9 @@ void Register();
 void registerBills();   // bills/
 void registerOrders();  // orders/
 
-// A goods bill's openers: its window under its class name, "Show<name>" and "Copy<name>" for the bill lists.
-void registerGoodsBill(const QString& className, const QString& name, QWidget* (*show)(bool openExisting, int billIdx),
+// A goods bill's openers: its window under its class name, the catalogue's opener of the type ("Show<name>")
+// and its copier ("Copy<name>") for the bill lists.
+void registerGoodsBill(const QString& className, int billType, QWidget* (*show)(bool openExisting, int billIdx),
                        QWidget* (*copy)(int sourceIdx));
 
 }  // namespace belq::trading

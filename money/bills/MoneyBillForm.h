@@ -71,7 +71,7 @@ struct MoneyBillKind {
     enum class States { Frame, Adjust, PayDown, Bank };
     int type = 0;
     const char* className = nullptr;    // the dispatcher key
-    const char* opener = nullptr;       // the opener name of OpenBillByType
+    const char* opener = nullptr;       // the opener name of OpenBillByType (from the catalogue)
     const char* caption = nullptr;      // the window's caption
     const char* title = nullptr;        // the title label
     const char* billName = nullptr;     // caption of the view refusal and of the save checks' refusals

@@ -2,6 +2,7 @@
 #include "Guarded.h"
 
 #include "AppClient.h"
+#include "BillCatalogue.h"
 #include "ClientDataSet.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
@@ -78,9 +79,8 @@ void SetReportsFolder(const QString& folder) { folderOverride() = folder; }
 QString ReportCacheFile(int styleId) { return QDir(ReportsFolder()).filePath(QString::number(styleId) + QStringLiteral(".grf")); }
 
 int PrintGroupOfBillType(int billType) {
-    if (billType == 208) return 200;
-    if (billType == 209) return 201;
-    return billType;
+    const bills::BillKind* k = bills::billKind(billType);
+    return k ? k->printGroupOf() : billType;
 }
 
 bool LoadPrintStyles(int group, std::vector<PrintStyle>& styles) {

@@ -1,6 +1,7 @@
 #include "Rights.h"
 
 #include "AppClient.h"
+#include "BillCatalogue.h"
 #include "DataModule.h"
 #include "QueryServer.h"
 #include "Rounding.h"
@@ -78,24 +79,8 @@ QString GetRightRefusalText(int right) {
 // Prices
 
 QString PriceColumnOf(int billType) {
-    switch (billType) {
-    case 1: return QStringLiteral("STOCKORDERPRICE");
-    case 2: return QStringLiteral("STOCKPRICE");
-    case 5: return QStringLiteral("DRAWPRICE");
-    case 6: return QStringLiteral("RESTUFFPRICE");
-    case 7: return QStringLiteral("BSCINPRICE");
-    case 8: return QStringLiteral("BSCOUTPRICE");
-    case 9: return QStringLiteral("PRODUCTINPRICE");
-    case 10: return QStringLiteral("STOCKRECEDEPRICE");
-    case 12: return QStringLiteral("DIAOBOPRICE");
-    case 13: return QStringLiteral("PANDIANPRICE");
-    case 14: return QStringLiteral("SALEPRICE");
-    case 15: return QStringLiteral("SALEORDERPRICE");
-    case 16: return QStringLiteral("SALERECEDEPRICE");
-    case 208: return QStringLiteral("ZUZHUANGPRICE");
-    case 209: return QStringLiteral("CHAIXIEPRICE");
-    default: return QString();
-    }
+    const bills::BillKind* k = bills::billKind(billType);
+    return k ? bills::text(k->priceRight) : QString();
 }
 
 bool CanSeePrices(int billType) {

@@ -1,6 +1,7 @@
 #include "ReportConditions.h"
 
 #include "AppClient.h"
+#include "BillCatalogue.h"
 #include "ClientDataSet.h"
 #include "DBGrid.h"
 #include "Openers.h"
@@ -24,24 +25,31 @@ QVector<FieldDef> conditionFields() {
             {QStringLiteral("QueryStr"), FieldType::String, 200}};
 }
 
+// The fixed condition rows of a report over one bill type: the day, the partner when the bill has a
+// customer or supplier, the warehouse when it names one, the goods, the people, and the receiving
+// warehouse when the bill moves goods between two.
 std::vector<int> fixedRows(int billType) {
-    const std::vector<int> people{10, 11, 12, 13};
+    const std::vector<int> people{qcDepartment, qcOperator, qcBillMaker, qcAuditor};
     auto with = [&](std::vector<int> head, std::vector<int> tail = {}) {
         head.insert(head.end(), people.begin(), people.end());
         head.insert(head.end(), tail.begin(), tail.end());
         return head;
     };
     switch (billType) {
-    case 1: case 15: return with({1, 2, 4, 5});
-    case 2: case 10: case 14: case 16: return with({1, 2, 3, 4, 5});
-    case 5: case 6: case 7: case 8: case 9: case 11: case 13: return with({1, 3, 4, 5});
-    case 12: case 208: case 209: return with({1, 3, 4, 5}, {15});
-    case 193: return with({1, 2, 3, 6, 7});
-    case 210: return with({2, 3, 6});
-    case 898: return {3, 4, 5, 16, 99};
-    case 899: return {3, 4, 5, 16};
-    default: return {};
+    case 193: return with({qcBillDate, qcTradeUnit, qcStorage, qcBillType, qcBillState});
+    case 210: return with({qcTradeUnit, qcStorage, qcBillType});
+    case 898: return {qcStorage, qcGoodsSort, qcGoods, qcBatch, qcBatchDetail};
+    case 899: return {qcStorage, qcGoodsSort, qcGoods, qcBatch};
+    default: break;
     }
+    const bills::BillKind* k = bills::billKind(billType);
+    if (!k || k->family != bills::Family::Goods) return {};
+    std::vector<int> head{qcBillDate};
+    if (k->tradeUnit) head.push_back(qcTradeUnit);
+    if (k->whOut || k->whIn) head.push_back(qcStorage);
+    head.insert(head.end(), {qcGoodsSort, qcGoods});
+    const bool twoWarehouses = k->whOut && k->whIn && qstrcmp(k->whOut, k->whIn) != 0;
+    return twoWarehouses ? with(head, {qcStorageIn}) : with(head);
 }
 
 bool filterable(const DBGridColumn& c) { return c.visible && (c.tag == -100 || c.tag > 0); }

@@ -1,6 +1,7 @@
 #include "SharedRoutines.h"
 
 #include "AppClient.h"
+#include "BillCatalogue.h"
 #include "ClientDataSet.h"
 #include "QueryServer.h"
 #include "SmallDialogs.h"
@@ -116,18 +117,13 @@ bool EditGoodsRecord(int goodsIdx, int sortIdx) {
 
 // ---------------------------------------------------------------- bills
 
-const std::array<BillOpenerEntry, 27>& BillOpenerTable() {
-    static const std::array<BillOpenerEntry, 27> table{{
-        {1, "ShowStockOrder", true},        {2, "ShowStock", true},           {5, "ShowDrawStuff", false},
-        {6, "ShowRecedeStuff", false},      {7, "ShowBscInStorage", true},    {8, "ShowBscOutStorage", true},
-        {9, "ShowPutInSto", false},         {10, "ShowReStock", true},        {11, "ShowStoAdjustPrice", false},
-        {12, "ShowStoAdjust", false},       {13, "ShowStoCheck", false},      {14, "ShowSaleBill", true},
-        {15, "ShowSaleOrder", true},        {16, "ShowRecedeSale", true},     {17, "ShowOutCharge", false},
-        {18, "ShowOtherInCharge", false},   {19, "ShowGather", false},        {20, "ShowPayment", false},
-        {21, "ShowBankAccessMoney", false}, {51, "ShowAdjustAccount", false}, {52, "ShowAdjustAccDe", false},
-        {53, "ShowReceveAdd", false},       {54, "ShowReceveDe", false},      {55, "ShowPayAdd", false},
-        {56, "ShowPayReceDe", false},       {208, "ShowZuZhuang", false},     {209, "ShowChaiXie", false},
-    }};
+const std::vector<BillOpenerEntry>& BillOpenerTable() {
+    static const std::vector<BillOpenerEntry> table = [] {
+        std::vector<BillOpenerEntry> t;
+        for (const bills::BillKind& k : bills::kBillKinds)
+            if (k.opener) t.push_back({k.type, k.opener, k.openerArg != 0});
+        return t;
+    }();
     return table;
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <vector>
 #include <optional>
 
 class QComboBox;
@@ -63,7 +64,8 @@ struct BillOpenerEntry {
     const char* opener;   // key of SharedOpeners::bills
     bool further;         // the opener takes a fourth argument, which is 1
 };
-const std::array<BillOpenerEntry, 27>& BillOpenerTable();
+// The bill types with a window, from the bill catalogue.
+const std::vector<BillOpenerEntry>& BillOpenerTable();
 // The opener name of a bill type; empty for a type without a window.
 QString BillOpenerName(int billType);
 // Opens the bill in its own window, modally; false when nothing was shown.

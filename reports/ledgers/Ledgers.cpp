@@ -1,6 +1,7 @@
 #include "Ledgers.h"
 
 #include "AppClient.h"
+#include "BillCatalogue.h"
 #include "FocusMover.h"
 #include "DBGrid.h"
 #include "Dispatcher.h"
@@ -28,6 +29,15 @@ namespace belq::reports {
 namespace {
 
 constexpr int roReceveStan = 175;
+
+// The bill types of the catalogue that `pick` takes.
+template <class Pick>
+std::vector<int> billTypesWhere(Pick pick) {
+    std::vector<int> out;
+    for (const bills::BillKind& k : bills::kBillKinds)
+        if (pick(k)) out.push_back(k.type);
+    return out;
+}
 
 // A query with the success flag as the window sends it in (the frame's own query always sends false):
 // the rows replace the old ones, the second packet is kept, the sums follow.
@@ -114,7 +124,7 @@ ReportSpec ledgerSpec(bool pay) {
     r.exportFilter = XlsOrXlsxFilter();
     r.sumFields = {};
     r.sumLabels = {};
-    r.billTypes = {14, 10, 2, 16, 19, 20, 53, 54, 55, 56};
+    r.billTypes = billTypesWhere([](const bills::BillKind& k) { return k.ledger != bills::Ledger::None; });   // on the ledger
     return r;
 }
 
@@ -201,7 +211,8 @@ ReportSpec summaryDetailSpec(bool pay) {
     r.sheetName = r.caption;
     r.exportFilter = XlsOrXlsxFilter();
     r.sumFields = {money};
-    r.billTypes = pay ? std::vector<int>{55, 56, 2, 16} : std::vector<int>{14, 10, 53, 54};
+    const bills::Ledger side = pay ? bills::Ledger::Payable : bills::Ledger::Receivable;
+    r.billTypes = billTypesWhere([side](const bills::BillKind& k) { return k.raises == side; });   // what raised the side
     return r;
 }
 

@@ -1,6 +1,7 @@
 #include "MoneyReports.h"
 
 #include "AppClient.h"
+#include "BillCatalogue.h"
 #include "FocusMover.h"
 #include "DBGrid.h"
 #include "Openers.h"
@@ -233,11 +234,14 @@ TFRM_MoneyAccSub::TFRM_MoneyAccSub(const ReportSpec& spec) : TReportForm(spec) {
     LoadBillSummaries();
 }
 
+// The bill of an account's ledger row by its number: the money bill that moves an account (the header's,
+// or the lines' for receipts and payments) whose prefix the number starts with, told apart by the first
+// three letters (0: none).
 int TFRM_MoneyAccSub::BillTypeOfNumber(const QString& number) {
-    static const std::pair<const char*, int> kPrefixes[] = {{"FKD", 20}, {"FYK", 17}, {"QTS", 18}, {"SKD", 19}, {"YHC", 21}, {"ZJJ", 52}, {"ZJZ", 51}};
-    const QString prefix = number.left(3);
-    for (const auto& [p, type] : kPrefixes)
-        if (prefix == QLatin1String(p)) return type;
+    const QString head = number.left(3);
+    if (head.size() < 3) return 0;
+    for (const bills::BillKind& k : bills::kBillKinds)
+        if (k.family == bills::Family::Money && (k.account || k.settled) && head == QLatin1String(k.prefix).left(3)) return k.type;
     return 0;
 }
 

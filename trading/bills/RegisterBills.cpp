@@ -9,8 +9,8 @@
 namespace belq::trading {
 
 void registerBills() {
-    registerGoodsBill(QStringLiteral("TFM_SALEBILL"), QStringLiteral("SaleBill"), ShowSaleBill, CopySaleBill);
-    registerGoodsBill(QStringLiteral("TFRM_STOCK"), QStringLiteral("Stock"), ShowStock, CopyStock);
+    registerGoodsBill(QStringLiteral("TFM_SALEBILL"), 14, ShowSaleBill, CopySaleBill);
+    registerGoodsBill(QStringLiteral("TFRM_STOCK"), 2, ShowStock, CopyStock);
 
     SharedOpeners& o = sharedOpeners();
     o.findBill = [](int billType) { return masterdata::FindBill(billType); };

@@ -7,10 +7,10 @@
 namespace belq::trading {
 
 void registerOrders() {
-    registerGoodsBill(QStringLiteral("TFRM_SaleOrder"), QStringLiteral("SaleOrder"), ShowSaleOrder, CopySaleOrder);
-    registerGoodsBill(QStringLiteral("TFRM_STOCK_Order"), QStringLiteral("StockOrder"), ShowStockOrder, CopyStockOrder);
-    registerGoodsBill(QStringLiteral("TFRM_ReStock"), QStringLiteral("ReStock"), ShowReStock, CopyReStock);
-    registerGoodsBill(QStringLiteral("TFM_RECEDESALE"), QStringLiteral("RecedeSale"), ShowRecedeSale, CopyRecedeSale);
+    registerGoodsBill(QStringLiteral("TFRM_SaleOrder"), 15, ShowSaleOrder, CopySaleOrder);
+    registerGoodsBill(QStringLiteral("TFRM_STOCK_Order"), 1, ShowStockOrder, CopyStockOrder);
+    registerGoodsBill(QStringLiteral("TFRM_ReStock"), 10, ShowReStock, CopyReStock);
+    registerGoodsBill(QStringLiteral("TFM_RECEDESALE"), 16, ShowRecedeSale, CopyRecedeSale);
 }
 
 }  // namespace belq::trading

@@ -82,7 +82,6 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.kind.lineMenu = S(u"子表更新");
         s.kind.gridHint = S(u"双击“货品名称”单元格添加货品");
         s.className = QStringLiteral("TFRM_DrawStuff");
-        s.opener = QStringLiteral("ShowDrawStuff");
         s.repeat = RepeatRule::Raise;
         s.operatorLabel = S(u"领料人");
         s.amountLabel = S(u"金   额");
@@ -103,7 +102,6 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.kind.notices = {S(u"此单为第一单！"), S(u"此单为最后一单！"), QString()};
         s.className = QStringLiteral("TFM_RECEDESTUFF");
         s.kind.gridHint = S(u"双击“货品名称”单元格添加货品");
-        s.opener = QStringLiteral("ShowRecedeStuff");
         s.repeat = RepeatRule::Raise;
         s.operatorLabel = S(u"退料人");
         s.workshop = true;
@@ -122,7 +120,6 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.kind.totalBeforeField = QStringLiteral("AFDISCOUNTMONEY");
         s.kind.totalQtySource = QStringLiteral("Num");
         s.className = out ? QStringLiteral("TFM_BSCOUTSTORAGE") : QStringLiteral("TFM_BSCINSTORAGE");
-        s.opener = out ? QStringLiteral("ShowBscOutStorage") : QStringLiteral("ShowBscInStorage");
         s.rule = LineRule::Discount;
         s.repeat = RepeatRule::Raise;
         s.qtyField = QStringLiteral("Num");
@@ -144,7 +141,6 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.kind.warehouseNameField = QStringLiteral("OutStmName");
         s.kind.totalQtySource = QStringLiteral("numbill");
         s.className = QStringLiteral("TFM_STOADJUST");
-        s.opener = QStringLiteral("ShowStoAdjust");
         s.warehouseLabel = S(u"调出仓库");
         s.inWarehouseField = QStringLiteral("INSTOIDX");
         s.inWarehouseNameField = QStringLiteral("InStmName");
@@ -166,7 +162,6 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.className = QStringLiteral("TFM_PUTINSTO");
         s.kind.memoLabel = S(u"备   注");
         s.kind.addLineText = S(u"增加明细");
-        s.opener = QStringLiteral("ShowPutInSto");
         s.rule = LineRule::Priced;
         s.repeat = RepeatRule::Separate;
         s.auditGate = AuditGate::RightOnly;
@@ -180,7 +175,6 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         WarehouseBillSpec s;
         s.kind = kindOf(11, "SUMONEY", "SUMMONEY", 0);
         s.className = QStringLiteral("TFM_STOADJUSTPRICE");
-        s.opener = QStringLiteral("ShowStoAdjustPrice");
         s.rule = LineRule::Revalue;
         s.myNumber = false;
         s.batchCheck = false;
@@ -199,7 +193,6 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.kind = kindOf(13, "SUMMONEY", "SUMMONEY", 0);
         s.kind.totalQtySource = QStringLiteral("ACTUALNUMBER");
         s.className = QStringLiteral("TFM_STOCHECK");
-        s.opener = QStringLiteral("ShowStoCheck");
         s.rule = LineRule::Count;
         s.qtyField = QStringLiteral("ACTUALNUMBER");
         s.operatorLabel = S(u"经手人");
@@ -216,6 +209,7 @@ std::vector<WarehouseBillSpec> makeSpecs() {
                     step(Check::Operator, u"经手人不能为空!")};
         all.push_back(s);
     }
+    for (WarehouseBillSpec& s : all) s.opener = bills::text(bills::billKindOf(s.kind.billType).opener);
     return all;
 }
 

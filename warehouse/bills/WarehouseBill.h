@@ -49,7 +49,7 @@ struct CheckStep {
 struct WarehouseBillSpec {
     trading::GoodsBillKind kind;
     QString className;   // dispatcher key: "TFM_STOADJUST"
-    QString opener;      // bill opener name: "ShowStoAdjust"; the copier is "Copy" + the rest
+    QString opener;      // bill opener name from the catalogue: "ShowStoAdjust"; the copier is "Copy" + the rest
     LineRule rule = LineRule::Stock;
     RepeatRule repeat = RepeatRule::Skip;
     QString qtyField = QStringLiteral("NUMBER");   // the line's quantity in base units

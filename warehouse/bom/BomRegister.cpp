@@ -2,6 +2,7 @@
 #include "KitBills.h"
 #include "WarehouseRegister.h"
 
+#include "BillCatalogue.h"
 #include "Dispatcher.h"
 #include "FormInformation.h"
 #include "FrmRoot.h"
@@ -31,15 +32,15 @@ void registerBom() {
     const struct {
         int type;
         const char* key;
-        const char* opener;
-        const char* copier;
-    } kits[] = {{208, "TFRM_ZuZhuang", "ShowZuZhuang", "CopyZuZhuang"}, {209, "TFRM_chaixie", "ShowChaiXie", "CopyChaiXie"}};
+    } kits[] = {{208, "TFRM_ZuZhuang"}, {209, "TFRM_chaixie"}};
     for (const auto& k : kits) {
         const int type = k.type;
         mainwin::RegisterFormOpener(QString::fromLatin1(k.key),
                                     [type] { return dynamic_cast<IFormInformation*>(ShowKitBill(type, false, -1)); });
-        bills[QString::fromLatin1(k.opener)] = [type](bool openExisting, int idx, int) { return ShowKitBill(type, openExisting, idx); };
-        bills[QString::fromLatin1(k.copier)] = [type](bool, int idx, int) { return CopyKitBill(type, idx); };
+        // The catalogue's opener ("ShowZuZhuang") and its copier ("CopyZuZhuang").
+        const QString opener = bills::text(bills::billKindOf(type).opener);
+        bills[opener] = [type](bool openExisting, int idx, int) { return ShowKitBill(type, openExisting, idx); };
+        bills[QStringLiteral("Copy") + opener.mid(4)] = [type](bool, int idx, int) { return CopyKitBill(type, idx); };
     }
 }
 

@@ -216,7 +216,9 @@ private slots:
         QVERIFY(moveTo(*f, "BILLOFDOCUTYPE", QStringLiteral("期初余额")));
         QCOMPARE(f->cdsMain.value(QStringLiteral("remark")).toString(), QString());
         QCOMPARE(f->cdsMain.valueAt(4, f->cdsMain.fieldIndex(QStringLiteral("LEFTMONEY"))).toDouble(), 570.0);
-        const std::pair<const char*, int> prefixes[] = {{"FKD1", 20}, {"FYKZ", 17}, {"QTSR", 18}, {"SKD", 19}, {"YHCQK", 21}, {"ZJJS", 52}, {"ZJZJ", 51}, {"XSKD", 0}};
+        // The bills that move an account, by their first three letters; no other bill, nor a shorter number.
+        const std::pair<const char*, int> prefixes[] = {{"FKD1", 20}, {"FYKZ", 17}, {"QTSR", 18}, {"SKD", 19}, {"YHCQK", 21}, {"ZJJS", 52},
+                                                        {"ZJZJ", 51}, {"XSKD", 0},  {"YSZJ1", 0}, {"SK", 0}};
         for (const auto& [number, type] : prefixes) QCOMPARE(reports::TFRM_MoneyAccSub::BillTypeOfNumber(QString::fromLatin1(number)), type);
 
         std::unique_ptr<TReportForm> in(reports::ShowReport(QStringLiteral("TFRM_PutInSub"), -1, QStringLiteral("2001-03-01"), QStringLiteral("2001-03-10")));
