@@ -3,6 +3,7 @@
 #include "Bom.h"
 
 #include "AppClient.h"
+#include "BillCatalogue.h"
 #include "DBGrid.h"
 #include "AppClientIntf.h"
 #include "BillHelpers.h"
@@ -45,30 +46,21 @@ const trading::BillCopy kKitCopy{
 WarehouseBillSpec kitSpec(bool assembly) {
     WarehouseBillSpec s;
     trading::GoodsBillKind& k = s.kind;
-    k.billType = assembly ? 208 : 209;
-    k.caption = assembly ? S(u"组装单") : S(u"拆卸单");
-    k.prefix = assembly ? QStringLiteral("ZZD") : QStringLiteral("CXD");
-    const QString table = assembly ? QStringLiteral("ZUZHUANG") : QStringLiteral("CHAIXIE");
-    k.headerTable = QStringLiteral("DEIM_%1MTB").arg(table);
-    k.lineTable = QStringLiteral("DEIM_%1SUB").arg(table);
-    // The bill's first warehouse is where stock leaves; the second where it enters.
-    k.warehouseField = assembly ? QStringLiteral("OUTSTMIDX") : QStringLiteral("STMIDX");
+    const bills::BillKind& row = bills::billKindOf(assembly ? 208 : 209);
+    // The catalogue's part: the bill's first warehouse is where stock leaves, the second where it enters.
+    bills::fillGoodsKind(k, row.type);
     k.warehouseNameField = QStringLiteral("OutSTMNAME");
     k.lineAfterField = QStringLiteral("SUMMONEY");
     k.totalAfterField = QStringLiteral("SUMMONEY");
     k.totalQtySource = kNum;
-    k.auditCommand = assembly ? QStringLiteral("USTOCUpdateAuditZZD") : QStringLiteral("USTOCUpdateAuditCXD");
-    k.reversalCommand = assembly ? QStringLiteral("USTOCUpdateUnAuditzzd") : QStringLiteral("USTOCUpdateUnAuditCXd");
-    k.auditTakesStock = true;
-    k.reversalTakesStock = true;
     k.saveIntArg = 0;
     k.copy = kKitCopy;
     s.className = assembly ? QStringLiteral("TFRM_ZuZhuang") : QStringLiteral("TFRM_chaixie");
-    s.opener = assembly ? QStringLiteral("ShowZuZhuang") : QStringLiteral("ShowChaiXie");
+    s.opener = bills::text(row.opener);
     s.rule = LineRule::Priced;
     s.qtyField = kNum;
     s.warehouseLabel = S(u"出　　库");
-    s.inWarehouseField = assembly ? QStringLiteral("STMIDX") : QStringLiteral("INSTMIDX");
+    s.inWarehouseField = bills::text(row.whIn);
     s.inWarehouseNameField = QStringLiteral("InSTMNAME");
     s.workshop = true;
     s.workshopListArg = -1;
