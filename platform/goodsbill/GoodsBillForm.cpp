@@ -48,63 +48,37 @@ const QString kInfo = QStringLiteral("提示信息");
 bool same(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
 
-// Field lists of the bill tables, read once per table from the server.
+// The account set being worked in: the server (its address and port) and the account set on it.
+QString accountSetKey() {
+    if (!AppClient) return QString();
+    const RemoteConnection* c = AppClient->Connection.get();
+    return QStringLiteral("%1:%2|%3|%4|")
+        .arg(c ? c->host() : AppClient->ServerHost)
+        .arg(c ? c->port() : 0)
+        .arg(AppClient->AccountIdx)
+        .arg(AppClient->DatabaseName);
+}
+
+// Field lists of the bill tables as the server answers them (the schema's columns and widths), read once
+// per table and account set.
 std::map<QString, QVector<FieldDef>>& tableShapes() {
     static std::map<QString, QVector<FieldDef>> shapes;
     return shapes;
 }
 
-QVector<FieldDef> shapeOf(const QString& table, const QVector<FieldDef>& fallback) {
+// The fields of a table; empty when the server could not answer (it said why).
+QVector<FieldDef> shapeOf(const QString& table) {
     auto& shapes = tableShapes();
-    const auto it = shapes.find(table.toUpper());
+    const QString key = accountSetKey() + table.toUpper();
+    const auto it = shapes.find(key);
     if (it != shapes.end()) return it->second;
     Variant data;
     if (QueryAccountSQL(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table), data) && data.packet() &&
         !data.packet()->fields.isEmpty()) {
-        shapes[table.toUpper()] = data.packet()->fields;
+        shapes[key] = data.packet()->fields;
         return data.packet()->fields;
     }
-    return fallback;
-}
-
-FieldDef fd(const char* name, FieldType type, int size = 0) { return FieldDef{QString::fromLatin1(name), type, size, false}; }
-
-QVector<FieldDef> fallbackHeader(const GoodsBillKind& k) {
-    QVector<FieldDef> f{fd("IDX", FieldType::Integer),       fd("BILLNUMBER", FieldType::String, 50),
-                        fd("BILLDATE", FieldType::DateTime), fd("BILLTYPEIDX", FieldType::Integer),
-                        fd("DepartID", FieldType::Integer),  fd("OperID", FieldType::Integer),
-                        fd("REMARK", FieldType::String, 300), fd("NUM", FieldType::Float),
-                        fd("AUDIT", FieldType::Boolean),     fd("ISCANCLE", FieldType::Boolean),
-                        fd("ishongchong", FieldType::Integer), fd("hcidx", FieldType::Integer),
-                        fd("memo", FieldType::String, 50),   fd("BillManID", FieldType::Integer),
-                        fd("BillMan", FieldType::String, 50), fd("AuditManID", FieldType::Integer),
-                        fd("AuditMan", FieldType::String, 50)};
-    for (const QString& n : {k.counterpartField, k.warehouseField})
-        if (!n.isEmpty()) f.append(FieldDef{n, FieldType::Integer, 0, false});
-    for (const QString& n : {k.totalBeforeField, k.totalAfterField})
-        if (!n.isEmpty()) f.append(FieldDef{n, FieldType::Float, 0, false});
-    return f;
-}
-
-QVector<FieldDef> fallbackLines(const GoodsBillKind& k) {
-    QVector<FieldDef> f{fd("IDX", FieldType::Integer),        fd("MAINTABLEIDX", FieldType::Integer),
-                        fd("SNO", FieldType::Integer),        fd("GoodID", FieldType::Integer),
-                        fd("GoodCode", FieldType::String, 30), fd("GoodName", FieldType::String, 50),
-                        fd("GoodSpec", FieldType::String, 50), fd("TiaoMa", FieldType::String, 50),
-                        fd("GoodUnit", FieldType::String, 10), fd("isMUnit", FieldType::Boolean),
-                        fd("unitrate", FieldType::Float),     fd("numbill", FieldType::Float),
-                        fd("NUMBER", FieldType::Float),       fd("beunitpricebill", FieldType::Float),
-                        fd("AGIO", FieldType::Float),         fd("UNITPRICEBILL", FieldType::Float),
-                        fd("UNITPRICE", FieldType::Float),    fd("MORELESSNUM", FieldType::Float),
-                        fd("LEAVENUMbill", FieldType::Float), fd("CostID", FieldType::Integer),
-                        fd("BatchID", FieldType::Integer),    fd("Batch", FieldType::String, 50),
-                        fd("ZiDingYi1", FieldType::String, 100), fd("ZiDingYi2", FieldType::String, 100),
-                        fd("ZiDingYi3", FieldType::String, 100), fd("REMARK", FieldType::String, 300),
-                        fd("QuoteSubID", FieldType::Integer)};
-    for (const QString& n : {k.lineBeforeField, k.lineAfterField})
-        if (!n.isEmpty()) f.append(FieldDef{n, FieldType::Float, 0, false});
-    if (!k.quoteNumberField.isEmpty()) f.append(FieldDef{k.quoteNumberField, FieldType::String, 100, false});
-    return f;
+    return {};
 }
 
 QString firstText(ClientDataSet&, const QString& sql) {
@@ -649,10 +623,11 @@ void addMissing(QVector<FieldDef>& fields, const QVector<FieldDef>& extra) {
 }
 }  // namespace
 
-void TGoodsBillForm::CreateEmptyDataSets() {
-    QVector<FieldDef> header = shapeOf(kind_.headerTable, fallbackHeader(kind_));
+bool TGoodsBillForm::CreateEmptyDataSets() {
+    QVector<FieldDef> header = shapeOf(kind_.headerTable);
+    QVector<FieldDef> lines = header.isEmpty() ? QVector<FieldDef>() : shapeOf(kind_.lineTable);
+    if (lines.isEmpty()) return false;
     addMissing(header, ExtraHeaderFields());
-    QVector<FieldDef> lines = shapeOf(kind_.lineTable, fallbackLines(kind_));
     addMissing(lines, ExtraLineFields());
     loading = true;
     CdsMain.close();
@@ -663,6 +638,7 @@ void TGoodsBillForm::CreateEmptyDataSets() {
     CdsDetail.setReadOnly(false);
     CdsDetail.setIndexFieldNames(QStringLiteral("SNO"));
     loading = false;
+    return true;
 }
 
 // ---------------------------------------------------------------- operations
@@ -672,7 +648,7 @@ bool TGoodsBillForm::NewBill() {
     if (!ConfirmNewBill()) return false;
     missingBatch = false;
     FBillIdx = -1;
-    CreateEmptyDataSets();
+    if (!CreateEmptyDataSets()) return false;
     const QDateTime today(QDate::currentDate(), QTime(0, 0));
     CdsMain.append();
     put(CdsMain, QStringLiteral("BILLDATE"), Variant(today));
@@ -1977,7 +1953,8 @@ TGoodsBillForm* OpenGoodsBill(int billType, bool openExisting, int billIdx,
             w->FBillIdx = billIdx;
             w->LoadBill(0);
         } else if (AppClient->HasRight(AppClient->UserIdx, billType, kRightAdd)) {
-            w->NewBill();
+            // Without the fields of its tables (the server said why) the window does not open.
+            if (!w->NewBill()) throw std::runtime_error("no new bill");
         } else {
             w->CdsMain.setReadOnly(true);
             w->CdsDetail.setReadOnly(true);
@@ -1991,7 +1968,7 @@ TGoodsBillForm* CopyGoodsBill(int billType, int sourceIdx, const std::function<T
     const int mask = GetRightsMask(billType);
     if (!CheckRight(mask, kRightLook) || !CheckRight(mask, kRightAdd)) return nullptr;
     return prepareGoodsBill(billType, mask, make, [&](TGoodsBillForm* w) {
-        w->NewBill();
+        if (!w->NewBill()) throw std::runtime_error("no new bill");
         w->CopyFromBill(sourceIdx);
     });
 }

@@ -371,7 +371,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
     // Field definitions of an empty header and lines (the table's columns and the display columns).
-    void CreateEmptyDataSets();
+    bool CreateEmptyDataSets();   // false: the server could not answer the tables' fields
     virtual QVector<FieldDef> ExtraHeaderFields() const;
     virtual QVector<FieldDef> ExtraLineFields() const;
     // Writes picked or quoted figures into the current line.
