@@ -11,35 +11,67 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DESCRIPTION = os.path.join(HERE, '..', 'AccountSchema.txt')
+CATALOGUE = os.path.join(HERE, '..', '..', 'common', 'BillCatalogue.h')
 sys.path.insert(0, os.path.join(HERE, '..', '..', 'scripts'))
 import account_schema  # noqa: E402
-
-# The line table of each group, to print only columns the lines really have.
-LINE_TABLES = {1: 'DEIM_STOCKORDERSUB', 2: 'DEIM_STOCKSUB', 5: 'DEIM_DRAWSTUFFSUB', 6: 'DEIM_RECEDESTUFFSUB',
-               7: 'DEIM_BSCINSTOSUB', 8: 'DEIM_BSCOUTSTOSUB', 9: 'DEIM_PRODUCTINSTOSUB', 10: 'DEIM_RESTOCKSUB',
-               11: 'DEIM_STOADJUSTPRICESUB', 12: 'DEIM_STOADJUSTSUB', 13: 'DEIM_STOCHECKSUB', 14: 'DEIM_SALEBILLSUB',
-               15: 'DEIM_SALEORDERSUB', 16: 'DEIM_SALERECEDESUB', 17: 'DEIM_EXPENSESUB', 18: 'DEIM_OTHERINCOMESUB',
-               19: 'DEIM_GATHERSUB', 20: 'DEIM_PAYMENTSUB', 200: 'DEIM_ZUZHUANGSUB', 201: 'DEIM_CHAIXIESUB'}
 
 
 def table_columns():
     """Column names (lower case) of every table of a new account set."""
     return {t.name.upper(): {c.name.lower() for c in t.columns} for t in account_schema.read_description(DESCRIPTION)}
 
-GOODS = [(1, '采购订单'), (2, '采购开单'), (5, '领料单'), (6, '退料单'), (7, '其他入库单'), (8, '其他出库单'),
-         (9, '产品进仓单'), (10, '采购退货单'), (11, '库存调价单'), (12, '库存调拨单'), (13, '库存盘点单'),
-         (14, '销售开单'), (15, '销售订单'), (16, '销售退货单'), (200, '组装单'), (201, '拆卸单')]
-MONEY = [(17, '费用开支单'), (18, '其他收入单'), (19, '收款单'), (20, '付款单')]
+
+def bill_kinds():
+    """The rows of the bill catalogue (common/BillCatalogue.h) as dicts of their designated initializers:
+    text values as str, numbers as int, flags as bool, and the family ('goods' or 'money')."""
+    with open(CATALOGUE, encoding='utf-8') as f:
+        source = f.read()
+    source = source[source.index('kBillKinds[] = {'):]
+    rows = []
+    for family, body in re.findall(r'detail::(goods|money)\(\{(.*?)\}\),\s*\n', source, re.S):
+        row = {'family': family}
+        for name, value in re.findall(r'\.(\w+)\s*=\s*("[^"]*"|[^,}\s]+)', body):
+            if value.startswith('"'):
+                row[name] = value[1:-1]
+            elif re.fullmatch(r'-?\d+', value):
+                row[name] = int(value)
+            elif value in ('true', 'false'):
+                row[name] = value == 'true'
+            else:
+                row[name] = value
+        rows.append(row)
+    assert rows, 'no rows read from ' + CATALOGUE
+    return rows
+
+
+# One base style per print group: every goods bill, and the money bills below; titled by the bill's
+# journal name (or caption), as a bill ("…单").
+MONEY_TYPES = [17, 18, 19, 20]
+KINDS = bill_kinds()
+
+
+def group_of(k):
+    return k.get('printGroup') or k['type']
+
+
+def title_of(k):
+    name = k.get('journal') or k['caption']
+    return name if name.endswith('单') else name + '单'
+
+
+GOODS = sorted(((group_of(k), title_of(k)) for k in KINDS if k['family'] == 'goods'))
+MONEY = [(t, title_of(k)) for t in MONEY_TYPES for k in KINDS if k['type'] == t]
+# The line table of each group, to print only columns the lines really have.
+LINE_TABLES = {group_of(k): k['lines'] for k in KINDS if k.get('lines')}
+# The partner line of the bills with a customer or a supplier (the sales bills name the customer by
+# TRADEUNITIDX, the purchasing bills the supplier): its caption, and whether the bill names one warehouse
+# (the header then carries STMNAME).
+PARTNERS = {group_of(k): ('客户' if k['counterpart'] == 'TRADEUNITIDX' else '供应商', bool(k.get('whOut') or k.get('whIn')))
+            for k in KINDS if k.get('tradeUnit')}
 
 
 def text(t, x, y, w, h=6, size=9, bold=False, align='left'):
     return {'type': 'text', 'text': t, 'x': x, 'y': y, 'w': w, 'h': h, 'fontSize': size, 'bold': bold, 'align': align}
-
-
-# The partner line of the bills with a customer or a supplier: its caption, and whether the bill
-# names one warehouse (the header then carries STMNAME).
-PARTNERS = {1: ('供应商', False), 2: ('供应商', True), 10: ('供应商', True),
-            14: ('客户', True), 15: ('客户', False), 16: ('客户', True)}
 
 
 def layout(title, columns, group):
