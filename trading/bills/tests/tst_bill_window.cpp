@@ -119,6 +119,8 @@ class TestBillWindow : public QObject {
     QStringList postings_;               // commands of audits and reversals
     QStringList freeSql_;                // ExecSQL texts
     bool shortage_ = false;              // the shortage query finds a goods
+    QStringList shapeReads_;             // the tables' fields asked for: "<account set> MTB|SUB"
+    bool noShape_ = false;               // the fields are answered without a column
 
     void handle(const QString& object, const QString& method, VariantList& a, QString& error) {
         Q_UNUSED(error);
@@ -134,7 +136,8 @@ class TestBillWindow : public QObject {
                     p.rows = {{Variant(QStringLiteral("个")), Variant(1.0)}, {Variant(QStringLiteral("箱")), Variant(12.0)}};
                 } else if (sql.contains(QLatin1String("WHERE 1 = 0"))) {
                     const bool header = sql.contains(QLatin1String("MTB"));
-                    p.fields = header ? headerFields(sales_) : lineFields(sales_);
+                    shapeReads_ << QString::number(AppClient->AccountIdx) + (header ? QStringLiteral(" MTB") : QStringLiteral(" SUB"));
+                    if (!noShape_) p.fields = header ? headerFields(sales_) : lineFields(sales_);
                 }
                 a[2] = Variant(std::move(p));
                 a[3] = Variant(true);
@@ -301,6 +304,9 @@ private slots:
         postings_.clear();
         freeSql_.clear();
         shortage_ = false;
+        shapeReads_.clear();
+        noShape_ = false;
+        AppClient->AccountIdx = 1;
         AppClient->BillStyle = 1;
         AppClient->AllowNegativeStock = false;
     }
@@ -343,6 +349,23 @@ private slots:
         // A second save without changes sends nothing.
         QVERIFY(w->SaveBill());
         QCOMPARE(saves_.size(), 1);
+    }
+
+    // The fields of a bill's tables are the server's, read once per account set: a second window asks
+    // nothing, another account set asks again, and a window whose fields do not come does not open.
+    void tableFieldsPerAccountSet() {
+        AppClient->AccountIdx = 7;
+        std::unique_ptr<TFM_SALEBILL> first(open<TFM_SALEBILL>());
+        QVERIFY(first);
+        QCOMPARE(shapeReads_, (QStringList{QStringLiteral("7 MTB"), QStringLiteral("7 SUB")}));
+        std::unique_ptr<TFM_SALEBILL> second(open<TFM_SALEBILL>());
+        QVERIFY(second);
+        QCOMPARE(shapeReads_.size(), 2);
+        AppClient->AccountIdx = 8;
+        noShape_ = true;
+        std::unique_ptr<QWidget> refused(ShowSaleBill(false, -1));
+        QVERIFY(!refused);
+        QCOMPARE(shapeReads_.mid(2), QStringList{QStringLiteral("8 MTB")});
     }
 
     // "过账提示": "保存单据" saves and reports, "审核过账" saves and audits, "取消操作" does nothing.
