@@ -3,6 +3,7 @@
 #include "ReportsRegister.h"
 
 #include "AppClient.h"
+#include "BillCatalogue.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
 #include "frame/ReportFrame.h"
@@ -36,33 +37,33 @@ Variant currentValue(const ClientDataSet& ds, const char* name) {
     return i < 0 || ds.isEmpty() ? Variant() : ds.value(i);
 }
 
-// The journal's copy of a bill: the copier by the bill type's name, and the query that lists the source
-// lines the bill's lines quote together with the query that reads such a source line's reversal state.
+// The journal's copy of a bill: the bill types it copies (their rows are told by the journal name, the
+// copier is their opener's "Copy" twin), with the query that lists the source lines the bill's lines quote
+// together with the query that reads such a source line's reversal state.
 struct Copier {
-    const char* billType;
-    const char* copier;
+    int type;
     const char* lineQuery;     // + the bill's IDX (null: no quoted sources)
     const char* sourceQuery;   // + a quoted line's IDX
 };
 constexpr Copier kCopiers[] = {
-    {"采购订单", "CopyStockOrder", "select salesubid from DEIM_STOCKORDERSUB where salesubid<>0 and maintableidx = ",
+    {1, "select salesubid from DEIM_STOCKORDERSUB where salesubid<>0 and maintableidx = ",
      "select a.ishongchong from DEIM_SALEORDERMTB a inner join DEIM_SALEORDERSUB b on a.idx=b.maintableidx and b.idx="},
-    {"采购开单", "CopyStock", "select QuoteSubID from DEIM_STOCKSUB where QuoteSubID<>0 and maintableidx = ",
+    {2, "select QuoteSubID from DEIM_STOCKSUB where QuoteSubID<>0 and maintableidx = ",
      "select a.ishongchong from DEIM_STOCKORDERMTB a inner join DEIM_STOCKORDERSUB b on a.idx=b.maintableidx and b.idx="},
-    {"采购退货", "CopyReStock", "select STOCKSUBIDX from DEIM_RESTOCKSUB where STOCKSUBIDX<>0 and maintableidx = ",
+    {10, "select STOCKSUBIDX from DEIM_RESTOCKSUB where STOCKSUBIDX<>0 and maintableidx = ",
      "select a.ishongchong from DEIM_STOCKMTB a inner join DEIM_STOCKSUB b on a.idx=b.maintableidx and b.idx="},
-    {"销售订单", "CopySaleOrder", nullptr, nullptr},
-    {"销售开单", "CopySaleBill", "select QuoteSubID from DEIM_SALEBILLSUB where QuoteSubID<>0 and maintableidx = ",
+    {15, nullptr, nullptr},
+    {14, "select QuoteSubID from DEIM_SALEBILLSUB where QuoteSubID<>0 and maintableidx = ",
      "select a.ishongchong from DEIM_SALEORDERMTB a inner join DEIM_SALEORDERSUB b on a.idx=b.maintableidx and b.idx="},
-    {"销售退货", "CopyRecedeSale", "select SALESUBIDX from DEIM_SALERECEDESUB where SALESUBIDX<>0 and maintableidx = ",
+    {16, "select SALESUBIDX from DEIM_SALERECEDESUB where SALESUBIDX<>0 and maintableidx = ",
      "select a.ishongchong from DEIM_SALEBILLMTB a inner join DEIM_SALEBILLSUB b on a.idx=b.maintableidx and b.idx="},
-    {"其他入库", "CopyBscInStorage", nullptr, nullptr},
-    {"其他出库", "CopyBscOutStorage", nullptr, nullptr},
-    {"领料单", "CopyDrawStuff", nullptr, nullptr},
-    {"退料单", "CopyRecedeStuff", nullptr, nullptr},
-    {"库存调拨", "CopyStoAdjust", nullptr, nullptr},
-    {"组装单", "CopyZuZhuang", nullptr, nullptr},
-    {"产品进仓", "CopyPutInSto", nullptr, nullptr},
+    {7, nullptr, nullptr},
+    {8, nullptr, nullptr},
+    {5, nullptr, nullptr},
+    {6, nullptr, nullptr},
+    {12, nullptr, nullptr},
+    {208, nullptr, nullptr},
+    {9, nullptr, nullptr},
 };
 
 // The first value of each row of a free query's answer.
@@ -238,7 +239,7 @@ void TQueryForm::suiButton5Click() {
     const QString type = currentValue(cdsMain, "billtype").toString();
     const Copier* copier = nullptr;
     for (const Copier& c : kCopiers)
-        if (type == QString::fromUtf8(c.billType)) copier = &c;
+        if (type == QString::fromUtf8(bills::billKindOf(c.type).journalName())) copier = &c;
     if (!copier) {
         msgbox::ShowMessageBox(QStringLiteral("该单据无法复制！！"), kJournal, 1);
         return;
@@ -257,9 +258,10 @@ void TQueryForm::suiButton5Click() {
             }
         }
     }
-    const auto& bills = sharedOpeners().bills;
-    const auto it = bills.find(QString::fromLatin1(copier->copier));
-    if (it == bills.end() || !it->second) {
+    const QString name = QStringLiteral("Copy") + QString::fromLatin1(bills::billKindOf(copier->type).opener).mid(4);
+    const auto& openers = sharedOpeners().bills;
+    const auto it = openers.find(name);
+    if (it == openers.end() || !it->second) {
         msgbox::ShowMessageBox(QStringLiteral("该单据无法复制！！"), kJournal, 1);
         return;
     }

@@ -134,6 +134,30 @@ private slots:
         msgbox::script::end();
     }
 
+    // A bill the journal copies goes to its type's copier with its IDX.
+    void journalCopyOpensTheCopier() {
+        msgbox::script::begin();
+        Variant p;
+        BuildReportConditions(193, nullptr, p);
+        SetTradeUnitCondition(p, 9001, QStringLiteral("窗口甲"));
+        std::unique_ptr<TQueryForm> f(reports::ShowNumberedReportWith(193, p));
+        QVERIFY(f);
+        f->show();
+        QVERIFY(f->cdsMain.locate(QStringLiteral("BillNumber"), Variant(QStringLiteral("W-1"))));
+        auto& bills = sharedOpeners().bills;
+        const auto saved = bills;
+        QList<int> copied;
+        bills[QStringLiteral("CopySaleBill")] = [&](bool, int idx, int) -> QWidget* {
+            copied << idx;
+            return nullptr;
+        };
+        f->suiButton5->click();
+        bills = saved;
+        QCOMPARE(copied, QList<int>{9001});
+        QVERIFY(msgbox::script::shown().empty());
+        msgbox::script::end();
+    }
+
     // The bill-type choice's texts: some, all, none, and the preset read back from them.
     void billTypeTexts() {
         std::vector<bool> some(27, false);
