@@ -49,7 +49,7 @@ struct BillKind {
     const char* save = nullptr;
     const char* lineKey = nullptr;       // the line column naming the account or item (null: no lines)
     const char* partner = nullptr;       // header column of the trade unit (null: none)
-    const char* account = nullptr;       // the header's money account (null: the lines carry it)
+    const char* account = nullptr;       // the header's money account (null: none, or the lines carry it)
     const char* accountIn = nullptr;     // bank bill: the receiving account
     const char* settled = nullptr;       // the settled-bill table (receipt, payment)
     const char* settledAmount = nullptr; // its column of the amount settled now
@@ -81,6 +81,8 @@ struct BillKind {
     // How the summaries of the side the bill raises read its ledger amount: as booked, or negated.
     constexpr int raisedSign() const { return raises == Ledger::None ? 0 : raises == ledger ? 1 : -1; }
     constexpr const char* journalName() const { return journal ? journal : caption; }
+    // A money account moves: the header's, or each line's in the bills that settle others (receipt, payment).
+    constexpr bool movesAccount() const { return family == Family::Money && (account || settled); }
     constexpr int printGroupOf() const { return printGroup ? printGroup : type; }
 };
 

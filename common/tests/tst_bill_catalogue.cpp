@@ -79,6 +79,12 @@ private slots:
             QVERIFY2(k->printGroupOf() == e.printGroup, at);
             QVERIFY2(str(k->journalName()) == str(e.journal), at);
         }
+        // The bills on a money account's ledger.
+        QList<int> accounts;
+        for (const BillKind& k : kBillKinds)
+            if (k.movesAccount()) accounts << k.type;
+        std::sort(accounts.begin(), accounts.end());
+        QCOMPARE(accounts, (QList<int>{17, 18, 19, 20, 21, 51, 52}));
     }
 };
 

@@ -25,7 +25,13 @@ using P = PrintField;
 // The bill types each detail opens with a double click.
 const std::vector<int> kExpenseBills{17, 52};
 const std::vector<int> kIncomeBills{51, 18};
-const std::vector<int> kAccountBills{51, 52, 19, 20, 17, 18, 21};
+// The bills on an account's ledger: those that move a money account.
+const std::vector<int> kAccountBills = [] {
+    std::vector<int> out;
+    for (const bills::BillKind& k : bills::kBillKinds)
+        if (k.movesAccount()) out.push_back(k.type);
+    return out;
+}();
 const std::vector<int> kFareBills{2, 14, 10, 16, 11, 12, 13, 8, 17, 18, 51, 52, 53, 54, 55, 56};
 
 ReportSpec itemSummary(bool expense) {
@@ -234,14 +240,13 @@ TFRM_MoneyAccSub::TFRM_MoneyAccSub(const ReportSpec& spec) : TReportForm(spec) {
     LoadBillSummaries();
 }
 
-// The bill of an account's ledger row by its number: the money bill that moves an account (the header's,
-// or the lines' for receipts and payments) whose prefix the number starts with, told apart by the first
-// three letters (0: none).
+// The bill of an account's ledger row by its number: the bill that moves an account whose prefix the
+// number starts with, told apart by the first three letters (0: none).
 int TFRM_MoneyAccSub::BillTypeOfNumber(const QString& number) {
     const QString head = number.left(3);
     if (head.size() < 3) return 0;
     for (const bills::BillKind& k : bills::kBillKinds)
-        if (k.family == bills::Family::Money && (k.account || k.settled) && head == QLatin1String(k.prefix).left(3)) return k.type;
+        if (k.movesAccount() && head == QLatin1String(k.prefix).left(3)) return k.type;
     return 0;
 }
 
