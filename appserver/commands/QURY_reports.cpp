@@ -72,7 +72,7 @@ bool getShouKuanQK(CommandContext& c) {
     sqlite3* db = c.accountDb();
     const posting::BillType& gather = *posting::billType(19);
     QStringList halves;
-    for (int type : {14, 16}) {
+    for (int type : gather.cash->settles) {   // the bills a receipt settles: the sale and its return
         const posting::BillType& t = *posting::billType(type);
         halves << QStringLiteral(
                       "SELECT %1 AS BILLTYPEIDX, '%2' AS BILLOFDOCUTYPE, H.BILLNUMBER AS BILLNUMBER, "
