@@ -1,9 +1,12 @@
 #pragma once
 // The bill catalogue: one row per bill type with what the server and the client both know of it: its
 // caption, number prefix, tables, the header columns of its partner and warehouses, the commands that
-// load, save, audit, reverse and stop it, and the line columns the posting reads. The server's posting
-// rows (appserver/posting/BillTypes.cpp), the bill pickers' tables, the goods bill windows' kinds and the
-// money bill kinds take these names from here; what only one side needs stays in its own rows.
+// load, save, audit, reverse and stop it, the line columns the posting reads, the partner's ledger it
+// moves, the names it goes by (reference, journal, price right) and its window's opener and print group.
+// The server's posting rows (appserver/posting/BillTypes.cpp), the bill pickers' tables, the goods bill
+// windows' kinds, the money bill kinds, the reports, rights and openers that differ by type take these
+// from here, and data/Reports/make_print_styles.py reads the rows as written (keep one `.name = value`
+// per field); what only one side needs stays in its own rows.
 // The tables and columns named here are those of data/AccountSchema.txt (a test holds them together).
 
 #include <QString>

@@ -23,7 +23,8 @@ def table_columns():
 
 def bill_kinds():
     """The rows of the bill catalogue (common/BillCatalogue.h) as dicts of their designated initializers:
-    text values as str, numbers as int, flags as bool, and the family ('goods' or 'money')."""
+    text values as str, numbers as int, flags as bool, nullptr as None, other names as written, and the
+    family ('goods' or 'money')."""
     with open(CATALOGUE, encoding='utf-8') as f:
         source = f.read()
     source = source[source.index('kBillKinds[] = {'):]
@@ -37,6 +38,8 @@ def bill_kinds():
                 row[name] = int(value)
             elif value in ('true', 'false'):
                 row[name] = value == 'true'
+            elif value == 'nullptr':
+                row[name] = None
             else:
                 row[name] = value
         rows.append(row)
