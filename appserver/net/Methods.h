@@ -4,7 +4,7 @@
 // letter marks an argument passed by reference, which the server may change and the client reads back.
 
 #include "Variant.h"
-#include "commands/Command.h"
+#include "core/Command.h"
 #include "Wire.h"
 #include "query/QueryMethods.h"
 

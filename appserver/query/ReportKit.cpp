@@ -1,6 +1,6 @@
 #include "ReportKit.h"
 
-#include "net/Session.h"
+#include "core/Session.h"
 
 namespace belq::server::report {
 

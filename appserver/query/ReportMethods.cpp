@@ -1,6 +1,6 @@
 #include "ReportMethods.h"
 
-#include "store/BillCode.h"
+#include "posting/BillCode.h"
 #include "store/Packet.h"
 #include "store/SqlText.h"
 

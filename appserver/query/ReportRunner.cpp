@@ -1,6 +1,6 @@
 #include "ReportRunner.h"
 
-#include "commands/Command.h"
+#include "core/Command.h"
 #include "posting/BillTypes.h"
 #include "store/Packet.h"
 #include "ReportKit.h"

@@ -9,7 +9,7 @@
 
 #include "Variant.h"
 #include "Wire.h"
-#include "net/Session.h"
+#include "core/Session.h"
 #include "store/Packet.h"
 #include "store/Store.h"
 
@@ -125,6 +125,7 @@ struct CommandDef {
     Reach reach{};            // what it reaches of the user's scope (above)
 };
 
+// Every command row by name; the module files fill it (commands/Registry.cpp).
 class CommandRegistry {
 public:
     static const CommandRegistry& instance();
@@ -136,18 +137,6 @@ private:
     CommandRegistry();
     QHash<QString, const CommandDef*> byName_;
 };
-
-// One function per module file.
-void registerBSCE(CommandRegistry&);
-void registerBANK(CommandRegistry&);
-void registerACNT(CommandRegistry&);
-void registerSYST(CommandRegistry&);
-void registerSYSTPrint(CommandRegistry&);   // SYST_print.cpp: bill-type grid configuration
-void registerUSER(CommandRegistry&);
-void registerQURYReceipts(CommandRegistry&);   // QURY_receipts.cpp: receipt and payment queries
-void registerSELERankings(CommandRegistry&);   // SELE_rankings.cpp: sales rankings, single-goods analysis
-void registerQURYLedgers(CommandRegistry&);   // QURY_ledgers.cpp: receivable and payable reports
-void registerQURYProfitGoods(CommandRegistry&);   // QURY_profit_goods.cpp: gross profit by goods and per sales bill
 
 // Whether the user holds any of `bits` on a rights object (user 1 holds every right).
 bool userHasRight(sqlite3* accountDb, int userIdx, int rightsObject, int bits);

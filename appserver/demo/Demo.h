@@ -1,8 +1,8 @@
 #pragma once
 // The demo company: created on the first start with --demo, reused afterwards.
 
-#include "Passwords.h"
-#include "Store.h"
+#include "store/Passwords.h"
+#include "store/Store.h"
 #include "Variant.h"
 
 #include <QDate>
