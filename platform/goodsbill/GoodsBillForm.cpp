@@ -39,7 +39,7 @@
 #include <algorithm>
 #include <map>
 
-namespace belq::trading {
+namespace belq::goodsbill {
 
 namespace {
 
@@ -1996,4 +1996,4 @@ TGoodsBillForm* CopyGoodsBill(int billType, int sourceIdx, const std::function<T
     });
 }
 
-}  // namespace belq::trading
+}  // namespace belq::goodsbill

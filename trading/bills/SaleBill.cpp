@@ -19,6 +19,8 @@
 
 namespace belq::trading {
 
+using namespace goodsbill;
+
 namespace {
 const QString kInfo = QStringLiteral("提示信息");
 

@@ -22,6 +22,8 @@
 
 namespace belq::trading {
 
+using namespace goodsbill;
+
 namespace {
 const QString kInfo = QStringLiteral("提示信息");
 
