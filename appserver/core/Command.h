@@ -1,6 +1,6 @@
 #pragma once
 // Named commands of the main server object. Each command is described once, in the table of its
-// module file (BSCE.cpp, STOC.cpp, ...): its name, the method it comes through, read or write, the
+// module file (BSCE.cpp, BANK.cpp, ...): its name, the method it comes through, read or write, the
 // rights object and bit it needs (0 = none), its handler and its reach of the user's scope (Reach). The
 // dispatcher checks the method, the right and the reach and runs the handler inside one transaction
 // (immediate for writes), rolled back on failure:
@@ -62,7 +62,7 @@ struct CommandContext {
 
 using CommandHandler = bool (*)(CommandContext&);
 
-// What a command reads or writes of a user's scope (commands/UserScope.h): bills (another user's only
+// What a command reads or writes of a user's scope (posting/UserScope.h): bills (another user's only
 // with LOOKOTHERBILL), partners, warehouses, goods and money accounts (the granted ones), cost columns
 // (only with LOOKPRICE). Every row declares it; a row that declares nothing fails the registry walk
 // (tests/test_scope.cpp), so a new command takes a decision.

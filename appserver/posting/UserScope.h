@@ -6,7 +6,7 @@
 // reads them per call, refreshIdentity); the grants are read from the account set when first needed
 // in a call.
 //
-// Each command row declares what it reaches (Reach, commands/Command.h); the dispatcher applies the
+// Each command row declares what it reaches (Reach, core/Command.h); the dispatcher applies the
 // row (the bill a command names, the cost columns of its answers), and the bill paths that only the
 // posting engine can see (the deltas of a save, the settled rows) ask the same object.
 // Refusals: a bill outside the scope is "无单据信息" (as when it cannot be loaded); a partner,
