@@ -3,7 +3,7 @@
 #include "commands/Backups.h"
 #include "net/Server.h"
 #include "store/Accounts.h"
-#include "store/Demo.h"
+#include "demo/Demo.h"
 #include "store/Packet.h"
 #include "store/SqliteHeap.h"
 

@@ -1,7 +1,8 @@
 // Commands of module ACNT: creating, registering and deleting account sets.
-#include "Command.h"
+#include "core/Command.h"
 
-#include "net/Server.h"
+#include "core/Log.h"
+#include "core/ServerContext.h"
 #include "store/Accounts.h"
 
 #include <QDateTime>

@@ -20,7 +20,7 @@
 //             identity and account set come from the session, the text is not read.
 // Rights: the bill type is the rights object (save 2 or 4, audit 64, red reversal 128), checked by the
 // dispatcher and again by the engine's save.
-#include "Command.h"
+#include "core/Command.h"
 
 #include "Rounding.h"
 #include "posting/BillTypes.h"

@@ -1,5 +1,5 @@
 // Commands of module BSCE: master data.
-#include "Command.h"
+#include "core/Command.h"
 #include "query/ReportKit.h"
 
 #include "store/Accounts.h"

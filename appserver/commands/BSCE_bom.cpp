@@ -1,7 +1,7 @@
 // Commands of the bills of materials and the query method that feeds the assembly and disassembly bills.
 #include "BSCE_bom.h"
 
-#include "Command.h"
+#include "core/Command.h"
 #include "posting/Posting.h"
 #include "query/QueryMethods.h"
 #include "store/Packet.h"

@@ -1,9 +1,9 @@
 // Commands of the goods record: the goods with its units and stock-limit rows, the list prices, the
 // barcode check, the goods card's rows and the default cost method.
 #include "BSCE_goods.h"
-#include "UserScope.h"
+#include "posting/UserScope.h"
 
-#include "Command.h"
+#include "core/Command.h"
 
 #include "store/Packet.h"
 #include "posting/Figures.h"
@@ -147,13 +147,6 @@ void syncGoodsRow(sqlite3* db, int64_t idx) {
 }
 
 }  // namespace
-
-bool goodsGrantedOnly(sqlite3* db, const Identity& who) {
-    if (who.userIdx == 1 || who.sysUser) return false;
-    Stmt st(db, QStringLiteral("SELECT LOOKGoods FROM STM_USR WHERE IDX = ?1"));
-    st.bind(1, int64_t(who.userIdx));
-    return !st.step() || st.int64(0) == 0;
-}
 
 bool goodsInUse(sqlite3* db, int64_t goodsIdx) {
     try {

@@ -11,12 +11,6 @@
 
 namespace belq::server {
 
-struct Identity;
-
-// True when the user finds only the goods granted to him (STM_USRGOODS): neither the super user nor
-// a system user, and without the all-goods flag (LOOKGoods).
-bool goodsGrantedOnly(sqlite3* db, const Identity& who);
-
 struct GoodsSave {
     int64_t goodsIdx = 0;          // the goods written (the new key for a new goods)
     bool deleted = false;

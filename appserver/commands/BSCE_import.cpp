@@ -6,7 +6,7 @@
 // dispatcher's one immediate transaction: a refusal or an error rolls everything back.
 #include "BSCE_import.h"
 
-#include "Command.h"
+#include "core/Command.h"
 
 #include "Rounding.h"
 #include "XlsSheet.h"

@@ -4,7 +4,7 @@
 #include "BSCE_lists_util.h"
 
 #include "BSCE_lists_billtypes.h"
-#include "UserScope.h"
+#include "posting/UserScope.h"
 
 #include "posting/BillTypes.h"
 #include "store/FreeSqlPolicy.h"

@@ -8,12 +8,6 @@
 
 namespace belq::server::lists {
 
-namespace {
-
-int fieldOf(const DeltaPacket& d, const QString& field) { return d.fieldIndex(field); }
-
-}  // namespace
-
 bool rowsAllowed(CommandContext& c, const DeltaPacket& d, int rightsObject) {
     constexpr int kAdd = 2, kModify = 4;
     if (!c.who.hasUser()) return c.fail(QStringLiteral("用户未登录"));
@@ -31,28 +25,6 @@ const DeltaPacket* deltaToApply(CommandContext& c, int rightsObject, bool* resul
     const DeltaPacket* d = deltaArg(c, 2, &bad);
     *result = bad ? c.fail(QStringLiteral("参数不是变更数据包")) : !d || rowsAllowed(c, *d, rightsObject);
     return *result ? d : nullptr;
-}
-
-Variant valueAfter(const DeltaPacket& d, const DeltaRow& r, const QString& field) {
-    const int i = fieldOf(d, field);
-    if (i < 0) return {};
-    const size_t k = size_t(i);
-    if (r.kind == ChangeKind::Insert) return k < r.current.size() ? r.current[k] : Variant();
-    if (r.kind == ChangeKind::Modify && k < r.changed.size() && r.changed[k] && k < r.current.size()) return r.current[k];
-    return k < r.original.size() ? r.original[k] : Variant();
-}
-
-Variant valueBefore(const DeltaPacket& d, const DeltaRow& r, const QString& field) {
-    const int i = fieldOf(d, field);
-    if (i < 0 || r.kind == ChangeKind::Insert) return {};
-    return size_t(i) < r.original.size() ? r.original[size_t(i)] : Variant();
-}
-
-bool changes(const DeltaPacket& d, const DeltaRow& r, const QString& field) {
-    const int i = fieldOf(d, field);
-    if (i < 0) return false;
-    if (r.kind == ChangeKind::Insert) return true;
-    return r.kind == ChangeKind::Modify && size_t(i) < r.changed.size() && r.changed[size_t(i)];
 }
 
 std::optional<QString> firstUse(sqlite3* db, const QStringList& columns, int64_t key, const QStringList& skipTables) {
@@ -85,59 +57,6 @@ QString tableCaption(const QString& table) {
         {QStringLiteral("BEIM_STOINFOR"), QStringLiteral("货品库存")},
     };
     return names.value(upper, table);
-}
-
-std::optional<QList<int64_t>> grantedKeys(sqlite3* db, int userIdx, bool sysUser, GrantKind kind) {
-    if (sysUser || userIdx == 1) return std::nullopt;
-    QString allFlag;
-    QStringList keyCols;
-    switch (kind) {
-    case GrantKind::Warehouse:
-        allFlag = QStringLiteral("LOOKCANGKU");
-        keyCols = {QStringLiteral("STMIDX"), QStringLiteral("STORAGEIDX")};
-        break;
-    case GrantKind::MoneyAccount:
-        allFlag = QStringLiteral("LOOKZHANGHU");
-        keyCols = {QStringLiteral("ACCOUNTIDX")};
-        break;
-    case GrantKind::TradeUnit:
-        allFlag = QStringLiteral("LOOKDANWEI");
-        keyCols = {QStringLiteral("TRADEUNITIDX")};
-        break;
-    }
-    const QHash<QString, QString> userCols = tableColumns(db, QStringLiteral("STM_USR"));
-    const bool hasFlag = userCols.contains(allFlag);
-    if (hasFlag) {
-        Stmt st(db, QStringLiteral("SELECT %1 FROM STM_USR WHERE IDX = ?1").arg(userCols.value(allFlag)));
-        st.bind(1, int64_t(userIdx));
-        if (st.step() && st.int64(0) != 0) return std::nullopt;
-    }
-    QList<int64_t> keys;
-    for (const QString& table : allTables(db)) {
-        if (!table.startsWith(QLatin1String("STM_USR"), Qt::CaseInsensitive) && !table.startsWith(QLatin1String("BEIM_USER"), Qt::CaseInsensitive))
-            continue;
-        const QHash<QString, QString> cols = tableColumns(db, table);
-        const QString user = cols.value(QStringLiteral("USERIDX"), cols.value(QStringLiteral("USRIDX")));
-        if (user.isEmpty()) continue;
-        for (const QString& k : keyCols) {
-            if (!cols.contains(k)) continue;
-            Stmt st(db, QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE \"%3\" = ?1").arg(cols.value(k), table, user));
-            st.bind(1, int64_t(userIdx));
-            while (st.step())
-                if (!keys.contains(st.int64(0))) keys << st.int64(0);
-            break;
-        }
-    }
-    // Without an "all" flag in the user records, a user without any grant is not narrowed.
-    if (!hasFlag && keys.isEmpty()) return std::nullopt;
-    return keys;
-}
-
-QString inList(const QList<int64_t>& keys) {
-    if (keys.isEmpty()) return QStringLiteral("IN (NULL)");
-    QStringList parts;
-    for (int64_t k : keys) parts << QString::number(k);
-    return QStringLiteral("IN (") + parts.join(QLatin1Char(',')) + QStringLiteral(")");
 }
 
 double warehouseStock(sqlite3* db, int64_t warehouseIdx) {

@@ -1,10 +1,12 @@
 #pragma once
-// Helpers shared by the master-list commands (BSCE_lists*.cpp) and the quotation method: reading a
-// table or statement into a by-reference packet, the values a delta row will leave in a table, where
-// a key is used across the account set, and which warehouses and money accounts a user may use.
+// Helpers shared by the master-list commands (BSCE_lists*.cpp): reading a table or statement into a
+// by-reference packet and where a key is used across the account set. The values a delta row will
+// leave in a table (store/DeltaValues.h) and which warehouses and money accounts a user may use
+// (posting/UserScope.h) come with it.
 
-#include "Command.h"
-
+#include "core/Command.h"
+#include "posting/UserScope.h"
+#include "store/DeltaValues.h"
 #include "store/Packet.h"
 
 #include <QStringList>
@@ -35,14 +37,6 @@ const DeltaPacket* deltaToApply(CommandContext& c, int rightsObject, bool* resul
 // Runs a statement (already bound) into the packet argument.
 inline void answer(CommandContext& c, Stmt& st, size_t arg) { c.args[arg] = Variant(stepToPacket(st.get())); }
 
-// The value a delta row leaves in a field: the new value when the row is inserted or the field was
-// changed, else the original. Null when the delta does not carry the field.
-Variant valueAfter(const DeltaPacket& d, const DeltaRow& r, const QString& field);
-// The value a row had before the change (null for an inserted row or a missing field).
-Variant valueBefore(const DeltaPacket& d, const DeltaRow& r, const QString& field);
-// Whether a modify row changes the field.
-bool changes(const DeltaPacket& d, const DeltaRow& r, const QString& field);
-
 // The first row of any table of the account set (other than `skipTables`) whose column, one of
 // `columns`, holds `key`: "table: bill number" or "table" as the text; nullopt when none. Every
 // table is scanned, so bill tables added later are covered without a list to keep.
@@ -51,15 +45,6 @@ std::optional<QString> firstUse(sqlite3* db, const QStringList& columns, int64_t
 // The readable name of a table for refusal texts ("采购单" for DEIM_STOCKMTB); the table name itself
 // when it has none.
 QString tableCaption(const QString& table);
-
-// The keys of the warehouses, money accounts or partners a user may use: nullopt for "all" (a system
-// user, user 1, a user whose "all" flag is set, or, where the user records carry no such flag, a user
-// without any grant), else the union of the user's grants in the grant tables (STM_USR* and
-// BEIM_USER* tables with a user column and the key column).
-enum class GrantKind { Warehouse, MoneyAccount, TradeUnit };
-std::optional<QList<int64_t>> grantedKeys(sqlite3* db, int userIdx, bool sysUser, GrantKind kind);
-// "IN (1,2,3)" of a key list (integers only); "IN (NULL)" for an empty list.
-QString inList(const QList<int64_t>& keys);
 
 // The stock held in a warehouse: the sum of the absolute quantities of its stock rows, so that any
 // stock, positive or negative, counts and +3 and -3 of two goods do not cancel out.

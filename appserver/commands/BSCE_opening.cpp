@@ -19,7 +19,7 @@
 // own. While a month is closed, opening balances are neither audited nor taken back: the snapshots
 // already hold them.
 #include "BSCE_lists_util.h"
-#include "Command.h"
+#include "core/Command.h"
 
 #include "posting/Figures.h"
 #include "store/Packet.h"

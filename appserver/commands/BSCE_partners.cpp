@@ -11,7 +11,7 @@
 // - a user who is not a system user sees only the partners granted to him (lists::grantedKeys), in
 //   the lists and in the partner cards alike.
 #include "BSCE_lists_util.h"
-#include "Command.h"
+#include "core/Command.h"
 
 #include "query/TradeList.h"
 #include "store/Packet.h"

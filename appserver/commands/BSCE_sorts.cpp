@@ -1,7 +1,7 @@
 // Commands of the coded category trees: the changes of a tree (new, renamed, recoded and removed
 // categories) and the code format of a category table.
 #include "BSCE_sorts.h"
-#include "Command.h"
+#include "core/Command.h"
 
 #include "store/Resolver.h"
 

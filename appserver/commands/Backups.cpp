@@ -1,7 +1,8 @@
 #include "Backups.h"
 
-#include "Command.h"
-#include "net/Server.h"
+#include "core/Command.h"
+#include "core/Log.h"
+#include "core/ServerContext.h"
 #include "store/Accounts.h"
 
 namespace belq::server {

@@ -6,9 +6,9 @@
 #include "BSCE_goods.h"
 #include "BSCE_lists_util.h"
 #include "BSCE_sorts.h"
-#include "Command.h"
+#include "core/Command.h"
 
-#include "net/Session.h"
+#include "core/Session.h"
 #include "BillCatalogue.h"
 #include "posting/BillTypes.h"
 #include "store/FreeSqlPolicy.h"

@@ -22,7 +22,7 @@
 // on it: the same figure the settlement picker of those money bills lists.
 // A user who sees only his own bills (no LOOKOTHERBILL) gets only the bills he made; a user who is not a
 // system user sees the stock rows of his own warehouses (STM_USRSTM) only. Identity from the session.
-#include "Command.h"
+#include "core/Command.h"
 #include "posting/BillTypes.h"
 #include "query/ReportKit.h"
 #include "store/Packet.h"

@@ -35,7 +35,7 @@
 //       that carries the balance before the begin day.
 //   QQURYGetShoudReceveMtb / QQURYGetShoudPayMtb  what was raised in the range per partner.
 //   QQURYGetShoudReceveSub / QQURYGetShoudPaySub  [4] partner IDX (-1: all): the bills behind it.
-#include "Command.h"
+#include "core/Command.h"
 
 #include "BillCatalogue.h"
 #include "Rounding.h"
@@ -43,7 +43,8 @@
 #include "query/ReportKit.h"
 #include "query/TradeList.h"
 #include "Wire.h"
-#include "net/Server.h"
+#include "core/Log.h"
+#include "core/ServerContext.h"
 #include "store/Packet.h"
 #include "store/ReaderPool.h"
 #include "store/WriteQueue.h"

@@ -27,8 +27,8 @@
 // Headings 3 and 6 are computed (SORTIDX 0: no item window). The others open the item window with
 // (TYPEIDX, SORTIDX, ITEMIDX): a heading row carries SORTIDX -1 and ITEMIDX -1 (all), an item row its
 // item's category and IDX. Without the cost right the cost, gross profit and net figures are empty.
-#include "Command.h"
-#include "UserScope.h"
+#include "core/Command.h"
+#include "posting/UserScope.h"
 #include "posting/BillTypes.h"
 #include "query/ReportKit.h"
 #include "store/Packet.h"

@@ -18,7 +18,7 @@
 //                                 named by the second integer (-1 every goods) for that trade unit.
 //   QQURYGetXiaoshouMaoliBill     one row per bill; data 2 a trade unit and data 1 a salesman (-1: all).
 //   QQURYGetXiaoshouMaoliBillSub  the lines of the bills numbered as data 2 (a text, bound).
-#include "Command.h"
+#include "core/Command.h"
 #include "posting/BillTypes.h"
 #include "query/ReportKit.h"
 #include "store/Packet.h"

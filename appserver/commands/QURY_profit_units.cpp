@@ -8,7 +8,7 @@
 // var flag). The user is the session's; the second integer is not read. Dates count as whole days.
 // A user without LOOKOTHERBILL sees only the bills he made; costs and profits need cost visibility,
 // amounts the price right of the bill type (and profits both).
-#include "Command.h"
+#include "core/Command.h"
 #include "posting/BillTypes.h"
 #include "query/ReportKit.h"
 #include "store/Packet.h"

@@ -18,7 +18,7 @@
 // Rights: the summary and the detail their own objects (view); the bill list, which the client opens
 // without a check, the view right of the chain's detail or summary.
 #include "BillCatalogue.h"
-#include "Command.h"
+#include "core/Command.h"
 #include "query/ReportKit.h"
 
 namespace belq::server {

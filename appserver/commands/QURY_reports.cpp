@@ -1,6 +1,6 @@
 // Commands of module QURY for the report windows: the pending-bills centre and the settlement per bill
 // (the stock alert list is with the alerts, QURY_alerts.cpp).
-#include "Command.h"
+#include "core/Command.h"
 #include "query/ReportKit.h"
 #include "posting/BillTypes.h"
 #include "query/ReportRunner.h"

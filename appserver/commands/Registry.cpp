@@ -1,9 +1,18 @@
-#include "Command.h"
-
-#include "store/Packet.h"
+#include "core/Command.h"
 
 namespace belq::server {
 
+// One function per module file.
+void registerBSCE(CommandRegistry&);
+void registerBANK(CommandRegistry&);
+void registerACNT(CommandRegistry&);
+void registerSYST(CommandRegistry&);
+void registerSYSTPrint(CommandRegistry&);   // SYST_print.cpp: bill-type grid configuration
+void registerUSER(CommandRegistry&);
+void registerQURYReceipts(CommandRegistry&);   // QURY_receipts.cpp: receipt and payment queries
+void registerSELERankings(CommandRegistry&);   // SELE_rankings.cpp: sales rankings, single-goods analysis
+void registerQURYLedgers(CommandRegistry&);   // QURY_ledgers.cpp: receivable and payable reports
+void registerQURYProfitGoods(CommandRegistry&);   // QURY_profit_goods.cpp: gross profit by goods and per sales bill
 void registerBSCESorts(CommandRegistry&);   // commands/BSCE_sorts.cpp
 void registerBSCEGoods(CommandRegistry&);   // commands/BSCE_goods.cpp
 void registerBSCEPartners(CommandRegistry&);   // commands/BSCE_partners.cpp
@@ -20,18 +29,6 @@ void registerBSCEImport(CommandRegistry&);   // commands/BSCE_import.cpp
 void registerQURYMoney(CommandRegistry&);   // commands/QURY_money.cpp
 void registerQURYProfitUnits(CommandRegistry&);   // commands/QURY_profit_units.cpp
 void registerSYSTBackups(CommandRegistry&);   // commands/Backups.cpp
-
-sqlite3* CommandContext::accountDb() {
-    if (!who.hasAccount()) throw DbError(QStringLiteral("未选择帐套"));
-    return pool.get(who.databaseName);
-}
-
-bool CommandContext::answerRowsOf(const QString& sql) {
-    Stmt st(accountDb(), sql);
-    st.bind(1, int64_t(args[1].toInt()));
-    args[2] = Variant(stepToPacket(st.get()));
-    return true;
-}
 
 CommandRegistry::CommandRegistry() {
     registerBSCE(*this);
@@ -65,25 +62,6 @@ CommandRegistry::CommandRegistry() {
 const CommandRegistry& CommandRegistry::instance() {
     static const CommandRegistry r;
     return r;
-}
-
-void CommandRegistry::add(std::span<const CommandDef> table) {
-    for (const CommandDef& d : table) {
-        const QString key = QString::fromLatin1(d.name).toUpper();
-        Q_ASSERT_X(!byName_.contains(key), "CommandRegistry", d.name);
-        byName_.insert(key, &d);
-    }
-}
-
-const CommandDef* CommandRegistry::find(const QString& name) const { return byName_.value(name.toUpper(), nullptr); }
-
-bool userHasRight(sqlite3* db, int userIdx, int rightsObject, int bits) {
-    if (userIdx == 1 || rightsObject <= 0) return true;
-    Stmt st(db, QStringLiteral("SELECT PURVIEWIDX FROM STM_OPRATORPURVIEW WHERE OPRATORIDX = ?1 AND OBJECTIDX = ?2"));
-    st.bind(1, int64_t(userIdx)).bind(2, int64_t(rightsObject));
-    while (st.step())
-        if ((st.int64(0) & bits) != 0) return true;
-    return false;
 }
 
 }  // namespace belq::server

@@ -18,7 +18,7 @@
 // A user without LOOKOTHERBILL counts only the bills he made. Without the sales price the amount
 // columns are empty; without cost visibility the cost and profit columns are empty (the analysis
 // leaves those rows out).
-#include "Command.h"
+#include "core/Command.h"
 #include "query/ReportKit.h"
 
 #include "Rounding.h"

@@ -1,16 +1,17 @@
 // Commands of module SYST: numbering, bill loading and voiding, rights questions, grid settings, the
 // company log-in and other system services.
-#include "Command.h"
-#include "UserScope.h"
+#include "core/Command.h"
+#include "posting/UserScope.h"
 
-#include "net/Server.h"
-#include "net/Throttle.h"
+#include "core/Log.h"
+#include "core/ServerContext.h"
+#include "core/Throttle.h"
 #include "posting/BillTypes.h"
 #include "posting/Posting.h"
-#include "store/BillCode.h"
-#include "store/Demo.h"
+#include "posting/BillCode.h"
 #include "store/FreeSqlPolicy.h"
 #include "store/Packet.h"
+#include "store/Passwords.h"
 #include "store/Resolver.h"
 
 namespace belq::server {

@@ -1,6 +1,6 @@
 // Commands of module SYST for the bill-type grid configuration: the grid types, the columns of one
 // type, and saving the captions and visibility of columns.
-#include "Command.h"
+#include "core/Command.h"
 
 #include "store/Packet.h"
 #include "store/Resolver.h"

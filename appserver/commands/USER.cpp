@@ -1,13 +1,13 @@
 // Commands of module USER: the start-up check, the account list, the user log-in, the company password,
 // the administrator password check and the account-set backup.
-#include "Command.h"
+#include "core/Command.h"
 
 #include "Backups.h"
-#include "net/Server.h"
-#include "net/Throttle.h"
+#include "core/Log.h"
+#include "core/ServerContext.h"
+#include "core/Throttle.h"
 #include "store/Passwords.h"
 #include "store/Accounts.h"
-#include "store/Demo.h"
 #include "store/Packet.h"
 
 #include <QDateTime>

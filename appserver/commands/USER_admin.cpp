@@ -21,10 +21,11 @@
 // Keys of inserted rows come from the server's counters (takeKeys), inside the command's transaction.
 #include "Rounding.h"
 #include "BSCE_lists_util.h"
-#include "Command.h"
+#include "core/Command.h"
 
-#include "net/Server.h"
-#include "net/Throttle.h"
+#include "core/Log.h"
+#include "core/ServerContext.h"
+#include "core/Throttle.h"
 #include "store/Accounts.h"
 #include "store/Packet.h"
 #include "store/Passwords.h"

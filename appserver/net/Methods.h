@@ -4,7 +4,7 @@
 // letter marks an argument passed by reference, which the server may change and the client reads back.
 
 #include "Variant.h"
-#include "commands/Command.h"
+#include "core/Command.h"
 #include "Wire.h"
 #include "query/QueryMethods.h"
 
@@ -24,7 +24,7 @@ struct MainMethod {
     bool write;
     bool testHook;    // only with --test-hooks
     // What the method reaches of the user's scope: a method that carries a command name has its
-    // command's row; the others declare their own (commands/Command.h, Reach).
+    // command's row; the others declare their own (core/Command.h, Reach).
     Reach reach{};
 };
 
@@ -44,7 +44,7 @@ struct QueryMethod {
     QueryRoute route = nullptr;
     int errorArg = -1;      // where a refusal or a failed commit puts its text (-1: none)
     void (*end)(QueryContext&, bool committed) = nullptr;   // after the transaction ended
-    Reach reach{};          // what it reaches of the user's scope (commands/Command.h); every row declares it
+    Reach reach{};          // what it reaches of the user's scope (core/Command.h); every row declares it
 };
 
 const MainMethod* findMainMethod(const QString& name);

@@ -3,7 +3,7 @@
 #include "BillTypes.h"
 #include "Posting.h"
 
-#include "commands/Command.h"
+#include "core/Command.h"
 
 #include <deque>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The bill-type table: one row per bill type of the system (27), with its tables and number prefix from
-// the bill catalogue; the goods bills' rows also carry their posting columns. Numbering and loading (store/BillCode.cpp) read it,
+// the bill catalogue; the goods bills' rows also carry their posting columns. Numbering and loading (posting/BillCode.cpp) read it,
 // and the save, audit, red reversal and stop commands of every goods bill are generated from these rows
 // (BillCommands.cpp); a bill type is a row here, never a copy of code.
 //

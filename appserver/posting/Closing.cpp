@@ -3,7 +3,7 @@
 
 #include "Posting.h"
 
-#include "commands/Command.h"
+#include "core/Command.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,14 +1,14 @@
 #include "Posting.h"
 
-#include "commands/UserScope.h"
+#include "posting/UserScope.h"
 
 #include "Figures.h"
 
 #include "Rounding.h"
-#include "store/BillCode.h"
+#include "posting/BillCode.h"
 #include "store/Packet.h"
 #include "store/Resolver.h"
-#include "commands/Command.h"
+#include "core/Command.h"
 
 #include <QHash>
 

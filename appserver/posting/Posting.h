@@ -22,7 +22,7 @@
 #include "BillTypes.h"
 
 #include "Variant.h"
-#include "net/Session.h"
+#include "core/Session.h"
 #include "store/Store.h"
 
 #include <QDate>

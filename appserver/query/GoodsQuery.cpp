@@ -2,33 +2,15 @@
 
 #include "BillCatalogue.h"
 #include "GoodsFilter.h"
-#include "commands/BSCE_goods.h"
 #include "Rounding.h"
+#include "posting/UserScope.h"
 #include "store/GoodsTotals.h"
+#include "store/LastPrices.h"
 #include "store/Packet.h"
 
 namespace belq::server {
 
 namespace {
-
-// The last price and discount of a goods to the bill's partner, per price kind: the line table, its
-// header and the header's partner column.
-struct LastPrice {
-    const char* line;
-    const char* head;
-    const char* partner;
-    const char* price;   // output columns
-    const char* agio;
-};
-constexpr LastPrice lastPrice(int billType, const char* price, const char* agio) {
-    const bills::BillKind& k = bills::billKindOf(billType);
-    return {k.lines, k.header, k.counterpart, price, agio};
-}
-constexpr LastPrice kLastPrices[] = {
-    lastPrice(2, "LASTSTOCKPRICE", "STOCKAGIO"),       lastPrice(10, "LASTRESTOPRICE", "RESTOCKAGIO"),
-    lastPrice(14, "LASTSALEPRICE", "SALEAGIO"),        lastPrice(16, "LASTRESALEPRICE", "RESALEAGIO"),
-    lastPrice(1, "LASTSTOCKORPRRI", "STOCKORDERAGIO"), lastPrice(15, "LASTSALEORDPRI", "SALEORDERAGIO"),
-};
 
 // A list of integers as the JSON array json_each() reads.
 QString jsonInts(const std::vector<int64_t>& v) {
@@ -171,20 +153,6 @@ void bindNamed(sqlite3_stmt* st, const char* name, int64_t v) {
 }
 
 }  // namespace
-
-void ensureLastPriceIndexes(sqlite3* db) {
-    Transaction tx(db);
-    for (const LastPrice& l : kLastPrices) {
-        exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS [IX_%1_Partner] ON [%1] ([%2], ISCANCLE, BILLDATE)")
-                     .arg(QLatin1String(l.head), QLatin1String(l.partner)));
-        // The lines' goods index gains the bill, so that the page's lines are read from the index
-        // alone; it stands in for the goods index of the account-set script (whatever looked lines
-        // up by goods through that one finds them the same way through this one).
-        exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS [IX_%1_GoodBill] ON [%1] (GoodID, MAINTABLEIDX)").arg(QLatin1String(l.line)));
-        exec(db, QStringLiteral("DROP INDEX IF EXISTS [IX_%1_GOOD]").arg(QLatin1String(l.line)));
-    }
-    tx.commit();
-}
 
 void querySelectGood(QueryContext& c) {
     // The flag is argument 9 (the last argument is a by-value flag of the caller's).

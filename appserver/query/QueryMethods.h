@@ -2,8 +2,8 @@
 // Methods of the query server object "QueryMethod.QueryMethodServer".
 
 #include "Variant.h"
-#include "net/Session.h"
-#include "commands/Command.h"
+#include "core/Session.h"
+#include "core/Command.h"
 #include "store/FreeSqlPolicy.h"
 #include "store/Packet.h"
 #include "store/Store.h"

@@ -2,7 +2,7 @@
 
 #include "BillCatalogue.h"
 
-#include "net/Session.h"
+#include "core/Session.h"
 
 namespace belq::server::report {
 

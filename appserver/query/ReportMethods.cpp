@@ -2,7 +2,7 @@
 
 #include "BillCatalogue.h"
 
-#include "store/BillCode.h"
+#include "posting/BillCode.h"
 #include "store/Packet.h"
 #include "store/SqlText.h"
 

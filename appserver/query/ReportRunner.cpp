@@ -2,7 +2,7 @@
 
 #include "BillCatalogue.h"
 
-#include "commands/Command.h"
+#include "core/Command.h"
 #include "posting/BillTypes.h"
 #include "store/Packet.h"
 #include "ReportKit.h"

@@ -3,7 +3,7 @@
 // object's grid layout methods GetGridData and UpdateGridData.
 
 #include "Variant.h"
-#include "net/Session.h"
+#include "core/Session.h"
 #include "store/Packet.h"
 #include "store/Store.h"
 

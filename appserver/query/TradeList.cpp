@@ -1,7 +1,7 @@
 #include "TradeList.h"
 
-#include "commands/BSCE_lists_util.h"
-#include "commands/Command.h"
+#include "posting/UserScope.h"
+#include "core/Command.h"
 #include "store/Packet.h"
 #include "ReportKit.h"
 

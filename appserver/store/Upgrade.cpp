@@ -2,7 +2,7 @@
 
 #include "GoodsTotals.h"
 #include "Store.h"
-#include "query/GoodsQuery.h"
+#include "store/LastPrices.h"
 
 #include <QRegularExpression>
 

@@ -6,7 +6,7 @@
 #include "ServerSession.h"
 
 #include "net/Server.h"
-#include "net/Throttle.h"
+#include "core/Throttle.h"
 #include "store/Packet.h"
 
 #include <QDeadlineTimer>

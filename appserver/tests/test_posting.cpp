@@ -5,7 +5,7 @@
 #include "BillCalls.h"
 #include "LiveBooks.h"
 
-#include "store/Demo.h"
+#include "demo/Demo.h"
 #include "store/Store.h"
 
 #include <QTest>

@@ -8,7 +8,7 @@
 #include "BillCalls.h"
 #include "LiveBooks.h"
 
-#include "commands/Command.h"
+#include "core/Command.h"
 #include "net/Methods.h"
 
 #include <QTest>

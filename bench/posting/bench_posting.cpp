@@ -6,7 +6,7 @@
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
-#include "store/Demo.h"
+#include "demo/Demo.h"
 #include "store/Store.h"
 
 #include <QCoreApplication>

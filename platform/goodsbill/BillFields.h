@@ -8,7 +8,7 @@
 
 #include <QString>
 
-namespace belq::trading {
+namespace belq::goodsbill {
 
 // The data set is open and has the column (whether or not it has a row).
 inline bool hasField(ClientDataSet& ds, const QString& name) {
@@ -40,4 +40,4 @@ inline void put(ClientDataSet& ds, const QString& name, const Variant& v) {
     if (hasField(ds, name)) ds.fieldByName(name).setValue(v);
 }
 
-}  // namespace belq::trading
+}  // namespace belq::goodsbill

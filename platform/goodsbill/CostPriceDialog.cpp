@@ -15,7 +15,7 @@
 
 #include <cmath>
 
-namespace belq::trading {
+namespace belq::goodsbill {
 
 TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form2"));
@@ -91,4 +91,4 @@ bool InputCostPrice(Variant& packet) {
     return true;
 }
 
-}  // namespace belq::trading
+}  // namespace belq::goodsbill

@@ -14,7 +14,7 @@ class DBGrid;
 class DataSetModel;
 }
 
-namespace belq::trading {
+namespace belq::goodsbill {
 
 class TForm2 : public QDialog {
     Q_OBJECT
@@ -40,4 +40,4 @@ private:
 // true when confirmed, and then `packet` holds the rows as edited.
 bool InputCostPrice(Variant& packet);
 
-}  // namespace belq::trading
+}  // namespace belq::goodsbill

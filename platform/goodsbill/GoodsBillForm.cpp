@@ -39,7 +39,7 @@
 #include <algorithm>
 #include <map>
 
-namespace belq::trading {
+namespace belq::goodsbill {
 
 namespace {
 
@@ -1973,4 +1973,4 @@ TGoodsBillForm* CopyGoodsBill(int billType, int sourceIdx, const std::function<T
     });
 }
 
-}  // namespace belq::trading
+}  // namespace belq::goodsbill

@@ -46,7 +46,7 @@ namespace belq {
 class DBGrid;
 }
 
-namespace belq::trading {
+namespace belq::goodsbill {
 
 // How a new bill is filled from a stored one of its kind ("复制单据"). Statements: %1 is the source
 // bill's IDX, %2 the copy's warehouse (after the header is copied), %3 the kind's header or line table.
@@ -453,4 +453,4 @@ const QString& GoodsIdentityKeys();
 // Columns that take only Enter and Tab.
 const QString& PickOnlyKeys();
 
-}  // namespace belq::trading
+}  // namespace belq::goodsbill

@@ -4,7 +4,7 @@
 
 #include <QLocale>
 
-namespace belq::trading {
+namespace belq::goodsbill {
 
 double CutQuantity(double value) {
     // Formatted with six decimals and read back, as the quantity is stored.
@@ -172,4 +172,4 @@ BillStateView BillStateFor(const BillStateInput& in) {
     return v;
 }
 
-}  // namespace belq::trading
+}  // namespace belq::goodsbill

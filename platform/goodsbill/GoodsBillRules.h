@@ -18,7 +18,7 @@
 
 #include <optional>
 
-namespace belq::trading {
+namespace belq::goodsbill {
 
 // How a bill keeps UNITPRICE.
 enum class LinePricing {
@@ -95,4 +95,4 @@ struct BillStateView {
 // reversed nor itself a reversing bill.
 BillStateView BillStateFor(const BillStateInput& in);
 
-}  // namespace belq::trading
+}  // namespace belq::goodsbill

@@ -7,11 +7,11 @@
 
 namespace belq::trading {
 
-class TFM_SALEBILL : public TGoodsBillForm {
+class TFM_SALEBILL : public goodsbill::TGoodsBillForm {
     Q_OBJECT
 public:
     explicit TFM_SALEBILL(QWidget* parent = nullptr);
-    static GoodsBillKind Kind();
+    static goodsbill::GoodsBillKind Kind();
 
     QComboBox* cmbPriceType = nullptr;   // jiagetype
     ClientDataSet cdsTransportMode;      // never filled

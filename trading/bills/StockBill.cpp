@@ -17,6 +17,11 @@
 
 namespace belq::trading {
 
+using namespace goodsbill;
+// The field helpers by name, so that `text` is not met by the namespace belq::text.
+using goodsbill::intOf;
+using goodsbill::text;
+
 namespace {
 const QString kInfo = QStringLiteral("提示信息");
 

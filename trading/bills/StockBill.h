@@ -7,11 +7,11 @@
 
 namespace belq::trading {
 
-class TFRM_STOCK : public TGoodsBillForm {
+class TFRM_STOCK : public goodsbill::TGoodsBillForm {
     Q_OBJECT
 public:
     explicit TFRM_STOCK(QWidget* parent = nullptr);
-    static GoodsBillKind Kind();
+    static goodsbill::GoodsBillKind Kind();
 
     bool ValidateBill() override;
     void LoadLookupLists() override;
@@ -22,7 +22,7 @@ public:
     void NewBillDefaults() override;
     QString CounterpartMissingText() const override;
     bool ReloadAfterRefusedAudit() override;
-    void ApplyStateExtras(const BillStateView& view) override;
+    void ApplyStateExtras(const goodsbill::BillStateView& view) override;
 };
 
 QWidget* ShowStock(bool openExisting, int billIdx);

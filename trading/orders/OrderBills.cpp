@@ -22,6 +22,15 @@
 
 namespace belq::trading {
 
+using namespace goodsbill;
+// The field helpers by name, so that `text` is not met by the namespace belq::text.
+using goodsbill::num;
+using goodsbill::intOf;
+using goodsbill::text;
+using goodsbill::flag;
+using goodsbill::isNullField;
+using goodsbill::put;
+
 namespace {
 const QString kInfo = QStringLiteral("提示信息");
 

@@ -16,16 +16,16 @@ namespace belq::trading {
 
 // What the orders share: no warehouse, no period check, both open quantities kept with the line,
 // and the stop ("订单中止") of an audited order.
-class TOrderBillForm : public TGoodsBillForm {
+class TOrderBillForm : public goodsbill::TGoodsBillForm {
     Q_OBJECT
 public:
-    TOrderBillForm(const GoodsBillKind& kind, QWidget* parent);
+    TOrderBillForm(const goodsbill::GoodsBillKind& kind, QWidget* parent);
 
     QAction* actStop = nullptr;   // "订单中止"
 
     bool ValidateBill() override;
     bool AuditBill() override;
-    void ApplyStateExtras(const BillStateView& view) override;
+    void ApplyStateExtras(const goodsbill::BillStateView& view) override;
     void RecalcDetailLine(const QString& field) override;
     bool CanPickGoods() override;
     // The quoted row's UNITPRICE is per base unit after discount: p = UNITPRICE / AGIO × rate.
@@ -50,7 +50,7 @@ class TFRM_SaleOrder : public TOrderBillForm {
     Q_OBJECT
 public:
     explicit TFRM_SaleOrder(QWidget* parent = nullptr);
-    static GoodsBillKind Kind();
+    static goodsbill::GoodsBillKind Kind();
     void LoadLookupLists() override;
     void NewBillDefaults() override;
 
@@ -62,7 +62,7 @@ class TFRM_STOCK_Order : public TOrderBillForm {
     Q_OBJECT
 public:
     explicit TFRM_STOCK_Order(QWidget* parent = nullptr);
-    static GoodsBillKind Kind();
+    static goodsbill::GoodsBillKind Kind();
     void NewBillDefaults() override;
     void QuoteBills() override;   // "引用销售订单"
     QString CounterpartMissingText() const override;
@@ -73,14 +73,14 @@ protected:
 
 // What the returns share: a warehouse, quoting the source bill's lines with their batch, the
 // returnable-quantity warning, 2-place line amounts and the cash return.
-class TReturnBillForm : public TGoodsBillForm {
+class TReturnBillForm : public goodsbill::TGoodsBillForm {
     Q_OBJECT
 public:
-    TReturnBillForm(const GoodsBillKind& kind, QWidget* parent);
+    TReturnBillForm(const goodsbill::GoodsBillKind& kind, QWidget* parent);
 
     bool ValidateBill() override;
     void QuoteBills() override;          // "按单退货"
-    void ApplyStateExtras(const BillStateView& view) override;
+    void ApplyStateExtras(const goodsbill::BillStateView& view) override;
     void RecalcDetailLine(const QString& field) override;
     bool ConfirmNewBill() override { return true; }
     void CashBill() override;            // "现款退货"
@@ -110,7 +110,7 @@ class TFRM_ReStock : public TReturnBillForm {
     Q_OBJECT
 public:
     explicit TFRM_ReStock(QWidget* parent = nullptr);
-    static GoodsBillKind Kind();
+    static goodsbill::GoodsBillKind Kind();
     void LoadLookupLists() override;
     void NewBillDefaults() override;
     QString CounterpartMissingText() const override;
@@ -126,7 +126,7 @@ class TFM_RECEDESALE : public TReturnBillForm {
     Q_OBJECT
 public:
     explicit TFM_RECEDESALE(QWidget* parent = nullptr);
-    static GoodsBillKind Kind();
+    static goodsbill::GoodsBillKind Kind();
     void LoadLookupLists() override;
     // The sales return checks in its own order: department, books, customer, warehouse, goods,
     // salesman, opening date, warehouse again (under its own caption), prices.

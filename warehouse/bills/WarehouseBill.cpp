@@ -33,10 +33,10 @@
 
 namespace belq::warehouse {
 
-using trading::GoodsBillKind;
-using trading::LineField;
-using trading::LineFigures;
-using trading::LinePricing;
+using goodsbill::GoodsBillKind;
+using goodsbill::LineField;
+using goodsbill::LineFigures;
+using goodsbill::LinePricing;
 
 namespace {
 
@@ -47,7 +47,7 @@ QString S(const char16_t* s) { return QString::fromUtf16(s); }
 
 // A copy takes every header field but the source's own, and the lines with the goods' current cost
 // method and the stock of the copy's warehouse today.
-const trading::BillCopy kWarehouseCopy{
+const goodsbill::BillCopy kWarehouseCopy{
     .linesSql = QStringLiteral(" SELECT A.*, B.CostCheckIDX CURCOSTID, B.isMUnit CURMUNIT, isnull(S.STORAGENUMBER, 0) CURSTOCK "
                                "FROM %3 A INNER JOIN BEIM_GOODS B ON A.GoodID = B.IDX "
                                "LEFT JOIN BEIM_STOINFOR S ON S.GOODSIDX = A.GoodID AND S.STMIDX = %2 "
@@ -561,7 +561,7 @@ void TWarehouseBillForm::RecalcDetailLine(const QString& field) {
         return;
     }
 
-    const std::optional<LineField> named = trading::LineFieldNamed(field);
+    const std::optional<LineField> named = goodsbill::LineFieldNamed(field);
     if (!named || *named == LineField::UnitNum) return;
     const LineField which = *named;
     if (which == LineField::Unit && !val(CdsDetail, QStringLiteral("isMUnit")).toBool()) return;
@@ -579,7 +579,7 @@ void TWarehouseBillForm::RecalcDetailLine(const QString& field) {
         if (f.unitrate == 0) f.unitrate = 1;
         f.NUMBER = num(CdsDetail, spec_.qtyField);
         const double stockBase = (f.NUMBER / f.unitrate + f.MORELESSNUM) * f.unitrate;
-        message = trading::RecalcLine(LinePricing::AfterDiscount, which, f, rate);
+        message = goodsbill::RecalcLine(LinePricing::AfterDiscount, which, f, rate);
         put(CdsDetail, QStringLiteral("unitrate"), Variant(f.unitrate));
         put(CdsDetail, QStringLiteral("numbill"), Variant(f.numbill));
         put(CdsDetail, spec_.qtyField, Variant(f.NUMBER));
@@ -659,7 +659,7 @@ void TWarehouseBillForm::AddPickedGoods() {
     if (LineLimitReached()) return;
     FindGoodsParams.FindGoodsStmIdx = warehouseForPicking();
     ClientDataSet picked;
-    picked.setData(trading::RunFindGoods());
+    picked.setData(goodsbill::RunFindGoods());
     if (!picked.active() || picked.isEmpty()) return;
 
     RemoveBlankLines();
@@ -915,7 +915,7 @@ void TWarehouseBillForm::CopyLinesFrom(const Variant& lines) {
 QWidget* ShowWarehouseBill(int billType, bool openExisting, int billIdx) {
     const WarehouseBillSpec* spec = WarehouseBillSpecOf(billType);
     if (!spec) return nullptr;
-    QWidget* w = trading::OpenGoodsBill(billType, openExisting, billIdx, [spec] { return new TWarehouseBillForm(*spec); });
+    QWidget* w = goodsbill::OpenGoodsBill(billType, openExisting, billIdx, [spec] { return new TWarehouseBillForm(*spec); });
     // The warehouse bills leave the table flag alone.
     if (AppClient) AppClient->TableFlag = -1;
     return w;
@@ -924,7 +924,7 @@ QWidget* ShowWarehouseBill(int billType, bool openExisting, int billIdx) {
 QWidget* CopyWarehouseBill(int billType, int sourceIdx) {
     const WarehouseBillSpec* spec = WarehouseBillSpecOf(billType);
     if (!spec) return nullptr;
-    QWidget* w = trading::CopyGoodsBill(billType, sourceIdx, [spec] { return new TWarehouseBillForm(*spec); });
+    QWidget* w = goodsbill::CopyGoodsBill(billType, sourceIdx, [spec] { return new TWarehouseBillForm(*spec); });
     if (AppClient) AppClient->TableFlag = -1;
     return w;
 }

@@ -23,12 +23,12 @@
 namespace belq::warehouse {
 
 // The bill field accessors of the goods bill base.
-using trading::hasField;
-using trading::intOf;
-using trading::num;
-using trading::put;
-using trading::text;
-using trading::val;
+using goodsbill::hasField;
+using goodsbill::intOf;
+using goodsbill::num;
+using goodsbill::put;
+using goodsbill::text;
+using goodsbill::val;
 
 enum class LineRule { Stock, Priced, Discount, Count, Revalue };
 
@@ -47,7 +47,7 @@ struct CheckStep {
 };
 
 struct WarehouseBillSpec {
-    trading::GoodsBillKind kind;
+    goodsbill::GoodsBillKind kind;
     QString className;   // dispatcher key: "TFM_STOADJUST"
     QString opener;      // bill opener name from the catalogue: "ShowStoAdjust"; the copier is "Copy" + the rest
     LineRule rule = LineRule::Stock;
@@ -84,7 +84,7 @@ struct WarehouseBillSpec {
 const std::vector<WarehouseBillSpec>& WarehouseBillSpecs();
 const WarehouseBillSpec* WarehouseBillSpecOf(int billType);
 
-class TWarehouseBillForm : public trading::TGoodsBillForm {
+class TWarehouseBillForm : public goodsbill::TGoodsBillForm {
     Q_OBJECT
 public:
     explicit TWarehouseBillForm(const WarehouseBillSpec& spec, QWidget* parent = nullptr);

@@ -4,7 +4,7 @@
 
 namespace belq::warehouse {
 
-using trading::LineField;
+using goodsbill::LineField;
 
 QString RecalcStockLine(LineField field, StockLine& f, std::optional<double> newRate) {
     QString message;
@@ -18,7 +18,7 @@ QString RecalcStockLine(LineField field, StockLine& f, std::optional<double> new
             f.UNITPRICEBILL = f.UNITPRICE * f.unitrate;
         }
     } else if (field == LineField::Number) {
-        trading::RefuseBadQuantity(f.numbill, message);
+        goodsbill::RefuseBadQuantity(f.numbill, message);
         const double available = f.NUMBER / f.unitrate + f.MORELESSNUM;
         f.NUMBER = f.unitrate * f.numbill;
         f.MORELESSNUM = available - f.numbill;
@@ -39,11 +39,11 @@ QString RecalcPricedLine(LineField field, StockLine& f, std::optional<double> ne
         }
         break;
     case LineField::Number:
-        trading::RefuseBadQuantity(f.numbill, message);
+        goodsbill::RefuseBadQuantity(f.numbill, message);
         f.NUMBER = f.numbill * f.unitrate;
         break;
     case LineField::Price:
-        trading::RefuseNegativePrice(f.beunitpricebill, message);
+        goodsbill::RefuseNegativePrice(f.beunitpricebill, message);
         f.UNITPRICE = f.beunitpricebill / f.unitrate;
         break;
     default: break;

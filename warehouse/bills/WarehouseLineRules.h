@@ -31,13 +31,13 @@ namespace belq::warehouse {
 
 // The figures of a goods bill line (the rules below use no discount and no stored amounts) and the
 // line's amount.
-struct StockLine : trading::LineFigures {
+struct StockLine : goodsbill::LineFigures {
     double amount = 0;
 };
 
 // Answers the refusal shown before the corrected value, empty when the typed value stood.
-QString RecalcStockLine(trading::LineField field, StockLine& f, std::optional<double> newRate = std::nullopt);
-QString RecalcPricedLine(trading::LineField field, StockLine& f, std::optional<double> newRate = std::nullopt);
+QString RecalcStockLine(goodsbill::LineField field, StockLine& f, std::optional<double> newRate = std::nullopt);
+QString RecalcPricedLine(goodsbill::LineField field, StockLine& f, std::optional<double> newRate = std::nullopt);
 
 struct CountLine {
     double account = 0;   // ACCOUNTNUMBER, book quantity

@@ -34,7 +34,7 @@ const QString kGoods = QStringLiteral("GOODIDX");
 
 // A copy takes the finished good, its quantity and amount, the warehouses and the staff, and the
 // source's components.
-const trading::BillCopy kKitCopy{
+const goodsbill::BillCopy kKitCopy{
     .fields = {QStringLiteral("GOODIDX"), QStringLiteral("GOODNAME"), QStringLiteral("GOODCODE"), QStringLiteral("GOODSPEC"),
                QStringLiteral("GOODUNIT"), QStringLiteral("NUM"), QStringLiteral("UPRICE"), QStringLiteral("SUMMONEY"),
                QStringLiteral("CostCheckIdx"), QStringLiteral("BATCHCODE"), QStringLiteral("INPRICEIDX"),
@@ -45,7 +45,7 @@ const trading::BillCopy kKitCopy{
 
 WarehouseBillSpec kitSpec(bool assembly) {
     WarehouseBillSpec s;
-    trading::GoodsBillKind& k = s.kind;
+    goodsbill::GoodsBillKind& k = s.kind;
     const bills::BillKind& row = bills::billKindOf(assembly ? 208 : 209);
     // The catalogue's part: the bill's first warehouse is where stock leaves, the second where it enters.
     bills::fillGoodsKind(k, row.type);
@@ -146,7 +146,7 @@ QString TKitBillForm::partsWarehouseField() const {
 void TKitBillForm::AfterBillLoaded() { baseNum = num(CdsMain, kNum); }
 
 // The header batch is typed only for a batch-costed finished good, while the bill can be saved.
-void TKitBillForm::ApplyStateExtras(const trading::BillStateView& view) {
+void TKitBillForm::ApplyStateExtras(const goodsbill::BillStateView& view) {
     TWarehouseBillForm::ApplyStateExtras(view);
     const bool open = CdsMain.active() && !CdsMain.isEmpty();
     edtBatch->setReadOnly(!view.save || !open || intOf(CdsMain, QStringLiteral("CostCheckIdx")) != 10003);
@@ -337,7 +337,7 @@ void TKitBillForm::AddPickedGoods() {
     }
     FindGoodsParams.FindGoodsStmIdx = stm;
     ClientDataSet picked;
-    picked.setData(trading::RunFindGoods());
+    picked.setData(goodsbill::RunFindGoods());
     if (!picked.active() || picked.isEmpty()) return;
     const int finished = intOf(CdsMain, kGoods);
     for (picked.first(); !picked.eof(); picked.next()) {
@@ -481,7 +481,7 @@ void TKitBillForm::SetupDetailGrid() {
 QWidget* ShowKitBill(int billType, bool openExisting, int billIdx) {
     const WarehouseBillSpec& spec = specOf(billType);
     const kit::Kind k = billType == 208 ? kit::Kind::Assembly : kit::Kind::Disassembly;
-    QWidget* w = trading::OpenGoodsBill(billType, openExisting, billIdx, [&spec, k] { return new TKitBillForm(spec, k); });
+    QWidget* w = goodsbill::OpenGoodsBill(billType, openExisting, billIdx, [&spec, k] { return new TKitBillForm(spec, k); });
     if (AppClient) AppClient->TableFlag = -1;
     return w;
 }
@@ -489,7 +489,7 @@ QWidget* ShowKitBill(int billType, bool openExisting, int billIdx) {
 QWidget* CopyKitBill(int billType, int sourceIdx) {
     const WarehouseBillSpec& spec = specOf(billType);
     const kit::Kind k = billType == 208 ? kit::Kind::Assembly : kit::Kind::Disassembly;
-    QWidget* w = trading::CopyGoodsBill(billType, sourceIdx, [&spec, k] { return new TKitBillForm(spec, k); });
+    QWidget* w = goodsbill::CopyGoodsBill(billType, sourceIdx, [&spec, k] { return new TKitBillForm(spec, k); });
     if (AppClient) AppClient->TableFlag = -1;
     return w;
 }

@@ -44,7 +44,7 @@ public:
     void AfterBillLoaded() override;
     void SetupDetailGrid() override;
     void PickLineBatches() override;
-    void ApplyStateExtras(const trading::BillStateView& view) override;
+    void ApplyStateExtras(const goodsbill::BillStateView& view) override;
 
 private:
     QString goodsWarehouseField() const;   // the header's goods: STMIDX in both bills

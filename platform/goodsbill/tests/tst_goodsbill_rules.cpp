@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-using namespace belq::trading;
+using namespace belq::goodsbill;
 
 Q_DECLARE_METATYPE(LinePricing)
 Q_DECLARE_METATYPE(LineField)

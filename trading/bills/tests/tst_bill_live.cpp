@@ -34,6 +34,7 @@
 
 using namespace belq;
 using namespace belq::trading;
+using namespace belq::goodsbill;
 namespace mb = belq::msgbox;
 
 namespace {

@@ -36,9 +36,9 @@ private slots:
 
         QStringList seen, boxes;
         QMap<QString, QString> numbers;
-        const int rc = test::VisitFromMenu<trading::TGoodsBillForm>(
+        const int rc = test::VisitFromMenu<goodsbill::TGoodsBillForm>(
             {"act302", "act502", "act301", "act303", "act501", "act503"}, "BELQ_BILLS_SCREENSHOT",
-            [&](trading::TGoodsBillForm* bill) { numbers.insert(bill->windowTitle(), bill->edtBillNumber->text()); }, &seen, &boxes);
+            [&](goodsbill::TGoodsBillForm* bill) { numbers.insert(bill->windowTitle(), bill->edtBillNumber->text()); }, &seen, &boxes);
         qInfo() << "dialogs" << seen << "boxes" << boxes << "bills" << numbers;
         QCOMPARE(rc, 0);
         QVERIFY(seen.contains(QStringLiteral("user")));

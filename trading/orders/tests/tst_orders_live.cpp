@@ -30,6 +30,7 @@
 
 using namespace belq;
 using namespace belq::trading;
+using namespace belq::goodsbill;
 namespace mb = belq::msgbox;
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QTest>
 
 using namespace belq::warehouse;
-using belq::trading::LineField;
+using belq::goodsbill::LineField;
 
 class TestWarehouseRules : public QObject {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "store/Demo.h"
+#include "demo/Demo.h"
 
 namespace belq::server {
 

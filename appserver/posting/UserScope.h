@@ -6,13 +6,13 @@
 // reads them per call, refreshIdentity); the grants are read from the account set when first needed
 // in a call.
 //
-// Each command row declares what it reaches (Reach, commands/Command.h); the dispatcher applies the
+// Each command row declares what it reaches (Reach, core/Command.h); the dispatcher applies the
 // row (the bill a command names, the cost columns of its answers), and the bill paths that only the
 // posting engine can see (the deltas of a save, the settled rows) ask the same object.
 // Refusals: a bill outside the scope is "无单据信息" (as when it cannot be loaded); a partner,
 // warehouse, goods or money account outside the grants "您没有使用该往来单位的权限！" and so on.
 
-#include "net/Session.h"
+#include "core/Session.h"
 #include "store/Packet.h"
 #include "store/Store.h"
 
@@ -74,6 +74,23 @@ private:
     std::optional<QList<int64_t>> grants_[4];
     bool read_[4] = {false, false, false, false};
 };
+
+// True when the user finds only the goods granted to him (STM_USRGOODS): neither the super user nor
+// a system user, and without the all-goods flag (LOOKGoods).
+bool goodsGrantedOnly(sqlite3* db, const Identity& who);
+
+namespace lists {
+
+// The keys of the warehouses, money accounts or partners a user may use: nullopt for "all" (a system
+// user, user 1, a user whose "all" flag is set, or, where the user records carry no such flag, a user
+// without any grant), else the union of the user's grants in the grant tables (STM_USR* and
+// BEIM_USER* tables with a user column and the key column).
+enum class GrantKind { Warehouse, MoneyAccount, TradeUnit };
+std::optional<QList<int64_t>> grantedKeys(sqlite3* db, int userIdx, bool sysUser, GrantKind kind);
+// "IN (1,2,3)" of a key list (integers only); "IN (NULL)" for an empty list.
+QString inList(const QList<int64_t>& keys);
+
+}  // namespace lists
 
 // The refusal text for a key outside the grants of a kind.
 QString notGrantedText(Granted kind);

@@ -1,6 +1,6 @@
 #include "Demo.h"
 
-#include "Accounts.h"
+#include "store/Accounts.h"
 
 #include <QDate>
 

@@ -1,8 +1,7 @@
 #include "UserScope.h"
 
-#include "BSCE_goods.h"
-#include "BSCE_lists_util.h"
-#include "Command.h"
+#include "core/Command.h"
+#include "store/DeltaValues.h"
 
 #include "posting/BillTypes.h"
 #include "store/FreeSqlPolicy.h"
@@ -230,5 +229,69 @@ void reachAfter(CommandContext& c, const CommandDef& def) {
         v = Variant(std::move(copy));
     }
 }
+
+bool goodsGrantedOnly(sqlite3* db, const Identity& who) {
+    if (who.userIdx == 1 || who.sysUser) return false;
+    Stmt st(db, QStringLiteral("SELECT LOOKGoods FROM STM_USR WHERE IDX = ?1"));
+    st.bind(1, int64_t(who.userIdx));
+    return !st.step() || st.int64(0) == 0;
+}
+
+namespace lists {
+
+std::optional<QList<int64_t>> grantedKeys(sqlite3* db, int userIdx, bool sysUser, GrantKind kind) {
+    if (sysUser || userIdx == 1) return std::nullopt;
+    QString allFlag;
+    QStringList keyCols;
+    switch (kind) {
+    case GrantKind::Warehouse:
+        allFlag = QStringLiteral("LOOKCANGKU");
+        keyCols = {QStringLiteral("STMIDX"), QStringLiteral("STORAGEIDX")};
+        break;
+    case GrantKind::MoneyAccount:
+        allFlag = QStringLiteral("LOOKZHANGHU");
+        keyCols = {QStringLiteral("ACCOUNTIDX")};
+        break;
+    case GrantKind::TradeUnit:
+        allFlag = QStringLiteral("LOOKDANWEI");
+        keyCols = {QStringLiteral("TRADEUNITIDX")};
+        break;
+    }
+    const QHash<QString, QString> userCols = tableColumns(db, QStringLiteral("STM_USR"));
+    const bool hasFlag = userCols.contains(allFlag);
+    if (hasFlag) {
+        Stmt st(db, QStringLiteral("SELECT %1 FROM STM_USR WHERE IDX = ?1").arg(userCols.value(allFlag)));
+        st.bind(1, int64_t(userIdx));
+        if (st.step() && st.int64(0) != 0) return std::nullopt;
+    }
+    QList<int64_t> keys;
+    for (const QString& table : allTables(db)) {
+        if (!table.startsWith(QLatin1String("STM_USR"), Qt::CaseInsensitive) && !table.startsWith(QLatin1String("BEIM_USER"), Qt::CaseInsensitive))
+            continue;
+        const QHash<QString, QString> cols = tableColumns(db, table);
+        const QString user = cols.value(QStringLiteral("USERIDX"), cols.value(QStringLiteral("USRIDX")));
+        if (user.isEmpty()) continue;
+        for (const QString& k : keyCols) {
+            if (!cols.contains(k)) continue;
+            Stmt st(db, QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE \"%3\" = ?1").arg(cols.value(k), table, user));
+            st.bind(1, int64_t(userIdx));
+            while (st.step())
+                if (!keys.contains(st.int64(0))) keys << st.int64(0);
+            break;
+        }
+    }
+    // Without an "all" flag in the user records, a user without any grant is not narrowed.
+    if (!hasFlag && keys.isEmpty()) return std::nullopt;
+    return keys;
+}
+
+QString inList(const QList<int64_t>& keys) {
+    if (keys.isEmpty()) return QStringLiteral("IN (NULL)");
+    QStringList parts;
+    for (int64_t k : keys) parts << QString::number(k);
+    return QStringLiteral("IN (") + parts.join(QLatin1Char(',')) + QStringLiteral(")");
+}
+
+}  // namespace lists
 
 }  // namespace belq::server

@@ -1,7 +1,7 @@
 // Demo partners (inside the demo seeding's transaction): the own company, partner categories and areas, fifteen customers and suppliers, departments,
 // employee categories and employees. Tables another seeder already filled (areas, departments) are
 // used as they are.
-#include "store/Demo.h"
+#include "demo/Demo.h"
 
 #include "store/Resolver.h"
 

@@ -113,7 +113,7 @@ inline DataPacket pickedGoods(const QList<PickedGoods>& rows) {
 
 // Fills a bill's header as a user does: the partner and warehouse pickers answer the rows given, their
 // buttons are clicked (the warehouse's where the bill has one), then department 1 and operator 2.
-inline void pickBillHeader(trading::TGoodsBillForm* w, int partner, const QString& partnerName, int warehouse,
+inline void pickBillHeader(goodsbill::TGoodsBillForm* w, int partner, const QString& partnerName, int warehouse,
                            const QString& warehouseName) {
     sharedOpeners().selectTradeUnit = [=](int& idx, QString& name) {
         idx = partner;

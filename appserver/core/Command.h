@@ -1,6 +1,6 @@
 #pragma once
 // Named commands of the main server object. Each command is described once, in the table of its
-// module file (BSCE.cpp, STOC.cpp, ...): its name, the method it comes through, read or write, the
+// module file (BSCE.cpp, BANK.cpp, ...): its name, the method it comes through, read or write, the
 // rights object and bit it needs (0 = none), its handler and its reach of the user's scope (Reach). The
 // dispatcher checks the method, the right and the reach and runs the handler inside one transaction
 // (immediate for writes), rolled back on failure:
@@ -9,7 +9,7 @@
 
 #include "Variant.h"
 #include "Wire.h"
-#include "net/Session.h"
+#include "core/Session.h"
 #include "store/Packet.h"
 #include "store/Store.h"
 
@@ -62,7 +62,7 @@ struct CommandContext {
 
 using CommandHandler = bool (*)(CommandContext&);
 
-// What a command reads or writes of a user's scope (commands/UserScope.h): bills (another user's only
+// What a command reads or writes of a user's scope (posting/UserScope.h): bills (another user's only
 // with LOOKOTHERBILL), partners, warehouses, goods and money accounts (the granted ones), cost columns
 // (only with LOOKPRICE). Every row declares it; a row that declares nothing fails the registry walk
 // (tests/test_scope.cpp), so a new command takes a decision.
@@ -125,6 +125,7 @@ struct CommandDef {
     Reach reach{};            // what it reaches of the user's scope (above)
 };
 
+// Every command row by name; the module files fill it (commands/Registry.cpp).
 class CommandRegistry {
 public:
     static const CommandRegistry& instance();
@@ -136,18 +137,6 @@ private:
     CommandRegistry();
     QHash<QString, const CommandDef*> byName_;
 };
-
-// One function per module file.
-void registerBSCE(CommandRegistry&);
-void registerBANK(CommandRegistry&);
-void registerACNT(CommandRegistry&);
-void registerSYST(CommandRegistry&);
-void registerSYSTPrint(CommandRegistry&);   // SYST_print.cpp: bill-type grid configuration
-void registerUSER(CommandRegistry&);
-void registerQURYReceipts(CommandRegistry&);   // QURY_receipts.cpp: receipt and payment queries
-void registerSELERankings(CommandRegistry&);   // SELE_rankings.cpp: sales rankings, single-goods analysis
-void registerQURYLedgers(CommandRegistry&);   // QURY_ledgers.cpp: receivable and payable reports
-void registerQURYProfitGoods(CommandRegistry&);   // QURY_profit_goods.cpp: gross profit by goods and per sales bill
 
 // Whether the user holds any of `bits` on a rights object (user 1 holds every right).
 bool userHasRight(sqlite3* accountDb, int userIdx, int rightsObject, int bits);

@@ -1,7 +1,7 @@
 // The demo account set's goods catalogue: a two-level category tree, the usual units and about
 // thirty goods with list prices, some with a second unit, the electronics costed by batch. Written
 // through the same delta routines as the goods commands.
-#include "store/Demo.h"
+#include "demo/Demo.h"
 
 #include "commands/BSCE_goods.h"
 #include "pinyin/pinyin_core.h"

@@ -1,6 +1,6 @@
 #include "BillCode.h"
 
-#include "Store.h"
+#include "store/Store.h"
 #include "posting/BillTypes.h"
 
 #include <vector>

@@ -1,7 +1,7 @@
 // The demo account set's master lists: warehouses, workshops, areas, the simple item
 // lists and a fourth money account (departments come with the staff). The initial script already holds the money accounts 001 to 003,
 // the income and expense categories and items, invoice types and balance modes.
-#include "store/Demo.h"
+#include "demo/Demo.h"
 
 #include "store/Store.h"
 

@@ -1,6 +1,7 @@
 #include "Throttle.h"
 
-#include "Server.h"
+#include "Log.h"
+#include "ServerContext.h"
 
 #include <QDateTime>
 

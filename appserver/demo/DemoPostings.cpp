@@ -1,9 +1,9 @@
 // The demo account set's first postings: a purchase of a few goods into the first warehouse and a sale
 // of part of them, saved and audited through the engine's own routines, so that a new user sees stock,
 // costs and balances. Without goods, a warehouse or partners there is nothing to post.
-#include "Posting.h"
+#include "posting/Posting.h"
 
-#include "store/Demo.h"
+#include "demo/Demo.h"
 
 namespace belq::server {
 

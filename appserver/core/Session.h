@@ -144,4 +144,11 @@ private:
     QHash<QString, Retained> retained_;
 };
 
+struct ServerContext;
+class DbPool;
+
+// Binds a session's identity from the stored company, account set and user (the test hook and the
+// log-in commands). False with a text when one of them does not exist; the session is then unchanged.
+bool bindSession(const ServerContext& ctx, DbPool& pool, Session& session, int company, int accountSet, int user, QString* error);
+
 }  // namespace belq::server

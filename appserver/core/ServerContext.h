@@ -1,0 +1,93 @@
+#pragma once
+// What the whole server shares: its options, the account-set store, the sessions, the password-check
+// throttle, the connection and frame budgets, the backup quota and the running calls. The network side
+// (net/Server.h) owns it; commands read it through CommandContext::server.
+
+#include "core/Session.h"
+#include "core/Throttle.h"
+#include "store/Store.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace belq::server {
+
+class TlsContext;
+
+struct ServerOptions {
+    QString dataDir;
+    QHostAddress listen = QHostAddress::LocalHost;
+    quint16 port = 211;
+    bool demo = false;
+    bool testHooks = false;
+    int ioTimeoutMs = 30000;               // a started frame (or the hello) must arrive whole within this
+    int maxConnections = 512;
+    int maxPerAddress = 64;                // connections open from one peer address
+    int maxBeforeLogin = 256;              // connections of all addresses whose session has not logged its
+                                           // company in yet; kept below maxConnections, so that a client
+                                           // can always reach its log-in
+    qint64 answerBudgetBytes = 512ll << 20;  // memory of the free-SQL answers of all connections together
+    int loginTimeoutMs = 60000;            // after its hello, a session must log its company in within this
+    int idleTimeoutMs = 15 * 60000;        // a session without any call this long loses its connections
+                                           // (the client's heartbeat calls every 20 seconds)
+    qint64 maxBufferedBytes = 512ll << 20; // bytes of large incoming frames held by all connections together
+    qint64 maxHelloBytes = 64 * 1024;      // the first frame, and every frame before the company log-in;
+                                           // frames up to this size never draw on the shared budget
+    int throttleBaseMs = 100;              // the first delay after repeated failed password checks
+    int backupsPerHour = 10;               // manual backups of one company within an hour
+    QString clientMark = QStringLiteral("111");   // the client version the start-up check lets run
+};
+
+// What one peer address holds: its open connections and its large frames being read. One address may
+// hold at most a quarter of the shared frame budget.
+struct AddressUse {
+    int connections = 0;
+    qint64 buffered = 0;
+};
+
+// A connection whose session has not logged its company in yet. When the connections before log-in
+// reach their budget, or all connections the total, the one silent longest (by its last frame) is
+// closed to make room for the new one: a duplicate of its socket shuts it down, so its own thread sees
+// the end and gives its slot back.
+struct WaitingConnection {
+    int shutdownFd = -1;
+    qint64 lastFrame = 0;   // msecs since the epoch
+    QString host;
+};
+
+struct ServerContext {
+    explicit ServerContext(const ServerOptions& o) : options(o), store(o.dataDir), throttle(o.throttleBaseMs) {}
+    ServerOptions options;
+    Store store;
+    SessionRegistry sessions;
+    LoginThrottle throttle;
+    std::atomic<int> connections{0};
+    std::atomic<qint64> buffered{0};
+    mutable std::mutex addressMutex;
+    QHash<QString, AddressUse> addresses;
+    // Connections before log-in by their number; those closed to make room whose threads still run.
+    mutable std::mutex waitingMutex;
+    QHash<quint64, WaitingConnection> waiting;
+    QSet<quint64> makingRoom;
+    quint64 nextConnection = 0;
+    // Manual backups per company in the current hour (company IDX -> times, msecs since the epoch).
+    mutable std::mutex backupMutex;
+    mutable QHash<int, QList<qint64>> backupTimes;
+    // The TLS context every connection is served through (set before listening).
+    std::shared_ptr<TlsContext> tls;
+    // Calls being served; once stopping, no new call starts (beginCall / stopCalls).
+    std::mutex callMutex;
+    std::condition_variable callsDone;
+    int calls = 0;
+    bool stopping = false;
+};
+
+}  // namespace belq::server

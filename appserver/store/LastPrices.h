@@ -1,0 +1,35 @@
+#pragma once
+// The partner's last prices per price kind: where the goods search finds them and the indexes it
+// finds them through.
+
+#include "BillCatalogue.h"
+
+#include <sqlite3.h>
+
+namespace belq::server {
+
+// The last price and discount of a goods to the bill's partner, per price kind: the line table, its
+// header and the header's partner column.
+struct LastPrice {
+    const char* line;
+    const char* head;
+    const char* partner;
+    const char* price;   // output columns
+    const char* agio;
+};
+constexpr LastPrice lastPrice(int billType, const char* price, const char* agio) {
+    const bills::BillKind& k = bills::billKindOf(billType);
+    return {k.lines, k.header, k.counterpart, price, agio};
+}
+inline constexpr LastPrice kLastPrices[] = {
+    lastPrice(2, "LASTSTOCKPRICE", "STOCKAGIO"),       lastPrice(10, "LASTRESTOPRICE", "RESTOCKAGIO"),
+    lastPrice(14, "LASTSALEPRICE", "SALEAGIO"),        lastPrice(16, "LASTRESALEPRICE", "RESALEAGIO"),
+    lastPrice(1, "LASTSTOCKORPRRI", "STOCKORDERAGIO"), lastPrice(15, "LASTSALEORDPRI", "SALEORDERAGIO"),
+};
+
+// The indexes the partner's last prices are found through, for each price kind: the bills by partner,
+// not void, by date (the partner's latest bills first), and the lines by goods and bill (in place of
+// the lines' goods index). Idempotent. Throws DbError.
+void ensureLastPriceIndexes(sqlite3* db);
+
+}  // namespace belq::server
