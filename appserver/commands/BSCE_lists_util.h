@@ -32,8 +32,8 @@ bool rowsAllowed(CommandContext& c, const DeltaPacket& d, int rightsObject);
 // refusal).
 const DeltaPacket* deltaToApply(CommandContext& c, int rightsObject, bool* result);
 
-// Runs a statement (already bound) into the packet argument.
-inline void answer(CommandContext& c, Stmt& st, size_t arg) { c.args[arg] = Variant(stepToPacket(st.get())); }
+// Answers the packet argument with the rows of a statement (already bound), streamed.
+inline void answer(CommandContext& c, Stmt& st, size_t arg) { c.answer(arg, st.get()); }
 
 // The value a delta row leaves in a field: the new value when the row is inserted or the field was
 // changed, else the original. Null when the delta does not carry the field.
