@@ -723,6 +723,69 @@ std::vector<QByteArray> pieceDays(sqlite3* db, int partner, const Range& range, 
     return days;
 }
 
+// A piece of a ledger read in stripes: its cells, the balance its rows counted, whether it fits.
+struct LedgerPiece {
+    std::unique_ptr<wire::PacketWriter> out;
+    PieceBalance balance;
+    bool fits = true;
+    qsizetype bytes = 0;
+    qint64 rows = 0;
+    // Its cells with its balances filled in, after `before` cents.
+    QByteArray cells(int64_t before) {
+        QByteArray cells = out->takeCells();
+        balance.fillIn(cells, before);
+        return cells;
+    }
+};
+
+// Whether an answer of `rows` rows of `width` cells in `bytes` bytes fits in one message.
+bool fitsMessage(qsizetype bytes, qint64 rows, int width) {
+    return bytes + 4096 <= wire::kMaxFrame && rows * (qint64(width) + wire::kContainerWeight) <= wire::kMaxElements;
+}
+
+// The answer joined from the pieces, in day order, after the opening's cents: the cells of the first
+// `ahead` pieces went ahead of the reply already, the others follow them or go with the reply. Nothing
+// when the ledger is to be read in one pass after all (a balance of 10^11 or more); none (nullptr), with
+// the refusal in the context, when it is too large.
+std::optional<std::shared_ptr<wire::EncodedPacket>> joinPieces(CommandContext& c, std::vector<LedgerPiece>& parts, int ahead, int64_t openingCents,
+                                                               const QVector<FieldDef>& fields) {
+    const auto refused = [&] {
+        c.fail(tooLarge());
+        return std::shared_ptr<wire::EncodedPacket>();
+    };
+    for (const LedgerPiece& part : parts)
+        if (!part.fits) return refused();
+    int64_t before = openingCents;
+    qsizetype bytes = 0;
+    qint64 rows = 0;
+    for (const LedgerPiece& part : parts) {
+        if (!part.balance.exact() || !part.balance.inCentsAfter(before)) return std::nullopt;
+        before += part.balance.cents();
+        bytes += part.bytes;
+        rows += part.rows;
+    }
+    if (!fitsMessage(bytes, rows, int(fields.size()))) return refused();
+    auto answer = std::make_shared<wire::EncodedPacket>();
+    answer->fields = fields;
+    answer->rows = rows;
+    answer->moreCells.reserve(parts.size());
+    // (Pieces that went ahead with no rows sent nothing: with no bytes ahead the reply carries the rest.)
+    answer->sentAhead = ahead > 0 && c.ahead->sent() > 0;
+    before = openingCents;
+    for (int j = 0; j < int(parts.size()); ++j) {
+        LedgerPiece& part = parts[size_t(j)];
+        if (j >= ahead) {
+            QByteArray cells = part.cells(before);
+            if (answer->sentAhead)
+                c.ahead->send(cells, int(fields.size()));  // a failed send closes the connection with the reply
+            else if (answer->cells.isEmpty()) answer->cells = std::move(cells);
+            else if (!cells.isEmpty()) answer->moreCells.push_back(std::move(cells));
+        }
+        before += part.balance.cents();
+    }
+    return answer;
+}
+
 // The answer of a long ledger read by several readers; nothing when it is to be read in one pass (short,
 // one core, fewer than two idle readers, rows on one day, a balance of 10^11 or more).
 std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, const LedgerRows& spec, const Range& range) {
@@ -781,26 +844,9 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
     const auto planned = [&] { return cut && marked && !days.empty() ? int(days.size()) + 1 : 0; };
     int pieces = 0;   // on the calling thread, once planned
 
-    struct Piece {
-        std::unique_ptr<wire::PacketWriter> out;
-        PieceBalance balance;
-        bool fits = true;
-        qsizetype bytes = 0;
-        qint64 rows = 0;
-    };
-    std::vector<Piece> parts(static_cast<size_t>(kPiecesPerReader * crew.size()));   // the most the plan cuts
+    std::vector<LedgerPiece> parts(static_cast<size_t>(kPiecesPerReader * crew.size()));   // the most the plan cuts
     const QVector<FieldDef> fields = ledgerFields();
     int64_t openingCents = 0;
-    // A piece's cells with its balances filled in, after `before` cents.
-    const auto cellsOf = [](Piece& part, int64_t before) {
-        QByteArray cells = part.out->takeCells();
-        part.balance.fillIn(cells, before);
-        return cells;
-    };
-    // Whether the answer of `rows` rows in `bytes` bytes fits in one message.
-    const auto fitsMessage = [&](qsizetype bytes, qint64 rows) {
-        return bytes + 4096 <= wire::kMaxFrame && rows * (qint64(fields.size()) + wire::kContainerWeight) <= wire::kMaxElements;
-    };
 
     CrewPlan plan;
     plan.planners = 2;
@@ -823,7 +869,7 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
     plan.pieces = planned;
     plan.piece = [&](int j, sqlite3* db) {
         const int count = planned();
-        Piece& part = parts[size_t(j)];
+        LedgerPiece& part = parts[size_t(j)];
         // Written row by row on this thread's own objects: the pieces lie side by side, and other
         // readers write theirs meanwhile (a cache line shared between threads would go back and forth).
         auto out = std::make_unique<wire::PacketWriter>(fields);
@@ -849,11 +895,12 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
         qint64 rows = 0;
         for (int j = 0; j < pieces; ++j) {
             if (!round.waitPiece(j)) return;
-            Piece& part = parts[size_t(j)];
+            LedgerPiece& part = parts[size_t(j)];
             bytes += part.bytes;
             rows += part.rows;
-            if (!part.fits || strangeType || !part.balance.exact() || !part.balance.inCentsAfter(before) || !fitsMessage(bytes, rows)) return;
-            if (!c.ahead->send(cellsOf(part, before), int(fields.size()))) return;
+            if (!part.fits || strangeType || !part.balance.exact() || !part.balance.inCentsAfter(before) || !fitsMessage(bytes, rows, int(fields.size())))
+                return;
+            if (!c.ahead->send(part.cells(before), int(fields.size()))) return;
             before += part.balance.cents();
             ++ahead;
         }
@@ -868,44 +915,15 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
     if (pieces == 0) return std::nullopt;
     parts.resize(size_t(pieces));
 
-    // The balances: the opening, the cents of the pieces before, then the piece's own.
     if (strangeType) return std::nullopt;
-    for (const Piece& part : parts)
-        if (!part.fits) return c.fail(tooLarge());
-    int64_t before = openingCents;
-    qsizetype bytes = 0;
-    qint64 rows = 0;
-    for (const Piece& part : parts) {
-        if (!part.balance.exact() || !part.balance.inCentsAfter(before)) return std::nullopt;
-        before += part.balance.cents();
-        bytes += part.bytes;
-        rows += part.rows;
-    }
-    if (!fitsMessage(bytes, rows)) return c.fail(tooLarge());
-    // The pieces' cells go out one after another as they are, each with its balances filled in: those
-    // not sent ahead follow the ones that were, or go with the reply.
-    auto answer = std::make_shared<wire::EncodedPacket>();
-    answer->fields = fields;
-    answer->rows = rows;
-    answer->moreCells.reserve(parts.size());
-    // (Pieces that went ahead with no rows sent nothing: with no bytes ahead the reply carries the rest.)
-    answer->sentAhead = ahead > 0 && c.ahead->sent() > 0;
-    before = openingCents;
-    for (int j = 0; j < pieces; ++j) {
-        Piece& part = parts[size_t(j)];
-        if (j >= ahead) {
-            QByteArray cells = cellsOf(part, before);
-            if (answer->sentAhead)
-                c.ahead->send(cells, int(fields.size()));  // a failed send closes the connection with the reply
-            else if (answer->cells.isEmpty()) answer->cells = std::move(cells);
-            else if (!cells.isEmpty()) answer->moreCells.push_back(std::move(cells));
-        }
-        before += part.balance.cents();
-    }
+    // The balances: the opening, the cents of the pieces before, then the piece's own.
+    const std::optional<std::shared_ptr<wire::EncodedPacket>> answer = joinPieces(c, parts, ahead, openingCents, fields);
+    if (!answer) return std::nullopt;
+    if (!*answer) return false;
     if (c.server.options.testHooks)
         logLine(QStringLiteral("ledger of partner %1 read in stripes: %2 pieces by %3 readers").arg(spec.partner).arg(pieces).arg(crew.size()));
     c.args[4] = Variant();
-    c.encoded.emplace_back(4, std::move(answer));
+    c.encoded.emplace_back(4, std::move(*answer));
     c.args[5] = Variant(QString::number(opening, 'f', 2));
     return true;
 }
