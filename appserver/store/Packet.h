@@ -38,7 +38,8 @@ bool fieldTypeFromDecl(const char* decl, FieldType* type, int* size);
 // an answer drew stays drawn by its thread until releaseAnswerMemory(), after the answer was sent.
 DataPacket stepToPacket(sqlite3_stmt* st, bool freeSql = false);
 
-// How an answer's columns go out beyond what the statement gives them (the typing of report answers).
+// How an answer's columns go out beyond what the statement gives them (the typing of report answers, the
+// pickers' tick columns, cost columns emptied for a user who may not see them).
 // Rules apply in the order they were added, as if to the finished packet: `retype` gives a column a type
 // and size (-1: the size it has) whatever its values and converts each value (see retypedValue), `blank`
 // empties it in every row, `blankWhen` in the rows for which the test (given the statement on the row)
