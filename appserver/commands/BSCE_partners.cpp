@@ -72,10 +72,10 @@ bool getEmployeeSortInfo(CommandContext& c) {
 bool getEmployeeBySort(CommandContext& c) {
     const QString code = c.args[1].toString().trimmed();
     answerRows(c, 2, c.accountDb(),
-                              QStringLiteral("SELECT E.* FROM BEIM_EMPLOYEE E WHERE ?1 = '' OR E.PERSONSORTIDX IN "
-                                             "(SELECT IDX FROM BEIM_EMPLOYEESORT WHERE substr(EmployeeSortCode, 1, length(?1)) = ?1 COLLATE NOCASE) "
-                                             "ORDER BY E.EMPLOYEENUMBER"),
-                              {Variant(code)});
+               QStringLiteral("SELECT E.* FROM BEIM_EMPLOYEE E WHERE ?1 = '' OR E.PERSONSORTIDX IN "
+                              "(SELECT IDX FROM BEIM_EMPLOYEESORT WHERE substr(EmployeeSortCode, 1, length(?1)) = ?1 COLLATE NOCASE) "
+                              "ORDER BY E.EMPLOYEENUMBER"),
+               {Variant(code)});
     return true;
 }
 
@@ -99,9 +99,9 @@ bool getBrotherEmploy(CommandContext& c) {
     const int64_t level = argInt(c.args[1]);
     const QString parent = c.args[2].toString().trimmed();
     answerRows(c, 3, c.accountDb(),
-                              QStringLiteral("SELECT * FROM BEIM_EMPLOYEESORT WHERE LEVLE = ?1 AND substr(EmployeeSortCode, 1, length(?2)) = ?2 "
-                                             "COLLATE NOCASE ORDER BY length(EmployeeSortCode), EmployeeSortCode"),
-                              {Variant(level), Variant(parent)});
+               QStringLiteral("SELECT * FROM BEIM_EMPLOYEESORT WHERE LEVLE = ?1 AND substr(EmployeeSortCode, 1, length(?2)) = ?2 "
+                              "COLLATE NOCASE ORDER BY length(EmployeeSortCode), EmployeeSortCode"),
+               {Variant(level), Variant(parent)});
     return true;
 }
 

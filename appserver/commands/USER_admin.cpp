@@ -328,9 +328,9 @@ bool getOpraPruview(CommandContext& c) {
     if (!userExists(db, user)) return c.fail(QStringLiteral("用户不存在：%1").arg(user));
     fillRightsRows(db, user, c.who.userName);
     answerRows(c, 2, db,
-                               QStringLiteral("SELECT p.IDX, o.TYPEIDX, o.ObjectCode, o.OBJECTNAME, o.LimitType, p.PURVIEWIDX FROM STM_OPRATORPURVIEW p "
-                                              "JOIN STM_RIGHTOBJECT o ON o.OBJECTIDX = p.OBJECTIDX WHERE p.OPRATORIDX = ?1 ORDER BY o.ObjectCode"),
-                               {user});
+               QStringLiteral("SELECT p.IDX, o.TYPEIDX, o.ObjectCode, o.OBJECTNAME, o.LimitType, p.PURVIEWIDX FROM STM_OPRATORPURVIEW p "
+                              "JOIN STM_RIGHTOBJECT o ON o.OBJECTIDX = p.OBJECTIDX WHERE p.OPRATORIDX = ?1 ORDER BY o.ObjectCode"),
+               {user});
     return true;
 }
 
@@ -435,9 +435,9 @@ bool openGrants(CommandContext& c) {
     if (user != c.who.userIdx && !has(c, roJbxxsq, kLook)) return c.fail(QStringLiteral("您没有查看该单据的权限！"));
     const GrantPage& g = kPages[Page];
     answerRows(c, 2, c.accountDb(),
-                               QStringLiteral("SELECT IDX, %1, %2 FROM %3 WHERE %1 = ?1 ORDER BY IDX")
-                                   .arg(QLatin1String(g.userColumn), QLatin1String(g.keyColumn), QLatin1String(g.table)),
-                               {user});
+               QStringLiteral("SELECT IDX, %1, %2 FROM %3 WHERE %1 = ?1 ORDER BY IDX")
+                   .arg(QLatin1String(g.userColumn), QLatin1String(g.keyColumn), QLatin1String(g.table)),
+               {user});
     return true;
 }
 
@@ -530,7 +530,7 @@ bool openForm(CommandContext& c) {
 
 bool openGrpForm(CommandContext& c) {
     answerRows(c, 2, c.accountDb(), QStringLiteral("SELECT USERGROUPIDX, MENUFRMORDER, IDX FROM STM_USRGRPFORM WHERE USERGROUPIDX = ?1 ORDER BY IDX"),
-                               {c.args[1].toInt64()});
+               {c.args[1].toInt64()});
     return true;
 }
 

@@ -134,10 +134,10 @@ void queryGetLimitPrice(QueryContext& c) {
         const int64_t user = c.who.userIdx;
         answerRows(c, 3, db, QStringLiteral("SELECT OBJECTIDX, PURVIEWIDX FROM STM_OPRATORPURVIEW WHERE OPRATORIDX = ?1 ORDER BY OBJECTIDX"), {user});
         answerRows(c, 4, db,
-                                   QStringLiteral("SELECT STOCKORDERPRICE, STOCKPRICE, STOCKRECEDEPRICE, SALEORDERPRICE, SALEPRICE, SALERECEDEPRICE, "
-                                                  "DRAWPRICE, RESTUFFPRICE, BSCINPRICE, BSCOUTPRICE, PRODUCTINPRICE, PANDIANPRICE, DIAOBOPRICE, "
-                                                  "ZUZHUANGPRICE, CHAIXIEPRICE FROM STM_USRPRICE WHERE USERIDX = ?1"),
-                                   {user});
+                   QStringLiteral("SELECT STOCKORDERPRICE, STOCKPRICE, STOCKRECEDEPRICE, SALEORDERPRICE, SALEPRICE, SALERECEDEPRICE, "
+                                  "DRAWPRICE, RESTUFFPRICE, BSCINPRICE, BSCOUTPRICE, PRODUCTINPRICE, PANDIANPRICE, DIAOBOPRICE, "
+                                  "ZUZHUANGPRICE, CHAIXIEPRICE FROM STM_USRPRICE WHERE USERIDX = ?1"),
+                   {user});
         return true;
     });
 }
