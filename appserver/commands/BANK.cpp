@@ -89,7 +89,7 @@ DataPacket openBills(sqlite3* db, const MoneyBill& m, const BillType& own, int64
     }
     Stmt st(db, QStringLiteral("SELECT * FROM (%1) WHERE abs(WJJE) >= 0.005 ORDER BY BILLDATE, BILLNUMBER").arg(parts.join(QStringLiteral(" UNION ALL "))));
     st.bind(1, partner).bind(2, onlyOwnOf);
-    DataPacket p = stepToPacket(st.get());
+    DataPacket p = stepToPacket(st.get());   // as values: the caller's packet of open bills, retyped here
     report::retype(p, "SEL", FieldType::Boolean);
     report::retype(p, "IDX", FieldType::Integer);
     report::retype(p, "BILLTYPEIDX", FieldType::Integer);
@@ -134,7 +134,7 @@ bool loadMoney(CommandContext& c) {
     }
     Stmt st(db, sql);
     st.bind(1, idx);
-    c.args[2] = Variant(stepToPacket(st.get()));
+    c.answer(2, st.get());
     return true;
 }
 

@@ -13,7 +13,7 @@ namespace {
 // Reads a whole table (name from this file's table, never from a client) into a packet.
 bool readTable(CommandContext& c, const char* table, int packetArg) {
     Stmt st(c.accountDb(), QStringLiteral("SELECT * FROM %1 ORDER BY IDX").arg(QLatin1String(table)));
-    c.args[size_t(packetArg)] = Variant(stepToPacket(st.get()));
+    c.answer(size_t(packetArg), st.get());
     return true;
 }
 
@@ -92,7 +92,7 @@ bool getTradeunitben(CommandContext& c) {
         db = a.database;
     }
     Stmt st(c.pool.get(db), QStringLiteral("SELECT idx, unitname, dianhua, dizhi, remark FROM BEIM_TRADEUNITBEN ORDER BY idx"));
-    c.args[2] = Variant(stepToPacket(st.get()));
+    c.answer(2, st.get());
     return true;
 }
 

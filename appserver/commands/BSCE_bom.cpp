@@ -25,7 +25,7 @@ bool getHeaders(CommandContext& c) {
     const int which = c.args[1].toInt();
     Stmt st(c.accountDb(), QStringLiteral("SELECT %1 FROM BEIM_GOODPEIZHIMTB WHERE ?1 < 0 OR IDX = ?1 ORDER BY GOODCODE, IDX").arg(QLatin1String(kHeaderColumns)));
     st.bind(1, int64_t(which));
-    c.args[2] = Variant(stepToPacket(st.get()));
+    c.answer(2, st.get());
     return true;
 }
 
@@ -176,7 +176,7 @@ void queryGetBOMGood(QueryContext& c) {
                                        "FROM BEIM_GOODPEIZHIMTB b JOIN BEIM_GOODS g ON g.IDX = b.GOODIDX WHERE b.GOODIDX = ?1")
                             .arg(cost.arg(finishedStm)));
             st.bind(1, goods);
-            head = stepToPacket(st.get());
+            head = stepToPacket(st.get());   // as values: its first column is read and dropped
         }
         if (head.rows.empty()) return *error = QStringLiteral("该货品没有物料清单！"), false;
         bom = head.rows.front()[0].toInt64();
@@ -189,7 +189,7 @@ void queryGetBOMGood(QueryContext& c) {
                                    "FROM BEIM_GOODPEIZHISUB l JOIN BEIM_GOODS g ON g.IDX = l.GOODIDX WHERE l.MAINTABLEIDX = ?1 ORDER BY l.IDX")
                         .arg(cost.arg(partsStm)));
         st.bind(1, bom).bind(2, partsStm);
-        c.args[7] = Variant(stepToPacket(st.get()));
+        answerArg(c.args, c.encoded, 7, st.get());
         c.args[6] = Variant(std::move(head));
         return true;
     });

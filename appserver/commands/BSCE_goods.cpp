@@ -326,34 +326,30 @@ bool getGoodMtbAndSub(CommandContext& c) {
 // QDataByInt(account set, 0 or the user IDX, var packet, command, var flag): the goods of the report
 // pickers (IDX, GOODCODE, GOODNAME, PINYINCODE, SORTIDX, SEL false), in code order: every goods for a
 // user who may see them all, else those granted to the session's user (never another user's).
-// The goods the session's user may use, by code, with the given select list over BEIM_GOODS G.
-DataPacket grantedGoods(CommandContext& c, const char* columns) {
+// Answers in argument 2 the goods the session's user may use, by code, with the given select list over
+// BEIM_GOODS G.
+bool answerGrantedGoods(CommandContext& c, const char* columns, const AnswerShape* shape = nullptr) {
     sqlite3* db = c.accountDb();
     const bool granted = goodsGrantedOnly(db, c.who);
     Stmt st(db, QStringLiteral("SELECT %1 FROM BEIM_GOODS G%2 ORDER BY G.GOODCODE")
                     .arg(QLatin1String(columns),
                          granted ? QStringLiteral(" WHERE G.IDX IN (SELECT GOODSIDX FROM STM_USRGOODS WHERE USERIDX = ?1)") : QString()));
     if (granted) st.bind(1, int64_t(c.who.userIdx));
-    return stepToPacket(st.get());
+    c.answer(2, st.get(), shape);
+    return true;
 }
 
 bool getGoodsLookup(CommandContext& c) {
-    DataPacket p = grantedGoods(c, "G.IDX AS IDX, G.GOODCODE AS GOODCODE, G.GOODNAME AS GOODNAME, G.PINYINCODE AS PINYINCODE, "
-                                   "G.SORTIDX AS SORTIDX, CAST(0 AS BIT) AS SEL");
-    const int sel = p.fieldIndex(QStringLiteral("SEL"));
-    if (sel >= 0) {
-        p.fields[sel].type = FieldType::Boolean;
-        for (VariantList& r : p.rows) r[size_t(sel)] = Variant(false);
-    }
-    c.args[2] = Variant(std::move(p));
-    return true;
+    AnswerShape ticks;
+    ticks.retype("SEL", FieldType::Boolean, -1);
+    return answerGrantedGoods(c, "G.IDX AS IDX, G.GOODCODE AS GOODCODE, G.GOODNAME AS GOODNAME, G.PINYINCODE AS PINYINCODE, "
+                                 "G.SORTIDX AS SORTIDX, CAST(0 AS BIT) AS SEL", &ticks);
 }
 
 // QDataByInt(account set, 0, var packet, "QBSCEGetGoods", var flag): code, name and size of the goods
 // the session's user may use, by code.
 bool getGoodsList(CommandContext& c) {
-    c.args[2] = Variant(grantedGoods(c, "G.IDX AS IDX, G.GOODCODE AS GOODCODE, G.GOODNAME AS GOODNAME, G.GOODSPEC AS GOODSPEC"));
-    return true;
+    return answerGrantedGoods(c, "G.IDX AS IDX, G.GOODCODE AS GOODCODE, G.GOODNAME AS GOODNAME, G.GOODSPEC AS GOODSPEC");
 }
 
 bool getGoodsByGodID(CommandContext& c) { return c.answerRowsOf(QStringLiteral("SELECT * FROM BEIM_GOODS WHERE IDX = ?1")); }
@@ -371,7 +367,7 @@ bool getCostCompute(CommandContext& c) {
         exec(db, QStringLiteral("UPDATE BEIM_COSTCOMPUTE SET isDefault = (IDX = ?1)"), int64_t(method));
     }
     Stmt st(db, QStringLiteral("SELECT IDX, COSTCOMPUTE, isDefault FROM BEIM_COSTCOMPUTE ORDER BY IDX"));
-    c.args[2] = Variant(stepToPacket(st.get()));
+    c.answer(2, st.get());
     return true;
 }
 

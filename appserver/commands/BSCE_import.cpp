@@ -122,7 +122,7 @@ void stageGoods(sqlite3* db, const xls::SheetTable& table, const int (&columnOf)
 
 DataPacket specificRows(sqlite3* db) {
     Stmt st(db, QStringLiteral("SELECT IDX AS 序号, GoodName AS 货品名称 FROM GoodTemp WHERE %1 ORDER BY IDX").arg(QLatin1String(kSpecific)));
-    return stepToPacket(st.get());
+    return stepToPacket(st.get());   // as values: looked at by the import, answered only as part of its result
 }
 
 // The error list: one row per failing sheet row, every problem preceded by "●".
@@ -309,7 +309,7 @@ bool getGodsortBySortID(CommandContext& c) {
     const QString cols = QStringLiteral("SELECT IDX, PareantIDX, SortCode, SortName AS SORTNAME FROM BEIM_GOODSORT");
     Stmt st(c.accountDb(), key <= 0 ? cols + QStringLiteral(" ORDER BY SortCode") : cols + QStringLiteral(" WHERE IDX = ?1"));
     if (key > 0) st.bind(1, key);
-    c.args[2] = Variant(stepToPacket(st.get()));
+    c.answer(2, st.get());
     return true;
 }
 

@@ -15,13 +15,11 @@ namespace {
 
 using namespace lists;
 
-// Makes a computed column a boolean one (false in every row, for the pickers' tick columns).
-void tickColumn(DataPacket& p, const QString& name) {
-    const int i = p.fieldIndex(name);
-    if (i < 0) return;
-    p.fields[i].type = FieldType::Boolean;
-    p.fields[i].size = 0;
-    for (VariantList& r : p.rows) r[size_t(i)] = Variant(false);
+// The pickers' tick column: a computed column made a boolean one, false in every row.
+AnswerShape ticked(const char* name) {
+    AnswerShape s;
+    s.retype(name, FieldType::Boolean);
+    return s;
 }
 
 // The condition over a bill header (alias h) that keeps the bills the user may see (UserScope).
@@ -104,14 +102,10 @@ bool qqGetBillDetailByDate(CommandContext& c) {
                                "FROM %1 a WHERE a.MAINTABLEIDX = ?1 ORDER BY a.SNO, a.IDX")
                     .arg(QLatin1String(t->lines)));
     st.bind(1, c.args[1].toInt64());
-    DataPacket p = stepToPacket(st.get());
-    tickColumn(p, QStringLiteral("SEL"));
+    AnswerShape shape = ticked("SEL");
     // UPRICE is the line's price; on the kit lines that is their cost.
-    if (!UserScope(db, c.who).seesCosts() && freeSqlCostColumn(t->lines, "UNITPRICE")) {
-        const int i = p.fieldIndex(QStringLiteral("UPRICE"));
-        for (VariantList& r : p.rows) r[size_t(i)] = Variant();
-    }
-    c.args[4] = Variant(std::move(p));
+    if (!UserScope(db, c.who).seesCosts() && freeSqlCostColumn(t->lines, "UNITPRICE")) shape.blank(QStringLiteral("UPRICE"));
+    c.answer(4, st.get(), &shape);
     return true;
 }
 
@@ -129,12 +123,12 @@ bool getBatchData(CommandContext& c) {
         }
         return QStringLiteral("NULL AS %1").arg(QLatin1String(as));
     };
-    DataPacket p;
+    const AnswerShape shape = ticked("Sel");
     if (cols.isEmpty()) {
         // No batch has been received yet: the empty layout.
         Stmt st(db, QStringLiteral("SELECT 0 AS Sel, 0 AS IDX, 0 AS STORAGEIDX, '' AS BATCHCODE, '' AS BILLNUMBER, 0.0 AS QUOTENUMBER, "
                                    "0.0 AS USABLENUMBER, '' AS STOCKTIME, 0.0 AS STOCKPRICE WHERE 0"));
-        p = stepToPacket(st.get());
+        c.answer(2, st.get(), &shape);
     } else {
         const QString stm = cols.value(QStringLiteral("STORAGEIDX"), cols.value(QStringLiteral("STMIDX"), QStringLiteral("STORAGEIDX")));
         const QString goods = cols.value(QStringLiteral("GOODSIDX"), cols.value(QStringLiteral("GOODID"), QStringLiteral("GOODSIDX")));
@@ -150,10 +144,8 @@ bool getBatchData(CommandContext& c) {
                              col({"QUOTENUMBER"}, "QUOTENUMBER"), col({"USABLENUMBER"}, "USABLENUMBER"), col({"STOCKTIME", "INDATE"}, "STOCKTIME"),
                              col({"STOCKPRICE"}, "STOCKPRICE"), where));
         st.bind(1, c.args[0].toInt64()).bind(2, c.args[1].toInt64());
-        p = stepToPacket(st.get());
+        c.answer(2, st.get(), &shape);
     }
-    tickColumn(p, QStringLiteral("Sel"));
-    c.args[2] = Variant(std::move(p));
     return true;
 }
 

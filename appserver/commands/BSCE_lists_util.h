@@ -34,8 +34,8 @@ bool rowsAllowed(CommandContext& c, const DeltaPacket& d, int rightsObject);
 // refusal).
 const DeltaPacket* deltaToApply(CommandContext& c, int rightsObject, bool* result);
 
-// Runs a statement (already bound) into the packet argument.
-inline void answer(CommandContext& c, Stmt& st, size_t arg) { c.args[arg] = Variant(stepToPacket(st.get())); }
+// Answers the packet argument with the rows of a statement (already bound), streamed.
+inline void answer(CommandContext& c, Stmt& st, size_t arg) { c.answer(arg, st.get()); }
 
 // The first row of any table of the account set (other than `skipTables`) whose column, one of
 // `columns`, holds `key`: "table: bill number" or "table" as the text; nullopt when none. Every

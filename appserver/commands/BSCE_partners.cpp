@@ -32,10 +32,11 @@ QString grantedOnly(CommandContext& c) {
     return keys ? QStringLiteral(" AND IDX ") + lists::inList(*keys) : QString();
 }
 
-DataPacket query(sqlite3* db, const QString& sql, const std::vector<Variant>& binds = {}) {
+// Answers argument `arg` with the rows of `sql` (its parameters bound in order), streamed.
+void answerRows(CommandContext& c, size_t arg, sqlite3* db, const QString& sql, const std::vector<Variant>& binds = {}) {
     Stmt st(db, sql);
     for (size_t i = 0; i < binds.size(); ++i) bindVariant(st.get(), int(i + 1), binds[i]);
-    return stepToPacket(st.get());
+    c.answer(arg, st.get());
 }
 
 int64_t count(sqlite3* db, const QString& sql, const std::vector<Variant>& binds = {}) {
@@ -60,19 +61,21 @@ int64_t rowKey(const DeltaPacket& d, const DeltaRow& r) { return lists::valueBef
 // QDataByInt: -1 or 0 all categories, else the category of that IDX.
 bool getEmployeeSortInfo(CommandContext& c) {
     const int64_t key = argInt(c.args[1]);
-    c.args[2] = Variant(key <= 0 ? query(c.accountDb(), QStringLiteral("SELECT * FROM BEIM_EMPLOYEESORT ORDER BY EmployeeSortCode"))
-                                 : query(c.accountDb(), QStringLiteral("SELECT * FROM BEIM_EMPLOYEESORT WHERE IDX = ?1"), {Variant(key)}));
+    if (key <= 0)
+        answerRows(c, 2, c.accountDb(), QStringLiteral("SELECT * FROM BEIM_EMPLOYEESORT ORDER BY EmployeeSortCode"));
+    else
+        answerRows(c, 2, c.accountDb(), QStringLiteral("SELECT * FROM BEIM_EMPLOYEESORT WHERE IDX = ?1"), {Variant(key)});
     return true;
 }
 
 // QDataByStr: the employees of the categories whose code begins with the code; all for an empty code.
 bool getEmployeeBySort(CommandContext& c) {
     const QString code = c.args[1].toString().trimmed();
-    c.args[2] = Variant(query(c.accountDb(),
-                              QStringLiteral("SELECT E.* FROM BEIM_EMPLOYEE E WHERE ?1 = '' OR E.PERSONSORTIDX IN "
-                                             "(SELECT IDX FROM BEIM_EMPLOYEESORT WHERE substr(EmployeeSortCode, 1, length(?1)) = ?1 COLLATE NOCASE) "
-                                             "ORDER BY E.EMPLOYEENUMBER"),
-                              {Variant(code)}));
+    answerRows(c, 2, c.accountDb(),
+               QStringLiteral("SELECT E.* FROM BEIM_EMPLOYEE E WHERE ?1 = '' OR E.PERSONSORTIDX IN "
+                              "(SELECT IDX FROM BEIM_EMPLOYEESORT WHERE substr(EmployeeSortCode, 1, length(?1)) = ?1 COLLATE NOCASE) "
+                              "ORDER BY E.EMPLOYEENUMBER"),
+               {Variant(code)});
     return true;
 }
 
@@ -82,11 +85,11 @@ bool getEmployee(CommandContext& c) {
     const int64_t key = argInt(c.args[1]);
     sqlite3* db = c.accountDb();
     if (key == -1)
-        c.args[2] = Variant(query(db, QStringLiteral("SELECT * FROM BEIM_EMPLOYEE WHERE 0")));
+        answerRows(c, 2, db, QStringLiteral("SELECT * FROM BEIM_EMPLOYEE WHERE 0"));
     else if (key == -2 || key == 0)
-        c.args[2] = Variant(query(db, QStringLiteral("SELECT * FROM BEIM_EMPLOYEE ORDER BY EMPLOYEENUMBER")));
+        answerRows(c, 2, db, QStringLiteral("SELECT * FROM BEIM_EMPLOYEE ORDER BY EMPLOYEENUMBER"));
     else
-        c.args[2] = Variant(query(db, QStringLiteral("SELECT * FROM BEIM_EMPLOYEE WHERE IDX = ?1"), {Variant(key)}));
+        answerRows(c, 2, db, QStringLiteral("SELECT * FROM BEIM_EMPLOYEE WHERE IDX = ?1"), {Variant(key)});
     return true;
 }
 
@@ -95,10 +98,10 @@ bool getEmployee(CommandContext& c) {
 bool getBrotherEmploy(CommandContext& c) {
     const int64_t level = argInt(c.args[1]);
     const QString parent = c.args[2].toString().trimmed();
-    c.args[3] = Variant(query(c.accountDb(),
-                              QStringLiteral("SELECT * FROM BEIM_EMPLOYEESORT WHERE LEVLE = ?1 AND substr(EmployeeSortCode, 1, length(?2)) = ?2 "
-                                             "COLLATE NOCASE ORDER BY length(EmployeeSortCode), EmployeeSortCode"),
-                              {Variant(level), Variant(parent)}));
+    answerRows(c, 3, c.accountDb(),
+               QStringLiteral("SELECT * FROM BEIM_EMPLOYEESORT WHERE LEVLE = ?1 AND substr(EmployeeSortCode, 1, length(?2)) = ?2 "
+                              "COLLATE NOCASE ORDER BY length(EmployeeSortCode), EmployeeSortCode"),
+               {Variant(level), Variant(parent)});
     return true;
 }
 
@@ -172,7 +175,7 @@ bool updateEmployeeSort(CommandContext& c) {
 
 // QDataByInt: -1 the structure of an empty partner record, else the partner of that IDX.
 bool getTradutByTrdUtID(CommandContext& c) {
-    c.args[2] = Variant(query(c.accountDb(), QStringLiteral("SELECT * FROM BEIM_TRADEUNIT WHERE IDX = ?1") + grantedOnly(c), {Variant(argInt(c.args[1]))}));
+    answerRows(c, 2, c.accountDb(), QStringLiteral("SELECT * FROM BEIM_TRADEUNIT WHERE IDX = ?1") + grantedOnly(c), {Variant(argInt(c.args[1]))});
     return true;
 }
 
@@ -180,8 +183,10 @@ bool getTradutByTrdUtID(CommandContext& c) {
 bool getTraUnitSortByStId(CommandContext& c) {
     const int64_t key = argInt(c.args[1]);
     const QString cols = QStringLiteral("SELECT IDX, PareantIDX, SortCode, SortName FROM BEIM_TRADEUNITSORT");
-    c.args[2] = Variant(key <= 0 ? query(c.accountDb(), cols + QStringLiteral(" ORDER BY SortCode"))
-                                 : query(c.accountDb(), cols + QStringLiteral(" WHERE IDX = ?1"), {Variant(key)}));
+    if (key <= 0)
+        answerRows(c, 2, c.accountDb(), cols + QStringLiteral(" ORDER BY SortCode"));
+    else
+        answerRows(c, 2, c.accountDb(), cols + QStringLiteral(" WHERE IDX = ?1"), {Variant(key)});
     return true;
 }
 
@@ -192,8 +197,10 @@ bool getTradeunit(CommandContext& c) {
     const QString cols = QStringLiteral(
         "SELECT IDX, UNITNAME, UNITCODE, SPELLCODE, AREAIDX, LINKMAN, SORTIDX, TELEPHONE, HANDSET, FAX, ADRRESS, RECEIVE, "
         "TRANSITTYPEIDX, DEAL, OPENBANK, OPENACCOUNT, RETEPAYINGID, SHORTNAME FROM BEIM_TRADEUNIT");
-    c.args[2] = Variant(key <= 0 ? query(c.accountDb(), cols + QStringLiteral(" WHERE 1 = 1") + grantedOnly(c) + QStringLiteral(" ORDER BY UNITCODE"))
-                                 : query(c.accountDb(), cols + QStringLiteral(" WHERE IDX = ?1") + grantedOnly(c), {Variant(key)}));
+    if (key <= 0)
+        answerRows(c, 2, c.accountDb(), cols + QStringLiteral(" WHERE 1 = 1") + grantedOnly(c) + QStringLiteral(" ORDER BY UNITCODE"));
+    else
+        answerRows(c, 2, c.accountDb(), cols + QStringLiteral(" WHERE IDX = ?1") + grantedOnly(c), {Variant(key)});
     return true;
 }
 

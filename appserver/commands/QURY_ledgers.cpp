@@ -46,25 +46,20 @@
 #include "core/Log.h"
 #include "core/ServerContext.h"
 #include "store/Packet.h"
-#include "store/ReaderPool.h"
+#include "store/ReaderCrew.h"
 #include "store/WriteQueue.h"
 
 #include <QHash>
 #include <QSet>
-#include <QtEndian>
 
 #include <algorithm>
-#include <bit>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <condition_variable>
 #include <deque>
-#include <latch>
 #include <string>
-#include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <span>
 #include <thread>
 
@@ -632,15 +627,14 @@ struct OnePassBalance {
 
 // ---- a long ledger in stripes
 //
-// A long ledger is read by a few reader threads at once (ReaderPool), each on a connection of its own:
-// its days are cut into pieces of whole days, which the readers take in turn, each piece written into
-// cells of its own; the pieces' cells are then joined in day order into the answer the one pass gives,
-// byte for byte. (Pieces a few times more than the readers keep them all busy when the rows crowd into
-// some days, or a reader is slowed by other work on the machine.) All connections read one state of the
-// database: they begin their read transactions while the commit gate of the database is held
-// (WriteQueue::commitGate), so no commit falls between them; the opening balance, the red-reversal
-// marks and the cut are read on them too. What the session's own connection read before (rights,
-// visible partners, price rights) reaches the readers as plain data.
+// A long ledger is read by a few reader threads at once (ReaderPool, in one CrewRound), each on a
+// connection of its own: its days are cut into pieces of whole days, which the readers take in turn, each
+// piece written into cells of its own; the pieces' cells are then joined in day order into the answer the
+// one pass gives, byte for byte. (Pieces a few times more than the readers keep them all busy when the
+// rows crowd into some days, or a reader is slowed by other work on the machine.) All connections read
+// one state of the database (the round begins them under the commit gate); the opening balance, the
+// red-reversal marks and the cut are read on them too. What the session's own connection read before
+// (rights, visible partners, price rights) reaches the readers as plain data.
 
 // Below this many rows of the partner in the range the one pass is as quick: the readers' start and the
 // join cost about a millisecond (5,000 rows come out a little slower in pieces, 40,000 a third quicker).
@@ -667,9 +661,8 @@ StripeSetting stripeSetting(const CommandContext& c, sqlite3* db) {
     return {std::clamp(cores, 1, ReaderPool::kMaxReaders)};
 }
 
-// The balance of a piece: its rows' cents counted from 0, and where each of its balance cells stands in
-// its cells. A balance cell holds the cents up to its row until the cents before the piece are known,
-// then its value (a real cell is 9 bytes: its head, then the value).
+// The balance of a piece: its rows' cents counted from 0. A balance cell holds the cents up to its row
+// until the cents before the piece are known, then its value (LateReals).
 class PieceBalance {
 public:
     // As RunningBalance::add; an amount of 10^11 or more (beyond whole cents) leaves the piece inexact.
@@ -689,10 +682,7 @@ public:
         high_ = std::max(high_, cents_);
         return amount;
     }
-    void cell(wire::PacketWriter& out) {
-        cells_.push_back(uint32_t(out.bytes()));
-        out.real(std::bit_cast<double>(cents_));
-    }
+    void cell(wire::PacketWriter& out) { cells_.put(out, cents_); }
     bool exact() const { return exact_; }
     int64_t cents() const { return cents_; }
     // Whether every running balance of the piece, after `before` cents, stays below 10^11 (where the
@@ -700,12 +690,7 @@ public:
     bool inCentsAfter(int64_t before) const { return belowLimit(before + low_) && belowLimit(before + high_); }
     // Fills in the balance cells of the piece's `cells`, after `before` cents.
     void fillIn(QByteArray& cells, int64_t before) const {
-        char* const at = cells.data();
-        for (const uint32_t cell : cells_) {
-            char* const value = at + cell + 1;
-            const int64_t cents = std::bit_cast<int64_t>(qFromBigEndian<uint64_t>(value));
-            qToBigEndian(std::bit_cast<uint64_t>(double(before + cents) / 100), value);
-        }
+        cells_.fill(cells, [before](int64_t cents) { return double(before + cents) / 100; });
     }
 
     static bool belowLimit(int64_t cents) { return std::fabs(double(cents) / 100) < 1e11; }
@@ -713,7 +698,7 @@ public:
 private:
     int64_t cents_ = 0, low_ = 0, high_ = 0;
     bool exact_ = true;
-    std::vector<uint32_t> cells_;   // pieces are far below 4 GiB
+    LateReals cells_;
 };
 
 // The first day of each piece after the first, for at most `pieces` pieces of the partner's rows in the
@@ -738,6 +723,69 @@ std::vector<QByteArray> pieceDays(sqlite3* db, int partner, const Range& range, 
     pieces = int(std::min<qint64>(pieces, span));
     for (int j = 1; j < pieces; ++j) days.push_back(report::day(first.addDays(span * j / pieces)).toLatin1());
     return days;
+}
+
+// A piece of a ledger read in stripes: its cells, the balance its rows counted, whether it fits.
+struct LedgerPiece {
+    std::unique_ptr<wire::PacketWriter> out;
+    PieceBalance balance;
+    bool fits = true;
+    qsizetype bytes = 0;
+    qint64 rows = 0;
+    // Its cells with its balances filled in, after `before` cents.
+    QByteArray cells(int64_t before) {
+        QByteArray cells = out->takeCells();
+        balance.fillIn(cells, before);
+        return cells;
+    }
+};
+
+// Whether an answer of `rows` rows of `width` cells in `bytes` bytes fits in one message.
+bool fitsMessage(qsizetype bytes, qint64 rows, int width) {
+    return bytes + 4096 <= wire::kMaxFrame && rows * (qint64(width) + wire::kContainerWeight) <= wire::kMaxElements;
+}
+
+// The answer joined from the pieces, in day order, after the opening's cents: the cells of the first
+// `ahead` pieces went ahead of the reply already, the others follow them or go with the reply. Nothing
+// when the ledger is to be read in one pass after all (a balance of 10^11 or more); none (nullptr), with
+// the refusal in the context, when it is too large.
+std::optional<std::shared_ptr<wire::EncodedPacket>> joinPieces(CommandContext& c, std::vector<LedgerPiece>& parts, int ahead, int64_t openingCents,
+                                                               const QVector<FieldDef>& fields) {
+    const auto refused = [&] {
+        c.fail(tooLarge());
+        return std::shared_ptr<wire::EncodedPacket>();
+    };
+    for (const LedgerPiece& part : parts)
+        if (!part.fits) return refused();
+    int64_t before = openingCents;
+    qsizetype bytes = 0;
+    qint64 rows = 0;
+    for (const LedgerPiece& part : parts) {
+        if (!part.balance.exact() || !part.balance.inCentsAfter(before)) return std::nullopt;
+        before += part.balance.cents();
+        bytes += part.bytes;
+        rows += part.rows;
+    }
+    if (!fitsMessage(bytes, rows, int(fields.size()))) return refused();
+    auto answer = std::make_shared<wire::EncodedPacket>();
+    answer->fields = fields;
+    answer->rows = rows;
+    answer->moreCells.reserve(parts.size());
+    // (Pieces that went ahead with no rows sent nothing: with no bytes ahead the reply carries the rest.)
+    answer->sentAhead = ahead > 0 && c.ahead->sent() > 0;
+    before = openingCents;
+    for (int j = 0; j < int(parts.size()); ++j) {
+        LedgerPiece& part = parts[size_t(j)];
+        if (j >= ahead) {
+            QByteArray cells = part.cells(before);
+            if (answer->sentAhead)
+                c.ahead->send(cells, int(fields.size()));  // a failed send closes the connection with the reply
+            else if (answer->cells.isEmpty()) answer->cells = std::move(cells);
+            else if (!cells.isEmpty()) answer->moreCells.push_back(std::move(cells));
+        }
+        before += part.balance.cents();
+    }
+    return answer;
 }
 
 // The answer of a long ledger read by several readers; nothing when it is to be read in one pass (short,
@@ -784,12 +832,11 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
         return here;
     };
 
-    // The crew works in one round. Every reader begins its read transaction under the gate (BEGIN and a
-    // first read); the gate goes once all have begun. Then the first reader cuts the days into pieces and
-    // reads the opening balance, the second reads the red-reversal marks, and once the cut and the marks
-    // are there all readers take the pieces. This thread meanwhile counts whether the ledger is long
-    // enough (the length is no part of the answer: the session's connection will do); a ledger that is
-    // not, or whose opening is 10^11 or more, stops the readers and is read in one pass.
+    // The crew reads in one round (CrewRound): the first reader cuts the days into pieces and then reads
+    // the opening balance, the second reads the red-reversal marks; once the cut and the marks are there
+    // all readers take the pieces. This thread meanwhile counts whether the ledger is long enough (the
+    // length is no part of the answer: the session's connection will do); a ledger that is not, or whose
+    // opening is 10^11 or more, stops the readers and is read in one pass.
     std::vector<QByteArray> days;
     double opening = 0;
     bool isLong = false, cut = false, opened = false, marked = false;
@@ -797,180 +844,88 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
     // The pieces of the cut, once the cut and the marks are there; 0 when there is nothing to read in
     // pieces (rows on one day or none, or a step of the plan failed).
     const auto planned = [&] { return cut && marked && !days.empty() ? int(days.size()) + 1 : 0; };
-    // A latch counted down once, at the latest when the step holding it ends: however a step ends (an
-    // error, no connection), nobody waits for it forever.
-    struct Arrival {
-        std::latch* l;
-        void now() {
-            if (l) l->count_down();
-            l = nullptr;
-        }
-        ~Arrival() { now(); }
-    };
-    std::latch begun(crew.size()), plannedAll(2), openingRead(1);
     int pieces = 0;   // on the calling thread, once planned
 
-    struct Piece {
-        std::unique_ptr<wire::PacketWriter> out;
-        PieceBalance balance;
-        bool fits = true;
-        qsizetype bytes = 0;
-        qint64 rows = 0;
-    };
-    std::vector<Piece> parts(static_cast<size_t>(kPiecesPerReader * crew.size()));   // the most the plan cuts
+    std::vector<LedgerPiece> parts(static_cast<size_t>(kPiecesPerReader * crew.size()));   // the most the plan cuts
     const QVector<FieldDef> fields = ledgerFields();
     int64_t openingCents = 0;
-    // A piece's cells with its balances filled in, after `before` cents.
-    const auto cellsOf = [](Piece& part, int64_t before) {
-        QByteArray cells = part.out->takeCells();
-        part.balance.fillIn(cells, before);
-        return cells;
-    };
-    // Whether the answer of `rows` rows in `bytes` bytes fits in one message.
-    const auto fitsMessage = [&](qsizetype bytes, qint64 rows) {
-        return bytes + 4096 <= wire::kMaxFrame && rows * (qint64(fields.size()) + wire::kContainerWeight) <= wire::kMaxElements;
-    };
 
-    // The readers take the pieces in turn. Where the client reads chunked frames, this thread sends each
-    // piece's cells as soon as it and every piece before it are read (its balances are known then), while
-    // the readers read on; anything that sends the ledger another way afterwards drops what went ahead.
-    std::atomic<int> next{0};
-    std::mutex doneMutex;
-    std::condition_variable doneChanged;
-    std::vector<char> done(parts.size(), 0);
-    int reading = crew.size();
-    int ahead = 0;   // pieces whose cells went ahead
-    std::shared_lock<std::shared_mutex> gate(WriteQueue::commitGate(c.pool.store(), c.who.databaseName));
-    const auto readPieces = [&](int k, sqlite3* db) {
-        struct Ended {
-            std::mutex& m;
-            std::condition_variable& changed;
-            int& reading;
-            ~Ended() {
-                std::lock_guard<std::mutex> g(m);
-                --reading;
-                changed.notify_all();
-            }
-        } ended{doneMutex, doneChanged, reading};
-        Arrival began{&begun}, plan{k < 2 ? &plannedAll : nullptr}, openingHere{k == 0 ? &openingRead : nullptr};
-        if (!db) return;
-        exec(db, "BEGIN");
-        {
-            Stmt first(db, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
-            first.step();
-        }
-        began.now();
+    CrewPlan plan;
+    plan.planners = 2;
+    plan.maxPieces = int(parts.size());
+    plan.plan = [&](int k, sqlite3* db) {
         if (k == 0) {
             days = pieceDays(db, spec.partner, range, int(parts.size()));
             cut = true;
-            plan.now();
-            opening = openingOf(on(db), side, spec.partner, range.begin);
-            opened = true;
-            openingHere.now();
-            if (!(std::fabs(opening) < 1e11)) next = int(parts.size());
-        } else if (k == 1) {
+        } else {
             reversals.emplace(db);
             marked = true;
         }
-        plan.now();
-        plannedAll.wait();
-        const int count = planned();
-        for (int j = next++; j < count; j = next++) {
-            Piece& part = parts[size_t(j)];
-            // Written row by row on this thread's own objects: the pieces lie side by side, and other
-            // readers write theirs meanwhile (a cache line shared between threads would go back and forth).
-            auto out = std::make_unique<wire::PacketWriter>(fields);
-            PieceBalance balance;
-            Stmt st = ledgerStatement(on(db), side, spec.partner, j == 0 ? range.from() : QString::fromLatin1(days[size_t(j - 1)]), range.to());
-            part.fits = writeLedgerRows(st, *out, spec, *reversals, shownOf, balance, j + 1 < count ? days[size_t(j)] : QByteArray());
-            part.out = std::move(out);
-            part.balance = std::move(balance);
-            part.bytes = part.out->bytes();
-            part.rows = part.out->rows();
-            if (!part.fits) next = count;
-            std::lock_guard<std::mutex> g(doneMutex);
-            done[size_t(j)] = 1;
-            doneChanged.notify_all();
-        }
     };
+    plan.then = [&](int k, sqlite3* db) {
+        if (k != 0) return true;
+        opening = openingOf(on(db), side, spec.partner, range.begin);
+        opened = true;
+        return std::fabs(opening) < 1e11;
+    };
+    plan.pieces = planned;
+    plan.piece = [&](int j, sqlite3* db) {
+        const int count = planned();
+        LedgerPiece& part = parts[size_t(j)];
+        // Written row by row on this thread's own objects: the pieces lie side by side, and other
+        // readers write theirs meanwhile (a cache line shared between threads would go back and forth).
+        auto out = std::make_unique<wire::PacketWriter>(fields);
+        PieceBalance balance;
+        Stmt st = ledgerStatement(on(db), side, spec.partner, j == 0 ? range.from() : QString::fromLatin1(days[size_t(j - 1)]), range.to());
+        part.fits = writeLedgerRows(st, *out, spec, *reversals, shownOf, balance, j + 1 < count ? days[size_t(j)] : QByteArray());
+        part.out = std::move(out);
+        part.balance = std::move(balance);
+        part.bytes = part.out->bytes();
+        part.rows = part.out->rows();
+        return part.fits;
+    };
+    CrewRound round(crew, WriteQueue::commitGate(c.pool.store(), c.who.databaseName), std::move(plan));
+
+    // Where the client reads chunked frames, this thread sends each piece's cells as soon as it and every
+    // piece before it are read (its balances are known then), while the readers read on; anything that
+    // sends the ledger another way afterwards drops what went ahead.
+    int ahead = 0;   // pieces whose cells went ahead
     const auto sendAhead = [&] {
         if (!c.ahead) return;
         int64_t before = openingCents;
         qsizetype bytes = 0;
         qint64 rows = 0;
         for (int j = 0; j < pieces; ++j) {
-            {
-                std::unique_lock<std::mutex> l(doneMutex);
-                doneChanged.wait(l, [&] { return done[size_t(j)] || reading == 0; });
-                if (!done[size_t(j)]) return;
-            }
-            Piece& part = parts[size_t(j)];
+            if (!round.waitPiece(j)) return;
+            LedgerPiece& part = parts[size_t(j)];
             bytes += part.bytes;
             rows += part.rows;
-            if (!part.fits || strangeType || !part.balance.exact() || !part.balance.inCentsAfter(before) || !fitsMessage(bytes, rows)) return;
-            if (!c.ahead->send(cellsOf(part, before), int(fields.size()))) return;
+            if (!part.fits || strangeType || !part.balance.exact() || !part.balance.inCentsAfter(before) || !fitsMessage(bytes, rows, int(fields.size())))
+                return;
+            if (!c.ahead->send(part.cells(before), int(fields.size()))) return;
             before += part.balance.cents();
             ++ahead;
         }
     };
-    // This thread counts the rows, lets the gate go once every reader has begun, then sends ahead.
-    crew.run(readPieces, [&] {
-        try {
-            isLong = holds(v.db, setting.from);
-        } catch (...) {
-            next = int(parts.size());
-            throw;
-        }
-        if (!isLong) next = int(parts.size());
-        begun.wait();
-        gate.unlock();
-        plannedAll.wait();
-        openingRead.wait();
-        pieces = isLong && opened && std::fabs(opening) < 1e11 ? planned() : 0;
-        openingCents = std::llround(opening * 100);
-        sendAhead();
-    });
+    round.run([&] { return isLong = holds(v.db, setting.from); },
+              [&] {
+                  round.waitPlanned();
+                  pieces = isLong && opened && std::fabs(opening) < 1e11 ? planned() : 0;
+                  openingCents = std::llround(opening * 100);
+                  sendAhead();
+              });
     if (pieces == 0) return std::nullopt;
     parts.resize(size_t(pieces));
 
-    // The balances: the opening, the cents of the pieces before, then the piece's own.
     if (strangeType) return std::nullopt;
-    for (const Piece& part : parts)
-        if (!part.fits) return c.fail(tooLarge());
-    int64_t before = openingCents;
-    qsizetype bytes = 0;
-    qint64 rows = 0;
-    for (const Piece& part : parts) {
-        if (!part.balance.exact() || !part.balance.inCentsAfter(before)) return std::nullopt;
-        before += part.balance.cents();
-        bytes += part.bytes;
-        rows += part.rows;
-    }
-    if (!fitsMessage(bytes, rows)) return c.fail(tooLarge());
-    // The pieces' cells go out one after another as they are, each with its balances filled in: those
-    // not sent ahead follow the ones that were, or go with the reply.
-    auto answer = std::make_shared<wire::EncodedPacket>();
-    answer->fields = fields;
-    answer->rows = rows;
-    answer->moreCells.reserve(parts.size());
-    // (Pieces that went ahead with no rows sent nothing: with no bytes ahead the reply carries the rest.)
-    answer->sentAhead = ahead > 0 && c.ahead->sent() > 0;
-    before = openingCents;
-    for (int j = 0; j < pieces; ++j) {
-        Piece& part = parts[size_t(j)];
-        if (j >= ahead) {
-            QByteArray cells = cellsOf(part, before);
-            if (answer->sentAhead)
-                c.ahead->send(cells, int(fields.size()));  // a failed send closes the connection with the reply
-            else if (answer->cells.isEmpty()) answer->cells = std::move(cells);
-            else if (!cells.isEmpty()) answer->moreCells.push_back(std::move(cells));
-        }
-        before += part.balance.cents();
-    }
+    // The balances: the opening, the cents of the pieces before, then the piece's own.
+    const std::optional<std::shared_ptr<wire::EncodedPacket>> answer = joinPieces(c, parts, ahead, openingCents, fields);
+    if (!answer) return std::nullopt;
+    if (!*answer) return false;
     if (c.server.options.testHooks)
         logLine(QStringLiteral("ledger of partner %1 read in stripes: %2 pieces by %3 readers").arg(spec.partner).arg(pieces).arg(crew.size()));
     c.args[4] = Variant();
-    c.encoded.emplace_back(4, std::move(answer));
+    c.encoded.emplace_back(4, std::move(*answer));
     c.args[5] = Variant(QString::number(opening, 'f', 2));
     return true;
 }

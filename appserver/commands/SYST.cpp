@@ -95,22 +95,21 @@ bool getDataByBtAndId(CommandContext& c) {
         if (!st.step()) return c.fail(QStringLiteral("无单据信息"));
         found = st.int64(0);
     }
+    const UserScope scope(db, c.who);
     Stmt h(db, posting::headerSelect(type, header));
     h.bind(1, found);
-    DataPacket head = stepToPacket(h.get());
-    DataPacket lines;
+    const AnswerShape headCosts = scope.costsHidden(h.get(), header);
+    c.answer(4, h.get(), &headCosts);
     if (t->lines) {
         const QString lineTable = QString::fromLatin1(t->lines);
         const bool sno = tableColumns(db, lineTable).contains(QStringLiteral("SNO"));
         Stmt l(db, QStringLiteral("SELECT * FROM %1 WHERE MAINTABLEIDX = ?1 ORDER BY %2IDX").arg(lineTable, sno ? QStringLiteral("SNO, ") : QString()));
         l.bind(1, found);
-        lines = stepToPacket(l.get());
+        const AnswerShape lineCosts = scope.costsHidden(l.get(), lineTable);
+        c.answer(5, l.get(), &lineCosts);
+    } else {
+        c.args[5] = Variant(DataPacket());
     }
-    const UserScope scope(db, c.who);
-    scope.hideCosts(head, header);
-    if (t->lines) scope.hideCosts(lines, QString::fromLatin1(t->lines));
-    c.args[4] = Variant(std::move(head));
-    c.args[5] = Variant(std::move(lines));
     return true;
 }
 

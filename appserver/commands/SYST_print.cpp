@@ -16,7 +16,7 @@ bool getGrideType(CommandContext& c) {
     if (c.args[0].toInt() != 0 && c.args[0].toInt() != c.who.accountIdx) return c.fail(QStringLiteral("帐套不符"));
     Stmt st(c.accountDb(), QStringLiteral("SELECT IDX, TYPECODE, TYPENAME, BUILDATE, BUILDPSN, UPDATEPSN, UPDATEDAY, UPDATEDEGREE "
                                           "FROM STM_GRIDETYPE ORDER BY TYPECODE, IDX"));
-    c.args[2] = Variant(stepToPacket(st.get()));
+    c.answer(2, st.get());
     return true;
 }
 
@@ -26,7 +26,7 @@ bool getGrideByTypeCode(CommandContext& c) {
                                           "C.BUILDPSN, C.UPDATEPSN, C.UPDATEDAY, C.UPDATEDEGREE FROM STM_GRIDECONFIG C "
                                           "INNER JOIN STM_GRIDETYPE T ON C.TYPEIDX = T.IDX WHERE T.TYPECODE = ?1 ORDER BY C.IDX"));
     st.bind(1, c.args[1].toString());
-    c.args[2] = Variant(stepToPacket(st.get()));
+    c.answer(2, st.get());
     return true;
 }
 

@@ -51,7 +51,7 @@ bool getAct(CommandContext& c) {
     }
     if (data.kind() == VariantKind::Int32 || data.kind() == VariantKind::Int64) {
         if (!c.who.hasCompany()) return c.fail(QStringLiteral("公司未登录"));
-        c.args[2] = Variant(accountSetList(c.pool.system(), c.who.companyIdx));
+        answerArg(c.args, c.encoded, 2, accountSetList(c.pool.system(), c.who.companyIdx));
         return true;
     }
     return c.fail(QStringLiteral("无效的参数"));
@@ -86,10 +86,9 @@ bool checkLogin(CommandContext& c) {
     Transaction tx(db, Transaction::Mode::Deferred);
     Stmt row(db, QStringLiteral("SELECT IDX, USRCOD, USRNAM, GRPIDX, ORGIDX, SYS, CNL, LOOKPRICE, LOOKOTHERBILL FROM STM_USR WHERE IDX = ?1"));
     row.bind(1, int64_t(user));
-    DataPacket p = stepToPacket(row.get());
+    c.answer(3, row.get());
     QString error;
     if (!bindSession(c.server, c.pool, c.session, c.who.companyIdx, a.idx, user, &error)) return c.fail(error);
-    c.args[3] = Variant(std::move(p));
     return true;
 }
 

@@ -64,20 +64,21 @@ bool userExists(sqlite3* db, int64_t idx) {
     return st.step();
 }
 
-DataPacket select(sqlite3* db, const QString& sql, std::initializer_list<int64_t> binds = {}) {
+// Answers argument `arg` with the rows of `sql` (its integer parameters bound in order), streamed;
+// `shape` as in stepToWire.
+void answerRows(CommandContext& c, size_t arg, sqlite3* db, const QString& sql, std::initializer_list<int64_t> binds = {},
+                const AnswerShape* shape = nullptr) {
     Stmt st(db, sql);
     int i = 1;
     for (int64_t b : binds) st.bind(i++, b);
-    return stepToPacket(st.get());
+    c.answer(arg, st.get(), shape);
 }
 
-// Gives a computed column a type and one value in every row (SEL ticks arrive false, PWD empty).
-void fixColumn(DataPacket& p, const char* name, FieldType type, int size, const Variant& value) {
-    const int i = p.fieldIndex(QString::fromLatin1(name));
-    if (i < 0) return;
-    p.fields[i].type = type;
-    p.fields[i].size = size;
-    for (VariantList& row : p.rows) row[size_t(i)] = value;
+// A computed column's type: SEL ticks arrive false, PWD empty.
+AnswerShape fixedColumn(const char* name, FieldType type, int size) {
+    AnswerShape s;
+    s.retype(name, type, size);
+    return s;
 }
 
 // A digest as the client makes it: 16 upper-case hexadecimal characters, or empty for no password.
@@ -111,9 +112,8 @@ const QString kUserColumns = QStringLiteral(
     "IDX, USRCOD, USRNAM, GRPIDX, ORGIDX, '' AS PWD, SYS, CNL, NAMPIC, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu");
 
 void answerUsers(CommandContext& c, const QString& where, std::initializer_list<int64_t> binds) {
-    DataPacket p = select(c.accountDb(), QStringLiteral("SELECT %1 FROM STM_USR %2").arg(kUserColumns, where), binds);
-    fixColumn(p, "PWD", FieldType::String, 50, Variant(QString()));
-    c.args[2] = Variant(std::move(p));
+    const AnswerShape pwd = fixedColumn("PWD", FieldType::String, 50);
+    answerRows(c, 2, c.accountDb(), QStringLiteral("SELECT %1 FROM STM_USR %2").arg(kUserColumns, where), binds, &pwd);
 }
 
 // QDataByInt(account set, group IDX or -1 for every group, var packet, command, var flag).
@@ -134,12 +134,12 @@ bool getUserByUserId(CommandContext& c) {
 }
 
 bool getUserGroup(CommandContext& c) {
-    c.args[2] = Variant(select(c.accountDb(), QStringLiteral("SELECT IDX, GRPNAM FROM STM_USRGROUP ORDER BY IDX")));
+    answerRows(c, 2, c.accountDb(), QStringLiteral("SELECT IDX, GRPNAM FROM STM_USRGROUP ORDER BY IDX"));
     return true;
 }
 
 bool getGroupByGroupId(CommandContext& c) {
-    c.args[2] = Variant(select(c.accountDb(), QStringLiteral("SELECT IDX, GRPNAM FROM STM_USRGROUP WHERE IDX = ?1"), {c.args[1].toInt64()}));
+    answerRows(c, 2, c.accountDb(), QStringLiteral("SELECT IDX, GRPNAM FROM STM_USRGROUP WHERE IDX = ?1"), {c.args[1].toInt64()});
     return true;
 }
 
@@ -316,7 +316,7 @@ bool updateUsrGroup(CommandContext& c) {
 // ---------------------------------------------------------------- operator rights
 
 bool getOprpurType(CommandContext& c) {
-    c.args[2] = Variant(select(c.accountDb(), QStringLiteral("SELECT idx, OBJECTTYPECODE, OBJECTTYPENAME FROM STM_RIGHTTYPE ORDER BY idx")));
+    answerRows(c, 2, c.accountDb(), QStringLiteral("SELECT idx, OBJECTTYPECODE, OBJECTTYPENAME FROM STM_RIGHTTYPE ORDER BY idx"));
     return true;
 }
 
@@ -328,10 +328,10 @@ bool getOpraPruview(CommandContext& c) {
     sqlite3* db = c.accountDb();
     if (!userExists(db, user)) return c.fail(QStringLiteral("用户不存在：%1").arg(user));
     fillRightsRows(db, user, c.who.userName);
-    c.args[2] = Variant(select(db,
-                               QStringLiteral("SELECT p.IDX, o.TYPEIDX, o.ObjectCode, o.OBJECTNAME, o.LimitType, p.PURVIEWIDX FROM STM_OPRATORPURVIEW p "
-                                              "JOIN STM_RIGHTOBJECT o ON o.OBJECTIDX = p.OBJECTIDX WHERE p.OPRATORIDX = ?1 ORDER BY o.ObjectCode"),
-                               {user}));
+    answerRows(c, 2, db,
+               QStringLiteral("SELECT p.IDX, o.TYPEIDX, o.ObjectCode, o.OBJECTNAME, o.LimitType, p.PURVIEWIDX FROM STM_OPRATORPURVIEW p "
+                              "JOIN STM_RIGHTOBJECT o ON o.OBJECTIDX = p.OBJECTIDX WHERE p.OPRATORIDX = ?1 ORDER BY o.ObjectCode"),
+               {user});
     return true;
 }
 
@@ -425,9 +425,8 @@ bool openChoice(CommandContext& c) {
         "SELECT IDX, 0 AS SEL, GOODNAME, GOODCODE, GOODSPEC, SortCode AS SORTCODE FROM BEIM_GOODS ORDER BY GOODCODE",
         "SELECT IDX, 0 AS SEL, ACCOUNTCODE, GATHERINGPAYMENTACCOUNT FROM BEIM_PAYMENTACCOUNT ORDER BY ACCOUNTCODE, IDX",
     };
-    DataPacket p = select(c.accountDb(), QString::fromUtf8(kSql[Page]));
-    fixColumn(p, "SEL", FieldType::Boolean, 0, Variant(false));
-    c.args[2] = Variant(std::move(p));
+    const AnswerShape sel = fixedColumn("SEL", FieldType::Boolean, 0);
+    answerRows(c, 2, c.accountDb(), QString::fromUtf8(kSql[Page]), {}, &sel);
     return true;
 }
 
@@ -436,10 +435,10 @@ bool openGrants(CommandContext& c) {
     const int64_t user = c.args[1].toInt64();
     if (user != c.who.userIdx && !has(c, roJbxxsq, kLook)) return c.fail(QStringLiteral("您没有查看该单据的权限！"));
     const GrantPage& g = kPages[Page];
-    c.args[2] = Variant(select(c.accountDb(),
-                               QStringLiteral("SELECT IDX, %1, %2 FROM %3 WHERE %1 = ?1 ORDER BY IDX")
-                                   .arg(QLatin1String(g.userColumn), QLatin1String(g.keyColumn), QLatin1String(g.table)),
-                               {user}));
+    answerRows(c, 2, c.accountDb(),
+               QStringLiteral("SELECT IDX, %1, %2 FROM %3 WHERE %1 = ?1 ORDER BY IDX")
+                   .arg(QLatin1String(g.userColumn), QLatin1String(g.keyColumn), QLatin1String(g.table)),
+               {user});
     return true;
 }
 
@@ -496,7 +495,7 @@ bool updateJbxxqx(CommandContext& c) {
 bool getUsrPriceByUsrId(CommandContext& c) {
     const int64_t user = c.args[1].toInt64();
     if (user != c.who.userIdx && !has(c, roUserBillPrice, kLook)) return c.fail(QStringLiteral("您没有查看该单据的权限！"));
-    c.args[2] = Variant(select(c.accountDb(), QStringLiteral("SELECT * FROM STM_USRPRICE WHERE USERIDX = ?1"), {user}));
+    answerRows(c, 2, c.accountDb(), QStringLiteral("SELECT * FROM STM_USRPRICE WHERE USERIDX = ?1"), {user});
     return true;
 }
 
@@ -525,15 +524,14 @@ bool updateUsrPrice(CommandContext& c) {
 // ---------------------------------------------------------------- group menu forms
 
 bool openForm(CommandContext& c) {
-    DataPacket p = select(c.accountDb(), QStringLiteral("SELECT IDX, FRMNAME, FRMCAP, ORDERNO, 0 AS SEL FROM STM_MENUFORM ORDER BY ORDERNO"));
-    fixColumn(p, "SEL", FieldType::Boolean, 0, Variant(false));
-    c.args[2] = Variant(std::move(p));
+    const AnswerShape sel = fixedColumn("SEL", FieldType::Boolean, 0);
+    answerRows(c, 2, c.accountDb(), QStringLiteral("SELECT IDX, FRMNAME, FRMCAP, ORDERNO, 0 AS SEL FROM STM_MENUFORM ORDER BY ORDERNO"), {}, &sel);
     return true;
 }
 
 bool openGrpForm(CommandContext& c) {
-    c.args[2] = Variant(select(c.accountDb(), QStringLiteral("SELECT USERGROUPIDX, MENUFRMORDER, IDX FROM STM_USRGRPFORM WHERE USERGROUPIDX = ?1 ORDER BY IDX"),
-                               {c.args[1].toInt64()}));
+    answerRows(c, 2, c.accountDb(), QStringLiteral("SELECT USERGROUPIDX, MENUFRMORDER, IDX FROM STM_USRGRPFORM WHERE USERGROUPIDX = ?1 ORDER BY IDX"),
+               {c.args[1].toInt64()});
     return true;
 }
 
@@ -603,12 +601,12 @@ bool updateNewPass(CommandContext& c) {
 }
 
 bool getSysPara(CommandContext& c) {
-    c.args[2] = Variant(select(c.accountDb(), QStringLiteral("SELECT PARANAME, PARAVALUE, PARATYPE, PARADESCRIBE, BUILDATE FROM STM_SYSPARA ORDER BY PARANAME")));
+    answerRows(c, 2, c.accountDb(), QStringLiteral("SELECT PARANAME, PARAVALUE, PARATYPE, PARADESCRIBE, BUILDATE FROM STM_SYSPARA ORDER BY PARANAME"));
     return true;
 }
 
 bool getDesc(CommandContext& c) {
-    c.args[2] = Variant(select(c.accountDb(), QStringLiteral("SELECT IDX, PARAMDESC, ISALLOW, BUILDATE FROM STM_SYSDESC ORDER BY IDX")));
+    answerRows(c, 2, c.accountDb(), QStringLiteral("SELECT IDX, PARAMDESC, ISALLOW, BUILDATE FROM STM_SYSDESC ORDER BY IDX"));
     return true;
 }
 

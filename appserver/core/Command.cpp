@@ -10,7 +10,7 @@ sqlite3* CommandContext::accountDb() {
 bool CommandContext::answerRowsOf(const QString& sql) {
     Stmt st(accountDb(), sql);
     st.bind(1, int64_t(args[1].toInt()));
-    args[2] = Variant(stepToPacket(st.get()));
+    answer(2, st.get());
     return true;
 }
 

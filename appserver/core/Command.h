@@ -43,7 +43,8 @@ struct CommandContext {
     // the message empty (UDeltaDataAudit's stock shortage rows).
     bool failWithPacket = false;
     Variant failPacket;
-    // Answers written straight into their wire form (stepToWire, wire::PacketWriter); sent on success.
+    // Answers written straight into their wire form (answer(), stepToWire, wire::PacketWriter), by
+    // argument; sent on success in place of those arguments.
     EncodedArgs encoded;
     // Where a long answer's cells may go ahead of the reply as they are ready (nullptr: the client
     // reads no chunked frames).
@@ -55,6 +56,9 @@ struct CommandContext {
         error = text;
         return false;
     }
+    // Answers the packet argument `arg` with the statement's rows as it gives them (streamed, see
+    // answerArg); the dispatcher still empties the cost columns the row's reach names in it.
+    void answer(size_t arg, sqlite3_stmt* st, const AnswerShape* shape = nullptr) { answerArg(args, encoded, arg, st, shape); }
     // QDataByInt's answer: the rows `sql` selects of the account set for the integer argument (?1) in
     // the packet argument.
     bool answerRowsOf(const QString& sql);

@@ -182,6 +182,15 @@ void UserScope::hideCosts(DataPacket& p, const QString& table) const {
     }
 }
 
+AnswerShape UserScope::costsHidden(sqlite3_stmt* st, const QString& table) const {
+    AnswerShape shape;
+    if (seesCosts()) return shape;
+    const QByteArray t = table.toUtf8();
+    for (int c = 0; c < sqlite3_column_count(st); ++c)
+        if (const char* name = sqlite3_column_name(st, c); freeSqlCostColumn(t.constData(), name)) shape.blank(QString::fromUtf8(name));
+    return shape;
+}
+
 }  // namespace belq::server
 
 namespace belq::server {
@@ -218,15 +227,32 @@ void reachAfter(CommandContext& c, const CommandDef& def) {
     if (scope.seesCosts()) return;
     const QString table = QString::fromLatin1(def.reach.costTable);
     const QByteArray t = table.toLatin1();
+    const auto anyCost = [&](const QVector<FieldDef>& fields) {
+        for (const FieldDef& f : fields)
+            if (freeSqlCostColumn(t.constData(), f.name.toUtf8().constData())) return true;
+        return false;
+    };
     for (Variant& v : c.args) {
         const DataPacket* p = v.packet();
-        if (!p) continue;
-        bool any = false;
-        for (const FieldDef& f : p->fields) any = any || freeSqlCostColumn(t.constData(), f.name.toUtf8().constData());
-        if (!any) continue;
+        if (!p || !anyCost(p->fields)) continue;
         DataPacket copy = *p;
         scope.hideCosts(copy, table);
         v = Variant(std::move(copy));
+    }
+    // Streamed answers: read back, emptied and written again (only for a user who may not see costs).
+    for (auto& e : c.encoded) {
+        if (!anyCost(e.second->fields)) continue;
+        if (e.second->sentAhead) throw DbError(QStringLiteral("成本列不能在已发出的结果中隐藏"));
+        DataPacket copy;
+        QString error;
+        if (!wire::decodePacket(*e.second, &copy, &error)) throw DbError(error);
+        scope.hideCosts(copy, table);
+        wire::PacketWriter out(copy.fields);
+        for (const VariantList& row : copy.rows) {
+            for (const Variant& cell : row) out.value(cell);
+            out.endRow();
+        }
+        e.second = out.take();
     }
 }
 

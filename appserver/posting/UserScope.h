@@ -66,6 +66,8 @@ public:
     // Empties the cost columns of `table` in the packet when the user may not see costs; the columns
     // stay, so that a window finds every field it reads.
     void hideCosts(DataPacket& p, const QString& table) const;
+    // The same for an answer streamed from a statement: the shape that empties its cost columns of `table`.
+    AnswerShape costsHidden(sqlite3_stmt* st, const QString& table) const;
 
 private:
     bool keyAllowed(Granted kind, const Variant& v, QString* error);
@@ -99,7 +101,7 @@ struct CommandContext;
 struct CommandDef;
 // The dispatcher's part of a row's Reach, inside the command's transaction: before the handler, the
 // bill the row names must be in scope (false with the refusal in the context); after it, the cost
-// columns of the row's table are emptied in the answered packets.
+// columns of the row's table are emptied in the answered packets, the streamed ones too.
 bool reachBefore(CommandContext& c, const CommandDef& def);
 void reachAfter(CommandContext& c, const CommandDef& def);
 

@@ -47,13 +47,6 @@ QString dayOf(const Variant& v) {
     return d.isValid() ? d.toString(Qt::ISODate) : QStringLiteral("0001-01-01");
 }
 
-void makeTick(DataPacket& p) {
-    const int i = p.fieldIndex(QStringLiteral("SEL"));
-    if (i < 0) return;
-    p.fields[i].type = FieldType::Boolean;
-    p.fields[i].size = 0;
-    for (VariantList& r : p.rows) r[size_t(i)] = Variant(false);
-}
 
 }  // namespace
 
@@ -108,16 +101,15 @@ void queryGetBillGood(QueryContext& c) {
         };
         Stmt lines(db, lineSql);
         bindAll(lines);
-        DataPacket linePacket = stepToPacket(lines.get());
-        makeTick(linePacket);
+        // The pickers' tick column arrives false.
+        AnswerShape tick;
+        tick.retype("SEL", FieldType::Boolean);
+        answerArg(c.args, c.encoded, 9, lines.get(), &tick);
         Stmt bills(db, QStringLiteral("SELECT h.IDX, 0 AS SEL, h.BILLNUMBER, h.REMARK, h.BILLDATE FROM %1 h WHERE %2 AND EXISTS "
                                       "(SELECT 1 FROM %3 a WHERE a.MAINTABLEIDX = h.IDX AND %4 > 0) ORDER BY h.BILLDATE, h.IDX")
                            .arg(QLatin1String(k->header), where, QLatin1String(k->lines), open));
         bindAll(bills);
-        DataPacket billPacket = stepToPacket(bills.get());
-        makeTick(billPacket);
-        c.args[8] = Variant(std::move(billPacket));
-        c.args[9] = Variant(std::move(linePacket));
+        answerArg(c.args, c.encoded, 8, bills.get(), &tick);
         return true;
     });
 }

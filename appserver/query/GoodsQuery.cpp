@@ -292,7 +292,7 @@ void querySelectGood(QueryContext& c) {
         }
         Stmt st(db, sql);
         bindAll(st.get());
-        DataPacket rows = stepToPacket(st.get());
+        DataPacket rows = stepToPacket(st.get());   // as values: the units of the page's goods are added below
         if (mode == 1 && arg4 >= 1 && !rows.rows.empty()) {
             const int idxField = rows.fieldIndex(QStringLiteral("IDX"));
             std::vector<int64_t> goods;

@@ -39,11 +39,12 @@ bool runOn(QueryContext& c, const QString& database, const QString& sql, FreeSql
     return execTsqlBatch(h, sql, error);
 }
 
-DataPacket select(sqlite3* db, const QString& sql, std::initializer_list<int64_t> binds = {}) {
+// Answers argument `arg` with the rows of `sql` (its integer parameters bound in order), streamed.
+void answerRows(QueryContext& c, size_t arg, sqlite3* db, const QString& sql, std::initializer_list<int64_t> binds = {}) {
     Stmt st(db, sql);
     int i = 1;
     for (int64_t b : binds) st.bind(i++, b);
-    return stepToPacket(st.get());
+    answerArg(c.args, c.encoded, arg, st.get());
 }
 
 }  // namespace
@@ -54,7 +55,7 @@ void queryGetAccount(QueryContext& c) {
             *error = QStringLiteral("拒绝访问：只能列出当前公司的帐套");
             return false;
         }
-        c.args[2] = Variant(accountSetList(c.pool.system(), c.who.companyIdx));
+        answerArg(c.args, c.encoded, 2, accountSetList(c.pool.system(), c.who.companyIdx));
         return true;
     });
 }
@@ -72,8 +73,8 @@ QueryTarget routeGetUserGroup(QueryContext& c, QString* refusal) {
 void queryGetUserGroup(QueryContext& c) {
     guardedMethod(c, 1, "GetUserGroup", [&](QString*) {
         sqlite3* db = c.pool.get(c.target.database);
-        c.args[1] = Variant(userGroupList(db));
-        c.args[2] = Variant(userList(db));
+        answerArg(c.args, c.encoded, 1, userGroupList(db));
+        answerArg(c.args, c.encoded, 2, userList(db));
         return true;
     });
 }
@@ -82,8 +83,8 @@ void queryGetDepartOper(QueryContext& c) {
     guardedMethod(c, 1, "GetDepartOper", [&](QString* error) {
         if (!ownDatabase(c, c.args[0].toString(), error)) return false;
         sqlite3* db = c.pool.get(c.who.databaseName);
-        c.args[1] = Variant(select(db, QStringLiteral("SELECT IDX, DepartmentCode, DepartmentName FROM BEIM_DEPARTMENT ORDER BY IDX")));
-        c.args[2] = Variant(select(db, QStringLiteral("SELECT IDX, EMPLOYEENUMBER, EMPLOYEENAME, DEPARTMENTIDX, isstop FROM BEIM_EMPLOYEE ORDER BY DEPARTMENTIDX, IDX")));
+        answerRows(c, 1, db, QStringLiteral("SELECT IDX, DepartmentCode, DepartmentName FROM BEIM_DEPARTMENT ORDER BY IDX"));
+        answerRows(c, 2, db, QStringLiteral("SELECT IDX, EMPLOYEENUMBER, EMPLOYEENAME, DEPARTMENTIDX, isstop FROM BEIM_EMPLOYEE ORDER BY DEPARTMENTIDX, IDX"));
         return true;
     });
 }
@@ -131,12 +132,12 @@ void queryGetLimitPrice(QueryContext& c) {
         if (!leadIsSession(c, error)) return false;
         sqlite3* db = c.pool.get(c.who.databaseName);
         const int64_t user = c.who.userIdx;
-        c.args[3] = Variant(select(db, QStringLiteral("SELECT OBJECTIDX, PURVIEWIDX FROM STM_OPRATORPURVIEW WHERE OPRATORIDX = ?1 ORDER BY OBJECTIDX"), {user}));
-        c.args[4] = Variant(select(db,
-                                   QStringLiteral("SELECT STOCKORDERPRICE, STOCKPRICE, STOCKRECEDEPRICE, SALEORDERPRICE, SALEPRICE, SALERECEDEPRICE, "
-                                                  "DRAWPRICE, RESTUFFPRICE, BSCINPRICE, BSCOUTPRICE, PRODUCTINPRICE, PANDIANPRICE, DIAOBOPRICE, "
-                                                  "ZUZHUANGPRICE, CHAIXIEPRICE FROM STM_USRPRICE WHERE USERIDX = ?1"),
-                                   {user}));
+        answerRows(c, 3, db, QStringLiteral("SELECT OBJECTIDX, PURVIEWIDX FROM STM_OPRATORPURVIEW WHERE OPRATORIDX = ?1 ORDER BY OBJECTIDX"), {user});
+        answerRows(c, 4, db,
+                   QStringLiteral("SELECT STOCKORDERPRICE, STOCKPRICE, STOCKRECEDEPRICE, SALEORDERPRICE, SALEPRICE, SALERECEDEPRICE, "
+                                  "DRAWPRICE, RESTUFFPRICE, BSCINPRICE, BSCOUTPRICE, PRODUCTINPRICE, PANDIANPRICE, DIAOBOPRICE, "
+                                  "ZUZHUANGPRICE, CHAIXIEPRICE FROM STM_USRPRICE WHERE USERIDX = ?1"),
+                   {user});
         return true;
     });
 }

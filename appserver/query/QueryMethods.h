@@ -59,6 +59,7 @@ void guardedMethod(QueryContext& c, size_t errorArg, const char* name, Body body
         error = e.text();
     }
     if (!ok) {
+        c.encoded.clear();   // a failed method sends none of the answers it streamed
         c.args[errorArg] = Variant(error);
         c.failure = QStringLiteral("%1: %2").arg(QLatin1String(name), error);
     }

@@ -9,7 +9,7 @@ namespace belq::server::report {
 DataPacket runSql(sqlite3* db, const QString& sql, const std::vector<Variant>& binds) {
     Stmt st(db, sql);
     for (size_t i = 0; i < binds.size(); ++i) bindVariant(st.get(), int(i + 1), binds[i]);
-    return stepToPacket(st.get());
+    return stepToPacket(st.get());   // as values: the reports total, join and retype the rows they read
 }
 
 namespace {
@@ -24,6 +24,7 @@ Stmt bound(sqlite3* db, const Query& q) {
 
 std::shared_ptr<const wire::EncodedPacket> answer(sqlite3* db, const Query& q) { return stepToWire(bound(db, q).get(), false, &q.shape); }
 
+// As values, for a caller that counts or reads the rows (the answer itself goes through answer()).
 DataPacket rows(sqlite3* db, const Query& q) { return stepToShapedPacket(bound(db, q).get(), q.shape); }
 
 void retype(DataPacket& p, const char* name, FieldType type, int size) {

@@ -56,7 +56,7 @@ DataPacket chainPacket(sqlite3* db, const std::vector<Found>& bills) {
         Stmt st(db, QStringLiteral("SELECT BILLNUMBER, BILLDATE, AUDIT, ISCANCLE, %1 AS ISSTOP FROM %2 WHERE IDX = ?1")
                         .arg(stop ? QStringLiteral("IsStop") : QStringLiteral("0"), QString::fromLatin1(t->header)));
         st.bind(1, f.idx);
-        const DataPacket row = stepToPacket(st.get());
+        const DataPacket row = stepToPacket(st.get());   // as values: copied into the chain's own row
         if (row.rows.empty()) continue;
         const VariantList& v = row.rows.front();
         p.rows.push_back(VariantList{int32_t(f.idx), int32_t(f.type), billTypeName(f.type), v[0].isNull() ? Variant(QString()) : Variant(v[0].toString()),

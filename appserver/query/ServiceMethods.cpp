@@ -100,7 +100,7 @@ void queryGetGridData(QueryContext& c) {
         items.bind(1, grid);
         c.args[4] = Variant(int32_t(frozen));
         c.args[5] = Variant(int32_t(limit));
-        c.args[6] = Variant(stepToPacket(items.get()));
+        answerArg(c.args, c.encoded, 6, items.get());
         return true;
     });
 }

@@ -331,7 +331,7 @@ bool storageSelect(CommandContext& c) {
                     .arg(QLatin1String(kGoodsColumns), where, stms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + stms,
                          goods.isEmpty() ? QString() : QStringLiteral(" AND ") + goods));
     st.bind(1, pattern).bind(2, code).bind(3, int64_t(see ? 1 : 0));
-    c.args[4] = Variant(stepToPacket(st.get()));
+    c.answer(4, st.get());
     return true;
 }
 
@@ -354,7 +354,7 @@ bool stoInforX(CommandContext& c) {
                                "WHERE (?2 = '' OR substr(coalesce(s.SortCode, ''), 1, length(?2)) = ?2)%2%3 ORDER BY w.STMCOD, w.IDX, g.GOODCODE")
                     .arg(QLatin1String(kGoodsColumns), where, stms));
     st.bind(1, pattern).bind(2, code).bind(3, int64_t(see ? 1 : 0));
-    c.args[2] = Variant(stepToPacket(st.get()));
+    c.answer(2, st.get());
     return true;
 }
 

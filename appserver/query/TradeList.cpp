@@ -80,7 +80,7 @@ Where whereOf(sqlite3* db, const PartnerFilter& f) {
 DataPacket run(sqlite3* db, const QString& sql, const Where& w) {
     Stmt st(db, sql);
     for (size_t i = 0; i < w.binds.size(); ++i) st.bind(int(i + 1), w.binds[i]);
-    return stepToPacket(st.get());
+    return stepToPacket(st.get());   // as values: the lists retype columns and add balances; the ledgers read them
 }
 
 void textColumn(DataPacket& p, const char* name, int size) {

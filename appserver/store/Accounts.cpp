@@ -35,10 +35,10 @@ bool readAccount(Stmt& st, AccountSet* out) {
     return Store::validName(out->database);
 }
 
-DataPacket query(sqlite3* db, const QString& sql, int64_t bind = 0, bool bound = false) {
+std::shared_ptr<const wire::EncodedPacket> query(sqlite3* db, const QString& sql, int64_t bind = 0, bool bound = false) {
     Stmt st(db, sql);
     if (bound) st.bind(1, bind);
-    return stepToPacket(st.get());
+    return stepToWire(st.get());
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ bool findAccountSetByDatabase(sqlite3* sys, int company, const QString& database
     return readAccount(st, out);
 }
 
-DataPacket accountSetList(sqlite3* sys, int company) {
+std::shared_ptr<const wire::EncodedPacket> accountSetList(sqlite3* sys, int company) {
     return query(sys,
                  QStringLiteral("SELECT A.IDX, A.ACTNAME, A.DATABASENAME, A.YEARD, A.HASOPEN, A.OPENTIME, A.isFenCang, A.BillStyle, A.BUILDATE, "
                                 "A.isDOWNZROE, B.TIMEA AS backuptimea, B.TIMEB AS backuptimeb "
@@ -63,11 +63,11 @@ DataPacket accountSetList(sqlite3* sys, int company) {
                  company, true);
 }
 
-DataPacket userList(sqlite3* db) {
+std::shared_ptr<const wire::EncodedPacket> userList(sqlite3* db) {
     return query(db, QStringLiteral("SELECT IDX, USRCOD, USRNAM, GRPIDX, ORGIDX, SYS, CNL, LOOKPRICE, LOOKOTHERBILL FROM STM_USR ORDER BY USRCOD"));
 }
 
-DataPacket userGroupList(sqlite3* db) { return query(db, QStringLiteral("SELECT IDX, GRPNAM, MEMO FROM STM_USRGROUP ORDER BY IDX")); }
+std::shared_ptr<const wire::EncodedPacket> userGroupList(sqlite3* db) { return query(db, QStringLiteral("SELECT IDX, GRPNAM, MEMO FROM STM_USRGROUP ORDER BY IDX")); }
 
 bool validBackupName(const QString& name) {
     if (name.isEmpty() || name.size() > 100) return false;

@@ -8,6 +8,12 @@
 #include <QDateTime>
 #include <QList>
 
+#include <memory>
+
+namespace belq::wire {
+struct EncodedPacket;
+}
+
 namespace belq::server {
 
 struct AccountSet {
@@ -22,12 +28,12 @@ bool findAccountSet(sqlite3* sys, int accountIdx, AccountSet* out);
 // The account set of a company whose database has that name (without regard to case).
 bool findAccountSetByDatabase(sqlite3* sys, int company, const QString& database, AccountSet* out);
 
-// The account list of a company, in creation order, with the columns the chooser reads.
-DataPacket accountSetList(sqlite3* sys, int company);
+// The account list of a company, in creation order, with the columns the chooser reads (answers, streamed).
+std::shared_ptr<const wire::EncodedPacket> accountSetList(sqlite3* sys, int company);
 
-// The users of an account set (never their password digests) and the user groups.
-DataPacket userList(sqlite3* db);
-DataPacket userGroupList(sqlite3* db);
+// The users of an account set (never their password digests) and the user groups (answers, streamed).
+std::shared_ptr<const wire::EncodedPacket> userList(sqlite3* db);
+std::shared_ptr<const wire::EncodedPacket> userGroupList(sqlite3* db);
 
 // Backup names: letters (any script), digits, '-' and '_', 1 to 100 characters.
 bool validBackupName(const QString& name);

@@ -75,6 +75,75 @@ bool nextRow(sqlite3_stmt* st) {
     throw DbError(errorText(db), sqlite3_extended_errcode(db));
 }
 
+// Characters (UTF-16 code units) of a UTF-8 text.
+int utf16Length(const char* p, int n) {
+    int units = 0;
+    for (int i = 0; i < n; ++i) {
+        const auto b = uint8_t(p[i]);
+        if ((b & 0xC0) != 0x80) ++units;
+        if (b >= 0xF0) ++units;   // a surrogate pair
+    }
+    return units;
+}
+
+// The typing of a computed column (one without a declared type), for both forms of an answer: the
+// column takes the kind of its first non-null value (an integer, a real, a blob, anything else a text);
+// a text column is as wide as its longest value read as text (at least 1), other columns have size 1;
+// an integer column is 4-byte while every integer in it fits, else 8-byte. Every non-null cell is seen
+// as the statement steps.
+class ComputedColumn {
+public:
+    void see(sqlite3_stmt* st, int c, int ct) {
+        if (storage_ == SQLITE_NULL) storage_ = ct;
+        switch (ct) {
+        case SQLITE_INTEGER: {
+            const int64_t x = sqlite3_column_int64(st, c);
+            if (storage_ == SQLITE_INTEGER && (x < INT32_MIN || x > INT32_MAX)) wide_ = true;
+            if (storage_ == SQLITE_TEXT) widen(QString::number(x).size());
+            break;
+        }
+        case SQLITE_FLOAT:
+            if (storage_ == SQLITE_TEXT) widen(Variant(sqlite3_column_double(st, c)).toString().size());
+            break;
+        case SQLITE_BLOB:
+            if (storage_ == SQLITE_TEXT)
+                widen(QString::fromUtf8(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)).size());
+            break;
+        default:
+            if (storage_ == SQLITE_TEXT) widen(utf16Length(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c)));
+            break;
+        }
+    }
+    // The type a cell of storage class `ct` is read as (before the column's integers are narrowed).
+    static FieldType cellType(int ct) {
+        return ct == SQLITE_INTEGER ? FieldType::LargeInt : ct == SQLITE_FLOAT ? FieldType::Float : ct == SQLITE_BLOB ? FieldType::Blob : FieldType::WideString;
+    }
+    // Whether an integer of the column travels as a 4-byte one (its integers are so far all 32-bit).
+    bool narrow(int64_t x) const { return storage_ == SQLITE_INTEGER && !wide_ && x >= INT32_MIN && x <= INT32_MAX; }
+    // Whether the column ended as a 4-byte integer column.
+    bool narrowed() const { return storage_ == SQLITE_INTEGER && !wide_; }
+    // Whether it ended as an 8-byte integer column (integers written 4-byte before one did not fit).
+    bool widened() const { return storage_ == SQLITE_INTEGER && wide_; }
+    void typeField(FieldDef& f) const {
+        f.size = 1;
+        switch (storage_) {
+        case SQLITE_INTEGER: f.type = wide_ ? FieldType::LargeInt : FieldType::Integer; break;
+        case SQLITE_FLOAT: f.type = FieldType::Float; break;
+        case SQLITE_BLOB: f.type = FieldType::Blob; break;
+        default:
+            f.type = FieldType::WideString;
+            f.size = std::max(1, size_);
+            break;
+        }
+    }
+
+private:
+    void widen(qsizetype n) { size_ = std::max(size_, int(n)); }
+    int storage_ = SQLITE_NULL;   // of the first non-null value
+    int size_ = 0;
+    bool wide_ = false;
+};
+
 }  // namespace
 
 void setAnswerBudget(qint64 bytes) { answerBudget = bytes; }
@@ -171,6 +240,7 @@ DataPacket stepToPacket(sqlite3_stmt* st, bool freeSql) {
         bool have = false;
     };
     std::vector<TextMemo> memo{size_t(nc)};
+    std::vector<ComputedColumn> computed{size_t(nc)};
     // One answer travels in one frame: a result that cannot is refused before it exhausts memory.
     int64_t bytes = 0;
     // Memory the answer holds (values, rows, text), and what it drew from the shared budget.
@@ -187,11 +257,8 @@ DataPacket stepToPacket(sqlite3_stmt* st, bool freeSql) {
             }
             FieldType ft = p.fields[c].type;
             if (!typed[size_t(c)]) {
-                // A computed column: the value's own type.
-                ft = ct == SQLITE_INTEGER ? FieldType::LargeInt
-                   : ct == SQLITE_FLOAT   ? FieldType::Float
-                   : ct == SQLITE_BLOB    ? FieldType::Blob
-                                          : FieldType::WideString;
+                computed[size_t(c)].see(st, c, ct);
+                ft = ComputedColumn::cellType(ct);
             }
             switch (ft) {
             case FieldType::Boolean:
@@ -257,55 +324,20 @@ DataPacket stepToPacket(sqlite3_stmt* st, bool freeSql) {
             qint64(p.rows.size()) * (nc + wire::kContainerWeight) > wire::kMaxElements)
             throw DbError(QStringLiteral("查询结果过大（超过 %1 MB），请缩小查询范围").arg(wire::kMaxFrame >> 20));
     }
-    // Computed columns take the type of their first non-null value; integers that fit stay 32-bit.
     for (int c = 0; c < nc; ++c) {
         if (typed[size_t(c)]) continue;
-        FieldDef& f = p.fields[c];
-        f.type = FieldType::WideString;
-        f.size = 1;
-        bool found = false, allInt32 = true;
+        const ComputedColumn& k = computed[size_t(c)];
+        k.typeField(p.fields[c]);
+        if (!k.narrowed()) continue;
         for (auto& row : p.rows) {
-            const Variant& v = row[size_t(c)];
-            if (v.isNull()) continue;
-            if (!found) {
-                found = true;
-                switch (v.kind()) {
-                case VariantKind::Int64: f.type = FieldType::LargeInt; break;
-                case VariantKind::Double: f.type = FieldType::Float; break;
-                case VariantKind::Bytes: f.type = FieldType::Blob; break;
-                default: f.type = FieldType::WideString; break;
-                }
-            }
-            if (f.type == FieldType::WideString) f.size = std::max(f.size, int(v.toString().size()));
-            if (f.type == FieldType::LargeInt) {
-                const int64_t x = v.toInt64();
-                if (x < INT32_MIN || x > INT32_MAX) allInt32 = false;
-            }
+            Variant& v = row[size_t(c)];
+            if (v.kind() == VariantKind::Int64) v = Variant(int32_t(v.toInt64()));
         }
-        if (f.type == FieldType::LargeInt && allInt32) {
-            f.type = FieldType::Integer;
-            for (auto& row : p.rows) {
-                Variant& v = row[size_t(c)];
-                if (v.kind() == VariantKind::Int64) v = Variant(int32_t(v.toInt64()));
-            }
-        }
-        if (f.type == FieldType::WideString && f.size == 0) f.size = 1;
     }
     return p;
 }
 
 namespace {
-
-// Characters (UTF-16 code units) of a UTF-8 text.
-int utf16Length(const char* p, int n) {
-    int units = 0;
-    for (int i = 0; i < n; ++i) {
-        const auto b = uint8_t(p[i]);
-        if ((b & 0xC0) != 0x80) ++units;
-        if (b >= 0xF0) ++units;   // a surrogate pair
-    }
-    return units;
-}
 
 [[noreturn]] void refuseTooLarge() {
     throw DbError(QStringLiteral("查询结果过大（超过 %1 MB），请缩小查询范围").arg(wire::kMaxFrame >> 20));
@@ -460,26 +492,13 @@ std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool fre
         typed[size_t(c)] = fieldTypeFromDecl(sqlite3_column_decltype(st, c), &f.type, &f.size) ? 1 : 0;
     }
     const std::vector<ColumnPlan> plans = planColumns(fields, shape);
-    // Computed columns are typed by their first non-null value (as stepToPacket does), texts sized by
-    // the longest; integers are written 32-bit where they fit.
-    struct Computed {
-        int storage = SQLITE_NULL;   // of the first non-null value
-        int size = 0;
-        bool wide = false;           // an integer outside 32 bits
-    };
-    std::vector<Computed> computed{size_t(nc)};
+    std::vector<ComputedColumn> computed{size_t(nc)};
     wire::PacketWriter w(fields);
-    // A computed column's integer: 32-bit where it fits (widened at the end when one does not); in a
-    // column typed by another kind of first value, 64-bit as it is held there.
-    auto integer = [&](Computed& k, int64_t x) {
-        if (k.storage != SQLITE_INTEGER) {
-            w.int64(x);
-        } else if (x < INT32_MIN || x > INT32_MAX) {
-            k.wide = true;
-            w.int64(x);
-        } else {
-            w.int32(int32_t(x));
-        }
+    // A computed column's integer: 32-bit while the column's integers fit (widened at the end when one
+    // does not); in a column typed by another kind of first value, 64-bit as it is held there.
+    auto integer = [&](const ComputedColumn& k, int64_t x) {
+        if (k.narrow(x)) w.int32(int32_t(x));
+        else w.int64(x);
     };
     // A shaped cell: emptied, converted, or as it is.
     auto shaped = [&](const ColumnPlan& p, int c, int ct, FieldType ft) -> bool {
@@ -532,27 +551,8 @@ std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool fre
             }
             FieldType ft = fields[c].type;
             if (!typed[size_t(c)] && ct != SQLITE_NULL) {
-                Computed& k = computed[size_t(c)];
-                if (k.storage == SQLITE_NULL) k.storage = ct;
-                // A text column's width counts its other values as texts.
-                if (k.storage == SQLITE_TEXT && (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT))
-                    k.size = std::max(k.size, int(naturalValue(st, c, ct, ct == SQLITE_INTEGER ? FieldType::LargeInt : FieldType::Float).toString().size()));
-                switch (ct) {
-                    case SQLITE_INTEGER:
-                        ft = FieldType::LargeInt;
-                        break;
-                    case SQLITE_FLOAT:
-                        ft = FieldType::Float;
-                        break;
-                    case SQLITE_BLOB:
-                        ft = FieldType::Blob;
-                        break;
-                    default:
-                        ft = FieldType::WideString;
-                        if (k.storage == SQLITE_TEXT)
-                            k.size = std::max(k.size, utf16Length(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c)));
-                        break;
-                }
+                computed[size_t(c)].see(st, c, ct);
+                ft = ComputedColumn::cellType(ct);
             }
             if (plan && shaped(*plan, c, ct, ft)) continue;
             if (ct == SQLITE_NULL) {
@@ -609,24 +609,9 @@ std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool fre
         const ColumnPlan* plan = plans.empty() ? nullptr : &plans[size_t(c)];
         FieldDef& f = w.fields()[c];
         if (!typed[size_t(c)]) {
-            const Computed& k = computed[size_t(c)];
-            f.size = 1;  // as stepToPacket sizes a computed column
-            switch (k.storage) {
-                case SQLITE_INTEGER:
-                    f.type = k.wide ? FieldType::LargeInt : FieldType::Integer;
-                    break;
-                case SQLITE_FLOAT:
-                    f.type = FieldType::Float;
-                    break;
-                case SQLITE_BLOB:
-                    f.type = FieldType::Blob;
-                    break;
-                default:
-                    f.type = FieldType::WideString;
-                    f.size = std::max(1, k.size);
-                    break;
-            }
-            if (k.storage == SQLITE_INTEGER && k.wide) {
+            const ComputedColumn& k = computed[size_t(c)];
+            k.typeField(f);
+            if (k.widened()) {
                 bool keepsIntegers = true;
                 if (plan)
                     for (const ColumnPlan::Step& s : plan->steps)
@@ -658,6 +643,20 @@ std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool fre
         again.endRow();
     }
     return again.take();
+}
+
+void answerArg(VariantList& args, EncodedArgs& encoded, size_t arg, sqlite3_stmt* st, const AnswerShape* shape) {
+    answerArg(args, encoded, arg, stepToWire(st, false, shape));
+}
+
+void answerArg(VariantList& args, EncodedArgs& encoded, size_t arg, std::shared_ptr<const wire::EncodedPacket> answer) {
+    args[arg] = Variant();
+    for (auto& e : encoded)
+        if (e.first == arg) {
+            e.second = std::move(answer);
+            return;
+        }
+    encoded.emplace_back(arg, std::move(answer));
 }
 
 DataPacket stepToShapedPacket(sqlite3_stmt* st, const AnswerShape& shape) {

@@ -3,8 +3,12 @@
 
 #include "Variant.h"
 
+#include <QtEndian>
+
 #include <sqlite3.h>
 
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -21,14 +25,21 @@ namespace belq::server {
 // Returns false when the declared type is empty (a computed column).
 bool fieldTypeFromDecl(const char* decl, FieldType* type, int* size);
 
+// An answer goes out in one of two forms, with the same fields and values: streamed (stepToWire), the
+// statement's cells written straight into their wire form as it steps, which is how handlers answer
+// rows as the statement gives them; or as values (stepToPacket), for a handler that reads, changes or
+// adds to the rows before it answers, and for statements read as data rather than answered.
+
 // Steps a prepared statement to its end into a packet. Field types come from the declared column
-// types; computed columns are typed by their values. Throws DbError on a failed step.
+// types; computed columns are typed by their values (first non-null value, as stepToWire types them).
+// Throws DbError on a failed step.
 // A free-SQL answer (`freeSql`) also draws, row by row, on the one memory budget that the answers of
 // all connections share: when it is spent the answer stops growing and is refused as too large. What
 // an answer drew stays drawn by its thread until releaseAnswerMemory(), after the answer was sent.
 DataPacket stepToPacket(sqlite3_stmt* st, bool freeSql = false);
 
-// How an answer's columns go out beyond what the statement gives them (the typing of report answers).
+// How an answer's columns go out beyond what the statement gives them (the typing of report answers, the
+// pickers' tick columns, cost columns emptied for a user who may not see them).
 // Rules apply in the order they were added, as if to the finished packet: `retype` gives a column a type
 // and size (-1: the size it has) whatever its values and converts each value (see retypedValue), `blank`
 // empties it in every row, `blankWhen` in the rows for which the test (given the statement on the row)
@@ -63,8 +74,9 @@ private:
 Variant retypedValue(const Variant& v, FieldType type);
 
 // The same answer written straight into its wire form, without holding the rows as values (see
-// wire::PacketWriter): for answers of any length. Same fields, values, limits and budget as stepToPacket.
-// Every command that answers a query sends it this way; `shape` types, empties and renames columns.
+// wire::PacketWriter): for answers of any length. Same fields, values, limits and budget as stepToPacket
+// (a non-ASCII text's length goes in its shortest head, where a packet of values gives it four bytes:
+// the client reads the same text). `shape` types, empties and renames columns.
 std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool freeSql = false, const AnswerShape* shape = nullptr);
 
 // The shaped answer as values, for the few callers that look at the rows before they answer.
@@ -73,6 +85,38 @@ DataPacket stepToShapedPacket(sqlite3_stmt* st, const AnswerShape& shape);
 // Answers of a call that go out already in their wire form, by argument index (the dispatcher sends
 // them in place of those arguments).
 using EncodedArgs = std::vector<std::pair<size_t, std::shared_ptr<const wire::EncodedPacket>>>;
+
+// Answers argument `arg` (a packet the client gets back) with the statement's rows, streamed: the
+// argument is emptied and the answer goes into `encoded` in its place (replacing one put there before).
+void answerArg(VariantList& args, EncodedArgs& encoded, size_t arg, sqlite3_stmt* st, const AnswerShape* shape = nullptr);
+void answerArg(VariantList& args, EncodedArgs& encoded, size_t arg, std::shared_ptr<const wire::EncodedPacket> answer);
+
+// Real cells of a streamed answer whose values are known only after they were written (a running
+// balance read in pieces): each is written holding 64 bits of the caller's in place of its value, and
+// its place is noted; fill() then writes each cell's value, made from what it held, into the cells taken
+// from the writer (wire::PacketWriter::takeCells). A real cell is 9 bytes: its head, then the value
+// big-endian. The cells of one writer stay far below 4 GiB.
+class LateReals {
+public:
+    template <class Writer>
+    void put(Writer& w, int64_t held) {
+        at_.push_back(uint32_t(w.bytes()));
+        w.real(std::bit_cast<double>(held));
+    }
+    // value(held) is the double each cell answers.
+    template <class Value>
+    void fill(QByteArray& cells, Value value) const {
+        char* const base = cells.data();
+        for (const uint32_t cell : at_) {
+            char* const v = base + cell + 1;
+            const int64_t held = std::bit_cast<int64_t>(qFromBigEndian<uint64_t>(v));
+            qToBigEndian(std::bit_cast<uint64_t>(double(value(held))), v);
+        }
+    }
+
+private:
+    std::vector<uint32_t> at_;
+};
 
 // The budget of free-SQL answers being built or sent, all connections together (bytes of memory).
 void setAnswerBudget(qint64 bytes);

@@ -517,6 +517,48 @@ private slots:
         QCOMPARE(p.rows[6][1].kind(), belq::VariantKind::Text);
     }
 
+    // A computed column (no declared type) is typed by its values, the same way in both forms of an
+    // answer: the kind of its first non-null value, a text column as wide as its longest value read as
+    // text (numbers and blobs too, at least 1), integers 4-byte until one does not fit. Each case: the
+    // column's values, its type and size, the kinds of its values.
+    void computedColumnsTyped() {
+        using belq::FieldType;
+        using K = belq::VariantKind;
+        struct Case {
+            const char* values;   // the VALUES rows of the column
+            FieldType type;
+            int size;
+            std::vector<K> kinds;
+        };
+        const Case cases[] = {
+            {"(1), (NULL), (-2147483648)", FieldType::Integer, 1, {K::Int32, K::Null, K::Int32}},
+            {"(1), (3000000000), (2)", FieldType::LargeInt, 1, {K::Int64, K::Int64, K::Int64}},
+            {"(NULL), ('ab'), ('xyz')", FieldType::WideString, 3, {K::Null, K::Text, K::Text}},
+            {"('a'), (123456), (2.5), (x'414243')", FieldType::WideString, 6, {K::Text, K::Int64, K::Double, K::Bytes}},
+            {"('仓库'), ('𠀀')", FieldType::WideString, 2, {K::Text, K::Text}},
+            {"(1.5), (7)", FieldType::Float, 1, {K::Double, K::Int64}},
+            {"(5), ('abcdef')", FieldType::Integer, 1, {K::Int32, K::Text}},
+            {"(x'00ff'), (1)", FieldType::Blob, 1, {K::Bytes, K::Int64}},
+            {"(NULL), (NULL)", FieldType::WideString, 1, {K::Null, K::Null}},
+        };
+        for (const Case& c : cases) {
+            const QString sql = QStringLiteral("SELECT column1 AS C FROM (VALUES %1)").arg(QString::fromUtf8(c.values));
+            Stmt values(db, sql);
+            Stmt streamed(db, sql);
+            belq::DataPacket back;
+            QString err;
+            QVERIFY(belq::wire::decodePacket(*stepToWire(streamed.get()), &back, &err));
+            const belq::DataPacket held = stepToPacket(values.get());
+            for (const auto& [name, got] : {std::pair<const char*, const belq::DataPacket&>{"values", held}, {"streamed", back}}) {
+                const QString form = QStringLiteral("%1 (%2)").arg(QString::fromUtf8(c.values), QLatin1String(name));
+                QVERIFY2(got.fields[0].type == c.type && got.fields[0].size == c.size,
+                         qPrintable(QStringLiteral("%1: type %2, size %3").arg(form).arg(int(got.fields[0].type)).arg(got.fields[0].size)));
+                QCOMPARE(got.rows.size(), c.kinds.size());
+                for (size_t r = 0; r < c.kinds.size(); ++r) QVERIFY2(got.rows[r][0].kind() == c.kinds[r], qPrintable(QStringLiteral("%1: row %2").arg(form).arg(r)));
+            }
+        }
+    }
+
     // An answer written into its wire form as the statement steps reads back as the packet built from
     // values and typed afterwards (fields, values and their kinds; texts go with their shortest heads): declared and computed columns, NULLs, numbers and dates
     // stored as text, integers beyond 32 bits (a 4-byte column refuses them: N is 8-byte), dates that do not parse; columns retyped, emptied (always or in some rows) and renamed, in any order.
