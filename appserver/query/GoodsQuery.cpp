@@ -172,20 +172,6 @@ void bindNamed(sqlite3_stmt* st, const char* name, int64_t v) {
 
 }  // namespace
 
-void ensureLastPriceIndexes(sqlite3* db) {
-    Transaction tx(db);
-    for (const LastPrice& l : kLastPrices) {
-        exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS [IX_%1_Partner] ON [%1] ([%2], ISCANCLE, BILLDATE)")
-                     .arg(QLatin1String(l.head), QLatin1String(l.partner)));
-        // The lines' goods index gains the bill, so that the page's lines are read from the index
-        // alone; it stands in for the goods index of the account-set script (whatever looked lines
-        // up by goods through that one finds them the same way through this one).
-        exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS [IX_%1_GoodBill] ON [%1] (GoodID, MAINTABLEIDX)").arg(QLatin1String(l.line)));
-        exec(db, QStringLiteral("DROP INDEX IF EXISTS [IX_%1_GOOD]").arg(QLatin1String(l.line)));
-    }
-    tx.commit();
-}
-
 void querySelectGood(QueryContext& c) {
     // The flag is argument 9 (the last argument is a by-value flag of the caller's).
     QString failure;
@@ -242,9 +228,8 @@ void querySelectGood(QueryContext& c) {
         else if (!withStopped && !(mode == 2 && arg4 == 0)) totalsWhere << QStringLiteral("T.STOPUSE = 0");
         if (cond.kind == goodsfilter::Parsed::Sort)
             totalsWhere << QStringLiteral("T.SORTIDX IN (SELECT IDX FROM BEIM_GOODSORT WHERE SortCode LIKE :sort)");
-        const bool kept = hasGoodsTotals(db);
-        const bool fromTotals = kept && cond.kind != goodsfilter::Parsed::Text && !grantedOnly;
-        const QString textMatch = kept && cond.kind == goodsfilter::Parsed::Text ? goodsTextMatch(cond.column, cond.value) : QString();
+        const bool fromTotals = cond.kind != goodsfilter::Parsed::Text && !grantedOnly;
+        const QString textMatch = cond.kind == goodsfilter::Parsed::Text ? goodsTextMatch(cond.column, cond.value) : QString();
         auto countTotals = [&] {
             if (fromTotals) {
                 Stmt t(db, QStringLiteral("SELECT total(CASE WHEN T.STMIDX = 0 THEN T.GOODS END), total(CASE WHEN T.STMIDX = :stmAll THEN T.QTY END) "

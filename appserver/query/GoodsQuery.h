@@ -23,9 +23,4 @@ namespace belq::server {
 // The database and the user must be the session's; identity and visibility come from the session.
 void querySelectGood(QueryContext& c);
 
-// The indexes the partner's last prices are found through, for each price kind: the bills by partner,
-// not void, by date (the partner's latest bills first), and the lines by goods and bill (in place of
-// the lines' goods index). Idempotent. Throws DbError.
-void ensureLastPriceIndexes(sqlite3* db);
-
 }  // namespace belq::server
