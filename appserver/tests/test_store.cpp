@@ -84,10 +84,14 @@ QStringList schemaDifferences(sqlite3* upgraded, sqlite3* fresh) {
             continue;
         }
         const QStringList& mine = a[it.key()];
-        for (qsizetype i = 0; i < std::max(mine.size(), it->size()); ++i) {
-            const QString x = mine.value(i), y = it->value(i);
-            if (x != y) out << QStringLiteral("%1: upgraded \"%2\", new \"%3\"").arg(it.key(), x, y);
-        }
+        if (mine == *it) continue;
+        const qsizetype before = out.size();
+        for (const QString& line : mine)
+            if (!it->contains(line)) out << QStringLiteral("%1: only the upgraded account set has \"%2\"").arg(it.key(), line);
+        for (const QString& line : *it)
+            if (!mine.contains(line)) out << QStringLiteral("%1: only the new account set has \"%2\"").arg(it.key(), line);
+        if (out.size() == before)
+            out << QStringLiteral("%1: in another order, upgraded \"%2\", new \"%3\"").arg(it.key(), mine.join(QStringLiteral("; ")), it->join(QStringLiteral("; ")));
     }
     return out;
 }
