@@ -10,6 +10,9 @@ Usage: account_schema.py DESCRIPTION SEED OUTPUT      write the script
        account_schema.py --cost-columns DESCRIPTION OUTPUT
                                                       write the server's list of cost columns (a C++
                                                       include: one "TABLE.COLUMN" text a line)
+       account_schema.py --columns DESCRIPTION OUTPUT
+                                                      write the server's list of the tables' columns (a
+                                                      C++ include: table, column and type a row)
        account_schema.py --declarations DESCRIPTION OUTPUT
                                                       write the server's list of indexes, triggers and
                                                       server tables (a C++ include: one row each with
@@ -335,6 +338,11 @@ def cost_columns(tables):
     return ''.join('"%s",\n' % n for n in names)
 
 
+def columns(tables):
+    """The C++ include of every table's columns in order: {table, column, declared type} a row."""
+    return ''.join('{"%s", "%s", "%s"},\n' % (t.name, c.name, c.type_text()) for t in tables for c in t.columns)
+
+
 def c_string(text):
     return '"%s"' % text.replace('\\', '\\\\').replace('"', '\\"')
 
@@ -362,6 +370,9 @@ def write_file(path, text):
 def main(argv):
     if len(argv) == 4 and argv[1] == '--cost-columns':
         write_file(argv[3], cost_columns(read_description(argv[2])))
+        return 0
+    if len(argv) == 4 and argv[1] == '--columns':
+        write_file(argv[3], columns(read_description(argv[2])))
         return 0
     if len(argv) == 4 and argv[1] == '--declarations':
         write_file(argv[3], declarations(*read_schema(argv[2])))

@@ -53,9 +53,8 @@ std::optional<QString> firstUse(sqlite3* db, const QStringList& columns, int64_t
 QString tableCaption(const QString& table);
 
 // The keys of the warehouses, money accounts or partners a user may use: nullopt for "all" (a system
-// user, user 1, a user whose "all" flag is set, or, where the user records carry no such flag, a user
-// without any grant), else the union of the user's grants in the grant tables (STM_USR* and
-// BEIM_USER* tables with a user column and the key column).
+// user, user 1, a user whose "all" flag is set), else the union of the user's grants in the grant
+// tables (STM_USR* and BEIM_USER* tables with a user column and the key column).
 enum class GrantKind { Warehouse, MoneyAccount, TradeUnit };
 std::optional<QList<int64_t>> grantedKeys(sqlite3* db, int userIdx, bool sysUser, GrantKind kind);
 // "IN (1,2,3)" of a key list (integers only); "IN (NULL)" for an empty list.

@@ -100,7 +100,7 @@ bool getDataByBtAndId(CommandContext& c) {
     DataPacket lines;
     if (t->lines) {
         const QString lineTable = QString::fromLatin1(t->lines);
-        const bool sno = tableColumns(db, lineTable).contains(QStringLiteral("SNO"));
+        const bool sno = describedTable(lineTable).has("SNO");
         Stmt l(db, QStringLiteral("SELECT * FROM %1 WHERE MAINTABLEIDX = ?1 ORDER BY %2IDX").arg(lineTable, sno ? QStringLiteral("SNO, ") : QString()));
         l.bind(1, found);
         lines = stepToPacket(l.get());

@@ -118,7 +118,7 @@ QString UserScope::filter(Granted kind, const QString& column) {
 
 QString UserScope::billCondition(const posting::BillType& t, const QString& h) {
     QStringList parts;
-    if (!seesOtherBills() && hasColumn(db_, L(t.header), "BillManID")) parts << QStringLiteral("%1.BillManID = %2").arg(h).arg(who_.userIdx);
+    if (!seesOtherBills() && describedTable(t.header).has("BillManID")) parts << QStringLiteral("%1.BillManID = %2").arg(h).arg(who_.userIdx);
     if (!unlimited()) {
         // The header's partner, warehouses, accounts and kit goods; what the lines name is checked where
         // it is written (deltasInScope), so that a user still sees and changes his own bill whose line
@@ -134,7 +134,7 @@ QString UserScope::billCondition(const posting::BillType& t, const QString& h) {
 }
 
 QString UserScope::ownerCondition(sqlite3* db, const QString& header, const QString& h) {
-    if (seesOtherBills() || !hasColumn(db, header, "BillManID")) return QStringLiteral("1");
+    if (seesOtherBills() || !describedTable(header).has("BillManID")) return QStringLiteral("1");
     return QStringLiteral("%1.BillManID = %2").arg(h).arg(who_.userIdx);
 }
 

@@ -230,7 +230,7 @@ bool deletePartner(sqlite3* db, int64_t idx, QString* error) {
         }
     }
     for (const Owned& o : kOwned) {
-        if (!hasColumn(db, o.table, o.column)) continue;
+        if (!describedTable(o.table).has(o.column)) continue;
         exec(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(QLatin1String(o.table), QLatin1String(o.column)), idx);
     }
     exec(db, QStringLiteral("DELETE FROM BEIM_TRADEUNIT WHERE IDX = ?1"), idx);

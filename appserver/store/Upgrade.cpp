@@ -303,7 +303,7 @@ void upgradeAccountSet(sqlite3* db) {
     // An account set still being created (or not a whole one) gets the later steps once it has the
     // tables they build on.
     for (const char* table : {"BEIM_GOODS", "BEIM_STOINFOR", "StorLog"})
-        if (tableColumns(db, QString::fromLatin1(table)).isEmpty()) return;
+        if (!hasTable(db, table)) return;
     // The indexes, triggers and server tables of every later step (none builds on another step).
     makeDeclarations(db, from, kAccountSchemaVersion);
     if (from < 3) retypeColumns(db);
