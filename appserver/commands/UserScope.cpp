@@ -118,7 +118,7 @@ QString UserScope::filter(Granted kind, const QString& column) {
 
 QString UserScope::billCondition(const posting::BillType& t, const QString& h) {
     QStringList parts;
-    if (!seesOtherBills() && describedTable(t.header).has("BillManID")) parts << QStringLiteral("%1.BillManID = %2").arg(h).arg(who_.userIdx);
+    if (!seesOtherBills()) parts << QStringLiteral("%1.BillManID = %2").arg(h).arg(who_.userIdx);
     if (!unlimited()) {
         // The header's partner, warehouses, accounts and kit goods; what the lines name is checked where
         // it is written (deltasInScope), so that a user still sees and changes his own bill whose line

@@ -350,7 +350,7 @@ std::vector<Row> loadLines(sqlite3* db, const BillType& t, int64_t idx, bool pos
     return readRows(db, QStringLiteral("SELECT %1 FROM %2 WHERE MAINTABLEIDX = ?1 ORDER BY %3IDX").arg(cols, lt, sno ? QStringLiteral("SNO, ") : QString()), idx);
 }
 
-bool stopped(sqlite3* db, const BillType& t, const Row& h) { return t.stopColumn && describedTable(headerTable(t)).has(t.stopColumn) && truthy(h.get(t.stopColumn)); }
+bool stopped(const BillType& t, const Row& h) { return t.stopColumn && truthy(h.get(t.stopColumn)); }
 
 bool checkPeriod(sqlite3* db, const Settings& s, const QDate& day, QString* error, bool openingStock = false) {
     // Opening stock entered before the books are opened carries any date; a closed month still refuses it.
@@ -576,7 +576,7 @@ bool editable(sqlite3* db, const BillType& t, int64_t idx, QString* error) {
     if (!found || (t.shared && h.id("BILLTYPEIDX") != t.type)) return *error = QStringLiteral("单据不存在"), false;
     if (truthy(h.get("AUDIT"))) return *error = QStringLiteral("单据已审核，不能修改！"), false;
     if (truthy(h.get("ISCANCLE"))) return *error = QStringLiteral("单据已作废，不能修改！"), false;
-    if (stopped(db, t, h)) return *error = QStringLiteral("订单已终止，不能修改！"), false;
+    if (stopped(t, h)) return *error = QStringLiteral("订单已终止，不能修改！"), false;
     if (inClosedMonth(db, dayOf(h.get("BILLDATE")))) return *error = QStringLiteral("单据所在月份已经月结，不能修改！"), false;
     return true;
 }
@@ -944,7 +944,7 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
     if (!found) return out->error = QStringLiteral("单据不存在"), false;
     if (truthy(h.get("ISCANCLE"))) return out->error = QStringLiteral("单据已作废，不能审核！"), false;
     if (truthy(h.get("AUDIT"))) return out->error = QStringLiteral("单据已审核，不能重复审核！"), false;
-    if (stopped(db, t, h)) return out->error = QStringLiteral("订单已终止，不能审核！"), false;
+    if (stopped(t, h)) return out->error = QStringLiteral("订单已终止，不能审核！"), false;
     const QDate day = dayOf(h.get("BILLDATE"));
     if (t.periodChecked && !checkPeriod(db, s, day, &out->error, t.openingStock)) return false;
     const std::vector<Row> lines = loadLines(db, t, idx, true);
@@ -1125,7 +1125,7 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
     const int64_t hc = h.id("ISHONGCHONG");
     if (hc == 1) return out->error = QStringLiteral("单据已红冲，不能再次红冲！"), false;
     if (hc == 2) return out->error = QStringLiteral("红冲单不能红冲！"), false;
-    if (stopped(db, t, h)) return out->error = QStringLiteral("订单已终止，不能红冲！"), false;
+    if (stopped(t, h)) return out->error = QStringLiteral("订单已终止，不能红冲！"), false;
     const QDate billDay = dayOf(h.get("BILLDATE"));
     const QDate day = billDay.isValid() && billDay > today ? billDay : today;
     if (t.periodChecked && !checkPeriod(db, s, day, &out->error, t.openingStock)) return false;
@@ -1230,7 +1230,7 @@ bool stopOrder(sqlite3* db, const Identity&, const BillType& t, int64_t idx, Out
     if (truthy(h.get("ISCANCLE"))) return out->error = QStringLiteral("单据已作废，不能中止！"), false;
     if (!truthy(h.get("AUDIT"))) return out->error = QStringLiteral("单据没审核，不能中止！"), false;
     if (h.id("ISHONGCHONG") != 0) return out->error = QStringLiteral("单据已红冲，不能中止！"), false;
-    if (stopped(db, t, h)) return out->error = QStringLiteral("订单已终止！"), false;
+    if (stopped(t, h)) return out->error = QStringLiteral("订单已终止！"), false;
     setHeader(db, t, idx, {{t.stopColumn, Variant(int64_t(1))}});
     return true;
 }

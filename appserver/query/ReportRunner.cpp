@@ -99,14 +99,10 @@ QString col(const char* alias, const char* column) {
 }
 
 // The header-level rows of every bill type whose header the journal can read.
-QString headerSource(sqlite3* db) {
+QString headerSource() {
     QStringList parts;
     for (const BillType& t : posting::allBillTypes()) {
         if (!t.header) continue;
-        bool ok = true;
-        for (const char* c : {"IDX", "BILLNUMBER", "BILLDATE", "AUDIT", "ISCANCLE", "ishongchong", "BillManID", "AuditManID", "DepartID", "OperID"})
-            ok = ok && describedTable(t.header).has(c);
-        if (!ok) continue;
         const char* wh = t.whOut ? t.whOut : t.whIn;
         const char* whIn = (t.whOut && t.whIn && qstrcmp(t.whOut, t.whIn) != 0) ? t.whIn : nullptr;
         const auto opt = [&](const char* c) { return describedTable(t.header).has(c) ? col("H", c) : QStringLiteral("NULL"); };
@@ -387,7 +383,7 @@ report::Query reportQuery(sqlite3* db, const Identity& who, int number, const Da
     case K::Journal:
     case K::Pending:
         lineLevel = false;
-        source = headerSource(db);
+        source = headerSource();
         break;
     case K::BatchSummary:
         source = QStringLiteral(

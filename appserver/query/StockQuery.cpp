@@ -239,7 +239,7 @@ DataPacket movements(sqlite3* db, const QDate& begin, const QDate& end, int64_t 
         if (!reversalSql.contains(type)) {
             const posting::BillType* t = posting::billType(type);
             QString sql;
-            if (t && t->header && describedTable(t->header).has("ishongchong"))
+            if (t && t->header)
                 sql = QStringLiteral("SELECT coalesce(ishongchong, 0) FROM %1 WHERE IDX = ?1").arg(QLatin1String(t->header));
             reversalSql.insert(type, sql);
         }
