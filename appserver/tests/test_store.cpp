@@ -908,6 +908,31 @@ private slots:
         QCOMPARE(p.rows[1][2].toString(), QStringLiteral("13800138000"));
     }
 
+    // The columns the server's code takes from the schema description are those a new account set has,
+    // with the same declared names, the decimal ones alike, table by table.
+    void describedColumnsAreTheAccountSets() {
+        QVERIFY(makeAccountSet(QStringLiteral("Described")));
+        DbPool pool(*store);
+        sqlite3* h = pool.get(QStringLiteral("Described"));
+        int tables = 0;
+        for (const QString& t : allTables(h)) {
+            const TableInfo& described = describedTable(t);
+            const TableInfo held = tableInfo(h, t);
+            if (!described.exists()) {
+                QVERIFY2(t.startsWith(QLatin1String("GoodsT")), qPrintable(t + QStringLiteral(": not in the description")));
+                continue;
+            }
+            ++tables;
+            QCOMPARE(described.names, held.names);
+            for (auto it = held.types.cbegin(); it != held.types.cend(); ++it)
+                QVERIFY2(described.isDecimal(it.key()) == held.isDecimal(it.key()),
+                         qPrintable(QStringLiteral("%1.%2: %3 / %4").arg(t, it.key(), described.types.value(it.key()), it.value())));
+        }
+        QVERIFY(tables > 100);
+        QVERIFY(!describedTable(QStringLiteral("NoSuchTable")).exists());
+        QVERIFY(describedTable(QStringLiteral("deim_stockmtb")).has("billmanid"));
+    }
+
     // Once this server has opened an account set, a server that does not keep the stock value (the
     // builds before it open an account set as below: no layout version check, none of this server's
     // collations) can neither insert nor update a stock row, so its postings fail whole instead of
