@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The account-set script: reads the schema description (data/AccountSchema.txt) and writes the T-SQL
 script a new account set is created from, batches separated by lines "GO": every table with its keys and
-indexes, then the seed batches of data/AccountSeed.sql as they stand.
+indexes, then the seed batches of data/AccountSeed.sql as they stand; and the server's list of the
+description's indexes, triggers and own tables, from which it makes them on an account set that lacks them.
 
 Usage: account_schema.py DESCRIPTION SEED OUTPUT      write the script
        account_schema.py --dump SCRIPT                print the canonical form of a script (what the
@@ -9,9 +10,17 @@ Usage: account_schema.py DESCRIPTION SEED OUTPUT      write the script
        account_schema.py --cost-columns DESCRIPTION OUTPUT
                                                       write the server's list of cost columns (a C++
                                                       include: one "TABLE.COLUMN" text a line)
+       account_schema.py --columns DESCRIPTION OUTPUT
+                                                      write the server's list of the tables' columns (a
+                                                      C++ include: table, column and type a row)
+       account_schema.py --declarations DESCRIPTION OUTPUT
+                                                      write the server's list of indexes, triggers and
+                                                      server tables (a C++ include: one row each with
+                                                      its kind, name and statement)
 
 The description, one item a line ('#' starts a comment):
-    block NAME                  a run of columns several tables share
+    block NAME                  a run of columns several tables share (and indexes: "*" in an
+                                index's name stands for the name of the table that uses the block)
     table NAME                  a table; its lines follow, indented
       COLUMN TYPE [identity] [not null | null] [default VALUE] [cost]
                                 "cost": the column holds a cost (cost price, cost amount, gross
@@ -19,7 +28,17 @@ The description, one item a line ('#' starts a comment):
       use BLOCK                 the block's columns at this place
       primary key (A, ...)
       unique NAME (A, ...)      a unique constraint of the table
-      index NAME (A, ...)       an index; "unique index" for a unique one
+      index NAME (A, ...)       an index; "unique index" for a unique one; "... where CONDITION"
+                                for one that holds only the rows meeting the condition
+    server table NAME           a table the server makes itself, in SQLite's own words (one the
+                                client's script cannot declare: without rowid, a text index); the
+                                statement after "CREATE TABLE NAME" (or "CREATE VIRTUAL TABLE NAME"
+                                when it starts with USING) follows, indented
+    trigger NAME                a trigger, which the server makes too; the statement after
+                                "CREATE TRIGGER NAME" follows, indented
+The server's objects are not in the script: its dialect has no such statements, and the free SQL of
+account-set creation makes neither triggers nor virtual tables. The server makes them from the list
+--declarations writes, as it makes the indexes an older account set lacks (appserver/store/Upgrade.cpp).
 The script runner joins the lines of a batch with blanks, so the script carries no comment lines.
 """
 import hashlib
@@ -64,7 +83,27 @@ class Table:
         self.columns = []
         self.primary = None      # column list
         self.uniques = []        # (name, columns)
-        self.indexes = []        # (name, unique, columns)
+        self.indexes = []        # (name, unique, columns, condition or '')
+
+
+class Block:
+    def __init__(self):
+        self.columns = []
+        self.indexes = []        # as a table's, "*" in the name for the table's
+
+
+class ServerObject:
+    """A table or trigger the server makes itself: its kind, name and SQLite statement."""
+
+    def __init__(self, kind, name, body):
+        self.kind, self.name, self.body = kind, name, ' '.join(body.split())
+
+    def sql(self):
+        if self.kind == 'trigger':
+            return 'CREATE TRIGGER %s %s' % (self.name, self.body)
+        if self.body.upper().startswith('USING '):
+            return 'CREATE VIRTUAL TABLE %s %s' % (self.name, self.body)
+        return 'CREATE TABLE %s %s' % (self.name, self.body)
 
 
 def split_names(text):
@@ -75,50 +114,62 @@ def split_names(text):
 
 COLUMN_RE = re.compile(r'^(\w+)\s+(\w+)(?:\(([0-9, ]+)\))?((?:\s+identity)?)((?:\s+not null)?)(?:\s+null)?'
                        r'(?:\s+default\s+(.+))?$', re.I)
-KEYED_RE = re.compile(r'^(unique index|index|unique)\s+(\w+)\s*\(([^)]*)\)$', re.I)
+KEYED_RE = re.compile(r'^(unique index|index|unique)\s+([\w*]+)\s*\(([^)]*)\)(?:\s+where\s+(.+))?$', re.I)
 
 
-def read_description(path):
-    """Tables in their order, from the description file."""
-    blocks, tables, current, target = {}, [], None, None
+def read_schema(path):
+    """Tables in their order and the server's own tables and triggers, from the description file."""
+    blocks, tables, objects, current, target, body = {}, [], [], None, None, None
     with open(path, encoding='utf-8') as f:
         text = f.read()
     for number, raw in enumerate(text.split('\n'), 1):
-        line = raw.split('#', 1)[0].rstrip()
+        # A statement's lines are SQL as they stand; elsewhere '#' starts a comment.
+        line = raw.rstrip() if body is not None and raw[:1].isspace() else raw.split('#', 1)[0].rstrip()
         if not line.strip():
             continue
         where = '%s:%d: ' % (path, number)
         if not line[0].isspace():
             word, _, name = line.partition(' ')
             name = name.strip()
+            current, target, body = None, None, None
             if word == 'block':
-                target = blocks.setdefault(name, [])
-                current = None
+                target = blocks.setdefault(name, Block())
             elif word == 'table':
                 current = Table(name)
                 tables.append(current)
-                target = current.columns
+                target = current
+            elif word in ('trigger', 'server') and re.match(r'^(table\s+)?\w+$', name) and (word == 'server') == name.startswith('table'):
+                body = []
+                objects.append((word == 'trigger' and 'trigger' or 'table', name.split()[-1], body, where))
             else:
-                raise SystemExit(where + 'expected "block" or "table"')
+                raise SystemExit(where + 'expected "block", "table", "server table" or "trigger"')
+            continue
+        if body is not None:
+            body.append(line.strip())
             continue
         line = line.strip()
+        if target is None:
+            raise SystemExit(where + 'cannot read: ' + line)
         if line.startswith('use '):
             name = line[4:].strip()
-            if name not in blocks:
+            if name not in blocks or current is None:
                 raise SystemExit(where + 'no block ' + name)
-            target.extend(blocks[name])
+            current.columns.extend(blocks[name].columns)
+            current.indexes.extend((n.replace('*', current.name), u, c, w) for n, u, c, w in blocks[name].indexes)
             continue
         m = re.match(r'^primary key\s*\(([^)]*)\)$', line, re.I)
         if m and current:
             current.primary = split_names(m.group(1))
             continue
         m = KEYED_RE.match(line)
-        if m and current:
+        if m:
             kind = m.group(1).lower()
+            if ('*' in m.group(2)) != (current is None) or (kind == 'unique' and current is None):
+                raise SystemExit(where + 'an index of a block names "*" for its table, one of a table does not')
             if kind == 'unique':
                 current.uniques.append((m.group(2), split_names(m.group(3))))
             else:
-                current.indexes.append((m.group(2), kind == 'unique index', split_names(m.group(3))))
+                target.indexes.append((m.group(2), kind == 'unique index', split_names(m.group(3)), ' '.join((m.group(4) or '').split())))
             continue
         cost = re.search(r'\s+cost$', line, re.I) is not None
         if cost:
@@ -126,32 +177,53 @@ def read_description(path):
         m = COLUMN_RE.match(line)
         if not m or target is None:
             raise SystemExit(where + 'cannot read: ' + line)
-        target.append(Column(m.group(1), m.group(2), (m.group(3) or '').replace(' ', ''), bool(m.group(4).strip()),
-                             bool(m.group(5).strip()), m.group(6), cost))
+        target.columns.append(Column(m.group(1), m.group(2), (m.group(3) or '').replace(' ', ''), bool(m.group(4).strip()),
+                                     bool(m.group(5).strip()), m.group(6), cost))
     for t in tables:
         seen = set()
         for c in t.columns:
             if c.name.upper() in seen:
                 raise SystemExit('%s: column %s twice in %s' % (path, c.name, t.name))
             seen.add(c.name.upper())
-    return tables
+    server = []
+    for kind, name, lines, where in objects:
+        if not lines:
+            raise SystemExit(where + 'no statement for ' + name)
+        server.append(ServerObject(kind, name, ' '.join(lines)))
+    names = [n.upper() for n, *_ in (i for t in tables for i in t.indexes)] + [t.name.upper() for t in tables]
+    names += [o.name.upper() for o in server]
+    for n in set(n for n in names if names.count(n) > 1):
+        raise SystemExit('%s: the name %s declared twice' % (path, n))
+    return tables, server
+
+
+def read_description(path):
+    """Tables in their order, from the description file."""
+    return read_schema(path)[0]
+
+
+def index_sql(table, index):
+    name, unique, cols, condition = index
+    text = 'CREATE %sINDEX [%s] ON [dbo].[%s](%s)' % ('UNIQUE ' if unique else '', name, table, ', '.join('[%s]' % c for c in cols))
+    return text + (' WHERE ' + condition if condition else ' ON [PRIMARY]')
+
+
+def table_sql(t):
+    defs = [c.sql() for c in t.columns]
+    if t.primary:
+        defs.append(' CONSTRAINT [PK_%s] PRIMARY KEY CLUSTERED (%s)' % (t.name, ', '.join('[%s]' % c for c in t.primary)))
+    for name, cols in t.uniques:
+        defs.append('CONSTRAINT [%s] UNIQUE (%s)' % (name, ', '.join('[%s]' % c for c in cols)))
+    return '\n'.join(['CREATE TABLE [dbo].[%s] (' % t.name, ' ,\n'.join(defs), ') ON [PRIMARY]'])
 
 
 def render(tables, seed_text):
     out = []
     for t in tables:
-        defs = [c.sql() for c in t.columns]
-        if t.primary:
-            defs.append(' CONSTRAINT [PK_%s] PRIMARY KEY CLUSTERED (%s)' % (t.name, ', '.join('[%s]' % c for c in t.primary)))
-        for name, cols in t.uniques:
-            defs.append('CONSTRAINT [%s] UNIQUE (%s)' % (name, ', '.join('[%s]' % c for c in cols)))
-        out.append('CREATE TABLE [dbo].[%s] (' % t.name)
-        out.append(' ,\n'.join(defs))
-        out.append(') ON [PRIMARY]')
+        out.append(table_sql(t))
         out.append('GO')
-        for name, unique, cols in t.indexes:
-            out.append('CREATE %sINDEX [%s] ON [dbo].[%s](%s) ON [PRIMARY]'
-                       % ('UNIQUE ' if unique else '', name, t.name, ', '.join('[%s]' % c for c in cols)))
+        for index in t.indexes:
+            out.append(index_sql(t.name, index))
             out.append('GO')
     seed = seed_text.rstrip('\n')
     if seed:
@@ -219,9 +291,9 @@ def parse_script(text):
                                         c.group(5).upper() == 'NOT NULL', c.group(6)))
             tables[t.name.upper()] = t
             continue
-        m = re.match(r'^CREATE (UNIQUE )?INDEX \[(\w+)\] ON \[dbo\]\.\[(\w+)\]\s*\((.*)\)(?: ON \[PRIMARY\])?$', one)
+        m = re.match(r'^CREATE (UNIQUE )?INDEX \[(\w+)\] ON \[dbo\]\.\[(\w+)\]\s*\(([^)]*)\)(?: ON \[PRIMARY\]| WHERE (.*))?$', one)
         if m:
-            tables[m.group(3).upper()].indexes.append((m.group(2), bool(m.group(1)), split_names(m.group(4))))
+            tables[m.group(3).upper()].indexes.append((m.group(2), bool(m.group(1)), split_names(m.group(4)), m.group(5) or ''))
             continue
         m = re.match(r'^ALTER TABLE \[dbo\]\.\[(\w+)\] ADD (.*)$', one)
         if m:
@@ -248,7 +320,8 @@ def canonical(text):
         if t.primary:
             lines.append('  primary key (%s)' % ', '.join(t.primary))
         lines += ['  unique %s (%s)' % (n, ', '.join(c)) for n, c in t.uniques]
-        lines += ['  %s %s (%s)' % ('unique index' if u else 'index', n, ', '.join(c)) for n, u, c in sorted(t.indexes)]
+        lines += ['  %s %s (%s)%s' % ('unique index' if u else 'index', n, ', '.join(c), ' where ' + w if w else '')
+                  for n, u, c, w in sorted(t.indexes)]
     for b in others:
         lines.append('# batch %s %s' % (hashlib.sha1(b.encode('utf-8')).hexdigest()[:16], b[:60]))
     return '\n'.join(lines) + '\n'
@@ -265,6 +338,28 @@ def cost_columns(tables):
     return ''.join('"%s",\n' % n for n in names)
 
 
+def columns(tables):
+    """The C++ include of every table's columns in order: {table, column, declared type} a row."""
+    return ''.join('{"%s", "%s", "%s"},\n' % (t.name, c.name, c.type_text()) for t in tables for c in t.columns)
+
+
+def c_string(text):
+    return '"%s"' % text.replace('\\', '\\\\').replace('"', '\\"')
+
+
+def declarations(tables, server):
+    """The C++ include of the declarations the server makes on an account set that lacks them: every
+    table and index (its T-SQL batch as the script has it, its lines joined by blanks as the client joins
+    them, so that the dialect makes it alike) and the server's own tables and triggers (SQLite
+    statements), one row each, in the description's order."""
+    rows = []
+    for t in tables:
+        rows.append(('table', t.name, table_sql(t).replace('\n', ' ')))
+        rows += [('index', n, index_sql(t.name, (n, u, c, w))) for n, u, c, w in t.indexes]
+    rows += [('server ' + o.kind if o.kind == 'table' else o.kind, o.name, o.sql()) for o in server]
+    return ''.join('{.kind = %s, .name = %s, .sql = %s},\n' % (c_string(k), c_string(n), c_string(s)) for k, n, s in rows)
+
+
 def write_file(path, text):
     os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
     with open(path + '.tmp', 'w', encoding='utf-8', newline='\n') as f:
@@ -275,6 +370,12 @@ def write_file(path, text):
 def main(argv):
     if len(argv) == 4 and argv[1] == '--cost-columns':
         write_file(argv[3], cost_columns(read_description(argv[2])))
+        return 0
+    if len(argv) == 4 and argv[1] == '--columns':
+        write_file(argv[3], columns(read_description(argv[2])))
+        return 0
+    if len(argv) == 4 and argv[1] == '--declarations':
+        write_file(argv[3], declarations(*read_schema(argv[2])))
         return 0
     if len(argv) == 3 and argv[1] == '--dump':
         sys.stdout.write(canonical(read_text(argv[2])))

@@ -36,7 +36,7 @@ bool getBillByDate(CommandContext& c) {
     const BillTable* t = billTable(c.args[0].toInt());
     if (!t) return c.fail(QStringLiteral("未知的单据类型：%1").arg(c.args[0].toInt()));
     sqlite3* db = c.accountDb();
-    const QHash<QString, QString> cols = tableColumns(db, QString::fromLatin1(t->header));
+    const QHash<QString, QString>& cols = describedTable(t->header).names;
     QString where = QStringLiteral("date(BILLDATE) BETWEEN ?1 AND ?2");
     if (cols.contains(QStringLiteral("BILLTYPEIDX"))) where += QStringLiteral(" AND (BILLTYPEIDX = ?3 OR BILLTYPEIDX IS NULL)");
     where += QStringLiteral(" AND ") + inScope(c, *t);
@@ -64,7 +64,7 @@ bool qqGetBillByDate(CommandContext& c) {
     const BillTable* t = billTable(c.args[4].toInt());
     if (!t) return c.fail(QStringLiteral("未知的单据类型：%1").arg(c.args[4].toInt()));
     sqlite3* db = c.accountDb();
-    const QHash<QString, QString> cols = tableColumns(db, QString::fromLatin1(t->header));
+    const QHash<QString, QString>& cols = describedTable(t->header).names;
     const QString partner = firstColumn(cols, {"PROVIDERIDX", "PRIVIDERIDX", "TRADEUNITIDX", "PAYUNITIDX", "GATHERUNITIDX"});
     const QString stm = firstColumn(cols, {"STORAGEIDX", "STMIDX", "OUTSTOIDX"});
     const QString oper = firstColumn(cols, {"OperID"});
@@ -115,7 +115,7 @@ bool qqGetBillDetailByDate(CommandContext& c) {
 bool getBatchData(CommandContext& c) {
     sqlite3* db = c.accountDb();
     const bool hideEmpty = c.args[5].toBool();
-    const QHash<QString, QString> cols = tableColumns(db, QStringLiteral("DEIM_INPRICETAB"));
+    const QHash<QString, QString>& cols = describedTable("DEIM_INPRICETAB").names;
     auto col = [&](std::initializer_list<const char*> names, const char* as) {
         for (const char* n : names) {
             const auto it = cols.find(QString::fromLatin1(n).toUpper());

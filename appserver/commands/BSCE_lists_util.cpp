@@ -67,24 +67,6 @@ double warehouseStock(sqlite3* db, int64_t warehouseIdx) {
 
 namespace {
 
-// A money movement: the account column of a table, the amount, its sign, and the header that holds
-// the audit and void flags (the table itself when empty).
-struct Movement {
-    const char* table;
-    const char* header;
-    const char* account;
-    const char* amount;   // an expression over the row (alias a) and its header (alias h)
-};
-constexpr Movement kMovements[] = {
-    {"DEIM_GATHERSUB", "DEIM_GATHERMTB", "ACCOUNTIDX", "a.SUMMONEY"},
-    {"DEIM_PAYMENTSUB", "DEIM_PAYMENTMTB", "ACCOUNTIDX", "-a.SUMMONEY"},
-    {"DEIM_BANKINOUT", "", "RECACCOUNTIDX", "a.SUMMONEY"},
-    {"DEIM_BANKINOUT", "", "PAYACCOUNTIDX", "-a.SUMMONEY"},
-    {"DEIM_EXPENSEMTB", "", "BALANCEACTIDX", "-a.SUMMONEY"},
-    {"DEIM_OTHERINCOMEMTB", "", "BALANCEACTIDX", "a.SUMMONEY"},
-    {"DEIM_ADJUSTACCOUNTMTB", "", "ACCOUNTIDX", "CASE WHEN a.ISADD <> 0 THEN a.SUMMONEY ELSE -a.SUMMONEY END"},
-};
-
 // Columns of bills that name a money account (audited or not).
 struct AccountUse {
     const char* table;
@@ -101,32 +83,15 @@ constexpr AccountUse kAccountUses[] = {
 
 QHash<int64_t, double> moneyBalances(sqlite3* db) {
     QHash<int64_t, double> out;
-    // The money ledger of the posting engine, where there is one, holds every movement.
-    const QHash<QString, QString> ledger = tableColumns(db, QStringLiteral("AccountLog"));
-    if (ledger.contains(QStringLiteral("ACCOUNTID")) && ledger.contains(QStringLiteral("INMONEY")) && ledger.contains(QStringLiteral("OUTMONEY"))) {
-        Stmt st(db, QStringLiteral("SELECT AccountID, total(InMoney) - total(OutMoney) FROM AccountLog GROUP BY AccountID"));
-        while (st.step()) out[st.int64(0)] = roundMoney(sqlite3_column_double(st.get(), 1));
-        return out;
-    }
-    for (const Movement& m : kMovements) {
-        if (!hasColumn(db, m.table, m.account)) continue;
-        const bool sub = m.header[0] != 0;
-        if (sub && !hasColumn(db, m.header, "AUDIT")) continue;
-        const QString from = sub ? QStringLiteral("%1 a JOIN %2 h ON h.IDX = a.MAINTABLEIDX").arg(QLatin1String(m.table), QLatin1String(m.header))
-                                 : QStringLiteral("%1 a").arg(QLatin1String(m.table));
-        const QString flags = sub ? QStringLiteral("h.AUDIT <> 0 AND h.ISCANCLE = 0") : QStringLiteral("a.AUDIT <> 0 AND a.ISCANCLE = 0");
-        Stmt st(db, QStringLiteral("SELECT a.%1, total(%2) FROM %3 WHERE %4 AND a.%1 IS NOT NULL GROUP BY a.%1")
-                        .arg(QLatin1String(m.account), QLatin1String(m.amount), from, flags));
-        while (st.step()) out[st.int64(0)] += sqlite3_column_double(st.get(), 1);
-    }
-    for (auto it = out.begin(); it != out.end(); ++it) it.value() = roundMoney(it.value());
+    // The money ledger of the posting engine holds every movement.
+    Stmt st(db, QStringLiteral("SELECT AccountID, total(InMoney) - total(OutMoney) FROM AccountLog GROUP BY AccountID"));
+    while (st.step()) out[st.int64(0)] = roundMoney(sqlite3_column_double(st.get(), 1));
     return out;
 }
 
 int64_t moneyAccountUses(sqlite3* db, int64_t accountIdx) {
     int64_t n = 0;
     for (const AccountUse& u : kAccountUses) {
-        if (!hasColumn(db, u.table, u.column)) continue;
         Stmt st(db, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?1").arg(QLatin1String(u.table), QLatin1String(u.column)));
         st.bind(1, accountIdx);
         if (st.step()) n += st.int64(0);

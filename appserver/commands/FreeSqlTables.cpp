@@ -293,7 +293,7 @@ QStringList columnConditions(sqlite3* db, const ReadScope& r, const QString& tab
 // only what is granted. Empty when every row is.
 QString headerCondition(sqlite3* db, const ReadScope& r, const QString& header, const QString& alias) {
     QStringList where = columnConditions(db, r, header, alias);
-    if (r.ownBills && tableColumns(db, header).contains(QStringLiteral("BILLMANID")))
+    if (r.ownBills)
         where.prepend(QStringLiteral("%1.BillManID IS %2").arg(alias).arg(r.user));
     return where.join(QStringLiteral(" AND "));
 }
@@ -341,7 +341,6 @@ QString viewCondition(sqlite3* db, const ReadScope& r, const QString& table) {
         QString cases;
         // Only the owner decides here: the row's own columns carry the rest.
         for (const auto& [header, types] : billHeaders()) {
-            if (!tableColumns(db, header).contains(QStringLiteral("BILLMANID"))) continue;
             cases += QStringLiteral(" WHEN BillType IN (%1) THEN BillID IN (SELECT H.IDX FROM main.\"%2\" H WHERE H.BillManID IS %3)")
                          .arg(types.join(QLatin1Char(',')), header)
                          .arg(r.user);

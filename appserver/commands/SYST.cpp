@@ -102,7 +102,7 @@ bool getDataByBtAndId(CommandContext& c) {
     c.answer(4, h.get(), &headCosts);
     if (t->lines) {
         const QString lineTable = QString::fromLatin1(t->lines);
-        const bool sno = tableColumns(db, lineTable).contains(QStringLiteral("SNO"));
+        const bool sno = describedTable(lineTable).has("SNO");
         Stmt l(db, QStringLiteral("SELECT * FROM %1 WHERE MAINTABLEIDX = ?1 ORDER BY %2IDX").arg(lineTable, sno ? QStringLiteral("SNO, ") : QString()));
         l.bind(1, found);
         const AnswerShape lineCosts = scope.costsHidden(l.get(), lineTable);

@@ -162,7 +162,7 @@ bool sameValue(const Variant& stored, const Variant& sent) {
 // differs from the stored one (PWD: from the text the client was given). Whatever the delta claims the
 // row held before, the checks and the write see the database.
 void rebaseOnStoredUser(sqlite3* db, const DeltaPacket& d, DeltaRow& r, int64_t idx) {
-    const QHash<QString, QString> cols = tableColumns(db, QStringLiteral("STM_USR"));
+    const QHash<QString, QString>& cols = describedTable("STM_USR").names;
     const int n = int(d.fields.size());
     VariantList held(static_cast<size_t>(n));
     {

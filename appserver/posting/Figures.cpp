@@ -85,7 +85,7 @@ bool checkDeltaFigures(sqlite3* db, const QString& table, const DeltaPacket& del
 
 bool checkLineFigures(sqlite3* db, const BillType& t, int64_t bill, QString* error) {
     if (!t.goods || !t.lines || !t.qty) return true;
-    const TableInfo cols = tableInfo(db, t.lines);
+    const TableInfo& cols = describedTable(t.lines);
     auto has = [&](const char* c) { return cols.has(c); };
     // Prices the user types or that the posting reads, and the discount.
     QStringList prices;

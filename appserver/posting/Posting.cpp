@@ -340,17 +340,17 @@ Row loadHeader(sqlite3* db, const BillType& t, int64_t idx, bool* found) {
 // The lines of a bill in SNO order: every column, or (`posting`) only those an audit reads.
 std::vector<Row> loadLines(sqlite3* db, const BillType& t, int64_t idx, bool posting = false) {
     const QString lt = lineTable(t);
-    const bool sno = hasColumn(db, lt, "SNO");
+    const bool sno = describedTable(lt).has("SNO");
     QString cols = QStringLiteral("*");
     if (posting) {
         cols = QStringLiteral("IDX");
         for (const char* c : {"SNO", t.goods, t.qty, t.price, t.amount, t.batchId, t.batchCode, t.quote.lineColumn})
-            if (hasColumn(db, lt, c)) cols += QStringLiteral(", ") + L(c);
+            if (describedTable(lt).has(c)) cols += QStringLiteral(", ") + L(c);
     }
     return readRows(db, QStringLiteral("SELECT %1 FROM %2 WHERE MAINTABLEIDX = ?1 ORDER BY %3IDX").arg(cols, lt, sno ? QStringLiteral("SNO, ") : QString()), idx);
 }
 
-bool stopped(sqlite3* db, const BillType& t, const Row& h) { return t.stopColumn && hasColumn(db, headerTable(t), t.stopColumn) && truthy(h.get(t.stopColumn)); }
+bool stopped(const BillType& t, const Row& h) { return t.stopColumn && truthy(h.get(t.stopColumn)); }
 
 bool checkPeriod(sqlite3* db, const Settings& s, const QDate& day, QString* error, bool openingStock = false) {
     // Opening stock entered before the books are opened carries any date; a closed month still refuses it.
@@ -367,7 +367,7 @@ void setHeader(sqlite3* db, const BillType& t, int64_t idx, const QList<std::pai
     QString sets;
     std::vector<Variant> vals;
     for (const auto& [col, v] : values) {
-        if (!hasColumn(db, headerTable(t), col)) continue;
+        if (!describedTable(headerTable(t)).has(col)) continue;
         if (!sets.isEmpty()) sets += QLatin1Char(',');
         sets += L(col) + QStringLiteral(" = ?") + QString::number(vals.size() + 2);
         vals.push_back(v);
@@ -384,7 +384,7 @@ void setHeader(sqlite3* db, const BillType& t, int64_t idx, const QList<std::pai
 // lines of one return may draw on one source line). False with the message otherwise.
 bool withinReturnable(sqlite3* db, const BillType& t, const std::vector<Row>& lines, QString* error) {
     const QuoteLink& q = t.quote;
-    if (!q.capped || !q.lineColumn || !hasColumn(db, lineTable(t), q.lineColumn)) return true;
+    if (!q.capped || !q.lineColumn || !describedTable(lineTable(t)).has(q.lineColumn)) return true;
     QHash<int64_t, double> taken;
     QHash<int64_t, QString> names;
     for (const Row& l : lines) {
@@ -413,7 +413,7 @@ bool withinReturnable(sqlite3* db, const BillType& t, const std::vector<Row>& li
 
 void lowerQuoted(sqlite3* db, const BillType& t, const std::vector<Row>& lines) {
     const QuoteLink& q = t.quote;
-    if (!q.lineColumn || !hasColumn(db, lineTable(t), q.lineColumn)) return;
+    if (!q.lineColumn || !describedTable(lineTable(t)).has(q.lineColumn)) return;
     const QString src = L(q.source);
     for (const Row& l : lines) {
         const int64_t link = l.id(q.lineColumn);
@@ -534,7 +534,7 @@ void fillGoodsIdentity(sqlite3* db, const BillType& t, int64_t bill) {
                                    {"GoodUnit", "(SELECT U.UNIT FROM BEIM_GOODSUB S JOIN BEIM_UNIT U ON U.IDX = S.UNITIDX "
                                                 "WHERE S.MAINTABLEIDX = g.IDX ORDER BY S.IDX LIMIT 1)"}};
     for (const auto& c : cols) {
-        if (!hasColumn(db, lt, c[0])) continue;
+        if (!describedTable(lt).has(c[0])) continue;
         const QString col = L(c[0]);
         Stmt st(db, QStringLiteral("UPDATE %1 SET %2 = (SELECT %3 FROM BEIM_GOODS g WHERE g.IDX = %1.%4) "
                                    "WHERE MAINTABLEIDX = ?1 AND ifnull(%2, '') = '' AND %4 > 0")
@@ -576,7 +576,7 @@ bool editable(sqlite3* db, const BillType& t, int64_t idx, QString* error) {
     if (!found || (t.shared && h.id("BILLTYPEIDX") != t.type)) return *error = QStringLiteral("单据不存在"), false;
     if (truthy(h.get("AUDIT"))) return *error = QStringLiteral("单据已审核，不能修改！"), false;
     if (truthy(h.get("ISCANCLE"))) return *error = QStringLiteral("单据已作废，不能修改！"), false;
-    if (stopped(db, t, h)) return *error = QStringLiteral("订单已终止，不能修改！"), false;
+    if (stopped(t, h)) return *error = QStringLiteral("订单已终止，不能修改！"), false;
     if (inClosedMonth(db, dayOf(h.get("BILLDATE")))) return *error = QStringLiteral("单据所在月份已经月结，不能修改！"), false;
     return true;
 }
@@ -944,7 +944,7 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
     if (!found) return out->error = QStringLiteral("单据不存在"), false;
     if (truthy(h.get("ISCANCLE"))) return out->error = QStringLiteral("单据已作废，不能审核！"), false;
     if (truthy(h.get("AUDIT"))) return out->error = QStringLiteral("单据已审核，不能重复审核！"), false;
-    if (stopped(db, t, h)) return out->error = QStringLiteral("订单已终止，不能审核！"), false;
+    if (stopped(t, h)) return out->error = QStringLiteral("订单已终止，不能审核！"), false;
     const QDate day = dayOf(h.get("BILLDATE"));
     if (t.periodChecked && !checkPeriod(db, s, day, &out->error, t.openingStock)) return false;
     const std::vector<Row> lines = loadLines(db, t, idx, true);
@@ -972,7 +972,7 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
 
     if (t.openFrom) {
         // A bill becomes open to quoting for its whole quantity when it is audited.
-        const QString leave = hasColumn(db, lineTable(t), "LEAVENUM") ? QStringLiteral(", LEAVENUM = ") + L(t.openFrom) : QString();
+        const QString leave = describedTable(lineTable(t)).has("LEAVENUM") ? QStringLiteral(", LEAVENUM = ") + L(t.openFrom) : QString();
         Stmt& up = p.sql(QStringLiteral("UPDATE %1 SET LEAVENUMbill = numbill%2 WHERE MAINTABLEIDX = ?1").arg(lineTable(t), leave));
         up.bind(1, idx);
         up.step();
@@ -1029,7 +1029,7 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
         lowerQuoted(db, t, lines);
         postMoney(db, t, h, lines, date);
         // A sale keeps its cost, sales value and gross profit on its header.
-        if (t.profit.profit && hasColumn(db, headerTable(t), t.profit.profit)) {
+        if (t.profit.profit && describedTable(headerTable(t)).has(t.profit.profit)) {
             double costTotal = 0, sold = 0;
             for (const Move& m : moves) costTotal += m.amount;
             for (const Row& l : lines) sold += l.num(t.amount);
@@ -1064,7 +1064,7 @@ int64_t copyRow(sqlite3* db, const QString& table, const Row& src, const QHash<Q
     const int64_t key = takeKeys(db, table);
     QString names, marks;
     std::vector<Variant> vals;
-    const QHash<QString, QString> columns = tableColumns(db, table);
+    const QHash<QString, QString>& columns = describedTable(table).names;
     for (auto it = columns.constBegin(); it != columns.constEnd(); ++it) {
         const QString up = it.key();
         Variant v;
@@ -1125,13 +1125,13 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
     const int64_t hc = h.id("ISHONGCHONG");
     if (hc == 1) return out->error = QStringLiteral("单据已红冲，不能再次红冲！"), false;
     if (hc == 2) return out->error = QStringLiteral("红冲单不能红冲！"), false;
-    if (stopped(db, t, h)) return out->error = QStringLiteral("订单已终止，不能红冲！"), false;
+    if (stopped(t, h)) return out->error = QStringLiteral("订单已终止，不能红冲！"), false;
     const QDate billDay = dayOf(h.get("BILLDATE"));
     const QDate day = billDay.isValid() && billDay > today ? billDay : today;
     if (t.periodChecked && !checkPeriod(db, s, day, &out->error, t.openingStock)) return false;
     const std::vector<Row> lines = loadLines(db, t, idx);
     // An order whose lines were drawn on cannot be reversed.
-    if (t.effect == StockEffect::None && hasColumn(db, lineTable(t), "LEAVENUMBILL")) {
+    if (t.effect == StockEffect::None && describedTable(lineTable(t)).has("LEAVENUMBILL")) {
         for (const Row& l : lines)
             if (l.num("LEAVENUMBILL") + kEps < l.num("NUMBILL")) return out->error = QStringLiteral("订单已被引用，不能红冲！"), false;
     }
@@ -1172,9 +1172,9 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
     setHeader(db, t, idx, {{"ishongchong", Variant(int64_t(1))}, {"hcidx", Variant(rev)}, {"memo", Variant(QStringLiteral("已红冲，红冲单：") + number)}});
 
     // The reversed bill is no longer open to quoting.
-    if (hasColumn(db, lineTable(t), "LEAVENUMBILL")) {
+    if (describedTable(lineTable(t)).has("LEAVENUMBILL")) {
         Stmt up(db, QStringLiteral("UPDATE %1 SET %2 WHERE MAINTABLEIDX = ?1")
-                        .arg(lineTable(t), hasColumn(db, lineTable(t), "LEAVENUM") ? QStringLiteral("LEAVENUMbill = 0, LEAVENUM = 0") : QStringLiteral("LEAVENUMbill = 0")));
+                        .arg(lineTable(t), describedTable(lineTable(t)).has("LEAVENUM") ? QStringLiteral("LEAVENUMbill = 0, LEAVENUM = 0") : QStringLiteral("LEAVENUMbill = 0")));
         up.bind(1, idx);
         up.step();
     }
@@ -1230,7 +1230,7 @@ bool stopOrder(sqlite3* db, const Identity&, const BillType& t, int64_t idx, Out
     if (truthy(h.get("ISCANCLE"))) return out->error = QStringLiteral("单据已作废，不能中止！"), false;
     if (!truthy(h.get("AUDIT"))) return out->error = QStringLiteral("单据没审核，不能中止！"), false;
     if (h.id("ISHONGCHONG") != 0) return out->error = QStringLiteral("单据已红冲，不能中止！"), false;
-    if (stopped(db, t, h)) return out->error = QStringLiteral("订单已终止！"), false;
+    if (stopped(t, h)) return out->error = QStringLiteral("订单已终止！"), false;
     setHeader(db, t, idx, {{t.stopColumn, Variant(int64_t(1))}});
     return true;
 }

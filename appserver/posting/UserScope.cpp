@@ -117,7 +117,7 @@ QString UserScope::filter(Granted kind, const QString& column) {
 
 QString UserScope::billCondition(const posting::BillType& t, const QString& h) {
     QStringList parts;
-    if (!seesOtherBills() && hasColumn(db_, L(t.header), "BillManID")) parts << QStringLiteral("%1.BillManID = %2").arg(h).arg(who_.userIdx);
+    if (!seesOtherBills()) parts << QStringLiteral("%1.BillManID = %2").arg(h).arg(who_.userIdx);
     if (!unlimited()) {
         // The header's partner, warehouses, accounts and kit goods; what the lines name is checked where
         // it is written (deltasInScope), so that a user still sees and changes his own bill whose line
@@ -133,7 +133,7 @@ QString UserScope::billCondition(const posting::BillType& t, const QString& h) {
 }
 
 QString UserScope::ownerCondition(sqlite3* db, const QString& header, const QString& h) {
-    if (seesOtherBills() || !hasColumn(db, header, "BillManID")) return QStringLiteral("1");
+    if (seesOtherBills() || !describedTable(header).has("BillManID")) return QStringLiteral("1");
     return QStringLiteral("%1.BillManID = %2").arg(h).arg(who_.userIdx);
 }
 
@@ -267,26 +267,24 @@ namespace lists {
 
 std::optional<QList<int64_t>> grantedKeys(sqlite3* db, int userIdx, bool sysUser, GrantKind kind) {
     if (sysUser || userIdx == 1) return std::nullopt;
-    QString allFlag;
+    const char* allFlag = nullptr;
     QStringList keyCols;
     switch (kind) {
     case GrantKind::Warehouse:
-        allFlag = QStringLiteral("LOOKCANGKU");
+        allFlag = "LOOKCangku";
         keyCols = {QStringLiteral("STMIDX"), QStringLiteral("STORAGEIDX")};
         break;
     case GrantKind::MoneyAccount:
-        allFlag = QStringLiteral("LOOKZHANGHU");
+        allFlag = "LOOKZhanghu";
         keyCols = {QStringLiteral("ACCOUNTIDX")};
         break;
     case GrantKind::TradeUnit:
-        allFlag = QStringLiteral("LOOKDANWEI");
+        allFlag = "LOOKDanwei";
         keyCols = {QStringLiteral("TRADEUNITIDX")};
         break;
     }
-    const QHash<QString, QString> userCols = tableColumns(db, QStringLiteral("STM_USR"));
-    const bool hasFlag = userCols.contains(allFlag);
-    if (hasFlag) {
-        Stmt st(db, QStringLiteral("SELECT %1 FROM STM_USR WHERE IDX = ?1").arg(userCols.value(allFlag)));
+    {
+        Stmt st(db, QStringLiteral("SELECT %1 FROM STM_USR WHERE IDX = ?1").arg(QLatin1String(allFlag)));
         st.bind(1, int64_t(userIdx));
         if (st.step() && st.int64(0) != 0) return std::nullopt;
     }
@@ -306,8 +304,6 @@ std::optional<QList<int64_t>> grantedKeys(sqlite3* db, int userIdx, bool sysUser
             break;
         }
     }
-    // Without an "all" flag in the user records, a user without any grant is not narrowed.
-    if (!hasFlag && keys.isEmpty()) return std::nullopt;
     return keys;
 }
 

@@ -65,7 +65,7 @@ void queryGetBillGood(QueryContext& c) {
         const int64_t partner = c.args[3].toInt64();
         const int64_t warehouse = c.args[4].toInt64();
         const int64_t oneBill = c.args[8].isNumber() ? c.args[8].toInt64() : 0;
-        const QHash<QString, QString> hcols = tableColumns(db, QString::fromLatin1(k->header));
+        const QHash<QString, QString>& hcols = describedTable(k->header).names;
 
         QString open;
         if (*k->quoteLines) {
@@ -81,9 +81,7 @@ void queryGetBillGood(QueryContext& c) {
         if (*k->warehouse && warehouse > 0) where += QStringLiteral(" AND h.%1 = ?4").arg(QLatin1String(k->warehouse));
         if (oneBill > 0) where += QStringLiteral(" AND h.IDX = ?5");
         const QString stockWarehouse = *k->warehouse ? QStringLiteral("h.") + QLatin1String(k->warehouse) : QStringLiteral("?4");
-        const bool batches = !tableColumns(db, QStringLiteral("DEIM_INPRICETAB")).isEmpty();
-        const QString batchNum = batches ? QStringLiteral("coalesce((SELECT t.USABLENUMBER FROM DEIM_INPRICETAB t WHERE t.IDX = a.BatchID), 0)")
-                                         : QStringLiteral("0.0");
+        const QString batchNum = QStringLiteral("coalesce((SELECT t.USABLENUMBER FROM DEIM_INPRICETAB t WHERE t.IDX = a.BatchID), 0)");
         // Lines with something left to quote, of the bills in range.
         const QString lineSql =
             QStringLiteral("SELECT 0 AS SEL, a.IDX, a.MAINTABLEIDX, a.GoodID AS GOODSIDX, a.GoodUnit AS GOODUNIT, a.NUMBER, a.UNITPRICE, a.AGIO, "

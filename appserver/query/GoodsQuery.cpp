@@ -210,9 +210,8 @@ void querySelectGood(QueryContext& c) {
         else if (!withStopped && !(mode == 2 && arg4 == 0)) totalsWhere << QStringLiteral("T.STOPUSE = 0");
         if (cond.kind == goodsfilter::Parsed::Sort)
             totalsWhere << QStringLiteral("T.SORTIDX IN (SELECT IDX FROM BEIM_GOODSORT WHERE SortCode LIKE :sort)");
-        const bool kept = hasGoodsTotals(db);
-        const bool fromTotals = kept && cond.kind != goodsfilter::Parsed::Text && !grantedOnly;
-        const QString textMatch = kept && cond.kind == goodsfilter::Parsed::Text ? goodsTextMatch(cond.column, cond.value) : QString();
+        const bool fromTotals = cond.kind != goodsfilter::Parsed::Text && !grantedOnly;
+        const QString textMatch = cond.kind == goodsfilter::Parsed::Text ? goodsTextMatch(cond.column, cond.value) : QString();
         auto countTotals = [&] {
             if (fromTotals) {
                 Stmt t(db, QStringLiteral("SELECT total(CASE WHEN T.STMIDX = 0 THEN T.GOODS END), total(CASE WHEN T.STMIDX = :stmAll THEN T.QTY END) "

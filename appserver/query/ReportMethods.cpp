@@ -52,7 +52,7 @@ DataPacket chainPacket(sqlite3* db, const std::vector<Found>& bills) {
     for (const Found& f : bills) {
         const BillTables* t = billTables(f.type);
         if (!t) continue;
-        const bool stop = hasColumn(db, t->header, "IsStop");
+        const bool stop = describedTable(t->header).has("IsStop");
         Stmt st(db, QStringLiteral("SELECT BILLNUMBER, BILLDATE, AUDIT, ISCANCLE, %1 AS ISSTOP FROM %2 WHERE IDX = ?1")
                         .arg(stop ? QStringLiteral("IsStop") : QStringLiteral("0"), QString::fromLatin1(t->header)));
         st.bind(1, f.idx);
@@ -83,8 +83,8 @@ void queryGetBillRelation(QueryContext& c) {
             if (!madeFrom && !madeInto) continue;
             const BillTables* tt = billTables(r.target);
             const BillTables* st = billTables(r.source);
-            if (!tt || !st || !tt->lines || !st->lines || !hasColumn(db, tt->lines, r.link)) continue;
-            const bool typed = hasColumn(db, tt->lines, "QuoteBillType");
+            if (!tt || !st || !tt->lines || !st->lines || !describedTable(tt->lines).has(r.link)) continue;
+            const bool typed = describedTable(tt->lines).has("QuoteBillType");
             collect(db,
                     QStringLiteral("SELECT DISTINCT %5 FROM %1 L INNER JOIN %2 S ON S.IDX = L.%3 WHERE %6 = ?1%4")
                         .arg(QString::fromLatin1(tt->lines), QString::fromLatin1(st->lines), QString::fromLatin1(r.link),

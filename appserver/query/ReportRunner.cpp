@@ -101,17 +101,13 @@ QString col(const char* alias, const char* column) {
 }
 
 // The header-level rows of every bill type whose header the journal can read.
-QString headerSource(sqlite3* db) {
+QString headerSource() {
     QStringList parts;
     for (const BillType& t : posting::allBillTypes()) {
         if (!t.header) continue;
-        bool ok = true;
-        for (const char* c : {"IDX", "BILLNUMBER", "BILLDATE", "AUDIT", "ISCANCLE", "ishongchong", "BillManID", "AuditManID", "DepartID", "OperID"})
-            ok = ok && hasColumn(db, t.header, c);
-        if (!ok) continue;
         const char* wh = t.whOut ? t.whOut : t.whIn;
         const char* whIn = (t.whOut && t.whIn && qstrcmp(t.whOut, t.whIn) != 0) ? t.whIn : nullptr;
-        const auto opt = [&](const char* c) { return hasColumn(db, t.header, c) ? col("H", c) : QStringLiteral("NULL"); };
+        const auto opt = [&](const char* c) { return describedTable(t.header).has(c) ? col("H", c) : QStringLiteral("NULL"); };
         // The partner: a goods bill's counterpart, a money bill's partner column.
         const char* partner = t.tradeUnit ? t.counterpart : (t.cash && t.cash->partner ? t.cash->partner : nullptr);
         const QString unit = partner ? opt(partner) : QStringLiteral("NULL");
@@ -124,7 +120,7 @@ QString headerSource(sqlite3* db) {
         // A header that keeps no name of its maker or auditor names them by their user IDX.
         const auto person = [&](const char* name, const char* id) {
             const QString byId = QStringLiteral("(SELECT USRNAM FROM STM_USR WHERE IDX = H.%1)").arg(QLatin1String(id));
-            return hasColumn(db, t.header, name) ? QStringLiteral("ifnull(H.%1, %2)").arg(QLatin1String(name), byId) : byId;
+            return describedTable(t.header).has(name) ? QStringLiteral("ifnull(H.%1, %2)").arg(QLatin1String(name), byId) : byId;
         };
         QString part = QStringLiteral(
                            "SELECT H.IDX AS hidx, %1 AS btype, %2 AS billtype, H.BILLNUMBER AS BillNumber, H.BILLDATE AS BillDate, "
@@ -389,7 +385,7 @@ report::Query reportQuery(sqlite3* db, const Identity& who, int number, const Da
     case K::Journal:
     case K::Pending:
         lineLevel = false;
-        source = headerSource(db);
+        source = headerSource();
         break;
     case K::BatchSummary:
         source = QStringLiteral(

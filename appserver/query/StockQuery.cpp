@@ -60,8 +60,8 @@ QString ledgerFilter(int64_t stm, int64_t goods, const char* alias = "") {
 // The stock ledger for the sums of a day range over all goods: read through the day index that holds
 // the summed columns (the planner would otherwise walk the goods index for every goods and warehouse).
 // For one goods its own index is the better one.
-QString rangeSource(sqlite3* db, int64_t goods) {
-    return goods <= 0 && hasStockDateIndex(db) ? QStringLiteral("StorLog INDEXED BY %1").arg(QLatin1String(kStockDateIndex)) : QStringLiteral("StorLog");
+QString rangeSource(int64_t goods) {
+    return goods <= 0 ? QStringLiteral("StorLog INDEXED BY %1").arg(QLatin1String(kStockDateIndex)) : QStringLiteral("StorLog");
 }
 
 // The opening balance of each goods at the start of `begin` (summed over the chosen warehouses).
@@ -90,7 +90,7 @@ QHash<int64_t, Figures> openings(sqlite3* db, const QDate& begin, int64_t stm, i
     Stmt st(db, QStringLiteral("SELECT GoodID, total(CASE InOutType WHEN 1 THEN Number WHEN 2 THEN -Number ELSE 0 END), "
                                "total(CASE InOutType WHEN 2 THEN -Amount ELSE Amount END) FROM %2 "
                                "WHERE BillDate >= ?1 AND BillDate < ?2%1 GROUP BY GoodID")
-                    .arg(ledgerFilter(stm, goods), rangeSource(db, goods)));
+                    .arg(ledgerFilter(stm, goods), rangeSource(goods)));
     st.bind(1, from).bind(2, text(begin)).bind(3, stm).bind(4, goods);
     while (st.step()) {
         Figures& f = out[st.int64(0)];
@@ -106,7 +106,7 @@ QHash<int64_t, Figures> figures(sqlite3* db, const QDate& begin, const QDate& en
     Stmt st(db, QStringLiteral("SELECT GoodID, total(CASE WHEN InOutType = 1 THEN Number END), total(CASE WHEN InOutType IN (1, 3) THEN Amount END), "
                                "total(CASE WHEN InOutType = 2 THEN Number END), total(CASE WHEN InOutType = 2 THEN Amount END) "
                                "FROM %2 WHERE BillDate >= ?1 AND BillDate < ?2%1 GROUP BY GoodID")
-                    .arg(ledgerFilter(stm, goods), rangeSource(db, goods)));
+                    .arg(ledgerFilter(stm, goods), rangeSource(goods)));
     st.bind(1, text(begin)).bind(2, text(end.addDays(1))).bind(3, stm).bind(4, goods);
     while (st.step()) {
         Figures& f = out[st.int64(0)];
@@ -238,7 +238,7 @@ DataPacket movements(sqlite3* db, const QDate& begin, const QDate& end, int64_t 
         if (!reversalSql.contains(type)) {
             const posting::BillType* t = posting::billType(type);
             QString sql;
-            if (t && t->header && tableColumns(db, QString::fromLatin1(t->header)).contains(QStringLiteral("ISHONGCHONG")))
+            if (t && t->header)
                 sql = QStringLiteral("SELECT coalesce(ishongchong, 0) FROM %1 WHERE IDX = ?1").arg(QLatin1String(t->header));
             reversalSql.insert(type, sql);
         }

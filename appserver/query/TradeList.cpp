@@ -201,7 +201,7 @@ bool deletePartner(sqlite3* db, int64_t idx, QString* error) {
         *error = QStringLiteral("有往来账不能删除！");
         return false;
     }
-    // Rows that go with the partner.
+    // Rows that go with the partner (in the tables that are there).
     struct Owned {
         const char* table;
         const char* column;
@@ -230,6 +230,7 @@ bool deletePartner(sqlite3* db, int64_t idx, QString* error) {
         }
     }
     for (const Owned& o : kOwned) {
+        // C_PriceTrack is not in the schema description: only some account sets carry it.
         if (!hasColumn(db, o.table, o.column)) continue;
         exec(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(QLatin1String(o.table), QLatin1String(o.column)), idx);
     }

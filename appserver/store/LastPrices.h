@@ -1,10 +1,8 @@
 #pragma once
-// The partner's last prices per price kind: where the goods search finds them and the indexes it
-// finds them through.
+// The partner's last prices per price kind: where the goods search finds them (the indexes it finds
+// them through, IX_*_Partner and IX_*_GoodBill, are declared in data/AccountSchema.txt).
 
 #include "BillCatalogue.h"
-
-#include <sqlite3.h>
 
 namespace belq::server {
 
@@ -26,10 +24,5 @@ inline constexpr LastPrice kLastPrices[] = {
     lastPrice(14, "LASTSALEPRICE", "SALEAGIO"),        lastPrice(16, "LASTRESALEPRICE", "RESALEAGIO"),
     lastPrice(1, "LASTSTOCKORPRRI", "STOCKORDERAGIO"), lastPrice(15, "LASTSALEORDPRI", "SALEORDERAGIO"),
 };
-
-// The indexes the partner's last prices are found through, for each price kind: the bills by partner,
-// not void, by date (the partner's latest bills first), and the lines by goods and bill (in place of
-// the lines' goods index). Idempotent. Throws DbError.
-void ensureLastPriceIndexes(sqlite3* db);
 
 }  // namespace belq::server

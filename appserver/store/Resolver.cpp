@@ -36,8 +36,7 @@ constexpr Reference kReferences[] = {
 void checkReferences(sqlite3* db, const QString& table, int64_t key) {
     for (const Reference& r : kReferences) {
         if (table.compare(QLatin1String(r.parent), Qt::CaseInsensitive) != 0) continue;
-        if (!hasTable(db, r.child)) continue;
-        if (!tableColumns(db, QString::fromLatin1(r.child)).contains(QString::fromLatin1(r.column))) continue;
+        if (!describedTable(r.child).has(r.column)) continue;
         if (exists(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?1 LIMIT 1").arg(QLatin1String(r.child), QLatin1String(r.column)), key))
             throw DbError(QStringLiteral("DELETE 语句与 REFERENCE 约束冲突。该冲突发生于表 \"%1\", column '%2'。")
                               .arg(QLatin1String(r.child), QLatin1String(r.column)),

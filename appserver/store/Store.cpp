@@ -561,4 +561,23 @@ QHash<QString, QString> tableColumns(sqlite3* db, QAnyStringView table) { return
 
 bool hasColumn(sqlite3* db, QAnyStringView table, QAnyStringView column) { return tableInfo(db, table).has(column); }
 
+const TableInfo& describedTable(QAnyStringView table) {
+    static const QHash<QString, TableInfo> described = [] {
+        static constexpr const char* kColumns[][3] = {
+#include "AccountColumns.inc"
+        };
+        QHash<QString, TableInfo> out;
+        for (const auto& c : kColumns) {
+            TableInfo& t = out[QString::fromLatin1(c[0]).toUpper()];
+            const QString upper = QString::fromLatin1(c[1]).toUpper();
+            t.names.insert(upper, QString::fromLatin1(c[1]));
+            t.types.insert(upper, QString::fromLatin1(c[2]).toUpper());
+        }
+        return out;
+    }();
+    static const TableInfo none;
+    const auto it = described.constFind(table.toString().toUpper());
+    return it == described.constEnd() ? none : it.value();
+}
+
 }  // namespace belq::server

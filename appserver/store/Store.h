@@ -247,5 +247,11 @@ TableInfo tableInfo(sqlite3* db, QAnyStringView table);
 QHash<QString, QString> tableColumns(sqlite3* db, QAnyStringView table);
 // Whether the table has the column (without regard to case); false for a null or empty name.
 bool hasColumn(sqlite3* db, QAnyStringView table, QAnyStringView column);
+// The columns of a table of an account set as the schema description (data/AccountSchema.txt) declares
+// them, without asking the database: every account set the server opens has them, as upgradeAccountSet
+// brings an older one to the description. Empty for a table the description does not declare (the
+// server's own tables included). Code about the account set's tables reads this; tableInfo is for code
+// that works on whatever table it is given.
+const TableInfo& describedTable(QAnyStringView table);
 
 }  // namespace belq::server

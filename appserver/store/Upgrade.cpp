@@ -1,8 +1,8 @@
 #include "Upgrade.h"
 
 #include "GoodsTotals.h"
+#include "SqlText.h"
 #include "Store.h"
-#include "store/LastPrices.h"
 
 #include <QRegularExpression>
 
@@ -54,13 +54,86 @@ struct AddedColumn {
     int version;
     const char* table;
     const char* column;
-    const char* declaration;   // as after ALTER TABLE ... ADD COLUMN name
+    const char* declaration;   // as the description declares it (type, NULL or NOT NULL, DEFAULT)
     const char* fill;          // the value of the rows already there (nullptr: the column's default)
 };
 
 constexpr AddedColumn kAddedColumns[] = {
     {.version = 1, .table = "BEIM_STOINFOR", .column = "AMOUNT", .declaration = "decimal(18,2) NULL", .fill = "round(STORAGENUMBER * COSTPRICE, 2)"},
 };
+
+// The tables, indexes, server tables and triggers of the description (AccountObjects.inc, written by
+// scripts/account_schema.py --declarations from data/AccountSchema.txt): a table or index as the
+// script's T-SQL batch, which the dialect makes as it makes the script's; a server table or trigger as
+// SQLite's own statement.
+struct Declaration {
+    const char* kind;   // "table", "index", "server table" or "trigger"
+    const char* name;
+    const char* sql;
+};
+
+constexpr Declaration kDeclarations[] = {
+#include "AccountObjects.inc"
+};
+
+// Tables, indexes, triggers and server tables added to the layout after the first: the step of its version
+// makes every declaration whose name matches `name` ("*" any run of characters) and that the account
+// set lacks, then calls `fill` when it made one. The schema test reads this table and kDroppedIndexes:
+// an index, trigger or server table the description has and the previous layout lacks must match a
+// row, an index of the previous layout that the description leaves out must match a dropped one.
+struct AddedDeclaration {
+    int version;
+    const char* name;
+    void (*fill)(sqlite3*);   // fills a server table from the rows already there
+};
+
+constexpr AddedDeclaration kAddedDeclarations[] = {
+    {.version = 2, .name = "GoodsTotals", .fill = fillGoodsTotals},
+    {.version = 2, .name = "GoodsTotals_*", .fill = nullptr},
+    {.version = 2, .name = "GoodsText", .fill = fillGoodsText},
+    {.version = 2, .name = "GoodsText_*", .fill = nullptr},
+    {.version = 2, .name = "IX_StorLog_DateMove", .fill = nullptr},
+    {.version = 5, .name = "IX_*_Reversed", .fill = nullptr},
+    {.version = 6, .name = "IX_*_Partner", .fill = nullptr},
+    {.version = 6, .name = "IX_*_GoodBill", .fill = nullptr},
+    {.version = 7, .name = "StockValueGuard_*", .fill = nullptr},
+};
+
+// Indexes the step of its version removes: those whose name matches and that the description does not
+// declare (the stock ledger's older index by day alone; the lines' goods index, which the goods-and-bill
+// index stands in for).
+struct DroppedIndex {
+    int version;
+    const char* index;
+};
+
+constexpr DroppedIndex kDroppedIndexes[] = {
+    {.version = 2, .index = "IX_StorLog_Date"},
+    {.version = 6, .index = "IX_*_GOOD"},
+};
+
+// Whether `name` matches `pattern`, where "*" stands for any run of characters.
+bool matches(const char* pattern, const char* name) {
+    if (!*pattern) return !*name;
+    if (*pattern == '*') return matches(pattern + 1, name) || (*name && matches(pattern, name + 1));
+    return *name == *pattern && matches(pattern + 1, name + 1);
+}
+
+bool present(sqlite3* db, const char* name) {
+    return exists(db, QStringLiteral("SELECT 1 FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE"), QString::fromLatin1(name));
+}
+
+bool declared(const QByteArray& name) {
+    for (const Declaration& d : kDeclarations)
+        if (qstricmp(d.name, name.constData()) == 0) return true;
+    return false;
+}
+
+void make(sqlite3* db, const Declaration& d) {
+    if (qstrcmp(d.kind, "index") != 0 && qstrcmp(d.kind, "table") != 0) return exec(db, QString::fromUtf8(d.sql));
+    QString error;
+    if (!execTsqlBatch(db, QString::fromUtf8(d.sql), &error)) throw DbError(QStringLiteral("%1: %2").arg(QLatin1String(d.name), error));
+}
 
 // Adds the column when its table is there without it; answers whether it did.
 bool addColumn(sqlite3* db, const AddedColumn& c) {
@@ -72,7 +145,10 @@ bool addColumn(sqlite3* db, const AddedColumn& c) {
     if (!lacking()) return false;
     Transaction tx(db);
     if (!lacking()) return false;   // another connection added it meanwhile
-    exec(db, QStringLiteral("ALTER TABLE [%1] ADD COLUMN [%2] %3").arg(table, QLatin1String(c.column), QLatin1String(c.declaration)));
+    // Through the dialect, as the script declares its columns: the column reads as a new account set's.
+    QString error;
+    if (!execTsqlBatch(db, QStringLiteral("ALTER TABLE [%1] ADD [%2] %3").arg(table, QLatin1String(c.column), QLatin1String(c.declaration)), &error))
+        throw DbError(QStringLiteral("%1.%2: %3").arg(table, QLatin1String(c.column), error));
     if (c.fill) exec(db, QStringLiteral("UPDATE [%1] SET [%2] = %3").arg(table, QLatin1String(c.column), QLatin1String(c.fill)));
     tx.commit();
     return true;
@@ -167,15 +243,31 @@ int mendWarehouseLayouts(sqlite3* db) {
     return changed;
 }
 
-int ensureReversalIndexes(sqlite3* db) {
-    const QStringList tables = allTables(db);
+int makeDeclarations(sqlite3* db, int from, int to) {
     Transaction tx(db);
+    for (const DroppedIndex& d : kDroppedIndexes) {
+        if (d.version <= from || d.version > to) continue;
+        QList<QByteArray> gone;
+        {
+            Stmt st(db, QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL"));
+            while (st.step()) {
+                const QByteArray name = st.text(0).toUtf8();
+                if (matches(d.index, name.constData()) && !declared(name)) gone << name;
+            }
+        }
+        for (const QByteArray& name : std::as_const(gone)) exec(db, QStringLiteral("DROP INDEX [%1]").arg(QString::fromUtf8(name)));
+    }
     int made = 0;
-    for (const QString& table : std::as_const(tables)) {
-        if (!hasColumn(db, table, QStringLiteral("ishongchong"))) continue;
-        // Holds only the marked bills, so it stays as small as the reversals are few.
-        exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS [IX_%1_Reversed] ON [%1] (ishongchong) WHERE ishongchong <> 0").arg(table));
-        ++made;
+    for (const AddedDeclaration& a : kAddedDeclarations) {
+        if (a.version <= from || a.version > to) continue;
+        bool any = false;
+        for (const Declaration& d : kDeclarations) {
+            if (!matches(a.name, d.name) || present(db, d.name)) continue;
+            make(db, d);
+            any = true;
+            ++made;
+        }
+        if (any && a.fill) a.fill(db);
     }
     tx.commit();
     return made;
@@ -192,17 +284,6 @@ int compareBytes(void*, int n1, const void* a, int n2, const void* b) {
 
 void registerLayoutCollation(sqlite3* db) {
     sqlite3_create_collation_v2(db, "StockValueLayout", SQLITE_UTF8, nullptr, compareBytes, nullptr);
-}
-
-bool guardStockValue(sqlite3* db) {
-    if (tableColumns(db, QStringLiteral("BEIM_STOINFOR")).isEmpty()) return false;
-    Transaction tx(db);
-    for (const char* event : {"INSERT", "UPDATE"})
-        exec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS StockValueGuard_%1 BEFORE %1 ON BEIM_STOINFOR "
-                                "WHEN '' <> '' COLLATE StockValueLayout BEGIN SELECT 1; END")
-                     .arg(QLatin1String(event)));
-    tx.commit();
-    return true;
 }
 
 int accountSchemaVersion(sqlite3* db) {
@@ -222,22 +303,11 @@ void upgradeAccountSet(sqlite3* db) {
     // An account set still being created (or not a whole one) gets the later steps once it has the
     // tables they build on.
     for (const char* table : {"BEIM_GOODS", "BEIM_STOINFOR", "StorLog"})
-        if (tableColumns(db, QString::fromLatin1(table)).isEmpty()) return;
-    if (from < 2) {
-        // The lists' totals and the ledger index only speed reads up: their readers fall back to the
-        // slower ways, so a failure here leaves the version to try again later.
-        try {
-            ensureGoodsTotals(db);
-            ensureStockDateIndex(db);
-        } catch (const DbError&) {
-            return;
-        }
-    }
+        if (!hasTable(db, table)) return;
+    // The indexes, triggers and server tables of every later step (none builds on another step).
+    makeDeclarations(db, from, kAccountSchemaVersion);
     if (from < 3) retypeColumns(db);
     if (from < 4) mendLayoutAmounts(db);
-    if (from < 5) ensureReversalIndexes(db);
-    if (from < 6) ensureLastPriceIndexes(db);
-    if (from < 7) guardStockValue(db);
     if (from < 7) mendWarehouseLayouts(db);
     exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion));
 }

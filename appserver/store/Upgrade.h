@@ -3,16 +3,19 @@
 // account set has had; opening one of an older version runs the later steps in order, each idempotent and
 // keeping every row and figure the database holds, then records the version. The first layout is 0 (the
 // initial script as it was before any step). A column a step adds is one row of kAddedColumns
-// (Upgrade.cpp) with the step's version; any other step is one more entry in upgradeAccountSet. The
-// schema test checks that whatever the description changes from the previous layout has its step.
+// (Upgrade.cpp) with the step's version; an index, trigger or server table it adds one row of
+// kAddedDeclarations naming it (made from the description's own text), an index it drops one row of
+// kDroppedIndexes; any other step is one more entry in upgradeAccountSet. The schema test checks that
+// whatever the description changes from the previous layout has its step.
 //   1  BEIM_STOINFOR.AMOUNT, the value of each stock row beside its quantity
 //   2  GoodsTotals and GoodsText with their triggers; the stock ledger's index by day with its summed columns
 //   3  the column types the schema description settled (see retypeColumns)
 //   4  the amount column of ten bills' stored grid layouts (see mendLayoutAmounts)
-//   5  an index of the red-reversed bills on every bill header (see ensureReversalIndexes)
-//   6  the indexes the partner's last prices are found through (see ensureLastPriceIndexes)
-//   7  the stock rows closed to servers that do not keep their value (see guardStockValue), and the warehouse bills'
-//      grid layouts as their lines are (see mendWarehouseLayouts)
+//   5  an index of the red-reversed bills on every bill header
+//   6  the indexes the partner's last prices are found through
+//   7  the stock rows closed to servers that do not keep their value (the triggers StockValueGuard_*, see
+//      registerLayoutCollation), and the warehouse bills' grid layouts as their lines are (see
+//      mendWarehouseLayouts)
 // An account set of a later version than this server knows is refused: its layout holds what this
 // server would not keep.
 
@@ -38,22 +41,15 @@ int retypeColumns(sqlite3* db);
 // how many layout rows it changed. Throws DbError.
 int mendLayoutAmounts(sqlite3* db);
 
-// An index on every table with a red-reversal mark (ishongchong) that holds only the marked rows, so
-// the reports find the few reversed and reversing bills without reading every bill. Idempotent.
-// Answers how many tables it indexed. Throws DbError.
-int ensureReversalIndexes(sqlite3* db);
+// The indexes, triggers and server tables of the steps after `from` up to `to` that the account set
+// lacks, made from the description's text (each server table filled from the rows already there), and
+// the indexes those steps drop; one transaction. Idempotent. Answers how many it made. Throws DbError.
+int makeDeclarations(sqlite3* db, int from, int to);
 
-// The collation StockValueLayout (plain byte order), which this server registers on every connection.
-// Builds before the stock value never registered it.
+// The collation StockValueLayout (plain byte order), which this server registers on every connection:
+// the stock rows' triggers StockValueGuard_* name it in a condition that is false under it, so a server
+// that does not register it (a build before the stock value) cannot write a stock row.
 void registerLayoutCollation(sqlite3* db);
-
-// Triggers on the stock rows (BEIM_STOINFOR) whose condition names the collation StockValueLayout: this
-// server passes them (the condition is false), while a server that does not know the stock value (a
-// build before it, which does not check the layout version either and would post quantities and costs
-// without their value) cannot prepare any insert or update of the stock rows, so each of its postings
-// fails whole and no stock row is left with a stale value. Idempotent; answers whether it made them.
-// Throws DbError.
-bool guardStockValue(sqlite3* db);
 
 // The warehouse bills' stored grid layouts as their lines are: the revaluation's quantity column names
 // its NUMBER (it has no bill-unit quantity), the material return, other receipt and finished-product

@@ -3,6 +3,7 @@
 // creation on a full disk leaves nothing; a connection opened while its file was read-only sees the
 // permission come back; an empty or damaged file is refused untouched.
 #include "BillCatalogue.h"
+#include "GoodsFilter.h"
 #include "Wire.h"
 #include "posting/BillTypes.h"
 #include "query/ReportKit.h"
@@ -36,6 +37,64 @@ using namespace belq::server;
 
 namespace {
 
+// What an account set declares, one entry a table, index, trigger and view of its schema: a table's
+// kind, its columns in order (declared type, NOT NULL, default, key, collation) and its keys; an index's,
+// trigger's or view's statement. Blanks are normalised, nothing else.
+QMap<QString, QStringList> declarationsOf(sqlite3* h) {
+    QMap<QString, QStringList> out;
+    Stmt st(h, QStringLiteral("SELECT type, name, sql FROM sqlite_schema WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%'"));
+    while (st.step()) {
+        const QString name = st.text(1);
+        QStringList& lines = out[st.text(0) + QLatin1Char(' ') + name];
+        if (st.text(0) != QLatin1String("table")) {
+            lines << st.text(2).simplified();
+            continue;
+        }
+        Stmt kind(h, QStringLiteral("SELECT type, wr, strict FROM pragma_table_list WHERE schema = 'main' AND name = ?1"));
+        kind.bind(1, name);
+        if (kind.step()) lines << QStringLiteral("%1, without rowid %2, strict %3").arg(kind.text(0), kind.text(1), kind.text(2));
+        if (kind.text(0) == QLatin1String("virtual")) lines << st.text(2).simplified();
+        Stmt cols(h, QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo(?1)"));
+        cols.bind(1, name);
+        while (cols.step()) {
+            const char* collation = nullptr;
+            sqlite3_table_column_metadata(h, "main", name.toUtf8().constData(), cols.text(0).toUtf8().constData(), nullptr, &collation, nullptr,
+                                          nullptr, nullptr);
+            lines << QStringLiteral("column %1 %2, not null %3, default %4, key %5, hidden %6, collate %7")
+                         .arg(cols.text(0), cols.text(1).simplified(), cols.text(2), cols.text(3), cols.text(4), cols.text(5),
+                              QString::fromUtf8(collation ? collation : ""));
+        }
+        Stmt keys(h, QStringLiteral("SELECT L.name, L.origin, group_concat(I.name, ', ') FROM pragma_index_list(?1) L, pragma_index_info(L.name) I "
+                                    "WHERE L.origin <> 'c' GROUP BY L.seq ORDER BY L.name"));
+        keys.bind(1, name);
+        while (keys.step()) lines << QStringLiteral("key %1 (%2): %3").arg(keys.text(0), keys.text(1), keys.text(2));
+    }
+    return out;
+}
+
+// Each difference between the declarations of two account sets, named.
+QStringList schemaDifferences(sqlite3* upgraded, sqlite3* fresh) {
+    const QMap<QString, QStringList> a = declarationsOf(upgraded), b = declarationsOf(fresh);
+    QStringList out;
+    for (auto it = a.begin(); it != a.end(); ++it)
+        if (!b.contains(it.key())) out << it.key() + QStringLiteral(": only in the upgraded account set");
+    for (auto it = b.begin(); it != b.end(); ++it) {
+        if (!a.contains(it.key())) {
+            out << it.key() + QStringLiteral(": only in the new account set");
+            continue;
+        }
+        const QStringList& mine = a[it.key()];
+        if (mine == *it) continue;
+        const qsizetype before = out.size();
+        for (const QString& line : mine)
+            if (!it->contains(line)) out << QStringLiteral("%1: only the upgraded account set has \"%2\"").arg(it.key(), line);
+        for (const QString& line : *it)
+            if (!mine.contains(line)) out << QStringLiteral("%1: only the new account set has \"%2\"").arg(it.key(), line);
+        if (out.size() == before)
+            out << QStringLiteral("%1: in another order, upgraded \"%2\", new \"%3\"").arg(it.key(), mine.join(QStringLiteral("; ")), it->join(QStringLiteral("; ")));
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -659,10 +718,14 @@ private slots:
         exec(t, "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, GOODSPEC, SORTIDX, STOPUSE) VALUES "
                 "(1, 'A1', '螺丝钉', 'M3x10', 5, 0), (2, 'A2', '螺母', 'm3', 5, 0), (3, 'B1', 'Bolt', NULL, NULL, 1);"
                 "INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER) VALUES (1, 1, 10.5), (1, 2, 3), (2, 1, -2), (3, 2, 7), (99, 1, 1000);");
-        QVERIFY(!hasGoodsTotals(t));
-        ensureGoodsTotals(t);
-        QVERIFY(hasGoodsTotals(t));
-        ensureGoodsTotals(t);   // a second opening changes nothing
+        upgradeAccountSet(t);
+        QCOMPARE(accountSchemaVersion(t), kAccountSchemaVersion);
+        QCOMPARE(makeDeclarations(t, 0, kAccountSchemaVersion), 0);   // a second opening changes nothing
+        // The text index holds the fields the goods search offers.
+        QStringList indexed, searched;
+        for (Stmt st(t, QStringLiteral("SELECT name FROM pragma_table_info('GoodsText')")); st.step();) indexed << st.text(0);
+        for (const goodsfilter::SearchField& f : goodsfilter::kGoodsSearchFields) searched << QLatin1String(f.column);
+        QCOMPARE(indexed, searched);
 
         auto rows = [&](const QString& sql) {
             QStringList out;
@@ -785,15 +848,6 @@ private slots:
             }
             return out;
         };
-        auto declarations = [&](sqlite3* h) {
-            QStringList out;
-            for (const QString& t : tables(h)) {
-                Stmt st(h, QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('%1')").arg(t));
-                while (st.step())
-                    out << QStringList{t, st.text(0), st.text(1).toLower().remove(u' '), st.text(2), st.text(3), st.text(4)}.join(u'|');
-            }
-            return out;
-        };
 
         QStringList names, before;   // the account set's own tables (the upgrade adds the server's)
         {
@@ -859,7 +913,9 @@ private slots:
         QCOMPARE(contents(h, names), before);
         QCOMPARE(mendLayoutAmounts(h), 0);
         QCOMPARE(mendWarehouseLayouts(h), 0);
-        QCOMPARE(declarations(h), declarations(pool.get(QStringLiteral("Fresh"))));
+        // The upgraded set declares what a new one does.
+        const QStringList differences = schemaDifferences(h, pool.get(QStringLiteral("Fresh")));
+        QVERIFY2(differences.isEmpty(), qPrintable(differences.join(u'\n')));
         QCOMPARE(retypeColumns(h), 0);   // a second opening changes nothing
         // The reversed bills are found through their own small index, on every bill header; making it
         // again changes nothing.
@@ -878,9 +934,7 @@ private slots:
                                                 "IX_DEIM_SALEBILLSUB_MAIN IX_DEIM_STOCKORDERMTB_Partner IX_DEIM_STOCKORDERMTB_Reversed IX_DEIM_STOCKORDERMTB_TYPE "
                                                 "UX_DEIM_SALEBILLMTB_BILLNUMBER UX_DEIM_STOCKORDERMTB_BILLNUMBER"));
         }
-        const int indexed = ensureReversalIndexes(h);
-        QVERIFY(indexed >= 3);
-        QCOMPARE(ensureReversalIndexes(h), indexed);
+        QCOMPARE(makeDeclarations(h, 0, kAccountSchemaVersion), 0);
         {
             Stmt st(h, QStringLiteral("PRAGMA integrity_check"));
             QVERIFY(st.step());
@@ -894,6 +948,31 @@ private slots:
         QCOMPARE(p.rows.size(), 2);
         QCOMPARE(p.rows[0][2].toString(), QStringLiteral("0755-8888"));
         QCOMPARE(p.rows[1][2].toString(), QStringLiteral("13800138000"));
+    }
+
+    // The columns the server's code takes from the schema description are those a new account set has,
+    // with the same declared names, the decimal ones alike, table by table.
+    void describedColumnsAreTheAccountSets() {
+        QVERIFY(makeAccountSet(QStringLiteral("Described")));
+        DbPool pool(*store);
+        sqlite3* h = pool.get(QStringLiteral("Described"));
+        int tables = 0;
+        for (const QString& t : allTables(h)) {
+            const TableInfo& described = describedTable(t);
+            const TableInfo held = tableInfo(h, t);
+            if (!described.exists()) {
+                QVERIFY2(t.startsWith(QLatin1String("GoodsT")), qPrintable(t + QStringLiteral(": not in the description")));
+                continue;
+            }
+            ++tables;
+            QCOMPARE(described.names, held.names);
+            for (auto it = held.types.cbegin(); it != held.types.cend(); ++it)
+                QVERIFY2(described.isDecimal(it.key()) == held.isDecimal(it.key()),
+                         qPrintable(QStringLiteral("%1.%2: %3 / %4").arg(t, it.key(), described.types.value(it.key()), it.value())));
+        }
+        QVERIFY(tables > 100);
+        QVERIFY(!describedTable(QStringLiteral("NoSuchTable")).exists());
+        QVERIFY(describedTable(QStringLiteral("deim_stockmtb")).has("billmanid"));
     }
 
     // Once this server has opened an account set, a server that does not keep the stock value (the

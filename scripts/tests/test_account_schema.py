@@ -3,9 +3,11 @@
 table with its columns in order, types, defaults, keys and indexes, then the seed batches as they stand),
 and the description is reachable from the layout account sets were made with before it
 (account_schema_before.txt, the canonical form of that script) by the server's upgrade steps: every
-column the description adds has its row in kAddedColumns and every declaration it changes its row in
-kTypeChanges (appserver/store/Upgrade.cpp), within kAccountSchemaVersion. A change without its step is
-named in the failure."""
+column the description adds has its row in kAddedColumns, every declaration it changes its row in
+kTypeChanges, every table, index, trigger and server table it adds a row of kAddedDeclarations naming it
+and every index it drops a row of kDroppedIndexes (appserver/store/Upgrade.cpp), within
+kAccountSchemaVersion. A change without its step is named in the failure."""
+import fnmatch
 import os
 import re
 import sys
@@ -46,12 +48,21 @@ def read_layout(text):
 # ------------------------------------------------------------------------------------------ the steps
 
 class Steps:
-    """What the upgrade declares: the schema version, the added columns and the type changes."""
+    """What the upgrade declares: the schema version, the added columns, the type changes and the
+    declarations (tables, indexes, triggers, server tables) added and indexes dropped."""
 
-    def __init__(self, version, added, retyped):
+    def __init__(self, version, added, retyped, made=(), dropped=()):
         self.version = version
         self.added = added        # (version, table, column, declaration)
         self.retyped = retyped    # (column, type before, type now, becomes text)
+        self.made = list(made)            # (version, name pattern)
+        self.dropped = list(dropped)      # (version, index name pattern)
+
+    def makes(self, name):
+        return any(fnmatch.fnmatchcase(name, p) for _, p in self.made)
+
+    def drops(self, name):
+        return any(fnmatch.fnmatchcase(name, p) for _, p in self.dropped)
 
     @staticmethod
     def read(cpp_text, h_text):
@@ -61,7 +72,9 @@ class Steps:
         retyped = [(c, '%s(%s)' % (b, a.replace(' ', '')), n.replace(' ', ''), t == 'true') for c, b, a, n, t in re.findall(
             r'\{\s*\.column = "(\w+)",\s*\.before = "(\w+)",\s*\.args = "([^"]*)",\s*\.now = "([^"]*)",\s*\.toText = (\w+)\s*\}',
             cpp_text)]
-        return Steps(version, added, retyped)
+        made = [(int(v), n) for v, n in re.findall(r'\{\s*\.version = (\d+),\s*\.name = "([^"]+)",\s*\.fill = \w+\s*\}', cpp_text)]
+        dropped = [(int(v), n) for v, n in re.findall(r'\{\s*\.version = (\d+),\s*\.index = "([^"]+)"\s*\}', cpp_text)]
+        return Steps(version, added, retyped, made, dropped)
 
 
 def declared(name, declaration):
@@ -73,14 +86,20 @@ def same_but_type(before, now):
     return (before.identity, before.not_null, before.default) == (now.identity, now.not_null, now.default)
 
 
-def missing_steps(before, now, steps):
-    """What differs between two layouts (tables by upper-case name) and has no upgrade step, one text each."""
+def missing_steps(before, now, steps, server=()):
+    """What differs between two layouts (tables by upper-case name; the server's own tables and
+    triggers, which the previous layout did not have) and has no upgrade step, one text each."""
     out = []
     added = {(t.upper(), c.upper()): (v, t, c, d) for v, t, c, d in steps.added}
+    for o in server:
+        if not steps.makes(o.name):
+            out.append('%s %s: new, without its row in kAddedDeclarations (appserver/store/Upgrade.cpp)'
+                       % ('trigger' if o.kind == 'trigger' else 'server table', o.name))
     for key, t in sorted(now.items()):
         old = before.get(key)
         if old is None:
-            out.append('table %s: new, and no upgrade step makes a table' % t.name)
+            if not steps.makes(t.name):
+                out.append('table %s: new, without its row in kAddedDeclarations (appserver/store/Upgrade.cpp)' % t.name)
             continue
         old_cols = {c.name.upper(): c for c in old.columns}
         new_cols = {c.name.upper(): c for c in t.columns}
@@ -123,11 +142,31 @@ def missing_steps(before, now, steps):
             out.append('%s: primary key changed, and no upgrade step changes keys' % t.name)
         if sorted(old.uniques) != sorted(t.uniques):
             out.append('%s: unique constraints changed, and no upgrade step changes them' % t.name)
-        if sorted(old.indexes) != sorted(t.indexes):
-            out.append('%s: indexes changed, and no upgrade step of the description makes indexes' % t.name)
+        old_indexes = {i[0].upper(): i for i in old.indexes}
+        new_indexes = {i[0].upper(): i for i in t.indexes}
+        for name, i in sorted(new_indexes.items()):
+            o = old_indexes.get(name)
+            if o is None and not steps.makes(i[0]):
+                out.append('%s.%s: a new index, without its row in kAddedDeclarations (appserver/store/Upgrade.cpp)'
+                           % (t.name, i[0]))
+            elif o is not None and o != i:
+                out.append('%s.%s: the index changed, and no upgrade step changes an index: give it a new name' % (t.name, i[0]))
+        for name, i in sorted(old_indexes.items()):
+            if name not in new_indexes and not steps.drops(i[0]):
+                out.append('%s.%s: an index gone from the description, without its row in kDroppedIndexes '
+                           '(appserver/store/Upgrade.cpp)' % (t.name, i[0]))
     for key, t in sorted(before.items()):
         if key not in now:
             out.append('table %s: gone from the description, and no upgrade step drops a table' % t.name)
+    names = [t.name for t in now.values()] + [i[0] for t in now.values() for i in t.indexes] + [o.name for o in server]
+    for v, pattern in steps.made:
+        if v < 1 or v > steps.version:
+            out.append('%s: its step %d is not one of 1..kAccountSchemaVersion (%d)' % (pattern, v, steps.version))
+        if not any(fnmatch.fnmatchcase(n, pattern) for n in names):
+            out.append('%s: in kAddedDeclarations, names nothing of the description' % pattern)
+    for v, pattern in steps.dropped:
+        if v < 1 or v > steps.version:
+            out.append('%s: its step %d is not one of 1..kAccountSchemaVersion (%d)' % (pattern, v, steps.version))
     for v, table, column, _ in steps.added:
         t = now.get(table.upper())
         if v < 1 or v > steps.version:
@@ -178,44 +217,57 @@ class Migration(unittest.TestCase):
         before = read_layout(text_of(BEFORE))
         now = read_layout(account_schema.canonical(generate()))
         steps = Steps.read(text_of(UPGRADE_CPP), text_of(UPGRADE_H))
-        self.assertTrue(steps.added and steps.retyped, 'the steps of Upgrade.cpp were not found')
-        missing = missing_steps(before, now, steps)
+        self.assertTrue(steps.added and steps.retyped and steps.made and steps.dropped, 'the steps of Upgrade.cpp were not found')
+        missing = missing_steps(before, now, steps, account_schema.read_schema(DESCRIPTION)[1])
         self.assertFalse(missing, '\n' + '\n'.join(missing))
 
     def test_names_each_change_without_its_step(self):
         before = read_layout('table T\n  IDX int identity\n  NAME nvarchar(20)\n  TEL decimal(18,6) default 0\n'
-                             '  primary key (IDX)\n')
+                             '  primary key (IDX)\n  index IX_T_NAME (NAME)\n  index IX_T_OLD (TEL)\n')
         cpp = ('{.column = "TEL", .before = "decimal", .args = "18,6", .now = "nvarchar(30)", .toText = true},\n'
-               '{.version = 7, .table = "T", .column = "QTY", .declaration = "decimal(18, 2) NULL", .fill = nullptr},\n')
+               '{.version = 7, .table = "T", .column = "QTY", .declaration = "decimal(18, 2) NULL", .fill = nullptr},\n'
+               '{.version = 7, .name = "IX_*_Qty", .fill = nullptr},\n'
+               '{.version = 7, .name = "Kept_*", .fill = fillKept},\n'
+               '{.version = 7, .index = "IX_T_OLD"},\n')
         steps = Steps.read(cpp, 'constexpr int kAccountSchemaVersion = 7;')
+        kept = account_schema.ServerObject('trigger', 'Kept_T', 'AFTER INSERT ON T BEGIN SELECT 1; END')
+        other = account_schema.ServerObject('trigger', 'Other_T', 'AFTER DELETE ON T BEGIN SELECT 1; END')
+        columns = '  IDX int identity\n  NAME nvarchar(20)\n  TEL nvarchar(30)\n  QTY decimal(18,2)\n'
+        keys = '  primary key (IDX)\n  index IX_T_NAME (NAME)\n  index IX_T_Qty (QTY) where QTY <> 0\n'
         cases = [
-            # description, what is missing
-            ('table T\n  IDX int identity\n  NAME nvarchar(20)\n  TEL nvarchar(30)\n  QTY decimal(18,2)\n  primary key (IDX)\n',
-             []),
-            ('table T\n  IDX int identity\n  NAME nvarchar(20)\n  TEL nvarchar(30)\n  QTY decimal(18,2)\n  NOTE nvarchar(50)\n'
-             '  primary key (IDX)\n',
+            # the columns of T, its keys and indexes, other tables, the server's objects; what is missing
+            (columns, keys, '', [kept], []),
+            (columns + '  NOTE nvarchar(50)\n', keys, '', [kept],
              ['T.NOTE (NOTE nvarchar(50) null): added, without its row in kAddedColumns']),
-            ('table T\n  IDX int identity\n  NAME nvarchar(40)\n  TEL nvarchar(30)\n  QTY decimal(18,2)\n  primary key (IDX)\n',
+            (columns.replace('(20)', '(40)'), keys, '', [kept],
              ['T.NAME: was "NAME nvarchar(20) null", is "NAME nvarchar(40) null", without its row in kTypeChanges']),
-            ('table T\n  IDX int identity\n  NAME nvarchar(20)\n  TEL nvarchar(30)\n  QTY decimal(18,4)\n  primary key (IDX)\n',
+            (columns.replace('(18,2)', '(18,4)'), keys, '', [kept],
              ['T.QTY: the description declares "QTY decimal(18,4) null", its row in kAddedColumns "decimal(18, 2) NULL"']),
-            ('table T\n  IDX int identity\n  QTY decimal(18,2)\n  NAME nvarchar(20)\n  TEL nvarchar(30)\n  primary key (IDX)\n',
+            ('  IDX int identity\n  QTY decimal(18,2)\n  NAME nvarchar(20)\n  TEL nvarchar(30)\n', keys, '', [kept],
              ['T.NAME: added columns come after it']),
-            ('table T\n  IDX int identity\n  NAME nvarchar(20)\n  TEL nvarchar(30)\n  QTY decimal(18,2)\n  primary key (IDX)\n'
-             '  index IX_T (NAME)\ntable U\n  IDX int\n',
-             ['T: indexes changed', 'table U: new']),
-            ('table T\n  IDX int identity\n  NAME nvarchar(20)\n  TEL nvarchar(30)\n  primary key (IDX)\n',
-             ['T.QTY: in kAddedColumns, not in the description']),
+            (columns, keys + '  index IX_T (NAME)\n', 'table U\n  IDX int\n', [kept],
+             ['T.IX_T: a new index, without its row in kAddedDeclarations', 'table U: new, without its row in kAddedDeclarations']),
+            (columns, keys.replace('(NAME)', '(NAME, IDX)'), '', [kept], ['T.IX_T_NAME: the index changed']),
+            (columns, keys.replace('  index IX_T_NAME (NAME)\n', ''), '', [kept],
+             ['T.IX_T_NAME: an index gone from the description, without its row in kDroppedIndexes']),
+            (columns, keys, '', [kept, other], ['trigger Other_T: new, without its row in kAddedDeclarations']),
+            (columns.replace('  QTY decimal(18,2)\n', ''), '  primary key (IDX)\n  index IX_T_NAME (NAME)\n', '', [],
+             ['IX_*_Qty: in kAddedDeclarations, names nothing of the description',
+              'Kept_*: in kAddedDeclarations, names nothing of the description', 'T.QTY: in kAddedColumns, not in the description']),
         ]
-        for description, expected in cases:
-            with self.subTest(description=description):
-                missing = missing_steps(before, read_layout(description), steps)
+        for cols, indexes, more, server, expected in cases:
+            description = 'table T\n' + cols + indexes + more
+            with self.subTest(description=description, server=[o.name for o in server]):
+                missing = missing_steps(before, read_layout(description), steps, server)
                 self.assertEqual(len(missing), len(expected), missing)
                 for text, want in zip(sorted(missing), sorted(expected)):
                     self.assertTrue(text.startswith(want), (text, want))
-        late = Steps(6, [(7, 'T', 'QTY', 'decimal(18,2) NULL')], steps.retyped)
-        self.assertEqual(missing_steps(before, read_layout(cases[0][0]), late),
-                         ['T.QTY: its step 7 is not one of 1..kAccountSchemaVersion (6)'])
+        late = Steps(6, steps.added, steps.retyped, steps.made, steps.dropped)
+        self.assertEqual(sorted(missing_steps(before, read_layout('table T\n' + columns + keys), late, [kept])),
+                         ['IX_*_Qty: its step 7 is not one of 1..kAccountSchemaVersion (6)',
+                          'IX_T_OLD: its step 7 is not one of 1..kAccountSchemaVersion (6)',
+                          'Kept_*: its step 7 is not one of 1..kAccountSchemaVersion (6)',
+                          'T.QTY: its step 7 is not one of 1..kAccountSchemaVersion (6)'])
 
 
 class Description(unittest.TestCase):
@@ -246,11 +298,38 @@ class Description(unittest.TestCase):
                          ['  IDX int identity not null', '  BUILDPSN nvarchar(50) null', '  BUILDATE datetime null',
                           "  NAME nvarchar(20) not null default ''"])
 
+    def test_block_indexes_and_the_servers_declarations(self):
+        with tempfile.NamedTemporaryFile('w', suffix='.txt', delete=False, encoding='utf-8') as f:
+            f.write('block flagged\n  FLAG int\n  index IX_*_Flag (FLAG) where FLAG <> 0\n'
+                    'table A\n  IDX int identity\n  use flagged\ntable B\n  use flagged\n'
+                    '# made by the server\nserver table S\n  (K INTEGER NOT NULL, PRIMARY KEY (K))\n  WITHOUT ROWID\n'
+                    'server table X\n  USING fts5(NAME, tokenize=\'trigram\')\n'
+                    '# kept by\ntrigger S_ins\n  AFTER INSERT ON A BEGIN\n    INSERT INTO S (K) VALUES ("#" || NEW.IDX);\n  END\n')
+        try:
+            tables, server = account_schema.read_schema(f.name)
+        finally:
+            os.unlink(f.name)
+        self.assertEqual([t.indexes for t in tables], [[('IX_A_Flag', False, ['FLAG'], 'FLAG <> 0')], [('IX_B_Flag', False, ['FLAG'], 'FLAG <> 0')]])
+        self.assertIn('CREATE INDEX [IX_B_Flag] ON [dbo].[B]([FLAG]) WHERE FLAG <> 0\nGO\n', account_schema.render(tables, ''))
+        self.assertEqual(account_schema.declarations(tables, server).splitlines(), [
+            '{.kind = "table", .name = "A", .sql = "CREATE TABLE [dbo].[A] (  [IDX] [int] IDENTITY (1, 1) NOT NULL ,  [FLAG] [int] NULL ) ON [PRIMARY]"},',
+            '{.kind = "index", .name = "IX_A_Flag", .sql = "CREATE INDEX [IX_A_Flag] ON [dbo].[A]([FLAG]) WHERE FLAG <> 0"},',
+            '{.kind = "table", .name = "B", .sql = "CREATE TABLE [dbo].[B] (  [FLAG] [int] NULL ) ON [PRIMARY]"},',
+            '{.kind = "index", .name = "IX_B_Flag", .sql = "CREATE INDEX [IX_B_Flag] ON [dbo].[B]([FLAG]) WHERE FLAG <> 0"},',
+            '{.kind = "server table", .name = "S", .sql = "CREATE TABLE S (K INTEGER NOT NULL, PRIMARY KEY (K)) WITHOUT ROWID"},',
+            '{.kind = "server table", .name = "X", .sql = "CREATE VIRTUAL TABLE X USING fts5(NAME, tokenize=\'trigram\')"},',
+            '{.kind = "trigger", .name = "S_ins", .sql = "CREATE TRIGGER S_ins AFTER INSERT ON A BEGIN INSERT INTO S (K) VALUES (\\"#\\" || NEW.IDX); END"},',
+        ])
+
     def test_mistakes_name_their_line(self):
         cases = [
             ('table T\n  use nothing\n', ':2: no block nothing'),
             ('table T\n  IDX int\n  NAME\n', ':3: cannot read: NAME'),
-            ('column X int\n', ':1: expected "block" or "table"'),
+            ('column X int\n', ':1: expected "block", "table", "server table" or "trigger"'),
+            ('trigger\n', ':1: expected "block", "table", "server table" or "trigger"'),
+            ('table T\n  IDX int\n  index IX_*_A (IDX)\n', ':3: an index of a block names "*"'),
+            ('trigger G\ntable T\n  IDX int\n', ':1: no statement for G'),
+            ('table T\n  IDX int\n  index T (IDX)\n', 'the name T declared twice'),
             ('table T\n  IDX int\n  idx int\n', 'column idx twice in T'),
         ]
         for text, message in cases:
