@@ -15,8 +15,8 @@
 
 #include <functional>
 #include <initializer_list>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 
 namespace belq::admin {
 
@@ -33,8 +33,7 @@ inline QPushButton* button(QWidget* owner, const QString& text, const std::funct
 
 // Pushes the buttons `trailing` (caption, action) to the right end of `row`, after what it already
 // holds; a new row when none is given.
-inline QHBoxLayout* buttonRow(QWidget* owner, std::initializer_list<std::pair<QString, std::function<void()>>> trailing,
-                              QHBoxLayout* row = nullptr) {
+inline QHBoxLayout* buttonRow(QWidget* owner, std::initializer_list<std::pair<QString, std::function<void()>>> trailing, QHBoxLayout* row = nullptr) {
     if (!row) row = new QHBoxLayout;
     row->addStretch();
     for (const auto& [text, run] : trailing) row->addWidget(button(owner, text, run));

@@ -1,9 +1,9 @@
 // AppServer: the application server of the client, on SQLite.
 #include "Wire.h"
 #include "commands/Backups.h"
+#include "demo/Demo.h"
 #include "net/Server.h"
 #include "store/Accounts.h"
-#include "demo/Demo.h"
 #include "store/Packet.h"
 #include "store/SqliteHeap.h"
 
@@ -13,14 +13,14 @@
 #include <QFile>
 #include <QSocketNotifier>
 
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <sqlite3.h>
-#include <csignal>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace belq::server;
 
@@ -28,8 +28,7 @@ static QString readScript(const QString& explicitPath) {
     QStringList candidates;
     if (!explicitPath.isEmpty()) candidates << explicitPath;
     const QString app = QCoreApplication::applicationDirPath();
-    candidates << app + QStringLiteral("/InitAccount.sql") << app + QStringLiteral("/data/InitAccount.sql")
-               << app + QStringLiteral("/../data/InitAccount.sql");
+    candidates << app + QStringLiteral("/InitAccount.sql") << app + QStringLiteral("/data/InitAccount.sql") << app + QStringLiteral("/../data/InitAccount.sql");
     for (const QString& p : candidates) {
         QFile f(p);
         if (f.open(QIODevice::ReadOnly)) return QString::fromUtf8(f.readAll());
@@ -106,17 +105,17 @@ bool lockDataFolder(const QString& dataDir, QString* why) {
     struct flock whole {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
-    if (::fcntl(fd, F_SETLK, &whole) == 0) return true;   // fd stays open: the lock lives with it
+    if (::fcntl(fd, F_SETLK, &whole) == 0) return true;  // fd stays open: the lock lives with it
     const int error = errno;
     if (error == EACCES || error == EAGAIN) {
         struct flock holder {};
         holder.l_type = F_WRLCK;
         holder.l_whence = SEEK_SET;
-        const QString who = ::fcntl(fd, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK
-                                ? QStringLiteral("another AppServer (process %1)").arg(holder.l_pid)
-                                : QStringLiteral("another AppServer");
-        *why = QStringLiteral("%1 serves the data folder %2 (it holds %3). One server per data folder: stop that server first, "
-                              "or give this one another --data folder.")
+        const QString who = ::fcntl(fd, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK ? QStringLiteral("another AppServer (process %1)").arg(holder.l_pid)
+                                                                                           : QStringLiteral("another AppServer");
+        *why = QStringLiteral(
+                   "%1 serves the data folder %2 (it holds %3). One server per data folder: stop that server first, "
+                   "or give this one another --data folder.")
                    .arg(who, dir, path);
     } else {
         *why = QStringLiteral("cannot lock %1: %2").arg(path, QString::fromLocal8Bit(strerror(error)));
@@ -127,10 +126,14 @@ bool lockDataFolder(const QString& dataDir, QString* why) {
 
 QString systemStateText(const SystemCheck& c) {
     switch (c.state) {
-    case SystemCheck::State::Missing: return QStringLiteral("is missing");
-    case SystemCheck::State::Empty: return QStringLiteral("is empty");
-    case SystemCheck::State::Unreadable: return QStringLiteral("cannot be read (%1)").arg(c.detail);
-    default: return QStringLiteral("is ready");
+        case SystemCheck::State::Missing:
+            return QStringLiteral("is missing");
+        case SystemCheck::State::Empty:
+            return QStringLiteral("is empty");
+        case SystemCheck::State::Unreadable:
+            return QStringLiteral("cannot be read (%1)").arg(c.detail);
+        default:
+            return QStringLiteral("is ready");
     }
 }
 
@@ -143,9 +146,10 @@ bool startStorage(Store& store, bool rebuild, const QString& rebuildPassword) {
     if (!check.mayCreate() || (rebuild && check.state != SystemCheck::State::Ready)) {
         if (!rebuild) {
             const QString text =
-                QStringLiteral("the system database %1 %2, and the data folder holds %3 account-set file(s) (%4). Nothing was changed. "
-                               "Either restore MySystem.db from its backup into %5 and start again, or start once with --rebuild-registry "
-                               "to rebuild the registry from the account-set files (a damaged MySystem.db is moved to %5/quarantine/).")
+                QStringLiteral(
+                    "the system database %1 %2, and the data folder holds %3 account-set file(s) (%4). Nothing was changed. "
+                    "Either restore MySystem.db from its backup into %5 and start again, or start once with --rebuild-registry "
+                    "to rebuild the registry from the account-set files (a damaged MySystem.db is moved to %5/quarantine/).")
                     .arg(sysPath, systemStateText(check))
                     .arg(check.accountFiles.size())
                     .arg(check.accountFiles.isEmpty() ? QStringLiteral("none") : check.accountFiles.join(QStringLiteral(".db, ")) + QStringLiteral(".db"),
@@ -232,20 +236,17 @@ int main(int argc, char** argv) {
                                      QStringLiteral("Version mark of the clients allowed to run (default 111); others are told to renew."),
                                      QStringLiteral("MARK"), QStringLiteral("111"));
     const QCommandLineOption loginOpt = numberOption("login-timeout", "Milliseconds a new session has to log its company in", "MS", 60000);
-    const QCommandLineOption idleOpt =
-        numberOption("idle-timeout", "Milliseconds without a call after which a session's connections close", "MS", 900000);
+    const QCommandLineOption idleOpt = numberOption("idle-timeout", "Milliseconds without a call after which a session's connections close", "MS", 900000);
     const QCommandLineOption perAddressOpt = numberOption("max-per-address", "Connections open from one address", "N", 64);
     const QCommandLineOption connectionsOpt = numberOption("max-connections", "Connections open at once", "N", 512);
     const QCommandLineOption beforeLoginOpt(QStringLiteral("max-before-login"),
                                             QStringLiteral("Connections not logged in yet, of all addresses (default 256, below --max-connections)."),
                                             QStringLiteral("N"), QStringLiteral("256"));
-    const QCommandLineOption answerOpt =
-        numberOption("answer-budget", "MiB of memory for the free-SQL answers of all connections together", "MIB", 512);
+    const QCommandLineOption answerOpt = numberOption("answer-budget", "MiB of memory for the free-SQL answers of all connections together", "MIB", 512);
     const QCommandLineOption bufferedOpt = numberOption("frame-budget", "MiB of large incoming frames held by all connections together", "MIB", 512);
     const QCommandLineOption throttleOpt = numberOption("throttle-ms", "First delay after repeated failed password checks, doubling", "MS", 100);
     const QCommandLineOption backupsOpt = numberOption("backups-per-hour", "Manual backups of one company per hour", "N", 10);
-    const QCommandLineOption logOpt(QStringLiteral("log"), QStringLiteral("Log file (default: the error output), rotated by size."),
-                                    QStringLiteral("FILE"));
+    const QCommandLineOption logOpt(QStringLiteral("log"), QStringLiteral("Log file (default: the error output), rotated by size."), QStringLiteral("FILE"));
     const QCommandLineOption logSizeOpt = numberOption("log-max-kb", "Size at which the log file is rotated", "KB", 16384);
     const QCommandLineOption rebuildOpt(
         QStringLiteral("rebuild-registry"),
@@ -266,8 +267,8 @@ int main(int argc, char** argv) {
                                      QStringLiteral("FILE"));
     const QCommandLineOption keyOpt(QStringLiteral("key"), QStringLiteral("Private key (PEM) of --cert."), QStringLiteral("FILE"));
     p.addOptions({certOpt, keyOpt, connectionsOpt, beforeLoginOpt, answerOpt});
-    p.addOptions({dataOpt, listenOpt, portOpt, demoOpt, demoPwOpt, scriptOpt, hooksOpt, ioOpt, loginOpt, idleOpt, perAddressOpt, bufferedOpt,
-                  throttleOpt, backupsOpt, logOpt, logSizeOpt, markOpt, rebuildOpt, rebuildPwOpt, stopWaitOpt});
+    p.addOptions({dataOpt,       listenOpt,   portOpt,     demoOpt,    demoPwOpt, scriptOpt,  hooksOpt, ioOpt,      loginOpt,     idleOpt,
+                  perAddressOpt, bufferedOpt, throttleOpt, backupsOpt, logOpt,    logSizeOpt, markOpt,  rebuildOpt, rebuildPwOpt, stopWaitOpt});
     p.process(app);
     if (p.isSet(logOpt) && !setLogFile(p.value(logOpt), qint64(qBound(16, p.value(logSizeOpt).toInt(), 4 * 1024 * 1024)) * 1024)) {
         fprintf(stderr, "AppServer: cannot open the log file\n");
@@ -312,9 +313,7 @@ int main(int argc, char** argv) {
     }
     if (stoppedWhileStarting(nullptr)) return 0;
     ServerContext ctx(o);
-    if (!startStorage(ctx.store, p.isSet(rebuildOpt),
-                      p.isSet(rebuildPwOpt) ? p.value(rebuildPwOpt) : qEnvironmentVariable("BELQ_REBUILD_PASSWORD")))
-        return 1;
+    if (!startStorage(ctx.store, p.isSet(rebuildOpt), p.isSet(rebuildPwOpt) ? p.value(rebuildPwOpt) : qEnvironmentVariable("BELQ_REBUILD_PASSWORD"))) return 1;
     if (stoppedWhileStarting(&ctx.store)) return 0;
     if (o.demo) {
         QString pw = p.value(demoPwOpt);
@@ -349,8 +348,7 @@ int main(int argc, char** argv) {
 
     AppServer server(ctx);
     if (!server.start(o.listen, o.port)) {
-        fprintf(stderr, "AppServer: cannot listen on %s:%d: %s\n", o.listen.toString().toUtf8().constData(), o.port,
-                server.errorString().toUtf8().constData());
+        fprintf(stderr, "AppServer: cannot listen on %s:%d: %s\n", o.listen.toString().toUtf8().constData(), o.port, server.errorString().toUtf8().constData());
         return 1;
     }
     // Once serving, a stop (SIGTERM, SIGINT; also one asked while starting, still in the pipe): no new

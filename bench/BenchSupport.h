@@ -2,8 +2,8 @@
 // What the benchmarks share: the median of a run's samples and, for those that measure against a live
 // AppServer, starting it.
 
-#include <QString>
 #include <QFile>
+#include <QString>
 #include <QTemporaryDir>
 
 #include <algorithm>

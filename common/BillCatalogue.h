@@ -23,42 +23,42 @@ struct BillKind {
     int type = 0;
     Family family = Family::Goods;
     const char* caption = nullptr;
-    const char* prefix = nullptr;        // the bill number prefix
-    const char* header = nullptr;        // header table
-    const char* lines = nullptr;         // line table (null: none)
-    bool sharedHeader = false;           // the header table holds several bill types (told apart by BILLTYPEIDX)
-    const char* counterpart = nullptr;   // goods bills: header column of the partner or workshop (null: none)
-    bool tradeUnit = false;              // the counterpart is a customer or supplier
-    const char* whOut = nullptr;         // header column of the warehouse the goods leave (null: none)
-    const char* whIn = nullptr;          // header column of the warehouse the goods enter (null: none)
+    const char* prefix = nullptr;       // the bill number prefix
+    const char* header = nullptr;       // header table
+    const char* lines = nullptr;        // line table (null: none)
+    bool sharedHeader = false;          // the header table holds several bill types (told apart by BILLTYPEIDX)
+    const char* counterpart = nullptr;  // goods bills: header column of the partner or workshop (null: none)
+    bool tradeUnit = false;             // the counterpart is a customer or supplier
+    const char* whOut = nullptr;        // header column of the warehouse the goods leave (null: none)
+    const char* whIn = nullptr;         // header column of the warehouse the goods enter (null: none)
     // Commands, and the client method the audit and the red reversal come through ("UDeltaDataAudit" for
     // those that take stock out and may answer with shortage rows).
     const char* audit = nullptr;
     const char* auditMethod = "UDeltaData";
-    const char* unaudit = nullptr;       // null: not reversible
+    const char* unaudit = nullptr;  // null: not reversible
     const char* unauditMethod = "UDeltaData";
-    const char* stop = nullptr;          // orders: the stop command
-    const char* stopColumn = nullptr;    // orders: the header's stop flag
+    const char* stop = nullptr;        // orders: the stop command
+    const char* stopColumn = nullptr;  // orders: the header's stop flag
     // Goods lines: the columns the posting reads.
     const char* goods = nullptr;
-    const char* qty = nullptr;           // quantity in base units
-    const char* price = nullptr;         // unit price per base unit of an incoming line
-    const char* amount = nullptr;        // line amount after discount
+    const char* qty = nullptr;     // quantity in base units
+    const char* price = nullptr;   // unit price per base unit of an incoming line
+    const char* amount = nullptr;  // line amount after discount
     const char* batchId = nullptr;
     const char* batchCode = nullptr;
     // Money bills: their own commands and columns.
     const char* loadHeader = nullptr;
     const char* loadLines = nullptr;
     const char* save = nullptr;
-    const char* lineKey = nullptr;       // the line column naming the account or item (null: no lines)
-    const char* partner = nullptr;       // header column of the trade unit (null: none)
-    const char* account = nullptr;       // the header's money account (null: none, or the lines carry it)
-    const char* accountIn = nullptr;     // bank bill: the receiving account
-    const char* settled = nullptr;       // the settled-bill table (receipt, payment)
-    const char* settledAmount = nullptr; // its column of the amount settled now
+    const char* lineKey = nullptr;        // the line column naming the account or item (null: no lines)
+    const char* partner = nullptr;        // header column of the trade unit (null: none)
+    const char* account = nullptr;        // the header's money account (null: none, or the lines carry it)
+    const char* accountIn = nullptr;      // bank bill: the receiving account
+    const char* settled = nullptr;        // the settled-bill table (receipt, payment)
+    const char* settledAmount = nullptr;  // its column of the amount settled now
     const char* loadSettled = nullptr;
-    const char* openList = nullptr;      // the partner's open bills
-    const char* advance = nullptr;       // the header flag of an advance
+    const char* openList = nullptr;  // the partner's open bills
+    const char* advance = nullptr;   // the header flag of an advance
     // The partner's ledger the audit moves and which way (+1 raises it, -1 lowers it), and the side whose
     // summaries of what was raised count the bill: a return raises the other side (its ledger amount
     // negated), a decrease of an adjustment counts on its own side with its own negative amount; receipts
@@ -278,7 +278,7 @@ constexpr const BillKind* billKind(int type) {
 // The row of a bill type that must exist (for tables written in code: a wrong type fails the build).
 constexpr const BillKind& billKindOf(int type) {
     const int i = billKindIndex(type);
-    if (i < 0) throw "no such bill type";   // in a constant expression: a compile error
+    if (i < 0) throw "no such bill type";  // in a constant expression: a compile error
     return kBillKinds[i];
 }
 
@@ -313,7 +313,7 @@ void fillGoodsKind(Kind& k, int type) {
     k.prefix = text(b.prefix);
     k.headerTable = text(b.header);
     k.lineTable = text(b.lines);
-    k.counterpartField = b.tradeUnit ? text(b.counterpart) : QString();   // the customer or supplier picked
+    k.counterpartField = b.tradeUnit ? text(b.counterpart) : QString();  // the customer or supplier picked
     k.warehouseField = text(b.whOut ? b.whOut : b.whIn);
     k.auditCommand = text(b.audit);
     k.auditTakesStock = b.takesStockOnAudit();

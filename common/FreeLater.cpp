@@ -64,7 +64,7 @@ private:
         std::unique_lock lock(mutex_);
         for (;;) {
             wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;   // stopping, and nothing left
+            if (queue_.empty()) return;  // stopping, and nothing left
             batch.swap(queue_);
             lock.unlock();
             for (const DataPacket* p : batch) delete p;
@@ -92,7 +92,7 @@ private:
     std::condition_variable wake_;
     std::condition_variable done_;
     std::vector<const DataPacket*> queue_;
-    size_t pending_ = 0;   // queued or being freed
+    size_t pending_ = 0;  // queued or being freed
     std::thread thread_;
     bool stopping_ = false;
     bool stopped_ = false;
@@ -106,7 +106,7 @@ struct Release {
 }  // namespace
 
 std::shared_ptr<const DataPacket> share(DataPacket&& packet) {
-    Freer::instance();   // the exit handler is in place before the packet can be released
+    Freer::instance();  // the exit handler is in place before the packet can be released
     return std::shared_ptr<const DataPacket>(new DataPacket(std::move(packet)), Release{});
 }
 

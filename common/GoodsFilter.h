@@ -15,8 +15,8 @@
 namespace belq::goodsfilter {
 
 struct SearchField {
-    const char* key;      // the name in the condition text (and the menu's field name, upper-cased)
-    const char* column;   // the column of BEIM_GOODS it searches
+    const char* key;     // the name in the condition text (and the menu's field name, upper-cased)
+    const char* column;  // the column of BEIM_GOODS it searches
 };
 
 inline constexpr std::array<SearchField, 8> kGoodsSearchFields{{
@@ -37,16 +37,14 @@ inline const char* columnOf(const QString& field) {
     return nullptr;
 }
 
-inline QString byText(const QString& field, const QString& text) {
-    return field.toUpper() + QLatin1Char(':') + text;
-}
+inline QString byText(const QString& field, const QString& text) { return field.toUpper() + QLatin1Char(':') + text; }
 
 inline QString bySortCode(const QString& code) { return QStringLiteral("SORT:") + code; }
 
 struct Parsed {
     enum Kind { None, Sort, Text, Invalid } kind = None;
-    const char* column = nullptr;   // Text: the column searched
-    QString value;                  // Sort: the code; Text: the text as typed
+    const char* column = nullptr;  // Text: the column searched
+    QString value;                 // Sort: the code; Text: the text as typed
 };
 
 inline Parsed parse(const QString& condition) {

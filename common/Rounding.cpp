@@ -33,7 +33,7 @@ double roundTo(double value, int places) {
     if (!e) return value;
     int exponent = 0;
     std::from_chars(e + 1 + (e[1] == '+'), res.ptr, exponent);
-    char digits[32];   // the 15 digits without the point
+    char digits[32];  // the 15 digits without the point
     int nDigits = 0;
     digits[nDigits++] = buf[0];
     for (const char* p = buf + 2; p < e && nDigits < 31; ++p) digits[nDigits++] = *p;
@@ -44,7 +44,7 @@ double roundTo(double value, int places) {
     const bool up = digits[keep] >= '5';
     char kept[40];
     int nKept = 0;
-    if (up) kept[nKept++] = '0';   // room for a carry into a new leading digit
+    if (up) kept[nKept++] = '0';  // room for a carry into a new leading digit
     std::memcpy(kept + nKept, digits, size_t(keep));
     const int first = nKept;
     nKept += keep;
@@ -53,8 +53,13 @@ double roundTo(double value, int places) {
     if (up) {
         int i = nKept - 1;
         while (i >= first && kept[i] == '9') kept[i--] = '0';
-        if (i >= first) kept[i]++;
-        else { kept[first - 1] = '1'; lead = first - 1; ++exp10; }
+        if (i >= first)
+            kept[i]++;
+        else {
+            kept[first - 1] = '1';
+            lead = first - 1;
+            ++exp10;
+        }
     }
     if (nKept == lead) return 0.0;
     // d.ddd e x (at least one digit after the point), read back as the nearest double.

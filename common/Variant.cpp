@@ -92,12 +92,12 @@ QString Variant::unpackText() const {
 
 bool Variant::isNumber() const {
     switch (kind()) {
-    case VariantKind::Int32:
-    case VariantKind::Int64:
-    case VariantKind::Double:
-        return true;
-    default:
-        return false;
+        case VariantKind::Int32:
+        case VariantKind::Int64:
+        case VariantKind::Double:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -105,18 +105,23 @@ bool Variant::toBool() const {
     if (isPacketText()) return Variant(unpackText()).toBool();
 
     switch (kind()) {
-    case VariantKind::Bool: return std::get<bool>(v_);
-    case VariantKind::Int32: return std::get<int32_t>(v_) != 0;
-    case VariantKind::Int64: return std::get<int64_t>(v_) != 0;
-    case VariantKind::Double: return std::get<double>(v_) != 0.0;
-    case VariantKind::Text: {
-        const QString& s = std::get<QString>(v_);
-        if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
-        bool ok = false;
-        const double d = s.toDouble(&ok);
-        return ok && d != 0.0;
-    }
-    default: return false;
+        case VariantKind::Bool:
+            return std::get<bool>(v_);
+        case VariantKind::Int32:
+            return std::get<int32_t>(v_) != 0;
+        case VariantKind::Int64:
+            return std::get<int64_t>(v_) != 0;
+        case VariantKind::Double:
+            return std::get<double>(v_) != 0.0;
+        case VariantKind::Text: {
+            const QString& s = std::get<QString>(v_);
+            if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
+            bool ok = false;
+            const double d = s.toDouble(&ok);
+            return ok && d != 0.0;
+        }
+        default:
+            return false;
     }
 }
 
@@ -124,25 +129,29 @@ int64_t Variant::toInt64() const {
     if (isPacketText()) return Variant(unpackText()).toInt64();
 
     switch (kind()) {
-    case VariantKind::Bool: return std::get<bool>(v_) ? 1 : 0;
-    case VariantKind::Int32: return std::get<int32_t>(v_);
-    case VariantKind::Int64: return std::get<int64_t>(v_);
-    case VariantKind::Double: {
-        const double d = std::get<double>(v_);
-        if (!std::isfinite(d)) return 0;
-        if (d >= 9.2e18) return std::numeric_limits<int64_t>::max();
-        if (d <= -9.2e18) return std::numeric_limits<int64_t>::min();
-        return static_cast<int64_t>(std::llround(d));
-    }
-    case VariantKind::Text: {
-        const QString s = std::get<QString>(v_).trimmed();
-        bool ok = false;
-        const qlonglong v = s.toLongLong(&ok);
-        if (ok) return v;
-        const double d = s.toDouble(&ok);
-        return ok ? Variant(d).toInt64() : 0;
-    }
-    default: return 0;
+        case VariantKind::Bool:
+            return std::get<bool>(v_) ? 1 : 0;
+        case VariantKind::Int32:
+            return std::get<int32_t>(v_);
+        case VariantKind::Int64:
+            return std::get<int64_t>(v_);
+        case VariantKind::Double: {
+            const double d = std::get<double>(v_);
+            if (!std::isfinite(d)) return 0;
+            if (d >= 9.2e18) return std::numeric_limits<int64_t>::max();
+            if (d <= -9.2e18) return std::numeric_limits<int64_t>::min();
+            return static_cast<int64_t>(std::llround(d));
+        }
+        case VariantKind::Text: {
+            const QString s = std::get<QString>(v_).trimmed();
+            bool ok = false;
+            const qlonglong v = s.toLongLong(&ok);
+            if (ok) return v;
+            const double d = s.toDouble(&ok);
+            return ok ? Variant(d).toInt64() : 0;
+        }
+        default:
+            return 0;
     }
 }
 
@@ -157,16 +166,21 @@ double Variant::toDouble() const {
     if (isPacketText()) return Variant(unpackText()).toDouble();
 
     switch (kind()) {
-    case VariantKind::Bool: return std::get<bool>(v_) ? 1.0 : 0.0;
-    case VariantKind::Int32: return std::get<int32_t>(v_);
-    case VariantKind::Int64: return static_cast<double>(std::get<int64_t>(v_));
-    case VariantKind::Double: return std::get<double>(v_);
-    case VariantKind::Text: {
-        bool ok = false;
-        const double d = std::get<QString>(v_).trimmed().toDouble(&ok);
-        return ok ? d : 0.0;
-    }
-    default: return 0.0;
+        case VariantKind::Bool:
+            return std::get<bool>(v_) ? 1.0 : 0.0;
+        case VariantKind::Int32:
+            return std::get<int32_t>(v_);
+        case VariantKind::Int64:
+            return static_cast<double>(std::get<int64_t>(v_));
+        case VariantKind::Double:
+            return std::get<double>(v_);
+        case VariantKind::Text: {
+            bool ok = false;
+            const double d = std::get<QString>(v_).trimmed().toDouble(&ok);
+            return ok ? d : 0.0;
+        }
+        default:
+            return 0.0;
     }
 }
 
@@ -174,15 +188,24 @@ QString Variant::toString() const {
     if (isPacketText()) return unpackText();
 
     switch (kind()) {
-    case VariantKind::Null: return {};
-    case VariantKind::Bool: return std::get<bool>(v_) ? QStringLiteral("True") : QStringLiteral("False");
-    case VariantKind::Int32: return QString::number(std::get<int32_t>(v_));
-    case VariantKind::Int64: return QString::number(std::get<int64_t>(v_));
-    case VariantKind::Double: return QString::number(std::get<double>(v_), 'g', 15);
-    case VariantKind::Text: return std::get<QString>(v_);
-    case VariantKind::DateTime: return std::get<DateTimeValue>(v_).toText();
-    case VariantKind::Bytes: return QString::fromUtf8(std::get<QByteArray>(v_));
-    default: return {};
+        case VariantKind::Null:
+            return {};
+        case VariantKind::Bool:
+            return std::get<bool>(v_) ? QStringLiteral("True") : QStringLiteral("False");
+        case VariantKind::Int32:
+            return QString::number(std::get<int32_t>(v_));
+        case VariantKind::Int64:
+            return QString::number(std::get<int64_t>(v_));
+        case VariantKind::Double:
+            return QString::number(std::get<double>(v_), 'g', 15);
+        case VariantKind::Text:
+            return std::get<QString>(v_);
+        case VariantKind::DateTime:
+            return std::get<DateTimeValue>(v_).toText();
+        case VariantKind::Bytes:
+            return QString::fromUtf8(std::get<QByteArray>(v_));
+        default:
+            return {};
     }
 }
 
@@ -190,13 +213,15 @@ DateTimeValue Variant::toDateTime() const {
     if (isPacketText()) return Variant(unpackText()).toDateTime();
 
     switch (kind()) {
-    case VariantKind::DateTime: return std::get<DateTimeValue>(v_);
-    case VariantKind::Text: {
-        DateTimeValue dt;
-        DateTimeValue::fromText(std::get<QString>(v_), &dt);
-        return dt;
-    }
-    default: return {};
+        case VariantKind::DateTime:
+            return std::get<DateTimeValue>(v_);
+        case VariantKind::Text: {
+            DateTimeValue dt;
+            DateTimeValue::fromText(std::get<QString>(v_), &dt);
+            return dt;
+        }
+        default:
+            return {};
     }
 }
 
@@ -235,22 +260,26 @@ std::shared_ptr<const DeltaPacket> Variant::deltaPtr() const {
 bool Variant::operator==(const Variant& o) const {
     if (kind() != o.kind()) return false;
     switch (kind()) {
-    case VariantKind::Array: return list() == o.list();
-    case VariantKind::Packet: return *packet() == *o.packet();
-    case VariantKind::Delta: return *delta() == *o.delta();
-    case VariantKind::Double: {
-        const double a = std::get<double>(v_), b = std::get<double>(o.v_);
-        return a == b || (std::isnan(a) && std::isnan(b));
-    }
-    case VariantKind::Text: {
-        const PacketText* a = std::get_if<PacketText>(&v_);
-        const PacketText* b = std::get_if<PacketText>(&o.v_);
-        // Checked UTF-8 spells each text one way only.
-        if (a && b) return a->size == b->size && (a->size == 0 || std::memcmp(a->bytes, b->bytes, a->size) == 0);
-        if (a || b) return toString() == o.toString();
-        return v_ == o.v_;
-    }
-    default: return v_ == o.v_;
+        case VariantKind::Array:
+            return list() == o.list();
+        case VariantKind::Packet:
+            return *packet() == *o.packet();
+        case VariantKind::Delta:
+            return *delta() == *o.delta();
+        case VariantKind::Double: {
+            const double a = std::get<double>(v_), b = std::get<double>(o.v_);
+            return a == b || (std::isnan(a) && std::isnan(b));
+        }
+        case VariantKind::Text: {
+            const PacketText* a = std::get_if<PacketText>(&v_);
+            const PacketText* b = std::get_if<PacketText>(&o.v_);
+            // Checked UTF-8 spells each text one way only.
+            if (a && b) return a->size == b->size && (a->size == 0 || std::memcmp(a->bytes, b->bytes, a->size) == 0);
+            if (a || b) return toString() == o.toString();
+            return v_ == o.v_;
+        }
+        default:
+            return v_ == o.v_;
     }
 }
 
@@ -265,9 +294,7 @@ int findField(const QVector<FieldDef>& fields, const QString& name) {
 int DataPacket::fieldIndex(const QString& name) const { return findField(fields, name); }
 bool DataPacket::operator==(const DataPacket& o) const { return fields == o.fields && rows == o.rows; }
 int DeltaPacket::fieldIndex(const QString& name) const { return findField(fields, name); }
-bool DeltaPacket::operator==(const DeltaPacket& o) const {
-    return table == o.table && fields == o.fields && rows == o.rows;
-}
+bool DeltaPacket::operator==(const DeltaPacket& o) const { return table == o.table && fields == o.fields && rows == o.rows; }
 
 QString sqlQuote(const QString& text) {
     QString out;

@@ -59,7 +59,7 @@ struct PacketText {
     const char* bytes = nullptr;
     uint32_t size = 0;
     bool ascii = false;
-    bool operator==(const PacketText&) const = default;   // the same bytes (Variant compares the texts)
+    bool operator==(const PacketText&) const = default;  // the same bytes (Variant compares the texts)
 };
 
 class Variant {
@@ -72,13 +72,17 @@ public:
         if (isPacketText()) v_ = unpackText();
     }
     Variant& operator=(const Variant& o) {
-        if (o.isPacketText()) v_ = o.unpackText();
-        else v_ = o.v_;
+        if (o.isPacketText())
+            v_ = o.unpackText();
+        else
+            v_ = o.v_;
         return *this;
     }
     Variant& operator=(Variant&& o) noexcept {
-        if (o.isPacketText()) v_ = o.unpackText();
-        else v_ = std::move(o.v_);
+        if (o.isPacketText())
+            v_ = o.unpackText();
+        else
+            v_ = std::move(o.v_);
         return *this;
     }
     ~Variant() = default;
@@ -107,9 +111,7 @@ public:
         if (isPacketText()) std::get<PacketText>(v_).bytes += by;
     }
 
-    VariantKind kind() const {
-        return isPacketText() ? VariantKind::Text : static_cast<VariantKind>(v_.index());
-    }
+    VariantKind kind() const { return isPacketText() ? VariantKind::Text : static_cast<VariantKind>(v_.index()); }
     bool isNull() const { return v_.index() == 0; }
     bool isNumber() const;
 
@@ -122,9 +124,9 @@ public:
     DateTimeValue toDateTime() const;
     QByteArray toBytes() const;
 
-    const VariantList& list() const;              // empty list unless Array
-    const DataPacket* packet() const;             // nullptr unless Packet
-    const DeltaPacket* delta() const;             // nullptr unless Delta
+    const VariantList& list() const;   // empty list unless Array
+    const DataPacket* packet() const;  // nullptr unless Packet
+    const DeltaPacket* delta() const;  // nullptr unless Delta
     std::shared_ptr<const DataPacket> packetPtr() const;
     std::shared_ptr<const DeltaPacket> deltaPtr() const;
 
@@ -134,12 +136,14 @@ public:
 
     // Raw access for the codec. A text of kind Text is either a QString or, in a decoded packet's
     // cells, a PacketText: read texts with toString() unless both are handled.
-    template <class T> const T* get_if() const { return std::get_if<T>(&v_); }
+    template <class T>
+    const T* get_if() const {
+        return std::get_if<T>(&v_);
+    }
 
 private:
-    using Storage = std::variant<std::monostate, bool, int32_t, int64_t, double, QString, DateTimeValue, QByteArray,
-                                 std::shared_ptr<const VariantList>, std::shared_ptr<const DataPacket>,
-                                 std::shared_ptr<const DeltaPacket>, PacketText>;
+    using Storage = std::variant<std::monostate, bool, int32_t, int64_t, double, QString, DateTimeValue, QByteArray, std::shared_ptr<const VariantList>,
+                                 std::shared_ptr<const DataPacket>, std::shared_ptr<const DeltaPacket>, PacketText>;
     static constexpr size_t kPacketTextIndex = 11;
     static_assert(std::is_same_v<std::variant_alternative_t<kPacketTextIndex, Storage>, PacketText>);
     bool isPacketText() const { return v_.index() == kPacketTextIndex; }
@@ -150,15 +154,15 @@ private:
 
 // Field types of a data packet.
 enum class FieldType : uint8_t {
-    String = 1,   // 8-bit text of a size
-    WideString,   // wide text of a size
-    Integer,      // 32-bit
-    SmallInt,     // 16-bit
-    LargeInt,     // 64-bit
+    String = 1,  // 8-bit text of a size
+    WideString,  // wide text of a size
+    Integer,     // 32-bit
+    SmallInt,    // 16-bit
+    LargeInt,    // 64-bit
     Boolean,
     Float,
     Currency,
-    Date,         // whole day
+    Date,  // whole day
     DateTime,
     Memo,
     Blob,
@@ -167,7 +171,7 @@ enum class FieldType : uint8_t {
 struct FieldDef {
     QString name;
     FieldType type = FieldType::String;
-    int size = 0;         // characters for texts, 0 otherwise
+    int size = 0;  // characters for texts, 0 otherwise
     bool required = false;
     bool operator==(const FieldDef&) const = default;
 };
@@ -179,7 +183,7 @@ struct DataPacket {
     // The received bytes the text cells of a decoded packet point into (see PacketText).
     QByteArray storage;
 
-    int fieldIndex(const QString& name) const;    // without regard to case; -1 when missing
+    int fieldIndex(const QString& name) const;  // without regard to case; -1 when missing
     bool operator==(const DataPacket&) const;
 };
 
@@ -197,7 +201,7 @@ struct DeltaRow {
 };
 
 struct DeltaPacket {
-    QString table;   // optional: the table the rows belong to
+    QString table;  // optional: the table the rows belong to
     QVector<FieldDef> fields;
     std::vector<DeltaRow> rows;
     // The received bytes the text cells of a decoded delta's rows point into (see PacketText).

@@ -186,8 +186,7 @@ constexpr char kUnchangedMark = char(0xF7);
 // `cells` (w, the cells' bytes), some (by index) sent as the unchanged mark. An encoded packet is an
 // answer: it goes even where a mark was asked for.
 template <class Cells = CopyCells>
-void putArgs(Writer& w, const VariantList& l, const EncodedArgs& encoded, const std::vector<size_t>& unchanged,
-             Cells cells = {}) {
+void putArgs(Writer& w, const VariantList& l, const EncodedArgs& encoded, const std::vector<size_t>& unchanged, Cells cells = {}) {
     if (encoded.empty() && unchanged.empty()) return putList(w, l);
     putHead(w, 4, uint64_t(l.size()));
     for (size_t i = 0; i < l.size(); ++i) {
@@ -234,7 +233,7 @@ inline bool checkUtf8(const uint8_t* p, qsizetype n, qsizetype readable, bool* a
         if (n < 8 && readable >= 8) {
             uint64_t w;
             std::memcpy(&w, p, 8);
-            const uint64_t text = n == 0 ? 0 : ~uint64_t(0) >> (64 - 8 * n);   // the text's bytes of the word
+            const uint64_t text = n == 0 ? 0 : ~uint64_t(0) >> (64 - 8 * n);  // the text's bytes of the word
             if (!(w & text & 0x8080808080808080ull)) {
                 *ascii = true;
                 return true;
@@ -268,7 +267,7 @@ public:
     // Reads `bytes` whole. The texts of its packets are left in those bytes (see PacketText) when the
     // array owns them: each packet then keeps a reference to them.
     explicit Reader(const QByteArray& bytes) : Reader(bytes.constData(), bytes.size()) {
-        if (const_cast<QByteArray&>(bytes).data_ptr().isMutable()) anchor_ = &bytes;   // not raw data
+        if (const_cast<QByteArray&>(bytes).data_ptr().isMutable()) anchor_ = &bytes;  // not raw data
     }
 
     bool fail(const char* what) {
@@ -294,11 +293,20 @@ public:
         }
         int n = 0;
         switch (*info) {
-        case 24: n = 1; break;
-        case 25: n = 2; break;
-        case 26: n = 4; break;
-        case 27: n = 8; break;
-        default: return fail("unsupported CBOR encoding");
+            case 24:
+                n = 1;
+                break;
+            case 25:
+                n = 2;
+                break;
+            case 26:
+                n = 4;
+                break;
+            case 27:
+                n = 8;
+                break;
+            default:
+                return fail("unsupported CBOR encoding");
         }
         if (remaining() < n) return fail("truncated input");
         uint64_t v = 0;
@@ -430,53 +438,58 @@ public:
             if (p_ >= end_) return fail("truncated input");
             const uint8_t b = *p_;
             switch (b >> 5) {
-            case 0:
-            case 1: {
-                const uint8_t info = b & 0x1F;
-                if (info > 26) break;
-                uint64_t v;
-                if (!shortUint(info, &v)) return false;
-                if (v <= uint64_t(INT32_MAX)) out->emplace_back(b < 0x20 ? int32_t(v) : int32_t(-int64_t(v) - 1));
-                else out->emplace_back(b < 0x20 ? int64_t(v) : -int64_t(v) - 1);
-                continue;
-            }
-            case 3:
-                if constexpr (Packed) {
-                    if (!packedText(out)) return false;
+                case 0:
+                case 1: {
+                    const uint8_t info = b & 0x1F;
+                    if (info > 26) break;
+                    uint64_t v;
+                    if (!shortUint(info, &v)) return false;
+                    if (v <= uint64_t(INT32_MAX))
+                        out->emplace_back(b < 0x20 ? int32_t(v) : int32_t(-int64_t(v) - 1));
+                    else
+                        out->emplace_back(b < 0x20 ? int64_t(v) : -int64_t(v) - 1);
                     continue;
                 }
-                break;
-            case 6:
-                if (b == 0xD9 && remaining() >= 3) {
-                    const uint16_t tag = qFromBigEndian<uint16_t>(p_ + 1);
-                    if (tag != kTagDateTime && tag != kTagInt64) break;
-                    p_ += 3;
-                    int64_t v;
-                    if (!cellInteger(&v)) return false;
-                    if (tag == kTagDateTime) out->emplace_back(DateTimeValue{v});
-                    else out->emplace_back(v);
-                    continue;
-                }
-                break;
-            case 7:
-                if (b == 0xF6) {
-                    ++p_;
-                    out->emplace_back();
-                    continue;
-                }
-                if (b == 0xF4 || b == 0xF5) {
-                    ++p_;
-                    out->emplace_back(b == 0xF5);
-                    continue;
-                }
-                if (b == 0xFB && remaining() >= 9) {
-                    const double d = std::bit_cast<double>(qFromBigEndian<uint64_t>(p_ + 1));
-                    p_ += 9;
-                    out->emplace_back(d);
-                    continue;
-                }
-                break;
-            default: break;
+                case 3:
+                    if constexpr (Packed) {
+                        if (!packedText(out)) return false;
+                        continue;
+                    }
+                    break;
+                case 6:
+                    if (b == 0xD9 && remaining() >= 3) {
+                        const uint16_t tag = qFromBigEndian<uint16_t>(p_ + 1);
+                        if (tag != kTagDateTime && tag != kTagInt64) break;
+                        p_ += 3;
+                        int64_t v;
+                        if (!cellInteger(&v)) return false;
+                        if (tag == kTagDateTime)
+                            out->emplace_back(DateTimeValue{v});
+                        else
+                            out->emplace_back(v);
+                        continue;
+                    }
+                    break;
+                case 7:
+                    if (b == 0xF6) {
+                        ++p_;
+                        out->emplace_back();
+                        continue;
+                    }
+                    if (b == 0xF4 || b == 0xF5) {
+                        ++p_;
+                        out->emplace_back(b == 0xF5);
+                        continue;
+                    }
+                    if (b == 0xFB && remaining() >= 9) {
+                        const double d = std::bit_cast<double>(qFromBigEndian<uint64_t>(p_ + 1));
+                        p_ += 9;
+                        out->emplace_back(d);
+                        continue;
+                    }
+                    break;
+                default:
+                    break;
             }
             if (!otherCell(out, depth)) return false;
         }
@@ -493,11 +506,14 @@ public:
             ++p_;
             return true;
         }
-        const qsizetype n = qsizetype(1) << (info - 24);   // 1, 2 or 4 bytes
+        const qsizetype n = qsizetype(1) << (info - 24);  // 1, 2 or 4 bytes
         if (remaining() - 1 < n) return fail("truncated input");
-        if (info == 24) *v = p_[1];
-        else if (info == 25) *v = qFromBigEndian<uint16_t>(p_ + 1);
-        else *v = qFromBigEndian<uint32_t>(p_ + 1);
+        if (info == 24)
+            *v = p_[1];
+        else if (info == 25)
+            *v = qFromBigEndian<uint16_t>(p_ + 1);
+        else
+            *v = qFromBigEndian<uint32_t>(p_ + 1);
         p_ += 1 + n;
         return true;
     }
@@ -510,7 +526,7 @@ public:
             if (b < 0x40 && info <= 27) {
                 const qsizetype n = info < 24 ? 0 : qsizetype(1) << (info - 24);
                 if (remaining() > n) {
-                    const uint64_t v = n == 0 ? info
+                    const uint64_t v = n == 0   ? info
                                        : n == 1 ? p_[1]
                                        : n == 2 ? qFromBigEndian<uint16_t>(p_ + 1)
                                        : n == 4 ? qFromBigEndian<uint32_t>(p_ + 1)
@@ -550,12 +566,12 @@ public:
         Variant& v = out->emplace_back();
         if (!value(&v, depth)) return false;
         switch (v.kind()) {
-        case VariantKind::Array:
-        case VariantKind::Packet:
-        case VariantKind::Delta:
-            return fail("nested value inside a packet row");
-        default:
-            return true;
+            case VariantKind::Array:
+            case VariantKind::Packet:
+            case VariantKind::Delta:
+                return fail("nested value inside a packet row");
+            default:
+                return true;
         }
     }
 
@@ -570,8 +586,7 @@ public:
         uint64_t cells;
         if (!arrayHead(&cells)) return false;
         const uint64_t width = uint64_t(p.fields.size());
-        if (rows < 0 || (width == 0 ? cells != 0 : (cells % width != 0 || cells / width != uint64_t(rows))))
-            return fail("packet cell count does not match");
+        if (rows < 0 || (width == 0 ? cells != 0 : (cells % width != 0 || cells / width != uint64_t(rows)))) return fail("packet cell count does not match");
         if (width == 0 && rows > 0) return fail("packet rows without fields");
         if (!charge(rows * kContainerWeight)) return false;
         const qint64 packedBefore = packedTexts_;
@@ -584,9 +599,11 @@ public:
             for (auto& row : p.rows)
                 if (!scalarRow<false>(&row, width, depth)) return false;
         }
-        if (packedTexts_ != packedBefore) p.storage = *anchor_;   // only a packet with texts keeps the bytes
-        if (qint64(rows) * qint64(width) >= freelater::kMinCells) *out = Variant(freelater::share(std::move(p)));
-        else *out = Variant(std::move(p));
+        if (packedTexts_ != packedBefore) p.storage = *anchor_;  // only a packet with texts keeps the bytes
+        if (qint64(rows) * qint64(width) >= freelater::kMinCells)
+            *out = Variant(freelater::share(std::move(p)));
+        else
+            *out = Variant(std::move(p));
         return true;
     }
 
@@ -596,9 +613,7 @@ public:
     size_t takeEarlyRows(DataPacket* p, uint64_t rows, uint64_t width);
 
     // A row's cells: texts left in the bytes being read when they are kept (see Reader(QByteArray)).
-    bool cells(VariantList* out, uint64_t n, int depth) {
-        return anchor_ ? scalarRow<true>(out, n, depth) : scalarRow<false>(out, n, depth);
-    }
+    bool cells(VariantList* out, uint64_t n, int depth) { return anchor_ ? scalarRow<true>(out, n, depth) : scalarRow<false>(out, n, depth); }
 
     bool delta(Variant* out, int depth) {
         uint64_t n;
@@ -627,8 +642,7 @@ public:
             uint64_t len;
             if (!head(&major, &info, &len)) return false;
             if (major != 2 || len > uint64_t(remaining())) return fail("change mask expected");
-            const bool shapeOk = (row.kind == ChangeKind::Insert && no == 0 && nc == width) ||
-                                 (row.kind == ChangeKind::Delete && no == width && nc == 0) ||
+            const bool shapeOk = (row.kind == ChangeKind::Insert && no == 0 && nc == width) || (row.kind == ChangeKind::Delete && no == width && nc == 0) ||
                                  (row.kind == ChangeKind::Modify && no == width && nc == width);
             if (!shapeOk) return fail("delta row does not match its fields");
             if (len != (row.kind == ChangeKind::Modify ? (width + 7) / 8 : 0)) return fail("bad change mask");
@@ -637,7 +651,7 @@ public:
             p_ += len;
             d.rows.push_back(std::move(row));
         }
-        if (packedTexts_ != packedBefore) d.storage = *anchor_;   // only a delta with texts keeps the bytes
+        if (packedTexts_ != packedBefore) d.storage = *anchor_;  // only a delta with texts keeps the bytes
         *out = Variant(std::move(d));
         return true;
     }
@@ -648,79 +662,88 @@ public:
         uint64_t v;
         if (!head(&major, &info, &v)) return false;
         switch (major) {
-        case 0:
-            if (v <= uint64_t(INT32_MAX)) *out = Variant(int32_t(v));
-            else if (v <= uint64_t(INT64_MAX)) *out = Variant(int64_t(v));
-            else return fail("integer out of range");
-            return true;
-        case 1:
-            if (v <= uint64_t(INT32_MAX)) *out = Variant(int32_t(-int64_t(v) - 1));
-            else if (v <= uint64_t(INT64_MAX)) *out = Variant(int64_t(-int64_t(v) - 1));
-            else return fail("integer out of range");
-            return true;
-        case 2:
-            if (v > uint64_t(remaining())) return fail("truncated bytes");
-            *out = Variant(QByteArray(reinterpret_cast<const char*>(p_), qsizetype(v)));
-            p_ += v;
-            return true;
-        case 3: {
-            if (v > uint64_t(remaining())) return fail("truncated text");
-            QString t;
-            if (!decodeText(p_, qsizetype(v), &t)) return fail("invalid UTF-8 in text");
-            *out = Variant(std::move(t));
-            p_ += v;
-            return true;
-        }
-        case 4: {
-            if (!charge(kContainerWeight) || !count(v)) return false;
-            VariantList l;
-            l.reserve(size_t(v));
-            for (uint64_t i = 0; i < v; ++i) {
-                Variant e;
-                if (!value(&e, depth + 1)) return false;
-                l.push_back(std::move(e));
-            }
-            *out = Variant(std::move(l));
-            return true;
-        }
-        case 6:
-            switch (v) {
-            case kTagInt64: {
-                int64_t i;
-                if (!integer(&i)) return false;
-                *out = Variant(i);
+            case 0:
+                if (v <= uint64_t(INT32_MAX))
+                    *out = Variant(int32_t(v));
+                else if (v <= uint64_t(INT64_MAX))
+                    *out = Variant(int64_t(v));
+                else
+                    return fail("integer out of range");
+                return true;
+            case 1:
+                if (v <= uint64_t(INT32_MAX))
+                    *out = Variant(int32_t(-int64_t(v) - 1));
+                else if (v <= uint64_t(INT64_MAX))
+                    *out = Variant(int64_t(-int64_t(v) - 1));
+                else
+                    return fail("integer out of range");
+                return true;
+            case 2:
+                if (v > uint64_t(remaining())) return fail("truncated bytes");
+                *out = Variant(QByteArray(reinterpret_cast<const char*>(p_), qsizetype(v)));
+                p_ += v;
+                return true;
+            case 3: {
+                if (v > uint64_t(remaining())) return fail("truncated text");
+                QString t;
+                if (!decodeText(p_, qsizetype(v), &t)) return fail("invalid UTF-8 in text");
+                *out = Variant(std::move(t));
+                p_ += v;
                 return true;
             }
-            case kTagDateTime: {
-                int64_t ms;
-                if (!integer(&ms)) return false;
-                *out = Variant(DateTimeValue{ms});
+            case 4: {
+                if (!charge(kContainerWeight) || !count(v)) return false;
+                VariantList l;
+                l.reserve(size_t(v));
+                for (uint64_t i = 0; i < v; ++i) {
+                    Variant e;
+                    if (!value(&e, depth + 1)) return false;
+                    l.push_back(std::move(e));
+                }
+                *out = Variant(std::move(l));
                 return true;
             }
-            case kTagPacket: return packet(out, depth + 1);
-            case kTagDelta: return delta(out, depth + 1);
-            default: return fail("unknown tag");
-            }
-        case 7:
-            if (info == 20 || info == 21) {
-                *out = Variant(info == 21);
-                return true;
-            }
-            if (info == 22) {
-                *out = Variant();
-                return true;
-            }
-            if (info == 23) return fail("unchanged mark outside a reply's arguments");
-            if (info == 27) {
-                uint64_t bits = v;
-                double d;
-                std::memcpy(&d, &bits, sizeof d);
-                *out = Variant(d);
-                return true;
-            }
-            return fail("unsupported simple value");
-        default:
-            return fail("unsupported CBOR major type");
+            case 6:
+                switch (v) {
+                    case kTagInt64: {
+                        int64_t i;
+                        if (!integer(&i)) return false;
+                        *out = Variant(i);
+                        return true;
+                    }
+                    case kTagDateTime: {
+                        int64_t ms;
+                        if (!integer(&ms)) return false;
+                        *out = Variant(DateTimeValue{ms});
+                        return true;
+                    }
+                    case kTagPacket:
+                        return packet(out, depth + 1);
+                    case kTagDelta:
+                        return delta(out, depth + 1);
+                    default:
+                        return fail("unknown tag");
+                }
+            case 7:
+                if (info == 20 || info == 21) {
+                    *out = Variant(info == 21);
+                    return true;
+                }
+                if (info == 22) {
+                    *out = Variant();
+                    return true;
+                }
+                if (info == 23) return fail("unchanged mark outside a reply's arguments");
+                if (info == 27) {
+                    uint64_t bits = v;
+                    double d;
+                    std::memcpy(&d, &bits, sizeof d);
+                    *out = Variant(d);
+                    return true;
+                }
+                return fail("unsupported simple value");
+            default:
+                return fail("unsupported CBOR major type");
         }
     }
 
@@ -752,89 +775,97 @@ void putCells(Writer& w, const VariantList& row, size_t width) {
 
 void encodeInto(const Variant& v, Writer& w) {
     switch (v.kind()) {
-    case VariantKind::Null: w.put(char(0xF6)); break;
-    case VariantKind::Bool: w.put(char(*v.get_if<bool>() ? 0xF5 : 0xF4)); break;
-    case VariantKind::Int32: putInt(w, *v.get_if<int32_t>()); break;
-    case VariantKind::Int64:
-        putHead(w, 6, kTagInt64);
-        putInt(w, *v.get_if<int64_t>());
-        break;
-    case VariantKind::Double: {
-        const double d = *v.get_if<double>();
-        uint64_t bits;
-        std::memcpy(&bits, &d, sizeof bits);
-        char* b = w.room(9);
-        b[0] = char(0xFB);
-        for (int i = 0; i < 8; ++i) b[1 + i] = char(bits >> (56 - 8 * i));
-        w.advance(9);
-        break;
-    }
-    case VariantKind::Text:
-        if (const PacketText* t = v.get_if<PacketText>()) {
-            // Checked UTF-8 already: written as it stands, with the head putText gives the same text.
-            char* d = w.room(qsizetype(t->size) + 9);
-            int h;
-            if (t->ascii || t->size == 0) {
-                h = headAt(d, 3, t->size);
-            } else {
-                d[0] = char(0x7A);
-                for (int i = 0; i < 4; ++i) d[1 + i] = char(t->size >> (24 - 8 * i));
-                h = 5;
-            }
-            if (t->size > 0) std::memcpy(d + h, t->bytes, t->size);
-            w.advance(h + qsizetype(t->size));
-        } else {
-            putText(w, *v.get_if<QString>());
+        case VariantKind::Null:
+            w.put(char(0xF6));
+            break;
+        case VariantKind::Bool:
+            w.put(char(*v.get_if<bool>() ? 0xF5 : 0xF4));
+            break;
+        case VariantKind::Int32:
+            putInt(w, *v.get_if<int32_t>());
+            break;
+        case VariantKind::Int64:
+            putHead(w, 6, kTagInt64);
+            putInt(w, *v.get_if<int64_t>());
+            break;
+        case VariantKind::Double: {
+            const double d = *v.get_if<double>();
+            uint64_t bits;
+            std::memcpy(&bits, &d, sizeof bits);
+            char* b = w.room(9);
+            b[0] = char(0xFB);
+            for (int i = 0; i < 8; ++i) b[1 + i] = char(bits >> (56 - 8 * i));
+            w.advance(9);
+            break;
         }
-        break;
-    case VariantKind::DateTime:
-        putHead(w, 6, kTagDateTime);
-        putInt(w, v.get_if<DateTimeValue>()->msecs);
-        break;
-    case VariantKind::Bytes: {
-        const QByteArray& b = *v.get_if<QByteArray>();
-        putHead(w, 2, uint64_t(b.size()));
-        w.put(b.constData(), b.size());
-        break;
-    }
-    case VariantKind::Array: putList(w, v.list()); break;
-    case VariantKind::Packet: {
-        const DataPacket& p = *v.packet();
-        const size_t width = size_t(p.fields.size());
-        putPacketHead(w, p.fields, int64_t(p.rows.size()));
-        w.room(qsizetype(p.rows.size() * width) * 4);   // a first guess of the size; texts add to it
-        for (const VariantList& row : p.rows) putCells(w, row, width);
-        break;
-    }
-    case VariantKind::Delta: {
-        const DeltaPacket& d = *v.delta();
-        putHead(w, 6, kTagDelta);
-        putHead(w, 4, 3);
-        putText(w, d.table);
-        putFields(w, d.fields);
-        putHead(w, 4, uint64_t(d.rows.size()));
-        const size_t width = size_t(d.fields.size());
-        for (const DeltaRow& r : d.rows) {
-            putHead(w, 4, 4);
-            putInt(w, int(r.kind));
-            const bool hasOrig = r.kind != ChangeKind::Insert;
-            const bool hasCur = r.kind != ChangeKind::Delete;
-            putHead(w, 4, hasOrig ? width : 0);
-            if (hasOrig) putCells(w, r.original, width);
-            putHead(w, 4, hasCur ? width : 0);
-            if (hasCur) putCells(w, r.current, width);
-            if (r.kind == ChangeKind::Modify) {
-                QByteArray mask(qsizetype((width + 7) / 8), '\0');
-                for (size_t i = 0; i < width && i < r.changed.size(); ++i)
-                    if (r.changed[i]) mask[qsizetype(i / 8)] = char(mask[qsizetype(i / 8)] | (1 << (i % 8)));
-                putHead(w, 2, uint64_t(mask.size()));
-                w.put(mask.constData(), mask.size());
+        case VariantKind::Text:
+            if (const PacketText* t = v.get_if<PacketText>()) {
+                // Checked UTF-8 already: written as it stands, with the head putText gives the same text.
+                char* d = w.room(qsizetype(t->size) + 9);
+                int h;
+                if (t->ascii || t->size == 0) {
+                    h = headAt(d, 3, t->size);
+                } else {
+                    d[0] = char(0x7A);
+                    for (int i = 0; i < 4; ++i) d[1 + i] = char(t->size >> (24 - 8 * i));
+                    h = 5;
+                }
+                if (t->size > 0) std::memcpy(d + h, t->bytes, t->size);
+                w.advance(h + qsizetype(t->size));
             } else {
-                putHead(w, 2, 0);
+                putText(w, *v.get_if<QString>());
             }
+            break;
+        case VariantKind::DateTime:
+            putHead(w, 6, kTagDateTime);
+            putInt(w, v.get_if<DateTimeValue>()->msecs);
+            break;
+        case VariantKind::Bytes: {
+            const QByteArray& b = *v.get_if<QByteArray>();
+            putHead(w, 2, uint64_t(b.size()));
+            w.put(b.constData(), b.size());
+            break;
         }
-        break;
-    }
+        case VariantKind::Array:
+            putList(w, v.list());
+            break;
+        case VariantKind::Packet: {
+            const DataPacket& p = *v.packet();
+            const size_t width = size_t(p.fields.size());
+            putPacketHead(w, p.fields, int64_t(p.rows.size()));
+            w.room(qsizetype(p.rows.size() * width) * 4);  // a first guess of the size; texts add to it
+            for (const VariantList& row : p.rows) putCells(w, row, width);
+            break;
+        }
+        case VariantKind::Delta: {
+            const DeltaPacket& d = *v.delta();
+            putHead(w, 6, kTagDelta);
+            putHead(w, 4, 3);
+            putText(w, d.table);
+            putFields(w, d.fields);
+            putHead(w, 4, uint64_t(d.rows.size()));
+            const size_t width = size_t(d.fields.size());
+            for (const DeltaRow& r : d.rows) {
+                putHead(w, 4, 4);
+                putInt(w, int(r.kind));
+                const bool hasOrig = r.kind != ChangeKind::Insert;
+                const bool hasCur = r.kind != ChangeKind::Delete;
+                putHead(w, 4, hasOrig ? width : 0);
+                if (hasOrig) putCells(w, r.original, width);
+                putHead(w, 4, hasCur ? width : 0);
+                if (hasCur) putCells(w, r.current, width);
+                if (r.kind == ChangeKind::Modify) {
+                    QByteArray mask(qsizetype((width + 7) / 8), '\0');
+                    for (size_t i = 0; i < width && i < r.changed.size(); ++i)
+                        if (r.changed[i]) mask[qsizetype(i / 8)] = char(mask[qsizetype(i / 8)] | (1 << (i % 8)));
+                    putHead(w, 2, uint64_t(mask.size()));
+                    w.put(mask.constData(), mask.size());
+                } else {
+                    putHead(w, 2, 0);
+                }
+            }
+            break;
+        }
     }
 }
 
@@ -904,31 +935,31 @@ namespace {
 template <class Cells = CopyCells>
 void encodeMessageInto(const Message& m, Writer& w, Cells cells = {}) {
     switch (m.kind) {
-    case MessageKind::Hello:
-        putHead(w, 4, 5);
-        putInt(w, 1);
-        putText(w, m.objectName);
-        putText(w, m.guid);
-        putText(w, m.sessionId);
-        putInt(w, m.version);
-        break;
-    case MessageKind::Call:
-        putHead(w, 4, 3);
-        putInt(w, 2);
-        putText(w, m.method);
-        putList(w, m.args);
-        break;
-    case MessageKind::Reply:
-        putHead(w, 4, 3);
-        putInt(w, 3);
-        putInt(w, m.status);
-        putArgs(w, m.args, m.encodedArgs, m.unchangedArgs, cells);
-        break;
-    case MessageKind::Exception:
-        putHead(w, 4, 2);
-        putInt(w, 4);
-        putText(w, m.text);
-        break;
+        case MessageKind::Hello:
+            putHead(w, 4, 5);
+            putInt(w, 1);
+            putText(w, m.objectName);
+            putText(w, m.guid);
+            putText(w, m.sessionId);
+            putInt(w, m.version);
+            break;
+        case MessageKind::Call:
+            putHead(w, 4, 3);
+            putInt(w, 2);
+            putText(w, m.method);
+            putList(w, m.args);
+            break;
+        case MessageKind::Reply:
+            putHead(w, 4, 3);
+            putInt(w, 3);
+            putInt(w, m.status);
+            putArgs(w, m.args, m.encodedArgs, m.unchangedArgs, cells);
+            break;
+        case MessageKind::Exception:
+            putHead(w, 4, 2);
+            putInt(w, 4);
+            putText(w, m.text);
+            break;
     }
 }
 }  // namespace
@@ -967,9 +998,9 @@ std::vector<QByteArray> frameMessageParts(const Message& m) {
     std::vector<QByteArray> parts;
     size_t buffers = 0;
     for (const auto& e : m.encodedArgs) buffers += 1 + e.second->moreCells.size();
-    parts.reserve(2 + 2 * buffers);   // the writer holds on to the last part
+    parts.reserve(2 + 2 * buffers);  // the writer holds on to the last part
     parts.emplace_back(4, '\0');
-    QByteArray rest(4, '\0');   // what follows cells sent ahead, behind room for its chunk word
+    QByteArray rest(4, '\0');  // what follows cells sent ahead, behind room for its chunk word
     {
         Writer w(parts.front());
         encodeMessageInto(m, w, [&](Writer& wr, const QByteArray& cells) {
@@ -1138,32 +1169,32 @@ bool decodeMessage(const QByteArray& payload, Message* out, QString* error, Earl
     Message m;
     bool ok = false;
     switch (kind) {
-    case 1: {
-        int64_t version = 0;
-        m.kind = MessageKind::Hello;
-        ok = n == 5 && r.text(&m.objectName) && r.text(&m.guid) && r.text(&m.sessionId) && r.integer(&version);
-        if (ok && (version < 0 || version > 1000000)) ok = r.fail("bad protocol version");
-        m.version = int(version);
-        break;
-    }
-    case 2:
-        m.kind = MessageKind::Call;
-        ok = n == 3 && r.text(&m.method) && r.list(&m.args, 1);
-        break;
-    case 3: {
-        int64_t status = 0;
-        m.kind = MessageKind::Reply;
-        ok = n == 3 && r.integer(&status) && r.replyArgs(&m.args, &m.unchangedArgs);
-        if (ok && (status < INT32_MIN || status > INT32_MAX)) ok = r.fail("bad status");
-        m.status = int(status);
-        break;
-    }
-    case 4:
-        m.kind = MessageKind::Exception;
-        ok = n == 2 && r.text(&m.text);
-        break;
-    default:
-        return failWith(QStringLiteral("unknown message kind"));
+        case 1: {
+            int64_t version = 0;
+            m.kind = MessageKind::Hello;
+            ok = n == 5 && r.text(&m.objectName) && r.text(&m.guid) && r.text(&m.sessionId) && r.integer(&version);
+            if (ok && (version < 0 || version > 1000000)) ok = r.fail("bad protocol version");
+            m.version = int(version);
+            break;
+        }
+        case 2:
+            m.kind = MessageKind::Call;
+            ok = n == 3 && r.text(&m.method) && r.list(&m.args, 1);
+            break;
+        case 3: {
+            int64_t status = 0;
+            m.kind = MessageKind::Reply;
+            ok = n == 3 && r.integer(&status) && r.replyArgs(&m.args, &m.unchangedArgs);
+            if (ok && (status < INT32_MIN || status > INT32_MAX)) ok = r.fail("bad status");
+            m.status = int(status);
+            break;
+        }
+        case 4:
+            m.kind = MessageKind::Exception;
+            ok = n == 2 && r.text(&m.text);
+            break;
+        default:
+            return failWith(QStringLiteral("unknown message kind"));
     }
     if (ok && !r.atEnd()) ok = r.fail("trailing bytes after message");
     if (!ok) return failWith(r.error().isEmpty() ? QStringLiteral("bad message") : r.error());
@@ -1212,17 +1243,17 @@ bool isValidUtf8(const char* s, qsizetype n) {
         if (c < 0x80) {
             ++p;
         } else if (c < 0xC2) {
-            return false;   // a continuation byte, or an overlong two-byte form
+            return false;  // a continuation byte, or an overlong two-byte form
         } else if (c < 0xE0) {
             if (e - p < 2 || !cont(p[1])) return false;
             p += 2;
         } else if (c < 0xF0) {
             if (e - p < 3 || !cont(p[1]) || !cont(p[2])) return false;
-            if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] >= 0xA0)) return false;   // overlong; surrogate
+            if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] >= 0xA0)) return false;  // overlong; surrogate
             p += 3;
         } else if (c < 0xF5) {
             if (e - p < 4 || !cont(p[1]) || !cont(p[2]) || !cont(p[3])) return false;
-            if ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] >= 0x90)) return false;   // overlong; past U+10FFFF
+            if ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] >= 0x90)) return false;  // overlong; past U+10FFFF
             p += 4;
         } else {
             return false;
@@ -1238,8 +1269,10 @@ void PacketWriter::grow(qsizetype n) {
     // Doubling steps from 64 KiB, or what the array already holds beyond its size (after a slow path).
     const qsizetype used = bytes();
     qsizetype want = used + n;
-    if (want > buf_.capacity()) want = std::max({want, buf_.capacity() * 2, qsizetype(64 * 1024)});
-    else want = buf_.capacity();
+    if (want > buf_.capacity())
+        want = std::max({want, buf_.capacity() * 2, qsizetype(64 * 1024)});
+    else
+        want = buf_.capacity();
     buf_.resize(want);
     begin_ = buf_.data();
     cur_ = begin_ + used;
@@ -1270,18 +1303,32 @@ void PacketWriter::longUtf8(const char* p, qsizetype n) {
 }
 void PacketWriter::value(const Variant& v) {
     switch (v.kind()) {
-    case VariantKind::Null: null(); break;
-    case VariantKind::Bool: boolean(*v.get_if<bool>()); break;
-    case VariantKind::Int32: int32(*v.get_if<int32_t>()); break;
-    case VariantKind::Int64: int64(*v.get_if<int64_t>()); break;
-    case VariantKind::Double: real(*v.get_if<double>()); break;
-    case VariantKind::DateTime: dateTime(*v.get_if<DateTimeValue>()); break;
-    case VariantKind::Array:
-    case VariantKind::Packet:
-    case VariantKind::Delta: null(); break;
-    default:
-        through([&](Writer& w) { encodeInto(v, w); });
-        break;
+        case VariantKind::Null:
+            null();
+            break;
+        case VariantKind::Bool:
+            boolean(*v.get_if<bool>());
+            break;
+        case VariantKind::Int32:
+            int32(*v.get_if<int32_t>());
+            break;
+        case VariantKind::Int64:
+            int64(*v.get_if<int64_t>());
+            break;
+        case VariantKind::Double:
+            real(*v.get_if<double>());
+            break;
+        case VariantKind::DateTime:
+            dateTime(*v.get_if<DateTimeValue>());
+            break;
+        case VariantKind::Array:
+        case VariantKind::Packet:
+        case VariantKind::Delta:
+            null();
+            break;
+        default:
+            through([&](Writer& w) { encodeInto(v, w); });
+            break;
     }
 }
 
@@ -1377,7 +1424,7 @@ FrameBuffer::Result FrameBuffer::take(QByteArray* payload, QString* error) {
             return Result::Error;
         }
         if (buffered() < 4 + n) {
-            buf_.reserve(pos_ + 4 + n);   // the rest of the frame arrives without reallocations
+            buf_.reserve(pos_ + 4 + n);  // the rest of the frame arrives without reallocations
             return Result::NeedMore;
         }
         if (body > 0) {
@@ -1386,7 +1433,7 @@ FrameBuffer::Result FrameBuffer::take(QByteArray* payload, QString* error) {
             if (n <= kHeadRoom) {
                 std::memcpy(body_.data() + kHeadRoom - n, head, size_t(n));
                 *payload = std::move(body_);
-                payload->remove(0, kHeadRoom - n);   // moves no bytes
+                payload->remove(0, kHeadRoom - n);  // moves no bytes
             } else {
                 QByteArray joined;
                 joined.reserve(n + body);

@@ -32,12 +32,12 @@ constexpr int kOldestProtocolVersion = 1;
 constexpr int kUnchangedMarkVersion = 2;
 constexpr int kChunkedFrameVersion = 3;
 constexpr int kWidthHintVersion = 4;
-constexpr qsizetype kMaxFrame = 64 * 1024 * 1024;   // bytes of one message
+constexpr qsizetype kMaxFrame = 64 * 1024 * 1024;  // bytes of one message
 // The length word of a chunk that more parts of its frame follow (see FrameBuffer).
 constexpr quint32 kMoreChunks = 0x80000000u;
 // With kMoreChunks: the chunk is a width hint, not a part of the message (see FrameBuffer).
 constexpr quint32 kHintChunk = 0x40000000u;
-constexpr int kMaxDepth = 32;                        // nesting of arrays and packets
+constexpr int kMaxDepth = 32;  // nesting of arrays and packets
 // Values in one message, all levels together; an array or a packet row also counts as
 // kContainerWeight values, for the memory it takes beyond its elements. This bounds what one
 // hostile frame can make the decoder allocate (a frame of empty arrays would otherwise cost some
@@ -183,9 +183,7 @@ public:
     qint64 rows() const { return rows_; }
     qsizetype bytes() const { return cur_ - begin_; }
     // True while the packet fits in one message the reader accepts (frame size and element budget).
-    bool fits() const {
-        return bytes() + 4096 <= kMaxFrame && rows_ * (qint64(fields_.size()) + kContainerWeight) <= kMaxElements;
-    }
+    bool fits() const { return bytes() + 4096 <= kMaxFrame && rows_ * (qint64(fields_.size()) + kContainerWeight) <= kMaxElements; }
     // The fields may still be changed (the types of computed columns) until the packet is taken.
     QVector<FieldDef>& fields() { return fields_; }
     std::shared_ptr<const EncodedPacket> take();
@@ -221,7 +219,7 @@ private:
     void through(F f);
 
     QVector<FieldDef> fields_;
-    QByteArray buf_;   // its size is the room made; the cells are [begin_, cur_)
+    QByteArray buf_;  // its size is the room made; the cells are [begin_, cur_)
     char* begin_ = nullptr;
     char* cur_ = nullptr;
     char* end_ = nullptr;
@@ -280,7 +278,7 @@ bool decodeMessage(const QByteArray& payload, Message* out, QString* error, Earl
 
 // Framing.
 QByteArray frame(const QByteArray& payload);
-QByteArray frameMessage(const Message& m);   // frame(encodeMessage(m)) without the copy
+QByteArray frameMessage(const Message& m);  // frame(encodeMessage(m)) without the copy
 // The same frame in parts to be sent one after another (together they are frameMessage(m)): the cells
 // of a large packet a reply carries in wire form go out of their own buffer instead of being copied.
 // A reply whose packet was sent ahead ends its chunked frame: a chunk of what follows the packet's
@@ -356,7 +354,7 @@ private:
     qsizetype lastChunkBytes_ = 0;
     // The chunks of the frame being read, behind room for its last part (kHeadRoom).
     QByteArray body_;
-    qsizetype chunkLeft_ = 0;   // bytes of the chunk being read still to come: they go straight to body_
+    qsizetype chunkLeft_ = 0;  // bytes of the chunk being read still to come: they go straight to body_
     QByteArray* roomIn_ = nullptr;
     qsizetype roomAt_ = 0;
     int chunksRead_ = 0;

@@ -21,8 +21,7 @@ public:
     bool open(const QString& path, QString* error) {
         const QFileInfo fi(path);
         if (!fi.isFile()) return *error = QStringLiteral("文件不存在：%1").arg(path), false;
-        if (fi.size() > kMaxImportBytes)
-            return *error = QStringLiteral("EXCEL文件过大（超过 %1 MB），请分成几个文件导入").arg(kMaxImportBytes >> 20), false;
+        if (fi.size() > kMaxImportBytes) return *error = QStringLiteral("EXCEL文件过大（超过 %1 MB），请分成几个文件导入").arg(kMaxImportBytes >> 20), false;
         const int rc = freexl_open(QFile::encodeName(path).constData(), &h_);
         if (rc != FREEXL_OK) {
             h_ = nullptr;
@@ -37,8 +36,7 @@ public:
 
     bool sheetNames(QStringList* names, QString* error) const {
         unsigned int count = 0;
-        if (freexl_get_info(h_, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
-            return *error = QStringLiteral("不是有效的EXCEL(.xls)文件"), false;
+        if (freexl_get_info(h_, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) return *error = QStringLiteral("不是有效的EXCEL(.xls)文件"), false;
         for (unsigned int i = 0; i < count && i < 0xFFFF; ++i) {
             const char* name = nullptr;
             if (freexl_get_worksheet_name(h_, static_cast<unsigned short>(i), &name) != FREEXL_OK || !name)
@@ -60,17 +58,20 @@ QString numberText(double v) {
 
 QString cellText(const FreeXL_CellValue& c) {
     switch (c.type) {
-    case FREEXL_CELL_INT: return QString::number(c.value.int_value);
-    case FREEXL_CELL_DOUBLE: return numberText(c.value.double_value);
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-    case FREEXL_CELL_TIME: {
-        const QString t = QString::fromUtf8(c.value.text_value).trimmed();
-        return t.isEmpty() ? QString() : t;
-    }
-    default: return QString();
+        case FREEXL_CELL_INT:
+            return QString::number(c.value.int_value);
+        case FREEXL_CELL_DOUBLE:
+            return numberText(c.value.double_value);
+        case FREEXL_CELL_TEXT:
+        case FREEXL_CELL_SST_TEXT:
+        case FREEXL_CELL_DATE:
+        case FREEXL_CELL_DATETIME:
+        case FREEXL_CELL_TIME: {
+            const QString t = QString::fromUtf8(c.value.text_value).trimmed();
+            return t.isEmpty() ? QString() : t;
+        }
+        default:
+            return QString();
     }
 }
 

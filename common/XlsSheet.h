@@ -19,12 +19,12 @@ constexpr qint64 kMaxImportBytes = 16 * 1024 * 1024;
 constexpr int kMaxImportRows = 20000;
 
 struct SheetRow {
-    int sheetRow = 0;          // 1-based row number in the sheet
-    QStringList cells;         // one per header column; a null QString for an empty cell
+    int sheetRow = 0;   // 1-based row number in the sheet
+    QStringList cells;  // one per header column; a null QString for an empty cell
 };
 
 struct SheetTable {
-    QStringList header;        // the trimmed texts of row 1
+    QStringList header;  // the trimmed texts of row 1
     std::vector<SheetRow> rows;
 
     // The column whose header equals `name` (the first such), or -1.

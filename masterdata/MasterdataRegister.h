@@ -5,8 +5,8 @@
 namespace belq::masterdata {
 
 void Register();
-void registerGoods();   // goods/
-void registerPartners();   // partners/
-void registerLists();   // lists/
+void registerGoods();     // goods/
+void registerPartners();  // partners/
+void registerLists();     // lists/
 
 }  // namespace belq::masterdata

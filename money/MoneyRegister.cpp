@@ -2,7 +2,7 @@
 
 namespace belq::money {
 
-void registerBills();   // bills/
+void registerBills();  // bills/
 
 void Register() { registerBills(); }
 

@@ -49,8 +49,7 @@ std::vector<Adapter> listAdapters() {
         adapters.push_back(a);
     }
     freeifaddrs(list);
-    std::sort(adapters.begin(), adapters.end(),
-              [](const Adapter& x, const Adapter& y) { return x.ifindex < y.ifindex; });
+    std::sort(adapters.begin(), adapters.end(), [](const Adapter& x, const Adapter& y) { return x.ifindex < y.ifindex; });
     return adapters;
 }
 
@@ -87,9 +86,7 @@ PINDREL_EXPORT char16_t* GetNetMac(int32_t index) {
     return newAsciiText(mac);
 }
 
-PINDREL_EXPORT char16_t* GetVersion(void) {
-    return newAsciiText("1.0.0.3 ~ 20050204");
-}
+PINDREL_EXPORT char16_t* GetVersion(void) { return newAsciiText("1.0.0.3 ~ 20050204"); }
 
 PINDREL_EXPORT char16_t* GetDescription(void) {
     return newAsciiText(

@@ -4,9 +4,9 @@
 
 #include <QByteArray>
 
+#include <iconv.h>
 #include <cerrno>
 #include <cstdlib>
-#include <iconv.h>
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "pinyin/pinyin_core.h"
 
+#include <iconv.h>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <iconv.h>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -27,53 +27,243 @@ struct Level1Row {
 };
 
 constexpr Level1Row kLevel1[] = {
-    {0xB0A1, 0xB0C4, 'a'}, {0xB0C5, 0xB2C0, 'b'}, {0xB2C1, 0xB4ED, 'c'}, {0xB4EE, 0xB6E9, 'd'},
-    {0xB6EA, 0xB7A1, 'e'}, {0xB7A2, 0xB8C0, 'f'}, {0xB8C1, 0xB9FD, 'g'}, {0xB9FE, 0xBBF6, 'h'},
-    {0xBBF7, 0xBFA5, 'j'}, {0xBFA6, 0xC0AB, 'k'}, {0xC0AC, 0xC2E7, 'l'}, {0xC2E8, 0xC4C2, 'm'},
-    {0xC4C3, 0xC5B5, 'n'}, {0xC5B6, 0xC5BD, 'o'}, {0xC5BE, 0xC6D9, 'p'}, {0xC6DA, 0xC8BA, 'q'},
-    {0xC8BB, 0xC8F5, 'r'}, {0xC8F6, 0xCBF9, 's'}, {0xCBFA, 0xCDD9, 't'}, {0xCDDA, 0xCEF3, 'w'},
-    {0xCEF4, 0xD1B8, 'x'}, {0xD1B9, 0xD4D0, 'y'}, {0xD4D1, 0xD7F9, 'z'},
+    {0xB0A1, 0xB0C4, 'a'}, {0xB0C5, 0xB2C0, 'b'}, {0xB2C1, 0xB4ED, 'c'}, {0xB4EE, 0xB6E9, 'd'}, {0xB6EA, 0xB7A1, 'e'}, {0xB7A2, 0xB8C0, 'f'},
+    {0xB8C1, 0xB9FD, 'g'}, {0xB9FE, 0xBBF6, 'h'}, {0xBBF7, 0xBFA5, 'j'}, {0xBFA6, 0xC0AB, 'k'}, {0xC0AC, 0xC2E7, 'l'}, {0xC2E8, 0xC4C2, 'm'},
+    {0xC4C3, 0xC5B5, 'n'}, {0xC5B6, 0xC5BD, 'o'}, {0xC5BE, 0xC6D9, 'p'}, {0xC6DA, 0xC8BA, 'q'}, {0xC8BB, 0xC8F5, 'r'}, {0xC8F6, 0xCBF9, 's'},
+    {0xCBFA, 0xCDD9, 't'}, {0xCDDA, 0xCEF3, 'w'}, {0xCEF4, 0xD1B8, 'x'}, {0xD1B9, 0xD4D0, 'y'}, {0xD4D1, 0xD7F9, 'z'},
 };
 
 // GB2312 level-2 block (ordered by radical): one line per lead byte 0xD8-0xF7, one letter per second byte
 // 0xA1-0xFE; '-' marks the 42 component characters (radicals), which have no initial and stay unchanged.
 constexpr const char* kLevel2[32] = {
-    /* 0xD8 */ "cjwgnspgcgne-y-b" "tyyzdxykygt-jnnj" "qmbsgzscyjsyy-pg" "kbzgy-ywykgkljsw" "kpjqhy-w-dzlsgmr" "ypywwcckznkyyg",
-    /* 0xD9 */ "ttnjjeykkzytcjnm" "cylqlypyqfqrpzsl" "wbtgkjfyxjwzltbn" "cxjjjjzxdttsqzyc" "dxxhgck-phffss-y" "bgmxlpbyll-hlx",
-    /* 0xDA */ "s-zm-jhsojnghdzq" "yklgjhxgqzhxqgke" "zzwyscscjxyeyxad" "zpmdssmzjzqjyzc-" "j-wqjbdzbxgznzcp" "whkxhqkmwfbpby",
-    /* 0xDB */ "dtjzzkqhylygxfpt" "yjyyzpszlfchmqsh" "gmxxsxj--dcsbbqb" "efsjyhxwgzkpylqb" "gldlcctnmayddkss" "ngycsgxlyzaybn",
-    /* 0xDC */ "ptsdkdylhgymylcx" "py-jndqjwxqxfyyf" "jlejpzrxccqwqqsb" "zkymgplbmjrqcfln" "ymyqmsqyrbcjthzt" "qfrxqhxmjjcjlx",
-    /* 0xDD */ "xgjmshzkbswyemyl" "txfsydsglycjqxsj" "nqbsctyhbftdcyzd" "jwyghqfrxwckqkxe" "bptlpxjzsrmebwhj" "lbjslyysmdxlcl",
-    /* 0xDE */ "qkxlhxjrzjmfqhxh" "wywsbhtrxxglhqhf" "nm-ykldyxzpwlgg-" "mtcfpajjzyljtyan" "jgbjplqgdzyqyaxb" "kysecjsznslyzh",
-    /* 0xDF */ "zxlzcghpxzhznytd" "sbcjkdlzayfmydle" "bbgqyzkxgldndnys" "kjshdlyxbcghxypk" "dqmmzngmmclgwzsz" "xzjfznmlzzthcs",
-    /* 0xE0 */ "ydbdllscddnlkjyk" "jsycjlkohqasdknh" "csganhdaashtcplc" "pqybsdmpjlpzjoql" "cdhjjysprchn-nnl" "hlyyqyhwzptczg",
-    /* 0xE1 */ "wwmzffjqqqqyxacl" "bhkdjxdgmmydjxzl" "lsygxgkjrywzwycl" "zmssjzldbydcpcxy" "hlxchyzjq--qagmn" "yxpfrkssbjlyxy",
-    /* 0xE2 */ "syglnscmhswwmnzj" "jlxxhchsy--ctxry" "cyxbyhcsmxjsznpw" "gpxxtaybgajcxly-" "dccwzocwkccsbnhc" "pdyznfcyytyckx",
-    /* 0xE3 */ "kybsqkkytqqxfcwc" "hcykelzqbsqyjqcc" "lmthsywhmktlkjly" "cxwhyqqhtqk-pq-q" "scfymmdmgbwhwlgs" "llysdlmlxpthmj",
-    /* 0xE4 */ "hwljzyhzjxhtxjlh" "xrswlwzjcbxmhzqx" "sdzpmgfcsglsxymq" "shxpjxwmyqksmypl" "rthbxftpmhyxlchl" "hlzylxgsssstcl",
-    /* 0xE5 */ "sltclrpbhzhxyyfh" "b-gdmycnqqwlqhjj" "-ywjzyejjdhpblqx" "tqkwhlchqxagtlxl" "jxmsl-htzkzjecxj" "cjnmfby-sfywyb",
-    /* 0xE6 */ "jzgnysdzsqyrsljp" "clpwxsdwejbjcbcn" "aytwgmpabclyqpcl" "zxsbnmsggfnzjjbz" "sfzyndxhplqkzczw" "alsbccjx-yzhwk",
-    /* 0xE7 */ "ypsgxfzfcdkhjgxd" "lqfsgdslqwzkxtmh" "sbgzmjzrglyjbpml" "msxlzjqshzyj-zyd" "jwbmjklddpmjegxy" "hylxhlqyqhkycw",
-    /* 0xE8 */ "cjmyyxnatjhyccxz" "pcqlbzwwytwbqcml" "pmyrjcccxfpznzzl" "jplxxyztzlgdldck" "lyrzzgqtgjhhgjlj" "axfgfjzslcfdqz",
-    /* 0xE9 */ "lclgjdjcsnclljpj" "qdcclcjxmyzftsxg" "cgsbrzxjqqctzhgy" "qtjqqlzxjylylbcy" "amcstylpdjbyregk" "jzyzhlyszqlznw",
-    /* 0xEA */ "czcllwjqjjjkdgjz" "olbbzppglghtgzxy" "ghzmycnqsycyhbhg" "xkamtxyxnbskyzzg" "jzlqjdfcjxdygjqj" "jpmgwgjjjpkqsb",
-    /* 0xEB */ "gbmmcjssclpqpdxc" "dyyky-cjddyygywr" "hjrtgznyqldkljsz" "zgzqzjgdykshpzmt" "lcpwnjafyzdjcnmw" "escyglbtzcgmss",
-    /* 0xEC */ "llyxqsxsbsjsbbsg" "ghfjlypmzjnlyywd" "qshzxtyywhmzyhyw" "dbxbtlmsyyyfsxjc" "-txxlhjhf-sxzqhf" "zmzcztqcxzxrtt",
-    /* 0xED */ "djhnnyzqqmnqdmmg" "-ytxmjgdhcdyzbff" "allztdltfxmxqzdn" "gwqdbdczjdxbzgsq" "qddjcmbkzffxmkdm" "dsyyszcmljdsyn",
-    /* 0xEE */ "sprskmkmpcklgdbq" "tfzswtfgglyplljz" "hgj-gypzltcsmcnb" "tjbqfkthbyzgkpbb" "ymtdssxtbnpdkley" "cjnyddykztdhqh",
-    /* 0xEF */ "sdzsctarlltkzlge" "cllkjlqjaqnbdkkg" "hpjtzqksecshalqf" "mmgjnlyjbbtmlyzx" "dcjpldlpcqdhzycb" "zsczbzmsljflkr",
-    /* 0xF0 */ "zjsnfrgjhxpdhyjy" "bzgdljcsezgxlblh" "yxtwmabchecmwyjy" "zlljjyhlg-djlsly" "gkdzpzxjyyzlwcxs" "zfgwyydlyhcljs",
-    /* 0xF1 */ "cmbjhblyzlycblyd" "pdqysxqzbytdkyyj" "y-cnrjmpdjgklclj" "bctbjddbblblczqr" "ppxjcglzcshltolj" "nmdddlngkaqhqh",
-    /* 0xF2 */ "jhykheznmshrp-qq" "jchgmfprxhjgdych" "ghlyrzqlcyqjnzsq" "tkqjymszswlcfqqq" "xyfggyptqwlmcrnf" "kkfsyylqbmqamm",
-    /* 0xF3 */ "myxctpshcptxxzzs" "mphpshmclmldqfyq" "xszyjdjjzzhqpdsz" "glstjbckbxyqzjsg" "psxqzqzrqtbdkyxz" "khhgflbcsmdldg",
-    /* 0xF4 */ "dzdblzyycxnncsyb" "zbfglzzxswmsccmq" "njqsbdqsjtxxmblt" "xzclzshzcxrqjgjy" "lxzfjphy-zqqydfq" "jjlzznzjcdgzyg",
-    /* 0xF5 */ "ctxmzysctlkphtxh" "tlbjxjlxscdqxcbb" "tjfqzfsltjbtkqbx" "xjjljchczdbzjdcz" "jdcprnpqcjpfczlc" "lzxzdmxmphjsgz",
-    /* 0xF6 */ "gszzqlylwtjpfsya" "xmcjbtzyycwmytcs" "jjlqcqlwzmalbxyf" "bpnlsfhtgjwejjxx" "glljstgshjqlzfkc" "gnndszfdeqfhbs",
-    /* 0xF7 */ "aqtgylbxmmygszld" "ydqmjjrgbjtkgdhg" "kblqkbdmbylxwcxy" "ttybkmrtjzxqjbhl" "mhmjjzmqasldcyxy" "qdlqcafywyxqhz",
+    /* 0xD8 */
+    "cjwgnspgcgne-y-b"
+    "tyyzdxykygt-jnnj"
+    "qmbsgzscyjsyy-pg"
+    "kbzgy-ywykgkljsw"
+    "kpjqhy-w-dzlsgmr"
+    "ypywwcckznkyyg",
+    /* 0xD9 */
+    "ttnjjeykkzytcjnm"
+    "cylqlypyqfqrpzsl"
+    "wbtgkjfyxjwzltbn"
+    "cxjjjjzxdttsqzyc"
+    "dxxhgck-phffss-y"
+    "bgmxlpbyll-hlx",
+    /* 0xDA */
+    "s-zm-jhsojnghdzq"
+    "yklgjhxgqzhxqgke"
+    "zzwyscscjxyeyxad"
+    "zpmdssmzjzqjyzc-"
+    "j-wqjbdzbxgznzcp"
+    "whkxhqkmwfbpby",
+    /* 0xDB */
+    "dtjzzkqhylygxfpt"
+    "yjyyzpszlfchmqsh"
+    "gmxxsxj--dcsbbqb"
+    "efsjyhxwgzkpylqb"
+    "gldlcctnmayddkss"
+    "ngycsgxlyzaybn",
+    /* 0xDC */
+    "ptsdkdylhgymylcx"
+    "py-jndqjwxqxfyyf"
+    "jlejpzrxccqwqqsb"
+    "zkymgplbmjrqcfln"
+    "ymyqmsqyrbcjthzt"
+    "qfrxqhxmjjcjlx",
+    /* 0xDD */
+    "xgjmshzkbswyemyl"
+    "txfsydsglycjqxsj"
+    "nqbsctyhbftdcyzd"
+    "jwyghqfrxwckqkxe"
+    "bptlpxjzsrmebwhj"
+    "lbjslyysmdxlcl",
+    /* 0xDE */
+    "qkxlhxjrzjmfqhxh"
+    "wywsbhtrxxglhqhf"
+    "nm-ykldyxzpwlgg-"
+    "mtcfpajjzyljtyan"
+    "jgbjplqgdzyqyaxb"
+    "kysecjsznslyzh",
+    /* 0xDF */
+    "zxlzcghpxzhznytd"
+    "sbcjkdlzayfmydle"
+    "bbgqyzkxgldndnys"
+    "kjshdlyxbcghxypk"
+    "dqmmzngmmclgwzsz"
+    "xzjfznmlzzthcs",
+    /* 0xE0 */
+    "ydbdllscddnlkjyk"
+    "jsycjlkohqasdknh"
+    "csganhdaashtcplc"
+    "pqybsdmpjlpzjoql"
+    "cdhjjysprchn-nnl"
+    "hlyyqyhwzptczg",
+    /* 0xE1 */
+    "wwmzffjqqqqyxacl"
+    "bhkdjxdgmmydjxzl"
+    "lsygxgkjrywzwycl"
+    "zmssjzldbydcpcxy"
+    "hlxchyzjq--qagmn"
+    "yxpfrkssbjlyxy",
+    /* 0xE2 */
+    "syglnscmhswwmnzj"
+    "jlxxhchsy--ctxry"
+    "cyxbyhcsmxjsznpw"
+    "gpxxtaybgajcxly-"
+    "dccwzocwkccsbnhc"
+    "pdyznfcyytyckx",
+    /* 0xE3 */
+    "kybsqkkytqqxfcwc"
+    "hcykelzqbsqyjqcc"
+    "lmthsywhmktlkjly"
+    "cxwhyqqhtqk-pq-q"
+    "scfymmdmgbwhwlgs"
+    "llysdlmlxpthmj",
+    /* 0xE4 */
+    "hwljzyhzjxhtxjlh"
+    "xrswlwzjcbxmhzqx"
+    "sdzpmgfcsglsxymq"
+    "shxpjxwmyqksmypl"
+    "rthbxftpmhyxlchl"
+    "hlzylxgsssstcl",
+    /* 0xE5 */
+    "sltclrpbhzhxyyfh"
+    "b-gdmycnqqwlqhjj"
+    "-ywjzyejjdhpblqx"
+    "tqkwhlchqxagtlxl"
+    "jxmsl-htzkzjecxj"
+    "cjnmfby-sfywyb",
+    /* 0xE6 */
+    "jzgnysdzsqyrsljp"
+    "clpwxsdwejbjcbcn"
+    "aytwgmpabclyqpcl"
+    "zxsbnmsggfnzjjbz"
+    "sfzyndxhplqkzczw"
+    "alsbccjx-yzhwk",
+    /* 0xE7 */
+    "ypsgxfzfcdkhjgxd"
+    "lqfsgdslqwzkxtmh"
+    "sbgzmjzrglyjbpml"
+    "msxlzjqshzyj-zyd"
+    "jwbmjklddpmjegxy"
+    "hylxhlqyqhkycw",
+    /* 0xE8 */
+    "cjmyyxnatjhyccxz"
+    "pcqlbzwwytwbqcml"
+    "pmyrjcccxfpznzzl"
+    "jplxxyztzlgdldck"
+    "lyrzzgqtgjhhgjlj"
+    "axfgfjzslcfdqz",
+    /* 0xE9 */
+    "lclgjdjcsnclljpj"
+    "qdcclcjxmyzftsxg"
+    "cgsbrzxjqqctzhgy"
+    "qtjqqlzxjylylbcy"
+    "amcstylpdjbyregk"
+    "jzyzhlyszqlznw",
+    /* 0xEA */
+    "czcllwjqjjjkdgjz"
+    "olbbzppglghtgzxy"
+    "ghzmycnqsycyhbhg"
+    "xkamtxyxnbskyzzg"
+    "jzlqjdfcjxdygjqj"
+    "jpmgwgjjjpkqsb",
+    /* 0xEB */
+    "gbmmcjssclpqpdxc"
+    "dyyky-cjddyygywr"
+    "hjrtgznyqldkljsz"
+    "zgzqzjgdykshpzmt"
+    "lcpwnjafyzdjcnmw"
+    "escyglbtzcgmss",
+    /* 0xEC */
+    "llyxqsxsbsjsbbsg"
+    "ghfjlypmzjnlyywd"
+    "qshzxtyywhmzyhyw"
+    "dbxbtlmsyyyfsxjc"
+    "-txxlhjhf-sxzqhf"
+    "zmzcztqcxzxrtt",
+    /* 0xED */
+    "djhnnyzqqmnqdmmg"
+    "-ytxmjgdhcdyzbff"
+    "allztdltfxmxqzdn"
+    "gwqdbdczjdxbzgsq"
+    "qddjcmbkzffxmkdm"
+    "dsyyszcmljdsyn",
+    /* 0xEE */
+    "sprskmkmpcklgdbq"
+    "tfzswtfgglyplljz"
+    "hgj-gypzltcsmcnb"
+    "tjbqfkthbyzgkpbb"
+    "ymtdssxtbnpdkley"
+    "cjnyddykztdhqh",
+    /* 0xEF */
+    "sdzsctarlltkzlge"
+    "cllkjlqjaqnbdkkg"
+    "hpjtzqksecshalqf"
+    "mmgjnlyjbbtmlyzx"
+    "dcjpldlpcqdhzycb"
+    "zsczbzmsljflkr",
+    /* 0xF0 */
+    "zjsnfrgjhxpdhyjy"
+    "bzgdljcsezgxlblh"
+    "yxtwmabchecmwyjy"
+    "zlljjyhlg-djlsly"
+    "gkdzpzxjyyzlwcxs"
+    "zfgwyydlyhcljs",
+    /* 0xF1 */
+    "cmbjhblyzlycblyd"
+    "pdqysxqzbytdkyyj"
+    "y-cnrjmpdjgklclj"
+    "bctbjddbblblczqr"
+    "ppxjcglzcshltolj"
+    "nmdddlngkaqhqh",
+    /* 0xF2 */
+    "jhykheznmshrp-qq"
+    "jchgmfprxhjgdych"
+    "ghlyrzqlcyqjnzsq"
+    "tkqjymszswlcfqqq"
+    "xyfggyptqwlmcrnf"
+    "kkfsyylqbmqamm",
+    /* 0xF3 */
+    "myxctpshcptxxzzs"
+    "mphpshmclmldqfyq"
+    "xszyjdjjzzhqpdsz"
+    "glstjbckbxyqzjsg"
+    "psxqzqzrqtbdkyxz"
+    "khhgflbcsmdldg",
+    /* 0xF4 */
+    "dzdblzyycxnncsyb"
+    "zbfglzzxswmsccmq"
+    "njqsbdqsjtxxmblt"
+    "xzclzshzcxrqjgjy"
+    "lxzfjphy-zqqydfq"
+    "jjlzznzjcdgzyg",
+    /* 0xF5 */
+    "ctxmzysctlkphtxh"
+    "tlbjxjlxscdqxcbb"
+    "tjfqzfsltjbtkqbx"
+    "xjjljchczdbzjdcz"
+    "jdcprnpqcjpfczlc"
+    "lzxzdmxmphjsgz",
+    /* 0xF6 */
+    "gszzqlylwtjpfsya"
+    "xmcjbtzyycwmytcs"
+    "jjlqcqlwzmalbxyf"
+    "bpnlsfhtgjwejjxx"
+    "glljstgshjqlzfkc"
+    "gnndszfdeqfhbs",
+    /* 0xF7 */
+    "aqtgylbxmmygszld"
+    "ydqmjjrgbjtkgdhg"
+    "kblqkbdmbylxwcxy"
+    "ttybkmrtjzxqjbhl"
+    "mhmjjzmqasldcyxy"
+    "qdlqcafywyxqhz",
 };
 
-constexpr unsigned kLow = 0xA1;              // lowest byte that takes part in a pair
-constexpr unsigned kSpan = 0x100 - kLow;     // 95 possible values of each byte of a pair
+constexpr unsigned kLow = 0xA1;           // lowest byte that takes part in a pair
+constexpr unsigned kSpan = 0x100 - kLow;  // 95 possible values of each byte of a pair
 
 constexpr std::size_t litLen(const char* s) {
     std::size_t n = 0;
@@ -152,9 +342,12 @@ constexpr Level1LeadTables buildLevel1LeadTables() {
             if (row == rowOf(lead * 256 + trail - 1)) continue;
             // Rows only go up by one inside a lead byte (or end once at the span's end).
             if (row != (changes == 0 ? t.firstRow[i] : rowOf(lead * 256 + trail - 1)) + 1u) t.fits = false;
-            if (changes == 0) t.step1[i] = static_cast<unsigned char>(trail - 1);
-            else if (changes == 1) t.step2[i] = static_cast<unsigned char>(trail - 1);
-            else t.fits = false;
+            if (changes == 0)
+                t.step1[i] = static_cast<unsigned char>(trail - 1);
+            else if (changes == 1)
+                t.step2[i] = static_cast<unsigned char>(trail - 1);
+            else
+                t.fits = false;
             ++changes;
         }
     }
@@ -201,8 +394,7 @@ std::size_t badGbkLength(const unsigned char* p, std::size_t left) {
 // Decodes GBK to the encoding of cd, appending to out (a byte container). Undecodable characters become
 // the replacement bytes repl[0..replLen).
 template <typename Bytes>
-void decodeGbk(Iconv& cd, std::string_view gbk, Bytes& out, const char* repl, std::size_t replLen,
-               std::size_t maxPerByte) {
+void decodeGbk(Iconv& cd, std::string_view gbk, Bytes& out, const char* repl, std::size_t replLen, std::size_t maxPerByte) {
     cd.reset();
     char* in = const_cast<char*>(gbk.data());
     std::size_t inLeft = gbk.size();
@@ -233,9 +425,12 @@ void decodeGbk(Iconv& cd, std::string_view gbk, Bytes& out, const char* repl, st
 // Length of the UTF-8 sequence at p when it is well formed, else 1 (the byte is copied as it is).
 std::size_t utf8Length(const unsigned char* p, std::size_t left) {
     std::size_t n = 1;
-    if (p[0] >= 0xC2 && p[0] <= 0xDF) n = 2;
-    else if (p[0] >= 0xE0 && p[0] <= 0xEF) n = 3;
-    else if (p[0] >= 0xF0 && p[0] <= 0xF4) n = 4;
+    if (p[0] >= 0xC2 && p[0] <= 0xDF)
+        n = 2;
+    else if (p[0] >= 0xE0 && p[0] <= 0xEF)
+        n = 3;
+    else if (p[0] >= 0xF0 && p[0] <= 0xF4)
+        n = 4;
     if (n == 1 || n > left) return 1;
     for (std::size_t i = 1; i < n; ++i) {
         if ((p[i] & 0xC0) != 0x80) return 1;
@@ -299,10 +494,9 @@ size_t hzToPyScalar(const unsigned char* in, size_t len, unsigned char* out, siz
 
 // Initials of up to 16 pairs given by their first and second bytes; 0 for pairs that stay unchanged.
 PINDREL_AVX512 inline __m128i lookupInitials(__m128i leads, __m128i trails, unsigned n) {
-    const __m512i idx = _mm512_sub_epi32(
-        _mm512_add_epi32(_mm512_mullo_epi32(_mm512_cvtepu8_epi32(leads), _mm512_set1_epi32(kSpan)),
-                         _mm512_cvtepu8_epi32(trails)),
-        _mm512_set1_epi32(kLow * kSpan + kLow));
+    const __m512i idx =
+        _mm512_sub_epi32(_mm512_add_epi32(_mm512_mullo_epi32(_mm512_cvtepu8_epi32(leads), _mm512_set1_epi32(kSpan)), _mm512_cvtepu8_epi32(trails)),
+                         _mm512_set1_epi32(kLow * kSpan + kLow));
     const __mmask16 active = static_cast<__mmask16>(n >= 16 ? 0xFFFFu : (1u << n) - 1u);
     const __m512i words = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), active, idx, kPairTable.data(), 1);
     return _mm512_cvtepi32_epi8(words);
@@ -310,10 +504,9 @@ PINDREL_AVX512 inline __m128i lookupInitials(__m128i leads, __m128i trails, unsi
 
 // The same for up to 8 pairs, with a narrower gather.
 PINDREL_AVX512 inline __m128i lookupInitials8(__m128i leads, __m128i trails, unsigned n) {
-    const __m256i idx = _mm256_sub_epi32(
-        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_cvtepu8_epi32(leads), _mm256_set1_epi32(kSpan)),
-                         _mm256_cvtepu8_epi32(trails)),
-        _mm256_set1_epi32(kLow * kSpan + kLow));
+    const __m256i idx =
+        _mm256_sub_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_cvtepu8_epi32(leads), _mm256_set1_epi32(kSpan)), _mm256_cvtepu8_epi32(trails)),
+                         _mm256_set1_epi32(kLow * kSpan + kLow));
     const __mmask8 active = static_cast<__mmask8>((1u << n) - 1u);
     const __m256i words = _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), active, idx, kPairTable.data(), 1);
     return _mm256_cvtepi32_epi8(words);
@@ -367,10 +560,8 @@ PINDREL_AVX512 inline BlockPairs analyseBlock(const BlockTables& t, __m512i v, _
         const __m512i lead = _mm512_sub_epi8(v, t.level1Lead);
         const std::uint64_t level1 = b.pairs & _mm512_cmple_epu8_mask(lead, t.level1Last);
         __m512i row = _mm512_permutexvar_epi8(lead, t.firstRow);
-        row = _mm512_mask_sub_epi8(row, _mm512_cmpgt_epu8_mask(v1, _mm512_permutexvar_epi8(lead, t.step1)), row,
-                                   t.minusOne);
-        row = _mm512_mask_sub_epi8(row, _mm512_cmpgt_epu8_mask(v1, _mm512_permutexvar_epi8(lead, t.step2)), row,
-                                   t.minusOne);
+        row = _mm512_mask_sub_epi8(row, _mm512_cmpgt_epu8_mask(v1, _mm512_permutexvar_epi8(lead, t.step1)), row, t.minusOne);
+        row = _mm512_mask_sub_epi8(row, _mm512_cmpgt_epu8_mask(v1, _mm512_permutexvar_epi8(lead, t.step2)), row, t.minusOne);
         b.placed = _mm512_maskz_permutexvar_epi8(level1, row, t.letterOfRow);
         // Level 2 through the pair table; the other rows (symbols) have no initials.
         const std::uint64_t level2 = b.pairs & _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, t.level2Lead), t.level2Last);
@@ -383,9 +574,7 @@ PINDREL_AVX512 inline BlockPairs analyseBlock(const BlockTables& t, __m512i v, _
                 lo = lookupInitials8(_mm512_castsi512_si128(leadBytes), _mm512_castsi512_si128(trailBytes), count);
             } else {
                 lo = lookupInitials(_mm512_castsi512_si128(leadBytes), _mm512_castsi512_si128(trailBytes), count);
-                if (count > 16)
-                    hi = lookupInitials(_mm512_extracti32x4_epi32(leadBytes, 1),
-                                        _mm512_extracti32x4_epi32(trailBytes, 1), count - 16);
+                if (count > 16) hi = lookupInitials(_mm512_extracti32x4_epi32(leadBytes, 1), _mm512_extracti32x4_epi32(trailBytes, 1), count - 16);
             }
             b.placed = _mm512_mask_expand_epi8(b.placed, level2, _mm512_castsi256_si512(_mm256_set_m128i(hi, lo)));
         }
@@ -404,7 +593,7 @@ PINDREL_AVX512 size_t hzToPyAvx512(const unsigned char* in, size_t len, unsigned
     size_t o = 0;
     std::uint64_t carried = 0;      // 1: the block's first byte ends a pair that began in the block before
     std::uint64_t carriedKept = 0;  // 1: and that pair stays unchanged, so the byte is kept
-    while (i + 65 <= len) {  // the second byte of a pair is read one byte further on
+    while (i + 65 <= len) {         // the second byte of a pair is read one byte further on
         const __m512i v = _mm512_loadu_si512(in + i);
         const __m512i v1 = _mm512_loadu_si512(in + i + 1);
         const BlockPairs b = analyseBlock(t, v, v1, carried);
@@ -435,8 +624,7 @@ PINDREL_AVX512 size_t hzToPyAvx512(const unsigned char* in, size_t len, unsigned
 }
 
 bool haveAvx512Path() {
-    static const bool have = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-                             __builtin_cpu_supports("avx512vbmi") &&
+    static const bool have = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
                              __builtin_cpu_supports("avx512vbmi2");
     return have;
 }
@@ -452,9 +640,7 @@ extern "C" size_t pindrel_hz_to_py(const unsigned char* in, size_t len, unsigned
     return hzToPyScalar(in, len, out, 0, 0);
 }
 
-extern "C" size_t pindrel_hz_to_py_portable(const unsigned char* in, size_t len, unsigned char* out) {
-    return hzToPyScalar(in, len, out, 0, 0);
-}
+extern "C" size_t pindrel_hz_to_py_portable(const unsigned char* in, size_t len, unsigned char* out) { return hzToPyScalar(in, len, out, 0, 0); }
 
 namespace {
 
@@ -578,8 +764,7 @@ std::string pindrel_initials_utf8(std::string_view utf8) {
     result.reserve(utf8.size());
     if (!enc.ok()) {  // no GBK converter: only the pass-through rules can apply
         std::string tmp(utf8);
-        tmp.resize(pindrel_hz_to_py(reinterpret_cast<const unsigned char*>(tmp.data()), tmp.size(),
-                                    reinterpret_cast<unsigned char*>(tmp.data())));
+        tmp.resize(pindrel_hz_to_py(reinterpret_cast<const unsigned char*>(tmp.data()), tmp.size(), reinterpret_cast<unsigned char*>(tmp.data())));
         return tmp;
     }
 

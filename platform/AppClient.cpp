@@ -22,12 +22,12 @@ const QString kPromptCaption = QStringLiteral("提示信息");
 // A value shown as text; arrays and packets have no text form.
 QString variantText(const Variant& v) {
     switch (v.kind()) {
-    case VariantKind::Array:
-    case VariantKind::Packet:
-    case VariantKind::Delta:
-        throw std::runtime_error("the value cannot be shown as text");
-    default:
-        return v.toString();
+        case VariantKind::Array:
+        case VariantKind::Packet:
+        case VariantKind::Delta:
+            throw std::runtime_error("the value cannot be shown as text");
+        default:
+            return v.toString();
     }
 }
 
@@ -162,8 +162,7 @@ HResult TAppClient::QTwoDataByInt(int value, Variant& data1, Variant& data2, con
     });
 }
 
-HResult TAppClient::QThreeDataByInt(int value, Variant& data1, Variant& data2, Variant& data3,
-                                    const QString& command, bool& success) {
+HResult TAppClient::QThreeDataByInt(int value, Variant& data1, Variant& data2, Variant& data3, const QString& command, bool& success) {
     return guarded([&] {
         VariantList a{value, data1, data2, data3, command, success};
         callServer(QStringLiteral("QThreeDataByInt"), a);
@@ -183,8 +182,7 @@ HResult TAppClient::QDataByStr(const QString& text, Variant& data, const QString
     });
 }
 
-HResult TAppClient::QTwoDataByStr(const QString& text, Variant& data1, Variant& data2, const QString& command,
-                                  bool& success) {
+HResult TAppClient::QTwoDataByStr(const QString& text, Variant& data1, Variant& data2, const QString& command, bool& success) {
     return guarded([&] {
         VariantList a{text, data1, data2, command, success};
         callServer(QStringLiteral("QTwoDataByStr"), a);
@@ -194,8 +192,7 @@ HResult TAppClient::QTwoDataByStr(const QString& text, Variant& data1, Variant& 
     });
 }
 
-HResult TAppClient::QThreeDataByStr(const QString& text, Variant& data1, Variant& data2, Variant& data3,
-                                    const QString& command, bool& success) {
+HResult TAppClient::QThreeDataByStr(const QString& text, Variant& data1, Variant& data2, Variant& data3, const QString& command, bool& success) {
     return guarded([&] {
         VariantList a{text, data1, data2, data3, command, success};
         callServer(QStringLiteral("QThreeDataByStr"), a);
@@ -206,8 +203,7 @@ HResult TAppClient::QThreeDataByStr(const QString& text, Variant& data1, Variant
     });
 }
 
-HResult TAppClient::QDataByIntAndStr(int value, const QString& text, Variant& data, const QString& command,
-                                     bool& success) {
+HResult TAppClient::QDataByIntAndStr(int value, const QString& text, Variant& data, const QString& command, bool& success) {
     return guarded([&] {
         VariantList a{AccountIdx, value, text, data, command, success};
         callServer(QStringLiteral("QDataByIntAndStr"), a);
@@ -216,8 +212,7 @@ HResult TAppClient::QDataByIntAndStr(int value, const QString& text, Variant& da
     });
 }
 
-HResult TAppClient::QTwoDataByIntAndStr(int value, const QString& text, Variant& data1, Variant& data2,
-                                        const QString& command, bool& success) {
+HResult TAppClient::QTwoDataByIntAndStr(int value, const QString& text, Variant& data1, Variant& data2, const QString& command, bool& success) {
     return guarded([&] {
         VariantList a{value, text, data1, data2, command, success};
         callServer(QStringLiteral("QTwoDataByIntAndStr"), a);
@@ -227,8 +222,8 @@ HResult TAppClient::QTwoDataByIntAndStr(int value, const QString& text, Variant&
     });
 }
 
-HResult TAppClient::QThreeDataByIntAndStr(int value, const QString& text, Variant& data1, Variant& data2,
-                                          Variant& data3, const QString& command, bool& success) {
+HResult TAppClient::QThreeDataByIntAndStr(int value, const QString& text, Variant& data1, Variant& data2, Variant& data3, const QString& command,
+                                          bool& success) {
     return guarded([&] {
         VariantList a{value, text, data1, data2, data3, command, success};
         callServer(QStringLiteral("QThreeDataByIntAndStr"), a);
@@ -239,8 +234,7 @@ HResult TAppClient::QThreeDataByIntAndStr(int value, const QString& text, Varian
     });
 }
 
-HResult TAppClient::QTwoDataByTwoInt(int value1, int value2, Variant& data1, Variant& data2, const QString& command,
-                                     bool& success) {
+HResult TAppClient::QTwoDataByTwoInt(int value1, int value2, Variant& data1, Variant& data2, const QString& command, bool& success) {
     return guarded([&] {
         VariantList a{value1, value2, data1, data2, command, success};
         callServer(QStringLiteral("QTwoDataByTwoInt"), a);
@@ -250,8 +244,7 @@ HResult TAppClient::QTwoDataByTwoInt(int value1, int value2, Variant& data1, Var
     });
 }
 
-HResult TAppClient::QThreeDataByTwoInt(int value1, int value2, Variant& data1, Variant& data2, Variant& data3,
-                                       const QString& command, bool& success) {
+HResult TAppClient::QThreeDataByTwoInt(int value1, int value2, Variant& data1, Variant& data2, Variant& data3, const QString& command, bool& success) {
     return guarded([&] {
         VariantList a{value1, value2, data1, data2, data3, command, success};
         callServer(QStringLiteral("QThreeDataByTwoInt"), a);
@@ -262,8 +255,7 @@ HResult TAppClient::QThreeDataByTwoInt(int value1, int value2, Variant& data1, V
     });
 }
 
-HResult TAppClient::QTwoDataByTwoStr(const QString& text1, const QString& text2, Variant& data1, Variant& data2,
-                                     const QString& command, bool& success) {
+HResult TAppClient::QTwoDataByTwoStr(const QString& text1, const QString& text2, Variant& data1, Variant& data2, const QString& command, bool& success) {
     return guarded([&] {
         VariantList a{text1, text2, data1, data2, command, success};
         callServer(QStringLiteral("QTwoDataByTwoStr"), a);
@@ -273,8 +265,8 @@ HResult TAppClient::QTwoDataByTwoStr(const QString& text1, const QString& text2,
     });
 }
 
-HResult TAppClient::QThreeDataByTwoStr(const QString& text1, const QString& text2, Variant& data1, Variant& data2,
-                                       Variant& data3, const QString& command, bool& success) {
+HResult TAppClient::QThreeDataByTwoStr(const QString& text1, const QString& text2, Variant& data1, Variant& data2, Variant& data3, const QString& command,
+                                       bool& success) {
     return guarded([&] {
         VariantList a{text1, text2, data1, data2, data3, command, success};
         callServer(QStringLiteral("QThreeDataByTwoStr"), a);
@@ -285,8 +277,8 @@ HResult TAppClient::QThreeDataByTwoStr(const QString& text1, const QString& text
     });
 }
 
-HResult TAppClient::QTwoDataByIntAndDate(int value1, int value2, const QDateTime& date1, const QDateTime& date2,
-                                         Variant& data1, Variant& data2, const QString& command, bool& success) {
+HResult TAppClient::QTwoDataByIntAndDate(int value1, int value2, const QDateTime& date1, const QDateTime& date2, Variant& data1, Variant& data2,
+                                         const QString& command, bool& success) {
     return guarded([&] {
         VariantList a{value1, value2, date1, date2, data1, data2, command, success};
         callServer(QStringLiteral("QTwoDataByIntAndDate"), a);
@@ -296,8 +288,8 @@ HResult TAppClient::QTwoDataByIntAndDate(int value1, int value2, const QDateTime
     });
 }
 
-HResult TAppClient::QTwoDataByThreeIntAndStr(int value1, int value2, int value3, const QString& text, Variant& data1,
-                                             Variant& data2, const QString& command, bool& success) {
+HResult TAppClient::QTwoDataByThreeIntAndStr(int value1, int value2, int value3, const QString& text, Variant& data1, Variant& data2, const QString& command,
+                                             bool& success) {
     return guarded([&] {
         VariantList a{value1, value2, value3, text, data1, data2, command, success};
         callServer(QStringLiteral("QTwoDataByThreeIntAndStr"), a);
@@ -307,9 +299,8 @@ HResult TAppClient::QTwoDataByThreeIntAndStr(int value1, int value2, int value3,
     });
 }
 
-HResult TAppClient::QTwoDataByTwoIntAndTwoStr(int value1, int value2, const QString& text1, const QString& text2,
-                                              Variant& data1, Variant& data2, const QString& command,
-                                              bool& success) {
+HResult TAppClient::QTwoDataByTwoIntAndTwoStr(int value1, int value2, const QString& text1, const QString& text2, Variant& data1, Variant& data2,
+                                              const QString& command, bool& success) {
     return guarded([&] {
         VariantList a{value1, value2, text1, text2, data1, data2, command, success};
         callServer(QStringLiteral("QTwoDataByTwoIntAndTwoStr"), a);
@@ -322,8 +313,7 @@ HResult TAppClient::QTwoDataByTwoIntAndTwoStr(int value1, int value2, const QStr
 // ---------------------------------------------------------------------------------------------
 // IAppClient: writes and their error display
 
-HResult TAppClient::UDeltaData(int accountIdx, const QString& userName, Variant& delta, bool& success,
-                               Variant& param, const QString& command) {
+HResult TAppClient::UDeltaData(int accountIdx, const QString& userName, Variant& delta, bool& success, Variant& param, const QString& command) {
     return guarded([&] {
         VariantList a{accountIdx, userName, delta, success, param, command};
         callServer(QStringLiteral("UDeltaData"), a);
@@ -341,13 +331,15 @@ namespace {
 // Error display of the two-delta writes: "U" maps the text, "Q" shows it unchanged.
 void displayWriteError(const QString& command, const Variant& error) {
     const QChar k = commandKind(command);
-    if (k == QLatin1Char('U')) TAppClient::ShowServerError(variantText(error));
-    else if (k == QLatin1Char('Q')) TAppClient::ShowErrorText(variantText(error));
+    if (k == QLatin1Char('U'))
+        TAppClient::ShowServerError(variantText(error));
+    else if (k == QLatin1Char('Q'))
+        TAppClient::ShowErrorText(variantText(error));
 }
 }  // namespace
 
-HResult TAppClient::UTwoDeltaData(int value1, int value2, const QString& text, Variant& delta1, Variant& delta2,
-                                  bool& success, Variant& error, const QString& command) {
+HResult TAppClient::UTwoDeltaData(int value1, int value2, const QString& text, Variant& delta1, Variant& delta2, bool& success, Variant& error,
+                                  const QString& command) {
     return guarded([&] {
         VariantList a{value1, value2, text, delta1, delta2, success, error, command};
         callServer(QStringLiteral("UTwoDeltaData"), a);
@@ -359,9 +351,8 @@ HResult TAppClient::UTwoDeltaData(int value1, int value2, const QString& text, V
     });
 }
 
-HResult TAppClient::UTwoDeltaDataAndOutInt(int value1, int value2, const QDateTime& date, const QString& text,
-                                           Variant& delta1, Variant& delta2, int& outValue, bool& success,
-                                           Variant& error, const QString& command) {
+HResult TAppClient::UTwoDeltaDataAndOutInt(int value1, int value2, const QDateTime& date, const QString& text, Variant& delta1, Variant& delta2, int& outValue,
+                                           bool& success, Variant& error, const QString& command) {
     return guarded([&] {
         VariantList a{value1, value2, date, text, delta1, delta2, outValue, success, error, command};
         callServer(QStringLiteral("UTwoDeltaDataAndOutInt"), a);
@@ -374,8 +365,8 @@ HResult TAppClient::UTwoDeltaDataAndOutInt(int value1, int value2, const QDateTi
     });
 }
 
-HResult TAppClient::UDeltaDataByIntAndStr(int value, const QString& text1, const QString& text2, Variant& delta,
-                                          bool& success, Variant& error, const QString& command) {
+HResult TAppClient::UDeltaDataByIntAndStr(int value, const QString& text1, const QString& text2, Variant& delta, bool& success, Variant& error,
+                                          const QString& command) {
     return guarded([&] {
         VariantList a{value, text1, text2, delta, success, error, command};
         callServer(QStringLiteral("UDeltaDataByIntAndStr"), a);
@@ -386,9 +377,8 @@ HResult TAppClient::UDeltaDataByIntAndStr(int value, const QString& text1, const
     });
 }
 
-HResult TAppClient::UtwoDeltaDataByThree(int value1, int value2, const QString& text1, const QString& text2,
-                                         Variant& delta1, Variant& delta2, bool& success, Variant& error,
-                                         const QString& command) {
+HResult TAppClient::UtwoDeltaDataByThree(int value1, int value2, const QString& text1, const QString& text2, Variant& delta1, Variant& delta2, bool& success,
+                                         Variant& error, const QString& command) {
     return guarded([&] {
         VariantList a{value1, value2, text1, text2, delta1, delta2, success, error, command};
         callServer(QStringLiteral("UtwoDeltaDataByThree"), a);
@@ -400,8 +390,8 @@ HResult TAppClient::UtwoDeltaDataByThree(int value1, int value2, const QString& 
     });
 }
 
-HResult TAppClient::UDeltaDataAudit(int accountIdx, const QString& userName, Variant& delta, bool& success,
-                                    Variant& error, QString& message, const QString& command) {
+HResult TAppClient::UDeltaDataAudit(int accountIdx, const QString& userName, Variant& delta, bool& success, Variant& error, QString& message,
+                                    const QString& command) {
     return guarded([&] {
         VariantList a{accountIdx, userName, delta, success, error, message, command};
         callServer(QStringLiteral("UDeltaDataAudit"), a);
@@ -412,8 +402,10 @@ HResult TAppClient::UDeltaDataAudit(int accountIdx, const QString& userName, Var
         if (success) return;
         const QChar k = commandKind(command);
         if (k == QLatin1Char('U')) {
-            if (!message.isEmpty()) ShowServerError(message);
-            else ShowStockShortage(error);
+            if (!message.isEmpty())
+                ShowServerError(message);
+            else
+                ShowStockShortage(error);
         } else if (k == QLatin1Char('Q')) {
             ShowServerError(variantText(error));
         }
@@ -438,9 +430,8 @@ HResult TAppClient::Reserved4(int) { return kSOk; }
 HResult TAppClient::Reserved5(int) { return kSOk; }
 HResult TAppClient::Reserved6() { return kSOk; }
 
-HResult TAppClient::GetDataBySqlStr(const QString& text1, const QString& text2, const QString& text3,
-                                    const QString& text4, int value1, int value2, Variant& data1, Variant& data2,
-                                    bool& success) {
+HResult TAppClient::GetDataBySqlStr(const QString& text1, const QString& text2, const QString& text3, const QString& text4, int value1, int value2,
+                                    Variant& data1, Variant& data2, bool& success) {
     return guarded([&] {
         VariantList a{text1, text2, text3, text4, value1, value2, data1, data2, success};
         callServer(QStringLiteral("GetDataBySqlStr"), a);
@@ -462,9 +453,7 @@ HResult TAppClient::ServerIfCarried(int accountIdx, const QDateTime& date, bool&
 // ---------------------------------------------------------------------------------------------
 // Message services
 
-int TAppClient::ShowMsgBox(const QString& text, const QString& caption, int kind) {
-    return msgbox::ShowMsgBox(text, caption, kind);
-}
+int TAppClient::ShowMsgBox(const QString& text, const QString& caption, int kind) { return msgbox::ShowMsgBox(text, caption, kind); }
 
 int TAppClient::ShowPromptBox(const QString& text, int kind) { return msgbox::ShowPromptBox(text, kind); }
 
@@ -472,10 +461,14 @@ void TAppClient::ShowErrorText(const QString& text) { ShowMsgBox(text, QStringLi
 
 void TAppClient::ShowServerError(const QString& text) {
     const QString caption = QStringLiteral("错误");
-    if (text.contains(QStringLiteral("重复键"))) ShowMsgBox(QStringLiteral("插入了重复记录"), caption, 0);
-    else if (text.contains(QStringLiteral("connection"))) ShowMsgBox(QStringLiteral("连接错误"), caption, 0);
-    else if (text.contains(QStringLiteral("DELETE"))) ShowMsgBox(QStringLiteral("该记录已被引用"), caption, 0);
-    else ShowMsgBox(text, QStringLiteral("错误提示"), 0);
+    if (text.contains(QStringLiteral("重复键")))
+        ShowMsgBox(QStringLiteral("插入了重复记录"), caption, 0);
+    else if (text.contains(QStringLiteral("connection")))
+        ShowMsgBox(QStringLiteral("连接错误"), caption, 0);
+    else if (text.contains(QStringLiteral("DELETE")))
+        ShowMsgBox(QStringLiteral("该记录已被引用"), caption, 0);
+    else
+        ShowMsgBox(text, QStringLiteral("错误提示"), 0);
 }
 
 bool TAppClient::AskYesNo(const QString& text) { return msgbox::AskYesNo(text); }
@@ -506,39 +499,31 @@ bool TAppClient::SetupAppServerConnection(RemoteConnection& connection) {
 QString TAppClient::billCode(int billType, int accountIdx, const QDateTime& billDate, bool forSave) {
     Variant p1, p2;
     bool ok = forSave;
-    OleCheck(QTwoDataByIntAndDate(billType, accountIdx, billDate, zeroDate(), p1, p2,
-                                  QStringLiteral("QSYSTGetCodeByDJAndDate"), ok));
+    OleCheck(QTwoDataByIntAndDate(billType, accountIdx, billDate, zeroDate(), p1, p2, QStringLiteral("QSYSTGetCodeByDJAndDate"), ok));
     return ok ? p1.toString() : QString();
 }
 
-QString TAppClient::GetBillCode(int billType, int accountIdx, const QDateTime& billDate) {
-    return billCode(billType, accountIdx, billDate, false);
-}
+QString TAppClient::GetBillCode(int billType, int accountIdx, const QDateTime& billDate) { return billCode(billType, accountIdx, billDate, false); }
 
-QString TAppClient::GetBillCodeForSave(int billType, int accountIdx, const QDateTime& billDate) {
-    return billCode(billType, accountIdx, billDate, true);
-}
+QString TAppClient::GetBillCodeForSave(int billType, int accountIdx, const QDateTime& billDate) { return billCode(billType, accountIdx, billDate, true); }
 
 int TAppClient::GetUpdateIdValue(int kind, const QDateTime& date) {
     Variant p1, p2;
     bool ok = false;
-    OleCheck(QTwoDataByIntAndDate(kind, AccountIdx, date, zeroDate(), p1, p2,
-                                  QStringLiteral("QSYSTGetUpdateIdValue"), ok));
+    OleCheck(QTwoDataByIntAndDate(kind, AccountIdx, date, zeroDate(), p1, p2, QStringLiteral("QSYSTGetUpdateIdValue"), ok));
     return ok ? p1.toInt() : 0;
 }
 
 void TAppClient::GetBillData(int billType, int move, int billIdx, Variant& master, Variant& detail, bool& success) {
     detail = Variant(UserIdx);
-    OleCheck(QTwoDataByThreeIntAndStr(billType, move, billIdx, QString(), master, detail,
-                                      QStringLiteral("QSYSTGetDataByBtAndId"), success));
+    OleCheck(QTwoDataByThreeIntAndStr(billType, move, billIdx, QString(), master, detail, QStringLiteral("QSYSTGetDataByBtAndId"), success));
 }
 
 void TAppClient::VoidBill(int billType, int billIdx, const QString& userName, const Variant& action, bool& success) {
     Variant actionPacket = action;
     Variant account(AccountIdx);
     Variant error;
-    OleCheck(UTwoDeltaData(billType, billIdx, userName, actionPacket, account, success, error,
-                           QStringLiteral("USYSTUpdateCancleBill")));
+    OleCheck(UTwoDeltaData(billType, billIdx, userName, actionPacket, account, success, error, QStringLiteral("USYSTUpdateCancleBill")));
 }
 
 bool TAppClient::IsDateCarried(int accountIdx, const QDateTime& date) {
@@ -606,9 +591,8 @@ bool TAppClient::CheckBillDate(const QDateTime& date) {
         return false;
     }
     if (date.date() < OpenDate.date()) {
-        ShowMsgBox(QStringLiteral("日期不能选择开帐日期") + OpenDate.date().toString(QStringLiteral("yyyy-MM-dd")) +
-                       QStringLiteral("以前!"),
-                   kPromptCaption, 1);
+        ShowMsgBox(QStringLiteral("日期不能选择开帐日期") + OpenDate.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("以前!"), kPromptCaption,
+                   1);
         return false;
     }
     return true;

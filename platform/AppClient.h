@@ -102,11 +102,9 @@ public:
     bool BooksOpened = false;
     bool SysUser = false;
     bool LookOtherBill = false;
-    bool StockOrderPriceVisible = false, StockPriceVisible = false, StockRecedePriceVisible = false,
-         SaleOrderPriceVisible = false, SalePriceVisible = false, SaleRecedePriceVisible = false,
-         DrawPriceVisible = false, ReStuffPriceVisible = false, BscInPriceVisible = false,
-         BscOutPriceVisible = false, ProductInPriceVisible = false, DiaoboPriceVisible = false,
-         PandianPriceVisible = false;
+    bool StockOrderPriceVisible = false, StockPriceVisible = false, StockRecedePriceVisible = false, SaleOrderPriceVisible = false, SalePriceVisible = false,
+         SaleRecedePriceVisible = false, DrawPriceVisible = false, ReStuffPriceVisible = false, BscInPriceVisible = false, BscOutPriceVisible = false,
+         ProductInPriceVisible = false, DiaoboPriceVisible = false, PandianPriceVisible = false;
     bool AutoConfirmQuery = false;
 
     // Text of the last failure caught inside an interface method (for diagnostics).
@@ -116,46 +114,34 @@ public:
     HResult SetParam(int param, const Variant& value) override;
     HResult QDataByInt(int accountIdx, int value, Variant& data, const QString& command, bool& success) override;
     HResult QTwoDataByInt(int value, Variant& data1, Variant& data2, const QString& command, bool& success) override;
-    HResult QThreeDataByInt(int value, Variant& data1, Variant& data2, Variant& data3, const QString& command,
-                            bool& success) override;
+    HResult QThreeDataByInt(int value, Variant& data1, Variant& data2, Variant& data3, const QString& command, bool& success) override;
     HResult QDataByStr(const QString& text, Variant& data, const QString& command, bool& success) override;
-    HResult QTwoDataByStr(const QString& text, Variant& data1, Variant& data2, const QString& command,
-                          bool& success) override;
-    HResult QThreeDataByStr(const QString& text, Variant& data1, Variant& data2, Variant& data3,
-                            const QString& command, bool& success) override;
-    HResult QDataByIntAndStr(int value, const QString& text, Variant& data, const QString& command,
-                             bool& success) override;
-    HResult QTwoDataByIntAndStr(int value, const QString& text, Variant& data1, Variant& data2,
-                                const QString& command, bool& success) override;
-    HResult QThreeDataByIntAndStr(int value, const QString& text, Variant& data1, Variant& data2, Variant& data3,
-                                  const QString& command, bool& success) override;
-    HResult QTwoDataByTwoInt(int value1, int value2, Variant& data1, Variant& data2, const QString& command,
-                             bool& success) override;
-    HResult QThreeDataByTwoInt(int value1, int value2, Variant& data1, Variant& data2, Variant& data3,
-                               const QString& command, bool& success) override;
-    HResult QTwoDataByTwoStr(const QString& text1, const QString& text2, Variant& data1, Variant& data2,
-                             const QString& command, bool& success) override;
-    HResult QThreeDataByTwoStr(const QString& text1, const QString& text2, Variant& data1, Variant& data2,
-                               Variant& data3, const QString& command, bool& success) override;
-    HResult QTwoDataByIntAndDate(int value1, int value2, const QDateTime& date1, const QDateTime& date2,
-                                 Variant& data1, Variant& data2, const QString& command, bool& success) override;
-    HResult QTwoDataByThreeIntAndStr(int value1, int value2, int value3, const QString& text, Variant& data1,
-                                     Variant& data2, const QString& command, bool& success) override;
-    HResult QTwoDataByTwoIntAndTwoStr(int value1, int value2, const QString& text1, const QString& text2,
-                                      Variant& data1, Variant& data2, const QString& command,
-                                      bool& success) override;
-    HResult UDeltaData(int accountIdx, const QString& userName, Variant& delta, bool& success, Variant& param,
-                       const QString& command) override;
-    HResult UTwoDeltaData(int value1, int value2, const QString& text, Variant& delta1, Variant& delta2,
-                          bool& success, Variant& error, const QString& command) override;
-    HResult UTwoDeltaDataAndOutInt(int value1, int value2, const QDateTime& date, const QString& text,
-                                   Variant& delta1, Variant& delta2, int& outValue, bool& success, Variant& error,
-                                   const QString& command) override;
-    HResult UDeltaDataByIntAndStr(int value, const QString& text1, const QString& text2, Variant& delta,
-                                  bool& success, Variant& error, const QString& command) override;
-    HResult UtwoDeltaDataByThree(int value1, int value2, const QString& text1, const QString& text2,
-                                 Variant& delta1, Variant& delta2, bool& success, Variant& error,
-                                 const QString& command) override;
+    HResult QTwoDataByStr(const QString& text, Variant& data1, Variant& data2, const QString& command, bool& success) override;
+    HResult QThreeDataByStr(const QString& text, Variant& data1, Variant& data2, Variant& data3, const QString& command, bool& success) override;
+    HResult QDataByIntAndStr(int value, const QString& text, Variant& data, const QString& command, bool& success) override;
+    HResult QTwoDataByIntAndStr(int value, const QString& text, Variant& data1, Variant& data2, const QString& command, bool& success) override;
+    HResult QThreeDataByIntAndStr(int value, const QString& text, Variant& data1, Variant& data2, Variant& data3, const QString& command,
+                                  bool& success) override;
+    HResult QTwoDataByTwoInt(int value1, int value2, Variant& data1, Variant& data2, const QString& command, bool& success) override;
+    HResult QThreeDataByTwoInt(int value1, int value2, Variant& data1, Variant& data2, Variant& data3, const QString& command, bool& success) override;
+    HResult QTwoDataByTwoStr(const QString& text1, const QString& text2, Variant& data1, Variant& data2, const QString& command, bool& success) override;
+    HResult QThreeDataByTwoStr(const QString& text1, const QString& text2, Variant& data1, Variant& data2, Variant& data3, const QString& command,
+                               bool& success) override;
+    HResult QTwoDataByIntAndDate(int value1, int value2, const QDateTime& date1, const QDateTime& date2, Variant& data1, Variant& data2, const QString& command,
+                                 bool& success) override;
+    HResult QTwoDataByThreeIntAndStr(int value1, int value2, int value3, const QString& text, Variant& data1, Variant& data2, const QString& command,
+                                     bool& success) override;
+    HResult QTwoDataByTwoIntAndTwoStr(int value1, int value2, const QString& text1, const QString& text2, Variant& data1, Variant& data2,
+                                      const QString& command, bool& success) override;
+    HResult UDeltaData(int accountIdx, const QString& userName, Variant& delta, bool& success, Variant& param, const QString& command) override;
+    HResult UTwoDeltaData(int value1, int value2, const QString& text, Variant& delta1, Variant& delta2, bool& success, Variant& error,
+                          const QString& command) override;
+    HResult UTwoDeltaDataAndOutInt(int value1, int value2, const QDateTime& date, const QString& text, Variant& delta1, Variant& delta2, int& outValue,
+                                   bool& success, Variant& error, const QString& command) override;
+    HResult UDeltaDataByIntAndStr(int value, const QString& text1, const QString& text2, Variant& delta, bool& success, Variant& error,
+                                  const QString& command) override;
+    HResult UtwoDeltaDataByThree(int value1, int value2, const QString& text1, const QString& text2, Variant& delta1, Variant& delta2, bool& success,
+                                 Variant& error, const QString& command) override;
     HResult Reserved1() override;
     HResult Reserved2(int value) override;
     HResult GetUserIdx(int& userIdx) override;
@@ -164,11 +150,11 @@ public:
     HResult Reserved4(int value) override;
     HResult Reserved5(int value) override;
     HResult Reserved6() override;
-    HResult GetDataBySqlStr(const QString& text1, const QString& text2, const QString& text3, const QString& text4,
-                            int value1, int value2, Variant& data1, Variant& data2, bool& success) override;
+    HResult GetDataBySqlStr(const QString& text1, const QString& text2, const QString& text3, const QString& text4, int value1, int value2, Variant& data1,
+                            Variant& data2, bool& success) override;
     HResult ServerIfCarried(int accountIdx, const QDateTime& date, bool& flag1, bool& flag2) override;
-    HResult UDeltaDataAudit(int accountIdx, const QString& userName, Variant& delta, bool& success,
-                            Variant& error, QString& message, const QString& command) override;
+    HResult UDeltaDataAudit(int accountIdx, const QString& userName, Variant& delta, bool& success, Variant& error, QString& message,
+                            const QString& command) override;
 
     // ---- The end of a log-in: a restore of the account set (this client's or another's) ends every
     // log-in to it on the server. NoteLoginEnded tells the user once (wire::kLoginEndedByRestore), holds
@@ -219,7 +205,8 @@ public:
 private:
     // Calls the server method of the same name on the main connection; throws on any failure.
     void callServer(const QString& method, VariantList& args);
-    template <class F> HResult guarded(F&& f);
+    template <class F>
+    HResult guarded(F&& f);
     int openAndRegister(const QString& key, IFormInformation* form);
     QString billCode(int billType, int accountIdx, const QDateTime& billDate, bool forSave);
 };

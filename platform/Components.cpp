@@ -14,9 +14,7 @@ TMYC_DBEdit::TMYC_DBEdit(QWidget* parent) : TMYC_Edit(parent) {
     onChange_ = [this] { setToolTip(text()); };
 }
 
-TMYC_ComboBox::TMYC_ComboBox(QWidget* parent) : QComboBox(parent) {
-    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-}
+TMYC_ComboBox::TMYC_ComboBox(QWidget* parent) : QComboBox(parent) { setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon); }
 
 TMYC_DateTimePicker::TMYC_DateTimePicker(QWidget* parent) : QDateEdit(parent) {
     setDisplayFormat(QStringLiteral("yyyy-MM-dd"));

@@ -133,8 +133,7 @@ bool FetchGridLayout(int gridId, int& frozenColumns, int& recordLimit, Variant& 
     return reportFailure(a[7].toBool(), layout);
 }
 
-bool FetchQuotableBills(int tradeUnitIdx, int warehouseIdx, int quoteKind, const QDateTime& begin,
-                        const QDateTime& end, Variant& bills, Variant& lines) {
+bool FetchQuotableBills(int tradeUnitIdx, int warehouseIdx, int quoteKind, const QDateTime& begin, const QDateTime& end, Variant& bills, Variant& lines) {
     VariantList a = withLead({tradeUnitIdx, warehouseIdx, quoteKind, begin, end, bills, lines, false});
     queryCall(QStringLiteral("GetBillGood"), a);
     bills = a[8];
@@ -142,19 +141,18 @@ bool FetchQuotableBills(int tradeUnitIdx, int warehouseIdx, int quoteKind, const
     return reportFailure(a[10].toBool(), bills);
 }
 
-bool FetchStorageGroup(int warehouseIdx, int sortOrGoodsIdx, int mode, const QDateTime& begin,
-                       const QDateTime& end, Variant& data) {
+bool FetchStorageGroup(int warehouseIdx, int sortOrGoodsIdx, int mode, const QDateTime& begin, const QDateTime& end, Variant& data) {
     VariantList a = withLead({begin, end, warehouseIdx, sortOrGoodsIdx, mode, data, false});
     queryCall(QStringLiteral("QueryStorageGroup"), a);
     data = a[8];
     return reportFailure(a[9].toBool(), data);
 }
 
-bool FetchSelectGoods(int mode, int tradeUnitIdx, int warehouseIdx, const QString& filter, Variant& pagingKey,
-                      Variant& data, int& totalCount, double& totalQuantity, int pageSize, bool flag) {
+bool FetchSelectGoods(int mode, int tradeUnitIdx, int warehouseIdx, const QString& filter, Variant& pagingKey, Variant& data, int& totalCount,
+                      double& totalQuantity, int pageSize, bool flag) {
     TAppClient& c = client();
-    VariantList a{mode,    c.DatabaseName, c.UserIdx,  c.SysUser,     tradeUnitIdx,  warehouseIdx, filter,
-                  pagingKey, data,         false,      totalCount,    totalQuantity, pageSize,     flag};
+    VariantList a{mode,      c.DatabaseName, c.UserIdx, c.SysUser,  tradeUnitIdx,  warehouseIdx, filter,
+                  pagingKey, data,           false,     totalCount, totalQuantity, pageSize,     flag};
     queryCall(QStringLiteral("QuerySelectGood"), a);
     pagingKey = a[7];
     data = a[8];
@@ -197,9 +195,7 @@ bool fetchTwo(const QString& method, Variant& first, Variant& second) {
 
 bool FetchUsersAndGroups(Variant& groups, Variant& users) { return fetchTwo(QStringLiteral("GetUserGroup"), groups, users); }
 
-bool FetchDepartmentsAndOperators(Variant& departments, Variant& operators) {
-    return fetchTwo(QStringLiteral("GetDepartOper"), departments, operators);
-}
+bool FetchDepartmentsAndOperators(Variant& departments, Variant& operators) { return fetchTwo(QStringLiteral("GetDepartOper"), departments, operators); }
 
 double FetchStockQuantity(int goodsIdx, int warehouseIdx) {
     VariantList a{client().DatabaseName, goodsIdx, warehouseIdx, Variant(), false};
@@ -249,18 +245,17 @@ bool UploadReportPacket(const Variant& packet) {
 
 bool IsTradeUnitUnused(int tradeUnitIdx) {
     const QString idx = QString::number(tradeUnitIdx);
-    const QString sql =
-        QStringLiteral("SELECT IDX FROM DEIM_STOCKORDERMTB    where PRIVIDERIDX = ") + idx +
-        QStringLiteral(" union SELECT IDX FROM DEIM_STOCKMTB         where PROVIDERIDX = ") + idx +
-        QStringLiteral(" union SELECT IDX FROM DEIM_RESTOCKMTB       where PROVIDERIDX = ") + idx +
-        QStringLiteral(" union SELECT IDX FROM DEIM_SALEBILLMTB      where TRADEUNITIDX = ") + idx +
-        QStringLiteral(" union SELECT IDX FROM DEIM_SALEORDERMTB     where TRADEUNITIDX = ") + idx +
-        QStringLiteral(" union SELECT IDX FROM DEIM_SALERECEDEMTB    where TRADEUNITIDX = ") + idx +
-        QStringLiteral(" union SELECT IDX FROM DEIM_OTHERINCOMEMTB   where TRADEUNITIDX = ") + idx +
-        QStringLiteral(" union SELECT IDX FROM DEIM_PAYMENTMTB       where GATHERUNITIDX = ") + idx +
-        QStringLiteral(" union SELECT IDX FROM DEIM_GATHERMTB        where PAYUNITIDX = ") + idx +
-        QStringLiteral(" union SELECT IDX FROM DEIM_EXPENSEMTB       where TRADEUNITIDX = ") + idx +
-        QStringLiteral(" union SELECT IDX FROM DEIM_ADJUSTRECEPAYMTB where TRADEUNITIDX = ") + idx;
+    const QString sql = QStringLiteral("SELECT IDX FROM DEIM_STOCKORDERMTB    where PRIVIDERIDX = ") + idx +
+                        QStringLiteral(" union SELECT IDX FROM DEIM_STOCKMTB         where PROVIDERIDX = ") + idx +
+                        QStringLiteral(" union SELECT IDX FROM DEIM_RESTOCKMTB       where PROVIDERIDX = ") + idx +
+                        QStringLiteral(" union SELECT IDX FROM DEIM_SALEBILLMTB      where TRADEUNITIDX = ") + idx +
+                        QStringLiteral(" union SELECT IDX FROM DEIM_SALEORDERMTB     where TRADEUNITIDX = ") + idx +
+                        QStringLiteral(" union SELECT IDX FROM DEIM_SALERECEDEMTB    where TRADEUNITIDX = ") + idx +
+                        QStringLiteral(" union SELECT IDX FROM DEIM_OTHERINCOMEMTB   where TRADEUNITIDX = ") + idx +
+                        QStringLiteral(" union SELECT IDX FROM DEIM_PAYMENTMTB       where GATHERUNITIDX = ") + idx +
+                        QStringLiteral(" union SELECT IDX FROM DEIM_GATHERMTB        where PAYUNITIDX = ") + idx +
+                        QStringLiteral(" union SELECT IDX FROM DEIM_EXPENSEMTB       where TRADEUNITIDX = ") + idx +
+                        QStringLiteral(" union SELECT IDX FROM DEIM_ADJUSTRECEPAYMTB where TRADEUNITIDX = ") + idx;
     Variant data;
     if (!QueryAccountSQL(sql, data)) return false;
     const DataPacket* p = data.packet();

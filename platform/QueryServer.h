@@ -36,12 +36,10 @@ bool QueryAccountSQL(const QString& sql, Variant& data);
 // List methods.
 bool FetchBOMGoods(int finishedWarehouse, int componentsWarehouse, int bomIdx, Variant& head, Variant& lines);
 bool FetchGridLayout(int gridId, int& frozenColumns, int& recordLimit, Variant& layout);
-bool FetchQuotableBills(int tradeUnitIdx, int warehouseIdx, int quoteKind, const QDateTime& begin,
-                        const QDateTime& end, Variant& bills, Variant& lines);
-bool FetchStorageGroup(int warehouseIdx, int sortOrGoodsIdx, int mode, const QDateTime& begin,
-                       const QDateTime& end, Variant& data);
-bool FetchSelectGoods(int mode, int tradeUnitIdx, int warehouseIdx, const QString& filter, Variant& pagingKey,
-                      Variant& data, int& totalCount, double& totalQuantity, int pageSize, bool flag);
+bool FetchQuotableBills(int tradeUnitIdx, int warehouseIdx, int quoteKind, const QDateTime& begin, const QDateTime& end, Variant& bills, Variant& lines);
+bool FetchStorageGroup(int warehouseIdx, int sortOrGoodsIdx, int mode, const QDateTime& begin, const QDateTime& end, Variant& data);
+bool FetchSelectGoods(int mode, int tradeUnitIdx, int warehouseIdx, const QString& filter, Variant& pagingKey, Variant& data, int& totalCount,
+                      double& totalQuantity, int pageSize, bool flag);
 bool FetchBillRelation(int direction, int billType, int billIdx, Variant& data);
 bool FetchTradeList(const QString& areaCode, const QString& sortCode, const QString& condition, Variant& data);
 bool FetchReport(int reportNo, Variant& data);

@@ -14,10 +14,10 @@
 
 #include <QSocketNotifier>
 
-#include <csignal>
-#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdio>
 
 namespace belq {
 
@@ -35,8 +35,7 @@ bool ShowUserLogin() { return startupHooks().showUserLogin && startupHooks().sho
 int GetUpdateCheckAnswer() {
     Variant data(ClientVersionMark + QLatin1Char(',') + QString::number(LoginEdition));
     bool ok = false;
-    OleCheck(AppClientIntf->QDataByInt(AppClient->AccountIdx, AppClient->Edition, data, QStringLiteral("QUSERGetAct"),
-                                       ok));
+    OleCheck(AppClientIntf->QDataByInt(AppClient->AccountIdx, AppClient->Edition, data, QStringLiteral("QUSERGetAct"), ok));
     return ok ? data.toInt() : 0;
 }
 
@@ -52,8 +51,10 @@ void HandOverToUpdater() {
     WriteLaunchMarker();
     if (launchmarker::updaterRunning()) return;
     const QString program = UpdaterProgramPath();
-    if (startupHooks().startUpdater) startupHooks().startUpdater(program);
-    else QProcess::startDetached(program, {}, QCoreApplication::applicationDirPath());
+    if (startupHooks().startUpdater)
+        startupHooks().startUpdater(program);
+    else
+        QProcess::startDetached(program, {}, QCoreApplication::applicationDirPath());
 }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -98,7 +99,7 @@ void InstallCloseRequestHandler(QApplication& app) {
 
 namespace {
 void finish() {
-    delete AppClient;   // frees the connection and clears AppClientIntf
+    delete AppClient;  // frees the connection and clears AppClientIntf
     ReleaseQueryConnection();
     settings::ClearCaches();
     ClearGlobals();

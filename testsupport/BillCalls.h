@@ -13,16 +13,16 @@ struct BillAnswer {
     bool ok = false;
     int idx = 0;
     QString error;
-    Variant packet;   // what an audit or a delta command answered in its error argument (shortage rows)
+    Variant packet;  // what an audit or a delta command answered in its error argument (shortage rows)
 };
 
 // A save by `command` (UTwoDeltaDataAndOutInt) of a header delta and a lines delta (either may be null);
 // `idx` the saved bill or -1.
-inline BillAnswer saveBill(RemoteConnection& main, int type, const Variant& header, const Variant& lines, int idx = -1,
-                           const QDate& day = QDate::currentDate(), const char* command = "USTOGUpdateProductInSto") {
+inline BillAnswer saveBill(RemoteConnection& main, int type, const Variant& header, const Variant& lines, int idx = -1, const QDate& day = QDate::currentDate(),
+                           const char* command = "USTOGUpdateProductInSto") {
     const VariantList r = call(main, "UTwoDeltaDataAndOutInt",
-                               {Variant(int32_t(1)), Variant(int32_t(0)), Variant(day), Variant("admin"), header, lines, Variant(int32_t(idx)),
-                                Variant(false), Variant(int32_t(type)), Variant(command)});
+                               {Variant(int32_t(1)), Variant(int32_t(0)), Variant(day), Variant("admin"), header, lines, Variant(int32_t(idx)), Variant(false),
+                                Variant(int32_t(type)), Variant(command)});
     return {r[7].toBool(), r[6].toInt(), r[8].toString(), {}};
 }
 

@@ -49,9 +49,7 @@ inline QStringList shownTexts() {
 // ---- master-data rows of a fixture (each answers whether the server stored it)
 
 inline bool insertPartner(int idx, const QString& name) {
-    return ExecFixtureSQL(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (IDX, UnitCode, UnitName, STOPUSE) VALUES (%1, 'K%1', N'%2', 0)")
-                              .arg(idx)
-                              .arg(name));
+    return ExecFixtureSQL(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (IDX, UnitCode, UnitName, STOPUSE) VALUES (%1, 'K%1', N'%2', 0)").arg(idx).arg(name));
 }
 inline bool insertWarehouse(int idx, const QString& name) {
     return ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_STM (IDX, STMCOD, STMNAM) VALUES (%1, 'C%1', N'%2')").arg(idx).arg(name));
@@ -79,11 +77,11 @@ inline bool insertStock(int idx, int goods, int warehouse, double cost, double q
 
 struct PickedGoods {
     int goods = 0;
-    QString name{};                  // empty: 货<goods>
+    QString name{};  // empty: 货<goods>
     int costMethod = 10002;
-    double price = 0;                // UNITPRICE
-    std::optional<double> cost{};    // COSTPRICE, for the warehouse bills
-    std::optional<double> inStock{}; // NUMBER, the stock in the bill's warehouse
+    double price = 0;                 // UNITPRICE
+    std::optional<double> cost{};     // COSTPRICE, for the warehouse bills
+    std::optional<double> inStock{};  // NUMBER, the stock in the bill's warehouse
 };
 
 // The rows as the goods picker hands them back (code G<goods>, unit 个, rate 1, no discount). The cost
@@ -91,17 +89,20 @@ struct PickedGoods {
 inline DataPacket pickedGoods(const QList<PickedGoods>& rows) {
     DataPacket p;
     const bool warehouse = !rows.isEmpty() && rows.front().cost.has_value();
-    p.fields = {{QStringLiteral("GOODSIDX"), FieldType::Integer, 0}, {QStringLiteral("GOODCODE"), FieldType::String, 30},
-                {QStringLiteral("GOODNAME"), FieldType::String, 50},  {QStringLiteral("GOODUNIT"), FieldType::String, 10},
+    p.fields = {{QStringLiteral("GOODSIDX"), FieldType::Integer, 0},    {QStringLiteral("GOODCODE"), FieldType::String, 30},
+                {QStringLiteral("GOODNAME"), FieldType::String, 50},    {QStringLiteral("GOODUNIT"), FieldType::String, 10},
                 {QStringLiteral("COSTCHCKIDX"), FieldType::Integer, 0}, {QStringLiteral("UnitRate"), FieldType::Float, 0}};
     if (warehouse) p.fields.push_back({QStringLiteral("COSTPRICE"), FieldType::Float, 0});
     p.fields.push_back({QStringLiteral("UNITPRICE"), FieldType::Float, 0});
     if (warehouse) p.fields.push_back({QStringLiteral("NUMBER"), FieldType::Float, 0});
     p.fields.push_back({QStringLiteral("AGIO"), FieldType::Float, 0});
     for (const PickedGoods& g : rows) {
-        VariantList row{Variant(int32_t(g.goods)), Variant(QStringLiteral("G%1").arg(g.goods)),
-                        Variant(g.name.isEmpty() ? QStringLiteral("货%1").arg(g.goods) : g.name), Variant(QStringLiteral("个")),
-                        Variant(int32_t(g.costMethod)), Variant(1.0)};
+        VariantList row{Variant(int32_t(g.goods)),
+                        Variant(QStringLiteral("G%1").arg(g.goods)),
+                        Variant(g.name.isEmpty() ? QStringLiteral("货%1").arg(g.goods) : g.name),
+                        Variant(QStringLiteral("个")),
+                        Variant(int32_t(g.costMethod)),
+                        Variant(1.0)};
         if (warehouse) row.push_back(Variant(g.cost.value_or(0)));
         row.push_back(Variant(g.price));
         if (warehouse) row.push_back(Variant(g.inStock.value_or(0)));
@@ -113,8 +114,7 @@ inline DataPacket pickedGoods(const QList<PickedGoods>& rows) {
 
 // Fills a bill's header as a user does: the partner and warehouse pickers answer the rows given, their
 // buttons are clicked (the warehouse's where the bill has one), then department 1 and operator 2.
-inline void pickBillHeader(goodsbill::TGoodsBillForm* w, int partner, const QString& partnerName, int warehouse,
-                           const QString& warehouseName) {
+inline void pickBillHeader(goodsbill::TGoodsBillForm* w, int partner, const QString& partnerName, int warehouse, const QString& warehouseName) {
     sharedOpeners().selectTradeUnit = [=](int& idx, QString& name) {
         idx = partner;
         name = partnerName;

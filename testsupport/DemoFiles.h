@@ -63,7 +63,7 @@ struct DemoFiles {
 struct DemoServerFiles {
     LiveAppServer server;
     std::optional<DemoFiles> files;
-    sqlite3* db = nullptr;   // files->db
+    sqlite3* db = nullptr;  // files->db
 
     void openFiles() {
         files.emplace(server.dataDir());
@@ -94,16 +94,19 @@ inline FixtureFields goodsBillHeader(const server::posting::BillType& t, const Q
 
 // The lines of a goods bill of `t` in its own column names: new rows numbered from 1 (IDX -1, -2, …),
 // one base unit per bill unit, the amount quantity times price; `extra` is added to every line.
-inline std::vector<FixtureFields> goodsBillLines(const server::posting::BillType& t, const QList<GoodsLine>& lines,
-                                                 const FixtureFields& extra = {}) {
+inline std::vector<FixtureFields> goodsBillLines(const server::posting::BillType& t, const QList<GoodsLine>& lines, const FixtureFields& extra = {}) {
     std::vector<FixtureFields> out;
     int sno = 0;
     for (const GoodsLine& l : lines) {
         ++sno;
-        out.push_back({{QStringLiteral("IDX"), Variant(int64_t(-sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))},
-                       {QString::fromLatin1(t.goods), Variant(l.goods)}, {QString::fromLatin1(t.qty), Variant(l.qty)},
-                       {QStringLiteral("numbill"), Variant(l.qty)}, {QStringLiteral("unitrate"), Variant(1.0)},
-                       {QString::fromLatin1(t.price), Variant(l.price)}, {QString::fromLatin1(t.amount), Variant(l.qty * l.price)}});
+        out.push_back({{QStringLiteral("IDX"), Variant(int64_t(-sno))},
+                       {QStringLiteral("SNO"), Variant(int64_t(sno))},
+                       {QString::fromLatin1(t.goods), Variant(l.goods)},
+                       {QString::fromLatin1(t.qty), Variant(l.qty)},
+                       {QStringLiteral("numbill"), Variant(l.qty)},
+                       {QStringLiteral("unitrate"), Variant(1.0)},
+                       {QString::fromLatin1(t.price), Variant(l.price)},
+                       {QString::fromLatin1(t.amount), Variant(l.qty * l.price)}});
         out.back().append(extra);
     }
     return out;
@@ -119,8 +122,8 @@ inline FixtureFields goodsBatch(const server::posting::BillType& t, const QStrin
 
 // Saves a goods bill of `type` and, unless asked not to, audits it with its type's audit command; a
 // refusal of either stops the test with the server's reason. Answers the bill's IDX.
-inline int postedGoodsBill(RemoteConnection& main, int type, const QDate& day, const FixtureFields& header,
-                           const std::vector<FixtureFields>& lines, bool audit = true) {
+inline int postedGoodsBill(RemoteConnection& main, int type, const QDate& day, const FixtureFields& header, const std::vector<FixtureFields>& lines,
+                           bool audit = true) {
     const VariantList s = saveGoodsBill(main, type, day, header, lines);
     if (!s[7].toBool()) qFatal("save of type %d failed: %s", type, qPrintable(s[8].toString()));
     const int idx = s[6].toInt();

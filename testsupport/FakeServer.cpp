@@ -139,14 +139,15 @@ void FakeServer::run() {
                     }
                     VariantList args = m.args;
                     QString exceptionText;
-                    if (h) h(*object, m.method, args, exceptionText);
-                    else exceptionText = QStringLiteral("unknown command");
+                    if (h)
+                        h(*object, m.method, args, exceptionText);
+                    else
+                        exceptionText = QStringLiteral("unknown command");
                     if (exceptionText == QLatin1String(FakeServer::kDrop)) {
                         s->abort();
                         return;
                     }
-                    s->write(wire::frameMessage(exceptionText.isEmpty() ? wire::Message::reply(args)
-                                                                        : wire::Message::exception(exceptionText)));
+                    s->write(wire::frameMessage(exceptionText.isEmpty() ? wire::Message::reply(args) : wire::Message::exception(exceptionText)));
                 }
             });
         }

@@ -20,8 +20,7 @@ public:
         belq::VariantList args;
     };
     // Changes args (by-reference values) in place; a non-empty exceptionText answers an exception.
-    using Handler = std::function<void(const QString& object, const QString& method, belq::VariantList& args,
-                                       QString& exceptionText)>;
+    using Handler = std::function<void(const QString& object, const QString& method, belq::VariantList& args, QString& exceptionText)>;
 
     // An exception text that makes the server drop the connection instead of answering.
     static constexpr const char* kDrop = "<drop>";
@@ -40,7 +39,7 @@ public:
     QVector<int> helloVersions() const;
 
     QVector<Call> calls() const;
-    QStringList methods() const;   // "method" of each call, in order
+    QStringList methods() const;  // "method" of each call, in order
     int hellos(const QString& object) const;
     void clear();
 

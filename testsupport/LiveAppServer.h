@@ -7,16 +7,16 @@
 #include "TestTls.h"
 
 #include <QCoreApplication>
-#include <QObject>
-#include <QTest>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 #ifdef Q_OS_LINUX
 #include <signal.h>
@@ -26,10 +26,10 @@
 namespace belq::test {
 
 struct LiveAppServerOptions {
-    bool demo = true;         // --demo: the demo company, its account set and super user
-    bool testHooks = true;    // --test-hooks: the hidden session-binding method
-    bool exportPort = false;  // after each start, BELQ_PORT names the port (the client's default port)
-    bool testIdentity = true; // serve the build's test certificate (false: the server makes its own)
+    bool demo = true;          // --demo: the demo company, its account set and super user
+    bool testHooks = true;     // --test-hooks: the hidden session-binding method
+    bool exportPort = false;   // after each start, BELQ_PORT names the port (the client's default port)
+    bool testIdentity = true;  // serve the build's test certificate (false: the server makes its own)
 };
 
 class LiveAppServer {
@@ -64,7 +64,7 @@ private:
     QString logPath() const;
 
     LiveAppServerOptions options_;
-    QTemporaryDir root_;   // data/ and the server's log beside it
+    QTemporaryDir root_;  // data/ and the server's log beside it
     QProcess proc_;
     int port_ = 0;
     QString error_;
@@ -80,8 +80,7 @@ inline LiveAppServer::~LiveAppServer() { stop(); }
 
 inline QString LiveAppServer::program() {
     const QString build = qEnvironmentVariable("BELQ_BUILD_DIR");
-    return build.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("AppServer"))
-                           : build + QStringLiteral("/bin/AppServer");
+    return build.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("AppServer")) : build + QStringLiteral("/bin/AppServer");
 }
 
 inline bool LiveAppServer::built() { return QFileInfo::exists(program()); }
@@ -111,12 +110,11 @@ inline bool LiveAppServer::start(const QStringList& extraArgs) {
         error_ = QStringLiteral("AppServer is not built: ") + exe;
         return false;
     }
-    QStringList args{QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QStringLiteral("0"),
-                     QStringLiteral("--data"),   dataDir()};
+    QStringList args{QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                     QStringLiteral("0"),        QStringLiteral("--data"),    dataDir()};
     if (options_.demo) args << QStringLiteral("--demo");
     if (options_.testHooks) args << QStringLiteral("--test-hooks");
-    if (options_.testIdentity && haveTestIdentity())
-        args << QStringLiteral("--cert") << testCertificatePath() << QStringLiteral("--key") << testKeyPath();
+    if (options_.testIdentity && haveTestIdentity()) args << QStringLiteral("--cert") << testCertificatePath() << QStringLiteral("--key") << testKeyPath();
     args += extraArgs;
     proc_.setProgram(exe);
     proc_.setArguments(args);

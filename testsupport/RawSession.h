@@ -32,9 +32,12 @@ struct RawSession {
         for (;;) {
             QByteArray payload;
             switch (buf.take(&payload, nullptr)) {
-            case wire::FrameBuffer::Result::Frame: return payload;
-            case wire::FrameBuffer::Result::Error: return {};
-            case wire::FrameBuffer::Result::NeedMore: break;
+                case wire::FrameBuffer::Result::Frame:
+                    return payload;
+                case wire::FrameBuffer::Result::Error:
+                    return {};
+                case wire::FrameBuffer::Result::NeedMore:
+                    break;
             }
             if (s.bytesAvailable() == 0 && !s.waitForReadyRead(60000)) return {};
             buf.append(s.readAll());

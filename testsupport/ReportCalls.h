@@ -11,8 +11,7 @@ namespace belq::test {
 // Answers the arguments as the server left them: the rows or the refusal at 4, success at 7.
 inline VariantList twoDatesCall(RemoteConnection& main, const char* command, int second, const Variant& begin, const Variant& end,
                                 const Variant& first = Variant(), const Variant& second2 = Variant(), bool flag = false) {
-    return call(main, "QTwoDataByIntAndDate",
-                {Variant(int32_t(1)), Variant(int32_t(second)), begin, end, first, second2, Variant(command), Variant(flag)});
+    return call(main, "QTwoDataByIntAndDate", {Variant(int32_t(1)), Variant(int32_t(second)), begin, end, first, second2, Variant(command), Variant(flag)});
 }
 
 // The answer of a report call from the arguments `r` as the server left them: success at `okAt`, the
@@ -21,8 +20,10 @@ template <class Answer = ReportAnswer>
 Answer reportAnswer(const VariantList& r, size_t okAt, size_t rowsAt) {
     Answer a;
     a.ok = r[okAt].toBool();
-    if (a.ok && r[rowsAt].packet()) a.rows = *r[rowsAt].packet();
-    else a.error = r[rowsAt].toString();
+    if (a.ok && r[rowsAt].packet())
+        a.rows = *r[rowsAt].packet();
+    else
+        a.error = r[rowsAt].toString();
     return a;
 }
 

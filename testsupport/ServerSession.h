@@ -57,10 +57,14 @@ struct ReportAnswer {
             QStringList cells;
             for (const QString& f : fields) {
                 const int i = rows.fieldIndex(f);
-                if (i < 0) cells << QStringLiteral("<no %1>").arg(f);
-                else if (r[size_t(i)].isNull()) cells << QStringLiteral("-");
-                else if (r[size_t(i)].kind() == VariantKind::Double) cells << QString::number(r[size_t(i)].toDouble(), 'g', 12);
-                else cells << r[size_t(i)].toString();
+                if (i < 0)
+                    cells << QStringLiteral("<no %1>").arg(f);
+                else if (r[size_t(i)].isNull())
+                    cells << QStringLiteral("-");
+                else if (r[size_t(i)].kind() == VariantKind::Double)
+                    cells << QString::number(r[size_t(i)].toDouble(), 'g', 12);
+                else
+                    cells << r[size_t(i)].toString();
             }
             out << cells.join(QLatin1Char('|'));
         }
@@ -88,8 +92,8 @@ inline VariantList call(RemoteConnection& c, const char* method, VariantList arg
 
 // Saves a new goods bill of `type` (header and lines as inserts) through "UTwoDeltaDataAndOutInt".
 // Answers the arguments as the server left them: the bill's IDX at 6, success at 7, the refusal at 8.
-inline VariantList saveGoodsBill(RemoteConnection& main, int type, const QDate& day, const FixtureFields& header,
-                                 const std::vector<FixtureFields>& lines, const char* user = "x") {
+inline VariantList saveGoodsBill(RemoteConnection& main, int type, const QDate& day, const FixtureFields& header, const std::vector<FixtureFields>& lines,
+                                 const char* user = "x") {
     return call(main, "UTwoDeltaDataAndOutInt",
                 {Variant(int32_t(1)), Variant(int32_t(0)), Variant(day), Variant(user), Variant(insertRows({header})), Variant(insertRows(lines)),
                  Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
@@ -99,8 +103,7 @@ inline VariantList saveGoodsBill(RemoteConnection& main, int type, const QDate& 
 // command takes beside the lines (the settled bills of a receipt or payment), `idx` -1 for a new bill.
 // Answers as saveGoodsBill.
 inline VariantList saveMoneyBill(RemoteConnection& main, const char* command, const QDate& day, const FixtureFields& header,
-                                 const std::vector<FixtureFields>& lines, const Variant& extra = Variant(), const char* user = "x",
-                                 int idx = -1) {
+                                 const std::vector<FixtureFields>& lines, const Variant& extra = Variant(), const char* user = "x", int idx = -1) {
     return call(main, "UTwoDeltaDataAndOutInt",
                 {Variant(int32_t(1)), Variant(int32_t(-1)), Variant(day), Variant(user), Variant(insertRows({header})),
                  lines.empty() ? Variant() : Variant(insertRows(lines)), Variant(int32_t(idx)), Variant(false), extra, Variant(command)});
@@ -110,8 +113,8 @@ inline VariantList saveMoneyBill(RemoteConnection& main, const char* command, co
 // for the goods bills that audit that way, "UDeltaData" otherwise). Answers the arguments as the server
 // left them: success at 3, the refusal at 4.
 // `packet` is the delta a "UDeltaData" command takes (none for most).
-inline VariantList postBill(RemoteConnection& main, const char* method, const char* command, int idx, const char* user = "x",
-                            const char* account = "1|1", const Variant& packet = Variant()) {
+inline VariantList postBill(RemoteConnection& main, const char* method, const char* command, int idx, const char* user = "x", const char* account = "1|1",
+                            const Variant& packet = Variant()) {
     if (qstrcmp(method, "UDeltaDataAudit") == 0)
         return call(main, "UDeltaDataAudit",
                     {Variant(int32_t(idx)), Variant(user), Variant(account), Variant(false), Variant(), Variant(""), Variant(command)});
@@ -125,8 +128,7 @@ inline void exportPort(int port) { qputenv("BELQ_PORT", QByteArray::number(port)
 // that opens, or the session of an id it issued earlier.
 struct Client {
     explicit Client(int port, const QString& session = QString())
-        : main(QString::fromLatin1(kMain), QString::fromLatin1(kMainGuid)),
-          query(QString::fromLatin1(kQuery), QString::fromLatin1(kQueryGuid)) {
+        : main(QString::fromLatin1(kMain), QString::fromLatin1(kMainGuid)), query(QString::fromLatin1(kQuery), QString::fromLatin1(kQueryGuid)) {
         main.setPort(port);
         query.setPort(port);
         main.useSession(session);
@@ -191,7 +193,7 @@ inline DeltaPacket oneRowDelta(ChangeKind kind, const ChangeFields& original, co
                 d.fields.push_back(FieldDef{f.first,
                                             f.second.kind() == VariantKind::Text   ? FieldType::WideString
                                             : f.second.kind() == VariantKind::Bool ? FieldType::Boolean
-                                                                                  : FieldType::Integer,
+                                                                                   : FieldType::Integer,
                                             0});
     const size_t n = size_t(d.fields.size());
     DeltaRow r;
@@ -202,8 +204,10 @@ inline DeltaPacket oneRowDelta(ChangeKind kind, const ChangeFields& original, co
     };
     if (kind != ChangeKind::Insert) fill(original, r.original);
     if (kind != ChangeKind::Delete) {
-        if (kind == ChangeKind::Modify) r.current = r.original;
-        else r.current.assign(n, Variant());
+        if (kind == ChangeKind::Modify)
+            r.current = r.original;
+        else
+            r.current.assign(n, Variant());
         r.changed.assign(n, false);
         for (const auto& f : current) {
             r.current[size_t(d.fieldIndex(f.first))] = f.second;

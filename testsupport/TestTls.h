@@ -15,8 +15,7 @@ namespace belq::test {
 
 inline QString testTlsFolder() {
     const QString build = qEnvironmentVariable("BELQ_BUILD_DIR");
-    return (build.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral(".."))
-                            : build) + QStringLiteral("/test-tls");
+    return (build.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("..")) : build) + QStringLiteral("/test-tls");
 }
 inline QString testCertificatePath() { return testTlsFolder() + QStringLiteral("/server.crt"); }
 inline QString testKeyPath() { return testTlsFolder() + QStringLiteral("/server.key"); }

@@ -12,8 +12,7 @@ void Register() {
     registerOrders();
 }
 
-void registerGoodsBill(const QString& className, int billType, QWidget* (*show)(bool openExisting, int billIdx),
-                       QWidget* (*copy)(int sourceIdx)) {
+void registerGoodsBill(const QString& className, int billType, QWidget* (*show)(bool openExisting, int billIdx), QWidget* (*copy)(int sourceIdx)) {
     mainwin::RegisterFormOpener(className, [show] { return dynamic_cast<IFormInformation*>(show(false, -1)); });
     auto& bills = sharedOpeners().bills;
     const QString opener = belq::bills::text(belq::bills::billKindOf(billType).opener);

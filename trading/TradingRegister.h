@@ -14,7 +14,6 @@ void registerOrders();  // orders/
 
 // A goods bill's openers: its window under its class name, the catalogue's opener of the type ("Show<name>")
 // and its copier ("Copy<name>") for the bill lists.
-void registerGoodsBill(const QString& className, int billType, QWidget* (*show)(bool openExisting, int billIdx),
-                       QWidget* (*copy)(int sourceIdx));
+void registerGoodsBill(const QString& className, int billType, QWidget* (*show)(bool openExisting, int billIdx), QWidget* (*copy)(int sourceIdx));
 
 }  // namespace belq::trading

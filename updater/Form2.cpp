@@ -39,8 +39,7 @@ QPushButton* button(QWidget* parent, const QString& text, int l, int t) {
 }  // namespace
 
 TForm2::TForm2(const QString& folder, QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
-      folder_(folder.isEmpty() ? ProgramFolder() : folder) {
+    : QWidget(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint), folder_(folder.isEmpty() ? ProgramFolder() : folder) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("系统正在更新，请耐心等待，不要关闭......"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -77,7 +76,7 @@ TForm2::TForm2(const QString& folder, QWidget* parent)
     Button11 = button(Panel1, QStringLiteral("..."), 0, 0);
     Button12 = button(this, QStringLiteral("解压"), 0, 0);
     Button13 = button(this, QStringLiteral("压缩"), 0, 0);
-    Button14 = button(this, QStringLiteral("解压all"), 24, 90);   // below the client area
+    Button14 = button(this, QStringLiteral("解压all"), 24, 90);  // below the client area
     Button14->setVisible(true);
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     for (QPushButton* b : {Button2, Button6}) connect(b, &QPushButton::clicked, this, [this] { FFtp->PauseAll(); });
@@ -163,8 +162,10 @@ void TForm2::DownloadFinished(TTransferStatus status, qint64, qint64) {
 }
 
 void TForm2::reportFailure(TTransferStatus status, const QString& why) {
-    if (status == tsStoppedByUser) showPlain(QStringLiteral("被用户正常中止"));
-    else showPlain(QStringLiteral("操作数据错误中止") + (why.isEmpty() ? QString() : QStringLiteral("：") + why));
+    if (status == tsStoppedByUser)
+        showPlain(QStringLiteral("被用户正常中止"));
+    else
+        showPlain(QStringLiteral("操作数据错误中止") + (why.isEmpty() ? QString() : QStringLiteral("：") + why));
 }
 
 void TForm2::SignatureFinished(TTransferStatus status) {
@@ -225,8 +226,7 @@ void TForm2::Button13Click() {
     QByteArray data = in.readAll();
     CompressStream(data);
     QFile out(ProgramFile(folder_, kClientProgram + QStringLiteral(".zip")));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(data) != data.size())
-        showError(QStringLiteral("无法写入文件：") + out.fileName());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(data) != data.size()) showError(QStringLiteral("无法写入文件：") + out.fileName());
 }
 
 void TForm2::Button12Click() {

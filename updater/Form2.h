@@ -40,18 +40,17 @@ public:
 
     QString folder() const { return folder_; }
 
-    QLabel* Label1 = nullptr;   // speed
-    QLabel* Label2 = nullptr;   // percentage
-    QLabel* Label7 = nullptr;   // sizes
+    QLabel* Label1 = nullptr;  // speed
+    QLabel* Label2 = nullptr;  // percentage
+    QLabel* Label7 = nullptr;  // sizes
     QProgressBar* ProgressBar1 = nullptr;
     QLineEdit* Edit1 = nullptr;  // download address
     QLineEdit* Edit2 = nullptr;  // local target
     QLineEdit* Edit3 = nullptr;  // upload address
     QLineEdit* Edit4 = nullptr;  // upload file
     QTimer* tmr1 = nullptr;
-    QPushButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr,
-                *Button6 = nullptr, *Button7 = nullptr, *Button8 = nullptr, *Button9 = nullptr, *Button10 = nullptr,
-                *Button11 = nullptr, *Button12 = nullptr, *Button13 = nullptr, *Button14 = nullptr;
+    QPushButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr, *Button6 = nullptr, *Button7 = nullptr,
+                *Button8 = nullptr, *Button9 = nullptr, *Button10 = nullptr, *Button11 = nullptr, *Button12 = nullptr, *Button13 = nullptr, *Button14 = nullptr;
     TVemrakFtp* Ftp() const { return FFtp; }
     TVemrakFtp* SignatureFtp() const { return FSigFtp; }
 

@@ -19,21 +19,21 @@ namespace belq::updater {
 inline constexpr double kPortAddend = 7919.0;
 inline constexpr double kPortDivisor = 13.0;
 
-QString ProgramFolder();                        // the folder of the running program file
+QString ProgramFolder();  // the folder of the running program file
 QString ProgramFile(const QString& folder, const QString& name);
 
 // Launch marker ("program.ini" [Ps] A..G; the marker itself is shared with the client).
 bool CheckLaunchMarker(const QString& folder);
-QString RandomDigits();                          // 20 random decimal digits 0 to 9
+QString RandomDigits();  // 20 random decimal digits 0 to 9
 // Overwrites the seven values with fresh random digits; false when the file cannot be written.
 bool ScrambleLaunchMarker(const QString& folder);
 
 struct UpdaterSettings {
-    QString server;        // [IP] I, trimmed
-    QString remark;        // [Remark] R
-    QString ftpUser;       // [FTP] User
-    QString ftpPassword;   // [FTP] Password
-    QString publicKey;     // [Sign] PublicKey
+    QString server;       // [IP] I, trimmed
+    QString remark;       // [Remark] R
+    QString ftpUser;      // [FTP] User
+    QString ftpPassword;  // [FTP] Password
+    QString publicKey;    // [Sign] PublicKey
 };
 UpdaterSettings ReadUpdaterSettings(const QString& folder);
 

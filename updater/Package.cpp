@@ -65,8 +65,7 @@ bool VerifyPackage(const QString& file, const QString& sigFile, const QString& p
     }
     crypto_sign_state st;
     if (!hashFile(file, &st, error)) return false;
-    if (crypto_sign_final_verify(&st, reinterpret_cast<const unsigned char*>(sig.constData()),
-                                 reinterpret_cast<const unsigned char*>(key.constData())) != 0) {
+    if (crypto_sign_final_verify(&st, reinterpret_cast<const unsigned char*>(sig.constData()), reinterpret_cast<const unsigned char*>(key.constData())) != 0) {
         *error = QStringLiteral("升级包的签名不符");
         return false;
     }
@@ -80,8 +79,7 @@ QByteArray SignFile(const QString& file, const QByteArray& secretKey) {
     if (!hashFile(file, &st, &error)) return {};
     QByteArray sig(kSignatureBytes, '\0');
     unsigned long long len = 0;
-    crypto_sign_final_create(&st, reinterpret_cast<unsigned char*>(sig.data()), &len,
-                             reinterpret_cast<const unsigned char*>(secretKey.constData()));
+    crypto_sign_final_create(&st, reinterpret_cast<unsigned char*>(sig.data()), &len, reinterpret_cast<const unsigned char*>(secretKey.constData()));
     return sig;
 }
 
@@ -96,9 +94,9 @@ namespace {
 
 struct Entry {
     zip_uint64_t index = 0;
-    QString name;        // the file name written in the folder
+    QString name;  // the file name written in the folder
     qint64 size = 0;
-    mode_t mode = 0;     // permission bits stored in the archive, 0 when none
+    mode_t mode = 0;  // permission bits stored in the archive, 0 when none
 };
 
 // Why an entry name or kind cannot be unpacked; empty when it can (`skip` for folder entries).
@@ -260,8 +258,7 @@ bool DecompressStream(QByteArray& data) {
     if (size < 0) return false;
     QByteArray out(size, Qt::Uninitialized);
     uLongf len = uLongf(size);
-    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &len, reinterpret_cast<const Bytef*>(data.constData() + 4),
-                   uLong(data.size() - 4)) != Z_OK ||
+    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &len, reinterpret_cast<const Bytef*>(data.constData() + 4), uLong(data.size() - 4)) != Z_OK ||
         len != uLongf(size))
         return false;
     data = out;

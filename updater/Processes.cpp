@@ -5,9 +5,9 @@
 #include <QFileInfo>
 #include <QThread>
 
-#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
 
 namespace belq::updater {
 

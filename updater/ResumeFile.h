@@ -20,7 +20,7 @@ namespace belq::updater {
 
 inline constexpr char kResumeSignature[] = "VemrakFtpClient";
 inline constexpr int kResumeSignatureLength = 15;
-inline constexpr qint64 kResumeMinimumSize = 240;   // a resume file is larger than this
+inline constexpr qint64 kResumeMinimumSize = 240;  // a resume file is larger than this
 inline const QString kResumeSuffix = QStringLiteral("~Cfg");
 
 inline const QString kSecConnection = QStringLiteral("连接设置");

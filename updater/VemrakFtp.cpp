@@ -9,13 +9,13 @@
 #include <QTcpSocket>
 #include <QWidget>
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace belq::updater {
 
@@ -30,12 +30,18 @@ QString applicationTitle() {
 
 QString kindText(int kind) {
     switch (kind) {
-    case TVemrakFtp::ekSend: return QStringLiteral("发送数据失败");
-    case TVemrakFtp::ekReceive: return QStringLiteral("返回数据失败");
-    case TVemrakFtp::ekConnect: return QStringLiteral("连接错误");
-    case TVemrakFtp::ekDisconnect: return QStringLiteral("连接已经关闭");
-    case TVemrakFtp::ekAccept: return QStringLiteral("接受请求失败");
-    default: return {};
+        case TVemrakFtp::ekSend:
+            return QStringLiteral("发送数据失败");
+        case TVemrakFtp::ekReceive:
+            return QStringLiteral("返回数据失败");
+        case TVemrakFtp::ekConnect:
+            return QStringLiteral("连接错误");
+        case TVemrakFtp::ekDisconnect:
+            return QStringLiteral("连接已经关闭");
+        case TVemrakFtp::ekAccept:
+            return QStringLiteral("接受请求失败");
+        default:
+            return {};
     }
 }
 
@@ -171,8 +177,7 @@ qint64 ParseSizeReply(const QString& reply) {
 
 // ---------------------------------------------------------------- data connection
 
-TReadWriteThread::TReadWriteThread(const QString& host, quint16 port, TVemrakFtpClient* client)
-    : FClient(client), FOwner(client->FOwner) {
+TReadWriteThread::TReadWriteThread(const QString& host, quint16 port, TVemrakFtpClient* client) : FClient(client), FOwner(client->FOwner) {
     fd_ = connectTcp(host, port, FOwner->stallTimeoutMs_, &connectError_);
     if (fd_ >= 0) {
         timeval tv{FOwner->stallTimeoutMs_ / 1000, (FOwner->stallTimeoutMs_ % 1000) * 1000};
@@ -223,8 +228,10 @@ bool TReadWriteThread::HandleStall() {
 }
 
 void TReadWriteThread::run() {
-    if (FOwner->FUploading) UploadLoop();
-    else DownloadLoop();
+    if (FOwner->FUploading)
+        UploadLoop();
+    else
+        DownloadLoop();
     if (stop_) FOwner->setStatus(tsStoppedByUser);
     if (fd_ >= 0) {
         ::close(fd_);
@@ -250,7 +257,7 @@ void TReadWriteThread::DownloadLoop() {
         FOwner->FStopped = true;
     };
     while (!stop_ && fd_ >= 0) {
-        if (c->FSegmentDone.load() >= c->FSegmentSize) break;   // nothing (more) to fetch
+        if (c->FSegmentDone.load() >= c->FSegmentSize) break;  // nothing (more) to fetch
         waitWhilePaused();
         if (stop_) break;
         // One block, or what came before the receive time-out of one slice; a stall after the whole
@@ -337,16 +344,23 @@ void TReadWriteThread::UploadLoop() {
 // ---------------------------------------------------------------- control connection
 
 TVemrakFtpClient::TVemrakFtpClient(TVemrakFtp* owner, const FtpAddress& a, int index)
-    : QObject(owner), FOwner(owner), FIndex(index), FUser(a.user), FPassword(a.password), FDirectory(a.directory),
-      FFileName(a.fileName), FHost(a.server), FPort(a.port), FSocket(new QTcpSocket(this)) {
+    : QObject(owner),
+      FOwner(owner),
+      FIndex(index),
+      FUser(a.user),
+      FPassword(a.password),
+      FDirectory(a.directory),
+      FFileName(a.fileName),
+      FHost(a.server),
+      FPort(a.port),
+      FSocket(new QTcpSocket(this)) {
     connect(FSocket, &QTcpSocket::readyRead, this, &TVemrakFtpClient::SocketRead);
     connect(FSocket, &QTcpSocket::errorOccurred, this, &TVemrakFtpClient::SocketError);
     replyTimer_.setSingleShot(true);
     connect(&replyTimer_, &QTimer::timeout, this, [this] {
         const Busy busy(this);
         if (FOwner->FConnections.contains(this))
-            FOwner->Fail(lastCommand_.isEmpty() ? QStringLiteral("FTP服务器没有应答")
-                                                : QStringLiteral("FTP服务器没有应答 %1 命令").arg(lastCommand_));
+            FOwner->Fail(lastCommand_.isEmpty() ? QStringLiteral("FTP服务器没有应答") : QStringLiteral("FTP服务器没有应答 %1 命令").arg(lastCommand_));
     });
 }
 
@@ -366,7 +380,7 @@ void TVemrakFtpClient::awaitReply() { replyTimer_.start(FOwner->stallTimeoutMs_ 
 TVemrakFtpClient::~TVemrakFtpClient() {
     if (FThread) {
         FThread->disconnect(this);
-        delete FThread;   // stops and waits
+        delete FThread;  // stops and waits
         FThread = nullptr;
     }
     FSocket->abort();
@@ -416,7 +430,7 @@ void TVemrakFtpClient::SocketRead() {
                 }
                 pos = nl + 1;
             }
-            if (end < 0) return;   // the rest of the reply has not arrived yet
+            if (end < 0) return;  // the rest of the reply has not arrived yet
         }
         const QString text = QString::fromUtf8(pending_.left(end + 1));
         pending_.remove(0, end + 1);
@@ -428,39 +442,50 @@ void TVemrakFtpClient::HandleReply(int code, const QString& text) {
     if (!FOwner->running_ || FOwner->finishing_) return;
     replyTimer_.stop();
     switch (code) {
-    case 220: SendCommand(QStringLiteral("USER"), FUser); return;
-    case 331: SendCommand(QStringLiteral("PASS"), FPassword); return;
-    case 230: SendCommand(QStringLiteral("CWD"), FDirectory); return;
-    case 226:
-    case 250:
-        if (lastCommand_ == QLatin1String("CWD")) {
-            SendCommand(QStringLiteral("TYPE"), QStringLiteral("i"));
-        } else if (lastCommand_ == QLatin1String("STOR") && FOwner->FUploading) {
-            // The server has the whole file only once it says so; the upload ends here, not when the
-            // last byte left this side.
-            storeConfirmed_ = true;
-            if (threadEnded_) FOwner->Finish();
-        }
-        return;
-    case 200:
-        if (lastCommand_ == QLatin1String("TYPE")) SendCommand(QStringLiteral("PASV"), QString());
-        return;
-    case 227: onPassive(text); return;
-    case 213: onSize(text); return;
-    case 350:
-        if (!FThread) return FOwner->Fail(QStringLiteral("没有数据连接"));
-        if (FIndex == 0 && FOwner->FStartTick == 0) FOwner->FStartTick = nowMs();
-        startData();
-        SendCommand(QStringLiteral("RETR"), FFileName);
-        return;
-    case 125:
-    case 150:
-        if (FOwner->FUploading && FThread && !FThread->isRunning() && !threadEnded_) {
-            FOwner->FStartTick = nowMs();
+        case 220:
+            SendCommand(QStringLiteral("USER"), FUser);
+            return;
+        case 331:
+            SendCommand(QStringLiteral("PASS"), FPassword);
+            return;
+        case 230:
+            SendCommand(QStringLiteral("CWD"), FDirectory);
+            return;
+        case 226:
+        case 250:
+            if (lastCommand_ == QLatin1String("CWD")) {
+                SendCommand(QStringLiteral("TYPE"), QStringLiteral("i"));
+            } else if (lastCommand_ == QLatin1String("STOR") && FOwner->FUploading) {
+                // The server has the whole file only once it says so; the upload ends here, not when the
+                // last byte left this side.
+                storeConfirmed_ = true;
+                if (threadEnded_) FOwner->Finish();
+            }
+            return;
+        case 200:
+            if (lastCommand_ == QLatin1String("TYPE")) SendCommand(QStringLiteral("PASV"), QString());
+            return;
+        case 227:
+            onPassive(text);
+            return;
+        case 213:
+            onSize(text);
+            return;
+        case 350:
+            if (!FThread) return FOwner->Fail(QStringLiteral("没有数据连接"));
+            if (FIndex == 0 && FOwner->FStartTick == 0) FOwner->FStartTick = nowMs();
             startData();
-        }
-        return;
-    default: break;
+            SendCommand(QStringLiteral("RETR"), FFileName);
+            return;
+        case 125:
+        case 150:
+            if (FOwner->FUploading && FThread && !FThread->isRunning() && !threadEnded_) {
+                FOwner->FStartTick = nowMs();
+                startData();
+            }
+            return;
+        default:
+            break;
     }
     if (code >= 300) {
         // A reply about a data transfer that this side ended itself (a segment needs no more bytes).
@@ -469,8 +494,7 @@ void TVemrakFtpClient::HandleReply(int code, const QString& text) {
             ((segmentComplete() && !FOwner->FUploading) || FOwner->FStopped))
             return;
         // An error, or a request this client cannot answer (an account, say): the transfer ends.
-        FOwner->Fail(QStringLiteral("FTP服务器拒绝了 %1 命令：%2").arg(lastCommand_.isEmpty() ? QStringLiteral("连接") : lastCommand_, text.trimmed()),
-                     true);
+        FOwner->Fail(QStringLiteral("FTP服务器拒绝了 %1 命令：%2").arg(lastCommand_.isEmpty() ? QStringLiteral("连接") : lastCommand_, text.trimmed()), true);
         return;
     }
     // A preliminary or other positive reply while a command still waits for its answer.
@@ -535,12 +559,20 @@ void TVemrakFtpClient::SocketError() {
     const auto e = FSocket->error();
     int kind = TVemrakFtp::ekGeneral;
     switch (e) {
-    case QAbstractSocket::ConnectionRefusedError:
-    case QAbstractSocket::SocketTimeoutError:
-    case QAbstractSocket::NetworkError: kind = TVemrakFtp::ekConnect; break;
-    case QAbstractSocket::HostNotFoundError: kind = TVemrakFtp::ekLookup; break;
-    case QAbstractSocket::RemoteHostClosedError: kind = TVemrakFtp::ekDisconnect; break;
-    default: kind = TVemrakFtp::ekGeneral; break;
+        case QAbstractSocket::ConnectionRefusedError:
+        case QAbstractSocket::SocketTimeoutError:
+        case QAbstractSocket::NetworkError:
+            kind = TVemrakFtp::ekConnect;
+            break;
+        case QAbstractSocket::HostNotFoundError:
+            kind = TVemrakFtp::ekLookup;
+            break;
+        case QAbstractSocket::RemoteHostClosedError:
+            kind = TVemrakFtp::ekDisconnect;
+            break;
+        default:
+            kind = TVemrakFtp::ekGeneral;
+            break;
     }
     // The server may close a control connection once its segment has come complete; during the log-in
     // (no data has flowed on it yet, whatever the segment's size) a closed connection is an error.
@@ -641,8 +673,10 @@ void TVemrakFtp::freeConnections() {
             dead->FThread = nullptr;
         }
         dead->FSocket->abort();
-        if (dead->busy_ > 0) dead->released_ = true;   // its running handler deletes it
-        else dead->deleteLater();
+        if (dead->busy_ > 0)
+            dead->released_ = true;  // its running handler deletes it
+        else
+            dead->deleteLater();
     }
 }
 
@@ -692,7 +726,7 @@ void TVemrakFtp::ControlError(TVemrakFtpClient*, int kind, const QString& detail
             int code = 1;
             if (OnError) OnError(kind, code);
             if (code != 0) ShowNotice(boxOwner(), text.isEmpty() ? detail : text, QStringLiteral("错误"), msgbox::Icon::Error, "ShowMessageBox");
-            if (transfer != transfer_) return;   // a stop ended that transfer meanwhile and another began
+            if (transfer != transfer_) return;  // a stop ended that transfer meanwhile and another began
             noticePending_ = false;
             if (running_ && !finishing_ && liveThreads_ == 0) Finish();
         },
@@ -742,15 +776,15 @@ void TVemrakFtp::threadEnded() {
     --liveThreads_;
     ++FFinishedCount;
     if (!running_ || finishing_) return;
-    if (noticePending_) return;   // the error's box comes first; its queued call ends the transfer
-    if (FStopped)   // an error or a stop: the other threads end too
+    if (noticePending_) return;  // the error's box comes first; its queued call ends the transfer
+    if (FStopped)                // an error or a stop: the other threads end too
         for (TVemrakFtpClient* c : FConnections)
             if (c && c->FThread) c->FThread->requestStop();
     if (liveThreads_ > 0) return;
     SyncProgress();
     // A sent upload waits for the server's word that it stored the file (or for its refusal).
-    if (FUploading && !FStopped && FStatus.load() == tsCompleted && !FConnections.isEmpty() && FConnections[0] &&
-        FConnections[0]->segmentComplete() && !FConnections[0]->storeConfirmed_) {
+    if (FUploading && !FStopped && FStatus.load() == tsCompleted && !FConnections.isEmpty() && FConnections[0] && FConnections[0]->segmentComplete() &&
+        !FConnections[0]->storeConfirmed_) {
         FConnections[0]->awaitReply();
         return;
     }
@@ -973,7 +1007,11 @@ void TVemrakFtp::Finish() {
     if (handlerDepth_ == 0) return OnComplete(Status(), FTotalSize, bytes);
     // Inside a connection's handler: what the completion shows or starts runs after it.
     QMetaObject::invokeMethod(
-        this, [this, status = Status(), total = FTotalSize, bytes] { if (OnComplete) OnComplete(status, total, bytes); }, Qt::QueuedConnection);
+        this,
+        [this, status = Status(), total = FTotalSize, bytes] {
+            if (OnComplete) OnComplete(status, total, bytes);
+        },
+        Qt::QueuedConnection);
 }
 
 void TVemrakFtp::SaveResult(qint64* bytes) {

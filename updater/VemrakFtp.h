@@ -80,7 +80,7 @@ ParseResult ParseFtpUrl(const QString& address, FtpAddress* out, const QString& 
 int LastPos(const QString& part, const QString& text, int limit);
 int ReplyCode(const QString& reply);
 quint16 ParsePasvPort(const QString& reply);
-qint64 ParseSizeReply(const QString& reply);   // 0 when no number
+qint64 ParseSizeReply(const QString& reply);  // 0 when no number
 
 class TVemrakFtp;
 class TVemrakFtpClient;
@@ -124,11 +124,11 @@ public:
     TVemrakFtpClient(TVemrakFtp* owner, const FtpAddress& a, int index);
     ~TVemrakFtpClient() override;
 
-    void Connect();   // connection 0 only; the others are opened by connection 0's replies
-    void Open();      // opens the control connection
+    void Connect();  // connection 0 only; the others are opened by connection 0's replies
+    void Open();     // opens the control connection
     bool socketOpen() const;
 
-    QByteArray FBuffer;                   // memory mode: the bytes of this segment received so far
+    QByteArray FBuffer;  // memory mode: the bytes of this segment received so far
     qint64 FSegmentSize = 0;
     std::atomic<qint64> FSegmentDone{0};
     TVemrakFtp* FOwner;
@@ -148,7 +148,7 @@ private:
     void HandleReply(int code, const QString& text);
     void onPassive(const QString& reply);
     void onSize(const QString& reply);
-    void startData();   // starts the data thread: this connection's segment is flowing
+    void startData();  // starts the data thread: this connection's segment is flowing
     // Its data has flowed and every byte of the segment is in (a segment of size 0 only once it flowed).
     bool segmentComplete() const { return dataStarted_ && FSegmentDone.load() >= FSegmentSize; }
 
@@ -170,7 +170,7 @@ private:
     QString lastCommand_;
     bool dataStarted_ = false;
     bool threadEnded_ = false;
-    bool storeConfirmed_ = false;   // the server answered the upload's STOR with its final 226/250
+    bool storeConfirmed_ = false;  // the server answered the upload's STOR with its final 226/250
     friend class TVemrakFtp;
 };
 
@@ -230,21 +230,21 @@ private:
     void Fail(const QString& text, bool refused = false);
     void ControlError(TVemrakFtpClient* c, int kind, const QString& detail);
     void SyncProgress();
-    void postProgress();          // from a data thread: one pending progress report at a time
+    void postProgress();  // from a data thread: one pending progress report at a time
     void threadEnded();
-    bool writeAt(qint64 offset, const char* data, qint64 n);   // save-in-place, under FLock
-    void checkpoint(bool now);    // save-in-place, under FLock: the trailer behind the data area
+    bool writeAt(qint64 offset, const char* data, qint64 n);  // save-in-place, under FLock
+    void checkpoint(bool now);                                // save-in-place, under FLock: the trailer behind the data area
     static constexpr qint64 kCheckpointBytes = 1 << 20;
     static constexpr qint64 kCheckpointMs = 250;
     qint64 checkpointDone_ = 0;
     qint64 checkpointTick_ = 0;
     void fillSegmentSettings();
-    bool setError(const QString& text);   // keeps the first text of a transfer; true when this one was it
+    bool setError(const QString& text);  // keeps the first text of a transfer; true when this one was it
     // The status as the data threads see the transfer go on, end or stop; a failure, once set, stays
     // the transfer's status (failures set tsFailed themselves).
     void setStatus(TTransferStatus s);
     void showLastError();
-    QWidget* boxOwner() const;   // the window the manager belongs to, owner of its boxes
+    QWidget* boxOwner() const;  // the window the manager belongs to, owner of its boxes
     // Parses a transfer's address and clears the last error; false (a bad port shown) when it cannot start.
     bool takeAddress(const QString& address, FtpAddress* a, const QString& badPortText);
 
@@ -262,7 +262,7 @@ private:
     bool FSaveInPlace = false;
     bool FUploading = false;
     std::atomic<int> FStatus{tsCompleted};
-    bool running_ = false;        // between the start of a transfer and its completion event
+    bool running_ = false;  // between the start of a transfer and its completion event
     bool finishing_ = false;
     std::atomic<bool> progressPending_{false};
     std::atomic<qint64> lastProgressPost_{0};

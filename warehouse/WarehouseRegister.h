@@ -5,7 +5,7 @@
 namespace belq::warehouse {
 
 void Register();
-void registerStock();   // stock/
-void registerBom();     // bom/
+void registerStock();  // stock/
+void registerBom();    // bom/
 
 }  // namespace belq::warehouse

@@ -201,8 +201,10 @@ void TFRM_DATAINPORT::actNextExecute() {
     if (sheet.isEmpty()) return warn(QStringLiteral("请选择表！"));
     if (sheet.left(sheet.size() - 1).trimmed() != kind) return warn(QStringLiteral("请选择匹配的数据库！"));
     try {
-        if (sheet == kGoodsKind + QLatin1Char('$')) ImportGoods();
-        else if (sheet == kTradeKind + QLatin1Char('$')) ImportTradeUnits();
+        if (sheet == kGoodsKind + QLatin1Char('$'))
+            ImportGoods();
+        else if (sheet == kTradeKind + QLatin1Char('$'))
+            ImportTradeUnits();
     } catch (const std::exception& e) {
         msgbox::ShowMessageBox(QString::fromUtf8(e.what()), kCaption, 2);
     }
@@ -219,8 +221,7 @@ int TFRM_DATAINPORT::askSpecific(int count) {
     const QString text = QStringLiteral("共计有 %1 个货品是个别计价，这些货品的库存将被初始化为0！\r\n是否继续导入？").arg(count);
     const QString caption = QStringLiteral("提示");
     // Scripted: Yes "继续", No "查看详情", Cancel "取消".
-    if (msgbox::script::active())
-        return msgbox::showBox(text, caption, msgbox::Icon::Information, msgbox::Buttons::YesNoCancel, -1, "ImportGoods");
+    if (msgbox::script::active()) return msgbox::showBox(text, caption, msgbox::Icon::Information, msgbox::Buttons::YesNoCancel, -1, "ImportGoods");
     QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::NoButton, this);
     QPushButton* goOn = box.addButton(QStringLiteral("继续"), QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
@@ -258,8 +259,7 @@ bool TFRM_DATAINPORT::ImportGoods() {
     upload.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("Image"), FieldType::Blob, 0, false},
                      FieldDef{QStringLiteral("FileName"), FieldType::WideString, 100, false},
                      FieldDef{QStringLiteral("SORTIDX"), FieldType::Integer, 0, false}};
-    upload.rows.push_back({Variant(), Variant(bytes), Variant(QFileInfo(path).fileName().left(100)),
-                           Variant(int32_t(RzComboBox1->currentData().toInt()))});
+    upload.rows.push_back({Variant(), Variant(bytes), Variant(QFileInfo(path).fileName().left(100)), Variant(int32_t(RzComboBox1->currentData().toInt()))});
 
     progress(1, QStringLiteral("正在读取EXCEL数据..."));
     int mode = 0;
@@ -267,9 +267,8 @@ bool TFRM_DATAINPORT::ImportGoods() {
         Variant data(upload);
         Variant param = Variant(int32_t(mode));
         bool ok = false;
-        OleCheck(AppClientIntf->UDeltaData(AppClient->AccountIdx, AppClient->UserName, data, ok, param,
-                                           QStringLiteral("UREPTExcelImportGoods")));
-        if (!ok) return false;   // the application-server client has shown the server's text
+        OleCheck(AppClientIntf->UDeltaData(AppClient->AccountIdx, AppClient->UserName, data, ok, param, QStringLiteral("UREPTExcelImportGoods")));
+        if (!ok) return false;  // the application-server client has shown the server's text
         const int status = param.toInt();
         if (status == 99 && mode == 0) {
             progress(2, QStringLiteral("正在核对数据准确性..."));
@@ -346,7 +345,8 @@ bool TFRM_DATAINPORT::ImportTradeUnits() {
 namespace {
 // Sends one step of the partner import with its mode; `after` judges the server's flag and answer.
 // False without a word when the call itself failed.
-template <class After> bool importStep(const Variant& data, Variant param, const QString& command, After&& after) {
+template <class After>
+bool importStep(const Variant& data, Variant param, const QString& command, After&& after) {
     try {
         Variant d = data;
         bool ok = false;

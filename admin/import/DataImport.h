@@ -58,24 +58,24 @@ public:
 
     QComboBox* comType = nullptr;
     QLabel* Label1 = nullptr;
-    QComboBox* RzComboBox1 = nullptr;   // leaf goods categories (item data: IDX)
+    QComboBox* RzComboBox1 = nullptr;  // leaf goods categories (item data: IDX)
     QLabel* Label2 = nullptr;
-    QComboBox* RzComboBox2 = nullptr;   // leaf trade-unit categories (item data: IDX)
+    QComboBox* RzComboBox2 = nullptr;  // leaf trade-unit categories (item data: IDX)
     QLineEdit* edtFile = nullptr;
-    QPushButton* MYC_Button1 = nullptr; // "打开"
-    QComboBox* cmbFileName = nullptr;   // sheet names with "$"
+    QPushButton* MYC_Button1 = nullptr;  // "打开"
+    QComboBox* cmbFileName = nullptr;    // sheet names with "$"
     QProgressBar* ProgressBar1 = nullptr;
     QLabel* Label4 = nullptr;
-    QAction* actNext = nullptr;         // "确定"
-    QAction* actCancle = nullptr;       // "取消"
+    QAction* actNext = nullptr;    // "确定"
+    QAction* actCancle = nullptr;  // "取消"
     QPushButton* btnNext = nullptr;
     QPushButton* btnCancle = nullptr;
 
-    ClientDataSet cdsGoodSortData;      // IDX, PareantIDX, SortCode, SORTNAME
-    ClientDataSet cdsTradeSort;         // IDX, PareantIDX, SortCode, SortName
-    ClientDataSet cdsTradeunit;         // the trade units of the last trade-unit import
+    ClientDataSet cdsGoodSortData;  // IDX, PareantIDX, SortCode, SORTNAME
+    ClientDataSet cdsTradeSort;     // IDX, PareantIDX, SortCode, SortName
+    ClientDataSet cdsTradeunit;     // the trade units of the last trade-unit import
 
-    int TradeSortIdx = 0;               // the chosen trade-unit category, kept between imports
+    int TradeSortIdx = 0;  // the chosen trade-unit category, kept between imports
 
 protected:
     void showEvent(QShowEvent* e) override;

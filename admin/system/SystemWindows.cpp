@@ -1,8 +1,8 @@
 #include "SystemWindows.h"
 
 #include "AccountChooser.h"
-#include "AdminRegister.h"
 #include "AdminParts.h"
+#include "AdminRegister.h"
 #include "AppClient.h"
 #include "ConfigPassword.h"
 #include "DBGrid.h"
@@ -15,11 +15,11 @@
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QHeaderView>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextCursor>
@@ -76,8 +76,8 @@ const QString kWrongOldPassword = QStringLiteral("原密码填写错误！");
 // shows its own message for a wrong old password.
 bool sendNewPassword(const QString& newDigest, const QString& oldDigest, QString* error) {
     if (!AppClient || !AppClient->Connection) throw std::runtime_error("no application-server client");
-    VariantList a{Variant(int32_t(AppClient->UserIdx)), Variant(newDigest), Variant(int32_t(AppClient->AccountIdx)), Variant(false),
-                  Variant(oldDigest), Variant(QStringLiteral("UUSERUpdateNewPass"))};
+    VariantList a{Variant(int32_t(AppClient->UserIdx)),         Variant(newDigest), Variant(int32_t(AppClient->AccountIdx)), Variant(false), Variant(oldDigest),
+                  Variant(QStringLiteral("UUSERUpdateNewPass"))};
     if (AppClient->Connection->call(QStringLiteral("UDeltaData"), a) != 0) throw std::runtime_error("UDeltaData failed");
     *error = a[4].toString();
     return a[3].toBool();
@@ -133,7 +133,8 @@ IFormInformation* ShowParameterConfig() {
         OleCheck(client().QDataByStr(QString(), data, QStringLiteral("QSYSTGetSysPara"), ok));
         if (!ok || !data.packet()) return;
         w.cdsPara.setData(data);
-        const std::pair<const char*, const char*> captions[] = {{"PARANAME", "参数名"}, {"PARAVALUE", "参数值"}, {"PARATYPE", "参数类型"}, {"PARADESCRIBE", "参数描述"}};
+        const std::pair<const char*, const char*> captions[] = {
+            {"PARANAME", "参数名"}, {"PARAVALUE", "参数值"}, {"PARATYPE", "参数类型"}, {"PARADESCRIBE", "参数描述"}};
         for (auto [f, t] : captions) w.model->setColumnCaption(QString::fromLatin1(f), QString::fromUtf8(t));
         w.model->setColumnVisible(QStringLiteral("BUILDATE"), false);
     });
@@ -235,8 +236,8 @@ bool TFRM_DataBackUp::SaveTimesClicked() {
     const QDate day = QDate::currentDate();
     Variant first, second;
     bool ok = false;
-    OleCheck(client().QTwoDataByIntAndDate(AppClient->AccountIdx, 0, QDateTime(day, dtpBackUpO->time()), QDateTime(day, dtpBackUpT->time()), first,
-                                           second, QStringLiteral("QSYSTGetBackUpSelf"), ok));
+    OleCheck(client().QTwoDataByIntAndDate(AppClient->AccountIdx, 0, QDateTime(day, dtpBackUpO->time()), QDateTime(day, dtpBackUpT->time()), first, second,
+                                           QStringLiteral("QSYSTGetBackUpSelf"), ok));
     TAppClient::ShowMsgBox(ok ? QStringLiteral("保存成功!") : QStringLiteral("保存失败!"), kTip, 1);
     return ok;
 }
@@ -261,7 +262,8 @@ IFormInformation* ShowDataBackUp() {
 TFRM_ReBackUp::TFRM_ReBackUp(QWidget* parent) : TFRM_JIBEN(parent) {
     setWindowTitle(QStringLiteral("系统恢复"));
     edtReBackUp = new QLineEdit(this);
-    auto* note = new QLabel(QStringLiteral("   备注： 请把备份文件拷贝到服务器目录中的backup\r\n\r\n文件夹中，必须包含两个文件：\"XXX\".bak和mysystem.bak"), this);
+    auto* note =
+        new QLabel(QStringLiteral("   备注： 请把备份文件拷贝到服务器目录中的backup\r\n\r\n文件夹中，必须包含两个文件：\"XXX\".bak和mysystem.bak"), this);
     QFont bold = note->font();
     bold.setBold(true);
     note->setFont(bold);

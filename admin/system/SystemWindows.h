@@ -26,7 +26,7 @@ class TFRM_ModifyPass : public TFRM_JIBEN {
 public:
     explicit TFRM_ModifyPass(QWidget* parent = nullptr);
     QLineEdit *OldPass = nullptr, *NewPass = nullptr, *AgainPass = nullptr;
-    bool SaveClicked();   // true when the server took the new password
+    bool SaveClicked();  // true when the server took the new password
 };
 IFormInformation* ShowModifyPass();
 
@@ -56,7 +56,7 @@ class TFRM_DataBackUp : public TFRM_JIBEN {
 public:
     explicit TFRM_DataBackUp(QWidget* parent = nullptr);
     QLineEdit* edtBackUp = nullptr;
-    QTimeEdit *dtpBackUpO = nullptr, *dtpBackUpT = nullptr;   // the two daily times of the automatic backup
+    QTimeEdit *dtpBackUpO = nullptr, *dtpBackUpT = nullptr;  // the two daily times of the automatic backup
     bool BackUpClicked();
     // The account set's two times from the account-set list; the pickers stay as they are when it fails.
     void LoadTimes();
@@ -70,7 +70,7 @@ class TFRM_ReBackUp : public TFRM_JIBEN {
 public:
     explicit TFRM_ReBackUp(QWidget* parent = nullptr);
     QLineEdit* edtReBackUp = nullptr;
-    QTableWidget* lstBackUps = nullptr;   // the company's stored backups ("QUSERGetBackUpList")
+    QTableWidget* lstBackUps = nullptr;  // the company's stored backups ("QUSERGetBackUpList")
     void LoadBackUps();
     bool RestoreClicked();
 };

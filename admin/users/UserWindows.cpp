@@ -290,10 +290,12 @@ TFRM_UserInformation::TFRM_UserInformation(QWidget* parent) : TFRM_JIBEN(parent)
         boxes.insert(QString::fromLatin1(field), b);
         form->addRow(b);
     }
-    bodyOverRow(this, form, buttonRow(this, {{QStringLiteral("保存"), [this] {
-                                                  if (SaveClicked()) accept();
-                                              }},
-                                             {QStringLiteral("取消"), [this] { reject(); }}}));
+    bodyOverRow(this, form,
+                buttonRow(this, {{QStringLiteral("保存"),
+                                  [this] {
+                                      if (SaveClicked()) accept();
+                                  }},
+                                 {QStringLiteral("取消"), [this] { reject(); }}}));
     Variant data;
     bool ok = false;
     OleCheck(client().QDataByInt(account(), -1, data, QStringLiteral("QUSERGetUserGroup"), ok));
@@ -402,8 +404,10 @@ bool EditUserGroup(int kind, int group) {
     if (!ReadByInt(kind == 1 ? -1 : group, ds, QStringLiteral("QUSERGetGroupByGroupID"))) return false;
     QString name = kind == 2 ? ds.value(QStringLiteral("GRPNAM")).toString().trimmed() : QString();
     if (!GroupNamePrompt()(name)) return false;
-    if (kind == 1) ds.append();
-    else ds.edit();
+    if (kind == 1)
+        ds.append();
+    else
+        ds.edit();
     ds.fieldByName(QStringLiteral("GRPNAM")).setValue(Variant(name.trimmed()));
     ds.post();
     return SendDelta(account(), AppClient->UserName, ds, Variant(), QStringLiteral("UUSERUpdateUsrGroup"));
@@ -662,7 +666,8 @@ bool TFRM_OpraPurview::SaveOperatorRights() {
     for (int r = 0; r < cdsPsnAllPur.recordCount(); ++r) {
         int mask = 0;
         for (int tag = 1; tag <= 10; ++tag)
-            if (cdsPsnAllPur.valueAt(r, cdsPsnAllPur.fieldIndex(QString::fromLatin1(kTickFields[tag - 1]))).toString() == QStringLiteral("√")) mask |= 1 << (tag - 1);
+            if (cdsPsnAllPur.valueAt(r, cdsPsnAllPur.fieldIndex(QString::fromLatin1(kTickFields[tag - 1]))).toString() == QStringLiteral("√"))
+                mask |= 1 << (tag - 1);
         if (mask == cdsPsnAllPur.valueAt(r, cdsPsnAllPur.fieldIndex(QStringLiteral("LimitOld"))).toInt()) continue;
         save.append();
         save.fieldByName(QStringLiteral("IDX")).setValue(cdsPsnAllPur.valueAt(r, cdsPsnAllPur.fieldIndex(QStringLiteral("IDX"))));
@@ -983,12 +988,14 @@ void TFRM_UserBillPrice::LoadUserList() {
 
 void TFRM_UserBillPrice::LoadPriceRow(int user) {
     if (!ReadByInt(user, cdsPrice, QStringLiteral("QSYSTGetUsrPriceByUsrId"))) return;
-    for (const char* hidden : {"IDX", "USERIDX", "BUILDPSN", "BUILDATE", "UPDATEPSN", "UPDATEDAY", "UPDATEDEGREE"}) priceModel->setColumnVisible(QString::fromLatin1(hidden), false);
+    for (const char* hidden : {"IDX", "USERIDX", "BUILDPSN", "BUILDATE", "UPDATEPSN", "UPDATEDAY", "UPDATEDEGREE"})
+        priceModel->setColumnVisible(QString::fromLatin1(hidden), false);
     const std::pair<const char*, const char*> titles[] = {
-        {"STOCKORDERPRICE", "采购订单单价"}, {"STOCKPRICE", "采购单价"},   {"STOCKRECEDEPRICE", "采购退货单价"}, {"SALEORDERPRICE", "销售订单单价"},
-        {"SALEPRICE", "销售开单单价"},       {"SALERECEDEPRICE", "销售退货单价"}, {"DRAWPRICE", "领料单价"},        {"RESTUFFPRICE", "退料单价"},
-        {"BSCINPRICE", "其它收货单价"},      {"BSCOUTPRICE", "其它发货单价"}, {"PRODUCTINPRICE", "产品进仓单价"},   {"PANDIANPRICE", "盘点单价"},
-        {"DIAOBOPRICE", "调拨单价"},         {"ZUZHUANGPRICE", "组装"},       {"CHAIXIEPRICE", "拆卸"}};
+        {"STOCKORDERPRICE", "采购订单单价"}, {"STOCKPRICE", "采购单价"},         {"STOCKRECEDEPRICE", "采购退货单价"},
+        {"SALEORDERPRICE", "销售订单单价"},  {"SALEPRICE", "销售开单单价"},      {"SALERECEDEPRICE", "销售退货单价"},
+        {"DRAWPRICE", "领料单价"},           {"RESTUFFPRICE", "退料单价"},       {"BSCINPRICE", "其它收货单价"},
+        {"BSCOUTPRICE", "其它发货单价"},     {"PRODUCTINPRICE", "产品进仓单价"}, {"PANDIANPRICE", "盘点单价"},
+        {"DIAOBOPRICE", "调拨单价"},         {"ZUZHUANGPRICE", "组装"},          {"CHAIXIEPRICE", "拆卸"}};
     for (auto [f, t] : titles) priceModel->setColumnCaption(QString::fromLatin1(f), QString::fromUtf8(t));
 }
 
@@ -1100,8 +1107,10 @@ void TFM_USERGRPFRM::SaveClicked() {
     } catch (...) {
         ok = false;
     }
-    if (ok) CloseWindow();
-    else TAppClient::ShowMsgBox(QStringLiteral("用户权限保存失败!"), kTipCaption, 1);
+    if (ok)
+        CloseWindow();
+    else
+        TAppClient::ShowMsgBox(QStringLiteral("用户权限保存失败!"), kTipCaption, 1);
 }
 
 IFormInformation* ShowUserGrpForm() {

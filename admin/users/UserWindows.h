@@ -26,7 +26,7 @@ class QTreeWidget;
 namespace belq {
 class DBGrid;
 class DataSetModel;
-}
+}  // namespace belq
 
 namespace belq::admin {
 
@@ -43,13 +43,13 @@ public:
     QTreeWidget* TvwUserGroup = nullptr;
     DBGrid* GrdUser = nullptr;
     DataSetModel* userModel = nullptr;
-    QCheckBox* CheckBox1 = nullptr;   // "隐藏已停用用户"
+    QCheckBox* CheckBox1 = nullptr;  // "隐藏已停用用户"
     bool FHideStopped = true;
 
     void LoadUserGroups();
     void BuildGroupTree();
     int FindGroupIdx(const QString& text) const;
-    int SelectedGroupIdx() const;   // -1 for the root or no selection
+    int SelectedGroupIdx() const;  // -1 for the root or no selection
     void LoadUsers();
     void ApplyStoppedFilter();
     void SetHideStopped(bool hide);
@@ -73,7 +73,7 @@ public:
     ClientDataSet cdsUser, cdsGroups;
     QLineEdit *edtCode = nullptr, *edtName = nullptr, *edtPass = nullptr;
     QComboBox* cbGroup = nullptr;
-    QHash<QString, QCheckBox*> boxes;   // CNL, LOOKPRICE, LOOKOTHERBILL, LOOKGoods, LOOKDanwei, LOOKZhanghu, LOOKCangku
+    QHash<QString, QCheckBox*> boxes;  // CNL, LOOKPRICE, LOOKOTHERBILL, LOOKGoods, LOOKDanwei, LOOKZhanghu, LOOKCangku
     bool FIsNew = false;
     bool FResult = false;
 
@@ -103,7 +103,7 @@ public:
     DBGrid *grdType = nullptr, *grdOprator = nullptr, *MYC_DBGridEh2 = nullptr;
     DataSetModel *typeModel = nullptr, *opModel = nullptr, *rightsModel = nullptr;
     QComboBox* dbcbbUSRNAM = nullptr;
-    QCheckBox* CheckBoxes[10] = {};   // CheckBox1 to CheckBox10 over the tick columns' titles
+    QCheckBox* CheckBoxes[10] = {};  // CheckBox1 to CheckBox10 over the tick columns' titles
 
     static const char* const kTickFields[10];
     // The Tag (1 to 10) of a tick field; 0 for any other field.
@@ -139,8 +139,8 @@ public:
     DataSetModel* models[4] = {};
     DBGrid* grids[4] = {};
     QTreeWidget* tvUser = nullptr;
-    QTreeWidget* tvwCtg = nullptr;   // the category tree of the partner and goods pages
-    QString FCodeFormat;             // of the partner categories ("" until fetched)
+    QTreeWidget* tvwCtg = nullptr;  // the category tree of the partner and goods pages
+    QString FCodeFormat;            // of the partner categories ("" until fetched)
     QLabel* usrLabel = nullptr;
     QTabWidget* JbxxPageCon = nullptr;
     int FUserIdx = 0;

@@ -114,7 +114,8 @@ bool deleteAccount(CommandContext& c) {
     // Like a database server that will not drop a database in use: a connected session working in the
     // set (this one included) would lose it under its feet.
     if (c.server.sessions.anyBoundTo(a.database)) return c.fail(QStringLiteral("帐套正在使用中，不能删除"));
-    const QString backup = a.database + QStringLiteral("_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral("_deleted");
+    const QString backup =
+        a.database + QStringLiteral("_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral("_deleted");
     QString error;
     if (!c.pool.store().databaseExists(a.database) || !backupDatabase(c.pool.store(), c.who.companyCode, c.pool.get(a.database), backup, &error))
         return c.fail(QStringLiteral("自动备份失败，帐套未删除：%1").arg(error));
@@ -135,7 +136,8 @@ bool openBooks(CommandContext& c) {
     if (c.args[0].toInt() != 0 && c.args[0].toInt() != c.who.accountIdx) return c.fail(QStringLiteral("帐套不符"));
     const Variant& when = c.args[2];
     QDateTime open;
-    if (when.kind() == VariantKind::DateTime) open = when.toDateTime().toQDateTime();
+    if (when.kind() == VariantKind::DateTime)
+        open = when.toDateTime().toQDateTime();
     else {
         DateTimeValue dt;
         if (!when.isNull() && DateTimeValue::fromText(when.toString(), &dt)) open = dt.toQDateTime();

@@ -65,31 +65,33 @@ DataPacket openBills(sqlite3* db, const MoneyBill& m, const BillType& own, int64
     for (int st : m.settles) {
         const BillType* s = billType(st);
         if (!s || !s->counterpart) continue;
-        parts << QStringLiteral("SELECT 0 AS SEL, H.IDX AS IDX, %1 AS BILLTYPEIDX, H.BILLNUMBER AS BILLNUMBER, H.BILLDATE AS BILLDATE, "
-                                "CASE WHEN ?2 = 0 OR H.BillManID = ?2 THEN H.REMARK END AS REMARK, "
-                                "round((SELECT ifnull(sum(%2), 0) FROM RecePayLog WHERE BillType = %1 AND BillID = H.IDX) - "
-                                "(SELECT ifnull(sum(S.%3), 0) FROM %4 S JOIN %5 G ON G.IDX = S.MAINTABLEIDX "
-                                "WHERE S.SETTLEBILLTYPE = %1 AND S.SETTLEBILLIDX = H.IDX AND G.AUDIT <> 0), 2) AS WJJE, "
-                                "H.%6 AS tradeunitidx FROM %7 H WHERE H.%6 = ?1 AND H.AUDIT <> 0 AND H.ISCANCLE = 0 AND ifnull(H.ishongchong, 0) = 0")
-                     .arg(QString::number(st), m.ledger == MoneyEffect::Payable ? QStringLiteral("PayMoney") : QStringLiteral("ReceMoney"),
-                          L(m.settledAmount), L(m.settled), L(own.header), L(s->counterpart), L(s->header));
+        parts << QStringLiteral(
+                     "SELECT 0 AS SEL, H.IDX AS IDX, %1 AS BILLTYPEIDX, H.BILLNUMBER AS BILLNUMBER, H.BILLDATE AS BILLDATE, "
+                     "CASE WHEN ?2 = 0 OR H.BillManID = ?2 THEN H.REMARK END AS REMARK, "
+                     "round((SELECT ifnull(sum(%2), 0) FROM RecePayLog WHERE BillType = %1 AND BillID = H.IDX) - "
+                     "(SELECT ifnull(sum(S.%3), 0) FROM %4 S JOIN %5 G ON G.IDX = S.MAINTABLEIDX "
+                     "WHERE S.SETTLEBILLTYPE = %1 AND S.SETTLEBILLIDX = H.IDX AND G.AUDIT <> 0), 2) AS WJJE, "
+                     "H.%6 AS tradeunitidx FROM %7 H WHERE H.%6 = ?1 AND H.AUDIT <> 0 AND H.ISCANCLE = 0 AND ifnull(H.ishongchong, 0) = 0")
+                     .arg(QString::number(st), m.ledger == MoneyEffect::Payable ? QStringLiteral("PayMoney") : QStringLiteral("ReceMoney"), L(m.settledAmount),
+                          L(m.settled), L(own.header), L(s->counterpart), L(s->header));
     }
     if (m.advance) {
         // The partner's audited advances (receipts or payments) not yet set against a bill: a negative
         // open amount, what the advance's own settled rows and later settlements have not taken.
-        parts << QStringLiteral("SELECT 0 AS SEL, H.IDX AS IDX, %1 AS BILLTYPEIDX, H.BILLNUMBER AS BILLNUMBER, H.BILLDATE AS BILLDATE, "
-                                "CASE WHEN ?2 = 0 OR H.BillManID = ?2 THEN H.REMARK END AS REMARK, "
-                                "round((SELECT ifnull(sum(%2), 0) FROM RecePayLog WHERE BillType = %1 AND BillID = H.IDX) + "
-                                "(SELECT ifnull(sum(%3), 0) FROM %4 WHERE MAINTABLEIDX = H.IDX) - "
-                                "(SELECT ifnull(sum(S.%3), 0) FROM %4 S JOIN %5 G ON G.IDX = S.MAINTABLEIDX "
-                                "WHERE S.SETTLEBILLTYPE = %1 AND S.SETTLEBILLIDX = H.IDX AND G.AUDIT <> 0), 2) AS WJJE, "
-                                "H.%6 AS tradeunitidx FROM %5 H WHERE H.%6 = ?1 AND H.%7 <> 0 AND H.AUDIT <> 0 AND H.ISCANCLE = 0 AND ifnull(H.ishongchong, 0) = 0")
+        parts << QStringLiteral(
+                     "SELECT 0 AS SEL, H.IDX AS IDX, %1 AS BILLTYPEIDX, H.BILLNUMBER AS BILLNUMBER, H.BILLDATE AS BILLDATE, "
+                     "CASE WHEN ?2 = 0 OR H.BillManID = ?2 THEN H.REMARK END AS REMARK, "
+                     "round((SELECT ifnull(sum(%2), 0) FROM RecePayLog WHERE BillType = %1 AND BillID = H.IDX) + "
+                     "(SELECT ifnull(sum(%3), 0) FROM %4 WHERE MAINTABLEIDX = H.IDX) - "
+                     "(SELECT ifnull(sum(S.%3), 0) FROM %4 S JOIN %5 G ON G.IDX = S.MAINTABLEIDX "
+                     "WHERE S.SETTLEBILLTYPE = %1 AND S.SETTLEBILLIDX = H.IDX AND G.AUDIT <> 0), 2) AS WJJE, "
+                     "H.%6 AS tradeunitidx FROM %5 H WHERE H.%6 = ?1 AND H.%7 <> 0 AND H.AUDIT <> 0 AND H.ISCANCLE = 0 AND ifnull(H.ishongchong, 0) = 0")
                      .arg(QString::number(own.type), m.ledger == MoneyEffect::Payable ? QStringLiteral("PayMoney") : QStringLiteral("ReceMoney"),
                           L(m.settledAmount), L(m.settled), L(own.header), L(m.partner), L(m.advance));
     }
     Stmt st(db, QStringLiteral("SELECT * FROM (%1) WHERE abs(WJJE) >= 0.005 ORDER BY BILLDATE, BILLNUMBER").arg(parts.join(QStringLiteral(" UNION ALL "))));
     st.bind(1, partner).bind(2, onlyOwnOf);
-    DataPacket p = stepToPacket(st.get());   // as values: the caller's packet of open bills, retyped here
+    DataPacket p = stepToPacket(st.get());  // as values: the caller's packet of open bills, retyped here
     report::retype(p, "SEL", FieldType::Boolean);
     report::retype(p, "IDX", FieldType::Integer);
     report::retype(p, "BILLTYPEIDX", FieldType::Integer);
@@ -119,18 +121,21 @@ bool loadMoney(CommandContext& c) {
     const QString ownType = t->shared ? QStringLiteral(" AND BILLTYPEIDX = %1").arg(t->type) : QString();
     QString sql;
     switch (part) {
-    case Part::Header: sql = QStringLiteral("SELECT * FROM %1 WHERE IDX = ?1%2").arg(L(t->header), ownType); break;
-    case Part::Lines:
-    case Part::Settled:
-        sql = QStringLiteral("SELECT * FROM %1 WHERE MAINTABLEIDX = ?1 AND EXISTS (SELECT 1 FROM %2 WHERE IDX = ?1%3) ORDER BY IDX")
-                  .arg(L(part == Part::Lines ? t->lines : m.settled), L(t->header), ownType);
-        break;
-    case Part::Open: {
-        const bool others = c.who.userIdx == 1 || c.who.sysUser || c.who.lookOtherBill;
-        c.args[2] = Variant(openBills(db, m, *t, idx, others ? 0 : c.who.userIdx));
-        return true;
-    }
-    default: return c.fail(QStringLiteral("未知的命令"));
+        case Part::Header:
+            sql = QStringLiteral("SELECT * FROM %1 WHERE IDX = ?1%2").arg(L(t->header), ownType);
+            break;
+        case Part::Lines:
+        case Part::Settled:
+            sql = QStringLiteral("SELECT * FROM %1 WHERE MAINTABLEIDX = ?1 AND EXISTS (SELECT 1 FROM %2 WHERE IDX = ?1%3) ORDER BY IDX")
+                      .arg(L(part == Part::Lines ? t->lines : m.settled), L(t->header), ownType);
+            break;
+        case Part::Open: {
+            const bool others = c.who.userIdx == 1 || c.who.sysUser || c.who.lookOtherBill;
+            c.args[2] = Variant(openBills(db, m, *t, idx, others ? 0 : c.who.userIdx));
+            return true;
+        }
+        default:
+            return c.fail(QStringLiteral("未知的命令"));
     }
     Stmt st(db, sql);
     st.bind(1, idx);
@@ -199,8 +204,10 @@ void registerBANK(CommandRegistry& r) {
             if (m->settledLoad) defs.push_back({m->settledLoad, "QDataByInt", Access::Read, 0, 0, &loadMoney, Scope::Account, load});
             if (m->openList)
                 defs.push_back({m->openList, "QDataByInt", Access::Read, 0, 0, &loadMoney, Scope::Account,
-                                Reach{.what = kPartners, .how = "settlement is by partner: the open bills of a granted partner, whoever made them "
-                                                                "(number, date and open amount, no lines)", .partnerArg = 1}});
+                                Reach{.what = kPartners,
+                                      .how = "settlement is by partner: the open bills of a granted partner, whoever made them "
+                                             "(number, date and open amount, no lines)",
+                                      .partnerArg = 1}});
             defs.push_back({m->save, "UTwoDeltaDataAndOutInt", Access::Write, type, 2 | 4, &saveMoney, Scope::Account,
                             scopedBy(kBills | kPartners | kAccounts, "the posting engine's save checks the stored bill and every key its deltas name")});
             defs.push_back({m->audit, "UDeltaData", Access::Write, type, 64, &postMoney, Scope::Account, post});

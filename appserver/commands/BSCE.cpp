@@ -52,7 +52,10 @@ bool ifExistByCode(CommandContext& c) {
         const char* column;
     };
     static constexpr Kind kKinds[] = {
-        {1, "BEIM_GOODS", "GOODCODE"}, {2, "BEIM_TRADEUNIT", "UnitCode"}, {3, "BEIM_EMPLOYEE", "EMPLOYEENUMBER"}, {4, "STM_USR", "USRCOD"},
+        {1, "BEIM_GOODS", "GOODCODE"},
+        {2, "BEIM_TRADEUNIT", "UnitCode"},
+        {3, "BEIM_EMPLOYEE", "EMPLOYEENUMBER"},
+        {4, "STM_USR", "USRCOD"},
     };
     const int kind = c.args[2].toInt();
     const Kind* k = nullptr;
@@ -70,7 +73,8 @@ bool ifExistByCode(CommandContext& c) {
             code = code.mid(bar + 1);
         }
     }
-    Stmt st(c.accountDb(), QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?1 COLLATE NOCASE AND IDX <> ?2").arg(QLatin1String(k->table), QLatin1String(k->column)));
+    Stmt st(c.accountDb(),
+            QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?1 COLLATE NOCASE AND IDX <> ?2").arg(QLatin1String(k->table), QLatin1String(k->column)));
     st.bind(1, code.trimmed()).bind(2, self);
     st.step();
     c.args[2] = Variant(int32_t(st.int64(0)));
@@ -100,10 +104,13 @@ constexpr int roBscUnit = 237;
 
 constexpr CommandDef kCommands[] = {
     {"QBSCEGetUnitType", "QDataByInt", Access::Read, 0, 0, &getUnitType, Scope::Account, unscoped("units and code checks: no bill, grant or cost")},
-    {"UBSCEUpdateUnitType", "UDeltaData", Access::Write, roBscUnit, 2 | 4, &updateUnitType, Scope::Account, unscoped("units and code checks: no bill, grant or cost")},
-    {"QBSCEGetGoodCostPrice", "QDataByInt", Access::Read, 0, 0, &getGoodCostPrice, Scope::Account, Reach{.what = kCosts | kGoods, .how = "refused without LOOKPRICE", .goodsArg = 1}},
+    {"UBSCEUpdateUnitType", "UDeltaData", Access::Write, roBscUnit, 2 | 4, &updateUnitType, Scope::Account,
+     unscoped("units and code checks: no bill, grant or cost")},
+    {"QBSCEGetGoodCostPrice", "QDataByInt", Access::Read, 0, 0, &getGoodCostPrice, Scope::Account,
+     Reach{.what = kCosts | kGoods, .how = "refused without LOOKPRICE", .goodsArg = 1}},
     {"QBSCEIfExistByCode", "QDataByStr", Access::Read, 0, 0, &ifExistByCode, Scope::Account, unscoped("units and code checks: no bill, grant or cost")},
-    {"QBSCEGetTradeunitben", "QDataByInt", Access::Read, 0, 0, &getTradeunitben, Scope::Own, scopedBy(kPartners, "the partner balances of the granted partners")},
+    {"QBSCEGetTradeunitben", "QDataByInt", Access::Read, 0, 0, &getTradeunitben, Scope::Own,
+     scopedBy(kPartners, "the partner balances of the granted partners")},
 };
 
 }  // namespace

@@ -23,7 +23,8 @@ const char* const kLineColumns = "IDX, GOODIDX, GOODNAME, GOODCODE, GOODSPEC, GO
 // header, or none (the fields of a new BOM).
 bool getHeaders(CommandContext& c) {
     const int which = c.args[1].toInt();
-    Stmt st(c.accountDb(), QStringLiteral("SELECT %1 FROM BEIM_GOODPEIZHIMTB WHERE ?1 < 0 OR IDX = ?1 ORDER BY GOODCODE, IDX").arg(QLatin1String(kHeaderColumns)));
+    Stmt st(c.accountDb(),
+            QStringLiteral("SELECT %1 FROM BEIM_GOODPEIZHIMTB WHERE ?1 < 0 OR IDX = ?1 ORDER BY GOODCODE, IDX").arg(QLatin1String(kHeaderColumns)));
     st.bind(1, int64_t(which));
     c.answer(2, st.get());
     return true;
@@ -55,7 +56,8 @@ bool checkBom(sqlite3* db, int64_t bom, QString* error) {
     h.bind(1, bom);
     if (!h.step()) return *error = QStringLiteral("物料清单不存在"), false;
     const int64_t finished = h.int64(0);
-    if (finished <= 0 || !exists(db, QStringLiteral("SELECT 1 FROM BEIM_GOODS WHERE IDX = ?1"), finished)) return *error = QStringLiteral("请选择货品！"), false;
+    if (finished <= 0 || !exists(db, QStringLiteral("SELECT 1 FROM BEIM_GOODS WHERE IDX = ?1"), finished))
+        return *error = QStringLiteral("请选择货品！"), false;
     if (h.isNull(1) || sqlite3_column_double(h.get(), 1) <= kEps) return *error = QStringLiteral("请填写正确的数量！"), false;
     {
         Stmt st(db, QStringLiteral("SELECT 1 FROM BEIM_GOODPEIZHIMTB WHERE GOODIDX = ?1 AND IDX <> ?2"));
@@ -149,9 +151,12 @@ bool updateBom(CommandContext& c) {
 }
 
 constexpr CommandDef kCommands[] = {
-    {"QBSCEGetGOODPZMTB", "QDataByInt", Access::Read, 0, 0, &getHeaders, Scope::Account, scopedBy(kGoods, "bills of materials are master data of the goods, under the BOM right; no bill, no cost")},
-    {"QBSCEGetGOODPZSUB", "QDataByInt", Access::Read, 0, 0, &getLines, Scope::Account, scopedBy(kGoods, "bills of materials are master data of the goods, under the BOM right; no bill, no cost")},
-    {"UBSCEUpdateGOODPZMTB", "UTwoDeltaData", Access::Write, kBomRights, 2 | 4, &updateBom, Scope::Account, scopedBy(kGoods, "bills of materials are master data of the goods, under the BOM right; no bill, no cost")},
+    {"QBSCEGetGOODPZMTB", "QDataByInt", Access::Read, 0, 0, &getHeaders, Scope::Account,
+     scopedBy(kGoods, "bills of materials are master data of the goods, under the BOM right; no bill, no cost")},
+    {"QBSCEGetGOODPZSUB", "QDataByInt", Access::Read, 0, 0, &getLines, Scope::Account,
+     scopedBy(kGoods, "bills of materials are master data of the goods, under the BOM right; no bill, no cost")},
+    {"UBSCEUpdateGOODPZMTB", "UTwoDeltaData", Access::Write, kBomRights, 2 | 4, &updateBom, Scope::Account,
+     scopedBy(kGoods, "bills of materials are master data of the goods, under the BOM right; no bill, no cost")},
 };
 
 }  // namespace
@@ -165,9 +170,10 @@ void queryGetBOMGood(QueryContext& c) {
         const posting::Settings s = posting::accountSettings(c.pool.system(), c.who.accountIdx);
         sqlite3* db = c.pool.get(c.who.databaseName);
         // The cost price as the postings take it: per warehouse, or the goods' one cost.
-        const QString cost = s.perWarehouse
-                                 ? QStringLiteral("coalesce((SELECT COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = g.IDX AND STMIDX = %1), 0)")
-                                 : QStringLiteral("coalesce((SELECT COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = g.IDX ORDER BY (STMIDX = %1) DESC, IDX LIMIT 1), 0)");
+        const QString cost =
+            s.perWarehouse
+                ? QStringLiteral("coalesce((SELECT COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = g.IDX AND STMIDX = %1), 0)")
+                : QStringLiteral("coalesce((SELECT COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = g.IDX ORDER BY (STMIDX = %1) DESC, IDX LIMIT 1), 0)");
         int64_t bom = 0;
         DataPacket head;
         {
@@ -176,7 +182,7 @@ void queryGetBOMGood(QueryContext& c) {
                                        "FROM BEIM_GOODPEIZHIMTB b JOIN BEIM_GOODS g ON g.IDX = b.GOODIDX WHERE b.GOODIDX = ?1")
                             .arg(cost.arg(finishedStm)));
             st.bind(1, goods);
-            head = stepToPacket(st.get());   // as values: its first column is read and dropped
+            head = stepToPacket(st.get());  // as values: its first column is read and dropped
         }
         if (head.rows.empty()) return *error = QStringLiteral("该货品没有物料清单！"), false;
         bom = head.rows.front()[0].toInt64();

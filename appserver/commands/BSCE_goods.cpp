@@ -5,8 +5,8 @@
 
 #include "core/Command.h"
 
-#include "store/Packet.h"
 #include "posting/Figures.h"
+#include "store/Packet.h"
 #include "store/Resolver.h"
 
 #include <QSet>
@@ -20,7 +20,7 @@ constexpr int roBscGoods = 234;
 const DeltaPacket* deltaOf(const Variant& v, bool* bad) {
     *bad = false;
     if (v.isNull()) return nullptr;
-    if (v.kind() == VariantKind::Text && v.toString().isEmpty()) return nullptr;   // "no changes"
+    if (v.kind() == VariantKind::Text && v.toString().isEmpty()) return nullptr;  // "no changes"
     const DeltaPacket* d = v.delta();
     if (!d) *bad = true;
     return d;
@@ -35,8 +35,8 @@ int64_t originalIdx(const DeltaPacket& d, const DeltaRow& r) {
 // A copy of a child delta that belongs to goods `goodsIdx`: inserted rows get `link` = goodsIdx, a
 // modified row never moves to another goods, and only `writable` fields of a modified row are
 // written (empty: all). Rows that change another goods' children are refused.
-bool childDelta(sqlite3* db, const DeltaPacket& in, const char* table, const char* link, int64_t goodsIdx,
-                const QSet<QString>& writable, const QSet<QString>& insertNull, DeltaPacket* out, QString* error) {
+bool childDelta(sqlite3* db, const DeltaPacket& in, const char* table, const char* link, int64_t goodsIdx, const QSet<QString>& writable,
+                const QSet<QString>& insertNull, DeltaPacket* out, QString* error) {
     *out = in;
     int linkField = out->fieldIndex(QString::fromLatin1(link));
     if (linkField < 0) {
@@ -68,8 +68,7 @@ bool childDelta(sqlite3* db, const DeltaPacket& in, const char* table, const cha
                 // No change marks: compare with the originals.
                 const size_t n = size_t(out->fields.size());
                 r.changed.resize(n, false);
-                for (size_t i = 0; i < n; ++i)
-                    r.changed[i] = i < r.current.size() && (i >= r.original.size() || r.original[i] != r.current[i]);
+                for (size_t i = 0; i < n; ++i) r.changed[i] = i < r.current.size() && (i >= r.original.size() || r.original[i] != r.current[i]);
             }
             r.changed[size_t(linkField)] = false;
             if (!writable.isEmpty())
@@ -165,12 +164,12 @@ bool goodsInUse(sqlite3* db, int64_t goodsIdx) {
         }
         return false;
     } catch (const DbError&) {
-        return true;   // a check that fails never frees a goods
+        return true;  // a check that fails never frees a goods
     }
 }
 
-bool saveGoods(sqlite3* db, const QString& user, int64_t goodsIdx, const Variant& goodsDelta, const Variant& unitDelta,
-               const Variant& stockDelta, GoodsSave* out, QString* error) {
+bool saveGoods(sqlite3* db, const QString& user, int64_t goodsIdx, const Variant& goodsDelta, const Variant& unitDelta, const Variant& stockDelta,
+               GoodsSave* out, QString* error) {
     bool bad = false;
     const DeltaPacket* goods = deltaOf(goodsDelta, &bad);
     if (bad) return *error = QStringLiteral("货品参数不是变更数据包"), false;
@@ -194,8 +193,7 @@ bool saveGoods(sqlite3* db, const QString& user, int64_t goodsIdx, const Variant
                 Stmt stock(db, QStringLiteral("SELECT 1 FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND STORAGENUMBER <> 0 LIMIT 1"));
                 stock.bind(1, idx);
                 if (stock.step()) return *error = QStringLiteral("该货品有库存，不能删除！"), false;
-                if (goodsInUse(db, idx))
-                    return *error = QStringLiteral("DELETE 语句与 REFERENCE 约束冲突。该货品已被引用，不能删除！"), false;
+                if (goodsInUse(db, idx)) return *error = QStringLiteral("DELETE 语句与 REFERENCE 约束冲突。该货品已被引用，不能删除！"), false;
                 for (const char* sql : {"DELETE FROM BEIM_GOODSUB WHERE MAINTABLEIDX = ?1", "DELETE FROM BEIM_STOINFOR WHERE GOODSIDX = ?1"}) {
                     exec(db, QString::fromLatin1(sql), idx);
                 }
@@ -225,8 +223,8 @@ bool saveGoods(sqlite3* db, const QString& user, int64_t goodsIdx, const Variant
     if (stock) {
         // The limits are the user's; quantities and costs belong to the postings.
         static const QSet<QString> limits{QStringLiteral("STOUP"), QStringLiteral("STODOWN")};
-        static const QSet<QString> posted{QStringLiteral("USEDNUM"), QStringLiteral("FACTNUM"), QStringLiteral("COSTPRICE"),
-                                          QStringLiteral("STORAGENUMBER"), QStringLiteral("AMOUNT")};
+        static const QSet<QString> posted{QStringLiteral("USEDNUM"), QStringLiteral("FACTNUM"), QStringLiteral("COSTPRICE"), QStringLiteral("STORAGENUMBER"),
+                                          QStringLiteral("AMOUNT")};
         DeltaPacket d;
         if (!childDelta(db, *stock, "BEIM_STOINFOR", "GOODSIDX", idx, limits, posted, &d, error)) return false;
         for (const DeltaRow& r : d.rows)
@@ -251,8 +249,7 @@ bool updateGoods(CommandContext& c) {
                 return c.fail(QStringLiteral("您没有执行该操作的权限！"));
     GoodsSave saved;
     QString error;
-    if (!saveGoods(c.accountDb(), c.who.userName, c.args[0].toInt(), c.args[3], c.args[4], c.args[6], &saved, &error))
-        return c.fail(error);
+    if (!saveGoods(c.accountDb(), c.who.userName, c.args[0].toInt(), c.args[3], c.args[4], c.args[6], &saved, &error)) return c.fail(error);
     c.args[6] = Variant();
     return true;
 }
@@ -264,8 +261,7 @@ bool updateGoodJia(CommandContext& c) {
     if (v.isNull()) return true;
     const DeltaPacket* in = v.delta();
     if (!in) return c.fail(QStringLiteral("参数不是变更数据包"));
-    static const QSet<QString> prices{QStringLiteral("LINGSHOUJIA"), QStringLiteral("PIFAJIA"), QStringLiteral("CUXIAOJIA"),
-                                      QStringLiteral("HUIYUANJIA")};
+    static const QSet<QString> prices{QStringLiteral("LINGSHOUJIA"), QStringLiteral("PIFAJIA"), QStringLiteral("CUXIAOJIA"), QStringLiteral("HUIYUANJIA")};
     DeltaPacket d = *in;
     for (DeltaRow& r : d.rows) {
         if (r.kind != ChangeKind::Modify) return c.fail(QStringLiteral("保存价格只能修改货品的价格"));
@@ -303,10 +299,9 @@ bool isHaveTiaoma(CommandContext& c) {
 bool getStorageNum(CommandContext& c) {
     // The warehouses the user may use (the dispatcher checked the goods).
     const QString granted = UserScope(c.accountDb(), c.who).filter(Granted::Warehouse, QStringLiteral("M.IDX"));
-    return c.answerRowsOf(
-        QStringLiteral("SELECT M.STMNAM, CAST(ifnull(S.STORAGENUMBER, 0) AS REAL) AS STORAGENUMBER FROM DEIM_STM M "
-                       "LEFT JOIN BEIM_STOINFOR S ON S.STMIDX = M.IDX AND S.GOODSIDX = ?1%1 ORDER BY M.IDX")
-            .arg(granted.isEmpty() ? QString() : QStringLiteral(" WHERE ") + granted));
+    return c.answerRowsOf(QStringLiteral("SELECT M.STMNAM, CAST(ifnull(S.STORAGENUMBER, 0) AS REAL) AS STORAGENUMBER FROM DEIM_STM M "
+                                         "LEFT JOIN BEIM_STOINFOR S ON S.STMIDX = M.IDX AND S.GOODSIDX = ?1%1 ORDER BY M.IDX")
+                              .arg(granted.isEmpty() ? QString() : QStringLiteral(" WHERE ") + granted));
 }
 
 // QDataByInt(account set, goods IDX, var packet, command, var flag): the goods card's row.
@@ -331,9 +326,9 @@ bool getGoodMtbAndSub(CommandContext& c) {
 bool answerGrantedGoods(CommandContext& c, const char* columns, const AnswerShape* shape = nullptr) {
     sqlite3* db = c.accountDb();
     const bool granted = goodsGrantedOnly(db, c.who);
-    Stmt st(db, QStringLiteral("SELECT %1 FROM BEIM_GOODS G%2 ORDER BY G.GOODCODE")
-                    .arg(QLatin1String(columns),
-                         granted ? QStringLiteral(" WHERE G.IDX IN (SELECT GOODSIDX FROM STM_USRGOODS WHERE USERIDX = ?1)") : QString()));
+    Stmt st(db,
+            QStringLiteral("SELECT %1 FROM BEIM_GOODS G%2 ORDER BY G.GOODCODE")
+                .arg(QLatin1String(columns), granted ? QStringLiteral(" WHERE G.IDX IN (SELECT GOODSIDX FROM STM_USRGOODS WHERE USERIDX = ?1)") : QString()));
     if (granted) st.bind(1, int64_t(c.who.userIdx));
     c.answer(2, st.get(), shape);
     return true;
@@ -342,15 +337,15 @@ bool answerGrantedGoods(CommandContext& c, const char* columns, const AnswerShap
 bool getGoodsLookup(CommandContext& c) {
     AnswerShape ticks;
     ticks.retype("SEL", FieldType::Boolean, -1);
-    return answerGrantedGoods(c, "G.IDX AS IDX, G.GOODCODE AS GOODCODE, G.GOODNAME AS GOODNAME, G.PINYINCODE AS PINYINCODE, "
-                                 "G.SORTIDX AS SORTIDX, CAST(0 AS BIT) AS SEL", &ticks);
+    return answerGrantedGoods(c,
+                              "G.IDX AS IDX, G.GOODCODE AS GOODCODE, G.GOODNAME AS GOODNAME, G.PINYINCODE AS PINYINCODE, "
+                              "G.SORTIDX AS SORTIDX, CAST(0 AS BIT) AS SEL",
+                              &ticks);
 }
 
 // QDataByInt(account set, 0, var packet, "QBSCEGetGoods", var flag): code, name and size of the goods
 // the session's user may use, by code.
-bool getGoodsList(CommandContext& c) {
-    return answerGrantedGoods(c, "G.IDX AS IDX, G.GOODCODE AS GOODCODE, G.GOODNAME AS GOODNAME, G.GOODSPEC AS GOODSPEC");
-}
+bool getGoodsList(CommandContext& c) { return answerGrantedGoods(c, "G.IDX AS IDX, G.GOODCODE AS GOODCODE, G.GOODNAME AS GOODNAME, G.GOODSPEC AS GOODSPEC"); }
 
 bool getGoodsByGodID(CommandContext& c) { return c.answerRowsOf(QStringLiteral("SELECT * FROM BEIM_GOODS WHERE IDX = ?1")); }
 
@@ -372,10 +367,12 @@ bool getCostCompute(CommandContext& c) {
 }
 
 constexpr CommandDef kCommands[] = {
-    {"UBSCEUpdateGoods", "UTwoDeltaData", Access::Write, roBscGoods, 2 | 4, &updateGoods, Scope::Account, scopedBy(kGoods, "goods maintenance under the goods right")},
+    {"UBSCEUpdateGoods", "UTwoDeltaData", Access::Write, roBscGoods, 2 | 4, &updateGoods, Scope::Account,
+     scopedBy(kGoods, "goods maintenance under the goods right")},
     {"UBSCEUpdateGoodJia", "UDeltaData", Access::Write, roBscGoods, 4, &updateGoodJia, Scope::Account, scopedBy(kGoods, "goods prices under the goods right")},
     {"QBSCEIsHaveTiaoma", "QDataByInt", Access::Read, 0, 0, &isHaveTiaoma, Scope::Account, unscoped("whether a barcode is taken")},
-    {"QBSCEGetStorageNum", "QDataByInt", Access::Read, 0, 0, &getStorageNum, Scope::Account, Reach{.what = kGoods | kWarehouses, .how = "stock of one granted goods", .goodsArg = 1}},
+    {"QBSCEGetStorageNum", "QDataByInt", Access::Read, 0, 0, &getStorageNum, Scope::Account,
+     Reach{.what = kGoods | kWarehouses, .how = "stock of one granted goods", .goodsArg = 1}},
     {"QBSCEGetGoodMtbAndSub", "QDataByInt", Access::Read, 0, 0, &getGoodMtbAndSub, Scope::Account, Reach{.what = kGoods, .goodsArg = 1}},
     {"QBSCEGetGoodsByGodID", "QDataByInt", Access::Read, 0, 0, &getGoodsByGodID, Scope::Account, Reach{.what = kGoods, .goodsArg = 1}},
     {"QBSCEGetBscGoodLookUp", "QDataByInt", Access::Read, 0, 0, &getGoodsLookup, Scope::Account, scopedBy(kGoods, "the granted goods (grantedGoods)")},

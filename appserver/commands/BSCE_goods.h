@@ -12,7 +12,7 @@
 namespace belq::server {
 
 struct GoodsSave {
-    int64_t goodsIdx = 0;          // the goods written (the new key for a new goods)
+    int64_t goodsIdx = 0;  // the goods written (the new key for a new goods)
     bool deleted = false;
 };
 
@@ -26,8 +26,8 @@ struct GoodsSave {
 // stock-limit row has STODOWN <= STOUP; a non-empty barcode and the code belong to no other goods; the
 // cost method did not change once a bill used the goods; GoodUnit, UnitRate, isMUnit and SortCode of
 // the goods row follow its units and category. Returns false with the refusal text; throws DbError.
-bool saveGoods(sqlite3* db, const QString& user, int64_t goodsIdx, const Variant& goodsDelta, const Variant& unitDelta,
-               const Variant& stockDelta, GoodsSave* out, QString* error);
+bool saveGoods(sqlite3* db, const QString& user, int64_t goodsIdx, const Variant& goodsDelta, const Variant& unitDelta, const Variant& stockDelta,
+               GoodsSave* out, QString* error);
 
 // Whether any row outside the goods' own tables names the goods (bill lines, bill headers of
 // assembly and disassembly, batches, ledgers, bills of materials). A failing check answers true.

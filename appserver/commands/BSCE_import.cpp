@@ -38,9 +38,8 @@ struct GoodsColumn {
     const char* column;
 };
 constexpr GoodsColumn kGoodsColumns[] = {
-    {u"货品编码", "GoodCode"}, {u"货品名称", "GoodName"}, {u"货品规格", "GoodSpec"}, {u"条码", "TiaoMa"},
-    {u"成本核算ID", "CostID"}, {u"加权价", "jqj"},       {u"数量", "num"},          {u"基本单位", "Unit"},
-    {u"零售价", "lsj"},        {u"批发价", "pfj"},       {u"会员价", "hyj"},        {u"促销价", "cxj"},
+    {u"货品编码", "GoodCode"}, {u"货品名称", "GoodName"}, {u"货品规格", "GoodSpec"}, {u"条码", "TiaoMa"}, {u"成本核算ID", "CostID"}, {u"加权价", "jqj"},
+    {u"数量", "num"},          {u"基本单位", "Unit"},     {u"零售价", "lsj"},        {u"批发价", "pfj"},  {u"会员价", "hyj"},        {u"促销价", "cxj"},
 };
 
 // The row checks, each a query over GoodTemp answering the IDX of the rows that fail it. A row's
@@ -52,14 +51,11 @@ struct RowCheck {
 constexpr const char* kSpecific = "isnumeric(CostID) = 1 AND CAST(CostID AS REAL) = 10003";
 constexpr RowCheck kRowChecks[] = {
     {"SELECT IDX FROM GoodTemp WHERE GoodCode IS NULL", u"货品编码为空"},
-    {"SELECT IDX FROM GoodTemp WHERE GoodCode IN (SELECT GoodCode FROM GoodTemp GROUP BY GoodCode HAVING count(*) > 1)",
-     u"货品编号重复(Excel)"},
-    {"SELECT T.IDX FROM GoodTemp T WHERE EXISTS (SELECT 1 FROM BEIM_GOODS A WHERE A.GOODCODE = T.GoodCode COLLATE NOCASE)",
-     u"货品编号重复(数据库)"},
+    {"SELECT IDX FROM GoodTemp WHERE GoodCode IN (SELECT GoodCode FROM GoodTemp GROUP BY GoodCode HAVING count(*) > 1)", u"货品编号重复(Excel)"},
+    {"SELECT T.IDX FROM GoodTemp T WHERE EXISTS (SELECT 1 FROM BEIM_GOODS A WHERE A.GOODCODE = T.GoodCode COLLATE NOCASE)", u"货品编号重复(数据库)"},
     {"SELECT IDX FROM GoodTemp WHERE length(GoodCode) > 30", u"货品编码超过30个字符"},
     {"SELECT IDX FROM GoodTemp WHERE GoodName IS NULL", u"货品名称为空"},
-    {"SELECT IDX FROM GoodTemp WHERE TiaoMa IN (SELECT TiaoMa FROM GoodTemp WHERE TiaoMa <> '' GROUP BY TiaoMa HAVING count(*) > 1)",
-     u"条码重复(Excel)"},
+    {"SELECT IDX FROM GoodTemp WHERE TiaoMa IN (SELECT TiaoMa FROM GoodTemp WHERE TiaoMa <> '' GROUP BY TiaoMa HAVING count(*) > 1)", u"条码重复(Excel)"},
     {"SELECT T.IDX FROM GoodTemp T WHERE T.TiaoMa <> '' AND EXISTS (SELECT 1 FROM BEIM_GOODS A WHERE trim(A.TIAOMA) = T.TiaoMa COLLATE NOCASE)",
      u"条码重复(数据库)"},
     {"SELECT IDX FROM GoodTemp WHERE length(TiaoMa) > 30", u"条码超过30个字符"},
@@ -113,8 +109,10 @@ void stageGoods(sqlite3* db, const xls::SheetTable& table, const int (&columnOf)
         ins.bind(1, int64_t(r.sheetRow - 1));
         for (size_t i = 0; i < std::size(kGoodsColumns); ++i) {
             const QString& v = r.cells.at(columnOf[i]);
-            if (v.isNull()) ins.bindNull(int(i) + 2);
-            else ins.bind(int(i) + 2, v);
+            if (v.isNull())
+                ins.bindNull(int(i) + 2);
+            else
+                ins.bind(int(i) + 2, v);
         }
         ins.step();
     }
@@ -122,7 +120,7 @@ void stageGoods(sqlite3* db, const xls::SheetTable& table, const int (&columnOf)
 
 DataPacket specificRows(sqlite3* db) {
     Stmt st(db, QStringLiteral("SELECT IDX AS 序号, GoodName AS 货品名称 FROM GoodTemp WHERE %1 ORDER BY IDX").arg(QLatin1String(kSpecific)));
-    return stepToPacket(st.get());   // as values: looked at by the import, answered only as part of its result
+    return stepToPacket(st.get());  // as values: looked at by the import, answered only as part of its result
 }
 
 // The error list: one row per failing sheet row, every problem preceded by "●".
@@ -136,10 +134,12 @@ QList<std::pair<QString, QString>> boundChecks() {
          QStringLiteral("数量超出允许范围（0 至 %1）").arg(q)},
         {QStringLiteral("SELECT IDX FROM GoodTemp WHERE isnumeric(num) = 1 AND isnumeric(jqj) = 1 AND abs(CAST(num AS REAL) * CAST(jqj AS REAL)) > %1").arg(a),
          QStringLiteral("库存金额超出允许范围")}};
-    const std::pair<const char*, const char16_t*> prices[] = {{"jqj", u"加权价"}, {"lsj", u"零售价"}, {"pfj", u"批发价"}, {"hyj", u"会员价"}, {"cxj", u"促销价"}};
+    const std::pair<const char*, const char16_t*> prices[] = {
+        {"jqj", u"加权价"}, {"lsj", u"零售价"}, {"pfj", u"批发价"}, {"hyj", u"会员价"}, {"cxj", u"促销价"}};
     for (const auto& [col, name] : prices)
-        checks.append({QStringLiteral("SELECT IDX FROM GoodTemp WHERE isnumeric(%1) = 1 AND NOT (CAST(%1 AS REAL) BETWEEN 0 AND %2)").arg(QLatin1String(col), a),
-                       QStringLiteral("%1超出允许范围（0 至 %2）").arg(u16(name), a)});
+        checks.append(
+            {QStringLiteral("SELECT IDX FROM GoodTemp WHERE isnumeric(%1) = 1 AND NOT (CAST(%1 AS REAL) BETWEEN 0 AND %2)").arg(QLatin1String(col), a),
+             QStringLiteral("%1超出允许范围（0 至 %2）").arg(u16(name), a)});
     return checks;
 }
 
@@ -183,8 +183,7 @@ int fillUnits(sqlite3* db, const QString& user) {
 }
 
 // Writes the goods of the work table in sheet order with their unit, stock and opening ledger rows.
-void writeGoods(sqlite3* db, const GoodsImportRequest& rq, const QString& sortCode, const std::vector<int64_t>& warehouses,
-                GoodsImportResult* result) {
+void writeGoods(sqlite3* db, const GoodsImportRequest& rq, const QString& sortCode, const std::vector<int64_t>& warehouses, GoodsImportResult* result) {
     int64_t count = 0;
     {
         Stmt st(db, QStringLiteral("SELECT count(*) FROM GoodTemp"));
@@ -198,7 +197,8 @@ void writeGoods(sqlite3* db, const GoodsImportRequest& rq, const QString& sortCo
     const QString now = nowText();
 
     Stmt rows(db, QStringLiteral("SELECT GoodCode, GoodName, GoodSpec, TiaoMa, PinYinCode, CAST(CAST(CostID AS REAL) AS INTEGER), "
-                                 "CAST(jqj AS REAL), CAST(num AS REAL), (SELECT U.UNIT FROM BEIM_UNIT U WHERE U.IDX = GoodTemp.UnitIDX), UnitIDX, CAST(lsj AS REAL), CAST(pfj AS REAL), "
+                                 "CAST(jqj AS REAL), CAST(num AS REAL), (SELECT U.UNIT FROM BEIM_UNIT U WHERE U.IDX = GoodTemp.UnitIDX), UnitIDX, CAST(lsj AS "
+                                 "REAL), CAST(pfj AS REAL), "
                                  "CAST(hyj AS REAL), CAST(cxj AS REAL) FROM GoodTemp ORDER BY IDX"));
     Stmt goods(db, QStringLiteral("INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, GOODSPEC, TIAOMA, PINYINCODE, SORTIDX, COSTCHECKIDX, "
                                   "GoodUnit, SortCode, UnitRate, isMUnit, LingShouJia, PiFaJia, HuiYuanJia, CuXiaoJia, BUILDPSN, BUILDATE, "
@@ -215,10 +215,14 @@ void writeGoods(sqlite3* db, const GoodsImportRequest& rq, const QString& sortCo
         const double quantity = roundTo(real(7), 6);
         goods.reset();
         goods.bind(1, idx).bind(2, text(0)).bind(3, text(1));
-        if (rows.isNull(2)) goods.bindNull(4);
-        else goods.bind(4, text(2));
-        if (rows.isNull(3)) goods.bindNull(5);
-        else goods.bind(5, text(3));
+        if (rows.isNull(2))
+            goods.bindNull(4);
+        else
+            goods.bind(4, text(2));
+        if (rows.isNull(3))
+            goods.bindNull(5);
+        else
+            goods.bind(5, text(3));
         goods.bind(6, text(4)).bind(7, rq.sortIdx).bind(8, rows.int64(5)).bind(9, text(8)).bind(10, sortCode);
         goods.bind(11, roundPrice(real(10))).bind(12, roundPrice(real(11))).bind(13, roundPrice(real(12))).bind(14, roundPrice(real(13)));
         goods.bind(15, rq.user).bind(16, now);
@@ -270,10 +274,11 @@ bool importGoods(sqlite3* db, const GoodsImportRequest& rq, GoodsImportResult* r
     if (table.rows.empty()) return *error = QStringLiteral("EXCEL表【%1】中没有可导入的数据！").arg(kGoodsSheet), false;
 
     // Account sets made before the work table was part of the initial script get it here.
-    exec(db, "CREATE TABLE IF NOT EXISTS GoodTemp (IDX INTEGER PRIMARY KEY, GoodCode TEXT COLLATE NOCASE, GoodName TEXT COLLATE NOCASE, "
-             "GoodSpec TEXT COLLATE NOCASE, PinYinCode TEXT COLLATE NOCASE, TiaoMa TEXT COLLATE NOCASE, CostID TEXT COLLATE NOCASE, "
-             "jqj TEXT COLLATE NOCASE, num TEXT COLLATE NOCASE, Unit TEXT COLLATE NOCASE, UnitIDX INTEGER, lsj TEXT COLLATE NOCASE, "
-             "pfj TEXT COLLATE NOCASE, hyj TEXT COLLATE NOCASE, cxj TEXT COLLATE NOCASE)");
+    exec(db,
+         "CREATE TABLE IF NOT EXISTS GoodTemp (IDX INTEGER PRIMARY KEY, GoodCode TEXT COLLATE NOCASE, GoodName TEXT COLLATE NOCASE, "
+         "GoodSpec TEXT COLLATE NOCASE, PinYinCode TEXT COLLATE NOCASE, TiaoMa TEXT COLLATE NOCASE, CostID TEXT COLLATE NOCASE, "
+         "jqj TEXT COLLATE NOCASE, num TEXT COLLATE NOCASE, Unit TEXT COLLATE NOCASE, UnitIDX INTEGER, lsj TEXT COLLATE NOCASE, "
+         "pfj TEXT COLLATE NOCASE, hyj TEXT COLLATE NOCASE, cxj TEXT COLLATE NOCASE)");
     GoodTempGuard guard{db};
     exec(db, "DELETE FROM GoodTemp");
     stageGoods(db, table, columnOf);
@@ -328,15 +333,13 @@ bool importGoodsCommand(CommandContext& c) {
     const VariantList& row = upload->rows.front();
     const QByteArray bytes = size_t(image) < row.size() ? row[size_t(image)].toBytes() : QByteArray();
     if (bytes.isEmpty()) return c.fail(QStringLiteral("没有收到EXCEL文件"));
-    if (bytes.size() > xls::kMaxImportBytes)
-        return c.fail(QStringLiteral("EXCEL文件过大（超过 %1 MB），请分成几个文件导入").arg(xls::kMaxImportBytes >> 20));
+    if (bytes.size() > xls::kMaxImportBytes) return c.fail(QStringLiteral("EXCEL文件过大（超过 %1 MB），请分成几个文件导入").arg(xls::kMaxImportBytes >> 20));
     const int mode = c.args[4].toInt();
     if (mode != 0 && mode != 1) return c.fail(QStringLiteral("未知的导入方式：%1").arg(mode));
 
     // The server names the file; it disappears with this object.
     QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("belq_import_XXXXXX.xls")));
-    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
-        return c.fail(QStringLiteral("服务器无法保存上传的EXCEL文件"));
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) return c.fail(QStringLiteral("服务器无法保存上传的EXCEL文件"));
     file.close();
 
     GoodsImportRequest rq;
@@ -364,12 +367,12 @@ bool importGoodsCommand(CommandContext& c) {
 // ---------------------------------------------------------------------------- trade units
 
 // The trade-unit record the import sends: the columns it may fill.
-constexpr const char* kTradeFields[] = {"UNITNAME", "UNITCODE", "LINKMAN", "TELEPHONE", "HANDSET", "FAX", "ADRRESS",
-                                        "OPENBANK", "OPENACCOUNT", "RETEPAYINGID", "REMARK"};
+constexpr const char* kTradeFields[] = {"UNITNAME", "UNITCODE", "LINKMAN",     "TELEPHONE",    "HANDSET", "FAX",
+                                        "ADRRESS",  "OPENBANK", "OPENACCOUNT", "RETEPAYINGID", "REMARK"};
 
 struct TradeRow {
-    int number = 0;               // 1-based record number (the order of the sheet's rows)
-    QHash<QString, QString> text; // trimmed texts by field; a missing or empty one is absent
+    int number = 0;                // 1-based record number (the order of the sheet's rows)
+    QHash<QString, QString> text;  // trimmed texts by field; a missing or empty one is absent
     int64_t sortIdx = 0;
     QString name() const { return text.value(QStringLiteral("UNITNAME")); }
     QString code() const { return text.value(QStringLiteral("UNITCODE")); }
@@ -394,8 +397,7 @@ bool tradeRows(const Variant& v, std::vector<TradeRow>* out, QString* error) {
         return *error = QStringLiteral("没有收到往来单位数据"), false;
     }
     if (values.empty()) return *error = QStringLiteral("EXCEL表中没有可导入的往来单位！"), false;
-    if (int(values.size()) > xls::kMaxImportRows)
-        return *error = QStringLiteral("往来单位超过 %1 条，请分成几个文件导入").arg(xls::kMaxImportRows), false;
+    if (int(values.size()) > xls::kMaxImportRows) return *error = QStringLiteral("往来单位超过 %1 条，请分成几个文件导入").arg(xls::kMaxImportRows), false;
     auto indexOf = [&](const QString& name) {
         for (int i = 0; i < fields.size(); ++i)
             if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
@@ -426,8 +428,7 @@ bool tradeRows(const Variant& v, std::vector<TradeRow>* out, QString* error) {
 bool checkTradeRows(sqlite3* db, const std::vector<TradeRow>& rows, QString* error) {
     QSet<int64_t> sorts;
     for (const TradeRow& r : rows) {
-        if (r.name().isEmpty() || r.code().isEmpty())
-            return *error = rowLabel(r) + QStringLiteral("：单位名称，编码必须不能为空！"), false;
+        if (r.name().isEmpty() || r.code().isEmpty()) return *error = rowLabel(r) + QStringLiteral("：单位名称，编码必须不能为空！"), false;
         if (r.code().size() > 30) return *error = rowLabel(r) + QStringLiteral("：单位编码【%1】超过30个字符").arg(r.code()), false;
         if (r.name().size() > 100) return *error = rowLabel(r) + QStringLiteral("：往来单位名称超过100个字符"), false;
         if (!sorts.contains(r.sortIdx)) {
@@ -455,8 +456,7 @@ DataPacket duplicateCodes(sqlite3* db, const std::vector<TradeRow>& rows) {
         stored.reset();
         stored.bind(1, r.code());
         if (stored.step()) where << QStringLiteral("数据库");
-        if (!where.isEmpty())
-            p.rows.push_back({Variant(int32_t(r.number)), Variant(r.code()), Variant(r.name()), Variant(where.join(QLatin1Char(',')))});
+        if (!where.isEmpty()) p.rows.push_back({Variant(int32_t(r.number)), Variant(r.code()), Variant(r.name()), Variant(where.join(QLatin1Char(',')))});
     }
     return p;
 }
@@ -513,8 +513,10 @@ bool excelSaveDelta(CommandContext& c) {
         int i = 5;
         for (const char* f : kTradeFields) {
             const auto it = r.text.constFind(QLatin1String(f));
-            if (it == r.text.constEnd()) ins.bindNull(++i);
-            else ins.bind(++i, it.value());
+            if (it == r.text.constEnd())
+                ins.bindNull(++i);
+            else
+                ins.bind(++i, it.value());
         }
         ins.step();
     }

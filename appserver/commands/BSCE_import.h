@@ -16,25 +16,25 @@ namespace belq::server {
 
 // What an import answered besides a refusal text.
 enum GoodsImportStatus : int {
-    kGoodsImported = 0,            // everything was written; `rows` is empty
-    kGoodsRejected = -1,           // rows failed the checks; `rows` = 编号 (sheet row), 错误描述; nothing written
-    kGoodsAskSpecific = 99,        // goods costed by batch need the user's consent; `rows` = 序号, 货品名称; nothing written
+    kGoodsImported = 0,      // everything was written; `rows` is empty
+    kGoodsRejected = -1,     // rows failed the checks; `rows` = 编号 (sheet row), 错误描述; nothing written
+    kGoodsAskSpecific = 99,  // goods costed by batch need the user's consent; `rows` = 序号, 货品名称; nothing written
 };
 
 struct GoodsImportRequest {
-    QString workbookPath;          // a file of the server's own naming
-    int64_t sortIdx = 0;           // the leaf goods category of the new goods
-    bool goOnWithSpecific = false; // the user agreed that goods costed by batch start with no stock
-    QString user;                  // the session's user name (audit columns)
-    bool perWarehouse = false;     // the account set costs per warehouse
+    QString workbookPath;           // a file of the server's own naming
+    int64_t sortIdx = 0;            // the leaf goods category of the new goods
+    bool goOnWithSpecific = false;  // the user agreed that goods costed by batch start with no stock
+    QString user;                   // the session's user name (audit columns)
+    bool perWarehouse = false;      // the account set costs per warehouse
 };
 
 struct GoodsImportResult {
     int status = kGoodsImported;
     DataPacket rows;
-    int goods = 0;                 // goods written
-    int newUnits = 0;              // units added to BEIM_UNIT
-    int stockRows = 0;             // BEIM_STOINFOR rows written (as many StorLog rows)
+    int goods = 0;      // goods written
+    int newUnits = 0;   // units added to BEIM_UNIT
+    int stockRows = 0;  // BEIM_STOINFOR rows written (as many StorLog rows)
 };
 
 // Runs the whole goods import inside the caller's immediate transaction. False with the refusal text

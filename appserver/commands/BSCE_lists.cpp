@@ -14,7 +14,7 @@
 
 namespace belq::server {
 
-void registerBSCEListsBills(CommandRegistry&);   // BSCE_lists_bills.cpp
+void registerBSCEListsBills(CommandRegistry&);  // BSCE_lists_bills.cpp
 
 namespace {
 
@@ -31,9 +31,9 @@ constexpr int roBscDepartment = 245;
 // A list kept through one read and one write command.
 struct ListTable {
     const char* table;
-    const char* order;      // ORDER BY of the read
-    int rightsObject;       // 0: any user may change it
-    const char* usedBy;     // columns in other tables that name a row ("" for none), comma-separated
+    const char* order;   // ORDER BY of the read
+    int rightsObject;    // 0: any user may change it
+    const char* usedBy;  // columns in other tables that name a row ("" for none), comma-separated
 };
 
 // Keep in the order of the List enum.
@@ -91,15 +91,13 @@ bool updateList(CommandContext& c) {
 // Why a warehouse may not be deleted or stopped; empty when it may. Every table that names a
 // warehouse (bills of every type, their lines, the stock ledger) counts, and so does stock.
 QString warehouseRefusal(sqlite3* db, int64_t idx, const QString& name, bool deleting) {
-    static const QStringList cols{QStringLiteral("STORAGEIDX"), QStringLiteral("STMIDX"), QStringLiteral("OUTSTOIDX"),
-                                  QStringLiteral("INSTOIDX"), QStringLiteral("OUTSTMIDX"), QStringLiteral("INSTMIDX"),
-                                  QStringLiteral("STMID")};
+    static const QStringList cols{QStringLiteral("STORAGEIDX"), QStringLiteral("STMIDX"),   QStringLiteral("OUTSTOIDX"), QStringLiteral("INSTOIDX"),
+                                  QStringLiteral("OUTSTMIDX"),  QStringLiteral("INSTMIDX"), QStringLiteral("STMID")};
     // GoodsTotals: the server's own sums of the stock rows, not a use of the warehouse.
     static const QStringList skip{QStringLiteral("DEIM_STM"), QStringLiteral("BEIM_STOINFOR"), QStringLiteral("STM_USRSTM"), QStringLiteral("BEIM_USERSTM"),
                                   QStringLiteral("GoodsTotals")};
     const QString act = deleting ? QStringLiteral("删除") : QStringLiteral("停用");
-    if (const auto use = firstUse(db, cols, idx, skip))
-        return QStringLiteral("仓库“%1”已被单据引用（%2），不能%3！").arg(name, *use, act);
+    if (const auto use = firstUse(db, cols, idx, skip)) return QStringLiteral("仓库“%1”已被单据引用（%2），不能%3！").arg(name, *use, act);
     const double stock = warehouseStock(db, idx);
     if (stock != 0) return QStringLiteral("仓库“%1”有库存，不能%2！").arg(name, act);
     return {};
@@ -181,11 +179,12 @@ bool updateStorageInfo(CommandContext& c) {
         if (r.kind != ChangeKind::Insert && valueBefore(*d, r, QStringLiteral("IDX")).isNull()) return c.fail(QStringLiteral("仓库记录缺少 IDX"));
         const int64_t idx = r.kind == ChangeKind::Insert ? 0 : valueBefore(*d, r, QStringLiteral("IDX")).toInt64();
         if (r.kind != ChangeKind::Delete) {
-            if (valueAfter(*d, r, QStringLiteral("STMNAM")).toString().trimmed().isEmpty() && (r.kind == ChangeKind::Insert || changes(*d, r, QStringLiteral("STMNAM"))))
+            if (valueAfter(*d, r, QStringLiteral("STMNAM")).toString().trimmed().isEmpty() &&
+                (r.kind == ChangeKind::Insert || changes(*d, r, QStringLiteral("STMNAM"))))
                 return c.fail(QStringLiteral("仓库名称不能为空！"));
         }
-        const bool stopping = r.kind == ChangeKind::Modify && changes(*d, r, stopField) && valueAfter(*d, r, stopField).toBool() &&
-                              !valueBefore(*d, r, stopField).toBool();
+        const bool stopping =
+            r.kind == ChangeKind::Modify && changes(*d, r, stopField) && valueAfter(*d, r, stopField).toBool() && !valueBefore(*d, r, stopField).toBool();
         if (r.kind == ChangeKind::Delete || stopping) {
             const QString why = warehouseRefusal(db, idx, warehouseName(db, idx), r.kind == ChangeKind::Delete);
             if (!why.isEmpty()) return c.fail(why);
@@ -200,14 +199,11 @@ bool updateStorageInfo(CommandContext& c) {
 
 // ---- Money accounts
 
-bool protectedAccountCode(const QString& code) {
-    return code == QLatin1String("001") || code == QLatin1String("002") || code == QLatin1String("003");
-}
+bool protectedAccountCode(const QString& code) { return code == QLatin1String("001") || code == QLatin1String("002") || code == QLatin1String("003"); }
 
 bool getPaymentAccount(CommandContext& c) {
     // Every account only for the account list's viewers (right 242, view); others the granted ones.
-    if (!userHasRight(c.accountDb(), c.who.userIdx, roBscPaymentAccount, 1))
-        return answerGrantedRows(c, "BEIM_PAYMENTACCOUNT", GrantKind::MoneyAccount, true);
+    if (!userHasRight(c.accountDb(), c.who.userIdx, roBscPaymentAccount, 1)) return answerGrantedRows(c, "BEIM_PAYMENTACCOUNT", GrantKind::MoneyAccount, true);
     Stmt st(c.accountDb(), QStringLiteral("SELECT * FROM BEIM_PAYMENTACCOUNT ORDER BY IDX"));
     answer(c, st, 2);
     return true;
@@ -262,14 +258,16 @@ bool updatePaymentAccount(CommandContext& c) {
 
 template <bool Warehouse>
 bool getUserLinks(CommandContext& c) {
-    Stmt st(c.accountDb(), QStringLiteral("SELECT * FROM %1 ORDER BY IDX").arg(Warehouse ? QLatin1String("BEIM_USERSTM") : QLatin1String("BEIM_USERTRADEUNIT")));
+    Stmt st(c.accountDb(),
+            QStringLiteral("SELECT * FROM %1 ORDER BY IDX").arg(Warehouse ? QLatin1String("BEIM_USERSTM") : QLatin1String("BEIM_USERTRADEUNIT")));
     answer(c, st, 2);
     return true;
 }
 
 template <bool Warehouse>
 bool updateUserLinks(CommandContext& c) {
-    if (!c.who.hasUser() || (!c.who.sysUser && c.who.userIdx != 1)) return c.fail(QStringLiteral("只有系统用户才能修改用户与%1的关系！").arg(Warehouse ? QStringLiteral("仓库") : QStringLiteral("往来单位")));
+    if (!c.who.hasUser() || (!c.who.sysUser && c.who.userIdx != 1))
+        return c.fail(QStringLiteral("只有系统用户才能修改用户与%1的关系！").arg(Warehouse ? QStringLiteral("仓库") : QStringLiteral("往来单位")));
     bool result = true;
     const DeltaPacket* d = deltaToApply(c, 0, &result);
     if (!d) return result;
@@ -326,7 +324,7 @@ int64_t userItemsOf(sqlite3* db, int64_t sort) {
 bool getAccountSort(CommandContext& c) {
     const int64_t idx = c.args[1].toInt64();
     Stmt st(c.accountDb(), idx == 0 ? QStringLiteral("SELECT * FROM BEIM_ACCOUNTNSORT ORDER BY ITEMSORTCODE")
-                                     : QStringLiteral("SELECT * FROM BEIM_ACCOUNTNSORT WHERE IDX = ?1 ORDER BY ITEMSORTCODE"));
+                                    : QStringLiteral("SELECT * FROM BEIM_ACCOUNTNSORT WHERE IDX = ?1 ORDER BY ITEMSORTCODE"));
     if (idx != 0) st.bind(1, idx);
     answer(c, st, 2);
     return true;
@@ -342,7 +340,7 @@ bool updateAccountSort(CommandContext& c) {
     if (!d) return result;
     sqlite3* db = c.accountDb();
     static const QRegularExpression twoDigits(QStringLiteral("^([0-9]{2})+$"));
-    QList<QPair<int, QString>> placed;   // row index, code whose parent and level are filled after the write
+    QList<QPair<int, QString>> placed;  // row index, code whose parent and level are filled after the write
     for (int i = 0; i < int(d->rows.size()); ++i) {
         const DeltaRow& r = d->rows[size_t(i)];
         const QString before = valueBefore(*d, r, QStringLiteral("ITEMSORTCODE")).toString().trimmed();
@@ -465,11 +463,13 @@ constexpr Reach kPlainLists = unscoped("master lists no grant narrows (areas, de
 constexpr Reach kUserGrants = unscoped("grants of a user: administration under the grant right");
 constexpr CommandDef kCommands[] = {
     // Warehouses
-    {"QBSCEGetStorageInfo", "QDataByInt", Access::Read, roNone, 0, &getStorageInfo, Scope::Account, scopedBy(kWarehouses, "the granted warehouses, unless the caller views the warehouse list and does not ask to narrow")},
+    {"QBSCEGetStorageInfo", "QDataByInt", Access::Read, roNone, 0, &getStorageInfo, Scope::Account,
+     scopedBy(kWarehouses, "the granted warehouses, unless the caller views the warehouse list and does not ask to narrow")},
     {"QBSCEGetStorInfByUsr", "QDataByInt", Access::Read, roNone, 0, &getStorInfByUsr, Scope::Account, scopedBy(kWarehouses, "the granted warehouses")},
     {"QUSEROpenUsrCangku", "QDataByInt", Access::Read, roNone, 0, &openUsrCangku, Scope::Account, scopedBy(kWarehouses, "the granted warehouses")},
     {"QBSCEGetcknumber", "QDataByInt", Access::Read, roNone, 0, &getCkNumber, Scope::Account, scopedBy(kWarehouses, "the granted warehouses")},
-    {"UBSCEUpdateStorageInfo", "UDeltaData", Access::Write, roNone, 0, &updateStorageInfo, Scope::Account, scopedBy(kWarehouses, "warehouse maintenance under the warehouse right")},
+    {"UBSCEUpdateStorageInfo", "UDeltaData", Access::Write, roNone, 0, &updateStorageInfo, Scope::Account,
+     scopedBy(kWarehouses, "warehouse maintenance under the warehouse right")},
     // Areas, departments, workshops, invoice types, balance modes, simple item lists
     {"QBSCEGetAreaInfo", "QDataByInt", Access::Read, roNone, 0, &readList<Area>, Scope::Account, kPlainLists},
     {"UBSCEUpdateAreaInfo", "UDeltaData", Access::Write, roNone, 0, &updateList<Area>, Scope::Account, kPlainLists},
@@ -492,9 +492,11 @@ constexpr CommandDef kCommands[] = {
     {"QBSCEGetOtherInCome", "QDataByInt", Access::Read, roNone, 0, &readList<OtherIncome>, Scope::Account, kPlainLists},
     {"UBSCEUpdateOtherInCome", "UDeltaData", Access::Write, roNone, 0, &updateList<OtherIncome>, Scope::Account, kPlainLists},
     // Money accounts
-    {"QBSCEGetPaymentAccount", "QDataByInt", Access::Read, roNone, 0, &getPaymentAccount, Scope::Account, scopedBy(kAccounts, "the granted money accounts (every account for the viewers of the account list)")},
+    {"QBSCEGetPaymentAccount", "QDataByInt", Access::Read, roNone, 0, &getPaymentAccount, Scope::Account,
+     scopedBy(kAccounts, "the granted money accounts (every account for the viewers of the account list)")},
     {"QBSCEGetPAYMENTACCByUsr", "QDataByInt", Access::Read, roNone, 0, &getPaymentAccByUsr, Scope::Account, scopedBy(kAccounts, "the granted money accounts")},
-    {"UBSCEUpdatePaymentAccount", "UDeltaData", Access::Write, roNone, 0, &updatePaymentAccount, Scope::Account, scopedBy(kAccounts, "money account maintenance under its right")},
+    {"UBSCEUpdatePaymentAccount", "UDeltaData", Access::Write, roNone, 0, &updatePaymentAccount, Scope::Account,
+     scopedBy(kAccounts, "money account maintenance under its right")},
     // User links
     {"QBSCEGetUserStm", "QDataByInt", Access::Read, roNone, 0, &getUserLinks<true>, Scope::Account, kUserGrants},
     {"UBSCEUpdateUserStm", "UDeltaData", Access::Write, roNone, 0, &updateUserLinks<true>, Scope::Account, kUserGrants},

@@ -76,10 +76,11 @@ bool qqGetBillByDate(CommandContext& c) {
     // prices, each as one text ("," around every goods IDX and price).
     QString lineColumns = QStringLiteral("'' AS SUBREMARK, '' AS SUBSPEC, '' AS SUBGOODS, '' AS SUBPRICE");
     if (t->lines)
-        lineColumns = QStringLiteral("(SELECT group_concat(ifnull(l.REMARK, ''), char(10)) FROM %1 l WHERE l.MAINTABLEIDX = h.IDX) AS SUBREMARK, "
-                                     "(SELECT group_concat(ifnull(l.GoodSpec, ''), char(10)) FROM %1 l WHERE l.MAINTABLEIDX = h.IDX) AS SUBSPEC, "
-                                     "',' || (SELECT group_concat(l.GoodID, ',') FROM %1 l WHERE l.MAINTABLEIDX = h.IDX) || ',' AS SUBGOODS, "
-                                     "',' || (SELECT group_concat(CAST(l.UNITPRICE AS REAL), ',') FROM %1 l WHERE l.MAINTABLEIDX = h.IDX) || ',' AS SUBPRICE")
+        lineColumns = QStringLiteral(
+                          "(SELECT group_concat(ifnull(l.REMARK, ''), char(10)) FROM %1 l WHERE l.MAINTABLEIDX = h.IDX) AS SUBREMARK, "
+                          "(SELECT group_concat(ifnull(l.GoodSpec, ''), char(10)) FROM %1 l WHERE l.MAINTABLEIDX = h.IDX) AS SUBSPEC, "
+                          "',' || (SELECT group_concat(l.GoodID, ',') FROM %1 l WHERE l.MAINTABLEIDX = h.IDX) || ',' AS SUBGOODS, "
+                          "',' || (SELECT group_concat(CAST(l.UNITPRICE AS REAL), ',') FROM %1 l WHERE l.MAINTABLEIDX = h.IDX) || ',' AS SUBPRICE")
                           .arg(QLatin1String(t->lines));
     Stmt st(db, QStringLiteral("SELECT h.IDX, h.BILLNUMBER, h.BILLDATE, h.REMARK, u.UnitName AS UNITNAME, e.EMPLOYEENAME, s.STMNAM, "
                                "%1 AS STORAGEIDX, %2 AS PROVIDERIDX, %3 AS OPRATEPSNIDX, %6 FROM %4 h "
@@ -150,10 +151,20 @@ bool getBatchData(CommandContext& c) {
 }
 
 constexpr CommandDef kCommands[] = {
-    {"QSTOCGetBillByDate", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getBillByDate, Scope::Account, scopedBy(kBills | kPartners | kWarehouses | kGoods | kAccounts, "the bills in scope (UserScope::billCondition)")},
-    {"QSALEGetBatchData", "QTwoDataByTwoInt", Access::Read, 0, 0, &getBatchData, Scope::Account, Reach{.what = kWarehouses | kGoods | kCosts, .costTable = "DEIM_INPRICETAB", .warehouseArg = 0, .goodsArg = 1}},
-    {"QQURYGetBillByDate", "QTwoDataByIntAndDate", Access::Read, 0, 0, &qqGetBillByDate, Scope::Account, Reach{.what = kBills | kPartners | kWarehouses | kGoods | kAccounts, .how = "the bills in scope (UserScope::billCondition)", .billIdxArg = 1, .billTypeArg = 4}},
-    {"QQURYGetBillDetailByDate", "QTwoDataByIntAndDate", Access::Read, 0, 0, &qqGetBillDetailByDate, Scope::Account, Reach{.what = kBills | kPartners | kWarehouses | kGoods | kAccounts | kCosts, .how = "the lines' cost columns emptied by the handler", .billIdxArg = 1, .billTypeArg = 4}},
+    {"QSTOCGetBillByDate", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getBillByDate, Scope::Account,
+     scopedBy(kBills | kPartners | kWarehouses | kGoods | kAccounts, "the bills in scope (UserScope::billCondition)")},
+    {"QSALEGetBatchData", "QTwoDataByTwoInt", Access::Read, 0, 0, &getBatchData, Scope::Account,
+     Reach{.what = kWarehouses | kGoods | kCosts, .costTable = "DEIM_INPRICETAB", .warehouseArg = 0, .goodsArg = 1}},
+    {"QQURYGetBillByDate", "QTwoDataByIntAndDate", Access::Read, 0, 0, &qqGetBillByDate, Scope::Account,
+     Reach{.what = kBills | kPartners | kWarehouses | kGoods | kAccounts,
+           .how = "the bills in scope (UserScope::billCondition)",
+           .billIdxArg = 1,
+           .billTypeArg = 4}},
+    {"QQURYGetBillDetailByDate", "QTwoDataByIntAndDate", Access::Read, 0, 0, &qqGetBillDetailByDate, Scope::Account,
+     Reach{.what = kBills | kPartners | kWarehouses | kGoods | kAccounts | kCosts,
+           .how = "the lines' cost columns emptied by the handler",
+           .billIdxArg = 1,
+           .billTypeArg = 4}},
 };
 
 }  // namespace

@@ -35,12 +35,12 @@ constexpr const char* kOpeningDate = "1900-01-01 00:00:00";
 
 struct OpeningList {
     const char* table;
-    const char* key;          // the account's or partner's column
-    const char* keyTable;     // where the key must exist
+    const char* key;       // the account's or partner's column
+    const char* keyTable;  // where the key must exist
     const char* amount;
     const char* auditFlag;
-    const char* auditor;      // null: the list keeps none
-    const char* auditDate;    // null: the list keeps none
+    const char* auditor;    // null: the list keeps none
+    const char* auditDate;  // null: the list keeps none
     int rightsObject;
     int ledgerBillType;
     const char* ledger;
@@ -48,16 +48,17 @@ struct OpeningList {
     const char* ledgerAmount;
     const char* billNo;
     const char* keyCaption;
-    const char* nameColumn;   // the account's or partner's name in keyTable
-    const char* nameAlias;    // the name's column in the list
+    const char* nameColumn;  // the account's or partner's name in keyTable
+    const char* nameAlias;   // the name's column in the list
 };
 
-constexpr OpeningList kMoney{"DEIM_ACCOUNTINI", "ACCOUNTIDX", "BEIM_PAYMENTACCOUNT", "SUMMONEY", "AUDIT", nullptr, nullptr,
-                             229, -1, "AccountLog", "AccountID", "InMoney", "期初余额", "帐户", "GATHERINGPAYMENTACCOUNT", "ACCOUNTNAME"};
-constexpr OpeningList kReceivable{"DEIM_SHOUDRECEVEINI", "TRADEUNITIDX", "BEIM_TRADEUNIT", "ACCOUNTBALANCE", "AUDIT", "AUDITPSN", nullptr,
-                                  226, -2, "RecePayLog", "TradeID", "ReceMoney", "期初应收", "往来单位", "UNITNAME", "TradeUnitName"};
-constexpr OpeningList kPayable{"DEIM_OUGHTPAYINI", "PROVIDERIDX", "BEIM_TRADEUNIT", "ACCOUNTSUM", "AUDITING", "AUDITINGMAN", "AUDITINGDATE",
-                               227, -3, "RecePayLog", "TradeID", "PayMoney", "期初应付", "供应商", "UNITNAME", "TRADEUNITName"};
+constexpr OpeningList kMoney{
+    "DEIM_ACCOUNTINI", "ACCOUNTIDX", "BEIM_PAYMENTACCOUNT",     "SUMMONEY",   "AUDIT", nullptr, nullptr, 229, -1, "AccountLog", "AccountID", "InMoney",
+    "期初余额",        "帐户",       "GATHERINGPAYMENTACCOUNT", "ACCOUNTNAME"};
+constexpr OpeningList kReceivable{"DEIM_SHOUDRECEVEINI", "TRADEUNITIDX", "BEIM_TRADEUNIT", "ACCOUNTBALANCE", "AUDIT",    "AUDITPSN", nullptr,        226, -2,
+                                  "RecePayLog",          "TradeID",      "ReceMoney",      "期初应收",       "往来单位", "UNITNAME", "TradeUnitName"};
+constexpr OpeningList kPayable{"DEIM_OUGHTPAYINI", "PROVIDERIDX", "BEIM_TRADEUNIT", "ACCOUNTSUM", "AUDITING", "AUDITINGMAN", "AUDITINGDATE", 227, -3,
+                               "RecePayLog",       "TradeID",     "PayMoney",       "期初应付",   "供应商",   "UNITNAME",    "TRADEUNITName"};
 
 QString L(const char* s) { return QString::fromLatin1(s); }
 
@@ -151,8 +152,10 @@ bool auditRow(CommandContext& c) {
     if (T.auditDate) sets += QStringLiteral(", %1 = ?4").arg(L(T.auditDate));
     Stmt up(db, QStringLiteral("UPDATE %1 SET %2 WHERE IDX = ?1").arg(table, sets));
     up.bind(1, idx).bind(2, int64_t(Audit ? 1 : 0));
-    if (Audit) up.bind(3, c.who.userName).bind(4, nowText());
-    else up.bindNull(3).bindNull(4);
+    if (Audit)
+        up.bind(3, c.who.userName).bind(4, nowText());
+    else
+        up.bindNull(3).bindNull(4);
     up.step();
     if (Audit) {
         Stmt ins(db, QStringLiteral("INSERT INTO %1 (BillType, BillID, BillNo, BillDate, %2, %3, REMARK) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
@@ -174,18 +177,30 @@ bool getUnitSort(CommandContext& c) {
 }
 
 constexpr CommandDef kCommands[] = {
-    {"QBANKGetBankInI", "QDataByInt", Access::Read, kMoney.rightsObject, 1, &getRows<kMoney>, Scope::Account, scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
-    {"UBSCEUpdateBankInI", "UDeltaData", Access::Write, kMoney.rightsObject, 1, &updateRows<kMoney>, Scope::Account, scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
-    {"UBANKBankIniAudit", "UDeltaData", Access::Write, kMoney.rightsObject, 1, &auditRow<kMoney, true>, Scope::Account, scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
-    {"QBSCEGetShouRece", "QDataByInt", Access::Read, kReceivable.rightsObject, 1, &getRows<kReceivable>, Scope::Account, scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
-    {"UBSCEUpdateShouRece", "UDeltaData", Access::Write, kReceivable.rightsObject, 1, &updateRows<kReceivable>, Scope::Account, scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
-    {"UBANKUpdateShouReceAudit", "UDeltaData", Access::Write, kReceivable.rightsObject, 1, &auditRow<kReceivable, true>, Scope::Account, scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
-    {"UBANKUpdateShouReceUnAudit", "UDeltaData", Access::Write, kReceivable.rightsObject, 1, &auditRow<kReceivable, false>, Scope::Account, scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
-    {"QBSCEGetShouPay", "QDataByInt", Access::Read, kPayable.rightsObject, 1, &getRows<kPayable>, Scope::Account, scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
-    {"UBSCEUpdateShouPay", "UDeltaData", Access::Write, kPayable.rightsObject, 1, &updateRows<kPayable>, Scope::Account, scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
-    {"UBANKUpdateShouPayAudit", "UDeltaData", Access::Write, kPayable.rightsObject, 1, &auditRow<kPayable, true>, Scope::Account, scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
-    {"UBANKUpdateShouPayUnAudit", "UDeltaData", Access::Write, kPayable.rightsObject, 1, &auditRow<kPayable, false>, Scope::Account, scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
-    {"QBSCEGetUnitSort", "QDataByInt", Access::Read, 0, 0, &getUnitSort, Scope::Account, scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
+    {"QBANKGetBankInI", "QDataByInt", Access::Read, kMoney.rightsObject, 1, &getRows<kMoney>, Scope::Account,
+     scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
+    {"UBSCEUpdateBankInI", "UDeltaData", Access::Write, kMoney.rightsObject, 1, &updateRows<kMoney>, Scope::Account,
+     scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
+    {"UBANKBankIniAudit", "UDeltaData", Access::Write, kMoney.rightsObject, 1, &auditRow<kMoney, true>, Scope::Account,
+     scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
+    {"QBSCEGetShouRece", "QDataByInt", Access::Read, kReceivable.rightsObject, 1, &getRows<kReceivable>, Scope::Account,
+     scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
+    {"UBSCEUpdateShouRece", "UDeltaData", Access::Write, kReceivable.rightsObject, 1, &updateRows<kReceivable>, Scope::Account,
+     scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
+    {"UBANKUpdateShouReceAudit", "UDeltaData", Access::Write, kReceivable.rightsObject, 1, &auditRow<kReceivable, true>, Scope::Account,
+     scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
+    {"UBANKUpdateShouReceUnAudit", "UDeltaData", Access::Write, kReceivable.rightsObject, 1, &auditRow<kReceivable, false>, Scope::Account,
+     scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
+    {"QBSCEGetShouPay", "QDataByInt", Access::Read, kPayable.rightsObject, 1, &getRows<kPayable>, Scope::Account,
+     scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
+    {"UBSCEUpdateShouPay", "UDeltaData", Access::Write, kPayable.rightsObject, 1, &updateRows<kPayable>, Scope::Account,
+     scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
+    {"UBANKUpdateShouPayAudit", "UDeltaData", Access::Write, kPayable.rightsObject, 1, &auditRow<kPayable, true>, Scope::Account,
+     scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
+    {"UBANKUpdateShouPayUnAudit", "UDeltaData", Access::Write, kPayable.rightsObject, 1, &auditRow<kPayable, false>, Scope::Account,
+     scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
+    {"QBSCEGetUnitSort", "QDataByInt", Access::Read, 0, 0, &getUnitSort, Scope::Account,
+     scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
 };
 
 }  // namespace

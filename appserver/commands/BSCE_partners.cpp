@@ -107,8 +107,8 @@ bool getBrotherEmploy(CommandContext& c) {
 
 // QDataByInt: the number of employees filed under the category.
 bool getEplQtyBySortId(CommandContext& c) {
-    c.args[2] = Variant(int32_t(count(c.accountDb(), QStringLiteral("SELECT count(*) FROM BEIM_EMPLOYEE WHERE PERSONSORTIDX = ?1"),
-                                      {Variant(argInt(c.args[1]))})));
+    c.args[2] =
+        Variant(int32_t(count(c.accountDb(), QStringLiteral("SELECT count(*) FROM BEIM_EMPLOYEE WHERE PERSONSORTIDX = ?1"), {Variant(argInt(c.args[1]))})));
     return true;
 }
 
@@ -133,8 +133,7 @@ bool updateEmployee(CommandContext& c) {
                 return c.fail(QStringLiteral("员工已被单据引用（%1），不能删除！").arg(*use));
             continue;
         }
-        if (valueOf(*delta, r, "EMPLOYEENAME").toString().trimmed().isEmpty() ||
-            valueOf(*delta, r, "EMPLOYEENUMBER").toString().trimmed().isEmpty())
+        if (valueOf(*delta, r, "EMPLOYEENAME").toString().trimmed().isEmpty() || valueOf(*delta, r, "EMPLOYEENUMBER").toString().trimmed().isEmpty())
             return c.fail(QStringLiteral("员工名称，编码必须不能为空！"));
         const QString number = valueOf(*delta, r, "EMPLOYEENUMBER").toString().trimmed();
         if (changedField(*delta, r, "EMPLOYEENUMBER") &&
@@ -221,15 +220,14 @@ bool getProvideInfo(CommandContext& c) { return listPartners(c, QString(), 2); }
 
 // QDataByInt: the number of partners filed under the category.
 bool getTraUtQTyBySortID(CommandContext& c) {
-    c.args[2] = Variant(int32_t(count(c.accountDb(), QStringLiteral("SELECT count(*) FROM BEIM_TRADEUNIT WHERE SORTIDX = ?1"),
-                                      {Variant(argInt(c.args[1]))})));
+    c.args[2] = Variant(int32_t(count(c.accountDb(), QStringLiteral("SELECT count(*) FROM BEIM_TRADEUNIT WHERE SORTIDX = ?1"), {Variant(argInt(c.args[1]))})));
     return true;
 }
 
 bool updateTradeUt(CommandContext& c) {
     bool result = true;
     const DeltaPacket* delta = lists::deltaToApply(c, 0, &result);
-    if (!delta) return result;   // nothing changed: a successful no-op
+    if (!delta) return result;  // nothing changed: a successful no-op
     sqlite3* db = c.accountDb();
     DeltaPacket rest = *delta;
     rest.rows.clear();
@@ -244,8 +242,8 @@ bool updateTradeUt(CommandContext& c) {
         if (name.isEmpty() || code.isEmpty()) return c.fail(QStringLiteral("单位名称，编码必须不能为空！"));
         const int64_t self = r.kind == ChangeKind::Insert ? 0 : rowKey(*delta, r);
         if (changedField(*delta, r, "UNITCODE") &&
-            count(db, QStringLiteral("SELECT count(*) FROM BEIM_TRADEUNIT WHERE UNITCODE = ?1 COLLATE NOCASE AND IDX <> ?2"),
-                  {Variant(code), Variant(self)}) > 0)
+            count(db, QStringLiteral("SELECT count(*) FROM BEIM_TRADEUNIT WHERE UNITCODE = ?1 COLLATE NOCASE AND IDX <> ?2"), {Variant(code), Variant(self)}) >
+                0)
             return c.fail(QStringLiteral("该编号已经存在！（重复键 %1）").arg(code.left(30)));
         if (changedField(*delta, r, "SORTIDX")) {
             QString error;
@@ -282,8 +280,7 @@ bool updateTradeUtben(CommandContext& c) {
     const DeltaPacket* delta = lists::deltaToApply(c, 0, &result);
     if (!delta) return result;
     for (const DeltaRow& r : delta->rows)
-        if (r.kind != ChangeKind::Delete && valueOf(*delta, r, "unitname").toString().trimmed().isEmpty())
-            return c.fail(QStringLiteral("请填写公司简称！"));
+        if (r.kind != ChangeKind::Delete && valueOf(*delta, r, "unitname").toString().trimmed().isEmpty()) return c.fail(QStringLiteral("请填写公司简称！"));
     applyDelta(c.accountDb(), QStringLiteral("BEIM_TRADEUNITBEN"), *delta, c.who.userName);
     return true;
 }
@@ -297,18 +294,29 @@ constexpr CommandDef kCommands[] = {
     {"QBSCEGetEplQtyBySortId", "QDataByInt", Access::Read, 0, 0, &getEplQtyBySortId, Scope::Account, kEmployees},
     {"UBSCEUpdateEmployee", "UDeltaData", Access::Write, roEmployManage, 2 | 4, &updateEmployee, Scope::Account, kEmployees},
     {"UBSCEUpdateEmployeeSortInfo", "UDeltaData", Access::Write, roEmployManage, 2 | 4, &updateEmployeeSort, Scope::Account, kEmployees},
-    {"QBSCEGetTradutByTrdUtID", "QDataByInt", Access::Read, 0, 0, &getTradutByTrdUtID, Scope::Account, scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
-    {"QBSCEGetTraUnitSortByStId", "QDataByInt", Access::Read, 0, 0, &getTraUnitSortByStId, Scope::Account, scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
-    {"QBSCEGetTradeunit", "QDataByInt", Access::Read, 0, 0, &getTradeunit, Scope::Account, scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
-    {"QBSCEGetTraUnitBySortCode", "QDataByStr", Access::Read, 0, 0, &getTraUnitBySortCode, Scope::Account, scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
-    {"QBSCEGetTraUnitBySDUSRID", "QDataByStr", Access::Read, 0, 0, &getTraUnitBySortCode, Scope::Account, scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
-    {"QBSCEGetProvideInfo", "QDataByInt", Access::Read, 0, 0, &getProvideInfo, Scope::Account, scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
-    {"QBSCEGetTraUtQTyBySortID", "QDataByInt", Access::Read, 0, 0, &getTraUtQTyBySortID, Scope::Account, scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
-    {"UBSCEUpdateTradeUt", "UDeltaData", Access::Write, roBscTradeUnit, 2 | 4, &updateTradeUt, Scope::Account, scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
+    {"QBSCEGetTradutByTrdUtID", "QDataByInt", Access::Read, 0, 0, &getTradutByTrdUtID, Scope::Account,
+     scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
+    {"QBSCEGetTraUnitSortByStId", "QDataByInt", Access::Read, 0, 0, &getTraUnitSortByStId, Scope::Account,
+     scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
+    {"QBSCEGetTradeunit", "QDataByInt", Access::Read, 0, 0, &getTradeunit, Scope::Account,
+     scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
+    {"QBSCEGetTraUnitBySortCode", "QDataByStr", Access::Read, 0, 0, &getTraUnitBySortCode, Scope::Account,
+     scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
+    {"QBSCEGetTraUnitBySDUSRID", "QDataByStr", Access::Read, 0, 0, &getTraUnitBySortCode, Scope::Account,
+     scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
+    {"QBSCEGetProvideInfo", "QDataByInt", Access::Read, 0, 0, &getProvideInfo, Scope::Account,
+     scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
+    {"QBSCEGetTraUtQTyBySortID", "QDataByInt", Access::Read, 0, 0, &getTraUtQTyBySortID, Scope::Account,
+     scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
+    {"UBSCEUpdateTradeUt", "UDeltaData", Access::Write, roBscTradeUnit, 2 | 4, &updateTradeUt, Scope::Account,
+     scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
     // There is no delete bit in a rights mask: removing a partner takes the right to change partners.
-    {"UBSCEDeleteTradeUnit", "UDeltaData", Access::Write, roBscTradeUnit, 4, &deleteTradeUnit, Scope::Account, scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
-    {"UBSCEUpdateGoodsPinyin", "UDeltaData", Access::Write, roBscTradeUnit, 2 | 4, &updateGoodsPinyin, Scope::Account, scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
-    {"UBSCEUpdateTradeUtben", "UDeltaData", Access::Write, 0, 0, &updateTradeUtben, Scope::Account, scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
+    {"UBSCEDeleteTradeUnit", "UDeltaData", Access::Write, roBscTradeUnit, 4, &deleteTradeUnit, Scope::Account,
+     scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
+    {"UBSCEUpdateGoodsPinyin", "UDeltaData", Access::Write, roBscTradeUnit, 2 | 4, &updateGoodsPinyin, Scope::Account,
+     scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
+    {"UBSCEUpdateTradeUtben", "UDeltaData", Access::Write, 0, 0, &updateTradeUtben, Scope::Account,
+     scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
 };
 
 }  // namespace

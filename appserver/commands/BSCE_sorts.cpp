@@ -22,10 +22,14 @@ namespace {
 // Tree kind -> table (the name comes from here, never from the client).
 const char* sortTable(int kind) {
     switch (kind) {
-    case 1: return "BEIM_GOODSORT";
-    case 2: return "BEIM_TRADEUNITSORT";
-    case 3: return "AreaSort";
-    default: return nullptr;
+        case 1:
+            return "BEIM_GOODSORT";
+        case 2:
+            return "BEIM_TRADEUNITSORT";
+        case 3:
+            return "AreaSort";
+        default:
+            return nullptr;
     }
 }
 
@@ -47,8 +51,7 @@ bool updateGoodsort(CommandContext& c) {
     if (codeField >= 0 && idxField >= 0) {
         Stmt aside(db, QStringLiteral("UPDATE %1 SET SortCode = '#' || IDX WHERE IDX = ?1").arg(QLatin1String(table)));
         for (const DeltaRow& r : delta->rows) {
-            if (r.kind != ChangeKind::Modify || size_t(codeField) >= r.changed.size() || !r.changed[size_t(codeField)])
-                continue;
+            if (r.kind != ChangeKind::Modify || size_t(codeField) >= r.changed.size() || !r.changed[size_t(codeField)]) continue;
             aside.bind(1, r.original.at(size_t(idxField)).toInt64());
             aside.step();
             aside.reset();
@@ -86,13 +89,12 @@ bool getCodeFormat(CommandContext& c) {
         const char* format;
     };
     static constexpr Format kFormats[] = {
-        {"STM_GRIDETYPE", "2222222222"},   // grid types: two characters a level
+        {"STM_GRIDETYPE", "2222222222"},  // grid types: two characters a level
         {"BEIM_EMPLOYEESORT", "2222222222"},
         {"BEIM_ACCOUNTNSORT", "2222222222"},
     };
     const QString table = c.args[1].toString().trimmed();
-    if (!ident.match(table).hasMatch() || tableColumns(c.accountDb(), table).isEmpty())
-        return c.fail(QStringLiteral("表 %1 不存在").arg(table.left(64)));
+    if (!ident.match(table).hasMatch() || tableColumns(c.accountDb(), table).isEmpty()) return c.fail(QStringLiteral("表 %1 不存在").arg(table.left(64)));
     QString format = QStringLiteral("3333333333");
     for (const Format& f : kFormats)
         if (table.compare(QLatin1String(f.table), Qt::CaseInsensitive) == 0) format = QString::fromLatin1(f.format);
@@ -100,7 +102,7 @@ bool getCodeFormat(CommandContext& c) {
     return true;
 }
 
-constexpr int roGoodsSort = 0;   // the windows check their own rights before they edit a tree
+constexpr int roGoodsSort = 0;  // the windows check their own rights before they edit a tree
 
 constexpr CommandDef kCommands[] = {
     {"UBSCEUpdateGoodsort", "UDeltaData", Access::Write, roGoodsSort, 0, &updateGoodsort, Scope::Account, unscoped("category trees: no bill, grant or cost")},

@@ -14,7 +14,7 @@
 namespace belq::server {
 
 struct SortNameRule {
-    QString when;   // SQL condition over the row `row` of the table, true when the row is refused
+    QString when;  // SQL condition over the row `row` of the table, true when the row is refused
     QString text;
 };
 

@@ -48,7 +48,8 @@ bool getBackUpSelf(CommandContext& c) {
 }
 
 constexpr CommandDef kCommands[] = {
-    {"QSYSTGetBackUpSelf", "QTwoDataByIntAndDate", Access::Write, 0, 0, &getBackUpSelf, Scope::System, unscoped("a backup copies the whole account set, under the administrator password")},
+    {"QSYSTGetBackUpSelf", "QTwoDataByIntAndDate", Access::Write, 0, 0, &getBackUpSelf, Scope::System,
+     unscoped("a backup copies the whole account set, under the administrator password")},
 };
 
 }  // namespace

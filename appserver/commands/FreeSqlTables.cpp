@@ -8,8 +8,8 @@
 #include "BSCE_sorts.h"
 #include "core/Command.h"
 
-#include "core/Session.h"
 #include "BillCatalogue.h"
+#include "core/Session.h"
 #include "posting/BillTypes.h"
 #include "store/FreeSqlPolicy.h"
 #include "store/Resolver.h"
@@ -29,7 +29,7 @@ constexpr int kModify = 4, kPrint = 8, kDesign = 16;
 // table and column pairs that name a row; a row one of them names is not deleted (`usedText` says
 // why). `namedRows`: a category table whose rows the trees find by name (BSCE_sorts.h).
 struct WriteRule {
-    const char* table = nullptr;   // upper-case
+    const char* table = nullptr;  // upper-case
     bool insert = false, update = false, remove = false;
     const char* key = nullptr;
     const char* fixed[3] = {};
@@ -48,8 +48,14 @@ const WriteRule kWrites[] = {
     // print layouts: add (also the base layout a group gets when it first prints), rename, default,
     // delete, copy; the print-setup right of the layout's group (a bill type or a numbered report;
     // assembly and disassembly print in groups 200 and 201)
-    {.table = "REPORT", .insert = true, .update = true, .remove = true, .key = "ID", .bits = kDesign,
-     .rowObject = "CASE R.GroupID WHEN 200 THEN 208 WHEN 201 THEN 209 ELSE R.GroupID END", .insertBits = kPrint | kDesign},
+    {.table = "REPORT",
+     .insert = true,
+     .update = true,
+     .remove = true,
+     .key = "ID",
+     .bits = kDesign,
+     .rowObject = "CASE R.GroupID WHEN 200 THEN 208 WHEN 201 THEN 209 ELSE R.GroupID END",
+     .insertBits = kPrint | kDesign},
     // per-user picker and grid customisation: the caller's own rows only
     {.table = "USERCUSTOM", .insert = true, .update = true, .remove = true, .key = "IDX", .owner = "OPERID"},
     // grid layouts, shared by every user: what the layout editor and the batch and barcode column switch
@@ -61,13 +67,36 @@ const WriteRule kWrites[] = {
     {.table = "STM_GRIDECONFIG", .update = true, .key = "IDX", .only = {"ISVISIBLE"}, .object = 216, .bits = 1},
     // category trees: rename and delete, with the modify right of the list window that edits the tree;
     // a category that holds goods or partners, or other categories, stays
-    {.table = "BEIM_GOODSORT", .update = true, .remove = true, .key = "IDX", .fixed = {"PAREANTIDX", "SORTCODE"}, .object = 234, .bits = kModify,
-     .uses = {{"BEIM_GOODS", "SORTIDX"}, {"BEIM_GOODSORT", "PareantIDX"}}, .usedText = "该类别下还有货品或下级类别，不能删除！", .namedRows = true},
-    {.table = "BEIM_TRADEUNITSORT", .update = true, .remove = true, .key = "IDX", .fixed = {"PAREANTIDX", "SORTCODE"}, .object = 235, .bits = kModify,
-     .uses = {{"BEIM_TRADEUNIT", "SORTIDX"}, {"BEIM_TRADEUNITSORT", "PareantIDX"}}, .usedText = "该类别下还有往来单位或下级类别，不能删除！",
+    {.table = "BEIM_GOODSORT",
+     .update = true,
+     .remove = true,
+     .key = "IDX",
+     .fixed = {"PAREANTIDX", "SORTCODE"},
+     .object = 234,
+     .bits = kModify,
+     .uses = {{"BEIM_GOODS", "SORTIDX"}, {"BEIM_GOODSORT", "PareantIDX"}},
+     .usedText = "该类别下还有货品或下级类别，不能删除！",
      .namedRows = true},
-    {.table = "AREASORT", .update = true, .remove = true, .key = "IDX", .fixed = {"PAREANTIDX", "SORTCODE"}, .object = 244, .bits = kModify,
-     .uses = {{"BEIM_TRADEUNIT", "AREAIDX"}, {"AreaSort", "PareantIDX"}}, .usedText = "该地区下还有往来单位或下级地区，不能删除！", .namedRows = true},
+    {.table = "BEIM_TRADEUNITSORT",
+     .update = true,
+     .remove = true,
+     .key = "IDX",
+     .fixed = {"PAREANTIDX", "SORTCODE"},
+     .object = 235,
+     .bits = kModify,
+     .uses = {{"BEIM_TRADEUNIT", "SORTIDX"}, {"BEIM_TRADEUNITSORT", "PareantIDX"}},
+     .usedText = "该类别下还有往来单位或下级类别，不能删除！",
+     .namedRows = true},
+    {.table = "AREASORT",
+     .update = true,
+     .remove = true,
+     .key = "IDX",
+     .fixed = {"PAREANTIDX", "SORTCODE"},
+     .object = 244,
+     .bits = kModify,
+     .uses = {{"BEIM_TRADEUNIT", "AREAIDX"}, {"AreaSort", "PareantIDX"}},
+     .usedText = "该地区下还有往来单位或下级地区，不能删除！",
+     .namedRows = true},
 };
 
 const WriteRule* writeRule(const char* table) {
@@ -190,8 +219,8 @@ void addView(FreeSqlScope* s, const QString& table, const QString& where) {
 enum Dim { Partner, Warehouse, Goods, Account, kDims };
 
 constexpr struct {
-    const char* master;   // the table whose rows the grants name
-    const char* detail;   // a table whose MAINTABLEIDX names the master row (null: none)
+    const char* master;  // the table whose rows the grants name
+    const char* detail;  // a table whose MAINTABLEIDX names the master row (null: none)
 } kDimTables[kDims] = {{"BEIM_TRADEUNIT", nullptr}, {"DEIM_STM", nullptr}, {"BEIM_GOODS", "BEIM_GOODSUB"}, {"BEIM_PAYMENTACCOUNT", nullptr}};
 
 // The ledger, snapshot and stock-row spellings of the scope columns (StorLog, RecePayLog, AccountLog,
@@ -239,13 +268,11 @@ struct ReadScope {
     int64_t user = 0;
     bool ownBills = false;
     bool narrowed[kDims] = {};
-    QString keys[kDims];   // "0,3,5" (0: a column that names none); goods: a subquery
+    QString keys[kDims];  // "0,3,5" (0: a column that names none); goods: a subquery
 
     bool any() const { return ownBills || narrowed[Partner] || narrowed[Warehouse] || narrowed[Goods] || narrowed[Account]; }
     // The condition that `column` (qualified as needed) names a row of the dimension in scope.
-    QString holds(Dim d, const QString& column) const {
-        return QStringLiteral("ifnull(%1, 0) IN (%2)").arg(column, keys[d]);
-    }
+    QString holds(Dim d, const QString& column) const { return QStringLiteral("ifnull(%1, 0) IN (%2)").arg(column, keys[d]); }
 };
 
 ReadScope readScopeOf(sqlite3* db, const FreeSqlCaller& who) {
@@ -293,8 +320,7 @@ QStringList columnConditions(sqlite3* db, const ReadScope& r, const QString& tab
 // only what is granted. Empty when every row is.
 QString headerCondition(sqlite3* db, const ReadScope& r, const QString& header, const QString& alias) {
     QStringList where = columnConditions(db, r, header, alias);
-    if (r.ownBills)
-        where.prepend(QStringLiteral("%1.BillManID IS %2").arg(alias).arg(r.user));
+    if (r.ownBills) where.prepend(QStringLiteral("%1.BillManID IS %2").arg(alias).arg(r.user));
     return where.join(QStringLiteral(" AND "));
 }
 
@@ -376,18 +402,21 @@ bool freeSqlWriteAllowed(const char* table, int action, const char* column) {
     const WriteRule* w = writeRule(table);
     if (!w) return false;
     switch (action) {
-    case SQLITE_INSERT: return w->insert;
-    case SQLITE_DELETE: return w->remove;
-    case SQLITE_UPDATE: {
-        if (!w->update || !column || (w->key && sqlite3_stricmp(w->key, column) == 0)) return false;
-        for (const char* f : w->fixed)
-            if (f && sqlite3_stricmp(f, column) == 0) return false;
-        bool listed = !w->only[0];
-        for (const char* o : w->only)
-            if (o && sqlite3_stricmp(o, column) == 0) listed = true;
-        return listed;
-    }
-    default: return false;
+        case SQLITE_INSERT:
+            return w->insert;
+        case SQLITE_DELETE:
+            return w->remove;
+        case SQLITE_UPDATE: {
+            if (!w->update || !column || (w->key && sqlite3_stricmp(w->key, column) == 0)) return false;
+            for (const char* f : w->fixed)
+                if (f && sqlite3_stricmp(f, column) == 0) return false;
+            bool listed = !w->only[0];
+            for (const char* o : w->only)
+                if (o && sqlite3_stricmp(o, column) == 0) listed = true;
+            return listed;
+        }
+        default:
+            return false;
     }
 }
 

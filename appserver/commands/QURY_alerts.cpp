@@ -40,8 +40,8 @@ QString L(const char* s) { return QString::fromLatin1(s); }
 
 // The settings items in the order of the lists; the fifth is the start-up reminder (1 on, 0 off).
 const QString& item(int i) {
-    static const QString items[] = {QStringLiteral("采购订单"), QStringLiteral("销售订单"), QStringLiteral("应收款"),
-                                    QStringLiteral("应付款"), QStringLiteral("开机提醒")};
+    static const QString items[] = {QStringLiteral("采购订单"), QStringLiteral("销售订单"), QStringLiteral("应收款"), QStringLiteral("应付款"),
+                                    QStringLiteral("开机提醒")};
     return items[i];
 }
 constexpr int kItems = 5;
@@ -92,15 +92,17 @@ QString moneyHalf(int type, int moneyType, const char* due, const char* partnerN
     const posting::MoneyBill& m = *money.cash;
     const QString ledger = m.ledger == posting::MoneyEffect::Payable ? QStringLiteral("PayMoney") : QStringLiteral("ReceMoney");
     const QString amount = QStringLiteral("(SELECT ifnull(sum(%1), 0) FROM RecePayLog WHERE BillType = %2 AND BillID = a.IDX)").arg(ledger).arg(type);
-    const QString settled = QStringLiteral("(SELECT ifnull(sum(S.%1), 0) FROM %2 S JOIN %3 G ON G.IDX = S.MAINTABLEIDX "
-                                           "WHERE S.SETTLEBILLTYPE = %4 AND S.SETTLEBILLIDX = a.IDX AND G.AUDIT <> 0)")
+    const QString settled = QStringLiteral(
+                                "(SELECT ifnull(sum(S.%1), 0) FROM %2 S JOIN %3 G ON G.IDX = S.MAINTABLEIDX "
+                                "WHERE S.SETTLEBILLTYPE = %4 AND S.SETTLEBILLIDX = a.IDX AND G.AUDIT <> 0)")
                                 .arg(L(m.settledAmount), L(m.settled), L(money.header))
                                 .arg(type);
-    return QStringLiteral("SELECT * FROM (SELECT a.BILLNUMBER AS BILLNUMBER, a.BILLDATE AS BILLDATE, b.UNITNAME AS %1, substr(a.%2, 1, 10) AS %3, "
-                          "round(%4, 2) AS AFDISCNTMONEY, round(%5, 2) AS RECEVEMONEY, round(%4 - %5, 2) AS leavemoney, a.REMARK AS Remark, "
-                          "a.IDX AS idx, %6 AS BILLTYPEIDX FROM %7 a JOIN BEIM_TRADEUNIT b ON b.IDX = a.%8 "
-                          "WHERE a.AUDIT <> 0 AND a.ISCANCLE = 0 AND ifnull(a.ishongchong, 0) = 0 AND ifnull(a.HAVECHARGE, 0) = 0 "
-                          "AND substr(a.%2, 1, 10) <= ?1 AND (?2 = 0 OR a.BillManID = ?3)) WHERE %9 * leavemoney >= 0.005")
+    return QStringLiteral(
+               "SELECT * FROM (SELECT a.BILLNUMBER AS BILLNUMBER, a.BILLDATE AS BILLDATE, b.UNITNAME AS %1, substr(a.%2, 1, 10) AS %3, "
+               "round(%4, 2) AS AFDISCNTMONEY, round(%5, 2) AS RECEVEMONEY, round(%4 - %5, 2) AS leavemoney, a.REMARK AS Remark, "
+               "a.IDX AS idx, %6 AS BILLTYPEIDX FROM %7 a JOIN BEIM_TRADEUNIT b ON b.IDX = a.%8 "
+               "WHERE a.AUDIT <> 0 AND a.ISCANCLE = 0 AND ifnull(a.ishongchong, 0) = 0 AND ifnull(a.HAVECHARGE, 0) = 0 "
+               "AND substr(a.%2, 1, 10) <= ?1 AND (?2 = 0 OR a.BillManID = ?3)) WHERE %9 * leavemoney >= 0.005")
         .arg(L(partnerName), L(due), L(dueName), amount, settled, QString::number(type), L(t.header), L(t.counterpart), QString::number(sign));
 }
 
@@ -108,10 +110,10 @@ QString moneyHalf(int type, int moneyType, const char* due, const char* partnerN
 report::Query moneyRows(sqlite3* db, const Identity& who, bool receivable) {
     const char* partner = receivable ? "CUSTNAME" : "PROVIDERNAME";
     const char* dueName = receivable ? "GatherDate" : "PaymentDate";
-    const QString sql = receivable ? moneyHalf(14, 19, "PROMPT", partner, dueName, 1) + QStringLiteral(" UNION ALL ") +
-                                         moneyHalf(16, 19, "GATHERINGTERM", partner, dueName, -1)
-                                   : moneyHalf(2, 20, "PAYMENTDATE", partner, dueName, 1) + QStringLiteral(" UNION ALL ") +
-                                         moneyHalf(10, 20, "PAYMENTDATE", partner, dueName, -1);
+    const QString sql =
+        receivable
+            ? moneyHalf(14, 19, "PROMPT", partner, dueName, 1) + QStringLiteral(" UNION ALL ") + moneyHalf(16, 19, "GATHERINGTERM", partner, dueName, -1)
+            : moneyHalf(2, 20, "PAYMENTDATE", partner, dueName, 1) + QStringLiteral(" UNION ALL ") + moneyHalf(10, 20, "PAYMENTDATE", partner, dueName, -1);
     report::Query q{.sql = sql + QStringLiteral(" ORDER BY %1, BILLNUMBER").arg(L(dueName)),
                     .binds = {Variant(lastDueDay(db, receivable ? 3 : 4)), Variant(int64_t(report::ownBillsOnly(who))), Variant(int64_t(who.userIdx))},
                     .shape = {}};
@@ -126,10 +128,14 @@ report::Query moneyRows(sqlite3* db, const Identity& who, bool receivable) {
 
 report::Query listRows(sqlite3* db, const Identity& who, int list) {
     switch (list) {
-    case 1: return orderRows(db, who, 1);
-    case 2: return orderRows(db, who, 15);
-    case 3: return moneyRows(db, who, true);
-    case 4: return moneyRows(db, who, false);
+        case 1:
+            return orderRows(db, who, 1);
+        case 2:
+            return orderRows(db, who, 15);
+        case 3:
+            return moneyRows(db, who, true);
+        case 4:
+            return moneyRows(db, who, false);
     }
     return {};
 }

@@ -39,12 +39,12 @@
 
 #include "BillCatalogue.h"
 #include "Rounding.h"
-#include "posting/BillTypes.h"
-#include "query/ReportKit.h"
-#include "query/TradeList.h"
 #include "Wire.h"
 #include "core/Log.h"
 #include "core/ServerContext.h"
+#include "posting/BillTypes.h"
+#include "query/ReportKit.h"
+#include "query/TradeList.h"
 #include "store/Packet.h"
 #include "store/ReaderCrew.h"
 #include "store/WriteQueue.h"
@@ -58,9 +58,9 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
-#include <string>
 #include <optional>
 #include <span>
+#include <string>
 #include <thread>
 
 namespace belq::server {
@@ -148,8 +148,8 @@ QString typeName(int type) {
 struct View {
     sqlite3* db = nullptr;
     const Identity* who = nullptr;
-    bool own = false;                    // only the rows of his own bills
-    std::optional<QSet<int>> partners;   // granted partners (none: all)
+    bool own = false;                   // only the rows of his own bills
+    std::optional<QSet<int>> partners;  // granted partners (none: all)
     mutable QHash<int, bool> prices;
 
     bool partnerVisible(int idx) const { return !partners || partners->contains(idx); }
@@ -204,7 +204,7 @@ struct LedgerRow {
     int type = 0;
     int billId = 0;
     QString billNo;
-    Variant date;   // date-time, null when the stored text is not a date
+    Variant date;  // date-time, null when the stored text is not a date
     int partner = 0;
     double amount = 0;
     QString remark;
@@ -243,8 +243,7 @@ private:
 // (the bill's red-reversal mark comes from RedReversals).
 Stmt ledgerStatement(const View& v, Side side, int partner, const QString& from, const QString& to) {
     Where w = ledgerWhere(v, side, partner, from, to);
-    Stmt st(v.db, QStringLiteral("SELECT L.BillType, L.BillID, L.BillNo, L.BillDate, L.TradeID, L.%1, L.REMARK FROM RecePayLog L")
-                          .arg(moneyColumn(side)) +
+    Stmt st(v.db, QStringLiteral("SELECT L.BillType, L.BillID, L.BillNo, L.BillDate, L.TradeID, L.%1, L.REMARK FROM RecePayLog L").arg(moneyColumn(side)) +
                       w.sql + QStringLiteral(" ORDER BY L.BillDate, L.IDX"));
     for (size_t i = 0; i < w.binds.size(); ++i) bindVariant(st.get(), int(i + 1), w.binds[i]);
     return st;
@@ -403,10 +402,17 @@ bool getShouldReceAndPay(CommandContext& c) {
     const QString text = c.args[5].toString().trimmed();
     if (!text.isEmpty()) {
         switch (kind) {
-        case 1: f.field = QStringLiteral("SPELLCODE"); break;
-        case 2: f.field = QStringLiteral("UNITCODE"); break;
-        case 3: f.field = QStringLiteral("UNITNAME"); break;
-        default: return c.fail(QStringLiteral("未知的查询方式：%1").arg(kind));
+            case 1:
+                f.field = QStringLiteral("SPELLCODE");
+                break;
+            case 2:
+                f.field = QStringLiteral("UNITCODE");
+                break;
+            case 3:
+                f.field = QStringLiteral("UNITNAME");
+                break;
+            default:
+                return c.fail(QStringLiteral("未知的查询方式：%1").arg(kind));
         }
         f.text = text.left(100);
     }
@@ -455,8 +461,8 @@ bool getShouldReceAndPay(CommandContext& c) {
         const double rece = roundMoney(s.rece), pay = roundMoney(s.pay);
         const double raisedRece = roundMoney(s.raisedRece), raisedPay = roundMoney(s.raisedPay);
         p.rows.push_back({Variant(int32_t(++sno)), Variant(r[size_t(fn)].toString()), Variant(r[size_t(fc)].toString()), Variant(int32_t(idx)),
-                          Variant(raisedRece), money(raisedRece - rece), Variant(rece), Variant(raisedPay), money(raisedPay - pay), Variant(pay),
-                          Variant(rece), Variant(pay)});
+                          Variant(raisedRece), money(raisedRece - rece), Variant(rece), Variant(raisedPay), money(raisedPay - pay), Variant(pay), Variant(rece),
+                          Variant(pay)});
     }
     c.args[4] = Variant(std::move(p));
     return true;
@@ -483,8 +489,8 @@ QVector<FieldDef> ledgerFields() {
 // What the rows of one ledger answer are written with.
 struct LedgerRows {
     int partner = 0;
-    QString filter;          // the summary text ("": every row shows)
-    bool contains = false;   // show the rows whose summary contains it (false: those whose summary does not)
+    QString filter;         // the summary text ("": every row shows)
+    bool contains = false;  // show the rows whose summary contains it (false: those whose summary does not)
 };
 
 // Whether the text [p, p + n) sorts before the text `day` as ORDER BY sorts texts: byte by byte.
@@ -542,7 +548,7 @@ bool writeLedgerRows(Stmt& st, wire::PacketWriter& out, const LedgerRows& spec, 
         DateTimeValue parsed;
         return parseDateTimeText(text, int(bytes), &parsed) ? PacketWriter::cells([&](PacketWriter& w) { w.dateTime(parsed); }) : nullCell;
     };
-    std::string lastDay;   // the text day of the rows before (when haveDay), and its cell
+    std::string lastDay;  // the text day of the rows before (when haveDay), and its cell
     bool haveDay = false;
     QByteArray dayCell = nullCell;
     while (st.step()) {
@@ -711,7 +717,7 @@ std::vector<QByteArray> pieceDays(sqlite3* db, int partner, const Range& range, 
         if (range.end.isValid()) sql += QStringLiteral(" AND BillDate < ?3");
         Stmt st(db, sql + (last ? QStringLiteral(" ORDER BY BillDate DESC LIMIT 1") : QStringLiteral(" ORDER BY BillDate LIMIT 1")));
         st.bind(1, int64_t(partner));
-        st.bind(2, range.from());   // "" when open: every text, no number or NULL
+        st.bind(2, range.from());  // "" when open: every text, no number or NULL
         if (range.end.isValid()) st.bind(3, range.to());
         if (!st.step() || sqlite3_column_type(st.get(), 0) != SQLITE_TEXT) return QDate();
         return QDate::fromString(st.text(0).left(10), QStringLiteral("yyyy-MM-dd"));
@@ -780,8 +786,10 @@ std::optional<std::shared_ptr<wire::EncodedPacket>> joinPieces(CommandContext& c
             QByteArray cells = part.cells(before);
             if (answer->sentAhead)
                 c.ahead->send(cells, int(fields.size()));  // a failed send closes the connection with the reply
-            else if (answer->cells.isEmpty()) answer->cells = std::move(cells);
-            else if (!cells.isEmpty()) answer->moreCells.push_back(std::move(cells));
+            else if (answer->cells.isEmpty())
+                answer->cells = std::move(cells);
+            else if (!cells.isEmpty())
+                answer->moreCells.push_back(std::move(cells));
         }
         before += part.balance.cents();
     }
@@ -844,9 +852,9 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
     // The pieces of the cut, once the cut and the marks are there; 0 when there is nothing to read in
     // pieces (rows on one day or none, or a step of the plan failed).
     const auto planned = [&] { return cut && marked && !days.empty() ? int(days.size()) + 1 : 0; };
-    int pieces = 0;   // on the calling thread, once planned
+    int pieces = 0;  // on the calling thread, once planned
 
-    std::vector<LedgerPiece> parts(static_cast<size_t>(kPiecesPerReader * crew.size()));   // the most the plan cuts
+    std::vector<LedgerPiece> parts(static_cast<size_t>(kPiecesPerReader * crew.size()));  // the most the plan cuts
     const QVector<FieldDef> fields = ledgerFields();
     int64_t openingCents = 0;
 
@@ -889,7 +897,7 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
     // Where the client reads chunked frames, this thread sends each piece's cells as soon as it and every
     // piece before it are read (its balances are known then), while the readers read on; anything that
     // sends the ledger another way afterwards drops what went ahead.
-    int ahead = 0;   // pieces whose cells went ahead
+    int ahead = 0;  // pieces whose cells went ahead
     const auto sendAhead = [&] {
         if (!c.ahead) return;
         int64_t before = openingCents;
@@ -951,7 +959,9 @@ bool getLedger(CommandContext& c) {
         OnePassBalance balance{RunningBalance(opening)};
         Stmt st = ledgerStatement(v, S, spec.partner, range.from(), range.to());
         const RedReversals reversals(v.db);
-        if (!writeLedgerRows(st, out, spec, reversals, [&](int type) { return v.amountsVisible(type); }, balance)) return c.fail(tooLarge());
+        if (!writeLedgerRows(
+                st, out, spec, reversals, [&](int type) { return v.amountsVisible(type); }, balance))
+            return c.fail(tooLarge());
     }
     c.args[4] = Variant();
     c.encoded.emplace_back(4, out.take());
@@ -992,10 +1002,9 @@ bool getReconciliation(CommandContext& c) {
     }
     double balance = openingOf(v, side, partner, range.begin);
     // The opening row: the window starts its running balance from the first row's balance.
-    p.rows.push_back({range.begin.isValid() ? Variant(DateTimeValue::fromDate(range.begin)) : Variant(), Variant(QString()),
-                      Variant(int32_t(partner)), Variant(0.0), Variant(int32_t(0)), Variant(0.0), Variant(0.0), Variant(balance), Variant(int32_t(0)),
-                      Variant(QStringLiteral("期初余额")), Variant(), Variant(), Variant(), Variant(), Variant(), Variant(), Variant(), Variant(),
-                      Variant(int32_t(0))});
+    p.rows.push_back({range.begin.isValid() ? Variant(DateTimeValue::fromDate(range.begin)) : Variant(), Variant(QString()), Variant(int32_t(partner)),
+                      Variant(0.0), Variant(int32_t(0)), Variant(0.0), Variant(0.0), Variant(balance), Variant(int32_t(0)), Variant(QStringLiteral("期初余额")),
+                      Variant(), Variant(), Variant(), Variant(), Variant(), Variant(), Variant(), Variant(), Variant(int32_t(0))});
     const auto push = [&](const LedgerRow& r, double amount, const Variant& name, const Variant& code, const Variant& spec, const Variant& price,
                           const Variant& qty, const Variant& z1, const Variant& z2, const Variant& z3) {
         const bool shown = v.amountsVisible(r.type);
@@ -1078,8 +1087,8 @@ void forRaisedRows(const View& v, Side side, int partner, const QString& from, c
     if (!from.isEmpty()) w.sql += QStringLiteral(" AND L.BillDate >= %1").arg(w.bind(Variant(from)));
     if (!to.isEmpty()) w.sql += QStringLiteral(" AND L.BillDate < %1").arg(w.bind(Variant(to)));
     if (v.own) w.sql += QStringLiteral(" AND %1 = %2").arg(headerColumn("BillManID"), w.bind(Variant(int64_t(v.who->userIdx))));
-    Stmt st(v.db, QStringLiteral("SELECT L.BillType, L.BillID, L.BillNo, L.BillDate, L.TradeID, %1 FROM RecePayLog L").arg(raisedAmount(side)) +
-                      w.sql + QStringLiteral(" ORDER BY L.BillDate, L.IDX"));
+    Stmt st(v.db, QStringLiteral("SELECT L.BillType, L.BillID, L.BillNo, L.BillDate, L.TradeID, %1 FROM RecePayLog L").arg(raisedAmount(side)) + w.sql +
+                      QStringLiteral(" ORDER BY L.BillDate, L.IDX"));
     for (size_t i = 0; i < w.binds.size(); ++i) bindVariant(st.get(), int(i + 1), w.binds[i]);
     const RedReversals reversals(v.db);
     LedgerRow r;
@@ -1114,8 +1123,10 @@ bool getSummary(CommandContext& c) {
     DataPacket p = S == Side::Rece ? packetOf({{"TRADEUNITIDX", FieldType::Integer}, {"SUMMONEY", FieldType::Float}, {"UNITNAME", FieldType::WideString, 50}})
                                    : packetOf({{"PROVIDERIDX", FieldType::Integer}, {"UNITNAME", FieldType::WideString, 50}, {"SUMMONEY", FieldType::Float}});
     for (const Row& r : rows) {
-        if (S == Side::Rece) p.rows.push_back({Variant(int32_t(r.idx)), Variant(r.sum), Variant(r.name)});
-        else p.rows.push_back({Variant(int32_t(r.idx)), Variant(r.name), Variant(r.sum)});
+        if (S == Side::Rece)
+            p.rows.push_back({Variant(int32_t(r.idx)), Variant(r.sum), Variant(r.name)});
+        else
+            p.rows.push_back({Variant(int32_t(r.idx)), Variant(r.name), Variant(r.sum)});
     }
     c.args[4] = Variant(std::move(p));
     return true;

@@ -28,8 +28,8 @@
 // (TYPEIDX, SORTIDX, ITEMIDX): a heading row carries SORTIDX -1 and ITEMIDX -1 (all), an item row its
 // item's category and IDX. Without the cost right the cost, gross profit and net figures are empty.
 #include "core/Command.h"
-#include "posting/UserScope.h"
 #include "posting/BillTypes.h"
+#include "posting/UserScope.h"
 #include "query/ReportKit.h"
 #include "store/Packet.h"
 
@@ -85,13 +85,13 @@ QString moneyLineSource(std::initializer_list<int> types) {
     QStringList parts;
     for (int type : types) {
         const BillType* t = posting::moneyBillType(type);
-        parts << QStringLiteral("SELECT %1 AS btype, H.IDX AS hidx, H.BILLNUMBER AS BillNumber, H.BILLDATE AS BillDate, H.OperID AS oper, "
-                                "H.DepartID AS dept, H.TRADEUNITIDX AS unitIdx, H.REMARK AS hremark, ifnull(H.ishongchong, 0) AS hc, "
-                                "H.BillManID AS maker, L.IDX AS lidx, L.ITEMIDX AS item, ifnull(L.SUMMONEY, 0) AS amount, L.REMARK AS lremark "
-                                "FROM %2 H JOIN %3 L ON L.MAINTABLEIDX = H.IDX WHERE H.AUDIT <> 0 AND H.ISCANCLE = 0%4")
+        parts << QStringLiteral(
+                     "SELECT %1 AS btype, H.IDX AS hidx, H.BILLNUMBER AS BillNumber, H.BILLDATE AS BillDate, H.OperID AS oper, "
+                     "H.DepartID AS dept, H.TRADEUNITIDX AS unitIdx, H.REMARK AS hremark, ifnull(H.ishongchong, 0) AS hc, "
+                     "H.BillManID AS maker, L.IDX AS lidx, L.ITEMIDX AS item, ifnull(L.SUMMONEY, 0) AS amount, L.REMARK AS lremark "
+                     "FROM %2 H JOIN %3 L ON L.MAINTABLEIDX = H.IDX WHERE H.AUDIT <> 0 AND H.ISCANCLE = 0%4")
                      .arg(type)
-                     .arg(QLatin1String(t->header), QLatin1String(t->lines),
-                          t->shared ? QStringLiteral(" AND H.BILLTYPEIDX = %1").arg(type) : QString());
+                     .arg(QLatin1String(t->header), QLatin1String(t->lines), t->shared ? QStringLiteral(" AND H.BILLTYPEIDX = %1").arg(type) : QString());
     }
     return parts.join(QStringLiteral(" UNION ALL "));
 }
@@ -108,8 +108,7 @@ const char* kLineWhere = "S.BillDate >= ?1 AND S.BillDate < ?2 AND (?3 < 0 OR S.
 
 std::vector<Variant> lineBinds(const CommandContext& c, int item) {
     const Range r = rangeOf(c);
-    return {Variant(r.from), Variant(r.until), Variant(int64_t(item)), Variant(int64_t(report::ownBillsOnly(c.who) ? 1 : 0)),
-            Variant(int64_t(c.who.userIdx))};
+    return {Variant(r.from), Variant(r.until), Variant(int64_t(item)), Variant(int64_t(report::ownBillsOnly(c.who) ? 1 : 0)), Variant(int64_t(c.who.userIdx))};
 }
 
 constexpr std::initializer_list<int> kExpenseTypes = {17, 52};
@@ -217,8 +216,9 @@ QString moneyLineItems() {
     QStringList parts;
     for (const BillType& t : posting::allBillTypes()) {
         if (!t.cash || !t.lines) continue;
-        parts << QStringLiteral("SELECT %1 AS t, L.MAINTABLEIDX AS hidx, group_concat(DISTINCT I.ITEMNAME) AS names FROM %2 L "
-                                "JOIN BEIM_ACCOUNTITEM I ON I.IDX = L.ITEMIDX GROUP BY L.MAINTABLEIDX")
+        parts << QStringLiteral(
+                     "SELECT %1 AS t, L.MAINTABLEIDX AS hidx, group_concat(DISTINCT I.ITEMNAME) AS names FROM %2 L "
+                     "JOIN BEIM_ACCOUNTITEM I ON I.IDX = L.ITEMIDX GROUP BY L.MAINTABLEIDX")
                      .arg(t.type)
                      .arg(QLatin1String(t.lines));
     }
@@ -257,10 +257,17 @@ bool getMoneyAccSub(CommandContext& c) {
     VariantList first(p.fields.size());
     for (size_t i = 0; i < p.fields.size(); ++i) {
         switch (p.fields[i].type) {
-        case FieldType::Float: first[i] = Variant(0.0); break;
-        case FieldType::Integer: first[i] = Variant(int32_t(0)); break;
-        case FieldType::DateTime: first[i] = begin.isValid() ? Variant(DateTimeValue::fromQDateTime(QDateTime(begin, QTime(0, 0)))) : Variant(); break;
-        default: first[i] = Variant(QString());
+            case FieldType::Float:
+                first[i] = Variant(0.0);
+                break;
+            case FieldType::Integer:
+                first[i] = Variant(int32_t(0));
+                break;
+            case FieldType::DateTime:
+                first[i] = begin.isValid() ? Variant(DateTimeValue::fromQDateTime(QDateTime(begin, QTime(0, 0)))) : Variant();
+                break;
+            default:
+                first[i] = Variant(QString());
         }
     }
     first[size_t(fType)] = Variant(QStringLiteral("期初余额"));
@@ -316,8 +323,8 @@ bool getFareStatusMtb(CommandContext& c) {
     const double s = columnTotal(sales, "amount"), k = columnTotal(sales, "cost"), e = columnTotal(expense, "amount"), i = columnTotal(income, "amount");
     DataPacket p;
     p.fields = {{QStringLiteral("CODENAME"), FieldType::WideString, 50}, {QStringLiteral("ITEMNAME"), FieldType::WideString, 100},
-                {QStringLiteral("SUMMONEY"), FieldType::Float, 0},      {QStringLiteral("SORTIDX"), FieldType::Integer, 0},
-                {QStringLiteral("ITEMIDX"), FieldType::Integer, 0},     {QStringLiteral("TYPEIDX"), FieldType::Integer, 0}};
+                {QStringLiteral("SUMMONEY"), FieldType::Float, 0},       {QStringLiteral("SORTIDX"), FieldType::Integer, 0},
+                {QStringLiteral("ITEMIDX"), FieldType::Integer, 0},      {QStringLiteral("TYPEIDX"), FieldType::Integer, 0}};
     const auto add = [&](const QString& code, const QString& name, const Variant& amount, int sort, int item, int type) {
         p.rows.push_back({Variant(code), Variant(name), amount, Variant(int32_t(sort)), Variant(int32_t(item)), Variant(int32_t(type))});
     };
@@ -327,7 +334,8 @@ bool getFareStatusMtb(CommandContext& c) {
     add(QStringLiteral("03"), QStringLiteral("销售毛利"), money(s - k, costs), 0, 0, Gross);
     const auto items = [&](const DataPacket& t, int type) {
         for (const VariantList& r : t.rows)
-            add(r[0].toString(), r[1].toString(), Variant(roundMoney(r[4].toDouble())), int(r[2].toInt64()) ? int(r[2].toInt64()) : -1, int(r[3].toInt64()), type);
+            add(r[0].toString(), r[1].toString(), Variant(roundMoney(r[4].toDouble())), int(r[2].toInt64()) ? int(r[2].toInt64()) : -1, int(r[3].toInt64()),
+                type);
     };
     add(QStringLiteral("04"), QStringLiteral("费用支出"), money(e, true), -1, -1, Expenses);
     items(expense, Expenses);
@@ -348,19 +356,19 @@ bool getFareStatusItem(CommandContext& c) {
     const int type = int(c.args[1].toInt64()), sort = intArg(c.args[4], -1), item = intArg(c.args[5], -1);
     sqlite3* db = c.accountDb();
     DataPacket p;
-    p.fields = {{QStringLiteral("ITEMNAME"), FieldType::WideString, 100},    {QStringLiteral("BILLNUMBER"), FieldType::WideString, 100},
-                {QStringLiteral("BILLDATE"), FieldType::DateTime, 0},       {QStringLiteral("EMPLOYEENAME"), FieldType::WideString, 50},
-                {QStringLiteral("ADDMONEY"), FieldType::Float, 0},          {QStringLiteral("DEMONEY"), FieldType::Float, 0},
-                {QStringLiteral("BILLTYPE"), FieldType::Integer, 0},        {QStringLiteral("BILLOFDOCUTYPE"), FieldType::WideString, 50},
-                {QStringLiteral("REMARK"), FieldType::WideString, 300},     {QStringLiteral("ITEMIDX"), FieldType::Integer, 0},
-                {QStringLiteral("OPRATORIDX"), FieldType::Integer, 0},      {QStringLiteral("MAINTABLEIDX"), FieldType::Integer, 0}};
+    p.fields = {{QStringLiteral("ITEMNAME"), FieldType::WideString, 100}, {QStringLiteral("BILLNUMBER"), FieldType::WideString, 100},
+                {QStringLiteral("BILLDATE"), FieldType::DateTime, 0},     {QStringLiteral("EMPLOYEENAME"), FieldType::WideString, 50},
+                {QStringLiteral("ADDMONEY"), FieldType::Float, 0},        {QStringLiteral("DEMONEY"), FieldType::Float, 0},
+                {QStringLiteral("BILLTYPE"), FieldType::Integer, 0},      {QStringLiteral("BILLOFDOCUTYPE"), FieldType::WideString, 50},
+                {QStringLiteral("REMARK"), FieldType::WideString, 300},   {QStringLiteral("ITEMIDX"), FieldType::Integer, 0},
+                {QStringLiteral("OPRATORIDX"), FieldType::Integer, 0},    {QStringLiteral("MAINTABLEIDX"), FieldType::Integer, 0}};
     const auto employee = [&](int64_t idx) {
         Stmt st(db, QStringLiteral("SELECT EMPLOYEENAME FROM BEIM_EMPLOYEE WHERE IDX = ?1"));
         st.bind(1, idx);
         return st.step() ? st.text(0) : QString();
     };
-    const auto add = [&](const QString& name, const Variant& number, const Variant& date, int64_t oper, const Variant& amount, int btype,
-                         const QString& remark, int64_t itemIdx, int64_t bill) {
+    const auto add = [&](const QString& name, const Variant& number, const Variant& date, int64_t oper, const Variant& amount, int btype, const QString& remark,
+                         int64_t itemIdx, int64_t bill) {
         DateTimeValue dt;
         const Variant when = date.kind() == VariantKind::Text && DateTimeValue::fromText(date.toString(), &dt) ? Variant(dt) : date;
         const double v = amount.isNull() ? 0 : roundMoney(amount.toDouble());

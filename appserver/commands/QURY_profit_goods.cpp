@@ -38,10 +38,10 @@ using report::retype;
 // G (goods).
 struct View {
     const char* select;
-    const char* where;                      // extra condition on ?4, ?5 (empty: none)
+    const char* where;  // extra condition on ?4, ?5 (empty: none)
     const char* order;
-    std::vector<const char*> groupBy;       // empty: one row per line
-    const char* profit = "PROFIT";          // the profit column's name
+    std::vector<const char*> groupBy;  // empty: one row per line
+    const char* profit = "PROFIT";     // the profit column's name
 };
 
 // The lines of a view, one row per line, amount and cost rounded to money.
@@ -55,8 +55,7 @@ DataPacket lines(sqlite3* db, const Identity& who, const View& v, const VariantL
                             "ORDER BY %4, P.subIdx")
                             .arg(QLatin1String(v.select), report::profitLineSource(),
                                  *v.where ? QStringLiteral(" AND (%1)").arg(QLatin1String(v.where)) : QString(), QLatin1String(v.order));
-    std::vector<Variant> binds{Variant(begin.isValid() ? report::day(begin) : QString()),
-                               Variant(end.isValid() ? report::day(end.addDays(1)) : QString()),
+    std::vector<Variant> binds{Variant(begin.isValid() ? report::day(begin) : QString()), Variant(end.isValid() ? report::day(end.addDays(1)) : QString()),
                                Variant(int64_t(report::ownBillsOnly(who) ? who.userIdx : 0))};
     binds.insert(binds.end(), extra.begin(), extra.end());
     DataPacket p = report::runSql(db, sql, binds);
@@ -128,61 +127,82 @@ int keyOf(const Variant& v) {
 }
 
 bool profitByGoodsMtb(CommandContext& c) {
-    static const View v{"P.GoodName AS GOODNAME, P.GoodCode AS GOODCODE, P.GoodSpec AS GOODSPEC, 0.0 AS PROFIT, P.cost AS COST, "
-                        "P.amount AS SUMMONEY, P.goodsIdx AS GOODSIDX",
-                        "", "P.GoodCode, P.goodsIdx", {"GOODSIDX"}};
+    static const View v{
+        "P.GoodName AS GOODNAME, P.GoodCode AS GOODCODE, P.GoodSpec AS GOODSPEC, 0.0 AS PROFIT, P.cost AS COST, "
+        "P.amount AS SUMMONEY, P.goodsIdx AS GOODSIDX",
+        "",
+        "P.GoodCode, P.goodsIdx",
+        {"GOODSIDX"}};
     return answer(c, v, {});
 }
 
 bool profitByGoodsSub(CommandContext& c) {
-    static const View v{"'' AS BILLOFDOCUTYPE, P.BillNumber AS BILLNUMBER, P.GoodCode AS GOODCODE, P.GoodName AS GOODNAME, "
-                        "P.GoodSpec AS GOODSPEC, P.Batch AS BATCHCODE, P.UnitName AS UNITNAME, P.qty AS NUM, P.amount AS SUMMONEY, "
-                        "P.cost AS COST, 0.0 AS PROFIT, M.USRNAM AS BUILDPSN, E.EMPLOYEENAME AS EMPLOYEENAME, P.sortCode AS SORTCODE, "
-                        "TS.SortCode AS SORTCODE1, P.btype AS PROFITTYPEIDX, P.unitIdx AS TRADEUNITIDX, P.goodsIdx AS GOODSIDX, "
-                        "P.oper AS OPRATORIDX, P.btype AS BILLTYPEIDX, P.hidx AS MAINTABLEIDX, P.hc AS ishongchong, P.BillDate AS BILLDATE",
-                        "?4 = -1 OR P.goodsIdx = ?4", "P.BillDate, P.BillNumber", {}};
+    static const View v{
+        "'' AS BILLOFDOCUTYPE, P.BillNumber AS BILLNUMBER, P.GoodCode AS GOODCODE, P.GoodName AS GOODNAME, "
+        "P.GoodSpec AS GOODSPEC, P.Batch AS BATCHCODE, P.UnitName AS UNITNAME, P.qty AS NUM, P.amount AS SUMMONEY, "
+        "P.cost AS COST, 0.0 AS PROFIT, M.USRNAM AS BUILDPSN, E.EMPLOYEENAME AS EMPLOYEENAME, P.sortCode AS SORTCODE, "
+        "TS.SortCode AS SORTCODE1, P.btype AS PROFITTYPEIDX, P.unitIdx AS TRADEUNITIDX, P.goodsIdx AS GOODSIDX, "
+        "P.oper AS OPRATORIDX, P.btype AS BILLTYPEIDX, P.hidx AS MAINTABLEIDX, P.hc AS ishongchong, P.BillDate AS BILLDATE",
+        "?4 = -1 OR P.goodsIdx = ?4",
+        "P.BillDate, P.BillNumber",
+        {}};
     return answer(c, v, {Variant(int64_t(keyOf(c.args[4])))});
 }
 
 bool saleProfitMX(CommandContext& c) {
     // The goods and trade-unit list of a packet key; with the second integer not -1 also by batch and bill.
-    static const View byUnit{"TU.UNITNAME AS UnitName, P.GoodName AS GoodName, P.GoodSpec AS GoodSpec, P.qty AS NUM, P.amount AS SUMMONEY, "
-                             "P.cost AS COST, 0.0 AS PROFIT, P.goodsIdx AS GOODSIDX, ifnull(P.unitIdx, 0) AS TRADEUNITIDX, "
-                             "TS.SortCode AS SORTCODE, P.sortCode AS GOODSORTCODE",
-                             "?4 = -1 OR P.goodsIdx = ?4", "TU.UNITNAME, P.GoodCode", {"GOODSIDX", "TRADEUNITIDX"}};
-    static const View byBatch{"TU.UNITNAME AS UnitName, P.GoodName AS GoodName, P.GoodSpec AS GoodSpec, P.Batch AS BATCHCODE, P.qty AS NUM, "
-                              "P.amount AS SUMMONEY, P.cost AS COST, 0.0 AS PROFIT, P.goodsIdx AS GOODSIDX, ifnull(P.unitIdx, 0) AS TRADEUNITIDX, "
-                              "TS.SortCode AS SORTCODE, P.sortCode AS GOODSORTCODE, P.hidx AS MAINTABLEIDX, P.btype AS BILLTYPEIDX, "
-                              "P.hc AS ishongchong",
-                              "?4 = -1 OR P.goodsIdx = ?4", "TU.UNITNAME, P.GoodCode, P.BillDate, P.BillNumber",
-                              {"GOODSIDX", "TRADEUNITIDX", "BATCHCODE", "BILLTYPEIDX", "MAINTABLEIDX"}};
-    static const View billLines{"P.BillDate AS billdate, P.BillNumber AS Billnumber, '' AS BILLOFDOCUTYPE, TU.UNITNAME AS UnitName, "
-                                "P.GoodName AS GoodName, P.GoodSpec AS GoodSpec, P.Batch AS Batchcode, P.qty AS NUM, P.amount AS SUMMONEY, "
-                                "P.cost AS COST, 0.0 AS PROFIT, P.goodsIdx AS GOODSIDX, ifnull(P.unitIdx, 0) AS TRADEUNITIDX, "
-                                "TS.SortCode AS SORTCODE, P.sortCode AS GOODSORTCODE, P.hidx AS MAINTABLEIDX, P.btype AS BILLTYPEIDX, "
-                                "P.hc AS ishongchong",
-                                "(?4 = -1 OR P.goodsIdx = ?4) AND ifnull(P.unitIdx, 0) = ?5", "P.BillDate, P.BillNumber", {}};
+    static const View byUnit{
+        "TU.UNITNAME AS UnitName, P.GoodName AS GoodName, P.GoodSpec AS GoodSpec, P.qty AS NUM, P.amount AS SUMMONEY, "
+        "P.cost AS COST, 0.0 AS PROFIT, P.goodsIdx AS GOODSIDX, ifnull(P.unitIdx, 0) AS TRADEUNITIDX, "
+        "TS.SortCode AS SORTCODE, P.sortCode AS GOODSORTCODE",
+        "?4 = -1 OR P.goodsIdx = ?4",
+        "TU.UNITNAME, P.GoodCode",
+        {"GOODSIDX", "TRADEUNITIDX"}};
+    static const View byBatch{
+        "TU.UNITNAME AS UnitName, P.GoodName AS GoodName, P.GoodSpec AS GoodSpec, P.Batch AS BATCHCODE, P.qty AS NUM, "
+        "P.amount AS SUMMONEY, P.cost AS COST, 0.0 AS PROFIT, P.goodsIdx AS GOODSIDX, ifnull(P.unitIdx, 0) AS TRADEUNITIDX, "
+        "TS.SortCode AS SORTCODE, P.sortCode AS GOODSORTCODE, P.hidx AS MAINTABLEIDX, P.btype AS BILLTYPEIDX, "
+        "P.hc AS ishongchong",
+        "?4 = -1 OR P.goodsIdx = ?4",
+        "TU.UNITNAME, P.GoodCode, P.BillDate, P.BillNumber",
+        {"GOODSIDX", "TRADEUNITIDX", "BATCHCODE", "BILLTYPEIDX", "MAINTABLEIDX"}};
+    static const View billLines{
+        "P.BillDate AS billdate, P.BillNumber AS Billnumber, '' AS BILLOFDOCUTYPE, TU.UNITNAME AS UnitName, "
+        "P.GoodName AS GoodName, P.GoodSpec AS GoodSpec, P.Batch AS Batchcode, P.qty AS NUM, P.amount AS SUMMONEY, "
+        "P.cost AS COST, 0.0 AS PROFIT, P.goodsIdx AS GOODSIDX, ifnull(P.unitIdx, 0) AS TRADEUNITIDX, "
+        "TS.SortCode AS SORTCODE, P.sortCode AS GOODSORTCODE, P.hidx AS MAINTABLEIDX, P.btype AS BILLTYPEIDX, "
+        "P.hc AS ishongchong",
+        "(?4 = -1 OR P.goodsIdx = ?4) AND ifnull(P.unitIdx, 0) = ?5",
+        "P.BillDate, P.BillNumber",
+        {}};
     const int second = c.args[1].isNull() ? -1 : c.args[1].toInt();
     if (c.args[4].packet()) return answer(c, second == -1 ? byUnit : byBatch, {Variant(int64_t(keyOf(c.args[4])))});
     return answer(c, billLines, {Variant(int64_t(second)), Variant(int64_t(keyOf(c.args[4])))});
 }
 
 bool xiaoshouMaoliBill(CommandContext& c) {
-    static const View v{"P.BillDate AS BILLDATE, P.BillNumber AS billnumber, TS.SortCode AS SORTCODE, TS.SortName AS sortname, "
-                        "ifnull(P.unitIdx, 0) AS TRADEUNITIDX, TU.UNITNAME AS UNITNAME, P.btype AS BILLTYPEIDX, '' AS BILLOFDOCUTYPE, "
-                        "P.oper AS OPRATORIDX, E.EMPLOYEENAME AS EMPLOYEENAME, P.qty AS NUM, P.amount AS SUMMONEY, P.cost AS COST, "
-                        "0.0 AS profit, P.hc AS ishongchong, P.hidx AS MAINTABLEIDX",
-                        "(?4 = -1 OR P.unitIdx = ?4) AND (?5 = -1 OR P.oper = ?5)", "P.BillDate, P.BillNumber, P.btype",
-                        {"BILLTYPEIDX", "MAINTABLEIDX"}, "profit"};
+    static const View v{
+        "P.BillDate AS BILLDATE, P.BillNumber AS billnumber, TS.SortCode AS SORTCODE, TS.SortName AS sortname, "
+        "ifnull(P.unitIdx, 0) AS TRADEUNITIDX, TU.UNITNAME AS UNITNAME, P.btype AS BILLTYPEIDX, '' AS BILLOFDOCUTYPE, "
+        "P.oper AS OPRATORIDX, E.EMPLOYEENAME AS EMPLOYEENAME, P.qty AS NUM, P.amount AS SUMMONEY, P.cost AS COST, "
+        "0.0 AS profit, P.hc AS ishongchong, P.hidx AS MAINTABLEIDX",
+        "(?4 = -1 OR P.unitIdx = ?4) AND (?5 = -1 OR P.oper = ?5)",
+        "P.BillDate, P.BillNumber, P.btype",
+        {"BILLTYPEIDX", "MAINTABLEIDX"},
+        "profit"};
     return answer(c, v, {Variant(int64_t(keyOf(c.args[5]))), Variant(int64_t(keyOf(c.args[4])))});
 }
 
 bool xiaoshouMaoliBillSub(CommandContext& c) {
-    static const View v{"P.BillNumber AS billnumber, TU.UNITNAME AS UNITNAME, P.STMNAM AS STMNAM, P.GoodCode AS GOODCODE, "
-                        "P.GoodName AS GOODNAME, P.GoodSpec AS GOODSPEC, G.TIAOMA AS TIAOMA, P.Batch AS BATCHCODE, P.qty AS NUM, "
-                        "P.amount AS SUMMONEY, P.cost AS COST, 0.0 AS profit, P.hidx AS MAINTABLEIDX, P.btype AS BILLTYPEIDX, "
-                        "P.hc AS ishongchong",
-                        "P.BillNumber = ?4", "P.BillDate, P.BillNumber", {}, "profit"};
+    static const View v{
+        "P.BillNumber AS billnumber, TU.UNITNAME AS UNITNAME, P.STMNAM AS STMNAM, P.GoodCode AS GOODCODE, "
+        "P.GoodName AS GOODNAME, P.GoodSpec AS GOODSPEC, G.TIAOMA AS TIAOMA, P.Batch AS BATCHCODE, P.qty AS NUM, "
+        "P.amount AS SUMMONEY, P.cost AS COST, 0.0 AS profit, P.hidx AS MAINTABLEIDX, P.btype AS BILLTYPEIDX, "
+        "P.hc AS ishongchong",
+        "P.BillNumber = ?4",
+        "P.BillDate, P.BillNumber",
+        {},
+        "profit"};
     const QString number = c.args[5].isNull() ? QString() : c.args[5].toString().trimmed();
     return answer(c, v, {Variant(number)});
 }

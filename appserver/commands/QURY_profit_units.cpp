@@ -30,26 +30,26 @@ enum class KeyOn { None, Unit, Salesman, BillNumber };
 QString grainSql(Grain g) {
     // L: the profit lines of the range with their cost in cents and the salesman's name.
     switch (g) {
-    case Grain::Unit:
-        return QStringLiteral(
-            "SELECT ifnull(unitIdx, 0) AS TRADEUNITIDX, max(UnitName) AS UnitName, total(amount) AS SUMMONEY, total(lcost) AS COST, "
-            "total(amount - lcost) AS PROFIT, 0 AS BILLTYPEIDX FROM L GROUP BY ifnull(unitIdx, 0) ORDER BY max(UnitCode), ifnull(unitIdx, 0)");
-    case Grain::Salesman:
-        return QStringLiteral(
-            "SELECT ifnull(oper, 0) AS IDX, max(EMPLOYEENAME) AS EMPLOYEENAME, total(amount) AS SUMMONEY, total(lcost) AS COST, "
-            "total(amount - lcost) AS PROFIT, 0 AS BILLTYPEIDX FROM L GROUP BY ifnull(oper, 0) ORDER BY max(EMPLOYEENUMBER), ifnull(oper, 0)");
-    case Grain::Bill:
-        return QStringLiteral(
-            "SELECT max(BillDate) AS BILLDATE, btype AS BILLTYPEIDX, max(BillNumber) AS BILLNUMBER, ifnull(max(unitIdx), 0) AS TRADEUNITIDX, "
-            "max(UnitName) AS UNITNAME, ifnull(max(oper), 0) AS OPRATORIDX, max(EMPLOYEENAME) AS EMPLOYEENAME, max(hc) AS ishongchong, "
-            "hidx AS MAINTABLEIDX, total(qty) AS NUM, total(amount) AS SUMMONEY, total(lcost) AS COST, total(amount - lcost) AS PROFIT "
-            "FROM L GROUP BY btype, hidx ORDER BY max(BillDate), max(BillNumber), btype, hidx");
-    case Grain::Line:
-        return QStringLiteral(
-            "SELECT BillDate AS BILLDATE, btype AS BILLTYPEIDX, BillNumber AS BILLNUMBER, ifnull(unitIdx, 0) AS TRADEUNITIDX, UnitName AS UNITNAME, "
-            "goodsIdx AS GOODSIDX, GoodName AS GOODNAME, sortCode AS SORTCODE, Batch AS BATCHCODE, ifnull(oper, 0) AS OPRATORIDX, "
-            "EMPLOYEENAME, BUILDPSN, hc AS ishongchong, hidx AS MAINTABLEIDX, qty AS NUM, amount AS SUMMONEY, lcost AS COST, "
-            "amount - lcost AS PROFIT FROM L ORDER BY BillDate, BillNumber, btype, hidx, subIdx");
+        case Grain::Unit:
+            return QStringLiteral(
+                "SELECT ifnull(unitIdx, 0) AS TRADEUNITIDX, max(UnitName) AS UnitName, total(amount) AS SUMMONEY, total(lcost) AS COST, "
+                "total(amount - lcost) AS PROFIT, 0 AS BILLTYPEIDX FROM L GROUP BY ifnull(unitIdx, 0) ORDER BY max(UnitCode), ifnull(unitIdx, 0)");
+        case Grain::Salesman:
+            return QStringLiteral(
+                "SELECT ifnull(oper, 0) AS IDX, max(EMPLOYEENAME) AS EMPLOYEENAME, total(amount) AS SUMMONEY, total(lcost) AS COST, "
+                "total(amount - lcost) AS PROFIT, 0 AS BILLTYPEIDX FROM L GROUP BY ifnull(oper, 0) ORDER BY max(EMPLOYEENUMBER), ifnull(oper, 0)");
+        case Grain::Bill:
+            return QStringLiteral(
+                "SELECT max(BillDate) AS BILLDATE, btype AS BILLTYPEIDX, max(BillNumber) AS BILLNUMBER, ifnull(max(unitIdx), 0) AS TRADEUNITIDX, "
+                "max(UnitName) AS UNITNAME, ifnull(max(oper), 0) AS OPRATORIDX, max(EMPLOYEENAME) AS EMPLOYEENAME, max(hc) AS ishongchong, "
+                "hidx AS MAINTABLEIDX, total(qty) AS NUM, total(amount) AS SUMMONEY, total(lcost) AS COST, total(amount - lcost) AS PROFIT "
+                "FROM L GROUP BY btype, hidx ORDER BY max(BillDate), max(BillNumber), btype, hidx");
+        case Grain::Line:
+            return QStringLiteral(
+                "SELECT BillDate AS BILLDATE, btype AS BILLTYPEIDX, BillNumber AS BILLNUMBER, ifnull(unitIdx, 0) AS TRADEUNITIDX, UnitName AS UNITNAME, "
+                "goodsIdx AS GOODSIDX, GoodName AS GOODNAME, sortCode AS SORTCODE, Batch AS BATCHCODE, ifnull(oper, 0) AS OPRATORIDX, "
+                "EMPLOYEENAME, BUILDPSN, hc AS ishongchong, hidx AS MAINTABLEIDX, qty AS NUM, amount AS SUMMONEY, lcost AS COST, "
+                "amount - lcost AS PROFIT FROM L ORDER BY BillDate, BillNumber, btype, hidx, subIdx");
     }
     return {};
 }
@@ -62,26 +62,27 @@ DataPacket profitRows(sqlite3* db, const Identity& who, const VariantList& args,
                                Variant(int64_t(report::ownBillsOnly(who) ? 1 : 0)), Variant(int64_t(who.userIdx))};
     const Variant& key = args[4];
     switch (keyOn) {
-    case KeyOn::None: break;
-    case KeyOn::Unit:
-    case KeyOn::Salesman: {
-        // -1 (or nothing sent): every key; 0: the lines without one.
-        const int64_t k = key.isNull() ? -1 : key.toInt64();
-        if (k != -1) {
-            where += keyOn == KeyOn::Unit ? QStringLiteral(" AND ifnull(unitIdx, 0) = ?5") : QStringLiteral(" AND ifnull(oper, 0) = ?5");
-            binds.push_back(Variant(k));
+        case KeyOn::None:
+            break;
+        case KeyOn::Unit:
+        case KeyOn::Salesman: {
+            // -1 (or nothing sent): every key; 0: the lines without one.
+            const int64_t k = key.isNull() ? -1 : key.toInt64();
+            if (k != -1) {
+                where += keyOn == KeyOn::Unit ? QStringLiteral(" AND ifnull(unitIdx, 0) = ?5") : QStringLiteral(" AND ifnull(oper, 0) = ?5");
+                binds.push_back(Variant(k));
+            }
+            break;
         }
-        break;
-    }
-    case KeyOn::BillNumber: {
-        // One bill by its number; none given: every bill of the range.
-        const QString number = key.isNull() ? QString() : key.toString().trimmed();
-        if (!number.isEmpty()) {
-            where += QStringLiteral(" AND BillNumber = ?5");
-            binds.push_back(Variant(number));
+        case KeyOn::BillNumber: {
+            // One bill by its number; none given: every bill of the range.
+            const QString number = key.isNull() ? QString() : key.toString().trimmed();
+            if (!number.isEmpty()) {
+                where += QStringLiteral(" AND BillNumber = ?5");
+                binds.push_back(Variant(number));
+            }
+            break;
         }
-        break;
-    }
     }
     const QString sql = QStringLiteral(
                             "WITH L AS (SELECT P.*, round(P.cost, 2) AS lcost, E.EMPLOYEENAME AS EMPLOYEENAME, E.EMPLOYEENUMBER AS EMPLOYEENUMBER, "
@@ -160,9 +161,7 @@ bool getSaleProfitHZ(CommandContext& c) { return answer(c, {Grain::Unit, KeyOn::
 // The bills of one trade unit (rows in: its IDX; -1 all): BILLDATE, BILLOFDOCUTYPE, billnumber,
 // UNITNAME, COST, SUMMONEY, profit, EMPLOYEENAME, TRADEUNITIDX, BILLTYPEIDX, OPRATORIDX, ishongchong,
 // MAINTABLEIDX.
-bool getRestockProfitMtb(CommandContext& c) {
-    return answer(c, {Grain::Bill, KeyOn::Unit, {{"BILLNUMBER", "billnumber"}, {"PROFIT", "profit"}}});
-}
+bool getRestockProfitMtb(CommandContext& c) { return answer(c, {Grain::Bill, KeyOn::Unit, {{"BILLNUMBER", "billnumber"}, {"PROFIT", "profit"}}}); }
 
 // The lines of one bill (rows in: its number; empty: every bill): BILLDATE, BILLOFDOCUTYPE,
 // billnumber, UNITNAME, GOODNAME, BATCHCODE, PROFITYPENAME, NUM, COST, SUMMONEY, profit, EMPLOYEENAME

@@ -29,7 +29,7 @@ namespace {
 struct Chain {
     int billType;
     int summaryRight, detailRight;
-    const char* money;        // the amount column as the windows name it
+    const char* money;  // the amount column as the windows name it
 };
 
 constexpr Chain kReceipts{19, 204, 205, "summoney"};
@@ -43,7 +43,8 @@ QString lineRows(const Chain& c) {
                "SELECT H.IDX AS hidx, H.BILLTYPEIDX AS btype, H.BILLNUMBER AS number, H.BILLDATE AS billDate, H.REMARK AS remark, "
                "ifnull(H.ishongchong, 0) AS hc, ifnull(H.OperID, 0) AS oper, E.EMPLOYEENAME AS operName, "
                "ifnull(L.ACCOUNTIDX, 0) AS account, A.GATHERINGPAYMENTACCOUNT AS accountName, A.ACCOUNTCODE AS accountCode, "
-               "ifnull(H.%3, 0) AS unit, U.UNITNAME AS unitName, U.UNITCODE AS unitCode, E.EMPLOYEENUMBER AS operCode, CAST(ifnull(L.SUMMONEY, 0) AS REAL) AS money "
+               "ifnull(H.%3, 0) AS unit, U.UNITNAME AS unitName, U.UNITCODE AS unitCode, E.EMPLOYEENUMBER AS operCode, CAST(ifnull(L.SUMMONEY, 0) AS REAL) AS "
+               "money "
                "FROM %2 L JOIN %1 H ON H.IDX = L.MAINTABLEIDX "
                "LEFT JOIN BEIM_EMPLOYEE E ON E.IDX = H.OperID LEFT JOIN BEIM_PAYMENTACCOUNT A ON A.IDX = L.ACCOUNTIDX "
                "LEFT JOIN BEIM_TRADEUNIT U ON U.IDX = H.%3 "
@@ -54,23 +55,24 @@ QString lineRows(const Chain& c) {
 // The binds of lineRows from the session and the date arguments (whole days; a missing date: open).
 std::vector<Variant> rangeBinds(const CommandContext& c) {
     const QDate begin = report::dayOf(c.args[2]), end = report::dayOf(c.args[3]);
-    return {Variant(begin.isValid() ? report::day(begin) : QString()),
-            Variant(end.isValid() ? report::day(end.addDays(1)) : QStringLiteral("9999-12-31")),
+    return {Variant(begin.isValid() ? report::day(begin) : QString()), Variant(end.isValid() ? report::day(end.addDays(1)) : QStringLiteral("9999-12-31")),
             Variant(int64_t(report::ownBillsOnly(c.who) ? 1 : 0)), Variant(int64_t(c.who.userIdx))};
 }
 
 // An integer argument; `fallback` when it is not a number.
 int intArg(const Variant& v, int fallback) {
     switch (v.kind()) {
-    case VariantKind::Int32:
-    case VariantKind::Int64:
-    case VariantKind::Double: return int(v.toInt64());
-    case VariantKind::Text: {
-        bool ok = false;
-        const int i = v.toString().trimmed().toInt(&ok);
-        return ok ? i : fallback;
-    }
-    default: return fallback;
+        case VariantKind::Int32:
+        case VariantKind::Int64:
+        case VariantKind::Double:
+            return int(v.toInt64());
+        case VariantKind::Text: {
+            bool ok = false;
+            const int i = v.toString().trimmed().toInt(&ok);
+            return ok ? i : fallback;
+        }
+        default:
+            return fallback;
     }
 }
 

@@ -1,8 +1,8 @@
 // Commands of module QURY for the report windows: the pending-bills centre and the settlement per bill
 // (the stock alert list is with the alerts, QURY_alerts.cpp).
 #include "core/Command.h"
-#include "query/ReportKit.h"
 #include "posting/BillTypes.h"
+#include "query/ReportKit.h"
 #include "query/ReportRunner.h"
 #include "store/Packet.h"
 
@@ -38,8 +38,10 @@ bool getGlideBill(CommandContext& c) {
             if (id == 1) cond.rows.push_back({Variant(int32_t(1)), Variant(v), Variant(v1)});
             if (id == 2) cond.rows.push_back({Variant(int32_t(6)), Variant(v), Variant(QString())});
             if (id == 3) {
-                if (v1 == QLatin1String("DCL")) pending = true;
-                else cond.rows.push_back({Variant(int32_t(7)), Variant(v), Variant(QString())});
+                if (v1 == QLatin1String("DCL"))
+                    pending = true;
+                else
+                    cond.rows.push_back({Variant(int32_t(7)), Variant(v), Variant(QString())});
             }
         }
     }
@@ -72,7 +74,7 @@ bool getShouKuanQK(CommandContext& c) {
     sqlite3* db = c.accountDb();
     const posting::BillType& gather = *posting::billType(19);
     QStringList halves;
-    for (int type : gather.cash->settles) {   // the bills a receipt settles: the sale and its return
+    for (int type : gather.cash->settles) {  // the bills a receipt settles: the sale and its return
         const posting::BillType& t = *posting::billType(type);
         halves << QStringLiteral(
                       "SELECT %1 AS BILLTYPEIDX, '%2' AS BILLOFDOCUTYPE, H.BILLNUMBER AS BILLNUMBER, "
@@ -83,8 +85,8 @@ bool getShouKuanQK(CommandContext& c) {
                       "FROM %6 H LEFT JOIN BEIM_TRADEUNIT U ON U.IDX = H.TRADEUNITIDX "
                       "WHERE H.AUDIT <> 0 AND H.ISCANCLE = 0 AND ifnull(H.ishongchong, 0) = 0 "
                       "AND substr(H.BILLDATE, 1, 10) >= ?1 AND substr(H.BILLDATE, 1, 10) <= ?2 AND (?3 = 0 OR H.BillManID = ?4)")
-                      .arg(QString::number(type), QString::fromUtf8(t.caption), QLatin1String(gather.cash->settledAmount),
-                           QLatin1String(gather.cash->settled), QLatin1String(gather.header), QLatin1String(t.header));
+                      .arg(QString::number(type), QString::fromUtf8(t.caption), QLatin1String(gather.cash->settledAmount), QLatin1String(gather.cash->settled),
+                           QLatin1String(gather.header), QLatin1String(t.header));
     }
     DataPacket p = report::runSql(db, halves.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY BILLDATE, BILLNUMBER"),
                                   {Variant(report::day(report::dayOf(c.args[2]))), Variant(report::day(report::dayOf(c.args[3]))),

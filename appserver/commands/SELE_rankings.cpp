@@ -44,8 +44,8 @@ QString rankedLines() {
 
 std::vector<Variant> rangeBinds(const CommandContext& c, const QDate& begin, const QDate& endExclusive) {
     return {Variant(begin.isValid() ? report::day(begin) : QString()),
-            Variant(endExclusive.isValid() ? report::day(endExclusive) : QStringLiteral("9999-12-31")),
-            Variant(int64_t(report::ownBillsOnly(c.who) ? 1 : 0)), Variant(int64_t(c.who.userIdx))};
+            Variant(endExclusive.isValid() ? report::day(endExclusive) : QStringLiteral("9999-12-31")), Variant(int64_t(report::ownBillsOnly(c.who) ? 1 : 0)),
+            Variant(int64_t(c.who.userIdx))};
 }
 
 double ratio(double part, double whole, double scale) { return std::fabs(whole) < 1e-9 ? 0.0 : part / whole * scale; }
@@ -55,8 +55,8 @@ enum class Figure { Qty, Gift, Before, Discount, After, AfterTax, AfterPrice, Ta
 struct FigureColumn {
     const char* field;
     Figure figure;
-    bool customers, salesmen;   // which ranking shows it
-    bool price, cost;           // hidden without price / cost visibility
+    bool customers, salesmen;  // which ranking shows it
+    bool price, cost;          // hidden without price / cost visibility
 };
 constexpr FigureColumn kFigures[] = {
     {"XIAOSHOUSHULIANG", Figure::Qty, true, true, false, false},
@@ -84,21 +84,34 @@ struct Sums {
 double figure(Figure f, const Sums& s, double totalAfter, double totalProfit) {
     const double after = roundMoney(s.after), cost = roundMoney(s.cost), before = roundMoney(s.before);
     switch (f) {
-    case Figure::Qty: return s.qty;
-    case Figure::Gift: return s.gift;
-    case Figure::Before: return before;
-    case Figure::Discount: return roundMoney(before - after);
-    case Figure::After:
-    case Figure::AfterTax:
-    case Figure::WithTax: return after;
-    case Figure::AfterPrice: return roundPrice(ratio(after, s.qty, 1));
-    case Figure::Tax: return 0.0;
-    case Figure::CostPrice: return roundPrice(ratio(cost, s.qty, 1));
-    case Figure::Cost: return cost;
-    case Figure::Profit: return s.profit();
-    case Figure::Rate: return roundTo(ratio(s.profit(), after, 100), 2);
-    case Figure::SaleShare: return roundTo(ratio(after, totalAfter, 100), 2);
-    case Figure::ProfitShare: return roundTo(ratio(s.profit(), totalProfit, 100), 2);
+        case Figure::Qty:
+            return s.qty;
+        case Figure::Gift:
+            return s.gift;
+        case Figure::Before:
+            return before;
+        case Figure::Discount:
+            return roundMoney(before - after);
+        case Figure::After:
+        case Figure::AfterTax:
+        case Figure::WithTax:
+            return after;
+        case Figure::AfterPrice:
+            return roundPrice(ratio(after, s.qty, 1));
+        case Figure::Tax:
+            return 0.0;
+        case Figure::CostPrice:
+            return roundPrice(ratio(cost, s.qty, 1));
+        case Figure::Cost:
+            return cost;
+        case Figure::Profit:
+            return s.profit();
+        case Figure::Rate:
+            return roundTo(ratio(s.profit(), after, 100), 2);
+        case Figure::SaleShare:
+            return roundTo(ratio(after, totalAfter, 100), 2);
+        case Figure::ProfitShare:
+            return roundTo(ratio(s.profit(), totalProfit, 100), 2);
     }
     return 0.0;
 }
@@ -109,11 +122,13 @@ bool ranking(CommandContext& c, bool customers) {
     sqlite3* db = c.accountDb();
     const QDate begin = report::dayOf(c.args[2]), end = report::dayOf(c.args[3]);
     const QString key = customers ? QStringLiteral("ifnull(unitIdx, 0)") : QStringLiteral("ifnull(oper, 0)");
-    const QString names = customers ? QStringLiteral("X.k AS DWIDX, ifnull(nullif(U.ALLNAME, ''), U.UNITNAME) AS DWQUANCHENG, U.ADRRESS AS DWDIZHI, "
-                                                     "U.OPENBANK AS KAIHUYINHANG FROM (%1) X LEFT JOIN BEIM_TRADEUNIT U ON U.IDX = X.k")
+    const QString names = customers ? QStringLiteral(
+                                          "X.k AS DWIDX, ifnull(nullif(U.ALLNAME, ''), U.UNITNAME) AS DWQUANCHENG, U.ADRRESS AS DWDIZHI, "
+                                          "U.OPENBANK AS KAIHUYINHANG FROM (%1) X LEFT JOIN BEIM_TRADEUNIT U ON U.IDX = X.k")
                                     : QStringLiteral("X.k AS YWYBH, E.EMPLOYEENAME AS YWYQM FROM (%1) X LEFT JOIN BEIM_EMPLOYEE E ON E.IDX = X.k");
-    const QString grouped = QStringLiteral("SELECT %1 AS k, total(qty) AS qty, total(CASE WHEN amount = 0 THEN qty ELSE 0 END) AS gift, "
-                                           "total(listAmount) AS listAmt, total(amount) AS netAmt, total(cost) AS costAmt FROM (%2) GROUP BY k")
+    const QString grouped = QStringLiteral(
+                                "SELECT %1 AS k, total(qty) AS qty, total(CASE WHEN amount = 0 THEN qty ELSE 0 END) AS gift, "
+                                "total(listAmount) AS listAmt, total(amount) AS netAmt, total(cost) AS costAmt FROM (%2) GROUP BY k")
                                 .arg(key, rankedLines());
     Stmt st(db, QStringLiteral("SELECT X.qty, X.gift, X.listAmt, X.netAmt, X.costAmt, %1").arg(names.arg(grouped)));
     const std::vector<Variant> binds = rangeBinds(c, begin, end.isValid() ? end.addDays(1) : QDate());
@@ -229,7 +244,9 @@ bool goodsAnalysis(CommandContext& c) {
     static const char* const months[] = {"一月", "二月", "三月", "四月", "五月", "六月", "七月", "八月", "九月", "十月", "十一月", "十二月"};
 
     DataPacket p;
-    p.fields = {{QStringLiteral("序号"), FieldType::Integer, 0}, {QStringLiteral("分析项目"), FieldType::String, 50}, {QStringLiteral("全年合计"), FieldType::Float, 0}};
+    p.fields = {{QStringLiteral("序号"), FieldType::Integer, 0},
+                {QStringLiteral("分析项目"), FieldType::String, 50},
+                {QStringLiteral("全年合计"), FieldType::Float, 0}};
     for (const char* name : months) p.fields.push_back({QString::fromUtf8(name), FieldType::Float, 0});
     int no = 0;
     for (const Item& item : items) {

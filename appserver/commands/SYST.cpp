@@ -6,9 +6,9 @@
 #include "core/Log.h"
 #include "core/ServerContext.h"
 #include "core/Throttle.h"
+#include "posting/BillCode.h"
 #include "posting/BillTypes.h"
 #include "posting/Posting.h"
-#include "posting/BillCode.h"
 #include "store/FreeSqlPolicy.h"
 #include "store/Packet.h"
 #include "store/Passwords.h"
@@ -58,8 +58,8 @@ QString billScope(sqlite3* db, const BillTables& t, const Identity& who) {
     if (t.shared) where += QStringLiteral(" AND BILLTYPEIDX = ?2");
     UserScope scope(db, who);
     const posting::BillType* bt = posting::billType(t.type);
-    where += QStringLiteral(" AND ") + (bt ? scope.billCondition(*bt, QStringLiteral("h"))
-                                           : scope.ownerCondition(db, QString::fromLatin1(t.header), QStringLiteral("h")));
+    where += QStringLiteral(" AND ") +
+             (bt ? scope.billCondition(*bt, QStringLiteral("h")) : scope.ownerCondition(db, QString::fromLatin1(t.header), QStringLiteral("h")));
     return where;
 }
 
@@ -78,13 +78,24 @@ bool getDataByBtAndId(CommandContext& c) {
     const int64_t idx = c.args[2].toInt64();
     QString order;
     switch (move) {
-    case 0:
-    case 9: order = QStringLiteral(" AND IDX = ?1"); break;
-    case 1: order = idx > 0 ? QStringLiteral(" AND IDX < ?1 ORDER BY IDX DESC") : QStringLiteral(" ORDER BY IDX DESC"); break;
-    case 2: order = QStringLiteral(" AND IDX > ?1 ORDER BY IDX"); break;
-    case 3: order = QStringLiteral(" ORDER BY IDX"); break;
-    case 4: order = QStringLiteral(" ORDER BY IDX DESC"); break;
-    default: return c.fail(QStringLiteral("无效的移动方式：%1").arg(move));
+        case 0:
+        case 9:
+            order = QStringLiteral(" AND IDX = ?1");
+            break;
+        case 1:
+            order = idx > 0 ? QStringLiteral(" AND IDX < ?1 ORDER BY IDX DESC") : QStringLiteral(" ORDER BY IDX DESC");
+            break;
+        case 2:
+            order = QStringLiteral(" AND IDX > ?1 ORDER BY IDX");
+            break;
+        case 3:
+            order = QStringLiteral(" ORDER BY IDX");
+            break;
+        case 4:
+            order = QStringLiteral(" ORDER BY IDX DESC");
+            break;
+        default:
+            return c.fail(QStringLiteral("无效的移动方式：%1").arg(move));
     }
     sqlite3* db = c.accountDb();
     const QString header = QString::fromLatin1(t->header);
@@ -132,7 +143,8 @@ bool updateCancleBill(CommandContext& c) {
     bool audited = false, cancelled = false;
     QDate billDay;
     {
-        Stmt st(db, QStringLiteral("SELECT AUDIT, ISCANCLE, BILLDATE FROM %1 WHERE IDX = ?1%2").arg(header, t->shared ? QStringLiteral(" AND BILLTYPEIDX = ?2") : QString()));
+        Stmt st(db, QStringLiteral("SELECT AUDIT, ISCANCLE, BILLDATE FROM %1 WHERE IDX = ?1%2")
+                        .arg(header, t->shared ? QStringLiteral(" AND BILLTYPEIDX = ?2") : QString()));
         st.bind(1, idx).bind(2, int64_t(type));
         if (!st.step()) return c.fail(QStringLiteral("单据不存在"));
         audited = st.int64(0) != 0;
@@ -195,8 +207,8 @@ bool getPassByCode(CommandContext& c) {
     if (data.kind() == VariantKind::Array && data.list().size() == 1 && data.list()[0].kind() == VariantKind::Text) {
         // Every check is counted, also for an account that does not exist, so that guessing learns nothing.
         const QString typed = data.list()[0].toString();
-        const CheckResult r = throttledCheck(c.server, c.peerAddress, companyKey(code), QStringLiteral("company log-in"),
-                                             [&] { return idx > 0 && verifyPassword(hash, typed); });
+        const CheckResult r =
+            throttledCheck(c.server, c.peerAddress, companyKey(code), QStringLiteral("company log-in"), [&] { return idx > 0 && verifyPassword(hash, typed); });
         if (r == CheckResult::Locked) return c.fail(lockedText());
         const bool match = r == CheckResult::Match;
         if (match) {
@@ -213,7 +225,9 @@ constexpr CommandDef kCommands[] = {
     {"QSYSTGetCodeByDJAndDate", "QTwoDataByIntAndDate", Access::Write, 0, 0, &getCodeByDjAndDate, Scope::Account, unscoped("bill numbers")},
     {"QSYSTGetUpdateIdValue", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getUpdateIdValue, Scope::Own, unscoped("the heartbeat")},
     {"QSYSTPersonHasPur", "QTwoDataByTwoInt", Access::Read, 0, 0, &personHasPur, Scope::Account, unscoped("the caller's own rights")},
-    {"QSYSTGetDataByBtAndId", "QTwoDataByThreeIntAndStr", Access::Read, 0, 0, &getDataByBtAndId, Scope::Account, Reach{.what = kBills | kPartners | kWarehouses | kGoods | kAccounts | kCosts, .how = "the navigation moves over the bills in scope (UserScope::billCondition) and empties the cost columns of the bill type's tables"}},
+    {"QSYSTGetDataByBtAndId", "QTwoDataByThreeIntAndStr", Access::Read, 0, 0, &getDataByBtAndId, Scope::Account,
+     Reach{.what = kBills | kPartners | kWarehouses | kGoods | kAccounts | kCosts,
+           .how = "the navigation moves over the bills in scope (UserScope::billCondition) and empties the cost columns of the bill type's tables"}},
     {"USYSTUpdateCancleBill", "UTwoDeltaData", Access::Write, 0, 0, &updateCancleBill, Scope::Account, oneBill(0, 1)},
     {"QSYSTGetGrideByType", "QDataByInt", Access::Read, 0, 0, &getGrideByType, Scope::Account, unscoped("grid layouts")},
     {"QSYSTGetPassByCode", "QDataByStr", Access::Read, 0, 0, &getPassByCode, Scope::System, unscoped("the company log-in")},

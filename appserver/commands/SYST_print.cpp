@@ -51,9 +51,12 @@ bool updateGride(CommandContext& c) {
 }
 
 constexpr CommandDef kCommands[] = {
-    {"QSYSTGetGrideType", "QDataByInt", Access::Read, kGridConfigRights, 1, &getGrideType, Scope::Account, unscoped("grid layouts: captions and columns, no data")},
-    {"QSYSTGetGrideByTypeCode", "QDataByStr", Access::Read, kGridConfigRights, 1, &getGrideByTypeCode, Scope::Account, unscoped("grid layouts: captions and columns, no data")},
-    {"UUSERUpdateGride", "UDeltaData", Access::Write, kGridConfigRights, 1, &updateGride, Scope::Account, unscoped("grid layouts: captions and columns, no data")},
+    {"QSYSTGetGrideType", "QDataByInt", Access::Read, kGridConfigRights, 1, &getGrideType, Scope::Account,
+     unscoped("grid layouts: captions and columns, no data")},
+    {"QSYSTGetGrideByTypeCode", "QDataByStr", Access::Read, kGridConfigRights, 1, &getGrideByTypeCode, Scope::Account,
+     unscoped("grid layouts: captions and columns, no data")},
+    {"UUSERUpdateGride", "UDeltaData", Access::Write, kGridConfigRights, 1, &updateGride, Scope::Account,
+     unscoped("grid layouts: captions and columns, no data")},
 };
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include "core/Log.h"
 #include "core/ServerContext.h"
 #include "core/Throttle.h"
-#include "store/Passwords.h"
 #include "store/Accounts.h"
 #include "store/Packet.h"
+#include "store/Passwords.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -29,8 +29,7 @@ QString userKey(const QString& database, int user) { return QStringLiteral("user
 // The account set of the session's company that a call names; false with a text.
 bool companyAccount(CommandContext& c, int accountIdx, AccountSet* out) {
     if (!c.who.hasCompany()) return c.fail(QStringLiteral("公司未登录"));
-    if (!findAccountSet(c.pool.system(), accountIdx, out) || out->company != c.who.companyIdx)
-        return c.fail(QStringLiteral("帐套不属于当前公司"));
+    if (!findAccountSet(c.pool.system(), accountIdx, out) || out->company != c.who.companyIdx) return c.fail(QStringLiteral("帐套不属于当前公司"));
     return true;
 }
 
@@ -77,11 +76,14 @@ bool checkLogin(CommandContext& c) {
         stored = st.text(0);
     }
     const QString digest = c.args[2].toString();
-    switch (throttledCheck(c.server, c.peerAddress, userKey(a.database, user), QStringLiteral("user log-in"),
-                           [&] { return verifyUserDigest(stored, digest); })) {
-    case CheckResult::Locked: return c.fail(lockedText());
-    case CheckResult::Mismatch: return c.fail(QStringLiteral("用户密码错误，请再次输入!"));
-    case CheckResult::Match: break;
+    switch (
+        throttledCheck(c.server, c.peerAddress, userKey(a.database, user), QStringLiteral("user log-in"), [&] { return verifyUserDigest(stored, digest); })) {
+        case CheckResult::Locked:
+            return c.fail(lockedText());
+        case CheckResult::Mismatch:
+            return c.fail(QStringLiteral("用户密码错误，请再次输入!"));
+        case CheckResult::Match:
+            break;
     }
     Transaction tx(db, Transaction::Mode::Deferred);
     Stmt row(db, QStringLiteral("SELECT IDX, USRCOD, USRNAM, GRPIDX, ORGIDX, SYS, CNL, LOOKPRICE, LOOKOTHERBILL FROM STM_USR WHERE IDX = ?1"));
@@ -133,9 +135,12 @@ bool updateCorpPass(CommandContext& c) {
     const QString stored = st.text(1);
     switch (throttledCheck(c.server, c.peerAddress, companyKey(code), QStringLiteral("company password check (change)"),
                            [&] { return verifySecret(stored, oldPass); })) {
-    case CheckResult::Locked: return c.fail(lockedText());
-    case CheckResult::Mismatch: return c.fail(QStringLiteral("原密码错误！"));
-    case CheckResult::Match: break;
+        case CheckResult::Locked:
+            return c.fail(lockedText());
+        case CheckResult::Mismatch:
+            return c.fail(QStringLiteral("原密码错误！"));
+        case CheckResult::Match:
+            break;
     }
     if (newPass.isEmpty()) return c.fail(QStringLiteral("请输入新密码！"));
     const QString hash = hashPassword(newPass);

@@ -19,8 +19,8 @@
 // - the SQL executor runs only for administrators with its right, only on the session's own
 //   account-set database, and writes one STM_SQLLOG row per statement batch (user, time, text, outcome).
 // Keys of inserted rows come from the server's counters (takeKeys), inside the command's transaction.
-#include "Rounding.h"
 #include "BSCE_lists_util.h"
+#include "Rounding.h"
 #include "core/Command.h"
 
 #include "core/Log.h"
@@ -50,8 +50,7 @@ using lists::rowsAllowed;
 using lists::valueAfter;
 using lists::valueBefore;
 
-constexpr int roUserPowerManage = 212, roUserGrpForm = 213, roOpraPurview = 214, roJbxxsq = 215, roUserBillPrice = 217,
-              roReBackUp = 220, roSqlExec = 246;
+constexpr int roUserPowerManage = 212, roUserGrpForm = 213, roOpraPurview = 214, roJbxxsq = 215, roUserBillPrice = 217, roReBackUp = 220, roSqlExec = 246;
 constexpr int kLook = 1, kAdd = 2, kModify = 4;
 
 bool isAdmin(const Identity& who) { return who.userIdx == 1 || who.sysUser; }
@@ -66,8 +65,7 @@ bool userExists(sqlite3* db, int64_t idx) {
 
 // Answers argument `arg` with the rows of `sql` (its integer parameters bound in order), streamed;
 // `shape` as in stepToWire.
-void answerRows(CommandContext& c, size_t arg, sqlite3* db, const QString& sql, std::initializer_list<int64_t> binds = {},
-                const AnswerShape* shape = nullptr) {
+void answerRows(CommandContext& c, size_t arg, sqlite3* db, const QString& sql, std::initializer_list<int64_t> binds = {}, const AnswerShape* shape = nullptr) {
     Stmt st(db, sql);
     int i = 1;
     for (int64_t b : binds) st.bind(i++, b);
@@ -119,8 +117,10 @@ void answerUsers(CommandContext& c, const QString& where, std::initializer_list<
 // QDataByInt(account set, group IDX or -1 for every group, var packet, command, var flag).
 bool getUserByGroupId(CommandContext& c) {
     const int64_t group = c.args[1].toInt64();
-    if (group == -1) answerUsers(c, QStringLiteral("ORDER BY USRCOD"), {});
-    else answerUsers(c, QStringLiteral("WHERE GRPIDX = ?1 ORDER BY USRCOD"), {group});
+    if (group == -1)
+        answerUsers(c, QStringLiteral("ORDER BY USRCOD"), {});
+    else
+        answerUsers(c, QStringLiteral("WHERE GRPIDX = ?1 ORDER BY USRCOD"), {group});
     return true;
 }
 
@@ -178,13 +178,20 @@ void rebaseOnStoredUser(sqlite3* db, const DeltaPacket& d, DeltaRow& r, int64_t 
                 for (int i = 0; i < n; ++i) {
                     sqlite3_stmt* raw = st.get();
                     switch (sqlite3_column_type(raw, i)) {
-                    case SQLITE_INTEGER: held[size_t(i)] = Variant(int64_t(sqlite3_column_int64(raw, i))); break;
-                    case SQLITE_FLOAT: held[size_t(i)] = Variant(sqlite3_column_double(raw, i)); break;
-                    case SQLITE_TEXT: held[size_t(i)] = Variant(st.text(i)); break;
-                    case SQLITE_BLOB:
-                        held[size_t(i)] = Variant(QByteArray(static_cast<const char*>(sqlite3_column_blob(raw, i)), sqlite3_column_bytes(raw, i)));
-                        break;
-                    default: break;
+                        case SQLITE_INTEGER:
+                            held[size_t(i)] = Variant(int64_t(sqlite3_column_int64(raw, i)));
+                            break;
+                        case SQLITE_FLOAT:
+                            held[size_t(i)] = Variant(sqlite3_column_double(raw, i));
+                            break;
+                        case SQLITE_TEXT:
+                            held[size_t(i)] = Variant(st.text(i));
+                            break;
+                        case SQLITE_BLOB:
+                            held[size_t(i)] = Variant(QByteArray(static_cast<const char*>(sqlite3_column_blob(raw, i)), sqlite3_column_bytes(raw, i)));
+                            break;
+                        default:
+                            break;
                     }
                 }
         }
@@ -198,8 +205,10 @@ void rebaseOnStoredUser(sqlite3* db, const DeltaPacket& d, DeltaRow& r, int64_t 
         // The stored hash never equals a digest: a password counts as changed when the client sends
         // another text than the one it was given. A claimed change only brings more checks, and a
         // row that claims none is not written.
-        if (up == QLatin1String("PWD")) changed[k] = k >= r.original.size() || !sameValue(r.original[k], r.current[k]);
-        else if (cols.contains(up) && up != QLatin1String("IDX")) changed[k] = !sameValue(held[k], r.current[k]);
+        if (up == QLatin1String("PWD"))
+            changed[k] = k >= r.original.size() || !sameValue(r.original[k], r.current[k]);
+        else if (cols.contains(up) && up != QLatin1String("IDX"))
+            changed[k] = !sameValue(held[k], r.current[k]);
     }
     // The key stays as the client named it (it found the row); every other original is the stored one.
     const int fi = d.fieldIndex(QStringLiteral("IDX"));
@@ -234,9 +243,8 @@ bool updateUser(CommandContext& c) {
     DeltaPacket d = *in;
     const int pwd = d.fieldIndex(QStringLiteral("PWD"));
     static const QStringList ownEditable{QStringLiteral("PWD"), QStringLiteral("IDX")};
-    static const QStringList kRaisable{QStringLiteral("SYS"),        QStringLiteral("LOOKPRICE"), QStringLiteral("LOOKOTHERBILL"),
-                                       QStringLiteral("LOOKDANWEI"), QStringLiteral("LOOKGOODS"), QStringLiteral("LOOKCANGKU"),
-                                       QStringLiteral("LOOKZHANGHU")};
+    static const QStringList kRaisable{QStringLiteral("SYS"),       QStringLiteral("LOOKPRICE"),  QStringLiteral("LOOKOTHERBILL"), QStringLiteral("LOOKDANWEI"),
+                                       QStringLiteral("LOOKGOODS"), QStringLiteral("LOOKCANGKU"), QStringLiteral("LOOKZHANGHU")};
     for (DeltaRow& r : d.rows) {
         if (r.kind == ChangeKind::Delete) return c.fail(QStringLiteral("用户不能删除，请将其停用！"));
         const int64_t idx = r.kind == ChangeKind::Insert ? 0 : valueBefore(d, r, QStringLiteral("IDX")).toInt64();
@@ -355,7 +363,8 @@ bool updateOpraPruview(CommandContext& c) {
         const int64_t idx = row[size_t(fi)].toInt64();
         int64_t op = 0, limit = 0;
         {
-            Stmt st(db, QStringLiteral("SELECT p.OPRATORIDX, ifnull(o.LimitType, 0) FROM STM_OPRATORPURVIEW p LEFT JOIN STM_RIGHTOBJECT o ON o.OBJECTIDX = p.OBJECTIDX WHERE p.IDX = ?1"));
+            Stmt st(db, QStringLiteral("SELECT p.OPRATORIDX, ifnull(o.LimitType, 0) FROM STM_OPRATORPURVIEW p LEFT JOIN STM_RIGHTOBJECT o ON o.OBJECTIDX = "
+                                       "p.OBJECTIDX WHERE p.IDX = ?1"));
             st.bind(1, idx);
             if (!st.step()) return c.fail(QStringLiteral("权限记录不存在：%1").arg(idx));
             op = st.int64(0);
@@ -401,11 +410,11 @@ bool updateAllPruview(CommandContext& c) {
 // ---------------------------------------------------------------- basic-information grants
 
 struct GrantPage {
-    const char* table;       // where new grants go
+    const char* table;  // where new grants go
     const char* userColumn;
     const char* keyColumn;
-    const char* items;       // the granted items' table
-    const char* alsoTable;   // a second grant table of the same kind that the lists also read ("" none)
+    const char* items;      // the granted items' table
+    const char* alsoTable;  // a second grant table of the same kind that the lists also read ("" none)
     const char* alsoUser;
     const char* alsoKey;
 };
@@ -509,7 +518,7 @@ bool updateUsrPrice(CommandContext& c) {
     for (const DeltaRow& r : d->rows) {
         if (r.kind == ChangeKind::Delete) return c.fail(QStringLiteral("单价配置不能删除"));
         const int64_t user = valueAfter(*d, r, QStringLiteral("USERIDX")).toInt64();
-        if (r.kind != ChangeKind::Insert) {   // the stored row's user, whatever the delta claims
+        if (r.kind != ChangeKind::Insert) {  // the stored row's user, whatever the delta claims
             Stmt st(db, QStringLiteral("SELECT USERIDX FROM STM_USRPRICE WHERE IDX = ?1"));
             st.bind(1, valueBefore(*d, r, QStringLiteral("IDX")).toInt64());
             if (!st.step() || st.int64(0) != user) return c.fail(QStringLiteral("单价配置的用户不能改变"));
@@ -586,9 +595,12 @@ bool updateNewPass(CommandContext& c) {
         const QString old = c.args[4].isNull() ? QString() : c.args[4].toString().trimmed();
         switch (throttledCheck(c.server, c.peerAddress, userKey(c.who.databaseName, user), QStringLiteral("password change"),
                                [&] { return verifyUserDigest(stored, old); })) {
-        case CheckResult::Locked: return c.fail(lockedText());
-        case CheckResult::Mismatch: return c.fail(QStringLiteral("原密码填写错误！"));
-        case CheckResult::Match: break;
+            case CheckResult::Locked:
+                return c.fail(lockedText());
+            case CheckResult::Mismatch:
+                return c.fail(QStringLiteral("原密码填写错误！"));
+            case CheckResult::Match:
+                break;
         }
     } else {
         if (user == 1) return c.fail(QStringLiteral("只有超级用户本人才能修改超级用户的密码！"));
@@ -710,8 +722,7 @@ bool getBackUpList(CommandContext& c) {
     DataPacket p;
     p.fields = {FieldDef{QStringLiteral("NAME"), FieldType::WideString, 100}, FieldDef{QStringLiteral("ACTNAME"), FieldType::WideString, 50},
                 FieldDef{QStringLiteral("BACKUPTIME"), FieldType::DateTime, 0}};
-    for (const BackupInfo& b : companyBackups(c.pool.store(), c.who.companyCode))
-        p.rows.push_back({Variant(b.name), Variant(b.accountName), Variant(b.taken)});
+    for (const BackupInfo& b : companyBackups(c.pool.store(), c.who.companyCode)) p.rows.push_back({Variant(b.name), Variant(b.accountName), Variant(b.taken)});
     c.args[2] = Variant(std::move(p));
     return true;
 }
@@ -734,11 +745,10 @@ constexpr const char* kCarriedDate = "1900-01-01 00:00:00";
 
 void carryStock(sqlite3* db, bool keep) {
     if (keep) {
-        exec(db, QStringLiteral(
-                     "CREATE TEMP TABLE carried_stock AS SELECT GoodID, StmID, BatchID, max(Batch) AS Batch, "
-                     "round(total(CASE InOutType WHEN 1 THEN Number WHEN 2 THEN -Number ELSE 0 END), 6) AS q, "
-                     "round(total(CASE InOutType WHEN 1 THEN Amount WHEN 2 THEN -Amount ELSE Amount END), 6) AS a "
-                     "FROM StorLog GROUP BY GoodID, StmID, BatchID"));
+        exec(db, QStringLiteral("CREATE TEMP TABLE carried_stock AS SELECT GoodID, StmID, BatchID, max(Batch) AS Batch, "
+                                "round(total(CASE InOutType WHEN 1 THEN Number WHEN 2 THEN -Number ELSE 0 END), 6) AS q, "
+                                "round(total(CASE InOutType WHEN 1 THEN Amount WHEN 2 THEN -Amount ELSE Amount END), 6) AS a "
+                                "FROM StorLog GROUP BY GoodID, StmID, BatchID"));
         exec(db, QStringLiteral("DELETE FROM StorLog"));
         Stmt ins(db, QStringLiteral(
                          "INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, Batch, BatchID, Number, UnitPrice, InOutType, BillType, Amount) "
@@ -755,8 +765,7 @@ void carryStock(sqlite3* db, bool keep) {
 }
 
 // One audited opening entry and its ledger row.
-void carryEntry(sqlite3* db, const QString& table, const QString& insertEntry, const QString& ledgerInsert, int64_t key, double amount,
-                const QString& user) {
+void carryEntry(sqlite3* db, const QString& table, const QString& insertEntry, const QString& ledgerInsert, int64_t key, double amount, const QString& user) {
     const int64_t idx = takeKeys(db, table);
     exec(db, insertEntry, idx, key, amount, user, QString::fromLatin1(kCarriedDate));
     exec(db, ledgerInsert, idx, key, amount, QString::fromLatin1(kCarriedDate));
@@ -774,13 +783,16 @@ void carryPartners(sqlite3* db, bool keep, const QString& user) {
     for (auto it = balance.cbegin(); it != balance.cend(); ++it) {
         const double rece = roundMoney(it->first), pay = roundMoney(it->second);
         if (rece != 0)
-            carryEntry(db, QStringLiteral("DEIM_SHOUDRECEVEINI"),
-                       QStringLiteral("INSERT INTO DEIM_SHOUDRECEVEINI (IDX, TRADEUNITIDX, ACCOUNTBALANCE, AUDIT, AUDITPSN, BOOKINDATE) VALUES (?1, ?2, ?3, 1, ?4, ?5)"),
-                       QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney) VALUES (-2, ?1, '期初应收', ?4, ?2, ?3)"),
-                       it.key(), rece, user);
+            carryEntry(
+                db, QStringLiteral("DEIM_SHOUDRECEVEINI"),
+                QStringLiteral(
+                    "INSERT INTO DEIM_SHOUDRECEVEINI (IDX, TRADEUNITIDX, ACCOUNTBALANCE, AUDIT, AUDITPSN, BOOKINDATE) VALUES (?1, ?2, ?3, 1, ?4, ?5)"),
+                QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney) VALUES (-2, ?1, '期初应收', ?4, ?2, ?3)"),
+                it.key(), rece, user);
         if (pay != 0)
             carryEntry(db, QStringLiteral("DEIM_OUGHTPAYINI"),
-                       QStringLiteral("INSERT INTO DEIM_OUGHTPAYINI (IDX, PROVIDERIDX, ACCOUNTSUM, AUDITING, AUDITINGMAN, AUDITINGDATE) VALUES (?1, ?2, ?3, 1, ?4, ?5)"),
+                       QStringLiteral(
+                           "INSERT INTO DEIM_OUGHTPAYINI (IDX, PROVIDERIDX, ACCOUNTSUM, AUDITING, AUDITINGMAN, AUDITINGDATE) VALUES (?1, ?2, ?3, 1, ?4, ?5)"),
                        QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, PayMoney) VALUES (-3, ?1, '期初应付', ?4, ?2, ?3)"),
                        it.key(), pay, user);
     }
@@ -854,7 +866,8 @@ bool updateQingkong(CommandContext& c) {
     carryStock(db, keepStock);
     carryPartners(db, keepPartners, c.who.userName);
     carryMoney(db, keepMoney, c.who.userName);
-    for (const char* t : {"StorMonth", "RecePayMonth", "AccountMonth", "MonthClose", "YearClose"}) exec(db, QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    for (const char* t : {"StorMonth", "RecePayMonth", "AccountMonth", "MonthClose", "YearClose"})
+        exec(db, QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
     tx.commit();
     logLine(QStringLiteral("account set %1 cleared by user 1 after backup %2").arg(a.database, backup));
     return true;
@@ -866,30 +879,31 @@ bool updateQingkong(CommandContext& c) {
 // or extensions, take over the server's transaction, or touch its own log.
 int executorAuthorizer(void*, int action, const char* a3, const char* a4, const char*, const char*) {
     switch (action) {
-    case SQLITE_ATTACH:
-    case SQLITE_DETACH:
-        return SQLITE_DENY;
-    case SQLITE_PRAGMA:
-        // The dialect's default rewrite of CREATE TABLE reads and bumps the schema version.
-        return a3 && sqlite3_stricmp(a3, "schema_version") == 0 ? SQLITE_OK : SQLITE_DENY;
-    case SQLITE_TRANSACTION:
-    case SQLITE_SAVEPOINT:
-    case SQLITE_CREATE_VTABLE:
-    case SQLITE_DROP_VTABLE:
-        return SQLITE_DENY;
-    case SQLITE_FUNCTION:
-        return a4 && (sqlite3_stricmp(a4, "load_extension") == 0 || sqlite3_strnicmp(a4, "sqlite_", 7) == 0 ||
-                      sqlite3_stricmp(a4, "fts3_tokenizer") == 0)
-                   ? SQLITE_DENY
-                   : SQLITE_OK;
-    case SQLITE_INSERT:
-    case SQLITE_UPDATE:
-    case SQLITE_DELETE:
-    case SQLITE_DROP_TABLE:
-    case SQLITE_ALTER_TABLE:
-        return a3 && (sqlite3_stricmp(a3, "STM_SQLLOG") == 0 || (action == SQLITE_ALTER_TABLE && a4 && sqlite3_stricmp(a4, "STM_SQLLOG") == 0)) ? SQLITE_DENY
-                                                                                                                                              : SQLITE_OK;
-    default: return SQLITE_OK;
+        case SQLITE_ATTACH:
+        case SQLITE_DETACH:
+            return SQLITE_DENY;
+        case SQLITE_PRAGMA:
+            // The dialect's default rewrite of CREATE TABLE reads and bumps the schema version.
+            return a3 && sqlite3_stricmp(a3, "schema_version") == 0 ? SQLITE_OK : SQLITE_DENY;
+        case SQLITE_TRANSACTION:
+        case SQLITE_SAVEPOINT:
+        case SQLITE_CREATE_VTABLE:
+        case SQLITE_DROP_VTABLE:
+            return SQLITE_DENY;
+        case SQLITE_FUNCTION:
+            return a4 && (sqlite3_stricmp(a4, "load_extension") == 0 || sqlite3_strnicmp(a4, "sqlite_", 7) == 0 || sqlite3_stricmp(a4, "fts3_tokenizer") == 0)
+                       ? SQLITE_DENY
+                       : SQLITE_OK;
+        case SQLITE_INSERT:
+        case SQLITE_UPDATE:
+        case SQLITE_DELETE:
+        case SQLITE_DROP_TABLE:
+        case SQLITE_ALTER_TABLE:
+            return a3 && (sqlite3_stricmp(a3, "STM_SQLLOG") == 0 || (action == SQLITE_ALTER_TABLE && a4 && sqlite3_stricmp(a4, "STM_SQLLOG") == 0))
+                       ? SQLITE_DENY
+                       : SQLITE_OK;
+        default:
+            return SQLITE_OK;
     }
 }
 
@@ -974,7 +988,8 @@ constexpr CommandDef kCommands[] = {
     {"UUSERUpdateDesc", "UDeltaData", Access::Write, 0, 0, &updateDesc, Scope::Account, kAdministration},
     // Restore, clearing, SQL executor
     {"UUSERUpdateReBackUp", "UDeltaData", Access::Write, 0, 0, &updateReBackUp, Scope::Own, kAdministration},
-    {"QUSERGetBackUpList", "QDataByInt", Access::Read, roReBackUp, 1023, &getBackUpList, Scope::Own, unscoped("the names and times of the company's own backups, under the restore right")},
+    {"QUSERGetBackUpList", "QDataByInt", Access::Read, roReBackUp, 1023, &getBackUpList, Scope::Own,
+     unscoped("the names and times of the company's own backups, under the restore right")},
     {"UUSERUpdateQingkong", "UDeltaData", Access::Write, 0, 0, &updateQingkong, Scope::Own, kAdministration},
     {"UUSERExecSQL", "UDeltaData", Access::Write, 0, 0, &execSql, Scope::Own, kAdministration},
 };

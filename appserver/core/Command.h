@@ -25,9 +25,9 @@ enum class Access { Read, Write };
 
 // Where the dispatcher's transaction runs.
 enum class Scope {
-    Account,   // the session's account-set database (none before an account set is bound)
-    System,    // the system database
-    Own,       // no transaction of the dispatcher: the handler runs its own steps
+    Account,  // the session's account-set database (none before an account set is bound)
+    System,   // the system database
+    Own,      // no transaction of the dispatcher: the handler runs its own steps
 };
 
 struct CommandContext {
@@ -37,8 +37,8 @@ struct CommandContext {
     DbPool& pool;
     const ServerContext& server;
     Session& session;
-    QString error;            // the failure text a handler leaves
-    QString peerAddress;      // the client's address (throttling of password checks)
+    QString error;        // the failure text a handler leaves
+    QString peerAddress;  // the client's address (throttling of password checks)
     // A refusal that answers a packet: the dispatcher puts it where the failure text would go and leaves
     // the message empty (UDeltaDataAudit's stock shortage rows).
     bool failWithPacket = false;
@@ -72,7 +72,7 @@ using CommandHandler = bool (*)(CommandContext&);
 // (tests/test_scope.cpp), so a new command takes a decision.
 enum Reaches : unsigned {
     kUndeclared = 0,
-    kNothingScoped = 1u << 0,   // touches nothing a scope narrows (log-ins, numbering, settings, rights)
+    kNothingScoped = 1u << 0,  // touches nothing a scope narrows (log-ins, numbering, settings, rights)
     kBills = 1u << 1,
     kPartners = 1u << 2,
     kWarehouses = 1u << 3,
@@ -89,10 +89,10 @@ enum Reaches : unsigned {
 struct Reach {
     unsigned what = kUndeclared;
     const char* how = nullptr;
-    int billIdxArg = -1;            // the argument holding the IDX of the bill the command reads or changes
-    int billTypeArg = -1;           // the argument holding its bill type ...
-    int billType = 0;               // ... or the row's own bill type
-    const char* costTable = nullptr;   // answers carry columns of this table: its cost columns are emptied
+    int billIdxArg = -1;              // the argument holding the IDX of the bill the command reads or changes
+    int billTypeArg = -1;             // the argument holding its bill type ...
+    int billType = 0;                 // ... or the row's own bill type
+    const char* costTable = nullptr;  // answers carry columns of this table: its cost columns are emptied
     // Arguments naming one partner, warehouse, goods or money account: refused outside the grants.
     int partnerArg = -1;
     int warehouseArg = -1;
@@ -120,20 +120,20 @@ constexpr Reach ownBill(int type, int idxArg, const char* how = nullptr) {
 
 struct CommandDef {
     const char* name;
-    const char* method;       // the server method the client calls it through
+    const char* method;  // the server method the client calls it through
     Access access;
-    int rightsObject;         // 0 = no right needed
-    int rightsBits;           // any of these bits of the rights mask passes
+    int rightsObject;  // 0 = no right needed
+    int rightsBits;    // any of these bits of the rights mask passes
     CommandHandler handler;
     Scope scope = Scope::Account;
-    Reach reach{};            // what it reaches of the user's scope (above)
+    Reach reach{};  // what it reaches of the user's scope (above)
 };
 
 // Every command row by name; the module files fill it (commands/Registry.cpp).
 class CommandRegistry {
 public:
     static const CommandRegistry& instance();
-    const CommandDef* find(const QString& name) const;   // without regard to case
+    const CommandDef* find(const QString& name) const;  // without regard to case
     void add(std::span<const CommandDef> table);
     const QHash<QString, const CommandDef*>& all() const { return byName_; }
 

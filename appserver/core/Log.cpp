@@ -26,13 +26,13 @@ namespace {
 
 struct LogState {
     std::mutex m;
-    FILE* file = nullptr;   // nullptr: the error output
+    FILE* file = nullptr;  // nullptr: the error output
     QString path;
     qint64 maxBytes = 0;
     qint64 written = 0;
-    qint64 second = 0;      // the current second (msecs since the epoch / 1000)
-    int lines = 0;          // lines written in it
-    int suppressed = 0;     // lines dropped in it
+    qint64 second = 0;   // the current second (msecs since the epoch / 1000)
+    int lines = 0;       // lines written in it
+    int suppressed = 0;  // lines dropped in it
 };
 
 LogState& logState() {
@@ -50,8 +50,7 @@ void writeLocked(LogState& st, const QByteArray& b) {
         fclose(st.file);
         st.file = nullptr;
         const QByteArray p = st.path.toUtf8();
-        for (int i = 2; i >= 1; --i)
-            ::rename((p + '.' + QByteArray::number(i)).constData(), (p + '.' + QByteArray::number(i + 1)).constData());
+        for (int i = 2; i >= 1; --i) ::rename((p + '.' + QByteArray::number(i)).constData(), (p + '.' + QByteArray::number(i + 1)).constData());
         ::rename(p.constData(), (p + ".1").constData());
         st.file = fopen(p.constData(), "a");
         st.written = 0;

@@ -28,22 +28,22 @@ struct ServerOptions {
     quint16 port = 211;
     bool demo = false;
     bool testHooks = false;
-    int ioTimeoutMs = 30000;               // a started frame (or the hello) must arrive whole within this
+    int ioTimeoutMs = 30000;  // a started frame (or the hello) must arrive whole within this
     int maxConnections = 512;
-    int maxPerAddress = 64;                // connections open from one peer address
-    int maxBeforeLogin = 256;              // connections of all addresses whose session has not logged its
-                                           // company in yet; kept below maxConnections, so that a client
-                                           // can always reach its log-in
-    qint64 answerBudgetBytes = 512ll << 20;  // memory of the free-SQL answers of all connections together
-    int loginTimeoutMs = 60000;            // after its hello, a session must log its company in within this
-    int idleTimeoutMs = 15 * 60000;        // a session without any call this long loses its connections
-                                           // (the client's heartbeat calls every 20 seconds)
-    qint64 maxBufferedBytes = 512ll << 20; // bytes of large incoming frames held by all connections together
-    qint64 maxHelloBytes = 64 * 1024;      // the first frame, and every frame before the company log-in;
-                                           // frames up to this size never draw on the shared budget
-    int throttleBaseMs = 100;              // the first delay after repeated failed password checks
-    int backupsPerHour = 10;               // manual backups of one company within an hour
-    QString clientMark = QStringLiteral("111");   // the client version the start-up check lets run
+    int maxPerAddress = 64;                      // connections open from one peer address
+    int maxBeforeLogin = 256;                    // connections of all addresses whose session has not logged its
+                                                 // company in yet; kept below maxConnections, so that a client
+                                                 // can always reach its log-in
+    qint64 answerBudgetBytes = 512ll << 20;      // memory of the free-SQL answers of all connections together
+    int loginTimeoutMs = 60000;                  // after its hello, a session must log its company in within this
+    int idleTimeoutMs = 15 * 60000;              // a session without any call this long loses its connections
+                                                 // (the client's heartbeat calls every 20 seconds)
+    qint64 maxBufferedBytes = 512ll << 20;       // bytes of large incoming frames held by all connections together
+    qint64 maxHelloBytes = 64 * 1024;            // the first frame, and every frame before the company log-in;
+                                                 // frames up to this size never draw on the shared budget
+    int throttleBaseMs = 100;                    // the first delay after repeated failed password checks
+    int backupsPerHour = 10;                     // manual backups of one company within an hour
+    QString clientMark = QStringLiteral("111");  // the client version the start-up check lets run
 };
 
 // What one peer address holds: its open connections and its large frames being read. One address may
@@ -59,7 +59,7 @@ struct AddressUse {
 // the end and gives its slot back.
 struct WaitingConnection {
     int shutdownFd = -1;
-    qint64 lastFrame = 0;   // msecs since the epoch
+    qint64 lastFrame = 0;  // msecs since the epoch
     QString host;
 };
 

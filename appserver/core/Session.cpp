@@ -35,8 +35,7 @@ std::shared_ptr<Session> SessionRegistry::create() {
     sessions_.insert(id, s);
     // Forget sessions whose connections are all gone.
     if (sessions_.size() > 64 && sessions_.size() % 64 == 0) {
-        for (auto it = sessions_.begin(); it != sessions_.end();)
-            it = it.value().expired() ? sessions_.erase(it) : std::next(it);
+        for (auto it = sessions_.begin(); it != sessions_.end();) it = it.value().expired() ? sessions_.erase(it) : std::next(it);
     }
     return s;
 }
@@ -53,8 +52,7 @@ void SessionRegistry::release(std::shared_ptr<Session>& session) {
 
 void SessionRegistry::purgeLocked() {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    for (auto it = retained_.begin(); it != retained_.end();)
-        it = it.value().until < now ? retained_.erase(it) : std::next(it);
+    for (auto it = retained_.begin(); it != retained_.end();) it = it.value().until < now ? retained_.erase(it) : std::next(it);
 }
 
 int SessionRegistry::count() {

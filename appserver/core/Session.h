@@ -20,8 +20,8 @@ struct Identity {
     int companyIdx = 0;
     QString companyCode;
     int accountIdx = 0;
-    QString databaseName;   // the account set's database; empty until an account set is chosen
-    int userIdx = 0;        // 0 until a user logged in; 1 is the super user
+    QString databaseName;  // the account set's database; empty until an account set is chosen
+    int userIdx = 0;       // 0 until a user logged in; 1 is the super user
     QString userName;
     bool sysUser = false;
     bool lookOtherBill = false;
@@ -139,7 +139,7 @@ private:
     QHash<QString, std::weak_ptr<Session>> sessions_;
     struct Retained {
         std::shared_ptr<Session> session;
-        qint64 until;   // msecs since the epoch
+        qint64 until;  // msecs since the epoch
     };
     QHash<QString, Retained> retained_;
 };

@@ -77,8 +77,8 @@ CheckResult throttledCheck(const ServerContext& server, const QString& peerAddre
     }
     bool locked = false;
     const int delay = server.throttle.failed(keys, &locked);
-    logLine(QStringLiteral("%1 failed for %2 from %3%4").arg(what, accountKey, peerAddress,
-                                                             locked ? QStringLiteral(": locked for %1 s").arg(LoginThrottle::kLockSeconds) : QString()));
+    logLine(QStringLiteral("%1 failed for %2 from %3%4")
+                .arg(what, accountKey, peerAddress, locked ? QStringLiteral(": locked for %1 s").arg(LoginThrottle::kLockSeconds) : QString()));
     if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     return CheckResult::Mismatch;
 }

@@ -40,7 +40,7 @@ public:
 private:
     struct Entry {
         int failures = 0;
-        qint64 last = 0;          // msecs since the epoch
+        qint64 last = 0;  // msecs since the epoch
         qint64 lockedUntil = 0;
     };
     void purgeLocked(qint64 now) const;

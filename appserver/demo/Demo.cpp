@@ -4,7 +4,6 @@
 
 #include <QDate>
 
-
 namespace belq::server {
 
 namespace {
@@ -36,8 +35,9 @@ bool ensureDemo(const Store& store, const QString& script, const QString& passwo
             if (st.step() && !st.isNull(1)) {
                 // A registered demo is kept as it is; its missing file is reported, never made again empty.
                 if (!store.databaseExists(st.text(2)))
-                    return *error = QStringLiteral("the demo account set is registered but its file %1.db is missing from the data folder: "
-                                                   "restore it from a backup, or start without --demo")
+                    return *error = QStringLiteral(
+                                        "the demo account set is registered but its file %1.db is missing from the data folder: "
+                                        "restore it from a backup, or start without --demo")
                                         .arg(st.text(2)),
                            false;
                 out->companyIdx = int(st.int64(0));
@@ -48,8 +48,9 @@ bool ensureDemo(const Store& store, const QString& script, const QString& passwo
             }
         }
         if (store.databaseExists(dbName))
-            return *error = QStringLiteral("%1.db is in the data folder but no account set names it: start once with --rebuild-registry to "
-                                           "register it again, or move it away")
+            return *error = QStringLiteral(
+                                "%1.db is in the data folder but no account set names it: start once with --rebuild-registry to "
+                                "register it again, or move it away")
                                 .arg(dbName),
                    false;
         // The whole demo is made in its pending database and moved into place together with its

@@ -1,9 +1,9 @@
 #pragma once
 // The demo company: created on the first start with --demo, reused afterwards.
 
+#include "Variant.h"
 #include "store/Passwords.h"
 #include "store/Store.h"
-#include "Variant.h"
 
 #include <QDate>
 #include <QStringList>
@@ -28,15 +28,14 @@ bool ensureDemo(const Store& store, const QString& script, const QString& passwo
 
 // The demo account set's business data, seeded once when the demo is created, in this order, each
 // through the same routines the commands use. False with a text stops the seeding.
-bool seedDemoLists(sqlite3* db, QString* error);   // demo/DemoLists.cpp
-bool seedDemoGoods(sqlite3* db, QString* error);   // demo/DemoGoods.cpp
-bool seedDemoPartners(sqlite3* db, QString* error);   // demo/DemoPartners.cpp
-bool seedDemoPostings(sqlite3* db, QString* error);   // demo/DemoPostings.cpp
+bool seedDemoLists(sqlite3* db, QString* error);     // demo/DemoLists.cpp
+bool seedDemoGoods(sqlite3* db, QString* error);     // demo/DemoGoods.cpp
+bool seedDemoPartners(sqlite3* db, QString* error);  // demo/DemoPartners.cpp
+bool seedDemoPostings(sqlite3* db, QString* error);  // demo/DemoPostings.cpp
 // A delta of inserted rows, as the save commands take it: field names and one value list per row.
-DeltaPacket inserts(const QStringList& names, const std::vector<VariantList>& rows);   // demo/DemoPostings.cpp
+DeltaPacket inserts(const QStringList& names, const std::vector<VariantList>& rows);  // demo/DemoPostings.cpp
 // The demo account set's books are opened on the first day of the year it is created in.
-QDate demoOpeningDay();   // demo/DemoPostings.cpp
-bool seedDemoAdmin(sqlite3* db, QString* error);   // demo/DemoAdmin.cpp
-
+QDate demoOpeningDay();                           // demo/DemoPostings.cpp
+bool seedDemoAdmin(sqlite3* db, QString* error);  // demo/DemoAdmin.cpp
 
 }  // namespace belq::server

@@ -25,9 +25,8 @@ struct DemoSort {
     const char* name;
 };
 constexpr DemoSort kSorts[] = {
-    {"001", "食品"},     {"001001", "饼干糕点"}, {"001002", "糖果巧克力"}, {"002", "饮料"},   {"002001", "饮用水"},
-    {"002002", "茶饮果汁"}, {"003", "日用品"},   {"003001", "纸品"},       {"003002", "清洁用品"}, {"004", "电子产品"},
-    {"004001", "电脑配件"}, {"004002", "手机配件"},
+    {"001", "食品"},   {"001001", "饼干糕点"}, {"001002", "糖果巧克力"}, {"002", "饮料"},     {"002001", "饮用水"},   {"002002", "茶饮果汁"},
+    {"003", "日用品"}, {"003001", "纸品"},     {"003002", "清洁用品"},   {"004", "电子产品"}, {"004001", "电脑配件"}, {"004002", "手机配件"},
 };
 
 constexpr const char* kUnits[] = {"个", "包", "条", "箱", "瓶", "盒", "台", "卷", "袋", "件", "提"};
@@ -35,11 +34,11 @@ constexpr const char* kUnits[] = {"个", "包", "条", "箱", "瓶", "盒", "台
 struct DemoGoods {
     const char* code;
     const char* name;
-    const char* standard;   // GOODSPEC
+    const char* standard;  // GOODSPEC
     const char* barcode;
-    const char* sort;    // category code
-    const char* unit;    // base unit
-    const char* unit2;   // second unit or nullptr
+    const char* sort;   // category code
+    const char* unit;   // base unit
+    const char* unit2;  // second unit or nullptr
     double rate2;
     double retail, wholesale, promotion, member, purchase;
     int cost;
@@ -108,20 +107,20 @@ bool seedDemoGoods(sqlite3* db, QString* error) {
         while (st.step()) warehouses << st.int64(0);
     }
     const QVector<FieldDef> goodsFields{
-        field("GOODCODE", FieldType::String),   field("GOODNAME", FieldType::WideString), field("GOODSPEC", FieldType::WideString),
-        field("TIAOMA", FieldType::String),     field("PINYINCODE", FieldType::String),   field("SORTIDX", FieldType::Integer),
-        field("STOPUSE", FieldType::Boolean),   field("COSTCHECKIDX", FieldType::Integer), field("LingShouJia", FieldType::Float),
-        field("PiFaJia", FieldType::Float),     field("CuXiaoJia", FieldType::Float),     field("HuiYuanJia", FieldType::Float),
+        field("GOODCODE", FieldType::String), field("GOODNAME", FieldType::WideString),  field("GOODSPEC", FieldType::WideString),
+        field("TIAOMA", FieldType::String),   field("PINYINCODE", FieldType::String),    field("SORTIDX", FieldType::Integer),
+        field("STOPUSE", FieldType::Boolean), field("COSTCHECKIDX", FieldType::Integer), field("LingShouJia", FieldType::Float),
+        field("PiFaJia", FieldType::Float),   field("CuXiaoJia", FieldType::Float),      field("HuiYuanJia", FieldType::Float),
         field("CaiGouJia", FieldType::Float)};
     const QVector<FieldDef> unitFields{field("UNITIDX", FieldType::Integer), field("BASICUNIT", FieldType::Boolean), field("UNITRATE", FieldType::Float)};
     const QVector<FieldDef> stockFields{field("STMIDX", FieldType::Integer), field("STOUP", FieldType::Float), field("STODOWN", FieldType::Float)};
     for (const DemoGoods& g : kGoods) {
         const QString name = QString::fromUtf8(g.name);
         const QString pinyin = QString::fromStdString(pindrel_initials_utf8(name.toStdString()));
-        const Variant goods = insertRows(goodsFields, {{Variant(QLatin1String(g.code)), Variant(name), Variant(QString::fromUtf8(g.standard)),
-                                                        Variant(QLatin1String(g.barcode)), Variant(pinyin), Variant(sortIdx.value(QLatin1String(g.sort))),
-                                                        Variant(false), Variant(int32_t(g.cost)), Variant(g.retail), Variant(g.wholesale),
-                                                        Variant(g.promotion), Variant(g.member), Variant(g.purchase)}});
+        const Variant goods =
+            insertRows(goodsFields, {{Variant(QLatin1String(g.code)), Variant(name), Variant(QString::fromUtf8(g.standard)), Variant(QLatin1String(g.barcode)),
+                                      Variant(pinyin), Variant(sortIdx.value(QLatin1String(g.sort))), Variant(false), Variant(int32_t(g.cost)),
+                                      Variant(g.retail), Variant(g.wholesale), Variant(g.promotion), Variant(g.member), Variant(g.purchase)}});
         std::vector<VariantList> units{{Variant(unitIdx.value(QString::fromUtf8(g.unit))), Variant(true), Variant(1.0)}};
         if (g.unit2) units.push_back({Variant(unitIdx.value(QString::fromUtf8(g.unit2))), Variant(false), Variant(g.rate2)});
         std::vector<VariantList> limits;

@@ -12,15 +12,16 @@ namespace {
 struct Rows {
     const char* table;
     const char* columns;
-    std::initializer_list<const char*> values;   // one "(...)" per row
+    std::initializer_list<const char*> values;  // one "(...)" per row
 };
 
 }  // namespace
 
 bool seedDemoLists(sqlite3* db, QString* error) {
     static const Rows kRows[] = {
-        {"DEIM_STM", "IDX, STMCOD, STMNAM, isstop, SPLSHT", {"(11, '001', '总仓', 0, 'ZC')", "(12, '002', '门市仓', 0, 'MSC')", "(13, '003', '原料仓', 0, 'YLC')",
-                                                             "(14, '004', '旧仓', 1, 'JC')"}},
+        {"DEIM_STM",
+         "IDX, STMCOD, STMNAM, isstop, SPLSHT",
+         {"(11, '001', '总仓', 0, 'ZC')", "(12, '002', '门市仓', 0, 'MSC')", "(13, '003', '原料仓', 0, 'YLC')", "(14, '004', '旧仓', 1, 'JC')"}},
         {"BEIM_WORKSHOP", "IDX, WorkShopCode, WorkShopName, SPLSHT", {"(1, '01', '一车间', 'YCJ')", "(2, '02', '二车间', 'ECJ')"}},
         {"BEIM_AREA", "IDX, AreaCode, AreaName, SPLSHT", {"(1, '01', '华东', 'HD')", "(2, '02', '华南', 'HN')", "(3, '03', '华北', 'HB')"}},
         {"BEIM_INCOMPAYSORT", "IDX, INCOMEPAYOUTTYPECODE, INCOMEPAYOUTTYPENAME", {"(1, '01', '经营收入')", "(2, '02', '经营支出')"}},

@@ -40,14 +40,14 @@ void seedTree(sqlite3* db, const char* table, std::initializer_list<std::pair<co
 bool seedDemoPartners(sqlite3* db, QString* error) {
     try {
         if (countRows(db, "BEIM_TRADEUNITSORT") == 0)
-            seedTree(db, "BEIM_TRADEUNITSORT", {{"001", "客户"}, {"001001", "批发客户"}, {"001002", "零售客户"}, {"002", "供应商"},
-                                                {"002001", "原料供应商"}, {"002002", "设备供应商"}});
+            seedTree(db, "BEIM_TRADEUNITSORT",
+                     {{"001", "客户"}, {"001001", "批发客户"}, {"001002", "零售客户"}, {"002", "供应商"}, {"002001", "原料供应商"}, {"002002", "设备供应商"}});
         if (countRows(db, "AreaSort") == 0)
-            seedTree(db, "AreaSort", {{"001", "华东"}, {"001001", "上海"}, {"001002", "杭州"}, {"002", "华北"}, {"002001", "北京"}, {"003", "华南"},
-                                      {"003001", "广州"}});
+            seedTree(db, "AreaSort",
+                     {{"001", "华东"}, {"001001", "上海"}, {"001002", "杭州"}, {"002", "华北"}, {"002001", "北京"}, {"003", "华南"}, {"003001", "广州"}});
         auto areaOf = [&](const char* code) {
             const int64_t a = idxOf(db, "AreaSort", "SortCode", QString::fromLatin1(code));
-            return a;   // 0 when the areas were seeded by another seeder under other codes
+            return a;  // 0 when the areas were seeded by another seeder under other codes
         };
         struct Partner {
             const char *code, *name, *sort, *area, *linkman, *phone, *mobile, *address;
@@ -96,9 +96,13 @@ bool seedDemoPartners(sqlite3* db, QString* error) {
                  QStringLiteral("021-64001234"), QStringLiteral("上海市长宁区延安西路100号"));
         }
         if (countRows(db, "BEIM_DEPARTMENT") == 0) {
-            Stmt st(db, QStringLiteral("INSERT INTO BEIM_DEPARTMENT (IDX, DepartmentCode, DepartmentName, BUILDPSN, BUILDATE) VALUES (?1, ?2, ?3, 'admin', ?4)"));
+            Stmt st(db,
+                    QStringLiteral("INSERT INTO BEIM_DEPARTMENT (IDX, DepartmentCode, DepartmentName, BUILDPSN, BUILDATE) VALUES (?1, ?2, ?3, 'admin', ?4)"));
             for (const auto& [code, name] : {std::pair{"01", "销售部"}, {"02", "采购部"}, {"03", "仓储部"}, {"04", "财务部"}}) {
-                st.bind(1, takeKeys(db, QStringLiteral("BEIM_DEPARTMENT"))).bind(2, QString::fromLatin1(code)).bind(3, QString::fromUtf8(name)).bind(4, nowText());
+                st.bind(1, takeKeys(db, QStringLiteral("BEIM_DEPARTMENT")))
+                    .bind(2, QString::fromLatin1(code))
+                    .bind(3, QString::fromUtf8(name))
+                    .bind(4, nowText());
                 st.step();
                 st.reset();
             }
@@ -125,10 +129,8 @@ bool seedDemoPartners(sqlite3* db, QString* error) {
                 const char *number, *name, *sex, *sort, *department, *mobile, *birthday;
             };
             static constexpr Employee kEmployees[] = {
-                {"E001", "张伟", "男", "01", "财务部", "13800000101", "1980-03-12"},
-                {"E002", "李娜", "女", "0201", "销售部", "13800000102", "1988-07-21"},
-                {"E003", "王强", "男", "0201", "销售部", "13800000103", "1990-11-02"},
-                {"E004", "刘洋", "男", "0202", "采购部", "13800000104", "1985-05-16"},
+                {"E001", "张伟", "男", "01", "财务部", "13800000101", "1980-03-12"},   {"E002", "李娜", "女", "0201", "销售部", "13800000102", "1988-07-21"},
+                {"E003", "王强", "男", "0201", "销售部", "13800000103", "1990-11-02"}, {"E004", "刘洋", "男", "0202", "采购部", "13800000104", "1985-05-16"},
                 {"E005", "陈静", "女", "03", "仓储部", "13800000105", "1992-09-30"},
             };
             Stmt st(db, QStringLiteral("INSERT INTO BEIM_EMPLOYEE (IDX, EMPLOYEENUMBER, EMPLOYEENAME, EMOLOYEESEX, PERSONSORTIDX, DEPARTMENTIDX, "

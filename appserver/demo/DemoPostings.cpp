@@ -72,20 +72,20 @@ bool seedDemoPostings(sqlite3* db, QString* error) {
             const double price = type == 2 ? 10.0 + 2 * sno : 18.0 + 3 * sno;
             totalQty += qty;
             total += qty * price;
-            rows.push_back({Variant(int64_t(-sno)), Variant(int64_t(sno)), Variant(g), Variant(name), Variant(qty), Variant(qty), Variant(1.0),
-                            Variant(price), Variant(price), Variant(price), Variant(1.0), Variant(qty * price), Variant(qty * price), Variant(qty),
-                            Variant(int64_t(10002))});
+            rows.push_back({Variant(int64_t(-sno)), Variant(int64_t(sno)), Variant(g), Variant(name), Variant(qty), Variant(qty), Variant(1.0), Variant(price),
+                            Variant(price), Variant(price), Variant(1.0), Variant(qty * price), Variant(qty * price), Variant(qty), Variant(int64_t(10002))});
         }
-        DeltaPacket head = inserts({QStringLiteral("BILLDATE"), QString::fromLatin1(partnerCol), QString::fromLatin1(whCol), QStringLiteral("DepartID"),
-                                    QStringLiteral("OperID"), QStringLiteral("REMARK"), QStringLiteral("NUM"), QString::fromLatin1(beforeCol),
-                                    QString::fromLatin1(afterCol)},
-                                   {{Variant(day), Variant(partner), Variant(stm), Variant(depart), Variant(oper), Variant(QStringLiteral("演示数据")),
-                                     Variant(totalQty), Variant(total), Variant(total)}});
-        DeltaPacket lines = inserts({QStringLiteral("IDX"), QStringLiteral("SNO"), QStringLiteral("GoodID"), QStringLiteral("GoodName"), QStringLiteral("NUMBER"),
-                                     QStringLiteral("numbill"), QStringLiteral("unitrate"), QStringLiteral("UNITPRICE"), QStringLiteral("beunitpricebill"),
-                                     QStringLiteral("UNITPRICEBILL"), QStringLiteral("AGIO"), QString::fromLatin1(lineBeforeCol), QString::fromLatin1(amountCol),
-                                     QStringLiteral("LEAVENUMbill"), QStringLiteral("CostID")},
-                                    rows);
+        DeltaPacket head =
+            inserts({QStringLiteral("BILLDATE"), QString::fromLatin1(partnerCol), QString::fromLatin1(whCol), QStringLiteral("DepartID"),
+                     QStringLiteral("OperID"), QStringLiteral("REMARK"), QStringLiteral("NUM"), QString::fromLatin1(beforeCol), QString::fromLatin1(afterCol)},
+                    {{Variant(day), Variant(partner), Variant(stm), Variant(depart), Variant(oper), Variant(QStringLiteral("演示数据")), Variant(totalQty),
+                      Variant(total), Variant(total)}});
+        DeltaPacket lines =
+            inserts({QStringLiteral("IDX"), QStringLiteral("SNO"), QStringLiteral("GoodID"), QStringLiteral("GoodName"), QStringLiteral("NUMBER"),
+                     QStringLiteral("numbill"), QStringLiteral("unitrate"), QStringLiteral("UNITPRICE"), QStringLiteral("beunitpricebill"),
+                     QStringLiteral("UNITPRICEBILL"), QStringLiteral("AGIO"), QString::fromLatin1(lineBeforeCol), QString::fromLatin1(amountCol),
+                     QStringLiteral("LEAVENUMbill"), QStringLiteral("CostID")},
+                    rows);
         int64_t idx = -1;
         if (!saveBill(db, who, type, Variant(std::move(head)), Variant(std::move(lines)), &idx, error)) return false;
         Outcome out;

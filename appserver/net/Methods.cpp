@@ -25,23 +25,38 @@ constexpr MainMethod kMain[] = {
     {"QDataByStr", "IsPsB", 3, 4, -1, -1, false, false, Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
     {"QTwoDataByStr", "sPPsB", 3, 4, -1, -1, false, false, Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
     {"QThreeDataByStr", "sPPPsB", 4, 5, -1, -1, false, false, Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"QDataByIntAndStr", "IIsPsB", 4, 5, -1, -1, false, false, Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"QTwoDataByIntAndStr", "IsPPsB", 4, 5, -1, -1, false, false, Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"QThreeDataByIntAndStr", "IsPPPsB", 5, 6, -1, -1, false, false, Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"QTwoDataByTwoInt", "IIPPsB", 4, 5, -1, -1, false, false, Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"QThreeDataByTwoInt", "IIPPPsB", 5, 6, -1, -1, false, false, Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"QTwoDataByTwoStr", "ssPPsB", 4, 5, -1, -1, false, false, Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"QThreeDataByTwoStr", "ssPPPsB", 5, 6, -1, -1, false, false, Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"QTwoDataByIntAndDate", "IIDDPPsB", 6, 7, -1, -1, false, false, Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"QTwoDataByThreeIntAndStr", "IIIsPPsB", 6, 7, -1, -1, false, false, Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"QTwoDataByTwoIntAndTwoStr", "IIssPPsB", 6, 7, -1, -1, false, false, Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
+    {"QDataByIntAndStr", "IIsPsB", 4, 5, -1, -1, false, false,
+     Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
+    {"QTwoDataByIntAndStr", "IsPPsB", 4, 5, -1, -1, false, false,
+     Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
+    {"QThreeDataByIntAndStr", "IsPPPsB", 5, 6, -1, -1, false, false,
+     Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
+    {"QTwoDataByTwoInt", "IIPPsB", 4, 5, -1, -1, false, false,
+     Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
+    {"QThreeDataByTwoInt", "IIPPPsB", 5, 6, -1, -1, false, false,
+     Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
+    {"QTwoDataByTwoStr", "ssPPsB", 4, 5, -1, -1, false, false,
+     Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
+    {"QThreeDataByTwoStr", "ssPPPsB", 5, 6, -1, -1, false, false,
+     Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
+    {"QTwoDataByIntAndDate", "IIDDPPsB", 6, 7, -1, -1, false, false,
+     Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
+    {"QTwoDataByThreeIntAndStr", "IIIsPPsB", 6, 7, -1, -1, false, false,
+     Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
+    {"QTwoDataByTwoIntAndTwoStr", "IIssPPsB", 6, 7, -1, -1, false, false,
+     Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
     {"UDeltaData", "IsPBPs", 5, 3, 4, -1, true, false, Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
     {"UTwoDeltaData", "IIsPPBPs", 7, 5, 6, -1, true, false, Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"UTwoDeltaDataAndOutInt", "IIDsPPIBPs", 9, 7, 8, -1, true, false, Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"UDeltaDataByIntAndStr", "IssPBPs", 6, 4, 5, -1, true, false, Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"UtwoDeltaDataByThree", "IIssPPBPs", 8, 6, 7, -1, true, false, Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
+    {"UTwoDeltaDataAndOutInt", "IIDsPPIBPs", 9, 7, 8, -1, true, false,
+     Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
+    {"UDeltaDataByIntAndStr", "IssPBPs", 6, 4, 5, -1, true, false,
+     Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
+    {"UtwoDeltaDataByThree", "IIssPPBPs", 8, 6, 7, -1, true, false,
+     Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
     {"UDeltaDataAudit", "IsPBPSs", 6, 3, 4, 5, true, false, Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"GetDataBySqlStr", "ssssIIPPB", -1, 8, -1, -1, false, false, scopedBy(kBills | kPartners | kWarehouses | kGoods | kAccounts | kCosts, "free SQL: the per-call views over the scoped tables and the cost columns read as NULL (store/FreeSqlPolicy, commands/FreeSqlTables.cpp)")},
+    {"GetDataBySqlStr", "ssssIIPPB", -1, 8, -1, -1, false, false,
+     scopedBy(kBills | kPartners | kWarehouses | kGoods | kAccounts | kCosts,
+              "free SQL: the per-call views over the scoped tables and the cost columns read as NULL (store/FreeSqlPolicy, commands/FreeSqlTables.cpp)")},
     {"ServerIfCarried", "IDBB", -1, 2, -1, -1, false, false, unscoped("whether a date lies in a closed month")},
     // Binds a session to (company, account set, user) for tests; absent unless --test-hooks.
     {"TestBindSession", "iii", -1, -1, -1, -1, false, true, unscoped("test hook: binds a session (absent unless --test-hooks)")},
@@ -51,46 +66,98 @@ constexpr MainMethod kMain[] = {
 };
 
 constexpr QueryMethod kQuery[] = {
-    {.name = "ExecSQL", .shape = "sSPB", .handler = &queryExecSql, .access = Access::Write, .route = &routeExecSql, .errorArg = 2, .end = &endExecSql, .reach = scopedBy(kBills | kPartners | kWarehouses | kGoods | kAccounts | kCosts, "free SQL: the per-call views over the scoped tables and the cost columns read as NULL (store/FreeSqlPolicy, commands/FreeSqlTables.cpp)")},
-    {.name = "QuerySQL", .shape = "SSPB", .handler = &queryQuerySql, .route = &routeQuerySql, .errorArg = 2, .reach = scopedBy(kBills | kPartners | kWarehouses | kGoods | kAccounts | kCosts, "free SQL: the per-call views over the scoped tables and the cost columns read as NULL (store/FreeSqlPolicy, commands/FreeSqlTables.cpp)")},
-    {.name = "GetBOMGood", .shape = "ISIIIIPPB", .handler = &queryGetBOMGood, .reach = scopedBy(kGoods, "the components of one goods' bill of materials (GoodsQuery)")},
+    {.name = "ExecSQL",
+     .shape = "sSPB",
+     .handler = &queryExecSql,
+     .access = Access::Write,
+     .route = &routeExecSql,
+     .errorArg = 2,
+     .end = &endExecSql,
+     .reach =
+         scopedBy(kBills | kPartners | kWarehouses | kGoods | kAccounts | kCosts,
+                  "free SQL: the per-call views over the scoped tables and the cost columns read as NULL (store/FreeSqlPolicy, commands/FreeSqlTables.cpp)")},
+    {.name = "QuerySQL",
+     .shape = "SSPB",
+     .handler = &queryQuerySql,
+     .route = &routeQuerySql,
+     .errorArg = 2,
+     .reach =
+         scopedBy(kBills | kPartners | kWarehouses | kGoods | kAccounts | kCosts,
+                  "free SQL: the per-call views over the scoped tables and the cost columns read as NULL (store/FreeSqlPolicy, commands/FreeSqlTables.cpp)")},
+    {.name = "GetBOMGood",
+     .shape = "ISIIIIPPB",
+     .handler = &queryGetBOMGood,
+     .reach = scopedBy(kGoods, "the components of one goods' bill of materials (GoodsQuery)")},
     {.name = "GetGridData", .shape = "ISIIIIPB", .handler = &queryGetGridData, .reach = unscoped("grid layouts")},
-    {.name = "GetBillGood", .shape = "ISIIIIDDPPB", .handler = &queryGetBillGood, .reach = scopedBy(kGoods | kWarehouses | kCosts, "the goods picker: granted goods, cost columns only with LOOKPRICE (GoodsQuery)")},
-    {.name = "QueryStorageGroup", .shape = "ISIDDIIIPB", .handler = &queryStorageGroup, .reach = scopedBy(kGoods | kWarehouses | kCosts, "stock by warehouse: cost columns only with LOOKPRICE (StockQuery)")},
-    {.name = "QuerySelectGood", .shape = "ISIbIISPPBIPIb", .handler = &querySelectGood, .reach = scopedBy(kGoods | kWarehouses | kCosts, "the goods picker: granted goods, cost columns only with LOOKPRICE (GoodsQuery)")},
-    {.name = "GetBillRelation", .shape = "ISIIIIPB", .handler = &queryGetBillRelation, .reach = scopedBy(kBills, "the bills a bill quotes or is quoted by: numbers and dates (BillGood)")},
-    {.name = "QueryTradeList", .shape = "ISIbSSSPB", .handler = &queryTradeList, .reach = scopedBy(kBills | kPartners | kWarehouses | kGoods | kCosts, "the trade list: own bills without LOOKOTHERBILL (TradeList)")},
+    {.name = "GetBillGood",
+     .shape = "ISIIIIDDPPB",
+     .handler = &queryGetBillGood,
+     .reach = scopedBy(kGoods | kWarehouses | kCosts, "the goods picker: granted goods, cost columns only with LOOKPRICE (GoodsQuery)")},
+    {.name = "QueryStorageGroup",
+     .shape = "ISIDDIIIPB",
+     .handler = &queryStorageGroup,
+     .reach = scopedBy(kGoods | kWarehouses | kCosts, "stock by warehouse: cost columns only with LOOKPRICE (StockQuery)")},
+    {.name = "QuerySelectGood",
+     .shape = "ISIbIISPPBIPIb",
+     .handler = &querySelectGood,
+     .reach = scopedBy(kGoods | kWarehouses | kCosts, "the goods picker: granted goods, cost columns only with LOOKPRICE (GoodsQuery)")},
+    {.name = "GetBillRelation",
+     .shape = "ISIIIIPB",
+     .handler = &queryGetBillRelation,
+     .reach = scopedBy(kBills, "the bills a bill quotes or is quoted by: numbers and dates (BillGood)")},
+    {.name = "QueryTradeList",
+     .shape = "ISIbSSSPB",
+     .handler = &queryTradeList,
+     .reach = scopedBy(kBills | kPartners | kWarehouses | kGoods | kCosts, "the trade list: own bills without LOOKOTHERBILL (TradeList)")},
     {.name = "QueryReport", .shape = "ISIbbIPB", .handler = &queryQueryReport, .reach = reportScope()},
     {.name = "GetUserGroup", .shape = "SPPB", .handler = &queryGetUserGroup, .route = &routeGetUserGroup, .errorArg = 1, .reach = unscoped("user groups")},
     {.name = "GetDepartOper", .shape = "SPPB", .handler = &queryGetDepartOper, .reach = unscoped("departments and their employees")},
-    {.name = "GetRealStorNum", .shape = "SIIPB", .handler = &queryGetRealStorNum, .reach = scopedBy(kGoods | kWarehouses, "stock quantities of one goods (StockQuery)")},
-    {.name = "GetAccount", .shape = "IIPB", .handler = &queryGetAccount, .on = TxOn::System, .reach = unscoped("the account sets of the company (system database)")},
+    {.name = "GetRealStorNum",
+     .shape = "SIIPB",
+     .handler = &queryGetRealStorNum,
+     .reach = scopedBy(kGoods | kWarehouses, "stock quantities of one goods (StockQuery)")},
+    {.name = "GetAccount",
+     .shape = "IIPB",
+     .handler = &queryGetAccount,
+     .on = TxOn::System,
+     .reach = unscoped("the account sets of the company (system database)")},
     {.name = "CheckSortHaveSub", .shape = "ISIIIB", .handler = &queryCheckSortHaveSub, .reach = unscoped("whether a category has children")},
-    {.name = "GetLimitPrice", .shape = "ISIPPB", .handler = &queryGetLimitPrice, .reach = scopedBy(kGoods | kPartners, "price limits of a goods for a partner")},
+    {.name = "GetLimitPrice",
+     .shape = "ISIPPB",
+     .handler = &queryGetLimitPrice,
+     .reach = scopedBy(kGoods | kPartners, "price limits of a goods for a partner")},
     {.name = "UpdateGridData", .shape = "ISIIIIPB", .handler = &queryUpdateGridData, .access = Access::Write, .errorArg = 6, .reach = unscoped("grid layouts")},
     {.name = "SaveReport", .shape = "SpB", .handler = &querySaveReport, .access = Access::Write, .reach = unscoped("print layouts")},
 };
 
 bool kindFits(char letter, const Variant& v) {
     switch (letter | 0x20) {
-    case 'i': return v.kind() == VariantKind::Int32 || v.kind() == VariantKind::Int64;
-    case 's': return v.kind() == VariantKind::Text;
-    case 'd':
-        return v.kind() == VariantKind::DateTime || v.kind() == VariantKind::Double || v.kind() == VariantKind::Int32 ||
-               v.kind() == VariantKind::Int64;
-    case 'b': return v.kind() == VariantKind::Bool;
-    case 'p': return true;
+        case 'i':
+            return v.kind() == VariantKind::Int32 || v.kind() == VariantKind::Int64;
+        case 's':
+            return v.kind() == VariantKind::Text;
+        case 'd':
+            return v.kind() == VariantKind::DateTime || v.kind() == VariantKind::Double || v.kind() == VariantKind::Int32 || v.kind() == VariantKind::Int64;
+        case 'b':
+            return v.kind() == VariantKind::Bool;
+        case 'p':
+            return true;
     }
     return false;
 }
 
 const char* kindName(char letter) {
     switch (letter | 0x20) {
-    case 'i': return "integer";
-    case 's': return "text";
-    case 'd': return "date";
-    case 'b': return "flag";
-    default: return "packet";
+        case 'i':
+            return "integer";
+        case 's':
+            return "text";
+        case 'd':
+            return "date";
+        case 'b':
+            return "flag";
+        default:
+            return "packet";
     }
 }
 
@@ -138,20 +205,23 @@ void restoreByValue(const char* shape, const VariantList& before, VariantList& a
 bool leftAsItCame(const Variant& before, const Variant& after) {
     if (before.kind() != after.kind()) return false;
     switch (before.kind()) {
-    case VariantKind::Array: {
-        using List = std::shared_ptr<const VariantList>;
-        const List* a = before.get_if<List>();
-        const List* b = after.get_if<List>();
-        return a && b && a->get() == b->get();
-    }
-    case VariantKind::Packet: return before.packet() == after.packet();
-    case VariantKind::Delta: return before.delta() == after.delta();
-    case VariantKind::Double: {
-        // Bit for bit: 0.0 is not -0.0, and a NaN only its own bits.
-        const double a = *before.get_if<double>(), b = *after.get_if<double>();
-        return std::memcmp(&a, &b, sizeof a) == 0;
-    }
-    default: return before == after;
+        case VariantKind::Array: {
+            using List = std::shared_ptr<const VariantList>;
+            const List* a = before.get_if<List>();
+            const List* b = after.get_if<List>();
+            return a && b && a->get() == b->get();
+        }
+        case VariantKind::Packet:
+            return before.packet() == after.packet();
+        case VariantKind::Delta:
+            return before.delta() == after.delta();
+        case VariantKind::Double: {
+            // Bit for bit: 0.0 is not -0.0, and a NaN only its own bits.
+            const double a = *before.get_if<double>(), b = *after.get_if<double>();
+            return std::memcmp(&a, &b, sizeof a) == 0;
+        }
+        default:
+            return before == after;
     }
 }
 

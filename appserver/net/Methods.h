@@ -4,8 +4,8 @@
 // letter marks an argument passed by reference, which the server may change and the client reads back.
 
 #include "Variant.h"
-#include "core/Command.h"
 #include "Wire.h"
+#include "core/Command.h"
 #include "query/QueryMethods.h"
 
 #include <QString>
@@ -17,12 +17,12 @@ struct CommandContext;
 struct MainMethod {
     const char* name;
     const char* shape;
-    int commandArg;   // -1: the method carries no command name
+    int commandArg;  // -1: the method carries no command name
     int flagArg;
-    int errorArg;     // writes: where the failure text goes (-1: none)
-    int messageArg;   // UDeltaDataAudit: the message text
+    int errorArg;    // writes: where the failure text goes (-1: none)
+    int messageArg;  // UDeltaDataAudit: the message text
     bool write;
-    bool testHook;    // only with --test-hooks
+    bool testHook;  // only with --test-hooks
     // What the method reaches of the user's scope: a method that carries a command name has its
     // command's row; the others declare their own (core/Command.h, Reach).
     Reach reach{};
@@ -38,13 +38,13 @@ using QueryRoute = QueryTarget (*)(QueryContext&, QString* refusal);
 struct QueryMethod {
     const char* name;
     const char* shape;
-    QueryHandler handler;   // nullptr: not implemented yet
+    QueryHandler handler;  // nullptr: not implemented yet
     TxOn on = TxOn::Account;
     Access access = Access::Read;
     QueryRoute route = nullptr;
-    int errorArg = -1;      // where a refusal or a failed commit puts its text (-1: none)
-    void (*end)(QueryContext&, bool committed) = nullptr;   // after the transaction ended
-    Reach reach{};          // what it reaches of the user's scope (core/Command.h); every row declares it
+    int errorArg = -1;                                     // where a refusal or a failed commit puts its text (-1: none)
+    void (*end)(QueryContext&, bool committed) = nullptr;  // after the transaction ended
+    Reach reach{};                                         // what it reaches of the user's scope (core/Command.h); every row declares it
 };
 
 const MainMethod* findMainMethod(const QString& name);

@@ -4,8 +4,8 @@
 #include "Tls.h"
 #include "Wire.h"
 #include "core/Command.h"
-#include "posting/UserScope.h"
 #include "posting/Posting.h"
+#include "posting/UserScope.h"
 #include "query/QueryMethods.h"
 #include "query/ServiceMethods.h"
 #include "store/Packet.h"
@@ -19,16 +19,16 @@
 #include <sodium.h>
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace belq::server {
 
@@ -160,8 +160,10 @@ void AppServer::incomingConnection(qintptr fd) {
     {
         std::lock_guard<std::mutex> g(ctx_.addressMutex);
         AddressUse& use = ctx_.addresses[host];
-        if (use.connections >= ctx_.options.maxPerAddress) open = use.connections;
-        else ++use.connections;
+        if (use.connections >= ctx_.options.maxPerAddress)
+            open = use.connections;
+        else
+            ++use.connections;
     }
     if (open >= 0) {
         logLine(QStringLiteral("refused a connection from %1: %2 connections open from that address").arg(host).arg(open));
@@ -367,7 +369,7 @@ bool sendMessage(Conn& c, const wire::Message& m) {
     const bool ahead = std::any_of(m.encodedArgs.begin(), m.encodedArgs.end(), [](const auto& e) { return e.second->sentAhead; });
     const qsizetype sentAhead = std::exchange(c.ahead, 0);
     if (c.broken) return false;
-    if (ahead && sentAhead == 0) return false;   // never happens: a command marks only cells it sent
+    if (ahead && sentAhead == 0) return false;  // never happens: a command marks only cells it sent
     if (!ahead && sentAhead > 0 && !sendAll(c, wire::dropChunk())) return false;
     for (const QByteArray& part : wire::frameMessageParts(m))
         if (!sendAll(c, part)) return false;
@@ -429,16 +431,15 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
 
     if (qstrcmp(m->name, "TestBindSession") == 0) {
         QString err;
-        if (!bindSession(c.ctx, *c.pool, *c.session, args[0].toInt(), args[1].toInt(), args[2].toInt(), &err))
-            return wire::Message::exception(err);
+        if (!bindSession(c.ctx, *c.pool, *c.session, args[0].toInt(), args[1].toInt(), args[2].toInt(), &err)) return wire::Message::exception(err);
         return replyOf(m->shape, call.args, args, {}, c.marks);
     }
     if (qstrcmp(m->name, "TestExecSQL") == 0) {
         QString err;
         try {
             if (!who.hasAccount()) return wire::Message::exception(QStringLiteral("no account set"));
-            const bool ok = runInTransaction(*c.pool, TxOn::Account, true, who.databaseName,
-                                             [&] { return execTsqlBatch(c.pool->get(who.databaseName), args[0].toString(), &err); }, &err);
+            const bool ok = runInTransaction(
+                *c.pool, TxOn::Account, true, who.databaseName, [&] { return execTsqlBatch(c.pool->get(who.databaseName), args[0].toString(), &err); }, &err);
             if (!ok) return wire::Message::exception(err);
         } catch (const DbError& e) {
             return wire::Message::exception(e.text());
@@ -453,10 +454,13 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
     if (qstrcmp(m->name, "GetDataBySqlStr") == 0) {
         EncodedArgs encoded;
         try {
-            runInTransaction(*c.pool, who.hasAccount() ? TxOn::Account : TxOn::None, false, who.databaseName, [&] {
-                mainGetDataBySqlStr(args, who, *c.pool, &encoded);
-                return true;
-            }, nullptr);
+            runInTransaction(
+                *c.pool, who.hasAccount() ? TxOn::Account : TxOn::None, false, who.databaseName,
+                [&] {
+                    mainGetDataBySqlStr(args, who, *c.pool, &encoded);
+                    return true;
+                },
+                nullptr);
         } catch (const DbError& e) {
             encoded.clear();
             args[6] = Variant(e.text());
@@ -470,7 +474,7 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
         try {
             if (who.hasAccount()) carried = posting::inClosedMonth(c.pool->get(who.databaseName), args[1].toDateTime().date());
         } catch (const DbError&) {
-            carried = false;   // an account set without the closing tables has no closed month
+            carried = false;  // an account set without the closing tables has no closed month
         }
         args[2] = Variant(true);
         args[3] = Variant(carried);
@@ -512,18 +516,18 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
     try {
         if (def->rightsObject > 0) {
             if (!who.hasUser()) return fail(QStringLiteral("用户未登录"));
-            if (!userHasRight(ctx.accountDb(), who.userIdx, def->rightsObject, def->rightsBits))
-                return fail(QStringLiteral("您没有执行该操作的权限！"));
+            if (!userHasRight(ctx.accountDb(), who.userIdx, def->rightsObject, def->rightsBits)) return fail(QStringLiteral("您没有执行该操作的权限！"));
         }
-        const TxOn on = def->scope == Scope::System                      ? TxOn::System
-                        : def->scope == Scope::Account && who.hasAccount() ? TxOn::Account
-                                                                           : TxOn::None;
+        const TxOn on = def->scope == Scope::System ? TxOn::System : def->scope == Scope::Account && who.hasAccount() ? TxOn::Account : TxOn::None;
         QString commitError;
-        const bool ok = runInTransaction(*c.pool, on, def->access == Access::Write, who.databaseName, [&] {
-            if (!reachBefore(ctx, *def) || !def->handler(ctx)) return false;
-            reachAfter(ctx, *def);
-            return true;
-        }, &commitError);
+        const bool ok = runInTransaction(
+            *c.pool, on, def->access == Access::Write, who.databaseName,
+            [&] {
+                if (!reachBefore(ctx, *def) || !def->handler(ctx)) return false;
+                reachAfter(ctx, *def);
+                return true;
+            },
+            &commitError);
         if (!ok && !commitError.isEmpty()) ctx.error = commitError;
         if (!ok && ctx.failWithPacket && m->write && m->errorArg >= 0) {
             args[size_t(m->flagArg)] = Variant(false);
@@ -554,7 +558,7 @@ void runQueryMethod(const QueryMethod& m, QueryContext& q) {
         const char* flag = strrchr(m.shape, 'B');
         if (flag) q.args[size_t(flag - m.shape)] = Variant(false);
         q.failure = QStringLiteral("%1: %2").arg(QLatin1String(m.name), text);
-        q.encoded.clear();   // answers written before a failed commit are not sent
+        q.encoded.clear();  // answers written before a failed commit are not sent
     };
     bool committed = false;
     struct End {
@@ -570,16 +574,22 @@ void runQueryMethod(const QueryMethod& m, QueryContext& q) {
         q.target = m.route ? m.route(q, &refusal) : QueryTarget{.on = m.on, .access = m.access, .database = QString()};
         if (!refusal.isEmpty()) return failed(refusal);
         if (q.target.on == TxOn::Account && q.target.database.isEmpty()) {
-            if (q.who.hasAccount()) q.target.database = q.who.databaseName;
-            else if (q.session.loginEndedByRestore()) throw std::runtime_error(wire::kLoginEndedByRestore);
-            else q.target.on = TxOn::None;   // the method refuses: no account set is chosen
+            if (q.who.hasAccount())
+                q.target.database = q.who.databaseName;
+            else if (q.session.loginEndedByRestore())
+                throw std::runtime_error(wire::kLoginEndedByRestore);
+            else
+                q.target.on = TxOn::None;  // the method refuses: no account set is chosen
         }
         const End end{m, q, committed};
         QString commitError;
-        committed = runInTransaction(q.pool, q.target.on, q.target.access == Access::Write, q.target.database, [&] {
-            m.handler(q);
-            return q.failure.isEmpty() || q.keepWrites;
-        }, &commitError);
+        committed = runInTransaction(
+            q.pool, q.target.on, q.target.access == Access::Write, q.target.database,
+            [&] {
+                m.handler(q);
+                return q.failure.isEmpty() || q.keepWrites;
+            },
+            &commitError);
         if (!commitError.isEmpty()) failed(commitError);
     } catch (const DbError& e) {
         failed(e.text());
@@ -618,12 +628,18 @@ wire::Message callQuery(Conn& c, const wire::Message& call) {
 
 const char* readResultText(ReadResult r) {
     switch (r) {
-    case ReadResult::Closed: return "closed";
-    case ReadResult::Timeout: return "timed out";
-    case ReadResult::Idle: return "idle";
-    case ReadResult::TooLarge: return "frame over the limit";
-    case ReadResult::Error: return "socket error";
-    default: return "ok";
+        case ReadResult::Closed:
+            return "closed";
+        case ReadResult::Timeout:
+            return "timed out";
+        case ReadResult::Idle:
+            return "idle";
+        case ReadResult::TooLarge:
+            return "frame over the limit";
+        case ReadResult::Error:
+            return "socket error";
+        default:
+            return "ok";
     }
 }
 
@@ -709,8 +725,7 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
         return;
     }
     c.pool = std::make_unique<DbPool>(ctx.store);
-    logLine(QStringLiteral("connection %1 %2 session %3").arg(c.peer, QLatin1String(c.mainObject ? kMainObject : kQueryObject),
-                                                           shortSession(c.session->id())));
+    logLine(QStringLiteral("connection %1 %2 session %3").arg(c.peer, QLatin1String(c.mainObject ? kMainObject : kQueryObject), shortSession(c.session->id())));
     if (!sendMessage(c, wire::Message::reply({Variant(c.session->id())}))) {
         c.pool.reset();
         ctx.sessions.release(c.session);
@@ -723,7 +738,7 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
         // log-in must come within its time; afterwards the session's idle limit applies.
         const bool loggedIn = c.session->identity().hasCompany();
         if (loggedIn && id) {
-            leaveWaiting(ctx, id);   // a logged-in connection is never closed to make room
+            leaveWaiting(ctx, id);  // a logged-in connection is never closed to make room
             id = 0;
         }
         const qint64 left = loggedIn ? c.session->lastActivity() + ctx.options.idleTimeoutMs - QDateTime::currentMSecsSinceEpoch()
@@ -736,8 +751,7 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
         rr = readFrame(c, qMax<qint64>(left, 0), loggedIn ? wire::kMaxFrame : ctx.options.maxHelloBytes, &payload);
         if (rr == ReadResult::Idle) continue;
         if (rr != ReadResult::Ok) {
-            if (rr != ReadResult::Closed)
-                logLine(QStringLiteral("connection %1 dropped: %2").arg(c.peer, QLatin1String(readResultText(rr))));
+            if (rr != ReadResult::Closed) logLine(QStringLiteral("connection %1 dropped: %2").arg(c.peer, QLatin1String(readResultText(rr))));
             break;
         }
         c.session->touch();
@@ -768,7 +782,7 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
             c.session->touch();
             sent = sendMessage(c, reply);
         }
-        releaseAnswerMemory();   // the answer is sent and freed
+        releaseAnswerMemory();  // the answer is sent and freed
         if (!sent) break;
     }
     c.pool.reset();

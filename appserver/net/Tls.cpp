@@ -7,9 +7,9 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <cerrno>
 
 namespace belq::server {
 
@@ -42,8 +42,8 @@ std::shared_ptr<TlsContext> TlsContext::create(const tls::Identity& identity, QS
     BIO* kb = BIO_new_mem_buf(identity.privateKeyPem.constData(), int(identity.privateKeyPem.size()));
     EVP_PKEY* key = kb ? PEM_read_bio_PrivateKey(kb, nullptr, nullptr, nullptr) : nullptr;
     BIO_free(kb);
-    const bool ok = cert && key && SSL_CTX_use_certificate(c->ctx_, cert) == 1 && SSL_CTX_use_PrivateKey(c->ctx_, key) == 1 &&
-                    SSL_CTX_check_private_key(c->ctx_) == 1;
+    const bool ok =
+        cert && key && SSL_CTX_use_certificate(c->ctx_, cert) == 1 && SSL_CTX_use_PrivateKey(c->ctx_, key) == 1 && SSL_CTX_check_private_key(c->ctx_) == 1;
     X509_free(cert);
     EVP_PKEY_free(key);
     if (!ok) return *error = QStringLiteral("the certificate or key cannot be used: ") + sslErrorText(), nullptr;
@@ -51,8 +51,7 @@ std::shared_ptr<TlsContext> TlsContext::create(const tls::Identity& identity, QS
     return c;
 }
 
-std::shared_ptr<TlsContext> TlsContext::forDataFolder(const QString& dataDir, const QString& certFile, const QString& keyFile,
-                                                      QString* error) {
+std::shared_ptr<TlsContext> TlsContext::forDataFolder(const QString& dataDir, const QString& certFile, const QString& keyFile, QString* error) {
     tls::Identity id;
     if (!certFile.isEmpty() || !keyFile.isEmpty()) {
         if (certFile.isEmpty() || keyFile.isEmpty()) return *error = QStringLiteral("a certificate needs its key and a key its certificate"), nullptr;
@@ -76,7 +75,7 @@ TlsStream::TlsStream(const TlsContext& context, int fd) : ssl_(SSL_new(context.h
     BIO* buffer = BIO_new(BIO_f_buffer());
     if (socket && buffer && BIO_set_write_buffer_size(buffer, kWriteBuffer) == 1 && BIO_up_ref(socket) == 1) {
         BIO_push(buffer, socket);
-        SSL_set_bio(ssl_, socket, buffer);   // takes one reference of each; the buffer's chain holds the other
+        SSL_set_bio(ssl_, socket, buffer);  // takes one reference of each; the buffer's chain holds the other
         return;
     }
     BIO_free(buffer);
@@ -114,25 +113,25 @@ ssize_t TlsStream::finish(int result) {
     if (result > 0) return result;
     const int e = SSL_get_error(ssl_, result);
     switch (e) {
-    case SSL_ERROR_WANT_READ:
-        waitEvents_ = POLLIN;
-        errno = EAGAIN;
-        return -1;
-    case SSL_ERROR_WANT_WRITE:
-        waitEvents_ = POLLOUT;
-        errno = EAGAIN;
-        return -1;
-    case SSL_ERROR_ZERO_RETURN:
-        return 0;
-    case SSL_ERROR_SYSCALL:
-        ERR_clear_error();
-        // An end of file without the closing alert: the peer went away.
-        if (errno == 0) return 0;
-        return -1;
-    default:
-        ERR_clear_error();
-        errno = EPROTO;
-        return -1;
+        case SSL_ERROR_WANT_READ:
+            waitEvents_ = POLLIN;
+            errno = EAGAIN;
+            return -1;
+        case SSL_ERROR_WANT_WRITE:
+            waitEvents_ = POLLOUT;
+            errno = EAGAIN;
+            return -1;
+        case SSL_ERROR_ZERO_RETURN:
+            return 0;
+        case SSL_ERROR_SYSCALL:
+            ERR_clear_error();
+            // An end of file without the closing alert: the peer went away.
+            if (errno == 0) return 0;
+            return -1;
+        default:
+            ERR_clear_error();
+            errno = EPROTO;
+            return -1;
     }
 }
 

@@ -7,8 +7,8 @@
 
 #include <QString>
 
-#include <memory>
 #include <sys/types.h>
+#include <memory>
 
 typedef struct ssl_ctx_st SSL_CTX;
 typedef struct ssl_st SSL;
@@ -22,8 +22,7 @@ public:
     static std::shared_ptr<TlsContext> create(const tls::Identity& identity, QString* error);
     // The identity of a server: the configured files when both are given, else server.crt and
     // server.key in the data folder, made on the first start.
-    static std::shared_ptr<TlsContext> forDataFolder(const QString& dataDir, const QString& certFile, const QString& keyFile,
-                                                     QString* error);
+    static std::shared_ptr<TlsContext> forDataFolder(const QString& dataDir, const QString& certFile, const QString& keyFile, QString* error);
     SSL_CTX* handle() const { return ctx_; }
     const QString& fingerprint() const { return fingerprint_; }
 

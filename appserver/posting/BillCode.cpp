@@ -1,7 +1,7 @@
 #include "BillCode.h"
 
-#include "store/Store.h"
 #include "posting/BillTypes.h"
+#include "store/Store.h"
 
 #include <vector>
 
@@ -39,7 +39,8 @@ QString billCode(sqlite3* db, int billType, const QDate& day, bool take) {
     // day whose 9999 numbers are taken answers so rather than a number of another form.
     if (last < 0) last = 0;
     if (last >= kBillNumbersPerDay)
-        throw DbError(QStringLiteral("%1 的单据编号已用完（每天最多 %2 张），请改用其他日期").arg(day.toString(QStringLiteral("yyyy-MM-dd"))).arg(kBillNumbersPerDay));
+        throw DbError(
+            QStringLiteral("%1 的单据编号已用完（每天最多 %2 张），请改用其他日期").arg(day.toString(QStringLiteral("yyyy-MM-dd"))).arg(kBillNumbersPerDay));
     const int64_t n = last + 1;
     if (take) {
         exec(db, QStringLiteral("UPDATE stm_idx SET idxval = ?1 WHERE pfx = ?2 AND dte = ?3"), n, pfx, dte);

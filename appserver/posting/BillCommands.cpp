@@ -55,9 +55,15 @@ bool postGoodsBill(CommandContext& c) {
     Outcome out;
     bool ok = false;
     switch (action) {
-    case Action::Audit: ok = auditBill(db, s, c.who, *t, idx, c.args[4], &out); break;
-    case Action::Reverse: ok = reverseBill(db, s, c.who, *t, idx, QDate::currentDate(), &out); break;
-    case Action::Stop: ok = stopOrder(db, c.who, *t, idx, &out); break;
+        case Action::Audit:
+            ok = auditBill(db, s, c.who, *t, idx, c.args[4], &out);
+            break;
+        case Action::Reverse:
+            ok = reverseBill(db, s, c.who, *t, idx, QDate::currentDate(), &out);
+            break;
+        case Action::Stop:
+            ok = stopOrder(db, c.who, *t, idx, &out);
+            break;
     }
     if (ok) {
         c.args[4] = Variant();

@@ -56,7 +56,7 @@ constexpr MoneyBill cash(int type, MoneyBill m) {
     m.audit = k.audit;
     m.unaudit = k.unaudit;
     m.lineKey = k.lineKey;
-    m.partner = m.ledger != M::None ? k.partner : nullptr;   // only a partner whose ledger moves
+    m.partner = m.ledger != M::None ? k.partner : nullptr;  // only a partner whose ledger moves
     m.accountColumn = m.account == A::Lines ? k.lineKey : k.account;
     m.accountIn = k.accountIn;
     m.settled = k.settled;
@@ -82,26 +82,32 @@ constexpr MoneyBill kPayDown = cash(56, {.oprate = 4});
 // A money bill's row: numbering and loading from the catalogue, and its money side.
 constexpr BillType money(int type, const MoneyBill* m) {
     const bills::BillKind& k = bills::billKindOf(type);
-    return {.type = k.type, .caption = k.caption, .header = k.header, .lines = k.lines, .prefix = k.prefix,
-            .shared = k.sharedHeader, .cash = m};
+    return {.type = k.type, .caption = k.caption, .header = k.header, .lines = k.lines, .prefix = k.prefix, .shared = k.sharedHeader, .cash = m};
 }
 
 constexpr KitColumns kKit{.goods = "GOODIDX", .qty = "NUM", .batchCode = "BATCHCODE", .batchId = "INPRICEIDX", .price = "UPRICE", .amount = "SUMMONEY"};
 
 constexpr BillType kTypes[] = {
-    goods(14, {.costColumn = "CostPrice", .effect = E::Out, .favour = "FAVOURMONEY",
-               .quote = {.lineColumn = "QuoteSubID", .source = "DEIM_SALEORDERSUB", .open = "LEAVENUMbill", .openBase = "LEAVENUM",
-                         .openInBillUnits = true},
+    goods(14, {.costColumn = "CostPrice",
+               .effect = E::Out,
+               .favour = "FAVOURMONEY",
+               .quote = {.lineColumn = "QuoteSubID", .source = "DEIM_SALEORDERSUB", .open = "LEAVENUMbill", .openBase = "LEAVENUM", .openInBillUnits = true},
                .openFrom = "numbill",
                .profit = {.cost = "COSTPRICE", .sold = "SELLPRICE", .profit = "GROSSPROFIT", .rate = "GROSSPROFITRATE"}}),
     goods(15, {.periodChecked = false, .openFrom = "numbill"}),
     goods(1, {.periodChecked = false, .openFrom = "NUMBER"}),
-    goods(2, {.effect = E::In, .favour = "FAVOURMONEY",
+    goods(2, {.effect = E::In,
+              .favour = "FAVOURMONEY",
               .quote = {.lineColumn = "QuoteSubID", .source = "DEIM_STOCKORDERSUB", .open = "LEAVENUMbill", .openBase = "LEAVENUM"},
               .openFrom = "numbill"}),
-    goods(10, {.costColumn = "CostPrice", .effect = E::Out, .favour = "FAVOURMONEY",
+    goods(10, {.costColumn = "CostPrice",
+               .effect = E::Out,
+               .favour = "FAVOURMONEY",
                .quote = {.lineColumn = "STOCKSUBIDX", .source = "DEIM_STOCKSUB", .open = "LEAVENUMbill", .capped = true}}),
-    goods(16, {.costColumn = "CostPrice", .effect = E::In, .inCost = C::ReturnCost, .favour = "FAVOURMONEY",
+    goods(16, {.costColumn = "CostPrice",
+               .effect = E::In,
+               .inCost = C::ReturnCost,
+               .favour = "FAVOURMONEY",
                .quote = {.lineColumn = "SALESUBIDX", .source = "DEIM_SALEBILLSUB", .open = "LEAVENUMbill", .capped = true}}),
     goods(5, {.costColumn = "CostPrice", .effect = E::Out}),
     goods(6, {.effect = E::In, .inCost = C::LinePriceOrCost}),

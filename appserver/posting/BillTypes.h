@@ -66,21 +66,21 @@ namespace belq::server::posting {
 
 // What an audit does to stock.
 enum class StockEffect {
-    None,          // orders: the audit only marks the bill
-    In,            // lines come into the in-warehouse
-    Out,           // lines leave the out-warehouse
-    Transfer,      // out of the out-warehouse, into the in-warehouse at the same cost
-    Count,         // set to the counted quantity
-    Revalue,       // a new unit cost for the stock on hand
-    Assemble,      // components out, the header's goods in at their cost
-    Disassemble,   // the header's goods out, components in at the prices of the lines
+    None,         // orders: the audit only marks the bill
+    In,           // lines come into the in-warehouse
+    Out,          // lines leave the out-warehouse
+    Transfer,     // out of the out-warehouse, into the in-warehouse at the same cost
+    Count,        // set to the counted quantity
+    Revalue,      // a new unit cost for the stock on hand
+    Assemble,     // components out, the header's goods in at their cost
+    Disassemble,  // the header's goods out, components in at the prices of the lines
 };
 
 // Unit cost of an incoming line.
 enum class InCost {
-    LinePrice,       // the line's price column
-    LinePriceOrCost, // the line's price, or the current cost when it is 0
-    ReturnCost,      // sales return: the cost packet, the quoted sale's stored cost, else the current cost
+    LinePrice,        // the line's price column
+    LinePriceOrCost,  // the line's price, or the current cost when it is 0
+    ReturnCost,       // sales return: the cost packet, the quoted sale's stored cost, else the current cost
 };
 
 // Receivables (customers) and payables (suppliers): the sign of the bill's amount in the money ledger.
@@ -88,39 +88,39 @@ enum class MoneyEffect { None, Receivable, Payable };
 
 // Open quantities that an audit lowers on the lines a bill quotes.
 struct QuoteLink {
-    const char* lineColumn = nullptr;   // the line column holding the quoted line's IDX
-    const char* source = nullptr;       // the quoted line table
-    const char* open = nullptr;         // the open quantity kept in the bill unit of the quoted line
-    const char* openBase = nullptr;     // an open quantity kept in base units (or null)
-    bool openInBillUnits = false;       // `openBase` is really in the quoted line's bill unit
-    bool capped = false;                // returns: the audit refuses more than `open` still holds
+    const char* lineColumn = nullptr;  // the line column holding the quoted line's IDX
+    const char* source = nullptr;      // the quoted line table
+    const char* open = nullptr;        // the open quantity kept in the bill unit of the quoted line
+    const char* openBase = nullptr;    // an open quantity kept in base units (or null)
+    bool openInBillUnits = false;      // `openBase` is really in the quoted line's bill unit
+    bool capped = false;               // returns: the audit refuses more than `open` still holds
 };
 
 // The header's own goods of an assembly or a disassembly, and where an assembly's audit writes the
 // cost it reaches: on the header for the assembled goods and on each component line.
 struct KitColumns {
-    const char* goods = nullptr;       // header: the assembled or disassembled goods (null: not a kit bill)
-    const char* qty = nullptr;         // header: its quantity
-    const char* batchCode = nullptr;   // header: its batch
+    const char* goods = nullptr;      // header: the assembled or disassembled goods (null: not a kit bill)
+    const char* qty = nullptr;        // header: its quantity
+    const char* batchCode = nullptr;  // header: its batch
     const char* batchId = nullptr;
-    const char* price = nullptr;       // header and component lines: unit cost
-    const char* amount = nullptr;      // header and component lines: cost amount
+    const char* price = nullptr;   // header and component lines: unit cost
+    const char* amount = nullptr;  // header and component lines: cost amount
 };
 
 // A sale's cost, sales value and gross profit, kept on its header by the audit.
 struct ProfitColumns {
-    const char* cost = nullptr;   // null: the bill keeps none
+    const char* cost = nullptr;  // null: the bill keeps none
     const char* sold = nullptr;
     const char* profit = nullptr;
-    const char* rate = nullptr;   // gross profit in percent of the sales value
+    const char* rate = nullptr;  // gross profit in percent of the sales value
 };
 
 // Where a money bill's audit moves money accounts.
 enum class AccountFrom {
-    None,       // receivable and payable adjustments: no account moves
-    Lines,      // each line names its account (receipt, payment)
-    Header,     // one header account for the whole bill (expense, other income, fund adjustments)
-    Transfer,   // out of one header account into another (bank deposit and withdrawal)
+    None,      // receivable and payable adjustments: no account moves
+    Lines,     // each line names its account (receipt, payment)
+    Header,    // one header account for the whole bill (expense, other income, fund adjustments)
+    Transfer,  // out of one header account into another (bank deposit and withdrawal)
 };
 
 // The money side of a money bill's row. Its audit books the bill's amount (the sum of its lines, or
@@ -129,15 +129,15 @@ enum class AccountFrom {
 // settle. A red reversal writes the reversing bill with every amount negated, settled rows included,
 // so that balances and open amounts come back.
 struct MoneyBill {
-    const char* loadHeader = nullptr;     // QDataByInt commands: the header, the lines
+    const char* loadHeader = nullptr;  // QDataByInt commands: the header, the lines
     const char* loadLines = nullptr;
-    const char* save = nullptr;           // UTwoDeltaDataAndOutInt
-    const char* audit = nullptr;          // UDeltaData
-    const char* unaudit = nullptr;        // UDeltaData
-    const char* lineKey = nullptr;        // the line column a stored line needs (null: no lines)
-    const char* partner = nullptr;        // header column of the trade unit whose ledger moves (null: none)
-    MoneyEffect ledger = MoneyEffect::None;   // the partner's receivable or payable (from the catalogue)
-    int ledgerSign = 0;                   // +1 raises it, -1 lowers it (from the catalogue)
+    const char* save = nullptr;              // UTwoDeltaDataAndOutInt
+    const char* audit = nullptr;             // UDeltaData
+    const char* unaudit = nullptr;           // UDeltaData
+    const char* lineKey = nullptr;           // the line column a stored line needs (null: no lines)
+    const char* partner = nullptr;           // header column of the trade unit whose ledger moves (null: none)
+    MoneyEffect ledger = MoneyEffect::None;  // the partner's receivable or payable (from the catalogue)
+    int ledgerSign = 0;                      // +1 raises it, -1 lowers it (from the catalogue)
     AccountFrom account = AccountFrom::None;
     const char* accountColumn = nullptr;  // Lines: the line column; Header: the header column; Transfer: the out-account
     const char* accountIn = nullptr;      // Transfer: the in-account
@@ -162,27 +162,27 @@ struct BillType {
     const char* caption = nullptr;
     const char* header = nullptr;
     const char* lines = nullptr;
-    const char* counterpart = nullptr;   // header column of the partner / workshop (null: none)
-    bool tradeUnit = false;              // the counterpart is a customer or supplier (display ProvideName)
-    const char* whOut = nullptr;         // header warehouse the goods leave (null: none)
-    const char* whIn = nullptr;          // header warehouse the goods enter (null: none)
+    const char* counterpart = nullptr;  // header column of the partner / workshop (null: none)
+    bool tradeUnit = false;             // the counterpart is a customer or supplier (display ProvideName)
+    const char* whOut = nullptr;        // header warehouse the goods leave (null: none)
+    const char* whIn = nullptr;         // header warehouse the goods enter (null: none)
     // line columns
     const char* goods = nullptr;
-    const char* qty = nullptr;           // quantity in base units
-    const char* price = nullptr;         // unit price per base unit of an incoming line
-    const char* amount = nullptr;        // line amount after discount (money ledger)
+    const char* qty = nullptr;     // quantity in base units
+    const char* price = nullptr;   // unit price per base unit of an incoming line
+    const char* amount = nullptr;  // line amount after discount (money ledger)
     const char* batchId = nullptr;
     const char* batchCode = nullptr;
-    const char* costColumn = nullptr;    // where the audit stores the line's unit cost (null: only in StorLog)
+    const char* costColumn = nullptr;  // where the audit stores the line's unit cost (null: only in StorLog)
     StockEffect effect = StockEffect::None;
     InCost inCost = InCost::LinePrice;
     MoneyEffect money = MoneyEffect::None;
-    int moneySign = 0;                   // +1 raises the receivable / payable, -1 lowers it
-    const char* favour = nullptr;        // header rebate deducted from the amount (null: none)
+    int moneySign = 0;             // +1 raises the receivable / payable, -1 lowers it
+    const char* favour = nullptr;  // header rebate deducted from the amount (null: none)
     QuoteLink quote{};
-    const char* stopColumn = nullptr;    // orders: the stop flag
+    const char* stopColumn = nullptr;  // orders: the stop flag
     bool reversible = true;
-    bool periodChecked = true;           // audits need opened books and a date on or after the opening date
+    bool periodChecked = true;  // audits need opened books and a date on or after the opening date
     // commands and the server methods they come through
     const char* audit = nullptr;
     const char* auditMethod = nullptr;
@@ -193,8 +193,8 @@ struct BillType {
     // audited, LEAVENUMbill starts at numbill and LEAVENUM, where the table has it, at this column (the
     // sales order keeps it in the bill unit, the purchase order in base units). A red reversal closes them.
     const char* openFrom = nullptr;
-    const char* prefix = nullptr;  // the bill number prefix
-    bool shared = false;           // the header table holds several bill types (told apart by BILLTYPEIDX)
+    const char* prefix = nullptr;     // the bill number prefix
+    bool shared = false;              // the header table holds several bill types (told apart by BILLTYPEIDX)
     const MoneyBill* cash = nullptr;  // money bills: what their audit books
     // The bill also enters opening stock: while the books are not opened yet its audit needs neither
     // opened books nor a date on or after the opening date (it is the opening stock itself); once the

@@ -46,8 +46,7 @@ bool closeTo(sqlite3* db, const posting::Settings& s, const QDate& end, const QS
     if (!s.booksOpen) return *error = QStringLiteral("系统未开帐，请先开帐!"), false;
     if (!end.isValid()) return *error = QStringLiteral("月结日期无效"), false;
     if (end >= QDate::currentDate()) return *error = QStringLiteral("请选择今天以前的日期月结！"), false;
-    if (s.openDay.isValid() && end < s.openDay)
-        return *error = QStringLiteral("月结日期不能在开帐日期%1以前！").arg(day(s.openDay)), false;
+    if (s.openDay.isValid() && end < s.openDay) return *error = QStringLiteral("月结日期不能在开帐日期%1以前！").arg(day(s.openDay)), false;
     const QDate last = lastClosing(db);
     if (last.isValid() && end <= last) return *error = QStringLiteral("%1以前已经月结！").arg(day(last)), false;
     const int64_t ym = end.year() * 100 + end.month();
@@ -58,19 +57,24 @@ bool closeTo(sqlite3* db, const posting::Settings& s, const QDate& end, const QS
          QString(day(end) + QStringLiteral(" 00:00:00")), user, nowText());
     // Ledger rows dated before the next day belong to the closed span (dates are kept as text).
     const QString before = day(end.addDays(1));
-    exec(db, QStringLiteral(
-                 "INSERT INTO StorMonth (YEARMONTH, GoodID, StmID, Number, Amount, CostPrice) "
-                 "SELECT ?1, GoodID, StmID, q, a, CASE WHEN abs(q) > 0.0000005 THEN round(a / q, 12) ELSE 0 END FROM ("
-                 " SELECT GoodID, StmID,"
-                 "  round(total(CASE InOutType WHEN 1 THEN Number WHEN 2 THEN -Number ELSE 0 END), 6) AS q,"
-                 "  round(total(CASE InOutType WHEN 1 THEN Amount WHEN 2 THEN -Amount ELSE Amount END), 6) AS a"
-                 " FROM StorLog WHERE BillDate < ?2 GROUP BY GoodID, StmID)"), ym, before);
-    exec(db, QStringLiteral("INSERT INTO RecePayMonth (YEARMONTH, TradeID, ReceBalance, PayBalance) "
-                            "SELECT ?1, TradeID, round(total(ReceMoney), 6), round(total(PayMoney), 6) FROM RecePayLog "
-                            "WHERE BillDate < ?2 GROUP BY TradeID"), ym, before);
-    exec(db, QStringLiteral("INSERT INTO AccountMonth (YEARMONTH, AccountID, Balance) "
-                            "SELECT ?1, AccountID, round(total(InMoney) - total(OutMoney), 6) FROM AccountLog "
-                            "WHERE BillDate < ?2 GROUP BY AccountID"), ym, before);
+    exec(db,
+         QStringLiteral("INSERT INTO StorMonth (YEARMONTH, GoodID, StmID, Number, Amount, CostPrice) "
+                        "SELECT ?1, GoodID, StmID, q, a, CASE WHEN abs(q) > 0.0000005 THEN round(a / q, 12) ELSE 0 END FROM ("
+                        " SELECT GoodID, StmID,"
+                        "  round(total(CASE InOutType WHEN 1 THEN Number WHEN 2 THEN -Number ELSE 0 END), 6) AS q,"
+                        "  round(total(CASE InOutType WHEN 1 THEN Amount WHEN 2 THEN -Amount ELSE Amount END), 6) AS a"
+                        " FROM StorLog WHERE BillDate < ?2 GROUP BY GoodID, StmID)"),
+         ym, before);
+    exec(db,
+         QStringLiteral("INSERT INTO RecePayMonth (YEARMONTH, TradeID, ReceBalance, PayBalance) "
+                        "SELECT ?1, TradeID, round(total(ReceMoney), 6), round(total(PayMoney), 6) FROM RecePayLog "
+                        "WHERE BillDate < ?2 GROUP BY TradeID"),
+         ym, before);
+    exec(db,
+         QStringLiteral("INSERT INTO AccountMonth (YEARMONTH, AccountID, Balance) "
+                        "SELECT ?1, AccountID, round(total(InMoney) - total(OutMoney), 6) FROM AccountLog "
+                        "WHERE BillDate < ?2 GROUP BY AccountID"),
+         ym, before);
     return true;
 }
 
@@ -104,8 +108,7 @@ bool unbalanceMonth(CommandContext& c) {
         end = textDate(st.text(1));
     }
     const QDate yearEnd = lastYearEnd(db);
-    if (yearEnd.isValid() && end.isValid() && end <= yearEnd)
-        return c.fail(QStringLiteral("%1年已经年结，不能反月结！").arg(yearEnd.year()));
+    if (yearEnd.isValid() && end.isValid() && end <= yearEnd) return c.fail(QStringLiteral("%1年已经年结，不能反月结！").arg(yearEnd.year()));
     for (const char* table : {"StorMonth", "RecePayMonth", "AccountMonth", "MonthClose"}) {
         exec(db, QStringLiteral("DELETE FROM %1 WHERE YEARMONTH = ?1").arg(QLatin1String(table)), ym);
     }
@@ -137,9 +140,12 @@ bool yearBalance(CommandContext& c) {
 }
 
 constexpr CommandDef kCommands[] = {
-    {"UACNTMONTHBALANCE", "UTwoDeltaDataAndOutInt", Access::Write, roMonthBalance, 1, &monthBalance, Scope::Account, unscoped("month and year closing post the whole account set under the closing right")},
-    {"UACNTUNBALANMONTH", "UDeltaData", Access::Write, roMonthBalance, 1, &unbalanceMonth, Scope::Account, unscoped("month and year closing post the whole account set under the closing right")},
-    {"UACNTSYSYEARBALANCE", "UDeltaData", Access::Write, roMonthBalance, 1, &yearBalance, Scope::Account, unscoped("month and year closing post the whole account set under the closing right")},
+    {"UACNTMONTHBALANCE", "UTwoDeltaDataAndOutInt", Access::Write, roMonthBalance, 1, &monthBalance, Scope::Account,
+     unscoped("month and year closing post the whole account set under the closing right")},
+    {"UACNTUNBALANMONTH", "UDeltaData", Access::Write, roMonthBalance, 1, &unbalanceMonth, Scope::Account,
+     unscoped("month and year closing post the whole account set under the closing right")},
+    {"UACNTSYSYEARBALANCE", "UDeltaData", Access::Write, roMonthBalance, 1, &yearBalance, Scope::Account,
+     unscoped("month and year closing post the whole account set under the closing right")},
 };
 
 }  // namespace

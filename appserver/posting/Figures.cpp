@@ -15,15 +15,21 @@ namespace {
 QString label(const QString& column) {
     const QString u = column.toUpper();
     QString what;
-    if (u == QLatin1String("AGIO")) what = QStringLiteral("折扣");
-    else if (u == QLatin1String("UNITRATE")) what = QStringLiteral("换算率");
-    else if (u.contains(QLatin1String("RATE"))) what = QStringLiteral("比率");
+    if (u == QLatin1String("AGIO"))
+        what = QStringLiteral("折扣");
+    else if (u == QLatin1String("UNITRATE"))
+        what = QStringLiteral("换算率");
+    else if (u.contains(QLatin1String("RATE")))
+        what = QStringLiteral("比率");
     else if (u.contains(QLatin1String("MONEY")) || u.contains(QLatin1String("MOMEY")) || u.contains(QLatin1String("AMOUNT")) ||
              u.startsWith(QLatin1String("SUM")) || u == QLatin1String("AFAGIOPRICE") || u == QLatin1String("AFDISCOUTPRICE"))
         what = QStringLiteral("金额");
-    else if (u.contains(QLatin1String("PRICE"))) what = QStringLiteral("单价");
-    else if (u.contains(QLatin1String("NUM"))) what = QStringLiteral("数量");
-    else what = QStringLiteral("数值");
+    else if (u.contains(QLatin1String("PRICE")))
+        what = QStringLiteral("单价");
+    else if (u.contains(QLatin1String("NUM")))
+        what = QStringLiteral("数量");
+    else
+        what = QStringLiteral("数值");
     return QStringLiteral("%1（%2）").arg(what, column);
 }
 
@@ -38,20 +44,24 @@ enum class Figure { Ok, NotANumber, TooLarge };
 Figure judge(const Variant& v) {
     double d = 0;
     switch (v.kind()) {
-    case VariantKind::Null:
-    case VariantKind::Bool: return Figure::Ok;
-    case VariantKind::Int32:
-    case VariantKind::Int64:
-    case VariantKind::Double: d = v.toDouble(); break;
-    case VariantKind::Text: {
-        const QString t = v.toString().trimmed();
-        if (t.isEmpty()) return Figure::Ok;
-        bool ok = false;
-        d = t.toDouble(&ok);
-        if (!ok) return Figure::NotANumber;
-        break;
-    }
-    default: return Figure::NotANumber;
+        case VariantKind::Null:
+        case VariantKind::Bool:
+            return Figure::Ok;
+        case VariantKind::Int32:
+        case VariantKind::Int64:
+        case VariantKind::Double:
+            d = v.toDouble();
+            break;
+        case VariantKind::Text: {
+            const QString t = v.toString().trimmed();
+            if (t.isEmpty()) return Figure::Ok;
+            bool ok = false;
+            d = t.toDouble(&ok);
+            if (!ok) return Figure::NotANumber;
+            break;
+        }
+        default:
+            return Figure::NotANumber;
     }
     if (!std::isfinite(d)) return Figure::NotANumber;
     return std::fabs(d) > kMaxAmount ? Figure::TooLarge : Figure::Ok;
@@ -95,12 +105,13 @@ bool checkLineFigures(sqlite3* db, const BillType& t, int64_t bill, QString* err
     // numbill, unitrate and NUMBER are the line block's three quantities; bills that count in another
     // column (Num, NUM, ACTUALNUMBER) keep their own.
     const bool tripled = qstricmp(t.qty, "NUMBER") == 0;
-    QString select = QStringLiteral("SELECT %1, %2, %3, %4, %5").arg(sno ? QStringLiteral("SNO") : QStringLiteral("0"), QLatin1String(t.qty),
-                                                                     billQty ? QStringLiteral("numbill") : QStringLiteral("NULL"),
-                                                                     agio ? QStringLiteral("AGIO") : QStringLiteral("NULL"),
-                                                                     rate ? QStringLiteral("unitrate") : QStringLiteral("NULL"));
+    QString select =
+        QStringLiteral("SELECT %1, %2, %3, %4, %5")
+            .arg(sno ? QStringLiteral("SNO") : QStringLiteral("0"), QLatin1String(t.qty), billQty ? QStringLiteral("numbill") : QStringLiteral("NULL"),
+                 agio ? QStringLiteral("AGIO") : QStringLiteral("NULL"), rate ? QStringLiteral("unitrate") : QStringLiteral("NULL"));
     for (const QString& p : prices) select += QStringLiteral(", ") + p;
-    Stmt st(db, select + QStringLiteral(" FROM %1 WHERE MAINTABLEIDX = ?1 ORDER BY %2IDX").arg(QLatin1String(t.lines), sno ? QStringLiteral("SNO, ") : QString()));
+    Stmt st(db,
+            select + QStringLiteral(" FROM %1 WHERE MAINTABLEIDX = ?1 ORDER BY %2IDX").arg(QLatin1String(t.lines), sno ? QStringLiteral("SNO, ") : QString()));
     st.bind(1, bill);
     const bool counted = t.effect == StockEffect::Count, onHand = t.effect == StockEffect::Revalue;
     size_t ordinal = 0;
@@ -122,8 +133,7 @@ bool checkLineFigures(sqlite3* db, const BillType& t, int64_t bill, QString* err
             const double r = st.isNull(4) ? 0.0 : st.real(4);
             if (r > 0 || n != 0) {
                 const double want = std::round(n * (r > 0 ? r : 1.0) * 1e6) / 1e6;
-                if (std::fabs(q - want) > 1e-6 + 1e-9 * std::fabs(q))
-                    return *error = at + QStringLiteral("数量与单据数量×换算率不符！"), false;
+                if (std::fabs(q - want) > 1e-6 + 1e-9 * std::fabs(q)) return *error = at + QStringLiteral("数量与单据数量×换算率不符！"), false;
             }
         }
         for (int i = 0; i < prices.size(); ++i) {

@@ -24,8 +24,8 @@
 
 namespace belq::server::posting {
 
-constexpr double kMaxQuantity = 1e9;   // one line, in base units
-constexpr double kMaxAmount = 1e12;    // any figure; a line's quantity × price
+constexpr double kMaxQuantity = 1e9;  // one line, in base units
+constexpr double kMaxAmount = 1e12;   // any figure; a line's quantity × price
 
 // Checks the figures of the inserted and modified rows of a delta for `table` before they are written:
 // every value of a numeric column (by the table's declared types) must be a finite number within

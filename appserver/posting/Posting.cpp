@@ -5,10 +5,10 @@
 #include "Figures.h"
 
 #include "Rounding.h"
+#include "core/Command.h"
 #include "posting/BillCode.h"
 #include "store/Packet.h"
 #include "store/Resolver.h"
-#include "core/Command.h"
 
 #include <QHash>
 
@@ -35,10 +35,14 @@ struct Row {
 
 Variant columnValue(sqlite3_stmt* st, int i) {
     switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER: return Variant(int64_t(sqlite3_column_int64(st, i)));
-    case SQLITE_FLOAT: return Variant(sqlite3_column_double(st, i));
-    case SQLITE_TEXT: return Variant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i)));
-    default: return Variant();
+        case SQLITE_INTEGER:
+            return Variant(int64_t(sqlite3_column_int64(st, i)));
+        case SQLITE_FLOAT:
+            return Variant(sqlite3_column_double(st, i));
+        case SQLITE_TEXT:
+            return Variant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i)));
+        default:
+            return Variant();
     }
 }
 
@@ -70,13 +74,13 @@ bool truthy(const Variant& v) { return !v.isNull() && v.toDouble() != 0; }
 struct Move {
     int64_t goods = 0;
     int64_t stm = 0;
-    int inout = 1;          // 1 in, 2 out, 3 revaluation
-    double qty = 0;         // as on the bill: negative on a reversing bill
-    double price = 0;       // unit cost; for a normal outgoing move found when it is applied
+    int inout = 1;     // 1 in, 2 out, 3 revaluation
+    double qty = 0;    // as on the bill: negative on a reversing bill
+    double price = 0;  // unit cost; for a normal outgoing move found when it is applied
     bool priceKnown = false;
     int64_t batchId = 0;
     QString batchCode;
-    int64_t line = 0;       // the bill line (0: the header's goods)
+    int64_t line = 0;  // the bill line (0: the header's goods)
     // The ledger amount of the move (StorLog.Amount: the value that came in or went out). Known
     // beforehand for a reversal (the original's, negated), the incoming half of a transfer (what its
     // outgoing half took) and an assembled goods (what its parts took); otherwise set when applied.
@@ -91,11 +95,11 @@ struct Poster {
     const BillType& t;
     int64_t billIdx;
     QString billNo;
-    QString billDate;   // stored text
+    QString billDate;  // stored text
     int64_t oper = 0;
     int64_t trade = 0;
     QHash<int64_t, int> costMethod;
-    StmtCache sql{db};   // the posting's statements, prepared once
+    StmtCache sql{db};  // the posting's statements, prepared once
 
     int methodOf(int64_t goods) {
         auto it = costMethod.find(goods);
@@ -116,7 +120,7 @@ struct Poster {
     // The current unit cost of the goods in the warehouse (per goods: any of its rows, they agree).
     double costOf(int64_t goods, int64_t stm) {
         Stmt& st = sql(s.perWarehouse ? QStringLiteral("SELECT COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND STMIDX = ?2")
-                                   : QStringLiteral("SELECT COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 ORDER BY (STMIDX = ?2) DESC, IDX LIMIT 1"));
+                                      : QStringLiteral("SELECT COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 ORDER BY (STMIDX = ?2) DESC, IDX LIMIT 1"));
         st.bind(1, goods).bind(2, stm);
         return st.step() ? sqlite3_column_double(st.get(), 0) : 0.0;
     }
@@ -139,12 +143,10 @@ struct Poster {
             out[{m.goods, m.stm}] += -m.delta();
             if (m.batchId > 0 && methodOf(m.goods) == kBatchCost) batchOut[m.batchId] += -m.delta();
         }
-        rows->fields = {FieldDef{QStringLiteral("GOODNAME"), FieldType::WideString, 100, false},
-                        FieldDef{QStringLiteral("GOODCODE"), FieldType::String, 30, false},
-                        FieldDef{QStringLiteral("GOODSPEC"), FieldType::WideString, 100, false},
-                        FieldDef{QStringLiteral("OUTNUM"), FieldType::Float, 0, false},
-                        FieldDef{QStringLiteral("STORAGENUM"), FieldType::Float, 0, false},
-                        FieldDef{QStringLiteral("QUENUM"), FieldType::Float, 0, false}};
+        rows->fields = {
+            FieldDef{QStringLiteral("GOODNAME"), FieldType::WideString, 100, false}, FieldDef{QStringLiteral("GOODCODE"), FieldType::String, 30, false},
+            FieldDef{QStringLiteral("GOODSPEC"), FieldType::WideString, 100, false}, FieldDef{QStringLiteral("OUTNUM"), FieldType::Float, 0, false},
+            FieldDef{QStringLiteral("STORAGENUM"), FieldType::Float, 0, false},      FieldDef{QStringLiteral("QUENUM"), FieldType::Float, 0, false}};
         auto addRow = [&](int64_t goods, double need, double have) {
             Stmt& g = sql(QStringLiteral("SELECT GOODNAME, GOODCODE, GOODSPEC FROM BEIM_GOODS WHERE IDX = ?1"));
             g.bind(1, goods);
@@ -187,8 +189,9 @@ struct Poster {
                 up.bind(1, delta).bind(2, m.batchId);
                 up.step();
             } else if (delta > 0) {
-                Stmt& ins = sql(QStringLiteral("INSERT INTO DEIM_INPRICETAB (GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE, STOCKNUMBER, USABLENUMBER, INDATE, "
-                                            "BILLTYPE, BILLIDX, BILLNUMBER, TRADEUNITIDX) VALUES (?1, ?2, ?3, ?4, ?5, ?5, ?6, ?7, ?8, ?9, ?10)"));
+                Stmt& ins =
+                    sql(QStringLiteral("INSERT INTO DEIM_INPRICETAB (GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE, STOCKNUMBER, USABLENUMBER, INDATE, "
+                                       "BILLTYPE, BILLIDX, BILLNUMBER, TRADEUNITIDX) VALUES (?1, ?2, ?3, ?4, ?5, ?5, ?6, ?7, ?8, ?9, ?10)"));
                 ins.bind(1, m.goods).bind(2, m.stm).bind(3, m.batchCode).bind(4, m.price).bind(5, delta).bind(6, billDate);
                 ins.bind(7, int64_t(t.type)).bind(8, billIdx).bind(9, billNo).bind(10, trade);
                 ins.step();
@@ -211,8 +214,9 @@ struct Poster {
         std::vector<StockRow> rows;
         int self = -1;
         {
-            Stmt& st = sql(s.perWarehouse ? QStringLiteral("SELECT STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND STMIDX = ?2")
-                                       : QStringLiteral("SELECT STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT FROM BEIM_STOINFOR WHERE GOODSIDX = ?1"));
+            Stmt& st =
+                sql(s.perWarehouse ? QStringLiteral("SELECT STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND STMIDX = ?2")
+                                   : QStringLiteral("SELECT STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT FROM BEIM_STOINFOR WHERE GOODSIDX = ?1"));
             st.bind(1, m.goods).bind(2, m.stm);
             while (st.step()) {
                 const double q = st.real(1), c = st.real(2);
@@ -238,8 +242,10 @@ struct Poster {
         m.amount = m.inout == 1 ? change : -change;
         m.amountKnown = true;
         double c2 = c;
-        if (q2 > kEps) c2 = v2 / q2;
-        else if (delta > 0) c2 = m.price;
+        if (q2 > kEps)
+            c2 = v2 / q2;
+        else if (delta > 0)
+            c2 = m.price;
         c2 = roundPrice(c2);
         if (self < 0) {
             Stmt& ins = sql(QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT) VALUES (?1, ?2, 0, ?3, 0)"));
@@ -274,8 +280,9 @@ struct Poster {
     }
 
     void log(const Move& m) {
-        Stmt& ins = sql(QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, "
-                                    "TradeID, InOutType, BillType, Amount) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"));
+        Stmt& ins =
+            sql(QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, "
+                               "TradeID, InOutType, BillType, Amount) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"));
         ins.bind(1, billNo).bind(2, billDate).bind(3, billIdx).bind(4, m.line).bind(5, m.goods).bind(6, m.stm).bind(7, oper);
         ins.bind(8, m.batchCode).bind(9, m.batchId).bind(10, m.qty).bind(11, m.price).bind(12, trade).bind(13, int64_t(m.inout));
         ins.bind(14, int64_t(t.type)).bind(15, m.amount);
@@ -317,8 +324,9 @@ struct Poster {
             amount.bind(1, value).bind(2, goods).bind(3, r.stm);
             amount.step();
             // Amount of a revaluation row: the change of the stock's value.
-            Stmt& ins = sql(QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, "
-                                        "TradeID, InOutType, BillType, Amount) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, '', ?8, ?9, ?10, 0, 3, ?11, ?12)"));
+            Stmt& ins =
+                sql(QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, "
+                                   "TradeID, InOutType, BillType, Amount) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, '', ?8, ?9, ?10, 0, 3, ?11, ?12)"));
             ins.bind(1, billNo).bind(2, billDate).bind(3, billIdx).bind(4, line).bind(5, goods).bind(6, r.stm).bind(7, oper).bind(8, batch);
             ins.bind(9, r.qty).bind(10, price).bind(11, int64_t(t.type)).bind(12, roundMoney(value - r.value));
             ins.step();
@@ -347,7 +355,8 @@ std::vector<Row> loadLines(sqlite3* db, const BillType& t, int64_t idx, bool pos
         for (const char* c : {"SNO", t.goods, t.qty, t.price, t.amount, t.batchId, t.batchCode, t.quote.lineColumn})
             if (describedTable(lt).has(c)) cols += QStringLiteral(", ") + L(c);
     }
-    return readRows(db, QStringLiteral("SELECT %1 FROM %2 WHERE MAINTABLEIDX = ?1 ORDER BY %3IDX").arg(cols, lt, sno ? QStringLiteral("SNO, ") : QString()), idx);
+    return readRows(db, QStringLiteral("SELECT %1 FROM %2 WHERE MAINTABLEIDX = ?1 ORDER BY %3IDX").arg(cols, lt, sno ? QStringLiteral("SNO, ") : QString()),
+                    idx);
 }
 
 bool stopped(const BillType& t, const Row& h) { return t.stopColumn && truthy(h.get(t.stopColumn)); }
@@ -405,8 +414,7 @@ bool withinReturnable(sqlite3* db, const BillType& t, const std::vector<Row>& li
         Stmt st(db, QStringLiteral("SELECT ifnull(%1, 0) FROM %2 WHERE IDX = ?1").arg(L(q.open), L(q.source)));
         st.bind(1, it.key());
         const double left = st.step() ? sqlite3_column_double(st.get(), 0) : 0.0;
-        if (it.value() > left + 1e-6)
-            return *error = QStringLiteral("退货数量超过可退数量：%1（可退 %2）").arg(names.value(it.key())).arg(left), false;
+        if (it.value() > left + 1e-6) return *error = QStringLiteral("退货数量超过可退数量：%1（可退 %2）").arg(names.value(it.key())).arg(left), false;
     }
     return true;
 }
@@ -531,8 +539,9 @@ void fillGoodsIdentity(sqlite3* db, const BillType& t, int64_t bill) {
                                    {"GoodName", "g.GOODNAME"},
                                    {"GoodSpec", "g.GOODSPEC"},
                                    {"TiaoMa", "g.TIAOMA"},
-                                   {"GoodUnit", "(SELECT U.UNIT FROM BEIM_GOODSUB S JOIN BEIM_UNIT U ON U.IDX = S.UNITIDX "
-                                                "WHERE S.MAINTABLEIDX = g.IDX ORDER BY S.IDX LIMIT 1)"}};
+                                   {"GoodUnit",
+                                    "(SELECT U.UNIT FROM BEIM_GOODSUB S JOIN BEIM_UNIT U ON U.IDX = S.UNITIDX "
+                                    "WHERE S.MAINTABLEIDX = g.IDX ORDER BY S.IDX LIMIT 1)"}};
     for (const auto& c : cols) {
         if (!describedTable(lt).has(c[0])) continue;
         const QString col = L(c[0]);
@@ -656,7 +665,7 @@ bool checkSettled(sqlite3* db, const BillType& t, int64_t bill, int64_t partner,
     const QString table = L(m.settled), col = L(m.settledAmount);
     const auto rows = readRows(db, QStringLiteral("SELECT IDX, BILLNUMBER, %1 AS AMT FROM %2 WHERE MAINTABLEIDX = ?1 ORDER BY IDX").arg(col, table), bill);
     if (rows.empty()) return true;
-    QHash<QString, double> taken;   // per settled bill: what this bill takes
+    QHash<QString, double> taken;  // per settled bill: what this bill takes
     double total = 0;
     for (const Row& r : rows) {
         int type = 0;
@@ -673,7 +682,8 @@ bool checkSettled(sqlite3* db, const BillType& t, int64_t bill, int64_t partner,
             return *error = QStringLiteral("结算金额不可大于单据金额!"), false;
         if (refresh) {
             Stmt up(db, QStringLiteral("UPDATE %1 SET SETTLEBILLTYPE = ?1, SETTLEBILLIDX = ?2, SHOUDPAYMONEY = ?3, LEAVEMONEY = ?4, tradeunitidx = ?5 "
-                                       "WHERE IDX = ?6").arg(table));
+                                       "WHERE IDX = ?6")
+                            .arg(table));
             up.bind(1, int64_t(type)).bind(2, idx).bind(3, open).bind(4, roundMoney(open - amt)).bind(5, partner).bind(6, r.id("IDX"));
             up.step();
         }
@@ -696,7 +706,7 @@ bool finishMoneySave(sqlite3* db, const BillType& t, int64_t bill, QString* erro
     }
     bool found = false;
     const Row h = loadHeader(db, t, bill, &found);
-    if (!found) return true;   // deleted
+    if (!found) return true;  // deleted
     if (t.cash->account == AccountFrom::Transfer && h.id(m.accountColumn) > 0 && h.id(m.accountColumn) == h.id(m.accountIn))
         return *error = QStringLiteral("付款账户和收款账户不能相同！"), false;
     return checkSettled(db, t, bill, m.partner ? h.id(m.partner) : 0, h.num("SUMMONEY"), true, error);
@@ -712,14 +722,14 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
     const DeltaPacket* lines = deltaOf(linesV);
     const DeltaPacket* settled = t->cash && t->cash->settled ? deltaOf(settledV) : nullptr;
     if (lines && !t->lines) return *error = QStringLiteral("该单据没有明细"), false;
-    if (!header && !lines && !settled) return true;   // nothing changed
+    if (!header && !lines && !settled) return true;  // nothing changed
     // Every figure is a finite, bounded number before anything is written (Figures.h).
     if (header && !checkDeltaFigures(db, headerTable(*t), *header, true, QString(), error)) return false;
     if (lines && !checkDeltaFigures(db, lineTable(*t), *lines, false, QString(), error)) return false;
     if (settled && !checkDeltaFigures(db, L(t->cash->settled), *settled, false, QStringLiteral("结算明细"), error)) return false;
-    const QStringList serverOwned = {QStringLiteral("IDX"),      QStringLiteral("AUDIT"),      QStringLiteral("ISCANCLE"),   QStringLiteral("ISHONGCHONG"),
-                                     QStringLiteral("HCIDX"),    QStringLiteral("AUDITMANID"), QStringLiteral("AUDITMAN"),   QStringLiteral("AUDITDATE"),
-                                     QStringLiteral("BILLMANID"), QStringLiteral("BILLMAN"),   QStringLiteral("BILLTYPEIDX"), QStringLiteral("ISSTOP"),
+    const QStringList serverOwned = {QStringLiteral("IDX"),       QStringLiteral("AUDIT"),      QStringLiteral("ISCANCLE"),    QStringLiteral("ISHONGCHONG"),
+                                     QStringLiteral("HCIDX"),     QStringLiteral("AUDITMANID"), QStringLiteral("AUDITMAN"),    QStringLiteral("AUDITDATE"),
+                                     QStringLiteral("BILLMANID"), QStringLiteral("BILLMAN"),    QStringLiteral("BILLTYPEIDX"), QStringLiteral("ISSTOP"),
                                      QStringLiteral("MEMO")};
     // The scope: every partner, warehouse, goods and money account the deltas leave on the bill is
     // granted; a stored bill is changed only when the user may see it (UserScope).
@@ -746,9 +756,16 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
             bill = keys.front();
             inserted = true;
             setHeader(db, *t, bill,
-                      {{"BILLTYPEIDX", Variant(int64_t(type))}, {"AUDIT", Variant(int64_t(0))}, {"ISCANCLE", Variant(int64_t(0))},
-                       {"ishongchong", Variant(int64_t(0))}, {"hcidx", Variant(int64_t(0))}, {"BillManID", Variant(int64_t(who.userIdx))},
-                       {"BillMan", Variant(who.userName)}, {"AuditManID", Variant()}, {"AuditMan", Variant()}, {"AuditDate", Variant()}});
+                      {{"BILLTYPEIDX", Variant(int64_t(type))},
+                       {"AUDIT", Variant(int64_t(0))},
+                       {"ISCANCLE", Variant(int64_t(0))},
+                       {"ishongchong", Variant(int64_t(0))},
+                       {"hcidx", Variant(int64_t(0))},
+                       {"BillManID", Variant(int64_t(who.userIdx))},
+                       {"BillMan", Variant(who.userName)},
+                       {"AuditManID", Variant()},
+                       {"AuditMan", Variant()},
+                       {"AuditDate", Variant()}});
             if (t->stopColumn) setHeader(db, *t, bill, {{t->stopColumn, Variant(int64_t(0))}});
             bool found = false;
             if (!dayOf(loadHeader(db, *t, bill, &found).get("BILLDATE")).isValid()) return *error = QStringLiteral("单据日期不能为空"), false;
@@ -847,71 +864,79 @@ std::vector<Move> movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& 
             if (l.id(t.goods) <= 0) continue;
         }
         switch (t.effect) {
-        case StockEffect::In: {
-            Move m = lineMove(l, in, 1);
-            double price = l.num(t.price);
-            if (t.inCost == InCost::LinePriceOrCost && std::fabs(price) < kEps) price = p.costOf(m.goods, m.stm);
-            if (t.inCost == InCost::ReturnCost) {
-                const auto c = costs.find(l.id("IDX"));
-                if (c != costs.end()) price = c.value();
-                else {
-                    double sold = -1;
-                    const int64_t link = t.quote.lineColumn ? l.id(t.quote.lineColumn) : 0;
-                    if (link > 0 && t.costColumn) {
-                        Stmt st(db, QStringLiteral("SELECT %1 FROM %2 WHERE IDX = ?1").arg(L(t.costColumn), L(t.quote.source)));
-                        st.bind(1, link);
-                        if (st.step() && !st.isNull(0)) sold = sqlite3_column_double(st.get(), 0);
+            case StockEffect::In: {
+                Move m = lineMove(l, in, 1);
+                double price = l.num(t.price);
+                if (t.inCost == InCost::LinePriceOrCost && std::fabs(price) < kEps) price = p.costOf(m.goods, m.stm);
+                if (t.inCost == InCost::ReturnCost) {
+                    const auto c = costs.find(l.id("IDX"));
+                    if (c != costs.end())
+                        price = c.value();
+                    else {
+                        double sold = -1;
+                        const int64_t link = t.quote.lineColumn ? l.id(t.quote.lineColumn) : 0;
+                        if (link > 0 && t.costColumn) {
+                            Stmt st(db, QStringLiteral("SELECT %1 FROM %2 WHERE IDX = ?1").arg(L(t.costColumn), L(t.quote.source)));
+                            st.bind(1, link);
+                            if (st.step() && !st.isNull(0)) sold = sqlite3_column_double(st.get(), 0);
+                        }
+                        price = sold >= 0 ? sold : p.costOf(m.goods, m.stm);
                     }
-                    price = sold >= 0 ? sold : p.costOf(m.goods, m.stm);
                 }
-            }
-            m.price = price;
-            m.priceKnown = true;
-            // An incoming line of goods costed by batch opens its own batch.
-            // (Returns go back into the batch they name when it is in this warehouse.)
-            if (p.methodOf(m.goods) == kBatchCost && t.inCost == InCost::LinePrice) m.batchId = 0;
-            moves.push_back(m);
-            break;
-        }
-        case StockEffect::Out: moves.push_back(lineMove(l, out, 2)); break;
-        case StockEffect::Transfer: {
-            Move o = lineMove(l, out, 2);
-            moves.push_back(o);
-            Move i = lineMove(l, in, 1);
-            i.batchId = -1;   // priced and batched from its outgoing half when applied
-            moves.push_back(i);
-            break;
-        }
-        case StockEffect::Count: {
-            const int64_t goods = l.id(t.goods);
-            const bool batch = p.methodOf(goods) == kBatchCost && l.id(t.batchId) > 0;
-            double have = 0;
-            if (batch) p.batchRow(l.id(t.batchId), goods, in, &have, nullptr);
-            else have = p.stockOf(goods, in);
-            const double diff = l.num(t.qty) - have;
-            exec(db, QStringLiteral("UPDATE %1 SET ACCOUNTNUMBER = ?1, MOREORLESSNUMBER = ?2 WHERE IDX = ?3").arg(lineTable(t)), have, diff, l.id("IDX"));
-            if (std::fabs(diff) < kEps) break;
-            Move m = lineMove(l, in, diff > 0 ? 1 : 2);
-            m.qty = std::fabs(diff);
-            if (!batch) m.batchId = 0;
-            if (diff > 0 && batch) {
-                p.batchRow(m.batchId, goods, in, nullptr, &m.price);
+                m.price = price;
                 m.priceKnown = true;
+                // An incoming line of goods costed by batch opens its own batch.
+                // (Returns go back into the batch they name when it is in this warehouse.)
+                if (p.methodOf(m.goods) == kBatchCost && t.inCost == InCost::LinePrice) m.batchId = 0;
+                moves.push_back(m);
+                break;
             }
-            moves.push_back(m);
-            break;
-        }
-        case StockEffect::Assemble: moves.push_back(lineMove(l, out, 2)); break;
-        case StockEffect::Disassemble: {
-            Move m = lineMove(l, in, 1);
-            m.price = l.num(t.price);
-            m.priceKnown = true;
-            if (p.methodOf(m.goods) == kBatchCost) m.batchId = 0;
-            moves.push_back(m);
-            break;
-        }
-        case StockEffect::Revalue:
-        case StockEffect::None: break;
+            case StockEffect::Out:
+                moves.push_back(lineMove(l, out, 2));
+                break;
+            case StockEffect::Transfer: {
+                Move o = lineMove(l, out, 2);
+                moves.push_back(o);
+                Move i = lineMove(l, in, 1);
+                i.batchId = -1;  // priced and batched from its outgoing half when applied
+                moves.push_back(i);
+                break;
+            }
+            case StockEffect::Count: {
+                const int64_t goods = l.id(t.goods);
+                const bool batch = p.methodOf(goods) == kBatchCost && l.id(t.batchId) > 0;
+                double have = 0;
+                if (batch)
+                    p.batchRow(l.id(t.batchId), goods, in, &have, nullptr);
+                else
+                    have = p.stockOf(goods, in);
+                const double diff = l.num(t.qty) - have;
+                exec(db, QStringLiteral("UPDATE %1 SET ACCOUNTNUMBER = ?1, MOREORLESSNUMBER = ?2 WHERE IDX = ?3").arg(lineTable(t)), have, diff, l.id("IDX"));
+                if (std::fabs(diff) < kEps) break;
+                Move m = lineMove(l, in, diff > 0 ? 1 : 2);
+                m.qty = std::fabs(diff);
+                if (!batch) m.batchId = 0;
+                if (diff > 0 && batch) {
+                    p.batchRow(m.batchId, goods, in, nullptr, &m.price);
+                    m.priceKnown = true;
+                }
+                moves.push_back(m);
+                break;
+            }
+            case StockEffect::Assemble:
+                moves.push_back(lineMove(l, out, 2));
+                break;
+            case StockEffect::Disassemble: {
+                Move m = lineMove(l, in, 1);
+                m.price = l.num(t.price);
+                m.priceKnown = true;
+                if (p.methodOf(m.goods) == kBatchCost) m.batchId = 0;
+                moves.push_back(m);
+                break;
+            }
+            case StockEffect::Revalue:
+            case StockEffect::None:
+                break;
         }
     }
     // The header's goods of an assembly (in, priced after its components) and a disassembly (out).
@@ -985,8 +1010,7 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
     } else if (t.effect != StockEffect::None) {
         std::vector<Move> moves = movesOf(db, p, t, h, lines, returnCosts(costRows));
         for (const Move& m : moves)
-            if (m.delta() < 0 && p.methodOf(m.goods) == kBatchCost && m.batchId <= 0)
-                return out->error = QStringLiteral("请输入批号！"), false;
+            if (m.delta() < 0 && p.methodOf(m.goods) == kBatchCost && m.batchId <= 0) return out->error = QStringLiteral("请输入批号！"), false;
         if (!s.allowNegative && p.shortages(moves, &out->rows)) return out->shortage = true, false;
         double componentCost = 0;
         for (size_t i = 0; i < moves.size(); ++i) {
@@ -1013,7 +1037,8 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
                 up.bind(1, m.price).bind(2, m.amount).bind(3, m.line);
                 up.step();
             }
-            if (t.effect == StockEffect::Assemble && m.line == 0) setHeader(db, t, idx, {{t.kit.price, Variant(m.price)}, {t.kit.amount, Variant(roundMoney(componentCost))}});
+            if (t.effect == StockEffect::Assemble && m.line == 0)
+                setHeader(db, t, idx, {{t.kit.price, Variant(m.price)}, {t.kit.amount, Variant(roundMoney(componentCost))}});
             if (m.line > 0 && t.costColumn) {
                 Stmt& up = p.sql(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(lineTable(t), L(t.costColumn)));
                 up.bind(1, m.price).bind(2, m.line);
@@ -1037,11 +1062,17 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
             sold = roundMoney(sold);
             const double profit = roundMoney(sold - costTotal);
             setHeader(db, t, idx,
-                      {{t.profit.cost, Variant(costTotal)}, {t.profit.sold, Variant(sold)}, {t.profit.profit, Variant(profit)},
+                      {{t.profit.cost, Variant(costTotal)},
+                       {t.profit.sold, Variant(sold)},
+                       {t.profit.profit, Variant(profit)},
                        {t.profit.rate, Variant(std::fabs(sold) > kEps ? roundTo(profit / sold * 100, 2) : 0.0)}});
         }
     }
-    setHeader(db, t, idx, {{"AUDIT", Variant(int64_t(1))}, {"AuditManID", Variant(int64_t(who.userIdx))}, {"AuditMan", Variant(who.userName)}, {"AuditDate", Variant(nowText())}});
+    setHeader(db, t, idx,
+              {{"AUDIT", Variant(int64_t(1))},
+               {"AuditManID", Variant(int64_t(who.userIdx))},
+               {"AuditMan", Variant(who.userName)},
+               {"AuditDate", Variant(nowText())}});
     return true;
 }
 
@@ -1050,11 +1081,11 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
 namespace {
 
 bool negated(const QString& upperName, bool header) {
-    if (header && upperName == QLatin1String("COSTPRICE")) return true;   // the header's cost total
-    static const QStringList names = {QStringLiteral("NUMBER"), QStringLiteral("NUMBILL"), QStringLiteral("NUM"), QStringLiteral("AFAGIOPRICE"),
-                                      QStringLiteral("AFDISCOUTPRICE"), QStringLiteral("SELLPRICE"),
-                                      QStringLiteral("GROSSPROFIT"), QStringLiteral("SHOULDPAYSUM"), QStringLiteral("HAVEPAYSUM"),
-                                      QStringLiteral("ACTUALNUMBER"), QStringLiteral("ACCOUNTNUMBER"), QStringLiteral("MOREORLESSNUMBER")};
+    if (header && upperName == QLatin1String("COSTPRICE")) return true;  // the header's cost total
+    static const QStringList names = {QStringLiteral("NUMBER"),       QStringLiteral("NUMBILL"),        QStringLiteral("NUM"),
+                                      QStringLiteral("AFAGIOPRICE"),  QStringLiteral("AFDISCOUTPRICE"), QStringLiteral("SELLPRICE"),
+                                      QStringLiteral("GROSSPROFIT"),  QStringLiteral("SHOULDPAYSUM"),   QStringLiteral("HAVEPAYSUM"),
+                                      QStringLiteral("ACTUALNUMBER"), QStringLiteral("ACCOUNTNUMBER"),  QStringLiteral("MOREORLESSNUMBER")};
     return upperName.contains(QLatin1String("MONEY")) || upperName.contains(QLatin1String("MOMEY")) || names.contains(upperName);
 }
 
@@ -1068,8 +1099,10 @@ int64_t copyRow(sqlite3* db, const QString& table, const Row& src, const QHash<Q
     for (auto it = columns.constBegin(); it != columns.constEnd(); ++it) {
         const QString up = it.key();
         Variant v;
-        if (up == QLatin1String("IDX")) v = Variant(key);
-        else if (set.contains(up)) v = set.value(up);
+        if (up == QLatin1String("IDX"))
+            v = Variant(key);
+        else if (set.contains(up))
+            v = set.value(up);
         else {
             v = src.v.value(up);
             if (negated(up, header) && (v.kind() == VariantKind::Double || v.kind() == VariantKind::Int64)) v = Variant(-v.toDouble());
@@ -1146,8 +1179,7 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
                                        "AND coalesce(H.ISHONGCHONG, 0) = 0 AND coalesce(H.ISCANCLE, 0) = 0 ORDER BY H.BILLNUMBER LIMIT 1")
                             .arg(headerTable(q), lineTable(q), lineTable(t), L(q.quote.lineColumn)));
             st.bind(1, idx);
-            if (st.step())
-                return out->error = QStringLiteral("单据已被%1“%2”引用，不能红冲！").arg(QString::fromUtf8(q.caption), st.text(0).trimmed()), false;
+            if (st.step()) return out->error = QStringLiteral("单据已被%1“%2”引用，不能红冲！").arg(QString::fromUtf8(q.caption), st.text(0).trimmed()), false;
         }
     }
 
@@ -1174,7 +1206,8 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
     // The reversed bill is no longer open to quoting.
     if (describedTable(lineTable(t)).has("LEAVENUMBILL")) {
         Stmt up(db, QStringLiteral("UPDATE %1 SET %2 WHERE MAINTABLEIDX = ?1")
-                        .arg(lineTable(t), describedTable(lineTable(t)).has("LEAVENUM") ? QStringLiteral("LEAVENUMbill = 0, LEAVENUM = 0") : QStringLiteral("LEAVENUMbill = 0")));
+                        .arg(lineTable(t), describedTable(lineTable(t)).has("LEAVENUM") ? QStringLiteral("LEAVENUMbill = 0, LEAVENUM = 0")
+                                                                                        : QStringLiteral("LEAVENUMbill = 0")));
         up.bind(1, idx);
         up.step();
     }
@@ -1189,8 +1222,9 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
     p.trade = t.counterpart && t.tradeUnit ? h.id(t.counterpart) : 0;
     std::vector<Move> moves;
     {
-        Stmt st(db, QStringLiteral("SELECT GoodID, StmID, InOutType, Number, UnitPrice, BatchID, Batch, SubID, Amount FROM StorLog WHERE BillType = ?1 AND BillID = ?2 "
-                                   "AND InOutType IN (1, 2) ORDER BY IDX"));
+        Stmt st(db, QStringLiteral(
+                        "SELECT GoodID, StmID, InOutType, Number, UnitPrice, BatchID, Batch, SubID, Amount FROM StorLog WHERE BillType = ?1 AND BillID = ?2 "
+                        "AND InOutType IN (1, 2) ORDER BY IDX"));
         st.bind(1, int64_t(t.type)).bind(2, idx);
         while (st.step()) {
             Move m;
@@ -1302,8 +1336,11 @@ void keepSettledAmounts(sqlite3* db, const BillType& t, int64_t bill) {
     const MoneyBill& m = *t.cash;
     if (!m.settled) return;
     const QString table = L(m.settled);
-    for (const Row& r : readRows(db, QStringLiteral("SELECT DISTINCT SETTLEBILLTYPE, SETTLEBILLIDX FROM %1 WHERE MAINTABLEIDX = ?1 "
-                                                    "AND SETTLEBILLIDX > 0").arg(table), bill)) {
+    for (const Row& r : readRows(db,
+                                 QStringLiteral("SELECT DISTINCT SETTLEBILLTYPE, SETTLEBILLIDX FROM %1 WHERE MAINTABLEIDX = ?1 "
+                                                "AND SETTLEBILLIDX > 0")
+                                     .arg(table),
+                                 bill)) {
         const BillType* settled = billType(int(r.id("SETTLEBILLTYPE")));
         if (!settled) continue;
         Stmt st(db, QStringLiteral("SELECT ifnull(sum(S.%1), 0) FROM %2 S JOIN %3 H ON H.IDX = S.MAINTABLEIDX "
@@ -1344,27 +1381,28 @@ bool auditMoneyBill(sqlite3* db, const Settings& s, const Identity& who, const B
     if (!checkSettled(db, t, idx, partner, amount, false, &out->error)) return false;
 
     switch (offset ? AccountFrom::None : m.account) {
-    case AccountFrom::None: break;
-    case AccountFrom::Lines:
-        for (const Row& l : lines)
-            if (l.id(m.accountColumn) <= 0) return out->error = QStringLiteral("账户信息不能为空!"), false;
-        for (const Row& l : lines) {
-            const double v = roundMoney(l.num("SUMMONEY"));
-            accountRow(db, t, h, l.id(m.accountColumn), m.accountSign > 0 ? v : 0.0, m.accountSign > 0 ? 0.0 : v);
+        case AccountFrom::None:
+            break;
+        case AccountFrom::Lines:
+            for (const Row& l : lines)
+                if (l.id(m.accountColumn) <= 0) return out->error = QStringLiteral("账户信息不能为空!"), false;
+            for (const Row& l : lines) {
+                const double v = roundMoney(l.num("SUMMONEY"));
+                accountRow(db, t, h, l.id(m.accountColumn), m.accountSign > 0 ? v : 0.0, m.accountSign > 0 ? 0.0 : v);
+            }
+            break;
+        case AccountFrom::Header:
+            if (h.id(m.accountColumn) <= 0) return out->error = QStringLiteral("账户信息不能为空!"), false;
+            accountRow(db, t, h, h.id(m.accountColumn), m.accountSign > 0 ? amount : 0.0, m.accountSign > 0 ? 0.0 : amount);
+            break;
+        case AccountFrom::Transfer: {
+            const int64_t from = h.id(m.accountColumn), to = h.id(m.accountIn);
+            if (from <= 0 || to <= 0) return out->error = QStringLiteral("账户信息不能为空!"), false;
+            if (from == to) return out->error = QStringLiteral("付款账户和收款账户不能相同！"), false;
+            accountRow(db, t, h, from, 0.0, amount);
+            accountRow(db, t, h, to, amount, 0.0);
+            break;
         }
-        break;
-    case AccountFrom::Header:
-        if (h.id(m.accountColumn) <= 0) return out->error = QStringLiteral("账户信息不能为空!"), false;
-        accountRow(db, t, h, h.id(m.accountColumn), m.accountSign > 0 ? amount : 0.0, m.accountSign > 0 ? 0.0 : amount);
-        break;
-    case AccountFrom::Transfer: {
-        const int64_t from = h.id(m.accountColumn), to = h.id(m.accountIn);
-        if (from <= 0 || to <= 0) return out->error = QStringLiteral("账户信息不能为空!"), false;
-        if (from == to) return out->error = QStringLiteral("付款账户和收款账户不能相同！"), false;
-        accountRow(db, t, h, from, 0.0, amount);
-        accountRow(db, t, h, to, amount, 0.0);
-        break;
-    }
     }
     if (m.ledger != MoneyEffect::None && !offset) {
         const double v = roundMoney(amount * m.ledgerSign);
@@ -1375,8 +1413,12 @@ bool auditMoneyBill(sqlite3* db, const Settings& s, const Identity& who, const B
         ins.bind(8, h.id("OPERID")).bind(9, h.id("DEPARTID")).bind(10, h.text("REMARK"));
         ins.step();
     }
-    setHeader(db, t, idx, {{"SUMMONEY", Variant(amount)}, {"AUDIT", Variant(int64_t(1))}, {"AuditManID", Variant(int64_t(who.userIdx))},
-                           {"AuditMan", Variant(who.userName)}, {"AuditDate", Variant(nowText())}});
+    setHeader(db, t, idx,
+              {{"SUMMONEY", Variant(amount)},
+               {"AUDIT", Variant(int64_t(1))},
+               {"AuditManID", Variant(int64_t(who.userIdx))},
+               {"AuditMan", Variant(who.userName)},
+               {"AuditDate", Variant(nowText())}});
     keepSettledAmounts(db, t, idx);
     return true;
 }

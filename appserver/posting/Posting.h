@@ -43,7 +43,7 @@ struct Outcome {
     QString error;          // the refusal text; empty with shortage rows
     bool shortage = false;  // refused because stock would go short: `rows` holds TStockShortageRow rows
     DataPacket rows;
-    int64_t idx = 0;        // the reversing bill of a red reversal
+    int64_t idx = 0;  // the reversing bill of a red reversal
 };
 
 // The generic save of every goods bill. `idx` in: the bill's IDX when the header delta is empty; out:

@@ -39,15 +39,18 @@ QList<Named> namedColumns(const posting::BillType& t) {
     if (const posting::MoneyBill* m = t.cash) {
         if (m->partner) n << Named{Granted::TradeUnit, m->partner, false};
         switch (m->account) {
-        case posting::AccountFrom::Lines:
-            if (t.lines) n << Named{Granted::MoneyAccount, m->accountColumn, true};
-            break;
-        case posting::AccountFrom::Header: n << Named{Granted::MoneyAccount, m->accountColumn, false}; break;
-        case posting::AccountFrom::Transfer:
-            n << Named{Granted::MoneyAccount, m->accountColumn, false};
-            if (m->accountIn) n << Named{Granted::MoneyAccount, m->accountIn, false};
-            break;
-        case posting::AccountFrom::None: break;
+            case posting::AccountFrom::Lines:
+                if (t.lines) n << Named{Granted::MoneyAccount, m->accountColumn, true};
+                break;
+            case posting::AccountFrom::Header:
+                n << Named{Granted::MoneyAccount, m->accountColumn, false};
+                break;
+            case posting::AccountFrom::Transfer:
+                n << Named{Granted::MoneyAccount, m->accountColumn, false};
+                if (m->accountIn) n << Named{Granted::MoneyAccount, m->accountIn, false};
+                break;
+            case posting::AccountFrom::None:
+                break;
         }
     }
     return n;
@@ -57,10 +60,14 @@ QList<Named> namedColumns(const posting::BillType& t) {
 
 QString notGrantedText(Granted kind) {
     switch (kind) {
-    case Granted::TradeUnit: return QStringLiteral("您没有使用该往来单位的权限！");
-    case Granted::Warehouse: return QStringLiteral("您没有使用该仓库的权限！");
-    case Granted::Goods: return QStringLiteral("您没有使用该货品的权限！");
-    case Granted::MoneyAccount: return QStringLiteral("您没有使用该账户的权限！");
+        case Granted::TradeUnit:
+            return QStringLiteral("您没有使用该往来单位的权限！");
+        case Granted::Warehouse:
+            return QStringLiteral("您没有使用该仓库的权限！");
+        case Granted::Goods:
+            return QStringLiteral("您没有使用该货品的权限！");
+        case Granted::MoneyAccount:
+            return QStringLiteral("您没有使用该账户的权限！");
     }
     return QString();
 }
@@ -88,18 +95,24 @@ const std::optional<QList<int64_t>>& UserScope::granted(Granted kind) {
     read_[i] = true;
     if (unlimited()) return grants_[i];
     switch (kind) {
-    case Granted::TradeUnit: grants_[i] = lists::grantedKeys(db_, who_.userIdx, who_.sysUser, lists::GrantKind::TradeUnit); break;
-    case Granted::Warehouse: grants_[i] = lists::grantedKeys(db_, who_.userIdx, who_.sysUser, lists::GrantKind::Warehouse); break;
-    case Granted::MoneyAccount: grants_[i] = lists::grantedKeys(db_, who_.userIdx, who_.sysUser, lists::GrantKind::MoneyAccount); break;
-    case Granted::Goods:
-        if (goodsGrantedOnly(db_, who_)) {
-            QList<int64_t> keys;
-            Stmt st(db_, QStringLiteral("SELECT GOODSIDX FROM STM_USRGOODS WHERE USERIDX = ?1"));
-            st.bind(1, int64_t(who_.userIdx));
-            while (st.step()) keys << st.int64(0);
-            grants_[i] = keys;
-        }
-        break;
+        case Granted::TradeUnit:
+            grants_[i] = lists::grantedKeys(db_, who_.userIdx, who_.sysUser, lists::GrantKind::TradeUnit);
+            break;
+        case Granted::Warehouse:
+            grants_[i] = lists::grantedKeys(db_, who_.userIdx, who_.sysUser, lists::GrantKind::Warehouse);
+            break;
+        case Granted::MoneyAccount:
+            grants_[i] = lists::grantedKeys(db_, who_.userIdx, who_.sysUser, lists::GrantKind::MoneyAccount);
+            break;
+        case Granted::Goods:
+            if (goodsGrantedOnly(db_, who_)) {
+                QList<int64_t> keys;
+                Stmt st(db_, QStringLiteral("SELECT GOODSIDX FROM STM_USRGOODS WHERE USERIDX = ?1"));
+                st.bind(1, int64_t(who_.userIdx));
+                while (st.step()) keys << st.int64(0);
+                grants_[i] = keys;
+            }
+            break;
     }
     return grants_[i];
 }
@@ -215,7 +228,7 @@ bool reachBefore(CommandContext& c, const CommandDef& def) {
     if (r.billIdxArg < 0 || arg(r.billIdxArg) <= 0) return true;
     const int type = r.billType > 0 ? r.billType : int(arg(r.billTypeArg));
     const posting::BillType* t = posting::billType(type);
-    if (!t) return true;   // the handler refuses an unknown bill type
+    if (!t) return true;  // the handler refuses an unknown bill type
     QString error;
     if (!get().billInScope(*t, arg(r.billIdxArg), &error)) return c.fail(error);
     return true;
@@ -270,18 +283,18 @@ std::optional<QList<int64_t>> grantedKeys(sqlite3* db, int userIdx, bool sysUser
     const char* allFlag = nullptr;
     QStringList keyCols;
     switch (kind) {
-    case GrantKind::Warehouse:
-        allFlag = "LOOKCangku";
-        keyCols = {QStringLiteral("STMIDX"), QStringLiteral("STORAGEIDX")};
-        break;
-    case GrantKind::MoneyAccount:
-        allFlag = "LOOKZhanghu";
-        keyCols = {QStringLiteral("ACCOUNTIDX")};
-        break;
-    case GrantKind::TradeUnit:
-        allFlag = "LOOKDanwei";
-        keyCols = {QStringLiteral("TRADEUNITIDX")};
-        break;
+        case GrantKind::Warehouse:
+            allFlag = "LOOKCangku";
+            keyCols = {QStringLiteral("STMIDX"), QStringLiteral("STORAGEIDX")};
+            break;
+        case GrantKind::MoneyAccount:
+            allFlag = "LOOKZhanghu";
+            keyCols = {QStringLiteral("ACCOUNTIDX")};
+            break;
+        case GrantKind::TradeUnit:
+            allFlag = "LOOKDanwei";
+            keyCols = {QStringLiteral("TRADEUNITIDX")};
+            break;
     }
     {
         Stmt st(db, QStringLiteral("SELECT %1 FROM STM_USR WHERE IDX = ?1").arg(QLatin1String(allFlag)));
@@ -290,8 +303,7 @@ std::optional<QList<int64_t>> grantedKeys(sqlite3* db, int userIdx, bool sysUser
     }
     QList<int64_t> keys;
     for (const QString& table : allTables(db)) {
-        if (!table.startsWith(QLatin1String("STM_USR"), Qt::CaseInsensitive) && !table.startsWith(QLatin1String("BEIM_USER"), Qt::CaseInsensitive))
-            continue;
+        if (!table.startsWith(QLatin1String("STM_USR"), Qt::CaseInsensitive) && !table.startsWith(QLatin1String("BEIM_USER"), Qt::CaseInsensitive)) continue;
         const QHash<QString, QString> cols = tableColumns(db, table);
         const QString user = cols.value(QStringLiteral("USERIDX"), cols.value(QStringLiteral("USRIDX")));
         if (user.isEmpty()) continue;

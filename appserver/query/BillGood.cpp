@@ -30,23 +30,18 @@ struct QuoteKind {
 constexpr QuoteKind quoteKind(int kind, int source, bool byPartner, int quoting, const char* link) {
     const bills::BillKind& s = bills::billKindOf(source);
     const char* warehouse = s.whOut ? s.whOut : s.whIn;
-    const bills::BillKind& q = bills::billKindOf(quoting ? quoting : source);   // read only when quoting
-    return {kind, s.header, s.lines, byPartner ? s.counterpart : "", warehouse ? warehouse : "", quoting ? q.lines : "",
-            quoting ? q.header : "", link};
+    const bills::BillKind& q = bills::billKindOf(quoting ? quoting : source);  // read only when quoting
+    return {kind, s.header, s.lines, byPartner ? s.counterpart : "", warehouse ? warehouse : "", quoting ? q.lines : "", quoting ? q.header : "", link};
 }
 constexpr QuoteKind kKinds[] = {
-    quoteKind(1, 1, true, 0, ""),
-    quoteKind(2, 2, true, 10, "STOCKSUBIDX"),
-    quoteKind(100, 15, false, 1, "SaleSubID"),
-    quoteKind(101, 15, true, 0, ""),
-    quoteKind(102, 14, true, 16, "SALESUBIDX"),
+    quoteKind(1, 1, true, 0, ""),    quoteKind(2, 2, true, 10, "STOCKSUBIDX"),   quoteKind(100, 15, false, 1, "SaleSubID"),
+    quoteKind(101, 15, true, 0, ""), quoteKind(102, 14, true, 16, "SALESUBIDX"),
 };
 
 QString dayOf(const Variant& v) {
     const QDate d = v.toDateTime().date();
     return d.isValid() ? d.toString(Qt::ISODate) : QStringLiteral("0001-01-01");
 }
-
 
 }  // namespace
 
@@ -69,8 +64,9 @@ void queryGetBillGood(QueryContext& c) {
 
         QString open;
         if (*k->quoteLines) {
-            open = QStringLiteral("((a.NUMBER - coalesce((SELECT total(q.NUMBER) FROM %1 q JOIN %2 qh ON qh.IDX = q.MAINTABLEIDX "
-                                  "WHERE q.%3 = a.IDX AND qh.AUDIT <> 0 AND qh.ISCANCLE = 0), 0)) / coalesce(nullif(a.unitrate, 0), 1))")
+            open = QStringLiteral(
+                       "((a.NUMBER - coalesce((SELECT total(q.NUMBER) FROM %1 q JOIN %2 qh ON qh.IDX = q.MAINTABLEIDX "
+                       "WHERE q.%3 = a.IDX AND qh.AUDIT <> 0 AND qh.ISCANCLE = 0), 0)) / coalesce(nullif(a.unitrate, 0), 1))")
                        .arg(QLatin1String(k->quoteLines), QLatin1String(k->quoteHeader), QLatin1String(k->quoteLink));
         } else {
             open = QStringLiteral("coalesce(a.LEAVENUMbill, a.LEAVENUM, 0)");
@@ -84,19 +80,18 @@ void queryGetBillGood(QueryContext& c) {
         const QString batchNum = QStringLiteral("coalesce((SELECT t.USABLENUMBER FROM DEIM_INPRICETAB t WHERE t.IDX = a.BatchID), 0)");
         // Lines with something left to quote, of the bills in range.
         const QString lineSql =
-            QStringLiteral("SELECT 0 AS SEL, a.IDX, a.MAINTABLEIDX, a.GoodID AS GOODSIDX, a.GoodUnit AS GOODUNIT, a.NUMBER, a.UNITPRICE, a.AGIO, "
-                           "coalesce(a.numbill, a.NUMBER) - %1 AS QUOTENUM, %1 AS LEAVENUM, a.GoodCode AS GOODCODE, a.REMARK, a.GoodSpec AS GOODSPEC, "
-                           "a.ZiDingYi3 AS zidingyi3, a.ZiDingYi2 AS zidingyi2, a.ZiDingYi1 AS zidingyi1, a.GoodName AS GOODNAME, "
-                           "coalesce(g.COSTCHECKIDX, a.CostID) AS CostCheckIDX, a.TiaoMa, a.unitrate AS UnitRate, h.BILLNUMBER AS BillNumber, "
-                           "a.BatchID AS InPriceIDX, a.Batch AS BatchCode, "
-                           "(SELECT coalesce(total(s.STORAGENUMBER), 0) FROM BEIM_STOINFOR s WHERE s.GOODSIDX = a.GoodID AND (%2 <= 0 OR s.STMIDX = %2)) AS StorageNum, "
-                           "%3 AS BatchNum "
-                           "FROM %4 a JOIN %5 h ON h.IDX = a.MAINTABLEIDX LEFT JOIN BEIM_GOODS g ON g.IDX = a.GoodID "
-                           "WHERE %6 AND %1 > 0 ORDER BY h.BILLDATE, h.IDX, a.SNO, a.IDX")
+            QStringLiteral(
+                "SELECT 0 AS SEL, a.IDX, a.MAINTABLEIDX, a.GoodID AS GOODSIDX, a.GoodUnit AS GOODUNIT, a.NUMBER, a.UNITPRICE, a.AGIO, "
+                "coalesce(a.numbill, a.NUMBER) - %1 AS QUOTENUM, %1 AS LEAVENUM, a.GoodCode AS GOODCODE, a.REMARK, a.GoodSpec AS GOODSPEC, "
+                "a.ZiDingYi3 AS zidingyi3, a.ZiDingYi2 AS zidingyi2, a.ZiDingYi1 AS zidingyi1, a.GoodName AS GOODNAME, "
+                "coalesce(g.COSTCHECKIDX, a.CostID) AS CostCheckIDX, a.TiaoMa, a.unitrate AS UnitRate, h.BILLNUMBER AS BillNumber, "
+                "a.BatchID AS InPriceIDX, a.Batch AS BatchCode, "
+                "(SELECT coalesce(total(s.STORAGENUMBER), 0) FROM BEIM_STOINFOR s WHERE s.GOODSIDX = a.GoodID AND (%2 <= 0 OR s.STMIDX = %2)) AS StorageNum, "
+                "%3 AS BatchNum "
+                "FROM %4 a JOIN %5 h ON h.IDX = a.MAINTABLEIDX LEFT JOIN BEIM_GOODS g ON g.IDX = a.GoodID "
+                "WHERE %6 AND %1 > 0 ORDER BY h.BILLDATE, h.IDX, a.SNO, a.IDX")
                 .arg(open, stockWarehouse, batchNum, QLatin1String(k->lines), QLatin1String(k->header), where);
-        auto bindAll = [&](Stmt& st) {
-            st.bind(1, dayOf(c.args[6])).bind(2, dayOf(c.args[7])).bind(3, partner).bind(4, warehouse).bind(5, oneBill);
-        };
+        auto bindAll = [&](Stmt& st) { st.bind(1, dayOf(c.args[6])).bind(2, dayOf(c.args[7])).bind(3, partner).bind(4, warehouse).bind(5, oneBill); };
         Stmt lines(db, lineSql);
         bindAll(lines);
         // The pickers' tick column arrives false.

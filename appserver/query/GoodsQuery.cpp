@@ -32,7 +32,7 @@ void fillLastPrice(sqlite3* db, const LastPrice& l, int64_t partner, const QStri
     struct Candidate {
         int64_t head, goods, line;
     };
-    std::vector<Candidate> lines;   // the page's lines of this kind, by bill
+    std::vector<Candidate> lines;  // the page's lines of this kind, by bill
     {
         Stmt st(db, QStringLiteral("SELECT MAINTABLEIDX, GoodID, IDX FROM %1 WHERE GoodID IN (SELECT value FROM json_each(?1))").arg(QLatin1String(l.line)));
         st.bind(1, goodsJson);
@@ -45,9 +45,9 @@ void fillLastPrice(sqlite3* db, const LastPrice& l, int64_t partner, const QStri
         bool settled = false;
         int64_t head = 0, line = 0;
     };
-    QHash<int64_t, Winner> winner;   // goods -> its line in the latest bill that holds it
+    QHash<int64_t, Winner> winner;  // goods -> its line in the latest bill that holds it
     for (const Candidate& c : lines) winner.insert(c.goods, {});
-    qsizetype open = winner.size();   // goods with lines not settled yet
+    qsizetype open = winner.size();  // goods with lines not settled yet
     int64_t heads = 0;
     for (size_t i = 0; i < lines.size(); ++i) heads += i == 0 || lines[i].head != lines[i - 1].head;
     // A bill in the order of lateness: its lines settle the goods that no later bill settled (the
@@ -112,9 +112,7 @@ void fillLastPrice(sqlite3* db, const LastPrice& l, int64_t partner, const QStri
 }
 
 // The paging key: the last goods code sent, in a form the client only carries back.
-QString makeKey(const QString& code) {
-    return QStringLiteral("G") + QString::fromLatin1(code.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
-}
+QString makeKey(const QString& code) { return QStringLiteral("G") + QString::fromLatin1(code.toUtf8().toBase64(QByteArray::Base64UrlEncoding)); }
 bool readKey(const QString& key, QString* code) {
     if (key.isEmpty()) return code->clear(), true;
     if (!key.startsWith(QLatin1Char('G')) || key.size() > 400) return false;
@@ -136,7 +134,7 @@ const char* kSortName = "ifnull((SELECT SortName FROM BEIM_GOODSORT WHERE IDX = 
 const char* kTotalStock = "(SELECT total(STORAGENUMBER) FROM BEIM_STOINFOR WHERE GOODSIDX = G.IDX)";
 
 struct Select {
-    QString where;   // on BEIM_GOODS G, without the paging condition
+    QString where;  // on BEIM_GOODS G, without the paging condition
     QString likeText, sortCode;
 };
 
@@ -160,167 +158,180 @@ void querySelectGood(QueryContext& c) {
     bool done = false;
     try {
         done = [&](QString* error) {
-        if (!c.who.hasAccount() || !c.who.hasUser()) return *error = QStringLiteral("未选择帐套或用户未登录"), false;
-        if (c.args[1].toString().trimmed().compare(c.who.databaseName, Qt::CaseInsensitive) != 0 || c.args[2].toInt() != c.who.userIdx)
-            return *error = QStringLiteral("拒绝访问：只能访问当前帐套和当前用户的数据"), false;
-        const int mode = c.args[0].toInt();
-        if (mode != 1 && mode != 2) return *error = QStringLiteral("未知的查询方式：%1").arg(mode), false;
-        const int arg4 = c.args[4].toInt();
-        const int64_t stm = mode == 1 ? c.args[5].toInt() : 0;
-        const int pageSize = c.args[12].toInt();
-        const bool withStopped = c.args[13].toBool();
-        const bool lookPrice = c.who.userIdx == 1 || c.who.lookPrice;
+            if (!c.who.hasAccount() || !c.who.hasUser()) return *error = QStringLiteral("未选择帐套或用户未登录"), false;
+            if (c.args[1].toString().trimmed().compare(c.who.databaseName, Qt::CaseInsensitive) != 0 || c.args[2].toInt() != c.who.userIdx)
+                return *error = QStringLiteral("拒绝访问：只能访问当前帐套和当前用户的数据"), false;
+            const int mode = c.args[0].toInt();
+            if (mode != 1 && mode != 2) return *error = QStringLiteral("未知的查询方式：%1").arg(mode), false;
+            const int arg4 = c.args[4].toInt();
+            const int64_t stm = mode == 1 ? c.args[5].toInt() : 0;
+            const int pageSize = c.args[12].toInt();
+            const bool withStopped = c.args[13].toBool();
+            const bool lookPrice = c.who.userIdx == 1 || c.who.lookPrice;
 
-        const goodsfilter::Parsed cond = goodsfilter::parse(c.args[6].toString());
-        if (cond.kind == goodsfilter::Parsed::Invalid) return *error = QStringLiteral("查询条件无效"), false;
-        QString after;
-        if (!readKey(c.args[7].toString(), &after)) return *error = QStringLiteral("分页标记无效"), false;
+            const goodsfilter::Parsed cond = goodsfilter::parse(c.args[6].toString());
+            if (cond.kind == goodsfilter::Parsed::Invalid) return *error = QStringLiteral("查询条件无效"), false;
+            QString after;
+            if (!readKey(c.args[7].toString(), &after)) return *error = QStringLiteral("分页标记无效"), false;
 
-        QStringList where;
-        if (mode == 2 && arg4 == 4) where << QStringLiteral("G.STOPUSE = 1");
-        else if (!withStopped && !(mode == 2 && arg4 == 0)) where << QStringLiteral("G.STOPUSE = 0");
-        if (cond.kind == goodsfilter::Parsed::Sort)
-            where << QStringLiteral("G.SORTIDX IN (SELECT IDX FROM BEIM_GOODSORT WHERE SortCode LIKE :sort)");
-        else if (cond.kind == goodsfilter::Parsed::Text)
-            where << QStringLiteral("G.%1 LIKE :text ESCAPE '\\'").arg(QLatin1String(cond.column));
-        // A user without the "all goods" flag sees only the goods granted to him.
-        const bool grantedOnly = goodsGrantedOnly(c.pool.get(c.who.databaseName), c.who);
-        if (grantedOnly) where << QStringLiteral("G.IDX IN (SELECT GOODSIDX FROM STM_USRGOODS WHERE USERIDX = :user)");
-        const QString sortPattern = cond.value + QLatin1Char('%');
-        const QString textPattern = goodsfilter::containsPattern(cond.value);
-        const QString whereText = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+            QStringList where;
+            if (mode == 2 && arg4 == 4)
+                where << QStringLiteral("G.STOPUSE = 1");
+            else if (!withStopped && !(mode == 2 && arg4 == 0))
+                where << QStringLiteral("G.STOPUSE = 0");
+            if (cond.kind == goodsfilter::Parsed::Sort)
+                where << QStringLiteral("G.SORTIDX IN (SELECT IDX FROM BEIM_GOODSORT WHERE SortCode LIKE :sort)");
+            else if (cond.kind == goodsfilter::Parsed::Text)
+                where << QStringLiteral("G.%1 LIKE :text ESCAPE '\\'").arg(QLatin1String(cond.column));
+            // A user without the "all goods" flag sees only the goods granted to him.
+            const bool grantedOnly = goodsGrantedOnly(c.pool.get(c.who.databaseName), c.who);
+            if (grantedOnly) where << QStringLiteral("G.IDX IN (SELECT GOODSIDX FROM STM_USRGOODS WHERE USERIDX = :user)");
+            const QString sortPattern = cond.value + QLatin1Char('%');
+            const QString textPattern = goodsfilter::containsPattern(cond.value);
+            const QString whereText = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
 
-        auto bindAll = [&](sqlite3_stmt* st) {
-            bindNamed(st, ":sort", sortPattern);
-            bindNamed(st, ":text", textPattern);
-            bindNamed(st, ":stm", stm);
-            bindNamed(st, ":after", after);
-            bindNamed(st, ":partner", int64_t(arg4));
-            bindNamed(st, ":limit", int64_t(pageSize > 0 ? pageSize : -1));
-            bindNamed(st, ":user", int64_t(c.who.userIdx));
-        };
-
-        sqlite3* db = c.pool.get(c.who.databaseName);
-
-        // The totals of the whole search. Without a text to search and for a user who sees every goods
-        // they are read from the kept per-category totals; a text search counts the goods the text index
-        // leaves as candidates; anything else counts the goods and their stock rows.
-        QStringList totalsWhere;   // the same terms on the kept totals T
-        if (mode == 2 && arg4 == 4) totalsWhere << QStringLiteral("T.STOPUSE = 1");
-        else if (!withStopped && !(mode == 2 && arg4 == 0)) totalsWhere << QStringLiteral("T.STOPUSE = 0");
-        if (cond.kind == goodsfilter::Parsed::Sort)
-            totalsWhere << QStringLiteral("T.SORTIDX IN (SELECT IDX FROM BEIM_GOODSORT WHERE SortCode LIKE :sort)");
-        const bool fromTotals = cond.kind != goodsfilter::Parsed::Text && !grantedOnly;
-        const QString textMatch = cond.kind == goodsfilter::Parsed::Text ? goodsTextMatch(cond.column, cond.value) : QString();
-        auto countTotals = [&] {
-            if (fromTotals) {
-                Stmt t(db, QStringLiteral("SELECT total(CASE WHEN T.STMIDX = 0 THEN T.GOODS END), total(CASE WHEN T.STMIDX = :stmAll THEN T.QTY END) "
-                                          "FROM GoodsTotals T WHERE T.STMIDX IN (0, :stmAll)") +
-                               (totalsWhere.isEmpty() ? QString() : QStringLiteral(" AND ") + totalsWhere.join(QStringLiteral(" AND "))));
-                bindAll(t.get());
-                bindNamed(t.get(), ":stmAll", stm > 0 ? stm : int64_t(0));
-                t.step();
-                c.args[10] = Variant(int32_t(t.int64(0)));
-                c.args[11] = Variant(roundTo(t.real(1), 6) + 0.0);
-                return;
-            }
-            QStringList terms = where;
-            if (!textMatch.isEmpty()) terms << QStringLiteral("G.IDX IN (SELECT rowid FROM GoodsText WHERE GoodsText MATCH :candidates)");
-            const QString counted = terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
-            auto bindCounted = [&](sqlite3_stmt* st) {
-                bindAll(st);
-                bindNamed(st, ":candidates", textMatch);
+            auto bindAll = [&](sqlite3_stmt* st) {
+                bindNamed(st, ":sort", sortPattern);
+                bindNamed(st, ":text", textPattern);
+                bindNamed(st, ":stm", stm);
+                bindNamed(st, ":after", after);
+                bindNamed(st, ":partner", int64_t(arg4));
+                bindNamed(st, ":limit", int64_t(pageSize > 0 ? pageSize : -1));
+                bindNamed(st, ":user", int64_t(c.who.userIdx));
             };
-            // One pass over the goods: the count and the stock of each (its rows through the stock index).
-            Stmt count(db, QStringLiteral("SELECT count(*), total((SELECT total(S.STORAGENUMBER) FROM BEIM_STOINFOR S WHERE S.GOODSIDX = G.IDX%1)) "
-                                          "FROM BEIM_GOODS G")
-                               .arg(stm > 0 ? QStringLiteral(" AND S.STMIDX = :stm") : QString()) +
-                           counted);
-            bindCounted(count.get());
-            count.step();
-            c.args[10] = Variant(int32_t(count.int64(0)));
-            c.args[11] = Variant(count.real(1));
-        };
 
-        const QString page = QStringLiteral("SELECT * FROM BEIM_GOODS G") +
-                             (whereText.isEmpty() ? QStringLiteral(" WHERE ") : whereText + QStringLiteral(" AND ")) +
-                             (after.isEmpty() ? QStringLiteral("1") : QStringLiteral("G.GOODCODE > :after")) +
-                             QStringLiteral(" ORDER BY G.GOODCODE LIMIT :limit");
-        QString sql;
-        if (mode == 1) {
-            QStringList cols{QStringLiteral("G.IDX"), QStringLiteral("G.GOODCODE"), QStringLiteral("G.GOODNAME"), QStringLiteral("G.GOODSPEC"),
-                             QStringLiteral("G.TIAOMA"), QStringLiteral("G.PINYINCODE"), QStringLiteral("%1 AS SortName").arg(QLatin1String(kSortName)),
-                             QStringLiteral("%1 AS UnitName").arg(QLatin1String(kUnitName)), QStringLiteral("G.COSTCHECKIDX = 10003 AS BatchNumber"),
-                             QStringLiteral("G.COSTCHECKIDX"), QStringLiteral("G.SORTIDX")};
-            if (lookPrice) cols << QStringLiteral("%1 AS MOVEPRICE").arg(QLatin1String(kMovePrice));
-            cols << QStringLiteral("G.ZIDINGYI1 AS zidingyi1") << QStringLiteral("G.ZIDINGYI2 AS zidingyi2") << QStringLiteral("G.ZIDINGYI3 AS zidingyi3")
-                 << QStringLiteral("%1 AS FACTSTORAGE").arg(QLatin1String(kTotalStock))
-                 << QStringLiteral("(SELECT total(STORAGENUMBER) FROM BEIM_STOINFOR WHERE GOODSIDX = G.IDX AND STMIDX = :stm) AS StmStorageNum")
-                 << QStringLiteral(":stm AS STMIDX") << QStringLiteral("G.LingShouJia") << QStringLiteral("G.PiFaJia") << QStringLiteral("G.HuiYuanJia")
-                 << QStringLiteral("G.CuXiaoJia") << QStringLiteral("G.CaiGouJia") << QStringLiteral("CAST(G.CaiGouJia AS REAL) AS LASTBUYPRICE")
-                 << QStringLiteral("CAST(G.PiFaJia AS REAL) AS CONSULTSELLPRICE") << QStringLiteral("CAST(G.LingShouJia AS REAL) AS LASTSPRICE")
-                 << QStringLiteral("CAST(G.CaiGouJia AS REAL) AS CONSULTBUYPRICE");
-            QStringList outer{QStringLiteral("P.*")};
-            // The partner's last prices are filled in once the page's goods are known.
-            for (const LastPrice& l : kLastPrices)
-                outer << QStringLiteral("0.0 AS %1").arg(QLatin1String(l.price)) << QStringLiteral("0.0 AS %1").arg(QLatin1String(l.agio));
-            outer << QStringLiteral("1.0 AS UnitRate") << QStringLiteral("P.NUNITS > 1 AS isMUnit");
-            cols << QStringLiteral("(SELECT count(*) FROM BEIM_GOODSUB WHERE MAINTABLEIDX = G.IDX) AS NUNITS");
-            // The outer list names P's columns one by one, so the helper columns stay out of the packet.
-            QStringList named;
-            for (const QString& col : cols) {
-                const int as = col.lastIndexOf(QLatin1String(" AS "));
-                const QString name = as >= 0 ? col.mid(as + 4) : col.section(QLatin1Char('.'), -1);
-                if (name == QLatin1String("NUNITS")) continue;
-                named << QStringLiteral("P.") + name;
-            }
-            outer.removeFirst();
-            sql = QStringLiteral("SELECT %1, %2 FROM (SELECT %3 FROM (%4) G) P ORDER BY P.GOODCODE")
-                      .arg(named.join(QStringLiteral(", ")), outer.join(QStringLiteral(", ")), cols.join(QStringLiteral(", ")), page);
-        } else {
-            QStringList cols{QStringLiteral("G.IDX"), QStringLiteral("%1 AS SortName").arg(QLatin1String(kSortName)),
-                             QStringLiteral("G.GOODCODE AS GoodCode"), QStringLiteral("G.GOODNAME AS GoodName"),
-                             QStringLiteral("G.GOODSPEC AS GoodSpec"), QStringLiteral("G.TIAOMA AS TiaoMa"),
-                             QStringLiteral("%1 AS GoodUnit").arg(QLatin1String(kUnitName)),
-                             QStringLiteral("%1 AS StorageNumber").arg(QLatin1String(kTotalStock))};
-            if (lookPrice) cols << QStringLiteral("%1 AS MovePrice").arg(QLatin1String(kMovePrice));
-            cols << QStringLiteral("G.LingShouJia") << QStringLiteral("G.PiFaJia") << QStringLiteral("G.CuXiaoJia") << QStringLiteral("G.HuiYuanJia")
-                 << QStringLiteral("G.PINYINCODE AS PinYinCode") << QStringLiteral("G.ZIDINGYI1 AS ZiDingYi1") << QStringLiteral("G.ZIDINGYI2 AS ZiDingYi2")
-                 << QStringLiteral("G.ZIDINGYI3 AS ZiDingYi3") << QStringLiteral("G.STOPUSE AS StopUse") << QStringLiteral("G.COSTCHECKIDX AS CostCheckIDX");
-            sql = QStringLiteral("SELECT %1 FROM (%2) G ORDER BY G.GOODCODE").arg(cols.join(QStringLiteral(", ")), page);
-        }
-        Stmt st(db, sql);
-        bindAll(st.get());
-        DataPacket rows = stepToPacket(st.get());   // as values: the units of the page's goods are added below
-        if (mode == 1 && arg4 >= 1 && !rows.rows.empty()) {
-            const int idxField = rows.fieldIndex(QStringLiteral("IDX"));
-            std::vector<int64_t> goods;
-            QHash<int64_t, int> rowOf;
-            for (size_t r = 0; r < rows.rows.size(); ++r) {
-                goods.push_back(rows.rows[r][size_t(idxField)].toInt64());
-                rowOf.insert(goods.back(), int(r));
-            }
-            const QString goodsJson = jsonInts(goods);
-            for (const LastPrice& l : kLastPrices) fillLastPrice(db, l, arg4, goodsJson, rows, rowOf);
-        }
-        if (after.isEmpty()) {
-            if (pageSize <= 0 || int(rows.rows.size()) < pageSize) {
-                // The first page holds the whole search: its totals are the page's own.
-                const int q = rows.fieldIndex(QLatin1String(mode == 1 ? (stm > 0 ? "StmStorageNum" : "FACTSTORAGE") : "StorageNumber"));
-                double sum = 0;
-                for (const VariantList& r : rows.rows) sum += r[size_t(q)].toDouble();
-                c.args[10] = Variant(int32_t(rows.rows.size()));
-                c.args[11] = Variant(sum);
+            sqlite3* db = c.pool.get(c.who.databaseName);
+
+            // The totals of the whole search. Without a text to search and for a user who sees every goods
+            // they are read from the kept per-category totals; a text search counts the goods the text index
+            // leaves as candidates; anything else counts the goods and their stock rows.
+            QStringList totalsWhere;  // the same terms on the kept totals T
+            if (mode == 2 && arg4 == 4)
+                totalsWhere << QStringLiteral("T.STOPUSE = 1");
+            else if (!withStopped && !(mode == 2 && arg4 == 0))
+                totalsWhere << QStringLiteral("T.STOPUSE = 0");
+            if (cond.kind == goodsfilter::Parsed::Sort) totalsWhere << QStringLiteral("T.SORTIDX IN (SELECT IDX FROM BEIM_GOODSORT WHERE SortCode LIKE :sort)");
+            const bool fromTotals = cond.kind != goodsfilter::Parsed::Text && !grantedOnly;
+            const QString textMatch = cond.kind == goodsfilter::Parsed::Text ? goodsTextMatch(cond.column, cond.value) : QString();
+            auto countTotals = [&] {
+                if (fromTotals) {
+                    Stmt t(db, QStringLiteral("SELECT total(CASE WHEN T.STMIDX = 0 THEN T.GOODS END), total(CASE WHEN T.STMIDX = :stmAll THEN T.QTY END) "
+                                              "FROM GoodsTotals T WHERE T.STMIDX IN (0, :stmAll)") +
+                                   (totalsWhere.isEmpty() ? QString() : QStringLiteral(" AND ") + totalsWhere.join(QStringLiteral(" AND "))));
+                    bindAll(t.get());
+                    bindNamed(t.get(), ":stmAll", stm > 0 ? stm : int64_t(0));
+                    t.step();
+                    c.args[10] = Variant(int32_t(t.int64(0)));
+                    c.args[11] = Variant(roundTo(t.real(1), 6) + 0.0);
+                    return;
+                }
+                QStringList terms = where;
+                if (!textMatch.isEmpty()) terms << QStringLiteral("G.IDX IN (SELECT rowid FROM GoodsText WHERE GoodsText MATCH :candidates)");
+                const QString counted = terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+                auto bindCounted = [&](sqlite3_stmt* st) {
+                    bindAll(st);
+                    bindNamed(st, ":candidates", textMatch);
+                };
+                // One pass over the goods: the count and the stock of each (its rows through the stock index).
+                Stmt count(db, QStringLiteral("SELECT count(*), total((SELECT total(S.STORAGENUMBER) FROM BEIM_STOINFOR S WHERE S.GOODSIDX = G.IDX%1)) "
+                                              "FROM BEIM_GOODS G")
+                                       .arg(stm > 0 ? QStringLiteral(" AND S.STMIDX = :stm") : QString()) +
+                                   counted);
+                bindCounted(count.get());
+                count.step();
+                c.args[10] = Variant(int32_t(count.int64(0)));
+                c.args[11] = Variant(count.real(1));
+            };
+
+            const QString page =
+                QStringLiteral("SELECT * FROM BEIM_GOODS G") + (whereText.isEmpty() ? QStringLiteral(" WHERE ") : whereText + QStringLiteral(" AND ")) +
+                (after.isEmpty() ? QStringLiteral("1") : QStringLiteral("G.GOODCODE > :after")) + QStringLiteral(" ORDER BY G.GOODCODE LIMIT :limit");
+            QString sql;
+            if (mode == 1) {
+                QStringList cols{QStringLiteral("G.IDX"),
+                                 QStringLiteral("G.GOODCODE"),
+                                 QStringLiteral("G.GOODNAME"),
+                                 QStringLiteral("G.GOODSPEC"),
+                                 QStringLiteral("G.TIAOMA"),
+                                 QStringLiteral("G.PINYINCODE"),
+                                 QStringLiteral("%1 AS SortName").arg(QLatin1String(kSortName)),
+                                 QStringLiteral("%1 AS UnitName").arg(QLatin1String(kUnitName)),
+                                 QStringLiteral("G.COSTCHECKIDX = 10003 AS BatchNumber"),
+                                 QStringLiteral("G.COSTCHECKIDX"),
+                                 QStringLiteral("G.SORTIDX")};
+                if (lookPrice) cols << QStringLiteral("%1 AS MOVEPRICE").arg(QLatin1String(kMovePrice));
+                cols << QStringLiteral("G.ZIDINGYI1 AS zidingyi1") << QStringLiteral("G.ZIDINGYI2 AS zidingyi2") << QStringLiteral("G.ZIDINGYI3 AS zidingyi3")
+                     << QStringLiteral("%1 AS FACTSTORAGE").arg(QLatin1String(kTotalStock))
+                     << QStringLiteral("(SELECT total(STORAGENUMBER) FROM BEIM_STOINFOR WHERE GOODSIDX = G.IDX AND STMIDX = :stm) AS StmStorageNum")
+                     << QStringLiteral(":stm AS STMIDX") << QStringLiteral("G.LingShouJia") << QStringLiteral("G.PiFaJia") << QStringLiteral("G.HuiYuanJia")
+                     << QStringLiteral("G.CuXiaoJia") << QStringLiteral("G.CaiGouJia") << QStringLiteral("CAST(G.CaiGouJia AS REAL) AS LASTBUYPRICE")
+                     << QStringLiteral("CAST(G.PiFaJia AS REAL) AS CONSULTSELLPRICE") << QStringLiteral("CAST(G.LingShouJia AS REAL) AS LASTSPRICE")
+                     << QStringLiteral("CAST(G.CaiGouJia AS REAL) AS CONSULTBUYPRICE");
+                QStringList outer{QStringLiteral("P.*")};
+                // The partner's last prices are filled in once the page's goods are known.
+                for (const LastPrice& l : kLastPrices)
+                    outer << QStringLiteral("0.0 AS %1").arg(QLatin1String(l.price)) << QStringLiteral("0.0 AS %1").arg(QLatin1String(l.agio));
+                outer << QStringLiteral("1.0 AS UnitRate") << QStringLiteral("P.NUNITS > 1 AS isMUnit");
+                cols << QStringLiteral("(SELECT count(*) FROM BEIM_GOODSUB WHERE MAINTABLEIDX = G.IDX) AS NUNITS");
+                // The outer list names P's columns one by one, so the helper columns stay out of the packet.
+                QStringList named;
+                for (const QString& col : cols) {
+                    const int as = col.lastIndexOf(QLatin1String(" AS "));
+                    const QString name = as >= 0 ? col.mid(as + 4) : col.section(QLatin1Char('.'), -1);
+                    if (name == QLatin1String("NUNITS")) continue;
+                    named << QStringLiteral("P.") + name;
+                }
+                outer.removeFirst();
+                sql = QStringLiteral("SELECT %1, %2 FROM (SELECT %3 FROM (%4) G) P ORDER BY P.GOODCODE")
+                          .arg(named.join(QStringLiteral(", ")), outer.join(QStringLiteral(", ")), cols.join(QStringLiteral(", ")), page);
             } else {
-                countTotals();
+                QStringList cols{QStringLiteral("G.IDX"),
+                                 QStringLiteral("%1 AS SortName").arg(QLatin1String(kSortName)),
+                                 QStringLiteral("G.GOODCODE AS GoodCode"),
+                                 QStringLiteral("G.GOODNAME AS GoodName"),
+                                 QStringLiteral("G.GOODSPEC AS GoodSpec"),
+                                 QStringLiteral("G.TIAOMA AS TiaoMa"),
+                                 QStringLiteral("%1 AS GoodUnit").arg(QLatin1String(kUnitName)),
+                                 QStringLiteral("%1 AS StorageNumber").arg(QLatin1String(kTotalStock))};
+                if (lookPrice) cols << QStringLiteral("%1 AS MovePrice").arg(QLatin1String(kMovePrice));
+                cols << QStringLiteral("G.LingShouJia") << QStringLiteral("G.PiFaJia") << QStringLiteral("G.CuXiaoJia") << QStringLiteral("G.HuiYuanJia")
+                     << QStringLiteral("G.PINYINCODE AS PinYinCode") << QStringLiteral("G.ZIDINGYI1 AS ZiDingYi1") << QStringLiteral("G.ZIDINGYI2 AS ZiDingYi2")
+                     << QStringLiteral("G.ZIDINGYI3 AS ZiDingYi3") << QStringLiteral("G.STOPUSE AS StopUse")
+                     << QStringLiteral("G.COSTCHECKIDX AS CostCheckIDX");
+                sql = QStringLiteral("SELECT %1 FROM (%2) G ORDER BY G.GOODCODE").arg(cols.join(QStringLiteral(", ")), page);
             }
-        }
-        if (!rows.rows.empty()) {
-            const int codeField = rows.fieldIndex(QStringLiteral("GOODCODE"));
-            c.args[7] = Variant(makeKey(rows.rows.back()[size_t(codeField)].toString()));
-        }
-        c.args[8] = Variant(std::move(rows));
-        return true;
+            Stmt st(db, sql);
+            bindAll(st.get());
+            DataPacket rows = stepToPacket(st.get());  // as values: the units of the page's goods are added below
+            if (mode == 1 && arg4 >= 1 && !rows.rows.empty()) {
+                const int idxField = rows.fieldIndex(QStringLiteral("IDX"));
+                std::vector<int64_t> goods;
+                QHash<int64_t, int> rowOf;
+                for (size_t r = 0; r < rows.rows.size(); ++r) {
+                    goods.push_back(rows.rows[r][size_t(idxField)].toInt64());
+                    rowOf.insert(goods.back(), int(r));
+                }
+                const QString goodsJson = jsonInts(goods);
+                for (const LastPrice& l : kLastPrices) fillLastPrice(db, l, arg4, goodsJson, rows, rowOf);
+            }
+            if (after.isEmpty()) {
+                if (pageSize <= 0 || int(rows.rows.size()) < pageSize) {
+                    // The first page holds the whole search: its totals are the page's own.
+                    const int q = rows.fieldIndex(QLatin1String(mode == 1 ? (stm > 0 ? "StmStorageNum" : "FACTSTORAGE") : "StorageNumber"));
+                    double sum = 0;
+                    for (const VariantList& r : rows.rows) sum += r[size_t(q)].toDouble();
+                    c.args[10] = Variant(int32_t(rows.rows.size()));
+                    c.args[11] = Variant(sum);
+                } else {
+                    countTotals();
+                }
+            }
+            if (!rows.rows.empty()) {
+                const int codeField = rows.fieldIndex(QStringLiteral("GOODCODE"));
+                c.args[7] = Variant(makeKey(rows.rows.back()[size_t(codeField)].toString()));
+            }
+            c.args[8] = Variant(std::move(rows));
+            return true;
         }(&failure);
     } catch (const DbError& e) {
         done = false;

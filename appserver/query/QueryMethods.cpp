@@ -34,8 +34,10 @@ bool ownDatabase(const QueryContext& c, const QString& db, QString* error) {
 bool runOn(QueryContext& c, const QString& database, const QString& sql, FreeSqlMode mode, QString* error) {
     sqlite3* h = mode == FreeSqlMode::AccountCreation ? c.pool.getPending(database) : c.pool.get(database);
     std::optional<FreeSqlGuard> guard;
-    if (mode == FreeSqlMode::Client) guard.emplace(h, freeSqlCaller(c.who), sql);
-    else guard.emplace(h, mode);
+    if (mode == FreeSqlMode::Client)
+        guard.emplace(h, freeSqlCaller(c.who), sql);
+    else
+        guard.emplace(h, mode);
     return execTsqlBatch(h, sql, error);
 }
 
@@ -93,8 +95,8 @@ void queryGetRealStorNum(QueryContext& c) {
     guardedMethod(c, 3, "GetRealStorNum", [&](QString* error) {
         if (!ownDatabase(c, c.args[0].toString(), error)) return false;
         const int stm = c.args[2].toInt();
-        Stmt st(c.pool.get(c.who.databaseName),
-                QStringLiteral("SELECT coalesce(sum(STORAGENUMBER), 0) FROM BEIM_STOINFOR WHERE GOODSIDX = ?1%1").arg(stm > 0 ? QStringLiteral(" AND STMIDX = ?2") : QString()));
+        Stmt st(c.pool.get(c.who.databaseName), QStringLiteral("SELECT coalesce(sum(STORAGENUMBER), 0) FROM BEIM_STOINFOR WHERE GOODSIDX = ?1%1")
+                                                    .arg(stm > 0 ? QStringLiteral(" AND STMIDX = ?2") : QString()));
         st.bind(1, int64_t(c.args[1].toInt())).bind(2, int64_t(stm));
         st.step();
         c.args[3] = Variant(sqlite3_column_double(st.get(), 0));
@@ -184,10 +186,17 @@ void queryExecSql(QueryContext& c) {
     bool ok = false;
     try {
         switch (c.target.on) {
-        case TxOn::System: ok = runSystemStatement(c.pool.system(), c.who.hasAccount() ? c.pool.get(c.who.databaseName) : nullptr, c.who, sql, &error); break;
-        case TxOn::Pending: ok = runOn(c, c.target.database, sql, FreeSqlMode::AccountCreation, &error); break;
-        case TxOn::Account: ok = runOn(c, c.target.database, sql, FreeSqlMode::Client, &error); break;
-        case TxOn::None: break;
+            case TxOn::System:
+                ok = runSystemStatement(c.pool.system(), c.who.hasAccount() ? c.pool.get(c.who.databaseName) : nullptr, c.who, sql, &error);
+                break;
+            case TxOn::Pending:
+                ok = runOn(c, c.target.database, sql, FreeSqlMode::AccountCreation, &error);
+                break;
+            case TxOn::Account:
+                ok = runOn(c, c.target.database, sql, FreeSqlMode::Client, &error);
+                break;
+            case TxOn::None:
+                break;
         }
     } catch (const DbError& e) {
         ok = false;
@@ -231,7 +240,8 @@ void queryQuerySql(QueryContext& c) {
     try {
         sqlite3* h = c.pool.get(c.target.database);
         // Ends before the server commits.
-        std::optional<FreeSqlGuard> guard(std::in_place, h, freeSqlCaller(c.who), c.args[1].toString() + QLatin1Char('\n') + c.statements.join(QLatin1Char('\n')));
+        std::optional<FreeSqlGuard> guard(std::in_place, h, freeSqlCaller(c.who),
+                                          c.args[1].toString() + QLatin1Char('\n') + c.statements.join(QLatin1Char('\n')));
         bool got = false;
         for (const QString& s : std::as_const(c.statements)) {
             const QByteArray u = s.toUtf8();
@@ -240,7 +250,7 @@ void queryQuerySql(QueryContext& c) {
             while (tail < end) {
                 sqlite3_stmt* raw = nullptr;
                 if (sqlite3_prepare_v2(h, tail, int(end - tail), &raw, &tail) != SQLITE_OK) throw DbError(errorText(h));
-                if (!raw) break;   // blanks after the last statement
+                if (!raw) break;  // blanks after the last statement
                 struct Fin {
                     sqlite3_stmt* s;
                     ~Fin() { sqlite3_finalize(s); }
@@ -250,7 +260,8 @@ void queryQuerySql(QueryContext& c) {
                     got = true;
                 } else {
                     int rc;
-                    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {}
+                    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+                    }
                     if (rc != SQLITE_DONE) throw DbError(errorText(h));
                 }
             }
@@ -277,8 +288,7 @@ bool leadIsSession(const QueryContext& c, QString* error) {
         *error = QStringLiteral("未选择帐套或用户未登录");
         return false;
     }
-    if (c.args[0].toInt() != c.who.accountIdx ||
-        c.args[1].toString().trimmed().compare(c.who.databaseName, Qt::CaseInsensitive) != 0 ||
+    if (c.args[0].toInt() != c.who.accountIdx || c.args[1].toString().trimmed().compare(c.who.databaseName, Qt::CaseInsensitive) != 0 ||
         c.args[2].toInt() != c.who.userIdx) {
         *error = QStringLiteral("拒绝访问：只能访问当前帐套和当前用户的数据");
         return false;

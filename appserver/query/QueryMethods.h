@@ -2,8 +2,8 @@
 // Methods of the query server object "QueryMethod.QueryMethodServer".
 
 #include "Variant.h"
-#include "core/Session.h"
 #include "core/Command.h"
+#include "core/Session.h"
 #include "store/FreeSqlPolicy.h"
 #include "store/Packet.h"
 #include "store/Store.h"
@@ -18,7 +18,7 @@ struct ServerContext;
 struct QueryTarget {
     TxOn on = TxOn::None;
     Access access = Access::Read;
-    QString database;   // Account, Pending: the database
+    QString database;  // Account, Pending: the database
 };
 
 // A method runs its statements inside the dispatcher's transaction: it is committed unless the method
@@ -29,11 +29,11 @@ struct QueryContext {
     DbPool& pool;
     const ServerContext& server;
     Session& session;
-    QString failure;   // a refusal or error worth a log line (never SQL text or packet contents)
-    EncodedArgs encoded;   // answers in their wire form, sent in place of those arguments
-    QueryTarget target{};        // where the dispatcher's transaction runs
-    QStringList statements{};    // free SQL that the method's route translated
-    bool keepWrites = false;     // commit what ran although the method failed
+    QString failure;           // a refusal or error worth a log line (never SQL text or packet contents)
+    EncodedArgs encoded;       // answers in their wire form, sent in place of those arguments
+    QueryTarget target{};      // where the dispatcher's transaction runs
+    QStringList statements{};  // free SQL that the method's route translated
+    bool keepWrites = false;   // commit what ran although the method failed
 };
 
 // The session's user as the caller of free SQL.
@@ -59,7 +59,7 @@ void guardedMethod(QueryContext& c, size_t errorArg, const char* name, Body body
         error = e.text();
     }
     if (!ok) {
-        c.encoded.clear();   // a failed method sends none of the answers it streamed
+        c.encoded.clear();  // a failed method sends none of the answers it streamed
         c.args[errorArg] = Variant(error);
         c.failure = QStringLiteral("%1: %2").arg(QLatin1String(name), error);
     }

@@ -9,7 +9,7 @@ namespace belq::server::report {
 DataPacket runSql(sqlite3* db, const QString& sql, const std::vector<Variant>& binds) {
     Stmt st(db, sql);
     for (size_t i = 0; i < binds.size(); ++i) bindVariant(st.get(), int(i + 1), binds[i]);
-    return stepToPacket(st.get());   // as values: the reports total, join and retype the rows they read
+    return stepToPacket(st.get());  // as values: the reports total, join and retype the rows they read
 }
 
 namespace {

@@ -7,9 +7,9 @@
 // Dates: ledger and bill dates are stored as text "yyyy-MM-dd hh:mm:ss", so "before day D" is
 // `BillDate < 'D'` and "on or before day D" is `BillDate < 'D+1'`.
 
-#include "store/Store.h"
-#include "store/Packet.h"
 #include "Variant.h"
+#include "store/Packet.h"
+#include "store/Store.h"
 
 #include <QDate>
 #include <QHash>

@@ -18,7 +18,7 @@ struct Relation {
     int source;
 };
 constexpr Relation kRelations[] = {
-    {1, "SaleSubID", 15},  {2, "QuoteSubID", 1},   {10, "QuoteSubID", 2}, {14, "QuoteSubID", 15},
+    {1, "SaleSubID", 15},   {2, "QuoteSubID", 1},   {10, "QuoteSubID", 2}, {14, "QuoteSubID", 15},
     {16, "QuoteSubID", 14}, {19, "QuoteSubID", 14}, {20, "QuoteSubID", 2},
 };
 
@@ -38,8 +38,7 @@ void collect(sqlite3* db, const QString& sql, int64_t bind, int type, std::vecto
     st.bind(1, bind);
     while (st.step()) {
         const Found f{st.int64(0), type};
-        if (std::none_of(out->begin(), out->end(), [&](const Found& g) { return g.idx == f.idx && g.type == f.type; }))
-            out->push_back(f);
+        if (std::none_of(out->begin(), out->end(), [&](const Found& g) { return g.idx == f.idx && g.type == f.type; })) out->push_back(f);
     }
 }
 
@@ -56,11 +55,11 @@ DataPacket chainPacket(sqlite3* db, const std::vector<Found>& bills) {
         Stmt st(db, QStringLiteral("SELECT BILLNUMBER, BILLDATE, AUDIT, ISCANCLE, %1 AS ISSTOP FROM %2 WHERE IDX = ?1")
                         .arg(stop ? QStringLiteral("IsStop") : QStringLiteral("0"), QString::fromLatin1(t->header)));
         st.bind(1, f.idx);
-        const DataPacket row = stepToPacket(st.get());   // as values: copied into the chain's own row
+        const DataPacket row = stepToPacket(st.get());  // as values: copied into the chain's own row
         if (row.rows.empty()) continue;
         const VariantList& v = row.rows.front();
-        p.rows.push_back(VariantList{int32_t(f.idx), int32_t(f.type), billTypeName(f.type), v[0].isNull() ? Variant(QString()) : Variant(v[0].toString()),
-                                     v[1], Variant(v[2].toBool()), Variant(v[3].toBool()), Variant(v[4].toBool())});
+        p.rows.push_back(VariantList{int32_t(f.idx), int32_t(f.type), billTypeName(f.type), v[0].isNull() ? Variant(QString()) : Variant(v[0].toString()), v[1],
+                                     Variant(v[2].toBool()), Variant(v[3].toBool()), Variant(v[4].toBool())});
     }
     std::stable_sort(p.rows.begin(), p.rows.end(), [](const VariantList& a, const VariantList& b) { return a[3].toString() < b[3].toString(); });
     return p;

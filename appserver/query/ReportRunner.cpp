@@ -2,10 +2,10 @@
 
 #include "BillCatalogue.h"
 
+#include "ReportKit.h"
 #include "core/Command.h"
 #include "posting/BillTypes.h"
 #include "store/Packet.h"
-#include "ReportKit.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -24,22 +24,23 @@ QString billLineSource(const posting::BillType& t) {
     const char* wh = t.whOut ? t.whOut : t.whIn;
     const char* whIn = (t.whOut && t.whIn && qstrcmp(t.whOut, t.whIn) != 0) ? t.whIn : nullptr;
     const QString unit = t.tradeUnit ? col("H", t.counterpart) : QStringLiteral("NULL");
-    QString sql = QStringLiteral(
-                      "SELECT H.IDX AS hidx, %1 AS btype, H.BILLNUMBER AS BillNumber, H.BILLDATE AS BillDate, "
-                      "%2 AS unitIdx, U.UNITCODE AS UnitCode, U.UNITNAME AS UnitName, %3 AS stmIdx, S.STMNAM AS STMNAM, "
-                      "%4 AS stmInIdx, S2.STMNAM AS InSTMNAM, L.%5 AS goodsIdx, G.GOODCODE AS GoodCode, G.GOODNAME AS GoodName, "
-                      "G.GOODSPEC AS GoodSpec, G.GoodUnit AS GoodUnit, GS.SortCode AS sortCode, L.%6 AS batchIdx, L.%7 AS Batch, "
-                      "CAST(ifnull(L.%8, 0) AS REAL) AS qty, CAST(ifnull(L.%9, 0) AS REAL) AS price, CAST(ifnull(L.%10, 0) AS REAL) AS amount, "
-                      "H.DepartID AS dept, H.OperID AS oper, H.BillManID AS maker, H.AuditManID AS auditor, H.AUDIT AS audit, "
-                      "H.ISCANCLE AS void, ifnull(H.ishongchong, 0) AS hc, L.IDX AS subIdx, %13 AS cost "
-                      "FROM %11 L JOIN %12 H ON H.IDX = L.MAINTABLEIDX "
-                      "LEFT JOIN BEIM_TRADEUNIT U ON U.IDX = %2 LEFT JOIN DEIM_STM S ON S.IDX = %3 LEFT JOIN DEIM_STM S2 ON S2.IDX = %4 "
-                      "LEFT JOIN BEIM_GOODS G ON G.IDX = L.%5 LEFT JOIN BEIM_GOODSORT GS ON GS.IDX = G.SORTIDX")
-                      .arg(t.type)
-                      .arg(unit, col("H", wh), col("H", whIn), QLatin1String(t.goods), QLatin1String(t.batchId), QLatin1String(t.batchCode),
-                           QLatin1String(t.qty), QLatin1String(t.price), QLatin1String(t.amount), QLatin1String(t.lines), QLatin1String(t.header),
-                           t.costColumn ? QStringLiteral("CAST(ifnull(L.%1, 0) * ifnull(L.%2, 0) AS REAL)").arg(QLatin1String(t.costColumn), QLatin1String(t.qty))
-                                        : QStringLiteral("0.0"));
+    QString sql =
+        QStringLiteral(
+            "SELECT H.IDX AS hidx, %1 AS btype, H.BILLNUMBER AS BillNumber, H.BILLDATE AS BillDate, "
+            "%2 AS unitIdx, U.UNITCODE AS UnitCode, U.UNITNAME AS UnitName, %3 AS stmIdx, S.STMNAM AS STMNAM, "
+            "%4 AS stmInIdx, S2.STMNAM AS InSTMNAM, L.%5 AS goodsIdx, G.GOODCODE AS GoodCode, G.GOODNAME AS GoodName, "
+            "G.GOODSPEC AS GoodSpec, G.GoodUnit AS GoodUnit, GS.SortCode AS sortCode, L.%6 AS batchIdx, L.%7 AS Batch, "
+            "CAST(ifnull(L.%8, 0) AS REAL) AS qty, CAST(ifnull(L.%9, 0) AS REAL) AS price, CAST(ifnull(L.%10, 0) AS REAL) AS amount, "
+            "H.DepartID AS dept, H.OperID AS oper, H.BillManID AS maker, H.AuditManID AS auditor, H.AUDIT AS audit, "
+            "H.ISCANCLE AS void, ifnull(H.ishongchong, 0) AS hc, L.IDX AS subIdx, %13 AS cost "
+            "FROM %11 L JOIN %12 H ON H.IDX = L.MAINTABLEIDX "
+            "LEFT JOIN BEIM_TRADEUNIT U ON U.IDX = %2 LEFT JOIN DEIM_STM S ON S.IDX = %3 LEFT JOIN DEIM_STM S2 ON S2.IDX = %4 "
+            "LEFT JOIN BEIM_GOODS G ON G.IDX = L.%5 LEFT JOIN BEIM_GOODSORT GS ON GS.IDX = G.SORTIDX")
+            .arg(t.type)
+            .arg(unit, col("H", wh), col("H", whIn), QLatin1String(t.goods), QLatin1String(t.batchId), QLatin1String(t.batchCode), QLatin1String(t.qty),
+                 QLatin1String(t.price), QLatin1String(t.amount), QLatin1String(t.lines), QLatin1String(t.header),
+                 t.costColumn ? QStringLiteral("CAST(ifnull(L.%1, 0) * ifnull(L.%2, 0) AS REAL)").arg(QLatin1String(t.costColumn), QLatin1String(t.qty))
+                              : QStringLiteral("0.0"));
     if (t.shared) sql += QStringLiteral(" WHERE H.BILLTYPEIDX = %1").arg(t.type);
     return sql;
 }
@@ -114,9 +115,10 @@ QString headerSource() {
         // A goods bill's amount is the sum of its lines after discount (headers keep their totals in
         // columns that differ by type, and a header total is only what the window last wrote); other
         // bills keep theirs in SUMMONEY.
-        const QString amount = (t.goods && t.lines && t.amount)
-                                   ? QStringLiteral("(SELECT total(L.%1) FROM %2 L WHERE L.MAINTABLEIDX = H.IDX)").arg(QLatin1String(t.amount), QLatin1String(t.lines))
-                                   : opt("SUMMONEY");
+        const QString amount =
+            (t.goods && t.lines && t.amount)
+                ? QStringLiteral("(SELECT total(L.%1) FROM %2 L WHERE L.MAINTABLEIDX = H.IDX)").arg(QLatin1String(t.amount), QLatin1String(t.lines))
+                : opt("SUMMONEY");
         // A header that keeps no name of its maker or auditor names them by their user IDX.
         const auto person = [&](const char* name, const char* id) {
             const QString byId = QStringLiteral("(SELECT USRNAM FROM STM_USR WHERE IDX = H.%1)").arg(QLatin1String(id));
@@ -130,8 +132,8 @@ QString headerSource() {
                            "H.ISCANCLE AS void, ifnull(H.ishongchong, 0) AS hc "
                            "FROM %10 H LEFT JOIN BEIM_TRADEUNIT U ON U.IDX = %3 LEFT JOIN DEIM_STM S ON S.IDX = %4")
                            .arg(t.type)
-                           .arg(lit(journalName(t)), unit, col("H", wh), col("H", whIn), amount, person("BillMan", "BillManID"), person("AuditMan", "AuditManID"), opt("memo"),
-                                QLatin1String(t.header), opt("REMARK"));
+                           .arg(lit(journalName(t)), unit, col("H", wh), col("H", whIn), amount, person("BillMan", "BillManID"),
+                                person("AuditMan", "AuditManID"), opt("memo"), QLatin1String(t.header), opt("REMARK"));
         if (t.shared) part += QStringLiteral(" WHERE H.BILLTYPEIDX = %1").arg(t.type);
         parts << part;
     }
@@ -148,10 +150,10 @@ struct Cond {
 std::vector<Cond> readConditions(const DataPacket* p) {
     std::vector<Cond> out;
     if (!p) return out;
-    const int iId = p->fieldIndex(QStringLiteral("ID")), iUse = p->fieldIndex(QStringLiteral("isUse")),
-              iField = p->fieldIndex(QStringLiteral("FieldName")), iType = p->fieldIndex(QStringLiteral("QueryType")),
-              iOp = p->fieldIndex(QStringLiteral("QueryTypeStr")), iV1 = p->fieldIndex(QStringLiteral("QueryVal1")),
-              iV2 = p->fieldIndex(QStringLiteral("QueryVal2")), iStr = p->fieldIndex(QStringLiteral("QueryStr"));
+    const int iId = p->fieldIndex(QStringLiteral("ID")), iUse = p->fieldIndex(QStringLiteral("isUse")), iField = p->fieldIndex(QStringLiteral("FieldName")),
+              iType = p->fieldIndex(QStringLiteral("QueryType")), iOp = p->fieldIndex(QStringLiteral("QueryTypeStr")),
+              iV1 = p->fieldIndex(QStringLiteral("QueryVal1")), iV2 = p->fieldIndex(QStringLiteral("QueryVal2")),
+              iStr = p->fieldIndex(QStringLiteral("QueryStr"));
     if (iId < 0) return out;
     auto at = [](const VariantList& r, int i) { return i >= 0 && size_t(i) < r.size() && !r[size_t(i)].isNull() ? r[size_t(i)] : Variant(); };
     for (const VariantList& r : p->rows) {
@@ -201,77 +203,87 @@ void fixedConditions(sqlite3* db, const std::vector<Cond>& conds, bool lineLevel
     int64_t id = 0;
     for (const Cond& c : conds) {
         switch (c.id) {
-        case 1:
-            if (!c.v1.isEmpty()) w->terms << QStringLiteral("substr(BillDate, 1, 10) >= %1").arg(w->bind(dateOf(c.v1)));
-            if (!c.v2.isEmpty()) w->terms << QStringLiteral("substr(BillDate, 1, 10) <= %1").arg(w->bind(dateOf(c.v2)));
-            break;
-        case 2: {
-            // One trade unit or several, their IDX values joined by ",".
-            QStringList ids;
-            for (const QString& part : c.v1.split(QLatin1Char(','), Qt::SkipEmptyParts))
-                if (positiveId(part.trimmed(), &id)) ids << w->bind(id);
-            if (!ids.isEmpty()) w->terms << QStringLiteral("unitIdx IN (%1)").arg(ids.join(QLatin1Char(',')));
-            break;
-        }
-        case 3:
-            if (c.str != QLatin1String("NoFenCang") && positiveId(c.v1, &id)) w->terms << QStringLiteral("stmIdx = %1").arg(w->bind(id));
-            break;
-        case 15:
-            if (positiveId(c.v1, &id)) w->terms << QStringLiteral("stmInIdx = %1").arg(w->bind(id));
-            break;
-        case 4:
-            if (lineLevel && positiveId(c.v1, &id)) {
-                Stmt st(db, QStringLiteral("SELECT SortCode FROM BEIM_GOODSORT WHERE IDX = ?1"));
-                st.bind(1, id);
-                const QString code = st.step() ? st.text(0) : QString();
-                if (code.isEmpty()) {
-                    w->terms << QStringLiteral("0");   // a category that is gone holds nothing
-                } else {
-                    const QString p = w->bind(code);
-                    w->terms << QStringLiteral("substr(sortCode, 1, length(%1)) = %1 COLLATE NOCASE").arg(p);
+            case 1:
+                if (!c.v1.isEmpty()) w->terms << QStringLiteral("substr(BillDate, 1, 10) >= %1").arg(w->bind(dateOf(c.v1)));
+                if (!c.v2.isEmpty()) w->terms << QStringLiteral("substr(BillDate, 1, 10) <= %1").arg(w->bind(dateOf(c.v2)));
+                break;
+            case 2: {
+                // One trade unit or several, their IDX values joined by ",".
+                QStringList ids;
+                for (const QString& part : c.v1.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                    if (positiveId(part.trimmed(), &id)) ids << w->bind(id);
+                if (!ids.isEmpty()) w->terms << QStringLiteral("unitIdx IN (%1)").arg(ids.join(QLatin1Char(',')));
+                break;
+            }
+            case 3:
+                if (c.str != QLatin1String("NoFenCang") && positiveId(c.v1, &id)) w->terms << QStringLiteral("stmIdx = %1").arg(w->bind(id));
+                break;
+            case 15:
+                if (positiveId(c.v1, &id)) w->terms << QStringLiteral("stmInIdx = %1").arg(w->bind(id));
+                break;
+            case 4:
+                if (lineLevel && positiveId(c.v1, &id)) {
+                    Stmt st(db, QStringLiteral("SELECT SortCode FROM BEIM_GOODSORT WHERE IDX = ?1"));
+                    st.bind(1, id);
+                    const QString code = st.step() ? st.text(0) : QString();
+                    if (code.isEmpty()) {
+                        w->terms << QStringLiteral("0");  // a category that is gone holds nothing
+                    } else {
+                        const QString p = w->bind(code);
+                        w->terms << QStringLiteral("substr(sortCode, 1, length(%1)) = %1 COLLATE NOCASE").arg(p);
+                    }
                 }
+                break;
+            case 5:
+                if (lineLevel && positiveId(c.v1, &id)) w->terms << QStringLiteral("goodsIdx = %1").arg(w->bind(id));
+                break;
+            case 16:
+                if (lineLevel && positiveId(c.v1, &id)) w->terms << QStringLiteral("batchIdx = %1").arg(w->bind(id));
+                break;
+            case 6: {
+                if (c.v1.isEmpty()) break;
+                QStringList types;
+                for (const QString& part : c.v1.split(QRegularExpression(QStringLiteral("[,;|\\s]+")), Qt::SkipEmptyParts)) {
+                    bool ok = false;
+                    const int t = part.toInt(&ok);
+                    if (!ok) throw DbError(QStringLiteral("单据类型条件无效"));
+                    types << QString::number(t);
+                }
+                if (!types.isEmpty()) w->terms << QStringLiteral("btype IN (%1)").arg(types.join(QLatin1Char(',')));
+                break;
             }
-            break;
-        case 5:
-            if (lineLevel && positiveId(c.v1, &id)) w->terms << QStringLiteral("goodsIdx = %1").arg(w->bind(id));
-            break;
-        case 16:
-            if (lineLevel && positiveId(c.v1, &id)) w->terms << QStringLiteral("batchIdx = %1").arg(w->bind(id));
-            break;
-        case 6: {
-            if (c.v1.isEmpty()) break;
-            QStringList types;
-            for (const QString& part : c.v1.split(QRegularExpression(QStringLiteral("[,;|\\s]+")), Qt::SkipEmptyParts)) {
-                bool ok = false;
-                const int t = part.toInt(&ok);
-                if (!ok) throw DbError(QStringLiteral("单据类型条件无效"));
-                types << QString::number(t);
-            }
-            if (!types.isEmpty()) w->terms << QStringLiteral("btype IN (%1)").arg(types.join(QLatin1Char(',')));
-            break;
-        }
-        case 7:
-            switch (c.v1.toInt()) {
-            case 1: w->terms << QStringLiteral("audit <> 0 AND void = 0"); break;
-            case 2: w->terms << QStringLiteral("void <> 0"); break;
-            case 3: w->terms << QStringLiteral("hc = 1"); break;
-            case 4: w->terms << QStringLiteral("hc = 2"); break;
-            default: break;
-            }
-            break;
-        case 10:
-            if (positiveId(c.v1, &id)) w->terms << QStringLiteral("dept = %1").arg(w->bind(id));
-            break;
-        case 11:
-            if (positiveId(c.v1, &id)) w->terms << QStringLiteral("oper = %1").arg(w->bind(id));
-            break;
-        case 12:
-            if (positiveId(c.v1, &id)) w->terms << QStringLiteral("maker = %1").arg(w->bind(id));
-            break;
-        case 13:
-            if (positiveId(c.v1, &id)) w->terms << QStringLiteral("auditor = %1").arg(w->bind(id));
-            break;
-        default: break;
+            case 7:
+                switch (c.v1.toInt()) {
+                    case 1:
+                        w->terms << QStringLiteral("audit <> 0 AND void = 0");
+                        break;
+                    case 2:
+                        w->terms << QStringLiteral("void <> 0");
+                        break;
+                    case 3:
+                        w->terms << QStringLiteral("hc = 1");
+                        break;
+                    case 4:
+                        w->terms << QStringLiteral("hc = 2");
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            case 10:
+                if (positiveId(c.v1, &id)) w->terms << QStringLiteral("dept = %1").arg(w->bind(id));
+                break;
+            case 11:
+                if (positiveId(c.v1, &id)) w->terms << QStringLiteral("oper = %1").arg(w->bind(id));
+                break;
+            case 12:
+                if (positiveId(c.v1, &id)) w->terms << QStringLiteral("maker = %1").arg(w->bind(id));
+                break;
+            case 13:
+                if (positiveId(c.v1, &id)) w->terms << QStringLiteral("auditor = %1").arg(w->bind(id));
+                break;
+            default:
+                break;
         }
     }
 }
@@ -283,13 +295,13 @@ void columnConditions(const std::vector<Cond>& conds, const QStringList& fields,
         QString field;
         for (const QString& f : fields)
             if (f.compare(c.field, Qt::CaseInsensitive) == 0) field = f;
-        if (field.isEmpty()) continue;   // a column of the layout that this report does not answer
+        if (field.isEmpty()) continue;  // a column of the layout that this report does not answer
         const QString f = QStringLiteral("R.\"%1\"").arg(field);
         if (c.queryType == 1) {
             bool ok = false;
             const double v = c.v1.toDouble(&ok);
             if (!ok) throw DbError(QStringLiteral("请输入正确的数值！"));
-            static const QHash<QString, QString> ops{{QStringLiteral("等于"), QStringLiteral("=")},    {QStringLiteral("大于"), QStringLiteral(">")},
+            static const QHash<QString, QString> ops{{QStringLiteral("等于"), QStringLiteral("=")},      {QStringLiteral("大于"), QStringLiteral(">")},
                                                      {QStringLiteral("大于等于"), QStringLiteral(">=")}, {QStringLiteral("小于"), QStringLiteral("<")},
                                                      {QStringLiteral("小于等于"), QStringLiteral("<=")}, {QStringLiteral("不等于"), QStringLiteral("<>")}};
             const QString op = ops.value(c.op, QStringLiteral("="));
@@ -340,8 +352,7 @@ constexpr ReportSelect kBillList = {
 // By report kind, in the order of its values.
 constexpr ReportSelect kReportSelects[] = {
     // ByUnit
-    {"unitIdx AS IDX, max(UnitCode) AS UnitCode, max(UnitName) AS UnitName, sum(qty) AS NUMBER, sum(amount) AS SUMMONEY", " GROUP BY unitIdx",
-     "UnitCode, IDX"},
+    {"unitIdx AS IDX, max(UnitCode) AS UnitCode, max(UnitName) AS UnitName, sum(qty) AS NUMBER, sum(amount) AS SUMMONEY", " GROUP BY unitIdx", "UnitCode, IDX"},
     // ByBill
     {"hidx AS IDX, max(btype) AS BillTypeIDX, max(BillNumber) AS BillNumber, max(BillDate) AS BillDate, max(UnitName) AS UnitName, "
      "max(STMNAM) AS STMNAM, sum(qty) AS NUMBER, sum(amount) AS SUMMONEY, max(hc) AS ishongchong",
@@ -356,8 +367,8 @@ constexpr ReportSelect kReportSelects[] = {
     {"hidx AS IDX, btype AS BillTypeIDX, BillNumber, BillDate, UnitName, STMNAM, InSTMNAM, GoodCode, GoodName, GoodSpec, GoodUnit, Batch, "
      "qty AS NUMBER, price AS UNITPRICE, amount AS SUMMONEY, hc AS ishongchong",
      "", "BillDate, BillNumber, IDX"},
-    kBillList,   // Journal
-    kBillList,   // Pending
+    kBillList,  // Journal
+    kBillList,  // Pending
     // BatchSummary
     {"goodsIdx AS IDX, max(GoodCode) AS GoodCode, max(GoodName) AS GoodName, max(GoodSpec) AS GoodSpec, stmIdx AS StmID, "
      "max(STMNAM) AS StmName, max(STMNAM) AS STMNAM, batchIdx AS BatchID, max(Batch) AS BatchCode, max(Batch) AS Batch, sum(qty) AS NUMBER, "
@@ -378,41 +389,41 @@ report::Query reportQuery(sqlite3* db, const Identity& who, int number, const Da
     if (!userHasRight(db, who.userIdx, rightsObject > 0 ? rightsObject : number, 1)) throw DbError(QStringLiteral("您没有【查看】该单据的权限！"));
     const std::vector<Cond> conds = readConditions(conditions);
 
-    Where w;   // over the source rows
+    Where w;  // over the source rows
     QString source;
     bool lineLevel = true;
     switch (r->kind) {
-    case K::Journal:
-    case K::Pending:
-        lineLevel = false;
-        source = headerSource();
-        break;
-    case K::BatchSummary:
-        source = QStringLiteral(
-            "SELECT B.IDX AS batchIdx, B.GOODSIDX AS goodsIdx, G.GOODCODE AS GoodCode, G.GOODNAME AS GoodName, G.GOODSPEC AS GoodSpec, "
-            "GS.SortCode AS sortCode, B.STMIDX AS stmIdx, S.STMNAM AS STMNAM, B.BATCHCODE AS Batch, "
-            "CAST(ifnull(B.USABLENUMBER, 0) AS REAL) AS qty, CAST(ifnull(B.STOCKPRICE, 0) AS REAL) AS price, B.INDATE AS BillDate "
-            "FROM DEIM_INPRICETAB B LEFT JOIN BEIM_GOODS G ON G.IDX = B.GOODSIDX LEFT JOIN BEIM_GOODSORT GS ON GS.IDX = G.SORTIDX "
-            "LEFT JOIN DEIM_STM S ON S.IDX = B.STMIDX");
-        break;
-    case K::BatchDetail:
-        source = QStringLiteral(
-            "SELECT L.BillID AS hidx, L.BillType AS btype, L.BillNo AS BillNumber, L.BillDate AS BillDate, L.GoodID AS goodsIdx, "
-            "G.GOODCODE AS GoodCode, G.GOODNAME AS GoodName, G.GOODSPEC AS GoodSpec, GS.SortCode AS sortCode, L.StmID AS stmIdx, "
-            "S.STMNAM AS STMNAM, L.BatchID AS batchIdx, L.Batch AS Batch, "
-            "CAST(CASE WHEN L.InOutType = 2 THEN -ifnull(L.Number, 0) WHEN L.InOutType = 3 THEN 0 ELSE ifnull(L.Number, 0) END AS REAL) AS qty, "
-            "CAST(ifnull(L.UnitPrice, 0) AS REAL) AS price, "
-            "CAST(CASE WHEN L.InOutType = 2 THEN -ifnull(L.Amount, 0) ELSE ifnull(L.Amount, 0) END AS REAL) AS amount, L.SubID AS subIdx "
-            "FROM StorLog L LEFT JOIN BEIM_GOODS G ON G.IDX = L.GoodID LEFT JOIN BEIM_GOODSORT GS ON GS.IDX = G.SORTIDX "
-            "LEFT JOIN DEIM_STM S ON S.IDX = L.StmID WHERE ifnull(L.BatchID, 0) <> 0");
-        break;
-    default: {
-        const BillType* t = posting::goodsBillType(r->billType);
-        if (!t) throw DbError(QStringLiteral("报表编号无效：%1").arg(number));
-        source = report::billLineSource(*t);
-        w.terms << QStringLiteral("audit <> 0 AND void = 0");
-        break;
-    }
+        case K::Journal:
+        case K::Pending:
+            lineLevel = false;
+            source = headerSource();
+            break;
+        case K::BatchSummary:
+            source = QStringLiteral(
+                "SELECT B.IDX AS batchIdx, B.GOODSIDX AS goodsIdx, G.GOODCODE AS GoodCode, G.GOODNAME AS GoodName, G.GOODSPEC AS GoodSpec, "
+                "GS.SortCode AS sortCode, B.STMIDX AS stmIdx, S.STMNAM AS STMNAM, B.BATCHCODE AS Batch, "
+                "CAST(ifnull(B.USABLENUMBER, 0) AS REAL) AS qty, CAST(ifnull(B.STOCKPRICE, 0) AS REAL) AS price, B.INDATE AS BillDate "
+                "FROM DEIM_INPRICETAB B LEFT JOIN BEIM_GOODS G ON G.IDX = B.GOODSIDX LEFT JOIN BEIM_GOODSORT GS ON GS.IDX = G.SORTIDX "
+                "LEFT JOIN DEIM_STM S ON S.IDX = B.STMIDX");
+            break;
+        case K::BatchDetail:
+            source = QStringLiteral(
+                "SELECT L.BillID AS hidx, L.BillType AS btype, L.BillNo AS BillNumber, L.BillDate AS BillDate, L.GoodID AS goodsIdx, "
+                "G.GOODCODE AS GoodCode, G.GOODNAME AS GoodName, G.GOODSPEC AS GoodSpec, GS.SortCode AS sortCode, L.StmID AS stmIdx, "
+                "S.STMNAM AS STMNAM, L.BatchID AS batchIdx, L.Batch AS Batch, "
+                "CAST(CASE WHEN L.InOutType = 2 THEN -ifnull(L.Number, 0) WHEN L.InOutType = 3 THEN 0 ELSE ifnull(L.Number, 0) END AS REAL) AS qty, "
+                "CAST(ifnull(L.UnitPrice, 0) AS REAL) AS price, "
+                "CAST(CASE WHEN L.InOutType = 2 THEN -ifnull(L.Amount, 0) ELSE ifnull(L.Amount, 0) END AS REAL) AS amount, L.SubID AS subIdx "
+                "FROM StorLog L LEFT JOIN BEIM_GOODS G ON G.IDX = L.GoodID LEFT JOIN BEIM_GOODSORT GS ON GS.IDX = G.SORTIDX "
+                "LEFT JOIN DEIM_STM S ON S.IDX = L.StmID WHERE ifnull(L.BatchID, 0) <> 0");
+            break;
+        default: {
+            const BillType* t = posting::goodsBillType(r->billType);
+            if (!t) throw DbError(QStringLiteral("报表编号无效：%1").arg(number));
+            source = report::billLineSource(*t);
+            w.terms << QStringLiteral("audit <> 0 AND void = 0");
+            break;
+        }
     }
     if (r->kind == K::Pending) w.terms << QStringLiteral("audit = 0 AND void = 0");
     if (r->kind == K::Journal && std::none_of(conds.begin(), conds.end(), [](const Cond& c) { return c.id == 7 && c.v1.toInt() != 0; }))

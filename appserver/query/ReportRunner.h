@@ -38,7 +38,7 @@ namespace belq::server {
 
 struct ReportDef {
     int number;
-    int billType;   // the bill type the report reads (193, 210, 898, 899: itself)
+    int billType;  // the bill type the report reads (193, 210, 898, 899: itself)
     enum Kind { ByUnit, ByBill, ByGoods, ByWarehouse, Detail, Journal, Pending, BatchSummary, BatchDetail } kind;
 };
 

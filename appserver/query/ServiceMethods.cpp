@@ -6,8 +6,8 @@
 
 #include <QRegularExpression>
 
-#include <optional>
 #include <QSet>
+#include <optional>
 
 namespace belq::server {
 
@@ -41,8 +41,8 @@ void mainGetDataBySqlStr(VariantList& args, const Identity& who, DbPool& pool, E
             if (tableColumns(db, table).isEmpty()) {
                 error = QStringLiteral("表 %1 不存在").arg(table.left(64));
             } else {
-                const QString tsql = QStringLiteral("select ") + args[1].toString() + QStringLiteral(" from ") + table +
-                                     args[2].toString() + args[3].toString();
+                const QString tsql =
+                    QStringLiteral("select ") + args[1].toString() + QStringLiteral(" from ") + table + args[2].toString() + args[3].toString();
                 QStringList statements;
                 if (translateBatch(tsql, &statements, &error)) {
                     if (statements.size() != 1) {
@@ -53,8 +53,7 @@ void mainGetDataBySqlStr(VariantList& args, const Identity& who, DbPool& pool, E
                         const QByteArray u = statements.front().toUtf8();
                         sqlite3_stmt* raw = nullptr;
                         const char* tail = nullptr;
-                        if (sqlite3_prepare_v2(db, u.constData(), int(u.size()), &raw, &tail) != SQLITE_OK)
-                            throw DbError(errorText(db));
+                        if (sqlite3_prepare_v2(db, u.constData(), int(u.size()), &raw, &tail) != SQLITE_OK) throw DbError(errorText(db));
                         struct Fin {
                             sqlite3_stmt* s;
                             ~Fin() { sqlite3_finalize(s); }

@@ -4,10 +4,10 @@
 #include "QueryMethods.h"
 #include "Rounding.h"
 #include "core/Command.h"
-#include "posting/UserScope.h"
 #include "posting/BillTypes.h"
-#include "store/Packet.h"
+#include "posting/UserScope.h"
 #include "store/GoodsTotals.h"
+#include "store/Packet.h"
 #include "store/SqlText.h"
 
 #include <QDate>
@@ -77,8 +77,9 @@ QHash<int64_t, Figures> openings(sqlite3* db, const QDate& begin, int64_t stm, i
     }
     QString from;
     if (snapshot > 0) {
-        Stmt st(db, QStringLiteral("SELECT GoodID, total(Number), total(Amount) FROM StorMonth WHERE YEARMONTH = ?1%1 GROUP BY GoodID")
-                        .arg(ledgerFilter(stm, goods)));
+        Stmt st(
+            db,
+            QStringLiteral("SELECT GoodID, total(Number), total(Amount) FROM StorMonth WHERE YEARMONTH = ?1%1 GROUP BY GoodID").arg(ledgerFilter(stm, goods)));
         st.bind(1, int64_t(snapshot)).bind(3, stm).bind(4, goods);
         while (st.step()) {
             Figures& f = out[st.int64(0)];
@@ -150,7 +151,8 @@ FieldDef str(const char* name, int size) { return FieldDef{QString::fromLatin1(n
 FieldDef integer(const char* name) { return FieldDef{QString::fromLatin1(name), FieldType::Integer, 0, false}; }
 
 const QVector<FieldDef>& figureFields() {
-    static const QVector<FieldDef> f{num("BeginNum"), num("BeginAmount"), num("InNum"), num("InAmount"), num("OutNum"), num("OutAmount"), num("EndNum"), num("EndAmount")};
+    static const QVector<FieldDef> f{num("BeginNum"), num("BeginAmount"), num("InNum"),  num("InAmount"),
+                                     num("OutNum"),   num("OutAmount"),   num("EndNum"), num("EndAmount")};
     return f;
 }
 
@@ -204,7 +206,7 @@ DataPacket byCategory(sqlite3* db, const Category& root, const QHash<int64_t, Fi
 
 DataPacket byGoods(sqlite3* db, const Category& root, const QHash<int64_t, Figures>& figs, bool see) {
     const QHash<int64_t, GoodsInfo> goods = goodsInfo(db);
-    std::map<std::pair<QString, QString>, int64_t> order;   // by category code, then goods code
+    std::map<std::pair<QString, QString>, int64_t> order;  // by category code, then goods code
     for (auto it = figs.constBegin(); it != figs.constEnd(); ++it) {
         const GoodsInfo g = goods.value(it.key());
         if (!inSubtree(g.sortCode.trimmed(), root.code) || it.value().empty()) continue;
@@ -225,21 +227,26 @@ DataPacket byGoods(sqlite3* db, const Category& root, const QHash<int64_t, Figur
 DataPacket movements(sqlite3* db, const QDate& begin, const QDate& end, int64_t stm, int64_t goods, bool see) {
     const Figures open = openings(db, begin, stm, goods).value(goods);
     DataPacket p;
-    p.fields = {integer("ListIndex"), FieldDef{QStringLiteral("DoDate"), FieldType::DateTime, 0, false}, integer("IDX"), integer("BillTypeIDX"),
-                str("BillTypeName", 20), str("BillNo", 50), str("StmName", 50), num("InNum"), num("InPrice"), num("InAmount"),
-                num("OutNum"), num("OutPrice"), num("OutAmount"), num("BalanceNum"), num("NowPrice"), num("NowAmount"), integer("ishongchong")};
+    p.fields = {integer("ListIndex"),    FieldDef{QStringLiteral("DoDate"), FieldType::DateTime, 0, false},
+                integer("IDX"),          integer("BillTypeIDX"),
+                str("BillTypeName", 20), str("BillNo", 50),
+                str("StmName", 50),      num("InNum"),
+                num("InPrice"),          num("InAmount"),
+                num("OutNum"),           num("OutPrice"),
+                num("OutAmount"),        num("BalanceNum"),
+                num("NowPrice"),         num("NowAmount"),
+                integer("ishongchong")};
     double q = open.openQ, a = open.openA;
     auto nowPrice = [&] { return std::fabs(q) > kEps ? a / q : 0.0; };
-    p.rows.push_back({Variant(int32_t(0)), Variant(QDateTime(begin, QTime(0, 0))), Variant(int32_t(0)), Variant(int32_t(0)), Variant(QStringLiteral("期初结存")),
-                      Variant(QString()), Variant(QString()), Variant(), Variant(), Variant(), Variant(), Variant(), Variant(), quantity(q),
-                      price(nowPrice(), see), money(a, see), Variant(int32_t(0))});
-    QHash<int, QString> reversalSql;   // the header select of ishongchong per bill type ("" : none)
+    p.rows.push_back({Variant(int32_t(0)), Variant(QDateTime(begin, QTime(0, 0))), Variant(int32_t(0)), Variant(int32_t(0)),
+                      Variant(QStringLiteral("期初结存")), Variant(QString()), Variant(QString()), Variant(), Variant(), Variant(), Variant(), Variant(),
+                      Variant(), quantity(q), price(nowPrice(), see), money(a, see), Variant(int32_t(0))});
+    QHash<int, QString> reversalSql;  // the header select of ishongchong per bill type ("" : none)
     auto reversalOf = [&](int type, int64_t bill) -> int {
         if (!reversalSql.contains(type)) {
             const posting::BillType* t = posting::billType(type);
             QString sql;
-            if (t && t->header)
-                sql = QStringLiteral("SELECT coalesce(ishongchong, 0) FROM %1 WHERE IDX = ?1").arg(QLatin1String(t->header));
+            if (t && t->header) sql = QStringLiteral("SELECT coalesce(ishongchong, 0) FROM %1 WHERE IDX = ?1").arg(QLatin1String(t->header));
             reversalSql.insert(type, sql);
         }
         const QString sql = reversalSql.value(type);
@@ -264,8 +271,13 @@ DataPacket movements(sqlite3* db, const QDate& begin, const QDate& end, int64_t 
         const QByteArray d = st.text(0).toUtf8();
         parseDateTimeText(d.constData(), int(d.size()), &when);
         const posting::BillType* t = posting::billType(type);
-        VariantList row{Variant(int32_t(++n)), Variant(when), Variant(st.int64(1)), Variant(int32_t(type)),
-                        Variant(t ? QString::fromUtf8(t->caption) : QString::number(type)), Variant(st.text(3)), Variant(st.text(4))};
+        VariantList row{Variant(int32_t(++n)),
+                        Variant(when),
+                        Variant(st.int64(1)),
+                        Variant(int32_t(type)),
+                        Variant(t ? QString::fromUtf8(t->caption) : QString::number(type)),
+                        Variant(st.text(3)),
+                        Variant(st.text(4))};
         if (inout == 2) {
             q -= number;
             a -= amount;
@@ -274,7 +286,8 @@ DataPacket movements(sqlite3* db, const QDate& begin, const QDate& end, int64_t 
             if (inout == 1) q += number;
             a += amount;
             // A revaluation moves no quantity: only its change of value comes in.
-            row.insert(row.end(), {quantity(inout == 1 ? number : 0.0), price(inout == 1 ? unit : 0.0, see), money(amount, see), Variant(), Variant(), Variant()});
+            row.insert(row.end(),
+                       {quantity(inout == 1 ? number : 0.0), price(inout == 1 ? unit : 0.0, see), money(amount, see), Variant(), Variant(), Variant()});
         }
         row.insert(row.end(), {quantity(q), price(nowPrice(), see), money(a, see), Variant(int32_t(reversalOf(type, st.int64(1))))});
         p.rows.push_back(std::move(row));
@@ -325,7 +338,8 @@ bool storageSelect(CommandContext& c) {
                                "CASE WHEN ?3 THEN (CASE WHEN abs(coalesce(k.num, 0)) > 1e-9 THEN k.val / k.num ELSE coalesce(k.cost, 0) END) END AS MovePrice, "
                                "CASE WHEN ?3 THEN round(coalesce(k.val, 0), 2) END AS Amount "
                                "FROM BEIM_GOODS g LEFT JOIN BEIM_GOODSORT s ON s.IDX = g.SORTIDX "
-                               "LEFT JOIN (SELECT GOODSIDX, total(STORAGENUMBER) AS num, total(coalesce(AMOUNT, round(STORAGENUMBER * COSTPRICE, 2))) AS val, max(COSTPRICE) AS cost "
+                               "LEFT JOIN (SELECT GOODSIDX, total(STORAGENUMBER) AS num, total(coalesce(AMOUNT, round(STORAGENUMBER * COSTPRICE, 2))) AS val, "
+                               "max(COSTPRICE) AS cost "
                                "FROM BEIM_STOINFOR%3 GROUP BY GOODSIDX) k ON k.GOODSIDX = g.IDX "
                                "WHERE (?2 = '' OR substr(coalesce(s.SortCode, ''), 1, length(?2)) = ?2)%2%4 ORDER BY g.GOODCODE")
                     .arg(QLatin1String(kGoodsColumns), where, stms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + stms,
@@ -347,12 +361,14 @@ bool stoInforX(CommandContext& c) {
     QString stms = granted ? QStringLiteral(" AND k.STMIDX ") + lists::inList(*granted) : QString();
     if (const QString goods = UserScope(db, c.who).filter(Granted::Goods, QStringLiteral("k.GOODSIDX")); !goods.isEmpty())
         stms += QStringLiteral(" AND ") + goods;
-    Stmt st(db, QStringLiteral("SELECT w.STMNAM AS StmName, k.STMIDX AS STORAGEIDX, g.IDX AS GOODIDX, %1, round(k.STORAGENUMBER, 6) AS Number, "
-                               "CASE WHEN ?3 THEN k.COSTPRICE END AS MovePrice, CASE WHEN ?3 THEN round(coalesce(k.AMOUNT, k.STORAGENUMBER * k.COSTPRICE), 2) END AS Amount "
-                               "FROM BEIM_STOINFOR k JOIN BEIM_GOODS g ON g.IDX = k.GOODSIDX JOIN DEIM_STM w ON w.IDX = k.STMIDX "
-                               "LEFT JOIN BEIM_GOODSORT s ON s.IDX = g.SORTIDX "
-                               "WHERE (?2 = '' OR substr(coalesce(s.SortCode, ''), 1, length(?2)) = ?2)%2%3 ORDER BY w.STMCOD, w.IDX, g.GOODCODE")
-                    .arg(QLatin1String(kGoodsColumns), where, stms));
+    Stmt st(db,
+            QStringLiteral(
+                "SELECT w.STMNAM AS StmName, k.STMIDX AS STORAGEIDX, g.IDX AS GOODIDX, %1, round(k.STORAGENUMBER, 6) AS Number, "
+                "CASE WHEN ?3 THEN k.COSTPRICE END AS MovePrice, CASE WHEN ?3 THEN round(coalesce(k.AMOUNT, k.STORAGENUMBER * k.COSTPRICE), 2) END AS Amount "
+                "FROM BEIM_STOINFOR k JOIN BEIM_GOODS g ON g.IDX = k.GOODSIDX JOIN DEIM_STM w ON w.IDX = k.STMIDX "
+                "LEFT JOIN BEIM_GOODSORT s ON s.IDX = g.SORTIDX "
+                "WHERE (?2 = '' OR substr(coalesce(s.SortCode, ''), 1, length(?2)) = ?2)%2%3 ORDER BY w.STMCOD, w.IDX, g.GOODCODE")
+                .arg(QLatin1String(kGoodsColumns), where, stms));
     st.bind(1, pattern).bind(2, code).bind(3, int64_t(see ? 1 : 0));
     c.answer(2, st.get());
     return true;

@@ -1,9 +1,9 @@
 #include "TradeList.h"
 
-#include "posting/UserScope.h"
-#include "core/Command.h"
-#include "store/Packet.h"
 #include "ReportKit.h"
+#include "core/Command.h"
+#include "posting/UserScope.h"
+#include "store/Packet.h"
 
 #include <QRegularExpression>
 
@@ -15,8 +15,8 @@ namespace {
 
 // The columns a search may name, with the spellings the two windows send.
 struct SearchField {
-    int listNumber;        // the partner list's ",n,text" number (0: not offered there)
-    const char* name;      // the picker's spelling (empty: not offered there)
+    int listNumber;    // the partner list's ",n,text" number (0: not offered there)
+    const char* name;  // the picker's spelling (empty: not offered there)
     const char* column;
 };
 constexpr std::array<SearchField, 5> kSearchFields{{
@@ -26,7 +26,6 @@ constexpr std::array<SearchField, 5> kSearchFields{{
     {4, "SPELLCODE", "SPELLCODE"},
     {5, "", "HANDSET"},
 }};
-
 
 // The open receivable and payable of the partner T.IDX as SQL expressions: the balance rule shared
 // by every partner figure (report::partnerBalanceSql).
@@ -49,8 +48,9 @@ struct Where {
 
 Where whereOf(sqlite3* db, const PartnerFilter& f) {
     Where w;
-    w.sql = QStringLiteral(" FROM BEIM_TRADEUNIT T LEFT JOIN BEIM_TRADEUNITSORT S ON S.IDX = T.SORTIDX "
-                           "LEFT JOIN AreaSort A ON A.IDX = T.AREAIDX WHERE 1 = 1");
+    w.sql = QStringLiteral(
+        " FROM BEIM_TRADEUNIT T LEFT JOIN BEIM_TRADEUNITSORT S ON S.IDX = T.SORTIDX "
+        "LEFT JOIN AreaSort A ON A.IDX = T.AREAIDX WHERE 1 = 1");
     auto bind = [&](const QString& v) {
         w.binds.push_back(v);
         return QStringLiteral("?%1").arg(w.binds.size());
@@ -80,7 +80,7 @@ Where whereOf(sqlite3* db, const PartnerFilter& f) {
 DataPacket run(sqlite3* db, const QString& sql, const Where& w) {
     Stmt st(db, sql);
     for (size_t i = 0; i < w.binds.size(); ++i) st.bind(int(i + 1), w.binds[i]);
-    return stepToPacket(st.get());   // as values: the lists retype columns and add balances; the ledgers read them
+    return stepToPacket(st.get());  // as values: the lists retype columns and add balances; the ledgers read them
 }
 
 void textColumn(DataPacket& p, const char* name, int size) {
@@ -134,9 +134,7 @@ bool parseTradeCondition(const QString& condition, PartnerFilter* f, QString* er
 
 DataPacket partnerListRows(sqlite3* db, const PartnerFilter& f) {
     const Where w = whereOf(db, f);
-    DataPacket p = run(db, QStringLiteral("SELECT T.*, S.SortName AS SORTNAME, A.SortName AS AREANAME") + w.sql +
-                               QStringLiteral(" ORDER BY T.UNITCODE"),
-                       w);
+    DataPacket p = run(db, QStringLiteral("SELECT T.*, S.SortName AS SORTNAME, A.SortName AS AREANAME") + w.sql + QStringLiteral(" ORDER BY T.UNITCODE"), w);
     textColumn(p, "SORTNAME", 50);
     textColumn(p, "AREANAME", 50);
     return p;
@@ -214,8 +212,8 @@ bool deletePartner(sqlite3* db, int64_t idx, QString* error) {
     };
     // Every other table with a partner column refuses: bill headers and lines of every type, opening
     // balances, adjustments, ledgers.
-    static const QStringList kPartnerColumns{QStringLiteral("TRADEUNITIDX"), QStringLiteral("PROVIDERIDX"), QStringLiteral("PRIVIDERIDX"),
-                                             QStringLiteral("PAYUNITIDX"), QStringLiteral("GATHERUNITIDX"), QStringLiteral("TRADEUNITID")};
+    static const QStringList kPartnerColumns{QStringLiteral("TRADEUNITIDX"), QStringLiteral("PROVIDERIDX"),   QStringLiteral("PRIVIDERIDX"),
+                                             QStringLiteral("PAYUNITIDX"),   QStringLiteral("GATHERUNITIDX"), QStringLiteral("TRADEUNITID")};
     for (const QString& table : allTables(db)) {
         if (owned(table) || table.compare(QLatin1String("BEIM_TRADEUNIT"), Qt::CaseInsensitive) == 0) continue;
         const QHash<QString, QString> cols = tableColumns(db, table);

@@ -19,8 +19,8 @@ struct sqlite3;
 namespace belq::sql {
 
 struct Translation {
-  QStringList statements;  // each runnable by sqlite3_prepare_v2; may be empty (a batch of SETs)
-  QString error;           // not empty when the batch cannot be translated
+    QStringList statements;  // each runnable by sqlite3_prepare_v2; may be empty (a batch of SETs)
+    QString error;           // not empty when the batch cannot be translated
 };
 
 // The bounds of one batch. Longer text or deeper nesting (parentheses and CASE blocks counted together)

@@ -67,7 +67,9 @@ std::shared_ptr<const wire::EncodedPacket> userList(sqlite3* db) {
     return query(db, QStringLiteral("SELECT IDX, USRCOD, USRNAM, GRPIDX, ORGIDX, SYS, CNL, LOOKPRICE, LOOKOTHERBILL FROM STM_USR ORDER BY USRCOD"));
 }
 
-std::shared_ptr<const wire::EncodedPacket> userGroupList(sqlite3* db) { return query(db, QStringLiteral("SELECT IDX, GRPNAM, MEMO FROM STM_USRGROUP ORDER BY IDX")); }
+std::shared_ptr<const wire::EncodedPacket> userGroupList(sqlite3* db) {
+    return query(db, QStringLiteral("SELECT IDX, GRPNAM, MEMO FROM STM_USRGROUP ORDER BY IDX"));
+}
 
 bool validBackupName(const QString& name) {
     if (name.isEmpty() || name.size() > 100) return false;
@@ -116,9 +118,7 @@ QString backupFolderName(const QString& companyCode) {
     return QLatin1Char('+') + QString::fromLatin1(code.toUtf8().left(100).toHex());
 }
 
-QString backupFolder(const Store& store, const QString& companyCode) {
-    return store.dataDir() + QStringLiteral("/backup/") + backupFolderName(companyCode);
-}
+QString backupFolder(const Store& store, const QString& companyCode) { return store.dataDir() + QStringLiteral("/backup/") + backupFolderName(companyCode); }
 
 QString companyCodeOf(sqlite3* sys, int company) {
     Stmt st(sys, QStringLiteral("SELECT CORPCODE FROM DEIM_CORP WHERE IDX = ?1"));
@@ -253,8 +253,10 @@ QStringList moveKeyedBackups(const Store& store) {
         for (const QString& f : dir.entryList({QStringLiteral("*.db")}, QDir::Files)) {
             BackupInfo b = backupAt(dir.filePath(f), f.chopped(3));
             QString code = b.companyCode;
-            if (code.isEmpty()) code = keyCode;
-            else if (!companyExists(code)) code.clear();
+            if (code.isEmpty())
+                code = keyCode;
+            else if (!companyExists(code))
+                code.clear();
             if (code.isEmpty()) {
                 lines << QStringLiteral("%1/%2 names no company of the system database; left in place").arg(from, f);
                 continue;
@@ -268,7 +270,7 @@ QStringList moveKeyedBackups(const Store& store) {
             lines << QStringLiteral("moved the backup %1/%2 to %3 (company %4%5)")
                          .arg(from, f, to, code, b.companyCode.isEmpty() ? QStringLiteral(", by its folder: it carries no registration") : QString());
         }
-        QDir(root).rmdir(folder);   // only when empty
+        QDir(root).rmdir(folder);  // only when empty
     }
     return lines;
 }
@@ -287,8 +289,7 @@ namespace {
 // The columns the registration gained after its first layout: the keys of the company and of the
 // account set, and the automatic backup times. Added to an older registration table when it is written.
 constexpr const char* kRegistrationLaterColumns[][2] = {
-    {"CORPIDX", "INT"}, {"ACTIDX", "INT"},          {"TIMEA", "VARCHAR(8)"},   {"TIMEB", "VARCHAR(8)"},
-    {"SETBY", "INT"},   {"DONEA", "DATETIME"},      {"DONEB", "DATETIME"},
+    {"CORPIDX", "INT"}, {"ACTIDX", "INT"}, {"TIMEA", "VARCHAR(8)"}, {"TIMEB", "VARCHAR(8)"}, {"SETBY", "INT"}, {"DONEA", "DATETIME"}, {"DONEB", "DATETIME"},
 };
 
 void ensureRegistrationTable(sqlite3* db) {
@@ -300,7 +301,8 @@ CREATE TABLE IF NOT EXISTS SYS_REGISTRATION (
   CORPNAME NVARCHAR(100),
   EDITION INT NOT NULL DEFAULT 1,
   ACTNAME NVARCHAR(50) NOT NULL,
-  )") + QLatin1String(kAccountSetColumns) + later + QLatin1String(")"));
+  )") + QLatin1String(kAccountSetColumns) +
+                 later + QLatin1String(")"));
     for (const auto& c : kRegistrationLaterColumns)
         if (!hasColumn(db, "SYS_REGISTRATION", QLatin1String(c[0])))
             exec(db, QStringLiteral("ALTER TABLE SYS_REGISTRATION ADD COLUMN %1 %2").arg(QLatin1String(c[0]), QLatin1String(c[1])));
@@ -314,9 +316,12 @@ QSet<QString> registeredNames(sqlite3* sys) {
 }
 
 void bindColumn(Stmt& to, int i, const Stmt& from, int col) {
-    if (from.isNull(col)) to.bindNull(i);
-    else if (sqlite3_column_type(from.get(), col) == SQLITE_INTEGER) to.bind(i, from.int64(col));
-    else to.bind(i, from.text(col));
+    if (from.isNull(col))
+        to.bindNull(i);
+    else if (sqlite3_column_type(from.get(), col) == SQLITE_INTEGER)
+        to.bind(i, from.int64(col));
+    else
+        to.bind(i, from.text(col));
 }
 
 // The registration's columns, in the order writeRegistration and the rebuild read them.
@@ -426,12 +431,12 @@ namespace {
 
 // One account-set file's registration, as the rebuild reads it.
 struct Registration {
-    QString file;           // database name
+    QString file;  // database name
     QString corpCode, corpName, actName;
     int64_t edition = 1;
-    int64_t corpKey = 0, actKey = 0;   // 0: written before the keys were recorded
-    QList<QVariant> setColumns;        // YEARD .. isDOWNZROE
-    QList<QVariant> backup;            // TIMEA, TIMEB, SETBY, DONEA, DONEB
+    int64_t corpKey = 0, actKey = 0;  // 0: written before the keys were recorded
+    QList<QVariant> setColumns;       // YEARD .. isDOWNZROE
+    QList<QVariant> backup;           // TIMEA, TIMEB, SETBY, DONEA, DONEB
 };
 
 QVariant columnValue(const Stmt& st, int col) {
@@ -441,9 +446,12 @@ QVariant columnValue(const Stmt& st, int col) {
 }
 
 void bindValue(Stmt& st, int i, const QVariant& v) {
-    if (!v.isValid() || v.isNull()) st.bindNull(i);
-    else if (v.typeId() == QMetaType::LongLong) st.bind(i, int64_t(v.toLongLong()));
-    else st.bind(i, v.toString());
+    if (!v.isValid() || v.isNull())
+        st.bindNull(i);
+    else if (v.typeId() == QMetaType::LongLong)
+        st.bind(i, int64_t(v.toLongLong()));
+    else
+        st.bind(i, v.toString());
 }
 
 // Reads the registration of a file; false with the line that says why it cannot be registered.
@@ -477,8 +485,10 @@ QStringList rebuildRegistry(const Store& store, const QString& password) {
         try {
             Registration r;
             QString line;
-            if (readRegistration(store, name, &r, &line)) found << r;
-            else lines << line;
+            if (readRegistration(store, name, &r, &line))
+                found << r;
+            else
+                lines << line;
         } catch (const DbError& e) {
             lines << QStringLiteral("%1.db cannot be read (%2); left in place, not registered").arg(name, e.text());
         }
@@ -498,16 +508,18 @@ QStringList rebuildRegistry(const Store& store, const QString& password) {
             continue;
         }
         if (byActKey[r.actKey].size() > 1) {
-            lines << QStringLiteral("%1.db claims the account-set key %2, which the files %3 claim as well; none of them is registered. "
-                                    "Move all but the right one out of the data folder and start again with --rebuild-registry")
+            lines << QStringLiteral(
+                         "%1.db claims the account-set key %2, which the files %3 claim as well; none of them is registered. "
+                         "Move all but the right one out of the data folder and start again with --rebuild-registry")
                          .arg(r.file)
                          .arg(r.actKey)
                          .arg(byActKey[r.actKey].join(QStringLiteral(".db, ")) + QStringLiteral(".db"));
             continue;
         }
         if (codesOfCorpKey[r.corpKey].size() > 1) {
-            lines << QStringLiteral("%1.db names the company key %2 for the company %3, and other files name that key for another company; "
-                                    "not registered")
+            lines << QStringLiteral(
+                         "%1.db names the company key %2 for the company %3, and other files name that key for another company; "
+                         "not registered")
                          .arg(r.file)
                          .arg(r.corpKey)
                          .arg(r.corpCode);
@@ -527,8 +539,9 @@ QStringList rebuildRegistry(const Store& store, const QString& password) {
                     if (st.step()) corp = st.int64(0);
                 }
                 if (corp > 0 && r.corpKey > 0 && corp != r.corpKey) {
-                    lines << QStringLiteral("%1.db names the company %2 with the key %3, but the system database keeps that company under the key "
-                                            "%4; not registered")
+                    lines << QStringLiteral(
+                                 "%1.db names the company %2 with the key %3, but the system database keeps that company under the key "
+                                 "%4; not registered")
                                  .arg(r.file, r.corpCode)
                                  .arg(r.corpKey)
                                  .arg(corp);
@@ -555,14 +568,18 @@ QStringList rebuildRegistry(const Store& store, const QString& password) {
                 if (corp == 0) {
                     const QString hash = password.isEmpty() ? QString() : hashPassword(password);
                     if (hash.isEmpty()) {
-                        lines << QStringLiteral("%1.db belongs to the company %2, which the system database lacks; no rebuild password given, "
-                                                "left in place, not registered")
+                        lines << QStringLiteral(
+                                     "%1.db belongs to the company %2, which the system database lacks; no rebuild password given, "
+                                     "left in place, not registered")
                                      .arg(r.file, r.corpCode);
                         continue;
                     }
-                    Stmt ins(sys.db, QStringLiteral("INSERT INTO DEIM_CORP (IDX, CORPCODE, CORPNAME, PWDHASH, EDITION, BUILDATE) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
-                    if (r.corpKey > 0) ins.bind(1, r.corpKey);
-                    else ins.bindNull(1);
+                    Stmt ins(sys.db,
+                             QStringLiteral("INSERT INTO DEIM_CORP (IDX, CORPCODE, CORPNAME, PWDHASH, EDITION, BUILDATE) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
+                    if (r.corpKey > 0)
+                        ins.bind(1, r.corpKey);
+                    else
+                        ins.bindNull(1);
                     ins.bind(2, r.corpCode).bind(3, r.corpName).bind(4, hash).bind(5, r.edition).bind(6, nowText());
                     ins.step();
                     corp = sqlite3_last_insert_rowid(sys.db);
@@ -570,14 +587,17 @@ QStringList rebuildRegistry(const Store& store, const QString& password) {
                 }
                 Stmt ins(sys.db, QStringLiteral("INSERT INTO DEIM_SYSACT (IDX, CORPIDX, ACTNAME, DATABASENAME, YEARD, HASOPEN, OPENTIME, isFenCang, "
                                                 "BillStyle, BUILDATE, isDOWNZROE) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"));
-                if (r.actKey > 0) ins.bind(1, r.actKey);
-                else ins.bindNull(1);
+                if (r.actKey > 0)
+                    ins.bind(1, r.actKey);
+                else
+                    ins.bindNull(1);
                 ins.bind(2, corp).bind(3, r.actName).bind(4, r.file);
                 for (int i = 0; i < r.setColumns.size(); ++i) bindValue(ins, 5 + i, r.setColumns[i]);
                 ins.step();
                 const int64_t act = sqlite3_last_insert_rowid(sys.db);
                 if (r.backup.size() == 5 && !(r.backup[0].isNull() && r.backup[1].isNull())) {
-                    Stmt b(sys.db, QStringLiteral("INSERT OR REPLACE INTO SYS_AUTOBACKUP (ACTIDX, TIMEA, TIMEB, SETBY, DONEA, DONEB) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
+                    Stmt b(sys.db,
+                           QStringLiteral("INSERT OR REPLACE INTO SYS_AUTOBACKUP (ACTIDX, TIMEA, TIMEB, SETBY, DONEA, DONEB) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
                     b.bind(1, act);
                     for (int i = 0; i < 5; ++i) bindValue(b, 2 + i, i == 2 && r.backup[i].isNull() ? QVariant(qlonglong(0)) : r.backup[i]);
                     b.step();

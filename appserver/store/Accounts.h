@@ -58,11 +58,11 @@ bool backupDatabase(const Store& store, const QString& companyCode, sqlite3* sou
 
 // A stored backup of a company, and whom its registration names (empty when it carries none).
 struct BackupInfo {
-    QString name;          // the name a restore takes
+    QString name;  // the name a restore takes
     QString path;
-    QString companyCode;   // CORPCODE of the registration the backup carries
-    QString accountName;   // ACTNAME of that registration
-    QDateTime taken;       // the file's time
+    QString companyCode;  // CORPCODE of the registration the backup carries
+    QString accountName;  // ACTNAME of that registration
+    QDateTime taken;      // the file's time
 };
 // The company's backups, newest first; those whose registration names another company are left out.
 QList<BackupInfo> companyBackups(const Store& store, const QString& companyCode);
@@ -92,8 +92,8 @@ void writeRegistration(sqlite3* sys, int accountIdx, sqlite3* accountDb);
 // What start-up finds of the system database.
 struct SystemCheck {
     enum class State { Ready, Missing, Empty, Unreadable } state = State::Ready;
-    QString detail;             // why it is unreadable
-    QStringList accountFiles;   // the account-set files of the data folder
+    QString detail;            // why it is unreadable
+    QStringList accountFiles;  // the account-set files of the data folder
     // A missing or empty system database may be made anew only in a folder without account sets; an
     // unreadable one is never replaced without the rebuild.
     bool mayCreate() const { return state == State::Ready || (state != State::Unreadable && accountFiles.isEmpty()); }

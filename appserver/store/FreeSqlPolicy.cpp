@@ -18,14 +18,81 @@ namespace {
 // window functions. Lower-case.
 const QSet<QByteArray>& sqliteFunctions() {
     static const QSet<QByteArray> names = {
-        "abs", "avg", "changes", "char", "coalesce", "concat", "concat_ws", "count", "cume_dist", "date", "datetime",
-        "dense_rank", "first_value", "format", "glob", "group_concat", "hex", "ifnull", "iif", "instr", "julianday",
-        "lag", "last_insert_rowid", "last_value", "lead", "length", "like", "likelihood", "likely", "lower", "ltrim",
-        "max", "min", "nth_value", "ntile", "nullif", "octet_length", "percent_rank", "printf", "quote", "random",
-        "rank", "replace", "round", "row_number", "rtrim", "sign", "strftime", "string_agg", "substr", "substring",
-        "sum", "time", "total", "trim", "typeof", "unicode", "unixepoch", "unlikely", "upper",
+        "abs",
+        "avg",
+        "changes",
+        "char",
+        "coalesce",
+        "concat",
+        "concat_ws",
+        "count",
+        "cume_dist",
+        "date",
+        "datetime",
+        "dense_rank",
+        "first_value",
+        "format",
+        "glob",
+        "group_concat",
+        "hex",
+        "ifnull",
+        "iif",
+        "instr",
+        "julianday",
+        "lag",
+        "last_insert_rowid",
+        "last_value",
+        "lead",
+        "length",
+        "like",
+        "likelihood",
+        "likely",
+        "lower",
+        "ltrim",
+        "max",
+        "min",
+        "nth_value",
+        "ntile",
+        "nullif",
+        "octet_length",
+        "percent_rank",
+        "printf",
+        "quote",
+        "random",
+        "rank",
+        "replace",
+        "round",
+        "row_number",
+        "rtrim",
+        "sign",
+        "strftime",
+        "string_agg",
+        "substr",
+        "substring",
+        "sum",
+        "time",
+        "total",
+        "trim",
+        "typeof",
+        "unicode",
+        "unixepoch",
+        "unlikely",
+        "upper",
         // math
-        "ceil", "ceiling", "floor", "pow", "power", "sqrt", "mod", "exp", "ln", "log", "log10", "log2", "pi", "trunc",
+        "ceil",
+        "ceiling",
+        "floor",
+        "pow",
+        "power",
+        "sqrt",
+        "mod",
+        "exp",
+        "ln",
+        "log",
+        "log10",
+        "log2",
+        "pi",
+        "trunc",
         // the pinyin initials (registered by the server)
         "fun_getpy",
     };
@@ -35,8 +102,8 @@ const QSet<QByteArray>& sqliteFunctions() {
 bool startsWithNoCase(const char* s, const char* prefix) { return sqlite3_strnicmp(s, prefix, int(strlen(prefix))) == 0; }
 
 bool internalTable(const char* table) {
-    return startsWithNoCase(table, "pragma_") || sqlite3_stricmp(table, "sqlite_dbpage") == 0 ||
-           sqlite3_stricmp(table, "sqlite_stmt") == 0 || sqlite3_stricmp(table, "dbstat") == 0;
+    return startsWithNoCase(table, "pragma_") || sqlite3_stricmp(table, "sqlite_dbpage") == 0 || sqlite3_stricmp(table, "sqlite_stmt") == 0 ||
+           sqlite3_stricmp(table, "dbstat") == 0;
 }
 
 bool isMain(const char* database) { return database && sqlite3_stricmp(database, "main") == 0; }
@@ -54,46 +121,46 @@ int authorize(void* guard, int action, const char* a3, const char* a4, const cha
     const FreeSqlMode mode = g.mode();
     const bool creating = mode == FreeSqlMode::AccountCreation;
     switch (action) {
-    case SQLITE_SELECT:
-    case SQLITE_RECURSIVE:
-        return SQLITE_OK;
-    case SQLITE_READ:
-        // a3 table, a4 column, a5 database, a6 the view or trigger the read comes through (null: the
-        // statement itself).
-        if (!a3 || internalTable(a3)) return SQLITE_DENY;
-        if (a4 && sqlite3_stricmp(a3, "STM_USR") == 0 && sqlite3_stricmp(a4, "PWD") == 0) return SQLITE_IGNORE;
-        // A shadowed table is read through its view (a6 names it): a column read straight from the
-        // table is refused. A read of its rows alone (count(*)) comes without a view's name also
-        // through a view that tests only the key, and a read inside a common table expression carries
-        // the expression's name; so the way past a view, a schema name before the table's name, is
-        // refused on the text before anything is prepared (namesMainSchema), in every quoting.
-        if (!a6 && a4 && *a4 && isMain(a5) && !g.scope().shadowed.isEmpty() && g.scope().shadowed.contains(upper(a3))) return SQLITE_DENY;
-        if (a4 && g.scope().hideCosts && freeSqlCostColumn(a3, a4)) return SQLITE_IGNORE;
-        return SQLITE_OK;
-    case SQLITE_FUNCTION:
-        return a4 && freeSqlFunctionAllowed(a4, mode) ? SQLITE_OK : SQLITE_DENY;
-    case SQLITE_INSERT:
-    case SQLITE_DELETE:   // a3 table, a5 database
-        return writable(g, action, a3, nullptr, a5) ? SQLITE_OK : SQLITE_DENY;
-    case SQLITE_UPDATE:   // a3 table, a4 column, a5 database
-        return writable(g, action, a3, a4, a5) ? SQLITE_OK : SQLITE_DENY;
-    case SQLITE_CREATE_TABLE:
-    case SQLITE_CREATE_INDEX:
-    case SQLITE_CREATE_VIEW:
-    case SQLITE_DROP_TABLE:
-    case SQLITE_DROP_INDEX:
-    case SQLITE_DROP_VIEW:
-    case SQLITE_REINDEX:   // a new index is filled through it
-        return creating && a5 && sqlite3_stricmp(a5, "main") == 0 ? SQLITE_OK : SQLITE_DENY;
-    case SQLITE_ALTER_TABLE:   // a3: the database, a4: the table
-        return creating && a3 && sqlite3_stricmp(a3, "main") == 0 ? SQLITE_OK : SQLITE_DENY;
-    case SQLITE_PRAGMA:
-        // The default rewrite of account-set creation reads and bumps the schema version.
-        return creating && a3 && sqlite3_stricmp(a3, "schema_version") == 0 ? SQLITE_OK : SQLITE_DENY;
-    default:
-        // Temporary objects, triggers, virtual tables, ATTACH, DETACH, transactions, savepoints,
-        // ANALYZE, COPY; REINDEX outside creation.
-        return SQLITE_DENY;
+        case SQLITE_SELECT:
+        case SQLITE_RECURSIVE:
+            return SQLITE_OK;
+        case SQLITE_READ:
+            // a3 table, a4 column, a5 database, a6 the view or trigger the read comes through (null: the
+            // statement itself).
+            if (!a3 || internalTable(a3)) return SQLITE_DENY;
+            if (a4 && sqlite3_stricmp(a3, "STM_USR") == 0 && sqlite3_stricmp(a4, "PWD") == 0) return SQLITE_IGNORE;
+            // A shadowed table is read through its view (a6 names it): a column read straight from the
+            // table is refused. A read of its rows alone (count(*)) comes without a view's name also
+            // through a view that tests only the key, and a read inside a common table expression carries
+            // the expression's name; so the way past a view, a schema name before the table's name, is
+            // refused on the text before anything is prepared (namesMainSchema), in every quoting.
+            if (!a6 && a4 && *a4 && isMain(a5) && !g.scope().shadowed.isEmpty() && g.scope().shadowed.contains(upper(a3))) return SQLITE_DENY;
+            if (a4 && g.scope().hideCosts && freeSqlCostColumn(a3, a4)) return SQLITE_IGNORE;
+            return SQLITE_OK;
+        case SQLITE_FUNCTION:
+            return a4 && freeSqlFunctionAllowed(a4, mode) ? SQLITE_OK : SQLITE_DENY;
+        case SQLITE_INSERT:
+        case SQLITE_DELETE:  // a3 table, a5 database
+            return writable(g, action, a3, nullptr, a5) ? SQLITE_OK : SQLITE_DENY;
+        case SQLITE_UPDATE:  // a3 table, a4 column, a5 database
+            return writable(g, action, a3, a4, a5) ? SQLITE_OK : SQLITE_DENY;
+        case SQLITE_CREATE_TABLE:
+        case SQLITE_CREATE_INDEX:
+        case SQLITE_CREATE_VIEW:
+        case SQLITE_DROP_TABLE:
+        case SQLITE_DROP_INDEX:
+        case SQLITE_DROP_VIEW:
+        case SQLITE_REINDEX:  // a new index is filled through it
+            return creating && a5 && sqlite3_stricmp(a5, "main") == 0 ? SQLITE_OK : SQLITE_DENY;
+        case SQLITE_ALTER_TABLE:  // a3: the database, a4: the table
+            return creating && a3 && sqlite3_stricmp(a3, "main") == 0 ? SQLITE_OK : SQLITE_DENY;
+        case SQLITE_PRAGMA:
+            // The default rewrite of account-set creation reads and bumps the schema version.
+            return creating && a3 && sqlite3_stricmp(a3, "schema_version") == 0 ? SQLITE_OK : SQLITE_DENY;
+        default:
+            // Temporary objects, triggers, virtual tables, ATTACH, DETACH, transactions, savepoints,
+            // ANALYZE, COPY; REINDEX outside creation.
+            return SQLITE_DENY;
     }
 }
 
@@ -103,7 +170,7 @@ bool namesMainSchema(const QString& sql) {
     const qsizetype n = sql.size();
     const QChar* s = sql.constData();
     auto nameChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c.unicode() >= 0x80; };
-    bool afterMain = false;   // the last token read "main"
+    bool afterMain = false;  // the last token read "main"
     qsizetype i = 0;
     while (i < n) {
         const QChar c = s[i];
@@ -125,7 +192,7 @@ bool namesMainSchema(const QString& sql) {
                     if (s[i] != close) {
                         token += s[i];
                     } else if (close != QLatin1Char(']') && i + 1 < n && s[i + 1] == close) {
-                        token += s[i++];   // a doubled quote
+                        token += s[i++];  // a doubled quote
                     } else {
                         ++i;
                         break;

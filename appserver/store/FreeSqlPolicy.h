@@ -62,8 +62,8 @@
 namespace belq::server {
 
 enum class FreeSqlMode {
-    Client,            // a logged-in client's SQL on its account-set database
-    AccountCreation,   // the initial script on the session's own new (pending) database
+    Client,           // a logged-in client's SQL on its account-set database
+    AccountCreation,  // the initial script on the session's own new (pending) database
 };
 
 // Whose SQL it is: the session's user and his flags.
@@ -81,8 +81,8 @@ struct FreeSqlCaller {
 struct FreeSqlScope {
     QStringList setup;
     QStringList teardown;
-    QSet<QString> shadowed;        // upper-case
-    QSet<QString> refusedWrites;   // upper-case
+    QSet<QString> shadowed;       // upper-case
+    QSet<QString> refusedWrites;  // upper-case
     bool hideCosts = false;
 };
 // Only what `sql` names is made (a table name appears literally in any statement that uses it).
@@ -90,7 +90,7 @@ FreeSqlScope freeSqlScope(sqlite3* db, const FreeSqlCaller& caller, const QStrin
 
 class FreeSqlGuard {
 public:
-    static constexpr int kFreeSqlSeconds = 120;   // the client gives up on a call after this long
+    static constexpr int kFreeSqlSeconds = 120;  // the client gives up on a call after this long
     // Client mode: the longest text or blob a statement may make or read (SQLITE_LIMIT_LENGTH), and
     // the SQLite memory the call may hold (store/SqliteHeap.h).
     static constexpr int kFreeSqlValueBytes = 16 << 20;

@@ -12,7 +12,7 @@ struct LastPrice {
     const char* line;
     const char* head;
     const char* partner;
-    const char* price;   // output columns
+    const char* price;  // output columns
     const char* agio;
 };
 constexpr LastPrice lastPrice(int billType, const char* price, const char* agio) {
@@ -20,9 +20,8 @@ constexpr LastPrice lastPrice(int billType, const char* price, const char* agio)
     return {k.lines, k.header, k.counterpart, price, agio};
 }
 inline constexpr LastPrice kLastPrices[] = {
-    lastPrice(2, "LASTSTOCKPRICE", "STOCKAGIO"),       lastPrice(10, "LASTRESTOPRICE", "RESTOCKAGIO"),
-    lastPrice(14, "LASTSALEPRICE", "SALEAGIO"),        lastPrice(16, "LASTRESALEPRICE", "RESALEAGIO"),
-    lastPrice(1, "LASTSTOCKORPRRI", "STOCKORDERAGIO"), lastPrice(15, "LASTSALEORDPRI", "SALEORDERAGIO"),
+    lastPrice(2, "LASTSTOCKPRICE", "STOCKAGIO"),    lastPrice(10, "LASTRESTOPRICE", "RESTOCKAGIO"),    lastPrice(14, "LASTSALEPRICE", "SALEAGIO"),
+    lastPrice(16, "LASTRESALEPRICE", "RESALEAGIO"), lastPrice(1, "LASTSTOCKORPRRI", "STOCKORDERAGIO"), lastPrice(15, "LASTSALEORDPRI", "SALEORDERAGIO"),
 };
 
 }  // namespace belq::server

@@ -25,7 +25,7 @@ int64_t daysFromYearOne(int y, int m, int d) {
     const unsigned yoe = unsigned(y - era * 400);
     const unsigned doy = (153 * unsigned(m + (m > 2 ? -3 : 9)) + 2) / 5 + unsigned(d) - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + int64_t(doe) - 719468 + 719162;   // 1970-01-01 is day 719162
+    return era * 146097 + int64_t(doe) - 719468 + 719162;  // 1970-01-01 is day 719162
 }
 
 bool digits(const char* p, int n, int* out) {
@@ -61,8 +61,7 @@ qint64 drawAnswerMemory(qint64 bytes) {
 // A value of a 4-byte integer column as it travels: one that does not fit is refused, never cut (a key
 // cut to 32 bits would name another row).
 int32_t fourByteInteger(int64_t x) {
-    if (x < INT32_MIN || x > INT32_MAX)
-        throw DbError(QStringLiteral("数值 %1 超出 4 字节整数列的范围，不能返回").arg(x));
+    if (x < INT32_MIN || x > INT32_MAX) throw DbError(QStringLiteral("数值 %1 超出 4 字节整数列的范围，不能返回").arg(x));
     return int32_t(x);
 }
 
@@ -81,7 +80,7 @@ int utf16Length(const char* p, int n) {
     for (int i = 0; i < n; ++i) {
         const auto b = uint8_t(p[i]);
         if ((b & 0xC0) != 0x80) ++units;
-        if (b >= 0xF0) ++units;   // a surrogate pair
+        if (b >= 0xF0) ++units;  // a surrogate pair
     }
     return units;
 }
@@ -96,22 +95,21 @@ public:
     void see(sqlite3_stmt* st, int c, int ct) {
         if (storage_ == SQLITE_NULL) storage_ = ct;
         switch (ct) {
-        case SQLITE_INTEGER: {
-            const int64_t x = sqlite3_column_int64(st, c);
-            if (storage_ == SQLITE_INTEGER && (x < INT32_MIN || x > INT32_MAX)) wide_ = true;
-            if (storage_ == SQLITE_TEXT) widen(QString::number(x).size());
-            break;
-        }
-        case SQLITE_FLOAT:
-            if (storage_ == SQLITE_TEXT) widen(Variant(sqlite3_column_double(st, c)).toString().size());
-            break;
-        case SQLITE_BLOB:
-            if (storage_ == SQLITE_TEXT)
-                widen(QString::fromUtf8(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)).size());
-            break;
-        default:
-            if (storage_ == SQLITE_TEXT) widen(utf16Length(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c)));
-            break;
+            case SQLITE_INTEGER: {
+                const int64_t x = sqlite3_column_int64(st, c);
+                if (storage_ == SQLITE_INTEGER && (x < INT32_MIN || x > INT32_MAX)) wide_ = true;
+                if (storage_ == SQLITE_TEXT) widen(QString::number(x).size());
+                break;
+            }
+            case SQLITE_FLOAT:
+                if (storage_ == SQLITE_TEXT) widen(Variant(sqlite3_column_double(st, c)).toString().size());
+                break;
+            case SQLITE_BLOB:
+                if (storage_ == SQLITE_TEXT) widen(QString::fromUtf8(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)).size());
+                break;
+            default:
+                if (storage_ == SQLITE_TEXT) widen(utf16Length(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c)));
+                break;
         }
     }
     // The type a cell of storage class `ct` is read as (before the column's integers are narrowed).
@@ -127,19 +125,25 @@ public:
     void typeField(FieldDef& f) const {
         f.size = 1;
         switch (storage_) {
-        case SQLITE_INTEGER: f.type = wide_ ? FieldType::LargeInt : FieldType::Integer; break;
-        case SQLITE_FLOAT: f.type = FieldType::Float; break;
-        case SQLITE_BLOB: f.type = FieldType::Blob; break;
-        default:
-            f.type = FieldType::WideString;
-            f.size = std::max(1, size_);
-            break;
+            case SQLITE_INTEGER:
+                f.type = wide_ ? FieldType::LargeInt : FieldType::Integer;
+                break;
+            case SQLITE_FLOAT:
+                f.type = FieldType::Float;
+                break;
+            case SQLITE_BLOB:
+                f.type = FieldType::Blob;
+                break;
+            default:
+                f.type = FieldType::WideString;
+                f.size = std::max(1, size_);
+                break;
         }
     }
 
 private:
     void widen(qsizetype n) { size_ = std::max(size_, int(n)); }
-    int storage_ = SQLITE_NULL;   // of the first non-null value
+    int storage_ = SQLITE_NULL;  // of the first non-null value
     int size_ = 0;
     bool wide_ = false;
 };
@@ -198,27 +202,37 @@ bool fieldTypeFromDecl(const char* decl, FieldType* type, int* size) {
     auto is = [&](const char* name) { return len == strlen(name) && ieq(decl, name, len); };
     int n = 0;
     if (paren) n = atoi(paren + 1);
-    if (is("bit") || is("boolean") || is("bool")) *type = FieldType::Boolean;
-    else if (is("int") || is("integer") || is("tinyint") || is("mediumint")) *type = FieldType::Integer;
-    else if (is("smallint")) *type = FieldType::SmallInt;
-    else if (is("bigint")) *type = FieldType::LargeInt;
-    else if (is("money") || is("smallmoney")) *type = FieldType::Currency;
+    if (is("bit") || is("boolean") || is("bool"))
+        *type = FieldType::Boolean;
+    else if (is("int") || is("integer") || is("tinyint") || is("mediumint"))
+        *type = FieldType::Integer;
+    else if (is("smallint"))
+        *type = FieldType::SmallInt;
+    else if (is("bigint"))
+        *type = FieldType::LargeInt;
+    else if (is("money") || is("smallmoney"))
+        *type = FieldType::Currency;
     else if (is("decimal") || is("numeric") || is("float") || is("real") || is("double") || is("double precision"))
         *type = FieldType::Float;
-    else if (is("datetime") || is("smalldatetime") || is("datetime2") || is("timestamp")) *type = FieldType::DateTime;
-    else if (is("date")) *type = FieldType::Date;
+    else if (is("datetime") || is("smalldatetime") || is("datetime2") || is("timestamp"))
+        *type = FieldType::DateTime;
+    else if (is("date"))
+        *type = FieldType::Date;
     else if (is("varchar") || is("char")) {
         *type = FieldType::String;
         *size = n > 0 ? n : 8000;
     } else if (is("nvarchar") || is("nchar")) {
         *type = FieldType::WideString;
         *size = n > 0 ? n : 4000;
-    } else if (is("text") || is("ntext") || is("clob")) *type = FieldType::Memo;
-    else if (is("image") || is("varbinary") || is("binary") || is("blob")) *type = FieldType::Blob;
+    } else if (is("text") || is("ntext") || is("clob"))
+        *type = FieldType::Memo;
+    else if (is("image") || is("varbinary") || is("binary") || is("blob"))
+        *type = FieldType::Blob;
     else if (is("uniqueidentifier")) {
         *type = FieldType::String;
         *size = 38;
-    } else *type = FieldType::WideString, *size = n > 0 ? n : 255;
+    } else
+        *type = FieldType::WideString, *size = n > 0 ? n : 255;
     return true;
 }
 
@@ -261,53 +275,55 @@ DataPacket stepToPacket(sqlite3_stmt* st, bool freeSql) {
                 ft = ComputedColumn::cellType(ct);
             }
             switch (ft) {
-            case FieldType::Boolean:
-                row.emplace_back(sqlite3_column_int64(st, c) != 0);
-                break;
-            case FieldType::Integer:
-            case FieldType::SmallInt:
-                row.emplace_back(fourByteInteger(sqlite3_column_int64(st, c)));
-                break;
-            case FieldType::LargeInt:
-                row.emplace_back(int64_t(sqlite3_column_int64(st, c)));
-                break;
-            case FieldType::Float:
-            case FieldType::Currency:
-                row.emplace_back(sqlite3_column_double(st, c));
-                break;
-            case FieldType::Date:
-            case FieldType::DateTime: {
-                if (ct == SQLITE_TEXT) {
-                    DateTimeValue dv;
-                    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-                    if (parseDateTimeText(t, sqlite3_column_bytes(st, c), &dv)) row.emplace_back(dv);
-                    else row.emplace_back();
-                } else {
-                    row.emplace_back();
-                }
-                break;
-            }
-            case FieldType::Blob:
-                held += sqlite3_column_bytes(st, c) + 32;
-                row.emplace_back(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
-                break;
-            default: {
-                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-                const int n = sqlite3_column_bytes(st, c);
-                if (!t) {
-                    row.emplace_back(QString::fromUtf8(t, n));
+                case FieldType::Boolean:
+                    row.emplace_back(sqlite3_column_int64(st, c) != 0);
+                    break;
+                case FieldType::Integer:
+                case FieldType::SmallInt:
+                    row.emplace_back(fourByteInteger(sqlite3_column_int64(st, c)));
+                    break;
+                case FieldType::LargeInt:
+                    row.emplace_back(int64_t(sqlite3_column_int64(st, c)));
+                    break;
+                case FieldType::Float:
+                case FieldType::Currency:
+                    row.emplace_back(sqlite3_column_double(st, c));
+                    break;
+                case FieldType::Date:
+                case FieldType::DateTime: {
+                    if (ct == SQLITE_TEXT) {
+                        DateTimeValue dv;
+                        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                        if (parseDateTimeText(t, sqlite3_column_bytes(st, c), &dv))
+                            row.emplace_back(dv);
+                        else
+                            row.emplace_back();
+                    } else {
+                        row.emplace_back();
+                    }
                     break;
                 }
-                TextMemo& m = memo[size_t(c)];
-                if (!m.have || m.bytes.size() != size_t(n) || std::memcmp(m.bytes.data(), t, size_t(n)) != 0) {
-                    held += 2 * qint64(n) + 32;
-                    m.have = true;
-                    m.bytes.assign(t, size_t(n));
-                    m.text = QString::fromUtf8(t, n);
+                case FieldType::Blob:
+                    held += sqlite3_column_bytes(st, c) + 32;
+                    row.emplace_back(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
+                    break;
+                default: {
+                    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                    const int n = sqlite3_column_bytes(st, c);
+                    if (!t) {
+                        row.emplace_back(QString::fromUtf8(t, n));
+                        break;
+                    }
+                    TextMemo& m = memo[size_t(c)];
+                    if (!m.have || m.bytes.size() != size_t(n) || std::memcmp(m.bytes.data(), t, size_t(n)) != 0) {
+                        held += 2 * qint64(n) + 32;
+                        m.have = true;
+                        m.bytes.assign(t, size_t(n));
+                        m.text = QString::fromUtf8(t, n);
+                    }
+                    row.emplace_back(m.text);
+                    break;
                 }
-                row.emplace_back(m.text);
-                break;
-            }
             }
         }
         p.rows.push_back(std::move(row));
@@ -315,13 +331,12 @@ DataPacket stepToPacket(sqlite3_stmt* st, bool freeSql) {
         if (freeSql && held > drawn) {
             const qint64 got = drawAnswerMemory(held - drawn);
             if (got == 0)
-                throw DbError(QStringLiteral("查询结果过大：服务器上同时在建的查询结果已用完内存（%1 MB），请缩小查询范围或稍后再试")
-                                  .arg(answerBudget.load() >> 20));
+                throw DbError(
+                    QStringLiteral("查询结果过大：服务器上同时在建的查询结果已用完内存（%1 MB），请缩小查询范围或稍后再试").arg(answerBudget.load() >> 20));
             drawn += got;
         }
         // The client's decoder refuses a message over either limit, so the answer is refused here.
-        if (bytes > wire::kMaxFrame ||
-            qint64(p.rows.size()) * (nc + wire::kContainerWeight) > wire::kMaxElements)
+        if (bytes > wire::kMaxFrame || qint64(p.rows.size()) * (nc + wire::kContainerWeight) > wire::kMaxElements)
             throw DbError(QStringLiteral("查询结果过大（超过 %1 MB），请缩小查询范围").arg(wire::kMaxFrame >> 20));
     }
     for (int c = 0; c < nc; ++c) {
@@ -339,9 +354,7 @@ DataPacket stepToPacket(sqlite3_stmt* st, bool freeSql) {
 
 namespace {
 
-[[noreturn]] void refuseTooLarge() {
-    throw DbError(QStringLiteral("查询结果过大（超过 %1 MB），请缩小查询范围").arg(wire::kMaxFrame >> 20));
-}
+[[noreturn]] void refuseTooLarge() { throw DbError(QStringLiteral("查询结果过大（超过 %1 MB），请缩小查询范围").arg(wire::kMaxFrame >> 20)); }
 
 }  // namespace
 
@@ -497,8 +510,10 @@ std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool fre
     // A computed column's integer: 32-bit while the column's integers fit (widened at the end when one
     // does not); in a column typed by another kind of first value, 64-bit as it is held there.
     auto integer = [&](const ComputedColumn& k, int64_t x) {
-        if (k.narrow(x)) w.int32(int32_t(x));
-        else w.int64(x);
+        if (k.narrow(x))
+            w.int32(int32_t(x));
+        else
+            w.int64(x);
     };
     // A shaped cell: emptied, converted, or as it is.
     auto shaped = [&](const ColumnPlan& p, int c, int ct, FieldType ft) -> bool {
@@ -560,43 +575,51 @@ std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool fre
                 continue;
             }
             switch (ft) {
-            case FieldType::Boolean: w.boolean(sqlite3_column_int64(st, c) != 0); break;
-            case FieldType::Integer:
-            case FieldType::SmallInt: w.int32(fourByteInteger(sqlite3_column_int64(st, c))); break;
-            case FieldType::LargeInt:
-                if (typed[size_t(c)])
-                    w.int64(sqlite3_column_int64(st, c));
-                else
-                    integer(computed[size_t(c)], sqlite3_column_int64(st, c));
-                break;
-            case FieldType::Float:
-            case FieldType::Currency: w.real(sqlite3_column_double(st, c)); break;
-            case FieldType::Date:
-            case FieldType::DateTime: {
-                DateTimeValue dv;
-                if (ct == SQLITE_TEXT && parseDateTimeText(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c), &dv))
-                    w.dateTime(dv);
-                else
-                    w.null();
-                break;
-            }
-            case FieldType::Blob:
-                w.value(Variant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c))));
-                break;
-            default: {
-                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-                if (t) w.utf8(t, sqlite3_column_bytes(st, c));
-                else w.utf8("", 0);
-                break;
-            }
+                case FieldType::Boolean:
+                    w.boolean(sqlite3_column_int64(st, c) != 0);
+                    break;
+                case FieldType::Integer:
+                case FieldType::SmallInt:
+                    w.int32(fourByteInteger(sqlite3_column_int64(st, c)));
+                    break;
+                case FieldType::LargeInt:
+                    if (typed[size_t(c)])
+                        w.int64(sqlite3_column_int64(st, c));
+                    else
+                        integer(computed[size_t(c)], sqlite3_column_int64(st, c));
+                    break;
+                case FieldType::Float:
+                case FieldType::Currency:
+                    w.real(sqlite3_column_double(st, c));
+                    break;
+                case FieldType::Date:
+                case FieldType::DateTime: {
+                    DateTimeValue dv;
+                    if (ct == SQLITE_TEXT && parseDateTimeText(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c), &dv))
+                        w.dateTime(dv);
+                    else
+                        w.null();
+                    break;
+                }
+                case FieldType::Blob:
+                    w.value(Variant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c))));
+                    break;
+                default: {
+                    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                    if (t)
+                        w.utf8(t, sqlite3_column_bytes(st, c));
+                    else
+                        w.utf8("", 0);
+                    break;
+                }
             }
         }
         w.endRow();
         if (freeSql && w.bytes() > drawn) {
             const qint64 got = drawAnswerMemory(w.bytes() - drawn);
             if (got == 0)
-                throw DbError(QStringLiteral("查询结果过大：服务器上同时在建的查询结果已用完内存（%1 MB），请缩小查询范围或稍后再试")
-                                  .arg(answerBudget.load() >> 20));
+                throw DbError(
+                    QStringLiteral("查询结果过大：服务器上同时在建的查询结果已用完内存（%1 MB），请缩小查询范围或稍后再试").arg(answerBudget.load() >> 20));
             drawn += got;
         }
         // The client's decoder refuses a message over either limit, so the answer is refused here.
@@ -638,7 +661,8 @@ std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool fre
             const Variant& v = row[size_t(c)];
             if (widen[size_t(c)] && v.kind() == VariantKind::Int32)
                 again.int64(v.toInt64());
-            else again.value(v);
+            else
+                again.value(v);
         }
         again.endRow();
     }
@@ -668,33 +692,42 @@ DataPacket stepToShapedPacket(sqlite3_stmt* st, const AnswerShape& shape) {
 
 void bindVariant(sqlite3_stmt* st, int i, const Variant& v) {
     switch (v.kind()) {
-    case VariantKind::Null: sqlite3_bind_null(st, i); break;
-    case VariantKind::Bool: sqlite3_bind_int(st, i, v.toBool() ? 1 : 0); break;
-    case VariantKind::Int32:
-    case VariantKind::Int64: sqlite3_bind_int64(st, i, v.toInt64()); break;
-    case VariantKind::Double: sqlite3_bind_double(st, i, v.toDouble()); break;
-    case VariantKind::DateTime: {
-        // A date a row keeps lies in the years 1900 to 9999; anything else is a client's error, refused
-        // before it is stored as text that no date routine reads back.
-        const DateTimeValue& dt = *v.get_if<DateTimeValue>();
-        const QDate day = dt.date();
-        if (!day.isValid() || day.year() < 1900 || day.year() > 9999)
-            throw DbError(QStringLiteral("日期超出范围：只能是1900年至9999年的日期"));
-        const QByteArray t = dt.toText().toUtf8();
-        sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    case VariantKind::Bytes: {
-        const QByteArray& b = *v.get_if<QByteArray>();
-        sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    case VariantKind::Text: {
-        const QByteArray t = v.toBytes();
-        sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    default: sqlite3_bind_null(st, i); break;
+        case VariantKind::Null:
+            sqlite3_bind_null(st, i);
+            break;
+        case VariantKind::Bool:
+            sqlite3_bind_int(st, i, v.toBool() ? 1 : 0);
+            break;
+        case VariantKind::Int32:
+        case VariantKind::Int64:
+            sqlite3_bind_int64(st, i, v.toInt64());
+            break;
+        case VariantKind::Double:
+            sqlite3_bind_double(st, i, v.toDouble());
+            break;
+        case VariantKind::DateTime: {
+            // A date a row keeps lies in the years 1900 to 9999; anything else is a client's error, refused
+            // before it is stored as text that no date routine reads back.
+            const DateTimeValue& dt = *v.get_if<DateTimeValue>();
+            const QDate day = dt.date();
+            if (!day.isValid() || day.year() < 1900 || day.year() > 9999) throw DbError(QStringLiteral("日期超出范围：只能是1900年至9999年的日期"));
+            const QByteArray t = dt.toText().toUtf8();
+            sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case VariantKind::Bytes: {
+            const QByteArray& b = *v.get_if<QByteArray>();
+            sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case VariantKind::Text: {
+            const QByteArray t = v.toBytes();
+            sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default:
+            sqlite3_bind_null(st, i);
+            break;
     }
 }
 

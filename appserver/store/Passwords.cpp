@@ -19,7 +19,8 @@ struct Slot {
         gSlots.acquire();
         const int now = ++gRunning;
         int peak = gPeak.load();
-        while (now > peak && !gPeak.compare_exchange_weak(peak, now)) {}
+        while (now > peak && !gPeak.compare_exchange_weak(peak, now)) {
+        }
     }
     ~Slot() {
         --gRunning;
@@ -39,9 +40,7 @@ QString hashSecret(const QString& secret) {
     const QByteArray pw = secret.toUtf8();
     char out[crypto_pwhash_STRBYTES];
     Slot slot;
-    if (crypto_pwhash_str(out, pw.constData(), quint64(pw.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        return {};
+    if (crypto_pwhash_str(out, pw.constData(), quint64(pw.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) return {};
     return QString::fromLatin1(out);
 }
 

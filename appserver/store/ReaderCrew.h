@@ -70,8 +70,8 @@ private:
     std::atomic<int> next_{0};
     std::mutex m_;
     std::condition_variable changed_;
-    std::vector<char> done_;   // by piece, under m_
-    int reading_ = 0;          // readers still running, under m_
+    std::vector<char> done_;  // by piece, under m_
+    int reading_ = 0;         // readers still running, under m_
 };
 
 }  // namespace belq::server

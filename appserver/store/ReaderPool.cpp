@@ -87,21 +87,21 @@ private:
         sqlite3* db;
         int removals;
     };
-    QHash<QString, Conn> conns_;   // by file path; touched only on the reader's thread
+    QHash<QString, Conn> conns_;  // by file path; touched only on the reader's thread
 
     std::mutex m_;
     std::condition_variable wake_;
     std::function<void()> job_;
     bool stop_ = false;
-    std::thread thread_;   // last: it starts once the members above exist
+    std::thread thread_;  // last: it starts once the members above exist
 };
 
 struct ReaderPool::State {
     std::mutex m;
-    std::condition_variable back;   // a reader given back is idle again
-    int returning = 0;              // readers given back that are still ending their transactions
+    std::condition_variable back;  // a reader given back is idle again
+    int returning = 0;             // readers given back that are still ending their transactions
     std::vector<Reader*> idle;
-    std::vector<std::unique_ptr<Reader>> all;   // last: its readers end (and may still give themselves back) first
+    std::vector<std::unique_ptr<Reader>> all;  // last: its readers end (and may still give themselves back) first
 };
 
 ReaderPool& ReaderPool::instance() {

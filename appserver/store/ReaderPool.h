@@ -41,7 +41,9 @@ public:
         // the crew's database; returns when every step has ended. The first exception of a step is
         // rethrown after all have ended. A reader that cannot open its connection runs its step with db
         // nullptr (so that steps waiting for one another still end), and its error is rethrown.
-        void run(const std::function<void(int k, sqlite3* db)>& step) { run(step, [] {}); }
+        void run(const std::function<void(int k, sqlite3* db)>& step) {
+            run(step, [] {});
+        }
         // The same, with `meanwhile` run on the calling thread while the steps run (it must not wait for
         // anything that needs the calling thread).
         void run(const std::function<void(int k, sqlite3* db)>& step, const std::function<void()>& meanwhile);

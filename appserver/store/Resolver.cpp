@@ -38,9 +38,9 @@ void checkReferences(sqlite3* db, const QString& table, int64_t key) {
         if (table.compare(QLatin1String(r.parent), Qt::CaseInsensitive) != 0) continue;
         if (!describedTable(r.child).has(r.column)) continue;
         if (exists(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?1 LIMIT 1").arg(QLatin1String(r.child), QLatin1String(r.column)), key))
-            throw DbError(QStringLiteral("DELETE 语句与 REFERENCE 约束冲突。该冲突发生于表 \"%1\", column '%2'。")
-                              .arg(QLatin1String(r.child), QLatin1String(r.column)),
-                          SQLITE_CONSTRAINT_FOREIGNKEY);
+            throw DbError(
+                QStringLiteral("DELETE 语句与 REFERENCE 约束冲突。该冲突发生于表 \"%1\", column '%2'。").arg(QLatin1String(r.child), QLatin1String(r.column)),
+                SQLITE_CONSTRAINT_FOREIGNKEY);
     }
 }
 
@@ -255,61 +255,61 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
     for (size_t at = 0; at < delta.rows.size();) {
         const DeltaRow& r = delta.rows[at];
         switch (r.kind) {
-        case ChangeKind::Insert: {
-            // The run of inserted rows that follow, of the same shape, up to a statement's worth.
-            const std::string shape = shapeOf(r);
-            int n = 1;
-            while (n < rowsPerInsert && at + size_t(n) < delta.rows.size() && delta.rows[at + size_t(n)].kind == ChangeKind::Insert &&
-                   shapeOf(delta.rows[at + size_t(n)]) == shape)
-                ++n;
-            insertRows(at, n, shape);
-            at += size_t(n);
-            continue;
-        }
-        case ChangeKind::Modify: {
-            int64_t key;
-            if (!hasIdx || !originalKey(r, &key)) throw DbError(QStringLiteral("修改的记录没有 IDX"));
-            QString sets;
-            std::vector<const Variant*> vals;
-            for (int i = 0; i < nf; ++i) {
-                if (colOf[i].isEmpty() || size_t(i) >= r.current.size()) continue;
-                bool changed;
-                if (size_t(i) < r.changed.size()) changed = r.changed[size_t(i)];
-                else changed = size_t(i) >= r.original.size() || !(r.original[size_t(i)] == r.current[size_t(i)]);
-                if (!changed) continue;
-                if (!sets.isEmpty()) sets += QLatin1Char(',');
-                sets += colOf[i] + QStringLiteral("=?");
-                vals.push_back(&r.current[size_t(i)]);
+            case ChangeKind::Insert: {
+                // The run of inserted rows that follow, of the same shape, up to a statement's worth.
+                const std::string shape = shapeOf(r);
+                int n = 1;
+                while (n < rowsPerInsert && at + size_t(n) < delta.rows.size() && delta.rows[at + size_t(n)].kind == ChangeKind::Insert &&
+                       shapeOf(delta.rows[at + size_t(n)]) == shape)
+                    ++n;
+                insertRows(at, n, shape);
+                at += size_t(n);
+                continue;
             }
-            if (hasUpdPsn) sets += QString(sets.isEmpty() ? "" : ",") + QStringLiteral("UPDATEPSN=?");
-            if (hasUpdDay) sets += QString(sets.isEmpty() ? "" : ",") + QStringLiteral("UPDATEDAY=?");
-            if (hasUpdDeg) sets += QString(sets.isEmpty() ? "" : ",") + QStringLiteral("UPDATEDEGREE=ifnull(UPDATEDEGREE,0)+1");
-            if (vals.empty() && sets.isEmpty()) break;
-            sqlite3_stmt* st = prepared(QStringLiteral("UPDATE %1 SET %2 WHERE IDX=?").arg(table, sets));
-            const Done done{st};
-            int b = 1;
-            for (const Variant* v : vals) bindVariant(st, b++, *v);
-            const QByteArray u = user.toUtf8(), t = now.toUtf8();
-            if (hasUpdPsn) sqlite3_bind_text(st, b++, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-            if (hasUpdDay) sqlite3_bind_text(st, b++, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int64(st, b++, key);
-            run(st, false);
-            if (sqlite3_changes(db) == 0)
-                throw DbError(QStringLiteral("记录未找到或已被其他用户修改（表 %1，IDX %2）").arg(table).arg(key));
-            break;
-        }
-        case ChangeKind::Delete: {
-            int64_t key;
-            if (!hasIdx || !originalKey(r, &key)) throw DbError(QStringLiteral("删除的记录没有 IDX"));
-            checkReferences(db, table, key);
-            sqlite3_stmt* st = prepared(QStringLiteral("DELETE FROM %1 WHERE IDX=?").arg(table));
-            const Done done{st};
-            sqlite3_bind_int64(st, 1, key);
-            run(st, true);
-            if (sqlite3_changes(db) == 0)
-                throw DbError(QStringLiteral("记录未找到或已被其他用户删除（表 %1，IDX %2）").arg(table).arg(key));
-            break;
-        }
+            case ChangeKind::Modify: {
+                int64_t key;
+                if (!hasIdx || !originalKey(r, &key)) throw DbError(QStringLiteral("修改的记录没有 IDX"));
+                QString sets;
+                std::vector<const Variant*> vals;
+                for (int i = 0; i < nf; ++i) {
+                    if (colOf[i].isEmpty() || size_t(i) >= r.current.size()) continue;
+                    bool changed;
+                    if (size_t(i) < r.changed.size())
+                        changed = r.changed[size_t(i)];
+                    else
+                        changed = size_t(i) >= r.original.size() || !(r.original[size_t(i)] == r.current[size_t(i)]);
+                    if (!changed) continue;
+                    if (!sets.isEmpty()) sets += QLatin1Char(',');
+                    sets += colOf[i] + QStringLiteral("=?");
+                    vals.push_back(&r.current[size_t(i)]);
+                }
+                if (hasUpdPsn) sets += QString(sets.isEmpty() ? "" : ",") + QStringLiteral("UPDATEPSN=?");
+                if (hasUpdDay) sets += QString(sets.isEmpty() ? "" : ",") + QStringLiteral("UPDATEDAY=?");
+                if (hasUpdDeg) sets += QString(sets.isEmpty() ? "" : ",") + QStringLiteral("UPDATEDEGREE=ifnull(UPDATEDEGREE,0)+1");
+                if (vals.empty() && sets.isEmpty()) break;
+                sqlite3_stmt* st = prepared(QStringLiteral("UPDATE %1 SET %2 WHERE IDX=?").arg(table, sets));
+                const Done done{st};
+                int b = 1;
+                for (const Variant* v : vals) bindVariant(st, b++, *v);
+                const QByteArray u = user.toUtf8(), t = now.toUtf8();
+                if (hasUpdPsn) sqlite3_bind_text(st, b++, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+                if (hasUpdDay) sqlite3_bind_text(st, b++, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_int64(st, b++, key);
+                run(st, false);
+                if (sqlite3_changes(db) == 0) throw DbError(QStringLiteral("记录未找到或已被其他用户修改（表 %1，IDX %2）").arg(table).arg(key));
+                break;
+            }
+            case ChangeKind::Delete: {
+                int64_t key;
+                if (!hasIdx || !originalKey(r, &key)) throw DbError(QStringLiteral("删除的记录没有 IDX"));
+                checkReferences(db, table, key);
+                sqlite3_stmt* st = prepared(QStringLiteral("DELETE FROM %1 WHERE IDX=?").arg(table));
+                const Done done{st};
+                sqlite3_bind_int64(st, 1, key);
+                run(st, true);
+                if (sqlite3_changes(db) == 0) throw DbError(QStringLiteral("记录未找到或已被其他用户删除（表 %1，IDX %2）").arg(table).arg(key));
+                break;
+            }
         }
         ++at;
     }

@@ -40,13 +40,11 @@ QString rewrite(QString s) {
     static const QRegularExpression dbo(QStringLiteral(R"(\[?dbo\]?\.)"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression bracket(QStringLiteral(R"(\[([^\]]*)\])"));
     static const QRegularExpression isnull(QStringLiteral(R"(\bisnull\s*\()"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression insertNoInto(QStringLiteral(R"(^\s*INSERT\s+(?!INTO\b))"),
-                                                 QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression insertNoInto(QStringLiteral(R"(^\s*INSERT\s+(?!INTO\b))"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression pk(QStringLiteral(R"(,\s*CONSTRAINT\s+\[?\w+\]?\s+PRIMARY\s+KEY\s+(NON)?CLUSTERED\s*\(\s*\[?IDX\]?\s*\))"),
                                        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression clustered(QStringLiteral(R"(\b(NON)?CLUSTERED\b)"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression identityInsert(QStringLiteral(R"(SET\s+IDENTITY_INSERT\s+\S+\s+(ON|OFF))"),
-                                                   QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression identityInsert(QStringLiteral(R"(SET\s+IDENTITY_INSERT\s+\S+\s+(ON|OFF))"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression convertDay(QStringLiteral(R"(convert\s*\(\s*varchar\s*\(\s*10\s*\)\s*,\s*getdate\(\)\s*,\s*21\s*\))"),
                                                QRegularExpression::CaseInsensitiveOption);
     s.replace(pk, QString());
@@ -67,13 +65,11 @@ QString rewrite(QString s) {
 }  // namespace
 
 bool registerSqlFunctions(sqlite3* db) {
-    bool ok = sqlite3_create_function_v2(db, "fun_GetPY", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, funGetPy,
-                                         nullptr, nullptr, nullptr) == SQLITE_OK;
+    bool ok = sqlite3_create_function_v2(db, "fun_GetPY", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, funGetPy, nullptr, nullptr, nullptr) == SQLITE_OK;
 #if BELQ_HAVE_DIALECT
     ok = belq::sql::registerFunctions(db) && ok;
 #else
-    ok = sqlite3_create_function_v2(db, "getdate", 0, SQLITE_UTF8, nullptr, getdate, nullptr, nullptr, nullptr) ==
-             SQLITE_OK && ok;
+    ok = sqlite3_create_function_v2(db, "getdate", 0, SQLITE_UTF8, nullptr, getdate, nullptr, nullptr, nullptr) == SQLITE_OK && ok;
 #endif
     return ok;
 }

@@ -13,7 +13,7 @@ namespace belq::server {
 
 namespace {
 
-sqlite3_mem_methods base{};   // SQLite's own allocator, which does the work
+sqlite3_mem_methods base{};  // SQLite's own allocator, which does the work
 qint64 serverLimit = 0;
 std::atomic<qint64> inUse{0};
 

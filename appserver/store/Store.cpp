@@ -11,11 +11,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace belq::server {
 
@@ -23,8 +23,7 @@ namespace belq::server {
 
 Stmt::Stmt(sqlite3* db, const QString& sql) {
     const QByteArray u = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, u.constData(), int(u.size()), &st_, nullptr) != SQLITE_OK)
-        throw DbError(errorText(db), sqlite3_extended_errcode(db));
+    if (sqlite3_prepare_v2(db, u.constData(), int(u.size()), &st_, nullptr) != SQLITE_OK) throw DbError(errorText(db), sqlite3_extended_errcode(db));
 }
 
 Stmt::~Stmt() {
@@ -88,12 +87,12 @@ QString Stmt::text(int col) const {
 QString errorText(sqlite3* db) {
     const QString engine = QString::fromUtf8(sqlite3_errmsg(db));
     switch (sqlite3_errcode(db) & 0xff) {
-    case SQLITE_TOOBIG:
-        return QStringLiteral("语句中的值过大：一个值不能超过 %1 MB（%2）").arg(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1) >> 20).arg(engine);
-    case SQLITE_NOMEM:
-        return QStringLiteral("服务器内存不足：语句所需的内存超出服务器的限制，请缩小查询范围（%1）").arg(engine);
-    default:
-        return engine;
+        case SQLITE_TOOBIG:
+            return QStringLiteral("语句中的值过大：一个值不能超过 %1 MB（%2）").arg(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1) >> 20).arg(engine);
+        case SQLITE_NOMEM:
+            return QStringLiteral("服务器内存不足：语句所需的内存超出服务器的限制，请缩小查询范围（%1）").arg(engine);
+        default:
+            return engine;
     }
 }
 
@@ -244,7 +243,8 @@ CREATE TABLE IF NOT EXISTS DEIM_SYSACT (
   CORPIDX INT NOT NULL REFERENCES DEIM_CORP(IDX),
   ACTNAME NVARCHAR(50) NOT NULL,
   DATABASENAME VARCHAR(64) NOT NULL COLLATE NOCASE UNIQUE,
-  )") + QLatin1String(kAccountSetColumns) + QString::fromUtf8(R"();
+  )") + QLatin1String(kAccountSetColumns) +
+                     QString::fromUtf8(R"();
 CREATE INDEX IF NOT EXISTS IX_SYSACT_CORP ON DEIM_SYSACT(CORPIDX);
 CREATE TABLE IF NOT EXISTS SYS_AUTOBACKUP (
   ACTIDX INTEGER PRIMARY KEY,
@@ -288,18 +288,19 @@ QString notWritable(const QString& dbName) { return QStringLiteral("数据目录
 
 // Whether this process may create and rename files in the folder (by its effective user, as opening
 // and renaming do).
-bool writableFolder(const QString& dir) {
-    return ::faccessat(AT_FDCWD, QFile::encodeName(dir).constData(), W_OK | X_OK, AT_EACCESS) == 0;
-}
+bool writableFolder(const QString& dir) { return ::faccessat(AT_FDCWD, QFile::encodeName(dir).constData(), W_OK | X_OK, AT_EACCESS) == 0; }
 
 // Why a new database could not be made, in words an administrator can act on.
 QString creationFailure(const QString& dbName, const DbError& e) {
     switch (e.code() & 0xff) {
-    case SQLITE_FULL: return QStringLiteral("磁盘空间不足，不能创建数据库 %1").arg(dbName);
-    case SQLITE_CANTOPEN:
-    case SQLITE_READONLY:
-    case SQLITE_PERM: return notWritable(dbName);
-    default: return QStringLiteral("不能创建数据库 %1：%2").arg(dbName, e.text());
+        case SQLITE_FULL:
+            return QStringLiteral("磁盘空间不足，不能创建数据库 %1").arg(dbName);
+        case SQLITE_CANTOPEN:
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+            return notWritable(dbName);
+        default:
+            return QStringLiteral("不能创建数据库 %1：%2").arg(dbName, e.text());
     }
 }
 
@@ -452,7 +453,7 @@ sqlite3* DbPool::get(const QString& dbName) {
     sqlite3* db = store_.open(dbName);
     if (key != QString::fromLatin1(Store::kSystemName).toUpper()) {
         try {
-            upgradeAccountSet(db);   // an account set made by an older build
+            upgradeAccountSet(db);  // an account set made by an older build
         } catch (...) {
             sqlite3_close(db);
             throw;
@@ -498,9 +499,7 @@ Stmt& StmtCache::operator()(const QString& sql) {
     return st;
 }
 
-bool TableInfo::has(QAnyStringView column) const {
-    return !column.isEmpty() && names.contains(column.toString().toUpper());
-}
+bool TableInfo::has(QAnyStringView column) const { return !column.isEmpty() && names.contains(column.toString().toUpper()); }
 
 bool TableInfo::isDecimal(const QString& upperColumn) const {
     const QString type = types.value(upperColumn);

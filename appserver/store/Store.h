@@ -20,8 +20,7 @@ namespace belq::server {
 // An SQLite failure with the server's text (the message of the database engine).
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& text, int code = SQLITE_ERROR)
-        : std::runtime_error(text.toStdString()), code_(code) {}
+    explicit DbError(const QString& text, int code = SQLITE_ERROR) : std::runtime_error(text.toStdString()), code_(code) {}
     QString text() const { return QString::fromUtf8(what()); }
     int code() const { return code_; }
 
@@ -45,7 +44,7 @@ public:
     Stmt& bind(int i, double v);
     Stmt& bind(int i, const QString& v);
     Stmt& bindNull(int i);
-    bool step();      // true: a row; false: done; throws on error
+    bool step();  // true: a row; false: done; throws on error
     void reset();
     int64_t int64(int col) const { return sqlite3_column_int64(st_, col); }
     double real(int col) const { return sqlite3_column_double(st_, col); }
@@ -172,7 +171,7 @@ private:
 
     QString dir_;
     mutable std::atomic<int> removals_{0};
-    mutable std::mutex creating_;   // one name check and creation at a time
+    mutable std::mutex creating_;  // one name check and creation at a time
 };
 
 // The connections of one worker thread, opened lazily per database and closed with the pool.
@@ -182,12 +181,12 @@ public:
     ~DbPool();
     DbPool(const DbPool&) = delete;
     DbPool& operator=(const DbPool&) = delete;
-    sqlite3* get(const QString& dbName);   // throws DbError
+    sqlite3* get(const QString& dbName);  // throws DbError
     sqlite3* system() { return get(QString::fromLatin1(Store::kSystemName)); }
     const Store& store() const { return store_; }
     void close(const QString& dbName);
     // The pending database of a creation (Store::beginDatabase), cached apart from the finished ones.
-    sqlite3* getPending(const QString& dbName);   // throws DbError
+    sqlite3* getPending(const QString& dbName);  // throws DbError
     // Between two calls (never while a handle is in use): closes the handles of files removed or
     // moved since (Store::noteRemoval), so a name made again never reaches an old file, and the
     // handles that SQLite opened read-only because the file was not writable then, so that the next
@@ -223,7 +222,7 @@ public:
     explicit StmtCache(sqlite3* db) : db_(db) {}
     StmtCache(const StmtCache&) = delete;
     StmtCache& operator=(const StmtCache&) = delete;
-    Stmt& operator()(const QString& sql);   // throws DbError
+    Stmt& operator()(const QString& sql);  // throws DbError
     qsizetype size() const { return stmts_.size(); }
 
 private:

@@ -12,11 +12,11 @@ namespace {
 
 struct TypeChange {
     const char* column;
-    const char* before;   // type name and arguments as declared
+    const char* before;  // type name and arguments as declared
     const char* args;
     const char* now;
-    bool toText;          // a number column that becomes text: its DEFAULT 0 goes, it compares NOCASE as text
-                          // columns do, and the numbers it holds become their text
+    bool toText;  // a number column that becomes text: its DEFAULT 0 goes, it compares NOCASE as text
+                  // columns do, and the numbers it holds become their text
 };
 
 constexpr TypeChange kTypeChanges[] = {
@@ -36,8 +36,7 @@ QString retyped(QString sql) {
         QString args = QString::fromLatin1(c.args);
         args.replace(QLatin1Char(','), QStringLiteral("\\s*,\\s*"));
         const QString name = QRegularExpression::escape(QString::fromLatin1(c.column));
-        QString pattern = QStringLiteral("((?:\"%1\"|\\[%1\\]|`%1`|\\b%1\\b)\\s+)%2\\s*\\(\\s*%3\\s*\\)")
-                              .arg(name, QString::fromLatin1(c.before), args);
+        QString pattern = QStringLiteral("((?:\"%1\"|\\[%1\\]|`%1`|\\b%1\\b)\\s+)%2\\s*\\(\\s*%3\\s*\\)").arg(name, QString::fromLatin1(c.before), args);
         if (c.toText) pattern += QStringLiteral("((?:\\s+NOT\\s+NULL|\\s+NULL)?)(?:\\s+DEFAULT\\s+\\(?\\s*0\\s*\\)?)?");
         const QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption);
         const QString now = QString::fromLatin1(c.now) + (c.toText ? QStringLiteral("\\2 COLLATE NOCASE") : QString());
@@ -54,8 +53,8 @@ struct AddedColumn {
     int version;
     const char* table;
     const char* column;
-    const char* declaration;   // as the description declares it (type, NULL or NOT NULL, DEFAULT)
-    const char* fill;          // the value of the rows already there (nullptr: the column's default)
+    const char* declaration;  // as the description declares it (type, NULL or NOT NULL, DEFAULT)
+    const char* fill;         // the value of the rows already there (nullptr: the column's default)
 };
 
 constexpr AddedColumn kAddedColumns[] = {
@@ -67,7 +66,7 @@ constexpr AddedColumn kAddedColumns[] = {
 // script's T-SQL batch, which the dialect makes as it makes the script's; a server table or trigger as
 // SQLite's own statement.
 struct Declaration {
-    const char* kind;   // "table", "index", "server table" or "trigger"
+    const char* kind;  // "table", "index", "server table" or "trigger"
     const char* name;
     const char* sql;
 };
@@ -84,18 +83,14 @@ constexpr Declaration kDeclarations[] = {
 struct AddedDeclaration {
     int version;
     const char* name;
-    void (*fill)(sqlite3*);   // fills a server table from the rows already there
+    void (*fill)(sqlite3*);  // fills a server table from the rows already there
 };
 
 constexpr AddedDeclaration kAddedDeclarations[] = {
-    {.version = 2, .name = "GoodsTotals", .fill = fillGoodsTotals},
-    {.version = 2, .name = "GoodsTotals_*", .fill = nullptr},
-    {.version = 2, .name = "GoodsText", .fill = fillGoodsText},
-    {.version = 2, .name = "GoodsText_*", .fill = nullptr},
-    {.version = 2, .name = "IX_StorLog_DateMove", .fill = nullptr},
-    {.version = 5, .name = "IX_*_Reversed", .fill = nullptr},
-    {.version = 6, .name = "IX_*_Partner", .fill = nullptr},
-    {.version = 6, .name = "IX_*_GoodBill", .fill = nullptr},
+    {.version = 2, .name = "GoodsTotals", .fill = fillGoodsTotals}, {.version = 2, .name = "GoodsTotals_*", .fill = nullptr},
+    {.version = 2, .name = "GoodsText", .fill = fillGoodsText},     {.version = 2, .name = "GoodsText_*", .fill = nullptr},
+    {.version = 2, .name = "IX_StorLog_DateMove", .fill = nullptr}, {.version = 5, .name = "IX_*_Reversed", .fill = nullptr},
+    {.version = 6, .name = "IX_*_Partner", .fill = nullptr},        {.version = 6, .name = "IX_*_GoodBill", .fill = nullptr},
     {.version = 7, .name = "StockValueGuard_*", .fill = nullptr},
 };
 
@@ -144,7 +139,7 @@ bool addColumn(sqlite3* db, const AddedColumn& c) {
     };
     if (!lacking()) return false;
     Transaction tx(db);
-    if (!lacking()) return false;   // another connection added it meanwhile
+    if (!lacking()) return false;  // another connection added it meanwhile
     // Through the dialect, as the script declares its columns: the column reads as a new account set's.
     QString error;
     if (!execTsqlBatch(db, QStringLiteral("ALTER TABLE [%1] ADD [%2] %3").arg(table, QLatin1String(c.column), QLatin1String(c.declaration)), &error))
@@ -165,8 +160,8 @@ int addColumns(sqlite3* db, int from, int to) {
 }  // namespace
 
 int retypeColumns(sqlite3* db) {
-    Transaction tx(db);   // read and written under one lock: another connection may be at it too
-    QList<QPair<QString, QString>> changes;   // table, new CREATE TABLE text
+    Transaction tx(db);                      // read and written under one lock: another connection may be at it too
+    QList<QPair<QString, QString>> changes;  // table, new CREATE TABLE text
     {
         Stmt st(db, QStringLiteral("SELECT name, sql FROM sqlite_schema WHERE type = 'table' AND sql IS NOT NULL"));
         while (st.step()) {
@@ -212,7 +207,7 @@ int mendLayoutAmounts(sqlite3* db) {
     static constexpr struct {
         int list;
         const char* field;
-    } kAmounts[] = {{1, "SUMMONEY"}, {5, "SUMMONEY"},  {6, "SUMMONEY"},  {7, "SumMoney"},   {8, "SumMoney"},
+    } kAmounts[] = {{1, "SUMMONEY"}, {5, "SUMMONEY"},     {6, "SUMMONEY"},  {7, "SumMoney"},     {8, "SumMoney"},
                     {9, "SUMONEY"},  {10, "AFAGIOMOMEY"}, {12, "SUMMONEY"}, {15, "AFAGIOMOMEY"}, {16, "AFDISCOUNTMONEY"}};
     Transaction tx(db);
     int changed = 0;
@@ -282,9 +277,7 @@ int compareBytes(void*, int n1, const void* a, int n2, const void* b) {
 
 }  // namespace
 
-void registerLayoutCollation(sqlite3* db) {
-    sqlite3_create_collation_v2(db, "StockValueLayout", SQLITE_UTF8, nullptr, compareBytes, nullptr);
-}
+void registerLayoutCollation(sqlite3* db) { sqlite3_create_collation_v2(db, "StockValueLayout", SQLITE_UTF8, nullptr, compareBytes, nullptr); }
 
 int accountSchemaVersion(sqlite3* db) {
     Stmt st(db, QStringLiteral("PRAGMA user_version"));
@@ -294,9 +287,8 @@ int accountSchemaVersion(sqlite3* db) {
 void upgradeAccountSet(sqlite3* db) {
     const int from = accountSchemaVersion(db);
     if (from > kAccountSchemaVersion)
-        throw DbError(QStringLiteral("帐套数据库的版本（%1）比本服务器认识的版本（%2）新，它已由较新的服务器升级，请使用该服务器")
-                          .arg(from)
-                          .arg(kAccountSchemaVersion));
+        throw DbError(
+            QStringLiteral("帐套数据库的版本（%1）比本服务器认识的版本（%2）新，它已由较新的服务器升级，请使用该服务器").arg(from).arg(kAccountSchemaVersion));
     if (from == kAccountSchemaVersion) return;
     // The added columns of every later step first: adding one builds on no other step.
     addColumns(db, from, kAccountSchemaVersion);

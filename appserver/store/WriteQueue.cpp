@@ -1,7 +1,7 @@
 #include "WriteQueue.h"
 
-#include "Upgrade.h"
 #include "Store.h"
+#include "Upgrade.h"
 
 #include <QHash>
 
@@ -18,21 +18,21 @@ namespace {
 // The commands that share one transaction.
 struct Batch {
     int members = 0;
-    bool done = false;        // the transaction has ended
+    bool done = false;  // the transaction has ended
     bool committed = false;
-    QString error;            // why it was not committed
+    QString error;  // why it was not committed
 };
 
 struct Writer {
     std::mutex m;
-    std::condition_variable ended;   // a batch has ended
-    std::atomic<int> queued{0};      // commands waiting for the lock
-    std::shared_mutex gate;          // held exclusively around each COMMIT (WriteQueue::commitGate)
+    std::condition_variable ended;  // a batch has ended
+    std::atomic<int> queued{0};     // commands waiting for the lock
+    std::shared_mutex gate;         // held exclusively around each COMMIT (WriteQueue::commitGate)
     sqlite3* db = nullptr;
     int removals = -1;
-    bool failedReadOnly = false;     // a write on `db` failed read-only (SQLITE_READONLY and its kinds)
-    std::shared_ptr<Batch> batch;    // the open transaction, if any
-    std::unique_ptr<StmtCache> statements;   // kept on `db` (WriteQueue::statements)
+    bool failedReadOnly = false;            // a write on `db` failed read-only (SQLITE_READONLY and its kinds)
+    std::shared_ptr<Batch> batch;           // the open transaction, if any
+    std::unique_ptr<StmtCache> statements;  // kept on `db` (WriteQueue::statements)
 
     // The writer connection, opened again after a database of the store was removed, and when it cannot
     // write: SQLite opened it read-only (the file was not writable then), or a write on it failed
@@ -120,9 +120,7 @@ Writer& writerFor(const QString& path) {
 
 }  // namespace
 
-StmtCache* WriteQueue::statements(sqlite3* db) {
-    return running && running->db == db ? running->statements.get() : nullptr;
-}
+StmtCache* WriteQueue::statements(sqlite3* db) { return running && running->db == db ? running->statements.get() : nullptr; }
 
 int WriteQueue::waiting(const Store& store, const QString& dbName) {
     const QString path = store.pathFor(dbName);
@@ -223,10 +221,13 @@ std::mutex& writerLock(const QString& database) {
 bool runInTransaction(DbPool& pool, TxOn on, bool write, const QString& database, const std::function<bool()>& work, QString* commitError) {
     if (on == TxOn::None) return work();
     if (on == TxOn::Account && write) {
-        return WriteQueue::run(pool.store(), database, [&](sqlite3* writer) {
-            const DbPool::Loan loan(pool, database, writer);
-            return work();
-        }, commitError);
+        return WriteQueue::run(
+            pool.store(), database,
+            [&](sqlite3* writer) {
+                const DbPool::Loan loan(pool, database, writer);
+                return work();
+            },
+            commitError);
     }
     sqlite3* db = on == TxOn::System ? pool.system() : on == TxOn::Pending ? pool.getPending(database) : pool.get(database);
     // Writers of the system database queue here instead of sleeping in SQLite's busy handler.

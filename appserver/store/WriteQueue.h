@@ -54,10 +54,10 @@ public:
 
 // The database a call's transaction runs on.
 enum class TxOn {
-    None,      // no transaction: the work runs its own steps, or refuses before any statement
-    Account,   // an account-set database
-    System,    // the system database
-    Pending,   // an account-set database being created (Store::beginDatabase)
+    None,     // no transaction: the work runs its own steps, or refuses before any statement
+    Account,  // an account-set database
+    System,   // the system database
+    Pending,  // an account-set database being created (Store::beginDatabase)
 };
 
 // Runs the work of one call of either server object in the one transaction the dispatcher opens for it,

@@ -15,9 +15,7 @@ inline sqlite3_vfs* base = nullptr;
 inline const sqlite3_io_methods* baseIo = nullptr;
 inline sqlite3_io_methods io;
 
-inline int write(sqlite3_file* f, const void* data, int n, sqlite3_int64 offset) {
-    return diskFull ? SQLITE_FULL : baseIo->xWrite(f, data, n, offset);
-}
+inline int write(sqlite3_file* f, const void* data, int n, sqlite3_int64 offset) { return diskFull ? SQLITE_FULL : baseIo->xWrite(f, data, n, offset); }
 
 inline int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
     if (readOnly && (flags & SQLITE_OPEN_MAIN_DB)) flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;

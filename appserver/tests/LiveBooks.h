@@ -25,7 +25,9 @@ inline const server::posting::BillType& typeOf(int type) { return *server::posti
 // The header of a goods bill of `t` dated today, by department and salesman 1: `partner` in the type's
 // counterpart column, `out` and `in` in its warehouse columns (`out` alone where both are one column).
 inline Fields todaysHeader(const server::posting::BillType& t, int64_t partner, int64_t out, int64_t in) {
-    Fields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(int64_t(1))}};
+    Fields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())},
+             {QStringLiteral("DepartID"), Variant(int64_t(1))},
+             {QStringLiteral("OperID"), Variant(int64_t(1))}};
     if (t.counterpart) h.append({QString::fromLatin1(t.counterpart), Variant(partner)});
     if (t.whOut) h.append({QString::fromLatin1(t.whOut), Variant(out)});
     if (t.whIn && (!t.whOut || qstrcmp(t.whOut, t.whIn) != 0)) h.append({QString::fromLatin1(t.whIn), Variant(in)});
@@ -53,7 +55,8 @@ protected:
     int64_t nextGoods(const QString& code, const QString& name, int costMethod = 10002, const QString& spec = QString()) {
         const QString n = QString::number(++goodsSeq);
         if (spec.isEmpty())
-            return f->insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, COSTCHECKIDX) VALUES ('%1', '%2', %3)").arg(code + n, name + n).arg(costMethod));
+            return f->insert(
+                QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, COSTCHECKIDX) VALUES ('%1', '%2', %3)").arg(code + n, name + n).arg(costMethod));
         return f->insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, COSTCHECKIDX) VALUES ('%1', '%2', '%3', %4)")
                              .arg(code + n, name + n, spec + n)
                              .arg(costMethod));

@@ -31,7 +31,6 @@ using namespace belq::test;
 
 namespace {
 
-
 const QString kDb = QStringLiteral("Quorvel_demo");
 
 QDateTime at(int day, const char* time) { return QDateTime(QDate(2090, 3, day), QTime::fromString(QString::fromLatin1(time), QStringLiteral("HH:mm"))); }
@@ -106,7 +105,8 @@ private slots:
         const Variant nine(QDateTime(QDate::currentDate(), QTime(9, 30))), evening(QDateTime(QDate::currentDate(), QTime(21, 15)));
         VariantList r = saveTimes(admin, 1, nine, evening);
         QVERIFY2(r[7].toBool(), qPrintable(r[5].toString()));
-        VariantList list = call(admin.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(1)), Variant(int32_t(1)), Variant("QUSERGetAct"), Variant(false)});
+        VariantList list =
+            call(admin.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(1)), Variant(int32_t(1)), Variant("QUSERGetAct"), Variant(false)});
         QVERIFY(list[4].toBool());
         const DataPacket* p = list[2].packet();
         QVERIFY(p && !p->rows.empty());
@@ -135,17 +135,17 @@ private slots:
         const QString name = accountName();
         const struct {
             QDateTime now;
-            QStringList taken;   // "day_time_which" of the backups this run takes
+            QStringList taken;  // "day_time_which" of the backups this run takes
         } runs[] = {
             {at(1, "08:59"), {}},
             {at(1, "09:00"), {"20900301_0900_1"}},
-            {at(1, "09:30"), {}},                    // one per time and day
+            {at(1, "09:30"), {}},  // one per time and day
             {at(1, "18:05"), {"20900301_1800_2"}},
             {at(1, "23:59"), {}},
             {at(2, "08:00"), {}},
-            {at(4, "12:00"), {"20900303_1800_2", "20900304_0900_1"}},   // down two days: each time's latest missed day
+            {at(4, "12:00"), {"20900303_1800_2", "20900304_0900_1"}},  // down two days: each time's latest missed day
             {at(4, "17:59"), {}},
-            {at(5, "19:00"), {"20900305_0900_1", "20900305_1800_2"}},   // both times missed
+            {at(5, "19:00"), {"20900305_0900_1", "20900305_1800_2"}},  // both times missed
         };
         for (const auto& run : runs) {
             const QStringList before = backups();
@@ -212,9 +212,10 @@ private slots:
         QVERIFY(dir.isValid());
         server::Store store(dir.path());
         sqlite3* db = store.open(QStringLiteral("Big"), true);
-        server::exec(db, "CREATE TABLE Goods (IDX INTEGER PRIMARY KEY, PIC BLOB); CREATE TABLE Saves (IDX INTEGER PRIMARY KEY, AT TEXT);"
-                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
-                         "INSERT INTO Goods (PIC) SELECT randomblob(1000000) FROM n;");
+        server::exec(db,
+                     "CREATE TABLE Goods (IDX INTEGER PRIMARY KEY, PIC BLOB); CREATE TABLE Saves (IDX INTEGER PRIMARY KEY, AT TEXT);"
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                     "INSERT INTO Goods (PIC) SELECT randomblob(1000000) FROM n;");
         std::atomic<bool> done{false};
         std::atomic<int> saves{0};
         // The writer stops by itself after 60 s, so that a backup that never ends fails the test instead
@@ -289,8 +290,9 @@ private slots:
         {
             server::Store store(data);
             sqlite3* sys = store.open(QString::fromLatin1(server::Store::kSystemName));
-            server::exec(sys, QStringLiteral("INSERT INTO DEIM_CORP (IDX, CORPCODE, CORPNAME, PWDHASH) VALUES (2, 'acme', 'Acme', 'x');"
-                                             "INSERT INTO DEIM_SYSACT (IDX, CORPIDX, ACTNAME, DATABASENAME, YEARD) VALUES (2, 2, 'Acme帐套', 'Quorvel_acme', 2026)"));
+            server::exec(
+                sys, QStringLiteral("INSERT INTO DEIM_CORP (IDX, CORPCODE, CORPNAME, PWDHASH) VALUES (2, 'acme', 'Acme', 'x');"
+                                    "INSERT INTO DEIM_SYSACT (IDX, CORPIDX, ACTNAME, DATABASENAME, YEARD) VALUES (2, 2, 'Acme帐套', 'Quorvel_acme', 2026)"));
             server::saveBackupTimes(sys, 2, QTime(7, 15), QTime(19, 45), 1, QDateTime::currentDateTime());
             for (int idx : {1, 2}) {
                 sqlite3* db = store.open(idx == 1 ? kDb : QStringLiteral("Quorvel_acme"));
@@ -301,7 +303,8 @@ private slots:
             // an earlier rebuild left in the folder of key 2.
             sqlite3* demo = store.open(kDb);
             QString error;
-            for (const char* name : {"demo_bk", "demo_misfiled"}) QVERIFY2(server::backupDatabase(store, QStringLiteral("demo"), demo, QLatin1String(name), &error), qPrintable(error));
+            for (const char* name : {"demo_bk", "demo_misfiled"})
+                QVERIFY2(server::backupDatabase(store, QStringLiteral("demo"), demo, QLatin1String(name), &error), qPrintable(error));
             sqlite3_close(demo);
             QVERIFY(QDir().mkpath(data + QStringLiteral("/backup/2")));
             QVERIFY(QDir().mkpath(data + QStringLiteral("/backup/1")));
@@ -338,7 +341,8 @@ private slots:
         Client acme(server.port());
         bindSession(acme.main, 2, 2, 1);
         auto list = [&] {
-            const VariantList r = call(acme.main, "QDataByInt", {Variant(int32_t(2)), Variant(int32_t(0)), Variant(), Variant("QUSERGetBackUpList"), Variant(false)});
+            const VariantList r =
+                call(acme.main, "QDataByInt", {Variant(int32_t(2)), Variant(int32_t(0)), Variant(), Variant("QUSERGetBackUpList"), Variant(false)});
             QStringList names;
             if (const DataPacket* p = r[2].packet())
                 for (const VariantList& row : p->rows) names << row[size_t(p->fieldIndex(QStringLiteral("NAME")))].toString();
@@ -349,9 +353,11 @@ private slots:
         QVERIFY(QFile::copy(folder() + QStringLiteral("/demo_bk.db"), folder("acme") + QStringLiteral("/demo_bk.db")));
         QCOMPARE(list(), QStringList{QStringLiteral("acme_own")});
         auto restore = [&](const char* name) {
-            VariantList r = call(acme.main, "QDataByInt", {Variant(int32_t(2)), Variant(int32_t(0)), Variant(QString()), Variant("QUSERGetAdminPass"), Variant(false)});
+            VariantList r =
+                call(acme.main, "QDataByInt", {Variant(int32_t(2)), Variant(int32_t(0)), Variant(QString()), Variant("QUSERGetAdminPass"), Variant(false)});
             if (!(r[2] == Variant(true))) return QStringLiteral("<not confirmed>");
-            r = call(acme.main, "UDeltaData", {Variant(int32_t(2)), Variant("admin"), Variant(QLatin1String(name)), Variant(false), Variant(), Variant("UUSERUpdateReBackUp")});
+            r = call(acme.main, "UDeltaData",
+                     {Variant(int32_t(2)), Variant("admin"), Variant(QLatin1String(name)), Variant(false), Variant(), Variant("UUSERUpdateReBackUp")});
             return r[3].toBool() ? QStringLiteral("restored") : r[4].toString();
         };
         QCOMPARE(restore("demo_bk"), QStringLiteral("该备份属于其他公司，不能恢复"));
@@ -359,8 +365,9 @@ private slots:
         QCOMPARE(restore("acme_own"), QStringLiteral("restored"));
         // The restored file carries its own set's registration.
         QVERIFY(server.stop());
-        QCOMPARE(scalarOf(data + QStringLiteral("/Quorvel_acme.db"), QStringLiteral("SELECT ACTIDX || ':' || CORPIDX || ':' || CORPCODE FROM SYS_REGISTRATION")),
-                 QStringLiteral("2:2:acme"));
+        QCOMPARE(
+            scalarOf(data + QStringLiteral("/Quorvel_acme.db"), QStringLiteral("SELECT ACTIDX || ':' || CORPIDX || ':' || CORPCODE FROM SYS_REGISTRATION")),
+            QStringLiteral("2:2:acme"));
 
         // A copy of acme's file under another name claims its key: neither is registered, and the line says why.
         QVERIFY(QFile::copy(data + QStringLiteral("/Quorvel_acme.db"), data + QStringLiteral("/Quorvel_copy.db")));
@@ -368,7 +375,8 @@ private slots:
         QVERIFY2(server.start(rebuild), qPrintable(server.errorString()));
         QCOMPARE(sysText(QStringLiteral("SELECT IDX || ':' || DATABASENAME FROM DEIM_SYSACT ORDER BY IDX")), QStringLiteral("1:Quorvel_demo"));
         const QByteArray log = server.stderrText();
-        QVERIFY2(log.contains("Quorvel_copy.db claims the account-set key 2, which the files Quorvel_acme.db, Quorvel_copy.db claim as well"), log.right(3000).constData());
+        QVERIFY2(log.contains("Quorvel_copy.db claims the account-set key 2, which the files Quorvel_acme.db, Quorvel_copy.db claim as well"),
+                 log.right(3000).constData());
         QVERIFY(server.stop());
         QVERIFY(QFile::remove(data + QStringLiteral("/Quorvel_copy.db")));
         QVERIFY2(server.start(rebuild), qPrintable(server.errorString()));

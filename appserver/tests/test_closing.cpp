@@ -72,8 +72,8 @@ class ClosingTest : public LiveBooks {
 
     Answer save(int type, const Variant& header, const Variant& lines, int idx = -1) {
         const VariantList r = call(c->main, "UTwoDeltaDataAndOutInt",
-                                   {Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDate::currentDate()), Variant("admin"), header, lines, Variant(int32_t(idx)),
-                                    Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
+                                   {Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDate::currentDate()), Variant("admin"), header, lines,
+                                    Variant(int32_t(idx)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
         return {r[7].toBool(), r[6].toInt(), r[8].toString()};
     }
     // A saved sales (14) or purchase (2) bill of one line.
@@ -82,9 +82,10 @@ class ClosingTest : public LiveBooks {
         Fields h{{QStringLiteral("BILLDATE"), Variant(day)}, {QString::fromLatin1(t.counterpart), Variant(type == 14 ? customer : supplier)}};
         if (t.whOut) h.append({QString::fromLatin1(t.whOut), Variant(wh)});
         if (t.whIn && !t.whOut) h.append({QString::fromLatin1(t.whIn), Variant(wh)});
-        const Fields l{{QStringLiteral("IDX"), Variant(int64_t(-1))}, {QStringLiteral("SNO"), Variant(int64_t(1))}, {QString::fromLatin1(t.goods), Variant(goods)},
-                       {QString::fromLatin1(t.qty), Variant(q)},         {QStringLiteral("numbill"), Variant(q)},      {QStringLiteral("unitrate"), Variant(1.0)},
-                       {QString::fromLatin1(t.price), Variant(price)},  {QString::fromLatin1(t.amount), Variant(q * price)}};
+        const Fields l{{QStringLiteral("IDX"), Variant(int64_t(-1))},  {QStringLiteral("SNO"), Variant(int64_t(1))},
+                       {QString::fromLatin1(t.goods), Variant(goods)}, {QString::fromLatin1(t.qty), Variant(q)},
+                       {QStringLiteral("numbill"), Variant(q)},        {QStringLiteral("unitrate"), Variant(1.0)},
+                       {QString::fromLatin1(t.price), Variant(price)}, {QString::fromLatin1(t.amount), Variant(q * price)}};
         return save(type, Variant(insertRows({h})), Variant(insertRows({l})));
     }
     Answer post(int type, int idx, bool reversal = false) {
@@ -99,8 +100,9 @@ class ClosingTest : public LiveBooks {
         return udelta(command, Variant(int32_t(idx)), Variant("1|1"));
     }
     Answer voidBill(int type, int idx) {
-        const VariantList r = call(c->main, "UTwoDeltaData", {Variant(int32_t(type)), Variant(int32_t(idx)), Variant("admin"), Variant(int32_t(1)),
-                                                              Variant(int32_t(1)), Variant(false), Variant(), Variant("USYSTUpdateCancleBill")});
+        const VariantList r = call(c->main, "UTwoDeltaData",
+                                   {Variant(int32_t(type)), Variant(int32_t(idx)), Variant("admin"), Variant(int32_t(1)), Variant(int32_t(1)), Variant(false),
+                                    Variant(), Variant("USYSTUpdateCancleBill")});
         return {r[5].toBool(), 0, r[6].toString()};
     }
     int64_t newGoods() { return nextGoods(QStringLiteral("C"), QStringLiteral("结转货品")); }
@@ -123,7 +125,7 @@ private slots:
     void openPostCloseReopen() {
         const QDate today = QDate::currentDate();
         const QDate open(today.year() - 1, 11, 1);
-        const QDate oct = QDate(today.year(), today.month(), 1).addMonths(-2).addDays(9);   // two months back
+        const QDate oct = QDate(today.year(), today.month(), 1).addMonths(-2).addDays(9);  // two months back
         const QDate octEnd(oct.year(), oct.month(), oct.daysInMonth());
         const QDate nov = octEnd.addDays(5);
         const QDate novEnd(nov.year(), nov.month(), nov.daysInMonth());
@@ -138,18 +140,22 @@ private slots:
         QVERIFY(udelta("UBSCEUpdateBankInI", Variant(int32_t(1)), Variant(DeltaPacket{})).ok);
         QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_ACCOUNTINI")), 0.0);
         QVERIFY(udelta("UBSCEUpdateBankInI", Variant(int32_t(1)),
-                       Variant(insertRows({{{QStringLiteral("ACCOUNTIDX"), Variant(account)}, {QStringLiteral("SUMMONEY"), Variant(500.0)}, {QStringLiteral("AUDIT"), Variant(true)}}})))
+                       Variant(insertRows({{{QStringLiteral("ACCOUNTIDX"), Variant(account)},
+                                            {QStringLiteral("SUMMONEY"), Variant(500.0)},
+                                            {QStringLiteral("AUDIT"), Variant(true)}}})))
                     .ok);
-        QCOMPARE(f->num(QStringLiteral("SELECT AUDIT FROM DEIM_ACCOUNTINI WHERE ACCOUNTIDX = %1").arg(account)), 0.0);   // the audit flag is the server's
-        QVERIFY(!udelta("UBSCEUpdateBankInI", Variant(int32_t(1)), Variant(insertRows({{{QStringLiteral("ACCOUNTIDX"), Variant(account)}, {QStringLiteral("SUMMONEY"), Variant(1.0)}}})))
-                     .ok);   // one row per account
-        const QString missing = udelta("UBSCEUpdateShouRece", Variant(int32_t(1)),
-                                       Variant(insertRows({{{QStringLiteral("TRADEUNITIDX"), Variant(int64_t(999999))}, {QStringLiteral("ACCOUNTBALANCE"), Variant(1.0)}}})))
-                                    .error;
+        QCOMPARE(f->num(QStringLiteral("SELECT AUDIT FROM DEIM_ACCOUNTINI WHERE ACCOUNTIDX = %1").arg(account)), 0.0);  // the audit flag is the server's
+        QVERIFY(!udelta("UBSCEUpdateBankInI", Variant(int32_t(1)),
+                        Variant(insertRows({{{QStringLiteral("ACCOUNTIDX"), Variant(account)}, {QStringLiteral("SUMMONEY"), Variant(1.0)}}})))
+                     .ok);  // one row per account
+        const QString missing =
+            udelta("UBSCEUpdateShouRece", Variant(int32_t(1)),
+                   Variant(insertRows({{{QStringLiteral("TRADEUNITIDX"), Variant(int64_t(999999))}, {QStringLiteral("ACCOUNTBALANCE"), Variant(1.0)}}})))
+                .error;
         QVERIFY2(missing.contains(QStringLiteral("不存在")), qPrintable(missing));
         QVERIFY(udelta("UBSCEUpdateShouRece", Variant(int32_t(1)),
                        Variant(insertRows({{{QStringLiteral("TRADEUNITIDX"), Variant(customer)}, {QStringLiteral("ACCOUNTBALANCE"), Variant(100.0)}},
-                                        {{QStringLiteral("TRADEUNITIDX"), Variant(supplier)}, {QStringLiteral("ACCOUNTBALANCE"), Variant(7.0)}}})))
+                                           {{QStringLiteral("TRADEUNITIDX"), Variant(supplier)}, {QStringLiteral("ACCOUNTBALANCE"), Variant(7.0)}}})))
                     .ok);
         QVERIFY(udelta("UBSCEUpdateShouPay", Variant(int32_t(1)),
                        Variant(insertRows({{{QStringLiteral("PROVIDERIDX"), Variant(supplier)}, {QStringLiteral("ACCOUNTSUM"), Variant(40.0)}}})))
@@ -161,11 +167,14 @@ private slots:
         QVERIFY(udelta("UBANKBankIniAudit", Variant(int32_t(accRow)), Variant(int32_t(1))).ok);
         QVERIFY(udelta("UBANKUpdateShouReceAudit", Variant(int32_t(receRow)), Variant(int32_t(1))).ok);
         QVERIFY(udelta("UBANKUpdateShouPayAudit", Variant(int32_t(payRow)), Variant(int32_t(1))).ok);
-        QCOMPARE(f->num(QStringLiteral("SELECT AUDIT FROM DEIM_SHOUDRECEVEINI WHERE IDX = %1").arg(otherRow)), 0.0);   // only the row asked for
+        QCOMPARE(f->num(QStringLiteral("SELECT AUDIT FROM DEIM_SHOUDRECEVEINI WHERE IDX = %1").arg(otherRow)), 0.0);  // only the row asked for
         QCOMPARE(udelta("UBANKUpdateShouReceAudit", Variant(int32_t(receRow)), Variant(int32_t(1))).error, QStringLiteral("数据已审核!"));
-        QCOMPARE(udelta("UBSCEUpdateShouRece", Variant(int32_t(1)), Variant(modify(receRow, QStringLiteral("ACCOUNTBALANCE"), Variant(100.0), Variant(1.0)))).error,
-                 QStringLiteral("数据已审核!"));
-        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_OUGHTPAYINI WHERE IDX = %1 AND AUDITINGMAN = 'admin' AND AUDITINGDATE IS NOT NULL").arg(payRow)), 1.0);
+        QCOMPARE(
+            udelta("UBSCEUpdateShouRece", Variant(int32_t(1)), Variant(modify(receRow, QStringLiteral("ACCOUNTBALANCE"), Variant(100.0), Variant(1.0)))).error,
+            QStringLiteral("数据已审核!"));
+        QCOMPARE(
+            f->num(QStringLiteral("SELECT count(*) FROM DEIM_OUGHTPAYINI WHERE IDX = %1 AND AUDITINGMAN = 'admin' AND AUDITINGDATE IS NOT NULL").arg(payRow)),
+            1.0);
         QCOMPARE(f->num(QStringLiteral("SELECT total(ReceMoney) FROM RecePayLog WHERE TradeID = %1").arg(customer)), 100.0);
         QCOMPARE(f->num(QStringLiteral("SELECT total(PayMoney) FROM RecePayLog WHERE TradeID = %1").arg(supplier)), 40.0);
         QCOMPARE(f->num(QStringLiteral("SELECT total(InMoney) - total(OutMoney) FROM AccountLog WHERE AccountID = %1").arg(account)), 500.0);
@@ -201,11 +210,11 @@ private slots:
 
         // Month closing: refusals first.
         QCOMPARE(closeMonth(today).error, QStringLiteral("请选择今天以前的日期月结！"));
-        QVERIFY(!closeMonth(QDate(open.year(), 12, 20)).ok);   // already closed
+        QVERIFY(!closeMonth(QDate(open.year(), 12, 20)).ok);  // already closed
         const QByteArray beforeMonth = f->digest(ledgers);
         const Answer closed = closeMonth(octEnd);
         QVERIFY2(closed.ok, qPrintable(closed.error));
-        QCOMPARE(f->digest(ledgers), beforeMonth);   // a closing reads the ledgers, it never changes them
+        QCOMPARE(f->digest(ledgers), beforeMonth);  // a closing reads the ledgers, it never changes them
         QCOMPARE(closed.value, octEnd.year() * 100 + octEnd.month());
         QVERIFY(!closeMonth(octEnd.addDays(-3)).ok);
 
@@ -218,21 +227,23 @@ private slots:
                  f->num(QStringLiteral("SELECT STORAGENUMBER FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(g).arg(wh)));
         QCOMPARE(f->num(QStringLiteral("SELECT Amount FROM StorMonth WHERE YEARMONTH = %1 AND GoodID = %2").arg(ym).arg(g)), 36.0);
         QCOMPARE(f->num(QStringLiteral("SELECT CostPrice FROM StorMonth WHERE YEARMONTH = %1 AND GoodID = %2").arg(ym).arg(g)), 6.0);
-        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM StorMonth WHERE YEARMONTH = %1 AND GoodID = %2").arg(ym).arg(g2)), 0.0);   // bought later
+        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM StorMonth WHERE YEARMONTH = %1 AND GoodID = %2").arg(ym).arg(g2)), 0.0);  // bought later
         QCOMPARE(f->num(QStringLiteral("SELECT ReceBalance FROM RecePayMonth WHERE YEARMONTH = %1 AND TradeID = %2").arg(ym).arg(customer)), 160.0);
         QCOMPARE(f->num(QStringLiteral("SELECT PayBalance FROM RecePayMonth WHERE YEARMONTH = %1 AND TradeID = %2").arg(ym).arg(supplier)), 100.0);
         QCOMPARE(f->num(QStringLiteral("SELECT Balance FROM AccountMonth WHERE YEARMONTH = %1 AND AccountID = %2").arg(ym).arg(account)), 500.0);
         // Every snapshot row against the ledger, whatever else the demo posted.
-        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM StorMonth S WHERE YEARMONTH = %1 AND abs(Number - (SELECT total(CASE InOutType WHEN 1 THEN Number WHEN 2 "
-                                       "THEN -Number ELSE 0 END) FROM StorLog L WHERE L.GoodID = S.GoodID AND L.StmID = S.StmID AND BillDate < '%2')) > 0.000001")
+        QCOMPARE(f->num(QStringLiteral(
+                            "SELECT count(*) FROM StorMonth S WHERE YEARMONTH = %1 AND abs(Number - (SELECT total(CASE InOutType WHEN 1 THEN Number WHEN 2 "
+                            "THEN -Number ELSE 0 END) FROM StorLog L WHERE L.GoodID = S.GoodID AND L.StmID = S.StmID AND BillDate < '%2')) > 0.000001")
                             .arg(ym)
                             .arg(at)),
                  0.0);
-        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM RecePayMonth S WHERE YEARMONTH = %1 AND abs(ReceBalance - (SELECT total(ReceMoney) FROM RecePayLog L "
-                                       "WHERE L.TradeID = S.TradeID AND BillDate < '%2')) > 0.000001")
-                            .arg(ym)
-                            .arg(at)),
-                 0.0);
+        QCOMPARE(
+            f->num(QStringLiteral("SELECT count(*) FROM RecePayMonth S WHERE YEARMONTH = %1 AND abs(ReceBalance - (SELECT total(ReceMoney) FROM RecePayLog L "
+                                  "WHERE L.TradeID = S.TradeID AND BillDate < '%2')) > 0.000001")
+                       .arg(ym)
+                       .arg(at)),
+            0.0);
 
         // A closed month refuses every change of its bills.
         QVERIFY(carried(oct));
@@ -253,7 +264,10 @@ private slots:
         const Answer late = bill(14, nov, g, 1, 1);
         QVERIFY(late.ok);
         QVERIFY(!save(14, Variant(modify(late.value, QStringLiteral("BILLDATE"), Variant(nov), Variant(oct))), Variant(), late.value).ok);
-        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLMTB WHERE IDX = %1 AND BILLDATE LIKE '%2%'").arg(late.value).arg(nov.toString(Qt::ISODate))), 1.0);
+        QCOMPARE(
+            f->num(
+                QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLMTB WHERE IDX = %1 AND BILLDATE LIKE '%2%'").arg(late.value).arg(nov.toString(Qt::ISODate))),
+            1.0);
         // The books cannot be taken back under posted bills and closed months.
         QVERIFY(!udelta("UACNTUNOPENSYSACCOUT", Variant(int32_t(1)), Variant()).ok);
 
@@ -284,7 +298,7 @@ private slots:
         const QDate end = QDate::currentDate().addDays(-1);
         for (const Answer& a : {closeMonth(end, &u), closeYear(&u), udelta("UACNTUNBALANMONTH", Variant(int32_t(1)), Variant(), &u)})
             QVERIFY2(!a.ok, "a user without the right closed a period");
-        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM MonthClose")), 1.0);   // the closed year's only
+        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM MonthClose")), 1.0);  // the closed year's only
         f->exec(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) VALUES (225, %1, 1)").arg(clerk));
         f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET OPENTIME = '%1 00:00:00' WHERE IDX = 1").arg(end.toString(Qt::ISODate)), f->sys);
         QVERIFY(closeMonth(end.addDays(-1), &u).error.contains(QStringLiteral("开帐日期")));

@@ -31,20 +31,22 @@ int scalar(Client& c, const QString& sql) {
 // GetBillData: (bill type, move, IDX) -> header IDX (0 when the flag is false) and the line count.
 std::pair<int, int> move(Client& c, int type, int mv, int idx, int user = 1) {
     const VariantList r = call(c.main, "QTwoDataByThreeIntAndStr",
-                               {Variant(int32_t(type)), Variant(int32_t(mv)), Variant(int32_t(idx)), Variant(""), Variant(int32_t(1)),
-                                Variant(int32_t(user)), Variant("QSYSTGetDataByBtAndId"), Variant(false)});
+                               {Variant(int32_t(type)), Variant(int32_t(mv)), Variant(int32_t(idx)), Variant(""), Variant(int32_t(1)), Variant(int32_t(user)),
+                                Variant("QSYSTGetDataByBtAndId"), Variant(false)});
     if (!r[7].toBool()) return {0, 0};
     const DataPacket* h = r[4].packet();
     return {h->rows.at(0)[size_t(h->fieldIndex(QStringLiteral("IDX")))].toInt(), int(r[5].packet()->rows.size())};
 }
 // VoidBill: UTwoDeltaData(type, IDX, user, action, account set, flag, error, command).
 std::pair<bool, QString> voidBill(Client& c, int type, int idx, int action) {
-    const VariantList r = call(c.main, "UTwoDeltaData", {Variant(int32_t(type)), Variant(int32_t(idx)), Variant("mallory"), Variant(int32_t(action)),
-                                                         Variant(int32_t(1)), Variant(false), Variant(), Variant("USYSTUpdateCancleBill")});
+    const VariantList r = call(c.main, "UTwoDeltaData",
+                               {Variant(int32_t(type)), Variant(int32_t(idx)), Variant("mallory"), Variant(int32_t(action)), Variant(int32_t(1)),
+                                Variant(false), Variant(), Variant("USYSTUpdateCancleBill")});
     return {r[5].toBool(), r[6].toString()};
 }
 int codeExists(Client& c, const QString& code, int kind) {
-    const VariantList r = call(c.main, "QDataByStr", {Variant(int32_t(1)), Variant(code), Variant(int32_t(kind)), Variant("QBSCEIfExistByCode"), Variant(false)});
+    const VariantList r =
+        call(c.main, "QDataByStr", {Variant(int32_t(1)), Variant(code), Variant(int32_t(kind)), Variant("QBSCEIfExistByCode"), Variant(false)});
     return r[4].toBool() ? r[2].toInt() : -1;
 }
 
@@ -69,7 +71,8 @@ private slots:
         // Only the bills below move: the demo's own sales go first.
         QVERIFY(execSql(c, QStringLiteral("delete from DEIM_SALEBILLSUB; delete from DEIM_SALEBILLMTB")));
         QVERIFY(execSql(c, QStringLiteral("insert into DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE, BillManID) values "
-                                          "(10, 'XSKD1', 14, 0, 0, 1), (20, 'XSKD2', 14, 0, 0, %1), (30, 'XSKD3', 14, 1, 0, 1)").arg(user2)));
+                                          "(10, 'XSKD1', 14, 0, 0, 1), (20, 'XSKD2', 14, 0, 0, %1), (30, 'XSKD3', 14, 1, 0, 1)")
+                               .arg(user2)));
         QVERIFY(execSql(c, QStringLiteral("insert into DEIM_SALEBILLSUB (MAINTABLEIDX, SNO, GoodID) values (10, 2, 1), (10, 1, 2), (20, 1, 1)")));
         QVERIFY(execSql(c, QStringLiteral("insert into DEIM_ADJUSTACCOUNTMTB (IDX, BILLTYPEIDX) values (1, 51), (2, 52), (3, 51)")));
     }
@@ -80,9 +83,9 @@ private slots:
         const struct {
             int type, move, idx, header, lines;
         } cases[] = {
-            {14, 0, 10, 10, 2}, {14, 9, 20, 20, 1}, {14, 0, 11, 0, 0},  {14, 1, 20, 10, 2}, {14, 1, 10, 0, 0}, {14, 2, 20, 30, 0},
-            {14, 2, 30, 0, 0},  {14, 3, 0, 10, 2},  {14, 4, 0, 30, 0},  {14, 1, -1, 30, 0}, {14, 2, -1, 10, 2}, {14, 7, 10, 0, 0},
-            {51, 2, 1, 3, 0},   {52, 3, 0, 2, 0},   {52, 2, 2, 0, 0},   {21, 3, 0, 0, 0},   {3, 0, 1, 0, 0},
+            {14, 0, 10, 10, 2}, {14, 9, 20, 20, 1}, {14, 0, 11, 0, 0}, {14, 1, 20, 10, 2}, {14, 1, 10, 0, 0},  {14, 2, 20, 30, 0},
+            {14, 2, 30, 0, 0},  {14, 3, 0, 10, 2},  {14, 4, 0, 30, 0}, {14, 1, -1, 30, 0}, {14, 2, -1, 10, 2}, {14, 7, 10, 0, 0},
+            {51, 2, 1, 3, 0},   {52, 3, 0, 2, 0},   {52, 2, 2, 0, 0},  {21, 3, 0, 0, 0},   {3, 0, 1, 0, 0},
         };
         for (const auto& k : cases) {
             const auto got = move(c, k.type, k.move, k.idx);
@@ -90,8 +93,9 @@ private slots:
                      qPrintable(QStringLiteral("type %1 move %2 from %3: got %4/%5").arg(k.type).arg(k.move).arg(k.idx).arg(got.first).arg(got.second)));
         }
         // Lines come in SNO order; the account set and user going in must be the session's.
-        const VariantList r = call(c.main, "QTwoDataByThreeIntAndStr", {Variant(int32_t(14)), Variant(int32_t(0)), Variant(int32_t(10)), Variant(""),
-                                                                       Variant(int32_t(1)), Variant(int32_t(1)), Variant("QSYSTGetDataByBtAndId"), Variant(false)});
+        const VariantList r = call(c.main, "QTwoDataByThreeIntAndStr",
+                                   {Variant(int32_t(14)), Variant(int32_t(0)), Variant(int32_t(10)), Variant(""), Variant(int32_t(1)), Variant(int32_t(1)),
+                                    Variant("QSYSTGetDataByBtAndId"), Variant(false)});
         const DataPacket* l = r[5].packet();
         QCOMPARE(l->rows[0][size_t(l->fieldIndex(QStringLiteral("SNO")))].toInt(), 1);
         QCOMPARE(move(c, 14, 0, 10, user2), std::make_pair(0, 0));
@@ -110,8 +114,12 @@ private slots:
             bool ok;
             const char* text;
         } steps[] = {
-            {30, 1, false, "单据已审核，不能作废！"}, {10, 2, false, "单据未作废，不能反作废！"}, {10, 1, true, ""},
-            {10, 1, false, "单据已作废！"},           {10, 2, true, ""},                            {999, 1, false, "单据不存在"},
+            {30, 1, false, "单据已审核，不能作废！"},
+            {10, 2, false, "单据未作废，不能反作废！"},
+            {10, 1, true, ""},
+            {10, 1, false, "单据已作废！"},
+            {10, 2, true, ""},
+            {999, 1, false, "单据不存在"},
             {10, 3, false, "无效的作废操作"},
         };
         for (const auto& s : steps) {
@@ -138,8 +146,8 @@ private slots:
         const struct {
             const char* text;
             int kind, count;
-        } cases[] = {{"G001", 1, 1}, {"g001", 1, 1}, {"101|G001", 1, 0}, {"102|G001", 1, 1}, {"G009", 1, 0}, {"x|G001", 1, 0},
-                     {"admin", 4, 1}, {"1|admin", 4, 0}, {"G001", 9, -1}};
+        } cases[] = {{"G001", 1, 1},   {"g001", 1, 1},  {"101|G001", 1, 0}, {"102|G001", 1, 1}, {"G009", 1, 0},
+                     {"x|G001", 1, 0}, {"admin", 4, 1}, {"1|admin", 4, 0},  {"G001", 9, -1}};
         for (const auto& k : cases) QVERIFY2(codeExists(c, QString::fromUtf8(k.text), k.kind) == k.count, k.text);
     }
 
@@ -153,7 +161,7 @@ private slots:
         QVERIFY(r[5].toBool());
         QCOMPARE(r[3].packet()->rows.size(), size_t(0));
         QCOMPARE(r[4].packet()->fields.size(), 15);
-        QVERIFY(!limits(c, user2)[5].toBool());   // another user than the session's
+        QVERIFY(!limits(c, user2)[5].toBool());  // another user than the session's
 
         QVERIFY(execSql(c, QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (2, %1, 3)").arg(user2)));
         QVERIFY(execSql(c, QStringLiteral("insert into STM_USRPRICE (USERIDX, SALEPRICE, CHAIXIEPRICE) values (%1, 1, 1)").arg(user2)));
@@ -189,7 +197,8 @@ private slots:
             QVERIFY(execSql(c, QStringLiteral("update STM_USR set LOOKPRICE = 0, SYS = 0 where IDX = 2")));
             Client clerk(server.port());
             clerk.bind(2);
-            const VariantList refused = call(clerk.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(101)), Variant(), Variant("QBSCEGetGoodCostPrice"), Variant(false)});
+            const VariantList refused =
+                call(clerk.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(101)), Variant(), Variant("QBSCEGetGoodCostPrice"), Variant(false)});
             QVERIFY(!refused[4].toBool());
             QVERIFY(refused[2].isNull() || refused[2].toDouble() == 0.0);
             QVERIFY(execSql(c, QStringLiteral("update STM_USR set LOOKPRICE = 1 where IDX = 2")));
@@ -198,13 +207,15 @@ private slots:
         QCOMPARE(r[3].toDouble(), 30.0);
         r = call(c.query, "GetRealStorNum", {Variant(kDb), Variant(int32_t(101)), Variant(int32_t(0)), Variant(), Variant(false)});
         QCOMPARE(r[3].toDouble(), 40.0);
-        QVERIFY(!call(c.query, "GetRealStorNum", {Variant("Quorvel_other"), Variant(int32_t(101)), Variant(int32_t(0)), Variant(), Variant(false)})[4].toBool());
+        QVERIFY(
+            !call(c.query, "GetRealStorNum", {Variant("Quorvel_other"), Variant(int32_t(101)), Variant(int32_t(0)), Variant(), Variant(false)})[4].toBool());
         auto sortHas = [&](int sort, int kind) {
-            return call(c.query, "CheckSortHaveSub", {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(1)), Variant(int32_t(sort)), Variant(int32_t(kind)), Variant(false)})[5]
+            return call(c.query, "CheckSortHaveSub",
+                        {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(1)), Variant(int32_t(sort)), Variant(int32_t(kind)), Variant(false)})[5]
                 .toBool();
         };
         QVERIFY(sortHas(7, 1));
-        QVERIFY(!sortHas(998, 1));   // a category that holds no goods
+        QVERIFY(!sortHas(998, 1));  // a category that holds no goods
         QVERIFY(!sortHas(7, 2));
         // One department and one employee of its own in place of the demo's.
         QVERIFY(execSql(c, QStringLiteral("delete from BEIM_EMPLOYEE")));
@@ -216,8 +227,9 @@ private slots:
         QCOMPARE(r[1].packet()->rows.size(), size_t(1));
         QCOMPARE(r[2].packet()->rows[0][size_t(r[2].packet()->fieldIndex(QStringLiteral("EMPLOYEENAME")))].toString(), QStringLiteral("张三"));
         QCOMPARE(codeExists(c, QStringLiteral("E1"), 3), 1);
-        r = call(c.main, "QTwoDataByIntAndDate", {Variant(int32_t(2)), Variant(int32_t(1)), Variant(QDate::currentDate()), Variant(0.0), Variant(), Variant(),
-                                                  Variant("QSYSTGetUpdateIdValue"), Variant(false)});
+        r = call(c.main, "QTwoDataByIntAndDate",
+                 {Variant(int32_t(2)), Variant(int32_t(1)), Variant(QDate::currentDate()), Variant(0.0), Variant(), Variant(), Variant("QSYSTGetUpdateIdValue"),
+                  Variant(false)});
         QVERIFY(r[7].toBool());
         QCOMPARE(r[4].toInt(), 0);
         QVERIFY(execSql(c, QStringLiteral("insert into STM_GRIDECONFIG (TYPEIDX, ITEMNAME, ISVISIBLE) values (-1, 'Batch', 0), (14, 'GoodCode', 1)")));

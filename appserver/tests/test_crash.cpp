@@ -62,15 +62,28 @@ private slots:
             for (int b = 0; b < kClients * kBillsPerClient; ++b) {
                 std::vector<FixtureFields> lines;
                 for (int i = 0; i < kLines; ++i)
-                    lines.push_back({{QStringLiteral("IDX"), Variant(int64_t(-(i + 1)))}, {QStringLiteral("SNO"), Variant(int64_t(i + 1))},
-                                     {QStringLiteral("GoodID"), Variant(goods[size_t(i)])}, {QStringLiteral("NUMBER"), Variant(double(i + 1))},
-                                     {QStringLiteral("numbill"), Variant(double(i + 1))}, {QStringLiteral("unitrate"), Variant(1.0)},
-                                     {QStringLiteral("UNITPRICE"), Variant(20.0)}, {QStringLiteral("AFDISCOUNTMONEY"), Variant(20.0 * (i + 1))}});
-                VariantList a{Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDate::currentDate()), Variant("admin"),
-                              Variant(insertRows({{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QStringLiteral("TRADEUNITIDX"), Variant(partner)},
-                                                   {QStringLiteral("STMIDX"), Variant(stm)}, {QStringLiteral("DepartID"), Variant(int64_t(1))},
+                    lines.push_back({{QStringLiteral("IDX"), Variant(int64_t(-(i + 1)))},
+                                     {QStringLiteral("SNO"), Variant(int64_t(i + 1))},
+                                     {QStringLiteral("GoodID"), Variant(goods[size_t(i)])},
+                                     {QStringLiteral("NUMBER"), Variant(double(i + 1))},
+                                     {QStringLiteral("numbill"), Variant(double(i + 1))},
+                                     {QStringLiteral("unitrate"), Variant(1.0)},
+                                     {QStringLiteral("UNITPRICE"), Variant(20.0)},
+                                     {QStringLiteral("AFDISCOUNTMONEY"), Variant(20.0 * (i + 1))}});
+                VariantList a{Variant(int32_t(1)),
+                              Variant(int32_t(0)),
+                              Variant(QDate::currentDate()),
+                              Variant("admin"),
+                              Variant(insertRows({{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())},
+                                                   {QStringLiteral("TRADEUNITIDX"), Variant(partner)},
+                                                   {QStringLiteral("STMIDX"), Variant(stm)},
+                                                   {QStringLiteral("DepartID"), Variant(int64_t(1))},
                                                    {QStringLiteral("OperID"), Variant(int64_t(1))}}})),
-                              Variant(insertRows(lines)), Variant(int32_t(-1)), Variant(false), Variant(int32_t(14)), Variant("USTOGUpdateProductInSto")};
+                              Variant(insertRows(lines)),
+                              Variant(int32_t(-1)),
+                              Variant(false),
+                              Variant(int32_t(14)),
+                              Variant("USTOGUpdateProductInSto")};
                 c.main.call(QStringLiteral("UTwoDeltaDataAndOutInt"), a);
                 QVERIFY2(a[7].toBool(), qPrintable(a[8].toString()));
                 bills.push_back(a[6].toInt());
@@ -90,7 +103,7 @@ private slots:
                     c.bind();
                     for (int i = 0; i < kBillsPerClient; ++i) {
                         const size_t n = size_t(k * kBillsPerClient + i);
-                        VariantList a{Variant(int32_t(bills[n])), Variant("admin"), Variant("1|1"), Variant(false), Variant(), Variant(""),
+                        VariantList a{Variant(int32_t(bills[n])),     Variant("admin"), Variant("1|1"), Variant(false), Variant(), Variant(""),
                                       Variant("USALEUpdateAuditBill")};
                         c.main.call(QStringLiteral("UDeltaDataAudit"), a);
                         if (a[3].toBool()) confirmed[n] = true;
@@ -102,7 +115,7 @@ private slots:
                     // The server is gone: this client stops.
                 }
                 std::lock_guard<std::mutex> g(m);
-                done += 1000;   // ended
+                done += 1000;  // ended
                 answered.notify_all();
             });
         {

@@ -40,8 +40,10 @@ SqlAnswer freeSql(Client& c, bool query, const QString& sql) {
     const VariantList r = call(c.query, query ? "QuerySQL" : "ExecSQL", {Variant(kDb), Variant(sql), Variant(), Variant(false)});
     SqlAnswer a;
     a.ok = r[3].toBool();
-    if (a.ok && r[2].packet()) a.rows = *r[2].packet();
-    else a.error = r[2].toString();
+    if (a.ok && r[2].packet())
+        a.rows = *r[2].packet();
+    else
+        a.error = r[2].toString();
     return a;
 }
 QString scalar(Client& c, const QString& sql) { return freeSql(c, true, sql).first(); }
@@ -126,13 +128,18 @@ private slots:
                                               "insert into STM_USRSTM (UserIDX, STMIDX) values (%1, %3); "
                                               "insert into STM_USRGOODS (USERIDX, GOODSIDX) values (%1, %4); "
                                               "insert into STM_USRACCOUNT (USRIDX, ACCOUNTIDX) values (%1, %5)")
-                                   .arg(narrow).arg(p1).arg(w1).arg(g1).arg(a1)));
+                                   .arg(narrow)
+                                   .arg(p1)
+                                   .arg(w1)
+                                   .arg(g1)
+                                   .arg(a1)));
     }
 
     void init() {
         QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
-        exec(db, "CREATE TABLE STM_USR (IDX INTEGER PRIMARY KEY, USRCOD VARCHAR(50), PWD VARCHAR(64));"
-                 "INSERT INTO STM_USR VALUES (1, 'admin', 'ABCDEF0123456789');");
+        exec(db,
+             "CREATE TABLE STM_USR (IDX INTEGER PRIMARY KEY, USRCOD VARCHAR(50), PWD VARCHAR(64));"
+             "INSERT INTO STM_USR VALUES (1, 'admin', 'ABCDEF0123456789');");
     }
     void cleanup() {
         sqlite3_close(db);
@@ -145,37 +152,47 @@ private slots:
     void ledgersAndStockReadWithinTheScope() {
         Client c(server.port());
         c.bind();
-        const QString fixture = QStringLiteral(
-            "insert into DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE, BillManID, TRADEUNITIDX, STMIDX) values "
-            "(80001, 'FS1', 14, 1, 0, %1, %2, %4), (80002, 'FS2', 14, 1, 0, 1, %2, %4), (80003, 'FS3', 14, 1, 0, %1, %3, %4);"
-            "insert into DEIM_SALEBILLSUB (MAINTABLEIDX, SNO, GoodID, NUMBER) values (80001, 1, %6, 1), (80001, 2, %7, 1), (80002, 1, %6, 1), (80003, 1, %6, 1);"
-            "insert into DEIM_GATHERMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE, BillManID, PAYUNITIDX) values "
-            "(80011, 'FR1', 19, 1, 0, %1, %2), (80012, 'FR2', 19, 1, 0, 1, %2);"
-            "insert into DEIM_PAYMENTMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE, BillManID, GATHERUNITIDX) values "
-            "(80021, 'FP1', 20, 1, 0, %1, %2), (80022, 'FP2', 20, 1, 0, 1, %2);"
-            "insert into DEIM_RECEMONEYBILL (MAINTABLEIDX, REMARK, tradeunitidx, RECEMONEY) values (80011, 'fs', %2, 1), (80012, 'fs', %2, 1);"
-            "insert into DEIM_PAYMENMONEYBILL (MAINTABLEIDX, REMARK, tradeunitidx, BALANCEMONEY) values (80021, 'fs', %2, 1), (80022, 'fs', %2, 1);"
-            "insert into RecePayLog (BillType, BillID, TradeID, ReceMoney, REMARK) values (14, 80001, %2, 1, 'fs'), (14, 80002, %2, 1, 'fs'), "
-            "(-2, 0, %2, 1, 'fs'), (-2, 0, %3, 1, 'fs'), (14, 80003, %3, 1, 'fs');"
-            "insert into AccountLog (BillType, BillID, AccountID, TradeID, InMoney, REMARK) values (19, 80011, %8, %2, 1, 'fs'), "
-            "(19, 80012, %8, %2, 1, 'fs'), (-1, 0, %9, 0, 1, 'fs'), (-1, 0, %8, 0, 1, 'fs');"
-            "insert into RecePayMonth (YEARMONTH, TradeID, ReceBalance) values (209901, %2, 1), (209901, %3, 1);"
-            "insert into AccountMonth (YEARMONTH, AccountID, Balance) values (209901, %8, 1), (209901, %9, 1);"
-            "insert into StorLog (BillNo, BillID, BillType, GoodID, StmID, TradeID, Number) values ('FS', 80001, 14, %6, %4, %2, 1), "
-            "('FS', 80002, 14, %6, %4, %2, 1), ('FS', 80001, 14, %7, %4, %2, 1), ('FS', 80001, 14, %6, %5, %2, 1);"
-            "insert into StorMonth (YEARMONTH, GoodID, StmID, Number) values (209901, %6, %4, 1), (209901, %7, %4, 1), (209901, %6, %5, 1);"
-            "delete from BEIM_STOINFOR where GOODSIDX in (%6, %7) and STMIDX in (%4, %5);"
-            "insert into BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER) values (%6, %4, 1), (%7, %4, 1), (%6, %5, 1);"
-            "insert into DEIM_INPRICETAB (GOODSIDX, STMIDX, BATCHCODE, TRADEUNITIDX) values (%6, %4, 'FS', %3), (%7, %4, 'FS', %2), (%6, %5, 'FS', %2);")
-                                    .arg(narrow).arg(p1).arg(p2).arg(w1).arg(w2).arg(g1).arg(g2).arg(a1).arg(a2);
+        const QString fixture =
+            QStringLiteral(
+                "insert into DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE, BillManID, TRADEUNITIDX, STMIDX) values "
+                "(80001, 'FS1', 14, 1, 0, %1, %2, %4), (80002, 'FS2', 14, 1, 0, 1, %2, %4), (80003, 'FS3', 14, 1, 0, %1, %3, %4);"
+                "insert into DEIM_SALEBILLSUB (MAINTABLEIDX, SNO, GoodID, NUMBER) values (80001, 1, %6, 1), (80001, 2, %7, 1), (80002, 1, %6, 1), (80003, 1, "
+                "%6, 1);"
+                "insert into DEIM_GATHERMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE, BillManID, PAYUNITIDX) values "
+                "(80011, 'FR1', 19, 1, 0, %1, %2), (80012, 'FR2', 19, 1, 0, 1, %2);"
+                "insert into DEIM_PAYMENTMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE, BillManID, GATHERUNITIDX) values "
+                "(80021, 'FP1', 20, 1, 0, %1, %2), (80022, 'FP2', 20, 1, 0, 1, %2);"
+                "insert into DEIM_RECEMONEYBILL (MAINTABLEIDX, REMARK, tradeunitidx, RECEMONEY) values (80011, 'fs', %2, 1), (80012, 'fs', %2, 1);"
+                "insert into DEIM_PAYMENMONEYBILL (MAINTABLEIDX, REMARK, tradeunitidx, BALANCEMONEY) values (80021, 'fs', %2, 1), (80022, 'fs', %2, 1);"
+                "insert into RecePayLog (BillType, BillID, TradeID, ReceMoney, REMARK) values (14, 80001, %2, 1, 'fs'), (14, 80002, %2, 1, 'fs'), "
+                "(-2, 0, %2, 1, 'fs'), (-2, 0, %3, 1, 'fs'), (14, 80003, %3, 1, 'fs');"
+                "insert into AccountLog (BillType, BillID, AccountID, TradeID, InMoney, REMARK) values (19, 80011, %8, %2, 1, 'fs'), "
+                "(19, 80012, %8, %2, 1, 'fs'), (-1, 0, %9, 0, 1, 'fs'), (-1, 0, %8, 0, 1, 'fs');"
+                "insert into RecePayMonth (YEARMONTH, TradeID, ReceBalance) values (209901, %2, 1), (209901, %3, 1);"
+                "insert into AccountMonth (YEARMONTH, AccountID, Balance) values (209901, %8, 1), (209901, %9, 1);"
+                "insert into StorLog (BillNo, BillID, BillType, GoodID, StmID, TradeID, Number) values ('FS', 80001, 14, %6, %4, %2, 1), "
+                "('FS', 80002, 14, %6, %4, %2, 1), ('FS', 80001, 14, %7, %4, %2, 1), ('FS', 80001, 14, %6, %5, %2, 1);"
+                "insert into StorMonth (YEARMONTH, GoodID, StmID, Number) values (209901, %6, %4, 1), (209901, %7, %4, 1), (209901, %6, %5, 1);"
+                "delete from BEIM_STOINFOR where GOODSIDX in (%6, %7) and STMIDX in (%4, %5);"
+                "insert into BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER) values (%6, %4, 1), (%7, %4, 1), (%6, %5, 1);"
+                "insert into DEIM_INPRICETAB (GOODSIDX, STMIDX, BATCHCODE, TRADEUNITIDX) values (%6, %4, 'FS', %3), (%7, %4, 'FS', %2), (%6, %5, 'FS', %2);")
+                .arg(narrow)
+                .arg(p1)
+                .arg(p2)
+                .arg(w1)
+                .arg(w2)
+                .arg(g1)
+                .arg(g2)
+                .arg(a1)
+                .arg(a2);
         QVERIFY(execFixture(c, fixture));
         Client u(server.port());
         u.bind(narrow);
         Client k(server.port());
         k.bind(clerk);
         const struct {
-            const char* rows;    // "TABLE where ...": the rows the case counts
-            QString inScope;     // the narrow user's rows among them
+            const char* rows;  // "TABLE where ...": the rows the case counts
+            QString inScope;   // the narrow user's rows among them
         } cases[] = {
             {"RecePayLog where REMARK = 'fs'", QStringLiteral("TradeID = %1 and BillID <> 80002").arg(p1)},
             {"AccountLog where REMARK = 'fs'", QStringLiteral("AccountID = %1 and BillID <> 80012").arg(a1)},
@@ -202,7 +219,7 @@ private slots:
             const QString all = QStringLiteral("select count(*) from ") + QLatin1String(t.rows);
             const QString within = all + QStringLiteral(" and (%1)").arg(t.inScope);
             const int everyRow = scalar(c, all).toInt(), expected = scalar(c, within).toInt();
-            QVERIFY2(everyRow > expected, t.rows);   // the fixture holds rows out of scope
+            QVERIFY2(everyRow > expected, t.rows);  // the fixture holds rows out of scope
             const SqlAnswer narrowed = freeSql(u, true, all), none = freeSql(k, true, all);
             QVERIFY2(narrowed.first() == QString::number(expected), qPrintable(QStringLiteral("%1: %2 %3").arg(all, narrowed.first(), narrowed.error)));
             QVERIFY2(none.first() == QLatin1String("0"), qPrintable(QStringLiteral("%1 as the clerk: %2 %3").arg(all, none.first(), none.error)));
@@ -254,7 +271,7 @@ private slots:
             {"UPDATE GridItem SET ListID = 1 WHERE ID = %1", false},
             {"UPDATE GridItem SET ShowName = '标题', Width = 77, Visible = 0, ItemIndex = ItemIndex, Color = 'clRed' WHERE ID = %1", true},
             {"UPDATE GridItem SET Visible = 1 WHERE ItemName = '批号' ", true},
-            {"UPDATE STM_GRIDECONFIG SET ISVISIBLE = 1 WHERE XIANSHINAME LIKE '批号%' ", false},   // the clerk lacks right 216
+            {"UPDATE STM_GRIDECONFIG SET ISVISIBLE = 1 WHERE XIANSHINAME LIKE '批号%' ", false},  // the clerk lacks right 216
         };
         for (const auto& t : cases) {
             QString sql = QString::fromUtf8(t.sql);
@@ -267,13 +284,16 @@ private slots:
         for (const char* column : {"ITEMNAME", "XIANSHINAME", "NAMECAPTION", "TYPEIDX"})
             QVERIFY2(!freeSql(c, false, QStringLiteral("UPDATE STM_GRIDECONFIG SET %1 = 'CostPrice' WHERE 0 = 1").arg(QLatin1String(column))).ok, column);
         // The layout editor's save: the caption goes in, the field and type stay.
-        const VariantList frame = call(c.query, "GetGridData", {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(1)), Variant(int32_t(list)),
-                                                                Variant(int32_t(0)), Variant(int32_t(0)), Variant(), Variant(false)});
-        const DeltaPacket d = modifyRow("ID", item, {{QStringLiteral("FieldName"), Variant(QStringLiteral("CostPrice"))},
-                                                     {QStringLiteral("FieldType"), Variant(QStringLiteral("1"))},
-                                                     {QStringLiteral("ShowName"), Variant(QStringLiteral("新标题"))}});
-        const VariantList r = call(k.query, "UpdateGridData", {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(clerk)), Variant(int32_t(list)), frame[4],
-                                                               frame[5], Variant(d), Variant(false)});
+        const VariantList frame = call(c.query, "GetGridData",
+                                       {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(1)), Variant(int32_t(list)), Variant(int32_t(0)),
+                                        Variant(int32_t(0)), Variant(), Variant(false)});
+        const DeltaPacket d = modifyRow("ID", item,
+                                        {{QStringLiteral("FieldName"), Variant(QStringLiteral("CostPrice"))},
+                                         {QStringLiteral("FieldType"), Variant(QStringLiteral("1"))},
+                                         {QStringLiteral("ShowName"), Variant(QStringLiteral("新标题"))}});
+        const VariantList r =
+            call(k.query, "UpdateGridData",
+                 {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(clerk)), Variant(int32_t(list)), frame[4], frame[5], Variant(d), Variant(false)});
         QVERIFY2(r[7].toBool(), qPrintable(r[6].toString()));
         QCOMPARE(scalar(c, QStringLiteral("select FieldName || '|' || FieldType || '|' || ShowName || '|' || Width from GridItem where ID = %1").arg(item)),
                  field + QStringLiteral("|0|新标题|77"));
@@ -287,11 +307,12 @@ private slots:
         k.bind(clerk);
         QVERIFY(execFixture(c, QStringLiteral("insert into UserCustom (OPERID, TableFlag, OperFlag1) values (1, 9, 'admin')")));
         const int others = key(c, QStringLiteral("select max(IDX) from UserCustom where OPERID = 1"));
-        for (const QString& sql : {QStringLiteral("INSERT INTO UserCustom (IDX, OPERID, TableFlag) VALUES (1099511627776, %1, 1)"),
-                                   QStringLiteral("INSERT INTO UserCustom (IDX, OPERID, TableFlag) VALUES (-1, %1, 1)"),
-                                   QStringLiteral("INSERT INTO UserCustom (OPERID, IDX, TableFlag) SELECT %1, 2147483647, 1"),
-                                   QStringLiteral("REPLACE INTO UserCustom (IDX, OPERID, TableFlag) VALUES (%2, %1, 1)").arg(QString::number(others)),
-                                   QStringLiteral("INSERT INTO UserCustom VALUES (NULL, %1, 1, '', '', '', '', ''), (5000000000, %1, 1, '', '', '', '', '')")}) {
+        for (const QString& sql :
+             {QStringLiteral("INSERT INTO UserCustom (IDX, OPERID, TableFlag) VALUES (1099511627776, %1, 1)"),
+              QStringLiteral("INSERT INTO UserCustom (IDX, OPERID, TableFlag) VALUES (-1, %1, 1)"),
+              QStringLiteral("INSERT INTO UserCustom (OPERID, IDX, TableFlag) SELECT %1, 2147483647, 1"),
+              QStringLiteral("REPLACE INTO UserCustom (IDX, OPERID, TableFlag) VALUES (%2, %1, 1)").arg(QString::number(others)),
+              QStringLiteral("INSERT INTO UserCustom VALUES (NULL, %1, 1, '', '', '', '', ''), (5000000000, %1, 1, '', '', '', '', '')")}) {
             const SqlAnswer a = freeSql(k, false, sql.arg(clerk));
             QVERIFY2(!a.ok, qPrintable(sql));
         }
@@ -300,7 +321,8 @@ private slots:
         QVERIFY(!layout.ok);
         QVERIFY2(layout.error.contains(QStringLiteral("键值由服务器分配")), qPrintable(layout.error));
         // Left to the server (also as NULL), a key is the next one.
-        for (const char* sql : {"INSERT INTO UserCustom (OPERID, TableFlag) VALUES (%1, 7)", "INSERT INTO UserCustom (IDX, OPERID, TableFlag) VALUES (NULL, %1, 7)"}) {
+        for (const char* sql :
+             {"INSERT INTO UserCustom (OPERID, TableFlag) VALUES (%1, 7)", "INSERT INTO UserCustom (IDX, OPERID, TableFlag) VALUES (NULL, %1, 7)"}) {
             const SqlAnswer a = freeSql(k, false, QString::fromLatin1(sql).arg(clerk));
             QVERIFY2(a.ok, qPrintable(a.error));
         }
@@ -311,7 +333,7 @@ private slots:
         const SqlAnswer wide = freeSql(k, true, QStringLiteral("select IDX from UserCustom where OperFlag1 = 'wide'"));
         QVERIFY(!wide.ok);
         QVERIFY2(wide.error.contains(QStringLiteral("超出 4 字节整数")), qPrintable(wide.error));
-        QCOMPARE(scalar(k, QStringLiteral("select max(IDX) + 0 from UserCustom")), QStringLiteral("1099511627777"));   // a computed column is 64-bit
+        QCOMPARE(scalar(k, QStringLiteral("select max(IDX) + 0 from UserCustom")), QStringLiteral("1099511627777"));  // a computed column is 64-bit
         const SqlAnswer after = freeSql(k, false, QStringLiteral("INSERT INTO UserCustom (OPERID, TableFlag) VALUES (%1, 7)").arg(clerk));
         QVERIFY(!after.ok);
         QVERIFY2(after.error.contains(QStringLiteral("键值已用完")), qPrintable(after.error));
@@ -323,18 +345,19 @@ private slots:
     void memoryOfACallIsBounded() {
         Client k(server.port());
         k.bind(clerk);
-        QVERIFY(freeSql(k, true, QStringLiteral("select count(*) from STM_USR")).ok);   // the connection's own memory first
+        QVERIFY(freeSql(k, true, QStringLiteral("select count(*) from STM_USR")).ok);  // the connection's own memory first
         QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(server.pid()));
         QVERIFY(clear.open(QIODevice::WriteOnly));
-        QVERIFY(clear.write("5") == 1);   // resets the peak resident size
+        QVERIFY(clear.write("5") == 1);  // resets the peak resident size
         clear.close();
         const auto [before, peakBefore] = residentKb(server.pid());
         QVERIFY(before > 0 && peakBefore > 0);
         QString wide;
         for (int i = 0; i < 12; ++i) wide += QStringLiteral("%1printf('%.*c', 15000000, 'x') AS c%2").arg(i ? QStringLiteral(", ") : QString()).arg(i);
         // SQLite's printf gives NULL for a text beyond the limit; the other functions refuse it.
-        const SqlAnswer printed = freeSql(k, true, QStringLiteral("SELECT printf('%.*c', 60000000, 'x'), printf('%.*c', 60000000, 'y'), "
-                                                                  "printf('%.*c', 60000000, 'z'), printf('%.*c', 60000000, 'w')"));
+        const SqlAnswer printed = freeSql(k, true,
+                                          QStringLiteral("SELECT printf('%.*c', 60000000, 'x'), printf('%.*c', 60000000, 'y'), "
+                                                         "printf('%.*c', 60000000, 'z'), printf('%.*c', 60000000, 'w')"));
         QVERIFY2(printed.ok && printed.first() == QLatin1String("-"), qPrintable(printed.first() + printed.error));
         const struct {
             QString sql;
@@ -389,8 +412,10 @@ private slots:
                                               "(9102, 0, '972', 'beta'), (9103, 9101, '971001', 'child')")));
         auto add = [&](const QString& name) {
             return deltaCommand(c, "UBSCEUpdateGoodsort",
-                                insertRows({{{QStringLiteral("IDX"), Variant()}, {QStringLiteral("PareantIDX"), Variant(int32_t(9101))},
-                                             {QStringLiteral("SortCode"), Variant(QStringLiteral("971002"))}, {QStringLiteral("SortName"), Variant(name)}}}),
+                                insertRows({{{QStringLiteral("IDX"), Variant()},
+                                             {QStringLiteral("PareantIDX"), Variant(int32_t(9101))},
+                                             {QStringLiteral("SortCode"), Variant(QStringLiteral("971002"))},
+                                             {QStringLiteral("SortName"), Variant(name)}}}),
                                 Variant(int32_t(1)));
         };
         auto rename = [&](int idx, const QString& name) {
@@ -414,10 +439,12 @@ private slots:
         }
         QVERIFY(add(QStringLiteral("gamma")).first);
         QVERIFY(rename(9102, QStringLiteral("delta")).first);
-        for (const char* sql : {"UPDATE BEIM_GOODSORT SET SortName = '' WHERE IDX = 9102", "UPDATE BEIM_GOODSORT SET SortName = 'ALPHA' WHERE SortName = 'delta'",
-                                "UPDATE BEIM_GOODSORT SET SortName = 'gamma ' WHERE IDX = 9102",
-                                "UPDATE BEIM_TRADEUNITSORT SET SortName = ' ' WHERE IDX = (SELECT min(IDX) FROM BEIM_TRADEUNITSORT)",
-                                "UPDATE AreaSort SET SortName = (SELECT SortName FROM AreaSort WHERE IDX = (SELECT max(IDX) FROM AreaSort)) WHERE IDX = (SELECT min(IDX) FROM AreaSort)"}) {
+        for (const char* sql :
+             {"UPDATE BEIM_GOODSORT SET SortName = '' WHERE IDX = 9102", "UPDATE BEIM_GOODSORT SET SortName = 'ALPHA' WHERE SortName = 'delta'",
+              "UPDATE BEIM_GOODSORT SET SortName = 'gamma ' WHERE IDX = 9102",
+              "UPDATE BEIM_TRADEUNITSORT SET SortName = ' ' WHERE IDX = (SELECT min(IDX) FROM BEIM_TRADEUNITSORT)",
+              "UPDATE AreaSort SET SortName = (SELECT SortName FROM AreaSort WHERE IDX = (SELECT max(IDX) FROM AreaSort)) WHERE IDX = (SELECT min(IDX) FROM "
+              "AreaSort)"}) {
             const SqlAnswer a = freeSql(c, false, QString::fromLatin1(sql));
             QVERIFY2(!a.ok, sql);
         }
@@ -433,7 +460,7 @@ private slots:
             QCOMPARE(first("SELECT PWD FROM STM_USR"), QStringLiteral("<null>"));
             QCOMPARE(first("SELECT pwd FROM main.stm_usr"), QStringLiteral("<null>"));
             QCOMPARE(first("SELECT count(*) FROM STM_USR WHERE PWD = 'ABCDEF0123456789'"), QStringLiteral("0"));
-            QCOMPARE(first("SELECT USRCOD FROM STM_USR"), QStringLiteral("admin"));   // other columns as they are
+            QCOMPARE(first("SELECT USRCOD FROM STM_USR"), QStringLiteral("admin"));  // other columns as they are
             // Views and tables that could carry it elsewhere are not made at all.
             QVERIFY_THROWS_EXCEPTION(DbError, exec(db, "CREATE TEMP VIEW v AS SELECT PWD AS p FROM STM_USR"));
             QVERIFY_THROWS_EXCEPTION(DbError, exec(db, "CREATE TABLE leak AS SELECT PWD AS p FROM STM_USR"));
@@ -479,8 +506,7 @@ private slots:
         }
         QVERIFY(t.elapsed() < 20000);
         // Without the guard nothing is stopped.
-        QCOMPARE(first("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 200000) SELECT count(*) FROM c"),
-                 QStringLiteral("200000"));
+        QCOMPARE(first("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 200000) SELECT count(*) FROM c"), QStringLiteral("200000"));
     }
 
     void oversizedResultRefused() {

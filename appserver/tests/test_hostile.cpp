@@ -15,9 +15,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTcpSocket>
-#include "TestTls.h"
 #include <QTemporaryDir>
 #include <QTest>
+#include "TestTls.h"
 
 #include <thread>
 
@@ -39,8 +39,8 @@ bool freeSql(Client& c, bool query, const QString& sql, QString* error = nullptr
 }
 
 bool companyLogin(Client& c, const QString& code, const QString& password) {
-    const VariantList r = call(c.main, "QDataByStr", {Variant(int32_t(0)), Variant(code), Variant(VariantList{Variant(password)}),
-                                                      Variant("QSYSTGetPassByCode"), Variant(false)});
+    const VariantList r = call(c.main, "QDataByStr",
+                               {Variant(int32_t(0)), Variant(code), Variant(VariantList{Variant(password)}), Variant("QSYSTGetPassByCode"), Variant(false)});
     return r[4].toBool() && r[2].toBool();
 }
 
@@ -53,7 +53,7 @@ VariantList adminCheck(Client& c, const QString& digest) {
 std::unique_ptr<QSslSocket> rawHello(int port, const QString& session, wire::Message* answer) {
     auto s = std::make_unique<QSslSocket>();
     if (!connectEncrypted(*s, port)) {
-        answer->kind = wire::MessageKind::Call;   // no answer
+        answer->kind = wire::MessageKind::Call;  // no answer
         return s;
     }
     s->write(wire::frameMessage(wire::Message::hello(QString::fromLatin1(kMain), QString::fromLatin1(kMainGuid), session)));
@@ -70,7 +70,7 @@ std::unique_ptr<QSslSocket> rawHello(int port, const QString& session, wire::Mes
         if (!s->waitForReadyRead(200) && s->state() != QAbstractSocket::ConnectedState) break;
         fb.append(s->readAll());
     }
-    answer->kind = wire::MessageKind::Call;   // no answer
+    answer->kind = wire::MessageKind::Call;  // no answer
     return s;
 }
 
@@ -98,9 +98,8 @@ private slots:
         QVERIFY(crashed.open(QIODevice::WriteOnly));
         crashed.close();
         QVERIFY2(server.start({QStringLiteral("--login-timeout"), QStringLiteral("1500"), QStringLiteral("--idle-timeout"), QStringLiteral("3000"),
-                               QStringLiteral("--max-per-address"), QStringLiteral("24"),
-                               QStringLiteral("--frame-budget"), QStringLiteral("16"), QStringLiteral("--throttle-ms"), QStringLiteral("1"),
-                               QStringLiteral("--backups-per-hour"), QStringLiteral("2")}),
+                               QStringLiteral("--max-per-address"), QStringLiteral("24"), QStringLiteral("--frame-budget"), QStringLiteral("16"),
+                               QStringLiteral("--throttle-ms"), QStringLiteral("1"), QStringLiteral("--backups-per-hour"), QStringLiteral("2")}),
                  qPrintable(server.errorString()));
         QVERIFY(!QFile::exists(crashed.fileName()));
         QVERIFY(server.stderrText().contains("Quorvel_crashed"));
@@ -127,8 +126,15 @@ private slots:
         QVERIFY(!freeSql(c, true, sql, &err));
         QVERIFY(!err.isEmpty());
         QVERIFY(!freeSql(c, false, sql, &err));
-        VariantList a{Variant(QStringLiteral("STM_USR")), Variant(sql), Variant(QString()), Variant(QString()), Variant(int32_t(1)), Variant(int32_t(0)),
-                      Variant(), Variant(), Variant(false)};
+        VariantList a{Variant(QStringLiteral("STM_USR")),
+                      Variant(sql),
+                      Variant(QString()),
+                      Variant(QString()),
+                      Variant(int32_t(1)),
+                      Variant(int32_t(0)),
+                      Variant(),
+                      Variant(),
+                      Variant(false)};
         c.main.call(QStringLiteral("GetDataBySqlStr"), a);
         QVERIFY(!a[8].toBool());
         QVERIFY(server.running());
@@ -185,8 +191,9 @@ private slots:
         c.bind();
         QString err;
         DataPacket p;
-        const QString state = QStringLiteral("select (select count(*) from STM_OPRATORPURVIEW), (select count(*) from STM_USR), "
-                                             "(select count(*) from sqlite_master)");
+        const QString state = QStringLiteral(
+            "select (select count(*) from STM_OPRATORPURVIEW), (select count(*) from STM_USR), "
+            "(select count(*) from sqlite_master)");
         QVERIFY(freeSql(c, true, state, &err, &p));
         auto counts = [](const DataPacket& d) { return QList<int>{d.rows.at(0)[0].toInt(), d.rows.at(0)[1].toInt(), d.rows.at(0)[2].toInt()}; };
         const QList<int> before = counts(p);
@@ -211,12 +218,17 @@ private slots:
             bool query;
         } rows[] = {
             {"alert days", "select daycount from BEIM_ALARMCOMPUTE where ALARMCOMPUTE='开机提醒'", true},
-            {"alert rows", "select b.IDX from deim_stockordermtb a inner join deim_stockordersub b on a.IDX=b.MAINTABLEIDX "
-                           "where a.AUDIT=1 and a.ishongchong=0 and b.leavenumbill>0 and datediff(day,getdate(),a.BILLDATE)<=3", true},
+            {"alert rows",
+             "select b.IDX from deim_stockordermtb a inner join deim_stockordersub b on a.IDX=b.MAINTABLEIDX "
+             "where a.AUDIT=1 and a.ishongchong=0 and b.leavenumbill>0 and datediff(day,getdate(),a.BILLDATE)<=3",
+             true},
             {"unit pick list", "SELECT B.Unit,A.UnitRate FROM BEIM_GOODSUB A  INNER JOIN BEIM_UNIT B ON A.UNITIDX=B.IDX  WHERE A.MAINTABLEIDX = 1", true},
-            {"partner unused", "SELECT IDX FROM DEIM_STOCKORDERMTB    where PRIVIDERIDX = 5 union SELECT IDX FROM DEIM_SALEBILLMTB      where TRADEUNITIDX = 5", true},
-            {"dialect functions", "select isnull(null, 1), convert(varchar(10), getdate(), 21), left('abc', 2), len('ab'), "
-                                  "charindex('b', 'abc'), upper('a') + lower('B'), round(1.005, 2), substring('abc', 2, 1)", true},
+            {"partner unused", "SELECT IDX FROM DEIM_STOCKORDERMTB    where PRIVIDERIDX = 5 union SELECT IDX FROM DEIM_SALEBILLMTB      where TRADEUNITIDX = 5",
+             true},
+            {"dialect functions",
+             "select isnull(null, 1), convert(varchar(10), getdate(), 21), left('abc', 2), len('ab'), "
+             "charindex('b', 'abc'), upper('a') + lower('B'), round(1.005, 2), substring('abc', 2, 1)",
+             true},
             {"print layouts", "SELECT ID,ReportName,isDefault,isBasic,MaxRow,FillSpace FROM Report WHERE GroupID = 1", true},
             {"layout rename", "UPDATE Report SET ReportName ='x' WHERE ID = -1", false},
             {"layout default", " UPDATE Report SET isDefault = 0 WHERE GroupID = (SELECT GroupID FROM Report WHERE ID = -1)", false},
@@ -235,9 +247,15 @@ private slots:
         QString err;
         QVERIFY2(freeSql(c, query, sql, &err), qPrintable(err));
         // The category counter of the tree goes through GetDataBySqlStr.
-        VariantList a{Variant(QStringLiteral(" BEIM_GOODSORT ")), Variant(QStringLiteral(" max(cast(substring(SortCode,len(SortCode)-3+1,len(SortCode)) as int))+1 idx ")),
-                      Variant(QStringLiteral("  ")), Variant(QStringLiteral(" where PareantIDX = 0")), Variant(int32_t(1)), Variant(int32_t(-1)),
-                      Variant(), Variant(), Variant(false)};
+        VariantList a{Variant(QStringLiteral(" BEIM_GOODSORT ")),
+                      Variant(QStringLiteral(" max(cast(substring(SortCode,len(SortCode)-3+1,len(SortCode)) as int))+1 idx ")),
+                      Variant(QStringLiteral("  ")),
+                      Variant(QStringLiteral(" where PareantIDX = 0")),
+                      Variant(int32_t(1)),
+                      Variant(int32_t(-1)),
+                      Variant(),
+                      Variant(),
+                      Variant(false)};
         c.main.call(QStringLiteral("GetDataBySqlStr"), a);
         QVERIFY2(a[8].toBool(), qPrintable(a[6].toString()));
     }
@@ -322,7 +340,8 @@ private slots:
         QVERIFY(closedByServer(*raw, 20000));
         // The session's other connection goes the same way; the client then reconnects by itself.
         QTRY_VERIFY_WITH_TIMEOUT(c.main.closedByPeer(), 20000);
-        const VariantList r = call(c.main, "QDataByInt", {Variant(int32_t(0)), Variant(int32_t(1)), Variant(int32_t(1)), Variant("QUSERGetAct"), Variant(false)});
+        const VariantList r =
+            call(c.main, "QDataByInt", {Variant(int32_t(0)), Variant(int32_t(1)), Variant(int32_t(1)), Variant("QUSERGetAct"), Variant(false)});
         QVERIFY2(r[4].toBool(), qPrintable(r[2].toString()));
         QVERIFY(r[2].packet());
     }
@@ -333,10 +352,11 @@ private slots:
         Client anonymous(server.port());
         QVERIFY(companyLogin(anonymous, QStringLiteral("demo"), kDemoPassword));
         auto backup = [](Client& c, const QString& name) {
-            return call(c.main, "UDeltaData", {Variant(int32_t(1)), Variant("admin"), Variant(name), Variant(false), Variant(), Variant("UUSERUpdateBackUp")})[3]
+            return call(c.main, "UDeltaData",
+                        {Variant(int32_t(1)), Variant("admin"), Variant(name), Variant(false), Variant(), Variant("UUSERUpdateBackUp")})[3]
                 .toBool();
         };
-        QVERIFY(!backup(anonymous, QStringLiteral("b0")));   // the company password alone is not enough
+        QVERIFY(!backup(anonymous, QStringLiteral("b0")));  // the company password alone is not enough
         Client c(server.port());
         c.bind();
         QVERIFY(backup(c, QStringLiteral("b1")));
@@ -344,16 +364,17 @@ private slots:
         QVERIFY(!backup(c, QStringLiteral("b3")));
 
         for (const Variant& day : {Variant(QDateTime(QDate(1899, 12, 31), QTime())), Variant(1.0e11), Variant(-1.0e11)}) {
-            const VariantList r = call(c.main, "QTwoDataByIntAndDate", {Variant(int32_t(14)), Variant(int32_t(1)), day, Variant(0.0), Variant(), Variant(),
-                                                                         Variant("QSYSTGetCodeByDJAndDate"), Variant(false)});
+            const VariantList r =
+                call(c.main, "QTwoDataByIntAndDate",
+                     {Variant(int32_t(14)), Variant(int32_t(1)), day, Variant(0.0), Variant(), Variant(), Variant("QSYSTGetCodeByDJAndDate"), Variant(false)});
             QVERIFY(!r[7].toBool());
-        }        // Rows: no date of another era is stored, whatever command carries it.
+        }  // Rows: no date of another era is stored, whatever command carries it.
         sqlite3* mem = nullptr;
         QCOMPARE(sqlite3_open(":memory:", &mem), SQLITE_OK);
         {
             server::Stmt st(mem, QStringLiteral("SELECT ?1"));
             for (const DateTimeValue& far : {DateTimeValue{qint64(9.2e18)}, DateTimeValue{qint64(-9.2e18)}, DateTimeValue::fromDate(QDate(10000, 1, 1)),
-                                              DateTimeValue::fromDate(QDate(1899, 12, 30))}) {
+                                             DateTimeValue::fromDate(QDate(1899, 12, 30))}) {
                 QVERIFY_THROWS_EXCEPTION(server::DbError, server::bindVariant(st.get(), 1, Variant(far)));
             }
             server::bindVariant(st.get(), 1, Variant(DateTimeValue::fromDate(QDate(2024, 3, 5))));
@@ -388,7 +409,7 @@ private slots:
             QVERIFY(r[4].toBool());
             QVERIFY(!r[2].toBool());
         }
-        VariantList r = adminCheck(c, QString());   // the right digest (no password), but locked
+        VariantList r = adminCheck(c, QString());  // the right digest (no password), but locked
         QVERIFY(!r[4].toBool());
         QVERIFY(r[2].toString().contains(QStringLiteral("锁定")));
         const QByteArray log = server.stderrText();
@@ -397,8 +418,9 @@ private slots:
 
         // Company passwords: the same for an unknown account, counted like a real one.
         for (int i = 0; i < 8; ++i) QVERIFY(!companyLogin(c, QStringLiteral("nobody"), QStringLiteral("guess")));
-        const VariantList locked = call(c.main, "QDataByStr", {Variant(int32_t(0)), Variant("nobody"), Variant(VariantList{Variant("guess")}),
-                                                               Variant("QSYSTGetPassByCode"), Variant(false)});
+        const VariantList locked =
+            call(c.main, "QDataByStr",
+                 {Variant(int32_t(0)), Variant("nobody"), Variant(VariantList{Variant("guess")}), Variant("QSYSTGetPassByCode"), Variant(false)});
         QVERIFY(!locked[4].toBool());
 
         // What is stored is a salted hash; sending it back as the digest logs nobody in.
@@ -417,8 +439,7 @@ private slots:
         const QString hash = server::hashSecret(QStringLiteral("pw"));
         std::vector<std::thread> threads;
         std::atomic<int> matched{0};
-        for (int i = 0; i < 8; ++i)
-            threads.emplace_back([&] { matched += server::verifySecret(hash, QStringLiteral("pw")) ? 1 : 0; });
+        for (int i = 0; i < 8; ++i) threads.emplace_back([&] { matched += server::verifySecret(hash, QStringLiteral("pw")) ? 1 : 0; });
         for (auto& t : threads) t.join();
         QCOMPARE(matched.load(), 8);
         QVERIFY(server::peakConcurrentHashes() <= server::kConcurrentHashes);

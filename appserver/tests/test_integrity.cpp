@@ -35,9 +35,14 @@ class IntegrityTest : public LiveBooks {
     int64_t newGoods() { return nextGoods(QStringLiteral("V"), QStringLiteral("价值")); }
     Fields header(const BillType& t, int64_t out, int64_t in) { return todaysHeader(t, partner, out, in); }
     Fields line(const BillType& t, int sno, int64_t goods, const Variant& q, const Variant& price) {
-        return {{QStringLiteral("IDX"), Variant(int64_t(-sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))}, {QString::fromLatin1(t.goods), Variant(goods)},
-                {QString::fromLatin1(t.qty), q},                   {QStringLiteral("numbill"), q},               {QStringLiteral("unitrate"), Variant(1.0)},
-                {QString::fromLatin1(t.price), price},             {QString::fromLatin1(t.amount), Variant(0.0)}};
+        return {{QStringLiteral("IDX"), Variant(int64_t(-sno))},
+                {QStringLiteral("SNO"), Variant(int64_t(sno))},
+                {QString::fromLatin1(t.goods), Variant(goods)},
+                {QString::fromLatin1(t.qty), q},
+                {QStringLiteral("numbill"), q},
+                {QStringLiteral("unitrate"), Variant(1.0)},
+                {QString::fromLatin1(t.price), price},
+                {QString::fromLatin1(t.amount), Variant(0.0)}};
     }
     double stockQty(int64_t goods, int64_t stm) {
         return f->num(QStringLiteral("SELECT ifnull(sum(STORAGENUMBER), 0) FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(goods).arg(stm));
@@ -55,9 +60,9 @@ private slots:
     // text that names the line, nothing stored; the figures a bill kind allows still pass.
     void hostileFigures_data() {
         QTest::addColumn<int>("type");
-        QTest::addColumn<QString>("column");   // the line column set to `value` on line 2 (empty: header)
+        QTest::addColumn<QString>("column");  // the line column set to `value` on line 2 (empty: header)
         QTest::addColumn<Variant>("value");
-        QTest::addColumn<QString>("refusal");   // empty: saved
+        QTest::addColumn<QString>("refusal");  // empty: saved
         const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
         QTest::newRow("purchase: NaN price") << 2 << "UNITPRICE" << Variant(nan) << QStringLiteral("第2行：单价（UNITPRICE）不是有效数值！");
         QTest::newRow("purchase: inf quantity") << 2 << "NUMBER" << Variant(inf) << QStringLiteral("第2行：数量（NUMBER）不是有效数值！");
@@ -69,7 +74,8 @@ private slots:
         QTest::newRow("purchase: 2e9 quantity") << 2 << "NUMBER" << Variant(2e9) << QStringLiteral("第2行：数量（NUMBER）超出允许范围！");
         QTest::newRow("purchase: quantity × price too large") << 2 << "UNITPRICE" << Variant(5e11) << QStringLiteral("第2行：金额超出允许范围！");
         QTest::newRow("purchase: negative price") << 2 << "UNITPRICE" << Variant(-0.01) << QStringLiteral("第2行：单价（UNITPRICE）不能小于0！");
-        QTest::newRow("purchase: negative typed price") << 2 << "beunitpricebill" << Variant(-3.0) << QStringLiteral("第2行：单价（beunitpricebill）不能小于0！");
+        QTest::newRow("purchase: negative typed price")
+            << 2 << "beunitpricebill" << Variant(-3.0) << QStringLiteral("第2行：单价（beunitpricebill）不能小于0！");
         QTest::newRow("purchase: negative discount") << 2 << "AGIO" << Variant(-0.5) << QStringLiteral("第2行：折扣不能小于0！");
         QTest::newRow("sale: negative quantity") << 14 << "NUMBER" << Variant(-5.0) << QStringLiteral("第2行：数量必须大于0！");
         QTest::newRow("sale: zero quantity") << 14 << "NUMBER" << Variant(0.0) << QStringLiteral("第2行：数量必须大于0！");
@@ -102,8 +108,10 @@ private slots:
                 if (field.first.compare(name, Qt::CaseInsensitive) == 0) return void(field.second = value);
             row.append({name, value});
         };
-        if (column.isEmpty()) set(h, QStringLiteral("FAVOURMONEY"));
-        else set(lines[1], column);
+        if (column.isEmpty())
+            set(h, QStringLiteral("FAVOURMONEY"));
+        else
+            set(lines[1], column);
         const QString count = QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(t.lines));
         const double before = f->num(count);
         const Answer a = saveNew(c, type, h, lines);
@@ -125,10 +133,11 @@ private slots:
         const Fields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QStringLiteral("BALANCEACTIDX"), Variant(int64_t(1))}};
         const double before = f->num(QStringLiteral("SELECT count(*) FROM DEIM_EXPENSESUB"));
         for (const Variant& bad : {Variant(std::numeric_limits<double>::infinity()), Variant(-1e300)}) {
-            const Answer a = saveNew(c, 17, h,
-                                     {{{QStringLiteral("SNO"), Variant(int64_t(1))}, {QStringLiteral("ITEMIDX"), Variant(item)}, {QStringLiteral("SUMMONEY"), Variant(12.5)}},
-                                      {{QStringLiteral("SNO"), Variant(int64_t(2))}, {QStringLiteral("ITEMIDX"), Variant(item)}, {QStringLiteral("SUMMONEY"), bad}}},
-                                     "UBANKUpdateExpense");
+            const Answer a = saveNew(
+                c, 17, h,
+                {{{QStringLiteral("SNO"), Variant(int64_t(1))}, {QStringLiteral("ITEMIDX"), Variant(item)}, {QStringLiteral("SUMMONEY"), Variant(12.5)}},
+                 {{QStringLiteral("SNO"), Variant(int64_t(2))}, {QStringLiteral("ITEMIDX"), Variant(item)}, {QStringLiteral("SUMMONEY"), bad}}},
+                "UBANKUpdateExpense");
             QVERIFY(!a.ok);
             QVERIFY2(a.error.startsWith(QStringLiteral("第2行：金额（SUMMONEY）")), qPrintable(a.error));
         }
@@ -154,11 +163,11 @@ private slots:
         const std::vector<int64_t> whs{w1, w2};
         const double prices[] = {3.3333333, 0.07, 12.345678, 7.77, 1.0 / 3, 19.99, 0.015, 2.675};
         const double qtys[] = {7.333, 0.5, 13, 1.125, 2.675, 9.999, 3, 0.001};
-        std::vector<std::pair<int, int>> audited;   // (type, idx) that a reversal may take back
+        std::vector<std::pair<int, int>> audited;  // (type, idx) that a reversal may take back
         int posted = 0;
         for (int step = 0; step < 260; ++step) {
             const int op = audited.empty() ? 0 : pick(10);
-            if (op == 9) {   // a red reversal of an earlier bill (refused when stock went on)
+            if (op == 9) {  // a red reversal of an earlier bill (refused when stock went on)
                 const auto [type, idx] = audited[size_t(pick(int(audited.size())))];
                 const BillType& t = typeOf(type);
                 if (t.unaudit) post(c, t.unaudit, t.unauditMethod, idx);
@@ -178,7 +187,7 @@ private slots:
                 if (t.effect == server::posting::StockEffect::Out || t.effect == server::posting::StockEffect::Transfer) {
                     const double have = stockQty(g, from) - taken[g];
                     if (have < 0.001) continue;
-                    if (pick(5) == 0 || q > have) q = have;   // often the last unit out
+                    if (pick(5) == 0 || q > have) q = have;  // often the last unit out
                     taken[g] += q;
                 }
                 if (t.effect == server::posting::StockEffect::Revalue) q = stockQty(g, to);
@@ -199,17 +208,20 @@ private slots:
         std::map<std::pair<int64_t, int64_t>, double> ledger;
         {
             server::Stmt st(f->db, QStringLiteral("SELECT GoodID, StmID, total(CASE InOutType WHEN 2 THEN -Amount ELSE Amount END) FROM StorLog "
-                                                  "WHERE GoodID IN (%1) GROUP BY GoodID, StmID").arg(ids));
+                                                  "WHERE GoodID IN (%1) GROUP BY GoodID, StmID")
+                                       .arg(ids));
             while (st.step()) ledger[{st.int64(0), st.int64(1)}] = sqlite3_column_double(st.get(), 2);
         }
-        const VariantList r = call(c.main, "QTwoDataByTwoInt", {Variant(int32_t(1)), Variant(int32_t(1)), Variant(QString()), Variant(QString()),
-                                                                Variant("QQURYGetStoInforX"), Variant(false)});
+        const VariantList r =
+            call(c.main, "QTwoDataByTwoInt",
+                 {Variant(int32_t(1)), Variant(int32_t(1)), Variant(QString()), Variant(QString()), Variant("QQURYGetStoInforX"), Variant(false)});
         QVERIFY(r[5].toBool());
         const DataPacket* report = r[2].packet();
         QVERIFY(report);
         std::map<std::pair<int64_t, int64_t>, double> reported;
         for (const VariantList& row : report->rows)
-            reported[{row[size_t(report->fieldIndex(QStringLiteral("GOODIDX")))].toInt64(), row[size_t(report->fieldIndex(QStringLiteral("STORAGEIDX")))].toInt64()}] =
+            reported[{row[size_t(report->fieldIndex(QStringLiteral("GOODIDX")))].toInt64(),
+                      row[size_t(report->fieldIndex(QStringLiteral("STORAGEIDX")))].toInt64()}] =
                 row[size_t(report->fieldIndex(QStringLiteral("Amount")))].toDouble();
         // Costed per warehouse each row is the ledger's for its warehouse; costed per goods the rows of a
         // goods (each its quantity at the goods' one cost) add up to the ledger's for the goods.
@@ -222,7 +234,12 @@ private slots:
             const std::pair<int64_t, int64_t> key{st.int64(0), st.int64(1)};
             const double q = st.real(2), cost = st.real(3), value = st.real(4);
             const QString what = QStringLiteral("goods %1 in %2: quantity %3, value %4, ledger %5, report %6")
-                                     .arg(key.first).arg(key.second).arg(q, 0, 'g', 12).arg(value, 0, 'f', 6).arg(ledger[key], 0, 'f', 6).arg(reported[key], 0, 'f', 6);
+                                     .arg(key.first)
+                                     .arg(key.second)
+                                     .arg(q, 0, 'g', 12)
+                                     .arg(value, 0, 'f', 6)
+                                     .arg(ledger[key], 0, 'f', 6)
+                                     .arg(reported[key], 0, 'f', 6);
             goodsValue[key.first] += value;
             QVERIFY2(std::fabs(reported[key] - value) < 0.005, qPrintable(what));
             if (perWarehouse) QVERIFY2(std::fabs(value - ledger[key]) < 0.005, qPrintable(what));
@@ -232,11 +249,12 @@ private slots:
         }
         QCOMPARE(rows, int(ledger.size()));
         for (const auto& [g, l] : goodsLedger)
-            QVERIFY2(std::fabs(goodsValue[g] - l) < 0.005, qPrintable(QStringLiteral("goods %1: rows %2, ledger %3").arg(g).arg(goodsValue[g], 0, 'f', 6).arg(l, 0, 'f', 6)));
+            QVERIFY2(std::fabs(goodsValue[g] - l) < 0.005,
+                     qPrintable(QStringLiteral("goods %1: rows %2, ledger %3").arg(g).arg(goodsValue[g], 0, 'f', 6).arg(l, 0, 'f', 6)));
         // The goods totals of the stock summary are the ledger's too.
-        const VariantList sum = call(c.main, "QTwoDataByIntAndDate", {Variant(int32_t(1)), Variant(int32_t(1)), Variant(QDateTime::currentDateTime()),
-                                                                      Variant(QDateTime::currentDateTime()), Variant(QString()), Variant(QString()),
-                                                                      Variant("QQURYGetStorgeSelect"), Variant(false)});
+        const VariantList sum = call(c.main, "QTwoDataByIntAndDate",
+                                     {Variant(int32_t(1)), Variant(int32_t(1)), Variant(QDateTime::currentDateTime()), Variant(QDateTime::currentDateTime()),
+                                      Variant(QString()), Variant(QString()), Variant("QQURYGetStorgeSelect"), Variant(false)});
         QVERIFY(sum[7].toBool());
         const DataPacket* total = sum[4].packet();
         for (const VariantList& row : total->rows) {
@@ -259,7 +277,9 @@ private slots:
             QVERIFY2(s.ok && post(c, sale.audit, sale.auditMethod, s.idx).ok, qPrintable(s.error));
         }
         QCOMPARE(f->num(QStringLiteral("SELECT round(total(abs(STORAGENUMBER)), 6) FROM BEIM_STOINFOR WHERE GOODSIDX IN (%1)").arg(ids)), 0.0);
-        QCOMPARE(f->num(QStringLiteral("SELECT round(total(CASE InOutType WHEN 2 THEN -Amount ELSE Amount END), 6) FROM StorLog WHERE GoodID IN (%1)").arg(ids)), 0.0);
+        QCOMPARE(
+            f->num(QStringLiteral("SELECT round(total(CASE InOutType WHEN 2 THEN -Amount ELSE Amount END), 6) FROM StorLog WHERE GoodID IN (%1)").arg(ids)),
+            0.0);
         QCOMPARE(f->num(QStringLiteral("SELECT total(abs(AMOUNT)) FROM BEIM_STOINFOR WHERE GOODSIDX IN (%1)").arg(ids)), 0.0);
         server::exec(f->sys, QStringLiteral("UPDATE DEIM_SYSACT SET isFenCang = 0"));
     }

@@ -34,8 +34,14 @@ namespace {
 // A second connection of a session that reads answers as the raw frames the server sent.
 struct RawCalls : RawSession {
     QByteArray ledger(bool pay, int64_t partner, const QDate& begin, const QDate& end, const QString& filter, bool contains) {
-        const VariantList a{Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDateTime(begin, QTime(0, 0))), Variant(QDateTime(end, QTime(0, 0))),
-                            Variant(int32_t(partner)), Variant(filter), Variant(pay ? "QQURYGetShouldPaySub" : "QQURYGetShouldReceveSub"), Variant(contains)};
+        const VariantList a{Variant(int32_t(1)),
+                            Variant(int32_t(0)),
+                            Variant(QDateTime(begin, QTime(0, 0))),
+                            Variant(QDateTime(end, QTime(0, 0))),
+                            Variant(int32_t(partner)),
+                            Variant(filter),
+                            Variant(pay ? "QQURYGetShouldPaySub" : "QQURYGetShouldReceveSub"),
+                            Variant(contains)};
         return exchange(wire::frameMessage(wire::Message::call(QStringLiteral("QTwoDataByIntAndDate"), a)));
     }
 };
@@ -58,7 +64,9 @@ class LedgerStripesTest : public LiveBooks {
     // K readers for every ledger of at least `from` rows (0: K rows).
     void stripes(int k, int from = 0) {
         f->exec(QStringLiteral("DELETE FROM TestLedgerStripes"));
-        f->exec(QStringLiteral("INSERT INTO TestLedgerStripes (STRIPES, FROMROWS) VALUES (%1, %2)").arg(k).arg(from > 0 ? QString::number(from) : QStringLiteral("NULL")));
+        f->exec(QStringLiteral("INSERT INTO TestLedgerStripes (STRIPES, FROMROWS) VALUES (%1, %2)")
+                    .arg(k)
+                    .arg(from > 0 ? QString::number(from) : QStringLiteral("NULL")));
     }
     qsizetype stripedAnswers() const { return server.stderrText().count(QByteArrayLiteral("stripes")); }
 
@@ -83,8 +91,10 @@ class LedgerStripesTest : public LiveBooks {
                                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"));
         st.bind(1, int64_t(type)).bind(2, bill).bind(3, QStringLiteral("NO%1").arg(bill)).bind(4, when).bind(5, who);
         st.bind(6, pay ? 0.0 : amount).bind(7, pay ? amount : 0.0);
-        if (remark.isNull()) sqlite3_bind_null(st.get(), 8);
-        else st.bind(8, remark.toString());
+        if (remark.isNull())
+            sqlite3_bind_null(st.get(), 8);
+        else
+            st.bind(8, remark.toString());
         st.step();
     }
 
@@ -149,7 +159,8 @@ private:
         clerk->bind(int(clerkIdx));
         looker = std::make_unique<Client>(server.port());
         looker->bind(int(lookerIdx));
-        for (const auto& [name, c] : {std::pair{QStringLiteral("admin"), admin.get()}, {QStringLiteral("clerk"), clerk.get()}, {QStringLiteral("looker"), looker.get()}}) {
+        for (const auto& [name, c] :
+             {std::pair{QStringLiteral("admin"), admin.get()}, {QStringLiteral("clerk"), clerk.get()}, {QStringLiteral("looker"), looker.get()}}) {
             auto r = std::make_unique<RawCalls>();
             QVERIFY2(r->open(server.port(), c->main.sessionId()), qPrintable(name));
             raw[name] = std::move(r);
@@ -228,8 +239,10 @@ private slots:
         QVERIFY(!onePass.isEmpty());
         QVERIFY2(inStripes == onePass, qPrintable(QStringLiteral("%1 bytes against %2").arg(inStripes.size()).arg(onePass.size())));
         // The huge balance passes 10^11 in the seventh of twelve pieces: the six before went ahead.
-        if (qstrcmp(QTest::currentDataTag(), "balance past 10^11") == 0) QCOMPARE(c.buf.drops(), drops + 1);
-        else if (qstrcmp(QTest::currentDataTag(), "a bill type of no ledger") != 0) QCOMPARE(c.buf.drops(), drops);   // there: as the readers meet it
+        if (qstrcmp(QTest::currentDataTag(), "balance past 10^11") == 0)
+            QCOMPARE(c.buf.drops(), drops + 1);
+        else if (qstrcmp(QTest::currentDataTag(), "a bill type of no ledger") != 0)
+            QCOMPARE(c.buf.drops(), drops);  // there: as the readers meet it
         RawCalls& old = *raw2.at(user);
         const QByteArray plain = old.ledger(pay, p, begin, end, filter, contains);
         QCOMPARE(stripedAnswers() - before, qsizetype(striped ? 2 : 0));
@@ -326,9 +339,8 @@ private slots:
         for (int i = 0; i < 300; ++i) ledgerRow(i % 2 ? 19 : 14, day(d(1, 1).addDays(i)), w, i % 2 ? -(i % 50 + 1.25) : i % 70 + 2.5, QString(), 1, 0);
         f->exec(QStringLiteral("COMMIT"));
         const QDate all(1900, 1, 1), begin = d(5, 1), end = d(12, 31);
-        const double baseOpening = roundMoney(f->num(QStringLiteral("SELECT total(ReceMoney) FROM RecePayLog WHERE TradeID = %1 AND BillDate < '%2'")
-                                                         .arg(w)
-                                                         .arg(begin.toString(Qt::ISODate))));
+        const double baseOpening = roundMoney(
+            f->num(QStringLiteral("SELECT total(ReceMoney) FROM RecePayLog WHERE TradeID = %1 AND BillDate < '%2'").arg(w).arg(begin.toString(Qt::ISODate))));
         const auto ledgerCount = [&] { return int(f->num(QStringLiteral("SELECT count(*) FROM RecePayLog WHERE TradeID = %1 AND ReceMoney <> 0").arg(w))); };
 
         // The writer's bills in the order it audits them (one at a time: the order of their commits).
@@ -408,7 +420,9 @@ private slots:
             }
             const double opening = r[5].toString().toDouble();
             if (!p->rows.empty()) QVERIFY(std::fabs(p->rows.back()[size_t(fb)].toDouble() - (opening + sum)) < 0.005);
-            if (whole) QVERIFY2(before <= int(rows.size()) && int(rows.size()) <= after, qPrintable(QStringLiteral("%1 <= %2 <= %3").arg(before).arg(rows.size()).arg(after)));
+            if (whole)
+                QVERIFY2(before <= int(rows.size()) && int(rows.size()) <= after,
+                         qPrintable(QStringLiteral("%1 <= %2 <= %3").arg(before).arg(rows.size()).arg(after)));
             // The writer's bills in the range that the answer holds are the first of them; the number of
             // commits it saw lies between the last one held and the first one missing.
             int lastHeld = -1, firstMissing = int(known.size());

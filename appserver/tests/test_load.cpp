@@ -5,8 +5,8 @@
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
-#include "net/Server.h"
 #include "core/Throttle.h"
+#include "net/Server.h"
 #include "store/Packet.h"
 
 #include <QDeadlineTimer>
@@ -23,8 +23,8 @@ const QString kDb = QStringLiteral("Quorvel_demo");
 const QString kDemoPassword = qEnvironmentVariable("BELQ_DEMO_PASSWORD", QStringLiteral("demo"));
 
 bool companyLogin(Client& c, const QString& code, const QString& password) {
-    const VariantList r = call(c.main, "QDataByStr", {Variant(int32_t(0)), Variant(code), Variant(VariantList{Variant(password)}),
-                                                      Variant("QSYSTGetPassByCode"), Variant(false)});
+    const VariantList r = call(c.main, "QDataByStr",
+                               {Variant(int32_t(0)), Variant(code), Variant(VariantList{Variant(password)}), Variant("QSYSTGetPassByCode"), Variant(false)});
     return r[4].toBool() && r[2].toBool();
 }
 
@@ -40,16 +40,18 @@ bool querySql(Client& c, const QString& sql, QString* error, int* rows = nullptr
 // A generated answer of `n` rows of two numbers (cross joins of the ten digits).
 // n rows of two numbers, and of a text of `textWidth` characters when it is not 0.
 QString rowsQuery(int n, int textWidth = 0) {
-    const QString digits = QStringLiteral("(SELECT 0 AS x UNION ALL SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4 UNION ALL "
-                                          "SELECT 5 UNION ALL SELECT 6 UNION ALL SELECT 7 UNION ALL SELECT 8 UNION ALL SELECT 9)");
+    const QString digits = QStringLiteral(
+        "(SELECT 0 AS x UNION ALL SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4 UNION ALL "
+        "SELECT 5 UNION ALL SELECT 6 UNION ALL SELECT 7 UNION ALL SELECT 8 UNION ALL SELECT 9)");
     QStringList from, terms;
     for (int level = 0, scale = 1; scale < n; ++level, scale *= 10) {
         from << digits + QStringLiteral(" d%1").arg(level);
         terms << QStringLiteral("d%1.x * %2").arg(level).arg(scale);
     }
     const QString value = terms.join(QStringLiteral(" + "));
-    const QString text = textWidth > 0 ? QStringLiteral(", printf('") + QLatin1Char('%') + QStringLiteral("0%1d', ").arg(textWidth) + value + QStringLiteral(") AS z")
-                                       : QString();
+    const QString text = textWidth > 0
+                             ? QStringLiteral(", printf('") + QLatin1Char('%') + QStringLiteral("0%1d', ").arg(textWidth) + value + QStringLiteral(") AS z")
+                             : QString();
     return QStringLiteral("SELECT %1 AS x, (%1) * 2 AS y%4 FROM %2 WHERE %1 < %3").arg(value, from.join(QStringLiteral(", "))).arg(n).arg(text);
 }
 

@@ -18,7 +18,7 @@ using namespace belq::test;
 
 namespace {
 
-const QString kDemoPassword = QStringLiteral("demo-pw ");   // a trailing blank belongs to the password
+const QString kDemoPassword = QStringLiteral("demo-pw ");  // a trailing blank belongs to the password
 
 // QSYSTGetPassByCode through QDataByStr(account set, code, data, command, flag).
 VariantList companyLookup(Client& c, const QString& code, const Variant& data) {
@@ -100,8 +100,8 @@ class LoginTest : public QObject {
         for (const QString& batch : server::splitGo(initialScript()))
             if (!execSql(c, db, batch, &err)) return QStringLiteral("script: ") + err;
         const VariantList r = call(c.main, "UTwoDeltaData",
-                                   {Variant(int32_t(2024)), Variant(int32_t(1)), Variant("admin"), Variant(db), Variant(name), Variant(true),
-                                    Variant("1BELQ"), Variant("UACNTADDACCOUNT")});
+                                   {Variant(int32_t(2024)), Variant(int32_t(1)), Variant("admin"), Variant(db), Variant(name), Variant(true), Variant("1BELQ"),
+                                    Variant("UACNTADDACCOUNT")});
         return r[5].toBool() ? QString() : QStringLiteral("add: ") + r[6].toString();
     }
 
@@ -139,9 +139,9 @@ private slots:
         QVERIFY(!stored[4].toBool());
         QVERIFY(!stored[2].toString().contains(QStringLiteral("argon")));
 
-        QVERIFY(!companyLogin(c, QStringLiteral("demo"), QStringLiteral("demo-pw")));   // without the blank
+        QVERIFY(!companyLogin(c, QStringLiteral("demo"), QStringLiteral("demo-pw")));  // without the blank
         QVERIFY(!companyLogin(c, QStringLiteral("nobody"), kDemoPassword));
-        QVERIFY(!getAct(c, Variant(int32_t(1)))[4].toBool());                          // still no company
+        QVERIFY(!getAct(c, Variant(int32_t(1)))[4].toBool());  // still no company
         QVERIFY(companyLogin(c, QStringLiteral("demo"), kDemoPassword));
 
         // Account sets of the session's company only, whatever company the call names.
@@ -162,8 +162,8 @@ private slots:
         VariantList u = userLogin(c, 1, 1, QStringLiteral("3CD24FB0D6963F7D"));
         QVERIFY(!u[5].toBool());
         QCOMPARE(u[3].toString(), QStringLiteral("用户密码错误，请再次输入!"));
-        QVERIFY(!querySql(c, QStringLiteral("Quorvel_demo"), QStringLiteral("select 1")));   // nothing bound yet
-        QVERIFY(!userLogin(c, 99, 1, QString())[5].toBool());                                // not the company's set
+        QVERIFY(!querySql(c, QStringLiteral("Quorvel_demo"), QStringLiteral("select 1")));  // nothing bound yet
+        QVERIFY(!userLogin(c, 99, 1, QString())[5].toBool());                               // not the company's set
         u = userLogin(c, 1, 1, QString());
         QVERIFY2(u[5].toBool(), qPrintable(u[3].toString()));
         QCOMPARE(u[3].packet()->fieldIndex(QStringLiteral("PWD")), -1);
@@ -181,8 +181,9 @@ private slots:
         QCOMPARE(userLogin(c, 1, u2, QString())[3].toString(), QStringLiteral("用户密码错误，请再次输入!"));
         QCOMPARE(userLogin(c, 1, 777, QString())[3].toString(), QStringLiteral("请输入用户编码!"));
         // The failures left the session bound to user 1: its right check still answers for user 1.
-        const VariantList pur = call(c.main, "QTwoDataByTwoInt",
-                                     {Variant(int32_t(2)), Variant(int32_t(1)), Variant(int32_t(1)), Variant("Quorvel_demo"), Variant("QSYSTPersonHasPur"), Variant(false)});
+        const VariantList pur =
+            call(c.main, "QTwoDataByTwoInt",
+                 {Variant(int32_t(2)), Variant(int32_t(1)), Variant(int32_t(1)), Variant("Quorvel_demo"), Variant("QSYSTPersonHasPur"), Variant(false)});
         QVERIFY(pur[5].toBool());
         QVERIFY(userLogin(c, 1, u2, QStringLiteral("3CD24FB0D6963F7D"))[5].toBool());
         // Now bound to u2: naming user 1 is refused.
@@ -205,7 +206,7 @@ private slots:
     // Creation from the script; the name checks; every failed step leaves no file and no row.
     void accountSetCreation() {
         Client c(server.port());
-        QVERIFY(!udelta(c, "UACNTCREATEDATABASE", 0, Variant("Quorvel_x")).first);   // no company yet
+        QVERIFY(!udelta(c, "UACNTCREATEDATABASE", 0, Variant("Quorvel_x")).first);  // no company yet
         QVERIFY(companyLogin(c, QStringLiteral("demo"), kDemoPassword));
         for (const char* bad : {"../MySystem", "MySystem", "a b", "x;drop", "", "Quorvel_demo", "QUORVEL_DEMO"})
             QVERIFY2(!udelta(c, "UACNTCREATEDATABASE", 0, Variant(bad)).first, bad);
@@ -225,12 +226,14 @@ private slots:
         QVERIFY(!QFile::exists(dbFile(QStringLiteral("Quorvel_t3"))));
         QVERIFY(!execSql(c, QStringLiteral("Quorvel_t3"), QStringLiteral("create table x (a int)")));
         // A database that was never created, or not run through the script, is not registered.
-        VariantList r = call(c.main, "UTwoDeltaData", {Variant(int32_t(2024)), Variant(int32_t(1)), Variant("admin"), Variant("Quorvel_demo"),
-                                                       Variant("别名"), Variant(false), Variant("0BELQ"), Variant("UACNTADDACCOUNT")});
+        VariantList r = call(c.main, "UTwoDeltaData",
+                             {Variant(int32_t(2024)), Variant(int32_t(1)), Variant("admin"), Variant("Quorvel_demo"), Variant("别名"), Variant(false),
+                              Variant("0BELQ"), Variant("UACNTADDACCOUNT")});
         QVERIFY(!r[5].toBool());
         QVERIFY(udelta(c, "UACNTCREATEDATABASE", 0, Variant("Quorvel_t4")).first);
-        r = call(c.main, "UTwoDeltaData", {Variant(int32_t(2024)), Variant(int32_t(1)), Variant("admin"), Variant("Quorvel_t4"), Variant("空库"),
-                                           Variant(false), Variant("0BELQ"), Variant("UACNTADDACCOUNT")});
+        r = call(c.main, "UTwoDeltaData",
+                 {Variant(int32_t(2024)), Variant(int32_t(1)), Variant("admin"), Variant("Quorvel_t4"), Variant("空库"), Variant(false), Variant("0BELQ"),
+                  Variant("UACNTADDACCOUNT")});
         QVERIFY(!r[5].toBool());
         QVERIFY(!QFile::exists(dbFile(QStringLiteral("Quorvel_t4"))));
         QCOMPARE(accountNames(c), (QStringList{QStringLiteral("Quorvel_demo"), QStringLiteral("Quorvel_t1")}));
@@ -267,14 +270,15 @@ private slots:
         QVERIFY(r[4].toBool());
         QCOMPARE(r[2], Variant(false));
         QVERIFY(!udelta(c, "UACNTDELETEACCOUNT", idx, Variant()).first);
-        QVERIFY(!confirm(idx, Variant())[4].toBool());   // the stored digest is never handed out
-        QVERIFY(!confirm(4242, Variant(""))[4].toBool()); // no such account set: refused, not an empty match
+        QVERIFY(!confirm(idx, Variant())[4].toBool());     // the stored digest is never handed out
+        QVERIFY(!confirm(4242, Variant(""))[4].toBool());  // no such account set: refused, not an empty match
 
         // Another company's account set: neither confirmed nor deleted.
         {
             sqlite3* sys = server::Store(server.dataDir()).open(QStringLiteral("MySystem"));
-            server::exec(sys, "INSERT INTO DEIM_CORP (IDX, CORPCODE, PWDHASH) VALUES (50, 'other', 'x');"
-                              "INSERT INTO DEIM_SYSACT (IDX, CORPIDX, ACTNAME, DATABASENAME) VALUES (50, 50, '他人', 'Quorvel_demo_other')");
+            server::exec(sys,
+                         "INSERT INTO DEIM_CORP (IDX, CORPCODE, PWDHASH) VALUES (50, 'other', 'x');"
+                         "INSERT INTO DEIM_SYSACT (IDX, CORPIDX, ACTNAME, DATABASENAME) VALUES (50, 50, '他人', 'Quorvel_demo_other')");
             sqlite3_close(sys);
         }
         QVERIFY(!confirm(50, Variant(""))[4].toBool());
@@ -300,7 +304,7 @@ private slots:
         QVERIFY(theirs.open(QIODevice::WriteOnly));
         theirs.write("their backup");
         theirs.close();
-        QVERIFY(confirm(idx, Variant(""))[2].toBool());   // a backup needs the right or the administrator's password
+        QVERIFY(confirm(idx, Variant(""))[2].toBool());  // a backup needs the right or the administrator's password
         QVERIFY(!udelta(c, "UUSERUpdateBackUp", idx, Variant("Quorvel_del_20240501_120000_deleted")).first);
         QVERIFY(udelta(c, "UUSERUpdateBackUp", idx, Variant("待删帐套2024-05-01Data")).first);
         QCOMPARE(accountCompany(idx), 1);

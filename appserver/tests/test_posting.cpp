@@ -42,10 +42,18 @@ class PostingTest : public LiveBooks {
 
     int64_t newGoods(int costMethod = 10002) { return nextGoods(QStringLiteral("T"), QStringLiteral("货品"), costMethod, QStringLiteral("规格")); }
     void setStock(int64_t goods, int64_t stm, double qty, double cost) {
-        f->exec(QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) VALUES (%1, %2, %3, %4)").arg(goods).arg(stm).arg(qty).arg(cost));
+        f->exec(QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) VALUES (%1, %2, %3, %4)")
+                    .arg(goods)
+                    .arg(stm)
+                    .arg(qty)
+                    .arg(cost));
     }
-    double qty(int64_t goods, int64_t stm) { return f->num(QStringLiteral("SELECT ifnull(sum(STORAGENUMBER), 0) FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(goods).arg(stm)); }
-    double cost(int64_t goods, int64_t stm) { return f->num(QStringLiteral("SELECT COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(goods).arg(stm)); }
+    double qty(int64_t goods, int64_t stm) {
+        return f->num(QStringLiteral("SELECT ifnull(sum(STORAGENUMBER), 0) FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(goods).arg(stm));
+    }
+    double cost(int64_t goods, int64_t stm) {
+        return f->num(QStringLiteral("SELECT COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(goods).arg(stm));
+    }
     // All stock rows of some goods: (warehouse, quantity, cost).
     QList<std::tuple<int64_t, double, double>> stockOf(const QList<int64_t>& goods) {
         QList<std::tuple<int64_t, double, double>> out;
@@ -71,9 +79,10 @@ class PostingTest : public LiveBooks {
     }
     Fields header(const BillType& t, int64_t out, int64_t in) { return todaysHeader(t, partner, out, in); }
     Fields line(const BillType& t, int sno, int64_t goods, double q, double price) {
-        return {{QStringLiteral("IDX"), Variant(int64_t(-sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))}, {QString::fromLatin1(t.goods), Variant(goods)},
-                {QString::fromLatin1(t.qty), Variant(q)},           {QStringLiteral("numbill"), Variant(q)},      {QStringLiteral("unitrate"), Variant(1.0)},
-                {QString::fromLatin1(t.price), Variant(price)},    {QString::fromLatin1(t.amount), Variant(q * price)}};
+        return {{QStringLiteral("IDX"), Variant(int64_t(-sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))},
+                {QString::fromLatin1(t.goods), Variant(goods)},  {QString::fromLatin1(t.qty), Variant(q)},
+                {QStringLiteral("numbill"), Variant(q)},         {QStringLiteral("unitrate"), Variant(1.0)},
+                {QString::fromLatin1(t.price), Variant(price)},  {QString::fromLatin1(t.amount), Variant(q * price)}};
     }
 
 private slots:
@@ -115,14 +124,30 @@ private slots:
             };
             QList<Expect> expect;
             switch (t.effect) {
-            case StockEffect::In: expect = {{g, w1, 105, t.inCost == server::posting::InCost::ReturnCost ? 10.0 : (1000.0 + 60) / 105}}; break;
-            case StockEffect::Out: expect = {{g, w1, 95, 10}}; break;
-            case StockEffect::Transfer: expect = {{g, w1, 95, 10}, {g, w2, 5, 10}}; break;
-            case StockEffect::Count: expect = {{g, w1, 80, 10}}; break;
-            case StockEffect::Revalue: expect = {{g, w1, 100, 12}}; break;
-            case StockEffect::Assemble: expect = {{g, w1, 95, 10}, {fin, w1, 100, 50}, {fin, w2, 1, (5000.0 + 50) / 101}}; break;
-            case StockEffect::Disassemble: expect = {{fin, w1, 99, 50}, {g, w1, 100, (1000.0 + 60) / 105}, {g, w2, 5, (1000.0 + 60) / 105}}; break;
-            case StockEffect::None: expect = {{g, w1, 100, 10}}; break;
+                case StockEffect::In:
+                    expect = {{g, w1, 105, t.inCost == server::posting::InCost::ReturnCost ? 10.0 : (1000.0 + 60) / 105}};
+                    break;
+                case StockEffect::Out:
+                    expect = {{g, w1, 95, 10}};
+                    break;
+                case StockEffect::Transfer:
+                    expect = {{g, w1, 95, 10}, {g, w2, 5, 10}};
+                    break;
+                case StockEffect::Count:
+                    expect = {{g, w1, 80, 10}};
+                    break;
+                case StockEffect::Revalue:
+                    expect = {{g, w1, 100, 12}};
+                    break;
+                case StockEffect::Assemble:
+                    expect = {{g, w1, 95, 10}, {fin, w1, 100, 50}, {fin, w2, 1, (5000.0 + 50) / 101}};
+                    break;
+                case StockEffect::Disassemble:
+                    expect = {{fin, w1, 99, 50}, {g, w1, 100, (1000.0 + 60) / 105}, {g, w2, 5, (1000.0 + 60) / 105}};
+                    break;
+                case StockEffect::None:
+                    expect = {{g, w1, 100, 10}};
+                    break;
             }
             for (const Expect& e : expect) {
                 QVERIFY2(std::fabs(qty(e.goods, e.stm) - e.qty) < 1e-6, qPrintable(what + QStringLiteral(": qty %1").arg(qty(e.goods, e.stm))));
@@ -130,10 +155,13 @@ private slots:
             }
             // The unit cost the line was posted at stays on the line where the bill type keeps one.
             if (t.costColumn)
-                QCOMPARE(f->num(QStringLiteral("SELECT %1 FROM %2 WHERE MAINTABLEIDX = %3").arg(QLatin1String(t.costColumn), QLatin1String(t.lines)).arg(s.idx)), 10.0);
+                QCOMPARE(
+                    f->num(QStringLiteral("SELECT %1 FROM %2 WHERE MAINTABLEIDX = %3").arg(QLatin1String(t.costColumn), QLatin1String(t.lines)).arg(s.idx)),
+                    10.0);
             const double logRows = f->num(QStringLiteral("SELECT count(*) FROM StorLog WHERE BillType = %1 AND BillID = %2").arg(t.type).arg(s.idx));
             QVERIFY2((t.effect == StockEffect::None) == (logRows == 0), qPrintable(what));
-            const double money = f->num(QStringLiteral("SELECT ifnull(sum(ReceMoney + PayMoney), 0) FROM RecePayLog WHERE BillType = %1 AND BillID = %2").arg(t.type).arg(s.idx));
+            const double money = f->num(
+                QStringLiteral("SELECT ifnull(sum(ReceMoney + PayMoney), 0) FROM RecePayLog WHERE BillType = %1 AND BillID = %2").arg(t.type).arg(s.idx));
             QCOMPARE(money, t.money == server::posting::MoneyEffect::None ? 0.0 : 60.0 * t.moneySign);
             if (t.stop) {
                 QVERIFY(post(c, t.stop, "UDeltaData", s.idx).ok);
@@ -203,8 +231,9 @@ private slots:
         QCOMPARE(qty(g, w1), 150.0);
         QCOMPARE(cost(g, w1), 11.0);
         // The load answers the display columns the bill window reads.
-        const VariantList r = call(c.main, "QTwoDataByThreeIntAndStr", {Variant(int32_t(14)), Variant(int32_t(0)), Variant(int32_t(s.idx)), Variant(""),
-                                                                       Variant(int32_t(1)), Variant(int32_t(1)), Variant("QSYSTGetDataByBtAndId"), Variant(false)});
+        const VariantList r = call(c.main, "QTwoDataByThreeIntAndStr",
+                                   {Variant(int32_t(14)), Variant(int32_t(0)), Variant(int32_t(s.idx)), Variant(""), Variant(int32_t(1)), Variant(int32_t(1)),
+                                    Variant("QSYSTGetDataByBtAndId"), Variant(false)});
         QVERIFY(r[7].toBool());
         const DataPacket* head = r[4].packet();
         QCOMPARE(head->rows[0][size_t(head->fieldIndex(QStringLiteral("ProvideName")))].toString(), QStringLiteral("往来一"));
@@ -215,8 +244,8 @@ private slots:
         const BillType& ret = typeOf(16);
         // Nothing is left to return on the reversed sale's line.
         const int reversedLine = int(f->num(QStringLiteral("SELECT IDX FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(s.idx)));
-        const Answer refused = saveNew(c, 16, header(ret, 0, w1),
-                                       {line(ret, 1, g, 1, 20) + Fields{{QStringLiteral("SALESUBIDX"), Variant(int64_t(reversedLine))}}});
+        const Answer refused =
+            saveNew(c, 16, header(ret, 0, w1), {line(ret, 1, g, 1, 20) + Fields{{QStringLiteral("SALESUBIDX"), Variant(int64_t(reversedLine))}}});
         QVERIFY(!audit(c, ret, refused.idx).ok);
         const Answer s2 = saveNew(c, 14, header(sell, w1, 0), {line(sell, 1, g, 30, 20)});
         QVERIFY(audit(c, sell, s2.idx).ok);
@@ -244,8 +273,8 @@ private slots:
         const Answer bought = saveNew(c, 2, header(buy, w1, w1), {line(buy, 1, g, 10, 12)});
         QVERIFY(audit(c, buy, bought.idx).ok);
         const int boughtLine = int(f->num(QStringLiteral("SELECT IDX FROM DEIM_STOCKSUB WHERE MAINTABLEIDX = %1").arg(bought.idx)));
-        const Answer returned = saveNew(c, 10, header(giveBack, w1, 0),
-                                        {line(giveBack, 1, g, 4, 12) + Fields{{QStringLiteral("STOCKSUBIDX"), Variant(int64_t(boughtLine))}}});
+        const Answer returned =
+            saveNew(c, 10, header(giveBack, w1, 0), {line(giveBack, 1, g, 4, 12) + Fields{{QStringLiteral("STOCKSUBIDX"), Variant(int64_t(boughtLine))}}});
         QVERIFY(returned.ok);
         const QString returnedNumber = f->text(QStringLiteral("SELECT BILLNUMBER FROM DEIM_RESTOCKMTB WHERE IDX = %1").arg(returned.idx));
         QVERIFY(audit(c, giveBack, returned.idx).ok);
@@ -305,11 +334,15 @@ private slots:
         // its reversal puts it back.
         const int64_t batchA = int64_t(f->num(QStringLiteral("SELECT IDX FROM DEIM_INPRICETAB WHERE GOODSIDX = %1 AND BATCHCODE = 'A'").arg(g)));
         const BillType& move = typeOf(12);
-        const Answer tr = saveNew(c, 12, header(move, w1, w2), {line(move, 1, g, 2, 0) + Fields{{QStringLiteral("BatchID"), Variant(batchA)}, {QStringLiteral("Batch"), Variant("A")}}});
+        const Answer tr = saveNew(c, 12, header(move, w1, w2),
+                                  {line(move, 1, g, 2, 0) + Fields{{QStringLiteral("BatchID"), Variant(batchA)}, {QStringLiteral("Batch"), Variant("A")}}});
         QVERIFY(audit(c, move, tr.idx).ok);
         QCOMPARE(f->num(QStringLiteral("SELECT USABLENUMBER FROM DEIM_INPRICETAB WHERE IDX = %1").arg(batchA)), 8.0);
         const auto inW2 = [&](const char* col) {
-            return f->num(QStringLiteral("SELECT %1 FROM DEIM_INPRICETAB WHERE GOODSIDX = %2 AND STMIDX = %3 AND BATCHCODE = 'A'").arg(QLatin1String(col)).arg(g).arg(w2));
+            return f->num(QStringLiteral("SELECT %1 FROM DEIM_INPRICETAB WHERE GOODSIDX = %2 AND STMIDX = %3 AND BATCHCODE = 'A'")
+                              .arg(QLatin1String(col))
+                              .arg(g)
+                              .arg(w2));
         };
         QCOMPARE(inW2("USABLENUMBER"), 2.0);
         QCOMPARE(inW2("STOCKPRICE"), 5.0);
@@ -384,8 +417,9 @@ private slots:
         c.bind();
         const QDate day(QDate::currentDate().year(), 6, 15), moved = day.addDays(1);
         auto code = [&](const QDate& d, bool take) {
-            const VariantList r = call(c.main, "QTwoDataByIntAndDate", {Variant(int32_t(14)), Variant(int32_t(1)), Variant(d), Variant(int32_t(0)), Variant(), Variant(),
-                                                                     Variant("QSYSTGetCodeByDJAndDate"), Variant(take)});
+            const VariantList r = call(c.main, "QTwoDataByIntAndDate",
+                                       {Variant(int32_t(14)), Variant(int32_t(1)), Variant(d), Variant(int32_t(0)), Variant(), Variant(),
+                                        Variant("QSYSTGetCodeByDJAndDate"), Variant(take)});
             return r[4].toString();
         };
         const QString proposed = code(day, false);
@@ -458,8 +492,16 @@ private slots:
         const BillType& buy = typeOf(2);
         const auto header = std::make_shared<const DeltaPacket>(insertRows({this->header(buy, w1, w1)}));
         const auto lines = std::make_shared<const DeltaPacket>(insertRows({line(buy, 1, newGoods(), 2, 3)}));
-        VariantList a{Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDate::currentDate()), Variant("admin"), Variant(header), Variant(lines),
-                      Variant(int32_t(-1)), Variant(false), Variant(int32_t(2)), Variant("USTOGUpdateProductInSto")};
+        VariantList a{Variant(int32_t(1)),
+                      Variant(int32_t(0)),
+                      Variant(QDate::currentDate()),
+                      Variant("admin"),
+                      Variant(header),
+                      Variant(lines),
+                      Variant(int32_t(-1)),
+                      Variant(false),
+                      Variant(int32_t(2)),
+                      Variant("USTOGUpdateProductInSto")};
         c.main.call(QStringLiteral("UTwoDeltaDataAndOutInt"), a);
         QVERIFY2(a[7].toBool(), qPrintable(a[8].toString()));
         QVERIFY(a[6].toInt() > 0);
@@ -509,8 +551,9 @@ private slots:
         QCOMPARE(carried.error, QStringLiteral("已经月结，不能审核！"));
         // A user with the add right but not the audit right saves and cannot audit (he may use every
         // partner, warehouse and goods: no grant narrows him).
-        f->exec(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) "
-                               "VALUES ('clerk', '店员', '', 0, 0, 1, 1, 1, 1)"));
+        f->exec(
+            QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) "
+                           "VALUES ('clerk', '店员', '', 0, 0, 1, 1, 1, 1)"));
         const int clerk = int(f->num(QStringLiteral("SELECT IDX FROM STM_USR WHERE USRCOD = 'clerk'")));
         f->exec(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) VALUES (14, %1, 3)").arg(clerk));
         Client u(server.port());
@@ -591,12 +634,13 @@ private slots:
         QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLMTB WHERE REMARK = '演示数据' AND AUDIT = 1")), sales + 1);
         QVERIFY(f->num(QStringLiteral("SELECT sum(ReceMoney) FROM RecePayLog WHERE BillType = 14")) > 0);
         // Their headers carry the lines' totals, as a bill saved in the client does.
-        for (const char* sql : {"SELECT count(*) FROM DEIM_STOCKMTB m WHERE REMARK = '演示数据' AND (NUM <> (SELECT sum(NUMBER) FROM DEIM_STOCKSUB "
-                                "WHERE MAINTABLEIDX = m.IDX) OR AFDISCOUNTMONEY <> (SELECT sum(AFDISCOUTPRICE) FROM DEIM_STOCKSUB WHERE MAINTABLEIDX = m.IDX) "
-                                "OR SUMMONEY <> (SELECT sum(CalMoney) FROM DEIM_STOCKSUB WHERE MAINTABLEIDX = m.IDX))",
-                                "SELECT count(*) FROM DEIM_SALEBILLMTB m WHERE REMARK = '演示数据' AND (NUM <> (SELECT sum(NUMBER) FROM DEIM_SALEBILLSUB "
-                                "WHERE MAINTABLEIDX = m.IDX) OR AFDISCNTMONEY <> (SELECT sum(AFDISCOUNTMONEY) FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = m.IDX) "
-                                "OR SUNMONEY <> (SELECT sum(AFAGIOPRICE) FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = m.IDX))"})
+        for (const char* sql :
+             {"SELECT count(*) FROM DEIM_STOCKMTB m WHERE REMARK = '演示数据' AND (NUM <> (SELECT sum(NUMBER) FROM DEIM_STOCKSUB "
+              "WHERE MAINTABLEIDX = m.IDX) OR AFDISCOUNTMONEY <> (SELECT sum(AFDISCOUTPRICE) FROM DEIM_STOCKSUB WHERE MAINTABLEIDX = m.IDX) "
+              "OR SUMMONEY <> (SELECT sum(CalMoney) FROM DEIM_STOCKSUB WHERE MAINTABLEIDX = m.IDX))",
+              "SELECT count(*) FROM DEIM_SALEBILLMTB m WHERE REMARK = '演示数据' AND (NUM <> (SELECT sum(NUMBER) FROM DEIM_SALEBILLSUB "
+              "WHERE MAINTABLEIDX = m.IDX) OR AFDISCNTMONEY <> (SELECT sum(AFDISCOUNTMONEY) FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = m.IDX) "
+              "OR SUNMONEY <> (SELECT sum(AFAGIOPRICE) FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = m.IDX))"})
             QCOMPARE(f->num(QString::fromUtf8(sql)), 0.0);
         // Without a discount a demo line's amount before discount equals its amount after it.
         QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLSUB S JOIN DEIM_SALEBILLMTB M ON M.IDX = S.MAINTABLEIDX "

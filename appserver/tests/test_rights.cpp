@@ -28,8 +28,10 @@ SqlAnswer freeSql(Client& c, bool query, const QString& sql) {
     const VariantList r = call(c.query, query ? "QuerySQL" : "ExecSQL", {Variant(kDb), Variant(sql), Variant(), Variant(false)});
     SqlAnswer a;
     a.ok = r[3].toBool();
-    if (a.ok && r[2].packet()) a.rows = *r[2].packet();
-    else a.error = r[2].toString();
+    if (a.ok && r[2].packet())
+        a.rows = *r[2].packet();
+    else
+        a.error = r[2].toString();
     return a;
 }
 Variant scalar(Client& c, const QString& sql) {
@@ -79,7 +81,9 @@ class RightsTest : public QObject {
     // no price visibility, no other users' bills, one partner granted.
     int manager = 0, admin2 = 0, clerk = 0;
 
-    int userIdx(Client& c, const char* code) { return scalar(c, QStringLiteral("select IDX from STM_USR where USRCOD = '%1'").arg(QLatin1String(code))).toInt(); }
+    int userIdx(Client& c, const char* code) {
+        return scalar(c, QStringLiteral("select IDX from STM_USR where USRCOD = '%1'").arg(QLatin1String(code))).toInt();
+    }
 
 private slots:
     void initTestCase() {
@@ -92,7 +96,8 @@ private slots:
         admin2 = userIdx(c, "adm2");
         clerk = userIdx(c, "clerk");
         QVERIFY(manager > 1 && admin2 > 1 && clerk > 1);
-        fixture(c, QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (212, %1, 7), (212, %2, 7)").arg(manager).arg(admin2));
+        fixture(
+            c, QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (212, %1, 7), (212, %2, 7)").arg(manager).arg(admin2));
     }
 
     // The user records: what a row changes is read from the database, whatever the delta claims.
@@ -112,8 +117,12 @@ private slots:
             bool ok;
             const char* text;
         } cases[] = {
-            {"own flags claimed as already set", &mgr, manager,
-             {{"SYS", t, t}, {"LOOKPRICE", t, t}, {"LOOKOTHERBILL", t, t}}, false, "不能修改自己的用户资料（密码除外）！"},
+            {"own flags claimed as already set",
+             &mgr,
+             manager,
+             {{"SYS", t, t}, {"LOOKPRICE", t, t}, {"LOOKOTHERBILL", t, t}},
+             false,
+             "不能修改自己的用户资料（密码除外）！"},
             {"own flags raised openly", &mgr, manager, {{"LOOKPRICE", f, t}}, false, "不能修改自己的用户资料（密码除外）！"},
             {"a system user's password", &mgr, admin2, {{"PWD", Variant(""), Variant(kDigest)}}, false, "只有管理员才能修改管理员的用户资料！"},
             {"a system user's name", &mgr, admin2, {{"USRNAM", Variant("管理员二"), Variant("x")}}, false, "只有管理员才能修改管理员的用户资料！"},
@@ -123,7 +132,12 @@ private slots:
             // what the window is for
             {"own password", &mgr, manager, {{"PWD", Variant(""), Variant(kDigest)}}, true, ""},
             {"another user's price flag", &mgr, clerk, {{"LOOKPRICE", t, f}}, true, ""},
-            {"another user's name, the password sent as given", &mgr, clerk, {{"USRNAM", Variant("店员"), Variant("店员甲")}, {"PWD", Variant(""), Variant("")}}, true, ""},
+            {"another user's name, the password sent as given",
+             &mgr,
+             clerk,
+             {{"USRNAM", Variant("店员"), Variant("店员甲")}, {"PWD", Variant(""), Variant("")}},
+             true,
+             ""},
             {"the administrator resets a password", &adm, clerk, {{"PWD", Variant(""), Variant("")}}, true, ""},
             {"an administrator lowers his own flag", &adm, admin2, {{"LOOKOTHERBILL", t, f}}, true, ""},
         };
@@ -150,11 +164,11 @@ private slots:
             DeltaRow r;
             r.kind = ChangeKind::Insert;
             const int self = who == &mgr ? manager : admin2;
-            r.current = {Variant(), Variant(int32_t(self)), Variant(int32_t(1))};   // a partner for himself
+            r.current = {Variant(), Variant(int32_t(self)), Variant(int32_t(1))};  // a partner for himself
             g.rows.push_back(r);
             fixture(c, QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (215, %1, 7)").arg(self));
-            const VariantList a = call(who->main, "UDeltaData", {Variant(int32_t(self)), Variant("0"), Variant(g), Variant(false), Variant(int32_t(1)),
-                                                               Variant("UUSERUpdateJBXXQX")});
+            const VariantList a = call(who->main, "UDeltaData",
+                                       {Variant(int32_t(self)), Variant("0"), Variant(g), Variant(false), Variant(int32_t(1)), Variant("UUSERUpdateJBXXQX")});
             QVERIFY(!a[3].toBool());
             QCOMPARE(a[4].toString(), QStringLiteral("不能修改自己的授权！"));
         }
@@ -178,7 +192,7 @@ private slots:
     void keysAndNumbersBelongToTheServer() {
         QFETCH(QString, sql);
         Client c(server.port());
-        c.bind();   // even the super user
+        c.bind();  // even the super user
         const SqlAnswer a = freeSql(c, false, sql);
         QVERIFY2(!a.ok, qPrintable(sql));
         QVERIFY(a.error.contains(QLatin1String("not authorized")));
@@ -188,8 +202,14 @@ private slots:
         Client c(server.port());
         c.bind();
         auto code = [&](const QString& day, bool take, QString* error = nullptr) {
-            VariantList a{Variant(int32_t(14)), Variant(int32_t(1)), Variant(QDate::fromString(day, Qt::ISODate)), Variant(0.0), Variant(), Variant(),
-                          Variant("QSYSTGetCodeByDJAndDate"), Variant(take)};
+            VariantList a{Variant(int32_t(14)),
+                          Variant(int32_t(1)),
+                          Variant(QDate::fromString(day, Qt::ISODate)),
+                          Variant(0.0),
+                          Variant(),
+                          Variant(),
+                          Variant("QSYSTGetCodeByDJAndDate"),
+                          Variant(take)};
             c.main.call(QStringLiteral("QTwoDataByIntAndDate"), a);
             if (error) *error = a[4].toString() + a[5].toString();
             return a[7].toBool() ? a[4].toString() : QString();
@@ -213,12 +233,14 @@ private slots:
             r.kind = ChangeKind::Insert;
             r.current = {Variant(), Variant(name)};
             d.rows.push_back(r);
-            const VariantList a = call(c.main, "UDeltaData", {Variant(int32_t(1)), Variant("x"), Variant(d), Variant(false), Variant(), Variant("UBSCEUpdateUnitType")});
+            const VariantList a =
+                call(c.main, "UDeltaData", {Variant(int32_t(1)), Variant("x"), Variant(d), Variant(false), Variant(), Variant("UBSCEUpdateUnitType")});
             *err = a[4].toString();
             return a[3].toBool();
         };
         for (const char* counter : {"4294967301", "9223372036854775807", "2147483648"}) {
-            fixture(c, QStringLiteral("delete from stm_idx where TBLNAM = 'BEIM_UNIT'; insert into stm_idx (TBLNAM, DTE, IDXVAL) values ('BEIM_UNIT', '2026-01-01', %1)")
+            fixture(c, QStringLiteral(
+                           "delete from stm_idx where TBLNAM = 'BEIM_UNIT'; insert into stm_idx (TBLNAM, DTE, IDXVAL) values ('BEIM_UNIT', '2026-01-01', %1)")
                            .arg(QLatin1String(counter)));
             QVERIFY2(!addUnit(QStringLiteral("u%1").arg(QLatin1String(counter)), &error), counter);
             QVERIFY2(error.contains(QStringLiteral("键值已用完")), qPrintable(error));
@@ -233,15 +255,20 @@ private slots:
     void writesCarryTheWindowsRights() {
         Client c(server.port());
         c.bind();
-        fixture(c, QStringLiteral("delete from Report; insert into Report (ID, GroupID, ReportName, ReportFile) values (1, 14, 'a', ''), (2, 2, 'b', ''), (3, 200, 'c', '')"));
-        fixture(c, QStringLiteral("delete from UserCustom; insert into UserCustom (OPERID, TableFlag, OperFlag1) values (1, 234, 'GoodCode'), (%1, 234, 'GoodCode')").arg(clerk));
-        fixture(c, QStringLiteral("insert into BEIM_GOODSORT (IDX, PareantIDX, SortCode, SortName) values (9001, 0, '901', 'used'), (9002, 0, '902', 'empty')"));
+        fixture(
+            c, QStringLiteral(
+                   "delete from Report; insert into Report (ID, GroupID, ReportName, ReportFile) values (1, 14, 'a', ''), (2, 2, 'b', ''), (3, 200, 'c', '')"));
+        fixture(c, QStringLiteral(
+                       "delete from UserCustom; insert into UserCustom (OPERID, TableFlag, OperFlag1) values (1, 234, 'GoodCode'), (%1, 234, 'GoodCode')")
+                       .arg(clerk));
+        fixture(c,
+                QStringLiteral("insert into BEIM_GOODSORT (IDX, PareantIDX, SortCode, SortName) values (9001, 0, '901', 'used'), (9002, 0, '902', 'empty')"));
         fixture(c, QStringLiteral("update BEIM_GOODS set SORTIDX = 9001 where IDX = (select min(IDX) from BEIM_GOODS)"));
         Client u(server.port());
         u.bind(clerk);
         const struct {
             const char* sql;
-            bool clerkOk;   // before the clerk holds any right
+            bool clerkOk;  // before the clerk holds any right
             const char* text;
         } cases[] = {
             {"DELETE FROM Report", false, "打印设置"},
@@ -264,7 +291,9 @@ private slots:
         QCOMPARE(scalar(c, QStringLiteral("select OperFlag1 from UserCustom where OPERID = 1")).toString(), QStringLiteral("GoodCode"));
 
         // With print setup on sales bills (14) and assembly (208, printed as group 200), only their layouts.
-        fixture(c, QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (14, %1, 16), (208, %1, 16), (234, %1, 4)").arg(clerk));
+        fixture(
+            c,
+            QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (14, %1, 16), (208, %1, 16), (234, %1, 4)").arg(clerk));
         QVERIFY(!freeSql(u, false, QStringLiteral("DELETE FROM Report")).ok);
         QVERIFY(freeSql(u, false, QStringLiteral("UPDATE Report SET ReportName = 'x' WHERE GroupID IN (14, 200)")).ok);
         QVERIFY(!freeSql(u, false, QStringLiteral("UPDATE Report SET GroupID = 2 WHERE ID = 1")).ok);
@@ -295,23 +324,26 @@ private slots:
         Client c(server.port());
         c.bind();
         fixture(c, QStringLiteral("delete from BEIM_USERTRADEUNIT where USERIDX = %1; insert into BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) "
-                                  "select %1, min(IDX) from BEIM_TRADEUNIT").arg(clerk));
+                                  "select %1, min(IDX) from BEIM_TRADEUNIT")
+                       .arg(clerk));
         // The goods his bill's lines name (lines of goods not granted to him are out of his scope).
         fixture(c, QStringLiteral("insert into STM_USRGOODS (USERIDX, GOODSIDX) values (%1, 1)").arg(clerk));
         const int partner = scalar(c, QStringLiteral("select min(IDX) from BEIM_TRADEUNIT")).toInt();
         const int other = scalar(c, QStringLiteral("select max(IDX) from BEIM_TRADEUNIT")).toInt();
         const int partners = scalar(c, QStringLiteral("select count(*) from BEIM_TRADEUNIT")).toInt();
         QVERIFY(partners > 1);
-        fixture(c, QStringLiteral("insert into DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE, BillManID, SUMMONEY, COSTPRICE, GROSSPROFIT) values "
-                                  "(70001, 'R1', 14, 0, 0, %1, 100, 60, 40), (70002, 'R2', 14, 0, 0, 1, 5000, 3000, 2000)").arg(clerk));
+        fixture(c, QStringLiteral(
+                       "insert into DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE, BillManID, SUMMONEY, COSTPRICE, GROSSPROFIT) values "
+                       "(70001, 'R1', 14, 0, 0, %1, 100, 60, 40), (70002, 'R2', 14, 0, 0, 1, 5000, 3000, 2000)")
+                       .arg(clerk));
         fixture(c, QStringLiteral("insert into DEIM_SALEBILLSUB (MAINTABLEIDX, SNO, GoodID, NUMBER) values (70001, 1, 1, 1), (70002, 1, 1, 7)"));
         fixture(c, QStringLiteral("update BEIM_STOINFOR set COSTPRICE = 12.5"));
         Client u(server.port());
         u.bind(clerk);
         const struct {
             const char* sql;
-            const char* admin;   // "*" any non-null answer
-            const char* clerk;   // "-" null; "!" refused
+            const char* admin;  // "*" any non-null answer
+            const char* clerk;  // "-" null; "!" refused
         } cases[] = {
             {"select max(COSTPRICE) from BEIM_STOINFOR", "12.5", "-"},
             {"select sum(STORAGENUMBER * COSTPRICE) from BEIM_STOINFOR where COSTPRICE > 0", "*", "-"},
@@ -332,7 +364,8 @@ private slots:
                 const QString want = QString::fromLatin1(asClerk ? k.clerk : k.admin);
                 const QString got = !a.ok ? QStringLiteral("!") : a.first().isNull() ? QStringLiteral("-") : a.first().toString();
                 const bool match = want == QLatin1String("*") ? a.ok && !a.first().isNull() : got == want;
-                QVERIFY2(match, qPrintable(QStringLiteral("%1 as %2: %3 (%4)").arg(QLatin1String(k.sql), asClerk ? QStringLiteral("clerk") : QStringLiteral("admin"), got, a.error)));
+                QVERIFY2(match, qPrintable(QStringLiteral("%1 as %2: %3 (%4)")
+                                               .arg(QLatin1String(k.sql), asClerk ? QStringLiteral("clerk") : QStringLiteral("admin"), got, a.error)));
             }
         }
         QCOMPARE(scalar(c, QStringLiteral("select count(*) from BEIM_TRADEUNIT")).toInt(), partners);
@@ -340,8 +373,9 @@ private slots:
         QCOMPARE(scalar(u, QStringLiteral("select count(*) from sqlite_temp_master")).toInt(), 0);
 
         // The commands: the bill loader empties cost columns, the partner cards show granted partners.
-        const VariantList bill = call(u.main, "QTwoDataByThreeIntAndStr", {Variant(int32_t(14)), Variant(int32_t(0)), Variant(int32_t(70001)), Variant(""),
-                                                                          Variant(int32_t(1)), Variant(int32_t(clerk)), Variant("QSYSTGetDataByBtAndId"), Variant(false)});
+        const VariantList bill = call(u.main, "QTwoDataByThreeIntAndStr",
+                                      {Variant(int32_t(14)), Variant(int32_t(0)), Variant(int32_t(70001)), Variant(""), Variant(int32_t(1)),
+                                       Variant(int32_t(clerk)), Variant("QSYSTGetDataByBtAndId"), Variant(false)});
         QVERIFY(bill[7].toBool());
         const DataPacket* head = bill[4].packet();
         for (const char* f : {"COSTPRICE", "GROSSPROFIT"}) {

@@ -2,18 +2,18 @@
 // transaction, keys and bill numbers under concurrency, free SQL rules, typed packets, and a live
 // server facing garbage, oversized and half-open connections.
 #include "LiveAppServer.h"
-#include "TestTls.h"
 #include "ServerSession.h"
+#include "TestTls.h"
 
 #include "Wire.h"
 #include "net/Methods.h"
 
 #include <QDate>
-#include <QSet>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTest>
@@ -31,11 +31,16 @@ const QString kDb = QStringLiteral("Quorvel_demo");
 
 Variant sample(char letter) {
     switch (letter | 0x20) {
-    case 'i': return Variant(int32_t(0));
-    case 's': return Variant(QString());
-    case 'd': return Variant(QDate::currentDate());
-    case 'b': return Variant(false);
-    default: return Variant();
+        case 'i':
+            return Variant(int32_t(0));
+        case 's':
+            return Variant(QString());
+        case 'd':
+            return Variant(QDate::currentDate());
+        case 'b':
+            return Variant(false);
+        default:
+            return Variant();
     }
 }
 
@@ -48,8 +53,7 @@ VariantList argsFor(const char* shape) {
 DeltaPacket unitDelta() {
     DeltaPacket d;
     d.table = QStringLiteral("BEIM_UNIT");
-    d.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false},
-                FieldDef{QStringLiteral("UNIT"), FieldType::WideString, 50, false},
+    d.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("UNIT"), FieldType::WideString, 50, false},
                 FieldDef{QStringLiteral("BUILDPSN"), FieldType::WideString, 30, false}};
     return d;
 }
@@ -63,8 +67,8 @@ void addInsert(DeltaPacket& d, const QString& unit) {
 
 // UDeltaData(account set, user name, delta, flag, parameter, command); returns the flag.
 bool updateUnits(RemoteConnection& c, const DeltaPacket& d, QString* error = nullptr) {
-    VariantList a{Variant(int32_t(1)), Variant(QStringLiteral("mallory")), Variant(d), Variant(false), Variant(),
-                  Variant(QStringLiteral("UBSCEUpdateUnitType"))};
+    VariantList a{
+        Variant(int32_t(1)), Variant(QStringLiteral("mallory")), Variant(d), Variant(false), Variant(), Variant(QStringLiteral("UBSCEUpdateUnitType"))};
     c.call(QStringLiteral("UDeltaData"), a);
     if (error) *error = a[4].toString();
     return a[3].toBool();
@@ -80,8 +84,10 @@ DataPacket readUnits(RemoteConnection& c) {
 bool querySql(RemoteConnection& q, const QString& db, const QString& sql, DataPacket* out, QString* error = nullptr) {
     VariantList a{Variant(db), Variant(sql), Variant(), Variant(false)};
     q.call(QStringLiteral("QuerySQL"), a);
-    if (a[3].toBool() && a[2].packet()) *out = *a[2].packet();
-    else if (error) *error = a[2].toString();
+    if (a[3].toBool() && a[2].packet())
+        *out = *a[2].packet();
+    else if (error)
+        *error = a[2].toString();
     return a[3].toBool();
 }
 
@@ -94,8 +100,9 @@ bool execSql(RemoteConnection& q, const QString& db, const QString& sql, QString
 
 // QTwoDataByIntAndDate(bill type, account set, date, 0, packet, packet, command, flag).
 QString billCode(RemoteConnection& c, int type, const QDate& day, bool take) {
-    VariantList a{Variant(int32_t(type)), Variant(int32_t(1)), Variant(day), Variant(0.0), Variant(), Variant(),
-                  Variant(QStringLiteral("QSYSTGetCodeByDJAndDate")), Variant(take)};
+    VariantList a{
+        Variant(int32_t(type)), Variant(int32_t(1)), Variant(day), Variant(0.0), Variant(), Variant(), Variant(QStringLiteral("QSYSTGetCodeByDJAndDate")),
+        Variant(take)};
     c.call(QStringLiteral("QTwoDataByIntAndDate"), a);
     return a[7].toBool() ? a[4].toString() : QString();
 }
@@ -106,8 +113,8 @@ QString billCode(RemoteConnection& c, int type, const QDate& day, bool take) {
 wire::Message rawExchange(int port, int version, const QString& session, const QByteArray& call, bool mainObject = true) {
     QSslSocket s;
     if (!connectEncrypted(s, port)) return {};
-    wire::Message hello = wire::Message::hello(QString::fromLatin1(mainObject ? kMain : kQuery),
-                                               QString::fromLatin1(mainObject ? kMainGuid : kQueryGuid), session);
+    wire::Message hello =
+        wire::Message::hello(QString::fromLatin1(mainObject ? kMain : kQuery), QString::fromLatin1(mainObject ? kMainGuid : kQueryGuid), session);
     hello.version = version;
     s.write(wire::frameMessage(hello));
     s.write(wire::frame(call));
@@ -119,7 +126,7 @@ wire::Message rawExchange(int port, int version, const QString& session, const Q
         if (fb.take(&payload, &err) == wire::FrameBuffer::Result::Frame) {
             wire::Message m;
             if (!wire::decodeMessage(payload, &m, &err)) return {};
-            if (++answers == 2 || m.kind == wire::MessageKind::Exception) return m;   // the hello's answer first
+            if (++answers == 2 || m.kind == wire::MessageKind::Exception) return m;  // the hello's answer first
             continue;
         }
         if (!s.waitForReadyRead(200) && s.state() != QAbstractSocket::ConnectedState) break;
@@ -208,7 +215,7 @@ private slots:
             const QString name = QString::fromLatin1(m.name);
             VariantList a = argsFor(m.shape);
             if (m.handler) {
-                c.query.call(name, a);   // an empty SQL text on an empty database name: refused, flag false
+                c.query.call(name, a);  // an empty SQL text on an empty database name: refused, flag false
                 QCOMPARE(a.back(), Variant(false));
             } else {
                 try {
@@ -240,8 +247,8 @@ private slots:
         QString err;
         QVERIFY2(updateUnits(c.main, d, &err), qPrintable(err));
         const DataPacket p = readUnits(c.main);
-        const int iIdx = p.fieldIndex(QStringLiteral("IDX")), iUnit = p.fieldIndex(QStringLiteral("UNIT")),
-                  iPsn = p.fieldIndex(QStringLiteral("BUILDPSN")), iDate = p.fieldIndex(QStringLiteral("BUILDATE"));
+        const int iIdx = p.fieldIndex(QStringLiteral("IDX")), iUnit = p.fieldIndex(QStringLiteral("UNIT")), iPsn = p.fieldIndex(QStringLiteral("BUILDPSN")),
+                  iDate = p.fieldIndex(QStringLiteral("BUILDATE"));
         QVERIFY(iIdx >= 0 && iUnit >= 0 && iPsn >= 0 && iDate >= 0);
         QCOMPARE(p.fields[iIdx].type, FieldType::Integer);
         QCOMPARE(p.fields[iUnit].type, FieldType::WideString);
@@ -293,8 +300,8 @@ private slots:
         DeltaPacket d = unitDelta();
         addInsert(d, QStringLiteral("标记个"));
         const auto sent = std::make_shared<const DeltaPacket>(d);
-        const VariantList args{Variant(int32_t(1)), Variant(QStringLiteral("mallory")), Variant(sent), Variant(false), Variant(),
-                               Variant(QStringLiteral("UBSCEUpdateUnitType"))};
+        const VariantList args{
+            Variant(int32_t(1)), Variant(QStringLiteral("mallory")), Variant(sent), Variant(false), Variant(), Variant(QStringLiteral("UBSCEUpdateUnitType"))};
         // Through the client: the flag arrives, the caller's own delta stays (the very same value).
         VariantList a = args;
         c.main.call(QStringLiteral("UDeltaData"), a);
@@ -345,7 +352,8 @@ private slots:
         }
         // The query object: its answer packet arrives, the SQL text and database (by reference, left)
         // go as the mark; the client keeps its own.
-        const VariantList q{Variant(kDb), Variant(QStringLiteral("select UNIT from BEIM_UNIT where UNIT like '标记%' order by UNIT")), Variant(), Variant(false)};
+        const VariantList q{Variant(kDb), Variant(QStringLiteral("select UNIT from BEIM_UNIT where UNIT like '标记%' order by UNIT")), Variant(),
+                            Variant(false)};
         r = rawCall(server.port(), wire::kProtocolVersion, c.main.sessionId(), QStringLiteral("QuerySQL"), q, false);
         QCOMPARE(r.unchangedArgs, (std::vector<size_t>{0, 1}));
         QVERIFY(r.args[2].packet());
@@ -366,8 +374,8 @@ private slots:
         QCOMPARE(r.unchangedArgs, (std::vector<size_t>{0, 1, 2}));
         QCOMPARE(r.args[3], Variant(false));
         r = rawCall(server.port(), wire::kProtocolVersion, c.main.sessionId(), QStringLiteral("GetDataBySqlStr"),
-                    {Variant(QStringLiteral("BEIM_UNIT")), Variant(QStringLiteral("UNIT")), Variant(QStringLiteral(" where UNIT like '标记%'")), Variant(QString()),
-                     Variant(int32_t(1)), Variant(int32_t(0)), Variant(), Variant(), Variant(false)});
+                    {Variant(QStringLiteral("BEIM_UNIT")), Variant(QStringLiteral("UNIT")), Variant(QStringLiteral(" where UNIT like '标记%'")),
+                     Variant(QString()), Variant(int32_t(1)), Variant(int32_t(0)), Variant(), Variant(), Variant(false)});
         QCOMPARE(r.args[8], Variant(true));
         QVERIFY(std::find(r.unchangedArgs.begin(), r.unchangedArgs.end(), size_t(8)) == r.unchangedArgs.end());
         QVERIFY(r.args[6].packet());
@@ -382,7 +390,7 @@ private slots:
         const VariantList args{Variant(int32_t(1)), Variant(int32_t(-1)), Variant(), Variant(QStringLiteral("QBSCEGetUnitType")), Variant(false)};
         const QByteArray good = wire::encodeMessage(wire::Message::call(QStringLiteral("QDataByInt"), args));
         QByteArray marked = good;
-        marked[marked.indexOf(char(0xF6))] = char(0xF7);   // the packet argument
+        marked[marked.indexOf(char(0xF6))] = char(0xF7);  // the packet argument
         wire::Message r = rawExchange(server.port(), wire::kProtocolVersion, c.main.sessionId(), marked);
         QCOMPARE(r.kind, wire::MessageKind::Exception);
         QVERIFY2(r.text.startsWith(QStringLiteral("Bad message")), qPrintable(r.text));
@@ -435,7 +443,8 @@ private slots:
         DataPacket p;
         QVERIFY(querySql(c.query, kDb, QStringLiteral("select IDX from BEIM_UNIT where UNIT = '被引用'"), &p));
         const int unitIdx = p.rows.at(0).at(0).toInt();
-        call(c.main, "TestExecSQL", {Variant(QStringLiteral("insert into BEIM_GOODSUB (MAINTABLEIDX, UNITIDX, BASICUNIT, UNITRATE) values (1, %1, 1, 1)").arg(unitIdx))});
+        call(c.main, "TestExecSQL",
+             {Variant(QStringLiteral("insert into BEIM_GOODSUB (MAINTABLEIDX, UNITIDX, BASICUNIT, UNITRATE) values (1, %1, 1, 1)").arg(unitIdx))});
         DeltaPacket del = unitDelta();
         DeltaRow r;
         r.kind = ChangeKind::Delete;
@@ -479,9 +488,9 @@ private slots:
         const QDate day(2024, 3, 5);
         const QString first = billCode(c.main, 14, day, false);
         QCOMPARE(first, QStringLiteral("XSKD202403050001"));
-        QCOMPARE(billCode(c.main, 14, day, false), first);   // a proposal does not consume
+        QCOMPARE(billCode(c.main, 14, day, false), first);  // a proposal does not consume
         QCOMPARE(billCode(c.main, 208, day, false), QStringLiteral("ZZD202403050001"));
-        QVERIFY(billCode(c.main, 3, day, true).isEmpty());   // no such bill type
+        QVERIFY(billCode(c.main, 3, day, true).isEmpty());  // no such bill type
 
         QSet<QString> seen;
         std::mutex m;
@@ -513,7 +522,8 @@ private slots:
         QVERIFY(!execSql(c.query, kDb, QStringLiteral("update stm_idx set idxval=idxval+1 where pfx='XSKD' and dte='2024-03-05'"), &err));
         QCOMPARE(billCode(c.main, 14, day, false), QStringLiteral("XSKD202403050401"));
         QVERIFY(!execSql(c.query, kDb, QStringLiteral("DELETE FROM STM_IDX WHERE TBLNAM = 'BEIM_UNIT' "), &err));
-        QVERIFY(!execSql(c.query, kDb, QStringLiteral("INSERT STM_IDX (TBLNAM,DTE,IDXVAL) select 'BEIM_UNIT','2024-03-05',isnull(max(idx),0)+1 from BEIM_UNIT"), &err));
+        QVERIFY(!execSql(c.query, kDb, QStringLiteral("INSERT STM_IDX (TBLNAM,DTE,IDXVAL) select 'BEIM_UNIT','2024-03-05',isnull(max(idx),0)+1 from BEIM_UNIT"),
+                         &err));
         DeltaPacket d = unitDelta();
         addInsert(d, QStringLiteral("after-refusals"));
         QVERIFY2(updateUnits(c.main, d, &err), qPrintable(err));
@@ -524,9 +534,10 @@ private slots:
         c.bind();
         DataPacket p;
         QString err;
-        QVERIFY2(querySql(c.query, kDb,
-                          QStringLiteral("select IDX, USRCOD, USRNAM, SYS, BUILDATE, IDX * 2 as twice, 'x' + USRCOD as tag from STM_USR where IDX = 1"), &p, &err),
-                 qPrintable(err));
+        QVERIFY2(
+            querySql(c.query, kDb,
+                     QStringLiteral("select IDX, USRCOD, USRNAM, SYS, BUILDATE, IDX * 2 as twice, 'x' + USRCOD as tag from STM_USR where IDX = 1"), &p, &err),
+            qPrintable(err));
         QCOMPARE(p.rows.size(), size_t(1));
         QCOMPARE(p.fields[0].type, FieldType::Integer);
         QCOMPARE(p.fields[1].type, FieldType::String);
@@ -548,7 +559,7 @@ private slots:
         Client c(server.port());
         DataPacket p;
         QString err;
-        QVERIFY(!querySql(c.query, kDb, QStringLiteral("select 1"), &p, &err));   // no account set bound yet
+        QVERIFY(!querySql(c.query, kDb, QStringLiteral("select 1"), &p, &err));  // no account set bound yet
         c.bind();
         QVERIFY(!querySql(c.query, QStringLiteral("Quorvel_other"), QStringLiteral("select 1"), &p, &err));
         QVERIFY(!err.isEmpty());
@@ -577,8 +588,15 @@ private slots:
         QCOMPARE(p.rows[0][0].toInt(), 0);
         // Copying it into a table of one's own is no way out: free SQL makes no tables.
         QVERIFY(!execSql(c.query, kDb, QStringLiteral("create table PwdCopy (p varchar(64)); insert into PwdCopy select PWD from STM_USR"), &err));
-        VariantList a{Variant(QStringLiteral("STM_USR")), Variant(QStringLiteral("IDX, PWD")), Variant(QStringLiteral(" where IDX = 1")), Variant(QString()),
-                      Variant(int32_t(1)), Variant(int32_t(0)), Variant(), Variant(), Variant(false)};
+        VariantList a{Variant(QStringLiteral("STM_USR")),
+                      Variant(QStringLiteral("IDX, PWD")),
+                      Variant(QStringLiteral(" where IDX = 1")),
+                      Variant(QString()),
+                      Variant(int32_t(1)),
+                      Variant(int32_t(0)),
+                      Variant(),
+                      Variant(),
+                      Variant(false)};
         c.main.call(QStringLiteral("GetDataBySqlStr"), a);
         QVERIFY2(a[8].toBool() && a[6].packet(), qPrintable(a[6].toString()));
         QCOMPARE(a[6].packet()->rows.size(), size_t(1));
@@ -593,12 +611,20 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<bool>("answer");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("ExecSQL, a later statement refused") << "ExecSQL" << "UPDATE Report SET ReportName = '%1' WHERE ID = 3; UPDATE stm_idx SET idxval = 99999" << false << false;
-        QTest::newRow("ExecSQL, a later statement fails") << "ExecSQL" << "UPDATE Report SET ReportName = '%1' WHERE ID = 3; UPDATE NoSuchTable SET X = 1" << false << false;
-        QTest::newRow("QuerySQL, the select fails") << "QuerySQL" << "UPDATE Report SET ReportName = '%1' WHERE ID = 3; SELECT * FROM NoSuchTable" << false << false;
-        QTest::newRow("ExecSQL") << "ExecSQL" << "UPDATE Report SET ReportName = '%1' WHERE ID = 3" << true << true;
-        QTest::newRow("QuerySQL, write then select") << "QuerySQL" << "UPDATE Report SET ReportName = '%1' WHERE ID = 3; SELECT ReportName FROM Report WHERE ID = 3" << true << true;
-        QTest::newRow("QuerySQL without a result set") << "QuerySQL" << "UPDATE Report SET ReportName = '%1' WHERE ID = 3" << false << true;
+        QTest::newRow("ExecSQL, a later statement refused")
+            << "ExecSQL"
+            << "UPDATE Report SET ReportName = '%1' WHERE ID = 3; UPDATE stm_idx SET idxval = 99999" << false << false;
+        QTest::newRow("ExecSQL, a later statement fails") << "ExecSQL"
+                                                          << "UPDATE Report SET ReportName = '%1' WHERE ID = 3; UPDATE NoSuchTable SET X = 1" << false << false;
+        QTest::newRow("QuerySQL, the select fails") << "QuerySQL"
+                                                    << "UPDATE Report SET ReportName = '%1' WHERE ID = 3; SELECT * FROM NoSuchTable" << false << false;
+        QTest::newRow("ExecSQL") << "ExecSQL"
+                                 << "UPDATE Report SET ReportName = '%1' WHERE ID = 3" << true << true;
+        QTest::newRow("QuerySQL, write then select") << "QuerySQL"
+                                                     << "UPDATE Report SET ReportName = '%1' WHERE ID = 3; SELECT ReportName FROM Report WHERE ID = 3" << true
+                                                     << true;
+        QTest::newRow("QuerySQL without a result set") << "QuerySQL"
+                                                       << "UPDATE Report SET ReportName = '%1' WHERE ID = 3" << false << true;
     }
     void queryObjectWritesWholeOrAbsent() {
         QFETCH(QString, method);
@@ -726,7 +752,7 @@ private slots:
         const qsizetype logged = server.stderrText().size();
         Client a(server.port());
         a.bind();
-        QCOMPARE(a.main.sessionId().size(), 32);   // issued by the server
+        QCOMPARE(a.main.sessionId().size(), 32);  // issued by the server
         // The query connection of the same session sees the binding made on the main one.
         DataPacket p;
         QVERIFY(querySql(a.query, kDb, QStringLiteral("select count(*) from STM_USR"), &p));

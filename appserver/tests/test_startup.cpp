@@ -44,8 +44,8 @@ QByteArray digest(const QString& path) {
 }
 
 bool companyLogin(Client& c, const QString& code, const QString& password) {
-    const VariantList r = call(c.main, "QDataByStr", {Variant(int32_t(0)), Variant(code), Variant(VariantList{Variant(password)}),
-                                                      Variant("QSYSTGetPassByCode"), Variant(false)});
+    const VariantList r = call(c.main, "QDataByStr",
+                               {Variant(int32_t(0)), Variant(code), Variant(VariantList{Variant(password)}), Variant("QSYSTGetPassByCode"), Variant(false)});
     return r[4].toBool() && r[2] == Variant(true);
 }
 
@@ -66,8 +66,10 @@ void copyFolder(const QString& from, const QString& to) {
     while (it.hasNext()) {
         const QString path = it.next();
         const QString target = to + path.mid(from.size());
-        if (it.fileInfo().isDir()) QDir().mkpath(target);
-        else QFile::copy(path, target);
+        if (it.fileInfo().isDir())
+            QDir().mkpath(target);
+        else
+            QFile::copy(path, target);
     }
 }
 
@@ -89,7 +91,7 @@ QString scalar(const QString& file, const QString& sql) {
 
 class StartupTest : public QObject {
     Q_OBJECT
-    QTemporaryDir tpl_;   // the folder every test starts from: the demo and the set Quorvel_two
+    QTemporaryDir tpl_;  // the folder every test starts from: the demo and the set Quorvel_two
 
     QString tpl() const { return tpl_.filePath(QStringLiteral("data")); }
 
@@ -112,15 +114,16 @@ private slots:
         QVERIFY2(s.start({QStringLiteral("--demo-password"), kDemoPassword}), qPrintable(s.errorString()));
         Client c(s.port());
         QVERIFY(companyLogin(c, QStringLiteral("demo"), kDemoPassword));
-        VariantList r = call(c.main, "UDeltaData", {Variant(int32_t(0)), Variant("admin"), Variant("Quorvel_two"), Variant(false), Variant(),
-                                                    Variant("UACNTCREATEDATABASE")});
+        VariantList r = call(c.main, "UDeltaData",
+                             {Variant(int32_t(0)), Variant("admin"), Variant("Quorvel_two"), Variant(false), Variant(), Variant("UACNTCREATEDATABASE")});
         QVERIFY2(r[3].toBool(), qPrintable(r[4].toString()));
         for (const QString& batch : server::splitGo(script)) {
             r = call(c.query, "ExecSQL", {Variant(QStringLiteral("Quorvel_two")), Variant(batch), Variant(), Variant(false)});
             QVERIFY2(r[3].toBool(), qPrintable(r[2].toString()));
         }
-        r = call(c.main, "UTwoDeltaData", {Variant(int32_t(2026)), Variant(int32_t(1)), Variant("admin"), Variant("Quorvel_two"),
-                                           Variant("第二帐套"), Variant(false), Variant("0BELQ"), Variant("UACNTADDACCOUNT")});
+        r = call(c.main, "UTwoDeltaData",
+                 {Variant(int32_t(2026)), Variant(int32_t(1)), Variant("admin"), Variant("Quorvel_two"), Variant("第二帐套"), Variant(false), Variant("0BELQ"),
+                  Variant("UACNTADDACCOUNT")});
         QVERIFY2(r[5].toBool(), qPrintable(r[6].toString()));
         QCOMPARE(accountSets(c), (QStringList{QStringLiteral("Quorvel_demo|演示帐套"), QStringLiteral("Quorvel_two|第二帐套")}));
 
@@ -128,13 +131,12 @@ private slots:
         QVERIFY(s.stop());
         QVERIFY2(log(s).contains("stopped cleanly"), log(s).right(2000).constData());
         const QDir data(s.dataDir());
-        for (const QString& wal : data.entryList({QStringLiteral("*-wal")}, QDir::Files))
-            QCOMPARE(QFileInfo(data.filePath(wal)).size(), 0);
-        QVERIFY(!QDir(s.dataDir() + QStringLiteral("/creating")).exists() ||
-                QDir(s.dataDir() + QStringLiteral("/creating")).entryList(QDir::Files).isEmpty());
+        for (const QString& wal : data.entryList({QStringLiteral("*-wal")}, QDir::Files)) QCOMPARE(QFileInfo(data.filePath(wal)).size(), 0);
+        QVERIFY(!QDir(s.dataDir() + QStringLiteral("/creating")).exists() || QDir(s.dataDir() + QStringLiteral("/creating")).entryList(QDir::Files).isEmpty());
         copyFolder(s.dataDir(), tpl());
         // Without its WAL the system database still holds the registration made last.
-        for (const QString& f : QDir(tpl()).entryList({QStringLiteral("*-wal"), QStringLiteral("*-shm")}, QDir::Files)) QFile::remove(tpl() + QLatin1Char('/') + f);
+        for (const QString& f : QDir(tpl()).entryList({QStringLiteral("*-wal"), QStringLiteral("*-shm")}, QDir::Files))
+            QFile::remove(tpl() + QLatin1Char('/') + f);
         QCOMPARE(scalar(tpl() + QStringLiteral("/MySystem.db"), QStringLiteral("SELECT ACTNAME FROM DEIM_SYSACT WHERE DATABASENAME = 'Quorvel_two'")),
                  QStringLiteral("第二帐套"));
     }
@@ -155,7 +157,7 @@ private slots:
     // A missing, empty or damaged system database beside account sets: the start stops, says what to
     // do, and every company file stays byte for byte; the rebuild registers both sets again.
     void lostSystemDatabaseStopsTheStart_data() {
-        QTest::addColumn<QByteArray>("content");   // "-": no MySystem.db at all
+        QTest::addColumn<QByteArray>("content");  // "-": no MySystem.db at all
         QTest::newRow("missing") << QByteArray("-");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("damaged") << QByteArray("SQLite format 3\0", 16) + QByteArray(5000, '\x07');
@@ -191,8 +193,7 @@ private slots:
         }
 
         // The rebuild: the company made again with the given password, both sets registered by name.
-        QVERIFY2(s->start({QStringLiteral("--rebuild-registry"), QStringLiteral("--rebuild-password"), QStringLiteral("rebuilt-pw"),
-                           QStringLiteral("--demo")}),
+        QVERIFY2(s->start({QStringLiteral("--rebuild-registry"), QStringLiteral("--rebuild-password"), QStringLiteral("rebuilt-pw"), QStringLiteral("--demo")}),
                  qPrintable(s->errorString()));
         Client c(s->port());
         QVERIFY(!companyLogin(c, QStringLiteral("demo"), kDemoPassword));
@@ -243,8 +244,8 @@ private slots:
         Client c(s->port());
         QVERIFY(companyLogin(c, QStringLiteral("demo"), kDemoPassword));
         QCOMPARE(accountSets(c), QStringList{QStringLiteral("Quorvel_demo|演示帐套")});
-        const VariantList r = call(c.main, "UDeltaData", {Variant(int32_t(0)), Variant("admin"), Variant("quorvel_TWO"), Variant(false), Variant(),
-                                                          Variant("UACNTCREATEDATABASE")});
+        const VariantList r = call(c.main, "UDeltaData",
+                                   {Variant(int32_t(0)), Variant("admin"), Variant("quorvel_TWO"), Variant(false), Variant(), Variant("UACNTCREATEDATABASE")});
         QVERIFY(!r[3].toBool());
         QCOMPARE(r[4].toString(), QStringLiteral("数据库 quorvel_TWO 已经存在"));
         QVERIFY(s->stop());
@@ -311,7 +312,8 @@ private slots:
         QVERIFY2(s->start(), qPrintable(s->errorString()));
         Client c(s->port());
         bindSession(c.main, 1, 1, 1);
-        call(c.main, "TestExecSQL", {Variant(QStringLiteral("UPDATE BEIM_TRADEUNIT SET LINKMAN = 'before the stop' WHERE IDX = (SELECT min(IDX) FROM BEIM_TRADEUNIT)"))});
+        call(c.main, "TestExecSQL",
+             {Variant(QStringLiteral("UPDATE BEIM_TRADEUNIT SET LINKMAN = 'before the stop' WHERE IDX = (SELECT min(IDX) FROM BEIM_TRADEUNIT)"))});
         QCOMPARE(::kill(pid_t(s->pid()), SIGINT), 0);
         QElapsedTimer t;
         t.start();
@@ -343,8 +345,8 @@ private slots:
         QVERIFY(!second.start({QStringLiteral("--data"), data}));
         QVERIFY(!second.running());
         const QByteArray text = second.stderrText();
-        const QByteArray expected = "refusing to start: another AppServer (process " + QByteArray::number(s->pid()) +
-                                    ") serves the data folder " + QDir(data).absolutePath().toUtf8() + " (it holds ";
+        const QByteArray expected = "refusing to start: another AppServer (process " + QByteArray::number(s->pid()) + ") serves the data folder " +
+                                    QDir(data).absolutePath().toUtf8() + " (it holds ";
         QVERIFY2(text.contains(expected), text.constData());
         QVERIFY(QFile::exists(pending));
 
@@ -354,7 +356,7 @@ private slots:
         QVERIFY(s->stop());
 
         QVERIFY2(second.start({QStringLiteral("--data"), data}), qPrintable(second.errorString()));
-        QVERIFY(!QFile::exists(pending));   // now the unfinished work of the folder's own server
+        QVERIFY(!QFile::exists(pending));  // now the unfinished work of the folder's own server
         Client again(second.port());
         QVERIFY(companyLogin(again, QStringLiteral("demo"), kDemoPassword));
         QVERIFY(second.stop());
@@ -368,8 +370,9 @@ private slots:
         QVERIFY(root.isValid());
         const QString data = root.filePath(QStringLiteral("data"));
         QVERIFY(QDir().mkpath(data));
-        QStringList args{QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QStringLiteral("0"),
-                         QStringLiteral("--data"), data, QStringLiteral("--demo"), QStringLiteral("--demo-password"), kDemoPassword};
+        QStringList args{QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),       QStringLiteral("--port"),
+                         QStringLiteral("0"),        QStringLiteral("--data"),          data,
+                         QStringLiteral("--demo"),   QStringLiteral("--demo-password"), kDemoPassword};
         if (haveTestIdentity()) args << QStringLiteral("--cert") << testCertificatePath() << QStringLiteral("--key") << testKeyPath();
         QProcess p;
         p.setProgram(LiveAppServer::program());
@@ -392,7 +395,7 @@ private slots:
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
         QVERIFY2(text.contains("stopping while starting") && text.contains("stopped cleanly"), text.constData());
-        QVERIFY(!p.readAllStandardOutput().contains("PORT"));   // it never listened
+        QVERIFY(!p.readAllStandardOutput().contains("PORT"));  // it never listened
         const QDir folder(data);
         for (const QString& wal : folder.entryList({QStringLiteral("*-wal")}, QDir::Files)) QCOMPARE(QFileInfo(folder.filePath(wal)).size(), 0);
         QVERIFY(!QFile::exists(pending));
@@ -406,12 +409,13 @@ private slots:
     void stopFinishesTheAutomaticBackup() {
         auto s = scratch();
         const QString data = s->dataDir();
-        const int ballastMiB = 120;   // so that the backup takes a while
+        const int ballastMiB = 120;  // so that the backup takes a while
         {
             sqlite3* two = nullptr;
             QCOMPARE(sqlite3_open((data + QStringLiteral("/Quorvel_two.db")).toUtf8().constData(), &two), SQLITE_OK);
-            const QByteArray fill = QStringLiteral("CREATE TABLE Ballast (B BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                                   "INSERT INTO Ballast SELECT zeroblob(1048576) FROM n; PRAGMA wal_checkpoint(TRUNCATE);")
+            const QByteArray fill = QStringLiteral(
+                                        "CREATE TABLE Ballast (B BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                        "INSERT INTO Ballast SELECT zeroblob(1048576) FROM n; PRAGMA wal_checkpoint(TRUNCATE);")
                                         .arg(ballastMiB)
                                         .toUtf8();
             QCOMPARE(sqlite3_exec(two, fill.constData(), nullptr, nullptr, nullptr), SQLITE_OK);

@@ -18,9 +18,9 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <cmath>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 
 #include <atomic>
 #include "FaultVfs.h"
@@ -58,8 +58,8 @@ QMap<QString, QStringList> declarationsOf(sqlite3* h) {
         cols.bind(1, name);
         while (cols.step()) {
             const char* collation = nullptr;
-            sqlite3_table_column_metadata(h, "main", name.toUtf8().constData(), cols.text(0).toUtf8().constData(), nullptr, &collation, nullptr,
-                                          nullptr, nullptr);
+            sqlite3_table_column_metadata(h, "main", name.toUtf8().constData(), cols.text(0).toUtf8().constData(), nullptr, &collation, nullptr, nullptr,
+                                          nullptr);
             lines << QStringLiteral("column %1 %2, not null %3, default %4, key %5, hidden %6, collate %7")
                          .arg(cols.text(0), cols.text(1).simplified(), cols.text(2), cols.text(3), cols.text(4), cols.text(5),
                               QString::fromUtf8(collation ? collation : ""));
@@ -91,7 +91,8 @@ QStringList schemaDifferences(sqlite3* upgraded, sqlite3* fresh) {
         for (const QString& line : *it)
             if (!mine.contains(line)) out << QStringLiteral("%1: only the new account set has \"%2\"").arg(it.key(), line);
         if (out.size() == before)
-            out << QStringLiteral("%1: in another order, upgraded \"%2\", new \"%3\"").arg(it.key(), mine.join(QStringLiteral("; ")), it->join(QStringLiteral("; ")));
+            out << QStringLiteral("%1: in another order, upgraded \"%2\", new \"%3\"")
+                       .arg(it.key(), mine.join(QStringLiteral("; ")), it->join(QStringLiteral("; ")));
     }
     return out;
 }
@@ -109,8 +110,8 @@ class StoreTest : public QObject {
         if (scriptPath.isEmpty()) scriptPath = QCoreApplication::applicationDirPath() + QStringLiteral("/InitAccount.sql");
         QFile script(scriptPath);
         QString err = scriptPath + QStringLiteral(" cannot be read");
-        const bool made = script.open(QIODevice::ReadOnly) && store->createDatabase(name, &err) &&
-                          store->runScript(name, QString::fromUtf8(script.readAll()), &err);
+        const bool made =
+            script.open(QIODevice::ReadOnly) && store->createDatabase(name, &err) && store->runScript(name, QString::fromUtf8(script.readAll()), &err);
         if (!made) qWarning("%s", qPrintable(err));
         return made;
     }
@@ -123,9 +124,10 @@ private slots:
         QString err;
         QVERIFY2(store->createDatabase(QStringLiteral("Fixture"), &err), qPrintable(err));
         db = store->open(QStringLiteral("Fixture"));
-        exec(db, "CREATE TABLE Parent (IDX INTEGER PRIMARY KEY, CODE VARCHAR(20) UNIQUE);"
-                 "CREATE TABLE Child (IDX INTEGER PRIMARY KEY, PARENTIDX INT REFERENCES Parent(IDX));"
-                 "INSERT INTO Parent VALUES (1, 'A'); INSERT INTO Child VALUES (1, 1);");
+        exec(db,
+             "CREATE TABLE Parent (IDX INTEGER PRIMARY KEY, CODE VARCHAR(20) UNIQUE);"
+             "CREATE TABLE Child (IDX INTEGER PRIMARY KEY, PARENTIDX INT REFERENCES Parent(IDX));"
+             "INSERT INTO Parent VALUES (1, 'A'); INSERT INTO Child VALUES (1, 1);");
     }
     void cleanupTestCase() { sqlite3_close(db); }
 
@@ -133,10 +135,18 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("marker");
         QTest::addColumn<QString>("absent");
-        QTest::newRow("unique key") << "INSERT INTO Parent (IDX, CODE) VALUES (2, 'A')" << "重复键" << "DELETE";
-        QTest::newRow("primary key") << "INSERT INTO Parent (IDX, CODE) VALUES (1, 'B')" << "重复键" << "DELETE";
-        QTest::newRow("referenced row deleted") << "DELETE FROM Parent WHERE IDX = 1" << "DELETE" << "重复键";
-        QTest::newRow("reference to nothing") << "INSERT INTO Child VALUES (2, 99)" << "FOREIGN KEY" << "DELETE";
+        QTest::newRow("unique key") << "INSERT INTO Parent (IDX, CODE) VALUES (2, 'A')"
+                                    << "重复键"
+                                    << "DELETE";
+        QTest::newRow("primary key") << "INSERT INTO Parent (IDX, CODE) VALUES (1, 'B')"
+                                     << "重复键"
+                                     << "DELETE";
+        QTest::newRow("referenced row deleted") << "DELETE FROM Parent WHERE IDX = 1"
+                                                << "DELETE"
+                                                << "重复键";
+        QTest::newRow("reference to nothing") << "INSERT INTO Child VALUES (2, 99)"
+                                              << "FOREIGN KEY"
+                                              << "DELETE";
     }
     void constraintTexts() {
         QFETCH(QString, sql);
@@ -202,12 +212,15 @@ private slots:
     // server's, or the engine's rowid where the table has no IDX) and the audit columns; a duplicate
     // anywhere in a run refuses the delta.
     void deltaInsertsInRowOrder() {
-        exec(db, "CREATE TABLE stm_idx (TBLNAM NVARCHAR(50) COLLATE NOCASE, pfx VARCHAR(10), DTE DATETIME, IDXVAL INT NOT NULL DEFAULT 0);"
-                 "CREATE TABLE Items (IDX INTEGER PRIMARY KEY AUTOINCREMENT, NAME NVARCHAR(20) NOT NULL UNIQUE, NOTE NVARCHAR(20), QTY INT,"
-                 "  BUILDPSN NVARCHAR(30), BUILDATE DATETIME, UPDATEPSN NVARCHAR(30), UPDATEDAY DATETIME, UPDATEDEGREE INT);"
-                 "CREATE TABLE Plain (NAME NVARCHAR(20));");
-        const QVector<FieldDef> fields{{QStringLiteral("IDX"), FieldType::Integer, 0, false}, {QStringLiteral("NAME"), FieldType::WideString, 20, false},
-                                       {QStringLiteral("NOTE"), FieldType::WideString, 20, false}, {QStringLiteral("QTY"), FieldType::Integer, 0, false}};
+        exec(db,
+             "CREATE TABLE stm_idx (TBLNAM NVARCHAR(50) COLLATE NOCASE, pfx VARCHAR(10), DTE DATETIME, IDXVAL INT NOT NULL DEFAULT 0);"
+             "CREATE TABLE Items (IDX INTEGER PRIMARY KEY AUTOINCREMENT, NAME NVARCHAR(20) NOT NULL UNIQUE, NOTE NVARCHAR(20), QTY INT,"
+             "  BUILDPSN NVARCHAR(30), BUILDATE DATETIME, UPDATEPSN NVARCHAR(30), UPDATEDAY DATETIME, UPDATEDEGREE INT);"
+             "CREATE TABLE Plain (NAME NVARCHAR(20));");
+        const QVector<FieldDef> fields{{QStringLiteral("IDX"), FieldType::Integer, 0, false},
+                                       {QStringLiteral("NAME"), FieldType::WideString, 20, false},
+                                       {QStringLiteral("NOTE"), FieldType::WideString, 20, false},
+                                       {QStringLiteral("QTY"), FieldType::Integer, 0, false}};
         auto insert = [](int i) {
             DeltaRow r;
             r.kind = ChangeKind::Insert;
@@ -229,10 +242,12 @@ private slots:
         QCOMPARE(keys.size(), size_t(75));
         for (size_t i = 0; i < keys.size(); ++i) QCOMPARE(keys[i], keys[0] + int64_t(i));
         auto row = [&](int64_t key) {
-            Stmt st(db, QStringLiteral("SELECT NAME, ifnull(NOTE, '-'), ifnull(QTY, -1), BUILDPSN, BUILDATE IS NOT NULL, UPDATEDEGREE FROM Items WHERE IDX = ?1"));
+            Stmt st(db,
+                    QStringLiteral("SELECT NAME, ifnull(NOTE, '-'), ifnull(QTY, -1), BUILDPSN, BUILDATE IS NOT NULL, UPDATEDEGREE FROM Items WHERE IDX = ?1"));
             st.bind(1, key);
-            return st.step() ? QStringLiteral("%1 %2 %3 %4 %5 %6").arg(st.text(0), st.text(1)).arg(st.int64(2)).arg(st.text(3)).arg(st.int64(4)).arg(st.int64(5))
-                             : QString();
+            return st.step()
+                       ? QStringLiteral("%1 %2 %3 %4 %5 %6").arg(st.text(0), st.text(1)).arg(st.int64(2)).arg(st.text(3)).arg(st.int64(4)).arg(st.int64(5))
+                       : QString();
         };
         for (int i : {0, 19, 20, 29, 30, 31, 32, 49, 50, 51, 63, 64, 74})
             QCOMPARE(row(keys[size_t(i)]), QStringLiteral("物品%1 %2 %3 张三 1 0")
@@ -314,12 +329,14 @@ private slots:
     // short head read back byte for byte as sent (the bytes outlive the frame they came in); a text that
     // is not strict UTF-8 refuses the value, as before.
     void deltaTextsBoundFromTheWire() {
-        exec(db, "CREATE TABLE IF NOT EXISTS stm_idx (TBLNAM NVARCHAR(50) COLLATE NOCASE, pfx VARCHAR(10), DTE DATETIME, IDXVAL INT NOT NULL DEFAULT 0);"
-                 "CREATE TABLE WireItems (IDX INTEGER PRIMARY KEY, NAME NVARCHAR(40), NOTE NVARCHAR(40))");
-        const QStringList names{QStringLiteral("plain"), QStringLiteral("é ü"), QStringLiteral("仓库甲"), QStringLiteral("😀表情"),
-                                QString(), QStringLiteral("\uFEFFbom"), QString(23, QLatin1Char('x')), QStringLiteral("混合 text ✓ 𝄞")};
+        exec(db,
+             "CREATE TABLE IF NOT EXISTS stm_idx (TBLNAM NVARCHAR(50) COLLATE NOCASE, pfx VARCHAR(10), DTE DATETIME, IDXVAL INT NOT NULL DEFAULT 0);"
+             "CREATE TABLE WireItems (IDX INTEGER PRIMARY KEY, NAME NVARCHAR(40), NOTE NVARCHAR(40))");
+        const QStringList names{QStringLiteral("plain"),     QStringLiteral("é ü"),         QStringLiteral("仓库甲"),       QStringLiteral("😀表情"), QString(),
+                                QStringLiteral("\uFEFFbom"), QString(23, QLatin1Char('x')), QStringLiteral("混合 text ✓ 𝄞")};
         DeltaPacket d;
-        d.fields = {{QStringLiteral("IDX"), FieldType::Integer, 0, false}, {QStringLiteral("NAME"), FieldType::WideString, 40, false},
+        d.fields = {{QStringLiteral("IDX"), FieldType::Integer, 0, false},
+                    {QStringLiteral("NAME"), FieldType::WideString, 40, false},
                     {QStringLiteral("NOTE"), FieldType::WideString, 40, false}};
         for (qsizetype i = 0; i < names.size(); ++i) {
             DeltaRow r;
@@ -337,7 +354,7 @@ private slots:
         }
         const DeltaPacket* got = v.delta();
         QVERIFY(got && *got == d);
-        QVERIFY(got->rows[2].current[1].get_if<PacketText>());   // left in the received bytes
+        QVERIFY(got->rows[2].current[1].get_if<PacketText>());  // left in the received bytes
         std::vector<int64_t> keys;
         {
             Transaction tx(db);
@@ -381,25 +398,38 @@ private slots:
         const QString set = QStringLiteral("Queue");
         auto unit = [](sqlite3* w, const char* name) { exec(w, QStringLiteral("INSERT INTO BEIM_UNIT (UNIT) VALUES (?1)"), QString::fromUtf8(name)); };
         QString err;
-        QVERIFY(!WriteQueue::run(*store, set, [&](sqlite3* w) {
-            unit(w, "甲");
-            return false;
-        }, &err));
+        QVERIFY(!WriteQueue::run(
+            *store, set,
+            [&](sqlite3* w) {
+                unit(w, "甲");
+                return false;
+            },
+            &err));
         QVERIFY2(err.isEmpty(), qPrintable(err));
-        QVERIFY_THROWS_EXCEPTION(DbError, WriteQueue::run(*store, set, [&](sqlite3* w) -> bool {
-            unit(w, "乙");
-            throw DbError(QStringLiteral("refused"));
-        }, &err));
+        QVERIFY_THROWS_EXCEPTION(DbError, WriteQueue::run(
+                                              *store, set,
+                                              [&](sqlite3* w) -> bool {
+                                                  unit(w, "乙");
+                                                  throw DbError(QStringLiteral("refused"));
+                                              },
+                                              &err));
         // A duplicate the engine refuses half-way through the command's own statements.
-        QVERIFY_THROWS_EXCEPTION(DbError, WriteQueue::run(*store, set, [&](sqlite3* w) {
-            unit(w, "丁");
-            unit(w, "丁");
-            return true;
-        }, &err));
-        QVERIFY2(WriteQueue::run(*store, set, [&](sqlite3* w) {
-            unit(w, "丙");
-            return true;
-        }, &err), qPrintable(err));
+        QVERIFY_THROWS_EXCEPTION(DbError, WriteQueue::run(
+                                              *store, set,
+                                              [&](sqlite3* w) {
+                                                  unit(w, "丁");
+                                                  unit(w, "丁");
+                                                  return true;
+                                              },
+                                              &err));
+        QVERIFY2(WriteQueue::run(
+                     *store, set,
+                     [&](sqlite3* w) {
+                         unit(w, "丙");
+                         return true;
+                     },
+                     &err),
+                 qPrintable(err));
         sqlite3* h = store->open(set);
         QStringList units;
         {
@@ -512,15 +542,18 @@ private slots:
         auto apply = [&](const std::function<void(sqlite3*)>& schema, const DeltaPacket& d) {
             std::vector<int64_t> keys;
             QString err;
-            const bool ok = WriteQueue::run(*store, set, [&](sqlite3* w) {
-                // What the commands before left kept is idle.
-                for (sqlite3_stmt* s = sqlite3_next_stmt(w, nullptr); s; s = sqlite3_next_stmt(w, s))
-                    if (sqlite3_stmt_busy(s)) throw DbError(QStringLiteral("busy: ") + QString::fromUtf8(sqlite3_sql(s)));
-                if (!WriteQueue::statements(w)) throw DbError(QStringLiteral("no kept statements"));
-                if (schema) schema(w);
-                keys = applyDelta(w, QStringLiteral("Kept"), d, QStringLiteral("张三"));
-                return true;
-            }, &err);
+            const bool ok = WriteQueue::run(
+                *store, set,
+                [&](sqlite3* w) {
+                    // What the commands before left kept is idle.
+                    for (sqlite3_stmt* s = sqlite3_next_stmt(w, nullptr); s; s = sqlite3_next_stmt(w, s))
+                        if (sqlite3_stmt_busy(s)) throw DbError(QStringLiteral("busy: ") + QString::fromUtf8(sqlite3_sql(s)));
+                    if (!WriteQueue::statements(w)) throw DbError(QStringLiteral("no kept statements"));
+                    if (schema) schema(w);
+                    keys = applyDelta(w, QStringLiteral("Kept"), d, QStringLiteral("张三"));
+                    return true;
+                },
+                &err);
             if (!ok) qWarning("%s", qPrintable(err));
             return keys;
         };
@@ -535,7 +568,8 @@ private slots:
             return out;
         };
         const auto made = [](const char* sql) { return [sql](sqlite3* w) { exec(w, sql); }; };
-        std::vector<int64_t> keys = apply(made("CREATE TABLE Kept (IDX INTEGER PRIMARY KEY, NAME NVARCHAR(20) UNIQUE, BUILDPSN NVARCHAR(30))"), delta(0, 40, false));
+        std::vector<int64_t> keys =
+            apply(made("CREATE TABLE Kept (IDX INTEGER PRIMARY KEY, NAME NVARCHAR(20) UNIQUE, BUILDPSN NVARCHAR(30))"), delta(0, 40, false));
         QCOMPARE(keys.size(), size_t(40));
         keys = apply({}, delta(40, 40, false));
         QCOMPARE(keys.size(), size_t(40));
@@ -550,7 +584,7 @@ private slots:
         keys = apply(made("DROP TABLE Kept; CREATE TABLE Kept (NOTE INT, BUILDPSN NVARCHAR(30), NAME NVARCHAR(20) UNIQUE, IDX INTEGER PRIMARY KEY)"),
                      delta(200, 40, false));
         QCOMPARE(keys.size(), size_t(40));
-        QCOMPARE(keys.front(), int64_t(114));   // the counter goes on
+        QCOMPARE(keys.front(), int64_t(114));  // the counter goes on
         got = rows();
         QCOMPARE(got.size(), 40);
         QCOMPARE(got[0], QStringLiteral("114 名200 - null 张三"));
@@ -564,9 +598,10 @@ private slots:
     // A column's text that repeats, changes by a byte, turns NULL, empty or a number stored in a text
     // column: each row answers its own value.
     void repeatedTextsInAPacket() {
-        exec(db, "CREATE TABLE Texts (IDX INTEGER PRIMARY KEY, NAME NVARCHAR(20), CODE VARCHAR(10));"
-                 "INSERT INTO Texts (NAME, CODE) VALUES ('仓库', 'A'), ('仓库', 'A'), ('仓库1', 'A'), (NULL, 'A'), (NULL, ''), ('', ''), "
-                 "('', 12), ('仓库', 12), ('仓库', 'B');");
+        exec(db,
+             "CREATE TABLE Texts (IDX INTEGER PRIMARY KEY, NAME NVARCHAR(20), CODE VARCHAR(10));"
+             "INSERT INTO Texts (NAME, CODE) VALUES ('仓库', 'A'), ('仓库', 'A'), ('仓库1', 'A'), (NULL, 'A'), (NULL, ''), ('', ''), "
+             "('', 12), ('仓库', 12), ('仓库', 'B');");
         Stmt st(db, QStringLiteral("SELECT NAME, CODE FROM Texts ORDER BY IDX"));
         const belq::DataPacket p = stepToPacket(st.get());
         QStringList got;
@@ -584,7 +619,7 @@ private slots:
         using belq::FieldType;
         using K = belq::VariantKind;
         struct Case {
-            const char* values;   // the VALUES rows of the column
+            const char* values;  // the VALUES rows of the column
             FieldType type;
             int size;
             std::vector<K> kinds;
@@ -613,14 +648,16 @@ private slots:
                 QVERIFY2(got.fields[0].type == c.type && got.fields[0].size == c.size,
                          qPrintable(QStringLiteral("%1: type %2, size %3").arg(form).arg(int(got.fields[0].type)).arg(got.fields[0].size)));
                 QCOMPARE(got.rows.size(), c.kinds.size());
-                for (size_t r = 0; r < c.kinds.size(); ++r) QVERIFY2(got.rows[r][0].kind() == c.kinds[r], qPrintable(QStringLiteral("%1: row %2").arg(form).arg(r)));
+                for (size_t r = 0; r < c.kinds.size(); ++r)
+                    QVERIFY2(got.rows[r][0].kind() == c.kinds[r], qPrintable(QStringLiteral("%1: row %2").arg(form).arg(r)));
             }
         }
     }
 
     // An answer written into its wire form as the statement steps reads back as the packet built from
     // values and typed afterwards (fields, values and their kinds; texts go with their shortest heads): declared and computed columns, NULLs, numbers and dates
-    // stored as text, integers beyond 32 bits (a 4-byte column refuses them: N is 8-byte), dates that do not parse; columns retyped, emptied (always or in some rows) and renamed, in any order.
+    // stored as text, integers beyond 32 bits (a 4-byte column refuses them: N is 8-byte), dates that do not parse; columns retyped, emptied (always or in some
+    // rows) and renamed, in any order.
     void shapedAnswersMatchTypedPackets() {
         exec(db,
              "CREATE TABLE Cells (IDX INTEGER PRIMARY KEY, N BIGINT, NAME NVARCHAR(20), D DATETIME, F DECIMAL(18,6), B BIT, T VARCHAR(10));"
@@ -715,12 +752,13 @@ private slots:
     void goodsTotalsFollowChanges() {
         QVERIFY(makeAccountSet(QStringLiteral("Totals")));
         sqlite3* t = store->open(QStringLiteral("Totals"));
-        exec(t, "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, GOODSPEC, SORTIDX, STOPUSE) VALUES "
-                "(1, 'A1', '螺丝钉', 'M3x10', 5, 0), (2, 'A2', '螺母', 'm3', 5, 0), (3, 'B1', 'Bolt', NULL, NULL, 1);"
-                "INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER) VALUES (1, 1, 10.5), (1, 2, 3), (2, 1, -2), (3, 2, 7), (99, 1, 1000);");
+        exec(t,
+             "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, GOODSPEC, SORTIDX, STOPUSE) VALUES "
+             "(1, 'A1', '螺丝钉', 'M3x10', 5, 0), (2, 'A2', '螺母', 'm3', 5, 0), (3, 'B1', 'Bolt', NULL, NULL, 1);"
+             "INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER) VALUES (1, 1, 10.5), (1, 2, 3), (2, 1, -2), (3, 2, 7), (99, 1, 1000);");
         upgradeAccountSet(t);
         QCOMPARE(accountSchemaVersion(t), kAccountSchemaVersion);
-        QCOMPARE(makeDeclarations(t, 0, kAccountSchemaVersion), 0);   // a second opening changes nothing
+        QCOMPARE(makeDeclarations(t, 0, kAccountSchemaVersion), 0);  // a second opening changes nothing
         // The text index holds the fields the goods search offers.
         QStringList indexed, searched;
         for (Stmt st(t, QStringLiteral("SELECT name FROM pragma_table_info('GoodsText')")); st.step();) indexed << st.text(0);
@@ -732,7 +770,12 @@ private slots:
             Stmt st(t, sql);
             while (st.step())
                 if (st.int64(3) != 0 || std::abs(st.real(4)) > 1e-9)
-                    out << QStringLiteral("%1/%2/%3: %4 goods, %5").arg(st.int64(0)).arg(st.int64(1)).arg(st.int64(2)).arg(st.int64(3)).arg(st.real(4), 0, 'f', 6);
+                    out << QStringLiteral("%1/%2/%3: %4 goods, %5")
+                               .arg(st.int64(0))
+                               .arg(st.int64(1))
+                               .arg(st.int64(2))
+                               .arg(st.int64(3))
+                               .arg(st.real(4), 0, 'f', 6);
             return out;
         };
         auto check = [&](const char* step) {
@@ -743,8 +786,8 @@ private slots:
                 "UNION ALL SELECT ifnull(G.SORTIDX, -1), G.STOPUSE, S.STMIDX, 0, S.STORAGENUMBER FROM BEIM_STOINFOR S JOIN BEIM_GOODS G ON G.IDX = S.GOODSIDX "
                 "UNION ALL SELECT ifnull(G.SORTIDX, -1), G.STOPUSE, 0, 0, S.STORAGENUMBER FROM BEIM_STOINFOR S JOIN BEIM_GOODS G ON G.IDX = S.GOODSIDX"
                 ") GROUP BY 1, 2, 3 ORDER BY 1, 2, 3"));
-            QVERIFY2(kept == counted, qPrintable(QStringLiteral("%1:\n kept    %2\n counted %3").arg(QLatin1String(step), kept.join(QStringLiteral("; ")),
-                                                                                                  counted.join(QStringLiteral("; ")))));
+            QVERIFY2(kept == counted, qPrintable(QStringLiteral("%1:\n kept    %2\n counted %3")
+                                                     .arg(QLatin1String(step), kept.join(QStringLiteral("; ")), counted.join(QStringLiteral("; ")))));
         };
         check("filled");
         const struct {
@@ -781,7 +824,7 @@ private slots:
         QCOMPARE(candidates("GOODNAME", QStringLiteral("BOL")), QStringLiteral("3"));
         QCOMPARE(candidates("GOODNAME", QStringLiteral("螺丝钉")), QStringLiteral("1"));
         QCOMPARE(candidates("GOODCODE", QStringLiteral("a\"1")), QString());
-        QVERIFY(goodsTextMatch("GOODNAME", QStringLiteral("螺丝")).isEmpty());   // too short for the index
+        QVERIFY(goodsTextMatch("GOODNAME", QStringLiteral("螺丝")).isEmpty());  // too short for the index
         exec(t, "UPDATE BEIM_GOODS SET GOODNAME = '大螺母' WHERE IDX = 1");
         QCOMPARE(candidates("GOODNAME", QStringLiteral("螺丝钉")), QString());
         QCOMPARE(candidates("GOODNAME", QStringLiteral("大螺母")), QStringLiteral("1"));
@@ -795,9 +838,10 @@ private slots:
         QVERIFY2(store->createDatabase(QStringLiteral("Older"), &err), qPrintable(err));
         {
             sqlite3* old = store->open(QStringLiteral("Older"));
-            exec(old, "CREATE TABLE BEIM_STOINFOR (IDX INTEGER PRIMARY KEY, GOODSIDX INT, STMIDX INT, COSTPRICE DECIMAL(18, 12), "
-                      "STORAGENUMBER DECIMAL(18, 6));"
-                      "INSERT INTO BEIM_STOINFOR VALUES (1, 1, 1, 1.333333333333, 3), (2, 2, 1, 0.125, 0.5), (3, 3, 1, 7, 0);");
+            exec(old,
+                 "CREATE TABLE BEIM_STOINFOR (IDX INTEGER PRIMARY KEY, GOODSIDX INT, STMIDX INT, COSTPRICE DECIMAL(18, 12), "
+                 "STORAGENUMBER DECIMAL(18, 6));"
+                 "INSERT INTO BEIM_STOINFOR VALUES (1, 1, 1, 1.333333333333, 3), (2, 2, 1, 0.125, 0.5), (3, 3, 1, 7, 0);");
             sqlite3_close(old);
         }
         DbPool pool(*store);
@@ -807,7 +851,7 @@ private slots:
         while (st.step()) values << st.real(0);
         QCOMPARE(values, (QList<double>{4.0, 0.06, 0.0}));
         QVERIFY(!ensureStockValue(h));
-        QCOMPARE(accountSchemaVersion(h), 0);   // not a whole account set: the later steps wait for it
+        QCOMPARE(accountSchemaVersion(h), 0);  // not a whole account set: the later steps wait for it
         // A database not filled yet (no stock table) is left alone.
         QVERIFY(!ensureStockValue(db));
     }
@@ -841,15 +885,15 @@ private slots:
                 while (st.step()) {
                     QStringList row{t};
                     for (int c = 0; c < sqlite3_column_count(st.get()); ++c)
-                        row << QString::fromUtf8(sqlite3_column_name(st.get(), c)) + QLatin1Char('=') +
-                                   QString::number(sqlite3_column_type(st.get(), c)) + QLatin1Char(':') + st.text(c);
+                        row << QString::fromUtf8(sqlite3_column_name(st.get(), c)) + QLatin1Char('=') + QString::number(sqlite3_column_type(st.get(), c)) +
+                                   QLatin1Char(':') + st.text(c);
                     out << row.join(QLatin1Char('|'));
                 }
             }
             return out;
         };
 
-        QStringList names, before;   // the account set's own tables (the upgrade adds the server's)
+        QStringList names, before;  // the account set's own tables (the upgrade adds the server's)
         {
             sqlite3* old = store->open(QStringLiteral("Before"));
             // One row more in every table, each column holding a value of its kind.
@@ -857,20 +901,20 @@ private slots:
                 QStringList cols, values;
                 Stmt st(old, QStringLiteral("SELECT name, type, pk FROM pragma_table_info('%1')").arg(t));
                 while (st.step()) {
-                    if (st.int64(2)) continue;   // the key comes from the table
+                    if (st.int64(2)) continue;  // the key comes from the table
                     const QString type = st.text(1).toLower();
                     cols << QLatin1Char('[') + st.text(0) + QLatin1Char(']');
-                    values << (type.contains(QLatin1String("char")) ? QStringLiteral("'值 %1'").arg(cols.size())
+                    values << (type.contains(QLatin1String("char"))     ? QStringLiteral("'值 %1'").arg(cols.size())
                                : type.startsWith(QLatin1String("date")) ? QStringLiteral("'2026-12-15 00:00:00'")
-                               : type.startsWith(QLatin1String("decimal")) || type.startsWith(QLatin1String("float"))
-                                   ? QStringLiteral("%1.25").arg(cols.size())
-                                   : QString::number(cols.size() % 2));
+                               : type.startsWith(QLatin1String("decimal")) || type.startsWith(QLatin1String("float")) ? QStringLiteral("%1.25").arg(cols.size())
+                                                                                                                      : QString::number(cols.size() % 2));
                 }
                 exec(old, QStringLiteral("INSERT OR IGNORE INTO [%1] (%2) VALUES (%3)").arg(t, cols.join(u','), values.join(u',')));
             }
             // Telephones as the old numeric column kept them: typed text, and a number.
-            exec(old, "INSERT INTO DEIM_SALEORDERMTB (BILLNUMBER, CONTACTTELNUMBER) VALUES ('XSDD202612150001', '0755-8888'), "
-                      "('XSDD202612150002', 13800138000)");
+            exec(old,
+                 "INSERT INTO DEIM_SALEORDERMTB (BILLNUMBER, CONTACTTELNUMBER) VALUES ('XSDD202612150001', '0755-8888'), "
+                 "('XSDD202612150002', 13800138000)");
             // A layout as older account sets hold it, and one a user changed.
             exec(old, "UPDATE GridItem SET FieldName = 'CalMoney' WHERE ListID = 1 AND ItemIndex = 9");
             exec(old, "UPDATE GridItem SET FieldName = 'NUMBER' WHERE ListID = 5 AND ItemIndex = 9");
@@ -878,8 +922,9 @@ private slots:
             // the other receipt, its batch column hidden.
             exec(old, "UPDATE GridItem SET FieldName = 'numbill' WHERE ListID = 11 AND ItemIndex = 6");
             exec(old, "UPDATE GridItem SET Visible = 0 WHERE ListID = 7 AND FieldName = 'Batch'");
-            exec(old, "INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) "
-                      "VALUES (7, 10, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1)");
+            exec(old,
+                 "INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) "
+                 "VALUES (7, 10, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1)");
             names = tables(old);
             before = contents(old, names);
             QCOMPARE(accountSchemaVersion(old), 0);
@@ -916,7 +961,7 @@ private slots:
         // The upgraded set declares what a new one does.
         const QStringList differences = schemaDifferences(h, pool.get(QStringLiteral("Fresh")));
         QVERIFY2(differences.isEmpty(), qPrintable(differences.join(u'\n')));
-        QCOMPARE(retypeColumns(h), 0);   // a second opening changes nothing
+        QCOMPARE(retypeColumns(h), 0);  // a second opening changes nothing
         // The reversed bills are found through their own small index, on every bill header; making it
         // again changes nothing.
         for (const char* header : {"DEIM_SALEBILLMTB", "DEIM_GATHERMTB", "DEIM_STOCKMTB"}) {
@@ -930,9 +975,10 @@ private slots:
             Stmt st(h, QStringLiteral("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE type = 'index' AND "
                                       "tbl_name IN ('DEIM_SALEBILLMTB', 'DEIM_SALEBILLSUB', 'DEIM_STOCKORDERMTB') AND name NOT LIKE 'sqlite%' ORDER BY name)"));
             QVERIFY(st.step());
-            QCOMPARE(st.text(0), QStringLiteral("IX_DEIM_SALEBILLMTB_Partner IX_DEIM_SALEBILLMTB_Reversed IX_DEIM_SALEBILLMTB_TYPE IX_DEIM_SALEBILLSUB_GoodBill "
-                                                "IX_DEIM_SALEBILLSUB_MAIN IX_DEIM_STOCKORDERMTB_Partner IX_DEIM_STOCKORDERMTB_Reversed IX_DEIM_STOCKORDERMTB_TYPE "
-                                                "UX_DEIM_SALEBILLMTB_BILLNUMBER UX_DEIM_STOCKORDERMTB_BILLNUMBER"));
+            QCOMPARE(st.text(0),
+                     QStringLiteral("IX_DEIM_SALEBILLMTB_Partner IX_DEIM_SALEBILLMTB_Reversed IX_DEIM_SALEBILLMTB_TYPE IX_DEIM_SALEBILLSUB_GoodBill "
+                                    "IX_DEIM_SALEBILLSUB_MAIN IX_DEIM_STOCKORDERMTB_Partner IX_DEIM_STOCKORDERMTB_Reversed IX_DEIM_STOCKORDERMTB_TYPE "
+                                    "UX_DEIM_SALEBILLMTB_BILLNUMBER UX_DEIM_STOCKORDERMTB_BILLNUMBER"));
         }
         QCOMPARE(makeDeclarations(h, 0, kAccountSchemaVersion), 0);
         {
@@ -991,8 +1037,8 @@ private slots:
         exec(h, post);
 
         sqlite3* older = nullptr;
-        QCOMPARE(sqlite3_open_v2(QFile::encodeName(store->pathFor(QStringLiteral("Guarded"))).constData(), &older,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr),
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(store->pathFor(QStringLiteral("Guarded"))).constData(), &older, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr),
                  SQLITE_OK);
         for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON"})
             QCOMPARE(sqlite3_exec(older, pragma, nullptr, nullptr, nullptr), SQLITE_OK);
@@ -1007,7 +1053,7 @@ private slots:
             QVERIFY(st.step());
             QCOMPARE(st.text(0) + QLatin1Char('|') + st.text(1), QStringLiteral("1|9"));
         }
-        exec(h, post);   // this server still posts
+        exec(h, post);  // this server still posts
 
         exec(h, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion + 1));
         pool.close(QStringLiteral("Guarded"));
@@ -1015,7 +1061,8 @@ private slots:
             pool.get(QStringLiteral("Guarded"));
             QFAIL("an account set of a later layout was opened");
         } catch (const DbError& e) {
-            QVERIFY2(e.text().contains(QStringLiteral("帐套数据库的版本（%1）比本服务器认识的版本（%2）新").arg(kAccountSchemaVersion + 1).arg(kAccountSchemaVersion)),
+            QVERIFY2(e.text().contains(
+                         QStringLiteral("帐套数据库的版本（%1）比本服务器认识的版本（%2）新").arg(kAccountSchemaVersion + 1).arg(kAccountSchemaVersion)),
                      qPrintable(e.text()));
         }
     }
@@ -1024,11 +1071,13 @@ private slots:
     // client maps ("DELETE"), and the row stays; once the grant is gone the same delete goes through.
     void deleteOfAGrantedRowRefused_data() {
         QTest::addColumn<QString>("table");
-        QTest::addColumn<QString>("insert");   // the row, in a new account set
-        QTest::addColumn<QString>("grant");    // a grant naming it (%1: its IDX)
-        QTest::newRow("partner") << "BEIM_TRADEUNIT" << "INSERT INTO BEIM_TRADEUNIT (UNITNAME, UNITCODE) VALUES ('授权单位', 'G01')"
+        QTest::addColumn<QString>("insert");  // the row, in a new account set
+        QTest::addColumn<QString>("grant");   // a grant naming it (%1: its IDX)
+        QTest::newRow("partner") << "BEIM_TRADEUNIT"
+                                 << "INSERT INTO BEIM_TRADEUNIT (UNITNAME, UNITCODE) VALUES ('授权单位', 'G01')"
                                  << "INSERT INTO BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) VALUES (1, %1)";
-        QTest::newRow("warehouse") << "DEIM_STM" << "INSERT INTO DEIM_STM (STMNAM) VALUES ('授权仓库')"
+        QTest::newRow("warehouse") << "DEIM_STM"
+                                   << "INSERT INTO DEIM_STM (STMNAM) VALUES ('授权仓库')"
                                    << "INSERT INTO STM_USRSTM (UserIDX, STMIDX) VALUES (1, %1)";
     }
     void deleteOfAGrantedRowRefused() {
@@ -1091,14 +1140,15 @@ private slots:
         const posting::BillType* types = posting::billTypes(&n);
         QCOMPARE(n, int(std::size(belq::bills::kBillKinds)));
         for (const belq::bills::BillKind& k : belq::bills::kBillKinds) {
-            need(k.type, k.header, {"IDX", "BILLNUMBER", "BILLDATE", "AUDIT", k.counterpart, k.whOut, k.whIn, k.stopColumn,
-                                    k.partner, k.account, k.accountIn, k.advance});
+            need(k.type, k.header,
+                 {"IDX", "BILLNUMBER", "BILLDATE", "AUDIT", k.counterpart, k.whOut, k.whIn, k.stopColumn, k.partner, k.account, k.accountIn, k.advance});
             need(k.type, k.lines, {"IDX", "MAINTABLEIDX", k.goods, k.qty, k.price, k.amount, k.batchId, k.batchCode, k.lineKey});
             need(k.type, k.settled, {k.settledAmount});
             const posting::BillType* t = posting::billType(k.type);
             QVERIFY(t);
-            need(k.type, t->header, {t->favour, t->kit.goods, t->kit.qty, t->kit.batchCode, t->kit.batchId, t->kit.price, t->kit.amount,
-                                     t->profit.cost, t->profit.sold, t->profit.profit, t->profit.rate});
+            need(k.type, t->header,
+                 {t->favour, t->kit.goods, t->kit.qty, t->kit.batchCode, t->kit.batchId, t->kit.price, t->kit.amount, t->profit.cost, t->profit.sold,
+                  t->profit.profit, t->profit.rate});
             need(k.type, t->lines, {t->costColumn, t->quote.lineColumn, t->openFrom, t->kit.price, t->kit.amount});
             need(k.type, t->quote.source, {t->quote.open, t->quote.openBase});
         }
@@ -1120,7 +1170,7 @@ private slots:
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Quorvel_full.db"))));
 
         QVERIFY2(store->beginDatabase(QStringLiteral("Quorvel_full"), &err), qPrintable(err));
-        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Quorvel_full.db"))));   // not in place before it is finished
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Quorvel_full.db"))));  // not in place before it is finished
         QVERIFY(!store->beginDatabase(QStringLiteral("QUORVEL_FULL"), &err));
         QCOMPARE(err, QStringLiteral("数据库 QUORVEL_FULL 正在创建中"));
         QVERIFY2(store->finishDatabase(QStringLiteral("Quorvel_full"), &err), qPrintable(err));
@@ -1214,10 +1264,13 @@ private slots:
             sqlite3_close(h);
         }
         const auto insert = [&](int x) {
-            return WriteQueue::run(*store, name, [x](sqlite3* w) {
-                exec(w, QStringLiteral("INSERT INTO T VALUES (%1)").arg(x));
-                return true;
-            }, &err);
+            return WriteQueue::run(
+                *store, name,
+                [x](sqlite3* w) {
+                    exec(w, QStringLiteral("INSERT INTO T VALUES (%1)").arg(x));
+                    return true;
+                },
+                &err);
         };
         fault::readOnly = true;
         for (int attempt = 1; attempt <= 2; ++attempt) {

@@ -125,7 +125,7 @@ private slots:
         forgetPins();
         QVERIFY(settings::WriteRegStr(settings::kClientKey, QStringLiteral("ServerCABundle"), server.dataDir() + QStringLiteral("/server.crt")));
         QCOMPARE(connectAndCall(server.port()), QString());
-        QCOMPARE(settings::GetServerCertificatePin(address(server.port())), QString());   // nothing remembered
+        QCOMPARE(settings::GetServerCertificatePin(address(server.port())), QString());  // nothing remembered
 
         QTemporaryDir dir;
         tls::Identity other;
@@ -137,8 +137,7 @@ private slots:
         f.close();
         QVERIFY(settings::WriteRegStr(settings::kClientKey, QStringLiteral("ServerCABundle"), f.fileName()));
         const QString refusal = connectAndCall(server.port());
-        QVERIFY2(refusal.contains(QStringLiteral("未通过验证")) && refusal.contains(address(server.port())),
-                 qPrintable(refusal));
+        QVERIFY2(refusal.contains(QStringLiteral("未通过验证")) && refusal.contains(address(server.port())), qPrintable(refusal));
         forgetPins();
     }
 

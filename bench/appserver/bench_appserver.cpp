@@ -23,15 +23,15 @@
 #include <QElapsedTimer>
 #include <QTcpSocket>
 
-#include <algorithm>
-#include <latch>
-#include <memory>
-#include <cstdio>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
+#include <algorithm>
+#include <cstdio>
+#include <latch>
+#include <memory>
+#include <thread>
 
 using namespace belq;
 using namespace belq::test;
@@ -94,18 +94,24 @@ void makeWideTable(sqlite3* db) {
         server::Stmt have(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'BenchWide'"));
         if (have.step()) return;
     }
-    server::exec(db, "CREATE TABLE BenchWide (IDX INTEGER PRIMARY KEY, S1 NVARCHAR(50), S2 NVARCHAR(50), S3 NVARCHAR(50), "
-                     "S4 VARCHAR(30), S5 VARCHAR(30), I1 INT, I2 INT, I3 INT, I4 INT, I5 INT, F1 DECIMAL(18,6), F2 DECIMAL(18,6), "
-                     "F3 DECIMAL(18,6), F4 DECIMAL(18,6), F5 DECIMAL(18,6), D1 DATETIME, D2 DATETIME, D3 DATETIME, B1 BIT)");
+    server::exec(db,
+                 "CREATE TABLE BenchWide (IDX INTEGER PRIMARY KEY, S1 NVARCHAR(50), S2 NVARCHAR(50), S3 NVARCHAR(50), "
+                 "S4 VARCHAR(30), S5 VARCHAR(30), I1 INT, I2 INT, I3 INT, I4 INT, I5 INT, F1 DECIMAL(18,6), F2 DECIMAL(18,6), "
+                 "F3 DECIMAL(18,6), F4 DECIMAL(18,6), F5 DECIMAL(18,6), D1 DATETIME, D2 DATETIME, D3 DATETIME, B1 BIT)");
     server::exec(db, "BEGIN");
     {
         server::Stmt ins(db, QStringLiteral("INSERT INTO BenchWide VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?1, ?1, ?1, ?1, ?1, ?7, ?7, ?7, ?7, ?7, "
                                             "'2024-03-05', '2024-03-05 12:34:56.789', '2024-03-06', ?8)"));
         for (int i = 1; i <= 10000; ++i) {
             ins.reset();
-            ins.bind(1, int64_t(i)).bind(2, QStringLiteral("货品名称%1").arg(i)).bind(3, QStringLiteral("规格%1").arg(i))
-                .bind(4, QStringLiteral("备注 %1").arg(i)).bind(5, QStringLiteral("G%1").arg(i, 6, 10, QLatin1Char('0')))
-                .bind(6, QStringLiteral("TM%1").arg(i)).bind(7, i * 1.25).bind(8, int64_t(i % 2));
+            ins.bind(1, int64_t(i))
+                .bind(2, QStringLiteral("货品名称%1").arg(i))
+                .bind(3, QStringLiteral("规格%1").arg(i))
+                .bind(4, QStringLiteral("备注 %1").arg(i))
+                .bind(5, QStringLiteral("G%1").arg(i, 6, 10, QLatin1Char('0')))
+                .bind(6, QStringLiteral("TM%1").arg(i))
+                .bind(7, i * 1.25)
+                .bind(8, int64_t(i % 2));
             ins.step();
         }
     }
@@ -119,7 +125,7 @@ void ratio(const char* label, double num, double den, const char* unit, double t
 }  // namespace
 
 int main(int argc, char** argv) {
-    wire::keepMemoryForLargeMessages();   // as the client program does
+    wire::keepMemoryForLargeMessages();  // as the client program does
     QCoreApplication app(argc, argv);
     bench::privateSettings();
     LiveAppServer server;
@@ -208,8 +214,15 @@ int main(int argc, char** argv) {
             const double byText = bestOfThree([&](int) {
                 QElapsedTimer t;
                 t.start();
-                VariantList a{Variant(QStringLiteral("BenchWide")), Variant(QStringLiteral(" * ")), Variant(QString()), Variant(QString()),
-                              Variant(int32_t(1)), Variant(int32_t(-1)), Variant(), Variant(), Variant(false)};
+                VariantList a{Variant(QStringLiteral("BenchWide")),
+                              Variant(QStringLiteral(" * ")),
+                              Variant(QString()),
+                              Variant(QString()),
+                              Variant(int32_t(1)),
+                              Variant(int32_t(-1)),
+                              Variant(),
+                              Variant(),
+                              Variant(false)};
                 c.main.call(QStringLiteral("GetDataBySqlStr"), a);
                 load(a, 6);
                 return t.nsecsElapsed() / 1e6;
@@ -222,9 +235,15 @@ int main(int argc, char** argv) {
                 while (st.step())
                     for (int col = 0; col < 20; ++col) {
                         switch (sqlite3_column_type(st.get(), col)) {
-                        case SQLITE_TEXT: sink += sqlite3_column_bytes(st.get(), col); break;
-                        case SQLITE_FLOAT: sink += int64_t(sqlite3_column_double(st.get(), col)); break;
-                        default: sink += sqlite3_column_int64(st.get(), col); break;
+                            case SQLITE_TEXT:
+                                sink += sqlite3_column_bytes(st.get(), col);
+                                break;
+                            case SQLITE_FLOAT:
+                                sink += int64_t(sqlite3_column_double(st.get(), col));
+                                break;
+                            default:
+                                sink += sqlite3_column_int64(st.get(), col);
+                                break;
                         }
                     }
                 if (sink == 42) printf(" ");
@@ -257,8 +276,9 @@ int main(int argc, char** argv) {
         sqlite3_open((tmp.path() + QStringLiteral("/local.db")).toUtf8().constData(), &db);
         server::exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
         // The same table as the account set's (text columns compare without regard to case).
-        server::exec(db, "CREATE TABLE BEIM_UNIT (IDX INTEGER PRIMARY KEY AUTOINCREMENT, UNIT NVARCHAR(50) NOT NULL COLLATE NOCASE UNIQUE, "
-                         "BUILDPSN NVARCHAR(30), BUILDATE DATETIME, UPDATEPSN NVARCHAR(30), UPDATEDAY DATETIME, UPDATEDEGREE INT)");
+        server::exec(db,
+                     "CREATE TABLE BEIM_UNIT (IDX INTEGER PRIMARY KEY AUTOINCREMENT, UNIT NVARCHAR(50) NOT NULL COLLATE NOCASE UNIQUE, "
+                     "BUILDPSN NVARCHAR(30), BUILDATE DATETIME, UPDATEPSN NVARCHAR(30), UPDATEDAY DATETIME, UPDATEDEGREE INT)");
         for (int rep = 0; rep < 6; ++rep) {
             // Both sides insert the same names, made before either clock starts (as are the arguments of
             // the call: the clock measures the call).
@@ -267,15 +287,18 @@ int main(int argc, char** argv) {
             for (int k = 0; k < 3; ++k) {
                 for (int i = 0; i < 1000; ++i) names[size_t(k)] << QStringLiteral("u%1-%2-%3").arg(rep).arg(k).arg(i);
                 DeltaPacket d;
-                d.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false},
-                            FieldDef{QStringLiteral("UNIT"), FieldType::WideString, 50, false}};
+                d.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("UNIT"), FieldType::WideString, 50, false}};
                 for (int i = 0; i < 1000; ++i) {
                     DeltaRow r;
                     r.kind = ChangeKind::Insert;
                     r.current = {Variant(), Variant(names[size_t(k)][i])};
                     d.rows.push_back(std::move(r));
                 }
-                calls[size_t(k)] = {Variant(int32_t(1)), Variant(QStringLiteral("admin")), Variant(std::move(d)), Variant(false), Variant(),
+                calls[size_t(k)] = {Variant(int32_t(1)),
+                                    Variant(QStringLiteral("admin")),
+                                    Variant(std::move(d)),
+                                    Variant(false),
+                                    Variant(),
                                     Variant(QStringLiteral("UBSCEUpdateUnitType"))};
             }
             const double remote = bestOfThree([&](int k) {
@@ -324,8 +347,12 @@ int main(int argc, char** argv) {
                     ready.count_down();
                     go.wait();
                     for (int i = 0; i < 1000; ++i) {
-                        VariantList a{Variant(int32_t(237)), Variant(int32_t(1)), Variant(int32_t(1)), Variant(QStringLiteral("Quorvel_demo")),
-                                      Variant(QStringLiteral("QSYSTPersonHasPur")), Variant(false)};
+                        VariantList a{Variant(int32_t(237)),
+                                      Variant(int32_t(1)),
+                                      Variant(int32_t(1)),
+                                      Variant(QStringLiteral("Quorvel_demo")),
+                                      Variant(QStringLiteral("QSYSTPersonHasPur")),
+                                      Variant(false)};
                         c.main.call(QStringLiteral("QTwoDataByTwoInt"), a);
                     }
                 });
@@ -343,8 +370,8 @@ int main(int argc, char** argv) {
             eights.push_back(run(8));
         }
         const double one = median(ones), eight = median(eights);
-        printf("%-60s %10.0f /s  ÷ %10.0f /s  = %6.2f  (target ≥ 4, on %u hardware threads)\n",
-               "(d) 8 clients × 1,000 commands / one client (commands/s)", eight, one, eight / one, std::thread::hardware_concurrency());
+        printf("%-60s %10.0f /s  ÷ %10.0f /s  = %6.2f  (target ≥ 4, on %u hardware threads)\n", "(d) 8 clients × 1,000 commands / one client (commands/s)",
+               eight, one, eight / one, std::thread::hardware_concurrency());
     }
 
     // (e) The free-SQL policy: the same 10,000-row query prepared and stepped under the authorizer and
@@ -354,8 +381,9 @@ int main(int argc, char** argv) {
         sqlite3* db = store.open(QStringLiteral("Quorvel_demo"));
         sqlite3_busy_timeout(db, 10000);
         makeWideTable(db);
-        const QString sql = QStringLiteral("select IDX, upper(S1), ifnull(S2, ''), round(F1, 2), I1 + I2, D1 from BenchWide "
-                                           "where S1 like '货品%' and coalesce(I3, 0) >= 0 order by IDX");
+        const QString sql = QStringLiteral(
+            "select IDX, upper(S1), ifnull(S2, ''), round(F1, 2), I1 + I2, D1 from BenchWide "
+            "where S1 like '货品%' and coalesce(I3, 0) >= 0 order by IDX");
         auto pass = [&] {
             QElapsedTimer t;
             t.start();
@@ -379,36 +407,45 @@ int main(int argc, char** argv) {
             }
         }
         sqlite3_close(db);
-        printf("%-60s %10.3f ms  ÷ %10.3f ms  = %6.3f  (target ≤ 1.10)\n", "(e) 10,000-row query under the free-SQL policy / without",
-               median(guarded), median(plain), median(plain) > 0 ? median(guarded) / median(plain) : 0);
+        printf("%-60s %10.3f ms  ÷ %10.3f ms  = %6.3f  (target ≤ 1.10)\n", "(e) 10,000-row query under the free-SQL policy / without", median(guarded),
+               median(plain), median(plain) > 0 ? median(guarded) / median(plain) : 0);
     }
     // (f) The scope per call: the same bill load and bill-picker list as a narrow user and as user 1, in
     // turns.
     if (part("f")) {
         Client admin(server.port());
         admin.bind();
-        call(admin.main, "TestExecSQL", {Variant(QStringLiteral(
-            "insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) "
-            "values ('benchnarrow', 'narrow', '', 0, 0, 0, 1, 0, 0, 0, 0)"))});
+        call(admin.main, "TestExecSQL",
+             {Variant(
+                 QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) "
+                                "values ('benchnarrow', 'narrow', '', 0, 0, 0, 1, 0, 0, 0, 0)"))});
         const DataPacket who = queryRows(admin, QStringLiteral("select IDX from STM_USR where USRCOD = 'benchnarrow'"));
         const int narrow = who.rows.empty() ? 0 : who.rows[0][0].toInt();
-        call(admin.main, "TestExecSQL", {Variant(QStringLiteral(
-            "insert into BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) select %1, IDX from BEIM_TRADEUNIT; "
-            "insert into STM_USRSTM (UserIDX, STMIDX) select %1, IDX from DEIM_STM; "
-            "insert into STM_USRGOODS (USERIDX, GOODSIDX) select %1, IDX from BEIM_GOODS").arg(narrow))});
+        call(admin.main, "TestExecSQL",
+             {Variant(QStringLiteral("insert into BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) select %1, IDX from BEIM_TRADEUNIT; "
+                                     "insert into STM_USRSTM (UserIDX, STMIDX) select %1, IDX from DEIM_STM; "
+                                     "insert into STM_USRGOODS (USERIDX, GOODSIDX) select %1, IDX from BEIM_GOODS")
+                          .arg(narrow))});
         Client user(server.port());
         user.bind(narrow);
         auto load = [](Client& c) {
-            VariantList a{Variant(int32_t(14)), Variant(int32_t(3)), Variant(int32_t(0)), Variant(QString()), Variant(), Variant(),
-                          Variant("QSYSTGetDataByBtAndId"), Variant(false)};
+            VariantList a{
+                Variant(int32_t(14)), Variant(int32_t(3)), Variant(int32_t(0)), Variant(QString()), Variant(), Variant(), Variant("QSYSTGetDataByBtAndId"),
+                Variant(false)};
             QElapsedTimer t;
             t.start();
             c.main.call(QStringLiteral("QTwoDataByThreeIntAndStr"), a);
             return t.nsecsElapsed() / 1000.0;
         };
         auto list = [](Client& c) {
-            VariantList a{Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDate::currentDate().addYears(-5)), Variant(QDate::currentDate().addDays(1)),
-                          Variant(int32_t(14)), Variant(), Variant("QQURYGetBillByDate"), Variant(false)};
+            VariantList a{Variant(int32_t(1)),
+                          Variant(int32_t(0)),
+                          Variant(QDate::currentDate().addYears(-5)),
+                          Variant(QDate::currentDate().addDays(1)),
+                          Variant(int32_t(14)),
+                          Variant(),
+                          Variant("QQURYGetBillByDate"),
+                          Variant(false)};
             QElapsedTimer t;
             t.start();
             c.main.call(QStringLiteral("QTwoDataByIntAndDate"), a);

@@ -23,24 +23,44 @@ constexpr int kRuns = 7;
 
 DataPacket makePacket() {
     DataPacket p;
-    p.fields = {{"ID", FieldType::Integer},       {"CODE", FieldType::String, 20},
-                {"NAME", FieldType::WideString, 40}, {"SPEC", FieldType::WideString, 40},
-                {"UNIT", FieldType::WideString, 8}, {"QTY", FieldType::Float},
-                {"PRICE", FieldType::Float},       {"AMOUNT", FieldType::Currency},
-                {"BILLDATE", FieldType::Date},     {"UPDATED", FieldType::DateTime},
-                {"STORE", FieldType::Integer},     {"CLIENT", FieldType::WideString, 40},
-                {"NOTE", FieldType::WideString, 100}, {"FLAG", FieldType::Boolean},
-                {"CNT", FieldType::Integer},       {"TAX", FieldType::Float},
-                {"DUE", FieldType::Date},          {"PERSON", FieldType::WideString, 20},
-                {"SERIAL", FieldType::LargeInt},   {"REMARK", FieldType::String, 40}};
-    const QStringList names = {QStringLiteral("苹果"),   QStringLiteral("香蕉"),   QStringLiteral("橙子"),
-                               QStringLiteral("葡萄酒"), QStringLiteral("大米"),   QStringLiteral("面粉"),
-                               QStringLiteral("酱油"),   QStringLiteral("食用油"), "Cola", "cola", "Pepper",
-                               QStringLiteral("白糖"),   QStringLiteral("茶叶"),   QStringLiteral("螺丝钉"),
-                               "bolt", "Nut"};
+    p.fields = {{"ID", FieldType::Integer},
+                {"CODE", FieldType::String, 20},
+                {"NAME", FieldType::WideString, 40},
+                {"SPEC", FieldType::WideString, 40},
+                {"UNIT", FieldType::WideString, 8},
+                {"QTY", FieldType::Float},
+                {"PRICE", FieldType::Float},
+                {"AMOUNT", FieldType::Currency},
+                {"BILLDATE", FieldType::Date},
+                {"UPDATED", FieldType::DateTime},
+                {"STORE", FieldType::Integer},
+                {"CLIENT", FieldType::WideString, 40},
+                {"NOTE", FieldType::WideString, 100},
+                {"FLAG", FieldType::Boolean},
+                {"CNT", FieldType::Integer},
+                {"TAX", FieldType::Float},
+                {"DUE", FieldType::Date},
+                {"PERSON", FieldType::WideString, 20},
+                {"SERIAL", FieldType::LargeInt},
+                {"REMARK", FieldType::String, 40}};
+    const QStringList names = {QStringLiteral("苹果"),
+                               QStringLiteral("香蕉"),
+                               QStringLiteral("橙子"),
+                               QStringLiteral("葡萄酒"),
+                               QStringLiteral("大米"),
+                               QStringLiteral("面粉"),
+                               QStringLiteral("酱油"),
+                               QStringLiteral("食用油"),
+                               "Cola",
+                               "cola",
+                               "Pepper",
+                               QStringLiteral("白糖"),
+                               QStringLiteral("茶叶"),
+                               QStringLiteral("螺丝钉"),
+                               "bolt",
+                               "Nut"};
     const QStringList units = {QStringLiteral("个"), QStringLiteral("箱"), QStringLiteral("千克"), "pcs"};
-    const QStringList clients = {QStringLiteral("东方贸易有限公司"), QStringLiteral("华北商行"),
-                                 QStringLiteral("长江物流"), "ACME Ltd"};
+    const QStringList clients = {QStringLiteral("东方贸易有限公司"), QStringLiteral("华北商行"), QStringLiteral("长江物流"), "ACME Ltd"};
     const QStringList people = {QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五")};
     std::mt19937 rng(12345);
     const QDate base(2023, 1, 1);
@@ -92,14 +112,16 @@ double timeIt(const std::function<void()>& setup, const std::function<void()>& w
     return median(ms);
 }
 
-template <class T> void keep(const T& v) { asm volatile("" : : "g"(&v) : "memory"); }
+template <class T>
+void keep(const T& v) {
+    asm volatile("" : : "g"(&v) : "memory");
+}
 
 }  // namespace
 
 int main() {
     const QByteArray bytes = wire::encodeValue(Variant(makePacket()));
-    std::printf("packet: %d rows x 20 fields, %.1f MB of CBOR; medians of %d runs\n\n", kRows,
-                double(bytes.size()) / 1e6, kRuns);
+    std::printf("packet: %d rows x 20 fields, %.1f MB of CBOR; medians of %d runs\n\n", kRows, double(bytes.size()) / 1e6, kRuns);
 
     // ---- Load
     const double cbor = timeIt(nullptr, [&] {
@@ -155,18 +177,14 @@ int main() {
         });
     });
     const double plainDd = timeIt(fill, [&] {
-        std::sort(dd.begin(), dd.end(), [](const DateDouble& a, const DateDouble& b) {
-            return a.date != b.date ? a.date < b.date : a.d < b.d;
-        });
+        std::sort(dd.begin(), dd.end(), [](const DateDouble& a, const DateDouble& b) { return a.date != b.date ? a.date < b.date : a.d < b.d; });
     });
     const auto unsort = [&] { ds.setIndexFieldNames(QString()); };
     const double dsTi = timeIt(unsort, [&] { ds.setIndexFieldNames("NAME;CNT"); });
     const double dsDd = timeIt(unsort, [&] { ds.setIndexFieldNames("BILLDATE;PRICE"); });
     std::printf("sort   NAME;CNT (text, case ignored + integer)\n");
-    std::printf("       ClientDataSet %8.1f ms   std::sort of the keys %8.1f ms   ratio %.2f (target <= 2)\n", dsTi,
-                plainTi, dsTi / plainTi);
+    std::printf("       ClientDataSet %8.1f ms   std::sort of the keys %8.1f ms   ratio %.2f (target <= 2)\n", dsTi, plainTi, dsTi / plainTi);
     std::printf("sort   BILLDATE;PRICE (date + double)\n");
-    std::printf("       ClientDataSet %8.1f ms   std::sort of the keys %8.1f ms   ratio %.2f (target <= 2)\n", dsDd,
-                plainDd, dsDd / plainDd);
+    std::printf("       ClientDataSet %8.1f ms   std::sort of the keys %8.1f ms   ratio %.2f (target <= 2)\n", dsDd, plainDd, dsDd / plainDd);
     return 0;
 }

@@ -30,7 +30,9 @@ void seed(sqlite3* db) {
     exec(db, "INSERT INTO BEIM_UNIT (IDX, UNIT) VALUES (1, '个'), (2, '箱')");
     for (int w = 1; w <= 10; ++w) exec(db, QStringLiteral("INSERT INTO DEIM_STM (IDX, STMNAM) VALUES (%1, '仓库%1')").arg(w));
     for (int s = 1; s <= 20; ++s)
-        exec(db, QStringLiteral("INSERT INTO BEIM_GOODSORT (IDX, PareantIDX, SortCode, SortName) VALUES (%1, 0, '%2', '类别%1')").arg(s).arg(s, 3, 10, QLatin1Char('0')));
+        exec(db, QStringLiteral("INSERT INTO BEIM_GOODSORT (IDX, PareantIDX, SortCode, SortName) VALUES (%1, 0, '%2', '类别%1')")
+                     .arg(s)
+                     .arg(s, 3, 10, QLatin1Char('0')));
     Stmt g(db, QStringLiteral("INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, GOODSPEC, PINYINCODE, SORTIDX, COSTCHECKIDX, LingShouJia, CaiGouJia) "
                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 10002, 9.5, 6)"));
     Stmt u(db, QStringLiteral("INSERT INTO BEIM_GOODSUB (MAINTABLEIDX, UNITIDX, BASICUNIT, UNITRATE) VALUES (?1, 1, 1, 1)"));
@@ -91,9 +93,11 @@ const char* kHandPicker =
     " AND M.ISCANCLE = 0 ORDER BY M.BILLDATE DESC, M.IDX DESC LIMIT 1), "
     "(SELECT S.UNITPRICE FROM DEIM_RESTOCKSUB S JOIN DEIM_RESTOCKMTB M NOT INDEXED ON M.IDX = S.MAINTABLEIDX WHERE S.GoodID = G.IDX AND M.PROVIDERIDX = 5 "
     " AND M.ISCANCLE = 0 ORDER BY M.BILLDATE DESC, M.IDX DESC LIMIT 1), "
-    "(SELECT S.UNITPRICE FROM DEIM_SALERECEDESUB S JOIN DEIM_SALERECEDEMTB M NOT INDEXED ON M.IDX = S.MAINTABLEIDX WHERE S.GoodID = G.IDX AND M.TRADEUNITIDX = 5 "
+    "(SELECT S.UNITPRICE FROM DEIM_SALERECEDESUB S JOIN DEIM_SALERECEDEMTB M NOT INDEXED ON M.IDX = S.MAINTABLEIDX WHERE S.GoodID = G.IDX AND M.TRADEUNITIDX = "
+    "5 "
     " AND M.ISCANCLE = 0 ORDER BY M.BILLDATE DESC, M.IDX DESC LIMIT 1), "
-    "(SELECT S.UNITPRICE FROM DEIM_STOCKORDERSUB S JOIN DEIM_STOCKORDERMTB M NOT INDEXED ON M.IDX = S.MAINTABLEIDX WHERE S.GoodID = G.IDX AND M.PRIVIDERIDX = 5 "
+    "(SELECT S.UNITPRICE FROM DEIM_STOCKORDERSUB S JOIN DEIM_STOCKORDERMTB M NOT INDEXED ON M.IDX = S.MAINTABLEIDX WHERE S.GoodID = G.IDX AND M.PRIVIDERIDX = "
+    "5 "
     " AND M.ISCANCLE = 0 ORDER BY M.BILLDATE DESC, M.IDX DESC LIMIT 1), "
     "(SELECT S.UNITPRICE FROM DEIM_SALEORDERSUB S JOIN DEIM_SALEORDERMTB M NOT INDEXED ON M.IDX = S.MAINTABLEIDX WHERE S.GoodID = G.IDX AND M.TRADEUNITIDX = 5 "
     " AND M.ISCANCLE = 0 ORDER BY M.BILLDATE DESC, M.IDX DESC LIMIT 1) "
@@ -114,8 +118,11 @@ double handPage(sqlite3* db, const char* sql, const QString& after, bool count, 
                                   : QStringLiteral("SELECT count(*) FROM BEIM_GOODS G WHERE G.STOPUSE = 0 AND G.GOODSPEC LIKE ?1 ESCAPE '\\'"));
         if (!like.isEmpty()) c.bind(1, like);
         c.step();
-        Stmt q(db, like.isEmpty() ? QStringLiteral("SELECT total(S.STORAGENUMBER) FROM BEIM_STOINFOR S JOIN BEIM_GOODS G ON G.IDX = S.GOODSIDX WHERE G.STOPUSE = 0 AND S.STMIDX = 3")
-                                  : QStringLiteral("SELECT total(S.STORAGENUMBER) FROM BEIM_STOINFOR S JOIN BEIM_GOODS G ON G.IDX = S.GOODSIDX WHERE G.STOPUSE = 0 AND G.GOODSPEC LIKE ?1 ESCAPE '\\'"));
+        Stmt q(db, like.isEmpty()
+                       ? QStringLiteral(
+                             "SELECT total(S.STORAGENUMBER) FROM BEIM_STOINFOR S JOIN BEIM_GOODS G ON G.IDX = S.GOODSIDX WHERE G.STOPUSE = 0 AND S.STMIDX = 3")
+                       : QStringLiteral("SELECT total(S.STORAGENUMBER) FROM BEIM_STOINFOR S JOIN BEIM_GOODS G ON G.IDX = S.GOODSIDX WHERE G.STOPUSE = 0 AND "
+                                        "G.GOODSPEC LIKE ?1 ESCAPE '\\'"));
         if (!like.isEmpty()) q.bind(1, like);
         q.step();
     }
@@ -161,13 +168,24 @@ int main(int argc, char** argv) {
     who.lookPrice = true;
     Session session(QStringLiteral("bench"));
     auto serverPage = [&](int mode, int partnerOrKind, int stm, const QString& cond, const QString& key, QString* next) {
-        VariantList args{Variant(int32_t(mode)), Variant(QStringLiteral("bench")), Variant(int32_t(1)), Variant(true), Variant(int32_t(partnerOrKind)),
-                         Variant(int32_t(stm)), Variant(cond), Variant(key), Variant(), Variant(false), Variant(int32_t(0)), Variant(0.0),
-                         Variant(int32_t(50)), Variant(false)};
+        VariantList args{Variant(int32_t(mode)),
+                         Variant(QStringLiteral("bench")),
+                         Variant(int32_t(1)),
+                         Variant(true),
+                         Variant(int32_t(partnerOrKind)),
+                         Variant(int32_t(stm)),
+                         Variant(cond),
+                         Variant(key),
+                         Variant(),
+                         Variant(false),
+                         Variant(int32_t(0)),
+                         Variant(0.0),
+                         Variant(int32_t(50)),
+                         Variant(false)};
         QueryContext q{args, who, pool, ctx, session, {}};
         QElapsedTimer t;
         t.start();
-        runQueryMethod(*findQueryMethod(QStringLiteral("QuerySelectGood")), q);   // in its transaction, as the server runs it
+        runQueryMethod(*findQueryMethod(QStringLiteral("QuerySelectGood")), q);  // in its transaction, as the server runs it
         const double ms = t.nsecsElapsed() / 1e6;
         if (!args[9].toBool()) fprintf(stderr, "page failed: %s\n", qPrintable(args[8].toString()));
         if (next) *next = args[7].toString();
@@ -184,7 +202,7 @@ int main(int argc, char** argv) {
         }
         middleKey = key;
     }
-    QString middleCode;   // 20 pages of 50 in, by hand
+    QString middleCode;  // 20 pages of 50 in, by hand
     for (int i = 0; i < 20; ++i) handPage(db, kHandPicker, middleCode, false, QString(), &middleCode);
     const QString byStandard = goodsfilter::byText(QStringLiteral("GOODSPEC"), QStringLiteral("规格99"));
     const QString like = goodsfilter::containsPattern(QStringLiteral("规格99"));

@@ -37,8 +37,7 @@ std::vector<Goods> makeGoods(const QString& prefix) {
     out.reserve(kRows);
     for (int i = 0; i < kRows; ++i)
         out.push_back({QStringLiteral("%1%2").arg(prefix).arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("螺丝钉%1号").arg(i),
-                       QStringLiteral("M%1").arg(i % 40), i % 3 ? QStringLiteral("个") : QStringLiteral("盒"), 1.5 + i % 7, double(i % 100),
-                       2.5 + i % 5});
+                       QStringLiteral("M%1").arg(i % 40), i % 3 ? QStringLiteral("个") : QStringLiteral("盒"), 1.5 + i % 7, double(i % 100), 2.5 + i % 5});
     return out;
 }
 

@@ -36,7 +36,7 @@ namespace {
 
 constexpr int kRows = 200000;
 constexpr int kPartners = 1000;
-constexpr int kBusyRows = 40000;   // rows of the busiest partner, the rest spread over the others
+constexpr int kBusyRows = 40000;  // rows of the busiest partner, the rest spread over the others
 constexpr int kFirstYear = 2017, kYears = 8;
 int kRounds = 5;
 constexpr int kBusy = 900001;
@@ -83,7 +83,7 @@ double timed(F&& f) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    wire::keepMemoryForLargeMessages();   // as the client program does
+    wire::keepMemoryForLargeMessages();  // as the client program does
     // Arguments: the parts to run (a, b, c; none: all), and rounds=N for a longer run under a profiler.
     QStringList parts = app.arguments().mid(1);
     for (const QString& a : parts)
@@ -102,7 +102,9 @@ int main(int argc, char** argv) {
     {
         server::exec(db, "BEGIN");
         for (int u = 1; u <= kPartners; ++u)
-            server::exec(db, QStringLiteral("INSERT INTO BEIM_TRADEUNIT (IDX, UnitCode, UnitName) VALUES (%1, 'BL%2', '单位%2')").arg(900000 + u).arg(u, 4, 10, QLatin1Char('0')));
+            server::exec(db, QStringLiteral("INSERT INTO BEIM_TRADEUNIT (IDX, UnitCode, UnitName) VALUES (%1, 'BL%2', '单位%2')")
+                                 .arg(900000 + u)
+                                 .arg(u, 4, 10, QLatin1Char('0')));
         server::Stmt ins(db, QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney, REMARK) "
                                             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, '')"));
         // Sales (+) and receipts (-) on the receivable side, purchases and payments on the payable side.
@@ -153,7 +155,7 @@ int main(int argc, char** argv) {
     auto remote = [&](const char* command, const QDate& begin, const QDate& end, const Variant& first, const Variant& second, size_t* rows) {
         return timed([&] {
             VariantList a{Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDateTime(begin, QTime(0, 0))), Variant(QDateTime(end, QTime(0, 0))), first, second,
-                          Variant(command), Variant(false)};
+                          Variant(command),    Variant(false)};
             c.main.call(QStringLiteral("QTwoDataByIntAndDate"), a);
             *rows = a[4].packet() ? a[4].packet()->rows.size() : 0;
         });
@@ -200,7 +202,8 @@ int main(int argc, char** argv) {
             r.push_back(remote("QQURYGetShouldReceAndPayx", QDate(), QDate(), Variant(int32_t(2)), Variant(QString()), &rr));
             h.push_back(handBalances(&hr));
         }
-        printf("(a) balances list (%zu rows, hand %zu)                  %8.1f ms ÷ %8.1f ms = %5.2f\n", rr, hr, median(r), median(h), median(r) / std::max(0.001, median(h)));
+        printf("(a) balances list (%zu rows, hand %zu)                  %8.1f ms ÷ %8.1f ms = %5.2f\n", rr, hr, median(r), median(h),
+               median(r) / std::max(0.001, median(h)));
     }
     const QDate all0(1900, 1, 1), all1(kFirstYear + kYears - 1, 12, 31), year0(kFirstYear + kYears - 1, 1, 1);
     for (const auto& [label, b, e] : {std::tuple{"all history", all0, all1}, std::tuple{"last year  ", year0, all1}}) {
@@ -224,8 +227,8 @@ int main(int argc, char** argv) {
         qsizetype bytes = 0;
         double serverCpu = 0;
         for (int i = 0; i < kRounds; ++i) {
-            const VariantList a{Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDateTime(b, QTime(0, 0))), Variant(QDateTime(e, QTime(0, 0))),
-                                Variant(int32_t(kBusy)), Variant(QString()), Variant("QQURYGetShouldReceveSub"), Variant(false)};
+            const VariantList a{Variant(int32_t(1)),     Variant(int32_t(0)), Variant(QDateTime(b, QTime(0, 0))), Variant(QDateTime(e, QTime(0, 0))),
+                                Variant(int32_t(kBusy)), Variant(QString()),  Variant("QQURYGetShouldReceveSub"), Variant(false)};
             const QByteArray call = wire::frameMessage(wire::Message::call(QStringLiteral("QTwoDataByIntAndDate"), a));
             QByteArray payload;
             const double cpu0 = cpuMs(server.pid());
@@ -263,7 +266,8 @@ int main(int argc, char** argv) {
         for (int k = 0; k < 3; ++k) {
             const QDate b(kFirstYear + histories[k] - 1, 12, 1), e(kFirstYear + histories[k] - 1, 12, 31);
             std::vector<double> r;
-            for (int i = 0; i < kRounds * 2; ++i) r.push_back(remote("QQURYGetShouldReceveSub", b, e, Variant(int32_t(kBusy)), Variant(QString()), &monthRows[k]));
+            for (int i = 0; i < kRounds * 2; ++i)
+                r.push_back(remote("QQURYGetShouldReceveSub", b, e, Variant(int32_t(kBusy)), Variant(QString()), &monthRows[k]));
             (pass == 0 ? with : without)[k] = median(r);
         }
     }

@@ -114,12 +114,9 @@ int main() {
 
     std::printf("input: %zu bytes of mixed GBK text, result %zu bytes; median of %d rounds\n", kSize, outLen, kRuns);
     std::printf("memcpy                     %10.1f MB/s\n", median(copyRates));
-    std::printf("pindrel_hz_to_py           %10.1f MB/s   ratio to memcpy %.3f (target >= 0.100)\n",
-                median(convRates), median(convRatios));
-    std::printf("HzToPy export (+UTF-16)    %10.1f MB/s   ratio to memcpy %.3f\n", median(exportRates),
-                median(exportRates) / median(copyRates));
-    std::printf("copy into new memory       %10.1f MB/s   (malloc, memcpy, free of the export's result size)\n",
-                median(freshCopyRates));
+    std::printf("pindrel_hz_to_py           %10.1f MB/s   ratio to memcpy %.3f (target >= 0.100)\n", median(convRates), median(convRatios));
+    std::printf("HzToPy export (+UTF-16)    %10.1f MB/s   ratio to memcpy %.3f\n", median(exportRates), median(exportRates) / median(copyRates));
+    std::printf("copy into new memory       %10.1f MB/s   (malloc, memcpy, free of the export's result size)\n", median(freshCopyRates));
     std::printf("HzToPy export / new-memory copy        ratio %.3f\n", median(exportRatios));
     return 0;
 }

@@ -44,11 +44,15 @@ int saveBill(Client& c, const Fixture& fx, int type) {
     for (int i = 0; i < kLines; ++i)
         rows.push_back({Variant(int64_t(-(i + 1))), Variant(int64_t(i + 1)), Variant(fx.goods[size_t(i)]), Variant(buy ? 10.0 : 1.0), Variant(buy ? 10.0 : 1.0),
                         Variant(1.0), Variant(buy ? 12.5 : 20.0), Variant(buy ? 125.0 : 20.0)});
-    DeltaPacket lines = server::inserts({QStringLiteral("IDX"), QStringLiteral("SNO"), QStringLiteral("GoodID"), QStringLiteral("NUMBER"), QStringLiteral("numbill"),
-                                         QStringLiteral("unitrate"), QStringLiteral("UNITPRICE"), QString::fromLatin1(buy ? "AFDISCOUTPRICE" : "AFDISCOUNTMONEY")},
-                                        rows);
-    VariantList a{Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDate::currentDate()), Variant("admin"), Variant(std::move(head)), Variant(std::move(lines)),
-                  Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")};
+    DeltaPacket lines =
+        server::inserts({QStringLiteral("IDX"), QStringLiteral("SNO"), QStringLiteral("GoodID"), QStringLiteral("NUMBER"), QStringLiteral("numbill"),
+                         QStringLiteral("unitrate"), QStringLiteral("UNITPRICE"), QString::fromLatin1(buy ? "AFDISCOUTPRICE" : "AFDISCOUNTMONEY")},
+                        rows);
+    VariantList a{Variant(int32_t(1)),           Variant(int32_t(0)),
+                  Variant(QDate::currentDate()), Variant("admin"),
+                  Variant(std::move(head)),      Variant(std::move(lines)),
+                  Variant(int32_t(-1)),          Variant(false),
+                  Variant(int32_t(type)),        Variant("USTOGUpdateProductInSto")};
     c.main.call(QStringLiteral("UTwoDeltaDataAndOutInt"), a);
     if (!a[7].toBool()) fprintf(stderr, "save failed: %s\n", qPrintable(a[8].toString()));
     return a[6].toInt();
@@ -56,8 +60,9 @@ int saveBill(Client& c, const Fixture& fx, int type) {
 
 bool auditBill(Client& c, int type, int idx) {
     const bool buy = type == 2;
-    VariantList a = buy ? VariantList{Variant(int32_t(idx)), Variant("admin"), Variant("1|1"), Variant(false), Variant(), Variant("USTOCUpdateAuditStoc")}
-                        : VariantList{Variant(int32_t(idx)), Variant("admin"), Variant("1|1"), Variant(false), Variant(), Variant(""), Variant("USALEUpdateAuditBill")};
+    VariantList a =
+        buy ? VariantList{Variant(int32_t(idx)), Variant("admin"), Variant("1|1"), Variant(false), Variant(), Variant("USTOCUpdateAuditStoc")}
+            : VariantList{Variant(int32_t(idx)), Variant("admin"), Variant("1|1"), Variant(false), Variant(), Variant(""), Variant("USALEUpdateAuditBill")};
     c.main.call(QString::fromLatin1(buy ? "UDeltaData" : "UDeltaDataAudit"), a);
     if (!a[3].toBool()) fprintf(stderr, "audit failed: %s\n", qPrintable(buy ? a[4].toString() : a[5].toString()));
     return a[3].toBool();
@@ -71,8 +76,9 @@ double directMicrosPerLine(sqlite3* db, const Fixture& fx, bool in) {
     server::Transaction tx(db);
     server::Stmt read(db, QStringLiteral("SELECT STORAGENUMBER, COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND STMIDX = ?2"));
     server::Stmt up(db, QStringLiteral("UPDATE BEIM_STOINFOR SET STORAGENUMBER = ?1, COSTPRICE = ?2 WHERE GOODSIDX = ?3 AND STMIDX = ?4"));
-    server::Stmt log(db, QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, TradeID, "
-                                        "InOutType, BillType, Amount) VALUES ('B', '2026-01-01', 0, ?1, ?2, ?3, 1, '', 0, ?4, ?5, ?6, ?7, 0, ?8)"));
+    server::Stmt log(db,
+                     QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, TradeID, "
+                                    "InOutType, BillType, Amount) VALUES ('B', '2026-01-01', 0, ?1, ?2, ?3, 1, '', 0, ?4, ?5, ?6, ?7, 0, ?8)"));
     for (int i = 0; i < kLines; ++i) {
         const int64_t g = fx.goods[size_t(i)];
         read.reset();
@@ -91,7 +97,9 @@ double directMicrosPerLine(sqlite3* db, const Fixture& fx, bool in) {
         log.bind(1, int64_t(i)).bind(2, g).bind(3, fx.stm).bind(4, 1.0).bind(5, c2).bind(6, fx.partner).bind(7, int64_t(in ? 1 : 2)).bind(8, c2);
         log.step();
     }
-    server::Stmt money(db, QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney) VALUES (0, 0, 'B', '2026-01-01', ?1, 1, 0)"));
+    server::Stmt money(
+        db,
+        QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney) VALUES (0, 0, 'B', '2026-01-01', ?1, 1, 0)"));
     money.bind(1, fx.partner);
     money.step();
     tx.commit();
@@ -117,7 +125,9 @@ int main(int argc, char** argv) {
         for (int i = 0; i < kLines; ++i) {
             server::exec(db, QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, COSTCHECKIDX) VALUES ('BG%1', '基准货品%1', 10002)").arg(i));
             fx.goods.push_back(sqlite3_last_insert_rowid(db));
-            server::exec(db, QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) VALUES (%1, %2, 100000, 10)").arg(fx.goods.back()).arg(fx.stm));
+            server::exec(db, QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) VALUES (%1, %2, 100000, 10)")
+                                 .arg(fx.goods.back())
+                                 .arg(fx.stm));
         }
         tx.commit();
     }

@@ -27,7 +27,9 @@ constexpr int kRounds = 5;
 
 Variant conditions(int unit) {
     DataPacket p;
-    p.fields = {{QStringLiteral("ID"), FieldType::Integer, 0}, {QStringLiteral("QueryVal1"), FieldType::String, 100}, {QStringLiteral("QueryVal2"), FieldType::String, 100}};
+    p.fields = {{QStringLiteral("ID"), FieldType::Integer, 0},
+                {QStringLiteral("QueryVal1"), FieldType::String, 100},
+                {QStringLiteral("QueryVal2"), FieldType::String, 100}};
     if (unit > 0) p.rows.push_back({Variant(int32_t(2)), Variant(QString::number(unit)), Variant(QString())});
     return Variant(std::move(p));
 }
@@ -67,8 +69,10 @@ int main(int argc, char** argv) {
     Client c(server.port());
     c.bind();
     auto remote = [&](int number, int unit) {
-        VariantList a{Variant(int32_t(1)), Variant(QStringLiteral("Quorvel_demo")), Variant(int32_t(1)), Variant(false), Variant(false), Variant(int32_t(number)),
-                      conditions(unit), Variant(false)};
+        VariantList a{Variant(int32_t(1)), Variant(QStringLiteral("Quorvel_demo")),
+                      Variant(int32_t(1)), Variant(false),
+                      Variant(false),      Variant(int32_t(number)),
+                      conditions(unit),    Variant(false)};
         QElapsedTimer t;
         t.start();
         c.query.call(QStringLiteral("QueryReport"), a);

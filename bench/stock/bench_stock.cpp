@@ -40,11 +40,17 @@ int64_t scalar(sqlite3* db, const QString& sql) {
 void fillYear(sqlite3* db, int year, int64_t firstGoods, int64_t firstStm) {
     server::Transaction tx(db);
     server::exec(db, QStringLiteral(
-        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-        "INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, Number, UnitPrice, InOutType, BillType, Amount) "
-        "SELECT 'BK' || i, date('%2-01-01', '+' || (i * 365 / %3) || ' days'), i + 1, 1, %4 + (i * 7919) % %5, %6 + i % %7, 1 + i % 10, 2.5, "
-        "CASE WHEN i % 3 = 0 THEN 2 ELSE 1 END, CASE WHEN i % 3 = 0 THEN 14 ELSE 2 END, (1 + i % 10) * 2.5 FROM n")
-                             .arg(kRowsPerYear - 1).arg(year).arg(kRowsPerYear).arg(firstGoods).arg(kGoods).arg(firstStm).arg(kWarehouses));
+                         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                         "INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, Number, UnitPrice, InOutType, BillType, Amount) "
+                         "SELECT 'BK' || i, date('%2-01-01', '+' || (i * 365 / %3) || ' days'), i + 1, 1, %4 + (i * 7919) % %5, %6 + i % %7, 1 + i % 10, 2.5, "
+                         "CASE WHEN i % 3 = 0 THEN 2 ELSE 1 END, CASE WHEN i % 3 = 0 THEN 14 ELSE 2 END, (1 + i % 10) * 2.5 FROM n")
+                         .arg(kRowsPerYear - 1)
+                         .arg(year)
+                         .arg(kRowsPerYear)
+                         .arg(firstGoods)
+                         .arg(kGoods)
+                         .arg(firstStm)
+                         .arg(kWarehouses));
     tx.commit();
 }
 
@@ -56,14 +62,19 @@ void closeMonths(sqlite3* db, QDate from, const QDate& to) {
     int prev = 0;
     for (QDate m = from; m <= to; m = m.addMonths(1)) {
         const int ym = m.year() * 100 + m.month();
-        server::exec(db, QStringLiteral(
-            "INSERT INTO StorMonth (YEARMONTH, GoodID, StmID, Number, CostPrice, Amount) SELECT %1, GoodID, StmID, total(q), 0, total(a) FROM ("
-            "SELECT GoodID, StmID, Number q, Amount a FROM StorMonth WHERE YEARMONTH = %2 UNION ALL "
-            "SELECT GoodID, StmID, CASE InOutType WHEN 1 THEN Number WHEN 2 THEN -Number ELSE 0 END, CASE InOutType WHEN 2 THEN -Amount ELSE Amount END "
-            "FROM StorLog WHERE BillDate >= '%3' AND BillDate < '%4') GROUP BY GoodID, StmID")
-                                 .arg(ym).arg(prev).arg(m.toString(Qt::ISODate), m.addMonths(1).toString(Qt::ISODate)));
+        server::exec(
+            db,
+            QStringLiteral(
+                "INSERT INTO StorMonth (YEARMONTH, GoodID, StmID, Number, CostPrice, Amount) SELECT %1, GoodID, StmID, total(q), 0, total(a) FROM ("
+                "SELECT GoodID, StmID, Number q, Amount a FROM StorMonth WHERE YEARMONTH = %2 UNION ALL "
+                "SELECT GoodID, StmID, CASE InOutType WHEN 1 THEN Number WHEN 2 THEN -Number ELSE 0 END, CASE InOutType WHEN 2 THEN -Amount ELSE Amount END "
+                "FROM StorLog WHERE BillDate >= '%3' AND BillDate < '%4') GROUP BY GoodID, StmID")
+                .arg(ym)
+                .arg(prev)
+                .arg(m.toString(Qt::ISODate), m.addMonths(1).toString(Qt::ISODate)));
         server::exec(db, QStringLiteral("INSERT INTO MonthClose (YEARMONTH, BEGINDATE, ENDDATE) VALUES (%1, '%2', '%3')")
-                             .arg(ym).arg(m.toString(Qt::ISODate), m.addMonths(1).addDays(-1).toString(Qt::ISODate)));
+                             .arg(ym)
+                             .arg(m.toString(Qt::ISODate), m.addMonths(1).addDays(-1).toString(Qt::ISODate)));
         prev = ym;
     }
     tx.commit();
@@ -74,9 +85,10 @@ double timeQuery(Client& c, int mode, int key, const QDate& begin, const QDate& 
     for (int r = 0; r < kRounds; ++r) {
         QElapsedTimer timer;
         timer.start();
-        const VariantList a = call(c.query, "QueryStorageGroup",
-                                   {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(1)), Variant(QDateTime(begin, QTime(0, 0))), Variant(QDateTime(end, QTime(0, 0))),
-                                    Variant(int32_t(0)), Variant(int32_t(key)), Variant(int32_t(mode)), Variant(), Variant(false)});
+        const VariantList a =
+            call(c.query, "QueryStorageGroup",
+                 {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(1)), Variant(QDateTime(begin, QTime(0, 0))), Variant(QDateTime(end, QTime(0, 0))),
+                  Variant(int32_t(0)), Variant(int32_t(key)), Variant(int32_t(mode)), Variant(), Variant(false)});
         t.push_back(timer.nsecsElapsed() / 1e6);
         if (!a[9].toBool()) fprintf(stderr, "QueryStorageGroup failed: %s\n", qPrintable(a[8].toString()));
         if (rows) *rows = a[8].packet() ? a[8].packet()->rows.size() : 0;
@@ -117,17 +129,22 @@ int main(int argc, char** argv) {
         firstStm = scalar(db, QStringLiteral("SELECT min(IDX) FROM DEIM_STM WHERE STMCOD LIKE 'BW%'"));
         std::vector<int64_t> leaves;
         for (int top = 1; top <= 5; ++top) {
-            server::exec(db, QStringLiteral("INSERT INTO BEIM_GOODSORT (PareantIDX, SortCode, SortName) VALUES (0, '8%1', '大类%1')").arg(top, 2, 10, QLatin1Char('0')));
+            server::exec(
+                db, QStringLiteral("INSERT INTO BEIM_GOODSORT (PareantIDX, SortCode, SortName) VALUES (0, '8%1', '大类%1')").arg(top, 2, 10, QLatin1Char('0')));
             const int64_t parent = sqlite3_last_insert_rowid(db);
             if (top == 1) oneCategory = parent;
             for (int k = 1; k <= 10; ++k) {
                 server::exec(db, QStringLiteral("INSERT INTO BEIM_GOODSORT (PareantIDX, SortCode, SortName) VALUES (%1, '8%2%3', '类%2-%3')")
-                                     .arg(parent).arg(top, 2, 10, QLatin1Char('0')).arg(k, 3, 10, QLatin1Char('0')));
+                                     .arg(parent)
+                                     .arg(top, 2, 10, QLatin1Char('0'))
+                                     .arg(k, 3, 10, QLatin1Char('0')));
                 leaves.push_back(sqlite3_last_insert_rowid(db));
             }
         }
         for (int g = 0; g < kGoods; ++g)
-            server::exec(db, QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, SORTIDX) VALUES ('BK%1', '货品%1', %2)").arg(g, 5, 10, QLatin1Char('0')).arg(leaves[size_t(g) % leaves.size()]));
+            server::exec(db, QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, SORTIDX) VALUES ('BK%1', '货品%1', %2)")
+                                 .arg(g, 5, 10, QLatin1Char('0'))
+                                 .arg(leaves[size_t(g) % leaves.size()]));
         firstGoods = scalar(db, QStringLiteral("SELECT min(IDX) FROM BEIM_GOODS WHERE GOODCODE LIKE 'BK%'"));
         tx.commit();
     }
@@ -135,7 +152,8 @@ int main(int argc, char** argv) {
     closeMonths(db, QDate(year, 1, 1), QDate(year, 11, 1));
     server::exec(db, QStringLiteral("ANALYZE"));
     const QDate begin(year, 12, 1), end(year, 12, 31);
-    printf("%lld ledger rows, %d goods, %d warehouses, snapshots of 11 months\n", (long long)scalar(db, QStringLiteral("SELECT count(*) FROM StorLog")), kGoods, kWarehouses);
+    printf("%lld ledger rows, %d goods, %d warehouses, snapshots of 11 months\n", (long long)scalar(db, QStringLiteral("SELECT count(*) FROM StorLog")), kGoods,
+           kWarehouses);
 
     Client c(server.port());
     c.bind();

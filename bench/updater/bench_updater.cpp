@@ -44,15 +44,15 @@ double ours(const FtpPeer& peer, const QString& target, int connections, qint64 
 double ftplib(const FtpPeer& peer, const QString& target) {
     QFile::remove(target);
     const QString script = QStringLiteral(
-        "import ftplib,sys,time\n"
-        "t=time.perf_counter()\n"
-        "f=ftplib.FTP()\n"
-        "f.connect('127.0.0.1',%1)\n"
-        "f.login('%2','%3')\n"
-        "out=open(sys.argv[1],'wb')\n"
-        "f.retrbinary('RETR Update.zip',out.write,blocksize=65536)\n"
-        "out.close()\n"
-        "print(time.perf_counter()-t)\n")
+                               "import ftplib,sys,time\n"
+                               "t=time.perf_counter()\n"
+                               "f=ftplib.FTP()\n"
+                               "f.connect('127.0.0.1',%1)\n"
+                               "f.login('%2','%3')\n"
+                               "out=open(sys.argv[1],'wb')\n"
+                               "f.retrbinary('RETR Update.zip',out.write,blocksize=65536)\n"
+                               "out.close()\n"
+                               "print(time.perf_counter()-t)\n")
                                .arg(peer.port)
                                .arg(kUser, kPassword);
     QProcess p;

@@ -10,13 +10,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (belq::wire::decodeMessage(bytes, &m, &err)) {
         // A decoded message encodes again to one that decodes the same way (unchanged marks included).
         belq::wire::Message again;
-        if (!belq::wire::decodeMessage(belq::wire::encodeMessage(m), &again, &err) || again.unchangedArgs != m.unchangedArgs)
-            __builtin_trap();
+        if (!belq::wire::decodeMessage(belq::wire::encodeMessage(m), &again, &err) || again.unchangedArgs != m.unchangedArgs) __builtin_trap();
     }
     belq::wire::FrameBuffer fb;
     fb.append(bytes);
     QByteArray payload;
-    while (fb.take(&payload, &err) == belq::wire::FrameBuffer::Result::Frame) {}
+    while (fb.take(&payload, &err) == belq::wire::FrameBuffer::Result::Frame) {
+    }
     // As frames with width hints arrive in pieces: the rows decoded ahead change nothing in what a
     // frame's message decodes to.
     belq::wire::FrameBuffer hinted(true, true);

@@ -32,8 +32,12 @@ double roundByText(double value, int places) {
     if (up) {
         int i = int(kept.size()) - 1;
         while (i >= 0 && kept[size_t(i)] == '9') kept[size_t(i--)] = '0';
-        if (i >= 0) kept[size_t(i)]++;
-        else { kept.insert(kept.begin(), '1'); ++exp10; }
+        if (i >= 0)
+            kept[size_t(i)]++;
+        else {
+            kept.insert(kept.begin(), '1');
+            ++exp10;
+        }
     }
     if (kept.empty()) return 0.0;
     std::string out = kept.substr(0, 1) + "." + (kept.size() > 1 ? kept.substr(1) : "0") + "e" + std::to_string(exp10);
@@ -87,11 +91,12 @@ private slots:
             for (int places = -1; places <= 16; ++places) {
                 const double got = belq::roundTo(v, places), want = roundByText(v, places);
                 if (!sameBits(got, want))
-                    QFAIL(qPrintable(QStringLiteral("%1 at %2 places: %3, expected %4").arg(v, 0, 'g', 17).arg(places).arg(got, 0, 'g', 17).arg(want, 0, 'g', 17)));
+                    QFAIL(qPrintable(
+                        QStringLiteral("%1 at %2 places: %3, expected %4").arg(v, 0, 'g', 17).arg(places).arg(got, 0, 'g', 17).arg(want, 0, 'g', 17)));
             }
         };
-        for (double v : {0.005, 0.015, 0.045, 1.005, 2.675, 9.995, 0.995, 1e15, 1e15 + 1, 999999999999999.0, 123456789012345.6, 0.1 + 0.2,
-                         1e-300, 5e-324, 1.7976931348623157e308, 4503599627370496.5, 0.5, 1.5, -0.5})
+        for (double v : {0.005, 0.015, 0.045, 1.005, 2.675, 9.995, 0.995, 1e15, 1e15 + 1, 999999999999999.0, 123456789012345.6, 0.1 + 0.2, 1e-300, 5e-324,
+                         1.7976931348623157e308, 4503599627370496.5, 0.5, 1.5, -0.5})
             check(v), check(-v);
         for (int i = 0; i < 20000; ++i) {
             const double c = double(cents(rng));

@@ -2,8 +2,8 @@
 #include "Wire.h"
 
 #include <QProcess>
-#include <QStringDecoder>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QtTest>
 
 #include <string_view>
@@ -20,16 +20,11 @@ namespace {
 
 DataPacket samplePacket(int rows) {
     DataPacket p;
-    p.fields = {{"IDX", FieldType::Integer, 0, true},
-                {"NAME", FieldType::WideString, 40, false},
-                {"PRICE", FieldType::Float, 0, false},
-                {"BILLDATE", FieldType::Date, 0, false},
-                {"AUDIT", FieldType::Boolean, 0, false},
-                {"PIC", FieldType::Blob, 0, false}};
+    p.fields = {{"IDX", FieldType::Integer, 0, true},    {"NAME", FieldType::WideString, 40, false}, {"PRICE", FieldType::Float, 0, false},
+                {"BILLDATE", FieldType::Date, 0, false}, {"AUDIT", FieldType::Boolean, 0, false},    {"PIC", FieldType::Blob, 0, false}};
     for (int i = 0; i < rows; ++i) {
-        p.rows.push_back({Variant(int32_t(i + 1)), Variant(QStringLiteral("货品%1").arg(i)), Variant(i * 1.25),
-                          Variant(QDate(2026, 1, 1).addDays(i % 365)), Variant(i % 2 == 0),
-                          i % 3 ? Variant() : Variant(QByteArray("\x00\x01", 2))});
+        p.rows.push_back({Variant(int32_t(i + 1)), Variant(QStringLiteral("货品%1").arg(i)), Variant(i * 1.25), Variant(QDate(2026, 1, 1).addDays(i % 365)),
+                          Variant(i % 2 == 0), i % 3 ? Variant() : Variant(QByteArray("\x00\x01", 2))});
     }
     return p;
 }
@@ -60,7 +55,8 @@ DataPacket repeatingTexts() {
 DataPacket everyScalar() {
     DataPacket p;
     for (int f = 0; f < 6; ++f) p.fields.append({QStringLiteral("F%1").arg(f), FieldType::WideString, 10, false});
-    p.rows.push_back({Variant(int32_t(0)), Variant(int32_t(23)), Variant(int32_t(24)), Variant(int32_t(65536)), Variant(int32_t(INT32_MAX)), Variant(int32_t(INT32_MIN))});
+    p.rows.push_back(
+        {Variant(int32_t(0)), Variant(int32_t(23)), Variant(int32_t(24)), Variant(int32_t(65536)), Variant(int32_t(INT32_MAX)), Variant(int32_t(INT32_MIN))});
     p.rows.push_back({Variant(int64_t(5)), Variant(int64_t(INT64_MAX)), Variant(int64_t(INT64_MIN)), Variant(-0.0), Variant(1e308), Variant(-24)});
     p.rows.push_back({Variant(true), Variant(false), Variant(), Variant(QDateTime(QDate(2026, 12, 14), QTime(1, 2, 3, 4))), Variant(QDate(1899, 12, 30)),
                       Variant(QByteArray("\x01", 1))});
@@ -80,12 +76,34 @@ Variant goldenValue() {
     d.rows.push_back({ChangeKind::Modify, {Variant(int32_t(2)), Variant("y")}, {Variant(int32_t(2)), Variant("z")}, {false, true}});
     d.rows.push_back({ChangeKind::Delete, {Variant(int32_t(3)), Variant("w")}, {}, {}});
     const QChar lone[] = {QChar(u'a'), QChar(char16_t(0xD800)), QChar(u'b')};
-    return Variant(VariantList{Variant(), Variant(true), Variant(false), Variant(int32_t(0)), Variant(int32_t(23)), Variant(int32_t(24)), Variant(int32_t(255)),
-                               Variant(int32_t(256)), Variant(int32_t(65535)), Variant(int32_t(65536)), Variant(int32_t(INT32_MAX)), Variant(int32_t(-1)),
-                               Variant(int32_t(-24)), Variant(int32_t(-25)), Variant(int32_t(INT32_MIN)), Variant(int64_t(5)), Variant(int64_t(INT64_MIN)),
-                               Variant(-1234.5678), Variant(QString()), Variant("abc"), Variant(QString(300, QLatin1Char('q'))), Variant(QStringLiteral("销售单")),
-                               Variant(QStringLiteral("a\U0001F600b")), Variant(QString(lone, 3)), Variant(QDateTime(QDate(1899, 12, 30), QTime(1, 2, 3, 4))),
-                               Variant(QByteArray("\x00\xff", 2)), Variant(std::move(p)), Variant(std::move(d))});
+    return Variant(VariantList{Variant(),
+                               Variant(true),
+                               Variant(false),
+                               Variant(int32_t(0)),
+                               Variant(int32_t(23)),
+                               Variant(int32_t(24)),
+                               Variant(int32_t(255)),
+                               Variant(int32_t(256)),
+                               Variant(int32_t(65535)),
+                               Variant(int32_t(65536)),
+                               Variant(int32_t(INT32_MAX)),
+                               Variant(int32_t(-1)),
+                               Variant(int32_t(-24)),
+                               Variant(int32_t(-25)),
+                               Variant(int32_t(INT32_MIN)),
+                               Variant(int64_t(5)),
+                               Variant(int64_t(INT64_MIN)),
+                               Variant(-1234.5678),
+                               Variant(QString()),
+                               Variant("abc"),
+                               Variant(QString(300, QLatin1Char('q'))),
+                               Variant(QStringLiteral("销售单")),
+                               Variant(QStringLiteral("a\U0001F600b")),
+                               Variant(QString(lone, 3)),
+                               Variant(QDateTime(QDate(1899, 12, 30), QTime(1, 2, 3, 4))),
+                               Variant(QByteArray("\x00\xff", 2)),
+                               Variant(std::move(p)),
+                               Variant(std::move(d))});
 }
 
 // A reply with the unchanged mark at two of its arguments.
@@ -175,7 +193,8 @@ private slots:
     void encodingIsStable() {
         const QByteArray golden = QByteArray::fromHex(
             "981cf6f5f40017181818ff19010019ffff1a000100001a7fffffff203738183a7fffffffd99c4105d99c413b7ffffffffffffffffbc0934a456d5cfaad6063616263"
-            "79012c" + QByteArray(300, 'q').toHex() +
+            "79012c" +
+            QByteArray(300, 'q').toHex() +
             "7a00000009e99480e594aee58d957a0000000661f09f9880627a0000000561efbfbd62d99c421b00003680b61acafc4200ffd99c4383838463494458"
             "0300f5847a00000006e5908de7a7b0021828f48461440a00f40286017a00000009e99480e594aee58d95d99c421b00003a25840634003a0001116f60f6"
             "d99c44836154828461410300f48461420109f48384018082016178408402820261798202617a41028403820361778040");
@@ -303,7 +322,7 @@ private slots:
                         qsizetype n = 0;
                         char* at = fb.room(std::min(-step, stream.size() - i), &n);
                         QVERIFY(n > 0);
-                        const qsizetype k = step == -1 ? n : std::max<qsizetype>(1, n / 2);   // fewer than the room, too
+                        const qsizetype k = step == -1 ? n : std::max<qsizetype>(1, n / 2);  // fewer than the room, too
                         std::memcpy(at, stream.constData() + i, size_t(k));
                         fb.received(k);
                         i += k;
@@ -516,7 +535,8 @@ private slots:
         QByteArray payload;
         QString err;
         FrameBuffer::Result r;
-        while ((r = fb.take(&payload, &err)) == FrameBuffer::Result::Frame) {}
+        while ((r = fb.take(&payload, &err)) == FrameBuffer::Result::Frame) {
+        }
         QCOMPARE(r, FrameBuffer::Result::Error);
         QVERIFY(!err.isEmpty());
         // Just within the limit: waits for the bytes.
@@ -555,8 +575,7 @@ private slots:
         QTest::newRow("delta kind 9") << QByteArray("\xd9\x9c\x44\x83\x60\x80\x81\x84\x09\x80\x80\x40", 12);
         // Element budget: refused from the counts, before the values are built.
         const qint64 overBudget = kMaxElements + 1;
-        QTest::newRow("array over the element budget")
-            << head(4, uint64_t(overBudget)) + QByteArray(qsizetype(overBudget), '\xf6');
+        QTest::newRow("array over the element budget") << head(4, uint64_t(overBudget)) + QByteArray(qsizetype(overBudget), '\xf6');
         // One-field packet whose rows, each a container of its own, exceed the budget though its cells do not.
         const qint64 rows = kMaxElements / kContainerWeight;
         QByteArray manyRows("\xd9\x9c\x43\x83\x81\x84\x61\x41\x03\x00\xf4", 11);
@@ -644,7 +663,9 @@ private slots:
         reply.unchangedArgs = {0, 1, 2, 4};
         const QByteArray bytes = encodeMessage(reply);
         // [3, 0, [mark, packet, mark, true, mark]]
-        QCOMPARE(bytes.left(5).toHex(), QByteArray("830300" "85" "f7"));
+        QCOMPARE(bytes.left(5).toHex(), QByteArray("830300"
+                                                   "85"
+                                                   "f7"));
         QCOMPARE(bytes.right(2).toHex(), QByteArray("f5f7"));
         QByteArray joined;
         for (const QByteArray& part : frameMessageParts(reply)) joined += part;
@@ -752,8 +773,10 @@ private slots:
     void packetTextsInReceivedBytes() {
         DataPacket p;
         p.fields = {{"T", FieldType::WideString, 50, false}, {"N", FieldType::Integer, 0, false}};
-        const QString texts[] = {QStringLiteral("BL00012"), QString(), QStringLiteral("销售单 应收"), QStringLiteral("\uFEFF编号"),
-                                 QStringLiteral("a\U0001F600b"), QString::fromUtf8("a\0b", 3), QString(200, QLatin1Char('x'))};
+        const QString texts[] = {QStringLiteral("BL00012"),      QString(),
+                                 QStringLiteral("销售单 应收"),  QStringLiteral("\uFEFF编号"),
+                                 QStringLiteral("a\U0001F600b"), QString::fromUtf8("a\0b", 3),
+                                 QString(200, QLatin1Char('x'))};
         for (const QString& t : texts) p.rows.push_back({Variant(t), Variant(int32_t(p.rows.size()))});
         const Variant original(p);
         const QByteArray encoded = encodeValue(original);
@@ -823,13 +846,50 @@ private slots:
                                  QStringLiteral("a\U0001F600")})
             cells << encodeValue(Variant(t));
         const std::string_view raw[] = {
-            "\x18\x05"sv, "\x19\x00\x05"sv, "\x1a\x00\x00\x00\x05"sv, "\x1b\x00\x00\x00\x00\x00\x00\x00\x05"sv, "\x1b\xff\xff\xff\xff\xff\xff\xff\xff"sv,
-            "\x3a\x7f\xff\xff\xff"sv, "\x3a\x80\x00\x00\x00"sv, "\x3b\x80\x00\x00\x00\x00\x00\x00\x00"sv, "\x1c"sv, "\x3f"sv,
-            "\xd9\x9c\x41\x3b\x7f\xff\xff\xff\xff\xff\xff\xff"sv, "\xd9\x9c\x41\x1b\x80\x00\x00\x00\x00\x00\x00\x00"sv,
-            "\xd9\x9c\x42\x61\x61"sv, "\xd9\x9c\x42\xf6"sv, "\xd9\x9c\x41\x19\x01\x00"sv, "\xd9\x9c\x45\x01"sv, "\xd9\x9c\x43\x83\x80\x00\x80"sv,
-            "\xd9\x9c\x44\x83\x60\x80\x80"sv, "\xc1\x01"sv, "\xda\x00\x00\x9c\x41\x01"sv, "\x78\x03" "abc"sv, "\x79\x00\x03" "abc"sv, "\x7a\x00\x00\x00\x03" "abc"sv,
-            "\x7b\x00\x00\x00\x00\x00\x00\x00\x03" "abc"sv, "\x7f\x61\x61\xff"sv, "\x62\xc3\xa9"sv, "\x63\xe2\x82\xac"sv, "\x62\xc0\x80"sv, "\x64\xf4\x90\x80\x80"sv,
-            "\x43\x01\x02\x03"sv, "\x58\x01\x00"sv, "\x5f\xff"sv, "\x81\x01"sv, "\x80"sv, "\xa0"sv, "\xf7"sv, "\xf9\x3c\x00"sv, "\xfa\x3f\x80\x00\x00"sv, "\xfc"sv, "\xff"sv,
+            "\x18\x05"sv,
+            "\x19\x00\x05"sv,
+            "\x1a\x00\x00\x00\x05"sv,
+            "\x1b\x00\x00\x00\x00\x00\x00\x00\x05"sv,
+            "\x1b\xff\xff\xff\xff\xff\xff\xff\xff"sv,
+            "\x3a\x7f\xff\xff\xff"sv,
+            "\x3a\x80\x00\x00\x00"sv,
+            "\x3b\x80\x00\x00\x00\x00\x00\x00\x00"sv,
+            "\x1c"sv,
+            "\x3f"sv,
+            "\xd9\x9c\x41\x3b\x7f\xff\xff\xff\xff\xff\xff\xff"sv,
+            "\xd9\x9c\x41\x1b\x80\x00\x00\x00\x00\x00\x00\x00"sv,
+            "\xd9\x9c\x42\x61\x61"sv,
+            "\xd9\x9c\x42\xf6"sv,
+            "\xd9\x9c\x41\x19\x01\x00"sv,
+            "\xd9\x9c\x45\x01"sv,
+            "\xd9\x9c\x43\x83\x80\x00\x80"sv,
+            "\xd9\x9c\x44\x83\x60\x80\x80"sv,
+            "\xc1\x01"sv,
+            "\xda\x00\x00\x9c\x41\x01"sv,
+            "\x78\x03"
+            "abc"sv,
+            "\x79\x00\x03"
+            "abc"sv,
+            "\x7a\x00\x00\x00\x03"
+            "abc"sv,
+            "\x7b\x00\x00\x00\x00\x00\x00\x00\x03"
+            "abc"sv,
+            "\x7f\x61\x61\xff"sv,
+            "\x62\xc3\xa9"sv,
+            "\x63\xe2\x82\xac"sv,
+            "\x62\xc0\x80"sv,
+            "\x64\xf4\x90\x80\x80"sv,
+            "\x43\x01\x02\x03"sv,
+            "\x58\x01\x00"sv,
+            "\x5f\xff"sv,
+            "\x81\x01"sv,
+            "\x80"sv,
+            "\xa0"sv,
+            "\xf7"sv,
+            "\xf9\x3c\x00"sv,
+            "\xfa\x3f\x80\x00\x00"sv,
+            "\xfc"sv,
+            "\xff"sv,
         };
         for (std::string_view r : raw) cells << QByteArray(r.data(), qsizetype(r.size()));
         QList<QByteArray> cases;
@@ -861,7 +921,7 @@ private slots:
                     continue;
                 }
                 QVERIFY2(rowOk == bareOk, what.constData());
-                if (!bareOk && bareErr == QStringLiteral("trailing bytes after value")) continue;   // a row may see a nested value first
+                if (!bareOk && bareErr == QStringLiteral("trailing bytes after value")) continue;  // a row may see a nested value first
                 if (bareOk) {
                     QVERIFY2(inRow.packet()->rows[0][0] == bare, what.constData());
                     QCOMPARE(inRow.packet()->rows[0][0].kind(), bare.kind());
@@ -873,16 +933,34 @@ private slots:
         // Short texts followed by bytes with the high bit set (the next cell): only the text's own bytes count.
         const QByteArray twoFields("\xd9\x9c\x43\x83\x82\x84\x61\x41\x02\x00\xf4\x84\x61\x42\x07\x00\xf4\x01\x82", 19);
         const QByteArray next("\xfb\xff\xff\xff\xff\xff\xff\xff\xff", 9);
-        const char* texts[] = {"\x60", "\x61" "a", "\x67" "abcdefg", "\x68" "abcdefgh", "\x62\xc3\xa9", "\x63\xe2\x82\xac", "\x61\x80", "\x62\xc3\x28",
-                               "\x63\xed\xa0\x80", "\x67" "abcdef\xff", "\x68" "abcdefg\xc3", "\x69" "abcdefgh\xff"};
+        const char* texts[] = {"\x60",
+                               "\x61"
+                               "a",
+                               "\x67"
+                               "abcdefg",
+                               "\x68"
+                               "abcdefgh",
+                               "\x62\xc3\xa9",
+                               "\x63\xe2\x82\xac",
+                               "\x61\x80",
+                               "\x62\xc3\x28",
+                               "\x63\xed\xa0\x80",
+                               "\x67"
+                               "abcdef\xff",
+                               "\x68"
+                               "abcdefg\xc3",
+                               "\x69"
+                               "abcdefgh\xff"};
         for (const char* t : texts) {
             const QByteArray cell(t);
             Variant bare, inRow;
             QString bareErr, rowErr;
             const bool bareOk = decodeValue(cell, &bare, &bareErr);
             QCOMPARE(decodeValue(twoFields + cell + next, &inRow, &rowErr), bareOk);
-            if (bareOk) QCOMPARE(inRow.packet()->rows[0][0].toString(), bare.toString());
-            else QCOMPARE(rowErr, bareErr);
+            if (bareOk)
+                QCOMPARE(inRow.packet()->rows[0][0].toString(), bare.toString());
+            else
+                QCOMPARE(rowErr, bareErr);
             if (bareOk) QCOMPARE(encodeValue(inRow), twoFields + encodeValue(bare) + next);
         }
     }
@@ -907,7 +985,9 @@ private slots:
     // copied out of it stays. A small packet is freed in place.
     void largePacketsFreedInBackground() {
         DataPacket p;
-        p.fields = {{"IDX", FieldType::Integer, 0, true}, {"NAME", FieldType::WideString, 40, false}, {"CODE", FieldType::String, 20, false},
+        p.fields = {{"IDX", FieldType::Integer, 0, true},
+                    {"NAME", FieldType::WideString, 40, false},
+                    {"CODE", FieldType::String, 20, false},
                     {"SUM", FieldType::Float, 0, false}};
         const int rows = int(freelater::kMinCells / 4) + 1;
         for (int i = 0; i < rows; ++i)
@@ -981,8 +1061,8 @@ private slots:
 
     void malformedMessages() {
         const QByteArray cases[] = {
-            encodeValue(Variant(int32_t(1))),                                                   // not an array
-            encodeValue(Variant(VariantList{Variant(int32_t(9)), Variant("x")})),               // unknown kind
+            encodeValue(Variant(int32_t(1))),                                                                     // not an array
+            encodeValue(Variant(VariantList{Variant(int32_t(9)), Variant("x")})),                                 // unknown kind
             encodeValue(Variant(VariantList{Variant(int32_t(2)), Variant(int32_t(5)), Variant(VariantList{})})),  // method not text
             encodeValue(Variant(VariantList{Variant(int32_t(2)), Variant("m"), Variant("not a list")})),
             encodeValue(Variant(VariantList{Variant(int32_t(3)), Variant(int64_t(1) << 40), Variant(VariantList{})})),

@@ -5,16 +5,16 @@
 // The big pictures are stored with a small palette so that the files stay small.
 
 #include <QDir>
-#include <QHash>
-#include <algorithm>
 #include <QFont>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QRandomGenerator>
+#include <algorithm>
 
 #include <cmath>
 #include <cstdio>
@@ -69,8 +69,7 @@ void paintBrand(QPainter& p, const QRect& r, bool withText) {
     p.fillRect(r, g);
     QRandomGenerator rnd(20240501);
     QVector<QPointF> nodes;
-    for (int i = 0; i < 18; ++i)
-        nodes << QPointF(r.left() + 20 + rnd.bounded(r.width() - 40), r.top() + 20 + rnd.bounded(r.height() - 40));
+    for (int i = 0; i < 18; ++i) nodes << QPointF(r.left() + 20 + rnd.bounded(r.width() - 40), r.top() + 20 + rnd.bounded(r.height() - 40));
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(255, 255, 255, 40), 1));
     for (int i = 0; i < nodes.size(); ++i)
@@ -79,7 +78,7 @@ void paintBrand(QPainter& p, const QRect& r, bool withText) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 70));
     for (const QPointF& n : nodes) p.drawEllipse(n, 3, 3);
-    if (r.height() < 200) return;   // headers: the network only
+    if (r.height() < 200) return;  // headers: the network only
     // Bars of a chart, bottom left.
     const int base = r.bottom() - 60;
     const int heights[] = {40, 64, 52, 88, 110, 140};
@@ -105,12 +104,10 @@ void paintBrand(QPainter& p, const QRect& r, bool withText) {
     p.setFont(font(46, true));
     p.drawText(QRect(r.left() + 56, r.top() + 90, r.width() - 60, 60), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Quorvel"));
     p.setFont(font(20));
-    p.drawText(QRect(r.left() + 58, r.top() + 152, r.width() - 60, 30), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("企业进销存管理平台"));
+    p.drawText(QRect(r.left() + 58, r.top() + 152, r.width() - 60, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("企业进销存管理平台"));
     p.setPen(QColor(255, 255, 255, 190));
     p.setFont(font(14));
-    p.drawText(QRect(r.left() + 58, r.top() + 186, r.width() - 60, 24), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("采购 · 销售 · 仓库 · 资金 · 报表"));
+    p.drawText(QRect(r.left() + 58, r.top() + 186, r.width() - 60, 24), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("采购 · 销售 · 仓库 · 资金 · 报表"));
 }
 
 void paintCardFrame(QPainter& p, const QRect& card) {
@@ -131,26 +128,26 @@ void paintInput(QPainter& p, const QRect& r, int glyph) {
     p.setPen(QPen(kBlue, 1.6));
     p.setBrush(Qt::NoBrush);
     switch (glyph) {
-    case 0:   // person
-        p.drawEllipse(c + QPointF(0, -4), 3.5, 3.5);
-        p.drawArc(QRectF(c.x() - 7, c.y() + 1, 14, 12), 0, 180 * 16);
-        break;
-    case 1:   // lock
-        p.drawRoundedRect(QRectF(c.x() - 6, c.y() - 1, 12, 9), 1.5, 1.5);
-        p.drawArc(QRectF(c.x() - 4, c.y() - 8, 8, 10), 0, 180 * 16);
-        break;
-    default:  // shield
-    {
-        QPainterPath s;
-        s.moveTo(c + QPointF(0, -8));
-        s.lineTo(c + QPointF(7, -5));
-        s.quadTo(c + QPointF(6, 5), c + QPointF(0, 8));
-        s.quadTo(c + QPointF(-6, 5), c + QPointF(-7, -5));
-        s.closeSubpath();
-        p.drawPath(s);
-        p.drawLine(c + QPointF(-3, 0), c + QPointF(-1, 3));
-        p.drawLine(c + QPointF(-1, 3), c + QPointF(4, -3));
-    }
+        case 0:  // person
+            p.drawEllipse(c + QPointF(0, -4), 3.5, 3.5);
+            p.drawArc(QRectF(c.x() - 7, c.y() + 1, 14, 12), 0, 180 * 16);
+            break;
+        case 1:  // lock
+            p.drawRoundedRect(QRectF(c.x() - 6, c.y() - 1, 12, 9), 1.5, 1.5);
+            p.drawArc(QRectF(c.x() - 4, c.y() - 8, 8, 10), 0, 180 * 16);
+            break;
+        default:  // shield
+        {
+            QPainterPath s;
+            s.moveTo(c + QPointF(0, -8));
+            s.lineTo(c + QPointF(7, -5));
+            s.quadTo(c + QPointF(6, 5), c + QPointF(0, 8));
+            s.quadTo(c + QPointF(-6, 5), c + QPointF(-7, -5));
+            s.closeSubpath();
+            p.drawPath(s);
+            p.drawLine(c + QPointF(-3, 0), c + QPointF(-1, 3));
+            p.drawLine(c + QPointF(-1, 3), c + QPointF(4, -3));
+        }
     }
 }
 
@@ -202,18 +199,15 @@ void loginBackground() {
 
 // The network page: the card without a title (the window puts its title "网络配置" there).
 void networkBackground() {
-    draw(QStringLiteral("network_bg.png"), newImage(797, 548), true,
-         [](QPainter& p, const QRect& page) { paintCardPage(p, page, QString()); });
+    draw(QStringLiteral("network_bg.png"), newImage(797, 548), true, [](QPainter& p, const QRect& page) { paintCardPage(p, page, QString()); });
 }
 
 // The information page: what the platform is, drawn as one picture.
 void infoBackground() {
     draw(QStringLiteral("info_bg.png"), newImage(797, 548), true, [](QPainter& p, const QRect& page) {
         paintCardPage(p, page, QStringLiteral("关于平台"));
-        const QStringList lines = {QStringLiteral("一个平台帐号管理多个帐套"),
-                                   QStringLiteral("采购、销售、库存实时联动"),
-                                   QStringLiteral("收付款与往来帐清晰可查"),
-                                   QStringLiteral("报表随时查询、打印、导出"),
+        const QStringList lines = {QStringLiteral("一个平台帐号管理多个帐套"), QStringLiteral("采购、销售、库存实时联动"),
+                                   QStringLiteral("收付款与往来帐清晰可查"), QStringLiteral("报表随时查询、打印、导出"),
                                    QStringLiteral("数据集中保存在应用服务器")};
         p.setFont(font(14));
         int y = kCard.top() + 96;
@@ -269,27 +263,27 @@ void icon(const QString& name, int kind) {
         p.setBrush(Qt::NoBrush);
         const QPointF c(16, 16);
         switch (kind) {
-        case 0:   // globe
-            p.drawEllipse(c, 9, 9);
-            p.drawEllipse(c, 4, 9);
-            p.drawLine(c + QPointF(-9, 0), c + QPointF(9, 0));
-            break;
-        case 1:   // key
-            p.drawEllipse(QPointF(11, 13), 4.5, 4.5);
-            p.drawLine(QPointF(14.5, 16.5), QPointF(23, 25));
-            p.drawLine(QPointF(20, 22), QPointF(22.5, 19.5));
-            p.drawLine(QPointF(22, 24), QPointF(24.5, 21.5));
-            break;
-        case 2:   // information
-            p.drawEllipse(c, 9, 9);
-            p.setBrush(kBlue);
-            p.drawEllipse(QPointF(16, 11.5), 1.2, 1.2);
-            p.drawLine(QPointF(16, 15), QPointF(16, 21));
-            break;
-        default:  // back arrow
-            p.drawLine(QPointF(9, 16), QPointF(23, 16));
-            p.drawLine(QPointF(9, 16), QPointF(14, 11));
-            p.drawLine(QPointF(9, 16), QPointF(14, 21));
+            case 0:  // globe
+                p.drawEllipse(c, 9, 9);
+                p.drawEllipse(c, 4, 9);
+                p.drawLine(c + QPointF(-9, 0), c + QPointF(9, 0));
+                break;
+            case 1:  // key
+                p.drawEllipse(QPointF(11, 13), 4.5, 4.5);
+                p.drawLine(QPointF(14.5, 16.5), QPointF(23, 25));
+                p.drawLine(QPointF(20, 22), QPointF(22.5, 19.5));
+                p.drawLine(QPointF(22, 24), QPointF(24.5, 21.5));
+                break;
+            case 2:  // information
+                p.drawEllipse(c, 9, 9);
+                p.setBrush(kBlue);
+                p.drawEllipse(QPointF(16, 11.5), 1.2, 1.2);
+                p.drawLine(QPointF(16, 15), QPointF(16, 21));
+                break;
+            default:  // back arrow
+                p.drawLine(QPointF(9, 16), QPointF(23, 16));
+                p.drawLine(QPointF(9, 16), QPointF(14, 11));
+                p.drawLine(QPointF(9, 16), QPointF(14, 21));
         }
     });
 }
@@ -308,16 +302,14 @@ void accountHeader() {
         paintHeader(p, r, QRect(24, 12, 400, 36), 24, QStringLiteral("选择帐套"));
         p.setPen(QColor(255, 255, 255, 200));
         p.setFont(font(13));
-        p.drawText(QRect(26, 48, 560, 24), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("请选择要登录的帐套，也可以新建或删除帐套"));
+        p.drawText(QRect(26, 48, 560, 24), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("请选择要登录的帐套，也可以新建或删除帐套"));
     });
 }
 
 // The header of the user log-in.
 void userHeader() {
-    draw(QStringLiteral("user_header.jpg"), QImage(360, 64, QImage::Format_RGB32), false, [](QPainter& p, const QRect& r) {
-        paintHeader(p, r, QRect(20, 0, 320, 64), 20, QStringLiteral("用户登录"));
-    });
+    draw(QStringLiteral("user_header.jpg"), QImage(360, 64, QImage::Format_RGB32), false,
+         [](QPainter& p, const QRect& r) { paintHeader(p, r, QRect(20, 0, 320, 64), 20, QStringLiteral("用户登录")); });
 }
 
 }  // namespace

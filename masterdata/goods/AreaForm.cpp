@@ -76,9 +76,7 @@ TAreaForm::TAreaForm(int treeKind, bool pickMode, const QString& caption, int ri
         if (pmPmMain) pmPmMain->popup(AreaSort->viewport()->mapToGlobal(p));
     });
     // A dropped node goes before the node it was dropped on, as its sibling.
-    connect(AreaSort, &DragTreeWidget::nodeDropped, this, [this](QTreeWidgetItem* source, QTreeWidgetItem* target) {
-        AreaSort->moveBefore(source, target);
-    });
+    connect(AreaSort, &DragTreeWidget::nodeDropped, this, [this](QTreeWidgetItem* source, QTreeWidgetItem* target) { AreaSort->moveBefore(source, target); });
 }
 
 void TAreaForm::Prepare() {

@@ -34,7 +34,7 @@ public:
     QString pickedName() const { return pickedName_; }
 
     DragTreeWidget* AreaSort = nullptr;
-    QMenu* pmPmMain = nullptr;   // nullptr once removed
+    QMenu* pmPmMain = nullptr;  // nullptr once removed
     QWidget* RzPanel1 = nullptr;
     QAction *N1 = nullptr, *N2 = nullptr, *N3 = nullptr, *N10 = nullptr, *N22 = nullptr, *N23 = nullptr, *N24 = nullptr;
 

@@ -34,17 +34,17 @@ namespace {
 
 const QVector<FieldDef>& pickedFields() {
     static const QVector<FieldDef> f{
-        {QStringLiteral("GOODSIDX"), FieldType::Integer, 0, false},    {QStringLiteral("GOODCODE"), FieldType::WideString, 20, false},
-        {QStringLiteral("GOODNAME"), FieldType::WideString, 100, false}, {QStringLiteral("GOODUNIT"), FieldType::WideString, 20, false},
-        {QStringLiteral("COSTPRICE"), FieldType::Float, 0, false},     {QStringLiteral("AGIO"), FieldType::Float, 0, false},
-        {QStringLiteral("COSTCHCKIDX"), FieldType::Integer, 0, false}, {QStringLiteral("UNITPRICE"), FieldType::Float, 0, false},
-        {QStringLiteral("GOODSPEC"), FieldType::WideString, 100, false}, {QStringLiteral("NUMBER"), FieldType::Float, 0, false},
+        {QStringLiteral("GOODSIDX"), FieldType::Integer, 0, false},       {QStringLiteral("GOODCODE"), FieldType::WideString, 20, false},
+        {QStringLiteral("GOODNAME"), FieldType::WideString, 100, false},  {QStringLiteral("GOODUNIT"), FieldType::WideString, 20, false},
+        {QStringLiteral("COSTPRICE"), FieldType::Float, 0, false},        {QStringLiteral("AGIO"), FieldType::Float, 0, false},
+        {QStringLiteral("COSTCHCKIDX"), FieldType::Integer, 0, false},    {QStringLiteral("UNITPRICE"), FieldType::Float, 0, false},
+        {QStringLiteral("GOODSPEC"), FieldType::WideString, 100, false},  {QStringLiteral("NUMBER"), FieldType::Float, 0, false},
         {QStringLiteral("PINYINCODE"), FieldType::WideString, 50, false}, {QStringLiteral("tiaoma"), FieldType::WideString, 30, false},
         {QStringLiteral("zidingyi1"), FieldType::WideString, 100, false}, {QStringLiteral("zidingyi2"), FieldType::WideString, 100, false},
         {QStringLiteral("zidingyi3"), FieldType::WideString, 100, false}, {QStringLiteral("LINGSHOUJIA"), FieldType::Float, 0, false},
-        {QStringLiteral("PIFAJIA"), FieldType::Float, 0, false},       {QStringLiteral("HUIYUANJIA"), FieldType::Float, 0, false},
-        {QStringLiteral("CUXIAOJIA"), FieldType::Float, 0, false},     {QStringLiteral("CAIGOUJIA"), FieldType::Float, 0, false},
-        {QStringLiteral("UnitRate"), FieldType::Float, 0, false},      {QStringLiteral("isMUnit"), FieldType::Boolean, 0, false},
+        {QStringLiteral("PIFAJIA"), FieldType::Float, 0, false},          {QStringLiteral("HUIYUANJIA"), FieldType::Float, 0, false},
+        {QStringLiteral("CUXIAOJIA"), FieldType::Float, 0, false},        {QStringLiteral("CAIGOUJIA"), FieldType::Float, 0, false},
+        {QStringLiteral("UnitRate"), FieldType::Float, 0, false},         {QStringLiteral("isMUnit"), FieldType::Boolean, 0, false},
     };
     return f;
 }
@@ -104,9 +104,12 @@ std::pair<double, double> ProposePrice(ClientDataSet& ds, int partner, int kind)
         const char* fallback;
     };
     static constexpr Rule kRules[] = {
-        {"LASTSTOCKPRICE", "STOCKAGIO", "CONSULTBUYPRICE"},   {"LASTRESTOPRICE", "RESTOCKAGIO", "CONSULTBUYPRICE"},
-        {"LASTSALEPRICE", "SALEAGIO", "LASTSPRICE"},          {"LASTRESALEPRICE", "RESALEAGIO", "CONSULTBUYPRICE"},
-        {"LASTSTOCKORPRRI", "STOCKORDERAGIO", "LASTSTOCKORPRRI"}, {"LASTSALEORDPRI", "SALEORDERAGIO", "LASTSALEORDPRI"},
+        {"LASTSTOCKPRICE", "STOCKAGIO", "CONSULTBUYPRICE"},
+        {"LASTRESTOPRICE", "RESTOCKAGIO", "CONSULTBUYPRICE"},
+        {"LASTSALEPRICE", "SALEAGIO", "LASTSPRICE"},
+        {"LASTRESALEPRICE", "RESALEAGIO", "CONSULTBUYPRICE"},
+        {"LASTSTOCKORPRRI", "STOCKORDERAGIO", "LASTSTOCKORPRRI"},
+        {"LASTSALEORDPRI", "SALEORDERAGIO", "LASTSALEORDPRI"},
     };
     if (kind < 0 || kind > 5) return {move, 1.0};
     const Rule& r = kRules[kind];
@@ -150,9 +153,9 @@ TFRM_FINDGOODS::TFRM_FINDGOODS(QWidget* parent) : TFRM_JIBEN(parent) {
         const char* field;
         const char* title;
         int width;
-    } cols[] = {{"SEL", "选中", 36},           {"GOODCODE", "货品编码", 90},   {"GOODNAME", "货品名称", 140}, {"GOODSPEC", "规格", 80},
-                {"TIAOMA", "条码", 100},       {"StmStorageNum", "本仓库存", 70}, {"FACTSTORAGE", "总库存", 70},  {"PINYINCODE", "拼音编码", 80},
-                {"zidingyi1", "自定义1", 80}, {"zidingyi2", "自定义2", 80},    {"zidingyi3", "自定义3", 80}};
+    } cols[] = {{"SEL", "选中", 36},          {"GOODCODE", "货品编码", 90},      {"GOODNAME", "货品名称", 140}, {"GOODSPEC", "规格", 80},
+                {"TIAOMA", "条码", 100},      {"StmStorageNum", "本仓库存", 70}, {"FACTSTORAGE", "总库存", 70}, {"PINYINCODE", "拼音编码", 80},
+                {"zidingyi1", "自定义1", 80}, {"zidingyi2", "自定义2", 80},      {"zidingyi3", "自定义3", 80}};
     for (auto& c : cols) {
         DBGridColumn col;
         col.fieldName = QLatin1String(c.field);
@@ -230,7 +233,7 @@ void TFRM_FINDGOODS::ApplyFindParams() {
     }
     if (p.FindGoodsStmIdx <= 0) GrdMain->setColumnVisible(QStringLiteral("StmStorageNum"), false);
     if (AppClient && AppClient->TableFlag == -1) {
-        const bool flags[7] = {p.FindGoodsByCode, p.FindGoodsByName, p.FindGoodsByBarcode, p.FindGoodsBySpec,
+        const bool flags[7] = {p.FindGoodsByCode,      p.FindGoodsByName,      p.FindGoodsByBarcode,  p.FindGoodsBySpec,
                                p.FindGoodsByZiDingYi1, p.FindGoodsByZiDingYi2, p.FindGoodsByZiDingYi3};
         static constexpr int kMenuIndex[7] = {0, 1, 3, 2, 5, 6, 7};
         for (int i = 0; i < 7; ++i)
@@ -265,7 +268,8 @@ std::optional<int> KeptSearchField(int tableFlag, const QString& tableName, bool
     if (!QueryAccountSQL(QStringLiteral(" select * from UserCustom where OPERID = %1 and TableFlag = %2").arg(user).arg(tableFlag), data)) return std::nullopt;
     const DataPacket* p = data.packet();
     if (!p || p->rows.empty()) {
-        if (ExecAccountSQL(QStringLiteral(" insert into UserCustom (OPERID,TableFlag,TableName,OperFlag1,OperName1,OperFlag2,OperName2)  values (%1,%2,'%3','GoodCode','货品编码','','') ")
+        if (ExecAccountSQL(QStringLiteral(" insert into UserCustom (OPERID,TableFlag,TableName,OperFlag1,OperName1,OperFlag2,OperName2)  values "
+                                          "(%1,%2,'%3','GoodCode','货品编码','','') ")
                                .arg(user)
                                .arg(tableFlag)
                                .arg(tableName)))
@@ -313,8 +317,10 @@ void TFRM_FINDGOODS::SearchGoods(bool nextPage) {
                 !cdsSelectGood.lookup(QStringLiteral("GOODSIDX"), cdsMain.valueAt(r, idxF), QStringLiteral("GOODSIDX")).isNull())
                 SetTick(r, true);
         batch_ = false;
-        if (nextPage && at > 0) cdsMain.setRecNo(at);
-        else cdsMain.first();
+        if (nextPage && at > 0)
+            cdsMain.setRecNo(at);
+        else
+            cdsMain.first();
     }
     lblQuantity->setText(QString::number(pager.totalQuantity()));
     lblStatus->setText(pager.statusText());
@@ -342,8 +348,10 @@ void TFRM_FINDGOODS::onRowPosted() {
     if (batch_ || loading_) return;
     const bool on = cdsMain.value(QStringLiteral("SEL")).toBool();
     const Variant idx = cdsMain.value(QStringLiteral("IDX"));
-    if (on) addPicked(cdsMain.recNo() - 1);
-    else removePicked(idx.toInt());
+    if (on)
+        addPicked(cdsMain.recNo() - 1);
+    else
+        removePicked(idx.toInt());
     updateCounter();
 }
 
@@ -351,8 +359,9 @@ void TFRM_FINDGOODS::onRowPosted() {
 bool TFRM_FINDGOODS::addPicked(int) {
     const QString name = cdsMain.value(QStringLiteral("GOODNAME")).toString();
     if (cdsMain.value(QStringLiteral("UnitName")).toString().isEmpty()) {
-        msgbox::ShowMessageBox(QStringLiteral("货品“") + name + QStringLiteral("”没有单位信息") + QChar(13) + QStringLiteral("请到“货品维护”中为其维护单位信息"),
-                               QStringLiteral("提示"), 2);
+        msgbox::ShowMessageBox(
+            QStringLiteral("货品“") + name + QStringLiteral("”没有单位信息") + QChar(13) + QStringLiteral("请到“货品维护”中为其维护单位信息"),
+            QStringLiteral("提示"), 2);
         return false;
     }
     const Variant idx = cdsMain.value(QStringLiteral("IDX"));
@@ -416,7 +425,7 @@ void TFRM_FINDGOODS::SelectAll() {
         cdsMain.setRecNo(r + 1);
         if (!cdsMain.value(QStringLiteral("SEL")).toBool()) {
             if (cdsMain.value(QStringLiteral("UnitName")).toString().isEmpty()) {
-                addPicked(r);   // shows the message
+                addPicked(r);  // shows the message
                 break;
             }
             SetTick(r, true);
@@ -473,7 +482,8 @@ void TFRM_FINDGOODS::ShowPicked() {
     batch_ = true;
     const int idxF = cdsMain.fieldIndex(QStringLiteral("IDX")), selF = cdsMain.fieldIndex(QStringLiteral("SEL"));
     for (int r = 0; idxF >= 0 && r < cdsMain.recordCount(); ++r)
-        if (cdsMain.valueAt(r, selF).toBool() && cdsSelectGood.lookup(QStringLiteral("GOODSIDX"), cdsMain.valueAt(r, idxF), QStringLiteral("GOODSIDX")).isNull())
+        if (cdsMain.valueAt(r, selF).toBool() &&
+            cdsSelectGood.lookup(QStringLiteral("GOODSIDX"), cdsMain.valueAt(r, idxF), QStringLiteral("GOODSIDX")).isNull())
             SetTick(r, false);
     batch_ = false;
 }
@@ -484,8 +494,10 @@ void TFRM_FINDGOODS::AddGoods() {
         if (ClientDataSet* cache = SortCache(skGoods); cache && cache->active())
             sortIdx = cache->lookup(QStringLiteral("SortName"), Variant(node->text(0).trimmed()), QStringLiteral("IDX")).toInt();
     if (!EditGoodsRecord(-1, sortIdx) || !loadedOnce_) return;
-    if (!GLNR->text().trimmed().isEmpty()) SearchGoods(false);
-    else ReloadSortTree(tvwCtg, skGoods);
+    if (!GLNR->text().trimmed().isEmpty())
+        SearchGoods(false);
+    else
+        ReloadSortTree(tvwCtg, skGoods);
 }
 
 void TFRM_FINDGOODS::EditCurrent() {

@@ -18,7 +18,7 @@ class QTreeWidget;
 namespace belq {
 class DBGrid;
 class DataSetModel;
-}
+}  // namespace belq
 
 namespace belq::masterdata {
 
@@ -49,13 +49,13 @@ public:
     void SelectSearchField(int index, bool store);
     void SearchGoods(bool nextPage);
     void ReturnSelection();
-    void SelectAll();     // 全选
-    void InvertAll();     // 反选
-    void Confirm();       // 确定选择
-    void PickCurrentOnly();   // double click: this goods alone
-    void ShowPicked();    // 》查看已选明细《
-    void AddGoods();      // 添加货品
-    void EditCurrent();   // 编辑货品
+    void SelectAll();        // 全选
+    void InvertAll();        // 反选
+    void Confirm();          // 确定选择
+    void PickCurrentOnly();  // double click: this goods alone
+    void ShowPicked();       // 》查看已选明细《
+    void AddGoods();         // 添加货品
+    void EditCurrent();      // 编辑货品
     void SetTick(int row, bool on);
 
     bool ShowWindowNow() const;

@@ -6,11 +6,11 @@
 #include "DataSetModel.h"
 #include "GoodsWindows.h"
 #include "MsgBox.h"
-#include "pinyin/PinyinClient.h"
 #include "QueryServer.h"
 #include "Rights.h"
 #include "SharedRoutines.h"
 #include "SortTree.h"
+#include "pinyin/PinyinClient.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -48,17 +48,21 @@ QString costQuestion(int method) {
     const QString q = QStringLiteral("\"");
     if (method == kCostMovingAverage)
         return QStringLiteral("您确定选择") + q + QStringLiteral("移动加权法") + q +
-               QStringLiteral("？移动加权是比较常用的成本核算\r\n\r\n方法,库存商品成本是根据每次入库单价不同进行平均核算.\r\n\r\n注:核算方法选择后不可修改!如有不明请咨询客服\r\n\r\n例如: \r\n\r\n"
-                              "第一次购进5个鸡蛋 进价是6元一个 5*6=30(总金额) 成本单价是6元.\r\n\r\n第二次购进5个鸡蛋 进价是8元一个 5*8=40(总金额) 成本单价是8元.\r\n\r\n"
-                              "当你去看商品成本单价时就是(30元+40元)除以(5+5)=7元(系统自动核算)\r\n\r\n可理解成.当前合计金额 除以 数量=成本单价 即（平均成本单价),这就是 ") +
+               QStringLiteral(
+                   "？移动加权是比较常用的成本核算\r\n\r\n方法,库存商品成本是根据每次入库单价不同进行平均核算.\r\n\r\n注:核算方法选择后不可修改!"
+                   "如有不明请咨询客服\r\n\r\n例如: \r\n\r\n"
+                   "第一次购进5个鸡蛋 进价是6元一个 5*6=30(总金额) 成本单价是6元.\r\n\r\n第二次购进5个鸡蛋 进价是8元一个 5*8=40(总金额) 成本单价是8元.\r\n\r\n"
+                   "当你去看商品成本单价时就是(30元+40元)除以(5+5)=7元(系统自动核算)\r\n\r\n可理解成.当前合计金额 除以 数量=成本单价 "
+                   "即（平均成本单价),这就是 ") +
                q + QStringLiteral("移动加权") + q + QStringLiteral(" 成本是活动的\r\n\r\n提示! 取消后你可在选择项右边的小齿轮设置默认方式");
     return QStringLiteral("  您确定选择") + q + QStringLiteral("个别计价") + q + QStringLiteral("核算？") + q + QStringLiteral("个别计价") + q +
            QStringLiteral("商品入库时必需\r\n\r\n输入商品的") + q + QStringLiteral("批次或序号") + q + QStringLiteral(",出库存时也必需选择") + q +
            QStringLiteral("批次或序号") + q + QStringLiteral("\r\n\r\n出库时的商品成本是锁定对应的") + q + QStringLiteral("批次") + q +
-           QStringLiteral(",\r\n\r\n个别计价法(适用于批次管理用户)\r\n\r\n注:核算方法选择后不可修改!如有不明请咨询客服\r\n\r\n例如: \r\n\r\n"
-                          "第一次采购<<联想笔记本>>批号: 0211 数量5 成本 2000\r\n\r\n第二次采购<<联想笔记本>>批号: 0311 数量5 成本 2300\r\n\r\n"
-                          "在销售出库的时候必需选择批号销售,\r\n\r\n销售出库如: <联想笔记本>0311批次 数量(1)*销售单价(3000）=(销售额)3000\r\n\r\n"
-                          "利润就是 3000-2300=700元, 成本是根据每一个批号锁定过来的。\r\n\r\n提示! 取消后你可在选择项右边的小齿轮设置默认方式");
+           QStringLiteral(
+               ",\r\n\r\n个别计价法(适用于批次管理用户)\r\n\r\n注:核算方法选择后不可修改!如有不明请咨询客服\r\n\r\n例如: \r\n\r\n"
+               "第一次采购<<联想笔记本>>批号: 0211 数量5 成本 2000\r\n\r\n第二次采购<<联想笔记本>>批号: 0311 数量5 成本 2300\r\n\r\n"
+               "在销售出库的时候必需选择批号销售,\r\n\r\n销售出库如: <联想笔记本>0311批次 数量(1)*销售单价(3000）=(销售额)3000\r\n\r\n"
+               "利润就是 3000-2300=700元, 成本是根据每一个批号锁定过来的。\r\n\r\n提示! 取消后你可在选择项右边的小齿轮设置默认方式");
 }
 
 }  // namespace
@@ -72,8 +76,10 @@ QString TFRM_EIM_GOODSGOOD::NextGoodsCode(const QString& code) {
     QString next = digits;
     int i = next.size() - 1;
     while (i >= 0 && next[i] == QLatin1Char('9')) next[i--] = QLatin1Char('0');
-    if (i >= 0) next[i] = QChar(next[i].unicode() + 1);
-    else next.prepend(QLatin1Char('1'));
+    if (i >= 0)
+        next[i] = QChar(next[i].unicode() + 1);
+    else
+        next.prepend(QLatin1Char('1'));
     const QString result = code.left(p) + next;
     return result == code ? QString() : result;
 }
@@ -222,7 +228,8 @@ TFRM_EIM_GOODSGOOD::TFRM_EIM_GOODSGOOD(int goodsIdx, bool readOnly, int sortIdx,
     connect(btnUnitPicture, &QPushButton::clicked, this, [] { ShowUnitPicture(); });
     connect(btnAddPic, &QPushButton::clicked, this, [this] {
         if (cltdsMain.readOnly()) return;
-        const QString f = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("JPEG图片|*.jpg").replace(QLatin1Char('|'), QLatin1String(" (")) + QLatin1Char(')'));
+        const QString f = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                       QStringLiteral("JPEG图片|*.jpg").replace(QLatin1Char('|'), QLatin1String(" (")) + QLatin1Char(')'));
         if (!f.isEmpty()) LoadPicture(f);
     });
     connect(btnDelPic, &QPushButton::clicked, this, [this] { DeletePicture(); });
@@ -273,7 +280,8 @@ void TFRM_EIM_GOODSGOOD::setSortIdx(int idx) {
 
 void TFRM_EIM_GOODSGOOD::Prepare() {
     loading_ = true;
-    if (ClientDataSet* cache = SortCache(skGoods); cache && cache->active()) cdsSort.setData(cache->data());
+    if (ClientDataSet* cache = SortCache(skGoods); cache && cache->active())
+        cdsSort.setData(cache->data());
     else {
         RefreshSortCache(skGoods);
         if (ClientDataSet* c = SortCache(skGoods); c && c->active()) cdsSort.setData(c->data());
@@ -338,13 +346,16 @@ void TFRM_EIM_GOODSGOOD::fillFromRow() {
     edtZdy2->setText(text("ZIDINGYI2"));
     edtZdy3->setText(text("ZIDINGYI3"));
     chkStop->setChecked(cltdsMain.value(QStringLiteral("STOPUSE")).toBool());
-    const Variant sortName = cdsSort.active() ? cdsSort.lookup(QStringLiteral("IDX"), cltdsMain.value(QStringLiteral("SORTIDX")), QStringLiteral("SortName")) : Variant();
+    const Variant sortName =
+        cdsSort.active() ? cdsSort.lookup(QStringLiteral("IDX"), cltdsMain.value(QStringLiteral("SORTIDX")), QStringLiteral("SortName")) : Variant();
     edtSort->setText(sortName.toString());
     cmbCost->setCurrentIndex(std::max(0, cmbCost->findData(cltdsMain.value(QStringLiteral("COSTCHECKIDX")).toInt())));
     const QByteArray image = cltdsMain.value(QStringLiteral("IMAGE")).toBytes();
     QImage img;
-    if (!image.isEmpty() && img.loadFromData(image)) lblPicture->setPixmap(QPixmap::fromImage(img));
-    else lblPicture->clear();
+    if (!image.isEmpty() && img.loadFromData(image))
+        lblPicture->setPixmap(QPixmap::fromImage(img));
+    else
+        lblPicture->clear();
     filling_ = false;
 }
 
@@ -390,8 +401,7 @@ bool TFRM_EIM_GOODSGOOD::SaveRecord() {
     if (cdsGoodSub.isEmpty()) return fail(QStringLiteral("必须维护货品单位"));
     const int idx = val("IDX").toInt();
     const QString code = val("GOODCODE").toString();
-    if (AppClient->CodeExists(idx > 0 ? QString::number(idx) + QLatin1Char('|') + code : code, 1) != 0)
-        return fail(QStringLiteral("该货品编码已经存在！"));
+    if (AppClient->CodeExists(idx > 0 ? QString::number(idx) + QLatin1Char('|') + code : code, 1) != 0) return fail(QStringLiteral("该货品编码已经存在！"));
     for (int r = 1; r <= cdsGoodSub.recordCount(); ++r) {
         cdsGoodSub.setRecNo(r);
         if (idx > 0 && cdsGoodSub.value(QStringLiteral("MAINTABLEIDX")).toInt() != idx) {
@@ -448,8 +458,8 @@ bool TFRM_EIM_GOODSGOOD::SaveRecord() {
     if (cdsGoodSub.changeCount() > 0) unitDelta = cdsGoodSub.delta();
     if (cdsSTOINFOR.changeCount() > 0) stockDelta = cdsSTOINFOR.delta();
     bool ok = false;
-    OleCheck(AppClientIntf->UTwoDeltaData(idx > 0 ? idx : 0, AppClient->AccountIdx, QString::number(AppClient->UserIdx), goodsDelta, unitDelta, ok,
-                                          stockDelta, QStringLiteral("UBSCEUpdateGoods")));
+    OleCheck(AppClientIntf->UTwoDeltaData(idx > 0 ? idx : 0, AppClient->AccountIdx, QString::number(AppClient->UserIdx), goodsDelta, unitDelta, ok, stockDelta,
+                                          QStringLiteral("UBSCEUpdateGoods")));
     saved_ = ok;
     if (ok) TAppClient::ShowMsgBox(QStringLiteral("保存成功"), kCaption, 0);
     return ok;
@@ -497,7 +507,8 @@ void TFRM_EIM_GOODSGOOD::DeleteUnitRow() {
 QString TFRM_EIM_GOODSGOOD::UnitRelationText() const {
     auto& ds = const_cast<ClientDataSet&>(cdsGoodSub);
     if (!ds.active()) return QString();
-    const int baseF = ds.fieldIndex(QStringLiteral("BASICUNIT")), nameF = ds.fieldIndex(QStringLiteral("UNITNAME")), rateF = ds.fieldIndex(QStringLiteral("UNITRATE"));
+    const int baseF = ds.fieldIndex(QStringLiteral("BASICUNIT")), nameF = ds.fieldIndex(QStringLiteral("UNITNAME")),
+              rateF = ds.fieldIndex(QStringLiteral("UNITRATE"));
     int base = -1, other = -1;
     for (int r = 0; r < ds.recordCount(); ++r) (ds.valueAt(r, baseF).toBool() ? base : other) = r;
     if (base < 0 || other < 0) return QString();

@@ -16,7 +16,7 @@ class QTabWidget;
 namespace belq {
 class DBGrid;
 class DataSetModel;
-}
+}  // namespace belq
 
 namespace belq::masterdata {
 
@@ -32,16 +32,16 @@ public:
 
     // Fills the lookups and the three sets (a new goods: one row each, one limit row per warehouse).
     void Prepare();
-    bool SaveRecord() override;        // the check-and-save chain
-    void SaveAndNew();                 // 保存新增
-    void SaveAndClose();               // 保存退出
-    void AddUnitRow();                 // 添加行
-    void DeleteUnitRow();              // 删除 of the unit grid
-    void ChooseSort();                 // the button of 货品类别
-    void ChooseDefaultCost();          // 设置默认核算方式
+    bool SaveRecord() override;  // the check-and-save chain
+    void SaveAndNew();           // 保存新增
+    void SaveAndClose();         // 保存退出
+    void AddUnitRow();           // 添加行
+    void DeleteUnitRow();        // 删除 of the unit grid
+    void ChooseSort();           // the button of 货品类别
+    void ChooseDefaultCost();    // 设置默认核算方式
     void OnCostChosen(int index);
-    bool LoadPicture(const QString& fileName);   // 添加图片 with a chosen file
-    void DeletePicture();              // 删除图片
+    bool LoadPicture(const QString& fileName);  // 添加图片 with a chosen file
+    void DeletePicture();                       // 删除图片
     QString UnitRelationText() const;
     void ShowUnitRelation();
 
@@ -50,15 +50,15 @@ public:
 
     ClientDataSet cdsGoodSub, cdsSTOINFOR, cdsSort, cdsStm, cdsUnit, cdsCost;
     QTabWidget* tabs = nullptr;
-    QLineEdit *edtName = nullptr, *edtCode = nullptr, *edtPinyin = nullptr, *edtSpec = nullptr, *edtBarcode = nullptr,
-              *edtSort = nullptr, *edtZdy1 = nullptr, *edtZdy2 = nullptr, *edtZdy3 = nullptr;
+    QLineEdit *edtName = nullptr, *edtCode = nullptr, *edtPinyin = nullptr, *edtSpec = nullptr, *edtBarcode = nullptr, *edtSort = nullptr, *edtZdy1 = nullptr,
+              *edtZdy2 = nullptr, *edtZdy3 = nullptr;
     QComboBox* cmbCost = nullptr;
     QCheckBox* chkStop = nullptr;
     QLabel *lblPicture = nullptr, *lblUnitRelation = nullptr;
     DBGrid *grdUnits = nullptr, *grdStock = nullptr;
     DataSetModel *dsUnits = nullptr, *dsStock = nullptr;
-    QPushButton *btnSaveNew = nullptr, *btnSaveClose = nullptr, *btnCancel = nullptr, *btnAddRow = nullptr, *btnAddUnit = nullptr,
-                *btnUnitPicture = nullptr, *btnSort = nullptr, *btnCostDefault = nullptr, *btnAddPic = nullptr, *btnDelPic = nullptr;
+    QPushButton *btnSaveNew = nullptr, *btnSaveClose = nullptr, *btnCancel = nullptr, *btnAddRow = nullptr, *btnAddUnit = nullptr, *btnUnitPicture = nullptr,
+                *btnSort = nullptr, *btnCostDefault = nullptr, *btnAddPic = nullptr, *btnDelPic = nullptr;
 
 protected:
     void showEvent(QShowEvent* e) override;

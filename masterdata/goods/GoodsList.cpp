@@ -1,13 +1,13 @@
 #include "GoodsList.h"
 
 #include "AppClient.h"
-#include "FocusMover.h"
 #include "DBGrid.h"
 #include "DataModule.h"
 #include "DataSetModel.h"
 #include "DragTreeWidget.h"
 #include "FileAsk.h"
 #include "FindGoods.h"
+#include "FocusMover.h"
 #include "FormParts.h"
 #include "GoodsEditor.h"
 #include "GoodsFilter.h"
@@ -62,10 +62,24 @@ TFRM_BSC_GOODS::TFRM_BSC_GOODS(int rightsMask, QWidget* parent) : TFRM_Sxjg(pare
         sortEditActions << a;
         return a;
     };
-    addSortAction(QStringLiteral("增加同级"), [this] { AddSortSibling(skGoods, SortTree); }, true);
-    addSortAction(QStringLiteral("增加下级"), [this] { AddSortChild(skGoods, SortTree); }, true);
-    addSortAction(QStringLiteral("更新类别"), [this] { RenameSortNode(skGoods, SortTree); LoadSortTree(SortTree, skGoods); }, true);
-    addSortAction(QStringLiteral("删除类别"), [this] { DeleteSortNode(skGoods, SortTree, actSortSave->isEnabled()); RefreshSortCache(skGoods); }, false);
+    addSortAction(
+        QStringLiteral("增加同级"), [this] { AddSortSibling(skGoods, SortTree); }, true);
+    addSortAction(
+        QStringLiteral("增加下级"), [this] { AddSortChild(skGoods, SortTree); }, true);
+    addSortAction(
+        QStringLiteral("更新类别"),
+        [this] {
+            RenameSortNode(skGoods, SortTree);
+            LoadSortTree(SortTree, skGoods);
+        },
+        true);
+    addSortAction(
+        QStringLiteral("删除类别"),
+        [this] {
+            DeleteSortNode(skGoods, SortTree, actSortSave->isEnabled());
+            RefreshSortCache(skGoods);
+        },
+        false);
     actSortUp = treeMenu->addAction(QStringLiteral("调整顺序"), this, [this] { setReorder(true); });
     actSortSave = treeMenu->addAction(QStringLiteral("保存顺序"), this, [this] {
         msgbox::ShowMessage(SaveSortOrder(SortTree, skGoods) ? QStringLiteral("保存成功！") : QStringLiteral("保存失败！"));
@@ -109,8 +123,10 @@ TFRM_BSC_GOODS::TFRM_BSC_GOODS(int rightsMask, QWidget* parent) : TFRM_Sxjg(pare
     right->addWidget(lblStatus);
     auto* buttons = new QHBoxLayout;
     const std::pair<const char*, std::function<void()>> bs[] = {
-        {"添加", [this] { runGuarded([this] { AddItem(); }); }},        {"修改", [this] { runGuarded([this] { ModifyItem(); }); }},
-        {"删除", [this] { runGuarded([this] { DeleteItem(); }); }},     {"保存价格", [this] { runGuarded([this] { SavePrices(); }); }},
+        {"添加", [this] { runGuarded([this] { AddItem(); }); }},
+        {"修改", [this] { runGuarded([this] { ModifyItem(); }); }},
+        {"删除", [this] { runGuarded([this] { DeleteItem(); }); }},
+        {"保存价格", [this] { runGuarded([this] { SavePrices(); }); }},
         {"退出", [this] { CloseWindow(); }},
     };
     buttons->addStretch();
@@ -143,14 +159,16 @@ TFRM_BSC_GOODS::TFRM_BSC_GOODS(int rightsMask, QWidget* parent) : TFRM_Sxjg(pare
     connect(grdMain, &QWidget::customContextMenuRequested, this, [this, gridMenu](const QPoint& p) { gridMenu->popup(grdMain->viewport()->mapToGlobal(p)); });
     connect(grdMain, &QAbstractItemView::doubleClicked, this, [this] { ViewItem(); });
     connect(btnQuery, &QPushButton::clicked, this, [this] { LoadKind(2); });
-    FocusMover::keepKeys(edtSearch);   // Enter searches
+    FocusMover::keepKeys(edtSearch);  // Enter searches
     connect(edtSearch, &QLineEdit::returnPressed, this, [this] {
         LoadKind(2);
         grdMain->setFocus();
     });
     connect(chkStopped, &QCheckBox::clicked, this, [this](bool on) {
-        if (kind_ == 1 || kind_ == 2) LoadKind(kind_);
-        else if (!on) chkStopped->setChecked(true);
+        if (kind_ == 1 || kind_ == 2)
+            LoadKind(kind_);
+        else if (!on)
+            chkStopped->setChecked(true);
     });
     cltdsMain.afterScroll = [this](ClientDataSet&) { afterScroll(); };
     cltdsMain.addCalcField(FieldDef{QStringLiteral("CostName"), FieldType::WideString, 10, false});

@@ -17,7 +17,7 @@ namespace belq {
 class DBGrid;
 class DataSetModel;
 class DragTreeWidget;
-}
+}  // namespace belq
 
 namespace belq::masterdata {
 
@@ -35,9 +35,9 @@ public:
     bool DeleteItem() override;
     void RefreshItems() override;
     void ViewItem();
-    bool SavePrices();      // 保存价格
-    void ExportGoods();     // 导出Excel
-    void ExportSorts();     // 类别导出
+    bool SavePrices();   // 保存价格
+    void ExportGoods();  // 导出Excel
+    void ExportSorts();  // 类别导出
     void SelectSearchField(int index, bool store);
     void LoadSearchField();
 

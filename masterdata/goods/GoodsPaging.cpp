@@ -47,9 +47,7 @@ bool GoodsPager::load(int mode, int partnerOrKind, int warehouse, const QString&
     return true;
 }
 
-bool GoodsPager::nextPageDue() const {
-    return more_ && rows_.active() && rows_.recNo() > int(std::floor(rows_.recordCount() * 0.96));
-}
+bool GoodsPager::nextPageDue() const { return more_ && rows_.active() && rows_.recNo() > int(std::floor(rows_.recordCount() * 0.96)); }
 
 QString GoodsPager::statusText() const {
     const int loaded = rows_.active() ? rows_.recordCount() : 0;

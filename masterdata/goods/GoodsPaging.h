@@ -37,7 +37,7 @@ public:
 private:
     ClientDataSet& rows_;
     QVector<FieldDef> extra_;
-    QString key_;   // the server's; never written by the windows
+    QString key_;  // the server's; never written by the windows
     int total_ = 0;
     double quantity_ = 0;
     bool more_ = false;

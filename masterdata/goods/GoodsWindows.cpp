@@ -216,8 +216,7 @@ TFRM_Goods::TFRM_Goods(int goodsIdx, QWidget* parent) : TFRM_JIBEN(parent), good
 
     Variant data;
     bool success = false;
-    if (AppClientIntf->QDataByInt(AppClient->AccountIdx, goodsIdx, data, QStringLiteral("QBSCEGetStorageNum"), success) == 0 && success)
-        cdsStock.setData(data);
+    if (AppClientIntf->QDataByInt(AppClient->AccountIdx, goodsIdx, data, QStringLiteral("QBSCEGetStorageNum"), success) == 0 && success) cdsStock.setData(data);
     Variant goods;
     success = false;
     if (AppClientIntf->QDataByInt(AppClient->AccountIdx, goodsIdx, goods, QStringLiteral("QBSCEGetGoodMtbAndSub"), success) == 0 && success) {
@@ -243,7 +242,8 @@ void TFRM_Goods::showEvent(QShowEvent* e) {
         cost = 0;
     }
     edtCost->setText(QString::number(cost, 'g', 15));
-    edtRetail->setText(cdsGoods.active() && !cdsGoods.isEmpty() ? QString::number(cdsGoods.value(QStringLiteral("LASTSALEPRICE")).toDouble(), 'g', 15) : QString());
+    edtRetail->setText(cdsGoods.active() && !cdsGoods.isEmpty() ? QString::number(cdsGoods.value(QStringLiteral("LASTSALEPRICE")).toDouble(), 'g', 15)
+                                                                : QString());
     lblCost->setVisible(look);
     edtCost->setVisible(look);
     tabs->setCurrentIndex(0);
@@ -269,7 +269,8 @@ TCostTypeInfoForm::TCostTypeInfoForm(QWidget* parent) : QDialog(parent) {
     QString selected;
     if (AppClientIntf && AppClientIntf->QDataByInt(AppClient->AccountIdx, 0, data, QStringLiteral("QBSCEGetCostCompute"), success) == 0 && success) {
         if (const DataPacket* p = data.packet()) {
-            const int fi = p->fieldIndex(QStringLiteral("IDX")), fn = p->fieldIndex(QStringLiteral("COSTCOMPUTE")), fd = p->fieldIndex(QStringLiteral("isDefault"));
+            const int fi = p->fieldIndex(QStringLiteral("IDX")), fn = p->fieldIndex(QStringLiteral("COSTCOMPUTE")),
+                      fd = p->fieldIndex(QStringLiteral("isDefault"));
             for (const VariantList& r : p->rows) {
                 QString name = r[size_t(fn)].toString().trimmed();
                 if (r[size_t(fd)].toBool()) {
@@ -323,7 +324,8 @@ QImage UnitConversionPicture() {
     p.setFont(font);
     const int x0 = 10, y0 = 10, w[3] = {120, 80, 100}, rowH = 24;
     const QStringList head{QStringLiteral("单位名称"), QStringLiteral("基本单位"), QStringLiteral("单位比率")};
-    const QStringList rows[2] = {{QStringLiteral("包"), QStringLiteral("☑"), QStringLiteral("1")}, {QStringLiteral("条"), QStringLiteral("☐"), QStringLiteral("10")}};
+    const QStringList rows[2] = {{QStringLiteral("包"), QStringLiteral("☑"), QStringLiteral("1")},
+                                 {QStringLiteral("条"), QStringLiteral("☐"), QStringLiteral("10")}};
     auto cells = [&](int y, const QStringList& texts, const QColor& fill) {
         int x = x0;
         for (int i = 0; i < 3; ++i) {

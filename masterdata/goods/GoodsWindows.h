@@ -15,7 +15,7 @@ class QTabWidget;
 namespace belq {
 class DBGrid;
 class DataSetModel;
-}
+}  // namespace belq
 
 namespace belq::masterdata {
 
@@ -24,9 +24,9 @@ class TFRM_Unit : public TFRM_DANYI {
     Q_OBJECT
 public:
     explicit TFRM_Unit(QWidget* parent = nullptr);
-    void AddUnit();                // 添加: the name dialog, then a save
-    bool SaveUnits();              // 保存: refuses two rows with one name, then the base's save
-    void ExportUnits();            // 导出
+    void AddUnit();      // 添加: the name dialog, then a save
+    bool SaveUnits();    // 保存: refuses two rows with one name, then the base's save
+    void ExportUnits();  // 导出
     QPushButton* btnAdd = nullptr;
 };
 // The hosted list (or a modal one for the goods editor); nullptr after the refusal.
@@ -38,7 +38,7 @@ class TFRM_UNITFRM : public TFRM_JIBEN {
     Q_OBJECT
 public:
     explicit TFRM_UNITFRM(const QStringList& existing, QWidget* parent = nullptr);
-    void Save();     // 保存
+    void Save();  // 保存
     QLineEdit* edtUnit = nullptr;
     QStringList result;
 
@@ -54,8 +54,7 @@ public:
     explicit TFRM_Goods(int goodsIdx, QWidget* parent = nullptr);
     ClientDataSet cdsGoods, cdsStock;
     QTabWidget* tabs = nullptr;
-    QLineEdit *edtName = nullptr, *edtCode = nullptr, *edtPinyin = nullptr, *edtSpec = nullptr, *edtUnit = nullptr,
-              *edtCost = nullptr, *edtRetail = nullptr;
+    QLineEdit *edtName = nullptr, *edtCode = nullptr, *edtPinyin = nullptr, *edtSpec = nullptr, *edtUnit = nullptr, *edtCost = nullptr, *edtRetail = nullptr;
     QLabel* lblCost = nullptr;
     DBGrid* grdStock = nullptr;
 
@@ -74,7 +73,7 @@ class TCostTypeInfoForm : public QDialog {
     Q_OBJECT
 public:
     explicit TCostTypeInfoForm(QWidget* parent = nullptr);
-    void Confirm();   // 确定
+    void Confirm();  // 确定
     QComboBox* cmbMethod = nullptr;
     int currentDefault = 0;
     bool result = false;

@@ -36,7 +36,7 @@ IAppClient& client() {
 }
 
 constexpr int roAccountManage = 243;
-const QStringList kFixedCodes{QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("0101"), QStringLiteral("0102"),
+const QStringList kFixedCodes{QStringLiteral("01"),   QStringLiteral("02"),   QStringLiteral("0101"), QStringLiteral("0102"),
                               QStringLiteral("0103"), QStringLiteral("0201"), QStringLiteral("0202"), QStringLiteral("0203")};
 // Categories whose items are fixed: no add, modify or delete there.
 const QStringList kClosedCodes{QStringLiteral("0101"), QStringLiteral("0102"), QStringLiteral("0201"), QStringLiteral("0202")};
@@ -69,7 +69,7 @@ public:
         FCodeField = QStringLiteral("ITEMSORTCODE");
         FNameField = QStringLiteral("SORTNAME");
         FUpdateCommand = QStringLiteral("UBSCEUpdateAccountSort");
-        dbedt_code->setReadOnly(true);   // the tree window proposes the code
+        dbedt_code->setReadOnly(true);  // the tree window proposes the code
         CM_Button3->hide();
     }
     int FCategoryIdx = -1;
@@ -87,7 +87,7 @@ public:
         auto* g = new QGridLayout(PnlTop);
         edtName = binder.make<QLineEdit>("edtName", "ITEMNAME");
         cmbSort = binder.make<QComboBox>("cmbSort", "SORTIDX");
-        cmbSort->setEnabled(false);   // the category is the opener's
+        cmbSort->setEnabled(false);  // the category is the opener's
         edtCode = binder.make<QLineEdit>("edtCode", "ITEMCODE");
         g->addWidget(new QLabel(QStringLiteral("项目名称："), PnlTop), 0, 0);
         g->addWidget(edtName, 0, 1);
@@ -113,8 +113,10 @@ public:
             cmbSort->addItem(cdsSort.valueAt(r, fn).toString(), QVariant(qlonglong(cdsSort.valueAt(r, fi).toInt64())));
         if (items.active()) cdsData.setData(items.data());
         readOnly_ = readOnly;
-        if (itemIdx == -1) startNew();
-        else LoadRecord(itemIdx);
+        if (itemIdx == -1)
+            startNew();
+        else
+            LoadRecord(itemIdx);
         cltdsMain.setReadOnly(readOnly);
         binder.setReadOnly(readOnly);
         cmbSort->setEnabled(false);
@@ -130,8 +132,7 @@ public:
         if (readOnly_) return;
         TFRM_ZLITEM::actSaveRecExecute();
         const QString name = edtName->text().trimmed(), code = edtCode->text().trimmed();
-        if (edtName->text().isEmpty() || edtCode->text().isEmpty())
-            return warn(QStringLiteral("项目名称，编码必须不能为空！"), kItemCaption);
+        if (edtName->text().isEmpty() || edtCode->text().isEmpty()) return warn(QStringLiteral("项目名称，编码必须不能为空！"), kItemCaption);
         if (listHas(QStringLiteral("ITEMCODE"), code)) {
             warn(QStringLiteral("编码已经存在，请重新输入！"), kItemCaption);
             edtCode->selectAll();
@@ -164,7 +165,8 @@ public:
             warn(QStringLiteral("必须选择项目类别！"), QStringLiteral("项目管理"));
             return false;
         }
-        const QString sortCode = cdsSort.lookup(QStringLiteral("IDX"), cltdsMain.value(QStringLiteral("SORTIDX")), QStringLiteral("ITEMSORTCODE")).toString().trimmed();
+        const QString sortCode =
+            cdsSort.lookup(QStringLiteral("IDX"), cltdsMain.value(QStringLiteral("SORTIDX")), QStringLiteral("ITEMSORTCODE")).toString().trimmed();
         if (CategoryHasChildren(sortCode)) {
             warn(QStringLiteral("当前类别不是最末级结点！"), QStringLiteral("项目"));
             return false;
@@ -194,7 +196,7 @@ public:
         return n >= 2;
     }
 
-    bool savedAny = false;   // some save of this run succeeded
+    bool savedAny = false;  // some save of this run succeeded
 
 private:
     void startNew() {
@@ -283,8 +285,10 @@ TFRM_ACCOUNTMANAGE::~TFRM_ACCOUNTMANAGE() {
 }
 
 void TFRM_ACCOUNTMANAGE::FormClose(CloseAction& action) {
-    if (FPickKind > 0) action = CloseAction::Hide;   // the picker's opener frees it
-    else TFRM_Sxjg::FormClose(action);
+    if (FPickKind > 0)
+        action = CloseAction::Hide;  // the picker's opener frees it
+    else
+        TFRM_Sxjg::FormClose(action);
 }
 
 void TFRM_ACCOUNTMANAGE::LoadCategories() {
@@ -400,7 +404,9 @@ bool TFRM_ACCOUNTMANAGE::ItemChosen() {
             return false;
         }
         if (FPickKind == 2 && !code.startsWith(QLatin1String("0203"))) {
-            const QString name = cltdsCtg.locate(QStringLiteral("ITEMSORTCODE"), Variant(QStringLiteral("0203"))) ? cltdsCtg.value(QStringLiteral("SORTNAME")).toString() : QString();
+            const QString name = cltdsCtg.locate(QStringLiteral("ITEMSORTCODE"), Variant(QStringLiteral("0203")))
+                                     ? cltdsCtg.value(QStringLiteral("SORTNAME")).toString()
+                                     : QString();
             TAppClient::ShowMsgBox(QStringLiteral("请选择“") + name + QStringLiteral("”类别下的项目！"), QStringLiteral("提示"), 1);
             return false;
         }
@@ -565,8 +571,8 @@ int SelectAccountItem(int kind) {
 }
 
 bool EditAccountItem(int itemIdx, bool readOnly, int categoryIdx, ClientDataSet& items) {
-    return execPrepared(new TFRM_ACCOUNTITEM, [&](TFRM_ACCOUNTITEM* d) { d->prepare(itemIdx, readOnly, categoryIdx, items); },
-                        [](TFRM_ACCOUNTITEM* d) { return d->savedAny; });
+    return execPrepared(
+        new TFRM_ACCOUNTITEM, [&](TFRM_ACCOUNTITEM* d) { d->prepare(itemIdx, readOnly, categoryIdx, items); }, [](TFRM_ACCOUNTITEM* d) { return d->savedAny; });
 }
 
 bool EditItemSort(TFRM_Sxjg* owner, const QString& code, bool isNew, int categoryIdx) {

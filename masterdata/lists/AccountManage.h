@@ -15,7 +15,7 @@
 namespace belq {
 class DBGrid;
 class DataSetModel;
-}
+}  // namespace belq
 
 namespace belq::masterdata {
 
@@ -25,17 +25,17 @@ public:
     explicit TFRM_ACCOUNTMANAGE(QWidget* parent = nullptr);
     ~TFRM_ACCOUNTMANAGE() override;
 
-    ClientDataSet cdsMain;      // items of the selected category, read-only
-    ClientDataSet cdsbrother;   // child categories of a category
+    ClientDataSet cdsMain;     // items of the selected category, read-only
+    ClientDataSet cdsbrother;  // child categories of a category
     DataSetModel* model = nullptr;
     DBGrid* grid = nullptr;
-    int FPickKind = 0;          // 0 maintenance, 1 other-income items, 2 expense items
+    int FPickKind = 0;  // 0 maintenance, 1 other-income items, 2 expense items
     int FChosenItem = 0;
 
     // ---- Operations of the tree base
     void LoadCategories() override;
     void LoadItemsOfCategory(const QString& code) override;
-    bool CategoryIsUnused(const QString& code) override;   // no item uses it
+    bool CategoryIsUnused(const QString& code) override;  // no item uses it
     void RefreshItems() override;
     bool AddItem() override;
     bool ModifyItem() override;
@@ -50,7 +50,7 @@ public:
     QStringList TreeTexts() const;
     // A double click on the current item; false when refused or in the maintenance window.
     bool ItemChosen();
-    bool ViewItem();   // 查看
+    bool ViewItem();  // 查看
     // "添加下级": the proposed child code of the selected category (empty when none may be added).
     QString ProposeChildCode();
     bool AddChildCategory();
@@ -72,7 +72,7 @@ private:
 QString NextChildCode(const QString& code, const QStringList& children);
 
 IFormInformation* ShowAccountManage();
-int SelectAccountItem(int kind);   // 0: nothing picked
+int SelectAccountItem(int kind);  // 0: nothing picked
 // The item editor: item IDX or -1 for a new item, read-only, the category of a new item, the caller's
 // item list (for the duplicate tests). True when an item was saved.
 bool EditAccountItem(int itemIdx, bool readOnly, int categoryIdx, ClientDataSet& items);

@@ -35,43 +35,179 @@ const std::vector<ListColumn> kAudit{};
 std::vector<ListConfig> makeConfigs() {
     std::vector<ListConfig> v;
     // Warehouses
-    v.push_back({"TFRM_BSC_Storge", "仓库管理", "QBSCEGetStorageInfo", "QBSCEGetStorInfByUsr", "UBSCEUpdateStorageInfo", "DEIM_STM", 236, "仓库维护",
+    v.push_back({"TFRM_BSC_Storge",
+                 "仓库管理",
+                 "QBSCEGetStorageInfo",
+                 "QBSCEGetStorInfByUsr",
+                 "UBSCEUpdateStorageInfo",
+                 "DEIM_STM",
+                 236,
+                 "仓库维护",
                  {{"STMCOD", "仓库编码", 120, true}, {"STMNAM", "仓库名称", 200}, {"isstop", "停用", 50}},
-                 AddStep::CodeName, "STMCOD", "STMNAM", "仓库管理", true, false, true});
+                 AddStep::CodeName,
+                 "STMCOD",
+                 "STMNAM",
+                 "仓库管理",
+                 true,
+                 false,
+                 true});
     // Areas, departments, workshops
-    v.push_back({"TFRM_BSC_Area", "区域维护", "QBSCEGetAreaInfo", nullptr, "UBSCEUpdateAreaInfo", "BEIM_AREA", 0, "区域维护",
-                 {{"AreaCode", "地区编码", 120}, {"AreaName", "地区名称", 180}, {"SPLSHT", "拼音简写", 120}}, AddStep::Base, nullptr, nullptr, "地区信息"});
-    v.push_back({"TFRM_BSC_Department", "部门管理", "QBSCEGetDepartmentInfo", nullptr, "UBSCEUpdateDepartmentInfo", "BEIM_DEPARTMENT", 245, "部门管理",
-                 {{"DepartmentCode", "部门编号", 150, true}, {"DepartmentName", "部门名称", 200}}, AddStep::CodeName, "DepartmentCode", "DepartmentName",
-                 "部门信息", false, true, true});
-    v.push_back({"TFRM_BSC_WorkShop", "车间管理", "QBSCEGetWorkShopInfo", nullptr, "UBSCEUpdateWorkShopInfo", "BEIM_WORKSHOP", 239, "车间管理",
-                 {{"WorkShopCode", "车间编码", 150, true}, {"WorkShopName", "车间名称", 200}, {"SPLSHT", "拼音简写", 120}}, AddStep::CodeName, "WorkShopCode",
-                 "WorkShopName", "车间管理", false, true, true});
+    v.push_back({"TFRM_BSC_Area",
+                 "区域维护",
+                 "QBSCEGetAreaInfo",
+                 nullptr,
+                 "UBSCEUpdateAreaInfo",
+                 "BEIM_AREA",
+                 0,
+                 "区域维护",
+                 {{"AreaCode", "地区编码", 120}, {"AreaName", "地区名称", 180}, {"SPLSHT", "拼音简写", 120}},
+                 AddStep::Base,
+                 nullptr,
+                 nullptr,
+                 "地区信息"});
+    v.push_back({"TFRM_BSC_Department",
+                 "部门管理",
+                 "QBSCEGetDepartmentInfo",
+                 nullptr,
+                 "UBSCEUpdateDepartmentInfo",
+                 "BEIM_DEPARTMENT",
+                 245,
+                 "部门管理",
+                 {{"DepartmentCode", "部门编号", 150, true}, {"DepartmentName", "部门名称", 200}},
+                 AddStep::CodeName,
+                 "DepartmentCode",
+                 "DepartmentName",
+                 "部门信息",
+                 false,
+                 true,
+                 true});
+    v.push_back({"TFRM_BSC_WorkShop",
+                 "车间管理",
+                 "QBSCEGetWorkShopInfo",
+                 nullptr,
+                 "UBSCEUpdateWorkShopInfo",
+                 "BEIM_WORKSHOP",
+                 239,
+                 "车间管理",
+                 {{"WorkShopCode", "车间编码", 150, true}, {"WorkShopName", "车间名称", 200}, {"SPLSHT", "拼音简写", 120}},
+                 AddStep::CodeName,
+                 "WorkShopCode",
+                 "WorkShopName",
+                 "车间管理",
+                 false,
+                 true,
+                 true});
     // Invoice types and balance modes
-    v.push_back({"TFRM_BSC_InvoiceType", "发票类型", "QBSCEGetInvoiceType", nullptr, "UBSCEUpdateInvoiceType", "BEIM_InvoiceType", 240, "发票类型",
-                 {{"INVOICETYPE", "发票类型", 300}}, AddStep::Name, nullptr, "INVOICETYPE", "发票类型", false, true});
-    v.push_back({"TFRM_BalanceMode", "结算方式", "QBSCEGetBalanceMode", nullptr, "UBSCEUpdateBalanceMode", "DEIM_BALANCEMODE", 241, "结算方式维护",
-                 {{"BALANCEMODE", "结算方式", 300}}, AddStep::Name, nullptr, "BALANCEMODE", "结算方式", false, true});
+    v.push_back({"TFRM_BSC_InvoiceType",
+                 "发票类型",
+                 "QBSCEGetInvoiceType",
+                 nullptr,
+                 "UBSCEUpdateInvoiceType",
+                 "BEIM_InvoiceType",
+                 240,
+                 "发票类型",
+                 {{"INVOICETYPE", "发票类型", 300}},
+                 AddStep::Name,
+                 nullptr,
+                 "INVOICETYPE",
+                 "发票类型",
+                 false,
+                 true});
+    v.push_back({"TFRM_BalanceMode",
+                 "结算方式",
+                 "QBSCEGetBalanceMode",
+                 nullptr,
+                 "UBSCEUpdateBalanceMode",
+                 "DEIM_BALANCEMODE",
+                 241,
+                 "结算方式维护",
+                 {{"BALANCEMODE", "结算方式", 300}},
+                 AddStep::Name,
+                 nullptr,
+                 "BALANCEMODE",
+                 "结算方式",
+                 false,
+                 true});
     // Money accounts
-    v.push_back({"TFRM_BSC_PAYMENTACCOUNT", "收付款账户", "QBSCEGetPaymentAccount", "QBSCEGetPAYMENTACCByUsr", "UBSCEUpdatePaymentAccount",
-                 "BEIM_PAYMENTACCOUNT", 242, "收付款账户",
-                 {{"GATHERINGPAYMENTACCOUNT", "收付款帐户", 220}, {"ACCOUNTCODE", "帐户编码", 120, true}, {"isstop", "停用", 50}}, AddStep::Account,
-                 "ACCOUNTCODE", "GATHERINGPAYMENTACCOUNT", nullptr, true, true});
+    v.push_back({"TFRM_BSC_PAYMENTACCOUNT",
+                 "收付款账户",
+                 "QBSCEGetPaymentAccount",
+                 "QBSCEGetPAYMENTACCByUsr",
+                 "UBSCEUpdatePaymentAccount",
+                 "BEIM_PAYMENTACCOUNT",
+                 242,
+                 "收付款账户",
+                 {{"GATHERINGPAYMENTACCOUNT", "收付款帐户", 220}, {"ACCOUNTCODE", "帐户编码", 120, true}, {"isstop", "停用", 50}},
+                 AddStep::Account,
+                 "ACCOUNTCODE",
+                 "GATHERINGPAYMENTACCOUNT",
+                 nullptr,
+                 true,
+                 true});
     // Simple item lists
-    v.push_back({"TFRM_BSC_INCOMPAYSORT", "收入支出类别", "QBSCEGetIncomPaySort", nullptr, "UBSCEUpdateIncomPaySort", "BEIM_INCOMPAYSORT", 0, "",
+    v.push_back({"TFRM_BSC_INCOMPAYSORT",
+                 "收入支出类别",
+                 "QBSCEGetIncomPaySort",
+                 nullptr,
+                 "UBSCEUpdateIncomPaySort",
+                 "BEIM_INCOMPAYSORT",
+                 0,
+                 "",
                  {{"INCOMEPAYOUTTYPECODE", "收入支出类别编码", 150}, {"INCOMEPAYOUTTYPENAME", "收入支出类别名称", 220}}});
-    v.push_back({"TFM_SAVEGOODTYPE", "存货类型", "QBSCEGetSaveGoodType", nullptr, "UBSCEUpdateSaveGdType", "BEIM_SAVEGOODTYPE", 0, "",
+    v.push_back({"TFM_SAVEGOODTYPE",
+                 "存货类型",
+                 "QBSCEGetSaveGoodType",
+                 nullptr,
+                 "UBSCEUpdateSaveGdType",
+                 "BEIM_SAVEGOODTYPE",
+                 0,
+                 "",
                  {{"SAVEGOODTYPE", "存货类型", 250}}});
-    v.push_back({"TFM_INOUTSTOTYPE", "出入库类型", "QBSCEGetOutInStoType", nullptr, "UBSCEUpdateOutInStoType", "BEIM_INOUTYPE", 0, "",
+    v.push_back({"TFM_INOUTSTOTYPE",
+                 "出入库类型",
+                 "QBSCEGetOutInStoType",
+                 nullptr,
+                 "UBSCEUpdateOutInStoType",
+                 "BEIM_INOUTYPE",
+                 0,
+                 "",
                  {{"INOUTYPE", "出入库类型", 250}, {"OUTSTORAGE", "出库", 60}}});
-    v.push_back({"TFRM_EXPENSEITM", "费用开支项目", "QBSCEGetExpenSeitmInfo", nullptr, "UBSCEUpdateExpenSeitmInfo", "BEIM_EXPENSEITEM", 0, "",
+    v.push_back({"TFRM_EXPENSEITM",
+                 "费用开支项目",
+                 "QBSCEGetExpenSeitmInfo",
+                 nullptr,
+                 "UBSCEUpdateExpenSeitmInfo",
+                 "BEIM_EXPENSEITEM",
+                 0,
+                 "",
                  {{"EXPENITEMNAME", "费用开支名称", 250}}});
-    v.push_back({"TFRM_BSC_OTHERINCOME", "其他收入项目维护", "QBSCEGetOtherInCome", nullptr, "UBSCEUpdateOtherInCome", "BEIM_OTHERINCOMEITM", 0, "",
+    v.push_back({"TFRM_BSC_OTHERINCOME",
+                 "其他收入项目维护",
+                 "QBSCEGetOtherInCome",
+                 nullptr,
+                 "UBSCEUpdateOtherInCome",
+                 "BEIM_OTHERINCOMEITM",
+                 0,
+                 "",
                  {{"OTHERINITMNAME", "其他收入项目名称", 250}}});
     // User links
-    v.push_back({"TFRM_BSC_USERSTM", "用户与仓库关系", "QBSCEGetUserStm", nullptr, "UBSCEUpdateUserStm", "BEIM_USERSTM", 0, "",
+    v.push_back({"TFRM_BSC_USERSTM",
+                 "用户与仓库关系",
+                 "QBSCEGetUserStm",
+                 nullptr,
+                 "UBSCEUpdateUserStm",
+                 "BEIM_USERSTM",
+                 0,
+                 "",
                  {{"USERNAME", "用户名", 150}, {"StmName", "仓库", 200}}});
-    v.push_back({"TFRM_BSC_USERTRADEUNT", "用户与往来单位关系维护", "QBSCEGetUserTradeUnt", nullptr, "UBSCEUpdateUserTradeUnt", "BEIM_USERTRADEUNIT", 0, "",
+    v.push_back({"TFRM_BSC_USERTRADEUNT",
+                 "用户与往来单位关系维护",
+                 "QBSCEGetUserTradeUnt",
+                 nullptr,
+                 "UBSCEUpdateUserTradeUnt",
+                 "BEIM_USERTRADEUNIT",
+                 0,
+                 "",
                  {{"UserName", "用户名称", 150}, {"TradeUnitName", "往来单位", 200}}});
     return v;
 }
@@ -91,8 +227,7 @@ QPushButton* button(QWidget* parent, QHBoxLayout* row, const QString& text) {
 
 // A modal dialog of line edits and 保存 / 取消; `check` answers the refusal text (empty: accept) and
 // the edit to focus.
-QStringList runEntryDialog(const QString& caption, const QStringList& labels,
-                           const std::function<QString(const QStringList&, int*)>& check) {
+QStringList runEntryDialog(const QString& caption, const QStringList& labels, const std::function<QString(const QStringList&, int*)>& check) {
     QDialog d;
     d.setWindowTitle(caption);
     auto* form = new QFormLayout;
@@ -170,7 +305,8 @@ TMasterList::TMasterList(const ListConfig& config, QWidget* parent) : TFRM_DANYI
     btnAdd = button(bottom, row, QStringLiteral("添加"));
     btnDelete = button(bottom, row, QStringLiteral("删除"));
     btnModify = button(bottom, row, QStringLiteral("修改"));
-    if (cfg_.exportTitle && cfg_.add == AddStep::Name) btnExport = button(bottom, row, QString::fromUtf8(cfg_.key) == QLatin1String("TFRM_BalanceMode") ? QStringLiteral("Excel") : QStringLiteral("导出"));
+    if (cfg_.exportTitle && cfg_.add == AddStep::Name)
+        btnExport = button(bottom, row, QString::fromUtf8(cfg_.key) == QLatin1String("TFRM_BalanceMode") ? QStringLiteral("Excel") : QStringLiteral("导出"));
     btnExit = button(bottom, row, QStringLiteral("退出"));
     btnSave = button(bottom, row, QStringLiteral("保存"));
     body->layout()->addWidget(bottom);
@@ -196,9 +332,8 @@ void TMasterList::LoadData(bool readOnly) {
     std::vector<DBGridColumn> shown;
     for (const ListColumn& c : cfg_.columns)
         shown.push_back({.fieldName = QString::fromLatin1(c.field), .title = QString::fromUtf8(c.title), .width = c.width, .readOnly = c.readOnly});
-    grdMain->setColumns(shown, cltdsMain.fields(), [](DBGridColumn& col) {
-        col.readOnly = col.fieldName.compare(QLatin1String("IDX"), Qt::CaseInsensitive) == 0;
-    });
+    grdMain->setColumns(shown, cltdsMain.fields(),
+                        [](DBGridColumn& col) { col.readOnly = col.fieldName.compare(QLatin1String("IDX"), Qt::CaseInsensitive) == 0; });
     if (cfg_.stopFilter) ApplyStopFilter();
 }
 
@@ -257,21 +392,24 @@ void TMasterList::StopFilterClicked() {
 QStringList TMasterList::runAddDialog() {
     if (addHook()) return addHook()(*this);
     switch (cfg_.add) {
-    case AddStep::CodeName: {
-        if (QString::fromLatin1(cfg_.key) == QLatin1String("TFRM_BSC_Storge")) return AddWarehouse();
-        QStringList codes;
-        const int col = cltdsMain.fieldIndex(QString::fromLatin1(cfg_.codeField));
-        for (int r = 0; col >= 0 && r < cltdsMain.recordCount(); ++r) codes << cltdsMain.valueAt(r, col).toString();
-        const bool dept = QString::fromLatin1(cfg_.key) == QLatin1String("TFRM_BSC_Department");
-        return InputCodeName(dept ? QStringLiteral("部门维护") : QStringLiteral("车间增加维护"), dept ? QStringLiteral("部门编号") : QStringLiteral("车间编号"),
-                             dept ? QStringLiteral("部门名称") : QStringLiteral("车间名称"), codes,
-                             dept ? QStringLiteral("该编码的部门已经存在，请重新填写!") : QStringLiteral("该编码的车间已经存在，请重新填写!"));
-    }
-    case AddStep::Name:
-        return QString::fromLatin1(cfg_.key) == QLatin1String("TFRM_BalanceMode") ? InputSingleName(QStringLiteral("结算方式"), QStringLiteral("结算方式"))
-                                                                                 : InputSingleName(QStringLiteral("发票类型维护"), QStringLiteral("发票类型"));
-    case AddStep::Account: return InputPaymentAccount(cltdsMain);
-    case AddStep::Base: break;
+        case AddStep::CodeName: {
+            if (QString::fromLatin1(cfg_.key) == QLatin1String("TFRM_BSC_Storge")) return AddWarehouse();
+            QStringList codes;
+            const int col = cltdsMain.fieldIndex(QString::fromLatin1(cfg_.codeField));
+            for (int r = 0; col >= 0 && r < cltdsMain.recordCount(); ++r) codes << cltdsMain.valueAt(r, col).toString();
+            const bool dept = QString::fromLatin1(cfg_.key) == QLatin1String("TFRM_BSC_Department");
+            return InputCodeName(dept ? QStringLiteral("部门维护") : QStringLiteral("车间增加维护"),
+                                 dept ? QStringLiteral("部门编号") : QStringLiteral("车间编号"), dept ? QStringLiteral("部门名称") : QStringLiteral("车间名称"),
+                                 codes, dept ? QStringLiteral("该编码的部门已经存在，请重新填写!") : QStringLiteral("该编码的车间已经存在，请重新填写!"));
+        }
+        case AddStep::Name:
+            return QString::fromLatin1(cfg_.key) == QLatin1String("TFRM_BalanceMode")
+                       ? InputSingleName(QStringLiteral("结算方式"), QStringLiteral("结算方式"))
+                       : InputSingleName(QStringLiteral("发票类型维护"), QStringLiteral("发票类型"));
+        case AddStep::Account:
+            return InputPaymentAccount(cltdsMain);
+        case AddStep::Base:
+            break;
     }
     return {};
 }
@@ -333,9 +471,9 @@ bool TMasterList::SaveClicked() {
 
 void TMasterList::ExportListToExcel() {
     if (!cfg_.exportTitle || !cltdsMain.active() || cltdsMain.isEmpty()) return;
-    const QString path = fileask::askSave(cfg_.add == AddStep::Name || cfg_.rightsButtons ? QStringLiteral(".xls|*.xls")
-                                                                                        : QStringLiteral(".xls|*.xls|.xlsx|*.xlsx"),
-                                      QStringLiteral("xls"), QString::fromUtf8(cfg_.exportTitle), this);
+    const QString path =
+        fileask::askSave(cfg_.add == AddStep::Name || cfg_.rightsButtons ? QStringLiteral(".xls|*.xls") : QStringLiteral(".xls|*.xls|.xlsx|*.xlsx"),
+                         QStringLiteral("xls"), QString::fromUtf8(cfg_.exportTitle), this);
     if (path.isEmpty()) return;
     QString error;
     if (!xls::exportAndOpen(cltdsMain, xls::visibleGridColumns(*grdMain), path, QString::fromUtf8(cfg_.exportTitle), &error))
@@ -364,7 +502,8 @@ TFRM_BSC_Storge::TFRM_BSC_Storge(QWidget* parent) : TMasterList(*listConfig(QStr
         if (e.kind != DataSetEvent::RowChanged || !cltdsMain.active() || cltdsMain.isEmpty()) return;
         const int idx = cltdsMain.value("IDX").toInt();
         if (idx > 0 && cltdsMain.value("isstop").toBool() && !loadedStop_.value(idx, false))
-            QMetaObject::invokeMethod(this, [this, idx] { runGuarded([this, idx] { StopChanged(idx); }); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, idx] { runGuarded([this, idx] { StopChanged(idx); }); }, Qt::QueuedConnection);
     });
 }
 
@@ -382,12 +521,17 @@ void TFRM_BSC_Storge::LoadStockQuantity(int warehouseIdx) {
 
 QString TFRM_BSC_Storge::ReferenceCheck(int n) {
     static const char* const kChecks[] = {
-        " select * from DEIM_STOCKmtB where STORAGEIDX =",       " select * from DEIM_RESTOCKmtB where STORAGEIDX =",
-        " select * from DEIM_SALEBILLmtB where stmidx =",        " select * from DEIM_SALERECEDEmtB where stmidx =",
+        " select * from DEIM_STOCKmtB where STORAGEIDX =",
+        " select * from DEIM_RESTOCKmtB where STORAGEIDX =",
+        " select * from DEIM_SALEBILLmtB where stmidx =",
+        " select * from DEIM_SALERECEDEmtB where stmidx =",
         " select * from DEIM_STOADJUSTmtB where (OUTSTOIDX =%1 or INSTOIDX=%1)",
-        " select * from DEIM_STOCHECKmtB where STORAGEIDX =",    " select * from DEIM_PRODUCTINSTOmtB where STORAGEIDX =",
-        " select * from DEIM_RECEDESTUFFmtB where STORAGEIDX =", " select * from DEIM_DRAWSTUFFmtB where STORAGEIDX =",
-        " select * from DEIM_STOADJUSTPRICEmtB where STORAGEIDX =", " select * from DEIM_BSCOUTSTOmtB where STORAGEIDX =",
+        " select * from DEIM_STOCHECKmtB where STORAGEIDX =",
+        " select * from DEIM_PRODUCTINSTOmtB where STORAGEIDX =",
+        " select * from DEIM_RECEDESTUFFmtB where STORAGEIDX =",
+        " select * from DEIM_DRAWSTUFFmtB where STORAGEIDX =",
+        " select * from DEIM_STOADJUSTPRICEmtB where STORAGEIDX =",
+        " select * from DEIM_BSCOUTSTOmtB where STORAGEIDX =",
         " select * from DEIM_BSCINSTOmtB where STORAGEIDX =",
         " select * from DEIM_ZUZHUANGmtB where (STMIDX =%1 or OUTSTMIDX=%1)",
         " select * from DEIM_CHAIXIEmtB where (STMIDX =%1 or INSTMIDX=%1 or OUTSTMIDX=%1)",
@@ -442,8 +586,10 @@ bool TFRM_BSC_Storge::StopChanged(int idx) {
     }
     LoadStockQuantity(idx);
     QString text;
-    if (!ReferenceCheck(idx).isEmpty()) text = QStringLiteral("仓库已被引用，不能停用！");
-    else if (FStockQuantity != 0) text = QStringLiteral("仓库有库存！");
+    if (!ReferenceCheck(idx).isEmpty())
+        text = QStringLiteral("仓库已被引用，不能停用！");
+    else if (FStockQuantity != 0)
+        text = QStringLiteral("仓库有库存！");
     if (text.isEmpty()) {
         if (!editing) refilter();
         return true;
@@ -477,8 +623,7 @@ bool TFRM_BSC_Storge::SaveData() {
 // ---------------------------------------------------------------------------------------------
 // Money accounts
 
-TFRM_BSC_PAYMENTACCOUNT::TFRM_BSC_PAYMENTACCOUNT(QWidget* parent)
-    : TMasterList(*listConfig(QStringLiteral("TFRM_BSC_PAYMENTACCOUNT")), parent) {
+TFRM_BSC_PAYMENTACCOUNT::TFRM_BSC_PAYMENTACCOUNT(QWidget* parent) : TMasterList(*listConfig(QStringLiteral("TFRM_BSC_PAYMENTACCOUNT")), parent) {
     connect(grdMain, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (grdMain->fieldNameOfModelColumn(index.column()).compare(QLatin1String("isstop"), Qt::CaseInsensitive) == 0)
             runGuarded([this] { StopCellClicked(); });
@@ -581,8 +726,7 @@ private:
 };
 }  // namespace
 
-TUserLinkList::TUserLinkList(const ListConfig& config, bool warehouses, QWidget* parent)
-    : TMasterList(config, parent), warehouses_(warehouses) {
+TUserLinkList::TUserLinkList(const ListConfig& config, bool warehouses, QWidget* parent) : TMasterList(config, parent), warehouses_(warehouses) {
     // The names come from the two lookup lists.
     const QString userField = warehouses_ ? QStringLiteral("USERNAME") : QStringLiteral("UserName");
     const QString otherField = warehouses_ ? QStringLiteral("StmName") : QStringLiteral("TradeUnitName");
@@ -591,8 +735,9 @@ TUserLinkList::TUserLinkList(const ListConfig& config, bool warehouses, QWidget*
     cltdsMain.onCalcFields = [this, userField, otherField](ClientDataSet& ds) {
         const Variant user = cdsUser.active() ? cdsUser.lookup(QStringLiteral("IDX"), ds.value("USERIDX"), QStringLiteral("USRNAM")) : Variant();
         const QString key = warehouses_ ? QStringLiteral("STORAGEIDX") : QStringLiteral("TRADEUNITIDX");
-        const Variant other = cdsOther.active() ? cdsOther.lookup(QStringLiteral("IDX"), ds.value(key), warehouses_ ? QStringLiteral("STMNAM") : QStringLiteral("UNITNAME"))
-                                                : Variant();
+        const Variant other = cdsOther.active()
+                                  ? cdsOther.lookup(QStringLiteral("IDX"), ds.value(key), warehouses_ ? QStringLiteral("STMNAM") : QStringLiteral("UNITNAME"))
+                                  : Variant();
         ds.fieldByName(userField).setValue(Variant(user.toString()));
         ds.fieldByName(otherField).setValue(Variant(other.toString()));
     };
@@ -722,8 +867,10 @@ IFormInformation* OpenMasterList(const QString& key) {
     }
     TMasterList* w = nullptr;
     try {
-        if (key == QLatin1String("TFRM_BSC_Storge")) w = new TFRM_BSC_Storge;
-        else if (key == QLatin1String("TFRM_BSC_PAYMENTACCOUNT")) w = new TFRM_BSC_PAYMENTACCOUNT;
+        if (key == QLatin1String("TFRM_BSC_Storge"))
+            w = new TFRM_BSC_Storge;
+        else if (key == QLatin1String("TFRM_BSC_PAYMENTACCOUNT"))
+            w = new TFRM_BSC_PAYMENTACCOUNT;
         else if (key == QLatin1String("TFRM_BSC_USERSTM") || key == QLatin1String("TFRM_BSC_USERTRADEUNT")) {
             auto* links = new TUserLinkList(*cfg, key == QLatin1String("TFRM_BSC_USERSTM"));
             w = links;

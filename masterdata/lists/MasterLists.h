@@ -26,29 +26,29 @@ struct ListColumn {
 
 // How a list adds a row.
 enum class AddStep {
-    Base,       // the base's empty row, typed into the grid
-    CodeName,   // the code and name dialog (warehouses, departments, workshops)
-    Name,       // the one-field dialog (invoice types, balance modes)
-    Account,    // the money-account dialog (name and code)
+    Base,      // the base's empty row, typed into the grid
+    CodeName,  // the code and name dialog (warehouses, departments, workshops)
+    Name,      // the one-field dialog (invoice types, balance modes)
+    Account,   // the money-account dialog (name and code)
 };
 
 struct ListConfig {
-    const char* key;               // dispatcher key and window class
+    const char* key;  // dispatcher key and window class
     const char* caption;
     const char* queryCommand;
-    const char* queryByUser;       // for users who are not system users; nullptr: the same command
+    const char* queryByUser;  // for users who are not system users; nullptr: the same command
     const char* updateCommand;
     const char* table;
-    int rightsObject;              // 0: no rights test
-    const char* refusalCaption;    // caption of the rights refusals
+    int rightsObject;            // 0: no rights test
+    const char* refusalCaption;  // caption of the rights refusals
     std::vector<ListColumn> columns;
     AddStep add = AddStep::Base;
-    const char* codeField = nullptr;   // the code and name fields of the add dialogs
+    const char* codeField = nullptr;  // the code and name fields of the add dialogs
     const char* nameField = nullptr;
-    const char* exportTitle = nullptr; // nullptr: no export
+    const char* exportTitle = nullptr;  // nullptr: no export
     bool stopFilter = false;
     bool fixedPlacement = false;
-    bool rightsButtons = false;    // 添加 and 修改 ask for their rights first
+    bool rightsButtons = false;  // 添加 and 修改 ask for their rights first
 };
 
 // The list configurations by key; nullptr for an unknown key.
@@ -68,7 +68,7 @@ public:
     QPushButton* btnExit = nullptr;
     QPushButton* btnSave = nullptr;
     QPushButton* btnExport = nullptr;
-    QCheckBox* chk1 = nullptr;        // "隐藏停用"
+    QCheckBox* chk1 = nullptr;  // "隐藏停用"
     bool FHideStopped = true;
 
     // The list's own 添加 and 修改 buttons (rights-tested where the list says so).
@@ -84,7 +84,7 @@ public:
 
     // The add dialog's result for tests and callers: empty when cancelled.
     using AddDialogHook = std::function<QStringList(TMasterList&)>;
-    static void setAddDialogHook(AddDialogHook hook);   // empty: the real dialogs
+    static void setAddDialogHook(AddDialogHook hook);  // empty: the real dialogs
 
 protected:
     void FormKeyDown(int& key, Qt::KeyboardModifiers shift) override;
@@ -167,8 +167,7 @@ IFormInformation* OpenMasterList(const QString& key);
 
 // The add dialogs. Empty list: cancelled.
 QStringList AddWarehouse();
-QStringList InputCodeName(const QString& caption, const QString& codeLabel, const QString& nameLabel, const QStringList& codes,
-                          const QString& duplicateText);
+QStringList InputCodeName(const QString& caption, const QString& codeLabel, const QString& nameLabel, const QStringList& codes, const QString& duplicateText);
 QStringList InputSingleName(const QString& caption, const QString& label);
 QStringList InputPaymentAccount(ClientDataSet& list);
 // The add dialogs' checks: the refusal text, empty when the input is taken.

@@ -1,9 +1,9 @@
 #include "Pickers.h"
 
 #include "AppClient.h"
-#include "FocusMover.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
+#include "FocusMover.h"
 #include "FormParts.h"
 #include "MsgBox.h"
 #include "Openers.h"
@@ -12,10 +12,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QHeaderView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -139,7 +139,8 @@ void TListPicker::filterRows(const std::function<bool(const ClientDataSet&, int)
     for (int r = 0; r < int(whole_->rows.size()); ++r) {
         if (!passes(all, r)) continue;
         VariantList row = whole_->rows[size_t(r)];
-        if (wholeTick >= 0 && wholeIdx >= 0) row[size_t(wholeTick)] = Variant(ticked.contains(row[size_t(wholeIdx)].toInt64()) || row[size_t(wholeTick)].toBool());
+        if (wholeTick >= 0 && wholeIdx >= 0)
+            row[size_t(wholeTick)] = Variant(ticked.contains(row[size_t(wholeIdx)].toInt64()) || row[size_t(wholeTick)].toBool());
         shown.rows.push_back(std::move(row));
     }
     // Remember ticks of rows filtered out (the whole packet is copied only when one is missing there).
@@ -195,7 +196,7 @@ void TListPicker::setAllTicks(bool on) {
 
 Variant TListPicker::rows(bool onlyTicked) const {
     if (!whole_) return Variant();
-    if (!onlyTicked) return Variant(whole_);   // shared, not copied
+    if (!onlyTicked) return Variant(whole_);  // shared, not copied
     DataPacket out;
     out.fields = whole_->fields;
     const int t = tickField.isEmpty() ? -1 : whole_->fieldIndex(tickField);
@@ -231,8 +232,8 @@ void TListPicker::setColumns(const std::vector<std::tuple<const char*, const cha
     int need = 0;
     for (const auto& [field, title, width] : columns) need += width;
     const QMargins m = layout() ? layout()->contentsMargins() : QMargins();
-    need += std::max(grid->verticalHeader()->sizeHint().width(), grid->fontMetrics().horizontalAdvance(QStringLiteral("0000"))) +
-            2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + m.left() + m.right() + 4;
+    need += std::max(grid->verticalHeader()->sizeHint().width(), grid->fontMetrics().horizontalAdvance(QStringLiteral("0000"))) + 2 * grid->frameWidth() +
+            grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + m.left() + m.right() + 4;
     if (QScreen* s = screen()) need = std::min(need, s->availableGeometry().width());
     if (need > width()) resize(need, height());
 }
@@ -263,7 +264,8 @@ int FindBill(int billType) {
                                                    first, second, QStringLiteral("QSTOCGetBillByDate"), ok));
             if (!ok || !first.packet()) return;
             p->load(first);
-            p->setColumns({{"BILLNUMBER", "单号", 140}, {"BILLDATE", "单据时间", 120}, {"AUDIT", "是否审核", 60}, {"ISCANCLE", "是否作废", 60}, {"remark", "摘要", 200}});
+            p->setColumns(
+                {{"BILLNUMBER", "单号", 140}, {"BILLDATE", "单据时间", 120}, {"AUDIT", "是否审核", 60}, {"ISCANCLE", "是否作废", 60}, {"remark", "摘要", 200}});
         };
         p->addButton(QStringLiteral("查找"), search);
         p->addButton(QStringLiteral("取消"), [p] { p->reject(); });
@@ -338,12 +340,16 @@ public:
         setColumns({{"SEL", "选择", 34}, {"BILLNUMBER", "单号", 187}, {"BILLDATE", "单据时间", 124}, {"REMARK", "摘要", 371}});
         detail->clearColumns();
         const std::tuple<const char*, const char*, int> cols[] = {
-            {"SEL", "选择", 34}, {"GOODCODE", "货品编码", 129}, {"GOODNAME", "货品名称", 100}, {"GOODSPEC", "规格", 91}, {"GOODUNIT", "单位", 48},
-            {"LEAVENUM", "可引用数量", 80}, {"QUOTENUM", "已引用数量", 80}, {"NUMBER", "总数量", 77}, {"UNITPRICE", "单价", 73}, {"REMARK", "备注", 195}};
+            {"SEL", "选择", 34},       {"GOODCODE", "货品编码", 129},  {"GOODNAME", "货品名称", 100},  {"GOODSPEC", "规格", 91},
+            {"GOODUNIT", "单位", 48},  {"LEAVENUM", "可引用数量", 80}, {"QUOTENUM", "已引用数量", 80}, {"NUMBER", "总数量", 77},
+            {"UNITPRICE", "单价", 73}, {"REMARK", "备注", 195}};
         std::vector<DBGridColumn> shown;
         for (const auto& [f, t, w] : cols)
-            shown.push_back({.fieldName = QString::fromLatin1(f), .title = QString::fromUtf8(t), .width = w,
-                             .visible = QLatin1String(f) != QLatin1String("UNITPRICE") || AppClient->StockOrderPriceVisible, .readOnly = true});
+            shown.push_back({.fieldName = QString::fromLatin1(f),
+                             .title = QString::fromUtf8(t),
+                             .width = w,
+                             .visible = QLatin1String(f) != QLatin1String("UNITPRICE") || AppClient->StockOrderPriceVisible,
+                             .readOnly = true});
         detail->setColumns(shown, cdsDetail.fields());
     }
     // Shows the current bill's lines; asks for them when none are loaded.
@@ -492,7 +498,7 @@ public:
     bool several = false;
     ClientDataSet warehouses;
 
-    QSet<int64_t> ticked;   // the ticked batches, also those a reload or a filter does not show
+    QSet<int64_t> ticked;  // the ticked batches, also those a reload or a filter does not show
 
     void loadBatches() {
         Variant list, second = Variant(int32_t(AppClient->AccountIdx));
@@ -508,12 +514,13 @@ public:
         p.fields.push_back(FieldDef{QStringLiteral("STMNAME"), FieldType::WideString, 50});
         const int stm = p.fieldIndex(QStringLiteral("STORAGEIDX"));
         for (VariantList& r : p.rows) {
-            const Variant name = stm >= 0 && warehouses.active() ? warehouses.lookup(QStringLiteral("IDX"), r[size_t(stm)], QStringLiteral("STMNAM")) : Variant();
+            const Variant name =
+                stm >= 0 && warehouses.active() ? warehouses.lookup(QStringLiteral("IDX"), r[size_t(stm)], QStringLiteral("STMNAM")) : Variant();
             r.push_back(Variant(name.toString()));
         }
         load(Variant(std::move(p)));
-        std::vector<std::tuple<const char*, const char*, int>> cols{{"STMNAME", "仓库", 95}, {"BATCHCODE", "批号", 178}, {"BILLNUMBER", "单号", 183},
-                                                                    {"USABLENUMBER", "可用数量", 90}, {"STOCKTIME", "进货时间", 120}};
+        std::vector<std::tuple<const char*, const char*, int>> cols{
+            {"STMNAME", "仓库", 95}, {"BATCHCODE", "批号", 178}, {"BILLNUMBER", "单号", 183}, {"USABLENUMBER", "可用数量", 90}, {"STOCKTIME", "进货时间", 120}};
         if (several) cols.insert(cols.begin(), {"Sel", "选择", 42});
         setColumns(cols);
         applySearch();
@@ -526,8 +533,10 @@ public:
         const int sel = p->fieldIndex(QStringLiteral("Sel")), key = p->fieldIndex(QStringLiteral("IDX"));
         for (const VariantList& r : p->rows) {
             if (sel < 0 || key < 0) continue;
-            if (r[size_t(sel)].toBool()) ticked.insert(r[size_t(key)].toInt64());
-            else ticked.remove(r[size_t(key)].toInt64());
+            if (r[size_t(sel)].toBool())
+                ticked.insert(r[size_t(key)].toInt64());
+            else
+                ticked.remove(r[size_t(key)].toInt64());
         }
     }
     // The whole list unfiltered (the ticks of hidden rows count).
@@ -665,7 +674,8 @@ int SelectGoodCompos(const Variant&) {
     return runPicker(w, [&](TListPicker* p) {
         int result = 0;
         const bool sys = AppClient->SysUser;
-        p->load(readByInt(sys ? 0 : AppClient->UserIdx, Variant(int32_t(0)), sys ? QStringLiteral("QBSCEGetBscGoodLookUp") : QStringLiteral("QBSCEGetGoodsByUsrId")));
+        p->load(readByInt(sys ? 0 : AppClient->UserIdx, Variant(int32_t(0)),
+                          sys ? QStringLiteral("QBSCEGetBscGoodLookUp") : QStringLiteral("QBSCEGetGoodsByUsrId")));
         p->setColumns({{"GOODCODE", "货品编码", 80}, {"GOODNAME", "货品名称", 129}, {"PINYINCODE", "拼音编号", 80}});
         p->search = new QLineEdit(p);
         p->searchField = new QComboBox(p);
@@ -780,8 +790,7 @@ void ChooseTradeSort(int kind, QString& code) {
         QString result;
         auto take = [&] {
             // Without a selected node nothing is taken; the root "类别" gives the empty code.
-            if (QTreeWidgetItem* item = tree->currentItem(); item && copy.active() &&
-                copy.locate(QStringLiteral("SORTNAME"), Variant(item->text(0))))
+            if (QTreeWidgetItem* item = tree->currentItem(); item && copy.active() && copy.locate(QStringLiteral("SORTNAME"), Variant(item->text(0))))
                 result = copy.value("SORTCODE").toString();
             d->accept();
         };
@@ -808,10 +817,16 @@ void SelectSaleSub(int billType, int billIdx, bool& chosen, Variant& lines) {
         Variant first = Variant(int32_t(billType)), second;
         bool ok = false;
         const QDateTime now = QDateTime::currentDateTime();
-        OleCheck(client().QTwoDataByIntAndDate(AppClient->AccountIdx, billIdx, now, now.addDays(1), first, second, QStringLiteral("QQURYGetBillDetailByDate"), ok));
+        OleCheck(
+            client().QTwoDataByIntAndDate(AppClient->AccountIdx, billIdx, now, now.addDays(1), first, second, QStringLiteral("QQURYGetBillDetailByDate"), ok));
         if (ok && first.packet()) p->load(first);
-        p->setColumns({{"SEL", "选择", 48}, {"GOODCODE", "货品编号", 100}, {"GOODNAME", "货品名称", 140}, {"NUMBER", "数量", 70}, {"AGIO", "折扣", 60},
-                       {"BATCHCODE", "批号", 100}, {"UPRICE", "单价", 80}});
+        p->setColumns({{"SEL", "选择", 48},
+                       {"GOODCODE", "货品编号", 100},
+                       {"GOODNAME", "货品名称", 140},
+                       {"NUMBER", "数量", 70},
+                       {"AGIO", "折扣", 60},
+                       {"BATCHCODE", "批号", 100},
+                       {"UPRICE", "单价", 80}});
         p->grid->setColumnVisible(QStringLiteral("UPRICE"), AppClient->StockPriceVisible);
         p->onChoose = [p] { p->toggleCurrent(); };
         bool picked = false;
@@ -838,8 +853,8 @@ bool BillPassesConditions(const ClientDataSet& bills, int row, const TSelectCond
         const int i = bills.fieldIndex(QString::fromLatin1(name));
         return i >= 0 ? bills.valueAt(row, i).toString() : QString();
     };
-    const std::pair<const QString*, const char*> texts[] = {{&c.partner, "UNITNAME"},   {&c.salesman, "EMPLOYEENAME"}, {&c.warehouse, "STMNAM"},
-                                                            {&c.billNumber, "BILLNUMBER"}, {&c.remark, "REMARK"},        {&c.lineRemark, "SUBREMARK"},
+    const std::pair<const QString*, const char*> texts[] = {{&c.partner, "UNITNAME"},      {&c.salesman, "EMPLOYEENAME"}, {&c.warehouse, "STMNAM"},
+                                                            {&c.billNumber, "BILLNUMBER"}, {&c.remark, "REMARK"},         {&c.lineRemark, "SUBREMARK"},
                                                             {&c.spec, "SUBSPEC"}};
     for (const auto& [want, name] : texts)
         if (!want->isEmpty() && !field(name).contains(*want)) return false;
@@ -863,8 +878,12 @@ bool SelectSaleMtb(int billType, int& billIdx, Variant& lines) {
         const QDateTime now = QDateTime::currentDateTime();
         OleCheck(client().QTwoDataByIntAndDate(AppClient->AccountIdx, 0, now, now.addDays(1), first, second, QStringLiteral("QQURYGetBillByDate"), ok));
         if (ok && first.packet()) p->load(first);
-        p->setColumns({{"BILLNUMBER", "单据编号", 188}, {"BILLDATE", "单据日期", 109}, {"REMARK", "备注", 100}, {"UNITNAME", "单位", 100},
-                       {"EMPLOYEENAME", "业务员", 100}, {"STMNAM", "仓库", 100}});
+        p->setColumns({{"BILLNUMBER", "单据编号", 188},
+                       {"BILLDATE", "单据日期", 109},
+                       {"REMARK", "备注", 100},
+                       {"UNITNAME", "单位", 100},
+                       {"EMPLOYEENAME", "业务员", 100},
+                       {"STMNAM", "仓库", 100}});
         p->addButton(QStringLiteral("查询条件"), [p] {
             TSelectConditions c;
             if (!selectConditionDialog() || !selectConditionDialog()(c)) return;
@@ -912,7 +931,7 @@ StmChoice runStmPicker() {
         auto* row = p->findChild<QHBoxLayout*>(QStringLiteral("buttons"));
         row->insertWidget(0, p->searchField);
         row->insertWidget(0, p->search);
-        FocusMover::keepKeys(p->search);   // Enter filters
+        FocusMover::keepKeys(p->search);  // Enter filters
         QObject::connect(p->search, &QLineEdit::returnPressed, p, [p] {
             const QString t = p->search->text().trimmed();
             const QString field = p->searchField->currentIndex() == 1 ? QStringLiteral("STMCOD") : QStringLiteral("STMNAM");

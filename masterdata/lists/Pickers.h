@@ -21,7 +21,7 @@ class QTreeWidget;
 namespace belq {
 class DBGrid;
 class DataSetModel;
-}
+}  // namespace belq
 
 namespace belq::masterdata {
 
@@ -29,12 +29,12 @@ namespace belq::masterdata {
 enum TQuoteKind { qkPurchaseOrders = 1, qkPurchaseBills = 2, qkSalesOrdersForPurchase = 100, qkSalesOrders = 101, qkSalesBills = 102 };
 // The REMARK of the bill row that was current at the last confirmed quotation.
 extern QString QuotedOrderRemark;
-int FindBill(int billType);   // -1: nothing chosen
+int FindBill(int billType);  // -1: nothing chosen
 // True after "确定" (then QuotedOrderRemark holds the remark).
 bool QuoteOrder(int partnerIdx, int warehouseIdx, int kind, Variant& lines);
 
 // ---- Accounts, batches, settlement lists
-int SelectAccount(const Variant& accounts, int userIdx);   // 0: cancelled
+int SelectAccount(const Variant& accounts, int userIdx);  // 0: cancelled
 int FindAccount();
 int SelectBatch(int warehouseIdx, int goodsIdx, QString& batchCode, double& usable, double& price, bool flag);
 bool SelectBatches(int warehouseIdx, int goodsIdx, Variant& batches);
@@ -59,9 +59,9 @@ struct TSelectConditions {
     QString goodsSort, contract, tradeSort, department, batch;
     bool showPrice = true;
     bool any() const {
-        return !partner.isEmpty() || !salesman.isEmpty() || !warehouse.isEmpty() || !billNumber.isEmpty() || !remark.isEmpty() ||
-               !lineRemark.isEmpty() || !spec.isEmpty() || price != 0 || goodsIdx > 0 || !goodsSort.isEmpty() || !contract.isEmpty() ||
-               !tradeSort.isEmpty() || !department.isEmpty() || !batch.isEmpty();
+        return !partner.isEmpty() || !salesman.isEmpty() || !warehouse.isEmpty() || !billNumber.isEmpty() || !remark.isEmpty() || !lineRemark.isEmpty() ||
+               !spec.isEmpty() || price != 0 || goodsIdx > 0 || !goodsSort.isEmpty() || !contract.isEmpty() || !tradeSort.isEmpty() || !department.isEmpty() ||
+               !batch.isEmpty();
     }
 };
 // The query-condition dialog (set by the reports subsystem); unset: "查询条件" does nothing.
@@ -84,13 +84,13 @@ public:
     explicit TListPicker(const QString& caption, QWidget* parent = nullptr);
     ~TListPicker() override;
 
-    ClientDataSet cds;             // what the grid shows
+    ClientDataSet cds;  // what the grid shows
     DataSetModel* model = nullptr;
     DBGrid* grid = nullptr;
-    QLineEdit* search = nullptr;   // nullptr unless the picker filters
+    QLineEdit* search = nullptr;  // nullptr unless the picker filters
     QComboBox* searchField = nullptr;
-    QCheckBox* option = nullptr;   // the picker's one check box, if any
-    QString tickField;             // the boolean column a click or Space ticks ("" for none)
+    QCheckBox* option = nullptr;  // the picker's one check box, if any
+    QString tickField;            // the boolean column a click or Space ticks ("" for none)
     bool chosen = false;
 
     // Loads a packet and remembers it whole for filtering.
@@ -108,10 +108,10 @@ public:
     // picker (nothing on an empty list); 取消 closes it without a choice.
     void offerChoice(const QString& caption, const std::function<void()>& take);
 
-    std::function<void()> onChoose;   // a double click (or Tab/Enter on the grid)
+    std::function<void()> onChoose;  // a double click (or Tab/Enter on the grid)
 
 protected:
-    void FormClose(CloseAction& action) override;   // the opener frees the dialog
+    void FormClose(CloseAction& action) override;  // the opener frees the dialog
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:

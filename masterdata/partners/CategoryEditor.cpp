@@ -121,8 +121,7 @@ bool TFRM_ZLLB::SaveCategory() {
     const int level = owner->CodeLevel(code);
     const QString parentCode = code.left(owner->ParentCodeLength(code));
     FIsNew = cltdsMain.state() == DataSetState::Insert;
-    if (name.contains(QLatin1Char('(')) || name.contains(QLatin1Char(')')))
-        return refuse(QStringLiteral("类别名称中包含了不规则字符（'('')'）!"));
+    if (name.contains(QLatin1Char('(')) || name.contains(QLatin1Char(')'))) return refuse(QStringLiteral("类别名称中包含了不规则字符（'('')'）!"));
     if (level == -1) return refuse(QStringLiteral("编码不符合规范!"));
     const auto nodeText = [&] { return QLatin1Char('(') + code + QLatin1Char(')') + name.trimmed(); };
     const auto placeNode = [&] {
@@ -142,8 +141,7 @@ bool TFRM_ZLLB::SaveCategory() {
                 setValue(QStringLiteral("PAREANTIDX"), Variant(int32_t(parent)));
             }
             if (owner->IdOfCode(code) != -1) return refuse(QStringLiteral("编码已经存在"));
-            if (!parentCode.isEmpty() && !owner->CategoryIsUnused(parentCode))
-                return refuse(QStringLiteral("该记录上一级结点已被其它表引用，无法添加！"));
+            if (!parentCode.isEmpty() && !owner->CategoryIsUnused(parentCode)) return refuse(QStringLiteral("该记录上一级结点已被其它表引用，无法添加！"));
             if (!BeforeSave()) return false;
             setValue(QStringLiteral("LEVLE"), Variant(int32_t(level)));
             cltdsMain.post();
@@ -157,11 +155,9 @@ bool TFRM_ZLLB::SaveCategory() {
         if (recoded) {
             if (owner->HasChildCategories(oldCode)) return refuse(QStringLiteral("非末结点不能修改代码！"));
             if (!parentCode.isEmpty()) setValue(QStringLiteral("PAREANTIDX"), Variant(int32_t(owner->IdOfCode(parentCode))));
-            if (level > 1 && (parentCode.toUpper() == oldCode.toUpper() || owner->IdOfCode(parentCode) == -1))
-                return refuse(QStringLiteral("上级编码不存在"));
+            if (level > 1 && (parentCode.toUpper() == oldCode.toUpper() || owner->IdOfCode(parentCode) == -1)) return refuse(QStringLiteral("上级编码不存在"));
             if (owner->IdOfCode(code) != -1) return refuse(QStringLiteral("编码已经存在"));
-            if (!parentCode.isEmpty() && !owner->CategoryIsUnused(parentCode))
-                return refuse(QStringLiteral("该记录上一级结点已被其它表引用，无法添加！"));
+            if (!parentCode.isEmpty() && !owner->CategoryIsUnused(parentCode)) return refuse(QStringLiteral("该记录上一级结点已被其它表引用，无法添加！"));
         }
         if (name.trimmed().isEmpty()) return refuse(QStringLiteral("名称必须填写！"));
         if (!BeforeSave()) return false;

@@ -24,29 +24,29 @@ public:
     QString FOldCode;
     bool FIsNew = false;
     QString FCodeField;
-    QString FNameField;        // the name column (set by the derived dialog)
-    QString FUpdateCommand;    // the write command of the category table (set by the derived dialog)
+    QString FNameField;      // the name column (set by the derived dialog)
+    QString FUpdateCommand;  // the write command of the category table (set by the derived dialog)
 
     ClientDataSet cltdsMain;
     QLineEdit* dbedt_code = nullptr;
     QLineEdit* dbedt_name = nullptr;
-    QPushButton* CM_Button1 = nullptr;   // 保存
-    QPushButton* CM_Button2 = nullptr;   // 取消
-    QPushButton* CM_Button3 = nullptr;   // 复制
+    QPushButton* CM_Button1 = nullptr;  // 保存
+    QPushButton* CM_Button2 = nullptr;  // 取消
+    QPushButton* CM_Button3 = nullptr;  // 复制
 
-    virtual bool NewCategory();          // LoadCategories, then append a row
-    virtual bool SaveCategory();         // true when saved
+    virtual bool NewCategory();   // LoadCategories, then append a row
+    virtual bool SaveCategory();  // true when saved
     virtual void CloseEditor();
-    virtual bool EditCategory();         // LoadCategories, then the current row in edit
-    virtual void LoadCategories();       // nothing here
-    virtual bool BeforeSave();           // true
+    virtual bool EditCategory();    // LoadCategories, then the current row in edit
+    virtual void LoadCategories();  // nothing here
+    virtual bool BeforeSave();      // true
     // Posts a pending edit and sends the changes with FUpdateCommand (nothing to send, or no
     // command: true); the change log is merged after a successful send.
     virtual bool SendCategoryDelta();
     virtual bool NewRow();
-    virtual bool PrepareHook();          // true
-    virtual bool CancelHook();           // true
-    virtual bool CopyHook();             // true
+    virtual bool PrepareHook();  // true
+    virtual bool CancelHook();   // true
+    virtual bool CopyHook();     // true
 
     // Shows the current row's code and name in the two edits.
     void ShowRow();

@@ -29,8 +29,10 @@ public:
         layout->addWidget(new QLabel(QStringLiteral("本公司信息设置")));
         layout->addWidget(new QLabel(QStringLiteral("（用于打印格式显示）")));
         auto* form = new QFormLayout;
-        for (const auto& [name, label, field] : {std::tuple{"edtName", "公司简称：", "unitname"}, {"edtPhone", "联系电话：", "dianhua"},
-                                                 {"edtAddress", "通讯地址：", "dizhi"}, {"edtRemark", "备        注：", "remark"}}) {
+        for (const auto& [name, label, field] : {std::tuple{"edtName", "公司简称：", "unitname"},
+                                                 {"edtPhone", "联系电话：", "dianhua"},
+                                                 {"edtAddress", "通讯地址：", "dizhi"},
+                                                 {"edtRemark", "备        注：", "remark"}}) {
             form->addRow(QString::fromUtf8(label), binder.make<QLineEdit>(name, field));
         }
         layout->addLayout(form);
@@ -51,7 +53,7 @@ public:
 
     void load() {
         if (!LoadByInt(cds, QStringLiteral("QBSCEGetTradeunitben"), -1)) return;
-        if (cds.isEmpty()) cds.append();   // no row yet: the first save inserts it
+        if (cds.isEmpty()) cds.append();  // no row yet: the first save inserts it
         binder.load();
         AppClient->CompanyName = FieldText(cds, QStringLiteral("unitname"));
         AppClient->CompanyPhone = FieldText(cds, QStringLiteral("dianhua"));
@@ -84,10 +86,9 @@ protected:
         TFRM_JIBEN::FormClose(action);
         if (!cds.active()) return;
         const bool typed = binder.store();
-        if (cds.state() == DataSetState::Insert && !typed) return cds.cancel();   // the blank row of an empty table
+        if (cds.state() == DataSetState::Insert && !typed) return cds.cancel();  // the blank row of an empty table
         if (cds.state() != DataSetState::Browse) cds.post();
-        if (cds.changeCount() > 0 &&
-            TAppClient::ShowMsgBox(QStringLiteral("数据发生改变，保存数据？"), QStringLiteral("本公司打印信息设置"), 4) == msgbox::Yes)
+        if (cds.changeCount() > 0 && TAppClient::ShowMsgBox(QStringLiteral("数据发生改变，保存数据？"), QStringLiteral("本公司打印信息设置"), 4) == msgbox::Yes)
             confirm();
     }
 };
@@ -108,8 +109,15 @@ public:
         pages->addTab(aux, QStringLiteral(" 辅助信息 "));
         pages->addTab(note, QStringLiteral(" 备注信息 "));
         auto* f1 = new QFormLayout(main);
-        for (const auto& [label, field] : {std::pair{"单位名称", "UNITNAME"}, {"单位编码", "UNITCODE"}, {"简称", "SHORTNAME"}, {"拼音码", "SPELLCODE"},
-                                           {"联系人", "LINKMAN"}, {"手机号", "HANDSET"}, {"传真", "FAX"}, {"电话", "TELEPHONE"}, {"地址", "ADRRESS"}})
+        for (const auto& [label, field] : {std::pair{"单位名称", "UNITNAME"},
+                                           {"单位编码", "UNITCODE"},
+                                           {"简称", "SHORTNAME"},
+                                           {"拼音码", "SPELLCODE"},
+                                           {"联系人", "LINKMAN"},
+                                           {"手机号", "HANDSET"},
+                                           {"传真", "FAX"},
+                                           {"电话", "TELEPHONE"},
+                                           {"地址", "ADRRESS"}})
             f1->addRow(QString::fromUtf8(label), box(field));
         auto* f2 = new QFormLayout(aux);
         f2->addRow(QStringLiteral("开户银行"), box("OPENBANK"));
@@ -159,7 +167,7 @@ IFormInformation* ShowCorpSetting() {
 }
 
 int OpenTradeUnit(int tradeUnitIdx) {
-    delete g_card.data();   // at most one card
+    delete g_card.data();  // at most one card
     auto* card = new TFRM_TRADEUNIT;
     g_card = card;
     card->load(tradeUnitIdx);

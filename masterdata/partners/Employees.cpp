@@ -30,9 +30,7 @@
 
 namespace belq {
 
-int EmployeeAge(const QDateTime& birthday, const QDateTime& now) {
-    return birthday.isValid() ? int(birthday.daysTo(now) / 365) : 0;
-}
+int EmployeeAge(const QDateTime& birthday, const QDateTime& now) { return birthday.isValid() ? int(birthday.daysTo(now) / 365) : 0; }
 
 namespace {
 
@@ -56,7 +54,7 @@ public:
         FCodeField = QStringLiteral("EmployeeSortCode");
         FNameField = QStringLiteral("EmployeeSortName");
         FUpdateCommand = QStringLiteral("UBSCEUpdateEmployeeSortInfo");
-        dbedt_code->setReadOnly(true);   // the list proposes the code
+        dbedt_code->setReadOnly(true);  // the list proposes the code
         CM_Button3->hide();
     }
     void LoadCategories() override {
@@ -95,20 +93,33 @@ public:
         auto* stop = new QCheckBox(QStringLiteral("停用"));
         stop->setObjectName(QStringLiteral("chkStop"));
         binder.bind(stop, QStringLiteral("isstop"));
-        page("主要信息", {{"所属部门", cmbDepartment}, {"员工类别", cmbSort}, {"拼音码", edtPinyin}, {"手机号", line("edtMobile", "MOBILE")},
-                          {"电话", line("edtTelephone", "TELEPHONE")}, {"联系地址", line("edtContact", "CONTACTADDRESS")},
-                          {"电子邮件", line("edtEmail", "EMAIL")}, {"", stop}});
+        page("主要信息", {{"所属部门", cmbDepartment},
+                          {"员工类别", cmbSort},
+                          {"拼音码", edtPinyin},
+                          {"手机号", line("edtMobile", "MOBILE")},
+                          {"电话", line("edtTelephone", "TELEPHONE")},
+                          {"联系地址", line("edtContact", "CONTACTADDRESS")},
+                          {"电子邮件", line("edtEmail", "EMAIL")},
+                          {"", stop}});
         auto* marriage = combo("cmbMarriage", "MARRIAGE");
         marriage->addItems({QStringLiteral("已婚"), QStringLiteral("未婚")});
         auto* school = combo("cmbSchool", "SCHOOLSTORY");
         school->addItems({QStringLiteral("初中"), QStringLiteral("高中/技校"), QStringLiteral("大专"), QStringLiteral("本科"), QStringLiteral("硕士及以上")});
         auto* sex = combo("cmbSex", "EMOLOYEESEX");
         sex->addItems({QStringLiteral("男"), QStringLiteral("女")});
-        page("辅助信息", {{"身份证号", line("edtCard", "CARDCODE")}, {"婚姻状况", marriage}, {"学历", school}, {"出生年月", date("dtBirthday", "PSNBIRTHDAY")},
-                          {"年龄", line("edtAge", "AGE")}, {"家庭地址", line("edtHome", "HOMEADDRESS")}, {"性别", sex}});
-        page("相关信息", {{"正式录用工资标准", line("edtStandard", "INDUEPAYSTANDARD")}, {"正式录用工资", line("edtInduePay", "INDUEPAY")},
-                          {"初次上班时间", date("dtWork", "WORKDATE")}, {"试用期时间", date("dtTryout", "TRYOUTDATE")},
-                          {"试用期工资", line("edtTryoutPay", "TRYOUTPAY")}, {"正式录用时间", date("dtIndue", "INDUEDATE")}});
+        page("辅助信息", {{"身份证号", line("edtCard", "CARDCODE")},
+                          {"婚姻状况", marriage},
+                          {"学历", school},
+                          {"出生年月", date("dtBirthday", "PSNBIRTHDAY")},
+                          {"年龄", line("edtAge", "AGE")},
+                          {"家庭地址", line("edtHome", "HOMEADDRESS")},
+                          {"性别", sex}});
+        page("相关信息", {{"正式录用工资标准", line("edtStandard", "INDUEPAYSTANDARD")},
+                          {"正式录用工资", line("edtInduePay", "INDUEPAY")},
+                          {"初次上班时间", date("dtWork", "WORKDATE")},
+                          {"试用期时间", date("dtTryout", "TRYOUTDATE")},
+                          {"试用期工资", line("edtTryoutPay", "TRYOUTPAY")},
+                          {"正式录用时间", date("dtIndue", "INDUEDATE")}});
         page("备注信息", {{"备注", line("edtRemark", "REMARK")}});
         connect(edtName, &QLineEdit::textChanged, this, [this](const QString& t) { edtPinyin->setText(HzToPyText(t)); });
     }
@@ -194,8 +205,7 @@ private:
         if (NewRecord()) {
             const QDateTime today(QDate::currentDate(), QTime(0, 0));
             if (sortIdx_ > 0) cltdsMain.fieldByName(QStringLiteral("PERSONSORTIDX")).setValue(Variant(int32_t(sortIdx_)));
-            for (const char* f : {"WORKDATE", "TRYOUTDATE", "INDUEDATE", "PSNBIRTHDAY"})
-                cltdsMain.fieldByName(QString::fromLatin1(f)).setValue(Variant(today));
+            for (const char* f : {"WORKDATE", "TRYOUTDATE", "INDUEDATE", "PSNBIRTHDAY"}) cltdsMain.fieldByName(QString::fromLatin1(f)).setValue(Variant(today));
         }
         binder.load();
     }
@@ -268,7 +278,7 @@ public:
         };
         button("添加", [this] { AddItem(); });
         button("修改", [this] { ModifyItem(); });
-        button("删除", [this] { DeleteItem(); })->hide();   // the window offers no employee deletion
+        button("删除", [this] { DeleteItem(); })->hide();  // the window offers no employee deletion
         button("添加同级", [this] { addSort(false); });
         button("添加下级", [this] { addSort(true); });
         button("更新类别", [this] { renameSort(); });
@@ -464,8 +474,8 @@ public:
         const QString text = edtSearch->text().trimmed();
         const int f = cmbField->currentIndex();
         // A new search text replaces the stopped filter until the next load or click of the box.
-        cdsEmploy.setFilter(text.isEmpty() || f < 0 ? QString()
-                                                    : QLatin1String(kFields[f]) + QStringLiteral(" LIKE ") + sqlQuote(QLatin1Char('%') + text + QLatin1Char('%')));
+        cdsEmploy.setFilter(
+            text.isEmpty() || f < 0 ? QString() : QLatin1String(kFields[f]) + QStringLiteral(" LIKE ") + sqlQuote(QLatin1Char('%') + text + QLatin1Char('%')));
         cdsEmploy.setFiltered(true);
     }
 
@@ -485,8 +495,9 @@ private:
         ds.fieldByName(QStringLiteral("SortName"))
             .setValue(cltdsCtg.lookup(QStringLiteral("IDX"), ds.value(QStringLiteral("PERSONSORTIDX")), QStringLiteral("EmployeeSortName")));
         ds.fieldByName(QStringLiteral("DepartmentName"))
-            .setValue(cdsDepartment.active() ? cdsDepartment.lookup(QStringLiteral("IDX"), ds.value(QStringLiteral("DEPARTMENTIDX")), QStringLiteral("DepartmentName"))
-                                             : Variant());
+            .setValue(cdsDepartment.active()
+                          ? cdsDepartment.lookup(QStringLiteral("IDX"), ds.value(QStringLiteral("DEPARTMENTIDX")), QStringLiteral("DepartmentName"))
+                          : Variant());
         const QDateTime birthday = ds.fieldByName(QStringLiteral("PSNBIRTHDAY")).asDateTime();
         ds.fieldByName(QStringLiteral("AGEN")).setValue(birthday.isValid() ? Variant(int32_t(EmployeeAge(birthday, QDateTime::currentDateTime()))) : Variant());
     }
@@ -494,12 +505,30 @@ private:
         const struct {
             const char* field;
             const char* title;
-        } cols[] = {{"isstop", "停用"},        {"EMPLOYEENAME", "员工姓名"}, {"EMPLOYEENUMBER", "员工编号"}, {"SortName", "员工类别"},
-                    {"DepartmentName", "所属部门"}, {"EMOLOYEESEX", "性别"},   {"PSNBIRTHDAY", "生日"},       {"PINYINCODE", "拼音"},
-                    {"TELEPHONE", "电话"},      {"MOBILE", "手机"},          {"EMAIL", "邮件"},             {"HOMEADDRESS", "家庭地址"},
-                    {"CONTACTADDRESS", "联系地址"}, {"CARDCODE", "身份证号"}, {"SCHOOLSTORY", "学历"},       {"MARRIAGE", "婚姻状况"},
-                    {"AGEN", "AGE"},             {"WORKDATE", "上班时间"},     {"TRYOUTDATE", "试用时间"},    {"TRYOUTPAY", "试用工资"},
-                    {"INDUEDATE", "转正时间"},   {"INDUEPAY", "转正工资"},     {"INDUEPAYSTANDARD", "工资标准"}, {"REMARK", "备注"}};
+        } cols[] = {{"isstop", "停用"},
+                    {"EMPLOYEENAME", "员工姓名"},
+                    {"EMPLOYEENUMBER", "员工编号"},
+                    {"SortName", "员工类别"},
+                    {"DepartmentName", "所属部门"},
+                    {"EMOLOYEESEX", "性别"},
+                    {"PSNBIRTHDAY", "生日"},
+                    {"PINYINCODE", "拼音"},
+                    {"TELEPHONE", "电话"},
+                    {"MOBILE", "手机"},
+                    {"EMAIL", "邮件"},
+                    {"HOMEADDRESS", "家庭地址"},
+                    {"CONTACTADDRESS", "联系地址"},
+                    {"CARDCODE", "身份证号"},
+                    {"SCHOOLSTORY", "学历"},
+                    {"MARRIAGE", "婚姻状况"},
+                    {"AGEN", "AGE"},
+                    {"WORKDATE", "上班时间"},
+                    {"TRYOUTDATE", "试用时间"},
+                    {"TRYOUTPAY", "试用工资"},
+                    {"INDUEDATE", "转正时间"},
+                    {"INDUEPAY", "转正工资"},
+                    {"INDUEPAYSTANDARD", "工资标准"},
+                    {"REMARK", "备注"}};
         QStringList order;
         for (const auto& c : cols) {
             order << QString::fromLatin1(c.field);
@@ -549,8 +578,8 @@ IFormInformation* ShowEmployManage() {
 }
 
 bool EditEmployee(int employeeIdx, bool readOnly, int sortIdx) {
-    return execPrepared(new TFRM_EMPLOYWH, [&](TFRM_EMPLOYWH* d) { d->prepare(employeeIdx, readOnly, sortIdx); },
-                        [](TFRM_EMPLOYWH* d) { return d->saved; });
+    return execPrepared(
+        new TFRM_EMPLOYWH, [&](TFRM_EMPLOYWH* d) { d->prepare(employeeIdx, readOnly, sortIdx); }, [](TFRM_EMPLOYWH* d) { return d->saved; });
 }
 
 bool EditEmpSort(TFRM_Sxjg* owner, const QString& code, bool isNew, int sortIdx) {

@@ -6,15 +6,15 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 namespace belq {
 
 QString NextTradeUnitCode(const QString& code) {
     int p = int(code.size()) - 1;
     while (p >= 0 && code.at(p) >= QLatin1Char('0') && code.at(p) <= QLatin1Char('9')) --p;
-    if (p == int(code.size()) - 1) return code;   // no digit tail
+    if (p == int(code.size()) - 1) return code;  // no digit tail
     QString tail = code.mid(p + 1);
     // Decimal increment of the tail in place: the width stays unless every digit was a nine.
     int i = int(tail.size()) - 1;
@@ -36,8 +36,7 @@ QString NewEmployeeSortCode(const QString& prefix, const QString& lastSibling) {
     return prefix + (n < 10 ? QStringLiteral("0") : QString()) + QString::number(n);
 }
 
-TBoundRecordDialog::TBoundRecordDialog(const char* objectName, const QString& caption, int width, int height, const QString& codeField,
-                                       QWidget* parent)
+TBoundRecordDialog::TBoundRecordDialog(const char* objectName, const QString& caption, int width, int height, const QString& codeField, QWidget* parent)
     : TFRM_ZLITEM(parent), binder(cltdsMain) {
     setObjectName(QString::fromLatin1(objectName));
     setWindowTitle(caption);
@@ -62,8 +61,7 @@ bool LoadByInt(ClientDataSet& ds, const QString& command, int value) {
     if (!AppClientIntf) return false;
     Variant data;
     bool ok = false;
-    if (AppClientIntf->QDataByInt(AppClient ? AppClient->AccountIdx : 0, value, data, command, ok) != kSOk || !ok || !data.packet())
-        return false;
+    if (AppClientIntf->QDataByInt(AppClient ? AppClient->AccountIdx : 0, value, data, command, ok) != kSOk || !ok || !data.packet()) return false;
     ds.setData(data);
     return true;
 }
@@ -72,8 +70,8 @@ bool PartnerBalance(int idx, double& rece, double& pay) {
     Variant first{int32_t(1)}, second{QString()};
     bool flag = AppClient->SysUser;
     const QDateTime zero;
-    if (AppClientIntf->QTwoDataByIntAndDate(AppClient->AccountIdx, AppClient->UserIdx, zero, zero, first, second,
-                                            QStringLiteral("QQURYGetShouldReceAndPayx"), flag) != kSOk ||
+    if (AppClientIntf->QTwoDataByIntAndDate(AppClient->AccountIdx, AppClient->UserIdx, zero, zero, first, second, QStringLiteral("QQURYGetShouldReceAndPayx"),
+                                            flag) != kSOk ||
         !flag || !first.packet())
         return false;
     ClientDataSet b;
@@ -151,9 +149,12 @@ bool FieldBinder::store() {
 
 void FieldBinder::setReadOnly(bool readOnly) {
     for (const Item& it : map_) {
-        if (auto* e = qobject_cast<QLineEdit*>(it.w)) e->setReadOnly(readOnly);
-        else if (auto* m = qobject_cast<QPlainTextEdit*>(it.w)) m->setReadOnly(readOnly);
-        else it.w->setEnabled(!readOnly);
+        if (auto* e = qobject_cast<QLineEdit*>(it.w))
+            e->setReadOnly(readOnly);
+        else if (auto* m = qobject_cast<QPlainTextEdit*>(it.w))
+            m->setReadOnly(readOnly);
+        else
+            it.w->setEnabled(!readOnly);
     }
 }
 

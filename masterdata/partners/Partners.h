@@ -63,7 +63,8 @@ public:
     explicit FieldBinder(ClientDataSet& ds) : ds_(ds) {}
     void bind(QWidget* w, const QString& field) { map_.append({w, field}); }
     // A new control named `name` bound to `field`.
-    template <class W> W* make(const char* name, const char* field) {
+    template <class W>
+    W* make(const char* name, const char* field) {
         auto* w = new W;
         w->setObjectName(QString::fromLatin1(name));
         bind(w, QString::fromLatin1(field));
@@ -85,8 +86,7 @@ private:
 // A record dialog whose controls are bound to the record's fields, without 复制.
 class TBoundRecordDialog : public TFRM_ZLITEM {
 public:
-    TBoundRecordDialog(const char* objectName, const QString& caption, int width, int height, const QString& codeField,
-                       QWidget* parent = nullptr);
+    TBoundRecordDialog(const char* objectName, const QString& caption, int width, int height, const QString& codeField, QWidget* parent = nullptr);
 
 protected:
     void warn(const QString& text, const QString& caption);

@@ -4,10 +4,10 @@
 #include "Partners.h"
 
 #include "AppClient.h"
-#include "FocusMover.h"
 #include "DBGrid.h"
 #include "DataModule.h"
 #include "DataSetModel.h"
+#include "FocusMover.h"
 #include "FrmRoot.h"
 #include "MsgBox.h"
 #include "QueryServer.h"
@@ -24,8 +24,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
 #include <QSplitter>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -96,7 +96,7 @@ public:
         layout->addLayout(bottom);
 
         connect(btnQuery, &QPushButton::clicked, this, [this] { textSearch(); });
-        FocusMover::keepKeys(edtText);   // Enter searches
+        FocusMover::keepKeys(edtText);  // Enter searches
         connect(edtText, &QLineEdit::returnPressed, this, [this] { textSearch(); });
         connect(cmbArea, &TreeComboBox::popupClosed, this, [this] { areaSearch(); });
         connect(tvwSort, &QTreeWidget::currentItemChanged, this, [this] { sortSearch(); });
@@ -173,8 +173,7 @@ public:
         int columns = 0;
         for (const DBGridColumn& c : grid->columns())
             if (c.visible) columns += std::max(c.width, grid->minimumColumnWidth(c));
-        const int list = columns + 2 * grid->frameWidth() + 40 /* record numbers */ +
-                         grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid) + 4;
+        const int list = columns + 2 * grid->frameWidth() + 40 /* record numbers */ + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid) + 4;
         const int tree = 170;
         int wanted = tree + split_->handleWidth() + list;
         if (QLayout* l = layout()) wanted += l->contentsMargins().left() + l->contentsMargins().right();
@@ -214,9 +213,12 @@ public:
         search(QString(), QString(), cond);
     }
     void again() {
-        if (mode_ == 1) areaSearch();
-        else if (mode_ == 2) sortSearch();
-        else if (mode_ == 3) textSearch();
+        if (mode_ == 1)
+            areaSearch();
+        else if (mode_ == 2)
+            sortSearch();
+        else if (mode_ == 3)
+            textSearch();
     }
     void search(const QString& area, const QString& sort, const QString& cond) {
         Variant data;
@@ -262,8 +264,7 @@ public:
     void addPartner() {
         int sort = 0;
         if (QTreeWidgetItem* n = tvwSort->currentItem(); n && n->parent())
-            if (ClientDataSet* c = SortCache(skTradeUnit))
-                sort = c->lookup(QStringLiteral("SortName"), Variant(n->text(0)), QStringLiteral("IDX")).toInt();
+            if (ClientDataSet* c = SortCache(skTradeUnit)) sort = c->lookup(QStringLiteral("SortName"), Variant(n->text(0)), QStringLiteral("IDX")).toInt();
         if (!EditTradeUnitRecord(-1, sort) || !cds.active()) return;
         if (mode_ == 2) {
             loading_ = true;

@@ -9,16 +9,16 @@
 #include "FrmZlItem.h"
 #include "Globals.h"
 #include "MsgBox.h"
-#include "pinyin/PinyinClient.h"
 #include "SharedRoutines.h"
 #include "SortTree.h"
+#include "pinyin/PinyinClient.h"
 
 #include <QCheckBox>
-#include <QPointer>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -204,8 +204,7 @@ public:
         }
         bool ok = false;
         Variant param(AppClient->DatabaseName);
-        OleCheck(AppClientIntf->UDeltaData(AppClient->AccountIdx, QString::number(AppClient->UserIdx), delta, ok, param,
-                                           QStringLiteral("UBSCEUpdateTradeUt")));
+        OleCheck(AppClientIntf->UDeltaData(AppClient->AccountIdx, QString::number(AppClient->UserIdx), delta, ok, param, QStringLiteral("UBSCEUpdateTradeUt")));
         if (ok) {
             cltdsMain.mergeChangeLog();
             TAppClient::ShowMsgBox(QStringLiteral("保存成功！"), QStringLiteral("提示"), 0);

@@ -4,13 +4,13 @@
 #include "Partners.h"
 
 #include "AppClient.h"
-#include "FocusMover.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
+#include "FileAsk.h"
+#include "FocusMover.h"
+#include "FormParts.h"
 #include "FrmSxjg.h"
 #include "GridExport.h"
-#include "FileAsk.h"
-#include "FormParts.h"
 #include "MsgBox.h"
 #include "QueryServer.h"
 #include "Rights.h"
@@ -73,8 +73,10 @@ public:
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
         right->addWidget(grid, 1);
         auto* buttons = new QHBoxLayout;
-        for (const auto& [name, caption, action] : {std::tuple{"btnAdd", "添加", acts.ActADD}, {"btnModify", "修改", acts.ActModify},
-                                                    {"btnDelete", "删除", acts.ActDelete}, {"btnExit", "退出", acts.ActExitForm}}) {
+        for (const auto& [name, caption, action] : {std::tuple{"btnAdd", "添加", acts.ActADD},
+                                                    {"btnModify", "修改", acts.ActModify},
+                                                    {"btnDelete", "删除", acts.ActDelete},
+                                                    {"btnExit", "退出", acts.ActExitForm}}) {
             auto* b = new QPushButton(QString::fromUtf8(caption));
             b->setObjectName(QString::fromLatin1(name));
             b->setAutoDefault(false);
@@ -203,8 +205,7 @@ public:
         const QString path = fileask::askSave(QStringLiteral(".xls|*.xls|.xlsx|*.xlsx"), QStringLiteral("xls"), QStringLiteral("往来单位信息.xls"), this);
         if (path.isEmpty()) return;
         QString error;
-        if (!xls::exportAndOpen(cltdsMain, xls::visibleGridColumns(*grid), path, QStringLiteral("往来单位信息"), &error))
-            TAppClient::ShowErrorText(error);
+        if (!xls::exportAndOpen(cltdsMain, xls::visibleGridColumns(*grid), path, QStringLiteral("往来单位信息"), &error)) TAppClient::ShowErrorText(error);
     }
     void makePinyin() {
         Variant delta, param;
@@ -239,7 +240,7 @@ public:
         cltdsMain.setReadOnly(true);
     }
     void serverSearch() {
-        if (cltdsMain.active() && !cltdsMain.isEmpty()) return;   // rows still shown: nothing to ask
+        if (cltdsMain.active() && !cltdsMain.isEmpty()) return;  // rows still shown: nothing to ask
         const int f = cmbField->currentIndex();
         LoadItemsOfCategory(QStringLiteral(",") + (f >= 0 ? QString::number(kSearch[f].number) : QString()) + QLatin1Char(',') + edtSearch->text().trimmed());
     }
@@ -317,10 +318,11 @@ private:
             const char* field;
             const char* title;
             int width;
-        } cols[] = {{"SORTNAME", "类别名称", 99}, {"AREANAME", "地区", 100},   {"UNITNAME", "单位名称", 100}, {"UNITCODE", "单位编码", 100},
-                    {"SPELLCODE", "拼音码", 100}, {"LINKMAN", "联系人", 100},  {"TELEPHONE", "电话", 100},    {"HANDSET", "手机", 100},
-                    {"FAX", "传真", 100},         {"ADRRESS", "地址", 180},    {"OPENBANK", "开户银行", 100}, {"OPENACCOUNT", "开户帐户", 100},
-                    {"RETEPAYINGID", "纳税号", 100}, {"REMARK", "备注", 225}, {"STOPUSE", "停用", 50}};
+        } cols[] = {{"SORTNAME", "类别名称", 99},    {"AREANAME", "地区", 100},     {"UNITNAME", "单位名称", 100},
+                    {"UNITCODE", "单位编码", 100},   {"SPELLCODE", "拼音码", 100},  {"LINKMAN", "联系人", 100},
+                    {"TELEPHONE", "电话", 100},      {"HANDSET", "手机", 100},      {"FAX", "传真", 100},
+                    {"ADRRESS", "地址", 180},        {"OPENBANK", "开户银行", 100}, {"OPENACCOUNT", "开户帐户", 100},
+                    {"RETEPAYINGID", "纳税号", 100}, {"REMARK", "备注", 225},       {"STOPUSE", "停用", 50}};
         QStringList order;
         for (const auto& c : cols) {
             order << QString::fromLatin1(c.field);
@@ -340,8 +342,16 @@ private:
             QAction* a = m.addAction(QString::fromUtf8(caption), this, fn);
             a->setEnabled(enabled);
         };
-        add("增加同级", !dragging, [this] { sortTree(); AddSortSibling(skTradeUnit, sortTree_); reloadKeeping(); });
-        add("增加下级", !dragging, [this] { sortTree(); AddSortChild(skTradeUnit, sortTree_); reloadKeeping(); });
+        add("增加同级", !dragging, [this] {
+            sortTree();
+            AddSortSibling(skTradeUnit, sortTree_);
+            reloadKeeping();
+        });
+        add("增加下级", !dragging, [this] {
+            sortTree();
+            AddSortChild(skTradeUnit, sortTree_);
+            reloadKeeping();
+        });
         add("更新类别", !dragging, [this] {
             const QString code = selectedCode();
             sortTree();
@@ -356,7 +366,8 @@ private:
         add("调整顺序", !dragging, [this] { startOrdering(); });
         add("保存顺序", dragging, [this] {
             sortTree();
-            TAppClient::ShowMsgBox(SaveSortOrder(sortTree_, skTradeUnit) ? QStringLiteral("保存成功！") : QStringLiteral("保存失败！"), QStringLiteral("提示"), 0);
+            TAppClient::ShowMsgBox(SaveSortOrder(sortTree_, skTradeUnit) ? QStringLiteral("保存成功！") : QStringLiteral("保存失败！"), QStringLiteral("提示"),
+                                   0);
             stopOrdering();
         });
         add("取消调整", dragging, [this] { stopOrdering(); });
@@ -372,7 +383,8 @@ private:
         LoadSortTree(sortTree_, skTradeUnit);
         const QString code = selectedCode();
         ClientDataSet* cache = SortCache(skTradeUnit);
-        const QString name = cache && !code.isEmpty() ? cache->lookup(QStringLiteral("SortCode"), Variant(code), QStringLiteral("SortName")).toString() : QString();
+        const QString name =
+            cache && !code.isEmpty() ? cache->lookup(QStringLiteral("SortCode"), Variant(code), QStringLiteral("SortName")).toString() : QString();
         for (QTreeWidgetItemIterator it(sortTree_); *it; ++it)
             if ((*it)->parent() && (*it)->text(0) == name) sortTree_->setCurrentItem(*it);
     }
@@ -387,16 +399,19 @@ private:
         sortTree_->setDragDropMode(QAbstractItemView::InternalMove);
         tvwCtg->setDragDropMode(QAbstractItemView::InternalMove);
         sortTree_->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(sortTree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-            QMenu m;
-            m.addAction(QStringLiteral("保存顺序"), this, [this] {
-                TAppClient::ShowMsgBox(SaveSortOrder(sortTree_, skTradeUnit) ? QStringLiteral("保存成功！") : QStringLiteral("保存失败！"),
-                                       QStringLiteral("提示"), 0);
-                stopOrdering();
-            });
-            m.addAction(QStringLiteral("取消调整"), this, [this] { stopOrdering(); });
-            m.exec(sortTree_->viewport()->mapToGlobal(p));
-        }, Qt::UniqueConnection);
+        connect(
+            sortTree_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) {
+                QMenu m;
+                m.addAction(QStringLiteral("保存顺序"), this, [this] {
+                    TAppClient::ShowMsgBox(SaveSortOrder(sortTree_, skTradeUnit) ? QStringLiteral("保存成功！") : QStringLiteral("保存失败！"),
+                                           QStringLiteral("提示"), 0);
+                    stopOrdering();
+                });
+                m.addAction(QStringLiteral("取消调整"), this, [this] { stopOrdering(); });
+                m.exec(sortTree_->viewport()->mapToGlobal(p));
+            },
+            Qt::UniqueConnection);
     }
     void stopOrdering() {
         tvwCtg->setDragDropMode(QAbstractItemView::NoDragDrop);

@@ -18,6 +18,7 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDoubleValidator>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,11 +26,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QToolButton>
-#include <QDoubleValidator>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -42,7 +42,8 @@ const QString kInfo = QStringLiteral("提示信息");
 
 QString L(const char* s) { return QString::fromLatin1(s); }
 // A new child widget under its object name.
-template <class W> W* named(QWidget* parent, const char* name) {
+template <class W>
+W* named(QWidget* parent, const char* name) {
     auto* w = new W(parent);
     w->setObjectName(L(name));
     return w;
@@ -151,7 +152,8 @@ TMoneyBillForm::TMoneyBillForm(const MoneyBillKind& kind, QWidget* parent) : TFR
         edtAmount->setObjectName(QStringLiteral("edtAmount"));
         edtAmount->setValidator(new QDoubleValidator(edtAmount));
         place(U(kind.amountLabel), edtAmount);
-        connect(edtAmount, &QLineEdit::textEdited, this, [this](const QString& t) { setHeader("SUMMONEY", t.trimmed().isEmpty() ? Variant() : Variant(t.toDouble())); });
+        connect(edtAmount, &QLineEdit::textEdited, this,
+                [this](const QString& t) { setHeader("SUMMONEY", t.trimmed().isEmpty() ? Variant() : Variant(t.toDouble())); });
     }
     // A free text of the header, written to `column` as typed.
     auto typed = [&](const char* column, const char* name, int maxLength, const QString& label, QLineEdit*& edit) {
@@ -216,8 +218,8 @@ TMoneyBillForm::TMoneyBillForm(const MoneyBillKind& kind, QWidget* parent) : TFR
         auto pickFromCell = [this](const QModelIndex& i) {
             runGuarded([&] {
                 const QString f = Grd1->fieldNameOfModelColumn(i.column());
-                if (kind_.lines == MoneyBillKind::Lines::Accounts && (f.compare(QStringLiteral("ACCOUNTNAME"), Qt::CaseInsensitive) == 0 ||
-                                                                      f.compare(QStringLiteral("ACCOUNTCODE"), Qt::CaseInsensitive) == 0))
+                if (kind_.lines == MoneyBillKind::Lines::Accounts &&
+                    (f.compare(QStringLiteral("ACCOUNTNAME"), Qt::CaseInsensitive) == 0 || f.compare(QStringLiteral("ACCOUNTCODE"), Qt::CaseInsensitive) == 0))
                     PickLineAccount();
                 else if (kind_.itemByPicker)
                     PickLineItem();
@@ -265,7 +267,8 @@ TMoneyBillForm::TMoneyBillForm(const MoneyBillKind& kind, QWidget* parent) : TFR
         });
         Grd2->viewport()->installEventFilter(this);
         cdsReceMoneyBill.addListener([this](const DataSetEvent& e) {
-            if (e.kind == DataSetEvent::RowChanged || e.kind == DataSetEvent::EndInsertRow || e.kind == DataSetEvent::EndRemoveRow || e.kind == DataSetEvent::EndReset)
+            if (e.kind == DataSetEvent::RowChanged || e.kind == DataSetEvent::EndInsertRow || e.kind == DataSetEvent::EndRemoveRow ||
+                e.kind == DataSetEvent::EndReset)
                 updateSettledTotal();
         });
         // The amount settled now leaves the rest of the bill open.
@@ -377,11 +380,18 @@ TMoneyBillForm::TMoneyBillForm(const MoneyBillKind& kind, QWidget* parent) : TFR
     connect(acts.actSaveData, &QAction::triggered, this, [this] { runGuarded([this] { SaveHandler(); }); });
     stbr_main->showMessage(QString());
 
-    connect(DBOrderDate, &QDateEdit::dateChanged, this, [this] { if (!filling_) dateChanged(); });
-    connect(cbDepart, &QComboBox::currentIndexChanged, this, [this] { if (!filling_) departChanged(); });
-    connect(cbOper, &QComboBox::currentIndexChanged, this, [this] { if (!filling_) setHeader("OperID", cbOper->currentData().isValid() ? Variant(int32_t(cbOper->currentData().toInt())) : Variant()); });
+    connect(DBOrderDate, &QDateEdit::dateChanged, this, [this] {
+        if (!filling_) dateChanged();
+    });
+    connect(cbDepart, &QComboBox::currentIndexChanged, this, [this] {
+        if (!filling_) departChanged();
+    });
+    connect(cbOper, &QComboBox::currentIndexChanged, this, [this] {
+        if (!filling_) setHeader("OperID", cbOper->currentData().isValid() ? Variant(int32_t(cbOper->currentData().toInt())) : Variant());
+    });
     cdsDetail.addListener([this](const DataSetEvent& e) {
-        if (e.kind == DataSetEvent::RowChanged || e.kind == DataSetEvent::EndInsertRow || e.kind == DataSetEvent::EndRemoveRow || e.kind == DataSetEvent::EndReset)
+        if (e.kind == DataSetEvent::RowChanged || e.kind == DataSetEvent::EndInsertRow || e.kind == DataSetEvent::EndRemoveRow ||
+            e.kind == DataSetEvent::EndReset)
             updateTotal();
     });
 }
@@ -459,7 +469,8 @@ void TMoneyBillForm::LoadBillDetail(int idx) {
     if (!kind_.loadLines || !loadPart(kind_.loadLines, idx, cdsDetail)) return;
     if (!Grd1) return;
     Grd1->clearColumns();
-    auto column = [&](const QString& field, const QString& title, int width, bool readOnly, FooterKind footer = FooterKind::None, const QString& footerText = QString()) {
+    auto column = [&](const QString& field, const QString& title, int width, bool readOnly, FooterKind footer = FooterKind::None,
+                      const QString& footerText = QString()) {
         if (!cdsDetail.findField(field).isValid()) return;
         DBGridColumn c;
         c.fieldName = field;
@@ -468,7 +479,7 @@ void TMoneyBillForm::LoadBillDetail(int idx) {
         c.readOnly = readOnly;
         c.footer = footer;
         c.footerText = footerText;
-        if (footer == FooterKind::Sum) c.decimals = 2;   // the amounts
+        if (footer == FooterKind::Sum) c.decimals = 2;  // the amounts
         Grd1->addColumn(c);
     };
     QStringList items;
@@ -506,12 +517,10 @@ void TMoneyBillForm::LoadSettleBills(int idx) {
     if (!kind_.loadSettled || !loadPart(kind_.loadSettled, idx, cdsReceMoneyBill)) return;
     if (Grd2) {
         Grd2->clearColumns();
-        const QList<std::tuple<QString, QString, bool>> cols = {{QStringLiteral("BILLNUMBER"), QStringLiteral("单号"), true},
-                                                                {QStringLiteral("BILLDATE"), QStringLiteral("日期"), true},
-                                                                {QStringLiteral("SHOUDPAYMONEY"), QStringLiteral("金额"), true},
-                                                                {L(kind_.settledAmount), QStringLiteral("结算金额"), false},
-                                                                {QStringLiteral("LEAVEMONEY"), QStringLiteral("余额"), true},
-                                                                {QStringLiteral("REMARK"), QStringLiteral("摘要"), true}};
+        const QList<std::tuple<QString, QString, bool>> cols = {
+            {QStringLiteral("BILLNUMBER"), QStringLiteral("单号"), true},    {QStringLiteral("BILLDATE"), QStringLiteral("日期"), true},
+            {QStringLiteral("SHOUDPAYMONEY"), QStringLiteral("金额"), true}, {L(kind_.settledAmount), QStringLiteral("结算金额"), false},
+            {QStringLiteral("LEAVEMONEY"), QStringLiteral("余额"), true},    {QStringLiteral("REMARK"), QStringLiteral("摘要"), true}};
         for (const auto& [f, t, ro] : cols) {
             DBGridColumn c;
             c.fieldName = f;
@@ -539,7 +548,7 @@ void TMoneyBillForm::startNewBill() {
     cdsMain.setReadOnly(false);
     cdsDetail.setReadOnly(false);
     cdsReceMoneyBill.setReadOnly(false);
-    cdsMain.edit();   // an empty set enters insert state
+    cdsMain.edit();  // an empty set enters insert state
     if (cdsDetail.active() && cdsDetail.isEmpty() && kind_.lines != MoneyBillKind::Lines::None) cdsDetail.edit();
     const QDateTime today(QDate::currentDate(), QTime(0, 0));
     cdsMain.fieldByName(QStringLiteral("BILLDATE")).setValue(Variant(today));
@@ -605,7 +614,8 @@ void TMoneyBillForm::updateTotal() {
     if (kind_.lines != MoneyBillKind::Lines::None && cdsDetail.active()) {
         total = cdsDetail.sum(QStringLiteral("SUMMONEY"));
         total = roundTo(total, 4);
-        if (!filling_ && cdsMain.active() && !cdsMain.readOnly() && !cdsMain.isEmpty() && value(cdsMain, "SUMMONEY").toDouble() != total) setHeader("SUMMONEY", Variant(total));
+        if (!filling_ && cdsMain.active() && !cdsMain.readOnly() && !cdsMain.isEmpty() && value(cdsMain, "SUMMONEY").toDouble() != total)
+            setHeader("SUMMONEY", Variant(total));
     } else if (cdsMain.active() && !cdsMain.isEmpty()) {
         total = value(cdsMain, "SUMMONEY").toDouble();
     }
@@ -667,7 +677,7 @@ void TMoneyBillForm::PickPartner() {
     int idx = 0;
     QString name;
     const Variant before = value(cdsMain, kind_.partner);
-    if (!sharedOpeners().selectTradeUnit(idx, name) || idx <= 0) return;   // cancelled: the partner stays
+    if (!sharedOpeners().selectTradeUnit(idx, name) || idx <= 0) return;  // cancelled: the partner stays
     setHeader(kind_.partner, Variant(int32_t(idx)));
     if (before.isNull() || before.toInt64() != idx) partnerChanged();
     if (edtPartner && edtPartner->text().isEmpty()) edtPartner->setText(name);
@@ -690,7 +700,7 @@ void TMoneyBillForm::PickAccount(bool in) {
 void TMoneyBillForm::PickLineAccount() {
     if (!cdsMain.active() || cdsMain.readOnly() || value(cdsMain, "AUDIT").toBool() || !cdsDetail.active() || !sharedOpeners().findAccount) return;
     const int a = sharedOpeners().findAccount();
-    if (a <= 0 || !cdsAccount.active() || !cdsAccount.locate(QStringLiteral("IDX"), Variant(int32_t(a)))) return;   // the line keeps its account
+    if (a <= 0 || !cdsAccount.active() || !cdsAccount.locate(QStringLiteral("IDX"), Variant(int32_t(a)))) return;  // the line keeps its account
     cdsDetail.setReadOnly(false);
     if (!inEdit(cdsDetail)) cdsDetail.edit();
     cdsDetail.fieldByName(QStringLiteral("ACCOUNTIDX")).setValue(Variant(int32_t(a)));
@@ -795,8 +805,8 @@ void TMoneyBillForm::ShowBillState() {
         cdsMain.setReadOnly(ro);
         cdsDetail.setReadOnly(ro);
         cdsReceMoneyBill.setReadOnly(ro);
-        for (QWidget* w : std::initializer_list<QWidget*>{DBOrderDate, btnPartner, btnAccount, btnAccountIn, edtAmount, edtCheque, edtUseWay, chkAdvance, cbDepart,
-                                                          cbOper, cbRemark, btnRemark})
+        for (QWidget* w : std::initializer_list<QWidget*>{DBOrderDate, btnPartner, btnAccount, btnAccountIn, edtAmount, edtCheque, edtUseWay, chkAdvance,
+                                                          cbDepart, cbOper, cbRemark, btnRemark})
             if (w) w->setEnabled(!ro);
     };
     const bool audited = cdsMain.active() && !cdsMain.isEmpty() && value(cdsMain, "AUDIT").toBool();
@@ -886,8 +896,8 @@ bool TMoneyBillForm::DeleteBill() {
     Variant header = cdsMain.delta(), none, third;
     int out = idx;
     bool ok = false;
-    AppClientIntf->UTwoDeltaDataAndOutInt(AppClient->AccountIdx, kind_.saveSecond, QDateTime(DBOrderDate->date(), QTime(0, 0)), AppClient->UserName, header, none, out,
-                                          ok, third, L(kind_.save));
+    AppClientIntf->UTwoDeltaDataAndOutInt(AppClient->AccountIdx, kind_.saveSecond, QDateTime(DBOrderDate->date(), QTime(0, 0)), AppClient->UserName, header,
+                                          none, out, ok, third, L(kind_.save));
     if (!ok) {
         if (!kind_.deleteQuietly) TAppClient::ShowMsgBox(QStringLiteral("删除失败！"), kInfo, 1);
         RefreshBill();
@@ -1006,7 +1016,7 @@ void TMoneyBillForm::PickSettleBills() {
     for (chosen.first(); !chosen.eof(); chosen.next()) {
         if (!chosen.fieldByName(QStringLiteral("SEL")).asBoolean()) continue;
         const Variant number = chosen.fieldByName(QStringLiteral("BILLNUMBER")).asVariant();
-        if (cdsReceMoneyBill.locate(QStringLiteral("BILLNUMBER"), number)) continue;   // picked once
+        if (cdsReceMoneyBill.locate(QStringLiteral("BILLNUMBER"), number)) continue;  // picked once
         cdsReceMoneyBill.append();
         cdsReceMoneyBill.fieldByName(QStringLiteral("BILLNUMBER")).setValue(number);
         cdsReceMoneyBill.fieldByName(QStringLiteral("BILLDATE")).setValue(chosen.fieldByName(QStringLiteral("BILLDATE")).asVariant());
@@ -1080,82 +1090,84 @@ bool TMoneyBillForm::scanLines(const CheckStep& s, bool amounts) {
 bool TMoneyBillForm::RunChecks(const CheckStep* steps) {
     for (const CheckStep* s = steps; s && s->check != Check::End; ++s) {
         switch (s->check) {
-        case Check::End: break;
-        case Check::Books:
-            if (!AppClient->BooksOpened) return failCheck({s->check, "系统未开帐，请先开帐!"});
-            break;
-        case Check::Carried:
-            if (FDateCarried) return false;
-            break;
-        case Check::Writable:
-            if (!cdsMain.active() || cdsMain.readOnly() || (kind_.lines != MoneyBillKind::Lines::None && (!cdsDetail.active() || cdsDetail.readOnly())))
-                return false;
-            break;
-        case Check::AddRight:
-            if (!right(2)) return failCheck(*s);
-            break;
-        case Check::Partner:
-            if (idOf(cdsMain, kind_.partner) == 0) return failCheck(*s);
-            break;
-        case Check::AnyLine:
-            if (!cdsDetail.active() || cdsDetail.isEmpty()) return failCheck(*s);
-            break;
-        case Check::LastLineAccount:
-            if (!cdsDetail.active() || cdsDetail.isEmpty()) return failCheck(*s);
-            cdsDetail.last();
-            if (value(cdsDetail, "ACCOUNTNAME").toString().isEmpty()) return failCheck(*s);
-            break;
-        case Check::Oper:
-            if (idOf(cdsMain, "OperID") == 0) return failCheck(*s);
-            break;
-        case Check::OpenDate: {
-            const QDateTime date = value(cdsMain, "BILLDATE").toDateTime().toQDateTime();
-            if (AppClient->OpenDate.isValid() && date.isValid() && date.date() < AppClient->OpenDate.date()) {
-                TAppClient::ShowMsgBox(QStringLiteral("日期不能选择开帐日期") + date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("以前!"), kInfo, 1);
-                return false;
+            case Check::End:
+                break;
+            case Check::Books:
+                if (!AppClient->BooksOpened) return failCheck({s->check, "系统未开帐，请先开帐!"});
+                break;
+            case Check::Carried:
+                if (FDateCarried) return false;
+                break;
+            case Check::Writable:
+                if (!cdsMain.active() || cdsMain.readOnly() || (kind_.lines != MoneyBillKind::Lines::None && (!cdsDetail.active() || cdsDetail.readOnly())))
+                    return false;
+                break;
+            case Check::AddRight:
+                if (!right(2)) return failCheck(*s);
+                break;
+            case Check::Partner:
+                if (idOf(cdsMain, kind_.partner) == 0) return failCheck(*s);
+                break;
+            case Check::AnyLine:
+                if (!cdsDetail.active() || cdsDetail.isEmpty()) return failCheck(*s);
+                break;
+            case Check::LastLineAccount:
+                if (!cdsDetail.active() || cdsDetail.isEmpty()) return failCheck(*s);
+                cdsDetail.last();
+                if (value(cdsDetail, "ACCOUNTNAME").toString().isEmpty()) return failCheck(*s);
+                break;
+            case Check::Oper:
+                if (idOf(cdsMain, "OperID") == 0) return failCheck(*s);
+                break;
+            case Check::OpenDate: {
+                const QDateTime date = value(cdsMain, "BILLDATE").toDateTime().toQDateTime();
+                if (AppClient->OpenDate.isValid() && date.isValid() && date.date() < AppClient->OpenDate.date()) {
+                    TAppClient::ShowMsgBox(QStringLiteral("日期不能选择开帐日期") + date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("以前!"),
+                                           kInfo, 1);
+                    return false;
+                }
+                break;
             }
-            break;
-        }
-        case Check::Depart:
-            if (idOf(cdsMain, "DepartID") == 0) return failCheck(*s);
-            break;
-        case Check::DepartNull:
-            if (value(cdsMain, "DepartID").isNull()) return failCheck(*s);
-            break;
-        case Check::Account:
-            if (idOf(cdsMain, kind_.account) == 0) return failCheck(*s);
-            break;
-        case Check::AccountIn:
-            if (idOf(cdsMain, kind_.accountIn) == 0) return failCheck(*s);
-            break;
-        case Check::Amount:
-            if (value(cdsMain, "SUMMONEY").isNull() || value(cdsMain, "SUMMONEY").toDouble() == 0) return failCheck(*s);
-            break;
-        case Check::Lines:
-            if (!scanLines(*s, false)) return false;
-            break;
-        case Check::LinesWithAmount:
-            if (!scanLines(*s, true)) return false;
-            break;
-        case Check::Settled:
-            if (!cdsReceMoneyBill.active()) break;
-            for (cdsReceMoneyBill.first(); !cdsReceMoneyBill.eof(); cdsReceMoneyBill.next()) {
-                const double settle = cdsReceMoneyBill.fieldByName(L(kind_.settledAmount)).asFloat();
-                const double open = cdsReceMoneyBill.fieldByName(QStringLiteral("SHOUDPAYMONEY")).asFloat();
-                if (std::fabs(settle) > std::fabs(open) || (settle > 0 && open < 0) || (settle < 0 && open > 0)) return failCheck(*s);
-            }
-            break;
-        case Check::Number:
-            // A new bill takes its number for the save now (the one shown was only proposed).
-            if (editing()) cdsMain.post();
-            if (value(cdsMain, "IDX").isNull() || idOf(cdsMain, "IDX") == 0) {
-                cdsMain.edit();
-                cdsMain.fieldByName(QStringLiteral("BILLNUMBER"))
-                    .setValue(Variant(AppClient->GetBillCodeForSave(kind_.type, AppClient->AccountIdx, QDateTime(DBOrderDate->date(), QTime(0, 0)))));
-                cdsMain.post();
-                lblNumber->setText(value(cdsMain, "BILLNUMBER").toString());
-            }
-            break;
+            case Check::Depart:
+                if (idOf(cdsMain, "DepartID") == 0) return failCheck(*s);
+                break;
+            case Check::DepartNull:
+                if (value(cdsMain, "DepartID").isNull()) return failCheck(*s);
+                break;
+            case Check::Account:
+                if (idOf(cdsMain, kind_.account) == 0) return failCheck(*s);
+                break;
+            case Check::AccountIn:
+                if (idOf(cdsMain, kind_.accountIn) == 0) return failCheck(*s);
+                break;
+            case Check::Amount:
+                if (value(cdsMain, "SUMMONEY").isNull() || value(cdsMain, "SUMMONEY").toDouble() == 0) return failCheck(*s);
+                break;
+            case Check::Lines:
+                if (!scanLines(*s, false)) return false;
+                break;
+            case Check::LinesWithAmount:
+                if (!scanLines(*s, true)) return false;
+                break;
+            case Check::Settled:
+                if (!cdsReceMoneyBill.active()) break;
+                for (cdsReceMoneyBill.first(); !cdsReceMoneyBill.eof(); cdsReceMoneyBill.next()) {
+                    const double settle = cdsReceMoneyBill.fieldByName(L(kind_.settledAmount)).asFloat();
+                    const double open = cdsReceMoneyBill.fieldByName(QStringLiteral("SHOUDPAYMONEY")).asFloat();
+                    if (std::fabs(settle) > std::fabs(open) || (settle > 0 && open < 0) || (settle < 0 && open > 0)) return failCheck(*s);
+                }
+                break;
+            case Check::Number:
+                // A new bill takes its number for the save now (the one shown was only proposed).
+                if (editing()) cdsMain.post();
+                if (value(cdsMain, "IDX").isNull() || idOf(cdsMain, "IDX") == 0) {
+                    cdsMain.edit();
+                    cdsMain.fieldByName(QStringLiteral("BILLNUMBER"))
+                        .setValue(Variant(AppClient->GetBillCodeForSave(kind_.type, AppClient->AccountIdx, QDateTime(DBOrderDate->date(), QTime(0, 0)))));
+                    cdsMain.post();
+                    lblNumber->setText(value(cdsMain, "BILLNUMBER").toString());
+                }
+                break;
         }
     }
     return true;
@@ -1196,14 +1208,14 @@ bool TMoneyBillForm::SaveBill() {
     if (header.isNull() && lines.isNull() && third.isNull() && idOf(cdsMain, "IDX") > 0) return true;
     int idx = cdsMain.changeCount() > 0 ? -1 : idOf(cdsMain, "IDX");
     bool ok = false;
-    AppClientIntf->UTwoDeltaDataAndOutInt(AppClient->AccountIdx, kind_.saveSecond, QDateTime(DBOrderDate->date(), QTime(0, 0)), AppClient->UserName, header, lines,
-                                          idx, ok, third, L(kind_.save));
+    AppClientIntf->UTwoDeltaDataAndOutInt(AppClient->AccountIdx, kind_.saveSecond, QDateTime(DBOrderDate->date(), QTime(0, 0)), AppClient->UserName, header,
+                                          lines, idx, ok, third, L(kind_.save));
     if (!ok) return false;
     FCurBillIdx = idx;
     // The server takes a moved bill's number for its new day inside the save: the client advances no
     // day counter itself.
     FRenumbered = false;
-    departChanged();   // the salesmen of every department again
+    departChanged();  // the salesmen of every department again
     RefreshBill();
     ShowBillState();
     return true;
@@ -1354,9 +1366,8 @@ void TMoneyBillForm::FormCloseQuery(bool& canClose) {
         canClose = true;
         return;
     }
-    const bool hasLine = kind_.lines == MoneyBillKind::Lines::None
-                             ? cdsMain.active() && !cdsMain.isEmpty()
-                             : cdsDetail.active() && !cdsDetail.isEmpty() && !value(cdsDetail, kind_.lineKey).isNull();
+    const bool hasLine = kind_.lines == MoneyBillKind::Lines::None ? cdsMain.active() && !cdsMain.isEmpty()
+                                                                   : cdsDetail.active() && !cdsDetail.isEmpty() && !value(cdsDetail, kind_.lineKey).isNull();
     if (hasLine && !value(cdsMain, "AUDIT").toBool() && msgbox::ShowMessageBox(QStringLiteral("是否确认退出？"), windowTitle(), 4) != 6) {
         canClose = false;
         return;
@@ -1376,7 +1387,7 @@ void TMoneyBillForm::ExitForm() {
 }
 
 void TMoneyBillForm::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
-    if (key == Qt::Key_F1 && !kind_.helpKey) return;   // no help in this window
+    if (key == Qt::Key_F1 && !kind_.helpKey) return;  // no help in this window
     TFRM_XXX::FormKeyDown(key, shift);
     if (key != Qt::Key_Escape) return;
     // Esc in a cell being edited cancels that edit only; otherwise it closes the window.
@@ -1422,8 +1433,10 @@ void TMoneyBillForm::FillFromGoodsBill(ClientDataSet& source, bool isReturn) {
     if (isReturn) amount = -amount;
     cdsDetail.setReadOnly(false);
     if (!inEdit(cdsDetail)) {
-        if (cdsDetail.isEmpty()) cdsDetail.append();
-        else cdsDetail.edit();
+        if (cdsDetail.isEmpty())
+            cdsDetail.append();
+        else
+            cdsDetail.edit();
     }
     if (!isReturn) {
         const Variant acc = src(receipt ? "GATHERINGPAYACCIDX" : "BALANCEACCOUNTIDX");

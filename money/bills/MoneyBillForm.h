@@ -28,7 +28,7 @@ class QPushButton;
 namespace belq {
 class DBGrid;
 class DataSetModel;
-}
+}  // namespace belq
 
 namespace belq::money {
 
@@ -70,14 +70,14 @@ struct MoneyBillKind {
     // bill is editable); the bank bill's (prints its audited bill, void off and cancel untouched there).
     enum class States { Frame, Adjust, PayDown, Bank };
     int type = 0;
-    const char* className = nullptr;    // the dispatcher key
-    const char* opener = nullptr;       // the opener name of OpenBillByType (from the catalogue)
-    const char* caption = nullptr;      // the window's caption
-    const char* title = nullptr;        // the title label
-    const char* billName = nullptr;     // caption of the view refusal and of the save checks' refusals
-    const char* rightCaption = nullptr; // caption of the other right refusals
-    const char* headerTable = nullptr;  // the header table
-    const char* prefix = nullptr;       // day counter prefix
+    const char* className = nullptr;     // the dispatcher key
+    const char* opener = nullptr;        // the opener name of OpenBillByType (from the catalogue)
+    const char* caption = nullptr;       // the window's caption
+    const char* title = nullptr;         // the title label
+    const char* billName = nullptr;      // caption of the view refusal and of the save checks' refusals
+    const char* rightCaption = nullptr;  // caption of the other right refusals
+    const char* headerTable = nullptr;   // the header table
+    const char* prefix = nullptr;        // day counter prefix
     const char* loadHeader = nullptr;
     const char* loadLines = nullptr;
     const char* loadSettled = nullptr;  // receipt and payment
@@ -86,44 +86,44 @@ struct MoneyBillKind {
     const char* audit = nullptr;
     const char* unaudit = nullptr;
     Lines lines = Lines::None;
-    const char* lineKey = nullptr;      // the line column naming the account or item
-    const char* itemName = nullptr;     // the line column showing the item's name
-    const char* itemCodeLabel = nullptr;// the item code column's title (null: not shown)
-    bool itemByPicker = false;          // items are chosen with the item picker (else a drop-down)
-    const char* partner = nullptr;      // header column of the trade unit (null: none)
+    const char* lineKey = nullptr;        // the line column naming the account or item
+    const char* itemName = nullptr;       // the line column showing the item's name
+    const char* itemCodeLabel = nullptr;  // the item code column's title (null: not shown)
+    bool itemByPicker = false;            // items are chosen with the item picker (else a drop-down)
+    const char* partner = nullptr;        // header column of the trade unit (null: none)
     const char* partnerLabel = nullptr;
-    const char* account = nullptr;      // header column of the money account (null: the lines carry it)
+    const char* account = nullptr;  // header column of the money account (null: the lines carry it)
     const char* accountLabel = nullptr;
-    const char* accountIn = nullptr;    // bank bill: the receiving account
-    const char* cheque = nullptr;       // header column of the cheque number ("支 票 号")
-    const char* useWay = nullptr;       // header column of the purpose ("用    途")
+    const char* accountIn = nullptr;  // bank bill: the receiving account
+    const char* cheque = nullptr;     // header column of the cheque number ("支 票 号")
+    const char* useWay = nullptr;     // header column of the purpose ("用    途")
     const char* amountLabel = "合计";
     const char* operLabel = "业务员";
     const char* remarkLabel = "摘    要";
-    const char* const* remarks = nullptr;   // the summary's drop-down texts (null-terminated)
-    bool remarkInput = false;           // the summary has a ">>" that edits it in the free-text dialog
-    const char* advance = nullptr;      // header flag of an advance (receipt yushou, payment yufu)
+    const char* const* remarks = nullptr;  // the summary's drop-down texts (null-terminated)
+    bool remarkInput = false;              // the summary has a ">>" that edits it in the free-text dialog
+    const char* advance = nullptr;         // header flag of an advance (receipt yushou, payment yufu)
     const char* advanceLabel = nullptr;
     bool advanceShown = false;
-    const char* settledAmount = nullptr;    // RECEMONEY / BALANCEMONEY
-    int itemKind = 0;                   // 1 other income (category "0103"), 2 expense ("0203"); 0 no items
-    int saveSecond = -1;                // the save call's second integer (the bank bill 0)
+    const char* settledAmount = nullptr;  // RECEMONEY / BALANCEMONEY
+    int itemKind = 0;                     // 1 other income (category "0103"), 2 expense ("0203"); 0 no items
+    int saveSecond = -1;                  // the save call's second integer (the bank bill 0)
     const char* addLineText = "添加明细";
     const char* delLineText = "删除明细";
     const char* carriedText = "未审核且结转";
     const char* addRefusal = "您没有添加该单据的权限！";
     const char* unauditRefusal = "您没有反审核该单据的权限！";
-    const char* unauditFailed = nullptr;    // shown after a failed red reversal
-    const char* auditPartner = nullptr;     // the audit refuses a bill without partner with this
-    bool unauditNeedsBooks = false;     // the red reversal needs opened books
+    const char* unauditFailed = nullptr;  // shown after a failed red reversal
+    const char* auditPartner = nullptr;   // the audit refuses a bill without partner with this
+    bool unauditNeedsBooks = false;       // the red reversal needs opened books
     States states = States::Frame;
-    bool helpKey = true;                // F1 opens the help
-    bool exitAsks = true;               // "退出" asks "是否确认退出？" (the receipt closes at once)
-    const char* printCaption = nullptr; // caption of the print refusal (null: rightCaption)
-    bool navigation = true;             // the window moves from bill to bill
-    const char* searchText = nullptr;   // caption of the bill search (null: "单据查询", "查找" without navigation)
-    bool addLineWhileEditing = false;   // 添加明细 adds a line only while the bill is being written
-    bool deleteQuietly = false;         // deleting shows no message
+    bool helpKey = true;                 // F1 opens the help
+    bool exitAsks = true;                // "退出" asks "是否确认退出？" (the receipt closes at once)
+    const char* printCaption = nullptr;  // caption of the print refusal (null: rightCaption)
+    bool navigation = true;              // the window moves from bill to bill
+    const char* searchText = nullptr;    // caption of the bill search (null: "单据查询", "查找" without navigation)
+    bool addLineWhileEditing = false;    // 添加明细 adds a line only while the bill is being written
+    bool deleteQuietly = false;          // deleting shows no message
     // Amount checks of the save: a zero amount and a zero settled total raise these texts; a settled
     // total other than the amount shows "金额不一致!" (raised when mismatchThrows).
     const char* zeroAmount = nullptr;
@@ -203,24 +203,24 @@ public:
     QLabel* LabSign = nullptr;
     QLabel* lblNumber = nullptr;
     QDateEdit* DBOrderDate = nullptr;
-    QLineEdit* edtPartner = nullptr;   // the partner's name; ">>" or a click picks it
+    QLineEdit* edtPartner = nullptr;  // the partner's name; ">>" or a click picks it
     QLineEdit* edtAccount = nullptr;
     QLineEdit* edtAccountIn = nullptr;
-    QLineEdit* edtAmount = nullptr;    // the bank bill's amount
+    QLineEdit* edtAmount = nullptr;  // the bank bill's amount
     QLineEdit* edtCheque = nullptr;
     QLineEdit* edtUseWay = nullptr;
-    QCheckBox* chkAdvance = nullptr;   // 预收款 / 预付款
+    QCheckBox* chkAdvance = nullptr;  // 预收款 / 预付款
     QComboBox* cbDepart = nullptr;
     QComboBox* cbOper = nullptr;
-    QComboBox* cbRemark = nullptr;     // the summary, with its drop-down texts
+    QComboBox* cbRemark = nullptr;  // the summary, with its drop-down texts
     QLabel* lblMemo = nullptr;
-    QLabel* lblTotal = nullptr;        // 合计 / 金额: the bill's amount
-    QLineEdit* EdtJS = nullptr;        // 结算合计
+    QLabel* lblTotal = nullptr;  // 合计 / 金额: the bill's amount
+    QLineEdit* EdtJS = nullptr;  // 结算合计
     QLabel* lblBillMan = nullptr;
     QLabel* lblAuditMan = nullptr;
     DBGrid* Grd1 = nullptr;
     DBGrid* Grd2 = nullptr;
-    QWidget* pnl3 = nullptr;           // the settlement panel
+    QWidget* pnl3 = nullptr;  // the settlement panel
     QPushButton* btnSave = nullptr;
     QPushButton* btnPartner = nullptr;
     QPushButton* btnAccount = nullptr;
@@ -232,7 +232,7 @@ public:
     QAction* actAddLine = nullptr;
     QAction* actDelLine = nullptr;
     QAction* actDelSettled = nullptr;
-    QAction* actByBill = nullptr;      // 按单收款 (receipt)
+    QAction* actByBill = nullptr;  // 按单收款 (receipt)
 
 protected:
     void FormClose(CloseAction& action) override;

@@ -23,14 +23,12 @@ namespace belq::money {
 namespace {
 
 constexpr OpeningListSettings kLists[] = {
-    {"TFRM_BankMoneyInitia", "现金银行初始化", 229, "QBANKGetBankInI", "UBSCEUpdateBankInI", "DEIM_ACCOUNTINI", "UBANKBankIniAudit", nullptr,
-     "ACCOUNTIDX", "SUMMONEY", "金额", "AUDIT", "ACCOUNTNAME", "帐户名称", "QBSCEGetPaymentAccount", nullptr},
+    {"TFRM_BankMoneyInitia", "现金银行初始化", 229, "QBANKGetBankInI", "UBSCEUpdateBankInI", "DEIM_ACCOUNTINI", "UBANKBankIniAudit", nullptr, "ACCOUNTIDX",
+     "SUMMONEY", "金额", "AUDIT", "ACCOUNTNAME", "帐户名称", "QBSCEGetPaymentAccount", nullptr},
     {"TFRM_SHLDRECEVEINI", "应收初始化", 226, "QBSCEGetShouRece", "UBSCEUpdateShouRece", "DEIM_SHOUDRECEVEINI", "UBANKUpdateShouReceAudit",
-     "UBANKUpdateShouReceUnAudit", "TRADEUNITIDX", "ACCOUNTBALANCE", "应收余额", "AUDIT", "TradeUnitName", "单位名称", "QBSCEGetProvideInfo",
-     "应收总金额 "},
-    {"TFRM_SHLDPAYINI", "应付初始化", 227, "QBSCEGetShouPay", "UBSCEUpdateShouPay", "DEIM_OUGHTPAYINI", "UBANKUpdateShouPayAudit",
-     "UBANKUpdateShouPayUnAudit", "PROVIDERIDX", "ACCOUNTSUM", "应付金额", "AUDITING", "TRADEUNITName", "单位名称", "QBSCEGetProvideInfo",
-     "应付总金额 "},
+     "UBANKUpdateShouReceUnAudit", "TRADEUNITIDX", "ACCOUNTBALANCE", "应收余额", "AUDIT", "TradeUnitName", "单位名称", "QBSCEGetProvideInfo", "应收总金额 "},
+    {"TFRM_SHLDPAYINI", "应付初始化", 227, "QBSCEGetShouPay", "UBSCEUpdateShouPay", "DEIM_OUGHTPAYINI", "UBANKUpdateShouPayAudit", "UBANKUpdateShouPayUnAudit",
+     "PROVIDERIDX", "ACCOUNTSUM", "应付金额", "AUDITING", "TRADEUNITName", "单位名称", "QBSCEGetProvideInfo", "应付总金额 "},
 };
 
 QString F(const char* s) { return QString::fromLatin1(s); }
@@ -38,10 +36,22 @@ QString F(const char* s) { return QString::fromLatin1(s); }
 // Titles of the partner lists' hidden columns (receivable and payable field names side by side), so
 // that a layout that shows one of them names it.
 constexpr std::pair<const char*, const char*> kHiddenTitles[] = {
-    {"IDX", "编号"},           {"BOOKINDATE", "登记日期"},   {"TRADEUNITIDX", "往来单位名称"}, {"PROVIDERIDX", "供应商名称"},
-    {"INVOICEBALANCE", "票面余额"}, {"BILLSUM", "票面金额"}, {"AUDIT", "审核"},           {"AUDITING", "审核"},
-    {"AUDITPSN", "审核人"},     {"AUDITINGMAN", "审核人"},   {"AUDITINGDATE", "审核时间"},   {"BUILDATE", "建立时间"},
-    {"BUILDPSN", "建立人"},     {"UPDATEPSN", "更新人"},     {"UPDATEDAY", "更新时间"},      {"UPDATEDEGREE", "更新次数"},
+    {"IDX", "编号"},
+    {"BOOKINDATE", "登记日期"},
+    {"TRADEUNITIDX", "往来单位名称"},
+    {"PROVIDERIDX", "供应商名称"},
+    {"INVOICEBALANCE", "票面余额"},
+    {"BILLSUM", "票面金额"},
+    {"AUDIT", "审核"},
+    {"AUDITING", "审核"},
+    {"AUDITPSN", "审核人"},
+    {"AUDITINGMAN", "审核人"},
+    {"AUDITINGDATE", "审核时间"},
+    {"BUILDATE", "建立时间"},
+    {"BUILDPSN", "建立人"},
+    {"UPDATEPSN", "更新人"},
+    {"UPDATEDAY", "更新时间"},
+    {"UPDATEDEGREE", "更新次数"},
 };
 
 // A text inside a filter expression: quotes doubled, LIKE's wildcards kept literal where possible.
@@ -349,8 +359,10 @@ void TOpeningList::Search() {
     categoryFilter_.clear();
     if (!text.isEmpty() && RzComboBox1) {
         const QString like = QStringLiteral(" LIKE '%") + filterText(text) + QStringLiteral("%'");
-        if (RzComboBox1->currentText() == QStringLiteral("往来单位名称")) searchFilter_ = F(s_.nameField) + like;
-        else if (RzComboBox1->currentText() == QStringLiteral("拼音码")) searchFilter_ = QStringLiteral("PINYING") + like;
+        if (RzComboBox1->currentText() == QStringLiteral("往来单位名称"))
+            searchFilter_ = F(s_.nameField) + like;
+        else if (RzComboBox1->currentText() == QStringLiteral("拼音码"))
+            searchFilter_ = QStringLiteral("PINYING") + like;
     }
     applyFilter();
     ModifyRecord();

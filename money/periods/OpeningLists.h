@@ -15,7 +15,7 @@ class QPushButton;
 namespace belq::money {
 
 struct OpeningListSettings {
-    const char* key;            // dispatcher key
+    const char* key;  // dispatcher key
     const char* caption;
     int rightsObject;
     const char* queryCommand;
@@ -27,10 +27,10 @@ struct OpeningListSettings {
     const char* amountField;
     const char* amountTitle;
     const char* auditField;
-    const char* nameField;       // the name the server answers with the row
+    const char* nameField;  // the name the server answers with the row
     const char* nameTitle;
-    const char* sourceCommand;   // the accounts or trade units the list completes itself with
-    const char* totalLabel;      // null: no total, search or categories (cash and bank)
+    const char* sourceCommand;  // the accounts or trade units the list completes itself with
+    const char* totalLabel;     // null: no total, search or categories (cash and bank)
 };
 
 const OpeningListSettings* openingListSettings(const QString& key);
@@ -43,15 +43,15 @@ public:
 
     const OpeningListSettings& settings() const { return s_; }
 
-    ClientDataSet CdsTRADEUNIT;   // the accounts or trade units of the fill-in
-    ClientDataSet cdsClass;       // trade-unit categories
+    ClientDataSet CdsTRADEUNIT;  // the accounts or trade units of the fill-in
+    ClientDataSet cdsClass;      // trade-unit categories
     DataSetModel* classModel = nullptr;
     DBGrid* ehClass = nullptr;
     QLineEdit* GLNR = nullptr;
     QComboBox* RzComboBox1 = nullptr;
     QPushButton* btnQuery = nullptr;
     QLineEdit* YsEdt = nullptr;
-    QPushButton* btnModify = nullptr;      // 修改金额 (cash and bank) / hidden 修改
+    QPushButton* btnModify = nullptr;  // 修改金额 (cash and bank) / hidden 修改
     QPushButton* btnAuditData = nullptr;
     QPushButton* btnUnAuditData = nullptr;
 

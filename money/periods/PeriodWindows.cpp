@@ -208,19 +208,17 @@ void TFRM_MONTHBANANCE::MonthBalanceClicked() {
     Variant d1, d2, error;
     int out = 0;
     bool ok = false;
-    OleCheck(AppClientIntf->UTwoDeltaDataAndOutInt(AppClient->AccountIdx, -1, e, AppClient->UserName, d1, d2, out, ok, error,
-                                                   QStringLiteral("UACNTMONTHBALANCE")));
+    OleCheck(
+        AppClientIntf->UTwoDeltaDataAndOutInt(AppClient->AccountIdx, -1, e, AppClient->UserName, d1, d2, out, ok, error, QStringLiteral("UACNTMONTHBALANCE")));
     sayOutcome(ok, QStringLiteral("月结转成功！"), QStringLiteral("月结转错误！"), QStringLiteral("月结转"));
 }
 
 void TFRM_MONTHBANANCE::UnMonthBalanceClicked() {
-    sayOutcome(sendPeriodCommand("UACNTUNBALANMONTH", Variant()), QStringLiteral("反月结成功！"), QStringLiteral("反月结失败！"),
-               QStringLiteral("月结！"));
+    sayOutcome(sendPeriodCommand("UACNTUNBALANMONTH", Variant()), QStringLiteral("反月结成功！"), QStringLiteral("反月结失败！"), QStringLiteral("月结！"));
 }
 
 IFormInformation* ShowMonthBalance() {
-    return openChecked<TFRM_MONTHBANANCE>(225, QStringLiteral("月结"),
-                                          [](TFRM_MONTHBANANCE& w) { w.EndDateP->setDate(QDate::currentDate()); });
+    return openChecked<TFRM_MONTHBANANCE>(225, QStringLiteral("月结"), [](TFRM_MONTHBANANCE& w) { w.EndDateP->setDate(QDate::currentDate()); });
 }
 
 // ---------------------------------------------------------------- 年结
@@ -237,8 +235,7 @@ TFRM_YEARBALANCE::TFRM_YEARBALANCE(QWidget* parent) : TFRM_JIBEN(parent) {
 void TFRM_YEARBALANCE::YearBalanceClicked() {
     // The closing cannot be taken back: the user confirms it first.
     if (!TAppClient::AskYesNo(QStringLiteral("确认年结后，本年度的单据为不可修改状态。确定要年结吗？"))) return;
-    sayOutcome(sendPeriodCommand("UACNTSYSYEARBALANCE", Variant()), QStringLiteral("年结帐成功！"), QStringLiteral("年结帐失败！"),
-               QStringLiteral("年结帐"));
+    sayOutcome(sendPeriodCommand("UACNTSYSYEARBALANCE", Variant()), QStringLiteral("年结帐成功！"), QStringLiteral("年结帐失败！"), QStringLiteral("年结帐"));
 }
 
 IFormInformation* ShowYearBalance() {

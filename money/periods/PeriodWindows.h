@@ -23,10 +23,10 @@ public:
     ~TFRM_OPENACCOUNT() override;
 
     QDateTimeEdit* OpenDateTime = nullptr;
-    QCheckBox* chkNegative = nullptr;   // "负库存"
-    QCheckBox* chkFenCang = nullptr;    // "分仓核算"
-    QPushButton* btnOpen = nullptr;     // 开账
-    QPushButton* btnUnOpen = nullptr;   // 反开账
+    QCheckBox* chkNegative = nullptr;  // "负库存"
+    QCheckBox* chkFenCang = nullptr;   // "分仓核算"
+    QPushButton* btnOpen = nullptr;    // 开账
+    QPushButton* btnUnOpen = nullptr;  // 反开账
     QPushButton* btnExit = nullptr;
     std::unique_ptr<ClientDataSet> cdsAccount;
 
@@ -48,8 +48,8 @@ public:
     explicit TFRM_MONTHBANANCE(QWidget* parent = nullptr);
 
     QDateEdit* EndDateP = nullptr;
-    QPushButton* btnMonth = nullptr;     // 月结
-    QPushButton* btnUnMonth = nullptr;   // 反月结
+    QPushButton* btnMonth = nullptr;    // 月结
+    QPushButton* btnUnMonth = nullptr;  // 反月结
     QPushButton* btnExit = nullptr;
 
     void MonthBalanceClicked();
@@ -61,7 +61,7 @@ class TFRM_YEARBALANCE : public TFRM_JIBEN {
 public:
     explicit TFRM_YEARBALANCE(QWidget* parent = nullptr);
 
-    QPushButton* btnYear = nullptr;   // 年结
+    QPushButton* btnYear = nullptr;  // 年结
     QPushButton* btnExit = nullptr;
 
     void YearBalanceClicked();

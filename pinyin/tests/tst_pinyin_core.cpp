@@ -15,9 +15,8 @@ namespace {
 
 QByteArray convert(const QByteArray& in) {
     QByteArray out(in.size(), '\0');
-    const size_t n = pindrel_hz_to_py(reinterpret_cast<const unsigned char*>(in.constData()),
-                                      static_cast<size_t>(in.size()),
-                                      reinterpret_cast<unsigned char*>(out.data()));
+    const size_t n =
+        pindrel_hz_to_py(reinterpret_cast<const unsigned char*>(in.constData()), static_cast<size_t>(in.size()), reinterpret_cast<unsigned char*>(out.data()));
     out.truncate(static_cast<qsizetype>(n));
     return out;
 }
@@ -58,12 +57,10 @@ void PinyinCoreTest::convertsGbk_data() {
         char letter;
     };
     const Row rows[] = {
-        {0xB0A1, 0xB0C4, 'a'}, {0xB0C5, 0xB2C0, 'b'}, {0xB2C1, 0xB4ED, 'c'}, {0xB4EE, 0xB6E9, 'd'},
-        {0xB6EA, 0xB7A1, 'e'}, {0xB7A2, 0xB8C0, 'f'}, {0xB8C1, 0xB9FD, 'g'}, {0xB9FE, 0xBBF6, 'h'},
-        {0xBBF7, 0xBFA5, 'j'}, {0xBFA6, 0xC0AB, 'k'}, {0xC0AC, 0xC2E7, 'l'}, {0xC2E8, 0xC4C2, 'm'},
-        {0xC4C3, 0xC5B5, 'n'}, {0xC5B6, 0xC5BD, 'o'}, {0xC5BE, 0xC6D9, 'p'}, {0xC6DA, 0xC8BA, 'q'},
-        {0xC8BB, 0xC8F5, 'r'}, {0xC8F6, 0xCBF9, 's'}, {0xCBFA, 0xCDD9, 't'}, {0xCDDA, 0xCEF3, 'w'},
-        {0xCEF4, 0xD1B8, 'x'}, {0xD1B9, 0xD4D0, 'y'}, {0xD4D1, 0xD7F9, 'z'},
+        {0xB0A1, 0xB0C4, 'a'}, {0xB0C5, 0xB2C0, 'b'}, {0xB2C1, 0xB4ED, 'c'}, {0xB4EE, 0xB6E9, 'd'}, {0xB6EA, 0xB7A1, 'e'}, {0xB7A2, 0xB8C0, 'f'},
+        {0xB8C1, 0xB9FD, 'g'}, {0xB9FE, 0xBBF6, 'h'}, {0xBBF7, 0xBFA5, 'j'}, {0xBFA6, 0xC0AB, 'k'}, {0xC0AC, 0xC2E7, 'l'}, {0xC2E8, 0xC4C2, 'm'},
+        {0xC4C3, 0xC5B5, 'n'}, {0xC5B6, 0xC5BD, 'o'}, {0xC5BE, 0xC6D9, 'p'}, {0xC6DA, 0xC8BA, 'q'}, {0xC8BB, 0xC8F5, 'r'}, {0xC8F6, 0xCBF9, 's'},
+        {0xCBFA, 0xCDD9, 't'}, {0xCDDA, 0xCEF3, 'w'}, {0xCEF4, 0xD1B8, 'x'}, {0xD1B9, 0xD4D0, 'y'}, {0xD4D1, 0xD7F9, 'z'},
     };
     for (const Row& r : rows) {
         QTest::addRow("L1 %04X first", r.first) << pair(r.first) << letter(r.letter);
@@ -101,11 +98,9 @@ void PinyinCoreTest::convertsGbk_data() {
     QTest::newRow("FFFF") << pair(0xFFFF) << pair(0xFFFF);
 
     // All 42 radicals of the level-2 block stay as they are.
-    const unsigned radicals[] = {0xD8AD, 0xD8AF, 0xD8BC, 0xD8CE, 0xD8D6, 0xD8E7, 0xD8E9, 0xD9E8, 0xD9EF,
-                                 0xD9FB, 0xDAA2, 0xDAA5, 0xDAE0, 0xDAE2, 0xDBC8, 0xDBC9, 0xDCB3, 0xDEC3,
-                                 0xDED0, 0xE0ED, 0xE1EA, 0xE1EB, 0xE2BA, 0xE2BB, 0xE2E0, 0xE3DC, 0xE3DF,
-                                 0xE5B2, 0xE5C1, 0xE5E6, 0xE5F8, 0xE6F9, 0xE7DD, 0xEBB6, 0xECE1, 0xECEA,
-                                 0xEDB1, 0xEEC4, 0xF0DA, 0xF1C2, 0xF2AE, 0xF4E9};
+    const unsigned radicals[] = {0xD8AD, 0xD8AF, 0xD8BC, 0xD8CE, 0xD8D6, 0xD8E7, 0xD8E9, 0xD9E8, 0xD9EF, 0xD9FB, 0xDAA2, 0xDAA5, 0xDAE0, 0xDAE2,
+                                 0xDBC8, 0xDBC9, 0xDCB3, 0xDEC3, 0xDED0, 0xE0ED, 0xE1EA, 0xE1EB, 0xE2BA, 0xE2BB, 0xE2E0, 0xE3DC, 0xE3DF, 0xE5B2,
+                                 0xE5C1, 0xE5E6, 0xE5F8, 0xE6F9, 0xE7DD, 0xEBB6, 0xECE1, 0xECEA, 0xEDB1, 0xEEC4, 0xF0DA, 0xF1C2, 0xF2AE, 0xF4E9};
     static_assert(sizeof radicals / sizeof radicals[0] == 42);
     for (unsigned r : radicals) QTest::addRow("radical %04X", r) << pair(r) << pair(r);
 
@@ -117,11 +112,15 @@ void PinyinCoreTest::convertsGbk_data() {
     // Single bytes.
     QTest::newRow("empty") << QByteArray() << QByteArray();
     QTest::newRow("ascii") << QByteArray("Abc xyz 0123456789 ~!@#") << QByteArray("Abc xyz 0123456789 ~!@#");
-    QTest::newRow("control and 0x80-0xA0") << QByteArray("\x00\x01\x7F\x80\x9F\xA0", 6)
-                                           << QByteArray("\x00\x01\x7F\x80\x9F\xA0", 6);
-    QTest::newRow("long ascii run around a pair")
-        << QByteArray("0123456789abcdef\xD6\xD0" "0123456789abcdefgh") << QByteArray("0123456789abcdefz0123456789abcdefgh");
-    QTest::newRow("A zhong B") << QByteArray("A\xD6\xD0" "B") << QByteArray("AzB");
+    QTest::newRow("control and 0x80-0xA0") << QByteArray("\x00\x01\x7F\x80\x9F\xA0", 6) << QByteArray("\x00\x01\x7F\x80\x9F\xA0", 6);
+    QTest::newRow("long ascii run around a pair") << QByteArray(
+                                                         "0123456789abcdef\xD6\xD0"
+                                                         "0123456789abcdefgh")
+                                                  << QByteArray("0123456789abcdefz0123456789abcdefgh");
+    QTest::newRow("A zhong B") << QByteArray(
+                                      "A\xD6\xD0"
+                                      "B")
+                               << QByteArray("AzB");
     QTest::newRow("mixed") << QByteArray("\xB1\xB1\xBE\xA9 5\xBA\xC5, \xA3\xAC") << QByteArray("bj 5h, \xA3\xAC");
 
     // Pending byte rules.
@@ -131,8 +130,7 @@ void PinyinCoreTest::convertsGbk_data() {
     QTest::newRow("high, low, pair") << QByteArray("\xD6\x41\xD6\xD0") << QByteArray("Az");
     QTest::newRow("high, 0xA0") << QByteArray("\xD6\xA0") << QByteArray("\xA0");
     QTest::newRow("low lead byte 8140") << QByteArray("\x81\x40") << QByteArray("\x81\x40");
-    QTest::newRow("low lead, high trail pairs onward") << QByteArray("\x81\xA1\xD6\xD0")
-                                                        << QByteArray("\x81\xA1\xD6");
+    QTest::newRow("low lead, high trail pairs onward") << QByteArray("\x81\xA1\xD6\xD0") << QByteArray("\x81\xA1\xD6");
     QTest::newRow("five high bytes") << QByteArray("\xD6\xD0\xB9\xFA\xB0") << QByteArray("zg");
 }
 
@@ -143,10 +141,13 @@ void PinyinCoreTest::convertsGbk() {
 }
 
 void PinyinCoreTest::convertsInPlace() {
-    QByteArray buf("A\xD6\xD0\xB9\xFA" "0123456789\xD8\xAD\xAA\x41\xF7\xFE\xB0");
+    QByteArray buf(
+        "A\xD6\xD0\xB9\xFA"
+        "0123456789\xD8\xAD\xAA\x41\xF7\xFE\xB0");
     auto* p = reinterpret_cast<unsigned char*>(buf.data());
     buf.truncate(static_cast<qsizetype>(pindrel_hz_to_py(p, static_cast<size_t>(buf.size()), p)));
-    QCOMPARE(buf, QByteArray("Azg0123456789\xD8\xAD" "Az"));
+    QCOMPARE(buf, QByteArray("Azg0123456789\xD8\xAD"
+                             "Az"));
 }
 
 // Long texts may take a vector path: it must give exactly what the byte-wise conversion gives, for texts
@@ -156,8 +157,7 @@ void PinyinCoreTest::longTextsMatchBytewise() {
         const auto* src = reinterpret_cast<const unsigned char*>(in.constData());
         const auto n = static_cast<size_t>(in.size());
         QByteArray expected(in.size(), '\0');
-        expected.truncate(static_cast<qsizetype>(
-            pindrel_hz_to_py_portable(src, n, reinterpret_cast<unsigned char*>(expected.data()))));
+        expected.truncate(static_cast<qsizetype>(pindrel_hz_to_py_portable(src, n, reinterpret_cast<unsigned char*>(expected.data()))));
         QByteArray inPlace = in;
         auto* p = reinterpret_cast<unsigned char*>(inPlace.data());
         inPlace.truncate(static_cast<qsizetype>(pindrel_hz_to_py(p, n, p)));
@@ -188,8 +188,7 @@ void PinyinCoreTest::longTextsMatchBytewise() {
                 for (char& c : text) {
                     const bool high = int(rng() % 100) < mix.highPercent;
                     const unsigned r = rng() % 8;
-                    unsigned b = high ? (r == 0 ? 0xA1u : r == 1 ? 0xFFu : 0xA1u + rng() % 95) :
-                                        (r == 0 ? 0xA0u : r == 1 ? 0x80u : rng() % 0x80);
+                    unsigned b = high ? (r == 0 ? 0xA1u : r == 1 ? 0xFFu : 0xA1u + rng() % 95) : (r == 0 ? 0xA0u : r == 1 ? 0x80u : rng() % 0x80);
                     c = char(b);
                 }
                 QVERIFY(check(text, mix.what));
@@ -201,15 +200,12 @@ void PinyinCoreTest::longTextsMatchBytewise() {
 // The UTF-16 decoding reads a table built once from the system converter; the UTF-8 decoding runs the
 // converter itself. Both must agree on every pair of bytes (valid, invalid, cut off) and on mixed texts.
 void PinyinCoreTest::decodingTableMatchesConverter() {
-    auto same = [](const std::string& gbk) {
-        return QString::fromStdU16String(pindrel_gbk_to_utf16(gbk)) == QString::fromUtf8(pindrel_gbk_to_utf8(gbk));
-    };
+    auto same = [](const std::string& gbk) { return QString::fromStdU16String(pindrel_gbk_to_utf16(gbk)) == QString::fromUtf8(pindrel_gbk_to_utf8(gbk)); };
     for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
         QVERIFY2(same(std::string(1, char(lead))), qPrintable(QString::number(lead, 16)));
         for (unsigned trail = 0; trail <= 0xFF; ++trail) {
             const std::string two{char(lead), char(trail)};
-            if (!same(two) || !same("a" + two + "b"))
-                QFAIL(qPrintable(QStringLiteral("%1 %2").arg(lead, 0, 16).arg(trail, 0, 16)));
+            if (!same(two) || !same("a" + two + "b")) QFAIL(qPrintable(QStringLiteral("%1 %2").arg(lead, 0, 16).arg(trail, 0, 16)));
         }
     }
     std::mt19937 rng(11);
@@ -240,10 +236,9 @@ void PinyinCoreTest::level2LetterCountsAndRadicals() {
         }
     }
     QCOMPARE(unchanged, 42);
-    const std::map<char, int> expected = {
-        {'a', 36},  {'b', 131}, {'c', 190}, {'d', 140}, {'e', 26},  {'f', 79},  {'g', 141}, {'h', 145},
-        {'j', 227}, {'k', 97},  {'l', 224}, {'m', 131}, {'n', 78},  {'o', 6},   {'p', 99},  {'q', 161},
-        {'r', 41},  {'s', 179}, {'t', 107}, {'w', 81},  {'x', 169}, {'y', 262}, {'z', 216}};
+    const std::map<char, int> expected = {{'a', 36},  {'b', 131}, {'c', 190}, {'d', 140}, {'e', 26},  {'f', 79},  {'g', 141}, {'h', 145},
+                                          {'j', 227}, {'k', 97},  {'l', 224}, {'m', 131}, {'n', 78},  {'o', 6},   {'p', 99},  {'q', 161},
+                                          {'r', 41},  {'s', 179}, {'t', 107}, {'w', 81},  {'x', 169}, {'y', 262}, {'z', 216}};
     QCOMPARE(counts, expected);
 }
 

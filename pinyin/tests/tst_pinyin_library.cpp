@@ -9,9 +9,9 @@
 #include <QString>
 #include <QtTest>
 
+#include <dlfcn.h>
 #include <algorithm>
 #include <cstdlib>
-#include <dlfcn.h>
 
 namespace {
 
@@ -80,7 +80,10 @@ void PinyinLibraryTest::hzToPyExport_data() {
     QTest::addColumn<QString>("expected");
     QTest::newRow("empty") << QByteArray() << QString();
     QTest::newRow("zhongguo") << QByteArray("\xD6\xD0\xB9\xFA") << QStringLiteral("zg");
-    QTest::newRow("A zhong B") << QByteArray("A\xD6\xD0" "B") << QStringLiteral("AzB");
+    QTest::newRow("A zhong B") << QByteArray(
+                                      "A\xD6\xD0"
+                                      "B")
+                               << QStringLiteral("AzB");
     // Unchanged pairs come back as their characters.
     QTest::newRow("radical and comma") << QByteArray("\xD8\xAD\xA3\xAC") << QStringLiteral("丨，");
     QTest::newRow("lone byte dropped") << QByteArray("\xB0\xA1\xB0") << QStringLiteral("a");
@@ -129,8 +132,7 @@ void PinyinLibraryTest::netMac() {
 void PinyinLibraryTest::exportsOnlyTheFourFunctions() {
     void* lib = dlopen(PINDREL_FILE, RTLD_NOW | RTLD_LOCAL);
     QVERIFY2(lib != nullptr, dlerror());
-    for (const char* name : {"HzToPy", "GetNetMac", "GetVersion", "GetDescription"})
-        QVERIFY2(dlsym(lib, name) != nullptr, name);
+    for (const char* name : {"HzToPy", "GetNetMac", "GetVersion", "GetDescription"}) QVERIFY2(dlsym(lib, name) != nullptr, name);
     QVERIFY(dlsym(lib, "pindrel_hz_to_py") == nullptr);
     QVERIFY(dlsym(lib, "_Z21pindrel_initials_utf8St17basic_string_viewIcSt11char_traitsIcEE") == nullptr);
     dlclose(lib);
@@ -155,8 +157,7 @@ void PinyinLibraryTest::clientWrapper() {
     QFETCH(QString, expected);
     QCOMPARE(HzToPyText(input), expected);
     // The server's UTF-8 conversion gives the same search code.
-    if (!input.contains(QChar(0xD800)))
-        QCOMPARE(QString::fromStdString(pindrel_initials_utf8(input.toStdString())), expected);
+    if (!input.contains(QChar(0xD800))) QCOMPARE(QString::fromStdString(pindrel_initials_utf8(input.toStdString())), expected);
 }
 
 QTEST_APPLESS_MAIN(PinyinLibraryTest)

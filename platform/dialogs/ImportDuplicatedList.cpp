@@ -47,7 +47,7 @@ Tfrm_ImportDuplicatedLst::Tfrm_ImportDuplicatedLst(QWidget* parent) : QDialog(pa
 }
 
 Tfrm_ImportDuplicatedLst::~Tfrm_ImportDuplicatedLst() {
-    delete DbGrd;   // the view goes before the model and the data set it shows
+    delete DbGrd;  // the view goes before the model and the data set it shows
     DbGrd = nullptr;
     delete model_;
     model_ = nullptr;
@@ -55,20 +55,29 @@ Tfrm_ImportDuplicatedLst::~Tfrm_ImportDuplicatedLst() {
 
 QString Tfrm_ImportDuplicatedLst::headingFor(int kind, const QString& text) {
     switch (kind) {
-    case 0: return QStringLiteral("导入货品资料") + text + QStringLiteral("重复记录如下");
-    case 1: return QStringLiteral("导入往来单位资料") + text + QStringLiteral("重复记录如下");
-    case -1: return kErrorHeading;
-    case 99: return QStringLiteral("个别计价货品明细");
-    case 98: return QStringLiteral("销售价低于成本价货品明细");
-    default: return QString();
+        case 0:
+            return QStringLiteral("导入货品资料") + text + QStringLiteral("重复记录如下");
+        case 1:
+            return QStringLiteral("导入往来单位资料") + text + QStringLiteral("重复记录如下");
+        case -1:
+            return kErrorHeading;
+        case 99:
+            return QStringLiteral("个别计价货品明细");
+        case 98:
+            return QStringLiteral("销售价低于成本价货品明细");
+        default:
+            return QString();
     }
 }
 
 QString Tfrm_ImportDuplicatedLst::captionFor(int kind) {
     switch (kind) {
-    case 99: return QStringLiteral("资料导入提示");
-    case 98: return QStringLiteral("销售审核提示");
-    default: return QStringLiteral("导入资料错误");
+        case 99:
+            return QStringLiteral("资料导入提示");
+        case 98:
+            return QStringLiteral("销售审核提示");
+        default:
+            return QStringLiteral("导入资料错误");
     }
 }
 
@@ -94,15 +103,14 @@ void Tfrm_ImportDuplicatedLst::load(const Variant& packet, int kind, const QStri
             cds.first();
         }
     } else {
-        h->setSectionResizeMode(QHeaderView::Stretch);   // every field, fitted to the width
+        h->setSectionResizeMode(QHeaderView::Stretch);  // every field, fitted to the width
     }
 }
 
 void ShowImportDuplicatedList(const Variant& packet, int kind, const QString& text) {
     auto* dlg = new Tfrm_ImportDuplicatedLst(nullptr);
     dlg->load(packet, kind, text);
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        dlg->move(s->availableGeometry().center() - QPoint(dlg->width() / 2, dlg->height() / 2));
+    if (const QScreen* s = QGuiApplication::primaryScreen()) dlg->move(s->availableGeometry().center() - QPoint(dlg->width() / 2, dlg->height() / 2));
     dlg->exec();
     delete dlg;
 }

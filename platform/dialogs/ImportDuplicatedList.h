@@ -29,7 +29,7 @@ public:
     ClientDataSet cds;
     QLabel* StaticTxt = nullptr;
     DBGrid* DbGrd = nullptr;
-    QPushButton* btnExit = nullptr;   // "退    出"
+    QPushButton* btnExit = nullptr;  // "退    出"
 
 private:
     DataSetModel* model_ = nullptr;

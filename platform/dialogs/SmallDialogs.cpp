@@ -29,8 +29,7 @@ void centreOn(QWidget* w, const QWidget* over) {
         area = over->frameGeometry();
     else if (const QScreen* s = QGuiApplication::primaryScreen())
         area = s->availableGeometry();
-    if (area.isValid())
-        w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
+    if (area.isValid()) w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
 }
 
 }  // namespace
@@ -51,7 +50,7 @@ TProgressForm::TProgressForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* panel = new QFrame(this);
-    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);   // the grooved panel
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);  // the grooved panel
     panel->setLineWidth(2);
     outer->addWidget(panel);
     auto* lay = new QVBoxLayout(panel);
@@ -76,15 +75,13 @@ void TProgressForm::repaintNow() {
 
 void ShowProgress() {
     auto& ref = progressRef();
-    if (!ref)
-        ref = new TProgressForm(nullptr);
+    if (!ref) ref = new TProgressForm(nullptr);
     ref->show();
 }
 
 void CloseProgress() {
     auto& ref = progressRef();
-    if (ref)
-        ref->close();   // frees itself
+    if (ref) ref->close();  // frees itself
     ref = nullptr;
 }
 
@@ -99,26 +96,20 @@ void BeginProgress(int maximum, const QString& message) {
 
 void StepProgress() {
     TProgressForm* f = progressRef();
-    if (!f)
-        return;
+    if (!f) return;
     f->suiProgressBar1->setValue(f->suiProgressBar1->value() + 1);
     f->repaintNow();
 }
 
-void EndProgress() {
-    CloseProgress();
-}
+void EndProgress() { CloseProgress(); }
 
-TProgressForm* CurrentProgressForm() {
-    return progressRef();
-}
+TProgressForm* CurrentProgressForm() { return progressRef(); }
 
 // ---------------------------------------------------------------- save choice
 
 TFRM_SetDialog::TFRM_SetDialog(QWidget* parent) : TFRM_JIBEN(parent) {
     // Only the close box on the border.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setObjectName(QStringLiteral("FRM_SetDialog"));
     setWindowTitle(QStringLiteral("过账提示"));
     auto* lay = new QVBoxLayout(this);
@@ -138,9 +129,18 @@ TFRM_SetDialog::TFRM_SetDialog(QWidget* parent) : TFRM_JIBEN(parent) {
         buttons->addWidget(b);
     }
     lay->addLayout(buttons);
-    connect(btnAudit, &QPushButton::clicked, this, [this] { answer_ = SaveAndAudit; accept(); });
-    connect(btnSave, &QPushButton::clicked, this, [this] { answer_ = SaveOnly; accept(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { answer_ = CancelOperation; reject(); });
+    connect(btnAudit, &QPushButton::clicked, this, [this] {
+        answer_ = SaveAndAudit;
+        accept();
+    });
+    connect(btnSave, &QPushButton::clicked, this, [this] {
+        answer_ = SaveOnly;
+        accept();
+    });
+    connect(btnCancel, &QPushButton::clicked, this, [this] {
+        answer_ = CancelOperation;
+        reject();
+    });
     resize(330, 120);
 }
 
@@ -212,8 +212,7 @@ void InputText(const QString& text, QString& resultText) {
 // ---------------------------------------------------------------- number
 
 QString FloatToText(double value) {
-    if (value == 0)
-        return QStringLiteral("0");
+    if (value == 0) return QStringLiteral("0");
     return QLocale::c().toString(value, 'g', 15);
 }
 
@@ -237,10 +236,8 @@ void TWriteNumber::setValue(double value) {
 }
 
 bool TWriteNumber::acceptsChar(const QString& text, QChar ch) {
-    if (ch == QLatin1Char('\b'))
-        return true;
-    if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
-        return true;
+    if (ch == QLatin1Char('\b')) return true;
+    if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) return true;
     return ch == QLatin1Char('.') && !text.contains(QLatin1Char('.'));
 }
 
@@ -249,13 +246,11 @@ bool TWriteNumber::eventFilter(QObject* watched, QEvent* e) {
         auto* ke = static_cast<QKeyEvent*>(e);
         const int key = ke->key();
         // Keys that type nothing (moves, Delete, Enter, Esc, Tab) are not filtered.
-        const bool typesText = !ke->text().isEmpty() && key != Qt::Key_Return && key != Qt::Key_Enter &&
-                               key != Qt::Key_Escape && key != Qt::Key_Tab && key != Qt::Key_Backtab &&
-                               key != Qt::Key_Delete;
+        const bool typesText = !ke->text().isEmpty() && key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape && key != Qt::Key_Tab &&
+                               key != Qt::Key_Backtab && key != Qt::Key_Delete;
         if (typesText) {
             const QChar ch = key == Qt::Key_Backspace ? QLatin1Char('\b') : ke->text().at(0);
-            if (ke->text().size() != 1 || !acceptsChar(EdtInputNumber->text(), ch))
-                return true;   // dropped
+            if (ke->text().size() != 1 || !acceptsChar(EdtInputNumber->text(), ch)) return true;  // dropped
         }
     }
     return TFRM_JIBEN::eventFilter(watched, e);
@@ -272,8 +267,7 @@ void TWriteNumber::confirm() {
     const double v = QLocale::c().toDouble(text.trimmed(), &ok);
     if (!ok) {
         // The conversion error of the number text; the window stays open.
-        msgbox::ShowMessageBox(QStringLiteral("'%1' is not a valid floating point value").arg(text),
-                               QCoreApplication::applicationName(), 2);
+        msgbox::ShowMessageBox(QStringLiteral("'%1' is not a valid floating point value").arg(text), QCoreApplication::applicationName(), 2);
         return;
     }
     result_ = v;
@@ -347,11 +341,10 @@ void TInputEditForm::confirm() {
     accept();
 }
 
-bool InputEditValue(const QString& caption, const QString& prompt, QString& value, QString& checkValue,
-                    const QString& checkCaption, bool showCheckBox) {
+bool InputEditValue(const QString& caption, const QString& prompt, QString& value, QString& checkValue, const QString& checkCaption, bool showCheckBox) {
     InputEditState& s = inputState();
     s.accepted = false;
-    delete s.form.data();   // a window of this kind left from before
+    delete s.form.data();  // a window of this kind left from before
     auto* form = new TInputEditForm(nullptr);
     s.form = form;
     form->setWindowTitle(caption);
@@ -363,7 +356,7 @@ bool InputEditValue(const QString& caption, const QString& prompt, QString& valu
         form->chk1->setChecked(checkValue == QLatin1String("1"));
     }
     centreOn(form, QApplication::activeWindow());
-    form->exec();   // closing frees the window (WA_DeleteOnClose) and empties the reference
+    form->exec();  // closing frees the window (WA_DeleteOnClose) and empties the reference
     if (s.accepted) {
         value = s.value;
         checkValue = s.checkValue;
@@ -371,8 +364,6 @@ bool InputEditValue(const QString& caption, const QString& prompt, QString& valu
     return s.accepted;
 }
 
-TInputEditForm* CurrentInputEditForm() {
-    return inputState().form;
-}
+TInputEditForm* CurrentInputEditForm() { return inputState().form; }
 
 }  // namespace belq

@@ -53,9 +53,9 @@ public:
     explicit TFRM_SetDialog(QWidget* parent = nullptr);
     int answer() const { return answer_; }
 
-    QPushButton* btnAudit = nullptr;    // "审核过账"
-    QPushButton* btnSave = nullptr;     // "保存单据"
-    QPushButton* btnCancel = nullptr;   // "取消操作"
+    QPushButton* btnAudit = nullptr;   // "审核过账"
+    QPushButton* btnSave = nullptr;    // "保存单据"
+    QPushButton* btnCancel = nullptr;  // "取消操作"
 
 private:
     int answer_ = CancelOperation;
@@ -133,15 +133,14 @@ public:
     QLabel* lbl1 = nullptr;
     QLineEdit* edt1 = nullptr;
     QCheckBox* chk1 = nullptr;
-    QPushButton* btn1 = nullptr;   // "确定"
-    QPushButton* btn2 = nullptr;   // "取消"
+    QPushButton* btn1 = nullptr;  // "确定"
+    QPushButton* btn2 = nullptr;  // "取消"
 
 private:
     void confirm();
 };
 
-bool InputEditValue(const QString& caption, const QString& prompt, QString& value, QString& checkValue,
-                    const QString& checkCaption, bool showCheckBox);
+bool InputEditValue(const QString& caption, const QString& prompt, QString& value, QString& checkValue, const QString& checkCaption, bool showCheckBox);
 // The value-input window while one is open, nullptr otherwise.
 TInputEditForm* CurrentInputEditForm();
 

@@ -15,22 +15,22 @@ namespace belq {
 
 // The 16 standard actions (captions as the windows show them). Owned by the window.
 struct BillActions {
-    QAction* ActADD = nullptr;          // 添加
-    QAction* ActModify = nullptr;       // 修改
-    QAction* ActDelete = nullptr;       // 删除
-    QAction* ActRefresh = nullptr;      // 刷新
-    QAction* ActHelp = nullptr;         // 帮助 (no behaviour)
-    QAction* ActExitForm = nullptr;     // 退出
-    QAction* actCanCel = nullptr;       // 取消
-    QAction* actPrioB = nullptr;        // 前一单
-    QAction* actNextB = nullptr;        // 后一单
-    QAction* actFirstB = nullptr;       // 第一单
-    QAction* actLastB = nullptr;        // 最后一单
-    QAction* actCancleData = nullptr;   // 作废
-    QAction* actUnCancleData = nullptr; // 反作废
-    QAction* actAuditData = nullptr;    // 审核
-    QAction* actUnAuditData = nullptr;  // 反审核
-    QAction* actSaveData = nullptr;     // 保存
+    QAction* ActADD = nullptr;           // 添加
+    QAction* ActModify = nullptr;        // 修改
+    QAction* ActDelete = nullptr;        // 删除
+    QAction* ActRefresh = nullptr;       // 刷新
+    QAction* ActHelp = nullptr;          // 帮助 (no behaviour)
+    QAction* ActExitForm = nullptr;      // 退出
+    QAction* actCanCel = nullptr;        // 取消
+    QAction* actPrioB = nullptr;         // 前一单
+    QAction* actNextB = nullptr;         // 后一单
+    QAction* actFirstB = nullptr;        // 第一单
+    QAction* actLastB = nullptr;         // 最后一单
+    QAction* actCancleData = nullptr;    // 作废
+    QAction* actUnCancleData = nullptr;  // 反作废
+    QAction* actAuditData = nullptr;     // 审核
+    QAction* actUnAuditData = nullptr;   // 反审核
+    QAction* actSaveData = nullptr;      // 保存
 
     void create(QWidget* owner);
     QVector<QAction*> all() const;
@@ -40,17 +40,20 @@ struct BillActions {
 QAction* makeAction(QWidget* owner, const char* objectName, const QString& caption);
 
 // `window` once `prepare(window)` has run; nullptr, the window freed, when it threw.
-template <class W, class Prepare> W* preparedOrNull(W* window, Prepare&& prepare);
+template <class W, class Prepare>
+W* preparedOrNull(W* window, Prepare&& prepare);
 
 // Shows `dialog` modally once `prepare(dialog)` has run and frees it after; returns what `savedOf(dialog)`
 // says when it closes (false, the dialog freed at once, when the preparation threw).
-template <class D, class Prepare, class SavedOf> bool execPrepared(D* dialog, Prepare&& prepare, SavedOf savedOf);
+template <class D, class Prepare, class SavedOf>
+bool execPrepared(D* dialog, Prepare&& prepare, SavedOf savedOf);
 
 // Names and titles a fixed-size dialog that has a title bar but no close or system buttons.
 void setUpFixedDialog(QWidget* dialog, const char* objectName, const QString& title, int width, int height);
 
 // Runs an action's operation and shows any error it raised instead of letting it leave the slot.
-template <class F> void runGuarded(F&& f);
+template <class F>
+void runGuarded(F&& f);
 void showOperationError(const QString& text);
 
 }  // namespace belq
@@ -61,7 +64,8 @@ void showOperationError(const QString& text);
 #include <exception>
 
 namespace belq {
-template <class W, class Prepare> W* preparedOrNull(W* window, Prepare&& prepare) {
+template <class W, class Prepare>
+W* preparedOrNull(W* window, Prepare&& prepare) {
     try {
         prepare(window);
     } catch (...) {
@@ -71,7 +75,8 @@ template <class W, class Prepare> W* preparedOrNull(W* window, Prepare&& prepare
     return window;
 }
 
-template <class D, class Prepare, class SavedOf> bool execPrepared(D* dialog, Prepare&& prepare, SavedOf savedOf) {
+template <class D, class Prepare, class SavedOf>
+bool execPrepared(D* dialog, Prepare&& prepare, SavedOf savedOf) {
     QPointer<D> guard(dialog);
     if (!preparedOrNull(dialog, prepare)) return false;
     bool saved = false;
@@ -84,7 +89,8 @@ template <class D, class Prepare, class SavedOf> bool execPrepared(D* dialog, Pr
     return saved;
 }
 
-template <class F> void runGuarded(F&& f) {
+template <class F>
+void runGuarded(F&& f) {
     try {
         f();
     } catch (const std::exception& e) {

@@ -43,8 +43,8 @@ TFRM_DANYI::TFRM_DANYI(QWidget* parent) : TFRM_ROOT(parent) {
     mm1 = new QMenuBar(this);
     mm1->setObjectName(QStringLiteral("mm1"));
     QMenu* basic = mm1->addMenu(QStringLiteral("基本操作"));
-    const QList<QAction*> menuActions{acts.ActADD, acts.ActDelete, acts.ActModify, actSave, acts.actCanCel,
-                                      acts.ActRefresh, acts.ActExitForm, acts.ActHelp, actActExportToXLS};
+    const QList<QAction*> menuActions{acts.ActADD,     acts.ActDelete,   acts.ActModify, actSave,          acts.actCanCel,
+                                      acts.ActRefresh, acts.ActExitForm, acts.ActHelp,   actActExportToXLS};
     basic->addActions(menuActions);
     tlbr_main = new QToolBar(this);
     tlbr_main->setObjectName(QStringLiteral("tlbr_main"));
@@ -120,8 +120,8 @@ TFRM_DANYI::~TFRM_DANYI() {
 void TFRM_DANYI::SetStatusText(const QString& text) { statusPanel1->setText(text); }
 
 void TFRM_DANYI::ShowRecordPosition() {
-    statusPanel1->setText(QStringLiteral("第") + QString::number(cltdsMain.recNo()) + QStringLiteral("条记录/总") +
-                          QString::number(cltdsMain.recordCount()) + QStringLiteral("条记录"));
+    statusPanel1->setText(QStringLiteral("第") + QString::number(cltdsMain.recNo()) + QStringLiteral("条记录/总") + QString::number(cltdsMain.recordCount()) +
+                          QStringLiteral("条记录"));
 }
 
 bool TFRM_DANYI::AddRecord() {
@@ -233,10 +233,12 @@ void TFRM_DANYI::FormCloseQuery(bool& canClose) {
     try {
         PostPending();
         if (cltdsMain.changeCount() == 0) return;
-        const int answer = msgbox::showBox(QStringLiteral("保存所做的修改吗？"), windowTitle(), msgbox::Icon::None,
-                                           msgbox::Buttons::YesNoCancel, -1, "MessageBox");
-        if (answer == msgbox::Yes) canClose = SaveData();
-        else canClose = answer == msgbox::No;
+        const int answer =
+            msgbox::showBox(QStringLiteral("保存所做的修改吗？"), windowTitle(), msgbox::Icon::None, msgbox::Buttons::YesNoCancel, -1, "MessageBox");
+        if (answer == msgbox::Yes)
+            canClose = SaveData();
+        else
+            canClose = answer == msgbox::No;
     } catch (const std::exception& e) {
         // A row that cannot be posted or a save that broke keeps the window open.
         showOperationError(QString::fromUtf8(e.what()));

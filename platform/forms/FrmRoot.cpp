@@ -24,13 +24,14 @@ namespace belq {
 namespace {
 
 // Runs f and turns any exception into a failure code (the interface never lets one escape).
-template <class F> HResult trapped(F&& f) { return guardedCall(std::forward<F>(f)); }
+template <class F>
+HResult trapped(F&& f) {
+    return guardedCall(std::forward<F>(f));
+}
 
 }  // namespace
 
-THostedForm::THostedForm(QWidget* parent) : QDialog(parent) {
-    qApp->installEventFilter(this);
-}
+THostedForm::THostedForm(QWidget* parent) : QDialog(parent) { qApp->installEventFilter(this); }
 
 THostedForm::~THostedForm() {
     if (qApp) qApp->removeEventFilter(this);
@@ -101,8 +102,7 @@ HResult THostedForm::GetName(QString& name) {
             QString base = objectName().isEmpty() ? QString::fromLatin1(metaObject()->className()) : objectName();
             base = base.mid(base.lastIndexOf(QLatin1Char(':')) + 1);
             QString candidate = base;
-            for (int n = 1; AppClient && AppClient->OpenFormNames.indexOf(candidate) >= 0; ++n)
-                candidate = base + QLatin1Char('_') + QString::number(n);
+            for (int n = 1; AppClient && AppClient->OpenFormNames.indexOf(candidate) >= 0; ++n) candidate = base + QLatin1Char('_') + QString::number(n);
             setObjectName(candidate);
             nameFixed_ = true;
         }
@@ -163,13 +163,10 @@ HResult THostedForm::SetAlignClient() {
 
 void THostedForm::TextHook(const QString&) {}
 
-QString THostedForm::HelpFilePath() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/Quorvelhelp.chm"));
-}
+QString THostedForm::HelpFilePath() { return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/Quorvelhelp.chm")); }
 
 void THostedForm::ShowHelpFile() {
-    if (!shell::HelpViewer::instance().open(HelpFilePath()))
-        msgbox::ShowMessage(helpBrokenText_);
+    if (!shell::HelpViewer::instance().open(HelpFilePath())) msgbox::ShowMessage(helpBrokenText_);
 }
 
 void THostedForm::FormKeyDown(int& key, Qt::KeyboardModifiers) {
@@ -205,8 +202,8 @@ void THostedForm::setVisible(bool visible) {
     // window is made. The others are placed by the show event: a framed one is centred with its
     // frame, known only once its native window exists (and the window manager, moving it into its
     // frame, tells it where it stands), one sized by its layout gets its size when shown.
-    if (visible && !placed_ && isWindow() && !HostFrame() && !testAttribute(Qt::WA_WState_Created) &&
-        windowFlags().testFlag(Qt::FramelessWindowHint) && testAttribute(Qt::WA_Resized)) {
+    if (visible && !placed_ && isWindow() && !HostFrame() && !testAttribute(Qt::WA_WState_Created) && windowFlags().testFlag(Qt::FramelessWindowHint) &&
+        testAttribute(Qt::WA_Resized)) {
         ensurePolished();
         if (QLayout* l = layout()) l->activate();
         placed_ = true;
@@ -268,23 +265,23 @@ void THostedForm::closeEvent(QCloseEvent* e) {
     CloseAction action = CloseAction::Hide;
     FormClose(action);
     switch (action) {
-    case CloseAction::None:
-        e->ignore();
-        return;
-    case CloseAction::Minimize:
-        e->ignore();
-        frame()->showMinimized();
-        return;
-    case CloseAction::Free:
-        // A modal dialog belongs to its opener (it reads the results after exec()); a hosted
-        // window is freed together with its work-area frame.
-        if (hosted_) {
-            setAttribute(Qt::WA_DeleteOnClose);
-            if (QMdiSubWindow* sub = HostFrame()) sub->deleteLater();
-        }
-        break;
-    case CloseAction::Hide:
-        break;
+        case CloseAction::None:
+            e->ignore();
+            return;
+        case CloseAction::Minimize:
+            e->ignore();
+            frame()->showMinimized();
+            return;
+        case CloseAction::Free:
+            // A modal dialog belongs to its opener (it reads the results after exec()); a hosted
+            // window is freed together with its work-area frame.
+            if (hosted_) {
+                setAttribute(Qt::WA_DeleteOnClose);
+                if (QMdiSubWindow* sub = HostFrame()) sub->deleteLater();
+            }
+            break;
+        case CloseAction::Hide:
+            break;
     }
     e->accept();
 }
@@ -318,8 +315,7 @@ public:
         if (e->type() != QEvent::Show || !watched->isWidgetType()) return false;
         auto* w = static_cast<QWidget*>(watched);
         // Hosted-form windows place themselves; a window its code has moved stays where it was put.
-        if (!w->isWindow() || w->windowType() != Qt::Dialog || qobject_cast<THostedForm*>(w) || w->testAttribute(Qt::WA_Moved) ||
-            w->property(kPlaced).toBool())
+        if (!w->isWindow() || w->windowType() != Qt::Dialog || qobject_cast<THostedForm*>(w) || w->testAttribute(Qt::WA_Moved) || w->property(kPlaced).toBool())
             return false;
         w->setProperty(kPlaced, true);
         PlaceOnOwner(w);
@@ -351,8 +347,10 @@ void PlaceOnOwner(QWidget* window) {
     }
     // A window already in place gets no move (no request to the window system); it counts as
     // placed all the same, so that the dialog's own show does not place it again.
-    if (r.topLeft() != was) window->move(r.topLeft());
-    else window->setAttribute(Qt::WA_Moved);
+    if (r.topLeft() != was)
+        window->move(r.topLeft());
+    else
+        window->setAttribute(Qt::WA_Moved);
 }
 
 void InstallDialogPlacement(QApplication& app) {

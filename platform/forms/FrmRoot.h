@@ -40,12 +40,12 @@ public:
     ~THostedForm() override;
 
     // ---- IFormInformation (17 methods, in order)
-    HResult SetParam(int param, const Variant& value) override;   // nothing
+    HResult SetParam(int param, const Variant& value) override;  // nothing
     HResult BringToFront() override;
-    HResult GetAvailable(bool& available) override;               // always true
+    HResult GetAvailable(bool& available) override;  // always true
     HResult Close() override;
     HResult Show() override;
-    HResult GetName(QString& name) override;                      // unique among the open windows
+    HResult GetName(QString& name) override;  // unique among the open windows
     HResult Maximize() override;
     HResult Minimize() override;
     HResult SetCaption(const QString& caption) override;
@@ -53,9 +53,9 @@ public:
     HResult SetTop(int top) override;
     HResult SetHeight(int height) override;
     HResult SetWidth(int width) override;
-    HResult GetFormStyle(int& style) override;                    // 0 normal (hosted windows too)
+    HResult GetFormStyle(int& style) override;  // 0 normal (hosted windows too)
     HResult GetCaption(QString& caption) override;
-    HResult BeforeShow() override;                                // nothing
+    HResult BeforeShow() override;  // nothing
     HResult SetAlignClient() override;
 
     // ---- Overridable text hook: does nothing here.
@@ -139,9 +139,9 @@ class TFRM_JIBEN : public TFRM_ROOT {
 public:
     explicit TFRM_JIBEN(QWidget* parent = nullptr);
 
-    int FBillIdx = 0;        // IDX of the bill to move from
-    Variant FMasterData;     // account-set IDX going in, master packet coming back
-    Variant FDetailData;     // detail packet coming back
+    int FBillIdx = 0;     // IDX of the bill to move from
+    Variant FMasterData;  // account-set IDX going in, master packet coming back
+    Variant FDetailData;  // detail packet coming back
 
 protected:
     // Frees the window and removes it (by name) from the open-window list.

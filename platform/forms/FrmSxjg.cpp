@@ -93,13 +93,13 @@ bool BuildCodedCategoryTree(QTreeWidget* tree, ClientDataSet& rows, const QStrin
             const int level = CodeLevelOf(codeFormat, code);
             QTreeWidgetItem* parent = nullptr;
             if (level > previousLevel)
-                parent = last;   // one level down, also when levels are skipped
+                parent = last;  // one level down, also when levels are skipped
             else if (level == previousLevel)
                 parent = climb(last, 1);
             else if (level == 1)
                 parent = root;
             else
-                parent = climb(last, previousLevel - level + 1);   // a code of no level (-1) climbs above the root
+                parent = climb(last, previousLevel - level + 1);  // a code of no level (-1) climbs above the root
             last = new QTreeWidgetItem(parent, QStringList{QLatin1Char('(') + code + QLatin1Char(')') + name});
             previousLevel = level;
             rows.next();

@@ -30,19 +30,19 @@ public:
     explicit TFRM_Sxjg(QWidget* parent = nullptr);
 
     // ---- Configuration (set by the opener before InitTree)
-    QString FCategoryTable;   // category table, also the key of the code-format query
-    QString FNameField;       // name column of a category row
-    QString FCodeField;       // code column of a category row
-    QString FCodeFormat;      // digits: characters per level, level 1 first
+    QString FCategoryTable;  // category table, also the key of the code-format query
+    QString FNameField;      // name column of a category row
+    QString FCodeField;      // code column of a category row
+    QString FCodeFormat;     // digits: characters per level, level 1 first
 
-    ClientDataSet cltdsCtg;   // the category rows
+    ClientDataSet cltdsCtg;  // the category rows
     BillActions acts;
 
     QToolBar* tlbr_main = nullptr;
-    QWidget* CM_Panel1 = nullptr;     // left (width 185), holds the tree
+    QWidget* CM_Panel1 = nullptr;  // left (width 185), holds the tree
     QTreeWidget* tvwCtg = nullptr;
     QSplitter* spl2 = nullptr;
-    QWidget* CM_Panel2 = nullptr;     // the derived window's item grid goes here
+    QWidget* CM_Panel2 = nullptr;  // the derived window's item grid goes here
     QStatusBar* stbr_main = nullptr;
 
     // ---- Operations
@@ -55,19 +55,19 @@ public:
     virtual void ItemsLoaded();
     // 刷新: the items of the selected node's category.
     virtual void RefreshItems();
-    virtual bool AddItem();        // 添加
-    virtual bool ModifyItem();     // 修改
-    virtual bool DeleteItem();     // 删除
-    virtual bool CancelEdit();     // 取消
-    virtual bool PriorItem();      // 前一单
-    virtual bool NextItem();       // 后一单
-    virtual bool FirstItem();      // 第一单
-    virtual bool LastItem();       // 最后一单
-    virtual bool VoidItem();       // 作废
-    virtual bool UnvoidItem();     // 反作废
-    virtual bool AuditItem();      // 审核
-    virtual bool UnauditItem();    // 反审核
-    virtual bool SaveItem();       // 保存
+    virtual bool AddItem();      // 添加
+    virtual bool ModifyItem();   // 修改
+    virtual bool DeleteItem();   // 删除
+    virtual bool CancelEdit();   // 取消
+    virtual bool PriorItem();    // 前一单
+    virtual bool NextItem();     // 后一单
+    virtual bool FirstItem();    // 第一单
+    virtual bool LastItem();     // 最后一单
+    virtual bool VoidItem();     // 作废
+    virtual bool UnvoidItem();   // 反作废
+    virtual bool AuditItem();    // 审核
+    virtual bool UnauditItem();  // 反审核
+    virtual bool SaveItem();     // 保存
     // True when a category below `code` exists (prefix match without regard to case).
     virtual bool HasChildCategories(const QString& code);
     // Whether no item uses the category; false here.

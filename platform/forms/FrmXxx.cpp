@@ -26,9 +26,7 @@ TFRM_XXX::TFRM_XXX(QWidget* parent) : TFRM_ROOT(parent) {
     layout->addWidget(stbr_main);
 
     // Each action calls its operation through the window's own class.
-    const auto bind = [this](QAction* a, bool (TFRM_XXX::*op)()) {
-        connect(a, &QAction::triggered, this, [this, op] { runGuarded([&] { (this->*op)(); }); });
-    };
+    const auto bind = [this](QAction* a, bool (TFRM_XXX::*op)()) { connect(a, &QAction::triggered, this, [this, op] { runGuarded([&] { (this->*op)(); }); }); };
     bind(acts.ActADD, &TFRM_XXX::NewBill);
     bind(acts.ActModify, &TFRM_XXX::ModifyBill);
     bind(acts.ActDelete, &TFRM_XXX::DeleteBill);

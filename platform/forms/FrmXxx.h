@@ -19,9 +19,9 @@ public:
     explicit TFRM_XXX(QWidget* parent = nullptr);
 
     BillActions acts;
-    QToolBar* tlbr_main = nullptr;     // top, derived windows add their buttons
-    QWidget* body = nullptr;           // the window's own controls go here
-    QStatusBar* stbr_main = nullptr;   // bottom
+    QToolBar* tlbr_main = nullptr;    // top, derived windows add their buttons
+    QWidget* body = nullptr;          // the window's own controls go here
+    QStatusBar* stbr_main = nullptr;  // bottom
 
     // Bill-navigation fields for TAppClient::GetBillData (the base never touches them).
     int FBillType = 0;
@@ -30,20 +30,20 @@ public:
     Variant FDetailData;
 
     // ---- Operations (answer a success flag; the actions ignore it, derived windows chain on it)
-    virtual bool NewBill();        // 添加
-    virtual bool ModifyBill();     // 修改
-    virtual bool DeleteBill();     // 删除
-    virtual bool RefreshBill();    // 刷新
-    virtual bool CancelEdit();     // 取消
-    virtual bool PriorBill();      // 前一单
-    virtual bool NextBill();       // 后一单
-    virtual bool FirstBill();      // 第一单
-    virtual bool LastBill();       // 最后一单
-    virtual bool VoidBill();       // 作废
-    virtual bool UnvoidBill();     // 反作废
-    virtual bool AuditBill();      // 审核
-    virtual bool UnauditBill();    // 反审核 (the red reversal of the bill windows)
-    virtual bool SaveBill();       // 保存
+    virtual bool NewBill();      // 添加
+    virtual bool ModifyBill();   // 修改
+    virtual bool DeleteBill();   // 删除
+    virtual bool RefreshBill();  // 刷新
+    virtual bool CancelEdit();   // 取消
+    virtual bool PriorBill();    // 前一单
+    virtual bool NextBill();     // 后一单
+    virtual bool FirstBill();    // 第一单
+    virtual bool LastBill();     // 最后一单
+    virtual bool VoidBill();     // 作废
+    virtual bool UnvoidBill();   // 反作废
+    virtual bool AuditBill();    // 审核
+    virtual bool UnauditBill();  // 反审核 (the red reversal of the bill windows)
+    virtual bool SaveBill();     // 保存
     // Report windows: runs the report's query (bound by the report window to its own query button).
     virtual bool RunQuery();
 

@@ -15,13 +15,12 @@ class TFRM_ZLITEM : public TFRM_ROOT {
     Q_OBJECT
 public:
     // Columns a copy never carries over (compared without regard to case).
-    static inline const QString kCopyExclusions =
-        QStringLiteral("IDX;CRTTIM;PYXNAM;UPDATEDAY;UPDATEPSN;BUILDPSN;BUILDATE;UPDATEDEGREE;");
+    static inline const QString kCopyExclusions = QStringLiteral("IDX;CRTTIM;PYXNAM;UPDATEDAY;UPDATEPSN;BUILDPSN;BUILDATE;UPDATEDEGREE;");
 
     explicit TFRM_ZLITEM(QWidget* parent = nullptr);
 
-    QString FCodeField;          // the record's code column (set by the opener)
-    ClientDataSet cltdsMain;     // the record being edited (one row)
+    QString FCodeField;       // the record's code column (set by the opener)
+    ClientDataSet cltdsMain;  // the record being edited (one row)
 
     QWidget* PnlTop = nullptr;          // the derived dialog's edit controls
     QWidget* Pnlbottom = nullptr;       // height 52, holds the buttons
@@ -40,10 +39,10 @@ public:
     virtual bool PrepareNewRecord();
     // Sends the record; true here (derived dialogs answer the server's flag).
     virtual bool SaveRecord();
-    virtual bool CancelRecord();   // true
+    virtual bool CancelRecord();  // true
     // Saves, then starts a new record that copies the saved one (exclusions left out).
     virtual bool CopyRecord();
-    virtual bool SaveHook();       // true
+    virtual bool SaveHook();  // true
     // Loads the record with this IDX; -1 = an empty new record. Nothing here.
     virtual void LoadRecord(int idx);
 

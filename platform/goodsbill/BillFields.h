@@ -11,31 +11,17 @@
 namespace belq::goodsbill {
 
 // The data set is open and has the column (whether or not it has a row).
-inline bool hasField(ClientDataSet& ds, const QString& name) {
-    return ds.active() && !name.isEmpty() && ds.fieldIndex(name) >= 0;
-}
+inline bool hasField(ClientDataSet& ds, const QString& name) { return ds.active() && !name.isEmpty() && ds.fieldIndex(name) >= 0; }
 // The column and a current row to read it from.
 inline bool readable(ClientDataSet& ds, const QString& name) { return hasField(ds, name) && !ds.isEmpty(); }
 
-inline Variant val(ClientDataSet& ds, const QString& name) {
-    return readable(ds, name) ? ds.fieldByName(name).asVariant() : Variant();
-}
-inline double num(ClientDataSet& ds, const QString& name) {
-    return readable(ds, name) ? ds.fieldByName(name).asFloat() : 0.0;
-}
-inline int intOf(ClientDataSet& ds, const QString& name) {
-    return readable(ds, name) ? ds.fieldByName(name).asInteger() : 0;
-}
-inline QString text(ClientDataSet& ds, const QString& name) {
-    return readable(ds, name) ? ds.fieldByName(name).asString() : QString();
-}
-inline bool flag(ClientDataSet& ds, const QString& name) {
-    return readable(ds, name) && ds.fieldByName(name).asVariant().toBool();
-}
+inline Variant val(ClientDataSet& ds, const QString& name) { return readable(ds, name) ? ds.fieldByName(name).asVariant() : Variant(); }
+inline double num(ClientDataSet& ds, const QString& name) { return readable(ds, name) ? ds.fieldByName(name).asFloat() : 0.0; }
+inline int intOf(ClientDataSet& ds, const QString& name) { return readable(ds, name) ? ds.fieldByName(name).asInteger() : 0; }
+inline QString text(ClientDataSet& ds, const QString& name) { return readable(ds, name) ? ds.fieldByName(name).asString() : QString(); }
+inline bool flag(ClientDataSet& ds, const QString& name) { return readable(ds, name) && ds.fieldByName(name).asVariant().toBool(); }
 // Null also when there is nothing to read.
-inline bool isNullField(ClientDataSet& ds, const QString& name) {
-    return !readable(ds, name) || ds.fieldByName(name).isNull();
-}
+inline bool isNullField(ClientDataSet& ds, const QString& name) { return !readable(ds, name) || ds.fieldByName(name).isNull(); }
 inline void put(ClientDataSet& ds, const QString& name, const Variant& v) {
     if (hasField(ds, name)) ds.fieldByName(name).setValue(v);
 }

@@ -1,8 +1,8 @@
 #include "CostPriceDialog.h"
 
+#include "AppClient.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
-#include "AppClient.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -36,8 +36,8 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
         int width;
         bool readOnly;
     };
-    for (const Col& c : {Col{"GoodCode", "货品编码", 114, true}, Col{"GoodName", "货品名称", 182, true},
-                         Col{"GoodSpec", "规格", 178, true}, Col{"Batch", "批号", 121, true}, Col{"price", "成本价", 84, false}}) {
+    for (const Col& c : {Col{"GoodCode", "货品编码", 114, true}, Col{"GoodName", "货品名称", 182, true}, Col{"GoodSpec", "规格", 178, true},
+                         Col{"Batch", "批号", 121, true}, Col{"price", "成本价", 84, false}}) {
         DBGridColumn col;
         col.fieldName = QString::fromLatin1(c.field);
         col.title = QString::fromUtf8(c.title);
@@ -64,8 +64,7 @@ void TForm2::BitBtn1Click() {
     QWidget* editor = QApplication::focusWidget();
     if (editor && GrdDetail->viewport()->isAncestorOf(editor)) {
         QMetaObject::invokeMethod(GrdDetail, "commitData", Q_ARG(QWidget*, editor));
-        QMetaObject::invokeMethod(GrdDetail, "closeEditor", Q_ARG(QWidget*, editor),
-                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+        QMetaObject::invokeMethod(GrdDetail, "closeEditor", Q_ARG(QWidget*, editor), Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
     }
     CdsDetail.checkBrowseMode();
     // A price may stay 0 (the audit then takes the sale's own cost); only a price that would corrupt

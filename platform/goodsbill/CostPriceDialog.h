@@ -12,7 +12,7 @@ class QPushButton;
 namespace belq {
 class DBGrid;
 class DataSetModel;
-}
+}  // namespace belq
 
 namespace belq::goodsbill {
 
@@ -23,8 +23,8 @@ public:
 
     ClientDataSet CdsDetail;
     DBGrid* GrdDetail = nullptr;
-    QPushButton* BitBtn1 = nullptr;   // "确定"
-    QPushButton* BitBtn2 = nullptr;   // "取消"
+    QPushButton* BitBtn1 = nullptr;  // "确定"
+    QPushButton* BitBtn2 = nullptr;  // "取消"
 
     bool confirmed() const { return confirmed_; }
     const Variant& confirmedPacket() const { return packet_; }

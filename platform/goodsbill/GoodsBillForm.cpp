@@ -20,8 +20,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -46,7 +46,6 @@ namespace {
 const QString kInfo = QStringLiteral("提示信息");
 
 bool same(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
-
 
 // The account set being worked in: the server (its address and port) and the account set on it.
 QString accountSetKey() {
@@ -73,8 +72,7 @@ QVector<FieldDef> shapeOf(const QString& table) {
     const auto it = shapes.find(key);
     if (it != shapes.end()) return it->second;
     Variant data;
-    if (QueryAccountSQL(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table), data) && data.packet() &&
-        !data.packet()->fields.isEmpty()) {
+    if (QueryAccountSQL(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table), data) && data.packet() && !data.packet()->fields.isEmpty()) {
         shapes[key] = data.packet()->fields;
         return data.packet()->fields;
     }
@@ -95,8 +93,7 @@ const QString& GoodsIdentityKeys() {
 }
 
 const QString& PickOnlyKeys() {
-    static const QString k =
-        QStringLiteral(",GOODUNIT,BATCH,QUOTEBILLNUM,STOCKBILLNUMBER,ADDUCTIONBILLCODE,SALEBILLNUMBER,");
+    static const QString k = QStringLiteral(",GOODUNIT,BATCH,QUOTEBILLNUM,STOCKBILLNUMBER,ADDUCTIONBILLCODE,SALEBILLNUMBER,");
     return k;
 }
 
@@ -130,8 +127,7 @@ bool BillLineModel::setData(const QModelIndex& index, const QVariant& value, int
 Qt::ItemFlags BillLineModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = DataSetModel::flags(index);
     if (dataSet() && dataSet()->readOnly()) f &= ~Qt::ItemIsEditable;
-    if (form_->kind().batchTyped && index.isValid() && same(fieldOfColumn(index.column()), "Batch") &&
-        !form_->BatchTypedAt(index.row()))
+    if (form_->kind().batchTyped && index.isValid() && same(fieldOfColumn(index.column()), "Batch") && !form_->BatchTypedAt(index.row()))
         f &= ~Qt::ItemIsEditable;
     return f;
 }
@@ -147,14 +143,11 @@ TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFR
     // type takes the key back whenever the focus comes into it (another bill may have changed or
     // cleared it meanwhile).
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now && AppClient && isVisible() && (now == this || isAncestorOf(now)) && KeysPickerSettings(kind_.billType))
-            AppClient->TableFlag = kind_.billType;
+        if (now && AppClient && isVisible() && (now == this || isAncestorOf(now)) && KeysPickerSettings(kind_.billType)) AppClient->TableFlag = kind_.billType;
     });
 
     // The save, audit, reversal and void actions run the window's own handlers (with their messages).
-    for (QAction* a : {acts.actSaveData, acts.actAuditData, acts.actUnAuditData, acts.actCancleData,
-                       acts.actUnCancleData})
-        a->disconnect(this);
+    for (QAction* a : {acts.actSaveData, acts.actAuditData, acts.actUnAuditData, acts.actCancleData, acts.actUnCancleData}) a->disconnect(this);
     acts.ActADD->setText(QStringLiteral("新增单据"));
     acts.actUnAuditData->setText(QStringLiteral("红冲"));
     connect(acts.actSaveData, &QAction::triggered, this, [this] { runGuarded([&] { SaveChoice(); }); });
@@ -177,17 +170,14 @@ TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFR
     actDeleteLine = action("actDeleteLine", QStringLiteral("删除明细"), [this] { DeleteDetailRow(); });
     actReceiptStyle = action("actReceiptStyle", QStringLiteral("收据单"), [this] { SetBillStyle(0); });
     actDiscountStyle = action("actDiscountStyle", QStringLiteral("折扣单"), [this] { SetBillStyle(1); });
-    actSaveLayout = action("actSaveLayout", QStringLiteral("保存当前单据格式"),
-                           [this] { SaveGridColumns(kind_.billType, GrdDetail); });
+    actSaveLayout = action("actSaveLayout", QStringLiteral("保存当前单据格式"), [this] { SaveGridColumns(kind_.billType, GrdDetail); });
     actLayout = action("actLayout", QStringLiteral("单据配置"), [this] {
         EditGridLayout(kind_.billType, GrdDetail);
         SetupDetailGrid();
     });
     actRelations = action("actRelations", QStringLiteral("引用过程"), [this] { OpenBillRelations(kind_.billType, FBillIdx); });
-    actPartnerCard = action("actPartnerCard", QStringLiteral("客户信息查看"),
-                            [this] { OpenTradeUnitCard(text(CdsMain, kind_.counterpartField)); });
-    actGoodsCard = action("actGoodsCard", QStringLiteral("货品信息查看"),
-                          [this] { OpenGoodsCard(text(CdsDetail, QStringLiteral("GoodID"))); });
+    actPartnerCard = action("actPartnerCard", QStringLiteral("客户信息查看"), [this] { OpenTradeUnitCard(text(CdsMain, kind_.counterpartField)); });
+    actGoodsCard = action("actGoodsCard", QStringLiteral("货品信息查看"), [this] { OpenGoodsCard(text(CdsDetail, QStringLiteral("GoodID"))); });
 
     // Tool bar: the window's menus.
     auto* opMenu = new QMenu(kind_.operationsMenu, this);
@@ -272,16 +262,13 @@ TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFR
     GrdDetail->setContextMenuPolicy(Qt::ActionsContextMenu);
     GrdDetail->addActions({actAddLine, actDeleteLine, actReceiptStyle, actDiscountStyle, actSaveLayout, actLayout});
     GrdDetail->setCellColorFunction([this](const QModelIndex& index, const QString&, QColor& back, QColor&) {
-        if (!missingBatch || !CdsDetail.active() || CdsDetail.fieldIndex(QStringLiteral("CostID")) < 0 ||
-            CdsDetail.fieldIndex(QStringLiteral("Batch")) < 0)
+        if (!missingBatch || !CdsDetail.active() || CdsDetail.fieldIndex(QStringLiteral("CostID")) < 0 || CdsDetail.fieldIndex(QStringLiteral("Batch")) < 0)
             return;
         const int cost = CdsDetail.valueAt(index.row(), CdsDetail.fieldIndex(QStringLiteral("CostID"))).toInt();
-        const QString batch =
-            CdsDetail.valueAt(index.row(), CdsDetail.fieldIndex(QStringLiteral("Batch"))).toString().trimmed();
+        const QString batch = CdsDetail.valueAt(index.row(), CdsDetail.fieldIndex(QStringLiteral("Batch"))).toString().trimmed();
         if (cost == kCostByBatch && batch.isEmpty()) back = QColor(Qt::red);
     });
-    connect(GrdDetail, &DBGrid::ellipsisClicked, this,
-            [this](const QModelIndex& index) { runGuarded([&] { PickFromCell(index); }); });
+    connect(GrdDetail, &DBGrid::ellipsisClicked, this, [this](const QModelIndex& index) { runGuarded([&] { PickFromCell(index); }); });
     v->addWidget(GrdDetail, 1);
 
     auto* totals = new QHBoxLayout;
@@ -335,13 +322,14 @@ TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFR
     };
     linesListener_ = CdsDetail.addListener([this](const DataSetEvent& ev) {
         switch (ev.kind) {
-        case DataSetEvent::RowChanged:
-        case DataSetEvent::EndInsertRow:
-        case DataSetEvent::EndRemoveRow:
-        case DataSetEvent::EndReset:
-            if (!loading) UpdateTotals();
-            break;
-        default: break;
+            case DataSetEvent::RowChanged:
+            case DataSetEvent::EndInsertRow:
+            case DataSetEvent::EndRemoveRow:
+            case DataSetEvent::EndReset:
+                if (!loading) UpdateTotals();
+                break;
+            default:
+                break;
         }
     });
 }
@@ -352,10 +340,8 @@ TGoodsBillForm::~TGoodsBillForm() {
 }
 
 void TGoodsBillForm::addStaffAndMakers() {
-    cmbDepart = addLookup(QStringLiteral("部门"), QStringLiteral("DepartID"), &cdsDepart, QStringLiteral("IDX"),
-                          {QStringLiteral("DepartmentName")});
-    cmbOper = addLookup(QStringLiteral("业务员"), QStringLiteral("OperID"), &cdsOper, QStringLiteral("IDX"),
-                        {QStringLiteral("EMPLOYEENAME")});
+    cmbDepart = addLookup(QStringLiteral("部门"), QStringLiteral("DepartID"), &cdsDepart, QStringLiteral("IDX"), {QStringLiteral("DepartmentName")});
+    cmbOper = addLookup(QStringLiteral("业务员"), QStringLiteral("OperID"), &cdsOper, QStringLiteral("IDX"), {QStringLiteral("EMPLOYEENAME")});
     addEdit(QStringLiteral("制 单 人"), QStringLiteral("BillMan"), true);
     addEdit(QStringLiteral("审 核 人"), QStringLiteral("AuditMan"), true);
 }
@@ -412,16 +398,17 @@ QDateEdit* TGoodsBillForm::addDate(const QString& label, const QString& field) {
     connect(d, &QDateEdit::dateChanged, this, [this, field](const QDate& day) {
         if (refreshing_) return;
         runGuarded([&] {
-            if (same(field, "BILLDATE")) DateChanged(day);
-            else SetHeaderValue(field, Variant(QDateTime(day, QTime(0, 0))));
+            if (same(field, "BILLDATE"))
+                DateChanged(day);
+            else
+                SetHeaderValue(field, Variant(QDateTime(day, QTime(0, 0))));
         });
     });
     bindings_.push_back({field, d, nullptr, {}, {}});
     return d;
 }
 
-QComboBox* TGoodsBillForm::addLookup(const QString& label, const QString& field, ClientDataSet* list,
-                                     const QString& keyField, const QStringList& textFields) {
+QComboBox* TGoodsBillForm::addLookup(const QString& label, const QString& field, ClientDataSet* list, const QString& keyField, const QStringList& textFields) {
     const int row = headerSlot_ / 4, col = (headerSlot_ % 4) * 2;
     ++headerSlot_;
     auto* c = new QComboBox(body);
@@ -477,8 +464,8 @@ QLineEdit* TGoodsBillForm::addPicker(const QString& label, const QString& field,
     return e;
 }
 
-QLineEdit* TGoodsBillForm::addLookupPicker(const QString& label, const QString& field, ClientDataSet* list,
-                                           const QString& keyField, const QStringList& textFields, std::function<void()> pick) {
+QLineEdit* TGoodsBillForm::addLookupPicker(const QString& label, const QString& field, ClientDataSet* list, const QString& keyField,
+                                           const QStringList& textFields, std::function<void()> pick) {
     QLineEdit* e = addPicker(label, field, std::move(pick));
     Binding& b = bindings_.back();
     b.list = list;
@@ -503,9 +490,12 @@ void TGoodsBillForm::RefreshHeaderControls() {
     for (const Binding& b : bindings_) {
         const Variant v = open ? val(CdsMain, b.field) : Variant();
         if (auto* e = qobject_cast<QLineEdit*>(b.control)) {
-            if (b.list) e->setText(LookupText(*b.list, b.keyField, v, b.textFields));
-            else if (v.kind() == VariantKind::Double) e->setText(NumberText(v.toDouble(), DisplayDecimalsOfField(b.field)));
-            else e->setText(v.isNull() ? QString() : v.toString());
+            if (b.list)
+                e->setText(LookupText(*b.list, b.keyField, v, b.textFields));
+            else if (v.kind() == VariantKind::Double)
+                e->setText(NumberText(v.toDouble(), DisplayDecimalsOfField(b.field)));
+            else
+                e->setText(v.isNull() ? QString() : v.toString());
             // A text longer than its box shows from its first character.
             e->setCursorPosition(0);
         } else if (auto* d = qobject_cast<QDateEdit*>(b.control)) {
@@ -568,13 +558,11 @@ void TGoodsBillForm::DateChanged(const QDate& day) {
     CdsMain.edit();
     put(CdsMain, QStringLiteral("BILLDATE"), Variant(when));
     if (FBillIdx <= 0) {
-        put(CdsMain, QStringLiteral("BILLNUMBER"),
-            Variant(AppClient->GetBillCode(kind_.billType, AppClient->AccountIdx, when)));
+        put(CdsMain, QStringLiteral("BILLNUMBER"), Variant(AppClient->GetBillCode(kind_.billType, AppClient->AccountIdx, when)));
     } else {
         dateMoved = false;
         if (day != storedDay_) {
-            put(CdsMain, QStringLiteral("BILLNUMBER"),
-                Variant(AppClient->GetBillCode(kind_.billType, AppClient->AccountIdx, when)));
+            put(CdsMain, QStringLiteral("BILLNUMBER"), Variant(AppClient->GetBillCode(kind_.billType, AppClient->AccountIdx, when)));
             dateMoved = true;
         } else {
             put(CdsMain, QStringLiteral("BILLNUMBER"), Variant(storedNumber_));
@@ -588,9 +576,7 @@ void TGoodsBillForm::PickCounterpart() {
     AfterHeaderPick(PickTradeUnitInto(CdsMain, kind_.counterpartField, kind_.counterpartNameField), kind_.counterpartField);
 }
 
-void TGoodsBillForm::PickWarehouse() {
-    AfterHeaderPick(PickWarehouseInto(CdsMain, kind_.warehouseField, kind_.warehouseNameField), kind_.warehouseField);
-}
+void TGoodsBillForm::PickWarehouse() { AfterHeaderPick(PickWarehouseInto(CdsMain, kind_.warehouseField, kind_.warehouseNameField), kind_.warehouseField); }
 
 void TGoodsBillForm::AfterHeaderPick(bool picked, const QString& field) {
     if (picked) {
@@ -653,8 +639,7 @@ bool TGoodsBillForm::NewBill() {
     CdsMain.append();
     put(CdsMain, QStringLiteral("BILLDATE"), Variant(today));
     put(CdsMain, QStringLiteral("BILLTYPEIDX"), Variant(int32_t(kind_.billType)));
-    put(CdsMain, QStringLiteral("BILLNUMBER"),
-        Variant(AppClient->GetBillCode(kind_.billType, AppClient->AccountIdx, today)));
+    put(CdsMain, QStringLiteral("BILLNUMBER"), Variant(AppClient->GetBillCode(kind_.billType, AppClient->AccountIdx, today)));
     put(CdsMain, QStringLiteral("BillMan"), Variant(AppClient->UserName));
     put(CdsMain, QStringLiteral("BillManID"), Variant(int32_t(AppClient->UserIdx)));
     put(CdsMain, QStringLiteral("AUDIT"), Variant(false));
@@ -675,10 +660,8 @@ bool TGoodsBillForm::NewBill() {
 bool TGoodsBillForm::ConfirmNewBill() {
     // A bill with unsaved changes: Yes saves it first, and a failed save keeps it on screen.
     if (CdsMain.active()) CdsMain.checkBrowseMode();
-    const bool pending = CdsMain.active() && !CdsMain.readOnly() && CdsMain.changeCount() > 0 &&
-                         (FBillIdx > 0 || !CdsDetail.isEmpty());
-    if (pending && TAppClient::ShowMsgBox(QStringLiteral("数据没有保存, 保存数据？"), windowTitle(), 4) == 6)
-        return SaveBill();
+    const bool pending = CdsMain.active() && !CdsMain.readOnly() && CdsMain.changeCount() > 0 && (FBillIdx > 0 || !CdsDetail.isEmpty());
+    if (pending && TAppClient::ShowMsgBox(QStringLiteral("数据没有保存, 保存数据？"), windowTitle(), 4) == 6) return SaveBill();
     return true;
 }
 
@@ -717,18 +700,16 @@ bool TGoodsBillForm::LoadBill(int move) {
                 QString name;
                 if (!p.rows.empty()) {
                     if (f.name.compare(kind_.counterpartNameField, Qt::CaseInsensitive) == 0)
-                        name = firstText(CdsMain, QStringLiteral("SELECT UNITNAME FROM BEIM_TRADEUNIT WHERE IDX = %1")
-                                                      .arg(intOf(CdsMain, kind_.counterpartField)));
+                        name = firstText(CdsMain,
+                                         QStringLiteral("SELECT UNITNAME FROM BEIM_TRADEUNIT WHERE IDX = %1").arg(intOf(CdsMain, kind_.counterpartField)));
                     else if (f.name.compare(kind_.warehouseNameField, Qt::CaseInsensitive) == 0)
-                        name = firstText(CdsMain, QStringLiteral("SELECT STMNAM FROM DEIM_STM WHERE IDX = %1")
-                                                      .arg(intOf(CdsMain, kind_.warehouseField)));
+                        name = firstText(CdsMain, QStringLiteral("SELECT STMNAM FROM DEIM_STM WHERE IDX = %1").arg(intOf(CdsMain, kind_.warehouseField)));
                 }
                 for (VariantList& r : p.rows) r.push_back(Variant(name));
             }
             CdsMain.setData(Variant(std::move(p)));
         }
-        if (CdsDetail.active() && CdsDetail.fieldIndex(QStringLiteral("SNO")) >= 0)
-            CdsDetail.setIndexFieldNames(QStringLiteral("SNO"));
+        if (CdsDetail.active() && CdsDetail.fieldIndex(QStringLiteral("SNO")) >= 0) CdsDetail.setIndexFieldNames(QStringLiteral("SNO"));
         if (CdsDetail.active()) CdsDetail.first();
         storedDay_ = val(CdsMain, QStringLiteral("BILLDATE")).toDateTime().date();
         storedNumber_ = text(CdsMain, QStringLiteral("BILLNUMBER"));
@@ -745,8 +726,7 @@ bool TGoodsBillForm::LoadBill(int move) {
     if (missingBatch) {
         // The cursor stays in the batch cell of the first line still without its batch.
         for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next())
-            if (intOf(CdsDetail, QStringLiteral("CostID")) == kCostByBatch &&
-                text(CdsDetail, QStringLiteral("Batch")).trimmed().isEmpty()) {
+            if (intOf(CdsDetail, QStringLiteral("CostID")) == kCostByBatch && text(CdsDetail, QStringLiteral("Batch")).trimmed().isEmpty()) {
                 const int col = model_->columnOfField(QStringLiteral("Batch"));
                 if (col >= 0) GrdDetail->setCurrentIndex(model_->index(CdsDetail.recNo() - 1, col));
                 break;
@@ -792,8 +772,7 @@ void TGoodsBillForm::UpdateControlsEnabled() {
     const bool writable = CdsMain.active() && !CdsMain.readOnly();
     for (const Binding& b : bindings_) {
         if (b.control == edtMemo || b.control == edtBillNumber) continue;
-        if (auto* e = qobject_cast<QLineEdit*>(b.control); e && e->isReadOnly() && !e->property("belqPick").toBool())
-            continue;
+        if (auto* e = qobject_cast<QLineEdit*>(b.control); e && e->isReadOnly() && !e->property("belqPick").toBool()) continue;
         b.control->setEnabled(writable);
         if (QWidget* box = b.control->parentWidget(); box && box != body) box->setEnabled(writable);
     }
@@ -810,9 +789,7 @@ bool TGoodsBillForm::SearchBill() {
     return LoadBill(0);
 }
 
-void TGoodsBillForm::LoadLookupLists() {
-    LoadDepartmentsAndOperators(cdsDepart, cdsOper);
-}
+void TGoodsBillForm::LoadLookupLists() { LoadDepartmentsAndOperators(cdsDepart, cdsOper); }
 
 bool TGoodsBillForm::CanLeaveBill() {
     if (HasPendingLineChanges(CdsMain, CdsDetail)) return ConfirmLeaveBill();
@@ -928,8 +905,7 @@ bool TGoodsBillForm::CheckLinePrices() {
 void TGoodsBillForm::TakeBillNumber(const QDateTime& day) {
     if (intOf(CdsMain, QStringLiteral("IDX")) > 0 || FBillIdx > 0) return;
     CdsMain.edit();
-    CdsMain.fieldByName(QStringLiteral("BILLNUMBER"))
-        .setValue(Variant(AppClient->GetBillCodeForSave(kind_.billType, AppClient->AccountIdx, day)));
+    CdsMain.fieldByName(QStringLiteral("BILLNUMBER")).setValue(Variant(AppClient->GetBillCodeForSave(kind_.billType, AppClient->AccountIdx, day)));
     CdsMain.post();
 }
 
@@ -947,8 +923,7 @@ void TGoodsBillForm::RefreshLinesStock() {
         bool& flag;
         ~Clear() { flag = false; }
     } clear{loading};
-    RefreshLineStock(CdsDetail, intOf(CdsMain, kind_.warehouseField), QStringLiteral("GoodID"), QStringLiteral("Batch"),
-                     QStringLiteral("BatchID"));
+    RefreshLineStock(CdsDetail, intOf(CdsMain, kind_.warehouseField), QStringLiteral("GoodID"), QStringLiteral("Batch"), QStringLiteral("BatchID"));
 }
 
 void TGoodsBillForm::RemoveAllLines() {
@@ -1003,10 +978,14 @@ void TGoodsBillForm::WriteFigures(const LineFigures& f) {
 }
 
 void TGoodsBillForm::LineFieldEdited(const QString& field) {
-    if (same(field, "numbill")) RecalcDetailLine(QStringLiteral("Number"));
-    else if (same(field, "beunitpricebill")) RecalcDetailLine(QStringLiteral("Price"));
-    else if (same(field, "AGIO")) RecalcDetailLine(QStringLiteral("Agio"));
-    else if (same(field, "GoodUnit")) RecalcDetailLine(QStringLiteral("Unit"));
+    if (same(field, "numbill"))
+        RecalcDetailLine(QStringLiteral("Number"));
+    else if (same(field, "beunitpricebill"))
+        RecalcDetailLine(QStringLiteral("Price"));
+    else if (same(field, "AGIO"))
+        RecalcDetailLine(QStringLiteral("Agio"));
+    else if (same(field, "GoodUnit"))
+        RecalcDetailLine(QStringLiteral("Unit"));
 }
 
 void TGoodsBillForm::RecalcDetailLine(const QString& field) {
@@ -1029,13 +1008,11 @@ void TGoodsBillForm::RecalcDetailLine(const QString& field) {
     const double stockBase = (f.NUMBER / oldRate + f.MORELESSNUM) * oldRate;
     const QString message = RecalcLine(kind_.pricing, which, f, rate);
     if (!message.isEmpty()) TAppClient::ShowMsgBox(message, kInfo, 1);
-    if (kind_.pricing == LinePricing::AfterDiscount && kind_.keepsLineStock &&
-        (which == LineField::Number || (which == LineField::Unit && rate && *rate != 0)))
+    if (kind_.pricing == LinePricing::AfterDiscount && kind_.keepsLineStock && (which == LineField::Number || (which == LineField::Unit && rate && *rate != 0)))
         f.MORELESSNUM = stockBase / (f.unitrate != 0 ? f.unitrate : 1) - f.numbill;
     CdsDetail.edit();
     WriteFigures(f);
-    if (KeepsLineStock() || which == LineField::UnitNum)
-        put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant(f.MORELESSNUM));
+    if (KeepsLineStock() || which == LineField::UnitNum) put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant(f.MORELESSNUM));
     CdsDetail.post();
     loading = false;
     UpdateTotals();
@@ -1054,8 +1031,7 @@ void TGoodsBillForm::UpdateTotals() {
     if (loading || !CdsMain.active() || CdsMain.isEmpty() || CdsMain.readOnly() || !CdsDetail.active()) return;
     double n = 0, before = 0, after = 0;
     LineTotals(n, before, after);
-    if (num(CdsMain, QStringLiteral("NUM")) != n || num(CdsMain, kind_.totalBeforeField) != before ||
-        num(CdsMain, kind_.totalAfterField) != after) {
+    if (num(CdsMain, QStringLiteral("NUM")) != n || num(CdsMain, kind_.totalBeforeField) != before || num(CdsMain, kind_.totalAfterField) != after) {
         CdsMain.edit();
         put(CdsMain, QStringLiteral("NUM"), Variant(n));
         put(CdsMain, kind_.totalBeforeField, Variant(before));
@@ -1074,9 +1050,7 @@ void TGoodsBillForm::RefreshUnitPickList() {
     GrdDetail->setColumnPickList(QStringLiteral("GoodUnit"), {});
     if (!CdsDetail.active() || CdsDetail.isEmpty()) return;
     const int goods = intOf(CdsDetail, QStringLiteral("GoodID"));
-    if (goods < 1 || !val(CdsDetail, QStringLiteral("isMUnit")).toBool() ||
-        intOf(CdsDetail, kind_.quoteLinkField) >= 1)
-        return;
+    if (goods < 1 || !val(CdsDetail, QStringLiteral("isMUnit")).toBool() || intOf(CdsDetail, kind_.quoteLinkField) >= 1) return;
     if (goods != unitListGoods) {
         unitPickList_.clear();
         FillUnitPickList(goods, unitPickList_, cdsUnits);
@@ -1114,9 +1088,8 @@ void TGoodsBillForm::AddPickedGoods() {
                 merged = true;
                 break;
             }
-        } else if (cost != kCostMovingAverage &&
-                   CdsDetail.locate(QStringLiteral("GoodID"), Variant(int32_t(goods)))) {
-            continue;   // a batch goods is on the bill once; its batches are given in the batch editor
+        } else if (cost != kCostMovingAverage && CdsDetail.locate(QStringLiteral("GoodID"), Variant(int32_t(goods)))) {
+            continue;  // a batch goods is on the bill once; its batches are given in the batch editor
         }
         AppendPickedLine(picked, goods, cost);
         put(CdsDetail, kind_.quoteLinkField, Variant(int32_t(0)));
@@ -1169,8 +1142,7 @@ void TGoodsBillForm::AppendGoodsLine(ClientDataSet& source, int sno, int goods, 
     put(CdsDetail, QStringLiteral("isMUnit"), Variant(multiUnit));
     put(CdsDetail, QStringLiteral("BatchID"), Variant(int32_t(0)));
     put(CdsDetail, QStringLiteral("Batch"), Variant(QString()));
-    for (const char* z : {"ZiDingYi1", "ZiDingYi2", "ZiDingYi3"})
-        put(CdsDetail, QString::fromLatin1(z), val(source, QString::fromLatin1(z)));
+    for (const char* z : {"ZiDingYi1", "ZiDingYi2", "ZiDingYi3"}) put(CdsDetail, QString::fromLatin1(z), val(source, QString::fromLatin1(z)));
 }
 
 void TGoodsBillForm::SearchGoodsFromCell(const QString& field, const QString& cellText) {
@@ -1223,8 +1195,10 @@ void TGoodsBillForm::SplitOverBatches(const std::function<void(ClientDataSet& ch
     loading = true;
     CdsDetail.first();
     while (!CdsDetail.eof()) {
-        if (intOf(CdsDetail, QStringLiteral("GoodID")) == goods) CdsDetail.deleteRecord();
-        else CdsDetail.next();
+        if (intOf(CdsDetail, QStringLiteral("GoodID")) == goods)
+            CdsDetail.deleteRecord();
+        else
+            CdsDetail.next();
     }
     int k = 0;
     for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next())
@@ -1351,9 +1325,7 @@ void TGoodsBillForm::AddQuotedLines(const Variant& quoted, bool stopAtLimit, boo
     for (rows.first(); !rows.eof(); rows.next()) {
         const int goods = intOf(rows, QStringLiteral("GOODSIDX"));
         const int cost = intOf(rows, QStringLiteral("CostCheckIDX"));
-        if (skipRepeatedBatchGoods && cost != kCostMovingAverage &&
-            CdsDetail.locate(QStringLiteral("GoodID"), Variant(int32_t(goods))))
-            continue;
+        if (skipRepeatedBatchGoods && cost != kCostMovingAverage && CdsDetail.locate(QStringLiteral("GoodID"), Variant(int32_t(goods)))) continue;
         AppendGoodsLine(rows, ++n, goods, cost, false);
         double rate = num(rows, QStringLiteral("UnitRate"));
         if (rate == 0) rate = 1;
@@ -1361,7 +1333,8 @@ void TGoodsBillForm::AddQuotedLines(const Variant& quoted, bool stopAtLimit, boo
         const LineFigures f = QuotedLine(kind_.pricing, QuotedPrice(num(rows, QStringLiteral("UNITPRICE")), a, rate), a, rate,
                                          num(rows, QStringLiteral("LEAVENUM")), num(rows, QStringLiteral("StorageNum")));
         WriteFigures(f);
-        if (!KeepsLineStock()) put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant());
+        if (!KeepsLineStock())
+            put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant());
         else if (kind_.quoteKeepsBatch && cost == kCostByBatch)
             put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant(num(rows, QStringLiteral("BatchNum")) / rate - f.numbill));
         put(CdsDetail, kind_.quoteLinkField, Variant(int32_t(intOf(rows, QStringLiteral("IDX")))));
@@ -1430,9 +1403,7 @@ void TGoodsBillForm::SetupDetailGrid() {
 
 // ---------------------------------------------------------------- validation, save and posting
 
-QString TGoodsBillForm::PostingParameter() {
-    return QString::number(AppClient->UserIdx) + QLatin1Char('|') + QString::number(AppClient->AccountIdx);
-}
+QString TGoodsBillForm::PostingParameter() { return QString::number(AppClient->UserIdx) + QLatin1Char('|') + QString::number(AppClient->AccountIdx); }
 
 bool TGoodsBillForm::SaveBill() {
     if (CdsMain.active()) CdsMain.checkBrowseMode();
@@ -1448,8 +1419,7 @@ bool TGoodsBillForm::SaveBill() {
     bool ok = false;
     Variant param(int32_t(kind_.billType));
     const QDateTime day = billDate.isValid() ? billDate : QDateTime(dtpBillDate->date(), QTime(0, 0));
-    OleCheck(AppClientIntf->UTwoDeltaDataAndOutInt(AppClient->AccountIdx, kind_.saveIntArg, day, AppClient->UserName,
-                                                   header, lines, idx, ok, param,
+    OleCheck(AppClientIntf->UTwoDeltaDataAndOutInt(AppClient->AccountIdx, kind_.saveIntArg, day, AppClient->UserName, header, lines, idx, ok, param,
                                                    QStringLiteral("USTOGUpdateProductInSto")));
     if (!ok) return false;
     FBillIdx = idx;
@@ -1466,19 +1436,20 @@ bool TGoodsBillForm::SaveBill() {
 
 void TGoodsBillForm::SaveChoice() {
     switch (ShowSetDialog()) {
-    case 1:
-        if (SaveBill()) {
-            TAppClient::ShowMsgBox(QStringLiteral("保存成功！"), kInfo, 0);
-            LoadBill(0);
-        }
-        break;
-    case 2:
-        if (AppClient->HasRight(AppClient->UserIdx, kind_.billType, kRightAdd)) {
-            if (!SaveBill()) return;
-        }
-        AuditAction();
-        break;
-    default: break;
+        case 1:
+            if (SaveBill()) {
+                TAppClient::ShowMsgBox(QStringLiteral("保存成功！"), kInfo, 0);
+                LoadBill(0);
+            }
+            break;
+        case 2:
+            if (AppClient->HasRight(AppClient->UserIdx, kind_.billType, kRightAdd)) {
+                if (!SaveBill()) return;
+            }
+            AuditAction();
+            break;
+        default:
+            break;
     }
 }
 
@@ -1497,15 +1468,15 @@ bool TGoodsBillForm::Post(const QString& command, bool takesStock) {
 
 bool TGoodsBillForm::AskShortage() {
     if (!AppClient->AllowNegativeStock || !kind_.auditTakesStock) return true;
-    const QString sql =
-        QStringLiteral("SELECT B.IDX,B.GoodCode,B.GoodName,B.GoodSpec,a.LLNumber,c.STORAGENUMBER FROM (SELECT GoodID,"
-                       "Sum(Number) LLNumber FROM %1 WHERE MAINTABLEIDX = %2 AND CostID = 10002 GROUP BY GoodID) A "
-                       "INNER JOIN BEIM_GOODS B ON A.GoodID = B.IDX "
-                       "INNER JOIN BEIM_STOINFOR C ON ((C.GOODSIDX = A.GoodID) AND (C.StmIDX=%3)) "
-                       "WHERE (a.LLNumber-c.STORAGENUMBER)>0.000000001")
-            .arg(kind_.lineTable)
-            .arg(FBillIdx)
-            .arg(intOf(CdsMain, kind_.warehouseField));
+    const QString sql = QStringLiteral(
+                            "SELECT B.IDX,B.GoodCode,B.GoodName,B.GoodSpec,a.LLNumber,c.STORAGENUMBER FROM (SELECT GoodID,"
+                            "Sum(Number) LLNumber FROM %1 WHERE MAINTABLEIDX = %2 AND CostID = 10002 GROUP BY GoodID) A "
+                            "INNER JOIN BEIM_GOODS B ON A.GoodID = B.IDX "
+                            "INNER JOIN BEIM_STOINFOR C ON ((C.GOODSIDX = A.GoodID) AND (C.StmIDX=%3)) "
+                            "WHERE (a.LLNumber-c.STORAGENUMBER)>0.000000001")
+                            .arg(kind_.lineTable)
+                            .arg(FBillIdx)
+                            .arg(intOf(CdsMain, kind_.warehouseField));
     Variant data;
     if (!QueryAccountSQL(sql, data) || !data.packet() || data.packet()->rows.empty()) return true;
     return TAppClient::ShowMsgBox(QStringLiteral("当前为允许负库存！有货品库存不足！是否继续审核!"), kInfo, 4) == 6;
@@ -1515,8 +1486,7 @@ bool TGoodsBillForm::CheckMissingBatches() {
     missingBatch = false;
     if (!CdsDetail.active()) return true;
     for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next()) {
-        const bool missing = kind_.batchById ? intOf(CdsDetail, QStringLiteral("BatchID")) == 0
-                                             : text(CdsDetail, QStringLiteral("Batch")).trimmed().isEmpty();
+        const bool missing = kind_.batchById ? intOf(CdsDetail, QStringLiteral("BatchID")) == 0 : text(CdsDetail, QStringLiteral("Batch")).trimmed().isEmpty();
         if (intOf(CdsDetail, QStringLiteral("CostID")) == kCostByBatch && missing) {
             TAppClient::ShowMsgBox(kind_.batchById ? QStringLiteral("请选择批号！") : QStringLiteral("请输入批号！"), kInfo, 1);
             missingBatch = true;
@@ -1555,8 +1525,7 @@ bool TGoodsBillForm::ReloadAfterRefusedAudit() { return true; }
 bool TGoodsBillForm::UnauditBill() {
     if (!CheckRight(rightsMask, kRightUnAudit)) return false;
     // Only an audited bill that is neither reversed nor itself a reversing bill is reversed.
-    if (!val(CdsMain, QStringLiteral("AUDIT")).toBool() || intOf(CdsMain, QStringLiteral("ishongchong")) != 0)
-        return false;
+    if (!val(CdsMain, QStringLiteral("AUDIT")).toBool() || intOf(CdsMain, QStringLiteral("ishongchong")) != 0) return false;
     return Post(kind_.reversalCommand, kind_.reversalTakesStock);
 }
 
@@ -1606,8 +1575,7 @@ void TGoodsBillForm::PrintAction() {
     if (!CheckRight(rightsMask, kRightPrint)) return;
     const bool design = CheckRight(rightsMask, kRightDesign);
     if (FBillIdx <= 0) return;
-    if ((CdsMain.state() != DataSetState::Browse && CdsMain.modified()) || CdsMain.changeCount() > 0 ||
-        HasPendingLineChanges(CdsMain, CdsDetail)) {
+    if ((CdsMain.state() != DataSetState::Browse && CdsMain.modified()) || CdsMain.changeCount() > 0 || HasPendingLineChanges(CdsMain, CdsDetail)) {
         msgbox::ShowMessage(QStringLiteral("单据未保存，先保存单据!"));
         return;
     }
@@ -1648,9 +1616,8 @@ void TGoodsBillForm::CopyLines(const Variant& lines, bool salesFamily) {
         CdsDetail.append();
         ++n;
         put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(n)));
-        for (const char* f : {"GoodID", "GoodUnit", "GoodCode", "GoodName", "GoodSpec", "CostID", "BatchID", "Batch",
-                              "NUMBER", "UNITPRICE", "REMARK", "unitrate", "beunitpricebill", "UNITPRICEBILL", "numbill",
-                              "AGIO", "LEAVENUMbill", "TiaoMa", "isMUnit"})
+        for (const char* f : {"GoodID", "GoodUnit", "GoodCode", "GoodName", "GoodSpec", "CostID", "BatchID", "Batch", "NUMBER", "UNITPRICE", "REMARK",
+                              "unitrate", "beunitpricebill", "UNITPRICEBILL", "numbill", "AGIO", "LEAVENUMbill", "TiaoMa", "isMUnit"})
             put(CdsDetail, QString::fromLatin1(f), val(src, QString::fromLatin1(f)));
         put(CdsDetail, kind_.lineBeforeField, val(src, kind_.lineBeforeField));
         put(CdsDetail, kind_.lineAfterField, val(src, kind_.lineAfterField));
@@ -1690,16 +1657,15 @@ QString copySql(const QString& sql, int sourceIdx, int warehouseIdx, const QStri
 void TGoodsBillForm::CopyFromBill(int sourceIdx) {
     const BillCopy& c = kind_.copy;
     Variant head;
-    const QString headSql = copySql(c.headerSql.isEmpty() ? QStringLiteral(" SELECT A.* FROM %3 A WHERE A.IDX = %1") : c.headerSql,
-                                    sourceIdx, 0, kind_.headerTable);
+    const QString headSql =
+        copySql(c.headerSql.isEmpty() ? QStringLiteral(" SELECT A.* FROM %3 A WHERE A.IDX = %1") : c.headerSql, sourceIdx, 0, kind_.headerTable);
     if (!QueryAccountSQL(headSql, head) || !head.packet() || head.packet()->rows.empty()) return;
     ClientDataSet src;
     src.setData(head);
     CopyHeader(src);
     const QString linesSql =
-        copySql(c.linesSql.isEmpty() ? QStringLiteral(" SELECT B.* FROM %3 B WHERE B.MAINTABLEIDX = %1 ORDER BY B.SNO, B.IDX")
-                                     : c.linesSql,
-                sourceIdx, intOf(CdsMain, kind_.warehouseField), kind_.lineTable);
+        copySql(c.linesSql.isEmpty() ? QStringLiteral(" SELECT B.* FROM %3 B WHERE B.MAINTABLEIDX = %1 ORDER BY B.SNO, B.IDX") : c.linesSql, sourceIdx,
+                intOf(CdsMain, kind_.warehouseField), kind_.lineTable);
     Variant lines;
     if (QueryAccountSQL(linesSql, lines)) CopyLinesFrom(lines);
     UpdateTotals();
@@ -1713,10 +1679,9 @@ void TGoodsBillForm::CopyHeader(ClientDataSet& source) {
         return;
     }
     // Everything but the identity, number, date, state and maker of the source.
-    static const char* const own[] = {"IDX",       "BILLNUMBER", "BILLDATE",   "BILLTYPEIDX", "AUDIT",    "ISCANCLE",
-                                      "ishongchong", "hcidx",    "memo",       "BillManID",   "BillMan",  "AuditManID",
-                                      "AuditMan",  "AuditDate",  "BUILDPSN",   "BUILDATE",    "UPDATEPSN", "UPDATEDAY",
-                                      "UPDATEDEGREE"};
+    static const char* const own[] = {"IDX",      "BILLNUMBER", "BILLDATE",  "BILLTYPEIDX", "AUDIT",       "ISCANCLE", "ishongchong",
+                                      "hcidx",    "memo",       "BillManID", "BillMan",     "AuditManID",  "AuditMan", "AuditDate",
+                                      "BUILDPSN", "BUILDATE",   "UPDATEPSN", "UPDATEDAY",   "UPDATEDEGREE"};
     QStringList fields;
     for (const FieldDef& f : source.fields())
         if (std::none_of(std::begin(own), std::end(own), [&](const char* o) { return same(f.name, o); })) fields << f.name;
@@ -1746,14 +1711,16 @@ void TGoodsBillForm::CopyLinesFrom(const Variant& lines) {
 bool TGoodsBillForm::GridKey(int key) {
     // Tab, the arrows and Insert are never filtered.
     switch (key) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Left:
-    case Qt::Key_Up:
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-    case Qt::Key_Insert: return false;
-    default: break;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+        case Qt::Key_Insert:
+            return false;
+        default:
+            break;
     }
     const QModelIndex cur = GrdDetail->currentIndex();
     if (!cur.isValid() || !CdsDetail.active()) return false;
@@ -1823,8 +1790,7 @@ bool TGoodsBillForm::eventFilter(QObject* watched, QEvent* e) {
     } else if (watched == GrdDetail->viewport() && e->type() == QEvent::MouseButtonPress) {
         // A click below the last line appends a line (the first on an empty bill).
         auto* me = static_cast<QMouseEvent*>(e);
-        if (!GrdDetail->indexAt(me->pos()).isValid() && !val(CdsMain, QStringLiteral("AUDIT")).toBool() &&
-            CdsDetail.active() && !CdsDetail.readOnly())
+        if (!GrdDetail->indexAt(me->pos()).isValid() && !val(CdsMain, QStringLiteral("AUDIT")).toBool() && CdsDetail.active() && !CdsDetail.readOnly())
             runGuarded([&] { AppendDetailRow(); });
     } else if (watched == lblMemo && e->type() == QEvent::MouseButtonDblClick) {
         runGuarded([&] { OpenPairedBill(); });
@@ -1851,9 +1817,7 @@ void TGoodsBillForm::MarkRequiredFields() {
 
 void TGoodsBillForm::MarkRequired(QWidget* control) { markRequired(headerGrid_, control); }
 
-bool TGoodsBillForm::KeepsLineStock() const {
-    return kind_.pricing == LinePricing::BeforeDiscount || kind_.keepsLineStock;
-}
+bool TGoodsBillForm::KeepsLineStock() const { return kind_.pricing == LinePricing::BeforeDiscount || kind_.keepsLineStock; }
 
 bool TGoodsBillForm::GridEditing() const {
     // The editor of a cell sits on the grid's viewport, or on the overlay of the frozen columns.
@@ -1906,17 +1870,14 @@ void TGoodsBillForm::FormClose(CloseAction& action) {
     if (AppClient) AppClient->TableFlag = -1;
 }
 
-void TGoodsBillForm::showEvent(QShowEvent* e) {
-    TFRM_XXX::showEvent(e);
-}
+void TGoodsBillForm::showEvent(QShowEvent* e) { TFRM_XXX::showEvent(e); }
 
 // ---------------------------------------------------------------- openers
 
 namespace {
 // The window made by `make` with its rights, price flag, lookup lists and grid, filled by `first`;
 // nullptr after a failure (the window freed).
-TGoodsBillForm* prepareGoodsBill(int billType, int mask, const std::function<TGoodsBillForm*()>& make,
-                                 const std::function<void(TGoodsBillForm*)>& first) {
+TGoodsBillForm* prepareGoodsBill(int billType, int mask, const std::function<TGoodsBillForm*()>& make, const std::function<void(TGoodsBillForm*)>& first) {
     const bool prices = CanSeePrices(billType);
     TGoodsBillForm* w = nullptr;
     try {
@@ -1938,13 +1899,20 @@ TGoodsBillForm* prepareGoodsBill(int billType, int mask, const std::function<TGo
 bool KeysPickerSettings(int billType) {
     // The purchasing and sales bills, and of the warehouse bills the finished-product receipt.
     switch (billType) {
-    case 1: case 2: case 9: case 10: case 14: case 15: case 16: return true;
-    default: return false;
+        case 1:
+        case 2:
+        case 9:
+        case 10:
+        case 14:
+        case 15:
+        case 16:
+            return true;
+        default:
+            return false;
     }
 }
 
-TGoodsBillForm* OpenGoodsBill(int billType, bool openExisting, int billIdx,
-                              const std::function<TGoodsBillForm*()>& make) {
+TGoodsBillForm* OpenGoodsBill(int billType, bool openExisting, int billIdx, const std::function<TGoodsBillForm*()>& make) {
     AppClient->TableFlag = billType;
     const int mask = GetRightsMask(billType);
     if (!CheckRight(mask, kRightLook)) return nullptr;

@@ -15,9 +15,9 @@
 // controls with the add* helpers, and overrides what differs: validation, the audit's own checks, the
 // line arithmetic's pricing, picking rules, batches and copying.
 
-#include "FrmXxx.h"
 #include "BillFields.h"
 #include "BillHelpers.h"
+#include "FrmXxx.h"
 #include "GoodsBillRules.h"
 
 #include "ClientDataSet.h"
@@ -56,33 +56,33 @@ struct BillCopy {
     // Header fields taken over; empty: every field of the source but its identity, number, date,
     // state and makers.
     QStringList fields{};
-    QStringList fieldsWhenSet{};   // taken over only where the source has a value
+    QStringList fieldsWhenSet{};  // taken over only where the source has a value
     // The source lines in their order; empty: every column of the line table.
     QString linesSql{};
     // The lines take the stock left in the warehouse (storagenumber / usablenumber of the statement).
     bool linesStock = false;
-    bool keepsQuoteLinks = false;   // the copied lines keep the source lines' quote links
+    bool keepsQuoteLinks = false;  // the copied lines keep the source lines' quote links
 };
 
 // What tells one goods bill from another.
 struct GoodsBillKind {
     int billType = 0;
-    QString caption{};               // "销售开单"
-    QString prefix{};                // "XSKD"
+    QString caption{};                   // "销售开单"
+    QString prefix{};                    // "XSKD"
     QString headerTable{}, lineTable{};  // DEIM_SALEBILLMTB, DEIM_SALEBILLSUB
-    QString counterpartField{};      // TRADEUNITIDX / PROVIDERIDX; empty when the bill has none
+    QString counterpartField{};          // TRADEUNITIDX / PROVIDERIDX; empty when the bill has none
     QString counterpartNameField = QStringLiteral("ProvideName");
-    QString warehouseField{};        // STMIDX / STORAGEIDX
+    QString warehouseField{};  // STMIDX / STORAGEIDX
     QString warehouseNameField = QStringLiteral("STMNAME");
-    QString lineBeforeField{}, lineAfterField{};     // line amounts before and after discount
-    QString totalBeforeField{}, totalAfterField{};   // header totals of those
-    QString totalQtySource = QStringLiteral("NUMBER");   // line column summed into the header's NUM
-    QString quoteNumberField{};      // line column with the quoted bill's number
-    QString quoteLinkField = QStringLiteral("QuoteSubID");   // line column with the quoted line's IDX
-    bool quoteKeepsBatch = false;    // quoted lines take the source line's batch (returns)
-    QString stopField{};             // orders: the header's stop flag (ISSTOP / IsStop)
+    QString lineBeforeField{}, lineAfterField{};            // line amounts before and after discount
+    QString totalBeforeField{}, totalAfterField{};          // header totals of those
+    QString totalQtySource = QStringLiteral("NUMBER");      // line column summed into the header's NUM
+    QString quoteNumberField{};                             // line column with the quoted bill's number
+    QString quoteLinkField = QStringLiteral("QuoteSubID");  // line column with the quoted line's IDX
+    bool quoteKeepsBatch = false;                           // quoted lines take the source line's batch (returns)
+    QString stopField{};                                    // orders: the header's stop flag (ISSTOP / IsStop)
     QString auditCommand{};
-    bool auditTakesStock = false;    // UDeltaDataAudit (shortage rows) instead of UDeltaData
+    bool auditTakesStock = false;  // UDeltaDataAudit (shortage rows) instead of UDeltaData
     QString reversalCommand{};
     bool reversalTakesStock = false;
     LinePricing pricing = LinePricing::BeforeDiscount;
@@ -91,19 +91,19 @@ struct GoodsBillKind {
     bool keepsLineStock = false;
     // The save refuses a bill without department and salesman: their labels are marked.
     bool staffRequired = false;
-    int pickPriceKind = 0;           // FindGoodsPriceKind
-    int quoteKind = 0;               // QuoteOrder kind
-    int saveIntArg = 0;              // second argument of the save
-    NavigationNotices notices{};     // what a move without a bill says
-    bool batchById = false;          // a batch line needs its chosen batch (BatchID), not a typed code
+    int pickPriceKind = 0;        // FindGoodsPriceKind
+    int quoteKind = 0;            // QuoteOrder kind
+    int saveIntArg = 0;           // second argument of the save
+    NavigationNotices notices{};  // what a move without a bill says
+    bool batchById = false;       // a batch line needs its chosen batch (BatchID), not a typed code
     // Incoming goods whose batch code is typed into the line's batch cell: the cell takes typing on a
     // batch-costed line only, and has no picker.
     bool batchTyped = false;
-    QString memoLabel = QStringLiteral("备    注");   // the reversal note's label
-    QString lineMenu{};              // the menu holding "添加明细" and "删除明细" (empty: none)
-    QString operationsMenu = QStringLiteral("操作菜单");   // the tool bar's bill menu
+    QString memoLabel = QStringLiteral("备    注");       // the reversal note's label
+    QString lineMenu{};                                   // the menu holding "添加明细" and "删除明细" (empty: none)
+    QString operationsMenu = QStringLiteral("操作菜单");  // the tool bar's bill menu
     QString addLineText = QStringLiteral("添加明细");
-    QString gridHint{};              // the lines grid's tool tip
+    QString gridHint{};  // the lines grid's tool tip
     BillCopy copy{};
 };
 
@@ -133,7 +133,7 @@ public:
     // ---- Data
     ClientDataSet CdsMain;
     ClientDataSet CdsDetail;
-    ClientDataSet cdsUnits;        // units and rates of the goods of the current line
+    ClientDataSet cdsUnits;  // units and rates of the goods of the current line
     ClientDataSet cdsDepart, cdsOper, cdsInvoiceType, cdsPayAccount, cdsBalanceMode;
     DBGrid* GrdDetail = nullptr;
 
@@ -160,8 +160,8 @@ public:
     QLabel* lblMemo = nullptr;
     QLineEdit* edtMemo = nullptr;
     QLineEdit* edtBarcode = nullptr;
-    QCheckBox* chkNoMerge = nullptr;     // sales family only
-    QLabel* lblTotalBefore = nullptr;    // "折前金额" / "总 金 额"
+    QCheckBox* chkNoMerge = nullptr;   // sales family only
+    QLabel* lblTotalBefore = nullptr;  // "折前金额" / "总 金 额"
     QLineEdit* edtTotalNum = nullptr;
     QLineEdit* edtTotalBefore = nullptr;
     QLabel* lblTotalAfter = nullptr;
@@ -175,9 +175,9 @@ public:
     QPushButton* btnPrint = nullptr;
     QPushButton* btnExport = nullptr;
     QPushButton* btnExit = nullptr;
-    QToolButton* btnReceiptStyle = nullptr;    // "收据单"
-    QToolButton* btnDiscountStyle = nullptr;   // "折扣单"
-    QPushButton* btnLayout = nullptr;          // "单据配置"
+    QToolButton* btnReceiptStyle = nullptr;   // "收据单"
+    QToolButton* btnDiscountStyle = nullptr;  // "折扣单"
+    QPushButton* btnLayout = nullptr;         // "单据配置"
 
     QAction* actFind = nullptr;
     QAction* actQuote = nullptr;
@@ -256,14 +256,14 @@ public:
     virtual void CashBill() {}
 
     // ---- Actions with their messages
-    void SaveChoice();       // "保存": 过账提示
-    void AuditAction();      // "审核"
-    void ReversalAction();   // "红冲"
+    void SaveChoice();      // "保存": 过账提示
+    void AuditAction();     // "审核"
+    void ReversalAction();  // "红冲"
     void VoidAction();
     void UnvoidAction();
     void PrintAction();
     void ExportAction();
-    void SetBillStyle(int style);   // 0 "收据单", 1 "折扣单"
+    void SetBillStyle(int style);  // 0 "收据单", 1 "折扣单"
     void BarcodeEntered();
     void OpenPairedBill();
 
@@ -350,14 +350,13 @@ protected:
     // Header controls of a bill class, placed row by row in four label/control pairs.
     QLineEdit* addEdit(const QString& label, const QString& field, bool readOnly = false);
     QDateEdit* addDate(const QString& label, const QString& field);
-    QComboBox* addLookup(const QString& label, const QString& field, ClientDataSet* list, const QString& keyField,
-                         const QStringList& textFields);
+    QComboBox* addLookup(const QString& label, const QString& field, ClientDataSet* list, const QString& keyField, const QStringList& textFields);
     QComboBox* addChoice(const QString& label, const QString& field, const QStringList& items);
     QLineEdit* addPicker(const QString& label, const QString& field, std::function<void()> pick);
     // A picker of a key whose box shows the key's name from a lookup list (the first of `textFields`
     // the list has), as a lookup box does.
-    QLineEdit* addLookupPicker(const QString& label, const QString& field, ClientDataSet* list, const QString& keyField,
-                               const QStringList& textFields, std::function<void()> pick);
+    QLineEdit* addLookupPicker(const QString& label, const QString& field, ClientDataSet* list, const QString& keyField, const QStringList& textFields,
+                               std::function<void()> pick);
     // A text field edited in the free-text dialog.
     QLineEdit* addTextDialog(const QString& label, const QString& field);
     // The header's last controls of the trading bills: department, salesman, maker and auditor.
@@ -371,7 +370,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
     // Field definitions of an empty header and lines (the table's columns and the display columns).
-    bool CreateEmptyDataSets();   // false: the server could not answer the tables' fields
+    bool CreateEmptyDataSets();  // false: the server could not answer the tables' fields
     virtual QVector<FieldDef> ExtraHeaderFields() const;
     virtual QVector<FieldDef> ExtraLineFields() const;
     // Writes picked or quoted figures into the current line.
@@ -441,8 +440,7 @@ bool KeysPickerSettings(int billType);
 
 // The shared steps of a bill opener and copier: rights, price flag, the window, its first bill.
 // `make` creates the window; answers it, or nullptr after a refusal or a failure (the window freed).
-TGoodsBillForm* OpenGoodsBill(int billType, bool openExisting, int billIdx,
-                              const std::function<TGoodsBillForm*()>& make);
+TGoodsBillForm* OpenGoodsBill(int billType, bool openExisting, int billIdx, const std::function<TGoodsBillForm*()>& make);
 TGoodsBillForm* CopyGoodsBill(int billType, int sourceIdx, const std::function<TGoodsBillForm*()>& make);
 
 // The goods picker with the parameters set; the parameters are reset afterwards.

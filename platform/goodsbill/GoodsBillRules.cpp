@@ -53,60 +53,60 @@ QString RecalcLine(LinePricing pricing, LineField field, LineFigures& f, std::op
     QString message;
     const bool sales = pricing == LinePricing::BeforeDiscount;
     switch (field) {
-    case LineField::UnitNum: {
-        // NUMBER was changed by code (a scan merged into the line): the bill quantity follows it.
-        double m = f.MORELESSNUM + f.numbill;
-        f.numbill = f.unitrate != 0 ? f.NUMBER / f.unitrate : f.NUMBER;
-        f.MORELESSNUM = m - f.numbill;
-        break;
-    }
-    case LineField::Unit: {
-        if (!newRate || *newRate == 0) break;
-        if (sales) {
-            const double oldQty = f.unitrate != 0 ? f.NUMBER / f.unitrate : 0;
-            const double stockBase = (oldQty + f.MORELESSNUM) * f.unitrate;
-            f.unitrate = *newRate;
-            f.NUMBER = CutQuantity(f.unitrate * f.numbill);
-            f.MORELESSNUM = stockBase / f.unitrate - f.numbill;
-            if (f.AGIO != 0) {
-                f.UNITPRICEBILL = f.AGIO * f.UNITPRICE * f.unitrate;
-                f.beunitpricebill = f.UNITPRICEBILL / f.AGIO;
+        case LineField::UnitNum: {
+            // NUMBER was changed by code (a scan merged into the line): the bill quantity follows it.
+            double m = f.MORELESSNUM + f.numbill;
+            f.numbill = f.unitrate != 0 ? f.NUMBER / f.unitrate : f.NUMBER;
+            f.MORELESSNUM = m - f.numbill;
+            break;
+        }
+        case LineField::Unit: {
+            if (!newRate || *newRate == 0) break;
+            if (sales) {
+                const double oldQty = f.unitrate != 0 ? f.NUMBER / f.unitrate : 0;
+                const double stockBase = (oldQty + f.MORELESSNUM) * f.unitrate;
+                f.unitrate = *newRate;
+                f.NUMBER = CutQuantity(f.unitrate * f.numbill);
+                f.MORELESSNUM = stockBase / f.unitrate - f.numbill;
+                if (f.AGIO != 0) {
+                    f.UNITPRICEBILL = f.AGIO * f.UNITPRICE * f.unitrate;
+                    f.beunitpricebill = f.UNITPRICEBILL / f.AGIO;
+                } else {
+                    f.UNITPRICEBILL = f.beunitpricebill = f.UNITPRICE = 0;
+                }
             } else {
-                f.UNITPRICEBILL = f.beunitpricebill = f.UNITPRICE = 0;
+                f.unitrate = *newRate;
+                f.NUMBER = CutQuantity(f.numbill * f.unitrate);
+                if (f.AGIO != 0) {
+                    f.UNITPRICEBILL = f.UNITPRICE * f.unitrate;
+                    f.beunitpricebill = f.UNITPRICEBILL / f.AGIO;
+                } else {
+                    f.UNITPRICEBILL = f.beunitpricebill = f.UNITPRICE = 0;
+                }
             }
-        } else {
-            f.unitrate = *newRate;
-            f.NUMBER = CutQuantity(f.numbill * f.unitrate);
-            if (f.AGIO != 0) {
-                f.UNITPRICEBILL = f.UNITPRICE * f.unitrate;
-                f.beunitpricebill = f.UNITPRICEBILL / f.AGIO;
+            break;
+        }
+        case LineField::Agio:
+            if (f.AGIO < 0) {
+                message = QStringLiteral("折扣不可小于0！");
+                f.AGIO = 1;
+            }
+            pricesFromTyped(pricing, f);
+            break;
+        case LineField::Number:
+            RefuseBadQuantity(f.numbill, message);
+            if (sales) {
+                const double stock = (f.unitrate != 0 ? f.NUMBER / f.unitrate : 0) + f.MORELESSNUM;
+                f.NUMBER = CutQuantity(f.unitrate * f.numbill);
+                f.MORELESSNUM = stock - f.numbill;
             } else {
-                f.UNITPRICEBILL = f.beunitpricebill = f.UNITPRICE = 0;
+                f.NUMBER = f.numbill * f.unitrate;
             }
-        }
-        break;
-    }
-    case LineField::Agio:
-        if (f.AGIO < 0) {
-            message = QStringLiteral("折扣不可小于0！");
-            f.AGIO = 1;
-        }
-        pricesFromTyped(pricing, f);
-        break;
-    case LineField::Number:
-        RefuseBadQuantity(f.numbill, message);
-        if (sales) {
-            const double stock = (f.unitrate != 0 ? f.NUMBER / f.unitrate : 0) + f.MORELESSNUM;
-            f.NUMBER = CutQuantity(f.unitrate * f.numbill);
-            f.MORELESSNUM = stock - f.numbill;
-        } else {
-            f.NUMBER = f.numbill * f.unitrate;
-        }
-        break;
-    case LineField::Price:
-        RefuseNegativePrice(f.beunitpricebill, message);
-        pricesFromTyped(pricing, f);
-        break;
+            break;
+        case LineField::Price:
+            RefuseNegativePrice(f.beunitpricebill, message);
+            pricesFromTyped(pricing, f);
+            break;
     }
     commonTail(pricing, f);
     return message;
@@ -158,8 +158,10 @@ BillStateView BillStateFor(const BillStateInput& in) {
     BillStateView v;
     if (!in.headerOpen) return v;
     v.text = GetBillStateText(in.audited, in.voided, in.stopped);
-    if (in.hongchong == 1) v.text = QStringLiteral("已红冲");
-    else if (in.hongchong == 2) v.text = QStringLiteral("红冲单");
+    if (in.hongchong == 1)
+        v.text = QStringLiteral("已红冲");
+    else if (in.hongchong == 2)
+        v.text = QStringLiteral("红冲单");
     v.label = v.text == QStringLiteral("未审核") ? QString() : v.text;
     v.save = !in.audited && !in.voided && !in.stopped;
     v.audit = !in.audited && !in.voided && in.idx > 0;

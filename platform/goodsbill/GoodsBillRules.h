@@ -22,8 +22,8 @@ namespace belq::goodsbill {
 
 // How a bill keeps UNITPRICE.
 enum class LinePricing {
-    BeforeDiscount,   // sales: UNITPRICE = beunitpricebill / unitrate; after-discount amount = NUMBER × UNITPRICE × AGIO
-    AfterDiscount,    // purchase: UNITPRICE = UNITPRICEBILL / unitrate; after-discount amount = NUMBER × UNITPRICE
+    BeforeDiscount,  // sales: UNITPRICE = beunitpricebill / unitrate; after-discount amount = NUMBER × UNITPRICE × AGIO
+    AfterDiscount,   // purchase: UNITPRICE = UNITPRICEBILL / unitrate; after-discount amount = NUMBER × UNITPRICE
 };
 
 // The field whose change asks for the arithmetic.
@@ -70,17 +70,17 @@ LineFigures QuotedLine(LinePricing pricing, double price, double agio, double ra
 // ---- States and actions
 
 struct BillStateInput {
-    bool headerOpen = true;   // a header row is loaded or being made
+    bool headerOpen = true;  // a header row is loaded or being made
     bool audited = false;
     bool voided = false;
-    bool stopped = false;     // a stopped order
-    int hongchong = 0;        // 0 normal, 1 reversed, 2 the reversing bill
-    int idx = 0;              // 0 or less: never saved
+    bool stopped = false;  // a stopped order
+    int hongchong = 0;     // 0 normal, 1 reversed, 2 the reversing bill
+    int idx = 0;           // 0 or less: never saved
 };
 
 struct BillStateView {
-    QString text;        // status bar: "未审核", "已审核", "已作废", "已红冲", "红冲单"; empty without a header
-    QString label;       // the large state label: as text, but empty for "未审核"
+    QString text;   // status bar: "未审核", "已审核", "已作废", "已红冲", "红冲单"; empty without a header
+    QString label;  // the large state label: as text, but empty for "未审核"
     bool save = false;
     bool audit = false;
     bool reversal = false;
@@ -88,7 +88,7 @@ struct BillStateView {
     bool unvoid = false;
     bool print = false;
     bool memoVisible = false;
-    bool readOnly = true;   // both data sets
+    bool readOnly = true;  // both data sets
 };
 
 // The state display of a purchasing or sales bill. Red reversal needs an audited bill that is neither

@@ -112,7 +112,7 @@ TFRM_AccountMsg::TFRM_AccountMsg(QWidget* parent) : TFRM_JIBEN(parent) {
             try {
                 return ServerCheckAdminPassword(accountIdx, digest);
             } catch (const std::exception&) {
-                return false;   // a failed look-up refuses
+                return false;  // a failed look-up refuses
             }
         });
     };
@@ -168,7 +168,7 @@ bool TFRM_AccountMsg::ReloadAccounts() {
     Variant data(int32_t(AppClient->CorpIdx));
     bool ok = false;
     OleCheck(AppClientIntf->QDataByInt(AppClient->AccountIdx, AppClient->Edition, data, QStringLiteral("QUSERGetAct"), ok));
-    if (!ok || !data.packet()) return false;   // a failed reload leaves the list as it was
+    if (!ok || !data.packet()) return false;  // a failed reload leaves the list as it was
     cdsAccount.setData(data);
     return true;
 }
@@ -191,9 +191,7 @@ bool BackupAccountSet(int accountIdx, const QString& accountName) {
     return ok;
 }
 
-bool TFRM_AccountMsg::BackupAccount(const QString& accountName) {
-    return BackupAccountSet(AppClient->AccountIdx, accountName);
-}
+bool TFRM_AccountMsg::BackupAccount(const QString& accountName) { return BackupAccountSet(AppClient->AccountIdx, accountName); }
 
 void TFRM_AccountMsg::DeleteAccount() {
     if (!cdsAccount.active() || cdsAccount.isEmpty()) return;
@@ -203,8 +201,7 @@ void TFRM_AccountMsg::DeleteAccount() {
     const QString name = cdsAccount.value(QStringLiteral("ACTNAME")).toString();
     // The log-in state's account set stays as chosen; the calls below name the row being deleted.
     if (!ConfirmAdmin || !ConfirmAdmin(idx)) {
-        msgbox::showBox(QStringLiteral("密码错误，不能删帐套！"), QStringLiteral("警告"), msgbox::Icon::Warning,
-                        msgbox::Buttons::OkCancel, -1, "MessageBox");
+        msgbox::showBox(QStringLiteral("密码错误，不能删帐套！"), QStringLiteral("警告"), msgbox::Icon::Warning, msgbox::Buttons::OkCancel, -1, "MessageBox");
         return;
     }
     if (!idxValue.isNull()) {
@@ -218,8 +215,10 @@ void TFRM_AccountMsg::DeleteAccount() {
         Variant delta, param;
         bool ok = false;
         OleCheck(AppClientIntf->UDeltaData(idx, c.UserName, delta, ok, param, QStringLiteral("UACNTDELETEACCOUNT")));
-        if (ok) ReloadAccounts();
-        else msgbox::ShowMsgBox(QStringLiteral("删除帐套失败！"), kCaption, 1);
+        if (ok)
+            ReloadAccounts();
+        else
+            msgbox::ShowMsgBox(QStringLiteral("删除帐套失败！"), kCaption, 1);
     } catch (const std::exception& e) {
         msgbox::ShowMessage(QString::fromUtf8(e.what()));
     }

@@ -27,9 +27,9 @@ public:
     DBGrid* GrdAccount = nullptr;
     TPictureLabel* btnCreate = nullptr;
     TPictureLabel* btnDelete = nullptr;
-    TPictureLabel* btnSelect = nullptr;   // "下一步"
-    TPictureLabel* btnCancel = nullptr;   // "取消"
-    bool Chosen = false;                  // the result flag
+    TPictureLabel* btnSelect = nullptr;  // "下一步"
+    TPictureLabel* btnCancel = nullptr;  // "取消"
+    bool Chosen = false;                 // the result flag
 
     enum class SelectBy { Button, DoubleClick, Tab, Enter };
 

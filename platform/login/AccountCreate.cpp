@@ -175,11 +175,12 @@ bool TFRM_AccountInfo::createSteps() {
     pb1->setRange(0, int(lines.size()));
     pb1->setValue(0);
     AppClient->DatabaseName = database;
-    const ScriptRunResult run = RunScriptBatches(lines, [](const QString& batch) { return ExecAccountSQL(batch); },
-                                                 [this](int done) {
-                                                     pb1->setValue(done);
-                                                     if (done % 50 == 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                                                 });
+    const ScriptRunResult run = RunScriptBatches(
+        lines, [](const QString& batch) { return ExecAccountSQL(batch); },
+        [this](int done) {
+            pb1->setValue(done);
+            if (done % 50 == 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
     if (!run.ok) {
         msgbox::ShowMessage(run.failedBatch);
         return false;
@@ -187,8 +188,8 @@ bool TFRM_AccountInfo::createSteps() {
     Variant delta1(database), delta2(name), error2(AccountInitCode(CostPerWarehouse, AppClient->Edition));
     bool flag = NegativeStock;
     try {
-        OleCheck(AppClientIntf->UTwoDeltaData(dtpTme->date().year(), AppClient->CorpIdx, AppClient->UserName, delta1, delta2,
-                                              flag, error2, QStringLiteral("UACNTADDACCOUNT")));
+        OleCheck(AppClientIntf->UTwoDeltaData(dtpTme->date().year(), AppClient->CorpIdx, AppClient->UserName, delta1, delta2, flag, error2,
+                                              QStringLiteral("UACNTADDACCOUNT")));
     } catch (const std::exception&) {
         warn(QStringLiteral("数据转换发生错误——年份月份必须为整数！"));
         return false;

@@ -29,7 +29,7 @@ public:
     QLineEdit* edtAccountName = nullptr;
     QLineEdit* edtDatabaseName = nullptr;
     QDateEdit* dtpTme = nullptr;
-    QPushButton* suiButton1 = nullptr;    // "帐套设置"
+    QPushButton* suiButton1 = nullptr;  // "帐套设置"
     TPictureLabel* btnCreate = nullptr;
     TPictureLabel* btnCancel = nullptr;
     QFrame* pnl1 = nullptr;
@@ -38,7 +38,7 @@ public:
 
     bool NegativeStock = false;
     bool CostPerWarehouse = false;
-    bool Created = false;                 // the result flag
+    bool Created = false;  // the result flag
 
     // The initial script (default: InitialScriptPath()).
     QString ScriptPath;
@@ -59,10 +59,10 @@ class TFRM_AccountSetting : public TFRM_JIBEN {
     Q_OBJECT
 public:
     explicit TFRM_AccountSetting(QWidget* parent = nullptr);
-    QCheckBox* chkNegative = nullptr;     // "负库存"
-    QCheckBox* chkPerWarehouse = nullptr; // "分仓核算"
-    QLabel* lnkExplain = nullptr;         // "》查看分仓核算说明《"
-    QPushButton* btnExit = nullptr;       // "退出"
+    QCheckBox* chkNegative = nullptr;      // "负库存"
+    QCheckBox* chkPerWarehouse = nullptr;  // "分仓核算"
+    QLabel* lnkExplain = nullptr;          // "》查看分仓核算说明《"
+    QPushButton* btnExit = nullptr;        // "退出"
     static QString ExplanationText();
 };
 

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,7 +21,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
@@ -35,8 +35,7 @@ const QString kServicePasswordPrompt = QStringLiteral("  密码：");
 const QString kCustomAddress = QStringLiteral("自定义：");
 
 void showException(const std::exception& e) {
-    const QString text = AppClient && !AppClient->LastFailureText.isEmpty() ? AppClient->LastFailureText
-                                                                             : QString::fromUtf8(e.what());
+    const QString text = AppClient && !AppClient->LastFailureText.isEmpty() ? AppClient->LastFailureText : QString::fromUtf8(e.what());
     msgbox::ShowMessage(text);
 }
 }  // namespace
@@ -86,9 +85,7 @@ void TServerConfigForm::ConnectServer() {
     close();
 }
 
-void TServerConfigForm::SaveServerList() {
-    settings::SetAppServerName(UpdatedServerList(settings::GetAppServerName(), ComBoxServer->currentText()));
-}
+void TServerConfigForm::SaveServerList() { settings::SetAppServerName(UpdatedServerList(settings::GetAppServerName(), ComBoxServer->currentText())); }
 
 bool OpenServerConnections() {
     ServerConfigOk = false;
@@ -148,13 +145,12 @@ void TFrmSetPass::ConfirmChange() {
     Variant delta(suiEdit1->text()), param(suiEdit3->text());
     bool ok = false;
     try {
-        OleCheck(AppClientIntf->UDeltaData(AppClient->AccountIdx, suiEdit2->text(), delta, ok, param,
-                                           QStringLiteral("UUSERUpdateCorpPass")));
+        OleCheck(AppClientIntf->UDeltaData(AppClient->AccountIdx, suiEdit2->text(), delta, ok, param, QStringLiteral("UUSERUpdateCorpPass")));
     } catch (const std::exception& e) {
         showException(e);
         return;
     }
-    if (!ok) return;   // the application-server client has shown the server's text
+    if (!ok) return;  // the application-server client has shown the server's text
     msgbox::ShowMessage(QStringLiteral("密码修改成功！"));
     accept();
 }
@@ -189,8 +185,8 @@ QLabel* makeActionLabel(QWidget* parent, const QString& text, const QRect& r) {
 }
 
 void setActionLabelColor(QLabel* l, bool highlighted) {
-    l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: #1e6fd9; border-radius: 5px; font-size: 14px; }")
-                         .arg(QLatin1String(highlighted ? "yellow" : "white")));
+    l->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: #1e6fd9; border-radius: 5px; font-size: 14px; }").arg(QLatin1String(highlighted ? "yellow" : "white")));
 }
 
 QLabel* makeHoverLabel(QWidget* parent, const QString& text, int centerX) {
@@ -494,9 +490,7 @@ void TFRM_CloudLogin::ServicePasswordEntered() {
     RzComboBox1->setEnabled(false);
 }
 
-void TFRM_CloudLogin::chooseServerHost() {
-    AppClient->ServerHost = RzComboBox1->isEnabled() ? kDefaultPlatformServer : Edit1->text();
-}
+void TFRM_CloudLogin::chooseServerHost() { AppClient->ServerHost = RzComboBox1->isEnabled() ? kDefaultPlatformServer : Edit1->text(); }
 
 void TFRM_CloudLogin::TestClicked() {
     chooseServerHost();
@@ -536,18 +530,25 @@ bool TFRM_CloudLogin::eventFilter(QObject* watched, QEvent* e) {
     }
     if (watched == lblTest || watched == lblBack) {
         auto* l = static_cast<QLabel*>(watched);
-        if (t == QEvent::Enter) setActionLabelColor(l, true);
-        else if (t == QEvent::Leave) setActionLabelColor(l, false);
+        if (t == QEvent::Enter)
+            setActionLabelColor(l, true);
+        else if (t == QEvent::Leave)
+            setActionLabelColor(l, false);
         else if (t == QEvent::MouseButtonRelease) {
-            if (l == lblTest) TestClicked();
-            else BackClicked();
+            if (l == lblTest)
+                TestClicked();
+            else
+                BackClicked();
             return true;
         }
     }
     if (t == QEvent::FocusIn) {
-        if (watched == RzEdit_User && RzEdit_User->text() == kHintUser) clearHint(RzEdit_User, false);
-        else if (watched == RzEdit_Pass && RzEdit_Pass->text() == kHintPass) clearHint(RzEdit_Pass, true);
-        else if (watched == RzEdit_Info && RzEdit_Info->text() == kHintCode) clearHint(RzEdit_Info, false);
+        if (watched == RzEdit_User && RzEdit_User->text() == kHintUser)
+            clearHint(RzEdit_User, false);
+        else if (watched == RzEdit_Pass && RzEdit_Pass->text() == kHintPass)
+            clearHint(RzEdit_Pass, true);
+        else if (watched == RzEdit_Info && RzEdit_Info->text() == kHintCode)
+            clearHint(RzEdit_Info, false);
     } else if (t == QEvent::FocusOut) {
         if (watched == RzEdit_User) {
             if (RzEdit_User->text().isEmpty()) showHint(RzEdit_User, kHintUser, false);

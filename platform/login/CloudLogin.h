@@ -46,11 +46,11 @@ class TFrmSetPass : public TFRM_JIBEN {
     Q_OBJECT
 public:
     explicit TFrmSetPass(QWidget* parent = nullptr);
-    QLineEdit* suiEdit1 = nullptr;   // "帐  号："
-    QLineEdit* suiEdit2 = nullptr;   // "原密码："
-    QLineEdit* suiEdit3 = nullptr;   // "新密码："
-    QLineEdit* suiEdit4 = nullptr;   // "确认密码："
-    void ConfirmChange();            // "确定"
+    QLineEdit* suiEdit1 = nullptr;  // "帐  号："
+    QLineEdit* suiEdit2 = nullptr;  // "原密码："
+    QLineEdit* suiEdit3 = nullptr;  // "新密码："
+    QLineEdit* suiEdit4 = nullptr;  // "确认密码："
+    void ConfirmChange();           // "确定"
 };
 bool ChangeCompanyPassword(const QString& account);
 
@@ -67,26 +67,26 @@ public:
     QLineEdit* RzEdit_User = nullptr;
     QLineEdit* RzEdit_Pass = nullptr;
     QLineEdit* RzEdit_Info = nullptr;
-    QLabel* img8 = nullptr;           // the code picture
-    TPictureLabel* img9 = nullptr;    // log-in
-    TPictureLabel* img6 = nullptr;    // close
-    TPictureLabel* img12 = nullptr;   // network page
-    TPictureLabel* img47 = nullptr;   // company password
-    TPictureLabel* img15 = nullptr;   // information page
+    QLabel* img8 = nullptr;          // the code picture
+    TPictureLabel* img9 = nullptr;   // log-in
+    TPictureLabel* img6 = nullptr;   // close
+    TPictureLabel* img12 = nullptr;  // network page
+    TPictureLabel* img47 = nullptr;  // company password
+    TPictureLabel* img15 = nullptr;  // information page
     QLabel* lblNetHover = nullptr;
     QLabel* lblInfoHover = nullptr;
     // Information page
-    TPictureLabel* img28 = nullptr;   // back
+    TPictureLabel* img28 = nullptr;  // back
     // Network page
     QComboBox* RzComboBox1 = nullptr;
     QLabel* lbl6 = nullptr;
     QLineEdit* Edit1 = nullptr;
-    QLabel* lblTest = nullptr;        // "测试"
-    QLabel* lblBack = nullptr;        // "返回"
+    QLabel* lblTest = nullptr;  // "测试"
+    QLabel* lblBack = nullptr;  // "返回"
 
     QString CaptchaCode;
     bool LoginOk = false;
-    int LoginHover = 1;               // 1 normal, 2 highlighted
+    int LoginHover = 1;  // 1 normal, 2 highlighted
     int CloseHover = 1;
 
     static inline const QString kHintUser = QStringLiteral("平台帐号");
@@ -94,13 +94,13 @@ public:
     static inline const QString kHintCode = QStringLiteral("动态验证");
     static inline const QColor kHintColor{0xAE, 0xBD, 0xED};
 
-    void PrepareShow();               // what the show event does
+    void PrepareShow();  // what the show event does
     void DrawCaptcha();
     void LoginClicked();
     void CloseClicked();
     void ShowNetworkPage();
-    void ServiceKeyPressed();         // Ctrl+Alt+O in the server list
-    void ServicePasswordEntered();    // Enter in Edit1
+    void ServiceKeyPressed();       // Ctrl+Alt+O in the server list
+    void ServicePasswordEntered();  // Enter in Edit1
     void TestClicked();
     void BackClicked();
     void PasswordPictureClicked();

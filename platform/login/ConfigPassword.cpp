@@ -78,9 +78,7 @@ PasswordCheck expecting(const QString& digest) {
 
 bool ConfirmPassword(QWidget* parent, const QString& expectedDigest) { return run(parent, expecting(expectedDigest), false); }
 bool ConfirmPassword(QWidget* parent, const PasswordCheck& check) { return run(parent, check, false); }
-bool ConfirmAdminPassword(QWidget* parent, const QString& expectedDigest) {
-    return run(parent, expecting(expectedDigest), true);
-}
+bool ConfirmAdminPassword(QWidget* parent, const QString& expectedDigest) { return run(parent, expecting(expectedDigest), true); }
 bool ConfirmAdminPassword(QWidget* parent, const PasswordCheck& check) { return run(parent, check, true); }
 
 }  // namespace belq

@@ -26,8 +26,8 @@ public:
 
     QLabel* lbllabpass = nullptr;
     QLineEdit* edtPassWord = nullptr;
-    QPushButton* btn1 = nullptr;      // "确定"
-    QPushButton* Button1 = nullptr;   // "取消"
+    QPushButton* btn1 = nullptr;     // "确定"
+    QPushButton* Button1 = nullptr;  // "取消"
 
     void setExpectedDigest(const QString& digest);
     void setCheck(PasswordCheck check) { check_ = std::move(check); }

@@ -22,8 +22,10 @@ QString MakeCaptchaCode(QRandomGenerator& random) {
 QString UpdatedServerList(const QString& stored, const QString& address) {
     const QString a = address.trimmed();
     QStringList list = stored.split(QLatin1Char(';'));
-    if (list.size() <= 2) list.append(a);
-    else if (!list.contains(a)) list[2] = a;
+    if (list.size() <= 2)
+        list.append(a);
+    else if (!list.contains(a))
+        list[2] = a;
     return list.mid(0, 3).join(QLatin1Char(';'));
 }
 
@@ -94,8 +96,7 @@ QStringList SplitGoBatches(const QStringList& lines) {
     return batches;
 }
 
-ScriptRunResult RunScriptBatches(const QStringList& lines, const std::function<bool(const QString&)>& exec,
-                                 const std::function<void(int)>& progress) {
+ScriptRunResult RunScriptBatches(const QStringList& lines, const std::function<bool(const QString&)>& exec, const std::function<void(int)>& progress) {
     ScriptRunResult result;
     QString batch;
     for (const QString& line : lines) {
@@ -127,7 +128,7 @@ bool ReadScriptLines(const QString& path, QStringList* lines, QString* error) {
     QString text = QString::fromUtf8(f.readAll());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList l = text.split(QLatin1Char('\n'));
-    if (!l.isEmpty() && l.last().isEmpty()) l.removeLast();   // the final line break ends no line
+    if (!l.isEmpty() && l.last().isEmpty()) l.removeLast();  // the final line break ends no line
     *lines = l;
     return true;
 }
@@ -135,8 +136,7 @@ bool ReadScriptLines(const QString& path, QStringList* lines, QString* error) {
 QString InitialScriptPath() {
     const QString app = QCoreApplication::applicationDirPath();
     const QString name = QStringLiteral("InitAccount.sql");
-    const QStringList candidates = {app + QLatin1Char('/') + name, app + QStringLiteral("/data/") + name,
-                                    app + QStringLiteral("/../data/") + name};
+    const QStringList candidates = {app + QLatin1Char('/') + name, app + QStringLiteral("/data/") + name, app + QStringLiteral("/../data/") + name};
     for (const QString& c : candidates)
         if (QFile::exists(c)) return QDir::cleanPath(c);
     return QDir::cleanPath(candidates.front());
@@ -152,16 +152,18 @@ QString WithoutBlanks(const QString& text) {
 
 QString EditionCode(int edition) {
     switch (edition) {
-    case 2: return QStringLiteral("PROF");
-    case 3: return QStringLiteral("ENTP");
-    case 4: return QStringLiteral("GROU");
-    default: return QStringLiteral("STND");
+        case 2:
+            return QStringLiteral("PROF");
+        case 3:
+            return QStringLiteral("ENTP");
+        case 4:
+            return QStringLiteral("GROU");
+        default:
+            return QStringLiteral("STND");
     }
 }
 
-QString AccountInitCode(bool costPerWarehouse, int edition) {
-    return QLatin1String(costPerWarehouse ? "1" : "0") + EditionCode(edition);
-}
+QString AccountInitCode(bool costPerWarehouse, int edition) { return QLatin1String(costPerWarehouse ? "1" : "0") + EditionCode(edition); }
 
 QString BackupFileName(const QString& accountName, const QDate& day) {
     return accountName + day.toString(QStringLiteral("yyyy-MM-dd")).trimmed() + QStringLiteral("Data");

@@ -45,8 +45,8 @@ QStringList SplitGoBatches(const QStringList& lines);
 
 struct ScriptRunResult {
     bool ok = true;
-    QString failedBatch;   // the batch whose run failed
-    int linesDone = 0;     // lines passed when the run ended (all lines when ok)
+    QString failedBatch;  // the batch whose run failed
+    int linesDone = 0;    // lines passed when the run ended (all lines when ok)
 };
 // Runs the batches in file order; `progress` is called once per line after it was handled. Stops at the
 // first batch that `exec` refuses.

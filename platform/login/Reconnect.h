@@ -16,8 +16,8 @@ public:
     explicit TFrmReConn(QWidget* parent = nullptr);
 
     QProgressBar* pb1 = nullptr;
-    QPushButton* btnExit = nullptr;   // "退出"
-    QTimer* tmr1 = nullptr;           // 5000 ms, off until the window shows
+    QPushButton* btnExit = nullptr;  // "退出"
+    QTimer* tmr1 = nullptr;          // 5000 ms, off until the window shows
 
     int TryCount = 0;
     bool Reconnected = false;

@@ -85,9 +85,7 @@ TFRM_JIBEN1::TFRM_JIBEN1(QWidget* parent) : TFRM_JIBEN(parent) {
     v->addWidget(text, 1);
     v->addLayout(bottom);
     // Every click writes the choice at once.
-    connect(Ysbts, &QCheckBox::clicked, this, [this] {
-        settings::SetSytsText(Ysbts->isChecked() ? QStringLiteral("NotTiShi") : QStringLiteral("TiShi"));
-    });
+    connect(Ysbts, &QCheckBox::clicked, this, [this] { settings::SetSytsText(Ysbts->isChecked() ? QStringLiteral("NotTiShi") : QStringLiteral("TiShi")); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 

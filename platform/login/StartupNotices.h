@@ -16,8 +16,8 @@ class TFRM_TimeTishi : public TFRM_JIBEN {
     Q_OBJECT
 public:
     explicit TFRM_TimeTishi(QWidget* parent = nullptr);
-    QLabel* lblHint = nullptr;    // "注意！请核对正确的系统时间："
-    QLabel* lblDate = nullptr;    // the text handed over: red, bold, centred, 32 pixels
+    QLabel* lblHint = nullptr;  // "注意！请核对正确的系统时间："
+    QLabel* lblDate = nullptr;  // the text handed over: red, bold, centred, 32 pixels
     TPictureLabel* btnClose = nullptr;
 
 protected:

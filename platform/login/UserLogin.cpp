@@ -128,7 +128,7 @@ bool TFormLogin::eventFilter(QObject* watched, QEvent* e) {
 
 void TFormLogin::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    edtPassword->setFocus();   // the window opens with the focus in the password
+    edtPassword->setFocus();  // the window opens with the focus in the password
 }
 
 void TFormLogin::keyPressEvent(QKeyEvent* e) {

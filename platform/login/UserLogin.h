@@ -56,7 +56,7 @@ protected:
 private:
     int findUserRow(const QString& code) const;
     QString groupName(int groupIdx) const;
-    bool closing_ = false;   // accept() or reject() of this window is under way
+    bool closing_ = false;  // accept() or reject() of this window is under way
 };
 
 // The recent-users list as last read (process-wide).

@@ -13,8 +13,8 @@ enum class CommandKind { Key, Report, GridLayout, Relogin, Exit, Help, RemoteAss
 
 struct Command {
     CommandKind kind = CommandKind::None;
-    const char* key = nullptr;   // CommandKind::Key
-    int report = 0;              // CommandKind::Report
+    const char* key = nullptr;  // CommandKind::Key
+    int report = 0;             // CommandKind::Report
 };
 
 constexpr Command key(const char* k) { return Command{CommandKind::Key, k, 0}; }
@@ -26,7 +26,7 @@ struct MenuEntry {
     const char16_t* menu;
     const char16_t* submenu;
     const char16_t* entry;
-    const char* action;   // the action's object name
+    const char* action;  // the action's object name
     Command command;
 };
 const std::vector<MenuEntry>& MenuTable();
@@ -34,7 +34,7 @@ const std::vector<MenuEntry>& MenuTable();
 // A large picture button of a picture page.
 struct PageButton {
     const char16_t* caption;
-    const char* picture;   // picture file name without folder and extension
+    const char* picture;  // picture file name without folder and extension
     Command command;
 };
 // Rows of buttons; a row with `lowerGroup` set starts the page's lower group.

@@ -157,7 +157,7 @@ IFormInformation* CreateFormByClass(const QString& name) {
     for (const DispatchEntry& e : DispatchTable()) {
         if (name != QLatin1String(e.key)) continue;
         const auto it = openers().constFind(name);
-        if (it == openers().constEnd()) return nullptr;   // the window is not built yet
+        if (it == openers().constEnd()) return nullptr;  // the window is not built yet
         return (*it)();
     }
     return nullptr;

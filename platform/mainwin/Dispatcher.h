@@ -25,13 +25,13 @@ namespace belq::mainwin {
 using FormOpener = std::function<IFormInformation*()>;
 
 struct DispatchEntry {
-    const char* key;      // window key (mostly the class name)
-    const char* opener;   // name of the unit's opener routine
+    const char* key;     // window key (mostly the class name)
+    const char* opener;  // name of the unit's opener routine
 };
 
 // The 118 keys in the order in which they are compared.
 const std::array<DispatchEntry, 118>& DispatchTable();
-bool IsDispatchKey(const QString& key);   // exact comparison
+bool IsDispatchKey(const QString& key);  // exact comparison
 
 // Registers the opener of a key of the list; false (nothing registered) for any other key.
 bool RegisterFormOpener(const QString& key, FormOpener opener);

@@ -2,7 +2,6 @@
 
 #include "AppClient.h"
 #include "ClientLook.h"
-#include "WorkArea.h"
 #include "Dispatcher.h"
 #include "Globals.h"
 #include "MsgBox.h"
@@ -13,6 +12,7 @@
 #include "Settings.h"
 #include "ShellOpen.h"
 #include "Startup.h"
+#include "WorkArea.h"
 
 #include <QAction>
 #include <QApplication>
@@ -226,8 +226,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     connect(n6, &QAction::triggered, this, [this] { onTabPopup(0); });
     connect(n7, &QAction::triggered, this, [this] { onTabPopup(1); });
     connect(n8, &QAction::triggered, this, [this] { onTabPopup(2); });
-    connect(tabs_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { popTabs_->popup(tabs_->mapToGlobal(pos)); });
+    connect(tabs_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { popTabs_->popup(tabs_->mapToGlobal(pos)); });
     connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
         if (index >= 0) bringSelectedToFront();
     });
@@ -361,7 +360,7 @@ void TMainForm::buildPages() {
         heading->setStyleSheet(QStringLiteral("color:#1f2f45;"));
         v->addWidget(heading);
         QList<PictureButton*> buttons;
-        const bool hover = i < 3;   // "待处理", "采购" and "销售" light up under the mouse
+        const bool hover = i < 3;  // "待处理", "采购" and "销售" light up under the mouse
         for (const PageRow& row : def.rows) {
             if (row.lowerGroup) {
                 auto* line = new QFrame(page);
@@ -471,17 +470,30 @@ void TMainForm::buildStatusBar() {
 void TMainForm::RunCommand(const Command& c) {
     try {
         switch (c.kind) {
-        case CommandKind::Key: OpenFormByClass(QString::fromLatin1(c.key)); break;
-        case CommandKind::Report: OpenFormByNumber(c.report); break;
-        case CommandKind::GridLayout:
-            if (mainFormServices().editGridLayout) mainFormServices().editGridLayout();
-            break;
-        case CommandKind::Relogin: Relogin(); break;
-        case CommandKind::Exit: close(); break;
-        case CommandKind::Help: showHelp(); break;
-        case CommandKind::RemoteAssistant: startRemoteAssistant(); break;
-        case CommandKind::Disabled:
-        case CommandKind::None: break;
+            case CommandKind::Key:
+                OpenFormByClass(QString::fromLatin1(c.key));
+                break;
+            case CommandKind::Report:
+                OpenFormByNumber(c.report);
+                break;
+            case CommandKind::GridLayout:
+                if (mainFormServices().editGridLayout) mainFormServices().editGridLayout();
+                break;
+            case CommandKind::Relogin:
+                Relogin();
+                break;
+            case CommandKind::Exit:
+                close();
+                break;
+            case CommandKind::Help:
+                showHelp();
+                break;
+            case CommandKind::RemoteAssistant:
+                startRemoteAssistant();
+                break;
+            case CommandKind::Disabled:
+            case CommandKind::None:
+                break;
         }
     } catch (const std::exception& e) {
         // What an opener raises is shown the way the application shows any unhandled failure.
@@ -610,8 +622,8 @@ void TMainForm::FormShow() {
 
 void TMainForm::ShowLoginInfo() {
     if (!AppClient) return;
-    statusAccount_->setText(QStringLiteral("当前使用账套： ") + AppClient->AccountName + QStringLiteral("<") +
-                            QString::number(AppClient->AccountYear) + QStringLiteral(">"));
+    statusAccount_->setText(QStringLiteral("当前使用账套： ") + AppClient->AccountName + QStringLiteral("<") + QString::number(AppClient->AccountYear) +
+                            QStringLiteral(">"));
     statusUser_->setText(QStringLiteral("当前制单人：") + AppClient->UserName);
     setWindowTitle(kCaption);
 }
@@ -646,44 +658,49 @@ void TMainForm::placeRemoteButton() {
 bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
     if ((watched == menuBar() || (watchedCorner_ && watched == watchedCorner_.data())) && remoteButton_) {
         switch (e->type()) {
-        case QEvent::Resize:
-        case QEvent::Move:
-        case QEvent::Show:
-        case QEvent::Hide:
-        case QEvent::ChildAdded:
-        case QEvent::ChildRemoved:
-        case QEvent::LayoutRequest:
-            if (!placePending_) {
-                placePending_ = true;
-                QTimer::singleShot(0, this, [this] {
-                    placePending_ = false;
-                    placeRemoteButton();
-                });
-            }
-            break;
-        default: break;
+            case QEvent::Resize:
+            case QEvent::Move:
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::ChildAdded:
+            case QEvent::ChildRemoved:
+            case QEvent::LayoutRequest:
+                if (!placePending_) {
+                    placePending_ = true;
+                    QTimer::singleShot(0, this, [this] {
+                        placePending_ = false;
+                        placeRemoteButton();
+                    });
+                }
+                break;
+            default:
+                break;
         }
     }
-    if (qobject_cast<QMdiSubWindow*>(watched) &&
-        (e->type() == QEvent::Show || e->type() == QEvent::Hide || e->type() == QEvent::WindowStateChange)) {
+    if (qobject_cast<QMdiSubWindow*>(watched) && (e->type() == QEvent::Show || e->type() == QEvent::Hide || e->type() == QEvent::WindowStateChange)) {
         updatePicturePage();
     } else if (workArea_ && mainPage_ && watched == workArea_->viewport() && e->type() == QEvent::Resize) {
         mainPage_->setGeometry(workArea_->viewport()->rect());
     } else if (watched == shortcutBar_ && e->type() == QEvent::Resize) {
         layoutShortcutBar();
     } else if (watched == tabs_ && e->type() == QEvent::FocusIn) {
-        bringSelectedToFront();   // entering the tab strip
+        bringSelectedToFront();  // entering the tab strip
     } else if (auto* l = qobject_cast<QLabel*>(watched); l && shortcutLabels_.contains(l)) {
         switch (e->type()) {
-        case QEvent::Enter:
-        case QEvent::HoverMove: l->setStyleSheet(QStringLiteral("color:yellow;")); break;
-        case QEvent::Leave: l->setStyleSheet(QStringLiteral("color:white;")); break;
-        case QEvent::MouseButtonPress: {
-            const int i = l->property("shortcut").toInt();
-            RunCommand(ShortcutTable()[size_t(i)].command);
-            return true;
-        }
-        default: break;
+            case QEvent::Enter:
+            case QEvent::HoverMove:
+                l->setStyleSheet(QStringLiteral("color:yellow;"));
+                break;
+            case QEvent::Leave:
+                l->setStyleSheet(QStringLiteral("color:white;"));
+                break;
+            case QEvent::MouseButtonPress: {
+                const int i = l->property("shortcut").toInt();
+                RunCommand(ShortcutTable()[size_t(i)].command);
+                return true;
+            }
+            default:
+                break;
         }
     }
     return QMainWindow::eventFilter(watched, e);
@@ -716,8 +733,7 @@ void TMainForm::startRemoteAssistant() { (void)StartQV3Client(); }
 
 void TMainForm::tmr1Timer() {
     tmr1_->stop();
-    if (settings::GetSytsText() == QStringLiteral("TiShi") && mainFormServices().showFirstStepsTip)
-        mainFormServices().showFirstStepsTip();
+    if (settings::GetSytsText() == QStringLiteral("TiShi") && mainFormServices().showFirstStepsTip) mainFormServices().showFirstStepsTip();
 }
 
 void TMainForm::tmr2Timer() {
@@ -764,8 +780,7 @@ int alertRows(const QString& sql) {
 // The day count of an alert item; false when it cannot be read.
 bool alertDays(const QString& item, int& days) {
     Variant data;
-    if (!alertQuery(QStringLiteral("select daycount from BEIM_ALARMCOMPUTE where ALARMCOMPUTE=") + sqlQuote(item), data))
-        return false;
+    if (!alertQuery(QStringLiteral("select daycount from BEIM_ALARMCOMPUTE where ALARMCOMPUTE=") + sqlQuote(item), data)) return false;
     const DataPacket* p = data.packet();
     const int col = p->fieldIndex(QStringLiteral("daycount"));
     if (col < 0 || p->rows.empty()) return false;
@@ -773,9 +788,7 @@ bool alertDays(const QString& item, int& days) {
     return true;
 }
 
-QString within(const QString& column, int days) {
-    return QStringLiteral(" and datediff(day,getdate(),%1)<=%2").arg(column).arg(days);
-}
+QString within(const QString& column, int days) { return QStringLiteral(" and datediff(day,getdate(),%1)<=%2").arg(column).arg(days); }
 
 }  // namespace
 
@@ -800,12 +813,12 @@ std::optional<std::array<int, 5>> TMainForm::AlertCounts() {
     struct Owed {
         QString table, due, money;
     };
-    const auto owed = [&](const QString& item, const QString& unit, const QString& joiner, const Owed& first,
-                          const Owed& second) {
+    const auto owed = [&](const QString& item, const QString& unit, const QString& joiner, const Owed& first, const Owed& second) {
         alertDays(item, days);
         const auto select = [&](const Owed& o) {
-            return QStringLiteral("select a.BILLTYPEIDX,a.IDX,c.UnitName from %1 a left join beim_tradeunit c on "
-                                  "a.%2=c.IDX where a.AUDIT=1 and a.ishongchong=0 and a.HAVECHARGE=0")
+            return QStringLiteral(
+                       "select a.BILLTYPEIDX,a.IDX,c.UnitName from %1 a left join beim_tradeunit c on "
+                       "a.%2=c.IDX where a.AUDIT=1 and a.ishongchong=0 and a.HAVECHARGE=0")
                        .arg(o.table, unit) +
                    within(o.due, days) + QStringLiteral(" and a.%1-a.RECEVEMONEY>0").arg(o.money);
         };
@@ -816,8 +829,7 @@ std::optional<std::array<int, 5>> TMainForm::AlertCounts() {
     counts[1] = ordered(QStringLiteral("销售订单"), QStringLiteral("deim_saleorder"), QStringLiteral("a.jiaohuodate"));
     counts[2] = owed(QStringLiteral("应收款"), QStringLiteral("TRADEUNITIDX"), QStringLiteral(" union all "),
                      {QStringLiteral("deim_salebillmtb"), QStringLiteral("a.prompt"), QStringLiteral("AFDISCNTMONEY")},
-                     {QStringLiteral("DEIM_SALERECEDEMTB"), QStringLiteral("a.GATHERINGTERM"),
-                      QStringLiteral("AFDISCOUNTMONEY")});
+                     {QStringLiteral("DEIM_SALERECEDEMTB"), QStringLiteral("a.GATHERINGTERM"), QStringLiteral("AFDISCOUNTMONEY")});
     counts[3] = owed(QStringLiteral("应付款"), QStringLiteral("PROVIDERIDX"), QStringLiteral(" union "),
                      {QStringLiteral("deim_stockmtb"), QStringLiteral("a.PAYMENTDATE"), QStringLiteral("AFDISCOUNTMONEY")},
                      {QStringLiteral("DEIM_RESTOCKMTB"), QStringLiteral("a.PAYMENTDATE"), QStringLiteral("AFTERDISCMONEY")});
@@ -826,12 +838,10 @@ std::optional<std::array<int, 5>> TMainForm::AlertCounts() {
         "select a.IDX,b.GOODCODE,b.GOODNAME,c.STMNAM,e.UNIT,a.STOUP,a.STODOWN,a.STORAGENUMBER from BEIM_STOINFOR a "
         "inner join BEIM_GOODS b on a.GOODSIDX=b.IDX inner join DEIM_STM c on a.STMIDX=c.IDX left join BEIM_GoodSUB d "
         "on d.MAINTABLEIDX=b.IDX and d.BASICUNIT=1 left join BEIM_UNIT e on d.UNITIDX=e.IDX where ");
-    const QString granted =
-        AppClient && !AppClient->SysUser
-            ? QStringLiteral(" and a.STMIDX in (select STMIDX from STM_USRSTM where UserIDX=%1)").arg(AppClient->UserIdx)
-            : QString();
-    counts[4] = alertRows(stock + QStringLiteral("a.STOUP>0 and a.STOUP<a.STORAGENUMBER") + granted +
-                          QStringLiteral(" union ") + stock +
+    const QString granted = AppClient && !AppClient->SysUser
+                                ? QStringLiteral(" and a.STMIDX in (select STMIDX from STM_USRSTM where UserIDX=%1)").arg(AppClient->UserIdx)
+                                : QString();
+    counts[4] = alertRows(stock + QStringLiteral("a.STOUP>0 and a.STOUP<a.STORAGENUMBER") + granted + QStringLiteral(" union ") + stock +
                           QStringLiteral("a.STODOWN>0 and a.STODOWN>a.STORAGENUMBER") + granted);
     return counts;
 }
@@ -872,9 +882,8 @@ struct LoginState {
     bool costPerWarehouse, lookPrice, allowNegativeStock, booksOpened, sysUser, lookOtherBill;
 
     static LoginState of(const TAppClient& c) {
-        return {c.OpenDate,   c.UserName,      c.AccountName,      c.DatabaseName,       c.UserIdx,
-                c.AccountIdx, c.PrevAccountIdx, c.AccountYear,      c.BillStyle,          c.CostPerWarehouse,
-                c.LookPrice,  c.AllowNegativeStock, c.BooksOpened, c.SysUser,            c.LookOtherBill};
+        return {c.OpenDate,  c.UserName,         c.AccountName, c.DatabaseName,       c.UserIdx,     c.AccountIdx, c.PrevAccountIdx, c.AccountYear,
+                c.BillStyle, c.CostPerWarehouse, c.LookPrice,   c.AllowNegativeStock, c.BooksOpened, c.SysUser,    c.LookOtherBill};
     }
     void restore(TAppClient& c) const {
         c.OpenDate = openDate;
@@ -918,8 +927,7 @@ bool TMainForm::Relogin() {
 }
 
 bool TMainForm::loggedIn() {
-    statusAccount_->setText(QStringLiteral("当前使用账套： ") + AppClient->AccountName +
-                            QString::number(AppClient->AccountYear));
+    statusAccount_->setText(QStringLiteral("当前使用账套： ") + AppClient->AccountName + QString::number(AppClient->AccountYear));
     statusUser_->setText(QStringLiteral("当前制单人：") + AppClient->UserName);
     setWindowTitle(kCaption);
     if (!rightsLoadedOrExit()) return false;
@@ -954,8 +962,8 @@ void TMainForm::closeEvent(QCloseEvent* e) {
     }
     if (AppClient) {
         try {
-            ExecSystemSQL(QStringLiteral("Update DEIM_SYSACT Set BillStyle=") + QString::number(AppClient->BillStyle) +
-                          QStringLiteral(" Where IDX=") + QString::number(AppClient->AccountIdx));
+            ExecSystemSQL(QStringLiteral("Update DEIM_SYSACT Set BillStyle=") + QString::number(AppClient->BillStyle) + QStringLiteral(" Where IDX=") +
+                          QString::number(AppClient->AccountIdx));
         } catch (...) {
             exitProcess(0);
             return;

@@ -70,7 +70,7 @@ private:
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TMainForm(QWidget* parent = nullptr);   // FormCreate
+    explicit TMainForm(QWidget* parent = nullptr);  // FormCreate
     ~TMainForm() override;
 
     // ---- Operations used by the commands and the open-window registry
@@ -99,7 +99,7 @@ public:
     void ReturnToLogin();
     // One tick of the 20-second timer.
     void UserTimerTick();
-    void SelectPage(int page);   // 1..7
+    void SelectPage(int page);  // 1..7
     int SelectedPage() const { return selectedPage_; }
 
     // ---- Parts (names as in the window)
@@ -124,10 +124,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;      // FormCloseQuery
-    void resizeEvent(QResizeEvent* e) override;    // FormResize
-    void keyPressEvent(QKeyEvent* e) override;     // FormKeyDown
-    void mousePressEvent(QMouseEvent* e) override; // FormClick
+    void closeEvent(QCloseEvent* e) override;       // FormCloseQuery
+    void resizeEvent(QResizeEvent* e) override;     // FormResize
+    void keyPressEvent(QKeyEvent* e) override;      // FormKeyDown
+    void mousePressEvent(QMouseEvent* e) override;  // FormClick
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -137,7 +137,7 @@ private:
     void buildShortcutBar();
     void buildStatusBar();
     void layoutShortcutBar();
-    void placeRemoteButton();   // at the menu bar's right end, left of a maximised window's buttons
+    void placeRemoteButton();  // at the menu bar's right end, left of a maximised window's buttons
     void host(IFormInformation* form);
     // The picture page shows only while no hosted window is shown in the work area (all closed or
     // minimised), so a window never floats over the page's buttons.

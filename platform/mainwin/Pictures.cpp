@@ -9,9 +9,8 @@
 namespace belq::mainwin {
 
 namespace {
-const QColor kColumnColours[7] = {QColor(0x2d, 0x6c, 0xb5), QColor(0x2f, 0x8f, 0x5b), QColor(0xc0, 0x6a, 0x1e),
-                                  QColor(0x7b, 0x4f, 0xa8), QColor(0x8a, 0x6d, 0x3b), QColor(0xb8, 0x3b, 0x3b),
-                                  QColor(0x4a, 0x5a, 0x6a)};
+const QColor kColumnColours[7] = {QColor(0x2d, 0x6c, 0xb5), QColor(0x2f, 0x8f, 0x5b), QColor(0xc0, 0x6a, 0x1e), QColor(0x7b, 0x4f, 0xa8),
+                                  QColor(0x8a, 0x6d, 0x3b), QColor(0xb8, 0x3b, 0x3b), QColor(0x4a, 0x5a, 0x6a)};
 QFont cjkFont(int pixelSize, bool bold) {
     QFont f(QStringLiteral("WenQuanYi Micro Hei"));
     f.setPixelSize(pixelSize);
@@ -63,12 +62,10 @@ QImage DrawButtonPicture(const QString& caption, int seed) {
     p.setPen(QPen(QColor(0x55, 0x55, 0x55), 1));
     p.setBrush(Qt::white);
     p.drawRect(sheet);
-    for (int i = 0; i < 4; ++i)
-        p.drawLine(QPointF(sheet.left() + 5, sheet.top() + 9 + i * 8), QPointF(sheet.right() - 5, sheet.top() + 9 + i * 8));
+    for (int i = 0; i < 4; ++i) p.drawLine(QPointF(sheet.left() + 5, sheet.top() + 9 + i * 8), QPointF(sheet.right() - 5, sheet.top() + 9 + i * 8));
     p.setPen(Qt::white);
     p.setFont(cjkFont(26, true));
-    p.drawText(QRectF(sheet.right() + 2, card.top(), card.right() - sheet.right() - 4, card.height()), Qt::AlignCenter,
-               caption.left(1));
+    p.drawText(QRectF(sheet.right() + 2, card.top(), card.right() - sheet.right() - 4, card.height()), Qt::AlignCenter, caption.left(1));
     return img;
 }
 

@@ -24,10 +24,19 @@ const QString kCounted[2] = {QStringLiteral(" 引用过程("), QStringLiteral(" 
 
 int RelationTabsOfBillType(int billType) {
     switch (billType) {
-    case 1: case 2: case 10: case 14: case 16: return 3;
-    case 15: return 2;
-    case 19: case 20: return 1;
-    default: return 0;
+        case 1:
+        case 2:
+        case 10:
+        case 14:
+        case 16:
+            return 3;
+        case 15:
+            return 2;
+        case 19:
+        case 20:
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -37,8 +46,7 @@ QColor BillStateColor(bool audited, bool voided) {
     return QColor(Qt::black);
 }
 
-TBillRelationForm::TBillRelationForm(int billType, int billIdx, QWidget* parent)
-    : QDialog(parent), billType_(billType), billIdx_(billIdx) {
+TBillRelationForm::TBillRelationForm(int billType, int billIdx, QWidget* parent) : QDialog(parent), billType_(billType), billIdx_(billIdx) {
     setWindowTitle(QStringLiteral("引用过程"));
     auto* lay = new QVBoxLayout(this);
     tabs = new QTabWidget(this);

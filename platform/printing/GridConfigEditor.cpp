@@ -1,7 +1,7 @@
 #include "GridConfigEditor.h"
+#include "ColorText.h"
 #include "Guarded.h"
 #include "ItemColumns.h"
-#include "ColorText.h"
 
 #include "ClientDataSet.h"
 #include "DBGrid.h"

@@ -35,13 +35,13 @@ public:
     int gridId() const { return gridId_; }
 
     QTreeWidget* tree = nullptr;
-    DBGrid* grid = nullptr;             // 名称, 标题, 列宽, 显示
+    DBGrid* grid = nullptr;  // 名称, 标题, 列宽, 显示
     ClientDataSet* items = nullptr;
-    QLineEdit* frozenEdit = nullptr;    // "左固定列："
-    QLineEdit* limitEdit = nullptr;     // "单据记录上限："
+    QLineEdit* frozenEdit = nullptr;  // "左固定列："
+    QLineEdit* limitEdit = nullptr;   // "单据记录上限："
     QLabel* limitLabel = nullptr;
-    QPushButton* btnUp = nullptr;       // "↑ 上移"
-    QPushButton* btnDown = nullptr;     // "↓ 下移"
+    QPushButton* btnUp = nullptr;    // "↑ 上移"
+    QPushButton* btnDown = nullptr;  // "↓ 下移"
     QPushButton* btnColor = nullptr;
     QLabel* colorBox = nullptr;
     QPushButton* btnSave = nullptr;     // "保存"

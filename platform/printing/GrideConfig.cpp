@@ -70,8 +70,7 @@ TFRM_GRIDECONFIG::TFRM_GRIDECONFIG(QWidget* parent) : TFRM_Sxjg(parent) {
     listMenu->addAction(acts.ActModify);
     listMenu->addAction(acts.actSaveData);
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { listMenu->popup(grid->viewport()->mapToGlobal(pos)); });
+    connect(grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { listMenu->popup(grid->viewport()->mapToGlobal(pos)); });
     connect(btnBatch, &QPushButton::clicked, this, [this] {
         guarded([this] {
             if (SetBillColumnVisibility(1)) RefreshItems();
@@ -180,7 +179,7 @@ TFRM_GRIDECONFIG* ShowGrideConfig(int typeIdx) {
     }
     auto* w = new TFRM_GRIDECONFIG;
     try {
-        w->InitTree();   // the code format of the grid types comes from the server
+        w->InitTree();  // the code format of the grid types comes from the server
         w->tvwCtg->expandAll();
         w->Preselect(typeIdx);
     } catch (...) {
@@ -204,7 +203,8 @@ TSetGridPHandTMForm::TSetGridPHandTMForm(int kind, QWidget* parent) : QDialog(pa
     title->setFont(f);
     lay->addWidget(title);
     lay->addWidget(new QLabel(QStringLiteral("批量设置"), this));
-    lay->addWidget(new QLabel(batch ? QStringLiteral("说明：个别计价货品在各种单据的操作中\r\n　　　都必须确认批号，\r\n　　　如果货品中存在个别计价的，\r\n　　　建议设置为“显示所有单据中的批号”。")
+    lay->addWidget(new QLabel(batch ? QStringLiteral("说明：个别计价货品在各种单据的操作中\r\n　　　都必须确认批号，\r\n　　　如果货品中存在个别计价的，\r\n　"
+                                                     "　　建议设置为“显示所有单据中的批号”。")
                                     : QStringLiteral("说明：如果您在货品中维护了条码，\r\n　　　您可以在单据中设置显示条码\r\n　　　来方便您核对货品信息。"),
                               this));
     auto* box = new QGroupBox(QStringLiteral(" 设置 "), this);

@@ -38,9 +38,9 @@ public:
 
     ClientDataSet columns;
     DBGrid* grid = nullptr;
-    QPushButton* btnBatch = nullptr;     // "批号 显示设置"
-    QPushButton* btnBarcode = nullptr;   // "条码 显示设置"
-    QMenu* listMenu = nullptr;           // the list's menu: 修改, 保存
+    QPushButton* btnBatch = nullptr;    // "批号 显示设置"
+    QPushButton* btnBarcode = nullptr;  // "条码 显示设置"
+    QMenu* listMenu = nullptr;          // the list's menu: 修改, 保存
     bool batchVisible = false;
     bool barcodeVisible = false;
 
@@ -57,11 +57,11 @@ class TSetGridPHandTMForm : public QDialog {
     Q_OBJECT
 public:
     explicit TSetGridPHandTMForm(int kind, QWidget* parent = nullptr);
-    void confirm();   // "确定"
+    void confirm();  // "确定"
     bool executed() const { return executed_; }
 
-    QRadioButton* showChoice = nullptr;   // "显示所有单据中的…"
-    QRadioButton* hideChoice = nullptr;   // "隐藏所有单据中的…"
+    QRadioButton* showChoice = nullptr;  // "显示所有单据中的…"
+    QRadioButton* hideChoice = nullptr;  // "隐藏所有单据中的…"
     QPushButton* btnOk = nullptr;
     QPushButton* btnCancel = nullptr;
 

@@ -18,10 +18,10 @@ public:
     // The data-import window (dispatcher key "TFRM_DATAINPORT"), modally; nothing when it is refused.
     void openImport();
 
-    QPushButton* btnGoodsTemplate = nullptr;   // "导出模板" beside "货品资料信息导入"
-    QPushButton* btnUnitsTemplate = nullptr;   // "导出模板" beside "往来单位资料导入"
-    QPushButton* btnGoodsImport = nullptr;     // "货品资料信息导入"
-    QPushButton* btnUnitsImport = nullptr;     // "往来单位资料导入"
+    QPushButton* btnGoodsTemplate = nullptr;  // "导出模板" beside "货品资料信息导入"
+    QPushButton* btnUnitsTemplate = nullptr;  // "导出模板" beside "往来单位资料导入"
+    QPushButton* btnGoodsImport = nullptr;    // "货品资料信息导入"
+    QPushButton* btnUnitsImport = nullptr;    // "往来单位资料导入"
     QLabel* instructions = nullptr;
 };
 

@@ -23,8 +23,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QTabWidget>
 #include <QStyle>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -85,17 +85,20 @@ int PrintGroupOfBillType(int billType) {
 
 bool LoadPrintStyles(int group, std::vector<PrintStyle>& styles) {
     Variant data;
-    if (!QueryAccountSQL(QStringLiteral("SELECT ID,ReportName,isDefault,isBasic,MaxRow,FillSpace FROM Report WHERE GroupID = ") +
-                             QString::number(group) + QStringLiteral(" AND isDelete = 0 "),
+    if (!QueryAccountSQL(QStringLiteral("SELECT ID,ReportName,isDefault,isBasic,MaxRow,FillSpace FROM Report WHERE GroupID = ") + QString::number(group) +
+                             QStringLiteral(" AND isDelete = 0 "),
                          data))
         return false;
     styles.clear();
     if (const DataPacket* p = packetOf(data)) {
         for (size_t r = 0; r < p->rows.size(); ++r) {
             const VariantList& v = p->rows[r];
-            auto at = [&](const char* f) { const int i = p->fieldIndex(QLatin1String(f)); return i >= 0 ? v[size_t(i)] : Variant(); };
-            styles.push_back({at("ID").toInt(), at("ReportName").toString(), at("isDefault").toBool(), at("isBasic").toBool(),
-                              at("MaxRow").toInt(), at("FillSpace").toBool()});
+            auto at = [&](const char* f) {
+                const int i = p->fieldIndex(QLatin1String(f));
+                return i >= 0 ? v[size_t(i)] : Variant();
+            };
+            styles.push_back({at("ID").toInt(), at("ReportName").toString(), at("isDefault").toBool(), at("isBasic").toBool(), at("MaxRow").toInt(),
+                              at("FillSpace").toBool()});
         }
     }
     std::stable_sort(styles.begin(), styles.end(), [](const PrintStyle& a, const PrintStyle& b) { return a.id < b.id; });
@@ -113,9 +116,8 @@ bool IsPrintStyleNameTaken(int group, const QString& name, const QString& styleI
     bool okId = false;
     const int id = styleIdText.trimmed().toInt(&okId);
     Variant data;
-    if (!QueryAccountSQL(QStringLiteral("SELECT ID FROM Report WHERE GroupID = ") + QString::number(group) +
-                             QStringLiteral(" AND ReportName = ") + sqlQuote(name) + QStringLiteral(" AND ID <>") +
-                             QString::number(okId ? id : -1),
+    if (!QueryAccountSQL(QStringLiteral("SELECT ID FROM Report WHERE GroupID = ") + QString::number(group) + QStringLiteral(" AND ReportName = ") +
+                             sqlQuote(name) + QStringLiteral(" AND ID <>") + QString::number(okId ? id : -1),
                          data))
         return false;
     const DataPacket* p = packetOf(data);
@@ -217,8 +219,8 @@ Variant BuildPrintHeader(const Variant& conditionPacket) {
     const TAppClient* a = AppClient;
     // Each text within the size of its field.
     p.rows.push_back(VariantList{a ? a->CompanyName.trimmed().left(100) : QString(), a ? a->CompanyPhone.trimmed().left(100) : QString(),
-                                 a ? a->CompanyAddress.trimmed().left(100) : QString(), a ? a->CompanyNote.trimmed().left(100) : QString(),
-                                 begin.left(12), end.left(12)});
+                                 a ? a->CompanyAddress.trimmed().left(100) : QString(), a ? a->CompanyNote.trimmed().left(100) : QString(), begin.left(12),
+                                 end.left(12)});
     return Variant(std::move(p));
 }
 
@@ -261,8 +263,7 @@ void ShowPrintStyles(int group, const Variant& mainPacket, const Variant& detail
     });
 }
 
-bool RunReportStyle(const Variant& mainPacket, const Variant& detailPacket, int styleId, const QString& mode, bool fillSpace,
-                    int maxRow) {
+bool RunReportStyle(const Variant& mainPacket, const Variant& detailPacket, int styleId, const QString& mode, bool fillSpace, int maxRow) {
     Q_UNUSED(fillSpace);
     Q_UNUSED(maxRow);
     TReportPrintForm form(styleId, QApplication::activeWindow());
@@ -300,8 +301,11 @@ TAddPrintStyleForm* CurrentAddPrintStyle() { return gAddForm; }
 // The chooser
 
 TPrintMainForm::TPrintMainForm(int group, const Variant& mainPacket, const Variant& detailPacket, bool canDesign, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), group_(group), main_(mainPacket),
-      detail_(detailPacket), canDesign_(canDesign) {
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      group_(group),
+      main_(mainPacket),
+      detail_(detailPacket),
+      canDesign_(canDesign) {
     setWindowTitle(QStringLiteral("打印"));
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(new QLabel(QStringLiteral("打印样式："), this));
@@ -403,8 +407,7 @@ void TPrintMainForm::renameChosen() {
             continue;
         }
         if (value == current) continue;
-        if (ExecAccountSQL(QStringLiteral("UPDATE Report SET ReportName =") + sqlQuote(value) + QStringLiteral(" WHERE ID = ") +
-                           QString::number(id))) {
+        if (ExecAccountSQL(QStringLiteral("UPDATE Report SET ReportName =") + sqlQuote(value) + QStringLiteral(" WHERE ID = ") + QString::number(id))) {
             for (PrintStyle& st : styles_)
                 if (st.id == id) st.name = value;
             const int item = styleBox->findData(id);
@@ -456,8 +459,7 @@ void TPrintMainForm::deleteChosen() {
     if (!s) return;
     if (!msgbox::AskYesNo(QStringLiteral("确定要删除\"") + s->name + QStringLiteral("\"吗？"))) return;
     const QString id = QString::number(s->id);
-    const QString sql = s->isBasic ? QStringLiteral("UPDATE Report SET isDelete = 1 WHERE ID = ") + id
-                                   : QStringLiteral("DELETE FROM Report WHERE ID = ") + id;
+    const QString sql = s->isBasic ? QStringLiteral("UPDATE Report SET isDelete = 1 WHERE ID = ") + id : QStringLiteral("DELETE FROM Report WHERE ID = ") + id;
     if (!ExecAccountSQL(sql)) return;
     LoadStyles();
     msgbox::ShowMessage(QStringLiteral("删除完成！"));
@@ -529,8 +531,10 @@ void TReportPrintForm::FillParameters() {
     for (int i = 0; i < header_->fieldCount(); ++i) {
         const Variant v = header_->isEmpty() ? Variant() : header_->value(i);
         QString text;
-        if (v.kind() == VariantKind::DateTime) text = v.toDateTime().toText();
-        else if (!v.isNull()) text = v.toString();
+        if (v.kind() == VariantKind::DateTime)
+            text = v.toDateTime().toText();
+        else if (!v.isNull())
+            text = v.toString();
         report_->setParameter(header_->fields()[i].name, text);
     }
 }
@@ -624,8 +628,8 @@ void TAddPrintStyleForm::confirm() {
     }
     const int source = sources->value(QStringLiteral("ID")).toInt();
     if (!ExecAccountSQL(QStringLiteral("INSERT INTO Report (GroupID,ReportName,isBasic,MaxRow,ReportFile) SELECT ") + QString::number(group_) +
-                        QStringLiteral(",") + sqlQuote(name) + QStringLiteral(",0,MaxRow+1,ReportFile ") +
-                        QStringLiteral("FROM Report WHERE ID = ") + QString::number(source)))
+                        QStringLiteral(",") + sqlQuote(name) + QStringLiteral(",0,MaxRow+1,ReportFile ") + QStringLiteral("FROM Report WHERE ID = ") +
+                        QString::number(source)))
         return;
     added_ = true;
     accept();

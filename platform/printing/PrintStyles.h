@@ -3,8 +3,8 @@
 // report number, cached as "Reports/<ID>.grf" next to the program. The style chooser "打印", one print
 // run (print, preview, design), new styles, and the upload and download of layouts.
 
-#include "Report.h"
 #include "GridFwd.h"
+#include "Report.h"
 #include "Variant.h"
 
 #include <QDialog>
@@ -61,16 +61,14 @@ QByteArray GroupBaseLayout();
 Variant BuildPrintHeader(const Variant& conditionPacket);
 // One field per grid column (hidden ones too), named by the title hint, typed like the data field.
 Variant BuildPrintDataFromGrid(const DBGrid& grid, const Variant& data);
-bool RunReport(const Variant& mainPacket, const Variant& detailPacket, int styleId, const QString& mode, bool fillSpace,
-               int maxRow);
+bool RunReport(const Variant& mainPacket, const Variant& detailPacket, int styleId, const QString& mode, bool fillSpace, int maxRow);
 bool NewPrintStyle(int group);
 
 // ---- Inside the service
 void ShowPrintStyles(int group, const Variant& mainPacket, const Variant& detailPacket, bool canDesign);
 // mode "Print", "Preview" or "Design". Answers true when the run happened (for "Print": a print
 // that the user confirmed and that was rendered).
-bool RunReportStyle(const Variant& mainPacket, const Variant& detailPacket, int styleId, const QString& mode,
-                    bool fillSpace, int maxRow);
+bool RunReportStyle(const Variant& mainPacket, const Variant& detailPacket, int styleId, const QString& mode, bool fillSpace, int maxRow);
 bool AddPrintStyle(int group);
 bool IsPrintStyleNameTaken(int group, const QString& name, const QString& styleIdText);
 bool DownloadReportFile(const QString& styleIdText);
@@ -82,8 +80,7 @@ void UploadMissingReportFiles();
 class TPrintMainForm : public QDialog {
     Q_OBJECT
 public:
-    TPrintMainForm(int group, const Variant& mainPacket, const Variant& detailPacket, bool canDesign,
-                   QWidget* parent = nullptr);
+    TPrintMainForm(int group, const Variant& mainPacket, const Variant& detailPacket, bool canDesign, QWidget* parent = nullptr);
     ~TPrintMainForm() override;
 
     // TPrintMainForm.LoadStyles: false when the query failed.
@@ -101,11 +98,11 @@ public:
     void exportChosen();
     void deleteChosen();
 
-    QComboBox* styleBox = nullptr;            // under "打印样式："
-    QPushButton* btnPrint = nullptr;          // "打　　印"
-    QPushButton* btnPreview = nullptr;        // "打印预览"
-    QPushButton* btnExit = nullptr;           // "退　　出"
-    QToolButton* styleMenuButton = nullptr;   // "打印样式"
+    QComboBox* styleBox = nullptr;           // under "打印样式："
+    QPushButton* btnPrint = nullptr;         // "打　　印"
+    QPushButton* btnPreview = nullptr;       // "打印预览"
+    QPushButton* btnExit = nullptr;          // "退　　出"
+    QToolButton* styleMenuButton = nullptr;  // "打印样式"
     QMenu* styleMenu = nullptr;
 
 private:
@@ -156,11 +153,11 @@ class TAddPrintStyleForm : public QDialog {
 public:
     TAddPrintStyleForm(int group, QWidget* parent = nullptr);
     ~TAddPrintStyleForm() override;
-    void confirm();   // "确定"
+    void confirm();  // "确定"
     bool added() const { return added_; }
 
-    QLineEdit* nameEdit = nullptr;   // "打印样式命名："
-    DBGrid* sourceGrid = nullptr;    // "选择对应的打印模板：", column "打印样式"
+    QLineEdit* nameEdit = nullptr;  // "打印样式命名："
+    DBGrid* sourceGrid = nullptr;   // "选择对应的打印模板：", column "打印样式"
     QPushButton* btnOk = nullptr;
     ClientDataSet* sources = nullptr;
 

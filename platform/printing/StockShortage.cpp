@@ -21,7 +21,7 @@ struct ColumnDef {
     const char* title;
     const char* field;
 };
-constexpr ColumnDef kColumns[] = {{"货品名称", "GOODNAME"}, {"货品编码", "GOODCODE"}, {"货品规格", "GOODSPEC"},
+constexpr ColumnDef kColumns[] = {{"货品名称", "GOODNAME"}, {"货品编码", "GOODCODE"},   {"货品规格", "GOODSPEC"},
                                   {"出库数量", "OUTNUM"},   {"库存数量", "STORAGENUM"}, {"差数量", "QUENUM"}};
 }  // namespace
 

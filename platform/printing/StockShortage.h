@@ -22,8 +22,8 @@ public:
 
     DBGrid* grid = nullptr;
     ClientDataSet* data = nullptr;
-    QPushButton* btnExport = nullptr;   // "导出"
-    QPushButton* btnExit = nullptr;     // "退出"
+    QPushButton* btnExport = nullptr;  // "导出"
+    QPushButton* btnExit = nullptr;    // "退出"
 
 private:
     DataSetModel* model_ = nullptr;

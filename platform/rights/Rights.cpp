@@ -26,12 +26,11 @@ bool IsSuperUser() { return AppClient && AppClient->UserIdx == 1; }
 bool LoadRightsAndPrices() {
     if (IsSuperUser()) return true;
     Variant rights, prices;
-    if (!LoadRightsAndPrices(rights, prices)) return false;   // the server's text was shown
+    if (!LoadRightsAndPrices(rights, prices)) return false;  // the server's text was shown
     if (BelquarDataModule) {
         ClientDataSet& limit = BelquarDataModule->cdsLimit;
         limit.setData(rights);
-        if (limit.active() && limit.fieldIndex(QStringLiteral("OBJECTIDX")) >= 0)
-            limit.setIndexFieldNames(QStringLiteral("OBJECTIDX"));
+        if (limit.active() && limit.fieldIndex(QStringLiteral("OBJECTIDX")) >= 0) limit.setIndexFieldNames(QStringLiteral("OBJECTIDX"));
         BelquarDataModule->cdsPrice.setData(prices);
     }
     return true;
@@ -40,9 +39,7 @@ bool LoadRightsAndPrices() {
 TRightsMask GetRightsMask(TRightsObject object) {
     if (IsSuperUser() || !BelquarDataModule) return 0;
     ClientDataSet& limit = BelquarDataModule->cdsLimit;
-    if (!limit.active() || limit.fieldIndex(QStringLiteral("OBJECTIDX")) < 0 ||
-        limit.fieldIndex(QStringLiteral("PURVIEWIDX")) < 0)
-        return 0;
+    if (!limit.active() || limit.fieldIndex(QStringLiteral("OBJECTIDX")) < 0 || limit.fieldIndex(QStringLiteral("PURVIEWIDX")) < 0) return 0;
     const Variant mask = limit.lookup(QStringLiteral("OBJECTIDX"), Variant(object), QStringLiteral("PURVIEWIDX"));
     return mask.isNull() ? 0 : mask.toInt();
 }
@@ -60,17 +57,38 @@ QString GetRightTick(int mask, int right) { return HasRightBit(mask, right) ? QS
 QString GetRightRefusalText(int right) {
     const char16_t* name = nullptr;
     switch (right) {
-    case kRightLook: name = u"查看"; break;
-    case kRightAdd: name = u"添加"; break;
-    case kRightModify: name = u"修改"; break;
-    case kRightPrint: name = u"打印"; break;
-    case kRightDesign: name = u"打印设置"; break;
-    case kRightExport: name = u"导出"; break;
-    case kRightAudit: name = u"审核"; break;
-    case kRightUnAudit: name = u"反审核"; break;
-    case kRightCancle: name = u"作废"; break;
-    case kRightUnCancle: name = u"反作废"; break;
-    default: return QString();
+        case kRightLook:
+            name = u"查看";
+            break;
+        case kRightAdd:
+            name = u"添加";
+            break;
+        case kRightModify:
+            name = u"修改";
+            break;
+        case kRightPrint:
+            name = u"打印";
+            break;
+        case kRightDesign:
+            name = u"打印设置";
+            break;
+        case kRightExport:
+            name = u"导出";
+            break;
+        case kRightAudit:
+            name = u"审核";
+            break;
+        case kRightUnAudit:
+            name = u"反审核";
+            break;
+        case kRightCancle:
+            name = u"作废";
+            break;
+        case kRightUnCancle:
+            name = u"反作废";
+            break;
+        default:
+            return QString();
     }
     return QStringLiteral("您没有【") + QString::fromUtf16(name) + QStringLiteral("】该单据的权限！");
 }
@@ -122,9 +140,12 @@ QString GetBillStateText(bool audited, bool voided, bool stopped) {
 
 QString GetCostMethodName(int costMethod) {
     switch (costMethod) {
-    case kCostMovingAverage: return QStringLiteral("移动加权");
-    case kCostByBatch: return QStringLiteral("个别计价");
-    default: return QString();
+        case kCostMovingAverage:
+            return QStringLiteral("移动加权");
+        case kCostByBatch:
+            return QStringLiteral("个别计价");
+        default:
+            return QString();
     }
 }
 

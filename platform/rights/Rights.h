@@ -24,7 +24,7 @@ enum TRightBit : int {
     kRightAdd = 2,
     kRightModify = 4,
     kRightPrint = 8,
-    kRightDesign = 16,   // print setup
+    kRightDesign = 16,  // print setup
     kRightExport = 32,
     kRightAudit = 64,
     kRightUnAudit = 128,  // red reversal
@@ -36,9 +36,9 @@ enum TRightBit : int {
 enum TCostMethod : int { kCostMovingAverage = 10002, kCostByBatch = 10003 };
 
 // Format texts of the shared functions, set once by the main window (SetFormatTexts).
-extern QString PriceFormat;    // "#0.000000000000"
-extern QString NumberFormat;   // "#0.000000000000" (kept; nothing reads it)
-extern QString MoneyFormat;    // "#0.00"
+extern QString PriceFormat;   // "#0.000000000000"
+extern QString NumberFormat;  // "#0.000000000000" (kept; nothing reads it)
+extern QString MoneyFormat;   // "#0.00"
 void SetFormatTexts();
 
 // True for the logged-in super user (user IDX 1).
@@ -67,8 +67,8 @@ QString PriceColumnOf(int billType);
 bool CanSeePrices(int billType);
 
 // ---- Rounding
-double RoundPrice(double value);   // 12 decimals
-double RoundMoney(double value);   // 2 decimals
+double RoundPrice(double value);  // 12 decimals
+double RoundMoney(double value);  // 2 decimals
 
 // ---- Bill dates
 // False with a message while the books are not opened or when the bill's day lies before the

@@ -24,8 +24,7 @@ TBatchEditForm* g_current = nullptr;
 
 TBatchEditForm* TBatchEditForm::current() { return g_current; }
 
-TBatchEditForm::TBatchEditForm(const TGoodInfo& goods, int rowLimit, const Variant& lines, QWidget* parent)
-    : QDialog(parent), goods_(goods), limit_(rowLimit) {
+TBatchEditForm::TBatchEditForm(const TGoodInfo& goods, int rowLimit, const Variant& lines, QWidget* parent) : QDialog(parent), goods_(goods), limit_(rowLimit) {
     g_current = this;
     setWindowTitle(QStringLiteral("批号编辑"));
     auto* top = new QGridLayout;
@@ -186,8 +185,10 @@ bool TBatchEditForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == edit1_) batchEntered();
-            else if (watched == edit2_) addBatch();
+            if (watched == edit1_)
+                batchEntered();
+            else if (watched == edit2_)
+                addBatch();
             return true;
         }
     }

@@ -8,8 +8,7 @@
 
 namespace belq {
 
-bool NavigateBill(int& billIdx, int billType, int mode, ClientDataSet& header, ClientDataSet& lines,
-                  const NavigationNotices& notices) {
+bool NavigateBill(int& billIdx, int billType, int mode, ClientDataSet& header, ClientDataSet& lines, const NavigationNotices& notices) {
     Variant master(int32_t(AppClient->AccountIdx));
     Variant detail;
     bool ok = false;
@@ -24,24 +23,28 @@ bool NavigateBill(int& billIdx, int billType, int mode, ClientDataSet& header, C
     }
     QString text;
     switch (mode) {
-    case 1: text = notices.first; break;
-    case 2: text = notices.last; break;
-    case 3:
-    case 4: text = notices.none; break;
-    default: break;
+        case 1:
+            text = notices.first;
+            break;
+        case 2:
+            text = notices.last;
+            break;
+        case 3:
+        case 4:
+            text = notices.none;
+            break;
+        default:
+            break;
     }
     if (!text.isEmpty()) TAppClient::ShowMsgBox(text, QStringLiteral("提示信息"), 0);
     return false;
 }
 
 bool HasPendingLineChanges(const ClientDataSet&, const ClientDataSet& lines) {
-    return lines.changeCount() > 0 || lines.state() == DataSetState::Insert ||
-           (lines.state() == DataSetState::Edit && lines.modified());
+    return lines.changeCount() > 0 || lines.state() == DataSetState::Insert || (lines.state() == DataSetState::Edit && lines.modified());
 }
 
-bool ConfirmLeaveBill() {
-    return TAppClient::ShowMsgBox(QStringLiteral("是否确定退出单据？"), QStringLiteral("提示信息"), 4) == 6;
-}
+bool ConfirmLeaveBill() { return TAppClient::ShowMsgBox(QStringLiteral("是否确定退出单据？"), QStringLiteral("提示信息"), 4) == 6; }
 
 bool IsBlankId(ClientDataSet& ds, const QString& fieldName) {
     const Field f = ds.fieldByName(fieldName);
@@ -60,8 +63,7 @@ bool HasDiscountLines(const Variant& lines) {
     return true;
 }
 
-void RefreshLineStock(ClientDataSet& lines, int warehouseIdx, const QString& goodsField, const QString& batchCodeField,
-                      const QString& batchIdxField) {
+void RefreshLineStock(ClientDataSet& lines, int warehouseIdx, const QString& goodsField, const QString& batchCodeField, const QString& batchIdxField) {
     BeginProgress(lines.recordCount(), QStringLiteral("正在刷新库存数量..."));
     struct End {
         ~End() { EndProgress(); }
@@ -84,13 +86,15 @@ void RefreshLineStock(ClientDataSet& lines, int warehouseIdx, const QString& goo
 
 bool IsNavigationKey(int keyCode) {
     switch (keyCode) {
-    case Qt::Key_Tab:
-    case Qt::Key_Left:
-    case Qt::Key_Up:
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-    case Qt::Key_Insert: return true;
-    default: return false;
+        case Qt::Key_Tab:
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+        case Qt::Key_Insert:
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -31,16 +31,15 @@ int DisplayDecimalsOfField(const QString& field) {
     // Field names as the bill and stock tables spell them (AFDISCOUTPRICE and AFAGIOPRICE hold amounts).
     static const QHash<QString, int> kinds = [] {
         QHash<QString, int> h;
-        for (const char* f : {"beunitpricebill", "unitpricebill", "unitprice", "moveprice", "inprice", "outprice", "nowprice",
-                              "afadjustprice", "beadjustprice", "changeprice", "cuxiaojia", "huiyuanjia", "lingshoujia", "pifajia"})
+        for (const char* f : {"beunitpricebill", "unitpricebill", "unitprice", "moveprice", "inprice", "outprice", "nowprice", "afadjustprice", "beadjustprice",
+                              "changeprice", "cuxiaojia", "huiyuanjia", "lingshoujia", "pifajia"})
             h.insert(QString::fromLatin1(f), 4);
-        for (const char* f : {"afdiscountmoney", "afdiscoutprice", "afagioprice", "afagiomomey", "afagiomoney", "beagiomomey",
-                              "beagiomoney", "bediscountmoney", "calmoney", "summoney", "sumoney", "amount", "beginamount",
-                              "endamount", "inamount", "outamount", "nowamount", "havepaysum", "recevemoney",
-                              // the bills' header money: totals, sums received or paid now, balances
-                              "sunmoney", "afdiscntmoney", "afterdiscmoney", "favourmoney", "thistimmoney", "thistimemoney",
-                              "thistimereceve", "providerarrearage", "customerarrearage", "shouldpaysum", "balancedmoney",
-                              "nowpayment"})
+        for (const char* f :
+             {"afdiscountmoney", "afdiscoutprice", "afagioprice", "afagiomomey", "afagiomoney", "beagiomomey", "beagiomoney", "bediscountmoney", "calmoney",
+              "summoney", "sumoney", "amount", "beginamount", "endamount", "inamount", "outamount", "nowamount", "havepaysum", "recevemoney",
+              // the bills' header money: totals, sums received or paid now, balances
+              "sunmoney", "afdiscntmoney", "afterdiscmoney", "favourmoney", "thistimmoney", "thistimemoney", "thistimereceve", "providerarrearage",
+              "customerarrearage", "shouldpaysum", "balancedmoney", "nowpayment"})
             h.insert(QString::fromLatin1(f), 2);
         return h;
     }();
@@ -83,7 +82,7 @@ void ApplyGridLayout(DBGrid* grid, const Variant& layout, int frozenColumns) {
     grid->setColumnListFixed(true);
     if (footer) {
         grid->setFooterColor(QColor(228, 226, 222));
-        grid->setFooterEnabled(true);   // the first visible column without a value of its own shows "合计"
+        grid->setFooterEnabled(true);  // the first visible column without a value of its own shows "合计"
     }
 }
 

@@ -2,7 +2,7 @@
 // Grid layouts: a grid's columns built from the layout stored on the query server for its grid id,
 // and the two entries into the grid layout editor.
 
-#include "ColorText.h"   // ColorFromText: the colour texts of layouts
+#include "ColorText.h"  // ColorFromText: the colour texts of layouts
 #include "Variant.h"
 
 #include <QColor>
@@ -25,6 +25,5 @@ void EditGridLayout(int gridId, DBGrid* liveGrid);
 // ("#0.00"); quantities, rates and anything else -1 (the general form, as stored).
 int DisplayDecimalsOfField(const QString& field);
 int SaveGridColumns(int gridId, DBGrid* liveGrid);
-
 
 }  // namespace belq

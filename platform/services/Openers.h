@@ -41,10 +41,10 @@ struct SharedOpeners {
     std::map<QString, BillOpener> bills;
 
     // ---- Record cards and editors
-    std::function<void(int tradeUnitIdx)> openTradeUnit;                 // read-only partner card
-    std::function<void(int goodsIdx)> showGoodsInfo;                     // read-only goods viewer
-    std::function<bool(int tradeUnitIdx, int sortIdx, bool readOnly)> showTradeUnitInfo;   // true when saved
-    std::function<bool(int goodsIdx, int sortIdx, bool readOnly)> editGoods;               // true when saved
+    std::function<void(int tradeUnitIdx)> openTradeUnit;                                  // read-only partner card
+    std::function<void(int goodsIdx)> showGoodsInfo;                                      // read-only goods viewer
+    std::function<bool(int tradeUnitIdx, int sortIdx, bool readOnly)> showTradeUnitInfo;  // true when saved
+    std::function<bool(int goodsIdx, int sortIdx, bool readOnly)> editGoods;              // true when saved
     // The category name dialog: true when confirmed (name holds the typed name).
     std::function<bool(int treeKind, QString& name)> editSortName;
 
@@ -53,13 +53,12 @@ struct SharedOpeners {
     ArgsWindowOpener storageGroupQuery, storageGoodsSummary, storageGoodsDetail;
 
     // ---- Pickers (true when something was chosen)
-    std::function<bool(int& idx, QString& name)> selectTradeUnit;         // single partner
+    std::function<bool(int& idx, QString& name)> selectTradeUnit;  // single partner
     std::function<bool(int& idx, QString& name)> selectWarehouse;
     std::function<bool(QString& idxList, QString& nameList)> selectTradeUnitList;
-    std::function<bool(int& idx, QString& name)> selectArea, selectTradeUnitSort, selectGoodsSort;
+    std::function<bool(int&idx, QString&name)> selectArea, selectTradeUnitSort, selectGoodsSort;
     // Answers the chosen batch's IDX (0 or less: nothing chosen).
-    std::function<int(int warehouseIdx, int goodsIdx, QString& batchCode, double& usable, double& price, int flag)>
-        selectBatch;
+    std::function<int(int warehouseIdx, int goodsIdx, QString& batchCode, double& usable, double& price, int flag)> selectBatch;
     std::function<bool(int warehouseIdx, int goodsIdx, Variant& batches)> selectBatches;
     // The goods picker over FindGoodsParams: the packet of picked goods rows (see FindGoods).
     std::function<void(Variant& picked)> findGoods;
@@ -68,7 +67,7 @@ struct SharedOpeners {
     std::function<int()> findAccount;
     // The open sales or purchase bills ticked to settle: `result` holds the packet with the ticks after
     // "确定" and stays unassigned otherwise.
-    std::function<void(const Variant& bills, Variant& result)> findSaleBill, findStockBill;
+    std::function<void(const Variant&bills, Variant&result)> findSaleBill, findStockBill;
     // An income (kind 1) or expense (kind 2) item: its IDX, 0 when none was chosen.
     std::function<int(int kind)> selectAccountItem;
 
@@ -89,9 +88,9 @@ struct SharedOpeners {
     // without rows) and the remark of the bill selected; `lines` stays unassigned when it was closed.
     std::function<void(int partnerIdx, int warehouseIdx, int quoteKind, Variant& lines, QString& remark)> quoteOrder;
     // A new receipt for a sales bill, a new payment for a purchase bill, shown modally: 1 when shown.
-    std::function<int(ClientDataSet& header, bool openExisting, int billIdx)> newGatherFromSale, newPaymentFromStock;
+    std::function<int(ClientDataSet&header, bool openExisting, int billIdx)> newGatherFromSale, newPaymentFromStock;
     // The same for a sales return (a receipt paying money back) and a purchase return.
-    std::function<int(ClientDataSet& header, bool openExisting, int billIdx)> newGatherFromRecedeSale, newPaymentFromReStock;
+    std::function<int(ClientDataSet&header, bool openExisting, int billIdx)> newGatherFromRecedeSale, newPaymentFromReStock;
 };
 
 // The one table of the program.

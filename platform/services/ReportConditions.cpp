@@ -14,14 +14,10 @@ namespace belq {
 namespace {
 
 QVector<FieldDef> conditionFields() {
-    return {{QStringLiteral("ID"), FieldType::Integer, 0},
-            {QStringLiteral("isUse"), FieldType::Boolean, 0},
-            {QStringLiteral("FieldName"), FieldType::String, 100},
-            {QStringLiteral("ShowName"), FieldType::String, 100},
-            {QStringLiteral("QueryType"), FieldType::Integer, 0},
-            {QStringLiteral("QueryTypeStr"), FieldType::String, 100},
-            {QStringLiteral("QueryVal1"), FieldType::String, 100},
-            {QStringLiteral("QueryVal2"), FieldType::String, 100},
+    return {{QStringLiteral("ID"), FieldType::Integer, 0},         {QStringLiteral("isUse"), FieldType::Boolean, 0},
+            {QStringLiteral("FieldName"), FieldType::String, 100}, {QStringLiteral("ShowName"), FieldType::String, 100},
+            {QStringLiteral("QueryType"), FieldType::Integer, 0},  {QStringLiteral("QueryTypeStr"), FieldType::String, 100},
+            {QStringLiteral("QueryVal1"), FieldType::String, 100}, {QStringLiteral("QueryVal2"), FieldType::String, 100},
             {QStringLiteral("QueryStr"), FieldType::String, 200}};
 }
 
@@ -36,11 +32,16 @@ std::vector<int> fixedRows(int billType) {
         return head;
     };
     switch (billType) {
-    case 193: return with({qcBillDate, qcTradeUnit, qcStorage, qcBillType, qcBillState});
-    case 210: return with({qcTradeUnit, qcStorage, qcBillType});
-    case 898: return {qcStorage, qcGoodsSort, qcGoods, qcBatch, qcBatchDetail};
-    case 899: return {qcStorage, qcGoodsSort, qcGoods, qcBatch};
-    default: break;
+        case 193:
+            return with({qcBillDate, qcTradeUnit, qcStorage, qcBillType, qcBillState});
+        case 210:
+            return with({qcTradeUnit, qcStorage, qcBillType});
+        case 898:
+            return {qcStorage, qcGoodsSort, qcGoods, qcBatch, qcBatchDetail};
+        case 899:
+            return {qcStorage, qcGoodsSort, qcGoods, qcBatch};
+        default:
+            break;
     }
     const bills::BillKind* k = bills::billKind(billType);
     if (!k || k->family != bills::Family::Goods) return {};
@@ -66,8 +67,10 @@ void appendColumnRow(ClientDataSet& ds, int index, const DBGridColumn& c) {
 
 // Loads a packet (or creates an empty condition set when it carries none).
 void openConditions(ClientDataSet& ds, const Variant& packet) {
-    if (packet.packet()) ds.setData(packet);
-    else ds.createDataSet(conditionFields());
+    if (packet.packet())
+        ds.setData(packet);
+    else
+        ds.createDataSet(conditionFields());
 }
 
 // Steps of the single-condition setters: without the column rows, the row of `id` edited.
@@ -190,19 +193,58 @@ QDate GetFirstDayOfMonth() {
 
 QString ReportTitle(int reportNo) {
     static const std::map<int, const char*> titles{
-        {23, "采购订单汇总_单位"}, {24, "采购订单汇总_单号"}, {25, "采购开单汇总_单位"}, {26, "采购开单汇总_单号"},
-        {27, "采购订单汇总_货品"}, {28, "采购订单明细"}, {29, "采购开单汇总_货品"}, {30, "采购开单明细"},
-        {31, "采购退货汇总_单位"}, {32, "采购退货汇总_单号"}, {33, "采购退货汇总_货品"}, {34, "采购退货明细"},
-        {35, "销售订单汇总_单位"}, {36, "销售订单汇总_单号"}, {37, "销售开单汇总_单位"}, {38, "销售开单汇总_单号"},
-        {39, "销售订单汇总_货品"}, {40, "销售订单明细"}, {41, "销售开单汇总_货品"}, {42, "销售开单明细"},
-        {43, "销售退货汇总_单位"}, {44, "销售退货汇总_单号"}, {45, "销售退货汇总_货品"}, {46, "销售退货明细"},
-        {151, "领料汇总按仓库"}, {153, "领料汇总按货品"}, {154, "领料明细"}, {155, "退料汇总按仓库"},
-        {157, "退料汇总按货品"}, {158, "退料明细"}, {159, "其他收货汇总按仓库"}, {161, "其他收货汇总按货品"},
-        {162, "其他收货明细按货品"}, {163, "其他发货汇总按仓库"}, {165, "其他发货汇总按货品"}, {166, "其他发货明细按仓库"},
-        {167, "产品进仓汇总"}, {168, "产品进仓明细"}, {169, "库存调拨汇总"}, {170, "库存调拨明细"},
-        {171, "库存盘点汇总"}, {172, "库存盘点明细"}, {173, "库存调价汇总"}, {174, "库存调价明细"},
-        {193, "流水账"}, {210, "待处理"}, {898, "货品批次明细"}, {899, "货品批次汇总"},
-        {996, "拆卸单明细"}, {997, "拆卸单汇总"}, {998, "组装单明细"}, {999, "组装单汇总"},
+        {23, "采购订单汇总_单位"},
+        {24, "采购订单汇总_单号"},
+        {25, "采购开单汇总_单位"},
+        {26, "采购开单汇总_单号"},
+        {27, "采购订单汇总_货品"},
+        {28, "采购订单明细"},
+        {29, "采购开单汇总_货品"},
+        {30, "采购开单明细"},
+        {31, "采购退货汇总_单位"},
+        {32, "采购退货汇总_单号"},
+        {33, "采购退货汇总_货品"},
+        {34, "采购退货明细"},
+        {35, "销售订单汇总_单位"},
+        {36, "销售订单汇总_单号"},
+        {37, "销售开单汇总_单位"},
+        {38, "销售开单汇总_单号"},
+        {39, "销售订单汇总_货品"},
+        {40, "销售订单明细"},
+        {41, "销售开单汇总_货品"},
+        {42, "销售开单明细"},
+        {43, "销售退货汇总_单位"},
+        {44, "销售退货汇总_单号"},
+        {45, "销售退货汇总_货品"},
+        {46, "销售退货明细"},
+        {151, "领料汇总按仓库"},
+        {153, "领料汇总按货品"},
+        {154, "领料明细"},
+        {155, "退料汇总按仓库"},
+        {157, "退料汇总按货品"},
+        {158, "退料明细"},
+        {159, "其他收货汇总按仓库"},
+        {161, "其他收货汇总按货品"},
+        {162, "其他收货明细按货品"},
+        {163, "其他发货汇总按仓库"},
+        {165, "其他发货汇总按货品"},
+        {166, "其他发货明细按仓库"},
+        {167, "产品进仓汇总"},
+        {168, "产品进仓明细"},
+        {169, "库存调拨汇总"},
+        {170, "库存调拨明细"},
+        {171, "库存盘点汇总"},
+        {172, "库存盘点明细"},
+        {173, "库存调价汇总"},
+        {174, "库存调价明细"},
+        {193, "流水账"},
+        {210, "待处理"},
+        {898, "货品批次明细"},
+        {899, "货品批次汇总"},
+        {996, "拆卸单明细"},
+        {997, "拆卸单汇总"},
+        {998, "组装单明细"},
+        {999, "组装单汇总"},
     };
     const auto it = titles.find(reportNo);
     return it == titles.end() ? QString() : QString::fromUtf8(it->second);
@@ -210,52 +252,139 @@ QString ReportTitle(int reportNo) {
 
 int GetReportBillType(int n) {
     switch (n) {
-    case 23: case 24: case 27: case 28: return 1;
-    case 25: case 26: case 29: case 30: return 2;
-    case 31: case 32: case 33: case 34: return 10;
-    case 35: case 36: case 39: case 40: return 15;
-    case 37: case 38: case 41: case 42: return 14;
-    case 43: case 44: case 45: case 46: return 16;
-    case 151: case 152: case 153: case 154: return 5;
-    case 155: case 156: case 157: case 158: return 6;
-    case 159: case 160: case 161: case 162: return 7;
-    case 163: case 164: case 165: case 166: return 8;
-    case 167: case 168: return 9;
-    case 169: case 170: return 12;
-    case 171: case 172: return 13;
-    case 173: case 174: return 11;
-    case 996: case 997: return 209;
-    case 998: case 999: return 208;
-    default: return n;
+        case 23:
+        case 24:
+        case 27:
+        case 28:
+            return 1;
+        case 25:
+        case 26:
+        case 29:
+        case 30:
+            return 2;
+        case 31:
+        case 32:
+        case 33:
+        case 34:
+            return 10;
+        case 35:
+        case 36:
+        case 39:
+        case 40:
+            return 15;
+        case 37:
+        case 38:
+        case 41:
+        case 42:
+            return 14;
+        case 43:
+        case 44:
+        case 45:
+        case 46:
+            return 16;
+        case 151:
+        case 152:
+        case 153:
+        case 154:
+            return 5;
+        case 155:
+        case 156:
+        case 157:
+        case 158:
+            return 6;
+        case 159:
+        case 160:
+        case 161:
+        case 162:
+            return 7;
+        case 163:
+        case 164:
+        case 165:
+        case 166:
+            return 8;
+        case 167:
+        case 168:
+            return 9;
+        case 169:
+        case 170:
+            return 12;
+        case 171:
+        case 172:
+            return 13;
+        case 173:
+        case 174:
+            return 11;
+        case 996:
+        case 997:
+            return 209;
+        case 998:
+        case 999:
+            return 208;
+        default:
+            return n;
     }
 }
 
 int GetDetailReport(int n) {
     switch (n) {
-    case 23: case 27: return 24;
-    case 24: return 28;
-    case 25: case 29: return 26;
-    case 26: return 30;
-    case 31: case 33: return 32;
-    case 32: return 34;
-    case 35: case 39: return 36;
-    case 36: return 40;
-    case 37: case 41: return 38;
-    case 38: return 42;
-    case 43: case 45: return 44;
-    case 44: return 46;
-    case 151: case 153: return 154;
-    case 155: case 157: return 158;
-    case 159: case 161: return 162;
-    case 163: case 165: return 166;
-    case 167: return 168;
-    case 169: return 170;
-    case 171: return 172;
-    case 173: return 174;
-    case 899: return 898;
-    case 997: return 996;
-    case 999: return 998;
-    default: return 0;
+        case 23:
+        case 27:
+            return 24;
+        case 24:
+            return 28;
+        case 25:
+        case 29:
+            return 26;
+        case 26:
+            return 30;
+        case 31:
+        case 33:
+            return 32;
+        case 32:
+            return 34;
+        case 35:
+        case 39:
+            return 36;
+        case 36:
+            return 40;
+        case 37:
+        case 41:
+            return 38;
+        case 38:
+            return 42;
+        case 43:
+        case 45:
+            return 44;
+        case 44:
+            return 46;
+        case 151:
+        case 153:
+            return 154;
+        case 155:
+        case 157:
+            return 158;
+        case 159:
+        case 161:
+            return 162;
+        case 163:
+        case 165:
+            return 166;
+        case 167:
+            return 168;
+        case 169:
+            return 170;
+        case 171:
+            return 172;
+        case 173:
+            return 174;
+        case 899:
+            return 898;
+        case 997:
+            return 996;
+        case 999:
+            return 998;
+        default:
+            return 0;
     }
 }
 

@@ -15,9 +15,21 @@ class DBGrid;
 
 // Condition row ids.
 enum TQueryCondId : int {
-    qcBillDate = 1, qcTradeUnit = 2, qcStorage = 3, qcGoodsSort = 4, qcGoods = 5, qcBillType = 6, qcBillState = 7,
-    qcDepartment = 10, qcOperator = 11, qcBillMaker = 12, qcAuditor = 13, qcStorageIn = 15, qcBatch = 16,
-    qcBatchDetail = 99, qcColumnFirst = 100,
+    qcBillDate = 1,
+    qcTradeUnit = 2,
+    qcStorage = 3,
+    qcGoodsSort = 4,
+    qcGoods = 5,
+    qcBillType = 6,
+    qcBillState = 7,
+    qcDepartment = 10,
+    qcOperator = 11,
+    qcBillMaker = 12,
+    qcAuditor = 13,
+    qcStorageIn = 15,
+    qcBatch = 16,
+    qcBatchDetail = 99,
+    qcColumnFirst = 100,
 };
 
 // ---- Condition packets

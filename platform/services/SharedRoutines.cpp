@@ -58,13 +58,20 @@ void ResetFindGoodsParams() { FindGoodsParams = TGetGoodParam{}; }
 
 void SetGoodsSearchField(const QString& key) {
     TGetGoodParam& p = FindGoodsParams;
-    if (key == QLatin1String(",GOODNAME,")) p.FindGoodsByName = true;
-    else if (key == QLatin1String(",GOODCODE,")) p.FindGoodsByCode = true;
-    else if (key == QLatin1String(",TIAOMA,")) p.FindGoodsByBarcode = true;
-    else if (key == QLatin1String(",GOODSPEC,")) p.FindGoodsBySpec = true;
-    else if (key == QLatin1String(",ZIDINGYI1,")) p.FindGoodsByZiDingYi1 = true;
-    else if (key == QLatin1String(",ZIDINGYI2,")) p.FindGoodsByZiDingYi2 = true;
-    else if (key == QLatin1String(",ZIDINGYI3,")) p.FindGoodsByZiDingYi3 = true;
+    if (key == QLatin1String(",GOODNAME,"))
+        p.FindGoodsByName = true;
+    else if (key == QLatin1String(",GOODCODE,"))
+        p.FindGoodsByCode = true;
+    else if (key == QLatin1String(",TIAOMA,"))
+        p.FindGoodsByBarcode = true;
+    else if (key == QLatin1String(",GOODSPEC,"))
+        p.FindGoodsBySpec = true;
+    else if (key == QLatin1String(",ZIDINGYI1,"))
+        p.FindGoodsByZiDingYi1 = true;
+    else if (key == QLatin1String(",ZIDINGYI2,"))
+        p.FindGoodsByZiDingYi2 = true;
+    else if (key == QLatin1String(",ZIDINGYI3,"))
+        p.FindGoodsByZiDingYi3 = true;
 }
 
 void FindGoods(Variant& picked) {
@@ -167,8 +174,7 @@ bool OpenStorageGoodsDetail(const VariantList& args) { return openWith(sharedOpe
 // ---------------------------------------------------------------- pickers into a data set
 
 namespace {
-bool pickInto(ClientDataSet& ds, const QString& idxField, const QString& nameField,
-              const std::function<bool(int&, QString&)>& picker, bool reEdit) {
+bool pickInto(ClientDataSet& ds, const QString& idxField, const QString& nameField, const std::function<bool(int&, QString&)>& picker, bool reEdit) {
     if (ds.readOnly()) return false;
     const int current = toIdx(ds.fieldByName(idxField).asString());
     if (!picker) return false;
@@ -195,7 +201,10 @@ bool PickWarehouseInto(ClientDataSet& ds, const QString& idxField, const QString
 
 namespace {
 // Calls a picker the program may not have set (then nothing is picked).
-template <class F, class... Args> bool pickWith(const F& picker, Args&... args) { return picker ? bool(picker(args...)) : false; }
+template <class F, class... Args>
+bool pickWith(const F& picker, Args&... args) {
+    return picker ? bool(picker(args...)) : false;
+}
 }  // namespace
 
 bool PickTradeUnitsForQuery(QString& idxList, QString& nameList) { return pickWith(sharedOpeners().selectTradeUnitList, idxList, nameList); }
@@ -209,8 +218,7 @@ bool PickBatch(int warehouseIdx, int goodsIdx, int& batchIdx, QString& batchCode
     return batchIdx > 0;
 }
 bool PickBatches(int warehouseIdx, int goodsIdx, Variant& batches) { return pickWith(sharedOpeners().selectBatches, warehouseIdx, goodsIdx, batches); }
-bool AskValue(const QString& caption, const QString& prompt, QString& value, QString& checkValue,
-              const QString& checkCaption, bool showCheck) {
+bool AskValue(const QString& caption, const QString& prompt, QString& value, QString& checkValue, const QString& checkCaption, bool showCheck) {
     return InputEditValue(caption, prompt, value, checkValue, checkCaption, showCheck);
 }
 
@@ -270,9 +278,7 @@ void FillEmployeeCombo(QComboBox* combo, int departmentIdx) {
     fillCombo(combo, sql, QStringLiteral("EMPLOYEENAME"), false, true);
 }
 
-void FillUserCombo(QComboBox* combo) {
-    fillCombo(combo, QStringLiteral("SELECT IDX, USRNAM FROM STM_USR"), QStringLiteral("USRNAM"), false, true);
-}
+void FillUserCombo(QComboBox* combo) { fillCombo(combo, QStringLiteral("SELECT IDX, USRNAM FROM STM_USR"), QStringLiteral("USRNAM"), false, true); }
 
 void LoadWarehouses(ClientDataSet& ds) { loadInto(ds, QStringLiteral("SELECT IDX,STMNAM FROM DEIM_STM")); }
 void LoadUnits(ClientDataSet& ds) { loadInto(ds, QStringLiteral("SELECT IDX,UNIT FROM BEIM_UNIT")); }

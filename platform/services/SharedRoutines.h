@@ -9,8 +9,8 @@
 #include <QString>
 
 #include <array>
-#include <vector>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 
@@ -61,8 +61,8 @@ bool EditGoodsRecord(int goodsIdx, int sortIdx);
 // ---- Bills by type
 struct BillOpenerEntry {
     int billType;
-    const char* opener;   // key of SharedOpeners::bills
-    bool further;         // the opener takes a fourth argument, which is 1
+    const char* opener;  // key of SharedOpeners::bills
+    bool further;        // the opener takes a fourth argument, which is 1
 };
 // The bill types with a window, from the bill catalogue.
 const std::vector<BillOpenerEntry>& BillOpenerTable();
@@ -88,8 +88,7 @@ bool PickTradeUnitSort(int& idx, QString& name);
 bool PickGoodsSort(int& idx, QString& name);
 bool PickBatch(int warehouseIdx, int goodsIdx, int& batchIdx, QString& batchCode, double& usable, double& price);
 bool PickBatches(int warehouseIdx, int goodsIdx, Variant& batches);
-bool AskValue(const QString& caption, const QString& prompt, QString& value, QString& checkValue,
-              const QString& checkCaption, bool showCheck);
+bool AskValue(const QString& caption, const QString& prompt, QString& value, QString& checkValue, const QString& checkCaption, bool showCheck);
 
 // ---- Loaders (a failed query leaves the fixed items, or the data set unchanged)
 bool LoadUsers(Variant& packet);

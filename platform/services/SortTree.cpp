@@ -25,9 +25,7 @@ QTreeWidgetItem* rootOf(QTreeWidget* tree) { return tree && tree->topLevelItemCo
 bool isRoot(QTreeWidget* tree, QTreeWidgetItem* item) { return item && item == rootOf(tree); }
 
 // The category name a node stands for: the root stands for none.
-QString nodeName(QTreeWidget* tree, QTreeWidgetItem* item) {
-    return !item || isRoot(tree, item) ? QString() : item->text(0);
-}
+QString nodeName(QTreeWidget* tree, QTreeWidgetItem* item) { return !item || isRoot(tree, item) ? QString() : item->text(0); }
 
 struct SortRow {
     int idx = 0;
@@ -46,9 +44,12 @@ SortRow lookupSort(int kind, const QString& name) {
 
 QString refusalText(int kind, bool child) {
     switch (kind) {
-    case 1: return child ? QStringLiteral("该类别下已添加了货品，不可添加子类别！") : QStringLiteral("该类别下已添加了货品，不可删除！");
-    case 2: return child ? QStringLiteral("该类别下已添加了往来单位，不可添加子类别！") : QStringLiteral("该类别下已添加了往来单位，不可删除！");
-    default: return child ? QStringLiteral("该地区下已添加了往来单位，不可添加子类别！") : QStringLiteral("该地区下已添加了往来单位，不可删除！");
+        case 1:
+            return child ? QStringLiteral("该类别下已添加了货品，不可添加子类别！") : QStringLiteral("该类别下已添加了货品，不可删除！");
+        case 2:
+            return child ? QStringLiteral("该类别下已添加了往来单位，不可添加子类别！") : QStringLiteral("该类别下已添加了往来单位，不可删除！");
+        default:
+            return child ? QStringLiteral("该地区下已添加了往来单位，不可添加子类别！") : QStringLiteral("该地区下已添加了往来单位，不可删除！");
     }
 }
 
@@ -57,10 +58,9 @@ QString refusalText(int kind, bool child) {
 int nextSiblingNumber(const QString& table, int parentIdx) {
     Variant data, unused;
     bool ok = false;
-    OleCheck(AppClientIntf->GetDataBySqlStr(QStringLiteral(" ") + table + QStringLiteral(" "),
-                                            QStringLiteral(" max(cast(substring(SortCode,len(SortCode)-3+1,len(SortCode)) as int))+1 idx "),
-                                            QStringLiteral("  "), QStringLiteral(" where PareantIDX = ") + QString::number(parentIdx),
-                                            AppClient->AccountIdx, -1, data, unused, ok));
+    OleCheck(AppClientIntf->GetDataBySqlStr(
+        QStringLiteral(" ") + table + QStringLiteral(" "), QStringLiteral(" max(cast(substring(SortCode,len(SortCode)-3+1,len(SortCode)) as int))+1 idx "),
+        QStringLiteral("  "), QStringLiteral(" where PareantIDX = ") + QString::number(parentIdx), AppClient->AccountIdx, -1, data, unused, ok));
     int n = 0;
     if (ok && data.packet() && !data.packet()->rows.empty()) {
         const int f = data.packet()->fieldIndex(QStringLiteral("IDX"));
@@ -106,7 +106,7 @@ void addUnder(int kind, QTreeWidget* tree, QTreeWidgetItem* parentNode) {
         delete placeholder;
         return;
     }
-    if (name.isEmpty()) return;   // the placeholder stays until the tree is reloaded
+    if (name.isEmpty()) return;  // the placeholder stays until the tree is reloaded
     const QString table = GetSortTableName(kind);
     const QString level = SortLevelCode(nextSiblingNumber(table, parent.idx));
     if (level.isEmpty()) {
@@ -131,21 +131,30 @@ QString SortLevelCode(int position) {
 
 QString GetSortTableName(int kind) {
     switch (kind) {
-    case 1: return QStringLiteral("BEIM_GOODSORT");
-    case 2: return QStringLiteral("BEIM_TRADEUNITSORT");
-    case 3: return QStringLiteral("AreaSort");
-    default: return QString();
+        case 1:
+            return QStringLiteral("BEIM_GOODSORT");
+        case 2:
+            return QStringLiteral("BEIM_TRADEUNITSORT");
+        case 3:
+            return QStringLiteral("AreaSort");
+        default:
+            return QString();
     }
 }
 
 ClientDataSet* SortCache(int kind) {
     if (!BelquarDataModule) return nullptr;
     switch (kind) {
-    case 1: return &BelquarDataModule->cdsGoodSort;
-    case 2: return &BelquarDataModule->cdsUnitSort;
-    case 3: return &BelquarDataModule->cdsAreaSort;
-    case 4: return &BelquarDataModule->cdsBillSort;
-    default: return nullptr;
+        case 1:
+            return &BelquarDataModule->cdsGoodSort;
+        case 2:
+            return &BelquarDataModule->cdsUnitSort;
+        case 3:
+            return &BelquarDataModule->cdsAreaSort;
+        case 4:
+            return &BelquarDataModule->cdsBillSort;
+        default:
+            return nullptr;
     }
 }
 
@@ -161,9 +170,7 @@ bool QuerySortRows(const QString& tableName, Variant& packet) {
                                "FROM GridList A INNER JOIN GridGroup B ON A.GroupID = B.ID ") +
                 QStringLiteral(") A ORDER BY SortCode "),
             packet);
-    return QueryAccountSQL(QStringLiteral("SELECT IDX, PareantIDX, SortCode, SortName FROM ") + tableName +
-                               QStringLiteral(" ORDER BY SortCode"),
-                           packet);
+    return QueryAccountSQL(QStringLiteral("SELECT IDX, PareantIDX, SortCode, SortName FROM ") + tableName + QStringLiteral(" ORDER BY SortCode"), packet);
 }
 
 void LoadSortTree(QTreeWidget* tree, int kind) {
@@ -236,7 +243,6 @@ bool LocateSortByName(const QString& name, int kind) {
     return cache->locate(QStringLiteral("SortName"), Variant(name));
 }
 
-
 // ---------------------------------------------------------------- editing
 
 void AddSortSibling(int kind, QTreeWidget* tree) {
@@ -271,8 +277,8 @@ void RenameSortNode(int kind, QTreeWidget* tree) {
         msgbox::ShowMessage(QStringLiteral("更新类别失败！"));
         return;
     }
-    if (ExecAccountSQL(QStringLiteral("UPDATE ") + GetSortTableName(kind) + QStringLiteral(" SET SortName=") + sqlQuote(name) +
-                       QStringLiteral(" WHERE IDX=") + QString::number(row.idx)))
+    if (ExecAccountSQL(QStringLiteral("UPDATE ") + GetSortTableName(kind) + QStringLiteral(" SET SortName=") + sqlQuote(name) + QStringLiteral(" WHERE IDX=") +
+                       QString::number(row.idx)))
         sel->setText(0, name);
     else
         msgbox::ShowMessage(QStringLiteral("更新类别失败！"));
@@ -292,8 +298,7 @@ bool DeleteSortNode(int kind, QTreeWidget* tree, bool renumber) {
         TAppClient::ShowPromptBox(refusalText(kind, false), 1);
         return false;
     }
-    if (TAppClient::ShowMsgBox(QStringLiteral("你确信要删除 类别:") + name + QStringLiteral(" 吗？"), QStringLiteral("提示信息"), 4) !=
-        msgbox::Yes)
+    if (TAppClient::ShowMsgBox(QStringLiteral("你确信要删除 类别:") + name + QStringLiteral(" 吗？"), QStringLiteral("提示信息"), 4) != msgbox::Yes)
         return false;
     if (!ExecAccountSQL(QStringLiteral("DELETE FROM ") + GetSortTableName(kind) + QStringLiteral(" WHERE IDX=") + QString::number(row.idx))) {
         msgbox::ShowMessage(QStringLiteral("删除类别失败！"));
@@ -320,7 +325,7 @@ void RecodeSortNode(const QString& nodeName, const QString& parentName, ClientDa
         parentCode = cache.fieldByName(QStringLiteral("SortCode")).asString();
     }
     const QString level = SortLevelCode(position);
-    if (level.isEmpty()) return;   // no three-digit code beyond 999 siblings
+    if (level.isEmpty()) return;  // no three-digit code beyond 999 siblings
     const QString code = parentCode + level;
     if (!cache.locate(QStringLiteral("SortName"), Variant(nodeName))) return;
     cache.edit();

@@ -22,7 +22,7 @@ QString GetSortTableName(int kind);
 ClientDataSet* SortCache(int kind);
 
 // ---- Loading
-bool QuerySortRows(const QString& tableName, Variant& packet);   // "BillSort": the grid tree
+bool QuerySortRows(const QString& tableName, Variant& packet);  // "BillSort": the grid tree
 void LoadSortTree(QTreeWidget* tree, int kind);
 void RefreshSortCache(int kind);
 void ReloadSortTree(QTreeWidget* tree, int kind);

@@ -1,13 +1,13 @@
 // The application-server client against a scripted server: error display after failed writes,
 // argument order, transport failures, ready-made calls and the open-window registry.
-#include "RemoteConnection.h"
 #include "AppClient.h"
 #include "FakeServer.h"
 #include "MsgBox.h"
+#include "RemoteConnection.h"
 #include "TestAppClient.h"
 
-#include <QTcpServer>
 #include <QApplication>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace belq;
@@ -30,20 +30,46 @@ public:
     int left = -1, top = -1;
     HResult SetParam(int, const Variant&) override { return kSOk; }
     HResult BringToFront() override { return kSOk; }
-    HResult GetAvailable(bool& a) override { a = true; return kSOk; }
+    HResult GetAvailable(bool& a) override {
+        a = true;
+        return kSOk;
+    }
     HResult Close() override { return kSOk; }
-    HResult Show() override { log << QStringLiteral("Show"); return kSOk; }
-    HResult GetName(QString& n) override { n = name_; return kSOk; }
+    HResult Show() override {
+        log << QStringLiteral("Show");
+        return kSOk;
+    }
+    HResult GetName(QString& n) override {
+        n = name_;
+        return kSOk;
+    }
     HResult Maximize() override { return kSOk; }
     HResult Minimize() override { return kSOk; }
     HResult SetCaption(const QString&) override { return kSOk; }
-    HResult SetLeft(int l) override { left = l; log << QStringLiteral("SetLeft"); return kSOk; }
-    HResult SetTop(int t) override { top = t; log << QStringLiteral("SetTop"); return kSOk; }
+    HResult SetLeft(int l) override {
+        left = l;
+        log << QStringLiteral("SetLeft");
+        return kSOk;
+    }
+    HResult SetTop(int t) override {
+        top = t;
+        log << QStringLiteral("SetTop");
+        return kSOk;
+    }
     HResult SetHeight(int) override { return kSOk; }
     HResult SetWidth(int) override { return kSOk; }
-    HResult GetFormStyle(int& s) override { s = 1; return kSOk; }
-    HResult GetCaption(QString& c) override { c = name_; return kSOk; }
-    HResult BeforeShow() override { log << QStringLiteral("BeforeShow"); return kSOk; }
+    HResult GetFormStyle(int& s) override {
+        s = 1;
+        return kSOk;
+    }
+    HResult GetCaption(QString& c) override {
+        c = name_;
+        return kSOk;
+    }
+    HResult BeforeShow() override {
+        log << QStringLiteral("BeforeShow");
+        return kSOk;
+    }
     HResult SetAlignClient() override { return kSOk; }
 
 private:
@@ -60,9 +86,17 @@ class TestAppClient : public QObject {
     // Answers every write with a false flag and the given texts in the error/message positions.
     void failWritesWith(const Variant& error, const QString& message) {
         server_->setHandler([error, message](const QString&, const QString& method, VariantList& a, QString&) {
-            if (method == QLatin1String("UDeltaData")) { a[3] = false; a[4] = error; }
-            else if (method == QLatin1String("UTwoDeltaData")) { a[5] = false; a[6] = error; }
-            else if (method == QLatin1String("UDeltaDataAudit")) { a[3] = false; a[4] = error; a[5] = message; }
+            if (method == QLatin1String("UDeltaData")) {
+                a[3] = false;
+                a[4] = error;
+            } else if (method == QLatin1String("UTwoDeltaData")) {
+                a[5] = false;
+                a[6] = error;
+            } else if (method == QLatin1String("UDeltaDataAudit")) {
+                a[3] = false;
+                a[4] = error;
+                a[5] = message;
+            }
         });
     }
 
@@ -94,7 +128,7 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("serverText");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("caption");     // empty: no box
+        QTest::addColumn<QString>("caption");  // empty: no box
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("shortage");
         const QString dup = QStringLiteral("不能在对象中插入重复键。");
@@ -102,26 +136,53 @@ private slots:
         const QString del = QStringLiteral("The DELETE statement conflicted with the REFERENCE constraint");
         const QString other = QStringLiteral("货品编码不能为空");
         const QString E = QStringLiteral("错误"), EP = QStringLiteral("错误提示"), EI = QStringLiteral("错误信息");
-        const QString dupShown = QStringLiteral("插入了重复记录"), conn = QStringLiteral("连接错误"),
-                      used = QStringLiteral("该记录已被引用");
+        const QString dupShown = QStringLiteral("插入了重复记录"), conn = QStringLiteral("连接错误"), used = QStringLiteral("该记录已被引用");
         // Display A: U and Q both map.
-        QTest::newRow("A U dup") << "UDeltaData" << "UBSCEGoods" << dup << "" << E << dupShown << false;
-        QTest::newRow("A U connection+DELETE") << "UDeltaData" << "UBSCEGoods" << both << "" << E << conn << false;
-        QTest::newRow("A U DELETE") << "UDeltaData" << "UBSCEGoods" << del << "" << E << used << false;
-        QTest::newRow("A U other") << "UDeltaData" << "UBSCEGoods" << other << "" << EP << other << false;
-        QTest::newRow("A U empty") << "UDeltaData" << "UBSCEGoods" << "" << "" << EP << "" << false;
-        QTest::newRow("A Q dup") << "UDeltaData" << "QBSCEGoods" << dup << "" << E << dupShown << false;
-        QTest::newRow("A lower-case delete") << "UDeltaData" << "UX" << "delete refused" << "" << EP << "delete refused" << false;
-        QTest::newRow("A other letter") << "UDeltaData" << "SBSCEGoods" << dup << "" << "" << "" << false;
+        QTest::newRow("A U dup") << "UDeltaData"
+                                 << "UBSCEGoods" << dup << "" << E << dupShown << false;
+        QTest::newRow("A U connection+DELETE") << "UDeltaData"
+                                               << "UBSCEGoods" << both << "" << E << conn << false;
+        QTest::newRow("A U DELETE") << "UDeltaData"
+                                    << "UBSCEGoods" << del << "" << E << used << false;
+        QTest::newRow("A U other") << "UDeltaData"
+                                   << "UBSCEGoods" << other << "" << EP << other << false;
+        QTest::newRow("A U empty") << "UDeltaData"
+                                   << "UBSCEGoods"
+                                   << ""
+                                   << "" << EP << "" << false;
+        QTest::newRow("A Q dup") << "UDeltaData"
+                                 << "QBSCEGoods" << dup << "" << E << dupShown << false;
+        QTest::newRow("A lower-case delete") << "UDeltaData"
+                                             << "UX"
+                                             << "delete refused"
+                                             << "" << EP << "delete refused" << false;
+        QTest::newRow("A other letter") << "UDeltaData"
+                                        << "SBSCEGoods" << dup << ""
+                                        << ""
+                                        << "" << false;
         // Display B: U maps, Q shows the raw text under 错误信息.
-        QTest::newRow("B U dup") << "UTwoDeltaData" << "USTOCBill" << dup << "" << E << dupShown << false;
-        QTest::newRow("B Q dup raw") << "UTwoDeltaData" << "QSTOCBill" << dup << "" << EI << dup << false;
-        QTest::newRow("B Q connection raw") << "UTwoDeltaData" << "QSTOCBill" << both << "" << EI << both << false;
-        QTest::newRow("B other letter") << "UTwoDeltaData" << "ZSTOCBill" << dup << "" << "" << "" << false;
+        QTest::newRow("B U dup") << "UTwoDeltaData"
+                                 << "USTOCBill" << dup << "" << E << dupShown << false;
+        QTest::newRow("B Q dup raw") << "UTwoDeltaData"
+                                     << "QSTOCBill" << dup << "" << EI << dup << false;
+        QTest::newRow("B Q connection raw") << "UTwoDeltaData"
+                                            << "QSTOCBill" << both << "" << EI << both << false;
+        QTest::newRow("B other letter") << "UTwoDeltaData"
+                                        << "ZSTOCBill" << dup << ""
+                                        << ""
+                                        << "" << false;
         // Display C: U shows the message, or the shortage list when it is empty; Q maps the error packet.
-        QTest::newRow("C U message") << "UDeltaDataAudit" << "USTOCAudit" << "" << del << E << used << false;
-        QTest::newRow("C U empty message") << "UDeltaDataAudit" << "USTOCAudit" << "" << "" << "" << "" << true;
-        QTest::newRow("C Q connection") << "UDeltaDataAudit" << "QSTOCAudit" << both << "" << E << conn << false;
+        QTest::newRow("C U message") << "UDeltaDataAudit"
+                                     << "USTOCAudit"
+                                     << "" << del << E << used << false;
+        QTest::newRow("C U empty message") << "UDeltaDataAudit"
+                                           << "USTOCAudit"
+                                           << ""
+                                           << ""
+                                           << ""
+                                           << "" << true;
+        QTest::newRow("C Q connection") << "UDeltaDataAudit"
+                                        << "QSTOCAudit" << both << "" << E << conn << false;
     }
     void errorDisplay() {
         QFETCH(QString, method);
@@ -160,8 +221,14 @@ private slots:
     // Successful writes and failed reads show nothing.
     void silentPaths() {
         server_->setHandler([](const QString&, const QString& method, VariantList& a, QString&) {
-            if (method == QLatin1String("UDeltaData")) { a[3] = true; a[4] = QStringLiteral("重复键"); }
-            if (method == QLatin1String("QDataByInt")) { a[2] = QStringLiteral("重复键"); a[4] = false; }
+            if (method == QLatin1String("UDeltaData")) {
+                a[3] = true;
+                a[4] = QStringLiteral("重复键");
+            }
+            if (method == QLatin1String("QDataByInt")) {
+                a[2] = QStringLiteral("重复键");
+                a[4] = false;
+            }
         });
         bool ok = false;
         Variant d, p;
@@ -287,7 +354,10 @@ private slots:
         QFETCH(bool, f1);
         QFETCH(bool, f2);
         server_->setHandler([=](const QString&, const QString& method, VariantList& a, QString& ex) {
-            if (method != QLatin1String("ServerIfCarried")) { ex = QStringLiteral("unexpected"); return; }
+            if (method != QLatin1String("ServerIfCarried")) {
+                ex = QStringLiteral("unexpected");
+                return;
+            }
             a[2] = f1;
             a[3] = f2;
         });
@@ -341,8 +411,7 @@ private slots:
         const QDateTime day(QDate(2024, 1, 5), QTime(0, 0));
         QCOMPARE(AppClient->GetBillCode(12, 7, day), QStringLiteral("XSKD-20240105-0001"));
         QCOMPARE(AppClient->GetBillCodeForSave(12, 7, day), QStringLiteral("XSKD-20240105-0002"));
-        QCOMPARE(server_->calls().first().args,
-                 (VariantList{12, 7, day, zeroDate(), Variant(), Variant(), QStringLiteral("QSYSTGetCodeByDJAndDate"), false}));
+        QCOMPARE(server_->calls().first().args, (VariantList{12, 7, day, zeroDate(), Variant(), Variant(), QStringLiteral("QSYSTGetCodeByDJAndDate"), false}));
         QCOMPARE(AppClient->GetUpdateIdValue(2, day), 42);
 
         Variant master(7), detail;
@@ -410,7 +479,7 @@ private slots:
         QCOMPARE(activated, QList<int>{0});
         AppClient->UnregisterOpenForm(QStringLiteral("FRM_STOCK"));
         QCOMPARE(removed, (QList<int>{0, 0}));
-        QCOMPARE(activated, QList<int>{0});   // no tab left to activate
+        QCOMPARE(activated, QList<int>{0});  // no tab left to activate
 
         // Report windows are keyed by their number.
         mainWindowHooks().createReportForm = [&](int no) -> IFormInformation* { return no == 23 ? &goods : nullptr; };

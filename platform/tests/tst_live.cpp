@@ -71,12 +71,11 @@ private slots:
         const QDateTime day(QDate::currentDate(), QTime(0, 0));
         Variant p1, p2;
         bool ok = false;
-        OleCheck(AppClientIntf->QTwoDataByIntAndDate(12, 1, day, zeroDate(), p1, p2,
-                                                     QStringLiteral("QSYSTGetCodeByDJAndDate"), ok));
+        OleCheck(AppClientIntf->QTwoDataByIntAndDate(12, 1, day, zeroDate(), p1, p2, QStringLiteral("QSYSTGetCodeByDJAndDate"), ok));
         if (!ok && unknown(p1)) QSKIP("QSYSTGetCodeByDJAndDate is not implemented");
         const QString proposed = AppClient->GetBillCode(12, 1, day);
         QVERIFY(!proposed.isEmpty());
-        QCOMPARE(AppClient->GetBillCode(12, 1, day), proposed);        // proposing does not consume
+        QCOMPARE(AppClient->GetBillCode(12, 1, day), proposed);         // proposing does not consume
         QCOMPARE(AppClient->GetBillCodeForSave(12, 1, day), proposed);  // taking does
         QVERIFY(AppClient->GetBillCode(12, 1, day) != proposed);
     }

@@ -18,9 +18,14 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("full");
         QTest::addColumn<QString>("shortForm");
-        QTest::newRow("abc") << "abc" << "900150983CD24FB0D6963F7D28E17F72" << "3CD24FB0D6963F7D";
-        QTest::newRow("中") << QStringLiteral("中") << "6CBA308F8D5F2B49971DBB43879A078C" << "8D5F2B49971DBB43";
-        QTest::newRow("empty") << "" << "D41D8CD98F00B204E9800998ECF8427E" << "8F00B204E9800998";
+        QTest::newRow("abc") << "abc"
+                             << "900150983CD24FB0D6963F7D28E17F72"
+                             << "3CD24FB0D6963F7D";
+        QTest::newRow("中") << QStringLiteral("中") << "6CBA308F8D5F2B49971DBB43879A078C"
+                            << "8D5F2B49971DBB43";
+        QTest::newRow("empty") << ""
+                               << "D41D8CD98F00B204E9800998ECF8427E"
+                               << "8F00B204E9800998";
     }
     void md5Text() {
         QFETCH(QString, text);
@@ -95,13 +100,12 @@ private slots:
         src.rows.push_back({1, QStringLiteral("甲"), QStringLiteral("A1"), QStringLiteral("s")});
         src.rows.push_back({2, QStringLiteral("乙"), Variant(), QStringLiteral("s")});
         ClientDataSet target;
-        target.createDataSet({{QStringLiteral("idx"), FieldType::Integer, 0},
-                              {QStringLiteral("NAME"), FieldType::String, 20},
-                              {QStringLiteral("Code"), FieldType::String, 20}});
+        target.createDataSet(
+            {{QStringLiteral("idx"), FieldType::Integer, 0}, {QStringLiteral("NAME"), FieldType::String, 20}, {QStringLiteral("Code"), FieldType::String, 20}});
         ClientDataSet closed;
         QCOMPARE(AppendDataSetRecords(target, closed, QString()), 0);
         QCOMPARE(AppendDataPacket(target, Variant(src), QStringLiteral("idx; name")), 1);
-        QCOMPARE(target.state(), DataSetState::Insert);   // the last record is left being inserted
+        QCOMPARE(target.state(), DataSetState::Insert);  // the last record is left being inserted
         target.post();
         QCOMPARE(target.recordCount(), 2);
         target.first();

@@ -26,9 +26,7 @@ class TestQueryServer : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        server_ = test::startFakeServer();
-    }
+    void initTestCase() { server_ = test::startFakeServer(); }
 
     void init() {
         server_->setDropAfterHello(false);
@@ -51,13 +49,11 @@ private slots:
     }
 
     void execSystemSQL() {
-        server_->setHandler([](const QString& object, const QString&, VariantList& a, QString&) {
-            a[3] = object == kQueryServerName && a[0].toString() == kSystemDatabase;
-        });
+        server_->setHandler(
+            [](const QString& object, const QString&, VariantList& a, QString&) { a[3] = object == kQueryServerName && a[0].toString() == kSystemDatabase; });
         QVERIFY(ExecSystemSQL(QStringLiteral("update SYS_Corp set x = 1")));
         QCOMPARE(server_->calls().first().method, QStringLiteral("ExecSQL"));
-        QCOMPARE(server_->calls().first().args,
-                 (VariantList{kSystemDatabase, QStringLiteral("update SYS_Corp set x = 1"), QString(), false}));
+        QCOMPARE(server_->calls().first().args, (VariantList{kSystemDatabase, QStringLiteral("update SYS_Corp set x = 1"), QString(), false}));
         server_->setHandler([](const QString&, const QString&, VariantList& a, QString&) {
             a[2] = QStringLiteral("refused");
             a[3] = false;
@@ -97,8 +93,10 @@ private slots:
 
     void accountSqlFailuresShowTheServerText() {
         server_->setHandler([](const QString&, const QString& method, VariantList& a, QString&) {
-            if (method == QLatin1String("QuerySQL")) a[2] = QStringLiteral("列名 'X' 无效。");
-            else a[2] = QStringLiteral("语法错误");
+            if (method == QLatin1String("QuerySQL"))
+                a[2] = QStringLiteral("列名 'X' 无效。");
+            else
+                a[2] = QStringLiteral("语法错误");
             a[3] = false;
         });
         Variant data;
@@ -189,8 +187,10 @@ private slots:
             sent << a[1].toString();
             if (method == QLatin1String("QuerySQL")) {
                 DataPacket p;
-                if (a[1].toString().contains(QLatin1String("BEIM_GOODSUB"))) p = unitsPacket();
-                else p.fields = {{QStringLiteral("IDX"), FieldType::Integer, 0}};
+                if (a[1].toString().contains(QLatin1String("BEIM_GOODSUB")))
+                    p = unitsPacket();
+                else
+                    p.fields = {{QStringLiteral("IDX"), FieldType::Integer, 0}};
                 a[2] = p;
             }
             a[3] = true;
@@ -203,7 +203,8 @@ private slots:
         QStringList pick{QStringLiteral("old")};
         ClientDataSet units;
         FillUnitPickList(21, pick, units);
-        QCOMPARE(sent.last(), QStringLiteral("SELECT B.Unit,A.UnitRate FROM BEIM_GOODSUB A  INNER JOIN BEIM_UNIT B ON A.UNITIDX=B.IDX  WHERE A.MAINTABLEIDX = 21"));
+        QCOMPARE(sent.last(),
+                 QStringLiteral("SELECT B.Unit,A.UnitRate FROM BEIM_GOODSUB A  INNER JOIN BEIM_UNIT B ON A.UNITIDX=B.IDX  WHERE A.MAINTABLEIDX = 21"));
         QCOMPARE(pick, (QStringList{QStringLiteral("箱"), QStringLiteral("个")}));
         QCOMPARE(units.recordCount(), 2);
         QVERIFY(!IsDataSetEmpty(&units));

@@ -12,12 +12,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QPushButton>
-#include <QTimer>
 #include <QFile>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 
@@ -41,9 +41,18 @@ class TestStartup : public QObject {
             LoginEdition = 2;
             return AppClient->ConnectAppServer();
         };
-        h.chooseAccountSet = [this] { steps_ << QStringLiteral("account"); return chooseResult_; };
-        h.showUserLogin = [this] { steps_ << QStringLiteral("user"); return true; };
-        h.createMainWindows = [this] { steps_ << QStringLiteral("main"); return false; };
+        h.chooseAccountSet = [this] {
+            steps_ << QStringLiteral("account");
+            return chooseResult_;
+        };
+        h.showUserLogin = [this] {
+            steps_ << QStringLiteral("user");
+            return true;
+        };
+        h.createMainWindows = [this] {
+            steps_ << QStringLiteral("main");
+            return false;
+        };
         h.startUpdater = [this](const QString& program) { started_ << program; };
     }
 
@@ -167,8 +176,7 @@ private slots:
         chooseResult_ = true;
         answerCheckWith(3, true);
         QCOMPARE(RunClient(app()), 0);
-        QCOMPARE(steps_, (QStringList{QStringLiteral("company"), QStringLiteral("account"), QStringLiteral("user"),
-                                      QStringLiteral("main")}));
+        QCOMPARE(steps_, (QStringList{QStringLiteral("company"), QStringLiteral("account"), QStringLiteral("user"), QStringLiteral("main")}));
     }
 
     // A failure code that no window catches reaches the application object, which shows it under

@@ -39,7 +39,7 @@ using C = ReportColumn;
 using P = PrintField;
 
 std::vector<ReportColumn> orderColumns(const QString& partnerField, const QString& partner, const QString& open) {
-    return {{QStringLiteral("BILLNUMBER"), QStringLiteral("单号"), 120},   {QStringLiteral("BILLDATE"), QStringLiteral("开单日期"), 90},
+    return {{QStringLiteral("BILLNUMBER"), QStringLiteral("单号"), 120},    {QStringLiteral("BILLDATE"), QStringLiteral("开单日期"), 90},
             {QStringLiteral("ARRIVETIME"), QStringLiteral("到货日期"), 80}, {partnerField, partner, 150},
             {QStringLiteral("GoodCode"), QStringLiteral("货品编码"), 90},   {QStringLiteral("GoodName"), QStringLiteral("货品名称"), 150},
             {QStringLiteral("GoodSpec"), QStringLiteral("货品规格"), 90},   {QStringLiteral("goodunit"), QStringLiteral("货品单位"), 60},
@@ -48,34 +48,47 @@ std::vector<ReportColumn> orderColumns(const QString& partnerField, const QStrin
 }
 
 std::vector<PrintField> orderPrint(const QString& partnerField, const QString& partner, const QString& open) {
-    return {{QStringLiteral("单号"), QStringLiteral("BILLNUMBER"), P::Text, 50},     {QStringLiteral("开单日期"), QStringLiteral("BILLDATE"), P::Date},
-            {QStringLiteral("到货日期"), QStringLiteral("ARRIVETIME"), P::Text, 20}, {partner, partnerField, P::Text, 100},
-            {QStringLiteral("货品编码"), QStringLiteral("GoodCode"), P::Text, 100},  {QStringLiteral("货品名称"), QStringLiteral("GoodName"), P::Text, 100},
-            {QStringLiteral("货品规格"), QStringLiteral("GoodSpec"), P::Text, 100},  {QStringLiteral("单据数量"), QStringLiteral("Number"), P::Float},
-            {open, QStringLiteral("LeaveNumBill"), P::Float},                        {QStringLiteral("备注"), QStringLiteral("Remark"), P::Text, 300},
+    return {{QStringLiteral("单号"), QStringLiteral("BILLNUMBER"), P::Text, 50},
+            {QStringLiteral("开单日期"), QStringLiteral("BILLDATE"), P::Date},
+            {QStringLiteral("到货日期"), QStringLiteral("ARRIVETIME"), P::Text, 20},
+            {partner, partnerField, P::Text, 100},
+            {QStringLiteral("货品编码"), QStringLiteral("GoodCode"), P::Text, 100},
+            {QStringLiteral("货品名称"), QStringLiteral("GoodName"), P::Text, 100},
+            {QStringLiteral("货品规格"), QStringLiteral("GoodSpec"), P::Text, 100},
+            {QStringLiteral("单据数量"), QStringLiteral("Number"), P::Float},
+            {open, QStringLiteral("LeaveNumBill"), P::Float},
+            {QStringLiteral("备注"), QStringLiteral("Remark"), P::Text, 300},
             {QStringLiteral("货品单位"), QStringLiteral("goodunit"), P::Text, 20}};
 }
 
-std::vector<ReportColumn> moneyColumns(const QString& partnerField, const QString& partner, const QString& dueField, const QString& due,
-                                       const QString& done, const QString& open) {
-    return {{QStringLiteral("BILLDATE"), QStringLiteral("开单日期"), 90},   {QStringLiteral("BILLNUMBER"), QStringLiteral("单号"), 120},
-            {partnerField, partner, 150},                                 {dueField, due, 80},
-            {QStringLiteral("AFDISCNTMONEY"), QStringLiteral("金额"), 90},  {QStringLiteral("RECEVEMONEY"), done, 90},
-            {QStringLiteral("leavemoney"), open, 90},                     {QStringLiteral("Remark"), QStringLiteral("备注"), 150},
+std::vector<ReportColumn> moneyColumns(const QString& partnerField, const QString& partner, const QString& dueField, const QString& due, const QString& done,
+                                       const QString& open) {
+    return {{QStringLiteral("BILLDATE"), QStringLiteral("开单日期"), 90},
+            {QStringLiteral("BILLNUMBER"), QStringLiteral("单号"), 120},
+            {partnerField, partner, 150},
+            {dueField, due, 80},
+            {QStringLiteral("AFDISCNTMONEY"), QStringLiteral("金额"), 90},
+            {QStringLiteral("RECEVEMONEY"), done, 90},
+            {QStringLiteral("leavemoney"), open, 90},
+            {QStringLiteral("Remark"), QStringLiteral("备注"), 150},
             {QStringLiteral("idx"), QStringLiteral("idx"), 40, false}};
 }
 
-std::vector<PrintField> moneyPrint(const QString& partnerField, const QString& partner, const QString& dueField, const QString& due,
-                                   const QString& done, const QString& open) {
-    return {{QStringLiteral("开单日期"), QStringLiteral("BILLDATE"), P::Date}, {QStringLiteral("单号"), QStringLiteral("BILLNUMBER"), P::Text, 50},
-            {partner, partnerField, P::Text, 100},                         {due, dueField, P::Text, 20},
-            {QStringLiteral("金额"), QStringLiteral("AFDISCNTMONEY"), P::Float}, {done, QStringLiteral("RECEVEMONEY"), P::Float},
-            {open, QStringLiteral("leavemoney"), P::Float},                {QStringLiteral("备注"), QStringLiteral("Remark"), P::Text, 300}};
+std::vector<PrintField> moneyPrint(const QString& partnerField, const QString& partner, const QString& dueField, const QString& due, const QString& done,
+                                   const QString& open) {
+    return {{QStringLiteral("开单日期"), QStringLiteral("BILLDATE"), P::Date},
+            {QStringLiteral("单号"), QStringLiteral("BILLNUMBER"), P::Text, 50},
+            {partner, partnerField, P::Text, 100},
+            {due, dueField, P::Text, 20},
+            {QStringLiteral("金额"), QStringLiteral("AFDISCNTMONEY"), P::Float},
+            {done, QStringLiteral("RECEVEMONEY"), P::Float},
+            {open, QStringLiteral("leavemoney"), P::Float},
+            {QStringLiteral("备注"), QStringLiteral("Remark"), P::Text, 300}};
 }
 
 // A due-date list: no dates, no sums, no sorting; a double click opens the bill of the row.
-ReportSpec alertSpec(const char* className, const QString& caption, std::vector<ReportColumn> columns, std::vector<PrintField> print,
-                     int printGroup, std::vector<int> billTypes) {
+ReportSpec alertSpec(const char* className, const QString& caption, std::vector<ReportColumn> columns, std::vector<PrintField> print, int printGroup,
+                     std::vector<int> billTypes) {
     ReportSpec s = NamedReport(QString::fromLatin1(className), caption, QStringLiteral("QQURYGetBaojing"));
     s.kind = ReportSpec::Detail;
     s.columns = std::move(columns);
@@ -102,30 +115,28 @@ const ReportSpec& saleOrderSpec() {
     return s;
 }
 const ReportSpec& gatherSpec() {
-    static const ReportSpec s = alertSpec(
-        "TFRM_GatherBaojing", QStringLiteral("应收款报警"),
-        moneyColumns(QStringLiteral("CUSTNAME"), QStringLiteral("客户"), QStringLiteral("GatherDate"), QStringLiteral("收款日期"), QStringLiteral("已收金额"),
-                     QStringLiteral("未收金额")),
-        moneyPrint(QStringLiteral("CUSTNAME"), QStringLiteral("客户"), QStringLiteral("GatherDate"), QStringLiteral("收款日期"), QStringLiteral("已收金额"),
-                   QStringLiteral("未收金额")),
-        214, {14, 16});
+    static const ReportSpec s = alertSpec("TFRM_GatherBaojing", QStringLiteral("应收款报警"),
+                                          moneyColumns(QStringLiteral("CUSTNAME"), QStringLiteral("客户"), QStringLiteral("GatherDate"),
+                                                       QStringLiteral("收款日期"), QStringLiteral("已收金额"), QStringLiteral("未收金额")),
+                                          moneyPrint(QStringLiteral("CUSTNAME"), QStringLiteral("客户"), QStringLiteral("GatherDate"),
+                                                     QStringLiteral("收款日期"), QStringLiteral("已收金额"), QStringLiteral("未收金额")),
+                                          214, {14, 16});
     return s;
 }
 const ReportSpec& paymentSpec() {
-    static const ReportSpec s = alertSpec(
-        "TFRM_PaymentBaojing", QStringLiteral("应付款报警"),
-        moneyColumns(QStringLiteral("PROVIDERNAME"), QStringLiteral("供应商"), QStringLiteral("PaymentDate"), QStringLiteral("付款日期"),
-                     QStringLiteral("已付金额"), QStringLiteral("未付金额")),
-        moneyPrint(QStringLiteral("PROVIDERNAME"), QStringLiteral("供应商"), QStringLiteral("PaymentDate"), QStringLiteral("付款日期"),
-                   QStringLiteral("已付金额"), QStringLiteral("未付金额")),
-        215, {2, 10});
+    static const ReportSpec s = alertSpec("TFRM_PaymentBaojing", QStringLiteral("应付款报警"),
+                                          moneyColumns(QStringLiteral("PROVIDERNAME"), QStringLiteral("供应商"), QStringLiteral("PaymentDate"),
+                                                       QStringLiteral("付款日期"), QStringLiteral("已付金额"), QStringLiteral("未付金额")),
+                                          moneyPrint(QStringLiteral("PROVIDERNAME"), QStringLiteral("供应商"), QStringLiteral("PaymentDate"),
+                                                     QStringLiteral("付款日期"), QStringLiteral("已付金额"), QStringLiteral("未付金额")),
+                                          215, {2, 10});
     return s;
 }
 
 const ReportSpec& kucunSpec() {
     static const ReportSpec s = [] {
         ReportSpec k = NamedReport(QStringLiteral("TFRM_KucunBaojin"), QStringLiteral("库存报警清单"), QStringLiteral("QQURYGetKucunBaojin"), 233);
-        k.exportChecked = false;   // the stock alert list exports without a rights check
+        k.exportChecked = false;  // the stock alert list exports without a rights check
         k.rightsTable = true;
         k.secondInt = ReportSpec::UserIdx;
         k.columns = {{QStringLiteral("STMName"), QStringLiteral("仓库"), 90},       {QStringLiteral("GoodCode"), QStringLiteral("货品编码"), 90},
@@ -134,10 +145,14 @@ const ReportSpec& kucunSpec() {
                      {QStringLiteral("UpNum"), QStringLiteral("库存上限"), 80},     {QStringLiteral("Number"), QStringLiteral("当前库存"), 80},
                      {QStringLiteral("ZCNum"), QStringLiteral("差量"), 80},         {QStringLiteral("zidingyi1"), QStringLiteral("自定义1"), 80},
                      {QStringLiteral("zidingyi2"), QStringLiteral("自定义2"), 80},  {QStringLiteral("zidingyi3"), QStringLiteral("自定义3"), 80}};
-        k.print = {{QStringLiteral("仓库"), QStringLiteral("STMName"), P::Text, 30},      {QStringLiteral("货品编码"), QStringLiteral("GoodCode"), P::Text, 100},
-                   {QStringLiteral("货品名称"), QStringLiteral("GoodName"), P::Text, 200}, {QStringLiteral("货品规格"), QStringLiteral("GoodSpec"), P::Text, 100},
-                   {QStringLiteral("货品单位"), QStringLiteral("GoodUnit"), P::Text, 10},  {QStringLiteral("库存下限"), QStringLiteral("DownNum"), P::Float},
-                   {QStringLiteral("库存上限"), QStringLiteral("UpNum"), P::Float},        {QStringLiteral("当前库存"), QStringLiteral("Number"), P::Float},
+        k.print = {{QStringLiteral("仓库"), QStringLiteral("STMName"), P::Text, 30},
+                   {QStringLiteral("货品编码"), QStringLiteral("GoodCode"), P::Text, 100},
+                   {QStringLiteral("货品名称"), QStringLiteral("GoodName"), P::Text, 200},
+                   {QStringLiteral("货品规格"), QStringLiteral("GoodSpec"), P::Text, 100},
+                   {QStringLiteral("货品单位"), QStringLiteral("GoodUnit"), P::Text, 10},
+                   {QStringLiteral("库存下限"), QStringLiteral("DownNum"), P::Float},
+                   {QStringLiteral("库存上限"), QStringLiteral("UpNum"), P::Float},
+                   {QStringLiteral("当前库存"), QStringLiteral("Number"), P::Float},
                    {QStringLiteral("差量"), QStringLiteral("ZCNum"), P::Float}};
         k.printGroup = 208;
         k.sheetName = QStringLiteral("库存报警");
@@ -156,10 +171,11 @@ const ReportSpec& skDjCxSpec() {
         k.secondInt = ReportSpec::UserIdx;
         k.beginLabel = QStringLiteral("开始日期  ");
         k.endLabel = QStringLiteral("结束日期  ");
-        k.columns = {{QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 150},     {QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型"), 80},
-                     {QStringLiteral("BILLNUMBER"), QStringLiteral("单据编号"), 120},   {QStringLiteral("AFDISCNTMONEY"), QStringLiteral("单据金额"), 90},
-                     {QStringLiteral("RECEVEMONEY"), QStringLiteral("已结算金额"), 90}, {QStringLiteral("LeftJieSuan"), QStringLiteral("未结算金额"), 90},
-                     {QStringLiteral("BILLDATE"), QStringLiteral("时间"), 130},         {QStringLiteral("BILLTYPEIDX"), QStringLiteral("BILLTYPEIDX"), 40, false}};
+        k.columns = {
+            {QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 150},     {QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型"), 80},
+            {QStringLiteral("BILLNUMBER"), QStringLiteral("单据编号"), 120},   {QStringLiteral("AFDISCNTMONEY"), QStringLiteral("单据金额"), 90},
+            {QStringLiteral("RECEVEMONEY"), QStringLiteral("已结算金额"), 90}, {QStringLiteral("LeftJieSuan"), QStringLiteral("未结算金额"), 90},
+            {QStringLiteral("BILLDATE"), QStringLiteral("时间"), 130},         {QStringLiteral("BILLTYPEIDX"), QStringLiteral("BILLTYPEIDX"), 40, false}};
         k.canExport = false;
         k.canPrint = false;
         k.sumFields = {};
@@ -210,8 +226,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* e = qobject_cast<QLineEdit*>(w))
-            e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), e));
+        if (auto* e = qobject_cast<QLineEdit*>(w)) e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), e));
         return w;
     }
 };
@@ -231,9 +246,7 @@ QTableWidget* stringGrid(QWidget* parent, const QString& col0, const QString& co
 
 // ---------------------------------------------------------------- the lists
 
-TAlertForm::TAlertForm(const ReportSpec& spec, int list) : TReportForm(spec), List(list) {
-    hideDateRow(topRow);
-}
+TAlertForm::TAlertForm(const ReportSpec& spec, int list) : TReportForm(spec), List(list) { hideDateRow(topRow); }
 
 bool TAlertForm::RunQuery() {
     Command = spec_.command;
@@ -260,7 +273,7 @@ Variant TAlertForm::PrintHeader() { return todayHeader(); }
 // ---------------------------------------------------------------- settlement per bill
 
 TSkDjCxForm::TSkDjCxForm(const ReportSpec& spec) : TReportForm(spec) {
-    const int at = topRow->count() - 1;   // before the stretch
+    const int at = topRow->count() - 1;  // before the stretch
     topRow->insertWidget(at, new QLabel(QStringLiteral("过滤"), body));
     DBProvider = new QLineEdit(body);
     DBProvider->setReadOnly(true);
@@ -287,7 +300,7 @@ void TSkDjCxForm::AfterLoad() {
 }
 
 void TSkDjCxForm::BtnProviderClick() {
-    if (!cdsMain.active()) return;   // nothing queried yet
+    if (!cdsMain.active()) return;  // nothing queried yet
     UnitFilter.clear();
     Refilter();
     if (cdsMain.isEmpty()) return;
@@ -416,8 +429,7 @@ bool TFRM_BaojingInfo::Load() {
 
 bool TFRM_BaojingInfo::suiButton2Click() {
     // A cell still being edited counts with its typed text.
-    if (QWidget* editor = StringGrid1->indexWidget(StringGrid1->currentIndex()))
-        QMetaObject::invokeMethod(StringGrid1, "commitData", Q_ARG(QWidget*, editor));
+    if (QWidget* editor = StringGrid1->indexWidget(StringGrid1->currentIndex())) QMetaObject::invokeMethod(StringGrid1, "commitData", Q_ARG(QWidget*, editor));
     QList<std::pair<QString, QString>> rows;
     for (int i = 0; i < 4; ++i) rows.append({kItems[i], StringGrid1->item(i, 1)->text()});
     if (!saveSettings(rows)) return false;
@@ -425,9 +437,7 @@ bool TFRM_BaojingInfo::suiButton2Click() {
     return true;
 }
 
-bool TFRM_BaojingInfo::chk1Click() {
-    return saveSettings({{kReminder, chk1->isChecked() ? QStringLiteral("1") : QStringLiteral("0")}});
-}
+bool TFRM_BaojingInfo::chk1Click() { return saveSettings({{kReminder, chk1->isChecked() ? QStringLiteral("1") : QStringLiteral("0")}}); }
 
 // ---------------------------------------------------------------- openers
 

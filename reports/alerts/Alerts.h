@@ -26,7 +26,7 @@ class TAlertForm : public TReportForm {
     Q_OBJECT
 public:
     TAlertForm(const ReportSpec& spec, int list);
-    const int List;   // 0: the stock alert list
+    const int List;  // 0: the stock alert list
     bool RunQuery() override;
     // "开始日期" and "结束日期", both today.
     Variant PrintHeader() override;
@@ -39,8 +39,8 @@ public:
     explicit TSkDjCxForm(const ReportSpec& spec);
     QLineEdit* DBProvider = nullptr;
     QPushButton* BtnProvider = nullptr;
-    ClientDataSet cdsSpl;     // the trade units the filter picks from
-    QString UnitFilter;       // the name the rows' trade unit must begin with; empty: every row
+    ClientDataSet cdsSpl;  // the trade units the filter picks from
+    QString UnitFilter;    // the name the rows' trade unit must begin with; empty: every row
     bool LoadTradeUnits();
     void BtnProviderClick();
     void AfterLoad() override;
@@ -53,7 +53,7 @@ class TFRM_BaoJingList : public TFRM_XXX {
 public:
     explicit TFRM_BaoJingList(QWidget* parent = nullptr);
     QTableWidget* StringGrid1 = nullptr;
-    QPushButton* btn1 = nullptr;   // 退出
+    QPushButton* btn1 = nullptr;  // 退出
     void SetCounts(const std::array<int, 5>& counts);
     // Opens the alert of grid row 1..5 modally; false when nothing opened.
     bool StringGrid1DblClick(int row);

@@ -8,7 +8,7 @@
 
 namespace belq::reports {
 
-void registerAlertWindows();   // Alerts.cpp: the report rows
+void registerAlertWindows();  // Alerts.cpp: the report rows
 
 void registerAlerts() {
     registerAlertWindows();

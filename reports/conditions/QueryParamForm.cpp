@@ -32,8 +32,8 @@ namespace {
 const QString kAllWarehouses = QStringLiteral("全部仓库");
 const QString kAllGoodsSorts = QStringLiteral("所有货品类别");
 const QStringList kStates{QStringLiteral("全部"), QStringLiteral("已审核"), QStringLiteral("已作废"), QStringLiteral("已红冲"), QStringLiteral("红冲单")};
-const QStringList kNumberOps{QStringLiteral("等于"), QStringLiteral("大于"), QStringLiteral("大于等于"), QStringLiteral("小于"), QStringLiteral("小于等于"),
-                             QStringLiteral("不等于")};
+const QStringList kNumberOps{QStringLiteral("等于"), QStringLiteral("大于"),     QStringLiteral("大于等于"),
+                             QStringLiteral("小于"), QStringLiteral("小于等于"), QStringLiteral("不等于")};
 const QStringList kTextOps{QStringLiteral("包含"), QStringLiteral("等于"), QStringLiteral("前包含"), QStringLiteral("不包含"), QStringLiteral("不等于")};
 
 QDate readDate(const QString& text) { return QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")); }
@@ -71,7 +71,7 @@ TQueryParamForm::TQueryParamForm(const Variant& packet, QWidget* parent) : QDial
         if (pick) {
             auto* b = new QPushButton(QStringLiteral(">>"), w);
             b->setFixedWidth(30);
-            b->setAutoDefault(false);   // Enter in a field never runs a picker
+            b->setAutoDefault(false);  // Enter in a field never runs a picker
             connect(b, &QPushButton::clicked, this, [e, pick] { pick(e); });
             l->addWidget(b);
         }
@@ -244,9 +244,12 @@ void TQueryParamForm::fillWarehouse(QComboBox* combo, int id) {
 
 void TQueryParamForm::fillList(QComboBox* combo, int id) {
     if (rowOf(id) < 0) return;
-    if (id == qcDepartment) FillDepartmentCombo(combo);
-    else if (id == qcOperator) FillEmployeeCombo(combo, 0);
-    else FillUserCombo(combo);
+    if (id == qcDepartment)
+        FillDepartmentCombo(combo);
+    else if (id == qcOperator)
+        FillEmployeeCombo(combo, 0);
+    else
+        FillUserCombo(combo);
     combo->setCurrentIndex(-1);
     if (!val(id, "QueryVal1").isEmpty()) {
         const int at = val(id, "QueryVal2").toInt();
@@ -259,7 +262,8 @@ void TQueryParamForm::fillGrid() {
     const int fId = rows_.fieldIndex(QStringLiteral("ID"));
     for (size_t i = 0; i < rows_.rows.size(); ++i)
         if (fId >= 0 && rows_.rows[i][size_t(fId)].toInt() >= qcColumnFirst) order.push_back(int(i));
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return rows_.rows[size_t(a)][size_t(fId)].toInt() < rows_.rows[size_t(b)][size_t(fId)].toInt(); });
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return rows_.rows[size_t(a)][size_t(fId)].toInt() < rows_.rows[size_t(b)][size_t(fId)].toInt(); });
     grid->setRowCount(int(order.size()));
     for (int r = 0; r < int(order.size()); ++r) {
         const int id = rows_.rows[size_t(order[size_t(r)])][size_t(fId)].toInt();

@@ -43,13 +43,13 @@ public:
 
     QDateEdit *dtp1 = nullptr, *dtp2 = nullptr;
     QLineEdit *RzButtonEdit1 = nullptr, *RzButtonEdit7 = nullptr, *RzButtonEdit2 = nullptr, *edtBillType = nullptr;
-    TreeComboBox* SortTree = nullptr;   // goods categories under "所有货品类别"
+    TreeComboBox* SortTree = nullptr;  // goods categories under "所有货品类别"
     QComboBox *cbbStorage = nullptr, *cbStorIn = nullptr, *cbbBillState = nullptr, *cbDoMan = nullptr, *cbDepart = nullptr, *cbBillMan = nullptr,
               *cbAuditMan = nullptr;
     QTableWidget* grid = nullptr;
 
 private:
-    int rowOf(int id) const;   // -1 when the packet lacks the row
+    int rowOf(int id) const;  // -1 when the packet lacks the row
     QString val(int id, const char* field) const;
     void set(int id, const char* field, const QString& value);
     QWidget* panel(int id, const QString& label, QWidget* control, const std::function<void()>& clear);
@@ -59,7 +59,7 @@ private:
     void clearBatch();
 
     DataPacket rows_;
-    std::map<QLineEdit*, QString> hints_;   // the IDX side of the button edits
+    std::map<QLineEdit*, QString> hints_;  // the IDX side of the button edits
 };
 
 // The grid of field, operator and value that both condition dialogs show, without rows.

@@ -117,23 +117,24 @@ TQuerySetForm::TQuerySetForm(int callerCode, const Variant& packet, QWidget* par
         rows_ = *p;
         for (const VariantList& r : p->rows) {
             switch (text(*p, r, "IDX").toInt()) {
-            case 1: {
-                const QDate b = QDate::fromString(text(*p, r, "QueryVal").left(10), kDay), e = QDate::fromString(text(*p, r, "QueryVal1").left(10), kDay);
-                if (b.isValid()) dtpBegin->setDate(b);
-                if (e.isValid()) dtpEnd->setDate(e);
-                break;
-            }
-            case 2:
-                BillTypeHint = text(*p, r, "QueryVal");
-                edtBillType->setText(text(*p, r, "QueryText"));
-                break;
-            case 3: {
-                bool ok = false;
-                const int at = text(*p, r, "QueryVal").toInt(&ok);
-                cbbBillState->setCurrentIndex(ok && at >= 0 && at < cbbBillState->count() ? at : 0);
-                break;
-            }
-            default: break;
+                case 1: {
+                    const QDate b = QDate::fromString(text(*p, r, "QueryVal").left(10), kDay), e = QDate::fromString(text(*p, r, "QueryVal1").left(10), kDay);
+                    if (b.isValid()) dtpBegin->setDate(b);
+                    if (e.isValid()) dtpEnd->setDate(e);
+                    break;
+                }
+                case 2:
+                    BillTypeHint = text(*p, r, "QueryVal");
+                    edtBillType->setText(text(*p, r, "QueryText"));
+                    break;
+                case 3: {
+                    bool ok = false;
+                    const int at = text(*p, r, "QueryVal").toInt(&ok);
+                    cbbBillState->setCurrentIndex(ok && at >= 0 && at < cbbBillState->count() ? at : 0);
+                    break;
+                }
+                default:
+                    break;
             }
         }
     }

@@ -38,7 +38,7 @@ public:
 
     QDateEdit *dtpBegin = nullptr, *dtpEnd = nullptr;
     QLineEdit* edtBillType = nullptr;
-    QString BillTypeHint;   // the IDX list of the chosen bill types
+    QString BillTypeHint;  // the IDX list of the chosen bill types
     QLabel* lblState = nullptr;
     QComboBox* cbbBillState = nullptr;
     QLineEdit *edtUnit = nullptr, *edtStorage = nullptr, *edtOperator = nullptr;

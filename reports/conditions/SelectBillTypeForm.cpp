@@ -10,7 +10,7 @@ namespace belq::reports {
 namespace {
 
 struct Item {
-    const char* family;   // non-null: a family header
+    const char* family;  // non-null: a family header
     const char* name;
     int type;
 };

@@ -22,7 +22,7 @@ class TSelectBillTypeForm : public QDialog {
 public:
     TSelectBillTypeForm(const QString& idxList, const QString& names, QWidget* parent = nullptr);
     std::vector<bool> ticked() const;
-    void setAll(bool on);   // "全选" / "清空"
+    void setAll(bool on);  // "全选" / "清空"
     QTreeWidget* list = nullptr;
 };
 

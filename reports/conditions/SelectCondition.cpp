@@ -5,8 +5,8 @@
 #include "FormParts.h"
 #include "HResult.h"
 #include "MsgBox.h"
-#include "partners/Partners.h"
 #include "SharedRoutines.h"
+#include "partners/Partners.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -43,7 +43,7 @@ TFRM_SelectCondition::TFRM_SelectCondition(int priceMode, QWidget* parent) : QDi
             auto* b = new QPushButton(QStringLiteral(">>"), this);
             b->setObjectName(QStringLiteral("btn_") + QString::fromLatin1(name));
             b->setFixedWidth(30);
-            b->setAutoDefault(false);   // Enter in a field never runs a picker
+            b->setAutoDefault(false);  // Enter in a field never runs a picker
             connect(b, &QPushButton::clicked, this, [this, pick] { runGuarded([&] { (this->*pick)(); }); });
             grid->addWidget(b, row, 2);
             b->setVisible(shown);
@@ -179,15 +179,13 @@ void GetSelectCondition(TSelectConditions& conditions) {
     conditions = form.Result;
 }
 
-int GetSelectCondition(QString& tradeUnit, QString& salesman, QString& warehouse, QString& billNumber, QString& summary, QString& remark,
-                       QString& spec, QString& goodsSort, double& price, QString& contract, QString& tradeSort, QString& department,
-                       QString& batch, int priceMode) {
+int GetSelectCondition(QString& tradeUnit, QString& salesman, QString& warehouse, QString& billNumber, QString& summary, QString& remark, QString& spec,
+                       QString& goodsSort, double& price, QString& contract, QString& tradeSort, QString& department, QString& batch, int priceMode) {
     TSelectConditions c;
     c.showPrice = priceMode != 0;
     GetSelectCondition(c);
-    std::tie(tradeUnit, salesman, warehouse, billNumber, summary, remark, spec, goodsSort, price, contract, tradeSort,
-             department, batch) = std::tie(c.partner, c.salesman, c.warehouse, c.billNumber, c.remark, c.lineRemark, c.spec,
-                                           c.goodsSort, c.price, c.contract, c.tradeSort, c.department, c.batch);
+    std::tie(tradeUnit, salesman, warehouse, billNumber, summary, remark, spec, goodsSort, price, contract, tradeSort, department, batch) = std::tie(
+        c.partner, c.salesman, c.warehouse, c.billNumber, c.remark, c.lineRemark, c.spec, c.goodsSort, c.price, c.contract, c.tradeSort, c.department, c.batch);
     return c.goodsIdx;
 }
 

@@ -9,8 +9,8 @@
 //   close box   the picked values, and of the typed ones only bill number, summary and remark.
 // Every call starts empty.
 
-#include "lists/Pickers.h"
 #include "Variant.h"
+#include "lists/Pickers.h"
 
 #include <QDialog>
 
@@ -45,26 +45,25 @@ public:
     void Cancel();
 
     QLineEdit *edtunit = nullptr, *edtEmploy = nullptr, *edtStm = nullptr, *edtBillNo = nullptr, *edtRemark = nullptr, *edtRMKDetail = nullptr,
-              *edtGuige = nullptr, *EdtGoodSort = nullptr, *edtJiage = nullptr, *EdtMyBillNumber = nullptr, *edtTradeCode = nullptr,
-              *MYC_Edit1 = nullptr, *Edtpihao = nullptr, *edtgoodss = nullptr;
+              *edtGuige = nullptr, *EdtGoodSort = nullptr, *edtJiage = nullptr, *EdtMyBillNumber = nullptr, *edtTradeCode = nullptr, *MYC_Edit1 = nullptr,
+              *Edtpihao = nullptr, *edtgoodss = nullptr;
     QPushButton *btnOk = nullptr, *btnCancel = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    void reject() override;   // Esc: as the close box
+    void reject() override;  // Esc: as the close box
 
 private:
     void takeCloseBox();
     // Runs a picker and puts its answer into the condition and the edit.
     void takePick(QLineEdit* edit, QString masterdata::TSelectConditions::*condition, const std::function<void(QString&)>& pick);
-    Variant tradeUnits_;   // the list the trade-unit picker is handed
-    bool done_ = false;    // a button has written the answer
+    Variant tradeUnits_;  // the list the trade-unit picker is handed
+    bool done_ = false;   // a button has written the answer
 };
 
 // The dialog with the outputs in their order; answers the chosen goods IDX (0: none).
-int GetSelectCondition(QString& tradeUnit, QString& salesman, QString& warehouse, QString& billNumber, QString& summary, QString& remark,
-                       QString& spec, QString& goodsSort, double& price, QString& contract, QString& tradeSort, QString& department,
-                       QString& batch, int priceMode);
+int GetSelectCondition(QString& tradeUnit, QString& salesman, QString& warehouse, QString& billNumber, QString& summary, QString& remark, QString& spec,
+                       QString& goodsSort, double& price, QString& contract, QString& tradeSort, QString& department, QString& batch, int priceMode);
 // The same over one condition record (showPrice picks the price mode); every field is rewritten.
 void GetSelectCondition(masterdata::TSelectConditions& conditions);
 

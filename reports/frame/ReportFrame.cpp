@@ -121,8 +121,7 @@ TReportForm::TReportForm(const ReportSpec& spec, QWidget* parent) : TFRM_XXX(par
         dgMain->addColumn(col);
     }
     connect(dgMain, &QAbstractItemView::doubleClicked, this, [this] { DrillDown(); });
-    connect(dgMain->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int section) { SortByTitle(dgMain->fieldNameOfModelColumn(section)); });
+    connect(dgMain->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) { SortByTitle(dgMain->fieldNameOfModelColumn(section)); });
     root->addWidget(dgMain, 1);
 
     bottomRow = new QHBoxLayout;
@@ -165,14 +164,20 @@ TReportForm::TReportForm(const ReportSpec& spec, QWidget* parent) : TFRM_XXX(par
 void TReportForm::setDefaultDates() {
     const QDate today = QDate::currentDate();
     switch (spec_.dates) {
-    case ReportSpec::LastWeek: SetDates(dayStart(today.addDays(-7)), dayStart(today)); break;
-    case ReportSpec::Today: SetDates(dayStart(today), dayStart(today)); break;
-    case ReportSpec::MonthStart: SetDates(dayStart(QDate(today.year(), today.month(), 1)), dayStart(today)); break;
-    case ReportSpec::NowBoth: {
-        const QDateTime now = QDateTime::currentDateTime();
-        SetDates(now, now);
-        break;
-    }
+        case ReportSpec::LastWeek:
+            SetDates(dayStart(today.addDays(-7)), dayStart(today));
+            break;
+        case ReportSpec::Today:
+            SetDates(dayStart(today), dayStart(today));
+            break;
+        case ReportSpec::MonthStart:
+            SetDates(dayStart(QDate(today.year(), today.month(), 1)), dayStart(today));
+            break;
+        case ReportSpec::NowBoth: {
+            const QDateTime now = QDateTime::currentDateTime();
+            SetDates(now, now);
+            break;
+        }
     }
 }
 
@@ -217,8 +222,8 @@ bool allowed(const TReportForm& f, const ReportSpec& spec, int bit, const QStrin
     if (spec.rightsTable) return IsSuperUser() || CheckRight(GetRightsMask(spec.rightsObject), bit);
     if (f.HasReportRight(bit)) return true;
     const QString caption = bit != kRightLook && !spec.actionCaption.isEmpty() ? spec.actionCaption
-                            : spec.refusalCaption.isEmpty()                     ? spec.caption
-                                                                                : spec.refusalCaption;
+                            : spec.refusalCaption.isEmpty()                    ? spec.caption
+                                                                               : spec.refusalCaption;
     TAppClient::ShowMsgBox(refusal, caption, 1);
     return false;
 }
@@ -227,10 +232,18 @@ bool allowed(const TReportForm& f, const ReportSpec& spec, int bit, const QStrin
 
 void TReportForm::QueryArguments(int& second, Variant& first, Variant& second2) {
     switch (spec_.secondInt) {
-    case ReportSpec::Zero: second = 0; break;
-    case ReportSpec::UserIdx: second = AppClient ? AppClient->UserIdx : 0; break;
-    case ReportSpec::Key: second = Key; break;
-    case ReportSpec::MinusOne: second = -1; break;
+        case ReportSpec::Zero:
+            second = 0;
+            break;
+        case ReportSpec::UserIdx:
+            second = AppClient ? AppClient->UserIdx : 0;
+            break;
+        case ReportSpec::Key:
+            second = Key;
+            break;
+        case ReportSpec::MinusOne:
+            second = -1;
+            break;
     }
     first = spec_.kind == ReportSpec::Detail ? Variant(int32_t(Key)) : Variant();
     second2 = Variant();
@@ -300,10 +313,18 @@ bool TReportForm::RowPasses(const ClientDataSet& ds, int row) const {
         if (!KeptFilters[i].isEmpty() && !text(spec_.filters[size_t(i)].field).contains(KeptFilters[i])) return false;
     if (!Cond.any()) return true;
     const ConditionColumns& cc = spec_.conditionColumns;
-    const std::pair<const QString*, const QString*> texts[] = {
-        {&Cond.partner, &cc.partner},   {&Cond.salesman, &cc.salesman}, {&Cond.warehouse, &cc.warehouse},   {&Cond.billNumber, &cc.billNumber},
-        {&Cond.remark, &cc.summary},    {&Cond.lineRemark, &cc.remark}, {&Cond.spec, &cc.spec},             {&Cond.goodsSort, &cc.goodsSort},
-        {&Cond.contract, &cc.contract}, {&Cond.tradeSort, &cc.tradeSort}, {&Cond.department, &cc.department}, {&Cond.batch, &cc.batch}};
+    const std::pair<const QString*, const QString*> texts[] = {{&Cond.partner, &cc.partner},
+                                                               {&Cond.salesman, &cc.salesman},
+                                                               {&Cond.warehouse, &cc.warehouse},
+                                                               {&Cond.billNumber, &cc.billNumber},
+                                                               {&Cond.remark, &cc.summary},
+                                                               {&Cond.lineRemark, &cc.remark},
+                                                               {&Cond.spec, &cc.spec},
+                                                               {&Cond.goodsSort, &cc.goodsSort},
+                                                               {&Cond.contract, &cc.contract},
+                                                               {&Cond.tradeSort, &cc.tradeSort},
+                                                               {&Cond.department, &cc.department},
+                                                               {&Cond.batch, &cc.batch}};
     for (const auto& [want, column] : texts) {
         if (want->isEmpty()) continue;
         if (column->isEmpty()) {
@@ -341,9 +362,7 @@ void TReportForm::ExportRows() {
     SaveRows();
 }
 
-void TReportForm::SaveRows() {
-    xls::SaveGridToExcel(*dgMain, spec_.exportFilter, spec_.sheetName.isEmpty() ? spec_.caption : spec_.sheetName);
-}
+void TReportForm::SaveRows() { xls::SaveGridToExcel(*dgMain, spec_.exportFilter, spec_.sheetName.isEmpty() ? spec_.caption : spec_.sheetName); }
 
 Variant TReportForm::PrintHeader() {
     const QString select = QStringLiteral(" distinct begindate = '%1', enddate = '%2'").arg(BeginText(), EndText());
@@ -381,12 +400,16 @@ Variant TReportForm::PrintData() {
         FieldDef d;
         d.name = f.caption;
         switch (f.type) {
-        case PrintField::Date: d.type = FieldType::DateTime; break;
-        case PrintField::Float: d.type = FieldType::Float; break;
-        default:
-            d.type = FieldType::WideString;
-            d.size = f.size;
-            break;
+            case PrintField::Date:
+                d.type = FieldType::DateTime;
+                break;
+            case PrintField::Float:
+                d.type = FieldType::Float;
+                break;
+            default:
+                d.type = FieldType::WideString;
+                d.size = f.size;
+                break;
         }
         p.fields.push_back(d);
         from.push_back(cdsMain.fieldIndex(f.field));
@@ -397,10 +420,18 @@ Variant TReportForm::PrintData() {
             const Variant v = from[k] < 0 ? Variant() : cdsMain.valueAt(r, from[k]);
             const PrintField& f = spec_.print[k];
             switch (f.type) {
-            case PrintField::Date: row.push_back(v.isNull() ? Variant() : Variant(v.toDateTime())); break;
-            case PrintField::Float: row.push_back(v.isNull() ? Variant() : Variant(v.toDouble())); break;
-            case PrintField::FloatText: row.push_back(Variant(v.isNull() ? QString() : QString::number(v.toDouble(), 'g', 15))); break;
-            case PrintField::Text: row.push_back(Variant(cutGbk(textOf(v), f.size))); break;
+                case PrintField::Date:
+                    row.push_back(v.isNull() ? Variant() : Variant(v.toDateTime()));
+                    break;
+                case PrintField::Float:
+                    row.push_back(v.isNull() ? Variant() : Variant(v.toDouble()));
+                    break;
+                case PrintField::FloatText:
+                    row.push_back(Variant(v.isNull() ? QString() : QString::number(v.toDouble(), 'g', 15)));
+                    break;
+                case PrintField::Text:
+                    row.push_back(Variant(cutGbk(textOf(v), f.size)));
+                    break;
             }
         }
         p.rows.push_back(std::move(row));

@@ -13,8 +13,8 @@
 
 #include "ClientDataSet.h"
 #include "FrmXxx.h"
-#include "lists/Pickers.h"
 #include "Variant.h"
+#include "lists/Pickers.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -34,7 +34,7 @@ class QPushButton;
 namespace belq {
 class DBGrid;
 class DataSetModel;
-}
+}  // namespace belq
 
 namespace belq::reports {
 
@@ -48,11 +48,11 @@ struct ReportColumn {
 
 // A field of the print rows, named by its caption and filled from a row column.
 struct PrintField {
-    enum Type { Text, Date, Float, FloatText };   // FloatText: the amount's text form
+    enum Type { Text, Date, Float, FloatText };  // FloatText: the amount's text form
     QString caption;
     QString field;
     Type type = Text;
-    int size = 20;   // text fields: GBK bytes; longer values are cut
+    int size = 20;  // text fields: GBK bytes; longer values are cut
 };
 
 // An edit of the client filter: its label and the column its text must occur in.
@@ -64,8 +64,7 @@ struct FilterEdit {
 // The conditions of the "查询条件" dialog (GetSelectCondition) and the column each one is tested
 // against by a report (empty: the report does not test it).
 struct ConditionColumns {
-    QString partner, salesman, warehouse, billNumber, summary, remark, spec, goodsSort, contract, tradeSort,
-        department, batch, price, goods;
+    QString partner, salesman, warehouse, billNumber, summary, remark, spec, goodsSort, contract, tradeSort, department, batch, price, goods;
     // A set condition the report cannot test rejects every row (else it is ignored).
     bool rejectUntested = false;
 };
@@ -85,34 +84,34 @@ struct ReportSpec {
     // The second integer argument of the query: 0, the user IDX, the window's key, -1.
     enum SecondInt { Zero, UserIdx, Key, MinusOne };
 
-    QString className;            // the dispatcher key and drill-down name
+    QString className;  // the dispatcher key and drill-down name
     QString caption;
-    QString refusalCaption;       // the caption of the rights refusals; empty: the caption
-    QString actionCaption;        // the caption of the export and print refusals; empty: refusalCaption
-    QString command;              // "QQURYGet..." / "QSELEGet..."
-    int rightsObject = 0;         // 0: opens and acts without a check
-    bool rightsTable = false;     // check with the loaded rights table (CheckRight) instead of the server
+    QString refusalCaption;    // the caption of the rights refusals; empty: the caption
+    QString actionCaption;     // the caption of the export and print refusals; empty: refusalCaption
+    QString command;           // "QQURYGet..." / "QSELEGet..."
+    int rightsObject = 0;      // 0: opens and acts without a check
+    bool rightsTable = false;  // check with the loaded rights table (CheckRight) instead of the server
     Kind kind = Summary;
     Dates dates = LastWeek;
     SecondInt secondInt = Zero;
     QString queryCaption = QStringLiteral("查询");
     QString beginLabel = QStringLiteral("起始日期"), endLabel = QStringLiteral("终止日期");
     std::vector<ReportColumn> columns;
-    std::vector<QString> sortFields;      // the columns whose title click sorts
-    std::vector<FilterEdit> filters;      // the client filter edits ("过滤"); none: no filter row
-    bool conditions = false;              // the "查询条件" button
+    std::vector<QString> sortFields;  // the columns whose title click sorts
+    std::vector<FilterEdit> filters;  // the client filter edits ("过滤"); none: no filter row
+    bool conditions = false;          // the "查询条件" button
     ConditionColumns conditionColumns;
-    bool columnVisibility = false;        // stored column visibility (grid layout rows of type -1)
+    bool columnVisibility = false;  // stored column visibility (grid layout rows of type -1)
     bool canExport = true, canPrint = true;
-    bool printButton = true;              // false: printing only from the main menu
+    bool printButton = true;  // false: printing only from the main menu
     // Non-empty: a main menu "基本操作" holding this query item, "打印" and "退出".
     QString menuQueryItem;
-    bool exportChecked = true, printChecked = true;   // false: export / print need no right
-    QString sheetName;                    // export sheet; empty: the caption
-    QString exportFilter = QStringLiteral(".xls|*.xls");   // the export save dialog's filter
+    bool exportChecked = true, printChecked = true;       // false: export / print need no right
+    QString sheetName;                                    // export sheet; empty: the caption
+    QString exportFilter = QStringLiteral(".xls|*.xls");  // the export save dialog's filter
     std::vector<PrintField> print;
-    int printGroup = 0;                   // 0: the rights object
-    std::vector<QString> sumFields = {QStringLiteral("SUMMONEY")};   // footer totals, one edit each
+    int printGroup = 0;                                             // 0: the rights object
+    std::vector<QString> sumFields = {QStringLiteral("SUMMONEY")};  // footer totals, one edit each
     std::vector<QString> sumLabels = {QStringLiteral("总 金 额")};
     // Summary drill-down: the detail window opened with the row's key and name and the window's dates.
     QString detailClass;
@@ -141,40 +140,40 @@ public:
     const ReportSpec& spec() const { return spec_; }
 
     // ---- State
-    int Key = -1;                 // the report key (-1: all keys)
-    QString KeyName;              // its display name (some windows show it)
-    QString Command;              // the command of the last query
-    QStringList KeptFilters;      // one per filter edit, only while a filter action runs
-    Variant Packet2;              // the second packet of the last answer
+    int Key = -1;             // the report key (-1: all keys)
+    QString KeyName;          // its display name (some windows show it)
+    QString Command;          // the command of the last query
+    QStringList KeptFilters;  // one per filter edit, only while a filter action runs
+    Variant Packet2;          // the second packet of the last answer
 
     // ---- Parts
     QDateTimeEdit *dtpBegin = nullptr, *dtpEnd = nullptr;
     QPushButton* btnQuery = nullptr;
-    QPushButton* MYC_Button1 = nullptr;   // 查询条件
+    QPushButton* MYC_Button1 = nullptr;  // 查询条件
     std::vector<QLineEdit*> filterEdits;
-    QPushButton* Button2 = nullptr;       // 过滤
+    QPushButton* Button2 = nullptr;  // 过滤
     DBGrid* dgMain = nullptr;
     ClientDataSet cdsMain;
     DataSetModel* dsMain = nullptr;
-    std::vector<QLineEdit*> sumEdits;     // one per sum field (DBSumMoney first)
+    std::vector<QLineEdit*> sumEdits;  // one per sum field (DBSumMoney first)
     QPushButton *BtnPrint = nullptr, *BtnExcel = nullptr, *ButExit = nullptr;
-    QMenuBar* mainMenu = nullptr;         // the "基本操作" menu of the windows that have one
+    QMenuBar* mainMenu = nullptr;  // the "基本操作" menu of the windows that have one
     // Rows members add their own controls to: the date row, the filter row (created on demand), the
     // bottom row (left of the total).
     QHBoxLayout *topRow = nullptr, *filterRow = nullptr, *bottomRow = nullptr;
 
     // ---- Operations
-    bool RunQuery() override;      // one server call; on success the rows replace the old ones
-    void ApplyFilter();            // "过滤": the kept texts from the edits, re-filter, empty them
-    void SelectCondition();        // "查询条件"
-    void Refilter();               // filtering off, empty expression, on
-    void SetFilterExpression(const QString& expression);   // an expression filter that stays set
+    bool RunQuery() override;                             // one server call; on success the rows replace the old ones
+    void ApplyFilter();                                   // "过滤": the kept texts from the edits, re-filter, empty them
+    void SelectCondition();                               // "查询条件"
+    void Refilter();                                      // filtering off, empty expression, on
+    void SetFilterExpression(const QString& expression);  // an expression filter that stays set
     void SortByTitle(const QString& field);
-    virtual void ExportRows();     // "导出"
+    virtual void ExportRows();  // "导出"
     // The save dialog (the report's filter), then the export of the grid into the report's sheet.
     void SaveRows();
-    virtual void PrintRows();      // "打印"
-    void DrillDown();              // double click
+    virtual void PrintRows();  // "打印"
+    void DrillDown();          // double click
     void SetDates(const QDateTime& begin, const QDateTime& end);
     // The total of a sum field over the visible rows, as the footer shows it.
     QString SumText(int index) const;
@@ -236,7 +235,8 @@ bool ShowReportModal(const QString& className, int key, const QString& begin, co
 
 // The openers' last step: runs `step` on the window just opened (null: nothing, null answered); when
 // it throws, the window is deleted and the answer is null.
-template <class W, class F> W* DiscardOnFailure(W* w, F&& step) {
+template <class W, class F>
+W* DiscardOnFailure(W* w, F&& step) {
     if (!w) return nullptr;
     try {
         step();
@@ -248,7 +248,8 @@ template <class W, class F> W* DiscardOnFailure(W* w, F&& step) {
     return w;
 }
 // The same with the window's query as the step.
-template <class W> W* QueryOrDiscard(W* w) {
+template <class W>
+W* QueryOrDiscard(W* w) {
     return DiscardOnFailure(w, [w] { w->RunQuery(); });
 }
 

@@ -6,7 +6,6 @@
 #include "BillCatalogue.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
-#include "frame/ReportFrame.h"
 #include "GridExport.h"
 #include "GridLayout.h"
 #include "MsgBox.h"
@@ -16,6 +15,7 @@
 #include "ReportConditions.h"
 #include "Rights.h"
 #include "SharedRoutines.h"
+#include "frame/ReportFrame.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -42,8 +42,8 @@ Variant currentValue(const ClientDataSet& ds, const char* name) {
 // together with the query that reads such a source line's reversal state.
 struct Copier {
     int type;
-    const char* lineQuery;     // + the bill's IDX (null: no quoted sources)
-    const char* sourceQuery;   // + a quoted line's IDX
+    const char* lineQuery;    // + the bill's IDX (null: no quoted sources)
+    const char* sourceQuery;  // + a quoted line's IDX
 };
 constexpr Copier kCopiers[] = {
     {1, "select salesubid from DEIM_STOCKORDERSUB where salesubid<>0 and maintableidx = ",
@@ -194,36 +194,82 @@ void TQueryForm::MainGridDblClick() {
     const int idx = currentValue(cdsMain, "IDX").toInt();
     bool openTarget = false;
     switch (ReportNo) {
-    case 23: case 25: case 31: case 35: case 37: case 43:
-        SetTradeUnitCondition(work, idx, currentValue(cdsMain, "UnitName").toString());
-        openTarget = true;
-        break;
-    case 24: case 26: case 32: case 36: case 38: case 44:
-        SetBillNumberCondition(work, currentValue(cdsMain, "BillNumber").toString());
-        openTarget = true;
-        break;
-    case 27: case 29: case 33: case 39: case 41: case 45: case 153: case 157: case 161: case 165: case 167: case 169: case 171: case 173:
-    case 997: case 999: case 899: {
-        QString name = currentValue(cdsMain, "GoodName").toString();
-        const QString spec = currentValue(cdsMain, "GoodSpec").toString().trimmed();
-        if (!spec.isEmpty()) name += QStringLiteral("【") + currentValue(cdsMain, "GoodSpec").toString() + QStringLiteral("】");
-        SetGoodsCondition(work, idx, name);
-        if (ReportNo == 899) {
-            SetWarehouseCondition(work, currentValue(cdsMain, "StmID").toInt(), currentValue(cdsMain, "StmName").toString());
-            SetBatchCondition(work, currentValue(cdsMain, "BatchID").toInt(), currentValue(cdsMain, "BatchCode").toString());
+        case 23:
+        case 25:
+        case 31:
+        case 35:
+        case 37:
+        case 43:
+            SetTradeUnitCondition(work, idx, currentValue(cdsMain, "UnitName").toString());
+            openTarget = true;
+            break;
+        case 24:
+        case 26:
+        case 32:
+        case 36:
+        case 38:
+        case 44:
+            SetBillNumberCondition(work, currentValue(cdsMain, "BillNumber").toString());
+            openTarget = true;
+            break;
+        case 27:
+        case 29:
+        case 33:
+        case 39:
+        case 41:
+        case 45:
+        case 153:
+        case 157:
+        case 161:
+        case 165:
+        case 167:
+        case 169:
+        case 171:
+        case 173:
+        case 997:
+        case 999:
+        case 899: {
+            QString name = currentValue(cdsMain, "GoodName").toString();
+            const QString spec = currentValue(cdsMain, "GoodSpec").toString().trimmed();
+            if (!spec.isEmpty()) name += QStringLiteral("【") + currentValue(cdsMain, "GoodSpec").toString() + QStringLiteral("】");
+            SetGoodsCondition(work, idx, name);
+            if (ReportNo == 899) {
+                SetWarehouseCondition(work, currentValue(cdsMain, "StmID").toInt(), currentValue(cdsMain, "StmName").toString());
+                SetBatchCondition(work, currentValue(cdsMain, "BatchID").toInt(), currentValue(cdsMain, "BatchCode").toString());
+            }
+            openTarget = true;
+            break;
         }
-        openTarget = true;
-        break;
-    }
-    case 151: case 155: case 159: case 163:
-        SetWarehouseCondition(work, idx, currentValue(cdsMain, "StmName").toString());
-        openTarget = true;
-        break;
-    case 28: case 30: case 34: case 40: case 42: case 46: case 154: case 158: case 162: case 166: case 168: case 170: case 172: case 174:
-    case 193: case 210: case 898: case 996: case 998:
-        OpenBillByType(currentValue(cdsMain, "BillTypeIDX").toInt(), idx);
-        break;
-    default: break;
+        case 151:
+        case 155:
+        case 159:
+        case 163:
+            SetWarehouseCondition(work, idx, currentValue(cdsMain, "StmName").toString());
+            openTarget = true;
+            break;
+        case 28:
+        case 30:
+        case 34:
+        case 40:
+        case 42:
+        case 46:
+        case 154:
+        case 158:
+        case 162:
+        case 166:
+        case 168:
+        case 170:
+        case 172:
+        case 174:
+        case 193:
+        case 210:
+        case 898:
+        case 996:
+        case 998:
+            OpenBillByType(currentValue(cdsMain, "BillTypeIDX").toInt(), idx);
+            break;
+        default:
+            break;
     }
     if (openTarget && target != 0) OpenReportWithConditions(target, work);
     RunQuery();

@@ -15,7 +15,7 @@ class QMenu;
 namespace belq {
 class DBGrid;
 class DataSetModel;
-}
+}  // namespace belq
 
 namespace belq::reports {
 
@@ -34,8 +34,8 @@ public:
     ClientDataSet cdsMain;
     DataSetModel* dsMain = nullptr;
     DBGrid* MainGrid = nullptr;
-    QPushButton *btnQuery = nullptr, *suiButton5 = nullptr, *suiButton6 = nullptr, *suiButton1 = nullptr, *suiButton2 = nullptr,
-                *suiButton4 = nullptr, *suiButton3 = nullptr;
+    QPushButton *btnQuery = nullptr, *suiButton5 = nullptr, *suiButton6 = nullptr, *suiButton1 = nullptr, *suiButton2 = nullptr, *suiButton4 = nullptr,
+                *suiButton3 = nullptr;
     QMenu* popup = nullptr;
 
     void InitQuery();

@@ -2,9 +2,9 @@
 
 #include "AppClient.h"
 #include "BillCatalogue.h"
-#include "FocusMover.h"
 #include "DBGrid.h"
 #include "Dispatcher.h"
+#include "FocusMover.h"
 #include "GridExport.h"
 #include "HResult.h"
 #include "Openers.h"
@@ -124,7 +124,7 @@ ReportSpec ledgerSpec(bool pay) {
     r.exportFilter = XlsOrXlsxFilter();
     r.sumFields = {};
     r.sumLabels = {};
-    r.billTypes = billTypesWhere([](const bills::BillKind& k) { return k.ledger != bills::Ledger::None; });   // on the ledger
+    r.billTypes = billTypesWhere([](const bills::BillKind& k) { return k.ledger != bills::Ledger::None; });  // on the ledger
     return r;
 }
 
@@ -177,7 +177,8 @@ ReportSpec summarySpec(bool pay) {
                                pay ? QStringLiteral("QQURYGetShoudPayMtb") : QStringLiteral("QQURYGetShoudReceveMtb"));
     r.dates = pay ? ReportSpec::Today : ReportSpec::LastWeek;
     const QString key = pay ? QStringLiteral("PROVIDERIDX") : QStringLiteral("TRADEUNITIDX");
-    r.columns = {{QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 240}, {QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 120}, C{key, QString(), 60, false}};
+    r.columns = {
+        {QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 240}, {QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 120}, C{key, QString(), 60, false}};
     r.conditions = true;
     r.sheetName = r.caption;
     r.exportFilter = XlsOrXlsxFilter();
@@ -212,15 +213,15 @@ ReportSpec summaryDetailSpec(bool pay) {
     r.exportFilter = XlsOrXlsxFilter();
     r.sumFields = {money};
     const bills::Ledger side = pay ? bills::Ledger::Payable : bills::Ledger::Receivable;
-    r.billTypes = billTypesWhere([side](const bills::BillKind& k) { return k.raises == side; });   // what raised the side
+    r.billTypes = billTypesWhere([side](const bills::BillKind& k) { return k.raises == side; });  // what raised the side
     return r;
 }
 
 }  // namespace
 
 const ReportSpec& LedgerSpec(const QString& className) {
-    static const std::vector<ReportSpec> all{receveStanSpec(),   ledgerSpec(false),        ledgerSpec(true),        dzmxSpec(), summarySpec(false),
-                                             summarySpec(true), summaryDetailSpec(false), summaryDetailSpec(true)};
+    static const std::vector<ReportSpec> all{receveStanSpec(),   ledgerSpec(false), ledgerSpec(true),         dzmxSpec(),
+                                             summarySpec(false), summarySpec(true), summaryDetailSpec(false), summaryDetailSpec(true)};
     for (const ReportSpec& s : all)
         if (s.className == className) return s;
     return all.front();
@@ -297,7 +298,7 @@ TFRM_RECEVESTAN::TFRM_RECEVESTAN(const ReportSpec& s) : TReportForm(s) {
     topRow->insertWidget(3, btnPick);
     SetDates(QDateTime(QDate::currentDate(), QTime(0, 0)), QDateTime(QDate::currentDate(), QTime(0, 0)));
     connect(btnPick, &QPushButton::clicked, this, [this] { PickTradeUnit(); });
-    FocusMover::keepKeys(edtSearch);   // Enter queries
+    FocusMover::keepKeys(edtSearch);  // Enter queries
     connect(edtSearch, &QLineEdit::returnPressed, this, [this] {
         RunQuery();
         dgMain->setFocus();
@@ -382,8 +383,10 @@ void TShouldLedgerForm::showHint(bool on) {
 
 bool TShouldLedgerForm::eventFilter(QObject* o, QEvent* e) {
     if (o == edtFilter) {
-        if (e->type() == QEvent::FocusIn && hint_) showHint(false);
-        else if (e->type() == QEvent::FocusOut && edtFilter->text().isEmpty()) showHint(true);
+        if (e->type() == QEvent::FocusIn && hint_)
+            showHint(false);
+        else if (e->type() == QEvent::FocusOut && edtFilter->text().isEmpty())
+            showHint(true);
     }
     return TReportForm::eventFilter(o, e);
 }
@@ -442,9 +445,7 @@ TReportForm* showLedger(const QString& className, int tradeUnitIdx, const QStrin
 
 }  // namespace
 
-TReportForm* ShowShouldReceveDetail(int tradeUnitIdx, const QString& name) {
-    return showLedger(QStringLiteral("TFRM_ShouldReceveDetail"), tradeUnitIdx, name);
-}
+TReportForm* ShowShouldReceveDetail(int tradeUnitIdx, const QString& name) { return showLedger(QStringLiteral("TFRM_ShouldReceveDetail"), tradeUnitIdx, name); }
 TReportForm* ShowShouldPayDetail(int tradeUnitIdx, const QString& name) { return showLedger(QStringLiteral("TFRM_ShouldPayDetail"), tradeUnitIdx, name); }
 
 // ---------------------------------------------------------------- reconciliation detail
@@ -466,9 +467,7 @@ TFRM_dzmxBill::TFRM_dzmxBill(const ReportSpec& s) : TReportForm(s) {
     connect(btnFilter, &QPushButton::clicked, this, [this] { FilterRows(); });
 }
 
-bool TFRM_dzmxBill::RunQuery() {
-    return runWithFlag(*this, 0, dtpBegin->dateTime(), dtpEnd->dateTime(), Variant(int32_t(Key)), Variant(), LedgerKind == 1);
-}
+bool TFRM_dzmxBill::RunQuery() { return runWithFlag(*this, 0, dtpBegin->dateTime(), dtpEnd->dateTime(), Variant(int32_t(Key)), Variant(), LedgerKind == 1); }
 
 void TFRM_dzmxBill::AfterLoad() {
     // Rows by date, then bill number; the first row's balance opens the running balance and every
@@ -487,7 +486,8 @@ void TFRM_dzmxBill::AfterLoad() {
         balances[0] = double(balance);
         for (int r = 0; r < n; ++r) {
             if (r > 0) {
-                balance = static_cast<long double>(cdsMain.valueAt(r, fAdd).toDouble()) + balance - static_cast<long double>(cdsMain.valueAt(r, fDec).toDouble());
+                balance =
+                    static_cast<long double>(cdsMain.valueAt(r, fAdd).toDouble()) + balance - static_cast<long double>(cdsMain.valueAt(r, fDec).toDouble());
                 balances[size_t(r)] = double(balance);
             }
             const bool same = r > 0 && cdsMain.valueAt(r, fDate).toDateTime() == cdsMain.valueAt(r - 1, fDate).toDateTime() &&
@@ -511,8 +511,10 @@ void TFRM_dzmxBill::FilterRows() {
     const QString t = edtFilter->text().trimmed().toLower();
     BillText.clear();
     GoodsText.clear();
-    if (cbFilterKind->currentIndex() == 0) BillText = t;
-    else if (cbFilterKind->currentIndex() == 1) GoodsText = t;
+    if (cbFilterKind->currentIndex() == 0)
+        BillText = t;
+    else if (cbFilterKind->currentIndex() == 1)
+        GoodsText = t;
     Refilter();
     BillText.clear();
     GoodsText.clear();

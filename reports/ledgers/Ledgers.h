@@ -49,9 +49,9 @@ class TFRM_RECEVESTAN : public TReportForm {
 public:
     explicit TFRM_RECEVESTAN(const ReportSpec& spec);
     QLineEdit* edtSearch = nullptr;
-    QComboBox* cbKind = nullptr;        // 拼音, 编码, 名称
-    QPushButton* btnPick = nullptr;     // >>
-    ClientDataSet cdsTradeUnit;         // the partner list of the picker
+    QComboBox* cbKind = nullptr;     // 拼音, 编码, 名称
+    QPushButton* btnPick = nullptr;  // >>
+    ClientDataSet cdsTradeUnit;      // the partner list of the picker
     bool RunQuery() override;
     void PickTradeUnit();
     void OpenCurrent() override;
@@ -70,8 +70,8 @@ public:
     QPushButton* btnFilter = nullptr;   // 过滤
     QPushButton* btnDzmx = nullptr;     // 对账明细
     static QString HintText();
-    bool RunQuery() override;           // without a summary filter
-    bool RunFilter();                   // with the edit's text
+    bool RunQuery() override;  // without a summary filter
+    bool RunFilter();          // with the edit's text
     void ExportLedger();
     void ExportRows() override { ExportLedger(); }
     void OpenReconciliation();
@@ -100,13 +100,13 @@ class TFRM_dzmxBill : public TReportForm {
 public:
     explicit TFRM_dzmxBill(const ReportSpec& spec);
     int LedgerKind = 1;
-    QLineEdit* edtUnit = nullptr;        // read-only: the partner's name
-    QComboBox* cbFilterKind = nullptr;   // 单据编码, 货品
+    QLineEdit* edtUnit = nullptr;       // read-only: the partner's name
+    QComboBox* cbFilterKind = nullptr;  // 单据编码, 货品
     QLineEdit* edtFilter = nullptr;
     QPushButton* btnFilter = nullptr;
-    QString BillText, GoodsText;         // kept only while a filter runs
+    QString BillText, GoodsText;  // kept only while a filter runs
     bool RunQuery() override;
-    void AfterLoad() override;           // order by date and number, then the running balance
+    void AfterLoad() override;  // order by date and number, then the running balance
     void FilterRows();
     bool RowPasses(const ClientDataSet& ds, int row) const override;
 };

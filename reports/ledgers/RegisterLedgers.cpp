@@ -16,14 +16,15 @@ void registerLedgers() {
     RegisterReport(LedgerSpec(QStringLiteral("TFRM_ShouldPayDetail")), [](const ReportSpec& s) -> TReportForm* { return new TFRM_ShouldPayDetail(s); });
     RegisterReport(LedgerSpec(QStringLiteral("TFRM_dzmxBill")), [](const ReportSpec& s) -> TReportForm* { return new TFRM_dzmxBill(s); });
     for (bool pay : {false, true}) {
-        RegisterReport(LedgerSpec(pay ? QStringLiteral("TFRM_SHOUDPAYMTB") : QStringLiteral("TFRM_SHOUDRECEVEMTB")), [pay](const ReportSpec& s) -> TReportForm* {
-            TShoudSummaryForm* f = pay ? static_cast<TShoudSummaryForm*>(new TFRM_SHOUDPAYMTB(s)) : new TFRM_SHOUDRECEVEMTB(s);
-            LoadTradeUnits(f->cdsTradeUnit);
-            return f;
-        });
-        RegisterReport(LedgerSpec(pay ? QStringLiteral("TFRM_SHOUDPAYSUB") : QStringLiteral("TFRM_SHOUDRECEVESUB")), [pay](const ReportSpec& s) -> TReportForm* {
-            return pay ? static_cast<TReportForm*>(new TFRM_SHOUDPAYSUB(s)) : new TFRM_SHOUDRECEVESUB(s);
-        });
+        RegisterReport(LedgerSpec(pay ? QStringLiteral("TFRM_SHOUDPAYMTB") : QStringLiteral("TFRM_SHOUDRECEVEMTB")),
+                       [pay](const ReportSpec& s) -> TReportForm* {
+                           TShoudSummaryForm* f = pay ? static_cast<TShoudSummaryForm*>(new TFRM_SHOUDPAYMTB(s)) : new TFRM_SHOUDRECEVEMTB(s);
+                           LoadTradeUnits(f->cdsTradeUnit);
+                           return f;
+                       });
+        RegisterReport(
+            LedgerSpec(pay ? QStringLiteral("TFRM_SHOUDPAYSUB") : QStringLiteral("TFRM_SHOUDRECEVESUB")),
+            [pay](const ReportSpec& s) -> TReportForm* { return pay ? static_cast<TReportForm*>(new TFRM_SHOUDPAYSUB(s)) : new TFRM_SHOUDRECEVESUB(s); });
     }
 }
 

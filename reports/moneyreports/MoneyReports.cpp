@@ -2,8 +2,8 @@
 
 #include "AppClient.h"
 #include "BillCatalogue.h"
-#include "FocusMover.h"
 #include "DBGrid.h"
+#include "FocusMover.h"
 #include "Openers.h"
 #include "PrintStyles.h"
 #include "Rights.h"
@@ -60,14 +60,14 @@ ReportSpec itemDetail(bool expense) {
     if (expense) {
         s.beginLabel = QStringLiteral("起始日期:");
         s.endLabel = QStringLiteral("终止日期：");
-        s.columns = {C{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")},         C{QStringLiteral("BILLNUMBER"), number, 160},
-                     C{QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 120},    C{QStringLiteral("ITEMNAME"), QStringLiteral("项目名称"), 100},
-                     C{QStringLiteral("SORTNAME"), QStringLiteral("项目类别")},         C{QStringLiteral("SUMMONEY"), QStringLiteral("金额")},
-                     C{QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员")},       C{QStringLiteral("DepartmentName"), QStringLiteral("部门")},
-                     C{QStringLiteral("ZHUREMARK"), QStringLiteral("摘要"), 140},       C{QStringLiteral("REMARK"), QStringLiteral("备注"), 140}};
+        s.columns = {C{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")},      C{QStringLiteral("BILLNUMBER"), number, 160},
+                     C{QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 120}, C{QStringLiteral("ITEMNAME"), QStringLiteral("项目名称"), 100},
+                     C{QStringLiteral("SORTNAME"), QStringLiteral("项目类别")},      C{QStringLiteral("SUMMONEY"), QStringLiteral("金额")},
+                     C{QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员")},    C{QStringLiteral("DepartmentName"), QStringLiteral("部门")},
+                     C{QStringLiteral("ZHUREMARK"), QStringLiteral("摘要"), 140},    C{QStringLiteral("REMARK"), QStringLiteral("备注"), 140}};
         s.filters = {{QStringLiteral("项目名称：   "), QStringLiteral("ITEMNAME")}, {QStringLiteral("业 务 员："), QStringLiteral("EMPLOYEENAME")},
-                     {QStringLiteral("往来单位："), QStringLiteral("UNITNAME")},     {QStringLiteral("项目类别："), QStringLiteral("SORTNAME")},
-                     {QStringLiteral("摘要：   "), QStringLiteral("ZHUREMARK")},     {QStringLiteral("备注："), QStringLiteral("REMARK")}};
+                     {QStringLiteral("往来单位："), QStringLiteral("UNITNAME")},    {QStringLiteral("项目类别："), QStringLiteral("SORTNAME")},
+                     {QStringLiteral("摘要：   "), QStringLiteral("ZHUREMARK")},    {QStringLiteral("备注："), QStringLiteral("REMARK")}};
         s.print = {P{QStringLiteral("单据日期"), QStringLiteral("BILLDATE"), P::Date}, P{number, QStringLiteral("BILLNUMBER"), P::Text, 50},
                    P{QStringLiteral("单位名称"), QStringLiteral("UNITNAME")},          P{QStringLiteral("项目名称"), QStringLiteral("ITEMNAME")},
                    P{QStringLiteral("金额"), QStringLiteral("SUMMONEY"), P::Float},    P{QStringLiteral("业务员"), QStringLiteral("EMPLOYEENAME")},
@@ -78,19 +78,31 @@ ReportSpec itemDetail(bool expense) {
         s.beginLabel = QStringLiteral("开始日期  ");
         s.endLabel = QStringLiteral("结束日期  ");
         s.queryCaption = QStringLiteral("查找");
-        s.columns = {C{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")},         C{QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型")},
-                     C{QStringLiteral("BILLNUMBER"), number, 160},                       C{QStringLiteral("ITEMNAME"), QStringLiteral("项目名称"), 100},
-                     C{QStringLiteral("SORTNAME"), QStringLiteral("项目类别")},         C{QStringLiteral("SUMMONEY"), QStringLiteral("金额")},
-                     C{QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员")},       C{QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 120},
-                     C{QStringLiteral("DepartmentName"), QStringLiteral("部门")},       C{QStringLiteral("ZHUREMARK"), QStringLiteral("摘要"), 140},
+        s.columns = {C{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")},
+                     C{QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型")},
+                     C{QStringLiteral("BILLNUMBER"), number, 160},
+                     C{QStringLiteral("ITEMNAME"), QStringLiteral("项目名称"), 100},
+                     C{QStringLiteral("SORTNAME"), QStringLiteral("项目类别")},
+                     C{QStringLiteral("SUMMONEY"), QStringLiteral("金额")},
+                     C{QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员")},
+                     C{QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 120},
+                     C{QStringLiteral("DepartmentName"), QStringLiteral("部门")},
+                     C{QStringLiteral("ZHUREMARK"), QStringLiteral("摘要"), 140},
                      C{QStringLiteral("REMARK"), QStringLiteral("备注"), 140}};
-        s.filters = {{QStringLiteral("项目名称：   "), QStringLiteral("ITEMNAME")}, {QStringLiteral("业务员："), QStringLiteral("EMPLOYEENAME")},
-                     {QStringLiteral("往来单位："), QStringLiteral("UNITNAME")},     {QStringLiteral("项目类别："), QStringLiteral("SORTNAME")}};
-        s.print = {P{QStringLiteral("单据日期"), QStringLiteral("BILLDATE"), P::Date}, P{QStringLiteral("单据类型"), QStringLiteral("BILLOFDOCUTYPE")},
-                   P{number, QStringLiteral("BILLNUMBER"), P::Text, 50},              P{QStringLiteral("项目名称"), QStringLiteral("ITEMNAME")},
-                   P{QStringLiteral("金额"), QStringLiteral("SUMMONEY"), P::FloatText}, P{QStringLiteral("业务员"), QStringLiteral("EMPLOYEENAME")},
-                   P{QStringLiteral("单位名称"), QStringLiteral("UNITNAME")},          P{QStringLiteral("部门"), QStringLiteral("DepartmentName")},
-                   P{QStringLiteral("项目类别"), QStringLiteral("SORTNAME")},          P{QStringLiteral("备注"), QStringLiteral("REMARK")},
+        s.filters = {{QStringLiteral("项目名称：   "), QStringLiteral("ITEMNAME")},
+                     {QStringLiteral("业务员："), QStringLiteral("EMPLOYEENAME")},
+                     {QStringLiteral("往来单位："), QStringLiteral("UNITNAME")},
+                     {QStringLiteral("项目类别："), QStringLiteral("SORTNAME")}};
+        s.print = {P{QStringLiteral("单据日期"), QStringLiteral("BILLDATE"), P::Date},
+                   P{QStringLiteral("单据类型"), QStringLiteral("BILLOFDOCUTYPE")},
+                   P{number, QStringLiteral("BILLNUMBER"), P::Text, 50},
+                   P{QStringLiteral("项目名称"), QStringLiteral("ITEMNAME")},
+                   P{QStringLiteral("金额"), QStringLiteral("SUMMONEY"), P::FloatText},
+                   P{QStringLiteral("业务员"), QStringLiteral("EMPLOYEENAME")},
+                   P{QStringLiteral("单位名称"), QStringLiteral("UNITNAME")},
+                   P{QStringLiteral("部门"), QStringLiteral("DepartmentName")},
+                   P{QStringLiteral("项目类别"), QStringLiteral("SORTNAME")},
+                   P{QStringLiteral("备注"), QStringLiteral("REMARK")},
                    P{QStringLiteral("主备注"), QStringLiteral("ZHUREMARK")}};
         s.billTypes = kIncomeBills;
     }
@@ -118,9 +130,9 @@ ReportSpec accountLedger() {
                  C{QStringLiteral("ADDMONEY"), QStringLiteral("增加金额")},       C{QStringLiteral("DECMONEY"), QStringLiteral("减少金额")},
                  C{QStringLiteral("LEFTMONEY"), QStringLiteral("剩余金额")},      C{QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员")},
                  C{QStringLiteral("remark"), QStringLiteral("摘要"), 160}};
-    s.print = {P{QStringLiteral("单据日期"), QStringLiteral("BILLDATE"), P::Date}, P{QStringLiteral("单据编号"), QStringLiteral("BILLNUMBER"), P::Text, 50},
-               P{QStringLiteral("单据类型"), QStringLiteral("BILLOFDOCUTYPE")},   P{QStringLiteral("项目名称"), QStringLiteral("ITEMNAME")},
-               P{QStringLiteral("增加金额"), QStringLiteral("ADDMONEY"), P::Float}, P{QStringLiteral("减少金额"), QStringLiteral("DECMONEY"), P::Float},
+    s.print = {P{QStringLiteral("单据日期"), QStringLiteral("BILLDATE"), P::Date},   P{QStringLiteral("单据编号"), QStringLiteral("BILLNUMBER"), P::Text, 50},
+               P{QStringLiteral("单据类型"), QStringLiteral("BILLOFDOCUTYPE")},      P{QStringLiteral("项目名称"), QStringLiteral("ITEMNAME")},
+               P{QStringLiteral("增加金额"), QStringLiteral("ADDMONEY"), P::Float},  P{QStringLiteral("减少金额"), QStringLiteral("DECMONEY"), P::Float},
                P{QStringLiteral("剩余金额"), QStringLiteral("LEFTMONEY"), P::Float}, P{QStringLiteral("业务员"), QStringLiteral("EMPLOYEENAME")}};
     s.sumFields.clear();
     s.sumLabels.clear();
@@ -153,9 +165,9 @@ ReportSpec fareStatusItem() {
     ReportSpec s = NamedReport(QStringLiteral("TFRM_FARESTATUSITEM"), QStringLiteral("经营状况项目分析"), QStringLiteral("QQURYGetFareStatusItem"));
     s.kind = ReportSpec::Detail;
     s.secondInt = ReportSpec::Key;
-    s.columns = {C{QStringLiteral("ITEMNAME"), QStringLiteral("项目名称"), 110},  C{QStringLiteral("BILLNUMBER"), QStringLiteral("单据编号"), 160},
-                 C{QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型")}, C{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")},
-                 C{QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员")},     C{QStringLiteral("ADDMONEY"), QStringLiteral("增加金额")},
+    s.columns = {C{QStringLiteral("ITEMNAME"), QStringLiteral("项目名称"), 110},     C{QStringLiteral("BILLNUMBER"), QStringLiteral("单据编号"), 160},
+                 C{QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型")},    C{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")},
+                 C{QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员")},        C{QStringLiteral("ADDMONEY"), QStringLiteral("增加金额")},
                  C{QStringLiteral("DEMONEY"), QStringLiteral("减少金额"), 90, false}};
     s.sumFields = {QStringLiteral("DEMONEY"), QStringLiteral("ADDMONEY")};
     s.sumLabels = {QStringLiteral("减少金额"), QStringLiteral("增加金额")};
@@ -167,8 +179,8 @@ ReportSpec fareStatusItem() {
 
 // The rows live as long as the program (the frame keeps pointers to them).
 const ReportSpec& spec(int i) {
-    static const ReportSpec specs[] = {itemSummary(true),  itemDetail(true), itemSummary(false), itemDetail(false), accountSummary(),
-                                       accountLedger(),    fundQuery(),      fareStatus(),        fareStatusItem()};
+    static const ReportSpec specs[] = {itemSummary(true), itemDetail(true), itemSummary(false), itemDetail(false), accountSummary(),
+                                       accountLedger(),   fundQuery(),      fareStatus(),       fareStatusItem()};
     return specs[i];
 }
 
@@ -267,10 +279,12 @@ void TFRM_MoneyAccSub::LoadBillSummaries() {
     }
     const DataPacket* p = data1.packet();
     if (!ok || !p) return;
-    const int fType = p->fieldIndex(QStringLiteral("billtypeidx")), fIdx = p->fieldIndex(QStringLiteral("idx")), fRemark = p->fieldIndex(QStringLiteral("remark"));
+    const int fType = p->fieldIndex(QStringLiteral("billtypeidx")), fIdx = p->fieldIndex(QStringLiteral("idx")),
+              fRemark = p->fieldIndex(QStringLiteral("remark"));
     if (fType < 0 || fIdx < 0 || fRemark < 0) return;
     for (const VariantList& r : p->rows)
-        BillSummaries.insert({int(r[size_t(fType)].toInt64()), int(r[size_t(fIdx)].toInt64())}, r[size_t(fRemark)].isNull() ? QString() : r[size_t(fRemark)].toString());
+        BillSummaries.insert({int(r[size_t(fType)].toInt64()), int(r[size_t(fIdx)].toInt64())},
+                             r[size_t(fRemark)].isNull() ? QString() : r[size_t(fRemark)].toString());
 }
 
 void TFRM_MoneyAccSub::PrintAll() { printWithSetup(*this, 182); }
@@ -299,8 +313,8 @@ void TFRM_MoneyAccSub::showEvent(QShowEvent* e) {
 void TFRM_FARESTATUSMTB::OpenCurrent() {
     const int sort = cdsMain.value(QStringLiteral("SORTIDX")).toInt();
     if (sort == 0) return;
-    TFRM_FARESTATUSITEM* w = ShowFareStatusItem(cdsMain.value(QStringLiteral("TYPEIDX")).toInt(), sort, cdsMain.value(QStringLiteral("ITEMIDX")).toInt(),
-                                                BeginText(), EndText());
+    TFRM_FARESTATUSITEM* w =
+        ShowFareStatusItem(cdsMain.value(QStringLiteral("TYPEIDX")).toInt(), sort, cdsMain.value(QStringLiteral("ITEMIDX")).toInt(), BeginText(), EndText());
     if (w) ShowModalAndFree(w);
 }
 

@@ -48,7 +48,7 @@ public:
     void PrintRows() override;
 
     QLabel* lblAccount = nullptr;
-    QHash<QPair<int, int>, QString> BillSummaries;   // (bill type, header IDX) -> REMARK
+    QHash<QPair<int, int>, QString> BillSummaries;  // (bill type, header IDX) -> REMARK
 
 protected:
     void AfterLoad() override;

@@ -16,7 +16,7 @@ class TFRM_WAITMANAGE : public TReportForm {
 public:
     explicit TFRM_WAITMANAGE(const ReportSpec& spec, QWidget* parent = nullptr);
 
-    QPushButton* suiButton1 = nullptr;   // 查询过滤
+    QPushButton* suiButton1 = nullptr;  // 查询过滤
 
     // The whole history (now - 3000 days to now); the dialog's range travels in the packet.
     bool RunQuery() override;

@@ -118,18 +118,12 @@ const ReportSpec& subSpec() {
         r.conditions = true;
         r.sheetName = QStringLiteral("销售毛利明细_按货品");
         r.exportFilter = XlsOrXlsxFilter();
-        r.print = {{QStringLiteral("单据类型"), QStringLiteral("BILLOFDOCUTYPE")},
-                   {QStringLiteral("单据编码"), QStringLiteral("BILLNUMBER")},
-                   {QStringLiteral("货品编码"), QStringLiteral("GOODCODE")},
-                   {QStringLiteral("货品名称"), QStringLiteral("GOODNAME")},
-                   {QStringLiteral("货品规格"), QStringLiteral("GOODSPEC")},
-                   {QStringLiteral("批号"), QStringLiteral("BATCHCODE")},
-                   {QStringLiteral("单位名称"), QStringLiteral("UNITNAME")},
-                   {QStringLiteral("数量"), QStringLiteral("NUM"), P::Float},
-                   {QStringLiteral("折后金额"), QStringLiteral("SUMMONEY"), P::Float},
-                   {QStringLiteral("成本"), QStringLiteral("COST"), P::Float},
-                   {QStringLiteral("毛利"), QStringLiteral("PROFIT"), P::Float},
-                   {QStringLiteral("建立人"), QStringLiteral("BUILDPSN")},
+        r.print = {{QStringLiteral("单据类型"), QStringLiteral("BILLOFDOCUTYPE")},     {QStringLiteral("单据编码"), QStringLiteral("BILLNUMBER")},
+                   {QStringLiteral("货品编码"), QStringLiteral("GOODCODE")},           {QStringLiteral("货品名称"), QStringLiteral("GOODNAME")},
+                   {QStringLiteral("货品规格"), QStringLiteral("GOODSPEC")},           {QStringLiteral("批号"), QStringLiteral("BATCHCODE")},
+                   {QStringLiteral("单位名称"), QStringLiteral("UNITNAME")},           {QStringLiteral("数量"), QStringLiteral("NUM"), P::Float},
+                   {QStringLiteral("折后金额"), QStringLiteral("SUMMONEY"), P::Float}, {QStringLiteral("成本"), QStringLiteral("COST"), P::Float},
+                   {QStringLiteral("毛利"), QStringLiteral("PROFIT"), P::Float},       {QStringLiteral("建立人"), QStringLiteral("BUILDPSN")},
                    {QStringLiteral("业务员"), QStringLiteral("EMPLOYEENAME")}};
         r.sumFields = kProfitSum;
         r.sumLabels = kProfitLabel;
@@ -264,8 +258,12 @@ bool TProfitListForm::RowPasses(const ClientDataSet& ds, int row) const {
     const masterdata::TSelectConditions& c = Cond;
     // Conditions no column of these lists answers.
     if (!c.warehouse.isEmpty() || !c.remark.isEmpty() || c.price != 0) return false;
-    const auto contains = [&](const QString& want, const QString& column) { return want.isEmpty() || (!column.isEmpty() && textAt(ds, row, column).contains(want)); };
-    const auto begins = [&](const QString& want, const QString& column) { return want.isEmpty() || (!column.isEmpty() && textAt(ds, row, column).startsWith(want)); };
+    const auto contains = [&](const QString& want, const QString& column) {
+        return want.isEmpty() || (!column.isEmpty() && textAt(ds, row, column).contains(want));
+    };
+    const auto begins = [&](const QString& want, const QString& column) {
+        return want.isEmpty() || (!column.isEmpty() && textAt(ds, row, column).startsWith(want));
+    };
     if (!contains(c.salesman, rules_.salesman) || !contains(c.billNumber, rules_.billNumber) || !contains(c.spec, rules_.spec)) return false;
     if (!begins(c.goodsSort, rules_.goodsSort) || !begins(c.tradeSort, rules_.tradeSort)) return false;
     if (!rules_.batch.isEmpty() && !contains(c.batch, rules_.batch)) return false;
@@ -280,7 +278,8 @@ bool TProfitListForm::RowPasses(const ClientDataSet& ds, int row) const {
             OleCheck(AppClientIntf->QDataByInt(AppClient->AccountIdx, 0, units, QStringLiteral("QBSCEGetTradeunit"), ok));
             if (ok) self->cdsTraUnit.setData(units);
         }
-        const Variant idx = self->cdsTraUnit.active() ? self->cdsTraUnit.lookup(QStringLiteral("UNITNAME"), Variant(c.partner), QStringLiteral("IDX")) : Variant();
+        const Variant idx =
+            self->cdsTraUnit.active() ? self->cdsTraUnit.lookup(QStringLiteral("UNITNAME"), Variant(c.partner), QStringLiteral("IDX")) : Variant();
         unitName_ = c.partner;
         unitOfName_ = idx.isNull() ? -1 : idx.toInt();
     }

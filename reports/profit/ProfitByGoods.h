@@ -10,9 +10,9 @@ namespace belq::reports {
 // The conditions of the "查询条件" dialog as the profit lists test them: a text contained in a column,
 // a category code the column begins with, or a condition that no row passes.
 struct ProfitConditionRules {
-    QString partner;        // column containing the trade-unit name; empty with partnerById: by IDX
-    bool partnerById = false;   // the row's TRADEUNITIDX equals the IDX of the unit of that name
-    QString salesman, billNumber, spec, goodsSort, tradeSort, batch;   // empty: no row passes (batch: not used)
+    QString partner;                                                  // column containing the trade-unit name; empty with partnerById: by IDX
+    bool partnerById = false;                                         // the row's TRADEUNITIDX equals the IDX of the unit of that name
+    QString salesman, billNumber, spec, goodsSort, tradeSort, batch;  // empty: no row passes (batch: not used)
 };
 
 // The lists that filter with the dialog's conditions (windows by goods: lines, goods and customer,
@@ -25,7 +25,7 @@ public:
     void QueryArguments(int& second, Variant& first, Variant& second2) override;
     void OpenCurrent() override;
 
-    ClientDataSet cdsTraUnit;   // the trade units, loaded when a unit name is to be matched
+    ClientDataSet cdsTraUnit;  // the trade units, loaded when a unit name is to be matched
 
 private:
     const ProfitConditionRules& rules_;
@@ -50,6 +50,6 @@ TReportForm* ShowProfitUnitGoodsDetail(int goodsIdx, int tradeUnitIdx, const QSt
 TReportForm* ShowXiaoshoumaoliBill(int firstKey, int secondKey, const QString& begin, const QString& end);
 TReportForm* ShowXiaoshoumaoliBillDetail(const QString& billNumber, const QDateTime& begin, const QDateTime& end);
 
-void registerProfitPerBill();   // ProfitPerBill.cpp
+void registerProfitPerBill();  // ProfitPerBill.cpp
 
 }  // namespace belq::reports

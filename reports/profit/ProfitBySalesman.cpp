@@ -1,7 +1,7 @@
 #include "ProfitBySalesman.h"
 
-#include "ProfitByUnit.h"
 #include "AppClient.h"
+#include "ProfitByUnit.h"
 #include "Rights.h"
 #include "partners/Partners.h"
 
@@ -41,12 +41,18 @@ const ReportSpec& salesmanBillsSpec() {
         ReportSpec r = NamedReport(QStringLiteral("TFRM_RESTOCKPROFITSUB"), QStringLiteral("业务员毛利单据汇总"), QStringLiteral("QQURYGetRestockProfitSub"));
         r.kind = ReportSpec::Detail;
         r.secondInt = ReportSpec::UserIdx;
-        r.columns = {C{QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员"), 80},   C{QStringLiteral("billnumber"), QStringLiteral("单据编号"), 130},
-                     C{QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 160},    C{QStringLiteral("profit"), QStringLiteral("毛利"), 90},
-                     C{QStringLiteral("NUM"), QStringLiteral("数量"), 70},              C{QStringLiteral("cost"), QStringLiteral("成本"), 90},
-                     C{QStringLiteral("summoney"), QStringLiteral("金额"), 90},         C{QStringLiteral("PROFITYPENAME"), QStringLiteral("毛利类型"), 80},
-                     C{QStringLiteral("PROFITTYPEIDX"), QString(), 60, false},          C{QStringLiteral("BILLTYPEIDX"), QString(), 60, false},
-                     C{QStringLiteral("OPRATORIDX"), QString(), 60, false},             C{QStringLiteral("TRADEUNITIDX"), QString(), 60, false},
+        r.columns = {C{QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员"), 80},
+                     C{QStringLiteral("billnumber"), QStringLiteral("单据编号"), 130},
+                     C{QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 160},
+                     C{QStringLiteral("profit"), QStringLiteral("毛利"), 90},
+                     C{QStringLiteral("NUM"), QStringLiteral("数量"), 70},
+                     C{QStringLiteral("cost"), QStringLiteral("成本"), 90},
+                     C{QStringLiteral("summoney"), QStringLiteral("金额"), 90},
+                     C{QStringLiteral("PROFITYPENAME"), QStringLiteral("毛利类型"), 80},
+                     C{QStringLiteral("PROFITTYPEIDX"), QString(), 60, false},
+                     C{QStringLiteral("BILLTYPEIDX"), QString(), 60, false},
+                     C{QStringLiteral("OPRATORIDX"), QString(), 60, false},
+                     C{QStringLiteral("TRADEUNITIDX"), QString(), 60, false},
                      C{QStringLiteral("ishongchong"), QString(), 60, false}};
         r.filters = {{QStringLiteral("往来单位： "), QStringLiteral("UNITNAME")}, {QStringLiteral("单据号： "), QStringLiteral("BILLNUMBER")}};
         r.conditions = true;
@@ -69,14 +75,22 @@ const ReportSpec& salesmanLinesSpec() {
         r.actionCaption = QStringLiteral("销售毛利明细_按业务员");
         r.kind = ReportSpec::Detail;
         r.secondInt = ReportSpec::UserIdx;
-        r.columns = {C{QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型"), 80}, C{QStringLiteral("BILLNUMBER"), QStringLiteral("单据编码"), 130},
-                     C{QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 140},      C{QStringLiteral("GOODNAME"), QStringLiteral("货品名称"), 140},
-                     C{QStringLiteral("BATCHCODE"), QStringLiteral("批号"), 80},          C{QStringLiteral("NUM"), QStringLiteral("数量"), 70},
-                     C{QStringLiteral("COST"), QStringLiteral("成本"), 80},               C{QStringLiteral("PROFIT"), QStringLiteral("毛利"), 80},
-                     C{QStringLiteral("SUMMONEY"), QStringLiteral("折后金额"), 90},       C{QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员"), 80},
-                     C{QStringLiteral("BILLTYPEIDX"), QString(), 60, false},              C{QStringLiteral("GOODSIDX"), QString(), 60, false},
-                     C{QStringLiteral("OPRATORIDX"), QString(), 60, false},               C{QStringLiteral("TRADEUNITIDX"), QString(), 60, false},
-                     C{QStringLiteral("PROFITTYPEIDX"), QString(), 60, false},            C{QStringLiteral("MAINTABLEIDX"), QString(), 60, false}};
+        r.columns = {C{QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型"), 80},
+                     C{QStringLiteral("BILLNUMBER"), QStringLiteral("单据编码"), 130},
+                     C{QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 140},
+                     C{QStringLiteral("GOODNAME"), QStringLiteral("货品名称"), 140},
+                     C{QStringLiteral("BATCHCODE"), QStringLiteral("批号"), 80},
+                     C{QStringLiteral("NUM"), QStringLiteral("数量"), 70},
+                     C{QStringLiteral("COST"), QStringLiteral("成本"), 80},
+                     C{QStringLiteral("PROFIT"), QStringLiteral("毛利"), 80},
+                     C{QStringLiteral("SUMMONEY"), QStringLiteral("折后金额"), 90},
+                     C{QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员"), 80},
+                     C{QStringLiteral("BILLTYPEIDX"), QString(), 60, false},
+                     C{QStringLiteral("GOODSIDX"), QString(), 60, false},
+                     C{QStringLiteral("OPRATORIDX"), QString(), 60, false},
+                     C{QStringLiteral("TRADEUNITIDX"), QString(), 60, false},
+                     C{QStringLiteral("PROFITTYPEIDX"), QString(), 60, false},
+                     C{QStringLiteral("MAINTABLEIDX"), QString(), 60, false}};
         r.sortFields = {QStringLiteral("BILLNUMBER"), QStringLiteral("SUMMONEY"), QStringLiteral("NUM"), QStringLiteral("COST"), QStringLiteral("PROFIT")};
         r.conditions = true;
         r.conditionColumns.partner = QStringLiteral("UNITNAME");
@@ -85,11 +99,16 @@ const ReportSpec& salesmanLinesSpec() {
         r.conditionColumns.goodsSort = QStringLiteral("SORTCODE");
         r.conditionColumns.goods = QStringLiteral("GOODSIDX");
         r.sheetName = QStringLiteral("毛利明细_按业务员");
-        r.print = {P{QStringLiteral("单据类型"), QStringLiteral("BILLOFDOCUTYPE"), P::Text}, P{QStringLiteral("单据编码"), QStringLiteral("BILLNUMBER"), P::Text},
-                   P{QStringLiteral("单位名称"), QStringLiteral("UNITNAME"), P::Text},       P{QStringLiteral("货品名称"), QStringLiteral("GOODNAME"), P::Text},
-                   P{QStringLiteral("批号"), QStringLiteral("BATCHCODE"), P::Text},          P{QStringLiteral("业务员"), QStringLiteral("EMPLOYEENAME"), P::Text},
-                   P{QStringLiteral("数量"), QStringLiteral("NUM"), P::Float},               P{QStringLiteral("折后金额"), QStringLiteral("SUMMONEY"), P::Float},
-                   P{QStringLiteral("成本"), QStringLiteral("COST"), P::Float},              P{QStringLiteral("毛利"), QStringLiteral("PROFIT"), P::Float}};
+        r.print = {P{QStringLiteral("单据类型"), QStringLiteral("BILLOFDOCUTYPE"), P::Text},
+                   P{QStringLiteral("单据编码"), QStringLiteral("BILLNUMBER"), P::Text},
+                   P{QStringLiteral("单位名称"), QStringLiteral("UNITNAME"), P::Text},
+                   P{QStringLiteral("货品名称"), QStringLiteral("GOODNAME"), P::Text},
+                   P{QStringLiteral("批号"), QStringLiteral("BATCHCODE"), P::Text},
+                   P{QStringLiteral("业务员"), QStringLiteral("EMPLOYEENAME"), P::Text},
+                   P{QStringLiteral("数量"), QStringLiteral("NUM"), P::Float},
+                   P{QStringLiteral("折后金额"), QStringLiteral("SUMMONEY"), P::Float},
+                   P{QStringLiteral("成本"), QStringLiteral("COST"), P::Float},
+                   P{QStringLiteral("毛利"), QStringLiteral("PROFIT"), P::Float}};
         r.sumFields = {QStringLiteral("PROFIT")};
         r.sumLabels = {QStringLiteral("总 毛 利")};
         r.billTypes = {14, 10, 16};
@@ -122,9 +141,7 @@ void registerProfitBySalesman() {
         };
         return f;
     });
-    RegisterReport(salesmanLinesSpec(), [](const ReportSpec& s) {
-        return new TFRM_ProfitByEmplySub(s);
-    });
+    RegisterReport(salesmanLinesSpec(), [](const ReportSpec& s) { return new TFRM_ProfitByEmplySub(s); });
 }
 
 }  // namespace belq::reports

@@ -63,12 +63,18 @@ const ReportSpec& unitBillsSpec() {
         r.refusalCaption = QStringLiteral("销售毛利汇总");
         r.kind = ReportSpec::Detail;
         r.secondInt = ReportSpec::UserIdx;
-        r.columns = {C{QStringLiteral("BILLDATE"), QStringLiteral("单据日期"), 90},    C{QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型"), 80},
-                     C{QStringLiteral("billnumber"), QStringLiteral("单据编号"), 130}, C{QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 160},
-                     C{QStringLiteral("COST"), QStringLiteral("成本"), 90},            C{QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 90},
-                     C{QStringLiteral("profit"), QStringLiteral("毛利"), 90},          C{QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员"), 80},
-                     C{QStringLiteral("TRADEUNITIDX"), QString(), 60, false},          C{QStringLiteral("BILLTYPEIDX"), QString(), 60, false},
-                     C{QStringLiteral("OPRATORIDX"), QString(), 60, false},            C{QStringLiteral("ishongchong"), QString(), 60, false}};
+        r.columns = {C{QStringLiteral("BILLDATE"), QStringLiteral("单据日期"), 90},
+                     C{QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型"), 80},
+                     C{QStringLiteral("billnumber"), QStringLiteral("单据编号"), 130},
+                     C{QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 160},
+                     C{QStringLiteral("COST"), QStringLiteral("成本"), 90},
+                     C{QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 90},
+                     C{QStringLiteral("profit"), QStringLiteral("毛利"), 90},
+                     C{QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员"), 80},
+                     C{QStringLiteral("TRADEUNITIDX"), QString(), 60, false},
+                     C{QStringLiteral("BILLTYPEIDX"), QString(), 60, false},
+                     C{QStringLiteral("OPRATORIDX"), QString(), 60, false},
+                     C{QStringLiteral("ishongchong"), QString(), 60, false}};
         r.sortFields = {QStringLiteral("BILLDATE"), QStringLiteral("billnumber"), QStringLiteral("SUMMONEY"), QStringLiteral("COST"), QStringLiteral("profit")};
         r.filters = {{QStringLiteral("业 务 员"), QStringLiteral("EMPLOYEENAME")}, {QStringLiteral("单据编号"), QStringLiteral("billnumber")}};
         r.canExport = false;
@@ -85,15 +91,24 @@ const ReportSpec& billLinesSpec() {
         ReportSpec r = NamedReport(QStringLiteral("TFRM_PROFITBILLSUB"), QStringLiteral("毛利单据明细"), QStringLiteral("QQURYGetProfitBillSub"));
         r.kind = ReportSpec::Detail;
         r.secondInt = ReportSpec::UserIdx;
-        r.columns = {C{QStringLiteral("BILLDATE"), QStringLiteral("单据日期"), 90},      C{QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型"), 80},
-                     C{QStringLiteral("billnumber"), QStringLiteral("单据编号"), 130},   C{QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 140},
-                     C{QStringLiteral("GOODNAME"), QStringLiteral("商品名称"), 140},     C{QStringLiteral("BATCHCODE"), QStringLiteral("批号"), 80},
-                     C{QStringLiteral("PROFITYPENAME"), QStringLiteral("毛利类型"), 80}, C{QStringLiteral("NUM"), QStringLiteral("数量"), 70},
-                     C{QStringLiteral("COST"), QStringLiteral("成本"), 80},              C{QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 80},
-                     C{QStringLiteral("profit"), QStringLiteral("毛利"), 80},            C{QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员"), 80},
-                     C{QStringLiteral("TRADEUNITIDX"), QString(), 60, false},            C{QStringLiteral("GOODSIDX"), QString(), 60, false},
-                     C{QStringLiteral("BILLTYPEIDX"), QString(), 60, false},             C{QStringLiteral("PROFITTYPEIDX"), QString(), 60, false},
-                     C{QStringLiteral("OPRATORIDX"), QString(), 60, false},              C{QStringLiteral("MAINTABLEIDX"), QString(), 60, false},
+        r.columns = {C{QStringLiteral("BILLDATE"), QStringLiteral("单据日期"), 90},
+                     C{QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型"), 80},
+                     C{QStringLiteral("billnumber"), QStringLiteral("单据编号"), 130},
+                     C{QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 140},
+                     C{QStringLiteral("GOODNAME"), QStringLiteral("商品名称"), 140},
+                     C{QStringLiteral("BATCHCODE"), QStringLiteral("批号"), 80},
+                     C{QStringLiteral("PROFITYPENAME"), QStringLiteral("毛利类型"), 80},
+                     C{QStringLiteral("NUM"), QStringLiteral("数量"), 70},
+                     C{QStringLiteral("COST"), QStringLiteral("成本"), 80},
+                     C{QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 80},
+                     C{QStringLiteral("profit"), QStringLiteral("毛利"), 80},
+                     C{QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员"), 80},
+                     C{QStringLiteral("TRADEUNITIDX"), QString(), 60, false},
+                     C{QStringLiteral("GOODSIDX"), QString(), 60, false},
+                     C{QStringLiteral("BILLTYPEIDX"), QString(), 60, false},
+                     C{QStringLiteral("PROFITTYPEIDX"), QString(), 60, false},
+                     C{QStringLiteral("OPRATORIDX"), QString(), 60, false},
+                     C{QStringLiteral("MAINTABLEIDX"), QString(), 60, false},
                      C{QStringLiteral("ishongchong"), QString(), 60, false}};
         r.sortFields = {QStringLiteral("BILLDATE"), QStringLiteral("billnumber"), QStringLiteral("SUMMONEY"),
                         QStringLiteral("NUM"),      QStringLiteral("COST"),       QStringLiteral("profit")};

@@ -35,7 +35,7 @@ public:
 protected:
     void AfterLoad() override;
     void OpenCurrent() override;
-    void keyPressEvent(QKeyEvent* e) override;   // no keys of its own: Esc does not close it
+    void keyPressEvent(QKeyEvent* e) override;  // no keys of its own: Esc does not close it
 };
 
 // The goods lines of one bill, asked for by its number (the window's key name).
@@ -46,7 +46,7 @@ public:
 
 protected:
     void QueryArguments(int& second, Variant& first, Variant& second2) override;
-    void keyPressEvent(QKeyEvent* e) override;   // no keys of its own: Esc does not close it
+    void keyPressEvent(QKeyEvent* e) override;  // no keys of its own: Esc does not close it
 };
 
 // A double click on the grid of an empty window runs `act` (the drill-down with no row: key 0 for a

@@ -66,20 +66,13 @@ const ReportSpec& billDetailSpec() {
         r.refusalCaption = QStringLiteral("销售毛利单据查询");
         r.kind = ReportSpec::Detail;
         r.secondInt = ReportSpec::UserIdx;
-        r.columns = {{QStringLiteral("billnumber"), QStringLiteral("单号"), 130},
-                     {QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 140},
-                     {QStringLiteral("STMNAM"), QStringLiteral("仓库"), 80},
-                     {QStringLiteral("GOODCODE"), QStringLiteral("货品编码"), 90},
-                     {QStringLiteral("GOODNAME"), QStringLiteral("货品名称"), 140},
-                     {QStringLiteral("GOODSPEC"), QStringLiteral("规格"), 80},
-                     {QStringLiteral("TIAOMA"), QStringLiteral("条码"), 100},
-                     {QStringLiteral("BATCHCODE"), QStringLiteral("批号"), 80},
-                     {QStringLiteral("NUM"), QStringLiteral("数量"), 70},
-                     {QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 80},
-                     {QStringLiteral("COST"), QStringLiteral("费用"), 80},
-                     {QStringLiteral("profit"), QStringLiteral("毛利"), 80},
-                     {QStringLiteral("MAINTABLEIDX"), QString(), 0, false},
-                     {QStringLiteral("BILLTYPEIDX"), QString(), 0, false},
+        r.columns = {{QStringLiteral("billnumber"), QStringLiteral("单号"), 130},   {QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 140},
+                     {QStringLiteral("STMNAM"), QStringLiteral("仓库"), 80},        {QStringLiteral("GOODCODE"), QStringLiteral("货品编码"), 90},
+                     {QStringLiteral("GOODNAME"), QStringLiteral("货品名称"), 140}, {QStringLiteral("GOODSPEC"), QStringLiteral("规格"), 80},
+                     {QStringLiteral("TIAOMA"), QStringLiteral("条码"), 100},       {QStringLiteral("BATCHCODE"), QStringLiteral("批号"), 80},
+                     {QStringLiteral("NUM"), QStringLiteral("数量"), 70},           {QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 80},
+                     {QStringLiteral("COST"), QStringLiteral("费用"), 80},          {QStringLiteral("profit"), QStringLiteral("毛利"), 80},
+                     {QStringLiteral("MAINTABLEIDX"), QString(), 0, false},         {QStringLiteral("BILLTYPEIDX"), QString(), 0, false},
                      {QStringLiteral("ishongchong"), QString(), 0, false}};
         r.sheetName = QStringLiteral("销售毛利按单明细");
         r.printGroup = 209;

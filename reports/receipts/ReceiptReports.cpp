@@ -21,30 +21,60 @@ namespace belq::reports {
 
 // What tells the receipt chain from the payment chain.
 struct MoneyChain {
-    int billType;                 // the bill a bill-list row opens
-    const char* word;             // "收款" / "付款"
+    int billType;      // the bill a bill-list row opens
+    const char* word;  // "收款" / "付款"
     const char* summaryClass;
     const char* detailClass;
     const char* billsClass;
     const char* summaryCommand;
     const char* detailCommand;
     const char* billsCommand;
-    const char* money;            // the amount column as the windows name it
-    const char* detailAccount;    // the detail's account column title
+    const char* money;          // the amount column as the windows name it
+    const char* detailAccount;  // the detail's account column title
     int summaryRight, detailRight;
-    bool zeroSecondPacket;        // the summary sends the integer 0 as its second packet
-    bool queryAtOpen;             // the summary queries before its opener returns
-    bool detailExportChecked;     // the detail checks the export right
-    bool billsShowUnit;           // the bill list shows the trade unit
-    bool detailXlsx;              // the detail's save dialog offers .xlsx (the summary's always does)
+    bool zeroSecondPacket;     // the summary sends the integer 0 as its second packet
+    bool queryAtOpen;          // the summary queries before its opener returns
+    bool detailExportChecked;  // the detail checks the export right
+    bool billsShowUnit;        // the bill list shows the trade unit
+    bool detailXlsx;           // the detail's save dialog offers .xlsx (the summary's always does)
 };
 
 namespace {
 
-constexpr MoneyChain kReceipts{19, "收款", "TFRM_ShouKuanMtb", "TFRM_ShouKuanSub", "TFRM_ShouKuanBill", "QQURYGetShouKuanMtb", "QQURYGetShouKuanSub",
-                               "QQURYGetShouKuanSubBill", "summoney", "收款帐户", 204, 205, true, false, false, true, true};
-constexpr MoneyChain kPayments{20, "付款", "TFRM_FuKuanMtb", "TFRM_FuKuanSub", "TFRM_FuKuanBill", "QQURYGetFuKuanMtb", "QQURYGetFuKuanSub",
-                               "QQURYGetFuKuanSubBill", "SUMMONEY", "帐户名称", 206, 207, false, true, true, false, false};
+constexpr MoneyChain kReceipts{19,
+                               "收款",
+                               "TFRM_ShouKuanMtb",
+                               "TFRM_ShouKuanSub",
+                               "TFRM_ShouKuanBill",
+                               "QQURYGetShouKuanMtb",
+                               "QQURYGetShouKuanSub",
+                               "QQURYGetShouKuanSubBill",
+                               "summoney",
+                               "收款帐户",
+                               204,
+                               205,
+                               true,
+                               false,
+                               false,
+                               true,
+                               true};
+constexpr MoneyChain kPayments{20,
+                               "付款",
+                               "TFRM_FuKuanMtb",
+                               "TFRM_FuKuanSub",
+                               "TFRM_FuKuanBill",
+                               "QQURYGetFuKuanMtb",
+                               "QQURYGetFuKuanSub",
+                               "QQURYGetFuKuanSubBill",
+                               "SUMMONEY",
+                               "帐户名称",
+                               206,
+                               207,
+                               false,
+                               true,
+                               true,
+                               false,
+                               false};
 
 QString L(const char* s) { return QString::fromUtf8(s); }
 
@@ -64,51 +94,59 @@ ReportSpec chainSpec(const MoneyChain& c, TMoneyChainForm::Level level) {
     s.sortFields = {money};
     s.sumFields = {money};
     switch (level) {
-    case TMoneyChainForm::Summary:
-        s.className = L(c.summaryClass);
-        s.caption = word + QStringLiteral("汇总");
-        s.command = L(c.summaryCommand);
-        s.rightsObject = c.summaryRight;
-        s.exportFilter = XlsOrXlsxFilter();
-        s.kind = ReportSpec::Summary;
-        s.secondInt = ReportSpec::UserIdx;
-        s.columns = {{QStringLiteral("EMPLOYEENAME"), word + QStringLiteral("人"), 160}, {money, QStringLiteral("金额"), 120},
-                     {QStringLiteral("OPRATEPSNIDX"), QString(), 60, false}};
-        s.print = {{word + QStringLiteral("人"), QStringLiteral("EMPLOYEENAME")}, {QStringLiteral("金额"), money, PrintField::Float}};
-        s.detailClass = L(c.detailClass);
-        s.keyField = QStringLiteral("OPRATEPSNIDX");
-        s.nameField = QStringLiteral("EMPLOYEENAME");
-        break;
-    case TMoneyChainForm::Detail:
-        s.className = L(c.detailClass);
-        s.caption = word + QStringLiteral("明细");
-        s.command = L(c.detailCommand);
-        s.rightsObject = c.detailRight;
-        if (c.detailXlsx) s.exportFilter = XlsOrXlsxFilter();
-        s.kind = ReportSpec::Detail;
-        s.secondInt = ReportSpec::Key;
-        s.columns = {{QStringLiteral("unitname"), QStringLiteral("往来单位"), 200}, {QStringLiteral("GATHERINGPAYMENTACCOUNT"), L(c.detailAccount), 140},
-                     {money, QStringLiteral("金额"), 120}, {QStringLiteral("AccountIdx"), QString(), 60, false}};
-        s.print = {{L(c.detailAccount), QStringLiteral("GATHERINGPAYMENTACCOUNT")}, {QStringLiteral("金额"), money, PrintField::Float},
-                   {QStringLiteral("单位名称"), QStringLiteral("unitname")}};
-        break;
-    case TMoneyChainForm::Bills:
-        s.className = L(c.billsClass);
-        s.caption = word + QStringLiteral("单据");
-        s.command = L(c.billsCommand);
-        s.kind = ReportSpec::Detail;
-        s.secondInt = ReportSpec::Key;
-        s.columns = {{QStringLiteral("BILLNUMBER"), QStringLiteral("单据编号"), 140},  {QStringLiteral("BillDate"), QStringLiteral("单据日期"), 90},
-                     {QStringLiteral("GATHERINGPAYMENTACCOUNT"), QStringLiteral("帐户名称"), 110}, {QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 100},
-                     {QStringLiteral("EMPLOYEENAME"), word + QStringLiteral("人"), 80},   {QStringLiteral("REMARK"), QStringLiteral("备注"), 160},
-                     {QStringLiteral("TradeUnit"), QStringLiteral("单位"), 140, c.billsShowUnit}, {QStringLiteral("IDX"), QString(), 60, false},
-                     {QStringLiteral("ishongchong"), QString(), 60, false}};
-        s.sortFields = {QStringLiteral("SUMMONEY")};
-        s.sumFields = {QStringLiteral("SUMMONEY")};
-        s.canPrint = s.canExport = false;
-        s.billTypes = {c.billType};
-        s.billField = QStringLiteral("IDX");
-        break;
+        case TMoneyChainForm::Summary:
+            s.className = L(c.summaryClass);
+            s.caption = word + QStringLiteral("汇总");
+            s.command = L(c.summaryCommand);
+            s.rightsObject = c.summaryRight;
+            s.exportFilter = XlsOrXlsxFilter();
+            s.kind = ReportSpec::Summary;
+            s.secondInt = ReportSpec::UserIdx;
+            s.columns = {{QStringLiteral("EMPLOYEENAME"), word + QStringLiteral("人"), 160},
+                         {money, QStringLiteral("金额"), 120},
+                         {QStringLiteral("OPRATEPSNIDX"), QString(), 60, false}};
+            s.print = {{word + QStringLiteral("人"), QStringLiteral("EMPLOYEENAME")}, {QStringLiteral("金额"), money, PrintField::Float}};
+            s.detailClass = L(c.detailClass);
+            s.keyField = QStringLiteral("OPRATEPSNIDX");
+            s.nameField = QStringLiteral("EMPLOYEENAME");
+            break;
+        case TMoneyChainForm::Detail:
+            s.className = L(c.detailClass);
+            s.caption = word + QStringLiteral("明细");
+            s.command = L(c.detailCommand);
+            s.rightsObject = c.detailRight;
+            if (c.detailXlsx) s.exportFilter = XlsOrXlsxFilter();
+            s.kind = ReportSpec::Detail;
+            s.secondInt = ReportSpec::Key;
+            s.columns = {{QStringLiteral("unitname"), QStringLiteral("往来单位"), 200},
+                         {QStringLiteral("GATHERINGPAYMENTACCOUNT"), L(c.detailAccount), 140},
+                         {money, QStringLiteral("金额"), 120},
+                         {QStringLiteral("AccountIdx"), QString(), 60, false}};
+            s.print = {{L(c.detailAccount), QStringLiteral("GATHERINGPAYMENTACCOUNT")},
+                       {QStringLiteral("金额"), money, PrintField::Float},
+                       {QStringLiteral("单位名称"), QStringLiteral("unitname")}};
+            break;
+        case TMoneyChainForm::Bills:
+            s.className = L(c.billsClass);
+            s.caption = word + QStringLiteral("单据");
+            s.command = L(c.billsCommand);
+            s.kind = ReportSpec::Detail;
+            s.secondInt = ReportSpec::Key;
+            s.columns = {{QStringLiteral("BILLNUMBER"), QStringLiteral("单据编号"), 140},
+                         {QStringLiteral("BillDate"), QStringLiteral("单据日期"), 90},
+                         {QStringLiteral("GATHERINGPAYMENTACCOUNT"), QStringLiteral("帐户名称"), 110},
+                         {QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 100},
+                         {QStringLiteral("EMPLOYEENAME"), word + QStringLiteral("人"), 80},
+                         {QStringLiteral("REMARK"), QStringLiteral("备注"), 160},
+                         {QStringLiteral("TradeUnit"), QStringLiteral("单位"), 140, c.billsShowUnit},
+                         {QStringLiteral("IDX"), QString(), 60, false},
+                         {QStringLiteral("ishongchong"), QString(), 60, false}};
+            s.sortFields = {QStringLiteral("SUMMONEY")};
+            s.sumFields = {QStringLiteral("SUMMONEY")};
+            s.canPrint = s.canExport = false;
+            s.billTypes = {c.billType};
+            s.billField = QStringLiteral("IDX");
+            break;
     }
     return s;
 }
@@ -165,13 +203,15 @@ void TMoneyChainForm::QueryArguments(int& second, Variant& first, Variant& secon
 
 void TMoneyChainForm::OpenCurrent() {
     switch (level) {
-    case Summary:
-        if (TReportForm* w = showChainDetail(chain, current(*this, "OPRATEPSNIDX").toInt(), BeginText(), EndText())) ShowModalAndFree(w);
-        break;
-    case Detail:
-        if (TReportForm* w = showChainBills(chain, Key, current(*this, "AccountIdx").toInt(), BeginText(), EndText())) ShowModalAndFree(w);
-        break;
-    case Bills: TReportForm::OpenCurrent(); break;
+        case Summary:
+            if (TReportForm* w = showChainDetail(chain, current(*this, "OPRATEPSNIDX").toInt(), BeginText(), EndText())) ShowModalAndFree(w);
+            break;
+        case Detail:
+            if (TReportForm* w = showChainBills(chain, Key, current(*this, "AccountIdx").toInt(), BeginText(), EndText())) ShowModalAndFree(w);
+            break;
+        case Bills:
+            TReportForm::OpenCurrent();
+            break;
     }
 }
 
@@ -200,14 +240,15 @@ struct Ranking {
     const char* caption;
     const char* command;
     int rightsObject;
-    const char* viewCaption;      // the opener's refusal caption
-    const char* actionCaption;    // export and print refusals
+    const char* viewCaption;    // the opener's refusal caption
+    const char* actionCaption;  // export and print refusals
     bool customers;
     int width, height;
-    bool xlsx;                    // the save dialog offers .xlsx beside .xls
+    bool xlsx;  // the save dialog offers .xlsx beside .xls
 };
 constexpr Ranking kCustomers{"TFRM_CustorSaleConpo", "客户销售排行榜", "QSELEGetCustorSaleConpo", 47, "客户销售排行", "销售排行_按客户", true, 853, 523, false};
-constexpr Ranking kSalesmen{"TFRM_OperatorSaleConpo", "业务员销售排行", "QSELEGetOperatorSaleConpo", 50, "业务员销售排行", "销售排行_按业务员", false, 802, 498, true};
+constexpr Ranking kSalesmen{
+    "TFRM_OperatorSaleConpo", "业务员销售排行", "QSELEGetOperatorSaleConpo", 50, "业务员销售排行", "销售排行_按业务员", false, 802, 498, true};
 
 ReportSpec rankingSpec(const Ranking& r) {
     ReportSpec s;
@@ -225,21 +266,35 @@ ReportSpec rankingSpec(const Ranking& r) {
     s.width = r.width;
     s.height = r.height;
     s.menuQueryItem = r.customers ? QStringLiteral("查询") : QStringLiteral("查找");
-    s.printButton = r.customers;   // the salesman ranking prints from its menu only
+    s.printButton = r.customers;  // the salesman ranking prints from its menu only
     struct Col {
         const char* field;
         const char* title;
-        int who;   // 1 customers, 2 salesmen, 3 both
+        int who;  // 1 customers, 2 salesmen, 3 both
         bool sorts;
     };
     static const Col cols[] = {
-        {"DWIDX", "单位编号", 1, false},          {"DWQUANCHENG", "单位全称", 1, false},   {"DWDIZHI", "单位地址", 1, false},
-        {"KAIHUYINHANG", "开户银行", 1, false},   {"YWYBH", "业务员编号", 2, false},       {"YWYQM", "业务员全名", 2, false},
-        {"XIAOSHOUSHULIANG", "销售数量", 3, true}, {"QIZHONGZENGSONGLIANG", "其中赠送量", 3, true}, {"ZEQIANJINE", "折前金额", 3, true},
-        {"ZEKOUJINE", "折扣金额", 3, true},       {"ZEHOUJINE", "折后金额", 3, true},      {"SHUIHOUJINE", "税后金额", 1, false},
-        {"ZEHOUDANJIA", "折后单价", 2, true},     {"SHUIE", "税额", 3, true},              {"JIASHUIHEJI", "价税合计", 3, true},
-        {"CHENGBENDANJIA", "成本单价", 3, true},  {"CHENGBENJINE", "成本金额", 3, true},   {"MAOLI", "毛利", 3, true},
-        {"MAOLILV", "毛利率", 3, true},           {"XIAOSHOUBIZHONG", "销售比重", 3, true}, {"LIRUNBIZHONG", "利润比重", 3, true},
+        {"DWIDX", "单位编号", 1, false},
+        {"DWQUANCHENG", "单位全称", 1, false},
+        {"DWDIZHI", "单位地址", 1, false},
+        {"KAIHUYINHANG", "开户银行", 1, false},
+        {"YWYBH", "业务员编号", 2, false},
+        {"YWYQM", "业务员全名", 2, false},
+        {"XIAOSHOUSHULIANG", "销售数量", 3, true},
+        {"QIZHONGZENGSONGLIANG", "其中赠送量", 3, true},
+        {"ZEQIANJINE", "折前金额", 3, true},
+        {"ZEKOUJINE", "折扣金额", 3, true},
+        {"ZEHOUJINE", "折后金额", 3, true},
+        {"SHUIHOUJINE", "税后金额", 1, false},
+        {"ZEHOUDANJIA", "折后单价", 2, true},
+        {"SHUIE", "税额", 3, true},
+        {"JIASHUIHEJI", "价税合计", 3, true},
+        {"CHENGBENDANJIA", "成本单价", 3, true},
+        {"CHENGBENJINE", "成本金额", 3, true},
+        {"MAOLI", "毛利", 3, true},
+        {"MAOLILV", "毛利率", 3, true},
+        {"XIAOSHOUBIZHONG", "销售比重", 3, true},
+        {"LIRUNBIZHONG", "利润比重", 3, true},
     };
     const int who = r.customers ? 1 : 2;
     for (const Col& c : cols) {

@@ -25,8 +25,8 @@ public:
 
     const MoneyChain& chain;
     const Level level;
-    int Account = -1;                     // the bill list's money account
-    QPushButton* RzButton1 = nullptr;     // summaries: "单据"
+    int Account = -1;                  // the bill list's money account
+    QPushButton* RzButton1 = nullptr;  // summaries: "单据"
 
     void QueryArguments(int& second, Variant& first, Variant& second2) override;
     void OpenCurrent() override;
@@ -41,10 +41,10 @@ class TGoodSaleComposForm : public TReportForm {
 public:
     explicit TGoodSaleComposForm(const ReportSpec& spec);
 
-    QPushButton* btnChoose = nullptr;     // "选择要分析的货品"
-    QLineEdit* edtGoodName = nullptr;     // beside "货品名称："
-    int GoodsIdx = 0;                     // the chosen goods (0: none yet)
-    ClientDataSet CdsGoods;               // the goods list, loaded at opening
+    QPushButton* btnChoose = nullptr;  // "选择要分析的货品"
+    QLineEdit* edtGoodName = nullptr;  // beside "货品名称："
+    int GoodsIdx = 0;                  // the chosen goods (0: none yet)
+    ClientDataSet CdsGoods;            // the goods list, loaded at opening
 
     void QueryArguments(int& second, Variant& first, Variant& second2) override;
     // Keeps the goods, shows its name and queries its analysis.

@@ -21,9 +21,7 @@ QString notNumber(const QString& v) { return QStringLiteral("'%1' 不是有效�
 QString notBoolean(const QString& v) { return QStringLiteral("'%1' 不是有效的逻辑值").arg(v); }
 QString calcWrite(const QString& n) { return QStringLiteral("计算字段 '%1' 只能在计算时赋值").arg(n); }
 QString calcOnlyWrite(const QString& n) { return QStringLiteral("计算时不能修改字段 '%1'").arg(n); }
-QString filterSyntax(const QString& what, int pos) {
-    return QStringLiteral("过滤条件有误：%1（第 %2 个字符）").arg(what).arg(pos + 1);
-}
+QString filterSyntax(const QString& what, int pos) { return QStringLiteral("过滤条件有误：%1（第 %2 个字符）").arg(what).arg(pos + 1); }
 QString filterField(const QString& n) { return QStringLiteral("过滤条件中的字段 '%1' 不存在").arg(n); }
 QString indexNotFound(const QString& n) { return QStringLiteral("找不到索引 '%1'").arg(n); }
 QString valueCount() { return QStringLiteral("查找的值与字段的个数不一致"); }
@@ -35,8 +33,8 @@ enum RowStatus : uint8_t {
     Modified,
     Inserted,
     Deleted,
-    Pending,   // appended or inserted, not yet posted
-    Dropped,   // inserted, then deleted: leaves no trace in the log
+    Pending,  // appended or inserted, not yet posted
+    Dropped,  // inserted, then deleted: leaves no trace in the log
 };
 
 bool logged(uint8_t s) { return s == Modified || s == Inserted || s == Deleted; }
@@ -46,18 +44,24 @@ enum class Cat : uint8_t { Text, Int, Float, Bool, Date, Bytes };
 
 Cat catOf(FieldType t) {
     switch (t) {
-    case FieldType::String:
-    case FieldType::WideString:
-    case FieldType::Memo: return Cat::Text;
-    case FieldType::Integer:
-    case FieldType::SmallInt:
-    case FieldType::LargeInt: return Cat::Int;
-    case FieldType::Float:
-    case FieldType::Currency: return Cat::Float;
-    case FieldType::Boolean: return Cat::Bool;
-    case FieldType::Date:
-    case FieldType::DateTime: return Cat::Date;
-    case FieldType::Blob: return Cat::Bytes;
+        case FieldType::String:
+        case FieldType::WideString:
+        case FieldType::Memo:
+            return Cat::Text;
+        case FieldType::Integer:
+        case FieldType::SmallInt:
+        case FieldType::LargeInt:
+            return Cat::Int;
+        case FieldType::Float:
+        case FieldType::Currency:
+            return Cat::Float;
+        case FieldType::Boolean:
+            return Cat::Bool;
+        case FieldType::Date:
+        case FieldType::DateTime:
+            return Cat::Date;
+        case FieldType::Blob:
+            return Cat::Bytes;
     }
     return Cat::Text;
 }
@@ -74,8 +78,7 @@ QString displayText(FieldType t, const Variant& v) {
     if (v.isNull()) return {};
     if (catOf(t) == Cat::Date) {
         const QDateTime dt = v.toDateTime().toQDateTime();
-        if (t == FieldType::Date || dt.time().msecsSinceStartOfDay() == 0)
-            return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+        if (t == FieldType::Date || dt.time().msecsSinceStartOfDay() == 0) return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
         return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
     return textOf(v);
@@ -93,54 +96,56 @@ Variant coerce(const FieldDef& f, const Variant& v) {
     if (v.isNull()) return v;
     const Cat cat = catOf(f.type);
     const QString* text = v.get_if<QString>();
-    if (!text && v.kind() == VariantKind::Text) return coerce(f, Variant(v.toString()));   // a packet's own text cell
+    if (!text && v.kind() == VariantKind::Text) return coerce(f, Variant(v.toString()));  // a packet's own text cell
     if (text && cat != Cat::Text && cat != Cat::Bytes && text->trimmed().isEmpty()) return Variant();
     switch (cat) {
-    case Cat::Text:
-        if (text) return v;
-        if (v.kind() == VariantKind::DateTime) return Variant(displayText(f.type, v));
-        return Variant(v.toString());
-    case Cat::Int: {
-        int64_t i = 0;
-        if (text) {
-            bool ok = false;
-            i = text->trimmed().toLongLong(&ok);
-            if (!ok) i = Variant(numberFromText(*text)).toInt64();
-        } else {
-            i = v.toInt64();
+        case Cat::Text:
+            if (text) return v;
+            if (v.kind() == VariantKind::DateTime) return Variant(displayText(f.type, v));
+            return Variant(v.toString());
+        case Cat::Int: {
+            int64_t i = 0;
+            if (text) {
+                bool ok = false;
+                i = text->trimmed().toLongLong(&ok);
+                if (!ok) i = Variant(numberFromText(*text)).toInt64();
+            } else {
+                i = v.toInt64();
+            }
+            if (f.type == FieldType::LargeInt) return Variant(i);
+            return Variant(Variant(i).toInt());
         }
-        if (f.type == FieldType::LargeInt) return Variant(i);
-        return Variant(Variant(i).toInt());
-    }
-    case Cat::Float: return Variant(text ? numberFromText(*text) : v.toDouble());
-    case Cat::Bool:
-        if (text) {
-            const QString t = text->trimmed();
-            if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return Variant(true);
-            if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return Variant(false);
-            bool ok = false;
-            const double d = t.toDouble(&ok);
-            if (!ok) throw DataSetError(msg::notBoolean(*text));
-            return Variant(d != 0.0);
+        case Cat::Float:
+            return Variant(text ? numberFromText(*text) : v.toDouble());
+        case Cat::Bool:
+            if (text) {
+                const QString t = text->trimmed();
+                if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return Variant(true);
+                if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return Variant(false);
+                bool ok = false;
+                const double d = t.toDouble(&ok);
+                if (!ok) throw DataSetError(msg::notBoolean(*text));
+                return Variant(d != 0.0);
+            }
+            return Variant(v.toBool());
+        case Cat::Date: {
+            DateTimeValue dt;
+            if (text) {
+                if (!DateTimeValue::fromText(*text, &dt)) throw DataSetError(msg::notDate(*text));
+            } else if (v.kind() == VariantKind::DateTime) {
+                dt = v.toDateTime();
+            } else {
+                throw DataSetError(msg::notDate(v.toString()));
+            }
+            if (f.type == FieldType::Date) {
+                int64_t rest = dt.msecs % kMsPerDay;
+                if (rest < 0) rest += kMsPerDay;
+                dt.msecs -= rest;
+            }
+            return Variant(dt);
         }
-        return Variant(v.toBool());
-    case Cat::Date: {
-        DateTimeValue dt;
-        if (text) {
-            if (!DateTimeValue::fromText(*text, &dt)) throw DataSetError(msg::notDate(*text));
-        } else if (v.kind() == VariantKind::DateTime) {
-            dt = v.toDateTime();
-        } else {
-            throw DataSetError(msg::notDate(v.toString()));
-        }
-        if (f.type == FieldType::Date) {
-            int64_t rest = dt.msecs % kMsPerDay;
-            if (rest < 0) rest += kMsPerDay;
-            dt.msecs -= rest;
-        }
-        return Variant(dt);
-    }
-    case Cat::Bytes: return Variant(v.toBytes());
+        case Cat::Bytes:
+            return Variant(v.toBytes());
     }
     return v;
 }
@@ -150,36 +155,35 @@ int compareTyped(Cat cat, const Variant& a, const Variant& b, Qt::CaseSensitivit
     const bool na = a.isNull(), nb = b.isNull();
     if (na || nb) return int(na ? 0 : 1) - int(nb ? 0 : 1);
     switch (cat) {
-    case Cat::Text: {
-        const int c = QString::compare(textOf(a), textOf(b), cs);
-        return (c > 0) - (c < 0);
-    }
-    case Cat::Int:
-        if (a.kind() != VariantKind::Double && b.kind() != VariantKind::Double) {
-            const int64_t x = a.toInt64(), y = b.toInt64();
+        case Cat::Text: {
+            const int c = QString::compare(textOf(a), textOf(b), cs);
+            return (c > 0) - (c < 0);
+        }
+        case Cat::Int:
+            if (a.kind() != VariantKind::Double && b.kind() != VariantKind::Double) {
+                const int64_t x = a.toInt64(), y = b.toInt64();
+                return (x > y) - (x < y);
+            }
+            [[fallthrough]];
+        case Cat::Float: {
+            const double x = a.toDouble(), y = b.toDouble();
             return (x > y) - (x < y);
         }
-        [[fallthrough]];
-    case Cat::Float: {
-        const double x = a.toDouble(), y = b.toDouble();
-        return (x > y) - (x < y);
-    }
-    case Cat::Bool: return int(a.toBool()) - int(b.toBool());
-    case Cat::Date: {
-        const int64_t x = a.toDateTime().msecs, y = b.toDateTime().msecs;
-        return (x > y) - (x < y);
-    }
-    case Cat::Bytes: {
-        const int c = a.toBytes().compare(b.toBytes());
-        return (c > 0) - (c < 0);
-    }
+        case Cat::Bool:
+            return int(a.toBool()) - int(b.toBool());
+        case Cat::Date: {
+            const int64_t x = a.toDateTime().msecs, y = b.toDateTime().msecs;
+            return (x > y) - (x < y);
+        }
+        case Cat::Bytes: {
+            const int c = a.toBytes().compare(b.toBytes());
+            return (c > 0) - (c < 0);
+        }
     }
     return 0;
 }
 
-bool sameValue(Cat cat, const Variant& a, const Variant& b) {
-    return compareTyped(cat, a, b, Qt::CaseSensitive) == 0;
-}
+bool sameValue(Cat cat, const Variant& a, const Variant& b) { return compareTyped(cat, a, b, Qt::CaseSensitive) == 0; }
 
 // LIKE with '%' (any run) and '_' (one character); `pattern` is already case-folded.
 bool likeMatch(const QString& subject, const QString& pattern) {
@@ -240,29 +244,45 @@ struct ClientDataSet::SortKey {
     void resize(size_t n) {
         null.resize(n, 1);
         switch (cat) {
-        case Cat::Text: s.resize(n); break;
-        case Cat::Float: d.resize(n); break;
-        default: i.resize(n); break;
+            case Cat::Text:
+                s.resize(n);
+                break;
+            case Cat::Float:
+                d.resize(n);
+                break;
+            default:
+                i.resize(n);
+                break;
         }
     }
     void set(size_t id, const Variant& v) {
         null[id] = v.isNull() || cat == Cat::Bytes;
         if (null[id]) return;
-        switch (cat) {   // the value's own type first: it nearly always matches the field
-        case Cat::Text: s[id] = textOf(v).toCaseFolded(); break;
-        case Cat::Float:
-            if (const double* x = v.get_if<double>()) d[id] = *x;
-            else d[id] = v.toDouble();
-            break;
-        case Cat::Date:
-            if (const DateTimeValue* x = v.get_if<DateTimeValue>()) i[id] = x->msecs;
-            else i[id] = v.toDateTime().msecs;
-            break;
-        case Cat::Bool: i[id] = v.toBool() ? 1 : 0; break;
-        default:
-            if (const int32_t* x = v.get_if<int32_t>()) i[id] = *x;
-            else i[id] = v.toInt64();
-            break;
+        switch (cat) {  // the value's own type first: it nearly always matches the field
+            case Cat::Text:
+                s[id] = textOf(v).toCaseFolded();
+                break;
+            case Cat::Float:
+                if (const double* x = v.get_if<double>())
+                    d[id] = *x;
+                else
+                    d[id] = v.toDouble();
+                break;
+            case Cat::Date:
+                if (const DateTimeValue* x = v.get_if<DateTimeValue>())
+                    i[id] = x->msecs;
+                else
+                    i[id] = v.toDateTime().msecs;
+                break;
+            case Cat::Bool:
+                i[id] = v.toBool() ? 1 : 0;
+                break;
+            default:
+                if (const int32_t* x = v.get_if<int32_t>())
+                    i[id] = *x;
+                else
+                    i[id] = v.toInt64();
+                break;
         }
     }
     int compare(int a, int b) const {
@@ -271,13 +291,17 @@ struct ClientDataSet::SortKey {
             c = int(null[b]) - int(null[a]);
         } else {
             switch (cat) {
-            case Cat::Text: {
-                const int r = QStringView(s[a]).compare(QStringView(s[b]));
-                c = (r > 0) - (r < 0);
-                break;
-            }
-            case Cat::Float: c = (d[a] > d[b]) - (d[a] < d[b]); break;
-            default: c = (i[a] > i[b]) - (i[a] < i[b]); break;
+                case Cat::Text: {
+                    const int r = QStringView(s[a]).compare(QStringView(s[b]));
+                    c = (r > 0) - (r < 0);
+                    break;
+                }
+                case Cat::Float:
+                    c = (d[a] > d[b]) - (d[a] < d[b]);
+                    break;
+                default:
+                    c = (i[a] > i[b]) - (i[a] < i[b]);
+                    break;
             }
         }
         return desc ? -c : c;
@@ -287,13 +311,13 @@ struct ClientDataSet::SortKey {
 struct ClientDataSet::FilterNode {
     enum Op : uint8_t { And, Or, Not, Eq, Ne, Lt, Gt, Le, Ge, Like, IsNull, IsNotNull };
     struct Operand {
-        int field = -1;   // or a literal:
+        int field = -1;  // or a literal:
         Variant value;
-        QString folded;   // LIKE pattern, case-folded
+        QString folded;  // LIKE pattern, case-folded
     };
     Op op = And;
     Cat cat = Cat::Text;
-    std::vector<std::unique_ptr<FilterNode>> kids;   // AND and OR: two or more terms; NOT: one
+    std::vector<std::unique_ptr<FilterNode>> kids;  // AND and OR: two or more terms; NOT: one
     Operand l, r;
 };
 
@@ -326,15 +350,27 @@ struct ClientDataSet::FilterParser {
             return;
         }
         const QChar c = s[i];
-        if (c == QLatin1Char('(')) { tok = LParen; ++i; return; }
-        if (c == QLatin1Char(')')) { tok = RParen; ++i; return; }
-        if (c == QLatin1Char('=')) { tok = Op; text = QStringLiteral("="); ++i; return; }
+        if (c == QLatin1Char('(')) {
+            tok = LParen;
+            ++i;
+            return;
+        }
+        if (c == QLatin1Char(')')) {
+            tok = RParen;
+            ++i;
+            return;
+        }
+        if (c == QLatin1Char('=')) {
+            tok = Op;
+            text = QStringLiteral("=");
+            ++i;
+            return;
+        }
         if (c == QLatin1Char('<') || c == QLatin1Char('>')) {
             tok = Op;
             text = c;
             ++i;
-            if (i < s.size() && (s[i] == QLatin1Char('=') || (c == QLatin1Char('<') && s[i] == QLatin1Char('>'))))
-                text += s[i++];
+            if (i < s.size() && (s[i] == QLatin1Char('=') || (c == QLatin1Char('<') && s[i] == QLatin1Char('>')))) text += s[i++];
             return;
         }
         if (c == QLatin1Char('\'')) {
@@ -364,8 +400,7 @@ struct ClientDataSet::FilterParser {
         }
         const auto digitAt = [&](qsizetype k) { return k < s.size() && s[k].isDigit(); };
         if (c.isDigit() || ((c == QLatin1Char('-') || c == QLatin1Char('.')) &&
-                            (digitAt(i + 1) || (c == QLatin1Char('-') && s.mid(i + 1, 1) == QLatin1String(".") &&
-                                                digitAt(i + 2))))) {
+                            (digitAt(i + 1) || (c == QLatin1Char('-') && s.mid(i + 1, 1) == QLatin1String(".") && digitAt(i + 2))))) {
             tok = Number;
             text += s[i++];
             while (i < s.size() && (s[i].isDigit() || s[i] == QLatin1Char('.'))) text += s[i++];
@@ -379,9 +414,7 @@ struct ClientDataSet::FilterParser {
         fail(QStringLiteral("无法识别的字符 '%1'").arg(c));
     }
 
-    bool keyword(const char* k) const {
-        return tok == Ident && text.compare(QLatin1String(k), Qt::CaseInsensitive) == 0;
-    }
+    bool keyword(const char* k) const { return tok == Ident && text.compare(QLatin1String(k), Qt::CaseInsensitive) == 0; }
 
     std::unique_ptr<FilterNode> parse() {
         advance();
@@ -438,18 +471,22 @@ struct ClientDataSet::FilterParser {
         FilterNode::Operand o;
         *kind = tok;
         switch (tok) {
-        case Text: o.value = Variant(text); break;
-        case Number: o.value = Variant(text); break;   // converted once the other side's type is known
-        case Ident:
-            if (keyword("AND") || keyword("OR") || keyword("NOT") || keyword("LIKE") || keyword("IS") ||
-                keyword("NULL"))
+            case Text:
+                o.value = Variant(text);
+                break;
+            case Number:
+                o.value = Variant(text);
+                break;  // converted once the other side's type is known
+            case Ident:
+                if (keyword("AND") || keyword("OR") || keyword("NOT") || keyword("LIKE") || keyword("IS") || keyword("NULL"))
+                    fail(QStringLiteral("此处需要字段名或值"));
+                [[fallthrough]];
+            case Name:
+                o.field = ds.fieldIndex(text);
+                if (o.field < 0) throw DataSetError(msg::filterField(text));
+                break;
+            default:
                 fail(QStringLiteral("此处需要字段名或值"));
-            [[fallthrough]];
-        case Name:
-            o.field = ds.fieldIndex(text);
-            if (o.field < 0) throw DataSetError(msg::filterField(text));
-            break;
-        default: fail(QStringLiteral("此处需要字段名或值"));
         }
         advance();
         return o;
@@ -464,15 +501,20 @@ struct ClientDataSet::FilterParser {
             return;
         }
         switch (cat) {
-        case Cat::Text:
-        case Cat::Bytes: return;
-        case Cat::Int:
-        case Cat::Float: o.value = Variant(numberFromText(t)); return;
-        case Cat::Bool: o.value = coerce(FieldDef{QString(), FieldType::Boolean}, o.value); return;
-        case Cat::Date:
-            if (kind == Number) throw DataSetError(msg::notDate(t));
-            o.value = coerce(FieldDef{QString(), FieldType::DateTime}, o.value);
-            return;
+            case Cat::Text:
+            case Cat::Bytes:
+                return;
+            case Cat::Int:
+            case Cat::Float:
+                o.value = Variant(numberFromText(t));
+                return;
+            case Cat::Bool:
+                o.value = coerce(FieldDef{QString(), FieldType::Boolean}, o.value);
+                return;
+            case Cat::Date:
+                if (kind == Number) throw DataSetError(msg::notDate(t));
+                o.value = coerce(FieldDef{QString(), FieldType::DateTime}, o.value);
+                return;
         }
     }
 
@@ -504,8 +546,7 @@ struct ClientDataSet::FilterParser {
             n->op = FilterNode::Like;
         } else if (tok == Op) {
             static const char* const ops[] = {"=", "<>", "<", ">", "<=", ">="};
-            static const FilterNode::Op codes[] = {FilterNode::Eq, FilterNode::Ne, FilterNode::Lt,
-                                                   FilterNode::Gt, FilterNode::Le, FilterNode::Ge};
+            static const FilterNode::Op codes[] = {FilterNode::Eq, FilterNode::Ne, FilterNode::Lt, FilterNode::Gt, FilterNode::Le, FilterNode::Ge};
             for (int k = 0; k < 6; ++k)
                 if (text == QLatin1String(ops[k])) n->op = codes[k];
         } else {
@@ -514,8 +555,10 @@ struct ClientDataSet::FilterParser {
         advance();
         n->r = parseOperand(&rk);
         const FilterNode::Operand& typed = n->l.field >= 0 ? n->l : n->r;
-        if (typed.field >= 0) n->cat = catOf(ds.fields_[typed.field].type);
-        else n->cat = (lk == Number && rk == Number) ? Cat::Float : Cat::Text;
+        if (typed.field >= 0)
+            n->cat = catOf(ds.fields_[typed.field].type);
+        else
+            n->cat = (lk == Number && rk == Number) ? Cat::Float : Cat::Text;
         const bool like = n->op == FilterNode::Like;
         convert(n->l, lk, n->cat, false);
         convert(n->r, rk, n->cat, like);
@@ -571,13 +614,10 @@ void ClientDataSet::setData(const Variant& packet) {
         close();
         return;
     }
-    if (!packet.packet() || !loadPacket(packet.packetPtr()))
-        throw DataSetError(QStringLiteral("数据包无效"));
+    if (!packet.packet() || !loadPacket(packet.packetPtr())) throw DataSetError(QStringLiteral("数据包无效"));
 }
 
-bool ClientDataSet::loadPacket(const DataPacket& packet) {
-    return loadPacket(std::make_shared<const DataPacket>(packet));
-}
+bool ClientDataSet::loadPacket(const DataPacket& packet) { return loadPacket(std::make_shared<const DataPacket>(packet)); }
 
 bool ClientDataSet::loadPacket(std::shared_ptr<const DataPacket> packet) {
     if (!packet) return false;
@@ -647,9 +687,7 @@ void ClientDataSet::resetDerived() {
     match_.clear();
 }
 
-bool ClientDataSet::appendData(const DataPacket& packet) {
-    return appendData(std::make_shared<const DataPacket>(packet));
-}
+bool ClientDataSet::appendData(const DataPacket& packet) { return appendData(std::make_shared<const DataPacket>(packet)); }
 
 bool ClientDataSet::appendData(std::shared_ptr<const DataPacket> packet) {
     if (!packet) return false;
@@ -704,9 +742,7 @@ const Variant* ClientDataSet::postedValues(int rowId) const {
 }
 
 DataPacket ClientDataSet::dataPacket() const {
-    if (pristine_ && changeCount_ == 0 && chunks_.size() == 1 && rows_.size() == chunks_[0]->rows.size() &&
-        state_ != DataSetState::Insert)
-        return *chunks_[0];
+    if (pristine_ && changeCount_ == 0 && chunks_.size() == 1 && rows_.size() == chunks_[0]->rows.size() && state_ != DataSetState::Insert) return *chunks_[0];
     DataPacket p;
     p.fields = fields_.mid(0, dataFieldCount_);
     p.rows.reserve(natural_.size());
@@ -721,8 +757,7 @@ DataPacket ClientDataSet::dataPacket() const {
 Variant ClientDataSet::data() const {
     if (!active()) return Variant();
     // An untouched load hands back the very packet it came from.
-    if (pristine_ && changeCount_ == 0 && chunks_.size() == 1 && rows_.size() == chunks_[0]->rows.size() &&
-        state_ != DataSetState::Insert)
+    if (pristine_ && changeCount_ == 0 && chunks_.size() == 1 && rows_.size() == chunks_[0]->rows.size() && state_ != DataSetState::Insert)
         return Variant(chunks_[0]);
     return Variant(dataPacket());
 }
@@ -740,22 +775,21 @@ DeltaPacket ClientDataSet::deltaPacket() const {
         const Row& r = rows_[size_t(id)];
         DeltaRow out;
         switch (r.status) {
-        case Inserted:
-            out.kind = ChangeKind::Insert;
-            out.current = *r.cur;
-            break;
-        case Deleted:
-            out.kind = ChangeKind::Delete;
-            out.original.assign(r.orig, r.orig + w);
-            break;
-        default:
-            out.kind = ChangeKind::Modify;
-            out.original.assign(r.orig, r.orig + w);
-            out.current = *r.cur;
-            out.changed.resize(w);
-            for (size_t f = 0; f < w; ++f)
-                out.changed[f] = !sameValue(catOf(fields_[int(f)].type), out.original[f], out.current[f]);
-            break;
+            case Inserted:
+                out.kind = ChangeKind::Insert;
+                out.current = *r.cur;
+                break;
+            case Deleted:
+                out.kind = ChangeKind::Delete;
+                out.original.assign(r.orig, r.orig + w);
+                break;
+            default:
+                out.kind = ChangeKind::Modify;
+                out.original.assign(r.orig, r.orig + w);
+                out.current = *r.cur;
+                out.changed.resize(w);
+                for (size_t f = 0; f < w; ++f) out.changed[f] = !sameValue(catOf(fields_[int(f)].type), out.original[f], out.current[f]);
+                break;
         }
         d.rows.push_back(std::move(out));
     }
@@ -806,7 +840,7 @@ void ClientDataSet::mergeChangeLog() {
     for (int& id : view_) id = map[size_t(id)];
     changeCount_ = 0;
     changeSeq_ = 0;
-    pristine_ = false;   // originals now partly live outside the loaded packet
+    pristine_ = false;  // originals now partly live outside the loaded packet
     resetDerived();
     rebuildKeys();
     if (filtering()) {
@@ -1015,8 +1049,10 @@ void ClientDataSet::setRecNo(int recNo) {
 void ClientDataSet::checkBrowseMode() {
     if (state_ == DataSetState::Inactive) throw DataSetError(msg::inactive());
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;
-    if (modified_) post();
-    else cancel();
+    if (modified_)
+        post();
+    else
+        cancel();
 }
 
 void ClientDataSet::append() { newRecord(true); }
@@ -1055,7 +1091,7 @@ void ClientDataSet::newRecord(bool appendAtEnd) {
             throw;
         }
     }
-    modified_ = false;   // defaults alone do not make the record worth posting
+    modified_ = false;  // defaults alone do not make the record worth posting
     notify(DataSetEvent::CursorMoved, pos_);
     afterScrolled();
 }
@@ -1080,14 +1116,13 @@ void ClientDataSet::post() {
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) throw DataSetError(msg::notEditing());
     if (beforePost) {
         beforePost(*this);
-        if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;   // the hook cancelled
+        if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;  // the hook cancelled
     }
     for (int f = 0; f < dataFieldCount_; ++f) {
         const FieldDef& def = fields_[f];
         if (!def.required) continue;
         const Variant& v = buf_[size_t(f)];
-        if (v.isNull() || (catOf(def.type) == Cat::Text && textOf(v).trimmed().isEmpty()))
-            throw DataSetError(msg::required(def.name));
+        if (v.isNull() || (catOf(def.type) == Cat::Text && textOf(v).trimmed().isEmpty())) throw DataSetError(msg::required(def.name));
     }
     const int id = editRow_;
     Row& r = rows_[size_t(id)];
@@ -1133,7 +1168,7 @@ void ClientDataSet::cancel() {
         const int p = pos_;
         notify(DataSetEvent::BeginRemoveRow, p);
         view_.erase(view_.begin() + p);
-        rows_.pop_back();   // a pending row is always the last one
+        rows_.pop_back();  // a pending row is always the last one
         if (pos_ >= int(view_.size())) pos_ = int(view_.size()) - 1;
         notify(DataSetEvent::EndRemoveRow, p);
         notify(DataSetEvent::CursorMoved, pos_);
@@ -1279,7 +1314,7 @@ bool sortPacked(std::vector<int>& order, const Keys& keys) {
             if (!key.null[id]) {
                 if (key.cat == Cat::Float) {
                     double d = key.d[id];
-                    if (d == 0) d = 0;   // -0 sorts with 0
+                    if (d == 0) d = 0;  // -0 sorts with 0
                     std::memcpy(&u, &d, sizeof u);
                     u = (u & kSign) ? ~u : (u | kSign);
                 } else {
@@ -1341,10 +1376,8 @@ void ClientDataSet::applyOrderAndFilter(int keepRowId) {
     order_ = natural_;
     if (!keys_.empty()) {
         rebuildKeys();
-        const bool packable =
-            std::none_of(keys_.begin(), keys_.end(), [](const SortKey& k) { return k.cat == Cat::Text; });
-        const bool done = packable && ((keys_.size() == 1 && sortPacked<1>(order_, keys_)) ||
-                                       (keys_.size() == 2 && sortPacked<2>(order_, keys_)) ||
+        const bool packable = std::none_of(keys_.begin(), keys_.end(), [](const SortKey& k) { return k.cat == Cat::Text; });
+        const bool done = packable && ((keys_.size() == 1 && sortPacked<1>(order_, keys_)) || (keys_.size() == 2 && sortPacked<2>(order_, keys_)) ||
                                        (keys_.size() == 3 && sortPacked<3>(order_, keys_)));
         if (!done) std::stable_sort(order_.begin(), order_.end(), [this](int a, int b) { return keyLess(a, b); });
     }
@@ -1429,31 +1462,32 @@ std::unique_ptr<ClientDataSet::FilterNode> ClientDataSet::compileFilter(const QS
 }
 
 int ClientDataSet::evalFilter(const FilterNode& n, int id) {
-    enum { F = 0, T = 1, U = 2 };   // false, true, unknown
+    enum { F = 0, T = 1, U = 2 };  // false, true, unknown
     switch (n.op) {
-    case FilterNode::And: {
-        int r = T;
-        for (const auto& k : n.kids) {
-            const int v = evalFilter(*k, id);
-            if (v == F) return F;
-            if (v == U) r = U;
+        case FilterNode::And: {
+            int r = T;
+            for (const auto& k : n.kids) {
+                const int v = evalFilter(*k, id);
+                if (v == F) return F;
+                if (v == U) r = U;
+            }
+            return r;
         }
-        return r;
-    }
-    case FilterNode::Or: {
-        int r = F;
-        for (const auto& k : n.kids) {
-            const int v = evalFilter(*k, id);
-            if (v == T) return T;
-            if (v == U) r = U;
+        case FilterNode::Or: {
+            int r = F;
+            for (const auto& k : n.kids) {
+                const int v = evalFilter(*k, id);
+                if (v == T) return T;
+                if (v == U) r = U;
+            }
+            return r;
         }
-        return r;
-    }
-    case FilterNode::Not: {
-        const int a = evalFilter(*n.kids.front(), id);
-        return a == U ? U : a == T ? F : T;
-    }
-    default: break;
+        case FilterNode::Not: {
+            const int a = evalFilter(*n.kids.front(), id);
+            return a == U ? U : a == T ? F : T;
+        }
+        default:
+            break;
     }
     const Variant lv = n.l.field >= 0 ? fieldValue(id, n.l.field) : n.l.value;
     if (n.op == FilterNode::IsNull) return lv.isNull() ? T : F;
@@ -1462,20 +1496,32 @@ int ClientDataSet::evalFilter(const FilterNode& n, int id) {
     if (lv.isNull() || rv.isNull()) return U;
     if (n.op == FilterNode::Like) {
         const FieldType lt = n.l.field >= 0 ? fields_[n.l.field].type : FieldType::String;
-        const QString pattern =
-            n.r.field >= 0 ? displayText(fields_[n.r.field].type, rv).toCaseFolded() : n.r.folded;
+        const QString pattern = n.r.field >= 0 ? displayText(fields_[n.r.field].type, rv).toCaseFolded() : n.r.folded;
         return likeMatch(displayText(lt, lv), pattern) ? T : F;
     }
     const int c = compareTyped(n.cat, lv, rv);
     bool r = false;
     switch (n.op) {
-    case FilterNode::Eq: r = c == 0; break;
-    case FilterNode::Ne: r = c != 0; break;
-    case FilterNode::Lt: r = c < 0; break;
-    case FilterNode::Gt: r = c > 0; break;
-    case FilterNode::Le: r = c <= 0; break;
-    case FilterNode::Ge: r = c >= 0; break;
-    default: break;
+        case FilterNode::Eq:
+            r = c == 0;
+            break;
+        case FilterNode::Ne:
+            r = c != 0;
+            break;
+        case FilterNode::Lt:
+            r = c < 0;
+            break;
+        case FilterNode::Gt:
+            r = c > 0;
+            break;
+        case FilterNode::Le:
+            r = c <= 0;
+            break;
+        case FilterNode::Ge:
+            r = c >= 0;
+            break;
+        default:
+            break;
     }
     return r ? T : F;
 }
@@ -1546,8 +1592,7 @@ int ClientDataSet::findRow(const std::vector<int>& fieldIdx, const VariantList& 
     for (size_t k = 0; k < values.size(); ++k) {
         const FieldDef& def = fields_[fieldIdx[k]];
         cats[k] = catOf(def.type);
-        wanted[k] = cats[k] == Cat::Text ? (values[k].isNull() ? Variant() : Variant(textOf(values[k])))
-                                         : coerce(def, values[k]);
+        wanted[k] = cats[k] == Cat::Text ? (values[k].isNull() ? Variant() : Variant(textOf(values[k]))) : coerce(def, values[k]);
     }
     for (size_t p = 0; p < view_.size(); ++p) {
         const int id = view_[p];

@@ -38,12 +38,15 @@ using LocateOptions = unsigned;
 // the visible rows change, End* after; a view keeps its row count in step with them.
 struct DataSetEvent {
     enum Kind : uint8_t {
-        BeginReset, EndReset,            // anything may have changed
-        BeginInsertRow, EndInsertRow,    // one row appears at `row`
-        BeginRemoveRow, EndRemoveRow,    // the row at `row` goes away
-        RowChanged,                      // values of the row at `row` changed
-        CursorMoved,                     // the current row is now `row` (-1 when empty)
-        Destroyed,                       // the data set is being destroyed
+        BeginReset,
+        EndReset,  // anything may have changed
+        BeginInsertRow,
+        EndInsertRow,  // one row appears at `row`
+        BeginRemoveRow,
+        EndRemoveRow,  // the row at `row` goes away
+        RowChanged,    // values of the row at `row` changed
+        CursorMoved,   // the current row is now `row` (-1 when empty)
+        Destroyed,     // the data set is being destroyed
     };
     Kind kind;
     int row = -1;
@@ -129,9 +132,9 @@ public:
     // ---- Fields (data fields first, calculated fields after them)
     int fieldCount() const { return int(fields_.size()); }
     const QVector<FieldDef>& fields() const { return fields_; }
-    int fieldIndex(const QString& name) const;   // without regard to case; -1 when missing
-    Field fieldByName(const QString& name);      // throws DataSetError when missing
-    Field findField(const QString& name);        // invalid Field when missing
+    int fieldIndex(const QString& name) const;  // without regard to case; -1 when missing
+    Field fieldByName(const QString& name);     // throws DataSetError when missing
+    Field findField(const QString& name);       // invalid Field when missing
     Field field(int index);
     // A calculated field, filled by onCalcFields for each record; kept across loads.
     void addCalcField(const FieldDef& def);
@@ -144,7 +147,7 @@ public:
 
     // ---- Cursor
     int recordCount() const { return int(view_.size()); }
-    int recNo() const { return pos_ + 1; }   // 1-based; 0 when empty
+    int recNo() const { return pos_ + 1; }  // 1-based; 0 when empty
     void setRecNo(int recNo);
     bool bof() const { return bof_ || view_.empty(); }
     bool eof() const { return eof_ || view_.empty(); }
@@ -161,7 +164,7 @@ public:
     void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
     void append();
     void insert();
-    void edit();     // on an empty data set: append()
+    void edit();  // on an empty data set: append()
     // Runs beforePost, then refuses a required field that is null or an empty text.
     void post();
     void cancel();
@@ -197,7 +200,7 @@ public:
     // null when none matches. The cursor does not move.
     Variant lookup(const QString& keyFields, const Variant& keyValues, const QString& resultFields);
     double sum(const QString& field);
-    int count(const QString& field);   // non-null values
+    int count(const QString& field);  // non-null values
 
     // ---- Hooks
     Hook beforePost, afterPost, afterScroll, onNewRecord, onCalcFields, beforeDelete, afterDelete;
@@ -240,7 +243,7 @@ private:
     bool keyLess(int a, int b) const;
     void applyOrderAndFilter(int keepRowId);
     std::unique_ptr<FilterNode> compileFilter(const QString& text) const;
-    int evalFilter(const FilterNode& n, int rowId);   // 0 false, 1 true, 2 unknown
+    int evalFilter(const FilterNode& n, int rowId);  // 0 false, 1 true, 2 unknown
     bool passes(int rowId);
     bool filtering() const { return filterTree_ || (filtered_ && onFilterRecord); }
     void placePostedRow(int rowId);
@@ -251,22 +254,22 @@ private:
 
     QVector<FieldDef> fields_;
     int dataFieldCount_ = 0;
-    std::vector<std::shared_ptr<const DataPacket>> chunks_;   // loaded packets the rows point into
-    std::vector<Row> rows_;                                   // by row id
-    std::vector<int> natural_;   // row ids in natural order (live rows only)
-    std::vector<int> order_;     // row ids in index order
-    std::vector<int> view_;      // visible row ids (order_ through the filter)
+    std::vector<std::shared_ptr<const DataPacket>> chunks_;  // loaded packets the rows point into
+    std::vector<Row> rows_;                                  // by row id
+    std::vector<int> natural_;                               // row ids in natural order (live rows only)
+    std::vector<int> order_;                                 // row ids in index order
+    std::vector<int> view_;                                  // visible row ids (order_ through the filter)
     int pos_ = -1;
     bool bof_ = true, eof_ = true;
     DataSetState state_ = DataSetState::Inactive;
     bool readOnly_ = false;
     bool modified_ = false;
-    bool pristine_ = false;      // the originals are exactly the rows of the one loaded packet
+    bool pristine_ = false;  // the originals are exactly the rows of the one loaded packet
     int editRow_ = -1;
-    VariantList buf_;            // edit buffer (data fields)
-    int calcRow_ = -1;           // row being calculated by onCalcFields
-    std::vector<Variant> calc_;          // calculated values, rowId * calcCount + i
-    std::vector<uint8_t> calcValid_;     // by row id
+    VariantList buf_;                 // edit buffer (data fields)
+    int calcRow_ = -1;                // row being calculated by onCalcFields
+    std::vector<Variant> calc_;       // calculated values, rowId * calcCount + i
+    std::vector<uint8_t> calcValid_;  // by row id
     int changeCount_ = 0;
     uint32_t changeSeq_ = 0;
     QString tableName_;
@@ -278,7 +281,7 @@ private:
     QString filterText_;
     bool filtered_ = false;
     std::unique_ptr<FilterNode> filterTree_;
-    std::vector<uint8_t> match_;   // by row id, valid while a filter applies
+    std::vector<uint8_t> match_;  // by row id, valid while a filter applies
 
     std::vector<std::pair<int, Listener>> listeners_;
     int nextListener_ = 1;

@@ -6,62 +6,81 @@ namespace {
 
 bool isNumeric(FieldType t) {
     switch (t) {
-    case FieldType::Integer:
-    case FieldType::SmallInt:
-    case FieldType::LargeInt:
-    case FieldType::Float:
-    case FieldType::Currency: return true;
-    default: return false;
+        case FieldType::Integer:
+        case FieldType::SmallInt:
+        case FieldType::LargeInt:
+        case FieldType::Float:
+        case FieldType::Currency:
+            return true;
+        default:
+            return false;
     }
 }
 
 QString displayOf(FieldType t, const Variant& v) {
     switch (t) {
-    case FieldType::Date:
-    case FieldType::DateTime: {
-        const QDateTime dt = v.toDateTime().toQDateTime();
-        if (t == FieldType::Date || dt.time().msecsSinceStartOfDay() == 0)
-            return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
-        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    }
-    case FieldType::Blob: return {};
-    default: return v.toString();
+        case FieldType::Date:
+        case FieldType::DateTime: {
+            const QDateTime dt = v.toDateTime().toQDateTime();
+            if (t == FieldType::Date || dt.time().msecsSinceStartOfDay() == 0) return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+            return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        }
+        case FieldType::Blob:
+            return {};
+        default:
+            return v.toString();
     }
 }
 
 QVariant editOf(FieldType t, const Variant& v) {
     if (v.isNull()) return {};
     switch (t) {
-    case FieldType::Integer:
-    case FieldType::SmallInt: return v.toInt();
-    case FieldType::LargeInt: return qlonglong(v.toInt64());
-    case FieldType::Float:
-    case FieldType::Currency: return v.toDouble();
-    case FieldType::Boolean: return v.toBool();
-    case FieldType::Date: return v.toDateTime().date();
-    case FieldType::DateTime: return v.toDateTime().toQDateTime();
-    case FieldType::Blob: return v.toBytes();
-    default: return v.toString();
+        case FieldType::Integer:
+        case FieldType::SmallInt:
+            return v.toInt();
+        case FieldType::LargeInt:
+            return qlonglong(v.toInt64());
+        case FieldType::Float:
+        case FieldType::Currency:
+            return v.toDouble();
+        case FieldType::Boolean:
+            return v.toBool();
+        case FieldType::Date:
+            return v.toDateTime().date();
+        case FieldType::DateTime:
+            return v.toDateTime().toQDateTime();
+        case FieldType::Blob:
+            return v.toBytes();
+        default:
+            return v.toString();
     }
 }
 
 Variant fromQVariant(const QVariant& q) {
     if (!q.isValid() || q.isNull()) return Variant();
     switch (q.typeId()) {
-    case QMetaType::Bool: return Variant(q.toBool());
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::UShort: return Variant(int32_t(q.toInt()));
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long: return Variant(int64_t(q.toLongLong()));
-    case QMetaType::Double:
-    case QMetaType::Float: return Variant(q.toDouble());
-    case QMetaType::QDate: return Variant(q.toDate());
-    case QMetaType::QDateTime: return Variant(q.toDateTime());
-    case QMetaType::QByteArray: return Variant(q.toByteArray());
-    default: return Variant(q.toString());
+        case QMetaType::Bool:
+            return Variant(q.toBool());
+        case QMetaType::Int:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            return Variant(int32_t(q.toInt()));
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+            return Variant(int64_t(q.toLongLong()));
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return Variant(q.toDouble());
+        case QMetaType::QDate:
+            return Variant(q.toDate());
+        case QMetaType::QDateTime:
+            return Variant(q.toDateTime());
+        case QMetaType::QByteArray:
+            return Variant(q.toByteArray());
+        default:
+            return Variant(q.toString());
     }
 }
 
@@ -135,9 +154,7 @@ QString DataSetModel::fieldOfColumn(int column) const {
     return f < 0 ? QString() : ds_->fields()[f].name;
 }
 
-int DataSetModel::fieldIndexOfColumn(int column) const {
-    return column >= 0 && column < int(fieldOf_.size()) ? fieldOf_[size_t(column)] : -1;
-}
+int DataSetModel::fieldIndexOfColumn(int column) const { return column >= 0 && column < int(fieldOf_.size()) ? fieldOf_[size_t(column)] : -1; }
 
 void DataSetModel::setCurrentRow(int row) {
     if (ds_ && ds_->active()) ds_->setRecNo(recNoOfRow(row));
@@ -145,40 +162,45 @@ void DataSetModel::setCurrentRow(int row) {
 
 void DataSetModel::onEvent(const DataSetEvent& ev) {
     switch (ev.kind) {
-    case DataSetEvent::BeginReset:
-        if (!resetting_) beginResetModel();
-        resetting_ = true;
-        break;
-    case DataSetEvent::EndReset:
-        syncColumns();
-        if (resetting_) endResetModel();
-        resetting_ = false;
-        break;
-    case DataSetEvent::BeginInsertRow: beginInsertRows(QModelIndex(), ev.row, ev.row); break;
-    case DataSetEvent::EndInsertRow: endInsertRows(); break;
-    case DataSetEvent::BeginRemoveRow: beginRemoveRows(QModelIndex(), ev.row, ev.row); break;
-    case DataSetEvent::EndRemoveRow: endRemoveRows(); break;
-    case DataSetEvent::RowChanged:
-        if (ev.row >= 0 && !fieldOf_.empty())
-            emit dataChanged(index(ev.row, 0), index(ev.row, int(fieldOf_.size()) - 1));
-        break;
-    case DataSetEvent::CursorMoved: emit currentRowChanged(ev.row); break;
-    case DataSetEvent::Destroyed:
-        beginResetModel();
-        ds_ = nullptr;
-        syncColumns();
-        endResetModel();
-        break;
+        case DataSetEvent::BeginReset:
+            if (!resetting_) beginResetModel();
+            resetting_ = true;
+            break;
+        case DataSetEvent::EndReset:
+            syncColumns();
+            if (resetting_) endResetModel();
+            resetting_ = false;
+            break;
+        case DataSetEvent::BeginInsertRow:
+            beginInsertRows(QModelIndex(), ev.row, ev.row);
+            break;
+        case DataSetEvent::EndInsertRow:
+            endInsertRows();
+            break;
+        case DataSetEvent::BeginRemoveRow:
+            beginRemoveRows(QModelIndex(), ev.row, ev.row);
+            break;
+        case DataSetEvent::EndRemoveRow:
+            endRemoveRows();
+            break;
+        case DataSetEvent::RowChanged:
+            if (ev.row >= 0 && !fieldOf_.empty()) emit dataChanged(index(ev.row, 0), index(ev.row, int(fieldOf_.size()) - 1));
+            break;
+        case DataSetEvent::CursorMoved:
+            emit currentRowChanged(ev.row);
+            break;
+        case DataSetEvent::Destroyed:
+            beginResetModel();
+            ds_ = nullptr;
+            syncColumns();
+            endResetModel();
+            break;
     }
 }
 
-int DataSetModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || !ds_ ? 0 : ds_->recordCount();
-}
+int DataSetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() || !ds_ ? 0 : ds_->recordCount(); }
 
-int DataSetModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(fieldOf_.size());
-}
+int DataSetModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(fieldOf_.size()); }
 
 QVariant DataSetModel::data(const QModelIndex& index, int role) const {
     if (!ds_ || !index.isValid()) return {};
@@ -186,18 +208,20 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
     if (f < 0) return {};
     const FieldType t = ds_->fields()[f].type;
     switch (role) {
-    case Qt::DisplayRole: {
-        if (t == FieldType::Boolean) return {};
-        const Variant v = ds_->valueAt(index.row(), f);
-        return v.isNull() ? QVariant() : QVariant(displayOf(t, v));
-    }
-    case Qt::EditRole: return editOf(t, ds_->valueAt(index.row(), f));
-    case Qt::CheckStateRole:
-        if (t != FieldType::Boolean) return {};
-        return ds_->valueAt(index.row(), f).toBool() ? Qt::Checked : Qt::Unchecked;
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment((isNumeric(t) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
-    default: return {};
+        case Qt::DisplayRole: {
+            if (t == FieldType::Boolean) return {};
+            const Variant v = ds_->valueAt(index.row(), f);
+            return v.isNull() ? QVariant() : QVariant(displayOf(t, v));
+        }
+        case Qt::EditRole:
+            return editOf(t, ds_->valueAt(index.row(), f));
+        case Qt::CheckStateRole:
+            if (t != FieldType::Boolean) return {};
+            return ds_->valueAt(index.row(), f).toBool() ? Qt::Checked : Qt::Unchecked;
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::Alignment((isNumeric(t) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+        default:
+            return {};
     }
 }
 
@@ -207,9 +231,12 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
     const int f = fieldIndexOfColumn(index.column());
     const bool boolean = ds_->fields()[f].type == FieldType::Boolean;
     Variant v;
-    if (role == Qt::CheckStateRole && boolean) v = Variant(value.toInt() == Qt::Checked);
-    else if (role == Qt::EditRole) v = fromQVariant(value);
-    else return false;
+    if (role == Qt::CheckStateRole && boolean)
+        v = Variant(value.toInt() == Qt::Checked);
+    else if (role == Qt::EditRole)
+        v = fromQVariant(value);
+    else
+        return false;
     const bool wasBrowsing = ds_->state() == DataSetState::Browse;
     try {
         if (ds_->recNo() != recNoOfRow(index.row())) ds_->setRecNo(recNoOfRow(index.row()));

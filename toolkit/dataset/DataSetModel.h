@@ -30,15 +30,15 @@ public:
     void setColumnVisible(const QString& field, bool visible);
     // The listed fields first, in this order; the others keep their relative order after them.
     void setColumnOrder(const QStringList& fields);
-    int columnOfField(const QString& field) const;   // -1 when missing or hidden
+    int columnOfField(const QString& field) const;  // -1 when missing or hidden
     QString fieldOfColumn(int column) const;
-    int fieldIndexOfColumn(int column) const;        // index in the data set's fields, -1 when none
+    int fieldIndexOfColumn(int column) const;  // index in the data set's fields, -1 when none
 
     // Rows are the data set's visible rows: row = recNo - 1.
     static int rowOfRecNo(int recNo) { return recNo - 1; }
     static int recNoOfRow(int row) { return row + 1; }
     int currentRow() const { return ds_ ? ds_->recNo() - 1 : -1; }
-    void setCurrentRow(int row);   // moves the data set's cursor
+    void setCurrentRow(int row);  // moves the data set's cursor
 
     // The text of the last refused edit (a DataSetError raised while writing through).
     const QString& lastError() const { return lastError_; }
@@ -56,7 +56,7 @@ signals:
 private:
     struct Column {
         QString field;
-        QString caption;   // empty: the field name
+        QString caption;  // empty: the field name
         bool visible = true;
     };
     void onEvent(const DataSetEvent& ev);

@@ -12,13 +12,11 @@ struct Named {
 };
 // Looked up without regard to case; the first name of a value is the one written.
 constexpr Named kNames[] = {
-    {"clBlack", 0x000000},  {"clMaroon", 0x000080}, {"clGreen", 0x008000},      {"clOlive", 0x008080},
-    {"clNavy", 0x800000},   {"clPurple", 0x800080}, {"clTeal", 0x808000},       {"clGray", 0x808080},
-    {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF},    {"clLime", 0x00FF00},       {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000},   {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},      {"clWhite", 0xFFFFFF},
-    {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6}, {"clCream", 0xF0FBFF}, {"clMedGray", 0xA4A0A0},
-    {"clWindow", 0xFFFFFF}, {"clBtnFace", 0xF0F0F0}, {"clInfoBk", 0xE1FFFF},     {"clLtGray", 0xC0C0C0},
-    {"clDkGray", 0x808080},
+    {"clBlack", 0x000000},  {"clMaroon", 0x000080},     {"clGreen", 0x008000},   {"clOlive", 0x008080},   {"clNavy", 0x800000},
+    {"clPurple", 0x800080}, {"clTeal", 0x808000},       {"clGray", 0x808080},    {"clSilver", 0xC0C0C0},  {"clRed", 0x0000FF},
+    {"clLime", 0x00FF00},   {"clYellow", 0x00FFFF},     {"clBlue", 0xFF0000},    {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},
+    {"clWhite", 0xFFFFFF},  {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6}, {"clCream", 0xF0FBFF},   {"clMedGray", 0xA4A0A0},
+    {"clWindow", 0xFFFFFF}, {"clBtnFace", 0xF0F0F0},    {"clInfoBk", 0xE1FFFF},  {"clLtGray", 0xC0C0C0},  {"clDkGray", 0x808080},
 };
 
 QColor fromBgr(uint32_t v) { return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)); }
@@ -32,10 +30,13 @@ QColor ColorFromText(const QString& text) {
         if (t.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0) return fromBgr(n.bgr);
     bool ok = false;
     qlonglong v = 0;
-    if (t.startsWith(QLatin1Char('$'))) v = t.mid(1).toLongLong(&ok, 16);
-    else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) v = t.mid(2).toLongLong(&ok, 16);
-    else v = t.toLongLong(&ok, 10);
-    if (!ok || v < 0 || v > 0xFFFFFF) return QColor();   // system colours and garbage are not read
+    if (t.startsWith(QLatin1Char('$')))
+        v = t.mid(1).toLongLong(&ok, 16);
+    else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        v = t.mid(2).toLongLong(&ok, 16);
+    else
+        v = t.toLongLong(&ok, 10);
+    if (!ok || v < 0 || v > 0xFFFFFF) return QColor();  // system colours and garbage are not read
     return fromBgr(uint32_t(v));
 }
 

@@ -14,8 +14,8 @@
 #include <QPainter>
 #include <QPersistentModelIndex>
 #include <QPointer>
-#include <QStyleOptionButton>
 #include <QScrollBar>
+#include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
@@ -37,30 +37,30 @@ public:
         if (col) {
             if (col->alignment) {
                 Qt::Alignment a = col->alignment;
-                if (!(a & Qt::AlignVertical_Mask))
-                    a |= Qt::AlignVCenter;
+                if (!(a & Qt::AlignVertical_Mask)) a |= Qt::AlignVCenter;
                 option->displayAlignment = a;
             }
-            if (col->color.isValid())
-                option->backgroundBrush = col->color;
+            if (col->color.isValid()) option->backgroundBrush = col->color;
             if (col->decimals >= 0) {
                 const QVariant v = index.data(Qt::EditRole);
                 switch (v.typeId()) {
-                case QMetaType::Double:
-                case QMetaType::Float:
-                case QMetaType::Int:
-                case QMetaType::LongLong:
-                case QMetaType::UInt:
-                case QMetaType::ULongLong: option->text = NumberText(v.toDouble(), col->decimals); break;
-                default: break;   // texts and empty cells as they are
+                    case QMetaType::Double:
+                    case QMetaType::Float:
+                    case QMetaType::Int:
+                    case QMetaType::LongLong:
+                    case QMetaType::UInt:
+                    case QMetaType::ULongLong:
+                        option->text = NumberText(v.toDouble(), col->decimals);
+                        break;
+                    default:
+                        break;  // texts and empty cells as they are
                 }
             }
         }
         if (grid_->cellColorFunction()) {
             QColor bg, fg;
             grid_->cellColorFunction()(index, grid_->fieldNameOfModelColumn(index.column()), bg, fg);
-            if (bg.isValid())
-                option->backgroundBrush = bg;
+            if (bg.isValid()) option->backgroundBrush = bg;
             if (fg.isValid()) {
                 option->palette.setColor(QPalette::Text, fg);
                 option->palette.setColor(QPalette::HighlightedText, fg);
@@ -71,8 +71,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QStyledItemDelegate::paint(painter, option, index);
         const QRect r = grid_->ellipsisRect(index);
-        if (r.isEmpty())
-            return;
+        if (r.isEmpty()) return;
         QStyleOptionButton b;
         b.rect = r.translated(option.rect.topLeft() - grid_->visualRect(index).topLeft());
         b.text = QStringLiteral("...");
@@ -81,11 +80,9 @@ public:
         grid_->style()->drawControl(QStyle::CE_PushButton, &b, painter, option.widget);
     }
 
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const override {
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QStyleOptionViewItem o(option);
-        if (editor->parentWidget() == grid_->frozenView()->viewport())
-            o.rect = grid_->frozenView()->visualRect(index);
+        if (editor->parentWidget() == grid_->frozenView()->viewport()) o.rect = grid_->frozenView()->visualRect(index);
         QStyledItemDelegate::updateEditorGeometry(editor, o, index);
         // The editor leaves the ellipsis button free.
         const DBGridColumn* col = grid_->columnOfModelColumn(index.column());
@@ -96,14 +93,11 @@ public:
         }
     }
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override {
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const DBGridColumn* col = grid_->columnOfModelColumn(index.column());
-        if (col && col->readOnly)
-            return nullptr;
+        if (col && col->readOnly) return nullptr;
         // The grid's editor of a frozen cell goes on the overlay, which covers the grid's own cell.
-        if (parent == grid_->viewport() && grid_->isFrozenColumn(index.column()) && grid_->frozenView()->isVisible())
-            parent = grid_->frozenView()->viewport();
+        if (parent == grid_->viewport() && grid_->isFrozenColumn(index.column()) && grid_->frozenView()->isVisible()) parent = grid_->frozenView()->viewport();
         if (col && !col->pickList.isEmpty()) {
             auto* combo = new QComboBox(parent);
             combo->addItems(col->pickList);
@@ -124,8 +118,7 @@ public:
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
         if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-            if (combo->currentIndex() >= 0)
-                model->setData(index, combo->currentText(), Qt::EditRole);
+            if (combo->currentIndex() >= 0) model->setData(index, combo->currentText(), Qt::EditRole);
             return;
         }
         QStyledItemDelegate::setModelData(editor, model, index);
@@ -146,24 +139,21 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), grid_->footerColor_);
-        if (!grid_->model())
-            return;
-        const int xOffset = grid_->viewport()->x() - x();   // viewport left inside the footer
+        if (!grid_->model()) return;
+        const int xOffset = grid_->viewport()->x() - x();  // viewport left inside the footer
         const int frozenRight = xOffset + grid_->frozenWidth();
         const std::vector<int> cols = grid_->visibleModelColumnsInOrder();
         // Scrolling columns first, clipped right of the frozen ones; frozen ones on top.
         for (int pass = 0; pass < 2; ++pass) {
             for (int mc : cols) {
                 const bool frozen = grid_->isFrozenModelColumn(mc);
-                if (frozen != (pass == 1))
-                    continue;
+                if (frozen != (pass == 1)) continue;
                 const int x = frozen ? grid_->frozenView_->viewport()->mapTo(grid_, QPoint()).x() - this->x() +
                                            grid_->frozenView_->horizontalHeader()->sectionViewportPosition(mc)
                                      : xOffset + grid_->horizontalHeader()->sectionViewportPosition(mc);
                 const QRect cell(x, 0, grid_->columnWidth(mc), height());
                 p.save();
-                if (!frozen && grid_->frozen_ > 0)
-                    p.setClipRect(QRect(frozenRight, 0, width() - frozenRight, height()));
+                if (!frozen && grid_->frozen_ > 0) p.setClipRect(QRect(frozenRight, 0, width() - frozenRight, height()));
                 drawCell(p, cell, mc);
                 p.restore();
             }
@@ -176,12 +166,10 @@ private:
         p.drawRect(cell.adjusted(0, 0, -1, -1));
         const QString field = grid_->fieldNameOfModelColumn(mc);
         const QString text = grid_->footerText(field);
-        if (text.isEmpty())
-            return;
+        if (text.isEmpty()) return;
         const DBGridColumn* col = grid_->findColumn(field);
         Qt::Alignment align = col ? col->footerAlignment : Qt::Alignment();
-        if (!align)
-            align = grid_->footerValue(field).isValid() ? Qt::AlignRight : Qt::AlignLeft;
+        if (!align) align = grid_->footerValue(field).isValid() ? Qt::AlignRight : Qt::AlignLeft;
         p.setPen(palette().color(QPalette::WindowText));
         p.drawText(cell.adjusted(3, 0, -3, 0), int(align | Qt::AlignVCenter), text);
     }
@@ -194,8 +182,7 @@ const QString& DBGrid::totalCaption() {
     return s;
 }
 
-DBGridHeader::DBGridHeader(DBGrid* grid, QWidget* parent)
-    : QHeaderView(Qt::Horizontal, parent), grid_(grid) {
+DBGridHeader::DBGridHeader(DBGrid* grid, QWidget* parent) : QHeaderView(Qt::Horizontal, parent), grid_(grid) {
     setSectionsClickable(true);
     setHighlightSections(true);
 }
@@ -203,8 +190,7 @@ DBGridHeader::DBGridHeader(DBGrid* grid, QWidget* parent)
 void DBGridHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const {
     QHeaderView::initStyleOptionForIndex(option, logicalIndex);
     if (const DBGridColumn* col = grid_->columnOfModelColumn(logicalIndex)) {
-        if (!col->title.isEmpty())
-            option->text = col->title;
+        if (!col->title.isEmpty()) option->text = col->title;
     }
 }
 
@@ -233,8 +219,8 @@ void DBGridHeader::paintEvent(QPaintEvent* e) {
         opt.text = titles[i].first;
         opt.section = int(i);
         opt.textAlignment = defaultAlignment();
-        opt.position = titles.size() == 1 ? QStyleOptionHeader::OnlyOneSection
-                       : i == 0           ? QStyleOptionHeader::Beginning
+        opt.position = titles.size() == 1       ? QStyleOptionHeader::OnlyOneSection
+                       : i == 0                 ? QStyleOptionHeader::Beginning
                        : i + 1 == titles.size() ? QStyleOptionHeader::End
                                                 : QStyleOptionHeader::Middle;
         style()->drawControl(QStyle::CE_Header, &opt, &painter, this);
@@ -285,37 +271,30 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent) {
     verticalHeader()->setMinimumSectionSize(std::min(row, verticalHeader()->minimumSectionSize()));
     setDataRowHeight(row);
 
-    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozenView_->verticalScrollBar(),
-            &QAbstractSlider::setValue);
-    connect(frozenView_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
-            &QAbstractSlider::setValue);
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozenView_->verticalScrollBar(), &QAbstractSlider::setValue);
+    connect(frozenView_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(), &QAbstractSlider::setValue);
     connect(horizontalScrollBar(), &QAbstractSlider::valueChanged, footer_, qOverload<>(&QWidget::update));
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (frozenView_->horizontalHeader()->sectionSize(logical) != size)
-            frozenView_->setColumnWidth(logical, size);
+        if (frozenView_->horizontalHeader()->sectionSize(logical) != size) frozenView_->setColumnWidth(logical, size);
         if (!applying_) {
             const QString f = fieldNameOfModelColumn(logical);
-            if (DBGridColumn* c = findColumn(f))
-                c->width = size;
+            if (DBGridColumn* c = findColumn(f)) c->width = size;
         }
         layoutOverlays();
         footer_->update();
     });
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int, int, int) {
-        if (!applying_)
-            syncFromHeaderOrder();
+        if (!applying_) syncFromHeaderOrder();
         updateFrozen();
         footer_->update();
     });
-    connect(verticalHeader(), &QHeaderView::sectionResized, this,
-            [this](int logical, int, int size) { frozenView_->setRowHeight(logical, size); });
+    connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) { frozenView_->setRowHeight(logical, size); });
 }
 
 DBGrid::~DBGrid() = default;
 
 void DBGrid::setModel(QAbstractItemModel* m) {
-    for (auto& c : modelConns_)
-        disconnect(c);
+    for (auto& c : modelConns_) disconnect(c);
     modelConns_.clear();
     QTableView::setModel(m);
     frozenView_->setModel(m);
@@ -337,12 +316,9 @@ void DBGrid::setModel(QAbstractItemModel* m) {
         modelConns_.push_back(connect(m, &QAbstractItemModel::layoutChanged, this, [this] { markFooterDirty(); }));
         if (dsModel_) {
             modelConns_.push_back(connect(dsModel_, &DataSetModel::currentRowChanged, this, [this](int row) {
-                if (syncingCurrent_ || row < 0 || row >= model()->rowCount())
-                    return;
-                const int col = currentIndex().isValid() ? currentIndex().column()
-                                                         : (visibleModelColumnsInOrder().empty()
-                                                                ? 0
-                                                                : visibleModelColumnsInOrder().front());
+                if (syncingCurrent_ || row < 0 || row >= model()->rowCount()) return;
+                const int col =
+                    currentIndex().isValid() ? currentIndex().column() : (visibleModelColumnsInOrder().empty() ? 0 : visibleModelColumnsInOrder().front());
                 syncingCurrent_ = true;
                 setCurrentIndex(model()->index(row, col));
                 syncingCurrent_ = false;
@@ -355,10 +331,8 @@ void DBGrid::setModel(QAbstractItemModel* m) {
 
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
-    if (current.row() != previous.row())
-        viewport()->update();   // the ellipsis buttons follow the current row
-    if (dsModel_ && !syncingCurrent_ && current.isValid() && current.row() != previous.row() &&
-        dsModel_->currentRow() != current.row()) {
+    if (current.row() != previous.row()) viewport()->update();  // the ellipsis buttons follow the current row
+    if (dsModel_ && !syncingCurrent_ && current.isValid() && current.row() != previous.row() && dsModel_->currentRow() != current.row()) {
         syncingCurrent_ = true;
         dsModel_->setCurrentRow(current.row());
         syncingCurrent_ = false;
@@ -368,38 +342,29 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
 // ---- Field names
 
 QString DBGrid::fieldNameOfModelColumn(int mc) const {
-    if (!model() || mc < 0 || mc >= model()->columnCount())
-        return QString();
-    if (dsModel_)
-        return dsModel_->fieldOfColumn(mc);
+    if (!model() || mc < 0 || mc >= model()->columnCount()) return QString();
+    if (dsModel_) return dsModel_->fieldOfColumn(mc);
     const QVariant user = model()->headerData(mc, Qt::Horizontal, Qt::UserRole);
-    if (user.isValid() && !user.toString().isEmpty())
-        return user.toString();
+    if (user.isValid() && !user.toString().isEmpty()) return user.toString();
     return model()->headerData(mc, Qt::Horizontal, Qt::DisplayRole).toString();
 }
 
 int DBGrid::modelColumnOfField(const QString& field) const {
-    if (!model())
-        return -1;
+    if (!model()) return -1;
     const int n = model()->columnCount();
     for (int i = 0; i < n; ++i)
-        if (fieldNameOfModelColumn(i).compare(field, Qt::CaseInsensitive) == 0)
-            return i;
+        if (fieldNameOfModelColumn(i).compare(field, Qt::CaseInsensitive) == 0) return i;
     return -1;
 }
 
 // ---- Column list
 
 void DBGrid::ensureColumns() {
-    if (!cols_.empty() || !model())
-        return;
+    if (!cols_.empty() || !model()) return;
     const int n = model()->columnCount();
     std::vector<int> order(n);
-    for (int i = 0; i < n; ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [this](int a, int b) {
-        return horizontalHeader()->visualIndex(a) < horizontalHeader()->visualIndex(b);
-    });
+    for (int i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [this](int a, int b) { return horizontalHeader()->visualIndex(a) < horizontalHeader()->visualIndex(b); });
     for (int mc : order) {
         DBGridColumn c;
         c.fieldName = fieldNameOfModelColumn(mc);
@@ -411,19 +376,15 @@ void DBGrid::ensureColumns() {
 
 DBGridColumn* DBGrid::findColumn(const QString& field) {
     for (auto& c : cols_)
-        if (c.fieldName.compare(field, Qt::CaseInsensitive) == 0)
-            return &c;
+        if (c.fieldName.compare(field, Qt::CaseInsensitive) == 0) return &c;
     return nullptr;
 }
 
-const DBGridColumn* DBGrid::findColumn(const QString& field) const {
-    return const_cast<DBGrid*>(this)->findColumn(field);
-}
+const DBGridColumn* DBGrid::findColumn(const QString& field) const { return const_cast<DBGrid*>(this)->findColumn(field); }
 
 DBGridColumn& DBGrid::columnForEdit(const QString& field) {
     ensureColumns();
-    if (DBGridColumn* c = findColumn(field))
-        return *c;
+    if (DBGridColumn* c = findColumn(field)) return *c;
     if (fixedList_) {
         scratch_ = DBGridColumn();
         return scratch_;
@@ -435,8 +396,7 @@ DBGridColumn& DBGrid::columnForEdit(const QString& field) {
 }
 
 const DBGridColumn* DBGrid::columnOfModelColumn(int mc) const {
-    if (cols_.empty())
-        return nullptr;
+    if (cols_.empty()) return nullptr;
     return findColumn(fieldNameOfModelColumn(mc));
 }
 
@@ -444,8 +404,7 @@ std::vector<std::pair<QString, int>> DBGrid::pendingTitles() const {
     std::vector<std::pair<QString, int>> out;
     if (model() && model()->columnCount() > 0) return out;
     for (const DBGridColumn& c : cols_)
-        if (c.visible)
-            out.emplace_back(c.title.isEmpty() ? c.fieldName : c.title, c.width > 0 ? c.width : horizontalHeader()->defaultSectionSize());
+        if (c.visible) out.emplace_back(c.title.isEmpty() ? c.fieldName : c.title, c.width > 0 ? c.width : horizontalHeader()->defaultSectionSize());
     return out;
 }
 
@@ -462,8 +421,7 @@ void DBGrid::addColumn(const DBGridColumn& column) {
     markFooterDirty();
 }
 
-void DBGrid::setColumns(const std::vector<DBGridColumn>& shown, const QVector<FieldDef>& fields,
-                        const std::function<void(DBGridColumn&)>& hidden) {
+void DBGrid::setColumns(const std::vector<DBGridColumn>& shown, const QVector<FieldDef>& fields, const std::function<void(DBGridColumn&)>& hidden) {
     clearColumns();
     QStringList listed;
     for (const DBGridColumn& c : shown) {
@@ -480,13 +438,10 @@ void DBGrid::setColumns(const std::vector<DBGridColumn>& shown, const QVector<Fi
     }
 }
 
-std::vector<DBGridColumn> DBGrid::columns() const {
-    return cols_;
-}
+std::vector<DBGridColumn> DBGrid::columns() const { return cols_; }
 
 std::optional<DBGridColumn> DBGrid::column(const QString& field) const {
-    if (const DBGridColumn* c = findColumn(field))
-        return *c;
+    if (const DBGridColumn* c = findColumn(field)) return *c;
     return std::nullopt;
 }
 
@@ -519,8 +474,7 @@ void DBGrid::setColumnVisible(const QString& f, bool visible) {
 }
 void DBGrid::setColumnPosition(const QString& f, int position) {
     columnForEdit(f);
-    auto it = std::find_if(cols_.begin(), cols_.end(),
-                           [&](const DBGridColumn& c) { return c.fieldName.compare(f, Qt::CaseInsensitive) == 0; });
+    auto it = std::find_if(cols_.begin(), cols_.end(), [&](const DBGridColumn& c) { return c.fieldName.compare(f, Qt::CaseInsensitive) == 0; });
     DBGridColumn c = *it;
     cols_.erase(it);
     position = std::clamp(position, 0, int(cols_.size()));
@@ -528,9 +482,7 @@ void DBGrid::setColumnPosition(const QString& f, int position) {
     applyColumns();
     markFooterDirty();
 }
-void DBGrid::setColumnTag(const QString& f, int tag) {
-    columnForEdit(f).tag = tag;
-}
+void DBGrid::setColumnTag(const QString& f, int tag) { columnForEdit(f).tag = tag; }
 void DBGrid::setColumnAlignment(const QString& f, Qt::Alignment a) {
     columnForEdit(f).alignment = a;
     applyColumns();
@@ -539,12 +491,8 @@ void DBGrid::setColumnColor(const QString& f, const QColor& color) {
     columnForEdit(f).color = color;
     applyColumns();
 }
-void DBGrid::setColumnReadOnly(const QString& f, bool readOnly) {
-    columnForEdit(f).readOnly = readOnly;
-}
-void DBGrid::setColumnPickList(const QString& f, const QStringList& items) {
-    columnForEdit(f).pickList = items;
-}
+void DBGrid::setColumnReadOnly(const QString& f, bool readOnly) { columnForEdit(f).readOnly = readOnly; }
+void DBGrid::setColumnPickList(const QString& f, const QStringList& items) { columnForEdit(f).pickList = items; }
 void DBGrid::setColumnFooter(const QString& f, FooterKind kind, const QString& text) {
     DBGridColumn& c = columnForEdit(f);
     c.footer = kind;
@@ -559,14 +507,11 @@ void DBGrid::setColumnEllipsis(const QString& f, bool on) {
 }
 
 QRect DBGrid::ellipsisRect(const QModelIndex& index) const {
-    if (!index.isValid() || index.row() != currentIndex().row())
-        return QRect();
+    if (!index.isValid() || index.row() != currentIndex().row()) return QRect();
     const DBGridColumn* col = columnOfModelColumn(index.column());
-    if (!col || !col->ellipsis)
-        return QRect();
+    if (!col || !col->ellipsis) return QRect();
     // No button where the cell cannot be edited (a read-only data set: an audited bill).
-    if (!(index.flags() & Qt::ItemIsEditable))
-        return QRect();
+    if (!(index.flags() & Qt::ItemIsEditable)) return QRect();
     const QRect cell = visualRect(index);
     const int w = std::min(cell.height(), cell.width());
     return QRect(cell.right() - w + 1, cell.top(), w, cell.height());
@@ -575,52 +520,50 @@ QRect DBGrid::ellipsisRect(const QModelIndex& index) const {
 bool DBGrid::eventFilter(QObject* watched, QEvent* e) {
     if (frozenView_ && watched == frozenView_->viewport()) {
         switch (e->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove: {
-            // The same cell in the grid's own viewport (which scrolls under the overlay).
-            auto* me = static_cast<QMouseEvent*>(e);
-            QPointF pos = me->position();
-            const QModelIndex index = frozenView_->indexAt(pos.toPoint());
-            if (index.isValid())
-                pos += QPointF(visualRect(index).topLeft() - frozenView_->visualRect(index).topLeft());
-            // The window system may keep the double click from the overlay (its presses are taken
-            // here); a second press on the same cell within the double-click time is one, and a
-            // double click that still follows it is not passed on twice.
-            static struct {
-                QPointer<QObject> view;
-                QElapsedTimer since;
-                QPersistentModelIndex index;
-                bool doubleSent = false;
-            } last;
-            if (e->type() == QEvent::MouseButtonDblClick && last.doubleSent && last.view == watched) {
-                last.doubleSent = false;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove: {
+                // The same cell in the grid's own viewport (which scrolls under the overlay).
+                auto* me = static_cast<QMouseEvent*>(e);
+                QPointF pos = me->position();
+                const QModelIndex index = frozenView_->indexAt(pos.toPoint());
+                if (index.isValid()) pos += QPointF(visualRect(index).topLeft() - frozenView_->visualRect(index).topLeft());
+                // The window system may keep the double click from the overlay (its presses are taken
+                // here); a second press on the same cell within the double-click time is one, and a
+                // double click that still follows it is not passed on twice.
+                static struct {
+                    QPointer<QObject> view;
+                    QElapsedTimer since;
+                    QPersistentModelIndex index;
+                    bool doubleSent = false;
+                } last;
+                if (e->type() == QEvent::MouseButtonDblClick && last.doubleSent && last.view == watched) {
+                    last.doubleSent = false;
+                    return true;
+                }
+                QMouseEvent copy(me->type(), pos, viewport()->mapToGlobal(pos), me->button(), me->buttons(), me->modifiers());
+                QCoreApplication::sendEvent(viewport(), &copy);
+                if (e->type() == QEvent::MouseButtonPress) {
+                    const bool second = last.view == watched && last.since.isValid() && index.isValid() && last.index == index &&
+                                        last.since.elapsed() <= QApplication::doubleClickInterval();
+                    last.view = watched;
+                    last.index = index;
+                    last.doubleSent = second;
+                    if (second) {
+                        last.since.invalidate();
+                        QMouseEvent dbl(QEvent::MouseButtonDblClick, pos, viewport()->mapToGlobal(pos), me->button(), me->buttons(), me->modifiers());
+                        QCoreApplication::sendEvent(viewport(), &dbl);
+                    } else {
+                        last.since.start();
+                    }
+                } else if (e->type() == QEvent::MouseButtonDblClick) {
+                    last.since.invalidate();
+                }
                 return true;
             }
-            QMouseEvent copy(me->type(), pos, viewport()->mapToGlobal(pos), me->button(), me->buttons(), me->modifiers());
-            QCoreApplication::sendEvent(viewport(), &copy);
-            if (e->type() == QEvent::MouseButtonPress) {
-                const bool second = last.view == watched && last.since.isValid() && index.isValid() && last.index == index &&
-                                    last.since.elapsed() <= QApplication::doubleClickInterval();
-                last.view = watched;
-                last.index = index;
-                last.doubleSent = second;
-                if (second) {
-                    last.since.invalidate();
-                    QMouseEvent dbl(QEvent::MouseButtonDblClick, pos, viewport()->mapToGlobal(pos), me->button(), me->buttons(),
-                                    me->modifiers());
-                    QCoreApplication::sendEvent(viewport(), &dbl);
-                } else {
-                    last.since.start();
-                }
-            } else if (e->type() == QEvent::MouseButtonDblClick) {
-                last.since.invalidate();
-            }
-            return true;
-        }
-        default:
-            break;
+            default:
+                break;
         }
     }
     return QTableView::eventFilter(watched, e);
@@ -642,8 +585,7 @@ int DBGrid::minimumColumnWidth(const DBGridColumn& column) const {
     // Bill numbers are a prefix of up to five letters, the day (yyyyMMdd) and a four-digit counter.
     static const QString kWidestBillNumber = QStringLiteral("YHCQK202612310000");
     const QString field = column.fieldName.trimmed().toUpper();
-    const bool billNumber = field.endsWith(QLatin1String("BILLNUMBER")) || field.endsWith(QLatin1String("BILLCODE")) ||
-                            field == QLatin1String("QUOTEBILLNUM");
+    const bool billNumber = field.endsWith(QLatin1String("BILLNUMBER")) || field.endsWith(QLatin1String("BILLCODE")) || field == QLatin1String("QUOTEBILLNUM");
     const int margin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 6;
     int w = horizontalHeader()->fontMetrics().horizontalAdvance(column.title) + margin;
     if (billNumber) w = std::max(w, fontMetrics().horizontalAdvance(kWidestBillNumber) + margin);
@@ -669,19 +611,16 @@ void DBGrid::applyColumns() {
     std::vector<bool> used(size_t(std::max(n, 0)), false);
     for (const DBGridColumn& c : cols_) {
         const int mc = modelColumnOfField(c.fieldName);
-        if (mc < 0 || used[mc])
-            continue;
+        if (mc < 0 || used[mc]) continue;
         used[mc] = true;
         order.push_back(mc);
         setColumnHidden(mc, !c.visible);
         const int least = minimumColumnWidth(c);
-        if (c.width > 0 || columnWidth(mc) < least)
-            setColumnWidth(mc, std::max(c.width, least));
+        if (c.width > 0 || columnWidth(mc) < least) setColumnWidth(mc, std::max(c.width, least));
     }
     const bool customized = !cols_.empty();
     for (int mc = 0; mc < n; ++mc) {
-        if (used[mc])
-            continue;
+        if (used[mc]) continue;
         if (customized) {
             order.push_back(mc);
             setColumnHidden(mc, true);
@@ -692,8 +631,7 @@ void DBGrid::applyColumns() {
     if (customized) {
         for (int i = 0; i < int(order.size()); ++i) {
             const int from = h->visualIndex(order[i]);
-            if (from != i)
-                h->moveSection(from, i);
+            if (from != i) h->moveSection(from, i);
         }
     }
     applying_ = false;
@@ -702,8 +640,7 @@ void DBGrid::applyColumns() {
 }
 
 void DBGrid::syncFromHeaderOrder() {
-    if (cols_.empty())
-        return;
+    if (cols_.empty()) return;
     std::stable_sort(cols_.begin(), cols_.end(), [this](const DBGridColumn& a, const DBGridColumn& b) {
         const int ma = modelColumnOfField(a.fieldName), mb = modelColumnOfField(b.fieldName);
         const int va = ma < 0 ? INT32_MAX : horizontalHeader()->visualIndex(ma);
@@ -714,13 +651,11 @@ void DBGrid::syncFromHeaderOrder() {
 
 std::vector<int> DBGrid::visibleModelColumnsInOrder() const {
     std::vector<int> out;
-    if (!model())
-        return out;
+    if (!model()) return out;
     const QHeaderView* h = horizontalHeader();
     for (int v = 0; v < h->count(); ++v) {
         const int mc = h->logicalIndex(v);
-        if (!isColumnHidden(mc))
-            out.push_back(mc);
+        if (!isColumnHidden(mc)) out.push_back(mc);
     }
     return out;
 }
@@ -738,22 +673,18 @@ void DBGrid::setFrozenColumns(int count) {
 }
 
 bool DBGrid::isFrozenModelColumn(int mc) const {
-    if (frozen_ <= 0)
-        return false;
+    if (frozen_ <= 0) return false;
     const auto cols = visibleModelColumnsInOrder();
     for (int i = 0; i < frozen_ && i < int(cols.size()); ++i)
-        if (cols[i] == mc)
-            return true;
+        if (cols[i] == mc) return true;
     return false;
 }
 
 int DBGrid::frozenWidth() const {
-    if (frozen_ <= 0)
-        return 0;
+    if (frozen_ <= 0) return 0;
     const auto cols = visibleModelColumnsInOrder();
     int w = 0;
-    for (int i = 0; i < frozen_ && i < int(cols.size()); ++i)
-        w += columnWidth(cols[i]);
+    for (int i = 0; i < frozen_ && i < int(cols.size()); ++i) w += columnWidth(cols[i]);
     return w;
 }
 
@@ -769,8 +700,7 @@ void DBGrid::updateFrozen() {
     for (int v = 0; v < src->count() && v < dst->count(); ++v) {
         const int mc = src->logicalIndex(v);
         const int from = dst->visualIndex(mc);
-        if (from != v)
-            dst->moveSection(from, v);
+        if (from != v) dst->moveSection(from, v);
     }
     for (int mc = 0; mc < m->columnCount(); ++mc) {
         frozenView_->setColumnHidden(mc, !isFrozenModelColumn(mc));
@@ -783,17 +713,15 @@ void DBGrid::updateFrozen() {
 }
 
 void DBGrid::layoutOverlays() {
-    if (!frozenView_ || !footer_)   // still being built
+    if (!frozenView_ || !footer_)  // still being built
         return;
     const int fw = frameWidth();
     if (frozenView_->isVisible() || (frozen_ > 0 && model())) {
-        frozenView_->setGeometry(verticalHeader()->width() + fw, fw, frozenWidth(),
-                                 viewport()->height() + horizontalHeader()->height());
+        frozenView_->setGeometry(verticalHeader()->width() + fw, fw, frozenWidth(), viewport()->height() + horizontalHeader()->height());
         frozenView_->verticalScrollBar()->setValue(verticalScrollBar()->value());
     }
     if (footerVisible()) {
-        footer_->setGeometry(fw, viewport()->y() + viewport()->height(), viewport()->x() + viewport()->width() - fw,
-                             footerHeight());
+        footer_->setGeometry(fw, viewport()->y() + viewport()->height(), viewport()->x() + viewport()->width() - fw, footerHeight());
         footer_->show();
         footer_->raise();
     } else {
@@ -805,8 +733,7 @@ QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifi
     QModelIndex current = QTableView::moveCursor(action, modifiers);
     if (frozen_ > 0 && action == MoveLeft && current.isValid() && !isFrozenModelColumn(current.column())) {
         const int left = visualRect(current).left();
-        if (left < frozenWidth())
-            horizontalScrollBar()->setValue(horizontalScrollBar()->value() + left - frozenWidth());
+        if (left < frozenWidth()) horizontalScrollBar()->setValue(horizontalScrollBar()->value() + left - frozenWidth());
     }
     return current;
 }
@@ -822,31 +749,26 @@ void DBGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
     QTableView::scrollTo(index, hint);
     if (frozen_ > 0 && index.isValid()) {
         const int left = visualRect(index).left();
-        if (left < frozenWidth())
-            horizontalScrollBar()->setValue(horizontalScrollBar()->value() + left - frozenWidth());
+        if (left < frozenWidth()) horizontalScrollBar()->setValue(horizontalScrollBar()->value() + left - frozenWidth());
     }
 }
 
 // ---- Geometry
 
-int DBGrid::footerHeight() const {
-    return std::max(verticalHeader()->defaultSectionSize(), fontMetrics().height() + 6);
-}
+int DBGrid::footerHeight() const { return std::max(verticalHeader()->defaultSectionSize(), fontMetrics().height() + 6); }
 
 void DBGrid::updateGeometries() {
     // QTableView sets the viewport margins with a zero bottom each time it lays itself out, and a
     // change of the margins resizes the viewport, which lays the view out again from within. The
     // nested pass puts the footer's margin back while the outer one is still running, so the outer
     // pass measures its scroll bars over the rows that are really shown; deeper passes do nothing.
-    if (inGeometry_ >= 2)
-        return;
+    if (inGeometry_ >= 2) return;
     ++inGeometry_;
     QTableView::updateGeometries();
     if (footer_) {
         const QMargins cur = viewportMargins();
         const int bottom = footerVisible() ? footerHeight() : 0;
-        if (cur.bottom() != bottom)
-            setViewportMargins(cur.left(), cur.top(), cur.right(), bottom);
+        if (cur.bottom() != bottom) setViewportMargins(cur.left(), cur.top(), cur.right(), bottom);
         layoutOverlays();
     }
     --inGeometry_;
@@ -883,14 +805,11 @@ void DBGrid::setFooterEnabled(bool enabled) {
 }
 
 bool DBGrid::footerVisible() const {
-    if (!footerEnabled_ || !model())
-        return false;
+    if (!footerEnabled_ || !model()) return false;
     for (const DBGridColumn& c : cols_) {
-        if (c.footer == FooterKind::None || !c.visible)
-            continue;
+        if (c.footer == FooterKind::None || !c.visible) continue;
         const int mc = modelColumnOfField(c.fieldName);
-        if (mc >= 0 && !isColumnHidden(mc))
-            return true;
+        if (mc >= 0 && !isColumnHidden(mc)) return true;
     }
     return false;
 }
@@ -902,67 +821,61 @@ void DBGrid::setFooterColor(const QColor& color) {
 
 void DBGrid::markFooterDirty() {
     footerDirty_ = true;
-    if (!footer_)
-        return;
+    if (!footer_) return;
     updateGeometries();
     footer_->update();
     emit footerChanged();
 }
 
 void DBGrid::computeFooter() const {
-    if (!footerDirty_)
-        return;
+    if (!footerDirty_) return;
     footerDirty_ = false;
     footerValues_.clear();
     QAbstractItemModel* m = model();
-    if (!m)
-        return;
+    if (!m) return;
     const int n = m->columnCount(), rows = m->rowCount();
     footerValues_.assign(size_t(n), QVariant());
     for (const DBGridColumn& c : cols_) {
         const int mc = modelColumnOfField(c.fieldName);
-        if (mc < 0)
-            continue;
+        if (mc < 0) continue;
         switch (c.footer) {
-        case FooterKind::Count:
-            footerValues_[mc] = rows;
-            break;
-        case FooterKind::Sum:
-        case FooterKind::Average: {
-            double sum = 0;
-            bool done = false;
-            if (dsModel_ && dsModel_->dataSet() && dsModel_->fieldIndexOfColumn(mc) >= 0) {
-                try {
-                    sum = dsModel_->dataSet()->sum(c.fieldName);
-                    done = true;
-                } catch (const DataSetError&) {
-                    sum = 0;   // not summable there: read the cells below
+            case FooterKind::Count:
+                footerValues_[mc] = rows;
+                break;
+            case FooterKind::Sum:
+            case FooterKind::Average: {
+                double sum = 0;
+                bool done = false;
+                if (dsModel_ && dsModel_->dataSet() && dsModel_->fieldIndexOfColumn(mc) >= 0) {
+                    try {
+                        sum = dsModel_->dataSet()->sum(c.fieldName);
+                        done = true;
+                    } catch (const DataSetError&) {
+                        sum = 0;  // not summable there: read the cells below
+                    }
                 }
-            }
-            if (!done) {
-                for (int r = 0; r < rows; ++r) {
-                    bool ok = false;
-                    const double v = m->data(m->index(r, mc), Qt::EditRole).toDouble(&ok);
-                    if (ok)
-                        sum += v;
+                if (!done) {
+                    for (int r = 0; r < rows; ++r) {
+                        bool ok = false;
+                        const double v = m->data(m->index(r, mc), Qt::EditRole).toDouble(&ok);
+                        if (ok) sum += v;
+                    }
                 }
+                if (c.footer == FooterKind::Sum)
+                    footerValues_[mc] = sum;
+                else if (rows > 0)
+                    footerValues_[mc] = sum / rows;
+                break;
             }
-            if (c.footer == FooterKind::Sum)
-                footerValues_[mc] = sum;
-            else if (rows > 0)
-                footerValues_[mc] = sum / rows;
-            break;
-        }
-        default:
-            break;
+            default:
+                break;
         }
     }
 }
 
 QVariant DBGrid::footerValue(const QString& field) const {
     const int mc = modelColumnOfField(field);
-    if (mc < 0)
-        return QVariant();
+    if (mc < 0) return QVariant();
     computeFooter();
     return mc < int(footerValues_.size()) ? footerValues_[mc] : QVariant();
 }
@@ -975,10 +888,8 @@ QString DBGrid::cellText(const QModelIndex& index) const {
 }
 
 QString NumberText(double v, int decimals) {
-    if (decimals >= 0)
-        return QLocale::c().toString(roundTo(v, decimals), 'f', decimals);
-    if (v == 0)
-        return QStringLiteral("0");
+    if (decimals >= 0) return QLocale::c().toString(roundTo(v, decimals), 'f', decimals);
+    if (v == 0) return QStringLiteral("0");
     return QLocale::c().toString(v, 'g', 15);
 }
 
@@ -989,27 +900,23 @@ QString DBGrid::footerText(const QString& field) const {
     const bool first = !field.isEmpty() && field.compare(firstVisibleField(), Qt::CaseInsensitive) == 0;
     const FooterKind kind = c ? c->footer : FooterKind::None;
     switch (kind) {
-    case FooterKind::Sum:
-    case FooterKind::Count:
-    case FooterKind::Average: {
-        const QVariant v = footerValue(field);
-        if (!v.isValid())
-            return QString();
-        if (kind == FooterKind::Count)
-            return QString::number(v.toInt());
-        return formatNumber(v.toDouble(), c->footerDecimals >= 0 ? c->footerDecimals : c->decimals);
-    }
-    case FooterKind::Text:
-        return c->footerText;
-    case FooterKind::None:
-    case FooterKind::Blank:
-        if (!first || !footerVisible())
-            return QString();
-        // A grid that names its total row in a column of its own shows the caption there only.
-        for (const DBGridColumn& other : cols_)
-            if (other.visible && other.footer == FooterKind::Text && other.footerText == totalCaption())
-                return QString();
-        return totalCaption();
+        case FooterKind::Sum:
+        case FooterKind::Count:
+        case FooterKind::Average: {
+            const QVariant v = footerValue(field);
+            if (!v.isValid()) return QString();
+            if (kind == FooterKind::Count) return QString::number(v.toInt());
+            return formatNumber(v.toDouble(), c->footerDecimals >= 0 ? c->footerDecimals : c->decimals);
+        }
+        case FooterKind::Text:
+            return c->footerText;
+        case FooterKind::None:
+        case FooterKind::Blank:
+            if (!first || !footerVisible()) return QString();
+            // A grid that names its total row in a column of its own shows the caption there only.
+            for (const DBGridColumn& other : cols_)
+                if (other.visible && other.footer == FooterKind::Text && other.footerText == totalCaption()) return QString();
+            return totalCaption();
     }
     return QString();
 }

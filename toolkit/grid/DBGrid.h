@@ -44,21 +44,21 @@ enum class FooterKind {
 
 struct DBGridColumn {
     QString fieldName;
-    QString title;                 // empty: the model's header text
-    QString titleHint;             // tooltip of the column title
-    int width = -1;                // -1: the view's default
+    QString title;      // empty: the model's header text
+    QString titleHint;  // tooltip of the column title
+    int width = -1;     // -1: the view's default
     bool visible = true;
     int tag = 0;
     Qt::Alignment alignment = {};  // cells; 0: the delegate's default
     QColor color;                  // cell background; invalid: default
     bool readOnly = false;
-    QStringList pickList;          // non-empty: cells are edited with a drop-down of these texts
+    QStringList pickList;  // non-empty: cells are edited with a drop-down of these texts
     FooterKind footer = FooterKind::None;
-    QString footerText;            // for FooterKind::Text
-    Qt::Alignment footerAlignment = {};   // 0: right for values, left for texts
-    int decimals = -1;             // number cells with this many decimals; -1: as the model shows them
-    int footerDecimals = -1;       // -1: the cells' decimals, else the general number form
-    bool ellipsis = false;         // a "..." button in the current row's cell
+    QString footerText;                  // for FooterKind::Text
+    Qt::Alignment footerAlignment = {};  // 0: right for values, left for texts
+    int decimals = -1;                   // number cells with this many decimals; -1: as the model shows them
+    int footerDecimals = -1;             // -1: the cells' decimals, else the general number form
+    bool ellipsis = false;               // a "..." button in the current row's cell
 };
 
 class DBGrid;
@@ -91,8 +91,7 @@ public:
     static const QString& totalCaption();
 
     // Answers colours for one cell; leave a colour invalid to keep the default.
-    using CellColorFunction =
-        std::function<void(const QModelIndex& index, const QString& fieldName, QColor& background, QColor& foreground)>;
+    using CellColorFunction = std::function<void(const QModelIndex& index, const QString& fieldName, QColor& background, QColor& foreground)>;
 
     explicit DBGrid(QWidget* parent = nullptr);
     ~DBGrid() override;
@@ -108,7 +107,7 @@ public:
     // The field shown by a model column: DataSetModel's field; else the header's Qt::UserRole text;
     // else the header's display text.
     QString fieldNameOfModelColumn(int modelColumn) const;
-    int modelColumnOfField(const QString& fieldName) const;   // -1 when the model has no such field
+    int modelColumnOfField(const QString& fieldName) const;  // -1 when the model has no such field
 
     // ---- Column list
     void clearColumns();
@@ -121,14 +120,13 @@ public:
     void setColumn(const DBGridColumn& column);
     // A new column list: `shown` in order, then every other field of `fields` as a hidden column,
     // which `hidden`, when given, completes.
-    void setColumns(const std::vector<DBGridColumn>& shown, const QVector<FieldDef>& fields,
-                    const std::function<void(DBGridColumn&)>& hidden = {});
+    void setColumns(const std::vector<DBGridColumn>& shown, const QVector<FieldDef>& fields, const std::function<void(DBGridColumn&)>& hidden = {});
 
     void setColumnTitle(const QString& field, const QString& title);
     void setColumnTitleHint(const QString& field, const QString& hint);
     void setColumnWidthByField(const QString& field, int width);
     void setColumnVisible(const QString& field, bool visible);
-    void setColumnPosition(const QString& field, int position);   // 0-based place in the list
+    void setColumnPosition(const QString& field, int position);  // 0-based place in the list
     void setColumnTag(const QString& field, int tag);
     void setColumnAlignment(const QString& field, Qt::Alignment alignment);
     void setColumnColor(const QString& field, const QColor& color);
@@ -194,7 +192,6 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
-
 private:
     friend class DBGridFooter;
     friend class DBGridHeader;
@@ -224,11 +221,11 @@ private:
     CellColorFunction cellColor_;
     bool applying_ = false;
     bool fixedList_ = false;
-    DBGridColumn scratch_;   // the target of setters on fields outside a fixed list
-    int inGeometry_ = 0;   // depth of updateGeometries passes in progress
+    DBGridColumn scratch_;  // the target of setters on fields outside a fixed list
+    int inGeometry_ = 0;    // depth of updateGeometries passes in progress
     bool syncingCurrent_ = false;
     mutable bool footerDirty_ = true;
-    mutable std::vector<QVariant> footerValues_;   // per model column
+    mutable std::vector<QVariant> footerValues_;  // per model column
     std::vector<QMetaObject::Connection> modelConns_;
 };
 

@@ -70,7 +70,7 @@ bool wipeMarker(const QString& iniPath) {
             values[i] = randomValue();
             carries = carries && valueCarries(values[i], kMarker[i]);
         }
-        if (carries) continue;   // one chance in ten billion
+        if (carries) continue;  // one chance in ten billion
         for (int i = 0; i < 7; ++i) ini.setValue(iniKey(kMarker[i].key), values[i]);
         break;
     }

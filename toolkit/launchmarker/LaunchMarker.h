@@ -18,15 +18,14 @@ namespace belq::launchmarker {
 constexpr int kValueLength = 20;
 
 struct MarkerGroup {
-    char key;          // 'A'..'G'
-    int position;      // 0-based position of the group within the 20 digits
+    char key;      // 'A'..'G'
+    int position;  // 0-based position of the group within the 20 digits
     const char* digits;
 };
 
 // The marker shared by the client and the updater.
 inline constexpr MarkerGroup kMarker[7] = {
-    {'A', 3, "93"}, {'B', 11, "9"}, {'C', 16, "59"}, {'D', 0, "96"},
-    {'E', 7, "9"},  {'F', 13, "29"}, {'G', 18, "97"},
+    {'A', 3, "93"}, {'B', 11, "9"}, {'C', 16, "59"}, {'D', 0, "96"}, {'E', 7, "9"}, {'F', 13, "29"}, {'G', 18, "97"},
 };
 
 // 20 random decimal digits 0 to 9 (the updater's scrambling).

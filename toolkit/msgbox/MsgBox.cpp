@@ -23,7 +23,7 @@ struct ScriptState {
     bool active = false;
     QQueue<int> answers;
     QVector<ShownBox> shown;
-    QStringList lastButtonTexts;   // the own captions of the last scripted box
+    QStringList lastButtonTexts;  // the own captions of the last scripted box
 };
 
 ScriptState& state() {
@@ -33,20 +33,26 @@ ScriptState& state() {
 
 int defaultAnswer(Buttons b) {
     switch (b) {
-    case Buttons::Ok:
-    case Buttons::OkCancel: return Ok;
-    case Buttons::RetryCancel: return Retry;
-    case Buttons::YesNo:
-    case Buttons::YesNoCancel: return Yes;
+        case Buttons::Ok:
+        case Buttons::OkCancel:
+            return Ok;
+        case Buttons::RetryCancel:
+            return Retry;
+        case Buttons::YesNo:
+        case Buttons::YesNoCancel:
+            return Yes;
     }
     return Ok;
 }
 
 int escapeAnswer(Buttons b) {
     switch (b) {
-    case Buttons::Ok: return Ok;
-    case Buttons::YesNo: return No;
-    default: return Cancel;
+        case Buttons::Ok:
+            return Ok;
+        case Buttons::YesNo:
+            return No;
+        default:
+            return Cancel;
     }
 }
 
@@ -58,27 +64,47 @@ int realBox(const QString& text, const QString& caption, Icon icon, Buttons butt
     if (!owner) owner = QApplication::activeModalWidget();
     QMessageBox box(owner);
     // A caption with the close box only: a message box is neither minimised nor maximised.
-    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                       Qt::WindowCloseButtonHint);
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     box.setWindowTitle(caption);
     box.setText(text);
     switch (icon) {
-    case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case Icon::Information: box.setIcon(QMessageBox::Information); break;
-    case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case Icon::Error: box.setIcon(QMessageBox::Critical); break;
-    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+        case Icon::None:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
+        case Icon::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case Icon::Warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case Icon::Error:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case Icon::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
     }
-    struct B { QMessageBox::StandardButton sb; int code; };
+    struct B {
+        QMessageBox::StandardButton sb;
+        int code;
+    };
     QVector<B> set;
     switch (buttons) {
-    case Buttons::Ok: set = {{QMessageBox::Ok, Ok}}; break;
-    case Buttons::OkCancel: set = {{QMessageBox::Ok, Ok}, {QMessageBox::Cancel, Cancel}}; break;
-    case Buttons::RetryCancel: set = {{QMessageBox::Retry, Retry}, {QMessageBox::Cancel, Cancel}}; break;
-    case Buttons::YesNo: set = {{QMessageBox::Yes, Yes}, {QMessageBox::No, No}}; break;
-    case Buttons::YesNoCancel:
-        set = {{QMessageBox::Yes, Yes}, {QMessageBox::No, No}, {QMessageBox::Cancel, Cancel}};
-        break;
+        case Buttons::Ok:
+            set = {{QMessageBox::Ok, Ok}};
+            break;
+        case Buttons::OkCancel:
+            set = {{QMessageBox::Ok, Ok}, {QMessageBox::Cancel, Cancel}};
+            break;
+        case Buttons::RetryCancel:
+            set = {{QMessageBox::Retry, Retry}, {QMessageBox::Cancel, Cancel}};
+            break;
+        case Buttons::YesNo:
+            set = {{QMessageBox::Yes, Yes}, {QMessageBox::No, No}};
+            break;
+        case Buttons::YesNoCancel:
+            set = {{QMessageBox::Yes, Yes}, {QMessageBox::No, No}, {QMessageBox::Cancel, Cancel}};
+            break;
     }
     QMessageBox::StandardButtons sbs;
     for (const B& b : set) sbs |= b.sb;
@@ -110,8 +136,7 @@ std::atomic<bool> heldBoxes{false};
 void setHeld(bool h) { heldBoxes = h; }
 bool held() { return heldBoxes.load(); }
 
-int showBoxWithTexts(const QString& text, const QString& caption, Icon icon, Buttons buttons, int kind, const char* routine,
-                     const QStringList& buttonTexts) {
+int showBoxWithTexts(const QString& text, const QString& caption, Icon icon, Buttons buttons, int kind, const char* routine, const QStringList& buttonTexts) {
     if (heldBoxes) return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? No : escapeAnswer(buttons);
     ScriptState& s = state();
     {
@@ -136,17 +161,33 @@ int showBoxWithTexts(const QString& text, const QString& caption, Icon icon, But
 namespace {
 bool kindStyle(int kind, bool withYesNoCancel, Icon* icon, Buttons* buttons) {
     switch (kind) {
-    case 0: *icon = Icon::Information; *buttons = Buttons::Ok; return true;
-    case 1: *icon = Icon::Warning; *buttons = Buttons::Ok; return true;
-    case 2: *icon = Icon::Error; *buttons = Buttons::Ok; return true;
-    case 3: *icon = Icon::Warning; *buttons = Buttons::RetryCancel; return true;
-    case 4: *icon = Icon::Information; *buttons = Buttons::YesNo; return true;
-    case 5:
-        if (!withYesNoCancel) return false;
-        *icon = Icon::Information;
-        *buttons = Buttons::YesNoCancel;
-        return true;
-    default: return false;
+        case 0:
+            *icon = Icon::Information;
+            *buttons = Buttons::Ok;
+            return true;
+        case 1:
+            *icon = Icon::Warning;
+            *buttons = Buttons::Ok;
+            return true;
+        case 2:
+            *icon = Icon::Error;
+            *buttons = Buttons::Ok;
+            return true;
+        case 3:
+            *icon = Icon::Warning;
+            *buttons = Buttons::RetryCancel;
+            return true;
+        case 4:
+            *icon = Icon::Information;
+            *buttons = Buttons::YesNo;
+            return true;
+        case 5:
+            if (!withYesNoCancel) return false;
+            *icon = Icon::Information;
+            *buttons = Buttons::YesNoCancel;
+            return true;
+        default:
+            return false;
     }
 }
 }  // namespace
@@ -170,9 +211,7 @@ int ShowPromptBox(const QString& text, int kind) {
     return ShowMsgBox(text, kPromptCaption, kind);
 }
 
-bool AskYesNo(const QString& text) {
-    return showBox(text, kPromptCaption, Icon::Question, Buttons::YesNo, -1, "AskYesNo") == Yes;
-}
+bool AskYesNo(const QString& text) { return showBox(text, kPromptCaption, Icon::Question, Buttons::YesNo, -1, "AskYesNo") == Yes; }
 
 namespace {
 QString& titleStore() {
@@ -183,9 +222,7 @@ QString& titleStore() {
 
 void SetApplicationTitle(const QString& title) { titleStore() = title; }
 
-QString ApplicationTitle() {
-    return titleStore().isEmpty() ? QCoreApplication::applicationName() : titleStore();
-}
+QString ApplicationTitle() { return titleStore().isEmpty() ? QCoreApplication::applicationName() : titleStore(); }
 
 void ShowMessage(const QString& text) { showBox(text, ApplicationTitle(), Icon::None, Buttons::Ok, -1, "ShowMessage"); }
 

@@ -22,15 +22,14 @@ struct ShownBox {
     QString text;
     Icon icon = Icon::None;
     Buttons buttons = Buttons::Ok;
-    int kind = -1;          // the kind number passed by the caller, -1 for AskYesNo and the plain dialog
-    QString routine;        // "ShowMessageBox", "ShowMsgBox", "AskYesNo", "ShowMessage", "ShowNotice", "ShowException"
-    int answer = 0;         // the code returned to the caller
+    int kind = -1;    // the kind number passed by the caller, -1 for AskYesNo and the plain dialog
+    QString routine;  // "ShowMessageBox", "ShowMsgBox", "AskYesNo", "ShowMessage", "ShowNotice", "ShowException"
+    int answer = 0;   // the code returned to the caller
 };
 
 // The core: shows (or scripts) one box and returns the pressed button's code. A box closed without
 // a button (Esc, window close) answers Cancel when the set has Cancel, No for Yes/No, else OK.
-int showBox(const QString& text, const QString& caption, Icon icon, Buttons buttons, int kind,
-            const char* routine);
+int showBox(const QString& text, const QString& caption, Icon icon, Buttons buttons, int kind, const char* routine);
 
 // Holding: while held, no box is shown (nor recorded by a script) and each answers what declines its
 // question: No where the set has No, else what closing it without a button answers. The client holds
@@ -62,17 +61,17 @@ void ShowNotice(const QString& text);
 // The application's title (the caption of plain dialogs and of the default exception box). It is
 // kept here rather than as Qt's display name, which Qt would append to every window title.
 void SetApplicationTitle(const QString& title);
-QString ApplicationTitle();   // the program's name until a title is set
+QString ApplicationTitle();  // the program's name until a title is set
 
 // Scripting for tests. While active, no real box is ever shown: each box is recorded and answered
 // with the next queued code, or with its default (OK, Retry, Yes) when the queue is empty.
 namespace script {
-void begin();                   // activates scripting and clears queue and record
+void begin();  // activates scripting and clears queue and record
 void end();
 bool active();
 void queue(int answer);
 QVector<ShownBox> shown();
-ShownBox last();                // empty ShownBox when nothing was shown
+ShownBox last();  // empty ShownBox when nothing was shown
 int count();
 void clearShown();
 }  // namespace script

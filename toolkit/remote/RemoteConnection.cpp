@@ -28,9 +28,7 @@ std::shared_ptr<RemoteConnection::SessionToken> RemoteConnection::processSession
 
 QString RemoteConnection::processSessionId() { return processSession()->id; }
 
-bool RemoteConnection::connected() const {
-    return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
-}
+bool RemoteConnection::connected() const { return socket_ && socket_->state() == QAbstractSocket::ConnectedState; }
 
 bool RemoteConnection::closedByPeer() {
     if (!socket_) return true;
@@ -69,8 +67,7 @@ void RemoteConnection::open() {
         }
         QStringList errors;
         for (const QSslError& e : socket_->sslHandshakeErrors()) errors << e.errorString();
-        if (!errors.isEmpty())
-            fail(text::kCertificateRejected.arg(QStringLiteral("%1:%2").arg(host_).arg(port_), errors.join(QStringLiteral("; "))));
+        if (!errors.isEmpty()) fail(text::kCertificateRejected.arg(QStringLiteral("%1:%2").arg(host_).arg(port_), errors.join(QStringLiteral("; "))));
         fail(text::kTlsFailed);
     }
     if (bundle.isEmpty()) checkServerCertificate();
@@ -88,8 +85,7 @@ void RemoteConnection::checkServerCertificate() {
         settings::SetServerCertificatePin(address, presented);
         return;
     }
-    if (pinned.compare(presented, Qt::CaseInsensitive) != 0)
-        fail(text::kCertificateChanged.arg(address, pinned, presented, settings::registryFilePath()));
+    if (pinned.compare(presented, Qt::CaseInsensitive) != 0) fail(text::kCertificateChanged.arg(address, pinned, presented, settings::registryFilePath()));
 }
 
 void RemoteConnection::handshake() {
@@ -137,8 +133,7 @@ void RemoteConnection::send(const QByteArray& frame) {
         if (n < 0) fail(text::kBroken);
         done += n;
         while (socket_->bytesToWrite() > 0) {
-            if (deadline.hasExpired() || !socket_->waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))))
-                fail(text::kBroken);
+            if (deadline.hasExpired() || !socket_->waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime())))) fail(text::kBroken);
         }
     }
 }
@@ -152,24 +147,23 @@ QByteArray RemoteConnection::receiveFrame(wire::EarlyRows* early) {
         QByteArray payload;
         QString err;
         switch (buf.take(&payload, &err)) {
-        case wire::FrameBuffer::Result::Frame:
-            if (early) early->taken(buf, payload);
-            return payload;
-        case wire::FrameBuffer::Result::Error:
-            fail(text::kBadReply);
-        case wire::FrameBuffer::Result::NeedMore:
-            // The rows whose cells have come are decoded while the rest is on its way.
-            // Only while nothing waits to be read: the sender is never held up by it.
-            if (early)
-                while (early->advance(buf, 256))
-                    if (socket_->bytesAvailable() > 0 || socket_->waitForReadyRead(0)) break;
-            break;
+            case wire::FrameBuffer::Result::Frame:
+                if (early) early->taken(buf, payload);
+                return payload;
+            case wire::FrameBuffer::Result::Error:
+                fail(text::kBadReply);
+            case wire::FrameBuffer::Result::NeedMore:
+                // The rows whose cells have come are decoded while the rest is on its way.
+                // Only while nothing waits to be read: the sender is never held up by it.
+                if (early)
+                    while (early->advance(buf, 256))
+                        if (socket_->bytesAvailable() > 0 || socket_->waitForReadyRead(0)) break;
+                break;
         }
         if (socket_->bytesAvailable() == 0) {
             if (deadline.hasExpired()) fail(text::kTimedOut);
             if (!socket_->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
-                if (socket_->state() != QAbstractSocket::ConnectedState)
-                    fail(text::kBroken);
+                if (socket_->state() != QAbstractSocket::ConnectedState) fail(text::kBroken);
                 if (deadline.hasExpired()) fail(text::kTimedOut);
                 continue;
             }

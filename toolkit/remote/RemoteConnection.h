@@ -99,7 +99,7 @@ public:
     bool connected() const;
     // Takes in what the socket has received so far; true when the server has closed the connection.
     bool closedByPeer();
-    void open();    // throws TransportError or ServerError (object refused)
+    void open();  // throws TransportError or ServerError (object refused)
     void close();
 
     // Calls `method` with `args`; the arguments come back as the server left them. Opens the

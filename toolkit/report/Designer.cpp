@@ -53,7 +53,7 @@ Designer::Designer(QWidget* parent) : QWidget(parent) {
     footerHeight = new QDoubleSpinBox(this);
     rowHeight = new QDoubleSpinBox(this);
     for (QDoubleSpinBox* s : {headerHeight, footerHeight, rowHeight}) s->setRange(0, 500);
-    rowHeight->setRange(2, 100);   // the bounds a layout file allows
+    rowHeight->setRange(2, 100);  // the bounds a layout file allows
     form->addWidget(new QLabel(QStringLiteral("表头高度(毫米)："), this));
     form->addWidget(headerHeight);
     form->addWidget(new QLabel(QStringLiteral("表尾高度："), this));
@@ -67,9 +67,8 @@ Designer::Designer(QWidget* parent) : QWidget(parent) {
 
     lay->addWidget(new QLabel(QStringLiteral("表头与表尾项目（文字中的 {{参数名}} 打印时换成参数值）："), this));
     items = new QTableWidget(0, 10, this);
-    items->setHorizontalHeaderLabels({QStringLiteral("区域"), QStringLiteral("类型"), QStringLiteral("文字"), QStringLiteral("X"),
-                                      QStringLiteral("Y"), QStringLiteral("宽"), QStringLiteral("高"), QStringLiteral("字号"),
-                                      QStringLiteral("粗体"), QStringLiteral("对齐")});
+    items->setHorizontalHeaderLabels({QStringLiteral("区域"), QStringLiteral("类型"), QStringLiteral("文字"), QStringLiteral("X"), QStringLiteral("Y"),
+                                      QStringLiteral("宽"), QStringLiteral("高"), QStringLiteral("字号"), QStringLiteral("粗体"), QStringLiteral("对齐")});
     items->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     lay->addWidget(items, 3);
     // The add and remove buttons under a table.
@@ -86,8 +85,8 @@ Designer::Designer(QWidget* parent) : QWidget(parent) {
 
     lay->addWidget(new QLabel(QStringLiteral("明细列："), this));
     columns = new QTableWidget(0, 6, this);
-    columns->setHorizontalHeaderLabels({QStringLiteral("字段"), QStringLiteral("标题"), QStringLiteral("宽度"),
-                                        QStringLiteral("对齐"), QStringLiteral("小数位"), QStringLiteral("合计")});
+    columns->setHorizontalHeaderLabels(
+        {QStringLiteral("字段"), QStringLiteral("标题"), QStringLiteral("宽度"), QStringLiteral("对齐"), QStringLiteral("小数位"), QStringLiteral("合计")});
     lay->addWidget(columns, 2);
     addRemoveRow(addColumn, QStringLiteral("新增列"), removeColumn, QStringLiteral("删除列"));
 
@@ -102,15 +101,14 @@ Designer::Designer(QWidget* parent) : QWidget(parent) {
     connect(save, &QPushButton::clicked, this, &Designer::saveRequested);
 }
 
-void Designer::appendItem(const QString& band, const QString& kind, const QString& text, double x, double y, double w,
-                          double h, double fontSize, bool bold, const QString& align) {
-    setRow(items, {band, kind, text, QString::number(x), QString::number(y), QString::number(w), QString::number(h),
-                   QString::number(fontSize), bold ? QStringLiteral("是") : QStringLiteral("否"), align});
+void Designer::appendItem(const QString& band, const QString& kind, const QString& text, double x, double y, double w, double h, double fontSize, bool bold,
+                          const QString& align) {
+    setRow(items, {band, kind, text, QString::number(x), QString::number(y), QString::number(w), QString::number(h), QString::number(fontSize),
+                   bold ? QStringLiteral("是") : QStringLiteral("否"), align});
 }
 
 void Designer::appendColumn(const QString& field, const QString& title, double width, const QString& align, int decimals, bool sum) {
-    setRow(columns, {field, title, QString::number(width), align, QString::number(decimals),
-                     sum ? QStringLiteral("是") : QStringLiteral("否")});
+    setRow(columns, {field, title, QString::number(width), align, QString::number(decimals), sum ? QStringLiteral("是") : QStringLiteral("否")});
 }
 
 void Designer::bind(Report* report) {
@@ -128,8 +126,8 @@ void Designer::load() {
     rowHeight->setValue(L.rowHeight);
     for (const auto& [band, name] : {std::pair{&L.header, QStringLiteral("表头")}, std::pair{&L.footer, QStringLiteral("表尾")}})
         for (const Item& it : band->items)
-            appendItem(name, it.kind == Item::Kind::Line ? QStringLiteral("线") : QStringLiteral("文字"), it.text, it.x, it.y,
-                       it.w, it.h, it.fontSize, it.bold, alignText(it.align));
+            appendItem(name, it.kind == Item::Kind::Line ? QStringLiteral("线") : QStringLiteral("文字"), it.text, it.x, it.y, it.w, it.h, it.fontSize, it.bold,
+                       alignText(it.align));
     for (const Column& c : L.columns) appendColumn(c.field, c.title, c.width, alignText(c.align), c.decimals, c.sum);
 }
 

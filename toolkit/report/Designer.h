@@ -23,8 +23,8 @@ public:
     // Writes the edits into the report's layout.
     void commit();
 
-    QTableWidget* items = nullptr;     // 区域, 类型, 文字, X, Y, 宽, 高, 字号, 粗体, 对齐
-    QTableWidget* columns = nullptr;   // 字段, 标题, 宽度, 对齐, 小数位, 合计
+    QTableWidget* items = nullptr;    // 区域, 类型, 文字, X, Y, 宽, 高, 字号, 粗体, 对齐
+    QTableWidget* columns = nullptr;  // 字段, 标题, 宽度, 对齐, 小数位, 合计
     QDoubleSpinBox* headerHeight = nullptr;
     QDoubleSpinBox* footerHeight = nullptr;
     QDoubleSpinBox* rowHeight = nullptr;
@@ -35,10 +35,10 @@ public:
     QPushButton* save = nullptr;
 
     // Adds a row to the item table (band "表头" or "表尾", kind "文字" or "线").
-    void appendItem(const QString& band, const QString& kind, const QString& text, double x, double y, double w,
-                    double h, double fontSize = 9, bool bold = false, const QString& align = QStringLiteral("left"));
-    void appendColumn(const QString& field, const QString& title, double width, const QString& align = QStringLiteral("left"),
-                      int decimals = -1, bool sum = false);
+    void appendItem(const QString& band, const QString& kind, const QString& text, double x, double y, double w, double h, double fontSize = 9,
+                    bool bold = false, const QString& align = QStringLiteral("left"));
+    void appendColumn(const QString& field, const QString& title, double width, const QString& align = QStringLiteral("left"), int decimals = -1,
+                      bool sum = false);
 
 signals:
     void saveRequested();

@@ -23,7 +23,7 @@ namespace {
 constexpr qint64 kMaxLayoutBytes = 2 * 1024 * 1024;
 constexpr int kMaxItems = 500;
 constexpr int kMaxColumns = 100;
-constexpr double kMaxLength = 2000.0;   // mm
+constexpr double kMaxLength = 2000.0;  // mm
 constexpr int kMaxText = 2000;
 
 struct Checker {
@@ -65,10 +65,14 @@ struct Checker {
     bool align(const QJsonObject& o, const QString& where, Qt::Alignment* out) {
         QString a;
         if (!text(o, "align", where, &a, 10)) return false;
-        if (a.isEmpty() || a == QLatin1String("left")) *out = Qt::AlignLeft;
-        else if (a == QLatin1String("center")) *out = Qt::AlignHCenter;
-        else if (a == QLatin1String("right")) *out = Qt::AlignRight;
-        else return fail(where, QStringLiteral("\"align\" 只能是 left、center 或 right"));
+        if (a.isEmpty() || a == QLatin1String("left"))
+            *out = Qt::AlignLeft;
+        else if (a == QLatin1String("center"))
+            *out = Qt::AlignHCenter;
+        else if (a == QLatin1String("right"))
+            *out = Qt::AlignRight;
+        else
+            return fail(where, QStringLiteral("\"align\" 只能是 left、center 或 right"));
         return true;
     }
 };
@@ -96,14 +100,16 @@ bool parseBand(Checker& ck, const QJsonValue& v, const QString& where, Band* ban
         Item it;
         QString type;
         if (!ck.text(io, "type", w, &type, 10)) return false;
-        if (type == QLatin1String("text")) it.kind = Item::Kind::Text;
-        else if (type == QLatin1String("line")) it.kind = Item::Kind::Line;
-        else return ck.fail(w, QStringLiteral("未知的项目类型 \"%1\"").arg(type.left(20)));
-        if (!ck.keys(io, w, {"type", "text", "x", "y", "w", "h", "fontSize", "bold", "align"}) ||
-            !ck.text(io, "text", w, &it.text) || !ck.number(io, "x", w, 0, kMaxLength, &it.x) ||
-            !ck.number(io, "y", w, 0, kMaxLength, &it.y) || !ck.number(io, "w", w, 0, kMaxLength, &it.w) ||
-            !ck.number(io, "h", w, 0, kMaxLength, &it.h) || !ck.number(io, "fontSize", w, 4, 72, &it.fontSize) ||
-            !ck.boolean(io, "bold", w, &it.bold) || !ck.align(io, w, &it.align))
+        if (type == QLatin1String("text"))
+            it.kind = Item::Kind::Text;
+        else if (type == QLatin1String("line"))
+            it.kind = Item::Kind::Line;
+        else
+            return ck.fail(w, QStringLiteral("未知的项目类型 \"%1\"").arg(type.left(20)));
+        if (!ck.keys(io, w, {"type", "text", "x", "y", "w", "h", "fontSize", "bold", "align"}) || !ck.text(io, "text", w, &it.text) ||
+            !ck.number(io, "x", w, 0, kMaxLength, &it.x) || !ck.number(io, "y", w, 0, kMaxLength, &it.y) || !ck.number(io, "w", w, 0, kMaxLength, &it.w) ||
+            !ck.number(io, "h", w, 0, kMaxLength, &it.h) || !ck.number(io, "fontSize", w, 4, 72, &it.fontSize) || !ck.boolean(io, "bold", w, &it.bold) ||
+            !ck.align(io, w, &it.align))
             return false;
         band->items.push_back(it);
     }
@@ -189,9 +195,9 @@ bool Layout::parse(const QByteArray& bytes, Layout* out, QString* error) {
         if (!detail.isObject()) return failed(QStringLiteral("detail: 应为对象"));
         const QJsonObject d = detail.toObject();
         const QString w = QStringLiteral("detail");
-        if (!ck.keys(d, w, {"rowHeight", "titleHeight", "fontSize", "border", "columns"}) ||
-            !ck.number(d, "rowHeight", w, 2, 100, &l.rowHeight) || !ck.number(d, "titleHeight", w, 0, 100, &l.titleHeight) ||
-            !ck.number(d, "fontSize", w, 4, 72, &l.detailFontSize) || !ck.boolean(d, "border", w, &l.border))
+        if (!ck.keys(d, w, {"rowHeight", "titleHeight", "fontSize", "border", "columns"}) || !ck.number(d, "rowHeight", w, 2, 100, &l.rowHeight) ||
+            !ck.number(d, "titleHeight", w, 0, 100, &l.titleHeight) || !ck.number(d, "fontSize", w, 4, 72, &l.detailFontSize) ||
+            !ck.boolean(d, "border", w, &l.border))
             return failed(ck.error);
         const QJsonValue cols = d.value(QLatin1String("columns"));
         if (!cols.isUndefined()) {
@@ -204,9 +210,8 @@ bool Layout::parse(const QByteArray& bytes, Layout* out, QString* error) {
                 const QJsonObject co = cv.toObject();
                 Column c;
                 double dec = -1;
-                if (!ck.keys(co, cw, {"field", "title", "width", "align", "decimals", "sum"}) ||
-                    !ck.text(co, "field", cw, &c.field, 100) || !ck.text(co, "title", cw, &c.title, 200) ||
-                    !ck.number(co, "width", cw, 1, kMaxLength, &c.width) || !ck.align(co, cw, &c.align) ||
+                if (!ck.keys(co, cw, {"field", "title", "width", "align", "decimals", "sum"}) || !ck.text(co, "field", cw, &c.field, 100) ||
+                    !ck.text(co, "title", cw, &c.title, 200) || !ck.number(co, "width", cw, 1, kMaxLength, &c.width) || !ck.align(co, cw, &c.align) ||
                     !ck.number(co, "decimals", cw, -1, 12, &dec) || !ck.boolean(co, "sum", cw, &c.sum))
                     return failed(ck.error);
                 c.decimals = int(dec);
@@ -223,20 +228,23 @@ QByteArray Layout::toJson() const {
     root.insert(QStringLiteral("format"), QStringLiteral("belq-report"));
     root.insert(QStringLiteral("version"), 1);
     root.insert(QStringLiteral("page"), QJsonObject{{QStringLiteral("width"), pageWidth},
-                                                   {QStringLiteral("height"), pageHeight},
-                                                   {QStringLiteral("landscape"), landscape},
-                                                   {QStringLiteral("margins"), QJsonArray{margins[0], margins[1], margins[2], margins[3]}}});
+                                                    {QStringLiteral("height"), pageHeight},
+                                                    {QStringLiteral("landscape"), landscape},
+                                                    {QStringLiteral("margins"), QJsonArray{margins[0], margins[1], margins[2], margins[3]}}});
     root.insert(QStringLiteral("header"), bandJson(header));
     QJsonArray cols;
     for (const Column& c : columns)
-        cols.append(QJsonObject{{QStringLiteral("field"), c.field}, {QStringLiteral("title"), c.title},
-                                {QStringLiteral("width"), c.width}, {QStringLiteral("align"), alignName(c.align)},
-                                {QStringLiteral("decimals"), c.decimals}, {QStringLiteral("sum"), c.sum}});
+        cols.append(QJsonObject{{QStringLiteral("field"), c.field},
+                                {QStringLiteral("title"), c.title},
+                                {QStringLiteral("width"), c.width},
+                                {QStringLiteral("align"), alignName(c.align)},
+                                {QStringLiteral("decimals"), c.decimals},
+                                {QStringLiteral("sum"), c.sum}});
     root.insert(QStringLiteral("detail"), QJsonObject{{QStringLiteral("rowHeight"), rowHeight},
-                                                     {QStringLiteral("titleHeight"), titleHeight},
-                                                     {QStringLiteral("fontSize"), detailFontSize},
-                                                     {QStringLiteral("border"), border},
-                                                     {QStringLiteral("columns"), cols}});
+                                                      {QStringLiteral("titleHeight"), titleHeight},
+                                                      {QStringLiteral("fontSize"), detailFontSize},
+                                                      {QStringLiteral("border"), border},
+                                                      {QStringLiteral("columns"), cols}});
     root.insert(QStringLiteral("footer"), bandJson(footer));
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
@@ -310,10 +318,14 @@ QString Report::expand(const QString& text, int page, int pages) const {
         const auto match = m.next();
         out += text.mid(last, match.capturedStart() - last);
         const QString key = match.captured(1);
-        if (key == QLatin1String("#PAGE")) out += QString::number(page);
-        else if (key == QLatin1String("#PAGES")) out += QString::number(pages);
-        else if (key.startsWith(QLatin1String("SUM:"))) out += QString::number(total(key.mid(4)), 'f', 2);
-        else out += params_.value(key);
+        if (key == QLatin1String("#PAGE"))
+            out += QString::number(page);
+        else if (key == QLatin1String("#PAGES"))
+            out += QString::number(pages);
+        else if (key.startsWith(QLatin1String("SUM:")))
+            out += QString::number(total(key.mid(4)), 'f', 2);
+        else
+            out += params_.value(key);
         last = match.capturedEnd();
     }
     return out + text.mid(last);
@@ -379,7 +391,7 @@ bool Report::render(QPrinter& printer) {
     QPainter p;
     if (!p.begin(&printer)) return false;
     const double dpmm = printer.resolution() / 25.4;
-    p.scale(dpmm, dpmm);   // from here on, millimetres
+    p.scale(dpmm, dpmm);  // from here on, millimetres
     const double left = L.margins[0], top = L.margins[1];
     const double pageH = L.landscape ? L.pageWidth : L.pageHeight;
     const double usable = pageH - L.margins[1] - L.margins[3];
@@ -451,8 +463,8 @@ bool Report::render(QPrinter& printer) {
             if (sums) {
                 drawRow(L.rowHeight, [&](size_t i, const Column& c, const QRectF& r) {
                     const bool first = i == 0;
-                    const QString t = c.sum ? QString::number(total(c.field), 'f', c.decimals >= 0 ? c.decimals : 2)
-                                            : (first ? QStringLiteral("合计") : QString());
+                    const QString t =
+                        c.sum ? QString::number(total(c.field), 'f', c.decimals >= 0 ? c.decimals : 2) : (first ? QStringLiteral("合计") : QString());
                     drawText(r, t, L.detailFontSize, first && !c.sum, c.sum ? c.align : Qt::AlignLeft);
                 });
             }
@@ -490,8 +502,10 @@ void Report::preview(QWidget* parent) {
     QPrintPreviewDialog dlg(&printer, parent);
     dlg.setWindowTitle(QStringLiteral("打印预览"));
     connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* pr) { render(*pr); });
-    if (previewHook()) previewHook()(dlg);
-    else dlg.exec();
+    if (previewHook())
+        previewHook()(dlg);
+    else
+        dlg.exec();
 }
 
 }  // namespace belq::report

@@ -60,14 +60,14 @@ struct Column {
     QString title;
     double width = 20;
     Qt::Alignment align = Qt::AlignLeft;
-    int decimals = -1;   // -1: the value as it comes
+    int decimals = -1;  // -1: the value as it comes
     bool sum = false;
 };
 
 struct Layout {
     double pageWidth = 210, pageHeight = 297;
     bool landscape = false;
-    double margins[4] = {10, 10, 10, 10};   // left, top, right, bottom
+    double margins[4] = {10, 10, 10, 10};  // left, top, right, bottom
     Band header;
     double rowHeight = 7, titleHeight = 8, detailFontSize = 9;
     bool border = true;

@@ -24,19 +24,20 @@ bool storeWritable(const QString& path) {
     return QFileInfo(dir.absolutePath()).isWritable();
 }
 
-QString& appServerCache() { static QString s; return s; }
-QString& sytsCache() { static QString s; return s; }
+QString& appServerCache() {
+    static QString s;
+    return s;
+}
+QString& sytsCache() {
+    static QString s;
+    return s;
+}
 
 }  // namespace
 
-QString registryFilePath() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/Belquarin/registry.ini");
-}
+QString registryFilePath() { return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Belquarin/registry.ini"); }
 
-QString programFolderFile(const QString& fileName) {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
-}
+QString programFolderFile(const QString& fileName) { return QDir(QCoreApplication::applicationDirPath()).filePath(fileName); }
 
 QString configIniPath() { return programFolderFile(QStringLiteral("config.ini")); }
 QString programIniPath() { return programFolderFile(QStringLiteral("program.ini")); }
@@ -99,9 +100,7 @@ void SetSytsText(const QString& text) { WriteRegStr(kServerKey, QStringLiteral("
 
 QString GetServerCertificatePin(const QString& address) { return ReadRegStr(kServerCertificatesKey, address).trimmed(); }
 
-bool SetServerCertificatePin(const QString& address, const QString& fingerprint) {
-    return WriteRegStr(kServerCertificatesKey, address, fingerprint) == 1;
-}
+bool SetServerCertificatePin(const QString& address, const QString& fingerprint) { return WriteRegStr(kServerCertificatesKey, address, fingerprint) == 1; }
 
 QString GetServerCaBundle() { return ReadRegStr(kClientKey, QStringLiteral("ServerCABundle")).trimmed(); }
 

@@ -15,8 +15,8 @@ inline const QString kServerKey = QStringLiteral("SOFTWARE\\Kolvex\\Server");
 QString registryFilePath();
 // Files next to the program.
 QString programFolderFile(const QString& fileName);
-QString configIniPath();    // config.ini
-QString programIniPath();   // program.ini
+QString configIniPath();   // config.ini
+QString programIniPath();  // program.ini
 
 // Reads a text value; when it does not exist it is first written with the default. When the store
 // cannot be written, the result is the default and nothing is written. Always answers true.
@@ -28,9 +28,9 @@ int WriteRegStr(const QString& key, const QString& name, const QString& text);
 
 // The client's values. AppServerName and Syts are read once and cached for the run; the writers do
 // not refresh the caches.
-QString GetAppServerName();              // default "localhost"
-QString GetSytsText();                   // default "TiShi"
-QString GetUserList();                   // default "1,"
+QString GetAppServerName();  // default "localhost"
+QString GetSytsText();       // default "TiShi"
+QString GetUserList();       // default "1,"
 void SetAppServerName(const QString& text);
 void SetPortCode(const QString& text);
 void SetConnectType(const QString& text);
@@ -41,7 +41,7 @@ void SetSytsText(const QString& text);
 // The certificate fingerprints of application servers, one value per "host:port", remembered on the
 // first encrypted connection to each address; an administrator removes a value to accept a new one.
 inline const QString kServerCertificatesKey = QStringLiteral("SOFTWARE\\Kolvex\\Client\\ServerCertificates");
-QString GetServerCertificatePin(const QString& address);   // empty: none remembered
+QString GetServerCertificatePin(const QString& address);  // empty: none remembered
 bool SetServerCertificatePin(const QString& address, const QString& fingerprint);
 // The CA bundle (PEM file) that verifies servers by name instead of by remembered fingerprint; empty:
 // fingerprints. Value "ServerCABundle" of the Client key.

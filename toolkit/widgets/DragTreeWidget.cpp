@@ -24,32 +24,27 @@ void DragTreeWidget::setNodeDragEnabled(bool on) {
 
 bool DragTreeWidget::isAncestorOf(const QTreeWidgetItem* ancestor, const QTreeWidgetItem* item) {
     for (const QTreeWidgetItem* p = item ? item->parent() : nullptr; p; p = p->parent())
-        if (p == ancestor)
-            return true;
+        if (p == ancestor) return true;
     return false;
 }
 
 bool DragTreeWidget::moveBefore(QTreeWidgetItem* source, QTreeWidgetItem* target) {
-    if (!source || !target || source == target || isAncestorOf(source, target))
-        return false;
+    if (!source || !target || source == target || isAncestorOf(source, target)) return false;
     const bool wasCurrent = currentItem() == source;
     QTreeWidgetItem* oldParent = source->parent();
-    QTreeWidgetItem* taken = oldParent ? oldParent->takeChild(oldParent->indexOfChild(source))
-                                       : takeTopLevelItem(indexOfTopLevelItem(source));
+    QTreeWidgetItem* taken = oldParent ? oldParent->takeChild(oldParent->indexOfChild(source)) : takeTopLevelItem(indexOfTopLevelItem(source));
     QTreeWidgetItem* newParent = target->parent();
     if (newParent)
         newParent->insertChild(newParent->indexOfChild(target), taken);
     else
         insertTopLevelItem(indexOfTopLevelItem(target), taken);
-    if (wasCurrent)
-        setCurrentItem(taken);
+    if (wasCurrent) setCurrentItem(taken);
     return true;
 }
 
 void DragTreeWidget::startDrag(Qt::DropActions) {
     const QModelIndexList idx = selectedIndexes();
-    if (!dragOn_ || idx.isEmpty())
-        return;
+    if (!dragOn_ || idx.isEmpty()) return;
     auto* drag = new QDrag(this);
     drag->setMimeData(model()->mimeData(idx));
     // The tree moves nothing itself: whatever the drop answers, the source rows stay.
@@ -69,7 +64,7 @@ void DragTreeWidget::dragMoveEvent(QDragMoveEvent* e) {
         e->ignore();
         return;
     }
-    QTreeWidget::dragMoveEvent(e);   // auto-scroll and the drop indicator
+    QTreeWidget::dragMoveEvent(e);  // auto-scroll and the drop indicator
     e->acceptProposedAction();
 }
 
@@ -78,16 +73,15 @@ void DragTreeWidget::dropEvent(QDropEvent* e) {
         e->ignore();
         return;
     }
-    e->setDropAction(Qt::CopyAction);   // keeps the drag source from removing rows
+    e->setDropAction(Qt::CopyAction);  // keeps the drag source from removing rows
     e->accept();
     QTreeWidgetItem* source = currentItem();
     QTreeWidgetItem* target = itemAt(e->position().toPoint());
     setState(NoState);
     viewport()->update();
-    if (!source || !target || source == target || isAncestorOf(source, target))
-        return;
+    if (!source || !target || source == target || isAncestorOf(source, target)) return;
     const QVariant sourceKey = source->data(0, KeyRole), targetKey = target->data(0, KeyRole);
-    emit nodeDropped(source, target);   // a receiver may rebuild the tree: keys are taken before
+    emit nodeDropped(source, target);  // a receiver may rebuild the tree: keys are taken before
     emit nodeKeysDropped(sourceKey, targetKey);
 }
 

@@ -13,27 +13,20 @@ OpenHook& hook() {
 }
 }  // namespace
 
-void setOpenHook(OpenHook h) {
-    hook() = std::move(h);
-}
+void setOpenHook(OpenHook h) { hook() = std::move(h); }
 
 bool openUrl(const QUrl& url) {
-    if (!url.isValid() || url.isEmpty())
-        return false;
-    if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile()))
-        return false;
-    if (hook())
-        return hook()(url);
+    if (!url.isValid() || url.isEmpty()) return false;
+    if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile())) return false;
+    if (hook()) return hook()(url);
     return QDesktopServices::openUrl(url);
 }
 
 bool open(const QString& pathOrUrl) {
-    if (pathOrUrl.trimmed().isEmpty())
-        return false;
+    if (pathOrUrl.trimmed().isEmpty()) return false;
     const QUrl asUrl(pathOrUrl, QUrl::StrictMode);
     // A scheme of two letters or more names a URL; a path (also "C:\...") is a local file.
-    if (asUrl.isValid() && asUrl.scheme().size() > 1)
-        return openUrl(asUrl);
+    if (asUrl.isValid() && asUrl.scheme().size() > 1) return openUrl(asUrl);
     return openUrl(QUrl::fromLocalFile(QFileInfo(pathOrUrl).absoluteFilePath()));
 }
 
@@ -47,12 +40,10 @@ HelpViewer::HelpViewer(QObject* parent) : QObject(parent) {
     }
 }
 
-HelpViewer::~HelpViewer() {
-    close();
-}
+HelpViewer::~HelpViewer() { close(); }
 
 HelpViewer& HelpViewer::instance() {
-    static HelpViewer* viewer = new HelpViewer;   // lives for the whole run
+    static HelpViewer* viewer = new HelpViewer;  // lives for the whole run
     return *viewer;
 }
 
@@ -63,12 +54,9 @@ void HelpViewer::setViewerProgram(const QString& absolutePath, const QStringList
 
 bool HelpViewer::open(const QString& file) {
     close();
-    if (!QFileInfo(file).isFile())
-        return false;
-    if (program_.isEmpty())
-        return shell::open(file);
-    if (!QFileInfo(program_).isAbsolute())
-        return false;
+    if (!QFileInfo(file).isFile()) return false;
+    if (program_.isEmpty()) return shell::open(file);
+    if (!QFileInfo(program_).isAbsolute()) return false;
     process_ = new QProcess(this);
     process_->setProgram(program_);
     process_->setArguments(leadingArgs_ + QStringList{QFileInfo(file).absoluteFilePath()});
@@ -83,8 +71,7 @@ bool HelpViewer::open(const QString& file) {
 }
 
 void HelpViewer::close() {
-    if (!process_)
-        return;
+    if (!process_) return;
     if (process_->state() != QProcess::NotRunning) {
         process_->terminate();
         if (!process_->waitForFinished(3000)) {
@@ -96,12 +83,8 @@ void HelpViewer::close() {
     process_ = nullptr;
 }
 
-bool HelpViewer::isRunning() const {
-    return process_ && process_->state() != QProcess::NotRunning;
-}
+bool HelpViewer::isRunning() const { return process_ && process_->state() != QProcess::NotRunning; }
 
-qint64 HelpViewer::processId() const {
-    return process_ ? process_->processId() : 0;
-}
+qint64 HelpViewer::processId() const { return process_ ? process_->processId() : 0; }
 
 }  // namespace belq::shell

@@ -11,7 +11,7 @@ QMdiSubWindow* HostInArea(QMdiArea& area, QWidget* window) {
     QMdiSubWindow* sub = area.addSubWindow(window);
     if (sized) {
         // Never smaller than what its controls need, so that no text or box of it is cut.
-        const QMargins frame = sub->contentsMargins();   // borders and title bar
+        const QMargins frame = sub->contentsMargins();  // borders and title bar
         sub->resize(own.expandedTo(window->minimumSizeHint()).grownBy(frame));
     }
     return sub;

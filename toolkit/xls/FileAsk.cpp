@@ -30,8 +30,7 @@ public:
     using QIdentityProxyModel::QIdentityProxyModel;
     QVariant data(const QModelIndex& index, int role) const override {
         auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
-        if (role != Qt::DisplayRole || !files || (index.column() != 2 && index.column() != 3))
-            return QIdentityProxyModel::data(index, role);
+        if (role != Qt::DisplayRole || !files || (index.column() != 2 && index.column() != 3)) return QIdentityProxyModel::data(index, role);
         const QFileInfo info = files->fileInfo(mapToSource(index));
         if (index.column() == 3) return info.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
         if (info.isDir()) return QStringLiteral("文件夹");

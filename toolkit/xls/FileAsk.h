@@ -13,8 +13,8 @@ namespace belq::fileask {
 
 struct Request {
     bool save = false;
-    QString filter;          // "报表文件(*.grf)|*.grf"
-    QString defaultSuffix;   // "grf"
+    QString filter;         // "报表文件(*.grf)|*.grf"
+    QString defaultSuffix;  // "grf"
     QString proposedName;
 };
 
@@ -29,6 +29,6 @@ inline QString askOpen(const QString& filter, QWidget* parent = nullptr) { retur
 void prepare(QFileDialog& dialog, const Request& request);
 
 using Hook = std::function<QString(const Request&)>;
-void setHook(Hook hook);   // empty: the real dialogs
+void setHook(Hook hook);  // empty: the real dialogs
 
 }  // namespace belq::fileask

@@ -48,8 +48,8 @@ std::unique_ptr<SheetWriter> writerFor(const QString& path, FileForm form) {
     return std::make_unique<BiffWriter>(form);
 }
 
-ExportResult exportDataSet(ClientDataSet& ds, const std::vector<ExportColumn>& columns, const QString& path,
-                           const QString& sheetName, const ExportStep& step, QString* error, FileForm form) {
+ExportResult exportDataSet(ClientDataSet& ds, const std::vector<ExportColumn>& columns, const QString& path, const QString& sheetName, const ExportStep& step,
+                           QString* error, FileForm form) {
     auto fail = [&](const QString& text) {
         if (error) *error = text;
         return ExportResult::Failed;
@@ -83,13 +83,21 @@ ExportResult exportDataSet(ClientDataSet& ds, const std::vector<ExportColumn>& c
         for (int fi : fieldIdx) {
             const Variant v = ds.valueAt(r, fi);
             switch (ds.fields()[fi].type) {
-            case FieldType::Integer: w.writeInteger(row, col, v.isNull() ? 0 : v.toInt64()); break;
-            case FieldType::Boolean:
-                if (!v.isNull() && v.toBool()) w.writeLabel(row, col, QStringLiteral("是"));
-                else w.writeBlank(row, col);
-                break;
-            case FieldType::Float: w.writeNumber(row, col, v.isNull() ? 0.0 : v.toDouble()); break;
-            default: w.writeLabel(row, col, v.isNull() ? QString() : v.toString()); break;
+                case FieldType::Integer:
+                    w.writeInteger(row, col, v.isNull() ? 0 : v.toInt64());
+                    break;
+                case FieldType::Boolean:
+                    if (!v.isNull() && v.toBool())
+                        w.writeLabel(row, col, QStringLiteral("是"));
+                    else
+                        w.writeBlank(row, col);
+                    break;
+                case FieldType::Float:
+                    w.writeNumber(row, col, v.isNull() ? 0.0 : v.toDouble());
+                    break;
+                default:
+                    w.writeLabel(row, col, v.isNull() ? QString() : v.toString());
+                    break;
             }
             ++col;
         }
@@ -102,15 +110,16 @@ ExportResult exportDataSet(ClientDataSet& ds, const std::vector<ExportColumn>& c
     return ExportResult::Done;
 }
 
-bool exportAndOpen(ClientDataSet& ds, const std::vector<ExportColumn>& columns, const QString& path,
-                   const QString& sheetName, QString* error) {
+bool exportAndOpen(ClientDataSet& ds, const std::vector<ExportColumn>& columns, const QString& path, const QString& sheetName, QString* error) {
     if (exportDataSet(ds, columns, path, sheetName, {}, error) != ExportResult::Done) return false;
     shell::open(path);
     return true;
 }
 
 TExcelExportForm::TExcelExportForm(const DBGrid* grid, const QString& fileName, QWidget* parent, const QString& sheetName)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), grid_(grid), fileName_(fileName),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      grid_(grid),
+      fileName_(fileName),
       sheetName_(sheetName.isEmpty() ? QStringLiteral("Sheet1") : sheetName) {
     setWindowTitle(QStringLiteral("导出Excel"));
     setModal(true);
@@ -163,15 +172,16 @@ void TExcelExportForm::run() {
         return;
     }
     running_ = true;
-    result_ = exportDataSet(*ds, visibleGridColumns(*grid_), fileName_, sheetName_,
-                            [this](int position, int total, const QString& estimate) {
-                                progress->setMaximum(total);
-                                progress->setValue(position);
-                                if (!estimate.isEmpty()) label->setText(estimate);
-                                QApplication::processEvents();
-                                return !cancel_;
-                            },
-                            &error_);
+    result_ = exportDataSet(
+        *ds, visibleGridColumns(*grid_), fileName_, sheetName_,
+        [this](int position, int total, const QString& estimate) {
+            progress->setMaximum(total);
+            progress->setValue(position);
+            if (!estimate.isEmpty()) label->setText(estimate);
+            QApplication::processEvents();
+            return !cancel_;
+        },
+        &error_);
     running_ = false;
     if (result_ == ExportResult::Done) {
         label->setText(QStringLiteral("导出完成！"));

@@ -22,7 +22,7 @@ class QTimer;
 namespace belq {
 class ClientDataSet;
 class DBGrid;
-}
+}  // namespace belq
 
 namespace belq::xls {
 
@@ -51,17 +51,15 @@ std::unique_ptr<SheetWriter> writerFor(const QString& path, FileForm form = File
 // Writes the title row and one row per record (at most the writer's maxDataRows: 65,535 in an .xls,
 // 1,048,575 in an .xlsx). A column whose field is missing fails the export. The data set's cursor
 // does not move. Nothing is left on disk unless the result is Done.
-ExportResult exportDataSet(ClientDataSet& dataSet, const std::vector<ExportColumn>& columns, const QString& path,
-                           const QString& sheetName, const ExportStep& step, QString* error,
-                           FileForm form = FileForm::Workbook);
+ExportResult exportDataSet(ClientDataSet& dataSet, const std::vector<ExportColumn>& columns, const QString& path, const QString& sheetName,
+                           const ExportStep& step, QString* error, FileForm form = FileForm::Workbook);
 
 // "预计剩余时间: " + seconds + " 秒。"
 QString estimateText(qint64 elapsedMs, int rowsWritten, int recordCount);
 
 // Exports and then opens the saved workbook with the desktop's default program (through the
 // shell-open layer). False when the export failed (the text is shown by the caller).
-bool exportAndOpen(ClientDataSet& dataSet, const std::vector<ExportColumn>& columns, const QString& path,
-                   const QString& sheetName, QString* error);
+bool exportAndOpen(ClientDataSet& dataSet, const std::vector<ExportColumn>& columns, const QString& path, const QString& sheetName, QString* error);
 
 // The modal export window "导出Excel".
 class TExcelExportForm : public QDialog {
@@ -74,7 +72,7 @@ public:
 
     QLabel* label = nullptr;
     QProgressBar* progress = nullptr;
-    QPushButton* cancelButton = nullptr;   // "取 消"
+    QPushButton* cancelButton = nullptr;  // "取 消"
 
     // While the export runs, Escape and closing the window only ask to cancel, like "取 消".
     void reject() override;
@@ -91,7 +89,7 @@ private:
     QTimer* timer_ = nullptr;
     bool cancel_ = false;
     bool running_ = false;
-    ExportResult result_ = ExportResult::Cancelled;   // closed before the export started
+    ExportResult result_ = ExportResult::Cancelled;  // closed before the export started
     QString error_;
 };
 
@@ -104,7 +102,6 @@ ExportResult ExportGridToExcel(const DBGrid& grid, const QString& fileName, cons
 // Asks for the file (save dialog with the given filter, extension "xls", the caption of the grid's
 // window proposed, else the grid's tool tip)
 // and exports into a sheet of that name (empty: "Sheet1").
-ExportResult SaveGridToExcel(const DBGrid& grid, const QString& filter = QStringLiteral("Excel文件(*.xls)|*.xls"),
-                             const QString& sheetName = QString());
+ExportResult SaveGridToExcel(const DBGrid& grid, const QString& filter = QStringLiteral("Excel文件(*.xls)|*.xls"), const QString& sheetName = QString());
 
 }  // namespace belq::xls

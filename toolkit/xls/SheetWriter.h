@@ -32,7 +32,7 @@ public:
     virtual bool open(const QString& path, const QString& sheetName = QStringLiteral("Sheet1")) = 0;
     virtual QString errorText() const = 0;
 
-    virtual void writeLabel(int row, int col, const QString& text) = 0;   // blank when the text is empty
+    virtual void writeLabel(int row, int col, const QString& text) = 0;  // blank when the text is empty
     virtual void writeNumber(int row, int col, double value) = 0;
     virtual void writeInteger(int row, int col, int64_t value) = 0;
     virtual void writeBlank(int row, int col) = 0;

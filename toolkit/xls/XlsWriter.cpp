@@ -16,14 +16,12 @@ namespace belq::xls {
 
 namespace {
 
-constexpr uint16_t kBof = 0x0809, kEof = 0x000A, kLabel = 0x0204, kNumber = 0x0203, kRk = 0x027E,
-                   kBlank = 0x0201, kDimensions = 0x0200, kCodePage = 0x0042, kFont = 0x0031, kXf = 0x00E0,
-                   kBoundSheet = 0x0085, kWindow1 = 0x003D, kSst = 0x00FC, kContinue = 0x003C, kLabelSst = 0x00FD;
+constexpr uint16_t kBof = 0x0809, kEof = 0x000A, kLabel = 0x0204, kNumber = 0x0203, kRk = 0x027E, kBlank = 0x0201, kDimensions = 0x0200, kCodePage = 0x0042,
+                   kFont = 0x0031, kXf = 0x00E0, kBoundSheet = 0x0085, kWindow1 = 0x003D, kSst = 0x00FC, kContinue = 0x003C, kLabelSst = 0x00FD;
 constexpr int kMaxRecordBody = 8224;
 constexpr uint16_t kBlankFormat = 0x0017;
 
-constexpr uint32_t kFreeSect = 0xFFFFFFFF, kEndOfChain = 0xFFFFFFFE, kFatSect = 0xFFFFFFFD, kDifSect = 0xFFFFFFFC,
-                   kNoStream = 0xFFFFFFFF;
+constexpr uint32_t kFreeSect = 0xFFFFFFFF, kEndOfChain = 0xFFFFFFFE, kFatSect = 0xFFFFFFFD, kDifSect = 0xFFFFFFFC, kNoStream = 0xFFFFFFFF;
 constexpr int kSector = 512;
 constexpr qint64 kMiniCutoff = 4096;
 
@@ -63,8 +61,10 @@ QByteArray fromHex(const char* hex) { return QByteArray::fromHex(hex); }
 // A BIFF8 unicode string: character count (8 or 16 bits), flags 1 (UTF-16LE), the characters.
 QByteArray unicodeString(const QString& text, bool shortCount) {
     QByteArray b;
-    if (shortCount) b.append(char(text.size()));
-    else put16(b, uint16_t(text.size()));
+    if (shortCount)
+        b.append(char(text.size()));
+    else
+        put16(b, uint16_t(text.size()));
     b.append(char(1));
     for (QChar ch : text) put16(b, ch.unicode());
     return b;
@@ -109,28 +109,30 @@ QByteArray sstRecords(const QStringList& strings, uint32_t refs) {
 // Workbook globals of a one-sheet BIFF8 workbook; the sheet's BOF follows right after them.
 QByteArray workbookGlobals(const QString& sheetName, const QByteArray& sst) {
     QByteArray g;
-    g += rec(kBof, fromHex("0006050000000000" "0000000006000000"));
+    g += rec(kBof, fromHex("0006050000000000"
+                           "0000000006000000"));
     QByteArray cp;
-    put16(cp, 1200);   // texts are UTF-16
+    put16(cp, 1200);  // texts are UTF-16
     g += rec(kCodePage, cp);
     g += rec(kWindow1, fromHex("000000005c3abe2338000000000001005802"));
     for (int i = 0; i < 5; ++i) {
         QByteArray f;
-        put16(f, 200);      // height in twips
-        put16(f, 0);        // options
-        put16(f, 0x7FFF);   // colour: automatic
-        put16(f, 400);      // weight
-        put16(f, 0);        // escapement
+        put16(f, 200);     // height in twips
+        put16(f, 0);       // options
+        put16(f, 0x7FFF);  // colour: automatic
+        put16(f, 400);     // weight
+        put16(f, 0);       // escapement
         f.append(char(0)).append(char(0)).append(char(0x86)).append(char(0));
         f.append(unicodeString(QStringLiteral("宋体"), true));
         g += rec(kFont, f);
     }
     for (int i = 0; i < 24; ++i)
-        g += rec(kXf, fromHex(i < 15 ? "00000000F5FF20000000000000000000" "0000C020"
+        g += rec(kXf, fromHex(i < 15 ? "00000000F5FF20000000000000000000"
+                                       "0000C020"
                                      : "000000000100200000000000000000000000C020"));
     const QString name = sheetTitle(sheetName);
     QByteArray bs;
-    put32(bs, 0);   // patched below
+    put32(bs, 0);  // patched below
     bs.append(char(0)).append(char(0));
     bs.append(unicodeString(name, true));
     const int boundAt = g.size() + 4;
@@ -195,8 +197,9 @@ bool BiffWriter::open(const QString& path, const QString& sheetName, FileForm fo
             file_.reset();
             return false;
         }
-        record(kBof, fromHex("0006100000000000" "0000000006000000"));
-        record(kDimensions, QByteArray(14, '\0'));   // patched at commit
+        record(kBof, fromHex("0006100000000000"
+                             "0000000006000000"));
+        record(kDimensions, QByteArray(14, '\0'));  // patched at commit
     } else {
         QByteArray bof;
         put16(bof, 0x0000);
@@ -211,8 +214,10 @@ bool BiffWriter::open(const QString& path, const QString& sheetName, FileForm fo
 void BiffWriter::record(uint16_t id, const QByteArray& body) {
     if (!file_) return;
     const QByteArray r = rec(id, body);
-    if (sheet_) sheet_->write(r);
-    else file_->write(r);
+    if (sheet_)
+        sheet_->write(r);
+    else
+        file_->write(r);
     streamSize_ += r.size();
 }
 
@@ -336,8 +341,7 @@ bool BiffWriter::finishCompound() {
     if (mini) {
         QByteArray mf;
         const uint32_t miniSectors = uint32_t((n + 63) / 64);
-        for (uint32_t i = 0; i < 128; ++i)
-            put32(mf, i + 1 < miniSectors ? i + 1 : (i + 1 == miniSectors ? kEndOfChain : kFreeSect));
+        for (uint32_t i = 0; i < 128; ++i) put32(mf, i + 1 < miniSectors ? i + 1 : (i + 1 == miniSectors ? kEndOfChain : kFreeSect));
         file_->write(mf);
         miniFatSector = next++;
     }
@@ -414,7 +418,7 @@ bool BiffWriter::finishCompound() {
     put16(h, 9);
     put16(h, 6);
     h.append(QByteArray(6, '\0'));
-    put32(h, 0);             // directory sectors (version 3: 0)
+    put32(h, 0);  // directory sectors (version 3: 0)
     put32(h, fatSectors);
     put32(h, dirSector);
     put32(h, 0);

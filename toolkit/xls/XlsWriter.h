@@ -52,21 +52,19 @@ class BiffWriter : public SheetWriter {
 public:
     // `form`: the form open() without one writes.
     explicit BiffWriter(FileForm form = FileForm::Workbook);
-    ~BiffWriter() override;   // an uncommitted file is discarded
+    ~BiffWriter() override;  // an uncommitted file is discarded
     BiffWriter(const BiffWriter&) = delete;
     BiffWriter& operator=(const BiffWriter&) = delete;
 
     // Removes an existing file of that name and starts the new one. False with a text when the file
     // cannot be created.
     bool open(const QString& path, const QString& sheetName, FileForm form);
-    bool open(const QString& path, const QString& sheetName = QStringLiteral("Sheet1")) override {
-        return open(path, sheetName, defaultForm_);
-    }
+    bool open(const QString& path, const QString& sheetName = QStringLiteral("Sheet1")) override { return open(path, sheetName, defaultForm_); }
     QString errorText() const override { return error_; }
 
-    void writeLabel(int row, int col, const QString& text) override;   // BLANK when the text is empty
+    void writeLabel(int row, int col, const QString& text) override;  // BLANK when the text is empty
     void writeNumber(int row, int col, double value) override;
-    void writeInteger(int row, int col, int64_t value) override;       // RK, or NUMBER outside the RK range
+    void writeInteger(int row, int col, int64_t value) override;  // RK, or NUMBER outside the RK range
     void writeBlank(int row, int col) override;
 
     // Writes EOF and puts the file in place. False with a text on a write failure.
@@ -84,9 +82,9 @@ private:
     bool finishCompound();
 
     std::unique_ptr<QSaveFile> file_;
-    std::unique_ptr<QTemporaryFile> sheet_;   // workbook form: the sheet's records until commit
+    std::unique_ptr<QTemporaryFile> sheet_;  // workbook form: the sheet's records until commit
     QString sheetName_;
-    QStringList sst_;                         // the shared strings (texts too long for a LABEL)
+    QStringList sst_;  // the shared strings (texts too long for a LABEL)
     QHash<QString, int> sstIndex_;
     uint32_t sstRefs_ = 0;
     FileForm form_ = FileForm::Workbook;

@@ -102,20 +102,33 @@ QByteArray escaped(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         switch (c.unicode()) {
-        case u'&': out += QStringLiteral("&amp;"); break;
-        case u'<': out += QStringLiteral("&lt;"); break;
-        case u'>': out += QStringLiteral("&gt;"); break;
-        case u'"': out += QStringLiteral("&quot;"); break;
-        case u'\'': out += QStringLiteral("&apos;"); break;
-        case u'\r': out += QStringLiteral("&#13;"); break;
-        case u'_':
-            if (i + 6 < text.size() && (text[i + 1] == u'x' || text[i + 1] == u'X') && isHex(text[i + 2]) && isHex(text[i + 3]) &&
-                isHex(text[i + 4]) && isHex(text[i + 5]) && text[i + 6] == u'_')
-                out += QStringLiteral("_x005F_");
-            else
+            case u'&':
+                out += QStringLiteral("&amp;");
+                break;
+            case u'<':
+                out += QStringLiteral("&lt;");
+                break;
+            case u'>':
+                out += QStringLiteral("&gt;");
+                break;
+            case u'"':
+                out += QStringLiteral("&quot;");
+                break;
+            case u'\'':
+                out += QStringLiteral("&apos;");
+                break;
+            case u'\r':
+                out += QStringLiteral("&#13;");
+                break;
+            case u'_':
+                if (i + 6 < text.size() && (text[i + 1] == u'x' || text[i + 1] == u'X') && isHex(text[i + 2]) && isHex(text[i + 3]) && isHex(text[i + 4]) &&
+                    isHex(text[i + 5]) && text[i + 6] == u'_')
+                    out += QStringLiteral("_x005F_");
+                else
+                    out += c;
+                break;
+            default:
                 out += c;
-            break;
-        default: out += c;
         }
     }
     return out.toUtf8();
@@ -210,7 +223,7 @@ void XlsxWriter::writeNumber(int row, int col, double value) {
     }
     if (!startCell(row, col)) return;
     char digits[32];
-    const auto res = std::to_chars(digits, digits + sizeof digits, value);   // shortest text that reads back exactly
+    const auto res = std::to_chars(digits, digits + sizeof digits, value);  // shortest text that reads back exactly
     put("<c r=\"" + cellRef(row, col) + "\"><v>" + QByteArray(digits, int(res.ptr - digits)) + "</v></c>");
 }
 
@@ -223,7 +236,7 @@ void XlsxWriter::writeInteger(int row, int col, int64_t value) {
 void XlsxWriter::writeBlank(int row, int col) { startCell(row, col); }
 
 void XlsxWriter::discard() {
-    sheet_.reset();   // removes the temporary sheet
+    sheet_.reset();  // removes the temporary sheet
     buffer_.clear();
     row_ = col_ = -1;
 }
@@ -241,12 +254,12 @@ bool XlsxWriter::commit() {
         return false;
     }
 
-    const QByteArray workbook =
-        QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                   "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                   "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-                   "<sheets><sheet name=\"") +
-        xmlText(sheetName_) + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    const QByteArray workbook = QByteArray(
+                                    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                                    "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                                    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                                    "<sheets><sheet name=\"") +
+                                xmlText(sheetName_) + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
     const std::vector<std::pair<const char*, QByteArray>> parts{{"[Content_Types].xml", QByteArray(kContentTypes)},
                                                                 {"_rels/.rels", QByteArray(kPackageRels)},
                                                                 {"xl/workbook.xml", workbook},
@@ -276,10 +289,8 @@ bool XlsxWriter::commit() {
         return zip_set_file_compression(zip, zip_uint64_t(at), ZIP_CM_DEFLATE, 1) == 0;
     };
     bool ok = true;
-    for (const auto& [name, bytes] : parts)
-        ok = ok && addSource(name, zip_source_buffer(zip, bytes.constData(), zip_uint64_t(bytes.size()), 0));
-    ok = ok && addSource("xl/worksheets/sheet1.xml",
-                         zip_source_file(zip, QFile::encodeName(sheet_->fileName()).constData(), 0, -1));
+    for (const auto& [name, bytes] : parts) ok = ok && addSource(name, zip_source_buffer(zip, bytes.constData(), zip_uint64_t(bytes.size()), 0));
+    ok = ok && addSource("xl/worksheets/sheet1.xml", zip_source_file(zip, QFile::encodeName(sheet_->fileName()).constData(), 0, -1));
     if (ok && zip_close(zip) == 0) {
         discard();
         return true;

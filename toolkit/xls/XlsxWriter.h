@@ -32,7 +32,7 @@ constexpr int kMaxXlsxColumns = 16384;
 class XlsxWriter : public SheetWriter {
 public:
     XlsxWriter();
-    ~XlsxWriter() override;   // an uncommitted file is discarded
+    ~XlsxWriter() override;  // an uncommitted file is discarded
     XlsxWriter(const XlsxWriter&) = delete;
     XlsxWriter& operator=(const XlsxWriter&) = delete;
 
@@ -64,7 +64,7 @@ private:
     QString sheetName_;
     QString error_;
     QByteArray buffer_;
-    int row_ = -1, col_ = -1;   // the last cell written
+    int row_ = -1, col_ = -1;  // the last cell written
     bool failed_ = false;
 };
 

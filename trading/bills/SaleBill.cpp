@@ -21,10 +21,10 @@ namespace belq::trading {
 
 using namespace goodsbill;
 // The field helpers by name, so that `text` is not met by the namespace belq::text.
-using goodsbill::num;
 using goodsbill::intOf;
-using goodsbill::text;
 using goodsbill::isNullField;
+using goodsbill::num;
+using goodsbill::text;
 
 namespace {
 const QString kInfo = QStringLiteral("提示信息");
@@ -37,44 +37,63 @@ namespace {
 const BillCopy kSaleCopy{
     .headerSql = QStringLiteral(" SELECT A.*, B.UNITNAME ProvideName, C.STMNAM STMName  FROM DEIM_SALEBILLMTB A INNER JOIN "
                                 "BEIM_TradeUnit B ON A.TRADEUNITIDX=B.IDX INNER JOIN DEIM_STM C ON A.STMIDX=C.IDX WHERE A.IDX = %1"),
-    .fields = {QStringLiteral("TRADEUNITIDX"), QStringLiteral("STMIDX"), QStringLiteral("BILLAGIO"),
-               QStringLiteral("THISTIMMONEY"), QStringLiteral("HAVEPAYSUM"), QStringLiteral("PROVIDERARREARAGE"),
-               QStringLiteral("SUNMONEY"), QStringLiteral("PROMPT"), QStringLiteral("PAYMENTDATE"),
-               QStringLiteral("DELIGOODSPLACE"), QStringLiteral("baozhuangfangshi"),
-               QStringLiteral("tuoyungongsidianhua"), QStringLiteral("yundanhao"), QStringLiteral("fahuofangshi"),
-               QStringLiteral("VOUCHERCODE"), QStringLiteral("LINKMAN"), QStringLiteral("CONTELNUMBER"),
-               QStringLiteral("FAXNUMBER"), QStringLiteral("DepartID"), QStringLiteral("OperID"),
-               QStringLiteral("REMARK"), QStringLiteral("BARGAINCODE"), QStringLiteral("SHOULDPAYSUM"),
-               QStringLiteral("AFDISCNTMONEY"), QStringLiteral("COSTPRICE"), QStringLiteral("SELLPRICE"),
-               QStringLiteral("GROSSPROFIT"), QStringLiteral("GROSSPROFITRATE"), QStringLiteral("RECEVEMONEY"),
-               QStringLiteral("FAVOURMONEY"), QStringLiteral("NUM"), QStringLiteral("ProvideName"),
+    .fields = {QStringLiteral("TRADEUNITIDX"),
+               QStringLiteral("STMIDX"),
+               QStringLiteral("BILLAGIO"),
+               QStringLiteral("THISTIMMONEY"),
+               QStringLiteral("HAVEPAYSUM"),
+               QStringLiteral("PROVIDERARREARAGE"),
+               QStringLiteral("SUNMONEY"),
+               QStringLiteral("PROMPT"),
+               QStringLiteral("PAYMENTDATE"),
+               QStringLiteral("DELIGOODSPLACE"),
+               QStringLiteral("baozhuangfangshi"),
+               QStringLiteral("tuoyungongsidianhua"),
+               QStringLiteral("yundanhao"),
+               QStringLiteral("fahuofangshi"),
+               QStringLiteral("VOUCHERCODE"),
+               QStringLiteral("LINKMAN"),
+               QStringLiteral("CONTELNUMBER"),
+               QStringLiteral("FAXNUMBER"),
+               QStringLiteral("DepartID"),
+               QStringLiteral("OperID"),
+               QStringLiteral("REMARK"),
+               QStringLiteral("BARGAINCODE"),
+               QStringLiteral("SHOULDPAYSUM"),
+               QStringLiteral("AFDISCNTMONEY"),
+               QStringLiteral("COSTPRICE"),
+               QStringLiteral("SELLPRICE"),
+               QStringLiteral("GROSSPROFIT"),
+               QStringLiteral("GROSSPROFITRATE"),
+               QStringLiteral("RECEVEMONEY"),
+               QStringLiteral("FAVOURMONEY"),
+               QStringLiteral("NUM"),
+               QStringLiteral("ProvideName"),
                QStringLiteral("STMName")},
-    .fieldsWhenSet = {QStringLiteral("INVOICETYPEIDX"), QStringLiteral("INVOICECODE"), QStringLiteral("JIAGETYPE"),
-                      QStringLiteral("BALANCEMODEIDX"), QStringLiteral("GATHERINGPAYACCIDX"), QStringLiteral("CHECKCODE"),
-                      QStringLiteral("TRANSPORTMODEIDX"), QStringLiteral("RECEMONEYDATE")},
-    .linesSql = QStringLiteral(
-        " SELECT A.*,s.storagenumber,t.usablenumber, B.GoodName,B.GoodCode,B.GoodSpec,B.TiaoMa,"
-        "B.CostCheckIDX CostID,B.ZiDingYi1,B.ZiDingYi2,B.ZiDingYi3,B.isMUnit FROM DEIM_SALEBILLSUB A "
-        "INNER JOIN BEIM_GOODS     B ON A.GoodID=B.IDX left join beim_stoinfor S on b.idx=s.goodsidx and "
-        "s.stmidx=%2 left join DEIM_INPRICETAB t on a.batchid=t.idx  WHERE A.MainTableIDX = %1 ORDER BY A.SNO"),
+    .fieldsWhenSet = {QStringLiteral("INVOICETYPEIDX"), QStringLiteral("INVOICECODE"), QStringLiteral("JIAGETYPE"), QStringLiteral("BALANCEMODEIDX"),
+                      QStringLiteral("GATHERINGPAYACCIDX"), QStringLiteral("CHECKCODE"), QStringLiteral("TRANSPORTMODEIDX"), QStringLiteral("RECEMONEYDATE")},
+    .linesSql = QStringLiteral(" SELECT A.*,s.storagenumber,t.usablenumber, B.GoodName,B.GoodCode,B.GoodSpec,B.TiaoMa,"
+                               "B.CostCheckIDX CostID,B.ZiDingYi1,B.ZiDingYi2,B.ZiDingYi3,B.isMUnit FROM DEIM_SALEBILLSUB A "
+                               "INNER JOIN BEIM_GOODS     B ON A.GoodID=B.IDX left join beim_stoinfor S on b.idx=s.goodsidx and "
+                               "s.stmidx=%2 left join DEIM_INPRICETAB t on a.batchid=t.idx  WHERE A.MainTableIDX = %1 ORDER BY A.SNO"),
     .linesStock = true,
 };
 }  // namespace
 
 GoodsBillKind TFM_SALEBILL::Kind() {
     return belq::bills::goodsKind(14, GoodsBillKind{
-        .lineBeforeField = QStringLiteral("AFAGIOPRICE"),
-        .lineAfterField = QStringLiteral("AFDISCOUNTMONEY"),
-        .totalBeforeField = QStringLiteral("SUNMONEY"),
-        .totalAfterField = QStringLiteral("AFDISCNTMONEY"),
-        .quoteNumberField = QStringLiteral("ADDUCTIONBILLCODE"),
-        .pricing = LinePricing::BeforeDiscount,
-        .staffRequired = true,
-        .pickPriceKind = 2,
-        .quoteKind = 101,
-        .memoLabel = QStringLiteral("备  注 "),
-        .copy = kSaleCopy,
-    });
+                                          .lineBeforeField = QStringLiteral("AFAGIOPRICE"),
+                                          .lineAfterField = QStringLiteral("AFDISCOUNTMONEY"),
+                                          .totalBeforeField = QStringLiteral("SUNMONEY"),
+                                          .totalAfterField = QStringLiteral("AFDISCNTMONEY"),
+                                          .quoteNumberField = QStringLiteral("ADDUCTIONBILLCODE"),
+                                          .pricing = LinePricing::BeforeDiscount,
+                                          .staffRequired = true,
+                                          .pickPriceKind = 2,
+                                          .quoteKind = 101,
+                                          .memoLabel = QStringLiteral("备  注 "),
+                                          .copy = kSaleCopy,
+                                      });
 }
 
 TFM_SALEBILL::TFM_SALEBILL(QWidget* parent) : TGoodsBillForm(Kind(), parent) {
@@ -88,8 +107,7 @@ TFM_SALEBILL::TFM_SALEBILL(QWidget* parent) : TGoodsBillForm(Kind(), parent) {
               {QStringLiteral("GATHERINGPAYMENTACCOUNT"), QStringLiteral("ACCOUNTNAME")});
     addEdit(QStringLiteral("支 票 号"), QStringLiteral("CHECKCODE"));
     // Transport modes have no list of their own: the column is kept with the bill, nothing to choose.
-    addLookup(QStringLiteral("运输方式"), QStringLiteral("TRANSPORTMODEIDX"), &cdsTransportMode, QStringLiteral("IDX"),
-              {QStringLiteral("TRANSPORTMODE")});
+    addLookup(QStringLiteral("运输方式"), QStringLiteral("TRANSPORTMODEIDX"), &cdsTransportMode, QStringLiteral("IDX"), {QStringLiteral("TRANSPORTMODE")});
     addEdit(QStringLiteral("整单折扣"), QStringLiteral("BILLAGIO"));
     addEdit(QStringLiteral("已结金额"), QStringLiteral("HAVEPAYSUM"));
     addEdit(QStringLiteral("客户欠款"), QStringLiteral("PROVIDERARREARAGE"));
@@ -126,18 +144,21 @@ void TFM_SALEBILL::NewBillDefaults() {
 
 void TFM_SALEBILL::HeaderFieldChanged(const QString& field) {
     // A new warehouse: every line loses its batch and shows the stock of that warehouse.
-    if (field.compare(kind_.warehouseField, Qt::CaseInsensitive) == 0 && CdsDetail.active() && !CdsDetail.isEmpty() &&
-        !CdsDetail.readOnly())
+    if (field.compare(kind_.warehouseField, Qt::CaseInsensitive) == 0 && CdsDetail.active() && !CdsDetail.isEmpty() && !CdsDetail.readOnly())
         RefreshLinesStock();
 }
 
 double TFM_SALEBILL::PickedPrice(ClientDataSet& picked) {
     const QString type = text(CdsMain, QStringLiteral("jiagetype")).trimmed();
     QString column = QStringLiteral("UNITPRICE");
-    if (type == QStringLiteral("零售价")) column = QStringLiteral("LINGSHOUJIA");
-    else if (type == QStringLiteral("促销价")) column = QStringLiteral("CUXIAOJIA");
-    else if (type == QStringLiteral("批发价")) column = QStringLiteral("PIFAJIA");
-    else if (type == QStringLiteral("会员价")) column = QStringLiteral("HUIYUANJIA");
+    if (type == QStringLiteral("零售价"))
+        column = QStringLiteral("LINGSHOUJIA");
+    else if (type == QStringLiteral("促销价"))
+        column = QStringLiteral("CUXIAOJIA");
+    else if (type == QStringLiteral("批发价"))
+        column = QStringLiteral("PIFAJIA");
+    else if (type == QStringLiteral("会员价"))
+        column = QStringLiteral("HUIYUANJIA");
     return num(picked, column);
 }
 
@@ -160,23 +181,22 @@ bool TFM_SALEBILL::ValidateBill() {
 }
 
 QString TFM_SALEBILL::CostCheckSql(int billIdx, int warehouseIdx) {
-    return QStringLiteral("SELECT B.GoodCode 货品编码, B.GoodName 货品名称, B.GoodSpec 规格 FROM DEIM_SALEBILLSUB A "
-                          "INNER JOIN BEIM_GOODS B ON A.GoodID = B.IDX INNER JOIN BEIM_STOINFOR C ON B.IDX = C.GoodsIDX "
-                          "WHERE A.MainTableIDX = %1 AND C.STMIDX = %2 AND A.UnitPrice < C.CostPrice")
+    return QStringLiteral(
+               "SELECT B.GoodCode 货品编码, B.GoodName 货品名称, B.GoodSpec 规格 FROM DEIM_SALEBILLSUB A "
+               "INNER JOIN BEIM_GOODS B ON A.GoodID = B.IDX INNER JOIN BEIM_STOINFOR C ON B.IDX = C.GoodsIDX "
+               "WHERE A.MainTableIDX = %1 AND C.STMIDX = %2 AND A.UnitPrice < C.CostPrice")
         .arg(billIdx)
         .arg(warehouseIdx);
 }
 
 bool TFM_SALEBILL::AuditOwnChecks() {
     Variant rows;
-    if (!QueryAccountSQL(CostCheckSql(FBillIdx, intOf(CdsMain, kind_.warehouseField)), rows) || !rows.packet() ||
-        rows.packet()->rows.empty())
-        return true;
-    const QString text = QStringLiteral("共计有 ") + QString::number(rows.packet()->rows.size()) +
-                         QStringLiteral(" 个货品销售价格低于成本价！") + QLatin1Char('\n') + QStringLiteral("是否继续审核？");
+    if (!QueryAccountSQL(CostCheckSql(FBillIdx, intOf(CdsMain, kind_.warehouseField)), rows) || !rows.packet() || rows.packet()->rows.empty()) return true;
+    const QString text = QStringLiteral("共计有 ") + QString::number(rows.packet()->rows.size()) + QStringLiteral(" 个货品销售价格低于成本价！") +
+                         QLatin1Char('\n') + QStringLiteral("是否继续审核？");
     // Yes "继续", No "查看详情", Cancel "取消".
-    const int answer = msgbox::showBoxWithTexts(text, QStringLiteral("提示"), msgbox::Icon::Information, msgbox::Buttons::YesNoCancel, -1,
-                                                "ShowMsgBox", {QStringLiteral("继续"), QStringLiteral("查看详情"), QStringLiteral("取消")});
+    const int answer = msgbox::showBoxWithTexts(text, QStringLiteral("提示"), msgbox::Icon::Information, msgbox::Buttons::YesNoCancel, -1, "ShowMsgBox",
+                                                {QStringLiteral("继续"), QStringLiteral("查看详情"), QStringLiteral("取消")});
     if (answer == msgbox::Yes) return true;
     if (answer == msgbox::No) ShowImportDuplicatedList(rows, 98, QString());
     return false;
@@ -195,8 +215,7 @@ void TFM_SALEBILL::QuoteBills() {
     if (!sharedOpeners().quoteOrder) return;
     Variant lines;
     QString remark;
-    sharedOpeners().quoteOrder(intOf(CdsMain, kind_.counterpartField), intOf(CdsMain, kind_.warehouseField),
-                               kind_.quoteKind, lines, remark);
+    sharedOpeners().quoteOrder(intOf(CdsMain, kind_.counterpartField), intOf(CdsMain, kind_.warehouseField), kind_.quoteKind, lines, remark);
     if (!lines.packet() || lines.packet()->rows.empty()) return;
     SetHeaderValue(QStringLiteral("REMARK"), Variant(remark));
     AddQuotedLines(lines, true, false);

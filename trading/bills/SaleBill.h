@@ -13,8 +13,8 @@ public:
     explicit TFM_SALEBILL(QWidget* parent = nullptr);
     static goodsbill::GoodsBillKind Kind();
 
-    QComboBox* cmbPriceType = nullptr;   // jiagetype
-    ClientDataSet cdsTransportMode;      // never filled
+    QComboBox* cmbPriceType = nullptr;  // jiagetype
+    ClientDataSet cdsTransportMode;     // never filled
 
     bool ValidateBill() override;
     void LoadLookupLists() override;

@@ -31,37 +31,53 @@ namespace {
 const BillCopy kStockCopy{
     .headerSql = QStringLiteral(" SELECT A.*, B.UNITNAME ProvideName, C.STMNAM STMName  FROM DEIM_STOCKMTB A  INNER JOIN "
                                 "BEIM_TradeUnit B ON A.ProviderIDX=B.IDX  INNER JOIN DEIM_STM C ON A.StorageIDX=C.IDX  WHERE A.IDX = %1"),
-    .fields = {QStringLiteral("PROVIDERIDX"), QStringLiteral("INVOICEIDX"), QStringLiteral("INVOICENUMBER"),
-               QStringLiteral("SHOULDPAYSUM"), QStringLiteral("BALANCETYPEIDX"), QStringLiteral("BALANCEACCOUNTIDX"),
-               QStringLiteral("BARGAINCODE"), QStringLiteral("CHECKNUMBER"), QStringLiteral("TRANSTROTMODEIDX"),
-               QStringLiteral("MAKEINVOICE"), QStringLiteral("BILLAGIO"), QStringLiteral("HAVEPAYSUM"),
-               QStringLiteral("PROVIDERARREARAGE"), QStringLiteral("SUMMONEY"), QStringLiteral("STORAGEIDX"),
-               QStringLiteral("PROMPT"), QStringLiteral("DELIVERADDRESS"), QStringLiteral("VOUCHERCODE"),
-               QStringLiteral("LINKMAN"), QStringLiteral("CONTACTTELNUMBER"), QStringLiteral("DepartID"),
-               QStringLiteral("OperID"), QStringLiteral("REMARK"), QStringLiteral("NUM"),
-               QStringLiteral("ProvideName"), QStringLiteral("STMName")},
+    .fields = {QStringLiteral("PROVIDERIDX"),
+               QStringLiteral("INVOICEIDX"),
+               QStringLiteral("INVOICENUMBER"),
+               QStringLiteral("SHOULDPAYSUM"),
+               QStringLiteral("BALANCETYPEIDX"),
+               QStringLiteral("BALANCEACCOUNTIDX"),
+               QStringLiteral("BARGAINCODE"),
+               QStringLiteral("CHECKNUMBER"),
+               QStringLiteral("TRANSTROTMODEIDX"),
+               QStringLiteral("MAKEINVOICE"),
+               QStringLiteral("BILLAGIO"),
+               QStringLiteral("HAVEPAYSUM"),
+               QStringLiteral("PROVIDERARREARAGE"),
+               QStringLiteral("SUMMONEY"),
+               QStringLiteral("STORAGEIDX"),
+               QStringLiteral("PROMPT"),
+               QStringLiteral("DELIVERADDRESS"),
+               QStringLiteral("VOUCHERCODE"),
+               QStringLiteral("LINKMAN"),
+               QStringLiteral("CONTACTTELNUMBER"),
+               QStringLiteral("DepartID"),
+               QStringLiteral("OperID"),
+               QStringLiteral("REMARK"),
+               QStringLiteral("NUM"),
+               QStringLiteral("ProvideName"),
+               QStringLiteral("STMName")},
     .fieldsWhenSet = {QStringLiteral("PAYMENTDATE")},
-    .linesSql = QStringLiteral(
-        " SELECT A.IDX,A.MainTableIDX,A.GoodID,A.GoodUnit,A.Number,A.Sno,A.QUOTEBILLNUM,A.QuoteSubID,A.QuoteBillType,  "
-        "A.CalMoney,A.REMARK,A.unitrate,A.Batch,A.BatchID,A.AFDISCOUTPRICE,A.UnitPrice,A.Agio,A.LEAVENUMbill,  "
-        "A.UNITPRICEBILL,A.numbill,A.BeUnitPriceBill,  B.GoodName,B.GoodCode,B.GoodSpec,B.TiaoMa,B.CostCheckIDX CostID,"
-        "B.ZiDingYi1,B.ZiDingYi2,B.ZiDingYi3,B.isMUnit  FROM DEIM_STOCKSUB A  INNER JOIN BEIM_GOODS     B ON A.GoodID = "
-        "B.IDX  WHERE A.MainTableIDX = %1 ORDER BY A.SNO "),
+    .linesSql = QStringLiteral(" SELECT A.IDX,A.MainTableIDX,A.GoodID,A.GoodUnit,A.Number,A.Sno,A.QUOTEBILLNUM,A.QuoteSubID,A.QuoteBillType,  "
+                               "A.CalMoney,A.REMARK,A.unitrate,A.Batch,A.BatchID,A.AFDISCOUTPRICE,A.UnitPrice,A.Agio,A.LEAVENUMbill,  "
+                               "A.UNITPRICEBILL,A.numbill,A.BeUnitPriceBill,  B.GoodName,B.GoodCode,B.GoodSpec,B.TiaoMa,B.CostCheckIDX CostID,"
+                               "B.ZiDingYi1,B.ZiDingYi2,B.ZiDingYi3,B.isMUnit  FROM DEIM_STOCKSUB A  INNER JOIN BEIM_GOODS     B ON A.GoodID = "
+                               "B.IDX  WHERE A.MainTableIDX = %1 ORDER BY A.SNO "),
 };
 }  // namespace
 
 GoodsBillKind TFRM_STOCK::Kind() {
     return belq::bills::goodsKind(2, GoodsBillKind{
-        .lineBeforeField = QStringLiteral("CalMoney"),
-        .lineAfterField = QStringLiteral("AFDISCOUTPRICE"),
-        .totalBeforeField = QStringLiteral("SUMMONEY"),
-        .totalAfterField = QStringLiteral("AFDISCOUNTMONEY"),
-        .quoteNumberField = QStringLiteral("QUOTEBILLNUM"),
-        .pricing = LinePricing::AfterDiscount,
-        .staffRequired = true,
-        .quoteKind = 1,
-        .copy = kStockCopy,
-    });
+                                         .lineBeforeField = QStringLiteral("CalMoney"),
+                                         .lineAfterField = QStringLiteral("AFDISCOUTPRICE"),
+                                         .totalBeforeField = QStringLiteral("SUMMONEY"),
+                                         .totalAfterField = QStringLiteral("AFDISCOUNTMONEY"),
+                                         .quoteNumberField = QStringLiteral("QUOTEBILLNUM"),
+                                         .pricing = LinePricing::AfterDiscount,
+                                         .staffRequired = true,
+                                         .quoteKind = 1,
+                                         .copy = kStockCopy,
+                                     });
 }
 
 TFRM_STOCK::TFRM_STOCK(QWidget* parent) : TGoodsBillForm(Kind(), parent) {

@@ -2,14 +2,13 @@
 
 #include "AppClient.h"
 #include "BillCatalogue.h"
+#include "CostPriceDialog.h"
 #include "DBGrid.h"
 #include "MsgBox.h"
 #include "Openers.h"
 #include "QueryServer.h"
 #include "Rights.h"
 #include "SharedRoutines.h"
-#include "CostPriceDialog.h"
-
 
 #include <QAction>
 #include <QCheckBox>
@@ -24,31 +23,50 @@ namespace belq::trading {
 
 using namespace goodsbill;
 // The field helpers by name, so that `text` is not met by the namespace belq::text.
-using goodsbill::num;
-using goodsbill::intOf;
-using goodsbill::text;
 using goodsbill::flag;
+using goodsbill::intOf;
 using goodsbill::isNullField;
+using goodsbill::num;
 using goodsbill::put;
+using goodsbill::text;
 
 namespace {
 const QString kInfo = QStringLiteral("提示信息");
-
 
 // What a copy of each order and return takes from its source.
 const BillCopy kSaleOrderCopy{
     .headerSql = QStringLiteral(" SELECT A.*, B.UNITNAME ProvideName  FROM DEIM_SALEORDERMTB A INNER JOIN "
                                 "BEIM_TradeUnit B ON A.TRADEUNITIDX=B.IDX WHERE A.IDX = %1"),
-    .fields = {QStringLiteral("TRADEUNITIDX"), QStringLiteral("BALANCETYPEIDX"), QStringLiteral("BARGAINCODE"),
-               QStringLiteral("CONSIGNMENTTIME"), QStringLiteral("PAYOUTDATE"), QStringLiteral("JIAOHUODATE"),
-               QStringLiteral("BILLDISCOUNT"), QStringLiteral("TRANSITTYPEIDX"), QStringLiteral("CONSIGNMENTPLACE"),
-               QStringLiteral("BALANCEACTIDX"), QStringLiteral("LINKMAN"), QStringLiteral("fukuanfangshi"),
-               QStringLiteral("jiaohuofangshi"), QStringLiteral("qitashiyi"), QStringLiteral("zhiliangyaoqiu"),
-               QStringLiteral("CONTACTTELNUMBER"), QStringLiteral("INVOICETYPEIDX"), QStringLiteral("FAX"),
-               QStringLiteral("ARRAGEMONEY"), QStringLiteral("NOWPAYMONEY"), QStringLiteral("DepartID"),
-               QStringLiteral("OperID"), QStringLiteral("REMARK"), QStringLiteral("SUMONEY"),
-               QStringLiteral("COSTPRICE"), QStringLiteral("SELLPRICE"), QStringLiteral("GROSSPROFIT"),
-               QStringLiteral("GROSSPROFITRATE"), QStringLiteral("NUM"), QStringLiteral("FAVOURMONEY"),
+    .fields = {QStringLiteral("TRADEUNITIDX"),
+               QStringLiteral("BALANCETYPEIDX"),
+               QStringLiteral("BARGAINCODE"),
+               QStringLiteral("CONSIGNMENTTIME"),
+               QStringLiteral("PAYOUTDATE"),
+               QStringLiteral("JIAOHUODATE"),
+               QStringLiteral("BILLDISCOUNT"),
+               QStringLiteral("TRANSITTYPEIDX"),
+               QStringLiteral("CONSIGNMENTPLACE"),
+               QStringLiteral("BALANCEACTIDX"),
+               QStringLiteral("LINKMAN"),
+               QStringLiteral("fukuanfangshi"),
+               QStringLiteral("jiaohuofangshi"),
+               QStringLiteral("qitashiyi"),
+               QStringLiteral("zhiliangyaoqiu"),
+               QStringLiteral("CONTACTTELNUMBER"),
+               QStringLiteral("INVOICETYPEIDX"),
+               QStringLiteral("FAX"),
+               QStringLiteral("ARRAGEMONEY"),
+               QStringLiteral("NOWPAYMONEY"),
+               QStringLiteral("DepartID"),
+               QStringLiteral("OperID"),
+               QStringLiteral("REMARK"),
+               QStringLiteral("SUMONEY"),
+               QStringLiteral("COSTPRICE"),
+               QStringLiteral("SELLPRICE"),
+               QStringLiteral("GROSSPROFIT"),
+               QStringLiteral("GROSSPROFITRATE"),
+               QStringLiteral("NUM"),
+               QStringLiteral("FAVOURMONEY"),
                QStringLiteral("ProvideName")},
     .linesSql = QStringLiteral(" SELECT A.*, B.GoodName,B.GoodCode,B.GoodSpec,B.TiaoMa,B.CostCheckIDX CostID,B.ZiDingYi1,"
                                "B.ZiDingYi2,B.ZiDingYi3,B.isMUnit FROM DEIM_SALEORDERSUB A INNER JOIN BEIM_GOODS     B ON "
@@ -58,10 +76,9 @@ const BillCopy kStockOrderCopy{
     .headerSql = QStringLiteral(" SELECT A.*, B.UNITNAME ProvideName FROM DEIM_STOCKORDERMTB A INNER JOIN "
                                 "BEIM_TradeUnit B ON A.PRIVIDERIDX=B.IDX WHERE A.IDX = %1"),
     // The arrival time stays the new order's.
-    .fields = {QStringLiteral("PRIVIDERIDX"), QStringLiteral("BALANCETYPEIDX"), QStringLiteral("TRANSITTYPEIDX"),
-               QStringLiteral("BARGAINCODE"), QStringLiteral("fukuanfangshi"), QStringLiteral("jiaohuofangshi"),
-               QStringLiteral("zhiliangyaoqiu"), QStringLiteral("INSTITUTION"), QStringLiteral("DepartID"),
-               QStringLiteral("OperID"), QStringLiteral("REMARK"), QStringLiteral("ProvideName")},
+    .fields = {QStringLiteral("PRIVIDERIDX"), QStringLiteral("BALANCETYPEIDX"), QStringLiteral("TRANSITTYPEIDX"), QStringLiteral("BARGAINCODE"),
+               QStringLiteral("fukuanfangshi"), QStringLiteral("jiaohuofangshi"), QStringLiteral("zhiliangyaoqiu"), QStringLiteral("INSTITUTION"),
+               QStringLiteral("DepartID"), QStringLiteral("OperID"), QStringLiteral("REMARK"), QStringLiteral("ProvideName")},
     .linesSql = QStringLiteral(" SELECT A.*, B.GoodName,B.GoodCode,B.GoodSpec,B.TiaoMa,B.CostCheckIDX CostID,B.ZiDingYi1,"
                                "B.ZiDingYi2,B.ZiDingYi3,B.isMUnit FROM DEIM_STOCKORDERSUB A INNER JOIN BEIM_GOODS B ON "
                                "A.GoodID=B.IDX WHERE A.MainTableIDX = %1 ORDER BY A.SNO"),
@@ -70,28 +87,25 @@ const BillCopy kStockOrderCopy{
 const BillCopy kReStockCopy{
     .headerSql = QStringLiteral(" SELECT A.*, B.UNITNAME ProvideName, C.STMNAM STMName FROM DEIM_RESTOCKMTB A INNER JOIN "
                                 "BEIM_TradeUnit B ON A.PROVIDERIDX=B.IDX INNER JOIN DEIM_STM C ON A.STORAGEIDX=C.IDX WHERE A.IDX = %1"),
-    .fields = {QStringLiteral("PROVIDERIDX"), QStringLiteral("STORAGEIDX"), QStringLiteral("INVOICEIDX"),
-               QStringLiteral("INVOICENUMBER"), QStringLiteral("BARGAINCODE"), QStringLiteral("PAYMENTDATE"),
-               QStringLiteral("CONTACTTELNUMBER"), QStringLiteral("FAX"), QStringLiteral("FAVOURMONEY"),
-               QStringLiteral("DepartID"), QStringLiteral("OperID"), QStringLiteral("REMARK"),
-               QStringLiteral("ProvideName"), QStringLiteral("STMName")},
-    .linesSql = QStringLiteral(
-        " SELECT A.*,s.storagenumber,t.usablenumber, B.GoodName,B.GoodCode,B.GoodSpec,B.TiaoMa,"
-        "B.CostCheckIDX CostID,B.ZiDingYi1,B.ZiDingYi2,B.ZiDingYi3,B.isMUnit FROM DEIM_RESTOCKSUB A "
-        "INNER JOIN BEIM_GOODS     B ON A.GoodID=B.IDX inner join beim_stoinfor S on b.idx=s.goodsidx and "
-        "s.stmidx=%2 left join DEIM_INPRICETAB t on a.batchid=t.idx  WHERE A.MainTableIDX = %1 ORDER BY A.SNO"),
+    .fields = {QStringLiteral("PROVIDERIDX"), QStringLiteral("STORAGEIDX"), QStringLiteral("INVOICEIDX"), QStringLiteral("INVOICENUMBER"),
+               QStringLiteral("BARGAINCODE"), QStringLiteral("PAYMENTDATE"), QStringLiteral("CONTACTTELNUMBER"), QStringLiteral("FAX"),
+               QStringLiteral("FAVOURMONEY"), QStringLiteral("DepartID"), QStringLiteral("OperID"), QStringLiteral("REMARK"), QStringLiteral("ProvideName"),
+               QStringLiteral("STMName")},
+    .linesSql = QStringLiteral(" SELECT A.*,s.storagenumber,t.usablenumber, B.GoodName,B.GoodCode,B.GoodSpec,B.TiaoMa,"
+                               "B.CostCheckIDX CostID,B.ZiDingYi1,B.ZiDingYi2,B.ZiDingYi3,B.isMUnit FROM DEIM_RESTOCKSUB A "
+                               "INNER JOIN BEIM_GOODS     B ON A.GoodID=B.IDX inner join beim_stoinfor S on b.idx=s.goodsidx and "
+                               "s.stmidx=%2 left join DEIM_INPRICETAB t on a.batchid=t.idx  WHERE A.MainTableIDX = %1 ORDER BY A.SNO"),
     .linesStock = true,
     .keepsQuoteLinks = true,
 };
 const BillCopy kRecedeSaleCopy{
     .headerSql = QStringLiteral(" SELECT A.*, B.UNITNAME ProvideName, C.STMNAM STMName FROM DEIM_SALERECEDEMTB A INNER JOIN "
                                 "BEIM_TradeUnit B ON A.TRADEUNITIDX=B.IDX INNER JOIN DEIM_STM C ON A.STMIDX=C.IDX WHERE A.IDX = %1"),
-    .fields = {QStringLiteral("TRADEUNITIDX"), QStringLiteral("STMIDX"), QStringLiteral("INVOICEIDX"),
-               QStringLiteral("INVOICENUMBER"), QStringLiteral("CHECKNUMBER"), QStringLiteral("GATHERINGTERM"),
-               QStringLiteral("BANLANCEACCOUNTIDX"), QStringLiteral("BARGAINCODE"), QStringLiteral("DELIVERADDRESS"),
-               QStringLiteral("BALANCECODE"), QStringLiteral("CONTACTTELNUMBER"), QStringLiteral("FAX"),
-               QStringLiteral("FAVOURMONEY"), QStringLiteral("DepartID"), QStringLiteral("OperID"),
-               QStringLiteral("REMARK"), QStringLiteral("ProvideName"), QStringLiteral("STMName")},
+    .fields = {QStringLiteral("TRADEUNITIDX"), QStringLiteral("STMIDX"), QStringLiteral("INVOICEIDX"), QStringLiteral("INVOICENUMBER"),
+               QStringLiteral("CHECKNUMBER"), QStringLiteral("GATHERINGTERM"), QStringLiteral("BANLANCEACCOUNTIDX"), QStringLiteral("BARGAINCODE"),
+               QStringLiteral("DELIVERADDRESS"), QStringLiteral("BALANCECODE"), QStringLiteral("CONTACTTELNUMBER"), QStringLiteral("FAX"),
+               QStringLiteral("FAVOURMONEY"), QStringLiteral("DepartID"), QStringLiteral("OperID"), QStringLiteral("REMARK"), QStringLiteral("ProvideName"),
+               QStringLiteral("STMName")},
     .linesSql = QStringLiteral(" SELECT A.*, B.GoodName,B.GoodCode,B.GoodSpec,B.TiaoMa,B.CostCheckIDX CostID,B.ZiDingYi1,"
                                "B.ZiDingYi2,B.ZiDingYi3,B.isMUnit FROM DEIM_SALERECEDESUB A INNER JOIN BEIM_GOODS     B ON A.GoodID "
                                "= B.IDX WHERE A.MainTableIDX = %1 ORDER BY A.SNO"),
@@ -112,8 +126,7 @@ bool commonChecks(TGoodsBillForm* w) {
     ClientDataSet& h = w->CdsMain;
     return TGoodsBillForm::Passes(
                {{text(h, QStringLiteral("ProvideName")).trimmed().isEmpty(), QStringLiteral("往来单位不能为空!"), kInfo},
-                {!w->kind().warehouseField.isEmpty() && intOf(h, w->kind().warehouseField) < 1, QStringLiteral("请选择仓库！"),
-                 w->windowTitle()},
+                {!w->kind().warehouseField.isEmpty() && intOf(h, w->kind().warehouseField) < 1, QStringLiteral("请选择仓库！"), w->windowTitle()},
                 {w->CdsDetail.isEmpty(), QStringLiteral("货品信息不能为空!"), kInfo},
                 {intOf(h, QStringLiteral("DepartID")) == 0, QStringLiteral("请选择部门！"), w->windowTitle()},
                 {intOf(h, QStringLiteral("OperID")) < 1, QStringLiteral("业务员信息不能为空!"), kInfo}}) &&
@@ -134,18 +147,12 @@ QMenu* operationsMenu(QWidget* w) {
 // ======================================================================== orders
 
 namespace {
-double priceBeforeDiscountPerBillUnit(double unitPrice, double agio, double rate) {
-    return agio != 0 ? unitPrice / agio * rate : 0.0;
-}
+double priceBeforeDiscountPerBillUnit(double unitPrice, double agio, double rate) { return agio != 0 ? unitPrice / agio * rate : 0.0; }
 }  // namespace
 
-double TOrderBillForm::QuotedPrice(double unitPrice, double agio, double rate) const {
-    return priceBeforeDiscountPerBillUnit(unitPrice, agio, rate);
-}
+double TOrderBillForm::QuotedPrice(double unitPrice, double agio, double rate) const { return priceBeforeDiscountPerBillUnit(unitPrice, agio, rate); }
 
-double TReturnBillForm::QuotedPrice(double unitPrice, double agio, double rate) const {
-    return priceBeforeDiscountPerBillUnit(unitPrice, agio, rate);
-}
+double TReturnBillForm::QuotedPrice(double unitPrice, double agio, double rate) const { return priceBeforeDiscountPerBillUnit(unitPrice, agio, rate); }
 
 TOrderBillForm::TOrderBillForm(const GoodsBillKind& kind, QWidget* parent) : TGoodsBillForm(kind, parent) {
     actStop = new QAction(QStringLiteral("订单中止"), this);
@@ -222,8 +229,7 @@ bool TOrderBillForm::AuditBill() {
 void TOrderBillForm::ApplyStateExtras(const BillStateView& view) {
     const bool audited = flag(CdsMain, QStringLiteral("AUDIT"));
     const bool stopped = flag(CdsMain, kind_.stopField);
-    actStop->setEnabled(audited && !stopped && !flag(CdsMain, QStringLiteral("ISCANCLE")) &&
-                        intOf(CdsMain, QStringLiteral("ishongchong")) == 0);
+    actStop->setEnabled(audited && !stopped && !flag(CdsMain, QStringLiteral("ISCANCLE")) && intOf(CdsMain, QStringLiteral("ishongchong")) == 0);
     actQuote->setEnabled(view.save);
     btnQuote->setEnabled(view.save);
 }
@@ -262,14 +268,14 @@ bool TOrderBillForm::StopOrder() {
 
 GoodsBillKind TFRM_SaleOrder::Kind() {
     return baseKind(15, GoodsBillKind{
-        .lineBeforeField = QStringLiteral("BEDISCOUNTMONEY"),
-        .lineAfterField = QStringLiteral("AFAGIOMOMEY"),
-        .totalBeforeField = QStringLiteral("SUMONEY"),
-        .totalAfterField = QStringLiteral("SELLPRICE"),
-        .pickPriceKind = 2,
-        .memoLabel = QStringLiteral("备  注"),
-        .copy = kSaleOrderCopy,
-    });
+                            .lineBeforeField = QStringLiteral("BEDISCOUNTMONEY"),
+                            .lineAfterField = QStringLiteral("AFAGIOMOMEY"),
+                            .totalBeforeField = QStringLiteral("SUMONEY"),
+                            .totalAfterField = QStringLiteral("SELLPRICE"),
+                            .pickPriceKind = 2,
+                            .memoLabel = QStringLiteral("备  注"),
+                            .copy = kSaleOrderCopy,
+                        });
 }
 
 TFRM_SaleOrder::TFRM_SaleOrder(QWidget* parent) : TOrderBillForm(Kind(), parent) {
@@ -310,16 +316,16 @@ void TFRM_SaleOrder::NewBillDefaults() {
 
 GoodsBillKind TFRM_STOCK_Order::Kind() {
     return baseKind(1, GoodsBillKind{
-        .lineBeforeField = QStringLiteral("BEAGIOMONEY"),
-        .lineAfterField = QStringLiteral("SUMMONEY"),
-        .totalBeforeField = QStringLiteral("SUMMONEY"),
-        .totalAfterField = QStringLiteral("AFAGIOMONEY"),
-        .quoteNumberField = QStringLiteral("QUOTEBILLNUM"),
-        .quoteLinkField = QStringLiteral("SaleSubID"),
-        .quoteKind = 100,
-        .memoLabel = QStringLiteral("备 注 "),
-        .copy = kStockOrderCopy,
-    });
+                           .lineBeforeField = QStringLiteral("BEAGIOMONEY"),
+                           .lineAfterField = QStringLiteral("SUMMONEY"),
+                           .totalBeforeField = QStringLiteral("SUMMONEY"),
+                           .totalAfterField = QStringLiteral("AFAGIOMONEY"),
+                           .quoteNumberField = QStringLiteral("QUOTEBILLNUM"),
+                           .quoteLinkField = QStringLiteral("SaleSubID"),
+                           .quoteKind = 100,
+                           .memoLabel = QStringLiteral("备 注 "),
+                           .copy = kStockOrderCopy,
+                       });
 }
 
 TFRM_STOCK_Order::TFRM_STOCK_Order(QWidget* parent) : TOrderBillForm(Kind(), parent) {
@@ -399,8 +405,7 @@ void TReturnBillForm::RecalcDetailLine(const QString& field) {
     if (loading || !CdsDetail.active() || CdsDetail.isEmpty() || CdsDetail.readOnly()) return;
     // Line amounts of a return are money: two places.
     CdsDetail.edit();
-    for (const QString& f : {kind_.lineBeforeField, kind_.lineAfterField})
-        put(CdsDetail, f, Variant(RoundMoney(num(CdsDetail, f))));
+    for (const QString& f : {kind_.lineBeforeField, kind_.lineAfterField}) put(CdsDetail, f, Variant(RoundMoney(num(CdsDetail, f))));
     CdsDetail.post();
     UpdateTotals();
 }
@@ -412,8 +417,7 @@ void TReturnBillForm::CopyLinesFrom(const Variant& lines) {
     for (int rec = first; rec <= CdsDetail.recordCount(); ++rec) {
         CdsDetail.setRecNo(rec);
         CdsDetail.edit();
-        for (const QString& f : {kind_.lineBeforeField, kind_.lineAfterField})
-            put(CdsDetail, f, Variant(RoundMoney(num(CdsDetail, f))));
+        for (const QString& f : {kind_.lineBeforeField, kind_.lineAfterField}) put(CdsDetail, f, Variant(RoundMoney(num(CdsDetail, f))));
         CdsDetail.post();
     }
 }
@@ -432,17 +436,15 @@ QStringList TReturnBillForm::OverReturnedLines() {
     }
     for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
         Variant rows;
-        if (!QueryAccountSQL(QStringLiteral("SELECT ifnull(LEAVENUMbill, 0), ifnull(nullif(unitrate, 0), 1) FROM %1 WHERE IDX = %2")
-                                 .arg(SourceLineTable())
-                                 .arg(it.key()),
-                             rows) ||
+        if (!QueryAccountSQL(
+                QStringLiteral("SELECT ifnull(LEAVENUMbill, 0), ifnull(nullif(unitrate, 0), 1) FROM %1 WHERE IDX = %2").arg(SourceLineTable()).arg(it.key()),
+                rows) ||
             !rows.packet() || rows.packet()->rows.empty())
             continue;
         const double left = rows.packet()->rows.front()[0].toDouble();
         const double rate = rows.packet()->rows.front()[1].toDouble();
         const double want = it.value() / (rate > 0 ? rate : 1.0);
-        if (want > left + 1e-6)
-            out << QStringLiteral("%1：退货 %2，可退 %3").arg(names.value(it.key())).arg(want).arg(left);
+        if (want > left + 1e-6) out << QStringLiteral("%1：退货 %2，可退 %3").arg(names.value(it.key())).arg(want).arg(left);
     }
     return out;
 }
@@ -462,8 +464,7 @@ void TReturnBillForm::PickLineBatches() {
     if (CdsDetail.recordCount() == before && now.size() == oldBatches.size()) {
         bool same = true;
         for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next())
-            if (intOf(CdsDetail, QStringLiteral("GoodID")) == goods && !oldBatches.contains(intOf(CdsDetail, QStringLiteral("IDX"))))
-                same = false;
+            if (intOf(CdsDetail, QStringLiteral("GoodID")) == goods && !oldBatches.contains(intOf(CdsDetail, QStringLiteral("IDX")))) same = false;
         if (same) return;
     }
     for (int sno : now) {
@@ -493,9 +494,7 @@ bool TReturnBillForm::ValidateBill() {
 void TReturnBillForm::FinishValidation() {
     // The server refuses to audit more than is returnable; say so before saving.
     const QStringList over = OverReturnedLines();
-    if (!over.isEmpty())
-        TAppClient::ShowMsgBox(QStringLiteral("退货数量超过可退数量，审核时将被拒绝：\n") + over.join(QLatin1Char('\n')),
-                               windowTitle(), 1);
+    if (!over.isEmpty()) TAppClient::ShowMsgBox(QStringLiteral("退货数量超过可退数量，审核时将被拒绝：\n") + over.join(QLatin1Char('\n')), windowTitle(), 1);
     takeNumber(this);
 }
 
@@ -521,8 +520,7 @@ void TReturnBillForm::QuoteBills() {
     loading = true;
     for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next()) {
         CdsDetail.edit();
-        for (const QString& f : {kind_.lineBeforeField, kind_.lineAfterField})
-            put(CdsDetail, f, Variant(RoundMoney(num(CdsDetail, f))));
+        for (const QString& f : {kind_.lineBeforeField, kind_.lineAfterField}) put(CdsDetail, f, Variant(RoundMoney(num(CdsDetail, f))));
         CdsDetail.post();
     }
     loading = false;
@@ -556,19 +554,19 @@ void TReturnBillForm::CashBill() {
 
 GoodsBillKind TFRM_ReStock::Kind() {
     return baseKind(10, GoodsBillKind{
-        .lineBeforeField = QStringLiteral("BEAGIOMOMEY"),
-        .lineAfterField = QStringLiteral("AFAGIOMOMEY"),
-        .totalBeforeField = QStringLiteral("SUMONEY"),
-        .totalAfterField = QStringLiteral("AFTERDISCMONEY"),
-        .quoteNumberField = QStringLiteral("STOCKBILLNUMBER"),
-        .quoteLinkField = QStringLiteral("STOCKSUBIDX"),
-        .quoteKeepsBatch = true,
-        .keepsLineStock = true,
-        .pickPriceKind = 1,
-        .quoteKind = 2,
-        .batchById = true,
-        .copy = kReStockCopy,
-    });
+                            .lineBeforeField = QStringLiteral("BEAGIOMOMEY"),
+                            .lineAfterField = QStringLiteral("AFAGIOMOMEY"),
+                            .totalBeforeField = QStringLiteral("SUMONEY"),
+                            .totalAfterField = QStringLiteral("AFTERDISCMONEY"),
+                            .quoteNumberField = QStringLiteral("STOCKBILLNUMBER"),
+                            .quoteLinkField = QStringLiteral("STOCKSUBIDX"),
+                            .quoteKeepsBatch = true,
+                            .keepsLineStock = true,
+                            .pickPriceKind = 1,
+                            .quoteKind = 2,
+                            .batchById = true,
+                            .copy = kReStockCopy,
+                        });
 }
 
 TFRM_ReStock::TFRM_ReStock(QWidget* parent) : TReturnBillForm(Kind(), parent) {
@@ -596,25 +594,23 @@ void TFRM_ReStock::NewBillDefaults() {
     put(CdsMain, QStringLiteral("PAYMENTDATE"), Variant(QDateTime(QDate::currentDate(), QTime(0, 0))));
 }
 
-std::function<int(ClientDataSet&, bool, int)> TFRM_ReStock::MoneyOpener() const {
-    return sharedOpeners().newPaymentFromReStock;
-}
+std::function<int(ClientDataSet&, bool, int)> TFRM_ReStock::MoneyOpener() const { return sharedOpeners().newPaymentFromReStock; }
 
 // ------------------------------------------------------------------ sales return
 
 GoodsBillKind TFM_RECEDESALE::Kind() {
     return baseKind(16, GoodsBillKind{
-        .lineBeforeField = QStringLiteral("SUMONEY"),
-        .lineAfterField = QStringLiteral("AFDISCOUNTMONEY"),
-        .totalBeforeField = QStringLiteral("SUMONEY"),
-        .totalAfterField = QStringLiteral("AFDISCOUNTMONEY"),
-        .quoteNumberField = QStringLiteral("SALEBILLNUMBER"),
-        .quoteLinkField = QStringLiteral("SALESUBIDX"),
-        .pickPriceKind = 3,
-        .quoteKind = 102,
-        .memoLabel = QStringLiteral("备  注"),
-        .copy = kRecedeSaleCopy,
-    });
+                            .lineBeforeField = QStringLiteral("SUMONEY"),
+                            .lineAfterField = QStringLiteral("AFDISCOUNTMONEY"),
+                            .totalBeforeField = QStringLiteral("SUMONEY"),
+                            .totalAfterField = QStringLiteral("AFDISCOUNTMONEY"),
+                            .quoteNumberField = QStringLiteral("SALEBILLNUMBER"),
+                            .quoteLinkField = QStringLiteral("SALESUBIDX"),
+                            .pickPriceKind = 3,
+                            .quoteKind = 102,
+                            .memoLabel = QStringLiteral("备  注"),
+                            .copy = kRecedeSaleCopy,
+                        });
 }
 
 TFM_RECEDESALE::TFM_RECEDESALE(QWidget* parent) : TReturnBillForm(Kind(), parent) {
@@ -632,9 +628,7 @@ TFM_RECEDESALE::TFM_RECEDESALE(QWidget* parent) : TReturnBillForm(Kind(), parent
     addStaffAndMakers();
 }
 
-void TFM_RECEDESALE::NewBillDefaults() {
-    put(CdsMain, QStringLiteral("GATHERINGTERM"), Variant(QDateTime(QDate::currentDate(), QTime(0, 0))));
-}
+void TFM_RECEDESALE::NewBillDefaults() { put(CdsMain, QStringLiteral("GATHERINGTERM"), Variant(QDateTime(QDate::currentDate(), QTime(0, 0)))); }
 
 void TFM_RECEDESALE::PickAccount() {
     if (!CdsMain.active() || CdsMain.readOnly() || CdsMain.isEmpty() || !sharedOpeners().selectAccount) return;
@@ -648,9 +642,7 @@ void TFM_RECEDESALE::LoadLookupLists() {
     LoadPaymentAccounts(cdsPayAccount);
 }
 
-std::function<int(ClientDataSet&, bool, int)> TFM_RECEDESALE::MoneyOpener() const {
-    return sharedOpeners().newGatherFromRecedeSale;
-}
+std::function<int(ClientDataSet&, bool, int)> TFM_RECEDESALE::MoneyOpener() const { return sharedOpeners().newGatherFromRecedeSale; }
 
 QString TFM_RECEDESALE::CounterpartMissingText() const { return QStringLiteral("请选择客户！"); }
 
@@ -685,9 +677,9 @@ std::function<bool(Variant& packet)>& TFM_RECEDESALE::costInput() {
 
 Variant TFM_RECEDESALE::BuildCostRows() {
     DataPacket p;
-    p.fields = {{QStringLiteral("IDX"), FieldType::Integer, 0},       {QStringLiteral("MAINTABLEIDX"), FieldType::Integer, 0},
-                {QStringLiteral("GoodCode"), FieldType::String, 30},  {QStringLiteral("GoodName"), FieldType::String, 50},
-                {QStringLiteral("GoodSpec"), FieldType::String, 50},  {QStringLiteral("Batch"), FieldType::String, 50},
+    p.fields = {{QStringLiteral("IDX"), FieldType::Integer, 0},      {QStringLiteral("MAINTABLEIDX"), FieldType::Integer, 0},
+                {QStringLiteral("GoodCode"), FieldType::String, 30}, {QStringLiteral("GoodName"), FieldType::String, 50},
+                {QStringLiteral("GoodSpec"), FieldType::String, 50}, {QStringLiteral("Batch"), FieldType::String, 50},
                 {QStringLiteral("price"), FieldType::Float, 0}};
     const int stm = intOf(CdsMain, kind_.warehouseField);
     for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next()) {
@@ -712,8 +704,7 @@ Variant TFM_RECEDESALE::BuildCostRows() {
         // Rows are keyed by the line's own key, which the saved bill holds.
         p.rows.push_back({Variant(int32_t(intOf(CdsDetail, QStringLiteral("IDX")))), Variant(int32_t(FBillIdx)),
                           Variant(text(CdsDetail, QStringLiteral("GoodCode"))), Variant(text(CdsDetail, QStringLiteral("GoodName"))),
-                          Variant(text(CdsDetail, QStringLiteral("GoodSpec"))), Variant(text(CdsDetail, QStringLiteral("Batch"))),
-                          Variant(0.0)});
+                          Variant(text(CdsDetail, QStringLiteral("GoodSpec"))), Variant(text(CdsDetail, QStringLiteral("Batch"))), Variant(0.0)});
     }
     return Variant(std::move(p));
 }

@@ -21,7 +21,7 @@ class TOrderBillForm : public goodsbill::TGoodsBillForm {
 public:
     TOrderBillForm(const goodsbill::GoodsBillKind& kind, QWidget* parent);
 
-    QAction* actStop = nullptr;   // "订单中止"
+    QAction* actStop = nullptr;  // "订单中止"
 
     bool ValidateBill() override;
     bool AuditBill() override;
@@ -43,7 +43,7 @@ protected:
     // The open quantity in LEAVENUM: numbill for the sales order, NUMBER for the purchase order.
     virtual bool OpenInBaseUnits() const = 0;
     QString stopCommand_;
-    QString stopUnauditedText_ = QStringLiteral("单据没审核，不能中止！");   // stopping an unaudited order
+    QString stopUnauditedText_ = QStringLiteral("单据没审核，不能中止！");  // stopping an unaudited order
 };
 
 class TFRM_SaleOrder : public TOrderBillForm {
@@ -64,7 +64,7 @@ public:
     explicit TFRM_STOCK_Order(QWidget* parent = nullptr);
     static goodsbill::GoodsBillKind Kind();
     void NewBillDefaults() override;
-    void QuoteBills() override;   // "引用销售订单"
+    void QuoteBills() override;  // "引用销售订单"
     QString CounterpartMissingText() const override;
 
 protected:
@@ -79,11 +79,11 @@ public:
     TReturnBillForm(const goodsbill::GoodsBillKind& kind, QWidget* parent);
 
     bool ValidateBill() override;
-    void QuoteBills() override;          // "按单退货"
+    void QuoteBills() override;  // "按单退货"
     void ApplyStateExtras(const goodsbill::BillStateView& view) override;
     void RecalcDetailLine(const QString& field) override;
     bool ConfirmNewBill() override { return true; }
-    void CashBill() override;            // "现款退货"
+    void CashBill() override;  // "现款退货"
     // The batch choice: each line of the chosen batches starts at 1 in the bill unit, with its
     // quantity in base units and its amounts recomputed (not the clicked line's figures).
     void PickLineBatches() override;
@@ -101,7 +101,7 @@ protected:
     // After the checks: the returnable-quantity warning, then a new bill's number.
     void FinishValidation();
     virtual QString SourceLineTable() const = 0;
-    virtual int MoneyObject() const = 0;   // the payment (20) or receipt (19) rights object
+    virtual int MoneyObject() const = 0;  // the payment (20) or receipt (19) rights object
     virtual QString MoneyCaption() const = 0;
     virtual std::function<int(ClientDataSet&, bool, int)> MoneyOpener() const = 0;
 };

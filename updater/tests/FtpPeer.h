@@ -35,9 +35,10 @@ public:
         dropFile = work.filePath(QStringLiteral("drop.txt"));
         const QString script = qEnvironmentVariable("BELQ_SOURCE_DIR") + QStringLiteral("/updater/tests/ftpserver.py");
         proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        proc_.start(QStringLiteral("/usr/bin/python3"), QStringList{script, QStringLiteral("--root"), root.path(), QStringLiteral("--user"),
-                                                                   kUser, QStringLiteral("--password"), kPassword, QStringLiteral("--log"),
-                                                                   logFile, QStringLiteral("--drop-file"), dropFile} + extra);
+        proc_.start(QStringLiteral("/usr/bin/python3"),
+                    QStringList{script, QStringLiteral("--root"), root.path(), QStringLiteral("--user"), kUser, QStringLiteral("--password"), kPassword,
+                                QStringLiteral("--log"), logFile, QStringLiteral("--drop-file"), dropFile} +
+                        extra);
         if (!proc_.waitForStarted(10000)) return false;
         QByteArray line;
         while (!line.contains('\n')) {

@@ -34,8 +34,7 @@ int main(int argc, char** argv) {
     };
     hooks.startUpdater = [](const QString& program) {
         qint64 pid = 0;
-        if (QProcess::startDetached(program, {}, QCoreApplication::applicationDirPath(), &pid))
-            leave(QStringLiteral("updater.pid"), QByteArray::number(pid));
+        if (QProcess::startDetached(program, {}, QCoreApplication::applicationDirPath(), &pid)) leave(QStringLiteral("updater.pid"), QByteArray::number(pid));
     };
     return belq::RunClient(app);
 }

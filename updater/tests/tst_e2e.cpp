@@ -10,9 +10,9 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <csignal>
 
 using namespace belq::updater;
 using namespace belq::updater::test;
@@ -24,7 +24,7 @@ class TestEndToEnd : public QObject {
     FtpPeer slow_;
     ReleaseKey key_;
     QTemporaryDir work_;
-    QTemporaryDir runtime_;   // the updater's per-user lock lives here, apart from other tests
+    QTemporaryDir runtime_;  // the updater's per-user lock lives here, apart from other tests
     QByteArray newClient_;
     qint64 packageSize_ = 0;
 
@@ -71,7 +71,7 @@ class TestEndToEnd : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QDir(folder).filePath(QStringLiteral("Update.zip"))), 10000);
     }
 
-    QList<pid_t> updaters_;   // updaters the clients of this test started
+    QList<pid_t> updaters_;  // updaters the clients of this test started
 
     void noteUpdater(const QString& folder) {
         const pid_t pid = pid_t(readFile(QDir(folder).filePath(QStringLiteral("updater.pid"))).toLongLong());
@@ -94,9 +94,8 @@ private slots:
         QVERIFY2(server_.start({QStringLiteral("--client-mark"), QStringLiteral("112")}), qPrintable(server_.errorString()));
         newClient_ = readFile(bin(QStringLiteral("updater_e2e_client_new")));
         const QString zip = work_.filePath(QStringLiteral("Update.zip"));
-        QVERIFY(makeZip(zip, {{"Belquarin", newClient_, 0100755},
-                              {"Update", readFile(bin(QStringLiteral("Update"))), 0100755},
-                              {"doc/Release.txt", "release 112"}}));
+        QVERIFY(makeZip(
+            zip, {{"Belquarin", newClient_, 0100755}, {"Update", readFile(bin(QStringLiteral("Update"))), 0100755}, {"doc/Release.txt", "release 112"}}));
         packageSize_ = QFileInfo(zip).size();
         for (FtpPeer* p : {&peer_, &slow_}) {
             p->put(QStringLiteral("Update.zip"), readFile(zip));
@@ -124,12 +123,12 @@ private slots:
         const QString partial = folder.filePath(QStringLiteral("Update.zip") + kResumeSuffix);
         QTRY_VERIFY_WITH_TIMEOUT(recordedDone(partial) >= packageSize_ / 4, 60000);
         QVERIFY(recordedDone(partial) < packageSize_);
-        QCOMPARE(::kill(updater, SIGKILL), 0);   // the updater this test's client started
+        QCOMPARE(::kill(updater, SIGKILL), 0);  // the updater this test's client started
         QTRY_VERIFY_WITH_TIMEOUT(::kill(updater, 0) != 0, 10000);
         QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("started.txt"))));
         const int before = int(slow_.commands().size());
 
-        runClient(folder.path());   // still the installed client: it starts the updater again
+        runClient(folder.path());  // still the installed client: it starts the updater again
         noteUpdater(folder.path());
         checkUpdated(folder.path());
         bool resumed = false;

@@ -7,9 +7,9 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,8 +24,8 @@ struct Run {
     bool done = false;
     TTransferStatus status = tsCompleted;
     qint64 total = -1, bytes = -1;
-    QList<QPair<qint64, qint64>> segments;   // (offset, count) per OnSegmentStart, by index
-    QList<QList<double>> progress;           // speed, fraction, total, done
+    QList<QPair<qint64, qint64>> segments;  // (offset, count) per OnSegmentStart, by index
+    QList<QList<double>> progress;          // speed, fraction, total, done
 };
 
 // Binds the events of a manager to a Run.
@@ -113,22 +113,29 @@ protected:
                 const QByteArray line = c->readLine().trimmed();
                 const QByteArray verb = line.split(' ').first().toUpper();
                 if (verb == dropAt) return c->abort();
-                if (verb == "USER") c->write("331 password\r\n");
-                else if (verb == "PASS") c->write("230 in\r\n");
-                else if (verb == "CWD") c->write("250 ok\r\n");
-                else if (verb == "TYPE") c->write("200 ok\r\n");
+                if (verb == "USER")
+                    c->write("331 password\r\n");
+                else if (verb == "PASS")
+                    c->write("230 in\r\n");
+                else if (verb == "CWD")
+                    c->write("250 ok\r\n");
+                else if (verb == "TYPE")
+                    c->write("200 ok\r\n");
                 else if (verb == "PASV")
                     c->write(QStringLiteral("227 Entering Passive Mode (127,0,0,1,%1,%2)\r\n")
                                  .arg(l->passive->serverPort() / 256)
                                  .arg(l->passive->serverPort() % 256)
                                  .toLatin1());
-                else if (verb == "SIZE") c->write("213 " + QByteArray::number(kSize) + "\r\n");
-                else if (verb == "REST") c->write("350 ok\r\n");
+                else if (verb == "SIZE")
+                    c->write("213 " + QByteArray::number(kSize) + "\r\n");
+                else if (verb == "REST")
+                    c->write("350 ok\r\n");
                 else if (verb == "RETR") {
                     c->write("150 sending\r\n");
                     l->retr = true;
                     if (l->data) l->data->write(QByteArray(kSent, 'x'));
-                } else c->write("502 no\r\n");
+                } else
+                    c->write("502 no\r\n");
             }
         });
     }
@@ -147,9 +154,9 @@ private:
 
 class TestFtp : public QObject {
     Q_OBJECT
-    FtpPeer peer_;        // plain
-    FtpPeer slow_;        // sends 400 KB/s per connection, so that a transfer can be stopped midway
-    DroppingPeer dropping_;   // scripted: drops its connections where a case says
+    FtpPeer peer_;           // plain
+    FtpPeer slow_;           // sends 400 KB/s per connection, so that a transfer can be stopped midway
+    DroppingPeer dropping_;  // scripted: drops its connections where a case says
     QTemporaryDir local_;
     QByteArray big_;
 
@@ -215,7 +222,8 @@ private slots:
         const qint64 u = big_.size() / 4;
         QTest::newRow("3 MB over 4") << "Update.zip" << 4 << true << QList<qint64>{0, big_.size() - 3 * u, big_.size() - 2 * u, big_.size() - u}
                                      << QList<qint64>{big_.size() - 3 * u, u, u, u};
-        QTest::newRow("3 MB over 3, memory") << "Update.zip" << 3 << false << QList<qint64>{0, big_.size() - 2 * (big_.size() / 3), big_.size() - big_.size() / 3}
+        QTest::newRow("3 MB over 3, memory") << "Update.zip" << 3 << false
+                                             << QList<qint64>{0, big_.size() - 2 * (big_.size() / 3), big_.size() - big_.size() / 3}
                                              << QList<qint64>{big_.size() - 2 * (big_.size() / 3), big_.size() / 3, big_.size() / 3};
     }
     void segments() {
@@ -316,7 +324,7 @@ private slots:
                 QVERIFY(r.status == tsStoppedByUser || r.status == tsCompleted);
                 complete = r.status == tsCompleted;
             } else {
-                ftp.reset();   // no completion, no final trailer
+                ftp.reset();  // no completion, no final trailer
                 QVERIFY(QFile::exists(target() + kResumeSuffix));
             }
         }
@@ -463,7 +471,7 @@ private slots:
     // is kept for a resume.
     void controlConnectionClosed_data() {
         QTest::addColumn<QByteArray>("at");
-        QTest::addColumn<qint64>("kept");   // bytes the resume data records; -1: no file is left
+        QTest::addColumn<qint64>("kept");  // bytes the resume data records; -1: no file is left
         for (const char* step : {"connect", "USER", "PASS", "CWD", "TYPE", "PASV", "SIZE"}) QTest::newRow(step) << QByteArray(step) << qint64(-1);
         QTest::newRow("REST") << QByteArray("REST") << qint64(0);
         QTest::newRow("RETR") << QByteArray("RETR") << qint64(0);

@@ -8,8 +8,8 @@
 #include "VemrakFtp.h"
 
 #include <QSettings>
-#include <QtEndian>
 #include <QTest>
+#include <QtEndian>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,7 +26,7 @@ class TestUnits : public QObject {
 
 private slots:
     void launchMarker_data() {
-        QTest::addColumn<QStringList>("values");   // A..G; "-" = key missing
+        QTest::addColumn<QStringList>("values");  // A..G; "-" = key missing
         QTest::addColumn<bool>("accepted");
         QStringList good;
         for (char k : {'A', 'B', 'C', 'D', 'E', 'F', 'G'}) good << markerValue(k);
@@ -38,7 +38,7 @@ private slots:
         missing[6] = QStringLiteral("-");
         QTest::newRow("key G missing") << missing << false;
         QStringList shortValue = good;
-        shortValue[3] = shortValue[3].left(1);   // D's group stands at 0..1
+        shortValue[3] = shortValue[3].left(1);  // D's group stands at 0..1
         QTest::newRow("short value") << shortValue << false;
         QStringList scrambled;
         for (int i = 0; i < 7; ++i) scrambled << RandomDigits();
@@ -69,13 +69,19 @@ private slots:
 
     void portAndAddress_data() {
         QTest::addColumn<QString>("ini");
-        QTest::addColumn<QString>("url");   // empty: refused
-        QTest::newRow("no port, blanks") << "[IP]\nI=  ftp.example.com  \n" << "ftp://ftp.example.com/Update.zip";
-        QTest::newRow("port 2121") << "[IP]\nI= 10.0.0.5 \n[Remark]\nR=19654\n" << "ftp://10.0.0.5:2121/Update.zip";
-        QTest::newRow("port 21") << "[IP]\nI=host\n[Remark]\nR=-7646\n" << "ftp://host:21/Update.zip";
-        QTest::newRow("fraction") << "[IP]\nI=host\n[Remark]\nR=1\n" << "ftp://host:609.2307692307693/Update.zip";
-        QTest::newRow("no file") << "" << "ftp:///Update.zip";
-        QTest::newRow("R no number") << "[IP]\nI=host\n[Remark]\nR=abc\n" << "";
+        QTest::addColumn<QString>("url");  // empty: refused
+        QTest::newRow("no port, blanks") << "[IP]\nI=  ftp.example.com  \n"
+                                         << "ftp://ftp.example.com/Update.zip";
+        QTest::newRow("port 2121") << "[IP]\nI= 10.0.0.5 \n[Remark]\nR=19654\n"
+                                   << "ftp://10.0.0.5:2121/Update.zip";
+        QTest::newRow("port 21") << "[IP]\nI=host\n[Remark]\nR=-7646\n"
+                                 << "ftp://host:21/Update.zip";
+        QTest::newRow("fraction") << "[IP]\nI=host\n[Remark]\nR=1\n"
+                                  << "ftp://host:609.2307692307693/Update.zip";
+        QTest::newRow("no file") << ""
+                                 << "ftp:///Update.zip";
+        QTest::newRow("R no number") << "[IP]\nI=host\n[Remark]\nR=abc\n"
+                                     << "";
     }
     void portAndAddress() {
         QFETCH(QString, ini);
@@ -84,8 +90,10 @@ private slots:
         if (!ini.isEmpty()) writeFile(dir.filePath(QStringLiteral("Update.ini")), ini.toUtf8());
         QString got, error;
         QCOMPARE(UpdateUrl(dir.path(), &got, &error), !url.isEmpty());
-        if (!url.isEmpty()) QCOMPARE(got, url);
-        else QVERIFY(!error.isEmpty());
+        if (!url.isEmpty())
+            QCOMPARE(got, url);
+        else
+            QVERIFY(!error.isEmpty());
     }
     void portInverse() {
         for (int port : {1, 21, 2121, 8021, 65535}) {
@@ -98,7 +106,7 @@ private slots:
     void parseFtpUrl_data() {
         QTest::addColumn<QString>("address");
         QTest::addColumn<int>("result");
-        QTest::addColumn<QStringList>("parts");   // user, password, port, directory, file, server
+        QTest::addColumn<QStringList>("parts");  // user, password, port, directory, file, server
         QTest::newRow("defaults") << "ftp://host/Update.zip" << int(ParseResult::Ok)
                                   << QStringList{kDefaultFtpUser, kDefaultFtpPassword, "2121", "/", "Update.zip", "host"};
         QTest::newRow("full, upper-case scheme") << "FTP://u:p@host:21/a/b/f.zip" << int(ParseResult::Ok)
@@ -123,7 +131,7 @@ private slots:
         QCOMPARE(ParsePasvPort(QStringLiteral("227 Entering Passive Mode (127,0,0,1,195,80).\r\n")), quint16(195 * 256 + 80));
         QCOMPARE(ParsePasvPort(QStringLiteral("227 nothing\r\n")), quint16(0));
         QCOMPARE(ParseSizeReply(QStringLiteral("213 4194304\r\n")), qint64(4194304));
-        QCOMPARE(ParseSizeReply(QStringLiteral("213 5000000000\r\n")), qint64(5000000000));   // beyond 32 bits
+        QCOMPARE(ParseSizeReply(QStringLiteral("213 5000000000\r\n")), qint64(5000000000));  // beyond 32 bits
         QCOMPARE(ParseSizeReply(QStringLiteral("213 x\r\n")), qint64(0));
         QCOMPARE(ReplyCode(QStringLiteral("550 No such file")), 550);
         QCOMPARE(ReplyCode(QStringLiteral("ab")), 0);
@@ -140,7 +148,7 @@ private slots:
         s.setInt(QStringLiteral("连接0"), kKeySegmentDone, 123);
         const QByteArray text = s.toText();
         QVERIFY(text.contains("\r\n"));
-        QVERIFY(text.contains(QByteArray::fromHex("c1acbdd3c9e8d6c3")));   // "连接设置" in GBK
+        QVERIFY(text.contains(QByteArray::fromHex("c1acbdd3c9e8d6c3")));  // "连接设置" in GBK
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("f"));
         auto check = [&](const QByteArray& content) {
@@ -181,7 +189,7 @@ private slots:
         QString error;
         QVERIFY2(VerifyPackage(file, sig, key.publicHex(), &error), qPrintable(error));
         QVERIFY(!VerifyPackage(file, sig, other.publicHex(), &error));
-        QVERIFY(!VerifyPackage(file, sig, QString(), &error));   // no key configured
+        QVERIFY(!VerifyPackage(file, sig, QString(), &error));  // no key configured
         QByteArray changed = readFile(file);
         changed[1000] = char(changed[1000] ^ 1);
         writeFile(file, changed);
@@ -194,9 +202,9 @@ private slots:
     void extract_data() {
         QTest::addColumn<QList<ZipItem>>("items");
         QTest::addColumn<bool>("ok");
-        QTest::addColumn<QStringList>("files");   // what the folder holds afterwards (besides old.txt)
-        QTest::newRow("flat") << QList<ZipItem>{{"Belquarin", "new client", 0100755}, {"sub/dir/readme.txt", "r"}, {"sub/", "", 040755}}
-                              << true << QStringList{"Belquarin", "readme.txt"};
+        QTest::addColumn<QStringList>("files");  // what the folder holds afterwards (besides old.txt)
+        QTest::newRow("flat") << QList<ZipItem>{{"Belquarin", "new client", 0100755}, {"sub/dir/readme.txt", "r"}, {"sub/", "", 040755}} << true
+                              << QStringList{"Belquarin", "readme.txt"};
         QTest::newRow("replaces") << QList<ZipItem>{{"old.txt", "replaced"}} << true << QStringList{};
         QTest::newRow("dot-dot") << QList<ZipItem>{{"a.txt", "a"}, {"../evil.txt", "x"}} << false << QStringList{};
         QTest::newRow("dot-dot inside") << QList<ZipItem>{{"sub/../../evil.txt", "x"}} << false << QStringList{};
@@ -218,7 +226,7 @@ private slots:
         QCOMPARE(SafeExtract(archive, folder.path(), &error), ok);
         if (!ok) {
             QVERIFY(!error.isEmpty());
-            QCOMPARE(snapshot(folder.path()), before);   // nothing written, no leftovers
+            QCOMPARE(snapshot(folder.path()), before);  // nothing written, no leftovers
             QVERIFY(!QFile::exists(QDir(work.path()).filePath(QStringLiteral("../evil.txt"))));
             return;
         }
@@ -226,11 +234,10 @@ private slots:
         QStringList expect = files;
         expect << QStringLiteral("old.txt");
         expect.sort();
-        QCOMPARE(after.keys(), expect);   // no temporary file left beside
+        QCOMPARE(after.keys(), expect);  // no temporary file left beside
         for (const ZipItem& it : items)
             if (!it.name.endsWith(QLatin1Char('/'))) QCOMPARE(after.value(it.name.split(QLatin1Char('/')).last()), it.data);
-        if (files.contains(QStringLiteral("Belquarin")))
-            QVERIFY(QFileInfo(folder.filePath(QStringLiteral("Belquarin"))).isExecutable());
+        if (files.contains(QStringLiteral("Belquarin"))) QVERIFY(QFileInfo(folder.filePath(QStringLiteral("Belquarin"))).isExecutable());
     }
     void extractNotAZip() {
         QTemporaryDir folder;
@@ -246,8 +253,10 @@ private slots:
         for (const QByteArray& plain : {QByteArray(), QByteArray("a"), randomBytes(100000, 3), QByteArray(1 << 20, 'z')}) {
             QByteArray d = plain;
             CompressStream(d);
-            if (plain.isEmpty()) QVERIFY(d.isEmpty());
-            else QCOMPARE(qFromLittleEndian<qint32>(d.constData()), qint32(plain.size()));
+            if (plain.isEmpty())
+                QVERIFY(d.isEmpty());
+            else
+                QCOMPARE(qFromLittleEndian<qint32>(d.constData()), qint32(plain.size()));
             QVERIFY(DecompressStream(d));
             QCOMPARE(d, plain);
         }

@@ -11,10 +11,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QTest>
-#include <QWindow>
-#include <QTimer>
 #include <QScopeGuard>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 using namespace belq::updater;
 using namespace belq::updater::test;
@@ -70,11 +70,14 @@ private slots:
     void update_data() {
         QTest::addColumn<QList<ZipItem>>("items");
         QTest::addColumn<QString>("sign");
-        QTest::addColumn<QString>("message");   // empty: the update goes through
+        QTest::addColumn<QString>("message");  // empty: the update goes through
         const QList<ZipItem> good{{"Belquarin", "new client", 0100755}, {"pictures/readme.txt", "read me"}};
-        QTest::newRow("signed package") << good << "good" << "";
-        QTest::newRow("bad signature") << good << "bad" << "签名";
-        QTest::newRow("missing signature") << good << "none" << "签名";
+        QTest::newRow("signed package") << good << "good"
+                                        << "";
+        QTest::newRow("bad signature") << good << "bad"
+                                       << "签名";
+        QTest::newRow("missing signature") << good << "none"
+                                           << "签名";
         QTest::newRow("entry outside the folder") << QList<ZipItem>{{"Belquarin", "new client", 0100755}, {"../../evil", "x"}} << "good"
                                                   << "解压失败";
     }
@@ -155,7 +158,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible() || mb::script::count() > 0, 30000);
         QCOMPARE(mb::script::count(), 0);
         QCOMPARE(readFile(folder.filePath(QStringLiteral("Belquarin"))), QByteArray("new client"));
-        QVERIFY(started.isEmpty());   // a client of this folder still runs
+        QVERIFY(started.isEmpty());  // a client of this folder still runs
     }
 
     // A failed download is reported and leaves no restart behind.
@@ -267,7 +270,7 @@ private slots:
         const QString updater = folder.filePath(QStringLiteral("Update"));
         QVERIFY(QFile::copy(built, updater));
         makeFolder(folder.path(), peer_.port, key_.publicHex());
-        QTemporaryDir runtime;   // the updater's per-user lock, apart from other tests
+        QTemporaryDir runtime;  // the updater's per-user lock, apart from other tests
         auto run = [&] {
             QProcess p;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

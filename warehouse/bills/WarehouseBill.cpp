@@ -9,7 +9,6 @@
 #include "BillHelpers.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
-#include "SmallDialogs.h"
 #include "GridLayout.h"
 #include "HResult.h"
 #include "MsgBox.h"
@@ -18,6 +17,7 @@
 #include "Rights.h"
 #include "Rounding.h"
 #include "SharedRoutines.h"
+#include "SmallDialogs.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -43,7 +43,6 @@ namespace {
 const QString kInfo = QStringLiteral("提示信息");
 
 QString S(const char16_t* s) { return QString::fromUtf16(s); }
-
 
 // A copy takes every header field but the source's own, and the lines with the goods' current cost
 // method and the stock of the copy's warehouse today.
@@ -74,7 +73,7 @@ std::vector<WarehouseBillSpec> makeSpecs() {
     const auto oper = step(Check::Operator, u"业务员信息不能为空!");
     const auto pick = step(Check::Warehouse, u"请选择仓库！", u"信息提示");
 
-    {   // material requisition
+    {  // material requisition
         WarehouseBillSpec s;
         s.kind = kindOf(5, "SUMMONEY", "ALLMONEY", 0);
         s.kind.totalQtySource = QStringLiteral("numbill");
@@ -88,14 +87,18 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.workshop = true;
         s.workshopListArg = -1;
         s.selectBatchFlag = 0;
-        s.stockLeftDecimals = 2;   // "#0.00"
+        s.stockLeftDecimals = 2;  // "#0.00"
         s.barcodeCaption = S(u"领料");
-        s.checks = {step(Check::Department, u"请选择部门！", u"领料单"), step(Check::BooksOpened, u"系统未开帐，请先开帐!"),
-                    step(Check::Warehouse, u"仓库不能为空!"), step(Check::Workshop, u"生产车间不能为空!"), lines,
-                    step(Check::Operator, u"领料人信息不能为空!"), dateStep};
+        s.checks = {step(Check::Department, u"请选择部门！", u"领料单"),
+                    step(Check::BooksOpened, u"系统未开帐，请先开帐!"),
+                    step(Check::Warehouse, u"仓库不能为空!"),
+                    step(Check::Workshop, u"生产车间不能为空!"),
+                    lines,
+                    step(Check::Operator, u"领料人信息不能为空!"),
+                    dateStep};
         all.push_back(s);
     }
-    {   // material return
+    {  // material return
         WarehouseBillSpec s;
         s.kind = kindOf(6, "SUMMONEY", "ALLMONEY", 0);
         s.kind.totalQtySource = QStringLiteral("numbill");
@@ -109,11 +112,11 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.deletable = true;
         s.kind.batchTyped = true;
         s.barcodeCaption = S(u"退料");
-        s.checks = {dateStep, step(Check::Warehouse, u"仓库不能为空!"), step(Check::Workshop, u"生产车间不能为空!"), lines,
-                    step(Check::Operator, u"退料人信息不能为空!"), step(Check::Department, u"请选择部门！", u"退料单")};
+        s.checks = {dateStep, step(Check::Warehouse, u"仓库不能为空!"),      step(Check::Workshop, u"生产车间不能为空!"),
+                    lines,    step(Check::Operator, u"退料人信息不能为空!"), step(Check::Department, u"请选择部门！", u"退料单")};
         all.push_back(s);
     }
-    for (const bool out : {true, false}) {   // other issue and other receipt
+    for (const bool out : {true, false}) {  // other issue and other receipt
         WarehouseBillSpec s;
         s.kind = out ? kindOf(8, "SumMoney", "SUMMONEY", -1) : kindOf(7, "SumMoney", "ALLMONEY", -1);
         s.kind.lineBeforeField = QStringLiteral("AFDISCOUNTMONEY");
@@ -130,12 +133,14 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.askOnExit = out;
         s.barcodeCaption = out ? S(u"其它出库") : S(u"其它收货");
         s.kind.memoLabel = S(u"备  注");
-        if (out) s.kind.gridHint = S(u"双击“货品名称”单元格添加货品");
-        else s.kind.operationsMenu = S(u"单据操作");
+        if (out)
+            s.kind.gridHint = S(u"双击“货品名称”单元格添加货品");
+        else
+            s.kind.operationsMenu = S(u"单据操作");
         s.checks = {dateStep, pick, step(Check::Department, u"请选择部门！", out ? u"其它发货单" : u"其它收货单"), lines, oper};
         all.push_back(s);
     }
-    {   // stock transfer
+    {  // stock transfer
         WarehouseBillSpec s;
         s.kind = kindOf(12, "SUMMONEY", "SUMMONEY", -1);
         s.kind.warehouseNameField = QStringLiteral("OutStmName");
@@ -152,11 +157,11 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.kind.memoLabel = S(u"备   注");
         s.kind.lineMenu = S(u"子表更新 ");
         s.kind.gridHint = S(u"双击“货品名称”单元格添加货品");
-        s.checks = {dateStep, pick, step(Check::Department, u"请选择部门！", u"库存调拨单"),
-                    step(Check::DifferentWarehouses, u"两个仓库不能相同!"), lines, oper};
+        s.checks = {dateStep, pick, step(Check::Department, u"请选择部门！", u"库存调拨单"), step(Check::DifferentWarehouses, u"两个仓库不能相同!"),
+                    lines,    oper};
         all.push_back(s);
     }
-    {   // finished-product receipt (also the opening stock: the server decides on the books and dates)
+    {  // finished-product receipt (also the opening stock: the server decides on the books and dates)
         WarehouseBillSpec s;
         s.kind = kindOf(9, "SUMONEY", "SUMMONEY", -1);
         s.className = QStringLiteral("TFM_PUTINSTO");
@@ -171,7 +176,7 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.checks = {pick, step(Check::Department, u"请选择部门！", u"产品进仓单"), lines, oper};
         all.push_back(s);
     }
-    {   // stock revaluation
+    {  // stock revaluation
         WarehouseBillSpec s;
         s.kind = kindOf(11, "SUMONEY", "SUMMONEY", 0);
         s.className = QStringLiteral("TFM_STOADJUSTPRICE");
@@ -181,14 +186,14 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.selectBatchFlag = 0;
         s.linesFollowWarehouse = true;
         s.noReversalText = S(u"调价单不能红冲！");
-        s.barcodeText.clear();   // the barcode box leaves the warehouse to picking
+        s.barcodeText.clear();  // the barcode box leaves the warehouse to picking
         s.kind.lineMenu = S(u"子表更新");
         s.askOnExit = true;
         s.auditGate = AuditGate::RightThenDate;
         s.checks = {dateStep, step(Check::Department, u"请选择部门！", u"库存调价单"), lines, oper};
         all.push_back(s);
     }
-    {   // stock count
+    {  // stock count
         WarehouseBillSpec s;
         s.kind = kindOf(13, "SUMMONEY", "SUMMONEY", 0);
         s.kind.totalQtySource = QStringLiteral("ACTUALNUMBER");
@@ -205,8 +210,7 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.barcodeText = S(u"请先选择仓库！");
         s.barcodeCaption = kInfo;
         s.askOnExit = true;
-        s.checks = {dateStep, pick, step(Check::Department, u"请选择部门！", u"库存盘点单"), lines,
-                    step(Check::Operator, u"经手人不能为空!")};
+        s.checks = {dateStep, pick, step(Check::Department, u"请选择部门！", u"库存盘点单"), lines, step(Check::Operator, u"经手人不能为空!")};
         all.push_back(s);
     }
     for (WarehouseBillSpec& s : all) s.opener = bills::text(bills::billKindOf(s.kind.billType).opener);
@@ -228,19 +232,14 @@ const WarehouseBillSpec* WarehouseBillSpecOf(int billType) {
 
 // ---------------------------------------------------------------- window
 
-TWarehouseBillForm::TWarehouseBillForm(const WarehouseBillSpec& spec, QWidget* parent)
-    : TGoodsBillForm(spec.kind, parent), spec_(spec) {
+TWarehouseBillForm::TWarehouseBillForm(const WarehouseBillSpec& spec, QWidget* parent) : TGoodsBillForm(spec.kind, parent), spec_(spec) {
     setObjectName(spec.className.mid(1));
     edtWarehouse = addPicker(spec.warehouseLabel, kind_.warehouseNameField, [this] { PickWarehouse(); });
-    if (!spec.inWarehouseField.isEmpty())
-        edtInWarehouse = addPicker(S(u"调入仓库"), spec.inWarehouseNameField, [this] { PickInWarehouse(); });
+    if (!spec.inWarehouseField.isEmpty()) edtInWarehouse = addPicker(S(u"调入仓库"), spec.inWarehouseNameField, [this] { PickInWarehouse(); });
     if (spec.workshop)
-        cmbWorkshop = addLookup(S(u"生产车间"), QStringLiteral("WORKSHOPIDX"), &cdsWorkshop, QStringLiteral("IDX"),
-                                {QStringLiteral("WorkShopName")});
-    cmbDepart = addLookup(S(u"部门"), QStringLiteral("DepartID"), &cdsDepart, QStringLiteral("IDX"),
-                          {QStringLiteral("DepartmentName")});
-    cmbOper = addLookup(spec.operatorLabel, QStringLiteral("OperID"), &cdsOper, QStringLiteral("IDX"),
-                        {QStringLiteral("EMPLOYEENAME")});
+        cmbWorkshop = addLookup(S(u"生产车间"), QStringLiteral("WORKSHOPIDX"), &cdsWorkshop, QStringLiteral("IDX"), {QStringLiteral("WorkShopName")});
+    cmbDepart = addLookup(S(u"部门"), QStringLiteral("DepartID"), &cdsDepart, QStringLiteral("IDX"), {QStringLiteral("DepartmentName")});
+    cmbOper = addLookup(spec.operatorLabel, QStringLiteral("OperID"), &cdsOper, QStringLiteral("IDX"), {QStringLiteral("EMPLOYEENAME")});
     addTextDialog(S(u"摘    要"), QStringLiteral("REMARK"));
     if (spec.myNumber) addEdit(S(u"单    号"), QStringLiteral("MYBILLNUMBER"));
     addEdit(S(u"制 单 人"), QStringLiteral("BillMan"), true);
@@ -251,7 +250,7 @@ TWarehouseBillForm::TWarehouseBillForm(const WarehouseBillSpec& spec, QWidget* p
     btnQuote->hide();
     btnCash->hide();
     for (QAction* a : {actQuote, actCash, actRelations, actPartnerCard}) a->setVisible(false);
-    acts.actAuditData->setVisible(false);   // the audit runs through the save choice
+    acts.actAuditData->setVisible(false);  // the audit runs through the save choice
     if (!spec.exportable) {
         btnExport->hide();
         actExport->setVisible(false);
@@ -282,17 +281,14 @@ QVector<FieldDef> TWarehouseBillForm::ExtraHeaderFields() const {
     return f;
 }
 
-bool TWarehouseBillForm::headerIs(const QString& field) const {
-    return const_cast<TWarehouseBillForm*>(this)->CdsMain.fieldIndex(field) >= 0;
-}
+bool TWarehouseBillForm::headerIs(const QString& field) const { return const_cast<TWarehouseBillForm*>(this)->CdsMain.fieldIndex(field) >= 0; }
 
 void TWarehouseBillForm::LoadLookupLists() {
     TGoodsBillForm::LoadLookupLists();
     if (!spec_.workshop) return;
     Variant data;
     bool ok = false;
-    OleCheck(AppClientIntf->QDataByInt(AppClient->AccountIdx, spec_.workshopListArg, data,
-                                       QStringLiteral("QBSCEGetWorkShopInfo"), ok));
+    OleCheck(AppClientIntf->QDataByInt(AppClient->AccountIdx, spec_.workshopListArg, data, QStringLiteral("QBSCEGetWorkShopInfo"), ok));
     if (ok) cdsWorkshop.setData(data);
 }
 
@@ -304,8 +300,7 @@ void TWarehouseBillForm::PickInWarehouse() {
 }
 
 void TWarehouseBillForm::HeaderFieldChanged(const QString& field) {
-    if (field.compare(kind_.warehouseField, Qt::CaseInsensitive) != 0 || !CdsDetail.active() || CdsDetail.readOnly())
-        return;
+    if (field.compare(kind_.warehouseField, Qt::CaseInsensitive) != 0 || !CdsDetail.active() || CdsDetail.readOnly()) return;
     if (spec_.linesFollowWarehouse) {
         // Book quantities and costs belong to one warehouse: its lines go with it.
         loading = true;
@@ -338,8 +333,7 @@ void TWarehouseBillForm::ShowBillState() {
         const QString t = S(u"审核已结转");
         stbr_main->showMessage(t);
         lblState->setText(t);
-        for (QAction* a : {acts.ActADD, acts.actSaveData, acts.actUnAuditData, acts.actCancleData, acts.actUnCancleData,
-                           actAddLine, actDeleteLine})
+        for (QAction* a : {acts.ActADD, acts.actSaveData, acts.actUnAuditData, acts.actCancleData, acts.actUnCancleData, actAddLine, actDeleteLine})
             a->setEnabled(false);
         // The transfer can still be reversed into an open month.
         if (spec_.reversalWhenCarried) acts.actUnAuditData->setEnabled(true);
@@ -391,31 +385,31 @@ bool TWarehouseBillForm::ValidateBill() {
     };
     for (const CheckStep& s : spec_.checks) {
         switch (s.check) {
-        case Check::BillDate:
-            if (!ValidateBillDate(val(CdsMain, QStringLiteral("BILLDATE")).toDateTime().toQDateTime())) return false;
-            break;
-        case Check::BooksOpened:
-            if (!AppClient->BooksOpened) return refuse(s);
-            break;
-        case Check::Department:
-            if (intOf(CdsMain, QStringLiteral("DepartID")) == 0) return refuse(s);
-            break;
-        case Check::Warehouse:
-            if (intOf(CdsMain, kind_.warehouseField) < 1) return refuse(s);
-            if (!spec_.inWarehouseField.isEmpty() && intOf(CdsMain, spec_.inWarehouseField) < 1) return refuse(s);
-            break;
-        case Check::DifferentWarehouses:
-            if (intOf(CdsMain, kind_.warehouseField) == intOf(CdsMain, spec_.inWarehouseField)) return refuse(s);
-            break;
-        case Check::Workshop:
-            if (intOf(CdsMain, QStringLiteral("WORKSHOPIDX")) < 1) return refuse(s);
-            break;
-        case Check::Lines:
-            if (CdsDetail.isEmpty()) return refuse(s);
-            break;
-        case Check::Operator:
-            if (intOf(CdsMain, QStringLiteral("OperID")) < 1) return refuse(s);
-            break;
+            case Check::BillDate:
+                if (!ValidateBillDate(val(CdsMain, QStringLiteral("BILLDATE")).toDateTime().toQDateTime())) return false;
+                break;
+            case Check::BooksOpened:
+                if (!AppClient->BooksOpened) return refuse(s);
+                break;
+            case Check::Department:
+                if (intOf(CdsMain, QStringLiteral("DepartID")) == 0) return refuse(s);
+                break;
+            case Check::Warehouse:
+                if (intOf(CdsMain, kind_.warehouseField) < 1) return refuse(s);
+                if (!spec_.inWarehouseField.isEmpty() && intOf(CdsMain, spec_.inWarehouseField) < 1) return refuse(s);
+                break;
+            case Check::DifferentWarehouses:
+                if (intOf(CdsMain, kind_.warehouseField) == intOf(CdsMain, spec_.inWarehouseField)) return refuse(s);
+                break;
+            case Check::Workshop:
+                if (intOf(CdsMain, QStringLiteral("WORKSHOPIDX")) < 1) return refuse(s);
+                break;
+            case Check::Lines:
+                if (CdsDetail.isEmpty()) return refuse(s);
+                break;
+            case Check::Operator:
+                if (intOf(CdsMain, QStringLiteral("OperID")) < 1) return refuse(s);
+                break;
         }
     }
     TakeBillNumber(QDateTime(dtpBillDate->date(), QTime(0, 0)));
@@ -425,15 +419,15 @@ bool TWarehouseBillForm::ValidateBill() {
 bool TWarehouseBillForm::AuditBill() {
     const auto dateOk = [&] { return ValidateBillDate(val(CdsMain, QStringLiteral("BILLDATE")).toDateTime().toQDateTime()); };
     switch (spec_.auditGate) {
-    case AuditGate::DateThenRight:
-        if (!dateOk() || !CheckRight(rightsMask, kRightAudit)) return false;
-        break;
-    case AuditGate::RightThenDate:
-        if (!CheckRight(rightsMask, kRightAudit) || !dateOk()) return false;
-        break;
-    case AuditGate::RightOnly:
-        if (!CheckRight(rightsMask, kRightAudit)) return false;
-        break;
+        case AuditGate::DateThenRight:
+            if (!dateOk() || !CheckRight(rightsMask, kRightAudit)) return false;
+            break;
+        case AuditGate::RightThenDate:
+            if (!CheckRight(rightsMask, kRightAudit) || !dateOk()) return false;
+            break;
+        case AuditGate::RightOnly:
+            if (!CheckRight(rightsMask, kRightAudit)) return false;
+            break;
     }
     if (CdsMain.active()) CdsMain.checkBrowseMode();
     if (FBillIdx <= 0 || CdsMain.changeCount() > 0 || HasPendingLineChanges(CdsMain, CdsDetail)) {
@@ -467,9 +461,7 @@ bool TWarehouseBillForm::UnauditBill() {
         return false;
     }
     if (CdsMain.active()) CdsMain.checkBrowseMode();
-    if (CdsMain.active() && CdsMain.changeCount() > 0 &&
-        TAppClient::ShowMsgBox(S(u"数据没有保存,保存数据？"), windowTitle(), 4) == 6)
-        return false;
+    if (CdsMain.active() && CdsMain.changeCount() > 0 && TAppClient::ShowMsgBox(S(u"数据没有保存,保存数据？"), windowTitle(), 4) == 6) return false;
     return TGoodsBillForm::UnauditBill();
 }
 
@@ -499,8 +491,7 @@ bool TWarehouseBillForm::DeleteBill() {
     int idx = FBillIdx;
     bool ok = false;
     Variant param(int32_t(kind_.billType));
-    OleCheck(AppClientIntf->UTwoDeltaDataAndOutInt(AppClient->AccountIdx, kind_.saveIntArg,
-                                                   QDateTime(dtpBillDate->date(), QTime(0, 0)), AppClient->UserName,
+    OleCheck(AppClientIntf->UTwoDeltaDataAndOutInt(AppClient->AccountIdx, kind_.saveIntArg, QDateTime(dtpBillDate->date(), QTime(0, 0)), AppClient->UserName,
                                                    header, lines, idx, ok, param, QStringLiteral("USTOGUpdateProductInSto")));
     if (!ok) {
         LoadBill(0);
@@ -541,8 +532,8 @@ void TWarehouseBillForm::RecalcDetailLine(const QString& field) {
         // A refused count brings back the counted quantity before the edit (book + difference). The rule runs
         // before the call: its results are passed by value.
         const bool accepted = RecalcCountLine(c);
-        if (StoreChangeLine(accepted, QStringLiteral("ACTUALNUMBER"), c.account, QStringLiteral("MOREORLESSNUMBER"), c.difference,
-                            QStringLiteral("SUMMONEY"), c.amount))
+        if (StoreChangeLine(accepted, QStringLiteral("ACTUALNUMBER"), c.account, QStringLiteral("MOREORLESSNUMBER"), c.difference, QStringLiteral("SUMMONEY"),
+                            c.amount))
             UpdateTotals();
         else
             TAppClient::ShowMsgBox(S(u"盘点数量不能小于0！"), kInfo, 1);
@@ -555,8 +546,7 @@ void TWarehouseBillForm::RecalcDetailLine(const QString& field) {
         r.before = num(CdsDetail, QStringLiteral("BEADJUSTPRICE"));
         r.after = num(CdsDetail, QStringLiteral("AFADJUSTPRICE"));
         const bool accepted = RecalcRevalueLine(r);
-        StoreChangeLine(accepted, QStringLiteral("AFADJUSTPRICE"), r.before, QStringLiteral("ChangePrice"), r.change,
-                        QStringLiteral("SUMONEY"), r.amount);
+        StoreChangeLine(accepted, QStringLiteral("AFADJUSTPRICE"), r.before, QStringLiteral("ChangePrice"), r.change, QStringLiteral("SUMONEY"), r.amount);
         UpdateTotals();
         return;
     }
@@ -611,8 +601,8 @@ void TWarehouseBillForm::RecalcDetailLine(const QString& field) {
     UpdateTotals();
 }
 
-bool TWarehouseBillForm::StoreChangeLine(bool accepted, const QString& edited, double base, const QString& change, double changeBy,
-                                         const QString& amount, double money) {
+bool TWarehouseBillForm::StoreChangeLine(bool accepted, const QString& edited, double base, const QString& change, double changeBy, const QString& amount,
+                                         double money) {
     CdsDetail.edit();
     if (accepted) {
         put(CdsDetail, change, Variant(changeBy));
@@ -688,38 +678,38 @@ void TWarehouseBillForm::AddPickedGoods() {
         double rate = num(picked, QStringLiteral("UnitRate"));
         if (rate == 0) rate = 1;
         const double stock = num(picked, QStringLiteral("NUMBER"));
-        const double price = roundPrice(hasField(picked, QStringLiteral("COSTPRICE")) ? num(picked, QStringLiteral("COSTPRICE"))
-                                                                                : num(picked, QStringLiteral("UNITPRICE")));
+        const double price =
+            roundPrice(hasField(picked, QStringLiteral("COSTPRICE")) ? num(picked, QStringLiteral("COSTPRICE")) : num(picked, QStringLiteral("UNITPRICE")));
         put(CdsDetail, QStringLiteral("unitrate"), Variant(rate));
         switch (spec_.rule) {
-        case LineRule::Count:
-            put(CdsDetail, QStringLiteral("ACCOUNTNUMBER"), Variant(stock));
-            put(CdsDetail, QStringLiteral("ACTUALNUMBER"), Variant(stock));
-            put(CdsDetail, QStringLiteral("MOREORLESSNUMBER"), Variant(0.0));
-            put(CdsDetail, QStringLiteral("UNITPRICE"), Variant(price));
-            put(CdsDetail, QStringLiteral("SUMMONEY"), Variant(0.0));
-            break;
-        case LineRule::Revalue:
-            put(CdsDetail, QStringLiteral("NUMBER"), Variant(stock));
-            put(CdsDetail, QStringLiteral("BEADJUSTPRICE"), Variant(price));
-            put(CdsDetail, QStringLiteral("AFADJUSTPRICE"), Variant(price));
-            put(CdsDetail, QStringLiteral("ChangePrice"), Variant(0.0));
-            put(CdsDetail, QStringLiteral("SUMONEY"), Variant(0.0));
-            break;
-        default:
-            // One bill unit at the goods' cost.
-            put(CdsDetail, QStringLiteral("numbill"), Variant(1.0));
-            put(CdsDetail, QStringLiteral("LEAVENUMbill"), Variant(1.0));
-            put(CdsDetail, QStringLiteral("NUMBER"), Variant(rate));
-            put(CdsDetail, spec_.qtyField, Variant(rate));
-            put(CdsDetail, QStringLiteral("UNITPRICE"), Variant(roundPrice(price / rate)));
-            put(CdsDetail, QStringLiteral("UNITPRICEBILL"), Variant(price));
-            put(CdsDetail, QStringLiteral("beunitpricebill"), Variant(price));
-            put(CdsDetail, QStringLiteral("AGIO"), Variant(1.0));
-            put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant(stock / rate - 1));
-            put(CdsDetail, kind_.lineAfterField, Variant(roundMoney(price)));
-            put(CdsDetail, spec_.beforeField, Variant(roundMoney(price)));
-            break;
+            case LineRule::Count:
+                put(CdsDetail, QStringLiteral("ACCOUNTNUMBER"), Variant(stock));
+                put(CdsDetail, QStringLiteral("ACTUALNUMBER"), Variant(stock));
+                put(CdsDetail, QStringLiteral("MOREORLESSNUMBER"), Variant(0.0));
+                put(CdsDetail, QStringLiteral("UNITPRICE"), Variant(price));
+                put(CdsDetail, QStringLiteral("SUMMONEY"), Variant(0.0));
+                break;
+            case LineRule::Revalue:
+                put(CdsDetail, QStringLiteral("NUMBER"), Variant(stock));
+                put(CdsDetail, QStringLiteral("BEADJUSTPRICE"), Variant(price));
+                put(CdsDetail, QStringLiteral("AFADJUSTPRICE"), Variant(price));
+                put(CdsDetail, QStringLiteral("ChangePrice"), Variant(0.0));
+                put(CdsDetail, QStringLiteral("SUMONEY"), Variant(0.0));
+                break;
+            default:
+                // One bill unit at the goods' cost.
+                put(CdsDetail, QStringLiteral("numbill"), Variant(1.0));
+                put(CdsDetail, QStringLiteral("LEAVENUMbill"), Variant(1.0));
+                put(CdsDetail, QStringLiteral("NUMBER"), Variant(rate));
+                put(CdsDetail, spec_.qtyField, Variant(rate));
+                put(CdsDetail, QStringLiteral("UNITPRICE"), Variant(roundPrice(price / rate)));
+                put(CdsDetail, QStringLiteral("UNITPRICEBILL"), Variant(price));
+                put(CdsDetail, QStringLiteral("beunitpricebill"), Variant(price));
+                put(CdsDetail, QStringLiteral("AGIO"), Variant(1.0));
+                put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant(stock / rate - 1));
+                put(CdsDetail, kind_.lineAfterField, Variant(roundMoney(price)));
+                put(CdsDetail, spec_.beforeField, Variant(roundMoney(price)));
+                break;
         }
         CdsDetail.post();
         StepProgress();
@@ -740,8 +730,10 @@ void TWarehouseBillForm::AddPickedGoods() {
 void TWarehouseBillForm::PickLineBatches() {
     if (kind_.batchTyped || !CdsDetail.active() || CdsDetail.readOnly() || CdsDetail.isEmpty()) return;
     if (intOf(CdsDetail, QStringLiteral("CostID")) != kCostByBatch) return;
-    if (spec_.batchEditor) EditIncomingBatches();
-    else if (spec_.selectBatchFlag >= 0) ChooseOneBatch();
+    if (spec_.batchEditor)
+        EditIncomingBatches();
+    else if (spec_.selectBatchFlag >= 0)
+        ChooseOneBatch();
     else
         // One bill unit of each batch at the batch's cost; the user sets the quantities.
         SplitOverBatches([this](ClientDataSet& chosen, double rate) {
@@ -765,41 +757,40 @@ void TWarehouseBillForm::ChooseOneBatch() {
     QString code;
     double usable = 0, price = 0;
     const int stm = spec_.rule == LineRule::Revalue && !AppClient->CostPerWarehouse ? 0 : intOf(CdsMain, kind_.warehouseField);
-    const int batch = sharedOpeners().selectBatch(stm, intOf(CdsDetail, QStringLiteral("GoodID")), code, usable, price,
-                                                  spec_.selectBatchFlag);
+    const int batch = sharedOpeners().selectBatch(stm, intOf(CdsDetail, QStringLiteral("GoodID")), code, usable, price, spec_.selectBatchFlag);
     if (batch <= 0) return;
     loading = true;
     CdsDetail.edit();
     put(CdsDetail, QStringLiteral("Batch"), Variant(code));
     put(CdsDetail, QStringLiteral("BatchID"), Variant(int32_t(batch)));
     switch (spec_.rule) {
-    case LineRule::Count:
-        // The batch's own book quantity and cost: counted equal to it until the user types otherwise.
-        put(CdsDetail, QStringLiteral("UNITPRICE"), Variant(price));
-        put(CdsDetail, QStringLiteral("ACCOUNTNUMBER"), Variant(usable));
-        put(CdsDetail, QStringLiteral("ACTUALNUMBER"), Variant(usable));
-        put(CdsDetail, QStringLiteral("MOREORLESSNUMBER"), Variant(0.0));
-        put(CdsDetail, QStringLiteral("SUMMONEY"), Variant(0.0));
-        break;
-    case LineRule::Revalue: {
-        const double p = QString::number(price, 'f', 12).toDouble();
-        put(CdsDetail, QStringLiteral("BEADJUSTPRICE"), Variant(p));
-        put(CdsDetail, QStringLiteral("AFADJUSTPRICE"), Variant(p));
-        put(CdsDetail, QStringLiteral("ChangePrice"), Variant(0.0));
-        put(CdsDetail, QStringLiteral("NUMBER"), Variant(usable));
-        put(CdsDetail, QStringLiteral("SUMONEY"), Variant(0.0));
-        break;
-    }
-    default: {
-        double rate = num(CdsDetail, QStringLiteral("unitrate"));
-        if (rate == 0) rate = 1;
-        put(CdsDetail, QStringLiteral("UNITPRICE"), Variant(price));
-        put(CdsDetail, QStringLiteral("UNITPRICEBILL"), Variant(price * rate));
-        put(CdsDetail, QStringLiteral("beunitpricebill"), Variant(price * rate));
-        put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant(usable / rate - num(CdsDetail, QStringLiteral("numbill"))));
-        put(CdsDetail, kind_.lineAfterField, Variant(roundMoney(price * rate * num(CdsDetail, QStringLiteral("numbill")))));
-        break;
-    }
+        case LineRule::Count:
+            // The batch's own book quantity and cost: counted equal to it until the user types otherwise.
+            put(CdsDetail, QStringLiteral("UNITPRICE"), Variant(price));
+            put(CdsDetail, QStringLiteral("ACCOUNTNUMBER"), Variant(usable));
+            put(CdsDetail, QStringLiteral("ACTUALNUMBER"), Variant(usable));
+            put(CdsDetail, QStringLiteral("MOREORLESSNUMBER"), Variant(0.0));
+            put(CdsDetail, QStringLiteral("SUMMONEY"), Variant(0.0));
+            break;
+        case LineRule::Revalue: {
+            const double p = QString::number(price, 'f', 12).toDouble();
+            put(CdsDetail, QStringLiteral("BEADJUSTPRICE"), Variant(p));
+            put(CdsDetail, QStringLiteral("AFADJUSTPRICE"), Variant(p));
+            put(CdsDetail, QStringLiteral("ChangePrice"), Variant(0.0));
+            put(CdsDetail, QStringLiteral("NUMBER"), Variant(usable));
+            put(CdsDetail, QStringLiteral("SUMONEY"), Variant(0.0));
+            break;
+        }
+        default: {
+            double rate = num(CdsDetail, QStringLiteral("unitrate"));
+            if (rate == 0) rate = 1;
+            put(CdsDetail, QStringLiteral("UNITPRICE"), Variant(price));
+            put(CdsDetail, QStringLiteral("UNITPRICEBILL"), Variant(price * rate));
+            put(CdsDetail, QStringLiteral("beunitpricebill"), Variant(price * rate));
+            put(CdsDetail, QStringLiteral("MORELESSNUM"), Variant(usable / rate - num(CdsDetail, QStringLiteral("numbill"))));
+            put(CdsDetail, kind_.lineAfterField, Variant(roundMoney(price * rate * num(CdsDetail, QStringLiteral("numbill")))));
+            break;
+        }
     }
     CdsDetail.post();
     loading = false;
@@ -819,8 +810,7 @@ void TWarehouseBillForm::ApplyBillStyle() {
     lblTotalAfter->setText(spec_.amountLabel);
     lblTotalAfter->setVisible(priceFlag);
     edtTotalAfter->setVisible(priceFlag);
-    for (const char* c : {"AGIO", "beunitpricebill"})
-        GrdDetail->setColumnVisible(QString::fromLatin1(c), spec_.rule == LineRule::Priced && priceFlag);
+    for (const char* c : {"AGIO", "beunitpricebill"}) GrdDetail->setColumnVisible(QString::fromLatin1(c), spec_.rule == LineRule::Priced && priceFlag);
     if (spec_.rule != LineRule::Revalue) {
         GrdDetail->setColumnVisible(kind_.lineAfterField, priceFlag);
         GrdDetail->setColumnVisible(QStringLiteral("UNITPRICEBILL"), priceFlag && spec_.rule != LineRule::Count);
@@ -832,15 +822,18 @@ void TWarehouseBillForm::SetupDetailGrid() {
     TGoodsBillForm::SetupDetailGrid();
     QStringList readOnly{kind_.lineAfterField, QStringLiteral("MORELESSNUM"), QStringLiteral("UNITPRICEBILL")};
     switch (spec_.rule) {
-    case LineRule::Count:
-        readOnly << QStringLiteral("UNITPRICE") << QStringLiteral("ACCOUNTNUMBER") << QStringLiteral("MOREORLESSNUMBER");
-        GrdDetail->setColumnTitle(QStringLiteral("ACCOUNTNUMBER"), S(u"帐面数量"));
-        break;
-    case LineRule::Revalue:
-        readOnly << QStringLiteral("BEADJUSTPRICE") << QStringLiteral("NUMBER") << QStringLiteral("ChangePrice");
-        break;
-    case LineRule::Stock: readOnly << QStringLiteral("UNITPRICE"); break;
-    default: break;
+        case LineRule::Count:
+            readOnly << QStringLiteral("UNITPRICE") << QStringLiteral("ACCOUNTNUMBER") << QStringLiteral("MOREORLESSNUMBER");
+            GrdDetail->setColumnTitle(QStringLiteral("ACCOUNTNUMBER"), S(u"帐面数量"));
+            break;
+        case LineRule::Revalue:
+            readOnly << QStringLiteral("BEADJUSTPRICE") << QStringLiteral("NUMBER") << QStringLiteral("ChangePrice");
+            break;
+        case LineRule::Stock:
+            readOnly << QStringLiteral("UNITPRICE");
+            break;
+        default:
+            break;
     }
     for (const QString& c : readOnly) GrdDetail->setColumnReadOnly(c, true);
     if (auto left = GrdDetail->column(QStringLiteral("MORELESSNUM")); left && spec_.stockLeftDecimals >= 0) {
@@ -855,15 +848,13 @@ void TWarehouseBillForm::CopyHeader(ClientDataSet& source) {
     TGoodsBillForm::CopyHeader(source);
     const auto nameOf = [](int stm) {
         Variant d;
-        if (stm <= 0 || !QueryAccountSQL(QStringLiteral("SELECT STMNAM FROM DEIM_STM WHERE IDX = %1").arg(stm), d) ||
-            !d.packet() || d.packet()->rows.empty())
+        if (stm <= 0 || !QueryAccountSQL(QStringLiteral("SELECT STMNAM FROM DEIM_STM WHERE IDX = %1").arg(stm), d) || !d.packet() || d.packet()->rows.empty())
             return QString();
         return d.packet()->rows.front().front().toString().trimmed();
     };
     CdsMain.edit();
     put(CdsMain, kind_.warehouseNameField, Variant(nameOf(intOf(CdsMain, kind_.warehouseField))));
-    if (!spec_.inWarehouseField.isEmpty())
-        put(CdsMain, spec_.inWarehouseNameField, Variant(nameOf(intOf(CdsMain, spec_.inWarehouseField))));
+    if (!spec_.inWarehouseField.isEmpty()) put(CdsMain, spec_.inWarehouseNameField, Variant(nameOf(intOf(CdsMain, spec_.inWarehouseField))));
     CdsMain.post();
 }
 
@@ -878,8 +869,8 @@ void TWarehouseBillForm::CopyLinesFrom(const Variant& lines) {
         CdsDetail.append();
         ++n;
         for (const FieldDef& f : target) {
-            if (f.name.compare(QLatin1String("IDX"), Qt::CaseInsensitive) == 0 ||
-                f.name.compare(QLatin1String("MAINTABLEIDX"), Qt::CaseInsensitive) == 0 || !hasField(rows, f.name))
+            if (f.name.compare(QLatin1String("IDX"), Qt::CaseInsensitive) == 0 || f.name.compare(QLatin1String("MAINTABLEIDX"), Qt::CaseInsensitive) == 0 ||
+                !hasField(rows, f.name))
                 continue;
             put(CdsDetail, f.name, val(rows, f.name));
         }

@@ -48,37 +48,37 @@ struct CheckStep {
 
 struct WarehouseBillSpec {
     goodsbill::GoodsBillKind kind;
-    QString className;   // dispatcher key: "TFM_STOADJUST"
-    QString opener;      // bill opener name from the catalogue: "ShowStoAdjust"; the copier is "Copy" + the rest
+    QString className;  // dispatcher key: "TFM_STOADJUST"
+    QString opener;     // bill opener name from the catalogue: "ShowStoAdjust"; the copier is "Copy" + the rest
     LineRule rule = LineRule::Stock;
     RepeatRule repeat = RepeatRule::Skip;
-    QString qtyField = QStringLiteral("NUMBER");   // the line's quantity in base units
-    QString beforeField;                           // Discount: line amount before discount
+    QString qtyField = QStringLiteral("NUMBER");  // the line's quantity in base units
+    QString beforeField;                          // Discount: line amount before discount
     QString warehouseLabel = QStringLiteral("仓    库");
-    QString inWarehouseField, inWarehouseNameField;   // the transfer's receiving warehouse
+    QString inWarehouseField, inWarehouseNameField;  // the transfer's receiving warehouse
     QString operatorLabel = QStringLiteral("业务员");
-    QString amountLabel = QStringLiteral("金    额");   // beside the one amount total (no discount style)
+    QString amountLabel = QStringLiteral("金    额");  // beside the one amount total (no discount style)
     bool workshop = false;
-    int workshopListArg = -1;      // the integer of the workshop list command
-    bool myNumber = true;          // the header has MYBILLNUMBER
-    bool batchCheck = true;        // the client refuses the audit of a batch line without batch
-    bool deletable = false;        // "删除" deletes the stored bill
-    bool discountStyle = false;    // receipt and discount style buttons
+    int workshopListArg = -1;    // the integer of the workshop list command
+    bool myNumber = true;        // the header has MYBILLNUMBER
+    bool batchCheck = true;      // the client refuses the audit of a batch line without batch
+    bool deletable = false;      // "删除" deletes the stored bill
+    bool discountStyle = false;  // receipt and discount style buttons
     bool exportable = false;
-    int selectBatchFlag = -1;      // -1: split over chosen batches; else one batch, with this flag
-    bool batchEditor = false;      // incoming goods: batch codes typed in the batch editor
-    bool linesFollowWarehouse = false;      // a new warehouse empties the lines
-    bool lineStockFollowsWarehouse = false; // a new warehouse drops the batches and refreshes the stock left
-    QString noReversalText;        // bills that are never reversed
+    int selectBatchFlag = -1;                // -1: split over chosen batches; else one batch, with this flag
+    bool batchEditor = false;                // incoming goods: batch codes typed in the batch editor
+    bool linesFollowWarehouse = false;       // a new warehouse empties the lines
+    bool lineStockFollowsWarehouse = false;  // a new warehouse drops the batches and refreshes the stock left
+    QString noReversalText;                  // bills that are never reversed
     // The barcode box's refusal of a bill without warehouse, under its own caption (none: the bill's
     // caption); no text: the box asks for no warehouse and picking asks instead.
     QString barcodeText = QStringLiteral("请选择仓库！");
     QString barcodeCaption;
-    bool askOnExit = false;        // closing an unaudited bill whose current line has goods asks "是否确认退出？"
-    AuditGate auditGate = AuditGate::DateThenRight;   // the audit right and the books/date, in this order
-    bool reversalWhenCarried = false;   // an audited bill of a closed month can still be reversed
-    int stockLeftDecimals = -1;    // decimals the MORELESSNUM column shows (-1: as stored, like quantities)
-    std::vector<CheckStep> checks; // the save checks in order
+    bool askOnExit = false;                          // closing an unaudited bill whose current line has goods asks "是否确认退出？"
+    AuditGate auditGate = AuditGate::DateThenRight;  // the audit right and the books/date, in this order
+    bool reversalWhenCarried = false;                // an audited bill of a closed month can still be reversed
+    int stockLeftDecimals = -1;                      // decimals the MORELESSNUM column shows (-1: as stored, like quantities)
+    std::vector<CheckStep> checks;                   // the save checks in order
 };
 
 const std::vector<WarehouseBillSpec>& WarehouseBillSpecs();
@@ -132,8 +132,7 @@ private:
     bool headerIs(const QString& field) const;
     // Stores a count or revaluation line's result: its change and amount, or for a refused value the
     // edited column's value before the edit (its base plus the stored change). Answers `accepted`.
-    bool StoreChangeLine(bool accepted, const QString& edited, double base, const QString& change, double changeBy,
-                         const QString& amount, double money);
+    bool StoreChangeLine(bool accepted, const QString& edited, double base, const QString& change, double changeBy, const QString& amount, double money);
     int warehouseForPicking() const;
     void PickInWarehouse();
     void ChooseOneBatch();

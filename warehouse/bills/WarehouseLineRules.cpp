@@ -31,22 +31,23 @@ QString RecalcPricedLine(LineField field, StockLine& f, std::optional<double> ne
     QString message;
     if (f.unitrate == 0) f.unitrate = 1;
     switch (field) {
-    case LineField::Unit:
-        if (newRate && *newRate != 0) {
-            f.unitrate = *newRate;
+        case LineField::Unit:
+            if (newRate && *newRate != 0) {
+                f.unitrate = *newRate;
+                f.NUMBER = f.numbill * f.unitrate;
+                f.beunitpricebill = f.UNITPRICE * f.unitrate;
+            }
+            break;
+        case LineField::Number:
+            goodsbill::RefuseBadQuantity(f.numbill, message);
             f.NUMBER = f.numbill * f.unitrate;
-            f.beunitpricebill = f.UNITPRICE * f.unitrate;
-        }
-        break;
-    case LineField::Number:
-        goodsbill::RefuseBadQuantity(f.numbill, message);
-        f.NUMBER = f.numbill * f.unitrate;
-        break;
-    case LineField::Price:
-        goodsbill::RefuseNegativePrice(f.beunitpricebill, message);
-        f.UNITPRICE = f.beunitpricebill / f.unitrate;
-        break;
-    default: break;
+            break;
+        case LineField::Price:
+            goodsbill::RefuseNegativePrice(f.beunitpricebill, message);
+            f.UNITPRICE = f.beunitpricebill / f.unitrate;
+            break;
+        default:
+            break;
     }
     f.UNITPRICEBILL = f.beunitpricebill;
     f.amount = roundMoney(f.beunitpricebill * f.numbill);

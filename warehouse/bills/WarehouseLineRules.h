@@ -40,10 +40,10 @@ QString RecalcStockLine(goodsbill::LineField field, StockLine& f, std::optional<
 QString RecalcPricedLine(goodsbill::LineField field, StockLine& f, std::optional<double> newRate = std::nullopt);
 
 struct CountLine {
-    double account = 0;   // ACCOUNTNUMBER, book quantity
-    double actual = 0;    // ACTUALNUMBER, counted
+    double account = 0;  // ACCOUNTNUMBER, book quantity
+    double actual = 0;   // ACTUALNUMBER, counted
     double difference = 0;
-    double price = 0;     // UNITPRICE
+    double price = 0;  // UNITPRICE
     double amount = 0;
 };
 // False when the counted quantity is refused (below 0).
@@ -51,10 +51,10 @@ bool RecalcCountLine(CountLine& f);
 
 struct RevalueLine {
     double number = 0;
-    double before = 0;   // BEADJUSTPRICE
-    double after = 0;    // AFADJUSTPRICE
-    double change = 0;   // ChangePrice
-    double amount = 0;   // SUMONEY
+    double before = 0;  // BEADJUSTPRICE
+    double after = 0;   // AFADJUSTPRICE
+    double change = 0;  // ChangePrice
+    double amount = 0;  // SUMONEY
 };
 // False when the new cost is refused (below 0).
 bool RecalcRevalueLine(RevalueLine& f);

@@ -3,24 +3,24 @@
 #include "AppClient.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
-#include "GridPlacement.h"
 #include "GridExport.h"
+#include "GridPlacement.h"
 #include "HResult.h"
 #include "MsgBox.h"
 #include "Rights.h"
 #include "SharedRoutines.h"
 
 #include <QBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QScrollBar>
-#include <QToolButton>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
 
 namespace belq::warehouse {
 
@@ -42,7 +42,8 @@ void setColumns(DBGrid* grid, bool withLinesKey) {
         const char* title;
         int width;
     };
-    static const Col kCols[] = {{"GOODNAME", "货品名称", 160}, {"GOODCODE", "货品编码", 100}, {"GOODSPEC", "规格", 100}, {"GOODUNIT", "单位", 60}, {"NUM", "数量", 80}};
+    static const Col kCols[] = {
+        {"GOODNAME", "货品名称", 160}, {"GOODCODE", "货品编码", 100}, {"GOODSPEC", "规格", 100}, {"GOODUNIT", "单位", 60}, {"NUM", "数量", 80}};
     for (const Col& c : kCols) {
         DBGridColumn col;
         col.fieldName = QString::fromLatin1(c.field);
@@ -120,7 +121,7 @@ TFRM_ZUCHAIGood::TFRM_ZUCHAIGood(bool picker, QWidget* parent) : TFRM_DANYI(pare
 void TFRM_ZUCHAIGood::ApplyFilter() {
     if (!cltdsMain.active()) return;
     const QString text = edtFilter->text().trimmed().toLower();
-    const QString field = cbKind->currentText() == QStringLiteral("编码") ? QStringLiteral("GOODCODE")
+    const QString field = cbKind->currentText() == QStringLiteral("编码")   ? QStringLiteral("GOODCODE")
                           : cbKind->currentText() == QStringLiteral("名称") ? QStringLiteral("GOODNAME")
                                                                             : QString();
     if (text.isEmpty() || field.isEmpty()) {
@@ -252,10 +253,9 @@ TFRM_ZCGoodQd::TFRM_ZCGoodQd(QWidget* parent) : TFRM_XXX(parent) {
     // Enter in the name or code column searches the goods by the cell's text, also while the cell is
     // being typed in (the editor commits first); it never reaches the dialog's buttons.
     grid->installEventFilter(this);
-    connect(grid->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
-            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
-                if (hint == QAbstractItemDelegate::SubmitModelCache) runGuarded([this] { EnterInLines(); });
-            });
+    connect(grid->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+        if (hint == QAbstractItemDelegate::SubmitModelCache) runGuarded([this] { EnterInLines(); });
+    });
     connect(btnPick, &QPushButton::clicked, this, [this] { PickFinishedGood(); });
     connect(btnSave, &QPushButton::clicked, this, [this] { SaveBOM(); });
     connect(btnExport, &QPushButton::clicked, this, [this] { ExportLines(); });
@@ -300,8 +300,10 @@ void TFRM_ZCGoodQd::EnterInLines() {
     if (field != QStringLiteral("GOODNAME") && field != QStringLiteral("GOODCODE")) return;
     const QString text = model_->data(at, Qt::EditRole).toString().trimmed();
     if (text.isEmpty()) return;
-    if (field == QStringLiteral("GOODNAME")) AddComponents(text, QString());
-    else AddComponents(QString(), text);
+    if (field == QStringLiteral("GOODNAME"))
+        AddComponents(text, QString());
+    else
+        AddComponents(QString(), text);
 }
 
 bool TFRM_ZCGoodQd::eventFilter(QObject* watched, QEvent* e) {
@@ -386,9 +388,12 @@ void TFRM_ZCGoodQd::AddComponents(const QString& byName, const QString& byCode) 
         // The finished good itself and a component already listed are skipped.
         if (goods == finished || !cdsDetail.lookup(QStringLiteral("GOODIDX"), Variant(int32_t(goods)), QStringLiteral("GOODIDX")).isNull()) continue;
         const Variant current = cdsDetail.isEmpty() ? Variant() : cdsDetail.value(QStringLiteral("GOODIDX"));
-        if (cdsDetail.isEmpty()) cdsDetail.append();
-        else if (current.toInt() > 0) cdsDetail.append();
-        else cdsDetail.edit();
+        if (cdsDetail.isEmpty())
+            cdsDetail.append();
+        else if (current.toInt() > 0)
+            cdsDetail.append();
+        else
+            cdsDetail.edit();
         cdsDetail.fieldByName(QStringLiteral("GOODIDX")).setValue(Variant(int32_t(goods)));
         for (const char* f : {"GOODCODE", "GOODNAME", "GOODSPEC", "GOODUNIT"}) cdsDetail.fieldByName(QString::fromLatin1(f)).setValue(pickedValue(*p, r, f));
         cdsDetail.fieldByName(QStringLiteral("NUM")).setValue(Variant(1.0));
@@ -451,8 +456,8 @@ bool TFRM_ZCGoodQd::SaveBOM() {
 
 bool TFRM_ZCGoodQd::DeleteBOM() {
     if (!cdsMain.active() || cdsMain.isEmpty()) return false;
-    if (msgbox::showBox(QStringLiteral("确定要删除吗？"), QStringLiteral("物料清单"), msgbox::Icon::Question, msgbox::Buttons::OkCancel, -1, "ShowMessageBox") !=
-        msgbox::Ok)
+    if (msgbox::showBox(QStringLiteral("确定要删除吗？"), QStringLiteral("物料清单"), msgbox::Icon::Question, msgbox::Buttons::OkCancel, -1,
+                        "ShowMessageBox") != msgbox::Ok)
         return false;
     bomIdx = cdsMain.value(QStringLiteral("IDX")).toInt();
     cdsDetail.setReadOnly(false);

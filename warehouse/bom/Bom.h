@@ -18,7 +18,7 @@ class QToolButton;
 namespace belq {
 class DBGrid;
 class DataSetModel;
-}
+}  // namespace belq
 
 namespace belq::warehouse {
 
@@ -30,7 +30,7 @@ public:
     explicit TFRM_ZUCHAIGood(bool picker, QWidget* parent = nullptr);
 
     bool picker() const { return picker_; }
-    QComboBox* cbKind = nullptr;     // "编码" / "名称", no choice at first
+    QComboBox* cbKind = nullptr;  // "编码" / "名称", no choice at first
     QLineEdit* edtFilter = nullptr;
     QPushButton *btnView = nullptr, *btnAdd = nullptr, *btnModify = nullptr, *btnDelete = nullptr;
     int chosenGoodsIdx = 0;
@@ -41,7 +41,7 @@ public:
     void AddBom();
     void ModifyBom();
     void DeleteBom();
-    void Choose();   // double click
+    void Choose();  // double click
 
 private:
     bool picker_;
@@ -66,13 +66,13 @@ public:
     void LoadBom(int idx);
     void SetViewOnly(bool viewOnly);
     void ShowHeader();
-    void PickFinishedGood();                       // ">>"
-    void AddComponents(const QString& byName, const QString& byCode);   // ellipsis / Enter
+    void PickFinishedGood();                                           // ">>"
+    void AddComponents(const QString& byName, const QString& byCode);  // ellipsis / Enter
     // Enter in the name or code column: AddComponents by the cell's text (nothing for an empty cell).
     void EnterInLines();
-    QToolButton* btnLines = nullptr;   // the name column's ellipsis button
-    void AppendLine();                             // popup 添加
-    void DeleteLine();                             // popup 删除
+    QToolButton* btnLines = nullptr;  // the name column's ellipsis button
+    void AppendLine();                // popup 添加
+    void DeleteLine();                // popup 删除
     bool ValidateBOM();
     bool SaveBOM();
     bool DeleteBOM();

@@ -35,8 +35,7 @@ void registerBom() {
     } kits[] = {{208, "TFRM_ZuZhuang"}, {209, "TFRM_chaixie"}};
     for (const auto& k : kits) {
         const int type = k.type;
-        mainwin::RegisterFormOpener(QString::fromLatin1(k.key),
-                                    [type] { return dynamic_cast<IFormInformation*>(ShowKitBill(type, false, -1)); });
+        mainwin::RegisterFormOpener(QString::fromLatin1(k.key), [type] { return dynamic_cast<IFormInformation*>(ShowKitBill(type, false, -1)); });
         // The catalogue's opener ("ShowZuZhuang") and its copier ("CopyZuZhuang").
         const QString opener = bills::text(bills::billKindOf(type).opener);
         bills[opener] = [type](bool openExisting, int idx, int) { return ShowKitBill(type, openExisting, idx); };

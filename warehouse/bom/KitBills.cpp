@@ -3,10 +3,11 @@
 #include "Bom.h"
 
 #include "AppClient.h"
-#include "BillCatalogue.h"
-#include "DBGrid.h"
 #include "AppClientIntf.h"
+#include "BillCatalogue.h"
 #include "BillHelpers.h"
+#include "DBGrid.h"
+#include "GridExport.h"
 #include "MsgBox.h"
 #include "Openers.h"
 #include "QueryServer.h"
@@ -14,7 +15,6 @@
 #include "Rounding.h"
 #include "SharedRoutines.h"
 #include "SmallDialogs.h"
-#include "GridExport.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -35,12 +35,11 @@ const QString kGoods = QStringLiteral("GOODIDX");
 // A copy takes the finished good, its quantity and amount, the warehouses and the staff, and the
 // source's components.
 const goodsbill::BillCopy kKitCopy{
-    .fields = {QStringLiteral("GOODIDX"), QStringLiteral("GOODNAME"), QStringLiteral("GOODCODE"), QStringLiteral("GOODSPEC"),
-               QStringLiteral("GOODUNIT"), QStringLiteral("NUM"), QStringLiteral("UPRICE"), QStringLiteral("SUMMONEY"),
-               QStringLiteral("CostCheckIdx"), QStringLiteral("BATCHCODE"), QStringLiteral("INPRICEIDX"),
-               QStringLiteral("STMIDX"), QStringLiteral("OUTSTMIDX"), QStringLiteral("INSTMIDX"), QStringLiteral("OutSTMNAME"),
-               QStringLiteral("InSTMNAME"), QStringLiteral("WORKSHOPIDX"), QStringLiteral("DepartID"), QStringLiteral("OperID"),
-               QStringLiteral("REMARK")},
+    .fields = {QStringLiteral("GOODIDX"),      QStringLiteral("GOODNAME"),  QStringLiteral("GOODCODE"),   QStringLiteral("GOODSPEC"),
+               QStringLiteral("GOODUNIT"),     QStringLiteral("NUM"),       QStringLiteral("UPRICE"),     QStringLiteral("SUMMONEY"),
+               QStringLiteral("CostCheckIdx"), QStringLiteral("BATCHCODE"), QStringLiteral("INPRICEIDX"), QStringLiteral("STMIDX"),
+               QStringLiteral("OUTSTMIDX"),    QStringLiteral("INSTMIDX"),  QStringLiteral("OutSTMNAME"), QStringLiteral("InSTMNAME"),
+               QStringLiteral("WORKSHOPIDX"),  QStringLiteral("DepartID"),  QStringLiteral("OperID"),     QStringLiteral("REMARK")},
 };
 
 WarehouseBillSpec kitSpec(bool assembly) {
@@ -84,13 +83,11 @@ const WarehouseBillSpec& specOf(int billType) {
 
 }  // namespace
 
-TKitBillForm::TKitBillForm(const WarehouseBillSpec& spec, kit::Kind kitKind, QWidget* parent)
-    : TWarehouseBillForm(spec, parent), kitKind_(kitKind) {
+TKitBillForm::TKitBillForm(const WarehouseBillSpec& spec, kit::Kind kitKind, QWidget* parent) : TWarehouseBillForm(spec, parent), kitKind_(kitKind) {
     const bool assembly = kitKind == kit::Kind::Assembly;
     // The base names the second warehouse after a transfer; here it is the receiving one.
     for (int i = 0; i < headerGrid_->count(); ++i)
-        if (auto* l = qobject_cast<QLabel*>(headerGrid_->itemAt(i)->widget()); l && l->text() == S(u"调入仓库"))
-            l->setText(S(u"入　　库"));
+        if (auto* l = qobject_cast<QLabel*>(headerGrid_->itemAt(i)->widget()); l && l->text() == S(u"调入仓库")) l->setText(S(u"入　　库"));
     edtGood = addPicker(assembly ? S(u"组装货品") : S(u"拆卸货品"), QStringLiteral("GOODNAME"), [this] { PickBOM(); });
     edtNum = addEdit(assembly ? S(u"组装数量") : S(u"拆卸数量"), kNum);
     edtAmount = addEdit(S(u"金    额"), QStringLiteral("SUMMONEY"), assembly);
@@ -102,18 +99,19 @@ TKitBillForm::TKitBillForm(const WarehouseBillSpec& spec, kit::Kind kitKind, QWi
     connect(acts.actSaveData, &QAction::triggered, this, [this] {
         runGuarded([&] {
             switch (ShowSetDialog()) {
-            case 1:
-                if (SaveBill()) {
-                    LoadBill(0);
-                    TAppClient::ShowMsgBox(S(u"保存成功！"), kitKind_ == kit::Kind::Assembly ? S(u"组装单！") : S(u"拆卸单！"), 0);
-                } else {
-                    TAppClient::ShowMsgBox(S(u"保存失败！"), kitKind_ == kit::Kind::Assembly ? S(u"组装单！") : S(u"拆卸单！"), 0);
-                }
-                break;
-            case 2:
-                if (SaveBill()) AuditAction();
-                break;
-            default: break;
+                case 1:
+                    if (SaveBill()) {
+                        LoadBill(0);
+                        TAppClient::ShowMsgBox(S(u"保存成功！"), kitKind_ == kit::Kind::Assembly ? S(u"组装单！") : S(u"拆卸单！"), 0);
+                    } else {
+                        TAppClient::ShowMsgBox(S(u"保存失败！"), kitKind_ == kit::Kind::Assembly ? S(u"组装单！") : S(u"拆卸单！"), 0);
+                    }
+                    break;
+                case 2:
+                    if (SaveBill()) AuditAction();
+                    break;
+                default:
+                    break;
             }
         });
     });
@@ -139,9 +137,7 @@ TKitBillForm::TKitBillForm(const WarehouseBillSpec& spec, kit::Kind kitKind, QWi
 }
 
 QString TKitBillForm::goodsWarehouseField() const { return QStringLiteral("STMIDX"); }
-QString TKitBillForm::partsWarehouseField() const {
-    return kitKind_ == kit::Kind::Assembly ? QStringLiteral("OUTSTMIDX") : QStringLiteral("INSTMIDX");
-}
+QString TKitBillForm::partsWarehouseField() const { return kitKind_ == kit::Kind::Assembly ? QStringLiteral("OUTSTMIDX") : QStringLiteral("INSTMIDX"); }
 
 void TKitBillForm::AfterBillLoaded() { baseNum = num(CdsMain, kNum); }
 
@@ -181,8 +177,7 @@ void TKitBillForm::appendPart(ClientDataSet& row, const QString& idxField, doubl
     const QString stock = hasField(row, QStringLiteral("StorageNum")) ? QStringLiteral("StorageNum") : QStringLiteral("NUMBER");
     put(CdsDetail, QStringLiteral("KUCUNNUM"), Variant(num(row, stock)));
     put(CdsDetail, QStringLiteral("UPRICE"), Variant(roundPrice(num(row, QStringLiteral("CostPrice")))));
-    for (const char* z : {"zidingyi1", "zidingyi2", "zidingyi3"})
-        put(CdsDetail, QString::fromLatin1(z), Variant(text(row, QString::fromLatin1(z))));
+    for (const char* z : {"zidingyi1", "zidingyi2", "zidingyi3"}) put(CdsDetail, QString::fromLatin1(z), Variant(text(row, QString::fromLatin1(z))));
     put(CdsDetail, kNum, Variant(qty));
     recalcCurrentLine();
     CdsDetail.post();
@@ -192,8 +187,7 @@ bool TKitBillForm::FillFromBom(int goodsIdx) {
     if (!CdsMain.active() || CdsMain.readOnly() || CdsMain.isEmpty() || CdsDetail.readOnly()) return false;
     Variant head, parts;
     // Fetched before anything is touched: a failed read keeps the lines on screen.
-    if (!FetchBOMGoods(intOf(CdsMain, goodsWarehouseField()), intOf(CdsMain, partsWarehouseField()), goodsIdx, head, parts))
-        return false;
+    if (!FetchBOMGoods(intOf(CdsMain, goodsWarehouseField()), intOf(CdsMain, partsWarehouseField()), goodsIdx, head, parts)) return false;
     ClientDataSet h, p;
     h.setData(head);
     p.setData(parts);
@@ -248,8 +242,7 @@ void TKitBillForm::RecalcDetailLine(const QString& field) {
 }
 
 void TKitBillForm::LineFieldEdited(const QString& field) {
-    if (field.compare(kNum, Qt::CaseInsensitive) == 0 || field.compare(QStringLiteral("UPRICE"), Qt::CaseInsensitive) == 0)
-        RecalcDetailLine(field);
+    if (field.compare(kNum, Qt::CaseInsensitive) == 0 || field.compare(QStringLiteral("UPRICE"), Qt::CaseInsensitive) == 0) RecalcDetailLine(field);
     UpdateTotals();
 }
 
@@ -298,8 +291,8 @@ void TKitBillForm::HeaderFieldChanged(const QString& field) {
         return;
     }
     // A new outgoing warehouse of the assembly takes the lines with it.
-    if (kitKind_ == kit::Kind::Assembly && field.compare(QStringLiteral("OUTSTMIDX"), Qt::CaseInsensitive) == 0 &&
-        CdsDetail.active() && !CdsDetail.readOnly() && !CdsDetail.isEmpty()) {
+    if (kitKind_ == kit::Kind::Assembly && field.compare(QStringLiteral("OUTSTMIDX"), Qt::CaseInsensitive) == 0 && CdsDetail.active() &&
+        !CdsDetail.readOnly() && !CdsDetail.isEmpty()) {
         loading = true;
         RemoveAllLines();
         loading = false;
@@ -373,8 +366,7 @@ bool TKitBillForm::ValidateBill() {
             l.amount = num(CdsDetail, QStringLiteral("SUMMONEY"));
             lines.push_back(l);
         }
-        if (!kit::disassemblyBalanced(lines, num(CdsMain, QStringLiteral("SUMMONEY"))))
-            return refuse(S(u"被拆金额和明细总额应该一致!"), kInfo);
+        if (!kit::disassemblyBalanced(lines, num(CdsMain, QStringLiteral("SUMMONEY")))) return refuse(S(u"被拆金额和明细总额应该一致!"), kInfo);
     }
     return true;
 }

@@ -47,8 +47,8 @@ public:
     void ApplyStateExtras(const goodsbill::BillStateView& view) override;
 
 private:
-    QString goodsWarehouseField() const;   // the header's goods: STMIDX in both bills
-    QString partsWarehouseField() const;   // the components: OUTSTMIDX / INSTMIDX
+    QString goodsWarehouseField() const;  // the header's goods: STMIDX in both bills
+    QString partsWarehouseField() const;  // the components: OUTSTMIDX / INSTMIDX
     void appendPart(ClientDataSet& row, const QString& idxField, double qty);
     void recalcCurrentLine();
 

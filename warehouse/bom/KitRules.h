@@ -29,7 +29,7 @@ struct Line {
 void recalcLine(Line& line, Kind kind);
 
 struct Rescale {
-    double num = 0;           // the quantity the header keeps
+    double num = 0;  // the quantity the header keeps
     bool linesChanged = false;
 };
 // `base` in: the previous quantity; out: the new base.

@@ -4,9 +4,9 @@
 #include "DBGrid.h"
 #include "DataModule.h"
 #include "DataSetModel.h"
-#include "GridPlacement.h"
 #include "GridExport.h"
 #include "GridLayout.h"
+#include "GridPlacement.h"
 #include "MsgBox.h"
 #include "PrintStyles.h"
 #include "QueryServer.h"
@@ -51,14 +51,15 @@ Variant sortFieldByName(const QString& name, const char* field) {
     ClientDataSet* c = sorts();
     if (!c || !c->active() || name.isEmpty()) return Variant();
     for (int r = 0; r < c->recordCount(); ++r)
-        if (c->valueAt(r, c->fieldIndex(QStringLiteral("SortName"))).toString().trimmed() == name) return c->valueAt(r, c->fieldIndex(QString::fromLatin1(field)));
+        if (c->valueAt(r, c->fieldIndex(QStringLiteral("SortName"))).toString().trimmed() == name)
+            return c->valueAt(r, c->fieldIndex(QString::fromLatin1(field)));
     return Variant();
 }
 
 QTreeWidgetItem* findByText(QTreeWidget* tree, const QString& text) {
     const auto items = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
     for (QTreeWidgetItem* i : items)
-        if (i->parent()) return i;   // not the root
+        if (i->parent()) return i;  // not the root
     return nullptr;
 }
 
@@ -151,8 +152,10 @@ TStorageGroupQueryForm::TStorageGroupQueryForm(int mode, int layoutId, int right
         const int f = cdsStorage.fieldIndex(QStringLiteral("ishongchong"));
         if (f < 0) return;
         const int v = cdsStorage.valueAt(index.row(), f).toInt();
-        if (v == 2) background = QColor(211, 36, 17);
-        else if (v == 1) background = QColor(208, 56, 107);
+        if (v == 2)
+            background = QColor(211, 36, 17);
+        else if (v == 1)
+            background = QColor(208, 56, 107);
     });
     connect(btnQuery, &QPushButton::clicked, this, [this] { RunQuery(); });
     connect(btnExport, &QPushButton::clicked, this, [this] { ExportRows(); });
@@ -255,7 +258,8 @@ void TStorageGroupQueryForm::RunDefaultAction() {
 
 void TStorageGroupQueryForm::ViewGoodsSummary() {
     if (!cdsStorage.active() || cdsStorage.isEmpty()) return;
-    OpenStorageGoodsSummary({Variant(int32_t(SelectedWarehouse())), cdsStorage.value(QStringLiteral("IDX")), Variant(dtpBegin->date()), Variant(dtpEnd->date())});
+    OpenStorageGoodsSummary(
+        {Variant(int32_t(SelectedWarehouse())), cdsStorage.value(QStringLiteral("IDX")), Variant(dtpBegin->date()), Variant(dtpEnd->date())});
 }
 
 void TStorageGroupQueryForm::ViewSubSorts() {
@@ -266,9 +270,10 @@ void TStorageGroupQueryForm::ViewSubSorts() {
 
 void TStorageGroupQueryForm::ViewGoodsDetail() {
     if (!cdsStorage.active() || cdsStorage.isEmpty()) return;
-    OpenStorageGoodsDetail({Variant(int32_t(SelectedWarehouse())), cdsStorage.value(QStringLiteral("IDX")),
-                            Variant(GoodsDisplayText(cdsStorage.value(QStringLiteral("GoodName")).toString(), cdsStorage.value(QStringLiteral("GoodSpec")).toString())),
-                            Variant(dtpBegin->date()), Variant(dtpEnd->date())});
+    OpenStorageGoodsDetail(
+        {Variant(int32_t(SelectedWarehouse())), cdsStorage.value(QStringLiteral("IDX")),
+         Variant(GoodsDisplayText(cdsStorage.value(QStringLiteral("GoodName")).toString(), cdsStorage.value(QStringLiteral("GoodSpec")).toString())),
+         Variant(dtpBegin->date()), Variant(dtpEnd->date())});
 }
 
 void TStorageGroupQueryForm::ViewBill() {
@@ -305,13 +310,18 @@ void TStorageGroupQueryForm::PrintRows() {
     if (!CheckRight(rightsMask_, kRightPrint)) return;
     const bool design = IsSuperUser() || HasRightBit(rightsMask_, kRightDesign);
     DataPacket cond;
-    cond.fields = {FieldDef{QStringLiteral("ID"), FieldType::Integer},         FieldDef{QStringLiteral("isUse"), FieldType::Boolean},
-                   FieldDef{QStringLiteral("FieldName"), FieldType::String, 100}, FieldDef{QStringLiteral("ShowName"), FieldType::String, 100},
-                   FieldDef{QStringLiteral("QueryType"), FieldType::Integer},  FieldDef{QStringLiteral("QueryTypeStr"), FieldType::String, 100},
-                   FieldDef{QStringLiteral("QueryVal1"), FieldType::String, 100}, FieldDef{QStringLiteral("QueryVal2"), FieldType::String, 100},
+    cond.fields = {FieldDef{QStringLiteral("ID"), FieldType::Integer},
+                   FieldDef{QStringLiteral("isUse"), FieldType::Boolean},
+                   FieldDef{QStringLiteral("FieldName"), FieldType::String, 100},
+                   FieldDef{QStringLiteral("ShowName"), FieldType::String, 100},
+                   FieldDef{QStringLiteral("QueryType"), FieldType::Integer},
+                   FieldDef{QStringLiteral("QueryTypeStr"), FieldType::String, 100},
+                   FieldDef{QStringLiteral("QueryVal1"), FieldType::String, 100},
+                   FieldDef{QStringLiteral("QueryVal2"), FieldType::String, 100},
                    FieldDef{QStringLiteral("QueryStr"), FieldType::String, 200}};
     cond.rows.push_back({Variant(int32_t(1)), Variant(true), Variant(QString()), Variant(QString()), Variant(int32_t(0)), Variant(QString()),
-                         Variant(dtpBegin->date().toString(QStringLiteral("yyyy-MM-dd"))), Variant(dtpEnd->date().toString(QStringLiteral("yyyy-MM-dd"))), Variant(QString())});
+                         Variant(dtpBegin->date().toString(QStringLiteral("yyyy-MM-dd"))), Variant(dtpEnd->date().toString(QStringLiteral("yyyy-MM-dd"))),
+                         Variant(QString())});
     const Variant header = printing::BuildPrintHeader(Variant(cond));
     const Variant rows = printing::BuildPrintDataFromGrid(*DBGridEh1, cdsStorage.data());
     printing::PrintReportGroup(layoutId_, header, rows, design);
@@ -450,14 +460,14 @@ TFRM_STORAGESELECT::TFRM_STORAGESELECT(bool perWarehouse, QWidget* parent) : TFR
         const char* title;
         int width;
     };
-    static const Col kSummary[] = {{"GoodIDX", "", 0},        {"GoodCode", "货品编号", 100}, {"GoodName", "货品名称", 210}, {"TiaoMa", "条码", 90},
-                                   {"GoodSpec", "货品规格", 86}, {"Number", "数量", 50},       {"GoodUnit", "单位", 44},      {"MovePrice", "单价", 70},
-                                   {"Amount", "金额", 75},       {"PinYinCode", "拼音", 90},   {"MNumber", "辅助数量", 83},  {"MUnit", "辅助单位", 63},
-                                   {"ZiDingYi1", "自定义1", 90}, {"ZiDingYi2", "自定义2", 90}, {"ZiDingYi3", "自定义3", 90}};
-    static const Col kPerWarehouse[] = {{"StmName", "仓库名称", 115}, {"GoodCode", "货品编码", 134}, {"GoodName", "货品名称", 162}, {"TiaoMa", "条码", 90},
-                                        {"GoodSpec", "规格", 124},    {"Number", "库存数量", 95},    {"GoodUnit", "单位", 53},      {"MovePrice", "库存单价", 86},
-                                        {"Amount", "金额", 75},       {"PinYinCode", "拼音", 145},   {"MNumber", "辅助数量", 70},   {"MUnit", "辅助单位", 60},
-                                        {"ZiDingYi1", "自定义1", 80}, {"ZiDingYi2", "自定义2", 80},  {"ZiDingYi3", "自定义3", 80}};
+    static const Col kSummary[] = {{"GoodIDX", "", 0},           {"GoodCode", "货品编号", 100}, {"GoodName", "货品名称", 210}, {"TiaoMa", "条码", 90},
+                                   {"GoodSpec", "货品规格", 86}, {"Number", "数量", 50},        {"GoodUnit", "单位", 44},      {"MovePrice", "单价", 70},
+                                   {"Amount", "金额", 75},       {"PinYinCode", "拼音", 90},    {"MNumber", "辅助数量", 83},   {"MUnit", "辅助单位", 63},
+                                   {"ZiDingYi1", "自定义1", 90}, {"ZiDingYi2", "自定义2", 90},  {"ZiDingYi3", "自定义3", 90}};
+    static const Col kPerWarehouse[] = {
+        {"StmName", "仓库名称", 115}, {"GoodCode", "货品编码", 134}, {"GoodName", "货品名称", 162}, {"TiaoMa", "条码", 90},       {"GoodSpec", "规格", 124},
+        {"Number", "库存数量", 95},   {"GoodUnit", "单位", 53},      {"MovePrice", "库存单价", 86}, {"Amount", "金额", 75},       {"PinYinCode", "拼音", 145},
+        {"MNumber", "辅助数量", 70},  {"MUnit", "辅助单位", 60},     {"ZiDingYi1", "自定义1", 80},  {"ZiDingYi2", "自定义2", 80}, {"ZiDingYi3", "自定义3", 80}};
     for (const Col& c : perWarehouse ? std::span<const Col>(kPerWarehouse) : std::span<const Col>(kSummary)) {
         DBGridColumn col;
         col.fieldName = QString::fromLatin1(c.field);
@@ -475,7 +485,8 @@ TFRM_STORAGESELECT::TFRM_STORAGESELECT(bool perWarehouse, QWidget* parent) : TFR
         const double rate = ds.value(QStringLiteral("UNITRATE")).toDouble();
         if (unit.trimmed().isEmpty() || rate == 0) return;
         const double q = ds.value(QStringLiteral("Number")).toDouble() / rate;
-        ds.fieldByName(QStringLiteral("MNumber")).setValue(Variant(perWarehouse_ ? QString::number(q, 'f', 4) : QString::number(QString::number(q, 'f', 4).toDouble())));
+        ds.fieldByName(QStringLiteral("MNumber"))
+            .setValue(Variant(perWarehouse_ ? QString::number(q, 'f', 4) : QString::number(QString::number(q, 'f', 4).toDouble())));
     };
 
     connect(btnQuery, &QPushButton::clicked, this, [this] { RunQuery(); });
@@ -490,9 +501,12 @@ TFRM_STORAGESELECT::TFRM_STORAGESELECT(bool perWarehouse, QWidget* parent) : TFR
     connect(grid, &QAbstractItemView::doubleClicked, this, [this] { DrillDown(); });
     connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         const QString field = model_->fieldOfColumn(section);
-        if (field.compare(QStringLiteral("Number"), Qt::CaseInsensitive) == 0) SortByTitle(QStringLiteral("NUMBER"));
-        else if (field.compare(QStringLiteral("MovePrice"), Qt::CaseInsensitive) == 0) SortByTitle(QStringLiteral("MovePrice"));
-        else if (field.compare(QStringLiteral("Amount"), Qt::CaseInsensitive) == 0) SortByTitle(QStringLiteral("Amount"));
+        if (field.compare(QStringLiteral("Number"), Qt::CaseInsensitive) == 0)
+            SortByTitle(QStringLiteral("NUMBER"));
+        else if (field.compare(QStringLiteral("MovePrice"), Qt::CaseInsensitive) == 0)
+            SortByTitle(QStringLiteral("MovePrice"));
+        else if (field.compare(QStringLiteral("Amount"), Qt::CaseInsensitive) == 0)
+            SortByTitle(QStringLiteral("Amount"));
     });
     connect(grid, &DBGrid::footerChanged, this, [this] { UpdateTotals(); });
 
@@ -592,7 +606,8 @@ void TFRM_STORAGESELECT::SortByTitle(const QString& field) {
 void TFRM_STORAGESELECT::DrillDown() {
     const bool rows = cdsMain.active() && !cdsMain.isEmpty();
     const int goods = rows ? cdsMain.value(perWarehouse_ ? QStringLiteral("GOODIDX") : QStringLiteral("GoodIDX")).toInt() : 0;
-    const QString text = rows ? GoodsDisplayText(cdsMain.value(QStringLiteral("GoodName")).toString(), cdsMain.value(QStringLiteral("GoodSpec")).toString()) : QString();
+    const QString text =
+        rows ? GoodsDisplayText(cdsMain.value(QStringLiteral("GoodName")).toString(), cdsMain.value(QStringLiteral("GoodSpec")).toString()) : QString();
     if (TStorageGroupQueryForm* f = ShowStorageGoodsDetail(goods, text)) ShowModalAndFree(f);
 }
 
@@ -602,8 +617,7 @@ void TFRM_STORAGESELECT::ExportRows() {
         return;
     }
     if (!cdsMain.active() || cdsMain.isEmpty()) return;
-    xls::SaveGridToExcel(*grid, QStringLiteral(".xls|*.xls|.xlsx|*.xlsx"),
-                         perWarehouse_ ? QStringLiteral("分仓库库存信息") : QStringLiteral("系统库存信息"));
+    xls::SaveGridToExcel(*grid, QStringLiteral(".xls|*.xls|.xlsx|*.xlsx"), perWarehouse_ ? QStringLiteral("分仓库库存信息") : QStringLiteral("系统库存信息"));
 }
 
 void TFRM_STORAGESELECT::PrintRows() {
@@ -630,8 +644,8 @@ void TFRM_STORAGESELECT::PrintRows() {
     bool ok = false;
     const QString today = QStringLiteral("'") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("'");
     if (AppClient)
-        AppClient->GetDataBySqlStr(QStringLiteral("  DEIM_STM"), QStringLiteral(" distinct begindate = ") + today + QStringLiteral(", enddate = ") + today, QString(),
-                                   QString(), AppClient->AccountIdx, -1, header, unused, ok);
+        AppClient->GetDataBySqlStr(QStringLiteral("  DEIM_STM"), QStringLiteral(" distinct begindate = ") + today + QStringLiteral(", enddate = ") + today,
+                                   QString(), QString(), AppClient->AccountIdx, -1, header, unused, ok);
     printing::PrintReportGroup(perWarehouse_ ? 176 : 190, ok ? header : Variant(), cdsReport.data(), true);
 }
 

@@ -23,7 +23,7 @@ namespace belq {
 class DBGrid;
 class DataSetModel;
 class TreeComboBox;
-}
+}  // namespace belq
 
 namespace belq::warehouse {
 
@@ -43,7 +43,7 @@ public:
     QDateEdit *dtpBegin = nullptr, *dtpEnd = nullptr;
     QComboBox* cbStorage = nullptr;
     TreeComboBox* SortTree = nullptr;
-    QLineEdit* RzButtonEdit7 = nullptr;   // the goods text (level 3)
+    QLineEdit* RzButtonEdit7 = nullptr;  // the goods text (level 3)
     QPushButton *btnGoods = nullptr, *btnQuery = nullptr, *btnPrint = nullptr, *btnExport = nullptr, *btnExit = nullptr;
     DBGrid* DBGridEh1 = nullptr;
     QMenu* pm1 = nullptr;
@@ -58,11 +58,11 @@ public:
 
     bool RunQuery();
     void PreparePopup();
-    void RunDefaultAction();   // double click: the level's default drill-down
-    void ViewGoodsSummary();   // 查看库存明细
-    void ViewSubSorts();       // 查看子类汇总
-    void ViewGoodsDetail();    // 查看该货品进出明细
-    void ViewBill();           // 查看单据详情
+    void RunDefaultAction();  // double click: the level's default drill-down
+    void ViewGoodsSummary();  // 查看库存明细
+    void ViewSubSorts();      // 查看子类汇总
+    void ViewGoodsDetail();   // 查看该货品进出明细
+    void ViewBill();          // 查看单据详情
     void ChooseGoods();
     void ApplyPriceRule();
     void ApplyWarehouseRule();
@@ -97,8 +97,8 @@ public:
     QComboBox* RzComboBox1 = nullptr;
     QLineEdit* GLNR = nullptr;
     QCheckBox* NotShow = nullptr;
-    QCheckBox* AllStm = nullptr;      // stock by warehouse
-    QLineEdit* edtStm = nullptr;      // stock by warehouse
+    QCheckBox* AllStm = nullptr;  // stock by warehouse
+    QLineEdit* edtStm = nullptr;  // stock by warehouse
     QPushButton *btnStm = nullptr, *btnQuery = nullptr, *btnExport = nullptr, *btnPrint = nullptr, *btnExit = nullptr;
     TreeComboBox* SortTree = nullptr;
     DBGrid* grid = nullptr;

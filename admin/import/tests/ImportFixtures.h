@@ -23,9 +23,12 @@ inline bool writeBook(const QString& path, const QString& sheet, const QStringLi
         for (int c = 0; c < rows[r].size(); ++c) {
             const QVariant& v = rows[r][c];
             if (v.isNull()) continue;
-            if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) w.writeInteger(r + 1, c, v.toLongLong());
-            else if (v.typeId() == QMetaType::Double) w.writeNumber(r + 1, c, v.toDouble());
-            else w.writeLabel(r + 1, c, v.toString());
+            if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+                w.writeInteger(r + 1, c, v.toLongLong());
+            else if (v.typeId() == QMetaType::Double)
+                w.writeNumber(r + 1, c, v.toDouble());
+            else
+                w.writeLabel(r + 1, c, v.toString());
         }
     return w.commit();
 }

@@ -48,8 +48,9 @@ Answer importGoods(Client& c, const QByteArray& workbook, int sortIdx, int mode)
                      FieldDef{QStringLiteral("SORTIDX"), FieldType::Integer, 0, false}};
     // The client's file name is a path the server must never use.
     upload.rows.push_back({Variant(), Variant(workbook), Variant("../../MySystem.db"), Variant(int32_t(sortIdx))});
-    const VariantList r = call(c.main, "UDeltaData", {Variant(int32_t(1)), Variant("admin"), Variant(upload), Variant(false), Variant(int32_t(mode)),
-                                                      Variant("UREPTExcelImportGoods")});
+    const VariantList r =
+        call(c.main, "UDeltaData",
+             {Variant(int32_t(1)), Variant("admin"), Variant(upload), Variant(false), Variant(int32_t(mode)), Variant("UREPTExcelImportGoods")});
     Answer a;
     a.ok = r[3].toBool();
     if (!a.ok) {
@@ -72,9 +73,9 @@ Cells goods(const QVariant& code, const QVariant& name, const QVariant& spec, co
 Variant tradePacket(const std::vector<std::pair<QString, QString>>& codeAndName, int sortIdx) {
     DataPacket p;
     for (const char* f : {"IDX", "UNITNAME", "UNITCODE", "LINKMAN", "TELEPHONE", "REMARK", "SORTIDX"})
-        p.fields.push_back(FieldDef{QLatin1String(f), qstrcmp(f, "IDX") == 0 || qstrcmp(f, "SORTIDX") == 0 ? FieldType::Integer : FieldType::WideString,
-                                    100, false});
-    int idx = 1;   // a numbering the server must not use as keys
+        p.fields.push_back(
+            FieldDef{QLatin1String(f), qstrcmp(f, "IDX") == 0 || qstrcmp(f, "SORTIDX") == 0 ? FieldType::Integer : FieldType::WideString, 100, false});
+    int idx = 1;  // a numbering the server must not use as keys
     for (const auto& [code, name] : codeAndName)
         p.rows.push_back({Variant(int32_t(idx++)), name.isNull() ? Variant() : Variant(name), code.isNull() ? Variant() : Variant(code),
                           Variant(QStringLiteral("张三")), Variant(QStringLiteral("0571-1234")), Variant(), Variant(int32_t(sortIdx))});
@@ -118,8 +119,9 @@ private slots:
         QVERIFY2(server.start({QStringLiteral("--demo-password"), kPassword}), qPrintable(server.errorString()));
         c = std::make_unique<Client>(server.port());
         // A new account set from the initial script, as account-set creation makes it, costed per goods.
-        const VariantList login = call(c->main, "QDataByStr", {Variant(int32_t(0)), Variant("demo"), Variant(VariantList{Variant(kPassword)}),
-                                                               Variant("QSYSTGetPassByCode"), Variant(false)});
+        const VariantList login =
+            call(c->main, "QDataByStr",
+                 {Variant(int32_t(0)), Variant("demo"), Variant(VariantList{Variant(kPassword)}), Variant("QSYSTGetPassByCode"), Variant(false)});
         QVERIFY(login[4].toBool());
         QVERIFY(udelta(*c, "UACNTCREATEDATABASE", Variant(kDb), Variant()).first);
         const QString script = initialScript();
@@ -132,14 +134,18 @@ private slots:
             return r[3].toBool();
         };
         for (const QString& line : script.split(QLatin1Char('\n'))) {
-            if (line.trimmed().compare(QLatin1String("GO"), Qt::CaseInsensitive) == 0) QVERIFY(run());
-            else batch += line + QLatin1Char('\n');
+            if (line.trimmed().compare(QLatin1String("GO"), Qt::CaseInsensitive) == 0)
+                QVERIFY(run());
+            else
+                batch += line + QLatin1Char('\n');
         }
         QVERIFY(run());
-        const VariantList add = call(c->main, "UTwoDeltaData", {Variant(int32_t(2024)), Variant(int32_t(1)), Variant("admin"), Variant(kDb),
-                                                                Variant("导入帐套"), Variant(true), Variant("0BELQ"), Variant("UACNTADDACCOUNT")});
+        const VariantList add = call(c->main, "UTwoDeltaData",
+                                     {Variant(int32_t(2024)), Variant(int32_t(1)), Variant("admin"), Variant(kDb), Variant("导入帐套"), Variant(true),
+                                      Variant("0BELQ"), Variant("UACNTADDACCOUNT")});
         QVERIFY2(add[5].toBool(), qPrintable(add[6].toString()));
-        const VariantList acts = call(c->main, "QDataByInt", {Variant(int32_t(0)), Variant(int32_t(1)), Variant(int32_t(1)), Variant("QUSERGetAct"), Variant(false)});
+        const VariantList acts =
+            call(c->main, "QDataByInt", {Variant(int32_t(0)), Variant(int32_t(1)), Variant(int32_t(1)), Variant("QUSERGetAct"), Variant(false)});
         const DataPacket* p = acts[2].packet();
         QVERIFY(p);
         for (const VariantList& row : p->rows)
@@ -156,9 +162,9 @@ private slots:
         QVERIFY(!a.ok);
         QVERIFY2(a.error.contains(QStringLiteral("请选择货品类别")), qPrintable(a.error));
         QVERIFY(execFixture(*c, QStringLiteral("insert into BEIM_GOODSORT (IDX, PareantIDX, SortCode, SortName) values (1, 0, '01', '五金'), "
-                                           "(2, 1, '0101', '螺丝'), (3, 0, '02', '油漆')")));
+                                               "(2, 1, '0101', '螺丝'), (3, 0, '02', '油漆')")));
         QVERIFY(execFixture(*c, QStringLiteral("insert into BEIM_TRADEUNITSORT (IDX, PareantIDX, SortCode, SortName) values (1, 0, '01', '客户'), "
-                                           "(2, 1, '0101', '批发客户')")));
+                                               "(2, 1, '0101', '批发客户')")));
         a = importGoods(*c, wb, 1, 1);
         QVERIFY(!a.ok);
         QVERIFY2(a.error.contains(QStringLiteral("不是最末级类别")), qPrintable(a.error));
@@ -169,7 +175,8 @@ private slots:
         QVERIFY(execFixture(*c, QStringLiteral("insert into DEIM_STM (IDX, STMCOD, STMNAM) values (1, '01', '总仓'), (2, '02', '门市'), (3, '03', '次品仓')")));
         // A goods and a unit that the workbooks below collide with.
         QVERIFY(execFixture(*c, QStringLiteral("insert into BEIM_UNIT (IDX, UNIT) values (1, 'kg')")));
-        QVERIFY(execFixture(*c, QStringLiteral("insert into BEIM_GOODS (IDX, GOODCODE, GOODNAME, TIAOMA, SORTIDX) values (1, 'OLD1', '旧货品', '6900000000001', 2)")));
+        QVERIFY(execFixture(
+            *c, QStringLiteral("insert into BEIM_GOODS (IDX, GOODCODE, GOODNAME, TIAOMA, SORTIDX) values (1, 'OLD1', '旧货品', '6900000000001', 2)")));
     }
 
     // Workbooks the import refuses as a whole, and rows it rejects: a clear text or the error list by
@@ -182,7 +189,7 @@ private slots:
         const struct {
             const char* name;
             QByteArray workbook;
-            QString refusal;   // part of the refusal text; empty: rows are rejected
+            QString refusal;  // part of the refusal text; empty: rows are rejected
         } refused[] = {
             {"not an xls", QByteArray("这不是EXCEL文件，只是一段文字"), QStringLiteral("不是有效的EXCEL")},
             {"nothing sent", QByteArray(), QStringLiteral("没有收到EXCEL文件")},
@@ -204,14 +211,14 @@ private slots:
         // Row problems, several in one row joined; row 6 is left blank and the numbering keeps the
         // sheet's rows.
         const QByteArray rows = book(kGoodsSheet, goodsHeader,
-                                     {goods("A1", "甲", {}, {}, 10002, 1, 1, "个"),                       // row 2
-                                      goods("a1", "乙", {}, {}, 10002, 1, 1, "个"),                       // row 3: same code, other case
-                                      goods({}, {}, {}, {}, 10002, 1, 1, "个"),                          // row 4
-                                      goods("OLD1", "丙", {}, "6900000000001", 10002, 1, 1, "个"),        // row 5
-                                      {},                                                                 // row 6
-                                      goods("A7", "丁", {}, {}, 10004, 1, 1, {}),                         // row 7
-                                      goods("A8", "戊", {}, {}, "x", "abc", "", "个", {}, 1, 1, 1),       // row 8
-                                      goods(QString(31, QLatin1Char('Z')), "己", {}, {}, 10002, 1, 1, "个")});   // row 9
+                                     {goods("A1", "甲", {}, {}, 10002, 1, 1, "个"),                             // row 2
+                                      goods("a1", "乙", {}, {}, 10002, 1, 1, "个"),                             // row 3: same code, other case
+                                      goods({}, {}, {}, {}, 10002, 1, 1, "个"),                                 // row 4
+                                      goods("OLD1", "丙", {}, "6900000000001", 10002, 1, 1, "个"),              // row 5
+                                      {},                                                                       // row 6
+                                      goods("A7", "丁", {}, {}, 10004, 1, 1, {}),                               // row 7
+                                      goods("A8", "戊", {}, {}, "x", "abc", "", "个", {}, 1, 1, 1),             // row 8
+                                      goods(QString(31, QLatin1Char('Z')), "己", {}, {}, 10002, 1, 1, "个")});  // row 9
         const Answer a = importGoods(*c, rows, 2, 1);
         QVERIFY2(a.ok, qPrintable(a.error));
         QCOMPARE(a.status, -1);
@@ -233,11 +240,11 @@ private slots:
         // (an infinite one is no number), an opening value beyond the bound of an amount. Nothing is
         // imported.
         const QByteArray numbers = book(kGoodsSheet, goodsHeader,
-                                        {goods("N2", "庚", {}, {}, 10002, 1, "1e308", "个"),        // row 2
-                                         goods("N3", "辛", {}, {}, 10002, 1, -5, "个"),             // row 3
-                                         goods("N4", "壬", {}, {}, 10002, -1, 1, "个", "1e999"),    // row 4
-                                         goods("N5", "癸", {}, {}, 10002, 1e9, 1e6, "个"),          // row 5
-                                         goods("N6", "子", {}, {}, 10002, 2.5, 4, "个")});          // row 6: sound
+                                        {goods("N2", "庚", {}, {}, 10002, 1, "1e308", "个"),      // row 2
+                                         goods("N3", "辛", {}, {}, 10002, 1, -5, "个"),           // row 3
+                                         goods("N4", "壬", {}, {}, 10002, -1, 1, "个", "1e999"),  // row 4
+                                         goods("N5", "癸", {}, {}, 10002, 1e9, 1e6, "个"),        // row 5
+                                         goods("N6", "子", {}, {}, 10002, 2.5, 4, "个")});        // row 6: sound
         const Answer n = importGoods(*c, numbers, 2, 1);
         QVERIFY2(n.ok, qPrintable(n.error));
         QCOMPARE(n.status, -1);
@@ -256,26 +263,25 @@ private slots:
     // The shipped goods template filled with a few rows: asked first about goods costed by batch,
     // then imported whole; the same workbook again adds nothing.
     void goodsTemplateRoundTrip() {
-        const QByteArray wb = book(kGoodsSheet, goodsHeader,
-                                   {goods("G001", "螺丝钉", "M3", "690001", 10002, 1.5, 100, "个"),
-                                    goods("G002", "O'Brien的扳手", {}, {}, 10002, 12.345678, 3, "把", 20, 18, 19, 17),
-                                    goods("G003", "批次货", {}, {}, 10003, 5, 7, "个"),
-                                    goods("G004", "散装钉", {}, {}, "10002", "2.5", "4", "KG")});
+        const QByteArray wb = book(
+            kGoodsSheet, goodsHeader,
+            {goods("G001", "螺丝钉", "M3", "690001", 10002, 1.5, 100, "个"), goods("G002", "O'Brien的扳手", {}, {}, 10002, 12.345678, 3, "把", 20, 18, 19, 17),
+             goods("G003", "批次货", {}, {}, 10003, 5, 7, "个"), goods("G004", "散装钉", {}, {}, "10002", "2.5", "4", "KG")});
         const QList<int> before = counts(*c);
         Answer a = importGoods(*c, wb, 2, 0);
         QVERIFY2(a.ok, qPrintable(a.error));
         QCOMPARE(a.status, 99);
         QCOMPARE(int(a.rows.rows.size()), 1);
-        QCOMPARE(a.rows.rows[0][0].toInt(), 3);   // the work-table row: sheet row 4
+        QCOMPARE(a.rows.rows[0][0].toInt(), 3);  // the work-table row: sheet row 4
         QCOMPARE(a.rows.rows[0][1].toString(), QStringLiteral("批次货"));
         QCOMPARE(counts(*c), before);
 
         a = importGoods(*c, wb, 2, 1);
         QVERIFY2(a.ok, qPrintable(a.error));
         QCOMPARE(a.status, 0);
-        QCOMPARE(a.rows.rows[0][0].toInt(), 4);    // goods
-        QCOMPARE(a.rows.rows[0][1].toInt(), 2);    // new units 个 and 把; KG is the stored kg
-        QCOMPARE(a.rows.rows[0][2].toInt(), 12);   // stock rows, 3 warehouses each
+        QCOMPARE(a.rows.rows[0][0].toInt(), 4);   // goods
+        QCOMPARE(a.rows.rows[0][1].toInt(), 2);   // new units 个 and 把; KG is the stored kg
+        QCOMPARE(a.rows.rows[0][2].toInt(), 12);  // stock rows, 3 warehouses each
         const QList<int> after = counts(*c);
         QCOMPARE(after[0], before[0] + 4);
         QCOMPARE(after[1], before[1] + 2);
@@ -328,7 +334,7 @@ private slots:
             QCOMPARE(r[8].toInt(), 0);
         }
         QCOMPARE(s.rows[0][6].toDouble(), 150.0);
-        QCOMPARE(s.rows[3][6].toDouble(), 37.04);   // 3 x 12.345678 rounded to the cent
+        QCOMPARE(s.rows[3][6].toDouble(), 37.04);  // 3 x 12.345678 rounded to the cent
 
         // The stock queries see the opening stock.
         const int g1 = scalar(*c, QStringLiteral("select IDX from BEIM_GOODS where GOODCODE = 'G001'")).toInt();
@@ -367,7 +373,7 @@ private slots:
         std::tie(ok, text) = udelta(*c, "UREPTExcelSaveDeltaTradeCd", units, Variant());
         QVERIFY(ok);
         QVERIFY(text.packet());
-        QCOMPARE(int(text.packet()->rows.size()), 2);   // C01 and c01
+        QCOMPARE(int(text.packet()->rows.size()), 2);  // C01 and c01
         // The save refuses what the duplicate check lists, naming the record.
         std::tie(ok, text) = udelta(*c, "UREPTExcelSaveDelta", units, Variant(int32_t(3)));
         QVERIFY(!ok);
@@ -380,7 +386,8 @@ private slots:
         QVERIFY(ok);
         QVERIFY(!text.packet());
         QVERIFY(udelta(*c, "UREPTExcelSaveDelta", good, Variant(int32_t(3))).first);
-        const DataPacket t = query(*c, QStringLiteral("select UNITCODE, UNITNAME, SPELLCODE, SORTIDX, LINKMAN, BUILDPSN from BEIM_TRADEUNIT order by UNITCODE"));
+        const DataPacket t =
+            query(*c, QStringLiteral("select UNITCODE, UNITNAME, SPELLCODE, SORTIDX, LINKMAN, BUILDPSN from BEIM_TRADEUNIT order by UNITCODE"));
         QCOMPARE(int(t.rows.size()), 2);
         QCOMPARE(t.rows[1][1].toString(), QStringLiteral("O'Neil 贸易"));
         QCOMPARE(t.rows[0][2].toString(), QStringLiteral("jgs"));
@@ -405,7 +412,8 @@ private slots:
             server::exec(db, "DROP TABLE GoodTemp");
             sqlite3_close(db);
         }
-        const Answer a = importGoods(*c, book(kGoodsSheet, goodsHeader, {goods("W1", "甲", {}, {}, 10002, 1, 1, "个"), goods("W1", "乙", {}, {}, 10002, 1, 1, "个")}), 2, 1);
+        const Answer a =
+            importGoods(*c, book(kGoodsSheet, goodsHeader, {goods("W1", "甲", {}, {}, 10002, 1, 1, "个"), goods("W1", "乙", {}, {}, 10002, 1, 1, "个")}), 2, 1);
         QVERIFY2(a.ok, qPrintable(a.error));
         QCOMPARE(a.status, -1);
         QCOMPARE(scalar(*c, QStringLiteral("select count(*) from GoodTemp")).toInt(), 0);
@@ -424,8 +432,9 @@ private slots:
         const Answer a = importGoods(clerk, book(kGoodsSheet, goodsHeader, {goods("R1", "甲", {}, {}, 10002, 1, 1, "个")}), 2, 1);
         QVERIFY(!a.ok);
         QVERIFY2(a.error.contains(QStringLiteral("权限")), qPrintable(a.error));
-        const VariantList r = call(clerk.main, "UDeltaData", {Variant(int32_t(1)), Variant("clerk"), tradePacket({{"R1", "甲"}}, 2), Variant(false),
-                                                              Variant(int32_t(3)), Variant("UREPTExcelSaveDelta")});
+        const VariantList r =
+            call(clerk.main, "UDeltaData",
+                 {Variant(int32_t(1)), Variant("clerk"), tradePacket({{"R1", "甲"}}, 2), Variant(false), Variant(int32_t(3)), Variant("UREPTExcelSaveDelta")});
         QVERIFY(!r[3].toBool());
         QCOMPARE(counts(*c), before);
     }

@@ -53,8 +53,10 @@ class ImportWindowTest : public QObject {
     // The window as a user leaves it before "确定".
     void choose(const QString& kind, const QString& file, const QString& sheet) {
         w->comType->setEditText(kind);
-        if (!file.isEmpty()) w->SelectWorkbook(file);
-        else w->edtFile->clear();
+        if (!file.isEmpty())
+            w->SelectWorkbook(file);
+        else
+            w->edtFile->clear();
         w->cmbFileName->setCurrentIndex(w->cmbFileName->findText(sheet));
     }
     QString lastBox() { return mb::script::last().text; }
@@ -74,10 +76,8 @@ private slots:
         mb::script::begin();
         lists.clear();
         w = std::make_unique<TFRM_DATAINPORT>();
-        w->showList = [this](const Variant& p, int kind, const QString& text) {
-            lists << Shown{kind, text, p.packet() ? *p.packet() : DataPacket()};
-        };
-        w->show();   // loads the category boxes
+        w->showList = [this](const Variant& p, int kind, const QString& text) { lists << Shown{kind, text, p.packet() ? *p.packet() : DataPacket()}; };
+        w->show();  // loads the category boxes
     }
     void cleanup() {
         w.reset();
@@ -115,8 +115,7 @@ private slots:
     void goodsThroughTheWindow() {
         const QString book = dir.filePath(QStringLiteral("goods.xls"));
         QVERIFY(writeBook(book, TFRM_DATAINPORT::kGoodsKind, templateHeader(TFRM_DATAINPORT::kGoodsKind),
-                          {{"WIN01", "窗口导入", "S", {}, 10002, 2.5, 8, "个", 3, 3, 3, 3},
-                           {"WIN02", "窗口批次", {}, {}, 10003, 4, 5, "个", 6, 6, 6, 6}}));
+                          {{"WIN01", "窗口导入", "S", {}, 10002, 2.5, 8, "个", 3, 3, 3, 3}, {"WIN02", "窗口批次", {}, {}, 10003, 4, 5, "个", 6, 6, 6, 6}}));
         choose(TFRM_DATAINPORT::kGoodsKind, book, QStringLiteral("货品资料基本信息$"));
         QCOMPARE(w->cmbFileName->currentText(), QStringLiteral("货品资料基本信息$"));
         const int before = scalar(QStringLiteral("select count(*) from BEIM_GOODS")).toInt();
@@ -160,7 +159,7 @@ private slots:
         for (const char* code : {"WU01", "WU02"}) {
             Cells r;
             for (const QString& h : header)
-                r << (h == QStringLiteral("单位编码") ? QVariant(QString::fromLatin1(code))
+                r << (h == QStringLiteral("单位编码")   ? QVariant(QString::fromLatin1(code))
                       : h == QStringLiteral("往来单位") ? QVariant(QStringLiteral("窗口单位'") + QLatin1String(code))
                                                         : QVariant());
             rows << r;

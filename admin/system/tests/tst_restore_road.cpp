@@ -9,13 +9,13 @@
 #include "LiveAppServer.h"
 #include "LoginRoad.h"
 #include "ServerSession.h"
-#include "system/SystemWindows.h"
 #include "Wire.h"
+#include "system/SystemWindows.h"
 
 #include <QGuiApplication>
 #include <QMdiArea>
-#include <QProcess>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QTableWidget>
 
 using namespace belq;
@@ -35,12 +35,14 @@ public:
                 if (!w->isVisible()) continue;
                 if (auto* chooser = qobject_cast<TFRM_AccountMsg*>(w)) {
                     ++chooserSeen;
-                    QMetaObject::invokeMethod(chooser, [chooser] { emit chooser->btnSelect->clicked(); }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        chooser, [chooser] { emit chooser->btnSelect->clicked(); }, Qt::QueuedConnection);
                 } else if (auto* login = qobject_cast<TFormLogin*>(w)) {
                     ++loginSeen;
                     login->UserCMB->setEditText(QStringLiteral("admin"));
                     login->edtPassword->clear();
-                    QMetaObject::invokeMethod(login, [login] { emit login->btnOk->clicked(); }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        login, [login] { emit login->btnOk->clicked(); }, Qt::QueuedConnection);
                 }
             }
         });
@@ -93,16 +95,16 @@ private slots:
             const QString backupName = AppClient->AccountName + QStringLiteral("road");
 
             // Another administrator restores it while this client has a window open.
-            main->action(QStringLiteral("act909"))->trigger();   // 数据备份
+            main->action(QStringLiteral("act909"))->trigger();  // 数据备份
             QCOMPARE(hostedWindows(main), 1);
             {
                 test::Client other(server_.port());
                 other.bind();
-                VariantList r = test::call(other.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(0)), Variant(QString()),
-                                                                      Variant("QUSERGetAdminPass"), Variant(false)});
+                VariantList r = test::call(other.main, "QDataByInt",
+                                           {Variant(int32_t(1)), Variant(int32_t(0)), Variant(QString()), Variant("QUSERGetAdminPass"), Variant(false)});
                 QVERIFY(r[2] == Variant(true));
-                r = test::call(other.main, "UDeltaData", {Variant(int32_t(1)), Variant("admin"), Variant(backupName), Variant(false), Variant(),
-                                                          Variant("UUSERUpdateReBackUp")});
+                r = test::call(other.main, "UDeltaData",
+                               {Variant(int32_t(1)), Variant("admin"), Variant(backupName), Variant(false), Variant(), Variant("UUSERUpdateReBackUp")});
                 QVERIFY2(r[3].toBool(), qPrintable(r[4].toString()));
             }
             const QString ended = QString::fromUtf8(wire::kLoginEndedByRestore);
@@ -110,7 +112,7 @@ private slots:
                 LoginAnswerer answer;
                 mb::clearShown();
                 QVERIFY(!readWorks());
-                QCOMPARE(boxTexts(), QStringList{ended});                 // said once, nothing else
+                QCOMPARE(boxTexts(), QStringList{ended});  // said once, nothing else
                 QTRY_VERIFY_WITH_TIMEOUT(answer.loginSeen > 0 && !AppClient->LoginEnded, 30000);
                 QCOMPARE(boxTexts(), QStringList{ended});
                 QCOMPARE(answer.chooserSeen > 0, true);
@@ -121,7 +123,7 @@ private slots:
 
             // The restore window lists the stored backups; one picked is restored, and this client goes
             // back to the log-in too.
-            main->action(QStringLiteral("act910"))->trigger();   // 数据恢复
+            main->action(QStringLiteral("act910"))->trigger();  // 数据恢复
             auto* w = main->findChild<admin::TFRM_ReBackUp*>();
             QVERIFY(w);
             QStringList listed;

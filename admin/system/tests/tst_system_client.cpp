@@ -5,15 +5,15 @@
 #include "SystemWindows.h"
 
 #include "AccountChooser.h"
+#include "LiveClientTest.h"
 #include "MD5Text.h"
 #include "MsgBox.h"
-#include "LiveClientTest.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTimeEdit>
 #include <QTest>
+#include <QTimeEdit>
 
 using namespace belq;
 using namespace belq::admin;
@@ -65,7 +65,7 @@ private slots:
         ClientDataSet& d = w->cdsDesc;
         d.first();
         const bool was = d.value(QStringLiteral("ISALLOW")).toBool();
-        QVERIFY(!w->SaveSwitches());   // nothing changed
+        QVERIFY(!w->SaveSwitches());  // nothing changed
         d.edit();
         d.fieldByName(QStringLiteral("ISALLOW")).setValue(Variant(!was));
         QVERIFY(w->SaveSwitches());
@@ -84,14 +84,15 @@ private slots:
     }
 
     void clearing() {
-        QVERIFY(demoFixture(QStringLiteral("insert into DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE) values (81, 'XSKD81', 14, 0, 0), (82, 'XSKD82', 14, 1, 0)")));
+        QVERIFY(demoFixture(QStringLiteral(
+            "insert into DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE) values (81, 'XSKD81', 14, 0, 0), (82, 'XSKD82', 14, 1, 0)")));
         TFrm_CleanData w;
         AppClient->UserIdx = 2;
         mb::clearShown();
         QVERIFY(!w.CleanClicked());
         QCOMPARE(mb::last().text, QStringLiteral("只有超级管理员才可执行此操作！"));
         AppClient->UserIdx = 1;
-        w.chkDaiChuLi->setChecked(true);   // the pending bill stays
+        w.chkDaiChuLi->setChecked(true);  // the pending bill stays
         QVERIFY(w.CleanClicked());
         QCOMPARE(mb::last().text, QStringLiteral("数据已清空！"));
         QCOMPARE(demoScalarText(QStringLiteral("select group_concat(IDX) from DEIM_SALEBILLMTB")), QStringLiteral("81"));

@@ -11,9 +11,9 @@
 
 #include "DBGrid.h"
 #include "DataSetModel.h"
+#include "LiveClientTest.h"
 #include "MD5Text.h"
 #include "MsgBox.h"
-#include "LiveClientTest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,16 +34,17 @@ namespace {
 
 // The clerk's own session: the company log-in, then his user log-in with the digest of his password.
 bool clerkLogIn(test::Client& c, int user, const QString& password) {
-    VariantList r = test::call(c.main, "QDataByStr", {Variant(int32_t(0)), Variant("demo"), Variant(VariantList{Variant("demo")}),
-                                                      Variant("QSYSTGetPassByCode"), Variant(false)});
+    VariantList r = test::call(c.main, "QDataByStr",
+                               {Variant(int32_t(0)), Variant("demo"), Variant(VariantList{Variant("demo")}), Variant("QSYSTGetPassByCode"), Variant(false)});
     if (!(r[4].toBool() && r[2] == Variant(true))) return false;
-    r = test::call(c.main, "QDataByIntAndStr", {Variant(int32_t(1)), Variant(int32_t(user)), Variant(MD5Text(password, false)), Variant(),
-                                                Variant("QUSERCheckLogin"), Variant(false)});
+    r = test::call(c.main, "QDataByIntAndStr",
+                   {Variant(int32_t(1)), Variant(int32_t(user)), Variant(MD5Text(password, false)), Variant(), Variant("QUSERCheckLogin"), Variant(false)});
     return r[5].toBool();
 }
 bool clerkHas(test::Client& c, int object, int bit) {
-    const VariantList r = test::call(c.main, "QTwoDataByTwoInt", {Variant(int32_t(object)), Variant(int32_t(bit)), Variant(), Variant("Quorvel_demo"),
-                                                                  Variant("QSYSTPersonHasPur"), Variant(false)});
+    const VariantList r =
+        test::call(c.main, "QTwoDataByTwoInt",
+                   {Variant(int32_t(object)), Variant(int32_t(bit)), Variant(), Variant("Quorvel_demo"), Variant("QSYSTPersonHasPur"), Variant(false)});
     return r[5].toBool();
 }
 
@@ -142,7 +143,7 @@ private slots:
         w->ToggleCell(1);
         w->ToggleCell(2);
         QVERIFY(g.locate(QStringLiteral("MODULE"), Variant(QStringLiteral("库存汇总"))));
-        w->SetRow(true);   // only view, print, design and export apply to a report
+        w->SetRow(true);  // only view, print, design and export apply to a report
         QCOMPARE(g.value(QStringLiteral("Add")).toString(), QString());
         QCOMPARE(g.value(QStringLiteral("Look")).toString(), QStringLiteral("√"));
         w->ToggleCell(2);
@@ -202,7 +203,7 @@ private slots:
                 QCOMPARE(g.valueAt(r, f).toString(), QString::fromUtf8(can && expectTicked ? "√" : ""));
             }
         };
-        w->CheckBoxes[1]->click();   // 添加
+        w->CheckBoxes[1]->click();  // 添加
         column(2, true);
         w->CheckBoxes[1]->click();
         column(2, false);
@@ -249,8 +250,10 @@ private slots:
         mb::clearShown();
         selectNode(w->tvUser, QStringLiteral("店员甲二"));
         QCOMPARE(mb::count(), 0);
-        const QStringList titles[4] = {{"选中", "单位名称", "单位编码", "联系人", "电话"}, {"选中", "仓库编码", "仓库名称"},
-                                       {"选中", "货品名称", "货品编码", "货品规格"}, {"选中", "帐户编号", "帐户名称"}};
+        const QStringList titles[4] = {{"选中", "单位名称", "单位编码", "联系人", "电话"},
+                                       {"选中", "仓库编码", "仓库名称"},
+                                       {"选中", "货品名称", "货品编码", "货品规格"},
+                                       {"选中", "帐户编号", "帐户名称"}};
         for (int p = 0; p < 4; ++p) {
             w->JbxxPageCon->setCurrentIndex(p);
             QStringList got;
@@ -283,7 +286,7 @@ private slots:
         auto* w = dynamic_cast<TFRM_Jbxxsq*>(form.get());
         QVERIFY(w);
         mb::clearShown();
-        w->JbxxPageCon->setCurrentIndex(1);   // before a user: nothing loads
+        w->JbxxPageCon->setCurrentIndex(1);  // before a user: nothing loads
         QCOMPARE(mb::last().text, QStringLiteral("请先选择用户!"));
         selectNode(w->tvUser, QStringLiteral("店员甲二"));
         QCOMPARE(w->FUserIdx, clerk_);
@@ -299,13 +302,15 @@ private slots:
         choice.fieldByName(QStringLiteral("SEL")).setValue(Variant(true));
         choice.post();
         QVERIFY(w->SaveGrants());
-        QCOMPARE(demoScalarText(QStringLiteral("select group_concat(STMIDX) from (select STMIDX from STM_USRSTM where UserIDX = %1 order by STMIDX)").arg(clerk_)),
-                 QStringLiteral("701,703"));
+        QCOMPARE(
+            demoScalarText(QStringLiteral("select group_concat(STMIDX) from (select STMIDX from STM_USRSTM where UserIDX = %1 order by STMIDX)").arg(clerk_)),
+            QStringLiteral("701,703"));
         // Saving again with nothing changed sends nothing.
         QVERIFY(w->SaveGrants());
         test::Client c(server_.port());
         QVERIFY(clerkLogIn(c, clerk_, QStringLiteral("pw1")));
-        const VariantList r = test::call(c.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(clerk_)), Variant(), Variant("QBSCEGetStorInfByUsr"), Variant(false)});
+        const VariantList r =
+            test::call(c.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(clerk_)), Variant(), Variant("QBSCEGetStorInfByUsr"), Variant(false)});
         QVERIFY(r[4].toBool());
         QStringList ids;
         for (const VariantList& row : r[2].packet()->rows) ids << row[size_t(r[2].packet()->fieldIndex(QStringLiteral("IDX")))].toString();

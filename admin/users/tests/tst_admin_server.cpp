@@ -30,19 +30,20 @@ QStringList gSecrets;
 int gLeaks = 0;
 void scan(const Variant& v) {
     switch (v.kind()) {
-    case VariantKind::Text: {
-        const QString t = v.toString();
-        if (t.contains(QLatin1String("$argon2")) || (!t.isEmpty() && gSecrets.contains(t))) ++gLeaks;
-        break;
-    }
-    case VariantKind::Array:
-        for (const Variant& x : v.list()) scan(x);
-        break;
-    case VariantKind::Packet:
-        for (const VariantList& r : v.packet()->rows)
-            for (const Variant& x : r) scan(x);
-        break;
-    default: break;
+        case VariantKind::Text: {
+            const QString t = v.toString();
+            if (t.contains(QLatin1String("$argon2")) || (!t.isEmpty() && gSecrets.contains(t))) ++gLeaks;
+            break;
+        }
+        case VariantKind::Array:
+            for (const Variant& x : v.list()) scan(x);
+            break;
+        case VariantKind::Packet:
+            for (const VariantList& r : v.packet()->rows)
+                for (const Variant& x : r) scan(x);
+            break;
+        default:
+            break;
     }
 }
 // Scans what the server answers: every argument it changed (what comes back as it was sent is the
@@ -79,13 +80,13 @@ std::pair<bool, QString> update(Client& c, const char* command, const Variant& d
 }
 // UTwoDeltaData(value1, value2, text, delta1, delta2, flag, error, command).
 std::pair<bool, QString> update2(Client& c, const char* command, int v1, int v2, const Variant& d1) {
-    const VariantList r = send(c.main, "UTwoDeltaData", {Variant(int32_t(v1)), Variant(int32_t(v2)), Variant(""), d1, Variant(int32_t(1)), Variant(false),
-                                                         Variant(), Variant(command)});
+    const VariantList r = send(c.main, "UTwoDeltaData",
+                               {Variant(int32_t(v1)), Variant(int32_t(v2)), Variant(""), d1, Variant(int32_t(1)), Variant(false), Variant(), Variant(command)});
     return {r[5].toBool(), r[6].toString()};
 }
 bool hasRight(Client& c, int object, int bit) {
-    const VariantList r = send(c.main, "QTwoDataByTwoInt", {Variant(int32_t(object)), Variant(int32_t(bit)), Variant(), Variant(kDb),
-                                                            Variant("QSYSTPersonHasPur"), Variant(false)});
+    const VariantList r = send(c.main, "QTwoDataByTwoInt",
+                               {Variant(int32_t(object)), Variant(int32_t(bit)), Variant(), Variant(kDb), Variant("QSYSTPersonHasPur"), Variant(false)});
     return r[5].toBool();
 }
 // The rights rows of an operator: object name -> (row IDX, mask).
@@ -104,16 +105,18 @@ Variant maskRows(const QList<QPair<int, int>>& rows) {
 }
 // A real log-in: the demo company, then the user with the digest of his password.
 bool logIn(Client& c, int user, const QString& password) {
-    VariantList r = send(c.main, "QDataByStr", {Variant(int32_t(0)), Variant("demo"), Variant(VariantList{Variant("demo")}), Variant("QSYSTGetPassByCode"),
-                                                Variant(false)});
+    VariantList r = send(c.main, "QDataByStr",
+                         {Variant(int32_t(0)), Variant("demo"), Variant(VariantList{Variant("demo")}), Variant("QSYSTGetPassByCode"), Variant(false)});
     if (!(r[4].toBool() && r[2] == Variant(true))) return false;
-    r = send(c.main, "QDataByIntAndStr", {Variant(int32_t(1)), Variant(int32_t(user)), Variant(password.isEmpty() ? QString() : digestOf(password)),
-                                          Variant(), Variant("QUSERCheckLogin"), Variant(false)});
+    r = send(c.main, "QDataByIntAndStr",
+             {Variant(int32_t(1)), Variant(int32_t(user)), Variant(password.isEmpty() ? QString() : digestOf(password)), Variant(), Variant("QUSERCheckLogin"),
+              Variant(false)});
     return r[5].toBool();
 }
 bool confirmAdmin(Client& c, const QString& password) {
-    const VariantList r = send(c.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(0)), Variant(password.isEmpty() ? QString() : digestOf(password)),
-                                                      Variant("QUSERGetAdminPass"), Variant(false)});
+    const VariantList r = send(
+        c.main, "QDataByInt",
+        {Variant(int32_t(1)), Variant(int32_t(0)), Variant(password.isEmpty() ? QString() : digestOf(password)), Variant("QUSERGetAdminPass"), Variant(false)});
     return r[4].toBool() && r[2] == Variant(true);
 }
 
@@ -126,11 +129,16 @@ class AdminServerTest : public QObject {
 
     int newUser(Client& admin, const QString& code, const QString& password, bool sys = false) {
         const auto [ok, text] = update(admin, "UUSERUpdateUser",
-                                       Variant(oneRowDelta(ChangeKind::Insert, {}, {{"USRCOD", Variant(code)}, {"USRNAM", Variant(code + QStringLiteral("名"))},
-                                                                              {"GRPIDX", Variant(int32_t(group))}, {"PWD", Variant(digestOf(password))},
-                                                                              {"SYS", Variant(sys)}, {"LOOKCangku", Variant(false)},
-                                                                              {"LOOKDanwei", Variant(false)}, {"LOOKGoods", Variant(false)},
-                                                                              {"LOOKZhanghu", Variant(false)}})));
+                                       Variant(oneRowDelta(ChangeKind::Insert, {},
+                                                           {{"USRCOD", Variant(code)},
+                                                            {"USRNAM", Variant(code + QStringLiteral("名"))},
+                                                            {"GRPIDX", Variant(int32_t(group))},
+                                                            {"PWD", Variant(digestOf(password))},
+                                                            {"SYS", Variant(sys)},
+                                                            {"LOOKCangku", Variant(false)},
+                                                            {"LOOKDanwei", Variant(false)},
+                                                            {"LOOKGoods", Variant(false)},
+                                                            {"LOOKZhanghu", Variant(false)}})));
         if (!ok) qWarning("%s", qPrintable(text));
         return ok ? scalar(admin, QStringLiteral("select IDX from STM_USR where USRCOD = '%1'").arg(code)).toInt() : 0;
     }
@@ -176,14 +184,16 @@ private slots:
             {"QBSCEGetTraUnitSortByStId", 0, {"SORTCODE", "SORTNAME"}},
         };
         for (const auto& r : reads) {
-            const VariantList a = send(admin.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(r.value)), Variant(), Variant(r.command), Variant(false)});
+            const VariantList a =
+                send(admin.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(r.value)), Variant(), Variant(r.command), Variant(false)});
             QVERIFY2(a[4].toBool(), r.command);
             const DataPacket* p = a[2].packet();
             QVERIFY2(p, r.command);
             for (const QString& c : r.columns) QVERIFY2(p->fieldIndex(c) >= 0, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(r.command), c)));
             if (r.value == 0) QVERIFY2(!p->rows.empty(), r.command);
         }
-        const VariantList f = send(admin.main, "QDataByStr", {Variant(int32_t(1)), Variant("BEIM_TRADEUNITSORT"), Variant(), Variant("QSYSTGetCodeFormat"), Variant(false)});
+        const VariantList f =
+            send(admin.main, "QDataByStr", {Variant(int32_t(1)), Variant("BEIM_TRADEUNITSORT"), Variant(), Variant("QSYSTGetCodeFormat"), Variant(false)});
         QVERIFY(f[4].toBool());
     }
 
@@ -196,7 +206,8 @@ private slots:
         QCOMPARE(r.value(QStringLiteral("销售开单")).second, 0);
         // Bits beyond the object's applicable ones are dropped (reports take view, print, design, export).
         auto [ok, text] = update2(admin, "USYSTUpdateOpraPruview", 0, 0,
-                                  maskRows({{r.value(QStringLiteral("销售开单")).first, 1 | 2}, {r.value(QStringLiteral("仓库")).first, 1},
+                                  maskRows({{r.value(QStringLiteral("销售开单")).first, 1 | 2},
+                                            {r.value(QStringLiteral("仓库")).first, 1},
                                             {r.value(QStringLiteral("库存汇总")).first, 1 | 2 | 4}}));
         QVERIFY2(ok, qPrintable(text));
         QCOMPARE(rights(admin, clerk).value(QStringLiteral("库存汇总")).second, 1);
@@ -239,8 +250,10 @@ private slots:
         admin.bind();
         const auto r = rights(admin, clerk);
         auto [ok, text] = update2(admin, "USYSTUpdateOpraPruview", 0, 0,
-                                  maskRows({{r.value(QStringLiteral("操作员权限管理")).first, 7}, {r.value(QStringLiteral("基本信息授权")).first, 7},
-                                            {r.value(QStringLiteral("用户管理")).first, 7}, {r.value(QStringLiteral("用户单价配置")).first, 7}}));
+                                  maskRows({{r.value(QStringLiteral("操作员权限管理")).first, 7},
+                                            {r.value(QStringLiteral("基本信息授权")).first, 7},
+                                            {r.value(QStringLiteral("用户管理")).first, 7},
+                                            {r.value(QStringLiteral("用户单价配置")).first, 7}}));
         QVERIFY2(ok, qPrintable(text));
         Client c(server.port());
         QVERIFY(logIn(c, clerk, QStringLiteral("clerk-pw")));
@@ -248,16 +261,23 @@ private slots:
         const int ownRow = own.value(QStringLiteral("销售开单")).first;
         QVERIFY(!update2(c, "USYSTUpdateOpraPruview", 0, 0, maskRows({{ownRow, 1023}})).first);
         QVERIFY(!update2(c, "USYSTUpdateAllPruview", 1, clerk, Variant()).first);
-        QVERIFY(!update(c, "UUSERUpdateJBXXQX", Variant(oneRowDelta(ChangeKind::Insert, {}, {{"STMIDX", Variant(int32_t(stmB))}})), clerk, QStringLiteral("1")).first);
-        QVERIFY(!update(c, "UUSERUpdateUser", Variant(oneRowDelta(ChangeKind::Modify, {{"IDX", Variant(int32_t(clerk))}, {"USRCOD", Variant("c01")}, {"USRNAM", Variant("c01名")},
-                                                                                 {"SYS", Variant(false)}},
-                                                            {{"SYS", Variant(true)}})))
+        QVERIFY(!update(c, "UUSERUpdateJBXXQX", Variant(oneRowDelta(ChangeKind::Insert, {}, {{"STMIDX", Variant(int32_t(stmB))}})), clerk, QStringLiteral("1"))
                      .first);
-        QVERIFY(!update(c, "UUSERUpdateUser", Variant(oneRowDelta(ChangeKind::Modify, {{"IDX", Variant(int32_t(clerk))}, {"USRCOD", Variant("c01")}, {"USRNAM", Variant("c01名")},
-                                                                                 {"LOOKCangku", Variant(false)}},
-                                                            {{"LOOKCangku", Variant(true)}})))
+        QVERIFY(
+            !update(c, "UUSERUpdateUser",
+                    Variant(oneRowDelta(ChangeKind::Modify,
+                                        {{"IDX", Variant(int32_t(clerk))}, {"USRCOD", Variant("c01")}, {"USRNAM", Variant("c01名")}, {"SYS", Variant(false)}},
+                                        {{"SYS", Variant(true)}})))
+                 .first);
+        QVERIFY(!update(c, "UUSERUpdateUser",
+                        Variant(oneRowDelta(
+                            ChangeKind::Modify,
+                            {{"IDX", Variant(int32_t(clerk))}, {"USRCOD", Variant("c01")}, {"USRNAM", Variant("c01名")}, {"LOOKCangku", Variant(false)}},
+                            {{"LOOKCangku", Variant(true)}})))
                      .first);
-        QVERIFY(!update(c, "UUSERUpdateUsrPrice", Variant(oneRowDelta(ChangeKind::Insert, {}, {{"USERIDX", Variant(int32_t(clerk))}, {"SALEPRICE", Variant(true)}}))).first);
+        QVERIFY(!update(c, "UUSERUpdateUsrPrice",
+                        Variant(oneRowDelta(ChangeKind::Insert, {}, {{"USERIDX", Variant(int32_t(clerk))}, {"SALEPRICE", Variant(true)}})))
+                     .first);
         // Another user's password: only an administrator resets it.
         std::tie(ok, text) = update(c, "UUSERUpdateNewPass", Variant(int32_t(1)), other, digestOf(QStringLiteral("new-pw")));
         QVERIFY(!ok);
@@ -267,11 +287,14 @@ private slots:
         QCOMPARE(scalar(admin, QStringLiteral("select SYS + LOOKCangku from STM_USR where IDX = %1").arg(clerk)), QStringLiteral("0"));
         QCOMPARE(scalar(admin, QStringLiteral("select count(*) from STM_USRSTM where UserIDX = %1").arg(clerk)), QStringLiteral("1"));
         // User 1 keeps everything and is never stopped, whoever asks.
-        std::tie(ok, text) = update(admin, "UUSERUpdateUser", Variant(oneRowDelta(ChangeKind::Modify, {{"IDX", Variant(int32_t(1))}, {"USRCOD", Variant("admin")},
-                                                                                                    {"USRNAM", Variant("admin")}, {"CNL", Variant(false)}},
-                                                                              {{"CNL", Variant(true)}})));
+        std::tie(ok, text) =
+            update(admin, "UUSERUpdateUser",
+                   Variant(oneRowDelta(ChangeKind::Modify,
+                                       {{"IDX", Variant(int32_t(1))}, {"USRCOD", Variant("admin")}, {"USRNAM", Variant("admin")}, {"CNL", Variant(false)}},
+                                       {{"CNL", Variant(true)}})));
         QVERIFY(!ok);
-        QVERIFY(!update(admin, "UUSERUpdateUser", Variant(oneRowDelta(ChangeKind::Delete, {{"IDX", Variant(int32_t(other))}, {"USRCOD", Variant("c02")}}))).first);
+        QVERIFY(
+            !update(admin, "UUSERUpdateUser", Variant(oneRowDelta(ChangeKind::Delete, {{"IDX", Variant(int32_t(other))}, {"USRCOD", Variant("c02")}}))).first);
     }
 
     void passwordChange() {
@@ -319,8 +342,9 @@ private slots:
         admin.bind();
         const Variant row(oneRowDelta(ChangeKind::Insert, {}, {{"USERGROUPIDX", Variant(int32_t(0))}, {"MENUFRMORDER", Variant(int32_t(1))}}));
         QVERIFY(!update(admin, "UUSERUpdateGrpForm", row, 0).first);
-        const auto [ok, text] = update(admin, "UUSERUpdateGrpForm",
-                                       Variant(oneRowDelta(ChangeKind::Insert, {}, {{"USERGROUPIDX", Variant(int32_t(group))}, {"MENUFRMORDER", Variant(int32_t(2))}})), group);
+        const auto [ok, text] =
+            update(admin, "UUSERUpdateGrpForm",
+                   Variant(oneRowDelta(ChangeKind::Insert, {}, {{"USERGROUPIDX", Variant(int32_t(group))}, {"MENUFRMORDER", Variant(int32_t(2))}})), group);
         QVERIFY2(ok, qPrintable(text));
         QCOMPARE(column(read(admin, "QUSEROpenGrpForm", group).second, "MENUFRMORDER"), QStringList{QStringLiteral("2")});
     }
@@ -386,7 +410,8 @@ private slots:
         QCOMPARE(scalar(after, QStringLiteral("select count(*) from STM_USR where IDX = %1").arg(clerk)), QStringLiteral("1"));
 
         // Clearing: a bill goes, only after the confirmation and a backup that succeeded.
-        QVERIFY(execFixture(after, QStringLiteral("insert into DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE) values (70, 'XSKD70', 14, 1, 0)")));
+        QVERIFY(
+            execFixture(after, QStringLiteral("insert into DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE) values (70, 'XSKD70', 14, 1, 0)")));
         DataPacket flags;
         flags.fields = {FieldDef{QStringLiteral("DaiChuLi"), FieldType::Boolean, 0}, FieldDef{QStringLiteral("KuCun"), FieldType::Boolean, 0}};
         flags.rows = {{Variant(false), Variant(true)}};
@@ -421,7 +446,8 @@ private slots:
             "delete from DEIM_OUGHTPAYINI; delete from DEIM_ACCOUNTINI; "
             "insert into DEIM_SHOUDRECEVEINI (IDX, TRADEUNITIDX, ACCOUNTBALANCE, AUDIT) values (901, 77, 100, 1); "
             "insert into RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney) values "
-            "(-2, 901, '期初应收', '1900-01-01 00:00:00', 77, 100, 0), (14, 70, 'XSKD70', '2026-01-05 00:00:00', 77, 50, 0), (2, 71, 'CGKD71', '2026-01-06 00:00:00', 77, 0, 30); "
+            "(-2, 901, '期初应收', '1900-01-01 00:00:00', 77, 100, 0), (14, 70, 'XSKD70', '2026-01-05 00:00:00', 77, 50, 0), (2, 71, 'CGKD71', '2026-01-06 "
+            "00:00:00', 77, 0, 30); "
             "insert into DEIM_ACCOUNTINI (IDX, ACCOUNTIDX, SUMMONEY, AUDIT) values (902, 1, 200, 1); "
             "insert into AccountLog (BillType, BillID, BillNo, BillDate, AccountID, InMoney, OutMoney) values "
             "(-1, 902, '期初余额', '1900-01-01 00:00:00', 1, 200, 0), (19, 72, 'SK72', '2026-01-07 00:00:00', 1, 50, 0); "
@@ -451,7 +477,8 @@ private slots:
                      QLatin1String(k.rece));
             QCOMPARE(number(QStringLiteral("select isnull(sum(PayMoney), 0) from RecePayLog where TradeID = 77 and BillType = -3")), QLatin1String(k.pay));
             QCOMPARE(number(QStringLiteral("select isnull(sum(InMoney - OutMoney), 0) from AccountLog where AccountID = 1")), QLatin1String(k.money));
-            QCOMPARE(number(QStringLiteral("select isnull(sum(case InOutType when 1 then Number else -Number end), 0) from StorLog where GoodID = 101 and BatchID = 5")),
+            QCOMPARE(number(QStringLiteral(
+                         "select isnull(sum(case InOutType when 1 then Number else -Number end), 0) from StorLog where GoodID = 101 and BatchID = 5")),
                      QLatin1String(k.stock));
             QCOMPARE(number(QStringLiteral("select isnull(sum(case InOutType when 1 then Amount else -Amount end), 0) from StorLog where GoodID = 101")),
                      QLatin1String(k.stockAmount));

@@ -36,19 +36,20 @@ struct Page {
     }
 };
 
-Page select(Client& c, int mode, int partnerOrKind, int stm, const QString& cond, const QString& key, int pageSize, bool flag = false,
-            int user = 1) {
-    const VariantList r = call(c.query, "QuerySelectGood",
-                               {Variant(int32_t(mode)), Variant(kDb), Variant(int32_t(user)), Variant(true), Variant(int32_t(partnerOrKind)),
-                                Variant(int32_t(stm)), Variant(cond), Variant(key), Variant(), Variant(false), Variant(int32_t(0)), Variant(0.0),
-                                Variant(int32_t(pageSize)), Variant(flag)});
+Page select(Client& c, int mode, int partnerOrKind, int stm, const QString& cond, const QString& key, int pageSize, bool flag = false, int user = 1) {
+    const VariantList r =
+        call(c.query, "QuerySelectGood",
+             {Variant(int32_t(mode)), Variant(kDb), Variant(int32_t(user)), Variant(true), Variant(int32_t(partnerOrKind)), Variant(int32_t(stm)),
+              Variant(cond), Variant(key), Variant(), Variant(false), Variant(int32_t(0)), Variant(0.0), Variant(int32_t(pageSize)), Variant(flag)});
     Page p;
     p.ok = r[9].toBool();
     p.key = r[7].toString();
     p.total = r[10].toInt();
     p.quantity = r[11].toDouble();
-    if (p.ok && r[8].packet()) p.rows = *r[8].packet();
-    else p.error = r[8].toString();
+    if (p.ok && r[8].packet())
+        p.rows = *r[8].packet();
+    else
+        p.error = r[8].toString();
     return p;
 }
 
@@ -76,16 +77,15 @@ struct Save {
     QString error;
 };
 Save updateGoods(Client& c, int idx, const Variant& goods, const Variant& units, const Variant& stock) {
-    const VariantList r = call(c.main, "UTwoDeltaData", {Variant(int32_t(idx)), Variant(int32_t(1)), Variant("1"), goods, units, Variant(false), stock,
-                                                         Variant("UBSCEUpdateGoods")});
+    const VariantList r = call(c.main, "UTwoDeltaData",
+                               {Variant(int32_t(idx)), Variant(int32_t(1)), Variant("1"), goods, units, Variant(false), stock, Variant("UBSCEUpdateGoods")});
     return {r[5].toBool(), r[6].toString()};
 }
 
-const QVector<FieldDef> kGoodsFields{fd("GOODCODE", FieldType::WideString), fd("GOODNAME", FieldType::WideString), fd("SORTIDX"),
-                                     fd("COSTCHECKIDX"), fd("TIAOMA", FieldType::WideString)};
+const QVector<FieldDef> kGoodsFields{fd("GOODCODE", FieldType::WideString), fd("GOODNAME", FieldType::WideString), fd("SORTIDX"), fd("COSTCHECKIDX"),
+                                     fd("TIAOMA", FieldType::WideString)};
 const QVector<FieldDef> kUnitFields{fd("UNITIDX"), fd("BASICUNIT", FieldType::Boolean), fd("UNITRATE", FieldType::Float)};
-const QVector<FieldDef> kStockFields{fd("STMIDX"), fd("STOUP", FieldType::Float), fd("STODOWN", FieldType::Float),
-                                     fd("STORAGENUMBER", FieldType::Float)};
+const QVector<FieldDef> kStockFields{fd("STMIDX"), fd("STOUP", FieldType::Float), fd("STODOWN", FieldType::Float), fd("STORAGENUMBER", FieldType::Float)};
 
 }  // namespace
 
@@ -110,21 +110,24 @@ private slots:
         // Fixture: warehouses 1 and 2, three units, category tree 001 > 001001, 1,000 goods G0000..G0999
         // in 001001 (every tenth stopped), stock 2 in warehouse 1 and 3 in warehouse 2 for each goods.
         QVERIFY(execFixture(*c, QStringLiteral("delete from BEIM_STOINFOR; delete from BEIM_GOODSUB; delete from BEIM_GOODS; delete from BEIM_GOODSORT; "
-                                           "delete from DEIM_STM; delete from BEIM_UNIT")));
+                                               "delete from DEIM_STM; delete from BEIM_UNIT")));
         QVERIFY(execFixture(*c, QStringLiteral("insert into DEIM_STM (IDX, STMNAM) values (1, '一号库'), (2, '二号库')")));
         QVERIFY(execFixture(*c, QStringLiteral("insert into BEIM_UNIT (IDX, UNIT) values (1, '个'), (2, '箱'), (3, '包')")));
         unitA = 1, unitB = 2, unitC = 3;
-        QVERIFY(execFixture(*c, QStringLiteral("insert into BEIM_GOODSORT (IDX, PareantIDX, SortCode, SortName) values (1, 0, '001', '食品'), (2, 1, '001001', '饼干'), "
-                                           "(3, 0, '002', '饮料')")));
+        QVERIFY(execFixture(
+            *c, QStringLiteral("insert into BEIM_GOODSORT (IDX, PareantIDX, SortCode, SortName) values (1, 0, '001', '食品'), (2, 1, '001001', '饼干'), "
+                               "(3, 0, '002', '饮料')")));
         sort = 2;
         QString values, units, stock;
         for (int i = 0; i < 1000; ++i) {
             const QString code = QStringLiteral("G%1").arg(i, 4, 10, QLatin1Char('0'));
-            values += QStringLiteral("%1(%2, '%3', '饼干%4', %5, 2, 10002, 1.5, %6)").arg(i ? "," : "").arg(10 + i).arg(code).arg(i).arg(i % 10 == 0 ? 1 : 0).arg(i);
+            values +=
+                QStringLiteral("%1(%2, '%3', '饼干%4', %5, 2, 10002, 1.5, %6)").arg(i ? "," : "").arg(10 + i).arg(code).arg(i).arg(i % 10 == 0 ? 1 : 0).arg(i);
             units += QStringLiteral("%1(%2, 1, 1, 1)").arg(i ? "," : "").arg(10 + i);
             stock += QStringLiteral("%1(%2, 1, 2, 4), (%2, 2, 3, 4)").arg(i ? "," : "").arg(10 + i);
         }
-        QVERIFY(execFixture(*c, QStringLiteral("insert into BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, SORTIDX, COSTCHECKIDX, LingShouJia, CaiGouJia) values ") + values));
+        QVERIFY(execFixture(
+            *c, QStringLiteral("insert into BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, SORTIDX, COSTCHECKIDX, LingShouJia, CaiGouJia) values ") + values));
         QVERIFY(execFixture(*c, QStringLiteral("insert into BEIM_GOODSUB (MAINTABLEIDX, UNITIDX, BASICUNIT, UNITRATE) values ") + units));
         QVERIFY(execFixture(*c, QStringLiteral("insert into BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) values ") + stock));
     }
@@ -135,7 +138,7 @@ private slots:
         Page p = select(*c, 1, -1, 1, goodsfilter::bySortCode(QStringLiteral("001")), QString(), 50);
         QVERIFY2(p.ok, qPrintable(p.error));
         QCOMPARE(p.total, 900);
-        QCOMPARE(p.quantity, 900 * 2.0);   // stock of warehouse 1
+        QCOMPARE(p.quantity, 900 * 2.0);  // stock of warehouse 1
         QCOMPARE(p.rows.rows.size(), size_t(50));
         QCOMPARE(p.cell(0, "StmStorageNum").toDouble(), 2.0);
         QCOMPARE(p.cell(0, "FACTSTORAGE").toDouble(), 5.0);
@@ -149,7 +152,7 @@ private slots:
         }
         QCOMPARE(seen.size(), 900);
         QCOMPARE(QSet<QString>(seen.begin(), seen.end()).size(), 900);
-        QVERIFY(!seen.contains(QStringLiteral("G0010")));   // stopped
+        QVERIFY(!seen.contains(QStringLiteral("G0010")));  // stopped
         QStringList sorted = seen;
         sorted.sort();
         QCOMPARE(seen, sorted);
@@ -170,18 +173,18 @@ private slots:
     }
 
     void searchTextIsOnlySearchedFor() {
-        QVERIFY(execFixture(*c, QStringLiteral("update BEIM_GOODS set GOODSPEC = 'a''b%c' where IDX = 15; update BEIM_GOODS set GOODSPEC = 'axb' where IDX = 16")));
+        QVERIFY(
+            execFixture(*c, QStringLiteral("update BEIM_GOODS set GOODSPEC = 'a''b%c' where IDX = 15; update BEIM_GOODS set GOODSPEC = 'axb' where IDX = 16")));
         struct Case {
             const char* field;
             QString text;
             int hits;
         };
         const Case cases[] = {
-            {"GOODSPEC", QStringLiteral("'b%"), 1},        // the quote and the percent sign are data
-            {"GOODSPEC", QStringLiteral("a_b"), 0},        // '_' is no wildcard either
-            {"GOODSPEC", QStringLiteral("' OR 1=1 --"), 0},
-            {"GOODCODE", QStringLiteral("g099"), 10},      // G0990..G0999, without regard to case
-            {"GOODNAME", QStringLiteral("饼干12"), 11},     // 12, 120..129
+            {"GOODSPEC", QStringLiteral("'b%"), 1},                                                    // the quote and the percent sign are data
+            {"GOODSPEC", QStringLiteral("a_b"), 0},                                                    // '_' is no wildcard either
+            {"GOODSPEC", QStringLiteral("' OR 1=1 --"), 0}, {"GOODCODE", QStringLiteral("g099"), 10},  // G0990..G0999, without regard to case
+            {"GOODNAME", QStringLiteral("饼干12"), 11},                                                // 12, 120..129
         };
         for (const Case& k : cases) {
             const Page p = select(*c, 2, 2, 0, goodsfilter::byText(QLatin1String(k.field), k.text), QString(), 50, true);
@@ -201,7 +204,7 @@ private slots:
 
     void costColumnsNeedTheVisibility() {
         QVERIFY(execFixture(*c, QStringLiteral("insert into STM_USR (IDX, USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKGoods) values "
-                                           "(7, 'np', '无价', '', 0, 0, 0, 0, 1)")));
+                                               "(7, 'np', '无价', '', 0, 0, 0, 0, 1)")));
         Client other(server.port());
         other.bind(7);
         for (int mode : {1, 2}) {
@@ -220,8 +223,9 @@ private slots:
     // Without the "all goods" flag a user finds only the goods granted to him, in both modes.
     void grantedGoodsOnly() {
         QVERIFY(execFixture(*c, QStringLiteral("insert into STM_USR (IDX, USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKGoods) values "
-                                           "(8, 'gr', '授权', '', 0, 0, 1, 0, 0)")));
-        QVERIFY(execFixture(*c, QStringLiteral("insert into STM_USRGOODS (USERIDX, GOODSIDX) select top 2 8, IDX from BEIM_GOODS where STOPUSE = 0 order by GOODCODE")));
+                                               "(8, 'gr', '授权', '', 0, 0, 1, 0, 0)")));
+        QVERIFY(execFixture(
+            *c, QStringLiteral("insert into STM_USRGOODS (USERIDX, GOODSIDX) select top 2 8, IDX from BEIM_GOODS where STOPUSE = 0 order by GOODCODE")));
         Client granted(server.port());
         granted.bind(8);
         for (int mode : {1, 2}) {
@@ -247,13 +251,16 @@ private slots:
     void lastPricesOfThePartner() {
         // Partner 5 bought G0001 twice (the later one counts), partner 6 once; a void bill does not count.
         // Only these bills: the demo's own posted purchase and sale go first.
-        QVERIFY(execFixture(*c, QStringLiteral("delete from DEIM_SALEBILLSUB; delete from DEIM_SALEBILLMTB; delete from DEIM_STOCKSUB; delete from DEIM_STOCKMTB")));
-        QVERIFY(execFixture(*c, QStringLiteral(
-                                "insert into DEIM_SALEBILLMTB (IDX, BILLDATE, TRADEUNITIDX, ISCANCLE) values (901, '2026-01-01', 5, 0), (902, '2026-02-01', 5, 0), "
-                                "(903, '2026-03-01', 6, 0), (904, '2026-04-01', 5, 1); "
-                                "insert into DEIM_SALEBILLSUB (MAINTABLEIDX, GoodID, UNITPRICE, AGIO) values (901, 11, 7, 1), (902, 11, 8, 0.9), (903, 11, 9, 1), (904, 11, 99, 1); "
-                                "insert into DEIM_STOCKMTB (IDX, BILLDATE, PROVIDERIDX, ISCANCLE) values (901, '2026-01-01', 5, 0); "
-                                "insert into DEIM_STOCKSUB (MAINTABLEIDX, GoodID, UNITPRICE, AGIO) values (901, 11, 3, 0.8)")));
+        QVERIFY(execFixture(
+            *c, QStringLiteral("delete from DEIM_SALEBILLSUB; delete from DEIM_SALEBILLMTB; delete from DEIM_STOCKSUB; delete from DEIM_STOCKMTB")));
+        QVERIFY(execFixture(
+            *c,
+            QStringLiteral("insert into DEIM_SALEBILLMTB (IDX, BILLDATE, TRADEUNITIDX, ISCANCLE) values (901, '2026-01-01', 5, 0), (902, '2026-02-01', 5, 0), "
+                           "(903, '2026-03-01', 6, 0), (904, '2026-04-01', 5, 1); "
+                           "insert into DEIM_SALEBILLSUB (MAINTABLEIDX, GoodID, UNITPRICE, AGIO) values (901, 11, 7, 1), (902, 11, 8, 0.9), (903, 11, 9, 1), "
+                           "(904, 11, 99, 1); "
+                           "insert into DEIM_STOCKMTB (IDX, BILLDATE, PROVIDERIDX, ISCANCLE) values (901, '2026-01-01', 5, 0); "
+                           "insert into DEIM_STOCKSUB (MAINTABLEIDX, GoodID, UNITPRICE, AGIO) values (901, 11, 3, 0.8)")));
         const QString g1 = goodsfilter::byText(QStringLiteral("GOODCODE"), QStringLiteral("G0001"));
         Page p = select(*c, 1, 5, 1, g1, QString(), 50);
         QVERIFY(p.ok);
@@ -290,12 +297,21 @@ private slots:
             QString heads, lines;
             for (int b = 0; b < 40; ++b, ++billIdx) {
                 heads += QStringLiteral("%1(%2, '2026-03-0%3', %4, %5, %6, %7)")
-                             .arg(heads.isEmpty() ? "" : ",").arg(billIdx).arg(1 + rng() % 4).arg(5 + rng() % 2)
-                             .arg(rng() % 6 == 0 ? 1 : 0).arg(rng() % 2).arg(rng() % 5 == 0 ? 1 : 0);
+                             .arg(heads.isEmpty() ? "" : ",")
+                             .arg(billIdx)
+                             .arg(1 + rng() % 4)
+                             .arg(5 + rng() % 2)
+                             .arg(rng() % 6 == 0 ? 1 : 0)
+                             .arg(rng() % 2)
+                             .arg(rng() % 5 == 0 ? 1 : 0);
                 for (int n = 1 + rng() % 4; n > 0; --n, ++lineIdx)
                     lines += QStringLiteral("%1(%2, %3, %4, %5, %6)")
-                                 .arg(lines.isEmpty() ? "" : ",").arg(lineIdx).arg(billIdx).arg(51 + rng() % 8)
-                                 .arg(lineIdx % 50 == 0 ? QStringLiteral("null") : QString::number(lineIdx % 997)).arg(0.5 + (lineIdx % 7) / 10.0);
+                                 .arg(lines.isEmpty() ? "" : ",")
+                                 .arg(lineIdx)
+                                 .arg(billIdx)
+                                 .arg(51 + rng() % 8)
+                                 .arg(lineIdx % 50 == 0 ? QStringLiteral("null") : QString::number(lineIdx % 997))
+                                 .arg(0.5 + (lineIdx % 7) / 10.0);
             }
             QVERIFY(execFixture(*c, QStringLiteral("insert into %1 (IDX, BILLDATE, %2, ISCANCLE, AUDIT, ishongchong) values %3; "
                                                    "insert into %4 (IDX, MAINTABLEIDX, GoodID, UNITPRICE, AGIO) values %5")
@@ -304,18 +320,20 @@ private slots:
         // Worked by hand, on the sales: G0021 in two lines of partner 5's bill 3002 and in bill 3001 of
         // the same day, in a later bill of partner 6 and a later void one: the later line of 3002.
         // G0022: a later unaudited bill counts; G0023: so does a later red reversal (its line negative).
-        QVERIFY(execFixture(*c, QStringLiteral(
-            "insert into DEIM_SALEBILLMTB (IDX, BILLDATE, TRADEUNITIDX, ISCANCLE, AUDIT, ishongchong) values "
-            "(3001, '2026-05-01', 5, 0, 1, 0), (3002, '2026-05-01', 5, 0, 1, 0), (3003, '2026-06-01', 6, 0, 1, 0), (3004, '2026-07-01', 5, 1, 1, 0), "
-            "(3005, '2026-05-01', 5, 0, 1, 0), (3006, '2026-05-02', 5, 0, 0, 0), (3007, '2026-05-01', 5, 0, 1, 0), (3008, '2026-05-03', 5, 0, 1, 1); "
-            "insert into DEIM_SALEBILLSUB (IDX, MAINTABLEIDX, GoodID, UNITPRICE, AGIO) values "
-            "(9001, 3002, 31, 10, 0.8), (9002, 3002, 31, 11, 0.9), (9003, 3001, 31, 12, 1), (9004, 3003, 31, 13, 1), (9005, 3004, 31, 14, 1), "
-            "(9006, 3005, 32, 20, 1), (9007, 3006, 32, 21, 0.7), (9008, 3007, 33, 30, 1), (9009, 3008, 33, -30, 0.6)")));
+        QVERIFY(execFixture(
+            *c, QStringLiteral(
+                    "insert into DEIM_SALEBILLMTB (IDX, BILLDATE, TRADEUNITIDX, ISCANCLE, AUDIT, ishongchong) values "
+                    "(3001, '2026-05-01', 5, 0, 1, 0), (3002, '2026-05-01', 5, 0, 1, 0), (3003, '2026-06-01', 6, 0, 1, 0), (3004, '2026-07-01', 5, 1, 1, 0), "
+                    "(3005, '2026-05-01', 5, 0, 1, 0), (3006, '2026-05-02', 5, 0, 0, 0), (3007, '2026-05-01', 5, 0, 1, 0), (3008, '2026-05-03', 5, 0, 1, 1); "
+                    "insert into DEIM_SALEBILLSUB (IDX, MAINTABLEIDX, GoodID, UNITPRICE, AGIO) values "
+                    "(9001, 3002, 31, 10, 0.8), (9002, 3002, 31, 11, 0.9), (9003, 3001, 31, 12, 1), (9004, 3003, 31, 13, 1), (9005, 3004, 31, 14, 1), "
+                    "(9006, 3005, 32, 20, 1), (9007, 3006, 32, 21, 0.7), (9008, 3007, 33, 30, 1), (9009, 3008, 33, -30, 0.6)")));
         const QString page = goodsfilter::bySortCode(QStringLiteral("001"));
         Page p5 = select(*c, 1, 5, 1, page, QString(), 50);
         QVERIFY2(p5.ok, qPrintable(p5.error));
         const QStringList codes = p5.column("GOODCODE");
-        const int g21 = int(codes.indexOf(QStringLiteral("G0021"))), g22 = int(codes.indexOf(QStringLiteral("G0022"))), g23 = int(codes.indexOf(QStringLiteral("G0023")));
+        const int g21 = int(codes.indexOf(QStringLiteral("G0021"))), g22 = int(codes.indexOf(QStringLiteral("G0022"))),
+                  g23 = int(codes.indexOf(QStringLiteral("G0023")));
         QVERIFY(g21 >= 0 && g22 >= 0 && g23 >= 0);
         QCOMPARE(p5.cell(g21, "LASTSALEPRICE").toDouble(), 11.0);
         QCOMPARE(p5.cell(g21, "SALEAGIO").toDouble(), 0.9);
@@ -326,11 +344,13 @@ private slots:
         // Every cell of the page against the lookup written as one subquery per goods, for both partners
         // and one without bills.
         auto expected = [&](int partner) {
-            QHash<QString, QHash<int, double>> out;   // column -> goods -> value
+            QHash<QString, QHash<int, double>> out;  // column -> goods -> value
             for (const Kind& k : kinds) {
-                const QString latest = QStringLiteral("(select top 1 S.IDX from %1 S join %2 M on M.IDX = S.MAINTABLEIDX where S.GoodID = G.IDX and M.%3 = %4 "
-                                                      "and M.ISCANCLE = 0 order by M.BILLDATE desc, M.IDX desc, S.IDX desc)")
-                                           .arg(QLatin1String(k.line), QLatin1String(k.head), QLatin1String(k.partner)).arg(partner);
+                const QString latest = QStringLiteral(
+                                           "(select top 1 S.IDX from %1 S join %2 M on M.IDX = S.MAINTABLEIDX where S.GoodID = G.IDX and M.%3 = %4 "
+                                           "and M.ISCANCLE = 0 order by M.BILLDATE desc, M.IDX desc, S.IDX desc)")
+                                           .arg(QLatin1String(k.line), QLatin1String(k.head), QLatin1String(k.partner))
+                                           .arg(partner);
                 const DataPacket d = queryRows(*c, QStringLiteral("select G.IDX, cast(ifnull(S.UNITPRICE, 0) as real), cast(ifnull(S.AGIO, 0) as real) "
                                                                   "from BEIM_GOODS G left join %1 S on S.IDX = %2 where G.IDX between 10 and 70")
                                                        .arg(QLatin1String(k.line), latest));
@@ -355,13 +375,16 @@ private slots:
                         QCOMPARE(got.kind(), VariantKind::Double);
                         QVERIFY2(want[QLatin1String(column)].contains(goods), qPrintable(p.cell(r, "GOODCODE").toString()));
                         if (got.toDouble() != want[QLatin1String(column)][goods])
-                            QFAIL(qPrintable(QStringLiteral("partner %1, %2, %3: %4, the subquery %5").arg(partner).arg(p.cell(r, "GOODCODE").toString(),
-                                                 QLatin1String(column)).arg(got.toDouble()).arg(want[QLatin1String(column)][goods])));
+                            QFAIL(qPrintable(QStringLiteral("partner %1, %2, %3: %4, the subquery %5")
+                                                 .arg(partner)
+                                                 .arg(p.cell(r, "GOODCODE").toString(), QLatin1String(column))
+                                                 .arg(got.toDouble())
+                                                 .arg(want[QLatin1String(column)][goods])));
                         priced += got.toDouble() != 0;
                     }
             }
         }
-        QVERIFY2(priced > 100, qPrintable(QString::number(priced)));   // the fixture does reach most cells
+        QVERIFY2(priced > 100, qPrintable(QString::number(priced)));  // the fixture does reach most cells
 
         // A partner with many later bills of other goods: G0032's one bill of partner 9 is found past
         // them (and not partner 8's later one), G0034 has lines of partner 8 only.
@@ -374,7 +397,7 @@ private slots:
                                                "(3900, '2026-01-01', 9, 0), (3901, '2026-02-01', 8, 0)%1; "
                                                "insert into DEIM_SALEBILLSUB (IDX, MAINTABLEIDX, GoodID, UNITPRICE, AGIO) values "
                                                "(11900, 3900, 42, 55, 0.5), (11901, 3901, 42, 66, 1), (11902, 3901, 44, 77, 1)%2")
-                                        .arg(heads, lines)));
+                                    .arg(heads, lines)));
         for (const char* code : {"G0032", "G0034"}) {
             const Page one = select(*c, 1, 9, 1, goodsfilter::byText(QStringLiteral("GOODCODE"), QLatin1String(code)), QString(), 50);
             QVERIFY2(one.ok && one.rows.rows.size() == 1, qPrintable(one.error));
@@ -386,21 +409,25 @@ private slots:
             QCOMPARE(p9.cell(r, "LASTSALEPRICE").toDouble(), want9[QStringLiteral("LASTSALEPRICE")][p9.cell(r, "IDX").toInt()]);
         QCOMPARE(p9.cell(int(p9.column("GOODCODE").indexOf(QStringLiteral("G0032"))), "LASTSALEPRICE").toDouble(), 55.0);
         QString clear;
-        for (const Kind& k : kinds) clear += QStringLiteral("delete from %1 where IDX >= 5000; delete from %2 where IDX >= 1000; ").arg(QLatin1String(k.line), QLatin1String(k.head));
+        for (const Kind& k : kinds)
+            clear += QStringLiteral("delete from %1 where IDX >= 5000; delete from %2 where IDX >= 1000; ").arg(QLatin1String(k.line), QLatin1String(k.head));
         QVERIFY(execFixture(*c, clear));
     }
 
     void goodsSaveEnforcesItsRules() {
         // A new goods with two units and a limit row per warehouse: the children get the new key.
-        Save s = updateGoods(*c, 0, goodsRow(QStringLiteral("N1"), QStringLiteral("690001")),
-                             inserts(kUnitFields, {{Variant(int32_t(unitA)), Variant(true), Variant(1.0)}, {Variant(int32_t(unitB)), Variant(false), Variant(10.0)}}),
-                             inserts(kStockFields, {{Variant(int32_t(1)), Variant(10.0), Variant(2.0), Variant(50.0)}, {Variant(int32_t(2)), Variant(0.0), Variant(0.0), Variant()}}));
+        Save s = updateGoods(
+            *c, 0, goodsRow(QStringLiteral("N1"), QStringLiteral("690001")),
+            inserts(kUnitFields, {{Variant(int32_t(unitA)), Variant(true), Variant(1.0)}, {Variant(int32_t(unitB)), Variant(false), Variant(10.0)}}),
+            inserts(kStockFields,
+                    {{Variant(int32_t(1)), Variant(10.0), Variant(2.0), Variant(50.0)}, {Variant(int32_t(2)), Variant(0.0), Variant(0.0), Variant()}}));
         QVERIFY2(s.ok, qPrintable(s.error));
         const int n1 = goodsIdx(QStringLiteral("N1"));
         QVERIFY(n1 > 0);
         QCOMPARE(queryScalar(*c, QStringLiteral("select count(*) from BEIM_GOODSUB where MAINTABLEIDX = %1").arg(n1)).toInt(), 2);
         QCOMPARE(queryScalar(*c, QStringLiteral("select count(*) from BEIM_STOINFOR where GOODSIDX = %1").arg(n1)).toInt(), 2);
-        QCOMPARE(queryScalar(*c, QStringLiteral("select sum(STORAGENUMBER) from BEIM_STOINFOR where GOODSIDX = %1").arg(n1)).toDouble(), 0.0);   // not the client's
+        QCOMPARE(queryScalar(*c, QStringLiteral("select sum(STORAGENUMBER) from BEIM_STOINFOR where GOODSIDX = %1").arg(n1)).toDouble(),
+                 0.0);  // not the client's
         QCOMPARE(queryScalar(*c, QStringLiteral("select GoodUnit from BEIM_GOODS where IDX = %1").arg(n1)).toString(), QStringLiteral("个"));
         QCOMPARE(queryScalar(*c, QStringLiteral("select isMUnit from BEIM_GOODS where IDX = %1").arg(n1)).toInt(), 1);
         QCOMPARE(queryScalar(*c, QStringLiteral("select SortCode from BEIM_GOODS where IDX = %1").arg(n1)).toString(), QStringLiteral("001001"));
@@ -416,7 +443,8 @@ private slots:
             {"same code", goodsRow(QStringLiteral("n1")), baseUnit(), Variant(), "重复键"},
             {"no unit", goodsRow(QStringLiteral("N3")), Variant(), Variant(), "必须维护货品单位"},
             {"three units", goodsRow(QStringLiteral("N4")),
-             inserts(kUnitFields, {{Variant(int32_t(unitA)), Variant(true), Variant(1.0)}, {Variant(int32_t(unitB)), Variant(false), Variant(2.0)},
+             inserts(kUnitFields, {{Variant(int32_t(unitA)), Variant(true), Variant(1.0)},
+                                   {Variant(int32_t(unitB)), Variant(false), Variant(2.0)},
                                    {Variant(int32_t(unitC)), Variant(false), Variant(3.0)}}),
              Variant(), "两个单位"},
             {"base unit second", goodsRow(QStringLiteral("N5")),
@@ -426,7 +454,8 @@ private slots:
              inserts(kUnitFields, {{Variant(int32_t(unitA)), Variant(true), Variant(1.0)}, {Variant(int32_t(unitA)), Variant(false), Variant(10.0)}}),
              Variant(), "不可重复"},
             {"limits of the second row", goodsRow(QStringLiteral("N7")), baseUnit(),
-             inserts(kStockFields, {{Variant(int32_t(1)), Variant(5.0), Variant(1.0), Variant()}, {Variant(int32_t(2)), Variant(1.0), Variant(5.0), Variant()}}),
+             inserts(kStockFields,
+                     {{Variant(int32_t(1)), Variant(5.0), Variant(1.0), Variant()}, {Variant(int32_t(2)), Variant(1.0), Variant(5.0), Variant()}}),
              "上限必须大于下限"},
         };
         for (const Case& k : cases) {
@@ -449,12 +478,14 @@ private slots:
                              Variant(), Variant())
                      .ok);
         const QVector<FieldDef> costFields{fd("IDX"), fd("COSTCHECKIDX")};
-        const Save used = updateGoods(*c, 11, oneRow(ChangeKind::Modify, costFields, {Variant(int32_t(11)), Variant(int32_t(10002))},
-                                                     {Variant(int32_t(11)), Variant(int32_t(10003))}),
-                                      Variant(), Variant());
+        const Save used = updateGoods(
+            *c, 11, oneRow(ChangeKind::Modify, costFields, {Variant(int32_t(11)), Variant(int32_t(10002))}, {Variant(int32_t(11)), Variant(int32_t(10003))}),
+            Variant(), Variant());
         QVERIFY(!used.ok);
-        QVERIFY(updateGoods(*c, n1, oneRow(ChangeKind::Modify, costFields, {Variant(int32_t(n1)), Variant(int32_t(10002))}, {Variant(int32_t(n1)), Variant(int32_t(10003))}),
-                            Variant(), Variant())
+        QVERIFY(updateGoods(
+                    *c, n1,
+                    oneRow(ChangeKind::Modify, costFields, {Variant(int32_t(n1)), Variant(int32_t(10002))}, {Variant(int32_t(n1)), Variant(int32_t(10003))}),
+                    Variant(), Variant())
                     .ok);
     }
 
@@ -462,7 +493,7 @@ private slots:
         auto del = [&](int idx) { return updateGoods(*c, idx, oneRow(ChangeKind::Delete, {fd("IDX")}, {Variant(int32_t(idx))}, {}), Variant(), Variant()); };
         // G0001 (IDX 11) is on bill lines; G0002 (12) holds stock; G0003 (13) is on an assembly bill header only.
         QVERIFY(execFixture(*c, QStringLiteral("insert into DEIM_ZUZHUANGMTB (IDX, GOODIDX) values (901, 13); "
-                                           "update BEIM_STOINFOR set STORAGENUMBER = 0 where GOODSIDX in (11, 13, 14)")));
+                                               "update BEIM_STOINFOR set STORAGENUMBER = 0 where GOODSIDX in (11, 13, 14)")));
         for (int idx : {11, 12, 13}) {
             const Save r = del(idx);
             QVERIFY(!r.ok);
@@ -488,18 +519,21 @@ private slots:
 
     void unitsBarcodeAndCostMethod() {
         // A unit name twice, and a used unit, are refused by the server.
-        const VariantList dup = call(c->main, "UDeltaData", {Variant(int32_t(1)), Variant("admin"), inserts({fd("UNIT", FieldType::WideString)}, {{Variant("箱")}}),
-                                                             Variant(false), Variant(), Variant("UBSCEUpdateUnitType")});
+        const VariantList dup = call(c->main, "UDeltaData",
+                                     {Variant(int32_t(1)), Variant("admin"), inserts({fd("UNIT", FieldType::WideString)}, {{Variant("箱")}}), Variant(false),
+                                      Variant(), Variant("UBSCEUpdateUnitType")});
         QVERIFY(!dup[3].toBool());
         QVERIFY(dup[4].toString().contains(QStringLiteral("重复键")));
-        const VariantList used = call(c->main, "UDeltaData", {Variant(int32_t(1)), Variant("admin"), oneRow(ChangeKind::Delete, {fd("IDX")}, {Variant(int32_t(unitA))}, {}),
-                                                              Variant(false), Variant(), Variant("UBSCEUpdateUnitType")});
+        const VariantList used = call(c->main, "UDeltaData",
+                                      {Variant(int32_t(1)), Variant("admin"), oneRow(ChangeKind::Delete, {fd("IDX")}, {Variant(int32_t(unitA))}, {}),
+                                       Variant(false), Variant(), Variant("UBSCEUpdateUnitType")});
         QVERIFY(!used[3].toBool());
         QVERIFY(used[4].toString().contains(QStringLiteral("DELETE")));
 
         // The barcode check answers true only for another goods' barcode.
         auto tiaoma = [&](int idx, const char* code) {
-            return call(c->main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(idx)), Variant(code), Variant("QBSCEIsHaveTiaoma"), Variant(false)})[4].toBool();
+            return call(c->main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(idx)), Variant(code), Variant("QBSCEIsHaveTiaoma"), Variant(false)})[4]
+                .toBool();
         };
         const int n1 = goodsIdx(QStringLiteral("N1"));
         QVERIFY(tiaoma(0, "690001"));
@@ -520,10 +554,11 @@ private slots:
 
     void listPricesOnly() {
         const QVector<FieldDef> f{fd("IDX"), fd("LingShouJia", FieldType::Float), fd("GOODNAME", FieldType::WideString)};
-        const VariantList r = call(c->main, "UDeltaData",
-                                   {Variant(int32_t(1)), Variant("admin"),
-                                    oneRow(ChangeKind::Modify, f, {Variant(int32_t(20)), Variant(1.5), Variant("饼干10")}, {Variant(int32_t(20)), Variant(2.25), Variant("改名")}),
-                                    Variant(false), Variant(), Variant("UBSCEUpdateGoodJia")});
+        const VariantList r = call(
+            c->main, "UDeltaData",
+            {Variant(int32_t(1)), Variant("admin"),
+             oneRow(ChangeKind::Modify, f, {Variant(int32_t(20)), Variant(1.5), Variant("饼干10")}, {Variant(int32_t(20)), Variant(2.25), Variant("改名")}),
+             Variant(false), Variant(), Variant("UBSCEUpdateGoodJia")});
         QVERIFY2(r[3].toBool(), qPrintable(r[4].toString()));
         QCOMPARE(queryScalar(*c, QStringLiteral("select LingShouJia from BEIM_GOODS where IDX = 20")).toDouble(), 2.25);
         QCOMPARE(queryScalar(*c, QStringLiteral("select GOODNAME from BEIM_GOODS where IDX = 20")).toString(), QStringLiteral("饼干10"));

@@ -11,6 +11,7 @@
 #include "GoodsEditor.h"
 #include "GoodsList.h"
 #include "GoodsWindows.h"
+#include "LiveClientTest.h"
 #include "MasterdataRegister.h"
 #include "MsgBox.h"
 #include "QueryServer.h"
@@ -18,7 +19,6 @@
 #include "SharedRoutines.h"
 #include "SmallDialogs.h"
 #include "SortTree.h"
-#include "LiveClientTest.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -95,13 +95,20 @@ private slots:
     void nextGoodsCode_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("next");
-        QTest::newRow("leading zeros") << "A0099" << "A0100";
-        QTest::newRow("run of nines grows") << "99" << "100";
-        QTest::newRow("letters then nines") << "X9" << "X10";
-        QTest::newRow("short") << "X12" << "X13";
-        QTest::newRow("no digits") << "ABC" << "";
-        QTest::newRow("digits inside") << "A1B" << "";
-        QTest::newRow("long run") << "G99999999999999999999" << "G100000000000000000000";
+        QTest::newRow("leading zeros") << "A0099"
+                                       << "A0100";
+        QTest::newRow("run of nines grows") << "99"
+                                            << "100";
+        QTest::newRow("letters then nines") << "X9"
+                                            << "X10";
+        QTest::newRow("short") << "X12"
+                               << "X13";
+        QTest::newRow("no digits") << "ABC"
+                                   << "";
+        QTest::newRow("digits inside") << "A1B"
+                                       << "";
+        QTest::newRow("long run") << "G99999999999999999999"
+                                  << "G100000000000000000000";
     }
     void nextGoodsCode() {
         QFETCH(QString, code);
@@ -121,7 +128,13 @@ private slots:
             {"no code", [](auto& e) { setValue(e.cltdsMain, "GOODCODE", Variant(QString())); }, "必须填写货品编码"},
             {"no category", [](auto& e) { setValue(e.cltdsMain, "SORTIDX", Variant(int32_t(0))); }, "必须选择货品类别"},
             {"no cost method", [](auto& e) { setValue(e.cltdsMain, "COSTCHECKIDX", Variant(int32_t(0))); }, "必须选择成本核算类型"},
-            {"three units", [](auto& e) { e.AddUnitRow(); e.cdsGoodSub.append(); e.cdsGoodSub.fieldByName(QStringLiteral("UNITIDX")).setValue(Variant(int32_t(2))); e.cdsGoodSub.post(); },
+            {"three units",
+             [](auto& e) {
+                 e.AddUnitRow();
+                 e.cdsGoodSub.append();
+                 e.cdsGoodSub.fieldByName(QStringLiteral("UNITIDX")).setValue(Variant(int32_t(2)));
+                 e.cdsGoodSub.post();
+             },
              "货品最多可维护两个单位"},
             {"limits of the last warehouse",
              [](auto& e) {
@@ -141,7 +154,12 @@ private slots:
              },
              "必须维护货品单位"},
             {"code exists", [](auto& e) { setValue(e.cltdsMain, "GOODCODE", Variant(QStringLiteral("sp0001"))); }, "该货品编码已经存在！"},
-            {"same unit twice", [this](auto& e) { e.AddUnitRow(); e.cdsGoodSub.last(); setValue(e.cdsGoodSub, "UNITIDX", Variant(int32_t(unitGe))); },
+            {"same unit twice",
+             [this](auto& e) {
+                 e.AddUnitRow();
+                 e.cdsGoodSub.last();
+                 setValue(e.cdsGoodSub, "UNITIDX", Variant(int32_t(unitGe)));
+             },
              "货品单位不可重复！"},
             {"second unit empty", [](auto& e) { e.AddUnitRow(); }, "货品单位名称不能为空！"},
             {"not a leaf", [this](auto& e) { setValue(e.cltdsMain, "SORTIDX", Variant(int32_t(parentSort))); }, "当前类别不是最末级结点！"},
@@ -153,7 +171,8 @@ private slots:
             k.breakIt(*e);
             mb::script::clearShown();
             QVERIFY2(!e->SaveRecord(), k.what);
-            QVERIFY2(mb::script::last().text == QString::fromUtf8(k.message), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(k.what), mb::script::last().text)));
+            QVERIFY2(mb::script::last().text == QString::fromUtf8(k.message),
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(k.what), mb::script::last().text)));
         }
         QCOMPARE(scalar(QStringLiteral("select count(*) from BEIM_GOODS")).toInt(), before);
 
@@ -205,9 +224,9 @@ private slots:
             const char* message;
         };
         const Case cases[] = {
-            {"6901234500011", 1, false, nullptr},        // one hit: taken without a window
+            {"6901234500011", 1, false, nullptr},  // one hit: taken without a window
             {"no such barcode", 0, false, "未找到符合条件的货品！"},
-            {"690123450", 0, true, nullptr},             // several hits: the window lists them
+            {"690123450", 0, true, nullptr},  // several hits: the window lists them
         };
         for (const Case& k : cases) {
             ResetFindGoodsParams();
@@ -229,7 +248,7 @@ private slots:
             QCOMPARE(shown, k.windowShown);
             if (k.windowShown) QCOMPARE(listed, 7);
             QCOMPARE(mb::script::last().text, k.message ? QString::fromUtf8(k.message) : QString());
-            QCOMPARE(FindGoodsParams.FindGoodsShowWindow, true);   // reset after every pick
+            QCOMPARE(FindGoodsParams.FindGoodsShowWindow, true);  // reset after every pick
         }
         // The picked row of the one hit.
         ResetFindGoodsParams();
@@ -254,12 +273,13 @@ private slots:
         QVERIFY(goods > 0);
         QVERIFY(test::ExecFixtureSQL(QStringLiteral("delete from BEIM_STOINFOR where GOODSIDX = %1").arg(goods)));
         QVERIFY(test::ExecFixtureSQL(QStringLiteral("insert into BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT) "
-                                                    "values (%1, 1, 30, 2, 60), (%1, 2, 12, 2, 24)").arg(goods)));
+                                                    "values (%1, 1, 30, 2, 60), (%1, 2, 12, 2, 24)")
+                                         .arg(goods)));
         const auto cleanup = qScopeGuard([goods] { test::ExecFixtureSQL(QStringLiteral("delete from BEIM_STOINFOR where GOODSIDX = %1").arg(goods)); });
         AppClient->TableFlag = -1;
         const struct {
             int warehouse;
-            QString own, total;   // shown texts; own empty: the column is hidden
+            QString own, total;  // shown texts; own empty: the column is hidden
         } cases[] = {{1, QStringLiteral("30"), QStringLiteral("42")}, {2, QStringLiteral("12"), QStringLiteral("42")}, {-1, QString(), QStringLiteral("42")}};
         for (const auto& c : cases) {
             ResetFindGoodsParams();
@@ -282,7 +302,8 @@ private slots:
                 const int tc = f->GrdMain->modelColumnOfField(QStringLiteral("FACTSTORAGE"));
                 QVERIFY(tc >= 0);
                 QVERIFY2(h->sectionViewportPosition(tc) + h->sectionSize(tc) <= f->GrdMain->viewport()->width(),
-                         qPrintable(QStringLiteral("%1 + %2 > %3").arg(h->sectionViewportPosition(tc)).arg(h->sectionSize(tc)).arg(f->GrdMain->viewport()->width())));
+                         qPrintable(
+                             QStringLiteral("%1 + %2 > %3").arg(h->sectionViewportPosition(tc)).arg(h->sectionSize(tc)).arg(f->GrdMain->viewport()->width())));
                 own = text("StmStorageNum");
                 total = text("FACTSTORAGE");
                 const auto col = f->GrdMain->column(QStringLiteral("StmStorageNum"));
@@ -301,8 +322,9 @@ private slots:
     // A clerk without price visibility: the server leaves the cost price out, the picker does without
     // it and the picked goods carry no cost.
     void pickerWithoutPriceVisibility() {
-        QVERIFY(test::ExecFixtureSQL(QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKGoods) "
-                                                    "values ('pclerk', '无价店员', '', 0, 0, 0, 0, 1)")));
+        QVERIFY(
+            test::ExecFixtureSQL(QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKGoods) "
+                                                "values ('pclerk', '无价店员', '', 0, 0, 0, 0, 1)")));
         const int clerk = scalar(QStringLiteral("select IDX from STM_USR where USRCOD = 'pclerk'")).toInt();
         QVERIFY(clerk > 1);
         test::bindSession(*AppClient->Connection, 1, 1, clerk);
@@ -386,12 +408,13 @@ private slots:
     }
 
     void selectAllStopsAtAGoodsWithoutUnit() {
-        QVERIFY(test::ExecFixtureSQL(QStringLiteral("insert into BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, SORTIDX, COSTCHECKIDX) values "
-                                              "(6001, 'NOUNIT1', '有单位一', 0, %1, 10002), (6002, 'NOUNIT2', '无单位', 0, %1, 10002), "
-                                              "(6003, 'NOUNIT3', '有单位三', 0, %1, 10002); "
-                                              "insert into BEIM_GOODSUB (MAINTABLEIDX, UNITIDX, BASICUNIT, UNITRATE) values (6001, %2, 1, 1), (6003, %2, 1, 1)")
-                                   .arg(leafSort)
-                                   .arg(unitGe)));
+        QVERIFY(test::ExecFixtureSQL(
+            QStringLiteral("insert into BEIM_GOODS (IDX, GOODCODE, GOODNAME, STOPUSE, SORTIDX, COSTCHECKIDX) values "
+                           "(6001, 'NOUNIT1', '有单位一', 0, %1, 10002), (6002, 'NOUNIT2', '无单位', 0, %1, 10002), "
+                           "(6003, 'NOUNIT3', '有单位三', 0, %1, 10002); "
+                           "insert into BEIM_GOODSUB (MAINTABLEIDX, UNITIDX, BASICUNIT, UNITRATE) values (6001, %2, 1, 1), (6003, %2, 1, 1)")
+                .arg(leafSort)
+                .arg(unitGe)));
         ResetFindGoodsParams();
         AppClient->TableFlag = -1;
         TFRM_FINDGOODS f;
@@ -435,8 +458,8 @@ private slots:
         QFETCH(double, agio);
         ClientDataSet ds;
         QVector<FieldDef> f;
-        const char* names[] = {"MOVEPRICE", "LASTSTOCKPRICE", "STOCKAGIO", "LASTSALEPRICE", "SALEAGIO", "LASTSPRICE", "LASTRESALEPRICE", "RESALEAGIO",
-                               "CONSULTBUYPRICE", "LASTSTOCKORPRRI", "STOCKORDERAGIO"};
+        const char* names[] = {"MOVEPRICE",       "LASTSTOCKPRICE", "STOCKAGIO",       "LASTSALEPRICE",   "SALEAGIO",      "LASTSPRICE",
+                               "LASTRESALEPRICE", "RESALEAGIO",     "CONSULTBUYPRICE", "LASTSTOCKORPRRI", "STOCKORDERAGIO"};
         for (const char* n : names) f << FieldDef{QLatin1String(n), FieldType::Float, 0, false};
         ds.createDataSet(f);
         ds.append();
@@ -451,7 +474,7 @@ private slots:
     void goodsListSearchAndDelete() {
         std::unique_ptr<TFRM_BSC_GOODS> list(ShowBscGoods());
         QVERIFY(list);
-        list->SelectSearchField(2, true);   // 货品规格, kept for the user
+        list->SelectSearchField(2, true);  // 货品规格, kept for the user
         QCOMPARE(scalar(QStringLiteral("select OperFlag1 from UserCustom where OPERID = 1 and TableFlag = 234")).toString(), QStringLiteral("GoodSpec"));
         list->edtSearch->setText(QStringLiteral("3层'130%抽"));
         list->LoadKind(2);
@@ -510,7 +533,7 @@ private slots:
         // Choosing a category answers its IDX and name; the root answers 0 and "类别".
         TAreaForm f(1, true, QStringLiteral("货品类别选择"), 0);
         f.Prepare();
-        QVERIFY(f.pmPmMain);   // the super user may edit the tree
+        QVERIFY(f.pmPmMain);  // the super user may edit the tree
         QTreeWidgetItem* leaf = f.AreaSort->findItems(QStringLiteral("饼干糕点"), Qt::MatchExactly | Qt::MatchRecursive).value(0);
         QVERIFY(leaf);
         f.AreaSort->setCurrentItem(leaf);

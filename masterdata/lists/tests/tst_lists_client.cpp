@@ -7,13 +7,13 @@
 #include "DataSetModel.h"
 #include "Dispatcher.h"
 #include "FreeLater.h"
+#include "LiveClientTest.h"
 #include "MasterLists.h"
 #include "MasterdataRegister.h"
 #include "MsgBox.h"
 #include "Pickers.h"
 #include "SharedRoutines.h"
 #include "Wire.h"
-#include "LiveClientTest.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -75,11 +75,13 @@ class ListsClientTest : public test::LiveClientTest {
         masterdata::registerLists();
         QVERIFY(exec(QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL) values ('clerk2', '店员', '', 0, 0)")));
         clerk_ = scalar(QStringLiteral("select IDX from STM_USR where USRCOD = 'clerk2'"));
-        QVERIFY(exec(QStringLiteral("insert into DEIM_STM (IDX, STMCOD, STMNAM, isstop) values (811, 'C1', '调拨仓', 0), (812, 'C2', '负仓', 0), "
-                                    "(813, 'C3', '停用仓', 1), (814, 'c4', '小写仓  ', 0), (815, 'C5', '批次仓', 0)")));
+        QVERIFY(
+            exec(QStringLiteral("insert into DEIM_STM (IDX, STMCOD, STMNAM, isstop) values (811, 'C1', '调拨仓', 0), (812, 'C2', '负仓', 0), "
+                                "(813, 'C3', '停用仓', 1), (814, 'c4', '小写仓  ', 0), (815, 'C5', '批次仓', 0)")));
         // 815 is named only by an emptied batch, which the list does not look for and the server does.
-        QVERIFY(exec(QStringLiteral("insert into DEIM_INPRICETAB (GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE, STOCKNUMBER, USABLENUMBER) "
-                                    "values (1, 815, 'P5', 1, 0, 0)")));
+        QVERIFY(
+            exec(QStringLiteral("insert into DEIM_INPRICETAB (GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE, STOCKNUMBER, USABLENUMBER) "
+                                "values (1, 815, 'P5', 1, 0, 0)")));
         QVERIFY(exec(QStringLiteral("insert into DEIM_STOADJUSTMTB (IDX, BILLNUMBER, BILLTYPEIDX, OUTSTOIDX, INSTOIDX) values (911, 'DB-9', 12, 811, 1)")));
         QVERIFY(exec(QStringLiteral("insert into BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER) values (1, 812, -3)")));
     }
@@ -106,14 +108,16 @@ private slots:
         const struct {
             const char* key;
             bool opens;
-        } cases[] = {{"TFRM_BSC_Department", false}, {"TFRM_BSC_Storge", false}, {"TFRM_BSC_PAYMENTACCOUNT", false}, {"TFRM_BSC_Area", true},
-                     {"TFM_SAVEGOODTYPE", true},       {"TFRM_BSC_USERSTM", true}};
+        } cases[] = {{"TFRM_BSC_Department", false}, {"TFRM_BSC_Storge", false}, {"TFRM_BSC_PAYMENTACCOUNT", false},
+                     {"TFRM_BSC_Area", true},        {"TFM_SAVEGOODTYPE", true}, {"TFRM_BSC_USERSTM", true}};
         for (const auto& k : cases) {
             mb::script::clearShown();
             IFormInformation* f = mainwin::CreateFormByClass(QString::fromLatin1(k.key));
             QVERIFY2((f != nullptr) == k.opens, k.key);
-            if (f) dynamic_cast<TMasterList*>(f)->CloseWindow();
-            else QCOMPARE(mb::script::last().text, QStringLiteral("您没有查看该单据的权限！"));
+            if (f)
+                dynamic_cast<TMasterList*>(f)->CloseWindow();
+            else
+                QCOMPARE(mb::script::last().text, QStringLiteral("您没有查看该单据的权限！"));
         }
         QVERIFY(!mainwin::CreateFormByClass(QStringLiteral("TFRM_ACCOUNTMANAGE")));
         asUser(1, true);
@@ -234,7 +238,9 @@ private slots:
         QVERIFY(exec(QStringLiteral("insert into DEIM_PAYMENTMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE) values (921, 'FK-1', 20, 1, 0)")));
         QVERIFY(exec(QStringLiteral("insert into DEIM_PAYMENTSUB (MAINTABLEIDX, ACCOUNTIDX, SUMMONEY) values (921, 2, 10), (921, 21, 10)")));
         // The audited payment's rows in the money ledger, as its posting writes them.
-        QVERIFY(exec(QStringLiteral("insert into AccountLog (BillType, BillID, BillNo, BillDate, AccountID, InMoney, OutMoney) values (20, 921, 'FK-1', getdate(), 2, 0, 10), (20, 921, 'FK-1', getdate(), 21, 0, 10)")));
+        QVERIFY(
+            exec(QStringLiteral("insert into AccountLog (BillType, BillID, BillNo, BillDate, AccountID, InMoney, OutMoney) values (20, 921, 'FK-1', getdate(), "
+                                "2, 0, 10), (20, 921, 'FK-1', getdate(), 21, 0, 10)")));
         auto* f = dynamic_cast<TFRM_BSC_PAYMENTACCOUNT*>(mainwin::CreateFormByClass(QStringLiteral("TFRM_BSC_PAYMENTACCOUNT")));
         QVERIFY(f);
         QVERIFY(f->cltdsMain.locate(QStringLiteral("ACCOUNTCODE"), Variant("003")));
@@ -281,8 +287,9 @@ private slots:
 
     void billFinder() {
         const QDate today = QDate::currentDate();
-        QVERIFY(exec(QStringLiteral("insert into DEIM_STOCHECKMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE) values (931, 'PD-1', '%1', 13, 0, 0)")
-                         .arg(today.addDays(-3).toString(Qt::ISODate))));
+        QVERIFY(
+            exec(QStringLiteral("insert into DEIM_STOCHECKMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE) values (931, 'PD-1', '%1', 13, 0, 0)")
+                     .arg(today.addDays(-3).toString(Qt::ISODate))));
         // Opens with seven days to today and an empty list; 取消 gives -1.
         whenShown<TListPicker>([today](TListPicker* p) {
             QCOMPARE(p->findChild<QDateEdit*>(QStringLiteral("dateFrom"))->date(), today.addDays(-7));
@@ -303,9 +310,11 @@ private slots:
     void quotation() {
         const QString today = QDate::currentDate().toString(Qt::ISODate);
         QVERIFY(exec(QStringLiteral("insert into DEIM_SALEORDERMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, TRADEUNITIDX, AUDIT, ISCANCLE, REMARK) values "
-                                    "(941, 'XD-1', '%1', 15, 7, 1, 0, '甲单'), (942, 'XD-2', '%1', 15, 7, 1, 0, '乙单')").arg(today)));
-        QVERIFY(exec(QStringLiteral("insert into DEIM_SALEORDERSUB (IDX, MAINTABLEIDX, SNO, GoodID, NUMBER, LEAVENUM, numbill, LEAVENUMbill) values "
-                                    "(9411, 941, 1, 1, 5, 5, 5, 5), (9412, 941, 2, 2, 4, 1, 4, 1), (9421, 942, 1, 1, 3, 3, 3, 3)")));
+                                    "(941, 'XD-1', '%1', 15, 7, 1, 0, '甲单'), (942, 'XD-2', '%1', 15, 7, 1, 0, '乙单')")
+                         .arg(today)));
+        QVERIFY(
+            exec(QStringLiteral("insert into DEIM_SALEORDERSUB (IDX, MAINTABLEIDX, SNO, GoodID, NUMBER, LEAVENUM, numbill, LEAVENUMbill) values "
+                                "(9411, 941, 1, 1, 5, 5, 5, 5), (9412, 941, 2, 2, 4, 1, 4, 1), (9421, 942, 1, 1, 3, 3, 3, 3)")));
         QuotedOrderRemark = QStringLiteral("旧");
         whenShown<TListPicker>([](TListPicker* p) {
             auto* q = p;
@@ -416,27 +425,29 @@ private slots:
         Variant probe;
         if (!QueryAccountSQL(QStringLiteral("select count(*) from sqlite_master where name = 'DEIM_INPRICETAB'"), probe)) QFAIL("no answer");
         if (probe.packet()->rows[0][0].toInt() == 0 &&
-            !exec(QStringLiteral("CREATE TABLE DEIM_INPRICETAB (IDX int NOT NULL PRIMARY KEY, GOODSIDX int NOT NULL, STMIDX int NOT NULL, BATCHCODE nvarchar(50), "
-                                 "STOCKPRICE decimal(28,12) DEFAULT 0, USABLENUMBER decimal(18,6) DEFAULT 0, INDATE datetime, BILLNUMBER nvarchar(50))")))
+            !exec(QStringLiteral(
+                "CREATE TABLE DEIM_INPRICETAB (IDX int NOT NULL PRIMARY KEY, GOODSIDX int NOT NULL, STMIDX int NOT NULL, BATCHCODE nvarchar(50), "
+                "STOCKPRICE decimal(28,12) DEFAULT 0, USABLENUMBER decimal(18,6) DEFAULT 0, INDATE datetime, BILLNUMBER nvarchar(50))")))
             QSKIP("the account set has no batch table");
-        QVERIFY(exec(QStringLiteral("insert into DEIM_INPRICETAB (IDX, GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE, USABLENUMBER, INDATE, BILLNUMBER) values "
-                                    "(81, 5, 811, 'PA-1', 2.5, 4, '2026-01-02', 'CG-1'), (82, 5, 811, 'PA-2', 3, 0, '2026-01-03', 'CG-2'), "
-                                    "(83, 5, 811, 'QB-3', 3, 1, '2026-01-04', 'CG-3')")));
+        QVERIFY(
+            exec(QStringLiteral("insert into DEIM_INPRICETAB (IDX, GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE, USABLENUMBER, INDATE, BILLNUMBER) values "
+                                "(81, 5, 811, 'PA-1', 2.5, 4, '2026-01-02', 'CG-1'), (82, 5, 811, 'PA-2', 3, 0, '2026-01-03', 'CG-2'), "
+                                "(83, 5, 811, 'QB-3', 3, 1, '2026-01-04', 'CG-3')")));
         DataPacket chosen;
         chosen.fields = {{QStringLiteral("GoodID"), FieldType::Integer, 0}, {QStringLiteral("BatchID"), FieldType::Integer, 0}};
         chosen.rows = {{Variant(int32_t(5)), Variant(int32_t(82))}, {Variant(int32_t(6)), Variant(int32_t(83))}};
         whenShown<TListPicker>([](TListPicker* p) {
             QCOMPARE(column(p->cds, "BATCHCODE"), (QStringList{"PA-1", "QB-3"}));
-            QCOMPARE(column(p->cds, "Sel"), (QStringList{"False", "False"}));   // 82 hidden, 83 belongs to other goods
+            QCOMPARE(column(p->cds, "Sel"), (QStringList{"False", "False"}));  // 82 hidden, 83 belongs to other goods
             QCOMPARE(column(p->cds, "STMNAME"), (QStringList{"调拨仓", "调拨仓"}));
-            p->option->click();   // 显示0库存批次
+            p->option->click();  // 显示0库存批次
             QCOMPARE(column(p->cds, "BATCHCODE"), (QStringList{"PA-1", "PA-2", "QB-3"}));
             QCOMPARE(column(p->cds, "Sel"), (QStringList{"False", "True", "False"}));
             p->search->setText(QStringLiteral("qb"));
             QCOMPARE(p->cds.recordCount(), 1);
-            QTest::keyClick(p->grid, Qt::Key_Space);   // tick QB-3
+            QTest::keyClick(p->grid, Qt::Key_Space);  // tick QB-3
             p->search->clear();
-            p->option->click();   // zero stock hidden again: PA-2 keeps its tick out of sight
+            p->option->click();  // zero stock hidden again: PA-2 keeps its tick out of sight
             QCOMPARE(column(p->cds, "BATCHCODE"), (QStringList{"PA-1", "QB-3"}));
             press(p, QStringLiteral("确定"));
         });
@@ -455,7 +466,8 @@ private slots:
     // The category picker: goods categories for -99, partner categories otherwise; the root gives
     // the empty code.
     void categoryPicker() {
-        QVERIFY(exec(QStringLiteral("insert into BEIM_GOODSORT (IDX, PareantIDX, SortCode, SortName) values (901, 0, '901', '饮料'), (902, 901, '901001', '果汁')")));
+        QVERIFY(exec(
+            QStringLiteral("insert into BEIM_GOODSORT (IDX, PareantIDX, SortCode, SortName) values (901, 0, '901', '饮料'), (902, 901, '901001', '果汁')")));
         auto pick = [](int kind, const QString& node, QString* caption) {
             QTimer::singleShot(0, [node, caption] {
                 auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -480,7 +492,7 @@ private slots:
 
     void accountPickers() {
         whenShown<TListPicker>([](TListPicker* p) {
-            p->cds.close();   // "选中" on an empty list does nothing
+            p->cds.close();  // "选中" on an empty list does nothing
             press(p, QStringLiteral("选中"));
             QVERIFY(p->isVisible());
             press(p, QStringLiteral("取消"));
@@ -521,10 +533,12 @@ private slots:
     // The line picker: a double click on a requisition opens its lines; ticks are real and come back
     // with every line; 选择 answers true.
     void billLinePicker() {
-        QVERIFY(exec(QStringLiteral("insert into DEIM_DRAWSTUFFMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, STORAGEIDX, AUDIT, ISCANCLE, REMARK) values "
-                                    "(951, 'LL-1', '2026-01-05', 5, 811, 1, 0, '领料'), (952, 'LL-2', '2026-01-06', 5, 812, 0, 0, '')")));
-        QVERIFY(exec(QStringLiteral("insert into DEIM_DRAWSTUFFSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodCode, NUMBER, REMARK) values "
-                                    "(9511, 951, 1, 1, 'G1', 2, ''), (9512, 951, 2, 2, 'G2', 3, '退回一半')")));
+        QVERIFY(
+            exec(QStringLiteral("insert into DEIM_DRAWSTUFFMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, STORAGEIDX, AUDIT, ISCANCLE, REMARK) values "
+                                "(951, 'LL-1', '2026-01-05', 5, 811, 1, 0, '领料'), (952, 'LL-2', '2026-01-06', 5, 812, 0, 0, '')")));
+        QVERIFY(
+            exec(QStringLiteral("insert into DEIM_DRAWSTUFFSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodCode, NUMBER, REMARK) values "
+                                "(9511, 951, 1, 1, 'G1', 2, ''), (9512, 951, 2, 2, 'G2', 3, '退回一半')")));
         // The line conditions test the bill's lines; a condition that matches nothing empties the list.
         TSelectConditions cond;
         selectConditionDialog() = [&cond](TSelectConditions& c) {
@@ -534,8 +548,12 @@ private slots:
         const struct {
             TSelectConditions c;
             int rows;
-        } filters[] = {{{.lineRemark = QStringLiteral("退回")}, 1}, {{.lineRemark = QStringLiteral("无此")}, 0}, {{.goodsIdx = 2}, 1},
-                       {{.goodsIdx = 3}, 0}, {{.remark = QStringLiteral("领")}, 1}, {{}, 1}};
+        } filters[] = {{{.lineRemark = QStringLiteral("退回")}, 1},
+                       {{.lineRemark = QStringLiteral("无此")}, 0},
+                       {{.goodsIdx = 2}, 1},
+                       {{.goodsIdx = 3}, 0},
+                       {{.remark = QStringLiteral("领")}, 1},
+                       {{}, 1}};
         for (const auto& f : filters) {
             cond = f.c;
             whenShown<TListPicker>([&f](TListPicker* outer) {
@@ -582,8 +600,12 @@ private slots:
         TListPicker p(QStringLiteral("批次选择"));
         p.tickField = QStringLiteral("Sel");
         DataPacket d;
-        d.fields = {{QStringLiteral("Sel"), FieldType::Boolean, 0}, {QStringLiteral("IDX"), FieldType::Integer, 0}, {QStringLiteral("BATCHCODE"), FieldType::WideString, 50}};
-        d.rows = {{Variant(false), Variant(int32_t(1)), Variant("AB-1")}, {Variant(false), Variant(int32_t(2)), Variant("CD-2")}, {Variant(false), Variant(int32_t(3)), Variant("AB-3")}};
+        d.fields = {{QStringLiteral("Sel"), FieldType::Boolean, 0},
+                    {QStringLiteral("IDX"), FieldType::Integer, 0},
+                    {QStringLiteral("BATCHCODE"), FieldType::WideString, 50}};
+        d.rows = {{Variant(false), Variant(int32_t(1)), Variant("AB-1")},
+                  {Variant(false), Variant(int32_t(2)), Variant("CD-2")},
+                  {Variant(false), Variant(int32_t(3)), Variant("AB-3")}};
         Variant received;
         QString err;
         QVERIFY2(wire::decodeValue(wire::encodeValue(Variant(d)), &received, &err), qPrintable(err));
@@ -592,7 +614,8 @@ private slots:
         QVERIFY(p.cds.locate(QStringLiteral("IDX"), Variant(int32_t(2))));
         p.toggleCurrent();
         auto code = [](const QString& t) {
-            return [t](const ClientDataSet& all, int r) { return all.valueAt(r, all.fieldIndex(QStringLiteral("BATCHCODE"))).toString().toUpper().contains(t); };
+            return
+                [t](const ClientDataSet& all, int r) { return all.valueAt(r, all.fieldIndex(QStringLiteral("BATCHCODE"))).toString().toUpper().contains(t); };
         };
         p.filterRows(code(QStringLiteral("AB")));
         QCOMPARE(p.cds.recordCount(), 2);
@@ -645,14 +668,14 @@ private slots:
         rows.close();
         freelater::drain();
         QCOMPARE(kept.toString(), QStringLiteral("货品1235"));
-        QCOMPARE(scalar(QStringLiteral("select 7")), 7);   // the next call opens the connection again
+        QCOMPARE(scalar(QStringLiteral("select 7")), 7);  // the next call opens the connection again
     }
 
     // Settlement lists: 确定 without a tick keeps the window; 全选 then 确定 hands every row back ticked.
     // The rows come as the server lists a partner's open bills, and every column shown has its title.
     void settlementList() {
         DataPacket d;
-        d.fields = {{QStringLiteral("SEL"), FieldType::Boolean, 0},      {QStringLiteral("IDX"), FieldType::Integer, 0},
+        d.fields = {{QStringLiteral("SEL"), FieldType::Boolean, 0},         {QStringLiteral("IDX"), FieldType::Integer, 0},
                     {QStringLiteral("BILLTYPEIDX"), FieldType::Integer, 0}, {QStringLiteral("BILLNUMBER"), FieldType::WideString, 30},
                     {QStringLiteral("BILLDATE"), FieldType::WideString, 0}, {QStringLiteral("REMARK"), FieldType::WideString, 0},
                     {QStringLiteral("WJJE"), FieldType::Float, 0},          {QStringLiteral("tradeunitidx"), FieldType::Integer, 0}};
@@ -673,8 +696,9 @@ private slots:
             for (int v = 0; v < h->count(); ++v)
                 if (!p->grid->isColumnHidden(h->logicalIndex(v))) last = h->logicalIndex(v);
             QVERIFY(last >= 0);
-            QVERIFY2(h->sectionViewportPosition(last) + h->sectionSize(last) <= p->grid->viewport()->width(),
-                     qPrintable(QStringLiteral("%1 + %2 > %3").arg(h->sectionViewportPosition(last)).arg(h->sectionSize(last)).arg(p->grid->viewport()->width())));
+            QVERIFY2(
+                h->sectionViewportPosition(last) + h->sectionSize(last) <= p->grid->viewport()->width(),
+                qPrintable(QStringLiteral("%1 + %2 > %3").arg(h->sectionViewportPosition(last)).arg(h->sectionSize(last)).arg(p->grid->viewport()->width())));
             mb::script::clearShown();
             press(p, QStringLiteral("确定"));
             QCOMPARE(mb::script::last().text, QStringLiteral("请查询选取数据!"));
@@ -712,7 +736,7 @@ private slots:
             press(d, QStringLiteral("保存"));
         };
         select(QStringLiteral("(01)收入"));
-        QVERIFY(!w->AddChildCategory());   // children only under 0203
+        QVERIFY(!w->AddChildCategory());  // children only under 0203
         select(QStringLiteral("(0203)费用支出"));
         QCOMPARE(w->ProposeChildCode(), QStringLiteral("020301"));
         whenShown<QDialog>([fill](QDialog* d) {
@@ -785,7 +809,8 @@ private slots:
         const struct {
             QStringList children;
             const char* next;
-        } cases[] = {{{}, "020301"}, {{"020301", "020302"}, "020303"}, {{"020309"}, "020310"}, {{"020398"}, "020399"}, {{"020399"}, ""}, {{"02030101"}, "020301"}};
+        } cases[] = {{{}, "020301"},   {{"020301", "020302"}, "020303"}, {{"020309"}, "020310"}, {{"020398"}, "020399"},
+                     {{"020399"}, ""}, {{"02030101"}, "020301"}};
         for (const auto& c : cases) QCOMPARE(NextChildCode(QStringLiteral("0203"), c.children), QString::fromLatin1(c.next));
     }
 };

@@ -9,13 +9,13 @@
 #include "Dispatcher.h"
 #include "FrmSxjg.h"
 #include "LiveAppServer.h"
+#include "MasterdataRegister.h"
 #include "MsgBox.h"
 #include "Openers.h"
 #include "QueryServer.h"
 #include "SharedRoutines.h"
 #include "SortTree.h"
 #include "TestAppClient.h"
-#include "MasterdataRegister.h"
 #include "partners/CategoryEditor.h"
 #include "partners/Partners.h"
 
@@ -49,7 +49,10 @@ void onModal(std::function<void(QWidget*)> step) {
     });
 }
 
-template <class T> T* child(QWidget* w, const char* name) { return w->findChild<T*>(QString::fromLatin1(name)); }
+template <class T>
+T* child(QWidget* w, const char* name) {
+    return w->findChild<T*>(QString::fromLatin1(name));
+}
 
 void click(QWidget* w, const char* button) {
     auto* b = child<QPushButton>(w, button);
@@ -76,7 +79,7 @@ public:
         }
         BuildCategoryTree();
     }
-    bool CategoryIsUnused(const QString& code) override { return code != QLatin1String("002"); }   // 002 holds items
+    bool CategoryIsUnused(const QString& code) override { return code != QLatin1String("002"); }  // 002 holds items
 };
 
 class Editor : public TFRM_ZLLB {
@@ -133,8 +136,8 @@ private slots:
     void init() { mb::script::clearShown(); }
 
     void codeProposals() {
-        const QStringList partner[][2] = {{{"KH001"}, {"KH002"}}, {{"A9"}, {"A10"}}, {{"A09"}, {"A10"}}, {{"KH099"}, {"KH100"}},
-                                          {{"0012"}, {"0013"}}, {{"ABC"}, {"ABC"}},  {{"99"}, {"100"}},   {{"X12345678901239"}, {"X12345678901240"}}};
+        const QStringList partner[][2] = {{{"KH001"}, {"KH002"}}, {{"A9"}, {"A10"}},  {{"A09"}, {"A10"}}, {{"KH099"}, {"KH100"}},
+                                          {{"0012"}, {"0013"}},   {{"ABC"}, {"ABC"}}, {{"99"}, {"100"}},  {{"X12345678901239"}, {"X12345678901240"}}};
         for (const auto& k : partner) QCOMPARE(NextTradeUnitCode(k[0].front()), k[1].front());
         // Employee categories 01, 02, 0101: the root's child 03, 01's child 0102, 02's child 0201, 0101's sibling 0102.
         const struct {
@@ -150,17 +153,17 @@ private slots:
             const char* oldCode;
             const char* code;
             const char* name;
-            const char* refusal;   // empty: saved
+            const char* refusal;  // empty: saved
         } cases[] = {
             {true, "", "001", "a(b", "类别名称中包含了不规则字符（'('')'）!"},
-            {true, "", "0010", "x)", "类别名称中包含了不规则字符（'('')'）!"},   // the name is checked before the code
+            {true, "", "0010", "x)", "类别名称中包含了不规则字符（'('')'）!"},  // the name is checked before the code
             {true, "", "0010", "新", "编码不符合规范!"},
             {true, "", "003001", "新", "上级编码不存在"},
             {true, "", "001001", "新", "编码已经存在"},
             {true, "", "002001", "新", "该记录上一级结点已被其它表引用，无法添加！"},
-            {true, "", "001002", "", ""},   // a new category may have an empty name
+            {true, "", "001002", "", ""},  // a new category may have an empty name
             {false, "001", "003", "改", "非末结点不能修改代码！"},
-            {false, "001001", "001001001", "改", "上级编码不存在"},   // would become its own child
+            {false, "001001", "001001001", "改", "上级编码不存在"},  // would become its own child
             {false, "001001", "001", "改", "编码已经存在"},
             {false, "001", "001", " ", "名称必须填写！"},
             {false, "001", "001", "新名", ""},
@@ -250,7 +253,7 @@ private slots:
 
     void pickerFindsByTextAndTicksSeveral() {
         if (!live_) QSKIP("AppServer is not built");
-        AppClient->TableFlag = -1;   // the pinyin field, no per-user row
+        AppClient->TableFlag = -1;  // the pinyin field, no per-user row
         int idx = 0;
         QString name;
         onModal([&](QWidget* d) {
@@ -329,8 +332,10 @@ private slots:
             });
             QString a, b;
             int idx = 0;
-            if (several) SelectTradeUnitList(a, b);
-            else SelectTradeUnitIdxName(idx, a);
+            if (several)
+                SelectTradeUnitList(a, b);
+            else
+                SelectTradeUnitIdxName(idx, a);
             QCOMPARE(before, expected(several));
             QCOMPARE(after, expected(several));
         }
@@ -425,7 +430,8 @@ private slots:
         if (!live_) QSKIP("AppServer is not built");
         const int sort = value(QStringLiteral("SELECT IDX FROM BEIM_EMPLOYEESORT WHERE EmployeeSortCode = '0201'")).toInt();
         QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO BEIM_EMPLOYEE (IDX, EMPLOYEENAME, EMPLOYEENUMBER, PERSONSORTIDX) "
-                                                    "VALUES (7101, N'钱用', 'E7101', %1), (7102, N'孙闲', 'E7102', %1)").arg(sort)));
+                                                    "VALUES (7101, N'钱用', 'E7101', %1), (7102, N'孙闲', 'E7102', %1)")
+                                         .arg(sort)));
         QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_STOCHECKMTB (IDX, BILLNUMBER, BILLTYPEIDX, OperID) VALUES (7103, 'PD7103', 13, 7101)")));
         auto* list = dynamic_cast<TFRM_Sxjg*>(mainwin::CreateFormByClass(QStringLiteral("TFRM_EMPLOYMANAGE")));
         QVERIFY(list);

@@ -3,14 +3,14 @@
 // window hosted in the work area with the demo rows.
 //
 // BELQ_PARTNERS_SCREENSHOT=<folder> also saves a picture of each window.
-#include "LiveAppServer.h"
-#include "LoginRoad.h"
-#include "MainForm.h"
-#include "MsgBox.h"
-#include "MasterdataRegister.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
 #include "FrmSxjg.h"
+#include "LiveAppServer.h"
+#include "LoginRoad.h"
+#include "MainForm.h"
+#include "MasterdataRegister.h"
+#include "MsgBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -34,31 +34,33 @@ private slots:
 
         QStringList seen, boxes;
         QString account;
-        const int rc = test::RunLoginRoad([&](TMainForm* main) {
-            account = main->MQSTATU()->text();
-            if (rows.isEmpty()) {
-                const QString dir = qEnvironmentVariable("BELQ_PARTNERS_SCREENSHOT");
-                for (const auto& [act, name, gridName] : {std::tuple{"act116", "FRM_TRADUNIT", "dbgrdMain"},
-                                                          {"act125", "FRM_EMPLOYMANAGE", "dbgrdEmploy"},
-                                                          {"act901", "Frm_CorpSetting", ""}}) {
-                    main->action(QString::fromLatin1(act))->trigger();
-                    QWidget* window = nullptr;
-                    for (QWidget* t : QApplication::allWidgets())
-                        if (t->objectName() == QLatin1String(name) && t->isVisible()) window = t;
-                    if (!window) {
-                        rows.insert(QString::fromLatin1(name), -1);
-                        continue;
+        const int rc = test::RunLoginRoad(
+            [&](TMainForm* main) {
+                account = main->MQSTATU()->text();
+                if (rows.isEmpty()) {
+                    const QString dir = qEnvironmentVariable("BELQ_PARTNERS_SCREENSHOT");
+                    for (const auto& [act, name, gridName] : {std::tuple{"act116", "FRM_TRADUNIT", "dbgrdMain"},
+                                                              {"act125", "FRM_EMPLOYMANAGE", "dbgrdEmploy"},
+                                                              {"act901", "Frm_CorpSetting", ""}}) {
+                        main->action(QString::fromLatin1(act))->trigger();
+                        QWidget* window = nullptr;
+                        for (QWidget* t : QApplication::allWidgets())
+                            if (t->objectName() == QLatin1String(name) && t->isVisible()) window = t;
+                        if (!window) {
+                            rows.insert(QString::fromLatin1(name), -1);
+                            continue;
+                        }
+                        int count = 0;
+                        if (*gridName) {
+                            auto* grid = window->findChild<QAbstractItemView*>(QString::fromLatin1(gridName));
+                            count = grid && grid->model() ? grid->model()->rowCount() : -2;
+                        }
+                        rows.insert(QString::fromLatin1(name), count);
+                        if (!dir.isEmpty()) main->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
                     }
-                    int count = 0;
-                    if (*gridName) {
-                        auto* grid = window->findChild<QAbstractItemView*>(QString::fromLatin1(gridName));
-                        count = grid && grid->model() ? grid->model()->rowCount() : -2;
-                    }
-                    rows.insert(QString::fromLatin1(name), count);
-                    if (!dir.isEmpty()) main->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
                 }
-            }
-        }, &seen, &boxes);
+            },
+            &seen, &boxes);
         test::checkReachedMainWindow(rc, seen, boxes, account);
         if (QTest::currentTestFailed()) return;
         qInfo() << "windows" << rows;

@@ -29,9 +29,9 @@ std::pair<bool, QString> update(Client& c, const char* cmd, const Variant& delta
 }
 // QueryTradeList(account set, database, user, system flag, area, category, condition, var packet, var flag).
 VariantList tradeList(Client& c, int user, const QString& area, const QString& sort, const QString& cond) {
-    return call(c.query, "QueryTradeList",
-                {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(user)), Variant(true), Variant(area), Variant(sort), Variant(cond), Variant(),
-                 Variant(false)});
+    return call(
+        c.query, "QueryTradeList",
+        {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(user)), Variant(true), Variant(area), Variant(sort), Variant(cond), Variant(), Variant(false)});
 }
 QStringList column(const Variant& packet, const char* field) {
     QStringList out;
@@ -47,7 +47,7 @@ QStringList column(const Variant& packet, const char* field) {
 class PartnersServerTest : public QObject {
     Q_OBJECT
     LiveAppServer server;
-    sqlite3* db = nullptr;   // the demo account set, written beside the server for fixtures
+    sqlite3* db = nullptr;  // the demo account set, written beside the server for fixtures
     int user2 = 0;
     int leafA = 0, leafB = 0, parent = 0;
 
@@ -113,7 +113,7 @@ private slots:
     void savingPartnersKeepsTheRules() {
         Client c(server.port());
         c.bind();
-        QCOMPARE(update(c, "UBSCEUpdateTradeUt", Variant()).first, true);   // empty delta: nothing to do
+        QCOMPARE(update(c, "UBSCEUpdateTradeUt", Variant()).first, true);  // empty delta: nothing to do
         QVERIFY(update(c, "UBSCEUpdateTradeUt", newPartner(c, QStringLiteral("T100"), QStringLiteral("测试一"), leafA)).first);
         const int t100 = idxOfCode(QStringLiteral("T100"));
         QVERIFY(t100 > 0);
@@ -136,8 +136,9 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM BEIM_TRADEUNIT WHERE UNITCODE LIKE 'T10%'")), 1);
         // Its own code passes on a change of another field; code proposals are checked by IDX|code.
         QVERIFY(update(c, "UBSCEUpdateTradeUt", changePartner(c, t100, "LINKMAN", Variant(QStringLiteral("张三")))).first);
-        const VariantList e = call(c.main, "QDataByStr", {Variant(int32_t(1)), Variant(QStringLiteral("%1|t100").arg(t100)), Variant(int32_t(2)),
-                                                          Variant("QBSCEIfExistByCode"), Variant(false)});
+        const VariantList e =
+            call(c.main, "QDataByStr",
+                 {Variant(int32_t(1)), Variant(QStringLiteral("%1|t100").arg(t100)), Variant(int32_t(2)), Variant("QBSCEIfExistByCode"), Variant(false)});
         QCOMPARE(e[2].toInt(), 0);
     }
 
@@ -149,14 +150,15 @@ private slots:
         // An audited opening balance: its row and the ledger row its audit writes.
         sql(QStringLiteral("INSERT INTO DEIM_SHOUDRECEVEINI (TRADEUNITIDX, ACCOUNTBALANCE) VALUES (%1, 120.5)").arg(s1));
         sql(QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney) "
-                           "VALUES (-2, 0, '期初应收', '1900-01-01 00:00:00', %1, 120.5, 0)").arg(s1));
+                           "VALUES (-2, 0, '期初应收', '1900-01-01 00:00:00', %1, 120.5, 0)")
+                .arg(s1));
         auto r = update(c, "UBSCEUpdateTradeUt", changePartner(c, s1, "STOPUSE", Variant(true)));
         QVERIFY2(!r.first && r.second.contains(QStringLiteral("有往来账不能停用")), qPrintable(r.second));
         QCOMPARE(scalar(QStringLiteral("SELECT STOPUSE FROM BEIM_TRADEUNIT WHERE IDX = %1").arg(s1)), 0);
         // The balances the windows read show the same figure.
-        const VariantList b = call(c.main, "QTwoDataByIntAndDate", {Variant(int32_t(1)), Variant(int32_t(1)), Variant(0.0), Variant(0.0),
-                                                                     Variant(int32_t(2)), Variant(QStringLiteral("S1")),
-                                                                     Variant("QQURYGetShouldReceAndPayx"), Variant(true)});
+        const VariantList b = call(c.main, "QTwoDataByIntAndDate",
+                                   {Variant(int32_t(1)), Variant(int32_t(1)), Variant(0.0), Variant(0.0), Variant(int32_t(2)), Variant(QStringLiteral("S1")),
+                                    Variant("QQURYGetShouldReceAndPayx"), Variant(true)});
         QVERIFY(b[7].toBool());
         const DataPacket* p = b[4].packet();
         QVERIFY(p);
@@ -221,8 +223,9 @@ private slots:
         QCOMPARE(column(r[7], "UnitCode"), QStringList{QStringLiteral("KH001")});
         QCOMPARE(column(qStr(c, "QBSCEGetTraUnitBySortCode", QString())[2], "UNITCODE"), QStringList{QStringLiteral("KH001")});
         // And the balances query itself is refused.
-        const VariantList b = call(c.main, "QTwoDataByIntAndDate", {Variant(int32_t(1)), Variant(int32_t(user2)), Variant(0.0), Variant(0.0),
-                                                                     Variant(int32_t(1)), Variant(QString()), Variant("QQURYGetShouldReceAndPayx"), Variant(true)});
+        const VariantList b = call(c.main, "QTwoDataByIntAndDate",
+                                   {Variant(int32_t(1)), Variant(int32_t(user2)), Variant(0.0), Variant(0.0), Variant(int32_t(1)), Variant(QString()),
+                                    Variant("QQURYGetShouldReceAndPayx"), Variant(true)});
         QVERIFY(!b[7].toBool());
     }
 
@@ -235,7 +238,8 @@ private slots:
         sql(QStringLiteral("INSERT INTO DEIM_SALEORDERMTB (IDX, BILLNUMBER, TRADEUNITIDX) VALUES (901, 'XSDD901', %1)").arg(used));
         sql(QStringLiteral("INSERT INTO DEIM_OUGHTPAYINI (PROVIDERIDX, ACCOUNTSUM) VALUES (%1, -3)").arg(owing));
         sql(QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney) "
-                           "VALUES (-3, 0, '期初应付', '1900-01-01 00:00:00', %1, 0, -3)").arg(owing));
+                           "VALUES (-3, 0, '期初应付', '1900-01-01 00:00:00', %1, 0, -3)")
+                .arg(owing));
         sql(QStringLiteral("INSERT INTO BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) VALUES (%1, %2)").arg(user2).arg(free));
         sql(QStringLiteral("INSERT INTO C_PriceTrack (TradeUnitID, GoodsID) VALUES (%1, 1)").arg(free));
         const struct {
@@ -283,11 +287,13 @@ private slots:
         Client c(server.port());
         c.bind();
         // Categories 01, 02, 0201, 0202, 03: the last sibling per level and parent, the count per category.
-        const VariantList level1 = call(c.main, "QDataByIntAndStr", {Variant(int32_t(1)), Variant(int32_t(1)), Variant(QString()), Variant(),
-                                                                      Variant("QBSCEGetBrotherEmploy"), Variant(false)});
+        const VariantList level1 =
+            call(c.main, "QDataByIntAndStr",
+                 {Variant(int32_t(1)), Variant(int32_t(1)), Variant(QString()), Variant(), Variant("QBSCEGetBrotherEmploy"), Variant(false)});
         QCOMPARE(column(level1[3], "EmployeeSortCode"), (QStringList{QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03")}));
-        const VariantList under02 = call(c.main, "QDataByIntAndStr", {Variant(int32_t(1)), Variant(int32_t(2)), Variant(QStringLiteral("02")), Variant(),
-                                                                       Variant("QBSCEGetBrotherEmploy"), Variant(false)});
+        const VariantList under02 =
+            call(c.main, "QDataByIntAndStr",
+                 {Variant(int32_t(1)), Variant(int32_t(2)), Variant(QStringLiteral("02")), Variant(), Variant("QBSCEGetBrotherEmploy"), Variant(false)});
         QCOMPARE(column(under02[3], "EmployeeSortCode"), (QStringList{QStringLiteral("0201"), QStringLiteral("0202")}));
         const int sales = scalar(QStringLiteral("SELECT IDX FROM BEIM_EMPLOYEESORT WHERE EmployeeSortCode = '0201'"));
         const int business = scalar(QStringLiteral("SELECT IDX FROM BEIM_EMPLOYEESORT WHERE EmployeeSortCode = '02'"));

@@ -6,8 +6,8 @@
 #include "LiveAppServer.h"
 #include "LoginRoad.h"
 #include "MainForm.h"
-#include "MsgBox.h"
 #include "MoneyRegister.h"
+#include "MsgBox.h"
 #include "bills/MoneyBillForm.h"
 
 #include <QAbstractButton>
@@ -32,10 +32,8 @@ private slots:
         QStringList seen, boxes;
         QMap<QString, QString> numbers;
         const int rc = test::VisitFromMenu<money::TMoneyBillForm>(
-            {"act602", "act603", "act604", "act605", "act606", "act738", "act739", "act740", "act741", "act742", "act743"},
-            "BELQ_MONEY_SCREENSHOT",
-            [&](money::TMoneyBillForm* bill) { numbers.insert(QString::fromLatin1(bill->kind().prefix), bill->lblNumber->text()); },
-            &seen, &boxes);
+            {"act602", "act603", "act604", "act605", "act606", "act738", "act739", "act740", "act741", "act742", "act743"}, "BELQ_MONEY_SCREENSHOT",
+            [&](money::TMoneyBillForm* bill) { numbers.insert(QString::fromLatin1(bill->kind().prefix), bill->lblNumber->text()); }, &seen, &boxes);
         qInfo() << "dialogs" << seen << "boxes" << boxes << "bills" << numbers;
         QCOMPARE(rc, 0);
         QVERIFY(seen.contains(QStringLiteral("user")));

@@ -3,8 +3,8 @@
 // refused, reversal giving the open amount back, returns settled with negative amounts); concurrent
 // audits settling one bill; and the server's refusals (rights, books, closed months, bill of another
 // type in a shared table, void of an audited bill).
-#include "LiveAppServer.h"
 #include "DemoFiles.h"
+#include "LiveAppServer.h"
 #include "ServerSession.h"
 
 #include "store/Store.h"
@@ -99,7 +99,9 @@ class MoneyServerTest : public QObject {
     int64_t partner = 0, acc1 = 0, acc2 = 0;
     int seq = 0;
 
-    double balance(int64_t account) { return f->num(QStringLiteral("SELECT ifnull(sum(InMoney - OutMoney), 0) FROM AccountLog WHERE AccountID = %1").arg(account)); }
+    double balance(int64_t account) {
+        return f->num(QStringLiteral("SELECT ifnull(sum(InMoney - OutMoney), 0) FROM AccountLog WHERE AccountID = %1").arg(account));
+    }
     double rece(int64_t p) { return f->num(QStringLiteral("SELECT ifnull(sum(ReceMoney), 0) FROM RecePayLog WHERE TradeID = %1").arg(p)); }
     double pay(int64_t p) { return f->num(QStringLiteral("SELECT ifnull(sum(PayMoney), 0) FROM RecePayLog WHERE TradeID = %1").arg(p)); }
 
@@ -113,7 +115,8 @@ class MoneyServerTest : public QObject {
                                           .arg(type)
                                           .arg(p));
         const bool payable = type == 2 || type == 10;
-        f->exec(QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney) VALUES (%1, %2, '%3', date('now'), %4, %5, %6)")
+        f->exec(QStringLiteral(
+                    "INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney) VALUES (%1, %2, '%3', date('now'), %4, %5, %6)")
                     .arg(type)
                     .arg(idx)
                     .arg(number)
@@ -126,11 +129,12 @@ class MoneyServerTest : public QObject {
     // A receipt of `amount` into acc1 settling the given bills.
     Answer receipt(Client& c, int64_t p, double amount, const QList<std::pair<QString, double>>& settles) {
         std::vector<Fields> rows;
-        for (const auto& [number, v] : settles)
-            rows.push_back({{QStringLiteral("BILLNUMBER"), Variant(number)}, {QStringLiteral("RECEMONEY"), Variant(v)}});
+        for (const auto& [number, v] : settles) rows.push_back({{QStringLiteral("BILLNUMBER"), Variant(number)}, {QStringLiteral("RECEMONEY"), Variant(v)}});
         return save(c, kind(19),
-                    Variant(insertRows({{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QStringLiteral("PAYUNITIDX"), Variant(p)},
-                                      {QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(int64_t(1))}}})),
+                    Variant(insertRows({{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())},
+                                         {QStringLiteral("PAYUNITIDX"), Variant(p)},
+                                         {QStringLiteral("DepartID"), Variant(int64_t(1))},
+                                         {QStringLiteral("OperID"), Variant(int64_t(1))}}})),
                     Variant(insertRows({{{QStringLiteral("ACCOUNTIDX"), Variant(acc1)}, {QStringLiteral("SUMMONEY"), Variant(amount)}}})), deltaOrNone(rows));
     }
 
@@ -173,7 +177,8 @@ private slots:
         const Kind& k = kind(type);
         Client c(server.port());
         c.bind();
-        Fields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QStringLiteral("DepartID"), Variant(int64_t(1))},
+        Fields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())},
+                 {QStringLiteral("DepartID"), Variant(int64_t(1))},
                  {QStringLiteral("OperID"), Variant(int64_t(1))}};
         std::vector<Fields> lines;
         // Two lines of 60 and 40, so that the header amount is the server's sum of them.
@@ -182,14 +187,33 @@ private slots:
                      {{QString::fromLatin1(key), Variant(v)}, {QStringLiteral("SUMMONEY"), Variant(40.0)}}};
         };
         switch (type) {
-        case 17: case 18: h.append({QStringLiteral("BALANCEACTIDX"), Variant(acc1)}); twoLines("ITEMIDX", 71); break;
-        case 19: h.append({QStringLiteral("PAYUNITIDX"), Variant(partner)}); twoLines("ACCOUNTIDX", acc1); break;
-        case 20: h.append({QStringLiteral("GATHERUNITIDX"), Variant(partner)}); twoLines("ACCOUNTIDX", acc1); break;
-        case 21:
-            h += Fields{{QStringLiteral("PAYACCOUNTIDX"), Variant(acc1)}, {QStringLiteral("RECACCOUNTIDX"), Variant(acc2)}, {QStringLiteral("SUMMONEY"), Variant(100.0)}};
-            break;
-        case 51: case 52: h.append({QStringLiteral("ACCOUNTIDX"), Variant(acc1)}); twoLines("ITEMIDX", 71); break;
-        default: h.append({QStringLiteral("TRADEUNITIDX"), Variant(partner)}); twoLines("ITEMIDX", 71); break;
+            case 17:
+            case 18:
+                h.append({QStringLiteral("BALANCEACTIDX"), Variant(acc1)});
+                twoLines("ITEMIDX", 71);
+                break;
+            case 19:
+                h.append({QStringLiteral("PAYUNITIDX"), Variant(partner)});
+                twoLines("ACCOUNTIDX", acc1);
+                break;
+            case 20:
+                h.append({QStringLiteral("GATHERUNITIDX"), Variant(partner)});
+                twoLines("ACCOUNTIDX", acc1);
+                break;
+            case 21:
+                h += Fields{{QStringLiteral("PAYACCOUNTIDX"), Variant(acc1)},
+                            {QStringLiteral("RECACCOUNTIDX"), Variant(acc2)},
+                            {QStringLiteral("SUMMONEY"), Variant(100.0)}};
+                break;
+            case 51:
+            case 52:
+                h.append({QStringLiteral("ACCOUNTIDX"), Variant(acc1)});
+                twoLines("ITEMIDX", 71);
+                break;
+            default:
+                h.append({QStringLiteral("TRADEUNITIDX"), Variant(partner)});
+                twoLines("ITEMIDX", 71);
+                break;
         }
         const double b1 = balance(acc1), b2 = balance(acc2), r0 = rece(partner), p0 = pay(partner);
         const Answer s = save(c, k, Variant(insertRows({h})), deltaOrNone(lines));
@@ -208,9 +232,12 @@ private slots:
         QCOMPARE(pay(partner) - p0, payable);
         QCOMPARE(f->num(QStringLiteral("SELECT AuditManID FROM %1 WHERE IDX = %2").arg(QLatin1String(k.header)).arg(s.idx)), 1.0);
         // An audited bill is neither edited nor voided.
-        QVERIFY(!save(c, k, Variant(), Variant(insertRows({{{QStringLiteral("ITEMIDX"), Variant(int64_t(71))}, {QStringLiteral("SUMMONEY"), Variant(5.0)}}})), Variant(), s.idx).ok);
-        const VariantList v = call(c.main, "UTwoDeltaData", {Variant(int32_t(type)), Variant(int32_t(s.idx)), Variant("admin"), Variant(int32_t(1)), Variant(int32_t(1)),
-                                                              Variant(false), Variant(), Variant("USYSTUpdateCancleBill")});
+        QVERIFY(!save(c, k, Variant(), Variant(insertRows({{{QStringLiteral("ITEMIDX"), Variant(int64_t(71))}, {QStringLiteral("SUMMONEY"), Variant(5.0)}}})),
+                      Variant(), s.idx)
+                     .ok);
+        const VariantList v = call(c.main, "UTwoDeltaData",
+                                   {Variant(int32_t(type)), Variant(int32_t(s.idx)), Variant("admin"), Variant(int32_t(1)), Variant(int32_t(1)), Variant(false),
+                                    Variant(), Variant("USYSTUpdateCancleBill")});
         QVERIFY(!v[5].toBool());
 
         const Answer r = post(c, k.unaudit, s.idx);
@@ -239,7 +266,7 @@ private slots:
 
         const Answer first = receipt(c, p, 600, {{sale, 600}});
         QVERIFY2(first.ok, qPrintable(first.error));
-        QCOMPARE(openOf(c, "QBANKGetGatherSaleMtb", p, sale), 1000.0);   // saved, not audited
+        QCOMPARE(openOf(c, "QBANKGetGatherSaleMtb", p, sale), 1000.0);  // saved, not audited
         QVERIFY(post(c, "UBANKUpdateGatherAudit", first.idx).ok);
         QCOMPARE(openOf(c, "QBANKGetGatherSaleMtb", p, sale), 400.0);
         // The sale's header keeps what is settled on it ("已结金额").
@@ -257,8 +284,8 @@ private slots:
         };
         const QList<Refusal> refusals = {
             {500, {{sale, 500}}, QStringLiteral("结算金额不可大于单据金额!")},
-            {400, {{sale, 200}, {sale, 200.01}}, QStringLiteral("结算金额不可大于单据金额!")},   // one bill twice
-            {-100, {{sale, -100}}, QStringLiteral("结算金额不可大于单据金额!")},                 // against the direction
+            {400, {{sale, 200}, {sale, 200.01}}, QStringLiteral("结算金额不可大于单据金额!")},  // one bill twice
+            {-100, {{sale, -100}}, QStringLiteral("结算金额不可大于单据金额!")},                // against the direction
             {400, {{sale, 300}}, QStringLiteral("金额不一致!")},
             {400, {{QStringLiteral("NO-SUCH"), 400}}, QString()},
         };
@@ -275,19 +302,20 @@ private slots:
         const Answer second = receipt(c, p, 400, {{sale, 399.99}, {sale, 0.01}});
         QVERIFY2(second.ok, qPrintable(second.error));
         QVERIFY(post(c, "UBANKUpdateGatherAudit", second.idx).ok);
-        QCOMPARE(openOf(c, "QBANKGetGatherSaleMtb", p, sale), 0.0);   // settled in full: no longer listed
+        QCOMPARE(openOf(c, "QBANKGetGatherSaleMtb", p, sale), 0.0);  // settled in full: no longer listed
         QCOMPARE(f->num(settledOnSale), 1000.0);
 
         QVERIFY(post(c, "UBANKUpdateGatherUnAudit", first.idx).ok);
         QCOMPARE(openOf(c, "QBANKGetGatherSaleMtb", p, sale), 600.0);
-        QCOMPARE(f->num(settledOnSale), 400.0);   // the reversal takes its 600 back
+        QCOMPARE(f->num(settledOnSale), 400.0);  // the reversal takes its 600 back
         QCOMPARE(rece(p), 1000.0 - 400.0);
 
         // The partner's balance now counts the ledger: a partner with an open receivable is not deleted,
         // one without movements is.
         const auto removePartner = [&](int64_t who) {
-            const VariantList r = call(c.main, "UDeltaData", {Variant(int32_t(1)), Variant("admin"), Variant(), Variant(false), Variant(int32_t(who)),
-                                                              Variant("UBSCEDeleteTradeUnit")});
+            const VariantList r =
+                call(c.main, "UDeltaData",
+                     {Variant(int32_t(1)), Variant("admin"), Variant(), Variant(false), Variant(int32_t(who)), Variant("UBSCEDeleteTradeUnit")});
             return r[3].toBool() ? QString() : r[4].toString();
         };
         QVERIFY2(removePartner(p).contains(QStringLiteral("有往来账")), qPrintable(removePartner(p)));
@@ -305,10 +333,10 @@ private slots:
         // The payment's list over purchases.
         const QString purchase = postedBill(2, "DEIM_STOCKMTB", "PROVIDERIDX", p, 250);
         QCOMPARE(openOf(c, "QBANKGetPayMentStockMtb", p, purchase), 250.0);
-        const Answer pm = save(c, kind(20),
-                               Variant(insertRows({{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QStringLiteral("GATHERUNITIDX"), Variant(p)}}})),
-                               Variant(insertRows({{{QStringLiteral("ACCOUNTIDX"), Variant(acc1)}, {QStringLiteral("SUMMONEY"), Variant(100.0)}}})),
-                               Variant(insertRows({{{QStringLiteral("BILLNUMBER"), Variant(purchase)}, {QStringLiteral("BALANCEMONEY"), Variant(100.0)}}})));
+        const Answer pm = save(
+            c, kind(20), Variant(insertRows({{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QStringLiteral("GATHERUNITIDX"), Variant(p)}}})),
+            Variant(insertRows({{{QStringLiteral("ACCOUNTIDX"), Variant(acc1)}, {QStringLiteral("SUMMONEY"), Variant(100.0)}}})),
+            Variant(insertRows({{{QStringLiteral("BILLNUMBER"), Variant(purchase)}, {QStringLiteral("BALANCEMONEY"), Variant(100.0)}}})));
         QVERIFY2(pm.ok, qPrintable(pm.error));
         QVERIFY(post(c, "UBANKUpdatePayMentAudit", pm.idx).ok);
         QCOMPARE(openOf(c, "QBANKGetPayMentStockMtb", p, purchase), 150.0);
@@ -390,8 +418,10 @@ private slots:
         QVERIFY(post(c, up.audit, s.idx).ok);
 
         const Answer self = save(c, kind(21),
-                                 Variant(insertRows({{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())}, {QStringLiteral("PAYACCOUNTIDX"), Variant(acc1)},
-                                                   {QStringLiteral("RECACCOUNTIDX"), Variant(acc1)}, {QStringLiteral("SUMMONEY"), Variant(5.0)}}})),
+                                 Variant(insertRows({{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())},
+                                                      {QStringLiteral("PAYACCOUNTIDX"), Variant(acc1)},
+                                                      {QStringLiteral("RECACCOUNTIDX"), Variant(acc1)},
+                                                      {QStringLiteral("SUMMONEY"), Variant(5.0)}}})),
                                  Variant());
         QVERIFY(!self.ok);
     }

@@ -5,11 +5,11 @@
 // or in full.
 // The pickers are the opener table's entries, answered here as the user would choose.
 #include "AppClient.h"
+#include "DBGrid.h"
+#include "LiveClientTest.h"
 #include "MsgBox.h"
 #include "Openers.h"
 #include "SmallDialogs.h"
-#include "LiveClientTest.h"
-#include "DBGrid.h"
 #include "bills/MoneyBillForm.h"
 
 #include "store/Store.h"
@@ -134,7 +134,8 @@ class MoneyWindowTest : public test::LiveClientTest {
         partner = db->insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('W1', '窗口客户')"));
         account = db->insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('窗口现金', 'W1')"));
         account2 = db->insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('窗口银行', 'W2')"));
-        const QString item = QStringLiteral("SELECT i.%1 FROM BEIM_ACCOUNTITEM i JOIN BEIM_ACCOUNTNSORT s ON s.IDX = i.SORTIDX WHERE s.ITEMSORTCODE LIKE '%2%' ORDER BY i.IDX");
+        const QString item =
+            QStringLiteral("SELECT i.%1 FROM BEIM_ACCOUNTITEM i JOIN BEIM_ACCOUNTNSORT s ON s.IDX = i.SORTIDX WHERE s.ITEMSORTCODE LIKE '%2%' ORDER BY i.IDX");
         expenseItem = int(db->num(item.arg(QStringLiteral("IDX"), QStringLiteral("0203"))));
         expenseName = db->text(item.arg(QStringLiteral("ITEMNAME"), QStringLiteral("0203")));
         incomeItem = int(db->num(item.arg(QStringLiteral("IDX"), QStringLiteral("0103"))));
@@ -158,9 +159,7 @@ class MoneyWindowTest : public test::LiveClientTest {
             result = d.data();
         };
     }
-    void teardown() override {
-        db.reset();
-    }
+    void teardown() override { db.reset(); }
 
 private slots:
     // Each bill refuses in its own order with its own texts until the user has filled what it needs;
@@ -168,30 +167,72 @@ private slots:
     void billChecks() {
         struct Step {
             const char* fill;
-            QString refusal;   // empty: saved
+            QString refusal;  // empty: saved
         };
         const QString dept = QStringLiteral("请选择部门！"), oper = QStringLiteral("业务员信息不能为空!"), amount = QStringLiteral("请输入金额!"),
                       noItem = QStringLiteral("项目不能为空!");
         const QList<std::pair<int, QList<Step>>> table = {
-            {17, {{"", dept}, {"depart", QStringLiteral("结算帐户不能为空!")}, {"account", oper}, {"oper", QStringLiteral("费用信息不能为空!")},
-                  {"line", amount}, {"amount", {}}}},
-            {18, {{"", dept}, {"depart", QStringLiteral("结算账户不能为空!")}, {"account", oper}, {"oper", QStringLiteral("其他收入信息不能为空!")},
-                  {"line", amount}, {"amount", {}}}},
-            {19, {{"", QStringLiteral("付款单位不能为空!")}, {"partner", oper}, {"oper", dept}, {"depart", QStringLiteral("账户信息不能为空!")},
-                  {"line", QStringLiteral("金额不能为零！")}, {"amount", {}}}},
-            {20, {{"", QStringLiteral("收款单位不能为空!")}, {"partner", QStringLiteral("账户信息不能为空!")}, {"line", oper}, {"oper", dept},
-                  {"depart", QStringLiteral("金额不能为零!")}, {"amount", {}}}},
-            {21, {{"", QStringLiteral("存款账户不能为空!")}, {"account", QStringLiteral("收款帐户不能为空!")}, {"accountIn", amount},
-                  {"amount", QStringLiteral("请选择业务员!")}, {"oper", dept}, {"depart", {}}}},
-            {51, {{"", QStringLiteral("部门不能为空!")}, {"depart", QStringLiteral("收款帐户不能为空!")}, {"account", oper}, {"oper", noItem},
-                  {"line", amount}, {"amount", {}}}},
-            {52, {{"", QStringLiteral("部门不能为空!")}, {"depart", QStringLiteral("付款帐户不能为空!")}, {"nolines", QStringLiteral("子表信息不能为空!")},
-                  {"line", QStringLiteral("付款帐户不能为空!")}, {"account", oper}, {"oper", amount}, {"amount", {}}}},
+            {17,
+             {{"", dept},
+              {"depart", QStringLiteral("结算帐户不能为空!")},
+              {"account", oper},
+              {"oper", QStringLiteral("费用信息不能为空!")},
+              {"line", amount},
+              {"amount", {}}}},
+            {18,
+             {{"", dept},
+              {"depart", QStringLiteral("结算账户不能为空!")},
+              {"account", oper},
+              {"oper", QStringLiteral("其他收入信息不能为空!")},
+              {"line", amount},
+              {"amount", {}}}},
+            {19,
+             {{"", QStringLiteral("付款单位不能为空!")},
+              {"partner", oper},
+              {"oper", dept},
+              {"depart", QStringLiteral("账户信息不能为空!")},
+              {"line", QStringLiteral("金额不能为零！")},
+              {"amount", {}}}},
+            {20,
+             {{"", QStringLiteral("收款单位不能为空!")},
+              {"partner", QStringLiteral("账户信息不能为空!")},
+              {"line", oper},
+              {"oper", dept},
+              {"depart", QStringLiteral("金额不能为零!")},
+              {"amount", {}}}},
+            {21,
+             {{"", QStringLiteral("存款账户不能为空!")},
+              {"account", QStringLiteral("收款帐户不能为空!")},
+              {"accountIn", amount},
+              {"amount", QStringLiteral("请选择业务员!")},
+              {"oper", dept},
+              {"depart", {}}}},
+            {51,
+             {{"", QStringLiteral("部门不能为空!")},
+              {"depart", QStringLiteral("收款帐户不能为空!")},
+              {"account", oper},
+              {"oper", noItem},
+              {"line", amount},
+              {"amount", {}}}},
+            {52,
+             {{"", QStringLiteral("部门不能为空!")},
+              {"depart", QStringLiteral("付款帐户不能为空!")},
+              {"nolines", QStringLiteral("子表信息不能为空!")},
+              {"line", QStringLiteral("付款帐户不能为空!")},
+              {"account", oper},
+              {"oper", amount},
+              {"amount", {}}}},
             {53, {{"", QStringLiteral("客户不能为空!")}, {"partner", oper}, {"oper", dept}, {"depart", noItem}, {"line", amount}, {"amount", {}}}},
             {54, {{"", QStringLiteral("客户不能为空!")}, {"partner", oper}, {"oper", dept}, {"depart", noItem}, {"line", amount}, {"amount", {}}}},
             {55, {{"", QStringLiteral("客户不能为空!")}, {"partner", oper}, {"oper", dept}, {"depart", noItem}, {"line", amount}, {"amount", {}}}},
-            {56, {{"", QStringLiteral("往来单位不能为空!")}, {"nolines", QStringLiteral("往来单位不能为空!")}, {"partner", QStringLiteral("项目信息不能为空!")},
-                  {"line", oper}, {"oper", dept}, {"depart", amount}, {"amount", {}}}},
+            {56,
+             {{"", QStringLiteral("往来单位不能为空!")},
+              {"nolines", QStringLiteral("往来单位不能为空!")},
+              {"partner", QStringLiteral("项目信息不能为空!")},
+              {"line", oper},
+              {"oper", dept},
+              {"depart", amount},
+              {"amount", {}}}},
         };
         for (const auto& [type, steps] : table) {
             const QString bill = QString::number(type);
@@ -228,7 +269,7 @@ private slots:
             QVERIFY2(d->DeleteBill(), qPrintable(bill + lastText()));
             QCOMPARE(lastText(), type == 21 ? QStringLiteral("确信要删除这条记录吗？") : QStringLiteral("删除成功！"));
             QCOMPARE(db->num(where), 0.0);
-            QVERIFY(d->cdsMain.fieldByName(QStringLiteral("IDX")).isNull());   // a new bill is shown
+            QVERIFY(d->cdsMain.fieldByName(QStringLiteral("IDX")).isNull());  // a new bill is shown
             // An audited bill is not deleted.
             std::unique_ptr<TMoneyBillForm> a(ShowMoneyBill(type, true, idx));
             mb::script::clearShown();
@@ -300,8 +341,8 @@ private slots:
             const QString bill = QString::number(type);
             std::unique_ptr<TMoneyBillForm> w(ShowMoneyBill(type, false, -1));
             if (type != 21) QVERIFY(w->actAddLine->isEnabled() && w->actDelLine->isEnabled());
-            const QStringList fields = type == 21 ? QStringList{"account", "accountIn", "amount", "oper", "depart"}
-                                                  : QStringList{"partner", "oper", "depart", "line", "amount"};
+            const QStringList fields =
+                type == 21 ? QStringList{"account", "accountIn", "amount", "oper", "depart"} : QStringList{"partner", "oper", "depart", "line", "amount"};
             for (const QString& f : fields) {
                 nextAccount = f == QLatin1String("accountIn") ? account2 : account;
                 fill(w.get(), f);
@@ -309,7 +350,7 @@ private slots:
             QCOMPARE(attempt(w.get()) + bill, bill);
             QVERIFY(w->AuditBill());
             QCOMPARE(w->LabSign->text(), QStringLiteral("已审核"));
-            if (type != 21) {   // the bank bill has no lines
+            if (type != 21) {  // the bank bill has no lines
                 QCOMPARE(w->actAddLine->isEnabled(), type == 55);
                 QCOMPARE(w->actDelLine->isEnabled(), type == 55);
             }
@@ -325,17 +366,17 @@ private slots:
             w->show();
             mb::script::clearShown();
             QTest::keyClick(w.data(), Qt::Key_F1);
-            QCOMPARE(QString::number(mb::script::count()) + bill, QString::number(help ? 1 : 0) + bill);   // no help file here: its message
+            QCOMPARE(QString::number(mb::script::count()) + bill, QString::number(help ? 1 : 0) + bill);  // no help file here: its message
             mb::script::clearShown();
-            mb::script::queue(7);   // No
+            mb::script::queue(7);  // No
             w->acts.ActExitForm->trigger();
             QCOMPARE(QString::number(mb::script::count()) + bill, QString::number(asks ? 1 : 0) + bill);
-            if (!asks) continue;   // closed and freed
+            if (!asks) continue;  // closed and freed
             QCOMPARE(lastText() + bill, QStringLiteral("是否确认退出？") + bill);
             QVERIFY(w->isVisible() && !w->FCloseConfirmed);
             delete w.data();
         }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);   // the closed window goes
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed window goes
 
         std::unique_ptr<TMoneyBillForm> bank(ShowMoneyBill(21, false, -1));
         AppClient->UserIdx = 2;
@@ -358,7 +399,10 @@ private slots:
         QCOMPARE(w->stateText(), QStringLiteral("未审核"));
         QVERIFY(w->AuditBill());
         QVERIFY(w->cdsMain.readOnly());
-        QCOMPARE(db->num(QStringLiteral("SELECT sum(InMoney - OutMoney) FROM AccountLog WHERE AccountID = %1 AND BillType = 17 AND BillID = %2").arg(account).arg(w->FCurBillIdx)), -42.5);
+        QCOMPARE(db->num(QStringLiteral("SELECT sum(InMoney - OutMoney) FROM AccountLog WHERE AccountID = %1 AND BillType = 17 AND BillID = %2")
+                             .arg(account)
+                             .arg(w->FCurBillIdx)),
+                 -42.5);
         QVERIFY(!w->acts.actCancleData->isEnabled());
 
         // A saved bill dated in a closed month opens editable but not postable.
@@ -380,11 +424,12 @@ private slots:
     // the negated amount and no account.
     void builtFromSale() {
         ClientDataSet sale;
-        sale.createDataSet({FieldDef{QStringLiteral("TRADEUNITIDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("DepartID"), FieldType::Integer, 0, false},
-                            FieldDef{QStringLiteral("OperID"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("GATHERINGPAYACCIDX"), FieldType::Integer, 0, false},
-                            FieldDef{QStringLiteral("AFDISCNTMONEY"), FieldType::Float, 0, false}, FieldDef{QStringLiteral("AFDISCOUNTMONEY"), FieldType::Float, 0, false},
-                            FieldDef{QStringLiteral("FAVOURMONEY"), FieldType::Float, 0, false}, FieldDef{QStringLiteral("BILLNUMBER"), FieldType::String, 50, false},
-                            FieldDef{QStringLiteral("BILLDATE"), FieldType::DateTime, 0, false}, FieldDef{QStringLiteral("REMARK"), FieldType::String, 300, false}});
+        sale.createDataSet(
+            {FieldDef{QStringLiteral("TRADEUNITIDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("DepartID"), FieldType::Integer, 0, false},
+             FieldDef{QStringLiteral("OperID"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("GATHERINGPAYACCIDX"), FieldType::Integer, 0, false},
+             FieldDef{QStringLiteral("AFDISCNTMONEY"), FieldType::Float, 0, false}, FieldDef{QStringLiteral("AFDISCOUNTMONEY"), FieldType::Float, 0, false},
+             FieldDef{QStringLiteral("FAVOURMONEY"), FieldType::Float, 0, false}, FieldDef{QStringLiteral("BILLNUMBER"), FieldType::String, 50, false},
+             FieldDef{QStringLiteral("BILLDATE"), FieldType::DateTime, 0, false}, FieldDef{QStringLiteral("REMARK"), FieldType::String, 300, false}});
         sale.append();
         set(sale, "TRADEUNITIDX", Variant(int32_t(partner)));
         set(sale, "DepartID", Variant(int32_t(1)));
@@ -396,9 +441,12 @@ private slots:
         set(sale, "BILLNUMBER", Variant(QStringLiteral("XSKDW0001")));
         sale.post();
         // The audited sale on the server, as its posting leaves it.
-        const int64_t saleIdx = db->insert(QStringLiteral("INSERT INTO DEIM_SALEBILLMTB (BILLNUMBER, BILLDATE, BILLTYPEIDX, TRADEUNITIDX, AUDIT, ISCANCLE, ishongchong) "
-                                                          "VALUES ('XSKDW0001', date('now'), 14, %1, 1, 0, 0)").arg(partner));
-        db->insert(QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney) VALUES (14, %1, 'XSKDW0001', date('now'), %2, 950, 0)")
+        const int64_t saleIdx =
+            db->insert(QStringLiteral("INSERT INTO DEIM_SALEBILLMTB (BILLNUMBER, BILLDATE, BILLTYPEIDX, TRADEUNITIDX, AUDIT, ISCANCLE, ishongchong) "
+                                      "VALUES ('XSKDW0001', date('now'), 14, %1, 1, 0, 0)")
+                           .arg(partner));
+        db->insert(QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney) VALUES (14, %1, 'XSKDW0001', "
+                                  "date('now'), %2, 950, 0)")
                        .arg(saleIdx)
                        .arg(partner));
         const double before = db->num(QStringLiteral("SELECT sum(ReceMoney) FROM RecePayLog WHERE TradeID = %1").arg(partner));
@@ -471,7 +519,8 @@ private slots:
             QVERIFY(pickButton(w->Grd1, "ACCOUNTNAME").isEmpty());
             QVERIFY(pickButton(w->Grd2, "BILLNUMBER").isEmpty());
             QCOMPARE(db->num(QStringLiteral("SELECT sum(S.RECEMONEY) FROM DEIM_RECEMONEYBILL S JOIN DEIM_GATHERMTB G ON G.IDX = S.MAINTABLEIDX "
-                                            "WHERE G.AUDIT = 1 AND S.SETTLEBILLTYPE = 14 AND S.SETTLEBILLIDX = %1").arg(saleIdx)),
+                                            "WHERE G.AUDIT = 1 AND S.SETTLEBILLTYPE = 14 AND S.SETTLEBILLIDX = %1")
+                                 .arg(saleIdx)),
                      950.0);
             QCOMPARE(db->num(QStringLiteral("SELECT sum(ReceMoney) FROM RecePayLog WHERE TradeID = %1").arg(partner)), before - 950);
         }
@@ -493,16 +542,19 @@ private slots:
         set(adv->cdsDetail, "SUMMONEY", Variant(500.0));
         adv->cdsDetail.post();
         adv->ShowSettlePanel();
-        QVERIFY(!adv->pnl3->isVisibleTo(adv.get()));   // an advance settles no bill
+        QVERIFY(!adv->pnl3->isVisibleTo(adv.get()));  // an advance settles no bill
         QCOMPARE(attempt(adv.get()), QString());
         QVERIFY(adv->AuditBill());
         QCOMPARE(db->num(QStringLiteral("SELECT yushou FROM DEIM_GATHERMTB WHERE IDX = %1").arg(adv->FCurBillIdx)), 1.0);
         QCOMPARE(balance(), -500.0);
 
         // The later sale of 800.
-        const int64_t saleIdx = db->insert(QStringLiteral("INSERT INTO DEIM_SALEBILLMTB (BILLNUMBER, BILLDATE, BILLTYPEIDX, TRADEUNITIDX, AUDIT, ISCANCLE, ishongchong) "
-                                                          "VALUES ('XSKDW0002', date('now', '+1 day'), 14, %1, 1, 0, 0)").arg(customer));
-        db->insert(QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney) VALUES (14, %1, 'XSKDW0002', date('now', '+1 day'), %2, 800, 0)")
+        const int64_t saleIdx =
+            db->insert(QStringLiteral("INSERT INTO DEIM_SALEBILLMTB (BILLNUMBER, BILLDATE, BILLTYPEIDX, TRADEUNITIDX, AUDIT, ISCANCLE, ishongchong) "
+                                      "VALUES ('XSKDW0002', date('now', '+1 day'), 14, %1, 1, 0, 0)")
+                           .arg(customer));
+        db->insert(QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney) VALUES (14, %1, 'XSKDW0002', "
+                                  "date('now', '+1 day'), %2, 800, 0)")
                        .arg(saleIdx)
                        .arg(customer));
         QCOMPARE(balance(), 300.0);
@@ -555,7 +607,8 @@ private slots:
             ClientDataSet d;
             d.setData(data);
             QMap<QString, double> m;
-            for (d.first(); !d.eof(); d.next()) m.insert(d.fieldByName(QStringLiteral("BILLNUMBER")).asString(), d.fieldByName(QStringLiteral("WJJE")).asFloat());
+            for (d.first(); !d.eof(); d.next())
+                m.insert(d.fieldByName(QStringLiteral("BILLNUMBER")).asString(), d.fieldByName(QStringLiteral("WJJE")).asFloat());
             return m;
         };
         std::unique_ptr<TMoneyBillForm> adv(ShowMoneyBill(19, false, -1));
@@ -566,9 +619,12 @@ private slots:
         QCOMPARE(attempt(adv.get()), QString());
         QVERIFY(adv->AuditBill());
         const QString advance = adv->lblNumber->text();
-        const int64_t saleIdx = db->insert(QStringLiteral("INSERT INTO DEIM_SALEBILLMTB (BILLNUMBER, BILLDATE, BILLTYPEIDX, TRADEUNITIDX, AUDIT, ISCANCLE, ishongchong) "
-                                                          "VALUES ('XSKDW0003', date('now', '+1 day'), 14, %1, 1, 0, 0)").arg(customer));
-        db->insert(QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney) VALUES (14, %1, 'XSKDW0003', date('now', '+1 day'), %2, 800, 0)")
+        const int64_t saleIdx =
+            db->insert(QStringLiteral("INSERT INTO DEIM_SALEBILLMTB (BILLNUMBER, BILLDATE, BILLTYPEIDX, TRADEUNITIDX, AUDIT, ISCANCLE, ishongchong) "
+                                      "VALUES ('XSKDW0003', date('now', '+1 day'), 14, %1, 1, 0, 0)")
+                           .arg(customer));
+        db->insert(QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney) VALUES (14, %1, 'XSKDW0003', "
+                                  "date('now', '+1 day'), %2, 800, 0)")
                        .arg(saleIdx)
                        .arg(customer));
         QCOMPARE(balance(), -200.0);

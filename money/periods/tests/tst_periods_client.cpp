@@ -3,16 +3,16 @@
 // and lock it; opening the books follows the client's state; month closing refuses today and closes
 // yesterday; the year-end closing asks first.
 #include "Dispatcher.h"
+#include "LiveClientTest.h"
 #include "MsgBox.h"
 #include "OpeningLists.h"
 #include "PeriodWindows.h"
 #include "PeriodsRegister.h"
 #include "SharedRoutines.h"
-#include "LiveClientTest.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
-#include <QComboBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -50,7 +50,7 @@ private slots:
         const int units = int(scalar(QStringLiteral("select count(*) from BEIM_TRADEUNIT")));
         QVERIFY(units >= 2);
         QCOMPARE(w->cltdsMain.recordCount(), units);
-        QVERIFY(w->cltdsMain.changeCount() > 0);   // the added rows wait for the save
+        QVERIFY(w->cltdsMain.changeCount() > 0);  // the added rows wait for the save
         // The second trade unit gets 55.
         w->cltdsMain.setRecNo(2);
         const int unit = w->cltdsMain.fieldByName(QStringLiteral("TRADEUNITIDX")).asInteger();
@@ -116,7 +116,7 @@ private slots:
             w->FormShow();
             QVERIFY(w->btnUnOpen->isEnabled());
             QVERIFY(!w->btnOpen->isEnabled());
-            w->btnUnOpen->click();   // the demo has posted bills: refused
+            w->btnUnOpen->click();  // the demo has posted bills: refused
             QCOMPARE(mb::script::last().text, QStringLiteral("反开帐失败！"));
             QVERIFY(AppClient->BooksOpened);
             QVERIFY(!w->btnOpen->isEnabled());
@@ -147,7 +147,7 @@ private slots:
             mb::script::clearShown();
             mb::script::queue(mb::No);
             w->btnYear->click();
-            QCOMPARE(mb::script::count(), 1);   // the question only
+            QCOMPARE(mb::script::count(), 1);  // the question only
             QCOMPARE(scalar(QStringLiteral("select count(*) from YearClose")), 0.0);
         }
     }

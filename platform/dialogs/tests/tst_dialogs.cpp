@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,8 +15,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextCursor>
-#include <QKeyEvent>
-#include <QKeySequence>
 #include <QTimer>
 
 using namespace belq;
@@ -66,8 +66,7 @@ private slots:
             dlg.close();
         } else {
             for (auto* b : dlg.findChildren<QPushButton*>())
-                if (b->text() == press)
-                    QTest::mouseClick(b, Qt::LeftButton);
+                if (b->text() == press) QTest::mouseClick(b, Qt::LeftButton);
         }
         QVERIFY(!dlg.isVisible());
         QCOMPARE(dlg.answer(), answer);
@@ -107,13 +106,20 @@ private slots:
     void numberKeyFilter_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("text");
-        QTest::newRow("digits and one point") << "12.5" << "12.5";
-        QTest::newRow("second point refused") << "1.2.3" << "1.23";
-        QTest::newRow("point first") << ".5" << ".5";
-        QTest::newRow("no sign") << "-5+" << "5";
-        QTest::newRow("letters and blanks refused") << "a1 b2e" << "12";
-        QTest::newRow("comma refused") << "1,5" << "15";
-        QTest::newRow("full-width digit refused") << "１2" << "2";
+        QTest::newRow("digits and one point") << "12.5"
+                                              << "12.5";
+        QTest::newRow("second point refused") << "1.2.3"
+                                              << "1.23";
+        QTest::newRow("point first") << ".5"
+                                     << ".5";
+        QTest::newRow("no sign") << "-5+"
+                                 << "5";
+        QTest::newRow("letters and blanks refused") << "a1 b2e"
+                                                    << "12";
+        QTest::newRow("comma refused") << "1,5"
+                                       << "15";
+        QTest::newRow("full-width digit refused") << "１2"
+                                                  << "2";
     }
     void numberKeyFilter() {
         QFETCH(QString, typed);
@@ -121,9 +127,8 @@ private slots:
         TWriteNumber dlg;
         dlg.EdtInputNumber->clear();
         dlg.show();
-        for (QChar ch : typed) {   // as the keyboard delivers them, also for characters beyond Latin-1
-            QKeyEvent press(QEvent::KeyPress, ch.unicode() < 128 ? QKeySequence(QString(ch))[0].key() : Qt::Key_unknown,
-                            Qt::NoModifier, QString(ch));
+        for (QChar ch : typed) {  // as the keyboard delivers them, also for characters beyond Latin-1
+            QKeyEvent press(QEvent::KeyPress, ch.unicode() < 128 ? QKeySequence(QString(ch))[0].key() : Qt::Key_unknown, Qt::NoModifier, QString(ch));
             QApplication::sendEvent(dlg.EdtInputNumber, &press);
         }
         QCOMPARE(dlg.EdtInputNumber->text(), text);
@@ -141,7 +146,7 @@ private slots:
         QTest::keyClick(dlg.EdtInputNumber, Qt::Key_Backspace);
         QTest::keyClick(dlg.EdtInputNumber, Qt::Key_Backspace);
         QCOMPARE(dlg.EdtInputNumber->text(), QString("12"));
-        QTest::keyClick(dlg.EdtInputNumber, '.');   // allowed again once the point is gone
+        QTest::keyClick(dlg.EdtInputNumber, '.');  // allowed again once the point is gone
         QTest::keyClick(dlg.EdtInputNumber, Qt::Key_Left);
         QTest::keyClick(dlg.EdtInputNumber, Qt::Key_Delete);
         QCOMPARE(dlg.EdtInputNumber->text(), QString("12"));
@@ -185,7 +190,7 @@ private slots:
 
     void inputNumberAnswers_data() {
         QTest::addColumn<double>("preset");
-        QTest::addColumn<QString>("edit");   // text put into the edit; "<cancel>" presses 取消
+        QTest::addColumn<QString>("edit");  // text put into the edit; "<cancel>" presses 取消
         QTest::addColumn<double>("answer");
         QTest::newRow("ok") << 12.5 << "7.25" << 7.25;
         QTest::newRow("empty gives 0") << 12.5 << "" << 0.0;
@@ -214,7 +219,7 @@ private slots:
         dlg.show();
         dlg.EdtInputNumber->setText(".");
         dlg.btnOk->click();
-        QVERIFY(dlg.isVisible());   // stays open after the conversion error
+        QVERIFY(dlg.isVisible());  // stays open after the conversion error
         QCOMPARE(msgbox::script::count(), 1);
         QVERIFY(msgbox::script::last().text.contains("'.'"));
         dlg.EdtInputNumber->setText("8");
@@ -231,7 +236,7 @@ private slots:
             QCOMPARE(d->windowTitle(), QString("样式名称"));
             QCOMPARE(d->lbl1->text(), QString("请输入新名称："));
             QVERIFY(d->chk1->isHidden());
-            d->btn1->click();   // blank: refused, stays open
+            d->btn1->click();  // blank: refused, stays open
             QCOMPARE(msgbox::script::last().text, QString("请输入非空的值"));
             QCOMPARE(msgbox::script::last().routine, QString("ShowMessage"));
             QVERIFY(d->isVisible());
@@ -240,7 +245,7 @@ private slots:
         });
         QVERIFY(InputEditValue("样式名称", "请输入新名称：", value, check, "默认", false));
         QCOMPARE(value, QString(" a "));
-        QCOMPARE(check, QString("0"));   // no check box: "0"
+        QCOMPARE(check, QString("0"));  // no check box: "0"
         QTRY_COMPARE(CurrentInputEditForm(), nullptr);
 
         answerModal<TInputEditForm>([](TInputEditForm* d) {
@@ -254,7 +259,7 @@ private slots:
         QCOMPARE(check, QString("1"));
 
         answerModal<TInputEditForm>([](TInputEditForm* d) {
-            QVERIFY(d->chk1->isChecked());   // "1" ticks it
+            QVERIFY(d->chk1->isChecked());  // "1" ticks it
             d->edt1->setText("changed");
             d->btn2->click();
         });
@@ -266,7 +271,7 @@ private slots:
 
     void progressWindow() {
         QCOMPARE(CurrentProgressForm(), nullptr);
-        StepProgress();   // without a window: nothing
+        StepProgress();  // without a window: nothing
         BeginProgress(10, "正在刷新库存数量...");
         TProgressForm* f = CurrentProgressForm();
         QVERIFY(f && f->isVisible());
@@ -277,18 +282,17 @@ private slots:
         StepProgress();
         QCOMPARE(f->suiProgressBar1->value(), 2);
         BeginProgress(5, "第二次");
-        QCOMPARE(CurrentProgressForm(), f);   // reused, not a second window
+        QCOMPARE(CurrentProgressForm(), f);  // reused, not a second window
         QCOMPARE(f->LabMessage->text(), QString("第二次"));
         QCOMPARE(f->suiProgressBar1->value(), 0);
         QCOMPARE(f->suiProgressBar1->maximum(), 5);
         int windows = 0;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            windows += qobject_cast<TProgressForm*>(w) != nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) windows += qobject_cast<TProgressForm*>(w) != nullptr;
         QCOMPARE(windows, 1);
         QPointer<TProgressForm> watch(f);
         EndProgress();
         QCOMPARE(CurrentProgressForm(), nullptr);
-        QTRY_VERIFY(watch.isNull());   // it frees itself
+        QTRY_VERIFY(watch.isNull());  // it frees itself
         EndProgress();
     }
 
@@ -296,11 +300,16 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("heading");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("0") << 0 << "导入货品资料[条码]重复记录如下" << "导入资料错误";
-        QTest::newRow("1") << 1 << "导入往来单位资料[条码]重复记录如下" << "导入资料错误";
-        QTest::newRow("-1") << -1 << "导入货品资料错误如下" << "导入资料错误";
-        QTest::newRow("99") << 99 << "个别计价货品明细" << "资料导入提示";
-        QTest::newRow("98") << 98 << "销售价低于成本价货品明细" << "销售审核提示";
+        QTest::newRow("0") << 0 << "导入货品资料[条码]重复记录如下"
+                           << "导入资料错误";
+        QTest::newRow("1") << 1 << "导入往来单位资料[条码]重复记录如下"
+                           << "导入资料错误";
+        QTest::newRow("-1") << -1 << "导入货品资料错误如下"
+                            << "导入资料错误";
+        QTest::newRow("99") << 99 << "个别计价货品明细"
+                            << "资料导入提示";
+        QTest::newRow("98") << 98 << "销售价低于成本价货品明细"
+                            << "销售审核提示";
     }
     void importListKinds() {
         QFETCH(int, kind);
@@ -319,14 +328,13 @@ private slots:
         QCOMPARE(dlg.cds.recordCount(), 3);
         DBGrid* g = dlg.DbGrd;
         int shown = 0;
-        for (int c = 0; c < g->model()->columnCount(); ++c)
-            shown += !g->isColumnHidden(c);
+        for (int c = 0; c < g->model()->columnCount(); ++c) shown += !g->isColumnHidden(c);
         if (kind == -1) {
             QCOMPARE(shown, 2);
             QCOMPARE(g->column("编号")->width, 30);
             QCOMPARE(g->column("错误描述")->width, 600);
             QCOMPARE(dlg.cds.recNo(), 1);
-            QCOMPARE(dlg.cds.fieldByName("编号").asInteger(), 1);   // sorted by 编号
+            QCOMPARE(dlg.cds.fieldByName("编号").asInteger(), 1);  // sorted by 编号
         } else {
             QCOMPARE(shown, 3);
         }
@@ -340,7 +348,7 @@ private slots:
             d->btnExit->click();
         });
         ShowImportDuplicatedList(Variant(p), 99, "");
-        for (QWidget* w : QApplication::topLevelWidgets())   // freed by the routine
+        for (QWidget* w : QApplication::topLevelWidgets())  // freed by the routine
             QVERIFY(!qobject_cast<Tfrm_ImportDuplicatedLst*>(w));
     }
 };

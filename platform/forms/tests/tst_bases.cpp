@@ -52,9 +52,9 @@ public:
     bool saveOk = true;
     int saves = 0;
     static QVector<FieldDef> fields() {
-        return {{QStringLiteral("IDX"), FieldType::Integer, 0},        {QStringLiteral("UNITCODE"), FieldType::String, 20},
-                {QStringLiteral("UNITNAME"), FieldType::String, 50},   {QStringLiteral("PyxNam"), FieldType::String, 20},
-                {QStringLiteral("CRTTIM"), FieldType::DateTime, 0},     {QStringLiteral("BUILDPSN"), FieldType::String, 30},
+        return {{QStringLiteral("IDX"), FieldType::Integer, 0},          {QStringLiteral("UNITCODE"), FieldType::String, 20},
+                {QStringLiteral("UNITNAME"), FieldType::String, 50},     {QStringLiteral("PyxNam"), FieldType::String, 20},
+                {QStringLiteral("CRTTIM"), FieldType::DateTime, 0},      {QStringLiteral("BUILDPSN"), FieldType::String, 30},
                 {QStringLiteral("UPDATEDEGREE"), FieldType::Integer, 0}, {QStringLiteral("PRICE"), FieldType::Float, 0},
                 {QStringLiteral("NOTE"), FieldType::String, 50}};
     }
@@ -63,9 +63,8 @@ public:
         cltdsMain.createDataSet(fields());
         if (idx < 0) return;
         cltdsMain.append();
-        const VariantList values{Variant(idx), Variant("U01"), Variant("箱"), Variant("x"),
-                                 Variant(QDateTime(QDate(2024, 5, 6), QTime(7, 8))), Variant("张三"), Variant(3),
-                                 Variant(2.5), Variant()};
+        const VariantList values{Variant(idx),    Variant("U01"), Variant("箱"), Variant("x"), Variant(QDateTime(QDate(2024, 5, 6), QTime(7, 8))),
+                                 Variant("张三"), Variant(3),     Variant(2.5),  Variant()};
         for (int f = 0; f < int(values.size()); ++f) cltdsMain.field(f).setValue(values[size_t(f)]);
         cltdsMain.post();
         cltdsMain.mergeChangeLog();
@@ -94,10 +93,14 @@ private slots:
         QTest::newRow("30 chars") << f << QString(30, QChar(u'1')) << 10 << 27;
         QTest::newRow("33 chars") << f << QString(33, QChar(u'1')) << -1 << 0;
         QTest::newRow("empty code") << f << "" << -1 << 0;
-        QTest::newRow("both empty") << "" << "" << 0 << 0;
-        QTest::newRow("no format") << "" << "001" << -1 << 0;
-        QTest::newRow("uneven 2/4") << "24" << "12" << 1 << 0;
-        QTest::newRow("uneven 6") << "24" << "123456" << 2 << 2;
+        QTest::newRow("both empty") << ""
+                                    << "" << 0 << 0;
+        QTest::newRow("no format") << ""
+                                   << "001" << -1 << 0;
+        QTest::newRow("uneven 2/4") << "24"
+                                    << "12" << 1 << 0;
+        QTest::newRow("uneven 6") << "24"
+                                  << "123456" << 2 << 2;
     }
     void codeLevels() {
         QFETCH(QString, format);
@@ -112,10 +115,8 @@ private slots:
         QTest::addColumn<QStringList>("codes");
         QTest::addColumn<bool>("placedAll");
         QTest::addColumn<QString>("tree");
-        QTest::newRow("two levels") << QStringList{"001", "001001", "001002", "002"} << true
-                                    << "类别[(001)[(001001),(001002)],(002)]";
-        QTest::newRow("skipped level lands one down") << QStringList{"001", "001001001"} << true
-                                                      << "类别[(001)[(001001001)]]";
+        QTest::newRow("two levels") << QStringList{"001", "001001", "001002", "002"} << true << "类别[(001)[(001001),(001002)],(002)]";
+        QTest::newRow("skipped level lands one down") << QStringList{"001", "001001001"} << true << "类别[(001)[(001001001)]]";
         QTest::newRow("back two levels") << QStringList{"001", "001001", "001001001", "001002", "002"} << true
                                          << "类别[(001)[(001001)[(001001001)],(001002)],(002)]";
         QTest::newRow("code fitting no level stops") << QStringList{"001", "0011", "002"} << false << "类别[(001)]";
@@ -131,10 +132,10 @@ private slots:
 
     void nodesAndCodes() {
         CategoryList w;
-        QVERIFY(!w.BuildCategoryTree());   // categories not loaded
+        QVERIFY(!w.BuildCategoryTree());  // categories not loaded
         QCOMPARE(w.RootNode(), nullptr);
         w.FCodeFormat = QStringLiteral("3333333333");
-        QVERIFY(w.build({"0011", "001", "001002", "A01", "a01001"}) == false);   // 0011 fits no level
+        QVERIFY(w.build({"0011", "001", "001002", "A01", "a01001"}) == false);  // 0011 fits no level
         // Put a "(0011)" node before "(001)": the closing bracket keeps "001" from matching it.
         w.tvwCtg->clear();
         auto* root = new QTreeWidgetItem(w.tvwCtg, QStringList{QStringLiteral("类别")});

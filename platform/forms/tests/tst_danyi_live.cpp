@@ -133,7 +133,7 @@ private slots:
         QVERIFY(f->Close() == kSOk);
         flushDeletes();
         QVERIFY(f.isNull());
-        QCOMPARE(mb::script::count(), 0);   // nothing pending: no question
+        QCOMPARE(mb::script::count(), 0);  // nothing pending: no question
     }
 
     void closeQuestionYesNoCancel() {
@@ -142,7 +142,7 @@ private slots:
         const QStringList start = serverUnits();
         QVERIFY(f->AddRecord());
         QVERIFY(typeInto(f, "UNIT", QStringLiteral("试袋")));
-        f->cltdsMain.edit();   // an unposted edit is posted before the question
+        f->cltdsMain.edit();  // an unposted edit is posted before the question
         mb::script::queue(mb::Cancel);
         QVERIFY(f->Close() == kSOk);
         flushDeletes();
@@ -165,7 +165,7 @@ private slots:
         QVERIFY(f->AddRecord());
         QVERIFY(typeInto(f, "UNIT", QStringLiteral("试瓶")));
         mb::script::clearShown();
-        QVERIFY(!f->SaveData());   // refused: the server's message was shown, the row stays
+        QVERIFY(!f->SaveData());  // refused: the server's message was shown, the row stays
         QCOMPARE(mb::script::count(), 1);
         QVERIFY(f->Editing());
         QVERIFY(f->cltdsMain.changeCount() > 0);
@@ -174,7 +174,7 @@ private slots:
         QVERIFY(f->Close() == kSOk);
         flushDeletes();
         QVERIFY(!f.isNull() && f->isVisible());
-        QCOMPARE(mb::script::count(), 2);   // the question and the refusal
+        QCOMPARE(mb::script::count(), 2);  // the question and the refusal
         QVERIFY(typeInto(f, "UNIT", QStringLiteral("试罐")));
         mb::script::queue(mb::Yes);
         QVERIFY(f->Close() == kSOk);

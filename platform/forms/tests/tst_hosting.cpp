@@ -4,10 +4,10 @@
 #include "DialogPlacement.h"
 #include "FrmRoot.h"
 #include "FrmXxx.h"
-#include "WorkArea.h"
 #include "MsgBox.h"
 #include "NewForm.h"
 #include "ShellOpen.h"
+#include "WorkArea.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,13 +32,34 @@ QStringList callLog;
 class LoggedForm : public TFRM_JIBEN {
 public:
     explicit LoggedForm(const QString& caption) { setWindowTitle(caption); }
-    HResult GetFormStyle(int& s) override { callLog << "GetFormStyle"; return TFRM_JIBEN::GetFormStyle(s); }
-    HResult SetLeft(int v) override { callLog << QStringLiteral("SetLeft %1").arg(v); return TFRM_JIBEN::SetLeft(v); }
-    HResult SetTop(int v) override { callLog << QStringLiteral("SetTop %1").arg(v); return TFRM_JIBEN::SetTop(v); }
-    HResult BeforeShow() override { callLog << "BeforeShow"; return TFRM_JIBEN::BeforeShow(); }
-    HResult Show() override { callLog << "Show"; return TFRM_JIBEN::Show(); }
-    HResult GetName(QString& n) override { callLog << "GetName"; return TFRM_JIBEN::GetName(n); }
-    HResult Maximize() override { callLog << "Maximize"; return TFRM_JIBEN::Maximize(); }
+    HResult GetFormStyle(int& s) override {
+        callLog << "GetFormStyle";
+        return TFRM_JIBEN::GetFormStyle(s);
+    }
+    HResult SetLeft(int v) override {
+        callLog << QStringLiteral("SetLeft %1").arg(v);
+        return TFRM_JIBEN::SetLeft(v);
+    }
+    HResult SetTop(int v) override {
+        callLog << QStringLiteral("SetTop %1").arg(v);
+        return TFRM_JIBEN::SetTop(v);
+    }
+    HResult BeforeShow() override {
+        callLog << "BeforeShow";
+        return TFRM_JIBEN::BeforeShow();
+    }
+    HResult Show() override {
+        callLog << "Show";
+        return TFRM_JIBEN::Show();
+    }
+    HResult GetName(QString& n) override {
+        callLog << "GetName";
+        return TFRM_JIBEN::GetName(n);
+    }
+    HResult Maximize() override {
+        callLog << "Maximize";
+        return TFRM_JIBEN::Maximize();
+    }
 };
 
 // A window whose key handler takes Enter for itself.
@@ -65,8 +86,7 @@ public:
 
 protected:
     bool event(QEvent* e) override {
-        if (e->type() == QEvent::PlatformSurface &&
-            static_cast<QPlatformSurfaceEvent*>(e)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated)
+        if (e->type() == QEvent::PlatformSurface && static_cast<QPlatformSurfaceEvent*>(e)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated)
             atCreation = pos();
         return TFRM_JIBEN::event(e);
     }
@@ -85,8 +105,7 @@ struct FakeHost {
         MainWindowHooks& h = mainWindowHooks();
         h.createFormByClass = [this](const QString& key) -> IFormInformation* {
             ++created;
-            THostedForm* f = key.startsWith(QLatin1String("xxx")) ? static_cast<THostedForm*>(new TFRM_XXX)
-                                                                   : new LoggedForm(QStringLiteral("窗口") + key);
+            THostedForm* f = key.startsWith(QLatin1String("xxx")) ? static_cast<THostedForm*>(new TFRM_XXX) : new LoggedForm(QStringLiteral("窗口") + key);
             if (key.startsWith(QLatin1String("xxx"))) f->setWindowTitle(key);
             if (key.startsWith(QLatin1String("big"))) f->resize(853, 523);
             HostInArea(area, f);
@@ -189,8 +208,7 @@ private slots:
 
         // Windows of one class get distinct names, so closing one removes exactly its own entry.
         host.open("C");
-        QCOMPARE(AppClient->OpenFormNames.strings(),
-                 (QStringList{"TFRM_JIBEN", "TFRM_JIBEN_1", "TFRM_JIBEN_2"}));
+        QCOMPARE(AppClient->OpenFormNames.strings(), (QStringList{"TFRM_JIBEN", "TFRM_JIBEN_1", "TFRM_JIBEN_2"}));
 
         // The last window.
         QPointer<THostedForm> c = host.form(2);
@@ -261,13 +279,13 @@ private slots:
     void modalDialogCloseChangesNoListAndIsNotFreed() {
         FakeHost host;
         host.open("A");
-        auto* dialog = new TFRM_JIBEN;   // shown by its opener, never registered
+        auto* dialog = new TFRM_JIBEN;  // shown by its opener, never registered
         QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
         QCOMPARE(dialog->exec(), int(QDialog::Rejected));
         flushDeletes();
         QCOMPARE(AppClient->OpenFormKeys.count(), 1);
         QVERIFY(!dialog->isVisible());
-        delete dialog;   // the opener frees it after reading the results
+        delete dialog;  // the opener frees it after reading the results
         QCOMPARE(host.form(0)->Close(), kSOk);
         flushDeletes();
     }
@@ -281,7 +299,7 @@ private slots:
         host.open("A");
         THostedForm* hosted = host.form(0);
         QMdiSubWindow* frame = hosted->HostFrame();
-        frame->setGeometry(260, 200, 360, 300);   // lower right in the work area, away from its centre
+        frame->setGeometry(260, 200, 360, 300);  // lower right in the work area, away from its centre
         auto* field = new QLineEdit(hosted);
         field->show();
         host.area.activateWindow();

@@ -35,15 +35,12 @@ private slots:
         QTest::newRow("sales price") << S << LineField::Price << QList<double>{10, 2, 100, 20, 0, 0.9, 0} << 0.0
                                      << QList<double>{10, 2, 100, 20, 10, 0.9, 0, 90, 200, 180, 2} << QString();
         QTest::newRow("sales agio below 0") << S << LineField::Agio << QList<double>{10, 2, 100, 20, 10, -0.5, 0} << 0.0
-                                            << QList<double>{10, 2, 100, 20, 10, 1, 0, 100, 200, 200, 2}
-                                            << QStringLiteral("折扣不可小于0！");
+                                            << QList<double>{10, 2, 100, 20, 10, 1, 0, 100, 200, 200, 2} << QStringLiteral("折扣不可小于0！");
         // 3 boxes of 12 in stock beside the 2 on the line; quantity 0 becomes 1.
         QTest::newRow("sales quantity 0") << S << LineField::Number << QList<double>{12, 0, 120, 24, 10, 1, 3} << 0.0
-                                          << QList<double>{12, 1, 120, 12, 10, 1, 4, 0, 120, 120, 1}
-                                          << QStringLiteral("数量不可小于等于0！");
+                                          << QList<double>{12, 1, 120, 12, 10, 1, 4, 0, 120, 120, 1} << QStringLiteral("数量不可小于等于0！");
         QTest::newRow("sales negative price") << S << LineField::Price << QList<double>{1, 2, -5, 2, 1, 1, 0} << 0.0
-                                              << QList<double>{1, 2, 0, 2, 0, 1, 0, 0, 0, 0, 2}
-                                              << QStringLiteral("单价不可小于0！");
+                                              << QList<double>{1, 2, 0, 2, 0, 1, 0, 0, 0, 0, 2} << QStringLiteral("单价不可小于0！");
         // Box (12) to piece: quantity stays 2, NUMBER 2, the bill price follows the base price, stock
         // (2 + 3 boxes = 60 pieces) minus 2.
         QTest::newRow("sales unit box to piece") << S << LineField::Unit << QList<double>{12, 2, 120, 24, 10, 1, 3} << 1.0
@@ -56,12 +53,10 @@ private slots:
         QTest::newRow("purchase price") << P << LineField::Price << QList<double>{12, 5, 24, 60, 0, 0.9, 0} << 0.0
                                         << QList<double>{12, 5, 24, 60, 1.8, 0.9, 0, 21.6, 120, 108, 5} << QString();
         QTest::newRow("purchase quantity") << P << LineField::Number << QList<double>{3, -1, 6, 0, 2, 1, 0} << 0.0
-                                           << QList<double>{3, 1, 6, 3, 2, 1, 0, 0, 6, 6, 1}
-                                           << QStringLiteral("数量不可小于等于0！");
+                                           << QList<double>{3, 1, 6, 3, 2, 1, 0, 0, 6, 6, 1} << QStringLiteral("数量不可小于等于0！");
         // A unit change keeps UNITPRICE and cuts NUMBER to six decimals.
         QTest::newRow("purchase unit") << P << LineField::Unit << QList<double>{1, 3, 2, 3, 2, 1, 0} << 0.3333333
-                                       << QList<double>{0.3333333, 3, 0.6666666, 1, 2, 1, 0, 0.6666666, 2.0, 2, 3}
-                                       << QString();
+                                       << QList<double>{0.3333333, 3, 0.6666666, 1, 2, 1, 0, 0.6666666, 2.0, 2, 3} << QString();
         QTest::newRow("purchase unit agio 0") << P << LineField::Unit << QList<double>{1, 3, 2, 3, 2, 0, 0} << 12.0
                                               << QList<double>{12, 3, 0, 36, 0, 0, 0, 0, 0, 0, 3} << QString();
         // A unit not in the goods' list changes nothing but the common tail.
@@ -85,24 +80,20 @@ private slots:
         f.MORELESSNUM = in[6];
         const std::optional<double> rate = newRate > 0 ? std::optional<double>(newRate) : std::nullopt;
         QCOMPARE(RecalcLine(pricing, field, f, rate), message);
-        const QList<double> got{f.unitrate,    f.numbill,       f.beunitpricebill, f.NUMBER,
-                                f.UNITPRICE,   f.AGIO,          f.MORELESSNUM,     f.UNITPRICEBILL,
-                                f.amountBefore, f.amountAfter,  f.LEAVENUMbill};
+        const QList<double> got{f.unitrate,    f.numbill,       f.beunitpricebill, f.NUMBER,      f.UNITPRICE,   f.AGIO,
+                                f.MORELESSNUM, f.UNITPRICEBILL, f.amountBefore,    f.amountAfter, f.LEAVENUMbill};
         for (int i = 0; i < got.size(); ++i)
-            QVERIFY2(std::fabs(got[i] - out[i]) < 1e-6,
-                     qPrintable(QStringLiteral("figure %1: %2, expected %3").arg(i).arg(got[i], 0, 'g', 12).arg(out[i])));
+            QVERIFY2(std::fabs(got[i] - out[i]) < 1e-6, qPrintable(QStringLiteral("figure %1: %2, expected %3").arg(i).arg(got[i], 0, 'g', 12).arg(out[i])));
     }
 
     void pickedAndQuotedLines() {
         // Sales pick: the proposal is the base price before discount.
         LineFigures s = PickedLine(LinePricing::BeforeDiscount, 10.005, 0.9, 1, 7);
-        QVERIFY(near(s.UNITPRICE, 10.005) && near(s.UNITPRICEBILL, 9.0045) && near(s.amountBefore, 10.01) &&
-                near(s.amountAfter, 9.0));
+        QVERIFY(near(s.UNITPRICE, 10.005) && near(s.UNITPRICEBILL, 9.0045) && near(s.amountBefore, 10.01) && near(s.amountAfter, 9.0));
         QVERIFY(near(s.MORELESSNUM, 6) && near(s.NUMBER, 1) && near(s.numbill, 1) && near(s.LEAVENUMbill, 1));
         // Purchase pick: the proposal is the price after discount.
         LineFigures p = PickedLine(LinePricing::AfterDiscount, 9, 0.9, 1, 0);
-        QVERIFY(near(p.UNITPRICE, 9) && near(p.UNITPRICEBILL, 9) && near(p.beunitpricebill, 10) &&
-                near(p.amountBefore, 10) && near(p.amountAfter, 9));
+        QVERIFY(near(p.UNITPRICE, 9) && near(p.UNITPRICEBILL, 9) && near(p.beunitpricebill, 10) && near(p.amountBefore, 10) && near(p.amountAfter, 9));
         LineFigures p0 = PickedLine(LinePricing::AfterDiscount, 9, 0, 1, 0);
         QVERIFY(near(p0.beunitpricebill, 9) && near(p0.amountBefore, 9));
         // Sales quote: 5 of 8 boxes of 12 open at 120 a box, 100 pieces in stock.
@@ -111,8 +102,8 @@ private slots:
         QVERIFY(near(q.MORELESSNUM, 100.0 / 12 - 5) && near(q.amountAfter, 600));
         // Purchase quote: LEAVENUM 5, rate 12, price 24, discount 0.9.
         LineFigures r = QuotedLine(LinePricing::AfterDiscount, 24, 0.9, 12, 5, 0);
-        QVERIFY(near(r.NUMBER, 60) && near(r.beunitpricebill, 24) && near(r.UNITPRICEBILL, 21.6) &&
-                near(r.UNITPRICE, 1.8) && near(r.amountBefore, 120) && near(r.amountAfter, 108) && near(r.LEAVENUMbill, 5));
+        QVERIFY(near(r.NUMBER, 60) && near(r.beunitpricebill, 24) && near(r.UNITPRICEBILL, 21.6) && near(r.UNITPRICE, 1.8) && near(r.amountBefore, 120) &&
+                near(r.amountAfter, 108) && near(r.LEAVENUMbill, 5));
     }
 
     // state -> text, label, save, audit, reversal, void, unvoid, print, memo, read-only
@@ -122,14 +113,21 @@ private slots:
         QTest::addColumn<int>("hongchong");
         QTest::addColumn<int>("idx");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("flags");   // save audit reversal void unvoid print memo readOnly
-        QTest::newRow("new") << false << false << 0 << -1 << "未审核" << "10000000";
-        QTest::newRow("saved") << false << false << 0 << 5 << "未审核" << "11010100";
-        QTest::newRow("audited") << true << false << 0 << 5 << "已审核" << "00100101";
-        QTest::newRow("reversed") << true << false << 1 << 5 << "已红冲" << "00000111";
-        QTest::newRow("reversing bill") << true << false << 2 << 6 << "红冲单" << "00000111";
-        QTest::newRow("void") << false << true << 0 << 5 << "已作废" << "00001101";
-        QTest::newRow("void wins over audit") << true << true << 0 << 5 << "已作废" << "00001101";
+        QTest::addColumn<QString>("flags");  // save audit reversal void unvoid print memo readOnly
+        QTest::newRow("new") << false << false << 0 << -1 << "未审核"
+                             << "10000000";
+        QTest::newRow("saved") << false << false << 0 << 5 << "未审核"
+                               << "11010100";
+        QTest::newRow("audited") << true << false << 0 << 5 << "已审核"
+                                 << "00100101";
+        QTest::newRow("reversed") << true << false << 1 << 5 << "已红冲"
+                                  << "00000111";
+        QTest::newRow("reversing bill") << true << false << 2 << 6 << "红冲单"
+                                        << "00000111";
+        QTest::newRow("void") << false << true << 0 << 5 << "已作废"
+                              << "00001101";
+        QTest::newRow("void wins over audit") << true << true << 0 << 5 << "已作废"
+                                              << "00001101";
     }
     void states() {
         QFETCH(bool, audited);

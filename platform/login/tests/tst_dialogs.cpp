@@ -20,12 +20,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
-#include <QFile>
-#include <QPlatformSurfaceEvent>
-#include <QScreen>
 #include <QDateEdit>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlatformSurfaceEvent>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 
@@ -37,8 +37,8 @@ FieldDef field(const char* name, FieldType t, int size = 0) { return FieldDef{QS
 
 Variant userPacket() {
     DataPacket p;
-    p.fields = {field("IDX", FieldType::Integer), field("USRCOD", FieldType::String, 50), field("USRNAM", FieldType::WideString, 50),
-                field("GRPIDX", FieldType::Integer), field("CNL", FieldType::Boolean), field("LOOKPRICE", FieldType::Boolean),
+    p.fields = {field("IDX", FieldType::Integer),           field("USRCOD", FieldType::String, 50), field("USRNAM", FieldType::WideString, 50),
+                field("GRPIDX", FieldType::Integer),        field("CNL", FieldType::Boolean),       field("LOOKPRICE", FieldType::Boolean),
                 field("LOOKOTHERBILL", FieldType::Boolean), field("SYS", FieldType::Boolean)};
     p.rows.push_back({1, "admin", QStringLiteral("系统管理员"), 1, false, true, true, true});
     p.rows.push_back({2, "zhang", QStringLiteral("张三"), 2, false, false, true, false});
@@ -110,10 +110,10 @@ private slots:
         TFRM_CloudLogin w;
         w.PrepareShow();
         QCOMPARE(w.RzEdit_Pass->text(), TFRM_CloudLogin::kHintPass);
-        QCOMPARE(w.RzEdit_Pass->echoMode(), QLineEdit::Normal);   // the hint is readable
+        QCOMPARE(w.RzEdit_Pass->echoMode(), QLineEdit::Normal);  // the hint is readable
         QCOMPARE(w.CaptchaCode.size(), 4);
         QVERIFY(!w.img8->pixmap().isNull());
-        QVERIFY(!w.img9->pixmap().isNull());   // the pictures are there
+        QVERIFY(!w.img9->pixmap().isNull());  // the pictures are there
         w.setHovers(2, 1);
         QCOMPARE(w.img9->picture(), QStringLiteral("login_btn_hover.png"));
         w.setHovers(1, 2);
@@ -174,7 +174,7 @@ private slots:
         w.ServiceKeyPressed();
         w.Edit1->setText(QStringLiteral("kfrulpe@362"));
         w.ServicePasswordEntered();
-        QVERIFY(w.RzComboBox1->isEnabled());   // the default no longer unlocks
+        QVERIFY(w.RzComboBox1->isEnabled());  // the default no longer unlocks
         w.Edit1->setText(QStringLiteral("other#1"));
         w.ServicePasswordEntered();
         QVERIFY(!w.RzComboBox1->isEnabled());
@@ -195,12 +195,24 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty code") << "  " << "" << "请输入用户编码!";
-        QTest::newRow("unknown code") << "nobody" << "" << "请输入用户编码!";
-        QTest::newRow("other letter case") << "ADMIN" << "" << "请输入用户编码!";
-        QTest::newRow("stopped before password") << "stop" << "whatever" << "该用户已停用，无法登录!";
-        QTest::newRow("wrong password") << "zhang" << "bad" << "用户密码错误，请再次输入!";
-        QTest::newRow("ok") << " zhang " << " secret " << "";
+        QTest::newRow("empty code") << "  "
+                                    << ""
+                                    << "请输入用户编码!";
+        QTest::newRow("unknown code") << "nobody"
+                                      << ""
+                                      << "请输入用户编码!";
+        QTest::newRow("other letter case") << "ADMIN"
+                                           << ""
+                                           << "请输入用户编码!";
+        QTest::newRow("stopped before password") << "stop"
+                                                 << "whatever"
+                                                 << "该用户已停用，无法登录!";
+        QTest::newRow("wrong password") << "zhang"
+                                        << "bad"
+                                        << "用户密码错误，请再次输入!";
+        QTest::newRow("ok") << " zhang "
+                            << " secret "
+                            << "";
     }
     void userLoginOrder() {
         QFETCH(QString, code);
@@ -247,7 +259,10 @@ private slots:
         TFormLogin w;
         w.LoadLists(groupPacket(), userPacket());
         QString sent = "unset";
-        w.CheckPassword = [&](int, const QString& d) { sent = d; return true; };
+        w.CheckPassword = [&](int, const QString& d) {
+            sent = d;
+            return true;
+        };
         w.UserCMB->setEditText("admin");
         w.edtPassword->setText("   ");
         w.ConfirmLogin();
@@ -294,7 +309,7 @@ private slots:
         QTest::mouseClick(popup, Qt::LeftButton, {}, popup->mapFromGlobal(onPassword));
         QTRY_VERIFY(!popup->isVisible());
         QTRY_VERIFY(w.edtPassword->hasFocus());
-        w.LoggedIn = true;   // lets the window close without the cancel path
+        w.LoggedIn = true;  // lets the window close without the cancel path
         w.close();
     }
 
@@ -308,8 +323,7 @@ private slots:
         struct Spied : TFRM_CloudLogin {
             QPoint atCreation{-1, -1};
             bool event(QEvent* e) override {
-                if (e->type() == QEvent::PlatformSurface &&
-                    static_cast<QPlatformSurfaceEvent*>(e)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated)
+                if (e->type() == QEvent::PlatformSurface && static_cast<QPlatformSurfaceEvent*>(e)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated)
                     atCreation = pos();
                 return TFRM_CloudLogin::event(e);
             }
@@ -347,7 +361,7 @@ private slots:
         TFormLogin w;
         w.CancelLogin();
         QCOMPARE(AccountSetFields::capture(*AppClient), prev);
-        QCOMPARE(AppClient->UserIdx, 5);   // the logged-in user stays
+        QCOMPARE(AppClient->UserIdx, 5);  // the logged-in user stays
         QVERIFY(!w.LoggedIn);
 
         int ended = 0;
@@ -376,8 +390,10 @@ private slots:
             w.LoadLists(groupPacket(), userPacket());
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
-            if (byEscape) QTest::keyClick(w.edtPassword, Qt::Key_Escape);
-            else w.close();
+            if (byEscape)
+                QTest::keyClick(w.edtPassword, Qt::Key_Escape);
+            else
+                w.close();
             QTRY_VERIFY(!w.isVisible());
             QVERIFY(!w.LoggedIn);
             QCOMPARE(AccountSetFields::capture(*AppClient), prev);
@@ -435,13 +451,13 @@ private slots:
         dlg.setExpectedDigest(QString());
         dlg.edtPassWord->setText("");
         dlg.Confirm();
-        QVERIFY(dlg.Result());   // empty matches empty only
+        QVERIFY(dlg.Result());  // empty matches empty only
 
         TFRM_ConfigPassWord d2;
         d2.setExpectedDigest(MD5Text("pw", false).toLower());
         d2.edtPassWord->setText("pw");
         d2.Confirm();
-        QVERIFY(!d2.Result());   // a lower-case digest never matches
+        QVERIFY(!d2.Result());  // a lower-case digest never matches
         QCOMPARE(mb::script::last().text, QStringLiteral("密码错误！"));
         QCOMPARE(mb::script::last().routine, QStringLiteral("ShowMessage"));
         d2.edtPassWord->setText("");
@@ -479,24 +495,27 @@ private slots:
     void chooserSelectsAndRefusesDeleteWithoutPassword() {
         TFRM_AccountMsg dlg;
         DataPacket p;
-        p.fields = {field("IDX", FieldType::Integer), field("ACTNAME", FieldType::String, 50), field("DATABASENAME", FieldType::String, 64),
-                    field("YEARD", FieldType::Integer), field("HASOPEN", FieldType::Boolean), field("OPENTIME", FieldType::DateTime),
-                    field("isFenCang", FieldType::Boolean), field("BillStyle", FieldType::Integer), field("BUILDATE", FieldType::DateTime),
+        p.fields = {field("IDX", FieldType::Integer),       field("ACTNAME", FieldType::String, 50), field("DATABASENAME", FieldType::String, 64),
+                    field("YEARD", FieldType::Integer),     field("HASOPEN", FieldType::Boolean),    field("OPENTIME", FieldType::DateTime),
+                    field("isFenCang", FieldType::Boolean), field("BillStyle", FieldType::Integer),  field("BUILDATE", FieldType::DateTime),
                     field("isDOWNZROE", FieldType::Boolean)};
         p.rows.push_back({3, "A", "Quorvel_a", 2024, true, Variant(QDateTime(QDate(2024, 1, 1), QTime(0, 0))), true, 2,
                           Variant(QDateTime(QDate(2024, 1, 1), QTime(0, 0))), true});
         dlg.LoadAccounts(Variant(p));
         int asked = 0;
-        dlg.ConfirmAdmin = [&](int idx) { asked = idx; return false; };
+        dlg.ConfirmAdmin = [&](int idx) {
+            asked = idx;
+            return false;
+        };
         AppClient->AccountIdx = 1;
         dlg.DeleteAccount();
         QCOMPARE(asked, 3);
         QCOMPARE(mb::script::last().text, QStringLiteral("密码错误，不能删帐套！"));
         QCOMPARE(mb::script::last().caption, QStringLiteral("警告"));
         QCOMPARE(mb::script::last().buttons, mb::Buttons::OkCancel);
-        QCOMPARE(AppClient->AccountIdx, 1);   // the chosen account set stays
+        QCOMPARE(AppClient->AccountIdx, 1);  // the chosen account set stays
 
-        AppClient->CorpIdx = 1;   // the own-company look-up fails here without a server and changes nothing
+        AppClient->CorpIdx = 1;  // the own-company look-up fails here without a server and changes nothing
         dlg.SelectAccount(TFRM_AccountMsg::SelectBy::DoubleClick);
         QVERIFY(dlg.Chosen);
         QCOMPARE(AppClient->AccountIdx, 3);
@@ -514,12 +533,12 @@ private slots:
         QCOMPARE(dlg.dtpTme->date().year(), QDate::currentDate().year());
         QTest::keyClicks(dlg.edtDatabaseName, "mine");
         dlg.edtAccountName->setText(QStringLiteral("上海仓库"));
-        QCOMPARE(dlg.edtDatabaseName->text(), QStringLiteral("shck"));   // replaces what was typed
+        QCOMPARE(dlg.edtDatabaseName->text(), QStringLiteral("shck"));  // replaces what was typed
         dlg.edtDatabaseName->clear();
         QTest::keyClick(dlg.edtDatabaseName, Qt::Key_9);
         QCOMPARE(mb::script::last().text, QStringLiteral("数据库名不能以数字开头"));
         QCOMPARE(mb::script::last().caption, QStringLiteral("帐套"));
-        QCOMPARE(dlg.edtDatabaseName->text(), QString());   // cleared at once
+        QCOMPARE(dlg.edtDatabaseName->text(), QString());  // cleared at once
         QTest::keyClicks(dlg.edtDatabaseName, "a9");
         QCOMPARE(dlg.edtDatabaseName->text(), QStringLiteral("a9"));
     }

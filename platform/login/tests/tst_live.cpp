@@ -36,8 +36,7 @@ namespace mb = belq::msgbox;
 
 namespace {
 bool unknownCommand(const QString& text) {
-    return text.contains(QStringLiteral("未知的命令")) || text.contains(QStringLiteral("unknown")) ||
-           text.contains(QStringLiteral("not implemented"));
+    return text.contains(QStringLiteral("未知的命令")) || text.contains(QStringLiteral("unknown")) || text.contains(QStringLiteral("not implemented"));
 }
 
 // Runs `act` on the next modal dialog of type T once it is up.
@@ -79,8 +78,7 @@ class TestLoginLive : public QObject {
     }
 
     void requireCommand(const QString& command, const Variant& probe) {
-        if (!probe.isNull() && unknownCommand(probe.toString()))
-            QSKIP(qPrintable(command + QStringLiteral(" is not offered by the server yet")));
+        if (!probe.isNull() && unknownCommand(probe.toString())) QSKIP(qPrintable(command + QStringLiteral(" is not offered by the server yet")));
     }
 
 private slots:
@@ -108,17 +106,24 @@ private slots:
     void companyLoginChecks_data() {
         QTest::addColumn<QString>("account");
         QTest::addColumn<QString>("password");
-        QTest::addColumn<int>("code");   // 0 hint, 1 right, 2 other letter case, 3 empty
+        QTest::addColumn<int>("code");  // 0 hint, 1 right, 2 other letter case, 3 empty
         QTest::addColumn<QString>("message");
         QTest::newRow("account hint") << TFRM_CloudLogin::kHintUser << "demo" << 1 << "请先填写平台帐号！";
-        QTest::newRow("empty account") << "" << "" << 0 << "请先填写平台帐号！";
+        QTest::newRow("empty account") << ""
+                                       << "" << 0 << "请先填写平台帐号！";
         QTest::newRow("password hint") << "demo" << TFRM_CloudLogin::kHintPass << 1 << "请先填写平台密码！";
-        QTest::newRow("code hint") << "demo" << "demo" << 0 << "必须输入验证码！";
-        QTest::newRow("empty code") << "demo" << "demo" << 3 << "必须输入验证码！";
-        QTest::newRow("code in the other case") << "demo" << "demo" << 2 << "动态验证码输入错误，请核对后重新输入！";
-        QTest::newRow("unknown company") << "nosuchcorp" << "demo" << 1 << "请填写正确的平台帐号！";
-        QTest::newRow("wrong password") << "demo" << "Demo" << 1 << "密码错误！";
-        QTest::newRow("password with blanks") << "demo" << " demo" << 1 << "密码错误！";
+        QTest::newRow("code hint") << "demo"
+                                   << "demo" << 0 << "必须输入验证码！";
+        QTest::newRow("empty code") << "demo"
+                                    << "demo" << 3 << "必须输入验证码！";
+        QTest::newRow("code in the other case") << "demo"
+                                                << "demo" << 2 << "动态验证码输入错误，请核对后重新输入！";
+        QTest::newRow("unknown company") << "nosuchcorp"
+                                         << "demo" << 1 << "请填写正确的平台帐号！";
+        QTest::newRow("wrong password") << "demo"
+                                        << "Demo" << 1 << "密码错误！";
+        QTest::newRow("password with blanks") << "demo"
+                                              << " demo" << 1 << "密码错误！";
     }
     void companyLoginChecks() {
         QFETCH(QString, account);
@@ -132,7 +137,7 @@ private slots:
         w.RzEdit_User->setText(account);
         w.RzEdit_Pass->setText(password);
         w.RzEdit_Info->setText(code == 0 ? TFRM_CloudLogin::kHintCode : code == 1 ? w.CaptchaCode : code == 2 ? w.CaptchaCode.toUpper() : QString());
-        AppClient->CorpIdx = 77;   // a value of an earlier attempt
+        AppClient->CorpIdx = 77;  // a value of an earlier attempt
         w.LoginClicked();
         QCOMPARE(shownTexts(), QStringList{message});
         QCOMPARE(mb::script::last().caption, QStringLiteral("登录"));
@@ -155,7 +160,7 @@ private slots:
         QCOMPARE(AppClient->CorpCode, QStringLiteral("demo"));
         QCOMPARE(AppClient->Edition, 1);
         QCOMPARE(LoginEdition, 1);
-        QCOMPARE(settings::ReadLastCompanyAccount(), QStringLiteral(" demo "));   // as typed
+        QCOMPARE(settings::ReadLastCompanyAccount(), QStringLiteral(" demo "));  // as typed
         QString corp;
         settings::ReadRegStrDef(settings::kClientKey, QStringLiteral("CorpCode"), QString(), corp);
         QCOMPARE(corp, QStringLiteral("demo"));
@@ -164,7 +169,7 @@ private slots:
         settings::ReadRegStrDef(settings::kClientKey, QStringLiteral("ConnectType"), QString(), type);
         QCOMPARE(port, QStringLiteral("211"));
         QCOMPARE(type, QStringLiteral("SOCKET"));
-        QVERIFY(CorpPassword.isEmpty());   // the server never answers the password
+        QVERIFY(CorpPassword.isEmpty());  // the server never answers the password
         // Now the session belongs to the company.
         probe = Variant(int32_t(AppClient->CorpIdx));
         OleCheck(AppClientIntf->QDataByInt(0, 1, probe, QStringLiteral("QUSERGetAct"), ok));
@@ -230,15 +235,16 @@ private slots:
         QVERIFY(ok);
         ClientDataSet row;
         row.setData(packet);
-        if (row.isEmpty()) row.append();
-        else row.edit();
+        if (row.isEmpty())
+            row.append();
+        else
+            row.edit();
         row.fieldByName(QStringLiteral("unitname")).setValue(Variant(QStringLiteral("示范公司")));
         row.fieldByName(QStringLiteral("dianhua")).setValue(Variant(QStringLiteral("021-555")));
         row.fieldByName(QStringLiteral("dizhi")).setValue(Variant(QStringLiteral("上海路1号")));
         row.post();
         Variant delta = row.delta(), param;
-        OleCheck(AppClientIntf->UDeltaData(AppClient->AccountIdx, AppClient->UserName, delta, ok, param,
-                                           QStringLiteral("UBSCEUpdateTradeUtben")));
+        OleCheck(AppClientIntf->UDeltaData(AppClient->AccountIdx, AppClient->UserName, delta, ok, param, QStringLiteral("UBSCEUpdateTradeUtben")));
         QVERIFY(ok);
         AppClient->CompanyName.clear();
         AppClient->CompanyPhone.clear();
@@ -330,7 +336,7 @@ private slots:
         const int f = list.packet()->fieldIndex(QStringLiteral("ACTNAME"));
         for (const VariantList& row : list.packet()->rows) QVERIFY(row[size_t(f)].toString() != QStringLiteral("坏脚本"));
         const QDir data(server_.dataDir());
-        QVERIFY(data.entryList({QStringLiteral("*hjb*")}).isEmpty());   // no half-made database stays
+        QVERIFY(data.entryList({QStringLiteral("*hjb*")}).isEmpty());  // no half-made database stays
 
         // A script that cannot be read: its error, and no empty database on the server.
         mb::script::clearShown();
@@ -410,7 +416,7 @@ private slots:
         up.tmr1->setInterval(30);
         up.exec();
         QVERIFY(up.ReconnectOk);
-        QCOMPARE(up.TryCount, 1);   // found at the first tick
+        QCOMPARE(up.TryCount, 1);  // found at the first tick
         QString port;
         settings::ReadRegStrDef(settings::kClientKey, QStringLiteral("PortCode"), QString(), port);
         QCOMPARE(port, QStringLiteral("211"));
@@ -456,7 +462,7 @@ private slots:
         QCOMPARE(RunClient(*app), 0);
         QCOMPARE(steps, 3);
         QCOMPARE(user, 1);
-        QVERIFY(AppClient == nullptr);   // freed at the end
+        QVERIFY(AppClient == nullptr);  // freed at the end
         StartingUp = false;
     }
 };

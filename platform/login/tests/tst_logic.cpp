@@ -38,15 +38,12 @@ private slots:
         QTest::addColumn<QStringList>("batches");
         QTest::newRow("two batches") << QStringList{"create table A (X int)", "GO", "insert into A values (1)", "go"}
                                      << QStringList{"create table A (X int)", "insert into A values (1)"};
-        QTest::newRow("lines join with one blank, trimmed")
-            << QStringList{"  select 1", "  from T  ", "GO"} << QStringList{"select 1   from T"};
+        QTest::newRow("lines join with one blank, trimmed") << QStringList{"  select 1", "  from T  ", "GO"} << QStringList{"select 1   from T"};
         QTest::newRow("last batch without GO is not sent") << QStringList{"select 1", "GO", "select 2"} << QStringList{"select 1"};
         QTest::newRow("consecutive GO lines send no empty batch")
             << QStringList{"GO", "select 1", "GO", "  GO ", "", "GO", "select 2", "GO"} << QStringList{"select 1", "select 2"};
-        QTest::newRow("GO with a count stays in the batch")
-            << QStringList{"select 1", "GO 5", "GO"} << QStringList{"select 1 GO 5"};
-        QTest::newRow("GO; and GOTO stay in the batch")
-            << QStringList{"select 1", "GO;", "GOTO x", "GO"} << QStringList{"select 1 GO; GOTO x"};
+        QTest::newRow("GO with a count stays in the batch") << QStringList{"select 1", "GO 5", "GO"} << QStringList{"select 1 GO 5"};
+        QTest::newRow("GO; and GOTO stay in the batch") << QStringList{"select 1", "GO;", "GOTO x", "GO"} << QStringList{"select 1 GO; GOTO x"};
         QTest::newRow("empty script") << QStringList{} << QStringList{};
     }
     void batches() {
@@ -61,12 +58,18 @@ private slots:
         QStringList ran;
         int lastProgress = 0;
         ScriptRunResult r = RunScriptBatches(
-            lines, [&](const QString& b) { ran << b; return b != "b"; }, [&](int n) { lastProgress = n; });
+            lines,
+            [&](const QString& b) {
+                ran << b;
+                return b != "b";
+            },
+            [&](int n) { lastProgress = n; });
         QVERIFY(!r.ok);
         QCOMPARE(r.failedBatch, QString("b"));
         QCOMPARE(ran, (QStringList{"a", "b"}));
-        QCOMPARE(lastProgress, 3);   // "a", its GO and "b"; the failing GO line is not passed
-        r = RunScriptBatches(lines, [](const QString&) { return true; }, [&](int n) { lastProgress = n; });
+        QCOMPARE(lastProgress, 3);  // "a", its GO and "b"; the failing GO line is not passed
+        r = RunScriptBatches(
+            lines, [](const QString&) { return true; }, [&](int n) { lastProgress = n; });
         QVERIFY(r.ok);
         QCOMPARE(lastProgress, int(lines.size()));
     }
@@ -95,7 +98,7 @@ private slots:
                 seen.insert(c);
             }
         }
-        QCOMPARE(seen.size(), 33);   // every character of the alphabet can come
+        QCOMPARE(seen.size(), 33);  // every character of the alphabet can come
     }
 
     void recentUsers_data() {
@@ -105,8 +108,7 @@ private slots:
         QTest::newRow("new user goes first") << "1," << 5 << "5,1,";
         QTest::newRow("known user moves to the front once") << "3,5,1,5," << 5 << "5,3,1,";
         QTest::newRow("unknown users and junk drop out") << "3,x,99,1" << 3 << "3,1,";
-        QTest::newRow("ten users: new first, old ninth and tenth drop, tenth is user 1")
-            << "2,3,4,5,6,7,8,9,10,11," << 12 << "12,2,3,4,5,6,7,8,9,1,";
+        QTest::newRow("ten users: new first, old ninth and tenth drop, tenth is user 1") << "2,3,4,5,6,7,8,9,10,11," << 12 << "12,2,3,4,5,6,7,8,9,1,";
         QTest::newRow("user 1 listed first and tenth") << "2,3,4,5,6,7,8,9,10,11," << 1 << "1,2,3,4,5,6,7,8,9,1,";
         QTest::newRow("empty list") << "" << 4 << "4,";
     }
@@ -128,11 +130,21 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("one entry") << "localhost" << " 10.0.0.1 " << "localhost;10.0.0.1";
-        QTest::newRow("two entries, address there: appended again") << "a;b" << "b" << "a;b;b";
-        QTest::newRow("full list without it: third replaced") << "a;b;c" << "d" << "a;b;d";
-        QTest::newRow("full list with it: kept") << "a;b;c" << "b" << "a;b;c";
-        QTest::newRow("longer lists are cut to three") << "a;b;c;e" << "d" << "a;b;d";
+        QTest::newRow("one entry") << "localhost"
+                                   << " 10.0.0.1 "
+                                   << "localhost;10.0.0.1";
+        QTest::newRow("two entries, address there: appended again") << "a;b"
+                                                                    << "b"
+                                                                    << "a;b;b";
+        QTest::newRow("full list without it: third replaced") << "a;b;c"
+                                                              << "d"
+                                                              << "a;b;d";
+        QTest::newRow("full list with it: kept") << "a;b;c"
+                                                 << "b"
+                                                 << "a;b;c";
+        QTest::newRow("longer lists are cut to three") << "a;b;c;e"
+                                                       << "d"
+                                                       << "a;b;d";
     }
     void serverList() {
         QFETCH(QString, stored);

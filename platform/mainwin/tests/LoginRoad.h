@@ -38,8 +38,8 @@ namespace belq::test {
 // called once on the ready main window. `seen` collects the dialogs passed ("company", "account set",
 // "user" and the class names of the notices closed), `boxes` the texts of the message boxes answered.
 // Returns the client's exit code: 0 after a normal close, 3 when the road took longer than timeoutMs.
-inline int RunLoginRoad(const std::function<void(mainwin::TMainForm*)>& onMainWindow, QStringList* seen = nullptr,
-                        QStringList* boxes = nullptr, int timeoutMs = 90000) {
+inline int RunLoginRoad(const std::function<void(mainwin::TMainForm*)>& onMainWindow, QStringList* seen = nullptr, QStringList* boxes = nullptr,
+                        int timeoutMs = 90000) {
     using namespace belq::mainwin;
     InstallLoginHooks();
     startupHooks().createMainWindows = CreateMainWindows;
@@ -66,18 +66,19 @@ inline int RunLoginRoad(const std::function<void(mainwin::TMainForm*)>& onMainWi
                 login->RzEdit_Pass->setText(QStringLiteral("demo"));
                 login->RzEdit_Info->setText(login->CaptchaCode);
                 // Clicks are posted: a modal box opened by the click must not stall this driver.
-                QMetaObject::invokeMethod(login, [login] { emit login->img9->clicked(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    login, [login] { emit login->img9->clicked(); }, Qt::QueuedConnection);
             } else if (auto* chooser = qobject_cast<TFRM_AccountMsg*>(w)) {
                 if (!passed.contains(QStringLiteral("account set"))) passed << QStringLiteral("account set");
-                QMetaObject::invokeMethod(chooser, [chooser] { emit chooser->btnSelect->clicked(); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    chooser, [chooser] { emit chooser->btnSelect->clicked(); }, Qt::QueuedConnection);
             } else if (auto* userLogin = qobject_cast<TFormLogin*>(w)) {
                 if (!passed.contains(QStringLiteral("user"))) passed << QStringLiteral("user");
                 // The recent-user list may name other users: the code is typed.
                 userLogin->UserCMB->setEditText(QStringLiteral("admin"));
                 userLogin->edtPassword->clear();
-                QMetaObject::invokeMethod(userLogin, [userLogin] { emit userLogin->btnOk->clicked(); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    userLogin, [userLogin] { emit userLogin->btnOk->clicked(); }, Qt::QueuedConnection);
             } else if (qobject_cast<TFRM_TimeTishi*>(w) || qobject_cast<TFRM_JIBEN1*>(w)) {
                 passed << QString::fromLatin1(w->metaObject()->className());
                 w->close();
@@ -87,7 +88,7 @@ inline int RunLoginRoad(const std::function<void(mainwin::TMainForm*)>& onMainWi
                 done = true;
                 if (onMainWindow) onMainWindow(main);
                 msgbox::script::begin();
-                msgbox::script::queue(msgbox::Yes);   // "你真的要退出本系统吗？"
+                msgbox::script::queue(msgbox::Yes);  // "你真的要退出本系统吗？"
                 main->close();
                 msgbox::script::end();
             }
@@ -116,26 +117,27 @@ inline void checkReachedMainWindow(int rc, const QStringList& seen, const QStrin
 // `screenshotVar` names a folder a picture of the main window is saved there as <action>.png. Answers
 // the road's exit code; `seen` and `boxes` as RunLoginRoad.
 template <class W>
-inline int VisitFromMenu(std::initializer_list<const char*> actions, const char* screenshotVar, const std::function<void(W*)>& visit,
-                         QStringList* seen, QStringList* boxes) {
-    return RunLoginRoad([&](mainwin::TMainForm* main) {
-        const QString dir = qEnvironmentVariable(screenshotVar);
-        for (const char* act : actions) {
-            main->action(QString::fromLatin1(act))->trigger();
-            for (QWidget* t : QApplication::allWidgets()) {
-                auto* w = qobject_cast<W*>(t);
-                if (w && w->isVisible()) visit(w);
+inline int VisitFromMenu(std::initializer_list<const char*> actions, const char* screenshotVar, const std::function<void(W*)>& visit, QStringList* seen,
+                         QStringList* boxes) {
+    return RunLoginRoad(
+        [&](mainwin::TMainForm* main) {
+            const QString dir = qEnvironmentVariable(screenshotVar);
+            for (const char* act : actions) {
+                main->action(QString::fromLatin1(act))->trigger();
+                for (QWidget* t : QApplication::allWidgets()) {
+                    auto* w = qobject_cast<W*>(t);
+                    if (w && w->isVisible()) visit(w);
+                }
+                if (!dir.isEmpty()) main->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(act) + QStringLiteral(".png"));
             }
-            if (!dir.isEmpty()) main->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(act) + QStringLiteral(".png"));
-        }
-    }, seen, boxes);
+        },
+        seen, boxes);
 }
 
 // Triggers the main window's menu actions named (one it lacks is passed over) and answers the titles of
 // the windows then hosted in its work area. When the environment variable `screenshotVar` names a
 // file, a picture of the main window is saved there with the window titled `front` in front.
-inline QStringList OpenFromMenu(mainwin::TMainForm* main, std::initializer_list<const char*> actions, const char* screenshotVar,
-                                const QString& front) {
+inline QStringList OpenFromMenu(mainwin::TMainForm* main, std::initializer_list<const char*> actions, const char* screenshotVar, const QString& front) {
     for (const char* act : actions)
         if (QAction* a = main->findChild<QAction*>(QString::fromLatin1(act))) a->trigger();
     QStringList opened;

@@ -5,10 +5,10 @@
 #include "DataModule.h"
 #include "Dispatcher.h"
 #include "LiveAppServer.h"
+#include "LiveClientTest.h"
 #include "MainForm.h"
 #include "MsgBox.h"
 #include "QueryServer.h"
-#include "LiveClientTest.h"
 
 #include <QDate>
 #include <QTest>
@@ -20,10 +20,7 @@ namespace mb = belq::msgbox;
 namespace {
 
 // A date `days` from today, as the server reads it.
-QString day(int days) {
-    return QLatin1Char('\'') + QDate::currentDate().addDays(days).toString(QStringLiteral("yyyy-MM-dd")) +
-           QLatin1Char('\'');
-}
+QString day(int days) { return QLatin1Char('\'') + QDate::currentDate().addDays(days).toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\''); }
 
 }  // namespace
 
@@ -46,8 +43,8 @@ class TestAlertLive : public test::LiveClientTest {
         form_ = new TMainForm;
 
         // The fixture: nothing of the demo data, then the rows of each item below.
-        for (const char* t : {"DEIM_STOCKORDERSUB", "DEIM_STOCKORDERMTB", "DEIM_SALEORDERSUB", "DEIM_SALEORDERMTB",
-                              "DEIM_SALEBILLMTB", "DEIM_SALERECEDEMTB", "DEIM_STOCKMTB", "DEIM_RESTOCKMTB", "BEIM_STOINFOR"})
+        for (const char* t : {"DEIM_STOCKORDERSUB", "DEIM_STOCKORDERMTB", "DEIM_SALEORDERSUB", "DEIM_SALEORDERMTB", "DEIM_SALEBILLMTB", "DEIM_SALERECEDEMTB",
+                              "DEIM_STOCKMTB", "DEIM_RESTOCKMTB", "BEIM_STOINFOR"})
             exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
     }
     void teardown() override {
@@ -90,15 +87,14 @@ private slots:
 
         // Purchase orders: 9101 past due (two open lines, one fulfilled), 9102 in 5 days, 9103 in
         // 30 days, 9104 not audited, 9105 reversed.
-        const QString orderHeader = QStringLiteral(
-            "INSERT INTO DEIM_STOCKORDERMTB (IDX,BILLNUMBER,AUDIT,ishongchong,ARRICETIME) VALUES (%1,'CGDD%1',%2,%3,%4)");
+        const QString orderHeader =
+            QStringLiteral("INSERT INTO DEIM_STOCKORDERMTB (IDX,BILLNUMBER,AUDIT,ishongchong,ARRICETIME) VALUES (%1,'CGDD%1',%2,%3,%4)");
         exec(orderHeader.arg(9101).arg(1).arg(0).arg(day(-4)));
         exec(orderHeader.arg(9102).arg(1).arg(0).arg(day(5)));
         exec(orderHeader.arg(9103).arg(1).arg(0).arg(day(30)));
         exec(orderHeader.arg(9104).arg(0).arg(0).arg(day(-1)));
         exec(orderHeader.arg(9105).arg(1).arg(1).arg(day(-1)));
-        const QString orderLine =
-            QStringLiteral("INSERT INTO DEIM_STOCKORDERSUB (IDX,MAINTABLEIDX,SNO,leavenumbill) VALUES (%1,%2,%3,%4)");
+        const QString orderLine = QStringLiteral("INSERT INTO DEIM_STOCKORDERSUB (IDX,MAINTABLEIDX,SNO,leavenumbill) VALUES (%1,%2,%3,%4)");
         exec(orderLine.arg(9201).arg(9101).arg(1).arg(5));
         exec(orderLine.arg(9202).arg(9101).arg(2).arg(1));
         exec(orderLine.arg(9203).arg(9101).arg(3).arg(0));
@@ -108,12 +104,10 @@ private slots:
         exec(orderLine.arg(9207).arg(9105).arg(1).arg(2));
 
         // Sales orders (3 days): one line due today, one line in 5 days.
-        const QString saleHeader = QStringLiteral(
-            "INSERT INTO DEIM_SALEORDERMTB (IDX,BILLNUMBER,AUDIT,ishongchong,jiaohuodate) VALUES (%1,'XSDD%1',1,0,%2)");
+        const QString saleHeader = QStringLiteral("INSERT INTO DEIM_SALEORDERMTB (IDX,BILLNUMBER,AUDIT,ishongchong,jiaohuodate) VALUES (%1,'XSDD%1',1,0,%2)");
         exec(saleHeader.arg(9301).arg(day(0)));
         exec(saleHeader.arg(9302).arg(day(5)));
-        const QString saleLine =
-            QStringLiteral("INSERT INTO DEIM_SALEORDERSUB (IDX,MAINTABLEIDX,SNO,leavenumbill) VALUES (%1,%2,1,3)");
+        const QString saleLine = QStringLiteral("INSERT INTO DEIM_SALEORDERSUB (IDX,MAINTABLEIDX,SNO,leavenumbill) VALUES (%1,%2,1,3)");
         exec(saleLine.arg(9401).arg(9301));
         exec(saleLine.arg(9402).arg(9302));
 
@@ -143,24 +137,22 @@ private slots:
 
         // Stock of three goods records in one warehouse: over its upper limit, under its lower limit,
         // and inside both.
-        for (int g : {9001, 9002, 9003})
-            exec(QStringLiteral("INSERT INTO BEIM_GOODS (IDX,GOODCODE,GOODNAME) VALUES (%1,'A%1','报警货品%1')").arg(g));
+        for (int g : {9001, 9002, 9003}) exec(QStringLiteral("INSERT INTO BEIM_GOODS (IDX,GOODCODE,GOODNAME) VALUES (%1,'A%1','报警货品%1')").arg(g));
         const int goods[3] = {9001, 9002, 9003};
         const int stm = 9010;
         exec(QStringLiteral("INSERT INTO DEIM_STM (IDX,STMNAM) VALUES (9010,'报警仓库')"));
-        const QString stock = QStringLiteral(
-            "INSERT INTO BEIM_STOINFOR (IDX,GOODSIDX,STMIDX,STOUP,STODOWN,STORAGENUMBER) VALUES (%1,%2,%3,%4,%5,%6)");
+        const QString stock = QStringLiteral("INSERT INTO BEIM_STOINFOR (IDX,GOODSIDX,STMIDX,STOUP,STODOWN,STORAGENUMBER) VALUES (%1,%2,%3,%4,%5,%6)");
         exec(stock.arg(9901).arg(goods[0]).arg(stm).arg(10).arg(0).arg(12));
         exec(stock.arg(9902).arg(goods[1]).arg(stm).arg(0).arg(5).arg(2));
         exec(stock.arg(9903).arg(goods[2]).arg(stm).arg(10).arg(5).arg(7));
 
         const auto counts = form_->AlertCounts();
         QVERIFY(counts);
-        QCOMPARE((*counts)[0], 3);   // 9101 twice, 9102
-        QCOMPARE((*counts)[1], 1);   // 9301
-        QCOMPARE((*counts)[2], 2);   // 9501 and the return 9601
-        QCOMPARE((*counts)[3], 2);   // 9701 and the return 9801
-        QCOMPARE((*counts)[4], 2);   // 9901 and 9902
+        QCOMPARE((*counts)[0], 3);  // 9101 twice, 9102
+        QCOMPARE((*counts)[1], 1);  // 9301
+        QCOMPARE((*counts)[2], 2);  // 9501 and the return 9601
+        QCOMPARE((*counts)[3], 2);  // 9701 and the return 9801
+        QCOMPARE((*counts)[4], 2);  // 9901 and 9902
 
         lists_.clear();
         QVERIFY(form_->RunAlertCheck());

@@ -28,12 +28,14 @@ private slots:
         QStringList seen, boxes;
         QString account, user;
         bool grabbed = false;
-        const int rc = test::RunLoginRoad([&](TMainForm* main) {
-            account = main->MQSTATU()->text();
-            user = main->fsOperationAction()->text();
-            const QString file = qEnvironmentVariable("BELQ_MAINWIN_SCREENSHOT");
-            if (!file.isEmpty() && !grabbed) grabbed = main->grab().save(file);
-        }, &seen, &boxes);
+        const int rc = test::RunLoginRoad(
+            [&](TMainForm* main) {
+                account = main->MQSTATU()->text();
+                user = main->fsOperationAction()->text();
+                const QString file = qEnvironmentVariable("BELQ_MAINWIN_SCREENSHOT");
+                if (!file.isEmpty() && !grabbed) grabbed = main->grab().save(file);
+            },
+            &seen, &boxes);
         test::checkReachedMainWindow(rc, seen, boxes, account);
         if (QTest::currentTestFailed()) return;
         QVERIFY2(user.startsWith(QStringLiteral("当前制单人：")), qPrintable(user));

@@ -20,11 +20,11 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QToolButton>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace belq;
 using namespace belq::mainwin;
@@ -56,8 +56,10 @@ public:
         if (refuseClose) return kSOk;
         closed << name_;
         AppClient->UnregisterOpenForm(name_);
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->deleteLater();
-        else deleteLater();
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->deleteLater();
+        else
+            deleteLater();
         return kSOk;
     }
     HResult Show() override {
@@ -118,7 +120,7 @@ class TestMainWindow : public QObject {
     Q_OBJECT
     std::unique_ptr<FakeServer> server_;
     TMainForm* form_ = nullptr;
-    QMap<QString, FakeForm*> made_;   // last window made per key
+    QMap<QString, FakeForm*> made_;  // last window made per key
     QMap<QString, int> makes_;
     QList<int> exits_;
     QStringList tabTexts() const {
@@ -135,9 +137,7 @@ class TestMainWindow : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        server_ = test::startFakeServer();
-    }
+    void initTestCase() { server_ = test::startFakeServer(); }
 
     void init() {
         test::newFakeServerClient(*server_, 1, QStringLiteral("demo"), 1);
@@ -175,18 +175,18 @@ private slots:
     // ---- Tabs and the dispatcher
 
     void openTwiceGivesOneMaximisedTab() {
-        form_->action(QStringLiteral("act302"))->trigger();   // 采购管理 > 采购开单
+        form_->action(QStringLiteral("act302"))->trigger();  // 采购管理 > 采购开单
         QCOMPARE(tabTexts(), QStringList{QStringLiteral("采购开单")});
         QCOMPARE(form_->tbcFrmControl()->currentIndex(), 0);
         FakeForm* w = made_.value(QStringLiteral("TFRM_STOCK"));
         QVERIFY(w);
         QCOMPARE(form_->workArea()->subWindowList().size(), 1);
         QCOMPARE(qobject_cast<QMdiSubWindow*>(w->parentWidget())->mdiArea(), form_->workArea());
-        QCOMPARE(w->left, 0);   // at the work area's left edge, right of the picture column
+        QCOMPARE(w->left, 0);  // at the work area's left edge, right of the picture column
         QCOMPARE(w->top, 0);
         QCOMPARE(w->maximized, 0);
 
-        form_->pageButtons(2)[1]->clicked();   // the "采购开单" picture of the page "采购"
+        form_->pageButtons(2)[1]->clicked();  // the "采购开单" picture of the page "采购"
         QCOMPARE(makes_[QStringLiteral("TFRM_STOCK")], 1);
         QCOMPARE(tabTexts().size(), 1);
         QCOMPARE(w->maximized, 1);
@@ -231,7 +231,7 @@ private slots:
         QVERIFY(stock->isVisible() && order->isVisible());
         QVERIFY(!form_->MainPage()->isVisible());
         stock->showMinimized();
-        QVERIFY(!form_->MainPage()->isVisible());   // the order still covers it
+        QVERIFY(!form_->MainPage()->isVisible());  // the order still covers it
         order->showMinimized();
         QVERIFY(form_->MainPage()->isVisible());
         order->showNormal();
@@ -254,7 +254,7 @@ private slots:
 
         // A middle one: the tab that took its index is selected (through the tab pop-up "关闭").
         form_->OpenFormByClass(QStringLiteral("TFM_SALEBILL"));
-        QCOMPARE(makes_[QStringLiteral("TFM_SALEBILL")], 2);   // closed and opened again: a new window
+        QCOMPARE(makes_[QStringLiteral("TFM_SALEBILL")], 2);  // closed and opened again: a new window
         form_->tbcFrmControl()->setCurrentIndex(1);
         form_->PopTabs()->findChild<QAction*>(QStringLiteral("N6"))->trigger();
         QCOMPARE(FakeForm::closed.last(), QStringLiteral("TFRM_SaleOrder"));
@@ -275,11 +275,11 @@ private slots:
     }
 
     void keysCompareExactly() {
-        form_->OpenFormByClass(QStringLiteral("tfrm_stock"));      // letter case differs
-        form_->OpenFormByClass(QStringLiteral("TFRM_STOCK "));     // a trailing blank
-        form_->OpenFormByClass(QStringLiteral("TFRM_Nothing"));    // not in the list
-        form_->OpenFormByClass(QStringLiteral("TFRM_ReStock"));    // in the list, window not built yet
-        form_->action(QStringLiteral("act903"))->trigger();         // "打印维护": disabled, nothing
+        form_->OpenFormByClass(QStringLiteral("tfrm_stock"));    // letter case differs
+        form_->OpenFormByClass(QStringLiteral("TFRM_STOCK "));   // a trailing blank
+        form_->OpenFormByClass(QStringLiteral("TFRM_Nothing"));  // not in the list
+        form_->OpenFormByClass(QStringLiteral("TFRM_ReStock"));  // in the list, window not built yet
+        form_->action(QStringLiteral("act903"))->trigger();      // "打印维护": disabled, nothing
         QVERIFY(!form_->action(QStringLiteral("act903"))->isEnabled());
         QCOMPARE(form_->tbcFrmControl()->count(), 0);
         QCOMPARE(makes_.value(QStringLiteral("TFRM_STOCK")), 0);
@@ -303,9 +303,9 @@ private slots:
             asked << n;
             return new FakeForm(QStringLiteral("TQueryForm_%1").arg(n), QStringLiteral("查询"));
         };
-        QTest::mouseClick(form_->shortcutLabels()[4], Qt::LeftButton);   // "采购明细": report 30
+        QTest::mouseClick(form_->shortcutLabels()[4], Qt::LeftButton);  // "采购明细": report 30
         form_->OpenFormByNumber(30);
-        form_->action(QStringLiteral("act721"))->trigger();   // 销售开单明细: report 42
+        form_->action(QStringLiteral("act721"))->trigger();  // 销售开单明细: report 42
         QCOMPARE(asked, (QList<int>{30, 42}));
         QCOMPARE(form_->tbcFrmControl()->count(), 2);
         QCOMPARE(AppClient->OpenFormKeys.strings(), (QStringList{QStringLiteral("30"), QStringLiteral("42")}));
@@ -330,7 +330,7 @@ private slots:
         QVERIFY(form_->tmr2()->isActive());
         QVERIFY(exits_.isEmpty());
 
-        form_->columnPictures()[5]->clicked();   // img7: page "资金"
+        form_->columnPictures()[5]->clicked();  // img7: page "资金"
         QCOMPARE(form_->SelectedPage(), 6);
         QVERIFY(!form_->columnPictures()[1]->isHot());
         QVERIFY(form_->columnPictures()[5]->isHot());
@@ -378,9 +378,8 @@ private slots:
         QFETCH(QList<int>, rows);
         QFETCH(bool, shown);
         QStringList sql;
-        const QMap<QString, QVariant> days{{QStringLiteral("开机提醒"), switchValue},
-                                           {QStringLiteral("采购订单"), 7},
-                                           {QStringLiteral("应收款"), 30}};   // 销售订单 and 应付款 have no row
+        const QMap<QString, QVariant> days{
+            {QStringLiteral("开机提醒"), switchValue}, {QStringLiteral("采购订单"), 7}, {QStringLiteral("应收款"), 30}};  // 销售订单 and 应付款 have no row
         server_->setHandler([&](const QString&, const QString& method, VariantList& a, QString&) {
             if (method != QLatin1String("QuerySQL")) return;
             const QString text = a[1].toString();
@@ -393,8 +392,7 @@ private slots:
                 a[2] = Variant(packet({QStringLiteral("daycount")}, r));
                 return;
             }
-            const char* tables[] = {"deim_stockordermtb", "deim_saleordermtb", "deim_salebillmtb", "deim_stockmtb",
-                                    "BEIM_STOINFOR"};
+            const char* tables[] = {"deim_stockordermtb", "deim_saleordermtb", "deim_salebillmtb", "deim_stockmtb", "BEIM_STOINFOR"};
             for (int i = 0; i < 5; ++i)
                 if (text.contains(QLatin1String(tables[i]))) {
                     a[2] = Variant(packet({QStringLiteral("IDX")}, QVector<VariantList>(rows[i], VariantList{1})));
@@ -410,21 +408,21 @@ private slots:
         QCOMPARE(form_->RunAlertCheck(), shown);
         QCOMPARE(lists, shown ? 1 : 0);
         if (switchValue != 1) {
-            QCOMPARE(sql.size(), 1);   // only the switch was read
+            QCOMPARE(sql.size(), 1);  // only the switch was read
             return;
         }
-        QCOMPARE(sql.size(), 10);   // the switch, then day count and rows of four items, then the stock
+        QCOMPARE(sql.size(), 10);  // the switch, then day count and rows of four items, then the stock
         if (shown) {
             QVERIFY(got == (std::array<int, 5>{2, 1, 3, 0, 4}));
             // Dates already passed count too: "at most N days away", N read per item or kept.
             QVERIFY(sql[2].contains(QLatin1String("datediff(day,getdate(),a.arricetime)<=7")));
-            QVERIFY(sql[4].contains(QLatin1String("datediff(day,getdate(),a.jiaohuodate)<=7")));   // kept
+            QVERIFY(sql[4].contains(QLatin1String("datediff(day,getdate(),a.jiaohuodate)<=7")));  // kept
             QVERIFY(sql[6].contains(QLatin1String("datediff(day,getdate(),a.prompt)<=30")));
             QVERIFY(sql[6].contains(QLatin1String("union all")));
-            QVERIFY(sql[8].contains(QLatin1String(" union select")));   // payables: duplicates removed
+            QVERIFY(sql[8].contains(QLatin1String(" union select")));  // payables: duplicates removed
             QVERIFY(!sql[8].contains(QLatin1String("union all")));
             QVERIFY(sql[9].contains(QLatin1String(" union select")));
-            QVERIFY(!sql[9].contains(QLatin1String("STM_USRSTM")));   // a system user sees every warehouse
+            QVERIFY(!sql[9].contains(QLatin1String("STM_USRSTM")));  // a system user sees every warehouse
         }
     }
 
@@ -491,8 +489,7 @@ private slots:
         QCOMPARE(form_->Relogin(), done);
         // Every window closed before the chooser ran, first tab first.
         QCOMPARE(steps.value(0), QStringLiteral("chooser with 0 windows"));
-        QCOMPARE(FakeForm::closed,
-                 QStringList({QStringLiteral("TFRM_STOCK"), QStringLiteral("TFRM_SaleOrder")}).mid(0, openWindows));
+        QCOMPARE(FakeForm::closed, QStringList({QStringLiteral("TFRM_STOCK"), QStringLiteral("TFRM_SaleOrder")}).mid(0, openWindows));
         QCOMPARE(form_->tbcFrmControl()->count(), 0);
         if (done) {
             QCOMPARE(form_->MQSTATU()->text(), QStringLiteral("当前使用账套： 新帐套2025"));
@@ -534,8 +531,8 @@ private slots:
             AppClient->UserIdx = 7;
             throw TransportError("connection lost");
         };
-        form_->action(QStringLiteral("act203"))->trigger();   // 系统管理 > 重新登陆
-        QCOMPARE(mb::script::count(), 1);                      // the failure is shown once
+        form_->action(QStringLiteral("act203"))->trigger();  // 系统管理 > 重新登陆
+        QCOMPARE(mb::script::count(), 1);                    // the failure is shown once
         QCOMPARE(AppClient->AccountIdx, 1);
         QCOMPARE(AppClient->DatabaseName, QStringLiteral("demo"));
         QCOMPARE(AppClient->UserIdx, 1);
@@ -565,7 +562,7 @@ private slots:
         server_->setHandler([](const QString&, const QString& method, VariantList& a, QString&) {
             if (method == QLatin1String("QTwoDataByIntAndDate")) a[7] = true;
         });
-        AppClient->Connection.reset();   // every call now fails in transport
+        AppClient->Connection.reset();  // every call now fails in transport
         form_->UserTimerTick();
         form_->UserTimerTick();
         form_->UserTimerTick();
@@ -580,7 +577,7 @@ private slots:
         back = true;
         form_->UserTimerTick();
         form_->UserTimerTick();
-        QCOMPARE(offers, 3);   // the window brought the connection back, so the next loss is offered too
+        QCOMPARE(offers, 3);  // the window brought the connection back, so the next loss is offered too
         QVERIFY(form_->tmrUser()->isActive());
         QCOMPARE(form_->tmrUser()->interval(), 20000);
     }

@@ -31,8 +31,7 @@ int main(int argc, char** argv) {
     }
     for (const PageDef& page : pages)
         for (const PageRow& row : page.rows)
-            for (const PageButton& b : row.buttons)
-                save(DrawButtonPicture(QString::fromUtf16(b.caption), seed++), QString::fromLatin1(b.picture));
+            for (const PageButton& b : row.buttons) save(DrawButtonPicture(QString::fromUtf16(b.caption), seed++), QString::fromLatin1(b.picture));
     std::printf("%d pictures written to %s\n", written, qPrintable(dir.absolutePath()));
     return written > 0 ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 // Printing, layouts, the grid editors, the reference chain and the stock-shortage list against a real
 // AppServer (127.0.0.1, port 0, temporary data folder, demo company) started by the test.
+#include <QCheckBox>
+#include <QLabel>
 #include "AppClient.h"
 #include "BillRelation.h"
 #include "ClientDataSet.h"
@@ -7,42 +9,40 @@
 #include "DBGrid.h"
 #include "DataSetModel.h"
 #include "Designer.h"
+#include "Dispatcher.h"
 #include "FileAsk.h"
 #include "GridConfigEditor.h"
 #include "GrideConfig.h"
-#include "Dispatcher.h"
 #include "ImportLauncher.h"
 #include "LiveAppServer.h"
+#include "LiveClientTest.h"
 #include "MsgBox.h"
 #include "PrintStyles.h"
 #include "QueryServer.h"
 #include "Report.h"
 #include "ShellOpen.h"
 #include "SmallDialogs.h"
-#include <QCheckBox>
-#include <QLabel>
 #include "StockShortage.h"
-#include "LiveClientTest.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QToolButton>
 #include <QDir>
-#include <QPointer>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QStyle>
 #include <QTest>
 #include <QTimer>
-#include <QMenu>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <freexl.h>
@@ -122,9 +122,9 @@ private slots:
         const int base = styles[0].id;
         later([] {
             TAddPrintStyleForm* f = CurrentAddPrintStyle();
-            f->nameEdit->setText(QStringLiteral("销售开单基本样式"));   // taken
+            f->nameEdit->setText(QStringLiteral("销售开单基本样式"));  // taken
             f->confirm();
-            f->nameEdit->setText(QStringLiteral("客户's 样式"));         // a quote in the name
+            f->nameEdit->setText(QStringLiteral("客户's 样式"));  // a quote in the name
             f->confirm();
         });
         mb::script::clearShown();
@@ -169,7 +169,7 @@ private slots:
             const int arrow = b->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, b);
             QVERIFY(b->width() >= b->fontMetrics().horizontalAdvance(b->text()) + 2 * arrow);
             f->styleBox->setCurrentIndex(0);
-            f->deleteChosen();   // the base style: hidden
+            f->deleteChosen();  // the base style: hidden
             QCOMPARE(f->styleBox->count(), 1);
             f->reject();
         });
@@ -189,7 +189,7 @@ private slots:
             f->styleBox->setCurrentIndex(0);
             f->deleteChosen();
             QCOMPARE(f->styleBox->count(), 0);
-            f->printChosen();   // nothing chosen: nothing happens
+            f->printChosen();  // nothing chosen: nothing happens
             f->reject();
         });
         ShowPrintStyles(14, Variant(), Variant(), true);
@@ -213,21 +213,22 @@ private slots:
             TReportPrintForm* w = CurrentPrintWindow();
             QVERIFY(w);
             report::Designer* d = w->designer();
-            QVERIFY(d->items->rowCount() > 0);   // the copied base layout
+            QVERIFY(d->items->rowCount() > 0);  // the copied base layout
             d->appendItem(QStringLiteral("表头"), QStringLiteral("文字"), QStringLiteral("NO.{{BILLNUMBER}}"), 120, 0, 70, 6);
             QTest::mouseClick(d->save, Qt::LeftButton);
             w->accept();
         });
         QVERIFY(RunReportStyle(Variant(), Variant(), id, QStringLiteral("Design"), false, 2));
-        QVERIFY(QFile::remove(ReportCacheFile(id)));   // the server has it now
+        QVERIFY(QFile::remove(ReportCacheFile(id)));  // the server has it now
 
         // The bill: header and lines as the bill load returns them.
         DataPacket head;
-        head.fields = {{QStringLiteral("BILLNUMBER"), FieldType::String, 50}, {QStringLiteral("BILLDATE"), FieldType::DateTime, 0},
+        head.fields = {{QStringLiteral("BILLNUMBER"), FieldType::String, 50},
+                       {QStringLiteral("BILLDATE"), FieldType::DateTime, 0},
                        {QStringLiteral("REMARK"), FieldType::String, 300}};
         head.rows.push_back(VariantList{QStringLiteral("CGKD-20261214-0007"), Variant(QDate(2026, 12, 14)), QStringLiteral("加急")});
         DataPacket lines;
-        lines.fields = {{QStringLiteral("SNO"), FieldType::Integer, 0},      {QStringLiteral("GoodCode"), FieldType::String, 50},
+        lines.fields = {{QStringLiteral("SNO"), FieldType::Integer, 0},       {QStringLiteral("GoodCode"), FieldType::String, 50},
                         {QStringLiteral("GoodName"), FieldType::String, 100}, {QStringLiteral("NUMBER"), FieldType::Float, 0},
                         {QStringLiteral("UNITPRICE"), FieldType::Float, 0},   {QStringLiteral("CalMoney"), FieldType::Float, 0}};
         lines.rows.push_back(VariantList{int32_t(1), QStringLiteral("G001"), QStringLiteral("不锈钢螺丝"), 10.0, 1.5, 15.0});
@@ -256,8 +257,8 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("单据编号：CGKD-20261214-0007")));
         QVERIFY(text.contains(QStringLiteral("不锈钢螺丝")));
         QVERIFY(text.contains(QStringLiteral("六角扳手")));
-        QVERIFY(text.contains(QStringLiteral("55.00")));           // the total
-        QVERIFY(text.contains(QStringLiteral("百川商贸")));          // the own company, trimmed
+        QVERIFY(text.contains(QStringLiteral("55.00")));     // the total
+        QVERIFY(text.contains(QStringLiteral("百川商贸")));  // the own company, trimmed
         QVERIFY(text.contains(QStringLiteral("2026-12-14")));
 
         // Export and import through the chooser: the messages only after the step succeeded.
@@ -286,7 +287,8 @@ private slots:
         head.fields = {{QStringLiteral("begindate"), FieldType::String, 12}, {QStringLiteral("enddate"), FieldType::String, 12}};
         head.rows.push_back(VariantList{QStringLiteral("2026-12-01"), QStringLiteral("2026-12-14")});
         DataPacket rows;
-        rows.fields = {{QStringLiteral("往来单位"), FieldType::String, 50}, {QStringLiteral("金额"), FieldType::Float, 0},
+        rows.fields = {{QStringLiteral("往来单位"), FieldType::String, 50},
+                       {QStringLiteral("金额"), FieldType::Float, 0},
                        {QStringLiteral("笔数"), FieldType::Integer, 0}};
         rows.rows.push_back(VariantList{QStringLiteral("宏远原料厂"), 1234.5, int32_t(3)});
         rows.rows.push_back(VariantList{QStringLiteral("金丰化工"), 20.0, int32_t(1)});
@@ -366,7 +368,8 @@ private slots:
     // The report header: the own company's print data trimmed, the dates of condition row 1.
     void printHeader() {
         DataPacket cond;
-        cond.fields = {{QStringLiteral("ID"), FieldType::Integer, 0}, {QStringLiteral("QueryVal1"), FieldType::String, 20},
+        cond.fields = {{QStringLiteral("ID"), FieldType::Integer, 0},
+                       {QStringLiteral("QueryVal1"), FieldType::String, 20},
                        {QStringLiteral("QueryVal2"), FieldType::String, 20}};
         cond.rows.push_back(VariantList{int32_t(2), QStringLiteral("x"), QStringLiteral("y")});
         cond.rows.push_back(VariantList{int32_t(1), QStringLiteral("2026-12-01"), QStringLiteral("2026-12-31")});
@@ -443,7 +446,10 @@ private slots:
         QVERIFY(UploadReportFile(QString::number(id)));
         QFile::remove(ReportCacheFile(id));
         bool asked = false;
-        report::Report::setPrintDialogHook([&](QPrinter&) { asked = true; return false; });
+        report::Report::setPrintDialogHook([&](QPrinter&) {
+            asked = true;
+            return false;
+        });
         mb::script::clearShown();
         QVERIFY(!RunReportStyle(Variant(), Variant(), id, QStringLiteral("Print"), false, 2));
         report::Report::setPrintDialogHook({});
@@ -477,7 +483,7 @@ private slots:
         report::Report check;
         QVERIFY(DownloadReportFile(QString::number(id)));
         QVERIFY2(check.loadFromFile(ReportCacheFile(id)), qPrintable(check.loadError()));
-        QVERIFY(!check.layout().columns.empty());   // the copied base layout
+        QVERIFY(!check.layout().columns.empty());  // the copied base layout
     }
 
     // Frozen columns at most the rows, record limit 1 to 1000, renumbering, move buttons.
@@ -489,7 +495,7 @@ private slots:
         QVERIFY(rows >= 3);
         // Items numbered with a gap at the end are renumbered 1..n on load.
         QVERIFY(test::ExecFixtureSQL(QStringLiteral("UPDATE GridItem SET ItemIndex = ItemIndex + 2 WHERE ListID = ") + QString::number(grid) +
-                               QStringLiteral(" AND ItemIndex = ") + QString::number(rows)));
+                                     QStringLiteral(" AND ItemIndex = ") + QString::number(rows)));
         TGridConfigForm form;
         QVERIFY(form.SelectGrid(grid));
         QCOMPARE(form.gridId(), grid);
@@ -507,8 +513,7 @@ private slots:
         // The colour box reads a stored colour text as the grid does (the layout's own names and
         // hexadecimal values, not the toolkit's colour names).
         const Variant storedColor = form.items->value(QStringLiteral("Color"));
-        for (const QString& text : {QStringLiteral("clMoneyGreen"), QStringLiteral("clSkyBlue"), QStringLiteral("$00123456"),
-                                    QStringLiteral("255")}) {
+        for (const QString& text : {QStringLiteral("clMoneyGreen"), QStringLiteral("clSkyBlue"), QStringLiteral("$00123456"), QStringLiteral("255")}) {
             form.items->edit();
             form.items->fieldByName(QStringLiteral("Color")).setValue(text);
             form.items->post();
@@ -521,16 +526,13 @@ private slots:
 
         struct Case {
             QString frozen, limit;
-            QString message;   // empty: accepted
+            QString message;  // empty: accepted
         };
         const QString frozenText = QStringLiteral("请输入正确的左固定列数！");
         const QString limitText = QStringLiteral("请输入正确的单据记录上限！\r\n单据记录范围: 1 ～ 1000。");
-        const Case cases[] = {{QString::number(rows + 1), QStringLiteral("500"), frozenText},
-                              {QStringLiteral("abc"), QStringLiteral("500"), frozenText},
-                              {QStringLiteral("1"), QStringLiteral("0"), limitText},
-                              {QStringLiteral("1"), QStringLiteral("1001"), limitText},
-                              {QString::number(rows), QStringLiteral("1000"), QString()},
-                              {QStringLiteral("0"), QStringLiteral("1"), QString()}};
+        const Case cases[] = {{QString::number(rows + 1), QStringLiteral("500"), frozenText}, {QStringLiteral("abc"), QStringLiteral("500"), frozenText},
+                              {QStringLiteral("1"), QStringLiteral("0"), limitText},          {QStringLiteral("1"), QStringLiteral("1001"), limitText},
+                              {QString::number(rows), QStringLiteral("1000"), QString()},     {QStringLiteral("0"), QStringLiteral("1"), QString()}};
         for (const Case& c : cases) {
             form.frozenEdit->setText(c.frozen);
             form.limitEdit->setText(c.limit);
@@ -562,7 +564,7 @@ private slots:
         DBGrid live;
         live.setModel(&model);
         DBGridColumn a, b;
-        a.fieldName = second.toLower();   // field names compare without regard to case
+        a.fieldName = second.toLower();  // field names compare without regard to case
         a.width = 133;
         b.fieldName = first;
         b.width = 77;
@@ -606,10 +608,12 @@ private slots:
         const int orderLine = scalar(QStringLiteral("SELECT max(IDX) FROM DEIM_STOCKORDERSUB"));
         const std::pair<const char*, const char*> bills[] = {{"CGKD-T-2", "AUDIT = 1"}, {"CGKD-T-1", "ISCANCLE = 1"}};
         for (const auto& [number, state] : bills) {
-            QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_STOCKMTB (BILLNUMBER, BILLDATE, BILLTYPEIDX) VALUES ('%1', getdate(), 2)").arg(QLatin1String(number))));
+            QVERIFY(test::ExecFixtureSQL(
+                QStringLiteral("INSERT INTO DEIM_STOCKMTB (BILLNUMBER, BILLDATE, BILLTYPEIDX) VALUES ('%1', getdate(), 2)").arg(QLatin1String(number))));
             const int bill = scalar(QStringLiteral("SELECT max(IDX) FROM DEIM_STOCKMTB"));
             QVERIFY(test::ExecFixtureSQL(QStringLiteral("UPDATE DEIM_STOCKMTB SET %1 WHERE IDX = %2").arg(QLatin1String(state)).arg(bill)));
-            QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_STOCKSUB (MAINTABLEIDX, QuoteSubID, QuoteBillType) VALUES (%1, %2, 1)").arg(bill).arg(orderLine)));
+            QVERIFY(test::ExecFixtureSQL(
+                QStringLiteral("INSERT INTO DEIM_STOCKSUB (MAINTABLEIDX, QuoteSubID, QuoteBillType) VALUES (%1, %2, 1)").arg(bill).arg(orderLine)));
         }
         TBillRelationForm form(1, order);
         form.LoadTabs();
@@ -635,10 +639,12 @@ private slots:
     // A stored bill printed by type and IDX: the bill load (move 9) feeds the chooser of its group.
     void printBillByTypeAndIdx() {
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) QSKIP("pdftotext is not installed");
-        QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_STOCKMTB (BILLNUMBER, BILLDATE, BILLTYPEIDX, REMARK) VALUES ('CGKD-P-9', getdate(), 2, '')")));
+        QVERIFY(test::ExecFixtureSQL(
+            QStringLiteral("INSERT INTO DEIM_STOCKMTB (BILLNUMBER, BILLDATE, BILLTYPEIDX, REMARK) VALUES ('CGKD-P-9', getdate(), 2, '')")));
         const int bill = scalar(QStringLiteral("SELECT max(IDX) FROM DEIM_STOCKMTB"));
         QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_STOCKSUB (MAINTABLEIDX, SNO, GoodCode, GoodName, NUMBER, UNITPRICE, CalMoney) "
-                                              "VALUES (%1, 1, 'A1', '铜管接头', 3, 2, 6)").arg(bill)));
+                                                    "VALUES (%1, 1, 'A1', '铜管接头', 3, 2, 6)")
+                                         .arg(bill)));
         const QString pdf = work_.filePath(QStringLiteral("stored.pdf"));
         report::Report::setPrintDialogHook([pdf](QPrinter& p) {
             p.setOutputFormat(QPrinter::PdfFormat);
@@ -650,7 +656,7 @@ private slots:
             TPrintMainForm* c = CurrentPrintStyles();
             QVERIFY(c);
             group = c->chosen() ? scalar(QStringLiteral("SELECT GroupID FROM Report WHERE ID = ") + QString::number(c->chosen()->id)) : -1;
-            c->styleBox->setCurrentIndex(0);   // the base style
+            c->styleBox->setCurrentIndex(0);  // the base style
             c->printChosen();
             c->reject();
         });
@@ -708,18 +714,20 @@ private slots:
     // The bill-type grid configuration: saving a caption; making 批号 visible asks to apply it to
     // every type; the batch and barcode switch on the grid layouts.
     void grideConfigAndSwitch() {
-        QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO STM_GRIDETYPE (TYPECODE, TYPENAME) VALUES ('01', '采购订单') "
-                                                    "INSERT INTO STM_GRIDETYPE (TYPECODE, TYPENAME) VALUES ('0101', '采购明细') "
-                                              "INSERT INTO STM_GRIDETYPE (TYPECODE, TYPENAME) VALUES ('02', '销售开单')")));
+        QVERIFY(
+            test::ExecFixtureSQL(QStringLiteral("INSERT INTO STM_GRIDETYPE (TYPECODE, TYPENAME) VALUES ('01', '采购订单') "
+                                                "INSERT INTO STM_GRIDETYPE (TYPECODE, TYPENAME) VALUES ('0101', '采购明细') "
+                                                "INSERT INTO STM_GRIDETYPE (TYPECODE, TYPENAME) VALUES ('02', '销售开单')")));
         const int t1 = scalar(QStringLiteral("SELECT IDX FROM STM_GRIDETYPE WHERE TYPECODE = '01'"));
         const int t2 = scalar(QStringLiteral("SELECT IDX FROM STM_GRIDETYPE WHERE TYPECODE = '02'"));
         for (int t : {t1, t2})
             QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO STM_GRIDECONFIG (TYPEIDX, ITEMNAME, XIANSHINAME, NAMECAPTION, ISVISIBLE) VALUES "
-                                                  "(%1, 'Batch', '批号', '批号', 0) "
-                                                  "INSERT INTO STM_GRIDECONFIG (TYPEIDX, ITEMNAME, XIANSHINAME, NAMECAPTION, ISVISIBLE) VALUES "
-                                                  "(%1, 'Batch2', '批号2', '批号2', 0) "
-                                                  "INSERT INTO STM_GRIDECONFIG (TYPEIDX, ITEMNAME, XIANSHINAME, NAMECAPTION, ISVISIBLE) VALUES "
-                                                  "(%1, 'Name', '名称', '名称', 1)").arg(t)));
+                                                        "(%1, 'Batch', '批号', '批号', 0) "
+                                                        "INSERT INTO STM_GRIDECONFIG (TYPEIDX, ITEMNAME, XIANSHINAME, NAMECAPTION, ISVISIBLE) VALUES "
+                                                        "(%1, 'Batch2', '批号2', '批号2', 0) "
+                                                        "INSERT INTO STM_GRIDECONFIG (TYPEIDX, ITEMNAME, XIANSHINAME, NAMECAPTION, ISVISIBLE) VALUES "
+                                                        "(%1, 'Name', '名称', '名称', 1)")
+                                             .arg(t)));
         TFRM_GRIDECONFIG* w = ShowGrideConfig(t1);
         QVERIFY(w);
         // The grid types' own code format, two characters a level, from the server: "0101" sits under "01".
@@ -790,11 +798,14 @@ private slots:
         QVERIFY(goods.open(QIODevice::WriteOnly));
         goods.close();
         QStringList opened;
-        shell::setOpenHook([&](const QUrl& u) { opened << u.toLocalFile(); return true; });
+        shell::setOpenHook([&](const QUrl& u) {
+            opened << u.toLocalFile();
+            return true;
+        });
         mb::script::clearShown();
         w->btnGoodsTemplate->click();
         QCOMPARE(mb::script::count(), 0);
-        w->btnUnitsTemplate->click();   // missing: nothing opens, the message names the file
+        w->btnUnitsTemplate->click();  // missing: nothing opens, the message names the file
         shell::setOpenHook({});
         QCOMPARE(opened, QStringList{folder.absoluteFilePath(templates[0])});
         QVERIFY(mb::script::last().text.contains(templates[1]));
@@ -803,7 +814,7 @@ private slots:
         QPointer<TFRM_Daoru> shown;
         QVERIFY(mainwin::RegisterFormOpener(QStringLiteral("TFRM_DATAINPORT"), [&]() -> IFormInformation* {
             ++calls;
-            if (calls == 2) return nullptr;   // refused: nothing more happens
+            if (calls == 2) return nullptr;  // refused: nothing more happens
             shown = new TFRM_Daoru;
             later([&shown] {
                 QVERIFY(shown && shown->isVisible() && shown->isModal());
@@ -812,7 +823,7 @@ private slots:
             return shown.data();
         }));
         w->btnGoodsImport->click();
-        QVERIFY(shown.isNull());   // freed after the modal run
+        QVERIFY(shown.isNull());  // freed after the modal run
         w->btnUnitsImport->click();
         w->btnUnitsImport->click();
         QVERIFY(shown.isNull());
@@ -839,7 +850,10 @@ private slots:
         p.rows.push_back(VariantList{QStringLiteral("不锈钢螺丝"), QStringLiteral("G001"), QStringLiteral("M6"), 10.0, 4.0, 6.0});
         const QString file = work_.filePath(QStringLiteral("short.xls"));
         QStringList opened;
-        shell::setOpenHook([&](const QUrl& u) { opened << u.toLocalFile(); return true; });
+        shell::setOpenHook([&](const QUrl& u) {
+            opened << u.toLocalFile();
+            return true;
+        });
         int asked = 0;
         fileask::setHook([&](const fileask::Request& r) {
             ++asked;
@@ -854,7 +868,7 @@ private slots:
         printing::ShowStockShortage(Variant(p));
         later([] {
             TFRM_StoSubQinDan* l = CurrentStockShortage();
-            QVERIFY(!l->exportList());   // empty
+            QVERIFY(!l->exportList());  // empty
             l->close();
         });
         p.rows.clear();
@@ -887,7 +901,7 @@ private slots:
         QVERIFY(chooser.chosen());
         ReleaseQueryConnection();
         mb::script::clearShown();
-        chooser.btnPreview->click();   // the layout download fails
+        chooser.btnPreview->click();  // the layout download fails
         QCOMPARE(mb::script::count(), 1);
         bool opened = false;
         later([&opened] {

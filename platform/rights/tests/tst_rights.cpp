@@ -22,9 +22,9 @@ DataPacket rightsPacket(const QVector<QPair<int, int>>& rows) {
 }
 DataPacket pricePacket() {
     DataPacket p;
-    const char* cols[] = {"STOCKORDERPRICE", "STOCKPRICE",      "STOCKRECEDEPRICE", "SALEORDERPRICE", "SALEPRICE",
-                          "SALERECEDEPRICE", "DRAWPRICE",       "RESTUFFPRICE",     "BSCINPRICE",     "BSCOUTPRICE",
-                          "PRODUCTINPRICE",  "PANDIANPRICE",    "DIAOBOPRICE",      "ZUZHUANGPRICE",  "CHAIXIEPRICE"};
+    const char* cols[] = {"STOCKORDERPRICE", "STOCKPRICE",   "STOCKRECEDEPRICE", "SALEORDERPRICE", "SALEPRICE",
+                          "SALERECEDEPRICE", "DRAWPRICE",    "RESTUFFPRICE",     "BSCINPRICE",     "BSCOUTPRICE",
+                          "PRODUCTINPRICE",  "PANDIANPRICE", "DIAOBOPRICE",      "ZUZHUANGPRICE",  "CHAIXIEPRICE"};
     VariantList row;
     for (const char* c : cols) {
         p.fields.push_back({QString::fromLatin1(c), FieldType::Boolean, 0});
@@ -41,9 +41,7 @@ class TestRights : public QObject {
     std::unique_ptr<FakeServer> server_;
 
 private slots:
-    void initTestCase() {
-        server_ = test::startFakeServer();
-    }
+    void initTestCase() { server_ = test::startFakeServer(); }
 
     void init() {
         test::newFakeServerClient(*server_, 1, QStringLiteral("demo"), 2);
@@ -98,23 +96,23 @@ private slots:
         AppClient->UserIdx = 1;
         QCOMPARE(GetRightsMask(14), 0);
         QVERIFY(CheckRight(0, bit));
-        QVERIFY(!HasRightBit(0, bit));   // the plain bit test gives no pass
+        QVERIFY(!HasRightBit(0, bit));  // the plain bit test gives no pass
         QCOMPARE(mb::script::count(), 0);
     }
 
     void masksAndPricesFromTheTables() {
         QCOMPARE(GetRightsMask(2), 1);
         QCOMPARE(GetRightsMask(14), 1023);
-        QCOMPARE(GetRightsMask(99), 0);   // no row: every check refuses
+        QCOMPARE(GetRightsMask(99), 0);  // no row: every check refuses
         QVERIFY(!CheckRight(GetRightsMask(99), kRightLook));
         QCOMPARE(GetRightRefusalText(3), QString());
 
         QVERIFY(CanSeePrices(1));
         QVERIFY(CanSeePrices(14));
         QVERIFY(!CanSeePrices(2));
-        QVERIFY(!CanSeePrices(11));    // revaluation has no column
-        QVERIFY(!CanSeePrices(19));    // nor do the money bills
-        QVERIFY(CanSeePrices(193));    // the bill journal always shows prices
+        QVERIFY(!CanSeePrices(11));  // revaluation has no column
+        QVERIFY(!CanSeePrices(19));  // nor do the money bills
+        QVERIFY(CanSeePrices(193));  // the bill journal always shows prices
         AppClient->UserIdx = 1;
         QVERIFY(CanSeePrices(11));
         QVERIFY(CanSeePrices(2));
@@ -138,7 +136,7 @@ private slots:
         QCOMPARE(calls[0].args[2].toInt(), 2);
         QCOMPARE(BelquarDataModule->cdsLimit.indexFieldNames(), QStringLiteral("OBJECTIDX"));
         QCOMPARE(GetRightsMask(15), 3);
-        QCOMPARE(GetRightsMask(14), 0);   // replaced
+        QCOMPARE(GetRightsMask(14), 0);  // replaced
 
         // Refused: the server's text is shown and the old tables stay.
         server_->setHandler([](const QString&, const QString&, VariantList& a, QString&) {
@@ -184,7 +182,7 @@ private slots:
         QCOMPARE(mb::script::last().text, QStringLiteral("系统未开帐，请先开帐!"));
         AppClient->BooksOpened = true;
         mb::script::clearShown();
-        QVERIFY(ValidateBillDate(QDateTime(QDate(2024, 3, 1), QTime(8, 0))));   // same day, earlier hour
+        QVERIFY(ValidateBillDate(QDateTime(QDate(2024, 3, 1), QTime(8, 0))));  // same day, earlier hour
         QCOMPARE(mb::script::count(), 0);
         QVERIFY(!ValidateBillDate(QDateTime(QDate(2024, 2, 29), QTime(23, 59))));
         QCOMPARE(mb::script::last().text, QStringLiteral("日期不能选择开帐日期2024-03-01以前!"));

@@ -3,10 +3,10 @@
 #include "AppClient.h"
 #include "DataModule.h"
 #include "LiveAppServer.h"
+#include "LiveClientTest.h"
 #include "MsgBox.h"
 #include "QueryServer.h"
 #include "Rights.h"
-#include "LiveClientTest.h"
 
 #include <QApplication>
 #include <QTest>
@@ -20,12 +20,8 @@ class TestRightsLive : public test::LiveClientTest {
 
     void exec(const QString& sql) { QVERIFY2(test::ExecFixtureSQL(sql), qPrintable(sql)); }
 
-    void fixture() override {
-        module_ = new TBelquarDataModule;
-    }
-    void teardown() override {
-        delete module_;
-    }
+    void fixture() override { module_ = new TBelquarDataModule; }
+    void teardown() override { delete module_; }
 
 private slots:
     void rightsOfAnotherUser() {
@@ -53,7 +49,7 @@ private slots:
         QCOMPARE(mb::script::last().text, QStringLiteral("您没有【审核】该单据的权限！"));
         mb::script::clearShown();
         QVERIFY(CheckRight(GetRightsMask(1), kRightDesign));
-        QVERIFY(!CheckRight(GetRightsMask(14), kRightDesign));   // refused silently
+        QVERIFY(!CheckRight(GetRightsMask(14), kRightDesign));  // refused silently
         QCOMPARE(mb::script::count(), 0);
 
         QVERIFY(CanSeePrices(14));

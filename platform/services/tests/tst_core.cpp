@@ -52,8 +52,15 @@ Variant layoutOf(std::vector<VariantList> rows) {
 }
 
 VariantList item(int index, const char* field, bool visible, int sum, int type, const char* color = "") {
-    return {int32_t(index), QString::fromUtf8(field).toUpper(), QString::fromUtf8(field), int32_t(60 + index),
-            QStringLiteral("名") + QString::number(index), visible, QString::fromUtf8(color), int32_t(sum), int32_t(type)};
+    return {int32_t(index),
+            QString::fromUtf8(field).toUpper(),
+            QString::fromUtf8(field),
+            int32_t(60 + index),
+            QStringLiteral("名") + QString::number(index),
+            visible,
+            QString::fromUtf8(color),
+            int32_t(sum),
+            int32_t(type)};
 }
 
 QList<int> ids(const Variant& packet) {
@@ -255,9 +262,7 @@ private slots:
 
     void layoutOrderAndFooter() {
         GridFixture f({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
-        ApplyGridLayout(&f.grid, layoutOf({item(3, "C", true, 1, 5), item(1, "A", true, 0, -100, "clNoSuchColour"),
-                                           item(2, "B", true, 2, 0, "$000000FF")}),
-                        1);
+        ApplyGridLayout(&f.grid, layoutOf({item(3, "C", true, 1, 5), item(1, "A", true, 0, -100, "clNoSuchColour"), item(2, "B", true, 2, 0, "$000000FF")}), 1);
         const auto cols = f.grid.columns();
         QCOMPARE(int(cols.size()), 3);
         QCOMPARE(cols[0].fieldName, QStringLiteral("A"));
@@ -268,7 +273,7 @@ private slots:
         QCOMPARE(cols[0].tag, -100);
         QVERIFY(!(cols[0].alignment & Qt::AlignRight));
         QCOMPARE(cols[0].titleHint, QStringLiteral("名1"));
-        QVERIFY(!cols[0].color.isValid());   // unreadable colour text: default kept
+        QVERIFY(!cols[0].color.isValid());  // unreadable colour text: default kept
         QCOMPARE(cols[1].color, QColor(255, 0, 0));
         QCOMPARE(f.grid.frozenColumns(), 1);
         QVERIFY(f.grid.footerVisible());
@@ -278,19 +283,19 @@ private slots:
     }
 
     void layoutFooterCases() {
-        {   // The first visible column is itself a sum: no "合计".
+        {  // The first visible column is itself a sum: no "合计".
             GridFixture f({QStringLiteral("A"), QStringLiteral("B")});
             ApplyGridLayout(&f.grid, layoutOf({item(1, "A", true, 1, 1), item(2, "B", true, 0, 0)}), 0);
             QVERIFY(f.grid.footerVisible());
             QCOMPARE(f.grid.footerText(QStringLiteral("A")), QStringLiteral("2.5"));
         }
-        {   // A hidden sum column keeps its sum but shows no footer.
+        {  // A hidden sum column keeps its sum but shows no footer.
             GridFixture f({QStringLiteral("A"), QStringLiteral("B")});
             ApplyGridLayout(&f.grid, layoutOf({item(1, "A", true, 0, 0), item(2, "B", false, 1, 1)}), 0);
             QVERIFY(!f.grid.footerVisible());
             QCOMPARE(f.grid.footerValue(QStringLiteral("B")).toDouble(), 2.5);
         }
-        {   // An empty layout leaves the grid as it was.
+        {  // An empty layout leaves the grid as it was.
             GridFixture f({QStringLiteral("A")});
             ApplyGridLayout(&f.grid, layoutOf({}), 3);
             QCOMPARE(f.grid.columnListCount(), 0);
@@ -346,12 +351,12 @@ private slots:
         QCOMPARE(BillOpenerName(14), QStringLiteral("ShowSaleBill"));
         QCOMPARE(BillOpenerName(209), QStringLiteral("ShowChaiXie"));
         seen.clear();
-        QVERIFY(!OpenBillByType(3, 100));   // no window for type 3
+        QVERIFY(!OpenBillByType(3, 100));  // no window for type 3
         QVERIFY(seen.isEmpty());
         sharedOpeners().bills[QStringLiteral("ShowStock")] = [](bool, int, int) -> QWidget* { return nullptr; };
         QVERIFY(!OpenBillByType(2, 1));
         sharedOpeners().bills.clear();
-        QVERIFY(!OpenBillByType(14, 1));   // no opener registered yet
+        QVERIFY(!OpenBillByType(14, 1));  // no opener registered yet
     }
 
     void pickersAndCards() {
@@ -368,7 +373,7 @@ private slots:
         ds.append();
         ds.fieldByName(QStringLiteral("STMIDX")).setValue(Variant(int32_t(4)));
         ds.post();
-        QVERIFY(!PickWarehouseInto(ds, QStringLiteral("STMIDX"), QStringLiteral("STMNAM")));   // same warehouse
+        QVERIFY(!PickWarehouseInto(ds, QStringLiteral("STMIDX"), QStringLiteral("STMNAM")));  // same warehouse
         QCOMPARE(calls, 1);
         ds.edit();
         ds.fieldByName(QStringLiteral("STMIDX")).setValue(Variant(int32_t(1)));
@@ -377,7 +382,7 @@ private slots:
         QCOMPARE(ds.fieldByName(QStringLiteral("STMNAM")).asString(), QStringLiteral("主仓"));
         ds.setReadOnly(true);
         QVERIFY(!PickTradeUnitInto(ds, QStringLiteral("STMIDX"), QStringLiteral("STMNAM")));
-        QCOMPARE(calls, 2);   // no picker for a read-only data set
+        QCOMPARE(calls, 2);  // no picker for a read-only data set
 
         int opened = 0;
         sharedOpeners().showGoodsInfo = [&](int) { ++opened; };
@@ -390,7 +395,7 @@ private slots:
         int b = 0;
         QString code;
         double q = 0, p = 0;
-        QVERIFY(!PickBatch(1, 2, b, code, q, p));   // no batch picker yet: nothing chosen
+        QVERIFY(!PickBatch(1, 2, b, code, q, p));  // no batch picker yet: nothing chosen
 
         ResetFindGoodsParams();
         SetGoodsSearchField(QStringLiteral(",GOODNAME,"));
@@ -414,7 +419,7 @@ private slots:
         QCOMPARE(form.batches().recordCount(), 0);
         auto type = [&](const QString& batch) {
             form.batchEdit()->setText(batch);
-            form.batchEntered();   // mode "自动": quantity 1
+            form.batchEntered();  // mode "自动": quantity 1
         };
         type(QStringLiteral("B1"));
         type(QStringLiteral("B2"));
@@ -422,13 +427,13 @@ private slots:
         ClientDataSet& list = form.batches();
         QCOMPARE(list.recordCount(), 2);
         list.first();
-        QCOMPARE(list.fieldByName(QStringLiteral("SNO")).asInteger(), 3);   // keeps the origin line
+        QCOMPARE(list.fieldByName(QStringLiteral("SNO")).asInteger(), 3);  // keeps the origin line
         QCOMPARE(list.fieldByName(QStringLiteral("Batch")).asString(), QStringLiteral("B1"));
         QCOMPARE(list.fieldByName(QStringLiteral("Number")).asFloat(), 2.0);
         QVERIFY(!list.fieldByName(QStringLiteral("isNew")).asBoolean());
         QCOMPARE(list.fieldByName(QStringLiteral("GoodUnit")).asString(), QStringLiteral("个"));
         list.next();
-        QCOMPARE(list.fieldByName(QStringLiteral("SNO")).asInteger(), 5);   // after the bill's largest line
+        QCOMPARE(list.fieldByName(QStringLiteral("SNO")).asInteger(), 5);  // after the bill's largest line
         QVERIFY(list.fieldByName(QStringLiteral("isNew")).asBoolean());
     }
 
@@ -531,7 +536,7 @@ private slots:
             QCOMPARE(mb::script::count(), 0);
         } else {
             QCOMPARE(idx, 10);
-            QCOMPARE(header.fieldByName(QStringLiteral("IDX")).asInteger(), 10);   // data kept
+            QCOMPARE(header.fieldByName(QStringLiteral("IDX")).asInteger(), 10);  // data kept
             QCOMPARE(lines.recordCount(), 1);
             QCOMPARE(mb::script::count(), message.isEmpty() ? 0 : 1);
             if (!message.isEmpty()) QCOMPARE(mb::script::last().text, message);
@@ -561,7 +566,7 @@ private slots:
             lines.post();
         };
         add(12, 2);
-        add(0, 2);   // no unit rate: counted in base units, never a division by zero
+        add(0, 2);  // no unit rate: counted in base units, never a division by zero
         RefreshLineStock(lines, 3, QStringLiteral("GoodID"), QStringLiteral("Batch"), QStringLiteral("BatchID"));
         lines.first();
         QCOMPARE(lines.fieldByName(QStringLiteral("MoreLessNum")).asFloat(), 3.0);
@@ -580,8 +585,7 @@ private slots:
             QVERIFY2(IsNavigationKey(k), qPrintable(QString::number(k, 16)));
         // Enter, Home, Delete, Backtab, and the characters whose codes equal the old key numbers
         // ('%' '&' '(' '-' and the Tab character): none moves between cells.
-        for (int k : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Home), int(Qt::Key_Delete), int(Qt::Key_Backtab), 9, 37, 38,
-                      40, 45, 0})
+        for (int k : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Home), int(Qt::Key_Delete), int(Qt::Key_Backtab), 9, 37, 38, 40, 45, 0})
             QVERIFY2(!IsNavigationKey(k), qPrintable(QString::number(k, 16)));
         {
             // A real key press in a grid reaches the test with the event's own code.

@@ -4,13 +4,13 @@
 #include "DataModule.h"
 #include "GridLayout.h"
 #include "LiveAppServer.h"
+#include "LiveClientTest.h"
 #include "MsgBox.h"
 #include "Openers.h"
 #include "QueryServer.h"
 #include "ReportConditions.h"
 #include "SharedRoutines.h"
 #include "SortTree.h"
-#include "LiveClientTest.h"
 
 #include <QApplication>
 #include <QTest>
@@ -23,7 +23,7 @@ namespace mb = belq::msgbox;
 class TestServicesLive : public test::LiveClientTest {
     Q_OBJECT
     TBelquarDataModule* module_ = nullptr;
-    QStringList names_;   // answers of the category name dialog, in order
+    QStringList names_;  // answers of the category name dialog, in order
 
     // One row of a query as a map of field -> value.
     QVariantMap row(const QString& sql) {
@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(r.value(QStringLiteral("PAREANTIDX")).toInt(), 40);
         QVERIFY(r.value(QStringLiteral("IDX")).toInt() > 0);
         QVERIFY(node(tree, QStringLiteral("冰箱")));
-        QVERIFY(LocateSortByName(QStringLiteral("冰箱"), skGoods));   // the cache was refreshed
+        QVERIFY(LocateSortByName(QStringLiteral("冰箱"), skGoods));  // the cache was refreshed
 
         // Next sibling after 004001 and 004007: the largest plus one.
         QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO BEIM_GOODSORT (IDX,PareantIDX,SortCode,SortName) VALUES (47,40,'004007','空调')")));
@@ -125,7 +125,7 @@ private slots:
         // Goods filed under a leaf: deleting and adding a child are refused.
         const int leaf = sortRow(QStringLiteral("双门")).value(QStringLiteral("IDX")).toInt();
         QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE,GOODNAME,SORTIDX) VALUES ('T-SORT-1','测试货品',") +
-                               QString::number(leaf) + QStringLiteral(")")));
+                                     QString::number(leaf) + QStringLiteral(")")));
         mb::script::clearShown();
         select(tree, QStringLiteral("双门"));
         DeleteSortNode(skGoods, &tree, false);
@@ -145,7 +145,7 @@ private slots:
         DeleteSortNode(skGoods, &tree, true);
         QVERIFY(sortRow(QStringLiteral("空调")).isEmpty());
         QCOMPARE(mb::script::shown().front().text, QStringLiteral("你确信要删除 类别:空调 吗？"));
-        QCOMPARE(module_->cdsGoodSort.changeCount(), 0);   // no stale delete left for the next recode
+        QCOMPARE(module_->cdsGoodSort.changeCount(), 0);  // no stale delete left for the next recode
         QVERIFY(SaveSortOrder(&tree, skGoods));
 
         // Rename by key, with a quote in the name.
@@ -246,8 +246,7 @@ private slots:
         // The report windows' date header: named values selected over a table that only supplies a row.
         QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_STM (IDX,STMNAM) VALUES (901,'一号仓')")));
         QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_STM (IDX,STMNAM) VALUES (902,'二号仓')")));
-        QVERIFY(ask(QStringLiteral("  DEIM_STM"), QStringLiteral(" distinct begindate = '2026-01-01', enddate = '2026-01-31'"), QString(),
-                    QString(), 1, out));
+        QVERIFY(ask(QStringLiteral("  DEIM_STM"), QStringLiteral(" distinct begindate = '2026-01-01', enddate = '2026-01-31'"), QString(), QString(), 1, out));
         QVERIFY(out.packet() && out.packet()->rows.size() == 1);
         QCOMPARE(out.packet()->fieldIndex(QStringLiteral("begindate")), 0);
         QCOMPARE(out.packet()->rows.front()[1].toString(), QStringLiteral("2026-01-31"));

@@ -38,7 +38,8 @@ QString saveSettings(Client& c, const QList<std::pair<QString, QString>>& rows) 
     DataPacket p;
     p.fields = {{QStringLiteral("ALARMCOMPUTE"), FieldType::String, 50}, {QStringLiteral("daycount"), FieldType::String, 20}};
     for (const auto& [item, days] : rows) p.rows.push_back({Variant(item), Variant(days)});
-    const VariantList r = call(c.main, "UDeltaData", {Variant(int32_t(1)), Variant("x"), Variant(std::move(p)), Variant(false), Variant(), Variant("UQURYUpdateBaojingInfo")});
+    const VariantList r =
+        call(c.main, "UDeltaData", {Variant(int32_t(1)), Variant("x"), Variant(std::move(p)), Variant(false), Variant(), Variant("UQURYUpdateBaojingInfo")});
     return r[3].toBool() ? QString() : r[4].toString();
 }
 
@@ -53,8 +54,9 @@ class AlertsServerTest : public QObject, DemoServerFiles {
     // audits it unless asked not to; answers its number.
     QString bill(Client& c, int type, const QList<GoodsLine>& lines, const FixtureFields& extra, bool auditIt = true) {
         const BillType& t = *server::posting::goodsBillType(type);
-        const FixtureFields h = goodsBillHeader(t, QDate::currentDate(), unitA, w1,
-                                         FixtureFields{{QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(int64_t(1))}} + extra);
+        const FixtureFields h =
+            goodsBillHeader(t, QDate::currentDate(), unitA, w1,
+                            FixtureFields{{QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(int64_t(1))}} + extra);
         const int idx = postedGoodsBill(c.main, type, QDate::currentDate(), h, goodsBillLines(t, lines), auditIt);
         server::Stmt st(db, QStringLiteral("SELECT BILLNUMBER FROM %1 WHERE IDX = %2").arg(QLatin1String(t.header)).arg(idx));
         st.step();
@@ -68,13 +70,14 @@ class AlertsServerTest : public QObject, DemoServerFiles {
     void settle(Client& c, int type, const QString& number, double amount) {
         const bool receipt = type == 19;
         const FixtureFields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())},
-                       {QString::fromLatin1(receipt ? "PAYUNITIDX" : "GATHERUNITIDX"), Variant(unitA)},
-                       {QStringLiteral("DepartID"), Variant(int64_t(1))},
-                       {QStringLiteral("OperID"), Variant(int64_t(1))}};
+                              {QString::fromLatin1(receipt ? "PAYUNITIDX" : "GATHERUNITIDX"), Variant(unitA)},
+                              {QStringLiteral("DepartID"), Variant(int64_t(1))},
+                              {QStringLiteral("OperID"), Variant(int64_t(1))}};
         const FixtureFields line{{QStringLiteral("ACCOUNTIDX"), Variant(account)}, {QStringLiteral("SUMMONEY"), Variant(amount)}};
-        const FixtureFields settled{{QStringLiteral("BILLNUMBER"), Variant(number)}, {QString::fromLatin1(receipt ? "RECEMONEY" : "BALANCEMONEY"), Variant(amount)}};
-        const VariantList r = saveMoneyBill(c.main, receipt ? "UBANKUpdateGather" : "UBANKUpdatePayMent", QDate::currentDate(), h, {line},
-                                            Variant(insertRows({settled})));
+        const FixtureFields settled{{QStringLiteral("BILLNUMBER"), Variant(number)},
+                                    {QString::fromLatin1(receipt ? "RECEMONEY" : "BALANCEMONEY"), Variant(amount)}};
+        const VariantList r =
+            saveMoneyBill(c.main, receipt ? "UBANKUpdateGather" : "UBANKUpdatePayMent", QDate::currentDate(), h, {line}, Variant(insertRows({settled})));
         if (!r[7].toBool()) qFatal("money bill %d failed: %s", type, qPrintable(r[8].toString()));
         post(c, "UDeltaData", receipt ? "UBANKUpdateGatherAudit" : "UBANKUpdatePayMentAudit", r[6].toInt());
     }
@@ -94,9 +97,12 @@ private slots:
         goodsA = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, GoodUnit) VALUES ('AGA', '报警货甲', '大', '个')"));
         goodsB = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, GoodUnit) VALUES ('AGB', '报警货乙', '', '件')"));
         account = insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('报警现金', 'AL1')"));
-        clerk = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES ('aclerk', '报警员', 0, 1, 0, 1, 1, 1, 1)"));
+        clerk =
+            insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES "
+                                  "('aclerk', '报警员', 0, 1, 0, 1, 1, 1, 1)"));
         for (const auto& [object, bits] : QList<std::pair<int, int>>{{14, 2 | 64}, {231, 1}, {233, 1}})
-            server::exec(db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, %3)").arg(clerk).arg(object).arg(bits));
+            server::exec(
+                db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, %3)").arg(clerk).arg(object).arg(bits));
         server::exec(db, QStringLiteral("INSERT INTO STM_USRSTM (UserIDX, STMIDX) VALUES (%1, %2)").arg(clerk).arg(w2));
 
         Client admin(server.port());
@@ -105,28 +111,29 @@ private slots:
         po1 = bill(admin, 1, {{goodsA, 5, 2}}, at("ARRICETIME", 3));
         po2 = bill(admin, 1, {{goodsA, 5, 2}}, at("ARRICETIME", 4));
         po3 = bill(admin, 1, {{goodsB, 2, 2}}, at("ARRICETIME", -2));
-        bill(admin, 1, {{goodsB, 1, 2}}, at("ARRICETIME", 0), false);   // saved, not audited
+        bill(admin, 1, {{goodsB, 1, 2}}, at("ARRICETIME", 0), false);  // saved, not audited
         so1 = bill(admin, 15, {{goodsA, 3, 10}}, at("jiaohuodate", 0));
         bill(admin, 15, {{goodsA, 3, 10}}, at("jiaohuodate", 10));
-        p1 = bill(admin, 2, {{goodsA, 10, 4}, {goodsB, 10, 2}}, at("PAYMENTDATE", 2));   // 60, 20 paid
-        r1 = bill(admin, 10, {{goodsA, 1, 4}}, at("PAYMENTDATE", -1));                   // -4
-        bill(admin, 2, {{goodsB, 1, 2}}, at("PAYMENTDATE", 5));                          // due later
-        s1 = bill(admin, 14, {{goodsA, 2, 10}}, at("PROMPT", 3));                         // 20, 5 received
-        s2 = bill(admin, 14, {{goodsB, 1, 10}}, at("PROMPT", 4));                         // due later
-        s3 = bill(admin, 14, {{goodsB, 1, 10}}, at("PROMPT", -5));                        // settled in full
-        sr1 = bill(admin, 16, {{goodsA, 1, 10}}, at("GATHERINGTERM", 0));                 // -10
+        p1 = bill(admin, 2, {{goodsA, 10, 4}, {goodsB, 10, 2}}, at("PAYMENTDATE", 2));  // 60, 20 paid
+        r1 = bill(admin, 10, {{goodsA, 1, 4}}, at("PAYMENTDATE", -1));                  // -4
+        bill(admin, 2, {{goodsB, 1, 2}}, at("PAYMENTDATE", 5));                         // due later
+        s1 = bill(admin, 14, {{goodsA, 2, 10}}, at("PROMPT", 3));                       // 20, 5 received
+        s2 = bill(admin, 14, {{goodsB, 1, 10}}, at("PROMPT", 4));                       // due later
+        s3 = bill(admin, 14, {{goodsB, 1, 10}}, at("PROMPT", -5));                      // settled in full
+        sr1 = bill(admin, 16, {{goodsA, 1, 10}}, at("GATHERINGTERM", 0));               // -10
         settle(admin, 20, p1, 20);
         settle(admin, 19, s1, 5);
         settle(admin, 19, s3, 10);
         Client c(server.port());
         c.bind(int(clerk));
-        s4 = bill(c, 14, {{goodsB, 1, 10}}, at("PROMPT", 0));                             // the clerk's own
+        s4 = bill(c, 14, {{goodsB, 1, 10}}, at("PROMPT", 0));  // the clerk's own
 
         // Stock in W1 after the bills: goods A 10 - 1 - 2 + 1 = 8, goods B 10 + 1 - 3 = 8.
         server::exec(db, QStringLiteral("UPDATE BEIM_STOINFOR SET STOUP = 5 WHERE GOODSIDX = %1 AND STMIDX = %2").arg(goodsA).arg(w1));
         server::exec(db, QStringLiteral("UPDATE BEIM_STOINFOR SET STODOWN = 9 WHERE GOODSIDX = %1 AND STMIDX = %2").arg(goodsB).arg(w1));
         server::exec(db, QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STODOWN, STORAGENUMBER) VALUES (%1, %2, 1, 0)").arg(goodsA).arg(w2));
-        server::exec(db, QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STOUP, STODOWN, STORAGENUMBER) VALUES (%1, %2, 10, 1, 5)").arg(goodsB).arg(w2));
+        server::exec(
+            db, QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STOUP, STODOWN, STORAGENUMBER) VALUES (%1, %2, 10, 1, 5)").arg(goodsB).arg(w2));
     }
     void cleanupTestCase() { files.reset(); }
 
@@ -135,14 +142,16 @@ private slots:
     void settings() {
         Client c(server.port());
         c.bind();
-        QCOMPARE(saveSettings(c, {{QStringLiteral("采购订单"), QStringLiteral("3")}, {QStringLiteral("销售订单"), QStringLiteral(" 3 ")},
-                                  {QStringLiteral("应收款"), QStringLiteral("3")}, {QStringLiteral("应付款"), QStringLiteral("3")},
+        QCOMPARE(saveSettings(c, {{QStringLiteral("采购订单"), QStringLiteral("3")},
+                                  {QStringLiteral("销售订单"), QStringLiteral(" 3 ")},
+                                  {QStringLiteral("应收款"), QStringLiteral("3")},
+                                  {QStringLiteral("应付款"), QStringLiteral("3")},
                                   {QStringLiteral("开机提醒"), QStringLiteral("0")}}),
                  QString());
         const Answer read = query(c, 0, "QQURYGetBaojingInfo");
         QVERIFY2(read.ok, qPrintable(read.error));
         QCOMPARE(read.texts("ALARMCOMPUTE"), QStringList({QStringLiteral("采购订单"), QStringLiteral("销售订单"), QStringLiteral("应收款"),
-                                                       QStringLiteral("应付款"), QStringLiteral("开机提醒")}));
+                                                          QStringLiteral("应付款"), QStringLiteral("开机提醒")}));
         QCOMPARE(read.texts("daycount"), QStringList({"3", "3", "3", "3", "0"}));
 
         const struct {
@@ -158,7 +167,8 @@ private slots:
             {"unknown item", QStringLiteral("x' or '1'='1"), QStringLiteral("1"), QStringLiteral("报警项目“x' or '1'='1”不存在！")},
         };
         // Free SQL does not write the settings: only the command does, after its checks.
-        VariantList sql{Variant(kDemoDatabase), Variant(QStringLiteral("update BEIM_ALARMCOMPUTE set daycount=99 where ALARMCOMPUTE='应收款'")), Variant(), Variant(false)};
+        VariantList sql{Variant(kDemoDatabase), Variant(QStringLiteral("update BEIM_ALARMCOMPUTE set daycount=99 where ALARMCOMPUTE='应收款'")), Variant(),
+                        Variant(false)};
         c.query.call(QStringLiteral("ExecSQL"), sql);
         QVERIFY(!sql[3].toBool());
         for (const auto& b : bad) {
@@ -172,8 +182,10 @@ private slots:
     void dueLists() {
         Client admin(server.port());
         admin.bind();
-        QCOMPARE(saveSettings(admin, {{QStringLiteral("采购订单"), QStringLiteral("3")}, {QStringLiteral("销售订单"), QStringLiteral("3")},
-                                      {QStringLiteral("应收款"), QStringLiteral("3")}, {QStringLiteral("应付款"), QStringLiteral("3")}}),
+        QCOMPARE(saveSettings(admin, {{QStringLiteral("采购订单"), QStringLiteral("3")},
+                                      {QStringLiteral("销售订单"), QStringLiteral("3")},
+                                      {QStringLiteral("应收款"), QStringLiteral("3")},
+                                      {QStringLiteral("应付款"), QStringLiteral("3")}}),
                  QString());
         const QString d = QStringLiteral("yyyy-MM-dd");
         struct Case {
@@ -197,7 +209,8 @@ private slots:
             QCOMPARE(QSet<QString>(got.begin(), got.end()), QSet<QString>(want.begin(), want.end()));
             QCOMPARE(a.texts(dueField[k.list]), k.due);
             for (int i = 0; i < int(got.size()); ++i)
-                QVERIFY2(a.texts(k.extraField)[i] == k.extra[int(want.indexOf(got[i]))], qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(k.what), got[i])));
+                QVERIFY2(a.texts(k.extraField)[i] == k.extra[int(want.indexOf(got[i]))],
+                         qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(k.what), got[i])));
         }
         // Receivable amounts: the bill, what was received, what is open.
         const Answer rece = query(admin, 3);
@@ -236,7 +249,7 @@ private slots:
         QCOMPARE(stock.texts("STMName"), QStringList({QStringLiteral("W2仓")}));
         const Answer bills = twoDates(c, "QQURYGetShouKuanQK", day(0), day(0));
         QCOMPARE(bills.texts("BILLNUMBER"), QStringList({s4}));
-        QVERIFY(!query(c, 5).ok);   // no such list
+        QVERIFY(!query(c, 5).ok);  // no such list
     }
 
     // The stock rows outside their limits, by warehouse and goods code, with how far outside.
@@ -261,10 +274,14 @@ private slots:
         QVERIFY2(a.ok, qPrintable(a.error));
         const QStringList numbers = a.texts("BILLNUMBER");
         QCOMPARE(QSet<QString>(numbers.begin(), numbers.end()), QSet<QString>({s1, s2, s3, s4, sr1}));
-        const QHash<QString, QStringList> want{{s1, {"20", "5", "15", "14"}}, {s2, {"10", "0", "10", "14"}}, {s3, {"10", "10", "0", "14"}},
-                                               {s4, {"10", "0", "10", "14"}}, {sr1, {"-10", "0", "-10", "16"}}};
+        const QHash<QString, QStringList> want{{s1, {"20", "5", "15", "14"}},
+                                               {s2, {"10", "0", "10", "14"}},
+                                               {s3, {"10", "10", "0", "14"}},
+                                               {s4, {"10", "0", "10", "14"}},
+                                               {sr1, {"-10", "0", "-10", "16"}}};
         for (int i = 0; i < int(numbers.size()); ++i)
-            QCOMPARE(QStringList({a.texts("AFDISCNTMONEY")[i], a.texts("RECEVEMONEY")[i], a.texts("LeftJieSuan")[i], a.texts("BILLTYPEIDX")[i]}), want[numbers[i]]);
+            QCOMPARE(QStringList({a.texts("AFDISCNTMONEY")[i], a.texts("RECEVEMONEY")[i], a.texts("LeftJieSuan")[i], a.texts("BILLTYPEIDX")[i]}),
+                     want[numbers[i]]);
         QCOMPARE(a.texts("BILLOFDOCUTYPE")[int(numbers.indexOf(sr1))], QStringLiteral("销售退货"));
         QCOMPARE(twoDates(c, "QQURYGetShouKuanQK", day(1), day(7)).rows.rows.size(), size_t(0));
     }

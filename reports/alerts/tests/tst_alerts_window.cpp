@@ -2,10 +2,10 @@
 // alert list, the settlement per bill with its trade-unit filter and drill-down to the sales bill, the
 // alert list's counts and double click, and the settings window saving through the server_.
 #include "Dispatcher.h"
+#include "LiveClientTest.h"
 #include "MsgBox.h"
 #include "Openers.h"
 #include "ReportsRegister.h"
-#include "LiveClientTest.h"
 #include "alerts/Alerts.h"
 
 #include <QApplication>

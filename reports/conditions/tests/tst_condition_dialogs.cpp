@@ -2,17 +2,17 @@
 // GetSelectCondition answers after "确定", "取消" and the close box, a picker's choice and its
 // cancellation, the price that is not a number, the hook the bill picker and the reports call, and
 // the pending bills' packet rows.
-#include "conditions/QueryParamForm.h"
-#include "conditions/QuerySetForm.h"
-#include "conditions/SelectCondition.h"
 #include "DataModule.h"
+#include "LiveClientTest.h"
 #include "MsgBox.h"
 #include "Openers.h"
 #include "ReportConditions.h"
 #include "ReportsRegister.h"
 #include "SortTree.h"
 #include "TreeComboBox.h"
-#include "LiveClientTest.h"
+#include "conditions/QueryParamForm.h"
+#include "conditions/QuerySetForm.h"
+#include "conditions/SelectCondition.h"
 #include "lists/Pickers.h"
 
 #include <QApplication>
@@ -64,9 +64,7 @@ QStringList rowsOf(const Variant& packet) {
 class ConditionDialogsTest : public test::LiveClientTest {
     Q_OBJECT
 
-    void fixture() override {
-        Register();
-    }
+    void fixture() override { Register(); }
 
 private slots:
     // The warehouse picker: its choice goes into the edit and the condition; a cancelled pick empties
@@ -107,7 +105,7 @@ private slots:
         enum Way { Ok, Cancel, CloseBox, Escape };
         const struct {
             Way way;
-            QStringList texts;   // unit, salesman, warehouse, bill no, summary, remark, spec, goods sort, contract, trade sort, dept, batch
+            QStringList texts;  // unit, salesman, warehouse, bill no, summary, remark, spec, goods sort, contract, trade sort, dept, batch
             double price;
             int goods;
         } cases[] = {
@@ -121,10 +119,18 @@ private slots:
                 QVERIFY(d->edtGuige->isVisibleTo(d) && d->edtJiage->isVisibleTo(d));
                 fill(d);
                 switch (c.way) {
-                case Ok: d->btnOk->click(); break;
-                case Cancel: d->btnCancel->click(); break;
-                case CloseBox: d->close(); break;
-                case Escape: QTest::keyClick(d, Qt::Key_Escape); break;
+                    case Ok:
+                        d->btnOk->click();
+                        break;
+                    case Cancel:
+                        d->btnCancel->click();
+                        break;
+                    case CloseBox:
+                        d->close();
+                        break;
+                    case Escape:
+                        QTest::keyClick(d, Qt::Key_Escape);
+                        break;
                 }
             });
             QStringList t(12, QStringLiteral("old"));
@@ -184,7 +190,7 @@ private slots:
     // the batch picker looks in the chosen warehouse; a category in force shows in the tree under
     // "所有货品类别" and goes back by idx and code, the root as "0" and no code.
     void goodsBatchAndCategory() {
-        const TBelquarDataModule module;   // the category caches
+        const TBelquarDataModule module;  // the category caches
         const SharedOpeners saved = sharedOpeners();
         sharedOpeners().findGoods = [](Variant& picked) {
             DataPacket p;
@@ -193,7 +199,7 @@ private slots:
             p.rows = {{Variant(int32_t(7)), Variant(QStringLiteral("螺丝")), Variant(QStringLiteral("M6"))}};
             picked = Variant(std::move(p));
         };
-        QList<QPair<int, int>> asked;   // (warehouse, goods) of each batch pick
+        QList<QPair<int, int>> asked;  // (warehouse, goods) of each batch pick
         sharedOpeners().selectBatch = [&asked](int warehouse, int goods, QString& code, double&, double&, int) {
             asked << qMakePair(warehouse, goods);
             code = QStringLiteral("B7");
@@ -276,8 +282,7 @@ private slots:
             d->btnOk->click();
         });
         QVERIFY(AskQuerySetConditions(210, packet));
-        const QStringList rows{QStringLiteral("1||2026-03-01|2026-03-31|"), QStringLiteral("2||,2,14,||采购开单,销售开单"),
-                               QStringLiteral("3||0|DCL|全部")};
+        const QStringList rows{QStringLiteral("1||2026-03-01|2026-03-31|"), QStringLiteral("2||,2,14,||采购开单,销售开单"), QStringLiteral("3||0|DCL|全部")};
         QCOMPARE(rowsOf(packet), rows);
 
         // Reopened: the controls show the packet; "清空查询条件" then a close leaves it as it was.

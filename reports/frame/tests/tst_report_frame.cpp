@@ -8,10 +8,10 @@
 #include "MsgBox.h"
 #include "Openers.h"
 #include "QueryServer.h"
-#include "frame/ReportFrame.h"
 #include "SharedRoutines.h"
 #include "TestAppClient.h"
 #include "XlsxRead.h"
+#include "frame/ReportFrame.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -35,9 +35,12 @@ DataPacket rows() {
                 {QStringLiteral("BILLDATE"), FieldType::DateTime, 0},    {QStringLiteral("UNITNAME"), FieldType::WideString, 100},
                 {QStringLiteral("SUMMONEY"), FieldType::Float, 0},       {QStringLiteral("ishongchong"), FieldType::Integer, 0}};
     auto at = [](int d) { return Variant(DateTimeValue::fromQDateTime(QDateTime(QDate(2026, 3, d), QTime(0, 0)))); };
-    p.rows = {{Variant(int32_t(1)), Variant(int32_t(17)), Variant(int32_t(41)), Variant(QStringLiteral("FY-003")), at(3), Variant(QStringLiteral("东方商贸")), Variant(100.5), Variant(int32_t(0))},
-              {Variant(int32_t(2)), Variant(int32_t(52)), Variant(int32_t(42)), Variant(QStringLiteral("TZ-001")), at(1), Variant(QStringLiteral("东方百货")), Variant(20.25), Variant(int32_t(1))},
-              {Variant(int32_t(3)), Variant(int32_t(99)), Variant(int32_t(43)), Variant(QStringLiteral("fy-002")), at(2), Variant(), Variant(-5.0), Variant(int32_t(2))}};
+    p.rows = {{Variant(int32_t(1)), Variant(int32_t(17)), Variant(int32_t(41)), Variant(QStringLiteral("FY-003")), at(3), Variant(QStringLiteral("东方商贸")),
+               Variant(100.5), Variant(int32_t(0))},
+              {Variant(int32_t(2)), Variant(int32_t(52)), Variant(int32_t(42)), Variant(QStringLiteral("TZ-001")), at(1), Variant(QStringLiteral("东方百货")),
+               Variant(20.25), Variant(int32_t(1))},
+              {Variant(int32_t(3)), Variant(int32_t(99)), Variant(int32_t(43)), Variant(QStringLiteral("fy-002")), at(2), Variant(), Variant(-5.0),
+               Variant(int32_t(2))}};
     return p;
 }
 
@@ -65,8 +68,10 @@ const ReportSpec& detailSpec() {
         r.command = QStringLiteral("QQURYGetTestSub");
         r.kind = ReportSpec::Detail;
         r.dates = ReportSpec::NowBoth;
-        r.columns = {{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")}, {QStringLiteral("BILLNUMBER"), QStringLiteral("单据编号")},
-                     {QStringLiteral("UNITNAME"), QStringLiteral("单位名称")}, {QStringLiteral("SUMMONEY"), QStringLiteral("金额")}};
+        r.columns = {{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")},
+                     {QStringLiteral("BILLNUMBER"), QStringLiteral("单据编号")},
+                     {QStringLiteral("UNITNAME"), QStringLiteral("单位名称")},
+                     {QStringLiteral("SUMMONEY"), QStringLiteral("金额")}};
         r.filters = {{QStringLiteral("单据编号："), QStringLiteral("BILLNUMBER")}, {QStringLiteral("往来单位："), QStringLiteral("UNITNAME")}};
         r.conditions = true;
         r.conditionColumns.billNumber = QStringLiteral("BILLNUMBER");
@@ -160,7 +165,7 @@ private slots:
         QCOMPARE(f->cdsMain.valueAt(0, f->cdsMain.fieldIndex(QStringLiteral("SUMMONEY"))).toDouble(), -5.0);
         f->SortByTitle(QStringLiteral("SUMMONEY"));
         QCOMPARE(f->cdsMain.valueAt(0, f->cdsMain.fieldIndex(QStringLiteral("SUMMONEY"))).toDouble(), 100.5);
-        f->SortByTitle(QStringLiteral("UNITNAME"));   // not sortable: the order stays
+        f->SortByTitle(QStringLiteral("UNITNAME"));  // not sortable: the order stays
         QCOMPARE(f->cdsMain.valueAt(0, f->cdsMain.fieldIndex(QStringLiteral("SUMMONEY"))).toDouble(), 100.5);
 
         QCOMPARE(TReportForm::RowColor(2), QColor(211, 36, 17));
@@ -202,13 +207,20 @@ private slots:
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("unit");
         QTest::addColumn<int>("visible");
-        QTest::newRow("empty") << "" << "" << 3;
-        QTest::newRow("number part") << "FY" << "" << 1;
-        QTest::newRow("other case") << "fy" << "" << 1;
-        QTest::newRow("unit") << "" << "东方" << 2;
-        QTest::newRow("null unit fails") << "-00" << "东" << 2;
-        QTest::newRow("both") << "TZ" << "百货" << 1;
-        QTest::newRow("none") << "XX" << "" << 0;
+        QTest::newRow("empty") << ""
+                               << "" << 3;
+        QTest::newRow("number part") << "FY"
+                                     << "" << 1;
+        QTest::newRow("other case") << "fy"
+                                    << "" << 1;
+        QTest::newRow("unit") << ""
+                              << "东方" << 2;
+        QTest::newRow("null unit fails") << "-00"
+                                         << "东" << 2;
+        QTest::newRow("both") << "TZ"
+                              << "百货" << 1;
+        QTest::newRow("none") << "XX"
+                              << "" << 0;
     }
     void clientFilter() {
         QFETCH(QString, number);
@@ -216,7 +228,7 @@ private slots:
         QFETCH(int, visible);
         std::unique_ptr<TReportForm> f(ShowReport(QStringLiteral("TFRM_TestSub")));
         QVERIFY(f);
-        QVERIFY(queries().isEmpty());   // key -1: no query until the button
+        QVERIFY(queries().isEmpty());  // key -1: no query until the button
         QVERIFY(f->RunQuery());
         f->filterEdits[0]->setText(number);
         f->filterEdits[1]->setText(unit);
@@ -286,7 +298,7 @@ private slots:
         QCOMPARE(p->fields[0].name, QStringLiteral("单据日期"));
         QCOMPARE(p->fields[0].type, FieldType::DateTime);
         QCOMPARE(p->rows.size(), size_t(3));
-        QCOMPARE(p->rows[0][1].toString(), QStringLiteral("东方商"));   // 6 bytes
+        QCOMPARE(p->rows[0][1].toString(), QStringLiteral("东方商"));  // 6 bytes
         QCOMPARE(p->rows[0][2].toString(), QStringLiteral("100.5"));
         QCOMPARE(p->rows[2][1].toString(), QString());
     }
@@ -319,10 +331,11 @@ private slots:
         QCOMPARE(b.rows, 4);
         QCOMPARE((QStringList{b.text(0, 0), b.text(0, 1), b.text(0, 2), b.text(0, 3)}),
                  (QStringList{QStringLiteral("单据日期"), QStringLiteral("单据编号"), QStringLiteral("单位名称"), QStringLiteral("金额")}));
-        QCOMPARE((QStringList{b.text(1, 1), b.text(1, 2), b.value(1, 3)}), (QStringList{QStringLiteral("FY-003"), QStringLiteral("东方商贸"), QStringLiteral("100.5")}));
+        QCOMPARE((QStringList{b.text(1, 1), b.text(1, 2), b.value(1, 3)}),
+                 (QStringList{QStringLiteral("FY-003"), QStringLiteral("东方商贸"), QStringLiteral("100.5")}));
         QVERIFY(b.text(1, 0).startsWith(QStringLiteral("2026")));
         QCOMPARE(b.text(3, 1), QStringLiteral("fy-002"));
-        QVERIFY(!b.has(3, 2));   // no unit: blank
+        QVERIFY(!b.has(3, 2));  // no unit: blank
         QCOMPARE(b.value(3, 3), QStringLiteral("-5"));
 
         QFile xls(dir.filePath(QStringLiteral("汇总.xls")));

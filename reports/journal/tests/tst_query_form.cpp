@@ -4,13 +4,13 @@
 // refusals, the opening of 210 without the dialog and of other numbers only on confirmation.
 #include "DBGrid.h"
 #include "DataSetModel.h"
+#include "LiveClientTest.h"
 #include "MsgBox.h"
 #include "Openers.h"
-#include "journal/QueryForm.h"
 #include "ReportConditions.h"
 #include "ReportsRegister.h"
 #include "conditions/SelectBillTypeForm.h"
-#include "LiveClientTest.h"
+#include "journal/QueryForm.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -49,15 +49,16 @@ public:
 private:
     void fixture() override {
         reports::Register();
-        QVERIFY(ExecFixtureSQL(QStringLiteral(
-            "INSERT INTO BEIM_TRADEUNIT (IDX, UnitCode, UnitName) VALUES (9001, 'WA', '窗口甲')\n"
-            "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, GOODSPEC) VALUES (9001, 'WG', '窗口货', '')\n"
-            "INSERT INTO DEIM_STM (IDX, STMNAM) VALUES (9001, '窗口仓')\n"
-            "INSERT INTO DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE, ishongchong, TRADEUNITIDX, STMIDX, BillManID, SUMMONEY) VALUES "
-            "(9001, 'W-1', getdate(), 14, 1, 0, 0, 9001, 9001, 1, 10), (9002, 'W-2', getdate(), 14, 1, 0, 1, 9001, 9001, 1, 20), "
-            "(9003, 'W-3', getdate(), 14, 1, 0, 2, 9001, 9001, 1, -20)\n"
-            "INSERT INTO DEIM_SALEBILLSUB (IDX, MAINTABLEIDX, SNO, GoodID, NUMBER, numbill, UNITPRICE, AFDISCOUNTMONEY) VALUES "
-            "(9001, 9001, 1, 9001, 1, 1, 10, 10), (9002, 9002, 1, 9001, 2, 2, 10, 20), (9003, 9003, 1, 9001, -2, -2, 10, -20)")));
+        QVERIFY(
+            ExecFixtureSQL(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (IDX, UnitCode, UnitName) VALUES (9001, 'WA', '窗口甲')\n"
+                                          "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, GOODSPEC) VALUES (9001, 'WG', '窗口货', '')\n"
+                                          "INSERT INTO DEIM_STM (IDX, STMNAM) VALUES (9001, '窗口仓')\n"
+                                          "INSERT INTO DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE, ishongchong, TRADEUNITIDX, "
+                                          "STMIDX, BillManID, SUMMONEY) VALUES "
+                                          "(9001, 'W-1', getdate(), 14, 1, 0, 0, 9001, 9001, 1, 10), (9002, 'W-2', getdate(), 14, 1, 0, 1, 9001, 9001, 1, 20), "
+                                          "(9003, 'W-3', getdate(), 14, 1, 0, 2, 9001, 9001, 1, -20)\n"
+                                          "INSERT INTO DEIM_SALEBILLSUB (IDX, MAINTABLEIDX, SNO, GoodID, NUMBER, numbill, UNITPRICE, AFDISCOUNTMONEY) VALUES "
+                                          "(9001, 9001, 1, 9001, 1, 1, 10, 10), (9002, 9002, 1, 9001, 2, 2, 10, 20), (9003, 9003, 1, 9001, -2, -2, 10, -20)")));
     }
 
 private slots:
@@ -81,7 +82,7 @@ private slots:
         f->suiButton6->click();
         QCOMPARE(f->suiButton6->text(), QStringLiteral("显示红冲"));
         QCOMPARE(f->cdsMain.recordCount(), 1);
-        f->RunQuery();   // a later query keeps the filter
+        f->RunQuery();  // a later query keeps the filter
         QCOMPARE(f->cdsMain.recordCount(), 1);
         f->suiButton6->click();
         QCOMPARE(f->suiButton6->text(), QStringLiteral("过滤红冲"));
@@ -161,7 +162,7 @@ private slots:
     // The bill-type choice's texts: some, all, none, and the preset read back from them.
     void billTypeTexts() {
         std::vector<bool> some(27, false);
-        some[1] = some[4] = true;   // 采购开单 2, 销售开单 14
+        some[1] = some[4] = true;  // 采购开单 2, 销售开单 14
         QString ids, names;
         reports::BillTypeSelectionTexts(some, &ids, &names);
         QCOMPARE(ids, QStringLiteral(",2,14,"));

@@ -45,7 +45,8 @@ using Answer = ReportAnswer;
 
 Answer report(Client& c, int user, int number, const Variant& packet, bool sys = false, bool lookOther = false) {
     const VariantList r = call(c.query, "QueryReport",
-                               {Variant(int32_t(1)), Variant(kDemoDatabase), Variant(int32_t(user)), Variant(sys), Variant(lookOther), Variant(int32_t(number)), packet, Variant(false)});
+                               {Variant(int32_t(1)), Variant(kDemoDatabase), Variant(int32_t(user)), Variant(sys), Variant(lookOther), Variant(int32_t(number)),
+                                packet, Variant(false)});
     return reportAnswer(r, 7, 6);
 }
 
@@ -54,18 +55,18 @@ Answer report(Client& c, int user, int number, const Variant& packet, bool sys =
 class ReportRunnerTest : public QObject, DemoServerFiles {
     Q_OBJECT
     int64_t stm = 0, unitA = 0, unitB = 0, goodsA = 0, goodsB = 0, goodsC = 0, batchC = 0;
-    QString s1;   // the number of the first sale to A
+    QString s1;  // the number of the first sale to A
     int64_t clerk = 0;
 
     // Saves a bill of `type` to `unit` with (goods, quantity, price) lines; audits it unless asked not to.
-    QString bill(Client& c, int type, int64_t unit, const QList<GoodsLine>& lines, bool auditIt = true,
-                 const QString& batchCode = QString(), int64_t batchId = 0) {
+    QString bill(Client& c, int type, int64_t unit, const QList<GoodsLine>& lines, bool auditIt = true, const QString& batchCode = QString(),
+                 int64_t batchId = 0) {
         const BillType& t = *server::posting::goodsBillType(type);
         double total = 0;
         for (const GoodsLine& l : lines) total += l.qty * l.price;
-        const FixtureFields h = goodsBillHeader(t, QDate::currentDate(), unit, stm,
-                                         {{QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(int64_t(1))},
-                                          {QStringLiteral("SUMMONEY"), Variant(total)}});
+        const FixtureFields h = goodsBillHeader(
+            t, QDate::currentDate(), unit, stm,
+            {{QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(int64_t(1))}, {QStringLiteral("SUMMONEY"), Variant(total)}});
         const int idx = postedGoodsBill(c.main, type, QDate::currentDate(), h, goodsBillLines(t, lines, goodsBatch(t, batchCode, batchId)), auditIt);
         server::Stmt st(db, QStringLiteral("SELECT BILLNUMBER FROM %1 WHERE IDX = %2").arg(QLatin1String(t.header)).arg(idx));
         st.step();
@@ -81,9 +82,12 @@ private slots:
         unitB = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('RB', '报表乙')"));
         goodsA = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC) VALUES ('RGA', '报表货甲', '大')"));
         goodsB = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC) VALUES ('RGB', '报表货乙', '')"));
-        clerk = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES ('rclerk', '开单员', 0, 1, 0, 1, 1, 1, 1)"));
+        clerk =
+            insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES "
+                                  "('rclerk', '开单员', 0, 1, 0, 1, 1, 1, 1)"));
         for (const auto& [object, bits] : QList<std::pair<int, int>>{{14, 2 | 64}, {37, 1}, {38, 1}, {41, 1}, {42, 1}, {193, 1}, {210, 1}})
-            server::exec(db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, %3)").arg(clerk).arg(object).arg(bits));
+            server::exec(
+                db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, %3)").arg(clerk).arg(object).arg(bits));
         server::exec(db, QStringLiteral("INSERT INTO STM_USRPRICE (USERIDX, SALEPRICE) VALUES (%1, 1)").arg(clerk));
 
         Client admin(server.port());
@@ -91,8 +95,8 @@ private slots:
         bill(admin, 2, unitA, {{goodsA, 10, 4}, {goodsB, 10, 2}});
         s1 = bill(admin, 14, unitA, {{goodsA, 2, 10}, {goodsB, 3, 5}});
         bill(admin, 14, unitB, {{goodsA, 1, 10}});
-        bill(admin, 14, unitA, {{goodsB, 4, 5}}, false);   // saved, not audited
-        bill(admin, 5, 1, {{goodsA, 1, 4}});                // a requisition from the same warehouse
+        bill(admin, 14, unitA, {{goodsB, 4, 5}}, false);  // saved, not audited
+        bill(admin, 5, 1, {{goodsA, 1, 4}});              // a requisition from the same warehouse
         // Goods costed by batch: 5 in under batch "RB1", 2 of them sold from it.
         goodsC = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, COSTCHECKIDX) VALUES ('RGC', '报表批货', '', 10003)"));
         bill(admin, 2, unitB, {{goodsC, 5, 3}}, true, QStringLiteral("RB1"));
@@ -130,7 +134,12 @@ private slots:
             {"sales detail, unit and goods", 42, {{2, a, {}}, {5, gb, {}}}, 2, 4, 20},
             {"sales detail, a date range after the bills", 42, {{2, a, {}}, {1, tomorrow, tomorrow}}, 0, 0, 0},
             {"sales detail, one bill number", 42, {{2, a, {}}, {100, s1, {}, QStringLiteral("BillNumber"), 2, QStringLiteral("等于")}}, 2, 5, 35},
-            {"sales detail, goods name contains", 42, {{2, a, {}}, {105, QStringLiteral("货乙"), {}, QStringLiteral("GoodName"), 2, QStringLiteral("包含")}}, 2, 4, 20},
+            {"sales detail, goods name contains",
+             42,
+             {{2, a, {}}, {105, QStringLiteral("货乙"), {}, QStringLiteral("GoodName"), 2, QStringLiteral("包含")}},
+             2,
+             4,
+             20},
             {"sales detail, quantity above 1", 42, {{2, a, {}}, {108, QStringLiteral("1"), {}, QStringLiteral("NUMBER"), 1, QStringLiteral("大于")}}, 2, 5, 35},
             {"sales detail, the warehouse", 42, {{3, QString::number(stm), {}}}, 5, 9, 62},
             {"purchases by unit", 25, {{2, a, {}}}, 1, 20, 60},
@@ -146,15 +155,26 @@ private slots:
             {"journal, sales bills only", 193, {{2, a, {}}, {6, QStringLiteral("14"), {}}}, 3, 0, 60},
             {"journal, audited only", 193, {{2, a, {}}, {7, QStringLiteral("1"), {}}}, 3, 0, 100},
             {"pending bills of the unit", 210, {{2, a, {}}}, 1, 0, 20},
-            {"a quoted value stays a value", 42, {{2, a, {}}, {106, QStringLiteral("x' OR '1'='1"), {}, QStringLiteral("GoodName"), 2, QStringLiteral("包含")}}, 0, 0, 0},
-            {"a field the report lacks is no filter", 42, {{2, a, {}}, {107, QStringLiteral("1"), {}, QStringLiteral("NUMBER) OR (1"), 1, QStringLiteral("等于")}}, 3, 6, 40},
+            {"a quoted value stays a value",
+             42,
+             {{2, a, {}}, {106, QStringLiteral("x' OR '1'='1"), {}, QStringLiteral("GoodName"), 2, QStringLiteral("包含")}},
+             0,
+             0,
+             0},
+            {"a field the report lacks is no filter",
+             42,
+             {{2, a, {}}, {107, QStringLiteral("1"), {}, QStringLiteral("NUMBER) OR (1"), 1, QStringLiteral("等于")}},
+             3,
+             6,
+             40},
         };
         for (const Case& k : cases) {
             const Answer r = report(c, 1, k.number, conditions(k.rows));
             QVERIFY2(r.ok, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(k.what), r.error)));
             QVERIFY2(r.rows.rows.size() == size_t(k.count), qPrintable(QStringLiteral("%1: %2 rows").arg(QLatin1String(k.what)).arg(r.rows.rows.size())));
             if (r.rows.fieldIndex(QStringLiteral("NUMBER")) >= 0) QVERIFY2(std::fabs(r.sum("NUMBER") - k.number_) < 1e-9, k.what);
-            QVERIFY2(std::fabs(r.sum("SUMMONEY") - k.money) < 1e-9, qPrintable(QStringLiteral("%1: money %2").arg(QLatin1String(k.what)).arg(r.sum("SUMMONEY"))));
+            QVERIFY2(std::fabs(r.sum("SUMMONEY") - k.money) < 1e-9,
+                     qPrintable(QStringLiteral("%1: money %2").arg(QLatin1String(k.what)).arg(r.sum("SUMMONEY"))));
         }
     }
 
@@ -219,10 +239,13 @@ private slots:
             return twoDatesCall(c.main, name, 0, Variant(QDate::currentDate().addDays(-3000)), Variant(QDate::currentDate()), Variant(int32_t(1)), packet);
         };
         DataPacket centre;
-        centre.fields = {{QStringLiteral("IDX"), FieldType::Integer, 0}, {QStringLiteral("QueryCode"), FieldType::String, 10},
-                         {QStringLiteral("QueryVal"), FieldType::String, 200}, {QStringLiteral("QueryVal1"), FieldType::String, 200},
+        centre.fields = {{QStringLiteral("IDX"), FieldType::Integer, 0},
+                         {QStringLiteral("QueryCode"), FieldType::String, 10},
+                         {QStringLiteral("QueryVal"), FieldType::String, 200},
+                         {QStringLiteral("QueryVal1"), FieldType::String, 200},
                          {QStringLiteral("QueryText"), FieldType::String, 200}};
-        centre.rows.push_back({Variant(int32_t(3)), Variant(QString()), Variant(QStringLiteral("0")), Variant(QStringLiteral("DCL")), Variant(QStringLiteral("全部"))});
+        centre.rows.push_back(
+            {Variant(int32_t(3)), Variant(QString()), Variant(QStringLiteral("0")), Variant(QStringLiteral("DCL")), Variant(QStringLiteral("全部"))});
         Client admin(server.port());
         admin.bind();
         VariantList r = command(admin, "QQURYGetGlideBill", Variant(centre));
@@ -250,7 +273,8 @@ private slots:
         const int code = stock.rows.fieldIndex(QStringLiteral("GoodCode")), zc = stock.rows.fieldIndex(QStringLiteral("ZCNum"));
         QStringList ours;
         for (const VariantList& row : stock.rows.rows)
-            if (row[size_t(code)].toString().startsWith(QStringLiteral("RG"))) ours << QStringLiteral("%1:%2").arg(row[size_t(code)].toString()).arg(row[size_t(zc)].toDouble());
+            if (row[size_t(code)].toString().startsWith(QStringLiteral("RG")))
+                ours << QStringLiteral("%1:%2").arg(row[size_t(code)].toString()).arg(row[size_t(zc)].toDouble());
         QCOMPARE(ours, (QStringList{QStringLiteral("RGA:-94"), QStringLiteral("RGB:5")}));
         // The clerk holds no right on the stock alert list.
         QVERIFY(!command(clerkClient, "QQURYGetKucunBaojin", Variant(int32_t(0)))[7].toBool());

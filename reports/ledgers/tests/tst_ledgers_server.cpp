@@ -37,10 +37,18 @@ QStringList rowsOf(const Variant& v, const QStringList& cols) {
             }
             const Variant& x = r[size_t(i)];
             switch (x.kind()) {
-            case VariantKind::Null: cells << QStringLiteral("-"); break;
-            case VariantKind::DateTime: cells << x.toDateTime().date().toString(QStringLiteral("MM-dd")); break;
-            case VariantKind::Double: cells << QString::number(x.toDouble(), 'g', 12); break;
-            default: cells << x.toString(); break;
+                case VariantKind::Null:
+                    cells << QStringLiteral("-");
+                    break;
+                case VariantKind::DateTime:
+                    cells << x.toDateTime().date().toString(QStringLiteral("MM-dd"));
+                    break;
+                case VariantKind::Double:
+                    cells << QString::number(x.toDouble(), 'g', 12);
+                    break;
+                default:
+                    cells << x.toString();
+                    break;
             }
         }
         out << cells.join(QLatin1Char('|'));
@@ -109,7 +117,8 @@ class LedgersServerTest : public QObject {
         for (const K& x : kinds)
             if (x.type == type) k = &x;
         const int64_t partner = type == 19 || type == 53 || type == 54 ? customer : supplier;
-        const FixtureFields h{{QStringLiteral("BILLDATE"), Variant(day)}, {QString::fromLatin1(k->partner), Variant(partner)}, {QStringLiteral("REMARK"), Variant(remark)}};
+        const FixtureFields h{
+            {QStringLiteral("BILLDATE"), Variant(day)}, {QString::fromLatin1(k->partner), Variant(partner)}, {QStringLiteral("REMARK"), Variant(remark)}};
         const FixtureFields l{{QString::fromLatin1(k->lineKey), Variant(type <= 20 ? account : int64_t(71))}, {QStringLiteral("SUMMONEY"), Variant(amount)}};
         const VariantList r = saveMoneyBill(admin->main, k->save, day, h, {l}, Variant(), "admin");
         if (!r[7].toBool()) qWarning() << "save" << type << r[8].toString();
@@ -127,7 +136,8 @@ class LedgersServerTest : public QObject {
         if (!s[3].toBool()) return false;
         server::Stmt st(db, QStringLiteral("SELECT IDX FROM %1 WHERE %2 = %3").arg(QLatin1String(table), QLatin1String(key)).arg(partner));
         if (!st.step()) return false;
-        const VariantList a = call(admin->main, "UDeltaData", {Variant(int32_t(st.int64(0))), Variant("admin"), Variant(int32_t(1)), Variant(false), Variant(), Variant(audit)});
+        const VariantList a =
+            call(admin->main, "UDeltaData", {Variant(int32_t(st.int64(0))), Variant("admin"), Variant(int32_t(1)), Variant(false), Variant(), Variant(audit)});
         return a[3].toBool();
     }
 
@@ -136,10 +146,12 @@ class LedgersServerTest : public QObject {
         QStringList out;
         const QDate today = QDate::currentDate();
         const QList<std::pair<QDate, QDate>> ranges{{d(3, 1), d(4, 30)}, {d(5, 1), d(6, 30)}, {QDate(1900, 1, 1), today}, {d(4, 15), today}};
-        const QStringList ledger{"HAPPENDATE", "BILLTYPE", "BILLNUMBER", "HAPPENMONEY", "ADDMONEY", "DECREEMONEY", "RECEVEMONEY", "BILLTYPEIDX", "remark", "ishongchong"};
+        const QStringList ledger{"HAPPENDATE",  "BILLTYPE",    "BILLNUMBER",  "HAPPENMONEY", "ADDMONEY",
+                                 "DECREEMONEY", "RECEVEMONEY", "BILLTYPEIDX", "remark",      "ishongchong"};
         for (const auto& [b, e] : ranges) {
             for (const char* cmd : {"QQURYGetShouldReceveSub", "QQURYGetShouldPaySub"}) {
-                const VariantList r = report(c, cmd, b, e, Variant(int32_t(qstrcmp(cmd, "QQURYGetShouldPaySub") == 0 ? supplier : customer)), Variant(QString()));
+                const VariantList r =
+                    report(c, cmd, b, e, Variant(int32_t(qstrcmp(cmd, "QQURYGetShouldPaySub") == 0 ? supplier : customer)), Variant(QString()));
                 out << rowsOf(r[4], ledger) << r[5].toString();
             }
             out << rowsOf(report(c, "QQURYGetShouldReceveSubGood", b, e, Variant(int32_t(customer)), Variant(), true)[4],
@@ -148,7 +160,8 @@ class LedgersServerTest : public QObject {
             out << rowsOf(report(c, "QQURYGetShoudPayMtb", b, e, Variant())[4], {"PROVIDERIDX", "UNITNAME", "SUMMONEY"});
         }
         out << rowsOf(report(c, "QQURYGetShouldReceAndPayx", QDate(), QDate(), Variant(int32_t(2)), Variant(QStringLiteral("LZ")), false)[4],
-                      {"UNITCODE", "SHOUDRECEVEBLN", "HAVERECEVEBLN", "LEFTSHOUDRECEVE", "ADDUPARREARAGESUM", "ADDUPGIVEBACKSUM", "LEFTOUGHTPAY", "SHOUDRECEVE", "SHOUDPAY"});
+                      {"UNITCODE", "SHOUDRECEVEBLN", "HAVERECEVEBLN", "LEFTSHOUDRECEVE", "ADDUPARREARAGESUM", "ADDUPGIVEBACKSUM", "LEFTOUGHTPAY", "SHOUDRECEVE",
+                       "SHOUDPAY"});
         return out;
     }
 
@@ -191,8 +204,9 @@ private slots:
         QVERIFY(saveMoney(53, d(4, 25), 30));
         const int reversed = saveMoney(53, d(4, 28), 70);
         QVERIFY(reversed);
-        const VariantList rv = call(admin->main, "UDeltaData",
-                                    {Variant(int32_t(reversed)), Variant("admin"), Variant("1|1"), Variant(false), Variant(), Variant("UBANKUpdateAdjustRaddUnAudit")});
+        const VariantList rv =
+            call(admin->main, "UDeltaData",
+                 {Variant(int32_t(reversed)), Variant("admin"), Variant("1|1"), Variant(false), Variant(), Variant("UBANKUpdateAdjustRaddUnAudit")});
         QVERIFY2(rv[3].toBool(), qPrintable(rv[4].toString()));
         const int clerkSale = saveGoods(14, d(6, 5), {{g1, 5, 20}});
         const int clerkDecrease = saveMoney(54, d(6, 15), 10);
@@ -204,7 +218,8 @@ private slots:
         server::Stmt st(db, QStringLiteral("SELECT IDX FROM STM_USR WHERE USRCOD = 'lzclerk'"));
         QVERIFY(st.step());
         clerkIdx = st.int64(0);
-        for (int64_t p : {customer, supplier}) exec(QStringLiteral("INSERT INTO BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) VALUES (%1, %2)").arg(clerkIdx).arg(p));
+        for (int64_t p : {customer, supplier})
+            exec(QStringLiteral("INSERT INTO BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) VALUES (%1, %2)").arg(clerkIdx).arg(p));
         exec(QStringLiteral("UPDATE DEIM_SALEBILLMTB SET BillManID = %1 WHERE IDX = %2").arg(clerkIdx).arg(clerkSale));
         exec(QStringLiteral("UPDATE DEIM_ADJUSTRECEPAYMTB SET BillManID = %1 WHERE IDX = %2").arg(clerkIdx).arg(clerkDecrease));
         clerk = std::make_unique<Client>(server.port());
@@ -220,12 +235,12 @@ private slots:
         QTest::addColumn<bool>("contains");
         QTest::addColumn<QString>("opening");
         QTest::addColumn<QStringList>("rows");
-        const QStringList rece{"03-05|销售开单|250|0|750|14|0", "03-20|收款单|0|150|600|19|0", "04-10|销售退货|0|40|560|16|0",
-                               "04-25|应收增加|30|0|590|53|0", "04-28|应收增加|70|0|660|53|1"};
+        const QStringList rece{"03-05|销售开单|250|0|750|14|0", "03-20|收款单|0|150|600|19|0", "04-10|销售退货|0|40|560|16|0", "04-25|应收增加|30|0|590|53|0",
+                               "04-28|应收增加|70|0|660|53|1"};
         QTest::newRow("receivable") << "QQURYGetShouldReceveSub" << QString() << false << "500.00" << rece;
         QTest::newRow("only with the summary") << "QQURYGetShouldReceveSub" << QStringLiteral("预收") << true << "500.00" << QStringList{rece[1]};
         QTest::newRow("without the summary") << "QQURYGetShouldReceveSub" << QStringLiteral("预收") << false << "500.00"
-                                              << QStringList{rece[0], rece[2], rece[3], rece[4]};
+                                             << QStringList{rece[0], rece[2], rece[3], rece[4]};
         QTest::newRow("payable") << "QQURYGetShouldPaySub" << QString() << false << "300.00"
                                  << QStringList{"03-01|采购开单|210|0|510|2|0", "03-25|付款单|0|100|410|20|0", "04-12|采购退货|0|24|386|10|0"};
     }
@@ -242,7 +257,8 @@ private slots:
         QCOMPARE(rowsOf(r[4], {"HAPPENDATE", "BILLTYPE", "ADDMONEY", "DECREEMONEY", "RECEVEMONEY", "BILLTYPEIDX", "ishongchong"}), rows);
         // Each row names its bill: the header's IDX and number.
         const DataPacket* p = r[4].packet();
-        const int fi = p->fieldIndex(QStringLiteral("MAINTABLEIDX")), fn = p->fieldIndex(QStringLiteral("BILLNUMBER")), ft = p->fieldIndex(QStringLiteral("BILLTYPEIDX"));
+        const int fi = p->fieldIndex(QStringLiteral("MAINTABLEIDX")), fn = p->fieldIndex(QStringLiteral("BILLNUMBER")),
+                  ft = p->fieldIndex(QStringLiteral("BILLTYPEIDX"));
         for (const VariantList& row : p->rows) {
             const BillType* t = server::posting::billType(row[size_t(ft)].toInt());
             server::Stmt st(db, QStringLiteral("SELECT BILLNUMBER FROM %1 WHERE IDX = %2").arg(QLatin1String(t->header)).arg(row[size_t(fi)].toInt()));
@@ -271,22 +287,48 @@ private slots:
     // supplier, a sales return a payable of the customer; the red reversal (dated today) cancels.
     void raisedBills_data() {
         QTest::addColumn<int>("type");
-        QTest::addColumn<QString>("day");   // MM-dd, "today" for the reversal
-        QTest::addColumn<QString>("receivable");   // the amount in the receivable detail, "" none
+        QTest::addColumn<QString>("day");         // MM-dd, "today" for the reversal
+        QTest::addColumn<QString>("receivable");  // the amount in the receivable detail, "" none
         QTest::addColumn<QString>("payable");
-        QTest::newRow("purchase") << 2 << "03-01" << "" << "账本供应商|210";
-        QTest::newRow("payment") << 20 << "03-25" << "" << "";
-        QTest::newRow("purchase return") << 10 << "04-12" << "账本供应商|24" << "";
-        QTest::newRow("payable increase") << 55 << "05-03" << "" << "账本供应商|50";
-        QTest::newRow("payable decrease") << 56 << "06-08" << "" << "账本供应商|-20";
-        QTest::newRow("sale") << 14 << "03-05" << "账本客户|250" << "";
-        QTest::newRow("receipt") << 19 << "03-20" << "" << "";
-        QTest::newRow("sales return") << 16 << "04-10" << "" << "账本客户|40";
-        QTest::newRow("receivable increase") << 53 << "04-25" << "账本客户|30" << "";
-        QTest::newRow("increase later reversed") << 53 << "04-28" << "账本客户|70" << "";
-        QTest::newRow("its red reversal") << 53 << "today" << "账本客户|-70" << "";
-        QTest::newRow("the clerk's sale") << 14 << "06-05" << "账本客户|100" << "";
-        QTest::newRow("receivable decrease") << 54 << "06-15" << "账本客户|-10" << "";
+        QTest::newRow("purchase") << 2 << "03-01"
+                                  << ""
+                                  << "账本供应商|210";
+        QTest::newRow("payment") << 20 << "03-25"
+                                 << ""
+                                 << "";
+        QTest::newRow("purchase return") << 10 << "04-12"
+                                         << "账本供应商|24"
+                                         << "";
+        QTest::newRow("payable increase") << 55 << "05-03"
+                                          << ""
+                                          << "账本供应商|50";
+        QTest::newRow("payable decrease") << 56 << "06-08"
+                                          << ""
+                                          << "账本供应商|-20";
+        QTest::newRow("sale") << 14 << "03-05"
+                              << "账本客户|250"
+                              << "";
+        QTest::newRow("receipt") << 19 << "03-20"
+                                 << ""
+                                 << "";
+        QTest::newRow("sales return") << 16 << "04-10"
+                                      << ""
+                                      << "账本客户|40";
+        QTest::newRow("receivable increase") << 53 << "04-25"
+                                             << "账本客户|30"
+                                             << "";
+        QTest::newRow("increase later reversed") << 53 << "04-28"
+                                                 << "账本客户|70"
+                                                 << "";
+        QTest::newRow("its red reversal") << 53 << "today"
+                                          << "账本客户|-70"
+                                          << "";
+        QTest::newRow("the clerk's sale") << 14 << "06-05"
+                                          << "账本客户|100"
+                                          << "";
+        QTest::newRow("receivable decrease") << 54 << "06-15"
+                                             << "账本客户|-10"
+                                             << "";
     }
     void raisedBills() {
         QFETCH(int, type);
@@ -334,7 +376,8 @@ private slots:
                 double total = 0;
                 const DataPacket* sp = s[4].packet();
                 for (const VariantList& row : sp->rows)
-                    if (row[size_t(sp->fieldIndex(QString::fromLatin1(key)))].toInt() == partner) total = row[size_t(sp->fieldIndex(QStringLiteral("SUMMONEY")))].toDouble();
+                    if (row[size_t(sp->fieldIndex(QString::fromLatin1(key)))].toInt() == partner)
+                        total = row[size_t(sp->fieldIndex(QStringLiteral("SUMMONEY")))].toDouble();
                 QCOMPARE(roundMoney(sum), total);
             }
         }
@@ -391,12 +434,20 @@ private slots:
         if (asClerk) {
             // The clerk's own rows only; his sale shows no amount without the sales price right.
             const VariantList l = report(c, "QQURYGetShouldReceveSub", first, today, Variant(int32_t(customer)), Variant(QString()));
-            QCOMPARE(rowsOf(l[4], {"HAPPENDATE", "BILLTYPEIDX", "HAPPENMONEY", "ADDMONEY", "RECEVEMONEY"}), (QStringList{"06-05|14|-|-|100", "06-15|54|-10|0|90"}));
+            QCOMPARE(rowsOf(l[4], {"HAPPENDATE", "BILLTYPEIDX", "HAPPENMONEY", "ADDMONEY", "RECEVEMONEY"}),
+                     (QStringList{"06-05|14|-|-|100", "06-15|54|-10|0|90"}));
             return;
         }
         // The partner picker of the bills (the query server's QueryTradeList) shows the same balances.
-        VariantList t{Variant(int32_t(1)), Variant(kDemoDatabase), Variant(int32_t(1)), Variant(true), Variant(QString()), Variant(QString()),
-                      Variant(QStringLiteral("UnitCode LIKE '%LZ%'")), Variant(), Variant(false)};
+        VariantList t{Variant(int32_t(1)),
+                      Variant(kDemoDatabase),
+                      Variant(int32_t(1)),
+                      Variant(true),
+                      Variant(QString()),
+                      Variant(QString()),
+                      Variant(QStringLiteral("UnitCode LIKE '%LZ%'")),
+                      Variant(),
+                      Variant(false)};
         admin->query.call(QStringLiteral("QueryTradeList"), t);
         QVERIFY(t[8].toBool());
         QCOMPARE(cell(t[7], 0, "Receivable"), receivable);
@@ -408,7 +459,8 @@ private slots:
         exec(QStringLiteral("DELETE FROM STM_OPRATORPURVIEW WHERE OPRATORIDX = %1 AND OBJECTIDX = 175").arg(clerkIdx));
         QVERIFY(!report(*clerk, "QQURYGetShouldReceAndPayx", QDate(), QDate(), Variant(int32_t(2)), Variant(QString()))[7].toBool());
         exec(QStringLiteral("DELETE FROM BEIM_USERTRADEUNIT WHERE USERIDX = %1 AND TRADEUNITIDX = %2").arg(clerkIdx).arg(customer));
-        const VariantList l = report(*clerk, "QQURYGetShouldReceveSub", QDate(1900, 1, 1), QDate::currentDate(), Variant(int32_t(customer)), Variant(QString()));
+        const VariantList l =
+            report(*clerk, "QQURYGetShouldReceveSub", QDate(1900, 1, 1), QDate::currentDate(), Variant(int32_t(customer)), Variant(QString()));
         QVERIFY(l[7].toBool());
         QCOMPARE(l[4].packet()->rows.size(), size_t(0));
         exec(QStringLiteral("INSERT INTO BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) VALUES (%1, %2)").arg(clerkIdx).arg(customer));
@@ -448,14 +500,15 @@ private slots:
     void monthClosingChangesNothing() {
         const QStringList before = everything(*admin);
         const VariantList r = call(admin->main, "UTwoDeltaDataAndOutInt",
-                                   {Variant(int32_t(1)), Variant(int32_t(-1)), Variant(QDateTime(d(4, 30), QTime(0, 0))), Variant("admin"), Variant(), Variant(),
-                                    Variant(int32_t(0)), Variant(false), Variant(), Variant("UACNTMONTHBALANCE")});
+                                   {Variant(int32_t(1)), Variant(int32_t(-1)), Variant(QDateTime(d(4, 30), QTime(0, 0))), Variant("admin"), Variant(),
+                                    Variant(), Variant(int32_t(0)), Variant(false), Variant(), Variant("UACNTMONTHBALANCE")});
         QVERIFY2(r[7].toBool(), qPrintable(r[8].toString()));
         server::Stmt st(db, QStringLiteral("SELECT ReceBalance FROM RecePayMonth WHERE TradeID = %1").arg(customer));
         QVERIFY(st.step());
         QCOMPARE(st.real(0), 660.0);
         QCOMPARE(everything(*admin), before);
-        const VariantList u = call(admin->main, "UDeltaData", {Variant(int32_t(1)), Variant("admin"), Variant(), Variant(false), Variant(), Variant("UACNTUNBALANMONTH")});
+        const VariantList u =
+            call(admin->main, "UDeltaData", {Variant(int32_t(1)), Variant("admin"), Variant(), Variant(false), Variant(), Variant("UACNTUNBALANMONTH")});
         QVERIFY2(u[3].toBool(), qPrintable(u[4].toString()));
         QCOMPARE(everything(*admin), before);
     }

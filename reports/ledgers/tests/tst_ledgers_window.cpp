@@ -4,13 +4,13 @@
 // window's double click through the ledger choice to the ledger, a summary's unit condition, and the
 // drill-down from a ledger row to its bill.
 #include "DBGrid.h"
-#include "FileAsk.h"
 #include "Dispatcher.h"
+#include "FileAsk.h"
+#include "LiveClientTest.h"
 #include "MsgBox.h"
 #include "Openers.h"
 #include "ReportsRegister.h"
 #include "SharedRoutines.h"
-#include "LiveClientTest.h"
 #include "ledgers/Ledgers.h"
 
 #include <QApplication>
@@ -37,10 +37,14 @@ QStringList rowsOf(ClientDataSet& ds, const QStringList& cols) {
         QStringList cells;
         for (const QString& c : cols) {
             const Variant v = ds.valueAt(r, ds.fieldIndex(c));
-            if (v.isNull()) cells << QStringLiteral("-");
-            else if (v.kind() == VariantKind::Double) cells << QString::number(v.toDouble(), 'g', 12);
-            else if (v.kind() == VariantKind::DateTime) cells << v.toDateTime().date().toString(QStringLiteral("MM-dd"));
-            else cells << v.toString();
+            if (v.isNull())
+                cells << QStringLiteral("-");
+            else if (v.kind() == VariantKind::Double)
+                cells << QString::number(v.toDouble(), 'g', 12);
+            else if (v.kind() == VariantKind::DateTime)
+                cells << v.toDateTime().date().toString(QStringLiteral("MM-dd"));
+            else
+                cells << v.toString();
         }
         out << cells.join(QLatin1Char('|'));
     }
@@ -159,7 +163,7 @@ private slots:
         });
         l->BtnExcel->click();
         fileask::setHook({});
-        QCOMPARE(proposed, QStringLiteral("应收明细账本"));   // the window's caption
+        QCOMPARE(proposed, QStringLiteral("应收明细账本"));  // the window's caption
         QCOMPARE(lastRow, (QStringList{"SK-9101", "窗口客户"}));
         QCOMPARE(rowsOf(l->cdsMain, {"BILLNUMBER", "RECEVEMONEY"}), QStringList{"SK-9101|270"});
     }
@@ -186,8 +190,10 @@ private slots:
         // Whatever the server sent after the first row is recomputed, in date and number order,
         // rows of one bill keeping their order.
         DataPacket p;
-        p.fields = {{QStringLiteral("HAPPENDATE"), FieldType::DateTime, 0}, {QStringLiteral("BILLNUMBER"), FieldType::WideString, 30},
-                    {QStringLiteral("ADDMONEY"), FieldType::Float, 0},      {QStringLiteral("DECREEMONEY"), FieldType::Float, 0},
+        p.fields = {{QStringLiteral("HAPPENDATE"), FieldType::DateTime, 0},
+                    {QStringLiteral("BILLNUMBER"), FieldType::WideString, 30},
+                    {QStringLiteral("ADDMONEY"), FieldType::Float, 0},
+                    {QStringLiteral("DECREEMONEY"), FieldType::Float, 0},
                     {QStringLiteral("RECEVEMONEY"), FieldType::Float, 0}};
         const auto day = [](int n) { return Variant(DateTimeValue::fromDate(QDate(2025, 3, n))); };
         p.rows = {{day(9), Variant(QStringLiteral("C")), Variant(5.0), Variant(0.0), Variant(-1.0)},
@@ -209,7 +215,8 @@ private slots:
         b->cbKind->setCurrentIndex(1);
         b->edtSearch->setText(QStringLiteral("WL"));
         QVERIFY(b->RunQuery());
-        QCOMPARE(rowsOf(b->cdsMain, {"SNO", "UNITNAME", "UNITCODE", "SHOUDRECEVE", "SHOUDPAY"}), (QStringList{"1|窗口客户|WL1|270|0", "2|窗口供应商|WL2|0|40"}));
+        QCOMPARE(rowsOf(b->cdsMain, {"SNO", "UNITNAME", "UNITCODE", "SHOUDRECEVE", "SHOUDPAY"}),
+                 (QStringList{"1|窗口客户|WL1|270|0", "2|窗口供应商|WL2|0|40"}));
         QCOMPARE(b->sumEdits[0]->text(), QStringLiteral("270"));
         QCOMPARE(b->sumEdits[1]->text(), QStringLiteral("40"));
 
@@ -276,7 +283,7 @@ private slots:
         QCOMPARE(d->SumText(0), QStringLiteral("250"));
         openedBills.clear();
         d->cdsMain.setRecNo(1);
-        d->DrillDown();   // a sale opens
+        d->DrillDown();  // a sale opens
         QCOMPARE(openedBills, (QList<std::pair<int, int>>{{14, 9101}}));
 
         // The detail's conditions: a salesman rejects every row, a department is not used, the unit

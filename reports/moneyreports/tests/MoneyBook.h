@@ -31,7 +31,7 @@ struct MoneyBook {
     sqlite3* db = nullptr;
     int port = 0;
     int64_t accA = 0, accB = 0, partner = 0, clerk = 0, stm = 0, goods = 0, oper = 0;
-    int expense = 0, fundUp = 0, transfer = 0, receipt = 0;   // some bills' IDX
+    int expense = 0, fundUp = 0, transfer = 0, receipt = 0;  // some bills' IDX
 
     int64_t insert(const QString& sql) {
         server::exec(db, sql);
@@ -43,11 +43,14 @@ struct MoneyBook {
     // Saves a money bill (header fields, lines of (key column value, amount)) and audits it.
     int money(Client& c, const char* save, const char* audit, const QDate& day, Fields header, const char* lineKey,
               const QList<std::pair<int64_t, double>>& lines, bool auditIt = true) {
-        header += Fields{{QStringLiteral("BILLDATE"), Variant(day)}, {QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(oper)},
+        header += Fields{{QStringLiteral("BILLDATE"), Variant(day)},
+                         {QStringLiteral("DepartID"), Variant(int64_t(1))},
+                         {QStringLiteral("OperID"), Variant(oper)},
                          {QStringLiteral("REMARK"), Variant(QStringLiteral("摘要%1").arg(QLatin1String(save)))}};
         std::vector<Fields> ls;
         for (const auto& [key, amount] : lines)
-            ls.push_back({{QString::fromLatin1(lineKey), Variant(key)}, {QStringLiteral("SUMMONEY"), Variant(amount)}, {QStringLiteral("REMARK"), Variant("行备注")}});
+            ls.push_back(
+                {{QString::fromLatin1(lineKey), Variant(key)}, {QStringLiteral("SUMMONEY"), Variant(amount)}, {QStringLiteral("REMARK"), Variant("行备注")}});
         const VariantList s = saveMoneyBill(c.main, save, day, header, ls);
         if (!s[7].toBool()) qFatal("%s failed: %s", save, qPrintable(s[8].toString()));
         const int idx = s[6].toInt();
@@ -57,9 +60,9 @@ struct MoneyBook {
 
     int goodsBill(Client& c, int type, const QDate& day, double qty, double price) {
         const server::posting::BillType& t = *server::posting::goodsBillType(type);
-        const Fields h = goodsBillHeader(t, day, partner, stm,
-                                         {{QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(oper)},
-                                          {QStringLiteral("SUMMONEY"), Variant(qty * price)}});
+        const Fields h = goodsBillHeader(
+            t, day, partner, stm,
+            {{QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(oper)}, {QStringLiteral("SUMMONEY"), Variant(qty * price)}});
         return postedGoodsBill(c.main, type, day, h, goodsBillLines(t, {{goods, qty, price}}));
     }
 
@@ -77,7 +80,9 @@ struct MoneyBook {
         oper = insert(QStringLiteral("INSERT INTO BEIM_EMPLOYEE (EMPLOYEENAME, EMPLOYEENUMBER) VALUES ('报表员', 'E77')"));
         stm = insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('报表仓')"));
         goods = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC) VALUES ('MRG', '报表货', '')"));
-        clerk = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES ('mclerk', '出纳员', 0, 1, 0, 1, 1, 1, 1)"));
+        clerk =
+            insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES "
+                                  "('mclerk', '出纳员', 0, 1, 0, 1, 1, 1, 1)"));
         for (int object : {177, 178, 179, 180, 182, 232})
             server::exec(db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, 1)").arg(clerk).arg(object));
 
@@ -95,9 +100,10 @@ struct MoneyBook {
         money(c, "UBANKUpdateJustAccde", "UBANKUpdateJustAccdeAudit", d3, {{QStringLiteral("ACCOUNTIDX"), Variant(accB)}}, "ITEMIDX", {{71, 30}});
         receipt = money(c, "UBANKUpdateGather", "UBANKUpdateGatherAudit", d3, {{QStringLiteral("PAYUNITIDX"), Variant(partner)}}, "ACCOUNTIDX", {{accB, 300}});
         money(c, "UBANKUpdatePayMent", "UBANKUpdatePayMentAudit", d3, {{QStringLiteral("GATHERUNITIDX"), Variant(partner)}}, "ACCOUNTIDX", {{accA, 100}});
-        transfer = money(c, "QBANKUpdateAccessMoney", "UBANKUpdateAccMoneyAudit", d3,
-                         {{QStringLiteral("PAYACCOUNTIDX"), Variant(accA)}, {QStringLiteral("RECACCOUNTIDX"), Variant(accB)}, {QStringLiteral("SUMMONEY"), Variant(250.0)}},
-                         "", {});
+        transfer = money(
+            c, "QBANKUpdateAccessMoney", "UBANKUpdateAccMoneyAudit", d3,
+            {{QStringLiteral("PAYACCOUNTIDX"), Variant(accA)}, {QStringLiteral("RECACCOUNTIDX"), Variant(accB)}, {QStringLiteral("SUMMONEY"), Variant(250.0)}},
+            "", {});
         goodsBill(c, 2, d1, 10, 4);
         goodsBill(c, 14, d3, 3, 10);
     }

@@ -56,36 +56,38 @@ private slots:
         QStringList reached, boxes;
         int summaryRows = -1, detailRows = -1;
         QString summaryTotal, billNumber, rowNumber;
-        const int rc = test::RunLoginRoad([&](TMainForm* main) {
-            for (const Entry& e : entries) {
-                main->action(QString::fromLatin1(e.action))->trigger();
-                if (shown(QString::fromLatin1(e.className))) reached << QString::fromLatin1(e.className);
-            }
-            main->action(QStringLiteral("act746"))->trigger();
-            TReportForm* out = shown(QStringLiteral("TFrm_PutOutMtb"));
-            if (!out) return;
-            out->SetDates(QDateTime(test::MoneyBook::d1, QTime(0, 0)), QDateTime(test::MoneyBook::d3, QTime(0, 0)));
-            QTest::mouseClick(out->btnQuery, Qt::LeftButton);
-            summaryRows = out->cdsMain.recordCount();
-            summaryTotal = out->SumText(0);
-            if (!out->cdsMain.locate(QStringLiteral("ITEMNAME"), Variant(QStringLiteral("差旅费")))) return;
-            // The detail opens modally over the summary; its only row opens the expense bill.
-            QTimer::singleShot(0, [&] {
-                auto* sub = qobject_cast<TReportForm*>(QApplication::activeModalWidget());
-                if (!sub) return;
-                detailRows = sub->cdsMain.recordCount();
-                rowNumber = sub->cdsMain.value(QStringLiteral("BILLNUMBER")).toString();
+        const int rc = test::RunLoginRoad(
+            [&](TMainForm* main) {
+                for (const Entry& e : entries) {
+                    main->action(QString::fromLatin1(e.action))->trigger();
+                    if (shown(QString::fromLatin1(e.className))) reached << QString::fromLatin1(e.className);
+                }
+                main->action(QStringLiteral("act746"))->trigger();
+                TReportForm* out = shown(QStringLiteral("TFrm_PutOutMtb"));
+                if (!out) return;
+                out->SetDates(QDateTime(test::MoneyBook::d1, QTime(0, 0)), QDateTime(test::MoneyBook::d3, QTime(0, 0)));
+                QTest::mouseClick(out->btnQuery, Qt::LeftButton);
+                summaryRows = out->cdsMain.recordCount();
+                summaryTotal = out->SumText(0);
+                if (!out->cdsMain.locate(QStringLiteral("ITEMNAME"), Variant(QStringLiteral("差旅费")))) return;
+                // The detail opens modally over the summary; its only row opens the expense bill.
                 QTimer::singleShot(0, [&] {
-                    if (auto* bill = qobject_cast<money::TMoneyBillForm*>(QApplication::activeModalWidget())) {
-                        billNumber = bill->lblNumber->text();
-                        bill->close();
-                    }
+                    auto* sub = qobject_cast<TReportForm*>(QApplication::activeModalWidget());
+                    if (!sub) return;
+                    detailRows = sub->cdsMain.recordCount();
+                    rowNumber = sub->cdsMain.value(QStringLiteral("BILLNUMBER")).toString();
+                    QTimer::singleShot(0, [&] {
+                        if (auto* bill = qobject_cast<money::TMoneyBillForm*>(QApplication::activeModalWidget())) {
+                            billNumber = bill->lblNumber->text();
+                            bill->close();
+                        }
+                    });
+                    sub->DrillDown();
+                    sub->close();
                 });
-                sub->DrillDown();
-                sub->close();
-            });
-            out->DrillDown();
-        }, nullptr, &boxes);
+                out->DrillDown();
+            },
+            nullptr, &boxes);
         qInfo() << "reached" << reached << "boxes" << boxes;
         QCOMPARE(rc, 0);
         QCOMPARE(reached.size(), int(std::size(entries)));

@@ -1,9 +1,9 @@
 // The money reports against a live server over the book of MoneyBook.h: every report's rows against
 // figures worked out by hand, the account summary against its ledger, the clerk's own-bills view and
 // the rights.
-#include "ReportCalls.h"
 #include "LiveAppServer.h"
 #include "MoneyBook.h"
+#include "ReportCalls.h"
 
 #include <QTest>
 
@@ -129,8 +129,8 @@ private slots:
             const char* type;
             double add, dec, left;
         };
-        const Line expected[] = {{"期初余额", 0, 0, 1000}, {"费用开支单", 0, 200, 800}, {"费用开支单", 0, 40, 760},
-                                 {"费用开支单", 0, 60, 700}, {"付款单", 0, 100, 600}, {"银行存取款", 0, 250, 350}};
+        const Line expected[] = {{"期初余额", 0, 0, 1000},   {"费用开支单", 0, 200, 800}, {"费用开支单", 0, 40, 760},
+                                 {"费用开支单", 0, 60, 700}, {"付款单", 0, 100, 600},     {"银行存取款", 0, 250, 350}};
         QCOMPARE(sub.p.rows.size(), std::size(expected));
         for (size_t i = 0; i < std::size(expected); ++i) {
             QCOMPARE(sub.at(i, "BILLOFDOCUTYPE").toString(), QString::fromUtf8(expected[i].type));
@@ -170,7 +170,7 @@ private slots:
             double amount;
             int type, sort;
         };
-        const Heading headings[] = {{"01", "销售收入", 30, 1, -1}, {"02", "销售成本", 12, 2, -1}, {"03", "销售毛利", 18, 3, 0},
+        const Heading headings[] = {{"01", "销售收入", 30, 1, -1},  {"02", "销售成本", 12, 2, -1},   {"03", "销售毛利", 18, 3, 0},
                                     {"04", "费用支出", 330, 4, -1}, {"05", "其他收入", 1050, 5, -1}, {"06", "净利润", 738, 6, 0}};
         for (const Heading& h : headings) {
             QCOMPARE(m.where("CODENAME", QString::fromLatin1(h.code), "SUMMONEY"), h.amount);

@@ -7,11 +7,11 @@
 #include "Dispatcher.h"
 #include "FileAsk.h"
 #include "LiveAppServer.h"
+#include "LiveClientTest.h"
 #include "MoneyBook.h"
 #include "Openers.h"
 #include "ReportsRegister.h"
 #include "SharedRoutines.h"
-#include "LiveClientTest.h"
 #include "XlsxRead.h"
 #include "moneyreports/MoneyReports.h"
 
@@ -59,7 +59,7 @@ Seen whileModal(const std::function<void()>& action) {
         w->close();
     });
     action();
-    QCoreApplication::processEvents();   // no window opened: the check runs now and finds none
+    QCoreApplication::processEvents();  // no window opened: the check runs now and finds none
     return seen;
 }
 
@@ -73,7 +73,7 @@ public:
 
 private:
     MoneyBook book;
-    QList<std::pair<int, int>> opened;   // (bill type, IDX) the bill openers were asked for
+    QList<std::pair<int, int>> opened;  // (bill type, IDX) the bill openers were asked for
 
     void fixture() override {
         reports::Register();
@@ -93,8 +93,8 @@ private slots:
             const char* className;
             const char* caption;
             bool dated;
-            int rows;            // -1: not compared (accounts of the demo data take part)
-            const char* key;     // a row's key column and value, and the figure of that row
+            int rows;         // -1: not compared (accounts of the demo data take part)
+            const char* key;  // a row's key column and value, and the figure of that row
             const char* keyText;
             const char* field;
             double figure;
@@ -114,7 +114,7 @@ private slots:
             std::unique_ptr<TReportForm> f = open(k.className);
             QVERIFY2(f, k.className);
             QCOMPARE(f->windowTitle(), QString::fromUtf8(k.caption));
-            QCOMPARE(f->cdsMain.active() ? f->cdsMain.recordCount() : 0, 0);   // nothing before the query
+            QCOMPARE(f->cdsMain.active() ? f->cdsMain.recordCount() : 0, 0);  // nothing before the query
             if (k.dated) f->SetDates(QDateTime(MoneyBook::d1, QTime(0, 0)), QDateTime(MoneyBook::d3, QTime(23, 59)));
             QTest::mouseClick(f->btnQuery, Qt::LeftButton);
             if (k.rows >= 0) QVERIFY2(f->cdsMain.recordCount() == k.rows, k.className);
@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(s.className, QStringLiteral("TFRM_MoneyAccSub"));
         QCOMPARE(s.key, int(book.accB));
         QCOMPARE(s.label, QStringLiteral("报表银行"));
-        QCOMPARE(s.rows, 1);   // the seven days up to today: the opening row only
+        QCOMPARE(s.rows, 1);  // the seven days up to today: the opening row only
 
         std::unique_ptr<TReportForm> fare = open("TFRM_FARESTATUSMTB");
         fare->SetDates(QDateTime(MoneyBook::d1, QTime(0, 0)), QDateTime(MoneyBook::d3, QTime(0, 0)));
@@ -158,7 +158,7 @@ private slots:
         s = whileModal([&] { fare->DrillDown(); });
         QCOMPARE(s.className, QStringLiteral("TFRM_FARESTATUSITEM"));
         QCOMPARE(s.rows, 5);
-        QCOMPARE(s.sum, QStringLiteral("330"));   // the footer's 增加金额
+        QCOMPARE(s.sum, QStringLiteral("330"));  // the footer's 增加金额
         QCOMPARE(s.begin, QStringLiteral("2001-03-01"));
         QVERIFY(moveTo(*fare, "CODENAME", QStringLiteral("03")));
         s = whileModal([&] { fare->DrillDown(); });
@@ -171,7 +171,7 @@ private slots:
             const char* className;
             const char* keyField;
             QString keyText;
-            int type;   // 0: nothing opens
+            int type;  // 0: nothing opens
         };
         const Case cases[] = {
             {"TFRM_PutOutSub", "ITEMNAME", QStringLiteral("差旅费"), 17},
@@ -217,8 +217,8 @@ private slots:
         QCOMPARE(f->cdsMain.value(QStringLiteral("remark")).toString(), QString());
         QCOMPARE(f->cdsMain.valueAt(4, f->cdsMain.fieldIndex(QStringLiteral("LEFTMONEY"))).toDouble(), 570.0);
         // The bills that move an account, by their first three letters; no other bill, nor a shorter number.
-        const std::pair<const char*, int> prefixes[] = {{"FKD1", 20}, {"FYKZ", 17}, {"QTSR", 18}, {"SKD", 19}, {"YHCQK", 21}, {"ZJJS", 52},
-                                                        {"ZJZJ", 51}, {"XSKD", 0},  {"YSZJ1", 0}, {"SK", 0}};
+        const std::pair<const char*, int> prefixes[] = {{"FKD1", 20}, {"FYKZ", 17}, {"QTSR", 18}, {"SKD", 19},  {"YHCQK", 21},
+                                                        {"ZJJS", 52}, {"ZJZJ", 51}, {"XSKD", 0},  {"YSZJ1", 0}, {"SK", 0}};
         for (const auto& [number, type] : prefixes) QCOMPARE(reports::TFRM_MoneyAccSub::BillTypeOfNumber(QString::fromLatin1(number)), type);
 
         std::unique_ptr<TReportForm> in(reports::ShowReport(QStringLiteral("TFRM_PutInSub"), -1, QStringLiteral("2001-03-01"), QStringLiteral("2001-03-10")));
@@ -231,12 +231,12 @@ private slots:
             return in->cdsMain.recordCount();
         };
         QCOMPARE(enter(QString(), QStringLiteral("报表")), 2);
-        QCOMPARE(enter(QStringLiteral("利息"), QStringLiteral("报表")), 1);   // the item edit comes first
+        QCOMPARE(enter(QStringLiteral("利息"), QStringLiteral("报表")), 1);  // the item edit comes first
         QCOMPARE(enter(QString(), QStringLiteral("表员")), 0);               // a prefix, not a substring
         QCOMPARE(enter(QStringLiteral("利息"), QString()), 0);               // nothing shown: Enter does nothing
         QVERIFY(in->RunQuery());
         QCOMPARE(in->cdsMain.recordCount(), 2);
-        QCOMPARE(enter(QStringLiteral("利息'"), QString()), 0);              // a quote is only searched for
+        QCOMPARE(enter(QStringLiteral("利息'"), QString()), 0);  // a quote is only searched for
         QVERIFY(in->RunQuery());
         QCOMPARE(in->cdsMain.recordCount(), 2);
         // "过滤" in the expense detail: a substring of the item, then every row again on the next query.
@@ -285,17 +285,18 @@ private slots:
     void printRows() {
         struct Case {
             const char* className;
-            const char* caption;   // a print field and its type
+            const char* caption;  // a print field and its type
             FieldType type;
             int fields;
         };
         const Case cases[] = {
-            {"TFRM_PutInSub", "金额", FieldType::WideString, 11}, {"TFRM_PutOutSub", "金额", FieldType::Float, 10},
-            {"TFRM_PutOutSub", "单据日期", FieldType::DateTime, 10}, {"TFRM_MoneyAccSub", "剩余金额", FieldType::Float, 8},
+            {"TFRM_PutInSub", "金额", FieldType::WideString, 11},     {"TFRM_PutOutSub", "金额", FieldType::Float, 10},
+            {"TFRM_PutOutSub", "单据日期", FieldType::DateTime, 10},  {"TFRM_MoneyAccSub", "剩余金额", FieldType::Float, 8},
             {"TFRM_FARESTATUSMTB", "SORTIDX", FieldType::Integer, 6},
         };
         for (const Case& k : cases) {
-            std::unique_ptr<TReportForm> f(reports::ShowReport(QString::fromLatin1(k.className), -1, QStringLiteral("2001-03-01"), QStringLiteral("2001-03-10")));
+            std::unique_ptr<TReportForm> f(
+                reports::ShowReport(QString::fromLatin1(k.className), -1, QStringLiteral("2001-03-01"), QStringLiteral("2001-03-10")));
             QVERIFY(f && f->RunQuery());
             const Variant v = f->PrintData();
             const DataPacket* p = v.packet();

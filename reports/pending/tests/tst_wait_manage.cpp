@@ -3,16 +3,16 @@
 // date ranges and bill types, for the clerk (own bills only, purchase amounts hidden) and for a user
 // without the right; then the window opened by its class name through the dialog, its conditions
 // kept for the next opening, the drill-down that refreshes, and the refusal from the rights table.
-#include "conditions/QuerySetForm.h"
-#include "DataModule.h"
 #include "DBGrid.h"
+#include "DataModule.h"
 #include "Dispatcher.h"
+#include "LiveClientTest.h"
 #include "MsgBox.h"
 #include "Openers.h"
-#include "pending/WaitManage.h"
 #include "ReportsRegister.h"
 #include "Rights.h"
-#include "LiveClientTest.h"
+#include "conditions/QuerySetForm.h"
+#include "pending/WaitManage.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -77,29 +77,29 @@ class WaitManageTest : public test::LiveClientTest {
     void fixture() override {
         module = new TBelquarDataModule;
         Register();
-        exec(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL) VALUES ('pclerk', '店员', '', 0, 0, 0, 0), "
-                            "('pout', '外人', '', 0, 0, 1, 1)"));
+        exec(
+            QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL) VALUES ('pclerk', '店员', '', 0, 0, 0, 0), "
+                           "('pout', '外人', '', 0, 0, 1, 1)"));
         clerk = userIdx(QStringLiteral("pclerk"));
         outsider = userIdx(QStringLiteral("pout"));
         QVERIFY(clerk > 0 && outsider > 0);
         exec(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, 210, 1)").arg(clerk));
-        exec(QStringLiteral(
-                 "INSERT INTO BEIM_TRADEUNIT (IDX, UnitCode, UnitName) VALUES (9101, 'PCU', '待办客户')\n"
-                 "INSERT INTO DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE, ishongchong, TRADEUNITIDX, BillManID, BillMan, "
-                 "SUMMONEY, REMARK) VALUES (9101, 'PC-S1', '2001-03-05', 14, 0, 0, 0, 9101, 1, 'admin', 100, '急'), "
-                 "(9102, 'PC-S2', '2001-03-06', 14, 1, 0, 0, 9101, 1, 'admin', 200, ''), (9103, 'PC-S3', '2001-03-07', 14, 0, 1, 0, 9101, 1, 'admin', 300, ''), "
-                 "(9104, 'PC-S4', '2001-02-10', 14, 0, 0, 0, 9101, 1, 'admin', 400, '')\n"
-                 "INSERT INTO DEIM_STOCKMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE, ishongchong, PROVIDERIDX, BillManID, BillMan, SUMMONEY) "
-                 "VALUES (9105, 'PC-P1', '2001-03-08', 2, 0, 0, 0, 9101, %1, '店员', 50)\n"
-                 "INSERT INTO DEIM_GATHERMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE, ishongchong, PAYUNITIDX, BillManID, SUMMONEY) "
-                 "VALUES (9106, 'PC-G1', '2001-03-09', 19, 0, 0, 0, 9101, %1, 30)\n"
-                 "INSERT INTO DEIM_SALEBILLSUB (MAINTABLEIDX, AFDISCOUNTMONEY) VALUES (9101, 100), (9102, 200), (9103, 300), (9104, 400)\n"
-                 "INSERT INTO DEIM_STOCKSUB (MAINTABLEIDX, AFDISCOUTPRICE) VALUES (9105, 50)")
-                 .arg(clerk));
+        exec(
+            QStringLiteral(
+                "INSERT INTO BEIM_TRADEUNIT (IDX, UnitCode, UnitName) VALUES (9101, 'PCU', '待办客户')\n"
+                "INSERT INTO DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE, ishongchong, TRADEUNITIDX, BillManID, BillMan, "
+                "SUMMONEY, REMARK) VALUES (9101, 'PC-S1', '2001-03-05', 14, 0, 0, 0, 9101, 1, 'admin', 100, '急'), "
+                "(9102, 'PC-S2', '2001-03-06', 14, 1, 0, 0, 9101, 1, 'admin', 200, ''), (9103, 'PC-S3', '2001-03-07', 14, 0, 1, 0, 9101, 1, 'admin', 300, ''), "
+                "(9104, 'PC-S4', '2001-02-10', 14, 0, 0, 0, 9101, 1, 'admin', 400, '')\n"
+                "INSERT INTO DEIM_STOCKMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE, ishongchong, PROVIDERIDX, BillManID, BillMan, SUMMONEY) "
+                "VALUES (9105, 'PC-P1', '2001-03-08', 2, 0, 0, 0, 9101, %1, '店员', 50)\n"
+                "INSERT INTO DEIM_GATHERMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE, ishongchong, PAYUNITIDX, BillManID, SUMMONEY) "
+                "VALUES (9106, 'PC-G1', '2001-03-09', 19, 0, 0, 0, 9101, %1, 30)\n"
+                "INSERT INTO DEIM_SALEBILLSUB (MAINTABLEIDX, AFDISCOUNTMONEY) VALUES (9101, 100), (9102, 200), (9103, 300), (9104, 400)\n"
+                "INSERT INTO DEIM_STOCKSUB (MAINTABLEIDX, AFDISCOUTPRICE) VALUES (9105, 50)")
+                .arg(clerk));
     }
-    void teardown() override {
-        delete module;
-    }
+    void teardown() override { delete module; }
 
 private slots:
     // Pending only (not audited, not void), within the packet's range and bill types.
@@ -122,9 +122,14 @@ private slots:
         ClientDataSet ds;
         QVERIFY(glide(conditions(QStringLiteral("2001-03-05"), QStringLiteral("2001-03-05"), QString()), ds));
         ds.first();
-        const QStringList row{ds.value("BILLDATE").toDateTime().toQDateTime().date().toString(Qt::ISODate), ds.value("BILLOFDOCUTYPE").toString(),
-                              ds.value("UNITNAME").toString(), ds.value("BILLMan").toString(), ds.value("Amount").toString(),
-                              ds.value("REMARK").toString(), ds.value("IDX").toString(), ds.value("BILLTYPEIDX").toString(),
+        const QStringList row{ds.value("BILLDATE").toDateTime().toQDateTime().date().toString(Qt::ISODate),
+                              ds.value("BILLOFDOCUTYPE").toString(),
+                              ds.value("UNITNAME").toString(),
+                              ds.value("BILLMan").toString(),
+                              ds.value("Amount").toString(),
+                              ds.value("REMARK").toString(),
+                              ds.value("IDX").toString(),
+                              ds.value("BILLTYPEIDX").toString(),
                               ds.value("Audit").toBool() ? "1" : "0"};
         QCOMPARE(row, (QStringList{"2001-03-05", "销售开单", "待办客户", "admin", "100", "急", "9101", "14", "0"}));
     }

@@ -23,8 +23,7 @@ private slots:
             for (const char* act : {"act758", "act759", "act737", "act944"}) {
                 main->action(QString::fromLatin1(act))->trigger();
                 for (QWidget* w : QApplication::allWidgets())
-                    if (auto* f = qobject_cast<reports::TReportForm*>(w); f && f->isVisible() && !titles.contains(f->windowTitle()))
-                        titles << f->windowTitle();
+                    if (auto* f = qobject_cast<reports::TReportForm*>(w); f && f->isVisible() && !titles.contains(f->windowTitle())) titles << f->windowTitle();
             }
         });
         QCOMPARE(rc, 0);

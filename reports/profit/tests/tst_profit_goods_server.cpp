@@ -43,18 +43,18 @@ class ProfitGoodsServerTest : public QObject {
         return sqlite3_last_insert_rowid(db);
     }
     // Saves and audits a bill of `type` with (goods, quantity, price) lines; answers its IDX.
-    int bill(Client& c, int type, int64_t unit, const QList<GoodsLine>& lines, int64_t oper = 0, const QString& batch = QString(),
-             int64_t batchId = 0) {
+    int bill(Client& c, int type, int64_t unit, const QList<GoodsLine>& lines, int64_t oper = 0, const QString& batch = QString(), int64_t batchId = 0) {
         const BillType& t = *server::posting::goodsBillType(type);
-        const FixtureFields h = goodsBillHeader(t, QDate::currentDate(), unit, stm,
-                                         {{QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(oper)}});
+        const FixtureFields h =
+            goodsBillHeader(t, QDate::currentDate(), unit, stm, {{QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(oper)}});
         return postedGoodsBill(c.main, type, QDate::currentDate(), h, goodsBillLines(t, lines, goodsBatch(t, batch, batchId)));
     }
     static void post(Client& c, const char* command, const char* method, int idx) {
         if (!postBill(c.main, method, command, idx)[3].toBool()) qFatal("%s of bill %d failed", command, idx);
     }
     QString numberOf(int type, int idx) {
-        server::Stmt st(db, QStringLiteral("SELECT BILLNUMBER FROM %1 WHERE IDX = %2").arg(QLatin1String(server::posting::goodsBillType(type)->header)).arg(idx));
+        server::Stmt st(db,
+                        QStringLiteral("SELECT BILLNUMBER FROM %1 WHERE IDX = %2").arg(QLatin1String(server::posting::goodsBillType(type)->header)).arg(idx));
         st.step();
         return st.text(0);
     }
@@ -85,22 +85,27 @@ private slots:
         g1 = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, TIAOMA) VALUES ('PG1', '毛利货一', '小', '690001')"));
         g2 = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, COSTCHECKIDX) VALUES ('PG2', '毛利批货', '', 10003)"));
         salesman = insert(QStringLiteral("INSERT INTO BEIM_EMPLOYEE (EMPLOYEENAME, EMPLOYEENUMBER) VALUES ('毛利张', 'PE1')"));
-        clerk = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES ('pclerk', '毛利开单', 0, 1, 0, 1, 1, 1, 1)"));
-        blind = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES ('pblind', '不见成本', 0, 0, 1, 1, 1, 1, 1)"));
-        for (const auto& [user, object, bits] : QList<std::tuple<int64_t, int, int>>{
-                 {clerk, 14, 2 | 64}, {clerk, 185, 1}, {clerk, 188, 1}, {blind, 185, 1}, {blind, 186, 1}, {blind, 188, 1}})
-            server::exec(db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, %3)").arg(user).arg(object).arg(bits));
+        clerk =
+            insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES "
+                                  "('pclerk', '毛利开单', 0, 1, 0, 1, 1, 1, 1)"));
+        blind =
+            insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES "
+                                  "('pblind', '不见成本', 0, 0, 1, 1, 1, 1, 1)"));
+        for (const auto& [user, object, bits] :
+             QList<std::tuple<int64_t, int, int>>{{clerk, 14, 2 | 64}, {clerk, 185, 1}, {clerk, 188, 1}, {blind, 185, 1}, {blind, 186, 1}, {blind, 188, 1}})
+            server::exec(
+                db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, %3)").arg(user).arg(object).arg(bits));
         server::exec(db, QStringLiteral("INSERT INTO STM_USRPRICE (USERIDX, SALEPRICE) VALUES (%1, 1)").arg(clerk));
 
         Client admin(server.port());
         admin.bind();
-        bill(admin, 2, unitB, {{g1, 10, 4}});                        // cost 4
-        s1 = numberOf(14, bill(admin, 14, unitA, {{g1, 2, 10}}, salesman));   // 20 at cost 8
-        bill(admin, 2, unitB, {{g1, 8, 6}});                         // 16 at a cost of 5
-        bill(admin, 14, unitB, {{g1, 3, 10}}, salesman);             // 30 at cost 15
-        bill(admin, 16, unitA, {{g1, 1, 10}}, salesman);             // return: -10 at cost -5
+        bill(admin, 2, unitB, {{g1, 10, 4}});                                // cost 4
+        s1 = numberOf(14, bill(admin, 14, unitA, {{g1, 2, 10}}, salesman));  // 20 at cost 8
+        bill(admin, 2, unitB, {{g1, 8, 6}});                                 // 16 at a cost of 5
+        bill(admin, 14, unitB, {{g1, 3, 10}}, salesman);                     // 30 at cost 15
+        bill(admin, 16, unitA, {{g1, 1, 10}}, salesman);                     // return: -10 at cost -5
         const int reversed = bill(admin, 14, unitB, {{g1, 1, 10}}, salesman);
-        post(admin, "USALEUpdateUnAuditBill", "UDeltaData", reversed);   // red reversal: nets to 0
+        post(admin, "USALEUpdateUnAuditBill", "UDeltaData", reversed);  // red reversal: nets to 0
         bill(admin, 2, unitB, {{g2, 5, 3}}, 0, QStringLiteral("PB1"));
         int64_t batch = 0;
         {
@@ -110,7 +115,7 @@ private slots:
         QVERIFY(batch > 0);
         Client c(server.port());
         c.bind(int(clerk));
-        s3 = numberOf(14, bill(c, 14, unitA, {{g2, 2, 6}}, 0, QStringLiteral("PB1"), batch));   // 12 at the batch's cost 6
+        s3 = numberOf(14, bill(c, 14, unitA, {{g2, 2, 6}}, 0, QStringLiteral("PB1"), batch));  // 12 at the batch's cost 6
     }
     void cleanupTestCase() { sqlite3_close(db); }
 
@@ -143,7 +148,8 @@ private slots:
         for (const Case& k : cases) {
             const Answer a = query(c, k.command, k.second, k.data1, k.data2);
             QVERIFY2(a.ok, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(k.what), a.error)));
-            const QString got = QStringLiteral("%1 rows, %2 / %3 / %4").arg(a.rows.rows.size()).arg(a.sum("SUMMONEY")).arg(a.sum("COST")).arg(a.sum(k.profitField));
+            const QString got =
+                QStringLiteral("%1 rows, %2 / %3 / %4").arg(a.rows.rows.size()).arg(a.sum("SUMMONEY")).arg(a.sum("COST")).arg(a.sum(k.profitField));
             const QString want = QStringLiteral("%1 rows, %2 / %3 / %4").arg(k.rows).arg(k.amount).arg(k.cost).arg(k.profit);
             QVERIFY2(got == want, qPrintable(QStringLiteral("%1: %2, expected %3").arg(QLatin1String(k.what), got, want)));
         }
@@ -163,13 +169,13 @@ private slots:
         const int at = bills.texts("billnumber").indexOf(s1);
         QVERIFY(at >= 0);
         for (const auto& [field, value] : QList<std::pair<const char*, QString>>{{"sortname", QStringLiteral("毛利批发")},
-                                                                                  {"SORTCODE", QStringLiteral("PS1")},
-                                                                                  {"UNITNAME", QStringLiteral("毛利甲")},
-                                                                                  {"EMPLOYEENAME", QStringLiteral("毛利张")},
-                                                                                  {"BILLOFDOCUTYPE", QStringLiteral("销售开单")},
-                                                                                  {"BILLTYPEIDX", QStringLiteral("14")},
-                                                                                  {"NUM", QStringLiteral("2")},
-                                                                                  {"ishongchong", QStringLiteral("0")}})
+                                                                                 {"SORTCODE", QStringLiteral("PS1")},
+                                                                                 {"UNITNAME", QStringLiteral("毛利甲")},
+                                                                                 {"EMPLOYEENAME", QStringLiteral("毛利张")},
+                                                                                 {"BILLOFDOCUTYPE", QStringLiteral("销售开单")},
+                                                                                 {"BILLTYPEIDX", QStringLiteral("14")},
+                                                                                 {"NUM", QStringLiteral("2")},
+                                                                                 {"ishongchong", QStringLiteral("0")}})
             QVERIFY2(bills.texts(field)[at] == value, field);
         QCOMPARE(bills.texts("BILLOFDOCUTYPE").count(QStringLiteral("销售退货")), 1);
         QCOMPARE(bills.texts("ishongchong").count(QStringLiteral("2")), 1);
@@ -178,11 +184,11 @@ private slots:
         const Answer lines = query(c, "QQURYGetXiaoshouMaoliBillSub", 1, Variant(), Variant(s1));
         QCOMPARE(lines.rows.rows.size(), size_t(1));
         for (const auto& [field, value] : QList<std::pair<const char*, QString>>{{"STMNAM", QStringLiteral("毛利仓")},
-                                                                                  {"GOODCODE", QStringLiteral("PG1")},
-                                                                                  {"TIAOMA", QStringLiteral("690001")},
-                                                                                  {"SUMMONEY", QStringLiteral("20")},
-                                                                                  {"COST", QStringLiteral("8")},
-                                                                                  {"profit", QStringLiteral("12")}})
+                                                                                 {"GOODCODE", QStringLiteral("PG1")},
+                                                                                 {"TIAOMA", QStringLiteral("690001")},
+                                                                                 {"SUMMONEY", QStringLiteral("20")},
+                                                                                 {"COST", QStringLiteral("8")},
+                                                                                 {"profit", QStringLiteral("12")}})
             QVERIFY2(lines.texts(field).first() == value, field);
         // The bill number is a value: a quote in it matches no bill; an empty number matches none.
         QCOMPARE(query(c, "QQURYGetXiaoshouMaoliBillSub", 1, Variant(), Variant(QStringLiteral("x' OR '1'='1"))).rows.rows.size(), size_t(0));
@@ -215,9 +221,8 @@ private slots:
 
         Client blindClient(server.port());
         blindClient.bind(int(blind));
-        for (const auto& [command, profit] : QList<std::pair<const char*, const char*>>{{"QQURYGetProfitByGoodsMtb", "PROFIT"},
-                                                                                         {"QQURYGetProfitByGoodsSub", "PROFIT"},
-                                                                                         {"QQURYGetXiaoshouMaoliBill", "profit"}}) {
+        for (const auto& [command, profit] : QList<std::pair<const char*, const char*>>{
+                 {"QQURYGetProfitByGoodsMtb", "PROFIT"}, {"QQURYGetProfitByGoodsSub", "PROFIT"}, {"QQURYGetXiaoshouMaoliBill", "profit"}}) {
             const Answer a = query(blindClient, command, 1, Variant(int32_t(-1)), Variant(int32_t(-1)));
             QVERIFY2(a.ok && !a.rows.rows.empty(), command);
             QVERIFY2(a.sum("SUMMONEY") == 52, command);

@@ -6,9 +6,9 @@
 // BELQ_PROFIT_SCREENSHOT=<folder> also saves a picture of the per-bill window.
 #include "DBGrid.h"
 #include "Dispatcher.h"
+#include "LiveClientTest.h"
 #include "Openers.h"
 #include "ReportsRegister.h"
-#include "LiveClientTest.h"
 #include "lists/Pickers.h"
 #include "profit/ProfitByGoods.h"
 
@@ -26,9 +26,7 @@ using belq::reports::TReportForm;
 
 namespace {
 
-TReportForm* openByClass(const char* className) {
-    return dynamic_cast<TReportForm*>(mainwin::CreateFormByClass(QString::fromLatin1(className)));
-}
+TReportForm* openByClass(const char* className) { return dynamic_cast<TReportForm*>(mainwin::CreateFormByClass(QString::fromLatin1(className))); }
 
 // Runs `inside` on the modal window a drill-down opens, then closes it.
 template <typename F>
@@ -56,7 +54,7 @@ public:
     ProfitGoodsWindowsTest() : LiveClientTest(false) {}
 
 private:
-    std::vector<std::pair<int, int>> opened;   // bills the drill-downs opened (type, IDX)
+    std::vector<std::pair<int, int>> opened;  // bills the drill-downs opened (type, IDX)
 
     void fixture() override {
         reports::Register();
@@ -74,11 +72,13 @@ private:
             "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, GOODSPEC, COSTCHECKIDX) VALUES (9101, 'QG1', '窗货一', '红', 10002), "
             "(9102, 'QG2', '窗货二', '蓝', 10003)\n"
             "INSERT INTO DEIM_STM (IDX, STMNAM) VALUES (9101, '窗仓')\n"
-            "INSERT INTO DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE, ishongchong, TRADEUNITIDX, STMIDX, OperID, BillManID) VALUES "
+            "INSERT INTO DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE, ishongchong, TRADEUNITIDX, STMIDX, OperID, BillManID) "
+            "VALUES "
             "(9101, 'Q-1', '2025-06-10 10:00:00', 14, 1, 0, 0, 9101, 9101, 9101, 1), (9102, 'Q-2', '2025-06-10 10:00:00', 14, 1, 0, 0, 9102, 9101, NULL, 1)\n"
             "INSERT INTO DEIM_SALEBILLSUB (IDX, MAINTABLEIDX, SNO, GoodID, NUMBER, numbill, UNITPRICE, AFDISCOUNTMONEY, CostPrice, Batch) VALUES "
             "(9101, 9101, 1, 9101, 2, 2, 10, 20, 4, NULL), (9102, 9102, 1, 9102, 1, 1, 15, 15, 9, 'QB1')\n"
-            "INSERT INTO DEIM_SALERECEDEMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE, ishongchong, TRADEUNITIDX, STMIDX, OperID, BillManID) VALUES "
+            "INSERT INTO DEIM_SALERECEDEMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE, ishongchong, TRADEUNITIDX, STMIDX, OperID, BillManID) "
+            "VALUES "
             "(9101, 'QT-1', '2025-06-10 10:00:00', 16, 1, 0, 0, 9101, 9101, 9101, 1)\n"
             "INSERT INTO DEIM_SALERECEDESUB (IDX, MAINTABLEIDX, SNO, GoodID, NUMBER, numbill, UNITPRICE, AFDISCOUNTMONEY, CostPrice) VALUES "
             "(9101, 9101, 1, 9101, 1, 1, 10, 10, 4)")));
@@ -111,9 +111,8 @@ private slots:
             const char* profit;
         };
         const Case cases[] = {
-            {"批发", "", "", "", 2, "6"},        {"", "Q-1", "", "", 1, "12"},  {"", "q-1", "", "", 0, "0"},
-            {"", "", "窗张", "", 2, "6"},        {"", "", "", "窗乙", 1, "6"},  {"零售", "", "窗", "", 0, "0"},
-            {"", "", "", "", 3, "12"},
+            {"批发", "", "", "", 2, "6"}, {"", "Q-1", "", "", 1, "12"},   {"", "q-1", "", "", 0, "0"}, {"", "", "窗张", "", 2, "6"},
+            {"", "", "", "窗乙", 1, "6"}, {"零售", "", "窗", "", 0, "0"}, {"", "", "", "", 3, "12"},
         };
         for (const Case& k : cases) {
             sort->setText(QString::fromUtf8(k.sort));
@@ -175,8 +174,8 @@ private slots:
             d->DrillDown();
         });
         f->DrillDown();
-        QCOMPARE(detail, (QStringList{QStringLiteral("销售毛利明细_按货品"), QStringLiteral("2"), QStringLiteral("6"),
-                                      kDay.toString(QStringLiteral("yyyy-MM-dd"))}));
+        QCOMPARE(detail,
+                 (QStringList{QStringLiteral("销售毛利明细_按货品"), QStringLiteral("2"), QStringLiteral("6"), kDay.toString(QStringLiteral("yyyy-MM-dd"))}));
         QCOMPARE(opened.size(), size_t(1));
         QVERIFY(opened[0] == std::make_pair(14, 9101) || opened[0] == std::make_pair(16, 9101));
     }

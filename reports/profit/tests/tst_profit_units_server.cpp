@@ -39,7 +39,8 @@ struct Answer : ReportAnswer {
     }
 };
 
-Answer query(Client& c, const char* command, const Variant& key = Variant(), const QDate& begin = QDate::currentDate(), const QDate& end = QDate::currentDate()) {
+Answer query(Client& c, const char* command, const Variant& key = Variant(), const QDate& begin = QDate::currentDate(),
+             const QDate& end = QDate::currentDate()) {
     return reportAnswer<Answer>(twoDatesCall(c.main, command, 1, Variant(begin.startOfDay()), Variant(end.startOfDay()), key), 7, 4);
 }
 
@@ -59,9 +60,9 @@ class ProfitUnitsServerTest : public QObject {
     // Saves a bill of `type` to `unit` by salesman `oper` with one line and audits it; answers its IDX.
     int save(Client& c, int type, int64_t unit, int64_t oper, double q, double price) {
         const BillType& t = *server::posting::goodsBillType(type);
-        const FixtureFields h = goodsBillHeader(t, QDate::currentDate(), unit, stm,
-                                         {{QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(oper)},
-                                          {QStringLiteral("SUMMONEY"), Variant(q * price)}});
+        const FixtureFields h = goodsBillHeader(
+            t, QDate::currentDate(), unit, stm,
+            {{QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(oper)}, {QStringLiteral("SUMMONEY"), Variant(q * price)}});
         return postedGoodsBill(c.main, type, QDate::currentDate(), h, goodsBillLines(t, {{goods, q, price}}));
     }
     void post(Client& c, const char* command, const char* method, int idx) {
@@ -75,11 +76,13 @@ class ProfitUnitsServerTest : public QObject {
         return text(QStringLiteral("SELECT BILLNUMBER FROM %1 WHERE IDX = %2").arg(QLatin1String(server::posting::goodsBillType(type)->header)).arg(idx));
     }
     int64_t user(const char* code, int lookPrice, int lookOther, const QList<int>& objects) {
-        const int64_t u = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES ('%1', '%1', 0, %2, %3, 1, 1, 1, 1)")
+        const int64_t u = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, "
+                                                "LOOKZhanghu) VALUES ('%1', '%1', 0, %2, %3, 1, 1, 1, 1)")
                                      .arg(QLatin1String(code))
                                      .arg(lookPrice)
                                      .arg(lookOther));
-        for (int o : objects) server::exec(db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, 1)").arg(u).arg(o));
+        for (int o : objects)
+            server::exec(db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, 1)").arg(u).arg(o));
         server::exec(db, QStringLiteral("INSERT INTO STM_USRPRICE (USERIDX, SALEPRICE, SALERECEDEPRICE) VALUES (%1, 1, 1)").arg(u));
         return u;
     }
@@ -90,7 +93,8 @@ private slots:
         server::Store store(server.dataDir());
         db = store.open(kDemoDatabase);
         // Only this fixture's sales count: the demo's own sales and returns go.
-        for (const char* t : {"DEIM_SALEBILLSUB", "DEIM_SALEBILLMTB", "DEIM_SALERECEDESUB", "DEIM_SALERECEDEMTB"}) server::exec(db, QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        for (const char* t : {"DEIM_SALEBILLSUB", "DEIM_SALEBILLMTB", "DEIM_SALERECEDESUB", "DEIM_SALERECEDEMTB"})
+            server::exec(db, QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
         stm = insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('毛利仓')"));
         unitA = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('PA', '毛利甲')"));
         unitB = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('PB', '毛利乙')"));
@@ -125,7 +129,8 @@ private slots:
     void views() {
         Client c(server.port());
         c.bind();
-        const QString s2 = text(QStringLiteral("SELECT BILLNUMBER FROM DEIM_SALEBILLMTB WHERE TRADEUNITIDX = %1 AND OperID = %2 AND ishongchong = 0").arg(unitB).arg(e2));
+        const QString s2 =
+            text(QStringLiteral("SELECT BILLNUMBER FROM DEIM_SALEBILLMTB WHERE TRADEUNITIDX = %1 AND OperID = %2 AND ishongchong = 0").arg(unitB).arg(e2));
         struct Case {
             const char* what;
             const char* command;
@@ -136,12 +141,31 @@ private slots:
         const QList<Case> cases{
             {"by trade unit", "QQURYGetSaleProfitHZ", {}, "UnitName", "SUMMONEY", "COST", "PROFIT", {"毛利甲 20/8/12", "毛利乙 39/22/17"}},
             {"by salesman", "QQURYGetProfitByEmplyMtb", {}, "EMPLOYEENAME", "SUMMONEY", "COST", "PROFIT", {"业务甲 32/13.5/18.5", "业务乙 27/16.5/10.5"}},
-            {"bills of unit A", "QQURYGetRestockProfitMtb", Variant(int32_t(unitA)), "billnumber", "SUMMONEY", "COST", "profit",
+            {"bills of unit A",
+             "QQURYGetRestockProfitMtb",
+             Variant(int32_t(unitA)),
+             "billnumber",
+             "SUMMONEY",
+             "COST",
+             "profit",
              {s1 + " 20/8/12", s3 + " 30/16.5/13.5", s3rev + " -30/-16.5/-13.5"}},
             {"bills of no unit", "QQURYGetRestockProfitMtb", Variant(int32_t(0)), "billnumber", "SUMMONEY", "COST", "profit", {}},
-            {"bills of salesman E2", "QQURYGetRestockProfitSub", Variant(int32_t(e2)), "billnumber", "summoney", "cost", "profit", {s2 + " 36/22/14", r1 + " -9/-5.5/-3.5"}},
+            {"bills of salesman E2",
+             "QQURYGetRestockProfitSub",
+             Variant(int32_t(e2)),
+             "billnumber",
+             "summoney",
+             "cost",
+             "profit",
+             {s2 + " 36/22/14", r1 + " -9/-5.5/-3.5"}},
             {"lines of the return", "QQURYGetProfitBillSub", Variant(r1), "GOODNAME", "SUMMONEY", "COST", "profit", {"毛利货 -9/-5.5/-3.5"}},
-            {"lines of salesman E1", "QQURYGetProfitByEmplySub", Variant(int32_t(e1)), "BILLNUMBER", "SUMMONEY", "COST", "PROFIT",
+            {"lines of salesman E1",
+             "QQURYGetProfitByEmplySub",
+             Variant(int32_t(e1)),
+             "BILLNUMBER",
+             "SUMMONEY",
+             "COST",
+             "PROFIT",
              {s1 + " 20/8/12", s3 + " 30/16.5/13.5", s3rev + " -30/-16.5/-13.5", s4 + " 12/5.5/6.5"}},
         };
         for (const Case& k : cases) {
@@ -171,7 +195,8 @@ private slots:
         Client c(server.port());
         c.bind();
         const Answer units = query(c, "QQURYGetSaleProfitHZ"), salesmen = query(c, "QQURYGetProfitByEmplyMtb");
-        const Answer bills = query(c, "QQURYGetRestockProfitMtb", Variant(int32_t(-1))), bySalesman = query(c, "QQURYGetRestockProfitSub", Variant(int32_t(-1)));
+        const Answer bills = query(c, "QQURYGetRestockProfitMtb", Variant(int32_t(-1))),
+                     bySalesman = query(c, "QQURYGetRestockProfitSub", Variant(int32_t(-1)));
         const Answer lines = query(c, "QQURYGetProfitByEmplySub", Variant(int32_t(-1)));
         double perBill = 0, perBillMoney = 0;
         for (const QString& n : bills.texts("billnumber")) {
@@ -181,11 +206,12 @@ private slots:
             perBillMoney += one.sum("SUMMONEY");
         }
         QCOMPARE(bills.rows.rows.size(), size_t(6));
-        const QList<std::pair<const char*, double>> profits{{"by unit", units.sum("PROFIT")},         {"by salesman", salesmen.sum("PROFIT")},
-                                                            {"bills", bills.sum("profit")},           {"bills by salesman", bySalesman.sum("profit")},
-                                                            {"lines", lines.sum("PROFIT")},           {"each bill's lines", perBill}};
+        const QList<std::pair<const char*, double>> profits{{"by unit", units.sum("PROFIT")}, {"by salesman", salesmen.sum("PROFIT")},
+                                                            {"bills", bills.sum("profit")},   {"bills by salesman", bySalesman.sum("profit")},
+                                                            {"lines", lines.sum("PROFIT")},   {"each bill's lines", perBill}};
         for (const auto& [what, p] : profits) QVERIFY2(std::fabs(p - 29) < 1e-9, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(what)).arg(p)));
-        for (double m : {units.sum("SUMMONEY"), salesmen.sum("SUMMONEY"), bills.sum("SUMMONEY"), lines.sum("SUMMONEY"), perBillMoney}) QVERIFY(std::fabs(m - 59) < 1e-9);
+        for (double m : {units.sum("SUMMONEY"), salesmen.sum("SUMMONEY"), bills.sum("SUMMONEY"), lines.sum("SUMMONEY"), perBillMoney})
+            QVERIFY(std::fabs(m - 59) < 1e-9);
     }
 
     // A clerk without LOOKOTHERBILL sees his own sale only, whatever user IDX he sends; a user who may not
@@ -199,13 +225,15 @@ private slots:
 
         Client blindSession(server.port());
         blindSession.bind(int(blind));
-        QCOMPARE(query(blindSession, "QQURYGetSaleProfitHZ").figures("UnitName", "SUMMONEY", "COST", "PROFIT"), (QStringList{"毛利甲 20/-/-", "毛利乙 39/-/-"}));
+        QCOMPARE(query(blindSession, "QQURYGetSaleProfitHZ").figures("UnitName", "SUMMONEY", "COST", "PROFIT"),
+                 (QStringList{"毛利甲 20/-/-", "毛利乙 39/-/-"}));
         const Answer lines = query(blindSession, "QQURYGetProfitBillSub", Variant(r1));
         QCOMPARE(lines.figures("GOODNAME", "SUMMONEY", "COST", "profit"), QStringList{"毛利货 -9/-/-"});
-        
+
         Client outsiderSession(server.port());
         outsiderSession.bind(int(outsider));
-        for (const char* command : {"QQURYGetSaleProfitHZ", "QQURYGetRestockProfitMtb", "QQURYGetProfitByEmplyMtb", "QQURYGetRestockProfitSub", "QQURYGetProfitBillSub"})
+        for (const char* command :
+             {"QQURYGetSaleProfitHZ", "QQURYGetRestockProfitMtb", "QQURYGetProfitByEmplyMtb", "QQURYGetRestockProfitSub", "QQURYGetProfitBillSub"})
             QVERIFY2(!query(outsiderSession, command, Variant(int32_t(-1))).ok, command);
         QVERIFY(query(outsiderSession, "QQURYGetProfitByEmplySub", Variant(int32_t(-1))).ok);
     }

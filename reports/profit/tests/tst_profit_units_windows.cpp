@@ -8,12 +8,12 @@
 //   PW-2   U2    S2        1 @ 5, cost 3 (goods sort 0207)  5     3      2
 #include "AppClient.h"
 #include "DBGrid.h"
-#include "MsgBox.h"
 #include "Dispatcher.h"
+#include "LiveClientTest.h"
+#include "MsgBox.h"
 #include "Openers.h"
 #include "ReportsRegister.h"
 #include "SharedRoutines.h"
-#include "LiveClientTest.h"
 #include "lists/Pickers.h"
 #include "profit/ProfitBySalesman.h"
 #include "profit/ProfitByUnit.h"
@@ -63,21 +63,22 @@ private:
     void fixture() override {
         reports::Register();
         const QString d = QStringLiteral("'") + kDayText + QStringLiteral("'");
-        QVERIFY(ExecFixtureSQL(QStringLiteral(
-                                   "INSERT INTO BEIM_TRADEUNIT (IDX, UnitCode, UnitName) VALUES (9101, 'PU1', '窗利甲'), (9102, 'PU2', '窗利乙')\n"
-                                   "INSERT INTO BEIM_EMPLOYEE (IDX, EMPLOYEENAME, EMPLOYEENUMBER) VALUES (9101, '窗业务甲', 'PS1'), (9102, '窗业务乙', 'PS2')\n"
-                                   "INSERT INTO BEIM_GOODSORT (IDX, SortCode, SortName) VALUES (9101, '0207', '窗利类')\n"
-                                   "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, GOODSPEC) VALUES (9101, 'PG1', '窗利货', '')\n"
-                                   "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, GOODSPEC, SORTIDX) VALUES (9102, 'PG2', '窗利类货', '', 9101)\n"
-                                   "INSERT INTO DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE, ishongchong, TRADEUNITIDX, BillManID, OperID) VALUES "
-                                   "(9101, 'PW-1', %1, 14, 1, 0, 0, 9101, 1, 9101), (9102, 'PW-2', %1, 14, 1, 0, 0, 9102, 1, 9102)\n"
-                                   "INSERT INTO DEIM_SALEBILLSUB (IDX, MAINTABLEIDX, SNO, GoodID, NUMBER, numbill, UNITPRICE, AFDISCOUNTMONEY, CostPrice) VALUES "
-                                   "(9101, 9101, 1, 9101, 2, 2, 10, 20, 4), (9102, 9102, 1, 9102, 1, 1, 5, 5, 3)\n"
-                                   "INSERT INTO DEIM_SALERECEDEMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE, ishongchong, TRADEUNITIDX, BillManID, OperID) VALUES "
-                                   "(9101, 'PW-R', %1, 16, 1, 0, 0, 9101, 1, 9101)\n"
-                                   "INSERT INTO DEIM_SALERECEDESUB (IDX, MAINTABLEIDX, SNO, GoodID, NUMBER, numbill, UNITPRICE, AFDISCOUNTMONEY, CostPrice) VALUES "
-                                   "(9101, 9101, 1, 9101, 1, 1, 10, 10, 4)")
-                                   .arg(d)));
+        QVERIFY(ExecFixtureSQL(
+            QStringLiteral(
+                "INSERT INTO BEIM_TRADEUNIT (IDX, UnitCode, UnitName) VALUES (9101, 'PU1', '窗利甲'), (9102, 'PU2', '窗利乙')\n"
+                "INSERT INTO BEIM_EMPLOYEE (IDX, EMPLOYEENAME, EMPLOYEENUMBER) VALUES (9101, '窗业务甲', 'PS1'), (9102, '窗业务乙', 'PS2')\n"
+                "INSERT INTO BEIM_GOODSORT (IDX, SortCode, SortName) VALUES (9101, '0207', '窗利类')\n"
+                "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, GOODSPEC) VALUES (9101, 'PG1', '窗利货', '')\n"
+                "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, GOODSPEC, SORTIDX) VALUES (9102, 'PG2', '窗利类货', '', 9101)\n"
+                "INSERT INTO DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE, ishongchong, TRADEUNITIDX, BillManID, OperID) VALUES "
+                "(9101, 'PW-1', %1, 14, 1, 0, 0, 9101, 1, 9101), (9102, 'PW-2', %1, 14, 1, 0, 0, 9102, 1, 9102)\n"
+                "INSERT INTO DEIM_SALEBILLSUB (IDX, MAINTABLEIDX, SNO, GoodID, NUMBER, numbill, UNITPRICE, AFDISCOUNTMONEY, CostPrice) VALUES "
+                "(9101, 9101, 1, 9101, 2, 2, 10, 20, 4), (9102, 9102, 1, 9102, 1, 1, 5, 5, 3)\n"
+                "INSERT INTO DEIM_SALERECEDEMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE, ishongchong, TRADEUNITIDX, BillManID, OperID) VALUES "
+                "(9101, 'PW-R', %1, 16, 1, 0, 0, 9101, 1, 9101)\n"
+                "INSERT INTO DEIM_SALERECEDESUB (IDX, MAINTABLEIDX, SNO, GoodID, NUMBER, numbill, UNITPRICE, AFDISCOUNTMONEY, CostPrice) VALUES "
+                "(9101, 9101, 1, 9101, 1, 1, 10, 10, 4)")
+                .arg(d)));
     }
 
 private slots:
@@ -88,7 +89,7 @@ private slots:
         QVERIFY(f);
         std::unique_ptr<TFRM_SaleProfitGather> own(f);
         QCOMPARE(f->windowTitle(), QStringLiteral("毛利汇总_按往来单位"));
-        QCOMPARE(f->cdsMain.recordCount(), 0);   // nothing until "查询"
+        QCOMPARE(f->cdsMain.recordCount(), 0);  // nothing until "查询"
         f->SetDates(kDay.startOfDay(), kDay.startOfDay());
         f->btnQuery->click();
         QCOMPARE(figures(*f, "UnitName", "SUMMONEY", "COST", "PROFIT"), (QStringList{"窗利甲 10/4/6", "窗利乙 5/3/2"}));
@@ -215,7 +216,8 @@ private slots:
     // A user without the rights: each guarded window refuses under its own caption and opens nothing;
     // the lines of a bill open, but the server answers them to the holders of a summary's right only.
     void refusals() {
-        QVERIFY(ExecFixtureSQL(QStringLiteral("INSERT INTO STM_USR (IDX, USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL) VALUES (9101, 'pnone', 'pnone', 0, 1, 1)")));
+        QVERIFY(ExecFixtureSQL(
+            QStringLiteral("INSERT INTO STM_USR (IDX, USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL) VALUES (9101, 'pnone', 'pnone', 0, 1, 1)")));
         bindSession(*AppClient->Connection, 1, 1, 9101);
         AppClient->UserIdx = 9101;
         struct Case {
@@ -240,7 +242,7 @@ private slots:
         // With the view right only: export and print refuse under the caption of their own.
         QVERIFY(ExecFixtureSQL(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (9101, 183, 1), (9101, 184, 1)")));
         for (const auto& [className, caption] : QList<std::pair<const char*, const char*>>{{"TFRM_ProfitByEmployMtb", "销售毛利汇总_按业务员"},
-                                                                                          {"TFRM_ProfitByEmplySub", "销售毛利明细_按业务员"}}) {
+                                                                                           {"TFRM_ProfitByEmplySub", "销售毛利明细_按业务员"}}) {
             std::unique_ptr<TReportForm> f(ShowReport(QString::fromLatin1(className), -1));
             QVERIFY2(f, className);
             for (const auto& [button, text] : {std::pair{f->BtnExcel, "您没有导出该单据的权限！"}, std::pair{f->BtnPrint, "您没有打印该单据的权限！"}}) {

@@ -37,7 +37,7 @@ class ReceiptsServerTest : public QObject {
     sqlite3* sys = nullptr;
     int64_t stm = 0, custA = 0, custB = 0, supplier = 0, goods = 0, e1 = 0, e2 = 0, acc1 = 0, acc2 = 0, clerk = 0, viewer = 0;
     QDate today = QDate::currentDate(), earlier;
-    QMap<QString, QString> numbers;   // fixture name -> bill number
+    QMap<QString, QString> numbers;  // fixture name -> bill number
 
     int64_t insert(const QString& sql) {
         server::exec(db, sql);
@@ -61,15 +61,21 @@ class ReceiptsServerTest : public QObject {
         for (const Line& l : lines) {
             const double net = l.listPrice * l.agio;
             total += l.qty * net;
-            ls.push_back({{QStringLiteral("IDX"), Variant(int64_t(-++sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))},
-                          {QStringLiteral("GoodID"), Variant(goods)}, {QStringLiteral("NUMBER"), Variant(l.qty)}, {QStringLiteral("numbill"), Variant(l.qty)},
-                          {QStringLiteral("unitrate"), Variant(1.0)}, {QStringLiteral("beunitpricebill"), Variant(l.listPrice)},
-                          {QStringLiteral("AGIO"), Variant(l.agio)}, {QStringLiteral("UNITPRICEBILL"), Variant(net)}, {QStringLiteral("UNITPRICE"), Variant(net)},
+            ls.push_back({{QStringLiteral("IDX"), Variant(int64_t(-++sno))},
+                          {QStringLiteral("SNO"), Variant(int64_t(sno))},
+                          {QStringLiteral("GoodID"), Variant(goods)},
+                          {QStringLiteral("NUMBER"), Variant(l.qty)},
+                          {QStringLiteral("numbill"), Variant(l.qty)},
+                          {QStringLiteral("unitrate"), Variant(1.0)},
+                          {QStringLiteral("beunitpricebill"), Variant(l.listPrice)},
+                          {QStringLiteral("AGIO"), Variant(l.agio)},
+                          {QStringLiteral("UNITPRICEBILL"), Variant(net)},
+                          {QStringLiteral("UNITPRICE"), Variant(net)},
                           {QString::fromLatin1(t.amount), Variant(l.qty * net)}});
         }
-        const FixtureFields h = goodsBillHeader(t, date, unit, stm,
-                                         {{QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(salesman)},
-                                          {QStringLiteral("SUMMONEY"), Variant(total)}});
+        const FixtureFields h = goodsBillHeader(
+            t, date, unit, stm,
+            {{QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(salesman)}, {QStringLiteral("SUMMONEY"), Variant(total)}});
         return postedGoodsBill(c.main, type, date, h, ls);
     }
 
@@ -77,10 +83,13 @@ class ReceiptsServerTest : public QObject {
     // unless asked not to.
     int moneyBill(Client& c, int type, int64_t unit, int64_t operatorIdx, const QList<std::pair<int64_t, double>>& lines, bool audit = true) {
         std::vector<FixtureFields> ls;
-        for (const auto& [account, amount] : lines) ls.push_back({{QStringLiteral("ACCOUNTIDX"), Variant(account)}, {QStringLiteral("SUMMONEY"), Variant(amount)}});
-        FixtureFields h{{QStringLiteral("BILLDATE"), Variant(today)}, {QString::fromLatin1(type == 19 ? "PAYUNITIDX" : "GATHERUNITIDX"), Variant(unit)},
-                 {QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(operatorIdx)},
-                 {QStringLiteral("REMARK"), Variant(QStringLiteral("备注%1").arg(operatorIdx))}};
+        for (const auto& [account, amount] : lines)
+            ls.push_back({{QStringLiteral("ACCOUNTIDX"), Variant(account)}, {QStringLiteral("SUMMONEY"), Variant(amount)}});
+        FixtureFields h{{QStringLiteral("BILLDATE"), Variant(today)},
+                        {QString::fromLatin1(type == 19 ? "PAYUNITIDX" : "GATHERUNITIDX"), Variant(unit)},
+                        {QStringLiteral("DepartID"), Variant(int64_t(1))},
+                        {QStringLiteral("OperID"), Variant(operatorIdx)},
+                        {QStringLiteral("REMARK"), Variant(QStringLiteral("备注%1").arg(operatorIdx))}};
         const VariantList s = saveMoneyBill(c.main, type == 19 ? "UBANKUpdateGather" : "UBANKUpdatePayMent", today, h, ls);
         if (!s[7].toBool()) qFatal("save of money bill %d failed: %s", type, qPrintable(s[8].toString()));
         const int idx = s[6].toInt();
@@ -119,12 +128,27 @@ private slots:
         acc2 = insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('银行', 'A2')"));
         // The clerk sees his own bills only, with costs; the viewer sees every bill, without costs, and
         // holds no right on the receipt and payment queries.
-        clerk = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES ('sclerk', '收款员', 0, 1, 0, 1, 1, 1, 1)"));
-        viewer = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES ('sview', '查看员', 0, 0, 1, 1, 1, 1, 1)"));
-        for (const auto& [user, object, bits] : QList<std::tuple<int64_t, int, int>>{
-                 {clerk, 14, 2 | 64}, {clerk, 19, 2 | 64}, {clerk, 20, 2 | 64}, {clerk, 47, 1}, {clerk, 49, 1}, {clerk, 50, 1},
-                 {clerk, 204, 1}, {clerk, 205, 1}, {clerk, 206, 1}, {clerk, 207, 1}, {viewer, 47, 1}, {viewer, 49, 1}, {viewer, 50, 1}})
-            server::exec(db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, %3)").arg(user).arg(object).arg(bits));
+        clerk =
+            insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES "
+                                  "('sclerk', '收款员', 0, 1, 0, 1, 1, 1, 1)"));
+        viewer =
+            insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES "
+                                  "('sview', '查看员', 0, 0, 1, 1, 1, 1, 1)"));
+        for (const auto& [user, object, bits] : QList<std::tuple<int64_t, int, int>>{{clerk, 14, 2 | 64},
+                                                                                     {clerk, 19, 2 | 64},
+                                                                                     {clerk, 20, 2 | 64},
+                                                                                     {clerk, 47, 1},
+                                                                                     {clerk, 49, 1},
+                                                                                     {clerk, 50, 1},
+                                                                                     {clerk, 204, 1},
+                                                                                     {clerk, 205, 1},
+                                                                                     {clerk, 206, 1},
+                                                                                     {clerk, 207, 1},
+                                                                                     {viewer, 47, 1},
+                                                                                     {viewer, 49, 1},
+                                                                                     {viewer, 50, 1}})
+            server::exec(
+                db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, %3)").arg(user).arg(object).arg(bits));
         for (const int64_t u : {clerk, viewer}) server::exec(db, QStringLiteral("INSERT INTO STM_USRPRICE (USERIDX, SALEPRICE) VALUES (%1, 1)").arg(u));
 
         Client admin(server.port());
@@ -134,7 +158,7 @@ private slots:
         const QDate firstDay(today.year(), 1, 1);
         // Cost 4 for the first sale; then 4 left at 4 and 4 more at 8: cost 6 for the rest.
         goodsBill(admin, 2, supplier, e1, firstDay, {{10, 4, 1}});
-        goodsBill(admin, 14, custA, e1, earlier, {{5, 12.5, 0.8}, {1, 0, 1}});   // 50 after 62.5 before discount; one given away
+        goodsBill(admin, 14, custA, e1, earlier, {{5, 12.5, 0.8}, {1, 0, 1}});  // 50 after 62.5 before discount; one given away
         goodsBill(admin, 2, supplier, e1, firstDay, {{4, 8, 1}});
         goodsBill(admin, 14, custB, e2, today, {{3, 10, 1}});
         const int reversed = goodsBill(admin, 14, custA, e2, today, {{2, 11, 1}});
@@ -169,8 +193,9 @@ private slots:
         const QString sum = QStringLiteral("SUMMONEY"), name = QStringLiteral("EMPLOYEENAME");
         const QStringList summary{QStringLiteral("OPRATEPSNIDX"), name, sum};
         const QStringList detail{QStringLiteral("unitname"), QStringLiteral("GATHERINGPAYMENTACCOUNT"), sum, QStringLiteral("AccountIdx")};
-        const QStringList bills{QStringLiteral("BILLNUMBER"), QStringLiteral("GATHERINGPAYMENTACCOUNT"), sum, name, QStringLiteral("TradeUnit"),
-                                QStringLiteral("ishongchong"), QStringLiteral("BILLTYPEIDX")};
+        const QStringList bills{
+            QStringLiteral("BILLNUMBER"), QStringLiteral("GATHERINGPAYMENTACCOUNT"), sum, name, QStringLiteral("TradeUnit"), QStringLiteral("ishongchong"),
+            QStringLiteral("BILLTYPEIDX")};
         const QString s1 = QString::number(e1), s2 = QString::number(e2), a1 = QString::number(acc1), a2 = QString::number(acc2);
         const auto n = [&](const char* k) { return numbers.value(QString::fromLatin1(k)); };
         struct Case {
@@ -180,30 +205,64 @@ private slots:
             int second;
             Variant first;
             QStringList fields;
-            QStringList rows;   // empty with ok false: refused
+            QStringList rows;  // empty with ok false: refused
             bool ok = true;
         };
         const int admin = 1, c = int(clerk), v = int(viewer);
         const QList<Case> cases{
-            {"receipt summary", admin, "QQURYGetShouKuanMtb", admin, {}, summary,
-             {s1 + QStringLiteral("|业务一|150"), s2 + QStringLiteral("|业务二|90")}},
-            {"receipt detail of operator 1", admin, "QQURYGetShouKuanSub", int(e1), {}, detail,
+            {"receipt summary", admin, "QQURYGetShouKuanMtb", admin, {}, summary, {s1 + QStringLiteral("|业务一|150"), s2 + QStringLiteral("|业务二|90")}},
+            {"receipt detail of operator 1",
+             admin,
+             "QQURYGetShouKuanSub",
+             int(e1),
+             {},
+             detail,
              {QStringLiteral("客户甲|现金|100|") + a1, QStringLiteral("客户乙|现金|0|") + a1, QStringLiteral("客户甲|银行|50|") + a2}},
-            {"receipt detail of all operators", admin, "QQURYGetShouKuanSub", -1, {}, detail,
+            {"receipt detail of all operators",
+             admin,
+             "QQURYGetShouKuanSub",
+             -1,
+             {},
+             detail,
              {QStringLiteral("客户甲|现金|100|") + a1, QStringLiteral("客户乙|现金|70|") + a1, QStringLiteral("客户甲|银行|70|") + a2}},
-            {"receipt bills of operator 1, cash", admin, "QQURYGetShouKuanSubBill", int(e1), Variant(int32_t(acc1)), bills,
+            {"receipt bills of operator 1, cash",
+             admin,
+             "QQURYGetShouKuanSubBill",
+             int(e1),
+             Variant(int32_t(acc1)),
+             bills,
              {n("rc1") + QStringLiteral("|现金|100|业务一|客户甲|0|19"), n("rc3") + QStringLiteral("|现金|30|业务一|客户乙|1|19"),
               n("rc3rev") + QStringLiteral("|现金|-30|业务一|客户乙|2|19")}},
-            {"receipt bills of every operator and account", admin, "QQURYGetShouKuanSubBill", -1, Variant(int32_t(-1)), {QStringLiteral("BILLNUMBER"), sum},
+            {"receipt bills of every operator and account",
+             admin,
+             "QQURYGetShouKuanSubBill",
+             -1,
+             Variant(int32_t(-1)),
+             {QStringLiteral("BILLNUMBER"), sum},
              {n("rc1") + QStringLiteral("|100"), n("rc1") + QStringLiteral("|50"), n("rc2") + QStringLiteral("|70"), n("rc3") + QStringLiteral("|30"),
               n("rc3rev") + QStringLiteral("|-30"), n("rc4") + QStringLiteral("|20")}},
             {"payment summary", admin, "QQURYGetFuKuanMtb", admin, {}, summary, {s1 + QStringLiteral("|业务一|55"), s2 + QStringLiteral("|业务二|25")}},
-            {"payment detail of operator 1", admin, "QQURYGetFuKuanSub", int(e1), {}, detail,
+            {"payment detail of operator 1",
+             admin,
+             "QQURYGetFuKuanSub",
+             int(e1),
+             {},
+             detail,
              {QStringLiteral("供应丙|现金|40|") + a1, QStringLiteral("供应丙|银行|15|") + a2}},
-            {"payment bills of operator 2", admin, "QQURYGetFuKuanSubBill", int(e2), Variant(int32_t(-1)), bills,
+            {"payment bills of operator 2",
+             admin,
+             "QQURYGetFuKuanSubBill",
+             int(e2),
+             Variant(int32_t(-1)),
+             bills,
              {n("pm2") + QStringLiteral("|银行|25|业务二|供应丙|0|20")}},
             {"the clerk's receipts only", c, "QQURYGetShouKuanMtb", c, {}, summary, {s2 + QStringLiteral("|业务二|20")}},
-            {"the clerk's receipt bills only", c, "QQURYGetShouKuanSubBill", -1, Variant(int32_t(-1)), {QStringLiteral("BILLNUMBER"), sum},
+            {"the clerk's receipt bills only",
+             c,
+             "QQURYGetShouKuanSubBill",
+             -1,
+             Variant(int32_t(-1)),
+             {QStringLiteral("BILLNUMBER"), sum},
              {n("rc4") + QStringLiteral("|20")}},
             {"the clerk's payments only", c, "QQURYGetFuKuanSub", -1, {}, detail, {QStringLiteral("供应丙|银行|15|") + a2}},
             {"summary without the right", v, "QQURYGetShouKuanMtb", v, {}, summary, {}, false},
@@ -228,13 +287,16 @@ private slots:
     // The rankings over the sales, returns and reversal: per user, every figure of each row in the
     // server's order (largest amount after discount first).
     void rankings() {
-        const QStringList figures{QStringLiteral("XIAOSHOUSHULIANG"), QStringLiteral("QIZHONGZENGSONGLIANG"), QStringLiteral("ZEQIANJINE"),
-                                  QStringLiteral("ZEKOUJINE"),        QStringLiteral("ZEHOUJINE"),           QStringLiteral("SHUIE"),
-                                  QStringLiteral("JIASHUIHEJI"),      QStringLiteral("CHENGBENDANJIA"),      QStringLiteral("CHENGBENJINE"),
-                                  QStringLiteral("MAOLI"),            QStringLiteral("MAOLILV"),             QStringLiteral("XIAOSHOUBIZHONG"),
+        const QStringList figures{QStringLiteral("XIAOSHOUSHULIANG"), QStringLiteral("QIZHONGZENGSONGLIANG"),
+                                  QStringLiteral("ZEQIANJINE"),       QStringLiteral("ZEKOUJINE"),
+                                  QStringLiteral("ZEHOUJINE"),        QStringLiteral("SHUIE"),
+                                  QStringLiteral("JIASHUIHEJI"),      QStringLiteral("CHENGBENDANJIA"),
+                                  QStringLiteral("CHENGBENJINE"),     QStringLiteral("MAOLI"),
+                                  QStringLiteral("MAOLILV"),          QStringLiteral("XIAOSHOUBIZHONG"),
                                   QStringLiteral("LIRUNBIZHONG")};
-        const QStringList customer = QStringList{QStringLiteral("DWIDX"), QStringLiteral("DWQUANCHENG"), QStringLiteral("DWDIZHI"), QStringLiteral("KAIHUYINHANG"),
-                                                 QStringLiteral("SHUIHOUJINE")} + figures;
+        const QStringList customer = QStringList{QStringLiteral("DWIDX"), QStringLiteral("DWQUANCHENG"), QStringLiteral("DWDIZHI"),
+                                                 QStringLiteral("KAIHUYINHANG"), QStringLiteral("SHUIHOUJINE")} +
+                                     figures;
         const QStringList salesman = QStringList{QStringLiteral("YWYBH"), QStringLiteral("YWYQM"), QStringLiteral("ZEHOUDANJIA")} + figures;
         const QString a = QString::number(custA), b = QString::number(custB), s1 = QString::number(e1), s2 = QString::number(e2);
         struct Case {
@@ -244,15 +306,27 @@ private slots:
             QStringList fields, rows;
         };
         const QList<Case> cases{
-            {"customers", 1, "QSELEGetCustorSaleConpo", customer,
+            {"customers",
+             1,
+             "QSELEGetCustorSaleConpo",
+             customer,
              {a + QStringLiteral("|客户甲|甲地|甲行|50|6|1|62.5|12.5|50|0|50|4|24|26|52|63.29|70.27"),
               b + QStringLiteral("|客户乙全称|||29|3|0|29|0|29|0|29|6|18|11|37.93|36.71|29.73")}},
-            {"salesmen", 1, "QSELEGetOperatorSaleConpo", salesman,
+            {"salesmen",
+             1,
+             "QSELEGetOperatorSaleConpo",
+             salesman,
              {s1 + QStringLiteral("|业务一|8.42857142857|7|1|71.5|12.5|59|0|59|4.28571428571|30|29|49.15|74.68|78.38"),
               s2 + QStringLiteral("|业务二|10|2|0|20|0|20|0|20|6|12|8|40|25.32|21.62")}},
-            {"the clerk's own sale", int(clerk), "QSELEGetCustorSaleConpo", customer,
+            {"the clerk's own sale",
+             int(clerk),
+             "QSELEGetCustorSaleConpo",
+             customer,
              {b + QStringLiteral("|客户乙全称|||9|1|0|9|0|9|0|9|6|6|3|33.33|100|100")}},
-            {"costs hidden from the viewer", int(viewer), "QSELEGetOperatorSaleConpo", salesman,
+            {"costs hidden from the viewer",
+             int(viewer),
+             "QSELEGetOperatorSaleConpo",
+             salesman,
              {s1 + QStringLiteral("|业务一|8.42857142857|7|1|71.5|12.5|59|0|59|-|-|-|-|74.68|-"),
               s2 + QStringLiteral("|业务二|10|2|0|20|0|20|0|20|-|-|-|-|25.32|-")}},
         };
@@ -274,9 +348,9 @@ private slots:
 
     // Each ranking's profit equals the sum of amount - cost of the gross-profit lines of its key.
     void rankingProfitIsTheProfitLines() {
-        for (const auto& [command, keyField, lineKey] : QList<std::tuple<const char*, QString, QString>>{
-                 {"QSELEGetCustorSaleConpo", QStringLiteral("DWIDX"), QStringLiteral("unitIdx")},
-                 {"QSELEGetOperatorSaleConpo", QStringLiteral("YWYBH"), QStringLiteral("oper")}}) {
+        for (const auto& [command, keyField, lineKey] :
+             QList<std::tuple<const char*, QString, QString>>{{"QSELEGetCustorSaleConpo", QStringLiteral("DWIDX"), QStringLiteral("unitIdx")},
+                                                              {"QSELEGetOperatorSaleConpo", QStringLiteral("YWYBH"), QStringLiteral("oper")}}) {
             const Answer r = query(1, command, 0, earlier, today);
             QVERIFY(r.ok);
             const int fk = r.rows.fieldIndex(keyField), fp = r.rows.fieldIndex(QStringLiteral("MAOLI"));
@@ -296,8 +370,8 @@ private slots:
     void goodsAnalysis() {
         const Answer r = query(1, "QSELEGetGoodsSingleAnalyse", int(goods), today, today.addDays(1));
         QVERIFY2(r.ok, qPrintable(r.error));
-        const QStringList items{QStringLiteral("销售数量"), QStringLiteral("退货数量"), QStringLiteral("净销售数量"), QStringLiteral("销售金额"),
-                                QStringLiteral("退货金额"), QStringLiteral("净销售金额"), QStringLiteral("平均售价"), QStringLiteral("成本金额"),
+        const QStringList items{QStringLiteral("销售数量"), QStringLiteral("退货数量"),   QStringLiteral("净销售数量"), QStringLiteral("销售金额"),
+                                QStringLiteral("退货金额"), QStringLiteral("净销售金额"), QStringLiteral("平均售价"),   QStringLiteral("成本金额"),
                                 QStringLiteral("毛利"),     QStringLiteral("毛利率(%)")};
         QCOMPARE(r.lines({QStringLiteral("序号"), QStringLiteral("分析项目")}).size(), items.size());
         QCOMPARE(r.lines({QStringLiteral("分析项目"), QStringLiteral("全年合计")}),

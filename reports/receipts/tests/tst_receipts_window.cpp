@@ -5,18 +5,18 @@
 #include "DBGrid.h"
 #include "DataSetModel.h"
 #include "Dispatcher.h"
+#include "LiveClientTest.h"
 #include "MsgBox.h"
 #include "Openers.h"
 #include "ReportsRegister.h"
-#include "LiveClientTest.h"
 #include "receipts/ReceiptReports.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -87,7 +87,8 @@ private:
             "(9103, 'WSK-3', getdate(), 19, -40, 9102, 1, 0, 2, 1, 9102)\n"
             "INSERT INTO DEIM_GATHERSUB (IDX, MAINTABLEIDX, ACCOUNTIDX, SUMMONEY) VALUES (9101, 9101, 9101, 100), (9102, 9101, 9102, 50), "
             "(9103, 9102, 9101, 40), (9104, 9103, 9101, -40)\n"
-            "INSERT INTO DEIM_PAYMENTMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, SUMMONEY, OperID, AUDIT, ISCANCLE, ishongchong, BillManID, GATHERUNITIDX) VALUES "
+            "INSERT INTO DEIM_PAYMENTMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, SUMMONEY, OperID, AUDIT, ISCANCLE, ishongchong, BillManID, GATHERUNITIDX) "
+            "VALUES "
             "(9101, 'WFK-1', getdate(), 20, 30, 9102, 1, 0, 0, 1, 9102)\n"
             "INSERT INTO DEIM_PAYMENTSUB (IDX, MAINTABLEIDX, ACCOUNTIDX, SUMMONEY) VALUES (9101, 9101, 9102, 30)\n"
             "INSERT INTO DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE, ishongchong, TRADEUNITIDX, OperID, BillManID) VALUES "
@@ -107,7 +108,8 @@ private slots:
         QCOMPARE(f->cdsMain.recordCount(), 0);
         QCOMPARE(f->BeginText(), kToday);
         f->btnQuery->click();
-        QCOMPARE(rowsOf(*f, {QStringLiteral("EMPLOYEENAME"), QStringLiteral("summoney")}), (QStringList{QStringLiteral("窗员一|150"), QStringLiteral("窗员二|0")}));
+        QCOMPARE(rowsOf(*f, {QStringLiteral("EMPLOYEENAME"), QStringLiteral("summoney")}),
+                 (QStringList{QStringLiteral("窗员一|150"), QStringLiteral("窗员二|0")}));
         QCOMPARE(f->sumEdits.front()->text(), QStringLiteral("150"));
 
         f->cdsMain.first();
@@ -124,7 +126,9 @@ private slots:
         auto* summary = static_cast<reports::TMoneyChainForm*>(f.get());
         QStringList bills;
         QCOMPARE(withModal([&] { summary->RzButton1->click(); },
-                           [&](TReportForm& b) { bills = rowsOf(b, {QStringLiteral("BILLNUMBER"), QStringLiteral("SUMMONEY"), QStringLiteral("ishongchong")}); }),
+                           [&](TReportForm& b) {
+                               bills = rowsOf(b, {QStringLiteral("BILLNUMBER"), QStringLiteral("SUMMONEY"), QStringLiteral("ishongchong")});
+                           }),
                  QStringLiteral("TFRM_ShouKuanBill"));
         QCOMPARE(bills, (QStringList{QStringLiteral("WSK-2|40|0"), QStringLiteral("WSK-3|-40|2")}));
 
@@ -183,7 +187,7 @@ private slots:
         auto* analysis = static_cast<reports::TGoodSaleComposForm*>(a.get());
         QVERIFY(analysis->AnalyseGoods(9101));
         QCOMPARE(analysis->edtGoodName->text(), QStringLiteral("窗货"));
-        QVERIFY(analysis->AnalyseGoods(987654));   // not in the goods list: the name stays
+        QVERIFY(analysis->AnalyseGoods(987654));  // not in the goods list: the name stays
         QCOMPARE(analysis->edtGoodName->text(), QStringLiteral("窗货"));
         QVERIFY(analysis->AnalyseGoods(9101));
         QCOMPARE(analysis->dtpEnd->date(), QDate::currentDate().addDays(1));
@@ -202,9 +206,9 @@ private slots:
     // Refusals under each window's own caption: the salesman ranking's view, the customer ranking's
     // export, the receipt summary's view, for a user who holds only the customer ranking's view.
     void refusals() {
-        QVERIFY(ExecFixtureSQL(QStringLiteral(
-            "INSERT INTO STM_USR (IDX, USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL) VALUES (9101, 'wview', '窗看员', 0, 1, 1)\n"
-            "INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (9101, 47, 1)")));
+        QVERIFY(
+            ExecFixtureSQL(QStringLiteral("INSERT INTO STM_USR (IDX, USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL) VALUES (9101, 'wview', '窗看员', 0, 1, 1)\n"
+                                          "INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (9101, 47, 1)")));
         bindSession(*AppClient->Connection, 1, 1, 9101);
         AppClient->UserIdx = 9101;
         msgbox::script::begin();

@@ -11,9 +11,8 @@ namespace belq::test {
 
 inline DataPacket fixturePacket() {
     DataPacket p;
-    p.fields = {{"ID", FieldType::Integer, 0, true}, {"NAME", FieldType::WideString, 20, false},
-                {"QTY", FieldType::Float, 0, false},  {"BILLDATE", FieldType::Date, 0, false},
-                {"OK", FieldType::Boolean, 0, false}, {"MEMO", FieldType::String, 10, false}};
+    p.fields = {{"ID", FieldType::Integer, 0, true},     {"NAME", FieldType::WideString, 20, false}, {"QTY", FieldType::Float, 0, false},
+                {"BILLDATE", FieldType::Date, 0, false}, {"OK", FieldType::Boolean, 0, false},       {"MEMO", FieldType::String, 10, false}};
     const auto d = [](int y, int m, int day) { return Variant(QDate(y, m, day)); };
     p.rows = {
         {1, "Apple", 5.0, d(2024, 1, 3), true, "a"},

@@ -109,7 +109,7 @@ void ClientDataSetTest::deltaCarriesExactlyTheChanges() {
 void ClientDataSetTest::mergeAndCancel() {
     const DataPacket loaded = fixturePacket();
     ClientDataSet ds;
-    ds.setIndexFieldNames("NAME");   // the change log does not depend on the order
+    ds.setIndexFieldNames("NAME");  // the change log does not depend on the order
     ds.loadPacket(loaded);
     applyEdits(ds);
     ds.cancelUpdates();
@@ -148,8 +148,7 @@ void ClientDataSetTest::misuseRaises() {
     const std::vector<Case> cases = {
         {"unknown field", [](ClientDataSet& ds) { ds.fieldByName("NOPE"); }, QStringLiteral("找不到字段 'NOPE'")},
         {"post while browsing", [](ClientDataSet& ds) { ds.post(); }, QStringLiteral("数据集不在编辑或插入状态")},
-        {"set while browsing", [](ClientDataSet& ds) { ds.fieldByName("NAME").setValue("x"); },
-         QStringLiteral("数据集不在编辑或插入状态")},
+        {"set while browsing", [](ClientDataSet& ds) { ds.fieldByName("NAME").setValue("x"); }, QStringLiteral("数据集不在编辑或插入状态")},
         {"required field empty",
          [](ClientDataSet& ds) {
              ds.append();
@@ -181,28 +180,31 @@ void ClientDataSetTest::misuseRaises() {
              ds.setFiltered(true);
          },
          QStringLiteral("过滤条件中的字段 'FOO' 不存在")},
-        {"filter syntax", [](ClientDataSet& ds) {
+        {"filter syntax",
+         [](ClientDataSet& ds) {
              ds.setFiltered(true);
              ds.setFilter("ID = ");
          },
          QStringLiteral("过滤条件有误：此处需要字段名或值（第 6 个字符）")},
-        {"filter quote", [](ClientDataSet& ds) {
+        {"filter quote",
+         [](ClientDataSet& ds) {
              ds.setFiltered(true);
              ds.setFilter("NAME = 'a");
          },
          QStringLiteral("过滤条件有误：文本缺少结尾的引号（第 8 个字符）")},
-        {"filter nested too deep", [](ClientDataSet& ds) {
+        {"filter nested too deep",
+         [](ClientDataSet& ds) {
              ds.setFiltered(true);
              ds.setFilter(QString(100000, QLatin1Char('(')) + "ID = 1" + QString(100000, QLatin1Char(')')));
          },
          QStringLiteral("过滤条件有误：嵌套层数过多（第 201 个字符）")},
-        {"filter NOT nested too deep", [](ClientDataSet& ds) {
+        {"filter NOT nested too deep",
+         [](ClientDataSet& ds) {
              ds.setFiltered(true);
              ds.setFilter(QStringLiteral("NOT ").repeated(100000) + "ID = 1");
          },
          QStringLiteral("过滤条件有误：嵌套层数过多（第 801 个字符）")},
-        {"index on unknown field", [](ClientDataSet& ds) { ds.setIndexFieldNames("ID;FOO"); },
-         QStringLiteral("找不到字段 'FOO'")},
+        {"index on unknown field", [](ClientDataSet& ds) { ds.setIndexFieldNames("ID;FOO"); }, QStringLiteral("找不到字段 'FOO'")},
         {"unknown index", [](ClientDataSet& ds) { ds.setIndexName("nope"); }, QStringLiteral("找不到索引 'nope'")},
         {"delete on empty",
          [](ClientDataSet& ds) {
@@ -245,13 +247,20 @@ void ClientDataSetTest::sort_data() {
     QTest::addColumn<QString>("descFields");
     QTest::addColumn<QList<int>>("ids");
     // Empty descFields: IndexFieldNames; otherwise a named index.
-    QTest::newRow("natural") << "" << "" << QList<int>{1, 2, 3, 4, 5, 6};
-    QTest::newRow("text: null first, case ignored, ties stable") << "name" << "" << QList<int>{6, 1, 4, 2, 5, 3};
-    QTest::newRow("float then date") << "QTY;BILLDATE" << "" << QList<int>{3, 2, 5, 1, 6, 4};
-    QTest::newRow("date then integer") << "BILLDATE;ID" << "" << QList<int>{4, 2, 5, 1, 3, 6};
-    QTest::newRow("boolean") << "OK" << "" << QList<int>{2, 4, 6, 1, 3, 5};
-    QTest::newRow("descending float, ascending id") << "QTY;ID" << "qty" << QList<int>{4, 6, 1, 2, 5, 3};
-    QTest::newRow("both descending") << "BILLDATE;ID" << "BILLDATE;ID" << QList<int>{6, 3, 1, 5, 2, 4};
+    QTest::newRow("natural") << ""
+                             << "" << QList<int>{1, 2, 3, 4, 5, 6};
+    QTest::newRow("text: null first, case ignored, ties stable") << "name"
+                                                                 << "" << QList<int>{6, 1, 4, 2, 5, 3};
+    QTest::newRow("float then date") << "QTY;BILLDATE"
+                                     << "" << QList<int>{3, 2, 5, 1, 6, 4};
+    QTest::newRow("date then integer") << "BILLDATE;ID"
+                                       << "" << QList<int>{4, 2, 5, 1, 3, 6};
+    QTest::newRow("boolean") << "OK"
+                             << "" << QList<int>{2, 4, 6, 1, 3, 5};
+    QTest::newRow("descending float, ascending id") << "QTY;ID"
+                                                    << "qty" << QList<int>{4, 6, 1, 2, 5, 3};
+    QTest::newRow("both descending") << "BILLDATE;ID"
+                                     << "BILLDATE;ID" << QList<int>{6, 3, 1, 5, 2, 4};
 }
 
 void ClientDataSetTest::sort() {
@@ -267,7 +276,7 @@ void ClientDataSetTest::sort() {
         ds.addIndex("ix", fields, descFields);
         ds.setIndexName("IX");
     }
-    QCOMPARE(ds.fieldByName("ID").asInteger(), 3);   // the cursor stays on its record
+    QCOMPARE(ds.fieldByName("ID").asInteger(), 3);  // the cursor stays on its record
     QCOMPARE(visibleIds(ds), ids);
     // The order holds across a reload, also of the packet as received.
     ds.loadPacket(fixturePacket());
@@ -365,7 +374,7 @@ void ClientDataSetTest::locateAndLookup() {
         QString fields;
         Variant values;
         LocateOptions options;
-        int id;   // 0: not found
+        int id;  // 0: not found
     };
     const std::vector<Case> cases = {
         {"NAME", "apple", 0, 4},
@@ -392,7 +401,7 @@ void ClientDataSetTest::locateAndLookup() {
         QVERIFY(locateId(ds, 3));
         const bool found = ds.locate(c.fields, c.values, c.options);
         QCOMPARE(found, c.id != 0);
-        QCOMPARE(ds.fieldByName("ID").asInteger(), c.id ? c.id : 3);   // not found: the cursor stays
+        QCOMPARE(ds.fieldByName("ID").asInteger(), c.id ? c.id : 3);  // not found: the cursor stays
     }
     // Locate sees only the visible rows.
     ds.setFilter("ID <> 4");
@@ -458,10 +467,9 @@ void ClientDataSetTest::cursorAndHooks() {
     ds.next();
     QCOMPARE(ds.recordCount(), 7);
     QCOMPARE(ds.changeCount(), 1);
-    QCOMPARE(log, QStringList({"new", "scroll 7", "scroll 1", "new", "scroll 1", "beforePost", "afterPost",
-                               "scroll 2"}));
+    QCOMPARE(log, QStringList({"new", "scroll 7", "scroll 1", "new", "scroll 1", "beforePost", "afterPost", "scroll 2"}));
     ds.first();
-    QCOMPARE(ds.fieldByName("ID").asInteger(), 100);   // inserted before the first row
+    QCOMPARE(ds.fieldByName("ID").asInteger(), 100);  // inserted before the first row
     log.clear();
 
     // beforePost refuses: the record stays in edit state with its values.
@@ -488,7 +496,7 @@ void ClientDataSetTest::cursorAndHooks() {
     QVERIFY(ds.locate("ID", 2));
     QVERIFY(ds.fieldByName("MEMO").isNull());
     ds.edit();
-    ds.fieldByName("BILLDATE").setValue(QDateTime(QDate(2024, 5, 6), QTime(13, 14)));   // a date field keeps the day
+    ds.fieldByName("BILLDATE").setValue(QDateTime(QDate(2024, 5, 6), QTime(13, 14)));  // a date field keeps the day
     ds.fieldByName("QTY").clear();
     ds.post();
     QCOMPARE(ds.value("BILLDATE"), Variant(QDate(2024, 5, 6)));
@@ -521,16 +529,16 @@ void ClientDataSetTest::calculatedFields() {
     QCOMPARE(visibleIds(ds), (QList<int>{3, 2, 5, 1, 6, 4}));
     const int before = calls;
     ds.sum("AMOUNT");
-    QCOMPARE(calls, before);   // values are kept until the row changes
+    QCOMPARE(calls, before);  // values are kept until the row changes
 
     QVERIFY(locateId(ds, 2));
     ds.edit();
     ds.fieldByName("QTY").setValue(100);
-    QCOMPARE(ds.fieldByName("AMOUNT").asFloat(), 200.0);   // follows the edit buffer
+    QCOMPARE(ds.fieldByName("AMOUNT").asFloat(), 200.0);  // follows the edit buffer
     ds.post();
     QCOMPARE(ds.recNo(), 6);
     QCOMPARE(ds.fieldByName("AMOUNT").asFloat(), 200.0);
-    QVERIFY(ds.deltaPacket().fields.size() == 6);   // calculated fields do not travel
+    QVERIFY(ds.deltaPacket().fields.size() == 6);  // calculated fields do not travel
 }
 
 void ClientDataSetTest::appendDataAndCreate() {

@@ -34,14 +34,12 @@ void DataSetModelTest::showsRows() {
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(m.rowCount(), 6);
     QCOMPARE(m.columnCount(), 7);
-    const auto at = [&](int row, const char* field, int role = Qt::DisplayRole) {
-        return m.data(m.index(row, m.columnOfField(field)), role);
-    };
+    const auto at = [&](int row, const char* field, int role = Qt::DisplayRole) { return m.data(m.index(row, m.columnOfField(field)), role); };
     QCOMPARE(at(0, "NAME").toString(), QStringLiteral("Apple"));
     QCOMPARE(at(2, "NAME").toString(), QStringLiteral("苹果"));
     QCOMPARE(at(0, "QTY").toString(), QStringLiteral("5"));
     QCOMPARE(at(1, "QTY").toString(), QStringLiteral("2.5"));
-    QVERIFY(!at(2, "QTY").isValid());   // null shows nothing
+    QVERIFY(!at(2, "QTY").isValid());  // null shows nothing
     QCOMPARE(at(0, "BILLDATE").toString(), QStringLiteral("2024-01-03"));
     QCOMPARE(at(0, "STAMP").toString(), QStringLiteral("2024-01-03 08:30:05"));
     QCOMPARE(at(1, "STAMP").toString(), QStringLiteral("2024-01-04"));
@@ -64,7 +62,7 @@ void DataSetModelTest::columns() {
     m.setColumnCaption("NAME", QStringLiteral("名称"));
     m.setColumnVisible("memo", false);
     m.setColumnOrder({"QTY", "NAME"});
-    ds.loadPacket(fixturePacket());   // settings made before the data arrive still apply
+    ds.loadPacket(fixturePacket());  // settings made before the data arrive still apply
     QCOMPARE(m.columnCount(), 5);
     QStringList shown;
     for (int c = 0; c < m.columnCount(); ++c) shown << m.headerData(c, Qt::Horizontal).toString();
@@ -81,11 +79,10 @@ void DataSetModelTest::editsWriteThrough() {
     DataSetModel m(&ds);
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
-    const int name = m.columnOfField("NAME"), qty = m.columnOfField("QTY"), ok = m.columnOfField("OK"),
-              id = m.columnOfField("ID");
+    const int name = m.columnOfField("NAME"), qty = m.columnOfField("QTY"), ok = m.columnOfField("OK"), id = m.columnOfField("ID");
 
     QVERIFY(m.setData(m.index(1, name), QStringLiteral("香蕉")));
-    QCOMPARE(ds.state(), DataSetState::Browse);   // posted at once
+    QCOMPARE(ds.state(), DataSetState::Browse);  // posted at once
     QCOMPARE(ds.recNo(), 2);
     QVERIFY(m.setData(m.index(2, ok), int(Qt::Unchecked), Qt::CheckStateRole));
     QVERIFY(!changed.isEmpty());
@@ -113,7 +110,7 @@ void DataSetModelTest::editsWriteThrough() {
 
 void DataSetModelTest::followsTheDataSet() {
     ClientDataSet ds;
-    ds.loadPacket(belq::test::receivedFixture());   // as a client gets it from the server
+    ds.loadPacket(belq::test::receivedFixture());  // as a client gets it from the server
     DataSetModel m(&ds);
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy current(&m, &DataSetModel::currentRowChanged);

@@ -13,8 +13,8 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTest>
-#include <QVBoxLayout>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 using namespace belq;
 
@@ -28,8 +28,7 @@ QStandardItemModel* makeModel(QObject* parent) {
     const int c[] = {10, 20, 30};
     for (int r = 0; r < 3; ++r) {
         QList<QStandardItem*> row;
-        row << new QStandardItem(QString("a%1").arg(r)) << new QStandardItem << new QStandardItem
-            << new QStandardItem(QString("d%1").arg(r));
+        row << new QStandardItem(QString("a%1").arg(r)) << new QStandardItem << new QStandardItem << new QStandardItem(QString("d%1").arg(r));
         row[1]->setData(b[r], Qt::EditRole);
         row[2]->setData(c[r], Qt::EditRole);
         m->appendRow(row);
@@ -53,7 +52,7 @@ private slots:
     // Colour texts of layouts: one reading for the grid and the layout editor.
     void colorText_data() {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QColor>("color");   // invalid: no colour
+        QTest::addColumn<QColor>("color");  // invalid: no colour
         QTest::addColumn<QString>("written");
         QTest::newRow("name") << "clRed" << QColor(255, 0, 0) << "clRed";
         QTest::newRow("name, other case") << " clred " << QColor(255, 0, 0) << "clRed";
@@ -84,30 +83,22 @@ private slots:
 
     // Which footer cells show what, and when the footer row shows at all.
     void footerTotals_data() {
-        QTest::addColumn<QList<int>>("footers");    // FooterKind per A..D
-        QTest::addColumn<QList<bool>>("visible");   // per A..D
+        QTest::addColumn<QList<int>>("footers");   // FooterKind per A..D
+        QTest::addColumn<QList<bool>>("visible");  // per A..D
         QTest::addColumn<bool>("footerShown");
-        QTest::addColumn<QStringList>("texts");     // footerText per A..D
-        const int N = int(FooterKind::None), S = int(FooterKind::Sum), B = int(FooterKind::Blank),
-                  C = int(FooterKind::Count), Av = int(FooterKind::Average), T = int(FooterKind::Text);
+        QTest::addColumn<QStringList>("texts");  // footerText per A..D
+        const int N = int(FooterKind::None), S = int(FooterKind::Sum), B = int(FooterKind::Blank), C = int(FooterKind::Count), Av = int(FooterKind::Average),
+                  T = int(FooterKind::Text);
         QList<bool> all{true, true, true, true};
-        QTest::newRow("sum elsewhere: total caption in first column")
-            << QList<int>{N, S, N, N} << all << true << QStringList{"合计", "6.75", "", ""};
+        QTest::newRow("sum elsewhere: total caption in first column") << QList<int>{N, S, N, N} << all << true << QStringList{"合计", "6.75", "", ""};
         QTest::newRow("hidden first column: caption in the first visible one")
-            << QList<int>{S, N, S, N} << QList<bool>{false, true, true, true} << true
-            << QStringList{"0", "合计", "60", ""};
-        QTest::newRow("first visible has own sum")
-            << QList<int>{N, S, N, N} << QList<bool>{false, true, true, true} << true
-            << QStringList{"", "6.75", "", ""};
-        QTest::newRow("blank cell gets the caption")
-            << QList<int>{B, N, S, N} << all << true << QStringList{"合计", "", "60", ""};
-        QTest::newRow("count and average")
-            << QList<int>{N, Av, C, N} << all << true << QStringList{"合计", "2.25", "3", ""};
-        QTest::newRow("only hidden sum: no footer")
-            << QList<int>{N, S, N, N} << QList<bool>{true, false, true, true} << false
-            << QStringList{"", "6.75", "", ""};
-        QTest::newRow("caption in a column of its own: not again in the first")
-            << QList<int>{N, T, S, N} << all << true << QStringList{"", "合计", "60", ""};
+            << QList<int>{S, N, S, N} << QList<bool>{false, true, true, true} << true << QStringList{"0", "合计", "60", ""};
+        QTest::newRow("first visible has own sum") << QList<int>{N, S, N, N} << QList<bool>{false, true, true, true} << true << QStringList{"", "6.75", "", ""};
+        QTest::newRow("blank cell gets the caption") << QList<int>{B, N, S, N} << all << true << QStringList{"合计", "", "60", ""};
+        QTest::newRow("count and average") << QList<int>{N, Av, C, N} << all << true << QStringList{"合计", "2.25", "3", ""};
+        QTest::newRow("only hidden sum: no footer") << QList<int>{N, S, N, N} << QList<bool>{true, false, true, true} << false
+                                                    << QStringList{"", "6.75", "", ""};
+        QTest::newRow("caption in a column of its own: not again in the first") << QList<int>{N, T, S, N} << all << true << QStringList{"", "合计", "60", ""};
         QTest::newRow("no footers") << QList<int>{N, N, N, N} << all << false << QStringList{"", "", "", ""};
     }
     void footerTotals() {
@@ -128,9 +119,9 @@ private slots:
         grid.show();
         QCOMPARE(grid.footerVisible(), footerShown);
         QCOMPARE(grid.footerWidget()->isVisible(), footerShown);
-        for (int i = 0; i < 4; ++i)   // a hidden column keeps its value
+        for (int i = 0; i < 4; ++i)  // a hidden column keeps its value
             QCOMPARE(grid.footerText(fields[i]), texts[i]);
-        if (footerShown) {   // the footer sits right under the rows, not over them
+        if (footerShown) {  // the footer sits right under the rows, not over them
             QCOMPARE(grid.footerWidget()->geometry().top(), grid.viewport()->geometry().bottom() + 1);
             QCOMPARE(grid.footerWidget()->height(), grid.footerHeight());
         }
@@ -139,7 +130,7 @@ private slots:
     void footerFollowsModelAndVisibility() {
         DBGrid grid;
         auto* m = makeModel(&grid);
-        grid.setModel(m);   // no column list yet: every field shows
+        grid.setModel(m);  // no column list yet: every field shows
         grid.setColumnFooter("C", FooterKind::Sum);
         QCOMPARE(grid.columnListCount(), 4);
         QCOMPARE(grid.footerValue("C").toDouble(), 60.0);
@@ -179,9 +170,14 @@ private slots:
             grid->addColumn(col("C", FooterKind::Sum));
             QCoreApplication::processEvents();
             QVERIFY2(footer->isVisible(), qPrintable(QString::number(round)));
-            QVERIFY2(grid->rect().contains(footer->geometry()),
-                     qPrintable(QStringLiteral("round %1: footer %2,%3 %4x%5 in %6x%7").arg(round).arg(footer->x()).arg(footer->y())
-                                    .arg(footer->width()).arg(footer->height()).arg(grid->width()).arg(grid->height())));
+            QVERIFY2(grid->rect().contains(footer->geometry()), qPrintable(QStringLiteral("round %1: footer %2,%3 %4x%5 in %6x%7")
+                                                                               .arg(round)
+                                                                               .arg(footer->x())
+                                                                               .arg(footer->y())
+                                                                               .arg(footer->width())
+                                                                               .arg(footer->height())
+                                                                               .arg(grid->width())
+                                                                               .arg(grid->height())));
             QVERIFY(footer->geometry().top() >= grid->viewport()->geometry().bottom());
         }
     }
@@ -209,15 +205,15 @@ private slots:
         };
         QMouseEvent dbl(QEvent::MouseButtonDblClick, spot, overlay->mapToGlobal(spot), Qt::LeftButton, Qt::LeftButton, {});
         press();
-        press();   // no double click event from the window system
+        press();  // no double click event from the window system
         QCOMPARE(doubles, 1);
         QCOMPARE(at, m->index(1, 0));
-        press();   // a first press again: the pair above was used up
+        press();  // a first press again: the pair above was used up
         QTest::mousePress(overlay, Qt::LeftButton, {}, spot);
-        QApplication::sendEvent(overlay, &dbl);   // sent after the second press as well
+        QApplication::sendEvent(overlay, &dbl);  // sent after the second press as well
         QTest::mouseRelease(overlay, Qt::LeftButton, {}, spot);
         QCOMPARE(doubles, 2);
-        QTest::mouseDClick(overlay, Qt::LeftButton, {}, spot);   // press, release, double click
+        QTest::mouseDClick(overlay, Qt::LeftButton, {}, spot);  // press, release, double click
         QCOMPARE(doubles, 3);
     }
 
@@ -291,7 +287,7 @@ private slots:
         c.title = "数量";
         c.titleHint = "QtyHint";
         grid.addColumn(c);
-        grid.addColumn(col("a"));   // field names compare without regard to case
+        grid.addColumn(col("a"));  // field names compare without regard to case
         grid.addColumn(col("D", FooterKind::None, false));
         grid.addColumn(col("NOSUCH"));
         auto* m = makeModel(&grid);
@@ -299,8 +295,8 @@ private slots:
         QHeaderView* h = grid.horizontalHeader();
         QCOMPARE(h->logicalIndex(0), 2);
         QCOMPARE(h->logicalIndex(1), 0);
-        QVERIFY(grid.isColumnHidden(3));   // listed but hidden
-        QVERIFY(grid.isColumnHidden(1));   // not listed
+        QVERIFY(grid.isColumnHidden(3));  // listed but hidden
+        QVERIFY(grid.isColumnHidden(1));  // not listed
         QCOMPARE(grid.columnWidth(2), 77);
         grid.setColumnPosition("a", 0);
         QCOMPARE(h->logicalIndex(0), 0);
@@ -314,8 +310,7 @@ private slots:
         m->setHorizontalHeaderLabels({"A", "B", "C", "D"});
         QCOMPARE(h->logicalIndex(0), 2);
         grid.clearColumns();
-        for (int i = 0; i < 4; ++i)
-            QVERIFY(!grid.isColumnHidden(i));
+        for (int i = 0; i < 4; ++i) QVERIFY(!grid.isColumnHidden(i));
 
         // Title hint as tool tip.
         grid.setColumnTitleHint("B", "HintB");
@@ -392,8 +387,7 @@ private slots:
         const QImage shot = h->viewport()->grab().toImage();
         QSet<QRgb> colours;
         for (int x = 2; x < 118; ++x)
-            for (int y = 2; y < shot.height() - 2; ++y)
-                colours.insert(shot.pixel(x, y));
+            for (int y = 2; y < shot.height() - 2; ++y) colours.insert(shot.pixel(x, y));
         QVERIFY(colours.size() > 2);
 
         ds.createDataSet({{"IDX", FieldType::Integer}, {"NAME", FieldType::String, 20}, {"QTY", FieldType::Float}});
@@ -483,8 +477,7 @@ private slots:
         auto* m = makeModel(&grid);
         grid.setModel(m);
         grid.setCellColorFunction([](const QModelIndex& idx, const QString& field, QColor& bg, QColor&) {
-            if (idx.row() == 1 && field == "B")
-                bg = QColor(255, 0, 0);
+            if (idx.row() == 1 && field == "B") bg = QColor(255, 0, 0);
         });
         grid.resize(500, 200);
         grid.show();
@@ -502,9 +495,8 @@ private slots:
         DBGrid grid;
         auto* m = makeModel(&grid);
         grid.setModel(m);
-        for (int i = 0; i < 4; ++i)
-            grid.setColumnWidth(i, 200);
-        grid.setColumnVisible("A", false);   // frozen counts visible columns
+        for (int i = 0; i < 4; ++i) grid.setColumnWidth(i, 200);
+        grid.setColumnVisible("A", false);  // frozen counts visible columns
         grid.setFrozenColumns(1);
         grid.setColumnFooter("C", FooterKind::Sum);
         grid.resize(300, 200);
@@ -520,7 +512,7 @@ private slots:
         grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
         QCOMPARE(fv->geometry(), before);
         QCOMPARE(fv->visualRect(m->index(0, 1)).x(), frozenX);
-        QVERIFY(grid.horizontalHeader()->sectionViewportPosition(1) < 0);   // the main view scrolled
+        QVERIFY(grid.horizontalHeader()->sectionViewportPosition(1) < 0);  // the main view scrolled
         // Rows scroll together; selection is shared.
         grid.selectRow(2);
         QVERIFY(fv->selectionModel()->isRowSelected(2, QModelIndex()));

@@ -65,9 +65,12 @@ private slots:
     void rejectedValues_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::newRow("random digits") << "C" << "12345678012345678012";
-        QTest::newRow("too short") << "A" << "000933";
-        QTest::newRow("not digits") << "B" << "0000000000a900000000";
+        QTest::newRow("random digits") << "C"
+                                       << "12345678012345678012";
+        QTest::newRow("too short") << "A"
+                                   << "000933";
+        QTest::newRow("not digits") << "B"
+                                    << "0000000000a900000000";
         QTest::newRow("missing") << "G" << QString();
     }
     void rejectedValues() {
@@ -76,8 +79,10 @@ private slots:
         QVERIFY(writeMarker(ini()));
         {
             QSettings s(ini(), QSettings::IniFormat);
-            if (value.isNull()) s.remove(QStringLiteral("Ps/") + key);
-            else s.setValue(QStringLiteral("Ps/") + key, value);
+            if (value.isNull())
+                s.remove(QStringLiteral("Ps/") + key);
+            else
+                s.setValue(QStringLiteral("Ps/") + key, value);
         }
         QVERIFY(!markerPresent(ini()));
         QVERIFY(!checkAndConsume(ini()));

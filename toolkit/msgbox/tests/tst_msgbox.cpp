@@ -127,7 +127,8 @@ private:
             if (!box || !box->isVisible()) return;
             poll->stop();
             poll->deleteLater();
-            QMetaObject::invokeMethod(box, [box, answer] { answer(box); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                box, [box, answer] { answer(box); }, Qt::QueuedConnection);
         });
         poll->start();
     }

@@ -4,11 +4,11 @@
 #include "Report.h"
 
 #include <QDoubleSpinBox>
-#include <QPushButton>
 #include <QFile>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -60,8 +60,7 @@ private slots:
         QTest::newRow("binary") << QByteArray("\x00\x01\xff\xfe garbage", 14) << QStringLiteral("不是有效的格式文件");
         QTest::newRow("truncated") << QByteArray(kLayout).left(200) << QStringLiteral("不是有效的格式文件");
         QTest::newRow("other format") << QByteArray(R"({"format": "x", "version": 1})") << QStringLiteral("不是报表格式文件");
-        QTest::newRow("script key") << QByteArray(R"({"format": "belq-report", "version": 1, "script": "rm -rf /"})")
-                                    << QStringLiteral("未知的键");
+        QTest::newRow("script key") << QByteArray(R"({"format": "belq-report", "version": 1, "script": "rm -rf /"})") << QStringLiteral("未知的键");
         QTest::newRow("item kind") << QByteArray(R"({"format": "belq-report", "version": 1, "header": {"items": [{"type": "script"}]}})")
                                    << QStringLiteral("未知的项目类型");
         QTest::newRow("huge width") << QByteArray(R"({"format": "belq-report", "version": 1, "detail": {"columns": [{"field": "A", "width": 1e300}]}})")
@@ -92,7 +91,7 @@ private slots:
         QVERIFY2(r.loadFromBytes(kLayout), qPrintable(r.loadError()));
         QCOMPARE(r.parameterNames(), (QStringList{QStringLiteral("表头公司名"), QStringLiteral("BILLCODE")}));
         ClientDataSet ds;
-        fill(ds, 60);   // more than a page
+        fill(ds, 60);  // more than a page
         r.setDetailDataSet(&ds);
         connect(&r, &Report::initialize, &r, [&r] {
             r.setParameter(QStringLiteral("表头公司名"), QStringLiteral("百川商贸"));
@@ -106,7 +105,7 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("XSKD-20261214-0001")));
         QVERIFY(text.contains(QStringLiteral("货品1 ")) || text.contains(QStringLiteral("货品1\n")));
         QVERIFY(text.contains(QStringLiteral("货品60")));
-        QVERIFY(text.contains(QStringLiteral("1830.00")));   // the total of 1..60
+        QVERIFY(text.contains(QStringLiteral("1830.00")));  // the total of 1..60
         QVERIFY(text.contains(QStringLiteral("共%1页").arg(r.lastPageCount())));
     }
 

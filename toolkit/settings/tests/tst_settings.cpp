@@ -55,7 +55,7 @@ private slots:
         QCOMPARE(rawValue(QStringLiteral("SOFTWARE/Kolvex/Server/Syts")), QStringLiteral("NotTiShi"));
 
         SetAppServerName(QStringLiteral("10.0.0.1;10.0.0.2"));
-        QCOMPARE(GetAppServerName(), QStringLiteral("10.0.0.1;10.0.0.2"));   // first read in this run
+        QCOMPARE(GetAppServerName(), QStringLiteral("10.0.0.1;10.0.0.2"));  // first read in this run
         SetAppServerName(QStringLiteral("other"));
         QCOMPARE(GetAppServerName(), QStringLiteral("10.0.0.1;10.0.0.2"));
 

@@ -23,8 +23,7 @@ private slots:
         QMessageBox box;
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No | QMessageBox::Retry);
         const std::pair<QMessageBox::StandardButton, const char*> expected[] = {
-            {QMessageBox::Ok, "确定"}, {QMessageBox::Cancel, "取消"}, {QMessageBox::Yes, "是"}, {QMessageBox::No, "否"},
-            {QMessageBox::Retry, "重试"}};
+            {QMessageBox::Ok, "确定"}, {QMessageBox::Cancel, "取消"}, {QMessageBox::Yes, "是"}, {QMessageBox::No, "否"}, {QMessageBox::Retry, "重试"}};
         for (const auto& [button, text] : expected) {
             // Qt marks the mnemonic with "&" and may add it in brackets: "是(&Y)".
             QString shown = box.button(button)->text();
@@ -65,7 +64,7 @@ private slots:
     void applicationIcon() {
         QVERIFY(!QApplication::windowIcon().isNull());
         QVERIFY(!look::ApplicationIcon().pixmap(32, 32).isNull());
-        QWidget w;   // a window without an icon of its own carries the application's
+        QWidget w;  // a window without an icon of its own carries the application's
         QCOMPARE(w.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
     }
 };

@@ -38,8 +38,7 @@ void fillTree(QTreeWidget* tree) {
 
 QTreeWidgetItem* byKey(QTreeWidget* tree, const QString& key) {
     for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        if ((*it)->data(0, Qt::UserRole).toString() == key && !(key.isEmpty() && (*it)->parent()))
-            return *it;
+        if ((*it)->data(0, Qt::UserRole).toString() == key && !(key.isEmpty() && (*it)->parent())) return *it;
     return nullptr;
 }
 
@@ -105,15 +104,13 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         auto* start = w.findChild<QWidget*>(from);
-        if (keptByWindow)
-            FocusMover::keepKeys(start);
+        if (keptByWindow) FocusMover::keepKeys(start);
         start->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), start);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
         QCOMPARE(QApplication::focusWidget()->objectName(), to);
-        if (from == "memo" && key == Qt::Key_Return)
-            QCOMPARE(memo->toPlainText(), QString("\n"));
-        QCOMPARE(combo->currentIndex(), 0);   // a moved-from combo did not change its item
+        if (from == "memo" && key == Qt::Key_Return) QCOMPARE(memo->toPlainText(), QString("\n"));
+        QCOMPARE(combo->currentIndex(), 0);  // a moved-from combo did not change its item
     }
 
     void focusMoverOnlyActsInItsWindow() {
@@ -156,7 +153,7 @@ private slots:
         QCOMPARE(combo.key().toString(), QString("001002"));
         QCOMPARE(combo.selectedItem(), leaf);
         QCOMPARE(selected.count(), 1);
-        QCOMPARE(textWhenClosed, QString("(001002)"));   // the choice is made before the close
+        QCOMPARE(textWhenClosed, QString("(001002)"));  // the choice is made before the close
 
         // Keys in the drop-down: Escape keeps the choice, Enter takes the current node.
         combo.showPopup();
@@ -165,7 +162,7 @@ private slots:
         QVERIFY(!combo.isPopupVisible());
         QCOMPARE(combo.key().toString(), QString("001002"));
         combo.showPopup();
-        QCOMPARE(tree->currentItem(), leaf);   // opens on the chosen node
+        QCOMPARE(tree->currentItem(), leaf);  // opens on the chosen node
         tree->setCurrentItem(byKey(tree, "002"));
         QTest::keyClick(tree, Qt::Key_Return);
         QCOMPARE(combo.text(), QString("(002)"));
@@ -206,7 +203,7 @@ private slots:
 
         tree.setCurrentItem(n002);
         sendDrop(tree, tree.visualItemRect(n001).center());
-        QCOMPARE(keys.count(), 0);   // drag mode off
+        QCOMPARE(keys.count(), 0);  // drag mode off
 
         tree.setNodeDragEnabled(true);
         connect(&tree, &DragTreeWidget::nodeDropped, &tree, &DragTreeWidget::moveBefore);
@@ -215,7 +212,7 @@ private slots:
         QCOMPARE(keys.at(0).at(0).toString(), QString("002"));
         QCOMPARE(keys.at(0).at(1).toString(), QString("001"));
         QTreeWidgetItem* root = tree.topLevelItem(0);
-        QCOMPARE(root->child(0), n002);   // the window moved it before the target
+        QCOMPARE(root->child(0), n002);  // the window moved it before the target
         QCOMPARE(root->child(1), n001);
         QCOMPARE(n001->childCount(), 2);
 
@@ -263,7 +260,7 @@ private slots:
         QFile f(help);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
-        QProcess other;   // some other program that must survive
+        QProcess other;  // some other program that must survive
         other.start("/bin/sleep", {"30"});
         QVERIFY(other.waitForStarted());
 
@@ -275,11 +272,11 @@ private slots:
         const qint64 first = viewer.processId();
         QVERIFY(viewer.open(help));
         QVERIFY(viewer.processId() != first);
-        QVERIFY(::kill(pid_t(first), 0) != 0);   // the first viewer is gone
+        QVERIFY(::kill(pid_t(first), 0) != 0);  // the first viewer is gone
         viewer.close();
         QVERIFY(!viewer.isRunning());
         QCOMPARE(other.state(), QProcess::Running);
-        viewer.setViewerProgram("sh");   // relative program paths are not started
+        viewer.setViewerProgram("sh");  // relative program paths are not started
         QVERIFY(!viewer.open(help));
         other.kill();
         other.waitForFinished();

@@ -18,9 +18,9 @@
 namespace xlsxread {
 
 struct Cell {
-    QString type;    // the t attribute: "inlineStr" for texts, empty for numbers
-    QString text;    // inline string
-    QString value;   // <v>
+    QString type;   // the t attribute: "inlineStr" for texts, empty for numbers
+    QString text;   // inline string
+    QString value;  // <v>
 };
 
 struct Book {
@@ -28,9 +28,9 @@ struct Book {
     QString error;
     QStringList entries;
     QString sheetName;
-    int rows = 0;                                  // highest row number seen
-    std::map<std::pair<int, int>, Cell> cells;     // (row, column), zero-based; blanks are absent
-    Cell last;                                     // the last cell of the sheet
+    int rows = 0;                               // highest row number seen
+    std::map<std::pair<int, int>, Cell> cells;  // (row, column), zero-based; blanks are absent
+    Cell last;                                  // the last cell of the sheet
     bool has(int r, int c) const { return cells.count({r, c}) > 0; }
     QString text(int r, int c) const {
         const auto it = cells.find({r, c});

@@ -11,16 +11,16 @@
 #include "XlsxRead.h"
 #include "XlsxWriter.h"
 
+#include <QAbstractProxyModel>
 #include <QComboBox>
 #include <QFile>
-#include <QAbstractProxyModel>
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
@@ -70,9 +70,12 @@ Book readBook(const QString& path, unsigned maxRows = 100000) {
             Cell cell;
             if (freexl_get_cell_value(h, r, c, &v) == FREEXL_OK) {
                 cell.type = v.type;
-                if (v.type == FREEXL_CELL_INT) cell.integer = v.value.int_value;
-                else if (v.type == FREEXL_CELL_DOUBLE) cell.number = v.value.double_value;
-                else if (v.type == FREEXL_CELL_TEXT || v.type == FREEXL_CELL_SST_TEXT) cell.text = QString::fromUtf8(v.value.text_value);
+                if (v.type == FREEXL_CELL_INT)
+                    cell.integer = v.value.int_value;
+                else if (v.type == FREEXL_CELL_DOUBLE)
+                    cell.number = v.value.double_value;
+                else if (v.type == FREEXL_CELL_TEXT || v.type == FREEXL_CELL_SST_TEXT)
+                    cell.text = QString::fromUtf8(v.value.text_value);
             }
             row.push_back(cell);
         }
@@ -107,7 +110,7 @@ QStringList sharedStrings(const QString& path, bool* splitPair) {
     *splitPair = false;
     size_t k = 0;
     while (k < recs.size() && recs[k].first != 0x00FC) {
-        if (recs[k].first == 0x000A && k > 0) break;   // the globals' EOF: no SST
+        if (recs[k].first == 0x000A && k > 0) break;  // the globals' EOF: no SST
         ++k;
     }
     if (k >= recs.size() || recs[k].first != 0x00FC) return out;
@@ -115,17 +118,17 @@ QStringList sharedStrings(const QString& path, bool* splitPair) {
     int pos = 8;
     const quint32 unique = qFromLittleEndian<quint32>(body.constData() + 4);
     for (quint32 n = 0; n < unique; ++n) {
-        if (pos >= body.size()) {   // the next string starts a CONTINUE record
+        if (pos >= body.size()) {  // the next string starts a CONTINUE record
             body = recs[++k].second;
             pos = 0;
         }
         const int count = qFromLittleEndian<quint16>(body.constData() + pos);
-        pos += 3;   // count, flags
+        pos += 3;  // count, flags
         QString str;
         while (str.size() < count) {
             if (pos >= body.size()) {
                 body = recs[++k].second;
-                pos = 1;   // the repeated flags byte
+                pos = 1;  // the repeated flags byte
                 if (!str.isEmpty() && str.back().isHighSurrogate()) *splitPair = true;
             }
             str += QChar(qFromLittleEndian<quint16>(body.constData() + pos));
@@ -185,7 +188,7 @@ private slots:
         const QString path = dir_.filePath(QStringLiteral("grid.xls"));
         QFile old(path);
         QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write(QByteArray(100000, 'x'));   // an older file is replaced, not appended to
+        old.write(QByteArray(100000, 'x'));  // an older file is replaced, not appended to
         old.close();
         QCOMPARE(ExportGridToExcel(grid, path), ExportResult::Done);
         const Book b = readBook(path);
@@ -193,18 +196,18 @@ private slots:
         QCOMPARE(b.cols, (unsigned short)5);
         QCOMPARE(b.rows, 5u);
         QCOMPARE(b.cells[0][0].text, QStringLiteral("标题NAME"));
-        QCOMPARE(b.cells[0][1].text, QStringLiteral("标题QTY"));   // no gap for the hidden column
-        QCOMPARE(b.cells[0][4].type, FREEXL_CELL_NULL);            // empty hint: BLANK
+        QCOMPARE(b.cells[0][1].text, QStringLiteral("标题QTY"));  // no gap for the hidden column
+        QCOMPARE(b.cells[0][4].type, FREEXL_CELL_NULL);           // empty hint: BLANK
         QCOMPARE(b.cells[1][0].text, QStringLiteral("螺丝刀"));
         QCOMPARE(b.cells[1][1].type, FREEXL_CELL_INT);
         QCOMPARE(b.cells[1][1].integer, -3);
         QCOMPARE(b.cells[1][2].number, 12.5);
         QCOMPARE(b.cells[1][3].text, QStringLiteral("是"));
-        QCOMPARE(b.cells[2][3].type, FREEXL_CELL_NULL);   // false: BLANK
+        QCOMPARE(b.cells[2][3].type, FREEXL_CELL_NULL);  // false: BLANK
         QCOMPARE(b.cells[2][4].text, QStringLiteral("备注"));
-        QCOMPARE(b.cells[3][1].integer, 0);               // null integer: 0
-        QCOMPARE(b.cells[3][2].number, 0.0);              // null float: 0
-        QCOMPARE(b.cells[3][0].type, FREEXL_CELL_NULL);   // null text: BLANK
+        QCOMPARE(b.cells[3][1].integer, 0);              // null integer: 0
+        QCOMPARE(b.cells[3][2].number, 0.0);             // null float: 0
+        QCOMPARE(b.cells[3][0].type, FREEXL_CELL_NULL);  // null text: BLANK
     }
 
     // The record layout of the bare stream: BOF and EOF bytes, RK values, NUMBER for large integers,
@@ -218,7 +221,7 @@ private slots:
         w.writeInteger(0, 2, kRkMax + 1);
         w.writeInteger(0, 3, kRkMin);
         w.writeBlank(1, 0);
-        w.writeLabel(1, 1, QStringLiteral("中文abcdef"));   // 10 GBK bytes
+        w.writeLabel(1, 1, QStringLiteral("中文abcdef"));  // 10 GBK bytes
         QVERIFY(w.commit());
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -230,12 +233,12 @@ private slots:
         QCOMPARE(recs[1].first, 0x027E);
         QCOMPARE(qFromLittleEndian<qint32>(recs[1].second.constData() + 6), -10);
         QCOMPARE(qFromLittleEndian<qint32>(recs[2].second.constData() + 6), 22);
-        QCOMPARE(recs[3].first, 0x0203);   // outside the RK range
+        QCOMPARE(recs[3].first, 0x0203);  // outside the RK range
         double d;
         quint64 bits = qFromLittleEndian<quint64>(recs[3].second.constData() + 6);
         memcpy(&d, &bits, 8);
         QCOMPARE(d, double(kRkMax + 1));
-        QCOMPARE(recs[4].first, 0x027E);   // the lowest RK integer still fits
+        QCOMPARE(recs[4].first, 0x027E);  // the lowest RK integer still fits
         QCOMPARE(recs[5].first, 0x0201);
         QCOMPARE(qFromLittleEndian<quint16>(recs[5].second.constData() + 4), quint16(23));
         QCOMPARE(recs[6].first, 0x0204);
@@ -250,14 +253,14 @@ private slots:
             QString written;
             QString read;
         };
-        const QString straddle = QString(4105, u'z') + smile + QString(100, u'z');   // pair on the first SST record's edge
+        const QString straddle = QString(4105, u'z') + smile + QString(100, u'z');  // pair on the first SST record's edge
         const QString fiveK(5000, u'a');
         const std::vector<Case> cases{
             {straddle, straddle},
             {fiveK, fiveK},
-            {QString(kMaxLabelChars, u'b'), QString(kMaxLabelChars, u'b')},                      // the longest LABEL
-            {QString(kMaxLabelChars - 1, u'c') + smile, QString(kMaxLabelChars - 1, u'c') + smile},   // one unit over: SST
-            {fiveK, fiveK},                                                                       // a repeated shared string
+            {QString(kMaxLabelChars, u'b'), QString(kMaxLabelChars, u'b')},                          // the longest LABEL
+            {QString(kMaxLabelChars - 1, u'c') + smile, QString(kMaxLabelChars - 1, u'c') + smile},  // one unit over: SST
+            {fiveK, fiveK},                                                                          // a repeated shared string
             {QStringLiteral("短") + smile, QStringLiteral("短") + smile},
         };
         // FreeXL reads back every cell (it reads no shared string beyond some 18,000 bytes, so the
@@ -281,7 +284,7 @@ private slots:
         // Up to the cell limit: whole, each once, cut only at the limit and never inside a pair.
         const std::vector<Case> longer{
             {QString(40000, QChar(0x4E2D)), QString(kMaxCellChars, QChar(0x4E2D))},
-            {QString(kMaxCellChars - 1, u'y') + smile, QString(kMaxCellChars - 1, u'y')},   // the cut drops the whole pair
+            {QString(kMaxCellChars - 1, u'y') + smile, QString(kMaxCellChars - 1, u'y')},  // the cut drops the whole pair
             {QString(9000, u'x') + smile + QString(9000, u'x'), QString(9000, u'x') + smile + QString(9000, u'x')},
             {QString(kMaxLabelChars - 1, u'd') + smile + QStringLiteral("e"), QString(kMaxLabelChars - 1, u'd') + smile + QStringLiteral("e")},
         };
@@ -320,17 +323,16 @@ private slots:
         const QString cancelled = dir_.filePath(QStringLiteral("cancelled.xls"));
         QFile::copy(path, cancelled);
         int steps = 0;
-        QCOMPARE(exportDataSet(ds, cols, cancelled, QString(), [&](int, int, const QString&) { return ++steps < 5; }, nullptr),
+        QCOMPARE(exportDataSet(
+                     ds, cols, cancelled, QString(), [&](int, int, const QString&) { return ++steps < 5; }, nullptr),
                  ExportResult::Cancelled);
         QVERIFY(!QFile::exists(cancelled));
         QString error;
         const QString bad = dir_.filePath(QStringLiteral("bad.xls"));
-        QCOMPARE(exportDataSet(ds, {{QStringLiteral("x"), QStringLiteral("NO_FIELD")}}, bad, QString(), {}, &error),
-                 ExportResult::Failed);
+        QCOMPARE(exportDataSet(ds, {{QStringLiteral("x"), QStringLiteral("NO_FIELD")}}, bad, QString(), {}, &error), ExportResult::Failed);
         QVERIFY(error.contains(QStringLiteral("NO_FIELD")));
         QVERIFY(!QFile::exists(bad));
-        QCOMPARE(exportDataSet(ds, cols, dir_.filePath(QStringLiteral("no/such/dir/x.xls")), QString(), {}, &error),
-                 ExportResult::Failed);
+        QCOMPARE(exportDataSet(ds, cols, dir_.filePath(QStringLiteral("no/such/dir/x.xls")), QString(), {}, &error), ExportResult::Failed);
     }
 
     // The export window: Escape while the export runs cancels it like "取 消" (the window does not
@@ -357,9 +359,11 @@ private slots:
             connect(&driver, &QTimer::timeout, this, [&] {
                 TExcelExportForm* f = CurrentExcelExport();
                 if (asked || !f || f->progress->value() < 10) return;
-                asked = true;   // both only set the cancel flag: no box can open here
-                if (escape) QTest::keyClick(f, Qt::Key_Escape);
-                else f->cancelButton->click();
+                asked = true;  // both only set the cancel flag: no box can open here
+                if (escape)
+                    QTest::keyClick(f, Qt::Key_Escape);
+                else
+                    f->cancelButton->click();
             });
             driver.start();
             QCOMPARE(ExportGridToExcel(grid, path), ExportResult::Cancelled);
@@ -380,8 +384,13 @@ private slots:
         QVERIFY(ds.loadPacket(p));
         const QString path = dir_.filePath(QStringLiteral("cap.xls"));
         int lastTotal = 0;
-        QCOMPARE(exportDataSet(ds, {{QStringLiteral("N"), QStringLiteral("N")}}, path, QString(),
-                               [&](int, int total, const QString&) { lastTotal = total; return true; }, nullptr),
+        QCOMPARE(exportDataSet(
+                     ds, {{QStringLiteral("N"), QStringLiteral("N")}}, path, QString(),
+                     [&](int, int total, const QString&) {
+                         lastTotal = total;
+                         return true;
+                     },
+                     nullptr),
                  ExportResult::Done);
         QCOMPARE(lastTotal, 70004);
         const Book b = readBook(path, 0);
@@ -420,7 +429,7 @@ private slots:
         const QString smile = QStringLiteral("\U0001F600");
         struct Case {
             QString written;
-            QString read;   // empty: a blank cell
+            QString read;  // empty: a blank cell
         };
         const QString specials = QStringLiteral("a & b < c > d \" e ' f &amp;");
         const QString controls = QStringLiteral("bell") + QChar(7) + QStringLiteral(" nul") + QChar(0) + QStringLiteral(" esc") + QChar(0x1B) + QChar(0xFFFE);
@@ -433,7 +442,7 @@ private slots:
             {controls, QStringLiteral("bell nul esc")},
             {lone, QStringLiteral("lonehalf!")},
             {QStringLiteral("_x0041_ and _X005f_ and _x12_"), QStringLiteral("_x0041_ and _X005f_ and _x12_")},
-            {QString(kMaxCellChars - 1, u'y') + smile, QString(kMaxCellChars - 1, u'y')},   // the cut drops the whole pair
+            {QString(kMaxCellChars - 1, u'y') + smile, QString(kMaxCellChars - 1, u'y')},  // the cut drops the whole pair
             {QString(kMaxCellChars - 2, u'y') + smile, QString(kMaxCellChars - 2, u'y') + smile},
             {QString(40000, QChar(0x4E2D)), QString(kMaxCellChars, QChar(0x4E2D))},
             {QStringLiteral("短") + smile, QStringLiteral("短") + smile},
@@ -442,7 +451,7 @@ private slots:
         };
         struct Number {
             std::function<void(XlsxWriter&, int, int)> write;
-            QString value;   // as the cell holds it; empty: a blank cell
+            QString value;  // as the cell holds it; empty: a blank cell
         };
         const std::vector<Number> numbers{
             {[](XlsxWriter& w, int r, int c) { w.writeInteger(r, c, 0); }, QStringLiteral("0")},
@@ -464,7 +473,7 @@ private slots:
         const int rows = int(std::max(texts.size(), numbers.size()));
         for (int r = 0; r < rows; ++r) {
             if (r < int(texts.size())) w.writeLabel(r, 0, texts[size_t(r)].written);
-            if (r < int(numbers.size())) numbers[size_t(r)].write(w, r, 27);   // column AB
+            if (r < int(numbers.size())) numbers[size_t(r)].write(w, r, 27);  // column AB
         }
         QVERIFY2(w.commit(), qPrintable(w.errorText()));
         const xlsxread::Book b = xlsxread::read(path);
@@ -482,7 +491,7 @@ private slots:
             QCOMPARE(b.has(int(i), 27), !numbers[i].value.isEmpty());
             QCOMPARE(b.value(int(i), 27), numbers[i].value);
         }
-        QCOMPARE(b.value(6, 27).toDouble(), 1.0 / 3);   // the shortest text still reads back exactly
+        QCOMPARE(b.value(6, 27).toDouble(), 1.0 / 3);  // the shortest text still reads back exactly
         QCOMPARE(XlsxWriter::cellRef(0, 0), QByteArray("A1"));
         QCOMPARE(XlsxWriter::cellRef(9, 27), QByteArray("AB10"));
         QCOMPARE(XlsxWriter::cellRef(1048575, kMaxXlsxColumns - 1), QByteArray("XFD1048576"));
@@ -526,8 +535,10 @@ private slots:
         auto add = [&](const VariantList& v) { appendRow(ds, v); };
         add({QStringLiteral("螺丝刀<M6>"), QStringLiteral("x"), int32_t(-3), 12.5, true, QString()});
         add({Variant(), Variant(), Variant(), Variant(), false, QStringLiteral("备注")});
-        const std::vector<ExportColumn> cols{{QStringLiteral("名称"), QStringLiteral("NAME")}, {QStringLiteral("数量"), QStringLiteral("QTY")},
-                                             {QStringLiteral("单价"), QStringLiteral("PRICE")}, {QStringLiteral("是否"), QStringLiteral("OK")},
+        const std::vector<ExportColumn> cols{{QStringLiteral("名称"), QStringLiteral("NAME")},
+                                             {QStringLiteral("数量"), QStringLiteral("QTY")},
+                                             {QStringLiteral("单价"), QStringLiteral("PRICE")},
+                                             {QStringLiteral("是否"), QStringLiteral("OK")},
                                              {QString(), QStringLiteral("NOTE")}};
         const std::vector<std::pair<QString, QByteArray>> files{{QStringLiteral("pick.xlsx"), QByteArray("PK\x03\x04", 4)},
                                                                 {QStringLiteral("PICK2.XLSX"), QByteArray("PK\x03\x04", 4)},
@@ -545,16 +556,16 @@ private slots:
         QVERIFY2(b.ok, qPrintable(b.error));
         QCOMPARE(b.rows, 3);
         QCOMPARE(b.text(0, 0), QStringLiteral("名称"));
-        QVERIFY(!b.has(0, 4));                                 // empty title: blank
+        QVERIFY(!b.has(0, 4));  // empty title: blank
         QCOMPARE(b.text(1, 0), QStringLiteral("螺丝刀<M6>"));
         QCOMPARE(b.value(1, 1), QStringLiteral("-3"));
         QCOMPARE(b.value(1, 2), QStringLiteral("12.5"));
         QCOMPARE(b.text(1, 3), QStringLiteral("是"));
         QVERIFY(!b.has(1, 4));
-        QVERIFY(!b.has(2, 0));                                 // null text: blank
-        QCOMPARE(b.value(2, 1), QStringLiteral("0"));          // null integer: 0
+        QVERIFY(!b.has(2, 0));                         // null text: blank
+        QCOMPARE(b.value(2, 1), QStringLiteral("0"));  // null integer: 0
         QCOMPARE(b.value(2, 2), QStringLiteral("0"));
-        QVERIFY(!b.has(2, 3));                                 // false: blank
+        QVERIFY(!b.has(2, 3));  // false: blank
         QCOMPARE(b.text(2, 4), QStringLiteral("备注"));
 
         DataSetModel model(&ds);
@@ -595,7 +606,8 @@ private slots:
             old.write("older");
             old.close();
             int steps = 0;
-            QCOMPARE(exportDataSet(ds, cols, path, QString(), [&](int, int, const QString&) { return ++steps < stopAt; }, nullptr),
+            QCOMPARE(exportDataSet(
+                         ds, cols, path, QString(), [&](int, int, const QString&) { return ++steps < stopAt; }, nullptr),
                      ExportResult::Cancelled);
             QCOMPARE(empty(), QStringList());
         }
@@ -604,7 +616,7 @@ private slots:
         QCOMPARE(exportDataSet(ds, cols, folder.filePath(QStringLiteral("no/such/x.xlsx")), QString(), {}, &error), ExportResult::Failed);
         QVERIFY(!error.isEmpty());
         {
-            XlsxWriter w;   // cells out of order fail the commit
+            XlsxWriter w;  // cells out of order fail the commit
             QVERIFY(w.open(path));
             w.writeInteger(1, 0, 1);
             w.writeInteger(0, 0, 2);
@@ -612,7 +624,7 @@ private slots:
             QVERIFY(!w.errorText().isEmpty());
         }
         {
-            XlsxWriter w;   // dropped without a commit
+            XlsxWriter w;  // dropped without a commit
             QVERIFY(w.open(path));
             w.writeInteger(0, 0, 1);
         }
@@ -653,7 +665,7 @@ private slots:
                 auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
                 auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                 if (!types || !name) return d->reject();
-                if (second) QTest::keyClick(types, Qt::Key_Down);   // as the user picks it
+                if (second) QTest::keyClick(types, Qt::Key_Down);  // as the user picks it
                 name->setText(dir_.filePath(QStringLiteral("typed")));
                 QMetaObject::invokeMethod(d, "accept");
             });

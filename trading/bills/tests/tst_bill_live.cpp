@@ -6,30 +6,29 @@
 #include "BillFixtures.h"
 #include "DBGrid.h"
 #include "DataModule.h"
-#include "LiveAppServer.h"
 #include "Dispatcher.h"
+#include "LiveAppServer.h"
 #include "MsgBox.h"
 #include "MsgBoxTexts.h"
-#include "TradingRegister.h"
-#include "goods/FindGoods.h"
 #include "Openers.h"
-#include "SharedRoutines.h"
 #include "QueryServer.h"
 #include "Rights.h"
+#include "SharedRoutines.h"
+#include "TestAppClient.h"
+#include "TradingRegister.h"
 #include "bills/SaleBill.h"
 #include "bills/StockBill.h"
+#include "goods/FindGoods.h"
 #include "orders/OrderBills.h"
-#include "TestAppClient.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QComboBox>
 #include <QTest>
-#include <QToolButton>
 #include <QToolButton>
 
 using namespace belq;
@@ -70,8 +69,7 @@ void showActive(QWidget* w) {
 std::pair<QWidget*, QPoint> cellSpot(DBGrid* g, int row, const QString& field) {
     auto* model = static_cast<DataSetModel*>(g->model());
     const QModelIndex i = model->index(row, model->columnOfField(field));
-    if (g->frozenView()->isVisible() && g->isFrozenColumn(i.column()))
-        return {g->frozenView()->viewport(), g->frozenView()->visualRect(i).center()};
+    if (g->frozenView()->isVisible() && g->isFrozenColumn(i.column())) return {g->frozenView()->viewport(), g->frozenView()->visualRect(i).center()};
     return {g->viewport(), g->visualRect(i).center()};
 }
 
@@ -98,18 +96,18 @@ class TestBillLive : public test::LiveBillTest {
         QVERIFY(test::insertGoods(903, QStringLiteral("有库存")));
         QVERIFY(test::insertGoods(904, QStringLiteral("无库存")));
         QVERIFY(test::insertStock(905, 903, 902, 8, 40));
-        QVERIFY(ExecFixtureSQL(QStringLiteral(
-            "INSERT INTO DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, TRADEUNITIDX, STMIDX, BILLAGIO, DepartID, "
-            "OperID, AUDIT, ISCANCLE, ishongchong) VALUES (906, 'XSKD-T-1', '2026-03-02', 14, 901, 902, 0.85, 1, 2, 0, 0, 0)")));
+        QVERIFY(
+            ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, TRADEUNITIDX, STMIDX, BILLAGIO, DepartID, "
+                                          "OperID, AUDIT, ISCANCLE, ishongchong) VALUES (906, 'XSKD-T-1', '2026-03-02', 14, 901, 902, 0.85, 1, 2, 0, 0, 0)")));
         // 10 a piece before a 50 % discount: 5 after it, below the cost of 8.
-        QVERIFY(ExecFixtureSQL(QStringLiteral(
-            "INSERT INTO DEIM_SALEBILLSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodName, GoodUnit, unitrate, numbill, NUMBER, "
-            "beunitpricebill, AGIO, UNITPRICEBILL, UNITPRICE, AFAGIOPRICE, AFDISCOUNTMONEY, CostID, LEAVENUMbill) VALUES "
-            "(907, 906, 1, 903, N'有库存', N'个', 1, 3, 3, 10, 0.5, 5, 10, 30, 15, 10002, 3)")));
-        QVERIFY(ExecFixtureSQL(QStringLiteral(
-            "INSERT INTO DEIM_SALEBILLSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodName, GoodUnit, unitrate, numbill, NUMBER, "
-            "beunitpricebill, AGIO, UNITPRICEBILL, UNITPRICE, AFAGIOPRICE, AFDISCOUNTMONEY, CostID, LEAVENUMbill) VALUES "
-            "(908, 906, 2, 904, N'无库存', N'个', 1, 2, 2, 20, 1, 20, 20, 40, 40, 10002, 2)")));
+        QVERIFY(
+            ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_SALEBILLSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodName, GoodUnit, unitrate, numbill, NUMBER, "
+                                          "beunitpricebill, AGIO, UNITPRICEBILL, UNITPRICE, AFAGIOPRICE, AFDISCOUNTMONEY, CostID, LEAVENUMbill) VALUES "
+                                          "(907, 906, 1, 903, N'有库存', N'个', 1, 3, 3, 10, 0.5, 5, 10, 30, 15, 10002, 3)")));
+        QVERIFY(
+            ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_SALEBILLSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodName, GoodUnit, unitrate, numbill, NUMBER, "
+                                          "beunitpricebill, AGIO, UNITPRICEBILL, UNITPRICE, AFAGIOPRICE, AFDISCOUNTMONEY, CostID, LEAVENUMbill) VALUES "
+                                          "(908, 906, 2, 904, N'无库存', N'个', 1, 2, 2, 20, 1, 20, 20, 40, 40, 10002, 2)")));
     }
 
 private slots:
@@ -183,7 +181,7 @@ private slots:
         ClientDataSet& l = bill->CdsDetail;
         l.first();
         QCOMPARE(l.fieldByName(QStringLiteral("GoodID")).asInteger(), 903);
-        QCOMPARE(l.fieldByName(QStringLiteral("MORELESSNUM")).asFloat(), 37.0);   // 40 in stock - 3
+        QCOMPARE(l.fieldByName(QStringLiteral("MORELESSNUM")).asFloat(), 37.0);  // 40 in stock - 3
         QCOMPARE(l.fieldByName(QStringLiteral("AFDISCOUNTMONEY")).asFloat(), 15.0);
         QVERIFY(l.fieldByName(QStringLiteral("IDX")).isNull());
         l.next();
@@ -266,7 +264,7 @@ private slots:
         std::unique_ptr<QWidget> w(ShowSaleBill(false, -1));
         auto* sale = qobject_cast<TFM_SALEBILL*>(w.get());
         QVERIFY(sale);
-        writeBill(sale, 1, 1);   // partner, warehouse, department and operator; one line of goods 903
+        writeBill(sale, 1, 1);  // partner, warehouse, department and operator; one line of goods 903
         sharedOpeners().findGoods = [](Variant& picked) { masterdata::RunFindGoods(picked); };
         for (int i = 0; i < 2; ++i) {
             sale->edtBarcode->setText(QStringLiteral("6901234500011"));
@@ -329,7 +327,7 @@ private slots:
         // Esc in a cell being edited: the edit is gone, nothing asked, no picker, the window stays.
         QVERIFY(sale->AppendDetailRow());
         QCOMPARE(sale->CdsDetail.recordCount(), 2);
-        QApplication::setActiveWindow(sale);   // back from the picker's progress window
+        QApplication::setActiveWindow(sale);  // back from the picker's progress window
         g->setFocus();
         g->setCurrentIndex(model->index(1, model->columnOfField(QStringLiteral("GoodCode"))));
         QTest::keyClick(g, 'X');
@@ -367,8 +365,7 @@ private slots:
         QStringList marked;
         for (QLabel* l : sale->findChildren<QLabel*>())
             if (!l->toolTip().isEmpty()) marked << l->text().simplified();
-        for (const char* t : {"客 户", "仓 库", "部门", "业务员"})
-            QVERIFY2(marked.contains(QString::fromUtf8(t)), qPrintable(marked.join(QLatin1Char('|'))));
+        for (const char* t : {"客 户", "仓 库", "部门", "业务员"}) QVERIFY2(marked.contains(QString::fromUtf8(t)), qPrintable(marked.join(QLatin1Char('|'))));
         if (!qEnvironmentVariableIsEmpty("BELQ_TRADING_LINES_SHOT")) sale->grab().save(qEnvironmentVariable("BELQ_TRADING_LINES_SHOT"));
         sale->CdsDetail.cancelUpdates();
         sharedOpeners() = SharedOpeners{};
@@ -377,10 +374,9 @@ private slots:
     // Every grid column shows its title from the stored layout: columns the layout does not hold stay
     // out of the grid, whatever the bill window shows or hides.
     void gridColumnsCarryLayoutTitles() {
-        const std::vector<std::function<QWidget*()>> openers{
-            [] { return ShowSaleBill(false, -1); },  [] { return ShowStock(false, -1); },
-            [] { return ShowSaleOrder(false, -1); }, [] { return ShowStockOrder(false, -1); },
-            [] { return ShowReStock(false, -1); },   [] { return ShowRecedeSale(false, -1); }};
+        const std::vector<std::function<QWidget*()>> openers{[] { return ShowSaleBill(false, -1); },  [] { return ShowStock(false, -1); },
+                                                             [] { return ShowSaleOrder(false, -1); }, [] { return ShowStockOrder(false, -1); },
+                                                             [] { return ShowReStock(false, -1); },   [] { return ShowRecedeSale(false, -1); }};
         for (const auto& open : openers) {
             std::unique_ptr<QWidget> w(open());
             auto* bill = qobject_cast<TGoodsBillForm*>(w.get());
@@ -424,13 +420,15 @@ private slots:
     // and warehouse, no cost prices, no other users' bills. The real goods picker adds the goods (the
     // server leaves the cost price out), the bill saves, and the bill loader hides its costs.
     void narrowClerkSellsThroughThePicker() {
-        QVERIFY(ExecFixtureSQL(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKGoods, LOOKDanwei, LOOKCangku) "
-                                    "VALUES ('sclerk', N'售货员', '', 0, 0, 0, 0, 1, 0, 0)")));
+        QVERIFY(
+            ExecFixtureSQL(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKGoods, LOOKDanwei, LOOKCangku) "
+                                          "VALUES ('sclerk', N'售货员', '', 0, 0, 0, 0, 1, 0, 0)")));
         const int clerk = int(scalar(QStringLiteral("SELECT IDX FROM STM_USR WHERE USRCOD = 'sclerk'")));
         QVERIFY(clerk > 1);
         QVERIFY(ExecFixtureSQL(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, 14, 71); "
-                                    "INSERT INTO BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) VALUES (%1, 901); "
-                                    "INSERT INTO STM_USRSTM (UserIDX, STMIDX) VALUES (%1, 902)").arg(clerk)));
+                                              "INSERT INTO BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) VALUES (%1, 901); "
+                                              "INSERT INTO STM_USRSTM (UserIDX, STMIDX) VALUES (%1, 902)")
+                                   .arg(clerk)));
         const auto asUser = [](int user, const QString& name, bool all) {
             test::bindSession(*AppClient->Connection, 1, 1, user);
             AppClient->UserIdx = user;

@@ -4,28 +4,26 @@
 // the missing-batch refusal of the audit, the validation order and the corrections of typed values.
 #include "AppClient.h"
 #include "BatchEditor.h"
+#include "CostPriceDialog.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
-#include "CostPriceDialog.h"
 #include "FakeServer.h"
 #include "MsgBox.h"
 #include "Openers.h"
 #include "QueryServer.h"
-#include "bills/SaleBill.h"
 #include "SharedRoutines.h"
 #include "SmallDialogs.h"
-#include "bills/StockBill.h"
 #include "TestAppClient.h"
+#include "bills/SaleBill.h"
+#include "bills/StockBill.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QApplication>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -42,18 +40,18 @@ namespace {
 FieldDef F(const char* name, FieldType t, int size = 0) { return FieldDef{QString::fromLatin1(name), t, size, false}; }
 
 QVector<FieldDef> headerFields(bool sales) {
-    QVector<FieldDef> f{F("IDX", FieldType::Integer),        F("BILLNUMBER", FieldType::String, 50),
-                        F("BILLDATE", FieldType::DateTime),  F("BILLTYPEIDX", FieldType::Integer),
-                        F("DepartID", FieldType::Integer),   F("OperID", FieldType::Integer),
-                        F("REMARK", FieldType::String, 300), F("NUM", FieldType::Float),
-                        F("AUDIT", FieldType::Boolean),      F("ISCANCLE", FieldType::Boolean),
-                        F("ishongchong", FieldType::Integer), F("hcidx", FieldType::Integer),
-                        F("memo", FieldType::String, 50),    F("BillManID", FieldType::Integer),
-                        F("BillMan", FieldType::String, 50), F("AuditMan", FieldType::String, 50),
+    QVector<FieldDef> f{F("IDX", FieldType::Integer),          F("BILLNUMBER", FieldType::String, 50),
+                        F("BILLDATE", FieldType::DateTime),    F("BILLTYPEIDX", FieldType::Integer),
+                        F("DepartID", FieldType::Integer),     F("OperID", FieldType::Integer),
+                        F("REMARK", FieldType::String, 300),   F("NUM", FieldType::Float),
+                        F("AUDIT", FieldType::Boolean),        F("ISCANCLE", FieldType::Boolean),
+                        F("ishongchong", FieldType::Integer),  F("hcidx", FieldType::Integer),
+                        F("memo", FieldType::String, 50),      F("BillManID", FieldType::Integer),
+                        F("BillMan", FieldType::String, 50),   F("AuditMan", FieldType::String, 50),
                         F("PAYMENTDATE", FieldType::DateTime), F("PROMPT", FieldType::DateTime)};
     if (sales)
-        f += {F("TRADEUNITIDX", FieldType::Integer), F("STMIDX", FieldType::Integer), F("SUNMONEY", FieldType::Float),
-              F("AFDISCNTMONEY", FieldType::Float), F("jiagetype", FieldType::String, 30)};
+        f += {F("TRADEUNITIDX", FieldType::Integer), F("STMIDX", FieldType::Integer), F("SUNMONEY", FieldType::Float), F("AFDISCNTMONEY", FieldType::Float),
+              F("jiagetype", FieldType::String, 30)};
     else
         f += {F("PROVIDERIDX", FieldType::Integer), F("STORAGEIDX", FieldType::Integer), F("SUMMONEY", FieldType::Float),
               F("AFDISCOUNTMONEY", FieldType::Float)};
@@ -61,25 +59,19 @@ QVector<FieldDef> headerFields(bool sales) {
 }
 
 QVector<FieldDef> lineFields(bool sales) {
-    QVector<FieldDef> f{F("IDX", FieldType::Integer),         F("MAINTABLEIDX", FieldType::Integer),
-                        F("SNO", FieldType::Integer),         F("GoodID", FieldType::Integer),
-                        F("GoodCode", FieldType::String, 30), F("GoodName", FieldType::String, 50),
-                        F("GoodSpec", FieldType::String, 50), F("TiaoMa", FieldType::String, 50),
-                        F("GoodUnit", FieldType::String, 10), F("isMUnit", FieldType::Boolean),
-                        F("unitrate", FieldType::Float),      F("numbill", FieldType::Float),
-                        F("NUMBER", FieldType::Float),        F("beunitpricebill", FieldType::Float),
-                        F("AGIO", FieldType::Float),          F("UNITPRICEBILL", FieldType::Float),
-                        F("UNITPRICE", FieldType::Float),     F("MORELESSNUM", FieldType::Float),
-                        F("LEAVENUMbill", FieldType::Float),  F("CostID", FieldType::Integer),
-                        F("BatchID", FieldType::Integer),     F("Batch", FieldType::String, 50),
-                        F("ZiDingYi1", FieldType::String, 100), F("REMARK", FieldType::String, 300),
+    QVector<FieldDef> f{F("IDX", FieldType::Integer),         F("MAINTABLEIDX", FieldType::Integer),  F("SNO", FieldType::Integer),
+                        F("GoodID", FieldType::Integer),      F("GoodCode", FieldType::String, 30),   F("GoodName", FieldType::String, 50),
+                        F("GoodSpec", FieldType::String, 50), F("TiaoMa", FieldType::String, 50),     F("GoodUnit", FieldType::String, 10),
+                        F("isMUnit", FieldType::Boolean),     F("unitrate", FieldType::Float),        F("numbill", FieldType::Float),
+                        F("NUMBER", FieldType::Float),        F("beunitpricebill", FieldType::Float), F("AGIO", FieldType::Float),
+                        F("UNITPRICEBILL", FieldType::Float), F("UNITPRICE", FieldType::Float),       F("MORELESSNUM", FieldType::Float),
+                        F("LEAVENUMbill", FieldType::Float),  F("CostID", FieldType::Integer),        F("BatchID", FieldType::Integer),
+                        F("Batch", FieldType::String, 50),    F("ZiDingYi1", FieldType::String, 100), F("REMARK", FieldType::String, 300),
                         F("QuoteSubID", FieldType::Integer)};
     if (sales)
-        f += {F("AFAGIOPRICE", FieldType::Float), F("AFDISCOUNTMONEY", FieldType::Float),
-              F("ADDUCTIONBILLCODE", FieldType::String, 100)};
+        f += {F("AFAGIOPRICE", FieldType::Float), F("AFDISCOUNTMONEY", FieldType::Float), F("ADDUCTIONBILLCODE", FieldType::String, 100)};
     else
-        f += {F("CalMoney", FieldType::Float), F("AFDISCOUTPRICE", FieldType::Float),
-              F("QUOTEBILLNUM", FieldType::String, 100)};
+        f += {F("CalMoney", FieldType::Float), F("AFDISCOUTPRICE", FieldType::Float), F("QUOTEBILLNUM", FieldType::String, 100)};
     return f;
 }
 
@@ -91,13 +83,13 @@ struct StoredBill {
 // The goods rows the fake goods picker hands back.
 DataPacket pickedGoods(int goods, int cost, double price, double stock, bool multiUnit = false) {
     DataPacket p;
-    p.fields = {F("GOODSIDX", FieldType::Integer), F("GOODCODE", FieldType::String, 30), F("GOODNAME", FieldType::String, 50),
+    p.fields = {F("GOODSIDX", FieldType::Integer),    F("GOODCODE", FieldType::String, 30), F("GOODNAME", FieldType::String, 50),
                 F("GOODUNIT", FieldType::String, 10), F("COSTCHCKIDX", FieldType::Integer), F("isMUnit", FieldType::Boolean),
-                F("UnitRate", FieldType::Float), F("NUMBER", FieldType::Float), F("UNITPRICE", FieldType::Float),
-                F("AGIO", FieldType::Float), F("PIFAJIA", FieldType::Float)};
+                F("UnitRate", FieldType::Float),      F("NUMBER", FieldType::Float),        F("UNITPRICE", FieldType::Float),
+                F("AGIO", FieldType::Float),          F("PIFAJIA", FieldType::Float)};
     p.rows.push_back({Variant(int32_t(goods)), Variant(QStringLiteral("G%1").arg(goods)), Variant(QStringLiteral("货品%1").arg(goods)),
-                      Variant(QStringLiteral("个")), Variant(int32_t(cost)), Variant(multiUnit), Variant(1.0), Variant(stock),
-                      Variant(price), Variant(1.0), Variant(price * 2)});
+                      Variant(QStringLiteral("个")), Variant(int32_t(cost)), Variant(multiUnit), Variant(1.0), Variant(stock), Variant(price), Variant(1.0),
+                      Variant(price * 2)});
     return p;
 }
 
@@ -112,16 +104,16 @@ QStringList texts() {
 class TestBillWindow : public QObject {
     Q_OBJECT
     std::unique_ptr<FakeServer> server_;
-    std::map<int, StoredBill> bills_;   // by IDX, bill type of the test
+    std::map<int, StoredBill> bills_;  // by IDX, bill type of the test
     bool sales_ = true;
     int codeCounter_ = 0;
-    QStringList codeCalls_;              // "propose" / "take"
+    QStringList codeCalls_;  // "propose" / "take"
     QVector<VariantList> saves_;
-    QStringList postings_;               // commands of audits and reversals
-    QStringList freeSql_;                // ExecSQL texts
-    bool shortage_ = false;              // the shortage query finds a goods
-    QStringList shapeReads_;             // the tables' fields asked for: "<account set> MTB|SUB"
-    bool noShape_ = false;               // the fields are answered without a column
+    QStringList postings_;    // commands of audits and reversals
+    QStringList freeSql_;     // ExecSQL texts
+    bool shortage_ = false;   // the shortage query finds a goods
+    QStringList shapeReads_;  // the tables' fields asked for: "<account set> MTB|SUB"
+    bool noShape_ = false;    // the fields are answered without a column
 
     void handle(const QString& object, const QString& method, VariantList& a, QString& error) {
         Q_UNUSED(error);
@@ -129,7 +121,7 @@ class TestBillWindow : public QObject {
             if (method == QLatin1String("QuerySQL")) {
                 const QString sql = a[1].toString();
                 DataPacket p;
-                if (sql.contains(QLatin1String("LLNumber"))) {   // the client-side shortage question
+                if (sql.contains(QLatin1String("LLNumber"))) {  // the client-side shortage question
                     p.fields = {F("IDX", FieldType::Integer), F("LLNumber", FieldType::Float)};
                     if (shortage_) p.rows = {{Variant(int32_t(5)), Variant(3.0)}};
                 } else if (sql.contains(QLatin1String("BEIM_GOODSUB"))) {
@@ -149,43 +141,49 @@ class TestBillWindow : public QObject {
                 a[4] = Variant(int32_t(0));
                 a[5] = Variant(int32_t(-1));
                 DataPacket layout;
-                layout.fields = {F("ID", FieldType::Integer), F("ListID", FieldType::Integer), F("ItemIndex", FieldType::Integer),
-                                 F("ItemName", FieldType::String, 50), F("ShowName", FieldType::String, 50),
-                                 F("FieldName", FieldType::String, 50), F("Width", FieldType::Integer),
-                                 F("Color", FieldType::String, 20), F("Visible", FieldType::Boolean),
-                                 F("SumType", FieldType::Integer), F("FieldType", FieldType::Integer)};
+                layout.fields = {F("ID", FieldType::Integer),          F("ListID", FieldType::Integer),      F("ItemIndex", FieldType::Integer),
+                                 F("ItemName", FieldType::String, 50), F("ShowName", FieldType::String, 50), F("FieldName", FieldType::String, 50),
+                                 F("Width", FieldType::Integer),       F("Color", FieldType::String, 20),    F("Visible", FieldType::Boolean),
+                                 F("SumType", FieldType::Integer),     F("FieldType", FieldType::Integer)};
                 a[6] = Variant(std::move(layout));
                 a[7] = Variant(true);
             } else {
-                a[a.size() - 1] = Variant(true);   // lists answer empty
+                a[a.size() - 1] = Variant(true);  // lists answer empty
             }
             return;
         }
-        if (method == QLatin1String("QTwoDataByIntAndDate")) {   // numbering
+        if (method == QLatin1String("QTwoDataByIntAndDate")) {  // numbering
             const bool take = a[7].toBool();
             codeCalls_ << (take ? QStringLiteral("take") : QStringLiteral("propose"));
             a[4] = Variant(QStringLiteral("NO-%1").arg(++codeCounter_));
             a[7] = Variant(true);
-        } else if (method == QLatin1String("QTwoDataByThreeIntAndStr")) {   // bill loads
+        } else if (method == QLatin1String("QTwoDataByThreeIntAndStr")) {  // bill loads
             const int move = a[1].toInt(), idx = a[2].toInt();
             int found = 0;
             if (!bills_.empty()) {
                 switch (move) {
-                case 0:
-                case 9: found = bills_.count(idx) ? idx : 0; break;
-                case 1: {
-                    auto it = bills_.lower_bound(idx);
-                    if (it != bills_.begin()) found = std::prev(it)->first;
-                    break;
-                }
-                case 2: {
-                    auto it = bills_.upper_bound(idx);
-                    if (it != bills_.end()) found = it->first;
-                    break;
-                }
-                case 3: found = bills_.begin()->first; break;
-                case 4: found = bills_.rbegin()->first; break;
-                default: break;
+                    case 0:
+                    case 9:
+                        found = bills_.count(idx) ? idx : 0;
+                        break;
+                    case 1: {
+                        auto it = bills_.lower_bound(idx);
+                        if (it != bills_.begin()) found = std::prev(it)->first;
+                        break;
+                    }
+                    case 2: {
+                        auto it = bills_.upper_bound(idx);
+                        if (it != bills_.end()) found = it->first;
+                        break;
+                    }
+                    case 3:
+                        found = bills_.begin()->first;
+                        break;
+                    case 4:
+                        found = bills_.rbegin()->first;
+                        break;
+                    default:
+                        break;
                 }
             }
             if (found) {
@@ -193,7 +191,7 @@ class TestBillWindow : public QObject {
                 a[5] = Variant(bills_[found].lines);
             }
             a[7] = Variant(found != 0);
-        } else if (method == QLatin1String("UTwoDeltaDataAndOutInt")) {   // save
+        } else if (method == QLatin1String("UTwoDeltaDataAndOutInt")) {  // save
             saves_.push_back(a);
             // A new header gets the next IDX; a changed one keeps its bill; unchanged lines stay.
             int idx = a[6].toInt();
@@ -228,7 +226,8 @@ class TestBillWindow : public QObject {
         }
     }
 
-    template <class W> W* open() {
+    template <class W>
+    W* open() {
         QWidget* w = sales_ ? ShowSaleBill(false, -1) : ShowStock(false, -1);
         return qobject_cast<W*>(w);
     }
@@ -250,9 +249,7 @@ class TestBillWindow : public QObject {
         w->SetHeaderValue(QStringLiteral("OperID"), Variant(int32_t(4)));
     }
     void pickerGives(int goods, int cost, double price = 10, double stock = 50) {
-        sharedOpeners().findGoods = [goods, cost, price, stock](Variant& picked) {
-            picked = Variant(pickedGoods(goods, cost, price, stock));
-        };
+        sharedOpeners().findGoods = [goods, cost, price, stock](Variant& picked) { picked = Variant(pickedGoods(goods, cost, price, stock)); };
     }
     void scan(TGoodsBillForm* w, const QString& code) {
         w->edtBarcode->setText(code);
@@ -275,8 +272,7 @@ class TestBillWindow : public QObject {
 
 private slots:
     void initTestCase() {
-        server_ = std::make_unique<FakeServer>(
-            [this](const QString& o, const QString& m, VariantList& a, QString& e) { handle(o, m, a, e); });
+        server_ = std::make_unique<FakeServer>([this](const QString& o, const QString& m, VariantList& a, QString& e) { handle(o, m, a, e); });
         test::exportPort(server_->port());
         test::newLocalAppClient();
         AppClient->AccountIdx = 1;
@@ -341,8 +337,7 @@ private slots:
         QCOMPARE(a[8].toInt(), 14);
         const DeltaPacket* header = a[4].delta();
         QVERIFY(header && header->rows.size() == 1);
-        QCOMPARE(header->rows.front().current[size_t(header->fieldIndex(QStringLiteral("BILLNUMBER")))].toString(),
-                 QStringLiteral("NO-3"));
+        QCOMPARE(header->rows.front().current[size_t(header->fieldIndex(QStringLiteral("BILLNUMBER")))].toString(), QStringLiteral("NO-3"));
         QVERIFY(a[5].delta() && a[5].delta()->rows.size() == 1);
         QCOMPARE(w->CurrentBillIdx(), 101);
         // The saved bill is read back: the header holds its key, so a later change is sent as such.
@@ -379,9 +374,7 @@ private slots:
             QTimer::singleShot(0, [button] {
                 for (QWidget* t : QApplication::topLevelWidgets())
                     if (auto* d = qobject_cast<TFRM_SetDialog*>(t)) {
-                        QPushButton* b = QByteArray(button) == "audit" ? d->btnAudit
-                                         : QByteArray(button) == "save" ? d->btnSave
-                                                                        : d->btnCancel;
+                        QPushButton* b = QByteArray(button) == "audit" ? d->btnAudit : QByteArray(button) == "save" ? d->btnSave : d->btnCancel;
                         b->click();
                     }
             });
@@ -414,13 +407,13 @@ private slots:
         w->dtpBillDate->setDate(day.addDays(3));
         QVERIFY(w->dateMoved);
         QVERIFY(w->edtBillNumber->text() != stored);
-        w->dtpBillDate->setDate(day);   // back to the stored day: the stored number again
+        w->dtpBillDate->setDate(day);  // back to the stored day: the stored number again
         QVERIFY(!w->dateMoved);
         QCOMPARE(w->edtBillNumber->text(), stored);
         w->dtpBillDate->setDate(day.addDays(3));
         QVERIFY(w->SaveBill());
         QCOMPARE(saves_.size(), 2);
-        QVERIFY(freeSql_.isEmpty());   // no counter update by free SQL
+        QVERIFY(freeSql_.isEmpty());  // no counter update by free SQL
     }
 
     void newBillQuestionYesSaves() {
@@ -512,8 +505,7 @@ private slots:
         QCOMPARE(AppClient->TableFlag, 14);
         QVERIFY(!w->mergeFlag);
         QVERIFY(w->edtBarcode->text().isEmpty());
-        for (int r = 0; r < lines; ++r)
-            QCOMPARE(w->CdsDetail.valueAt(r, w->CdsDetail.fieldIndex(QStringLiteral("SNO"))).toInt(), r + 1);
+        for (int r = 0; r < lines; ++r) QCOMPARE(w->CdsDetail.valueAt(r, w->CdsDetail.fieldIndex(QStringLiteral("SNO"))).toInt(), r + 1);
     }
 
     void scanWithoutPartnerIsRefused() {
@@ -582,7 +574,7 @@ private slots:
         w->SetHeaderValue(QStringLiteral("STORAGEIDX"), Variant(int32_t(2)));
         QVERIFY(!w->ValidateBill());
         QCOMPARE(mb::script::last().text, QStringLiteral("往来单位不能为空!"));
-        w->findChild<QToolButton*>(QStringLiteral("btnProvideName"))->click();   // no picker: nothing chosen
+        w->findChild<QToolButton*>(QStringLiteral("btnProvideName"))->click();  // no picker: nothing chosen
         sharedOpeners().selectTradeUnit = [](int& idx, QString& name) {
             idx = 3;
             name = QStringLiteral("供应商乙");
@@ -636,7 +628,7 @@ private slots:
 
     void leavingWithLineChangesAsks() {
         std::unique_ptr<TFM_SALEBILL> w(open<TFM_SALEBILL>());
-        QVERIFY(w->CanLeaveBill());   // a header change alone does not ask
+        QVERIFY(w->CanLeaveBill());  // a header change alone does not ask
         QCOMPARE(mb::script::count(), 0);
         fillHeader(w.get());
         pickerGives(9, 10002);
@@ -664,8 +656,8 @@ private slots:
     // "确定" answers nothing.
     void costPriceDialog() {
         DataPacket p;
-        p.fields = {F("IDX", FieldType::Integer), F("MAINTABLEIDX", FieldType::Integer), F("GoodCode", FieldType::String, 30),
-                    F("GoodName", FieldType::String, 50), F("GoodSpec", FieldType::String, 50), F("Batch", FieldType::String, 50),
+        p.fields = {F("IDX", FieldType::Integer),         F("MAINTABLEIDX", FieldType::Integer), F("GoodCode", FieldType::String, 30),
+                    F("GoodName", FieldType::String, 50), F("GoodSpec", FieldType::String, 50),  F("Batch", FieldType::String, 50),
                     F("price", FieldType::Float)};
         p.rows.push_back({Variant(int32_t(11)), Variant(int32_t(5)), Variant("A"), Variant("甲"), Variant(""), Variant("B1"), Variant(0.0)});
         p.rows.push_back({Variant(int32_t(12)), Variant(int32_t(5)), Variant("B"), Variant("乙"), Variant(""), Variant(""), Variant(0.0)});
@@ -675,7 +667,7 @@ private slots:
         QVERIFY(dialog.GrdDetail->column(QStringLiteral("GoodName"))->readOnly);
         QVERIFY(!dialog.GrdDetail->column(QStringLiteral("price"))->readOnly);
         QVERIFY(model->setData(model->index(1, model->columnOfField(QStringLiteral("price"))), 7.5, Qt::EditRole));
-        QCOMPARE(dialog.CdsDetail.state(), DataSetState::Edit);   // not posted yet
+        QCOMPARE(dialog.CdsDetail.state(), DataSetState::Edit);  // not posted yet
         // A negative price is refused: the dialog stays. A row left at 0 passes.
         QVERIFY(model->setData(model->index(0, model->columnOfField(QStringLiteral("price"))), -1.0, Qt::EditRole));
         dialog.BitBtn1Click();
@@ -711,8 +703,7 @@ private slots:
             DataPacket p;
             p.fields = {F("IDX", FieldType::Integer), F("BatchCode", FieldType::String, 50), F("StockPrice", FieldType::Float),
                         F("USABLENUMBER", FieldType::Float)};
-            for (int i = 1; i <= 3; ++i)
-                p.rows.push_back({Variant(int32_t(70 + i)), Variant(QStringLiteral("B%1").arg(i)), Variant(4.0), Variant(10.0 * i)});
+            for (int i = 1; i <= 3; ++i) p.rows.push_back({Variant(int32_t(70 + i)), Variant(QStringLiteral("B%1").arg(i)), Variant(4.0), Variant(10.0 * i)});
             batches = Variant(std::move(p));
             return true;
         };
@@ -726,8 +717,8 @@ private slots:
                        .arg(l.fieldByName(QStringLiteral("GoodID")).asInteger())
                        .arg(l.fieldByName(QStringLiteral("Batch")).asString())
                        .arg(l.fieldByName(QStringLiteral("MORELESSNUM")).asFloat());
-        QCOMPARE(got, (QStringList{QStringLiteral("1:5::49"), QStringLiteral("2:6:B1:9"), QStringLiteral("3:6:B2:19"),
-                                   QStringLiteral("4:6:B3:29"), QStringLiteral("5:7::49")}));
+        QCOMPARE(got, (QStringList{QStringLiteral("1:5::49"), QStringLiteral("2:6:B1:9"), QStringLiteral("3:6:B2:19"), QStringLiteral("4:6:B3:29"),
+                                   QStringLiteral("5:7::49")}));
     }
 
     // Purchase: two incoming batches typed for the batch goods between two other goods. The first
@@ -766,8 +757,7 @@ private slots:
                        .arg(l.fieldByName(QStringLiteral("Batch")).asString())
                        .arg(l.fieldByName(QStringLiteral("numbill")).asFloat())
                        .arg(l.fieldByName(QStringLiteral("UNITPRICE")).asFloat());
-        QCOMPARE(got, (QStringList{QStringLiteral("1:5::1:9"), QStringLiteral("2:6:P1:4:9"), QStringLiteral("3:6:P2:3:9"),
-                                   QStringLiteral("4:7::1:9")}));
+        QCOMPARE(got, (QStringList{QStringLiteral("1:5::1:9"), QStringLiteral("2:6:P1:4:9"), QStringLiteral("3:6:P2:3:9"), QStringLiteral("4:7::1:9")}));
         QCOMPARE(w->CdsMain.fieldByName(QStringLiteral("AFDISCOUNTMONEY")).asFloat(), 9.0 * (1 + 4 + 3 + 1));
     }
 
@@ -778,12 +768,10 @@ private slots:
         sharedOpeners().findGoods = [](Variant& picked) { picked = Variant(pickedGoods(5, 10002, 10, 60, true)); };
         w->AddPickedGoods();
         w->RefreshUnitPickList();
-        QCOMPARE(w->GrdDetail->column(QStringLiteral("GoodUnit"))->pickList,
-                 (QStringList{QStringLiteral("个"), QStringLiteral("箱")}));
+        QCOMPARE(w->GrdDetail->column(QStringLiteral("GoodUnit"))->pickList, (QStringList{QStringLiteral("个"), QStringLiteral("箱")}));
         auto* model = static_cast<DataSetModel*>(w->GrdDetail->model());
         QVERIFY(model->setData(model->index(0, model->columnOfField(QStringLiteral("numbill"))), 2, Qt::EditRole));
-        QVERIFY(model->setData(model->index(0, model->columnOfField(QStringLiteral("GoodUnit"))), QStringLiteral("箱"),
-                               Qt::EditRole));
+        QVERIFY(model->setData(model->index(0, model->columnOfField(QStringLiteral("GoodUnit"))), QStringLiteral("箱"), Qt::EditRole));
         QCOMPARE(lineValue(w.get(), 0, "unitrate"), 12.0);
         QCOMPARE(lineValue(w.get(), 0, "numbill"), 2.0);
         QCOMPARE(lineValue(w.get(), 0, "NUMBER"), 24.0);
@@ -810,7 +798,7 @@ private slots:
         QVERIFY(w->GridKey(Qt::Key_A));     // dropped
         QVERIFY(!w->GridKey(Qt::Key_Tab));  // never filtered
         w->GrdDetail->setCurrentIndex(at(1, "GoodName"));
-        QVERIFY(w->GridKey(Qt::Key_A));     // a line with goods takes no typing in its goods columns
+        QVERIFY(w->GridKey(Qt::Key_A));  // a line with goods takes no typing in its goods columns
     }
 
     // With negative stock allowed the audit first asks when the stored lines would go short; No stops it.
@@ -847,14 +835,16 @@ private slots:
         sharedOpeners().quoteOrder = [&quotedKind](int partner, int warehouse, int kind, Variant& lines, QString& remark) {
             quotedKind = partner == 3 && warehouse == 0 ? kind : -1;
             DataPacket p;
-            p.fields = {F("IDX", FieldType::Integer), F("BillNumber", FieldType::String, 30), F("GOODSIDX", FieldType::Integer),
-                        F("GOODNAME", FieldType::String, 50), F("GOODUNIT", FieldType::String, 10), F("CostCheckIDX", FieldType::Integer),
-                        F("UNITPRICE", FieldType::Float), F("AGIO", FieldType::Float), F("UnitRate", FieldType::Float),
-                        F("LEAVENUM", FieldType::Float), F("REMARK", FieldType::String, 300)};
-            p.rows.push_back({Variant(int32_t(41)), Variant("CGDD-1"), Variant(int32_t(5)), Variant("甲"), Variant("箱"),
-                              Variant(int32_t(10002)), Variant(24.0), Variant(0.9), Variant(12.0), Variant(5.0), Variant("行")});
-            p.rows.push_back({Variant(int32_t(42)), Variant("CGDD-1"), Variant(int32_t(6)), Variant("乙"), Variant("个"),
-                              Variant(int32_t(10003)), Variant(2.0), Variant(1.0), Variant(1.0), Variant(3.0), Variant("")});
+            p.fields = {F("IDX", FieldType::Integer),         F("BillNumber", FieldType::String, 30),
+                        F("GOODSIDX", FieldType::Integer),    F("GOODNAME", FieldType::String, 50),
+                        F("GOODUNIT", FieldType::String, 10), F("CostCheckIDX", FieldType::Integer),
+                        F("UNITPRICE", FieldType::Float),     F("AGIO", FieldType::Float),
+                        F("UnitRate", FieldType::Float),      F("LEAVENUM", FieldType::Float),
+                        F("REMARK", FieldType::String, 300)};
+            p.rows.push_back({Variant(int32_t(41)), Variant("CGDD-1"), Variant(int32_t(5)), Variant("甲"), Variant("箱"), Variant(int32_t(10002)),
+                              Variant(24.0), Variant(0.9), Variant(12.0), Variant(5.0), Variant("行")});
+            p.rows.push_back({Variant(int32_t(42)), Variant("CGDD-1"), Variant(int32_t(6)), Variant("乙"), Variant("个"), Variant(int32_t(10003)), Variant(2.0),
+                              Variant(1.0), Variant(1.0), Variant(3.0), Variant("")});
             lines = Variant(std::move(p));
             remark = QStringLiteral("订单摘要");
         };
@@ -874,7 +864,7 @@ private slots:
         QCOMPARE(w->CdsDetail.valueAt(0, w->CdsDetail.fieldIndex(QStringLiteral("QUOTEBILLNUM"))).toString(), QStringLiteral("CGDD-1"));
         QVERIFY(!w->CdsDetail.valueAt(0, w->CdsDetail.fieldIndex(QStringLiteral("isMUnit"))).toBool());
         w->QuoteBills();
-        QCOMPARE(w->CdsDetail.recordCount(), 3);   // the moving-average goods again, the batch goods not
+        QCOMPARE(w->CdsDetail.recordCount(), 3);  // the moving-average goods again, the batch goods not
         QCOMPARE(w->CdsMain.fieldByName(QStringLiteral("AFDISCOUNTMONEY")).asFloat(), 108.0 + 108.0 + 6.0);
     }
 

@@ -56,9 +56,7 @@ void quoteFromServer() {
     };
 }
 
-void setNumber(TGoodsBillForm* w, int row, double q) {
-    QVERIFY(test::typeCell(w->GrdDetail->model(), row, QStringLiteral("numbill"), q));
-}
+void setNumber(TGoodsBillForm* w, int row, double q) { QVERIFY(test::typeCell(w->GrdDetail->model(), row, QStringLiteral("numbill"), q)); }
 
 // Partner 911, warehouse 912 (when the bill has one), department and operator, and the picked goods.
 void writeBill(TGoodsBillForm* w, const QList<int>& goods, double price) {
@@ -75,21 +73,22 @@ class TestOrdersLive : public test::LiveBillTest {
     Q_OBJECT
 
     void bills() override {
-        AppClient->LookPrice = true;   // the administrator sees prices
-        AppClient->BillStyle = 1;   // the discount style shows the AGIO column
+        AppClient->LookPrice = true;  // the administrator sees prices
+        AppClient->BillStyle = 1;     // the discount style shows the AGIO column
         QVERIFY(test::insertPartner(911, QStringLiteral("往来九一一")));
         QVERIFY(test::insertWarehouse(912, QStringLiteral("九一二仓")));
         QVERIFY(test::insertGoods(913, QStringLiteral("货913")));
         QVERIFY(test::insertGoods(915, QStringLiteral("货915")));
         // An audited sales order of 5 boxes of 12 at 1.8 a piece after a 0.9 discount.
         const QString today = QDate::currentDate().toString(Qt::ISODate);
-        QVERIFY(ExecFixtureSQL(QStringLiteral(
-            "INSERT INTO DEIM_SALEORDERMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, TRADEUNITIDX, AUDIT, ISCANCLE, ishongchong, ISSTOP, REMARK) "
-            "VALUES (921, 'XSDD-T-1', '%1', 15, 911, 1, 0, 0, 0, N'订单备注')").arg(today)));
-        QVERIFY(ExecFixtureSQL(QStringLiteral(
-            "INSERT INTO DEIM_SALEORDERSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodName, GoodUnit, unitrate, numbill, NUMBER, "
-            "beunitpricebill, AGIO, UNITPRICEBILL, UNITPRICE, LEAVENUMbill, LEAVENUM, CostID) VALUES "
-            "(9211, 921, 1, 913, N'货913', N'箱', 12, 5, 60, 24, 0.9, 21.6, 1.8, 5, 5, 10002)")));
+        QVERIFY(ExecFixtureSQL(
+            QStringLiteral("INSERT INTO DEIM_SALEORDERMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, TRADEUNITIDX, AUDIT, ISCANCLE, ishongchong, ISSTOP, REMARK) "
+                           "VALUES (921, 'XSDD-T-1', '%1', 15, 911, 1, 0, 0, 0, N'订单备注')")
+                .arg(today)));
+        QVERIFY(
+            ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_SALEORDERSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodName, GoodUnit, unitrate, numbill, NUMBER, "
+                                          "beunitpricebill, AGIO, UNITPRICEBILL, UNITPRICE, LEAVENUMbill, LEAVENUM, CostID) VALUES "
+                                          "(9211, 921, 1, 913, N'货913', N'箱', 12, 5, 60, 24, 0.9, 21.6, 1.8, 5, 5, 10002)")));
     }
 
 private slots:
@@ -173,8 +172,7 @@ private slots:
         bool ok = true;
         Variant param(int32_t(AppClient->AccountIdx)), error;
         try {
-            AppClientIntf->UDeltaData(order->CurrentBillIdx(), AppClient->UserName, param, ok, error,
-                                      QStringLiteral("USALEUpdateOrderStop"));
+            AppClientIntf->UDeltaData(order->CurrentBillIdx(), AppClient->UserName, param, ok, error, QStringLiteral("USALEUpdateOrderStop"));
         } catch (...) {
             ok = false;
         }
@@ -378,7 +376,7 @@ private slots:
         };
         const QString info = QStringLiteral("提示信息");
         const struct {
-            std::function<void()> mend;   // what the previous step lacked
+            std::function<void()> mend;  // what the previous step lacked
             QString text, caption;
         } steps[] = {
             {[] {}, QStringLiteral("请选择部门！"), QStringLiteral("销售退单")},
@@ -566,7 +564,8 @@ private slots:
         QCOMPARE(line(ret, "AFAGIOMOMEY"), 20.0);
         sharedOpeners().selectBatches = [](int, int, Variant& batches) {
             DataPacket p;
-            p.fields = {{QStringLiteral("IDX"), FieldType::Integer, 0}, {QStringLiteral("BatchCode"), FieldType::String, 50},
+            p.fields = {{QStringLiteral("IDX"), FieldType::Integer, 0},
+                        {QStringLiteral("BatchCode"), FieldType::String, 50},
                         {QStringLiteral("USABLENUMBER"), FieldType::Float, 0}};
             p.rows.push_back({Variant(int32_t(31)), Variant(QStringLiteral("P1")), Variant(6.0)});
             p.rows.push_back({Variant(int32_t(32)), Variant(QStringLiteral("P2")), Variant(9.0)});
@@ -594,8 +593,7 @@ private slots:
         QVERIFY(ret);
         QStringList captions;
         for (QLabel* l : ret->findChildren<QLabel*>()) captions << l->text().simplified();
-        for (const char* c : {"支 票 号", "付款期限", "结算账户", "合 同 号", "发票类型"})
-            QVERIFY2(captions.contains(QString::fromUtf8(c)), c);
+        for (const char* c : {"支 票 号", "付款期限", "结算账户", "合 同 号", "发票类型"}) QVERIFY2(captions.contains(QString::fromUtf8(c)), c);
         QVERIFY(!captions.contains(QStringLiteral("发 票 号")));
         QVERIFY(ret->findChild<QLineEdit*>(QStringLiteral("edtCHECKNUMBER")));
         QVERIFY(!ret->findChild<QComboBox*>(QStringLiteral("cmbBANLANCEACCOUNTIDX")));
@@ -607,14 +605,14 @@ private slots:
         int offered = -1;
         sharedOpeners().selectAccount = [&offered](const Variant& accounts, int) {
             offered = accounts.packet() ? int(accounts.packet()->rows.size()) : 0;
-            return 2;   // "银行存款"
+            return 2;  // "银行存款"
         };
         auto* account = ret->findChild<QLineEdit*>(QStringLiteral("edtBANLANCEACCOUNTIDX"));
         auto* more = ret->findChild<QToolButton*>(QStringLiteral("btnBANLANCEACCOUNTIDX"));
         QVERIFY(account && more);
         QCOMPARE(more->text(), QStringLiteral(">>"));
         more->click();
-        QVERIFY(offered > 0);   // the payment accounts the window loaded
+        QVERIFY(offered > 0);  // the payment accounts the window loaded
         QCOMPARE(ret->CdsMain.fieldByName(QStringLiteral("BANLANCEACCOUNTIDX")).asInteger(), 2);
         QCOMPARE(account->text(), QStringLiteral("银行存款"));
         // A cancelled choice (0) keeps the account.
@@ -636,8 +634,7 @@ private slots:
         writeBill(ret, {913}, 9);
         QVERIFY(ret->SaveBill());
         const int idx = ret->CurrentBillIdx();
-        QCOMPARE(test::firstValue(QStringLiteral("SELECT CHECKNUMBER FROM DEIM_SALERECEDEMTB WHERE IDX = %1").arg(idx))->toString(),
-                 QStringLiteral("ZP-7"));
+        QCOMPARE(test::firstValue(QStringLiteral("SELECT CHECKNUMBER FROM DEIM_SALERECEDEMTB WHERE IDX = %1").arg(idx))->toString(), QStringLiteral("ZP-7"));
         QCOMPARE(scalar(QStringLiteral("SELECT BANLANCEACCOUNTIDX FROM DEIM_SALERECEDEMTB WHERE IDX = %1").arg(idx)), 2.0);
         ret->LoadBill(0);
         QCOMPARE(account->text(), QStringLiteral("银行存款"));
@@ -685,8 +682,7 @@ private slots:
         ret->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(ret));
         QTRY_VERIFY(ret->GrdDetail->hasFocus());
-        QCOMPARE(ret->GrdDetail->currentIndex().column(),
-                 static_cast<DataSetModel*>(ret->GrdDetail->model())->columnOfField(QStringLiteral("numbill")));
+        QCOMPARE(ret->GrdDetail->currentIndex().column(), static_cast<DataSetModel*>(ret->GrdDetail->model())->columnOfField(QStringLiteral("numbill")));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_3);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         // The editor commits once the key is through.
@@ -715,7 +711,7 @@ private slots:
         other->edtBillNumber->setFocus();
         QTRY_COMPARE(AppClient->TableFlag, 10);
         QVERIFY(other->CloseWindow());
-        QCOMPARE(AppClient->TableFlag, -1);   // closing a bill clears the key
+        QCOMPARE(AppClient->TableFlag, -1);  // closing a bill clears the key
         ret->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(ret));
         ret->edtBillNumber->setFocus();

@@ -45,7 +45,10 @@ double stock(int goods, int stm) {
 }
 
 void pick(TWarehouseBillForm* w, int goods, int costMethod, double cost, double inStock) {
-    sharedOpeners().findGoods = [=](Variant& out) { out = Variant(test::pickedGoods({{.goods = goods, .name = QStringLiteral("货品%1").arg(goods), .costMethod = costMethod, .price = cost, .cost = cost, .inStock = inStock}})); };
+    sharedOpeners().findGoods = [=](Variant& out) {
+        out = Variant(test::pickedGoods(
+            {{.goods = goods, .name = QStringLiteral("货品%1").arg(goods), .costMethod = costMethod, .price = cost, .cost = cost, .inStock = inStock}}));
+    };
     w->AddPickedGoods();
 }
 
@@ -88,10 +91,9 @@ class TestWarehouseLive : public test::LiveBillTest {
         QVERIFY(test::insertStock(905, 903, 902, 8, 40));
         QVERIFY(test::insertStock(906, 913, 902, 5, 10));
         QVERIFY(test::insertStock(907, 923, 902, 10, 4));
-        for (const char* sql :
-             {"INSERT INTO DEIM_INPRICETAB (IDX, GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE, STOCKNUMBER, USABLENUMBER) "
-              "VALUES (915, 913, 902, 'B1', 5, 10, 10)",
-              "INSERT INTO BEIM_WORKSHOP (IDX, WorkShopCode, WorkShopName) VALUES (920, 'W920', N'一车间')"})
+        for (const char* sql : {"INSERT INTO DEIM_INPRICETAB (IDX, GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE, STOCKNUMBER, USABLENUMBER) "
+                                "VALUES (915, 913, 902, 'B1', 5, 10, 10)",
+                                "INSERT INTO BEIM_WORKSHOP (IDX, WorkShopCode, WorkShopName) VALUES (920, 'W920', N'一车间')"})
             QVERIFY2(ExecFixtureSQL(QString::fromUtf8(sql)), sql);
         registerWarehouseBills();
     }
@@ -145,29 +147,33 @@ private slots:
         const std::vector<Case> cases{
             {5, noop, QStringLiteral("请选择部门！")},
             {5, [&](TWarehouseBillForm* w) { dept(w); }, QStringLiteral("仓库不能为空!")},
-            {5, [&](TWarehouseBillForm* w) {
+            {5,
+             [&](TWarehouseBillForm* w) {
                  dept(w);
                  w->SetHeaderValue(QStringLiteral("STORAGEIDX"), Variant(int32_t(902)));
-             }, QStringLiteral("生产车间不能为空!")},
+             },
+             QStringLiteral("生产车间不能为空!")},
             {6, noop, QStringLiteral("仓库不能为空!")},
             {8, noop, QStringLiteral("请选择仓库！")},
-            {8, [](TWarehouseBillForm* w) { w->SetHeaderValue(QStringLiteral("STORAGEIDX"), Variant(int32_t(902))); },
-             QStringLiteral("请选择部门！")},
-            {12, [](TWarehouseBillForm* w) { w->SetHeaderValue(QStringLiteral("OUTSTOIDX"), Variant(int32_t(902))); },
-             QStringLiteral("请选择仓库！")},
-            {12, [&](TWarehouseBillForm* w) {
+            {8, [](TWarehouseBillForm* w) { w->SetHeaderValue(QStringLiteral("STORAGEIDX"), Variant(int32_t(902))); }, QStringLiteral("请选择部门！")},
+            {12, [](TWarehouseBillForm* w) { w->SetHeaderValue(QStringLiteral("OUTSTOIDX"), Variant(int32_t(902))); }, QStringLiteral("请选择仓库！")},
+            {12,
+             [&](TWarehouseBillForm* w) {
                  dept(w);
                  w->SetHeaderValue(QStringLiteral("OUTSTOIDX"), Variant(int32_t(902)));
                  w->SetHeaderValue(QStringLiteral("INSTOIDX"), Variant(int32_t(902)));
-             }, QStringLiteral("两个仓库不能相同!")},
+             },
+             QStringLiteral("两个仓库不能相同!")},
             {9, noop, QStringLiteral("请选择仓库！")},
             {11, noop, QStringLiteral("请选择部门！")},
             {11, [&](TWarehouseBillForm* w) { dept(w); }, QStringLiteral("货品信息不能为空!")},
-            {13, [&](TWarehouseBillForm* w) {
+            {13,
+             [&](TWarehouseBillForm* w) {
                  header(w);
                  w->SetHeaderValue(QStringLiteral("OperID"), Variant(int32_t(0)));
                  pick(w, 903, 10002, 8, 40);
-             }, QStringLiteral("经手人不能为空!")},
+             },
+             QStringLiteral("经手人不能为空!")},
         };
         for (const Case& c : cases) {
             auto w = open(c.type);
@@ -222,7 +228,7 @@ private slots:
         const struct {
             int type;
             QString withoutRight, withRight;
-        } cases[] = {{5, books, books},  {6, books, books},   {7, books, books},   {8, books, books},
+        } cases[] = {{5, books, books},    {6, books, books},   {7, books, books},  {8, books, books},
                      {12, right, unsaved}, {9, right, unsaved}, {11, right, books}, {13, books, books}};
         std::vector<std::unique_ptr<TWarehouseBillForm>> windows;
         for (const auto& c : cases) {
@@ -275,8 +281,10 @@ private slots:
         sharedOpeners().selectBatches = [](int stm, int goods, Variant& out) {
             if (stm != 902 || goods != 913) return false;
             DataPacket p;
-            p.fields = {{QStringLiteral("IDX"), FieldType::Integer, 0}, {QStringLiteral("BatchCode"), FieldType::String, 50},
-                        {QStringLiteral("StockPrice"), FieldType::Float, 0}, {QStringLiteral("USABLENUMBER"), FieldType::Float, 0}};
+            p.fields = {{QStringLiteral("IDX"), FieldType::Integer, 0},
+                        {QStringLiteral("BatchCode"), FieldType::String, 50},
+                        {QStringLiteral("StockPrice"), FieldType::Float, 0},
+                        {QStringLiteral("USABLENUMBER"), FieldType::Float, 0}};
             p.rows.push_back({Variant(int32_t(915)), Variant(QStringLiteral("B1")), Variant(5.0), Variant(10.0)});
             out = Variant(p);
             return true;
@@ -299,10 +307,13 @@ private slots:
         QCOMPARE(stock(903, 902), 35.0);
         QCOMPARE(stock(903, 912), 5.0);
         QCOMPARE(scalar(QStringLiteral("SELECT UnitPrice FROM StorLog WHERE BillID = %1 AND BillType = 12 AND GoodID = 903 "
-                                       "AND StmID = 912").arg(idx)), 8.0);
+                                       "AND StmID = 912")
+                            .arg(idx)),
+                 8.0);
         QCOMPARE(scalar(QStringLiteral("SELECT USABLENUMBER FROM DEIM_INPRICETAB WHERE IDX = 915")), 6.0);
         QCOMPARE(scalar(QStringLiteral("SELECT USABLENUMBER FROM DEIM_INPRICETAB WHERE GOODSIDX = 913 AND STMIDX = 912 "
-                                       "AND BATCHCODE = 'B1'")), 4.0);
+                                       "AND BATCHCODE = 'B1'")),
+                 4.0);
         QCOMPARE(scalar(QStringLiteral("SELECT STOCKPRICE FROM DEIM_INPRICETAB WHERE GOODSIDX = 913 AND STMIDX = 912")), 5.0);
 
         // The red reversal brings everything back.
@@ -350,20 +361,20 @@ private slots:
         w->AuditAction();
         QVERIFY2(shownTexts().contains(QStringLiteral("审核成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QCOMPARE(stock(903, 902), 37.0);
-        QCOMPARE(scalar(QStringLiteral("SELECT MOREORLESSNUMBER FROM DEIM_STOCHECKSUB WHERE MAINTABLEIDX = %1")
-                            .arg(w->CurrentBillIdx())), -3.0);
+        QCOMPARE(scalar(QStringLiteral("SELECT MOREORLESSNUMBER FROM DEIM_STOCHECKSUB WHERE MAINTABLEIDX = %1").arg(w->CurrentBillIdx())), -3.0);
         mb::script::clearShown();
         w->acts.actUnAuditData->trigger();
         QCOMPARE(shownTexts(), QStringList{QStringLiteral("盘点单不能红冲！")});
         QCOMPARE(stock(903, 902), 37.0);
 
         // Stored without the window: a negative count, and a batch goods without its batch.
-        QVERIFY(ExecFixtureSQL(QStringLiteral(
-            "INSERT INTO DEIM_STOCHECKMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, STORAGEIDX, DepartID, OperID, AUDIT, ISCANCLE) "
-            "VALUES (930, 'KCPD-T-1', '%1', 13, 902, 1, 2, 0, 0)").arg(QDate::currentDate().toString(Qt::ISODate))));
-        QVERIFY(ExecFixtureSQL(QStringLiteral(
-            "INSERT INTO DEIM_STOCHECKSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodName, unitrate, ACCOUNTNUMBER, ACTUALNUMBER, "
-            "UNITPRICE, CostID) VALUES (931, 930, 1, 903, N'货品903', 1, 37, -1, 8, 10002)")));
+        QVERIFY(ExecFixtureSQL(
+            QStringLiteral("INSERT INTO DEIM_STOCHECKMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, STORAGEIDX, DepartID, OperID, AUDIT, ISCANCLE) "
+                           "VALUES (930, 'KCPD-T-1', '%1', 13, 902, 1, 2, 0, 0)")
+                .arg(QDate::currentDate().toString(Qt::ISODate))));
+        QVERIFY(
+            ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_STOCHECKSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodName, unitrate, ACCOUNTNUMBER, ACTUALNUMBER, "
+                                          "UNITPRICE, CostID) VALUES (931, 930, 1, 903, N'货品903', 1, 37, -1, 8, 10002)")));
         auto s = open(13, true, 930);
         QVERIFY(s);
         mb::script::clearShown();
@@ -516,17 +527,19 @@ private slots:
         if (day.year() != QDate::currentDate().year()) QSKIP("the day before is before the demo opening day");
         const QString d = day.toString(Qt::ISODate);
         QVERIFY(ExecFixtureSQL(QStringLiteral("INSERT INTO MonthClose (YEARMONTH, BEGINDATE, ENDDATE) VALUES (%1, '%2', '%3')")
-                            .arg(day.year() * 100 + day.month())
-                            .arg(QDate(day.year(), day.month(), 1).toString(Qt::ISODate), d)));
-        QVERIFY(ExecFixtureSQL(QStringLiteral(
-            "INSERT INTO DEIM_BSCOUTSTOMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, STORAGEIDX, DepartID, OperID, AUDIT, ISCANCLE, "
-            "ishongchong) VALUES (940, 'QTCK-T-1', '%1', 8, 902, 1, 2, 0, 0, 0)").arg(d)));
-        QVERIFY(ExecFixtureSQL(QStringLiteral(
-            "INSERT INTO DEIM_BSCOUTSTOSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodName, unitrate, numbill, Num, UNITPRICEBILL, "
-            "UnitPrice, SumMoney, CostID) VALUES (941, 940, 1, 903, N'货品903', 1, 1, 1, 8, 8, 8, 10002)")));
-        QVERIFY(ExecFixtureSQL(QStringLiteral(
-            "INSERT INTO DEIM_BSCOUTSTOMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, STORAGEIDX, DepartID, OperID, AUDIT, ISCANCLE, "
-            "ishongchong) VALUES (942, 'QTCK-T-2', '%1', 8, 902, 1, 2, 1, 0, 0)").arg(d)));
+                                   .arg(day.year() * 100 + day.month())
+                                   .arg(QDate(day.year(), day.month(), 1).toString(Qt::ISODate), d)));
+        QVERIFY(ExecFixtureSQL(
+            QStringLiteral("INSERT INTO DEIM_BSCOUTSTOMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, STORAGEIDX, DepartID, OperID, AUDIT, ISCANCLE, "
+                           "ishongchong) VALUES (940, 'QTCK-T-1', '%1', 8, 902, 1, 2, 0, 0, 0)")
+                .arg(d)));
+        QVERIFY(
+            ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_BSCOUTSTOSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodName, unitrate, numbill, Num, UNITPRICEBILL, "
+                                          "UnitPrice, SumMoney, CostID) VALUES (941, 940, 1, 903, N'货品903', 1, 1, 1, 8, 8, 8, 10002)")));
+        QVERIFY(ExecFixtureSQL(
+            QStringLiteral("INSERT INTO DEIM_BSCOUTSTOMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, STORAGEIDX, DepartID, OperID, AUDIT, ISCANCLE, "
+                           "ishongchong) VALUES (942, 'QTCK-T-2', '%1', 8, 902, 1, 2, 1, 0, 0)")
+                .arg(d)));
         const double before = stock(903, 902);
         auto w = open(8, true, 940);
         QVERIFY(w);
@@ -552,9 +565,10 @@ private slots:
         QVERIFY(a->acts.ActADD->isEnabled());
         QVERIFY(a->btnNew->isEnabled());
         // An audited transfer of the closed month can still be reversed.
-        QVERIFY(ExecFixtureSQL(QStringLiteral(
-            "INSERT INTO DEIM_STOADJUSTMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, OUTSTOIDX, INSTOIDX, DepartID, OperID, AUDIT, "
-            "ISCANCLE, ishongchong) VALUES (943, 'KCDB-T-1', '%1', 12, 902, 912, 1, 2, 1, 0, 0)").arg(d)));
+        QVERIFY(ExecFixtureSQL(
+            QStringLiteral("INSERT INTO DEIM_STOADJUSTMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, OUTSTOIDX, INSTOIDX, DepartID, OperID, AUDIT, "
+                           "ISCANCLE, ishongchong) VALUES (943, 'KCDB-T-1', '%1', 12, 902, 912, 1, 2, 1, 0, 0)")
+                .arg(d)));
         auto t = open(12, true, 943);
         QCOMPARE(t->lblState->text(), QStringLiteral("审核已结转"));
         QVERIFY(t->acts.actUnAuditData->isEnabled());
@@ -628,7 +642,7 @@ private slots:
             w->CdsDetail.first();
             QCOMPARE(w->CdsDetail.fieldByName(QStringLiteral("GoodID")).asInteger(), goods);
             QVERIFY(w->edtBarcode->text().isEmpty());
-            QCOMPARE(w->focusWidget(), w->edtBarcode);   // the window's focus, back with the window after the picker
+            QCOMPARE(w->focusWidget(), w->edtBarcode);  // the window's focus, back with the window after the picker
             w->hide();
         }
         sharedOpeners().findGoods = nullptr;
@@ -684,7 +698,8 @@ private slots:
         QVERIFY2(shownTexts().contains(QStringLiteral("审核成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QCOMPARE(stock(913, 902), before + 1);
         QCOMPARE(scalar(QStringLiteral("SELECT USABLENUMBER FROM DEIM_INPRICETAB WHERE GOODSIDX = 913 AND STMIDX = 902 "
-                                       "AND BATCHCODE = 'R7'")), 1.0);
+                                       "AND BATCHCODE = 'R7'")),
+                 1.0);
     }
 
     // The stored layouts show what the lines hold: the revaluation's 数量 is the stock revalued, with

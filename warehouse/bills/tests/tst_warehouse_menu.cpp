@@ -31,8 +31,7 @@ private slots:
         QMap<QString, QString> numbers;
         const int rc = test::VisitFromMenu<warehouse::TWarehouseBillForm>(
             {"act401", "act402", "act403", "act404", "act405", "act406", "act407", "act408", "N181Click"}, "BELQ_WAREHOUSE_SCREENSHOT",
-            [&](warehouse::TWarehouseBillForm* bill) { numbers.insert(bill->windowTitle(), bill->edtBillNumber->text()); }, &seen,
-            &boxes);
+            [&](warehouse::TWarehouseBillForm* bill) { numbers.insert(bill->windowTitle(), bill->edtBillNumber->text()); }, &seen, &boxes);
         qInfo() << "dialogs" << seen << "boxes" << boxes << "bills" << numbers;
         QCOMPARE(rc, 0);
         QVERIFY(seen.contains(QStringLiteral("user")));

@@ -24,16 +24,13 @@ private slots:
         QTest::addColumn<double>("wantAmount");
         QTest::addColumn<QString>("message");
         // 24 pieces in stock, 2 on the line at 3 a piece.
-        QTest::newRow("quantity 5") << int(LineField::Number) << 1.0 << 5.0 << 2.0 << 22.0 << 0.0 << 5.0 << 19.0 << 3.0
-                                    << 15.0 << QString();
-        QTest::newRow("quantity 0 becomes 1") << int(LineField::Number) << 1.0 << 0.0 << 2.0 << 22.0 << 0.0 << 1.0 << 23.0
-                                              << 3.0 << 3.0 << QStringLiteral("数量不可小于等于0！");
+        QTest::newRow("quantity 5") << int(LineField::Number) << 1.0 << 5.0 << 2.0 << 22.0 << 0.0 << 5.0 << 19.0 << 3.0 << 15.0 << QString();
+        QTest::newRow("quantity 0 becomes 1") << int(LineField::Number) << 1.0 << 0.0 << 2.0 << 22.0 << 0.0 << 1.0 << 23.0 << 3.0 << 3.0
+                                              << QStringLiteral("数量不可小于等于0！");
         // Pieces to boxes of 12: the line's 2 units are now boxes, the stock left is counted in boxes.
-        QTest::newRow("unit piece to box") << int(LineField::Unit) << 1.0 << 2.0 << 2.0 << 22.0 << 12.0 << 24.0 << 0.0
-                                           << 36.0 << 72.0 << QString();
+        QTest::newRow("unit piece to box") << int(LineField::Unit) << 1.0 << 2.0 << 2.0 << 22.0 << 12.0 << 24.0 << 0.0 << 36.0 << 72.0 << QString();
         // One box of 12 with one box left, back to pieces: 24 pieces in all, 23 left after the line.
-        QTest::newRow("unit box to piece") << int(LineField::Unit) << 12.0 << 1.0 << 12.0 << 1.0 << 1.0 << 1.0 << 23.0
-                                           << 3.0 << 3.0 << QString();
+        QTest::newRow("unit box to piece") << int(LineField::Unit) << 12.0 << 1.0 << 12.0 << 1.0 << 1.0 << 1.0 << 23.0 << 3.0 << 3.0 << QString();
     }
     void stockLine() {
         QFETCH(int, field);
@@ -66,7 +63,7 @@ private slots:
         QVERIFY(RecalcStockLine(LineField::Unit, f, std::nullopt).isEmpty());
         QCOMPARE(f.unitrate, 1.0);
         QCOMPARE(f.NUMBER, 2.0);
-        QCOMPARE(f.amount, 2.01);   // rounded half away from zero
+        QCOMPARE(f.amount, 2.01);  // rounded half away from zero
     }
 
     void pricedLine() {

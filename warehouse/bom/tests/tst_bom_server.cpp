@@ -50,13 +50,15 @@ class BomServerTest : public QObject {
         return st.step() ? sqlite3_column_double(st.get(), 0) : -1;
     }
     Answer save(Client& c, int idx, const Variant& head, const Variant& lines) {
-        const VariantList r = call(c.main, "UTwoDeltaData",
-                                   {Variant(int32_t(1)), Variant(int32_t(idx)), Variant("admin"), head, lines, Variant(false), Variant(), Variant("UBSCEUpdateGOODPZMTB")});
+        const VariantList r =
+            call(c.main, "UTwoDeltaData",
+                 {Variant(int32_t(1)), Variant(int32_t(idx)), Variant("admin"), head, lines, Variant(false), Variant(), Variant("UBSCEUpdateGOODPZMTB")});
         return {r[5].toBool(), r[6].toString()};
     }
     Answer saveNew(Client& c, int64_t finished, double qty, const std::vector<std::pair<int64_t, double>>& parts) {
         std::vector<Fields> lines;
-        for (const auto& [g, q] : parts) lines.push_back({{QStringLiteral("IDX"), Variant(int64_t(-1))}, {QStringLiteral("GOODIDX"), Variant(g)}, {QStringLiteral("NUM"), Variant(q)}});
+        for (const auto& [g, q] : parts)
+            lines.push_back({{QStringLiteral("IDX"), Variant(int64_t(-1))}, {QStringLiteral("GOODIDX"), Variant(g)}, {QStringLiteral("NUM"), Variant(q)}});
         return save(c, 0, Variant(insertRows({{{QStringLiteral("GOODIDX"), Variant(finished)}, {QStringLiteral("NUM"), Variant(qty)}}})),
                     lines.empty() ? Variant() : Variant(insertRows(lines)));
     }
@@ -67,7 +69,8 @@ private slots:
         store = std::make_unique<server::Store>(server.dataDir());
         db = store->open(kDb);
         auto goods = [&](const char* code) {
-            return insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GoodUnit, COSTCHECKIDX) VALUES ('%1', '货%1', '个', 10002)").arg(QLatin1String(code)));
+            return insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GoodUnit, COSTCHECKIDX) VALUES ('%1', '货%1', '个', 10002)")
+                              .arg(QLatin1String(code)));
         };
         fin = goods("BOM0");
         p1 = goods("BOM1");
@@ -85,7 +88,7 @@ private slots:
             int64_t finished;
             double qty;
             std::vector<std::pair<int64_t, double>> parts;
-            const char* refusal;   // nullptr: saved
+            const char* refusal;  // nullptr: saved
         };
         const std::vector<Case> cases{
             {"no component", fin, 2, {}, "请维护子货品！"},
@@ -103,15 +106,22 @@ private slots:
         }
         // A refusal leaves nothing behind; the saved BOM carries the goods' names.
         QCOMPARE(num(QStringLiteral("SELECT count(*) FROM BEIM_GOODPEIZHIMTB WHERE GOODIDX = %1").arg(fin)), 1.0);
-        QCOMPARE(num(QStringLiteral("SELECT count(*) FROM BEIM_GOODPEIZHISUB l JOIN BEIM_GOODPEIZHIMTB h ON h.IDX = l.MAINTABLEIDX WHERE h.GOODIDX = %1 AND l.GOODNAME <> ''").arg(fin)), 2.0);
+        QCOMPARE(
+            num(QStringLiteral(
+                    "SELECT count(*) FROM BEIM_GOODPEIZHISUB l JOIN BEIM_GOODPEIZHIMTB h ON h.IDX = l.MAINTABLEIDX WHERE h.GOODIDX = %1 AND l.GOODNAME <> ''")
+                    .arg(fin)),
+            2.0);
 
         // The lists the windows read.
-        const VariantList all = call(c.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(-1)), Variant(int32_t(1)), Variant("QBSCEGetGOODPZMTB"), Variant(false)});
+        const VariantList all =
+            call(c.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(-1)), Variant(int32_t(1)), Variant("QBSCEGetGOODPZMTB"), Variant(false)});
         QVERIFY(all[4].toBool() && all[2].packet()->rows.size() >= 1);
         const int bom = int(num(QStringLiteral("SELECT IDX FROM BEIM_GOODPEIZHIMTB WHERE GOODIDX = %1").arg(fin)));
-        const VariantList lines = call(c.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(bom)), Variant(int32_t(0)), Variant("QBSCEGetGOODPZSUB"), Variant(false)});
+        const VariantList lines =
+            call(c.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(bom)), Variant(int32_t(0)), Variant("QBSCEGetGOODPZSUB"), Variant(false)});
         QCOMPARE(lines[2].packet()->rows.size(), size_t(2));
-        const VariantList none = call(c.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(0)), Variant(int32_t(0)), Variant("QBSCEGetGOODPZMTB"), Variant(false)});
+        const VariantList none =
+            call(c.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(0)), Variant(int32_t(0)), Variant("QBSCEGetGOODPZMTB"), Variant(false)});
         QVERIFY(none[2].packet() && none[2].packet()->rows.empty() && none[2].packet()->fieldIndex(QStringLiteral("GOODIDX")) >= 0);
 
         // Changing a line into a duplicate is refused as well; the lines stay as they were.
@@ -133,8 +143,8 @@ private slots:
         Client c(server.port());
         c.bind();
         const VariantList r = call(c.query, "GetBOMGood",
-                                   {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(1)), Variant(int32_t(w1)), Variant(int32_t(w1)), Variant(int32_t(fin)), Variant(true),
-                                    Variant(true), Variant(false)});
+                                   {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(1)), Variant(int32_t(w1)), Variant(int32_t(w1)), Variant(int32_t(fin)),
+                                    Variant(true), Variant(true), Variant(false)});
         QVERIFY2(r[8].toBool(), qPrintable(r[6].toString()));
         const DataPacket& head = *r[6].packet();
         QCOMPARE(head.rows.size(), size_t(1));
@@ -149,14 +159,15 @@ private slots:
         QCOMPARE(first[size_t(parts.fieldIndex(QStringLiteral("CostPrice")))].toDouble(), 2.5);
         // A goods without a BOM: the flag is false with a text.
         const VariantList none = call(c.query, "GetBOMGood",
-                                      {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(1)), Variant(int32_t(w1)), Variant(int32_t(w1)), Variant(int32_t(p1)), Variant(true),
-                                       Variant(true), Variant(false)});
+                                      {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(1)), Variant(int32_t(w1)), Variant(int32_t(w1)), Variant(int32_t(p1)),
+                                       Variant(true), Variant(true), Variant(false)});
         QVERIFY(!none[8].toBool() && !none[6].toString().isEmpty());
     }
 
     // Adding needs the add right, changing and removing the modify right of object 211.
     void rights() {
-        const int64_t user = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL) VALUES ('bomu', '配置员', '', 0, 0, 1, 1)"));
+        const int64_t user =
+            insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL) VALUES ('bomu', '配置员', '', 0, 0, 1, 1)"));
         Client c(server.port());
         c.bind(int(user));
         const int64_t other = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, COSTCHECKIDX) VALUES ('BOM9', '货9', 10002)"));

@@ -12,8 +12,8 @@
 #include "QueryServer.h"
 #include "SharedRoutines.h"
 #include "TestAppClient.h"
-#include "bom/KitBills.h"
 #include "WarehouseRegister.h"
+#include "bom/KitBills.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -58,9 +58,7 @@ void posted(const std::function<void()>& act, const QString& told, const QList<S
 
 double head(TKitBillForm* w, const char* field) { return w->CdsMain.fieldByName(QString::fromLatin1(field)).asFloat(); }
 
-std::unique_ptr<TKitBillForm> open(int type) {
-    return std::unique_ptr<TKitBillForm>(qobject_cast<TKitBillForm*>(ShowKitBill(type, false, -1)));
-}
+std::unique_ptr<TKitBillForm> open(int type) { return std::unique_ptr<TKitBillForm>(qobject_cast<TKitBillForm*>(ShowKitBill(type, false, -1))); }
 
 void header(TKitBillForm* w, const char* second, int out, int in) {
     w->SetHeaderValue(w->kind().warehouseField, Variant(int32_t(out)));
@@ -280,8 +278,8 @@ private slots:
         QCOMPARE(asked, 1);
         QCOMPARE(w->CdsDetail.fieldByName(QStringLiteral("BATCHCODE")).asString(), QStringLiteral("B7"));
         QCOMPARE(line(w.get(), 932, "INPRICEIDX"), 977.0);
-        QCOMPARE(line(w.get(), 932, "SUMMONEY"), 10.0);   // 3 x 3.333 to the cent
-        QCOMPARE(line(w.get(), 932, "QUENUM"), 1.0);      // 3 wanted, 2 in the batch
+        QCOMPARE(line(w.get(), 932, "SUMMONEY"), 10.0);  // 3 x 3.333 to the cent
+        QCOMPARE(line(w.get(), 932, "QUENUM"), 1.0);     // 3 wanted, 2 in the batch
         QCOMPARE(head(w.get(), "SUMMONEY"), 14.0);
         sharedOpeners().selectBatch = nullptr;
     }

@@ -56,9 +56,10 @@ class StockServerTest : public QObject {
     QDate d0, begin, end;
 
     int save(Client& c, int type, const Fields& header, const std::vector<Fields>& lines, const QDate& day) {
-        const VariantList r = call(c.main, "UTwoDeltaDataAndOutInt",
-                                   {Variant(int32_t(1)), Variant(int32_t(0)), Variant(day), Variant("admin"), Variant(insertRows({header})),
-                                    Variant(insertRows(lines)), Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
+        const VariantList r =
+            call(c.main, "UTwoDeltaDataAndOutInt",
+                 {Variant(int32_t(1)), Variant(int32_t(0)), Variant(day), Variant("admin"), Variant(insertRows({header})), Variant(insertRows(lines)),
+                  Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
         if (!r[7].toBool()) qWarning() << "save" << type << r[8].toString();
         return r[7].toBool() ? r[6].toInt() : -1;
     }
@@ -69,29 +70,35 @@ class StockServerTest : public QObject {
         return r[3].toBool();
     }
     bool postData(Client& c, const char* command, int idx) {
-        const VariantList r = call(c.main, "UDeltaData", {Variant(int32_t(idx)), Variant("admin"), Variant("1|1"), Variant(false), Variant(), Variant(command)});
+        const VariantList r =
+            call(c.main, "UDeltaData", {Variant(int32_t(idx)), Variant("admin"), Variant("1|1"), Variant(false), Variant(), Variant(command)});
         if (!r[3].toBool()) qWarning() << command << r[4].toString();
         return r[3].toBool();
     }
     static Fields line(const char* goodsCol, const char* qtyCol, const char* priceCol, int sno, int64_t goods, double q, double price) {
-        return {{QStringLiteral("IDX"), Variant(int64_t(-sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))}, {QString::fromLatin1(goodsCol), Variant(goods)},
-                {QString::fromLatin1(qtyCol), Variant(q)},       {QStringLiteral("numbill"), Variant(q)},      {QStringLiteral("unitrate"), Variant(1.0)},
+        return {{QStringLiteral("IDX"), Variant(int64_t(-sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))},
+                {QString::fromLatin1(goodsCol), Variant(goods)}, {QString::fromLatin1(qtyCol), Variant(q)},
+                {QStringLiteral("numbill"), Variant(q)},         {QStringLiteral("unitrate"), Variant(1.0)},
                 {QString::fromLatin1(priceCol), Variant(price)}, {QStringLiteral("SUMMONEY"), Variant(q * price)}};
     }
     Fields head(const QDate& day, const Fields& more) {
-        Fields h{{QStringLiteral("BILLDATE"), Variant(day)}, {QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(int64_t(1))}};
+        Fields h{
+            {QStringLiteral("BILLDATE"), Variant(day)}, {QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(int64_t(1))}};
         return h + more;
     }
     DataPacket group(Client& c, int mode, int64_t stm, int64_t key, const QDate& from, const QDate& to, bool* ok = nullptr) {
-        const VariantList r = call(c.query, "QueryStorageGroup",
-                                   {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(1)), Variant(QDateTime(from, QTime(0, 0))), Variant(QDateTime(to, QTime(0, 0))),
-                                    Variant(int32_t(stm)), Variant(int32_t(key)), Variant(int32_t(mode)), Variant(), Variant(false)});
+        const VariantList r =
+            call(c.query, "QueryStorageGroup",
+                 {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(1)), Variant(QDateTime(from, QTime(0, 0))), Variant(QDateTime(to, QTime(0, 0))),
+                  Variant(int32_t(stm)), Variant(int32_t(key)), Variant(int32_t(mode)), Variant(), Variant(false)});
         if (ok) *ok = r[9].toBool();
         if (!r[9].toBool()) qWarning() << "QueryStorageGroup" << r[8].toString();
         return r[8].packet() ? *r[8].packet() : DataPacket();
     }
     double stock(int64_t goods, int64_t stm) {
-        return f->num(QStringLiteral("SELECT total(STORAGENUMBER) FROM BEIM_STOINFOR WHERE GOODSIDX = %1%2").arg(goods).arg(stm > 0 ? QStringLiteral(" AND STMIDX = %1").arg(stm) : QString()));
+        return f->num(QStringLiteral("SELECT total(STORAGENUMBER) FROM BEIM_STOINFOR WHERE GOODSIDX = %1%2")
+                          .arg(goods)
+                          .arg(stm > 0 ? QStringLiteral(" AND STMIDX = %1").arg(stm) : QString()));
     }
 
 private slots:
@@ -106,7 +113,9 @@ private slots:
         catB = f->insert(QStringLiteral("INSERT INTO BEIM_GOODSORT (PareantIDX, SortCode, SortName) VALUES (%1, '901002', '乙类')").arg(top));
         auto goods = [&](const char* code, const char* name, int64_t sort) {
             return f->insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, GoodUnit, SORTIDX, COSTCHECKIDX, PINYINCODE) "
-                                            "VALUES ('%1', '%2', '', '个', %3, 10002, 'py%1')").arg(QLatin1String(code), QString::fromUtf8(name)).arg(sort));
+                                            "VALUES ('%1', '%2', '', '个', %3, 10002, 'py%1')")
+                                 .arg(QLatin1String(code), QString::fromUtf8(name))
+                                 .arg(sort));
         };
         g1 = goods("STQ1", "零件一", catA1);
         g2 = goods("STQ2", "成品二", catA);
@@ -143,12 +152,20 @@ private slots:
         b = save(c, 13, head(d2, {{QStringLiteral("STORAGEIDX"), Variant(w2)}}), {line("GoodID", "ACTUALNUMBER", "UNITPRICE", 1, g3, 3, 2.5)}, d2);
         QVERIFY(b > 0 && post(c, "USTOGUpdateStoChkAudit", b));
         // One finished good assembled from 2 of g1 (cost 12), one taken apart into 2 of g3 at 3.
-        b = save(c, 208, head(d2, {{QStringLiteral("OUTSTMIDX"), Variant(w1)}, {QStringLiteral("STMIDX"), Variant(w1)}, {QStringLiteral("GOODIDX"), Variant(g2)},
-                                   {QStringLiteral("NUM"), Variant(1.0)}}),
+        b = save(c, 208,
+                 head(d2, {{QStringLiteral("OUTSTMIDX"), Variant(w1)},
+                           {QStringLiteral("STMIDX"), Variant(w1)},
+                           {QStringLiteral("GOODIDX"), Variant(g2)},
+                           {QStringLiteral("NUM"), Variant(1.0)}}),
                  {line("GOODIDX", "NUM", "UPRICE", 1, g1, 2, 6)}, d2);
         QVERIFY(b > 0 && post(c, "USTOCUpdateAuditZZD", b));
-        b = save(c, 209, head(d2, {{QStringLiteral("STMIDX"), Variant(w1)}, {QStringLiteral("INSTMIDX"), Variant(w2)}, {QStringLiteral("GOODIDX"), Variant(g2)},
-                                   {QStringLiteral("NUM"), Variant(1.0)}, {QStringLiteral("UPRICE"), Variant(3.0)}, {QStringLiteral("SUMMONEY"), Variant(3.0)}}),
+        b = save(c, 209,
+                 head(d2, {{QStringLiteral("STMIDX"), Variant(w1)},
+                           {QStringLiteral("INSTMIDX"), Variant(w2)},
+                           {QStringLiteral("GOODIDX"), Variant(g2)},
+                           {QStringLiteral("NUM"), Variant(1.0)},
+                           {QStringLiteral("UPRICE"), Variant(3.0)},
+                           {QStringLiteral("SUMMONEY"), Variant(3.0)}}),
                  {line("GOODIDX", "NUM", "UPRICE", 1, g3, 2, 1.5)}, d2);
         QVERIFY(b > 0 && post(c, "USTOCUpdateAuditCXD", b));
     }
@@ -265,10 +282,14 @@ private slots:
         Client c(server.port());
         c.bind();
         const int ym = d0.year() * 100 + d0.month();
-        f->exec(QStringLiteral("INSERT INTO MonthClose (YEARMONTH, BEGINDATE, ENDDATE) VALUES (%1, '%2', '%3')")
+        f->exec(
+            QStringLiteral("INSERT INTO MonthClose (YEARMONTH, BEGINDATE, ENDDATE) VALUES (%1, '%2', '%3')")
+                .arg(ym)
+                .arg(QDate(d0.year(), d0.month(), 1).toString(Qt::ISODate), QDate(d0.year(), d0.month(), 1).addMonths(1).addDays(-1).toString(Qt::ISODate)));
+        f->exec(QStringLiteral("INSERT INTO StorMonth (YEARMONTH, GoodID, StmID, Number, CostPrice, Amount) VALUES (%1, %2, %3, 100, 4, 400)")
                     .arg(ym)
-                    .arg(QDate(d0.year(), d0.month(), 1).toString(Qt::ISODate), QDate(d0.year(), d0.month(), 1).addMonths(1).addDays(-1).toString(Qt::ISODate)));
-        f->exec(QStringLiteral("INSERT INTO StorMonth (YEARMONTH, GoodID, StmID, Number, CostPrice, Amount) VALUES (%1, %2, %3, 100, 4, 400)").arg(ym).arg(g1).arg(w1));
+                    .arg(g1)
+                    .arg(w1));
         const DataPacket p = group(c, 2, w1, catA1, begin, end);
         QCOMPARE(p.rows.size(), size_t(1));
         QCOMPARE(rowOf(p, 0).value(QStringLiteral("BeginNum")).toDouble(), 100.0);
@@ -285,8 +306,8 @@ private slots:
         Client c(server.port());
         c.bind();
         auto select = [&](const QString& search, const QString& code) {
-            const VariantList r = twoDatesCall(c.main, "QQURYGetStorgeSelect", 1, Variant(QDateTime::currentDateTime()),
-                                               Variant(QDateTime::currentDateTime()), Variant(search), Variant(code));
+            const VariantList r = twoDatesCall(c.main, "QQURYGetStorgeSelect", 1, Variant(QDateTime::currentDateTime()), Variant(QDateTime::currentDateTime()),
+                                               Variant(search), Variant(code));
             return r[4].packet() ? *r[4].packet() : DataPacket();
         };
         const DataPacket p = select(QStringLiteral("0STQ"), QString());
@@ -303,7 +324,8 @@ private slots:
         for (size_t r = 0; r < g.rows.size(); ++r) {
             const auto row = rowOf(g, r);
             QVERIFY(near(row.value(QStringLiteral("EndAmount")).toDouble(),
-                         f->num(QStringLiteral("SELECT round(total(STORAGENUMBER * COSTPRICE), 2) FROM BEIM_STOINFOR WHERE GOODSIDX = %1").arg(row.value(QStringLiteral("IDX")).toInt64()))));
+                         f->num(QStringLiteral("SELECT round(total(STORAGENUMBER * COSTPRICE), 2) FROM BEIM_STOINFOR WHERE GOODSIDX = %1")
+                                    .arg(row.value(QStringLiteral("IDX")).toInt64()))));
         }
         QCOMPARE(select(QStringLiteral("1零件"), QStringLiteral("901")).rows.size(), size_t(2));
         QCOMPARE(select(QStringLiteral("0STQ"), QStringLiteral("901002")).rows.size(), size_t(1));
@@ -312,8 +334,9 @@ private slots:
         QCOMPARE(select(QStringLiteral("0STQ' OR '1'='1"), QString()).rows.size(), size_t(0));
         QCOMPARE(select(QStringLiteral("0%"), QStringLiteral("901")).rows.size(), size_t(0));
 
-        const VariantList r = call(c.main, "QTwoDataByTwoInt",
-                                   {Variant(int32_t(1)), Variant(int32_t(1)), Variant(QStringLiteral("0STQ1")), Variant(QString()), Variant("QQURYGetStoInforX"), Variant(false)});
+        const VariantList r = call(
+            c.main, "QTwoDataByTwoInt",
+            {Variant(int32_t(1)), Variant(int32_t(1)), Variant(QStringLiteral("0STQ1")), Variant(QString()), Variant("QQURYGetStoInforX"), Variant(false)});
         QVERIFY(r[5].toBool());
         const DataPacket x = *r[2].packet();
         QCOMPARE(x.rows.size(), size_t(2));
@@ -325,21 +348,25 @@ private slots:
 
     // A user without price visibility gets no prices or amounts from any of the three.
     void priceVisibility() {
-        const int64_t user = f->insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL) VALUES ('np', '无价', '', 1, 0, 0, 1)"));
+        const int64_t user =
+            f->insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL) VALUES ('np', '无价', '', 1, 0, 0, 1)"));
         Client c(server.port());
         c.bind(int(user));
-        const VariantList r = call(c.query, "QueryStorageGroup",
-                                   {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(user)), Variant(QDateTime(begin, QTime(0, 0))), Variant(QDateTime(end, QTime(0, 0))),
-                                    Variant(int32_t(0)), Variant(int32_t(g1)), Variant(int32_t(3)), Variant(), Variant(false)});
+        const VariantList r =
+            call(c.query, "QueryStorageGroup",
+                 {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(user)), Variant(QDateTime(begin, QTime(0, 0))), Variant(QDateTime(end, QTime(0, 0))),
+                  Variant(int32_t(0)), Variant(int32_t(g1)), Variant(int32_t(3)), Variant(), Variant(false)});
         QVERIFY(r[9].toBool());
         const DataPacket p = *r[8].packet();
         for (size_t i = 0; i < p.rows.size(); ++i) {
             const auto row = rowOf(p, i);
-            QVERIFY(row.value(QStringLiteral("NowAmount")).isNull() && row.value(QStringLiteral("InAmount")).isNull() && row.value(QStringLiteral("NowPrice")).isNull());
+            QVERIFY(row.value(QStringLiteral("NowAmount")).isNull() && row.value(QStringLiteral("InAmount")).isNull() &&
+                    row.value(QStringLiteral("NowPrice")).isNull());
             QVERIFY(!row.value(QStringLiteral("BalanceNum")).isNull());
         }
-        const VariantList s = call(c.main, "QTwoDataByTwoInt",
-                                   {Variant(int32_t(1)), Variant(int32_t(user)), Variant(QStringLiteral("0STQ1")), Variant(QString()), Variant("QQURYGetStoInforX"), Variant(false)});
+        const VariantList s = call(
+            c.main, "QTwoDataByTwoInt",
+            {Variant(int32_t(1)), Variant(int32_t(user)), Variant(QStringLiteral("0STQ1")), Variant(QString()), Variant("QQURYGetStoInforX"), Variant(false)});
         const auto row = rowOf(*s[2].packet(), 0);
         QVERIFY(row.value(QStringLiteral("Amount")).isNull() && row.value(QStringLiteral("MovePrice")).isNull());
     }
@@ -348,9 +375,10 @@ private slots:
     void printHeader() {
         Client c(server.port());
         c.bind();
-        const VariantList r = call(c.main, "GetDataBySqlStr",
-                                   {Variant(QStringLiteral("  DEIM_STM")), Variant(QStringLiteral(" distinct begindate = '2026-03-01', enddate = '2026-03-02'")), Variant(QString()),
-                                    Variant(QString()), Variant(int32_t(1)), Variant(int32_t(-1)), Variant(), Variant(), Variant(false)});
+        const VariantList r =
+            call(c.main, "GetDataBySqlStr",
+                 {Variant(QStringLiteral("  DEIM_STM")), Variant(QStringLiteral(" distinct begindate = '2026-03-01', enddate = '2026-03-02'")),
+                  Variant(QString()), Variant(QString()), Variant(int32_t(1)), Variant(int32_t(-1)), Variant(), Variant(), Variant(false)});
         QVERIFY2(r[8].toBool(), qPrintable(r[6].toString()));
         const DataPacket p = *r[6].packet();
         QCOMPARE(p.rows.size(), size_t(1));

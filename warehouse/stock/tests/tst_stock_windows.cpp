@@ -6,19 +6,19 @@
 #include "DBGrid.h"
 #include "DataSetModel.h"
 #include "Dispatcher.h"
+#include "LiveClientTest.h"
 #include "MsgBox.h"
 #include "Openers.h"
 #include "QueryServer.h"
 #include "SharedRoutines.h"
 #include "StockQueries.h"
-#include "LiveClientTest.h"
 #include "WarehouseRegister.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QDateEdit>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -100,7 +100,8 @@ private slots:
         QVERIFY(shown(QStringLiteral("请选择一个货品！")));
         const int goods = scalar(QStringLiteral("select min(GoodID) from StorLog"));
         QVERIFY(goods > 0);
-        std::unique_ptr<TStorageGroupQueryForm> g(ShowStorageGoodsDetailWith(0, goods, QStringLiteral("货"), QDate(QDate::currentDate().year(), 1, 1), QDate::currentDate()));
+        std::unique_ptr<TStorageGroupQueryForm> g(
+            ShowStorageGoodsDetailWith(0, goods, QStringLiteral("货"), QDate(QDate::currentDate().year(), 1, 1), QDate::currentDate()));
         QVERIFY(g && g->cdsStorage.recordCount() >= 2);
         QCOMPARE(g->cdsStorage.value(QStringLiteral("ListIndex")).toInt(), 0);
         QVERIFY(g->DBGridEh1->column(QStringLiteral("InAmount"))->visible);
