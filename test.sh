@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test (offscreen). Beside them, the server's test
-# programs are built twice more and run against a server built the same way:
+# Installs what is missing, builds, checks the format of the C++ files (scripts/check_format.sh), and
+# runs every test (offscreen). Beside them, the server's test programs are built twice more and run
+# against a server built the same way:
 #   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer, the server tests and the decoder (label asan)
 #   build-tsan  ThreadSanitizer, the tests of the writer queue and of clients at once (label tsan)
 # (the sets, and which tests stay out of them and why: the end of appserver/tests/CMakeLists.txt).
@@ -13,6 +14,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 "$here/scripts/setup.sh" "$here/build"
+# The format of every C++ file (.clang-format); a file that differs fails the run at its end.
+format=0
+"$here/scripts/check_format.sh" || format=1
 
 # sanitized <folder> <label> <cmake option> <command before ctest...>: builds the programs of the label
 # (target appserver_<label>_tests) at -O1 with line tables, then runs them.
@@ -54,7 +58,7 @@ asan=$!
 ) >"$here/build-tsan/test.log" 2>&1 &
 tsan=$!
 
-status=0
+status=$format
 (cd "$here/build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs") || status=1
 for s in asan tsan; do
   pid=${!s}
