@@ -382,7 +382,11 @@ private slots:
         qInfo("server resident %lld MB before, peak %lld MB, %lld MB after", before / 1024, peak / 1024, after / 1024);
         // Generous margins: 128 MB of SQLite memory per call and the encoding of one refused row.
         QVERIFY2(peak - before < 400 * 1024, qPrintable(QStringLiteral("peak grew by %1 MB").arg((peak - before) / 1024)));
+        // Under AddressSanitizer the freed memory waits in the sanitizer's quarantine (256 MB) instead of
+        // going back, so what stays resident afterwards measures the sanitizer, not the server.
+#if !defined(__SANITIZE_ADDRESS__)
         QVERIFY2(after - before < 96 * 1024, qPrintable(QStringLiteral("resident grew by %1 MB").arg((after - before) / 1024)));
+#endif
         QCOMPARE(scalar(k, QStringLiteral("select length(printf('%.*c', 1000000, 'x'))")), QStringLiteral("1000000"));
     }
 
