@@ -4,8 +4,8 @@
 #include "GoodsFilter.h"
 #include "Rounding.h"
 #include "posting/UserScope.h"
+#include "query/LastPrices.h"
 #include "store/GoodsTotals.h"
-#include "store/LastPrices.h"
 #include "store/Packet.h"
 
 namespace belq::server {
