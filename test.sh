@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, checks the format of the C++ files (scripts/check_format.sh), and
-# runs every test (offscreen). Beside them, the server's test programs are built twice more and run
-# against a server built the same way:
+# runs every test (offscreen). The server's test programs are built in two more folders and run against
+# a server built the same way:
 #   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer, the server tests and the decoder (label asan)
 #   build-tsan  ThreadSanitizer, the tests of the writer queue and of clients at once (label tsan)
+# The main build leaves out the server test programs of the asan label (-DBELQ_SERVER_TESTS=OFF): they run only there.
 # (the sets, and which tests stay out of them and why: the end of appserver/tests/CMakeLists.txt).
 # The sanitizer builds start once the main build is done and run while its tests run; each one's output
 # goes to its log in build-asan/ or build-tsan/, shown when it fails. A report of any sanitizer, in a
@@ -13,7 +14,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-"$here/scripts/setup.sh" "$here/build"
+"$here/scripts/setup.sh" "$here/build" -DBELQ_SERVER_TESTS=OFF
 # The format of every C++ file (.clang-format); a file that differs fails the run at its end.
 format=0
 "$here/scripts/check_format.sh" || format=1

@@ -1,5 +1,7 @@
 #include "AppClient.h"
 
+#include <stdexcept>
+
 #include "ClientDataSet.h"
 #include "MsgBox.h"
 #include "Wire.h"
@@ -12,6 +14,11 @@ namespace belq {
 
 TAppClient* AppClient = nullptr;
 IAppClient* AppClientIntf = nullptr;
+
+IAppClient& ServerClient() {
+    if (!AppClient || !AppClientIntf) throw std::runtime_error("no application-server client");
+    return *AppClientIntf;
+}
 
 QDateTime zeroDate() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
 

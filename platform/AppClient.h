@@ -215,6 +215,9 @@ private:
 extern TAppClient* AppClient;
 extern IAppClient* AppClientIntf;
 
+// The interface to the server of the logged-in program; throws when there is none.
+IAppClient& ServerClient();
+
 // Date value 0 of the server protocol (the day before the first date any bill can carry).
 QDateTime zeroDate();
 

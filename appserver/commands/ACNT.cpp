@@ -188,7 +188,7 @@ bool unopenBooks(CommandContext& c) {
 }
 
 constexpr Reach kAccountSets = unscoped("account sets and opening the books: company administration, answers no bill, list row or cost");
-constexpr CommandDef kCommands[] = {
+constexpr CommandDef kACNTCommands[] = {
     {"UACNTOPENSYSACCOUT", "UDeltaData", Access::Write, 224, 1, &openBooks, Scope::System, kAccountSets},
     {"UACNTUNOPENSYSACCOUT", "UDeltaData", Access::Write, 224, 1, &unopenBooks, Scope::System, kAccountSets},
     {"UACNTCREATEDATABASE", "UDeltaData", Access::Write, 0, 0, &createDatabase, Scope::Own, kAccountSets},
@@ -198,6 +198,6 @@ constexpr CommandDef kCommands[] = {
 
 }  // namespace
 
-void registerACNT(CommandRegistry& r) { r.add(kCommands); }
+void registerACNT(CommandRegistry& r) { r.add(kACNTCommands); }
 
 }  // namespace belq::server

@@ -36,8 +36,6 @@ namespace {
 
 using namespace posting;
 
-QString L(const char* s) { return QString::fromLatin1(s); }
-
 enum class Part { Header, Lines, Settled, Open, Save, Audit, Reverse };
 
 // The money bill and the part of it a command name stands for.

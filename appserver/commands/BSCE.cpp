@@ -102,7 +102,7 @@ bool getTradeunitben(CommandContext& c) {
 
 constexpr int roBscUnit = 237;
 
-constexpr CommandDef kCommands[] = {
+constexpr CommandDef kBSCECommands[] = {
     {"QBSCEGetUnitType", "QDataByInt", Access::Read, 0, 0, &getUnitType, Scope::Account, unscoped("units and code checks: no bill, grant or cost")},
     {"UBSCEUpdateUnitType", "UDeltaData", Access::Write, roBscUnit, 2 | 4, &updateUnitType, Scope::Account,
      unscoped("units and code checks: no bill, grant or cost")},
@@ -115,6 +115,6 @@ constexpr CommandDef kCommands[] = {
 
 }  // namespace
 
-void registerBSCE(CommandRegistry& r) { r.add(kCommands); }
+void registerBSCE(CommandRegistry& r) { r.add(kBSCECommands); }
 
 }  // namespace belq::server

@@ -4,6 +4,7 @@
 #include "core/Command.h"
 #include "posting/Posting.h"
 #include "query/QueryMethods.h"
+#include "store/DeltaValues.h"
 #include "store/Packet.h"
 #include "store/Resolver.h"
 
@@ -35,11 +36,7 @@ bool getLines(CommandContext& c) {
     return c.answerRowsOf(QStringLiteral("SELECT %1 FROM BEIM_GOODPEIZHISUB WHERE MAINTABLEIDX = ?1 ORDER BY IDX").arg(QLatin1String(kLineColumns)));
 }
 
-int64_t originalIdx(const DeltaPacket& d, const DeltaRow& r) {
-    const int f = d.fieldIndex(QStringLiteral("IDX"));
-    const VariantList& v = r.original.empty() ? r.current : r.original;
-    return f >= 0 && size_t(f) < v.size() ? v[size_t(f)].toInt64() : 0;
-}
+using lists::originalIdx;
 
 const DeltaPacket* deltaArg(const Variant& v, bool* bad) {
     *bad = false;
@@ -150,7 +147,7 @@ bool updateBom(CommandContext& c) {
     return true;
 }
 
-constexpr CommandDef kCommands[] = {
+constexpr CommandDef kBSCEBomCommands[] = {
     {"QBSCEGetGOODPZMTB", "QDataByInt", Access::Read, 0, 0, &getHeaders, Scope::Account,
      scopedBy(kGoods, "bills of materials are master data of the goods, under the BOM right; no bill, no cost")},
     {"QBSCEGetGOODPZSUB", "QDataByInt", Access::Read, 0, 0, &getLines, Scope::Account,
@@ -201,6 +198,6 @@ void queryGetBOMGood(QueryContext& c) {
     });
 }
 
-void registerBSCEBom(CommandRegistry& r) { r.add(kCommands); }
+void registerBSCEBom(CommandRegistry& r) { r.add(kBSCEBomCommands); }
 
 }  // namespace belq::server

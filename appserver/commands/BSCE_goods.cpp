@@ -4,6 +4,7 @@
 #include "posting/UserScope.h"
 
 #include "core/Command.h"
+#include "store/DeltaValues.h"
 
 #include "posting/Figures.h"
 #include "store/Packet.h"
@@ -26,11 +27,7 @@ const DeltaPacket* deltaOf(const Variant& v, bool* bad) {
     return d;
 }
 
-int64_t originalIdx(const DeltaPacket& d, const DeltaRow& r) {
-    const int f = d.fieldIndex(QStringLiteral("IDX"));
-    const VariantList& src = r.original.empty() ? r.current : r.original;
-    return f >= 0 && size_t(f) < src.size() ? src[size_t(f)].toInt64() : 0;
-}
+using lists::originalIdx;
 
 // A copy of a child delta that belongs to goods `goodsIdx`: inserted rows get `link` = goodsIdx, a
 // modified row never moves to another goods, and only `writable` fields of a modified row are
@@ -366,7 +363,7 @@ bool getCostCompute(CommandContext& c) {
     return true;
 }
 
-constexpr CommandDef kCommands[] = {
+constexpr CommandDef kBSCEGoodsCommands[] = {
     {"UBSCEUpdateGoods", "UTwoDeltaData", Access::Write, roBscGoods, 2 | 4, &updateGoods, Scope::Account,
      scopedBy(kGoods, "goods maintenance under the goods right")},
     {"UBSCEUpdateGoodJia", "UDeltaData", Access::Write, roBscGoods, 4, &updateGoodJia, Scope::Account, scopedBy(kGoods, "goods prices under the goods right")},
@@ -383,6 +380,6 @@ constexpr CommandDef kCommands[] = {
 
 }  // namespace
 
-void registerBSCEGoods(CommandRegistry& r) { r.add(kCommands); }
+void registerBSCEGoods(CommandRegistry& r) { r.add(kBSCEGoodsCommands); }
 
 }  // namespace belq::server

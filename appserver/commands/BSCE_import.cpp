@@ -525,7 +525,7 @@ bool excelSaveDelta(CommandContext& c) {
 }
 
 constexpr Reach kImports = unscoped("imports of master data (goods, partners, opening figures) under the import right");
-constexpr CommandDef kCommands[] = {
+constexpr CommandDef kBSCEImportCommands[] = {
     {"QBSCEGetGodsortBySortID", "QDataByInt", Access::Read, 0, 0, &getGodsortBySortID, Scope::Account, kImports},
     {"UREPTExcelImportGoods", "UDeltaData", Access::Write, roDataImport, 1, &importGoodsCommand, Scope::Account, kImports},
     {"UREPTExcelSaveDeltaLs", "UDeltaData", Access::Read, roDataImport, 1, &excelSaveDeltaLs, Scope::Account, kImports},
@@ -535,6 +535,6 @@ constexpr CommandDef kCommands[] = {
 
 }  // namespace
 
-void registerBSCEImport(CommandRegistry& r) { r.add(kCommands); }
+void registerBSCEImport(CommandRegistry& r) { r.add(kBSCEImportCommands); }
 
 }  // namespace belq::server

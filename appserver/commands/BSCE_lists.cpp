@@ -461,7 +461,7 @@ constexpr int roNone = 0;
 
 constexpr Reach kPlainLists = unscoped("master lists no grant narrows (areas, departments, workshops, invoice types, balance modes, items)");
 constexpr Reach kUserGrants = unscoped("grants of a user: administration under the grant right");
-constexpr CommandDef kCommands[] = {
+constexpr CommandDef kBSCEListsCommands[] = {
     // Warehouses
     {"QBSCEGetStorageInfo", "QDataByInt", Access::Read, roNone, 0, &getStorageInfo, Scope::Account,
      scopedBy(kWarehouses, "the granted warehouses, unless the caller views the warehouse list and does not ask to narrow")},
@@ -516,7 +516,7 @@ constexpr CommandDef kCommands[] = {
 }  // namespace
 
 void registerBSCELists(CommandRegistry& r) {
-    r.add(kCommands);
+    r.add(kBSCEListsCommands);
     registerBSCEListsBills(r);
 }
 

@@ -150,7 +150,7 @@ bool getBatchData(CommandContext& c) {
     return true;
 }
 
-constexpr CommandDef kCommands[] = {
+constexpr CommandDef kBSCEListsBillsCommands[] = {
     {"QSTOCGetBillByDate", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getBillByDate, Scope::Account,
      scopedBy(kBills | kPartners | kWarehouses | kGoods | kAccounts, "the bills in scope (UserScope::billCondition)")},
     {"QSALEGetBatchData", "QTwoDataByTwoInt", Access::Read, 0, 0, &getBatchData, Scope::Account,
@@ -169,6 +169,6 @@ constexpr CommandDef kCommands[] = {
 
 }  // namespace
 
-void registerBSCEListsBills(CommandRegistry& r) { r.add(kCommands); }
+void registerBSCEListsBills(CommandRegistry& r) { r.add(kBSCEListsBillsCommands); }
 
 }  // namespace belq::server

@@ -60,8 +60,6 @@ constexpr OpeningList kReceivable{"DEIM_SHOUDRECEVEINI", "TRADEUNITIDX", "BEIM_T
 constexpr OpeningList kPayable{"DEIM_OUGHTPAYINI", "PROVIDERIDX", "BEIM_TRADEUNIT", "ACCOUNTSUM", "AUDITING", "AUDITINGMAN", "AUDITINGDATE", 227, -3,
                                "RecePayLog",       "TradeID",     "PayMoney",       "期初应付",   "供应商",   "UNITNAME",    "TRADEUNITName"};
 
-QString L(const char* s) { return QString::fromLatin1(s); }
-
 bool anyClosedMonth(sqlite3* db) { return exists(db, QStringLiteral("SELECT 1 FROM MonthClose LIMIT 1")); }
 
 template <const OpeningList& T>
@@ -176,7 +174,7 @@ bool getUnitSort(CommandContext& c) {
     return true;
 }
 
-constexpr CommandDef kCommands[] = {
+constexpr CommandDef kBSCEOpeningCommands[] = {
     {"QBANKGetBankInI", "QDataByInt", Access::Read, kMoney.rightsObject, 1, &getRows<kMoney>, Scope::Account,
      scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
     {"UBSCEUpdateBankInI", "UDeltaData", Access::Write, kMoney.rightsObject, 1, &updateRows<kMoney>, Scope::Account,
@@ -205,6 +203,6 @@ constexpr CommandDef kCommands[] = {
 
 }  // namespace
 
-void registerBSCEOpening(CommandRegistry& r) { r.add(kCommands); }
+void registerBSCEOpening(CommandRegistry& r) { r.add(kBSCEOpeningCommands); }
 
 }  // namespace belq::server

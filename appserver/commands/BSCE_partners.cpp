@@ -286,7 +286,7 @@ bool updateTradeUtben(CommandContext& c) {
 }
 
 constexpr Reach kEmployees = unscoped("employees and their categories");
-constexpr CommandDef kCommands[] = {
+constexpr CommandDef kBSCEPartnersCommands[] = {
     {"QBSCEGetEmployeeSortInfo", "QDataByInt", Access::Read, 0, 0, &getEmployeeSortInfo, Scope::Account, kEmployees},
     {"QBSCEGetEmployeeBySort", "QDataByStr", Access::Read, 0, 0, &getEmployeeBySort, Scope::Account, kEmployees},
     {"QBSCEGetEmployee", "QDataByInt", Access::Read, 0, 0, &getEmployee, Scope::Account, kEmployees},
@@ -321,6 +321,6 @@ constexpr CommandDef kCommands[] = {
 
 }  // namespace
 
-void registerBSCEPartners(CommandRegistry& r) { r.add(kCommands); }
+void registerBSCEPartners(CommandRegistry& r) { r.add(kBSCEPartnersCommands); }
 
 }  // namespace belq::server

@@ -104,13 +104,13 @@ bool getCodeFormat(CommandContext& c) {
 
 constexpr int roGoodsSort = 0;  // the windows check their own rights before they edit a tree
 
-constexpr CommandDef kCommands[] = {
+constexpr CommandDef kBSCESortsCommands[] = {
     {"UBSCEUpdateGoodsort", "UDeltaData", Access::Write, roGoodsSort, 0, &updateGoodsort, Scope::Account, unscoped("category trees: no bill, grant or cost")},
     {"QSYSTGetCodeFormat", "QDataByStr", Access::Read, 0, 0, &getCodeFormat, Scope::Account, unscoped("category trees: no bill, grant or cost")},
 };
 
 }  // namespace
 
-void registerBSCESorts(CommandRegistry& r) { r.add(kCommands); }
+void registerBSCESorts(CommandRegistry& r) { r.add(kBSCESortsCommands); }
 
 }  // namespace belq::server

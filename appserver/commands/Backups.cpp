@@ -47,14 +47,14 @@ bool getBackUpSelf(CommandContext& c) {
     return true;
 }
 
-constexpr CommandDef kCommands[] = {
+constexpr CommandDef kSYSTBackupsCommands[] = {
     {"QSYSTGetBackUpSelf", "QTwoDataByIntAndDate", Access::Write, 0, 0, &getBackUpSelf, Scope::System,
      unscoped("a backup copies the whole account set, under the administrator password")},
 };
 
 }  // namespace
 
-void registerSYSTBackups(CommandRegistry& r) { r.add(kCommands); }
+void registerSYSTBackups(CommandRegistry& r) { r.add(kSYSTBackupsCommands); }
 
 bool takeBackupQuota(const ServerContext& server, int company, qint64 nowMs) {
     std::lock_guard<std::mutex> g(server.backupMutex);

@@ -36,8 +36,6 @@ namespace belq::server {
 
 namespace {
 
-QString L(const char* s) { return QString::fromLatin1(s); }
-
 // The settings items in the order of the lists; the fifth is the start-up reminder (1 on, 0 off).
 const QString& item(int i) {
     static const QString items[] = {QStringLiteral("采购订单"), QStringLiteral("销售订单"), QStringLiteral("应收款"), QStringLiteral("应付款"),
@@ -255,7 +253,7 @@ bool updateBaojingInfo(CommandContext& c) {
     return true;
 }
 
-constexpr CommandDef kCommands[] = {
+constexpr CommandDef kQURYAlertsCommands[] = {
     {"QQURYGetBaojing", "QDataByInt", Access::Read, 0, 0, &getBaojing, Scope::Account, reportScope()},
     {"QQURYGetKucunBaojin", "QTwoDataByIntAndDate", Access::Read, 233, 1, &getKucunBaojin, Scope::Account, reportScope()},
     {"QQURYGetBaojingCount", "QDataByInt", Access::Read, 0, 0, &getBaojingCount, Scope::Account, reportScope()},
@@ -265,6 +263,6 @@ constexpr CommandDef kCommands[] = {
 
 }  // namespace
 
-void registerQURYAlerts(CommandRegistry& r) { r.add(kCommands); }
+void registerQURYAlerts(CommandRegistry& r) { r.add(kQURYAlertsCommands); }
 
 }  // namespace belq::server

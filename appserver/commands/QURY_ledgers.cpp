@@ -145,7 +145,7 @@ QString typeName(int type) {
 }
 
 // What the session's user may see.
-struct View {
+struct LedgerView {
     sqlite3* db = nullptr;
     const Identity* who = nullptr;
     bool own = false;                   // only the rows of his own bills
@@ -161,8 +161,8 @@ struct View {
     }
 };
 
-View viewOf(CommandContext& c) {
-    View v;
+LedgerView viewOf(CommandContext& c) {
+    LedgerView v;
     v.db = c.accountDb();
     v.who = &c.who;
     v.own = report::ownBillsOnly(c.who);
@@ -179,7 +179,7 @@ View viewOf(CommandContext& c) {
 }
 
 // The WHERE terms of a ledger read, with their bound values.
-struct Where {
+struct LedgerWhere {
     QString sql = QStringLiteral(" WHERE 1 = 1");
     std::vector<Variant> binds;
     QString bind(const Variant& v) {
@@ -190,8 +190,8 @@ struct Where {
 
 // The terms every ledger read shares: one side's non-zero rows, the partner (0: all), the day range
 // ["from", "to") ("": open), and the user's own bills.
-Where ledgerWhere(const View& v, Side side, int partner, const QString& from, const QString& to) {
-    Where w;
+LedgerWhere ledgerWhere(const LedgerView& v, Side side, int partner, const QString& from, const QString& to) {
+    LedgerWhere w;
     w.sql += QStringLiteral(" AND L.%1 <> 0").arg(moneyColumn(side));
     if (partner > 0) w.sql += QStringLiteral(" AND L.TradeID = %1").arg(w.bind(Variant(int64_t(partner))));
     if (!from.isEmpty()) w.sql += QStringLiteral(" AND L.BillDate >= %1").arg(w.bind(Variant(from)));
@@ -241,8 +241,8 @@ private:
 
 // The ledger rows in day order: BillType, BillID, BillNo, BillDate, TradeID, the side's amount, REMARK
 // (the bill's red-reversal mark comes from RedReversals).
-Stmt ledgerStatement(const View& v, Side side, int partner, const QString& from, const QString& to) {
-    Where w = ledgerWhere(v, side, partner, from, to);
+Stmt ledgerStatement(const LedgerView& v, Side side, int partner, const QString& from, const QString& to) {
+    LedgerWhere w = ledgerWhere(v, side, partner, from, to);
     Stmt st(v.db, QStringLiteral("SELECT L.BillType, L.BillID, L.BillNo, L.BillDate, L.TradeID, L.%1, L.REMARK FROM RecePayLog L").arg(moneyColumn(side)) +
                       w.sql + QStringLiteral(" ORDER BY L.BillDate, L.IDX"));
     for (size_t i = 0; i < w.binds.size(); ++i) bindVariant(st.get(), int(i + 1), w.binds[i]);
@@ -251,7 +251,7 @@ Stmt ledgerStatement(const View& v, Side side, int partner, const QString& from,
 
 // Hands each visible ledger row to `visit` in day order, as the statement steps.
 template <class Visit>
-void forLedgerRows(const View& v, Side side, int partner, const QString& from, const QString& to, Visit visit) {
+void forLedgerRows(const LedgerView& v, Side side, int partner, const QString& from, const QString& to, Visit visit) {
     Stmt st = ledgerStatement(v, side, partner, from, to);
     const RedReversals reversals(v.db);
     TextColumn<Variant> dates;
@@ -273,20 +273,20 @@ void forLedgerRows(const View& v, Side side, int partner, const QString& from, c
     }
 }
 
-std::vector<LedgerRow> ledgerRows(const View& v, Side side, int partner, const QString& from, const QString& to) {
+std::vector<LedgerRow> ledgerRows(const LedgerView& v, Side side, int partner, const QString& from, const QString& to) {
     std::vector<LedgerRow> out;
     forLedgerRows(v, side, partner, from, to, [&](const LedgerRow& r) { out.push_back(r); });
     return out;
 }
 
 // The partner's balance before the day `from` ("" : nothing before).
-double openingOf(const View& v, Side side, int partner, const QDate& from) {
+double openingOf(const LedgerView& v, Side side, int partner, const QDate& from) {
     if (!from.isValid()) return 0;
     if (!v.own) {
         const report::PartnerBalance b = report::partnerBalancesBefore(v.db, from, partner).value(partner);
         return roundMoney(side == Side::Rece ? b.rece : b.pay);
     }
-    Where w = ledgerWhere(v, side, partner, QString(), report::day(from));
+    LedgerWhere w = ledgerWhere(v, side, partner, QString(), report::day(from));
     Stmt st(v.db, QStringLiteral("SELECT total(L.%1) FROM RecePayLog L").arg(moneyColumn(side)) + w.sql);
     for (size_t i = 0; i < w.binds.size(); ++i) bindVariant(st.get(), int(i + 1), w.binds[i]);
     return st.step() ? roundMoney(st.real(0)) : 0.0;
@@ -416,7 +416,7 @@ bool getShouldReceAndPay(CommandContext& c) {
         }
         f.text = text.left(100);
     }
-    const View v = viewOf(c);
+    const LedgerView v = viewOf(c);
     const DataPacket partners = partnerListRows(v.db, f);
 
     // One pass over the ledger: per partner, what raised each side (opening balances, sales,
@@ -427,7 +427,7 @@ bool getShouldReceAndPay(CommandContext& c) {
         const int sign = t->cash ? t->cash->ledgerSign : t->moneySign;
         if (sign > 0) (rece ? raiseRece : raisePay) << QString::number(t->type);
     }
-    Where w;
+    LedgerWhere w;
     if (v.own) w.sql += QStringLiteral(" AND L.BillType > 0 AND %1 = %2").arg(headerColumn("BillManID"), w.bind(Variant(int64_t(v.who->userIdx))));
     Stmt st(v.db, QStringLiteral("SELECT L.TradeID, total(CASE WHEN L.BillType IN (%1) THEN L.ReceMoney END), total(L.ReceMoney), "
                                  "total(CASE WHEN L.BillType IN (%2) THEN L.PayMoney END), total(L.PayMoney) FROM RecePayLog L")
@@ -798,7 +798,7 @@ std::optional<std::shared_ptr<wire::EncodedPacket>> joinPieces(CommandContext& c
 
 // The answer of a long ledger read by several readers; nothing when it is to be read in one pass (short,
 // one core, fewer than two idle readers, rows on one day, a balance of 10^11 or more).
-std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, const LedgerRows& spec, const Range& range) {
+std::optional<bool> stripedLedger(CommandContext& c, const LedgerView& v, Side side, const LedgerRows& spec, const Range& range) {
     const StripeSetting setting = stripeSetting(c, v.db);
     if (setting.readers < 2) return std::nullopt;
     // Whether the partner has at least `rows` rows in the range, read on the partner's index alone.
@@ -819,7 +819,7 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
     ReaderPool::Crew crew = ReaderPool::instance().take(setting.readers, c.pool.store(), c.who.databaseName);
     if (crew.size() < 2) return std::nullopt;
 
-    // Whether each bill type's amounts show, for the readers (View's own answers are read lazily). A row
+    // Whether each bill type's amounts show, for the readers (LedgerView's own answers are read lazily). A row
     // of a type no ledger should hold sends the ledger to the one pass, which asks the session.
     QHash<int, bool> shown;
     for (const BillType* t : ledgerTypes()) shown.insert(t->type, v.amountsVisible(t->type));
@@ -833,7 +833,7 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
     };
     // The session's view on a reader's connection: the user and his own-bills rule, nothing cached.
     const auto on = [&v](sqlite3* db) {
-        View here;
+        LedgerView here;
         here.db = db;
         here.who = v.who;
         here.own = v.own;
@@ -894,7 +894,7 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
     };
     CrewRound round(crew, WriteQueue::commitGate(c.pool.store(), c.who.databaseName), std::move(plan));
 
-    // Where the client reads chunked frames, this thread sends each piece's cells as soon as it and every
+    // LedgerWhere the client reads chunked frames, this thread sends each piece's cells as soon as it and every
     // piece before it are read (its balances are known then), while the readers read on; anything that
     // sends the ledger another way afterwards drops what went ahead.
     int ahead = 0;  // pieces whose cells went ahead
@@ -940,7 +940,7 @@ std::optional<bool> stripedLedger(CommandContext& c, const View& v, Side side, c
 
 template <Side S>
 bool getLedger(CommandContext& c) {
-    const View v = viewOf(c);
+    const LedgerView v = viewOf(c);
     const Range range = rangeOf(c);
     LedgerRows spec;
     spec.partner = partnerArg(c.args[4]);
@@ -972,7 +972,7 @@ bool getLedger(CommandContext& c) {
 // ---------------------------------------------------------------- the reconciliation detail
 
 bool getReconciliation(CommandContext& c) {
-    const View v = viewOf(c);
+    const LedgerView v = viewOf(c);
     const Side side = c.args[7].toBool() ? Side::Rece : Side::Pay;
     const int partner = partnerArg(c.args[4]);
     const Range range = rangeOf(c);
@@ -1080,8 +1080,8 @@ QString raisedAmount(Side s) {
 // Hands each visible raised row of the range to `visit` in day order; the row's amount is the raised
 // amount. The partner (0: all), the range and the user's own bills as in ledgerWhere.
 template <class Visit>
-void forRaisedRows(const View& v, Side side, int partner, const QString& from, const QString& to, Visit visit) {
-    Where w;
+void forRaisedRows(const LedgerView& v, Side side, int partner, const QString& from, const QString& to, Visit visit) {
+    LedgerWhere w;
     w.sql += QStringLiteral(" AND ifnull(%1, 0) <> 0").arg(raisedAmount(side));
     if (partner > 0) w.sql += QStringLiteral(" AND L.TradeID = %1").arg(w.bind(Variant(int64_t(partner))));
     if (!from.isEmpty()) w.sql += QStringLiteral(" AND L.BillDate >= %1").arg(w.bind(Variant(from)));
@@ -1107,7 +1107,7 @@ void forRaisedRows(const View& v, Side side, int partner, const QString& from, c
 
 template <Side S>
 bool getSummary(CommandContext& c) {
-    const View v = viewOf(c);
+    const LedgerView v = viewOf(c);
     const Range range = rangeOf(c);
     QHash<int, double> sums;
     forRaisedRows(v, S, 0, range.from(), range.to(), [&](const LedgerRow& r) { sums[r.partner] += r.amount; });
@@ -1134,7 +1134,7 @@ bool getSummary(CommandContext& c) {
 
 template <Side S>
 bool getSummaryDetail(CommandContext& c) {
-    const View v = viewOf(c);
+    const LedgerView v = viewOf(c);
     const Range range = rangeOf(c);
     const int partner = partnerArg(c.args[4]);
     const QHash<int, QString> names = partnerNames(v.db);
@@ -1172,7 +1172,7 @@ bool getSummaryDetail(CommandContext& c) {
     return true;
 }
 
-constexpr CommandDef kCommands[] = {
+constexpr CommandDef kQURYLedgersCommands[] = {
     {"QQURYGetShouldReceAndPayx", "QTwoDataByIntAndDate", Access::Read, roReceveStan, 1, &getShouldReceAndPay, Scope::Account, reportScope()},
     {"QQURYGetShouldReceveSub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getLedger<Side::Rece>, Scope::Account, reportScope()},
     {"QQURYGetShouldPaySub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getLedger<Side::Pay>, Scope::Account, reportScope()},
@@ -1185,6 +1185,6 @@ constexpr CommandDef kCommands[] = {
 
 }  // namespace
 
-void registerQURYLedgers(CommandRegistry& r) { r.add(kCommands); }
+void registerQURYLedgers(CommandRegistry& r) { r.add(kQURYLedgersCommands); }
 
 }  // namespace belq::server

@@ -400,7 +400,7 @@ bool getFareStatusItem(CommandContext& c) {
     return true;
 }
 
-constexpr CommandDef kCommands[] = {
+constexpr CommandDef kQURYMoneyCommands[] = {
     {"QQURYGetPutOutMtb", "QTwoDataByIntAndDate", Access::Read, 179, 1, &getItemSummary<true>, Scope::Account, reportScope()},
     {"QQURYGetPutOutSub", "QTwoDataByIntAndDate", Access::Read, 180, 1, &getItemDetail<true>, Scope::Account, reportScope()},
     {"QQURYGetPutInMtb", "QTwoDataByIntAndDate", Access::Read, 177, 1, &getItemSummary<false>, Scope::Account, reportScope()},
@@ -415,6 +415,6 @@ constexpr CommandDef kCommands[] = {
 
 }  // namespace
 
-void registerQURYMoney(CommandRegistry& r) { r.add(kCommands); }
+void registerQURYMoney(CommandRegistry& r) { r.add(kQURYMoneyCommands); }
 
 }  // namespace belq::server

@@ -36,7 +36,7 @@ using report::retype;
 // What a view selects of a profit line, in the names its window reads. Neutral columns of the FROM
 // clause below: P (the profit line), TU/TS (trade unit, its category), E (salesman), M (bill maker),
 // G (goods).
-struct View {
+struct GoodsProfitView {
     const char* select;
     const char* where;  // extra condition on ?4, ?5 (empty: none)
     const char* order;
@@ -45,7 +45,7 @@ struct View {
 };
 
 // The lines of a view, one row per line, amount and cost rounded to money.
-DataPacket lines(sqlite3* db, const Identity& who, const View& v, const VariantList& args, const std::vector<Variant>& extra) {
+DataPacket lines(sqlite3* db, const Identity& who, const GoodsProfitView& v, const VariantList& args, const std::vector<Variant>& extra) {
     const QDate begin = report::dayOf(args[2]), end = report::dayOf(args[3]);
     const QString sql = QStringLiteral(
                             "SELECT %1 FROM (%2) P LEFT JOIN BEIM_TRADEUNIT TU ON TU.IDX = P.unitIdx "
@@ -93,7 +93,7 @@ void group(DataPacket& p, const std::vector<const char*>& keys) {
 }
 
 // Runs a view: lines, groups, profit, bill-type captions, column types, hidden costs.
-bool answer(CommandContext& c, const View& v, const std::vector<Variant>& extra) {
+bool answer(CommandContext& c, const GoodsProfitView& v, const std::vector<Variant>& extra) {
     sqlite3* db = c.accountDb();
     DataPacket p = lines(db, c.who, v, c.args, extra);
     group(p, v.groupBy);
@@ -127,7 +127,7 @@ int keyOf(const Variant& v) {
 }
 
 bool profitByGoodsMtb(CommandContext& c) {
-    static const View v{
+    static const GoodsProfitView v{
         "P.GoodName AS GOODNAME, P.GoodCode AS GOODCODE, P.GoodSpec AS GOODSPEC, 0.0 AS PROFIT, P.cost AS COST, "
         "P.amount AS SUMMONEY, P.goodsIdx AS GOODSIDX",
         "",
@@ -137,7 +137,7 @@ bool profitByGoodsMtb(CommandContext& c) {
 }
 
 bool profitByGoodsSub(CommandContext& c) {
-    static const View v{
+    static const GoodsProfitView v{
         "'' AS BILLOFDOCUTYPE, P.BillNumber AS BILLNUMBER, P.GoodCode AS GOODCODE, P.GoodName AS GOODNAME, "
         "P.GoodSpec AS GOODSPEC, P.Batch AS BATCHCODE, P.UnitName AS UNITNAME, P.qty AS NUM, P.amount AS SUMMONEY, "
         "P.cost AS COST, 0.0 AS PROFIT, M.USRNAM AS BUILDPSN, E.EMPLOYEENAME AS EMPLOYEENAME, P.sortCode AS SORTCODE, "
@@ -151,14 +151,14 @@ bool profitByGoodsSub(CommandContext& c) {
 
 bool saleProfitMX(CommandContext& c) {
     // The goods and trade-unit list of a packet key; with the second integer not -1 also by batch and bill.
-    static const View byUnit{
+    static const GoodsProfitView byUnit{
         "TU.UNITNAME AS UnitName, P.GoodName AS GoodName, P.GoodSpec AS GoodSpec, P.qty AS NUM, P.amount AS SUMMONEY, "
         "P.cost AS COST, 0.0 AS PROFIT, P.goodsIdx AS GOODSIDX, ifnull(P.unitIdx, 0) AS TRADEUNITIDX, "
         "TS.SortCode AS SORTCODE, P.sortCode AS GOODSORTCODE",
         "?4 = -1 OR P.goodsIdx = ?4",
         "TU.UNITNAME, P.GoodCode",
         {"GOODSIDX", "TRADEUNITIDX"}};
-    static const View byBatch{
+    static const GoodsProfitView byBatch{
         "TU.UNITNAME AS UnitName, P.GoodName AS GoodName, P.GoodSpec AS GoodSpec, P.Batch AS BATCHCODE, P.qty AS NUM, "
         "P.amount AS SUMMONEY, P.cost AS COST, 0.0 AS PROFIT, P.goodsIdx AS GOODSIDX, ifnull(P.unitIdx, 0) AS TRADEUNITIDX, "
         "TS.SortCode AS SORTCODE, P.sortCode AS GOODSORTCODE, P.hidx AS MAINTABLEIDX, P.btype AS BILLTYPEIDX, "
@@ -166,7 +166,7 @@ bool saleProfitMX(CommandContext& c) {
         "?4 = -1 OR P.goodsIdx = ?4",
         "TU.UNITNAME, P.GoodCode, P.BillDate, P.BillNumber",
         {"GOODSIDX", "TRADEUNITIDX", "BATCHCODE", "BILLTYPEIDX", "MAINTABLEIDX"}};
-    static const View billLines{
+    static const GoodsProfitView billLines{
         "P.BillDate AS billdate, P.BillNumber AS Billnumber, '' AS BILLOFDOCUTYPE, TU.UNITNAME AS UnitName, "
         "P.GoodName AS GoodName, P.GoodSpec AS GoodSpec, P.Batch AS Batchcode, P.qty AS NUM, P.amount AS SUMMONEY, "
         "P.cost AS COST, 0.0 AS PROFIT, P.goodsIdx AS GOODSIDX, ifnull(P.unitIdx, 0) AS TRADEUNITIDX, "
@@ -181,7 +181,7 @@ bool saleProfitMX(CommandContext& c) {
 }
 
 bool xiaoshouMaoliBill(CommandContext& c) {
-    static const View v{
+    static const GoodsProfitView v{
         "P.BillDate AS BILLDATE, P.BillNumber AS billnumber, TS.SortCode AS SORTCODE, TS.SortName AS sortname, "
         "ifnull(P.unitIdx, 0) AS TRADEUNITIDX, TU.UNITNAME AS UNITNAME, P.btype AS BILLTYPEIDX, '' AS BILLOFDOCUTYPE, "
         "P.oper AS OPRATORIDX, E.EMPLOYEENAME AS EMPLOYEENAME, P.qty AS NUM, P.amount AS SUMMONEY, P.cost AS COST, "
@@ -194,7 +194,7 @@ bool xiaoshouMaoliBill(CommandContext& c) {
 }
 
 bool xiaoshouMaoliBillSub(CommandContext& c) {
-    static const View v{
+    static const GoodsProfitView v{
         "P.BillNumber AS billnumber, TU.UNITNAME AS UNITNAME, P.STMNAM AS STMNAM, P.GoodCode AS GOODCODE, "
         "P.GoodName AS GOODNAME, P.GoodSpec AS GOODSPEC, G.TIAOMA AS TIAOMA, P.Batch AS BATCHCODE, P.qty AS NUM, "
         "P.amount AS SUMMONEY, P.cost AS COST, 0.0 AS profit, P.hidx AS MAINTABLEIDX, P.btype AS BILLTYPEIDX, "
@@ -207,7 +207,7 @@ bool xiaoshouMaoliBillSub(CommandContext& c) {
     return answer(c, v, {Variant(number)});
 }
 
-constexpr CommandDef kCommands[] = {
+constexpr CommandDef kQURYProfitGoodsCommands[] = {
     {"QQURYGetProfitByGoodsMtb", "QTwoDataByIntAndDate", Access::Read, 185, 1, &profitByGoodsMtb, Scope::Account, reportScope()},
     {"QQURYGetProfitByGoodsSub", "QTwoDataByIntAndDate", Access::Read, 186, 1, &profitByGoodsSub, Scope::Account, reportScope()},
     {"QQURYGetSaleProfitMX", "QTwoDataByIntAndDate", Access::Read, 188, 1, &saleProfitMX, Scope::Account, reportScope()},
@@ -217,6 +217,6 @@ constexpr CommandDef kCommands[] = {
 
 }  // namespace
 
-void registerQURYProfitGoods(CommandRegistry& r) { r.add(kCommands); }
+void registerQURYProfitGoods(CommandRegistry& r) { r.add(kQURYProfitGoodsCommands); }
 
 }  // namespace belq::server

@@ -132,14 +132,14 @@ void finish(DataPacket& p, sqlite3* db, const Identity& who, bool lineTypes) {
     }
 }
 
-struct View {
+struct UnitsProfitView {
     Grain grain;
     KeyOn keyOn;
     // The names the window reads, where they differ from the rows' own.
     std::initializer_list<std::pair<const char*, const char*>> names;
 };
 
-bool answer(CommandContext& c, const View& v) {
+bool answer(CommandContext& c, const UnitsProfitView& v) {
     sqlite3* db = c.accountDb();
     DataPacket p = profitRows(db, c.who, c.args, v.grain, v.keyOn);
     finish(p, db, c.who, v.grain == Grain::Bill || v.grain == Grain::Line);
@@ -184,7 +184,7 @@ bool getRestockProfitSub(CommandContext& c) {
 // GOODNAME, BATCHCODE, NUM, COST, PROFIT, SUMMONEY, EMPLOYEENAME, BUILDPSN, SORTCODE and the keys.
 bool getProfitByEmplySub(CommandContext& c) { return answer(c, {Grain::Line, KeyOn::Salesman, {}}); }
 
-constexpr CommandDef kCommands[] = {
+constexpr CommandDef kQURYProfitUnitsCommands[] = {
     {"QQURYGetSaleProfitHZ", "QTwoDataByIntAndDate", Access::Read, 187, 1, &getSaleProfitHZ, Scope::Account, reportScope()},
     {"QQURYGetRestockProfitMtb", "QTwoDataByIntAndDate", Access::Read, 187, 1, &getRestockProfitMtb, Scope::Account, reportScope()},
     {"QQURYGetProfitBillSub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getProfitBillSub, Scope::Account, reportScope()},
@@ -195,6 +195,6 @@ constexpr CommandDef kCommands[] = {
 
 }  // namespace
 
-void registerQURYProfitUnits(CommandRegistry& r) { r.add(kCommands); }
+void registerQURYProfitUnits(CommandRegistry& r) { r.add(kQURYProfitUnitsCommands); }
 
 }  // namespace belq::server

@@ -60,7 +60,7 @@ std::vector<Variant> rangeBinds(const CommandContext& c) {
 }
 
 // An integer argument; `fallback` when it is not a number.
-int intArg(const Variant& v, int fallback) {
+int parsedIntArg(const Variant& v, int fallback) {
     switch (v.kind()) {
         case VariantKind::Int32:
         case VariantKind::Int64:
@@ -95,7 +95,7 @@ bool summary(CommandContext& c, const Chain& chain) {
 
 bool detail(CommandContext& c, const Chain& chain) {
     std::vector<Variant> binds = rangeBinds(c);
-    binds.push_back(Variant(int64_t(intArg(c.args[1], -1))));
+    binds.push_back(Variant(int64_t(parsedIntArg(c.args[1], -1))));
     report::Query q{.sql = QStringLiteral("SELECT max(unitName) AS unitname, max(accountName) AS GATHERINGPAYMENTACCOUNT, "
                                           "round(total(money), 2) AS SUMMONEY, account AS AccountIdx, unit AS TradeUnitIdx "
                                           "FROM (%1) WHERE (?5 = -1 OR oper = ?5) GROUP BY account, unit "
@@ -113,8 +113,8 @@ bool bills(CommandContext& c, const Chain& chain) {
     if (!userHasRight(db, c.who.userIdx, chain.detailRight, 1) && !userHasRight(db, c.who.userIdx, chain.summaryRight, 1))
         return c.fail(QStringLiteral("您没有执行该操作的权限！"));
     std::vector<Variant> binds = rangeBinds(c);
-    binds.push_back(Variant(int64_t(intArg(c.args[1], -1))));
-    binds.push_back(Variant(int64_t(intArg(c.args[4], -1))));
+    binds.push_back(Variant(int64_t(parsedIntArg(c.args[1], -1))));
+    binds.push_back(Variant(int64_t(parsedIntArg(c.args[4], -1))));
     report::Query q{.sql = QStringLiteral("SELECT hidx AS IDX, max(btype) AS BILLTYPEIDX, max(number) AS BILLNUMBER, max(billDate) AS BillDate, "
                                           "max(accountName) AS GATHERINGPAYMENTACCOUNT, round(total(money), 2) AS SUMMONEY, "
                                           "max(operName) AS EMPLOYEENAME, max(remark) AS REMARK, max(unitName) AS TradeUnit, max(hc) AS ishongchong, "
@@ -141,7 +141,7 @@ bool paymentSummary(CommandContext& c) { return summary(c, kPayments); }
 bool paymentDetail(CommandContext& c) { return detail(c, kPayments); }
 bool paymentBills(CommandContext& c) { return bills(c, kPayments); }
 
-constexpr CommandDef kCommands[] = {
+constexpr CommandDef kQURYReceiptsCommands[] = {
     {"QQURYGetShouKuanMtb", "QTwoDataByIntAndDate", Access::Read, 204, 1, &receiptSummary, Scope::Account, reportScope()},
     {"QQURYGetShouKuanSub", "QTwoDataByIntAndDate", Access::Read, 205, 1, &receiptDetail, Scope::Account, reportScope()},
     {"QQURYGetShouKuanSubBill", "QTwoDataByIntAndDate", Access::Read, 0, 0, &receiptBills, Scope::Account, reportScope()},
@@ -152,6 +152,6 @@ constexpr CommandDef kCommands[] = {
 
 }  // namespace
 
-void registerQURYReceipts(CommandRegistry& r) { r.add(kCommands); }
+void registerQURYReceipts(CommandRegistry& r) { r.add(kQURYReceiptsCommands); }
 
 }  // namespace belq::server

@@ -104,13 +104,13 @@ bool getShouKuanQK(CommandContext& c) {
     return true;
 }
 
-constexpr CommandDef kCommands[] = {
+constexpr CommandDef kQURYReportsCommands[] = {
     {"QQURYGetShouKuanQK", "QTwoDataByIntAndDate", Access::Read, 231, 1, &getShouKuanQK, Scope::Account, reportScope()},
     {"QQURYGetGlideBill", "QTwoDataByIntAndDate", Access::Read, 210, 1, &getGlideBill, Scope::Account, reportScope()},
 };
 
 }  // namespace
 
-void registerQURYReports(CommandRegistry& r) { r.add(kCommands); }
+void registerQURYReports(CommandRegistry& r) { r.add(kQURYReportsCommands); }
 
 }  // namespace belq::server

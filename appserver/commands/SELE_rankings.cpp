@@ -259,7 +259,7 @@ bool goodsAnalysis(CommandContext& c) {
     return true;
 }
 
-constexpr CommandDef kCommands[] = {
+constexpr CommandDef kSELERankingsCommands[] = {
     {"QSELEGetCustorSaleConpo", "QTwoDataByIntAndDate", Access::Read, 47, 1, &customerRanking, Scope::Account, reportScope()},
     {"QSELEGetOperatorSaleConpo", "QTwoDataByIntAndDate", Access::Read, 50, 1, &salesmanRanking, Scope::Account, reportScope()},
     {"QSELEGetGoodsSingleAnalyse", "QTwoDataByIntAndDate", Access::Read, 49, 1, &goodsAnalysis, Scope::Account, reportScope()},
@@ -267,6 +267,6 @@ constexpr CommandDef kCommands[] = {
 
 }  // namespace
 
-void registerSELERankings(CommandRegistry& r) { r.add(kCommands); }
+void registerSELERankings(CommandRegistry& r) { r.add(kSELERankingsCommands); }
 
 }  // namespace belq::server

@@ -221,7 +221,7 @@ bool getPassByCode(CommandContext& c) {
     return c.fail(QStringLiteral("不提供公司密码：请发送输入的密码以验证"));
 }
 
-constexpr CommandDef kCommands[] = {
+constexpr CommandDef kSYSTCommands[] = {
     {"QSYSTGetCodeByDJAndDate", "QTwoDataByIntAndDate", Access::Write, 0, 0, &getCodeByDjAndDate, Scope::Account, unscoped("bill numbers")},
     {"QSYSTGetUpdateIdValue", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getUpdateIdValue, Scope::Own, unscoped("the heartbeat")},
     {"QSYSTPersonHasPur", "QTwoDataByTwoInt", Access::Read, 0, 0, &personHasPur, Scope::Account, unscoped("the caller's own rights")},
@@ -235,6 +235,6 @@ constexpr CommandDef kCommands[] = {
 
 }  // namespace
 
-void registerSYST(CommandRegistry& r) { r.add(kCommands); }
+void registerSYST(CommandRegistry& r) { r.add(kSYSTCommands); }
 
 }  // namespace belq::server

@@ -50,7 +50,7 @@ bool updateGride(CommandContext& c) {
     return true;
 }
 
-constexpr CommandDef kCommands[] = {
+constexpr CommandDef kSYSTPrintCommands[] = {
     {"QSYSTGetGrideType", "QDataByInt", Access::Read, kGridConfigRights, 1, &getGrideType, Scope::Account,
      unscoped("grid layouts: captions and columns, no data")},
     {"QSYSTGetGrideByTypeCode", "QDataByStr", Access::Read, kGridConfigRights, 1, &getGrideByTypeCode, Scope::Account,
@@ -61,6 +61,6 @@ constexpr CommandDef kCommands[] = {
 
 }  // namespace
 
-void registerSYSTPrint(CommandRegistry& r) { r.add(kCommands); }
+void registerSYSTPrint(CommandRegistry& r) { r.add(kSYSTPrintCommands); }
 
 }  // namespace belq::server

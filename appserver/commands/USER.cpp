@@ -176,7 +176,7 @@ bool updateBackUp(CommandContext& c) {
 }
 
 constexpr Reach kLogIns = unscoped("log-ins and passwords");
-constexpr CommandDef kCommands[] = {
+constexpr CommandDef kUSERCommands[] = {
     {"QUSERGetAct", "QDataByInt", Access::Read, 0, 0, &getAct, Scope::System, kLogIns},
     {"QUSERCheckLogin", "QDataByIntAndStr", Access::Read, 0, 0, &checkLogin, Scope::Own, kLogIns},
     {"QUSERGetAdminPass", "QDataByInt", Access::Read, 0, 0, &getAdminPass, Scope::Own, kLogIns},
@@ -186,6 +186,6 @@ constexpr CommandDef kCommands[] = {
 
 }  // namespace
 
-void registerUSER(CommandRegistry& r) { r.add(kCommands); }
+void registerUSER(CommandRegistry& r) { r.add(kUSERCommands); }
 
 }  // namespace belq::server

@@ -951,7 +951,7 @@ bool execSql(CommandContext& c) {
 // account or cost of the scope.
 constexpr Reach kAdministration = unscoped("users, groups, rights, grants and price visibility: the administration windows under their rights objects");
 
-constexpr CommandDef kCommands[] = {
+constexpr CommandDef kUSERAdminCommands[] = {
     // Users and groups
     {"QUSERGetUserGroup", "QDataByInt", Access::Read, 0, 0, &getUserGroup, Scope::Account, kAdministration},
     {"QUSERGetGroup", "QDataByInt", Access::Read, 0, 0, &getUserGroup, Scope::Account, kAdministration},
@@ -996,6 +996,6 @@ constexpr CommandDef kCommands[] = {
 
 }  // namespace
 
-void registerUSERAdmin(CommandRegistry& r) { r.add(kCommands); }
+void registerUSERAdmin(CommandRegistry& r) { r.add(kUSERAdminCommands); }
 
 }  // namespace belq::server

@@ -19,6 +19,9 @@
 
 namespace belq::server {
 
+// A Latin-1 literal as a QString (the names of tables, columns and arguments).
+inline QString L(const char* s) { return QString::fromLatin1(s); }
+
 struct ServerContext;
 
 enum class Access { Read, Write };

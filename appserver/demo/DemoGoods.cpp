@@ -43,7 +43,7 @@ struct DemoGoods {
     double retail, wholesale, promotion, member, purchase;
     int cost;
 };
-constexpr DemoGoods kGoods[] = {
+constexpr DemoGoods kDemoGoods[] = {
     {"SP0001", "苏打饼干", "400g", "6901234500011", "001001", "包", "箱", 24, 8.5, 7.2, 7.9, 8.0, 6.0, 10002},
     {"SP0002", "夹心饼干", "250g", "6901234500028", "001001", "包", "箱", 30, 6.8, 5.6, 6.2, 6.5, 4.6, 10002},
     {"SP0003", "蛋黄派", "6枚装", "6901234500035", "001001", "盒", "箱", 12, 12.9, 10.8, 11.9, 12.5, 9.0, 10002},
@@ -114,7 +114,7 @@ bool seedDemoGoods(sqlite3* db, QString* error) {
         field("CaiGouJia", FieldType::Float)};
     const QVector<FieldDef> unitFields{field("UNITIDX", FieldType::Integer), field("BASICUNIT", FieldType::Boolean), field("UNITRATE", FieldType::Float)};
     const QVector<FieldDef> stockFields{field("STMIDX", FieldType::Integer), field("STOUP", FieldType::Float), field("STODOWN", FieldType::Float)};
-    for (const DemoGoods& g : kGoods) {
+    for (const DemoGoods& g : kDemoGoods) {
         const QString name = QString::fromUtf8(g.name);
         const QString pinyin = QString::fromStdString(pindrel_initials_utf8(name.toStdString()));
         const Variant goods =

@@ -139,7 +139,7 @@ bool yearBalance(CommandContext& c) {
     return true;
 }
 
-constexpr CommandDef kCommands[] = {
+constexpr CommandDef kClosingCommands[] = {
     {"UACNTMONTHBALANCE", "UTwoDeltaDataAndOutInt", Access::Write, roMonthBalance, 1, &monthBalance, Scope::Account,
      unscoped("month and year closing post the whole account set under the closing right")},
     {"UACNTUNBALANMONTH", "UDeltaData", Access::Write, roMonthBalance, 1, &unbalanceMonth, Scope::Account,
@@ -150,6 +150,6 @@ constexpr CommandDef kCommands[] = {
 
 }  // namespace
 
-void registerClosing(CommandRegistry& r) { r.add(kCommands); }
+void registerClosing(CommandRegistry& r) { r.add(kClosingCommands); }
 
 }  // namespace belq::server

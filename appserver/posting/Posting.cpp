@@ -22,8 +22,6 @@ namespace {
 constexpr double kEps = 1e-9;
 constexpr int kBatchCost = 10003;
 
-QString L(const char* s) { return QString::fromLatin1(s); }
-
 // One row read by column name (upper case).
 struct Row {
     QHash<QString, Variant> v;
@@ -59,7 +57,7 @@ std::vector<Row> readRows(sqlite3* db, const QString& sql, int64_t bind1) {
     return rows;
 }
 
-QDate dayOf(const Variant& v) {
+QDate billDayOf(const Variant& v) {
     if (v.isNull()) return {};
     if (v.kind() == VariantKind::DateTime) return v.toDateTime().date();
     DateTimeValue dt;
@@ -586,7 +584,7 @@ bool editable(sqlite3* db, const BillType& t, int64_t idx, QString* error) {
     if (truthy(h.get("AUDIT"))) return *error = QStringLiteral("单据已审核，不能修改！"), false;
     if (truthy(h.get("ISCANCLE"))) return *error = QStringLiteral("单据已作废，不能修改！"), false;
     if (stopped(t, h)) return *error = QStringLiteral("订单已终止，不能修改！"), false;
-    if (inClosedMonth(db, dayOf(h.get("BILLDATE")))) return *error = QStringLiteral("单据所在月份已经月结，不能修改！"), false;
+    if (inClosedMonth(db, billDayOf(h.get("BILLDATE")))) return *error = QStringLiteral("单据所在月份已经月结，不能修改！"), false;
     return true;
 }
 
@@ -599,7 +597,7 @@ void settleNumber(sqlite3* db, const BillType& t, int64_t idx, const QDate& oldD
     bool found = false;
     const Row h = loadHeader(db, t, idx, &found);
     if (!found) return;
-    const QDate day = dayOf(h.get("BILLDATE"));
+    const QDate day = billDayOf(h.get("BILLDATE"));
     const QString number = h.text("BILLNUMBER").trimmed();
     const bool moved = oldDay.isValid() && day.isValid() && day != oldDay;
     if (!number.isEmpty() && !moved && !numberTaken(db, t, number, idx)) {
@@ -768,7 +766,7 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
                        {"AuditDate", Variant()}});
             if (t->stopColumn) setHeader(db, *t, bill, {{t->stopColumn, Variant(int64_t(0))}});
             bool found = false;
-            if (!dayOf(loadHeader(db, *t, bill, &found).get("BILLDATE")).isValid()) return *error = QStringLiteral("单据日期不能为空"), false;
+            if (!billDayOf(loadHeader(db, *t, bill, &found).get("BILLDATE")).isValid()) return *error = QStringLiteral("单据日期不能为空"), false;
         } else {
             if (!mayEdit) return *error = QStringLiteral("您没有修改该单据的权限！"), false;
             const VariantList& orig = r.original.empty() ? r.current : r.original;
@@ -777,7 +775,7 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
             if (!scope.billInScope(*t, bill, error)) return false;
             if (!editable(db, *t, bill, error)) return false;
             bool found = false;
-            oldDay = dayOf(loadHeader(db, *t, bill, &found).get("BILLDATE"));
+            oldDay = billDayOf(loadHeader(db, *t, bill, &found).get("BILLDATE"));
             if (r.kind == ChangeKind::Delete) {
                 for (const char* sub : {t->lines, t->cash ? t->cash->settled : nullptr}) {
                     if (!sub) continue;
@@ -830,7 +828,7 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
     if (inserted || header) {
         // Neither a new bill nor a moved one may land in a closed month.
         bool found = false;
-        if (inClosedMonth(db, dayOf(loadHeader(db, *t, bill, &found).get("BILLDATE"))))
+        if (inClosedMonth(db, billDayOf(loadHeader(db, *t, bill, &found).get("BILLDATE"))))
             return *error = QStringLiteral("单据日期所在月份已经月结，不能保存！"), false;
         settleNumber(db, *t, bill, oldDay);
     }
@@ -970,7 +968,7 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
     if (truthy(h.get("ISCANCLE"))) return out->error = QStringLiteral("单据已作废，不能审核！"), false;
     if (truthy(h.get("AUDIT"))) return out->error = QStringLiteral("单据已审核，不能重复审核！"), false;
     if (stopped(t, h)) return out->error = QStringLiteral("订单已终止，不能审核！"), false;
-    const QDate day = dayOf(h.get("BILLDATE"));
+    const QDate day = billDayOf(h.get("BILLDATE"));
     if (t.periodChecked && !checkPeriod(db, s, day, &out->error, t.openingStock)) return false;
     const std::vector<Row> lines = loadLines(db, t, idx, true);
     if (!withinReturnable(db, t, lines, &out->error)) return false;
@@ -1159,7 +1157,7 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
     if (hc == 1) return out->error = QStringLiteral("单据已红冲，不能再次红冲！"), false;
     if (hc == 2) return out->error = QStringLiteral("红冲单不能红冲！"), false;
     if (stopped(t, h)) return out->error = QStringLiteral("订单已终止，不能红冲！"), false;
-    const QDate billDay = dayOf(h.get("BILLDATE"));
+    const QDate billDay = billDayOf(h.get("BILLDATE"));
     const QDate day = billDay.isValid() && billDay > today ? billDay : today;
     if (t.periodChecked && !checkPeriod(db, s, day, &out->error, t.openingStock)) return false;
     const std::vector<Row> lines = loadLines(db, t, idx);
@@ -1361,7 +1359,7 @@ bool auditMoneyBill(sqlite3* db, const Settings& s, const Identity& who, const B
     if (!found || (t.shared && h.id("BILLTYPEIDX") != t.type)) return out->error = QStringLiteral("单据不存在"), false;
     if (truthy(h.get("ISCANCLE"))) return out->error = QStringLiteral("单据已作废，不能审核！"), false;
     if (truthy(h.get("AUDIT"))) return out->error = QStringLiteral("单据已审核，不能重复审核！"), false;
-    if (!checkPeriod(db, s, dayOf(h.get("BILLDATE")), &out->error)) return false;
+    if (!checkPeriod(db, s, billDayOf(h.get("BILLDATE")), &out->error)) return false;
     const std::vector<Row> lines = t.lines ? loadLines(db, t, idx) : std::vector<Row>();
     double amount = 0;
     if (t.lines) {
@@ -1432,7 +1430,7 @@ bool reverseMoneyBill(sqlite3* db, const Settings& s, const Identity& who, const
     const int64_t hc = h.id("ISHONGCHONG");
     if (hc == 1) return out->error = QStringLiteral("单据已红冲，不能再次红冲！"), false;
     if (hc == 2) return out->error = QStringLiteral("红冲单不能红冲！"), false;
-    const QDate billDay = dayOf(h.get("BILLDATE"));
+    const QDate billDay = billDayOf(h.get("BILLDATE"));
     const QDate day = billDay.isValid() && billDay > today ? billDay : today;
     if (!checkPeriod(db, s, day, &out->error)) return false;
 

@@ -10,8 +10,6 @@ namespace belq::server {
 
 namespace {
 
-QString L(const char* s) { return QString::fromLatin1(s); }
-
 // A list of keys for IN and NOT IN: an empty list is an empty query, so that "x IN" is false and
 // "x NOT IN" true (a NULL in the list would make both NULL).
 QString keyList(const QList<int64_t>& keys) {

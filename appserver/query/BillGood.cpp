@@ -38,7 +38,7 @@ constexpr QuoteKind kKinds[] = {
     quoteKind(101, 15, true, 0, ""), quoteKind(102, 14, true, 16, "SALESUBIDX"),
 };
 
-QString dayOf(const Variant& v) {
+QString dayText(const Variant& v) {
     const QDate d = v.toDateTime().date();
     return d.isValid() ? d.toString(Qt::ISODate) : QStringLiteral("0001-01-01");
 }
@@ -91,7 +91,7 @@ void queryGetBillGood(QueryContext& c) {
                 "FROM %4 a JOIN %5 h ON h.IDX = a.MAINTABLEIDX LEFT JOIN BEIM_GOODS g ON g.IDX = a.GoodID "
                 "WHERE %6 AND %1 > 0 ORDER BY h.BILLDATE, h.IDX, a.SNO, a.IDX")
                 .arg(open, stockWarehouse, batchNum, QLatin1String(k->lines), QLatin1String(k->header), where);
-        auto bindAll = [&](Stmt& st) { st.bind(1, dayOf(c.args[6])).bind(2, dayOf(c.args[7])).bind(3, partner).bind(4, warehouse).bind(5, oneBill); };
+        auto bindAll = [&](Stmt& st) { st.bind(1, dayText(c.args[6])).bind(2, dayText(c.args[7])).bind(3, partner).bind(4, warehouse).bind(5, oneBill); };
         Stmt lines(db, lineSql);
         bindAll(lines);
         // The pickers' tick column arrives false.

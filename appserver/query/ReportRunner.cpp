@@ -174,7 +174,7 @@ std::vector<Cond> readConditions(const DataPacket* p) {
 }
 
 // A WHERE clause under construction with its bound values.
-struct Where {
+struct RunnerWhere {
     QStringList terms;
     std::vector<Variant> binds;
     QString bind(const Variant& v) {
@@ -199,7 +199,7 @@ QString dateOf(const QString& v) {
 }
 
 // The fixed condition rows over the columns of a source (`lineLevel`: goods, category and batch exist).
-void fixedConditions(sqlite3* db, const std::vector<Cond>& conds, bool lineLevel, Where* w) {
+void fixedConditions(sqlite3* db, const std::vector<Cond>& conds, bool lineLevel, RunnerWhere* w) {
     int64_t id = 0;
     for (const Cond& c : conds) {
         switch (c.id) {
@@ -289,7 +289,7 @@ void fixedConditions(sqlite3* db, const std::vector<Cond>& conds, bool lineLevel
 }
 
 // Column rows: a filter on a field the report answers, with the dialog's operators.
-void columnConditions(const std::vector<Cond>& conds, const QStringList& fields, Where* w) {
+void columnConditions(const std::vector<Cond>& conds, const QStringList& fields, RunnerWhere* w) {
     for (const Cond& c : conds) {
         if (c.id < 100 || c.v1.isEmpty()) continue;
         QString field;
@@ -389,7 +389,7 @@ report::Query reportQuery(sqlite3* db, const Identity& who, int number, const Da
     if (!userHasRight(db, who.userIdx, rightsObject > 0 ? rightsObject : number, 1)) throw DbError(QStringLiteral("您没有【查看】该单据的权限！"));
     const std::vector<Cond> conds = readConditions(conditions);
 
-    Where w;  // over the source rows
+    RunnerWhere w;  // over the source rows
     QString source;
     bool lineLevel = true;
     switch (r->kind) {
@@ -447,7 +447,7 @@ report::Query reportQuery(sqlite3* db, const Identity& who, int number, const Da
         Stmt probe(db, QStringLiteral("SELECT * FROM (%1) R LIMIT 0").arg(inner));
         for (int i = 0; i < sqlite3_column_count(probe.get()); ++i) fields << QString::fromUtf8(sqlite3_column_name(probe.get(), i));
     }
-    Where outer;
+    RunnerWhere outer;
     outer.binds = w.binds;
     columnConditions(conds, fields, &outer);
     report::Query q{.sql = QStringLiteral("SELECT * FROM (%1) R%2 ORDER BY %3").arg(inner, outer.sql(), order), .binds = outer.binds, .shape = {}};

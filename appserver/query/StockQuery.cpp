@@ -24,7 +24,7 @@ constexpr double kEps = 1e-9;
 
 bool seesPrices(const Identity& who) { return who.userIdx == 1 || who.lookPrice; }
 
-QDate dayOf(const Variant& v) { return v.toDateTime().toQDateTime().date(); }
+QDate stockDay(const Variant& v) { return v.toDateTime().toQDateTime().date(); }
 QString text(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 
 Variant money(double v, bool see) { return see ? Variant(roundMoney(v)) : Variant(); }
@@ -374,7 +374,7 @@ bool stoInforX(CommandContext& c) {
     return true;
 }
 
-constexpr CommandDef kCommands[] = {
+constexpr CommandDef kQURYStockCommands[] = {
     {"QQURYGetStorgeSelect", "QTwoDataByIntAndDate", Access::Read, 0, 0, &storageSelect, Scope::Account,
      scopedBy(kGoods | kWarehouses | kCosts, "stock of the granted goods in the granted warehouses; cost columns only with LOOKPRICE")},
     {"QQURYGetStoInforX", "QTwoDataByTwoInt", Access::Read, 0, 0, &stoInforX, Scope::Account,
@@ -386,8 +386,8 @@ constexpr CommandDef kCommands[] = {
 void queryStorageGroup(QueryContext& c) {
     guardedMethod(c, 8, "QueryStorageGroup", [&](QString* error) {
         if (!leadIsSession(c, error)) return false;
-        const QDate begin = dayOf(c.args[3]);
-        const QDate end = dayOf(c.args[4]);
+        const QDate begin = stockDay(c.args[3]);
+        const QDate end = stockDay(c.args[4]);
         if (!begin.isValid() || !end.isValid()) return *error = QStringLiteral("日期不正确"), false;
         const int64_t stm = c.args[5].toInt();
         const int64_t key = c.args[6].toInt();
@@ -411,6 +411,6 @@ void queryStorageGroup(QueryContext& c) {
     });
 }
 
-void registerQURYStock(CommandRegistry& r) { r.add(kCommands); }
+void registerQURYStock(CommandRegistry& r) { r.add(kQURYStockCommands); }
 
 }  // namespace belq::server

@@ -41,13 +41,13 @@ bool isSystemUser(sqlite3* db, int userIdx) {
 }
 
 // FROM and WHERE of every partner list, with the values to bind in order.
-struct Where {
+struct TradeWhere {
     QString sql;
     std::vector<QString> binds;
 };
 
-Where whereOf(sqlite3* db, const PartnerFilter& f) {
-    Where w;
+TradeWhere whereOf(sqlite3* db, const PartnerFilter& f) {
+    TradeWhere w;
     w.sql = QStringLiteral(
         " FROM BEIM_TRADEUNIT T LEFT JOIN BEIM_TRADEUNITSORT S ON S.IDX = T.SORTIDX "
         "LEFT JOIN AreaSort A ON A.IDX = T.AREAIDX WHERE 1 = 1");
@@ -77,7 +77,7 @@ Where whereOf(sqlite3* db, const PartnerFilter& f) {
     return w;
 }
 
-DataPacket run(sqlite3* db, const QString& sql, const Where& w) {
+DataPacket run(sqlite3* db, const QString& sql, const TradeWhere& w) {
     Stmt st(db, sql);
     for (size_t i = 0; i < w.binds.size(); ++i) st.bind(int(i + 1), w.binds[i]);
     return stepToPacket(st.get());  // as values: the lists retype columns and add balances; the ledgers read them
@@ -133,7 +133,7 @@ bool parseTradeCondition(const QString& condition, PartnerFilter* f, QString* er
 }
 
 DataPacket partnerListRows(sqlite3* db, const PartnerFilter& f) {
-    const Where w = whereOf(db, f);
+    const TradeWhere w = whereOf(db, f);
     DataPacket p = run(db, QStringLiteral("SELECT T.*, S.SortName AS SORTNAME, A.SortName AS AREANAME") + w.sql + QStringLiteral(" ORDER BY T.UNITCODE"), w);
     textColumn(p, "SORTNAME", 50);
     textColumn(p, "AREANAME", 50);
@@ -141,7 +141,7 @@ DataPacket partnerListRows(sqlite3* db, const PartnerFilter& f) {
 }
 
 DataPacket tradeListRows(sqlite3* db, const PartnerFilter& f, bool withBalances) {
-    const Where w = whereOf(db, f);
+    const TradeWhere w = whereOf(db, f);
     QString cols = QStringLiteral("SELECT T.IDX, 0 AS Sel, T.UNITCODE AS UnitCode, T.UNITNAME AS UnitName");
     if (withBalances) {
         const auto [rece, pay] = balanceExpressions();

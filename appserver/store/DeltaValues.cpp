@@ -30,4 +30,10 @@ bool changes(const DeltaPacket& d, const DeltaRow& r, const QString& field) {
     return r.kind == ChangeKind::Modify && size_t(i) < r.changed.size() && r.changed[size_t(i)];
 }
 
+int64_t originalIdx(const DeltaPacket& d, const DeltaRow& r) {
+    const int f = d.fieldIndex(QStringLiteral("IDX"));
+    const VariantList& v = r.original.empty() ? r.current : r.original;
+    return f >= 0 && size_t(f) < v.size() ? v[size_t(f)].toInt64() : 0;
+}
+
 }  // namespace belq::server::lists

@@ -14,5 +14,7 @@ Variant valueAfter(const DeltaPacket& d, const DeltaRow& r, const QString& field
 Variant valueBefore(const DeltaPacket& d, const DeltaRow& r, const QString& field);
 // Whether a modify row changes the field.
 bool changes(const DeltaPacket& d, const DeltaRow& r, const QString& field);
+// The key (IDX) a row had before the change; its current one for an inserted row, 0 without the field.
+int64_t originalIdx(const DeltaPacket& d, const DeltaRow& r);
 
 }  // namespace belq::server::lists

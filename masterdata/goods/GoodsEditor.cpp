@@ -31,8 +31,6 @@
 namespace belq::masterdata {
 
 namespace {
-const QString kCaption = QStringLiteral("货品维护");
-constexpr int roBscGoods = 234;
 
 bool loadSql(ClientDataSet& ds, const QString& sql) {
     Variant data;
@@ -374,7 +372,7 @@ void TFRM_EIM_GOODSGOOD::showEvent(QShowEvent* e) {
 }
 
 bool TFRM_EIM_GOODSGOOD::fail(const QString& text) {
-    TAppClient::ShowMsgBox(text, kCaption, 1);
+    TAppClient::ShowMsgBox(text, kGoodsCaption, 1);
     return false;
 }
 
@@ -461,7 +459,7 @@ bool TFRM_EIM_GOODSGOOD::SaveRecord() {
     OleCheck(AppClientIntf->UTwoDeltaData(idx > 0 ? idx : 0, AppClient->AccountIdx, QString::number(AppClient->UserIdx), goodsDelta, unitDelta, ok, stockDelta,
                                           QStringLiteral("UBSCEUpdateGoods")));
     saved_ = ok;
-    if (ok) TAppClient::ShowMsgBox(QStringLiteral("保存成功"), kCaption, 0);
+    if (ok) TAppClient::ShowMsgBox(QStringLiteral("保存成功"), kGoodsCaption, 0);
     return ok;
 }
 
@@ -536,7 +534,7 @@ void TFRM_EIM_GOODSGOOD::OnCostChosen(int index) {
     const int method = cmbCost->itemData(index).toInt();
     setField("COSTCHECKIDX", Variant(int32_t(method)));
     if (method == kCostMovingAverage || method == kCostByBatch) {
-        if (TAppClient::ShowMsgBox(costQuestion(method), kCaption, 4) != msgbox::Yes) {
+        if (TAppClient::ShowMsgBox(costQuestion(method), kGoodsCaption, 4) != msgbox::Yes) {
             setField("COSTCHECKIDX", Variant(int32_t(0)));
             cmbCost->setCurrentIndex(0);
         }
@@ -557,7 +555,7 @@ bool TFRM_EIM_GOODSGOOD::LoadPicture(const QString& fileName) {
     const QFileInfo info(fileName);
     const qint64 kb = info.exists() ? info.size() / 1024 : -1;
     if (kb > 500) {
-        TAppClient::ShowMsgBox(QStringLiteral("图片不能大于500KB，请重新选择！"), kCaption, 1);
+        TAppClient::ShowMsgBox(QStringLiteral("图片不能大于500KB，请重新选择！"), kGoodsCaption, 1);
         return false;
     }
     QFile f(fileName);
@@ -575,9 +573,9 @@ void TFRM_EIM_GOODSGOOD::DeletePicture() {
         setField("IMAGE", Variant());
         cltdsMain.checkBrowseMode();
         lblPicture->clear();
-        TAppClient::ShowMsgBox(QStringLiteral("删除成功"), kCaption, 0);
+        TAppClient::ShowMsgBox(QStringLiteral("删除成功"), kGoodsCaption, 0);
     } catch (const std::exception& e) {
-        TAppClient::ShowMsgBox(QStringLiteral("删除失败：") + QString::fromUtf8(e.what()), kCaption, 1);
+        TAppClient::ShowMsgBox(QStringLiteral("删除失败：") + QString::fromUtf8(e.what()), kGoodsCaption, 1);
     }
 }
 

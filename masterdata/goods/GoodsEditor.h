@@ -20,6 +20,10 @@ class DataSetModel;
 
 namespace belq::masterdata {
 
+// The goods maintenance windows: their caption and their right.
+inline const QString kGoodsCaption = QStringLiteral("货品维护");
+inline constexpr int roBscGoods = 234;
+
 class TFRM_EIM_GOODSGOOD : public TFRM_ZLITEM {
     Q_OBJECT
 public:

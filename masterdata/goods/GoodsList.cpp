@@ -31,13 +31,10 @@
 
 namespace belq::masterdata {
 
-namespace {
-const QString kCaption = QStringLiteral("货品维护");
-constexpr int roBscGoods = 234;
-}  // namespace
+namespace {}  // namespace
 
 TFRM_BSC_GOODS::TFRM_BSC_GOODS(int rightsMask, QWidget* parent) : TFRM_Sxjg(parent), mask_(rightsMask) {
-    setWindowTitle(kCaption);
+    setWindowTitle(kGoodsCaption);
     setObjectName(QStringLiteral("TFRM_BSC_GOODS"));
     resize(980, 600);
     // The window's own category tree covers the base's.
@@ -278,7 +275,7 @@ bool TFRM_BSC_GOODS::DeleteItem() {
     const int idx = cltdsMain.value(QStringLiteral("IDX")).toInt();
     if (idx <= 0) return false;
     if (cltdsMain.value(QStringLiteral("StorageNumber")).toDouble() != 0) {
-        TAppClient::ShowMsgBox(QStringLiteral("该货品有库存，不能删除！"), kCaption, 1);
+        TAppClient::ShowMsgBox(QStringLiteral("该货品有库存，不能删除！"), kGoodsCaption, 1);
         return false;
     }
     // Any bill line naming the goods refuses the delete before the user is asked; a failing query
@@ -294,7 +291,7 @@ bool TFRM_BSC_GOODS::DeleteItem() {
                             QString::number(idx),
                         used) &&
         used.packet() && !used.packet()->rows.empty()) {
-        TAppClient::ShowMsgBox(QStringLiteral("该货品已被引用，不能删除！"), kCaption, 1);
+        TAppClient::ShowMsgBox(QStringLiteral("该货品已被引用，不能删除！"), kGoodsCaption, 1);
         return false;
     }
     if (!TAppClient::AskYesNo(QStringLiteral("你确信要删除吗？"))) return false;
@@ -324,9 +321,9 @@ bool TFRM_BSC_GOODS::SavePrices() {
     OleCheck(AppClientIntf->UDeltaData(AppClient->AccountIdx, AppClient->UserName, delta, ok, param, QStringLiteral("UBSCEUpdateGoodJia")));
     if (ok) {
         RefreshItems();
-        TAppClient::ShowMsgBox(QStringLiteral("保存价格成功！"), kCaption, 0);
+        TAppClient::ShowMsgBox(QStringLiteral("保存价格成功！"), kGoodsCaption, 0);
     } else {
-        TAppClient::ShowMsgBox(QStringLiteral("保存价格失败！"), kCaption, 0);
+        TAppClient::ShowMsgBox(QStringLiteral("保存价格失败！"), kGoodsCaption, 0);
     }
     return ok;
 }
@@ -354,7 +351,7 @@ void TFRM_BSC_GOODS::ExportSorts() {
     QString error;
     if (!xls::exportAndOpen(*cache, {{QStringLiteral("编码"), QStringLiteral("SortCode")}, {QStringLiteral("名称"), QStringLiteral("SortName")}}, file,
                             QStringLiteral("货品类别"), &error))
-        TAppClient::ShowMsgBox(error, kCaption, 1);
+        TAppClient::ShowMsgBox(error, kGoodsCaption, 1);
 }
 
 void TFRM_BSC_GOODS::SelectSearchField(int index, bool store) {

@@ -30,11 +30,6 @@ namespace belq::masterdata {
 
 namespace {
 
-IAppClient& client() {
-    if (!AppClient || !AppClientIntf) throw std::runtime_error("no application-server client");
-    return *AppClientIntf;
-}
-
 constexpr int roAccountManage = 243;
 const QStringList kFixedCodes{QStringLiteral("01"),   QStringLiteral("02"),   QStringLiteral("0101"), QStringLiteral("0102"),
                               QStringLiteral("0103"), QStringLiteral("0201"), QStringLiteral("0202"), QStringLiteral("0203")};
@@ -47,14 +42,14 @@ const QString kItemCaption = QStringLiteral("项目管理！");
 bool sendDelta(ClientDataSet& ds, const QString& command) {
     Variant delta = ds.delta(), param;
     bool ok = false;
-    OleCheck(client().UDeltaData(AppClient->AccountIdx, AppClient->UserName, delta, ok, param, command));
+    OleCheck(ServerClient().UDeltaData(AppClient->AccountIdx, AppClient->UserName, delta, ok, param, command));
     return ok;
 }
 
 bool loadByInt(ClientDataSet& ds, int key, const QString& command, const Variant& in = Variant()) {
     Variant data = in;
     bool ok = false;
-    OleCheck(client().QDataByInt(AppClient->AccountIdx, key, data, command, ok));
+    OleCheck(ServerClient().QDataByInt(AppClient->AccountIdx, key, data, command, ok));
     if (ok && data.packet()) ds.setData(data);
     return ok && data.packet();
 }
@@ -295,14 +290,14 @@ void TFRM_ACCOUNTMANAGE::LoadCategories() {
     // Whatever comes back is loaded; the flag is not examined.
     Variant data;
     bool ok = false;
-    OleCheck(client().QDataByInt(AppClient->AccountIdx, 0, data, QStringLiteral("QBSCEGetAccountSort"), ok));
+    OleCheck(ServerClient().QDataByInt(AppClient->AccountIdx, 0, data, QStringLiteral("QBSCEGetAccountSort"), ok));
     if (data.packet()) cltdsCtg.setData(data);
 }
 
 void TFRM_ACCOUNTMANAGE::LoadItemsOfCategory(const QString& code) {
     Variant data;
     bool ok = false;
-    OleCheck(client().QDataByStr(code, data, QStringLiteral("QBSCEGetAccountBySortCode"), ok));
+    OleCheck(ServerClient().QDataByStr(code, data, QStringLiteral("QBSCEGetAccountBySortCode"), ok));
     cdsMain.close();
     if (data.packet()) cdsMain.setData(data);
     cdsMain.setReadOnly(true);
@@ -320,7 +315,7 @@ bool TFRM_ACCOUNTMANAGE::CategoryIsUnused(const QString& code) {
     if (idx == -1) return false;
     Variant count;
     bool ok = false;
-    OleCheck(client().QDataByInt(AppClient->AccountIdx, idx, count, QStringLiteral("QBSCEGetAccQtyBySortID"), ok));
+    OleCheck(ServerClient().QDataByInt(AppClient->AccountIdx, idx, count, QStringLiteral("QBSCEGetAccQtyBySortID"), ok));
     return ok && count.toInt() <= 0;
 }
 
@@ -333,7 +328,7 @@ void TFRM_ACCOUNTMANAGE::RefreshItems() {
 void TFRM_ACCOUNTMANAGE::LoadChildCategories(int level, const QString& code) {
     Variant data;
     bool ok = false;
-    OleCheck(client().QDataByIntAndStr(level, code, data, QStringLiteral("QBSCEGetBrotherItem"), ok));
+    OleCheck(ServerClient().QDataByIntAndStr(level, code, data, QStringLiteral("QBSCEGetBrotherItem"), ok));
     if (ok && data.packet()) cdsbrother.setData(data);
 }
 

@@ -25,11 +25,6 @@ namespace belq::masterdata {
 
 namespace {
 
-IAppClient& client() {
-    if (!AppClient || !AppClientIntf) throw std::runtime_error("no application-server client");
-    return *AppClientIntf;
-}
-
 const std::vector<ListColumn> kAudit{};
 
 std::vector<ListConfig> makeConfigs() {
@@ -515,7 +510,7 @@ void TFRM_BSC_Storge::LoadData(bool readOnly) {
 void TFRM_BSC_Storge::LoadStockQuantity(int warehouseIdx) {
     Variant data;
     bool ok = false;
-    OleCheck(client().QDataByInt(AppClient->AccountIdx, warehouseIdx, data, QStringLiteral("QBSCEGetcknumber"), ok));
+    OleCheck(ServerClient().QDataByInt(AppClient->AccountIdx, warehouseIdx, data, QStringLiteral("QBSCEGetcknumber"), ok));
     if (ok) FStockQuantity = data.toDouble();
 }
 
@@ -638,15 +633,15 @@ void TFRM_BSC_PAYMENTACCOUNT::LoadData(bool readOnly) {
 void TFRM_BSC_PAYMENTACCOUNT::LoadReferenceCount(int accountIdx) {
     Variant data = Variant(int32_t(-999));
     bool ok = false;
-    OleCheck(client().QDataByInt(AppClient->AccountIdx, accountIdx, data, QStringLiteral("QBSCEGetcknumber"), ok));
+    OleCheck(ServerClient().QDataByInt(AppClient->AccountIdx, accountIdx, data, QStringLiteral("QBSCEGetcknumber"), ok));
     if (ok) FReferenceCount = data.toDouble();
 }
 
 double TFRM_BSC_PAYMENTACCOUNT::Balance(const QString& name) {
     Variant d1, d2;
     bool ok = false;
-    OleCheck(client().QTwoDataByIntAndDate(AppClient->AccountIdx, 0, QDateTime(QDate(1899, 12, 30), QTime(0, 0)), QDateTime(QDate(1899, 12, 30), QTime(0, 0)),
-                                           d1, d2, QStringLiteral("QQURYGetMoneyAccMtb"), ok));
+    OleCheck(ServerClient().QTwoDataByIntAndDate(AppClient->AccountIdx, 0, QDateTime(QDate(1899, 12, 30), QTime(0, 0)),
+                                                 QDateTime(QDate(1899, 12, 30), QTime(0, 0)), d1, d2, QStringLiteral("QQURYGetMoneyAccMtb"), ok));
     if (!ok || !d1.packet()) return 0;
     cltdsCache.setData(d1);
     return cltdsCache.locate(QStringLiteral("GATHERINGPAYMENTACCOUNT"), Variant(name)) ? cltdsCache.value("SUMMONEY").toDouble() : 0;
@@ -776,7 +771,7 @@ void TUserLinkList::LoadLookupLists() {
     for (int i = 0; i < 2; ++i) {
         Variant data;
         bool ok = false;
-        OleCheck(client().QDataByInt(AppClient->AccountIdx, 0, data, commands[i], ok));
+        OleCheck(ServerClient().QDataByInt(AppClient->AccountIdx, 0, data, commands[i], ok));
         if (ok && data.packet()) sets[i]->setData(data);
     }
 }
@@ -797,7 +792,7 @@ QStringList AddWarehouse() {
     ClientDataSet storages;
     Variant data = Variant(int32_t(0));
     bool ok = false;
-    OleCheck(client().QDataByInt(AppClient->AccountIdx, -1, data, QStringLiteral("QBSCEGetStorageInfo"), ok));
+    OleCheck(ServerClient().QDataByInt(AppClient->AccountIdx, -1, data, QStringLiteral("QBSCEGetStorageInfo"), ok));
     if (ok && data.packet()) storages.setData(data);
     return runEntryDialog(QStringLiteral("仓库添加维护"), {QStringLiteral("仓库编号"), QStringLiteral("仓库名称")}, [&](const QStringList& t, int* focus) {
         const QString refusal = CheckWarehouseInput(t[0], t[1], storages);

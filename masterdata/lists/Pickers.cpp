@@ -36,15 +36,10 @@ QString QuotedOrderRemark;
 
 namespace {
 
-IAppClient& client() {
-    if (!AppClient || !AppClientIntf) throw std::runtime_error("no application-server client");
-    return *AppClientIntf;
-}
-
 // QDataByInt(account set, value, var data, command, var ok): the packet, or null when refused.
 Variant readByInt(int value, Variant data, const QString& command, bool flag = false) {
     bool ok = flag;
-    OleCheck(client().QDataByInt(AppClient->AccountIdx, value, data, command, ok));
+    OleCheck(ServerClient().QDataByInt(AppClient->AccountIdx, value, data, command, ok));
     return ok && data.packet() ? data : Variant();
 }
 
@@ -260,8 +255,8 @@ int FindBill(int billType) {
         auto search = [&, p] {
             Variant first = Variant(int32_t(AppClient->UserIdx)), second;
             bool ok = false;
-            OleCheck(client().QTwoDataByIntAndDate(billType, AppClient->AccountIdx, QDateTime(from->date(), QTime(0, 0)), QDateTime(to->date(), QTime(0, 0)),
-                                                   first, second, QStringLiteral("QSTOCGetBillByDate"), ok));
+            OleCheck(ServerClient().QTwoDataByIntAndDate(billType, AppClient->AccountIdx, QDateTime(from->date(), QTime(0, 0)),
+                                                         QDateTime(to->date(), QTime(0, 0)), first, second, QStringLiteral("QSTOCGetBillByDate"), ok));
             if (!ok || !first.packet()) return;
             p->load(first);
             p->setColumns(
@@ -503,7 +498,7 @@ public:
     void loadBatches() {
         Variant list, second = Variant(int32_t(AppClient->AccountIdx));
         bool flag = !option->isChecked();
-        OleCheck(client().QTwoDataByTwoInt(warehouse, goods, list, second, QStringLiteral("QSALEGetBatchData"), flag));
+        OleCheck(ServerClient().QTwoDataByTwoInt(warehouse, goods, list, second, QStringLiteral("QSALEGetBatchData"), flag));
         if (!flag || !list.packet()) return;
         rememberTicks();
         // The warehouse name of each batch; the ticks kept across reloads.
@@ -817,8 +812,8 @@ void SelectSaleSub(int billType, int billIdx, bool& chosen, Variant& lines) {
         Variant first = Variant(int32_t(billType)), second;
         bool ok = false;
         const QDateTime now = QDateTime::currentDateTime();
-        OleCheck(
-            client().QTwoDataByIntAndDate(AppClient->AccountIdx, billIdx, now, now.addDays(1), first, second, QStringLiteral("QQURYGetBillDetailByDate"), ok));
+        OleCheck(ServerClient().QTwoDataByIntAndDate(AppClient->AccountIdx, billIdx, now, now.addDays(1), first, second,
+                                                     QStringLiteral("QQURYGetBillDetailByDate"), ok));
         if (ok && first.packet()) p->load(first);
         p->setColumns({{"SEL", "选择", 48},
                        {"GOODCODE", "货品编号", 100},
@@ -876,7 +871,7 @@ bool SelectSaleMtb(int billType, int& billIdx, Variant& lines) {
         Variant first = Variant(int32_t(billType)), second = Variant(int32_t(0));
         bool ok = false;
         const QDateTime now = QDateTime::currentDateTime();
-        OleCheck(client().QTwoDataByIntAndDate(AppClient->AccountIdx, 0, now, now.addDays(1), first, second, QStringLiteral("QQURYGetBillByDate"), ok));
+        OleCheck(ServerClient().QTwoDataByIntAndDate(AppClient->AccountIdx, 0, now, now.addDays(1), first, second, QStringLiteral("QQURYGetBillByDate"), ok));
         if (ok && first.packet()) p->load(first);
         p->setColumns({{"BILLNUMBER", "单据编号", 188},
                        {"BILLDATE", "单据日期", 109},

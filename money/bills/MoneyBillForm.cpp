@@ -38,8 +38,6 @@ namespace belq::money {
 
 namespace {
 
-const QString kInfo = QStringLiteral("提示信息");
-
 QString L(const char* s) { return QString::fromLatin1(s); }
 // A new child widget under its object name.
 template <class W>
@@ -888,7 +886,7 @@ bool TMoneyBillForm::DeleteBill() {
     if (editing()) cdsMain.cancel();
     const int idx = idOf(cdsMain, "IDX");
     if (idx <= 0 || value(cdsMain, "AUDIT").toBool() || value(cdsMain, "ISCANCLE").toBool()) {
-        if (!kind_.deleteQuietly) TAppClient::ShowMsgBox(QStringLiteral("删除失败！"), kInfo, 1);
+        if (!kind_.deleteQuietly) TAppClient::ShowMsgBox(QStringLiteral("删除失败！"), msgbox::kPromptCaption, 1);
         return false;
     }
     cdsMain.setReadOnly(false);
@@ -899,12 +897,12 @@ bool TMoneyBillForm::DeleteBill() {
     AppClientIntf->UTwoDeltaDataAndOutInt(AppClient->AccountIdx, kind_.saveSecond, QDateTime(DBOrderDate->date(), QTime(0, 0)), AppClient->UserName, header,
                                           none, out, ok, third, L(kind_.save));
     if (!ok) {
-        if (!kind_.deleteQuietly) TAppClient::ShowMsgBox(QStringLiteral("删除失败！"), kInfo, 1);
+        if (!kind_.deleteQuietly) TAppClient::ShowMsgBox(QStringLiteral("删除失败！"), msgbox::kPromptCaption, 1);
         RefreshBill();
         ShowBillState();
         return false;
     }
-    if (!kind_.deleteQuietly) TAppClient::ShowMsgBox(QStringLiteral("删除成功！"), kInfo, 0);
+    if (!kind_.deleteQuietly) TAppClient::ShowMsgBox(QStringLiteral("删除成功！"), msgbox::kPromptCaption, 0);
     FCurBillIdx = -1;
     loadAll(-1);
     startNewBill();
@@ -939,14 +937,14 @@ bool TMoneyBillForm::navigate(int mode, int from) {
 bool TMoneyBillForm::PriorBill() {
     const int from = cdsMain.active() && !value(cdsMain, "IDX").isNull() ? FCurBillIdx : -1;
     if (navigate(from == -1 ? 4 : 1, from)) return true;
-    TAppClient::ShowMsgBox(QStringLiteral("此单为第一单！"), kInfo, 0);
+    TAppClient::ShowMsgBox(QStringLiteral("此单为第一单！"), msgbox::kPromptCaption, 0);
     return FirstBill();
 }
 
 bool TMoneyBillForm::NextBill() {
     if (editing()) return false;
     if (navigate(2, FCurBillIdx)) return true;
-    TAppClient::ShowMsgBox(QStringLiteral("此单为最后单！"), kInfo, 0);
+    TAppClient::ShowMsgBox(QStringLiteral("此单为最后单！"), msgbox::kPromptCaption, 0);
     return LastBill();
 }
 
@@ -1033,11 +1031,11 @@ void TMoneyBillForm::SpreadAmount() {
     postSet(cdsDetail);
     postSet(cdsReceMoneyBill);
     if (idOf(cdsMain, kind_.partner) == 0) {
-        TAppClient::ShowMsgBox(kind_.type == 19 ? QStringLiteral("付款单位不能为空!") : QStringLiteral("收款单位不能为空!"), kInfo, 1);
+        TAppClient::ShowMsgBox(kind_.type == 19 ? QStringLiteral("付款单位不能为空!") : QStringLiteral("收款单位不能为空!"), msgbox::kPromptCaption, 1);
         return;
     }
     if (cdsDetail.isEmpty() || value(cdsDetail, "ACCOUNTNAME").toString().isEmpty()) {
-        TAppClient::ShowMsgBox(QStringLiteral("账户信息不能为空!"), kInfo, 1);
+        TAppClient::ShowMsgBox(QStringLiteral("账户信息不能为空!"), msgbox::kPromptCaption, 1);
         return;
     }
     double remaining = lblTotal->text().toDouble();
@@ -1060,7 +1058,7 @@ void TMoneyBillForm::SpreadAmount() {
 }
 
 bool TMoneyBillForm::failCheck(const CheckStep& s) {
-    if (s.text) TAppClient::ShowMsgBox(U(s.text), s.caption ? U(s.caption) : kInfo, 1);
+    if (s.text) TAppClient::ShowMsgBox(U(s.text), s.caption ? U(s.caption) : msgbox::kPromptCaption, 1);
     return false;
 }
 
@@ -1079,7 +1077,7 @@ bool TMoneyBillForm::scanLines(const CheckStep& s, bool amounts) {
                 break;
             }
             if (amounts && (value(cdsDetail, "SUMMONEY").isNull() || value(cdsDetail, "SUMMONEY").toDouble() == 0)) {
-                TAppClient::ShowMsgBox(QStringLiteral("请输入金额!"), kInfo, 1);
+                TAppClient::ShowMsgBox(QStringLiteral("请输入金额!"), msgbox::kPromptCaption, 1);
                 return false;
             }
         }
@@ -1123,7 +1121,7 @@ bool TMoneyBillForm::RunChecks(const CheckStep* steps) {
                 const QDateTime date = value(cdsMain, "BILLDATE").toDateTime().toQDateTime();
                 if (AppClient->OpenDate.isValid() && date.isValid() && date.date() < AppClient->OpenDate.date()) {
                     TAppClient::ShowMsgBox(QStringLiteral("日期不能选择开帐日期") + date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("以前!"),
-                                           kInfo, 1);
+                                           msgbox::kPromptCaption, 1);
                     return false;
                 }
                 break;
@@ -1197,7 +1195,7 @@ bool TMoneyBillForm::SaveBill() {
         if (kind_.zeroSettled && settled == amountText(0) && !offset) throw DataSetError(U(kind_.zeroSettled));
         if (amountText(amount) != settled) {
             if (kind_.mismatchThrows) throw DataSetError(QStringLiteral("金额不一致!"));
-            TAppClient::ShowMsgBox(QStringLiteral("金额不一致!"), kInfo, 1);
+            TAppClient::ShowMsgBox(QStringLiteral("金额不一致!"), msgbox::kPromptCaption, 1);
             return false;
         }
     }
@@ -1242,10 +1240,10 @@ void TMoneyBillForm::SaveHandler() {
     const int choice = ShowSetDialog();
     if (choice == 1) {
         if (SaveBill()) {
-            TAppClient::ShowMsgBox(QStringLiteral("保存成功！"), kInfo, 0);
+            TAppClient::ShowMsgBox(QStringLiteral("保存成功！"), msgbox::kPromptCaption, 0);
             NewBill();
         } else {
-            TAppClient::ShowMsgBox(QStringLiteral("保存失败！"), kInfo, kind_.lines == MoneyBillKind::Lines::None ? 0 : 1);
+            TAppClient::ShowMsgBox(QStringLiteral("保存失败！"), msgbox::kPromptCaption, kind_.lines == MoneyBillKind::Lines::None ? 0 : 1);
             FCurBillIdx = idOf(cdsMain, "IDX") > 0 ? idOf(cdsMain, "IDX") : FCurBillIdx;
         }
     } else if (choice == 2) {
@@ -1253,16 +1251,16 @@ void TMoneyBillForm::SaveHandler() {
         if (AuditBill()) {
             RefreshBill();
             ShowBillState();
-            TAppClient::ShowMsgBox(QStringLiteral("审核成功！"), kInfo, 0);
+            TAppClient::ShowMsgBox(QStringLiteral("审核成功！"), msgbox::kPromptCaption, 0);
         } else {
-            TAppClient::ShowMsgBox(QStringLiteral("审核失败！"), kInfo, 0);
+            TAppClient::ShowMsgBox(QStringLiteral("审核失败！"), msgbox::kPromptCaption, 0);
         }
     }
 }
 
 bool TMoneyBillForm::AuditBill() {
     if (!AppClient->BooksOpened) {
-        TAppClient::ShowMsgBox(QStringLiteral("系统未开帐，请先开帐!"), kInfo, 1);
+        TAppClient::ShowMsgBox(QStringLiteral("系统未开帐，请先开帐!"), msgbox::kPromptCaption, 1);
         return false;
     }
     if (!right(64)) {
@@ -1291,7 +1289,7 @@ bool TMoneyBillForm::AuditBill() {
 
 bool TMoneyBillForm::UnauditBill() {
     if (kind_.unauditNeedsBooks && !AppClient->BooksOpened) {
-        TAppClient::ShowMsgBox(QStringLiteral("系统未开帐，请先开帐!"), kInfo, 1);
+        TAppClient::ShowMsgBox(QStringLiteral("系统未开帐，请先开帐!"), msgbox::kPromptCaption, 1);
         return false;
     }
     if (!right(128)) {
@@ -1304,10 +1302,10 @@ bool TMoneyBillForm::UnauditBill() {
     bool ok = false;
     AppClientIntf->UDeltaData(FCurBillIdx, AppClient->UserName, who, ok, error, L(kind_.unaudit));
     if (!ok) {
-        if (kind_.unauditFailed) TAppClient::ShowMsgBox(U(kind_.unauditFailed), kInfo, 0);
+        if (kind_.unauditFailed) TAppClient::ShowMsgBox(U(kind_.unauditFailed), msgbox::kPromptCaption, 0);
         return false;
     }
-    TAppClient::ShowMsgBox(QStringLiteral("红冲成功！"), kInfo, 0);
+    TAppClient::ShowMsgBox(QStringLiteral("红冲成功！"), msgbox::kPromptCaption, 0);
     loadAll(FCurBillIdx);
     headerToControls();
     ShowBillState();

@@ -20,11 +20,6 @@ namespace belq {
 
 namespace {
 
-IAppClient& appClient() {
-    if (!AppClient || !AppClientIntf) throw std::runtime_error("no application-server client");
-    return *AppClientIntf;
-}
-
 const QString kIdx = QStringLiteral("IDX");
 
 }  // namespace
@@ -180,7 +175,7 @@ bool TFRM_DANYI::SaveData() {
     Variant delta = cltdsMain.delta();
     Variant param = FExtraParam;
     bool ok = false;
-    OleCheck(appClient().UDeltaData(AppClient->AccountIdx, AppClient->UserName, delta, ok, param, FUpdateCommand));
+    OleCheck(ServerClient().UDeltaData(AppClient->AccountIdx, AppClient->UserName, delta, ok, param, FUpdateCommand));
     // A refused write: the client has shown the server's message; the changes stay for correction.
     if (ok) RefreshData();
     return ok;
@@ -215,7 +210,7 @@ bool TFRM_DANYI::AskSaveChanges() {
 void TFRM_DANYI::LoadData(bool readOnly) {
     Variant data = Variant(int32_t(AppClient ? AppClient->UserIdx : 0));
     bool ok = false;
-    IAppClient& client = appClient();
+    IAppClient& client = ServerClient();
     OleCheck(client.QDataByInt(AppClient->AccountIdx, -1, data, FQueryCommand, ok));
     cltdsMain.close();
     cltdsMain.setReadOnly(readOnly);

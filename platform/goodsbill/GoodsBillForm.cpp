@@ -43,8 +43,6 @@ namespace belq::goodsbill {
 
 namespace {
 
-const QString kInfo = QStringLiteral("提示信息");
-
 bool same(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
 // The account set being worked in: the server (its address and port) and the account set on it.
@@ -898,7 +896,7 @@ bool TGoodsBillForm::AnyLineWithoutPrice() {
 
 bool TGoodsBillForm::CheckLinePrices() {
     if (!AnyLineWithoutPrice()) return true;
-    TAppClient::ShowMsgBox(QStringLiteral("单价不可为空！"), kInfo, 1);
+    TAppClient::ShowMsgBox(QStringLiteral("单价不可为空！"), msgbox::kPromptCaption, 1);
     return false;
 }
 
@@ -1007,7 +1005,7 @@ void TGoodsBillForm::RecalcDetailLine(const QString& field) {
     const double oldRate = f.unitrate != 0 ? f.unitrate : 1;
     const double stockBase = (f.NUMBER / oldRate + f.MORELESSNUM) * oldRate;
     const QString message = RecalcLine(kind_.pricing, which, f, rate);
-    if (!message.isEmpty()) TAppClient::ShowMsgBox(message, kInfo, 1);
+    if (!message.isEmpty()) TAppClient::ShowMsgBox(message, msgbox::kPromptCaption, 1);
     if (kind_.pricing == LinePricing::AfterDiscount && kind_.keepsLineStock && (which == LineField::Number || (which == LineField::Unit && rate && *rate != 0)))
         f.MORELESSNUM = stockBase / (f.unitrate != 0 ? f.unitrate : 1) - f.numbill;
     CdsDetail.edit();
@@ -1438,7 +1436,7 @@ void TGoodsBillForm::SaveChoice() {
     switch (ShowSetDialog()) {
         case 1:
             if (SaveBill()) {
-                TAppClient::ShowMsgBox(QStringLiteral("保存成功！"), kInfo, 0);
+                TAppClient::ShowMsgBox(QStringLiteral("保存成功！"), msgbox::kPromptCaption, 0);
                 LoadBill(0);
             }
             break;
@@ -1479,7 +1477,7 @@ bool TGoodsBillForm::AskShortage() {
                             .arg(intOf(CdsMain, kind_.warehouseField));
     Variant data;
     if (!QueryAccountSQL(sql, data) || !data.packet() || data.packet()->rows.empty()) return true;
-    return TAppClient::ShowMsgBox(QStringLiteral("当前为允许负库存！有货品库存不足！是否继续审核!"), kInfo, 4) == 6;
+    return TAppClient::ShowMsgBox(QStringLiteral("当前为允许负库存！有货品库存不足！是否继续审核!"), msgbox::kPromptCaption, 4) == 6;
 }
 
 bool TGoodsBillForm::CheckMissingBatches() {
@@ -1488,7 +1486,7 @@ bool TGoodsBillForm::CheckMissingBatches() {
     for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next()) {
         const bool missing = kind_.batchById ? intOf(CdsDetail, QStringLiteral("BatchID")) == 0 : text(CdsDetail, QStringLiteral("Batch")).trimmed().isEmpty();
         if (intOf(CdsDetail, QStringLiteral("CostID")) == kCostByBatch && missing) {
-            TAppClient::ShowMsgBox(kind_.batchById ? QStringLiteral("请选择批号！") : QStringLiteral("请输入批号！"), kInfo, 1);
+            TAppClient::ShowMsgBox(kind_.batchById ? QStringLiteral("请选择批号！") : QStringLiteral("请输入批号！"), msgbox::kPromptCaption, 1);
             missingBatch = true;
             const int col = model_->columnOfField(QStringLiteral("Batch"));
             if (col >= 0) GrdDetail->setCurrentIndex(model_->index(CdsDetail.recNo() - 1, col));
@@ -1513,10 +1511,10 @@ bool TGoodsBillForm::AuditOwnChecks() { return true; }
 void TGoodsBillForm::AuditAction() {
     if (AuditBill()) {
         LoadBill(0);
-        TAppClient::ShowMsgBox(QStringLiteral("审核成功！"), kInfo, 0);
+        TAppClient::ShowMsgBox(QStringLiteral("审核成功！"), msgbox::kPromptCaption, 0);
         return;
     }
-    if (!missingBatch) TAppClient::ShowMsgBox(QStringLiteral("审核失败！"), kInfo, 0);
+    if (!missingBatch) TAppClient::ShowMsgBox(QStringLiteral("审核失败！"), msgbox::kPromptCaption, 0);
     if (FBillIdx > 0 && ReloadAfterRefusedAudit()) LoadBill(0);
 }
 
@@ -1534,9 +1532,9 @@ void TGoodsBillForm::ReversalAction() {
         CdsMain.setReadOnly(false);
         CdsDetail.setReadOnly(false);
         LoadBill(0);
-        TAppClient::ShowMsgBox(QStringLiteral("红冲成功！"), kInfo, 0);
+        TAppClient::ShowMsgBox(QStringLiteral("红冲成功！"), msgbox::kPromptCaption, 0);
     } else {
-        TAppClient::ShowMsgBox(QStringLiteral("红冲失败！"), kInfo, 0);
+        TAppClient::ShowMsgBox(QStringLiteral("红冲失败！"), msgbox::kPromptCaption, 0);
     }
 }
 

@@ -24,8 +24,8 @@
 namespace belq {
 
 namespace {
-const QString kCaption = QStringLiteral("帐套");
-void warn(const QString& text) { msgbox::ShowMsgBox(text, kCaption, 1); }
+const QString kCreateCaption = QStringLiteral("帐套");
+void warn(const QString& text) { msgbox::ShowMsgBox(text, kCreateCaption, 1); }
 }  // namespace
 
 TFRM_AccountInfo::TFRM_AccountInfo(QWidget* parent) : TFRM_JIBEN(parent) {

@@ -24,11 +24,6 @@ namespace belq::reports {
 
 namespace {
 
-IAppClient& client() {
-    if (!AppClient || !AppClientIntf) throw std::runtime_error("no application-server client");
-    return *AppClientIntf;
-}
-
 int accountIdx() { return AppClient ? AppClient->AccountIdx : 0; }
 
 QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
@@ -216,7 +211,7 @@ bool saveSettings(const QList<std::pair<QString, QString>>& rows) {
     for (const auto& [item, days] : rows) p.rows.push_back({Variant(item), Variant(days)});
     Variant data(std::move(p)), error;
     bool ok = false;
-    OleCheck(client().UDeltaData(accountIdx(), AppClient->UserName, data, ok, error, QStringLiteral("UQURYUpdateBaojingInfo")));
+    OleCheck(ServerClient().UDeltaData(accountIdx(), AppClient->UserName, data, ok, error, QStringLiteral("UQURYUpdateBaojingInfo")));
     return ok;
 }
 
@@ -254,9 +249,9 @@ bool TAlertForm::RunQuery() {
     bool ok = false;
     if (List == 0) {
         Variant second(int32_t(0));
-        OleCheck(client().QTwoDataByIntAndDate(accountIdx(), AppClient->UserIdx, QDateTime(), QDateTime(), data, second, Command, ok));
+        OleCheck(ServerClient().QTwoDataByIntAndDate(accountIdx(), AppClient->UserIdx, QDateTime(), QDateTime(), data, second, Command, ok));
     } else {
-        OleCheck(client().QDataByInt(accountIdx(), List, data, Command, ok));
+        OleCheck(ServerClient().QDataByInt(accountIdx(), List, data, Command, ok));
     }
     if (!ok || !data.packet()) {
         if (List != 0 && data.kind() == VariantKind::Text) msgbox::ShowMessage(QStringLiteral("::") + data.toString());
@@ -288,7 +283,7 @@ TSkDjCxForm::TSkDjCxForm(const ReportSpec& spec) : TReportForm(spec) {
 bool TSkDjCxForm::LoadTradeUnits() {
     Variant data;
     bool ok = false;
-    OleCheck(client().QDataByInt(accountIdx(), 0, data, QStringLiteral("QBSCEGetProvideInfo"), ok));
+    OleCheck(ServerClient().QDataByInt(accountIdx(), 0, data, QStringLiteral("QBSCEGetProvideInfo"), ok));
     if (!ok || !data.packet()) return false;
     cdsSpl.loadPacket(data.packetPtr());
     return true;
@@ -364,7 +359,7 @@ std::optional<std::array<int, 5>> AlertCounts() {
     Variant data;
     bool ok = false;
     try {
-        OleCheck(client().QDataByInt(accountIdx(), 0, data, QStringLiteral("QQURYGetBaojingCount"), ok));
+        OleCheck(ServerClient().QDataByInt(accountIdx(), 0, data, QStringLiteral("QQURYGetBaojingCount"), ok));
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -410,7 +405,7 @@ TFRM_BaojingInfo::TFRM_BaojingInfo(QWidget* parent) : TFRM_XXX(parent) {
 bool TFRM_BaojingInfo::Load() {
     Variant data;
     bool ok = false;
-    OleCheck(client().QDataByInt(accountIdx(), 0, data, QStringLiteral("QQURYGetBaojingInfo"), ok));
+    OleCheck(ServerClient().QDataByInt(accountIdx(), 0, data, QStringLiteral("QQURYGetBaojingInfo"), ok));
     const DataPacket* p = data.packet();
     if (!ok || !p) return false;
     const int fItem = p->fieldIndex(QStringLiteral("ALARMCOMPUTE")), fDays = p->fieldIndex(QStringLiteral("daycount"));

@@ -9,13 +9,13 @@ namespace belq::reports {
 
 namespace {
 
-struct Item {
+struct BillTypeItem {
     const char* family;  // non-null: a family header
     const char* name;
     int type;
 };
 // clang-format off
-constexpr Item kItems[] = {
+constexpr BillTypeItem kBillTypeItems[] = {
     {"采购类单据", nullptr, 0}, {nullptr, "采购订单", 1}, {nullptr, "采购开单", 2}, {nullptr, "采购退货", 10},
     {"销售类单据", nullptr, 0}, {nullptr, "销售订单", 15}, {nullptr, "销售开单", 14}, {nullptr, "销售退货", 16},
     {"仓库类单据", nullptr, 0}, {nullptr, "产品进仓", 9}, {nullptr, "其它收货", 7}, {nullptr, "其它发货", 8}, {nullptr, "领料开单", 5},
@@ -29,9 +29,9 @@ constexpr Item kItems[] = {
 
 const QString kAll = QStringLiteral("全部单据");
 
-std::vector<const Item*> types() {
-    std::vector<const Item*> out;
-    for (const Item& i : kItems)
+std::vector<const BillTypeItem*> types() {
+    std::vector<const BillTypeItem*> out;
+    for (const BillTypeItem& i : kBillTypeItems)
         if (!i.family) out.push_back(&i);
     return out;
 }
@@ -83,7 +83,7 @@ TSelectBillTypeForm::TSelectBillTypeForm(const QString& idxList, const QString& 
     const std::vector<bool> preset = BillTypeSelectionPreset(idxList, names);
     QTreeWidgetItem* family = nullptr;
     size_t n = 0;
-    for (const Item& i : kItems) {
+    for (const BillTypeItem& i : kBillTypeItems) {
         if (i.family) {
             family = new QTreeWidgetItem(list, {QString::fromUtf8(i.family)});
             family->setExpanded(true);

@@ -38,11 +38,6 @@ std::map<QString, Registered>& registry() {
     return r;
 }
 
-IAppClient& client() {
-    if (!AppClient || !AppClientIntf) throw std::runtime_error("no application-server client");
-    return *AppClientIntf;
-}
-
 // The text of a value as a filter compares it: a null is an empty text.
 QString textOf(const Variant& v) { return v.isNull() ? QString() : v.toString(); }
 
@@ -255,7 +250,7 @@ bool TReportForm::RunQuery() {
     Variant first, packet2;
     QueryArguments(second, first, packet2);
     bool ok = false;
-    OleCheck(client().QTwoDataByIntAndDate(AppClient->AccountIdx, second, dtpBegin->dateTime(), dtpEnd->dateTime(), first, packet2, Command, ok));
+    OleCheck(ServerClient().QTwoDataByIntAndDate(AppClient->AccountIdx, second, dtpBegin->dateTime(), dtpEnd->dateTime(), first, packet2, Command, ok));
     if (!ok || !first.packet()) return false;
     {
         const bool was = dgMain->updatesEnabled();
@@ -369,7 +364,7 @@ Variant TReportForm::PrintHeader() {
     Variant data1, data2;
     bool ok = false;
     try {
-        OleCheck(client().GetDataBySqlStr(QStringLiteral("  DEIM_STM"), select, QString(), QString(), AppClient->AccountIdx, -1, data1, data2, ok));
+        OleCheck(ServerClient().GetDataBySqlStr(QStringLiteral("  DEIM_STM"), select, QString(), QString(), AppClient->AccountIdx, -1, data1, data2, ok));
     } catch (const std::exception&) {
         ok = false;
     }

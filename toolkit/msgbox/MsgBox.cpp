@@ -16,8 +16,6 @@ namespace belq::msgbox {
 
 namespace {
 
-const QString kPromptCaption = QStringLiteral("提示信息");
-
 struct ScriptState {
     QMutex mutex;
     bool active = false;

@@ -45,6 +45,9 @@ int ShowMessageBox(const QString& text, const QString& caption, int kind);
 // The application-server client's copy: the same kinds plus 5 information/Yes+No+Cancel.
 int ShowMsgBox(const QString& text, const QString& caption, int kind);
 
+// The caption of prompts: "提示信息".
+inline const QString kPromptCaption = QStringLiteral("提示信息");
+
 // ShowMsgBox with the caption "提示信息", kinds 0 to 4 (5 and others show nothing, answer 0).
 int ShowPromptBox(const QString& text, int kind);
 

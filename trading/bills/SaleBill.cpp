@@ -26,10 +26,7 @@ using goodsbill::isNullField;
 using goodsbill::num;
 using goodsbill::text;
 
-namespace {
-const QString kInfo = QStringLiteral("提示信息");
-
-}  // namespace
+namespace {}  // namespace
 
 namespace {
 // The copier: a line whose goods has no stock row in the warehouse stays in; BILLAGIO and the other
@@ -168,10 +165,10 @@ bool TFM_SALEBILL::ValidateBill() {
     if (!CheckRight(rightsMask, kRightAdd)) return false;
     if (!AppClient->CheckBillDate(CdsMain.fieldByName(QStringLiteral("BILLDATE")).asDateTime())) return false;
     const QString caption = windowTitle();
-    if (!Passes({{text(CdsMain, QStringLiteral("ProvideName")).trimmed().isEmpty(), QStringLiteral("往来单位不能为空!"), kInfo},
-                 {isNullField(CdsMain, QStringLiteral("STMIDX")), QStringLiteral("仓库不能为空!"), kInfo},
-                 {CdsDetail.isEmpty(), QStringLiteral("货品信息不能为空!"), kInfo},
-                 {intOf(CdsMain, QStringLiteral("OperID")) == 0, QStringLiteral("业务员信息不能为空!"), kInfo},
+    if (!Passes({{text(CdsMain, QStringLiteral("ProvideName")).trimmed().isEmpty(), QStringLiteral("往来单位不能为空!"), msgbox::kPromptCaption},
+                 {isNullField(CdsMain, QStringLiteral("STMIDX")), QStringLiteral("仓库不能为空!"), msgbox::kPromptCaption},
+                 {CdsDetail.isEmpty(), QStringLiteral("货品信息不能为空!"), msgbox::kPromptCaption},
+                 {intOf(CdsMain, QStringLiteral("OperID")) == 0, QStringLiteral("业务员信息不能为空!"), msgbox::kPromptCaption},
                  {intOf(CdsMain, QStringLiteral("STMIDX")) == 0, QStringLiteral("请选择仓库！"), caption},
                  {intOf(CdsMain, QStringLiteral("DepartID")) == 0, QStringLiteral("请选择部门！"), caption}}) ||
         !CheckLinePrices())
@@ -224,18 +221,18 @@ void TFM_SALEBILL::QuoteBills() {
 void TFM_SALEBILL::CashBill() {
     if (!CdsMain.active() || CdsMain.isEmpty()) return;
     CdsMain.checkBrowseMode();
-    if (!Passes({{text(CdsMain, QStringLiteral("ProvideName")).trimmed().isEmpty(), QStringLiteral("往来单位不能为空!"), kInfo},
-                 {isNullField(CdsMain, QStringLiteral("STMIDX")), QStringLiteral("仓库不能为空!"), kInfo},
-                 {CdsDetail.isEmpty(), QStringLiteral("货品信息不能为空!"), kInfo},
-                 {isNullField(CdsMain, QStringLiteral("OperID")), QStringLiteral("业务员信息不能为空!"), kInfo}}))
+    if (!Passes({{text(CdsMain, QStringLiteral("ProvideName")).trimmed().isEmpty(), QStringLiteral("往来单位不能为空!"), msgbox::kPromptCaption},
+                 {isNullField(CdsMain, QStringLiteral("STMIDX")), QStringLiteral("仓库不能为空!"), msgbox::kPromptCaption},
+                 {CdsDetail.isEmpty(), QStringLiteral("货品信息不能为空!"), msgbox::kPromptCaption},
+                 {isNullField(CdsMain, QStringLiteral("OperID")), QStringLiteral("业务员信息不能为空!"), msgbox::kPromptCaption}}))
         return;
     if (!SaveBill()) return;
     if (!AuditBill()) {
-        TAppClient::ShowMsgBox(QStringLiteral("审核失败！"), kInfo, 0);
+        TAppClient::ShowMsgBox(QStringLiteral("审核失败！"), msgbox::kPromptCaption, 0);
         return;
     }
     LoadBill(0);
-    TAppClient::ShowMsgBox(QStringLiteral("审核成功！"), kInfo, 0);
+    TAppClient::ShowMsgBox(QStringLiteral("审核成功！"), msgbox::kPromptCaption, 0);
     if (AppClient->HasRight(AppClient->UserIdx, 19, kRightLook)) {
         if (sharedOpeners().newGatherFromSale) sharedOpeners().newGatherFromSale(CdsMain, false, -1);
     } else {

@@ -22,10 +22,7 @@ using namespace goodsbill;
 using goodsbill::intOf;
 using goodsbill::text;
 
-namespace {
-const QString kInfo = QStringLiteral("提示信息");
-
-}  // namespace
+namespace {}  // namespace
 
 namespace {
 const BillCopy kStockCopy{
@@ -140,10 +137,10 @@ bool TFRM_STOCK::ValidateBill() {
     if (!ValidateBillDate(CdsMain.fieldByName(QStringLiteral("BILLDATE")).asDateTime())) return false;
     const QString caption = windowTitle();
     if (!Passes({{intOf(CdsMain, QStringLiteral("STORAGEIDX")) < 1, QStringLiteral("请选择仓库！"), caption},
-                 {text(CdsMain, QStringLiteral("ProvideName")).trimmed().isEmpty(), QStringLiteral("往来单位不能为空!"), kInfo},
-                 {CdsDetail.isEmpty(), QStringLiteral("货品信息不能为空!"), kInfo},
+                 {text(CdsMain, QStringLiteral("ProvideName")).trimmed().isEmpty(), QStringLiteral("往来单位不能为空!"), msgbox::kPromptCaption},
+                 {CdsDetail.isEmpty(), QStringLiteral("货品信息不能为空!"), msgbox::kPromptCaption},
                  {intOf(CdsMain, QStringLiteral("DepartID")) == 0, QStringLiteral("请选择部门！"), caption},
-                 {intOf(CdsMain, QStringLiteral("OperID")) < 1, QStringLiteral("业务员信息不能为空!"), kInfo}}) ||
+                 {intOf(CdsMain, QStringLiteral("OperID")) < 1, QStringLiteral("业务员信息不能为空!"), msgbox::kPromptCaption}}) ||
         !CheckLinePrices())
         return false;
     TakeBillNumber(CdsMain.fieldByName(QStringLiteral("BILLDATE")).asDateTime());

@@ -31,7 +31,6 @@ using goodsbill::put;
 using goodsbill::text;
 
 namespace {
-const QString kInfo = QStringLiteral("提示信息");
 
 // What a copy of each order and return takes from its source.
 const BillCopy kSaleOrderCopy{
@@ -125,11 +124,11 @@ GoodsBillKind baseKind(int type, GoodsBillKind k) {
 bool commonChecks(TGoodsBillForm* w) {
     ClientDataSet& h = w->CdsMain;
     return TGoodsBillForm::Passes(
-               {{text(h, QStringLiteral("ProvideName")).trimmed().isEmpty(), QStringLiteral("往来单位不能为空!"), kInfo},
+               {{text(h, QStringLiteral("ProvideName")).trimmed().isEmpty(), QStringLiteral("往来单位不能为空!"), msgbox::kPromptCaption},
                 {!w->kind().warehouseField.isEmpty() && intOf(h, w->kind().warehouseField) < 1, QStringLiteral("请选择仓库！"), w->windowTitle()},
-                {w->CdsDetail.isEmpty(), QStringLiteral("货品信息不能为空!"), kInfo},
+                {w->CdsDetail.isEmpty(), QStringLiteral("货品信息不能为空!"), msgbox::kPromptCaption},
                 {intOf(h, QStringLiteral("DepartID")) == 0, QStringLiteral("请选择部门！"), w->windowTitle()},
-                {intOf(h, QStringLiteral("OperID")) < 1, QStringLiteral("业务员信息不能为空!"), kInfo}}) &&
+                {intOf(h, QStringLiteral("OperID")) < 1, QStringLiteral("业务员信息不能为空!"), msgbox::kPromptCaption}}) &&
            w->CheckLinePrices();
 }
 
@@ -365,7 +364,7 @@ void TFRM_STOCK_Order::NewBillDefaults() {
 void TFRM_STOCK_Order::QuoteBills() {
     // No line limit here: every returned line is taken.
     if (!CdsMain.active() || CdsMain.readOnly() || CdsMain.isEmpty()) return;
-    if (!Passes({{intOf(CdsMain, kind_.counterpartField) < 1, QStringLiteral("请选择往来单位！"), kInfo}})) return;
+    if (!Passes({{intOf(CdsMain, kind_.counterpartField) < 1, QStringLiteral("请选择往来单位！"), msgbox::kPromptCaption}})) return;
     if (!sharedOpeners().quoteOrder) return;
     Variant lines;
     QString remark;
@@ -503,8 +502,8 @@ void TReturnBillForm::QuoteBills() {
     if (flag(CdsMain, QStringLiteral("AUDIT")) || flag(CdsMain, QStringLiteral("ISCANCLE"))) return;
     // The sales return stops at the line limit; the purchase return quotes past it.
     if (!kind_.quoteKeepsBatch && LineLimitReached()) return;
-    if (!Passes({{intOf(CdsMain, kind_.counterpartField) < 1, QStringLiteral("请选择往来单位！"), kInfo},
-                 {intOf(CdsMain, kind_.warehouseField) < 1, QStringLiteral("请选择仓库！"), kInfo}}))
+    if (!Passes({{intOf(CdsMain, kind_.counterpartField) < 1, QStringLiteral("请选择往来单位！"), msgbox::kPromptCaption},
+                 {intOf(CdsMain, kind_.warehouseField) < 1, QStringLiteral("请选择仓库！"), msgbox::kPromptCaption}}))
         return;
     if (!sharedOpeners().quoteOrder) return;
     Variant lines;
@@ -533,18 +532,18 @@ void TReturnBillForm::CashBill() {
     if (flag(CdsMain, QStringLiteral("AUDIT")) || flag(CdsMain, QStringLiteral("ISCANCLE"))) return;
     if (!SaveBill()) return;
     if (!AuditBill()) {
-        TAppClient::ShowMsgBox(QStringLiteral("审核失败！"), kInfo, 0);
+        TAppClient::ShowMsgBox(QStringLiteral("审核失败！"), msgbox::kPromptCaption, 0);
         return;
     }
     LoadBill(0);
-    TAppClient::ShowMsgBox(QStringLiteral("审核成功！"), kInfo, 0);
+    TAppClient::ShowMsgBox(QStringLiteral("审核成功！"), msgbox::kPromptCaption, 0);
     if (!AppClient->HasRight(AppClient->UserIdx, MoneyObject(), kRightLook)) {
         TAppClient::ShowMsgBox(QStringLiteral("您没有查看该单据的权限！"), MoneyCaption(), 1);
         return;
     }
     const auto open = MoneyOpener();
     if (!open) {
-        TAppClient::ShowMsgBox(MoneyCaption() + QStringLiteral("窗口不可用，请另行开具。"), kInfo, 1);
+        TAppClient::ShowMsgBox(MoneyCaption() + QStringLiteral("窗口不可用，请另行开具。"), msgbox::kPromptCaption, 1);
         return;
     }
     open(CdsMain, false, -1);
@@ -653,16 +652,16 @@ bool TFM_RECEDESALE::ValidateBill() {
     ClientDataSet& h = CdsMain;
     const bool noWarehouse = isNullField(h, kind_.warehouseField);
     if (!Passes({{intOf(h, QStringLiteral("DepartID")) == 0, QStringLiteral("请选择部门！"), QStringLiteral("销售退单")},
-                 {!AppClient->BooksOpened, QStringLiteral("系统未开帐，请先开帐!"), kInfo},
-                 {text(h, QStringLiteral("ProvideName")).trimmed().isEmpty(), QStringLiteral("往来单位不能为空!"), kInfo},
-                 {noWarehouse, QStringLiteral("仓库不能为空!"), kInfo},
-                 {CdsDetail.isEmpty(), QStringLiteral("货品信息不能为空!"), kInfo},
-                 {intOf(h, QStringLiteral("OperID")) < 1, QStringLiteral("业务员信息不能为空!"), kInfo}}))
+                 {!AppClient->BooksOpened, QStringLiteral("系统未开帐，请先开帐!"), msgbox::kPromptCaption},
+                 {text(h, QStringLiteral("ProvideName")).trimmed().isEmpty(), QStringLiteral("往来单位不能为空!"), msgbox::kPromptCaption},
+                 {noWarehouse, QStringLiteral("仓库不能为空!"), msgbox::kPromptCaption},
+                 {CdsDetail.isEmpty(), QStringLiteral("货品信息不能为空!"), msgbox::kPromptCaption},
+                 {intOf(h, QStringLiteral("OperID")) < 1, QStringLiteral("业务员信息不能为空!"), msgbox::kPromptCaption}}))
         return false;
     // The opening-date rule (its own message) before the warehouse is checked once more.
     if (!AppClient->CheckBillDate(h.fieldByName(QStringLiteral("BILLDATE")).asDateTime())) return false;
     if (!Passes({{intOf(h, kind_.warehouseField) < 1, QStringLiteral("请选择仓库！"), QStringLiteral("销售退货")},
-                 {AnyLineWithoutPrice(), QStringLiteral("单价不可为空！"), kInfo}}))
+                 {AnyLineWithoutPrice(), QStringLiteral("单价不可为空！"), msgbox::kPromptCaption}}))
         return false;
     FinishValidation();
     return true;

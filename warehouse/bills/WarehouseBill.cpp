@@ -40,8 +40,6 @@ using goodsbill::LinePricing;
 
 namespace {
 
-const QString kInfo = QStringLiteral("提示信息");
-
 QString S(const char16_t* s) { return QString::fromUtf16(s); }
 
 // A copy takes every header field but the source's own, and the lines with the goods' current cost
@@ -208,7 +206,7 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.linesFollowWarehouse = true;
         s.noReversalText = S(u"盘点单不能红冲！");
         s.barcodeText = S(u"请先选择仓库！");
-        s.barcodeCaption = kInfo;
+        s.barcodeCaption = msgbox::kPromptCaption;
         s.askOnExit = true;
         s.checks = {dateStep, pick, step(Check::Department, u"请选择部门！", u"库存盘点单"), lines, step(Check::Operator, u"经手人不能为空!")};
         all.push_back(s);
@@ -373,7 +371,7 @@ bool TWarehouseBillForm::ValidateBill() {
     if (spec_.rule != LineRule::Count && spec_.rule != LineRule::Revalue && CdsDetail.active()) {
         for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next())
             if (CdsDetail.fieldByName(QStringLiteral("UNITPRICEBILL")).isNull()) {
-                TAppClient::ShowMsgBox(S(u"单价不可为空！"), kInfo, 1);
+                TAppClient::ShowMsgBox(S(u"单价不可为空！"), msgbox::kPromptCaption, 1);
                 return false;
             }
     }
@@ -457,7 +455,7 @@ void TWarehouseBillForm::FormCloseQuery(bool& canClose) {
 
 bool TWarehouseBillForm::UnauditBill() {
     if (!spec_.noReversalText.isEmpty()) {
-        if (CheckRight(rightsMask, kRightUnAudit)) TAppClient::ShowMsgBox(spec_.noReversalText, kInfo, 0);
+        if (CheckRight(rightsMask, kRightUnAudit)) TAppClient::ShowMsgBox(spec_.noReversalText, msgbox::kPromptCaption, 0);
         return false;
     }
     if (CdsMain.active()) CdsMain.checkBrowseMode();
@@ -476,7 +474,7 @@ void TWarehouseBillForm::ReversalWithMessages() {
 bool TWarehouseBillForm::DeleteBill() {
     if (!CdsMain.active() || CdsMain.isEmpty() || FBillIdx <= 0) return false;
     if (val(CdsMain, QStringLiteral("AUDIT")).toBool() || val(CdsMain, QStringLiteral("ISCANCLE")).toBool()) {
-        TAppClient::ShowMsgBox(S(u"已审核或已作废的单据不能删除！"), kInfo, 1);
+        TAppClient::ShowMsgBox(S(u"已审核或已作废的单据不能删除！"), msgbox::kPromptCaption, 1);
         return false;
     }
     if (!CheckRight(rightsMask, kRightAdd)) return false;
@@ -536,7 +534,7 @@ void TWarehouseBillForm::RecalcDetailLine(const QString& field) {
                             c.amount))
             UpdateTotals();
         else
-            TAppClient::ShowMsgBox(S(u"盘点数量不能小于0！"), kInfo, 1);
+            TAppClient::ShowMsgBox(S(u"盘点数量不能小于0！"), msgbox::kPromptCaption, 1);
         return;
     }
     if (spec_.rule == LineRule::Revalue) {
@@ -596,7 +594,7 @@ void TWarehouseBillForm::RecalcDetailLine(const QString& field) {
     }
     put(CdsDetail, QStringLiteral("LEAVENUMbill"), Variant(num(CdsDetail, QStringLiteral("numbill"))));
     CdsDetail.post();
-    if (!message.isEmpty()) TAppClient::ShowMsgBox(message, kInfo, 1);
+    if (!message.isEmpty()) TAppClient::ShowMsgBox(message, msgbox::kPromptCaption, 1);
     loading = false;
     UpdateTotals();
 }

@@ -26,8 +26,8 @@ namespace belq::warehouse {
 
 namespace {
 
-QString S(const char16_t* s) { return QString::fromUtf16(s); }
-const QString kInfo = QStringLiteral("提示信息");
+QString utf16(const char16_t* s) { return QString::fromUtf16(s); }
+const QString kKitInfo = QStringLiteral("提示信息");
 
 const QString kNum = QStringLiteral("NUM");
 const QString kGoods = QStringLiteral("GOODIDX");
@@ -58,7 +58,7 @@ WarehouseBillSpec kitSpec(bool assembly) {
     s.opener = bills::text(row.opener);
     s.rule = LineRule::Priced;
     s.qtyField = kNum;
-    s.warehouseLabel = S(u"出　　库");
+    s.warehouseLabel = utf16(u"出　　库");
     s.inWarehouseField = bills::text(row.whIn);
     s.inWarehouseNameField = QStringLiteral("InSTMNAME");
     s.workshop = true;
@@ -69,10 +69,10 @@ WarehouseBillSpec kitSpec(bool assembly) {
     s.lineStockFollowsWarehouse = false;
     const QString cap = k.caption;
     s.checks = {{Check::BillDate, {}, {}},
-                {Check::Warehouse, S(u"请选择仓库！"), cap},
-                {Check::Lines, S(u"货品信息不能为空!"), kInfo},
-                {Check::Department, S(u"部门信息不能为空!"), kInfo},
-                {Check::Operator, S(u"业务员信息不能为空!"), kInfo}};
+                {Check::Warehouse, utf16(u"请选择仓库！"), cap},
+                {Check::Lines, utf16(u"货品信息不能为空!"), kKitInfo},
+                {Check::Department, utf16(u"部门信息不能为空!"), kKitInfo},
+                {Check::Operator, utf16(u"业务员信息不能为空!"), kKitInfo}};
     return s;
 }
 
@@ -87,11 +87,11 @@ TKitBillForm::TKitBillForm(const WarehouseBillSpec& spec, kit::Kind kitKind, QWi
     const bool assembly = kitKind == kit::Kind::Assembly;
     // The base names the second warehouse after a transfer; here it is the receiving one.
     for (int i = 0; i < headerGrid_->count(); ++i)
-        if (auto* l = qobject_cast<QLabel*>(headerGrid_->itemAt(i)->widget()); l && l->text() == S(u"调入仓库")) l->setText(S(u"入　　库"));
-    edtGood = addPicker(assembly ? S(u"组装货品") : S(u"拆卸货品"), QStringLiteral("GOODNAME"), [this] { PickBOM(); });
-    edtNum = addEdit(assembly ? S(u"组装数量") : S(u"拆卸数量"), kNum);
-    edtAmount = addEdit(S(u"金    额"), QStringLiteral("SUMMONEY"), assembly);
-    edtBatch = addEdit(S(u"批    号"), QStringLiteral("BATCHCODE"));
+        if (auto* l = qobject_cast<QLabel*>(headerGrid_->itemAt(i)->widget()); l && l->text() == utf16(u"调入仓库")) l->setText(utf16(u"入　　库"));
+    edtGood = addPicker(assembly ? utf16(u"组装货品") : utf16(u"拆卸货品"), QStringLiteral("GOODNAME"), [this] { PickBOM(); });
+    edtNum = addEdit(assembly ? utf16(u"组装数量") : utf16(u"拆卸数量"), kNum);
+    edtAmount = addEdit(utf16(u"金    额"), QStringLiteral("SUMMONEY"), assembly);
+    edtBatch = addEdit(utf16(u"批    号"), QStringLiteral("BATCHCODE"));
 
     // The save choice says both outcomes under the bill's caption with "！"; a save followed by the
     // audit asks nothing in between.
@@ -102,9 +102,9 @@ TKitBillForm::TKitBillForm(const WarehouseBillSpec& spec, kit::Kind kitKind, QWi
                 case 1:
                     if (SaveBill()) {
                         LoadBill(0);
-                        TAppClient::ShowMsgBox(S(u"保存成功！"), kitKind_ == kit::Kind::Assembly ? S(u"组装单！") : S(u"拆卸单！"), 0);
+                        TAppClient::ShowMsgBox(utf16(u"保存成功！"), kitKind_ == kit::Kind::Assembly ? utf16(u"组装单！") : utf16(u"拆卸单！"), 0);
                     } else {
-                        TAppClient::ShowMsgBox(S(u"保存失败！"), kitKind_ == kit::Kind::Assembly ? S(u"组装单！") : S(u"拆卸单！"), 0);
+                        TAppClient::ShowMsgBox(utf16(u"保存失败！"), kitKind_ == kit::Kind::Assembly ? utf16(u"组装单！") : utf16(u"拆卸单！"), 0);
                     }
                     break;
                 case 2:
@@ -121,7 +121,7 @@ TKitBillForm::TKitBillForm(const WarehouseBillSpec& spec, kit::Kind kitKind, QWi
         runGuarded([&] {
             if (!CheckRight(rightsMask, kRightCancle)) return;
             if (val(CdsMain, QStringLiteral("AUDIT")).toBool()) {
-                TAppClient::ShowMsgBox(S(u"此单已审核！"), kind_.caption, 1);
+                TAppClient::ShowMsgBox(utf16(u"此单已审核！"), kind_.caption, 1);
                 return;
             }
             VoidAction();
@@ -131,7 +131,7 @@ TKitBillForm::TKitBillForm(const WarehouseBillSpec& spec, kit::Kind kitKind, QWi
     actExport->disconnect(this);
     connect(actExport, &QAction::triggered, this, [this] {
         runGuarded([&] {
-            if (CdsDetail.active() && !CdsDetail.isEmpty()) xls::SaveGridToExcel(*GrdDetail, S(u".xls|*.xls"), S(u"货品库存信息"));
+            if (CdsDetail.active() && !CdsDetail.isEmpty()) xls::SaveGridToExcel(*GrdDetail, utf16(u".xls|*.xls"), utf16(u"货品库存信息"));
         });
     });
 }
@@ -151,7 +151,7 @@ void TKitBillForm::ApplyStateExtras(const goodsbill::BillStateView& view) {
 void TKitBillForm::PickBOM() {
     if (!CdsMain.active() || CdsMain.readOnly() || CdsMain.isEmpty()) return;
     if (kitKind_ == kit::Kind::Assembly && intOf(CdsMain, QStringLiteral("OUTSTMIDX")) <= 0) {
-        TAppClient::ShowMsgBox(S(u"请选择出库仓库！"), kind_.caption, 1);
+        TAppClient::ShowMsgBox(utf16(u"请选择出库仓库！"), kind_.caption, 1);
         return;
     }
     double bomNum = 0;
@@ -325,7 +325,7 @@ void TKitBillForm::AddPickedGoods() {
     if (audited || voided || CdsMain.readOnly() || CdsDetail.readOnly()) return;
     const int stm = intOf(CdsMain, partsWarehouseField());
     if (kitKind_ == kit::Kind::Assembly && stm <= 0) {
-        TAppClient::ShowMsgBox(S(u"请选择仓库！"), kInfo, 1);
+        TAppClient::ShowMsgBox(utf16(u"请选择仓库！"), kKitInfo, 1);
         return;
     }
     FindGoodsParams.FindGoodsStmIdx = stm;
@@ -353,12 +353,12 @@ bool TKitBillForm::ValidateBill() {
         TAppClient::ShowMsgBox(text, caption, kind);
         return false;
     };
-    if (intOf(CdsMain, QStringLiteral("STMIDX")) <= 0) return refuse(S(u"请选择仓库！"), kind_.caption);
+    if (intOf(CdsMain, QStringLiteral("STMIDX")) <= 0) return refuse(utf16(u"请选择仓库！"), kind_.caption);
     if (intOf(CdsMain, QStringLiteral("CostCheckIdx")) == 10003 && text(CdsMain, QStringLiteral("BATCHCODE")).trimmed().isEmpty())
-        return refuse(kitKind_ == kit::Kind::Assembly ? S(u"个别计价货品，请输入批号") : S(u"个别计价货品，请选择批号"), kind_.caption, 2);
-    if (CdsDetail.isEmpty()) return refuse(S(u"货品信息不能为空!"), kInfo);
-    if (intOf(CdsMain, QStringLiteral("DepartID")) <= 0) return refuse(S(u"部门信息不能为空!"), kInfo);
-    if (intOf(CdsMain, QStringLiteral("OperID")) <= 0) return refuse(S(u"业务员信息不能为空!"), kInfo);
+        return refuse(kitKind_ == kit::Kind::Assembly ? utf16(u"个别计价货品，请输入批号") : utf16(u"个别计价货品，请选择批号"), kind_.caption, 2);
+    if (CdsDetail.isEmpty()) return refuse(utf16(u"货品信息不能为空!"), kKitInfo);
+    if (intOf(CdsMain, QStringLiteral("DepartID")) <= 0) return refuse(utf16(u"部门信息不能为空!"), kKitInfo);
+    if (intOf(CdsMain, QStringLiteral("OperID")) <= 0) return refuse(utf16(u"业务员信息不能为空!"), kKitInfo);
     if (kitKind_ == kit::Kind::Disassembly) {
         std::vector<kit::Line> lines;
         for (CdsDetail.first(); !CdsDetail.eof(); CdsDetail.next()) {
@@ -366,24 +366,24 @@ bool TKitBillForm::ValidateBill() {
             l.amount = num(CdsDetail, QStringLiteral("SUMMONEY"));
             lines.push_back(l);
         }
-        if (!kit::disassemblyBalanced(lines, num(CdsMain, QStringLiteral("SUMMONEY")))) return refuse(S(u"被拆金额和明细总额应该一致!"), kInfo);
+        if (!kit::disassemblyBalanced(lines, num(CdsMain, QStringLiteral("SUMMONEY")))) return refuse(utf16(u"被拆金额和明细总额应该一致!"), kKitInfo);
     }
     return true;
 }
 
 bool TKitBillForm::AuditBill() {
     if (!AppClient->BooksOpened) {
-        TAppClient::ShowMsgBox(S(u"系统未开帐，请先开帐!"), kInfo, 1);
+        TAppClient::ShowMsgBox(utf16(u"系统未开帐，请先开帐!"), kKitInfo, 1);
         return false;
     }
     if (!CheckRight(rightsMask, kRightAudit)) return false;
     if (closedMonth) {
-        TAppClient::ShowMsgBox(S(u"已经月结，不能审核！"), kind_.caption, 1);
+        TAppClient::ShowMsgBox(utf16(u"已经月结，不能审核！"), kind_.caption, 1);
         return false;
     }
     if (CdsMain.active()) CdsMain.checkBrowseMode();
     if (FBillIdx <= 0 || CdsMain.changeCount() > 0 || HasPendingLineChanges(CdsMain, CdsDetail)) {
-        TAppClient::ShowMsgBox(S(u"请先保存单据！"), kind_.caption, 1);
+        TAppClient::ShowMsgBox(utf16(u"请先保存单据！"), kind_.caption, 1);
         return false;
     }
     // The server decides on stock and batches.
@@ -444,7 +444,7 @@ void TKitBillForm::SetupDetailGrid() {
         const auto add = [&](const char* field, const char16_t* title, int width, bool editable = false, int decimals = -1) {
             DBGridColumn c;
             c.fieldName = QString::fromLatin1(field);
-            c.title = S(title);
+            c.title = utf16(title);
             c.width = width;
             c.readOnly = !editable;
             c.decimals = decimals;
