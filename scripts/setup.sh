@@ -8,7 +8,7 @@ shift || true
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-5compat-dev libsqlite3-dev sqlite3
   libzip-dev zipcmp zipmerge ziptool libfreexl-dev libsodium-dev libssl-dev fonts-wqy-microhei python3 python3-pyftpdlib
-  python3-xlwt xvfb xauth poppler-utils ccache qt6-translations-l10n clang-format)
+  python3-xlwt xvfb xauth poppler-utils ccache lld qt6-translations-l10n clang-format)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
