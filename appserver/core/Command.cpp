@@ -7,6 +7,14 @@ sqlite3* CommandContext::accountDb() {
     return pool.get(who.databaseName);
 }
 
+void CommandContext::answer(size_t arg, sqlite3_stmt* st, const AnswerShape* shape) {
+    if (!hiddenCostTable) return answerArg(args, encoded, arg, st, shape);
+    AnswerShape shaped = shape ? *shape : AnswerShape();
+    shaped.blankCosts(st, hiddenCostTable);
+    answerArg(args, encoded, arg, st, &shaped);
+    costsHiddenIn.push_back(arg);
+}
+
 bool CommandContext::answerRowsOf(const QString& sql) {
     Stmt st(accountDb(), sql);
     st.bind(1, int64_t(args[1].toInt()));

@@ -52,6 +52,11 @@ struct CommandContext {
     // Where a long answer's cells may go ahead of the reply as they are ready (nullptr: the client
     // reads no chunked frames).
     wire::CellsAhead* ahead = nullptr;
+    // The table whose cost columns this call's answers carry emptied: set by the dispatcher, from the
+    // row's reach, for a user who may not see costs (nullptr: none). answer() empties them as it writes.
+    const char* hiddenCostTable = nullptr;
+    // The streamed answers answer() wrote with those columns emptied, by argument.
+    std::vector<size_t> costsHiddenIn;
 
     // The session's account-set database (throws DbError when no account set is chosen).
     sqlite3* accountDb();
@@ -60,8 +65,8 @@ struct CommandContext {
         return false;
     }
     // Answers the packet argument `arg` with the statement's rows as it gives them (streamed, see
-    // answerArg); the dispatcher still empties the cost columns the row's reach names in it.
-    void answer(size_t arg, sqlite3_stmt* st, const AnswerShape* shape = nullptr) { answerArg(args, encoded, arg, st, shape); }
+    // answerArg), shaped by `shape` and with the cost columns of `hiddenCostTable` emptied.
+    void answer(size_t arg, sqlite3_stmt* st, const AnswerShape* shape = nullptr);
     // QDataByInt's answer: the rows `sql` selects of the account set for the integer argument (?1) in
     // the packet argument.
     bool answerRowsOf(const QString& sql);

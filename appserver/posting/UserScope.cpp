@@ -1,5 +1,7 @@
 #include "UserScope.h"
 
+#include <algorithm>
+
 #include "core/Command.h"
 #include "store/DeltaValues.h"
 
@@ -195,10 +197,7 @@ void UserScope::hideCosts(DataPacket& p, const QString& table) const {
 
 AnswerShape UserScope::costsHidden(sqlite3_stmt* st, const QString& table) const {
     AnswerShape shape;
-    if (seesCosts()) return shape;
-    const QByteArray t = table.toUtf8();
-    for (int c = 0; c < sqlite3_column_count(st); ++c)
-        if (const char* name = sqlite3_column_name(st, c); freeSqlCostColumn(t.constData(), name)) shape.blank(QString::fromUtf8(name));
+    if (!seesCosts()) shape.blankCosts(st, table.toUtf8().constData());
     return shape;
 }
 
@@ -208,6 +207,7 @@ namespace belq::server {
 
 bool reachBefore(CommandContext& c, const CommandDef& def) {
     const Reach& r = def.reach;
+    if (r.costTable && !UserScope(nullptr, c.who).seesCosts()) c.hiddenCostTable = r.costTable;
     if (!c.who.hasUser() || !c.who.hasAccount()) return true;
     if (c.who.userIdx == 1 || c.who.sysUser) return true;
     auto arg = [&](int i) { return i >= 0 && size_t(i) < c.args.size() ? c.args[size_t(i)].toInt64() : int64_t(0); };
@@ -250,20 +250,11 @@ void reachAfter(CommandContext& c, const CommandDef& def) {
         scope.hideCosts(copy, table);
         v = Variant(std::move(copy));
     }
-    // Streamed answers: read back, emptied and written again (only for a user who may not see costs).
-    for (auto& e : c.encoded) {
-        if (!anyCost(e.second->fields)) continue;
-        if (e.second->sentAhead) throw DbError(QStringLiteral("成本列不能在已发出的结果中隐藏"));
-        DataPacket copy;
-        QString error;
-        if (!wire::decodePacket(*e.second, &copy, &error)) throw DbError(error);
-        scope.hideCosts(copy, table);
-        wire::PacketWriter out(copy.fields);
-        for (const VariantList& row : copy.rows) {
-            for (const Variant& cell : row) out.value(cell);
-            out.endRow();
-        }
-        e.second = out.take();
+    // Streamed answers are emptied as they are written (CommandContext::answer); one written another way
+    // that carries cost columns is refused rather than sent.
+    for (const auto& e : c.encoded) {
+        if (std::find(c.costsHiddenIn.begin(), c.costsHiddenIn.end(), e.first) != c.costsHiddenIn.end()) continue;
+        if (anyCost(e.second->fields)) throw DbError(QStringLiteral("成本列不能在已写成的结果中隐藏"));
     }
 }
 

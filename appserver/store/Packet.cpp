@@ -1,5 +1,6 @@
 #include "Packet.h"
 
+#include "FreeSqlPolicy.h"
 #include "Store.h"
 #include "Wire.h"
 
@@ -372,6 +373,16 @@ AnswerShape& AnswerShape::retype(const QString& name, FieldType type, int size) 
 
 AnswerShape& AnswerShape::blank(const QString& name) {
     rules_.push_back({.op = Op::Blank, .name = name});
+    return *this;
+}
+
+AnswerShape& AnswerShape::blankCosts(sqlite3_stmt* st, const char* table) {
+    for (int c = 0; c < sqlite3_column_count(st); ++c) {
+        QString name = QString::fromUtf8(sqlite3_column_name(st, c));
+        for (const Rule& r : rules_)
+            if (r.op == Op::Rename && name.compare(r.name, Qt::CaseInsensitive) == 0) name = r.to;
+        if (freeSqlCostColumn(table, name.toUtf8().constData())) blank(name);
+    }
     return *this;
 }
 

@@ -52,6 +52,9 @@ public:
     AnswerShape& blank(const QString& name);
     AnswerShape& blankWhen(const QString& name, std::function<bool(sqlite3_stmt*)> when);
     AnswerShape& rename(const QString& from, const QString& to);
+    // Empties the answer's columns that are cost columns of `table` (freeSqlCostColumn), under the names
+    // the rules before give the statement's columns.
+    AnswerShape& blankCosts(sqlite3_stmt* st, const char* table);
 
     enum class Op { Retype, Blank, BlankWhen, Rename };
     struct Rule {
