@@ -1,6 +1,7 @@
 #pragma once
 // Direct reads and writes of a live test server's databases (the demo account set and the system
-// database), for checks and fixtures beside the server (WAL lets both work at once), and goods bills
+// database), for checks and fixtures beside the server (WAL lets both work at once): the books opened,
+// master data and users with their rights written straight into the account set, and goods bills
 // saved and audited through the server's commands in their type's own column names. Header-only: for
 // tests that link the server's core.
 
@@ -13,8 +14,11 @@
 #include <QCryptographicHash>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
+#include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace belq::test {
 
@@ -46,6 +50,55 @@ struct DemoFiles {
         exec(sql);
         return sqlite3_last_insert_rowid(db);
     }
+    // Opens the books of the account set as of `since` (its row in the system database).
+    void openBooks(const char* since = "2000-01-01") {
+        exec(QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 1, OPENTIME = '%1'").arg(QLatin1String(since)), sys);
+    }
+    // Empties the tables: the demo's own bills that would count beside a fixture's.
+    void clearTables(std::initializer_list<const char*> tables) {
+        for (const char* t : tables) exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    }
+    // ---- master-data rows of a fixture, each answering the new row's IDX; `more` adds columns with
+    // their values (text quoted, numbers as they are)
+    using MoreColumns = QList<std::pair<const char*, QVariant>>;
+    int64_t insertRow(const char* table, const MoreColumns& columns) {
+        QStringList names, values;
+        for (const auto& [name, value] : columns) {
+            names << QLatin1String(name);
+            values << (value.typeId() == QMetaType::QString ? QStringLiteral("'%1'").arg(value.toString()) : value.toString());
+        }
+        return insert(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QLatin1String(table), names.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
+    }
+    int64_t newWarehouse(const QString& name) { return insertRow("DEIM_STM", {{"STMNAM", name}}); }
+    int64_t newPartner(const QString& code, const QString& name, const MoreColumns& more = {}) {
+        return insertRow("BEIM_TRADEUNIT", MoreColumns{{"UnitCode", code}, {"UnitName", name}} + more);
+    }
+    int64_t newGoods(const QString& code, const QString& name, const MoreColumns& more = {}) {
+        return insertRow("BEIM_GOODS", MoreColumns{{"GOODCODE", code}, {"GOODNAME", name}} + more);
+    }
+    int64_t newEmployee(const QString& name, const QString& number) { return insertRow("BEIM_EMPLOYEE", {{"EMPLOYEENAME", name}, {"EMPLOYEENUMBER", number}}); }
+    int64_t newAccount(const QString& name, const QString& code) {
+        return insertRow("BEIM_PAYMENTACCOUNT", {{"GATHERINGPAYMENTACCOUNT", name}, {"ACCOUNTCODE", code}});
+    }
+    // A user who is no system user and sees every partner, goods item, warehouse and account; costs
+    // with `lookPrice`, other users' bills with `lookOther`.
+    int64_t newUser(const QString& code, const QString& name, bool lookPrice, bool lookOther) {
+        return insertRow("STM_USR", {{"USRCOD", code},
+                                     {"USRNAM", name},
+                                     {"SYS", 0},
+                                     {"LOOKPRICE", int(lookPrice)},
+                                     {"LOOKOTHERBILL", int(lookOther)},
+                                     {"LOOKDanwei", 1},
+                                     {"LOOKGoods", 1},
+                                     {"LOOKCangku", 1},
+                                     {"LOOKZhanghu", 1}});
+    }
+    // The rights of `user` on objects, as (object, PURVIEWIDX bits).
+    void grantRights(int64_t user, const QList<std::pair<int, int>>& rights) {
+        for (const auto& [object, bits] : rights)
+            exec(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, %3)").arg(user).arg(object).arg(bits));
+    }
     // A digest of every row of the tables: equal digests, equal figures of every report over them.
     QByteArray digest(const QStringList& tables) {
         QCryptographicHash h(QCryptographicHash::Sha256);
@@ -71,6 +124,7 @@ struct DemoServerFiles {
     }
     int64_t insert(const QString& sql) { return files->insert(sql); }
     double num(const QString& sql) { return files->num(sql); }
+    QString text(const QString& sql) { return files->text(sql); }
 };
 
 // One line of a goods bill fixture: goods, quantity in base units and unit price.

@@ -86,23 +86,18 @@ private slots:
     void initTestCase() {
         QVERIFY2(server.start(), "AppServer did not start");
         openFiles();
-        files->exec(QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 1, OPENTIME = '2000-01-01'"), files->sys);
+        files->openBooks();
         // Nothing of the demo's bills or stock limits: only the fixture below is due.
-        for (const char* t : {"DEIM_STOCKORDERMTB", "DEIM_SALEORDERMTB", "DEIM_SALEBILLMTB", "DEIM_SALERECEDEMTB", "DEIM_STOCKMTB", "DEIM_RESTOCKMTB"})
-            server::exec(db, QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        files->clearTables({"DEIM_STOCKORDERMTB", "DEIM_SALEORDERMTB", "DEIM_SALEBILLMTB", "DEIM_SALERECEDEMTB", "DEIM_STOCKMTB", "DEIM_RESTOCKMTB"});
         server::exec(db, "UPDATE BEIM_STOINFOR SET STOUP = 0, STODOWN = 0");
-        w1 = insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('W1仓')"));
-        w2 = insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('W2仓')"));
-        unitA = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('AL', '报警单位')"));
-        goodsA = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, GoodUnit) VALUES ('AGA', '报警货甲', '大', '个')"));
-        goodsB = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, GoodUnit) VALUES ('AGB', '报警货乙', '', '件')"));
-        account = insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('报警现金', 'AL1')"));
-        clerk =
-            insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES "
-                                  "('aclerk', '报警员', 0, 1, 0, 1, 1, 1, 1)"));
-        for (const auto& [object, bits] : QList<std::pair<int, int>>{{14, 2 | 64}, {231, 1}, {233, 1}})
-            server::exec(
-                db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, %3)").arg(clerk).arg(object).arg(bits));
+        w1 = files->newWarehouse(QStringLiteral("W1仓"));
+        w2 = files->newWarehouse(QStringLiteral("W2仓"));
+        unitA = files->newPartner(QStringLiteral("AL"), QStringLiteral("报警单位"));
+        goodsA = files->newGoods(QStringLiteral("AGA"), QStringLiteral("报警货甲"), {{"GOODSPEC", "大"}, {"GoodUnit", "个"}});
+        goodsB = files->newGoods(QStringLiteral("AGB"), QStringLiteral("报警货乙"), {{"GOODSPEC", ""}, {"GoodUnit", "件"}});
+        account = files->newAccount(QStringLiteral("报警现金"), QStringLiteral("AL1"));
+        clerk = files->newUser(QStringLiteral("aclerk"), QStringLiteral("报警员"), true, false);
+        files->grantRights(clerk, {{14, 2 | 64}, {231, 1}, {233, 1}});
         server::exec(db, QStringLiteral("INSERT INTO STM_USRSTM (UserIDX, STMIDX) VALUES (%1, %2)").arg(clerk).arg(w2));
 
         Client admin(server.port());

@@ -120,10 +120,7 @@ private slots:
 
     void journalCopyRefusals() {
         msgbox::script::begin();
-        Variant p;
-        BuildReportConditions(193, nullptr, p);
-        SetTradeUnitCondition(p, 9001, QStringLiteral("窗口甲"));
-        std::unique_ptr<TQueryForm> f(reports::ShowNumberedReportWith(193, p));
+        std::unique_ptr<TQueryForm> f(reports::ShowNumberedReportWith(193, unitPacket(193, 9001)));
         QVERIFY(f);
         f->show();
         QVERIFY(f->suiButton5->isVisible());
@@ -138,10 +135,7 @@ private slots:
     // A bill the journal copies goes to its type's copier with its IDX.
     void journalCopyOpensTheCopier() {
         msgbox::script::begin();
-        Variant p;
-        BuildReportConditions(193, nullptr, p);
-        SetTradeUnitCondition(p, 9001, QStringLiteral("窗口甲"));
-        std::unique_ptr<TQueryForm> f(reports::ShowNumberedReportWith(193, p));
+        std::unique_ptr<TQueryForm> f(reports::ShowNumberedReportWith(193, unitPacket(193, 9001)));
         QVERIFY(f);
         f->show();
         QVERIFY(f->cdsMain.locate(QStringLiteral("BillNumber"), Variant(QStringLiteral("W-1"))));

@@ -77,17 +77,13 @@ private slots:
     void initTestCase() {
         QVERIFY2(server.start(), "AppServer did not start");
         openFiles();
-        stm = insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('报表仓')"));
-        unitA = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('RA', '报表甲')"));
-        unitB = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('RB', '报表乙')"));
-        goodsA = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC) VALUES ('RGA', '报表货甲', '大')"));
-        goodsB = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC) VALUES ('RGB', '报表货乙', '')"));
-        clerk =
-            insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES "
-                                  "('rclerk', '开单员', 0, 1, 0, 1, 1, 1, 1)"));
-        for (const auto& [object, bits] : QList<std::pair<int, int>>{{14, 2 | 64}, {37, 1}, {38, 1}, {41, 1}, {42, 1}, {193, 1}, {210, 1}})
-            server::exec(
-                db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, %3)").arg(clerk).arg(object).arg(bits));
+        stm = files->newWarehouse(QStringLiteral("报表仓"));
+        unitA = files->newPartner(QStringLiteral("RA"), QStringLiteral("报表甲"));
+        unitB = files->newPartner(QStringLiteral("RB"), QStringLiteral("报表乙"));
+        goodsA = files->newGoods(QStringLiteral("RGA"), QStringLiteral("报表货甲"), {{"GOODSPEC", "大"}});
+        goodsB = files->newGoods(QStringLiteral("RGB"), QStringLiteral("报表货乙"), {{"GOODSPEC", ""}});
+        clerk = files->newUser(QStringLiteral("rclerk"), QStringLiteral("开单员"), true, false);
+        files->grantRights(clerk, {{14, 2 | 64}, {37, 1}, {38, 1}, {41, 1}, {42, 1}, {193, 1}, {210, 1}});
         server::exec(db, QStringLiteral("INSERT INTO STM_USRPRICE (USERIDX, SALEPRICE) VALUES (%1, 1)").arg(clerk));
 
         Client admin(server.port());
@@ -98,7 +94,7 @@ private slots:
         bill(admin, 14, unitA, {{goodsB, 4, 5}}, false);  // saved, not audited
         bill(admin, 5, 1, {{goodsA, 1, 4}});              // a requisition from the same warehouse
         // Goods costed by batch: 5 in under batch "RB1", 2 of them sold from it.
-        goodsC = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, COSTCHECKIDX) VALUES ('RGC', '报表批货', '', 10003)"));
+        goodsC = files->newGoods(QStringLiteral("RGC"), QStringLiteral("报表批货"), {{"GOODSPEC", ""}, {"COSTCHECKIDX", 10003}});
         bill(admin, 2, unitB, {{goodsC, 5, 3}}, true, QStringLiteral("RB1"));
         {
             server::Stmt st(db, QStringLiteral("SELECT IDX FROM DEIM_INPRICETAB WHERE GOODSIDX = %1").arg(goodsC));

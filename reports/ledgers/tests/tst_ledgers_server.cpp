@@ -64,20 +64,14 @@ double cell(const Variant& v, int row, const char* col) {
 
 }  // namespace
 
-class LedgersServerTest : public QObject {
+class LedgersServerTest : public QObject, DemoServerFiles {
     Q_OBJECT
-    LiveAppServer server;
-    sqlite3* db = nullptr;
     std::unique_ptr<Client> admin, clerk;
     int64_t wh = 0, customer = 0, supplier = 0, account = 0, g1 = 0, g2 = 0, clerkIdx = 0;
     int year = 0;
 
     QDate d(int month, int day) const { return QDate(year, month, day); }
-    void exec(const QString& sql) { server::exec(db, sql); }
-    int64_t insert(const QString& sql) {
-        exec(sql);
-        return sqlite3_last_insert_rowid(db);
-    }
+    void exec(const QString& sql) { files->exec(sql); }
 
     // The call every report window makes.
     VariantList report(Client& c, const char* command, const QDate& begin, const QDate& end, const Variant& first, const Variant& second = Variant(),
@@ -168,23 +162,17 @@ class LedgersServerTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY2(server.start(), "AppServer did not start");
-        server::Store store(server.dataDir());
-        db = store.open(kDemoDatabase);
-        sqlite3_busy_timeout(db, 10000);
-        {
-            sqlite3* sys = store.open(QString::fromLatin1(server::Store::kSystemName));
-            server::exec(sys, QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 1, OPENTIME = '2000-01-01 00:00:00'"));
-            sqlite3_close(sys);
-        }
+        openFiles();
+        files->openBooks("2000-01-01 00:00:00");
         admin = std::make_unique<Client>(server.port());
         admin->bind();
         year = QDate::currentDate().year() - 1;
-        wh = insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('往来仓')"));
-        customer = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName, SPELLCODE) VALUES ('LZ1', '账本客户', 'zbkh')"));
-        supplier = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName, SPELLCODE) VALUES ('LZ2', '账本供应商', 'zbgys')"));
-        account = insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('账本现金', 'LZA')"));
-        g1 = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, COSTCHECKIDX, ZIDINGYI1) VALUES ('LG1', '螺丝', 'M6', 10002, '甲')"));
-        g2 = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, COSTCHECKIDX) VALUES ('LG2', '螺母', 'M8', 10002)"));
+        wh = files->newWarehouse(QStringLiteral("往来仓"));
+        customer = files->newPartner(QStringLiteral("LZ1"), QStringLiteral("账本客户"), {{"SPELLCODE", "zbkh"}});
+        supplier = files->newPartner(QStringLiteral("LZ2"), QStringLiteral("账本供应商"), {{"SPELLCODE", "zbgys"}});
+        account = files->newAccount(QStringLiteral("账本现金"), QStringLiteral("LZA"));
+        g1 = files->newGoods(QStringLiteral("LG1"), QStringLiteral("螺丝"), {{"GOODSPEC", "M6"}, {"COSTCHECKIDX", 10002}, {"ZIDINGYI1", "甲"}});
+        g2 = files->newGoods(QStringLiteral("LG2"), QStringLiteral("螺母"), {{"GOODSPEC", "M8"}, {"COSTCHECKIDX", 10002}});
 
         // Opening balances, audited; an unaudited one of another partner counts nowhere.
         QVERIFY(opening("UBSCEUpdateShouRece", "UBANKUpdateShouReceAudit", "DEIM_SHOUDRECEVEINI", "TRADEUNITIDX", "ACCOUNTBALANCE", customer, 500));
@@ -225,7 +213,7 @@ private slots:
         clerk = std::make_unique<Client>(server.port());
         clerk->bind(int(clerkIdx));
     }
-    void cleanupTestCase() { sqlite3_close(db); }
+    void cleanupTestCase() { files.reset(); }
 
     // The ledgers of March and April: the opening balance in the second packet, one row per bill with
     // the balance after it; the summary filter keeps or drops rows without changing the balances.
@@ -471,7 +459,7 @@ private slots:
     // Amounts as stored are not always whole cents, and some lie beyond 10^11: each row's amount is its
     // amount rounded to cents, and each balance the rounded sum of the balance before and that amount.
     void runningBalanceOfStoredAmounts() {
-        const int64_t partner = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('LZ9', '零头客户')"));
+        const int64_t partner = files->newPartner(QStringLiteral("LZ9"), QStringLiteral("零头客户"));
         const double stored[] = {0.125, 0.285, -0.005, 1.005, 0.1, 0.2, 99999999999.99, 0.01, 0.015, -200000000000.3, 1234.5678, -0.015, 2.675, 1e-7};
         QStringList expected;
         double balance = 0;

@@ -22,21 +22,19 @@
 
 #include <QDate>
 
+#include <optional>
+
 namespace belq::test {
 
 struct MoneyBook {
     using Fields = FixtureFields;
     static inline const QDate d1{2001, 3, 1}, d2{2001, 3, 5}, d3{2001, 3, 10};
 
-    sqlite3* db = nullptr;
+    std::optional<DemoFiles> files;
+    sqlite3* db = nullptr;  // files->db
     int port = 0;
     int64_t accA = 0, accB = 0, partner = 0, clerk = 0, stm = 0, goods = 0, oper = 0;
     int expense = 0, fundUp = 0, transfer = 0, receipt = 0;  // some bills' IDX
-
-    int64_t insert(const QString& sql) {
-        server::exec(db, sql);
-        return sqlite3_last_insert_rowid(db);
-    }
 
     static bool post(Client& c, const char* method, const char* command, int idx) { return postBill(c.main, method, command, idx)[3].toBool(); }
 
@@ -69,22 +67,17 @@ struct MoneyBook {
     // Opens the books and posts the book above; the account set's database stays open in `db`.
     void build(const QString& dataDir, int serverPort) {
         port = serverPort;
-        server::Store store(dataDir);
-        db = store.open(QStringLiteral("Quorvel_demo"));
-        sqlite3* sys = store.open(QString::fromLatin1(server::Store::kSystemName));
-        server::exec(sys, QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 1, OPENTIME = '2000-01-01'"));
-        sqlite3_close(sys);
-        accA = insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('报表现金', 'T1')"));
-        accB = insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('报表银行', 'T2')"));
-        partner = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('MR', '报表往来')"));
-        oper = insert(QStringLiteral("INSERT INTO BEIM_EMPLOYEE (EMPLOYEENAME, EMPLOYEENUMBER) VALUES ('报表员', 'E77')"));
-        stm = insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('报表仓')"));
-        goods = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC) VALUES ('MRG', '报表货', '')"));
-        clerk =
-            insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES "
-                                  "('mclerk', '出纳员', 0, 1, 0, 1, 1, 1, 1)"));
-        for (int object : {177, 178, 179, 180, 182, 232})
-            server::exec(db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, 1)").arg(clerk).arg(object));
+        files.emplace(dataDir);
+        db = files->db;
+        files->openBooks();
+        accA = files->newAccount(QStringLiteral("报表现金"), QStringLiteral("T1"));
+        accB = files->newAccount(QStringLiteral("报表银行"), QStringLiteral("T2"));
+        partner = files->newPartner(QStringLiteral("MR"), QStringLiteral("报表往来"));
+        oper = files->newEmployee(QStringLiteral("报表员"), QStringLiteral("E77"));
+        stm = files->newWarehouse(QStringLiteral("报表仓"));
+        goods = files->newGoods(QStringLiteral("MRG"), QStringLiteral("报表货"), {{"GOODSPEC", ""}});
+        clerk = files->newUser(QStringLiteral("mclerk"), QStringLiteral("出纳员"), true, false);
+        files->grantRights(clerk, {{177, 1}, {178, 1}, {179, 1}, {180, 1}, {182, 1}, {232, 1}});
 
         Client c(port);
         c.bind();
@@ -106,9 +99,6 @@ struct MoneyBook {
             "", {});
         goodsBill(c, 2, d1, 10, 4);
         goodsBill(c, 14, d3, 3, 10);
-    }
-    ~MoneyBook() {
-        if (db) sqlite3_close(db);
     }
 };
 

@@ -31,17 +31,11 @@ Variant keyPacket(int key) {
 
 }  // namespace
 
-class ProfitGoodsServerTest : public QObject {
+class ProfitGoodsServerTest : public QObject, DemoServerFiles {
     Q_OBJECT
-    LiveAppServer server;
-    sqlite3* db = nullptr;
     int64_t stm = 0, unitA = 0, unitB = 0, g1 = 0, g2 = 0, salesman = 0, clerk = 0, blind = 0;
     QString s1, s3;
 
-    int64_t insert(const QString& sql) {
-        server::exec(db, sql);
-        return sqlite3_last_insert_rowid(db);
-    }
     // Saves and audits a bill of `type` with (goods, quantity, price) lines; answers its IDX.
     int bill(Client& c, int type, int64_t unit, const QList<GoodsLine>& lines, int64_t oper = 0, const QString& batch = QString(), int64_t batchId = 0) {
         const BillType& t = *server::posting::goodsBillType(type);
@@ -75,26 +69,19 @@ class ProfitGoodsServerTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY2(server.start(), "AppServer did not start");
-        server::Store store(server.dataDir());
-        db = store.open(kDemoDatabase);
-        stm = insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('毛利仓')"));
-        const int64_t sortA = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNITSORT (SortCode, SortName) VALUES ('PS1', '毛利批发')"));
-        const int64_t sortB = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNITSORT (SortCode, SortName) VALUES ('PS2', '毛利零售')"));
-        unitA = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName, SORTIDX) VALUES ('PA', '毛利甲', %1)").arg(sortA));
-        unitB = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName, SORTIDX) VALUES ('PB', '毛利乙', %1)").arg(sortB));
-        g1 = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, TIAOMA) VALUES ('PG1', '毛利货一', '小', '690001')"));
-        g2 = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, COSTCHECKIDX) VALUES ('PG2', '毛利批货', '', 10003)"));
-        salesman = insert(QStringLiteral("INSERT INTO BEIM_EMPLOYEE (EMPLOYEENAME, EMPLOYEENUMBER) VALUES ('毛利张', 'PE1')"));
-        clerk =
-            insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES "
-                                  "('pclerk', '毛利开单', 0, 1, 0, 1, 1, 1, 1)"));
-        blind =
-            insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES "
-                                  "('pblind', '不见成本', 0, 0, 1, 1, 1, 1, 1)"));
-        for (const auto& [user, object, bits] :
-             QList<std::tuple<int64_t, int, int>>{{clerk, 14, 2 | 64}, {clerk, 185, 1}, {clerk, 188, 1}, {blind, 185, 1}, {blind, 186, 1}, {blind, 188, 1}})
-            server::exec(
-                db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, %3)").arg(user).arg(object).arg(bits));
+        openFiles();
+        stm = files->newWarehouse(QStringLiteral("毛利仓"));
+        const int64_t sortA = files->insertRow("BEIM_TRADEUNITSORT", {{"SortCode", "PS1"}, {"SortName", "毛利批发"}});
+        const int64_t sortB = files->insertRow("BEIM_TRADEUNITSORT", {{"SortCode", "PS2"}, {"SortName", "毛利零售"}});
+        unitA = files->newPartner(QStringLiteral("PA"), QStringLiteral("毛利甲"), {{"SORTIDX", qlonglong(sortA)}});
+        unitB = files->newPartner(QStringLiteral("PB"), QStringLiteral("毛利乙"), {{"SORTIDX", qlonglong(sortB)}});
+        g1 = files->newGoods(QStringLiteral("PG1"), QStringLiteral("毛利货一"), {{"GOODSPEC", "小"}, {"TIAOMA", "690001"}});
+        g2 = files->newGoods(QStringLiteral("PG2"), QStringLiteral("毛利批货"), {{"GOODSPEC", ""}, {"COSTCHECKIDX", 10003}});
+        salesman = files->newEmployee(QStringLiteral("毛利张"), QStringLiteral("PE1"));
+        clerk = files->newUser(QStringLiteral("pclerk"), QStringLiteral("毛利开单"), true, false);
+        blind = files->newUser(QStringLiteral("pblind"), QStringLiteral("不见成本"), false, true);
+        files->grantRights(clerk, {{14, 2 | 64}, {185, 1}, {188, 1}});
+        files->grantRights(blind, {{185, 1}, {186, 1}, {188, 1}});
         server::exec(db, QStringLiteral("INSERT INTO STM_USRPRICE (USERIDX, SALEPRICE) VALUES (%1, 1)").arg(clerk));
 
         Client admin(server.port());
@@ -117,7 +104,7 @@ private slots:
         c.bind(int(clerk));
         s3 = numberOf(14, bill(c, 14, unitA, {{g2, 2, 6}}, 0, QStringLiteral("PB1"), batch));  // 12 at the batch's cost 6
     }
-    void cleanupTestCase() { sqlite3_close(db); }
+    void cleanupTestCase() { files.reset(); }
 
     // Every view over the same day: its rows, amount, cost and profit; all of them come to the same
     // totals (amount 52, cost 24, profit 28).

@@ -46,17 +46,11 @@ Answer query(Client& c, const char* command, const Variant& key = Variant(), con
 
 }  // namespace
 
-class ProfitUnitsServerTest : public QObject {
+class ProfitUnitsServerTest : public QObject, DemoServerFiles {
     Q_OBJECT
-    LiveAppServer server;
-    sqlite3* db = nullptr;
     int64_t stm = 0, unitA = 0, unitB = 0, goods = 0, e1 = 0, e2 = 0, clerk = 0, blind = 0, outsider = 0;
     QString s1, s3, s3rev, r1, s4;
 
-    int64_t insert(const QString& sql) {
-        server::exec(db, sql);
-        return sqlite3_last_insert_rowid(db);
-    }
     // Saves a bill of `type` to `unit` by salesman `oper` with one line and audits it; answers its IDX.
     int save(Client& c, int type, int64_t unit, int64_t oper, double q, double price) {
         const BillType& t = *server::posting::goodsBillType(type);
@@ -68,21 +62,13 @@ class ProfitUnitsServerTest : public QObject {
     void post(Client& c, const char* command, const char* method, int idx) {
         if (!postBill(c.main, method, command, idx)[3].toBool()) qFatal("%s of %d failed", command, idx);
     }
-    QString text(const QString& sql) {
-        server::Stmt st(db, sql);
-        return st.step() ? st.text(0) : QString();
-    }
     QString number(int type, int idx) {
         return text(QStringLiteral("SELECT BILLNUMBER FROM %1 WHERE IDX = %2").arg(QLatin1String(server::posting::goodsBillType(type)->header)).arg(idx));
     }
-    int64_t user(const char* code, int lookPrice, int lookOther, const QList<int>& objects) {
-        const int64_t u = insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, "
-                                                "LOOKZhanghu) VALUES ('%1', '%1', 0, %2, %3, 1, 1, 1, 1)")
-                                     .arg(QLatin1String(code))
-                                     .arg(lookPrice)
-                                     .arg(lookOther));
-        for (int o : objects)
-            server::exec(db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, 1)").arg(u).arg(o));
+    // A user named by his code with the rights given, (object, bits), and the sale and return price rights.
+    int64_t user(const char* code, bool lookPrice, bool lookOther, const QList<std::pair<int, int>>& rights) {
+        const int64_t u = files->newUser(QLatin1String(code), QLatin1String(code), lookPrice, lookOther);
+        files->grantRights(u, rights);
         server::exec(db, QStringLiteral("INSERT INTO STM_USRPRICE (USERIDX, SALEPRICE, SALERECEDEPRICE) VALUES (%1, 1, 1)").arg(u));
         return u;
     }
@@ -90,21 +76,18 @@ class ProfitUnitsServerTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY2(server.start(), "AppServer did not start");
-        server::Store store(server.dataDir());
-        db = store.open(kDemoDatabase);
+        openFiles();
         // Only this fixture's sales count: the demo's own sales and returns go.
-        for (const char* t : {"DEIM_SALEBILLSUB", "DEIM_SALEBILLMTB", "DEIM_SALERECEDESUB", "DEIM_SALERECEDEMTB"})
-            server::exec(db, QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
-        stm = insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('毛利仓')"));
-        unitA = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('PA', '毛利甲')"));
-        unitB = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('PB', '毛利乙')"));
-        goods = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC, COSTCHECKIDX) VALUES ('PG', '毛利货', '', 10002)"));
-        e1 = insert(QStringLiteral("INSERT INTO BEIM_EMPLOYEE (EMPLOYEENAME, EMPLOYEENUMBER) VALUES ('业务甲', 'PE1')"));
-        e2 = insert(QStringLiteral("INSERT INTO BEIM_EMPLOYEE (EMPLOYEENAME, EMPLOYEENUMBER) VALUES ('业务乙', 'PE2')"));
-        clerk = user("pclerk", 1, 0, {14, 183, 184, 187});
-        server::exec(db, QStringLiteral("UPDATE STM_OPRATORPURVIEW SET PURVIEWIDX = 1 | 2 | 64 WHERE OPRATORIDX = %1 AND OBJECTIDX = 14").arg(clerk));
-        blind = user("pblind", 0, 1, {183, 184, 187});
-        outsider = user("poutside", 1, 1, {184});
+        files->clearTables({"DEIM_SALEBILLSUB", "DEIM_SALEBILLMTB", "DEIM_SALERECEDESUB", "DEIM_SALERECEDEMTB"});
+        stm = files->newWarehouse(QStringLiteral("毛利仓"));
+        unitA = files->newPartner(QStringLiteral("PA"), QStringLiteral("毛利甲"));
+        unitB = files->newPartner(QStringLiteral("PB"), QStringLiteral("毛利乙"));
+        goods = files->newGoods(QStringLiteral("PG"), QStringLiteral("毛利货"), {{"GOODSPEC", ""}, {"COSTCHECKIDX", 10002}});
+        e1 = files->newEmployee(QStringLiteral("业务甲"), QStringLiteral("PE1"));
+        e2 = files->newEmployee(QStringLiteral("业务乙"), QStringLiteral("PE2"));
+        clerk = user("pclerk", true, false, {{14, 1 | 2 | 64}, {183, 1}, {184, 1}, {187, 1}});
+        blind = user("pblind", false, true, {{183, 1}, {184, 1}, {187, 1}});
+        outsider = user("poutside", true, true, {{184, 1}});
 
         Client admin(server.port());
         admin.bind();
@@ -123,7 +106,7 @@ private slots:
         s4 = number(14, save(c, 14, unitB, e1, 1, 12));
         QVERIFY(!s3rev.isEmpty() && !r1.isEmpty() && !s4.isEmpty());
     }
-    void cleanupTestCase() { sqlite3_close(db); }
+    void cleanupTestCase() { files.reset(); }
 
     // Each view over the fixture, as the table at the top of the file sums it.
     void views() {

@@ -30,19 +30,12 @@ struct Line {
 
 }  // namespace
 
-class ReceiptsServerTest : public QObject {
+class ReceiptsServerTest : public QObject, DemoServerFiles {
     Q_OBJECT
-    LiveAppServer server;
-    sqlite3* db = nullptr;
-    sqlite3* sys = nullptr;
     int64_t stm = 0, custA = 0, custB = 0, supplier = 0, goods = 0, e1 = 0, e2 = 0, acc1 = 0, acc2 = 0, clerk = 0, viewer = 0;
     QDate today = QDate::currentDate(), earlier;
     QMap<QString, QString> numbers;  // fixture name -> bill number
 
-    int64_t insert(const QString& sql) {
-        server::exec(db, sql);
-        return sqlite3_last_insert_rowid(db);
-    }
     QString numberOf(const char* table, int idx) {
         server::Stmt st(db, QStringLiteral("SELECT BILLNUMBER FROM %1 WHERE IDX = %2").arg(QLatin1String(table)).arg(idx));
         return st.step() ? st.text(0) : QString();
@@ -106,49 +99,29 @@ class ReceiptsServerTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY2(server.start(), "AppServer did not start");
-        server::Store store(server.dataDir());
-        db = store.open(kDemoDatabase);
-        sys = store.open(QString::fromLatin1(server::Store::kSystemName));
-        server::exec(sys, QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 1, OPENTIME = '2000-01-01'"));
+        openFiles();
+        files->openBooks();
         // Only the fixture's bills: the demo's own sales and money bills go.
-        for (const char* table : {"DEIM_SALEBILLSUB", "DEIM_SALEBILLMTB", "DEIM_SALERECEDESUB", "DEIM_SALERECEDEMTB", "DEIM_GATHERSUB", "DEIM_GATHERMTB",
-                                  "DEIM_PAYMENTSUB", "DEIM_PAYMENTMTB"})
-            server::exec(db, QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        files->clearTables({"DEIM_SALEBILLSUB", "DEIM_SALEBILLMTB", "DEIM_SALERECEDESUB", "DEIM_SALERECEDEMTB", "DEIM_GATHERSUB", "DEIM_GATHERMTB",
+                            "DEIM_PAYMENTSUB", "DEIM_PAYMENTMTB"});
         // The earlier sale lies in the month before, when that month is still in this year.
         earlier = today.month() > 1 ? QDate(today.year(), today.month() - 1, 15) : today;
 
-        stm = insert(QStringLiteral("INSERT INTO DEIM_STM (STMNAM) VALUES ('收付仓')"));
-        custA = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName, ADRRESS, OPENBANK) VALUES ('SA', '客户甲', '甲地', '甲行')"));
-        custB = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName, ALLNAME) VALUES ('SB', '客户乙', '客户乙全称')"));
-        supplier = insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName, ISPROVIDER) VALUES ('SP', '供应丙', 1)"));
-        goods = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, GOODSPEC) VALUES ('SG', '排行货', '')"));
-        e1 = insert(QStringLiteral("INSERT INTO BEIM_EMPLOYEE (EMPLOYEENAME, EMPLOYEENUMBER) VALUES ('业务一', 'Y1')"));
-        e2 = insert(QStringLiteral("INSERT INTO BEIM_EMPLOYEE (EMPLOYEENAME, EMPLOYEENUMBER) VALUES ('业务二', 'Y2')"));
-        acc1 = insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('现金', 'A1')"));
-        acc2 = insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('银行', 'A2')"));
+        stm = files->newWarehouse(QStringLiteral("收付仓"));
+        custA = files->newPartner(QStringLiteral("SA"), QStringLiteral("客户甲"), {{"ADRRESS", "甲地"}, {"OPENBANK", "甲行"}});
+        custB = files->newPartner(QStringLiteral("SB"), QStringLiteral("客户乙"), {{"ALLNAME", "客户乙全称"}});
+        supplier = files->newPartner(QStringLiteral("SP"), QStringLiteral("供应丙"), {{"ISPROVIDER", 1}});
+        goods = files->newGoods(QStringLiteral("SG"), QStringLiteral("排行货"), {{"GOODSPEC", ""}});
+        e1 = files->newEmployee(QStringLiteral("业务一"), QStringLiteral("Y1"));
+        e2 = files->newEmployee(QStringLiteral("业务二"), QStringLiteral("Y2"));
+        acc1 = files->newAccount(QStringLiteral("现金"), QStringLiteral("A1"));
+        acc2 = files->newAccount(QStringLiteral("银行"), QStringLiteral("A2"));
         // The clerk sees his own bills only, with costs; the viewer sees every bill, without costs, and
         // holds no right on the receipt and payment queries.
-        clerk =
-            insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES "
-                                  "('sclerk', '收款员', 0, 1, 0, 1, 1, 1, 1)"));
-        viewer =
-            insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, SYS, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES "
-                                  "('sview', '查看员', 0, 0, 1, 1, 1, 1, 1)"));
-        for (const auto& [user, object, bits] : QList<std::tuple<int64_t, int, int>>{{clerk, 14, 2 | 64},
-                                                                                     {clerk, 19, 2 | 64},
-                                                                                     {clerk, 20, 2 | 64},
-                                                                                     {clerk, 47, 1},
-                                                                                     {clerk, 49, 1},
-                                                                                     {clerk, 50, 1},
-                                                                                     {clerk, 204, 1},
-                                                                                     {clerk, 205, 1},
-                                                                                     {clerk, 206, 1},
-                                                                                     {clerk, 207, 1},
-                                                                                     {viewer, 47, 1},
-                                                                                     {viewer, 49, 1},
-                                                                                     {viewer, 50, 1}})
-            server::exec(
-                db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, %3)").arg(user).arg(object).arg(bits));
+        clerk = files->newUser(QStringLiteral("sclerk"), QStringLiteral("收款员"), true, false);
+        viewer = files->newUser(QStringLiteral("sview"), QStringLiteral("查看员"), false, true);
+        files->grantRights(clerk, {{14, 2 | 64}, {19, 2 | 64}, {20, 2 | 64}, {47, 1}, {49, 1}, {50, 1}, {204, 1}, {205, 1}, {206, 1}, {207, 1}});
+        files->grantRights(viewer, {{47, 1}, {49, 1}, {50, 1}});
         for (const int64_t u : {clerk, viewer}) server::exec(db, QStringLiteral("INSERT INTO STM_USRPRICE (USERIDX, SALEPRICE) VALUES (%1, 1)").arg(u));
 
         Client admin(server.port());
@@ -182,10 +155,7 @@ private slots:
         numbers[QStringLiteral("pm2")] = numberOf("DEIM_PAYMENTMTB", moneyBill(admin, 20, supplier, e2, {{acc2, 25}}));
         numbers[QStringLiteral("pm3")] = numberOf("DEIM_PAYMENTMTB", moneyBill(clerkClient, 20, supplier, e1, {{acc2, 15}}));
     }
-    void cleanupTestCase() {
-        sqlite3_close(db);
-        sqlite3_close(sys);
-    }
+    void cleanupTestCase() { files.reset(); }
 
     // Each level of the two chains, as the windows query them: by the super user, the clerk (his own
     // bills) and a user without the right.
