@@ -56,6 +56,18 @@ void quoteFromServer() {
     };
 }
 
+// The quote dialog's answer of the server's quotable lines of today, only those of bill `billIdx` (no
+// other test's bills).
+void quotableLinesOf(int billIdx, int partner, int warehouse, int kind, Variant& lines) {
+    Variant bills;
+    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    QVERIFY(FetchQuotableBills(partner, warehouse, kind, today, today, bills, lines));
+    DataPacket p = *lines.packet();
+    const int fm = p.fieldIndex(QStringLiteral("MAINTABLEIDX"));
+    std::erase_if(p.rows, [&](const VariantList& row) { return row[size_t(fm)].toInt() != billIdx; });
+    lines = Variant(std::move(p));
+}
+
 void setNumber(TGoodsBillForm* w, int row, double q) { QVERIFY(test::typeCell(w->GrdDetail->model(), row, QStringLiteral("numbill"), q)); }
 
 // Partner 911, warehouse 912 (when the bill has one), department and operator, and the picked goods.
@@ -213,14 +225,7 @@ private slots:
         auto* purchase = qobject_cast<TFRM_STOCK*>(pw.get());
         writeBill(purchase, {}, 0);
         sharedOpeners().quoteOrder = [orderIdx](int partner, int, int kind, Variant& lines, QString& remark) {
-            Variant bills;
-            const QDateTime today(QDate::currentDate(), QTime(0, 0));
-            QVERIFY(FetchQuotableBills(partner, 0, kind, today, today, bills, lines));
-            // Only this test's order.
-            DataPacket p = *lines.packet();
-            const int fm = p.fieldIndex(QStringLiteral("MAINTABLEIDX"));
-            std::erase_if(p.rows, [&](const VariantList& r) { return r[size_t(fm)].toInt() != orderIdx; });
-            lines = Variant(std::move(p));
+            quotableLinesOf(orderIdx, partner, 0, kind, lines);
             remark.clear();
         };
         purchase->QuoteBills();
@@ -252,13 +257,7 @@ private slots:
             auto* r = qobject_cast<TFRM_ReStock*>(ShowReStock(false, -1));
             writeBill(r, {}, 0);
             sharedOpeners().quoteOrder = [billIdx](int partner, int warehouse, int kind, Variant& lines, QString& remark) {
-                Variant bills;
-                const QDateTime today(QDate::currentDate(), QTime(0, 0));
-                QVERIFY(FetchQuotableBills(partner, warehouse, kind, today, today, bills, lines));
-                DataPacket p = *lines.packet();
-                const int fm = p.fieldIndex(QStringLiteral("MAINTABLEIDX"));
-                std::erase_if(p.rows, [&](const VariantList& row) { return row[size_t(fm)].toInt() != billIdx; });
-                lines = Variant(std::move(p));
+                quotableLinesOf(billIdx, partner, warehouse, kind, lines);
                 remark = QStringLiteral("不抄");
             };
             r->SetHeaderValue(QStringLiteral("REMARK"), Variant(QStringLiteral("退货")));
@@ -504,13 +503,7 @@ private slots:
         const int saleIdx = sale->CurrentBillIdx();
         sharedOpeners().quoteOrder = [saleIdx](int partner, int warehouse, int kind, Variant& lines, QString& remark) {
             QCOMPARE(warehouse, 0);
-            Variant bills;
-            const QDateTime today(QDate::currentDate(), QTime(0, 0));
-            QVERIFY(FetchQuotableBills(partner, warehouse, kind, today, today, bills, lines));
-            DataPacket p = *lines.packet();
-            const int fm = p.fieldIndex(QStringLiteral("MAINTABLEIDX"));
-            std::erase_if(p.rows, [&](const VariantList& row) { return row[size_t(fm)].toInt() != saleIdx; });
-            lines = Variant(std::move(p));
+            quotableLinesOf(saleIdx, partner, warehouse, kind, lines);
             remark.clear();
         };
         auto quoted = [&] {
@@ -657,13 +650,7 @@ private slots:
         int quotes = 0;
         sharedOpeners().quoteOrder = [saleIdx, &quotes](int partner, int warehouse, int kind, Variant& lines, QString& remark) {
             ++quotes;
-            Variant bills;
-            const QDateTime today(QDate::currentDate(), QTime(0, 0));
-            QVERIFY(FetchQuotableBills(partner, warehouse, kind, today, today, bills, lines));
-            DataPacket p = *lines.packet();
-            const int fm = p.fieldIndex(QStringLiteral("MAINTABLEIDX"));
-            std::erase_if(p.rows, [&](const VariantList& row) { return row[size_t(fm)].toInt() != saleIdx; });
-            lines = Variant(std::move(p));
+            quotableLinesOf(saleIdx, partner, warehouse, kind, lines);
             remark.clear();
         };
         std::unique_ptr<QWidget> rw(ShowRecedeSale(false, -1));
