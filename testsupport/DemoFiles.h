@@ -45,6 +45,10 @@ struct DemoFiles {
         server::Stmt st(db, sql);
         return st.step() ? st.text(0) : QString();
     }
+    // The number of bill `idx` in its header table.
+    QString billNumber(const char* header, int64_t idx) {
+        return text(QStringLiteral("SELECT BILLNUMBER FROM %1 WHERE IDX = %2").arg(QLatin1String(header)).arg(idx));
+    }
     void exec(const QString& sql, sqlite3* on = nullptr) { server::exec(on ? on : db, sql); }
     int64_t insert(const QString& sql) {
         exec(sql);

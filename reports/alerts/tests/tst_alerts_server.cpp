@@ -58,9 +58,7 @@ class AlertsServerTest : public QObject, DemoServerFiles {
             goodsBillHeader(t, QDate::currentDate(), unitA, w1,
                             FixtureFields{{QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(int64_t(1))}} + extra);
         const int idx = postedGoodsBill(c.main, type, QDate::currentDate(), h, goodsBillLines(t, lines), auditIt);
-        server::Stmt st(db, QStringLiteral("SELECT BILLNUMBER FROM %1 WHERE IDX = %2").arg(QLatin1String(t.header)).arg(idx));
-        st.step();
-        return st.text(0);
+        return files->billNumber(t.header, idx);
     }
     void post(Client& c, const char* method, const char* command, int idx) {
         const VariantList r = postBill(c.main, method, command, idx);

@@ -68,9 +68,7 @@ class ReportRunnerTest : public QObject, DemoServerFiles {
             t, QDate::currentDate(), unit, stm,
             {{QStringLiteral("DepartID"), Variant(int64_t(1))}, {QStringLiteral("OperID"), Variant(int64_t(1))}, {QStringLiteral("SUMMONEY"), Variant(total)}});
         const int idx = postedGoodsBill(c.main, type, QDate::currentDate(), h, goodsBillLines(t, lines, goodsBatch(t, batchCode, batchId)), auditIt);
-        server::Stmt st(db, QStringLiteral("SELECT BILLNUMBER FROM %1 WHERE IDX = %2").arg(QLatin1String(t.header)).arg(idx));
-        st.step();
-        return st.text(0);
+        return files->billNumber(t.header, idx);
     }
 
 private slots:

@@ -46,12 +46,7 @@ class ProfitGoodsServerTest : public QObject, DemoServerFiles {
     static void post(Client& c, const char* command, const char* method, int idx) {
         if (!postBill(c.main, method, command, idx)[3].toBool()) qFatal("%s of bill %d failed", command, idx);
     }
-    QString numberOf(int type, int idx) {
-        server::Stmt st(db,
-                        QStringLiteral("SELECT BILLNUMBER FROM %1 WHERE IDX = %2").arg(QLatin1String(server::posting::goodsBillType(type)->header)).arg(idx));
-        st.step();
-        return st.text(0);
-    }
+    QString numberOf(int type, int idx) { return files->billNumber(server::posting::goodsBillType(type)->header, idx); }
     // One query; rows of other fixtures (goods and units not of this test) are dropped.
     Answer query(Client& c, const char* command, int second, const Variant& data1, const Variant& data2 = Variant(), int days = 0) {
         const Variant day(QDateTime(QDate::currentDate().addDays(days), QTime(0, 0)));

@@ -62,9 +62,7 @@ class ProfitUnitsServerTest : public QObject, DemoServerFiles {
     void post(Client& c, const char* command, const char* method, int idx) {
         if (!postBill(c.main, method, command, idx)[3].toBool()) qFatal("%s of %d failed", command, idx);
     }
-    QString number(int type, int idx) {
-        return text(QStringLiteral("SELECT BILLNUMBER FROM %1 WHERE IDX = %2").arg(QLatin1String(server::posting::goodsBillType(type)->header)).arg(idx));
-    }
+    QString number(int type, int idx) { return files->billNumber(server::posting::goodsBillType(type)->header, idx); }
     // A user named by his code with the rights given, (object, bits), and the sale and return price rights.
     int64_t user(const char* code, bool lookPrice, bool lookOther, const QList<std::pair<int, int>>& rights) {
         const int64_t u = files->newUser(QLatin1String(code), QLatin1String(code), lookPrice, lookOther);

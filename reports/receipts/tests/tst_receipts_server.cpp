@@ -36,10 +36,6 @@ class ReceiptsServerTest : public QObject, DemoServerFiles {
     QDate today = QDate::currentDate(), earlier;
     QMap<QString, QString> numbers;  // fixture name -> bill number
 
-    QString numberOf(const char* table, int idx) {
-        server::Stmt st(db, QStringLiteral("SELECT BILLNUMBER FROM %1 WHERE IDX = %2").arg(QLatin1String(table)).arg(idx));
-        return st.step() ? st.text(0) : QString();
-    }
     static void post(Client& c, const char* method, const char* command, int idx) {
         const VariantList r = postBill(c.main, method, command, idx);
         if (!r[3].toBool()) qFatal("%s of %d failed: %s", command, idx, qPrintable(r[4].toString()));
@@ -139,21 +135,21 @@ private slots:
         goodsBill(admin, 16, custB, e2, today, {{1, 10, 1}});
         goodsBill(clerkClient, 14, custB, e1, today, {{1, 9, 1}});
 
-        numbers[QStringLiteral("rc1")] = numberOf("DEIM_GATHERMTB", moneyBill(admin, 19, custA, e1, {{acc1, 100}, {acc2, 50}}));
-        numbers[QStringLiteral("rc2")] = numberOf("DEIM_GATHERMTB", moneyBill(admin, 19, custB, e2, {{acc1, 70}}));
+        numbers[QStringLiteral("rc1")] = files->billNumber("DEIM_GATHERMTB", moneyBill(admin, 19, custA, e1, {{acc1, 100}, {acc2, 50}}));
+        numbers[QStringLiteral("rc2")] = files->billNumber("DEIM_GATHERMTB", moneyBill(admin, 19, custB, e2, {{acc1, 70}}));
         const int rc3 = moneyBill(admin, 19, custB, e1, {{acc1, 30}});
-        numbers[QStringLiteral("rc3")] = numberOf("DEIM_GATHERMTB", rc3);
+        numbers[QStringLiteral("rc3")] = files->billNumber("DEIM_GATHERMTB", rc3);
         post(admin, "UDeltaData", "UBANKUpdateGatherUnAudit", rc3);
         {
             server::Stmt st(db, QStringLiteral("SELECT BILLNUMBER FROM DEIM_GATHERMTB WHERE hcidx = %1 AND ishongchong = 2").arg(rc3));
             QVERIFY(st.step());
             numbers[QStringLiteral("rc3rev")] = st.text(0);
         }
-        numbers[QStringLiteral("rc4")] = numberOf("DEIM_GATHERMTB", moneyBill(clerkClient, 19, custA, e2, {{acc2, 20}}));
+        numbers[QStringLiteral("rc4")] = files->billNumber("DEIM_GATHERMTB", moneyBill(clerkClient, 19, custA, e2, {{acc2, 20}}));
         moneyBill(admin, 19, custA, e1, {{acc1, 999}}, false);
-        numbers[QStringLiteral("pm1")] = numberOf("DEIM_PAYMENTMTB", moneyBill(admin, 20, supplier, e1, {{acc1, 40}}));
-        numbers[QStringLiteral("pm2")] = numberOf("DEIM_PAYMENTMTB", moneyBill(admin, 20, supplier, e2, {{acc2, 25}}));
-        numbers[QStringLiteral("pm3")] = numberOf("DEIM_PAYMENTMTB", moneyBill(clerkClient, 20, supplier, e1, {{acc2, 15}}));
+        numbers[QStringLiteral("pm1")] = files->billNumber("DEIM_PAYMENTMTB", moneyBill(admin, 20, supplier, e1, {{acc1, 40}}));
+        numbers[QStringLiteral("pm2")] = files->billNumber("DEIM_PAYMENTMTB", moneyBill(admin, 20, supplier, e2, {{acc2, 25}}));
+        numbers[QStringLiteral("pm3")] = files->billNumber("DEIM_PAYMENTMTB", moneyBill(clerkClient, 20, supplier, e1, {{acc2, 15}}));
     }
     void cleanupTestCase() { files.reset(); }
 
