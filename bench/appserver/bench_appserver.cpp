@@ -214,16 +214,7 @@ int main(int argc, char** argv) {
             const double byText = bestOfThree([&](int) {
                 QElapsedTimer t;
                 t.start();
-                VariantList a{Variant(QStringLiteral("BenchWide")),
-                              Variant(QStringLiteral(" * ")),
-                              Variant(QString()),
-                              Variant(QString()),
-                              Variant(int32_t(1)),
-                              Variant(int32_t(-1)),
-                              Variant(),
-                              Variant(),
-                              Variant(false)};
-                c.main.call(QStringLiteral("GetDataBySqlStr"), a);
+                VariantList a = getDataBySqlStr(c.main, QStringLiteral("BenchWide"), QStringLiteral(" * "), QString(), QString(), 1, -1);
                 load(a, 6);
                 return t.nsecsElapsed() / 1e6;
             });
