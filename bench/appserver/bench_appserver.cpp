@@ -38,10 +38,7 @@ using namespace belq::test;
 
 namespace {
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench::median;
 
 // One sample of a timed step on a shared machine: the fastest of three tries in a row (other work on the
 // machine only ever adds to a try's time). `step(k)` runs try k and answers its milliseconds.
