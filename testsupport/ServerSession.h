@@ -235,6 +235,19 @@ inline FreeSqlAnswer freeSqlAnswer(Client& c, bool query, const QString& sql, co
     return a;
 }
 
+// Test fixtures: a user of the session's account set with an empty password, not stopped, and the
+// flags given (system user, sees prices, sees other users' bills). Answers its IDX; 0 when the server
+// refused it (the reason goes to the test log).
+inline int addUser(Client& c, const char* code, const QString& name, bool sys = false, bool lookPrice = false, bool lookOtherBills = false) {
+    if (!execFixture(c, QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL) values ('%1', '%2', '', %3, 0, %4, %5)")
+                            .arg(QLatin1String(code), name)
+                            .arg(int(sys))
+                            .arg(int(lookPrice))
+                            .arg(int(lookOtherBills))))
+        return 0;
+    return queryScalar(c, QStringLiteral("select IDX from STM_USR where USRCOD = '%1'").arg(QLatin1String(code))).toInt();
+}
+
 // A change packet of one row for the save commands: the fields of `original` and `current` (typed
 // by their values: text wide, flags boolean, the rest integer); an insert carries only `current`, a
 // delete only `original`, a modification `original` with the fields of `current` changed.

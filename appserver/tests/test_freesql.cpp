@@ -89,10 +89,8 @@ private slots:
         QVERIFY2(server.start(), "AppServer did not start");
         Client c(server.port());
         c.bind();
-        execFixture(c, QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL) values "
-                                      "('narrow', '窄', '', 0, 0, 0, 0), ('clerk', '店员', '', 0, 0, 0, 0)"));
-        narrow = key(c, QStringLiteral("select IDX from STM_USR where USRCOD = 'narrow'"));
-        clerk = key(c, QStringLiteral("select IDX from STM_USR where USRCOD = 'clerk'"));
+        narrow = addUser(c, "narrow", QStringLiteral("窄"));
+        clerk = addUser(c, "clerk", QStringLiteral("店员"));
         p1 = key(c, QStringLiteral("select min(IDX) from BEIM_TRADEUNIT"));
         p2 = key(c, QStringLiteral("select max(IDX) from BEIM_TRADEUNIT"));
         w1 = key(c, QStringLiteral("select min(IDX) from DEIM_STM"));

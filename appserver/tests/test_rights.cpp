@@ -65,20 +65,14 @@ class RightsTest : public QObject {
     // no price visibility, no other users' bills, one partner granted.
     int manager = 0, admin2 = 0, clerk = 0;
 
-    int userIdx(Client& c, const char* code) {
-        return scalar(c, QStringLiteral("select IDX from STM_USR where USRCOD = '%1'").arg(QLatin1String(code))).toInt();
-    }
-
 private slots:
     void initTestCase() {
         QVERIFY2(server.start(), "AppServer did not start");
         Client c(server.port());
         c.bind();
-        fixture(c, QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL) values "
-                                  "('mgr', '经理', '', 0, 0, 0, 0), ('adm2', '管理员二', '', 1, 0, 1, 1), ('clerk', '店员', '', 0, 0, 0, 0)"));
-        manager = userIdx(c, "mgr");
-        admin2 = userIdx(c, "adm2");
-        clerk = userIdx(c, "clerk");
+        manager = addUser(c, "mgr", QStringLiteral("经理"));
+        admin2 = addUser(c, "adm2", QStringLiteral("管理员二"), true, true, true);
+        clerk = addUser(c, "clerk", QStringLiteral("店员"));
         QVERIFY(manager > 1 && admin2 > 1 && clerk > 1);
         fixture(
             c, QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (212, %1, 7), (212, %2, 7)").arg(manager).arg(admin2));
