@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -90,6 +92,15 @@ inline VariantList call(RemoteConnection& c, const char* method, VariantList arg
     return args;
 }
 
+// The main object's read by SQL text: GetDataBySqlStr(table, select list, text 3, text 4, account set,
+// value). Answers the arguments as the server left them: the rows (or the refusal) at 6, success at 8.
+inline VariantList getDataBySqlStr(RemoteConnection& main, const QString& table, const QString& select, const QString& text3, const QString& text4, int account,
+                                   int value) {
+    return call(main, "GetDataBySqlStr",
+                {Variant(table), Variant(select), Variant(text3), Variant(text4), Variant(int32_t(account)), Variant(int32_t(value)), Variant(), Variant(),
+                 Variant(false)});
+}
+
 // Saves a new goods bill of `type` (header and lines as inserts) through "UTwoDeltaDataAndOutInt".
 // Answers the arguments as the server left them: the bill's IDX at 6, success at 7, the refusal at 8.
 inline VariantList saveGoodsBill(RemoteConnection& main, int type, const QDate& day, const FixtureFields& header, const std::vector<FixtureFields>& lines,
@@ -142,6 +153,23 @@ struct Client {
     RemoteConnection query;
 };
 
+// Posts every bill of `bills` at once, each from a session of its own bound as the super user:
+// `post(client, idx)` answers whether the server took the bill. Answers how many it took and how many
+// it refused.
+template <typename Post>
+std::pair<int, int> postAtOnce(int port, const std::vector<int>& bills, Post post) {
+    std::atomic<int> ok{0}, refused{0};
+    std::vector<std::thread> threads;
+    for (int idx : bills)
+        threads.emplace_back([&, idx] {
+            Client c(port);
+            c.bind();
+            (post(c, idx) ? ok : refused)++;
+        });
+    for (auto& t : threads) t.join();
+    return {ok.load(), refused.load()};
+}
+
 // A session on the server of the client's default port (BELQ_PORT), bound to the demo data as the
 // super user: for checks and fixtures beside a client under test.
 struct DemoSession : Client {
@@ -179,6 +207,45 @@ inline DataPacket queryRows(Client& c, const QString& sql, const QString& databa
 inline Variant queryScalar(Client& c, const QString& sql, const QString& database = kDemoDatabase) {
     const DataPacket p = queryRows(c, sql, database);
     return p.rows.empty() ? Variant() : p.rows[0][0];
+}
+
+// The answer to a statement of the client's own (QuerySQL for a query, ExecSQL otherwise) on account
+// set `database`: whether it ran, the server's refusal, and the rows of a query.
+struct FreeSqlAnswer {
+    bool ok = false;
+    QString error;
+    DataPacket rows;
+    // The first column of the first row; null without one.
+    Variant first() const { return rows.rows.empty() || rows.rows[0].empty() ? Variant() : rows.rows[0][0]; }
+    // The same as text: "!" when refused, "<none>" without a row, "-" for null.
+    QString firstText() const {
+        if (!ok) return QStringLiteral("!");
+        if (rows.rows.empty() || rows.rows[0].empty()) return QStringLiteral("<none>");
+        return rows.rows[0][0].isNull() ? QStringLiteral("-") : rows.rows[0][0].toString();
+    }
+};
+inline FreeSqlAnswer freeSqlAnswer(Client& c, bool query, const QString& sql, const QString& database = kDemoDatabase) {
+    const VariantList r = call(c.query, query ? "QuerySQL" : "ExecSQL", {Variant(database), Variant(sql), Variant(), Variant(false)});
+    FreeSqlAnswer a;
+    a.ok = r[3].toBool();
+    if (a.ok && r[2].packet())
+        a.rows = *r[2].packet();
+    else
+        a.error = r[2].toString();
+    return a;
+}
+
+// Test fixtures: a user of the session's account set with an empty password, not stopped, and the
+// flags given (system user, sees prices, sees other users' bills). Answers its IDX; 0 when the server
+// refused it (the reason goes to the test log).
+inline int addUser(Client& c, const char* code, const QString& name, bool sys = false, bool lookPrice = false, bool lookOtherBills = false) {
+    if (!execFixture(c, QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL) values ('%1', '%2', '', %3, 0, %4, %5)")
+                            .arg(QLatin1String(code), name)
+                            .arg(int(sys))
+                            .arg(int(lookPrice))
+                            .arg(int(lookOtherBills))))
+        return 0;
+    return queryScalar(c, QStringLiteral("select IDX from STM_USR where USRCOD = '%1'").arg(QLatin1String(code))).toInt();
 }
 
 // A change packet of one row for the save commands: the fields of `original` and `current` (typed

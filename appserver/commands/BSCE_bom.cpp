@@ -147,13 +147,11 @@ bool updateBom(CommandContext& c) {
     return true;
 }
 
+constexpr Reach kBomMasterData = scopedBy(kGoods, "bills of materials are master data of the goods, under the BOM right; no bill, no cost");
 constexpr CommandDef kBSCEBomCommands[] = {
-    {"QBSCEGetGOODPZMTB", "QDataByInt", Access::Read, 0, 0, &getHeaders, Scope::Account,
-     scopedBy(kGoods, "bills of materials are master data of the goods, under the BOM right; no bill, no cost")},
-    {"QBSCEGetGOODPZSUB", "QDataByInt", Access::Read, 0, 0, &getLines, Scope::Account,
-     scopedBy(kGoods, "bills of materials are master data of the goods, under the BOM right; no bill, no cost")},
-    {"UBSCEUpdateGOODPZMTB", "UTwoDeltaData", Access::Write, kBomRights, 2 | 4, &updateBom, Scope::Account,
-     scopedBy(kGoods, "bills of materials are master data of the goods, under the BOM right; no bill, no cost")},
+    {"QBSCEGetGOODPZMTB", "QDataByInt", Access::Read, 0, 0, &getHeaders, Scope::Account, kBomMasterData},
+    {"QBSCEGetGOODPZSUB", "QDataByInt", Access::Read, 0, 0, &getLines, Scope::Account, kBomMasterData},
+    {"UBSCEUpdateGOODPZMTB", "UTwoDeltaData", Access::Write, kBomRights, 2 | 4, &updateBom, Scope::Account, kBomMasterData},
 };
 
 }  // namespace

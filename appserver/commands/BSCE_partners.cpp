@@ -286,6 +286,7 @@ bool updateTradeUtben(CommandContext& c) {
 }
 
 constexpr Reach kEmployees = unscoped("employees and their categories");
+constexpr Reach kPartnerLists = scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners");
 constexpr CommandDef kBSCEPartnersCommands[] = {
     {"QBSCEGetEmployeeSortInfo", "QDataByInt", Access::Read, 0, 0, &getEmployeeSortInfo, Scope::Account, kEmployees},
     {"QBSCEGetEmployeeBySort", "QDataByStr", Access::Read, 0, 0, &getEmployeeBySort, Scope::Account, kEmployees},
@@ -294,29 +295,18 @@ constexpr CommandDef kBSCEPartnersCommands[] = {
     {"QBSCEGetEplQtyBySortId", "QDataByInt", Access::Read, 0, 0, &getEplQtyBySortId, Scope::Account, kEmployees},
     {"UBSCEUpdateEmployee", "UDeltaData", Access::Write, roEmployManage, 2 | 4, &updateEmployee, Scope::Account, kEmployees},
     {"UBSCEUpdateEmployeeSortInfo", "UDeltaData", Access::Write, roEmployManage, 2 | 4, &updateEmployeeSort, Scope::Account, kEmployees},
-    {"QBSCEGetTradutByTrdUtID", "QDataByInt", Access::Read, 0, 0, &getTradutByTrdUtID, Scope::Account,
-     scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
-    {"QBSCEGetTraUnitSortByStId", "QDataByInt", Access::Read, 0, 0, &getTraUnitSortByStId, Scope::Account,
-     scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
-    {"QBSCEGetTradeunit", "QDataByInt", Access::Read, 0, 0, &getTradeunit, Scope::Account,
-     scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
-    {"QBSCEGetTraUnitBySortCode", "QDataByStr", Access::Read, 0, 0, &getTraUnitBySortCode, Scope::Account,
-     scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
-    {"QBSCEGetTraUnitBySDUSRID", "QDataByStr", Access::Read, 0, 0, &getTraUnitBySortCode, Scope::Account,
-     scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
-    {"QBSCEGetProvideInfo", "QDataByInt", Access::Read, 0, 0, &getProvideInfo, Scope::Account,
-     scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
-    {"QBSCEGetTraUtQTyBySortID", "QDataByInt", Access::Read, 0, 0, &getTraUtQTyBySortID, Scope::Account,
-     scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
-    {"UBSCEUpdateTradeUt", "UDeltaData", Access::Write, roBscTradeUnit, 2 | 4, &updateTradeUt, Scope::Account,
-     scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
+    {"QBSCEGetTradutByTrdUtID", "QDataByInt", Access::Read, 0, 0, &getTradutByTrdUtID, Scope::Account, kPartnerLists},
+    {"QBSCEGetTraUnitSortByStId", "QDataByInt", Access::Read, 0, 0, &getTraUnitSortByStId, Scope::Account, kPartnerLists},
+    {"QBSCEGetTradeunit", "QDataByInt", Access::Read, 0, 0, &getTradeunit, Scope::Account, kPartnerLists},
+    {"QBSCEGetTraUnitBySortCode", "QDataByStr", Access::Read, 0, 0, &getTraUnitBySortCode, Scope::Account, kPartnerLists},
+    {"QBSCEGetTraUnitBySDUSRID", "QDataByStr", Access::Read, 0, 0, &getTraUnitBySortCode, Scope::Account, kPartnerLists},
+    {"QBSCEGetProvideInfo", "QDataByInt", Access::Read, 0, 0, &getProvideInfo, Scope::Account, kPartnerLists},
+    {"QBSCEGetTraUtQTyBySortID", "QDataByInt", Access::Read, 0, 0, &getTraUtQTyBySortID, Scope::Account, kPartnerLists},
+    {"UBSCEUpdateTradeUt", "UDeltaData", Access::Write, roBscTradeUnit, 2 | 4, &updateTradeUt, Scope::Account, kPartnerLists},
     // There is no delete bit in a rights mask: removing a partner takes the right to change partners.
-    {"UBSCEDeleteTradeUnit", "UDeltaData", Access::Write, roBscTradeUnit, 4, &deleteTradeUnit, Scope::Account,
-     scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
-    {"UBSCEUpdateGoodsPinyin", "UDeltaData", Access::Write, roBscTradeUnit, 2 | 4, &updateGoodsPinyin, Scope::Account,
-     scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
-    {"UBSCEUpdateTradeUtben", "UDeltaData", Access::Write, 0, 0, &updateTradeUtben, Scope::Account,
-     scopedBy(kPartners, "partner lists and maintenance: the pickers answer the granted partners")},
+    {"UBSCEDeleteTradeUnit", "UDeltaData", Access::Write, roBscTradeUnit, 4, &deleteTradeUnit, Scope::Account, kPartnerLists},
+    {"UBSCEUpdateGoodsPinyin", "UDeltaData", Access::Write, roBscTradeUnit, 2 | 4, &updateGoodsPinyin, Scope::Account, kPartnerLists},
+    {"UBSCEUpdateTradeUtben", "UDeltaData", Access::Write, 0, 0, &updateTradeUtben, Scope::Account, kPartnerLists},
 };
 
 }  // namespace

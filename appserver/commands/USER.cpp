@@ -76,15 +76,10 @@ bool checkLogin(CommandContext& c) {
         stored = st.text(0);
     }
     const QString digest = c.args[2].toString();
-    switch (
-        throttledCheck(c.server, c.peerAddress, userKey(a.database, user), QStringLiteral("user log-in"), [&] { return verifyUserDigest(stored, digest); })) {
-        case CheckResult::Locked:
-            return c.fail(lockedText());
-        case CheckResult::Mismatch:
-            return c.fail(QStringLiteral("用户密码错误，请再次输入!"));
-        case CheckResult::Match:
-            break;
-    }
+    const QString refusal = checkRefusal(
+        throttledCheck(c.server, c.peerAddress, userKey(a.database, user), QStringLiteral("user log-in"), [&] { return verifyUserDigest(stored, digest); }),
+        QStringLiteral("用户密码错误，请再次输入!"));
+    if (!refusal.isEmpty()) return c.fail(refusal);
     Transaction tx(db, Transaction::Mode::Deferred);
     Stmt row(db, QStringLiteral("SELECT IDX, USRCOD, USRNAM, GRPIDX, ORGIDX, SYS, CNL, LOOKPRICE, LOOKOTHERBILL FROM STM_USR WHERE IDX = ?1"));
     row.bind(1, int64_t(user));
@@ -133,15 +128,10 @@ bool updateCorpPass(CommandContext& c) {
     if (code.isEmpty() || !st.step()) return c.fail(QStringLiteral("帐号不存在！"));
     const int64_t idx = st.int64(0);
     const QString stored = st.text(1);
-    switch (throttledCheck(c.server, c.peerAddress, companyKey(code), QStringLiteral("company password check (change)"),
-                           [&] { return verifySecret(stored, oldPass); })) {
-        case CheckResult::Locked:
-            return c.fail(lockedText());
-        case CheckResult::Mismatch:
-            return c.fail(QStringLiteral("原密码错误！"));
-        case CheckResult::Match:
-            break;
-    }
+    const QString refusal = checkRefusal(throttledCheck(c.server, c.peerAddress, companyKey(code), QStringLiteral("company password check (change)"),
+                                                        [&] { return verifySecret(stored, oldPass); }),
+                                         QStringLiteral("原密码错误！"));
+    if (!refusal.isEmpty()) return c.fail(refusal);
     if (newPass.isEmpty()) return c.fail(QStringLiteral("请输入新密码！"));
     const QString hash = hashPassword(newPass);
     if (hash.isEmpty()) return c.fail(QStringLiteral("密码加密失败"));

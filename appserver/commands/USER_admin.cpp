@@ -593,15 +593,10 @@ bool updateNewPass(CommandContext& c) {
     }
     if (user == c.who.userIdx) {
         const QString old = c.args[4].isNull() ? QString() : c.args[4].toString().trimmed();
-        switch (throttledCheck(c.server, c.peerAddress, userKey(c.who.databaseName, user), QStringLiteral("password change"),
-                               [&] { return verifyUserDigest(stored, old); })) {
-            case CheckResult::Locked:
-                return c.fail(lockedText());
-            case CheckResult::Mismatch:
-                return c.fail(QStringLiteral("原密码填写错误！"));
-            case CheckResult::Match:
-                break;
-        }
+        const QString refusal = checkRefusal(throttledCheck(c.server, c.peerAddress, userKey(c.who.databaseName, user), QStringLiteral("password change"),
+                                                            [&] { return verifyUserDigest(stored, old); }),
+                                             QStringLiteral("原密码填写错误！"));
+        if (!refusal.isEmpty()) return c.fail(refusal);
     } else {
         if (user == 1) return c.fail(QStringLiteral("只有超级用户本人才能修改超级用户的密码！"));
         if (!isAdmin(c.who) || !has(c, roUserPowerManage, kModify)) return c.fail(QStringLiteral("只能修改自己的密码！"));

@@ -61,6 +61,18 @@ void LoginThrottle::succeeded(const QStringList& accountKeys) const {
 
 QString lockedText() { return QStringLiteral("密码错误次数过多，已暂时锁定，请稍后再试！"); }
 
+QString checkRefusal(CheckResult result, const QString& mismatchText) {
+    switch (result) {
+        case CheckResult::Locked:
+            return lockedText();
+        case CheckResult::Mismatch:
+            return mismatchText;
+        case CheckResult::Match:
+            break;
+    }
+    return QString();
+}
+
 CheckResult throttledCheck(const ServerContext& server, const QString& peerAddress, const QString& accountKey, const QString& what,
                            const std::function<bool()>& verify) {
     // The account counts per address: guesses from one address lock that account there (and, many

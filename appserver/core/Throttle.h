@@ -65,4 +65,8 @@ inline QString companyKey(const QString& code) { return QStringLiteral("company:
 // The refusal text of a locked check.
 QString lockedText();
 
+// What a password check refuses with: nothing on a match, lockedText() when locked, `mismatchText`
+// otherwise.
+QString checkRefusal(CheckResult result, const QString& mismatchText);
+
 }  // namespace belq::server

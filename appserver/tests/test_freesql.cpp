@@ -26,27 +26,7 @@ namespace {
 
 const QString kDb = QStringLiteral("Quorvel_demo");
 
-struct SqlAnswer {
-    bool ok = false;
-    QString error;
-    DataPacket rows;
-    QString first() const {
-        if (!ok) return QStringLiteral("!");
-        if (rows.rows.empty() || rows.rows[0].empty()) return QStringLiteral("<none>");
-        return rows.rows[0][0].isNull() ? QStringLiteral("-") : rows.rows[0][0].toString();
-    }
-};
-SqlAnswer freeSql(Client& c, bool query, const QString& sql) {
-    const VariantList r = call(c.query, query ? "QuerySQL" : "ExecSQL", {Variant(kDb), Variant(sql), Variant(), Variant(false)});
-    SqlAnswer a;
-    a.ok = r[3].toBool();
-    if (a.ok && r[2].packet())
-        a.rows = *r[2].packet();
-    else
-        a.error = r[2].toString();
-    return a;
-}
-QString scalar(Client& c, const QString& sql) { return freeSql(c, true, sql).first(); }
+QString scalar(Client& c, const QString& sql) { return freeSqlAnswer(c, true, sql).firstText(); }
 
 // A delta of one modified row of `key`: the fields as sent, each marked changed.
 DeltaPacket modifyRow(const char* keyField, int64_t key, const QList<std::pair<QString, Variant>>& fields) {
@@ -109,10 +89,8 @@ private slots:
         QVERIFY2(server.start(), "AppServer did not start");
         Client c(server.port());
         c.bind();
-        execFixture(c, QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL) values "
-                                      "('narrow', '窄', '', 0, 0, 0, 0), ('clerk', '店员', '', 0, 0, 0, 0)"));
-        narrow = key(c, QStringLiteral("select IDX from STM_USR where USRCOD = 'narrow'"));
-        clerk = key(c, QStringLiteral("select IDX from STM_USR where USRCOD = 'clerk'"));
+        narrow = addUser(c, "narrow", QStringLiteral("窄"));
+        clerk = addUser(c, "clerk", QStringLiteral("店员"));
         p1 = key(c, QStringLiteral("select min(IDX) from BEIM_TRADEUNIT"));
         p2 = key(c, QStringLiteral("select max(IDX) from BEIM_TRADEUNIT"));
         w1 = key(c, QStringLiteral("select min(IDX) from DEIM_STM"));
@@ -220,9 +198,9 @@ private slots:
             const QString within = all + QStringLiteral(" and (%1)").arg(t.inScope);
             const int everyRow = scalar(c, all).toInt(), expected = scalar(c, within).toInt();
             QVERIFY2(everyRow > expected, t.rows);  // the fixture holds rows out of scope
-            const SqlAnswer narrowed = freeSql(u, true, all), none = freeSql(k, true, all);
-            QVERIFY2(narrowed.first() == QString::number(expected), qPrintable(QStringLiteral("%1: %2 %3").arg(all, narrowed.first(), narrowed.error)));
-            QVERIFY2(none.first() == QLatin1String("0"), qPrintable(QStringLiteral("%1 as the clerk: %2 %3").arg(all, none.first(), none.error)));
+            const FreeSqlAnswer narrowed = freeSqlAnswer(u, true, all), none = freeSqlAnswer(k, true, all);
+            QVERIFY2(narrowed.firstText() == QString::number(expected), qPrintable(QStringLiteral("%1: %2 %3").arg(all, narrowed.firstText(), narrowed.error)));
+            QVERIFY2(none.firstText() == QLatin1String("0"), qPrintable(QStringLiteral("%1 as the clerk: %2 %3").arg(all, none.firstText(), none.error)));
         }
         // Values, not only counts: the other user's receipt does not show through a join either.
         QCOMPARE(scalar(u, QStringLiteral("select group_concat(M.BILLNUMBER) from DEIM_RECEMONEYBILL R join DEIM_GATHERMTB M on M.IDX = R.MAINTABLEIDX "
@@ -239,12 +217,12 @@ private slots:
         for (const char* from : {"main.RecePayLog", "'main'.RecePayLog", "\"main\".RecePayLog", "[main].RecePayLog", "`main`.RecePayLog", "MAIN.RecePayLog",
                                  "Main /* x */ . RecePayLog", "main\n.RecePayLog", "main -- x\n.RecePayLog", "main..RecePayLog", "'main'.'RecePayLog'",
                                  "(select * from 'main'.StorLog)", "(select * from \"MAIN\".BEIM_STOINFOR)"}) {
-            const SqlAnswer a = freeSql(u, true, QStringLiteral("select count(*) from %1").arg(QLatin1String(from)));
+            const FreeSqlAnswer a = freeSqlAnswer(u, true, QStringLiteral("select count(*) from %1").arg(QLatin1String(from)));
             QVERIFY2(!a.ok, from);
         }
-        QVERIFY(!freeSql(u, true, QStringLiteral("with x as (select * from 'main'.AccountLog) select count(*) from x")).ok);
-        QVERIFY(!freeSql(u, true, QStringLiteral("select count(*) from RecePayLog where exists (select 1 from 'main'.RecePayLog)")).ok);
-        const SqlAnswer plain = freeSql(u, true, QStringLiteral("select count(*) from RecePayLog where REMARK <> 'main.' and REMARK <> \"domain\""));
+        QVERIFY(!freeSqlAnswer(u, true, QStringLiteral("with x as (select * from 'main'.AccountLog) select count(*) from x")).ok);
+        QVERIFY(!freeSqlAnswer(u, true, QStringLiteral("select count(*) from RecePayLog where exists (select 1 from 'main'.RecePayLog)")).ok);
+        const FreeSqlAnswer plain = freeSqlAnswer(u, true, QStringLiteral("select count(*) from RecePayLog where REMARK <> 'main.' and REMARK <> \"domain\""));
         QVERIFY2(plain.ok, qPrintable(plain.error));
     }
 
@@ -276,13 +254,13 @@ private slots:
         for (const auto& t : cases) {
             QString sql = QString::fromUtf8(t.sql);
             if (sql.contains(QLatin1String("%1"))) sql = sql.arg(item);
-            const SqlAnswer a = freeSql(k, false, sql);
+            const FreeSqlAnswer a = freeSqlAnswer(k, false, sql);
             QVERIFY2(a.ok == t.ok, qPrintable(QStringLiteral("%1: %2").arg(QString::fromUtf8(t.sql), a.error)));
         }
         // Even with every right, the bill-type columns change only in their visibility.
-        QVERIFY(freeSql(c, false, QStringLiteral("UPDATE STM_GRIDECONFIG SET ISVISIBLE = 1 WHERE XIANSHINAME LIKE '批号%' ")).ok);
+        QVERIFY(freeSqlAnswer(c, false, QStringLiteral("UPDATE STM_GRIDECONFIG SET ISVISIBLE = 1 WHERE XIANSHINAME LIKE '批号%' ")).ok);
         for (const char* column : {"ITEMNAME", "XIANSHINAME", "NAMECAPTION", "TYPEIDX"})
-            QVERIFY2(!freeSql(c, false, QStringLiteral("UPDATE STM_GRIDECONFIG SET %1 = 'CostPrice' WHERE 0 = 1").arg(QLatin1String(column))).ok, column);
+            QVERIFY2(!freeSqlAnswer(c, false, QStringLiteral("UPDATE STM_GRIDECONFIG SET %1 = 'CostPrice' WHERE 0 = 1").arg(QLatin1String(column))).ok, column);
         // The layout editor's save: the caption goes in, the field and type stay.
         const VariantList frame = call(c.query, "GetGridData",
                                        {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(1)), Variant(int32_t(list)), Variant(int32_t(0)),
@@ -313,28 +291,28 @@ private slots:
               QStringLiteral("INSERT INTO UserCustom (OPERID, IDX, TableFlag) SELECT %1, 2147483647, 1"),
               QStringLiteral("REPLACE INTO UserCustom (IDX, OPERID, TableFlag) VALUES (%2, %1, 1)").arg(QString::number(others)),
               QStringLiteral("INSERT INTO UserCustom VALUES (NULL, %1, 1, '', '', '', '', ''), (5000000000, %1, 1, '', '', '', '', '')")}) {
-            const SqlAnswer a = freeSql(k, false, sql.arg(clerk));
+            const FreeSqlAnswer a = freeSqlAnswer(k, false, sql.arg(clerk));
             QVERIFY2(!a.ok, qPrintable(sql));
         }
         QCOMPARE(scalar(c, QStringLiteral("select OperFlag1 from UserCustom where IDX = %1").arg(others)), QStringLiteral("admin"));
-        const SqlAnswer layout = freeSql(c, false, QStringLiteral("INSERT INTO Report (ID, GroupID, ReportName) VALUES (2147483647, 14, 'k')"));
+        const FreeSqlAnswer layout = freeSqlAnswer(c, false, QStringLiteral("INSERT INTO Report (ID, GroupID, ReportName) VALUES (2147483647, 14, 'k')"));
         QVERIFY(!layout.ok);
         QVERIFY2(layout.error.contains(QStringLiteral("键值由服务器分配")), qPrintable(layout.error));
         // Left to the server (also as NULL), a key is the next one.
         for (const char* sql :
              {"INSERT INTO UserCustom (OPERID, TableFlag) VALUES (%1, 7)", "INSERT INTO UserCustom (IDX, OPERID, TableFlag) VALUES (NULL, %1, 7)"}) {
-            const SqlAnswer a = freeSql(k, false, QString::fromLatin1(sql).arg(clerk));
+            const FreeSqlAnswer a = freeSqlAnswer(k, false, QString::fromLatin1(sql).arg(clerk));
             QVERIFY2(a.ok, qPrintable(a.error));
         }
         QVERIFY(scalar(c, QStringLiteral("select max(IDX) from UserCustom")).toLongLong() < 100000);
         // A key beyond 32 bits that got into the table (here through the server's own statement) is
         // refused in a 4-byte answer, and new rows refuse the keys after it.
         QVERIFY(execFixture(c, QStringLiteral("insert into UserCustom (IDX, OPERID, TableFlag, OperFlag1) values (1099511627777, %1, 9, 'wide')").arg(clerk)));
-        const SqlAnswer wide = freeSql(k, true, QStringLiteral("select IDX from UserCustom where OperFlag1 = 'wide'"));
+        const FreeSqlAnswer wide = freeSqlAnswer(k, true, QStringLiteral("select IDX from UserCustom where OperFlag1 = 'wide'"));
         QVERIFY(!wide.ok);
         QVERIFY2(wide.error.contains(QStringLiteral("超出 4 字节整数")), qPrintable(wide.error));
         QCOMPARE(scalar(k, QStringLiteral("select max(IDX) + 0 from UserCustom")), QStringLiteral("1099511627777"));  // a computed column is 64-bit
-        const SqlAnswer after = freeSql(k, false, QStringLiteral("INSERT INTO UserCustom (OPERID, TableFlag) VALUES (%1, 7)").arg(clerk));
+        const FreeSqlAnswer after = freeSqlAnswer(k, false, QStringLiteral("INSERT INTO UserCustom (OPERID, TableFlag) VALUES (%1, 7)").arg(clerk));
         QVERIFY(!after.ok);
         QVERIFY2(after.error.contains(QStringLiteral("键值已用完")), qPrintable(after.error));
         QVERIFY(execFixture(c, QStringLiteral("delete from UserCustom where IDX > 2147483647")));
@@ -345,7 +323,7 @@ private slots:
     void memoryOfACallIsBounded() {
         Client k(server.port());
         k.bind(clerk);
-        QVERIFY(freeSql(k, true, QStringLiteral("select count(*) from STM_USR")).ok);  // the connection's own memory first
+        QVERIFY(freeSqlAnswer(k, true, QStringLiteral("select count(*) from STM_USR")).ok);  // the connection's own memory first
         QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(server.pid()));
         QVERIFY(clear.open(QIODevice::WriteOnly));
         QVERIFY(clear.write("5") == 1);  // resets the peak resident size
@@ -355,10 +333,10 @@ private slots:
         QString wide;
         for (int i = 0; i < 12; ++i) wide += QStringLiteral("%1printf('%.*c', 15000000, 'x') AS c%2").arg(i ? QStringLiteral(", ") : QString()).arg(i);
         // SQLite's printf gives NULL for a text beyond the limit; the other functions refuse it.
-        const SqlAnswer printed = freeSql(k, true,
-                                          QStringLiteral("SELECT printf('%.*c', 60000000, 'x'), printf('%.*c', 60000000, 'y'), "
-                                                         "printf('%.*c', 60000000, 'z'), printf('%.*c', 60000000, 'w')"));
-        QVERIFY2(printed.ok && printed.first() == QLatin1String("-"), qPrintable(printed.first() + printed.error));
+        const FreeSqlAnswer printed = freeSqlAnswer(k, true,
+                                                    QStringLiteral("SELECT printf('%.*c', 60000000, 'x'), printf('%.*c', 60000000, 'y'), "
+                                                                   "printf('%.*c', 60000000, 'z'), printf('%.*c', 60000000, 'w')"));
+        QVERIFY2(printed.ok && printed.firstText() == QLatin1String("-"), qPrintable(printed.firstText() + printed.error));
         const struct {
             QString sql;
             const char* text;
@@ -373,7 +351,7 @@ private slots:
         for (const auto& t : calls) {
             QElapsedTimer clock;
             clock.start();
-            const SqlAnswer a = freeSql(k, true, t.sql);
+            const FreeSqlAnswer a = freeSqlAnswer(k, true, t.sql);
             QVERIFY(!a.ok);
             QVERIFY2(a.error.contains(QString::fromUtf8(t.text)), qPrintable(a.error));
             QVERIFY2(clock.elapsed() < 20000, qPrintable(t.sql.left(60)));
@@ -449,10 +427,10 @@ private slots:
               "UPDATE BEIM_TRADEUNITSORT SET SortName = ' ' WHERE IDX = (SELECT min(IDX) FROM BEIM_TRADEUNITSORT)",
               "UPDATE AreaSort SET SortName = (SELECT SortName FROM AreaSort WHERE IDX = (SELECT max(IDX) FROM AreaSort)) WHERE IDX = (SELECT min(IDX) FROM "
               "AreaSort)"}) {
-            const SqlAnswer a = freeSql(c, false, QString::fromLatin1(sql));
+            const FreeSqlAnswer a = freeSqlAnswer(c, false, QString::fromLatin1(sql));
             QVERIFY2(!a.ok, sql);
         }
-        QVERIFY(freeSql(c, false, QStringLiteral("UPDATE BEIM_GOODSORT SET SortName = 'epsilon' WHERE SortName = 'delta'")).ok);
+        QVERIFY(freeSqlAnswer(c, false, QStringLiteral("UPDATE BEIM_GOODSORT SET SortName = 'epsilon' WHERE SortName = 'delta'")).ok);
         QCOMPARE(scalar(c, QStringLiteral("select group_concat(SortName, ',') from (select SortName from BEIM_GOODSORT where IDX >= 9101 order by SortCode)")),
                  QStringLiteral("alpha,child,gamma,epsilon"));
     }

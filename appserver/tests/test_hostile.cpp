@@ -126,16 +126,7 @@ private slots:
         QVERIFY(!freeSql(c, true, sql, &err));
         QVERIFY(!err.isEmpty());
         QVERIFY(!freeSql(c, false, sql, &err));
-        VariantList a{Variant(QStringLiteral("STM_USR")),
-                      Variant(sql),
-                      Variant(QString()),
-                      Variant(QString()),
-                      Variant(int32_t(1)),
-                      Variant(int32_t(0)),
-                      Variant(),
-                      Variant(),
-                      Variant(false)};
-        c.main.call(QStringLiteral("GetDataBySqlStr"), a);
+        const VariantList a = getDataBySqlStr(c.main, QStringLiteral("STM_USR"), sql, QString(), QString(), 1, 0);
         QVERIFY(!a[8].toBool());
         QVERIFY(server.running());
         QVERIFY(freeSql(c, true, QStringLiteral("select count(*) from STM_USR")));
@@ -247,16 +238,9 @@ private slots:
         QString err;
         QVERIFY2(freeSql(c, query, sql, &err), qPrintable(err));
         // The category counter of the tree goes through GetDataBySqlStr.
-        VariantList a{Variant(QStringLiteral(" BEIM_GOODSORT ")),
-                      Variant(QStringLiteral(" max(cast(substring(SortCode,len(SortCode)-3+1,len(SortCode)) as int))+1 idx ")),
-                      Variant(QStringLiteral("  ")),
-                      Variant(QStringLiteral(" where PareantIDX = 0")),
-                      Variant(int32_t(1)),
-                      Variant(int32_t(-1)),
-                      Variant(),
-                      Variant(),
-                      Variant(false)};
-        c.main.call(QStringLiteral("GetDataBySqlStr"), a);
+        const VariantList a = getDataBySqlStr(c.main, QStringLiteral(" BEIM_GOODSORT "),
+                                              QStringLiteral(" max(cast(substring(SortCode,len(SortCode)-3+1,len(SortCode)) as int))+1 idx "),
+                                              QStringLiteral("  "), QStringLiteral(" where PareantIDX = 0"), 1, -1);
         QVERIFY2(a[8].toBool(), qPrintable(a[6].toString()));
     }
 

@@ -10,9 +10,7 @@
 
 #include <QTest>
 
-#include <atomic>
 #include <cmath>
-#include <thread>
 
 using namespace belq;
 using namespace belq::test;
@@ -392,19 +390,9 @@ private slots:
             c.bind();
             for (int i = 0; i < 20; ++i) bills.push_back(saveNew(c, 14, header(sell, w1, 0), {line(sell, 1, g, 10, 20)}).idx);
         }
-        std::atomic<int> ok{0}, refused{0};
-        std::vector<std::thread> threads;
-        const int port = server.port();
-        for (int idx : bills)
-            threads.emplace_back([&, idx] {
-                Client c(port);
-                c.bind();
-                const Answer a = audit(c, sell, idx);
-                (a.ok ? ok : refused)++;
-            });
-        for (auto& t : threads) t.join();
-        QCOMPARE(ok.load(), 10);
-        QCOMPARE(refused.load(), 10);
+        const auto [ok, refused] = postAtOnce(server.port(), bills, [&](Client& c, int idx) { return audit(c, sell, idx).ok; });
+        QCOMPARE(ok, 10);
+        QCOMPARE(refused, 10);
         QCOMPARE(qty(g, w1), 0.0);
         QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM StorLog WHERE GoodID = %1").arg(g)), 10.0);
     }

@@ -18,24 +18,8 @@ const QString kDb = QStringLiteral("Quorvel_demo");
 // not tables a client may write with its own SQL.
 void fixture(Client& c, const QString& sql) { call(c.main, "TestExecSQL", {Variant(sql)}); }
 
-struct SqlAnswer {
-    bool ok = false;
-    QString error;
-    DataPacket rows;
-    Variant first() const { return rows.rows.empty() || rows.rows[0].empty() ? Variant() : rows.rows[0][0]; }
-};
-SqlAnswer freeSql(Client& c, bool query, const QString& sql) {
-    const VariantList r = call(c.query, query ? "QuerySQL" : "ExecSQL", {Variant(kDb), Variant(sql), Variant(), Variant(false)});
-    SqlAnswer a;
-    a.ok = r[3].toBool();
-    if (a.ok && r[2].packet())
-        a.rows = *r[2].packet();
-    else
-        a.error = r[2].toString();
-    return a;
-}
 Variant scalar(Client& c, const QString& sql) {
-    const SqlAnswer a = freeSql(c, true, sql);
+    const FreeSqlAnswer a = freeSqlAnswer(c, true, sql);
     return a.ok ? a.first() : Variant(QStringLiteral("<%1>").arg(a.error));
 }
 
@@ -81,20 +65,14 @@ class RightsTest : public QObject {
     // no price visibility, no other users' bills, one partner granted.
     int manager = 0, admin2 = 0, clerk = 0;
 
-    int userIdx(Client& c, const char* code) {
-        return scalar(c, QStringLiteral("select IDX from STM_USR where USRCOD = '%1'").arg(QLatin1String(code))).toInt();
-    }
-
 private slots:
     void initTestCase() {
         QVERIFY2(server.start(), "AppServer did not start");
         Client c(server.port());
         c.bind();
-        fixture(c, QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL) values "
-                                  "('mgr', '经理', '', 0, 0, 0, 0), ('adm2', '管理员二', '', 1, 0, 1, 1), ('clerk', '店员', '', 0, 0, 0, 0)"));
-        manager = userIdx(c, "mgr");
-        admin2 = userIdx(c, "adm2");
-        clerk = userIdx(c, "clerk");
+        manager = addUser(c, "mgr", QStringLiteral("经理"));
+        admin2 = addUser(c, "adm2", QStringLiteral("管理员二"), true, true, true);
+        clerk = addUser(c, "clerk", QStringLiteral("店员"));
         QVERIFY(manager > 1 && admin2 > 1 && clerk > 1);
         fixture(
             c, QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (212, %1, 7), (212, %2, 7)").arg(manager).arg(admin2));
@@ -193,7 +171,7 @@ private slots:
         QFETCH(QString, sql);
         Client c(server.port());
         c.bind();  // even the super user
-        const SqlAnswer a = freeSql(c, false, sql);
+        const FreeSqlAnswer a = freeSqlAnswer(c, false, sql);
         QVERIFY2(!a.ok, qPrintable(sql));
         QVERIFY(a.error.contains(QLatin1String("not authorized")));
     }
@@ -283,7 +261,7 @@ private slots:
         for (const auto& k : cases) {
             QString sql = QString::fromUtf8(k.sql);
             if (sql.contains(QLatin1String("%1"))) sql = sql.arg(clerk);
-            const SqlAnswer a = freeSql(u, false, sql);
+            const FreeSqlAnswer a = freeSqlAnswer(u, false, sql);
             QVERIFY2(a.ok == k.clerkOk, k.sql);
             if (!k.clerkOk) QVERIFY2(a.error.contains(QString::fromUtf8(k.text)), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(k.sql), a.error)));
         }
@@ -294,26 +272,26 @@ private slots:
         fixture(
             c,
             QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (14, %1, 16), (208, %1, 16), (234, %1, 4)").arg(clerk));
-        QVERIFY(!freeSql(u, false, QStringLiteral("DELETE FROM Report")).ok);
-        QVERIFY(freeSql(u, false, QStringLiteral("UPDATE Report SET ReportName = 'x' WHERE GroupID IN (14, 200)")).ok);
-        QVERIFY(!freeSql(u, false, QStringLiteral("UPDATE Report SET GroupID = 2 WHERE ID = 1")).ok);
-        QVERIFY(freeSql(u, false, QStringLiteral("DELETE FROM Report WHERE ID = 1")).ok);
+        QVERIFY(!freeSqlAnswer(u, false, QStringLiteral("DELETE FROM Report")).ok);
+        QVERIFY(freeSqlAnswer(u, false, QStringLiteral("UPDATE Report SET ReportName = 'x' WHERE GroupID IN (14, 200)")).ok);
+        QVERIFY(!freeSqlAnswer(u, false, QStringLiteral("UPDATE Report SET GroupID = 2 WHERE ID = 1")).ok);
+        QVERIFY(freeSqlAnswer(u, false, QStringLiteral("DELETE FROM Report WHERE ID = 1")).ok);
         QCOMPARE(scalar(c, QStringLiteral("select group_concat(ID) from Report")).toString(), QStringLiteral("2,3"));
         // A category that goods name stays, for everybody; an empty one goes with the modify right.
         for (Client* who : {&u, &c}) {
-            const SqlAnswer a = freeSql(*who, false, QStringLiteral("DELETE FROM BEIM_GOODSORT WHERE IDX = 9001"));
+            const FreeSqlAnswer a = freeSqlAnswer(*who, false, QStringLiteral("DELETE FROM BEIM_GOODSORT WHERE IDX = 9001"));
             QVERIFY(!a.ok);
             QVERIFY2(a.error.contains(QStringLiteral("不能删除")), qPrintable(a.error));
         }
-        QVERIFY(freeSql(u, false, QStringLiteral("UPDATE BEIM_GOODSORT SET SortName = 'renamed' WHERE IDX = 9002")).ok);
-        QVERIFY(freeSql(u, false, QStringLiteral("DELETE FROM BEIM_GOODSORT WHERE IDX = 9002")).ok);
+        QVERIFY(freeSqlAnswer(u, false, QStringLiteral("UPDATE BEIM_GOODSORT SET SortName = 'renamed' WHERE IDX = 9002")).ok);
+        QVERIFY(freeSqlAnswer(u, false, QStringLiteral("DELETE FROM BEIM_GOODSORT WHERE IDX = 9002")).ok);
         QCOMPARE(scalar(c, QStringLiteral("select count(*) from BEIM_GOODSORT where IDX in (9001, 9002)")).toInt(), 1);
         // Partner categories that partners name stay even for the super user: deleting them all is refused
         // as a whole.
         const QString sorts = QStringLiteral("select count(*) from BEIM_TRADEUNITSORT");
         const int before = scalar(c, sorts).toInt();
         QVERIFY(scalar(c, QStringLiteral("select count(*) from BEIM_TRADEUNIT where SORTIDX in (select IDX from BEIM_TRADEUNITSORT)")).toInt() > 0);
-        const SqlAnswer all = freeSql(c, false, QStringLiteral("DELETE FROM BEIM_TRADEUNITSORT"));
+        const FreeSqlAnswer all = freeSqlAnswer(c, false, QStringLiteral("DELETE FROM BEIM_TRADEUNITSORT"));
         QVERIFY(!all.ok);
         QVERIFY2(all.error.contains(QStringLiteral("不能删除")), qPrintable(all.error));
         QCOMPARE(scalar(c, sorts).toInt(), before);
@@ -360,7 +338,7 @@ private slots:
         };
         for (const auto& k : cases) {
             for (const bool asClerk : {false, true}) {
-                const SqlAnswer a = freeSql(asClerk ? u : c, true, QString::fromLatin1(k.sql));
+                const FreeSqlAnswer a = freeSqlAnswer(asClerk ? u : c, true, QString::fromLatin1(k.sql));
                 const QString want = QString::fromLatin1(asClerk ? k.clerk : k.admin);
                 const QString got = !a.ok ? QStringLiteral("!") : a.first().isNull() ? QStringLiteral("-") : a.first().toString();
                 const bool match = want == QLatin1String("*") ? a.ok && !a.first().isNull() : got == want;

@@ -588,16 +588,7 @@ private slots:
         QCOMPARE(p.rows[0][0].toInt(), 0);
         // Copying it into a table of one's own is no way out: free SQL makes no tables.
         QVERIFY(!execSql(c.query, kDb, QStringLiteral("create table PwdCopy (p varchar(64)); insert into PwdCopy select PWD from STM_USR"), &err));
-        VariantList a{Variant(QStringLiteral("STM_USR")),
-                      Variant(QStringLiteral("IDX, PWD")),
-                      Variant(QStringLiteral(" where IDX = 1")),
-                      Variant(QString()),
-                      Variant(int32_t(1)),
-                      Variant(int32_t(0)),
-                      Variant(),
-                      Variant(),
-                      Variant(false)};
-        c.main.call(QStringLiteral("GetDataBySqlStr"), a);
+        const VariantList a = getDataBySqlStr(c.main, QStringLiteral("STM_USR"), QStringLiteral("IDX, PWD"), QStringLiteral(" where IDX = 1"), QString(), 1, 0);
         QVERIFY2(a[8].toBool() && a[6].packet(), qPrintable(a[6].toString()));
         QCOMPARE(a[6].packet()->rows.size(), size_t(1));
         QVERIFY(a[6].packet()->rows[0][1].isNull());

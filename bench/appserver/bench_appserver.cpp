@@ -38,10 +38,7 @@ using namespace belq::test;
 
 namespace {
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench::median;
 
 // One sample of a timed step on a shared machine: the fastest of three tries in a row (other work on the
 // machine only ever adds to a try's time). `step(k)` runs try k and answers its milliseconds.
@@ -214,16 +211,7 @@ int main(int argc, char** argv) {
             const double byText = bestOfThree([&](int) {
                 QElapsedTimer t;
                 t.start();
-                VariantList a{Variant(QStringLiteral("BenchWide")),
-                              Variant(QStringLiteral(" * ")),
-                              Variant(QString()),
-                              Variant(QString()),
-                              Variant(int32_t(1)),
-                              Variant(int32_t(-1)),
-                              Variant(),
-                              Variant(),
-                              Variant(false)};
-                c.main.call(QStringLiteral("GetDataBySqlStr"), a);
+                VariantList a = getDataBySqlStr(c.main, QStringLiteral("BenchWide"), QStringLiteral(" * "), QString(), QString(), 1, -1);
                 load(a, 6);
                 return t.nsecsElapsed() / 1e6;
             });

@@ -41,10 +41,7 @@ constexpr int kFirstYear = 2017, kYears = 8;
 int kRounds = 5;
 constexpr int kBusy = 900001;
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench::median;
 
 // The day of the n-th of `count` rows spread evenly over the years.
 QString dayOf(int n, int count) {
