@@ -49,6 +49,18 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;  // no keys of its own: Esc does not close it
 };
 
+// The start of every gross-profit report row: the report by name, caption, query and rights object
+// (0: none), the caption of its rights refusals (empty: the caption), its kind, and the user's IDX as
+// the query's second argument.
+ReportSpec ProfitReport(const QString& className, const QString& caption, const QString& command, ReportSpec::Kind kind, int rightsObject = 0,
+                        const QString& refusalCaption = QString());
+
+// Keeps a report row for the life of the program, as the frame's registry points at the row it is given.
+const ReportSpec& KeptReport(ReportSpec spec);
+
+// The one footer of a profit report: the total of its profit column under "总 毛 利".
+void SumProfit(ReportSpec& spec, const QString& profitField);
+
 // A double click on the grid of an empty window runs `act` (the drill-down with no row: key 0 for a
 // summary, no bill number for the bills).
 void OnEmptyDoubleClick(TReportForm* form, std::function<void()> act);
