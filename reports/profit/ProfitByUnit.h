@@ -2,6 +2,8 @@
 // Gross profit of sales by trade unit: the summary per unit (TFRM_SaleProfitGather), the bills of one
 // unit (TFRM_RESTOCKPROFITMTB) and the goods lines of one bill (TFRM_PROFITBILLSUB, also reached from
 // the salesman chain). The server computes every figure; these windows only show, filter and drill.
+// Here too what every profit report row shares: its start (ProfitReport), its profit footer
+// (SumProfit), and the keeping of the rows the frame points at (KeptReport).
 
 #include "frame/ReportFrame.h"
 
