@@ -71,6 +71,15 @@ inline bool allowedByServer(int object, const QString& caption, const QString& r
 // The digest a typed password is stored as: the empty text for no password.
 inline QString digestOf(const QString& typed) { return typed.isEmpty() ? QString() : MD5Text(typed, false); }
 
+// Whether `save` stored what it had to; one that threw did not (the caller says so in its own words).
+inline bool savedWithoutError(const std::function<bool()>& save) {
+    try {
+        return save();
+    } catch (...) {
+        return false;
+    }
+}
+
 // Builds a hosted window or frees it on any failure.
 template <class W, class Fill>
 IFormInformation* build(Fill&& fill) {

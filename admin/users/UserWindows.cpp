@@ -689,13 +689,7 @@ bool TFRM_OpraPurview::SaveOperatorRights() {
 }
 
 void TFRM_OpraPurview::SaveClicked() {
-    bool ok = false;
-    try {
-        ok = SaveOperatorRights();
-    } catch (...) {
-        ok = false;
-    }
-    if (!ok) TAppClient::ShowMsgBox(QStringLiteral("操作员权限保存失败!"), kTipCaption, 1);
+    if (!savedWithoutError([this] { return SaveOperatorRights(); })) TAppClient::ShowMsgBox(QStringLiteral("操作员权限保存失败!"), kTipCaption, 1);
 }
 
 void TFRM_OpraPurview::SetAll(bool on) {
@@ -1101,13 +1095,7 @@ bool TFM_USERGRPFRM::SaveGroupForms() {
 }
 
 void TFM_USERGRPFRM::SaveClicked() {
-    bool ok = false;
-    try {
-        ok = SaveGroupForms();
-    } catch (...) {
-        ok = false;
-    }
-    if (ok)
+    if (savedWithoutError([this] { return SaveGroupForms(); }))
         CloseWindow();
     else
         TAppClient::ShowMsgBox(QStringLiteral("用户权限保存失败!"), kTipCaption, 1);

@@ -2,6 +2,7 @@
 
 #include "AppClient.h"
 #include "DataModule.h"
+#include "FormParts.h"
 #include "FrmSxjg.h"
 #include "MsgBox.h"
 #include "Partners.h"
@@ -23,10 +24,8 @@ TFRM_ZLLB::TFRM_ZLLB(QWidget* parent) : TFRM_ROOT(parent) {
     setObjectName(QStringLiteral("FRM_ZLLB"));
     resize(304, 261);
     auto* top = new QGridLayout;
-    dbedt_code = new QLineEdit(this);
-    dbedt_code->setObjectName(QStringLiteral("dbedt_code"));
-    dbedt_name = new QLineEdit(this);
-    dbedt_name->setObjectName(QStringLiteral("dbedt_name"));
+    dbedt_code = makeNamed<QLineEdit>("dbedt_code", this);
+    dbedt_name = makeNamed<QLineEdit>("dbedt_name", this);
     top->addWidget(new QLabel(QStringLiteral("编码")), 0, 0);
     top->addWidget(dbedt_code, 0, 1);
     top->addWidget(new QLabel(QStringLiteral("类别")), 1, 0);
@@ -198,16 +197,13 @@ public:
         auto* layout = new QVBoxLayout(this);
         auto* row = new QHBoxLayout;
         row->addWidget(new QLabel(QStringLiteral("类别名称：")));
-        Edit1 = new QLineEdit(name);
-        Edit1->setObjectName(QStringLiteral("Edit1"));
+        Edit1 = makeNamed<QLineEdit>("Edit1", name);
         row->addWidget(Edit1);
         layout->addLayout(row);
         auto* buttons = new QHBoxLayout;
         buttons->addStretch(1);
-        auto* save = new QPushButton(QStringLiteral("保存"));
-        save->setObjectName(QStringLiteral("btnSave"));
-        auto* cancel = new QPushButton(QStringLiteral("取消"));
-        cancel->setObjectName(QStringLiteral("btnCancel"));
+        auto* save = makeNamed<QPushButton>("btnSave", QStringLiteral("保存"));
+        auto* cancel = makeNamed<QPushButton>("btnCancel", QStringLiteral("取消"));
         buttons->addWidget(save);
         buttons->addWidget(cancel);
         layout->addLayout(buttons);

@@ -38,10 +38,8 @@ public:
         layout->addLayout(form);
         auto* buttons = new QHBoxLayout;
         buttons->addStretch(1);
-        auto* ok = new QPushButton(QStringLiteral("确定"));
-        ok->setObjectName(QStringLiteral("btnOk"));
-        auto* cancel = new QPushButton(QStringLiteral("取消"));
-        cancel->setObjectName(QStringLiteral("btnCancel"));
+        auto* ok = makeNamed<QPushButton>("btnOk", QStringLiteral("确定"));
+        auto* cancel = makeNamed<QPushButton>("btnCancel", QStringLiteral("取消"));
         for (QPushButton* b : {ok, cancel}) {
             b->setAutoDefault(false);
             buttons->addWidget(b);
@@ -100,8 +98,7 @@ public:
         setWindowTitle(QStringLiteral("单位信息"));
         resize(520, 360);
         auto* layout = new QVBoxLayout(this);
-        pages = new QTabWidget;
-        pages->setObjectName(QStringLiteral("pages"));
+        pages = makeNamed<QTabWidget>("pages");
         auto* main = new QWidget;
         auto* aux = new QWidget;
         auto* note = new QWidget;
@@ -125,8 +122,7 @@ public:
         for (const char* label : {"电子邮件", "纳税号", "期初应收", "期初应付", "收款期限", "所属地区"}) f2->addRow(QString::fromUtf8(label), box(nullptr));
         (new QVBoxLayout(note))->addWidget(box(nullptr));
         layout->addWidget(pages, 1);
-        auto* ok = new QPushButton(QStringLiteral("确 定"));
-        ok->setObjectName(QStringLiteral("btnOk"));
+        auto* ok = makeNamed<QPushButton>("btnOk", QStringLiteral("确 定"));
         ok->setAutoDefault(false);
         auto* row = new QHBoxLayout;
         row->addStretch(1);

@@ -82,16 +82,13 @@ public:
         head->addWidget(new QLabel(QStringLiteral("员工编号")));
         head->addWidget(edtNumber);
         top->addLayout(head);
-        pages = new QTabWidget;
-        pages->setObjectName(QStringLiteral("pages"));
+        pages = makeNamed<QTabWidget>("pages");
         top->addWidget(pages, 1);
         cmbDepartment = combo("cmbDepartment", "DEPARTMENTIDX");
         cmbSort = combo("cmbSort", "PERSONSORTIDX");
-        edtPinyin = new QLineEdit;
-        edtPinyin->setObjectName(QStringLiteral("edtPinyin"));
+        edtPinyin = makeNamed<QLineEdit>("edtPinyin");
         edtPinyin->setReadOnly(true);
-        auto* stop = new QCheckBox(QStringLiteral("停用"));
-        stop->setObjectName(QStringLiteral("chkStop"));
+        auto* stop = makeNamed<QCheckBox>("chkStop", QStringLiteral("停用"));
         binder.bind(stop, QStringLiteral("isstop"));
         page("主要信息", {{"所属部门", cmbDepartment},
                           {"员工类别", cmbSort},
@@ -177,11 +174,7 @@ public:
             return false;
         }
         const QString code = cdsLeaf.lookup(QStringLiteral("IDX"), Variant(int32_t(sort)), QStringLiteral("EmployeeSortCode")).toString();
-        int under = 0;
-        const int f = cdsLeaf.fieldIndex(QStringLiteral("EmployeeSortCode"));
-        for (int r = 0; f >= 0 && !code.isEmpty() && r < cdsLeaf.recordCount(); ++r)
-            if (cdsLeaf.valueAt(r, f).toString().startsWith(code, Qt::CaseInsensitive)) ++under;
-        if (under >= 2) {
+        if (!IsLeafCategory(cdsLeaf, QStringLiteral("EmployeeSortCode"), code)) {
             warn(QStringLiteral("当前类别不是最末级结点！"), QStringLiteral("员工"));
             return false;
         }
@@ -251,22 +244,16 @@ public:
         auto* right = new QVBoxLayout(CM_Panel2);
         right->setContentsMargins(0, 0, 0, 0);
         auto* bar = new QHBoxLayout;
-        cmbField = new QComboBox;
-        cmbField->setObjectName(QStringLiteral("cmbField"));
-        edtSearch = new QLineEdit;
-        edtSearch->setObjectName(QStringLiteral("edtSearch"));
-        chkHide = new QCheckBox(QStringLiteral("隐藏停用"));
-        chkHide->setObjectName(QStringLiteral("chkHide"));
+        cmbField = makeNamed<QComboBox>("cmbField");
+        edtSearch = makeNamed<QLineEdit>("edtSearch");
+        chkHide = makeNamed<QCheckBox>("chkHide", QStringLiteral("隐藏停用"));
         bar->addWidget(cmbField);
         bar->addWidget(edtSearch, 1);
         bar->addWidget(chkHide);
         right->addLayout(bar);
-        grid = new DBGrid;
-        grid->setObjectName(QStringLiteral("dbgrdEmploy"));
+        grid = makeNamed<DBGrid>("dbgrdEmploy");
         model = new DataSetModel(&cdsEmploy, this);
-        grid->setModel(model);
-        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        SetUpListGrid(grid, model);
         right->addWidget(grid, 1);
         auto* tools = new QHBoxLayout;
         const auto button = [&](const char* caption, auto fn) {

@@ -1,6 +1,8 @@
 #include "Partners.h"
 
 #include "AppClient.h"
+#include "DBGrid.h"
+#include "DataSetModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,6 +49,12 @@ TBoundRecordDialog::TBoundRecordDialog(const char* objectName, const QString& ca
 
 void TBoundRecordDialog::warn(const QString& text, const QString& caption) { TAppClient::ShowMsgBox(text, caption, 1); }
 
+void SetUpListGrid(DBGrid* grid, DataSetModel* model) {
+    grid->setModel(model);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
 QString FieldText(ClientDataSet& ds, const QString& field) {
     const int i = ds.fieldIndex(field);
     return i < 0 || ds.isEmpty() ? QString() : ds.value(i).toString();
@@ -55,6 +63,14 @@ QString FieldText(ClientDataSet& ds, const QString& field) {
 int FieldInt(ClientDataSet& ds, const QString& field) {
     const int i = ds.fieldIndex(field);
     return i < 0 || ds.isEmpty() ? 0 : ds.value(i).toInt();
+}
+
+bool IsLeafCategory(const ClientDataSet& categories, const QString& codeField, const QString& code) {
+    int under = 0;  // the category itself and those below it
+    const int f = categories.fieldIndex(codeField);
+    for (int r = 0; f >= 0 && !code.isEmpty() && r < categories.recordCount(); ++r)
+        if (categories.valueAt(r, f).toString().startsWith(code, Qt::CaseInsensitive)) ++under;
+    return under < 2;
 }
 
 bool LoadByInt(ClientDataSet& ds, const QString& command, int value) {

@@ -20,6 +20,8 @@ class QPlainTextEdit;
 
 namespace belq {
 
+class DBGrid;
+class DataSetModel;
 class TFRM_Sxjg;
 
 // ---- Partner editor
@@ -95,9 +97,16 @@ protected:
     bool readOnly_ = false;
 };
 
+// Shows `model` in the list's `grid`: read-only, its context menu left to the window.
+void SetUpListGrid(DBGrid* grid, DataSetModel* model);
+
 // Values of a data set's current row.
 QString FieldText(ClientDataSet& ds, const QString& field);
 int FieldInt(ClientDataSet& ds, const QString& field);
+
+// Whether the category of code `code` is the last of its branch: no other category of `categories` has a
+// code (column `codeField`) that begins with it, in any case. An empty code counts as the last.
+bool IsLeafCategory(const ClientDataSet& categories, const QString& codeField, const QString& code);
 
 // Loads a packet from a QDataByInt command into a data set; false (and nothing loaded) on failure.
 bool LoadByInt(ClientDataSet& ds, const QString& command, int value);

@@ -8,6 +8,7 @@
 #include "DataModule.h"
 #include "DataSetModel.h"
 #include "FocusMover.h"
+#include "FormParts.h"
 #include "FrmRoot.h"
 #include "MsgBox.h"
 #include "QueryServer.h"
@@ -52,16 +53,12 @@ public:
         setWindowTitle(QStringLiteral("往来单位查询"));
         resize(760, 480);
         auto* top = new QHBoxLayout;
-        cmbArea = new TreeComboBox(this);
-        cmbArea->setObjectName(QStringLiteral("cmbArea"));
-        cmbField = new QComboBox(this);
-        cmbField->setObjectName(QStringLiteral("cmbField"));
+        cmbArea = makeNamed<TreeComboBox>("cmbArea", this);
+        cmbField = makeNamed<QComboBox>("cmbField", this);
         cmbField->addItems({QStringLiteral("编码"), QStringLiteral("名称"), QStringLiteral("拼音")});
         cmbField->setCurrentIndex(-1);
-        edtText = new QLineEdit(this);
-        edtText->setObjectName(QStringLiteral("edtText"));
-        auto* btnQuery = new QPushButton(QStringLiteral("查询"), this);
-        btnQuery->setObjectName(QStringLiteral("btnQuery"));
+        edtText = makeNamed<QLineEdit>("edtText", this);
+        auto* btnQuery = makeNamed<QPushButton>("btnQuery", QStringLiteral("查询"), this);
         btnQuery->setAutoDefault(false);
         top->addWidget(new QLabel(QStringLiteral("地区")));
         top->addWidget(cmbArea, 1);
@@ -69,23 +66,17 @@ public:
         top->addWidget(edtText, 1);
         top->addWidget(btnQuery);
         auto* split = split_ = new QSplitter(this);
-        tvwSort = new QTreeWidget(split);
-        tvwSort->setObjectName(QStringLiteral("UnitSort"));
+        tvwSort = makeNamed<QTreeWidget>("UnitSort", split);
         tvwSort->setHeaderHidden(true);
-        grid = new DBGrid(split);
-        grid->setObjectName(QStringLiteral("grid"));
+        grid = makeNamed<DBGrid>("grid", split);
         split->setSizes({170, 590});
         model = new DataSetModel(&cds, this);
-        grid->setModel(model);
+        SetUpListGrid(grid, model);
         grid->setFooterEnabled(true);
-        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        grid->setContextMenuPolicy(Qt::CustomContextMenu);
         buildColumns();
         auto* bottom = new QHBoxLayout;
-        auto* btnAdd = new QPushButton(QStringLiteral("新增单位"), this);
-        btnAdd->setObjectName(QStringLiteral("btnAdd"));
-        auto* btnOk = new QPushButton(QStringLiteral("确定选择"), this);
-        btnOk->setObjectName(QStringLiteral("btnOk"));
+        auto* btnAdd = makeNamed<QPushButton>("btnAdd", QStringLiteral("新增单位"), this);
+        auto* btnOk = makeNamed<QPushButton>("btnOk", QStringLiteral("确定选择"), this);
         for (QPushButton* b : {btnAdd, btnOk}) b->setAutoDefault(false);
         bottom->addWidget(btnAdd);
         bottom->addStretch(1);
@@ -349,8 +340,10 @@ private:
     int mode_ = 0;
 };
 
-// Creates, prepares and runs the picker modally; the window is freed afterwards.
-void runPicker(bool several) {
+// Creates, prepares and runs the picker modally, the window freed afterwards; true when a choice was
+// confirmed (in g_result).
+bool runPicker(bool several) {
+    g_result = PickResult();
     QPointer<TFRM_FIND> f = new TFRM_FIND(several);
     try {
         f->prepare();
@@ -360,23 +353,20 @@ void runPicker(bool several) {
         throw;
     }
     delete f.data();
+    return g_result.confirmed;
 }
 
 }  // namespace
 
 bool SelectTradeUnitIdxName(int& idx, QString& name) {
-    g_result = PickResult();
-    runPicker(false);
-    if (!g_result.confirmed) return false;
+    if (!runPicker(false)) return false;
     idx = g_result.idx;
     name = g_result.name;
     return true;
 }
 
 bool SelectTradeUnitList(QString& idxList, QString& nameList) {
-    g_result = PickResult();
-    runPicker(true);
-    if (!g_result.confirmed) return false;
+    if (!runPicker(true)) return false;
     idxList = g_result.idxList;
     nameList = g_result.nameList;
     return true;
@@ -384,9 +374,7 @@ bool SelectTradeUnitList(QString& idxList, QString& nameList) {
 
 int SelectTradeUnit(const Variant&) {
     try {
-        g_result = PickResult();
-        runPicker(false);
-        return g_result.confirmed ? g_result.idx : 0;
+        return runPicker(false) ? g_result.idx : 0;
     } catch (...) {
         return 0;
     }
@@ -394,9 +382,7 @@ int SelectTradeUnit(const Variant&) {
 
 void SelectTradeUnitName(const Variant&, QString& name) {
     try {
-        g_result = PickResult();
-        runPicker(false);
-        name = g_result.confirmed ? g_result.name : QString();
+        name = runPicker(false) ? g_result.name : QString();
     } catch (...) {
     }
 }

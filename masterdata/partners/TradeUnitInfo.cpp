@@ -6,6 +6,7 @@
 
 #include "AppClient.h"
 #include "DataModule.h"
+#include "FormParts.h"
 #include "FrmZlItem.h"
 #include "Globals.h"
 #include "MsgBox.h"
@@ -40,8 +41,7 @@ public:
         head->addWidget(new QLabel(QStringLiteral("单位编码")), 0, 2);
         head->addWidget(edtCode, 0, 3);
         top->addLayout(head);
-        pages = new QTabWidget(PnlTop);
-        pages->setObjectName(QStringLiteral("pages"));
+        pages = makeNamed<QTabWidget>("pages", PnlTop);
         auto* basic = new QWidget;
         auto* other = new QWidget;
         pages->addTab(basic, QStringLiteral("基本信息"));
@@ -59,16 +59,12 @@ public:
             }
             ++row;
         };
-        edtArea = new QLineEdit;
-        edtArea->setObjectName(QStringLiteral("edtArea"));
+        edtArea = makeNamed<QLineEdit>("edtArea");
         edtArea->setReadOnly(true);
-        btnArea = new QPushButton(QStringLiteral("..."));
-        btnArea->setObjectName(QStringLiteral("btnArea"));
-        edtSort = new QLineEdit;
-        edtSort->setObjectName(QStringLiteral("edtSort"));
+        btnArea = makeNamed<QPushButton>("btnArea", QStringLiteral("..."));
+        edtSort = makeNamed<QLineEdit>("edtSort");
         edtSort->setReadOnly(true);
-        btnSort = new QPushButton(QStringLiteral("..."));
-        btnSort->setObjectName(QStringLiteral("btnSort"));
+        btnSort = makeNamed<QPushButton>("btnSort", QStringLiteral("..."));
         auto* areaBox = new QWidget;
         auto* al = new QHBoxLayout(areaBox);
         al->setContentsMargins(0, 0, 0, 0);
@@ -79,8 +75,7 @@ public:
         sl->setContentsMargins(0, 0, 0, 0);
         sl->addWidget(edtSort);
         sl->addWidget(btnSort);
-        chkStop = new QCheckBox(QStringLiteral("停用"));
-        chkStop->setObjectName(QStringLiteral("chkStop"));
+        chkStop = makeNamed<QCheckBox>("chkStop", QStringLiteral("停用"));
         binder.bind(chkStop, QStringLiteral("STOPUSE"));
         pair(b, "联 系 人", edit("edtLinkman", "LINKMAN"), "常用电话", edit("edtTelephone", "TELEPHONE"));
         pair(b, "联系手机", edit("edtHandset", "HANDSET"), "备用电话", edit("edtStandby", "STANDBYTELE"));
@@ -92,8 +87,7 @@ public:
 
         row = 0;
         auto* o = new QGridLayout(other);
-        edtPinyin = new QLineEdit;
-        edtPinyin->setObjectName(QStringLiteral("edtPinyin"));
+        edtPinyin = makeNamed<QLineEdit>("edtPinyin");
         edtPinyin->setReadOnly(true);
         pair(o, "往来余额：", edit("edtBalance", "COMEGOBALANCE"), "拼 音 码", edtPinyin);
         pair(o, "单位全称", edit("edtAllName", "ALLNAME"), "纳 税 号", edit("edtTax", "RETEPAYINGID"));
@@ -170,14 +164,9 @@ public:
             warn(QStringLiteral("必须选择单位类别！"), QStringLiteral("往来单位"));
             return false;
         }
-        // Leaf category: no other category's code begins with its code.
         const int sort = FieldInt(cltdsMain, QStringLiteral("SORTIDX"));
         const QString sortCode = cdsSortLookup.lookup(QStringLiteral("IDX"), Variant(int32_t(sort)), QStringLiteral("SortCode")).toString();
-        int under = 0;
-        const int codeField = cdsSortLeaf.fieldIndex(QStringLiteral("SortCode"));
-        for (int r = 0; codeField >= 0 && !sortCode.isEmpty() && r < cdsSortLeaf.recordCount(); ++r)
-            if (cdsSortLeaf.valueAt(r, codeField).toString().startsWith(sortCode, Qt::CaseInsensitive)) ++under;
-        if (under >= 2) {
+        if (!IsLeafCategory(cdsSortLeaf, QStringLiteral("SortCode"), sortCode)) {
             warn(QStringLiteral("当前类别不是最末级结点！"), QStringLiteral("往来单位"));
             return false;
         }

@@ -5,6 +5,10 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace belq {
@@ -34,6 +38,29 @@ void markRequired(QGridLayout* grid, QWidget* control) {
         label->setStyleSheet(QStringLiteral("color: #0000c8;"));
         label->setToolTip(QStringLiteral("必须填写"));
     }
+}
+
+QToolBar* makeMainToolBar(QWidget* window) {
+    auto* bar = new QToolBar(window);
+    bar->setObjectName(QStringLiteral("tlbr_main"));
+    return bar;
+}
+
+QStatusBar* makeMainStatusBar(QWidget* window) {
+    auto* bar = new QStatusBar(window);
+    bar->setObjectName(QStringLiteral("stbr_main"));
+    bar->setSizeGripEnabled(false);
+    return bar;
+}
+
+void frameBody(QWidget* window, QToolBar* toolBar, QWidget* body, QStatusBar* statusBar, QMenuBar* menuBar) {
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (menuBar) layout->setMenuBar(menuBar);
+    layout->addWidget(toolBar);
+    layout->addWidget(body, 1);
+    layout->addWidget(statusBar);
 }
 
 void setUpFixedDialog(QWidget* dialog, const char* objectName, const QString& title, int width, int height) {

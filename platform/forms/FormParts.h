@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVector>
 
+class QMenuBar;
 class QStatusBar;
 class QToolBar;
 class QVBoxLayout;
@@ -48,6 +49,17 @@ W* preparedOrNull(W* window, Prepare&& prepare);
 template <class D, class Prepare, class SavedOf>
 bool execPrepared(D* dialog, Prepare&& prepare, SavedOf savedOf);
 
+// The frame of the list and bill windows: the tool bar "tlbr_main" and the status bar "stbr_main" (no size
+// grip), made for `window`; `frameBody` stacks them around the body, which takes the room left, with no
+// margins or spacing, under the menu bar when there is one.
+QToolBar* makeMainToolBar(QWidget* window);
+QStatusBar* makeMainStatusBar(QWidget* window);
+void frameBody(QWidget* window, QToolBar* toolBar, QWidget* body, QStatusBar* statusBar, QMenuBar* menuBar = nullptr);
+
+// A new widget of type W, made from `args` (its caption, its parent, ...) and named `objectName`.
+template <class W, class... Args>
+W* makeNamed(const char* objectName, Args&&... args);
+
 // Names and titles a fixed-size dialog that has a title bar but no close or system buttons.
 void setUpFixedDialog(QWidget* dialog, const char* objectName, const QString& title, int width, int height);
 
@@ -62,6 +74,7 @@ void showOperationError(const QString& text);
 #include <QPointer>
 
 #include <exception>
+#include <utility>
 
 namespace belq {
 template <class W, class Prepare>
@@ -87,6 +100,13 @@ bool execPrepared(D* dialog, Prepare&& prepare, SavedOf savedOf) {
         delete guard.data();
     }
     return saved;
+}
+
+template <class W, class... Args>
+W* makeNamed(const char* objectName, Args&&... args) {
+    auto* w = new W(std::forward<Args>(args)...);
+    w->setObjectName(QString::fromLatin1(objectName));
+    return w;
 }
 
 template <class F>

@@ -41,8 +41,7 @@ TFRM_DANYI::TFRM_DANYI(QWidget* parent) : TFRM_ROOT(parent) {
     const QList<QAction*> menuActions{acts.ActADD,     acts.ActDelete,   acts.ActModify, actSave,          acts.actCanCel,
                                       acts.ActRefresh, acts.ActExitForm, acts.ActHelp,   actActExportToXLS};
     basic->addActions(menuActions);
-    tlbr_main = new QToolBar(this);
-    tlbr_main->setObjectName(QStringLiteral("tlbr_main"));
+    tlbr_main = makeMainToolBar(this);
     tlbr_main->setToolButtonStyle(Qt::ToolButtonTextOnly);
     tlbr_main->addActions(menuActions);
     for (QAction* a : menuActions)
@@ -64,9 +63,7 @@ TFRM_DANYI::TFRM_DANYI(QWidget* parent) : TFRM_ROOT(parent) {
     grdMain->setModel(dsMain);
     bodyLayout->addWidget(grdMain);
 
-    stbr_main = new QStatusBar(this);
-    stbr_main->setObjectName(QStringLiteral("stbr_main"));
-    stbr_main->setSizeGripEnabled(false);
+    stbr_main = makeMainStatusBar(this);
     statusPanel1 = new QLabel(stbr_main);
     statusPanel1->setFixedWidth(300);
     statusPanel2 = new QLabel(stbr_main);
@@ -74,13 +71,7 @@ TFRM_DANYI::TFRM_DANYI(QWidget* parent) : TFRM_ROOT(parent) {
     stbr_main->addWidget(statusPanel1);
     stbr_main->addWidget(statusPanel2);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->setMenuBar(mm1);
-    layout->addWidget(tlbr_main);
-    layout->addWidget(body, 1);
-    layout->addWidget(stbr_main);
+    frameBody(this, tlbr_main, body, stbr_main, mm1);
 
     const auto bind = [this](QAction* a, bool (TFRM_DANYI::*op)()) {
         connect(a, &QAction::triggered, this, [this, op] { runGuarded([&] { (this->*op)(); }); });

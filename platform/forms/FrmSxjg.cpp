@@ -18,8 +18,7 @@ TFRM_Sxjg::TFRM_Sxjg(QWidget* parent) : TFRM_ROOT(parent) {
     setWindowTitle(QStringLiteral("FRM_Sxjg"));
     acts.create(this);
 
-    tlbr_main = new QToolBar(this);
-    tlbr_main->setObjectName(QStringLiteral("tlbr_main"));
+    tlbr_main = makeMainToolBar(this);
     spl2 = new QSplitter(Qt::Horizontal, this);
     spl2->setObjectName(QStringLiteral("spl2"));
     CM_Panel1 = new QWidget(spl2);
@@ -36,18 +35,11 @@ TFRM_Sxjg::TFRM_Sxjg(QWidget* parent) : TFRM_ROOT(parent) {
     spl2->addWidget(CM_Panel2);
     spl2->setStretchFactor(1, 1);
     spl2->setSizes({185, 715});
-    stbr_main = new QStatusBar(this);
-    stbr_main->setObjectName(QStringLiteral("stbr_main"));
-    stbr_main->setSizeGripEnabled(false);
+    stbr_main = makeMainStatusBar(this);
 
     // Room for the tree's coded names and a grid of several columns; a window may set its own size.
     resize(900, 560);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(tlbr_main);
-    layout->addWidget(spl2, 1);
-    layout->addWidget(stbr_main);
+    frameBody(this, tlbr_main, spl2, stbr_main);
 
     const auto bind = [this](QAction* a, bool (TFRM_Sxjg::*op)()) {
         connect(a, &QAction::triggered, this, [this, op] { runGuarded([&] { (this->*op)(); }); });

@@ -11,19 +11,11 @@ TFRM_XXX::TFRM_XXX(QWidget* parent) : TFRM_ROOT(parent) {
     resize(650, 468);
     acts.create(this);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    tlbr_main = new QToolBar(this);
-    tlbr_main->setObjectName(QStringLiteral("tlbr_main"));
+    tlbr_main = makeMainToolBar(this);
     tlbr_main->setFixedHeight(29);
     body = new QWidget(this);
-    stbr_main = new QStatusBar(this);
-    stbr_main->setObjectName(QStringLiteral("stbr_main"));
-    stbr_main->setSizeGripEnabled(false);
-    layout->addWidget(tlbr_main);
-    layout->addWidget(body, 1);
-    layout->addWidget(stbr_main);
+    stbr_main = makeMainStatusBar(this);
+    frameBody(this, tlbr_main, body, stbr_main);
 
     // Each action calls its operation through the window's own class.
     const auto bind = [this](QAction* a, bool (TFRM_XXX::*op)()) { connect(a, &QAction::triggered, this, [this, op] { runGuarded([&] { (this->*op)(); }); }); };

@@ -34,6 +34,18 @@ const std::vector<int> kAccountBills = [] {
 }();
 const std::vector<int> kFareBills{2, 14, 10, 16, 11, 12, 13, 8, 17, 18, 51, 52, 53, 54, 55, 56};
 
+// The date captions of most money reports: a word and two blanks each.
+void moneyDateLabels(ReportSpec& s) {
+    s.beginLabel = QStringLiteral("开始日期  ");
+    s.endLabel = QStringLiteral("结束日期  ");
+}
+
+// A report without the footer of totals.
+void moneyWithoutTotals(ReportSpec& s) {
+    s.sumFields.clear();
+    s.sumLabels.clear();
+}
+
 ReportSpec itemSummary(bool expense) {
     ReportSpec s = NamedReport(expense ? QStringLiteral("TFrm_PutOutMtb") : QStringLiteral("TFRM_PutInMtb"),
                                expense ? QStringLiteral("费用汇总") : QStringLiteral("收入汇总"),
@@ -75,8 +87,7 @@ ReportSpec itemDetail(bool expense) {
                    P{QStringLiteral("备注"), QStringLiteral("REMARK"), P::Text, 100},  P{QStringLiteral("主备注"), QStringLiteral("ZHUREMARK"), P::Text, 100}};
         s.billTypes = kExpenseBills;
     } else {
-        s.beginLabel = QStringLiteral("开始日期  ");
-        s.endLabel = QStringLiteral("结束日期  ");
+        moneyDateLabels(s);
         s.queryCaption = QStringLiteral("查找");
         s.columns = {C{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")},
                      C{QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型")},
@@ -123,8 +134,7 @@ ReportSpec accountSummary() {
 ReportSpec accountLedger() {
     ReportSpec s = NamedReport(QStringLiteral("TFRM_MoneyAccSub"), QStringLiteral("现金银行明细"), QStringLiteral("QQURYGetMoneyAccSub"), 182);
     s.kind = ReportSpec::Detail;
-    s.beginLabel = QStringLiteral("开始日期  ");
-    s.endLabel = QStringLiteral("结束日期  ");
+    moneyDateLabels(s);
     s.columns = {C{QStringLiteral("BILLDATE"), QStringLiteral("单据日期")},       C{QStringLiteral("BILLNUMBER"), QStringLiteral("单据编号"), 160},
                  C{QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型")}, C{QStringLiteral("ITEMNAME"), QStringLiteral("项目名称"), 110},
                  C{QStringLiteral("ADDMONEY"), QStringLiteral("增加金额")},       C{QStringLiteral("DECMONEY"), QStringLiteral("减少金额")},
@@ -134,8 +144,7 @@ ReportSpec accountLedger() {
                P{QStringLiteral("单据类型"), QStringLiteral("BILLOFDOCUTYPE")},      P{QStringLiteral("项目名称"), QStringLiteral("ITEMNAME")},
                P{QStringLiteral("增加金额"), QStringLiteral("ADDMONEY"), P::Float},  P{QStringLiteral("减少金额"), QStringLiteral("DECMONEY"), P::Float},
                P{QStringLiteral("剩余金额"), QStringLiteral("LEFTMONEY"), P::Float}, P{QStringLiteral("业务员"), QStringLiteral("EMPLOYEENAME")}};
-    s.sumFields.clear();
-    s.sumLabels.clear();
+    moneyWithoutTotals(s);
     s.billTypes = kAccountBills;
     return s;
 }
@@ -151,12 +160,10 @@ ReportSpec fundQuery() {
 ReportSpec fareStatus() {
     ReportSpec s = NamedReport(QStringLiteral("TFRM_FARESTATUSMTB"), QStringLiteral("经营状况汇总"), QStringLiteral("QQURYGetFareStatusMtb"), 232);
     s.dates = ReportSpec::MonthStart;
-    s.beginLabel = QStringLiteral("开始日期  ");
-    s.endLabel = QStringLiteral("结束日期  ");
+    moneyDateLabels(s);
     s.columns = {C{QStringLiteral("CODENAME"), QStringLiteral("编码"), 100}, C{QStringLiteral("ITEMNAME"), QStringLiteral("科目名称"), 200},
                  C{QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 120}};
-    s.sumFields.clear();
-    s.sumLabels.clear();
+    moneyWithoutTotals(s);
     s.printGroup = 1001;
     return s;
 }

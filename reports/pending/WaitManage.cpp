@@ -22,11 +22,7 @@ constexpr int kCentre = 210;
 
 const ReportSpec& centreRow() {
     static const ReportSpec s = [] {
-        ReportSpec r;
-        r.className = QStringLiteral("TFRM_WAITMANAGE");
-        r.caption = QStringLiteral("待处理中心");
-        r.command = QStringLiteral("QQURYGetGlideBill");
-        r.rightsObject = kCentre;
+        ReportSpec r = NamedReport(QStringLiteral("TFRM_WAITMANAGE"), QStringLiteral("待处理中心"), QStringLiteral("QQURYGetGlideBill"), kCentre);
         r.rightsTable = true;
         r.kind = ReportSpec::Detail;
         r.columns = {{QStringLiteral("BILLDATE"), QStringLiteral("日期"), 90},

@@ -26,8 +26,6 @@ const QString kUnitGoods = QStringLiteral("TFRM_ProfitUnitGoods");
 const QString kUnitGoodsDetail = QStringLiteral("TFRM_ProfitUnitGoodsDetail");
 const QString kList = QStringLiteral("TFRM_SaleProfitList");
 
-const std::vector<QString> kProfitSum{QStringLiteral("PROFIT")};
-const std::vector<QString> kProfitLabel{QStringLiteral("总 毛 利")};
 const std::vector<QString> kAmountSorts{QStringLiteral("SUMMONEY"), QStringLiteral("NUM"), QStringLiteral("COST"), QStringLiteral("PROFIT")};
 
 // The trade-unit name and the goods of the goods-and-customer lists, then (with batches) the batch.
@@ -56,88 +54,74 @@ std::vector<PrintField> unitGoodsPrint(bool batch) {
     return p;
 }
 
-const ReportSpec& mtbSpec() {
-    static const ReportSpec s = [] {
-        ReportSpec r = NamedReport(kMtb, QStringLiteral("销售毛利汇总_按货品"), QStringLiteral("QQURYGetProfitByGoodsMtb"), 185);
-        r.refusalCaption = QStringLiteral("销售毛利汇总按货品");
-        r.kind = ReportSpec::Summary;
-        r.secondInt = ReportSpec::UserIdx;
-        r.columns = {{QStringLiteral("GOODNAME"), QStringLiteral("货品名称"), 200},
-                     {QStringLiteral("GOODCODE"), QStringLiteral("编号"), 120},
-                     {QStringLiteral("GOODSPEC"), QStringLiteral("规格"), 120},
-                     {QStringLiteral("PROFIT"), QStringLiteral("毛利"), 100},
-                     {QStringLiteral("COST"), QStringLiteral("成本"), 90, false},
-                     {QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 90, false},
-                     {QStringLiteral("GOODSIDX"), QString(), 0, false}};
-        r.sortFields = {QStringLiteral("PROFIT")};
-        r.sheetName = QStringLiteral("销售毛利汇总_按货品");
-        r.exportFilter = XlsOrXlsxFilter();
-        r.print = {{QStringLiteral("货品名称"), QStringLiteral("GOODNAME")},
-                   {QStringLiteral("编号"), QStringLiteral("GOODCODE")},
-                   {QStringLiteral("规格"), QStringLiteral("GOODSPEC")},
-                   {QStringLiteral("毛利"), QStringLiteral("PROFIT"), P::Float}};
-        r.sumFields = kProfitSum;
-        r.sumLabels = kProfitLabel;
-        r.detailClass = kSub;
-        r.keyField = QStringLiteral("GOODSIDX");
-        r.nameField = QStringLiteral("GOODNAME");
-        return r;
-    }();
-    return s;
+ReportSpec mtbSpec() {
+    ReportSpec r = ProfitReport(kMtb, QStringLiteral("销售毛利汇总_按货品"), QStringLiteral("QQURYGetProfitByGoodsMtb"), ReportSpec::Summary, 185,
+                                QStringLiteral("销售毛利汇总按货品"));
+    r.columns = {{QStringLiteral("GOODNAME"), QStringLiteral("货品名称"), 200},
+                 {QStringLiteral("GOODCODE"), QStringLiteral("编号"), 120},
+                 {QStringLiteral("GOODSPEC"), QStringLiteral("规格"), 120},
+                 {QStringLiteral("PROFIT"), QStringLiteral("毛利"), 100},
+                 {QStringLiteral("COST"), QStringLiteral("成本"), 90, false},
+                 {QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 90, false},
+                 {QStringLiteral("GOODSIDX"), QString(), 0, false}};
+    r.sortFields = {QStringLiteral("PROFIT")};
+    r.sheetName = QStringLiteral("销售毛利汇总_按货品");
+    r.exportFilter = XlsOrXlsxFilter();
+    r.print = {{QStringLiteral("货品名称"), QStringLiteral("GOODNAME")},
+               {QStringLiteral("编号"), QStringLiteral("GOODCODE")},
+               {QStringLiteral("规格"), QStringLiteral("GOODSPEC")},
+               {QStringLiteral("毛利"), QStringLiteral("PROFIT"), P::Float}};
+    SumProfit(r, QStringLiteral("PROFIT"));
+    r.detailClass = kSub;
+    r.keyField = QStringLiteral("GOODSIDX");
+    r.nameField = QStringLiteral("GOODNAME");
+    return r;
 }
 
-const ReportSpec& subSpec() {
-    static const ReportSpec s = [] {
-        ReportSpec r = NamedReport(kSub, QStringLiteral("销售毛利明细_按货品"), QStringLiteral("QQURYGetProfitByGoodsSub"), 186);
-        r.refusalCaption = QStringLiteral("销售毛利明细按货品");
-        r.kind = ReportSpec::Detail;
-        r.secondInt = ReportSpec::UserIdx;
-        r.columns = {{QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型"), 80},
-                     {QStringLiteral("BILLNUMBER"), QStringLiteral("单据编码"), 130},
-                     {QStringLiteral("GOODCODE"), QStringLiteral("货品编码"), 90},
-                     {QStringLiteral("GOODNAME"), QStringLiteral("货品名称"), 140},
-                     {QStringLiteral("GOODSPEC"), QStringLiteral("货品规格"), 90},
-                     {QStringLiteral("BATCHCODE"), QStringLiteral("批号"), 80},
-                     {QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 140},
-                     {QStringLiteral("NUM"), QStringLiteral("数量"), 70},
-                     {QStringLiteral("SUMMONEY"), QStringLiteral("折后金额"), 80},
-                     {QStringLiteral("COST"), QStringLiteral("成本"), 80},
-                     {QStringLiteral("PROFIT"), QStringLiteral("毛利"), 80},
-                     {QStringLiteral("BUILDPSN"), QStringLiteral("建立人"), 70},
-                     {QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员"), 70},
-                     {QStringLiteral("SORTCODE"), QString(), 0, false},
-                     {QStringLiteral("SORTCODE1"), QString(), 0, false},
-                     {QStringLiteral("PROFITTYPEIDX"), QString(), 0, false},
-                     {QStringLiteral("TRADEUNITIDX"), QString(), 0, false},
-                     {QStringLiteral("GOODSIDX"), QString(), 0, false},
-                     {QStringLiteral("OPRATORIDX"), QString(), 0, false},
-                     {QStringLiteral("BILLTYPEIDX"), QString(), 0, false},
-                     {QStringLiteral("MAINTABLEIDX"), QString(), 0, false},
-                     {QStringLiteral("ishongchong"), QString(), 0, false}};
-        r.sortFields = {QStringLiteral("BILLNUMBER"), QStringLiteral("SUMMONEY"), QStringLiteral("NUM"), QStringLiteral("COST"), QStringLiteral("PROFIT")};
-        r.conditions = true;
-        r.sheetName = QStringLiteral("销售毛利明细_按货品");
-        r.exportFilter = XlsOrXlsxFilter();
-        r.print = {{QStringLiteral("单据类型"), QStringLiteral("BILLOFDOCUTYPE")},     {QStringLiteral("单据编码"), QStringLiteral("BILLNUMBER")},
-                   {QStringLiteral("货品编码"), QStringLiteral("GOODCODE")},           {QStringLiteral("货品名称"), QStringLiteral("GOODNAME")},
-                   {QStringLiteral("货品规格"), QStringLiteral("GOODSPEC")},           {QStringLiteral("批号"), QStringLiteral("BATCHCODE")},
-                   {QStringLiteral("单位名称"), QStringLiteral("UNITNAME")},           {QStringLiteral("数量"), QStringLiteral("NUM"), P::Float},
-                   {QStringLiteral("折后金额"), QStringLiteral("SUMMONEY"), P::Float}, {QStringLiteral("成本"), QStringLiteral("COST"), P::Float},
-                   {QStringLiteral("毛利"), QStringLiteral("PROFIT"), P::Float},       {QStringLiteral("建立人"), QStringLiteral("BUILDPSN")},
-                   {QStringLiteral("业务员"), QStringLiteral("EMPLOYEENAME")}};
-        r.sumFields = kProfitSum;
-        r.sumLabels = kProfitLabel;
-        r.billTypes = {14, 16, 10};
-        return r;
-    }();
-    return s;
+ReportSpec subSpec() {
+    ReportSpec r = ProfitReport(kSub, QStringLiteral("销售毛利明细_按货品"), QStringLiteral("QQURYGetProfitByGoodsSub"), ReportSpec::Detail, 186,
+                                QStringLiteral("销售毛利明细按货品"));
+    r.columns = {{QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型"), 80},
+                 {QStringLiteral("BILLNUMBER"), QStringLiteral("单据编码"), 130},
+                 {QStringLiteral("GOODCODE"), QStringLiteral("货品编码"), 90},
+                 {QStringLiteral("GOODNAME"), QStringLiteral("货品名称"), 140},
+                 {QStringLiteral("GOODSPEC"), QStringLiteral("货品规格"), 90},
+                 {QStringLiteral("BATCHCODE"), QStringLiteral("批号"), 80},
+                 {QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 140},
+                 {QStringLiteral("NUM"), QStringLiteral("数量"), 70},
+                 {QStringLiteral("SUMMONEY"), QStringLiteral("折后金额"), 80},
+                 {QStringLiteral("COST"), QStringLiteral("成本"), 80},
+                 {QStringLiteral("PROFIT"), QStringLiteral("毛利"), 80},
+                 {QStringLiteral("BUILDPSN"), QStringLiteral("建立人"), 70},
+                 {QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员"), 70},
+                 {QStringLiteral("SORTCODE"), QString(), 0, false},
+                 {QStringLiteral("SORTCODE1"), QString(), 0, false},
+                 {QStringLiteral("PROFITTYPEIDX"), QString(), 0, false},
+                 {QStringLiteral("TRADEUNITIDX"), QString(), 0, false},
+                 {QStringLiteral("GOODSIDX"), QString(), 0, false},
+                 {QStringLiteral("OPRATORIDX"), QString(), 0, false},
+                 {QStringLiteral("BILLTYPEIDX"), QString(), 0, false},
+                 {QStringLiteral("MAINTABLEIDX"), QString(), 0, false},
+                 {QStringLiteral("ishongchong"), QString(), 0, false}};
+    r.sortFields = {QStringLiteral("BILLNUMBER"), QStringLiteral("SUMMONEY"), QStringLiteral("NUM"), QStringLiteral("COST"), QStringLiteral("PROFIT")};
+    r.conditions = true;
+    r.sheetName = QStringLiteral("销售毛利明细_按货品");
+    r.exportFilter = XlsOrXlsxFilter();
+    r.print = {{QStringLiteral("单据类型"), QStringLiteral("BILLOFDOCUTYPE")},     {QStringLiteral("单据编码"), QStringLiteral("BILLNUMBER")},
+               {QStringLiteral("货品编码"), QStringLiteral("GOODCODE")},           {QStringLiteral("货品名称"), QStringLiteral("GOODNAME")},
+               {QStringLiteral("货品规格"), QStringLiteral("GOODSPEC")},           {QStringLiteral("批号"), QStringLiteral("BATCHCODE")},
+               {QStringLiteral("单位名称"), QStringLiteral("UNITNAME")},           {QStringLiteral("数量"), QStringLiteral("NUM"), P::Float},
+               {QStringLiteral("折后金额"), QStringLiteral("SUMMONEY"), P::Float}, {QStringLiteral("成本"), QStringLiteral("COST"), P::Float},
+               {QStringLiteral("毛利"), QStringLiteral("PROFIT"), P::Float},       {QStringLiteral("建立人"), QStringLiteral("BUILDPSN")},
+               {QStringLiteral("业务员"), QStringLiteral("EMPLOYEENAME")}};
+    SumProfit(r, QStringLiteral("PROFIT"));
+    r.billTypes = {14, 16, 10};
+    return r;
 }
 
 // The sales-profit lines by goods and customer; the list of all sales adds the batch and the bill types.
 ReportSpec saleProfitListSpec(const QString& className, const QString& caption, ReportSpec::SecondInt secondInt, bool batch) {
-    ReportSpec r = NamedReport(className, caption, QStringLiteral("QQURYGetSaleProfitMX"), 188);
-    r.refusalCaption = QStringLiteral("销售毛利明细");
-    r.kind = ReportSpec::Detail;
+    ReportSpec r = ProfitReport(className, caption, QStringLiteral("QQURYGetSaleProfitMX"), ReportSpec::Detail, 188, QStringLiteral("销售毛利明细"));
     r.secondInt = secondInt;
     r.columns = unitGoodsColumns(batch);
     r.sortFields = kAmountSorts;
@@ -145,55 +129,44 @@ ReportSpec saleProfitListSpec(const QString& className, const QString& caption, 
     r.sheetName = QStringLiteral("销售毛利明细");
     r.exportFilter = XlsOrXlsxFilter();
     r.print = unitGoodsPrint(batch);
-    r.sumFields = kProfitSum;
-    r.sumLabels = kProfitLabel;
+    SumProfit(r, QStringLiteral("PROFIT"));
     if (batch) r.billTypes = {14, 16, 10};
     return r;
 }
 
-const ReportSpec& unitGoodsSpec() {
-    static const ReportSpec s = saleProfitListSpec(kUnitGoods, QStringLiteral("销售毛利明细(按货品/客户)"), ReportSpec::MinusOne, false);
-    return s;
-}
+ReportSpec unitGoodsSpec() { return saleProfitListSpec(kUnitGoods, QStringLiteral("销售毛利明细(按货品/客户)"), ReportSpec::MinusOne, false); }
 
-const ReportSpec& listSpec() {
-    static const ReportSpec s = saleProfitListSpec(kList, QStringLiteral("销售毛利明细"), ReportSpec::UserIdx, true);
-    return s;
-}
+ReportSpec listSpec() { return saleProfitListSpec(kList, QStringLiteral("销售毛利明细"), ReportSpec::UserIdx, true); }
 
-const ReportSpec& unitGoodsDetailSpec() {
-    static const ReportSpec s = [] {
-        ReportSpec r = NamedReport(kUnitGoodsDetail, QStringLiteral("销售毛利单据明细(按货品\\客户)"), QStringLiteral("QQURYGetSaleProfitMX"), 188);
-        r.refusalCaption = QStringLiteral("销售毛利明细");
-        r.kind = ReportSpec::Detail;
-        r.columns = {{QStringLiteral("billdate"), QStringLiteral("单据日期"), 80},
-                     {QStringLiteral("Billnumber"), QStringLiteral("单据编号"), 130},
-                     {QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型"), 80},
-                     {QStringLiteral("UnitName"), QStringLiteral("单位名称"), 140},
-                     {QStringLiteral("GoodName"), QStringLiteral("货品名称"), 140},
-                     {QStringLiteral("GoodSpec"), QStringLiteral("货品规格"), 90},
-                     {QStringLiteral("Batchcode"), QStringLiteral("批号"), 80},
-                     {QStringLiteral("NUM"), QStringLiteral("数量"), 70},
-                     {QStringLiteral("SUMMONEY"), QStringLiteral("折后金额"), 80},
-                     {QStringLiteral("COST"), QStringLiteral("成本"), 80},
-                     {QStringLiteral("PROFIT"), QStringLiteral("毛利"), 80},
-                     {QStringLiteral("GOODSIDX"), QString(), 0, false},
-                     {QStringLiteral("TRADEUNITIDX"), QString(), 0, false},
-                     {QStringLiteral("SORTCODE"), QString(), 0, false},
-                     {QStringLiteral("GOODSORTCODE"), QString(), 0, false},
-                     {QStringLiteral("MAINTABLEIDX"), QString(), 0, false},
-                     {QStringLiteral("BILLTYPEIDX"), QString(), 0, false},
-                     {QStringLiteral("ishongchong"), QString(), 0, false}};
-        r.sortFields = kAmountSorts;
-        r.canPrint = false;
-        r.sheetName = QStringLiteral("销售毛利单据明细(按货品\\客户)");
-        r.exportFilter = XlsOrXlsxFilter();
-        r.sumFields = kProfitSum;
-        r.sumLabels = kProfitLabel;
-        r.billTypes = {14, 16};
-        return r;
-    }();
-    return s;
+ReportSpec unitGoodsDetailSpec() {
+    // Its window asks with the goods and unit keys it was opened with (TProfitUnitGoodsDetail::QueryArguments).
+    ReportSpec r = ProfitReport(kUnitGoodsDetail, QStringLiteral("销售毛利单据明细(按货品\\客户)"), QStringLiteral("QQURYGetSaleProfitMX"), ReportSpec::Detail,
+                                188, QStringLiteral("销售毛利明细"));
+    r.columns = {{QStringLiteral("billdate"), QStringLiteral("单据日期"), 80},
+                 {QStringLiteral("Billnumber"), QStringLiteral("单据编号"), 130},
+                 {QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型"), 80},
+                 {QStringLiteral("UnitName"), QStringLiteral("单位名称"), 140},
+                 {QStringLiteral("GoodName"), QStringLiteral("货品名称"), 140},
+                 {QStringLiteral("GoodSpec"), QStringLiteral("货品规格"), 90},
+                 {QStringLiteral("Batchcode"), QStringLiteral("批号"), 80},
+                 {QStringLiteral("NUM"), QStringLiteral("数量"), 70},
+                 {QStringLiteral("SUMMONEY"), QStringLiteral("折后金额"), 80},
+                 {QStringLiteral("COST"), QStringLiteral("成本"), 80},
+                 {QStringLiteral("PROFIT"), QStringLiteral("毛利"), 80},
+                 {QStringLiteral("GOODSIDX"), QString(), 0, false},
+                 {QStringLiteral("TRADEUNITIDX"), QString(), 0, false},
+                 {QStringLiteral("SORTCODE"), QString(), 0, false},
+                 {QStringLiteral("GOODSORTCODE"), QString(), 0, false},
+                 {QStringLiteral("MAINTABLEIDX"), QString(), 0, false},
+                 {QStringLiteral("BILLTYPEIDX"), QString(), 0, false},
+                 {QStringLiteral("ishongchong"), QString(), 0, false}};
+    r.sortFields = kAmountSorts;
+    r.canPrint = false;
+    r.sheetName = QStringLiteral("销售毛利单据明细(按货品\\客户)");
+    r.exportFilter = XlsOrXlsxFilter();
+    SumProfit(r, QStringLiteral("PROFIT"));
+    r.billTypes = {14, 16};
+    return r;
 }
 
 // How the goods lines and the goods-and-customer lists test the dialog's conditions.
@@ -326,21 +299,21 @@ TReportForm* ShowProfitUnitGoodsDetail(int goodsIdx, int tradeUnitIdx, const QSt
 
 void RegisterProfitGoods() {
     // A double click on an empty summary opens its detail for key 0.
-    RegisterReport(mtbSpec(), [](const ReportSpec& s) -> TReportForm* {
+    RegisterReport(KeptReport(mtbSpec()), [](const ReportSpec& s) -> TReportForm* {
         auto* f = new TProfitMtbByGoods(s);
         OnEmptyDoubleClick(f, [f] { ShowReportModal(kSub, 0, f->BeginText(), f->EndText(), QString()); });
         return f;
     });
-    RegisterReport(subSpec(), [](const ReportSpec& s) -> TReportForm* { return new TProfitListForm(s, kSubRules); });
-    RegisterReport(unitGoodsSpec(), [](const ReportSpec& s) -> TReportForm* {
+    RegisterReport(KeptReport(subSpec()), [](const ReportSpec& s) -> TReportForm* { return new TProfitListForm(s, kSubRules); });
+    RegisterReport(KeptReport(unitGoodsSpec()), [](const ReportSpec& s) -> TReportForm* {
         auto* f = new TProfitListForm(s, kUnitGoodsRules);
         OnEmptyDoubleClick(f, [f] {
             if (TReportForm* w = ShowProfitUnitGoodsDetail(0, 0, f->BeginText(), f->EndText())) ShowModalAndFree(w);
         });
         return f;
     });
-    RegisterReport(listSpec(), [](const ReportSpec& s) -> TReportForm* { return new TProfitListForm(s, kUnitGoodsRules); });
-    RegisterReport(unitGoodsDetailSpec(), [](const ReportSpec& s) -> TReportForm* { return new TProfitUnitGoodsDetail(s); });
+    RegisterReport(KeptReport(listSpec()), [](const ReportSpec& s) -> TReportForm* { return new TProfitListForm(s, kUnitGoodsRules); });
+    RegisterReport(KeptReport(unitGoodsDetailSpec()), [](const ReportSpec& s) -> TReportForm* { return new TProfitUnitGoodsDetail(s); });
     registerProfitPerBill();
 }
 

@@ -10,14 +10,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <deque>
+
 namespace belq::reports {
 
 namespace {
 
 using C = ReportColumn;
 using P = PrintField;
-
-const QString kProfitLabel = QStringLiteral("总 毛 利");
 
 class EmptyDoubleClick : public QObject {
 public:
@@ -33,92 +33,75 @@ private:
     std::function<void()> act_;
 };
 
-const ReportSpec& unitSummarySpec() {
-    static const ReportSpec s = [] {
-        ReportSpec r = NamedReport(QStringLiteral("TFRM_SaleProfitGather"), QStringLiteral("毛利汇总_按往来单位"), QStringLiteral("QQURYGetSaleProfitHZ"), 187);
-        r.refusalCaption = QStringLiteral("销售毛利汇总");
-        r.kind = ReportSpec::Summary;
-        r.secondInt = ReportSpec::UserIdx;
-        r.columns = {C{QStringLiteral("TRADEUNITIDX"), QString(), 60, false}, C{QStringLiteral("UnitName"), QStringLiteral("往来单位"), 240},
-                     C{QStringLiteral("SUMMONEY"), QStringLiteral("总金额"), 110}, C{QStringLiteral("COST"), QStringLiteral("成本"), 110},
-                     C{QStringLiteral("PROFIT"), QStringLiteral("毛利"), 110}};
-        r.sortFields = {QStringLiteral("SUMMONEY"), QStringLiteral("COST"), QStringLiteral("PROFIT")};
-        r.sheetName = QStringLiteral("毛利汇总_按往来单位");
-        r.exportFilter = XlsOrXlsxFilter();
-        r.print = {P{QStringLiteral("往来单位"), QStringLiteral("UnitName"), P::Text, 30}, P{QStringLiteral("总金额"), QStringLiteral("SUMMONEY"), P::Float},
-                   P{QStringLiteral("成本"), QStringLiteral("COST"), P::Float}, P{QStringLiteral("毛利"), QStringLiteral("PROFIT"), P::Float}};
-        r.sumFields = {QStringLiteral("PROFIT")};
-        r.sumLabels = {kProfitLabel};
-        r.detailClass = QStringLiteral("TFRM_RESTOCKPROFITMTB");
-        r.keyField = QStringLiteral("TRADEUNITIDX");
-        r.nameField = QStringLiteral("UnitName");
-        return r;
-    }();
-    return s;
+ReportSpec unitSummarySpec() {
+    ReportSpec r = ProfitReport(QStringLiteral("TFRM_SaleProfitGather"), QStringLiteral("毛利汇总_按往来单位"), QStringLiteral("QQURYGetSaleProfitHZ"),
+                                ReportSpec::Summary, 187, QStringLiteral("销售毛利汇总"));
+    r.columns = {C{QStringLiteral("TRADEUNITIDX"), QString(), 60, false}, C{QStringLiteral("UnitName"), QStringLiteral("往来单位"), 240},
+                 C{QStringLiteral("SUMMONEY"), QStringLiteral("总金额"), 110}, C{QStringLiteral("COST"), QStringLiteral("成本"), 110},
+                 C{QStringLiteral("PROFIT"), QStringLiteral("毛利"), 110}};
+    r.sortFields = {QStringLiteral("SUMMONEY"), QStringLiteral("COST"), QStringLiteral("PROFIT")};
+    r.sheetName = QStringLiteral("毛利汇总_按往来单位");
+    r.exportFilter = XlsOrXlsxFilter();
+    r.print = {P{QStringLiteral("往来单位"), QStringLiteral("UnitName"), P::Text, 30}, P{QStringLiteral("总金额"), QStringLiteral("SUMMONEY"), P::Float},
+               P{QStringLiteral("成本"), QStringLiteral("COST"), P::Float}, P{QStringLiteral("毛利"), QStringLiteral("PROFIT"), P::Float}};
+    SumProfit(r, QStringLiteral("PROFIT"));
+    r.detailClass = QStringLiteral("TFRM_RESTOCKPROFITMTB");
+    r.keyField = QStringLiteral("TRADEUNITIDX");
+    r.nameField = QStringLiteral("UnitName");
+    return r;
 }
 
-const ReportSpec& unitBillsSpec() {
-    static const ReportSpec s = [] {
-        ReportSpec r = NamedReport(QStringLiteral("TFRM_RESTOCKPROFITMTB"), QStringLiteral("单据毛利汇总"), QStringLiteral("QQURYGetRestockProfitMtb"), 187);
-        r.refusalCaption = QStringLiteral("销售毛利汇总");
-        r.kind = ReportSpec::Detail;
-        r.secondInt = ReportSpec::UserIdx;
-        r.columns = {C{QStringLiteral("BILLDATE"), QStringLiteral("单据日期"), 90},
-                     C{QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型"), 80},
-                     C{QStringLiteral("billnumber"), QStringLiteral("单据编号"), 130},
-                     C{QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 160},
-                     C{QStringLiteral("COST"), QStringLiteral("成本"), 90},
-                     C{QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 90},
-                     C{QStringLiteral("profit"), QStringLiteral("毛利"), 90},
-                     C{QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员"), 80},
-                     C{QStringLiteral("TRADEUNITIDX"), QString(), 60, false},
-                     C{QStringLiteral("BILLTYPEIDX"), QString(), 60, false},
-                     C{QStringLiteral("OPRATORIDX"), QString(), 60, false},
-                     C{QStringLiteral("ishongchong"), QString(), 60, false}};
-        r.sortFields = {QStringLiteral("BILLDATE"), QStringLiteral("billnumber"), QStringLiteral("SUMMONEY"), QStringLiteral("COST"), QStringLiteral("profit")};
-        r.filters = {{QStringLiteral("业 务 员"), QStringLiteral("EMPLOYEENAME")}, {QStringLiteral("单据编号"), QStringLiteral("billnumber")}};
-        r.canExport = false;
-        r.canPrint = false;
-        r.sumFields = {QStringLiteral("profit")};
-        r.sumLabels = {kProfitLabel};
-        return r;
-    }();
-    return s;
+ReportSpec unitBillsSpec() {
+    ReportSpec r = ProfitReport(QStringLiteral("TFRM_RESTOCKPROFITMTB"), QStringLiteral("单据毛利汇总"), QStringLiteral("QQURYGetRestockProfitMtb"),
+                                ReportSpec::Detail, 187, QStringLiteral("销售毛利汇总"));
+    r.columns = {C{QStringLiteral("BILLDATE"), QStringLiteral("单据日期"), 90},
+                 C{QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型"), 80},
+                 C{QStringLiteral("billnumber"), QStringLiteral("单据编号"), 130},
+                 C{QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 160},
+                 C{QStringLiteral("COST"), QStringLiteral("成本"), 90},
+                 C{QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 90},
+                 C{QStringLiteral("profit"), QStringLiteral("毛利"), 90},
+                 C{QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员"), 80},
+                 C{QStringLiteral("TRADEUNITIDX"), QString(), 60, false},
+                 C{QStringLiteral("BILLTYPEIDX"), QString(), 60, false},
+                 C{QStringLiteral("OPRATORIDX"), QString(), 60, false},
+                 C{QStringLiteral("ishongchong"), QString(), 60, false}};
+    r.sortFields = {QStringLiteral("BILLDATE"), QStringLiteral("billnumber"), QStringLiteral("SUMMONEY"), QStringLiteral("COST"), QStringLiteral("profit")};
+    r.filters = {{QStringLiteral("业 务 员"), QStringLiteral("EMPLOYEENAME")}, {QStringLiteral("单据编号"), QStringLiteral("billnumber")}};
+    r.canExport = false;
+    r.canPrint = false;
+    SumProfit(r, QStringLiteral("profit"));
+    return r;
 }
 
-const ReportSpec& billLinesSpec() {
-    static const ReportSpec s = [] {
-        ReportSpec r = NamedReport(QStringLiteral("TFRM_PROFITBILLSUB"), QStringLiteral("毛利单据明细"), QStringLiteral("QQURYGetProfitBillSub"));
-        r.kind = ReportSpec::Detail;
-        r.secondInt = ReportSpec::UserIdx;
-        r.columns = {C{QStringLiteral("BILLDATE"), QStringLiteral("单据日期"), 90},
-                     C{QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型"), 80},
-                     C{QStringLiteral("billnumber"), QStringLiteral("单据编号"), 130},
-                     C{QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 140},
-                     C{QStringLiteral("GOODNAME"), QStringLiteral("商品名称"), 140},
-                     C{QStringLiteral("BATCHCODE"), QStringLiteral("批号"), 80},
-                     C{QStringLiteral("PROFITYPENAME"), QStringLiteral("毛利类型"), 80},
-                     C{QStringLiteral("NUM"), QStringLiteral("数量"), 70},
-                     C{QStringLiteral("COST"), QStringLiteral("成本"), 80},
-                     C{QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 80},
-                     C{QStringLiteral("profit"), QStringLiteral("毛利"), 80},
-                     C{QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员"), 80},
-                     C{QStringLiteral("TRADEUNITIDX"), QString(), 60, false},
-                     C{QStringLiteral("GOODSIDX"), QString(), 60, false},
-                     C{QStringLiteral("BILLTYPEIDX"), QString(), 60, false},
-                     C{QStringLiteral("PROFITTYPEIDX"), QString(), 60, false},
-                     C{QStringLiteral("OPRATORIDX"), QString(), 60, false},
-                     C{QStringLiteral("MAINTABLEIDX"), QString(), 60, false},
-                     C{QStringLiteral("ishongchong"), QString(), 60, false}};
-        r.sortFields = {QStringLiteral("BILLDATE"), QStringLiteral("billnumber"), QStringLiteral("SUMMONEY"),
-                        QStringLiteral("NUM"),      QStringLiteral("COST"),       QStringLiteral("profit")};
-        r.sheetName = QStringLiteral("毛利单据明细");
-        r.sumFields = {QStringLiteral("profit")};
-        r.sumLabels = {kProfitLabel};
-        r.billTypes = {14, 16, 10};
-        return r;
-    }();
-    return s;
+ReportSpec billLinesSpec() {
+    ReportSpec r =
+        ProfitReport(QStringLiteral("TFRM_PROFITBILLSUB"), QStringLiteral("毛利单据明细"), QStringLiteral("QQURYGetProfitBillSub"), ReportSpec::Detail);
+    r.columns = {C{QStringLiteral("BILLDATE"), QStringLiteral("单据日期"), 90},
+                 C{QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型"), 80},
+                 C{QStringLiteral("billnumber"), QStringLiteral("单据编号"), 130},
+                 C{QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 140},
+                 C{QStringLiteral("GOODNAME"), QStringLiteral("商品名称"), 140},
+                 C{QStringLiteral("BATCHCODE"), QStringLiteral("批号"), 80},
+                 C{QStringLiteral("PROFITYPENAME"), QStringLiteral("毛利类型"), 80},
+                 C{QStringLiteral("NUM"), QStringLiteral("数量"), 70},
+                 C{QStringLiteral("COST"), QStringLiteral("成本"), 80},
+                 C{QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 80},
+                 C{QStringLiteral("profit"), QStringLiteral("毛利"), 80},
+                 C{QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员"), 80},
+                 C{QStringLiteral("TRADEUNITIDX"), QString(), 60, false},
+                 C{QStringLiteral("GOODSIDX"), QString(), 60, false},
+                 C{QStringLiteral("BILLTYPEIDX"), QString(), 60, false},
+                 C{QStringLiteral("PROFITTYPEIDX"), QString(), 60, false},
+                 C{QStringLiteral("OPRATORIDX"), QString(), 60, false},
+                 C{QStringLiteral("MAINTABLEIDX"), QString(), 60, false},
+                 C{QStringLiteral("ishongchong"), QString(), 60, false}};
+    r.sortFields = {QStringLiteral("BILLDATE"), QStringLiteral("billnumber"), QStringLiteral("SUMMONEY"),
+                    QStringLiteral("NUM"),      QStringLiteral("COST"),       QStringLiteral("profit")};
+    r.sheetName = QStringLiteral("毛利单据明细");
+    SumProfit(r, QStringLiteral("profit"));
+    r.billTypes = {14, 16, 10};
+    return r;
 }
 
 }  // namespace
@@ -184,6 +167,25 @@ void TFRM_PROFITBILLSUB::QueryArguments(int& second, Variant& first, Variant& se
 
 void TFRM_PROFITBILLSUB::keyPressEvent(QKeyEvent* e) { TFRM_XXX::keyPressEvent(e); }
 
+ReportSpec ProfitReport(const QString& className, const QString& caption, const QString& command, ReportSpec::Kind kind, int rightsObject,
+                        const QString& refusalCaption) {
+    ReportSpec r = NamedReport(className, caption, command, rightsObject);
+    r.refusalCaption = refusalCaption;
+    r.kind = kind;
+    r.secondInt = ReportSpec::UserIdx;
+    return r;
+}
+
+const ReportSpec& KeptReport(ReportSpec spec) {
+    static std::deque<ReportSpec> kept;  // a deque: the rows kept stay where they are
+    return kept.emplace_back(std::move(spec));
+}
+
+void SumProfit(ReportSpec& spec, const QString& profitField) {
+    spec.sumFields = {profitField};
+    spec.sumLabels = {QStringLiteral("总 毛 利")};
+}
+
 void OnEmptyDoubleClick(TReportForm* form, std::function<void()> act) {
     form->dgMain->viewport()->installEventFilter(new EmptyDoubleClick(form, std::move(act)));
 }
@@ -194,8 +196,8 @@ bool ShowProfitBillSub(const QString& billNumber, const QString& begin, const QS
 }
 
 void registerProfitByUnit() {
-    RegisterReport(unitSummarySpec(), [](const ReportSpec& s) { return new TFRM_SaleProfitGather(s); });
-    RegisterReport(unitBillsSpec(), [](const ReportSpec& s) {
+    RegisterReport(KeptReport(unitSummarySpec()), [](const ReportSpec& s) { return new TFRM_SaleProfitGather(s); });
+    RegisterReport(KeptReport(unitBillsSpec()), [](const ReportSpec& s) {
         auto* f = new TProfitBillsForm(s);
         // Both buttons query; the edits hold at every query.
         f->Button2->setText(QStringLiteral("查询"));
@@ -208,7 +210,7 @@ void registerProfitByUnit() {
         };
         return f;
     });
-    RegisterReport(billLinesSpec(), [](const ReportSpec& s) { return new TFRM_PROFITBILLSUB(s); });
+    RegisterReport(KeptReport(billLinesSpec()), [](const ReportSpec& s) { return new TFRM_PROFITBILLSUB(s); });
 }
 
 }  // namespace belq::reports

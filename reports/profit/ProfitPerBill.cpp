@@ -28,60 +28,50 @@ const QString kBillDetail = QStringLiteral("TFRM_XiaoshoumaoliBillDetail");
 const std::vector<QString> kSums{QStringLiteral("NUM"), QStringLiteral("SUMMONEY"), QStringLiteral("COST"), QStringLiteral("profit")};
 const std::vector<QString> kSumLabels{QStringLiteral("总 数 量"), QStringLiteral("总金额"), QStringLiteral("成      本"), QStringLiteral("毛       利    ")};
 
-const ReportSpec& billSpec() {
-    static const ReportSpec s = [] {
-        ReportSpec r = NamedReport(kBill, QStringLiteral("销售毛利按单查询"), QStringLiteral("QQURYGetXiaoshouMaoliBill"), 185);
-        r.refusalCaption = QStringLiteral("销售毛利单据查询");
-        r.kind = ReportSpec::Summary;
-        r.secondInt = ReportSpec::UserIdx;
-        r.columns = {{QStringLiteral("BILLDATE"), QStringLiteral("单据日期"), 80},
-                     {QStringLiteral("billnumber"), QStringLiteral("单据编码"), 130},
-                     {QStringLiteral("SORTCODE"), QString(), 0, false},
-                     {QStringLiteral("sortname"), QStringLiteral("往来单位类别"), 100},
-                     {QStringLiteral("TRADEUNITIDX"), QString(), 0, false},
-                     {QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 150},
-                     {QStringLiteral("BILLTYPEIDX"), QString(), 0, false},
-                     {QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型"), 80},
-                     {QStringLiteral("OPRATORIDX"), QString(), 0, false},
-                     {QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员"), 70},
-                     {QStringLiteral("NUM"), QStringLiteral("数量"), 70},
-                     {QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 80},
-                     {QStringLiteral("COST"), QStringLiteral("成本"), 80},
-                     {QStringLiteral("profit"), QStringLiteral("毛利"), 80},
-                     {QStringLiteral("ishongchong"), QString(), 0, false}};
-        r.queryCaption = QStringLiteral("查询");
-        r.sheetName = QStringLiteral("销售毛利按单据");
-        r.exportFilter = XlsOrXlsxFilter();
-        r.printGroup = 209;
-        r.sumFields = kSums;
-        r.sumLabels = kSumLabels;
-        return r;
-    }();
-    return s;
+ReportSpec billSpec() {
+    ReportSpec r = ProfitReport(kBill, QStringLiteral("销售毛利按单查询"), QStringLiteral("QQURYGetXiaoshouMaoliBill"), ReportSpec::Summary, 185,
+                                QStringLiteral("销售毛利单据查询"));
+    r.columns = {{QStringLiteral("BILLDATE"), QStringLiteral("单据日期"), 80},
+                 {QStringLiteral("billnumber"), QStringLiteral("单据编码"), 130},
+                 {QStringLiteral("SORTCODE"), QString(), 0, false},
+                 {QStringLiteral("sortname"), QStringLiteral("往来单位类别"), 100},
+                 {QStringLiteral("TRADEUNITIDX"), QString(), 0, false},
+                 {QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 150},
+                 {QStringLiteral("BILLTYPEIDX"), QString(), 0, false},
+                 {QStringLiteral("BILLOFDOCUTYPE"), QStringLiteral("单据类型"), 80},
+                 {QStringLiteral("OPRATORIDX"), QString(), 0, false},
+                 {QStringLiteral("EMPLOYEENAME"), QStringLiteral("业务员"), 70},
+                 {QStringLiteral("NUM"), QStringLiteral("数量"), 70},
+                 {QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 80},
+                 {QStringLiteral("COST"), QStringLiteral("成本"), 80},
+                 {QStringLiteral("profit"), QStringLiteral("毛利"), 80},
+                 {QStringLiteral("ishongchong"), QString(), 0, false}};
+    r.queryCaption = QStringLiteral("查询");
+    r.sheetName = QStringLiteral("销售毛利按单据");
+    r.exportFilter = XlsOrXlsxFilter();
+    r.printGroup = 209;
+    r.sumFields = kSums;
+    r.sumLabels = kSumLabels;
+    return r;
 }
 
-const ReportSpec& billDetailSpec() {
-    static const ReportSpec s = [] {
-        ReportSpec r = NamedReport(kBillDetail, QStringLiteral("销售毛利按单明细"), QStringLiteral("QQURYGetXiaoshouMaoliBillSub"), 185);
-        r.refusalCaption = QStringLiteral("销售毛利单据查询");
-        r.kind = ReportSpec::Detail;
-        r.secondInt = ReportSpec::UserIdx;
-        r.columns = {{QStringLiteral("billnumber"), QStringLiteral("单号"), 130},   {QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 140},
-                     {QStringLiteral("STMNAM"), QStringLiteral("仓库"), 80},        {QStringLiteral("GOODCODE"), QStringLiteral("货品编码"), 90},
-                     {QStringLiteral("GOODNAME"), QStringLiteral("货品名称"), 140}, {QStringLiteral("GOODSPEC"), QStringLiteral("规格"), 80},
-                     {QStringLiteral("TIAOMA"), QStringLiteral("条码"), 100},       {QStringLiteral("BATCHCODE"), QStringLiteral("批号"), 80},
-                     {QStringLiteral("NUM"), QStringLiteral("数量"), 70},           {QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 80},
-                     {QStringLiteral("COST"), QStringLiteral("费用"), 80},          {QStringLiteral("profit"), QStringLiteral("毛利"), 80},
-                     {QStringLiteral("MAINTABLEIDX"), QString(), 0, false},         {QStringLiteral("BILLTYPEIDX"), QString(), 0, false},
-                     {QStringLiteral("ishongchong"), QString(), 0, false}};
-        r.sheetName = QStringLiteral("销售毛利按单明细");
-        r.printGroup = 209;
-        r.sumFields = kSums;
-        r.sumLabels = kSumLabels;
-        r.billTypes = {14, 16};
-        return r;
-    }();
-    return s;
+ReportSpec billDetailSpec() {
+    ReportSpec r = ProfitReport(kBillDetail, QStringLiteral("销售毛利按单明细"), QStringLiteral("QQURYGetXiaoshouMaoliBillSub"), ReportSpec::Detail, 185,
+                                QStringLiteral("销售毛利单据查询"));
+    r.columns = {{QStringLiteral("billnumber"), QStringLiteral("单号"), 130},   {QStringLiteral("UNITNAME"), QStringLiteral("单位名称"), 140},
+                 {QStringLiteral("STMNAM"), QStringLiteral("仓库"), 80},        {QStringLiteral("GOODCODE"), QStringLiteral("货品编码"), 90},
+                 {QStringLiteral("GOODNAME"), QStringLiteral("货品名称"), 140}, {QStringLiteral("GOODSPEC"), QStringLiteral("规格"), 80},
+                 {QStringLiteral("TIAOMA"), QStringLiteral("条码"), 100},       {QStringLiteral("BATCHCODE"), QStringLiteral("批号"), 80},
+                 {QStringLiteral("NUM"), QStringLiteral("数量"), 70},           {QStringLiteral("SUMMONEY"), QStringLiteral("金额"), 80},
+                 {QStringLiteral("COST"), QStringLiteral("费用"), 80},          {QStringLiteral("profit"), QStringLiteral("毛利"), 80},
+                 {QStringLiteral("MAINTABLEIDX"), QString(), 0, false},         {QStringLiteral("BILLTYPEIDX"), QString(), 0, false},
+                 {QStringLiteral("ishongchong"), QString(), 0, false}};
+    r.sheetName = QStringLiteral("销售毛利按单明细");
+    r.printGroup = 209;
+    r.sumFields = kSums;
+    r.sumLabels = kSumLabels;
+    r.billTypes = {14, 16};
+    return r;
 }
 
 // The lines open their bill by type: a return's line opens the return.
@@ -195,13 +185,13 @@ TReportForm* ShowXiaoshoumaoliBillDetail(const QString& billNumber, const QDateT
 }
 
 void registerProfitPerBill() {
-    RegisterReport(billSpec(), [](const ReportSpec& s) -> TReportForm* {
+    RegisterReport(KeptReport(billSpec()), [](const ReportSpec& s) -> TReportForm* {
         auto* f = new TXiaoshoumaoliBill(s);
         // An empty list opens the lines of no bill number, which query at once.
         OnEmptyDoubleClick(f, [f] { f->OpenCurrent(); });
         return f;
     });
-    RegisterReport(billDetailSpec(), [](const ReportSpec& s) -> TReportForm* { return new TXiaoshoumaoliBillDetail(s); });
+    RegisterReport(KeptReport(billDetailSpec()), [](const ReportSpec& s) -> TReportForm* { return new TXiaoshoumaoliBillDetail(s); });
 }
 
 }  // namespace belq::reports
