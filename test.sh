@@ -20,12 +20,13 @@ format=0
 "$here/scripts/check_format.sh" || format=1
 
 # sanitized <folder> <label> <cmake option> <command before ctest...>: builds the programs of the label
-# (target appserver_<label>_tests) at -O1 with line tables, then runs them.
+# (target appserver_<label>_tests) at -O1 with line tables, then runs them. The two builds run at once
+# beside the main tests, each with as many jobs as there are cores.
 sanitized() {
   local dir=$1 label=$2 option=$3
   shift 3
   local reports="$dir/sanitizer-reports"
-  BELQ_TARGETS="appserver_${label}_tests" "$here/scripts/setup.sh" "$dir" "$option" -DBELQ_BENCH=OFF \
+  BELQ_TARGETS="appserver_${label}_tests" BELQ_JOBS=$jobs "$here/scripts/setup.sh" "$dir" "$option" -DBELQ_BENCH=OFF \
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" || return 1
   rm -rf "$reports" && mkdir -p "$reports"
   local status=0

@@ -24,9 +24,10 @@ fi
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 fi
-# BELQ_TARGETS limits the build to some targets (the sanitizer build of the decoder tests).
+# BELQ_TARGETS limits the build to some targets (the sanitizer builds), BELQ_JOBS the jobs at once.
+jobs=(${BELQ_JOBS:+-j "$BELQ_JOBS"})
 if [ -n "${BELQ_TARGETS:-}" ]; then
-  cmake --build "$build" --target ${BELQ_TARGETS}
+  cmake --build "$build" "${jobs[@]}" --target ${BELQ_TARGETS}
 else
-  cmake --build "$build"
+  cmake --build "$build" "${jobs[@]}"
 fi
