@@ -29,7 +29,7 @@ namespace belq::reports {
 namespace {
 
 struct Registered {
-    const ReportSpec* spec;
+    ReportSpec spec;  // the table's own copy: it stays where it is while the table lives
     ReportMaker make;
 };
 
@@ -517,20 +517,20 @@ void TReportForm::keyPressEvent(QKeyEvent* e) {
 }
 
 void RegisterReport(const ReportSpec& spec, ReportMaker make) {
-    registry()[spec.className] = {&spec, std::move(make)};
+    registry()[spec.className] = {spec, std::move(make)};
     const QString name = spec.className;
     mainwin::RegisterFormOpener(name, [name]() -> IFormInformation* { return ShowReport(name); });
 }
 
 const ReportSpec* FindReport(const QString& className) {
     const auto it = registry().find(className);
-    return it == registry().end() ? nullptr : it->second.spec;
+    return it == registry().end() ? nullptr : &it->second.spec;
 }
 
 TReportForm* ShowReport(const QString& className, int key, const QString& begin, const QString& end, const QString& name) {
     const auto it = registry().find(className);
     if (it == registry().end()) return nullptr;
-    const ReportSpec& spec = *it->second.spec;
+    const ReportSpec& spec = it->second.spec;
     TReportForm* form = nullptr;
     try {
         form = it->second.make ? it->second.make(spec) : new TReportForm(spec);

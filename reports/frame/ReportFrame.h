@@ -220,7 +220,7 @@ private:
 
 // ---- The table of report windows
 // Registers a report: its class name opens it from the menu (a hosted tab) and from drill-downs.
-// `make` builds a subclass; empty: a plain TReportForm. The row must live as long as the program.
+// `make` builds a subclass; empty: a plain TReportForm. The table keeps its own copy of the row.
 using ReportMaker = std::function<TReportForm*(const ReportSpec& spec)>;
 void RegisterReport(const ReportSpec& spec, ReportMaker make = {});
 const ReportSpec* FindReport(const QString& className);

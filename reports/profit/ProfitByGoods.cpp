@@ -299,21 +299,21 @@ TReportForm* ShowProfitUnitGoodsDetail(int goodsIdx, int tradeUnitIdx, const QSt
 
 void RegisterProfitGoods() {
     // A double click on an empty summary opens its detail for key 0.
-    RegisterReport(KeptReport(mtbSpec()), [](const ReportSpec& s) -> TReportForm* {
+    RegisterReport(mtbSpec(), [](const ReportSpec& s) -> TReportForm* {
         auto* f = new TProfitMtbByGoods(s);
         OnEmptyDoubleClick(f, [f] { ShowReportModal(kSub, 0, f->BeginText(), f->EndText(), QString()); });
         return f;
     });
-    RegisterReport(KeptReport(subSpec()), [](const ReportSpec& s) -> TReportForm* { return new TProfitListForm(s, kSubRules); });
-    RegisterReport(KeptReport(unitGoodsSpec()), [](const ReportSpec& s) -> TReportForm* {
+    RegisterReport(subSpec(), [](const ReportSpec& s) -> TReportForm* { return new TProfitListForm(s, kSubRules); });
+    RegisterReport(unitGoodsSpec(), [](const ReportSpec& s) -> TReportForm* {
         auto* f = new TProfitListForm(s, kUnitGoodsRules);
         OnEmptyDoubleClick(f, [f] {
             if (TReportForm* w = ShowProfitUnitGoodsDetail(0, 0, f->BeginText(), f->EndText())) ShowModalAndFree(w);
         });
         return f;
     });
-    RegisterReport(KeptReport(listSpec()), [](const ReportSpec& s) -> TReportForm* { return new TProfitListForm(s, kUnitGoodsRules); });
-    RegisterReport(KeptReport(unitGoodsDetailSpec()), [](const ReportSpec& s) -> TReportForm* { return new TProfitUnitGoodsDetail(s); });
+    RegisterReport(listSpec(), [](const ReportSpec& s) -> TReportForm* { return new TProfitListForm(s, kUnitGoodsRules); });
+    RegisterReport(unitGoodsDetailSpec(), [](const ReportSpec& s) -> TReportForm* { return new TProfitUnitGoodsDetail(s); });
     registerProfitPerBill();
 }
 

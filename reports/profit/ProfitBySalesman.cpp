@@ -107,12 +107,12 @@ bool TFRM_ProfitByEmplySub::RowPasses(const ClientDataSet& ds, int row) const {
 }
 
 void registerProfitBySalesman() {
-    RegisterReport(KeptReport(salesmanSummarySpec()), [](const ReportSpec& s) {
+    RegisterReport(salesmanSummarySpec(), [](const ReportSpec& s) {
         auto* f = new TReportForm(s);
         OnEmptyDoubleClick(f, [f] { ShowReportModal(f->spec().detailClass, 0, f->BeginText(), f->EndText(), QString()); });
         return f;
     });
-    RegisterReport(KeptReport(salesmanBillsSpec()), [](const ReportSpec& s) {
+    RegisterReport(salesmanBillsSpec(), [](const ReportSpec& s) {
         auto* f = new TProfitBillsForm(s);
         // The edits hold at every query; there is no filter button of its own.
         f->Button2->hide();
@@ -123,7 +123,7 @@ void registerProfitBySalesman() {
         };
         return f;
     });
-    RegisterReport(KeptReport(salesmanLinesSpec()), [](const ReportSpec& s) { return new TFRM_ProfitByEmplySub(s); });
+    RegisterReport(salesmanLinesSpec(), [](const ReportSpec& s) { return new TFRM_ProfitByEmplySub(s); });
 }
 
 }  // namespace belq::reports

@@ -10,8 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <deque>
-
 namespace belq::reports {
 
 namespace {
@@ -176,11 +174,6 @@ ReportSpec ProfitReport(const QString& className, const QString& caption, const 
     return r;
 }
 
-const ReportSpec& KeptReport(ReportSpec spec) {
-    static std::deque<ReportSpec> kept;  // a deque: the rows kept stay where they are
-    return kept.emplace_back(std::move(spec));
-}
-
 void SumProfit(ReportSpec& spec, const QString& profitField) {
     spec.sumFields = {profitField};
     spec.sumLabels = {QStringLiteral("总 毛 利")};
@@ -196,8 +189,8 @@ bool ShowProfitBillSub(const QString& billNumber, const QString& begin, const QS
 }
 
 void registerProfitByUnit() {
-    RegisterReport(KeptReport(unitSummarySpec()), [](const ReportSpec& s) { return new TFRM_SaleProfitGather(s); });
-    RegisterReport(KeptReport(unitBillsSpec()), [](const ReportSpec& s) {
+    RegisterReport(unitSummarySpec(), [](const ReportSpec& s) { return new TFRM_SaleProfitGather(s); });
+    RegisterReport(unitBillsSpec(), [](const ReportSpec& s) {
         auto* f = new TProfitBillsForm(s);
         // Both buttons query; the edits hold at every query.
         f->Button2->setText(QStringLiteral("查询"));
@@ -210,7 +203,7 @@ void registerProfitByUnit() {
         };
         return f;
     });
-    RegisterReport(KeptReport(billLinesSpec()), [](const ReportSpec& s) { return new TFRM_PROFITBILLSUB(s); });
+    RegisterReport(billLinesSpec(), [](const ReportSpec& s) { return new TFRM_PROFITBILLSUB(s); });
 }
 
 }  // namespace belq::reports

@@ -2,8 +2,8 @@
 // Gross profit of sales by trade unit: the summary per unit (TFRM_SaleProfitGather), the bills of one
 // unit (TFRM_RESTOCKPROFITMTB) and the goods lines of one bill (TFRM_PROFITBILLSUB, also reached from
 // the salesman chain). The server computes every figure; these windows only show, filter and drill.
-// Here too what every profit report row shares: its start (ProfitReport), its profit footer
-// (SumProfit), and the keeping of the rows the frame points at (KeptReport).
+// Here too what every profit report row shares: its start (ProfitReport) and its profit footer
+// (SumProfit).
 
 #include "frame/ReportFrame.h"
 
@@ -56,9 +56,6 @@ protected:
 // the query's second argument.
 ReportSpec ProfitReport(const QString& className, const QString& caption, const QString& command, ReportSpec::Kind kind, int rightsObject = 0,
                         const QString& refusalCaption = QString());
-
-// Keeps a report row for the life of the program, as the frame's registry points at the row it is given.
-const ReportSpec& KeptReport(ReportSpec spec);
 
 // The one footer of a profit report: the total of its profit column under "总 毛 利".
 void SumProfit(ReportSpec& spec, const QString& profitField);

@@ -185,13 +185,13 @@ TReportForm* ShowXiaoshoumaoliBillDetail(const QString& billNumber, const QDateT
 }
 
 void registerProfitPerBill() {
-    RegisterReport(KeptReport(billSpec()), [](const ReportSpec& s) -> TReportForm* {
+    RegisterReport(billSpec(), [](const ReportSpec& s) -> TReportForm* {
         auto* f = new TXiaoshoumaoliBill(s);
         // An empty list opens the lines of no bill number, which query at once.
         OnEmptyDoubleClick(f, [f] { f->OpenCurrent(); });
         return f;
     });
-    RegisterReport(KeptReport(billDetailSpec()), [](const ReportSpec& s) -> TReportForm* { return new TXiaoshoumaoliBillDetail(s); });
+    RegisterReport(billDetailSpec(), [](const ReportSpec& s) -> TReportForm* { return new TXiaoshoumaoliBillDetail(s); });
 }
 
 }  // namespace belq::reports
