@@ -238,6 +238,26 @@ int mendWarehouseLayouts(sqlite3* db) {
     return changed;
 }
 
+int mendMoneyRightNames(sqlite3* db) {
+    if (tableColumns(db, QStringLiteral("STM_RIGHTOBJECT")).isEmpty()) return 0;
+    // Object, the name it had, the name of its bill.
+    static constexpr struct {
+        int object;
+        const char* was;
+        const char* name;
+    } kNames[] = {{17, "收款单", "费用开支"}, {18, "付款单", "其它收入"}, {19, "费用开支", "收款单"}, {20, "其他收入", "付款单"}};
+    Transaction tx(db);
+    int changed = 0;
+    for (const auto& n : kNames) {
+        Stmt st(db, QStringLiteral("UPDATE STM_RIGHTOBJECT SET OBJECTNAME = ?2 WHERE OBJECTIDX = ?1 AND OBJECTNAME = ?3"));
+        st.bind(1, int64_t(n.object)).bind(2, QString::fromUtf8(n.name)).bind(3, QString::fromUtf8(n.was));
+        st.step();
+        changed += sqlite3_changes(db);
+    }
+    tx.commit();
+    return changed;
+}
+
 int makeDeclarations(sqlite3* db, int from, int to) {
     Transaction tx(db);
     for (const DroppedIndex& d : kDroppedIndexes) {
@@ -301,6 +321,7 @@ void upgradeAccountSet(sqlite3* db) {
     if (from < 3) retypeColumns(db);
     if (from < 4) mendLayoutAmounts(db);
     if (from < 7) mendWarehouseLayouts(db);
+    if (from < 8) mendMoneyRightNames(db);
     exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion));
 }
 
