@@ -10,6 +10,7 @@
 #include "MsgBox.h"
 #include "Openers.h"
 #include "SmallDialogs.h"
+#include "Startup.h"
 #include "bills/MoneyBillForm.h"
 
 #include "store/Store.h"
@@ -130,6 +131,7 @@ class MoneyWindowTest : public test::LiveClientTest {
 
     void fixture() override {
         AppClient->BooksOpened = true;
+        mb::SetApplicationTitle(kApplicationTitle);
         db = std::make_unique<Db>(server_.dataDir());
         partner = db->insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('W1', '窗口客户')"));
         account = db->insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('窗口现金', 'W1')"));
@@ -316,6 +318,9 @@ private slots:
         mb::script::clearShown();
         b->PickAccount(true);
         QCOMPARE(lastText(), QStringLiteral("不能选择相同的账户"));
+        // The plain message box: the application's title, no icon.
+        QCOMPARE(mb::script::last().caption, QStringLiteral("Quorvel"));
+        QCOMPARE(mb::script::last().icon, mb::Icon::None);
         QVERIFY(b->cdsMain.fieldByName(QStringLiteral("RECACCOUNTIDX")).isNull());
         QCOMPARE(b->edtAccount->text(), QStringLiteral("窗口现金"));
         for (const auto& [type, caption] : {std::pair{17, "费用开支"}, std::pair{18, "其它收入"}, std::pair{52, "资金减少调帐"}, std::pair{55, "应付增加"}}) {
