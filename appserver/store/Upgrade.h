@@ -16,7 +16,8 @@
 //   7  the stock rows closed to servers that do not keep their value (the triggers StockValueGuard_*, see
 //      registerLayoutCollation), and the warehouse bills' grid layouts as their lines are (see
 //      mendWarehouseLayouts)
-//   8  the names of the money bills' rights objects (see mendMoneyRightNames)
+//   8  the names of the money bills' rights objects (see mendMoneyRightNames), and the receipt's and the
+//      payment's base print styles with their payer or payee and settled bills (see mendMoneyPrintStyles)
 // An account set of a later version than this server knows is refused: its layout holds what this
 // server would not keep.
 
@@ -65,6 +66,13 @@ int mendWarehouseLayouts(sqlite3* db);
 // he may do in each window stays as it was. A name a user of the set changed is left alone.
 // Idempotent. Answers how many rows it changed. Throws DbError.
 int mendMoneyRightNames(sqlite3* db);
+
+// The receipt's and the payment's base print styles (groups 19 and 20) as new account sets have them:
+// under the date, the payer (receipt) or payee (payment) and the bills settled, the remark below them.
+// Only a base style whose header is the base layout's (company, title, number, date, remark) changes; a
+// layout imported over it, and every style a user added, are left alone. Idempotent. Answers how many
+// styles it changed. Throws DbError.
+int mendMoneyPrintStyles(sqlite3* db);
 
 constexpr int kAccountSchemaVersion = 8;
 int accountSchemaVersion(sqlite3* db);
