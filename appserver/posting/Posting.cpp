@@ -520,11 +520,11 @@ QString moneyPrintSelect(const bills::BillKind& k, const QString& header) {
 QString settledBillsText(sqlite3* db, int type, int64_t idx) {
     const bills::BillKind* k = bills::billKind(type);
     if (!k || !k->settled || !k->settledAmount) return QString();
-    QStringList bills;
+    QStringList settled;
     Stmt st(db, QStringLiteral("SELECT BILLNUMBER, %1 FROM %2 WHERE MAINTABLEIDX = ?1 ORDER BY IDX").arg(L(k->settledAmount), L(k->settled)));
     st.bind(1, idx);
-    while (st.step()) bills << st.text(0).trimmed() + QLatin1Char(' ') + QString::number(roundMoney(st.real(1)), 'f', 2);
-    return bills.join(QStringLiteral("；"));
+    while (st.step()) settled << st.text(0).trimmed() + QLatin1Char(' ') + QString::number(roundMoney(st.real(1)), 'f', 2);
+    return settled.join(QStringLiteral("；"));
 }
 
 QString headerSelect(int type, const QString& header, bool forPrint) {
