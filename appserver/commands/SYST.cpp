@@ -107,8 +107,10 @@ bool getDataByBtAndId(CommandContext& c) {
         found = st.int64(0);
     }
     const UserScope scope(db, c.who);
-    Stmt h(db, posting::headerSelect(type, header));
+    // A print (move 9) loads the header with the names the bill prints.
+    Stmt h(db, posting::headerSelect(type, header, move == 9));
     h.bind(1, found);
+    if (move == 9 && sqlite3_bind_parameter_count(h.get()) > 1) h.bind(2, posting::settledBillsText(db, type, found));
     const AnswerShape headCosts = scope.costsHidden(h.get(), header);
     c.answer(4, h.get(), &headCosts);
     if (t->lines) {

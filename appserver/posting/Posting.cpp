@@ -4,6 +4,7 @@
 
 #include "Figures.h"
 
+#include "BillCatalogue.h"
 #include "Rounding.h"
 #include "core/Command.h"
 #include "posting/BillCode.h"
@@ -492,9 +493,47 @@ Settings accountSettings(sqlite3* sys, int accountIdx) {
     return s;
 }
 
-QString headerSelect(int type, const QString& header) {
+namespace {
+
+// The print header of a money bill: its own columns (but the names computed below, which the expense
+// and other-income headers also store, often empty), then the names of its maker, auditor and
+// partner and the text of the bills it settles.
+QString moneyPrintSelect(const bills::BillKind& k, const QString& header) {
+    static const QStringList computed{QStringLiteral("BILLMAN"), QStringLiteral("AUDITMAN"), QStringLiteral("UNITNAME"), QStringLiteral("SETTLEDBILLS")};
+    QStringList own;
+    const TableInfo& info = describedTable(header);
+    for (auto it = info.names.cbegin(); it != info.names.cend(); ++it)
+        if (!computed.contains(it.value().toUpper())) own << QStringLiteral("A.[%1]").arg(it.value());
+    own.sort();
+    QString cols = own.join(QStringLiteral(", ")) + QStringLiteral(", U1.USRNAM AS BillMan, U2.USRNAM AS AuditMan");
+    QString joins = QStringLiteral(" LEFT JOIN STM_USR U1 ON U1.IDX = A.BillManID LEFT JOIN STM_USR U2 ON U2.IDX = A.AuditManID");
+    if (k.partner) {
+        cols += QStringLiteral(", B.UNITNAME AS UnitName");
+        joins += QStringLiteral(" LEFT JOIN BEIM_TRADEUNIT B ON B.IDX = A.%1").arg(L(k.partner));
+    }
+    if (k.settled) cols += QStringLiteral(", ?2 AS SettledBills");
+    return QStringLiteral("SELECT %1 FROM %2 A%3 WHERE A.IDX = ?1").arg(cols, header, joins);
+}
+
+}  // namespace
+
+QString settledBillsText(sqlite3* db, int type, int64_t idx) {
+    const bills::BillKind* k = bills::billKind(type);
+    if (!k || !k->settled || !k->settledAmount) return QString();
+    QStringList settled;
+    Stmt st(db, QStringLiteral("SELECT BILLNUMBER, %1 FROM %2 WHERE MAINTABLEIDX = ?1 ORDER BY IDX").arg(L(k->settledAmount), L(k->settled)));
+    st.bind(1, idx);
+    while (st.step()) settled << st.text(0).trimmed() + QLatin1Char(' ') + QString::number(roundMoney(st.real(1)), 'f', 2);
+    return settled.join(QStringLiteral("；"));
+}
+
+QString headerSelect(int type, const QString& header, bool forPrint) {
     const BillType* t = goodsBillType(type);
-    if (!t) return QStringLiteral("SELECT * FROM %1 WHERE IDX = ?1").arg(header);
+    if (!t) {
+        const bills::BillKind* k = bills::billKind(type);
+        if (forPrint && k && k->family == bills::Family::Money) return moneyPrintSelect(*k, header);
+        return QStringLiteral("SELECT * FROM %1 WHERE IDX = ?1").arg(header);
+    }
     QString cols = QStringLiteral("A.*");
     QString joins;
     if (t->counterpart && t->tradeUnit) {

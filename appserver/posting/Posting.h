@@ -77,6 +77,14 @@ bool inClosedMonth(sqlite3* db, const QDate& day);
 
 // The header select of a bill with its display columns (ProvideName, STMNAME) for QSYSTGetDataByBtAndId;
 // "SELECT * FROM <header>" for other bill types. ?1 binds the IDX.
-QString headerSelect(int type, const QString& header);
+// `forPrint`: the header a bill prints from. A money bill's header names people and partners by key
+// only, so it gets the names its print styles show: the maker and the auditor (BillMan, AuditMan, the
+// users' names), the partner (UnitName) and, for a bill that settles others, those bills (SettledBills,
+// bound as ?2: settledBillsText).
+QString headerSelect(int type, const QString& header, bool forPrint = false);
+// The bills a receipt or payment settles, as its print shows them: each settled bill's number and the
+// amount settled now, in the order of the rows ("XSKD202612150001 950.00；…"); empty for a bill of
+// another type or one that settles nothing.
+QString settledBillsText(sqlite3* db, int type, int64_t idx);
 
 }  // namespace belq::server::posting

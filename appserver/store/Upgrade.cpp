@@ -4,6 +4,9 @@
 #include "SqlText.h"
 #include "Store.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 namespace belq::server {
@@ -238,6 +241,91 @@ int mendWarehouseLayouts(sqlite3* db) {
     return changed;
 }
 
+int mendMoneyRightNames(sqlite3* db) {
+    if (tableColumns(db, QStringLiteral("STM_RIGHTOBJECT")).isEmpty()) return 0;
+    // Object, the name it had, the name of its bill.
+    static constexpr struct {
+        int object;
+        const char* was;
+        const char* name;
+    } kNames[] = {{17, "收款单", "费用开支"}, {18, "付款单", "其它收入"}, {19, "费用开支", "收款单"}, {20, "其他收入", "付款单"}};
+    Transaction tx(db);
+    int changed = 0;
+    for (const auto& n : kNames) {
+        Stmt st(db, QStringLiteral("UPDATE STM_RIGHTOBJECT SET OBJECTNAME = ?2 WHERE OBJECTIDX = ?1 AND OBJECTNAME = ?3"));
+        st.bind(1, int64_t(n.object)).bind(2, QString::fromUtf8(n.name)).bind(3, QString::fromUtf8(n.was));
+        st.step();
+        changed += sqlite3_changes(db);
+    }
+    tx.commit();
+    return changed;
+}
+
+namespace {
+
+// The base layout `bytes` with the payer's and the settled bills' lines under its date (empty when it is
+// not the base layout): the two lines take the remark's place and look, the remark moves below them.
+QByteArray withPayerLines(const QByteArray& bytes, const QString& payer) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return {};
+    QJsonObject root = doc.object();
+    if (root.value(QLatin1String("format")).toString() != QLatin1String("belq-report")) return {};
+    QJsonObject header = root.value(QLatin1String("header")).toObject();
+    const QJsonArray items = header.value(QLatin1String("items")).toArray();
+    const auto textAt = [&](int i) { return items.at(i).toObject().value(QLatin1String("text")).toString(); };
+    if (items.size() != 5 || textAt(0) != QStringView(u"{{表头公司名}}") || textAt(2) != QStringView(u"单据编号：{{BILLNUMBER}}") ||
+        textAt(3) != QStringView(u"日期：{{BILLDATE}}") || textAt(4) != QStringView(u"备注：{{REMARK}}"))
+        return {};
+    QJsonObject remark = items.at(4).toObject();
+    const double y = remark.value(QLatin1String("y")).toDouble();
+    QJsonObject payerLine = remark, settledLine = remark;
+    payerLine.insert(QLatin1String("text"), payer + QStringLiteral("：{{UnitName}}"));
+    settledLine.insert(QLatin1String("text"), QStringLiteral("结算单据：{{SettledBills}}"));
+    settledLine.insert(QLatin1String("y"), y + 7);
+    remark.insert(QLatin1String("y"), y + 14);
+    QJsonArray mended;
+    for (int i = 0; i < 4; ++i) mended.append(items.at(i));
+    mended.append(payerLine);
+    mended.append(settledLine);
+    mended.append(remark);
+    header.insert(QLatin1String("items"), mended);
+    header.insert(QLatin1String("height"), header.value(QLatin1String("height")).toDouble() + 14);
+    root.insert(QLatin1String("header"), header);
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+}  // namespace
+
+int mendMoneyPrintStyles(sqlite3* db) {
+    if (tableColumns(db, QStringLiteral("Report")).isEmpty()) return 0;
+    static constexpr struct {
+        int group;
+        const char* payer;
+    } kGroups[] = {{19, "付款单位"}, {20, "收款单位"}};
+    Transaction tx(db);
+    int changed = 0;
+    for (const auto& g : kGroups) {
+        QList<std::pair<int64_t, QByteArray>> mended;
+        {
+            Stmt st(db, QStringLiteral("SELECT ID, ReportFile FROM Report WHERE GroupID = ?1 AND isBasic = 1 AND ReportFile IS NOT NULL"));
+            st.bind(1, int64_t(g.group));
+            while (st.step()) {
+                const QByteArray layout = withPayerLines(st.text(1).toUtf8(), QString::fromUtf8(g.payer));
+                if (!layout.isEmpty()) mended.append({st.int64(0), layout});
+            }
+        }
+        for (const auto& [id, layout] : std::as_const(mended)) {
+            Stmt st(db, QStringLiteral("UPDATE Report SET ReportFile = ?2 WHERE ID = ?1"));
+            st.bind(1, id).bind(2, QString::fromUtf8(layout));
+            st.step();
+            changed += sqlite3_changes(db);
+        }
+    }
+    tx.commit();
+    return changed;
+}
+
 int makeDeclarations(sqlite3* db, int from, int to) {
     Transaction tx(db);
     for (const DroppedIndex& d : kDroppedIndexes) {
@@ -301,6 +389,8 @@ void upgradeAccountSet(sqlite3* db) {
     if (from < 3) retypeColumns(db);
     if (from < 4) mendLayoutAmounts(db);
     if (from < 7) mendWarehouseLayouts(db);
+    if (from < 8) mendMoneyRightNames(db);
+    if (from < 8) mendMoneyPrintStyles(db);
     exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion));
 }
 

@@ -16,6 +16,8 @@
 //   7  the stock rows closed to servers that do not keep their value (the triggers StockValueGuard_*, see
 //      registerLayoutCollation), and the warehouse bills' grid layouts as their lines are (see
 //      mendWarehouseLayouts)
+//   8  the names of the money bills' rights objects (see mendMoneyRightNames), and the receipt's and the
+//      payment's base print styles with their payer or payee and settled bills (see mendMoneyPrintStyles)
 // An account set of a later version than this server knows is refused: its layout holds what this
 // server would not keep.
 
@@ -57,7 +59,22 @@ void registerLayoutCollation(sqlite3* db);
 // batch show the batch column. Idempotent. Answers how many layout rows it changed. Throws DbError.
 int mendWarehouseLayouts(sqlite3* db);
 
-constexpr int kAccountSchemaVersion = 7;
+// The names of the money bills' rights objects as their objects are: a money bill's rights object is
+// its bill type (17 费用开支, 18 其它收入, 19 收款单, 20 付款单), and account sets made before held the
+// names of 17 to 20 in another order, so the rights window offered under 收款单 the expense bill's
+// object. Only the descriptions change: every user keeps the masks he holds on each object, so what
+// he may do in each window stays as it was. A name a user of the set changed is left alone.
+// Idempotent. Answers how many rows it changed. Throws DbError.
+int mendMoneyRightNames(sqlite3* db);
+
+// The receipt's and the payment's base print styles (groups 19 and 20) as new account sets have them:
+// under the date, the payer (receipt) or payee (payment) and the bills settled, the remark below them.
+// Only a base style whose header is the base layout's (company, title, number, date, remark) changes; a
+// layout imported over it, and every style a user added, are left alone. Idempotent. Answers how many
+// styles it changed. Throws DbError.
+int mendMoneyPrintStyles(sqlite3* db);
+
+constexpr int kAccountSchemaVersion = 8;
 int accountSchemaVersion(sqlite3* db);
 
 // Brings an account set to kAccountSchemaVersion when it is older (an account set still being created,

@@ -17,6 +17,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -893,7 +896,8 @@ private slots:
             return out;
         };
 
-        QStringList names, before;  // the account set's own tables (the upgrade adds the server's)
+        QStringList names, before;            // the account set's own tables (the upgrade adds the server's)
+        QHash<QString, QString> olderStyles;  // a base style's older layout -> the layout it gets
         {
             sqlite3* old = store->open(QStringLiteral("Before"));
             // One row more in every table, each column holding a value of its kind.
@@ -925,6 +929,38 @@ private slots:
             exec(old,
                  "INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) "
                  "VALUES (7, 10, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1)");
+            // The money bills' rights objects under the names older sets gave them, and a clerk's
+            // grants on them: the expense bill's object (17, then named 收款单) granted to view and add,
+            // the receipt's (19, then named 费用开支) refused.
+            exec(old,
+                 "UPDATE STM_RIGHTOBJECT SET OBJECTNAME = CASE OBJECTIDX WHEN 17 THEN '收款单' WHEN 18 THEN '付款单' WHEN 19 THEN '费用开支' "
+                 "ELSE '其他收入' END WHERE OBJECTIDX BETWEEN 17 AND 20");
+            exec(old, "INSERT INTO STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) VALUES (17, 9, 3), (18, 9, 1), (19, 9, 0), (20, 9, 1023)");
+            // The receipt's and the payment's base styles as older sets have them (no payer and no
+            // settled bills: the remark under the date), and a style a user added from the receipt's.
+            for (const int group : {19, 20}) {
+                Stmt st(old, QStringLiteral("SELECT ReportFile FROM Report WHERE GroupID = %1 AND isBasic = 1").arg(group));
+                QVERIFY(st.step());
+                const QString layout = st.text(0);
+                QJsonObject root = QJsonDocument::fromJson(layout.toUtf8()).object(), header = root.value(u"header").toObject();
+                QJsonArray items = header.value(u"items").toArray();
+                QCOMPARE(items.size(), 7);
+                QJsonObject remark = items.at(6).toObject();
+                remark.insert(u"y", remark.value(u"y").toDouble() - 14);
+                items.removeAt(6), items.removeAt(5), items.removeAt(4);
+                items.append(remark);
+                header.insert(u"items", items);
+                header.insert(u"height", header.value(u"height").toDouble() - 14);
+                root.insert(u"header", header);
+                const QString older = QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact));
+                Stmt up(old, QStringLiteral("UPDATE Report SET ReportFile = ?1 WHERE GroupID = %1 AND isBasic = 1").arg(group));
+                up.bind(1, older);
+                up.step();
+                olderStyles.insert(older, QString::fromUtf8(QJsonDocument::fromJson(layout.toUtf8()).toJson(QJsonDocument::Compact)));
+                if (group == 19)
+                    exec(old, QStringLiteral("INSERT INTO Report (GroupID, ReportName, isBasic, MaxRow, ReportFile) SELECT 19, '我的收款单', 0, 2, ReportFile "
+                                             "FROM Report WHERE GroupID = 19 AND isBasic = 1"));
+            }
             names = tables(old);
             before = contents(old, names);
             QCOMPARE(accountSchemaVersion(old), 0);
@@ -955,9 +991,36 @@ private slots:
             if (row.contains(QLatin1String("|ListID=1:7|")) && row.contains(QLatin1String("|FieldName=3:Batch|")))
                 row.replace(QStringLiteral("|Visible=1:0|"), QStringLiteral("|Visible=1:1|"));
         }
+        // Each of the money bills' rights objects named as its bill; the grants stay on their objects.
+        const QStringList moneyRights{QString(), QStringLiteral("费用开支"), QStringLiteral("其它收入"), QStringLiteral("收款单"), QStringLiteral("付款单")};
+        for (QString& row : before) {
+            if (!row.startsWith(QLatin1String("STM_RIGHTOBJECT|"))) continue;
+            for (int object = 17; object <= 20; ++object)
+                if (row.startsWith(QStringLiteral("STM_RIGHTOBJECT|OBJECTIDX=1:%1|").arg(object)))
+                    row.replace(QRegularExpression(QStringLiteral("\\|OBJECTNAME=3:[^|]*\\|")),
+                                QStringLiteral("|OBJECTNAME=3:%1|").arg(moneyRights[object - 16]));
+        }
+        // The receipt's and the payment's base styles as new sets have them; the user's own style stays.
+        for (QString& row : before) {
+            if (!row.startsWith(QLatin1String("Report|")) || !row.contains(QLatin1String("|isBasic=1:1|"))) continue;
+            for (auto it = olderStyles.cbegin(); it != olderStyles.cend(); ++it)
+                if (row.endsWith(QStringLiteral("|ReportFile=3:") + it.key())) row.replace(it.key(), it.value());
+        }
         QCOMPARE(contents(h, names), before);
+        QCOMPARE(mendMoneyPrintStyles(h), 0);
         QCOMPARE(mendLayoutAmounts(h), 0);
         QCOMPARE(mendWarehouseLayouts(h), 0);
+        QCOMPARE(mendMoneyRightNames(h), 0);
+        // The clerk's rights as the rights window lists them: under each bill's own name, the mask he
+        // held on its object.
+        {
+            QStringList rights;
+            Stmt st(h, QStringLiteral("SELECT o.OBJECTNAME, p.PURVIEWIDX FROM STM_OPRATORPURVIEW p JOIN STM_RIGHTOBJECT o ON o.OBJECTIDX = p.OBJECTIDX "
+                                      "WHERE p.OPRATORIDX = 9 ORDER BY o.ObjectCode"));
+            while (st.step()) rights << st.text(0) + QLatin1Char('=') + st.text(1);
+            QCOMPARE(rights,
+                     (QStringList{QStringLiteral("费用开支=3"), QStringLiteral("其它收入=1"), QStringLiteral("收款单=0"), QStringLiteral("付款单=1023")}));
+        }
         // The upgraded set declares what a new one does.
         const QStringList differences = schemaDifferences(h, pool.get(QStringLiteral("Fresh")));
         QVERIFY2(differences.isEmpty(), qPrintable(differences.join(u'\n')));

@@ -3,7 +3,8 @@
 from "SET IDENTITY_INSERT [dbo].[Report] ON" on (no comment lines: the script runner joins the lines of
 a batch).
 One base style per print group: the goods bills print header, goods lines and totals; the money bills
-print their account lines. Every style shows the own company's print data."""
+print their account lines, the receipt and the payment also their payer or payee and the bills they
+settle. Every style shows the own company's print data."""
 import json
 import os
 import re
@@ -71,6 +72,10 @@ LINE_TABLES = {group_of(k): k['lines'] for k in KINDS if k.get('lines')}
 # (the header then carries STMNAME).
 PARTNERS = {group_of(k): ('客户' if k['counterpart'] == 'TRADEUNITIDX' else '供应商', bool(k.get('whOut') or k.get('whIn')))
             for k in KINDS if k.get('tradeUnit')}
+# The money bills that settle other bills (receipt and payment) name who paid or was paid (the print
+# header's UnitName) and the bills settled (SettledBills: each number with the amount settled now).
+PAYERS = {k['type']: '付款单位' if k['partner'] == 'PAYUNITIDX' else '收款单位'
+          for k in KINDS if k['family'] == 'money' and k.get('settled') and k['type'] in MONEY_TYPES}
 
 
 def text(t, x, y, w, h=6, size=9, bold=False, align='left'):
@@ -89,6 +94,10 @@ def layout(title, columns, group):
         if warehouse:
             header.append(text('仓库：{{STMNAME}}', 100, y, 90))
         y += 7
+    if group in PAYERS:
+        header.append(text(PAYERS[group] + '：{{UnitName}}', 0, y, 190))
+        header.append(text('结算单据：{{SettledBills}}', 0, y + 7, 190))
+        y += 14
     header.append(text('备注：{{REMARK}}', 0, y, 190))
     footer = [text('制单人：{{BillMan}}', 0, 2, 60), text('审核人：{{AuditMan}}', 65, 2, 60),
               text('第{{#PAGE}}页 共{{#PAGES}}页', 150, 2, 40, align='right'),

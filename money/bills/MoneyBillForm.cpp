@@ -687,7 +687,7 @@ void TMoneyBillForm::PickAccount(bool in) {
     const int a = sharedOpeners().selectAccount(cdsAccount.active() ? cdsAccount.data() : Variant(), AppClient->UserIdx);
     if (a == 0) return;
     if (in && a == idOf(cdsMain, kind_.account)) {
-        msgbox::ShowMessageBox(QStringLiteral("不能选择相同的账户"), QString(), 0);
+        msgbox::ShowMessage(QStringLiteral("不能选择相同的账户"));
         return;
     }
     setHeader(in ? kind_.accountIn : kind_.account, Variant(int32_t(a)));
@@ -1321,7 +1321,7 @@ void TMoneyBillForm::PrintMoneyBill() {
     const bool unsent = cdsMain.state() == DataSetState::Edit || (cdsDetail.active() && cdsDetail.changeCount() > 0) ||
                         (cdsReceMoneyBill.active() && cdsReceMoneyBill.changeCount() > 0) || idOf(cdsMain, "IDX") <= 0;
     if (unsent) {
-        msgbox::ShowMessageBox(QStringLiteral("单据未保存，先保存单据!"), QString(), 0);
+        msgbox::ShowMessage(QStringLiteral("单据未保存，先保存单据!"));
         return;
     }
     printing::PrintBill(kind_.type, idOf(cdsMain, "IDX"), design);

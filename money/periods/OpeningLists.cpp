@@ -275,7 +275,7 @@ void TOpeningList::UpdateActionStates() {
 
 bool TOpeningList::refusedAsAudited() {
     if (!currentAudited()) return false;
-    TAppClient::ShowMsgBox(QStringLiteral("数据已审核!"), QApplication::applicationName(), 0);
+    msgbox::ShowMessage(QStringLiteral("数据已审核!"));
     return true;
 }
 

@@ -267,7 +267,7 @@ void TWriteNumber::confirm() {
     const double v = QLocale::c().toDouble(text.trimmed(), &ok);
     if (!ok) {
         // The conversion error of the number text; the window stays open.
-        msgbox::ShowMessageBox(QStringLiteral("'%1' is not a valid floating point value").arg(text), QCoreApplication::applicationName(), 2);
+        msgbox::ShowMessageBox(QStringLiteral("'%1' is not a valid floating point value").arg(text), msgbox::ApplicationTitle(), 2);
         return;
     }
     result_ = v;

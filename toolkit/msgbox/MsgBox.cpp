@@ -134,7 +134,11 @@ std::atomic<bool> heldBoxes{false};
 void setHeld(bool h) { heldBoxes = h; }
 bool held() { return heldBoxes.load(); }
 
-int showBoxWithTexts(const QString& text, const QString& caption, Icon icon, Buttons buttons, int kind, const char* routine, const QStringList& buttonTexts) {
+int showBoxWithTexts(const QString& text, const QString& givenCaption, Icon icon, Buttons buttons, int kind, const char* routine,
+                     const QStringList& buttonTexts) {
+    // A box without a caption of its own carries the application's title, never the program's name
+    // that the windowing system would put in its place.
+    const QString caption = givenCaption.isEmpty() ? ApplicationTitle() : givenCaption;
     if (heldBoxes) return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? No : escapeAnswer(buttons);
     ScriptState& s = state();
     {

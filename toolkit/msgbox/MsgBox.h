@@ -28,7 +28,9 @@ struct ShownBox {
 };
 
 // The core: shows (or scripts) one box and returns the pressed button's code. A box closed without
-// a button (Esc, window close) answers Cancel when the set has Cancel, No for Yes/No, else OK.
+// a button (Esc, window close) answers Cancel when the set has Cancel, No for Yes/No, else OK. An
+// empty caption becomes the application's title (ApplicationTitle()): every box of the client carries
+// one title.
 int showBox(const QString& text, const QString& caption, Icon icon, Buttons buttons, int kind, const char* routine);
 
 // Holding: while held, no box is shown (nor recorded by a script) and each answers what declines its

@@ -9,7 +9,10 @@
 #include "LiveClientTest.h"
 #include "MsgBox.h"
 #include "Openers.h"
+#include "PrintStyles.h"
+#include "Report.h"
 #include "SmallDialogs.h"
+#include "Startup.h"
 #include "bills/MoneyBillForm.h"
 
 #include "store/Store.h"
@@ -19,7 +22,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -130,6 +137,7 @@ class MoneyWindowTest : public test::LiveClientTest {
 
     void fixture() override {
         AppClient->BooksOpened = true;
+        mb::SetApplicationTitle(kApplicationTitle);
         db = std::make_unique<Db>(server_.dataDir());
         partner = db->insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('W1', '窗口客户')"));
         account = db->insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('窗口现金', 'W1')"));
@@ -316,6 +324,9 @@ private slots:
         mb::script::clearShown();
         b->PickAccount(true);
         QCOMPARE(lastText(), QStringLiteral("不能选择相同的账户"));
+        // The plain message box: the application's title, no icon.
+        QCOMPARE(mb::script::last().caption, QStringLiteral("Quorvel"));
+        QCOMPARE(mb::script::last().icon, mb::Icon::None);
         QVERIFY(b->cdsMain.fieldByName(QStringLiteral("RECACCOUNTIDX")).isNull());
         QCOMPARE(b->edtAccount->text(), QStringLiteral("窗口现金"));
         for (const auto& [type, caption] : {std::pair{17, "费用开支"}, std::pair{18, "其它收入"}, std::pair{52, "资金减少调帐"}, std::pair{55, "应付增加"}}) {
@@ -656,6 +667,76 @@ private slots:
         QCOMPARE(openAmounts(), (QMap<QString, double>{{advance, -1000.0}, {QStringLiteral("XSKDW0003"), 800.0}}));
         QCOMPARE(balance(), -200.0);
         QCOMPARE(db->num(QStringLiteral("SELECT HAVEPAYSUM FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(saleIdx)), 0.0);
+        partner = keep;
+    }
+
+    // The printed receipt and payment say who paid or was paid, who made and who audited the bill;
+    // the receipt also the bill it settles. A bill with unsent changes is not printed.
+    void printedReceiptAndPayment() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) QSKIP("pdftotext is not installed");
+        QTemporaryDir reports;
+        printing::SetReportsFolder(reports.path());
+        const int64_t customer = db->insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('W4', '印单客户')"));
+        const int64_t keep = partner;
+        partner = customer;
+        const int64_t saleIdx =
+            db->insert(QStringLiteral("INSERT INTO DEIM_SALEBILLMTB (BILLNUMBER, BILLDATE, BILLTYPEIDX, TRADEUNITIDX, AUDIT, ISCANCLE, ishongchong) "
+                                      "VALUES ('XSKDW0004', date('now'), 14, %1, 1, 0, 0)")
+                           .arg(customer));
+        db->insert(QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney) VALUES (14, %1, 'XSKDW0004', "
+                                  "date('now'), %2, 120, 0)")
+                       .arg(saleIdx)
+                       .arg(customer));
+        const QString admin = db->text(QStringLiteral("SELECT USRNAM FROM STM_USR WHERE IDX = 1"));
+        QVERIFY(!admin.isEmpty());
+        for (const auto& [type, payer] : {std::pair{19, "付款单位"}, std::pair{20, "收款单位"}}) {
+            const QString bill = QString::number(type);
+            nextAccount = account;
+            std::unique_ptr<TMoneyBillForm> w(ShowMoneyBill(type, false, -1));
+            for (const char* f : {"partner", "oper", "depart", "line"}) fill(w.get(), QString::fromLatin1(f));
+            set(w->cdsDetail, "SUMMONEY", Variant(120.0));
+            w->cdsDetail.post();
+            mb::script::clearShown();
+            w->PrintMoneyBill();
+            QCOMPARE(lastText() + bill, QStringLiteral("单据未保存，先保存单据!") + bill);
+            QCOMPARE(mb::script::last().caption, QStringLiteral("Quorvel"));
+            if (type == 19) {
+                w->ShowSettlePanel();
+                w->PickSettleBills();
+                QCOMPARE(w->cdsReceMoneyBill.recordCount(), 1);
+                w->SpreadAmount();
+            }
+            QCOMPARE(attempt(w.get()) + bill, bill);
+            QVERIFY2(w->AuditBill(), qPrintable(bill + lastText()));
+
+            const QString pdf = reports.filePath(QStringLiteral("bill%1.pdf").arg(type));
+            report::Report::setPrintDialogHook([pdf](QPrinter& p) {
+                p.setOutputFormat(QPrinter::PdfFormat);
+                p.setOutputFileName(pdf);
+                return true;
+            });
+            bool chosen = false;
+            QTimer::singleShot(0, [&chosen] {
+                printing::TPrintMainForm* c = printing::CurrentPrintStyles();
+                QVERIFY(c);
+                c->styleBox->setCurrentIndex(0);  // the base style
+                chosen = c->chosen() != nullptr;
+                c->printChosen();
+                c->reject();
+            });
+            w->PrintMoneyBill();
+            report::Report::setPrintDialogHook({});
+            QVERIFY2(chosen, qPrintable(bill));
+            QProcess text;
+            text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+            QVERIFY(text.waitForFinished(30000));
+            // One line per header item; the columns of a line's blanks do not matter.
+            const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified().remove(QLatin1Char(' '));
+            for (const QString& expected : {QString::fromUtf8(payer) + QStringLiteral("：印单客户"), QStringLiteral("制单人：") + admin,
+                                            QStringLiteral("审核人：") + admin, w->lblNumber->text()})
+                QVERIFY2(printed.contains(expected), qPrintable(bill + QLatin1Char(' ') + expected + QStringLiteral(" not in ") + printed));
+            if (type == 19) QVERIFY2(printed.contains(QStringLiteral("结算单据：XSKDW0004120.00")), qPrintable(printed));
+        }
         partner = keep;
     }
 

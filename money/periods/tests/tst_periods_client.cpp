@@ -68,6 +68,9 @@ private slots:
         QVERIFY(w->btnUnAuditData->isEnabled());
         QVERIFY(!w->ModifyRecord());
         QCOMPARE(mb::script::last().text, QStringLiteral("数据已审核!"));
+        // The plain message: the application's title, no icon.
+        QCOMPARE(mb::script::last().caption, mb::ApplicationTitle());
+        QCOMPARE(mb::script::last().icon, mb::Icon::None);
         QVERIFY(w->UnauditRecord());
         QCOMPARE(mb::script::last().text, QStringLiteral("反审核成功！"));
         QCOMPARE(scalar(QStringLiteral("select count(*) from RecePayLog where BillType < 0 and TradeID = %1").arg(unit)), 0.0);
@@ -138,6 +141,9 @@ private slots:
                 QVERIFY(IsDateCarriedHook(end));
                 w->btnUnMonth->click();
                 QCOMPARE(mb::script::last().text, QStringLiteral("反月结成功！"));
+                // Under the month window's own caption, as a notice.
+                QCOMPARE(mb::script::last().caption, QStringLiteral("月结！"));
+                QCOMPARE(mb::script::last().icon, mb::Icon::Information);
                 QCOMPARE(scalar(QStringLiteral("select count(*) from MonthClose")), 0.0);
             }
         }

@@ -91,6 +91,15 @@ private slots:
         QCOMPARE(script::last().caption, QStringLiteral("标题"));
         QCOMPARE(script::last().icon, Icon::Information);
         QCOMPARE(script::last().buttons, Buttons::Ok);
+        // A box given no caption carries the application's title too, whichever routine shows it;
+        // a caption of its own stays.
+        ShowMessageBox(QStringLiteral("不能选择相同的账户"), QString(), 1);
+        QCOMPARE(script::last().caption, QStringLiteral("标题"));
+        QCOMPARE(script::last().icon, Icon::Warning);
+        ShowMsgBox(QStringLiteral("x"), QString(), 0);
+        QCOMPARE(script::last().caption, QStringLiteral("标题"));
+        ShowMsgBox(QStringLiteral("x"), QStringLiteral("收款单"), 0);
+        QCOMPARE(script::last().caption, QStringLiteral("收款单"));
         SetApplicationTitle(QString());
     }
 
