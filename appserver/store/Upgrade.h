@@ -16,6 +16,8 @@
 //   7  the stock rows closed to servers that do not keep their value (the triggers StockValueGuard_*, see
 //      registerLayoutCollation), and the warehouse bills' grid layouts as their lines are (see
 //      mendWarehouseLayouts)
+//   8  the price columns of the finished-product receipt's and the stock count's grid layouts (see
+//      mendLayoutPrices)
 // An account set of a later version than this server knows is refused: its layout holds what this
 // server would not keep.
 
@@ -57,7 +59,13 @@ void registerLayoutCollation(sqlite3* db);
 // batch show the batch column. Idempotent. Answers how many layout rows it changed. Throws DbError.
 int mendWarehouseLayouts(sqlite3* db);
 
-constexpr int kAccountSchemaVersion = 7;
+// The price column of two stored grid layouts as their bills' lines are: the finished-product receipt's
+// 单价 names the price the user types (beunitpricebill; its locked cost proposal and a discount column it
+// does not have are gone), the stock count's names the unit cost its lines carry (UNITPRICE).
+// Idempotent. Answers how many layout rows it changed. Throws DbError.
+int mendLayoutPrices(sqlite3* db);
+
+constexpr int kAccountSchemaVersion = 8;
 int accountSchemaVersion(sqlite3* db);
 
 // Brings an account set to kAccountSchemaVersion when it is older (an account set still being created,
