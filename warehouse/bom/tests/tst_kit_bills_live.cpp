@@ -16,6 +16,7 @@
 #include "bom/KitBills.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 
@@ -284,15 +285,18 @@ private slots:
         sharedOpeners().selectBatch = nullptr;
     }
 
-    // A goods item picked while the user stands on an empty line (the one a click into the empty grid
-    // made) fills that line; the next picks append, and a goods item already on the bill is skipped.
+    // One click into the empty grid makes one empty line; a goods item picked while the user stands on
+    // it fills that line; the next picks append, and a goods item already on the bill is skipped.
     void pickedGoodsFillTheEmptyLine() {
         for (const auto& [type, second, out, in] : {std::tuple{208, "STMIDX", 902, 912}, std::tuple{209, "INSTMIDX", 912, 902}}) {
             auto w = open(type);
             QVERIFY(w);
             header(w.get(), second, out, in);
             QCOMPARE(w->CdsDetail.recordCount(), 0);
-            QTest::mouseClick(w->GrdDetail->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+            w->show();
+            QWidget* grid = w->GrdDetail->viewport();
+            QVERIFY(grid->height() > 3 * w->GrdDetail->verticalHeader()->defaultSectionSize());
+            QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(5, grid->height() - 5));
             QCOMPARE(w->CdsDetail.recordCount(), 1);
             QCOMPARE(w->CdsDetail.fieldByName(QStringLiteral("GOODIDX")).asInteger(), 0);
             const auto pick = [&](const QList<test::PickedGoods>& rows) {
