@@ -326,6 +326,26 @@ int mendMoneyPrintStyles(sqlite3* db) {
     return changed;
 }
 
+int mendLayoutPrices(sqlite3* db) {
+    if (tableColumns(db, QStringLiteral("GridItem")).isEmpty()) return 0;
+    // A layout that already shows the price field (changed by a user) keeps its own column.
+    static constexpr const char* kSteps[] = {
+        "UPDATE GridItem SET FieldName = 'beunitpricebill' WHERE ListID = 9 AND FieldName = 'UNITPRICEBILL' "
+        "AND NOT EXISTS (SELECT 1 FROM GridItem WHERE ListID = 9 AND FieldName = 'beunitpricebill')",
+        "DELETE FROM GridItem WHERE ListID = 9 AND FieldName = 'AGIO'",
+        "UPDATE GridItem SET FieldName = 'UNITPRICE' WHERE ListID = 13 AND FieldName = 'UNITPRICEBILL' "
+        "AND NOT EXISTS (SELECT 1 FROM GridItem WHERE ListID = 13 AND FieldName = 'UNITPRICE')",
+    };
+    Transaction tx(db);
+    int changed = 0;
+    for (const char* sql : kSteps) {
+        exec(db, QString::fromLatin1(sql));
+        changed += sqlite3_changes(db);
+    }
+    tx.commit();
+    return changed;
+}
+
 int makeDeclarations(sqlite3* db, int from, int to) {
     Transaction tx(db);
     for (const DroppedIndex& d : kDroppedIndexes) {
@@ -391,6 +411,7 @@ void upgradeAccountSet(sqlite3* db) {
     if (from < 7) mendWarehouseLayouts(db);
     if (from < 8) mendMoneyRightNames(db);
     if (from < 8) mendMoneyPrintStyles(db);
+    if (from < 9) mendLayoutPrices(db);
     exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion));
 }
 

@@ -18,6 +18,8 @@
 //      mendWarehouseLayouts)
 //   8  the names of the money bills' rights objects (see mendMoneyRightNames), and the receipt's and the
 //      payment's base print styles with their payer or payee and settled bills (see mendMoneyPrintStyles)
+//   9  the price columns of the finished-product receipt's and the stock count's grid layouts (see
+//      mendLayoutPrices)
 // An account set of a later version than this server knows is refused: its layout holds what this
 // server would not keep.
 
@@ -74,7 +76,13 @@ int mendMoneyRightNames(sqlite3* db);
 // styles it changed. Throws DbError.
 int mendMoneyPrintStyles(sqlite3* db);
 
-constexpr int kAccountSchemaVersion = 8;
+// The price column of two stored grid layouts as their bills' lines are: the finished-product receipt's
+// 单价 names the price the user types (beunitpricebill; its locked cost proposal and a discount column it
+// does not have are gone), the stock count's names the unit cost its lines carry (UNITPRICE).
+// Idempotent. Answers how many layout rows it changed. Throws DbError.
+int mendLayoutPrices(sqlite3* db);
+
+constexpr int kAccountSchemaVersion = 9;
 int accountSchemaVersion(sqlite3* db);
 
 // Brings an account set to kAccountSchemaVersion when it is older (an account set still being created,

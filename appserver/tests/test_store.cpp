@@ -926,6 +926,13 @@ private slots:
             // the other receipt, its batch column hidden.
             exec(old, "UPDATE GridItem SET FieldName = 'numbill' WHERE ListID = 11 AND ItemIndex = 6");
             exec(old, "UPDATE GridItem SET Visible = 0 WHERE ListID = 7 AND FieldName = 'Batch'");
+            // The receipt's price on the locked cost proposal beside a discount column, the count's on a
+            // field its lines do not fill.
+            exec(old, "UPDATE GridItem SET FieldName = 'UNITPRICEBILL' WHERE ListID = 9 AND FieldName = 'beunitpricebill'");
+            exec(old,
+                 "INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) "
+                 "VALUES (9, 8, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1)");
+            exec(old, "UPDATE GridItem SET FieldName = 'UNITPRICEBILL' WHERE ListID = 13 AND FieldName = 'UNITPRICE'");
             exec(old,
                  "INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) "
                  "VALUES (7, 10, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1)");
@@ -981,8 +988,9 @@ private slots:
                 row.replace(QStringLiteral("|FieldName=3:CalMoney|"), QStringLiteral("|FieldName=3:SUMMONEY|"));
         // The warehouse layouts as their bills' lines are.
         before.removeIf([](const QString& row) {
-            return row.startsWith(QLatin1String("GridItem|")) && row.contains(QLatin1String("|ListID=1:7|")) &&
-                   row.contains(QLatin1String("|FieldName=3:MORELESSNUM|"));
+            return row.startsWith(QLatin1String("GridItem|")) &&
+                   ((row.contains(QLatin1String("|ListID=1:7|")) && row.contains(QLatin1String("|FieldName=3:MORELESSNUM|"))) ||
+                    (row.contains(QLatin1String("|ListID=1:9|")) && row.contains(QLatin1String("|FieldName=3:AGIO|"))));
         });
         for (QString& row : before) {
             if (!row.startsWith(QLatin1String("GridItem|"))) continue;
@@ -990,6 +998,10 @@ private slots:
                 row.replace(QStringLiteral("|FieldName=3:numbill|"), QStringLiteral("|FieldName=3:NUMBER|"));
             if (row.contains(QLatin1String("|ListID=1:7|")) && row.contains(QLatin1String("|FieldName=3:Batch|")))
                 row.replace(QStringLiteral("|Visible=1:0|"), QStringLiteral("|Visible=1:1|"));
+            if (row.contains(QLatin1String("|ListID=1:9|")))
+                row.replace(QStringLiteral("|FieldName=3:UNITPRICEBILL|"), QStringLiteral("|FieldName=3:beunitpricebill|"));
+            if (row.contains(QLatin1String("|ListID=1:13|")))
+                row.replace(QStringLiteral("|FieldName=3:UNITPRICEBILL|"), QStringLiteral("|FieldName=3:UNITPRICE|"));
         }
         // Each of the money bills' rights objects named as its bill; the grants stay on their objects.
         const QStringList moneyRights{QString(), QStringLiteral("费用开支"), QStringLiteral("其它收入"), QStringLiteral("收款单"), QStringLiteral("付款单")};
@@ -1021,6 +1033,7 @@ private slots:
             QCOMPARE(rights,
                      (QStringList{QStringLiteral("费用开支=3"), QStringLiteral("其它收入=1"), QStringLiteral("收款单=0"), QStringLiteral("付款单=1023")}));
         }
+        QCOMPARE(mendLayoutPrices(h), 0);
         // The upgraded set declares what a new one does.
         const QStringList differences = schemaDifferences(h, pool.get(QStringLiteral("Fresh")));
         QVERIFY2(differences.isEmpty(), qPrintable(differences.join(u'\n')));

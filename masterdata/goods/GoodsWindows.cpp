@@ -26,6 +26,9 @@ namespace {
 const QString kUnitCaption = QStringLiteral("基本单位维护");
 constexpr int roBscUnit = 237;
 
+// The units list's one column.
+DBGridColumn unitColumn() { return {QStringLiteral("UNIT"), QStringLiteral("单位"), {}, 200}; }
+
 // Lays the small record dialogs out: one labelled editor over a row of two buttons, which it returns.
 std::pair<QPushButton*, QPushButton*> editorOverTwoButtons(QWidget* owner, const QString& label, QWidget* editor, const QString& first, const QString& second) {
     auto* form = new QFormLayout(owner);
@@ -45,7 +48,7 @@ std::pair<QPushButton*, QPushButton*> editorOverTwoButtons(QWidget* owner, const
 TFRM_Unit::TFRM_Unit(QWidget* parent) : TFRM_DANYI(parent) {
     setWindowTitle(kUnitCaption);
     setObjectName(QStringLiteral("TFRM_Unit"));
-    grdMain->addColumn({QStringLiteral("UNIT"), QStringLiteral("单位"), {}, 200});
+    grdMain->addColumn(unitColumn());
     auto* bar = new QHBoxLayout;
     btnAdd = new QPushButton(QStringLiteral("添加"), body);
     auto* del = new QPushButton(QStringLiteral("删除"), body);
@@ -65,6 +68,12 @@ TFRM_Unit::TFRM_Unit(QWidget* parent) : TFRM_DANYI(parent) {
         connect(actSave, &QAction::triggered, this, [this] { runGuarded([this] { SaveUnits(); }); });
     }
     if (acts.ActModify) acts.ActModify->setVisible(false);
+}
+
+void TFRM_Unit::LoadData(bool readOnly) {
+    TFRM_DANYI::LoadData(readOnly);
+    grdMain->setColumns({unitColumn()}, cltdsMain.fields(),
+                        [](DBGridColumn& c) { c.readOnly = c.fieldName.compare(QLatin1String("IDX"), Qt::CaseInsensitive) == 0; });
 }
 
 void TFRM_Unit::AddUnit() {

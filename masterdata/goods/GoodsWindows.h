@@ -27,6 +27,8 @@ public:
     void AddUnit();      // 添加: the name dialog, then a save
     bool SaveUnits();    // 保存: refuses two rows with one name, then the base's save
     void ExportUnits();  // 导出
+    // The base's load, then the one column 单位 (the key and the audit columns stay hidden).
+    void LoadData(bool readOnly) override;
     QPushButton* btnAdd = nullptr;
 };
 // The hosted list (or a modal one for the goods editor); nullptr after the refusal.

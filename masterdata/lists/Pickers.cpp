@@ -912,12 +912,25 @@ struct StmChoice {
     QString name;
 };
 
+// The warehouses a bill may still name: a warehouse stopped in the warehouse list is not offered.
+Variant warehousesInUse(const Variant& list) {
+    const DataPacket* all = list.packet();
+    if (!all) return list;
+    int stop = -1;
+    for (int i = 0; i < all->fields.size(); ++i)
+        if (all->fields[i].name.compare(QLatin1String("isstop"), Qt::CaseInsensitive) == 0) stop = i;
+    if (stop < 0) return list;
+    DataPacket used = *all;
+    std::erase_if(used.rows, [stop](const VariantList& row) { return size_t(stop) < row.size() && row[size_t(stop)].toBool(); });
+    return Variant(std::move(used));
+}
+
 StmChoice runStmPicker() {
     auto* w = new TListPicker(QStringLiteral("仓库选择"));
     w->setObjectName(QStringLiteral("FRM_StmSelect"));
     return runPicker(w, [&](TListPicker* p) {
         StmChoice c;
-        p->load(readByInt(AppClient->UserIdx, Variant(int32_t(0)), QStringLiteral("QBSCEGetStorageInfo"), !AppClient->SysUser));
+        p->load(warehousesInUse(readByInt(AppClient->UserIdx, Variant(int32_t(0)), QStringLiteral("QBSCEGetStorageInfo"), !AppClient->SysUser)));
         p->setColumns({{"STMCOD", "仓库编码", 173}, {"STMNAM", "仓库名称", 160}});
         p->search = new QLineEdit(p);
         p->search->setObjectName(QStringLiteral("edtSearch"));

@@ -1786,9 +1786,12 @@ bool TGoodsBillForm::eventFilter(QObject* watched, QEvent* e) {
             return true;
         }
     } else if (watched == GrdDetail->viewport() && e->type() == QEvent::MouseButtonPress) {
-        // A click below the last line appends a line (the first on an empty bill).
+        // A click below the last line appends a line (the first on an empty bill). The window filters
+        // the application's events too (its key preview), so a press comes here twice: once is one line.
         auto* me = static_cast<QMouseEvent*>(e);
-        if (!GrdDetail->indexAt(me->pos()).isValid() && !val(CdsMain, QStringLiteral("AUDIT")).toBool() && CdsDetail.active() && !CdsDetail.readOnly())
+        const bool seen = me->timestamp() != 0 && me->timestamp() == lastGridPress_;
+        lastGridPress_ = me->timestamp();
+        if (!seen && !GrdDetail->indexAt(me->pos()).isValid() && !val(CdsMain, QStringLiteral("AUDIT")).toBool() && CdsDetail.active() && !CdsDetail.readOnly())
             runGuarded([&] { AppendDetailRow(); });
     } else if (watched == lblMemo && e->type() == QEvent::MouseButtonDblClick) {
         runGuarded([&] { OpenPairedBill(); });

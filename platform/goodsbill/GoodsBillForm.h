@@ -421,6 +421,7 @@ protected:
     QDate storedDay_;
     QString storedNumber_;
     int linesListener_ = 0;
+    quint64 lastGridPress_ = 0;  // the time stamp of the last press in the lines grid that was handled
 
     struct Binding {
         QString field;

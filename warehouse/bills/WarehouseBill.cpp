@@ -808,7 +808,9 @@ void TWarehouseBillForm::ApplyBillStyle() {
     lblTotalAfter->setText(spec_.amountLabel);
     lblTotalAfter->setVisible(priceFlag);
     edtTotalAfter->setVisible(priceFlag);
-    for (const char* c : {"AGIO", "beunitpricebill"}) GrdDetail->setColumnVisible(QString::fromLatin1(c), spec_.rule == LineRule::Priced && priceFlag);
+    // Only the discount style has a discount; the receipt's typed bill-unit price shows with the price flag.
+    GrdDetail->setColumnVisible(QStringLiteral("AGIO"), false);
+    GrdDetail->setColumnVisible(QStringLiteral("beunitpricebill"), spec_.rule == LineRule::Priced && priceFlag);
     if (spec_.rule != LineRule::Revalue) {
         GrdDetail->setColumnVisible(kind_.lineAfterField, priceFlag);
         GrdDetail->setColumnVisible(QStringLiteral("UNITPRICEBILL"), priceFlag && spec_.rule != LineRule::Count);
@@ -823,6 +825,11 @@ void TWarehouseBillForm::SetupDetailGrid() {
         case LineRule::Count:
             readOnly << QStringLiteral("UNITPRICE") << QStringLiteral("ACCOUNTNUMBER") << QStringLiteral("MOREORLESSNUMBER");
             GrdDetail->setColumnTitle(QStringLiteral("ACCOUNTNUMBER"), S(u"帐面数量"));
+            // The book quantity shows with two decimals ("0.00"), the other quantities as stored.
+            if (auto book = GrdDetail->column(QStringLiteral("ACCOUNTNUMBER"))) {
+                book->decimals = 2;
+                GrdDetail->setColumn(*book);
+            }
             break;
         case LineRule::Revalue:
             readOnly << QStringLiteral("BEADJUSTPRICE") << QStringLiteral("NUMBER") << QStringLiteral("ChangePrice");

@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QStatusBar>
 
+#include <algorithm>
+
 namespace belq::warehouse {
 
 namespace {
@@ -160,10 +162,15 @@ void TKitBillForm::PickBOM() {
     FillFromBom(goods);
 }
 
-void TKitBillForm::appendPart(ClientDataSet& row, const QString& idxField, double qty) {
-    CdsDetail.append();
+void TKitBillForm::appendPart(ClientDataSet& row, const QString& idxField, double qty, bool intoCurrent) {
+    if (intoCurrent) {
+        CdsDetail.edit();
+        if (intOf(CdsDetail, QStringLiteral("SNO")) <= 0) put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(CdsDetail.recNo())));
+    } else {
+        CdsDetail.append();
+        put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(CdsDetail.recordCount() + 1)));
+    }
     put(CdsDetail, QStringLiteral("IDX"), Variant(int32_t(-(++lineCounter))));
-    put(CdsDetail, QStringLiteral("SNO"), Variant(int32_t(CdsDetail.recordCount() + 1)));
     put(CdsDetail, kGoods, Variant(int32_t(intOf(row, idxField))));
     put(CdsDetail, QStringLiteral("GoodID"), Variant(int32_t(intOf(row, idxField))));
     put(CdsDetail, QStringLiteral("GOODCODE"), Variant(text(row, QStringLiteral("GOODCODE"))));
@@ -333,11 +340,20 @@ void TKitBillForm::AddPickedGoods() {
     picked.setData(goodsbill::RunFindGoods());
     if (!picked.active() || picked.isEmpty()) return;
     const int finished = intOf(CdsMain, kGoods);
+    // New lines are numbered on from the lines there are (and from any number given before).
+    lineCounter = std::max(lineCounter, CdsDetail.recordCount());
+    const int goodsColumn = CdsDetail.fieldIndex(kGoods);
+    const auto onBill = [&](int goods) {
+        for (int r = 0; r < CdsDetail.recordCount(); ++r)
+            if (CdsDetail.valueAt(r, goodsColumn).toInt() == goods) return true;
+        return false;
+    };
     for (picked.first(); !picked.eof(); picked.next()) {
         const int goods = intOf(picked, QStringLiteral("GOODSIDX"));
         if (goods == finished) continue;
-        if (intOf(picked, QStringLiteral("COSTCHCKIDX")) != 10003 && CdsDetail.locate(kGoods, Variant(int32_t(goods)))) continue;
-        appendPart(picked, QStringLiteral("GOODSIDX"), 1);
+        if (intOf(picked, QStringLiteral("COSTCHCKIDX")) != 10003 && onBill(goods)) continue;
+        // The current line takes the goods while it has none (the empty line the user stands on).
+        appendPart(picked, QStringLiteral("GOODSIDX"), 1, !CdsDetail.isEmpty() && intOf(CdsDetail, kGoods) <= 0);
     }
     CdsDetail.first();
     UpdateTotals();

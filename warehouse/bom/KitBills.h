@@ -49,7 +49,8 @@ public:
 private:
     QString goodsWarehouseField() const;  // the header's goods: STMIDX in both bills
     QString partsWarehouseField() const;  // the components: OUTSTMIDX / INSTMIDX
-    void appendPart(ClientDataSet& row, const QString& idxField, double qty);
+    // A component line from a picked or BOM row: appended, or written into the current line.
+    void appendPart(ClientDataSet& row, const QString& idxField, double qty, bool intoCurrent = false);
     void recalcCurrentLine();
 
     kit::Kind kitKind_;

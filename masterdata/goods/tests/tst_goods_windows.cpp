@@ -574,6 +574,29 @@ private slots:
         QVERIFY(!areas.AreaSort->nodeDragEnabled() && !areas.N23->isEnabled() && areas.N22->isEnabled());
     }
 
+    // The units list shows its one column 单位, also once a unit was added through the name dialog
+    // (the reload brings the key and the audit columns, which stay hidden).
+    void unitsListShowsOneColumn() {
+        std::unique_ptr<TFRM_Unit> units(ShowBscUnit());
+        QVERIFY(units);
+        const auto shown = [&] {
+            QStringList out;
+            for (const DBGridColumn& c : units->grdMain->columns())
+                if (c.visible) out << c.fieldName + QLatin1Char('=') + c.title;
+            return out;
+        };
+        const QStringList one{QStringLiteral("UNIT=单位")};
+        QCOMPARE(shown(), one);
+        test::whenShown<TFRM_UNITFRM>([](TFRM_UNITFRM* d) {
+            d->edtUnit->setText(QStringLiteral("桶"));
+            d->Save();
+        });
+        units->AddUnit();
+        QCOMPARE(scalar(QStringLiteral("select count(*) from BEIM_UNIT where UNIT = '桶'")).toInt(), 1);
+        QVERIFY(units->cltdsMain.locate(QStringLiteral("UNIT"), Variant(QStringLiteral("桶"))));
+        QCOMPARE(shown(), one);
+    }
+
     void costMethodAndUnits() {
         // The default method: listed with its mark, kept without a write, changed with one.
         {

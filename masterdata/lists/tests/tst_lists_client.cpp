@@ -349,7 +349,19 @@ private slots:
 
     void warehousePicker() {
         // Cancel: 0, the variables untouched; a choice comes back trimmed; the search compares as typed.
-        whenShown<TListPicker>([](TListPicker* p) { press(p, QStringLiteral("取消")); });
+        // The stopped warehouse 813 is not offered, not even when an empty search lists all again.
+        whenShown<TListPicker>([](TListPicker* p) {
+            QVERIFY(p->cds.locate(QStringLiteral("IDX"), Variant(int32_t(811))));
+            QVERIFY(!p->cds.locate(QStringLiteral("IDX"), Variant(int32_t(813))));
+            p->search->setText(QStringLiteral("停用"));
+            emit p->search->returnPressed();
+            QCOMPARE(p->cds.recordCount(), 0);
+            p->search->clear();
+            emit p->search->returnPressed();
+            QVERIFY(p->cds.locate(QStringLiteral("IDX"), Variant(int32_t(814))));
+            QVERIFY(!p->cds.locate(QStringLiteral("IDX"), Variant(int32_t(813))));
+            press(p, QStringLiteral("取消"));
+        });
         int idx = 5;
         QString name = QStringLiteral("x");
         QVERIFY(!SelectStmIdxName(idx, name));

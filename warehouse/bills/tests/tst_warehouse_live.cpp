@@ -88,6 +88,8 @@ class TestWarehouseLive : public test::LiveBillTest {
         QVERIFY(test::insertGoods(903, QStringLiteral("货品903")));
         QVERIFY(test::insertGoods(913, QStringLiteral("货品913"), 10003));
         QVERIFY(test::insertGoods(923, QStringLiteral("货品923")));
+        QVERIFY(test::insertGoods(953, QStringLiteral("货品953")));
+        QVERIFY(test::insertGoods(963, QStringLiteral("货品963")));
         QVERIFY(test::insertStock(905, 903, 902, 8, 40));
         QVERIFY(test::insertStock(906, 913, 902, 5, 10));
         QVERIFY(test::insertStock(907, 923, 902, 10, 4));
@@ -349,6 +351,15 @@ private slots:
         pick(w.get(), 903, 10002, 8, stock(903, 902));
         QCOMPARE(line(w.get(), 1, "ACCOUNTNUMBER"), 40.0);
         QCOMPARE(line(w.get(), 1, "ACTUALNUMBER"), 40.0);
+        // The grid: the book quantity with two decimals, the unit cost the line carries under 单价.
+        {
+            auto* model = static_cast<DataSetModel*>(w->GrdDetail->model());
+            QCOMPARE(w->GrdDetail->cellText(model->index(0, model->columnOfField(QStringLiteral("ACCOUNTNUMBER")))), QStringLiteral("40.00"));
+            const auto cost = w->GrdDetail->column(QStringLiteral("UNITPRICE"));
+            QVERIFY(cost && cost->visible && cost->readOnly);
+            QCOMPARE(cost->title, QStringLiteral("单价"));
+            QCOMPARE(w->GrdDetail->cellText(model->index(0, model->columnOfField(QStringLiteral("UNITPRICE")))), QStringLiteral("8.0000"));
+        }
         type(w.get(), 0, "ACTUALNUMBER", 37);
         QCOMPARE(line(w.get(), 1, "MOREORLESSNUMBER"), -3.0);
         QCOMPARE(line(w.get(), 1, "SUMMONEY"), -24.0);
@@ -518,6 +529,72 @@ private slots:
         QVERIFY(i->SaveBill());
         i->AuditAction();
         QCOMPARE(stock(903, 902), before);
+    }
+
+    // The receipt (and the opening stock, the same window) is priced by the user: its 单价 is the
+    // bill-unit price he types, proposed from the cost, and no discount. 42 typed for 2 pieces, and 12
+    // for 5 of a unit of 6 pieces (2 a piece), are stored and posted at those prices.
+    void receiptTakesTypedPrice() {
+        auto p = open(9);
+        QVERIFY(p);
+        const auto price = p->GrdDetail->column(QStringLiteral("beunitpricebill"));
+        QVERIFY(price && price->visible && !price->readOnly);
+        QCOMPARE(price->title, QStringLiteral("单价"));
+        for (const char* other : {"UNITPRICEBILL", "AGIO"}) {
+            const auto c = p->GrdDetail->column(QString::fromLatin1(other));
+            QVERIFY2(!c || !c->visible, other);
+        }
+        header(p.get(), 912);
+        sharedOpeners().findGoods = [](Variant& out) {
+            DataPacket rows = test::pickedGoods({{.goods = 953, .cost = 40, .inStock = 0}, {.goods = 963, .cost = 1.5, .inStock = 0}});
+            rows.rows[1][5] = Variant(6.0);  // UnitRate: a unit of 6 pieces
+            out = Variant(std::move(rows));
+        };
+        p->AddPickedGoods();
+        QCOMPARE(p->CdsDetail.recordCount(), 2);
+        auto* model = static_cast<DataSetModel*>(p->GrdDetail->model());
+        const int priceColumn = model->columnOfField(QStringLiteral("beunitpricebill"));
+        QCOMPARE(p->GrdDetail->cellText(model->index(0, priceColumn)), QStringLiteral("40.0000"));
+        type(p.get(), 0, "beunitpricebill", 42);
+        type(p.get(), 0, "numbill", 2);
+        type(p.get(), 1, "beunitpricebill", 12);
+        type(p.get(), 1, "numbill", 5);
+        QCOMPARE(p->GrdDetail->cellText(model->index(0, priceColumn)), QStringLiteral("42.0000"));
+        QCOMPARE(line(p.get(), 1, "UNITPRICE"), 42.0);
+        QCOMPARE(line(p.get(), 1, "SUMONEY"), 84.0);
+        QCOMPARE(line(p.get(), 2, "UNITPRICE"), 2.0);
+        QCOMPARE(line(p.get(), 2, "NUMBER"), 30.0);
+        QCOMPARE(line(p.get(), 2, "SUMONEY"), 60.0);
+        QVERIFY(p->SaveBill());
+        const int bill = p->CurrentBillIdx();
+        QVERIFY(bill > 0);
+        const auto stored = [&](int goods, const char* field) {
+            return scalar(
+                QStringLiteral("SELECT %1 FROM DEIM_PRODUCTINSTOSUB WHERE MAINTABLEIDX = %2 AND GoodID = %3").arg(QLatin1String(field)).arg(bill).arg(goods));
+        };
+        QCOMPARE(stored(953, "beunitpricebill"), 42.0);
+        QCOMPARE(stored(963, "beunitpricebill"), 12.0);
+        QCOMPARE(stored(963, "UNITPRICE"), 2.0);
+        mb::script::clearShown();
+        p->AuditAction();
+        QVERIFY2(shownTexts().contains(QStringLiteral("审核成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
+        const auto ledger = [&](int goods, const char* field) {
+            return scalar(
+                QStringLiteral("SELECT %1 FROM StorLog WHERE BillType = 9 AND BillID = %2 AND GoodID = %3").arg(QLatin1String(field)).arg(bill).arg(goods));
+        };
+        const auto cost = [](int goods) {
+            return scalar(QStringLiteral("SELECT COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = 912").arg(goods));
+        };
+        QCOMPARE(ledger(953, "Number"), 2.0);
+        QCOMPARE(ledger(953, "UnitPrice"), 42.0);
+        QCOMPARE(ledger(953, "Amount"), 84.0);
+        QCOMPARE(ledger(963, "Number"), 30.0);
+        QCOMPARE(ledger(963, "UnitPrice"), 2.0);
+        QCOMPARE(ledger(963, "Amount"), 60.0);
+        QCOMPARE(cost(953), 42.0);
+        QCOMPARE(cost(963), 2.0);
+        QCOMPARE(stock(963, 912), 30.0);
+        sharedOpeners().findGoods = nullptr;
     }
 
     // A bill dated in a closed month: the unaudited one stays editable, its audit is refused by the

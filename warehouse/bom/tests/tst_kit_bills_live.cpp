@@ -16,6 +16,7 @@
 #include "bom/KitBills.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 
@@ -282,6 +283,40 @@ private slots:
         QCOMPARE(line(w.get(), 932, "QUENUM"), 1.0);     // 3 wanted, 2 in the batch
         QCOMPARE(head(w.get(), "SUMMONEY"), 14.0);
         sharedOpeners().selectBatch = nullptr;
+    }
+
+    // One click into the empty grid makes one empty line; a goods item picked while the user stands on
+    // it fills that line; the next picks append, and a goods item already on the bill is skipped.
+    void pickedGoodsFillTheEmptyLine() {
+        for (const auto& [type, second, out, in] : {std::tuple{208, "STMIDX", 902, 912}, std::tuple{209, "INSTMIDX", 912, 902}}) {
+            auto w = open(type);
+            QVERIFY(w);
+            header(w.get(), second, out, in);
+            QCOMPARE(w->CdsDetail.recordCount(), 0);
+            w->show();
+            QWidget* grid = w->GrdDetail->viewport();
+            QVERIFY(grid->height() > 3 * w->GrdDetail->verticalHeader()->defaultSectionSize());
+            QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(5, grid->height() - 5));
+            QCOMPARE(w->CdsDetail.recordCount(), 1);
+            QCOMPARE(w->CdsDetail.fieldByName(QStringLiteral("GOODIDX")).asInteger(), 0);
+            const auto pick = [&](const QList<test::PickedGoods>& rows) {
+                sharedOpeners().findGoods = [rows](Variant& picked) { picked = Variant(test::pickedGoods(rows)); };
+                w->AddPickedGoods();
+            };
+            pick({{.goods = 932, .cost = 2.5, .inStock = 20}});
+            QCOMPARE(w->CdsDetail.recordCount(), 1);
+            QCOMPARE(line(w.get(), 932, "NUM"), 1.0);
+            QCOMPARE(line(w.get(), 932, "UPRICE"), 2.5);
+            pick({{.goods = 932, .cost = 2.5, .inStock = 20}, {.goods = 933, .cost = 4, .inStock = 10}});
+            QCOMPARE(w->CdsDetail.recordCount(), 2);
+            QCOMPARE(line(w.get(), 933, "SUMMONEY"), 4.0);
+            QVERIFY(w->CdsDetail.locate(QStringLiteral("GOODIDX"), Variant(int32_t(932))));
+            const int first = w->CdsDetail.fieldByName(QStringLiteral("IDX")).asInteger();
+            QVERIFY(w->CdsDetail.locate(QStringLiteral("GOODIDX"), Variant(int32_t(933))));
+            QVERIFY(first < 0 && w->CdsDetail.fieldByName(QStringLiteral("IDX")).asInteger() < 0);
+            QVERIFY(first != w->CdsDetail.fieldByName(QStringLiteral("IDX")).asInteger());
+        }
+        sharedOpeners().findGoods = nullptr;
     }
 
     // A bill of a closed month refuses the audit; a new bill starts without the flag.
