@@ -253,15 +253,14 @@ QString objectsWith(sqlite3* db, int64_t user, int bits) {
 void addWriteTriggers(sqlite3* db, const FreeSqlCaller& who, const WriteRule& w, FreeSqlScope* s) {
     const QString table = QString::fromLatin1(w.table);
     const bool superUser = who.userIdx == 1;
-    if (w.object > 0 && !superUser && !userHasRight(db, int(who.userIdx), w.object, w.bits)) {
-        s->refusedWrites.insert(table);
-        return;
-    }
     struct Check {
         QString when;
         QString text;
     };
     QList<Check> onInsert, afterInsert, onUpdate, afterUpdate, onDelete;
+    // Without the window's right every row written is refused, with the text the window's user reads.
+    const bool mayWrite = w.object <= 0 || superUser || userHasRight(db, int(who.userIdx), w.object, w.bits);
+    if (!mayWrite) onInsert = onUpdate = onDelete = {Check{QStringLiteral("1"), QString::fromUtf8(w.refusal)}};
     if (w.rowObject && !superUser) {
         const QString text = QString::fromUtf8(w.refusal);
         const QString change = objectsWith(db, who.userIdx, w.bits);

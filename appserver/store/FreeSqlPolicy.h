@@ -78,13 +78,12 @@ struct FreeSqlCaller {
 
 // What one call of a caller's SQL sees and may write beyond the table policy
 // (commands/FreeSqlTables.cpp): the temporary views and triggers to make before it is prepared and
-// to drop afterwards, the tables read only through their view, and the writable tables whose window
-// right the caller lacks.
+// to drop afterwards (a write of a table whose window right the caller lacks meets a trigger that
+// refuses it with the window's text), and the tables read only through their view.
 struct FreeSqlScope {
     QStringList setup;
     QStringList teardown;
-    QSet<QString> shadowed;       // upper-case
-    QSet<QString> refusedWrites;  // upper-case
+    QSet<QString> shadowed;  // upper-case
     bool hideCosts = false;
 };
 // Only what `sql` names is made (a table name appears literally in any statement that uses it).

@@ -235,11 +235,16 @@ private slots:
         c.bind();
         const int configurer = addUser(c, "gridcfg", QStringLiteral("单据配置"));
         QVERIFY(configurer > 1);
-        QVERIFY(execFixture(c, QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (216, %1, 1)").arg(configurer)));
+        QVERIFY(execFixture(
+            c, QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (216, %1, 1); "
+                              "insert into STM_GRIDECONFIG (TYPEIDX, ITEMNAME, XIANSHINAME, NAMECAPTION, ISVISIBLE) values (1, 'Batch', '批号', '批号', 0)")
+                   .arg(configurer)));
         Client u(server.port());
         u.bind(clerk);
-        for (const char* sql : {"UPDATE GridItem SET Width = 77", "UPDATE STM_GRIDECONFIG SET ISVISIBLE = 1 WHERE XIANSHINAME LIKE '批号%' "})
-            QVERIFY2(!freeSqlAnswer(u, false, QString::fromUtf8(sql)).ok, sql);
+        for (const char* sql : {"UPDATE GridItem SET Width = 77", "UPDATE STM_GRIDECONFIG SET ISVISIBLE = 1 WHERE XIANSHINAME LIKE '批号%' "}) {
+            const FreeSqlAnswer a = freeSqlAnswer(u, false, QString::fromUtf8(sql));
+            QVERIFY2(!a.ok && a.error.contains(QStringLiteral("您没有修改单据配置的权限！")), qPrintable(a.error));
+        }
         Client k(server.port());
         k.bind(configurer);
         const int item = key(c, QStringLiteral("select min(ID) from GridItem where FieldType = 0"));

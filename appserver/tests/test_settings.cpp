@@ -277,7 +277,8 @@ private slots:
         Answer a = updateGrid(u, clerk, grid, 0, -1, Variant(gridItem(item, QStringLiteral("Width"), wide)));
         QVERIFY(!a.ok);
         QVERIFY2(a.text.contains(QStringLiteral("单据配置")), qPrintable(a.text));
-        QVERIFY(!freeSqlAnswer(u, false, QStringLiteral("UPDATE GridItem SET Width = 1099511627776 WHERE ID = %1").arg(item)).ok);
+        const FreeSqlAnswer clerkSql = freeSqlAnswer(u, false, QStringLiteral("UPDATE GridItem SET Width = 1099511627776 WHERE ID = %1").arg(item));
+        QVERIFY2(!clerkSql.ok && clerkSql.error.contains(QStringLiteral("单据配置")), qPrintable(clerkSql.error));
 
         Client g(server.port());
         g.bind(configurer);
