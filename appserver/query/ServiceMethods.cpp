@@ -120,7 +120,7 @@ void queryUpdateGridData(QueryContext& c) {
             *error = refused;
             return false;
         }
-        const int64_t grid = c.args[3].toInt();
+        const int64_t grid = c.args[3].toInt64();
         {
             Stmt st(db, QStringLiteral("SELECT count(*) FROM GridList WHERE ID = ?1"));
             st.bind(1, grid);
@@ -130,8 +130,8 @@ void queryUpdateGridData(QueryContext& c) {
                 return false;
             }
         }
-        exec(db, QStringLiteral("UPDATE GridList SET FixedCols = ?1, RecordLimit = ?2 WHERE ID = ?3"), int64_t(c.args[4].toInt()), int64_t(c.args[5].toInt()),
-             grid);
+        // Stored as sent (never cut to 32 bits): the bounds below judge them.
+        exec(db, QStringLiteral("UPDATE GridList SET FixedCols = ?1, RecordLimit = ?2 WHERE ID = ?3"), c.args[4].toInt64(), c.args[5].toInt64(), grid);
         std::vector<int64_t> written;
         if (delta) {
             // The columns any layout write may change (those of free SQL's rule for GridItem: caption,

@@ -46,10 +46,10 @@ Answer saveReport(Client& c, int id, const QByteArray& layout) {
     return {r[2].toBool(), r[0].toString()};
 }
 
-Answer updateGrid(Client& c, int user, int grid, int frozen, int limit, const Variant& delta) {
-    const VariantList r = call(c.query, "UpdateGridData",
-                               {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(user)), Variant(int32_t(grid)), Variant(int32_t(frozen)),
-                                Variant(int32_t(limit)), delta, Variant(false)});
+Answer updateGrid(Client& c, int user, int grid, int64_t frozen, int64_t limit, const Variant& delta) {
+    const VariantList r =
+        call(c.query, "UpdateGridData",
+             {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(user)), Variant(int32_t(grid)), Variant(frozen), Variant(limit), delta, Variant(false)});
     return {r[7].toBool(), r[6].toString()};
 }
 
@@ -320,8 +320,12 @@ private slots:
         QVERIFY2(!a.ok && a.text.contains(QStringLiteral("所有列")), qPrintable(a.text));
         const FreeSqlAnswer f = freeSqlAnswer(g, false, QStringLiteral("UPDATE GridItem SET Visible = 0 WHERE ListID = %1").arg(grid));
         QVERIFY2(!f.ok && f.error.contains(QStringLiteral("所有列")), qPrintable(f.error));
-        for (const auto& [frozen, limit, text] :
-             {std::tuple{items + 1, -1, "左固定列"}, std::tuple{-3, -1, "左固定列"}, std::tuple{0, 0, "记录上限"}, std::tuple{0, 1001, "记录上限"}}) {
+        for (const auto& [frozen, limit, text] : {std::tuple<int64_t, int64_t, const char*>{items + 1, -1, "左固定列"},
+                                                  {-3, -1, "左固定列"},
+                                                  {(int64_t(1) << 32) + 1, -1, "左固定列"},
+                                                  {0, 0, "记录上限"},
+                                                  {0, 1001, "记录上限"},
+                                                  {0, (int64_t(1) << 32) + 500, "记录上限"}}) {
             a = updateGrid(g, configurer, grid, frozen, limit, Variant());
             QVERIFY2(!a.ok && a.text.contains(QString::fromUtf8(text)), qPrintable(QStringLiteral("%1/%2: %3").arg(frozen).arg(limit).arg(a.text)));
         }
