@@ -233,10 +233,13 @@ bool UpdateGridLayout(const Variant& columnDelta, int gridId, int frozenColumns,
 }
 
 bool UploadReportPacket(const Variant& packet) {
-    VariantList a{client().DatabaseName, packet, false};
+    const QString database = client().DatabaseName;
+    VariantList a{database, packet, false};
     queryCall(QStringLiteral("SaveReport"), a);
     if (a[2].toBool()) return true;
-    showPlain(QStringLiteral("保存失败！"));
+    // A refusal with a reason (no right, a layout too large) answers it in place of the database name.
+    const QString reason = a[0].toString();
+    showPlain(reason.isEmpty() || reason == database ? QStringLiteral("保存失败！") : QStringLiteral("保存失败！\n") + reason);
     return false;
 }
 

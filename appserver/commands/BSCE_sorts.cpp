@@ -3,7 +3,11 @@
 #include "BSCE_sorts.h"
 #include "core/Command.h"
 
+#include "store/FreeSqlPolicy.h"
 #include "store/Resolver.h"
+
+#include <QHash>
+#include <QSet>
 
 #include <QRegularExpression>
 
@@ -33,21 +37,52 @@ const char* sortTable(int kind) {
     }
 }
 
+// The rows of `keys` hang under a category of the same table (or at the first level, 0), and never
+// under themselves or one of their own descendants: every walk up a tree ends.
+QString treeRefusal(sqlite3* db, const char* table, const std::vector<int64_t>& keys) {
+    QHash<int64_t, int64_t> parent;
+    Stmt all(db, QStringLiteral("SELECT IDX, ifnull(PareantIDX, 0) FROM %1").arg(QLatin1String(table)));
+    while (all.step()) parent.insert(all.int64(0), all.int64(1));
+    for (int64_t key : keys) {
+        QSet<int64_t> path{key};
+        for (int64_t p = parent.value(key, 0); p != 0; p = parent.value(p)) {
+            if (path.contains(p)) return QStringLiteral("类别不能移到它自己或它的下级类别之下！");
+            if (!parent.contains(p)) return QStringLiteral("上级类别不存在！");
+            path.insert(p);
+        }
+    }
+    return {};
+}
+
 // UDeltaData(account set, user name, var delta, var flag, var tree kind, command): applies the delta
-// to the kind's category table in the dispatcher's one transaction. New rows get their keys from the
-// server's counter. A recode moves codes between siblings, so the codes of the modified rows are
-// first set aside (unique per key) and then written as sent: an exchange of two codes never collides.
+// to the kind's category table in the dispatcher's one transaction, with the modify right of the
+// window that edits the tree (goods 234, partners 235, areas 244), as free SQL's renames and deletes
+// ask (FreeSqlTables.cpp). New rows get their keys from the server's counter. A recode moves codes
+// between siblings, so the codes of the modified rows are first set aside (unique per key) and then
+// written as sent: an exchange of two codes never collides. A deleted category holds no goods,
+// partners or categories; a written one hangs under an existing category, never under itself or its
+// descendants, and keeps the bounds of its name.
 bool updateGoodsort(CommandContext& c) {
     if (!c.who.hasUser()) return c.fail(QStringLiteral("用户未登录"));
     const char* table = sortTable(c.args[4].toInt());
     if (!table) return c.fail(QStringLiteral("未知的类别种类：%1").arg(c.args[4].toInt()));
+    sqlite3* db = c.accountDb();
+    if (const QString refused = settingsRightRefusal(db, c.who.userIdx, table); !refused.isEmpty()) return c.fail(refused);
     const Variant& d = c.args[2];
     if (d.isNull()) return true;
     const DeltaPacket* delta = d.delta();
     if (!delta) return c.fail(QStringLiteral("参数不是变更数据包"));
-    sqlite3* db = c.accountDb();
     const int codeField = delta->fieldIndex(QStringLiteral("SortCode"));
     const int idxField = delta->fieldIndex(QStringLiteral("IDX"));
+    std::vector<int64_t> written;
+    for (const DeltaRow& r : delta->rows) {
+        if (r.kind == ChangeKind::Insert) continue;
+        if (idxField < 0) return c.fail(QStringLiteral("变更数据包缺少 IDX"));
+        const int64_t key = r.original.at(size_t(idxField)).toInt64();
+        if (r.kind == ChangeKind::Modify) written.push_back(key);
+        if (r.kind != ChangeKind::Delete) continue;
+        if (const QString used = settingsDeleteRefusal(db, table, key); !used.isEmpty()) return c.fail(used);
+    }
     if (codeField >= 0 && idxField >= 0) {
         Stmt aside(db, QStringLiteral("UPDATE %1 SET SortCode = '#' || IDX WHERE IDX = ?1").arg(QLatin1String(table)));
         for (const DeltaRow& r : delta->rows) {
@@ -58,6 +93,9 @@ bool updateGoodsort(CommandContext& c) {
         }
     }
     const std::vector<int64_t> added = applyDelta(db, QString::fromLatin1(table), *delta, c.who.userName);
+    written.insert(written.end(), added.begin(), added.end());
+    if (const QString loop = treeRefusal(db, table, written); !loop.isEmpty()) return c.fail(loop);
+    if (const QString bound = settingsRowRefusal(db, table, written); !bound.isEmpty()) return c.fail(bound);
     // The rows whose name was written: the new ones and the renamed ones.
     std::vector<int64_t> named = added;
     const int nameField = delta->fieldIndex(QStringLiteral("SortName"));
@@ -102,10 +140,9 @@ bool getCodeFormat(CommandContext& c) {
     return true;
 }
 
-constexpr int roGoodsSort = 0;  // the windows check their own rights before they edit a tree
-
+// The tree command's right depends on the tree kind it names: the handler asks it.
 constexpr CommandDef kBSCESortsCommands[] = {
-    {"UBSCEUpdateGoodsort", "UDeltaData", Access::Write, roGoodsSort, 0, &updateGoodsort, Scope::Account, unscoped("category trees: no bill, grant or cost")},
+    {"UBSCEUpdateGoodsort", "UDeltaData", Access::Write, 0, 0, &updateGoodsort, Scope::Account, unscoped("category trees: no bill, grant or cost")},
     {"QSYSTGetCodeFormat", "QDataByStr", Access::Read, 0, 0, &getCodeFormat, Scope::Account, unscoped("category trees: no bill, grant or cost")},
 };
 

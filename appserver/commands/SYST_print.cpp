@@ -2,6 +2,7 @@
 // type, and saving the captions and visibility of columns.
 #include "core/Command.h"
 
+#include "store/FreeSqlPolicy.h"
 #include "store/Packet.h"
 #include "store/Resolver.h"
 
@@ -31,22 +32,29 @@ bool getGrideByTypeCode(CommandContext& c) {
 }
 
 // UDeltaData(account set, user name, delta, var flag, var error, command): saves the caption and the
-// visibility of existing columns; a column is never added, removed, renamed or moved to another type.
+// visibility of existing columns; a column is never added, removed, renamed or moved to another type,
+// and keeps the bounds of its values (store/FreeSqlPolicy.h, settingsRowRefusal).
 bool updateGride(CommandContext& c) {
     if (c.args[0].toInt() != 0 && c.args[0].toInt() != c.who.accountIdx) return c.fail(QStringLiteral("帐套不符"));
     const DeltaPacket* d = c.args[2].delta();
     if (!d) return c.fail(QStringLiteral("参数不是变更数据包"));
     static const QStringList editable{QStringLiteral("NAMECAPTION"), QStringLiteral("ISVISIBLE")};
+    const int idxField = d->fieldIndex(QStringLiteral("IDX"));
+    if (idxField < 0) return c.fail(QStringLiteral("变更数据包缺少 IDX"));
     DeltaPacket kept;
     kept.fields = d->fields;
+    std::vector<int64_t> written;
     for (const DeltaRow& r : d->rows) {
         if (r.kind != ChangeKind::Modify) return c.fail(QStringLiteral("单据配置只能修改已有的列"));
         DeltaRow k = r;
         for (int i = 0; i < int(d->fields.size()) && i < int(k.changed.size()); ++i)
             if (!editable.contains(d->fields[i].name, Qt::CaseInsensitive)) k.changed[size_t(i)] = false;
+        written.push_back(r.original.at(size_t(idxField)).toInt64());
         kept.rows.push_back(std::move(k));
     }
     applyDelta(c.accountDb(), QStringLiteral("STM_GRIDECONFIG"), kept, c.who.userName);
+    // The captions and visibility keep the bounds free SQL's writes keep.
+    if (const QString bound = settingsRowRefusal(c.accountDb(), "STM_GRIDECONFIG", written); !bound.isEmpty()) return c.fail(bound);
     return true;
 }
 

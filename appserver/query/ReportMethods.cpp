@@ -99,6 +99,7 @@ void queryGetBillRelation(QueryContext& c) {
 
 void querySaveReport(QueryContext& c) {
     bool ok = false;
+    QString refusal;
     try {
         const QString db = c.args[0].toString().trimmed();
         const DataPacket* p = c.args[1].packet();
@@ -108,21 +109,32 @@ void querySaveReport(QueryContext& c) {
             if (id >= 0 && file >= 0 && !p->rows.empty()) {
                 sqlite3* h = c.pool.get(c.who.databaseName);
                 ok = true;
+                std::vector<int64_t> saved;
                 for (const VariantList& r : p->rows) {
+                    const int64_t key = r[size_t(id)].toInt();
+                    // The layout is every user's: the print-setup right of its group, as free SQL's
+                    // writes of Report ask (the stored row's group decides).
+                    refusal = settingsRightRefusal(h, c.who.userIdx, "REPORT", key);
+                    if (!refusal.isEmpty()) break;
                     Stmt st(h, QStringLiteral("UPDATE Report SET ReportFile = ?1 WHERE ID = ?2"));
                     const QByteArray bytes = r[size_t(file)].toBytes();
                     sqlite3_bind_blob(st.get(), 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-                    st.bind(2, int64_t(r[size_t(id)].toInt()));
+                    st.bind(2, key);
                     st.step();
                     if (sqlite3_changes(h) == 0) ok = false;
+                    saved.push_back(key);
                 }
+                if (refusal.isEmpty()) refusal = settingsRowRefusal(h, "REPORT", saved);
+                if (!refusal.isEmpty()) ok = false;
             }
         }
-        if (!ok) c.failure = QStringLiteral("SaveReport: refused");
+        if (!ok) c.failure = QStringLiteral("SaveReport: %1").arg(refusal.isEmpty() ? QStringLiteral("refused") : refusal);
     } catch (const DbError& e) {
         ok = false;
         c.failure = QStringLiteral("SaveReport: %1").arg(e.text());
     }
+    // A refusal with a reason comes back in place of the database name, which the client then shows.
+    if (!refusal.isEmpty()) c.args[0] = Variant(refusal);
     c.args[2] = Variant(ok);
 }
 

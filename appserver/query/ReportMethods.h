@@ -10,8 +10,10 @@ namespace belq::server {
 // BillNumber, BillDate, Audit, isCancle, isStop, ordered by BillNumber.
 void queryGetBillRelation(QueryContext& c);
 
-// SaveReport(database, packet, var flag): stores ReportFile of each packet row into the Report row
-// of the row's ID (the session's own account set only).
+// SaveReport(var database, packet, var flag): stores ReportFile of each packet row into the Report row
+// of the row's ID (the session's own account set only), with the print-setup right of the layout's
+// group and within the bounds of a layout (store/FreeSqlPolicy.h); a refusal with a reason answers
+// the reason in place of the database name.
 void querySaveReport(QueryContext& c);
 
 }  // namespace belq::server

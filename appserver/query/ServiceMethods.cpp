@@ -114,7 +114,13 @@ void queryUpdateGridData(QueryContext& c) {
             return false;
         }
         sqlite3* db = c.pool.get(c.who.databaseName);
-        const int64_t grid = c.args[3].toInt();
+        // The layouts are shared by every user: the grid configuration's right, as free SQL's writes of
+        // GridItem ask.
+        if (const QString refused = settingsRightRefusal(db, c.who.userIdx, "GRIDITEM"); !refused.isEmpty()) {
+            *error = refused;
+            return false;
+        }
+        const int64_t grid = c.args[3].toInt64();
         {
             Stmt st(db, QStringLiteral("SELECT count(*) FROM GridList WHERE ID = ?1"));
             st.bind(1, grid);
@@ -124,8 +130,9 @@ void queryUpdateGridData(QueryContext& c) {
                 return false;
             }
         }
-        exec(db, QStringLiteral("UPDATE GridList SET FixedCols = ?1, RecordLimit = ?2 WHERE ID = ?3"), int64_t(c.args[4].toInt()), int64_t(c.args[5].toInt()),
-             grid);
+        // Stored as sent (never cut to 32 bits): the bounds below judge them.
+        exec(db, QStringLiteral("UPDATE GridList SET FixedCols = ?1, RecordLimit = ?2 WHERE ID = ?3"), c.args[4].toInt64(), c.args[5].toInt64(), grid);
+        std::vector<int64_t> written;
         if (delta) {
             // The columns any layout write may change (those of free SQL's rule for GridItem: caption,
             // width, visibility, order, colour); the item's key, grid, field and type never change.
@@ -143,6 +150,7 @@ void queryUpdateGridData(QueryContext& c) {
                     return false;
                 }
                 const int64_t id = r.original.at(size_t(idField)).toInt64();
+                written.push_back(id);
                 for (const QString& col : editable) {
                     const int f = delta->fieldIndex(col);
                     if (f < 0 || size_t(f) >= r.changed.size() || !r.changed[size_t(f)]) continue;
@@ -156,6 +164,11 @@ void queryUpdateGridData(QueryContext& c) {
                     }
                 }
             }
+        }
+        // What was written keeps the bounds free SQL's writes keep: the grid still loads.
+        for (const auto& [table, keys] : {std::pair{"GRIDLIST", std::vector<int64_t>{grid}}, std::pair{"GRIDITEM", written}}) {
+            *error = settingsRowRefusal(db, table, keys);
+            if (!error->isEmpty()) return false;
         }
         return true;
     });

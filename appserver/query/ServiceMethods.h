@@ -24,8 +24,9 @@ void mainGetDataBySqlStr(VariantList& args, const Identity& who, DbPool& pool, E
 void queryGetGridData(QueryContext& c);
 
 // UpdateGridData(lead, grid id, frozen columns, record limit, item delta, var flag): stores the two
-// numbers and the modified item rows of that grid in one transaction. Only modifications of the
-// grid's own items are accepted.
+// numbers and the modified item rows of that grid in one transaction, with the grid configuration's
+// right (216). Only modifications of the grid's own items are accepted, and only values within the
+// bounds every layout write keeps (store/FreeSqlPolicy.h, settingsRowRefusal).
 void queryUpdateGridData(QueryContext& c);
 
 }  // namespace belq::server

@@ -113,7 +113,7 @@ QString upper(const char* name) { return QString::fromUtf8(name).toUpper(); }
 bool writable(const FreeSqlGuard& g, int action, const char* table, const char* column, const char* database) {
     if (!table || !isMain(database)) return false;
     if (g.mode() == FreeSqlMode::AccountCreation) return true;
-    return freeSqlWriteAllowed(table, action, column) && !g.scope().refusedWrites.contains(upper(table));
+    return freeSqlWriteAllowed(table, action, column);
 }
 
 int authorize(void* guard, int action, const char* a3, const char* a4, const char* a5, const char* a6) {

@@ -25,7 +25,8 @@
 //   writes     Client mode: only the tables, actions and columns of freeSqlWriteAllowed() (never a
 //              key column, never a key counter; an insert never names the key, which is the next one,
 //              1 to kMaxKey), with the rights of the window that owns the table, only the caller's own rows
-//              where the table is per user, category names non-empty and unique in their tree, and no
+//              where the table is per user, category names non-empty and unique in their tree, values
+//              within the bounds of the shared settings and per-user rows (settingsRowRefusal), and no
 //              delete that leaves a reference dangling (temporary triggers made for the call); users,
 //              rights, grants, price visibility, key counters and every other table change only through
 //              the server's commands, which check rights. Creation mode: any table of the new database;
@@ -58,6 +59,7 @@
 #include <sqlite3.h>
 
 #include <optional>
+#include <vector>
 
 namespace belq::server {
 
@@ -76,13 +78,12 @@ struct FreeSqlCaller {
 
 // What one call of a caller's SQL sees and may write beyond the table policy
 // (commands/FreeSqlTables.cpp): the temporary views and triggers to make before it is prepared and
-// to drop afterwards, the tables read only through their view, and the writable tables whose window
-// right the caller lacks.
+// to drop afterwards (a write of a table whose window right the caller lacks meets a trigger that
+// refuses it with the window's text), and the tables read only through their view.
 struct FreeSqlScope {
     QStringList setup;
     QStringList teardown;
-    QSet<QString> shadowed;       // upper-case
-    QSet<QString> refusedWrites;  // upper-case
+    QSet<QString> shadowed;  // upper-case
     bool hideCosts = false;
 };
 // Only what `sql` names is made (a table name appears literally in any statement that uses it).
@@ -127,5 +128,20 @@ bool freeSqlWriteAllowed(const char* table, int action, const char* column);
 // Whether the column holds a cost (cost prices, gross profit, the stock ledger's values), which a
 // caller without price visibility reads as NULL (commands/FreeSqlTables.cpp).
 bool freeSqlCostColumn(const char* table, const char* column);
+
+// Shared settings (category trees, print layouts, grid layouts) and the rows a user keeps for himself
+// (picker settings) are judged alike on every path that writes them: free SQL's triggers and the
+// commands and query methods that write the same tables ask these (commands/FreeSqlTables.cpp keeps
+// the rules). Each answers the refusal text, empty when the write may stand.
+//
+// The right of the window that owns `table` (upper-case) for a change of its row with key `key`: where
+// the right depends on the row (a print layout's group), the stored row decides; `key` 0 asks the
+// table's own right.
+QString settingsRightRefusal(sqlite3* db, int64_t user, const char* table, int64_t key = 0);
+// The bounds the stored rows of `table` with these keys keep once written: bounded values, per-user
+// limits, no grid without a visible column.
+QString settingsRowRefusal(sqlite3* db, const char* table, const std::vector<int64_t>& keys);
+// Whether the row of `table` with key `key` may be deleted: no row of another table names it.
+QString settingsDeleteRefusal(sqlite3* db, const char* table, int64_t key);
 
 }  // namespace belq::server

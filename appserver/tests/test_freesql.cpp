@@ -226,14 +226,27 @@ private slots:
         QVERIFY2(plain.ok, qPrintable(plain.error));
     }
 
-    // Shared grid layouts: any user changes captions, widths, visibility, order and colour; the field
-    // a column shows and its type stay as seeded, by free SQL and by "UpdateGridData"; the bill-type
-    // columns change by free SQL only in their visibility, with the grid configuration's right.
+    // Shared grid layouts: with the grid configuration's right (216) a user changes captions, widths,
+    // visibility, order and colour; the field a column shows and its type stay as seeded, by free SQL
+    // and by "UpdateGridData"; the bill-type columns change by free SQL only in their visibility. The
+    // clerk changes neither.
     void gridLayoutsKeepTheirFields() {
         Client c(server.port());
         c.bind();
+        const int configurer = addUser(c, "gridcfg", QStringLiteral("单据配置"));
+        QVERIFY(configurer > 1);
+        QVERIFY(execFixture(
+            c, QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (216, %1, 1); "
+                              "insert into STM_GRIDECONFIG (TYPEIDX, ITEMNAME, XIANSHINAME, NAMECAPTION, ISVISIBLE) values (1, 'Batch', '批号', '批号', 0)")
+                   .arg(configurer)));
+        Client u(server.port());
+        u.bind(clerk);
+        for (const char* sql : {"UPDATE GridItem SET Width = 77", "UPDATE STM_GRIDECONFIG SET ISVISIBLE = 1 WHERE XIANSHINAME LIKE '批号%' "}) {
+            const FreeSqlAnswer a = freeSqlAnswer(u, false, QString::fromUtf8(sql));
+            QVERIFY2(!a.ok && a.error.contains(QStringLiteral("您没有修改单据配置的权限！")), qPrintable(a.error));
+        }
         Client k(server.port());
-        k.bind(clerk);
+        k.bind(configurer);
         const int item = key(c, QStringLiteral("select min(ID) from GridItem where FieldType = 0"));
         const int list = key(c, QStringLiteral("select ListID from GridItem where ID = %1").arg(item));
         const QString field = scalar(c, QStringLiteral("select FieldName from GridItem where ID = %1").arg(item));
@@ -249,7 +262,7 @@ private slots:
             {"UPDATE GridItem SET ListID = 1 WHERE ID = %1", false},
             {"UPDATE GridItem SET ShowName = '标题', Width = 77, Visible = 0, ItemIndex = ItemIndex, Color = 'clRed' WHERE ID = %1", true},
             {"UPDATE GridItem SET Visible = 1 WHERE ItemName = '批号' ", true},
-            {"UPDATE STM_GRIDECONFIG SET ISVISIBLE = 1 WHERE XIANSHINAME LIKE '批号%' ", false},  // the clerk lacks right 216
+            {"UPDATE STM_GRIDECONFIG SET ISVISIBLE = 1 WHERE XIANSHINAME LIKE '批号%' ", true},
         };
         for (const auto& t : cases) {
             QString sql = QString::fromUtf8(t.sql);
@@ -271,7 +284,7 @@ private slots:
                                          {QStringLiteral("ShowName"), Variant(QStringLiteral("新标题"))}});
         const VariantList r =
             call(k.query, "UpdateGridData",
-                 {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(clerk)), Variant(int32_t(list)), frame[4], frame[5], Variant(d), Variant(false)});
+                 {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(configurer)), Variant(int32_t(list)), frame[4], frame[5], Variant(d), Variant(false)});
         QVERIFY2(r[7].toBool(), qPrintable(r[6].toString()));
         QCOMPARE(scalar(c, QStringLiteral("select FieldName || '|' || FieldType || '|' || ShowName || '|' || Width from GridItem where ID = %1").arg(item)),
                  field + QStringLiteral("|0|新标题|77"));

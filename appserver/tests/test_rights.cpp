@@ -251,8 +251,8 @@ private slots:
         } cases[] = {
             {"DELETE FROM Report", false, "打印设置"},
             {"UPDATE Report SET ReportName = 'x' WHERE ID = 1", false, "打印设置"},
-            {"DELETE FROM BEIM_GOODSORT WHERE IDX = 9002", false, "not authorized"},
-            {"DELETE FROM BEIM_TRADEUNITSORT", false, "not authorized"},
+            {"DELETE FROM BEIM_GOODSORT WHERE IDX = 9002", false, "您没有修改货品类别的权限！"},
+            {"DELETE FROM BEIM_TRADEUNITSORT", false, "您没有修改往来单位类别的权限！"},
             {"UPDATE UserCustom SET OperFlag1 = 'x'", false, "只能修改自己的设置"},
             {"DELETE FROM UserCustom WHERE OPERID = 1", false, "只能修改自己的设置"},
             {"INSERT INTO UserCustom (OPERID, TableFlag) VALUES (1, 235)", false, "只能修改自己的设置"},

@@ -34,6 +34,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTabWidget>
@@ -891,6 +892,43 @@ private slots:
         QCOMPARE(freexl_get_cell_value(h, 1, 5, &v), FREEXL_OK);
         QCOMPARE(v.value.double_value, 6.0);
         freexl_close(h);
+    }
+
+    // A user without the print-setup right uploads no layout, and one without the grid configuration's
+    // right saves no grid layout: each refusal shows the server's reason.
+    void refusedLayoutsShowTheReason() {
+        QVERIFY(
+            test::ExecFixtureSQL(QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL) "
+                                                "values ('lclerk', '样式店员', '', 0, 0, 0, 0)")));
+        const int clerk = scalar(QStringLiteral("select IDX from STM_USR where USRCOD = 'lclerk'"));
+        const int id = scalar(QStringLiteral("SELECT min(ID) FROM Report WHERE GroupID = 2"));
+        QVERIFY(clerk > 1 && id > 0);
+        int frozen = 0, limit = 0;
+        Variant layout;
+        QVERIFY(FetchGridLayout(14, frozen, limit, layout));
+        ClientDataSet items;
+        items.setData(layout);
+        items.first();
+        items.edit();
+        items.fieldByName(QStringLiteral("Width")).setValue(Variant(int32_t(111)));
+        items.post();
+        QDir().mkpath(ReportsFolder());
+        QFile cache(ReportCacheFile(id));
+        QVERIFY(cache.open(QIODevice::WriteOnly));
+        cache.write("{\"format\": \"belq-report\", \"version\": 1}");
+        cache.close();
+        test::bindSession(*AppClient->Connection, 1, 1, clerk);
+        AppClient->UserIdx = clerk;
+        const auto back = qScopeGuard([] {
+            test::bindSession(*AppClient->Connection, 1, 1, 1);
+            AppClient->UserIdx = 1;
+        });
+        mb::script::clearShown();
+        QVERIFY(!UploadReportFile(QString::number(id)));
+        QCOMPARE(mb::script::last().text, QStringLiteral("保存失败！\n您没有【打印设置】该单据的权限！"));
+        mb::script::clearShown();
+        QVERIFY(!UpdateGridLayout(items.delta(), 14, frozen, limit));
+        QCOMPARE(mb::script::last().text, QStringLiteral("您没有修改单据配置的权限！"));
     }
 
     // A lost query connection (kept last): the print and layout windows show the failure instead

@@ -13,6 +13,7 @@
 #include "SortTree.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -182,6 +183,34 @@ private slots:
         QCOMPARE(sortRow(QStringLiteral("冰柜")).value(QStringLiteral("SORTCODE")).toString(), QStringLiteral("001001"));
         QCOMPARE(sortRow(QStringLiteral("双门")).value(QStringLiteral("SORTCODE")).toString(), QStringLiteral("001001001"));
         QCOMPARE(sortRow(QStringLiteral("洗衣机'滚筒")).value(QStringLiteral("SORTCODE")).toString(), QStringLiteral("001002"));
+    }
+
+    // A user without the goods tree's modify right adds no category: the server's refusal shows,
+    // then the routine's own text, and no row is written.
+    void categoryRefusedWithoutTheRight() {
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO BEIM_GOODSORT (IDX,PareantIDX,SortCode,SortName) VALUES (90,0,'090','店员类别')")));
+        QVERIFY(
+            test::ExecFixtureSQL(QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL) "
+                                                "values ('tclerk', '类别店员', '', 0, 0, 0, 0)")));
+        const int clerk = row(QStringLiteral("select IDX from STM_USR where USRCOD = 'tclerk'")).value(QStringLiteral("IDX")).toInt();
+        QVERIFY(clerk > 1);
+        QTreeWidget tree;
+        LoadSortTree(&tree, skGoods);
+        select(tree, QStringLiteral("店员类别"));
+        test::bindSession(*AppClient->Connection, 1, 1, clerk);
+        AppClient->UserIdx = clerk;
+        const auto back = qScopeGuard([] {
+            test::bindSession(*AppClient->Connection, 1, 1, 1);
+            AppClient->UserIdx = 1;
+        });
+        names_ = QStringList{QStringLiteral("不该有的类别")};
+        mb::script::clearShown();
+        AddSortChild(skGoods, &tree);
+        const QVector<mb::ShownBox> shown = mb::script::shown();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[0].text, QStringLiteral("您没有修改货品类别的权限！"));
+        QCOMPARE(shown[1].text, QStringLiteral("新增类别失败！"));
+        QVERIFY(sortRow(QStringLiteral("不该有的类别")).isEmpty());
     }
 
     // Every bill type with a window and every numbered report has a stored layout; bills have a limit.
