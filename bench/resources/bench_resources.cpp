@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 
 #include <arpa/inet.h>
@@ -108,6 +109,7 @@ void memoryPart(LiveAppServer& server) {
 struct Flood {
     std::atomic<bool> stop{false};
     std::atomic<long> reopened{0};
+    std::atomic<bool> filled{false};  // every connection opened once
     std::thread t;
     Flood(int port, int addresses, int perAddress) {
         t = std::thread([=, this] {
@@ -116,7 +118,7 @@ struct Flood {
                 int address;
             };
             auto open = [&](int address) {
-                const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                const int fd = ::socket(AF_INET, SOCK_STREAM, 0);  // connected before the next is opened
                 sockaddr_in from{};
                 from.sin_family = AF_INET;
                 from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + address);
@@ -131,6 +133,7 @@ struct Flood {
             std::vector<Slot> held;
             for (int a = 0; a < addresses; ++a)
                 for (int i = 0; i < perAddress; ++i) held.push_back({open(a), a});
+            filled = true;
             std::vector<pollfd> p(held.size());
             char buf[4096];
             while (!stop.load()) {
@@ -159,7 +162,9 @@ void floodPart(LiveAppServer& server, int addresses, int perAddress, int logins)
     long reopened = 0;
     {
         Flood flood(server.port(), addresses, perAddress);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the flood fills its slots
+        for (int waited = 0; !flood.filled.load() && waited < 600; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        printf("    server descriptors open during the flood: %d\n", int(QDir(QStringLiteral("/proc/%1/fd").arg(server.pid())).count()) - 2);
         for (int i = 0; i < logins; ++i) {
             try {
                 Client c(server.port());
