@@ -73,6 +73,10 @@ struct Writer {
     void end(bool commit, const QString& why = QString()) {
         std::shared_ptr<Batch> b = std::move(batch);
         if (!b) return;
+        // Every command of the batch has ended: a kept statement left stepping would hold a read past
+        // the commit (and the write-ahead log with it).
+        for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st))
+            if (sqlite3_stmt_busy(st)) sqlite3_reset(st);
         if (sqlite3_get_autocommit(db)) {
             b->error = why.isEmpty() ? QStringLiteral("事务已被数据库中止") : why;
         } else if (commit) {

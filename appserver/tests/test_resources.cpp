@@ -113,6 +113,27 @@ private slots:
                  qPrintable(server.errorString()));
     }
 
+    // Calls under a limit of their own (free SQL) stop an eighth short of the bound together; what runs
+    // without one still finds memory then.
+    void limitedCallsLeaveHeadroom() {
+        std::vector<void*> taken;
+        bool refused = false;
+        std::thread([&] {
+            const server::SqliteCallLimit limit(server::kFreeSqlHeapBytes);
+            while (void* p = sqlite3_malloc(1 << 20)) taken.push_back(p);
+            refused = limit.exceeded();
+        }).join();
+        const qint64 held = server::sqliteHeapInUse();
+        void* unlimited = sqlite3_malloc(2 << 20);
+        const bool served = unlimited != nullptr;
+        sqlite3_free(unlimited);
+        for (void* p : taken) sqlite3_free(p);
+        QVERIFY(refused);
+        QVERIFY(held > (qint64(24) << 20));
+        QVERIFY(held <= (qint64(28) << 20));
+        QVERIFY(served);
+    }
+
     // A read whose rollback the engine refuses for want of memory: the handle is closed, the next call
     // on the pool gets a fresh one and nothing holds the write-ahead log.
     void refusedRollbackClosesTheHandle() {
@@ -161,8 +182,8 @@ private slots:
     }
 
     // A user without rights runs free SQL into the server's memory bound: refused with the server's
-    // text; the same session then answers the next call, an administrator logs in meanwhile, and no
-    // read is left holding the write-ahead log while another user saves.
+    // text; the same session then answers the next call, another client logs in, and no read is left
+    // holding the write-ahead log while another user saves.
     void callIntoTheMemoryBound() {
         Client admin(server.port());
         admin.bind();
