@@ -13,8 +13,8 @@
 #include "store/SqliteHeap.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <arpa/inet.h>
