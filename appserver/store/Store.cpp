@@ -99,7 +99,8 @@ QString errorText(sqlite3* db) {
 void exec(sqlite3* db, const char* sql) {
     char* err = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString text = QString::fromUtf8(err ? err : "SQL error");
+        // Without a message of its own (no memory to write it) the connection's error tells.
+        const QString text = err ? QString::fromUtf8(err) : errorText(db);
         sqlite3_free(err);
         throw DbError(text, sqlite3_extended_errcode(db));
     }

@@ -135,7 +135,7 @@ private slots:
     }
 
     // A read whose rollback the engine refuses for want of memory: the handle is closed, the next call
-    // on the pool gets a fresh one and nothing holds the write-ahead log.
+    // on the pool gets a fresh one and nothing holds the write-ahead log; the same for a write.
     void refusedRollbackClosesTheHandle() {
         QTemporaryDir dir;
         server::Store store(dir.path());
@@ -179,6 +179,34 @@ private slots:
         for (int i = 0; i < 20; ++i) server::exec(writer, "INSERT INTO T VALUES (2)");
         QCOMPARE(pinnedFrames(store.pathFor(QStringLiteral("Held"))), 0);
         sqlite3_close(writer);
+
+        // The same on the database's writer connection: a write whose rollback is refused closes it, its
+        // row is gone, and the next write begins on a fresh connection.
+        hog.clear();
+        QString commitError;
+        const bool wrote = server::WriteQueue::run(
+            store, QStringLiteral("Held"),
+            [&](sqlite3* db) {
+                server::exec(db, "INSERT INTO T VALUES (3)");
+                takeAll();
+                return false;
+            },
+            &commitError);
+        for (void* p : hog) sqlite3_free(p);
+        QVERIFY(!wrote);
+        QVERIFY(!hog.empty());
+        QVERIFY(server::WriteQueue::run(
+            store, QStringLiteral("Held"),
+            [](sqlite3* db) {
+                server::exec(db, "INSERT INTO T VALUES (4)");
+                return true;
+            },
+            &commitError));
+        sqlite3* check = store.open(QStringLiteral("Held"));
+        QVERIFY(!server::exists(check, QStringLiteral("SELECT 1 FROM T WHERE X = 3")));
+        QVERIFY(server::exists(check, QStringLiteral("SELECT 1 FROM T WHERE X = 4")));
+        sqlite3_close(check);
+        QCOMPARE(pinnedFrames(store.pathFor(QStringLiteral("Held"))), 0);
     }
 
     // A user without rights runs free SQL into the server's memory bound: refused with the server's
