@@ -2,10 +2,14 @@
 // (m) memory: 96 sessions of a user without rights, eight at a time, each asking for one 60 MB answer;
 //     the server's resident memory before, at its peak and after the sessions closed, beside the bounds
 //     the server states (`AppServer --help`, store/SqliteHeap.h), and after each round of eight;
+// (t) the memory limit of a call: 30 sessions of a user without rights run free SQL past the per-call
+//     bound (and all of them together past the server's) for 10 s, while an administrator logs in over
+//     and over; then whether each session answers SELECT 1, and the write-ahead log's size after the
+//     administrator's 1,500 saves (a read left open would keep it growing);
 // (f) log-in through a flood: half-finished handshakes (connected, nothing sent, reopened as soon as the
 //     server closes them) from 4 addresses x 64 and from 16 addresses x 64 (127.0.0.2 and up), while
 //     real company log-ins come from 127.0.0.1; how many of them got through.
-// Arguments: the parts to run ("m", "f"); both when none is given.
+// Arguments: the parts to run ("m", "t", "f"); all when none is given.
 #include "BenchSupport.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
@@ -16,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -26,6 +31,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -102,6 +109,78 @@ void memoryPart(LiveAppServer& server) {
            answersMb, framesMb, sqliteMb + answersMb + framesMb);
     printf("    resident MB   before %.0f   peak %.0f   after %.0f   (peak - before) / bounds %.2f   after - before %.0f MB (target within 100)\n", before,
            peak, after, (peak - before) / (sqliteMb + answersMb + framesMb), after - before);
+}
+
+void limitPart(LiveAppServer& server) {
+    Client admin(server.port());
+    admin.bind();
+    const int user = addUser(admin, "limithog", QStringLiteral("limithog"));
+    if (user <= 0) {
+        printf("(t) no user without rights could be made\n");
+        return;
+    }
+    // 2,000 values of 32,000 three-byte characters in one row: some 190 MB at once.
+    QStringList columns;
+    for (int i = 0; i < 2000; ++i) columns << QStringLiteral("replicate(N'\u4e2d', 32000) c%1").arg(i);
+    const QString sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "));
+    std::vector<std::unique_ptr<Client>> hogs;
+    for (int i = 0; i < 30; ++i) {
+        hogs.push_back(std::make_unique<Client>(server.port()));
+        bindSession(hogs.back()->main, 1, 1, user);
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> refusals{0}, answers{0};
+    std::mutex m;
+    QString firstRefusal;
+    std::vector<std::thread> threads;
+    for (auto& h : hogs)
+        threads.emplace_back([&, c = h.get()] {
+            while (!stop.load()) {
+                try {
+                    const FreeSqlAnswer a = freeSqlAnswer(*c, true, sql);
+                    if (a.ok) {
+                        answers++;
+                    } else if (refusals++ == 0) {
+                        std::lock_guard<std::mutex> g(m);
+                        firstRefusal = a.error.left(120);
+                    }
+                } catch (const std::exception&) {
+                    refusals++;
+                }
+            }
+        });
+    int loggedIn = 0, failed = 0;
+    QString firstFailure;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+        try {
+            Client c(server.port());
+            const VariantList corp = call(c.main, "QDataByStr",
+                                          {Variant(int32_t(0)), Variant(QStringLiteral("demo")), Variant(VariantList{Variant(kDemoPassword)}),
+                                           Variant("QSYSTGetPassByCode"), Variant(false)});
+            const VariantList u = call(c.main, "QDataByIntAndStr",
+                                       {Variant(int32_t(1)), Variant(int32_t(1)), Variant(QString()), Variant(), Variant("QUSERCheckLogin"), Variant(false)});
+            if (corp[4].toBool() && u[5].toBool()) {
+                ++loggedIn;
+            } else {
+                if (failed++ == 0) firstFailure = u[3].toString();
+            }
+        } catch (const std::exception& e) {
+            if (failed++ == 0) firstFailure = QString::fromUtf8(e.what());
+        }
+    }
+    stop = true;
+    for (std::thread& th : threads) th.join();
+    int usable = 0;
+    for (auto& h : hogs) usable += freeSqlAnswer(*h, true, QStringLiteral("SELECT 1")).ok ? 1 : 0;
+    for (int i = 0; i < 1500; ++i) execFixture(admin, QStringLiteral("update STM_USR set USRNAM = 'limithog %1' where IDX = %2").arg(i).arg(user));
+    const double walMb = double(QFileInfo(server.dataDir() + QStringLiteral("/Quorvel_demo.db-wal")).size()) / (1 << 20);
+    printf("(t) 30 sessions past the memory bound for 10 s: %d calls refused (\"%s\"), %d answered\n", refusals.load(), qPrintable(firstRefusal),
+           answers.load());
+    printf("    administrator log-ins meanwhile: %d through, %d failed%s\n", loggedIn, failed,
+           firstFailure.isEmpty() ? "" : qPrintable(QStringLiteral(" (first: %1)").arg(firstFailure.left(120))));
+    printf("    afterwards %d of 30 sessions answer SELECT 1; write-ahead log after 1,500 saves %.1f MB\n", usable, walMb);
 }
 
 // Keeps `perAddress` half-finished handshakes open from each of `addresses` loopback addresses
@@ -195,6 +274,11 @@ int main(int argc, char** argv) {
         LiveAppServer server;
         if (!bench::startServer(server)) return 1;
         memoryPart(server);
+    }
+    if (part("t")) {
+        LiveAppServer server;
+        if (!bench::startServer(server)) return 1;
+        limitPart(server);
     }
     if (part("f")) {
         LiveAppServer server;
