@@ -87,8 +87,6 @@ bool installSqliteHeapLimit(qint64 bytes) {
 
 qint64 sqliteHeapInUse() { return inUse.load(std::memory_order_relaxed); }
 
-qint64 sqliteHeapLimit() { return serverLimit; }
-
 SqliteCallLimit::SqliteCallLimit(qint64 bytes) {
     callTaken = 0;
     callPeak = 0;

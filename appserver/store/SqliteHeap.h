@@ -30,8 +30,6 @@ constexpr qint64 kTrimAfterBytes = qint64(64) << 20;
 // (the program's main); without it nothing is limited or counted (tests that open databases in-process).
 // False when SQLite was initialised already (or a limit is in place).
 bool installSqliteHeapLimit(qint64 bytes = kSqliteHeapBytes);
-// The server-wide limit installed (0: none).
-qint64 sqliteHeapLimit();
 // SQLite's memory in use, all threads (0 when the limit was not installed).
 qint64 sqliteHeapInUse();
 
