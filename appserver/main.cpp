@@ -15,6 +15,9 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
@@ -195,6 +198,20 @@ bool startStorage(Store& store, bool rebuild, const QString& rebuildPassword) {
     return true;
 }
 
+// The allocator's settings for a server whose every connection has a thread of its own (glibc; no effect
+// elsewhere). By default each thread may get an arena of its own, and each arena keeps the most that
+// its threads ever held at once, so that a few large answers on many threads would stay resident long
+// after they were sent. Here the arenas are few, a block of 4 MiB or more (an answer's buffers, a large
+// frame) is mapped for itself and unmapped when freed, and free memory at an arena's top goes back above
+// 32 MiB; what stays within the arenas goes back when connections end (AppServer::start's trimming).
+void boundProcessMemory() {
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 4);
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
+#endif
+}
+
 // An option that takes a number, its default named at the end of its help.
 QCommandLineOption numberOption(const char* name, const char* help, const char* valueName, int byDefault) {
     return QCommandLineOption(QString::fromLatin1(name), QStringLiteral("%1 (default %2).").arg(QString::fromUtf8(help)).arg(byDefault),
@@ -205,12 +222,10 @@ QCommandLineOption numberOption(const char* name, const char* help, const char* 
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
-    belq::wire::keepMemoryForLargeMessages();
+    boundProcessMemory();
     // Every connection has its own database handles; without memory statistics SQLite's allocations
     // take no process-wide lock, so connections do not wait for each other there.
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    // All statements together stay within the server's bound (store/SqliteHeap.h).
-    belq::server::installSqliteHeapLimit();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("AppServer"));
     if (!installStopHandler()) {
@@ -244,6 +259,8 @@ int main(int argc, char** argv) {
                                             QStringLiteral("N"), QStringLiteral("256"));
     const QCommandLineOption answerOpt = numberOption("answer-budget", "MiB of memory for the free-SQL answers of all connections together", "MIB", 512);
     const QCommandLineOption bufferedOpt = numberOption("frame-budget", "MiB of large incoming frames held by all connections together", "MIB", 512);
+    const QCommandLineOption sqliteHeapOpt =
+        numberOption("sqlite-heap", "MiB of memory for the SQL statements of all connections together", "MIB", int(kSqliteHeapBytes >> 20));
     const QCommandLineOption throttleOpt = numberOption("throttle-ms", "First delay after repeated failed password checks, doubling", "MS", 100);
     const QCommandLineOption backupsOpt = numberOption("backups-per-hour", "Manual backups of one company per hour", "N", 10);
     const QCommandLineOption logOpt(QStringLiteral("log"), QStringLiteral("Log file (default: the error output), rotated by size."), QStringLiteral("FILE"));
@@ -266,7 +283,7 @@ int main(int argc, char** argv) {
                                      QStringLiteral("TLS certificate (PEM) to serve instead of the one the server makes in its data folder."),
                                      QStringLiteral("FILE"));
     const QCommandLineOption keyOpt(QStringLiteral("key"), QStringLiteral("Private key (PEM) of --cert."), QStringLiteral("FILE"));
-    p.addOptions({certOpt, keyOpt, connectionsOpt, beforeLoginOpt, answerOpt});
+    p.addOptions({certOpt, keyOpt, connectionsOpt, beforeLoginOpt, answerOpt, sqliteHeapOpt});
     p.addOptions({dataOpt,       listenOpt,   portOpt,     demoOpt,    demoPwOpt, scriptOpt,  hooksOpt, ioOpt,      loginOpt,     idleOpt,
                   perAddressOpt, bufferedOpt, throttleOpt, backupsOpt, logOpt,    logSizeOpt, markOpt,  rebuildOpt, rebuildPwOpt, stopWaitOpt});
     p.process(app);
@@ -297,6 +314,9 @@ int main(int argc, char** argv) {
     o.idleTimeoutMs = qBound(100, p.value(idleOpt).toInt(), 24 * 3600000);
     o.maxConnections = qBound(2, p.value(connectionsOpt).toInt(), 100000);
     o.maxBeforeLogin = qBound(1, p.value(beforeLoginOpt).toInt(), o.maxConnections - 1);
+    // All statements together stay within the server's bound (store/SqliteHeap.h); SQLite is not
+    // initialised before this.
+    installSqliteHeapLimit(qint64(qBound(16, p.value(sqliteHeapOpt).toInt(), 1 << 20)) << 20);
     o.answerBudgetBytes = qint64(qBound(1, p.value(answerOpt).toInt(), 65536)) << 20;
     setAnswerBudget(o.answerBudgetBytes);
     o.maxPerAddress = qBound(1, p.value(perAddressOpt).toInt(), o.maxConnections);

@@ -54,13 +54,16 @@ struct AddressUse {
 };
 
 // A connection whose session has not logged its company in yet. When the connections before log-in
-// reach their budget, or all connections the total, the one silent longest (by its last frame) is
-// closed to make room for the new one: a duplicate of its socket shuts it down, so its own thread sees
-// the end and gives its slot back.
+// reach their budget, or all connections the total, one that has not finished its TLS handshake and
+// hello is closed to make room for the new one: one that has sent nothing before one in its handshake,
+// of the address holding most such connections, the oldest. One past its hello is never closed for
+// room. A duplicate of its socket shuts it down, so its own thread sees the end and gives its slot back.
 struct WaitingConnection {
+    enum class Stage { Silent, Handshake, Greeted };  // in this order they make room
     int shutdownFd = -1;
-    qint64 lastFrame = 0;  // msecs since the epoch
+    qint64 since = 0;  // accepted, msecs since the epoch
     QString host;
+    Stage stage = Stage::Silent;
 };
 
 struct ServerContext {
@@ -70,6 +73,7 @@ struct ServerContext {
     SessionRegistry sessions;
     LoginThrottle throttle;
     std::atomic<int> connections{0};
+    std::atomic<int> connectionsEnded{0};  // since the allocator last gave memory back
     std::atomic<qint64> buffered{0};
     mutable std::mutex addressMutex;
     QHash<QString, AddressUse> addresses;

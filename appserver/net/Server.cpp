@@ -23,6 +23,9 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
@@ -60,20 +63,31 @@ QString peerHost(int fd, int* port) {
 
 namespace {
 
-// Closes the connection before log-in that was silent longest; false when there is none. Under the
-// waiting mutex.
+// Makes room for a new connection by closing one that has not finished its TLS handshake and hello:
+// one that has sent nothing yet before one that has begun its handshake, of the address that holds
+// most such connections, the one that came first. A connection past its hello (a client logging in,
+// its log-in call on its way or being checked) is never closed for room, however long its password
+// check takes. False when no connection may be closed. Under the waiting mutex.
 bool makeRoomLocked(ServerContext& ctx) {
-    auto oldest = ctx.waiting.end();
+    QHash<QString, int> unfinished;
+    for (const WaitingConnection& w : std::as_const(ctx.waiting))
+        if (w.stage != WaitingConnection::Stage::Greeted) ++unfinished[w.host];
+    auto chosen = ctx.waiting.end();
+    auto before = [&](const WaitingConnection& a, const WaitingConnection& b) {
+        if (a.stage != b.stage) return a.stage < b.stage;
+        const int ours = unfinished.value(a.host), theirs = unfinished.value(b.host);
+        return ours != theirs ? ours > theirs : a.since < b.since;
+    };
     for (auto it = ctx.waiting.begin(); it != ctx.waiting.end(); ++it)
-        if (oldest == ctx.waiting.end() || it->lastFrame < oldest->lastFrame) oldest = it;
-    if (oldest == ctx.waiting.end()) return false;
-    logLine(QStringLiteral("closed a connection from %1 without log-in, silent for %2 s, to make room")
-                .arg(oldest->host)
-                .arg((QDateTime::currentMSecsSinceEpoch() - oldest->lastFrame) / 1000));
-    ::shutdown(oldest->shutdownFd, SHUT_RDWR);
-    ::close(oldest->shutdownFd);
-    ctx.makingRoom.insert(oldest.key());
-    ctx.waiting.erase(oldest);
+        if (it->stage != WaitingConnection::Stage::Greeted && (chosen == ctx.waiting.end() || before(*it, *chosen))) chosen = it;
+    if (chosen == ctx.waiting.end()) return false;
+    logLine(QStringLiteral("closed a connection from %1 before its hello (%2), open for %3 ms, to make room")
+                .arg(chosen->host, chosen->stage == WaitingConnection::Stage::Silent ? QStringLiteral("nothing sent") : QStringLiteral("in its handshake"))
+                .arg(QDateTime::currentMSecsSinceEpoch() - chosen->since));
+    ::shutdown(chosen->shutdownFd, SHUT_RDWR);
+    ::close(chosen->shutdownFd);
+    ctx.makingRoom.insert(chosen.key());
+    ctx.waiting.erase(chosen);
     return true;
 }
 
@@ -86,16 +100,26 @@ void leaveWaiting(ServerContext& ctx, quint64 id) {
     ctx.waiting.erase(it);
 }
 
-void waitingFrame(ServerContext& ctx, quint64 id) {
+// The connection has come further in its handshake and hello (WaitingConnection::Stage).
+void reachedStage(ServerContext& ctx, quint64 id, WaitingConnection::Stage stage) {
     std::lock_guard<std::mutex> g(ctx.waitingMutex);
     const auto it = ctx.waiting.find(id);
-    if (it != ctx.waiting.end()) it->lastFrame = QDateTime::currentMSecsSinceEpoch();
+    if (it != ctx.waiting.end()) it->stage = stage;
 }
 
 }  // namespace
 
 bool AppServer::start(const QHostAddress& address, quint16 port) {
     if (!listen(address, port)) return false;
+#if defined(__GLIBC__)
+    // Memory the ended connections' threads left free within the allocator's arenas goes back to the
+    // system within a second of their end, once for all that ended meanwhile.
+    auto* trim = new QTimer(this);
+    connect(trim, &QTimer::timeout, this, [this] {
+        if (ctx_.connectionsEnded.exchange(0) > 0) malloc_trim(0);
+    });
+    trim->start(1000);
+#endif
     // Qt's own accepting treats a lack of descriptors as a passing error once another one was seen,
     // and retries it at once for ever.
     pauseAccepting();
@@ -182,7 +206,7 @@ void AppServer::incomingConnection(qintptr fd) {
             if (dup < 0) dupError = errno;
             if (dup >= 0) {
                 id = ++ctx_.nextConnection;
-                ctx_.waiting.insert(id, {dup, QDateTime::currentMSecsSinceEpoch(), host});
+                ctx_.waiting.insert(id, {dup, QDateTime::currentMSecsSinceEpoch(), host, WaitingConnection::Stage::Silent});
             }
         }
     }
@@ -211,6 +235,7 @@ void AppServer::incomingConnection(qintptr fd) {
             ctx->makingRoom.remove(id);
             --ctx->connections;
         }
+        ++ctx->connectionsEnded;
         std::lock_guard<std::mutex> g(ctx->addressMutex);
         auto it = ctx->addresses.find(host);
         if (it != ctx->addresses.end() && --it->connections <= 0 && it->buffered <= 0) ctx->addresses.erase(it);
@@ -661,11 +686,26 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
         ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
         ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
     }
+    // A client speaks first (its TLS hello); a connection that has not is the first to make room.
+    QElapsedTimer sinceAccept;
+    sinceAccept.start();
+    if (id) {
+        pollfd p{fd, POLLIN, 0};
+        int r;
+        while ((r = ::poll(&p, 1, int(qMax<qint64>(0, ctx.options.ioTimeoutMs - sinceAccept.elapsed())))) < 0 && errno == EINTR) {
+        }
+        if (r <= 0) {
+            logLine(QStringLiteral("connection %1 dropped: nothing sent").arg(c.peer));
+            ::close(fd);
+            return;
+        }
+        reachedStage(ctx, id, WaitingConnection::Stage::Handshake);
+    }
     // TLS first: nothing of the protocol travels in the clear, a plain hello gets no answer.
     c.tls = std::make_unique<TlsStream>(*ctx.tls, fd);
     {
         QString reason;
-        if (!c.tls->accept(ctx.options.ioTimeoutMs, &reason)) {
+        if (!c.tls->accept(qMax<qint64>(1, ctx.options.ioTimeoutMs - sinceAccept.elapsed()), &reason)) {
             logLine(QStringLiteral("connection %1 dropped: TLS handshake failed (%2)").arg(c.peer, reason.left(200)));
             c.tls.reset();
             ::close(fd);
@@ -683,7 +723,6 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
     }
     QElapsedTimer sinceHello;
     sinceHello.start();
-    if (id) waitingFrame(ctx, id);
     wire::Message hello;
     QString err;
     if (!wire::decodeMessage(payload, &hello, &err) || hello.kind != wire::MessageKind::Hello) {
@@ -732,6 +771,7 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
         ::close(fd);
         return;
     }
+    if (id) reachedStage(ctx, id, WaitingConnection::Stage::Greeted);
 
     for (;;) {
         // Until the company has logged in (on any connection of the session) frames stay small and the
@@ -755,7 +795,6 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
             break;
         }
         c.session->touch();
-        if (id) waitingFrame(ctx, id);
         wire::Message call;
         if (!wire::decodeMessage(payload, &call, &err) || call.kind != wire::MessageKind::Call) {
             logLine(QStringLiteral("connection %1: bad message (%2)").arg(c.peer, err.left(100)));
@@ -778,6 +817,9 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
                 } running{ctx};
                 c.pool->refresh();
                 reply = c.mainObject ? callMain(c, call) : callQuery(c, call);
+                // Whatever the call left behind (a refused rollback, an unfinished statement), no
+                // handle of the connection stays inside a transaction or holds a read until the next.
+                c.pool->settle();
             }
             c.session->touch();
             sent = sendMessage(c, reply);

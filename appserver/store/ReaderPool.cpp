@@ -64,8 +64,15 @@ public:
 
     // On the reader's thread: ends the read transactions its steps left open.
     void endTransactions() {
-        for (const Conn& c : std::as_const(conns_))
-            if (!sqlite3_get_autocommit(c.db)) sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        for (auto it = conns_.begin(); it != conns_.end();) {
+            if (settleConnection(it->db)) {
+                ++it;
+                continue;
+            }
+            // Still inside its read (the rollback was refused): closed, so that it holds nothing.
+            sqlite3_close_v2(it->db);
+            it = conns_.erase(it);
+        }
     }
 
 private:

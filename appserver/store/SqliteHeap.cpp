@@ -25,11 +25,12 @@ thread_local bool callRefused = false;
 
 // Whether `bytes` more may be taken now.
 bool mayTake(qint64 bytes) {
-    if (callLimit > 0 && callTaken + bytes > callLimit) {
+    if (callLimit <= 0) return inUse.load(std::memory_order_relaxed) + bytes <= serverLimit;
+    if (callTaken + bytes > callLimit || inUse.load(std::memory_order_relaxed) + bytes > serverLimit - serverLimit / 8) {
         callRefused = true;
         return false;
     }
-    return inUse.load(std::memory_order_relaxed) + bytes <= serverLimit;
+    return true;
 }
 
 void took(qint64 bytes) {
@@ -67,9 +68,9 @@ void limitedShutdown(void* app) { base.xShutdown(app); }
 
 }  // namespace
 
-void installSqliteHeapLimit(qint64 bytes) {
-    if (serverLimit > 0) return;
-    if (sqlite3_config(SQLITE_CONFIG_GETMALLOC, &base) != SQLITE_OK) return;
+bool installSqliteHeapLimit(qint64 bytes) {
+    if (serverLimit > 0 || bytes <= 0) return false;
+    if (sqlite3_config(SQLITE_CONFIG_GETMALLOC, &base) != SQLITE_OK) return false;
     sqlite3_mem_methods limited = base;
     limited.xMalloc = limitedMalloc;
     limited.xFree = limitedFree;
@@ -81,6 +82,7 @@ void installSqliteHeapLimit(qint64 bytes) {
     limited.pAppData = base.pAppData;
     serverLimit = bytes;
     if (sqlite3_config(SQLITE_CONFIG_MALLOC, &limited) != SQLITE_OK) serverLimit = 0;
+    return serverLimit > 0;
 }
 
 qint64 sqliteHeapInUse() { return inUse.load(std::memory_order_relaxed); }

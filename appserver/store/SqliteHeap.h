@@ -10,6 +10,9 @@
 //                 of SQLite's memory per call (store/FreeSqlPolicy.h), besides its answer, which draws
 //                 on the shared answer budget (store/Packet.h). When the call ends, memory it took
 //                 beyond kTrimAfterBytes goes back to the system at once.
+//   headroom      the calls under such a limit, all together, stop an eighth of the server's bound
+//                 short of it: what runs without one (log-ins, the server's own commands, the rollback
+//                 after a refused call) still finds memory while many limited calls take all they may.
 //
 // The check and the count cost one thread-local test and one atomic addition per allocation: SQLite's
 // own memory statistics would take a lock that every connection's allocations share. The limit is
@@ -25,7 +28,8 @@ constexpr qint64 kTrimAfterBytes = qint64(64) << 20;
 
 // Puts SQLite's allocations under the server-wide limit. Called once, before SQLite is initialised
 // (the program's main); without it nothing is limited or counted (tests that open databases in-process).
-void installSqliteHeapLimit(qint64 bytes = kSqliteHeapBytes);
+// False when SQLite was initialised already (or a limit is in place).
+bool installSqliteHeapLimit(qint64 bytes = kSqliteHeapBytes);
 // SQLite's memory in use, all threads (0 when the limit was not installed).
 qint64 sqliteHeapInUse();
 

@@ -99,7 +99,8 @@ QString errorText(sqlite3* db) {
 void exec(sqlite3* db, const char* sql) {
     char* err = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString text = QString::fromUtf8(err ? err : "SQL error");
+        // Without a message of its own (no memory to write it) the connection's error tells.
+        const QString text = err ? QString::fromUtf8(err) : errorText(db);
         sqlite3_free(err);
         throw DbError(text, sqlite3_extended_errcode(db));
     }
@@ -126,7 +127,20 @@ Transaction::Transaction(sqlite3* db, Mode mode) : db_(db) {
 }
 
 Transaction::~Transaction() {
-    if (open_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (open_) rollbackOpenTransaction(db_);
+}
+
+bool rollbackOpenTransaction(sqlite3* db) {
+    // A rollback that failed for a passing want of memory may succeed once more; a second failure
+    // is left to the connection's owner.
+    for (int attempt = 0; attempt < 2 && !sqlite3_get_autocommit(db); ++attempt) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return sqlite3_get_autocommit(db) != 0;
+}
+
+bool settleConnection(sqlite3* db) {
+    for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st))
+        if (sqlite3_stmt_busy(st)) sqlite3_reset(st);
+    return rollbackOpenTransaction(db);
 }
 
 void Transaction::commit() {
@@ -486,6 +500,28 @@ void DbPool::refresh() {
         } else {
             ++it;
         }
+    }
+}
+
+void DbPool::settle() {
+    for (auto it = open_.begin(); it != open_.end();) {
+        if (settleConnection(it.value())) {
+            ++it;
+            continue;
+        }
+        sqlite3_close_v2(it.value());
+        it = open_.erase(it);
+    }
+}
+
+void DbPool::settle(sqlite3* db) {
+    for (auto it = open_.begin(); it != open_.end(); ++it) {
+        if (it.value() != db) continue;
+        if (!rollbackOpenTransaction(db)) {
+            sqlite3_close_v2(db);
+            open_.erase(it);
+        }
+        return;
     }
 }
 

@@ -79,8 +79,17 @@ bool hasTable(sqlite3* db, const char* table);
 QStringList allTables(sqlite3* db);
 QString errorText(sqlite3* db);
 
+// Leaves a connection idle: every statement still stepping is reset (an unfinished read holds the
+// write-ahead log where it began) and an open transaction is rolled back. False when a transaction
+// stays open all the same (the engine refused the rollback, for lack of memory, say): then the
+// connection is of no further use and its owner closes it (closing rolls back).
+bool settleConnection(sqlite3* db);
+// Rolls back the open transaction, if any; false when it is still open afterwards.
+bool rollbackOpenTransaction(sqlite3* db);
+
 // One transaction: begun in the constructor (IMMEDIATE takes the write lock at once), rolled back
-// in the destructor unless committed.
+// in the destructor unless committed. A rollback the engine refuses leaves the connection inside the
+// transaction: its owner finds it so (sqlite3_get_autocommit) and closes it (DbPool::settle).
 class Transaction {
 public:
     enum class Mode { Deferred, Immediate };
@@ -192,6 +201,11 @@ public:
     // handles that SQLite opened read-only because the file was not writable then, so that the next
     // call opens them again and sees a permission that came back.
     void refresh();
+    // After a call (no statement of it is in use any more): leaves every handle idle
+    // (settleConnection) and closes those left inside a transaction, so that the next call opens them
+    // afresh instead of failing on them. `db` alone: only that handle, when the pool owns it.
+    void settle();
+    void settle(sqlite3* db);
 
     // While a Loan lives, get() answers the lent connection for its database (a writing command runs
     // on the database's writer connection; see WriteQueue).

@@ -40,11 +40,7 @@ struct Writer {
     // database shares this connection, so a permission that came back is seen by the next command
     // instead of after a restart.
     sqlite3* connection(const Store& store, const QString& dbName) {
-        if (db && (removals != store.removals() || failedReadOnly || sqlite3_db_readonly(db, "main") == 1)) {
-            statements.reset();
-            sqlite3_close(db);
-            db = nullptr;
-        }
+        if (db && (removals != store.removals() || failedReadOnly || sqlite3_db_readonly(db, "main") == 1 || !sqlite3_get_autocommit(db))) drop();
         if (!db) {
             removals = store.removals();
             failedReadOnly = false;
@@ -64,11 +60,23 @@ struct Writer {
         return db;
     }
 
+    // Closes the writer connection (closing rolls back whatever it still holds); the next command opens
+    // it again.
+    void drop() {
+        statements.reset();
+        sqlite3_close_v2(db);
+        db = nullptr;
+    }
+
     // Ends the open batch: commits it (rolls it back when `commit` is false or the commit fails) and
     // wakes its members. Called with the lock held.
     void end(bool commit, const QString& why = QString()) {
         std::shared_ptr<Batch> b = std::move(batch);
         if (!b) return;
+        // Every command of the batch has ended: a kept statement left stepping would hold a read past
+        // the commit (and the write-ahead log with it).
+        for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st))
+            if (sqlite3_stmt_busy(st)) sqlite3_reset(st);
         if (sqlite3_get_autocommit(db)) {
             b->error = why.isEmpty() ? QStringLiteral("事务已被数据库中止") : why;
         } else if (commit) {
@@ -82,7 +90,9 @@ struct Writer {
         }
         if (!b->committed) {
             if (b->error.isEmpty()) b->error = why;
-            if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            // A writer left inside the transaction would refuse every later command of the database
+            // ("cannot start a transaction within a transaction") and pin its write-ahead log.
+            if (!settleConnection(db)) drop();
         }
         b->done = true;
         ended.notify_all();
@@ -161,6 +171,7 @@ bool WriteQueue::run(const Store& store, const QString& dbName, const std::funct
     const std::shared_ptr<Batch> batch = w.batch;
 
     bool ok = false;
+    bool undone = true;  // false: a joining command's writes could not be undone on their own
     std::exception_ptr thrown;
     try {
         if (!first) exec(db, "SAVEPOINT command");
@@ -175,7 +186,11 @@ bool WriteQueue::run(const Store& store, const QString& dbName, const std::funct
         }
         if (w.statements && w.statements->size() > kKeptStatements) w.statements = std::make_unique<StmtCache>(db);
         if (!first && !sqlite3_get_autocommit(db)) {
-            if (!ok || thrown) exec(db, "ROLLBACK TO command");
+            if (!ok || thrown) {
+                undone = false;
+                exec(db, "ROLLBACK TO command");
+                undone = true;
+            }
             exec(db, "RELEASE command");
         }
     } catch (...) {
@@ -186,6 +201,10 @@ bool WriteQueue::run(const Store& store, const QString& dbName, const std::funct
     if (first && (!ok || thrown)) {
         // Nothing but this command's writes is in the transaction: all of them go.
         w.end(false);
+    } else if (!undone) {
+        // The failed command's writes are still in the transaction: it cannot be committed for the
+        // others, and every command of the batch fails.
+        w.end(false, QStringLiteral("事务已被数据库中止"));
     } else if (sqlite3_get_autocommit(db)) {
         // The engine ended the transaction on an error of its own (a full disk, an I/O error): every
         // command of the batch is gone.
@@ -233,6 +252,14 @@ bool runInTransaction(DbPool& pool, TxOn on, bool write, const QString& database
     // Writers of the system database queue here instead of sleeping in SQLite's busy handler.
     std::unique_lock<std::mutex> writer;
     if (write && on == TxOn::System) writer = std::unique_lock<std::mutex>(writerLock(QString()));
+    // After the transaction ended (declared before it): a handle that stayed inside it is closed.
+    struct Settle {
+        DbPool& pool;
+        sqlite3* db;
+        ~Settle() {
+            if (!sqlite3_get_autocommit(db)) pool.settle(db);
+        }
+    } settle{pool, db};
     Transaction tx(db, write ? Transaction::Mode::Immediate : Transaction::Mode::Deferred);
     if (!work()) return false;
     try {

@@ -1,0 +1,290 @@
+// What one user can take from the others, measured against a real AppServer child in one run:
+// (m) memory: 96 sessions of a user without rights, eight at a time, each asking for one 60 MB answer;
+//     the server's resident memory before, at its peak and after the sessions closed, beside the bounds
+//     the server states (`AppServer --help`, store/SqliteHeap.h), and after each round of eight;
+// (t) the memory limit of a call: 30 sessions of a user without rights run free SQL past the per-call
+//     bound (and all of them together past the server's) for 10 s, while an administrator logs in over
+//     and over; then whether each session answers SELECT 1, and the write-ahead log's size after the
+//     administrator's 1,500 saves (a read left open would keep it growing);
+// (f) log-in through a flood: half-finished handshakes (connected, nothing sent, reopened as soon as the
+//     server closes them) from 4 addresses x 64 and from 16 addresses x 64 (127.0.0.2 and up), while
+//     real company log-ins come from 127.0.0.1; how many of them got through.
+// Arguments: the parts to run ("m", "t", "f"); all when none is given.
+#include "BenchSupport.h"
+#include "LiveAppServer.h"
+#include "ServerSession.h"
+
+#include "store/SqliteHeap.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace belq;
+using namespace belq::test;
+
+namespace {
+
+const QString kDemoPassword = qEnvironmentVariable("BELQ_DEMO_PASSWORD", QStringLiteral("demo"));
+
+// A field of /proc/<pid>/status in MB ("VmRSS", "VmHWM"); -1 when unreadable.
+double procMb(qint64 pid, const char* field) {
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+bool companyLogin(Client& c) {
+    const VariantList r = call(
+        c.main, "QDataByStr",
+        {Variant(int32_t(0)), Variant(QStringLiteral("demo")), Variant(VariantList{Variant(kDemoPassword)}), Variant("QSYSTGetPassByCode"), Variant(false)});
+    return r[4].toBool() && r[2].toBool();
+}
+
+void memoryPart(LiveAppServer& server) {
+    int user = 0;
+    {
+        Client admin(server.port());
+        admin.bind();
+        user = addUser(admin, "memhog", QStringLiteral("memhog"));
+    }
+    if (user <= 0) {
+        printf("(m) no user without rights could be made\n");
+        return;
+    }
+    // 100,000 rows (ten values crossed five times) of 600 characters: one answer of 60 MB.
+    QString ten = QStringLiteral("(SELECT 0 AS n");
+    for (int k = 1; k < 10; ++k) ten += QStringLiteral(" UNION ALL SELECT %1").arg(k);
+    ten += QLatin1Char(')');
+    const QString sql = QStringLiteral("SELECT replicate('x', 600) AS t FROM %1 a, %1 b, %1 c, %1 d, %1 e").arg(ten);
+    const double before = procMb(server.pid(), "VmRSS");
+    std::atomic<int> answered{0}, refused{0};
+    std::vector<double> rounds;
+    for (int round = 0; round < 12; ++round) {
+        std::vector<std::thread> eight;
+        for (int k = 0; k < 8; ++k)
+            eight.emplace_back([&] {
+                try {
+                    Client c(server.port());
+                    bindSession(c.main, 1, 1, user);
+                    const FreeSqlAnswer a = freeSqlAnswer(c, true, sql);
+                    (a.ok ? answered : refused)++;
+                    if (!a.ok && refused.load() == 1) printf("    refused: %s\n", qPrintable(a.error.left(200)));
+                } catch (const std::exception& e) {
+                    if (++refused == 1) printf("    refused: %s\n", e.what());
+                }
+            });
+        for (std::thread& t : eight) t.join();
+        rounds.push_back(procMb(server.pid(), "VmRSS"));
+    }
+    const double peak = procMb(server.pid(), "VmHWM");
+    // The server gives memory back within a second or two of the sessions' end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    const double after = procMb(server.pid(), "VmRSS");
+    printf("(m) 96 sessions of a user without rights, 8 at a time, one 60 MB answer each: %d answered, %d refused\n", answered.load(), refused.load());
+    printf("    resident after each round of 8 (MB):");
+    for (double r : rounds) printf(" %.0f", r);
+    printf("\n");
+    const double sqliteMb = double(server::kSqliteHeapBytes >> 20), answersMb = 512, framesMb = 512;
+    printf("    bounds stated: SQLite statements %.0f MB + answers being built %.0f MB + incoming frames %.0f MB = %.0f MB over the start\n", sqliteMb,
+           answersMb, framesMb, sqliteMb + answersMb + framesMb);
+    printf("    resident MB   before %.0f   peak %.0f   after %.0f   (peak - before) / bounds %.2f   after - before %.0f MB (target within 100)\n", before,
+           peak, after, (peak - before) / (sqliteMb + answersMb + framesMb), after - before);
+}
+
+void limitPart(LiveAppServer& server) {
+    Client admin(server.port());
+    admin.bind();
+    const int user = addUser(admin, "limithog", QStringLiteral("limithog"));
+    if (user <= 0) {
+        printf("(t) no user without rights could be made\n");
+        return;
+    }
+    // 2,000 values of 32,000 three-byte characters in one row: some 190 MB at once.
+    QStringList columns;
+    for (int i = 0; i < 2000; ++i) columns << QStringLiteral("replicate(N'\u4e2d', 32000) c%1").arg(i);
+    const QString sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "));
+    std::vector<std::unique_ptr<Client>> hogs;
+    for (int i = 0; i < 30; ++i) {
+        hogs.push_back(std::make_unique<Client>(server.port()));
+        bindSession(hogs.back()->main, 1, 1, user);
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> refusals{0}, answers{0};
+    std::mutex m;
+    QString firstRefusal;
+    std::vector<std::thread> threads;
+    for (auto& h : hogs)
+        threads.emplace_back([&, c = h.get()] {
+            while (!stop.load()) {
+                try {
+                    const FreeSqlAnswer a = freeSqlAnswer(*c, true, sql);
+                    if (a.ok) {
+                        answers++;
+                    } else if (refusals++ == 0) {
+                        std::lock_guard<std::mutex> g(m);
+                        firstRefusal = a.error.left(120);
+                    }
+                } catch (const std::exception&) {
+                    refusals++;
+                }
+            }
+        });
+    int loggedIn = 0, failed = 0;
+    QString firstFailure;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+        try {
+            Client c(server.port());
+            const VariantList corp = call(c.main, "QDataByStr",
+                                          {Variant(int32_t(0)), Variant(QStringLiteral("demo")), Variant(VariantList{Variant(kDemoPassword)}),
+                                           Variant("QSYSTGetPassByCode"), Variant(false)});
+            const VariantList u = call(c.main, "QDataByIntAndStr",
+                                       {Variant(int32_t(1)), Variant(int32_t(1)), Variant(QString()), Variant(), Variant("QUSERCheckLogin"), Variant(false)});
+            if (corp[4].toBool() && u[5].toBool()) {
+                ++loggedIn;
+            } else {
+                if (failed++ == 0) firstFailure = u[3].toString();
+            }
+        } catch (const std::exception& e) {
+            if (failed++ == 0) firstFailure = QString::fromUtf8(e.what());
+        }
+    }
+    stop = true;
+    for (std::thread& th : threads) th.join();
+    int usable = 0;
+    for (auto& h : hogs) usable += freeSqlAnswer(*h, true, QStringLiteral("SELECT 1")).ok ? 1 : 0;
+    for (int i = 0; i < 1500; ++i) execFixture(admin, QStringLiteral("update STM_USR set USRNAM = 'limithog %1' where IDX = %2").arg(i).arg(user));
+    const double walMb = double(QFileInfo(server.dataDir() + QStringLiteral("/Quorvel_demo.db-wal")).size()) / (1 << 20);
+    printf("(t) 30 sessions past the memory bound for 10 s: %d calls refused (\"%s\"), %d answered\n", refusals.load(), qPrintable(firstRefusal),
+           answers.load());
+    printf("    administrator log-ins meanwhile: %d through, %d failed%s\n", loggedIn, failed,
+           firstFailure.isEmpty() ? "" : qPrintable(QStringLiteral(" (first: %1)").arg(firstFailure.left(120))));
+    printf("    afterwards %d of 30 sessions answer SELECT 1; write-ahead log after 1,500 saves %.1f MB\n", usable, walMb);
+}
+
+// Keeps `perAddress` half-finished handshakes open from each of `addresses` loopback addresses
+// (127.0.0.2 and up) until stopped: connected, nothing sent, reopened as soon as the server closes one.
+struct Flood {
+    std::atomic<bool> stop{false};
+    std::atomic<long> reopened{0};
+    std::atomic<bool> filled{false};  // every connection opened once
+    std::thread t;
+    Flood(int port, int addresses, int perAddress) {
+        t = std::thread([=, this] {
+            struct Slot {
+                int fd;
+                int address;
+            };
+            auto open = [&](int address) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM, 0);  // connected before the next is opened
+                sockaddr_in from{};
+                from.sin_family = AF_INET;
+                from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + address);
+                ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+                sockaddr_in to{};
+                to.sin_family = AF_INET;
+                to.sin_port = htons(quint16(port));
+                to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+                return fd;
+            };
+            std::vector<Slot> held;
+            for (int a = 0; a < addresses; ++a)
+                for (int i = 0; i < perAddress; ++i) held.push_back({open(a), a});
+            filled = true;
+            std::vector<pollfd> p(held.size());
+            char buf[4096];
+            while (!stop.load()) {
+                for (size_t i = 0; i < held.size(); ++i) p[i] = pollfd{held[i].fd, POLLIN, 0};
+                if (::poll(p.data(), p.size(), 50) <= 0) continue;
+                for (size_t i = 0; i < held.size(); ++i) {
+                    if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                    const ssize_t n = ::recv(held[i].fd, buf, sizeof buf, 0);
+                    if (n > 0) continue;
+                    ::close(held[i].fd);
+                    held[i].fd = open(held[i].address);
+                    ++reopened;
+                }
+            }
+            for (const Slot& s : held) ::close(s.fd);
+        });
+    }
+    ~Flood() {
+        stop = true;
+        t.join();
+    }
+};
+
+void floodPart(LiveAppServer& server, int addresses, int perAddress, int logins) {
+    int through = 0;
+    long reopened = 0;
+    {
+        Flood flood(server.port(), addresses, perAddress);
+        for (int waited = 0; !flood.filled.load() && waited < 600; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        printf("    server descriptors open during the flood: %d\n", int(QDir(QStringLiteral("/proc/%1/fd").arg(server.pid())).count()) - 2);
+        for (int i = 0; i < logins; ++i) {
+            try {
+                Client c(server.port());
+                if (companyLogin(c)) ++through;
+            } catch (const std::exception&) {
+            }
+        }
+        reopened = flood.reopened.load();
+    }
+    printf("(f) %2d addresses x %d half-handshakes (reopened %ld times): %d of %d real log-ins got through\n", addresses, perAddress, reopened, through,
+           logins);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    bench::privateSettings();
+    const QStringList parts = app.arguments().mid(1);
+    auto part = [&](const char* name) { return parts.isEmpty() || parts.contains(QString::fromLatin1(name)); };
+    // The flood holds over a thousand sockets.
+    rlimit nofile{};
+    if (::getrlimit(RLIMIT_NOFILE, &nofile) == 0 && nofile.rlim_cur < 4096) {
+        nofile.rlim_cur = std::min<rlim_t>(4096, nofile.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &nofile);
+    }
+    if (part("m")) {
+        LiveAppServer server;
+        if (!bench::startServer(server)) return 1;
+        memoryPart(server);
+    }
+    if (part("t")) {
+        LiveAppServer server;
+        if (!bench::startServer(server)) return 1;
+        limitPart(server);
+    }
+    if (part("f")) {
+        LiveAppServer server;
+        if (!bench::startServer(server)) return 1;
+        floodPart(server, 4, 64, 12);
+        floodPart(server, 16, 64, 9);
+    }
+    return 0;
+}
