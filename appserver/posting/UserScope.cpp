@@ -74,17 +74,20 @@ QString notGrantedText(Granted kind) {
 
 void refreshIdentity(sqlite3* db, Identity* who) {
     if (!who->hasUser() || !db) return;
-    static const QString sql = QStringLiteral("SELECT SYS, LOOKOTHERBILL, LOOKPRICE FROM STM_USR WHERE IDX = ?1");
+    static const QString sql =
+        QStringLiteral("SELECT SYS, LOOKOTHERBILL, LOOKPRICE, LOOKDanwei, LOOKCangku, LOOKGoods, LOOKZhanghu FROM main.STM_USR WHERE IDX = ?1");
     Stmt st(db, sql);
     st.bind(1, int64_t(who->userIdx));
     if (!st.step()) {
-        // The user was removed: nothing beyond his own bills, no costs.
+        // The user was removed: nothing beyond his own bills, no costs, no grants.
         who->sysUser = who->lookOtherBill = who->lookPrice = false;
+        for (bool& f : who->lookAll) f = false;
         return;
     }
     who->sysUser = st.int64(0) != 0;
     who->lookOtherBill = st.int64(1) != 0;
     who->lookPrice = st.int64(2) != 0;
+    for (int i = 0; i < 4; ++i) who->lookAll[i] = st.int64(3 + i) != 0;
 }
 
 UserScope::UserScope(sqlite3* db, const Identity& who) : db_(db), who_(who) {}
@@ -205,45 +208,70 @@ AnswerShape UserScope::costsHidden(sqlite3_stmt* st, const QString& table) const
 
 namespace belq::server {
 
-bool reachBefore(CommandContext& c, const CommandDef& def) {
-    const Reach& r = def.reach;
-    if (r.costTable && !UserScope(nullptr, c.who).seesCosts()) c.hiddenCostTable = r.costTable;
-    if (!c.who.hasUser() || !c.who.hasAccount()) return true;
-    if (c.who.userIdx == 1 || c.who.sysUser) return true;
-    auto arg = [&](int i) { return i >= 0 && size_t(i) < c.args.size() ? c.args[size_t(i)].toInt64() : int64_t(0); };
+ScopeKey scopeKeyOf(const Identity& who) {
+    if (!who.hasUser() || !who.hasAccount()) return ScopeKey{};
+    return scopeKeyOf(who.userIdx, who.sysUser, who.lookOtherBill, who.lookAll);
+}
+
+NarrowedReads::NarrowedReads(DbPool& pool, const Identity& who, const Reach& reach, Session& session) : session_(session) {
+    session_.setLastScopeApplied(0);
+    if (!who.hasUser() || !who.hasAccount()) return;
+    const ScopeKey k = scopeKeyOf(who);
+    sqlite3* db = pool.get(who.databaseName);
+    if (!k.any()) {
+        // A connection that served a narrowed caller before loses his views.
+        if (ConnectionScope* s = ConnectionScope::find(db)) s->useViews(k);
+        return;
+    }
+    scope_ = &ConnectionScope::of(db);
+    scope_->useViews(k);
+    scope_->beginCall(reach.fullTables != nullptr);
+}
+
+NarrowedReads::~NarrowedReads() {
+    if (!scope_) return;
+    session_.setLastScopeApplied(scope_->endCall() | (costs_ ? kAppliedCosts : 0u));
+}
+
+bool reachAllows(const std::function<sqlite3*()>& db, const Identity& who, const VariantList& args, const Reach& r, QString* error) {
+    if (!who.hasUser() || !who.hasAccount()) return true;
+    if (who.userIdx == 1 || who.sysUser) return true;
+    auto arg = [&](int i) { return i >= 0 && size_t(i) < args.size() ? args[size_t(i)].toInt64() : int64_t(0); };
     std::optional<UserScope> scope;
     auto get = [&]() -> UserScope& {
-        if (!scope) scope.emplace(c.accountDb(), c.who);
+        if (!scope) scope.emplace(db(), who);
         return *scope;
     };
     const struct {
         int argIdx;
         Granted kind;
     } keys[] = {{r.partnerArg, Granted::TradeUnit}, {r.warehouseArg, Granted::Warehouse}, {r.goodsArg, Granted::Goods}, {r.accountArg, Granted::MoneyAccount}};
-    for (const auto& k : keys)
-        if (k.argIdx >= 0 && !get().allows(k.kind, arg(k.argIdx))) return c.fail(notGrantedText(k.kind));
+    for (const auto& k : keys) {
+        if (k.argIdx >= 0 && !get().allows(k.kind, arg(k.argIdx))) {
+            *error = notGrantedText(k.kind);
+            return false;
+        }
+    }
     // A bill IDX of 0 or less names no bill (an empty form, the layout of a new bill).
     if (r.billIdxArg < 0 || arg(r.billIdxArg) <= 0) return true;
     const int type = r.billType > 0 ? r.billType : int(arg(r.billTypeArg));
     const posting::BillType* t = posting::billType(type);
     if (!t) return true;  // the handler refuses an unknown bill type
-    QString error;
-    if (!get().billInScope(*t, arg(r.billIdxArg), &error)) return c.fail(error);
-    return true;
+    return get().billInScope(*t, arg(r.billIdxArg), error);
 }
 
-void reachAfter(CommandContext& c, const CommandDef& def) {
-    if (!def.reach.costTable) return;
-    UserScope scope(nullptr, c.who);
+void reachHideCosts(const Identity& who, VariantList& args, const EncodedArgs& encoded, const std::vector<size_t>& hiddenIn, const Reach& r) {
+    if (!r.costTable) return;
+    UserScope scope(nullptr, who);
     if (scope.seesCosts()) return;
-    const QString table = QString::fromLatin1(def.reach.costTable);
+    const QString table = QString::fromLatin1(r.costTable);
     const QByteArray t = table.toLatin1();
     const auto anyCost = [&](const QVector<FieldDef>& fields) {
         for (const FieldDef& f : fields)
             if (freeSqlCostColumn(t.constData(), f.name.toUtf8().constData())) return true;
         return false;
     };
-    for (Variant& v : c.args) {
+    for (Variant& v : args) {
         const DataPacket* p = v.packet();
         if (!p || !anyCost(p->fields)) continue;
         DataPacket copy = *p;
@@ -252,11 +280,21 @@ void reachAfter(CommandContext& c, const CommandDef& def) {
     }
     // Streamed answers are emptied as they are written (CommandContext::answer); one written another way
     // that carries cost columns is refused rather than sent.
-    for (const auto& e : c.encoded) {
-        if (std::find(c.costsHiddenIn.begin(), c.costsHiddenIn.end(), e.first) != c.costsHiddenIn.end()) continue;
+    for (const auto& e : encoded) {
+        if (std::find(hiddenIn.begin(), hiddenIn.end(), e.first) != hiddenIn.end()) continue;
         if (anyCost(e.second->fields)) throw DbError(QStringLiteral("成本列不能在已写成的结果中隐藏"));
     }
 }
+
+bool reachBefore(CommandContext& c, const CommandDef& def) {
+    const Reach& r = def.reach;
+    if (r.costTable && !UserScope(nullptr, c.who).seesCosts()) c.hiddenCostTable = r.costTable;
+    QString error;
+    if (!reachAllows([&] { return c.accountDb(); }, c.who, c.args, r, &error)) return c.fail(error);
+    return true;
+}
+
+void reachAfter(CommandContext& c, const CommandDef& def) { reachHideCosts(c.who, c.args, c.encoded, c.costsHiddenIn, def.reach); }
 
 bool goodsGrantedOnly(sqlite3* db, const Identity& who) {
     if (who.userIdx == 1 || who.sysUser) return false;

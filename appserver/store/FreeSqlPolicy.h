@@ -116,6 +116,10 @@ private:
     std::optional<SqliteCallLimit> memory_;
 };
 
+// The guard's judgement of one action (SQLite's authorizer arguments); the connection's one authorizer
+// (store/ScopeViews.h ConnectionScope) hands every action to it while the guard lives.
+int freeSqlAuthorize(const FreeSqlGuard* guard, int action, const char* a3, const char* a4, const char* a5, const char* a6);
+
 // Whether client SQL may call the function (name in any letter case) in that mode.
 bool freeSqlFunctionAllowed(const char* name, FreeSqlMode mode);
 

@@ -1,0 +1,312 @@
+#include "ScopeViews.h"
+
+#include "BillCatalogue.h"
+#include "FreeSqlPolicy.h"
+#include "Store.h"
+
+#include <mutex>
+
+namespace belq::server {
+
+namespace {
+
+// The declarations as the build wrote them: table, kind, and the kind's words.
+struct ScopeRow {
+    const char* table;
+    const char* kind;
+    const char* a;
+    const char* b;
+    const char* c;
+};
+constexpr ScopeRow kScopeRows[] = {
+#include "ScopeTables.inc"
+};
+
+const char* const kDimWords[kScopeDims] = {"partner", "warehouse", "goods", "account"};
+
+int dimOfWord(const char* w) {
+    for (int d = 0; d < kScopeDims; ++d)
+        if (qstricmp(w, kDimWords[d]) == 0) return d;
+    return -1;
+}
+
+QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+
+// The granted keys of a kind as a subquery over the grant tables, read when the statement runs.
+QString grantedKeysQuery(const ScopeKey& k, int d) {
+    QStringList parts;
+    for (const ScopeTable& t : scopeTables())
+        if (t.grantOf == d)
+            parts << QStringLiteral("SELECT %1 FROM main.%2 WHERE %3 = %4").arg(quoted(t.grantKey), quoted(t.name), quoted(t.grantUser)).arg(k.user);
+    return parts.isEmpty() ? QStringLiteral("SELECT NULL WHERE 0") : parts.join(QStringLiteral(" UNION ALL "));
+}
+
+// The conditions of a row's own key columns and owner.
+QStringList ownConditions(const ScopeKey& k, const ScopeTable& t, const QString& alias, unsigned* applied) {
+    QStringList where;
+    if (k.ownBills && !t.owner.isEmpty()) {
+        where << QStringLiteral("%1.%2 IS %3").arg(alias, quoted(t.owner)).arg(k.user);
+        *applied |= kAppliedBills;
+    }
+    for (int d = 0; d < kScopeDims; ++d) {
+        if (!k.narrowed[d]) continue;
+        for (const QString& col : t.keys[d]) {
+            const QString c = alias + QLatin1Char('.') + quoted(col);
+            where << QStringLiteral("(ifnull(%1, 0) <= 0 OR %1 IN (%2))").arg(c, grantedKeysQuery(k, d));
+            *applied |= appliedBit(ScopeDim(d));
+        }
+    }
+    return where;
+}
+
+// The bill types by header table (a shared header holds several), in catalogue order.
+const QList<QPair<QString, QStringList>>& billHeaders() {
+    static const QList<QPair<QString, QStringList>> out = [] {
+        QList<QPair<QString, QStringList>> o;
+        for (const bills::BillKind& b : bills::kBillKinds) {
+            const QString header = QString::fromLatin1(b.header);
+            auto it = std::find_if(o.begin(), o.end(), [&](const auto& p) { return p.first.compare(header, Qt::CaseInsensitive) == 0; });
+            if (it == o.end()) it = o.insert(o.end(), {header, {}});
+            it->second << QString::number(b.type);
+        }
+        return o;
+    }();
+    return out;
+}
+
+std::mutex& registryMutex() {
+    static std::mutex m;
+    return m;
+}
+QHash<sqlite3*, ConnectionScope*>& registry() {
+    static QHash<sqlite3*, ConnectionScope*> r;
+    return r;
+}
+
+bool isMainSchema(const char* database) { return database && sqlite3_stricmp(database, "main") == 0; }
+
+void execOrThrow(sqlite3* db, const QString& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(err ? err : "");
+        sqlite3_free(err);
+        throw DbError(text);
+    }
+}
+
+}  // namespace
+
+unsigned appliedBit(ScopeDim d) {
+    switch (d) {
+        case kScopePartner:
+            return kAppliedPartners;
+        case kScopeWarehouse:
+            return kAppliedWarehouses;
+        case kScopeGoods:
+            return kAppliedGoods;
+        case kScopeAccount:
+            return kAppliedAccounts;
+        default:
+            return 0;
+    }
+}
+
+QString appliedText(unsigned bits) {
+    static const std::pair<unsigned, const char*> names[] = {{kAppliedBills, "bills"}, {kAppliedPartners, "partners"}, {kAppliedWarehouses, "warehouses"},
+                                                             {kAppliedGoods, "goods"}, {kAppliedAccounts, "accounts"}, {kAppliedCosts, "costs"}};
+    QStringList out;
+    for (const auto& [bit, name] : names)
+        if (bits & bit) out << QLatin1String(name);
+    return out.join(QLatin1Char(','));
+}
+
+ScopeKey scopeKeyOf(int64_t user, bool sysUser, bool lookOtherBill, const bool allFlags[kScopeDims]) {
+    ScopeKey k;
+    if (user <= 0 || user == 1 || sysUser) return k;
+    k.user = user;
+    k.ownBills = !lookOtherBill;
+    for (int d = 0; d < kScopeDims; ++d) k.narrowed[d] = !allFlags[d];
+    return k;
+}
+
+const QHash<QString, ScopeTable>& scopeTables() {
+    static const QHash<QString, ScopeTable> tables = [] {
+        QHash<QString, ScopeTable> out;
+        for (const ScopeRow& r : kScopeRows) {
+            const QString name = QString::fromLatin1(r.table);
+            ScopeTable& t = out[name.toUpper()];
+            t.name = name;
+            const QString a = QString::fromLatin1(r.a);
+            if (qstrcmp(r.kind, "owner") == 0)
+                t.owner = a;
+            else if (qstrcmp(r.kind, "lines") == 0)
+                t.header = a;
+            else if (qstrcmp(r.kind, "ledger") == 0)
+                t.ledger = true;
+            else if (qstrcmp(r.kind, "derived") == 0)
+                t.derived = true;
+            else if (qstrcmp(r.kind, "names") == 0)
+                t.names << a;
+            else if (qstrcmp(r.kind, "grant") == 0) {
+                t.grantOf = dimOfWord(r.a);
+                t.grantUser = QString::fromLatin1(r.b);
+                t.grantKey = QString::fromLatin1(r.c);
+            } else if (const int d = dimOfWord(r.kind); d >= 0)
+                t.keys[d] << a;
+        }
+        return out;
+    }();
+    return tables;
+}
+
+const ScopeTable* scopeTable(const QString& table) {
+    const QString upper = table.toUpper();
+    const auto it = scopeTables().constFind(upper);
+    if (it != scopeTables().cend()) return &*it;
+    for (const ScopeTable& t : scopeTables())
+        if (t.derived && upper.startsWith(t.name.toUpper() + QLatin1Char('_'))) return &t;
+    return nullptr;
+}
+
+QString scopeCondition(const ScopeKey& k, const QString& table, const QString& alias, unsigned* appliedOut) {
+    unsigned applied = 0;
+    const ScopeTable* t = k.any() ? scopeTable(table) : nullptr;
+    QStringList where;
+    if (t && t->derived) {
+        if (k.narrowed[kScopeGoods] || k.narrowed[kScopeWarehouse]) {
+            where << QStringLiteral("0");
+            applied |= (k.narrowed[kScopeGoods] ? kAppliedGoods : 0) | (k.narrowed[kScopeWarehouse] ? kAppliedWarehouses : 0);
+        }
+    } else if (t && t->grantOf < 0) {
+        where << ownConditions(k, *t, alias, &applied);
+        // Lines and settled rows go with their header.
+        if (const ScopeTable* h = t->header.isEmpty() ? nullptr : scopeTable(t->header)) {
+            const QStringList of = ownConditions(k, *h, QStringLiteral("H"), &applied);
+            if (!of.isEmpty())
+                where << QStringLiteral("EXISTS (SELECT 1 FROM main.%1 H WHERE H.IDX = %2.MAINTABLEIDX AND %3)")
+                             .arg(quoted(h->name), alias, of.join(QStringLiteral(" AND ")));
+        }
+        // Ledger rows go with the bill that made them (rows of no bill type, such as opening balances,
+        // belong to no user); the row's own columns carry the rest.
+        if (t->ledger && k.ownBills) {
+            QString cases;
+            for (const auto& [header, types] : billHeaders())
+                cases += QStringLiteral(" WHEN %1.BillType IN (%2) THEN EXISTS (SELECT 1 FROM main.%3 B WHERE B.IDX = %1.BillID AND B.BillManID IS %4)")
+                             .arg(alias, types.join(QLatin1Char(',')), quoted(header))
+                             .arg(k.user);
+            where << QStringLiteral("CASE") + cases + QStringLiteral(" ELSE 1 END");
+            applied |= kAppliedBills;
+        }
+    }
+    if (appliedOut) *appliedOut = applied;
+    return where.join(QStringLiteral(" AND "));
+}
+
+// ---------------------------------------------------------------- the connection's owner
+
+ConnectionScope& ConnectionScope::of(sqlite3* db) {
+    {
+        std::lock_guard<std::mutex> g(registryMutex());
+        if (ConnectionScope* s = registry().value(db)) return *s;
+    }
+    auto* s = new ConnectionScope(db);
+    // The owner goes with the connection: SQLite destroys the function's data when it closes.
+    const int rc = sqlite3_create_function_v2(
+        db, "belq_connection_scope", 0, SQLITE_UTF8, s, [](sqlite3_context*, int, sqlite3_value**) {}, nullptr, nullptr,
+        [](void* p) {
+            auto* self = static_cast<ConnectionScope*>(p);
+            {
+                std::lock_guard<std::mutex> g(registryMutex());
+                if (registry().value(self->db_) == self) registry().remove(self->db_);
+            }
+            delete self;
+        });
+    // A failed registration has destroyed the owner already.
+    if (rc != SQLITE_OK) throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_set_authorizer(db, &ConnectionScope::authorize, s);
+    std::lock_guard<std::mutex> g(registryMutex());
+    registry().insert(db, s);
+    return *s;
+}
+
+ConnectionScope* ConnectionScope::find(sqlite3* db) {
+    std::lock_guard<std::mutex> g(registryMutex());
+    return registry().value(db);
+}
+
+void ConnectionScope::forget(sqlite3* db) {
+    // Removing the function runs its destructor, which unregisters the owner.
+    if (find(db)) {
+        sqlite3_set_authorizer(db, nullptr, nullptr);
+        sqlite3_create_function_v2(db, "belq_connection_scope", 0, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
+void ConnectionScope::dropViews() {
+    for (const QString& v : std::as_const(shadowed_))
+        sqlite3_exec(db_, QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(quoted(v)).toUtf8().constData(), nullptr, nullptr, nullptr);
+    shadowed_.clear();
+    viewDims_.clear();
+    have_ = false;
+}
+
+void ConnectionScope::useViews(const ScopeKey& k) {
+    if (have_ && key_ == k) return;
+    dropViews();
+    if (!k.any()) return;
+    QStringList statements;
+    QSet<QString> shadowed;
+    QHash<QString, unsigned> dims;
+    for (const ScopeTable& t : scopeTables()) {
+        // The text index is a virtual table that the goods search matches by its own name: it answers
+        // candidate goods, which the goods view narrows.
+        if (t.derived && t.name.compare(QLatin1String("GoodsText"), Qt::CaseInsensitive) == 0) continue;
+        unsigned applied = 0;
+        const QString where = scopeCondition(k, t.name, QStringLiteral("main.") + quoted(t.name), &applied);
+        if (where.isEmpty()) continue;
+        statements << QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(quoted(t.name))
+                   << QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM main.%1 WHERE %2").arg(quoted(t.name), where);
+        shadowed.insert(t.name.toUpper());
+        dims.insert(t.name.toUpper(), applied);
+    }
+    shadowed_ = shadowed;  // dropped again on failure
+    try {
+        execOrThrow(db_, statements.join(QStringLiteral("; ")));
+    } catch (...) {
+        dropViews();
+        throw;
+    }
+    viewDims_ = dims;
+    key_ = k;
+    have_ = true;
+    ++builds_;
+}
+
+void ConnectionScope::beginCall(bool fullTables) {
+    inCall_ = true;
+    fullTables_ = fullTables;
+    applied_ = 0;
+}
+
+unsigned ConnectionScope::endCall() {
+    inCall_ = false;
+    fullTables_ = false;
+    return std::exchange(applied_, 0);
+}
+
+int ConnectionScope::authorize(void* p, int action, const char* a3, const char* a4, const char* a5, const char* a6) {
+    auto* s = static_cast<ConnectionScope*>(p);
+    if (s->freeSql) return freeSqlAuthorize(s->freeSql, action, a3, a4, a5, a6);
+    if (!s->inCall_ || s->shadowed_.isEmpty() || action != SQLITE_READ || !a3) return SQLITE_OK;
+    // a3 table, a4 column, a5 database, a6 the view or trigger the read comes through (null: the
+    // statement itself).
+    if (a6) {
+        const auto it = s->viewDims_.constFind(QString::fromUtf8(a6).toUpper());
+        if (it != s->viewDims_.cend()) s->applied_ |= *it;
+        return SQLITE_OK;
+    }
+    if (a4 && *a4 && isMainSchema(a5) && !s->fullTables_ && s->shadowed_.contains(QString::fromUtf8(a3).toUpper())) return SQLITE_DENY;
+    return SQLITE_OK;
+}
+
+}  // namespace belq::server
