@@ -103,6 +103,8 @@ public:
     void beginCall(bool fullTables);
     unsigned endCall();
     bool inNarrowedCall() const { return inCall_ && !shadowed_.isEmpty(); }
+    // Whether the running call reads the table through a view.
+    bool shadows(const QString& table) const { return inCall_ && shadowed_.contains(table.toUpper()); }
     // How many times the views were made (tests: kept between calls).
     int builds() const { return builds_; }
 
@@ -128,6 +130,13 @@ private:
 inline bool narrowedReads(sqlite3* db) {
     const ConnectionScope* s = ConnectionScope::find(db);
     return s && s->inNarrowedCall();
+}
+
+// Whether the call running on the connection reads `table` through the caller's view (a handler that
+// has a faster way over a whole table, such as the kept goods totals, takes the plain one then).
+inline bool readsThroughView(sqlite3* db, const char* table) {
+    const ConnectionScope* s = ConnectionScope::find(db);
+    return s && s->shadows(QString::fromLatin1(table));
 }
 
 }  // namespace belq::server

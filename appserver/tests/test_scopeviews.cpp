@@ -68,16 +68,19 @@ class ScopeViewsTest : public LiveBooks {
     int narrow = 0, clerk = 0, wide = 0;
     int64_t okPartner = 0, badPartner = 0, okWarehouse = 0, badWarehouse = 0, okGoods = 0, badGoods = 0, okAccount = 0, badAccount = 0;
     int purchase = 0, badSale = 0, okSale = 0;  // the administrator's audited bills
-    QString purchaseNo, returnNo, badSaleNo;
+    int order = 0;                              // the narrow user's purchase order
+    QString purchaseNo, badSaleNo;
     const BillType& kSale = typeOf(14);
     const BillType& kPurchase = typeOf(2);
 
     void fixture(Client& c, const QString& sql) { QVERIFY2(execFixture(c, sql), qPrintable(sql)); }
-    Fields line(const BillType& t, int sno, int64_t goods, double q, double price) {
-        return {{QStringLiteral("IDX"), Variant(int64_t(-sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))},
-                {QString::fromLatin1(t.goods), Variant(goods)},  {QString::fromLatin1(t.qty), Variant(q)},
-                {QStringLiteral("numbill"), Variant(q)},         {QStringLiteral("unitrate"), Variant(1.0)},
-                {QString::fromLatin1(t.price), Variant(price)},  {QString::fromLatin1(t.amount), Variant(q * price)}};
+    Fields line(const BillType& t, int sno, int64_t goods, double q, double price, const QString& batch = QString()) {
+        Fields l{{QStringLiteral("IDX"), Variant(int64_t(-sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))},
+                 {QString::fromLatin1(t.goods), Variant(goods)},  {QString::fromLatin1(t.qty), Variant(q)},
+                 {QStringLiteral("numbill"), Variant(q)},         {QStringLiteral("unitrate"), Variant(1.0)},
+                 {QString::fromLatin1(t.price), Variant(price)},  {QString::fromLatin1(t.amount), Variant(q * price)}};
+        if (!batch.isEmpty()) l.append({QStringLiteral("Batch"), Variant(batch)});
+        return l;
     }
     int postedBill(Client& c, const BillType& t, int64_t partner, int64_t wh, const std::vector<Fields>& lines) {
         const BillAnswer a = saveNewBill(c.main, t.type, todaysHeader(t, partner, wh, wh), lines);
@@ -95,7 +98,7 @@ private slots:
         okWarehouse = newWarehouse(QStringLiteral("许可仓库"));
         badWarehouse = newWarehouse(QStringLiteral("禁区仓库"));
         okGoods = nextGoods(QStringLiteral("VG"), QStringLiteral("许可货品"));
-        badGoods = nextGoods(QStringLiteral("VG"), QStringLiteral("禁区货品"));
+        badGoods = nextGoods(QStringLiteral("VG"), QStringLiteral("禁区货品"), 10003);  // costed by batch
         okAccount = f->insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('许可账户', 'VOK')"));
         badAccount = f->insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('禁区账户', 'VBAD')"));
         Client admin(server.port());
@@ -121,21 +124,20 @@ private slots:
         fixture(admin, QStringLiteral("insert into STM_USRACCOUNT (USRIDX, ACCOUNTIDX) values (%1, %2)").arg(narrow).arg(okAccount));
 
         // The administrator's purchase of both goods from the ungranted supplier into the granted
-        // warehouse, a purchase return made from it, a sale to the ungranted customer and one to the
-        // granted customer.
-        purchase = postedBill(admin, kPurchase, badPartner, okWarehouse, {line(kPurchase, 1, okGoods, 10, 5), line(kPurchase, 2, badGoods, 10, 5)});
+        // warehouse, a sale to the ungranted customer and one to the granted customer.
+        purchase = postedBill(admin, kPurchase, badPartner, okWarehouse,
+                              {line(kPurchase, 1, okGoods, 10, 5), line(kPurchase, 2, badGoods, 10, 5, QStringLiteral("VB1"))});
         QVERIFY(purchase > 0);
         purchaseNo = f->billNumber(kPurchase.header, purchase);
         const int64_t purchaseLine = int64_t(f->num(QStringLiteral("SELECT IDX FROM DEIM_STOCKSUB WHERE MAINTABLEIDX = %1 AND SNO = 1").arg(purchase)));
-        const int64_t ret = f->insert(QStringLiteral("INSERT INTO DEIM_RESTOCKMTB (BILLNUMBER, BILLDATE, BILLTYPEIDX, PROVIDERIDX, STORAGEIDX, AUDIT, "
-                                                     "ISCANCLE, BillManID) VALUES ('VRET-1', date('now'), 10, %1, %2, 1, 0, 1)")
-                                          .arg(badPartner)
-                                          .arg(okWarehouse));
-        f->exec(QStringLiteral("INSERT INTO DEIM_RESTOCKSUB (MAINTABLEIDX, SNO, GoodID, NUMBER, STOCKSUBIDX) VALUES (%1, 1, %2, 1, %3)")
-                    .arg(ret)
-                    .arg(okGoods)
-                    .arg(purchaseLine));
-        returnNo = QStringLiteral("VRET-1");
+        // The narrow user's own purchase order, from which the administrator's purchase was made.
+        order = int(f->insert(QStringLiteral("INSERT INTO DEIM_STOCKORDERMTB (BILLNUMBER, BILLDATE, BILLTYPEIDX, PRIVIDERIDX, AUDIT, ISCANCLE, BillManID) "
+                                             "VALUES ('VORD-1', date('now'), 1, %1, 1, 0, %2)")
+                                  .arg(okPartner)
+                                  .arg(narrow)));
+        const int64_t orderLine =
+            f->insert(QStringLiteral("INSERT INTO DEIM_STOCKORDERSUB (MAINTABLEIDX, SNO, GoodID, NUMBER) VALUES (%1, 1, %2, 10)").arg(order).arg(okGoods));
+        f->exec(QStringLiteral("UPDATE DEIM_STOCKSUB SET QuoteSubID = %1, QuoteBillType = 1 WHERE IDX = %2").arg(orderLine).arg(purchaseLine));
         badSale = postedBill(admin, kSale, badPartner, okWarehouse, {line(kSale, 1, okGoods, 1, 9)});
         okSale = postedBill(admin, kSale, okPartner, okWarehouse, {line(kSale, 1, okGoods, 1, 9)});
         QVERIFY(badSale > 0 && okSale > 0);
@@ -192,17 +194,21 @@ private slots:
     void relationsLedgersAndBatches() {
         Client admin(server.port());
         admin.bind();
-        const VariantList mine = call(admin.query, "GetBillRelation",
-                                      {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(1)), Variant(int32_t(2)), Variant(int32_t(2)),
-                                       Variant(int32_t(purchase)), Variant(), Variant(false)});
+        // The bills made from the narrow user's order: the administrator's purchase, which only the
+        // administrator is told of.
+        auto madeFrom = [&](Client& c, int user) {
+            return call(c.query, "GetBillRelation",
+                        {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(user)), Variant(int32_t(2)), Variant(int32_t(1)), Variant(int32_t(order)),
+                         Variant(), Variant(false)});
+        };
+        const VariantList mine = madeFrom(admin, 1);
         QVERIFY(mine[7].toBool());
-        QVERIFY2(shows(mine[6], {returnNo}), "the administrator sees the return made from his purchase");
+        QVERIFY2(shows(mine[6], {purchaseNo}), "the administrator sees the purchase made from the order");
         Client n(server.port());
         n.bind(narrow);
-        const VariantList r = call(n.query, "GetBillRelation",
-                                   {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(narrow)), Variant(int32_t(2)), Variant(int32_t(2)),
-                                    Variant(int32_t(purchase)), Variant(), Variant(false)});
-        QVERIFY(!shows(r[6], {returnNo, purchaseNo}));
+        const VariantList r = madeFrom(n, narrow);
+        QVERIFY(r[7].toBool());
+        QCOMPARE(rowsOf(r[6]), 0);
 
         const QDate today = QDate::currentDate();
         for (int account : {-1, int(badAccount)}) {
@@ -384,7 +390,7 @@ private slots:
             s.beginCall(fullTables);
             double n = -1;
             try {
-                server::Stmt st(db, QString::fromLatin1(sql));
+                server::Stmt st(db, QString::fromUtf8(sql));
                 n = st.step() ? st.real(0) : -1;
                 *refused = false;
             } catch (const server::DbError&) {
