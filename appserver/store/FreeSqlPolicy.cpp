@@ -237,7 +237,7 @@ FreeSqlGuard::FreeSqlGuard(sqlite3* db, const FreeSqlCaller& caller, const QStri
     : db_(db), mode_(FreeSqlMode::Client), scope_(freeSqlScope(db, caller, sql)) {
     if (!scope_.shadowed.isEmpty() && namesMainSchema(sql)) throw DbError(QStringLiteral("拒绝访问：不能绕过当前用户的数据范围（main.）"));
     // The views the connection keeps for the handlers give their names to this call's own.
-    if (ConnectionScope* owner = ConnectionScope::find(db_)) owner->dropViews();
+    if (ConnectionScope* owner = ConnectionScope::find(db_)) owner->yieldViews(scope_.shadowed);
     // Made before the authorizer judges anything; a failure ends the call before any of its SQL ran.
     for (int i = 0; i < scope_.setup.size(); ++i) {
         char* err = nullptr;

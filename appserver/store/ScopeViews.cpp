@@ -247,38 +247,50 @@ void ConnectionScope::dropViews() {
         sqlite3_exec(db_, QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(quoted(v)).toUtf8().constData(), nullptr, nullptr, nullptr);
     shadowed_.clear();
     viewDims_.clear();
-    have_ = false;
+    have_ = incomplete_ = false;
+}
+
+void ConnectionScope::yieldViews(const QSet<QString>& names) {
+    for (const QString& v : names) {
+        if (!shadowed_.remove(v)) continue;
+        viewDims_.remove(v);
+        sqlite3_exec(db_, QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(quoted(v)).toUtf8().constData(), nullptr, nullptr, nullptr);
+        incomplete_ = true;
+    }
 }
 
 void ConnectionScope::useViews(const ScopeKey& k) {
-    if (have_ && key_ == k) return;
-    dropViews();
+    if (have_ && key_ == k && !incomplete_) return;
+    // The same scope with some views yielded to free SQL: only those are made again (a view that a
+    // rolled-back free-SQL transaction brought back is replaced).
+    const bool refill = have_ && key_ == k;
+    if (!refill) dropViews();
     if (!k.any()) return;
     QStringList statements;
-    QSet<QString> shadowed;
     QHash<QString, unsigned> dims;
     for (const ScopeTable& t : scopeTables()) {
         // The text index is a virtual table that the goods search matches by its own name: it answers
         // candidate goods, which the goods view narrows.
         if (t.derived && t.name.compare(QLatin1String("GoodsText"), Qt::CaseInsensitive) == 0) continue;
+        if (refill && shadowed_.contains(t.name.toUpper())) continue;
         unsigned applied = 0;
         const QString where = scopeCondition(k, t.name, QStringLiteral("main.") + quoted(t.name), &applied);
         if (where.isEmpty()) continue;
         statements << QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(quoted(t.name))
                    << QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM main.%1 WHERE %2").arg(quoted(t.name), where);
-        shadowed.insert(t.name.toUpper());
         dims.insert(t.name.toUpper(), applied);
     }
-    shadowed_ = shadowed;  // dropped again on failure
+    for (auto it = dims.cbegin(); it != dims.cend(); ++it) shadowed_.insert(it.key());  // dropped again on failure
     try {
-        execOrThrow(db_, statements.join(QStringLiteral("; ")));
+        if (!statements.isEmpty()) execOrThrow(db_, statements.join(QStringLiteral("; ")));
     } catch (...) {
         dropViews();
         throw;
     }
-    viewDims_ = dims;
+    viewDims_.insert(dims);
     key_ = k;
     have_ = true;
+    incomplete_ = false;
     ++builds_;
 }
 

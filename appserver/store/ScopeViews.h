@@ -96,8 +96,11 @@ public:
     // Outside a transaction: the views of the caller's scope on the connection (none for a caller
     // nothing narrows), made only when they differ from those there.
     void useViews(const ScopeKey& k);
-    // Free SQL takes the names for its call's own views.
+    // Every view goes (a caller nothing narrows).
     void dropViews();
+    // Free SQL takes these names (upper-case) for its call's own views; the next useViews makes them
+    // again.
+    void yieldViews(const QSet<QString>& names);
     // Around one narrowed call: enforce the views (a read straight from a shadowed table is refused
     // unless `fullTables`), and record the dimensions applied.
     void beginCall(bool fullTables);
@@ -116,6 +119,7 @@ private:
     static int authorize(void* self, int action, const char* a3, const char* a4, const char* a5, const char* a6);
     sqlite3* db_;
     bool have_ = false;
+    bool incomplete_ = false;  // views were yielded to free SQL
     ScopeKey key_{};
     QSet<QString> shadowed_;             // upper-case
     QHash<QString, unsigned> viewDims_;  // upper-case view name -> applied bits
