@@ -12,16 +12,6 @@ namespace belq::server {
 
 namespace {
 
-// A list of keys for IN and NOT IN: an empty list is an empty query, so that "x IN" is false and
-// "x NOT IN" true (a NULL in the list would make both NULL).
-QString keyList(const QList<int64_t>& keys) {
-    if (keys.isEmpty()) return QStringLiteral("(SELECT NULL WHERE 0)");
-    QStringList parts;
-    parts.reserve(keys.size());
-    for (int64_t k : keys) parts << QString::number(k);
-    return QLatin1Char('(') + parts.join(QLatin1Char(',')) + QLatin1Char(')');
-}
-
 // The columns of a bill that name something granted: on the header and on the lines.
 struct Named {
     Granted kind;
@@ -54,6 +44,20 @@ QList<Named> namedColumns(const posting::BillType& t) {
         }
     }
     return n;
+}
+
+ScopeDim dimOf(Granted kind) {
+    switch (kind) {
+        case Granted::TradeUnit:
+            return kScopePartner;
+        case Granted::Warehouse:
+            return kScopeWarehouse;
+        case Granted::Goods:
+            return kScopeGoods;
+        case Granted::MoneyAccount:
+            return kScopeAccount;
+    }
+    return kScopePartner;
 }
 
 }  // namespace
@@ -120,18 +124,21 @@ const std::optional<QList<int64_t>>& UserScope::granted(Granted kind) {
     return grants_[i];
 }
 
+bool UserScope::narrowed(Granted kind) const { return !unlimited() && !who_.lookAll[dimOf(kind)]; }
+
 bool UserScope::allows(Granted kind, int64_t key) {
-    if (key <= 0) return true;
-    const auto& g = granted(kind);
-    return !g || g->contains(key);
+    if (key <= 0 || !narrowed(kind)) return true;
+    // One look-up on the grant tables' indexes, not the whole list.
+    Stmt st(db_, QStringLiteral("SELECT ") + scopeGrantCondition(who_.userIdx, dimOf(kind), QStringLiteral("?1")));
+    st.bind(1, key);
+    return st.step() && st.int64(0) != 0;
 }
 
-QString UserScope::filter(Granted kind, const QString& column) {
-    const auto& g = granted(kind);
-    return g ? QStringLiteral("%1 IN %2").arg(column, keyList(*g)) : QString();
-}
+QString UserScope::filter(Granted kind, const QString& column) { return narrowed(kind) ? scopeGrantCondition(who_.userIdx, dimOf(kind), column) : QString(); }
 
 QString UserScope::billCondition(const posting::BillType& t, const QString& h) {
+    // A read through the caller's views: the header's view applies the same conditions.
+    if (narrowedReads(db_)) return QStringLiteral("1");
     QStringList parts;
     if (!seesOtherBills()) parts << QStringLiteral("%1.BillManID = %2").arg(h).arg(who_.userIdx);
     if (!unlimited()) {
@@ -139,24 +146,25 @@ QString UserScope::billCondition(const posting::BillType& t, const QString& h) {
         // it is written (deltasInScope), so that a user still sees and changes his own bill whose line
         // names goods he was granted when he wrote it.
         for (const Named& n : namedColumns(t)) {
-            if (n.onLines) continue;
-            const auto& g = granted(n.kind);
-            if (!g) continue;
-            parts << QStringLiteral("(ifnull(%1.%2, 0) <= 0 OR %1.%2 IN %3)").arg(h, L(n.column), keyList(*g));
+            if (n.onLines || !narrowed(n.kind)) continue;
+            const QString column = QStringLiteral("%1.%2").arg(h, L(n.column));
+            parts << QStringLiteral("(ifnull(%1, 0) <= 0 OR %2)").arg(column, scopeGrantCondition(who_.userIdx, dimOf(n.kind), column));
         }
     }
     return parts.isEmpty() ? QStringLiteral("1") : parts.join(QStringLiteral(" AND "));
 }
 
 QString UserScope::ownerCondition(sqlite3* db, const QString& header, const QString& h) {
+    if (narrowedReads(db)) return QStringLiteral("1");  // the header's view applies it
     if (seesOtherBills() || !describedTable(header).has("BillManID")) return QStringLiteral("1");
     return QStringLiteral("%1.BillManID = %2").arg(h).arg(who_.userIdx);
 }
 
 bool UserScope::billInScope(const posting::BillType& t, int64_t idx, QString* error) {
     QString where = billCondition(t, QStringLiteral("h"));
-    // Nothing narrowed: whether the bill exists and is of the type the command's own checks say.
-    if (where == QLatin1String("1")) return true;
+    // Nothing narrowed: whether the bill exists and is of the type the command's own checks say. A read
+    // through the caller's views asks the header's view.
+    if (where == QLatin1String("1") && !narrowedReads(db_)) return true;
     if (t.shared) where += QStringLiteral(" AND h.BILLTYPEIDX = %1").arg(t.type);
     Stmt st(db_, QStringLiteral("SELECT 1 FROM %1 h WHERE h.IDX = ?1 AND %2").arg(L(t.header), where));
     st.bind(1, idx);
@@ -308,40 +316,34 @@ namespace lists {
 std::optional<QList<int64_t>> grantedKeys(sqlite3* db, int userIdx, bool sysUser, GrantKind kind) {
     if (sysUser || userIdx == 1) return std::nullopt;
     const char* allFlag = nullptr;
-    QStringList keyCols;
+    ScopeDim dim = kScopePartner;
     switch (kind) {
         case GrantKind::Warehouse:
             allFlag = "LOOKCangku";
-            keyCols = {QStringLiteral("STMIDX"), QStringLiteral("STORAGEIDX")};
+            dim = kScopeWarehouse;
             break;
         case GrantKind::MoneyAccount:
             allFlag = "LOOKZhanghu";
-            keyCols = {QStringLiteral("ACCOUNTIDX")};
+            dim = kScopeAccount;
             break;
         case GrantKind::TradeUnit:
             allFlag = "LOOKDanwei";
-            keyCols = {QStringLiteral("TRADEUNITIDX")};
+            dim = kScopePartner;
             break;
     }
     {
-        Stmt st(db, QStringLiteral("SELECT %1 FROM STM_USR WHERE IDX = ?1").arg(QLatin1String(allFlag)));
+        Stmt st(db, QStringLiteral("SELECT %1 FROM main.STM_USR WHERE IDX = ?1").arg(QLatin1String(allFlag)));
         st.bind(1, int64_t(userIdx));
         if (st.step() && st.int64(0) != 0) return std::nullopt;
     }
+    // The grant tables the schema description declares for the kind.
     QList<int64_t> keys;
-    for (const QString& table : allTables(db)) {
-        if (!table.startsWith(QLatin1String("STM_USR"), Qt::CaseInsensitive) && !table.startsWith(QLatin1String("BEIM_USER"), Qt::CaseInsensitive)) continue;
-        const QHash<QString, QString> cols = tableColumns(db, table);
-        const QString user = cols.value(QStringLiteral("USERIDX"), cols.value(QStringLiteral("USRIDX")));
-        if (user.isEmpty()) continue;
-        for (const QString& k : keyCols) {
-            if (!cols.contains(k)) continue;
-            Stmt st(db, QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE \"%3\" = ?1").arg(cols.value(k), table, user));
-            st.bind(1, int64_t(userIdx));
-            while (st.step())
-                if (!keys.contains(st.int64(0))) keys << st.int64(0);
-            break;
-        }
+    for (const ScopeTable& t : scopeTables()) {
+        if (t.grantOf != int(dim)) continue;
+        Stmt st(db, QStringLiteral("SELECT \"%1\" FROM main.\"%2\" WHERE \"%3\" = ?1").arg(t.grantKey, t.name, t.grantUser));
+        st.bind(1, int64_t(userIdx));
+        while (st.step())
+            if (!keys.contains(st.int64(0))) keys << st.int64(0);
     }
     return keys;
 }

@@ -46,9 +46,12 @@ public:
 
     // The granted keys of a kind; nullopt: all.
     const std::optional<QList<int64_t>>& granted(Granted kind);
+    // Whether the kind is narrowed to the user's grants (his "all" flag is off).
+    bool narrowed(Granted kind) const;
     // Whether the key is granted (a key of 0 or less names nothing and passes).
     bool allows(Granted kind, int64_t key);
-    // "<column> IN (...)" of the granted keys, or an empty text when all are granted.
+    // The condition that <column> names a granted key (read on the grant tables when the statement
+    // runs), or an empty text when all are granted.
     QString filter(Granted kind, const QString& column);
 
     // The SQL condition over a bill header (alias `h`) that keeps the bills of the type in scope: the

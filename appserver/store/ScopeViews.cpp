@@ -32,15 +32,6 @@ int dimOfWord(const char* w) {
 
 QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
-// The granted keys of a kind as a subquery over the grant tables, read when the statement runs.
-QString grantedKeysQuery(const ScopeKey& k, int d) {
-    QStringList parts;
-    for (const ScopeTable& t : scopeTables())
-        if (t.grantOf == d)
-            parts << QStringLiteral("SELECT %1 FROM main.%2 WHERE %3 = %4").arg(quoted(t.grantKey), quoted(t.name), quoted(t.grantUser)).arg(k.user);
-    return parts.isEmpty() ? QStringLiteral("SELECT NULL WHERE 0") : parts.join(QStringLiteral(" UNION ALL "));
-}
-
 // The conditions of a row's own key columns and owner.
 QStringList ownConditions(const ScopeKey& k, const ScopeTable& t, const QString& alias, unsigned* applied) {
     QStringList where;
@@ -52,7 +43,7 @@ QStringList ownConditions(const ScopeKey& k, const ScopeTable& t, const QString&
         if (!k.narrowed[d]) continue;
         for (const QString& col : t.keys[d]) {
             const QString c = alias + QLatin1Char('.') + quoted(col);
-            where << QStringLiteral("(ifnull(%1, 0) <= 0 OR %1 IN (%2))").arg(c, grantedKeysQuery(k, d));
+            where << QStringLiteral("(ifnull(%1, 0) <= 0 OR %2)").arg(c, scopeGrantCondition(k.user, ScopeDim(d), c));
             *applied |= appliedBit(ScopeDim(d));
         }
     }
@@ -95,6 +86,17 @@ void execOrThrow(sqlite3* db, const QString& sql) {
 }
 
 }  // namespace
+
+QString scopeGrantCondition(int64_t user, ScopeDim d, const QString& column) {
+    QStringList parts;
+    for (const ScopeTable& t : scopeTables())
+        if (t.grantOf == int(d))
+            parts << QStringLiteral("EXISTS (SELECT 1 FROM main.%1 G WHERE G.%2 = %3 AND G.%4 = %5)")
+                         .arg(quoted(t.name), quoted(t.grantUser))
+                         .arg(user)
+                         .arg(quoted(t.grantKey), column);
+    return parts.isEmpty() ? QStringLiteral("0") : QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
 
 unsigned appliedBit(ScopeDim d) {
     switch (d) {
@@ -253,7 +255,7 @@ void ConnectionScope::dropViews() {
 void ConnectionScope::yieldViews(const QSet<QString>& names) {
     for (const QString& v : names) {
         if (!shadowed_.remove(v)) continue;
-        viewDims_.remove(v);
+        viewDims_.remove(v.toUtf8());
         sqlite3_exec(db_, QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(quoted(v)).toUtf8().constData(), nullptr, nullptr, nullptr);
         incomplete_ = true;
     }
@@ -267,7 +269,7 @@ void ConnectionScope::useViews(const ScopeKey& k) {
     if (!refill) dropViews();
     if (!k.any()) return;
     QStringList statements;
-    QHash<QString, unsigned> dims;
+    QHash<QByteArray, unsigned> dims;
     for (const ScopeTable& t : scopeTables()) {
         // The text index is a virtual table that the goods search matches by its own name: it answers
         // candidate goods, which the goods view narrows.
@@ -278,9 +280,9 @@ void ConnectionScope::useViews(const ScopeKey& k) {
         if (where.isEmpty()) continue;
         statements << QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(quoted(t.name))
                    << QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM main.%1 WHERE %2").arg(quoted(t.name), where);
-        dims.insert(t.name.toUpper(), applied);
+        dims.insert(t.name.toUpper().toUtf8(), applied);
     }
-    for (auto it = dims.cbegin(); it != dims.cend(); ++it) shadowed_.insert(it.key());  // dropped again on failure
+    for (auto it = dims.cbegin(); it != dims.cend(); ++it) shadowed_.insert(QString::fromUtf8(it.key()));  // dropped again on failure
     try {
         if (!statements.isEmpty()) execOrThrow(db_, statements.join(QStringLiteral("; ")));
     } catch (...) {
@@ -313,8 +315,14 @@ int ConnectionScope::authorize(void* p, int action, const char* a3, const char* 
     // a3 table, a4 column, a5 database, a6 the view or trigger the read comes through (null: the
     // statement itself).
     if (a6) {
-        const auto it = s->viewDims_.constFind(QString::fromUtf8(a6).toUpper());
-        if (it != s->viewDims_.cend()) s->applied_ |= *it;
+        // Called for every column a statement reads while it is prepared: no allocation here.
+        char upper[64];
+        size_t n = 0;
+        for (; a6[n] && n < sizeof upper; ++n) upper[n] = (a6[n] >= 'a' && a6[n] <= 'z') ? char(a6[n] - 32) : a6[n];
+        if (n < sizeof upper) {
+            const auto it = s->viewDims_.constFind(QByteArray::fromRawData(upper, qsizetype(n)));
+            if (it != s->viewDims_.cend()) s->applied_ |= *it;
+        }
         return SQLITE_OK;
     }
     if (a4 && *a4 && isMainSchema(a5) && !s->fullTables_ && s->shadowed_.contains(QString::fromUtf8(a3).toUpper())) return SQLITE_DENY;

@@ -19,6 +19,7 @@
 // the views a call read through applied. Free SQL's guard (store/FreeSqlPolicy.h) takes the same
 // authorizer over while it lives, and its views replace the handler views for its call.
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -79,6 +80,10 @@ const QHash<QString, ScopeTable>& scopeTables();
 // when the table declares no scope.
 const ScopeTable* scopeTable(const QString& table);
 
+// Whether the key `column` (an expression) names is granted to the user: read on the grant tables'
+// (user, key) indexes when the statement runs.
+QString scopeGrantCondition(int64_t user, ScopeDim d, const QString& column);
+
 // The condition over a row of `table` (qualified by `alias`, e.g. main."T") that keeps what the caller
 // may read; empty when he reads every row. `applied` gets the dimensions the condition applies.
 QString scopeCondition(const ScopeKey& k, const QString& table, const QString& alias, unsigned* applied = nullptr);
@@ -121,8 +126,8 @@ private:
     bool have_ = false;
     bool incomplete_ = false;  // views were yielded to free SQL
     ScopeKey key_{};
-    QSet<QString> shadowed_;             // upper-case
-    QHash<QString, unsigned> viewDims_;  // upper-case view name -> applied bits
+    QSet<QString> shadowed_;                // upper-case
+    QHash<QByteArray, unsigned> viewDims_;  // upper-case view name -> applied bits
     bool inCall_ = false;
     bool fullTables_ = false;
     unsigned applied_ = 0;
