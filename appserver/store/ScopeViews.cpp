@@ -237,14 +237,61 @@ ConnectionScope* ConnectionScope::find(sqlite3* db) {
 }
 
 void ConnectionScope::forget(sqlite3* db) {
-    // Removing the function runs its destructor, which unregisters the owner.
-    if (find(db)) {
+    // The kept statements go first (a connection with statements left does not close); removing the
+    // function runs its destructor, which unregisters the owner.
+    if (ConnectionScope* s = find(db)) {
+        s->dropStatements();
         sqlite3_set_authorizer(db, nullptr, nullptr);
         sqlite3_create_function_v2(db, "belq_connection_scope", 0, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
     }
 }
 
+static QByteArray keptKey(bool fullTables, const QByteArray& sql) { return (fullTables ? QByteArrayLiteral("F") : QByteArrayLiteral("V")) + sql; }
+
+sqlite3_stmt* ConnectionScope::takeStatement(const QByteArray& sql) {
+    const auto it = kept_.find(keptKey(fullTables_, sql));
+    if (it == kept_.end()) return nullptr;
+    sqlite3_stmt* st = it->st;
+    applied_ |= it->applied;
+    kept_.erase(it);  // in use: a second statement of the same text at once is prepared anew
+    return st;
+}
+
+void ConnectionScope::giveStatement(const QByteArray& sql, sqlite3_stmt* st) {
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    const QByteArray key = keptKey(fullTables_, sql);
+    if (!inCall_ || freeSql || kept_.contains(key)) {
+        sqlite3_finalize(st);
+        return;
+    }
+    if (kept_.size() >= kKeptStatements) {
+        // The least recently used goes.
+        auto oldest = kept_.begin();
+        for (auto it = kept_.begin(); it != kept_.end(); ++it)
+            if (it->used < oldest->used) oldest = it;
+        sqlite3_finalize(oldest->st);
+        kept_.erase(oldest);
+    }
+    kept_.insert(key, Kept{st, prepared_.value(key), ++uses_});
+}
+
+void ConnectionScope::beginPrepare() { beforePrepare_ = applied_, applied_ = 0; }
+
+void ConnectionScope::endPrepare(const QByteArray& sql) {
+    prepared_.insert(keptKey(fullTables_, sql), applied_);
+    if (prepared_.size() > 4 * kKeptStatements) prepared_.clear();
+    applied_ |= beforePrepare_;
+}
+
+void ConnectionScope::dropStatements() {
+    for (const Kept& k : std::as_const(kept_)) sqlite3_finalize(k.st);
+    kept_.clear();
+    prepared_.clear();
+}
+
 void ConnectionScope::dropViews() {
+    dropStatements();
     for (const QString& v : std::as_const(shadowed_))
         sqlite3_exec(db_, QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(quoted(v)).toUtf8().constData(), nullptr, nullptr, nullptr);
     shadowed_.clear();
@@ -267,6 +314,7 @@ void ConnectionScope::useViews(const ScopeKey& k) {
     // rolled-back free-SQL transaction brought back is replaced).
     const bool refill = have_ && key_ == k;
     if (!refill) dropViews();
+    dropStatements();
     if (!k.any()) return;
     QStringList statements;
     QHash<QByteArray, unsigned> dims;

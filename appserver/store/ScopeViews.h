@@ -95,7 +95,7 @@ public:
     static ConnectionScope& of(sqlite3* db);
     // nullptr when the connection has none yet.
     static ConnectionScope* find(sqlite3* db);
-    // The connection closes: its owner goes.
+    // Before the connection closes (DbPool): its kept statements and its owner go.
     static void forget(sqlite3* db);
 
     // Outside a transaction: the views of the caller's scope on the connection (none for a caller
@@ -116,6 +116,15 @@ public:
     // How many times the views were made (tests: kept between calls).
     int builds() const { return builds_; }
 
+    // The statements of narrowed calls, kept by text (store/Store.h Stmt): one prepared before for the
+    // same text and the same kind of call, reset and unbound, or nullptr. What the views applied when
+    // it was prepared counts for the call that takes it again.
+    sqlite3_stmt* takeStatement(const QByteArray& sql);
+    void giveStatement(const QByteArray& sql, sqlite3_stmt* st);
+    void beginPrepare();
+    void endPrepare(const QByteArray& sql);
+    static constexpr int kKeptStatements = 24;
+
     // While free SQL's guard lives, it judges every action.
     const FreeSqlGuard* freeSql = nullptr;
 
@@ -132,6 +141,16 @@ private:
     bool fullTables_ = false;
     unsigned applied_ = 0;
     int builds_ = 0;
+    struct Kept {
+        sqlite3_stmt* st = nullptr;
+        unsigned applied = 0;
+        quint64 used = 0;
+    };
+    void dropStatements();
+    QHash<QByteArray, Kept> kept_;          // by (full tables or not) and text
+    QHash<QByteArray, unsigned> prepared_;  // what the views applied when the text was prepared
+    unsigned beforePrepare_ = 0;
+    quint64 uses_ = 0;
 };
 
 // Whether the statement-level read of the connection is narrowed now (a narrowed call runs on it):

@@ -373,7 +373,7 @@ private slots:
     }
 
     // The owner of a live connection's views: a straight read refused, a declared one allowed, the views
-    // kept from call to call and made again when the scope changes.
+    // and the statements over them kept from call to call, the views made again when the scope changes.
     void ownerKeepsViews() {
         server::Store store(server.dataDir());
         server::DbPool pool(store);
@@ -406,6 +406,17 @@ private slots:
         QVERIFY(refused);
         QCOMPARE(count("SELECT count(GOODNAME) FROM main.BEIM_GOODS WHERE GOODNAME LIKE '禁区%'", true, &refused), 1.0);
         QVERIFY(!refused);
+        // The statement kept for a call that reads full tables is not handed to one that does not.
+        count("SELECT count(GOODNAME) FROM main.BEIM_GOODS WHERE GOODNAME LIKE '禁区%'", false, &refused);
+        QVERIFY(refused);
+        // A kept statement over the views answers as a new one, the dimension it applied counted again.
+        s.beginCall(false);
+        {
+            server::Stmt st(db, QStringLiteral("SELECT count(*) FROM BEIM_GOODS WHERE GOODNAME LIKE '禁区%'"));
+            QVERIFY(st.step());
+            QCOMPARE(st.int64(0), int64_t(0));
+        }
+        QVERIFY(s.endCall() & server::kAppliedGoods);
         k.narrowed[server::kScopeGoods] = false;
         s.useViews(k);
         QCOMPARE(s.builds(), 2);
