@@ -4,7 +4,9 @@
 #include "FreeSqlPolicy.h"
 #include "Store.h"
 
+#include <atomic>
 #include <mutex>
+#include <shared_mutex>
 
 namespace belq::server {
 
@@ -30,19 +32,19 @@ int dimOfWord(const char* w) {
     return -1;
 }
 
-QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+QString scopeQuoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
 // The conditions of a row's own key columns and owner.
 QStringList ownConditions(const ScopeKey& k, const ScopeTable& t, const QString& alias, unsigned* applied) {
     QStringList where;
     if (k.ownBills && !t.owner.isEmpty()) {
-        where << QStringLiteral("%1.%2 IS %3").arg(alias, quoted(t.owner)).arg(k.user);
+        where << QStringLiteral("%1.%2 IS %3").arg(alias, scopeQuoted(t.owner)).arg(k.user);
         *applied |= kAppliedBills;
     }
     for (int d = 0; d < kScopeDims; ++d) {
         if (!k.narrowed[d]) continue;
         for (const QString& col : t.keys[d]) {
-            const QString c = alias + QLatin1Char('.') + quoted(col);
+            const QString c = alias + QLatin1Char('.') + scopeQuoted(col);
             where << QStringLiteral("(ifnull(%1, 0) <= 0 OR %2)").arg(c, scopeGrantCondition(k.user, ScopeDim(d), c));
             *applied |= appliedBit(ScopeDim(d));
         }
@@ -51,7 +53,7 @@ QStringList ownConditions(const ScopeKey& k, const ScopeTable& t, const QString&
 }
 
 // The bill types by header table (a shared header holds several), in catalogue order.
-const QList<QPair<QString, QStringList>>& billHeaders() {
+const QList<QPair<QString, QStringList>>& scopeBillHeaders() {
     static const QList<QPair<QString, QStringList>> out = [] {
         QList<QPair<QString, QStringList>> o;
         for (const bills::BillKind& b : bills::kBillKinds) {
@@ -65,11 +67,14 @@ const QList<QPair<QString, QStringList>>& billHeaders() {
     return out;
 }
 
-std::mutex& registryMutex() {
-    static std::mutex m;
+// Looked up for every statement prepared on any connection: shared by the readers, and skipped while no
+// connection has an owner.
+std::atomic<int> scopeOwnerCount{0};
+std::shared_mutex& scopeOwnersMutex() {
+    static std::shared_mutex m;
     return m;
 }
-QHash<sqlite3*, ConnectionScope*>& registry() {
+QHash<sqlite3*, ConnectionScope*>& scopeOwners() {
     static QHash<sqlite3*, ConnectionScope*> r;
     return r;
 }
@@ -92,9 +97,9 @@ QString scopeGrantCondition(int64_t user, ScopeDim d, const QString& column) {
     for (const ScopeTable& t : scopeTables())
         if (t.grantOf == int(d))
             parts << QStringLiteral("EXISTS (SELECT 1 FROM main.%1 G WHERE G.%2 = %3 AND G.%4 = %5)")
-                         .arg(quoted(t.name), quoted(t.grantUser))
+                         .arg(scopeQuoted(t.name), scopeQuoted(t.grantUser))
                          .arg(user)
-                         .arg(quoted(t.grantKey), column);
+                         .arg(scopeQuoted(t.grantKey), column);
     return parts.isEmpty() ? QStringLiteral("0") : QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
@@ -186,15 +191,15 @@ QString scopeCondition(const ScopeKey& k, const QString& table, const QString& a
             const QStringList of = ownConditions(k, *h, QStringLiteral("H"), &applied);
             if (!of.isEmpty())
                 where << QStringLiteral("EXISTS (SELECT 1 FROM main.%1 H WHERE H.IDX = %2.MAINTABLEIDX AND %3)")
-                             .arg(quoted(h->name), alias, of.join(QStringLiteral(" AND ")));
+                             .arg(scopeQuoted(h->name), alias, of.join(QStringLiteral(" AND ")));
         }
         // Ledger rows go with the bill that made them (rows of no bill type, such as opening balances,
         // belong to no user); the row's own columns carry the rest.
         if (t->ledger && k.ownBills) {
             QString cases;
-            for (const auto& [header, types] : billHeaders())
+            for (const auto& [header, types] : scopeBillHeaders())
                 cases += QStringLiteral(" WHEN %1.BillType IN (%2) THEN EXISTS (SELECT 1 FROM main.%3 B WHERE B.IDX = %1.BillID AND B.BillManID IS %4)")
-                             .arg(alias, types.join(QLatin1Char(',')), quoted(header))
+                             .arg(alias, types.join(QLatin1Char(',')), scopeQuoted(header))
                              .arg(k.user);
             where << QStringLiteral("CASE") + cases + QStringLiteral(" ELSE 1 END");
             applied |= kAppliedBills;
@@ -208,8 +213,8 @@ QString scopeCondition(const ScopeKey& k, const QString& table, const QString& a
 
 ConnectionScope& ConnectionScope::of(sqlite3* db) {
     {
-        std::lock_guard<std::mutex> g(registryMutex());
-        if (ConnectionScope* s = registry().value(db)) return *s;
+        std::shared_lock<std::shared_mutex> g(scopeOwnersMutex());
+        if (ConnectionScope* s = scopeOwners().value(db)) return *s;
     }
     auto* s = new ConnectionScope(db);
     // The owner goes with the connection: SQLite destroys the function's data when it closes.
@@ -218,22 +223,24 @@ ConnectionScope& ConnectionScope::of(sqlite3* db) {
         [](void* p) {
             auto* self = static_cast<ConnectionScope*>(p);
             {
-                std::lock_guard<std::mutex> g(registryMutex());
-                if (registry().value(self->db_) == self) registry().remove(self->db_);
+                std::unique_lock<std::shared_mutex> g(scopeOwnersMutex());
+                if (scopeOwners().value(self->db_) == self && scopeOwners().remove(self->db_)) --scopeOwnerCount;
             }
             delete self;
         });
     // A failed registration has destroyed the owner already.
     if (rc != SQLITE_OK) throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
     sqlite3_set_authorizer(db, &ConnectionScope::authorize, s);
-    std::lock_guard<std::mutex> g(registryMutex());
-    registry().insert(db, s);
+    std::unique_lock<std::shared_mutex> g(scopeOwnersMutex());
+    scopeOwners().insert(db, s);
+    ++scopeOwnerCount;
     return *s;
 }
 
 ConnectionScope* ConnectionScope::find(sqlite3* db) {
-    std::lock_guard<std::mutex> g(registryMutex());
-    return registry().value(db);
+    if (scopeOwnerCount.load(std::memory_order_relaxed) == 0) return nullptr;
+    std::shared_lock<std::shared_mutex> g(scopeOwnersMutex());
+    return scopeOwners().value(db);
 }
 
 void ConnectionScope::forget(sqlite3* db) {
@@ -293,7 +300,7 @@ void ConnectionScope::dropStatements() {
 void ConnectionScope::dropViews() {
     dropStatements();
     for (const QString& v : std::as_const(shadowed_))
-        sqlite3_exec(db_, QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(quoted(v)).toUtf8().constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(scopeQuoted(v)).toUtf8().constData(), nullptr, nullptr, nullptr);
     shadowed_.clear();
     viewDims_.clear();
     have_ = incomplete_ = false;
@@ -303,7 +310,7 @@ void ConnectionScope::yieldViews(const QSet<QString>& names) {
     for (const QString& v : names) {
         if (!shadowed_.remove(v)) continue;
         viewDims_.remove(v.toUtf8());
-        sqlite3_exec(db_, QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(quoted(v)).toUtf8().constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(scopeQuoted(v)).toUtf8().constData(), nullptr, nullptr, nullptr);
         incomplete_ = true;
     }
 }
@@ -324,10 +331,10 @@ void ConnectionScope::useViews(const ScopeKey& k) {
         if (t.derived && t.name.compare(QLatin1String("GoodsText"), Qt::CaseInsensitive) == 0) continue;
         if (refill && shadowed_.contains(t.name.toUpper())) continue;
         unsigned applied = 0;
-        const QString where = scopeCondition(k, t.name, QStringLiteral("main.") + quoted(t.name), &applied);
+        const QString where = scopeCondition(k, t.name, QStringLiteral("main.") + scopeQuoted(t.name), &applied);
         if (where.isEmpty()) continue;
-        statements << QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(quoted(t.name))
-                   << QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM main.%1 WHERE %2").arg(quoted(t.name), where);
+        statements << QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(scopeQuoted(t.name))
+                   << QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM main.%1 WHERE %2").arg(scopeQuoted(t.name), where);
         dims.insert(t.name.toUpper().toUtf8(), applied);
     }
     for (auto it = dims.cbegin(); it != dims.cend(); ++it) shadowed_.insert(QString::fromUtf8(it.key()));  // dropped again on failure
