@@ -225,7 +225,13 @@ void addReadViews(sqlite3* db, const FreeSqlCaller& who, const QString& sql, Fre
     if (!k.any()) return;
     for (const QString& table : allTables(db)) {
         if (!mentions(sql, table)) continue;
-        const QString where = scopeCondition(k, table, QStringLiteral("main.\"%1\"").arg(table));
+        QString where = scopeCondition(k, table, QStringLiteral("main.\"%1\"").arg(table));
+        // A grant table: only the grants of what the caller may use himself.
+        const ScopeTable* g = scopeTable(table);
+        if (g && g->grantOf >= 0 && k.narrowed[g->grantOf]) {
+            const QString key = QStringLiteral("main.\"%1\".\"%2\"").arg(table, g->grantKey);
+            where = QStringLiteral("(ifnull(%1, 0) <= 0 OR %2)").arg(key, scopeGrantCondition(k.user, ScopeDim(g->grantOf), key));
+        }
         if (!where.isEmpty()) addView(s, table, where);
     }
 }
