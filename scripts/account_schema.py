@@ -13,6 +13,10 @@ Usage: account_schema.py DESCRIPTION SEED OUTPUT      write the script
        account_schema.py --columns DESCRIPTION OUTPUT
                                                       write the server's list of the tables' columns (a
                                                       C++ include: table, column and type a row)
+       account_schema.py --scopes DESCRIPTION OUTPUT
+                                                      write the server's list of the tables' scope
+                                                      declarations (a C++ include: table, kind, and
+                                                      the kind's words a row)
        account_schema.py --declarations DESCRIPTION OUTPUT
                                                       write the server's list of indexes, triggers and
                                                       server tables (a C++ include: one row each with
@@ -25,7 +29,19 @@ The description, one item a line ('#' starts a comment):
       COLUMN TYPE [identity] [not null | null] [default VALUE] [cost]
                                 "cost": the column holds a cost (cost price, cost amount, gross
                                 profit), which a user without price visibility never reads
-      use BLOCK                 the block's columns at this place
+      use BLOCK                 the block's columns at this place (and its scope lines)
+      scope owner COLUMN        a row belongs to the user this column names (a bill's BillManID):
+                                without LOOKOTHERBILL a user reads only his own
+      scope partner|warehouse|goods|account COLUMN
+                                the column names a partner, warehouse, goods or money account: a user
+                                whose grants of that kind are narrowed reads only rows that name a
+                                granted one (or none: 0 or NULL); on a master table the column is IDX
+      scope lines HEADER        a row goes with the row of HEADER its MAINTABLEIDX names (a bill's lines
+                                and settled rows, a kit's parts)
+      scope ledger              a row goes with the bill that made it (BillType, BillID)
+      scope names COLUMN        the column names a master without the row belonging to it (declared, so
+                                that the check of the bill catalogue's columns finds it)
+      scope grant KIND USER KEY the grant table of a kind: USER names the user, KEY the granted item
       primary key (A, ...)
       unique NAME (A, ...)      a unique constraint of the table
       index NAME (A, ...)       an index; "unique index" for a unique one; "... where CONDITION"
@@ -34,6 +50,8 @@ The description, one item a line ('#' starts a comment):
                                 client's script cannot declare: without rowid, a text index); the
                                 statement after "CREATE TABLE NAME" (or "CREATE VIRTUAL TABLE NAME"
                                 when it starts with USING) follows, indented
+    scope derived NAME ...      tables made from every goods and stock row (a name stands also for the
+                                tables it starts): nothing of them while goods or warehouses are narrowed
     trigger NAME                a trigger, which the server makes too; the statement after
                                 "CREATE TRIGGER NAME" follows, indented
 The server's objects are not in the script: its dialect has no such statements, and the free SQL of
@@ -84,12 +102,18 @@ class Table:
         self.primary = None      # column list
         self.uniques = []        # (name, columns)
         self.indexes = []        # (name, unique, columns, condition or '')
+        self.scopes = []         # (kind, words)
 
 
 class Block:
     def __init__(self):
         self.columns = []
         self.indexes = []        # as a table's, "*" in the name for the table's
+        self.scopes = []
+
+
+SCOPE_KINDS = {'owner': 1, 'partner': 1, 'warehouse': 1, 'goods': 1, 'account': 1, 'lines': 1, 'ledger': 0, 'names': 1, 'grant': 3}
+DERIVED = []  # the names of "scope derived" lines
 
 
 class ServerObject:
@@ -138,6 +162,8 @@ def read_schema(path):
                 current = Table(name)
                 tables.append(current)
                 target = current
+            elif word == 'scope' and name.startswith('derived '):
+                DERIVED.extend(name.split()[1:])
             elif word in ('trigger', 'server') and re.match(r'^(table\s+)?\w+$', name) and (word == 'server') == name.startswith('table'):
                 body = []
                 objects.append((word == 'trigger' and 'trigger' or 'table', name.split()[-1], body, where))
@@ -156,6 +182,13 @@ def read_schema(path):
                 raise SystemExit(where + 'no block ' + name)
             current.columns.extend(blocks[name].columns)
             current.indexes.extend((n.replace('*', current.name), u, c, w) for n, u, c, w in blocks[name].indexes)
+            current.scopes.extend(blocks[name].scopes)
+            continue
+        if line.startswith('scope '):
+            words = line.split()[1:]
+            if words[0] not in SCOPE_KINDS or len(words) != 1 + SCOPE_KINDS[words[0]]:
+                raise SystemExit(where + 'cannot read: ' + line)
+            target.scopes.append((words[0], words[1:]))
             continue
         m = re.match(r'^primary key\s*\(([^)]*)\)$', line, re.I)
         if m and current:
@@ -190,6 +223,22 @@ def read_schema(path):
         if not lines:
             raise SystemExit(where + 'no statement for ' + name)
         server.append(ServerObject(kind, name, ' '.join(lines)))
+    for t in tables:
+        have = set(c.name.upper() for c in t.columns)
+        tables_by = set(x.name.upper() for x in tables)
+        for kind, words in t.scopes:
+            named = words[-2:] if kind == 'grant' else [] if kind in ('lines', 'ledger') else words
+            if kind == 'ledger':
+                named = ['BillType', 'BillID']
+            if kind == 'lines':
+                named = ['MAINTABLEIDX']
+                if words[0].upper() not in tables_by:
+                    raise SystemExit('%s: %s: scope lines of an unknown table %s' % (path, t.name, words[0]))
+            if kind == 'grant' and words[0] not in ('partner', 'warehouse', 'goods', 'account'):
+                raise SystemExit('%s: %s: a grant of an unknown kind %s' % (path, t.name, words[0]))
+            for c in named:
+                if c.upper() not in have:
+                    raise SystemExit('%s: %s: scope %s names no column %s' % (path, t.name, kind, c))
     names = [n.upper() for n, *_ in (i for t in tables for i in t.indexes)] + [t.name.upper() for t in tables]
     names += [o.name.upper() for o in server]
     for n in set(n for n in names if names.count(n) > 1):
@@ -343,6 +392,18 @@ def columns(tables):
     return ''.join('{"%s", "%s", "%s"},\n' % (t.name, c.name, c.type_text()) for t in tables for c in t.columns)
 
 
+def scopes(tables, server):
+    """The C++ include of the tables' scope declarations: {table, kind, words...} a row, in the
+    description's order; the derived tables as {name, "derived", "", "", ""}."""
+    rows = [(t.name, k, (w + ['', '', ''])[:3]) for t in tables for k, w in t.scopes]
+    known = set(t.name.upper() for t in tables) | set(o.name.upper() for o in server)
+    for n in DERIVED:
+        if n.upper() not in known:
+            raise SystemExit('scope derived: no table %s' % n)
+        rows.append((n, 'derived', ['', '', '']))
+    return ''.join('{%s, %s, %s, %s, %s},\n' % (c_string(n), c_string(k), c_string(w[0]), c_string(w[1]), c_string(w[2])) for n, k, w in rows)
+
+
 def c_string(text):
     return '"%s"' % text.replace('\\', '\\\\').replace('"', '\\"')
 
@@ -373,6 +434,9 @@ def main(argv):
         return 0
     if len(argv) == 4 and argv[1] == '--columns':
         write_file(argv[3], columns(read_description(argv[2])))
+        return 0
+    if len(argv) == 4 and argv[1] == '--scopes':
+        write_file(argv[3], scopes(*read_schema(argv[2])))
         return 0
     if len(argv) == 4 and argv[1] == '--declarations':
         write_file(argv[3], declarations(*read_schema(argv[2])))

@@ -66,10 +66,10 @@ DataPacket openBills(sqlite3* db, const MoneyBill& m, const BillType& own, int64
         parts << QStringLiteral(
                      "SELECT 0 AS SEL, H.IDX AS IDX, %1 AS BILLTYPEIDX, H.BILLNUMBER AS BILLNUMBER, H.BILLDATE AS BILLDATE, "
                      "CASE WHEN ?2 = 0 OR H.BillManID = ?2 THEN H.REMARK END AS REMARK, "
-                     "round((SELECT ifnull(sum(%2), 0) FROM RecePayLog WHERE BillType = %1 AND BillID = H.IDX) - "
-                     "(SELECT ifnull(sum(S.%3), 0) FROM %4 S JOIN %5 G ON G.IDX = S.MAINTABLEIDX "
+                     "round((SELECT ifnull(sum(%2), 0) FROM main.RecePayLog WHERE BillType = %1 AND BillID = H.IDX) - "
+                     "(SELECT ifnull(sum(S.%3), 0) FROM main.%4 S JOIN main.%5 G ON G.IDX = S.MAINTABLEIDX "
                      "WHERE S.SETTLEBILLTYPE = %1 AND S.SETTLEBILLIDX = H.IDX AND G.AUDIT <> 0), 2) AS WJJE, "
-                     "H.%6 AS tradeunitidx FROM %7 H WHERE H.%6 = ?1 AND H.AUDIT <> 0 AND H.ISCANCLE = 0 AND ifnull(H.ishongchong, 0) = 0")
+                     "H.%6 AS tradeunitidx FROM main.%7 H WHERE H.%6 = ?1 AND H.AUDIT <> 0 AND H.ISCANCLE = 0 AND ifnull(H.ishongchong, 0) = 0")
                      .arg(QString::number(st), m.ledger == MoneyEffect::Payable ? QStringLiteral("PayMoney") : QStringLiteral("ReceMoney"), L(m.settledAmount),
                           L(m.settled), L(own.header), L(s->counterpart), L(s->header));
     }
@@ -79,11 +79,11 @@ DataPacket openBills(sqlite3* db, const MoneyBill& m, const BillType& own, int64
         parts << QStringLiteral(
                      "SELECT 0 AS SEL, H.IDX AS IDX, %1 AS BILLTYPEIDX, H.BILLNUMBER AS BILLNUMBER, H.BILLDATE AS BILLDATE, "
                      "CASE WHEN ?2 = 0 OR H.BillManID = ?2 THEN H.REMARK END AS REMARK, "
-                     "round((SELECT ifnull(sum(%2), 0) FROM RecePayLog WHERE BillType = %1 AND BillID = H.IDX) + "
-                     "(SELECT ifnull(sum(%3), 0) FROM %4 WHERE MAINTABLEIDX = H.IDX) - "
-                     "(SELECT ifnull(sum(S.%3), 0) FROM %4 S JOIN %5 G ON G.IDX = S.MAINTABLEIDX "
+                     "round((SELECT ifnull(sum(%2), 0) FROM main.RecePayLog WHERE BillType = %1 AND BillID = H.IDX) + "
+                     "(SELECT ifnull(sum(%3), 0) FROM main.%4 WHERE MAINTABLEIDX = H.IDX) - "
+                     "(SELECT ifnull(sum(S.%3), 0) FROM main.%4 S JOIN main.%5 G ON G.IDX = S.MAINTABLEIDX "
                      "WHERE S.SETTLEBILLTYPE = %1 AND S.SETTLEBILLIDX = H.IDX AND G.AUDIT <> 0), 2) AS WJJE, "
-                     "H.%6 AS tradeunitidx FROM %5 H WHERE H.%6 = ?1 AND H.%7 <> 0 AND H.AUDIT <> 0 AND H.ISCANCLE = 0 AND ifnull(H.ishongchong, 0) = 0")
+                     "H.%6 AS tradeunitidx FROM main.%5 H WHERE H.%6 = ?1 AND H.%7 <> 0 AND H.AUDIT <> 0 AND H.ISCANCLE = 0 AND ifnull(H.ishongchong, 0) = 0")
                      .arg(QString::number(own.type), m.ledger == MoneyEffect::Payable ? QStringLiteral("PayMoney") : QStringLiteral("ReceMoney"),
                           L(m.settledAmount), L(m.settled), L(own.header), L(m.partner), L(m.advance));
     }
@@ -205,7 +205,9 @@ void registerBANK(CommandRegistry& r) {
                                 Reach{.what = kPartners,
                                       .how = "settlement is by partner: the open bills of a granted partner, whoever made them "
                                              "(number, date and open amount, no lines)",
-                                      .partnerArg = 1}});
+                                      .partnerArg = 1,
+                                      .fullTables = "settlement is by partner: every open bill of the granted partner, its ledger and what "
+                                                    "other users' receipts or payments settled of it"}});
             defs.push_back({m->save, "UTwoDeltaDataAndOutInt", Access::Write, type, 2 | 4, &saveMoney, Scope::Account,
                             scopedBy(kBills | kPartners | kAccounts, "the posting engine's save checks the stored bill and every key its deltas name")});
             defs.push_back({m->audit, "UDeltaData", Access::Write, type, 64, &postMoney, Scope::Account, post});

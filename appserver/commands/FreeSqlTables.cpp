@@ -13,6 +13,7 @@
 #include "posting/BillTypes.h"
 #include "store/FreeSqlPolicy.h"
 #include "store/Resolver.h"
+#include "store/ScopeViews.h"
 
 namespace belq::server {
 
@@ -321,188 +322,36 @@ void addView(FreeSqlScope* s, const QString& table, const QString& where) {
 
 // ---------------------------------------------------------------- the caller's scope
 //
-// A user who is neither user 1 nor a system user reads, through views made for the call:
-//   partners, warehouses, goods, money accounts  the granted ones (a dimension whose "all" flag he holds
-//                  is not narrowed): the master rows themselves, and every row of any table that names
-//                  one of them in a scope column (below), where 0 or NULL names none;
-//   bills          without LOOKOTHERBILL his own (BillManID); a bill's lines and settled rows go with its
-//                  header, and ledger rows (tables with BillType and BillID) with the bill that made them
-//                  (rows of no bill type, such as opening balances, belong to no user);
-//   goods units    (BEIM_GOODSUB) with their goods;
-//   goods totals and the goods text index: nothing while goods or warehouses are narrowed (their rows
-//                  sum or index every goods and cannot be cut by grant).
-// The scope columns come from the bill catalogue (the partner, warehouse, goods and account columns of
-// every bill type, and the kits' goods and the money accounts the posting books on lines) and from the
-// spellings the posting writes into its ledgers, month snapshots and stock rows (kLedgerColumns); the
-// tables that carry them are found in the schema, so a table added later with such a column is scoped
-// too.
-enum Dim { Partner, Warehouse, Goods, Account, kDims };
+// A user who is neither user 1 nor a system user reads, through views made for the call, what the
+// tables' scope declarations leave him (data/AccountSchema.txt, store/ScopeViews.h): the granted
+// partners, warehouses, goods and money accounts and the rows naming only them, without LOOKOTHERBILL
+// his own bills with their lines, settled rows and ledger rows, and no goods totals or goods text index
+// while goods or warehouses are narrowed. The same conditions narrow the handlers' reads.
 
-constexpr struct {
-    const char* master;  // the table whose rows the grants name
-    const char* detail;  // a table whose MAINTABLEIDX names the master row (null: none)
-} kDimTables[kDims] = {{"BEIM_TRADEUNIT", nullptr}, {"DEIM_STM", nullptr}, {"BEIM_GOODS", "BEIM_GOODSUB"}, {"BEIM_PAYMENTACCOUNT", nullptr}};
-
-// The ledger, snapshot and stock-row spellings of the scope columns (StorLog, RecePayLog, AccountLog,
-// StorMonth, RecePayMonth, AccountMonth, BEIM_STOINFOR, DEIM_INPRICETAB).
-constexpr struct {
-    Dim dim;
-    const char* column;
-} kLedgerColumns[] = {{Partner, "TRADEID"}, {Warehouse, "STMID"}, {Warehouse, "STMIDX"}, {Goods, "GOODID"}, {Goods, "GOODSIDX"}, {Account, "ACCOUNTID"}};
-
-// Columns that name a master without the row belonging to it: a batch is stock of its goods and
-// warehouse wherever it was bought.
-constexpr const char* kNotScoping[] = {"DEIM_INPRICETAB.TRADEUNITIDX"};
-
-// Tables made from every goods and stock row (store/GoodsTotals.h), and the name prefix of the text index.
-constexpr const char* kGoodsDerived[] = {"GOODSTOTALS", "GOODSTEXT"};
-
-// Upper-case column name -> dimension.
-const QHash<QString, Dim>& scopeColumns() {
-    static const QHash<QString, Dim> columns = [] {
-        QHash<QString, Dim> c;
-        auto put = [&](const char* name, Dim d) {
-            if (name) c.insert(QString::fromLatin1(name).toUpper(), d);
-        };
-        for (const bills::BillKind& k : bills::kBillKinds) {
-            if (k.tradeUnit) put(k.counterpart, Partner);
-            put(k.partner, Partner);
-            put(k.whOut, Warehouse);
-            put(k.whIn, Warehouse);
-            put(k.goods, Goods);
-            put(k.account, Account);
-            put(k.accountIn, Account);
-        }
-        for (const posting::BillType& t : posting::allBillTypes()) {
-            put(t.kit.goods, Goods);
-            if (t.cash && t.cash->account == posting::AccountFrom::Lines) put(t.cash->accountColumn, Account);
-        }
-        for (const auto& l : kLedgerColumns) put(l.column, l.dim);
-        return c;
-    }();
-    return columns;
-}
-
-// What one caller may read, as conditions over a row.
-struct ReadScope {
-    int64_t user = 0;
-    bool ownBills = false;
-    bool narrowed[kDims] = {};
-    QString keys[kDims];  // "0,3,5" (0: a column that names none); goods: a subquery
-
-    bool any() const { return ownBills || narrowed[Partner] || narrowed[Warehouse] || narrowed[Goods] || narrowed[Account]; }
-    // The condition that `column` (qualified as needed) names a row of the dimension in scope.
-    QString holds(Dim d, const QString& column) const { return QStringLiteral("ifnull(%1, 0) IN (%2)").arg(column, keys[d]); }
-};
-
-ReadScope readScopeOf(sqlite3* db, const FreeSqlCaller& who) {
-    ReadScope r;
-    r.user = who.userIdx;
-    if (who.userIdx == 1 || who.sysUser) return r;
-    r.ownBills = !who.lookOtherBill;
-    const std::pair<Dim, lists::GrantKind> granted[] = {
-        {Partner, lists::GrantKind::TradeUnit}, {Warehouse, lists::GrantKind::Warehouse}, {Account, lists::GrantKind::MoneyAccount}};
-    for (const auto& [d, kind] : granted) {
-        if (const auto keys = lists::grantedKeys(db, int(who.userIdx), who.sysUser, kind)) {
-            r.narrowed[d] = true;
-            QStringList k{QStringLiteral("0")};
-            for (int64_t key : *keys) k << QString::number(key);
-            r.keys[d] = k.join(QLatin1Char(','));
-        }
+ScopeKey readScopeOf(sqlite3* db, const FreeSqlCaller& who) {
+    bool all[kScopeDims] = {};
+    if (who.userIdx > 1 && !who.sysUser) {
+        Stmt st(db, QStringLiteral("SELECT LOOKDanwei, LOOKCangku, LOOKGoods, LOOKZhanghu FROM main.STM_USR WHERE IDX = ?1"));
+        st.bind(1, who.userIdx);
+        if (st.step())
+            for (int d = 0; d < kScopeDims; ++d) all[d] = st.int64(d) != 0;
     }
-    Identity id;
-    id.userIdx = int(who.userIdx);
-    id.sysUser = who.sysUser;
-    if (goodsGrantedOnly(db, id)) {
-        r.narrowed[Goods] = true;
-        r.keys[Goods] = QStringLiteral("SELECT 0 UNION ALL SELECT GOODSIDX FROM main.STM_USRGOODS WHERE USERIDX = %1").arg(who.userIdx);
-    }
-    return r;
-}
-
-// The conditions on a row of `table` (qualified by `alias`) from its own scope columns.
-QStringList columnConditions(sqlite3* db, const ReadScope& r, const QString& table, const QString& alias) {
-    QStringList where;
-    const QString upperTable = table.toUpper();
-    const QHash<QString, QString> cols = tableColumns(db, table);
-    for (auto it = cols.cbegin(); it != cols.cend(); ++it) {
-        const auto dim = scopeColumns().constFind(it.key());
-        if (dim == scopeColumns().cend() || !r.narrowed[*dim]) continue;
-        bool scoping = true;
-        for (const char* n : kNotScoping)
-            if (QString::fromLatin1(n) == upperTable + QLatin1Char('.') + it.key()) scoping = false;
-        if (scoping) where << r.holds(*dim, alias + QStringLiteral(".\"") + it.value() + QLatin1Char('"'));
-    }
-    return where;
-}
-
-// The condition that a bill header row (qualified by `alias`) is in scope: the caller's own, naming
-// only what is granted. Empty when every row is.
-QString headerCondition(sqlite3* db, const ReadScope& r, const QString& header, const QString& alias) {
-    QStringList where = columnConditions(db, r, header, alias);
-    if (r.ownBills) where.prepend(QStringLiteral("%1.BillManID IS %2").arg(alias).arg(r.user));
-    return where.join(QStringLiteral(" AND "));
-}
-
-// The bill types by header table (a shared header holds several), in catalogue order.
-QList<QPair<QString, QStringList>> billHeaders() {
-    QList<QPair<QString, QStringList>> out;
-    for (const bills::BillKind& k : bills::kBillKinds) {
-        const QString header = QString::fromLatin1(k.header);
-        auto it = std::find_if(out.begin(), out.end(), [&](const auto& p) { return p.first.compare(header, Qt::CaseInsensitive) == 0; });
-        if (it == out.end()) it = out.insert(out.end(), {header, {}});
-        it->second << QString::number(k.type);
-    }
-    return out;
-}
-
-// The view condition of a table the SQL names; empty when the caller reads every row of it.
-QString viewCondition(sqlite3* db, const ReadScope& r, const QString& table) {
-    const QString upper = table.toUpper();
-    const QHash<QString, QString> cols = tableColumns(db, table);
-    QStringList where;
-    for (int d = 0; d < kDims; ++d) {
-        if (!r.narrowed[d]) continue;
-        if (upper == QLatin1String(kDimTables[d].master)) where << r.holds(Dim(d), QStringLiteral("IDX"));
-        if (kDimTables[d].detail && upper == QLatin1String(kDimTables[d].detail)) where << r.holds(Dim(d), QStringLiteral("MAINTABLEIDX"));
-    }
-    // No row.
-    if ((r.narrowed[Goods] || r.narrowed[Warehouse]) && !cols.isEmpty())
-        for (const char* derived : kGoodsDerived)
-            if (upper.startsWith(QLatin1String(derived))) return QStringLiteral("\"%1\" <> \"%1\"").arg(cols.cbegin().value());
-    // A bill header, its lines, its settled rows.
-    for (const bills::BillKind& k : bills::kBillKinds) {
-        const QString header = QString::fromLatin1(k.header);
-        if (upper == header.toUpper()) return headerCondition(db, r, header, QStringLiteral("main.\"%1\"").arg(header));
-        if ((k.lines && upper == QString::fromLatin1(k.lines).toUpper()) || (k.settled && upper == QString::fromLatin1(k.settled).toUpper())) {
-            where << columnConditions(db, r, table, QStringLiteral("main.\"%1\"").arg(table));
-            const QString of = headerCondition(db, r, header, QStringLiteral("H"));
-            if (!of.isEmpty()) where << QStringLiteral("MAINTABLEIDX IN (SELECT H.IDX FROM main.\"%1\" H WHERE %2)").arg(header, of);
-            return where.join(QStringLiteral(" AND "));
-        }
-    }
-    where << columnConditions(db, r, table, QStringLiteral("main.\"%1\"").arg(table));
-    // Ledger rows go with the bill that made them.
-    if (r.ownBills && cols.contains(QStringLiteral("BILLTYPE")) && cols.contains(QStringLiteral("BILLID"))) {
-        QString cases;
-        // Only the owner decides here: the row's own columns carry the rest.
-        for (const auto& [header, types] : billHeaders()) {
-            cases += QStringLiteral(" WHEN BillType IN (%1) THEN BillID IN (SELECT H.IDX FROM main.\"%2\" H WHERE H.BillManID IS %3)")
-                         .arg(types.join(QLatin1Char(',')), header)
-                         .arg(r.user);
-        }
-        if (!cases.isEmpty()) where << QStringLiteral("CASE") + cases + QStringLiteral(" ELSE 1 END");
-    }
-    return where.join(QStringLiteral(" AND "));
+    return scopeKeyOf(who.userIdx, who.sysUser, who.lookOtherBill, all);
 }
 
 void addReadViews(sqlite3* db, const FreeSqlCaller& who, const QString& sql, FreeSqlScope* s) {
     if (who.userIdx == 1 || who.sysUser) return;
-    const ReadScope r = readScopeOf(db, who);
-    if (!r.any()) return;
+    const ScopeKey k = readScopeOf(db, who);
+    if (!k.any()) return;
     for (const QString& table : allTables(db)) {
         if (!mentions(sql, table)) continue;
-        const QString where = viewCondition(db, r, table);
+        QString where = scopeCondition(k, table, QStringLiteral("main.\"%1\"").arg(table));
+        // A grant table: only the grants of what the caller may use himself.
+        const ScopeTable* g = scopeTable(table);
+        if (g && g->grantOf >= 0 && k.narrowed[g->grantOf]) {
+            const QString key = QStringLiteral("main.\"%1\".\"%2\"").arg(table, g->grantKey);
+            where = QStringLiteral("(ifnull(%1, 0) <= 0 OR %2)").arg(key, scopeGrantCondition(k.user, ScopeDim(g->grantOf), key));
+        }
         if (!where.isEmpty()) addView(s, table, where);
     }
 }

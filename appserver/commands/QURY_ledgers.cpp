@@ -47,6 +47,7 @@
 #include "query/TradeList.h"
 #include "store/Packet.h"
 #include "store/ReaderCrew.h"
+#include "store/ScopeViews.h"
 #include "store/WriteQueue.h"
 
 #include <QHash>
@@ -799,6 +800,8 @@ std::optional<std::shared_ptr<wire::EncodedPacket>> joinPieces(CommandContext& c
 // The answer of a long ledger read by several readers; nothing when it is to be read in one pass (short,
 // one core, fewer than two idle readers, rows on one day, a balance of 10^11 or more).
 std::optional<bool> stripedLedger(CommandContext& c, const LedgerView& v, Side side, const LedgerRows& spec, const Range& range) {
+    // The shared readers carry no caller's views: a narrowed caller reads on his own connection.
+    if (narrowedReads(v.db)) return std::nullopt;
     const StripeSetting setting = stripeSetting(c, v.db);
     if (setting.readers < 2) return std::nullopt;
     // Whether the partner has at least `rows` rows in the range, read on the partner's index alone.

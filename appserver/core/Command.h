@@ -106,6 +106,10 @@ struct Reach {
     int warehouseArg = -1;
     int goodsArg = -1;
     int accountArg = -1;
+    // Why the handler reads past the caller's scope (settlement by partner, uniqueness, numbering): its
+    // statements name the full table `main.T`, which a narrowed call may read only when this is set
+    // (null: every read goes through the caller's views; store/ScopeViews.h).
+    const char* fullTables = nullptr;
 };
 // Rows that touch nothing of the scope, with the reason.
 constexpr Reach unscoped(const char* why) { return Reach{.what = kNothingScoped, .how = why}; }

@@ -26,6 +26,9 @@ struct Identity {
     bool sysUser = false;
     bool lookOtherBill = false;
     bool lookPrice = false;
+    // The "all" flags: LOOKDanwei (partners), LOOKCangku (warehouses), LOOKGoods, LOOKZhanghu (money
+    // accounts); a kind whose flag is off is narrowed to the user's grants.
+    bool lookAll[4] = {false, false, false, false};
 
     bool hasCompany() const { return companyIdx > 0; }
     bool hasAccount() const { return accountIdx > 0 && !databaseName.isEmpty(); }
@@ -90,6 +93,11 @@ public:
     bool loginEndedByRestore() const { return endedByRestore_.load(); }
     void setLoginEndedByRestore(bool ended) { endedByRestore_ = ended; }
 
+    // The scope dimensions the views of the session's last narrowed call applied (ScopeApplied bits,
+    // store/ScopeViews.h); 0 after a call nothing narrowed. Read by the test hook TestLastScope.
+    unsigned lastScopeApplied() const { return lastScopeApplied_.load(); }
+    void setLastScopeApplied(unsigned bits) { lastScopeApplied_ = bits; }
+
     // Connections open on the session (its registry counts them).
     int connections() const { return connections_.load(); }
 
@@ -104,6 +112,7 @@ private:
     std::atomic<int> connections_{0};
     std::atomic<bool> endedByRestore_{false};
     std::atomic<qint64> lastActivity_{0};
+    std::atomic<unsigned> lastScopeApplied_{0};
     mutable std::mutex m_;
     Identity identity_;
     QString pending_;

@@ -63,6 +63,10 @@ constexpr MainMethod kMain[] = {
     // Runs a T-SQL batch on the session's account-set database outside the free-SQL policy, as the
     // server's own statements run (tests make their fixtures with it); absent unless --test-hooks.
     {"TestExecSQL", "s", -1, -1, -1, -1, false, true, unscoped("test hook: the tests' fixtures (absent unless --test-hooks)")},
+    // The scope dimensions the views of the session's last narrowed read applied, as bits (var integer:
+    // bills 2, partners 4, warehouses 8, goods 16, accounts 32, costs 64; 0 when nothing narrowed it) and
+    // as words (var text: "bills,partners,..."); absent unless --test-hooks.
+    {"TestLastScope", "IS", -1, -1, -1, -1, false, true, unscoped("test hook: what the session's last call applied (absent unless --test-hooks)")},
 };
 
 constexpr QueryMethod kQuery[] = {
@@ -92,7 +96,9 @@ constexpr QueryMethod kQuery[] = {
     {.name = "GetBillGood",
      .shape = "ISIIIIDDPPB",
      .handler = &queryGetBillGood,
-     .reach = scopedBy(kGoods | kWarehouses | kCosts, "the goods picker: granted goods, cost columns only with LOOKPRICE (GoodsQuery)")},
+     .reach = Reach{.what = kBills | kPartners | kWarehouses | kGoods | kCosts,
+                    .how = "the bills a new bill may quote, read through the caller's views",
+                    .fullTables = "the open quantity of a source line counts every audited bill that quoted it, whoever made it"}},
     {.name = "QueryStorageGroup",
      .shape = "ISIDDIIIPB",
      .handler = &queryStorageGroup,

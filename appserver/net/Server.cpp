@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace belq::server {
@@ -459,6 +460,12 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
         if (!bindSession(c.ctx, *c.pool, *c.session, args[0].toInt(), args[1].toInt(), args[2].toInt(), &err)) return wire::Message::exception(err);
         return replyOf(m->shape, call.args, args, {}, c.marks);
     }
+    if (qstrcmp(m->name, "TestLastScope") == 0) {
+        const unsigned bits = c.session->lastScopeApplied();
+        args[0] = Variant(int32_t(bits));
+        args[1] = Variant(appliedText(bits));
+        return replyOf(m->shape, call.args, args, {}, c.marks);
+    }
     if (qstrcmp(m->name, "TestExecSQL") == 0) {
         QString err;
         try {
@@ -544,12 +551,16 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
             if (!userHasRight(ctx.accountDb(), who.userIdx, def->rightsObject, def->rightsBits)) return fail(QStringLiteral("您没有执行该操作的权限！"));
         }
         const TxOn on = def->scope == Scope::System ? TxOn::System : def->scope == Scope::Account && who.hasAccount() ? TxOn::Account : TxOn::None;
+        // A read of the account set runs on the caller's own connection, through his views.
+        std::optional<NarrowedReads> narrowed;
+        if (on == TxOn::Account && def->access == Access::Read) narrowed.emplace(*c.pool, who, def->reach, *c.session);
         QString commitError;
         const bool ok = runInTransaction(
             *c.pool, on, def->access == Access::Write, who.databaseName,
             [&] {
                 if (!reachBefore(ctx, *def) || !def->handler(ctx)) return false;
                 reachAfter(ctx, *def);
+                if (narrowed && ctx.hiddenCostTable) narrowed->costsHidden();
                 return true;
             },
             &commitError);
@@ -607,11 +618,24 @@ void runQueryMethod(const QueryMethod& m, QueryContext& q) {
                 q.target.on = TxOn::None;  // the method refuses: no account set is chosen
         }
         const End end{m, q, committed};
+        // A read of the account set runs on the caller's own connection, through his views; free SQL
+        // (a routed method) makes its own views for its call.
+        std::optional<NarrowedReads> narrowed;
+        if (q.target.on == TxOn::Account && q.target.access == Access::Read && !m.route) narrowed.emplace(q.pool, q.who, m.reach, q.session);
         QString commitError;
         committed = runInTransaction(
             q.pool, q.target.on, q.target.access == Access::Write, q.target.database,
             [&] {
+                // The arguments the method's reach names, as for a command.
+                if (q.target.on == TxOn::Account) {
+                    QString refusal;
+                    if (!reachAllows([&] { return q.pool.get(q.target.database); }, q.who, q.args, m.reach, &refusal)) {
+                        failed(refusal);
+                        return false;
+                    }
+                }
                 m.handler(q);
+                if (q.failure.isEmpty()) reachHideCosts(q.who, q.args, q.encoded, {}, m.reach);
                 return q.failure.isEmpty() || q.keepWrites;
             },
             &commitError);

@@ -12,16 +12,6 @@ namespace belq::server {
 
 namespace {
 
-// A list of keys for IN and NOT IN: an empty list is an empty query, so that "x IN" is false and
-// "x NOT IN" true (a NULL in the list would make both NULL).
-QString keyList(const QList<int64_t>& keys) {
-    if (keys.isEmpty()) return QStringLiteral("(SELECT NULL WHERE 0)");
-    QStringList parts;
-    parts.reserve(keys.size());
-    for (int64_t k : keys) parts << QString::number(k);
-    return QLatin1Char('(') + parts.join(QLatin1Char(',')) + QLatin1Char(')');
-}
-
 // The columns of a bill that name something granted: on the header and on the lines.
 struct Named {
     Granted kind;
@@ -56,6 +46,20 @@ QList<Named> namedColumns(const posting::BillType& t) {
     return n;
 }
 
+ScopeDim dimOf(Granted kind) {
+    switch (kind) {
+        case Granted::TradeUnit:
+            return kScopePartner;
+        case Granted::Warehouse:
+            return kScopeWarehouse;
+        case Granted::Goods:
+            return kScopeGoods;
+        case Granted::MoneyAccount:
+            return kScopeAccount;
+    }
+    return kScopePartner;
+}
+
 }  // namespace
 
 QString notGrantedText(Granted kind) {
@@ -74,17 +78,20 @@ QString notGrantedText(Granted kind) {
 
 void refreshIdentity(sqlite3* db, Identity* who) {
     if (!who->hasUser() || !db) return;
-    static const QString sql = QStringLiteral("SELECT SYS, LOOKOTHERBILL, LOOKPRICE FROM STM_USR WHERE IDX = ?1");
+    static const QString sql =
+        QStringLiteral("SELECT SYS, LOOKOTHERBILL, LOOKPRICE, LOOKDanwei, LOOKCangku, LOOKGoods, LOOKZhanghu FROM main.STM_USR WHERE IDX = ?1");
     Stmt st(db, sql);
     st.bind(1, int64_t(who->userIdx));
     if (!st.step()) {
-        // The user was removed: nothing beyond his own bills, no costs.
+        // The user was removed: nothing beyond his own bills, no costs, no grants.
         who->sysUser = who->lookOtherBill = who->lookPrice = false;
+        for (bool& f : who->lookAll) f = false;
         return;
     }
     who->sysUser = st.int64(0) != 0;
     who->lookOtherBill = st.int64(1) != 0;
     who->lookPrice = st.int64(2) != 0;
+    for (int i = 0; i < 4; ++i) who->lookAll[i] = st.int64(3 + i) != 0;
 }
 
 UserScope::UserScope(sqlite3* db, const Identity& who) : db_(db), who_(who) {}
@@ -117,18 +124,21 @@ const std::optional<QList<int64_t>>& UserScope::granted(Granted kind) {
     return grants_[i];
 }
 
+bool UserScope::narrowed(Granted kind) const { return !unlimited() && !who_.lookAll[dimOf(kind)]; }
+
 bool UserScope::allows(Granted kind, int64_t key) {
-    if (key <= 0) return true;
-    const auto& g = granted(kind);
-    return !g || g->contains(key);
+    if (key <= 0 || !narrowed(kind)) return true;
+    // One look-up on the grant tables' indexes, not the whole list.
+    Stmt st(db_, QStringLiteral("SELECT ") + scopeGrantCondition(who_.userIdx, dimOf(kind), QStringLiteral("?1")));
+    st.bind(1, key);
+    return st.step() && st.int64(0) != 0;
 }
 
-QString UserScope::filter(Granted kind, const QString& column) {
-    const auto& g = granted(kind);
-    return g ? QStringLiteral("%1 IN %2").arg(column, keyList(*g)) : QString();
-}
+QString UserScope::filter(Granted kind, const QString& column) { return narrowed(kind) ? scopeGrantCondition(who_.userIdx, dimOf(kind), column) : QString(); }
 
 QString UserScope::billCondition(const posting::BillType& t, const QString& h) {
+    // A read through the caller's views: the header's view applies the same conditions.
+    if (narrowedReads(db_)) return QStringLiteral("1");
     QStringList parts;
     if (!seesOtherBills()) parts << QStringLiteral("%1.BillManID = %2").arg(h).arg(who_.userIdx);
     if (!unlimited()) {
@@ -136,24 +146,25 @@ QString UserScope::billCondition(const posting::BillType& t, const QString& h) {
         // it is written (deltasInScope), so that a user still sees and changes his own bill whose line
         // names goods he was granted when he wrote it.
         for (const Named& n : namedColumns(t)) {
-            if (n.onLines) continue;
-            const auto& g = granted(n.kind);
-            if (!g) continue;
-            parts << QStringLiteral("(ifnull(%1.%2, 0) <= 0 OR %1.%2 IN %3)").arg(h, L(n.column), keyList(*g));
+            if (n.onLines || !narrowed(n.kind)) continue;
+            const QString column = QStringLiteral("%1.%2").arg(h, L(n.column));
+            parts << QStringLiteral("(ifnull(%1, 0) <= 0 OR %2)").arg(column, scopeGrantCondition(who_.userIdx, dimOf(n.kind), column));
         }
     }
     return parts.isEmpty() ? QStringLiteral("1") : parts.join(QStringLiteral(" AND "));
 }
 
 QString UserScope::ownerCondition(sqlite3* db, const QString& header, const QString& h) {
+    if (narrowedReads(db)) return QStringLiteral("1");  // the header's view applies it
     if (seesOtherBills() || !describedTable(header).has("BillManID")) return QStringLiteral("1");
     return QStringLiteral("%1.BillManID = %2").arg(h).arg(who_.userIdx);
 }
 
 bool UserScope::billInScope(const posting::BillType& t, int64_t idx, QString* error) {
     QString where = billCondition(t, QStringLiteral("h"));
-    // Nothing narrowed: whether the bill exists and is of the type the command's own checks say.
-    if (where == QLatin1String("1")) return true;
+    // Nothing narrowed: whether the bill exists and is of the type the command's own checks say. A read
+    // through the caller's views asks the header's view.
+    if (where == QLatin1String("1") && !narrowedReads(db_)) return true;
     if (t.shared) where += QStringLiteral(" AND h.BILLTYPEIDX = %1").arg(t.type);
     Stmt st(db_, QStringLiteral("SELECT 1 FROM %1 h WHERE h.IDX = ?1 AND %2").arg(L(t.header), where));
     st.bind(1, idx);
@@ -205,45 +216,70 @@ AnswerShape UserScope::costsHidden(sqlite3_stmt* st, const QString& table) const
 
 namespace belq::server {
 
-bool reachBefore(CommandContext& c, const CommandDef& def) {
-    const Reach& r = def.reach;
-    if (r.costTable && !UserScope(nullptr, c.who).seesCosts()) c.hiddenCostTable = r.costTable;
-    if (!c.who.hasUser() || !c.who.hasAccount()) return true;
-    if (c.who.userIdx == 1 || c.who.sysUser) return true;
-    auto arg = [&](int i) { return i >= 0 && size_t(i) < c.args.size() ? c.args[size_t(i)].toInt64() : int64_t(0); };
+ScopeKey scopeKeyOf(const Identity& who) {
+    if (!who.hasUser() || !who.hasAccount()) return ScopeKey{};
+    return scopeKeyOf(who.userIdx, who.sysUser, who.lookOtherBill, who.lookAll);
+}
+
+NarrowedReads::NarrowedReads(DbPool& pool, const Identity& who, const Reach& reach, Session& session) : session_(session) {
+    session_.setLastScopeApplied(0);
+    if (!who.hasUser() || !who.hasAccount()) return;
+    const ScopeKey k = scopeKeyOf(who);
+    sqlite3* db = pool.get(who.databaseName);
+    if (!k.any()) {
+        // A connection that served a narrowed caller before loses his views.
+        if (ConnectionScope* s = ConnectionScope::find(db)) s->useViews(k);
+        return;
+    }
+    scope_ = &ConnectionScope::of(db);
+    scope_->useViews(k);
+    scope_->beginCall(reach.fullTables != nullptr);
+}
+
+NarrowedReads::~NarrowedReads() {
+    if (!scope_) return;
+    session_.setLastScopeApplied(scope_->endCall() | (costs_ ? kAppliedCosts : 0u));
+}
+
+bool reachAllows(const std::function<sqlite3*()>& db, const Identity& who, const VariantList& args, const Reach& r, QString* error) {
+    if (!who.hasUser() || !who.hasAccount()) return true;
+    if (who.userIdx == 1 || who.sysUser) return true;
+    auto arg = [&](int i) { return i >= 0 && size_t(i) < args.size() ? args[size_t(i)].toInt64() : int64_t(0); };
     std::optional<UserScope> scope;
     auto get = [&]() -> UserScope& {
-        if (!scope) scope.emplace(c.accountDb(), c.who);
+        if (!scope) scope.emplace(db(), who);
         return *scope;
     };
     const struct {
         int argIdx;
         Granted kind;
     } keys[] = {{r.partnerArg, Granted::TradeUnit}, {r.warehouseArg, Granted::Warehouse}, {r.goodsArg, Granted::Goods}, {r.accountArg, Granted::MoneyAccount}};
-    for (const auto& k : keys)
-        if (k.argIdx >= 0 && !get().allows(k.kind, arg(k.argIdx))) return c.fail(notGrantedText(k.kind));
+    for (const auto& k : keys) {
+        if (k.argIdx >= 0 && !get().allows(k.kind, arg(k.argIdx))) {
+            *error = notGrantedText(k.kind);
+            return false;
+        }
+    }
     // A bill IDX of 0 or less names no bill (an empty form, the layout of a new bill).
     if (r.billIdxArg < 0 || arg(r.billIdxArg) <= 0) return true;
     const int type = r.billType > 0 ? r.billType : int(arg(r.billTypeArg));
     const posting::BillType* t = posting::billType(type);
     if (!t) return true;  // the handler refuses an unknown bill type
-    QString error;
-    if (!get().billInScope(*t, arg(r.billIdxArg), &error)) return c.fail(error);
-    return true;
+    return get().billInScope(*t, arg(r.billIdxArg), error);
 }
 
-void reachAfter(CommandContext& c, const CommandDef& def) {
-    if (!def.reach.costTable) return;
-    UserScope scope(nullptr, c.who);
+void reachHideCosts(const Identity& who, VariantList& args, const EncodedArgs& encoded, const std::vector<size_t>& hiddenIn, const Reach& r) {
+    if (!r.costTable) return;
+    UserScope scope(nullptr, who);
     if (scope.seesCosts()) return;
-    const QString table = QString::fromLatin1(def.reach.costTable);
+    const QString table = QString::fromLatin1(r.costTable);
     const QByteArray t = table.toLatin1();
     const auto anyCost = [&](const QVector<FieldDef>& fields) {
         for (const FieldDef& f : fields)
             if (freeSqlCostColumn(t.constData(), f.name.toUtf8().constData())) return true;
         return false;
     };
-    for (Variant& v : c.args) {
+    for (Variant& v : args) {
         const DataPacket* p = v.packet();
         if (!p || !anyCost(p->fields)) continue;
         DataPacket copy = *p;
@@ -252,11 +288,21 @@ void reachAfter(CommandContext& c, const CommandDef& def) {
     }
     // Streamed answers are emptied as they are written (CommandContext::answer); one written another way
     // that carries cost columns is refused rather than sent.
-    for (const auto& e : c.encoded) {
-        if (std::find(c.costsHiddenIn.begin(), c.costsHiddenIn.end(), e.first) != c.costsHiddenIn.end()) continue;
+    for (const auto& e : encoded) {
+        if (std::find(hiddenIn.begin(), hiddenIn.end(), e.first) != hiddenIn.end()) continue;
         if (anyCost(e.second->fields)) throw DbError(QStringLiteral("成本列不能在已写成的结果中隐藏"));
     }
 }
+
+bool reachBefore(CommandContext& c, const CommandDef& def) {
+    const Reach& r = def.reach;
+    if (r.costTable && !UserScope(nullptr, c.who).seesCosts()) c.hiddenCostTable = r.costTable;
+    QString error;
+    if (!reachAllows([&] { return c.accountDb(); }, c.who, c.args, r, &error)) return c.fail(error);
+    return true;
+}
+
+void reachAfter(CommandContext& c, const CommandDef& def) { reachHideCosts(c.who, c.args, c.encoded, c.costsHiddenIn, def.reach); }
 
 bool goodsGrantedOnly(sqlite3* db, const Identity& who) {
     if (who.userIdx == 1 || who.sysUser) return false;
@@ -270,40 +316,34 @@ namespace lists {
 std::optional<QList<int64_t>> grantedKeys(sqlite3* db, int userIdx, bool sysUser, GrantKind kind) {
     if (sysUser || userIdx == 1) return std::nullopt;
     const char* allFlag = nullptr;
-    QStringList keyCols;
+    ScopeDim dim = kScopePartner;
     switch (kind) {
         case GrantKind::Warehouse:
             allFlag = "LOOKCangku";
-            keyCols = {QStringLiteral("STMIDX"), QStringLiteral("STORAGEIDX")};
+            dim = kScopeWarehouse;
             break;
         case GrantKind::MoneyAccount:
             allFlag = "LOOKZhanghu";
-            keyCols = {QStringLiteral("ACCOUNTIDX")};
+            dim = kScopeAccount;
             break;
         case GrantKind::TradeUnit:
             allFlag = "LOOKDanwei";
-            keyCols = {QStringLiteral("TRADEUNITIDX")};
+            dim = kScopePartner;
             break;
     }
     {
-        Stmt st(db, QStringLiteral("SELECT %1 FROM STM_USR WHERE IDX = ?1").arg(QLatin1String(allFlag)));
+        Stmt st(db, QStringLiteral("SELECT %1 FROM main.STM_USR WHERE IDX = ?1").arg(QLatin1String(allFlag)));
         st.bind(1, int64_t(userIdx));
         if (st.step() && st.int64(0) != 0) return std::nullopt;
     }
+    // The grant tables the schema description declares for the kind.
     QList<int64_t> keys;
-    for (const QString& table : allTables(db)) {
-        if (!table.startsWith(QLatin1String("STM_USR"), Qt::CaseInsensitive) && !table.startsWith(QLatin1String("BEIM_USER"), Qt::CaseInsensitive)) continue;
-        const QHash<QString, QString> cols = tableColumns(db, table);
-        const QString user = cols.value(QStringLiteral("USERIDX"), cols.value(QStringLiteral("USRIDX")));
-        if (user.isEmpty()) continue;
-        for (const QString& k : keyCols) {
-            if (!cols.contains(k)) continue;
-            Stmt st(db, QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE \"%3\" = ?1").arg(cols.value(k), table, user));
-            st.bind(1, int64_t(userIdx));
-            while (st.step())
-                if (!keys.contains(st.int64(0))) keys << st.int64(0);
-            break;
-        }
+    for (const ScopeTable& t : scopeTables()) {
+        if (t.grantOf != int(dim)) continue;
+        Stmt st(db, QStringLiteral("SELECT \"%1\" FROM main.\"%2\" WHERE \"%3\" = ?1").arg(t.grantKey, t.name, t.grantUser));
+        st.bind(1, int64_t(userIdx));
+        while (st.step())
+            if (!keys.contains(st.int64(0))) keys << st.int64(0);
     }
     return keys;
 }

@@ -14,11 +14,13 @@
 
 #include "core/Session.h"
 #include "store/Packet.h"
+#include "store/ScopeViews.h"
 #include "store/Store.h"
 
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace belq::server {
@@ -44,9 +46,12 @@ public:
 
     // The granted keys of a kind; nullopt: all.
     const std::optional<QList<int64_t>>& granted(Granted kind);
+    // Whether the kind is narrowed to the user's grants (his "all" flag is off).
+    bool narrowed(Granted kind) const;
     // Whether the key is granted (a key of 0 or less names nothing and passes).
     bool allows(Granted kind, int64_t key);
-    // "<column> IN (...)" of the granted keys, or an empty text when all are granted.
+    // The condition that <column> names a granted key (read on the grant tables when the statement
+    // runs), or an empty text when all are granted.
     QString filter(Granted kind, const QString& column);
 
     // The SQL condition over a bill header (alias `h`) that keeps the bills of the type in scope: the
@@ -99,6 +104,39 @@ QString notGrantedText(Granted kind);
 
 struct CommandContext;
 struct CommandDef;
+struct Reach;
+
+// The scope that narrows a caller's reads beneath the handlers (store/ScopeViews.h): nothing for user 1,
+// a system user or a user with every flag.
+ScopeKey scopeKeyOf(const Identity& who);
+
+// One read call of either server object on the caller's own connection of his account set, from before
+// its transaction begins to after it ended: for a narrowed caller the connection carries his views
+// (made again only when his scope changed), a read straight from a shadowed table is refused unless the
+// row declares `fullTables`, and the dimensions the views applied are left on the session
+// (Session::lastScopeApplied). A caller nothing narrows finds no views there.
+class NarrowedReads {
+public:
+    NarrowedReads(DbPool& pool, const Identity& who, const Reach& reach, Session& session);
+    ~NarrowedReads();
+    NarrowedReads(const NarrowedReads&) = delete;
+    NarrowedReads& operator=(const NarrowedReads&) = delete;
+    // Cost columns were emptied in the call's answers.
+    void costsHidden() { costs_ = true; }
+
+private:
+    ConnectionScope* scope_ = nullptr;
+    Session& session_;
+    bool costs_ = false;
+};
+
+// The dispatcher's part of a row's reach for any server object: the partner, warehouse, goods or
+// account an argument names must be granted and the bill an argument names in scope (false with the
+// refusal in *error); afterwards the cost columns of the row's table are emptied in the answered
+// packets, and a streamed answer not in `hiddenIn` that carries them is refused.
+bool reachAllows(const std::function<sqlite3*()>& db, const Identity& who, const VariantList& args, const Reach& r, QString* error);
+void reachHideCosts(const Identity& who, VariantList& args, const EncodedArgs& encoded, const std::vector<size_t>& hiddenIn, const Reach& r);
+
 // The dispatcher's part of a row's Reach, inside the command's transaction: before the handler, the
 // bill the row names must be in scope (false with the refusal in the context); after it, the cost
 // columns of the row's table are emptied in the answered packets, the streamed ones too.

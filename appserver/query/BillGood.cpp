@@ -62,10 +62,12 @@ void queryGetBillGood(QueryContext& c) {
         const int64_t oneBill = c.args[8].isNumber() ? c.args[8].toInt64() : 0;
         const QHash<QString, QString>& hcols = describedTable(k->header).names;
 
+        // What is left to quote counts every audited quoting bill, whoever made it (the full tables,
+        // declared by the method's row); the source bills and lines are the caller's own.
         QString open;
         if (*k->quoteLines) {
             open = QStringLiteral(
-                       "((a.NUMBER - coalesce((SELECT total(q.NUMBER) FROM %1 q JOIN %2 qh ON qh.IDX = q.MAINTABLEIDX "
+                       "((a.NUMBER - coalesce((SELECT total(q.NUMBER) FROM main.%1 q JOIN main.%2 qh ON qh.IDX = q.MAINTABLEIDX "
                        "WHERE q.%3 = a.IDX AND qh.AUDIT <> 0 AND qh.ISCANCLE = 0), 0)) / coalesce(nullif(a.unitrate, 0), 1))")
                        .arg(QLatin1String(k->quoteLines), QLatin1String(k->quoteHeader), QLatin1String(k->quoteLink));
         } else {

@@ -7,6 +7,7 @@
 #include "query/LastPrices.h"
 #include "store/GoodsTotals.h"
 #include "store/Packet.h"
+#include "store/ScopeViews.h"
 
 namespace belq::server {
 
@@ -211,7 +212,8 @@ void querySelectGood(QueryContext& c) {
             else if (!withStopped && !(mode == 2 && arg4 == 0))
                 totalsWhere << QStringLiteral("T.STOPUSE = 0");
             if (cond.kind == goodsfilter::Parsed::Sort) totalsWhere << QStringLiteral("T.SORTIDX IN (SELECT IDX FROM BEIM_GOODSORT WHERE SortCode LIKE :sort)");
-            const bool fromTotals = cond.kind != goodsfilter::Parsed::Text && !grantedOnly;
+            // The kept totals sum every goods and warehouse: not for a caller who reads them through a view.
+            const bool fromTotals = cond.kind != goodsfilter::Parsed::Text && !grantedOnly && !readsThroughView(db, "GoodsTotals");
             const QString textMatch = cond.kind == goodsfilter::Parsed::Text ? goodsTextMatch(cond.column, cond.value) : QString();
             auto countTotals = [&] {
                 if (fromTotals) {

@@ -1,5 +1,6 @@
 #include "FreeSqlPolicy.h"
 
+#include "ScopeViews.h"
 #include "Store.h"
 
 #include <QDateTime>
@@ -116,7 +117,7 @@ bool writable(const FreeSqlGuard& g, int action, const char* table, const char* 
     return freeSqlWriteAllowed(table, action, column);
 }
 
-int authorize(void* guard, int action, const char* a3, const char* a4, const char* a5, const char* a6) {
+int authorizeFreeSql(void* guard, int action, const char* a3, const char* a4, const char* a5, const char* a6) {
     const FreeSqlGuard& g = *static_cast<const FreeSqlGuard*>(guard);
     const FreeSqlMode mode = g.mode();
     const bool creating = mode == FreeSqlMode::AccountCreation;
@@ -213,6 +214,10 @@ int pastDeadline(void* deadline) { return QDateTime::currentMSecsSinceEpoch() > 
 
 }  // namespace
 
+int freeSqlAuthorize(const FreeSqlGuard* guard, int action, const char* a3, const char* a4, const char* a5, const char* a6) {
+    return authorizeFreeSql(const_cast<FreeSqlGuard*>(guard), action, a3, a4, a5, a6);
+}
+
 bool freeSqlFunctionAllowed(const char* name, FreeSqlMode mode) {
     if (!name) return false;
     if (sqliteFunctions().contains(QByteArray(name).toLower())) return true;
@@ -231,6 +236,8 @@ FreeSqlGuard::FreeSqlGuard(sqlite3* db, FreeSqlMode mode, int seconds) : db_(db)
 FreeSqlGuard::FreeSqlGuard(sqlite3* db, const FreeSqlCaller& caller, const QString& sql, int seconds)
     : db_(db), mode_(FreeSqlMode::Client), scope_(freeSqlScope(db, caller, sql)) {
     if (!scope_.shadowed.isEmpty() && namesMainSchema(sql)) throw DbError(QStringLiteral("拒绝访问：不能绕过当前用户的数据范围（main.）"));
+    // The views the connection keeps for the handlers give their names to this call's own.
+    if (ConnectionScope* owner = ConnectionScope::find(db_)) owner->yieldViews(scope_.shadowed);
     // Made before the authorizer judges anything; a failure ends the call before any of its SQL ran.
     for (int i = 0; i < scope_.setup.size(); ++i) {
         char* err = nullptr;
@@ -250,13 +257,21 @@ void FreeSqlGuard::install(int seconds) {
         memory_.emplace(kFreeSqlHeapBytes);
     }
     deadline_ = QDateTime::currentMSecsSinceEpoch() + qint64(seconds) * 1000;
-    sqlite3_set_authorizer(db_, authorize, this);
+    // A connection that keeps one authorizer hands it over to the guard (setting an authorizer would
+    // expire every statement of the connection); any other gets the guard's own.
+    if (ConnectionScope* owner = ConnectionScope::find(db_))
+        owner->freeSql = this;
+    else
+        sqlite3_set_authorizer(db_, authorizeFreeSql, this);
     sqlite3_progress_handler(db_, 10000, pastDeadline, &deadline_);
 }
 
 FreeSqlGuard::~FreeSqlGuard() {
     sqlite3_progress_handler(db_, 0, nullptr, nullptr);
-    sqlite3_set_authorizer(db_, nullptr, nullptr);
+    if (ConnectionScope* owner = ConnectionScope::find(db_); owner && owner->freeSql == this)
+        owner->freeSql = nullptr;
+    else
+        sqlite3_set_authorizer(db_, nullptr, nullptr);
     if (lengthBefore_ >= 0) sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, lengthBefore_);
     // The temporary objects go with the call (a rolled-back transaction may have taken them already).
     for (const QString& drop : scope_.teardown) sqlite3_exec(db_, drop.toUtf8().constData(), nullptr, nullptr, nullptr);

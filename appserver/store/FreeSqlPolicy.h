@@ -13,8 +13,8 @@
 //              any table that names an ungranted one of them (bills, lines, settled rows, ledgers,
 //              month snapshots, stock rows, batches, goods units), without LOOKOTHERBILL only his own
 //              bills with their lines, settled rows and ledger rows, and no goods totals or goods text
-//              index while goods or warehouses are narrowed (commands/FreeSqlTables.cpp says which
-//              columns scope which tables). A shadowed table is never read past its view: a column read
+//              index while goods or warehouses are narrowed (the tables' scope declarations in the
+//              schema description say which columns scope which tables, store/ScopeViews.h). A shadowed table is never read past its view: a column read
 //              straight from it is refused by the authorizer, and any text that qualifies a name with
 //              the schema "main" in any quoting (main, "main", [main], `main`, 'main', any letter case,
 //              comments or blanks before the dot) is refused before it is prepared;
@@ -116,6 +116,10 @@ private:
     int lengthBefore_ = -1;
     std::optional<SqliteCallLimit> memory_;
 };
+
+// The guard's judgement of one action (SQLite's authorizer arguments); the connection's one authorizer
+// (store/ScopeViews.h ConnectionScope) hands every action to it while the guard lives.
+int freeSqlAuthorize(const FreeSqlGuard* guard, int action, const char* a3, const char* a4, const char* a5, const char* a6);
 
 // Whether client SQL may call the function (name in any letter case) in that mode.
 bool freeSqlFunctionAllowed(const char* name, FreeSqlMode mode);

@@ -1,4 +1,6 @@
 #include "Store.h"
+
+#include "ScopeViews.h"
 #include "Upgrade.h"
 
 #include "Resolver.h"
@@ -23,18 +25,42 @@ namespace belq::server {
 
 Stmt::Stmt(sqlite3* db, const QString& sql) {
     const QByteArray u = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, u.constData(), int(u.size()), &st_, nullptr) != SQLITE_OK) throw DbError(errorText(db), sqlite3_extended_errcode(db));
+    ConnectionScope* keeper = ConnectionScope::find(db);
+    // Never a statement of a client's own SQL (while free SQL's guard lives): its views go with its call.
+    if (keeper && keeper->inNarrowedCall() && !keeper->freeSql) {
+        keeper_ = keeper;
+        key_ = u;
+        if ((st_ = keeper->takeStatement(key_))) return;
+        keeper->beginPrepare();
+    }
+    const int rc = sqlite3_prepare_v2(db, u.constData(), int(u.size()), &st_, nullptr);
+    if (keeper_) keeper_->endPrepare(key_);
+    if (rc != SQLITE_OK) {
+        keeper_ = nullptr;
+        throw DbError(errorText(db), sqlite3_extended_errcode(db));
+    }
 }
 
-Stmt::~Stmt() {
-    if (st_) sqlite3_finalize(st_);
+void Stmt::release() {
+    if (!st_) return;
+    if (keeper_)
+        keeper_->giveStatement(key_, st_);
+    else
+        sqlite3_finalize(st_);
+    st_ = nullptr;
+    keeper_ = nullptr;
 }
+
+Stmt::~Stmt() { release(); }
 
 Stmt& Stmt::operator=(Stmt&& o) noexcept {
     if (this != &o) {
-        if (st_) sqlite3_finalize(st_);
+        release();
         st_ = o.st_;
+        keeper_ = o.keeper_;
+        key_ = std::move(o.key_);
         o.st_ = nullptr;
+        o.keeper_ = nullptr;
     }
     return *this;
 }
@@ -441,8 +467,18 @@ bool Store::runScript(sqlite3* db, const QString& script, QString* error) const 
 
 // ---------------------------------------------------------------- pool
 
+namespace {
+
+// A pooled connection closes with what its scope owner keeps (store/ScopeViews.h).
+void closePooled(sqlite3* db) {
+    ConnectionScope::forget(db);
+    sqlite3_close(db);
+}
+
+}  // namespace
+
 DbPool::~DbPool() {
-    for (sqlite3* db : std::as_const(open_)) sqlite3_close(db);
+    for (sqlite3* db : std::as_const(open_)) closePooled(db);
 }
 
 void DbPool::dropMoved() {
@@ -453,7 +489,7 @@ void DbPool::dropMoved() {
                 ++it;
                 continue;
             }
-            sqlite3_close(it.value());
+            closePooled(it.value());
             it = open_.erase(it);
         }
     }
@@ -469,7 +505,7 @@ sqlite3* DbPool::get(const QString& dbName) {
         try {
             upgradeAccountSet(db);  // an account set made by an older build
         } catch (...) {
-            sqlite3_close(db);
+            closePooled(db);
             throw;
         }
     }
@@ -478,8 +514,8 @@ sqlite3* DbPool::get(const QString& dbName) {
 }
 
 void DbPool::close(const QString& dbName) {
-    if (sqlite3* db = open_.take(dbName.toUpper())) sqlite3_close(db);
-    if (sqlite3* db = open_.take(QLatin1Char('~') + dbName.toUpper())) sqlite3_close(db);
+    if (sqlite3* db = open_.take(dbName.toUpper())) closePooled(db);
+    if (sqlite3* db = open_.take(QLatin1Char('~') + dbName.toUpper())) closePooled(db);
 }
 
 sqlite3* DbPool::getPending(const QString& dbName) {
@@ -495,7 +531,7 @@ void DbPool::refresh() {
     dropMoved();
     for (auto it = open_.begin(); it != open_.end();) {
         if (sqlite3_db_readonly(it.value(), "main") == 1) {
-            sqlite3_close(it.value());
+            closePooled(it.value());
             it = open_.erase(it);
         } else {
             ++it;

@@ -29,12 +29,20 @@ private:
 };
 
 // A prepared statement that finalizes itself.
+class ConnectionScope;
+
+// One prepared statement, finalized when it goes. During a narrowed call (store/ScopeViews.h) the
+// statements of the caller's connection are kept by the connection's owner and handed out again for
+// the same text: a statement over the caller's views costs more to prepare than to run.
 class Stmt {
 public:
     Stmt() = default;
     Stmt(sqlite3* db, const QString& sql);
     ~Stmt();
-    Stmt(Stmt&& o) noexcept : st_(o.st_) { o.st_ = nullptr; }
+    Stmt(Stmt&& o) noexcept : st_(o.st_), keeper_(o.keeper_), key_(std::move(o.key_)) {
+        o.st_ = nullptr;
+        o.keeper_ = nullptr;
+    }
     Stmt& operator=(Stmt&& o) noexcept;
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
@@ -52,7 +60,10 @@ public:
     bool isNull(int col) const { return sqlite3_column_type(st_, col) == SQLITE_NULL; }
 
 private:
+    void release();
     sqlite3_stmt* st_ = nullptr;
+    ConnectionScope* keeper_ = nullptr;  // gets the statement back
+    QByteArray key_;
 };
 
 void exec(sqlite3* db, const char* sql);

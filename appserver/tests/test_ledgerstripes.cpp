@@ -200,10 +200,12 @@ private slots:
         QTest::newRow("rows with the summary") << "admin" << false << "partner" << all << last << kept << true << 4 << true;
         QTest::newRow("no row shows") << "admin" << false << "partner" << all << last << QStringLiteral("无此摘要") << true << 4 << true;
         QTest::newRow("rows without it, middle") << "admin" << false << "partner" << midBegin << midEnd << kept << false << 3 << true;
-        QTest::newRow("own bills only") << "clerk" << false << "partner" << all << last << QString() << false << 4 << true;
-        QTest::newRow("own bills, middle") << "clerk" << true << "partner" << midBegin << midEnd << QString() << false << 2 << true;
-        QTest::newRow("sales amounts hidden") << "looker" << false << "partner" << all << last << QString() << false << 4 << true;
-        QTest::newRow("purchase amounts hidden, filtered") << "looker" << true << "partner" << midBegin << midEnd << kept << false << 4 << true;
+        // The clerk and the looker are narrowed (their own bills, their granted partners): they read on
+        // their own connection through their views, in one pass, with the same answer.
+        QTest::newRow("own bills only") << "clerk" << false << "partner" << all << last << QString() << false << 4 << false;
+        QTest::newRow("own bills, middle") << "clerk" << true << "partner" << midBegin << midEnd << QString() << false << 2 << false;
+        QTest::newRow("sales amounts hidden") << "looker" << false << "partner" << all << last << QString() << false << 4 << false;
+        QTest::newRow("purchase amounts hidden, filtered") << "looker" << true << "partner" << midBegin << midEnd << kept << false << 4 << false;
         QTest::newRow("balance past 10^11") << "admin" << false << "huge" << all << last << QString() << false << 4 << false;
         QTest::newRow("opening past 10^11") << "admin" << false << "hugeOpening" << midBegin << last << QString() << false << 4 << false;
         QTest::newRow("opening row past 10^11") << "admin" << false << "hugeOpening" << all << last << QString() << false << 2 << false;

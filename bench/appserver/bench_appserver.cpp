@@ -5,7 +5,8 @@
 // (the clients log in before the clock starts: a log-in verifies a password hash, which is slow by design).
 // (e) the free-SQL policy's cost on a 10,000-row query, (f) the user's scope per call: a narrow user's
 // bill load and bill-picker list (no LOOKPRICE, grants of every partner, warehouse and goods named one
-// by one) ÷ the same calls by user 1, whom no scope narrows.
+// by one, so that his reads go through the views of his scope on his own connection) ÷ the same calls
+// by user 1, whom no scope narrows; target within 10 %.
 // Arguments: the parts to run ("a" to "f"); all when none is given.
 #include "BenchSupport.h"
 #include "LiveAppServer.h"
@@ -448,9 +449,9 @@ int main(int argc, char** argv) {
             listN.push_back(sn);
             listA.push_back(sa);
         }
-        printf("%-60s %10.1f µs  ÷ %10.1f µs  = %6.3f\n", "(f) bill load as a narrow user / as user 1", median(loadN), median(loadA),
+        printf("%-60s %10.1f µs  ÷ %10.1f µs  = %6.3f  (target ≤ 1.10)\n", "(f) bill load as a narrow user / as user 1", median(loadN), median(loadA),
                median(loadA) > 0 ? median(loadN) / median(loadA) : 0);
-        printf("%-60s %10.1f µs  ÷ %10.1f µs  = %6.3f\n", "(f) bill-picker list as a narrow user / as user 1", median(listN), median(listA),
+        printf("%-60s %10.1f µs  ÷ %10.1f µs  = %6.3f  (target ≤ 1.10)\n", "(f) bill-picker list as a narrow user / as user 1", median(listN), median(listA),
                median(listA) > 0 ? median(listN) / median(listA) : 0);
     }
     return 0;

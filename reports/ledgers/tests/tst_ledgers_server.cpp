@@ -200,14 +200,15 @@ private slots:
         const int clerkDecrease = saveMoney(54, d(6, 15), 10);
         QVERIFY(clerkSale && clerkDecrease);
 
-        // The clerk: no system user, no LOOKOTHERBILL, no sales prices; the balances right and both
-        // partners granted; the two bills are his.
+        // The clerk: no system user, no LOOKOTHERBILL, no sales prices; the balances right, both
+        // partners and the warehouse granted; the two bills are his.
         exec(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, LOOKOTHERBILL, LOOKPRICE) VALUES ('lzclerk', '记账员', '', 0, 0, 0)"));
         server::Stmt st(db, QStringLiteral("SELECT IDX FROM STM_USR WHERE USRCOD = 'lzclerk'"));
         QVERIFY(st.step());
         clerkIdx = st.int64(0);
         for (int64_t p : {customer, supplier})
             exec(QStringLiteral("INSERT INTO BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) VALUES (%1, %2)").arg(clerkIdx).arg(p));
+        exec(QStringLiteral("INSERT INTO STM_USRSTM (UserIDX, STMIDX) VALUES (%1, %2)").arg(clerkIdx).arg(wh));
         exec(QStringLiteral("UPDATE DEIM_SALEBILLMTB SET BillManID = %1 WHERE IDX = %2").arg(clerkIdx).arg(clerkSale));
         exec(QStringLiteral("UPDATE DEIM_ADJUSTRECEPAYMTB SET BillManID = %1 WHERE IDX = %2").arg(clerkIdx).arg(clerkDecrease));
         clerk = std::make_unique<Client>(server.port());

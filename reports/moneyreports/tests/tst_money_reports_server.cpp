@@ -225,8 +225,9 @@ private slots:
         const Answer fare = query(c, "QQURYGetFareStatusMtb", d1, d3);
         QCOMPARE(fare.where("CODENAME", QStringLiteral("01"), "SUMMONEY"), 0.0);
         QCOMPARE(fare.where("CODENAME", QStringLiteral("06"), "SUMMONEY"), -40.0);
-        // The ledger is the account's whole.
-        QCOMPARE(query(c, "QQURYGetMoneyAccSub", d2, d3, Variant(int32_t(accA))).p.rows.size(), size_t(6));
+        // The account's ledger: its opening row and the movements of his own bills (a ledger row goes
+        // with the bill that made it).
+        QCOMPARE(query(c, "QQURYGetMoneyAccSub", d2, d3, Variant(int32_t(accA))).p.rows.size(), size_t(2));
         // Without right 181 the summary is refused.
         QVERIFY(!query(c, "QQURYGetMoneyAccMtb", d1, d3).ok);
         server::exec(db, QStringLiteral("DELETE FROM STM_OPRATORPURVIEW WHERE OPRATORIDX = %1 AND OBJECTIDX = 232").arg(clerk));

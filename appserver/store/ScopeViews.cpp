@@ -1,0 +1,387 @@
+#include "ScopeViews.h"
+
+#include "BillCatalogue.h"
+#include "FreeSqlPolicy.h"
+#include "Store.h"
+
+#include <atomic>
+#include <mutex>
+#include <shared_mutex>
+
+namespace belq::server {
+
+namespace {
+
+// The declarations as the build wrote them: table, kind, and the kind's words.
+struct ScopeRow {
+    const char* table;
+    const char* kind;
+    const char* a;
+    const char* b;
+    const char* c;
+};
+constexpr ScopeRow kScopeRows[] = {
+#include "ScopeTables.inc"
+};
+
+const char* const kDimWords[kScopeDims] = {"partner", "warehouse", "goods", "account"};
+
+int dimOfWord(const char* w) {
+    for (int d = 0; d < kScopeDims; ++d)
+        if (qstricmp(w, kDimWords[d]) == 0) return d;
+    return -1;
+}
+
+QString scopeQuoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+
+// The conditions of a row's own key columns and owner.
+QStringList ownConditions(const ScopeKey& k, const ScopeTable& t, const QString& alias, unsigned* applied) {
+    QStringList where;
+    if (k.ownBills && !t.owner.isEmpty()) {
+        where << QStringLiteral("%1.%2 IS %3").arg(alias, scopeQuoted(t.owner)).arg(k.user);
+        *applied |= kAppliedBills;
+    }
+    for (int d = 0; d < kScopeDims; ++d) {
+        if (!k.narrowed[d]) continue;
+        for (const QString& col : t.keys[d]) {
+            const QString c = alias + QLatin1Char('.') + scopeQuoted(col);
+            where << QStringLiteral("(ifnull(%1, 0) <= 0 OR %2)").arg(c, scopeGrantCondition(k.user, ScopeDim(d), c));
+            *applied |= appliedBit(ScopeDim(d));
+        }
+    }
+    return where;
+}
+
+// The bill types by header table (a shared header holds several), in catalogue order.
+const QList<QPair<QString, QStringList>>& scopeBillHeaders() {
+    static const QList<QPair<QString, QStringList>> out = [] {
+        QList<QPair<QString, QStringList>> o;
+        for (const bills::BillKind& b : bills::kBillKinds) {
+            const QString header = QString::fromLatin1(b.header);
+            auto it = std::find_if(o.begin(), o.end(), [&](const auto& p) { return p.first.compare(header, Qt::CaseInsensitive) == 0; });
+            if (it == o.end()) it = o.insert(o.end(), {header, {}});
+            it->second << QString::number(b.type);
+        }
+        return o;
+    }();
+    return out;
+}
+
+// Looked up for every statement prepared on any connection: shared by the readers, and skipped while no
+// connection has an owner.
+std::atomic<int> scopeOwnerCount{0};
+std::shared_mutex& scopeOwnersMutex() {
+    static std::shared_mutex m;
+    return m;
+}
+QHash<sqlite3*, ConnectionScope*>& scopeOwners() {
+    static QHash<sqlite3*, ConnectionScope*> r;
+    return r;
+}
+
+bool isMainSchema(const char* database) { return database && sqlite3_stricmp(database, "main") == 0; }
+
+void execOrThrow(sqlite3* db, const QString& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(err ? err : "");
+        sqlite3_free(err);
+        throw DbError(text);
+    }
+}
+
+}  // namespace
+
+QString scopeGrantCondition(int64_t user, ScopeDim d, const QString& column) {
+    QStringList parts;
+    for (const ScopeTable& t : scopeTables())
+        if (t.grantOf == int(d))
+            parts << QStringLiteral("EXISTS (SELECT 1 FROM main.%1 G WHERE G.%2 = %3 AND G.%4 = %5)")
+                         .arg(scopeQuoted(t.name), scopeQuoted(t.grantUser))
+                         .arg(user)
+                         .arg(scopeQuoted(t.grantKey), column);
+    return parts.isEmpty() ? QStringLiteral("0") : QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+unsigned appliedBit(ScopeDim d) {
+    switch (d) {
+        case kScopePartner:
+            return kAppliedPartners;
+        case kScopeWarehouse:
+            return kAppliedWarehouses;
+        case kScopeGoods:
+            return kAppliedGoods;
+        case kScopeAccount:
+            return kAppliedAccounts;
+        default:
+            return 0;
+    }
+}
+
+QString appliedText(unsigned bits) {
+    static const std::pair<unsigned, const char*> names[] = {{kAppliedBills, "bills"}, {kAppliedPartners, "partners"}, {kAppliedWarehouses, "warehouses"},
+                                                             {kAppliedGoods, "goods"}, {kAppliedAccounts, "accounts"}, {kAppliedCosts, "costs"}};
+    QStringList out;
+    for (const auto& [bit, name] : names)
+        if (bits & bit) out << QLatin1String(name);
+    return out.join(QLatin1Char(','));
+}
+
+ScopeKey scopeKeyOf(int64_t user, bool sysUser, bool lookOtherBill, const bool allFlags[kScopeDims]) {
+    ScopeKey k;
+    if (user <= 0 || user == 1 || sysUser) return k;
+    k.user = user;
+    k.ownBills = !lookOtherBill;
+    for (int d = 0; d < kScopeDims; ++d) k.narrowed[d] = !allFlags[d];
+    return k;
+}
+
+const QHash<QString, ScopeTable>& scopeTables() {
+    static const QHash<QString, ScopeTable> tables = [] {
+        QHash<QString, ScopeTable> out;
+        for (const ScopeRow& r : kScopeRows) {
+            const QString name = QString::fromLatin1(r.table);
+            ScopeTable& t = out[name.toUpper()];
+            t.name = name;
+            const QString a = QString::fromLatin1(r.a);
+            if (qstrcmp(r.kind, "owner") == 0)
+                t.owner = a;
+            else if (qstrcmp(r.kind, "lines") == 0)
+                t.header = a;
+            else if (qstrcmp(r.kind, "ledger") == 0)
+                t.ledger = true;
+            else if (qstrcmp(r.kind, "derived") == 0)
+                t.derived = true;
+            else if (qstrcmp(r.kind, "names") == 0)
+                t.names << a;
+            else if (qstrcmp(r.kind, "grant") == 0) {
+                t.grantOf = dimOfWord(r.a);
+                t.grantUser = QString::fromLatin1(r.b);
+                t.grantKey = QString::fromLatin1(r.c);
+            } else if (const int d = dimOfWord(r.kind); d >= 0)
+                t.keys[d] << a;
+        }
+        return out;
+    }();
+    return tables;
+}
+
+const ScopeTable* scopeTable(const QString& table) {
+    const QString upper = table.toUpper();
+    const auto it = scopeTables().constFind(upper);
+    if (it != scopeTables().cend()) return &*it;
+    for (const ScopeTable& t : scopeTables())
+        if (t.derived && upper.startsWith(t.name.toUpper() + QLatin1Char('_'))) return &t;
+    return nullptr;
+}
+
+QString scopeCondition(const ScopeKey& k, const QString& table, const QString& alias, unsigned* appliedOut) {
+    unsigned applied = 0;
+    const ScopeTable* t = k.any() ? scopeTable(table) : nullptr;
+    QStringList where;
+    if (t && t->derived) {
+        if (k.narrowed[kScopeGoods] || k.narrowed[kScopeWarehouse]) {
+            where << QStringLiteral("0");
+            applied |= (k.narrowed[kScopeGoods] ? kAppliedGoods : 0) | (k.narrowed[kScopeWarehouse] ? kAppliedWarehouses : 0);
+        }
+    } else if (t && t->grantOf < 0) {
+        where << ownConditions(k, *t, alias, &applied);
+        // Lines and settled rows go with their header.
+        if (const ScopeTable* h = t->header.isEmpty() ? nullptr : scopeTable(t->header)) {
+            const QStringList of = ownConditions(k, *h, QStringLiteral("H"), &applied);
+            if (!of.isEmpty())
+                where << QStringLiteral("EXISTS (SELECT 1 FROM main.%1 H WHERE H.IDX = %2.MAINTABLEIDX AND %3)")
+                             .arg(scopeQuoted(h->name), alias, of.join(QStringLiteral(" AND ")));
+        }
+        // Ledger rows go with the bill that made them (rows of no bill type, such as opening balances,
+        // belong to no user); the row's own columns carry the rest.
+        if (t->ledger && k.ownBills) {
+            QString cases;
+            for (const auto& [header, types] : scopeBillHeaders())
+                cases += QStringLiteral(" WHEN %1.BillType IN (%2) THEN EXISTS (SELECT 1 FROM main.%3 B WHERE B.IDX = %1.BillID AND B.BillManID IS %4)")
+                             .arg(alias, types.join(QLatin1Char(',')), scopeQuoted(header))
+                             .arg(k.user);
+            where << QStringLiteral("CASE") + cases + QStringLiteral(" ELSE 1 END");
+            applied |= kAppliedBills;
+        }
+    }
+    if (appliedOut) *appliedOut = applied;
+    return where.join(QStringLiteral(" AND "));
+}
+
+// ---------------------------------------------------------------- the connection's owner
+
+ConnectionScope& ConnectionScope::of(sqlite3* db) {
+    {
+        std::shared_lock<std::shared_mutex> g(scopeOwnersMutex());
+        if (ConnectionScope* s = scopeOwners().value(db)) return *s;
+    }
+    auto* s = new ConnectionScope(db);
+    // The owner goes with the connection: SQLite destroys the function's data when it closes.
+    const int rc = sqlite3_create_function_v2(
+        db, "belq_connection_scope", 0, SQLITE_UTF8, s, [](sqlite3_context*, int, sqlite3_value**) {}, nullptr, nullptr,
+        [](void* p) {
+            auto* self = static_cast<ConnectionScope*>(p);
+            {
+                std::unique_lock<std::shared_mutex> g(scopeOwnersMutex());
+                if (scopeOwners().value(self->db_) == self && scopeOwners().remove(self->db_)) --scopeOwnerCount;
+            }
+            delete self;
+        });
+    // A failed registration has destroyed the owner already.
+    if (rc != SQLITE_OK) throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_set_authorizer(db, &ConnectionScope::authorize, s);
+    std::unique_lock<std::shared_mutex> g(scopeOwnersMutex());
+    scopeOwners().insert(db, s);
+    ++scopeOwnerCount;
+    return *s;
+}
+
+ConnectionScope* ConnectionScope::find(sqlite3* db) {
+    if (scopeOwnerCount.load(std::memory_order_relaxed) == 0) return nullptr;
+    std::shared_lock<std::shared_mutex> g(scopeOwnersMutex());
+    return scopeOwners().value(db);
+}
+
+void ConnectionScope::forget(sqlite3* db) {
+    // The kept statements go first (a connection with statements left does not close); removing the
+    // function runs its destructor, which unregisters the owner.
+    if (ConnectionScope* s = find(db)) {
+        s->dropStatements();
+        sqlite3_set_authorizer(db, nullptr, nullptr);
+        sqlite3_create_function_v2(db, "belq_connection_scope", 0, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
+static QByteArray keptKey(bool fullTables, const QByteArray& sql) { return (fullTables ? QByteArrayLiteral("F") : QByteArrayLiteral("V")) + sql; }
+
+sqlite3_stmt* ConnectionScope::takeStatement(const QByteArray& sql) {
+    const auto it = kept_.find(keptKey(fullTables_, sql));
+    if (it == kept_.end()) return nullptr;
+    sqlite3_stmt* st = it->st;
+    applied_ |= it->applied;
+    kept_.erase(it);  // in use: a second statement of the same text at once is prepared anew
+    return st;
+}
+
+void ConnectionScope::giveStatement(const QByteArray& sql, sqlite3_stmt* st) {
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    const QByteArray key = keptKey(fullTables_, sql);
+    if (!inCall_ || freeSql || kept_.contains(key)) {
+        sqlite3_finalize(st);
+        return;
+    }
+    if (kept_.size() >= kKeptStatements) {
+        // The least recently used goes.
+        auto oldest = kept_.begin();
+        for (auto it = kept_.begin(); it != kept_.end(); ++it)
+            if (it->used < oldest->used) oldest = it;
+        sqlite3_finalize(oldest->st);
+        kept_.erase(oldest);
+    }
+    kept_.insert(key, Kept{st, prepared_.value(key), ++uses_});
+}
+
+void ConnectionScope::beginPrepare() { beforePrepare_ = applied_, applied_ = 0; }
+
+void ConnectionScope::endPrepare(const QByteArray& sql) {
+    prepared_.insert(keptKey(fullTables_, sql), applied_);
+    if (prepared_.size() > 4 * kKeptStatements) prepared_.clear();
+    applied_ |= beforePrepare_;
+}
+
+void ConnectionScope::dropStatements() {
+    for (const Kept& k : std::as_const(kept_)) sqlite3_finalize(k.st);
+    kept_.clear();
+    prepared_.clear();
+}
+
+void ConnectionScope::dropViews() {
+    dropStatements();
+    for (const QString& v : std::as_const(shadowed_))
+        sqlite3_exec(db_, QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(scopeQuoted(v)).toUtf8().constData(), nullptr, nullptr, nullptr);
+    shadowed_.clear();
+    viewDims_.clear();
+    have_ = incomplete_ = false;
+}
+
+void ConnectionScope::yieldViews(const QSet<QString>& names) {
+    for (const QString& v : names) {
+        if (!shadowed_.remove(v)) continue;
+        viewDims_.remove(v.toUtf8());
+        sqlite3_exec(db_, QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(scopeQuoted(v)).toUtf8().constData(), nullptr, nullptr, nullptr);
+        incomplete_ = true;
+    }
+}
+
+void ConnectionScope::useViews(const ScopeKey& k) {
+    if (have_ && key_ == k && !incomplete_) return;
+    // The same scope with some views yielded to free SQL: only those are made again (a view that a
+    // rolled-back free-SQL transaction brought back is replaced).
+    const bool refill = have_ && key_ == k;
+    if (!refill) dropViews();
+    dropStatements();
+    if (!k.any()) return;
+    QStringList statements;
+    QHash<QByteArray, unsigned> dims;
+    for (const ScopeTable& t : scopeTables()) {
+        // The text index is a virtual table that the goods search matches by its own name: it answers
+        // candidate goods, which the goods view narrows.
+        if (t.derived && t.name.compare(QLatin1String("GoodsText"), Qt::CaseInsensitive) == 0) continue;
+        if (refill && shadowed_.contains(t.name.toUpper())) continue;
+        unsigned applied = 0;
+        const QString where = scopeCondition(k, t.name, QStringLiteral("main.") + scopeQuoted(t.name), &applied);
+        if (where.isEmpty()) continue;
+        statements << QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(scopeQuoted(t.name))
+                   << QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM main.%1 WHERE %2").arg(scopeQuoted(t.name), where);
+        dims.insert(t.name.toUpper().toUtf8(), applied);
+    }
+    for (auto it = dims.cbegin(); it != dims.cend(); ++it) shadowed_.insert(QString::fromUtf8(it.key()));  // dropped again on failure
+    try {
+        if (!statements.isEmpty()) execOrThrow(db_, statements.join(QStringLiteral("; ")));
+    } catch (...) {
+        dropViews();
+        throw;
+    }
+    viewDims_.insert(dims);
+    key_ = k;
+    have_ = true;
+    incomplete_ = false;
+    ++builds_;
+}
+
+void ConnectionScope::beginCall(bool fullTables) {
+    inCall_ = true;
+    fullTables_ = fullTables;
+    applied_ = 0;
+}
+
+unsigned ConnectionScope::endCall() {
+    inCall_ = false;
+    fullTables_ = false;
+    return std::exchange(applied_, 0);
+}
+
+int ConnectionScope::authorize(void* p, int action, const char* a3, const char* a4, const char* a5, const char* a6) {
+    auto* s = static_cast<ConnectionScope*>(p);
+    if (s->freeSql) return freeSqlAuthorize(s->freeSql, action, a3, a4, a5, a6);
+    if (!s->inCall_ || s->shadowed_.isEmpty() || action != SQLITE_READ || !a3) return SQLITE_OK;
+    // a3 table, a4 column, a5 database, a6 the view or trigger the read comes through (null: the
+    // statement itself).
+    if (a6) {
+        // Called for every column a statement reads while it is prepared: no allocation here.
+        char upper[64];
+        size_t n = 0;
+        for (; a6[n] && n < sizeof upper; ++n) upper[n] = (a6[n] >= 'a' && a6[n] <= 'z') ? char(a6[n] - 32) : a6[n];
+        if (n < sizeof upper) {
+            const auto it = s->viewDims_.constFind(QByteArray::fromRawData(upper, qsizetype(n)));
+            if (it != s->viewDims_.cend()) s->applied_ |= *it;
+        }
+        return SQLITE_OK;
+    }
+    if (a4 && *a4 && isMainSchema(a5) && !s->fullTables_ && s->shadowed_.contains(QString::fromUtf8(a3).toUpper())) return SQLITE_DENY;
+    return SQLITE_OK;
+}
+
+}  // namespace belq::server

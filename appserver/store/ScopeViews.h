@@ -1,0 +1,170 @@
+#pragma once
+// The user's scope beneath the handlers. Each table declares its scope once, in the schema
+// description (data/AccountSchema.txt, "scope" lines; the build writes them into ScopeTables.inc):
+// the column that names its owner, the columns that name a partner, warehouse, goods or money account,
+// the header its lines go with, whether its rows go with the bill that made them (ledgers), and the
+// tables derived from every goods row. From these one builder writes the condition a narrowed caller
+// reads a table through; free SQL (commands/FreeSqlTables.cpp) makes its per-call views from it, and a
+// connection that serves a narrowed caller's reads keeps TEMP views of the same names (temp shadows
+// main for an unqualified name), so that every handler's statements read only what the caller may see.
+//
+// ConnectionScope owns a connection's temporary views and its one authorizer (installed once: setting
+// an authorizer expires every statement of the connection). The views stay from call to call and are
+// made again only when the caller's scope (user, LOOKOTHERBILL, the "all" flags) changes; the grants
+// themselves are read by the views' own subqueries, so a grant given or taken holds from the next
+// statement on without remaking anything. A change of the temp schema expires every statement
+// prepared before it (SQLite prepares it again), so no statement reads past views made after it.
+// While a narrowed call runs, the authorizer refuses a column read straight from a shadowed table
+// (`main.T`) unless the call declared that it reads full tables, and it records which scope dimensions
+// the views a call read through applied. Free SQL's guard (store/FreeSqlPolicy.h) takes the same
+// authorizer over while it lives, and its views replace the handler views for its call.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <cstdint>
+
+namespace belq::server {
+
+class FreeSqlGuard;
+
+enum ScopeDim : int { kScopePartner, kScopeWarehouse, kScopeGoods, kScopeAccount, kScopeDims };
+
+// The dimensions a view applies, as bits; the same values as the reach bits of a command row
+// (core/Command.h Reaches).
+enum ScopeApplied : unsigned {
+    kAppliedBills = 1u << 1,
+    kAppliedPartners = 1u << 2,
+    kAppliedWarehouses = 1u << 3,
+    kAppliedGoods = 1u << 4,
+    kAppliedAccounts = 1u << 5,
+    kAppliedCosts = 1u << 6,
+};
+unsigned appliedBit(ScopeDim d);
+// "bills,partners,goods" of the bits.
+QString appliedText(unsigned bits);
+
+// What narrows one caller's reads: his own bills only (no LOOKOTHERBILL), and the kinds whose "all"
+// flag he lacks. User 1 and system users are never narrowed.
+struct ScopeKey {
+    int64_t user = 0;
+    bool ownBills = false;
+    bool narrowed[kScopeDims] = {};
+    bool any() const { return ownBills || narrowed[0] || narrowed[1] || narrowed[2] || narrowed[3]; }
+    bool operator==(const ScopeKey&) const = default;
+};
+// allFlags: LOOKDanwei, LOOKCangku, LOOKGoods, LOOKZhanghu, in ScopeDim order.
+ScopeKey scopeKeyOf(int64_t user, bool sysUser, bool lookOtherBill, const bool allFlags[kScopeDims]);
+
+// One table's declared scope.
+struct ScopeTable {
+    QString name;
+    QString owner;                    // the owner column (BillManID), empty: none
+    QList<QString> keys[kScopeDims];  // columns naming a granted kind
+    QString header;                   // the header its MAINTABLEIDX names, empty: none
+    bool ledger = false;              // rows go with the bill BillType/BillID names
+    bool derived = false;             // made from every goods and stock row
+    QList<QString> names;             // columns naming a master without scoping
+    // A grant table: the kind it grants, its user and key columns.
+    int grantOf = -1;
+    QString grantUser, grantKey;
+};
+// Every declared table, by upper-case name.
+const QHash<QString, ScopeTable>& scopeTables();
+// The declared table of a name (a derived table stands for the tables its name starts, too); nullptr
+// when the table declares no scope.
+const ScopeTable* scopeTable(const QString& table);
+
+// Whether the key `column` (an expression) names is granted to the user: read on the grant tables'
+// (user, key) indexes when the statement runs.
+QString scopeGrantCondition(int64_t user, ScopeDim d, const QString& column);
+
+// The condition over a row of `table` (qualified by `alias`, e.g. main."T") that keeps what the caller
+// may read; empty when he reads every row. `applied` gets the dimensions the condition applies.
+QString scopeCondition(const ScopeKey& k, const QString& table, const QString& alias, unsigned* applied = nullptr);
+
+// The temporary views and the authorizer of one connection (see above).
+class ConnectionScope {
+public:
+    // The connection's owner, made (and its authorizer installed) on first use.
+    static ConnectionScope& of(sqlite3* db);
+    // nullptr when the connection has none yet.
+    static ConnectionScope* find(sqlite3* db);
+    // Before the connection closes (DbPool): its kept statements and its owner go.
+    static void forget(sqlite3* db);
+
+    // Outside a transaction: the views of the caller's scope on the connection (none for a caller
+    // nothing narrows), made only when they differ from those there.
+    void useViews(const ScopeKey& k);
+    // Every view goes (a caller nothing narrows).
+    void dropViews();
+    // Free SQL takes these names (upper-case) for its call's own views; the next useViews makes them
+    // again.
+    void yieldViews(const QSet<QString>& names);
+    // Around one narrowed call: enforce the views (a read straight from a shadowed table is refused
+    // unless `fullTables`), and record the dimensions applied.
+    void beginCall(bool fullTables);
+    unsigned endCall();
+    bool inNarrowedCall() const { return inCall_ && !shadowed_.isEmpty(); }
+    // Whether the running call reads the table through a view.
+    bool shadows(const QString& table) const { return inCall_ && shadowed_.contains(table.toUpper()); }
+    // How many times the views were made (tests: kept between calls).
+    int builds() const { return builds_; }
+
+    // The statements of narrowed calls, kept by text (store/Store.h Stmt): one prepared before for the
+    // same text and the same kind of call, reset and unbound, or nullptr. What the views applied when
+    // it was prepared counts for the call that takes it again.
+    sqlite3_stmt* takeStatement(const QByteArray& sql);
+    void giveStatement(const QByteArray& sql, sqlite3_stmt* st);
+    void beginPrepare();
+    void endPrepare(const QByteArray& sql);
+    static constexpr int kKeptStatements = 24;
+
+    // While free SQL's guard lives, it judges every action.
+    const FreeSqlGuard* freeSql = nullptr;
+
+private:
+    explicit ConnectionScope(sqlite3* db) : db_(db) {}
+    static int authorize(void* self, int action, const char* a3, const char* a4, const char* a5, const char* a6);
+    sqlite3* db_;
+    bool have_ = false;
+    bool incomplete_ = false;  // views were yielded to free SQL
+    ScopeKey key_{};
+    QSet<QString> shadowed_;                // upper-case
+    QHash<QByteArray, unsigned> viewDims_;  // upper-case view name -> applied bits
+    bool inCall_ = false;
+    bool fullTables_ = false;
+    unsigned applied_ = 0;
+    int builds_ = 0;
+    struct Kept {
+        sqlite3_stmt* st = nullptr;
+        unsigned applied = 0;
+        quint64 used = 0;
+    };
+    void dropStatements();
+    QHash<QByteArray, Kept> kept_;          // by (full tables or not) and text
+    QHash<QByteArray, unsigned> prepared_;  // what the views applied when the text was prepared
+    unsigned beforePrepare_ = 0;
+    quint64 uses_ = 0;
+};
+
+// Whether the statement-level read of the connection is narrowed now (a narrowed call runs on it):
+// such reads take the caller's own connection, never the shared reader threads.
+inline bool narrowedReads(sqlite3* db) {
+    const ConnectionScope* s = ConnectionScope::find(db);
+    return s && s->inNarrowedCall();
+}
+
+// Whether the call running on the connection reads `table` through the caller's view (a handler that
+// has a faster way over a whole table, such as the kept goods totals, takes the plain one then).
+inline bool readsThroughView(sqlite3* db, const char* table) {
+    const ConnectionScope* s = ConnectionScope::find(db);
+    return s && s->shadows(QString::fromLatin1(table));
+}
+
+}  // namespace belq::server
