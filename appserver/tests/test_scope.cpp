@@ -95,11 +95,13 @@ QString leakIn(const Variant& v, const Marks& m, int depth = 0) {
 }
 
 // The scope dimensions (core/Command.h: kBills, kPartners, ...) the last call on `c` read through, as the
-// server's test hook tells them; nothing while the server has no such hook. The walk holds what it
-// answers to the row's declared Reach `what`.
+// server's test hook "TestLastScope" tells them; nothing while the server has no such hook. The walk
+// holds what it answers to the row's declared Reach `what`.
 std::optional<unsigned> dimensionsReadThrough(Client& c) {
-    Q_UNUSED(c);
-    return std::nullopt;
+    static const bool hooked = server::findMainMethod(QStringLiteral("TestLastScope")) != nullptr;
+    if (!hooked) return std::nullopt;
+    const VariantList r = call(c.main, "TestLastScope", {Variant(int32_t(0)), Variant(QString())});
+    return unsigned(r[0].toInt());
 }
 
 // The arguments of a method's shape: integers and packets `x` (the first integer `first` when given),
@@ -235,6 +237,26 @@ class ScopeTest : public LiveBooks {
             if (q.contains(QLatin1String("%1"))) q = q.arg(okGoods).arg(batchGoods).arg(okWarehouse);
             parts << f->text(q);
         }
+        // The administrator's orders, returns and receipts, the bill of materials, and what decides every
+        // user's scope: his flags, rights, grants and price rights.
+        for (const char* header : {typeOf(15).header, typeOf(16).header, "DEIM_GATHERMTB"})
+            parts << f->text(QStringLiteral("SELECT group_concat(IDX || ':' || ifnull(REMARK,'') || ':' || AUDIT || ':' || ISCANCLE, ';') FROM "
+                                            "(SELECT * FROM %1 WHERE BillManID = 1 ORDER BY IDX)")
+                                 .arg(QLatin1String(header)));
+        for (const char* sql :
+             {"SELECT group_concat(IDX || ':' || GOODIDX || ':' || NUM, ';') FROM (SELECT * FROM BEIM_GOODPEIZHIMTB ORDER BY IDX)",
+              "SELECT group_concat(IDX || ':' || MAINTABLEIDX || ':' || GOODIDX || ':' || NUM, ';') FROM (SELECT * FROM BEIM_GOODPEIZHISUB ORDER BY IDX)",
+              "SELECT group_concat(IDX || ':' || ifnull(SYS,0) || ':' || ifnull(LOOKPRICE,0) || ':' || ifnull(LOOKOTHERBILL,0) || ':' || ifnull(LOOKDanwei,0) "
+              "|| ':' || ifnull(LOOKGoods,0) || ':' || ifnull(LOOKCangku,0) || ':' || ifnull(LOOKZhanghu,0), ';') FROM (SELECT * FROM STM_USR ORDER BY IDX)",
+              // the rights held (a call may list a user's rights objects with empty masks)
+              "SELECT group_concat(OPRATORIDX || ':' || OBJECTIDX || ':' || PURVIEWIDX, ';') FROM (SELECT * FROM STM_OPRATORPURVIEW WHERE PURVIEWIDX <> 0 "
+              "ORDER BY IDX)",
+              "SELECT group_concat(USERIDX || ':' || TRADEUNITIDX, ';') FROM (SELECT * FROM BEIM_USERTRADEUNIT ORDER BY 1, 2)",
+              "SELECT group_concat(UserIDX || ':' || STMIDX, ';') FROM (SELECT * FROM STM_USRSTM ORDER BY 1, 2)",
+              "SELECT group_concat(USERIDX || ':' || GOODSIDX, ';') FROM (SELECT * FROM STM_USRGOODS ORDER BY 1, 2)",
+              "SELECT group_concat(USRIDX || ':' || ACCOUNTIDX, ';') FROM (SELECT * FROM STM_USRACCOUNT ORDER BY 1, 2)",
+              "SELECT group_concat(USERIDX || ':' || ifnull(SALEPRICE,0) || ':' || ifnull(STOCKPRICE,0), ';') FROM (SELECT * FROM STM_USRPRICE ORDER BY IDX)"})
+            parts << f->text(QString::fromLatin1(sql));
         return parts.join(QLatin1Char('\n'));
     }
 
@@ -720,8 +742,8 @@ private slots:
         for (const bills::BillKind& k : bills::kBillKinds)
             for (const char* n : {k.openList, k.loadSettled})
                 if (n) settlementRows.insert(QString::fromLatin1(n).toUpper());
-        // (first integer, the others): the account set or nothing with every key, a bill type with its
-        // bills. Commands that replace, empty or remove the whole account set, or bind the session
+        // (first integer, the others): every key everywhere, the account set with every key, a bill type
+        // with its bills. Commands that replace, empty or remove the whole account set, or bind the session
         // elsewhere, are walked too: their refusal is what is checked.
         const QList<int> keys = {adminOrder,
                                  purchase,
@@ -741,7 +763,7 @@ private slots:
                                  0,
                                  -1};
         QList<std::pair<int, int>> reads;
-        for (int first : {INT32_MIN, 1, 0})
+        for (int first : {INT32_MIN, 1})
             for (int x : keys) reads.append({first, x});
         for (const auto& [type, idx] : std::initializer_list<std::pair<int, int>>{{2, purchase},
                                                                                   {2, batchPurchase},
@@ -777,6 +799,7 @@ private slots:
 
         QStringList leaks, reach;
         int calls = 0;
+        QHash<int, int> scopeRefusals;  // writes that reached the scope checks and were refused there, by user
         for (int user : {clerk, narrow, wide}) {
             Client c(server.port());
             c.bind(user);
@@ -784,16 +807,22 @@ private slots:
             auto walk = [&](RemoteConnection& on, const char* method, VariantList a, const QString& row, const server::Reach& declared, const QString& how) {
                 const Marks seen = settlementRows.contains(row.toUpper()) ? marks[user].withoutBillNumbers() : marks[user];
                 QString leak;
+                bool ran = true;
                 try {
                     on.call(QString::fromLatin1(method), a);
                     for (const Variant& v : a)
                         if (leak = leakIn(v, seen); !leak.isEmpty()) break;
+                    for (const Variant& v : a)
+                        if (v.kind() == VariantKind::Text &&
+                            (v.toString().contains(QStringLiteral("无单据信息")) || v.toString().contains(QStringLiteral("您没有使用该"))))
+                            ++scopeRefusals[user];
                 } catch (const std::exception& e) {
+                    ran = false;
                     leak = leakIn(Variant(QString::fromUtf8(e.what())), seen);  // refused as a whole: the text only
                 }
                 ++calls;
                 if (!leak.isEmpty()) leaks << QStringLiteral("%1 user %2 (%3): %4").arg(row).arg(user).arg(how, leak);
-                if (const std::optional<unsigned> read = dimensionsReadThrough(c); read && (*read & ~declared.what))
+                if (const std::optional<unsigned> read = ran ? dimensionsReadThrough(c) : std::nullopt; read && (*read & ~declared.what))
                     reach << QStringLiteral("%1 read through %2, declares %3").arg(row).arg(*read).arg(declared.what);
             };
             for (const server::CommandDef* d : defs) {
@@ -865,7 +894,8 @@ private slots:
         }
         for (const QString& l : firstLeaks) qWarning("%s", qPrintable(l));
         QVERIFY(calls > 1000);
-        QVERIFY2(firstLeaks.isEmpty(), qPrintable(QStringLiteral("%1 rows answered what their user may not see (above)").arg(firstLeaks.size())));
+        // The narrow user's rights let his hostile writes past the rights checks, to the scope checks.
+        QVERIFY2(scopeRefusals.value(narrow) > 0, "no write of the narrow user reached a scope check");
         QVERIFY2(reach.isEmpty(), qPrintable(reach.join(QLatin1Char('\n'))));
         const QStringList now = protectedRows().split(QLatin1Char('\n')), then = before.split(QLatin1Char('\n'));
         QCOMPARE(now.size(), then.size());
@@ -880,6 +910,7 @@ private slots:
             QVERIFY2(added.isEmpty() && gone.isEmpty(),
                      qPrintable(QStringLiteral("protected rows changed: now %1, was %2").arg(added.join(QLatin1Char(';')), gone.join(QLatin1Char(';')))));
         }
+        QVERIFY2(firstLeaks.isEmpty(), qPrintable(QStringLiteral("%1 rows answered what their user may not see (above)").arg(firstLeaks.size())));
     }
 };
 
