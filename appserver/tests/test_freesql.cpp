@@ -238,6 +238,7 @@ private slots:
         const struct {
             const char* what;
             const char* term;
+            bool refused = false;  // the call is refused whatever row the condition names
         } oracles[] = {
             {"integer overflow", "abs(CASE WHEN {P} THEN -9223372036854775808 ELSE 0 END) = 0"},
             {"escape of two characters", "'x' LIKE 'x' ESCAPE (CASE WHEN {P} THEN 'ab' ELSE '!' END)"},
@@ -249,6 +250,12 @@ private slots:
             {"length", "left('abc', CASE WHEN {P} THEN -1 ELSE 1 END) = 'a'"},
             {"text plus number", "(CASE WHEN {P} THEN 'x' ELSE '1' END) + 1 = 2"},
             {"long text", "len(replicate('x', CASE WHEN {P} THEN 100000 ELSE 1 END)) = 1"},
+            {"date added", "dateadd(day, CASE WHEN {P} THEN 'x' ELSE '1' END, '2026-01-01') > '2000-01-01'"},
+            {"part of a text", "substring('abc', 1, CASE WHEN {P} THEN -1 ELSE 1 END) = 'a'"},
+            {"right of a text", "right('abc', CASE WHEN {P} THEN -1 ELSE 1 END) = 'c'"},
+            // not on the allow-list: refused whichever row the condition names
+            {"malformed json", "json_valid(json(CASE WHEN {P} THEN '{' ELSE '{}' END))", true},
+            {"json path", "json_extract('{}', CASE WHEN {P} THEN 'no path' ELSE '$' END) IS NULL", true},
         };
         const struct {
             QString from;  // the table and the caller's own condition
@@ -280,7 +287,7 @@ private slots:
                 const QString tag = QStringLiteral("%1 on %2, %3").arg(QLatin1String(o.what), r.from, QLatin1String(r.hidden));
                 QVERIFY2(ask(r.from, o.term, r.visible).startsWith(QLatin1String("error")), qPrintable(tag + QStringLiteral(": no error on a visible row")));
                 const QString unmatched = ask(r.from, o.term, none);
-                QVERIFY2(unmatched.startsWith(QLatin1String("rows")), qPrintable(tag + QStringLiteral(": ") + unmatched));
+                QVERIFY2(unmatched.startsWith(QLatin1String(o.refused ? "error" : "rows")), qPrintable(tag + QStringLiteral(": ") + unmatched));
                 if (const QString matched = ask(r.from, o.term, r.hidden); matched != unmatched) leaks << tag + QStringLiteral(": ") + matched;
             }
         for (const QString& l : leaks) qWarning("%s", qPrintable(l));
