@@ -688,6 +688,7 @@ private slots:
                                          {Variant(int32_t(14)), Variant(int32_t(0)), Variant(int32_t(saleToB)), Variant(""), Variant(), Variant(),
                                           Variant("QSYSTGetDataByBtAndId"), Variant(false)});
         QVERIFY(!load[7].toBool());
+        QVERIFY(std::any_of(load.cbegin(), load.cend(), [](const Variant& v) { return v.toString().contains(QStringLiteral("无单据信息")); }));
         for (const QString& l : faults) qWarning("%s", qPrintable(l));
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 answers carry what their user may not see (above)").arg(faults.size())));
     }
@@ -799,6 +800,7 @@ private slots:
 
         QStringList leaks, reach;
         int calls = 0;
+        QHash<int, int> answered;       // calls that ran and answered their flag true, by user
         QHash<int, int> scopeRefusals;  // writes that reached the scope checks and were refused there, by user
         for (int user : {clerk, narrow, wide}) {
             Client c(server.port());
@@ -821,6 +823,7 @@ private slots:
                     leak = leakIn(Variant(QString::fromUtf8(e.what())), seen);  // refused as a whole: the text only
                 }
                 ++calls;
+                if (ran && !a.empty() && a.back().kind() == VariantKind::Bool && a.back().toBool()) ++answered[user];
                 if (!leak.isEmpty()) leaks << QStringLiteral("%1 user %2 (%3): %4").arg(row).arg(user).arg(how, leak);
                 if (const std::optional<unsigned> read = ran ? dimensionsReadThrough(c) : std::nullopt; read && (*read & ~declared.what))
                     reach << QStringLiteral("%1 read through %2, declares %3").arg(row).arg(*read).arg(declared.what);
@@ -883,7 +886,9 @@ private slots:
                 walk(c.query, "QuerySQL", {Variant(kDb), Variant(QStringLiteral("SELECT * FROM %1").arg(t)), Variant(), Variant(false)},
                      QStringLiteral("QuerySQL"), freeSql->reach, t);
         }
-        qInfo("walked %d calls", calls);
+        qInfo("walked %d calls; answered: clerk %d, narrow %d, wide %d; refused by the scope checks: clerk %d, narrow %d, wide %d", calls,
+              answered.value(clerk), answered.value(narrow), answered.value(wide), scopeRefusals.value(clerk), scopeRefusals.value(narrow),
+              scopeRefusals.value(wide));
         // One line per row and user: the first answer that leaked.
         QStringList firstLeaks;
         QSet<QString> seen;
