@@ -1,7 +1,8 @@
 // Client-composed SQL on a server connection: password digests never leave the database, a statement
 // that would run for ever is stopped, and a result too big for one answer is refused before it
 // exhausts memory. Against a live server: a narrow user reads the ledgers, settlements, snapshots,
-// stock rows and goods units of his scope only, whatever schema name he writes; shared grid layouts,
+// stock rows and goods units of his scope only, whatever schema name he writes, and no predicate of
+// his is evaluated on a row outside it (no error tells him a hidden row exists); shared grid layouts,
 // keys, goods prices and category names stay sound whoever writes them; and no call grows the server
 // past its memory bound.
 #include "LiveAppServer.h"
