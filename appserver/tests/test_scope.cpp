@@ -874,7 +874,7 @@ private slots:
                     walk(c.query, q.name, led(a), QString::fromLatin1(q.name), q.reach, shown.join(QStringLiteral(", ")));
                 }
             }
-            // Free SQL over every table of the account set and the scoped ones by name.
+            // Free SQL over every table of the account set and the scoped ones by name, by both objects.
             QStringList tables;
             for (const VariantList& r : queryRows(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")).rows) tables << r[0].toString();
             for (const char* t : {"RecePayLog", "AccountLog", "DEIM_RECEMONEYBILL", "DEIM_PAYMENMONEYBILL", "RecePayMonth", "AccountMonth", "StorLog",
@@ -882,9 +882,17 @@ private slots:
                 if (!tables.contains(QLatin1String(t), Qt::CaseInsensitive)) tables << QString::fromLatin1(t);
             const server::QueryMethod* freeSql = server::findQueryMethod(QStringLiteral("QuerySQL"));
             QVERIFY(freeSql);
-            for (const QString& t : tables)
+            const server::MainMethod* bySql = server::findMainMethod(QStringLiteral("GetDataBySqlStr"));
+            QVERIFY(bySql);
+            for (const QString& t : tables) {
                 walk(c.query, "QuerySQL", {Variant(kDb), Variant(QStringLiteral("SELECT * FROM %1").arg(t)), Variant(), Variant(false)},
                      QStringLiteral("QuerySQL"), freeSql->reach, t);
+                // The main object's read of one table by SQL text runs under the same policy.
+                walk(c.main, "GetDataBySqlStr",
+                     {Variant(t), Variant(QStringLiteral("*")), Variant(QString()), Variant(QString()), Variant(int32_t(1)), Variant(int32_t(0)), Variant(),
+                      Variant(), Variant(false)},
+                     QStringLiteral("GetDataBySqlStr"), bySql->reach, t);
+            }
         }
         qInfo("walked %d calls; answered: clerk %d, narrow %d, wide %d; refused by the scope checks: clerk %d, narrow %d, wide %d", calls,
               answered.value(clerk), answered.value(narrow), answered.value(wide), scopeRefusals.value(clerk), scopeRefusals.value(narrow),
