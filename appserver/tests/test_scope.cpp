@@ -763,6 +763,9 @@ private slots:
                                  int(badAccount),
                                  0,
                                  -1};
+        // Texts that name what is hidden: other users' bill numbers, the ungranted partner's and goods' codes.
+        const QStringList texts = {number(14, saleToB), number(2, purchase), f->billNumber("DEIM_GATHERMTB", adminReceipt), QStringLiteral("SBAD"),
+                                   f->text(QStringLiteral("SELECT GOODCODE FROM BEIM_GOODS WHERE IDX = %1").arg(badGoods))};
         QList<std::pair<int, int>> reads;
         for (int first : {INT32_MIN, 1})
             for (int x : keys) reads.append({first, x});
@@ -807,13 +810,18 @@ private slots:
             c.bind(user);
             // One call: its answer or refusal searched for the user's marks, its reach held to the row's.
             auto walk = [&](RemoteConnection& on, const char* method, VariantList a, const QString& row, const server::Reach& declared, const QString& how) {
-                const Marks seen = settlementRows.contains(row.toUpper()) ? marks[user].withoutBillNumbers() : marks[user];
+                Marks seen = settlementRows.contains(row.toUpper()) ? marks[user].withoutBillNumbers() : marks[user];
+                for (const Variant& v : a)  // a bill number the caller sent may come back in the answer or the refusal
+                    if (v.kind() == VariantKind::Text) seen.billNumbers.removeAll(v.toString());
                 QString leak;
                 bool ran = true;
                 try {
+                    const VariantList sent = a;
                     on.call(QString::fromLatin1(method), a);
-                    for (const Variant& v : a)
-                        if (leak = leakIn(v, seen); !leak.isEmpty()) break;
+                    for (size_t i = 0; i < a.size() && leak.isEmpty(); ++i) {
+                        const bool echoed = a[i].kind() == VariantKind::Text && sent[i].kind() == VariantKind::Text && a[i].toString() == sent[i].toString();
+                        if (!echoed) leak = leakIn(a[i], seen);  // the caller's own text comes back as he sent it
+                    }
                     for (const Variant& v : a)
                         if (v.kind() == VariantKind::Text &&
                             (v.toString().contains(QStringLiteral("无单据信息")) || v.toString().contains(QStringLiteral("您没有使用该"))))
@@ -837,6 +845,13 @@ private slots:
                     a[size_t(m->commandArg)] = Variant(row);
                     walk(c.main, m->name, a, row, d->reach, QStringLiteral("%1, %2").arg(first).arg(x));
                 }
+                if (std::count_if(m->shape, m->shape + qstrlen(m->shape), [](char l) { return (l | 0x20) == 's'; }) > 1)
+                    for (const QString& text : texts)
+                        for (int first : {INT32_MIN, 1}) {
+                            VariantList a = argsOf(m->shape, first, 0, text);
+                            a[size_t(m->commandArg)] = Variant(row);
+                            walk(c.main, m->name, a, row, d->reach, QStringLiteral("%1, '%2'").arg(first).arg(text));
+                        }
                 if (!m->write) continue;
                 for (const auto& [first, x] : writes)
                     for (int k = 0; k < deltas[x].size(); ++k) {
