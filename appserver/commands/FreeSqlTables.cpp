@@ -314,8 +314,12 @@ void addWriteTriggers(sqlite3* db, const FreeSqlCaller& who, const WriteRule& w,
     if (w.remove) make("BEFORE", "DELETE", "del", onDelete);
 }
 
+// The view is a barrier the planner cannot see through: an OFFSET keeps it from being flattened into
+// the caller's query and a LIMIT keeps the caller's WHERE from being pushed down into it, so none of the
+// caller's terms (an expression that fails, or takes long, on one value) is ever evaluated on a row its
+// condition leaves out, not even on an index entry read before the row.
 void addView(FreeSqlScope* s, const QString& table, const QString& where) {
-    s->setup << QStringLiteral("CREATE TEMP VIEW \"%1\" AS SELECT * FROM main.\"%1\" WHERE %2").arg(table, where);
+    s->setup << QStringLiteral("CREATE TEMP VIEW \"%1\" AS SELECT * FROM main.\"%1\" WHERE (%2) LIMIT -1 OFFSET 0").arg(table, where);
     s->teardown << QStringLiteral("DROP VIEW IF EXISTS temp.\"%1\"").arg(table);
     s->shadowed.insert(table.toUpper());
 }

@@ -1,7 +1,8 @@
 // Client-composed SQL on a server connection: password digests never leave the database, a statement
 // that would run for ever is stopped, and a result too big for one answer is refused before it
 // exhausts memory. Against a live server: a narrow user reads the ledgers, settlements, snapshots,
-// stock rows and goods units of his scope only, whatever schema name he writes; shared grid layouts,
+// stock rows and goods units of his scope only, whatever schema name he writes, and no predicate of
+// his is evaluated on a row outside it (no error tells him a hidden row exists); shared grid layouts,
 // keys, goods prices and category names stay sound whoever writes them; and no call grows the server
 // past its memory bound.
 #include "LiveAppServer.h"
@@ -207,6 +208,91 @@ private slots:
                                           "where R.REMARK = 'fs'")),
                  QStringLiteral("FR1"));
         QCOMPARE(scalar(u, QStringLiteral("select count(*) from sqlite_temp_master")), QStringLiteral("0"));
+    }
+
+    // The caller's predicates never run on a row outside his scope: an expression that fails on one
+    // value answers the same whether a hidden row holds that value or no row does, on bill headers,
+    // bill lines and the stock ledger, for every function or operator that can raise an error from a
+    // value. Each oracle is live: on a row of the caller's own it fails.
+    void predicatesNeverSeeHiddenRows() {
+        Client c(server.port());
+        c.bind();
+        // The narrow user's sale 81001 (a line of his granted goods and one of goods he was not granted)
+        // and the administrator's sale 81002 to the same customer, with the stock ledger rows of both.
+        QVERIFY(execFixture(
+            c,
+            QStringLiteral("insert into DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE, BillManID, TRADEUNITIDX, STMIDX, BILLDATE) values "
+                           "(81001, 'BV1', 14, 1, 0, %1, %2, %3, '2026-01-05'), (81002, 'BH1', 14, 1, 0, 1, %2, %3, '2026-01-07');"
+                           "insert into DEIM_SALEBILLSUB (IDX, MAINTABLEIDX, SNO, GoodID, NUMBER) values (81011, 81001, 1, %4, 3), (81012, 81001, 2, %5, 41), "
+                           "(81013, 81002, 1, %4, 37);"
+                           "insert into StorLog (BillNo, BillID, BillType, BillDate, GoodID, StmID, TradeID, Number) values "
+                           "('BAR', 81001, 14, '2026-01-05', %4, %3, %2, 3), ('BAR', 81001, 14, '2026-01-05', %5, %3, %2, 41), "
+                           "('BAR', 81002, 14, '2026-01-07', %4, %3, %2, 37)")
+                .arg(narrow)
+                .arg(p1)
+                .arg(w1)
+                .arg(g1)
+                .arg(g2)));
+        Client u(server.port());
+        u.bind(narrow);
+        // {P}: a condition true on exactly one row.
+        const struct {
+            const char* what;
+            const char* term;
+            bool refused = false;  // the call is refused whatever row the condition names
+        } oracles[] = {
+            {"integer overflow", "abs(CASE WHEN {P} THEN -9223372036854775808 ELSE 0 END) = 0"},
+            {"escape of two characters", "'x' LIKE 'x' ESCAPE (CASE WHEN {P} THEN 'ab' ELSE '!' END)"},
+            {"pattern too long", "'x' NOT LIKE (CASE WHEN {P} THEN printf('%.*c', 60000, 'y') ELSE 'y' END)"},
+            {"conversion", "convert(int, CASE WHEN {P} THEN 'abc' ELSE '1' END) = 1"},
+            {"cast", "cast(CASE WHEN {P} THEN 'abc' ELSE '1' END AS int) = 1"},
+            {"date", "datediff(day, CASE WHEN {P} THEN 'no date' ELSE '2026-01-01' END, '2026-01-02') = 1"},
+            {"date part", "year(CASE WHEN {P} THEN 'no date' ELSE '2026-01-01' END) = 2026"},
+            {"length", "left('abc', CASE WHEN {P} THEN -1 ELSE 1 END) = 'a'"},
+            {"text plus number", "(CASE WHEN {P} THEN 'x' ELSE '1' END) + 1 = 2"},
+            {"long text", "len(replicate('x', CASE WHEN {P} THEN 100000 ELSE 1 END)) = 1"},
+            {"date added", "dateadd(day, CASE WHEN {P} THEN 'x' ELSE '1' END, '2026-01-01') > '2000-01-01'"},
+            {"part of a text", "substring('abc', 1, CASE WHEN {P} THEN -1 ELSE 1 END) = 'a'"},
+            {"right of a text", "right('abc', CASE WHEN {P} THEN -1 ELSE 1 END) = 'c'"},
+            // not on the allow-list: refused whichever row the condition names
+            {"malformed json", "json_valid(json(CASE WHEN {P} THEN '{' ELSE '{}' END))", true},
+            {"json path", "json_extract('{}', CASE WHEN {P} THEN 'no path' ELSE '$' END) IS NULL", true},
+        };
+        const struct {
+            QString from;  // the table and the caller's own condition
+            const char* visible;
+            const char* hidden;
+        } rows[] = {
+            // the caller's condition is read from an index that also holds the columns of the probe
+            {QStringLiteral("DEIM_SALEBILLMTB where TRADEUNITIDX = %1").arg(p1), "BILLDATE = '2026-01-05'", "BILLDATE = '2026-01-07'"},
+            {QStringLiteral("DEIM_SALEBILLMTB where TRADEUNITIDX = %1").arg(p1), "BILLNUMBER = 'BV1'", "BILLNUMBER = 'BH1'"},
+            {QStringLiteral("DEIM_SALEBILLSUB where GoodID = %1").arg(g1), "MAINTABLEIDX = 81001", "MAINTABLEIDX = 81002"},
+            {QStringLiteral("DEIM_SALEBILLSUB where MAINTABLEIDX in (81001, 81002)"), "IDX = 81011", "IDX = 81012"},
+            {QStringLiteral("DEIM_SALEBILLSUB where MAINTABLEIDX in (81001, 81002)"), "IDX = 81011", "IDX = 81013"},
+            {QStringLiteral("DEIM_SALEBILLSUB where MAINTABLEIDX in (81001, 81002)"), "NUMBER = 3", "NUMBER = 37"},  // another user's bill
+            {QStringLiteral("DEIM_SALEBILLSUB where MAINTABLEIDX in (81001, 81002)"), "NUMBER = 3", "NUMBER = 41"},  // ungranted goods
+            {QStringLiteral("StorLog where BillDate between '2026-01-01' and '2026-01-31'"), "Number = 3", "Number = 37"},
+            {QStringLiteral("StorLog where BillDate between '2026-01-01' and '2026-01-31'"), "Number = 3", "Number = 41"},
+            {QStringLiteral("StorLog where BillNo = 'BAR'"), "Number = 3", "Number = 37"},
+        };
+        const char* none = "1 = 0";
+        auto ask = [&](const QString& from, const char* term, const char* p) {
+            const QString sql =
+                QStringLiteral("select count(*) from %1 and %2").arg(from, QString::fromLatin1(term).replace(QStringLiteral("{P}"), QLatin1String(p)));
+            const FreeSqlAnswer a = freeSqlAnswer(u, true, sql);
+            return a.ok ? QStringLiteral("rows %1").arg(a.firstText()) : QStringLiteral("error %1").arg(a.error);
+        };
+        QStringList leaks;
+        for (const auto& o : oracles)
+            for (const auto& r : rows) {
+                const QString tag = QStringLiteral("%1 on %2, %3").arg(QLatin1String(o.what), r.from, QLatin1String(r.hidden));
+                QVERIFY2(ask(r.from, o.term, r.visible).startsWith(QLatin1String("error")), qPrintable(tag + QStringLiteral(": no error on a visible row")));
+                const QString unmatched = ask(r.from, o.term, none);
+                QVERIFY2(unmatched.startsWith(QLatin1String(o.refused ? "error" : "rows")), qPrintable(tag + QStringLiteral(": ") + unmatched));
+                if (const QString matched = ask(r.from, o.term, r.hidden); matched != unmatched) leaks << tag + QStringLiteral(": ") + matched;
+            }
+        for (const QString& l : leaks) qWarning("%s", qPrintable(l));
+        QVERIFY2(leaks.isEmpty(), qPrintable(QStringLiteral("%1 answers tell a hidden row (above)").arg(leaks.size())));
     }
 
     // No spelling of the schema name reaches the rows behind the views; a text that only contains
