@@ -890,6 +890,24 @@ QVariant DBGrid::footerValue(const QString& field) const {
     return mc < int(footerValues_.size()) ? footerValues_[mc] : QVariant();
 }
 
+bool DBGrid::viewportEvent(QEvent* e) {
+    if (e->type() == QEvent::ToolTip) {
+        // A cell whose text its width cuts (beside its "..." button) shows the whole text.
+        auto* he = static_cast<QHelpEvent*>(e);
+        const QModelIndex index = indexAt(he->pos());
+        if (index.isValid() && !index.data(Qt::ToolTipRole).isValid()) {
+            const QString text = cellText(index);
+            const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+            const int room = visualRect(index).width() - ellipsisRect(index).width() - margin;
+            if (!text.isEmpty() && fontMetrics().horizontalAdvance(text) > room) {
+                QToolTip::showText(he->globalPos(), text, viewport(), visualRect(index));
+                return true;
+            }
+        }
+    }
+    return QTableView::viewportEvent(e);
+}
+
 QString DBGrid::cellText(const QModelIndex& index) const {
     QStyleOptionViewItem option;
     initViewItemOption(&option);

@@ -191,6 +191,8 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mousePressEvent(QMouseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // A cell whose width cuts its text shows the whole text as its tool tip.
+    bool viewportEvent(QEvent* e) override;
 
 private:
     friend class DBGridFooter;

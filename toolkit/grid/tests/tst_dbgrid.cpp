@@ -303,6 +303,24 @@ private slots:
         QCOMPARE(grid.ellipsisRect(cell).isEmpty(), !ellipsis);
         const int free = grid.visualRect(cell).width() - grid.ellipsisRect(cell).width();
         QVERIFY2(free > grid.fontMetrics().horizontalAdvance(longest), qPrintable(QStringLiteral("%1 px").arg(free)));
+        // A text the width does cut (a name in a narrow column) shows whole as the cell's tool tip;
+        // a whole one shows none.
+        ds.edit();
+        ds.fieldByName("NAME").setValue(QStringLiteral("上海市浦东新区张江高科技园区恒达国际贸易"));
+        ds.post();
+        grid.setColumnWidthByField("NAME", 60);
+        for (const auto& [column, tip] : {std::pair{2, QStringLiteral("上海市浦东新区张江高科技园区恒达国际贸易")}, std::pair{1, QString()}}) {
+            QToolTip::hideText();
+            QTRY_VERIFY(!QToolTip::isVisible());
+            const QPoint at = grid.visualRect(model.index(0, column)).topLeft() + QPoint(3, 3);
+            QHelpEvent help(QEvent::ToolTip, at, grid.viewport()->mapToGlobal(at));
+            QApplication::sendEvent(grid.viewport(), &help);
+            if (tip.isEmpty())
+                QVERIFY(!QToolTip::isVisible());
+            else
+                QTRY_COMPARE(QToolTip::text(), tip);
+        }
+        QToolTip::hideText();
         grid.setModel(nullptr);
     }
 
