@@ -367,7 +367,7 @@ TShouldLedgerForm::TShouldLedgerForm(const ReportSpec& s, int kind) : TReportFor
     g->addWidget(edtFilter, 1);
     btnFilter = new QPushButton(QStringLiteral("过滤"), group);
     g->addWidget(btnFilter);
-    topRow->addWidget(group, 1);
+    topRow->addWidget(group);  // the partner's name takes the spare room
     showHint(true);
     connect(btnFilter, &QPushButton::clicked, this, [this] { RunFilter(); });
 

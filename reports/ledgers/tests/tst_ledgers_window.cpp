@@ -120,7 +120,7 @@ private slots:
     }
 
     // A partner with a long name: the window grows no wider for it, its summary filter shows its
-    // whole hint, and the name is shown whole or carries itself as the label's tool tip.
+    // whole hint, and the name shows whole where the row has room, else as the label's tool tip.
     void longPartnerNameStaysWhole() {
         const QString name = QStringLiteral("上海市浦东新区张江高科技园区恒达国际贸易有限公司华东区域营销服务中心第一分部");
         std::unique_ptr<TReportForm> f(ShowShouldReceveDetail(9101, name));
@@ -135,7 +135,13 @@ private slots:
         QCOMPARE(look::CutText(l->edtFilter), QString());
         QVERIFY(l->edtFilter->width() > l->edtFilter->fontMetrics().horizontalAdvance(TShouldLedgerForm::HintText()));
         QCOMPARE(l->lblUnit->text(), name);
-        if (l->lblUnit->width() <= l->lblUnit->fontMetrics().horizontalAdvance(name)) {
+        // The name takes the row's spare room: a window wide enough shows it whole.
+        l->resize(l->minimumSizeHint().width() + l->lblUnit->fontMetrics().horizontalAdvance(name), l->height());
+        QTRY_VERIFY2(l->lblUnit->width() >= l->lblUnit->fontMetrics().horizontalAdvance(name), qPrintable(QString::number(l->lblUnit->width())));
+        // A narrow one cuts it, and the label carries the whole name as its tool tip.
+        l->resize(l->minimumSizeHint().width(), l->height());
+        QTRY_VERIFY(l->lblUnit->width() < l->lblUnit->fontMetrics().horizontalAdvance(name));
+        {
             look::InstallClientLook(*qApp);
             QToolTip::hideText();
             const QPoint at = l->lblUnit->rect().center();
