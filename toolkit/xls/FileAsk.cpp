@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTreeView>
 
@@ -75,6 +76,12 @@ void prepare(QFileDialog& dlg, const Request& r) {
             const int need = std::max(cells.horizontalAdvance(widest[column - 2]), titles.horizontalAdvance(title)) + margin;
             if (header->sectionSize(column) < need) header->resizeSection(column, need);
         }
+        // The dialog is wide enough for every column beside the side bar, so the date is not cut at
+        // the list's right edge.
+        const int listed = header->length() + details->verticalScrollBar()->sizeHint().width() + 2 * details->frameWidth();
+        const QWidget* side = dlg.findChild<QWidget*>(QStringLiteral("sidebar"));
+        const int others = (side ? side->sizeHint().width() : 100) + 80;  // side bar, splitter and margins
+        if (dlg.width() < listed + others) dlg.resize(listed + others, dlg.height());
     }
 }
 

@@ -725,6 +725,9 @@ private slots:
             QVERIFY2(details->header()->sectionSize(c) > widest,
                      qPrintable(QStringLiteral("column %1: %2 px for %3 px").arg(c).arg(details->header()->sectionSize(c)).arg(widest)));
         }
+        // The list shows every column within its width: the date is not cut at its right edge.
+        QTRY_VERIFY2(details->header()->length() <= details->viewport()->width(),
+                     qPrintable(QStringLiteral("%1 px of columns in %2 px").arg(details->header()->length()).arg(details->viewport()->width())));
         dlg.hide();
     }
 };
