@@ -18,6 +18,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <utility>
+
 namespace belq::updater {
 
 int TForm2::clientCloseGraceMs = 10000;
@@ -137,7 +139,33 @@ void TForm2::tmr1Timer() {
     Button1Click();
 }
 
-void TForm2::Button1Click() { FFtp->Download(Edit1->text(), Edit2->text(), true); }
+void TForm2::Button1Click() {
+    if (keptPackageWhole()) {
+        // The package came whole on an earlier run, which lost its signature's step: the signature
+        // decides whether it is used as it is or fetched again.
+        checkingKept_ = true;
+        fetchSignature();
+        return;
+    }
+    FFtp->Download(Edit1->text(), Edit2->text(), true);
+}
+
+bool TForm2::keptPackageWhole() const {
+    const QString package = ProgramFile(folder_, kPackageName);
+    // A download that ran (or was killed) midway lies in the resume file, or under the package's name
+    // with its trailer: the transfer continues it.
+    if (Edit2->text() != package || QFile::exists(package + kResumeSuffix)) return false;
+    QFile f(package);
+    if (!f.open(QIODevice::ReadOnly) || f.size() <= 0) return false;
+    QByteArray settings;
+    return !readTrailer(f.handle(), f.size(), &settings);
+}
+
+void TForm2::fetchSignature() {
+    QFile::remove(ProgramFile(folder_, kSignatureName));
+    FSigFtp->Download(Edit1->text() + QStringLiteral(".sig"), ProgramFile(folder_, kSignatureName), true);
+    if (!FSigFtp->Busy()) SignatureFinished(tsFailed);
+}
 
 void TForm2::ShowProgress(float speed, float fraction, qint64 total, qint64 done) {
     ProgressBar1->setValue(qBound(0, int(double(fraction) * 100.0), 100));
@@ -153,9 +181,7 @@ void TForm2::showError(const QString& text) { ShowNotice(this, text, QCoreApplic
 void TForm2::DownloadFinished(TTransferStatus status, qint64, qint64) {
     if (status == tsCompleted) {
         // The package is complete: its signature comes from the same place, beside it.
-        QFile::remove(ProgramFile(folder_, kSignatureName));
-        FSigFtp->Download(Edit1->text() + QStringLiteral(".sig"), ProgramFile(folder_, kSignatureName), true);
-        if (!FSigFtp->Busy()) SignatureFinished(tsFailed);
+        fetchSignature();
         return;
     }
     reportFailure(status, FFtp->LastError());
@@ -169,7 +195,19 @@ void TForm2::reportFailure(TTransferStatus status, const QString& why) {
 }
 
 void TForm2::SignatureFinished(TTransferStatus status) {
-    if (status == tsCompleted) return Button14Click();
+    const bool kept = std::exchange(checkingKept_, false);
+    if (status == tsCompleted) {
+        QString error;
+        if (kept && !VerifyPackage(ProgramFile(folder_, kPackageName), ProgramFile(folder_, kSignatureName), publicKey_, &error)) {
+            // The kept package is not the one the server signs now (a newer release, or damaged): it
+            // goes, and the package is fetched again in full and checked as any other.
+            QFile::remove(ProgramFile(folder_, kPackageName));
+            removeSignature();
+            FFtp->Download(Edit1->text(), Edit2->text(), true);
+            return;
+        }
+        return Button14Click();
+    }
     // The server has no signature for the package (or refuses it): the package is refused. Otherwise
     // the signature could not be fetched: the complete package stays where it is, nothing is unpacked.
     if (FSigFtp->RefusedByServer()) return refusePackage(FSigFtp->LastError());

@@ -7,7 +7,9 @@
 // extraction is shown and leaves the program files as they were; the client is then not restarted,
 // so a bad package never makes the client and the updater start each other in a loop. A signature
 // that cannot be fetched (the connection lost, the server gone) is reported as a failed download and
-// leaves the complete package where it is. Every box belongs to this window and shows above it.
+// leaves the complete package where it is; the next start fetches the signature first and, when it
+// matches, unpacks that package without fetching it again (one that does not match is removed and the
+// package fetched in full). Every box belongs to this window and shows above it.
 
 #include "VemrakFtp.h"
 
@@ -75,6 +77,10 @@ private:
     void FormCreate();
     void tmr1Timer();
     void SignatureFinished(TTransferStatus status);
+    void fetchSignature();
+    // "Update.zip" lies in the folder whole: no resume file, no trailer (an earlier run received it and
+    // then lost its signature's step).
+    bool keptPackageWhole() const;
     void refusePackage(const QString& reason);
     void startClientUnlessRunning();
     void showPlain(const QString& text);
@@ -86,6 +92,7 @@ private:
     TVemrakFtp* FFtp = nullptr;
     TVemrakFtp* FSigFtp = nullptr;
     QString publicKey_;
+    bool checkingKept_ = false;  // the signature being fetched is for a kept package
 };
 
 }  // namespace belq::updater

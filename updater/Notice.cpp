@@ -36,6 +36,7 @@ void ShowNotice(QWidget* owner, const QString& text, const QString& caption, msg
             break;
     }
     box.setStandardButtons(QMessageBox::Ok);
+    msgbox::KeepCaptionWhole(box);
     box.exec();
 }
 

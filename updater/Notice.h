@@ -1,7 +1,8 @@
 #pragma once
 // The updater's message boxes. A box is owned by the updater's window and kept on top with it, so that
 // it shows above that window (which stays on top of the others) whichever window happens to be active
-// when it opens; while tests script the message boxes it is recorded there like any other box.
+// when it opens. It is as wide as its caption needs, as the client's boxes are (msgbox::KeepCaptionWhole).
+// While tests script the message boxes it is recorded there like any other box.
 
 #include "MsgBox.h"
 

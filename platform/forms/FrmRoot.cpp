@@ -5,6 +5,7 @@
 #include "FocusMover.h"
 #include "MsgBox.h"
 #include "ShellOpen.h"
+#include "WorkArea.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -126,19 +127,19 @@ HResult THostedForm::SetCaption(const QString& caption) {
 }
 
 HResult THostedForm::SetLeft(int left) {
-    return trapped([&] { frame()->move(left, frame()->y()); });
+    return trapped([&] { AsNormalFrame(HostFrame(), [&] { frame()->move(left, frame()->y()); }); });
 }
 
 HResult THostedForm::SetTop(int top) {
-    return trapped([&] { frame()->move(frame()->x(), top); });
+    return trapped([&] { AsNormalFrame(HostFrame(), [&] { frame()->move(frame()->x(), top); }); });
 }
 
 HResult THostedForm::SetHeight(int height) {
-    return trapped([&] { frame()->resize(frame()->width(), height); });
+    return trapped([&] { AsNormalFrame(HostFrame(), [&] { frame()->resize(frame()->width(), height); }); });
 }
 
 HResult THostedForm::SetWidth(int width) {
-    return trapped([&] { frame()->resize(width, frame()->height()); });
+    return trapped([&] { AsNormalFrame(HostFrame(), [&] { frame()->resize(width, frame()->height()); }); });
 }
 
 HResult THostedForm::GetFormStyle(int& style) {

@@ -344,7 +344,10 @@ TShouldLedgerForm::TShouldLedgerForm(const ReportSpec& s, int kind) : TReportFor
     topRow->insertWidget(at, new QLabel(QStringLiteral("往来单位： "), body));
     lblUnit = new QLabel(body);
     lblUnit->setObjectName(QStringLiteral("lblUnit"));
-    topRow->insertWidget(at + 1, lblUnit);
+    // A long partner name takes the room the row has and no more: the window stays within the screen
+    // and the whole name is the label's tool tip (the client's look) where the row cuts it.
+    lblUnit->setMinimumWidth(lblUnit->fontMetrics().horizontalAdvance(QString(12, QChar(0x4E2D))));
+    topRow->insertWidget(at + 1, lblUnit, 1);
     lblOpening = new QLabel(body);
     lblOpening->setObjectName(QStringLiteral("lblOpening"));
     lblOpening->hide();
@@ -358,11 +361,13 @@ TShouldLedgerForm::TShouldLedgerForm(const ReportSpec& s, int kind) : TReportFor
     g->addWidget(cbFilterKind);
     g->addWidget(new QLabel(QStringLiteral("过滤内容："), group));
     edtFilter = new QLineEdit(group);
+    // Wide enough for its hint whatever else the row holds.
+    edtFilter->setMinimumWidth(edtFilter->fontMetrics().horizontalAdvance(HintText()) + 16);
     edtFilter->installEventFilter(this);
     g->addWidget(edtFilter, 1);
     btnFilter = new QPushButton(QStringLiteral("过滤"), group);
     g->addWidget(btnFilter);
-    topRow->addWidget(group, 1);
+    topRow->addWidget(group);  // the partner's name takes the spare room
     showHint(true);
     connect(btnFilter, &QPushButton::clicked, this, [this] { RunFilter(); });
 

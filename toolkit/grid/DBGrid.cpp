@@ -503,6 +503,7 @@ void DBGrid::setColumnFooter(const QString& f, FooterKind kind, const QString& t
 
 void DBGrid::setColumnEllipsis(const QString& f, bool on) {
     columnForEdit(f).ellipsis = on;
+    applyColumns();  // the button takes room in the cell
     viewport()->update();
 }
 
@@ -584,11 +585,19 @@ void DBGrid::mousePressEvent(QMouseEvent* e) {
 int DBGrid::minimumColumnWidth(const DBGridColumn& column) const {
     // Bill numbers are a prefix of up to five letters, the day (yyyyMMdd) and a four-digit counter.
     static const QString kWidestBillNumber = QStringLiteral("YHCQK202612310000");
+    // The server and the layouts spell the column in several ways (BILLNUMBER, BillNo, BILLCODE,
+    // ADDUCTIONBILLCODE, QUOTEBILLNUM); a column of another name titled as one holds them too.
     const QString field = column.fieldName.trimmed().toUpper();
-    const bool billNumber = field.endsWith(QLatin1String("BILLNUMBER")) || field.endsWith(QLatin1String("BILLCODE")) || field == QLatin1String("QUOTEBILLNUM");
+    const bool billNumber = field.endsWith(QLatin1String("BILLNUMBER")) || field.endsWith(QLatin1String("BILLCODE")) ||
+                            field.endsWith(QLatin1String("BILLNO")) || field.endsWith(QLatin1String("BILLNUM")) ||
+                            column.title.contains(QStringLiteral("单据编号")) || column.title.contains(QStringLiteral("单号"));
     const int margin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 6;
     int w = horizontalHeader()->fontMetrics().horizontalAdvance(column.title) + margin;
-    if (billNumber) w = std::max(w, fontMetrics().horizontalAdvance(kWidestBillNumber) + margin);
+    if (billNumber) {
+        // The current row's "..." button covers the cell's right end: the number stands beside it.
+        const int button = column.ellipsis ? verticalHeader()->defaultSectionSize() : 0;
+        w = std::max(w, fontMetrics().horizontalAdvance(kWidestBillNumber) + margin + button);
+    }
     return w;
 }
 
@@ -782,6 +791,7 @@ void DBGrid::resizeEvent(QResizeEvent* e) {
 void DBGrid::setDataRowHeight(int height) {
     verticalHeader()->setDefaultSectionSize(height);
     frozenView_->verticalHeader()->setDefaultSectionSize(height);
+    applyColumns();  // an ellipsis button is as wide as a row is high
 }
 
 void DBGrid::setTitleRowHeight(int height) {
@@ -878,6 +888,24 @@ QVariant DBGrid::footerValue(const QString& field) const {
     if (mc < 0) return QVariant();
     computeFooter();
     return mc < int(footerValues_.size()) ? footerValues_[mc] : QVariant();
+}
+
+bool DBGrid::viewportEvent(QEvent* e) {
+    if (e->type() == QEvent::ToolTip) {
+        // A cell whose text its width cuts (beside its "..." button) shows the whole text.
+        auto* he = static_cast<QHelpEvent*>(e);
+        const QModelIndex index = indexAt(he->pos());
+        if (index.isValid() && !index.data(Qt::ToolTipRole).isValid()) {
+            const QString text = cellText(index);
+            const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+            const int room = visualRect(index).width() - ellipsisRect(index).width() - margin;
+            if (!text.isEmpty() && fontMetrics().horizontalAdvance(text) > room) {
+                QToolTip::showText(he->globalPos(), text, viewport(), visualRect(index));
+                return true;
+            }
+        }
+    }
+    return QTableView::viewportEvent(e);
 }
 
 QString DBGrid::cellText(const QModelIndex& index) const {

@@ -97,8 +97,8 @@ public:
     ~DBGrid() override;
 
     // The narrowest a column is laid out: its whole title, and for a column of bill numbers a whole
-    // bill number (the longest prefix, the day and the counter), in this grid's fonts. A wider width
-    // of its own stands.
+    // bill number (the longest prefix, the day and the counter) beside its "..." button when it has
+    // one, in this grid's fonts. A wider width of its own stands.
     int minimumColumnWidth(const DBGridColumn& column) const;
 
     void setModel(QAbstractItemModel* model) override;
@@ -191,6 +191,8 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mousePressEvent(QMouseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // A cell whose width cuts its text shows the whole text as its tool tip.
+    bool viewportEvent(QEvent* e) override;
 
 private:
     friend class DBGridFooter;

@@ -108,12 +108,7 @@ int realBox(const QString& text, const QString& caption, Icon icon, Buttons butt
     for (const B& b : set) sbs |= b.sb;
     box.setStandardButtons(sbs);
     for (int i = 0; i < set.size() && i < buttonTexts.size(); ++i) box.button(set[i].sb)->setText(buttonTexts[i]);
-    // A short text must not cut the caption: the box is at least as wide as the caption and the
-    // title bar's buttons. The spacer shares the buttons' row (the last): a row of its own would
-    // leave an empty strip along the box's bottom edge.
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(box.fontMetrics().horizontalAdvance(caption) + 160, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
-                      std::max(grid->rowCount() - 1, 0), 0, 1, grid->columnCount());
+    KeepCaptionWhole(box);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     for (const B& b : set)
@@ -122,6 +117,14 @@ int realBox(const QString& text, const QString& caption, Icon icon, Buttons butt
 }
 
 }  // namespace
+
+void KeepCaptionWhole(QMessageBox& box) {
+    // The spacer shares the buttons' row (the last): a row of its own would leave an empty strip along
+    // the box's bottom edge.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(box.fontMetrics().horizontalAdvance(box.windowTitle()) + kCaptionAllowance, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      std::max(grid->rowCount() - 1, 0), 0, 1, grid->columnCount());
+}
 
 int showBox(const QString& text, const QString& caption, Icon icon, Buttons buttons, int kind, const char* routine) {
     return showBoxWithTexts(text, caption, icon, buttons, kind, routine, {});

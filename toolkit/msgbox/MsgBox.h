@@ -6,7 +6,15 @@
 #include <QString>
 #include <QVector>
 
+class QMessageBox;
+
 namespace belq::msgbox {
+
+// A short text must not cut a box's caption: the box is at least as wide as its caption plus this
+// allowance for the title bar's icon and buttons. Every box of the client and of the updater is
+// widened so, by KeepCaptionWhole (call it once the caption is set).
+inline constexpr int kCaptionAllowance = 160;
+void KeepCaptionWhole(QMessageBox& box);
 
 // Button codes returned to callers.
 enum Button : int { None = 0, Ok = 1, Cancel = 2, Retry = 4, Yes = 6, No = 7 };

@@ -1,12 +1,21 @@
 #include "ClientLook.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QToolTip>
 #include <QTranslator>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace belq::look {
 
@@ -23,6 +32,27 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
+
+// Shows the whole text of a cut text as its tool tip.
+class WholeTextTips : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::ToolTip || !watched->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (!w->toolTip().isEmpty()) return false;
+        const QString whole = CutText(w);
+        if (whole.isEmpty()) return false;
+        QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), whole, w);
+        return true;
+    }
+};
+
+int widestLine(const QFontMetrics& fm, const QString& text) {
+    int w = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line));
+    return w;
+}
 
 QPixmap drawIcon(int size) {
     QPixmap pm(size, size);
@@ -70,10 +100,45 @@ QIcon ApplicationIcon() {
     return icon;
 }
 
+QString CutText(const QWidget* widget) {
+    if (auto* e = qobject_cast<const QLineEdit*>(widget)) {
+        if (e->echoMode() != QLineEdit::Normal || e->text().isEmpty()) return {};
+        QStyleOptionFrame opt;
+        opt.initFrom(e);
+        opt.rect = e->rect();
+        opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+        // The edit keeps a margin of 2 pixels on each side of its text.
+        const int room = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(e->textMargins()).width() - 4;
+        return e->fontMetrics().horizontalAdvance(e->text()) > room ? e->text() : QString();
+    }
+    if (auto* l = qobject_cast<const QLabel*>(widget)) {
+        if (l->wordWrap() || l->text().isEmpty() || l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text())))
+            return {};
+        const int room = l->contentsRect().width() - 2 * l->margin() - std::max(l->indent(), 0);
+        return widestLine(l->fontMetrics(), l->text()) > room ? l->text() : QString();
+    }
+    if (auto* c = qobject_cast<const QComboBox*>(widget)) {
+        if (c->currentText().isEmpty()) return {};
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.editable = c->isEditable();
+        opt.frame = c->hasFrame();
+        const int room = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).width() - 4;
+        return c->fontMetrics().horizontalAdvance(c->currentText()) > room ? c->currentText() : QString();
+    }
+    return {};
+}
+
 void InstallClientLook(QApplication& app) {
     InstallQtTranslations();
     app.setStyle(new ClientStyle);
     QApplication::setWindowIcon(ApplicationIcon());
+    const QString tipsName = QStringLiteral("belqWholeTextTips");
+    if (!app.findChild<QObject*>(tipsName, Qt::FindDirectChildrenOnly)) {
+        auto* tips = new WholeTextTips(&app);
+        tips->setObjectName(tipsName);
+        app.installEventFilter(tips);
+    }
 }
 
 }  // namespace belq::look

@@ -3,8 +3,14 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace belq::fileask {
 
@@ -58,6 +64,25 @@ void prepare(QFileDialog& dlg, const Request& r) {
         });
     }
     if (!r.proposedName.isEmpty()) dlg.selectFile(r.proposedName);
+    // The detail list's type and date columns hold their titles and their longest texts whole (the
+    // dialog sizes them for other words).
+    if (auto* details = dlg.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        const int margin = 2 * details->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 16;
+        const QFontMetrics cells = details->fontMetrics(), titles = header->fontMetrics();
+        const QString widest[] = {QStringLiteral("XLSX 文件"), QStringLiteral("0000-00-00 00:00")};
+        for (int column : {2, 3}) {
+            const QString title = dlg.proxyModel()->headerData(column, Qt::Horizontal).toString();
+            const int need = std::max(cells.horizontalAdvance(widest[column - 2]), titles.horizontalAdvance(title)) + margin;
+            if (header->sectionSize(column) < need) header->resizeSection(column, need);
+        }
+        // The dialog is wide enough for every column beside the side bar, so the date is not cut at
+        // the list's right edge.
+        const int listed = header->length() + details->verticalScrollBar()->sizeHint().width() + 2 * details->frameWidth();
+        const QWidget* side = dlg.findChild<QWidget*>(QStringLiteral("sidebar"));
+        const int others = (side ? side->sizeHint().width() : 100) + 80;  // side bar, splitter and margins
+        if (dlg.width() < listed + others) dlg.resize(listed + others, dlg.height());
+    }
 }
 
 QString ask(const Request& r, QWidget* parent) {

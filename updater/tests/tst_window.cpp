@@ -195,6 +195,7 @@ private slots:
             QWidget* parent;
             QWindow* transientParent;
             bool onTop;
+            int width, captionWidth;
         };
         QList<Box> boxes;
         QTimer answer;
@@ -202,8 +203,13 @@ private slots:
         connect(&answer, &QTimer::timeout, this, [&boxes] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible()) return;
-            boxes << Box{box->windowTitle(), box->text(), box->parentWidget(), box->windowHandle()->transientParent(),
-                         box->windowFlags().testFlag(Qt::WindowStaysOnTopHint)};
+            boxes << Box{box->windowTitle(),
+                         box->text(),
+                         box->parentWidget(),
+                         box->windowHandle()->transientParent(),
+                         box->windowFlags().testFlag(Qt::WindowStaysOnTopHint),
+                         box->width(),
+                         box->fontMetrics().horizontalAdvance(box->windowTitle())};
             box->done(QMessageBox::Ok);
         });
         answer.start();
@@ -220,6 +226,10 @@ private slots:
             QCOMPARE(b.transientParent, form.windowHandle());
         }
         for (const Box& b : boxes) QVERIFY(b.onTop);
+        // A short text does not cut the caption: each box holds its caption beside the title bar's
+        // icon and buttons, as the client's boxes do.
+        for (const Box& b : boxes)
+            QVERIFY2(b.width >= b.captionWidth + mb::kCaptionAllowance, qPrintable(QStringLiteral("%1: %2 px").arg(b.caption).arg(b.width)));
         QVERIFY(form.isVisible());
     }
 
@@ -247,6 +257,40 @@ private slots:
         QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("Update.zip.sig"))));
         QVERIFY(started.isEmpty());
         QVERIFY(form.isVisible());
+    }
+
+    // A package received whole by a run that then lost its signature's step stays in the folder; the
+    // next start fetches only the signature and unpacks it when it matches. A kept package the
+    // signature does not match (an older release) is removed and the package fetched in full.
+    void keptPackage_data() {
+        QTest::addColumn<bool>("matching");
+        QTest::newRow("kept package matches the signature") << true;
+        QTest::newRow("kept package is another release") << false;
+    }
+    void keptPackage() {
+        QFETCH(bool, matching);
+        publish({{"Belquarin", "new client", 0100755}}, "good");
+        QTemporaryDir folder;
+        makeFolder(folder.path(), peer_.port, key_.publicHex());
+        if (matching) {
+            writeFile(folder.filePath(QStringLiteral("Update.zip")), readFile(peer_.root.filePath(QStringLiteral("Update.zip"))));
+        } else {
+            QVERIFY(makeZip(folder.filePath(QStringLiteral("Update.zip")), {{"Belquarin", "older client", 0100755}}));
+        }
+        QFile::remove(peer_.logFile);
+        mb::script::clearShown();
+        QStringList started;
+        TForm2 form(folder.path());
+        form.startProgram = [&started](const QString& p) { started << p; };
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty() || mb::script::count() > 0, 30000);
+        QCOMPARE(mb::script::count(), 0);
+        QCOMPARE(readFile(folder.filePath(QStringLiteral("Belquarin"))), QByteArray("new client"));
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("Update.zip"))));
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("Update.zip.sig"))));
+        const QStringList commands = peer_.commands();
+        QCOMPARE(commands.count(QStringLiteral("RETR Update.zip")), matching ? 0 : 1);
+        QCOMPARE(commands.count(QStringLiteral("RETR Update.zip.sig")), matching ? 1 : 2);
     }
 
     // A scrambled port in "Update.ini" that is no number: the error is shown and nothing starts.

@@ -6,6 +6,8 @@
 #include "DataModule.h"
 #include "Dispatcher.h"
 #include "FakeServer.h"
+#include "FrmSxjg.h"
+#include "FrmXxx.h"
 #include "Globals.h"
 #include "MainForm.h"
 #include "MsgBox.h"
@@ -16,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -215,6 +218,48 @@ private slots:
         // Restored: the button goes back to the right end.
         sub->showNormal();
         QTRY_COMPARE(remote->geometry().right() + 1, form_->menuBar()->width() - 6);
+    }
+
+    // Windows maximised in the work area (a tab clicked): a window then opened from the menu is
+    // maximised too and stands over the others, so no frame or status text of theirs shows under it.
+    // Restoring it brings it back to its own size.
+    void windowOpenedWhileMaximisedIsMaximised() {
+        for (const auto& [key, caption] :
+             {std::pair{QStringLiteral("TFRM_STOCK"), QStringLiteral("采购开单")}, std::pair{QStringLiteral("TFRM_SaleOrder"), QStringLiteral("销售订单")}})
+            QVERIFY(RegisterFormOpener(key, [caption]() -> IFormInformation* {
+                THostedForm* f = caption == QStringLiteral("采购开单") ? static_cast<THostedForm*>(new TFRM_XXX) : new TFRM_Sxjg;
+                f->setWindowTitle(caption);
+                f->resize(650, 468);
+                // A window that opens with the focus in one of its controls (a search box).
+                auto* search = new QLineEdit(f);
+                search->setFocus();
+                return f;
+            }));
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_));
+        form_->action(QStringLiteral("act302"))->trigger();  // 采购开单
+        QMdiArea* area = form_->workArea();
+        QCOMPARE(area->subWindowList().size(), 1);
+        QMdiSubWindow* first = area->subWindowList().first();
+        QVERIFY(!first->isMaximized());
+        QTest::mouseClick(form_->tbcFrmControl(), Qt::LeftButton, {}, form_->tbcFrmControl()->tabRect(0).center());
+        QTRY_VERIFY(first->isMaximized());
+
+        form_->action(QStringLiteral("act501"))->trigger();  // 销售订单
+        QCOMPARE(area->subWindowList().size(), 2);
+        QMdiSubWindow* second = area->subWindowList().last();
+        QVERIFY(second != first);
+        QCOMPARE(form_->tbcFrmControl()->currentIndex(), 1);
+        QTRY_VERIFY(second->isMaximized());
+        QCOMPARE(second->geometry(), area->viewport()->rect());
+        QCOMPARE(area->subWindowList(QMdiArea::StackingOrder).last(), second);
+        QCOMPARE(area->activeSubWindow(), second);
+        // What shows of the area is the new window: the one under it is covered whole.
+        QVERIFY(second->geometry().contains(first->geometry()) || !first->isVisible());
+
+        second->showNormal();
+        QTRY_VERIFY(!second->isMaximized());
+        QCOMPARE(second->widget()->size(), QSize(650, 468));
     }
 
     // The picture page gives way to the hosted windows: hidden while one is shown, back when the

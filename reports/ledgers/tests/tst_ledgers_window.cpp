@@ -3,6 +3,7 @@
 // them, the summary filter, the reconciliation detail's own running balance and filter, the balances
 // window's double click through the ledger choice to the ledger, a summary's unit condition, and the
 // drill-down from a ledger row to its bill.
+#include "ClientLook.h"
 #include "DBGrid.h"
 #include "Dispatcher.h"
 #include "FileAsk.h"
@@ -16,12 +17,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 using namespace belq;
 using namespace belq::test;
@@ -114,6 +117,39 @@ private slots:
         QCOMPARE(pay->dtpBegin->date(), QDate::currentDate());
         std::unique_ptr<TReportForm> rece(ShowReport(QStringLiteral("TFRM_SHOUDRECEVEMTB")));
         QCOMPARE(rece->dtpBegin->date(), QDate::currentDate().addDays(-7));
+    }
+
+    // A partner with a long name: the window grows no wider for it, its summary filter shows its
+    // whole hint, and the name shows whole where the row has room, else as the label's tool tip.
+    void longPartnerNameStaysWhole() {
+        const QString name = QStringLiteral("上海市浦东新区张江高科技园区恒达国际贸易有限公司华东区域营销服务中心第一分部");
+        std::unique_ptr<TReportForm> f(ShowShouldReceveDetail(9101, name));
+        auto* l = qobject_cast<TShouldLedgerForm*>(f.get());
+        QVERIFY(l);
+        // The name does not make the window wider than a short one does.
+        std::unique_ptr<TReportForm> shortName(ShowShouldReceveDetail(9101, QStringLiteral("窗口客户")));
+        QCOMPARE(l->minimumSizeHint().width(), shortName->minimumSizeHint().width());
+        l->show();
+        QVERIFY(QTest::qWaitForWindowExposed(l));
+        QCOMPARE(l->edtFilter->text(), TShouldLedgerForm::HintText());
+        QCOMPARE(look::CutText(l->edtFilter), QString());
+        QVERIFY(l->edtFilter->width() > l->edtFilter->fontMetrics().horizontalAdvance(TShouldLedgerForm::HintText()));
+        QCOMPARE(l->lblUnit->text(), name);
+        // The name takes the row's spare room: a window wide enough shows it whole.
+        l->resize(l->minimumSizeHint().width() + l->lblUnit->fontMetrics().horizontalAdvance(name), l->height());
+        QTRY_VERIFY2(l->lblUnit->width() >= l->lblUnit->fontMetrics().horizontalAdvance(name), qPrintable(QString::number(l->lblUnit->width())));
+        // A narrow one cuts it, and the label carries the whole name as its tool tip.
+        l->resize(l->minimumSizeHint().width(), l->height());
+        QTRY_VERIFY(l->lblUnit->width() < l->lblUnit->fontMetrics().horizontalAdvance(name));
+        {
+            look::InstallClientLook(*qApp);
+            QToolTip::hideText();
+            const QPoint at = l->lblUnit->rect().center();
+            QHelpEvent help(QEvent::ToolTip, at, l->lblUnit->mapToGlobal(at));
+            QApplication::sendEvent(l->lblUnit, &help);
+            QTRY_COMPARE(QToolTip::text(), name);
+            QToolTip::hideText();
+        }
     }
 
     // The receivable ledger of the customer: no query until "查询"; then the rows with the balance

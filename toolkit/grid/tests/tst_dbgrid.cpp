@@ -247,20 +247,40 @@ private slots:
     }
 
     // A column is never laid out narrower than its whole title, nor a column of bill numbers narrower
-    // than a whole number; a wider width of its own stands.
+    // than a whole number (beside its "..." button in the current row, where it has one), whatever the
+    // column is called; a wider width of its own stands.
+    void columnsHoldTheirTitlesAndBillNumbers_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("ellipsis");
+        QTest::newRow("BILLNUMBER") << "BILLNUMBER"
+                                    << "单号" << false;
+        QTest::newRow("BillNo of the stock query") << "BillNo"
+                                                   << "单据编号" << false;
+        QTest::newRow("quoted order's number") << "ADDUCTIONBILLCODE"
+                                               << "引用单号" << false;
+        QTest::newRow("other name, titled as one") << "DJBH"
+                                                   << "单据编号" << false;
+        QTest::newRow("settlement line with its button") << "BILLNUMBER"
+                                                         << "单据编号" << true;
+    }
     void columnsHoldTheirTitlesAndBillNumbers() {
+        QFETCH(QString, field);
+        QFETCH(QString, title);
+        QFETCH(bool, ellipsis);
+        const QString longest = QStringLiteral("YHCQK202612150001");
         ClientDataSet ds;
-        ds.createDataSet({{"MNumber", FieldType::Float}, {"BILLNUMBER", FieldType::String, 30}, {"NAME", FieldType::String, 20}});
+        ds.createDataSet({{"MNumber", FieldType::Float}, {field, FieldType::String, 30}, {"NAME", FieldType::String, 20}});
         ds.append();
-        ds.fieldByName("BILLNUMBER").setValue(QStringLiteral("YHCQK202612150001"));
+        ds.fieldByName(field).setValue(longest);
         ds.post();
         DataSetModel model(&ds);
         DBGrid grid;
         DBGridColumn aux = col("MNumber");
         aux.title = QStringLiteral("辅助数量");
         aux.width = 20;
-        DBGridColumn number = col("BILLNUMBER");
-        number.title = QStringLiteral("单号");
+        DBGridColumn number = col(field);
+        number.title = title;
         number.width = 50;
         DBGridColumn name = col("NAME");
         name.title = QStringLiteral("名称");
@@ -269,13 +289,38 @@ private slots:
         grid.addColumn(number);
         grid.addColumn(name);
         grid.setModel(&model);
+        grid.setDataRowHeight(24);
+        grid.setColumnEllipsis(field, ellipsis);
+        grid.resize(700, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.setCurrentIndex(model.index(0, 1));
         const QFontMetrics titles = grid.horizontalHeader()->fontMetrics();
         QVERIFY(grid.columnWidth(0) > titles.horizontalAdvance(aux.title));
-        QVERIFY(grid.columnWidth(1) > grid.fontMetrics().horizontalAdvance(QStringLiteral("YHCQK202612150001")));
         QCOMPARE(grid.columnWidth(2), 300);
-        // The cell's text is drawn whole: its rectangle holds the number.
-        const QRect cell = grid.visualRect(model.index(0, 1));
-        QVERIFY(cell.width() > grid.fontMetrics().horizontalAdvance(QStringLiteral("YHCQK202612150001")));
+        // The cell's text is drawn whole: what its button leaves of the cell holds the number.
+        const QModelIndex cell = model.index(0, 1);
+        QCOMPARE(grid.ellipsisRect(cell).isEmpty(), !ellipsis);
+        const int free = grid.visualRect(cell).width() - grid.ellipsisRect(cell).width();
+        QVERIFY2(free > grid.fontMetrics().horizontalAdvance(longest), qPrintable(QStringLiteral("%1 px").arg(free)));
+        // A text the width does cut (a name in a narrow column) shows whole as the cell's tool tip;
+        // a whole one shows none.
+        ds.edit();
+        ds.fieldByName("NAME").setValue(QStringLiteral("上海市浦东新区张江高科技园区恒达国际贸易"));
+        ds.post();
+        grid.setColumnWidthByField("NAME", 60);
+        for (const auto& [column, tip] : {std::pair{2, QStringLiteral("上海市浦东新区张江高科技园区恒达国际贸易")}, std::pair{1, QString()}}) {
+            QToolTip::hideText();
+            QTRY_VERIFY(!QToolTip::isVisible());
+            const QPoint at = grid.visualRect(model.index(0, column)).topLeft() + QPoint(3, 3);
+            QHelpEvent help(QEvent::ToolTip, at, grid.viewport()->mapToGlobal(at));
+            QApplication::sendEvent(grid.viewport(), &help);
+            if (tip.isEmpty())
+                QVERIFY(!QToolTip::isVisible());
+            else
+                QTRY_COMPARE(QToolTip::text(), tip);
+        }
+        QToolTip::hideText();
         grid.setModel(nullptr);
     }
 

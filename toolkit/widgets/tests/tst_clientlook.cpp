@@ -5,12 +5,15 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QTest>
+#include <QToolTip>
 
 using namespace belq;
 
@@ -59,6 +62,61 @@ private slots:
         QTRY_VERIFY(popup->isVisible());
         QVERIFY(popup->geometry().top() >= box->mapToGlobal(QPoint(0, box->height())).y() - 1);
         box->hidePopup();
+    }
+
+    // A text its box cuts shows whole as the box's tool tip; a text shown whole, or a box with a tool
+    // tip of its own, keeps its own. Whole means the box's width holds the text in its font.
+    void cutTextsShowWholeAsToolTips_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("cut");
+        for (const char* kind : {"edit", "label", "combo"}) {
+            QTest::addRow("%s narrower than its text", kind) << kind << 90 << true;
+            QTest::addRow("%s holding its text", kind) << kind << 600 << false;
+        }
+    }
+    void cutTextsShowWholeAsToolTips() {
+        QFETCH(QString, kind);
+        QFETCH(int, width);
+        QFETCH(bool, cut);
+        const QString name = QStringLiteral("上海市浦东新区张江高科技园区长名称贸易有限公司");
+        QWidget window;
+        QWidget* box = nullptr;
+        if (kind == QLatin1String("edit")) {
+            auto* e = new QLineEdit(name, &window);
+            e->setReadOnly(true);
+            e->setCursorPosition(0);
+            box = e;
+        } else if (kind == QLatin1String("label")) {
+            box = new QLabel(name, &window);
+        } else {
+            auto* c = new QComboBox(&window);
+            c->addItem(name);
+            box = c;
+        }
+        box->setGeometry(10, 10, width, 24);
+        window.resize(width + 20, 50);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(look::CutText(box).isEmpty(), !cut);
+        if (!cut) QVERIFY(box->width() > box->fontMetrics().horizontalAdvance(name));
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        const QPoint at = box->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, box->mapToGlobal(at));
+        QApplication::sendEvent(box, &help);
+        if (cut) {
+            QTRY_COMPARE(QToolTip::text(), name);
+            // A tool tip of the box's own stays its own.
+            QToolTip::hideText();
+            QTRY_VERIFY(!QToolTip::isVisible());
+            box->setToolTip(QStringLiteral("客户"));
+            QApplication::sendEvent(box, &help);
+            QTRY_COMPARE(QToolTip::text(), QStringLiteral("客户"));
+        } else {
+            QVERIFY(!QToolTip::isVisible());
+        }
+        QToolTip::hideText();
     }
 
     void applicationIcon() {

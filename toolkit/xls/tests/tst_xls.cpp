@@ -17,12 +17,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QtEndian>
 
 #include <QDir>
@@ -709,6 +712,22 @@ private slots:
         QCOMPARE(types, (QStringList{QStringLiteral("XLS 文件"), QStringLiteral("文件夹")}));
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
         for (const QString& d : dates) QVERIFY2(d.startsWith(today), qPrintable(d));
+        // The detail list shows the type, the date and their titles whole.
+        dlg.setViewMode(QFileDialog::Detail);
+        auto* details = dlg.findChild<QTreeView*>(QStringLiteral("treeView"));
+        QVERIFY(details && details->isVisible());
+        // A cell's text keeps the view's margin on either side.
+        const int cellMargin = 2 * (details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, details) + 1);
+        for (int c : {2, 3}) {
+            int widest = details->header()->fontMetrics().horizontalAdvance(list->headerData(c, Qt::Horizontal).toString());
+            for (int r = 0; r < 2; ++r)
+                widest = std::max(widest, details->fontMetrics().horizontalAdvance(list->index(r, c, root).data().toString()) + cellMargin);
+            QVERIFY2(details->header()->sectionSize(c) > widest,
+                     qPrintable(QStringLiteral("column %1: %2 px for %3 px").arg(c).arg(details->header()->sectionSize(c)).arg(widest)));
+        }
+        // The list shows every column within its width: the date is not cut at its right edge.
+        QTRY_VERIFY2(details->header()->length() <= details->viewport()->width(),
+                     qPrintable(QStringLiteral("%1 px of columns in %2 px").arg(details->header()->length()).arg(details->viewport()->width())));
         dlg.hide();
     }
 };

@@ -4,6 +4,7 @@
 // the sales audit (the price after discount against the cost), void and unvoid.
 #include "AppClient.h"
 #include "BillFixtures.h"
+#include "ClientLook.h"
 #include "DBGrid.h"
 #include "DataModule.h"
 #include "Dispatcher.h"
@@ -24,12 +25,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 using namespace belq;
 using namespace belq::trading;
@@ -138,6 +141,30 @@ private slots:
         QVERIFY(stock);
         QVERIFY(stock->edtBillNumber->text().startsWith(QStringLiteral("CGKD")));
         QVERIFY(stock->CdsDetail.fieldIndex(QStringLiteral("AFDISCOUTPRICE")) >= 0);
+    }
+
+    // A customer's name longer than its box: the box shows it from its start and carries the whole
+    // name as its tool tip (the client's look), so its tail is never lost.
+    void longCustomerNameShowsWhole() {
+        look::InstallClientLook(*qApp);
+        std::unique_ptr<QWidget> w(ShowSaleBill(false, -1));
+        auto* bill = qobject_cast<TFM_SALEBILL*>(w.get());
+        QVERIFY(bill);
+        const QString name = QStringLiteral("上海市浦东新区张江高科技园区恒达国际贸易有限公司华东分公司");
+        test::pickBillHeader(bill, 901, name, 902, QStringLiteral("九号仓"));
+        bill->show();
+        QVERIFY(QTest::qWaitForWindowExposed(bill));
+        auto* box = bill->findChild<QLineEdit*>(QStringLiteral("edtProvideName"));
+        QVERIFY(box);
+        QCOMPARE(box->text(), name);
+        QVERIFY(box->width() < box->fontMetrics().horizontalAdvance(name));  // the box does cut it
+        QCOMPARE(box->cursorPosition(), 0);
+        QToolTip::hideText();
+        const QPoint at = box->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, box->mapToGlobal(at));
+        QApplication::sendEvent(box, &help);
+        QTRY_COMPARE(QToolTip::text(), name);
+        QToolTip::hideText();
     }
 
     void storedBillLoadsWithNames() {
