@@ -73,8 +73,9 @@ bool ifExistByCode(CommandContext& c) {
             code = code.mid(bar + 1);
         }
     }
+    // A code is unique over every row, those outside the caller's grants too (the row's fullTables).
     Stmt st(c.accountDb(),
-            QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?1 COLLATE NOCASE AND IDX <> ?2").arg(QLatin1String(k->table), QLatin1String(k->column)));
+            QStringLiteral("SELECT count(*) FROM main.%1 WHERE %2 = ?1 COLLATE NOCASE AND IDX <> ?2").arg(QLatin1String(k->table), QLatin1String(k->column)));
     st.bind(1, code.trimmed()).bind(2, self);
     st.step();
     c.args[2] = Variant(int32_t(st.int64(0)));
@@ -108,7 +109,10 @@ constexpr CommandDef kBSCECommands[] = {
      unscoped("units and code checks: no bill, grant or cost")},
     {"QBSCEGetGoodCostPrice", "QDataByInt", Access::Read, 0, 0, &getGoodCostPrice, Scope::Account,
      Reach{.what = kCosts | kGoods, .how = "refused without LOOKPRICE", .goodsArg = 1}},
-    {"QBSCEIfExistByCode", "QDataByStr", Access::Read, 0, 0, &ifExistByCode, Scope::Account, unscoped("units and code checks: no bill, grant or cost")},
+    {"QBSCEIfExistByCode", "QDataByStr", Access::Read, 0, 0, &ifExistByCode, Scope::Account,
+     Reach{.what = kNothingScoped,
+           .how = "code checks: whether a code is taken, no row's contents",
+           .fullTables = "a code is unique over every goods, partner, employee and user, the ungranted ones too"}},
     {"QBSCEGetTradeunitben", "QDataByInt", Access::Read, 0, 0, &getTradeunitben, Scope::Own,
      scopedBy(kPartners, "the partner balances of the granted partners")},
 };

@@ -286,7 +286,7 @@ bool updateGoodJia(CommandContext& c) {
 bool isHaveTiaoma(CommandContext& c) {
     const QString code = c.args[2].toString().trimmed();
     if (code.isEmpty()) return c.fail(QString());
-    Stmt st(c.accountDb(), QStringLiteral("SELECT 1 FROM BEIM_GOODS WHERE trim(TIAOMA) = ?1 AND IDX <> ?2 LIMIT 1"));
+    Stmt st(c.accountDb(), QStringLiteral("SELECT 1 FROM main.BEIM_GOODS WHERE trim(TIAOMA) = ?1 AND IDX <> ?2 LIMIT 1"));
     st.bind(1, code).bind(2, int64_t(c.args[1].toInt()));
     if (!st.step()) return c.fail(QString());
     return true;
@@ -367,7 +367,10 @@ constexpr CommandDef kBSCEGoodsCommands[] = {
     {"UBSCEUpdateGoods", "UTwoDeltaData", Access::Write, roBscGoods, 2 | 4, &updateGoods, Scope::Account,
      scopedBy(kGoods, "goods maintenance under the goods right")},
     {"UBSCEUpdateGoodJia", "UDeltaData", Access::Write, roBscGoods, 4, &updateGoodJia, Scope::Account, scopedBy(kGoods, "goods prices under the goods right")},
-    {"QBSCEIsHaveTiaoma", "QDataByInt", Access::Read, 0, 0, &isHaveTiaoma, Scope::Account, unscoped("whether a barcode is taken")},
+    {"QBSCEIsHaveTiaoma", "QDataByInt", Access::Read, 0, 0, &isHaveTiaoma, Scope::Account,
+     Reach{.what = kNothingScoped,
+           .how = "whether a barcode is taken, no row's contents",
+           .fullTables = "a barcode is unique over every goods, the ungranted ones too"}},
     {"QBSCEGetStorageNum", "QDataByInt", Access::Read, 0, 0, &getStorageNum, Scope::Account,
      Reach{.what = kGoods | kWarehouses, .how = "stock of one granted goods", .goodsArg = 1}},
     {"QBSCEGetGoodMtbAndSub", "QDataByInt", Access::Read, 0, 0, &getGoodMtbAndSub, Scope::Account, Reach{.what = kGoods, .goodsArg = 1}},

@@ -467,7 +467,8 @@ constexpr CommandDef kBSCEListsCommands[] = {
      scopedBy(kWarehouses, "the granted warehouses, unless the caller views the warehouse list and does not ask to narrow")},
     {"QBSCEGetStorInfByUsr", "QDataByInt", Access::Read, roNone, 0, &getStorInfByUsr, Scope::Account, scopedBy(kWarehouses, "the granted warehouses")},
     {"QUSEROpenUsrCangku", "QDataByInt", Access::Read, roNone, 0, &openUsrCangku, Scope::Account, scopedBy(kWarehouses, "the granted warehouses")},
-    {"QBSCEGetcknumber", "QDataByInt", Access::Read, roNone, 0, &getCkNumber, Scope::Account, scopedBy(kWarehouses, "the granted warehouses")},
+    {"QBSCEGetcknumber", "QDataByInt", Access::Read, roNone, 0, &getCkNumber, Scope::Account,
+     scopedBy(kWarehouses | kGoods, "the granted warehouses, counting the stock of the granted goods")},
     {"UBSCEUpdateStorageInfo", "UDeltaData", Access::Write, roNone, 0, &updateStorageInfo, Scope::Account,
      scopedBy(kWarehouses, "warehouse maintenance under the warehouse right")},
     // Areas, departments, workshops, invoice types, balance modes, simple item lists

@@ -176,7 +176,9 @@ bool getUnitSort(CommandContext& c) {
 
 constexpr CommandDef kBSCEOpeningCommands[] = {
     {"QBANKGetBankInI", "QDataByInt", Access::Read, kMoney.rightsObject, 1, &getRows<kMoney>, Scope::Account,
-     scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
+     scopedBy(kBills | kPartners | kAccounts,
+              "opening balances of every partner and account, under the opening right of their window; the account ledger it reads keeps "
+              "another user's bills out")},
     {"UBSCEUpdateBankInI", "UDeltaData", Access::Write, kMoney.rightsObject, 1, &updateRows<kMoney>, Scope::Account,
      scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
     {"UBANKBankIniAudit", "UDeltaData", Access::Write, kMoney.rightsObject, 1, &auditRow<kMoney, true>, Scope::Account,

@@ -407,7 +407,8 @@ constexpr CommandDef kQURYMoneyCommands[] = {
     {"QQURYGetPutInSub", "QTwoDataByIntAndDate", Access::Read, 178, 1, &getItemDetail<false>, Scope::Account, reportScope()},
     {"QQURYGetMoneyAccMtb", "QTwoDataByIntAndDate", Access::Read, 181, 1, &getMoneyAccMtb, Scope::Account, reportScope()},
     {"QQURYGetMoneyAccSub", "QTwoDataByIntAndDate", Access::Read, 182, 1, &getMoneyAccSub, Scope::Account, reportScope()},
-    {"QQURYGetBankRollMid", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getBankRollMid, Scope::Account, scopedBy(kAccounts, "the granted money accounts")},
+    {"QQURYGetBankRollMid", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getBankRollMid, Scope::Account,
+     scopedBy(kBills | kPartners | kAccounts, "the granted money accounts, their ledgers without other users' bills and ungranted partners")},
     {"QQURYGetFareStatusMtb", "QTwoDataByIntAndDate", Access::Read, 232, 1, &getFareStatusMtb, Scope::Account, reportScope()},
     // The item window is reached only from the summary and shows its figures: the summary's right.
     {"QQURYGetFareStatusItem", "QTwoDataByIntAndDate", Access::Read, 232, 1, &getFareStatusItem, Scope::Account, reportScope()},

@@ -840,6 +840,9 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
                     ~Running() { endCall(ctx); }
                 } running{ctx};
                 c.pool->refresh();
+                // What the session's last call read through is that call's alone: a call that reads no
+                // views (a write, a refusal) leaves nothing of the one before.
+                if (call.method.compare(QLatin1String("TestLastScope"), Qt::CaseInsensitive) != 0) c.session->setLastScopeApplied(0);
                 reply = c.mainObject ? callMain(c, call) : callQuery(c, call);
                 // Whatever the call left behind (a refused rollback, an unfinished statement), no
                 // handle of the connection stays inside a transaction or holds a read until the next.

@@ -111,9 +111,9 @@ void queryCheckSortHaveSub(QueryContext& c) {
     bool has = false;
     try {
         if (leadIsSession(c, &error)) {
-            static constexpr const char* kSql[] = {"SELECT 1 FROM BEIM_GOODS WHERE SORTIDX = ?1 LIMIT 1",
-                                                   "SELECT 1 FROM BEIM_TRADEUNIT WHERE SORTIDX = ?1 LIMIT 1",
-                                                   "SELECT 1 FROM BEIM_TRADEUNIT WHERE AREAIDX = ?1 LIMIT 1"};
+            static constexpr const char* kSql[] = {"SELECT 1 FROM main.BEIM_GOODS WHERE SORTIDX = ?1 LIMIT 1",
+                                                   "SELECT 1 FROM main.BEIM_TRADEUNIT WHERE SORTIDX = ?1 LIMIT 1",
+                                                   "SELECT 1 FROM main.BEIM_TRADEUNIT WHERE AREAIDX = ?1 LIMIT 1"};
             const int kind = c.args[4].toInt();
             if (kind >= 1 && kind <= 3 && c.args[3].toInt() != 0) {
                 Stmt st(c.pool.get(c.who.databaseName), QString::fromLatin1(kSql[kind - 1]));

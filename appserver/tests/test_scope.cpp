@@ -209,11 +209,13 @@ class ScopeTest : public LiveBooks {
         marks[narrow] = Marks{{kForbidden, kOtherRemark, kColleagueRemark}, everyOther, hidden};
         // The clerk is granted nothing: the granted rows' names are not his either.
         marks[clerk] = Marks{{kForbidden, kOtherRemark, kColleagueRemark, QStringLiteral("许可")}, everyOther, hidden};
-        // The wide user opens the administrator's bills of his customer, warehouse and goods.
-        marks[wide] = Marks{
-            {kForbidden, kOtherRemark},
-            {number(2, purchase), number(2, purchaseElsewhere), number(2, batchPurchase), number(14, saleToB), f->billNumber("DEIM_GATHERMTB", adminReceipt)},
-            hidden};
+        // The wide user opens the administrator's bills of his customer, warehouse and goods: the receipt
+        // from his customer too, whose header and the customer's ledger carry its sum (its line into the
+        // ungranted account does not reach him; the account's ledger is the narrow user's case).
+        QList<double> wideHidden = hidden;
+        wideHidden.removeAll(kReceiptSum);
+        marks[wide] =
+            Marks{{kForbidden, kOtherRemark}, {number(2, purchase), number(2, purchaseElsewhere), number(2, batchPurchase), number(14, saleToB)}, wideHidden};
     }
 
     // What the rows outside the narrow user's scope hold now: another user's bills (headers and lines),
@@ -332,7 +334,7 @@ private slots:
         a = saveNewBill(admin.main, 14, head(kSale, badPartner, okWarehouse), {line(kSale, 1, okGoods, kQtyToB, 900)});
         QVERIFY2(a.ok && audit(admin, kSale, a.idx).ok, qPrintable(a.error));
         saleToB = a.idx;
-        const VariantList r = receipt(admin, okPartner, badAccount, kReceiptSum, kOtherRemark);
+        const VariantList r = receipt(admin, okPartner, badAccount, kReceiptSum, kColleagueRemark);
         QVERIFY2(r[7].toBool(), qPrintable(r[8].toString()));
         adminReceipt = r[6].toInt();
         const VariantList posted = postBill(admin.main, "UDeltaData", "UBANKUpdateGatherAudit", adminReceipt);
@@ -458,7 +460,11 @@ private slots:
                  {Variant(int32_t(0)), Variant(int32_t(batchGoods)), Variant(), Variant(int32_t(1)), Variant("QSALEGetBatchData"), Variant(false)});
         QVERIFY(r[5].toBool());
         QVERIFY(r[2].packet() && !r[2].packet()->rows.empty());
-        QVERIFY2(leakIn(r[2], marks[narrow]).isEmpty(), qPrintable(leakIn(r[2], marks[narrow])));
+        // A batch row names the bill that brought it in ("单号" of the batch picker): stock of a granted goods,
+        // wherever it was bought.
+        Marks batchSeen = marks[narrow];
+        for (int inbound : {purchase, purchaseElsewhere, batchPurchase}) batchSeen.billNumbers.removeAll(number(2, inbound));
+        QVERIFY2(leakIn(r[2], batchSeen).isEmpty(), qPrintable(leakIn(r[2], batchSeen)));
         // Batches of ungranted goods or in an ungranted warehouse: refused.
         r = call(c.main, "QTwoDataByTwoInt",
                  {Variant(int32_t(0)), Variant(int32_t(badGoods)), Variant(), Variant(int32_t(1)), Variant("QSALEGetBatchData"), Variant(false)});
@@ -810,9 +816,16 @@ private slots:
             c.bind(user);
             // One call: its answer or refusal searched for the user's marks, its reach held to the row's.
             auto walk = [&](RemoteConnection& on, const char* method, VariantList a, const QString& row, const server::Reach& declared, const QString& how) {
-                Marks seen = settlementRows.contains(row.toUpper()) ? marks[user].withoutBillNumbers() : marks[user];
+                // The settled rows of a receipt or payment name the bills it settled, whoever made them.
+                const bool settled = settlementRows.contains(row.toUpper()) || how.compare(QLatin1String("DEIM_RECEMONEYBILL"), Qt::CaseInsensitive) == 0 ||
+                                     how.compare(QLatin1String("DEIM_PAYMENMONEYBILL"), Qt::CaseInsensitive) == 0;
+                Marks seen = settled ? marks[user].withoutBillNumbers() : marks[user];
                 for (const Variant& v : a)  // a bill number the caller sent may come back in the answer or the refusal
                     if (v.kind() == VariantKind::Text) seen.billNumbers.removeAll(v.toString());
+                // A batch row names the bill that brought it in: the batch picker's "单号".
+                if (row.compare(QLatin1String("QSALEGetBatchData"), Qt::CaseInsensitive) == 0 ||
+                    how.compare(QLatin1String("DEIM_INPRICETAB"), Qt::CaseInsensitive) == 0)
+                    for (int inbound : {purchase, purchaseElsewhere, batchPurchase}) seen.billNumbers.removeAll(number(2, inbound));
                 QString leak;
                 bool ran = true;
                 try {
@@ -924,7 +937,9 @@ private slots:
         QVERIFY(calls > 1000);
         // The narrow user's rights let his hostile writes past the rights checks, to the scope checks.
         QVERIFY2(scopeRefusals.value(narrow) > 0, "no write of the narrow user reached a scope check");
-        QVERIFY2(reach.isEmpty(), qPrintable(reach.join(QLatin1Char('\n'))));
+        reach.removeDuplicates();
+        for (const QString& l : reach) qWarning("%s", qPrintable(l));
+        QVERIFY2(reach.isEmpty(), qPrintable(QStringLiteral("%1 rows read through what they do not declare (above)").arg(reach.size())));
         const QStringList now = protectedRows().split(QLatin1Char('\n')), then = before.split(QLatin1Char('\n'));
         QCOMPARE(now.size(), then.size());
         for (qsizetype i = 0; i < now.size(); ++i) {

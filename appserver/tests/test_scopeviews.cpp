@@ -337,7 +337,8 @@ private slots:
         for (int i = 0; i < server::queryMethodCount(); ++i)
             if (server::queryMethodAt(i).reach.fullTables) full << QString::fromLatin1(server::queryMethodAt(i).name);
         full.sort(Qt::CaseInsensitive);
-        QCOMPARE(full, QStringList({QStringLiteral("GetBillGood"), QStringLiteral("QBANKGetGatherSaleMtb"), QStringLiteral("QBANKGetPayMentStockMtb")}));
+        QCOMPARE(full, QStringList({QStringLiteral("CheckSortHaveSub"), QStringLiteral("GetBillGood"), QStringLiteral("QBANKGetGatherSaleMtb"),
+                                    QStringLiteral("QBANKGetPayMentStockMtb"), QStringLiteral("QBSCEIfExistByCode"), QStringLiteral("QBSCEIsHaveTiaoma")}));
     }
 
     // On one connection: a view shadows its table for unqualified names, a statement prepared before

@@ -78,8 +78,9 @@ class WaitManageTest : public test::LiveClientTest {
         module = new TBelquarDataModule;
         Register();
         exec(
-            QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL) VALUES ('pclerk', '店员', '', 0, 0, 0, 0), "
-                           "('pout', '外人', '', 0, 0, 1, 1)"));
+            // The clerk uses every partner, warehouse, goods and account: what narrows him here is his own bills and the prices.
+            QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKCangku, LOOKGoods, LOOKZhanghu) "
+                           "VALUES ('pclerk', '店员', '', 0, 0, 0, 0, 1, 1, 1, 1), ('pout', '外人', '', 0, 0, 1, 1, 1, 1, 1, 1)"));
         clerk = userIdx(QStringLiteral("pclerk"));
         outsider = userIdx(QStringLiteral("pout"));
         QVERIFY(clerk > 0 && outsider > 0);
