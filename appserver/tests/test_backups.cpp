@@ -30,7 +30,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -43,6 +45,24 @@ using namespace belq::test;
 namespace {
 
 const QString kDb = kDemoDatabase;
+
+// A commit asked for from inside a backup (on the backup's thread, at its first write of the copy),
+// and the backup held until the writer has made it (at most a minute, so that a writer held up by the
+// backup fails the test instead of hanging it).
+struct MidBackup {
+    std::thread::id backupThread;
+    std::mutex m;
+    std::condition_variable changed;
+    bool asked = false, committed = false;
+} midBackup;
+
+void commitDuringBackup() {
+    if (std::this_thread::get_id() != midBackup.backupThread) return;
+    std::unique_lock<std::mutex> lock(midBackup.m);
+    if (midBackup.asked) return;
+    midBackup.asked = true;
+    midBackup.changed.wait_for(lock, std::chrono::minutes(1), [] { return midBackup.committed; });
+}
 
 QDateTime at(int day, const char* time) { return QDateTime(QDate(2090, 3, day), QTime::fromString(QString::fromLatin1(time), QStringLiteral("HH:mm"))); }
 
@@ -405,8 +425,10 @@ private slots:
         QVERIFY2(r[3].toBool(), qPrintable(r[4].toString()));
     }
 
-    // A backup of a large account set while another connection commits all along: one copy of one
-    // state, taken in bounded time, and the writer is not held up meanwhile.
+    // A backup of a large account set while another connection commits all along. From inside the
+    // backup (its first write of the copy) the writer is asked for one more commit, and the backup goes
+    // on only once that commit is done: so the writer is not held up by the backup, and the backup,
+    // which finishes under the stream, holds one state, the one before that commit.
     void largeBackupUnderCommits() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -418,6 +440,7 @@ private slots:
                      "INSERT INTO Goods (PIC) SELECT randomblob(1000000) FROM n;");
         std::atomic<bool> done{false};
         std::atomic<int> saves{0};
+        midBackup.backupThread = std::this_thread::get_id();
         // The writer stops by itself after 60 s, so that a backup that never ends fails the test instead
         // of hanging it.
         std::thread writer([&] {
@@ -425,33 +448,42 @@ private slots:
             QElapsedTimer t;
             t.start();
             while (!done && t.elapsed() < 60000) {
-                server::exec(w, "INSERT INTO Saves (AT) VALUES (datetime('now'))");
+                server::exec(w, "INSERT INTO Saves (AT) VALUES ('stream')");
                 ++saves;
+                std::lock_guard<std::mutex> g(midBackup.m);
+                if (midBackup.asked && !midBackup.committed) {
+                    server::exec(w, "INSERT INTO Saves (AT) VALUES ('during')");
+                    midBackup.committed = true;
+                    midBackup.changed.notify_all();
+                }
             }
             sqlite3_close(w);
         });
         while (saves < 5) std::this_thread::yield();
-        QElapsedTimer took;
-        took.start();
         QString error;
-        const int before = saves;
+        fault::onWrite = &commitDuringBackup;
         const bool ok = server::backupDatabase(store, QStringLiteral("demo"), db, QStringLiteral("big"), &error);
-        const qint64 ms = took.elapsed();
-        const int during = saves - before;
+        fault::onWrite = nullptr;
         done = true;
         writer.join();
-        sqlite3_close(db);
         QVERIFY2(ok, qPrintable(error));
-        QVERIFY2(ms < 30000, qPrintable(QStringLiteral("the backup took %1 ms").arg(ms)));
-        QVERIFY2(during > 10, qPrintable(QStringLiteral("%1 saves during the backup").arg(during)));
+        QVERIFY2(midBackup.committed, "the writer could not commit while the backup ran");
+        {
+            server::Stmt st(db, QStringLiteral("SELECT count(*) FROM Saves WHERE AT = 'during'"));
+            QVERIFY(st.step());
+            QCOMPARE(st.int64(0), int64_t(1));
+        }
+        sqlite3_close(db);
         const QString file = dir.path() + QStringLiteral("/backup/demo/big.db");
         sqlite3* copy = server::openBackup(file);
         QVERIFY(copy);
         {
-            server::Stmt st(copy, QStringLiteral("SELECT (SELECT count(*) FROM Goods), (SELECT count(*) FROM Saves)"));
+            server::Stmt st(copy, QStringLiteral("SELECT (SELECT count(*) FROM Goods), (SELECT count(*) FROM Saves), "
+                                                 "(SELECT count(*) FROM Saves WHERE AT = 'during')"));
             QVERIFY(st.step());
             QCOMPARE(st.int64(0), int64_t(200));
             QVERIFY(st.int64(1) >= 5);
+            QCOMPARE(st.int64(2), int64_t(0));  // committed after the state the backup copies
             server::Stmt check(copy, QStringLiteral("PRAGMA quick_check"));
             QVERIFY(check.step());
             QCOMPARE(check.text(0), QStringLiteral("ok"));
