@@ -191,6 +191,7 @@ bool startStorage(Store& store, bool rebuild, const QString& rebuildPassword) {
         }
         for (const QString& f : completeRegistrations(store)) logLine(QStringLiteral("cannot record the registration in %1").arg(f));
         for (const QString& line : moveKeyedBackups(store)) logLine(QStringLiteral("backups by company code: ") + line);
+        for (const QString& line : moveBackupsOfEarlierFolders(store)) logLine(QStringLiteral("backups by company code: ") + line);
         const RegistryReport r = compareRegistry(store);
         for (const QString& name : r.unregistered)
             logLine(QStringLiteral("WARNING: %1/%2.db is an account-set file that no account set names; it is left in place and not served. "

@@ -120,8 +120,9 @@ QString companyCodeKey(const QString& code) {
 
 bool sameCompanyCode(const QString& a, const QString& b) { return companyCodeKey(a) == companyCodeKey(b); }
 
-QString backupFolderName(const QString& companyCode) {
-    const QString code = companyCodeKey(companyCode);
+namespace {
+
+QString folderNameOf(const QString& code) {
     // A code of digits only would look like a folder of the layout by company key.
     bool plain = !code.isEmpty() && code.size() <= 50 && std::any_of(code.begin(), code.end(), [](QChar c) { return !c.isDigit(); });
     for (QChar c : code)
@@ -131,6 +132,13 @@ QString backupFolderName(const QString& companyCode) {
     if (plain) return code;
     return QLatin1Char('+') + QString::fromLatin1(code.toUtf8().left(100).toHex());
 }
+
+// The folder a code named before codes compared by one rule: every letter in lower case.
+QString earlierFolderName(const QString& companyCode) { return folderNameOf(companyCode.trimmed().toLower()); }
+
+}  // namespace
+
+QString backupFolderName(const QString& companyCode) { return folderNameOf(companyCodeKey(companyCode)); }
 
 QString backupFolder(const Store& store, const QString& companyCode) { return store.dataDir() + QStringLiteral("/backup/") + backupFolderName(companyCode); }
 
@@ -328,6 +336,51 @@ QStringList moveKeyedBackups(const Store& store) {
                          .arg(from, f, to, code, b.companyCode.isEmpty() ? QStringLiteral(", by its folder: it carries no registration") : QString());
         }
         QDir(root).rmdir(folder);  // only when empty
+    }
+    return lines;
+}
+
+QStringList moveBackupsOfEarlierFolders(const Store& store) {
+    QStringList lines;
+    const QDir root(store.dataDir() + QStringLiteral("/backup"));
+    if (!root.exists()) return lines;
+    Handle sys{store.open(QString::fromLatin1(Store::kSystemName))};
+    QHash<QString, QStringList> moved;  // earlier folder -> the codes whose folder it was
+    QSet<QString> current;              // the folders of the codes as they are named now
+    {
+        Stmt st(sys.db, QStringLiteral("SELECT CORPCODE FROM DEIM_CORP ORDER BY IDX"));
+        while (st.step()) {
+            const QString code = st.text(0);
+            current.insert(backupFolderName(code));
+            if (earlierFolderName(code) != backupFolderName(code)) moved[earlierFolderName(code)] << code;
+        }
+    }
+    for (auto it = moved.cbegin(); it != moved.cend(); ++it) {
+        const QDir dir(root.filePath(it.key()));
+        if (!dir.exists()) continue;
+        for (const QString& f : dir.entryList({QStringLiteral("*.db")}, QDir::Files)) {
+            const BackupInfo b = backupAt(dir.filePath(f), f.chopped(3));
+            QString owner;
+            if (!b.companyCode.isEmpty()) {
+                for (const QString& code : it.value())
+                    if (sameCompanyCode(code, b.companyCode)) owner = code;
+                if (owner.isEmpty()) continue;  // another company's, whose folder this is
+            } else if (it.value().size() == 1 && !current.contains(it.key())) {
+                owner = it.value().front();
+            } else {
+                lines << QStringLiteral("backup/%1/%2 carries no registration, and the companies %3 all kept their backups there; left in place")
+                             .arg(it.key(), f, it.value().join(QStringLiteral(", ")));
+                continue;
+            }
+            const QString toDir = backupFolder(store, owner);
+            const QString to = toDir + QLatin1Char('/') + f;
+            if (!QDir().mkpath(toDir) || QFileInfo::exists(to) || !QFile::rename(dir.filePath(f), to)) {
+                lines << QStringLiteral("backup/%1/%2 cannot be moved to %3; left in place").arg(it.key(), f, to);
+                continue;
+            }
+            lines << QStringLiteral("moved the backup backup/%1/%2 of the company %3 to backup/%4/").arg(it.key(), f, owner, backupFolderName(owner));
+        }
+        root.rmdir(it.key());  // only when empty
     }
     return lines;
 }

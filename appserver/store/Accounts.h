@@ -83,6 +83,12 @@ sqlite3* openBackup(const QString& path);
 // company (a backup without one lies in the company's own folder and belongs to it).
 bool backupBelongsTo(const BackupInfo& b, const QString& companyCode);
 
+// Moves the backups kept in the folder a company's code named when every letter of it compared in
+// lower case ("Äx" and "äx" shared one) into the company's folder: those whose registration names the
+// company, and those without one when the earlier folder was that company's alone. Answers one line
+// per backup moved or left.
+QStringList moveBackupsOfEarlierFolders(const Store& store);
+
 // Removes, at start, what backups that did not finish left in the backup folders: only files under the
 // server's own temporary names (<name>.db.<hex>.part, and <name>.db.part of the layout before, with
 // their journal files); answers them (backup/<folder>/<file>). A backup never finishes after a start,

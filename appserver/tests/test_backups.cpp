@@ -314,6 +314,53 @@ private slots:
         sqlite3_close(sys);
     }
 
+    // Backups kept while codes compared with every letter in lower case ("Äx" and "äx" shared a
+    // folder): each registered backup goes to the folder of the company it names; one without a
+    // registration goes only where the earlier folder was one company's alone.
+    void earlierFoldersMoved() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        server::Store store(dir.path());
+        store.initSystem();
+        {
+            sqlite3* sys = store.open(QString::fromLatin1(server::Store::kSystemName));
+            for (const char* code : {"Äx", "äx", "Öy", "demo"})
+                server::exec(sys, QStringLiteral("INSERT INTO DEIM_CORP (CORPCODE, CORPNAME, PWDHASH) VALUES (?1, 'c', 'x')"), QString::fromUtf8(code));
+            sqlite3_close(sys);
+        }
+        const QString root = dir.path() + QStringLiteral("/backup/");
+        // A backup file whose registration names `code` (none: no registration).
+        auto put = [&](const QString& folder, const char* name, const char* code) {
+            QDir().mkpath(root + folder);
+            sqlite3* db = nullptr;
+            sqlite3_open((root + folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".db")).toUtf8().constData(), &db);
+            server::exec(db, "CREATE TABLE STM_USR (IDX INT)");
+            if (code) {
+                server::exec(db, "CREATE TABLE SYS_REGISTRATION (CORPCODE TEXT, ACTNAME TEXT)");
+                server::exec(db, QStringLiteral("INSERT INTO SYS_REGISTRATION VALUES (?1, 'a')"), QString::fromUtf8(code));
+            }
+            sqlite3_close(db);
+        };
+        const QString shared = server::backupFolderName(QStringLiteral("äx"));  // where "Äx" kept its backups too
+        put(shared, "upper", "Äx");
+        put(shared, "lower", "äx");
+        put(shared, "nobody", nullptr);
+        put(QStringLiteral("+c3b679"), "alone", nullptr);  // "Öy" in lower case: its folder alone
+        put(QStringLiteral("demo"), "plain", "demo");
+        server::moveBackupsOfEarlierFolders(store);
+        auto names = [&](const char* code) {
+            QStringList out;
+            for (const server::BackupInfo& b : server::companyBackups(store, QString::fromUtf8(code))) out << b.name;
+            out.sort();
+            return out;
+        };
+        QCOMPARE(names("Äx"), QStringList{QStringLiteral("upper")});
+        QCOMPARE(names("äx"), (QStringList{QStringLiteral("lower"), QStringLiteral("nobody")}));
+        QCOMPARE(names("Öy"), QStringList{QStringLiteral("alone")});
+        QCOMPARE(names("demo"), QStringList{QStringLiteral("plain")});
+        QVERIFY(!QDir(root + QStringLiteral("+c3b679")).exists());
+    }
+
     // The gate of an account set: a call running when a restore begins ends first; a call that comes
     // while the restore runs waits, and enters only after it, logged out of the replaced set; a log-in
     // made at the generation before the restore (bound after the restore logged the sessions out) is
