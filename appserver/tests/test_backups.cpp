@@ -86,14 +86,14 @@ class BackupsTest : public QObject {
         sqlite3* db = store.open(dbName);
         sqlite3_busy_timeout(db, 10000);
         server::exec(db, sql);
-        sqlite3_close(db);
+        sqlite3_close_v2(db);
     }
     QString accountName() {
         server::Store store(server.dataDir());
         sqlite3* sys = store.open(QString::fromLatin1(server::Store::kSystemName));
         server::Stmt st(sys, QStringLiteral("SELECT ACTNAME FROM DEIM_SYSACT WHERE IDX = 1"));
         const QString name = st.step() ? st.text(0) : QString();
-        sqlite3_close(sys);
+        sqlite3_close_v2(sys);
         return name;
     }
     // One value of a database file read without the server.
@@ -108,7 +108,7 @@ class BackupsTest : public QObject {
                 out = e.text();
             }
         }
-        sqlite3_close(db);
+        sqlite3_close_v2(db);
         return out;
     }
     VariantList saveTimes(Client& c, int account, const Variant& first, const Variant& second) {
@@ -165,7 +165,7 @@ private slots:
         server::Stmt st(db, QStringLiteral("SELECT IDX FROM STM_USR WHERE USRCOD = 'bk01'"));
         QVERIFY(st.step());
         clerk = int(st.int64(0));
-        sqlite3_close(db);
+        sqlite3_close_v2(db);
     }
 
     // The times of the session's account set, by a user with the backup right; the list answers them.
@@ -262,7 +262,7 @@ private slots:
         QCOMPARE(folderFiles(), files);
         QCOMPARE(server::runDueBackups(ctx, at(10, "11:20")), 2);
         QVERIFY(backups().contains(name + QStringLiteral("_20900310_1105_2")));
-        sqlite3_close(sys);
+        sqlite3_close_v2(sys);
     }
 
     // The folder of a company's backups: its code when that is a safe name, never a path, never one that
@@ -311,7 +311,7 @@ private slots:
             ++n;
         }
         QCOMPARE(n, int(std::size(pairs)));
-        sqlite3_close(sys);
+        sqlite3_close_v2(sys);
     }
 
     // Backups kept while codes compared with every letter in lower case ("Äx" and "äx" shared a
@@ -326,7 +326,7 @@ private slots:
             sqlite3* sys = store.open(QString::fromLatin1(server::Store::kSystemName));
             for (const char* code : {"Äx", "äx", "Öy", "demo"})
                 server::exec(sys, QStringLiteral("INSERT INTO DEIM_CORP (CORPCODE, CORPNAME, PWDHASH) VALUES (?1, 'c', 'x')"), QString::fromUtf8(code));
-            sqlite3_close(sys);
+            sqlite3_close_v2(sys);
         }
         const QString root = dir.path() + QStringLiteral("/backup/");
         // A backup file whose registration names `code` (none: no registration).
@@ -339,7 +339,7 @@ private slots:
                 server::exec(db, "CREATE TABLE SYS_REGISTRATION (CORPCODE TEXT, ACTNAME TEXT)");
                 server::exec(db, QStringLiteral("INSERT INTO SYS_REGISTRATION VALUES (?1, 'a')"), QString::fromUtf8(code));
             }
-            sqlite3_close(db);
+            sqlite3_close_v2(db);
         };
         const QString shared = server::backupFolderName(QStringLiteral("äx"));  // where "Äx" kept its backups too
         put(shared, "upper", "Äx");
@@ -504,7 +504,7 @@ private slots:
                     midBackup.changed.notify_all();
                 }
             }
-            sqlite3_close(w);
+            sqlite3_close_v2(w);
         });
         while (saves < 5) std::this_thread::yield();
         QString error;
@@ -520,7 +520,7 @@ private slots:
             QVERIFY(st.step());
             QCOMPARE(st.int64(0), int64_t(1));
         }
-        sqlite3_close(db);
+        sqlite3_close_v2(db);
         const QString file = dir.path() + QStringLiteral("/backup/demo/big.db");
         sqlite3* copy = server::openBackup(file);
         QVERIFY(copy);
@@ -535,7 +535,7 @@ private slots:
             QVERIFY(check.step());
             QCOMPARE(check.text(0), QStringLiteral("ok"));
         }
-        sqlite3_close(copy);
+        sqlite3_close_v2(copy);
         QCOMPARE(QDir(dir.path() + QStringLiteral("/backup/demo")).entryList(QDir::Files), QStringList{QStringLiteral("big.db")});
     }
 
@@ -608,7 +608,7 @@ private slots:
         QVERIFY2(error.startsWith(QStringLiteral("不能在备份目录 backup/demo 中写入备份文件（")), qPrintable(error));
         QCOMPARE(QDir(demo).entryList(QDir::Files | QDir::Hidden), QStringList());
         QVERIFY2(server::backupDatabase(store, QStringLiteral("demo"), db, QStringLiteral("b4"), &error), qPrintable(error));
-        sqlite3_close(db);
+        sqlite3_close_v2(db);
     }
 
     // A system database the server may not write, whole on disk, is reported as such (never as a
@@ -654,7 +654,7 @@ private slots:
             server::Store store(server.dataDir());
             sqlite3* sys = store.open(QString::fromLatin1(server::Store::kSystemName));
             server::saveBackupTimes(sys, 1, missed, missed, 1, now.addDays(-1));
-            sqlite3_close(sys);
+            sqlite3_close_v2(sys);
         }
         const QStringList before = backups();
         QVERIFY2(server.start(), qPrintable(server.errorString()));
@@ -683,7 +683,7 @@ private slots:
             for (int idx : {1, 2}) {
                 sqlite3* db = store.open(idx == 1 ? kDb : QStringLiteral("Quorvel_acme"));
                 server::writeRegistration(sys, idx, db);
-                sqlite3_close(db);
+                sqlite3_close_v2(db);
             }
             // Backups of the layout by company key: demo's in its key's folder, and one of demo's that
             // an earlier rebuild left in the folder of key 2.
@@ -691,15 +691,15 @@ private slots:
             QString error;
             for (const char* name : {"demo_bk", "demo_misfiled"})
                 QVERIFY2(server::backupDatabase(store, QStringLiteral("demo"), demo, QLatin1String(name), &error), qPrintable(error));
-            sqlite3_close(demo);
+            sqlite3_close_v2(demo);
             QVERIFY(QDir().mkpath(data + QStringLiteral("/backup/2")));
             QVERIFY(QDir().mkpath(data + QStringLiteral("/backup/1")));
             QVERIFY(QFile::rename(folder() + QStringLiteral("/demo_bk.db"), data + QStringLiteral("/backup/1/demo_bk.db")));
             QVERIFY(QFile::rename(folder() + QStringLiteral("/demo_misfiled.db"), data + QStringLiteral("/backup/2/demo_misfiled.db")));
             sqlite3* acme = store.open(QStringLiteral("Quorvel_acme"));
             QVERIFY2(server::backupDatabase(store, QStringLiteral("acme"), acme, QStringLiteral("acme_own"), &error), qPrintable(error));
-            sqlite3_close(acme);
-            sqlite3_close(sys);
+            sqlite3_close_v2(acme);
+            sqlite3_close_v2(sys);
         }
         for (const char* f : {"/MySystem.db", "/MySystem.db-wal", "/MySystem.db-shm"}) QFile::remove(data + QLatin1String(f));
         const QStringList rebuild{QStringLiteral("--rebuild-registry"), QStringLiteral("--rebuild-password"), QStringLiteral("pw")};
@@ -711,7 +711,7 @@ private slots:
             QStringList out;
             server::Stmt st(sys, sql);
             while (st.step()) out << st.text(0);
-            sqlite3_close(sys);
+            sqlite3_close_v2(sys);
             return out.join(QLatin1Char(','));
         };
         QCOMPARE(sysText(QStringLiteral("SELECT IDX || ':' || CORPCODE FROM DEIM_CORP ORDER BY IDX")), QStringLiteral("1:demo,2:acme"));
