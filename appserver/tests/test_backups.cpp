@@ -472,6 +472,57 @@ private slots:
         QVERIFY2(r[3].toBool(), qPrintable(r[4].toString()));
     }
 
+    // Against the live server: a client saves bill after bill while the account set is restored. Whatever
+    // the moment each save meets the restore at, none of them is in the restored data: those before it
+    // are undone with the rest, and every one after it is answered that the log-in ended, never run.
+    void savesAcrossARestoreNeverLand() {
+        DemoFiles files(server.dataDir());
+        files.openBooks();
+        const server::posting::BillType& purchase = *server::posting::goodsBillType(2);
+        const int64_t wh = files.newWarehouse(QStringLiteral("跨恢复仓")), partner = files.newPartner(QStringLiteral("RS2"), QStringLiteral("跨恢复单位"));
+        const int64_t goods = files.newGoods(QStringLiteral("RSG2"), QStringLiteral("跨恢复货品"));
+        QString error;
+        QVERIFY2(server::backupDatabase(files.store, QStringLiteral("demo"), files.db, QStringLiteral("across"), &error), qPrintable(error));
+        Client saver(server.port()), admin(server.port());
+        saver.bind();
+        admin.bind();
+        const QDate today = QDate::currentDate();
+        std::atomic<int> saved{0};
+        std::atomic<bool> restored{false};
+        QString endedWith, refused;
+        int savedAfter = 0;
+        std::thread saves([&] {
+            while (savedAfter < 3) {
+                const bool after = restored;
+                try {
+                    const VariantList r =
+                        saveGoodsBill(saver.main, 2, today, goodsBillHeader(purchase, today, partner, wh), goodsBillLines(purchase, {{goods, 1, 2}}));
+                    if (!r[7].toBool()) {
+                        refused = r[8].toString();
+                        return;
+                    }
+                } catch (const RemoteException& e) {
+                    endedWith = e.text();
+                    return;
+                }
+                ++saved;
+                if (after) ++savedAfter;  // a save that began after the restore had ended must not run
+            }
+        });
+        while (saved < 5 && refused.isEmpty() && endedWith.isEmpty()) std::this_thread::yield();
+        const QString restoredText = restore(admin, 1, QStringLiteral("across"));
+        restored = true;
+        saves.join();
+        QCOMPARE(restoredText, QStringLiteral("restored"));
+        QCOMPARE(refused, QString());
+        QCOMPARE(savedAfter, 0);
+        QCOMPARE(endedWith, QString::fromUtf8(wire::kLoginEndedByRestore));
+        QCOMPARE(
+            files.num(
+                QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = %3").arg(QLatin1String(purchase.header), QLatin1String(purchase.counterpart)).arg(partner)),
+            0.0);
+    }
+
     // A backup of a large account set while another connection commits all along. From inside the
     // backup (its first write of the copy) the writer is asked for one more commit, and the backup goes
     // on only once that commit is done: so the writer is not held up by the backup, and the backup,
