@@ -135,6 +135,8 @@ QString systemStateText(const SystemCheck& c) {
             return QStringLiteral("is empty");
         case SystemCheck::State::Unreadable:
             return QStringLiteral("cannot be read (%1)").arg(c.detail);
+        case SystemCheck::State::NotWritable:
+            return QStringLiteral("cannot be written (%1)").arg(c.detail);
         default:
             return QStringLiteral("is ready");
     }
@@ -146,6 +148,13 @@ QString systemStateText(const SystemCheck& c) {
 bool startStorage(Store& store, bool rebuild, const QString& rebuildPassword) {
     const SystemCheck check = checkSystemDatabase(store);
     const QString sysPath = store.pathFor(QString::fromLatin1(Store::kSystemName));
+    if (check.state == SystemCheck::State::NotWritable) {
+        startFailed(QStringLiteral("refusing to start: %1. The server writes its databases and their journals in the data folder; nothing was "
+                                   "changed and nothing needs restoring. Give the user the server runs as write permission on %2 and its "
+                                   "files, then start again.")
+                        .arg(check.detail, QDir(store.dataDir()).absolutePath()));
+        return false;
+    }
     if (!check.mayCreate() || (rebuild && check.state != SystemCheck::State::Ready)) {
         if (!rebuild) {
             const QString text =
@@ -178,11 +187,14 @@ bool startStorage(Store& store, bool rebuild, const QString& rebuildPassword) {
     try {
         for (const QString& name : store.removeUnfinishedCreations())
             logLine(QStringLiteral("removed %1 from %2/creating: an account-set creation that did not finish").arg(name, store.dataDir()));
+        for (const QString& file : removeUnfinishedBackups(store))
+            logLine(QStringLiteral("removed %1 from %2: a backup that did not finish").arg(file, store.dataDir()));
         if (rebuild) {
             for (const QString& line : rebuildRegistry(store, rebuildPassword)) logLine(QStringLiteral("rebuilding the registry: ") + line);
         }
         for (const QString& f : completeRegistrations(store)) logLine(QStringLiteral("cannot record the registration in %1").arg(f));
         for (const QString& line : moveKeyedBackups(store)) logLine(QStringLiteral("backups by company code: ") + line);
+        for (const QString& line : moveBackupsOfEarlierFolders(store)) logLine(QStringLiteral("backups by company code: ") + line);
         const RegistryReport r = compareRegistry(store);
         for (const QString& name : r.unregistered)
             logLine(QStringLiteral("WARNING: %1/%2.db is an account-set file that no account set names; it is left in place and not served. "

@@ -31,6 +31,7 @@
 #include "store/Passwords.h"
 #include "store/Resolver.h"
 #include "store/SqlText.h"
+#include "store/Upgrade.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -656,13 +657,19 @@ QString restoreName(const QString& typed) {
     return name;
 }
 
+// How long a restore waits for the calls running on its account set to end (new ones wait for it).
+constexpr int kRestoreWaitMs = 30000;
+
 // UDeltaData(account set, user name, var backup name, var flag, var parameter, command): replaces the
 // session's account-set database with a backup of the company. Needs the restore right and the
 // administrator's password confirmed by this session. The backup is one of the company's folder, and
-// one whose registration names another company is refused. The backup API writes the pages under the
-// database's write lock, so a command of another client finishes first; the restored file then carries
-// the registration of the set it now is, and every session, this one too, is logged out of the
-// database (a call of theirs that needs it is answered that the log-in ended by a restore).
+// one whose registration names another company, or whose layout is newer than this server's, is
+// refused. The restore owns the account set while it runs (AccountSetGates): calls of the set that come
+// meanwhile wait, the running ones end first, and every session of the set, this one too, is logged
+// out before the first page changes (a call of theirs that needs the set is answered that the log-in
+// ended by a restore; what they were handed before, a bill's key, is never acted on in the restored
+// data). The restored file is brought to this server's layout and carries the registration of the set
+// it now is.
 bool updateReBackUp(CommandContext& c) {
     AccountSet a;
     if (!confirmedAccount(c, &a)) return false;
@@ -676,34 +683,40 @@ bool updateReBackUp(CommandContext& c) {
         logLine(QStringLiteral("restore of %1 into %2 refused: the backup belongs to the company %3").arg(name, a.database, backup.companyCode));
         return c.fail(QStringLiteral("该备份属于其他公司，不能恢复"));
     }
-    sqlite3* src = openBackup(backup.path);
-    QString error;
-    bool ok = false;
-    if (src) {
-        try {
-            if (hasTable(src, "STM_USR")) {
-                ok = copyDatabase(db, src) == SQLITE_DONE;
-                if (!ok) error = errorText(db);
-            } else {
-                error = QStringLiteral("不是帐套的备份");
-            }
-        } catch (const DbError& e) {
-            error = e.text();
-        }
-    } else {
-        error = QStringLiteral("不能打开备份文件");
-    }
-    sqlite3_close(src);
-    if (!ok) return c.fail(QStringLiteral("数据库恢复失败：%1").arg(error));
+    struct Source {
+        sqlite3* db;
+        ~Source() { sqlite3_close(db); }
+    } src{openBackup(backup.path)};
+    if (!src.db) return c.fail(QStringLiteral("数据库恢复失败：不能打开备份文件"));
     try {
+        if (!hasTable(src.db, "STM_USR")) return c.fail(QStringLiteral("数据库恢复失败：不是帐套的备份"));
+        const int version = accountSchemaVersion(src.db);
+        if (version > kAccountSchemaVersion)
+            return c.fail(QStringLiteral("数据库恢复失败：备份的版本（%1）比本服务器认识的版本（%2）新").arg(version).arg(kAccountSchemaVersion));
+    } catch (const DbError& e) {
+        return c.fail(QStringLiteral("数据库恢复失败：%1").arg(e.text()));
+    }
+
+    const bool own = c.who.databaseName.compare(a.database, Qt::CaseInsensitive) == 0;
+    const RestoreHold hold(c.server.sessions.gates, a.database, own ? 1 : 0, kRestoreWaitMs);
+    if (!hold.held()) return c.fail(QStringLiteral("数据库恢复失败：帐套正在被其他操作使用，请稍后再试"));
+    // Nobody goes on working on the database being replaced, this session neither: each logs in again.
+    const int out = c.server.sessions.unbindDatabase(a.database);
+    QString error;
+    const int rc = copyDatabase(db, src.db);
+    if (rc != SQLITE_DONE) error = errorText(db);
+    if (rc != SQLITE_DONE) {
+        logLine(QStringLiteral("restore of %1 into %2 failed: %3; %4 sessions logged out").arg(name, a.database, error).arg(out));
+        return c.fail(QStringLiteral("数据库恢复失败：%1").arg(error));
+    }
+    try {
+        upgradeAccountSet(db);  // a backup of an older layout
         Transaction tx(db);
         writeRegistration(c.pool.system(), a.idx, db);
         tx.commit();
     } catch (const DbError& e) {
-        logLine(QStringLiteral("account set %1 restored; its registration could not be written: %2").arg(a.database, e.text()));
+        logLine(QStringLiteral("account set %1 restored; its upgrade or registration failed: %2").arg(a.database, e.text()));
     }
-    // Nobody goes on working on the replaced database, this session neither: each logs in again.
-    const int out = c.server.sessions.unbindDatabase(a.database);
     logLine(QStringLiteral("account set %1 restored from backup %2 by user %3; %4 sessions logged out").arg(a.database, name).arg(c.who.userIdx).arg(out));
     return true;
 }

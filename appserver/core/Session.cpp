@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include "core/ServerContext.h"
 #include "store/Store.h"
 
 #include <QDateTime>
@@ -9,6 +10,86 @@
 namespace belq::server {
 
 void Session::touch() { lastActivity_ = QDateTime::currentMSecsSinceEpoch(); }
+
+bool Session::endLoginReplaced(const QString& database, quint64 generation) {
+    std::lock_guard<std::mutex> g(m_);
+    if (!identity_.hasAccount() || identity_.generation != generation || identity_.databaseName.compare(database, Qt::CaseInsensitive) != 0) return false;
+    Identity out;
+    out.companyIdx = identity_.companyIdx;
+    out.companyCode = identity_.companyCode;
+    identity_ = out;
+    endedByRestore_ = true;
+    return true;
+}
+
+bool AccountSetGates::enter(const QString& database, quint64 generation) {
+    std::unique_lock<std::mutex> lock(m_);
+    Gate* gate = &gates_[database.toUpper()];
+    if (gate->restoring) {
+        ++gate->waiting;
+        changed_.wait(lock, [&] { return !gates_[database.toUpper()].restoring; });
+        gate = &gates_[database.toUpper()];  // the hash may have grown meanwhile
+        --gate->waiting;
+    }
+    if (gate->generation != generation) return false;
+    ++gate->running;
+    return true;
+}
+
+void AccountSetGates::leave(const QString& database) {
+    std::lock_guard<std::mutex> g(m_);
+    --gates_[database.toUpper()].running;
+    changed_.notify_all();
+}
+
+bool AccountSetGates::current(const QString& database, quint64* generation) const {
+    std::lock_guard<std::mutex> g(m_);
+    const Gate gate = gates_.value(database.toUpper());
+    *generation = gate.generation;
+    return !gate.restoring;
+}
+
+bool AccountSetGates::beginRestore(const QString& database, int own, int waitMs) {
+    const QString key = database.toUpper();
+    std::unique_lock<std::mutex> lock(m_);
+    if (gates_[key].restoring) return false;
+    gates_[key].restoring = true;
+    if (!changed_.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return gates_[key].running <= own; })) {
+        gates_[key].restoring = false;
+        changed_.notify_all();
+        return false;
+    }
+    ++gates_[key].generation;
+    return true;
+}
+
+void AccountSetGates::endRestore(const QString& database) {
+    std::lock_guard<std::mutex> g(m_);
+    gates_[database.toUpper()].restoring = false;
+    changed_.notify_all();
+}
+
+int AccountSetGates::waiting(const QString& database) const {
+    std::lock_guard<std::mutex> g(m_);
+    return gates_.value(database.toUpper()).waiting;
+}
+
+AccountSetPass::AccountSetPass(SessionRegistry& sessions, Session& session) : gates_(sessions.gates) {
+    for (;;) {
+        who_ = session.identity();
+        if (!who_.hasAccount()) return;
+        if (gates_.enter(who_.databaseName, who_.generation)) {
+            entered_ = true;
+            return;
+        }
+        // A restore replaced the set since this log-in: it ends here, and the call runs without it.
+        session.endLoginReplaced(who_.databaseName, who_.generation);
+    }
+}
+
+AccountSetPass::~AccountSetPass() {
+    if (entered_) gates_.leave(who_.databaseName);
+}
 
 std::shared_ptr<Session> SessionRegistry::attach(const QString& id) {
     std::lock_guard<std::mutex> g(m_);
@@ -67,14 +148,8 @@ int SessionRegistry::unbindDatabase(const QString& database) const {
     int n = 0;
     auto unbind = [&](const std::shared_ptr<Session>& s) {
         if (!s) return;
-        Identity who = s->identity();
-        if (!who.hasAccount() || who.databaseName.compare(database, Qt::CaseInsensitive) != 0) return;
-        Identity out;
-        out.companyIdx = who.companyIdx;
-        out.companyCode = who.companyCode;
-        s->setIdentity(out);
-        s->setLoginEndedByRestore(true);
-        ++n;
+        const Identity who = s->identity();
+        if (who.hasAccount() && s->endLoginReplaced(database, who.generation)) ++n;
     };
     for (const auto& w : std::as_const(sessions_)) unbind(w.lock());
     for (const auto& r : std::as_const(retained_)) unbind(r.session);
@@ -110,6 +185,8 @@ bool bindSession(const ServerContext& ctx, DbPool& pool, Session& session, int c
             id.accountIdx = accountSet;
             id.databaseName = st.text(0);
             if (!Store::validName(id.databaseName)) return *error = QStringLiteral("bad database name"), false;
+            // Taken before anything of the set is read: a restore after this point ends the log-in again.
+            if (!ctx.sessions.gates.current(id.databaseName, &id.generation)) return *error = QStringLiteral("帐套正在恢复，请稍后再登录"), false;
         }
         if (user > 0) {
             if (!id.hasAccount()) return *error = QStringLiteral("a user needs an account set"), false;

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,7 @@ struct Identity {
     // The "all" flags: LOOKDanwei (partners), LOOKCangku (warehouses), LOOKGoods, LOOKZhanghu (money
     // accounts); a kind whose flag is off is narrowed to the user's grants.
     bool lookAll[4] = {false, false, false, false};
+    quint64 generation = 0;  // the account set's generation when the session logged in to it
 
     bool hasCompany() const { return companyIdx > 0; }
     bool hasAccount() const { return accountIdx > 0 && !databaseName.isEmpty(); }
@@ -92,6 +94,10 @@ public:
     // set again): its calls that need the account set are answered wire::kLoginEndedByRestore.
     bool loginEndedByRestore() const { return endedByRestore_.load(); }
     void setLoginEndedByRestore(bool ended) { endedByRestore_ = ended; }
+    // Ends the log-in to `database` that a restore replaced, keeping the company's log-in: only while the
+    // session is still bound to that database at `generation` (a log-in made since stays). Answers
+    // whether it ended one.
+    bool endLoginReplaced(const QString& database, quint64 generation);
 
     // The scope dimensions the views of the session's last narrowed call applied (ScopeApplied bits,
     // store/ScopeViews.h); 0 after a call nothing narrowed. Read by the test hook TestLastScope.
@@ -120,6 +126,41 @@ private:
     int adminConfirmed_ = 0;
 };
 
+// Who uses an account set's database, and its restores. Every call of a session bound to an account set
+// runs inside a pass of the set (AccountSetPass); a restore takes the set for itself (RestoreHold):
+// calls that come meanwhile wait at the gate, the calls running end first, then the set's generation
+// moves on and its sessions are logged out, all before the first page of the database changes. A log-in
+// to a set records the set's generation (bindSession); a call of a session whose generation is not the
+// set's current one ends that log-in instead of running, so nothing a client was handed before a restore
+// (a bill's key, a number) is acted on in the restored data.
+class AccountSetGates {
+public:
+    // Counts a call of a session bound to `database` at `generation` in, after waiting while a restore
+    // of the set runs. False, with nothing counted, when the generation is not the set's current one.
+    bool enter(const QString& database, quint64 generation);
+    void leave(const QString& database);
+    // The set's current generation; false while a restore of the set runs.
+    bool current(const QString& database, quint64* generation) const;
+    // Takes the set for a restore: no call enters from now on; waits up to `waitMs` until no call runs
+    // but the caller's `own` (the restore's own call), then moves the generation on. False, and the set
+    // is free again, when another restore holds it or the calls running did not end in time.
+    bool beginRestore(const QString& database, int own, int waitMs);
+    void endRestore(const QString& database);
+    // The calls waiting at the set's gate.
+    int waiting(const QString& database) const;
+
+private:
+    struct Gate {
+        quint64 generation = 1;
+        int running = 0;
+        int waiting = 0;
+        bool restoring = false;
+    };
+    mutable std::mutex m_;
+    std::condition_variable changed_;
+    QHash<QString, Gate> gates_;  // by upper-cased database name
+};
+
 // Sessions by id. A session lives while one of its connections does; a session whose company logged in
 // and that has nothing pending also outlives its connections for a while, so that a client whose
 // connections broke (or were closed while idle) reconnects into the same log-in with its issued id.
@@ -141,6 +182,9 @@ public:
     // answers how many there were. A restore replaces the database under them.
     int unbindDatabase(const QString& database) const;
 
+    // The account sets' gates; a restore (a command, which sees the server as const) takes one.
+    mutable AccountSetGates gates;
+
 private:
     void purgeLocked();
 
@@ -153,11 +197,48 @@ private:
     QHash<QString, Retained> retained_;
 };
 
+// One call of a session: the identity it runs under, and, when the session is bound to an account set,
+// its pass of the set for the length of the call (waiting while a restore of the set runs). A session
+// whose log-in a restore replaced runs the call logged out of the set (company only) with
+// loginEndedByRestore set, so every call that needs the set answers wire::kLoginEndedByRestore.
+class AccountSetPass {
+public:
+    AccountSetPass(SessionRegistry& sessions, Session& session);
+    ~AccountSetPass();
+    AccountSetPass(const AccountSetPass&) = delete;
+    AccountSetPass& operator=(const AccountSetPass&) = delete;
+    const Identity& identity() const { return who_; }
+
+private:
+    AccountSetGates& gates_;
+    Identity who_;
+    bool entered_ = false;
+};
+
+// A restore's hold of its account set (AccountSetGates::beginRestore), let go when it ends.
+class RestoreHold {
+public:
+    RestoreHold(AccountSetGates& gates, const QString& database, int own, int waitMs)
+        : gates_(gates), database_(database), held_(gates.beginRestore(database, own, waitMs)) {}
+    ~RestoreHold() {
+        if (held_) gates_.endRestore(database_);
+    }
+    RestoreHold(const RestoreHold&) = delete;
+    RestoreHold& operator=(const RestoreHold&) = delete;
+    bool held() const { return held_; }
+
+private:
+    AccountSetGates& gates_;
+    const QString database_;
+    const bool held_;
+};
+
 struct ServerContext;
 class DbPool;
 
 // Binds a session's identity from the stored company, account set and user (the test hook and the
-// log-in commands). False with a text when one of them does not exist; the session is then unchanged.
+// log-in commands), at the account set's current generation. False with a text when one of them does
+// not exist, or while a restore of the account set runs; the session is then unchanged.
 bool bindSession(const ServerContext& ctx, DbPool& pool, Session& session, int company, int accountSet, int user, QString* error);
 
 }  // namespace belq::server

@@ -428,8 +428,7 @@ QString shortSession(const QString& id) { return id.left(8); }
 
 // The session's identity with the user's flags in force now: an administrator's change of LOOKPRICE,
 // LOOKOTHERBILL or SYS holds from the user's next call on (the grants are read per call where used).
-Identity callerOf(Conn& c) {
-    Identity who = c.session->identity();
+Identity callerOf(Conn& c, Identity who) {
     // User 1 holds every right and sees everything whatever his flags say.
     if (!who.hasUser() || !who.hasAccount() || who.userIdx == 1) return who;
     try {
@@ -441,7 +440,7 @@ Identity callerOf(Conn& c) {
     return who;
 }
 
-wire::Message callMain(Conn& c, const wire::Message& call) {
+wire::Message callMain(Conn& c, const wire::Message& call, const Identity& session) {
     const MainMethod* m = findMainMethod(call.method);
     if (!m || (m->testHook && !c.ctx.options.testHooks)) {
         logLine(QStringLiteral("%1 unknown method %2").arg(c.peer, call.method.left(64)));
@@ -453,7 +452,7 @@ wire::Message callMain(Conn& c, const wire::Message& call) {
         return wire::Message::exception(shapeError);
     }
     VariantList args = call.args;
-    const Identity who = callerOf(c);
+    const Identity who = callerOf(c, session);
 
     if (qstrcmp(m->name, "TestBindSession") == 0) {
         QString err;
@@ -647,7 +646,7 @@ void runQueryMethod(const QueryMethod& m, QueryContext& q) {
 
 namespace {
 
-wire::Message callQuery(Conn& c, const wire::Message& call) {
+wire::Message callQuery(Conn& c, const wire::Message& call, const Identity& session) {
     const QueryMethod* m = findQueryMethod(call.method);
     if (!m) {
         logLine(QStringLiteral("%1 unknown method %2").arg(c.peer, call.method.left(64)));
@@ -663,7 +662,7 @@ wire::Message callQuery(Conn& c, const wire::Message& call) {
         return wire::Message::exception(QStringLiteral("%1: not implemented yet").arg(QLatin1String(m->name)));
     }
     VariantList args = call.args;
-    const Identity who = callerOf(c);
+    const Identity who = callerOf(c, session);
     QueryContext q{args, who, *c.pool, c.ctx, *c.session, {}};
     try {
         runQueryMethod(*m, q);
@@ -843,10 +842,15 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
                 // What the session's last call read through is that call's alone: a call that reads no
                 // views (a write, a refusal) leaves nothing of the one before.
                 if (call.method.compare(QLatin1String("TestLastScope"), Qt::CaseInsensitive) != 0) c.session->setLastScopeApplied(0);
-                reply = c.mainObject ? callMain(c, call) : callQuery(c, call);
-                // Whatever the call left behind (a refused rollback, an unfinished statement), no
-                // handle of the connection stays inside a transaction or holds a read until the next.
-                c.pool->settle();
+                {
+                    // The call runs inside a pass of the session's account set, never across a restore of it.
+                    const AccountSetPass pass(ctx.sessions, *c.session);
+                    reply = c.mainObject ? callMain(c, call, pass.identity()) : callQuery(c, call, pass.identity());
+                    // Whatever the call left behind (a refused rollback, an unfinished statement), no
+                    // handle of the connection stays inside a transaction or holds a read until the next,
+                    // nor once the pass lets a restore in.
+                    c.pool->settle();
+                }
             }
             c.session->touch();
             sent = sendMessage(c, reply);

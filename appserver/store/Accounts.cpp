@@ -15,7 +15,12 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace belq::server {
 
@@ -106,8 +111,18 @@ int copyDatabase(sqlite3* dest, sqlite3* source) {
     return rc;
 }
 
-QString backupFolderName(const QString& companyCode) {
-    const QString code = companyCode.trimmed().toLower();
+QString companyCodeKey(const QString& code) {
+    QString key = code.trimmed();
+    for (QChar& c : key)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + ('a' - 'A'));
+    return key;
+}
+
+bool sameCompanyCode(const QString& a, const QString& b) { return companyCodeKey(a) == companyCodeKey(b); }
+
+namespace {
+
+QString folderNameOf(const QString& code) {
     // A code of digits only would look like a folder of the layout by company key.
     bool plain = !code.isEmpty() && code.size() <= 50 && std::any_of(code.begin(), code.end(), [](QChar c) { return !c.isDigit(); });
     for (QChar c : code)
@@ -118,6 +133,13 @@ QString backupFolderName(const QString& companyCode) {
     return QLatin1Char('+') + QString::fromLatin1(code.toUtf8().left(100).toHex());
 }
 
+// The folder a code named before codes compared by one rule: every letter in lower case.
+QString earlierFolderName(const QString& companyCode) { return folderNameOf(companyCode.trimmed().toLower()); }
+
+}  // namespace
+
+QString backupFolderName(const QString& companyCode) { return folderNameOf(companyCodeKey(companyCode)); }
+
 QString backupFolder(const Store& store, const QString& companyCode) { return store.dataDir() + QStringLiteral("/backup/") + backupFolderName(companyCode); }
 
 QString companyCodeOf(sqlite3* sys, int company) {
@@ -126,7 +148,33 @@ QString companyCodeOf(sqlite3* sys, int company) {
     return st.step() ? st.text(0) : QString();
 }
 
+QString folderWriteProblem(const QString& folder) {
+    const QByteArray dir = QFile::encodeName(folder);
+    // An unnamed file first: it leaves nothing behind whatever happens to the process.
+    int fd = ::open(dir.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return QString::fromLocal8Bit(strerror(errno));
+    // A file system without unnamed files: a named one of the server's own, removed at once.
+    const QByteArray probe = dir + "/.AppServer-write-check-" + QByteArray::number(qint64(::getpid()));
+    fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return QString::fromLocal8Bit(strerror(errno));
+    ::close(fd);
+    ::unlink(probe.constData());
+    return {};
+}
+
 namespace {
+
+// The names the server writes a backup under until it is complete (backupDatabase), and those of the
+// layout before (<name>.db.part), each with the journal files SQLite may have made beside it.
+bool unfinishedBackupName(const QString& file) {
+    static const QRegularExpression temporary(QStringLiteral("^[^./]+\\.db(\\.[0-9a-f]{1,16})?\\.part(-journal|-wal|-shm)?$"));
+    const QRegularExpressionMatch m = temporary.match(file);
+    return m.hasMatch() && validBackupName(file.left(file.indexOf(QLatin1Char('.'))));
+}
 
 // A backup being written, with whatever journal files SQLite may have made beside it.
 void removePartial(const QString& path) {
@@ -139,7 +187,14 @@ bool backupDatabase(const Store& store, const QString& companyCode, sqlite3* sou
     if (!validBackupName(name)) return *error = QStringLiteral("无效的备份名称"), false;
     if (companyCode.trimmed().isEmpty()) return *error = QStringLiteral("公司未登录"), false;
     const QString dir = backupFolder(store, companyCode);
-    if (!QDir().mkpath(dir)) return *error = QStringLiteral("不能创建备份目录"), false;
+    const QString shown = QStringLiteral("backup/") + backupFolderName(companyCode);
+    if (!QDir().mkpath(dir)) {
+        // Something in the way of the folder: a file of that name, or a backup folder the server may not write.
+        const QFileInfo in(dir);
+        const QString why = in.exists() && !in.isDir() ? QStringLiteral("同名的文件占用了该位置") : folderWriteProblem(QFileInfo(dir).absolutePath());
+        return *error = QStringLiteral("不能创建备份目录 %1（%2）").arg(shown, why.isEmpty() ? QStringLiteral("原因不明") : why), false;
+    }
+    if (const QString why = folderWriteProblem(dir); !why.isEmpty()) return *error = QStringLiteral("备份目录 %1 不能写入（%2）").arg(shown, why), false;
     const QString target = dir + QLatin1Char('/') + name + QStringLiteral(".db");
     // A name of its own for each backup under way: two backups of one name never write one file.
     const QString temp = target + QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate64(), 16) + QStringLiteral(".part");
@@ -151,7 +206,13 @@ bool backupDatabase(const Store& store, const QString& companyCode, sqlite3* sou
         rc = copyDatabase(dest, source);
         if (rc == SQLITE_DONE) rc = SQLITE_OK;
     }
-    if (rc != SQLITE_OK) *error = dest ? errorText(dest) : QStringLiteral("不能创建备份文件");
+    if (rc != SQLITE_OK) {
+        const int code = rc & 0xff;
+        if (code == SQLITE_CANTOPEN || code == SQLITE_READONLY || code == SQLITE_PERM || code == SQLITE_IOERR)
+            *error = QStringLiteral("不能在备份目录 %1 中写入备份文件（%2）").arg(shown, dest ? errorText(dest) : QStringLiteral("原因不明"));
+        else
+            *error = dest ? errorText(dest) : QStringLiteral("不能创建备份文件");
+    }
     if (sqlite3_close(dest) != SQLITE_OK && rc == SQLITE_OK) rc = SQLITE_ERROR, *error = QStringLiteral("不能关闭备份文件");
     if (rc != SQLITE_OK) {
         if ((rc & 0xff) == SQLITE_FULL) *error = QStringLiteral("磁盘空间不足");
@@ -206,9 +267,7 @@ BackupInfo backupAt(const QString& path, const QString& name) {
 
 }  // namespace
 
-bool backupBelongsTo(const BackupInfo& b, const QString& companyCode) {
-    return b.companyCode.isEmpty() || b.companyCode.compare(companyCode.trimmed(), Qt::CaseInsensitive) == 0;
-}
+bool backupBelongsTo(const BackupInfo& b, const QString& companyCode) { return b.companyCode.isEmpty() || sameCompanyCode(b.companyCode, companyCode); }
 
 QList<BackupInfo> companyBackups(const Store& store, const QString& companyCode) {
     QList<BackupInfo> out;
@@ -232,6 +291,17 @@ bool findBackup(const Store& store, const QString& companyCode, const QString& n
     return true;
 }
 
+QStringList removeUnfinishedBackups(const Store& store) {
+    QStringList removed;
+    const QDir root(store.dataDir() + QStringLiteral("/backup"));
+    for (const QString& folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QDir dir(root.filePath(folder));
+        for (const QString& f : dir.entryList(QDir::Files | QDir::Hidden))
+            if (unfinishedBackupName(f) && QFile::remove(dir.filePath(f))) removed << QStringLiteral("backup/%1/%2").arg(folder, f);
+    }
+    return removed;
+}
+
 QStringList moveKeyedBackups(const Store& store) {
     QStringList lines;
     const QString root = store.dataDir() + QStringLiteral("/backup");
@@ -244,12 +314,7 @@ QStringList moveKeyedBackups(const Store& store) {
         if (!digits.match(folder).hasMatch()) continue;
         const QString from = root + QLatin1Char('/') + folder;
         const QString keyCode = companyCodeOf(sys.db, folder.toInt());
-        QDir dir(from);
-        // The earlier layout's own unfinished backups.
-        for (const QString& f : dir.entryList({QStringLiteral("*.db.part"), QStringLiteral("*.db.part-journal")}, QDir::Files)) {
-            QFile::remove(dir.filePath(f));
-            lines << QStringLiteral("removed %1/%2: a backup that did not finish").arg(from, f);
-        }
+        QDir dir(from);  // its unfinished backups are gone already (removeUnfinishedBackups)
         for (const QString& f : dir.entryList({QStringLiteral("*.db")}, QDir::Files)) {
             BackupInfo b = backupAt(dir.filePath(f), f.chopped(3));
             QString code = b.companyCode;
@@ -271,6 +336,51 @@ QStringList moveKeyedBackups(const Store& store) {
                          .arg(from, f, to, code, b.companyCode.isEmpty() ? QStringLiteral(", by its folder: it carries no registration") : QString());
         }
         QDir(root).rmdir(folder);  // only when empty
+    }
+    return lines;
+}
+
+QStringList moveBackupsOfEarlierFolders(const Store& store) {
+    QStringList lines;
+    const QDir root(store.dataDir() + QStringLiteral("/backup"));
+    if (!root.exists()) return lines;
+    Handle sys{store.open(QString::fromLatin1(Store::kSystemName))};
+    QHash<QString, QStringList> moved;  // earlier folder -> the codes whose folder it was
+    QSet<QString> current;              // the folders of the codes as they are named now
+    {
+        Stmt st(sys.db, QStringLiteral("SELECT CORPCODE FROM DEIM_CORP ORDER BY IDX"));
+        while (st.step()) {
+            const QString code = st.text(0);
+            current.insert(backupFolderName(code));
+            if (earlierFolderName(code) != backupFolderName(code)) moved[earlierFolderName(code)] << code;
+        }
+    }
+    for (auto it = moved.cbegin(); it != moved.cend(); ++it) {
+        const QDir dir(root.filePath(it.key()));
+        if (!dir.exists()) continue;
+        for (const QString& f : dir.entryList({QStringLiteral("*.db")}, QDir::Files)) {
+            const BackupInfo b = backupAt(dir.filePath(f), f.chopped(3));
+            QString owner;
+            if (!b.companyCode.isEmpty()) {
+                for (const QString& code : it.value())
+                    if (sameCompanyCode(code, b.companyCode)) owner = code;
+                if (owner.isEmpty()) continue;  // another company's, whose folder this is
+            } else if (it.value().size() == 1 && !current.contains(it.key())) {
+                owner = it.value().front();
+            } else {
+                lines << QStringLiteral("backup/%1/%2 carries no registration, and the companies %3 all kept their backups there; left in place")
+                             .arg(it.key(), f, it.value().join(QStringLiteral(", ")));
+                continue;
+            }
+            const QString toDir = backupFolder(store, owner);
+            const QString to = toDir + QLatin1Char('/') + f;
+            if (!QDir().mkpath(toDir) || QFileInfo::exists(to) || !QFile::rename(dir.filePath(f), to)) {
+                lines << QStringLiteral("backup/%1/%2 cannot be moved to %3; left in place").arg(it.key(), f, to);
+                continue;
+            }
+            lines << QStringLiteral("moved the backup backup/%1/%2 of the company %3 to backup/%4/").arg(it.key(), f, owner, backupFolderName(owner));
+        }
+        root.rmdir(it.key());  // only when empty
     }
     return lines;
 }
@@ -348,12 +458,38 @@ void writeRegistration(sqlite3* sys, int accountIdx, sqlite3* accountDb) {
     ins.step();
 }
 
+namespace {
+
+// Whether a database file reads whole without writing anything (opened as immutable, checked).
+bool readsWhole(const QString& path) {
+    sqlite3* db = openBackup(path);
+    if (!db) return false;
+    bool ok = false;
+    try {
+        Stmt st(db, QStringLiteral("PRAGMA quick_check"));
+        ok = st.step() && st.text(0) == QLatin1String("ok");
+    } catch (const DbError&) {
+        ok = false;
+    }
+    sqlite3_close(db);
+    return ok;
+}
+
+}  // namespace
+
 SystemCheck checkSystemDatabase(const Store& store) {
     SystemCheck check;
     check.accountFiles = store.databaseFiles();
     const QString path = store.pathFor(QString::fromLatin1(Store::kSystemName));
     const QFileInfo fi(path);
     const QFileInfo wal(path + QStringLiteral("-wal"));
+    // The databases write their journals beside them: a folder the server may not write is said as
+    // such, not taken for a damaged system database.
+    if (const QString why = folderWriteProblem(store.dataDir()); !why.isEmpty()) {
+        check.state = SystemCheck::State::NotWritable;
+        check.detail = QStringLiteral("the data folder %1 cannot be written: %2").arg(QDir(store.dataDir()).absolutePath(), why);
+        return check;
+    }
     if (!fi.exists()) {
         check.state = SystemCheck::State::Missing;
         return check;
@@ -371,9 +507,21 @@ SystemCheck checkSystemDatabase(const Store& store) {
         if (!hasTable(h.db, "DEIM_CORP") || !hasTable(h.db, "DEIM_SYSACT")) throw DbError(QStringLiteral("没有公司和帐套的表"), SQLITE_CORRUPT);
         Stmt st(h.db, QStringLiteral("SELECT count(*) FROM DEIM_SYSACT"));
         st.step();
+        // The engine opens a file it may not write read-only: whole, but the server cannot serve from it.
+        if (sqlite3_db_readonly(h.db, "main") == 1) {
+            check.state = SystemCheck::State::NotWritable;
+            check.detail = QStringLiteral("%1 reads whole but cannot be written (the file is read-only to the server)").arg(path);
+        }
     } catch (const DbError& e) {
-        check.state = SystemCheck::State::Unreadable;
-        check.detail = e.text();
+        const int code = e.code() & 0xff;
+        // Refused a write (or the shared-memory file a write needs) while the file itself reads whole.
+        if ((code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_PERM) && !(wal.exists() && wal.size() > 0) && readsWhole(path)) {
+            check.state = SystemCheck::State::NotWritable;
+            check.detail = QStringLiteral("%1 reads whole but cannot be written (%2)").arg(path, e.text());
+        } else {
+            check.state = SystemCheck::State::Unreadable;
+            check.detail = e.text();
+        }
     }
     return check;
 }
@@ -499,7 +647,7 @@ QStringList rebuildRegistry(const Store& store, const QString& password) {
     QHash<int64_t, QSet<QString>> codesOfCorpKey;
     for (const Registration& r : std::as_const(found)) {
         if (r.actKey > 0) byActKey[r.actKey] << r.file;
-        if (r.corpKey > 0) codesOfCorpKey[r.corpKey].insert(r.corpCode.toLower());
+        if (r.corpKey > 0) codesOfCorpKey[r.corpKey].insert(companyCodeKey(r.corpCode));
     }
     QList<Registration> keyed, unkeyed;
     for (const Registration& r : std::as_const(found)) {

@@ -43,10 +43,19 @@ bool validBackupName(const QString& name);
 // the step's code (the text is on `dest`).
 int copyDatabase(sqlite3* dest, sqlite3* source);
 
+// Company codes compare by one rule everywhere: the registry (DEIM_CORP.CORPCODE is unique COLLATE
+// NOCASE, and the log-in looks a code up through it), the backup folder and the restore's check of a
+// backup's owner. Surrounding blanks do not count, A-Z equal a-z, and every other character (letters of
+// other scripts too) equals only itself, as SQLite's NOCASE compares: "Demo" and "demo" are one company,
+// "Äx" and "äx" two. companyCodeKey is the form two codes are equal in exactly when they are one code.
+QString companyCodeKey(const QString& code);
+bool sameCompanyCode(const QString& a, const QString& b);
+
 // Backups are kept per company, in <data>/backup/<company folder>/<name>.db, the folder named after the
-// company's code (its identity, which a rebuild of the registry keeps): the code in lower case when it
-// is made of [a-z0-9_-] only and is not all digits, else "+" and the hexadecimal digits of its UTF-8 bytes. Folders named by a
-// company key (the layout before) are moved there by moveKeyedBackups.
+// company's code (its identity, which a rebuild of the registry keeps) in its companyCodeKey form: as
+// it is when that is made of [a-z0-9_-] only and is not all digits, else "+" and the hexadecimal digits
+// of its UTF-8 bytes. Folders named by a company key (the layout before) are moved there by
+// moveKeyedBackups.
 QString backupFolderName(const QString& companyCode);
 QString backupFolder(const Store& store, const QString& companyCode);
 // The code of a company; empty when there is none.
@@ -74,6 +83,22 @@ sqlite3* openBackup(const QString& path);
 // company (a backup without one lies in the company's own folder and belongs to it).
 bool backupBelongsTo(const BackupInfo& b, const QString& companyCode);
 
+// Moves the backups kept in the folder a company's code named when every letter of it compared in
+// lower case ("Äx" and "äx" shared one) into the company's folder: those whose registration names the
+// company, and those without one when the earlier folder was that company's alone. Answers one line
+// per backup moved or left.
+QStringList moveBackupsOfEarlierFolders(const Store& store);
+
+// Removes, at start, what backups that did not finish left in the backup folders: only files under the
+// server's own temporary names (<name>.db.<hex>.part, and <name>.db.part of the layout before, with
+// their journal files); answers them (backup/<folder>/<file>). A backup never finishes after a start,
+// as the folder's lock shows no other server writes there.
+QStringList removeUnfinishedBackups(const Store& store);
+
+// Whether the server may write in a folder (it makes a file there and removes it): empty when it may,
+// else the system's reason.
+QString folderWriteProblem(const QString& folder);
+
 // Moves the backups of the folders named by a company key (backup/<key>/) into the folders of the
 // companies their registrations name; a backup without a registration goes to the company the key
 // names. Answers one line per backup moved or left.
@@ -90,13 +115,15 @@ bool removeDatabaseFiles(const Store& store, const QString& database);
 void writeRegistration(sqlite3* sys, int accountIdx, sqlite3* accountDb);
 
 // What start-up finds of the system database.
+// A data folder the server may not write (or a system database file it may not write, that reads
+// whole) is NotWritable, never Unreadable: nothing is wrong with the files, and nothing is rebuilt.
 struct SystemCheck {
-    enum class State { Ready, Missing, Empty, Unreadable } state = State::Ready;
-    QString detail;            // why it is unreadable
+    enum class State { Ready, Missing, Empty, Unreadable, NotWritable } state = State::Ready;
+    QString detail;            // why it is unreadable or cannot be written
     QStringList accountFiles;  // the account-set files of the data folder
     // A missing or empty system database may be made anew only in a folder without account sets; an
     // unreadable one is never replaced without the rebuild.
-    bool mayCreate() const { return state == State::Ready || (state != State::Unreadable && accountFiles.isEmpty()); }
+    bool mayCreate() const { return state == State::Ready || ((state == State::Missing || state == State::Empty) && accountFiles.isEmpty()); }
 };
 SystemCheck checkSystemDatabase(const Store& store);
 

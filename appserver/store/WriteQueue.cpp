@@ -34,6 +34,12 @@ struct Writer {
     std::shared_ptr<Batch> batch;           // the open transaction, if any
     std::unique_ptr<StmtCache> statements;  // kept on `db` (WriteQueue::statements)
 
+    // The writers live as long as the process; one that goes at its end closes its connection.
+    ~Writer() {
+        statements.reset();
+        sqlite3_close(db);
+    }
+
     // The writer connection, opened again after a database of the store was removed, and when it cannot
     // write: SQLite opened it read-only (the file was not writable then), or a write on it failed
     // read-only (a lock or journal file it could not write, the file moved). Every client of the

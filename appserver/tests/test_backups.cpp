@@ -6,7 +6,10 @@
 // it was down as soon as it starts. A backup of a large set finishes while a writer commits all along.
 // A rebuilt registry keeps the keys of companies and account sets and the backup times; backups are kept
 // by company code (those of the earlier layout by key are moved there), a company lists only its own,
-// and a restore refuses another company's backup.
+// and a restore refuses another company's backup. Company codes compare by the registry's one rule. A
+// restore owns its account set: calls that come meanwhile wait and then find their log-in ended, and
+// nothing a client was handed before it (a bill's key) is acted on in the restored data.
+#include "DemoFiles.h"
 #include "FaultVfs.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
@@ -17,6 +20,8 @@
 
 #include "store/Accounts.h"
 
+#include "Wire.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,14 +29,40 @@
 #include <QTest>
 
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <optional>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace belq;
 using namespace belq::test;
 
 namespace {
 
-const QString kDb = QStringLiteral("Quorvel_demo");
+const QString kDb = kDemoDatabase;
+
+// A commit asked for from inside a backup (on the backup's thread, at its first write of the copy),
+// and the backup held until the writer has made it (at most a minute, so that a writer held up by the
+// backup fails the test instead of hanging it).
+struct MidBackup {
+    std::thread::id backupThread;
+    std::mutex m;
+    std::condition_variable changed;
+    bool asked = false, committed = false;
+} midBackup;
+
+void commitDuringBackup() {
+    if (std::this_thread::get_id() != midBackup.backupThread) return;
+    std::unique_lock<std::mutex> lock(midBackup.m);
+    if (midBackup.asked) return;
+    midBackup.asked = true;
+    midBackup.changed.wait_for(lock, std::chrono::minutes(1), [] { return midBackup.committed; });
+}
 
 QDateTime at(int day, const char* time) { return QDateTime(QDate(2090, 3, day), QTime::fromString(QString::fromLatin1(time), QStringLiteral("HH:mm"))); }
 
@@ -55,14 +86,14 @@ class BackupsTest : public QObject {
         sqlite3* db = store.open(dbName);
         sqlite3_busy_timeout(db, 10000);
         server::exec(db, sql);
-        sqlite3_close(db);
+        sqlite3_close_v2(db);
     }
     QString accountName() {
         server::Store store(server.dataDir());
         sqlite3* sys = store.open(QString::fromLatin1(server::Store::kSystemName));
         server::Stmt st(sys, QStringLiteral("SELECT ACTNAME FROM DEIM_SYSACT WHERE IDX = 1"));
         const QString name = st.step() ? st.text(0) : QString();
-        sqlite3_close(sys);
+        sqlite3_close_v2(sys);
         return name;
     }
     // One value of a database file read without the server.
@@ -77,12 +108,51 @@ class BackupsTest : public QObject {
                 out = e.text();
             }
         }
-        sqlite3_close(db);
+        sqlite3_close_v2(db);
         return out;
     }
     VariantList saveTimes(Client& c, int account, const Variant& first, const Variant& second) {
         return call(c.main, "QTwoDataByIntAndDate",
                     {Variant(int32_t(account)), Variant(int32_t(0)), first, second, Variant(), Variant(), Variant("QSYSTGetBackUpSelf"), Variant(false)});
+    }
+
+    // Confirms the administrator's (empty) password and restores the backup `name` into the session's
+    // account set: "restored", or the server's refusal.
+    static QString restore(Client& c, int account, const QString& name) {
+        VariantList r =
+            call(c.main, "QDataByInt", {Variant(int32_t(account)), Variant(int32_t(0)), Variant(QString()), Variant("QUSERGetAdminPass"), Variant(false)});
+        if (!(r[2] == Variant(true))) return QStringLiteral("<not confirmed>");
+        r = call(c.main, "UDeltaData", {Variant(int32_t(account)), Variant("admin"), Variant(name), Variant(false), Variant(), Variant("UUSERUpdateReBackUp")});
+        return r[3].toBool() ? QStringLiteral("restored") : r[4].toString();
+    }
+    // The text of the exception a call answers; empty when it answers normally.
+    template <typename Call>
+    static QString refusalOf(Call&& c) {
+        try {
+            c();
+        } catch (const RemoteException& e) {
+            return e.text();
+        }
+        return {};
+    }
+
+    // Runs `f` while `folder` (inside the temporary folder `top`) may not be written: mode 0555, and as
+    // root, whom permissions do not stop, under the effective user nobody, who owns the folder then.
+    // False when the user cannot be switched.
+    template <typename F>
+    static bool withoutWriteTo(const QString& top, const QString& folder, F&& f) {
+        const bool root = ::geteuid() == 0;
+        const uid_t nobody = 65534;
+        const QByteArray path = QFile::encodeName(folder);
+        if (::chmod(QFile::encodeName(top).constData(), 0755) != 0) return false;
+        if (root && ::chown(path.constData(), nobody, gid_t(-1)) != 0) return false;
+        if (::chmod(path.constData(), 0555) != 0) return false;
+        bool switched = !root || ::seteuid(nobody) == 0;
+        if (switched) f();
+        if (root && switched && ::seteuid(0) != 0) std::abort();
+        ::chmod(path.constData(), 0755);
+        if (root) switched = ::chown(path.constData(), 0, gid_t(-1)) == 0 && switched;
+        return switched;
     }
 
 private slots:
@@ -95,7 +165,7 @@ private slots:
         server::Stmt st(db, QStringLiteral("SELECT IDX FROM STM_USR WHERE USRCOD = 'bk01'"));
         QVERIFY(st.step());
         clerk = int(st.int64(0));
-        sqlite3_close(db);
+        sqlite3_close_v2(db);
     }
 
     // The times of the session's account set, by a user with the backup right; the list answers them.
@@ -192,7 +262,7 @@ private slots:
         QCOMPARE(folderFiles(), files);
         QCOMPARE(server::runDueBackups(ctx, at(10, "11:20")), 2);
         QVERIFY(backups().contains(name + QStringLiteral("_20900310_1105_2")));
-        sqlite3_close(sys);
+        sqlite3_close_v2(sys);
     }
 
     // The folder of a company's backups: its code when that is a safe name, never a path, never one that
@@ -201,12 +271,262 @@ private slots:
         const struct {
             const char* code;
             const char* folder;
-        } cases[] = {{"demo", "demo"}, {"Acme-2_x", "acme-2_x"}, {"123", "+313233"}, {"../x", "+2e2e2f78"}, {"a b", "+612062"}, {"公司", "+e585ace58fb8"}};
+        } cases[] = {{"demo", "demo"},   {"Acme-2_x", "acme-2_x"},  {"123", "+313233"}, {"../x", "+2e2e2f78"},
+                     {"a b", "+612062"}, {"公司", "+e585ace58fb8"}, {"Äx", "+c38478"},  {"äx", "+c3a478"}};
         for (const auto& k : cases) QCOMPARE(server::backupFolderName(QString::fromUtf8(k.code)), QString::fromLatin1(k.folder));
     }
 
-    // A backup of a large account set while another connection commits all along: one copy of one
-    // state, taken in bounded time, and the writer is not held up meanwhile.
+    // One rule for company codes: the registry's unique code, the backup folder and the restore's check
+    // of a backup's owner agree on every pair: "Äx" and "äx" are two companies with two folders, and
+    // neither restores the other's backup; "Demo" and "demo" are one.
+    void companyCodesCompareOneWay() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        server::Store store(dir.path());
+        store.initSystem();
+        sqlite3* sys = store.open(QString::fromLatin1(server::Store::kSystemName));
+        const struct {
+            const char *a, *b;
+            bool same;
+        } pairs[] = {{"Äx", "äx", false},    {"Demo", "demo", true},   {" demo ", "DEMO", true}, {"ÉCOLE", "école", false},
+                     {"公司", "公司", true}, {"acme", "acme2", false}, {"Ǆ", "ǆ", false}};
+        int n = 0;
+        for (const auto& p : pairs) {
+            const QString a = QString::fromUtf8(p.a), b = QString::fromUtf8(p.b);
+            QCOMPARE(server::sameCompanyCode(a, b), p.same);
+            QCOMPARE(server::backupFolderName(a) == server::backupFolderName(b), p.same);
+            server::BackupInfo backup;
+            backup.companyCode = b;
+            QCOMPARE(server::backupBelongsTo(backup, a), p.same);
+            // The registry takes the second code as a company of its own exactly when the codes differ.
+            server::exec(sys, QStringLiteral("DELETE FROM DEIM_CORP"));
+            server::exec(sys, QStringLiteral("INSERT INTO DEIM_CORP (CORPCODE, CORPNAME, PWDHASH) VALUES (?1, 'a', 'x')"), a.trimmed());
+            bool secondTaken = true;
+            try {
+                server::exec(sys, QStringLiteral("INSERT INTO DEIM_CORP (CORPCODE, CORPNAME, PWDHASH) VALUES (?1, 'b', 'x')"), b.trimmed());
+            } catch (const server::DbError&) {
+                secondTaken = false;
+            }
+            QVERIFY2(secondTaken != p.same, p.a);
+            ++n;
+        }
+        QCOMPARE(n, int(std::size(pairs)));
+        sqlite3_close_v2(sys);
+    }
+
+    // Backups kept while codes compared with every letter in lower case ("Äx" and "äx" shared a
+    // folder): each registered backup goes to the folder of the company it names; one without a
+    // registration goes only where the earlier folder was one company's alone.
+    void earlierFoldersMoved() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        server::Store store(dir.path());
+        store.initSystem();
+        {
+            sqlite3* sys = store.open(QString::fromLatin1(server::Store::kSystemName));
+            for (const char* code : {"Äx", "äx", "Öy", "demo"})
+                server::exec(sys, QStringLiteral("INSERT INTO DEIM_CORP (CORPCODE, CORPNAME, PWDHASH) VALUES (?1, 'c', 'x')"), QString::fromUtf8(code));
+            sqlite3_close_v2(sys);
+        }
+        const QString root = dir.path() + QStringLiteral("/backup/");
+        // A backup file whose registration names `code` (none: no registration).
+        auto put = [&](const QString& folder, const char* name, const char* code) {
+            QDir().mkpath(root + folder);
+            sqlite3* db = nullptr;
+            sqlite3_open((root + folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".db")).toUtf8().constData(), &db);
+            server::exec(db, "CREATE TABLE STM_USR (IDX INT)");
+            if (code) {
+                server::exec(db, "CREATE TABLE SYS_REGISTRATION (CORPCODE TEXT, ACTNAME TEXT)");
+                server::exec(db, QStringLiteral("INSERT INTO SYS_REGISTRATION VALUES (?1, 'a')"), QString::fromUtf8(code));
+            }
+            sqlite3_close_v2(db);
+        };
+        const QString shared = server::backupFolderName(QStringLiteral("äx"));  // where "Äx" kept its backups too
+        put(shared, "upper", "Äx");
+        put(shared, "lower", "äx");
+        put(shared, "nobody", nullptr);
+        put(QStringLiteral("+c3b679"), "alone", nullptr);  // "Öy" in lower case: its folder alone
+        put(QStringLiteral("demo"), "plain", "demo");
+        server::moveBackupsOfEarlierFolders(store);
+        auto names = [&](const char* code) {
+            QStringList out;
+            for (const server::BackupInfo& b : server::companyBackups(store, QString::fromUtf8(code))) out << b.name;
+            out.sort();
+            return out;
+        };
+        QCOMPARE(names("Äx"), QStringList{QStringLiteral("upper")});
+        QCOMPARE(names("äx"), (QStringList{QStringLiteral("lower"), QStringLiteral("nobody")}));
+        QCOMPARE(names("Öy"), QStringList{QStringLiteral("alone")});
+        QCOMPARE(names("demo"), QStringList{QStringLiteral("plain")});
+        QVERIFY(!QDir(root + QStringLiteral("+c3b679")).exists());
+    }
+
+    // The gate of an account set: a call running when a restore begins ends first; a call that comes
+    // while the restore runs waits, and enters only after it, logged out of the replaced set; a log-in
+    // made at the generation before the restore (bound after the restore logged the sessions out) is
+    // ended at its next call, one made after it is not. A second restore, or one whose calls do not end
+    // in time, is refused and leaves the set free.
+    void restoreHoldsTheAccountSet() {
+        server::SessionRegistry sessions;
+        auto boundAt = [&](quint64 generation) {
+            auto s = sessions.create();
+            server::Identity i;
+            i.companyIdx = 1;
+            i.companyCode = QStringLiteral("demo");
+            i.accountIdx = 1;
+            i.databaseName = kDb;
+            i.userIdx = 1;
+            i.generation = generation;
+            s->setIdentity(i);
+            return s;
+        };
+        quint64 before = 0;
+        QVERIFY(sessions.gates.current(kDb, &before));
+        auto running = boundAt(before), coming = boundAt(before);
+        std::optional<server::AccountSetPass> runningCall;
+        runningCall.emplace(sessions, *running);
+        QVERIFY(runningCall->identity().hasAccount());
+
+        // A restore that cannot have the set: the call running does not end within its time.
+        {
+            const server::RestoreHold refused(sessions.gates, kDb, 0, 0);
+            QVERIFY(!refused.held());
+        }
+        quint64 g = 0;
+        QVERIFY(sessions.gates.current(kDb, &g));
+        QCOMPARE(g, before);
+
+        std::atomic<bool> replaced{false}, secondRefused{false};
+        std::thread restore([&] {
+            const server::RestoreHold hold(sessions.gates, kDb, 0, 60000);
+            if (!hold.held()) return;
+            secondRefused = !server::RestoreHold(sessions.gates, kDb, 0, 0).held();
+            while (sessions.gates.waiting(kDb) < 1) std::this_thread::yield();  // the coming call waits
+            sessions.unbindDatabase(kDb);
+            replaced = true;  // the database is replaced here
+        });
+        while (sessions.gates.current(kDb, &g)) std::this_thread::yield();  // the restore has begun
+        bool enteredAfter = false, loggedOut = false;
+        std::thread call([&] {
+            const server::AccountSetPass pass(sessions, *coming);
+            enteredAfter = replaced;
+            loggedOut = !pass.identity().hasAccount() && pass.identity().companyIdx == 1 && coming->loginEndedByRestore();
+        });
+        runningCall.reset();  // the running call ends: the restore goes on
+        restore.join();
+        call.join();
+        QVERIFY(replaced);
+        QVERIFY(secondRefused);
+        QVERIFY(enteredAfter);
+        QVERIFY(loggedOut);
+
+        quint64 after = 0;
+        QVERIFY(sessions.gates.current(kDb, &after));
+        QVERIFY(after != before);
+        auto stale = boundAt(before), fresh = boundAt(after);
+        {
+            const server::AccountSetPass pass(sessions, *stale);
+            QVERIFY(!pass.identity().hasAccount());
+            QVERIFY(stale->loginEndedByRestore());
+        }
+        {
+            const server::AccountSetPass pass(sessions, *fresh);
+            QVERIFY(pass.identity().hasAccount());
+            QVERIFY(!fresh->loginEndedByRestore());
+        }
+    }
+
+    // Against the live server: a client saved bill k after the backup; the restore hands the key k out
+    // again, to another client's new bill. The first client's audit of "its" bill k is answered that its
+    // log-in ended, and the other client's bill stays unaudited.
+    void keysFromBeforeARestoreAreNotHonoured() {
+        DemoFiles files(server.dataDir());
+        files.openBooks();
+        const server::posting::BillType& purchase = *server::posting::goodsBillType(2);
+        const int64_t wh = files.newWarehouse(QStringLiteral("恢复仓")), partner = files.newPartner(QStringLiteral("RS1"), QStringLiteral("恢复单位"));
+        const int64_t goods = files.newGoods(QStringLiteral("RSG1"), QStringLiteral("恢复货品"));
+        QString error;
+        QVERIFY2(server::backupDatabase(files.store, QStringLiteral("demo"), files.db, QStringLiteral("keys"), &error), qPrintable(error));
+        const QDate today = QDate::currentDate();
+        Client early(server.port()), admin(server.port());
+        early.bind();
+        admin.bind();
+        const VariantList own = saveGoodsBill(early.main, 2, today, goodsBillHeader(purchase, today, partner, wh), goodsBillLines(purchase, {{goods, 1, 10}}));
+        QVERIFY2(own[7].toBool(), qPrintable(own[8].toString()));
+        const int key = own[6].toInt();
+
+        QCOMPARE(restore(admin, 1, QStringLiteral("keys")), QStringLiteral("restored"));
+        Client later(server.port());
+        later.bind();
+        QList<GoodsLine> seven;
+        for (int i = 1; i <= 7; ++i) seven << GoodsLine{goods, double(i), 3};
+        const VariantList other = saveGoodsBill(later.main, 2, today, goodsBillHeader(purchase, today, partner, wh), goodsBillLines(purchase, seven));
+        QVERIFY2(other[7].toBool(), qPrintable(other[8].toString()));
+        QCOMPARE(other[6].toInt(), key);  // the restored counter hands the key out again
+
+        QCOMPARE(refusalOf([&] { postBill(early.main, purchase.auditMethod, purchase.audit, key); }), QString::fromUtf8(wire::kLoginEndedByRestore));
+        QCOMPARE(files.num(QStringLiteral("SELECT AUDIT FROM %1 WHERE IDX = %2").arg(QLatin1String(purchase.header)).arg(key)), 0.0);
+        // The early client logs in again and works on the restored data.
+        early.bind();
+        const VariantList r = postBill(early.main, purchase.auditMethod, purchase.audit, key);
+        QVERIFY2(r[3].toBool(), qPrintable(r[4].toString()));
+    }
+
+    // Against the live server: a client saves bill after bill while the account set is restored. Whatever
+    // the moment each save meets the restore at, none of them is in the restored data: those before it
+    // are undone with the rest, and every one after it is answered that the log-in ended, never run.
+    void savesAcrossARestoreNeverLand() {
+        DemoFiles files(server.dataDir());
+        files.openBooks();
+        const server::posting::BillType& purchase = *server::posting::goodsBillType(2);
+        const int64_t wh = files.newWarehouse(QStringLiteral("跨恢复仓")), partner = files.newPartner(QStringLiteral("RS2"), QStringLiteral("跨恢复单位"));
+        const int64_t goods = files.newGoods(QStringLiteral("RSG2"), QStringLiteral("跨恢复货品"));
+        QString error;
+        QVERIFY2(server::backupDatabase(files.store, QStringLiteral("demo"), files.db, QStringLiteral("across"), &error), qPrintable(error));
+        Client saver(server.port()), admin(server.port());
+        saver.bind();
+        admin.bind();
+        const QDate today = QDate::currentDate();
+        std::atomic<int> saved{0};
+        std::atomic<bool> restored{false};
+        QString endedWith, refused;
+        int savedAfter = 0;
+        std::thread saves([&] {
+            while (savedAfter < 3) {
+                const bool after = restored;
+                try {
+                    const VariantList r =
+                        saveGoodsBill(saver.main, 2, today, goodsBillHeader(purchase, today, partner, wh), goodsBillLines(purchase, {{goods, 1, 2}}));
+                    if (!r[7].toBool()) {
+                        refused = r[8].toString();
+                        return;
+                    }
+                } catch (const RemoteException& e) {
+                    endedWith = e.text();
+                    return;
+                }
+                ++saved;
+                if (after) ++savedAfter;  // a save that began after the restore had ended must not run
+            }
+        });
+        while (saved < 5 && refused.isEmpty() && endedWith.isEmpty()) std::this_thread::yield();
+        const QString restoredText = restore(admin, 1, QStringLiteral("across"));
+        restored = true;
+        saves.join();
+        QCOMPARE(restoredText, QStringLiteral("restored"));
+        QCOMPARE(refused, QString());
+        QCOMPARE(savedAfter, 0);
+        QCOMPARE(endedWith, QString::fromUtf8(wire::kLoginEndedByRestore));
+        QCOMPARE(
+            files.num(
+                QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = %3").arg(QLatin1String(purchase.header), QLatin1String(purchase.counterpart)).arg(partner)),
+            0.0);
+    }
+
+    // A backup of a large account set while another connection commits all along. From inside the
+    // backup (its first write of the copy) the writer is asked for one more commit, and the backup goes
+    // on only once that commit is done: so the writer is not held up by the backup, and the backup,
+    // which finishes under the stream, holds one state, the one before that commit.
     void largeBackupUnderCommits() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -218,6 +538,7 @@ private slots:
                      "INSERT INTO Goods (PIC) SELECT randomblob(1000000) FROM n;");
         std::atomic<bool> done{false};
         std::atomic<int> saves{0};
+        midBackup.backupThread = std::this_thread::get_id();
         // The writer stops by itself after 60 s, so that a backup that never ends fails the test instead
         // of hanging it.
         std::thread writer([&] {
@@ -225,51 +546,166 @@ private slots:
             QElapsedTimer t;
             t.start();
             while (!done && t.elapsed() < 60000) {
-                server::exec(w, "INSERT INTO Saves (AT) VALUES (datetime('now'))");
+                server::exec(w, "INSERT INTO Saves (AT) VALUES ('stream')");
                 ++saves;
+                std::lock_guard<std::mutex> g(midBackup.m);
+                if (midBackup.asked && !midBackup.committed) {
+                    server::exec(w, "INSERT INTO Saves (AT) VALUES ('during')");
+                    midBackup.committed = true;
+                    midBackup.changed.notify_all();
+                }
             }
-            sqlite3_close(w);
+            sqlite3_close_v2(w);
         });
         while (saves < 5) std::this_thread::yield();
-        QElapsedTimer took;
-        took.start();
         QString error;
-        const int before = saves;
+        fault::onWrite = &commitDuringBackup;
         const bool ok = server::backupDatabase(store, QStringLiteral("demo"), db, QStringLiteral("big"), &error);
-        const qint64 ms = took.elapsed();
-        const int during = saves - before;
+        fault::onWrite = nullptr;
         done = true;
         writer.join();
-        sqlite3_close(db);
         QVERIFY2(ok, qPrintable(error));
-        QVERIFY2(ms < 30000, qPrintable(QStringLiteral("the backup took %1 ms").arg(ms)));
-        QVERIFY2(during > 10, qPrintable(QStringLiteral("%1 saves during the backup").arg(during)));
+        QVERIFY2(midBackup.committed, "the writer could not commit while the backup ran");
+        {
+            server::Stmt st(db, QStringLiteral("SELECT count(*) FROM Saves WHERE AT = 'during'"));
+            QVERIFY(st.step());
+            QCOMPARE(st.int64(0), int64_t(1));
+        }
+        sqlite3_close_v2(db);
         const QString file = dir.path() + QStringLiteral("/backup/demo/big.db");
         sqlite3* copy = server::openBackup(file);
         QVERIFY(copy);
         {
-            server::Stmt st(copy, QStringLiteral("SELECT (SELECT count(*) FROM Goods), (SELECT count(*) FROM Saves)"));
+            server::Stmt st(copy, QStringLiteral("SELECT (SELECT count(*) FROM Goods), (SELECT count(*) FROM Saves), "
+                                                 "(SELECT count(*) FROM Saves WHERE AT = 'during')"));
             QVERIFY(st.step());
             QCOMPARE(st.int64(0), int64_t(200));
             QVERIFY(st.int64(1) >= 5);
+            QCOMPARE(st.int64(2), int64_t(0));  // committed after the state the backup copies
             server::Stmt check(copy, QStringLiteral("PRAGMA quick_check"));
             QVERIFY(check.step());
             QCOMPARE(check.text(0), QStringLiteral("ok"));
         }
-        sqlite3_close(copy);
+        sqlite3_close_v2(copy);
         QCOMPARE(QDir(dir.path() + QStringLiteral("/backup/demo")).entryList(QDir::Files), QStringList{QStringLiteral("big.db")});
     }
 
-    // A time that passed while the server was down is taken when it starts again.
+    // What a backup killed midway left: only the server's own temporary names go, its journal files
+    // with them; a finished backup and any other file stay.
+    void unfinishedBackupsRemoved() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        server::Store store(dir.path());
+        const QString demo = dir.path() + QStringLiteral("/backup/demo"), acme = dir.path() + QStringLiteral("/backup/acme");
+        QVERIFY(QDir().mkpath(demo) && QDir().mkpath(acme));
+        const struct {
+            const char* file;
+            bool removed;
+        } files[] = {
+            {"demo/月结.db.3f9a0c11d2e4b5a6.part", true},
+            {"demo/月结.db.3f9a0c11d2e4b5a6.part-journal", true},
+            {"acme/big.db.1.part", true},
+            {"acme/old.db.part", true},  // the layout before
+            {"demo/月结.db", false},
+            {"demo/notes.part", false},
+            {"demo/x.db.zz.part", false},
+            {"demo/a b.db.12.part", false},
+            {"demo/x.db.12.part.keep", false},
+        };
+        for (const auto& f : files) {
+            QFile file(dir.path() + QStringLiteral("/backup/") + QString::fromUtf8(f.file));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QStringList expected;
+        for (const auto& f : files)
+            if (f.removed) expected << QStringLiteral("backup/") + QString::fromUtf8(f.file);
+        QStringList removed = server::removeUnfinishedBackups(store);
+        removed.sort();
+        expected.sort();
+        QCOMPARE(removed, expected);
+        for (const auto& f : files) QCOMPARE(QFile::exists(dir.path() + QStringLiteral("/backup/") + QString::fromUtf8(f.file)), !f.removed);
+    }
+
+    // A backup folder the server cannot write says so, naming the folder: a file where the folder
+    // should be, a folder without write permission (not shown as root, who writes anyway), and a file
+    // the engine cannot create there (the fault file system opens it read-only). Nothing is left.
+    void backupFolderNotWritable() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        server::Store store(dir.path());
+        sqlite3* db = store.open(QStringLiteral("Small"), true);
+        server::exec(db, "CREATE TABLE T (A INT); INSERT INTO T VALUES (1)");
+        QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/backup")));
+        {
+            QFile blocker(dir.path() + QStringLiteral("/backup/acme"));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        QString error;
+        QVERIFY(!server::backupDatabase(store, QStringLiteral("acme"), db, QStringLiteral("b1"), &error));
+        QCOMPARE(error, QStringLiteral("不能创建备份目录 backup/acme（同名的文件占用了该位置）"));
+
+        const QString demo = dir.path() + QStringLiteral("/backup/demo");
+        QVERIFY(QDir().mkpath(demo));
+        {
+            bool ok = true;
+            QVERIFY(withoutWriteTo(dir.path(), demo, [&] { ok = server::backupDatabase(store, QStringLiteral("demo"), db, QStringLiteral("b2"), &error); }));
+            QVERIFY(!ok);
+            QCOMPARE(error, QStringLiteral("备份目录 backup/demo 不能写入（%1）").arg(QString::fromLocal8Bit(strerror(EACCES))));
+        }
+        fault::readOnly = true;
+        const bool ok = server::backupDatabase(store, QStringLiteral("demo"), db, QStringLiteral("b3"), &error);
+        fault::readOnly = false;
+        QVERIFY(!ok);
+        QVERIFY2(error.startsWith(QStringLiteral("不能在备份目录 backup/demo 中写入备份文件（")), qPrintable(error));
+        QCOMPARE(QDir(demo).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QVERIFY2(server::backupDatabase(store, QStringLiteral("demo"), db, QStringLiteral("b4"), &error), qPrintable(error));
+        sqlite3_close_v2(db);
+    }
+
+    // A system database the server may not write, whole on disk, is reported as such (never as a
+    // damaged one to restore or rebuild): the file opened read-only by the fault file system, and a data
+    // folder without write permission (not shown as root).
+    void dataFolderNotWritable() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        {
+            server::Store store(dir.path());
+            store.initSystem();
+        }
+        server::Store store(dir.path());
+        QCOMPARE(int(server::checkSystemDatabase(store).state), int(server::SystemCheck::State::Ready));
+        fault::readOnly = true;
+        const server::SystemCheck readOnlyFile = server::checkSystemDatabase(store);
+        fault::readOnly = false;
+        QCOMPARE(int(readOnlyFile.state), int(server::SystemCheck::State::NotWritable));
+        QVERIFY2(readOnlyFile.detail.contains(QStringLiteral("reads whole but cannot be written")), qPrintable(readOnlyFile.detail));
+        QVERIFY(!readOnlyFile.mayCreate());
+        {
+            server::SystemCheck folder;
+            QVERIFY(withoutWriteTo(dir.path(), dir.path(), [&] { folder = server::checkSystemDatabase(store); }));
+            QCOMPARE(int(folder.state), int(server::SystemCheck::State::NotWritable));
+            QVERIFY2(folder.detail.contains(QStringLiteral("cannot be written: %1").arg(QString::fromLocal8Bit(strerror(EACCES)))), qPrintable(folder.detail));
+        }
+        QCOMPARE(int(server::checkSystemDatabase(store).state), int(server::SystemCheck::State::Ready));
+    }
+
+    // A time that passed while the server was down is taken when it starts again; what a backup killed
+    // midway left is gone once it started.
     void missedTimeTakenAtStart() {
         QVERIFY(server.stop());
+        const QString leftover = folder() + QStringLiteral("/killed.db.5e1f.part");
+        {
+            QFile file(leftover);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'x'));
+        }
         const QDateTime now = QDateTime::currentDateTime();
         const QTime missed = QTime(now.addSecs(-3600).time().hour(), now.addSecs(-3600).time().minute());
         {
             server::Store store(server.dataDir());
             sqlite3* sys = store.open(QString::fromLatin1(server::Store::kSystemName));
             server::saveBackupTimes(sys, 1, missed, missed, 1, now.addDays(-1));
-            sqlite3_close(sys);
+            sqlite3_close_v2(sys);
         }
         const QStringList before = backups();
         QVERIFY2(server.start(), qPrintable(server.errorString()));
@@ -277,6 +713,7 @@ private slots:
         const QString expected = accountName() + QLatin1Char('_') + due.toString(QStringLiteral("yyyyMMdd_HHmm")) + QStringLiteral("_1");
         QTRY_VERIFY_WITH_TIMEOUT(backups().contains(expected), 20000);
         QVERIFY(!before.contains(expected));
+        QVERIFY(!QFile::exists(leftover));
     }
 
     // Two companies whose keys a rebuild made in the order of the files would swap (acme's file sorts
@@ -297,7 +734,7 @@ private slots:
             for (int idx : {1, 2}) {
                 sqlite3* db = store.open(idx == 1 ? kDb : QStringLiteral("Quorvel_acme"));
                 server::writeRegistration(sys, idx, db);
-                sqlite3_close(db);
+                sqlite3_close_v2(db);
             }
             // Backups of the layout by company key: demo's in its key's folder, and one of demo's that
             // an earlier rebuild left in the folder of key 2.
@@ -305,15 +742,15 @@ private slots:
             QString error;
             for (const char* name : {"demo_bk", "demo_misfiled"})
                 QVERIFY2(server::backupDatabase(store, QStringLiteral("demo"), demo, QLatin1String(name), &error), qPrintable(error));
-            sqlite3_close(demo);
+            sqlite3_close_v2(demo);
             QVERIFY(QDir().mkpath(data + QStringLiteral("/backup/2")));
             QVERIFY(QDir().mkpath(data + QStringLiteral("/backup/1")));
             QVERIFY(QFile::rename(folder() + QStringLiteral("/demo_bk.db"), data + QStringLiteral("/backup/1/demo_bk.db")));
             QVERIFY(QFile::rename(folder() + QStringLiteral("/demo_misfiled.db"), data + QStringLiteral("/backup/2/demo_misfiled.db")));
             sqlite3* acme = store.open(QStringLiteral("Quorvel_acme"));
             QVERIFY2(server::backupDatabase(store, QStringLiteral("acme"), acme, QStringLiteral("acme_own"), &error), qPrintable(error));
-            sqlite3_close(acme);
-            sqlite3_close(sys);
+            sqlite3_close_v2(acme);
+            sqlite3_close_v2(sys);
         }
         for (const char* f : {"/MySystem.db", "/MySystem.db-wal", "/MySystem.db-shm"}) QFile::remove(data + QLatin1String(f));
         const QStringList rebuild{QStringLiteral("--rebuild-registry"), QStringLiteral("--rebuild-password"), QStringLiteral("pw")};
@@ -325,7 +762,7 @@ private slots:
             QStringList out;
             server::Stmt st(sys, sql);
             while (st.step()) out << st.text(0);
-            sqlite3_close(sys);
+            sqlite3_close_v2(sys);
             return out.join(QLatin1Char(','));
         };
         QCOMPARE(sysText(QStringLiteral("SELECT IDX || ':' || CORPCODE FROM DEIM_CORP ORDER BY IDX")), QStringLiteral("1:demo,2:acme"));
@@ -352,17 +789,9 @@ private slots:
         // Demo's backup put into acme's folder by hand: not listed, and its restore refused.
         QVERIFY(QFile::copy(folder() + QStringLiteral("/demo_bk.db"), folder("acme") + QStringLiteral("/demo_bk.db")));
         QCOMPARE(list(), QStringList{QStringLiteral("acme_own")});
-        auto restore = [&](const char* name) {
-            VariantList r =
-                call(acme.main, "QDataByInt", {Variant(int32_t(2)), Variant(int32_t(0)), Variant(QString()), Variant("QUSERGetAdminPass"), Variant(false)});
-            if (!(r[2] == Variant(true))) return QStringLiteral("<not confirmed>");
-            r = call(acme.main, "UDeltaData",
-                     {Variant(int32_t(2)), Variant("admin"), Variant(QLatin1String(name)), Variant(false), Variant(), Variant("UUSERUpdateReBackUp")});
-            return r[3].toBool() ? QStringLiteral("restored") : r[4].toString();
-        };
-        QCOMPARE(restore("demo_bk"), QStringLiteral("该备份属于其他公司，不能恢复"));
-        QVERIFY(restore("demo_misfiled").startsWith(QStringLiteral("备份文件不存在")));
-        QCOMPARE(restore("acme_own"), QStringLiteral("restored"));
+        QCOMPARE(restore(acme, 2, QStringLiteral("demo_bk")), QStringLiteral("该备份属于其他公司，不能恢复"));
+        QVERIFY(restore(acme, 2, QStringLiteral("demo_misfiled")).startsWith(QStringLiteral("备份文件不存在")));
+        QCOMPARE(restore(acme, 2, QStringLiteral("acme_own")), QStringLiteral("restored"));
         // The restored file carries its own set's registration.
         QVERIFY(server.stop());
         QCOMPARE(

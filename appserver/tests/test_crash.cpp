@@ -149,9 +149,11 @@ private slots:
         for (int i = 0; i < kLines; ++i)
             QCOMPARE(number(QStringLiteral("SELECT STORAGENUMBER FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(goods[size_t(i)]).arg(stm)),
                      kStock - taken[size_t(i)]);
-        server::Stmt check(db, QStringLiteral("PRAGMA integrity_check"));
-        QVERIFY(check.step());
-        QCOMPARE(check.text(0), QStringLiteral("ok"));
+        {
+            server::Stmt check(db, QStringLiteral("PRAGMA integrity_check"));
+            QVERIFY(check.step());
+            QCOMPARE(check.text(0), QStringLiteral("ok"));
+        }
         sqlite3_close(db);
         int answeredDone = 0;
         for (const auto& c : confirmed) answeredDone += c ? 1 : 0;

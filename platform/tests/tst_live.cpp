@@ -17,12 +17,6 @@ class TestLive : public QObject {
     Q_OBJECT
     test::LiveAppServer server_{{.exportPort = true}};
 
-    static bool unknown(const Variant& v) { return v.toString().contains(QStringLiteral("未知的命令")); }
-    static bool notOffered(const RemoteException& e) {
-        return e.text().contains(QStringLiteral("not implemented")) || e.text().contains(QStringLiteral("unknown")) ||
-               e.text().contains(QStringLiteral("未知的命令"));
-    }
-
 private slots:
     void initTestCase() {
         if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
@@ -31,23 +25,13 @@ private slots:
         QVERIFY(AppClient->ConnectAppServer());
         QVERIFY(ConnectQueryServer());
         // Bind the session to the demo company, its account set and the super user.
-        try {
-            test::bindDemoSession(*AppClient);
-        } catch (const RemoteException& e) {
-            QSKIP(qPrintable(QStringLiteral("session binding refused: ") + e.text()));
-        }
+        test::bindDemoSession(*AppClient);
         Variant sets;
-        try {
-            if (FetchAccountSets(1, 1, sets) && sets.packet() && !sets.packet()->rows.empty()) {
-                const DataPacket* p = sets.packet();
-                const int db = p->fieldIndex(QStringLiteral("DatabaseName"));
-                if (db >= 0) AppClient->DatabaseName = p->rows.front()[size_t(db)].toString();
-            }
-        } catch (const RemoteException& e) {
-            if (!notOffered(e)) throw;
-        }
-        // The demo account set's database, when the account-set list is not offered yet.
-        if (AppClient->DatabaseName.isEmpty()) AppClient->DatabaseName = QStringLiteral("Quorvel_demo");
+        QVERIFY(FetchAccountSets(1, 1, sets));
+        QVERIFY(sets.packet() && !sets.packet()->rows.empty());
+        const int db = sets.packet()->fieldIndex(QStringLiteral("DatabaseName"));
+        QVERIFY(db >= 0);
+        AppClient->DatabaseName = sets.packet()->rows.front()[size_t(db)].toString();
         mb::script::begin();
     }
 
@@ -62,8 +46,7 @@ private slots:
         Variant data(QStringLiteral("111,1"));
         bool ok = false;
         OleCheck(AppClientIntf->QDataByInt(0, 1, data, QStringLiteral("QUSERGetAct"), ok));
-        if (!ok && unknown(data)) QSKIP("QUSERGetAct is not implemented");
-        QVERIFY(ok);
+        QVERIFY2(ok, qPrintable(data.toString()));
         QCOMPARE(data.toInt(), 3);
     }
 
@@ -72,7 +55,7 @@ private slots:
         Variant p1, p2;
         bool ok = false;
         OleCheck(AppClientIntf->QTwoDataByIntAndDate(12, 1, day, zeroDate(), p1, p2, QStringLiteral("QSYSTGetCodeByDJAndDate"), ok));
-        if (!ok && unknown(p1)) QSKIP("QSYSTGetCodeByDJAndDate is not implemented");
+        QVERIFY2(ok, qPrintable(p1.toString()));
         const QString proposed = AppClient->GetBillCode(12, 1, day);
         QVERIFY(!proposed.isEmpty());
         QCOMPARE(AppClient->GetBillCode(12, 1, day), proposed);         // proposing does not consume
@@ -88,12 +71,7 @@ private slots:
 
     void accountSql() {
         Variant data;
-        try {
-            QVERIFY(QueryAccountSQL(QStringLiteral("select 1 as X"), data));
-        } catch (const RemoteException& e) {
-            if (notOffered(e)) QSKIP("QuerySQL is not implemented");
-            throw;
-        }
+        QVERIFY(QueryAccountSQL(QStringLiteral("select 1 as X"), data));
         QVERIFY(data.packet());
         QCOMPARE(data.packet()->rows.size(), size_t(1));
         QVERIFY(!QueryAccountSQL(QStringLiteral("select nothing from NO_SUCH_TABLE"), data));

@@ -77,10 +77,6 @@ class TestLoginLive : public QObject {
         return w.LoginOk;
     }
 
-    void requireCommand(const QString& command, const Variant& probe) {
-        if (!probe.isNull() && unknownCommand(probe.toString())) QSKIP(qPrintable(command + QStringLiteral(" is not offered by the server yet")));
-    }
-
 private slots:
     void initTestCase() {
         if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
@@ -144,7 +140,6 @@ private slots:
         QCOMPARE(mb::script::last().icon, mb::Icon::Warning);
         QVERIFY(!w.LoginOk);
         if (message == QStringLiteral("请填写正确的平台帐号！")) QCOMPARE(AppClient->CorpIdx, 0);
-        if (message.contains(QStringLiteral("未知"))) QSKIP("QSYSTGetPassByCode is not offered yet");
     }
 
     void companyLoginSucceeds() {
@@ -152,7 +147,7 @@ private slots:
         Variant probe(int32_t(1));
         bool ok = true;
         OleCheck(AppClientIntf->QDataByInt(0, 1, probe, QStringLiteral("QUSERGetAct"), ok));
-        requireCommand(QStringLiteral("QUSERGetAct"), probe);
+        QVERIFY2(probe.isNull() || !unknownCommand(probe.toString()), "QUSERGetAct is not offered by the server");
         QVERIFY(!ok);
 
         QVERIFY(companyLogIn(QStringLiteral(" demo "), QStringLiteral("demo")));
@@ -184,17 +179,11 @@ private slots:
 
     // ---- Account set and user log-in, through their openers
     void accountSetAndUser() {
-        if (AppClient->CorpIdx <= 0) QSKIP("no company logged in");
+        if (AppClient->CorpIdx <= 0) QFAIL("no company logged in: the company log-in above failed");
         onModal<TFRM_AccountMsg>([](TFRM_AccountMsg* d) { d->SelectAccount(TFRM_AccountMsg::SelectBy::Button); });
         bool chosen = false;
-        try {
-            chosen = RunChooseAccountSet();
-        } catch (const RemoteException& e) {
-            if (unknownCommand(e.text())) QSKIP("GetAccount is not offered yet");
-            throw;
-        }
-        if (!chosen && unknownCommand(mb::script::last().text)) QSKIP("GetAccount is not offered yet");
-        QVERIFY(chosen);
+        chosen = RunChooseAccountSet();
+        QVERIFY2(chosen, qPrintable(shownTexts().join(" | ")));
         QVERIFY(AppClient->AccountIdx > 0);
         QCOMPARE(AppClient->DatabaseName.toLower(), QStringLiteral("quorvel_demo"));
 
@@ -214,7 +203,6 @@ private slots:
         });
         AppClient->UserIdx = 0;
         const bool in = RunUserLogin();
-        if (!in && unknownCommand(mb::script::last().text)) QSKIP("GetUserGroup or QUSERCheckLogin is not offered yet");
         QCOMPARE(shownTexts(), QStringList{QStringLiteral("用户密码错误，请再次输入!")});
         QVERIFY(in);
         QCOMPARE(AppClient->UserIdx, 1);
@@ -226,7 +214,7 @@ private slots:
     // ---- The own company's print data comes with the choice of the account set, for the demo company
     // (company 1) as for any other: printed bills carry its name, phone and address at once.
     void ownCompanyDataAfterTheChoice() {
-        if (AppClient->CorpIdx <= 0 || AppClient->UserIdx <= 0) QSKIP("no user logged in");
+        if (AppClient->CorpIdx <= 0 || AppClient->UserIdx <= 0) QFAIL("no user logged in: the log-ins above failed");
         QCOMPARE(AppClient->CorpIdx, 1);
         // The company's print data, stored as the own-company window stores it.
         Variant packet;
@@ -261,14 +249,13 @@ private slots:
 
     // ---- Account-set creation from the initial script, and the name checks
     void createAccountSet() {
-        if (AppClient->CorpIdx <= 0) QSKIP("no company logged in");
+        if (AppClient->CorpIdx <= 0) QFAIL("no company logged in: the company log-in above failed");
         const AccountSetFields before = AccountSetFields::capture(*AppClient);
         TFRM_AccountInfo dlg;
         dlg.edtAccountName->setText(QStringLiteral("测试 帐套"));
         QCOMPARE(dlg.edtDatabaseName->text(), QStringLiteral("cs zt"));
         dlg.edtDatabaseName->setText(QStringLiteral("typedbyhand"));
         dlg.Create();
-        if (unknownCommand(mb::script::last().text)) QSKIP("an account-set command is not offered yet");
         QVERIFY2(dlg.Created, qPrintable(shownTexts().join(" | ")));
         // The blank in the name proposed the database name anew.
         QCOMPARE(dlg.edtAccountName->text(), QStringLiteral("测试帐套"));
@@ -312,7 +299,7 @@ private slots:
 
     // A failing batch ends the creation: its SQL is shown, nothing is registered, the state stays.
     void failingBatchStopsCreation() {
-        if (AppClient->CorpIdx <= 0) QSKIP("no company logged in");
+        if (AppClient->CorpIdx <= 0) QFAIL("no company logged in: the company log-in above failed");
         QTemporaryFile script;
         QVERIFY(script.open());
         script.write("create table T1 (X int)\nGO\nthis is not sql\nGO\ncreate table T2 (X int)\nGO\n");
@@ -353,14 +340,11 @@ private slots:
 
     // ---- Deletion: the administrator password is checked by the server, the set is backed up first.
     void deleteAccountSet() {
-        if (AppClient->CorpIdx <= 0) QSKIP("no company logged in");
+        if (AppClient->CorpIdx <= 0) QFAIL("no company logged in: the company log-in above failed");
         TFRM_AccountMsg dlg;
-        try {
-            if (!dlg.ReloadAccounts()) QSKIP("the account list is not offered yet");
-        } catch (const RemoteException&) {
-            QSKIP("the account list is not offered yet");
-        }
-        if (!dlg.cdsAccount.locate(QStringLiteral("ACTNAME"), Variant(QStringLiteral("测试帐套")))) QSKIP("no created account set to delete");
+        QVERIFY2(dlg.ReloadAccounts(), qPrintable(shownTexts().join(" | ")));
+        if (!dlg.cdsAccount.locate(QStringLiteral("ACTNAME"), Variant(QStringLiteral("测试帐套"))))
+            QFAIL("the account set createAccountSet made is not listed");
         const int idx = dlg.cdsAccount.value(QStringLiteral("IDX")).toInt();
         const int rows = dlg.cdsAccount.recordCount();
         const int chosen = AppClient->AccountIdx;
@@ -432,7 +416,7 @@ private slots:
     // ---- The start-up for real: company, start-up check, account set, user; without a main window
     // it ends cleanly after the user log-in.
     void startUpRuns() {
-        if (!server_.running()) QSKIP("no server");
+        if (!server_.running()) QFAIL("the server is not running");
         delete AppClient;
         ReleaseQueryConnection();
         InstallLoginHooks();
