@@ -346,6 +346,27 @@ int mendLayoutPrices(sqlite3* db) {
     return changed;
 }
 
+int mendGridLayoutBounds(sqlite3* db) {
+    if (tableColumns(db, QStringLiteral("GridItem")).isEmpty()) return 0;
+    static constexpr const char* kSteps[] = {
+        "UPDATE GridItem SET Width = CASE WHEN typeof(Width) <> 'integer' THEN 80 WHEN Width < 1 THEN 1 ELSE 4000 END "
+        "WHERE typeof(Width) <> 'integer' OR Width NOT BETWEEN 1 AND 4000",
+        "UPDATE GridItem SET ItemIndex = CASE WHEN typeof(ItemIndex) <> 'integer' OR ItemIndex < 0 THEN 0 ELSE 1000 END "
+        "WHERE typeof(ItemIndex) <> 'integer' OR ItemIndex NOT BETWEEN 0 AND 1000",
+        "UPDATE GridItem SET Visible = 1 WHERE Visible IS NOT 0 AND Visible IS NOT 1",
+        "UPDATE GridItem SET ShowName = substr(ShowName, 1, 40) WHERE length(ShowName) > 40",
+        "UPDATE GridItem SET Visible = 1 WHERE ListID IN (SELECT ListID FROM GridItem GROUP BY ListID HAVING max(Visible) = 0)",
+    };
+    Transaction tx(db);
+    int changed = 0;
+    for (const char* sql : kSteps) {
+        exec(db, QString::fromLatin1(sql));
+        changed += sqlite3_changes(db);
+    }
+    tx.commit();
+    return changed;
+}
+
 int makeDeclarations(sqlite3* db, int from, int to) {
     Transaction tx(db);
     for (const DroppedIndex& d : kDroppedIndexes) {
@@ -412,6 +433,7 @@ void upgradeAccountSet(sqlite3* db) {
     if (from < 8) mendMoneyRightNames(db);
     if (from < 8) mendMoneyPrintStyles(db);
     if (from < 9) mendLayoutPrices(db);
+    if (from < 10) mendGridLayoutBounds(db);
     exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion));
 }
 

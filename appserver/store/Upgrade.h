@@ -20,6 +20,7 @@
 //      payment's base print styles with their payer or payee and settled bills (see mendMoneyPrintStyles)
 //   9  the price columns of the finished-product receipt's and the stock count's grid layouts (see
 //      mendLayoutPrices)
+//   10 grid layouts written out of bounds before their writes were bounded (see mendGridLayoutBounds)
 // An account set of a later version than this server knows is refused: its layout holds what this
 // server would not keep.
 
@@ -82,7 +83,15 @@ int mendMoneyPrintStyles(sqlite3* db);
 // Idempotent. Answers how many layout rows it changed. Throws DbError.
 int mendLayoutPrices(sqlite3* db);
 
-constexpr int kAccountSchemaVersion = 9;
+// The stored grid layouts within the bounds their writes keep now (a width of 1 to 4000, an order of 0
+// to 1000, visibility 0 or 1, a caption of at most 40 characters, never every column of a grid hidden),
+// so that no value written before those bounds leaves a grid that cannot be loaded: a width out of
+// bounds becomes the nearest bound (80 when it is no integer), an order the nearest bound, any other
+// visibility 1, a longer caption its first 40 characters, and a grid with every column hidden shows
+// them all. Idempotent. Answers how many layout rows it changed. Throws DbError.
+int mendGridLayoutBounds(sqlite3* db);
+
+constexpr int kAccountSchemaVersion = 10;
 int accountSchemaVersion(sqlite3* db);
 
 // Brings an account set to kAccountSchemaVersion when it is older (an account set still being created,

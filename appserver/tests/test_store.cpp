@@ -1003,6 +1003,9 @@ private slots:
             if (row.contains(QLatin1String("|ListID=1:13|")))
                 row.replace(QStringLiteral("|FieldName=3:UNITPRICEBILL|"), QStringLiteral("|FieldName=3:UNITPRICE|"));
         }
+        // A grid column of no width (a value the layout's writes no longer take) gets the narrowest one.
+        for (QString& row : before)
+            if (row.startsWith(QLatin1String("GridItem|"))) row.replace(QStringLiteral("|Width=1:0|"), QStringLiteral("|Width=1:1|"));
         // Each of the money bills' rights objects named as its bill; the grants stay on their objects.
         const QStringList moneyRights{QString(), QStringLiteral("费用开支"), QStringLiteral("其它收入"), QStringLiteral("收款单"), QStringLiteral("付款单")};
         for (QString& row : before) {
@@ -1023,6 +1026,7 @@ private slots:
         QCOMPARE(mendLayoutAmounts(h), 0);
         QCOMPARE(mendWarehouseLayouts(h), 0);
         QCOMPARE(mendMoneyRightNames(h), 0);
+        QCOMPARE(mendGridLayoutBounds(h), 0);
         // The clerk's rights as the rights window lists them: under each bill's own name, the mask he
         // held on its object.
         {
@@ -1074,6 +1078,42 @@ private slots:
 
     // The columns the server's code takes from the schema description are those a new account set has,
     // with the same declared names, the decimal ones alike, table by table.
+    // Grid layouts written out of bounds before their writes were bounded are brought within them, so
+    // that every grid loads again; sound rows stay as they are.
+    void damagedGridLayoutsMended() {
+        QVERIFY(makeAccountSet(QStringLiteral("Grids")));
+        DbPool pool(*store);
+        sqlite3* h = pool.get(QStringLiteral("Grids"));
+        auto grid = [&](int list) {
+            QStringList rows;
+            Stmt st(h, QStringLiteral("SELECT ID, Width, ItemIndex, Visible, ShowName FROM GridItem WHERE ListID = %1 ORDER BY ID").arg(list));
+            while (st.step()) rows << QStringList{st.text(0), st.text(1), st.text(2), st.text(3), st.text(4)}.join(u'|');
+            return rows;
+        };
+        const QStringList sound = grid(2);
+        QVERIFY(sound.size() > 3);
+        const QString first = sound[0].section(u'|', 0, 0), second = sound[1].section(u'|', 0, 0), third = sound[2].section(u'|', 0, 0);
+        exec(h, QStringLiteral("UPDATE GridItem SET Width = 1099511627776, ItemIndex = -3, ShowName = '%2' WHERE ID = %1").arg(first, QString(50, u'长')));
+        exec(h, QStringLiteral("UPDATE GridItem SET Width = -5, Visible = 'abc' WHERE ID = %1").arg(second));
+        exec(h, QStringLiteral("UPDATE GridItem SET Width = 'wide', ItemIndex = 99999 WHERE ID = %1").arg(third));
+        exec(h, QStringLiteral("UPDATE GridItem SET Visible = 0 WHERE ListID = 14"));
+        int changed = 0;
+        try {
+            changed = mendGridLayoutBounds(h);
+        } catch (const DbError& e) {
+            QFAIL(qPrintable(e.text()));
+        }
+        QVERIFY(changed > 0);
+        const QStringList mended = grid(2);
+        QCOMPARE(mended[0], QStringList({first, QStringLiteral("4000"), QStringLiteral("0"), sound[0].section(u'|', 3, 3), QString(40, u'长')}).join(u'|'));
+        QCOMPARE(mended[1].section(u'|', 1, 1), QStringLiteral("1"));
+        QCOMPARE(mended[1].section(u'|', 3, 3), QStringLiteral("1"));
+        QCOMPARE(mended[2].section(u'|', 1, 2), QStringLiteral("80|1000"));
+        QCOMPARE(mended.mid(3), sound.mid(3));
+        QVERIFY(exists(h, QStringLiteral("SELECT 1 FROM (SELECT min(Visible) AS shown FROM GridItem WHERE ListID = 14) WHERE shown = 1")));
+        QCOMPARE(mendGridLayoutBounds(h), 0);
+    }
+
     void describedColumnsAreTheAccountSets() {
         QVERIFY(makeAccountSet(QStringLiteral("Described")));
         DbPool pool(*store);
