@@ -370,7 +370,8 @@ private slots:
         QCOMPARE(cached.text(0), QStringLiteral("a,b"));
         sqlite3_reset(cached.get());
         server::exec(db, QStringLiteral("DROP VIEW temp.\"BEIM_GOODS\""));
-        sqlite3_close(db);
+        cached = server::Stmt();  // a statement left open would keep the connection from closing
+        QCOMPARE(sqlite3_close(db), SQLITE_OK);
     }
 
     // The owner of a live connection's views: a straight read refused, a declared one allowed, the views
