@@ -34,6 +34,17 @@ inline Fields todaysHeader(const server::posting::BillType& t, int64_t partner, 
     return h;
 }
 
+// Line `sno` of a goods bill of `t`: `q` of `goods` at `price` in the base unit (and `batch`, where given),
+// under a negative IDX as a new line carries.
+inline Fields billLine(const server::posting::BillType& t, int sno, int64_t goods, double q, double price, const QString& batch = QString()) {
+    Fields l{{QStringLiteral("IDX"), Variant(int64_t(-sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))},
+             {QString::fromLatin1(t.goods), Variant(goods)},  {QString::fromLatin1(t.qty), Variant(q)},
+             {QStringLiteral("numbill"), Variant(q)},         {QStringLiteral("unitrate"), Variant(1.0)},
+             {QString::fromLatin1(t.price), Variant(price)},  {QString::fromLatin1(t.amount), Variant(q * price)}};
+    if (!batch.isEmpty()) l.append({QStringLiteral("Batch"), Variant(batch)});
+    return l;
+}
+
 class LiveBooks : public QObject {
 protected:
     LiveAppServer server;

@@ -75,12 +75,7 @@ class ScopeViewsTest : public LiveBooks {
 
     void fixture(Client& c, const QString& sql) { QVERIFY2(execFixture(c, sql), qPrintable(sql)); }
     Fields line(const BillType& t, int sno, int64_t goods, double q, double price, const QString& batch = QString()) {
-        Fields l{{QStringLiteral("IDX"), Variant(int64_t(-sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))},
-                 {QString::fromLatin1(t.goods), Variant(goods)},  {QString::fromLatin1(t.qty), Variant(q)},
-                 {QStringLiteral("numbill"), Variant(q)},         {QStringLiteral("unitrate"), Variant(1.0)},
-                 {QString::fromLatin1(t.price), Variant(price)},  {QString::fromLatin1(t.amount), Variant(q * price)}};
-        if (!batch.isEmpty()) l.append({QStringLiteral("Batch"), Variant(batch)});
-        return l;
+        return billLine(t, sno, goods, q, price, batch);
     }
     int postedBill(Client& c, const BillType& t, int64_t partner, int64_t wh, const std::vector<Fields>& lines) {
         const BillAnswer a = saveNewBill(c.main, t.type, todaysHeader(t, partner, wh, wh), lines);
