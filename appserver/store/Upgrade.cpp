@@ -1,5 +1,7 @@
 #include "Upgrade.h"
 
+#include <span>
+
 #include "GoodsTotals.h"
 #include "SqlText.h"
 #include "Store.h"
@@ -224,6 +226,18 @@ int mendLayoutAmounts(sqlite3* db) {
     return changed;
 }
 
+// Runs the statements of one layout step in one transaction; answers how many rows they changed.
+static int layoutSteps(sqlite3* db, std::span<const char* const> steps) {
+    Transaction tx(db);
+    int changed = 0;
+    for (const char* sql : steps) {
+        exec(db, QString::fromLatin1(sql));
+        changed += sqlite3_changes(db);
+    }
+    tx.commit();
+    return changed;
+}
+
 int mendWarehouseLayouts(sqlite3* db) {
     if (tableColumns(db, QStringLiteral("GridItem")).isEmpty()) return 0;
     static constexpr const char* kSteps[] = {
@@ -231,14 +245,7 @@ int mendWarehouseLayouts(sqlite3* db) {
         "DELETE FROM GridItem WHERE ListID IN (6, 7, 9) AND FieldName = 'MORELESSNUM'",
         "UPDATE GridItem SET Visible = 1 WHERE ListID IN (5, 6, 7, 8, 9, 12) AND FieldName = 'Batch' AND Visible = 0",
     };
-    Transaction tx(db);
-    int changed = 0;
-    for (const char* sql : kSteps) {
-        exec(db, QString::fromLatin1(sql));
-        changed += sqlite3_changes(db);
-    }
-    tx.commit();
-    return changed;
+    return layoutSteps(db, kSteps);
 }
 
 int mendMoneyRightNames(sqlite3* db) {
@@ -336,14 +343,7 @@ int mendLayoutPrices(sqlite3* db) {
         "UPDATE GridItem SET FieldName = 'UNITPRICE' WHERE ListID = 13 AND FieldName = 'UNITPRICEBILL' "
         "AND NOT EXISTS (SELECT 1 FROM GridItem WHERE ListID = 13 AND FieldName = 'UNITPRICE')",
     };
-    Transaction tx(db);
-    int changed = 0;
-    for (const char* sql : kSteps) {
-        exec(db, QString::fromLatin1(sql));
-        changed += sqlite3_changes(db);
-    }
-    tx.commit();
-    return changed;
+    return layoutSteps(db, kSteps);
 }
 
 int mendGridLayoutBounds(sqlite3* db) {
@@ -357,14 +357,7 @@ int mendGridLayoutBounds(sqlite3* db) {
         "UPDATE GridItem SET ShowName = substr(ShowName, 1, 40) WHERE length(ShowName) > 40",
         "UPDATE GridItem SET Visible = 1 WHERE ListID IN (SELECT ListID FROM GridItem GROUP BY ListID HAVING max(Visible) = 0)",
     };
-    Transaction tx(db);
-    int changed = 0;
-    for (const char* sql : kSteps) {
-        exec(db, QString::fromLatin1(sql));
-        changed += sqlite3_changes(db);
-    }
-    tx.commit();
-    return changed;
+    return layoutSteps(db, kSteps);
 }
 
 int makeDeclarations(sqlite3* db, int from, int to) {
