@@ -8,6 +8,11 @@
 #include "posting/BillTypes.h"
 #include "store/FreeSqlPolicy.h"
 
+// What the views report they applied (store/) is held to what a row declares (core/): one set of bits.
+static_assert(belq::server::kAppliedBills == belq::server::kBills && belq::server::kAppliedPartners == belq::server::kPartners &&
+              belq::server::kAppliedWarehouses == belq::server::kWarehouses && belq::server::kAppliedGoods == belq::server::kGoods &&
+              belq::server::kAppliedAccounts == belq::server::kAccounts && belq::server::kAppliedCosts == belq::server::kCosts);
+
 namespace belq::server {
 
 namespace {
