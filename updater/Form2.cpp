@@ -4,6 +4,7 @@
 #include "Notice.h"
 #include "Package.h"
 #include "Processes.h"
+#include "Release.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -136,6 +137,25 @@ void TForm2::FormCreate() {
 
 void TForm2::tmr1Timer() {
     tmr1->stop();
+    // A run killed while it replaced the program files is ended first: finished (the release is then
+    // in place, the client starts) or rolled back (this run then updates as usual).
+    QString error;
+    switch (RecoverRelease(folder_, &error)) {
+        case RecoverResult::Finished:
+            QFile::remove(ProgramFile(folder_, kPackageName));
+            removeSignature();
+            startClientUnlessRunning();
+            close();
+            return;
+        case RecoverResult::Failed:
+            showPlain(QStringLiteral("上次中断的升级既无法完成也无法还原，程序文件可能不完整。\n") + error);
+            return;
+        case RecoverResult::Interrupted:
+            return;
+        case RecoverResult::Nothing:
+        case RecoverResult::Undone:
+            break;
+    }
     Button1Click();
 }
 
@@ -208,9 +228,10 @@ void TForm2::SignatureFinished(TTransferStatus status) {
         }
         return Button14Click();
     }
-    // The server has no signature for the package (or refuses it): the package is refused. Otherwise
-    // the signature could not be fetched: the complete package stays where it is, nothing is unpacked.
-    if (FSigFtp->RefusedByServer()) return refusePackage(FSigFtp->LastError());
+    // The server says it has no signature for the package: the package is refused. Otherwise the
+    // signature could not be fetched (the connection lost, a refusal that may pass such as 421 "try
+    // later"): the complete package stays where it is, nothing is unpacked.
+    if (FSigFtp->FileMissingOnServer()) return refusePackage(FSigFtp->LastError());
     removeSignature();
     reportFailure(status, FSigFtp->LastError());
 }
@@ -225,30 +246,50 @@ void TForm2::refusePackage(const QString& reason) {
     showPlain(QStringLiteral("升级包的签名缺失或无效，程序文件没有任何改动。") + (reason.isEmpty() ? QString() : QStringLiteral("\n") + reason));
 }
 
-bool TForm2::ZipFolder(bool extract, int, const QString& folder, const QString& archive, QString* error) {
+bool TForm2::ZipFolder(bool extract, int, const QString& folder, const QString& archive, ApplyOutcome* outcome) {
     if (!extract) {
-        *error = QStringLiteral("不支持打包");
+        outcome->result = ApplyResult::Refused;
+        outcome->error = QStringLiteral("不支持打包");
         return false;
     }
     QString dir = folder;
     if (dir.endsWith(QLatin1Char('/'))) dir.chop(1);
-    return SafeExtract(archive, dir, error);
+    *outcome = ApplyRelease(archive, dir, kClientProgram);
+    return outcome->result == ApplyResult::Applied;
 }
 
 void TForm2::Button14Click() {
     const QString package = ProgramFile(folder_, kPackageName);
-    const QString signature = ProgramFile(folder_, kSignatureName);
     QString error;
-    if (!VerifyPackage(package, signature, publicKey_, &error)) return refusePackage(error);
-    const bool unpacked = ZipFolder(true, 0, folder_, package, &error);
-    QFile::remove(package);
-    QFile::remove(signature);
-    if (!unpacked) {
-        showPlain(QStringLiteral("升级包解压失败，程序文件没有任何改动。\n") + error);
-        return;
+    if (!VerifyPackage(package, ProgramFile(folder_, kSignatureName), publicKey_, &error)) return refusePackage(error);
+    ApplyOutcome out;
+    ZipFolder(true, 0, folder_, package, &out);
+    switch (out.result) {
+        case ApplyResult::Applied:
+            QFile::remove(package);
+            removeSignature();
+            startClientUnlessRunning();
+            close();
+            return;
+        case ApplyResult::Refused:
+            QFile::remove(package);
+            removeSignature();
+            showPlain(QStringLiteral("升级包解压失败，程序文件没有任何改动。\n") + out.error);
+            return;
+        case ApplyResult::NotApplied:
+            // The package is good; what stood in the way (a file in use, a full disk) may pass.
+            removeSignature();
+            showPlain((out.restored > 0 ? QStringLiteral("升级没有完成：已替换的 %1 个文件都已还原，程序文件没有任何改动。").arg(out.restored)
+                                        : QStringLiteral("升级没有完成，程序文件没有任何改动。")) +
+                      QStringLiteral("\n") + out.error + QStringLiteral("\n升级包已保留，下次升级时不必重新下载。"));
+            return;
+        case ApplyResult::Incomplete:
+            removeSignature();
+            showPlain(QStringLiteral("升级没有完成，已替换的文件未能全部还原，下次升级时将继续还原。\n") + out.error);
+            return;
+        case ApplyResult::Interrupted:
+            return;  // stopped by the test hook where a kill would stop: everything stays as it is
     }
-    startClientUnlessRunning();
-    close();
 }
 
 void TForm2::startClientUnlessRunning() {
