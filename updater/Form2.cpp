@@ -6,10 +6,12 @@
 #include "Processes.h"
 #include "Release.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,12 +43,35 @@ QPushButton* button(QWidget* parent, const QString& text, int l, int t) {
 }
 }  // namespace
 
+QString FittedCaption(const QString& caption, const QFontMetrics& metrics, int width) {
+    const int room = width - msgbox::kCaptionAllowance;
+    auto fits = [&](const QString& t) { return metrics.horizontalAdvance(t) <= room; };
+    if (fits(caption)) return caption;
+    // The trailing dots only say that something goes on.
+    QString text = caption;
+    while (text.endsWith(QLatin1Char('.')) || text.endsWith(QChar(0x2026))) text.chop(1);
+    // Then whole clauses from the middle, the one before the last first: the first clause says what
+    // happens, the last what the user must (not) do.
+    const QChar comma(0xFF0C);  // "，"
+    QStringList clauses = text.split(comma);
+    text = clauses.join(comma);
+    while (!fits(text) && clauses.size() > 2) {
+        clauses.removeAt(clauses.size() - 2);
+        text = clauses.join(comma);
+    }
+    return fits(text) ? text : metrics.elidedText(text, Qt::ElideRight, qMax(room, 0));
+}
+
+// A dialog border: the caption and the close box, not resizable, no minimise or maximise box.
 TForm2::TForm2(const QString& folder, QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint), folder_(folder.isEmpty() ? ProgramFolder() : folder) {
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      folder_(folder.isEmpty() ? ProgramFolder() : folder) {
     setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("系统正在更新，请耐心等待，不要关闭......"));
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
     setFixedSize(353, 78);
+    // The caption's title bar is drawn with the desktop's font, as the boxes' (Notice.h) are.
+    setWindowTitle(FittedCaption(kCaption, QFontMetrics(QApplication::font()), width()));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
     auto* Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry(0, 0, 353, 78);

@@ -24,6 +24,7 @@
 
 #include <functional>
 
+class QFontMetrics;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -39,6 +40,14 @@ inline const QString kSignatureName = QStringLiteral("Update.zip.sig");
 
 // The retry question of the updater: always yes (the manager still gives up after its bounded retries).
 void AlwaysRetry(bool& retry);
+
+// The window's caption.
+inline const QString kCaption = QStringLiteral("系统正在更新，请耐心等待，不要关闭......");
+// The caption as a title bar `width` pixels wide holds it whole, beside its icon and buttons (the
+// allowance the boxes keep, msgbox::kCaptionAllowance): the caption itself when it fits; else without
+// its trailing dots, then without its middle clauses (the first, what happens, and the last, what the
+// user must not do, stay); cut at the end only when even that does not fit.
+QString FittedCaption(const QString& caption, const QFontMetrics& metrics, int width);
 
 class TForm2 : public QWidget {
     Q_OBJECT

@@ -61,10 +61,45 @@ private slots:
         QCOMPARE(form.Label2->text(), QStringLiteral("25%"));
         QCOMPARE(form.Label1->text(), QStringLiteral("100.50KB/s"));
         QCOMPARE(form.Label7->text(), QStringLiteral("4.00/1.02 MB"));
-        QCOMPARE(form.windowTitle(), QStringLiteral("系统正在更新，请耐心等待，不要关闭......"));
         QCOMPARE(form.size(), QSize(353, 78));
         const QString shot = qEnvironmentVariable("BELQ_UPDATER_SCREENSHOT");
         if (!shot.isEmpty()) form.grab().save(shot);
+    }
+
+    // The caption fits the 353-pixel title bar beside its icon and buttons, whatever the desktop's
+    // font: whole when it can, else shortened at its clauses, never cut inside "不要关闭". The window
+    // keeps its size and has a dialog's border: no minimise or maximise box.
+    void captionFits_data() {
+        QTest::addColumn<int>("pixels");  // the desktop font's size
+        QTest::addColumn<QString>("title");
+        QTest::newRow("small font") << 10 << "系统正在更新，请耐心等待，不要关闭......";
+        QTest::newRow("without the dots") << 11 << "系统正在更新，请耐心等待，不要关闭";
+        QTest::newRow("middle clause dropped") << 12 << "系统正在更新，不要关闭";
+        QTest::newRow("the desktop's font") << 0 << "";
+        QTest::newRow("huge font") << 40 << "";
+    }
+    void captionFits() {
+        QFETCH(int, pixels);
+        QFETCH(QString, title);
+        const QFont desktop = QApplication::font();
+        const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
+        if (pixels > 0) {
+            QFont f(QStringLiteral("WenQuanYi Micro Hei"));
+            f.setPixelSize(pixels);
+            QApplication::setFont(f);
+        }
+        QTemporaryDir folder;
+        TForm2 form(folder.path());
+        form.tmr1->stop();
+        QCOMPARE(form.size(), QSize(353, 78));
+        const QFontMetrics m(QApplication::font());
+        const QString shown = form.windowTitle();
+        if (!title.isEmpty()) QCOMPARE(shown, title);
+        QVERIFY2(m.horizontalAdvance(shown) + mb::kCaptionAllowance <= form.width(), qPrintable(shown));
+        if (pixels < 40) QVERIFY2(shown.startsWith(QStringLiteral("系统正在更新")) && shown.contains(QStringLiteral("不要关闭")), qPrintable(shown));
+        const Qt::WindowFlags flags = form.windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint) && flags.testFlag(Qt::WindowTitleHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint) && !flags.testFlag(Qt::WindowMaximizeButtonHint));
     }
 
     void update_data() {
