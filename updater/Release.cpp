@@ -227,16 +227,15 @@ struct Plan {
     QString staged(const Item& i) const { return dir.absoluteFilePath(kStagingFolder + QLatin1Char('/') + i.name); }
     QString backup(const Item& i) const { return dir.absoluteFilePath(kBackupFolder + QLatin1Char('/') + i.name); }
     QString journal() const { return dir.absoluteFilePath(kJournalName); }
+    QString rollbackJournal() const { return dir.absoluteFilePath(kRollbackJournalName); }
 };
 
-const char* const kApply = "apply";
-const char* const kRollback = "rollback";
-
-// The journal: the phase, one line per file ("1 " or "0 ": an older file was there, then the name
-// percent-encoded), "end". Written beside and renamed into place.
-bool writeJournal(const Plan& p, const char* phase, QString* error) {
+// The journal: one line per file ("1 " or "0 ": an older file was there, then the name
+// percent-encoded), then "end". Written beside and renamed into place under the apply's name; turning
+// to the rollback is a rename too, which needs no room on the disk.
+bool writeJournal(const Plan& p, QString* error) {
     step();
-    QByteArray text = QByteArray(phase) + '\n';
+    QByteArray text;
     for (const Item& i : p.items) text += (i.hadOld ? "1 " : "0 ") + QUrl::toPercentEncoding(i.name) + '\n';
     text += "end\n";
     const QString temp = p.journal() + QStringLiteral(".tmp");
@@ -246,7 +245,7 @@ bool writeJournal(const Plan& p, const char* phase, QString* error) {
     if (fd >= 0) ::close(fd);
     ok = ok && ::rename(native(temp).constData(), native(p.journal()).constData()) == 0;
     if (!ok) {
-        if (error) *error = failure(QStringLiteral("无法写入文件"), kJournalName, temp, err ? err : errno);
+        *error = failure(QStringLiteral("无法写入文件"), kJournalName, temp, err ? err : errno);
         ::unlink(native(temp).constData());
         return false;
     }
@@ -254,25 +253,31 @@ bool writeJournal(const Plan& p, const char* phase, QString* error) {
     return true;
 }
 
-enum class JournalState { None, Ok, Damaged };
+// From here on an interrupted run is rolled back, not forward.
+void turnToRollback(const Plan& p) {
+    step();
+    if (::rename(native(p.journal()).constData(), native(p.rollbackJournal()).constData()) == 0) syncFolder(p.dir.absolutePath());
+}
 
-JournalState readJournal(Plan* p, QByteArray* phase) {
-    QFile f(p->journal());
-    if (!f.exists()) return JournalState::None;
+enum class JournalState { None, Apply, Rollback, Damaged };
+
+JournalState readJournal(Plan* p) {
+    const bool apply = present(p->journal()), rollback = present(p->rollbackJournal());
+    if (!apply && !rollback) return JournalState::None;
+    if (apply && rollback) return JournalState::Damaged;
+    QFile f(apply ? p->journal() : p->rollbackJournal());
     if (!f.open(QIODevice::ReadOnly)) return JournalState::Damaged;
     const QList<QByteArray> lines = f.readAll().split('\n');
-    // phase, items..., "end", and the empty text after the last line end
-    if (lines.size() < 3 || lines.last() != "" || lines[lines.size() - 2] != "end") return JournalState::Damaged;
-    *phase = lines.first();
-    if (*phase != kApply && *phase != kRollback) return JournalState::Damaged;
-    for (int i = 1; i < lines.size() - 2; ++i) {
+    // items..., "end", and the empty text after the last line end
+    if (lines.size() < 2 || lines.last() != "" || lines[lines.size() - 2] != "end") return JournalState::Damaged;
+    for (int i = 0; i < lines.size() - 2; ++i) {
         const QByteArray& l = lines[i];
         if (l.size() < 3 || (l[0] != '0' && l[0] != '1') || l[1] != ' ') return JournalState::Damaged;
         const QString name = QString::fromUtf8(QByteArray::fromPercentEncoding(l.mid(2)));
         if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String("..")) return JournalState::Damaged;
         p->items.append({name, l[0] == '1'});
     }
-    return JournalState::Ok;
+    return apply ? JournalState::Apply : JournalState::Rollback;
 }
 
 // ---- replacing and putting back ----
@@ -328,7 +333,14 @@ bool putBack(const Plan& p, QString* error) {
 }
 
 void removeWorkFolders(const QDir& dir) {
-    for (const QString& f : {kStagingFolder, kBackupFolder}) QDir(dir.absoluteFilePath(f)).removeRecursively();
+    for (const QString& f : {kStagingFolder, kBackupFolder}) {
+        const QString path = dir.absoluteFilePath(f);
+        // Only a real folder is emptied: a link of that name goes alone, what it points to stays.
+        if (isFolder(path))
+            QDir(path).removeRecursively();
+        else
+            ::unlink(native(path).constData());
+    }
     QFile::remove(dir.absoluteFilePath(kJournalName + QStringLiteral(".tmp")));
 }
 
@@ -337,6 +349,7 @@ void closeJournal(const Plan& p) {
     syncFolder(p.dir.absolutePath());
     step();
     ::unlink(native(p.journal()).constData());
+    ::unlink(native(p.rollbackJournal()).constData());
     syncFolder(p.dir.absolutePath());
     removeWorkFolders(p.dir);
 }
@@ -350,10 +363,10 @@ void removeLeftovers(const QDir& dir) {
         if (part.match(fi.fileName()).hasMatch()) QFile::remove(fi.absoluteFilePath());
 }
 
-// Rolls back to the end; the journal says "rollback" first, so that a run killed on the way goes on
-// rolling back rather than forward.
-bool rollBack(const Plan& p, bool journalSaysRollback, QString* error) {
-    if (!journalSaysRollback) writeJournal(p, kRollback, nullptr);
+// Rolls back to the end; the journal turns to the rollback first, so that a run killed on the way
+// goes on rolling back rather than forward.
+bool rollBack(const Plan& p, bool turned, QString* error) {
+    if (!turned) turnToRollback(p);
     if (!putBack(p, error)) return false;
     closeJournal(p);
     return true;
@@ -362,26 +375,27 @@ bool rollBack(const Plan& p, bool journalSaysRollback, QString* error) {
 RecoverResult recover(const QString& folder, QString* error) {
     Plan p;
     p.dir = QDir(folder);
-    QByteArray phase;
-    switch (readJournal(&p, &phase)) {
+    const JournalState state = readJournal(&p);
+    switch (state) {
         case JournalState::None:
             removeLeftovers(p.dir);
             return RecoverResult::Nothing;
         case JournalState::Damaged:
-            *error = QStringLiteral("升级日志已损坏：") + p.journal();
+            *error = QStringLiteral("升级日志已损坏：") + (present(p.journal()) ? p.journal() : p.rollbackJournal());
             return RecoverResult::Failed;
-        case JournalState::Ok:
+        case JournalState::Apply: {
+            int placed = 0;
+            QString why;
+            if (placeAll(p, &placed, &why)) {
+                closeJournal(p);
+                return RecoverResult::Finished;
+            }
+            break;
+        }
+        case JournalState::Rollback:
             break;
     }
-    if (phase == kApply) {
-        int placed = 0;
-        QString why;
-        if (placeAll(p, &placed, &why)) {
-            closeJournal(p);
-            return RecoverResult::Finished;
-        }
-    }
-    if (!rollBack(p, phase == kRollback, error)) return RecoverResult::Failed;
+    if (!rollBack(p, state == JournalState::Rollback, error)) return RecoverResult::Failed;
     return RecoverResult::Undone;
 }
 
@@ -417,7 +431,7 @@ ApplyOutcome ApplyRelease(const QString& archive, const QString& folder, const Q
         }
         Plan p;
         p.dir = QDir(folder);
-        QStringList reserved{kStagingFolder, kBackupFolder, kJournalName, kJournalName + QStringLiteral(".tmp")};
+        QStringList reserved{kStagingFolder, kBackupFolder, kJournalName, kRollbackJournalName, kJournalName + QStringLiteral(".tmp")};
         if (QFileInfo(archive).absoluteDir() == p.dir) reserved << QFileInfo(archive).fileName();
         QList<Entry> entries;
         if (!readEntries(z.get(), reserved, &entries, &out.error)) {
@@ -446,7 +460,7 @@ ApplyOutcome ApplyRelease(const QString& archive, const QString& folder, const Q
 
         // 2. Journal.
         for (const Entry& e : entries) p.items.append({e.name, present(p.dir.absoluteFilePath(e.name))});
-        if (!p.dir.mkpath(kBackupFolder) || !writeJournal(p, kApply, &out.error)) {
+        if (!p.dir.mkpath(kBackupFolder) || !writeJournal(p, &out.error)) {
             if (out.error.isEmpty()) out.error = failure(QStringLiteral("无法写入文件"), kBackupFolder, p.dir.absoluteFilePath(kBackupFolder), errno);
             removeWorkFolders(p.dir);
             return out;
@@ -457,7 +471,6 @@ ApplyOutcome ApplyRelease(const QString& archive, const QString& folder, const Q
         if (placeAll(p, &placed, &out.error)) {
             closeJournal(p);
             out.result = ApplyResult::Applied;
-            for (const Item& i : p.items) out.written << i.name;
             return out;
         }
         out.restored = placed;

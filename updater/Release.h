@@ -11,12 +11,13 @@
 //      "Update.backup" (a hard link), then the staged file is renamed over it. Every program file
 //      exists at every moment, the old one or the new one.
 //   4. Commit: the journal goes, then the backups and the staging folder.
-// When a file cannot be replaced, the journal turns to "rollback" and every file already replaced is
-// put back from its backup (a file the release added is removed); the journal goes once all are back.
+// When a file cannot be replaced, the journal is renamed "Update.rollback" and every file already
+// replaced is put back from its backup (a file the release added is removed); the journal goes once
+// all are back.
 //
 // RecoverRelease runs at every start of the updater, once the clients are ended and before anything
-// else touches the folder: a journal in "apply" (a run killed while replacing) is finished, or rolled
-// back when a file cannot be replaced; one in "rollback" is rolled back to the end; without a journal
+// else touches the folder: "Update.journal" (a run killed while replacing) is finished, or rolled back
+// when a file cannot be replaced; "Update.rollback" is rolled back to the end; without a journal
 // the leftovers of an interrupted run go (the staging folder, backups, the ".<name>.<pid>.part" files
 // of earlier versions of the updater).
 //
@@ -26,13 +27,13 @@
 // or as the archive itself refuse the package before anything is written.
 
 #include <QString>
-#include <QStringList>
 
 namespace belq::updater {
 
 inline const QString kStagingFolder = QStringLiteral("Update.staging");
 inline const QString kBackupFolder = QStringLiteral("Update.backup");
 inline const QString kJournalName = QStringLiteral("Update.journal");
+inline const QString kRollbackJournalName = QStringLiteral("Update.rollback");
 
 enum class ApplyResult {
     Applied,     // every file of the release is in place
@@ -44,9 +45,8 @@ enum class ApplyResult {
 
 struct ApplyOutcome {
     ApplyResult result = ApplyResult::NotApplied;
-    QString error;        // why, when not applied
-    int restored = 0;     // files already replaced that were put back
-    QStringList written;  // the files replaced, when applied
+    QString error;     // why, when not applied
+    int restored = 0;  // files already replaced that were put back
 };
 
 // Applies `archive` to `folder`; `last`: the file replaced last (the program that would start the

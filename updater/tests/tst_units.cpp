@@ -375,10 +375,14 @@ private slots:
     void leftovers() {
         QTemporaryDir folder;
         const QDir dir(folder.path());
-        for (const char* name : {".Belquarin.4242.part", ".libcore.so.77.part", "Update.journal.tmp", "Update.staging/Belquarin", "Update.backup/libcore.so"}) {
+        for (const char* name : {".Belquarin.4242.part", ".libcore.so.77.part", "Update.journal.tmp", "Update.staging/Belquarin"}) {
             dir.mkpath(QFileInfo(dir.filePath(QString::fromLatin1(name))).path());
             writeFile(dir.filePath(QString::fromLatin1(name)), randomBytes(70000, 1));
         }
+        // A link named as the backup folder goes alone: what it points to stays.
+        QTemporaryDir elsewhere;
+        writeFile(elsewhere.filePath(QStringLiteral("precious")), "mine");
+        QVERIFY(QFile::link(elsewhere.path(), dir.filePath(QStringLiteral("Update.backup"))));
         const QStringList kept{".hidden", "Belquarin", "a.1.part", "notes.part"};
         for (const QString& name : kept) writeFile(dir.filePath(name), name.toUtf8());
         writeFile(dir.filePath(QStringLiteral("Update.journal")), "apply\n1 Belquarin\n");  // no end: damaged
@@ -390,6 +394,7 @@ private slots:
         QFile::remove(dir.filePath(QStringLiteral("Update.journal")));
         QCOMPARE(RecoverRelease(folder.path(), &error), RecoverResult::Nothing);
         QCOMPARE(snapshot(folder.path()).keys(), kept);
+        QCOMPARE(readFile(elsewhere.filePath(QStringLiteral("precious"))), QByteArray("mine"));
     }
 
     void packer() {
