@@ -18,7 +18,9 @@
 //          saved bill whose day changed takes the new day's number (the server consumes it: the client
 //          sends no counter update). AUDIT, ISCANCLE, stop, reversal and auditor columns are the server's.
 //          Both deltas empty: accepted, nothing written, the IDX answered as sent. Refused: an audited,
-//          void or stopped bill; a user without the bill type's add (2) or modify (4) right.
+//          void or stopped bill; a user without the bill type's add (2) or modify (4) right; a saved line
+//          quoting a line of other goods or of another partner, or one the user may not see where he
+//          writes the link now, or naming a batch of other goods (QuoteLink, Quotes.h).
 //   load   "QSYSTGetDataByBtAndId" through QTwoDataByThreeIntAndStr (SYST.cpp); the header packet carries
 //          the display columns ProvideName (the trade unit's UNITNAME) and STMNAME (the warehouse's STMNAM)
 //          besides the stored columns.
