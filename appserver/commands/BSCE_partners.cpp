@@ -23,6 +23,10 @@ namespace {
 
 constexpr int roBscTradeUnit = 235;
 constexpr int roEmployManage = 238;
+// The company's own print data (its name, phone, address and note on every user's bill prints) belongs to
+// the account set's set-up: it changes under the right of opening the books, the set-up window of the same
+// menu ("帐套管理").
+constexpr int roOpenAccount = 224;
 
 int64_t argInt(const Variant& v) { return v.toInt64(); }
 
@@ -306,7 +310,7 @@ constexpr CommandDef kBSCEPartnersCommands[] = {
     // There is no delete bit in a rights mask: removing a partner takes the right to change partners.
     {"UBSCEDeleteTradeUnit", "UDeltaData", Access::Write, roBscTradeUnit, 4, &deleteTradeUnit, Scope::Account, kPartnerLists},
     {"UBSCEUpdateGoodsPinyin", "UDeltaData", Access::Write, roBscTradeUnit, 2 | 4, &updateGoodsPinyin, Scope::Account, kPartnerLists},
-    {"UBSCEUpdateTradeUtben", "UDeltaData", Access::Write, 0, 0, &updateTradeUtben, Scope::Account, kPartnerLists},
+    {"UBSCEUpdateTradeUtben", "UDeltaData", Access::Write, roOpenAccount, 1, &updateTradeUtben, Scope::Account, kPartnerLists},
 };
 
 }  // namespace
