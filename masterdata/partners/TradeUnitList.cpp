@@ -145,6 +145,8 @@ public:
         }
         applyFilter();
     }
+    // 刷新: the selected category's partners again.
+    void RefreshItems() override { LoadItemsOfCategory(selectedCode()); }
     void LoadCategories() override {
         Variant packet;
         if (QuerySortRows(FCategoryTable, packet)) cltdsCtg.setData(packet);

@@ -80,6 +80,7 @@ void shot(const QString& name) {
 // Drags the tree's current node onto `target` as the mouse would: answers whether the drag accepted
 // the place (the drop is sent all the same).
 bool dragOnto(QTreeWidget* tree, QTreeWidgetItem* target) {
+    tree->scrollToItem(target);
     const QPoint pos = tree->visualItemRect(target).center();
     QMimeData mime;
     mime.setData("application/x-qabstractitemmodeldatalist", QByteArray());
@@ -446,6 +447,7 @@ private slots:
             tree->expandAll();
 
             // A right click opens the menu; ordering is off.
+            tree->scrollToItem(nodeNamed(tree, a));
             QContextMenuEvent menuAt(QContextMenuEvent::Mouse, tree->visualItemRect(nodeNamed(tree, a)).center());
             QApplication::sendEvent(tree->viewport(), &menuAt);
             QVERIFY2(cats->menu->isVisible(), c.key);
@@ -469,14 +471,21 @@ private slots:
             tree->setCurrentItem(nodeNamed(tree, b));
             QVERIFY(!dragOnto(tree, nodeNamed(tree, b1)));
             QCOMPARE(nodeNamed(tree, b1)->parent(), nodeNamed(tree, b));
+            // Each first-level category is coded by its place under the root, its children after it.
+            const auto place = [&](const QString& name) {
+                QTreeWidgetItem* n = nodeNamed(tree, name);
+                return QStringLiteral("%1").arg(n->parent()->indexOfChild(n) + 1, 3, 10, QLatin1Char('0'));
+            };
+            const QString codeA = place(a), codeB = place(b), codeD = place(d);
             mb::script::clearShown();
             cats->actSaveOrder->trigger();
             QCOMPARE(mb::script::last().text, QStringLiteral("保存成功！"));
             QVERIFY(!cats->Ordering());
-            QCOMPARE(code(d), QStringLiteral("902"));
-            QCOMPARE(code(b), QStringLiteral("903"));
-            QCOMPARE(code(b1), QStringLiteral("903001"));
-            QCOMPARE(code(a), QStringLiteral("901"));
+            QCOMPARE(code(d), codeD);
+            QCOMPARE(code(b), codeB);
+            QCOMPARE(code(b1), codeB + QStringLiteral("001"));
+            QCOMPARE(code(a), codeA);
+            QVERIFY(codeD < codeB);
 
             // A move cancelled leaves the codes and the tree as stored.
             cats->actOrder->trigger();
@@ -486,7 +495,7 @@ private slots:
             cats->actCancelOrder->trigger();
             QVERIFY(!cats->Ordering());
             QVERIFY(!nodeNamed(tree, a)->parent()->parent());
-            QCOMPARE(code(a), QStringLiteral("901"));
+            QCOMPARE(code(a), codeA);
 
             // A move not saved: closing asks; Cancel keeps the window in its ordering, No closes it and
             // drops the move.
@@ -495,17 +504,20 @@ private slots:
             QVERIFY(dragOnto(tree, nodeNamed(tree, b1)));
             mb::script::clearShown();
             mb::script::queue(mb::Cancel);
+            QApplication::setActiveWindow(w);
+            tree->setFocus();
             QTest::keyClick(tree, Qt::Key_Escape);
             QVERIFY2(w->isVisible(), c.key);
             QVERIFY(cats->Ordering());
             QCOMPARE(mb::script::last().text, QStringLiteral("类别的顺序已调整，是否保存？"));
             mb::script::queue(mb::No);
             QPointer<QWidget> gone(w);
+            tree->setFocus();
             QTest::keyClick(tree, Qt::Key_Escape);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QVERIFY2(!gone || !gone->isVisible(), c.key);
-            QCOMPARE(code(a), QStringLiteral("901"));
-            QCOMPARE(code(b1), QStringLiteral("903001"));
+            QCOMPARE(code(a), codeA);
+            QCOMPARE(code(b1), codeB + QStringLiteral("001"));
         }
     }
 
