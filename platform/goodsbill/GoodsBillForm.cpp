@@ -765,6 +765,8 @@ void TGoodsBillForm::ShowBillState() {
     acts.actUnAuditData->setEnabled(v.reversal);
     acts.actCancleData->setEnabled(v.voidBill);
     acts.actUnCancleData->setEnabled(v.unvoid);
+    // A bill that offers deletion deletes a stored bill neither audited nor void, as it voids one.
+    acts.ActDelete->setEnabled(v.voidBill);
     actPrint->setEnabled(v.print);
     btnPrint->setEnabled(v.print);
     lblMemo->setVisible(v.memoVisible);

@@ -9,6 +9,7 @@
 #include "MD5Text.h"
 #include "MsgBox.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -112,6 +113,16 @@ private slots:
         again.LoadTimes();
         QCOMPARE(again.dtpBackUpO->time(), QTime(8, 15));
         QCOMPARE(again.dtpBackUpT->time(), QTime(20, 45, 30));
+        // Typed digits set a time as the arrows do.
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QApplication::setActiveWindow(&again);
+        for (QTimeEdit* t : {again.dtpBackUpO, again.dtpBackUpT}) {
+            t->setFocus();
+            t->setCurrentSection(QDateTimeEdit::HourSection);
+            QTest::keyClicks(t, QStringLiteral("093015"));
+            QCOMPARE(t->time(), QTime(9, 30, 15));
+        }
     }
 
     void backupThenRestore() {

@@ -616,6 +616,8 @@ private slots:
         }
         // The unit name dialog trims for its check and keeps what was typed.
         TFRM_UNITFRM dlg({QStringLiteral("箱")});
+        // As large as its box and buttons need, not the dialog base's 408 x 361.
+        QVERIFY2(dlg.height() <= dlg.sizeHint().height() + 4 && dlg.width() < 408, qPrintable(QStringLiteral("%1x%2").arg(dlg.width()).arg(dlg.height())));
         dlg.edtUnit->setText(QStringLiteral(" 箱"));
         mb::script::clearShown();
         dlg.Save();

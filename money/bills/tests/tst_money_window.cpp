@@ -705,6 +705,7 @@ private slots:
             QCOMPARE(w->ShownBillIdx(), 0);
             if (k.type == 19) {
                 w->show();
+                QVERIFY(QTest::qWaitForWindowExposed(w.get()));
                 shot(QStringLiteral("receipt-new-after-stored"));
             }
             mb::script::clearShown();
@@ -747,6 +748,7 @@ private slots:
             QVERIFY2(w->AuditBill(), qPrintable(bill + lastText()));
             QVERIFY2(w->actPrint->isEnabled(), qPrintable(bill));
             w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
             shot(QStringLiteral("audited-%1").arg(type));
 
             const QString pdf = reports.filePath(QStringLiteral("bill%1.pdf").arg(type));
