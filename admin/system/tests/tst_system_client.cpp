@@ -5,6 +5,7 @@
 #include "SystemWindows.h"
 
 #include "AccountChooser.h"
+#include "ClientLook.h"
 #include "LiveClientTest.h"
 #include "MD5Text.h"
 #include "MsgBox.h"
@@ -113,7 +114,8 @@ private slots:
         again.LoadTimes();
         QCOMPARE(again.dtpBackUpO->time(), QTime(8, 15));
         QCOMPARE(again.dtpBackUpT->time(), QTime(20, 45, 30));
-        // Typed digits set a time as the arrows do.
+        // Typed digits set a time as the arrows do (each replaces the part the cursor stands in).
+        look::InstallClientLook(*qApp);
         again.show();
         QVERIFY(QTest::qWaitForWindowExposed(&again));
         QApplication::setActiveWindow(&again);
