@@ -14,11 +14,25 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTest>
 #include <QTimeEdit>
 
 using namespace belq;
 using namespace belq::admin;
+
+namespace {
+
+// Under a real display, BELQ_SHOTS names a folder for screenshots of the whole screen at the steps
+// worth looking at (nothing happens without it).
+void shot(const QString& name) {
+    const QString dir = qEnvironmentVariable("BELQ_SHOTS");
+    if (dir.isEmpty()) return;
+    QCoreApplication::processEvents();
+    QProcess::execute(QStringLiteral("import"),
+                      {QStringLiteral("-window"), QStringLiteral("root"), dir + QStringLiteral("/windows-") + name + QStringLiteral(".png")});
+}
+}  // namespace
 namespace mb = belq::msgbox::script;
 
 using test::demoFixture;
@@ -125,6 +139,7 @@ private slots:
             QTest::keyClicks(t, QStringLiteral("093015"));
             QCOMPARE(t->time(), QTime(9, 30, 15));
         }
+        shot(QStringLiteral("backup-times-typed"));
     }
 
     void backupThenRestore() {
