@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -35,6 +36,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <functional>
@@ -400,6 +402,21 @@ private slots:
             auto* grid = child<QAbstractItemView>(d, "grid");
             rows = grid->model()->rowCount();
             QVERIFY(d->isVisible());
+            // A name its column cuts shows whole as the cell's tool tip.
+            if (auto* g = qobject_cast<DBGrid*>(grid); g && rows > 0) {
+                const int mc = g->modelColumnOfField(QStringLiteral("UNITNAME"));
+                QVERIFY(mc >= 0);
+                g->setColumnWidthByField(QStringLiteral("UNITNAME"), 24);
+                const QModelIndex cell = g->model()->index(0, mc);
+                static_cast<QAbstractItemView*>(g)->scrollTo(cell);
+                QTableView* view = g->isFrozenColumn(mc) && g->frozenView()->isVisible() ? g->frozenView() : g;
+                const QPoint at = view->visualRect(cell).center();
+                QToolTip::hideText();
+                QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+                QApplication::sendEvent(view->viewport(), &help);
+                QTRY_COMPARE(QToolTip::text(), g->model()->data(cell).toString());
+                QToolTip::hideText();
+            }
             click(d, "btnOk");
         });
         QVERIFY(SelectTradeUnitIdxName(idx, name));
