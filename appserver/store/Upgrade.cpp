@@ -333,6 +333,91 @@ int mendMoneyPrintStyles(sqlite3* db) {
     return changed;
 }
 
+namespace {
+
+// The base layout `bytes` of an item-line money bill with the item's name in place of the account
+// columns and `title` as its title (empty when nothing is to change or it is no base layout).
+QByteArray withItemColumns(const QByteArray& bytes, const QString& wasTitle, const QString& title) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return {};
+    QJsonObject root = doc.object();
+    if (root.value(QLatin1String("format")).toString() != QLatin1String("belq-report")) return {};
+    bool changed = false;
+    QJsonObject detail = root.value(QLatin1String("detail")).toObject();
+    const QJsonArray columns = detail.value(QLatin1String("columns")).toArray();
+    QJsonArray mended;
+    bool named = false;
+    for (const QJsonValue& v : columns) {
+        QJsonObject c = v.toObject();
+        const QString field = c.value(QLatin1String("field")).toString();
+        if (field == QLatin1String("ACCOUNTCODE") || field == QLatin1String("ACCOUNTNAME")) {
+            changed = true;
+            if (named) continue;
+            named = true;
+            c.insert(QLatin1String("field"), QStringLiteral("ItemName"));
+            c.insert(QLatin1String("title"), QStringLiteral("项目名称"));
+            c.insert(QLatin1String("width"), 90);
+        }
+        mended.append(c);
+    }
+    detail.insert(QLatin1String("columns"), mended);
+    root.insert(QLatin1String("detail"), detail);
+    if (!wasTitle.isEmpty()) {
+        QJsonObject header = root.value(QLatin1String("header")).toObject();
+        QJsonArray items = header.value(QLatin1String("items")).toArray();
+        for (int i = 0; i < items.size(); ++i) {
+            QJsonObject item = items.at(i).toObject();
+            if (item.value(QLatin1String("text")).toString() != wasTitle) continue;
+            item.insert(QLatin1String("text"), title);
+            items.replace(i, item);
+            changed = true;
+        }
+        header.insert(QLatin1String("items"), items);
+        root.insert(QLatin1String("header"), header);
+    }
+    return changed ? QJsonDocument(root).toJson(QJsonDocument::Compact) : QByteArray();
+}
+
+}  // namespace
+
+int mendItemPrintStyles(sqlite3* db) {
+    if (tableColumns(db, QStringLiteral("Report")).isEmpty()) return 0;
+    static constexpr struct {
+        int group;
+        const char16_t* was;    // a title the base style had before
+        const char16_t* title;  // its title now
+    } kGroups[] = {{17, u"", u""}, {18, u"其他收入单", u"其它收入单"}};
+    Transaction tx(db);
+    int changed = 0;
+    for (const auto& g : kGroups) {
+        const QString was = QString::fromUtf16(g.was), title = QString::fromUtf16(g.title);
+        QList<std::pair<int64_t, QByteArray>> mended;
+        {
+            Stmt st(db, QStringLiteral("SELECT ID, ReportFile FROM Report WHERE GroupID = ?1 AND isBasic = 1 AND ReportFile IS NOT NULL"));
+            st.bind(1, int64_t(g.group));
+            while (st.step()) {
+                const QByteArray layout = withItemColumns(st.text(1).toUtf8(), was, title);
+                if (!layout.isEmpty()) mended.append({st.int64(0), layout});
+            }
+        }
+        for (const auto& [id, layout] : std::as_const(mended)) {
+            Stmt st(db, QStringLiteral("UPDATE Report SET ReportFile = ?2 WHERE ID = ?1"));
+            st.bind(1, id).bind(2, QString::fromUtf8(layout));
+            st.step();
+            changed += sqlite3_changes(db);
+        }
+        if (!was.isEmpty()) {
+            Stmt st(db, QStringLiteral("UPDATE Report SET ReportName = ?2 WHERE GroupID = ?1 AND isBasic = 1 AND ReportName = ?3"));
+            st.bind(1, int64_t(g.group)).bind(2, title + QStringLiteral("基本样式")).bind(3, was + QStringLiteral("基本样式"));
+            st.step();
+            changed += sqlite3_changes(db);
+        }
+    }
+    tx.commit();
+    return changed;
+}
+
 int mendLayoutPrices(sqlite3* db) {
     if (tableColumns(db, QStringLiteral("GridItem")).isEmpty()) return 0;
     // A layout that already shows the price field (changed by a user) keeps its own column.
@@ -427,6 +512,7 @@ void upgradeAccountSet(sqlite3* db) {
     if (from < 8) mendMoneyPrintStyles(db);
     if (from < 9) mendLayoutPrices(db);
     if (from < 10) mendGridLayoutBounds(db);
+    if (from < 11) mendItemPrintStyles(db);
     exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion));
 }
 

@@ -21,6 +21,8 @@
 //   9  the price columns of the finished-product receipt's and the stock count's grid layouts (see
 //      mendLayoutPrices)
 //   10 grid layouts written out of bounds before their writes were bounded (see mendGridLayoutBounds)
+//   11 the expense's and the other income's base print styles with their lines' items (see
+//      mendItemPrintStyles)
 // An account set of a later version than this server knows is refused: its layout holds what this
 // server would not keep.
 
@@ -91,7 +93,14 @@ int mendLayoutPrices(sqlite3* db);
 // them all. Idempotent. Answers how many layout rows it changed. Throws DbError.
 int mendGridLayoutBounds(sqlite3* db);
 
-constexpr int kAccountSchemaVersion = 10;
+// The expense's and the other income's base print styles (groups 17 and 18) as new account sets have
+// them: their lines carry an item, so the account code and name columns give way to the item's name
+// (项目名称, ItemName); the other income is titled "其它收入单". Only a base style is changed, and only
+// what still reads as before; every style a user added is left alone. Idempotent. Answers how many
+// styles it changed. Throws DbError.
+int mendItemPrintStyles(sqlite3* db);
+
+constexpr int kAccountSchemaVersion = 11;
 int accountSchemaVersion(sqlite3* db);
 
 // Brings an account set to kAccountSchemaVersion when it is older (an account set still being created,
