@@ -84,13 +84,12 @@ bool getShouKuanQK(CommandContext& c) {
                       "0.0 AS LeftJieSuan, H.BILLDATE AS BILLDATE, U.UNITNAME AS UNITNAME, H.IDX AS MAINTABLEIDX "
                       "FROM %6 H LEFT JOIN BEIM_TRADEUNIT U ON U.IDX = H.TRADEUNITIDX "
                       "WHERE H.AUDIT <> 0 AND H.ISCANCLE = 0 AND ifnull(H.ishongchong, 0) = 0 "
-                      "AND substr(H.BILLDATE, 1, 10) >= ?1 AND substr(H.BILLDATE, 1, 10) <= ?2 AND (?3 = 0 OR H.BillManID = ?4)")
+                      "AND substr(H.BILLDATE, 1, 10) >= ?1 AND substr(H.BILLDATE, 1, 10) <= ?2")
                       .arg(QString::number(type), QString::fromUtf8(t.caption), QLatin1String(gather.cash->settledAmount), QLatin1String(gather.cash->settled),
                            QLatin1String(gather.header), QLatin1String(t.header));
     }
     DataPacket p = report::runSql(db, halves.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY BILLDATE, BILLNUMBER"),
-                                  {Variant(report::day(report::dayOf(c.args[2]))), Variant(report::day(report::dayOf(c.args[3]))),
-                                   Variant(int64_t(report::ownBillsOnly(c.who))), Variant(int64_t(c.who.userIdx))});
+                                  {Variant(report::day(report::dayOf(c.args[2]))), Variant(report::day(report::dayOf(c.args[3])))});
     report::retype(p, {"BILLTYPEIDX", "MAINTABLEIDX"}, FieldType::Integer);
     report::retype(p, "BILLOFDOCUTYPE", FieldType::String, 20);
     report::retype(p, "BILLNUMBER", FieldType::String, 50);

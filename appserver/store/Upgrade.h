@@ -21,6 +21,7 @@
 //   9  the price columns of the finished-product receipt's and the stock count's grid layouts (see
 //      mendLayoutPrices)
 //   10 grid layouts written out of bounds before their writes were bounded (see mendGridLayoutBounds)
+//   11 the rights objects of the six by-bill summaries (see addByBillReportRights)
 // An account set of a later version than this server knows is refused: its layout holds what this
 // server would not keep.
 
@@ -91,7 +92,14 @@ int mendLayoutPrices(sqlite3* db);
 // them all. Idempotent. Answers how many layout rows it changed. Throws DbError.
 int mendGridLayoutBounds(sqlite3* db);
 
-constexpr int kAccountSchemaVersion = 10;
+// The rights objects of the by-bill summaries 24, 26, 32, 36, 38 and 44 (opened only by drilling down
+// from the by-partner summaries, the report number being the rights object), as new account sets seed
+// them beside the other numbered reports: added where missing, so that the rights window offers them and
+// a user can be granted them. No user's mask changes (his rows for them are made, empty, when the rights
+// window lists him, as for any object). Idempotent. Answers how many objects it added. Throws DbError.
+int addByBillReportRights(sqlite3* db);
+
+constexpr int kAccountSchemaVersion = 11;
 int accountSchemaVersion(sqlite3* db);
 
 // Brings an account set to kAccountSchemaVersion when it is older (an account set still being created,
