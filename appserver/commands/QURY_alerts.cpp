@@ -91,7 +91,7 @@ QString moneyHalf(int type, int moneyType, const char* due, const char* partnerN
     const QString ledger = m.ledger == posting::MoneyEffect::Payable ? QStringLiteral("PayMoney") : QStringLiteral("ReceMoney");
     const QString amount = QStringLiteral("(SELECT ifnull(sum(%1), 0) FROM RecePayLog WHERE BillType = %2 AND BillID = a.IDX)").arg(ledger).arg(type);
     const QString settled = QStringLiteral(
-                                "(SELECT ifnull(sum(S.%1), 0) FROM %2 S JOIN %3 G ON G.IDX = S.MAINTABLEIDX "
+                                "(SELECT ifnull(sum(S.%1), 0) FROM main.%2 S JOIN main.%3 G ON G.IDX = S.MAINTABLEIDX "
                                 "WHERE S.SETTLEBILLTYPE = %4 AND S.SETTLEBILLIDX = a.IDX AND G.AUDIT <> 0)")
                                 .arg(L(m.settledAmount), L(m.settled), L(money.header))
                                 .arg(type);
@@ -251,9 +251,9 @@ bool updateBaojingInfo(CommandContext& c) {
 }
 
 constexpr CommandDef kQURYAlertsCommands[] = {
-    {"QQURYGetBaojing", "QDataByInt", Access::Read, 0, 0, &getBaojing, Scope::Account, reportScope()},
+    {"QQURYGetBaojing", "QDataByInt", Access::Read, 0, 0, &getBaojing, Scope::Account, settledByAnyone()},
     {"QQURYGetKucunBaojin", "QTwoDataByIntAndDate", Access::Read, 233, 1, &getKucunBaojin, Scope::Account, reportScope()},
-    {"QQURYGetBaojingCount", "QDataByInt", Access::Read, 0, 0, &getBaojingCount, Scope::Account, reportScope()},
+    {"QQURYGetBaojingCount", "QDataByInt", Access::Read, 0, 0, &getBaojingCount, Scope::Account, settledByAnyone()},
     {"QQURYGetBaojingInfo", "QDataByInt", Access::Read, 0, 0, &getBaojingInfo, Scope::Account, reportScope()},
     {"UQURYUpdateBaojingInfo", "UDeltaData", Access::Write, 0, 0, &updateBaojingInfo, Scope::Account, reportScope()},
 };

@@ -402,7 +402,7 @@ bool getFareStatusItem(CommandContext& c) {
         const DataPacket lines = report::runSql(
             db,
             QStringLiteral("SELECT ifnull(I.ITEMNAME, '') AS name, S.BillNumber, S.BillDate, S.oper, S.amount, S.btype, ifnull(S.lremark, ''), S.item, S.hidx "
-                           "FROM (%1) S LEFT JOIN BEIM_ACCOUNTITEM I ON I.IDX = S.item WHERE %2 AND (?6 < 0 OR I.SORTIDX = ?6) "
+                           "FROM (%1) S LEFT JOIN BEIM_ACCOUNTITEM I ON I.IDX = S.item WHERE %2 AND (?4 < 0 OR I.SORTIDX = ?4) "
                            "ORDER BY S.BillDate, S.BillNumber, S.lidx")
                 .arg(moneyLineSource(types), QLatin1String(kLineWhere)),
             binds);

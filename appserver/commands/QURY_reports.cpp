@@ -79,7 +79,7 @@ bool getShouKuanQK(CommandContext& c) {
         halves << QStringLiteral(
                       "SELECT %1 AS BILLTYPEIDX, '%2' AS BILLOFDOCUTYPE, H.BILLNUMBER AS BILLNUMBER, "
                       "round((SELECT ifnull(sum(R.ReceMoney), 0) FROM RecePayLog R WHERE R.BillType = %1 AND R.BillID = H.IDX), 2) AS AFDISCNTMONEY, "
-                      "round((SELECT ifnull(sum(S.%3), 0) FROM %4 S JOIN %5 G ON G.IDX = S.MAINTABLEIDX "
+                      "round((SELECT ifnull(sum(S.%3), 0) FROM main.%4 S JOIN main.%5 G ON G.IDX = S.MAINTABLEIDX "
                       "WHERE S.SETTLEBILLTYPE = %1 AND S.SETTLEBILLIDX = H.IDX AND G.AUDIT <> 0), 2) AS RECEVEMONEY, "
                       "0.0 AS LeftJieSuan, H.BILLDATE AS BILLDATE, U.UNITNAME AS UNITNAME, H.IDX AS MAINTABLEIDX "
                       "FROM %6 H LEFT JOIN BEIM_TRADEUNIT U ON U.IDX = H.TRADEUNITIDX "
@@ -104,7 +104,7 @@ bool getShouKuanQK(CommandContext& c) {
 }
 
 constexpr CommandDef kQURYReportsCommands[] = {
-    {"QQURYGetShouKuanQK", "QTwoDataByIntAndDate", Access::Read, 231, 1, &getShouKuanQK, Scope::Account, reportScope()},
+    {"QQURYGetShouKuanQK", "QTwoDataByIntAndDate", Access::Read, 231, 1, &getShouKuanQK, Scope::Account, settledByAnyone()},
     {"QQURYGetGlideBill", "QTwoDataByIntAndDate", Access::Read, 210, 1, &getGlideBill, Scope::Account, reportScope()},
 };
 

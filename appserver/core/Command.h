@@ -123,6 +123,14 @@ constexpr Reach reportScope() {
     return scopedBy(kBills | kPartners | kWarehouses | kGoods | kAccounts | kCosts,
                     "the report's statements, through the caller's views; cost figures only with LOOKPRICE");
 }
+// The reports that show what is still open of the bills in the caller's scope: settlement is by
+// partner, so what receipts and payments settled of such a bill counts whoever made them (the settled
+// rows and their headers read whole, `main.T`; only the sums, of bills the views show).
+constexpr Reach settledByAnyone() {
+    Reach r = reportScope();
+    r.fullTables = "what is still open of a bill in scope: every audited receipt or payment that settled it counts, whoever made it (their sums only)";
+    return r;
+}
 // Rows that read or change one bill named by arguments: the dispatcher checks it.
 constexpr Reach oneBill(int typeArg, int idxArg, const char* how = nullptr) {
     return Reach{.what = kBills | kPartners | kWarehouses | kGoods | kAccounts, .how = how, .billIdxArg = idxArg, .billTypeArg = typeArg};

@@ -100,9 +100,10 @@ private slots:
                                "values ('bclerk', '收款员', '', 0, 0, 0, 0, 0, 0, 0, 0)"));
         clerk = int(f->num(QStringLiteral("SELECT IDX FROM STM_USR WHERE USRCOD = 'bclerk'")));
         QVERIFY(clerk > 1);
-        // Receipts and payments (add, audit), the balances window, the cash and bank reports.
+        // Receipts, payments and sales (add, audit), the balances window, the cash and bank reports, the
+        // settlement per bill.
         fixture(admin, QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (19, %1, 67), (20, %1, 67), (175, %1, 1), "
-                                      "(181, %1, 1), (182, %1, 1)")
+                                      "(181, %1, 1), (182, %1, 1), (14, %1, 67), (231, %1, 1)")
                            .arg(clerk));
         fixture(admin,
                 QStringLiteral("insert into BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) values (%1, %2), (%1, %3)").arg(clerk).arg(customer).arg(supplier));
@@ -252,6 +253,31 @@ private slots:
             u.bind(user);
             const VariantList b = report(u, "QQURYGetShouldReceAndPayx", QDate(), QDate(), Variant(int32_t(3)), Variant(QStringLiteral("余额客户")));
             QCOMPARE(valueOf(*b[4].packet(), "TRADEUNITIDX", Variant(customer), "SHOUDRECEVE").toDouble(), kReceivable - 33);
+        }
+    }
+
+    // What is open of the clerk's own sale counts the administrator's receipt that settled part of it:
+    // the settlement per bill shows him what the administrator sees of it.
+    void openAmountsCountEverySettlement() {
+        Client c(server.port());
+        c.bind(clerk);
+        const auto& sale = typeOf(14);
+        const BillAnswer a = saveNewBill(c.main, 14, todaysHeader(sale, customer, warehouse, warehouse), {billLine(sale, 1, goods, 1, 80)});
+        QVERIFY2(a.ok, qPrintable(a.error));
+        QVERIFY(postBillAnswer(c.main, sale.audit, sale.auditMethod, a.idx).ok);
+        const QString own = f->billNumber(sale.header, a.idx);
+        Client admin(server.port());
+        admin.bind();
+        money(admin, 19, customer, 30, own, kAdminRemark);
+        for (const int user : {1, clerk}) {
+            Client u(server.port());
+            u.bind(user);
+            const VariantList r = report(u, "QQURYGetShouKuanQK", QDate::currentDate(), QDate::currentDate(), Variant(int32_t(user)));
+            QVERIFY2(r[7].toBool(), qPrintable(r[4].toString()));
+            const DataPacket* p = r[4].packet();
+            QVERIFY(p);
+            QCOMPARE(valueOf(*p, "BILLNUMBER", Variant(own), "RECEVEMONEY").toDouble(), 30.0);
+            QCOMPARE(valueOf(*p, "BILLNUMBER", Variant(own), "LeftJieSuan").toDouble(), 50.0);
         }
     }
 };

@@ -335,7 +335,8 @@ private slots:
         QCOMPARE(full,
                  QStringList({QStringLiteral("CheckSortHaveSub"), QStringLiteral("GetBillGood"), QStringLiteral("QBANKGetGatherSaleMtb"),
                               QStringLiteral("QBANKGetPayMentStockMtb"), QStringLiteral("QBSCEIfExistByCode"), QStringLiteral("QBSCEIsHaveTiaoma"),
-                              QStringLiteral("QQURYGetBankRollMid"), QStringLiteral("QQURYGetMoneyAccMtb"), QStringLiteral("QQURYGetMoneyAccSub"),
+                              QStringLiteral("QQURYGetBankRollMid"), QStringLiteral("QQURYGetBaojing"), QStringLiteral("QQURYGetBaojingCount"),
+                              QStringLiteral("QQURYGetMoneyAccMtb"), QStringLiteral("QQURYGetMoneyAccSub"), QStringLiteral("QQURYGetShouKuanQK"),
                               QStringLiteral("QQURYGetShouldPaySub"), QStringLiteral("QQURYGetShouldReceAndPayx"), QStringLiteral("QQURYGetShouldReceveSub"),
                               QStringLiteral("QQURYGetShouldReceveSubGood"), QStringLiteral("QueryTradeList")}));
     }
