@@ -248,6 +248,26 @@ int mendWarehouseLayouts(sqlite3* db) {
     return layoutSteps(db, kSteps);
 }
 
+int addByBillReportRights(sqlite3* db) {
+    if (tableColumns(db, QStringLiteral("STM_RIGHTOBJECT")).isEmpty()) return 0;
+    // As data/AccountSeed.sql seeds them: module 5 (查询统计), view, print, print setup and export.
+    static constexpr struct {
+        int object;
+        const char* name;
+    } kObjects[] = {{24, "采购订单汇总_按单号"}, {26, "采购开单汇总_按单号"}, {32, "采购退货汇总_按单号"},
+                    {36, "销售订单汇总_按单号"}, {38, "销售开单汇总_按单号"}, {44, "销售退货汇总_按单号"}};
+    Transaction tx(db);
+    int added = 0;
+    for (const auto& o : kObjects) {
+        Stmt st(db, QStringLiteral("INSERT OR IGNORE INTO STM_RIGHTOBJECT (OBJECTIDX, TYPEIDX, ObjectCode, OBJECTNAME, LimitType) VALUES (?1, 5, ?2, ?3, 57)"));
+        st.bind(1, int64_t(o.object)).bind(2, QStringLiteral("050%1").arg(o.object, 3, 10, QLatin1Char('0'))).bind(3, QString::fromUtf8(o.name));
+        st.step();
+        added += sqlite3_changes(db);
+    }
+    tx.commit();
+    return added;
+}
+
 int mendMoneyRightNames(sqlite3* db) {
     if (tableColumns(db, QStringLiteral("STM_RIGHTOBJECT")).isEmpty()) return 0;
     // Object, the name it had, the name of its bill.
@@ -513,6 +533,7 @@ void upgradeAccountSet(sqlite3* db) {
     if (from < 9) mendLayoutPrices(db);
     if (from < 10) mendGridLayoutBounds(db);
     if (from < 11) mendItemPrintStyles(db);
+    if (from < 12) addByBillReportRights(db);
     exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion));
 }
 

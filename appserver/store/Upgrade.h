@@ -23,6 +23,7 @@
 //   10 grid layouts written out of bounds before their writes were bounded (see mendGridLayoutBounds)
 //   11 the expense's and the other income's base print styles with their lines' items (see
 //      mendItemPrintStyles)
+//   12 the rights objects of the six by-bill summaries (see addByBillReportRights)
 // An account set of a later version than this server knows is refused: its layout holds what this
 // server would not keep.
 
@@ -99,8 +100,14 @@ int mendGridLayoutBounds(sqlite3* db);
 // what still reads as before; every style a user added is left alone. Idempotent. Answers how many
 // styles it changed. Throws DbError.
 int mendItemPrintStyles(sqlite3* db);
+// The rights objects of the by-bill summaries 24, 26, 32, 36, 38 and 44 (opened only by drilling down
+// from the by-partner summaries, the report number being the rights object), as new account sets seed
+// them beside the other numbered reports: added where missing, so that the rights window offers them and
+// a user can be granted them. No user's mask changes (his rows for them are made, empty, when the rights
+// window lists him, as for any object). Idempotent. Answers how many objects it added. Throws DbError.
+int addByBillReportRights(sqlite3* db);
 
-constexpr int kAccountSchemaVersion = 11;
+constexpr int kAccountSchemaVersion = 12;
 int accountSchemaVersion(sqlite3* db);
 
 // Brings an account set to kAccountSchemaVersion when it is older (an account set still being created,

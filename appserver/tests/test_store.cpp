@@ -943,6 +943,8 @@ private slots:
                  "UPDATE STM_RIGHTOBJECT SET OBJECTNAME = CASE OBJECTIDX WHEN 17 THEN '收款单' WHEN 18 THEN '付款单' WHEN 19 THEN '费用开支' "
                  "ELSE '其他收入' END WHERE OBJECTIDX BETWEEN 17 AND 20");
             exec(old, "INSERT INTO STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) VALUES (17, 9, 3), (18, 9, 1), (19, 9, 0), (20, 9, 1023)");
+            // Older sets had no rights objects for the by-bill summaries.
+            exec(old, "DELETE FROM STM_RIGHTOBJECT WHERE OBJECTIDX IN (24, 26, 32, 36, 38, 44)");
             // The receipt's and the payment's base styles as older sets have them (no payer and no
             // settled bills: the remark under the date), and a style a user added from the receipt's.
             for (const int group : {19, 20}) {
@@ -1047,7 +1049,21 @@ private slots:
                 if (row.endsWith(QStringLiteral("|ReportFile=3:") + it.key())) row.replace(it.key(), it.value());
             row.replace(QStringLiteral("|ReportName=3:其他收入单基本样式|"), QStringLiteral("|ReportName=3:其它收入单基本样式|"));
         }
-        QCOMPARE(contents(h, names), before);
+        // The by-bill summaries' rights objects, as a new set seeds them; nothing else of the rights.
+        QStringList after = contents(h, names);
+        const auto byBill = [](const QString& row) {
+            for (int object : {24, 26, 32, 36, 38, 44})
+                if (row.startsWith(QStringLiteral("STM_RIGHTOBJECT|OBJECTIDX=1:%1|").arg(object))) return true;
+            return false;
+        };
+        QStringList added = after, seeded = contents(pool.get(QStringLiteral("Fresh")), {QStringLiteral("STM_RIGHTOBJECT")});
+        added.removeIf([&](const QString& row) { return !byBill(row); });
+        seeded.removeIf([&](const QString& row) { return !byBill(row); });
+        QCOMPARE(added.size(), 6);
+        QCOMPARE(added, seeded);
+        after.removeIf(byBill);
+        QCOMPARE(after, before);
+        QCOMPARE(addByBillReportRights(h), 0);
         QCOMPARE(mendMoneyPrintStyles(h), 0);
         QCOMPARE(mendItemPrintStyles(h), 0);
         QCOMPARE(mendLayoutAmounts(h), 0);
