@@ -21,6 +21,8 @@
 //   9  the price columns of the finished-product receipt's and the stock count's grid layouts (see
 //      mendLayoutPrices)
 //   10 grid layouts written out of bounds before their writes were bounded (see mendGridLayoutBounds)
+//   11 the warehouse grants' unique (user, warehouse) index, which the scope's grant conditions are looked
+//      up on (see mergeWarehouseGrants)
 // An account set of a later version than this server knows is refused: its layout holds what this
 // server would not keep.
 
@@ -91,7 +93,12 @@ int mendLayoutPrices(sqlite3* db);
 // them all. Idempotent. Answers how many layout rows it changed. Throws DbError.
 int mendGridLayoutBounds(sqlite3* db);
 
-constexpr int kAccountSchemaVersion = 10;
+// The warehouse grants (STM_USRSTM) one row per user and warehouse, as their unique index needs: a row
+// that repeats an earlier row's user and warehouse grants nothing that row does not, and goes (the
+// earliest row of each pair stays). Idempotent. Answers how many rows went. Throws DbError.
+int mergeWarehouseGrants(sqlite3* db);
+
+constexpr int kAccountSchemaVersion = 11;
 int accountSchemaVersion(sqlite3* db);
 
 // Brings an account set to kAccountSchemaVersion when it is older (an account set still being created,
