@@ -3,10 +3,12 @@
 // by GetDataBySqlStr) loaded into a data set ÷ stepping the same query in-process, (c) 1,000-row insert
 // delta ÷ the same inserts by one prepared statement in one transaction, (d) 8 clients × 1,000 small commands: throughput ÷ one client's
 // (the clients log in before the clock starts: a log-in verifies a password hash, which is slow by design).
-// (e) the free-SQL policy's cost on a 10,000-row query, (f) the user's scope per call: a narrow user's
-// bill load and bill-picker list (no LOOKPRICE, grants of every partner, warehouse and goods named one
-// by one, so that his reads go through the views of his scope on his own connection) ÷ the same calls
-// by user 1, whom no scope narrows; target within 10 %.
+// (e) the free-SQL policy's cost on a 10,000-row query, (f) the user's scope per call on the demo set
+// grown to 20,000 bills (growBooks): a narrow user's bill-picker list, bill load and reports 37, 41, 42
+// and 210 (no LOOKPRICE, grants of every partner, warehouse, goods and account named one by one, so
+// that he reads the same rows as user 1 but through the views of his scope on his own connection) ÷
+// the same calls by user 1, whom no scope narrows, medians of five; target within 10 %, and report 42
+// within a second for user 1.
 // Arguments: the parts to run ("a" to "f"); all when none is given.
 #include "BenchSupport.h"
 #include "LiveAppServer.h"
