@@ -96,7 +96,7 @@ constexpr AddedDeclaration kAddedDeclarations[] = {
     {.version = 2, .name = "GoodsText", .fill = fillGoodsText},     {.version = 2, .name = "GoodsText_*", .fill = nullptr},
     {.version = 2, .name = "IX_StorLog_DateMove", .fill = nullptr}, {.version = 5, .name = "IX_*_Reversed", .fill = nullptr},
     {.version = 6, .name = "IX_*_Partner", .fill = nullptr},        {.version = 6, .name = "IX_*_GoodBill", .fill = nullptr},
-    {.version = 7, .name = "StockValueGuard_*", .fill = nullptr},
+    {.version = 7, .name = "StockValueGuard_*", .fill = nullptr},   {.version = 13, .name = "IX_STM_USRSTM", .fill = nullptr},
 };
 
 // Indexes the step of its version removes: those whose name matches and that the description does not
@@ -465,6 +465,15 @@ int mendGridLayoutBounds(sqlite3* db) {
     return layoutSteps(db, kSteps);
 }
 
+int mergeWarehouseGrants(sqlite3* db) {
+    if (tableColumns(db, QStringLiteral("STM_USRSTM")).isEmpty()) return 0;
+    static constexpr const char* kSteps[] = {
+        "DELETE FROM STM_USRSTM WHERE EXISTS (SELECT 1 FROM STM_USRSTM E WHERE E.UserIDX = STM_USRSTM.UserIDX AND E.STMIDX = STM_USRSTM.STMIDX "
+        "AND E.IDX < STM_USRSTM.IDX)",
+    };
+    return layoutSteps(db, kSteps);
+}
+
 int makeDeclarations(sqlite3* db, int from, int to) {
     Transaction tx(db);
     for (const DroppedIndex& d : kDroppedIndexes) {
@@ -523,6 +532,8 @@ void upgradeAccountSet(sqlite3* db) {
     // tables they build on.
     for (const char* table : {"BEIM_GOODS", "BEIM_STOINFOR", "StorLog"})
         if (!hasTable(db, table)) return;
+    // The one unique index of a grant table that older sets may hold twice over.
+    if (from < 13) mergeWarehouseGrants(db);
     // The indexes, triggers and server tables of every later step (none builds on another step).
     makeDeclarations(db, from, kAccountSchemaVersion);
     if (from < 3) retypeColumns(db);

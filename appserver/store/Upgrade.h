@@ -24,6 +24,8 @@
 //   11 the expense's and the other income's base print styles with their lines' items (see
 //      mendItemPrintStyles)
 //   12 the rights objects of the six by-bill summaries (see addByBillReportRights)
+//   13 the warehouse grants' unique (user, warehouse) index, which the scope's grant conditions are looked
+//      up on (see mergeWarehouseGrants)
 // An account set of a later version than this server knows is refused: its layout holds what this
 // server would not keep.
 
@@ -107,7 +109,12 @@ int mendItemPrintStyles(sqlite3* db);
 // window lists him, as for any object). Idempotent. Answers how many objects it added. Throws DbError.
 int addByBillReportRights(sqlite3* db);
 
-constexpr int kAccountSchemaVersion = 12;
+// The warehouse grants (STM_USRSTM) one row per user and warehouse, as their unique index needs: a row
+// that repeats an earlier row's user and warehouse grants nothing that row does not, and goes (the
+// earliest row of each pair stays). Idempotent. Answers how many rows went. Throws DbError.
+int mergeWarehouseGrants(sqlite3* db);
+
+constexpr int kAccountSchemaVersion = 13;
 int accountSchemaVersion(sqlite3* db);
 
 // Brings an account set to kAccountSchemaVersion when it is older (an account set still being created,
