@@ -23,7 +23,8 @@ const QHash<QString, FigureKind>& spelledOut() {
         for (const char* f : {"afdiscoutprice", "afagioprice", "wjje", "je", "lcost", "cost", "receivable", "payable", "leftjiesuan", "shoudreceve", "shoudpay",
                               "runningbalance", "thistimereceve", "nowpayment"})
             m.insert(QString::fromLatin1(f), FigureKind::Money);
-        for (const char* f : {"lingshoujia", "pifajia", "cuxiaojia", "huiyuanjia"}) m.insert(QString::fromLatin1(f), FigureKind::Price);
+        // The goods' retail, wholesale, promotion and member prices are kept and shown to the cent.
+        for (const char* f : {"lingshoujia", "pifajia", "cuxiaojia", "huiyuanjia"}) m.insert(QString::fromLatin1(f), FigureKind::Money);
         for (const char* f : {"qty", "nunits", "factstorage", "stoup", "stodown"}) m.insert(QString::fromLatin1(f), FigureKind::Quantity);
         return m;
     }();
@@ -43,7 +44,7 @@ FigureKind figureKindOfField(QStringView field) {
     if (n.endsWith(QLatin1String("idx")) || n.endsWith(QLatin1String("id")) || has(n, "code") || has(n, "name") || has(n, "date") || has(n, "type") ||
         has(n, "remark") || has(n, "memo") || has(n, "rate"))
         return FigureKind::None;
-    if (has(n, "price")) return FigureKind::Price;
+    if (has(n, "price") || n.endsWith(QLatin1String("jia"))) return FigureKind::Price;
     if (has(n, "money") || has(n, "momey") || has(n, "amount") || has(n, "amt") || has(n, "arrearage") || has(n, "profit") || has(n, "cost"))
         return FigureKind::Money;
     if (has(n, "num") || has(n, "qty")) return FigureKind::Quantity;  // before "sum": SUMNUM is a quantity

@@ -4,7 +4,8 @@
 // whatever its rows hold (a price column whose first rows happen to be whole numbers is still a price
 // column), and the client shows and exports every figure of a kind in the same form:
 //
-//   money     two decimals            "600.00", "1425.50"         (amounts, totals, balances, profit)
+//   money     two decimals            "600.00", "1425.50"         (amounts, totals, balances, profit, and
+//                                                                 the goods' retail and wholesale prices)
 //   price     four decimals           "12.0771", "3.5000"         (unit prices and cost prices)
 //   quantity  as stored, to six places "20", "2.5", "0.333333"    (stock and bill quantities)
 //

@@ -253,8 +253,8 @@ private slots:
         QVERIFY(b->RunQuery());
         QCOMPARE(rowsOf(b->cdsMain, {"SNO", "UNITNAME", "UNITCODE", "SHOUDRECEVE", "SHOUDPAY"}),
                  (QStringList{"1|窗口客户|WL1|270|0", "2|窗口供应商|WL2|0|40"}));
-        QCOMPARE(b->sumEdits[0]->text(), QStringLiteral("270"));
-        QCOMPARE(b->sumEdits[1]->text(), QStringLiteral("40"));
+        QCOMPARE(b->sumEdits[0]->text(), QStringLiteral("270.00"));
+        QCOMPARE(b->sumEdits[1]->text(), QStringLiteral("40.00"));
 
         bool receivablePreselected = false;
         QString ledgerClass, ledgerUnit;
