@@ -44,7 +44,12 @@ FigureKind figureKindOfField(QStringView field) {
     if (n.endsWith(QLatin1String("idx")) || n.endsWith(QLatin1String("id")) || has(n, "code") || has(n, "name") || has(n, "date") || has(n, "type") ||
         has(n, "remark") || has(n, "memo") || has(n, "rate"))
         return FigureKind::None;
+    // Names spelled in pinyin (the sales rankings): 单价 a price, 金额, 税额, 合计 and 毛利 money, 数量
+    // and 赠送量 quantities; 毛利率 and 比重 are rates.
+    if (n.endsWith(QLatin1String("lv")) || has(n, "bizhong")) return FigureKind::None;
     if (has(n, "price") || n.endsWith(QLatin1String("jia"))) return FigureKind::Price;
+    if (has(n, "jine") || has(n, "heji") || n.endsWith(QLatin1String("shuie")) || n == QLatin1String("maoli")) return FigureKind::Money;
+    if (n.endsWith(QLatin1String("liang"))) return FigureKind::Quantity;
     if (has(n, "money") || has(n, "momey") || has(n, "amount") || has(n, "amt") || has(n, "arrearage") || has(n, "profit") || has(n, "cost"))
         return FigureKind::Money;
     if (has(n, "num") || has(n, "qty")) return FigureKind::Quantity;  // before "sum": SUMNUM is a quantity

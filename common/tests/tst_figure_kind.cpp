@@ -47,6 +47,15 @@ private slots:
             {"BalanceNum", FigureKind::Quantity},
             {"SUMNUM", FigureKind::Quantity},
             {"qty", FigureKind::Quantity},
+            // the rankings' pinyin names
+            {"ZEHOUDANJIA", FigureKind::Price},
+            {"ZEHOUJINE", FigureKind::Money},
+            {"SHUIE", FigureKind::Money},
+            {"JIASHUIHEJI", FigureKind::Money},
+            {"MAOLI", FigureKind::Money},
+            {"XIAOSHOUSHULIANG", FigureKind::Quantity},
+            {"QIZHONGZENGSONGLIANG", FigureKind::Quantity},
+            {"XIAOSHOUBIZHONG", FigureKind::None},
             // none: keys, codes, names, dates, kinds, rates, flags and numbers that are codes
             {"BILLNUMBER", FigureKind::None},
             {"COSTCHECKIDX", FigureKind::None},

@@ -316,7 +316,7 @@ private slots:
         QVERIFY(d);
         QCOMPARE(rowsOf(d->cdsMain, {"UNITNAME", "HAPPENMONEY", "BILLTYPEIDX", "BILLOFDOCUTYPE", "BILLNUMBER"}),
                  QStringList{"窗口客户|250|14|销售开单|XS-9101"});
-        QCOMPARE(d->SumText(0), QStringLiteral("250"));
+        QCOMPARE(d->SumText(0), QStringLiteral("250.00"));
         openedBills.clear();
         d->cdsMain.setRecNo(1);
         d->DrillDown();  // a sale opens
