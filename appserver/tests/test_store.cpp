@@ -633,7 +633,8 @@ private slots:
             {"(NULL), ('ab'), ('xyz')", FieldType::WideString, 3, {K::Null, K::Text, K::Text}},
             {"('a'), (123456), (2.5), (x'414243')", FieldType::WideString, 6, {K::Text, K::Int64, K::Double, K::Bytes}},
             {"('仓库'), ('𠀀')", FieldType::WideString, 2, {K::Text, K::Text}},
-            {"(1.5), (7)", FieldType::Float, 1, {K::Double, K::Int64}},
+            {"(1.5), (7)", FieldType::Float, 1, {K::Double, K::Double}},
+            {"(7), (NULL), (1.5)", FieldType::Float, 1, {K::Double, K::Null, K::Double}},  // a real after integers: all reals
             {"(5), ('abcdef')", FieldType::Integer, 1, {K::Int32, K::Text}},
             {"(x'00ff'), (1)", FieldType::Blob, 1, {K::Bytes, K::Int64}},
             {"(NULL), (NULL)", FieldType::WideString, 1, {K::Null, K::Null}},
