@@ -96,7 +96,7 @@ constexpr AddedDeclaration kAddedDeclarations[] = {
     {.version = 2, .name = "GoodsText", .fill = fillGoodsText},     {.version = 2, .name = "GoodsText_*", .fill = nullptr},
     {.version = 2, .name = "IX_StorLog_DateMove", .fill = nullptr}, {.version = 5, .name = "IX_*_Reversed", .fill = nullptr},
     {.version = 6, .name = "IX_*_Partner", .fill = nullptr},        {.version = 6, .name = "IX_*_GoodBill", .fill = nullptr},
-    {.version = 7, .name = "StockValueGuard_*", .fill = nullptr},
+    {.version = 7, .name = "StockValueGuard_*", .fill = nullptr},  {.version = 11, .name = "IX_STM_USRSTM_Grant", .fill = nullptr},
 };
 
 // Indexes the step of its version removes: those whose name matches and that the description does not
@@ -346,6 +346,15 @@ int mendLayoutPrices(sqlite3* db) {
     return layoutSteps(db, kSteps);
 }
 
+int dropDuplicateWarehouseGrants(sqlite3* db) {
+    if (!hasTable(db, "STM_USRSTM")) return 0;
+    Transaction tx(db);
+    exec(db, QStringLiteral("DELETE FROM STM_USRSTM WHERE IDX NOT IN (SELECT min(IDX) FROM STM_USRSTM GROUP BY UserIDX, STMIDX)"));
+    const int gone = sqlite3_changes(db);
+    tx.commit();
+    return gone;
+}
+
 int mendGridLayoutBounds(sqlite3* db) {
     if (tableColumns(db, QStringLiteral("GridItem")).isEmpty()) return 0;
     static constexpr const char* kSteps[] = {
@@ -418,6 +427,8 @@ void upgradeAccountSet(sqlite3* db) {
     // tables they build on.
     for (const char* table : {"BEIM_GOODS", "BEIM_STOINFOR", "StorLog"})
         if (!hasTable(db, table)) return;
+    // A warehouse granted twice to a user keeps one row, so that the grant's unique index can be made.
+    if (from < 11) dropDuplicateWarehouseGrants(db);
     // The indexes, triggers and server tables of every later step (none builds on another step).
     makeDeclarations(db, from, kAccountSchemaVersion);
     if (from < 3) retypeColumns(db);

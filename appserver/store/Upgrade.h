@@ -91,7 +91,11 @@ int mendLayoutPrices(sqlite3* db);
 // them all. Idempotent. Answers how many layout rows it changed. Throws DbError.
 int mendGridLayoutBounds(sqlite3* db);
 
-constexpr int kAccountSchemaVersion = 10;
+// A warehouse granted more than once to a user keeps its first row (the grant's unique index needs one).
+// Idempotent. Answers how many rows went. Throws DbError.
+int dropDuplicateWarehouseGrants(sqlite3* db);
+
+constexpr int kAccountSchemaVersion = 11;
 int accountSchemaVersion(sqlite3* db);
 
 // Brings an account set to kAccountSchemaVersion when it is older (an account set still being created,
